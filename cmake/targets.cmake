@@ -1,0 +1,137 @@
+# One folder is one target: each function below takes the sources that lie in the calling folder.
+# LINKS are what the target's headers need, PRIVATE_LINKS what only its sources need.
+
+set(LUMETRA_RUNTIME_DIR ${PROJECT_BINARY_DIR}/runtime)
+set(LUMETRA_BIN_DIR ${LUMETRA_RUNTIME_DIR}/bin/linux64)
+set(LUMETRA_TEST_DIR ${PROJECT_BINARY_DIR}/testbin)
+
+# Everything that belongs to the runtime folder.
+add_custom_target(runtime ALL)
+
+# Adds FOLDER if it has a CMakeLists.txt, and then every such folder below it.
+function(lumetra_add_folder folder)
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+    list(TRANSFORM lists REPLACE "/CMakeLists.txt$" "")
+    list(SORT lists)
+    foreach(list IN LISTS lists)
+        add_subdirectory(${list})
+    endforeach()
+endfunction()
+
+macro(_lumetra_parse_target_arguments pattern)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;OUTPUT_DIR;TIMEOUT"
+                          "SOURCES;LINKS;PRIVATE_LINKS;NEEDS;EXPORTS;PROPERTIES")
+    if(NOT arg_SOURCES)
+        file(GLOB arg_SOURCES CONFIGURE_DEPENDS ${pattern})
+    endif()
+endmacro()
+
+function(_lumetra_place target folder)
+    set_target_properties(${target} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${folder} LIBRARY_OUTPUT_DIRECTORY ${folder})
+    cmake_path(IS_PREFIX LUMETRA_RUNTIME_DIR ${folder} inRuntime)
+    if(inRuntime)
+        add_dependencies(runtime ${target})
+    endif()
+endfunction()
+
+# The folder that this target's headers are named from: "os/...", "vrcore/...", "trackhub/...".
+function(_lumetra_include_root result)
+    foreach(root src/platform src/common src sim tests bench)
+        set(path ${PROJECT_SOURCE_DIR}/${root})
+        cmake_path(IS_PREFIX path ${CMAKE_CURRENT_SOURCE_DIR} inside)
+        if(inside)
+            set(${result} ${path} PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${result} ${CMAKE_CURRENT_SOURCE_DIR} PARENT_SCOPE)
+endfunction()
+
+macro(_lumetra_link target)
+    _lumetra_include_root(root)
+    target_include_directories(${target} PUBLIC ${root})
+    target_link_libraries(${target} PUBLIC ${arg_LINKS} PRIVATE ${arg_PRIVATE_LINKS})
+    if(arg_NEEDS)
+        add_dependencies(${target} ${arg_NEEDS})
+    endif()
+endmacro()
+
+# lumetra_library(name [SOURCES ...] [LINKS ...] [PRIVATE_LINKS ...] [NEEDS targets...])
+# A static library, or an interface library where the folder holds headers only.
+function(lumetra_library name)
+    _lumetra_parse_target_arguments(*.cpp)
+    if(arg_SOURCES)
+        add_library(${name} STATIC ${arg_SOURCES})
+        _lumetra_link(${name})
+    else()
+        _lumetra_include_root(root)
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${root})
+        target_link_libraries(${name} INTERFACE ${arg_LINKS})
+    endif()
+endfunction()
+
+# lumetra_program(name [OUTPUT_DIR folder] ...): a program, by default in the runtime's bin folder.
+function(lumetra_program name)
+    _lumetra_parse_target_arguments(*.cpp)
+    add_executable(${name} ${arg_SOURCES})
+    _lumetra_link(${name})
+    if(NOT arg_OUTPUT_DIR)
+        set(arg_OUTPUT_DIR ${LUMETRA_BIN_DIR})
+    endif()
+    _lumetra_place(${name} ${arg_OUTPUT_DIR})
+endfunction()
+
+# lumetra_shared_library(name EXPORTS symbols... [OUTPUT_DIR folder] ...)
+# "<name>.so", which exports the listed symbols (shell patterns allowed) and nothing else.
+function(lumetra_shared_library name)
+    _lumetra_parse_target_arguments(*.cpp)
+    add_library(${name} SHARED ${arg_SOURCES})
+    _lumetra_link(${name})
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
+    file(CONFIGURE OUTPUT ${script} CONTENT "{ global: ${arg_EXPORTS}; local: *; };\n")
+    target_link_options(${name} PRIVATE LINKER:--version-script=${script})
+    if(NOT LUMETRA_SANITIZE)
+        target_link_options(${name} PRIVATE LINKER:-z,defs)
+    endif()
+    set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS ${script})
+    if(NOT arg_OUTPUT_DIR)
+        set(arg_OUTPUT_DIR ${LUMETRA_BIN_DIR})
+    endif()
+    _lumetra_place(${name} ${arg_OUTPUT_DIR})
+endfunction()
+
+# lumetra_runtime_files(name from to): copies the files below FROM into the runtime's folder TO.
+function(lumetra_runtime_files name from to)
+    cmake_path(ABSOLUTE_PATH from)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${from} ${from}/*)
+    list(FILTER files EXCLUDE REGEX "CMakeLists.txt$")
+    set(copies)
+    foreach(file IN LISTS files)
+        set(copy ${LUMETRA_RUNTIME_DIR}/${to}/${file})
+        add_custom_command(OUTPUT ${copy} DEPENDS ${from}/${file} COMMENT "Copying ${to}/${file}"
+                           COMMAND ${CMAKE_COMMAND} -E copy ${from}/${file} ${copy})
+        list(APPEND copies ${copy})
+    endforeach()
+    add_custom_target(${name} DEPENDS ${copies})
+    add_dependencies(runtime ${name})
+endfunction()
+
+# lumetra_test(name LABEL area [TIMEOUT seconds] [PROPERTIES ...] [NEEDS targets...] ...)
+# A GoogleTest program. NEEDS names what it starts or loads.
+include(GoogleTest)
+function(lumetra_test name)
+    _lumetra_parse_target_arguments(*.cpp)
+    add_executable(${name} ${arg_SOURCES})
+    list(APPEND arg_LINKS test_support test_main)
+    _lumetra_link(${name})
+    _lumetra_place(${name} ${LUMETRA_TEST_DIR})
+    # Optimising test bodies costs far more than it gains.
+    target_compile_options(${name} PRIVATE -O0)
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 120)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+        PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
+endfunction()

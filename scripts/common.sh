@@ -1,0 +1,27 @@
+# Sourced by the other scripts. Progress goes to standard error; standard output is the caller's.
+# LUMETRA_PRESET chooses the build: default, asan or tsan.
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+preset=${LUMETRA_PRESET:-default}
+build=$root/build
+[ "$preset" = default ] || build=$root/build-$preset
+
+install_packages() {
+    local wanted missing sudo=
+    wanted=$(grep -vE '^(#|$)' "$root/scripts/packages.txt" | sort)
+    missing=$(comm -23 - <(dpkg-query -W -f '${db:Status-Status} ${Package}\n' |
+        sed -n 's/^installed //p' | sort -u) <<<"$wanted")
+    [ -n "$missing" ] || return 0
+    echo "Installing" $missing >&2
+    [ "$(id -u)" = 0 ] || sudo=sudo
+    $sudo apt-get update -qq >&2
+    $sudo env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends $missing >&2
+}
+
+# build_targets [TARGET...]
+build_targets() {
+    install_packages
+    [ -f "$build/build.ninja" ] || cmake -S "$root" --preset "$preset" >&2
+    cmake --build "$build" --target "${@:-all}" >&2
+}
