@@ -1,0 +1,48 @@
+#pragma once
+
+#include "vrcore/ipc/syncobjects.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Every object that the processes of one server share carries that server's process id in its
+// name, so that nothing of an earlier server is ever opened again.
+
+/// The one pipe whose name carries no suffix: it is where the suffix is asked for.
+inline constexpr const char* k_pchNamespacePipeName = "Lumetra_Namespace";
+
+/// Makes this process the owner of the namespace, and starts the service that tells the others.
+void InitSharedResourceNamespace();
+void ShutdownSharedResourceNamespace();
+
+/// Forgets what was known and asks once, quietly. True when a server answered.
+bool InitSharedResourceNamespaceClient();
+
+/// Gives this process a namespace of its own, without any server.
+void InitSharedResourceNamespaceForWatchdog();
+
+/// Asks for the namespace unless it is known. Without a server that takes about ten seconds, after
+/// which the answer is false at once until InitSharedResourceNamespaceClient is called.
+bool IsSharedResourceNamespaceAvailable();
+
+/// "_" and the namespace, which is asked for if need be; "_0" when there is none.
+std::string GetSharedResourceNamespaceSuffix();
+
+// These open the object of that name in the namespace, or create it; null, with a log line, on
+// failure. *pbCreated tells whether this call created it; only then do the initial values apply.
+
+std::unique_ptr<IPC::IEvent> CreateNamespacedEvent(std::string_view sName,
+                                                   bool bManualReset = false,
+                                                   bool bInitialState = false,
+                                                   bool* pbCreated = nullptr);
+
+std::unique_ptr<IPC::IMutex> CreateNamespacedMutex(std::string_view sName,
+                                                   bool bInitialOwner = false,
+                                                   bool* pbCreated = nullptr);
+
+/// An existing section that is smaller than unSize is refused.
+std::unique_ptr<IPC::ISharedMem> CreateNamespacedSharedMemory(std::string_view sName,
+                                                              uint32_t unSize,
+                                                              IPC::ESharedMemAccess eAccess,
+                                                              bool* pbCreated = nullptr);

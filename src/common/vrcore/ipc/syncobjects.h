@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// What the objects that processes share can do. Each is open from its making to its destruction,
+/// and may be used from any thread. sharedresourcenamespace.h makes them.
+namespace IPC {
+
+/// The time-out that never runs out.
+inline constexpr uint32_t k_unWaitForever = UINT32_MAX;
+
+class ISyncObject {
+public:
+    virtual ~ISyncObject() = default;
+
+    /// True when the event was signalled, or the mutex taken, within the time.
+    virtual bool Wait(uint32_t unTimeoutMs) = 0;
+};
+
+class IEvent : public ISyncObject {
+public:
+    virtual void Set() = 0;
+    virtual void Reset() = 0;
+};
+
+/// A recursive mutex. When its holder dies, it passes to the next waiter.
+class IMutex : public ISyncObject {
+public:
+    /// False when the calling thread does not hold the mutex.
+    virtual bool Release() = 0;
+
+    /// The descriptor behind the mutex, for CIPCHandle. It stays the object's.
+    virtual int GetHandle() const = 0;
+
+    // The spelling that the standard scoped locks need.
+    void lock() { Wait(k_unWaitForever); }
+    void unlock() { Release(); }
+};
+
+enum class ESharedMemAccess : uint32_t {
+    ReadOnly = 1,
+    ReadWrite = 2,
+};
+
+/// A mapped section, zero-filled when it is new.
+class ISharedMem {
+public:
+    virtual ~ISharedMem() = default;
+
+    virtual void* GetPointer() const = 0;
+
+    /// The mapped size: that of the whole section, which may be more than was asked for.
+    virtual size_t GetSize() const = 0;
+
+    /// The descriptor behind the section, for CIPCHandle. It stays the object's.
+    virtual int GetHandle() const = 0;
+};
+
+} // namespace IPC
