@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Files and folders. Backslashes in a path count as separators. Failure shows in the result and is
+// never logged.
+
+/// True for a folder too.
+bool FileExists(std::string_view svPath);
+bool IsDirectory(std::string_view svPath);
+
+/// True when the folder exists afterwards.
+bool CreateDirectoryUTF8(std::string_view svPath);
+bool CreateDirectoryRecursive(std::string_view svPath);
+
+bool DeleteFileUTF8(std::string_view svPath);
+
+/// True when the file is gone afterwards, also when it never existed.
+bool DeleteFileForce(std::string_view svPath);
+
+bool MoveFileReplace(std::string_view svFrom, std::string_view svTo);
+bool CopyFileReplace(std::string_view svFrom, std::string_view svTo);
+
+/// Renames a damaged file to a free name ending in ".bad", so that no later save destroys it.
+/// Returns the new path, empty on failure.
+std::string KeepFileAside(std::string_view svPath);
+
+/// In bytes; -1 when there is no such file.
+int64_t GetFileSizeUtf8(std::string_view svPath);
+
+/// Returns 0 and the time of the last write in Unix seconds, or the system's error code.
+uint32_t GetFileModifiedTime(std::string_view svPath, int64_t* pnModified);
+
+/// Empty when the file cannot be read.
+std::vector<uint8_t> ReadFileBytes(std::string_view svPath);
+
+/// Returns the file's size, 0 on failure. The buffer is filled only when the whole file fits.
+uint32_t ReadFileToBuffer(std::string_view svPath, void* pBuffer, uint32_t unBufferSize);
+
+/// Null for a file that is empty or cannot be read.
+std::unique_ptr<uint8_t[]> ReadFileToNewBuffer(std::string_view svPath, int32_t* pnSize);
+
+/// Drops a byte-order mark and turns CR LF into LF. Empty when the file cannot be read.
+std::string ReadTextFile(std::string_view svPath);
+
+/// These write the bytes as they are, text or not.
+bool WriteStringToFile(std::string_view svPath, std::string_view svContent);
+
+/// Readers, and a crash at any moment, find either the old content or the new. For user data.
+bool WriteStringToFileAtomic(std::string_view svPath, std::string_view svContent);
+
+/// Looks for svName in each folder above svStartPath, nearest first. Empty when it is in none.
+std::string FindFileInParentFolders(std::string_view svStartPath, std::string_view svName);
+
+std::string GetExecutablePath();
+
+/// Without folder and extension.
+std::string GetExecutableBaseName();
+
+/// The program or library that this code is linked into.
+std::string GetThisModulePath();
+
+std::string GetWorkingDirectory();
+bool ChangeWorkingDirectory(std::string_view svPath);
+
+/// Created when missing; empty on failure.
+std::string GetUserDocumentsPath();
+
+/// Walks the entries of a folder that match a pattern with "*" and "?", in the order of their
+/// names.
+///
+///     for (CDirIterator entry(sFolder, "*.json"); entry.Next();)
+///         Load(JoinPath(sFolder, entry.GetName()));
+class CDirIterator {
+public:
+    explicit CDirIterator(std::string_view svFolder, std::string_view svPattern = "*");
+
+    /// Whether the folder could be read.
+    bool IsValid() const { return m_bValid; }
+
+    /// Moves to the first entry, then to each further one. False when none is left.
+    bool Next();
+
+    const std::string& GetName() const { return m_current.sName; }
+    bool IsDirectory() const { return m_current.bDirectory; }
+    uint64_t GetSize() const { return m_current.ulSize; }
+
+    /// In Unix seconds.
+    int64_t GetCreationTime() const { return m_current.nCreationTime; }
+    int64_t GetLastWriteTime() const { return m_current.nLastWriteTime; }
+
+private:
+    struct Entry_t {
+        std::string sName;
+        bool bDirectory = false;
+        uint64_t ulSize = 0;
+        int64_t nCreationTime = 0;
+        int64_t nLastWriteTime = 0;
+    };
+
+    std::string m_sFolder;
+    std::vector<std::string> m_names;
+    size_t m_unNext = 0;
+    bool m_bValid = false;
+    Entry_t m_current;
+};
