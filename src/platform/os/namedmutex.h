@@ -1,0 +1,49 @@
+#pragma once
+
+#include "os/clock.h"
+#include "os/sharedmemory.h"
+
+#include <atomic>
+
+namespace os {
+
+enum class ELockResult {
+    Locked,
+    Abandoned, ///< Locked, and the previous owner ended without unlocking.
+    TimedOut,
+    Failed,
+};
+
+constexpr bool IsLocked(ELockResult eResult) {
+    return eResult == ELockResult::Locked || eResult == ELockResult::Abandoned;
+}
+
+/// A recursive mutex, owned by a thread, that processes share by name and that outlives its owner.
+class CNamedMutex {
+public:
+    static CResult<CNamedMutex> OpenOrCreate(std::string_view sName);
+    static CResult<CNamedMutex> Import(const CFileDescriptor& file);
+
+    CNamedMutex(CNamedMutex&& other) noexcept;
+
+    /// Unlocks what the calling thread still holds through this object.
+    ~CNamedMutex();
+
+    ELockResult Lock(CDeadline deadline = k_forever);
+
+    /// False when the calling thread is not the owner.
+    bool Unlock();
+
+    bool WasCreated() const { return m_memory.WasCreated(); }
+    CResult<CFileDescriptor> Export() const { return m_memory.Export(); }
+
+private:
+    explicit CNamedMutex(CSharedMemory memory) : m_memory(std::move(memory)) {}
+    static CResult<CNamedMutex> Wrap(CResult<CSharedMemory> memory);
+
+    CSharedMemory m_memory;
+    std::atomic<int> m_nDepth = 0; ///< Locks taken through this object. Written by the owner only.
+    std::atomic<unsigned long> m_ulOwnerThread = 0;
+};
+
+} // namespace os

@@ -1,0 +1,264 @@
+#include "os/process.h"
+
+#include "os/runfolder.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace os {
+namespace {
+
+/// Children that nobody waits for. A library may not claim SIGCHLD, so they are reaped in passing.
+constinit std::array<std::atomic<pid_t>, 256> g_releasedChildren{};
+
+void ReapReleasedChildren() {
+    for (auto& slot : g_releasedChildren) {
+        if (pid_t id = slot; id != 0 && waitpid(id, nullptr, WNOHANG) != 0)
+            slot.compare_exchange_strong(id, 0);
+    }
+}
+
+void ReleaseChild(pid_t id) {
+    for (auto& slot : g_releasedChildren) {
+        if (pid_t empty = 0; slot.compare_exchange_strong(empty, id))
+            return;
+    }
+}
+
+std::string ProcPath(uint32_t unProcessId, const char* pchEntry) {
+    return "/proc/" + std::to_string(unProcessId) + "/" + pchEntry;
+}
+
+/// The zero-terminated texts of one of a process's files.
+std::vector<std::string> ReadProcList(uint32_t unProcessId, const char* pchEntry) {
+    const CFileDescriptor file(open(ProcPath(unProcessId, pchEntry).c_str(), O_RDONLY | O_CLOEXEC));
+    std::string sAll;
+    char buffer[4096];
+    for (ssize_t nRead; file && (nRead = read(file.Get(), buffer, sizeof(buffer))) > 0;)
+        sAll.append(buffer, nRead);
+
+    std::vector<std::string> texts;
+    for (size_t unStart = 0; unStart < sAll.size(); unStart += texts.back().size() + 1)
+        texts.emplace_back(sAll.c_str() + unStart);
+    return texts;
+}
+
+bool Defines(std::string_view sEntry, std::string_view sName) {
+    return sEntry.size() > sName.size() && sEntry.starts_with(sName) && sEntry[sName.size()] == '=';
+}
+
+std::vector<std::string> CurrentEnvironment() {
+    std::vector<std::string> entries;
+    for (char** ppchEntry = environ; ppchEntry && *ppchEntry; ++ppchEntry)
+        entries.emplace_back(*ppchEntry);
+    return entries;
+}
+
+std::string RunFolderUnder(const std::vector<std::string>& environment) {
+    return ChooseRunFolder([&](const char* pchName) {
+        for (const std::string& sEntry : environment) {
+            if (Defines(sEntry, pchName))
+                return sEntry.substr(strlen(pchName) + 1);
+        }
+        return std::string();
+    });
+}
+
+std::vector<std::string> ChildEnvironment(const SpawnOptions_t& options) {
+    std::vector<std::string> entries = CurrentEnvironment();
+    for (const auto& variable : options.environment) {
+        std::erase_if(entries, [&](const auto& sEntry) { return Defines(sEntry, variable.first); });
+        if (variable.second)
+            entries.push_back(variable.first + "=" + *variable.second);
+    }
+    return entries;
+}
+
+std::vector<char*> ToArgv(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (const std::string& sText : texts)
+        pointers.push_back(const_cast<char*>(sText.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+/// What posix_spawn does between the fork and the exec.
+struct SpawnSetup_t {
+    explicit SpawnSetup_t(const SpawnOptions_t& options) {
+        posix_spawn_file_actions_init(&actions);
+        const int streams[] = {options.nInput, options.nOutput, options.nErrorOutput};
+        for (int nStream = STDIN_FILENO; nStream <= STDERR_FILENO; ++nStream) {
+            if (streams[nStream] >= 0)
+                posix_spawn_file_actions_adddup2(&actions, streams[nStream], nStream);
+            else if (options.bDetached)
+                posix_spawn_file_actions_addopen(&actions, nStream, "/dev/null", O_RDWR, 0);
+        }
+        // The program that we are loaded into may have opened files without close-on-exec.
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        if (!options.sWorkingFolder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, options.sWorkingFolder.c_str());
+
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        sigfillset(&signals);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                  (options.bDetached ? POSIX_SPAWN_SETSID : 0));
+    }
+
+    SpawnSetup_t(const SpawnSetup_t&) = delete;
+
+    ~SpawnSetup_t() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+};
+
+std::vector<uint32_t> ListOtherProcessesOfThisUser() {
+    std::vector<uint32_t> ids;
+    DIR* pFolder = opendir("/proc");
+    if (!pFolder)
+        return ids;
+    while (const dirent* pEntry = readdir(pFolder)) {
+        const auto unId = static_cast<uint32_t>(strtoul(pEntry->d_name, nullptr, 10));
+        struct stat status;
+        if (unId != 0 && unId != GetCurrentProcessId() &&
+            fstatat(dirfd(pFolder), pEntry->d_name, &status, 0) == 0 && status.st_uid == geteuid())
+            ids.push_back(unId);
+    }
+    closedir(pFolder);
+    return ids;
+}
+
+std::vector<uint32_t> KeepThoseOfThisSystem(std::vector<uint32_t> ids) {
+    const std::string sOurFolder = RunFolderUnder(CurrentEnvironment());
+    std::erase_if(ids, [&](uint32_t unId) {
+        return RunFolderUnder(ReadProcList(unId, "environ")) != sOurFolder ||
+               !IsProcessRunning(unId);
+    });
+    return ids;
+}
+
+} // namespace
+
+CResult<CProcess> CProcess::Spawn(const SpawnOptions_t& options) {
+    if (options.arguments.empty())
+        return CError(EINVAL);
+    ReapReleasedChildren();
+
+    const SpawnSetup_t setup(options);
+    const std::vector<std::string> environment = ChildEnvironment(options);
+    pid_t id;
+    if (const int nError =
+            posix_spawnp(&id, options.arguments[0].c_str(), &setup.actions, &setup.attributes,
+                         ToArgv(options.arguments).data(), ToArgv(environment).data()))
+        return CError(nError);
+
+    auto process = Open(id);
+    if (process)
+        process->m_bUnreapedChild = true;
+    else
+        ReleaseChild(id);
+    return process;
+}
+
+CResult<CProcess> CProcess::Open(uint32_t unProcessId) {
+    CFileDescriptor process(static_cast<int>(syscall(SYS_pidfd_open, unProcessId, 0)));
+    if (!process)
+        return CError::Last();
+    return CProcess(unProcessId, std::move(process));
+}
+
+CProcess& CProcess::operator=(CProcess&& other) noexcept {
+    std::swap(m_unId, other.m_unId);
+    std::swap(m_process, other.m_process);
+    std::swap(m_bUnreapedChild, other.m_bUnreapedChild);
+    std::swap(m_nExitStatus, other.m_nExitStatus);
+    return *this;
+}
+
+CProcess::~CProcess() {
+    if (m_process && m_bUnreapedChild && !WaitForExit(Duration::zero()))
+        ReleaseChild(static_cast<pid_t>(m_unId));
+}
+
+bool CProcess::WaitForExit(CDeadline deadline) {
+    if (!m_process.WaitReadable(deadline))
+        return false;
+    siginfo_t info;
+    if (std::exchange(m_bUnreapedChild, false) &&
+        TEMP_FAILURE_RETRY(waitid(P_PIDFD, m_process.Get(), &info, WEXITED)) == 0)
+        m_nExitStatus = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+    return true;
+}
+
+CStatus CProcess::Signal(ESignal eSignal) const {
+    constexpr int k_numbers[] = {SIGTERM, SIGKILL, SIGINT, SIGSTOP, SIGCONT};
+    const int nSignal = k_numbers[static_cast<int>(eSignal)];
+    if (syscall(SYS_pidfd_send_signal, m_process.Get(), nSignal, nullptr, 0) != 0)
+        return CError::Last();
+    return {};
+}
+
+uint32_t GetCurrentProcessId() {
+    return static_cast<uint32_t>(getpid());
+}
+
+std::string GetExecutablePath() {
+    return GetProcessExecutablePath(GetCurrentProcessId());
+}
+
+bool IsProcessRunning(uint32_t unProcessId) {
+    ReapReleasedChildren();
+    const auto process = CProcess::Open(unProcessId);
+    return process && !process->HasExited();
+}
+
+std::string GetProcessExecutablePath(uint32_t unProcessId) {
+    char buffer[PATH_MAX];
+    const ssize_t nLength = readlink(ProcPath(unProcessId, "exe").c_str(), buffer, sizeof(buffer));
+    std::string_view sPath(buffer, std::max<ssize_t>(nLength, 0));
+
+    // The kernel's mark on a program that was replaced while it runs, as by an update.
+    constexpr std::string_view k_sDeleted = " (deleted)";
+    if (sPath.ends_with(k_sDeleted))
+        sPath.remove_suffix(k_sDeleted.size());
+    return std::string(sPath);
+}
+
+std::vector<std::string> GetProcessArguments(uint32_t unProcessId) {
+    return ReadProcList(unProcessId, "cmdline");
+}
+
+std::vector<uint32_t> ListProcessesOfThisSystem() {
+    return KeepThoseOfThisSystem(ListOtherProcessesOfThisUser());
+}
+
+std::vector<uint32_t> FindProcessesByName(std::string_view sFileName, bool bCaseSensitive) {
+    const std::string sWanted(sFileName);
+    const auto compare = bCaseSensitive ? strcmp : strcasecmp;
+    std::vector<uint32_t> ids = ListOtherProcessesOfThisUser();
+    std::erase_if(ids, [&](uint32_t unId) {
+        const std::string sPath = GetProcessExecutablePath(unId);
+        return sPath.empty() || compare(sPath.c_str() + sPath.rfind('/') + 1, sWanted.c_str()) != 0;
+    });
+    return KeepThoseOfThisSystem(std::move(ids));
+}
+
+} // namespace os

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "os/clock.h"
+#include "os/filedescriptor.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace os {
+
+struct SpawnOptions_t {
+    /// The program, then its arguments. A program without "/" is looked up in PATH.
+    std::vector<std::string> arguments;
+    /// Empty: the caller's.
+    std::string sWorkingFolder;
+    /// Set on top of the caller's environment; a variable without a value is removed.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    /// The child's standard streams; -1 leaves it the caller's. It gets no other descriptor.
+    int nInput = -1;
+    int nOutput = -1;
+    int nErrorOutput = -1;
+    /// For a program that outlives its starter: a session of its own, and /dev/null for streams
+    /// not given above, so that it holds no terminal or pipe of the starter open.
+    bool bDetached = false;
+};
+
+enum class ESignal { Terminate, Kill, Interrupt, Stop, Continue };
+
+/// A process, safe against the reuse of its id. Dropping the object leaves the process running.
+class CProcess {
+public:
+    static CResult<CProcess> Spawn(const SpawnOptions_t& options);
+    static CResult<CProcess> Open(uint32_t unProcessId);
+
+    CProcess(CProcess&&) = default;
+    CProcess& operator=(CProcess&& other) noexcept;
+    ~CProcess();
+
+    uint32_t Id() const { return m_unId; }
+
+    /// A zombie has exited.
+    bool HasExited() const { return m_process.WaitReadable(Duration::zero()); }
+
+    /// False when the deadline passed.
+    bool WaitForExit(CDeadline deadline = k_forever);
+
+    /// After WaitForExit of a process that we spawned: its exit code, or 128 plus the signal that
+    /// ended it. Nothing when the status is not ours to read.
+    std::optional<int> ExitStatus() const { return m_nExitStatus; }
+
+    CStatus Signal(ESignal eSignal) const;
+
+    /// Becomes readable when the process exits.
+    const CFileDescriptor& Descriptor() const { return m_process; }
+
+private:
+    CProcess(uint32_t unId, CFileDescriptor process)
+        : m_unId(unId), m_process(std::move(process)) {}
+
+    uint32_t m_unId;
+    CFileDescriptor m_process;
+    bool m_bUnreapedChild = false;
+    std::optional<int> m_nExitStatus;
+};
+
+uint32_t GetCurrentProcessId();
+std::string GetExecutablePath();
+
+/// False for a zombie.
+bool IsProcessRunning(uint32_t unProcessId);
+
+/// Empty when the process has gone or is another user's.
+std::string GetProcessExecutablePath(uint32_t unProcessId);
+
+/// The command line that the process was started with, the program first.
+std::vector<std::string> GetProcessArguments(uint32_t unProcessId);
+
+/// The other live processes of this user that were started with our run folder.
+std::vector<uint32_t> ListProcessesOfThisSystem();
+
+/// Those of them whose executable has this file name.
+std::vector<uint32_t> FindProcessesByName(std::string_view sFileName, bool bCaseSensitive = true);
+
+} // namespace os

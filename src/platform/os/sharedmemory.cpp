@@ -1,0 +1,183 @@
+#include "os/sharedmemory.h"
+
+#include "os/runfolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Every holder has a shared flock on the object's file. The lock belongs to the open file, which
+// the mapping keeps alive, so the kernel drops it with the mapping. Whoever gets the exclusive
+// lock has found an object without holders, and removes it.
+
+namespace os {
+namespace {
+
+constexpr std::string_view k_sExtension = ".shared";
+
+CResult<std::string> ObjectPath(std::string_view sName) {
+    const auto folder = GetRunFolder();
+    if (!folder)
+        return folder.Error();
+    return *folder + "/" + RunFileName(sName, k_sExtension);
+}
+
+CFileDescriptor OpenFile(const std::string& sPath, EAccess eAccess) {
+    const int nMode = eAccess == EAccess::ReadWrite ? O_RDWR : O_RDONLY;
+    return CFileDescriptor(open(sPath.c_str(), nMode | O_CLOEXEC | O_NOFOLLOW));
+}
+
+bool IsLinked(const CFileDescriptor& file) {
+    struct stat status;
+    return fstat(file.Get(), &status) == 0 && status.st_nlink > 0;
+}
+
+bool Hold(const CFileDescriptor& file) {
+    return TEMP_FAILURE_RETRY(flock(file.Get(), LOCK_SH)) == 0;
+}
+
+bool RemoveIfUnheld(const CFileDescriptor& file, const std::string& sPath) {
+    if (!file || flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    if (IsLinked(file))
+        unlink(sPath.c_str());
+    flock(file.Get(), LOCK_UN);
+    return true;
+}
+
+void RemoveIfUnheld(const std::string& sPath) {
+    RemoveIfUnheld(OpenFile(sPath, EAccess::ReadOnly), sPath);
+}
+
+} // namespace
+
+CResult<CSharedMemory> CSharedMemory::OpenOrCreate(std::string_view sName, size_t unSize,
+                                                   EAccess eAccess, const Initializer& initialize) {
+    const auto path = ObjectPath(sName);
+    if (!path)
+        return path.Error();
+
+    // A round is lost only when another process won it; the limit is for a folder gone wrong.
+    constexpr int k_nMostRounds = 1000;
+    for (int nRound = 0; nRound < k_nMostRounds; ++nRound) {
+        if (auto opened = OpenPath(*path, eAccess); opened || !opened.Error().IsNotFound())
+            return opened;
+        auto created = CreatePath(*path, unSize, eAccess, initialize);
+        if (created || created.Error().Code() != EEXIST)
+            return created;
+    }
+    return CError(EBUSY);
+}
+
+CResult<CSharedMemory> CSharedMemory::Open(std::string_view sName, EAccess eAccess) {
+    const auto path = ObjectPath(sName);
+    if (!path)
+        return path.Error();
+    return OpenPath(*path, eAccess);
+}
+
+CResult<CSharedMemory> CSharedMemory::OpenPath(const std::string& sPath, EAccess eAccess) {
+    const CFileDescriptor file = OpenFile(sPath, eAccess);
+    if (!file)
+        return CError::Last();
+    if (RemoveIfUnheld(file, sPath))
+        return CError(ENOENT);
+    if (!Hold(file))
+        return CError::Last();
+    if (!IsLinked(file))
+        return CError(ENOENT);
+
+    auto memory = Import(file, eAccess);
+    if (memory)
+        memory->m_sPath = sPath;
+    return memory;
+}
+
+CResult<CSharedMemory> CSharedMemory::CreatePath(const std::string& sPath, size_t unSize,
+                                                 EAccess eAccess, const Initializer& initialize) {
+    // The file gets its name last, so nobody ever sees it half made.
+    const std::string sFolder = sPath.substr(0, sPath.rfind('/'));
+    const CFileDescriptor file(
+        open(sFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file || !Hold(file))
+        return CError::Last();
+
+    // Reserved now, so that a full disk is an error here and not a SIGBUS later.
+    if (const int nError = posix_fallocate(file.Get(), 0, static_cast<off_t>(unSize)))
+        return CError(nError);
+
+    auto memory = Import(file, EAccess::ReadWrite);
+    if (!memory)
+        return memory;
+    if (initialize)
+        initialize(memory->Data());
+    if (eAccess == EAccess::ReadOnly && mprotect(memory->Data(), unSize, PROT_READ) != 0)
+        return CError::Last();
+    if (linkat(AT_FDCWD, file.ProcPath().c_str(), AT_FDCWD, sPath.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return CError::Last();
+
+    memory->m_sPath = sPath;
+    memory->m_eAccess = eAccess;
+    memory->m_bCreated = true;
+    return memory;
+}
+
+CResult<CSharedMemory> CSharedMemory::Import(const CFileDescriptor& file, EAccess eAccess) {
+    struct stat status;
+    if (fstat(file.Get(), &status) != 0)
+        return CError::Last();
+    const auto unSize = static_cast<size_t>(status.st_size);
+    const int nProtection = eAccess == EAccess::ReadWrite ? PROT_READ | PROT_WRITE : PROT_READ;
+    void* pData = mmap(nullptr, unSize, nProtection, MAP_SHARED, file.Get(), 0);
+    if (pData == MAP_FAILED)
+        return CError::Last();
+
+    CSharedMemory memory;
+    memory.m_bytes = {static_cast<std::byte*>(pData), unSize};
+    memory.m_eAccess = eAccess;
+    return memory;
+}
+
+CResult<CFileDescriptor> CSharedMemory::Export() const {
+    CFileDescriptor file = OpenFile(m_sPath, m_eAccess);
+    if (!file || !Hold(file))
+        return CError::Last();
+    return file;
+}
+
+void CSharedMemory::RemoveAbandoned() {
+    const auto folder = GetRunFolder();
+    DIR* pFolder = folder ? opendir(folder->c_str()) : nullptr;
+    if (!pFolder)
+        return;
+    while (const dirent* pEntry = readdir(pFolder)) {
+        if (std::string_view(pEntry->d_name).ends_with(k_sExtension))
+            RemoveIfUnheld(*folder + "/" + pEntry->d_name);
+    }
+    closedir(pFolder);
+}
+
+CSharedMemory::CSharedMemory(CSharedMemory&& other) noexcept {
+    *this = std::move(other);
+}
+
+CSharedMemory& CSharedMemory::operator=(CSharedMemory&& other) noexcept {
+    std::swap(m_bytes, other.m_bytes);
+    std::swap(m_sPath, other.m_sPath);
+    std::swap(m_eAccess, other.m_eAccess);
+    std::swap(m_bCreated, other.m_bCreated);
+    return *this;
+}
+
+CSharedMemory::~CSharedMemory() {
+    if (m_bytes.empty())
+        return;
+    munmap(m_bytes.data(), m_bytes.size());
+    if (!m_sPath.empty())
+        RemoveIfUnheld(m_sPath);
+}
+
+} // namespace os

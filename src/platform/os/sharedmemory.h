@@ -1,0 +1,68 @@
+#pragma once
+
+#include "os/error.h"
+#include "os/filedescriptor.h"
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace os {
+
+enum class EAccess { ReadOnly, ReadWrite };
+
+/// Named memory that the processes of one running system share. It lives as long as any process
+/// holds it, and goes with its last holder, however that one ends. Holding it costs no descriptor.
+class CSharedMemory {
+public:
+    /// Runs on the zero-filled memory of a new object, before any other process can see it.
+    using Initializer = std::function<void(void*)>;
+
+    /// An existing object is mapped whole, whatever unSize says: compare Size() with your need.
+    static CResult<CSharedMemory> OpenOrCreate(std::string_view sName, size_t unSize,
+                                               EAccess eAccess = EAccess::ReadWrite,
+                                               const Initializer& initialize = {});
+
+    /// Fails with "not found" when no process holds the name.
+    static CResult<CSharedMemory> Open(std::string_view sName,
+                                       EAccess eAccess = EAccess::ReadWrite);
+
+    /// Maps what another process exported.
+    static CResult<CSharedMemory> Import(const CFileDescriptor& file,
+                                         EAccess eAccess = EAccess::ReadWrite);
+
+    /// Frees the memory of objects whose last holders were killed.
+    static void RemoveAbandoned();
+
+    CSharedMemory(CSharedMemory&& other) noexcept;
+    CSharedMemory& operator=(CSharedMemory&& other) noexcept;
+    ~CSharedMemory();
+
+    void* Data() const { return m_bytes.data(); }
+    size_t Size() const { return m_bytes.size(); }
+    std::span<std::byte> Bytes() const { return m_bytes; }
+
+    /// Of all who race for a name, exactly one sees true.
+    bool WasCreated() const { return m_bCreated; }
+
+    /// A descriptor to send to another process. It counts as a holder.
+    CResult<CFileDescriptor> Export() const;
+
+    /// Keeps the memory mapped, and the object held, until the process ends.
+    void Leak() { m_bytes = {}; }
+
+private:
+    CSharedMemory() = default;
+    static CResult<CSharedMemory> OpenPath(const std::string& sPath, EAccess eAccess);
+    static CResult<CSharedMemory> CreatePath(const std::string& sPath, size_t unSize,
+                                             EAccess eAccess, const Initializer& initialize);
+
+    std::span<std::byte> m_bytes;
+    std::string m_sPath; ///< Empty when imported.
+    EAccess m_eAccess = EAccess::ReadOnly;
+    bool m_bCreated = false;
+};
+
+} // namespace os

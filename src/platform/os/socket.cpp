@@ -1,0 +1,245 @@
+#include "os/socket.h"
+
+#include "os/runfolder.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace os {
+namespace {
+
+/// Where a named socket lies. An address holds 108 bytes only, so a longer path is reached
+/// through an open descriptor of the run folder.
+struct SocketAddress_t {
+    std::string sPath;
+    CFileDescriptor folder;
+    sockaddr_un address{.sun_family = AF_UNIX};
+
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address); }
+};
+
+CResult<SocketAddress_t> ResolveAddress(std::string_view sName) {
+    const auto folder = GetRunFolder();
+    if (!folder)
+        return folder.Error();
+
+    const std::string sFile = "/" + RunFileName(sName, ".socket");
+    SocketAddress_t result{.sPath = *folder + sFile};
+    std::string sShortPath = result.sPath;
+    if (sShortPath.size() >= sizeof(result.address.sun_path)) {
+        result.folder = CFileDescriptor(open(folder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!result.folder)
+            return CError::Last();
+        sShortPath = result.folder.ProcPath() + sFile;
+    }
+    if (sShortPath.size() >= sizeof(result.address.sun_path))
+        return CError(ENAMETOOLONG);
+    sShortPath.copy(result.address.sun_path, sShortPath.size());
+    return result;
+}
+
+/// Rounded up and at least 1, since a socket takes 0 for "no limit".
+int64_t SocketTimeoutMs(CDeadline deadline) {
+    if (deadline.IsNever())
+        return 0;
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline.Remaining());
+    return std::max<int64_t>(remaining.count(), 1);
+}
+
+void SetTimeout(const CFileDescriptor& socket, int nOption, int64_t nMilliseconds) {
+    const timeval timeout{.tv_sec = nMilliseconds / 1000, .tv_usec = nMilliseconds % 1000 * 1000};
+    setsockopt(socket.Get(), SOL_SOCKET, nOption, &timeout, sizeof(timeout));
+}
+
+struct alignas(cmsghdr) ControlBuffer_t {
+    char bytes[CMSG_SPACE(CLocalSocket::k_unMostDescriptors * sizeof(int))];
+};
+
+ssize_t SendWithDescriptors(int nSocket, std::span<const std::byte> bytes,
+                            std::span<const int> descriptors) {
+    constexpr int k_nFlags = MSG_NOSIGNAL | MSG_DONTWAIT;
+    if (descriptors.empty())
+        return send(nSocket, bytes.data(), bytes.size(), k_nFlags);
+
+    ControlBuffer_t control{};
+    iovec piece{const_cast<std::byte*>(bytes.data()), bytes.size()};
+    msghdr message{.msg_iov = &piece,
+                   .msg_iovlen = 1,
+                   .msg_control = control.bytes,
+                   .msg_controllen = CMSG_SPACE(descriptors.size_bytes())};
+    cmsghdr* pHeader = CMSG_FIRSTHDR(&message);
+    pHeader->cmsg_level = SOL_SOCKET;
+    pHeader->cmsg_type = SCM_RIGHTS;
+    pHeader->cmsg_len = CMSG_LEN(descriptors.size_bytes());
+    memcpy(CMSG_DATA(pHeader), descriptors.data(), descriptors.size_bytes());
+    return sendmsg(nSocket, &message, k_nFlags);
+}
+
+ssize_t ReceiveWithDescriptors(int nSocket, std::span<std::byte> buffer, int nFlags,
+                               std::vector<CFileDescriptor>* pDescriptors) {
+    if (!pDescriptors)
+        return recv(nSocket, buffer.data(), buffer.size(), nFlags);
+
+    ControlBuffer_t control;
+    iovec piece{buffer.data(), buffer.size()};
+    msghdr message{.msg_iov = &piece,
+                   .msg_iovlen = 1,
+                   .msg_control = control.bytes,
+                   .msg_controllen = sizeof(control.bytes)};
+    const ssize_t nReceived = recvmsg(nSocket, &message, nFlags | MSG_CMSG_CLOEXEC);
+    if (nReceived < 0)
+        return nReceived;
+
+    for (cmsghdr* pHeader = CMSG_FIRSTHDR(&message); pHeader;
+         pHeader = CMSG_NXTHDR(&message, pHeader)) {
+        if (pHeader->cmsg_level != SOL_SOCKET || pHeader->cmsg_type != SCM_RIGHTS)
+            continue;
+        int descriptors[CLocalSocket::k_unMostDescriptors];
+        const size_t unBytes = pHeader->cmsg_len - CMSG_LEN(0);
+        memcpy(descriptors, CMSG_DATA(pHeader), unBytes);
+        for (const int nDescriptor : std::span(descriptors, unBytes / sizeof(int)))
+            pDescriptors->emplace_back(nDescriptor);
+    }
+    return nReceived;
+}
+
+bool IsHungUp(const CFileDescriptor& socket) {
+    pollfd entry{.fd = socket.Get(), .events = POLLRDHUP};
+    return poll(&entry, 1, 0) > 0;
+}
+
+} // namespace
+
+bool PeerCredentials_t::IsSameUser() const {
+    return unUserId == geteuid();
+}
+
+CResult<CLocalSocket> CLocalSocket::Connect(std::string_view sName, CDeadline deadline) {
+    const auto address = ResolveAddress(sName);
+    if (!address)
+        return address.Error();
+    CFileDescriptor stream(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!stream)
+        return CError::Last();
+
+    // Only the connect is affected: sends never block in the kernel.
+    SetTimeout(stream, SO_SNDTIMEO, SocketTimeoutMs(deadline));
+    if (TEMP_FAILURE_RETRY(connect(stream.Get(), address->Get(), sizeof(sockaddr_un))) == 0)
+        return CLocalSocket(std::move(stream));
+    if (errno == ECONNREFUSED) // The file of a listener that was killed.
+        return CError(ENOENT);
+    return CError(errno == EAGAIN ? ETIMEDOUT : errno);
+}
+
+CStatus CLocalSocket::Send(std::span<const std::byte> bytes, CDeadline deadline,
+                           std::span<const int> descriptors) {
+    if (descriptors.size() > k_unMostDescriptors || (bytes.empty() && !descriptors.empty()))
+        return CError(EINVAL);
+    while (!bytes.empty()) {
+        const ssize_t nSent = SendWithDescriptors(m_socket.Get(), bytes, descriptors);
+        if (nSent >= 0) {
+            bytes = bytes.subspan(nSent);
+            descriptors = {};
+        } else if (errno != EAGAIN && errno != EINTR) {
+            return CError::Last();
+        } else if (!m_socket.WaitWritable(deadline)) {
+            return CError(ETIMEDOUT);
+        }
+    }
+    return {};
+}
+
+CResult<size_t> CLocalSocket::Receive(std::span<std::byte> buffer, CDeadline deadline,
+                                      std::vector<CFileDescriptor>* pDescriptors) {
+    for (;;) {
+        // Callers keep using the same time-out, so a blocking read needs one system call where a
+        // poll and a read would need two.
+        const bool bLastLook = deadline.HasPassed();
+        if (const int64_t nMs = SocketTimeoutMs(deadline); !bLastLook && nMs != m_nReceiveTimeoutMs)
+            SetTimeout(m_socket, SO_RCVTIMEO, m_nReceiveTimeoutMs = nMs);
+
+        const ssize_t nReceived = ReceiveWithDescriptors(
+            m_socket.Get(), buffer, bLastLook ? MSG_DONTWAIT : 0, pDescriptors);
+        if (nReceived > 0)
+            return static_cast<size_t>(nReceived);
+        if (nReceived == 0)
+            return CError(EPIPE);
+        if (errno != EAGAIN && errno != EINTR)
+            return CError::Last();
+        if (bLastLook)
+            return CError(ETIMEDOUT);
+    }
+}
+
+CStatus CLocalSocket::ReceiveAll(std::span<std::byte> buffer, CDeadline deadline,
+                                 std::vector<CFileDescriptor>* pDescriptors) {
+    while (!buffer.empty()) {
+        const auto received = Receive(buffer, deadline, pDescriptors);
+        if (!received)
+            return received.Error();
+        buffer = buffer.subspan(*received);
+    }
+    return {};
+}
+
+CResult<PeerCredentials_t> CLocalSocket::GetPeer() const {
+    ucred credentials;
+    socklen_t unSize = sizeof(credentials);
+    if (getsockopt(m_socket.Get(), SOL_SOCKET, SO_PEERCRED, &credentials, &unSize) != 0)
+        return CError::Last();
+    return PeerCredentials_t{static_cast<uint32_t>(credentials.pid), credentials.uid};
+}
+
+bool CLocalSocket::HasPeerClosed() const {
+    return IsHungUp(m_socket);
+}
+
+void CLocalSocket::Shutdown() {
+    shutdown(m_socket.Get(), SHUT_RDWR);
+}
+
+CResult<CLocalListener> CLocalListener::Listen(std::string_view sName) {
+    auto address = ResolveAddress(sName);
+    if (!address)
+        return address.Error();
+    auto claim = CSharedMemory::OpenOrCreate(std::string(sName) + ".listener", 1);
+    if (!claim)
+        return claim.Error();
+    if (!claim->WasCreated())
+        return CError(EADDRINUSE);
+
+    unlink(address->sPath.c_str());
+    CFileDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listener || bind(listener.Get(), address->Get(), sizeof(sockaddr_un)) != 0 ||
+        listen(listener.Get(), SOMAXCONN) != 0)
+        return CError::Last();
+    return CLocalListener(*std::move(claim), std::move(listener), std::move(address->sPath));
+}
+
+CLocalListener::~CLocalListener() {
+    if (m_socket)
+        unlink(m_sPath.c_str());
+}
+
+CResult<CLocalSocket> CLocalListener::Accept(CDeadline deadline) {
+    while (m_socket.WaitReadable(deadline)) {
+        if (IsHungUp(m_socket))
+            return CError(ECANCELED);
+        CFileDescriptor stream(accept4(m_socket.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (stream)
+            return CLocalSocket(std::move(stream));
+        if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED)
+            return CError::Last();
+    }
+    return CError(ETIMEDOUT);
+}
+
+void CLocalListener::Shutdown() {
+    shutdown(m_socket.Get(), SHUT_RDWR);
+}
+
+} // namespace os

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "os/clock.h"
+#include "os/filedescriptor.h"
+#include "os/sharedmemory.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os {
+
+/// Who is at the other end, as the kernel tells it.
+struct PeerCredentials_t {
+    uint32_t unProcessId;
+    uint32_t unUserId;
+
+    bool IsSameUser() const;
+};
+
+/// One end of a byte stream between two processes of a running system. One thread may send while
+/// another receives. A peer that has gone is the error EPIPE or ECONNRESET, never a signal.
+class CLocalSocket {
+public:
+    static constexpr size_t k_unMostDescriptors = 16;
+
+    /// Fails with "not found" when nobody listens; waits only while the listener's queue is full.
+    static CResult<CLocalSocket> Connect(std::string_view sName, CDeadline deadline);
+
+    explicit CLocalSocket(CFileDescriptor socket) : m_socket(std::move(socket)) {}
+
+    /// Sends all bytes. Copies of the descriptors travel with the first one.
+    /// After a failure, a time-out too, an unknown part of the bytes has gone out.
+    CStatus Send(std::span<const std::byte> bytes, CDeadline deadline,
+                 std::span<const int> descriptors = {});
+
+    /// Receives at least one byte and returns how many. Descriptors that came with them are
+    /// appended to pDescriptors, or closed when that is null.
+    CResult<size_t> Receive(std::span<std::byte> buffer, CDeadline deadline,
+                            std::vector<CFileDescriptor>* pDescriptors = nullptr);
+
+    /// Fills the whole buffer.
+    CStatus ReceiveAll(std::span<std::byte> buffer, CDeadline deadline,
+                       std::vector<CFileDescriptor>* pDescriptors = nullptr);
+
+    CResult<PeerCredentials_t> GetPeer() const;
+
+    /// True once the peer has closed its end, even if bytes are left to read.
+    bool HasPeerClosed() const;
+
+    /// Ends the stream, and with it any wait on it. Any thread may call this.
+    void Shutdown();
+
+    const CFileDescriptor& Descriptor() const { return m_socket; }
+
+private:
+    CFileDescriptor m_socket;
+    int64_t m_nReceiveTimeoutMs = 0; ///< What the socket is set to; 0 is no limit.
+};
+
+/// Accepts connections under a name in the run folder.
+class CLocalListener {
+public:
+    /// Fails with EADDRINUSE while a live process listens under the name.
+    static CResult<CLocalListener> Listen(std::string_view sName);
+
+    CLocalListener(CLocalListener&&) = default;
+    ~CLocalListener();
+
+    CResult<CLocalSocket> Accept(CDeadline deadline);
+
+    /// Makes Accept fail with ECANCELED, now and from now on. Any thread may call this.
+    void Shutdown();
+
+    const CFileDescriptor& Descriptor() const { return m_socket; }
+
+private:
+    CLocalListener(CSharedMemory claim, CFileDescriptor socket, std::string sPath)
+        : m_claim(std::move(claim)), m_socket(std::move(socket)), m_sPath(std::move(sPath)) {}
+
+    CSharedMemory m_claim; ///< Makes the name ours, and frees it when we die.
+    CFileDescriptor m_socket;
+    std::string m_sPath;
+};
+
+} // namespace os
