@@ -1,0 +1,7 @@
+#pragma once
+
+#include "os/library.h"
+
+/// Someone else's library by its file name: the copy that the process has loaded already, else the
+/// one in this module's folder.
+std::optional<os::CLibrary> LoadOutsideLibrary(const std::string& sFileName);
