@@ -102,6 +102,13 @@ function(lumetra_shared_library name)
     _lumetra_place(${name} ${arg_OUTPUT_DIR})
 endfunction()
 
+# lumetra_offer_to_tests(library): for a library that is looked for beside the program that loads it.
+function(lumetra_offer_to_tests library)
+    file(MAKE_DIRECTORY ${LUMETRA_TEST_DIR})
+    file(RELATIVE_PATH folder ${LUMETRA_TEST_DIR} ${LUMETRA_BIN_DIR})
+    file(CREATE_LINK ${folder}/${library}.so ${LUMETRA_TEST_DIR}/${library}.so SYMBOLIC)
+endfunction()
+
 # lumetra_runtime_files(name from to): copies the files below FROM into the runtime's folder TO.
 function(lumetra_runtime_files name from to)
     cmake_path(ABSOLUTE_PATH from)

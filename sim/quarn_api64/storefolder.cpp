@@ -1,0 +1,38 @@
+#include "quarn_api64/storefolder.h"
+
+#include "vrcore/environment.h"
+#include "vrcore/files.h"
+#include "vrcore/json.h"
+#include "vrcore/paths.h"
+#include "vrcore/strings.h"
+
+std::string GetStoreFolder() {
+    return GetEnvironmentVariableAsString("QUARN_STORE_DIR");
+}
+
+StoreClient_t ReadStoreClient() {
+    const std::string sFolder = GetStoreFolder();
+    Json::Value root;
+    if (sFolder.empty() || Json_ReadFile(JoinPath(sFolder, "client.json"), root) != JsonResult_Ok)
+        return {};
+
+    StoreClient_t client{.bRunning = JsonGetBool(root, "running"),
+                         .unRestarts = JsonGetUint32(root, "restarts"),
+                         .ulUserId = JsonGetUint64(root, "userId"),
+                         .sConnectionToken = JsonGetString(root, "connectionToken"),
+                         .nInitError = JsonGetInt32(root, "initError"),
+                         .unForcedAppId = JsonGetUint32(root, "forcedAppId")};
+    const Json::Value& users = JsonGetObject(root, "users");
+    for (const std::string& sId : users.getMemberNames())
+        client.users[StringToUint64(sId)] = JsonGetString(users, sId);
+    for (const std::string& sVersion : JsonAsStrings(JsonMember(root, "withoutInterfaces")))
+        client.withoutInterfaces.insert(sVersion);
+    return client;
+}
+
+bool RecordStoreRequest(const std::string& sRequest) {
+    if (!ReadStoreClient().bRunning)
+        return false;
+    const std::string sPath = JoinPath(GetStoreFolder(), "requests.txt");
+    return WriteStringToFileAtomic(sPath, ReadTextFile(sPath) + sRequest + "\n");
+}

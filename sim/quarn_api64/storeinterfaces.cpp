@@ -1,0 +1,70 @@
+#include "quarn_api64/storeinterfaces.h"
+
+#include "quarn_api64/storesession.h"
+
+#include <algorithm>
+
+namespace {
+
+thread_local std::string t_sPersonaName;
+
+class CUser final : public IQuarnUser {
+    uint64_t GetUserId() override { return ReadStoreClient().ulUserId; }
+    bool IsLoggedOn() override { return GetUserId() != 0; }
+};
+
+class CFriends final : public IQuarnFriends {
+    const char* GetPersonaName() override {
+        StoreClient_t client = ReadStoreClient();
+        t_sPersonaName = client.users[client.ulUserId];
+        return t_sPersonaName.c_str();
+    }
+};
+
+class CUtils final : public IQuarnUtils {
+    uint32_t GetAppId() override { return CStoreSession::Get().GetAppId(); }
+    bool ShowDashboardInHeadset() override { return RecordStoreRequest("ShowDashboardInHeadset"); }
+};
+
+class CPrivate final : public IQuarnLumetraPrivate002 {
+    bool StartMenuShell() override { return RecordStoreRequest("StartMenuShell"); }
+
+    void VRConnectionReady(const char* pchToken, uint32_t unLength) override {
+        const bool bAccepted =
+            std::string_view(pchToken, unLength) == ReadStoreClient().sConnectionToken;
+        RecordStoreRequest(bAccepted ? "VRConnectionReady accepted" : "VRConnectionReady refused");
+    }
+
+    bool VRTransitionInvite(uint64_t ulRemoteClientId) override {
+        return RecordStoreRequest("VRTransitionInvite " + std::to_string(ulRemoteClientId));
+    }
+};
+
+template <typename Interface>
+constexpr StoreInterface_t Row(EQuarnScope eScope, Interface& object) {
+    return {Interface::k_szVersion, eScope, &object};
+}
+
+CUser s_user;
+CFriends s_friends;
+CUtils s_utils;
+CPrivate s_private;
+
+constexpr StoreInterface_t k_interfaces[] = {
+    Row<IQuarnUser>(EQuarnScope::User, s_user),
+    Row<IQuarnFriends>(EQuarnScope::User, s_friends),
+    Row<IQuarnUtils>(EQuarnScope::Global, s_utils),
+    Row<IQuarnLumetraPrivate001>(EQuarnScope::Global, s_private),
+    Row<IQuarnLumetraPrivate002>(EQuarnScope::Global, s_private),
+};
+
+} // namespace
+
+const StoreInterface_t* FindStoreInterface(std::string_view svVersion) {
+    const auto it = std::ranges::find(k_interfaces, svVersion, &StoreInterface_t::svVersion);
+    return it != std::end(k_interfaces) ? it : nullptr;
+}
+
+void ReleaseThreadTexts() {
+    std::string().swap(t_sPersonaName);
+}
