@@ -8,11 +8,6 @@
 
 namespace vr {
 
-/// What each alias and wildcard path resolves to.
-inline constexpr PropertyContainerHandle_t k_ulPathAliasInfoContainer = 0x500000000;
-/// The system-wide values that are addressed by path.
-inline constexpr PropertyContainerHandle_t k_ulRootPathContainer = 0x600000000;
-
 /// One read of a batch.
 struct PathBatchRead_t {
     PathHandle_t ulPath; ///< When 0, it is filled in from `pchPath`.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tandril/handles.h"
+#include "tandril/containerhandles.h"
 #include "tandril/propertyids.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "vrcommon/context/interfacecontext.h"
 
 #include "tandril/internal/localization.h"
+#include "tandril/internal/trackhubinternal.h"
 #include "tandril/resources.h"
 
 #include <cstdlib>
@@ -16,7 +17,6 @@ constexpr char IVRPaths_Version[] = "IVRPaths_002";
 constexpr char IVRPathsInternal_Version[] = "IVRPathsInternal_XXX";
 constexpr char IVRProperties_Version[] = "IVRProperties_001";
 constexpr char IVRPropertiesInternal_Version[] = "IVRPropertiesInternal_001";
-constexpr char ITrackHubInternal_Version[] = "ITrackHubInternal_XXX";
 constexpr char IVRDriverInputInternal_Version[] = "IVRDriverInputInternal_XXX";
 constexpr char IVRSystemLayerInternal_Version[] = "IVRSystemLayerInternal_XXX";
 constexpr char IAppCoreInternal_Version[] = "IAppCoreInternal_XXX";

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tandril/events.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Json {
+class Value;
+}
+
+namespace vr {
+
+/// What common code and the runtime's own drivers ask of the server that they run in.
+class ITrackHubInternal {
+public:
+    /// Queues an event for the client with that process id, or with 0 for every client.
+    virtual void QueueEvent(EVREventType eType, TrackedDeviceIndex_t unDevice,
+                            const VREventData_t& data = {}, double flAgeSeconds = 0,
+                            uint32_t unTargetPid = 0) = 0;
+    /// Does nothing until the server's mailboxes run.
+    virtual void SendMailboxMessage(const std::string& sMailbox, const Json::Value& message) = 0;
+
+protected:
+    ~ITrackHubInternal() = default;
+};
+
+inline constexpr char ITrackHubInternal_Version[] = "ITrackHubInternal_XXX";
+
+} // namespace vr
