@@ -1,0 +1,152 @@
+/// Arithmetic on the published vector records, in two, three and four dimensions.
+#pragma once
+
+#include "tandril/geometry.h"
+
+#include <cmath>
+#include <concepts>
+#include <cstddef>
+#include <type_traits>
+
+template <typename V>
+concept HmdVector = std::same_as<V, vr::HmdVector2_t> || std::same_as<V, vr::HmdVector3_t> ||
+    std::same_as<V, vr::HmdVector3d_t> || std::same_as<V, vr::HmdVector4_t>;
+
+template <HmdVector V>
+using VectorScalar_t = std::remove_extent_t<decltype(V::v)>;
+
+template <HmdVector V>
+inline constexpr size_t k_unVectorSize = std::extent_v<decltype(V::v)>;
+
+// Operators live beside their operands, so that they are found from every namespace.
+namespace vr {
+
+template <HmdVector V>
+constexpr V& operator+=(V& a, const V& b) {
+    for (size_t i = 0; i < k_unVectorSize<V>; ++i)
+        a.v[i] += b.v[i];
+    return a;
+}
+
+template <HmdVector V>
+constexpr V& operator*=(V& a, VectorScalar_t<V> flFactor) {
+    for (auto& flComponent : a.v)
+        flComponent *= flFactor;
+    return a;
+}
+
+template <HmdVector V>
+constexpr V operator*(V a, VectorScalar_t<V> flFactor) {
+    return a *= flFactor;
+}
+
+template <HmdVector V>
+constexpr V operator*(VectorScalar_t<V> flFactor, V a) {
+    return a *= flFactor;
+}
+
+template <HmdVector V>
+constexpr V operator/(V a, VectorScalar_t<V> flDivisor) {
+    for (auto& flComponent : a.v)
+        flComponent /= flDivisor;
+    return a;
+}
+
+template <HmdVector V>
+constexpr V operator-(V a) {
+    return a *= -1;
+}
+
+template <HmdVector V>
+constexpr V& operator-=(V& a, const V& b) {
+    return a += -b;
+}
+
+template <HmdVector V>
+constexpr V operator+(V a, const V& b) {
+    return a += b;
+}
+
+template <HmdVector V>
+constexpr V operator-(V a, const V& b) {
+    return a -= b;
+}
+
+template <HmdVector V>
+constexpr bool operator==(const V& a, const V& b) {
+    for (size_t i = 0; i < k_unVectorSize<V>; ++i) {
+        if (a.v[i] != b.v[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace vr
+
+template <HmdVector V>
+constexpr VectorScalar_t<V> Vector_Dot(const V& a, const V& b) {
+    VectorScalar_t<V> flSum = 0;
+    for (size_t i = 0; i < k_unVectorSize<V>; ++i)
+        flSum += a.v[i] * b.v[i];
+    return flSum;
+}
+
+template <HmdVector V>
+requires(k_unVectorSize<V> == 3) constexpr V Vector_Cross(const V& a, const V& b) {
+    return {{a.v[1] * b.v[2] - a.v[2] * b.v[1], a.v[2] * b.v[0] - a.v[0] * b.v[2],
+             a.v[0] * b.v[1] - a.v[1] * b.v[0]}};
+}
+
+template <HmdVector V>
+constexpr VectorScalar_t<V> Vector_LengthSquared(const V& a) {
+    return Vector_Dot(a, a);
+}
+
+template <HmdVector V>
+VectorScalar_t<V> Vector_Length(const V& a) {
+    return std::sqrt(Vector_LengthSquared(a));
+}
+
+template <HmdVector V>
+VectorScalar_t<V> Vector_Distance(const V& a, const V& b) {
+    return Vector_Length(a - b);
+}
+
+/// The zero vector stays zero.
+template <HmdVector V>
+V Vector_Normalize(const V& a) {
+    const auto flLength = Vector_Length(a);
+    return flLength > 0 ? a / flLength : V{};
+}
+
+template <HmdVector V>
+constexpr V Vector_Lerp(const V& from, const V& to, VectorScalar_t<V> flFraction) {
+    return from + (to - from) * flFraction;
+}
+
+template <HmdVector V>
+bool Vector_IsFinite(const V& a) {
+    for (auto flComponent : a.v) {
+        if (!std::isfinite(flComponent))
+            return false;
+    }
+    return true;
+}
+
+constexpr vr::HmdVector3_t Vector_ToFloat(const vr::HmdVector3d_t& a) {
+    return {{static_cast<float>(a.v[0]), static_cast<float>(a.v[1]), static_cast<float>(a.v[2])}};
+}
+
+constexpr vr::HmdVector3d_t Vector_ToDouble(const vr::HmdVector3_t& a) {
+    return {{a.v[0], a.v[1], a.v[2]}};
+}
+
+/// For the plain arrays of a driver's pose.
+constexpr vr::HmdVector3d_t Vector_FromArray(const double (&components)[3]) {
+    return {{components[0], components[1], components[2]}};
+}
+
+constexpr void Vector_ToArray(const vr::HmdVector3d_t& a, double (&components)[3]) {
+    for (size_t i = 0; i < 3; ++i)
+        components[i] = a.v[i];
+}
