@@ -7,7 +7,6 @@ find_package(Eigen3 REQUIRED NO_MODULE)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(GTest REQUIRED)
-find_package(benchmark REQUIRED)
 
 pkg_check_modules(jsoncpp REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(pulse REQUIRED IMPORTED_TARGET libpulse)

@@ -1,0 +1,80 @@
+#include "support/figure.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+namespace {
+
+struct Figure_t {
+    std::string sName;
+    double flAtMost;
+    Measurement_t (*pMeasure)(support::CPrivateFolders&);
+};
+
+std::vector<Figure_t>& Figures() {
+    static std::vector<Figure_t> s_figures;
+    return s_figures;
+}
+
+double TimeOf(const std::function<void()>& work) {
+    const int64_t nStart = os::GetTicks();
+    work();
+    return static_cast<double>(os::GetTicks() - nStart);
+}
+
+/// Prints the row that scripts/bench reads: name, figure, limit, measured, floor, unit.
+int Measure(const Figure_t& figure) {
+    support::CPrivateFolders folders;
+    try {
+        const Measurement_t result = figure.pMeasure(folders);
+        printf("figure %s %.3f %g %.1f %.1f %s\n", figure.sName.c_str(),
+               result.flMeasured / result.flFloor, figure.flAtMost, result.flMeasured,
+               result.flFloor, result.pchUnit);
+        return 0;
+    } catch (const std::exception& error) {
+        fprintf(stderr, "%s failed: %s\n", figure.sName.c_str(), error.what());
+        folders.PrintLogs();
+        return 1;
+    }
+}
+
+} // namespace
+
+Measurement_t CompareTimes(const std::function<void()>& measured,
+                           const std::function<void()>& floor, int nOperations, int nRounds) {
+    measured();
+    floor();
+    std::vector<double> measuredTimes, floorTimes;
+    for (int nRound = 0; nRound < nRounds; ++nRound) {
+        measuredTimes.push_back(TimeOf(measured) / nOperations);
+        floorTimes.push_back(TimeOf(floor) / nOperations);
+    }
+    return {Percentile(measuredTimes, 0.5), Percentile(floorTimes, 0.5)};
+}
+
+double Percentile(std::vector<double> values, double flFraction) {
+    std::ranges::sort(values);
+    return values.at(static_cast<size_t>(flFraction * static_cast<double>(values.size() - 1)));
+}
+
+bool RegisterFigure(const char* pchName, double flAtMost,
+                    Measurement_t (*pMeasure)(support::CPrivateFolders&)) {
+    Figures().push_back({pchName, flAtMost, pMeasure});
+    return true;
+}
+
+} // namespace bench
+
+/// With a figure's name, measures it. Without one, lists the names.
+int main(int argc, char** argv) {
+    if (const auto nCode = support::RunChildIfAsked(argc, argv))
+        return *nCode;
+    for (const bench::Figure_t& figure : bench::Figures()) {
+        if (argc < 2)
+            puts(figure.sName.c_str());
+        else if (figure.sName == argv[1])
+            return bench::Measure(figure);
+    }
+    return argc < 2 ? 0 : 2;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "os/clock.h"
+#include "support/childprocess.h"
+#include "support/privatefolders.h"
+
+#include <functional>
+
+namespace bench {
+
+/// The figure is flMeasured / flFloor, where the floor is what the bare machine needs for the same
+/// job. A figure that has no floor leaves it at 1.
+struct Measurement_t {
+    double flMeasured;
+    double flFloor = 1;
+    const char* pchUnit = "ns";
+};
+
+/// Defines a figure and the most that it should be. The body runs in a process of its own, in a
+/// private system (`folders`), and returns a Measurement_t. It throws to report a failure.
+#define BENCH_FIGURE(name, flAtMost)                                                               \
+    static bench::Measurement_t Measure_##name(support::CPrivateFolders&);                         \
+    static const bool g_bFigure_##name = bench::RegisterFigure(#name, flAtMost, Measure_##name);   \
+    static bench::Measurement_t Measure_##name([[maybe_unused]] support::CPrivateFolders& folders)
+
+/// Runs the two in turns, so that both see the same machine, and gives each one's median time per
+/// operation. One call of either performs nOperations operations.
+Measurement_t CompareTimes(const std::function<void()>& measured,
+                           const std::function<void()>& floor, int nOperations, int nRounds = 21);
+
+/// flFraction 0.5 is the median.
+double Percentile(std::vector<double> values, double flFraction);
+
+/// Keeps the compiler from dropping the work that made the value.
+template <typename T>
+void KeepAlive(const T& value) {
+    asm volatile("" : : "m"(value) : "memory");
+}
+
+bool RegisterFigure(const char* pchName, double flAtMost,
+                    Measurement_t (*pMeasure)(support::CPrivateFolders&));
+
+} // namespace bench

@@ -1,0 +1,11 @@
+#include "support/childprocess.h"
+
+#include <gmock/gmock.h>
+
+int main(int argc, char** argv) {
+    // A child may use EXPECT and ASSERT too: a failure shows in its exit code.
+    if (const auto nCode = support::RunChildIfAsked(argc, argv))
+        return *nCode != 0 ? *nCode : testing::UnitTest::GetInstance()->Failed();
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}

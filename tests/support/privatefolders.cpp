@@ -1,0 +1,121 @@
+#include "support/privatefolders.h"
+
+#include "os/process.h"
+#include "support/waitfor.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace support {
+namespace fs = std::filesystem;
+namespace {
+
+/// What would tie a test to the desktop or to the installation of whoever runs it.
+constexpr const char* k_removedVariables[] = {
+    "DISPLAY",        "WAYLAND_DISPLAY", "XDG_CONFIG_HOME",  "XDG_DATA_HOME",
+    "XDG_STATE_HOME", "XDG_CACHE_HOME",  "VR_OVERRIDE",      "VR_PATHREG_OVERRIDE",
+    "LUMETRA_APPKEY", "XR_RUNTIME_JSON", "VR_SETTINGS_FILE", "PULSE_SERVER",
+};
+
+void ApplyVariable(const std::string& sName, const std::optional<std::string>& sValue) {
+    sValue ? setenv(sName.c_str(), sValue->c_str(), 1) : unsetenv(sName.c_str());
+}
+
+std::string MakeRootFolder() {
+    std::string sRoot = "/dev/shm/lumetra-test-XXXXXX";
+    if (!mkdtemp(sRoot.data()))
+        throw std::system_error(errno, std::generic_category(), sRoot);
+    return sRoot;
+}
+
+} // namespace
+
+CPrivateFolders::CPrivateFolders() : m_sRoot(MakeRootFolder()) {
+    for (const std::string& sFolder : {TempPath(), ConfigPath(), LogPath(), HomePath()})
+        fs::create_directory(sFolder);
+    for (const char* pchName : k_removedVariables)
+        SetVariable(pchName, std::nullopt);
+    SetVariable("LUMETRA_RUN_DIR", RunPath());
+    SetVariable("XDG_RUNTIME_DIR", m_sRoot);
+    SetVariable("HOME", HomePath());
+    SetVariable("VR_CONFIG_PATH", ConfigPath());
+    SetVariable("VR_LOG_PATH", LogPath());
+    SetVariable("MESA_SHADER_CACHE_DIR", BuildPath("shadercache"));
+}
+
+CPrivateFolders::~CPrivateFolders() {
+    KillProcesses();
+    for (const auto& [sName, sValue] : m_savedVariables)
+        ApplyVariable(sName, sValue);
+    std::error_code ignored;
+    fs::remove_all(m_sRoot, ignored);
+}
+
+void CPrivateFolders::SetVariable(const std::string& sName,
+                                  const std::optional<std::string>& sValue) {
+    const char* pchOld = getenv(sName.c_str());
+    m_savedVariables.try_emplace(sName, pchOld ? std::optional<std::string>(pchOld) : std::nullopt);
+    ApplyVariable(sName, sValue);
+}
+
+bool CPrivateFolders::WaitForLog(std::string_view sFile, std::string_view sText) const {
+    return WaitFor([&] { return ReadFile(LogPath(sFile)).find(sText) != std::string::npos; });
+}
+
+void CPrivateFolders::PrintLogs() const {
+    constexpr size_t k_unMostBytes = 8000;
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator(LogPath(), ignored)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string sText = ReadFile(entry.path());
+        std::cerr << "---- " << entry.path().filename().string() << " ----\n"
+                  << sText.substr(sText.size() - std::min(sText.size(), k_unMostBytes)) << '\n';
+    }
+}
+
+void CPrivateFolders::KillProcesses() const {
+    // Under any other run folder the list would hold processes that are not ours.
+    const char* pchRunFolder = getenv("LUMETRA_RUN_DIR");
+    if (!pchRunFolder || !std::string_view(pchRunFolder).starts_with(m_sRoot))
+        return;
+    static_cast<void>(WaitFor([] {
+        const std::vector<uint32_t> ids = os::ListProcessesOfThisSystem();
+        for (const uint32_t unId : ids) {
+            if (auto process = os::CProcess::Open(unId);
+                process && process->Signal(os::ESignal::Kill))
+                process->WaitForExit(k_patience);
+        }
+        return ids.empty();
+    }));
+}
+
+std::string CPrivateFolders::Path(std::string_view sFolder, std::string_view sRelative) const {
+    const fs::path folder = fs::path(m_sRoot) / sFolder;
+    return sRelative.empty() ? folder : folder / sRelative;
+}
+
+std::string BuildPath(std::string_view sRelative) {
+    // Tests and benchmarks lie one folder below the build folder.
+    return fs::path(os::GetExecutablePath()).parent_path().parent_path() / sRelative;
+}
+
+std::string RuntimePath(std::string_view sRelative) {
+    return sRelative.empty() ? BuildPath("runtime") : BuildPath("runtime/").append(sRelative);
+}
+
+std::string ReadFile(const std::string& sPath) {
+    std::ostringstream content;
+    content << std::ifstream(sPath, std::ios::binary).rdbuf();
+    return std::move(content).str();
+}
+
+void WriteFile(const std::string& sPath, std::string_view sContent) {
+    fs::create_directories(fs::path(sPath).parent_path());
+    std::ofstream(sPath, std::ios::binary) << sContent;
+}
+
+} // namespace support

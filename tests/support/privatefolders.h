@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace support {
+
+/// While it lives, this process and its children form a system of their own: the environment names
+/// fresh run, home, config and log folders, and no display. At its end it kills what still runs
+/// there, removes the folders and restores the environment.
+class CPrivateFolders {
+public:
+    CPrivateFolders();
+    CPrivateFolders(const CPrivateFolders&) = delete;
+    ~CPrivateFolders();
+
+    /// A path for the test's own files.
+    std::string TempPath(std::string_view sRelative = {}) const { return Path("tmp", sRelative); }
+    std::string ConfigPath(std::string_view sRelative = {}) const {
+        return Path("config", sRelative);
+    }
+    std::string LogPath(std::string_view sRelative = {}) const { return Path("logs", sRelative); }
+    std::string HomePath(std::string_view sRelative = {}) const { return Path("home", sRelative); }
+    std::string RunPath(std::string_view sRelative = {}) const { return Path("run", sRelative); }
+
+    /// Sets or removes a variable until this object's end.
+    void SetVariable(const std::string& sName, const std::optional<std::string>& sValue);
+
+    /// Waits until a file in the log folder ("trackhub.txt") holds the text.
+    [[nodiscard]] bool WaitForLog(std::string_view sFile, std::string_view sText) const;
+
+    /// The end of every file in the log folder, to standard error.
+    void PrintLogs() const;
+
+    /// Kills every process that was started in this system, and waits until they have gone.
+    void KillProcesses() const;
+
+private:
+    std::string Path(std::string_view sFolder, std::string_view sRelative) const;
+
+    std::string m_sRoot;
+    std::map<std::string, std::optional<std::string>> m_savedVariables;
+};
+
+/// A path below the build folder, and below the runtime folder in it ("bin/linux64/trackhub").
+std::string BuildPath(std::string_view sRelative);
+std::string RuntimePath(std::string_view sRelative = {});
+
+/// Empty when the file is missing.
+std::string ReadFile(const std::string& sPath);
+
+/// Makes the folders on the way.
+void WriteFile(const std::string& sPath, std::string_view sContent);
+
+} // namespace support

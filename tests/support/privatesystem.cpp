@@ -1,0 +1,10 @@
+#include "support/privatesystem.h"
+
+namespace support {
+
+PrivateSystem::~PrivateSystem() {
+    if (HasFailure())
+        PrintLogs();
+}
+
+} // namespace support
