@@ -3,18 +3,24 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 namespace os {
 namespace {
 
-bool Poll(int nDescriptor, short nEvents, CDeadline deadline) {
-    pollfd entry{.fd = nDescriptor, .events = nEvents};
+bool Poll(std::span<pollfd> entries, CDeadline deadline) {
     for (;;) {
         const timespec remaining = TicksToTimespec(deadline.Remaining().count());
-        const int nReady = ppoll(&entry, 1, deadline.IsNever() ? nullptr : &remaining, nullptr);
+        const int nReady = ppoll(entries.data(), entries.size(),
+                                 deadline.IsNever() ? nullptr : &remaining, nullptr);
         if (nReady >= 0 || errno != EINTR)
             return nReady != 0;
     }
+}
+
+bool Poll(int nDescriptor, short nEvents, CDeadline deadline) {
+    pollfd entry{.fd = nDescriptor, .events = nEvents};
+    return Poll({&entry, 1}, deadline);
 }
 
 } // namespace
@@ -49,6 +55,13 @@ bool CFileDescriptor::WaitWritable(CDeadline deadline) const {
 
 std::string CFileDescriptor::ProcPath() const {
     return "/proc/self/fd/" + std::to_string(m_nDescriptor);
+}
+
+bool WaitAnyReadable(std::span<const int> descriptors, CDeadline deadline) {
+    std::vector<pollfd> entries;
+    for (const int nDescriptor : descriptors)
+        entries.push_back({.fd = nDescriptor, .events = POLLIN});
+    return Poll(entries, deadline);
 }
 
 CResult<Pipe_t> CreatePipe() {

@@ -3,6 +3,7 @@
 #include "os/clock.h"
 #include "os/error.h"
 
+#include <span>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,9 @@ public:
 private:
     int m_nDescriptor = -1;
 };
+
+/// Like WaitReadable, for whichever of the descriptors comes first.
+bool WaitAnyReadable(std::span<const int> descriptors, CDeadline deadline);
 
 struct Pipe_t {
     CFileDescriptor readEnd;

@@ -14,7 +14,7 @@ enum class ESharedStateRole {
     Writer,
 };
 
-/// A block's section and mutex as exported handle values: see IPC::CIPCHandle.
+/// A block's section and mutex as exported handle values: see CIPCPipe::ExportHandle.
 struct SharedStateHandles_t {
     uint64_t ulMemory = 0;
     uint64_t ulMutex = 0;
@@ -44,6 +44,9 @@ public:
 
 private:
     friend class CVRIPCSharedStateLock;
+
+    void Adopt(std::unique_ptr<IPC::ISharedMem> pMemory, std::unique_ptr<IPC::IMutex> pMutex,
+               std::string_view sName, bool bLeaf);
 
     std::unique_ptr<IPC::ISharedMem> m_pMemory;
     std::unique_ptr<IPC::IMutex> m_pMutex;

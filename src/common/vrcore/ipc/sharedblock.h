@@ -37,6 +37,13 @@ public:
         return Open(ESharedStateRole::Reader, info);
     }
 
+    /// Opens the block that the process at the other end of the pipe has exported.
+    bool InitFromHandles(CIPCPipe& source, const SharedStateHandles_t& handles) {
+        return CVRIPCSharedState::InitFromHandles(ESharedStateRole::Reader, sizeof(Block),
+                                                  Block::k_info.sName, source, handles,
+                                                  Block::k_info.bLeaf);
+    }
+
     CSharedBlockLock<const Block> Lock() const { return CSharedBlockLock<const Block>(*this); }
 
     /// For single words that need not agree with any other. Null while the block is not open.
@@ -60,6 +67,8 @@ public:
     bool Init(const SharedBlockInfo_t& info = Block::k_info) {
         return this->Open(ESharedStateRole::Writer, info);
     }
+
+    bool InitFromHandles(CIPCPipe&, const SharedStateHandles_t&) = delete;
 
     CSharedBlockLock<Block> Lock() const { return CSharedBlockLock<Block>(*this); }
     Block* GetUnlocked() const { return static_cast<Block*>(this->GetPointer()); }

@@ -13,7 +13,8 @@
 inline constexpr const char* k_pchNamespacePipeName = "Lumetra_Namespace";
 
 /// Makes this process the owner of the namespace, and starts the service that tells the others.
-void InitSharedResourceNamespace();
+/// False when another server has the service already.
+bool InitSharedResourceNamespace();
 void ShutdownSharedResourceNamespace();
 
 /// Forgets what was known and asks once, quietly. True when a server answered.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "os/filedescriptor.h"
+#include "vrcore/thread.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -7,8 +10,7 @@
 /// and may be used from any thread. sharedresourcenamespace.h makes them.
 namespace IPC {
 
-/// The time-out that never runs out.
-inline constexpr uint32_t k_unWaitForever = UINT32_MAX;
+using ::k_unWaitForever;
 
 class ISyncObject {
 public:
@@ -30,8 +32,8 @@ public:
     /// False when the calling thread does not hold the mutex.
     virtual bool Release() = 0;
 
-    /// The descriptor behind the mutex, for CIPCHandle. It stays the object's.
-    virtual int GetHandle() const = 0;
+    /// A descriptor by which another process can open it: see CIPCPipe::ExportHandle.
+    virtual os::CResult<os::CFileDescriptor> Export() const = 0;
 
     // The spelling that the standard scoped locks need.
     void lock() { Wait(k_unWaitForever); }
@@ -53,8 +55,8 @@ public:
     /// The mapped size: that of the whole section, which may be more than was asked for.
     virtual size_t GetSize() const = 0;
 
-    /// The descriptor behind the section, for CIPCHandle. It stays the object's.
-    virtual int GetHandle() const = 0;
+    /// A descriptor by which another process can open it: see CIPCPipe::ExportHandle.
+    virtual os::CResult<os::CFileDescriptor> Export() const = 0;
 };
 
 } // namespace IPC

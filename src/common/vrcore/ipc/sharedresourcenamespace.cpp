@@ -1,0 +1,85 @@
+#include "vrcore/ipc/sharedresourcenamespace.h"
+
+#include "os/process.h"
+#include "vrcore/assert.h"
+#include "vrcore/ipc/namedobjects.h"
+#include "vrcore/ipc/sharedresourcenamespaceclient.h"
+#include "vrcore/ipc/sharedresourcenamespaceserver.h"
+
+namespace {
+
+constinit CSharedResourceNamespaceClient g_client;
+
+// Freed by the shutdown only: at exit, the log and the watchdog that its thread uses may be gone.
+CSharedResourceNamespaceServer* g_pSharedResourceNamespaceServer = nullptr;
+
+std::string AppendSuffix(std::string_view sName) {
+    return std::string(sName) + GetSharedResourceNamespaceSuffix();
+}
+
+} // namespace
+
+bool InitSharedResourceNamespace() {
+    VR_ASSERT(!g_pSharedResourceNamespaceServer);
+    if (g_pSharedResourceNamespaceServer) {
+        LogWithLevel(LogLevel_Error,
+                     "InitSharedResourceNamespace called, but already initialized\n");
+        return false;
+    }
+    const uint32_t unMyPID = os::GetCurrentProcessId();
+    auto pServer = std::make_unique<CSharedResourceNamespaceServer>(unMyPID);
+    if (!pServer->Start()) {
+        // Asking now would reach the server that has the pipe, and open that one's objects.
+        g_client.Reset(unMyPID);
+        return false;
+    }
+    g_pSharedResourceNamespaceServer = pServer.release();
+
+    g_client.Reset();
+    g_client.InitIfNeeded();
+    LogInfo("Self queried namespace: %u\n", g_client.GetValue());
+    VR_ASSERT_MSG(unMyPID == g_client.GetValue(), "unMyPID == data");
+    return !g_client.HasFailed();
+}
+
+void ShutdownSharedResourceNamespace() {
+    delete std::exchange(g_pSharedResourceNamespaceServer, nullptr);
+}
+
+bool InitSharedResourceNamespaceClient() {
+    g_client.Reset();
+    g_client.Init(true);
+    return g_client.GetValue() != 0;
+}
+
+void InitSharedResourceNamespaceForWatchdog() {
+    g_client.Reset(os::GetCurrentProcessId());
+    LogInfo("Watchdog namespace: %u\n", g_client.GetValue());
+}
+
+bool IsSharedResourceNamespaceAvailable() {
+    g_client.InitIfNeeded();
+    return !g_client.HasFailed();
+}
+
+std::string GetSharedResourceNamespaceSuffix() {
+    g_client.InitIfNeeded();
+    return "_" + std::to_string(g_client.GetValue());
+}
+
+std::unique_ptr<IPC::IEvent> CreateNamespacedEvent(std::string_view sName, bool bManualReset,
+                                                   bool bInitialState, bool* pbCreated) {
+    return IPC::Win32Event::Create(AppendSuffix(sName), bManualReset, bInitialState, pbCreated);
+}
+
+std::unique_ptr<IPC::IMutex> CreateNamespacedMutex(std::string_view sName, bool bInitialOwner,
+                                                   bool* pbCreated) {
+    return IPC::Win32Mutex::Create(AppendSuffix(sName), bInitialOwner, pbCreated);
+}
+
+std::unique_ptr<IPC::ISharedMem> CreateNamespacedSharedMemory(std::string_view sName,
+                                                              uint32_t unSize,
+                                                              IPC::ESharedMemAccess eAccess,
+                                                              bool* pbCreated) {
+    return IPC::Win32SharedMemory::Create(AppendSuffix(sName), unSize, eAccess, pbCreated);
+}
