@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ std::unique_ptr<uint8_t[]> ReadFileToNewBuffer(std::string_view svPath, int32_t*
 
 /// Drops a byte-order mark and turns CR LF into LF. Empty when the file cannot be read.
 std::string ReadTextFile(std::string_view svPath);
+
+/// The same, for callers that must tell an empty file from one that cannot be read.
+std::optional<std::string> TryReadTextFile(std::string_view svPath);
 
 /// These write the bytes as they are, text or not.
 bool WriteStringToFile(std::string_view svPath, std::string_view svContent);

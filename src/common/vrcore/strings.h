@@ -69,6 +69,8 @@ std::string StringReplaceAll(std::string_view svText, std::string_view svSearch,
 std::string StringToLower(std::string_view svText);
 std::string StringToUpper(std::string_view svText);
 
+inline constexpr std::string_view k_svWhiteSpace = " \t\n\v\f\r";
+
 /// Without the white space at both ends.
 std::string_view TrimString(std::string_view svText);
 

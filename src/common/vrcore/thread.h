@@ -1,6 +1,7 @@
 #pragma once
 
-#include <condition_variable>
+#include "os/event.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,21 +26,20 @@ using CThreadMutex = std::recursive_mutex;
 /// wait and is then gone.
 class CThreadEvent {
 public:
-    explicit CThreadEvent(bool bManualReset = false) : m_bManualReset(bManualReset) {}
+    explicit CThreadEvent(bool bManualReset = false)
+        : m_event(bManualReset ? os::EReset::Manual : os::EReset::Auto) {}
 
-    bool Set();
-    bool Reset();
+    void Set() { m_event.Set(); }
+    void Reset() { m_event.Reset(); }
 
     /// True when the event was signalled in time.
-    bool Wait(uint32_t unTimeoutMs = k_unWaitForever);
+    bool Wait(uint32_t unTimeoutMs = k_unWaitForever) {
+        return m_event.Wait(os::TimeoutFromMilliseconds(unTimeoutMs));
+    }
     bool Check() { return Wait(0); }
 
 private:
-    const bool m_bManualReset;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_bSignalled = false;
-    uint64_t m_ulSetCount = 0;
+    os::CEvent m_event;
 };
 
 /// The base of every long-lived thread. A subclass supplies Run, and in its own destructor makes
@@ -57,7 +57,7 @@ public:
     /// be made, or Init refused. A stack size of 0 is the default size.
     bool Start(uint32_t unStackSize = 0);
 
-    /// True when there is no thread or it ended in time; the thread itself does not wait.
+    /// True when there is no thread or it ended in time. False at once on the thread itself.
     bool Join(uint32_t unTimeoutMs = k_unWaitForever);
 
     /// True during Init and Run.

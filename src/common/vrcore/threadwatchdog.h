@@ -14,7 +14,8 @@ enum EThreadWatchdogMode : int32_t {
 };
 
 /// Has the watchdog watch the calling thread for as long as it lives. The watchdog looks every two
-/// seconds, from a thread that the first registration starts.
+/// seconds, from a thread that the first registration starts. Destroy it on the thread that
+/// made it.
 class CThreadWatchdogRegistration {
 public:
     CThreadWatchdogRegistration(std::string sName, float flTimeoutSeconds,

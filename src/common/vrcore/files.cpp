@@ -1,0 +1,195 @@
+#include "vrcore/files.h"
+
+#include "os/files.h"
+#include "os/folders.h"
+#include "os/library.h"
+#include "os/process.h"
+#include "vrcore/paths.h"
+#include "vrcore/strings.h"
+
+#include <algorithm>
+
+namespace {
+
+/// A path with a zero byte in it names no file, rather than the one that its beginning names.
+std::string ToNative(std::string_view svPath) {
+    return svPath.find('\0') == std::string_view::npos ? FixPathSlashes(svPath) : "";
+}
+
+std::string ReadOrEmpty(std::string_view svPath) {
+    auto sContent = os::ReadFile(ToNative(svPath));
+    return sContent ? *std::move(sContent) : "";
+}
+
+} // namespace
+
+bool FileExists(std::string_view svPath) {
+    return static_cast<bool>(os::GetFileInfo(ToNative(svPath)));
+}
+
+bool IsDirectory(std::string_view svPath) {
+    const auto info = os::GetFileInfo(ToNative(svPath));
+    return info && info->bFolder;
+}
+
+bool CreateDirectoryUTF8(std::string_view svPath) {
+    return static_cast<bool>(os::CreateFolder(ToNative(svPath)));
+}
+
+bool CreateDirectoryRecursive(std::string_view svPath) {
+    if (CreateDirectoryUTF8(svPath))
+        return true;
+
+    const std::string sPath = ToNative(svPath);
+    for (size_t unEnd = 0; (unEnd = sPath.find(GetPathSeparator(), unEnd + 1)) != sPath.npos;)
+        CreateDirectoryUTF8(sPath.substr(0, unEnd));
+    return CreateDirectoryUTF8(sPath);
+}
+
+bool DeleteFileUTF8(std::string_view svPath) {
+    return static_cast<bool>(os::RemoveFile(ToNative(svPath)));
+}
+
+bool DeleteFileForce(std::string_view svPath) {
+    const os::CStatus status = os::RemoveFile(ToNative(svPath));
+    return status || status.Error().IsNotFound();
+}
+
+bool MoveFileReplace(std::string_view svFrom, std::string_view svTo) {
+    return static_cast<bool>(os::MoveFile(ToNative(svFrom), ToNative(svTo)));
+}
+
+bool CopyFileReplace(std::string_view svFrom, std::string_view svTo) {
+    const auto sContent = os::ReadFile(ToNative(svFrom));
+    return sContent && WriteStringToFileAtomic(svTo, *sContent);
+}
+
+std::string KeepFileAside(std::string_view svPath) {
+    const std::string sPath = ToNative(svPath);
+    std::string sKeptPath = sPath + ".bad";
+    for (int nNumber = 2; FileExists(sKeptPath); ++nNumber)
+        sKeptPath = FormatString("%s.%d.bad", sPath.c_str(), nNumber);
+    return MoveFileReplace(sPath, sKeptPath) ? sKeptPath : "";
+}
+
+int64_t GetFileSizeUtf8(std::string_view svPath) {
+    const auto info = os::GetFileInfo(ToNative(svPath));
+    return info && !info->bFolder ? static_cast<int64_t>(info->ulSize) : -1;
+}
+
+uint32_t GetFileModifiedTime(std::string_view svPath, int64_t* pnModified) {
+    const auto info = os::GetFileInfo(ToNative(svPath));
+    if (info && pnModified)
+        *pnModified = info->nLastWriteTime;
+    return info.Error().Code();
+}
+
+std::vector<uint8_t> ReadFileBytes(std::string_view svPath) {
+    const std::string sContent = ReadOrEmpty(svPath);
+    return {sContent.begin(), sContent.end()};
+}
+
+uint32_t ReadFileToBuffer(std::string_view svPath, void* pBuffer, uint32_t unBufferSize) {
+    int64_t nSize = GetFileSizeUtf8(svPath);
+    if (pBuffer && nSize <= unBufferSize) {
+        const std::string sContent = ReadOrEmpty(svPath);
+        nSize = std::ssize(sContent);
+        if (nSize <= unBufferSize)
+            std::ranges::copy(sContent, static_cast<char*>(pBuffer));
+    }
+    return std::in_range<uint32_t>(nSize) ? nSize : 0;
+}
+
+std::unique_ptr<uint8_t[]> ReadFileToNewBuffer(std::string_view svPath, int32_t* pnSize) {
+    const std::string sContent = ReadOrEmpty(svPath);
+    if (sContent.empty() || !std::in_range<int32_t>(sContent.size()))
+        return nullptr;
+
+    auto pBytes = std::make_unique_for_overwrite<uint8_t[]>(sContent.size());
+    std::ranges::copy(sContent, pBytes.get());
+    if (pnSize)
+        *pnSize = static_cast<int32_t>(sContent.size());
+    return pBytes;
+}
+
+std::string ReadTextFile(std::string_view svPath) {
+    return TryReadTextFile(svPath).value_or("");
+}
+
+std::optional<std::string> TryReadTextFile(std::string_view svPath) {
+    const auto sContent = os::ReadFile(ToNative(svPath));
+    if (!sContent)
+        return std::nullopt;
+
+    constexpr std::string_view k_svByteOrderMark = "\xEF\xBB\xBF";
+    std::string_view svText = *sContent;
+    if (svText.starts_with(k_svByteOrderMark))
+        svText.remove_prefix(k_svByteOrderMark.size());
+    return StringReplaceAll(svText, "\r\n", "\n");
+}
+
+bool WriteStringToFile(std::string_view svPath, std::string_view svContent) {
+    return static_cast<bool>(os::WriteFile(ToNative(svPath), svContent));
+}
+
+bool WriteStringToFileAtomic(std::string_view svPath, std::string_view svContent) {
+    return static_cast<bool>(os::ReplaceFile(ToNative(svPath), svContent));
+}
+
+std::string FindFileInParentFolders(std::string_view svStartPath, std::string_view svName) {
+    std::string sFolder = ToNative(svStartPath);
+    if (!FileExists(sFolder))
+        return {};
+
+    while (sFolder.find(GetPathSeparator()) != std::string::npos) {
+        sFolder = StripFilename(sFolder);
+        if (std::string sPath = JoinPath(sFolder + GetPathSeparator(), svName); FileExists(sPath))
+            return sPath;
+    }
+    return {};
+}
+
+std::string GetExecutablePath() {
+    return os::GetExecutablePath();
+}
+
+std::string GetExecutableBaseName() {
+    return StripExtension(GetFileName(GetExecutablePath()));
+}
+
+std::string GetThisModulePath() {
+    return os::GetThisModulePath();
+}
+
+std::string GetWorkingDirectory() {
+    return os::GetWorkingFolder();
+}
+
+bool ChangeWorkingDirectory(std::string_view svPath) {
+    return static_cast<bool>(os::SetWorkingFolder(ToNative(svPath)));
+}
+
+std::string GetUserDocumentsPath() {
+    const std::string sFolder = os::GetDocumentsFolder();
+    return CreateDirectoryRecursive(sFolder) ? sFolder : "";
+}
+
+CDirIterator::CDirIterator(std::string_view svFolder, std::string_view svPattern)
+    : m_sFolder(ToNative(svFolder)) {
+    if (auto names = os::ListFolder(m_sFolder, std::string(svPattern == "*.*" ? "*" : svPattern))) {
+        m_names = *std::move(names);
+        m_bValid = true;
+    }
+}
+
+bool CDirIterator::Next() {
+    while (m_unNext < m_names.size()) {
+        std::string& sName = m_names[m_unNext++];
+        if (const auto info = os::GetFileInfo(JoinPath(m_sFolder, sName))) {
+            m_current = {std::move(sName), info->bFolder, info->ulSize, info->nCreationTime,
+                         info->nLastWriteTime};
+            return true;
+        }
+    }
+    return false;
+}

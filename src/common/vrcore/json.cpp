@@ -1,0 +1,298 @@
+#include "vrcore/json.h"
+
+#include "vrcore/files.h"
+#include "vrcore/log.h"
+#include "vrcore/paths.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+/// Parsing, copying and destroying a value all recurse, also on small thread stacks.
+constexpr int k_nMaxNesting = 256;
+
+bool Parse(std::string_view svText, Json::Value& value, std::string& sError) {
+    if (svText.empty())
+        return true;
+
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["stackLimit"] = k_nMaxNesting;
+    const std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
+
+    Json::Value parsed;
+    try {
+        if (!pReader->parse(svText.data(), svText.data() + svText.size(), &parsed, &sError))
+            return false;
+    } catch (const Json::Exception& exception) {
+        sError = exception.what();
+        return false;
+    }
+    value = std::move(parsed);
+    return true;
+}
+
+void LogFileError(std::string_view svPath, const std::string& sError) {
+    LogInfo("Parsing of JSON file \"%s\" failed: %s\n", std::string(svPath).c_str(),
+            sError.c_str());
+}
+
+template <typename Integer>
+Integer AsInteger(const Json::Value& value, Integer defaultValue) {
+    const auto narrow = [&](auto wide) {
+        return std::in_range<Integer>(wide) ? static_cast<Integer>(wide) : defaultValue;
+    };
+    switch (value.type()) {
+    case Json::booleanValue:
+    case Json::intValue:
+        return narrow(value.asInt64());
+    case Json::uintValue:
+        return narrow(value.asUInt64());
+    case Json::realValue: {
+        using Limits = std::numeric_limits<Integer>;
+        const double flWhole = std::trunc(value.asDouble());
+        const bool bFits = flWhole >= static_cast<double>(Limits::min()) &&
+                           flWhole < std::ldexp(1.0, Limits::digits);
+        return bFits ? static_cast<Integer>(flWhole) : defaultValue;
+    }
+    default:
+        return defaultValue;
+    }
+}
+
+template <Json::ValueType eType>
+const Json::Value& AsContainer(const Json::Value& value) {
+    static const Json::Value s_empty(eType);
+    return value.type() == eType ? value : s_empty;
+}
+
+template <typename T>
+Json::Value ToArray(std::span<const T> values) {
+    Json::Value array(Json::arrayValue);
+    for (const T& value : values)
+        array.append(value);
+    return array;
+}
+
+const Json::Value* FindMember(const Json::Value& object, std::string_view svKey) {
+    const char* pchKey = svKey.empty() ? "" : svKey.data();
+    return object.isObject() ? object.find(pchKey, pchKey + svKey.size()) : nullptr;
+}
+
+} // namespace
+
+EJsonResult Json_ParseString(std::string_view svText, Json::Value& value, std::string* psError) {
+    std::string sError;
+    if (Parse(svText, value, sError))
+        return JsonResult_Ok;
+
+    if (psError) {
+        *psError = std::move(sError);
+    } else {
+        LogInfo("Parsing of JSON string \"%s\" failed: %s\n", std::string(svText).c_str(),
+                sError.c_str());
+    }
+    return JsonResult_ParseError;
+}
+
+EJsonResult Json_ReadFile(std::string_view svPath, Json::Value& value, std::string* psError) {
+    const std::optional<std::string> sText = TryReadTextFile(svPath);
+    if (!sText)
+        return JsonResult_FileMissing;
+
+    std::string sError;
+    const EJsonResult eResult = Json_ParseString(*sText, value, psError ? psError : &sError);
+    if (eResult != JsonResult_Ok && !psError)
+        LogFileError(svPath, sError);
+    return eResult;
+}
+
+EJsonResult Json_ReadFileOrKeepAside(std::string_view svPath, Json::Value& value,
+                                     std::string* psError) {
+    const EJsonResult eResult = Json_ReadFile(svPath, value, psError);
+    if (eResult != JsonResult_ParseError)
+        return eResult;
+
+    if (psError)
+        LogFileError(svPath, *psError);
+    const std::string sKeptPath = KeepFileAside(svPath);
+    if (sKeptPath.empty())
+        LogWithLevel(LogLevel_Error, "Unable to keep \"%s\" aside", std::string(svPath).c_str());
+    else
+        LogWithLevel(LogLevel_Warning, "The damaged file is kept as \"%s\"", sKeptPath.c_str());
+    return eResult;
+}
+
+std::string Json_ToStyledString(const Json::Value& value) {
+    return Json::StyledWriter().write(value);
+}
+
+std::string Json_ToCompactString(const Json::Value& value) {
+    Json::FastWriter writer;
+    writer.omitEndingLineFeed();
+    return writer.write(value);
+}
+
+bool Json_WriteFile(std::string_view svPath, const Json::Value& value) {
+    const std::string sPath = FixPathSlashes(svPath);
+    if (const std::string sFolder = StripFilename(sPath); sFolder != sPath)
+        CreateDirectoryRecursive(sFolder);
+    return WriteStringToFileAtomic(sPath, Json_ToStyledString(value));
+}
+
+void Json_MergeObjects(Json::Value& target, const Json::Value& source) {
+    const Json::Value& members = JsonAsObject(source);
+    for (auto member = members.begin(); member != members.end(); ++member) {
+        Json::Value& targetMember = JsonMakeMember(target, member.name());
+        if (targetMember.isObject() && member->isObject())
+            Json_MergeObjects(targetMember, *member);
+        else
+            targetMember = *member;
+    }
+}
+
+const Json::Value& JsonMember(const Json::Value& object, std::string_view svKey) {
+    const Json::Value* pMember = FindMember(object, svKey);
+    return pMember ? *pMember : Json::Value::nullSingleton();
+}
+
+const Json::Value& JsonElement(const Json::Value& array, size_t unIndex) {
+    return array.isArray() && unIndex < array.size() ? array[static_cast<Json::ArrayIndex>(unIndex)]
+                                                     : Json::Value::nullSingleton();
+}
+
+bool JsonHasMember(const Json::Value& object, std::string_view svKey) {
+    return FindMember(object, svKey) != nullptr;
+}
+
+const Json::Value& JsonAsArray(const Json::Value& value) {
+    return AsContainer<Json::arrayValue>(value);
+}
+
+const Json::Value& JsonAsObject(const Json::Value& value) {
+    return AsContainer<Json::objectValue>(value);
+}
+
+bool JsonAsBool(const Json::Value& value, bool bDefault) {
+    return JsonAsDouble(value, bDefault) != 0;
+}
+
+int32_t JsonAsInt32(const Json::Value& value, int32_t nDefault) {
+    return AsInteger(value, nDefault);
+}
+
+uint32_t JsonAsUint32(const Json::Value& value, uint32_t unDefault) {
+    return AsInteger(value, unDefault);
+}
+
+int64_t JsonAsInt64(const Json::Value& value, int64_t nDefault) {
+    return AsInteger(value, nDefault);
+}
+
+uint64_t JsonAsUint64(const Json::Value& value, uint64_t ulDefault) {
+    const char* pchBegin = nullptr;
+    const char* pchEnd = nullptr;
+    if (!value.getString(&pchBegin, &pchEnd))
+        return AsInteger(value, ulDefault);
+
+    uint64_t ulValue = 0;
+    const auto [pchRead, eError] = std::from_chars(pchBegin, pchEnd, ulValue);
+    return eError == std::errc() && pchRead == pchEnd ? ulValue : ulDefault;
+}
+
+float JsonAsFloat(const Json::Value& value, float flDefault) {
+    const double flValue = JsonAsDouble(value, flDefault);
+    return std::abs(flValue) <= FLT_MAX ? static_cast<float>(flValue) : flDefault;
+}
+
+double JsonAsDouble(const Json::Value& value, double flDefault) {
+    return value.isNumeric() || value.isBool() ? value.asDouble() : flDefault;
+}
+
+std::string JsonAsString(const Json::Value& value, std::string_view svDefault) {
+    return value.isString() || value.isNumeric() || value.isBool() ? value.asString()
+                                                                   : std::string(svDefault);
+}
+
+std::vector<std::string> JsonAsStrings(const Json::Value& array) {
+    std::vector<std::string> strings;
+    for (const Json::Value& element : JsonAsArray(array)) {
+        if (element.isString())
+            strings.push_back(element.asString());
+    }
+    return strings;
+}
+
+bool JsonGetBool(const Json::Value& object, std::string_view svKey, bool bDefault) {
+    return JsonAsBool(JsonMember(object, svKey), bDefault);
+}
+
+int32_t JsonGetInt32(const Json::Value& object, std::string_view svKey, int32_t nDefault) {
+    return JsonAsInt32(JsonMember(object, svKey), nDefault);
+}
+
+uint32_t JsonGetUint32(const Json::Value& object, std::string_view svKey, uint32_t unDefault) {
+    return JsonAsUint32(JsonMember(object, svKey), unDefault);
+}
+
+int64_t JsonGetInt64(const Json::Value& object, std::string_view svKey, int64_t nDefault) {
+    return JsonAsInt64(JsonMember(object, svKey), nDefault);
+}
+
+uint64_t JsonGetUint64(const Json::Value& object, std::string_view svKey, uint64_t ulDefault) {
+    return JsonAsUint64(JsonMember(object, svKey), ulDefault);
+}
+
+float JsonGetFloat(const Json::Value& object, std::string_view svKey, float flDefault) {
+    return JsonAsFloat(JsonMember(object, svKey), flDefault);
+}
+
+double JsonGetDouble(const Json::Value& object, std::string_view svKey, double flDefault) {
+    return JsonAsDouble(JsonMember(object, svKey), flDefault);
+}
+
+std::string JsonGetString(const Json::Value& object, std::string_view svKey,
+                          std::string_view svDefault) {
+    return JsonAsString(JsonMember(object, svKey), svDefault);
+}
+
+const Json::Value& JsonGetArray(const Json::Value& object, std::string_view svKey) {
+    return JsonAsArray(JsonMember(object, svKey));
+}
+
+const Json::Value& JsonGetObject(const Json::Value& object, std::string_view svKey) {
+    return JsonAsObject(JsonMember(object, svKey));
+}
+
+Json::Value& JsonMakeMember(Json::Value& object, std::string_view svKey) {
+    if (!object.isObject())
+        object = Json::Value(Json::objectValue);
+    return object[std::string(svKey)];
+}
+
+bool JsonToFloats(const Json::Value& array, std::span<float> output) {
+    if (!array.isArray() || array.size() != output.size())
+        return false;
+    for (const Json::Value& element : array) {
+        if (!element.isNumeric())
+            return false;
+    }
+    for (size_t i = 0; i < output.size(); ++i)
+        output[i] = JsonAsFloat(JsonElement(array, i));
+    return true;
+}
+
+Json::Value FloatsToJson(std::span<const float> values) {
+    return ToArray(values);
+}
+
+Json::Value StringsToJson(std::span<const std::string> values) {
+    return ToArray(values);
+}

@@ -1,0 +1,174 @@
+#include "os/files.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+namespace {
+
+constexpr mode_t k_newFileMode = 0666;
+constexpr mode_t k_newFolderMode = 0777;
+
+CStatus Check(int nResult) {
+    return nResult == 0 ? CStatus() : CError::Last();
+}
+
+CResult<CFileDescriptor> Open(const std::string& sPath, int nFlags) {
+    CFileDescriptor file(open(sPath.c_str(), nFlags | O_CLOEXEC, k_newFileMode));
+    if (!file)
+        return CError::Last();
+    return file;
+}
+
+std::string ResolveLinks(const std::string& sPath) {
+    char buffer[PATH_MAX];
+    return realpath(sPath.c_str(), buffer) ? buffer : sPath;
+}
+
+CStatus WriteReplacement(const std::string& sPath, const std::string& sTarget,
+                         std::string_view svContent) {
+    const auto file = Open(sPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+    if (!file)
+        return file.Error();
+    if (struct stat target; stat(sTarget.c_str(), &target) == 0)
+        fchmod(file->Get(), target.st_mode & ACCESSPERMS);
+    if (const CStatus written = WriteAll(file->Get(), svContent); !written)
+        return written;
+    return Check(fsync(file->Get()));
+}
+
+} // namespace
+
+CResult<FileInfo_t> GetFileInfo(const std::string& sPath) {
+    struct statx status;
+    if (statx(AT_FDCWD, sPath.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+        return CError::Last();
+    const auto& created = status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime;
+    return FileInfo_t{S_ISDIR(status.stx_mode), status.stx_size, created.tv_sec,
+                      status.stx_mtime.tv_sec};
+}
+
+CResult<std::string> ReadFile(const std::string& sPath) {
+    const auto file = Open(sPath, O_RDONLY);
+    if (!file)
+        return file.Error();
+    return ReadToEnd(*file);
+}
+
+CResult<std::string> ReadToEnd(const CFileDescriptor& file) {
+    // The size is a hint: pipes and the kernel's files report none, and a file may grow.
+    constexpr size_t k_unSpareRoom = 4096;
+    struct stat status;
+    std::string sContent(fstat(file.Get(), &status) == 0 ? status.st_size + 1 : 1, '\0');
+
+    for (size_t unFilled = 0;;) {
+        if (unFilled == sContent.size())
+            sContent.resize(unFilled * 2 + k_unSpareRoom);
+        const ssize_t nRead = TEMP_FAILURE_RETRY(
+            read(file.Get(), sContent.data() + unFilled, sContent.size() - unFilled));
+        if (nRead < 0)
+            return CError::Last();
+        if (nRead == 0) {
+            sContent.resize(unFilled);
+            return sContent;
+        }
+        unFilled += nRead;
+    }
+}
+
+CStatus WriteFile(const std::string& sPath, std::string_view svContent) {
+    const auto file = Open(sPath, O_WRONLY | O_CREAT | O_TRUNC);
+    return file ? WriteAll(file->Get(), svContent) : file.Error();
+}
+
+CStatus ReplaceFile(const std::string& sPath, std::string_view svContent) {
+    if (sPath.empty())
+        return CError(ENOENT);
+
+    const std::string sTarget = ResolveLinks(sPath);
+    const std::string sTemporary = sTarget + "." + std::to_string(gettid()) + ".tmp";
+    CStatus status = WriteReplacement(sTemporary, sTarget, svContent);
+    if (status)
+        status = Check(rename(sTemporary.c_str(), sTarget.c_str()));
+    if (!status)
+        unlink(sTemporary.c_str());
+    return status;
+}
+
+CResult<CFileDescriptor> OpenForAppending(const std::string& sPath) {
+    return Open(sPath, O_WRONLY | O_CREAT | O_APPEND);
+}
+
+CStatus WriteAll(int nDescriptor, std::string_view svBytes) {
+    while (!svBytes.empty()) {
+        const ssize_t nWritten =
+            TEMP_FAILURE_RETRY(write(nDescriptor, svBytes.data(), svBytes.size()));
+        if (nWritten < 0)
+            return CError::Last();
+        svBytes.remove_prefix(nWritten);
+    }
+    return {};
+}
+
+CStatus RemoveFile(const std::string& sPath) {
+    return Check(unlink(sPath.c_str()));
+}
+
+CStatus MoveFile(const std::string& sFrom, const std::string& sTo) {
+    const CStatus renamed = Check(rename(sFrom.c_str(), sTo.c_str()));
+    if (renamed.Error().Code() != EXDEV)
+        return renamed;
+
+    const auto sContent = ReadFile(sFrom);
+    const CStatus copied = sContent ? ReplaceFile(sTo, *sContent) : sContent.Error();
+    return copied ? RemoveFile(sFrom) : copied;
+}
+
+CStatus CreateFolder(const std::string& sPath) {
+    const CStatus made = Check(mkdir(sPath.c_str(), k_newFolderMode));
+    const auto info = GetFileInfo(sPath);
+    return info && info->bFolder ? CStatus() : made;
+}
+
+CResult<std::vector<std::string>> ListFolder(const std::string& sPath,
+                                             const std::string& sPattern) {
+    DIR* pFolder = opendir(sPath.c_str());
+    if (!pFolder)
+        return CError::Last();
+
+    std::vector<std::string> names;
+    while (const dirent* pEntry = readdir(pFolder)) {
+        const std::string_view svName = pEntry->d_name;
+        if (svName != "." && svName != ".." && fnmatch(sPattern.c_str(), pEntry->d_name, 0) == 0)
+            names.emplace_back(svName);
+    }
+    closedir(pFolder);
+    std::ranges::sort(names);
+    return names;
+}
+
+CResult<CFileDescriptor> LockPath(const std::string& sPath) {
+    auto file = Open(sPath, O_RDONLY);
+    if (file && TEMP_FAILURE_RETRY(flock(file->Get(), LOCK_EX)) != 0)
+        return CError::Last();
+    return file;
+}
+
+std::string GetWorkingFolder() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof(buffer)) ? buffer : "";
+}
+
+CStatus SetWorkingFolder(const std::string& sPath) {
+    return Check(chdir(sPath.c_str()));
+}
+
+} // namespace os

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "os/filedescriptor.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os {
+
+struct FileInfo_t {
+    bool bFolder;
+    uint64_t ulSize;
+    int64_t nCreationTime; ///< Unix seconds; the last write where the file system keeps none.
+    int64_t nLastWriteTime;
+};
+
+/// Follows links.
+CResult<FileInfo_t> GetFileInfo(const std::string& sPath);
+
+CResult<std::string> ReadFile(const std::string& sPath);
+CResult<std::string> ReadToEnd(const CFileDescriptor& file);
+
+CStatus WriteFile(const std::string& sPath, std::string_view svContent);
+
+/// Writes a file beside the target, flushes it to disk and renames it over the target, which keeps
+/// its permissions. A link stays a link. After a failure all is as it was.
+CStatus ReplaceFile(const std::string& sPath, std::string_view svContent);
+
+/// Creates the file when missing. Writes of several processes to it do not overwrite each other.
+CResult<CFileDescriptor> OpenForAppending(const std::string& sPath);
+
+/// May be called from a signal handler.
+CStatus WriteAll(int nDescriptor, std::string_view svBytes);
+
+CStatus RemoveFile(const std::string& sPath);
+
+/// Replaces the target, also on another file system.
+CStatus MoveFile(const std::string& sFrom, const std::string& sTo);
+
+/// Succeeds when the folder is there already.
+CStatus CreateFolder(const std::string& sPath);
+
+/// The sorted names that match a pattern with "*" and "?", without "." and "..".
+CResult<std::vector<std::string>> ListFolder(const std::string& sPath,
+                                             const std::string& sPattern = "*");
+
+/// Waits for the exclusive lock on a file or folder, and holds it while the descriptor is open.
+CResult<CFileDescriptor> LockPath(const std::string& sPath);
+
+/// Empty on failure.
+std::string GetWorkingFolder();
+CStatus SetWorkingFolder(const std::string& sPath);
+
+} // namespace os

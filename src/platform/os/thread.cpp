@@ -1,0 +1,92 @@
+#include "os/thread.h"
+
+#include "os/crashdump.h"
+#include "os/files.h"
+
+#include <algorithm>
+#include <memory>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace os {
+namespace {
+
+using Body_t = std::function<void()>;
+
+/// Thread-local data lies in the stack, and the C library needs room there as well.
+constexpr size_t k_unLeastStackSize = 256 * 1024;
+
+void* RunBody(void* pBody) {
+    const std::unique_ptr<Body_t> pOwnedBody(static_cast<Body_t*>(pBody));
+    const CSignalStack signalStack;
+    (*pOwnedBody)();
+    return nullptr;
+}
+
+} // namespace
+
+CResult<CNativeThread> CNativeThread::Start(std::function<void()> body, size_t unStackSize) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    if (unStackSize != 0)
+        pthread_attr_setstacksize(&attributes, std::max(unStackSize, k_unLeastStackSize));
+
+    auto pBody = std::make_unique<Body_t>(std::move(body));
+    pthread_t handle;
+    const int nError = pthread_create(&handle, &attributes, RunBody, pBody.get());
+    pthread_attr_destroy(&attributes);
+    if (nError != 0)
+        return CError(nError);
+
+    static_cast<void>(pBody.release());
+    return CNativeThread(handle);
+}
+
+CNativeThread::~CNativeThread() {
+    if (m_handle)
+        pthread_detach(*m_handle);
+}
+
+void CNativeThread::Join() {
+    if (m_handle)
+        pthread_join(*std::exchange(m_handle, std::nullopt), nullptr);
+}
+
+void CNativeThread::Cancel() {
+    if (m_handle)
+        pthread_cancel(*m_handle);
+}
+
+uint32_t GetCurrentThreadId() {
+    return static_cast<uint32_t>(gettid());
+}
+
+void SetThreadName(uint32_t unThreadId, std::string_view svName) {
+    if (unThreadId != static_cast<uint32_t>(getpid())) {
+        static_cast<void>(
+            WriteFile("/proc/self/task/" + std::to_string(unThreadId) + "/comm", svName));
+    }
+}
+
+CStatus SetThreadNiceness(uint32_t unThreadId, int nNiceness) {
+    return setpriority(PRIO_PROCESS, unThreadId, nNiceness) == 0 ? CStatus() : CError::Last();
+}
+
+CStatus SetProcessNiceness(uint32_t unProcessId, int nNiceness) {
+    const auto threads = ListFolder("/proc/" + std::to_string(unProcessId) + "/task");
+    if (!threads)
+        return threads.Error();
+
+    // A thread may end meanwhile, so the main thread's answer stands for all.
+    for (const std::string& sThreadId : *threads)
+        static_cast<void>(SetThreadNiceness(std::stoul(sThreadId), nNiceness));
+    return SetThreadNiceness(unProcessId, nNiceness);
+}
+
+CStatus RequestExactTimers() {
+    constexpr unsigned long k_ulSlackNanoseconds = 1;
+    return prctl(PR_SET_TIMERSLACK, k_ulSlackNanoseconds) == 0 ? CStatus() : CError::Last();
+}
+
+} // namespace os

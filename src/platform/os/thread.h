@@ -1,0 +1,49 @@
+#pragma once
+
+#include "os/error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <pthread.h>
+#include <string_view>
+
+namespace os {
+
+/// A thread with a chosen stack size, whose crash can be handled even when that stack is full.
+/// Dropping the object leaves the thread running.
+class CNativeThread {
+public:
+    /// A stack size of 0 is the default size.
+    static CResult<CNativeThread> Start(std::function<void()> body, size_t unStackSize = 0);
+
+    CNativeThread(CNativeThread&& other) noexcept
+        : m_handle(std::exchange(other.m_handle, std::nullopt)) {}
+    ~CNativeThread();
+
+    /// Returns once the thread runs no code any more. Not for several callers at once.
+    void Join();
+
+    /// Has the thread unwind from the next system call that can be cancelled.
+    void Cancel();
+
+private:
+    explicit CNativeThread(pthread_t handle) : m_handle(handle) {}
+
+    std::optional<pthread_t> m_handle;
+};
+
+uint32_t GetCurrentThreadId();
+
+/// Names a thread of this process with the first 15 bytes. The main thread keeps its name, which is
+/// also the name of the process.
+void SetThreadName(uint32_t unThreadId, std::string_view svName);
+
+/// From -20, the most favoured, to 19. Lowering the number takes a right that most users lack.
+CStatus SetThreadNiceness(uint32_t unThreadId, int nNiceness);
+CStatus SetProcessNiceness(uint32_t unProcessId, int nNiceness);
+
+/// Has the sleeps of the calling thread, and of those it starts, end as exactly as they can.
+CStatus RequestExactTimers();
+
+} // namespace os
