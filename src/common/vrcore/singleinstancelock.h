@@ -1,0 +1,25 @@
+#pragma once
+
+#include "os/namedmutex.h"
+
+#include <optional>
+#include <string_view>
+
+/// Lets only one process of a running system hold a name. It never waits. The constructing thread
+/// holds the lock, until it destroys this object or ends.
+class CSingleInstanceLock {
+public:
+    explicit CSingleInstanceLock(std::string_view svName, bool bExitIfRunning = false,
+                                 bool bShowMessage = false);
+
+    /// Also true when no lock could be tried, as for an empty name.
+    bool IsOnlyInstance() const { return m_bOnlyInstance; }
+
+    /// True when another process holds the name. In that case it first tells the user, and ends the
+    /// process with exit code 0, as asked.
+    bool HandleAlreadyRunning(bool bExitIfRunning = false, bool bShowMessage = false) const;
+
+private:
+    std::optional<os::CNamedMutex> m_mutex;
+    bool m_bOnlyInstance = true;
+};
