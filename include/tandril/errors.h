@@ -72,7 +72,13 @@ enum EVROverlayError : int32_t { VR_OVERLAY_ERRORS(VR_ENUMERATOR) };
     X(VRRenderModelError_MultipleTextures, 305)                                                    \
     X(VRRenderModelError_InvalidTexture, 400)
 
-enum EVRRenderModelError : int32_t { VR_RENDER_MODEL_ERRORS(VR_ENUMERATOR) };
+enum EVRRenderModelError : int32_t {
+    VR_RENDER_MODEL_ERRORS(VR_ENUMERATOR)
+
+    // These two are reported by number.
+    VRRenderModelError_BufferTooSmall = 306,
+    VRRenderModelError_TooFewTextureCoordinates = 308,
+};
 
 #define VR_TRACKED_CAMERA_ERRORS(X)                                                                \
     X(VRTrackedCameraError_None, 0)                                                                \

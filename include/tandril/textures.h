@@ -89,6 +89,28 @@ struct TextureWithPoseAndDepth_t : TextureWithPose_t {
 };
 static_assert(sizeof(TextureWithPoseAndDepth_t) == 144);
 
+/// Submitted with `Submit_TextureWithExtendedValues`. The values go on to the distortion pass.
+struct TextureWithExtendedValues_t : TextureWithPoseAndDepth_t {
+    HmdVector4_t vExtraA;
+    HmdVector4_t vExtraB;
+    bool bExtraFlag;
+};
+static_assert(sizeof(TextureWithExtendedValues_t) == 184);
+
+struct VulkanDevice_t {
+    VkInstance_T* pInstance;
+    VkPhysicalDevice_T* pPhysicalDevice;
+    VkDevice_T* pDevice;
+    VkQueue_T* pQueue;
+    uint32_t unQueueFamilyIndex;
+};
+
+/// An application's graphics device.
+struct NativeDevice_t {
+    void* pHandle; ///< For Vulkan, points to a `VulkanDevice_t`.
+    ETextureType eType;
+};
+
 struct VulkanTextureData_t {
     uint64_t ulImage; ///< A `VkImage`.
     VkDevice_T* pDevice;

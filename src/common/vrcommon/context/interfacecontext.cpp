@@ -1,47 +1,44 @@
 #include "vrcommon/context/interfacecontext.h"
 
+#include "tandril/applications.h"
+#include "tandril/blockqueue.h"
+#include "tandril/chaperone.h"
+#include "tandril/chaperonesetup.h"
+#include "tandril/controlpanel.h"
+#include "tandril/debug.h"
+#include "tandril/drivermanager.h"
+#include "tandril/extendeddisplay.h"
+#include "tandril/input.h"
+#include "tandril/internal/appcoreinternal.h"
+#include "tandril/internal/applicationsinternal.h"
+#include "tandril/internal/camerapassthroughinternal.h"
+#include "tandril/internal/chaperoneinternal.h"
+#include "tandril/internal/chaperoneserverdriver.h"
+#include "tandril/internal/driverdirectinternal.h"
+#include "tandril/internal/driverinputinternal.h"
+#include "tandril/internal/inputinternal.h"
 #include "tandril/internal/localization.h"
+#include "tandril/internal/notificationsinternal.h"
+#include "tandril/internal/overlayinternal.h"
+#include "tandril/internal/pathsinternal.h"
+#include "tandril/internal/propertiesinternal.h"
+#include "tandril/internal/rendermodelsinternal.h"
+#include "tandril/internal/scenemixersysteminternal.h"
+#include "tandril/internal/settingsinternal.h"
+#include "tandril/internal/systemlayerinternal.h"
+#include "tandril/internal/trackedcamerainternal.h"
 #include "tandril/internal/trackhubinternal.h"
+#include "tandril/mailbox.h"
+#include "tandril/overlay.h"
+#include "tandril/paths.h"
+#include "tandril/properties.h"
+#include "tandril/rendermodels.h"
 #include "tandril/resources.h"
+#include "tandril/settings.h"
+#include "tandril/system.h"
 
 #include <cstdlib>
 #include <cstring>
-
-namespace vr {
-constexpr char IVRRenderModels_Version[] = "IVRRenderModels_006";
-constexpr char IVRRenderModelsInternal_Version[] = "IVRRenderModelsInternal_XXX";
-constexpr char IVRDriverManager_Version[] = "IVRDriverManager_001";
-constexpr char IVRSettings_Version[] = "IVRSettings_003";
-constexpr char IVRSettingsInternal_Version[] = "IVRSettingsInternal_001";
-constexpr char IVRPaths_Version[] = "IVRPaths_002";
-constexpr char IVRPathsInternal_Version[] = "IVRPathsInternal_XXX";
-constexpr char IVRProperties_Version[] = "IVRProperties_001";
-constexpr char IVRPropertiesInternal_Version[] = "IVRPropertiesInternal_001";
-constexpr char IVRDriverInputInternal_Version[] = "IVRDriverInputInternal_XXX";
-constexpr char IVRSystemLayerInternal_Version[] = "IVRSystemLayerInternal_XXX";
-constexpr char IAppCoreInternal_Version[] = "IAppCoreInternal_XXX";
-constexpr char ISceneMixerSystemInternal_Version[] = "ISceneMixerSystemInternal_XXX";
-constexpr char IVRInput_Version[] = "IVRInput_011";
-constexpr char IVRInputInternal_Version[] = "IVRInputInternal_002";
-constexpr char IVRChaperone_Version[] = "IVRChaperone_004";
-constexpr char IVRChaperoneSetup_Version[] = "IVRChaperoneSetup_006";
-constexpr char IVRChaperoneInternal_Version[] = "IVRChaperoneInternal_XXX";
-constexpr char IVRChaperoneServerDriver_Version[] = "IVRChaperoneServerDriver_XXX";
-constexpr char IVRApplications_Version[] = "IVRApplications_008";
-constexpr char IVRSystem_Version[] = "IVRSystem_026";
-constexpr char IVRMailbox_Version[] = "IVRMailbox_002";
-constexpr char IVRDebug_Version[] = "IVRDebug_001";
-constexpr char IVRBlockQueue_Version[] = "IVRBlockQueue_005";
-constexpr char IVRControlPanel_Version[] = "IVRControlPanel_006";
-constexpr char IVRApplicationsInternal_Version[] = "IVRApplicationsInternal_XXX";
-constexpr char IVRNotificationsInternal_Version[] = "IVRNotificationsInternal_001";
-constexpr char IVROverlay_Version[] = "IVROverlay_028";
-constexpr char IVROverlayInternal_Version[] = "IVROverlayInternal_XXX";
-constexpr char IVRExtendedDisplay_Version[] = "IVRExtendedDisplay_001";
-constexpr char IVRTrackedCameraInternal_Version[] = "IVRTrackedCameraInternal_XXX";
-constexpr char IVRCameraPassthroughInternal_Version[] = "IVRCameraPassthroughInternal_001";
-constexpr char IVRDriverDirectInternal_Version[] = "IVRDriverDirectInternal_XXX";
-} // namespace vr
 
 namespace {
 

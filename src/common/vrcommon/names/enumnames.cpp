@@ -108,6 +108,17 @@ const char* EVREventTypeToString(EVREventType eValue) {
     return NameOr(k_names, eValue, "Unknown EVREventType (%d)");
 }
 
+const char* ChaperoneCalibrationStateName(ChaperoneCalibrationState eState) {
+    static constexpr EnumName_t k_names[] = {VR_CHAPERONE_CALIBRATION_STATES(NAME_ROW)};
+    const char* pchName = FindName(k_names, eState);
+    return pchName ? pchName : "";
+}
+
+const char* SystemBehaviorFlagName(ESystemBehaviorFlag eFlag) {
+    static constexpr EnumName_t k_names[] = {VR_SYSTEM_BEHAVIOR_FLAGS(NAME_ROW)};
+    return NameOr(k_names, eFlag, "Unknown flag %u");
+}
+
 const char* EVRInitErrorToMessage(EVRInitError eError) {
     static constexpr EnumName_t k_messages[] = {VR_INIT_ERRORS(MESSAGE_ROW)};
     const char* pchMessage = FindName(k_messages, eError);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "tandril/applicationenums.h"
+#include "tandril/chaperone.h"
 #include "tandril/deviceenums.h"
 #include "tandril/errors.h"
 #include "tandril/eventtypes.h"
 #include "tandril/initerror.h"
 #include "tandril/inputenums.h"
+#include "tandril/internal/systembehaviorflags.h"
 #include "tandril/overlayenums.h"
 #include "tandril/propertyids.h"
 
@@ -39,6 +41,10 @@ const char* EVRRenderModelErrorToString(vr::EVRRenderModelError eValue);
 const char* ETrackedDevicePropertyToString(vr::ETrackedDeviceProperty eValue);
 const char* PropertyTypeTagToString(vr::PropertyTypeTag eValue);
 const char* EVREventTypeToString(vr::EVREventType eValue);
+
+/// Empty for a value without a name.
+const char* ChaperoneCalibrationStateName(vr::ChaperoneCalibrationState eState);
+const char* SystemBehaviorFlagName(vr::ESystemBehaviorFlag eFlag);
 
 /// The message for people where the error has one, else its name.
 const char* EVRInitErrorToMessage(vr::EVRInitError eError);
