@@ -12,3 +12,9 @@ pkg_check_modules(jsoncpp REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(pulse REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(sdl2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(stb REQUIRED IMPORTED_TARGET stb)
+
+# Debian ships the Vulkan function loader as source. Each module that links it has its own pointers.
+find_file(LUMETRA_VOLK_SOURCE volk.c REQUIRED)
+add_library(volk STATIC ${LUMETRA_VOLK_SOURCE})
+target_compile_definitions(volk PUBLIC VK_NO_PROTOTYPES)
+target_link_libraries(volk PRIVATE ${CMAKE_DL_LIBS})
