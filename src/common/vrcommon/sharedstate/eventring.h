@@ -1,0 +1,89 @@
+#pragma once
+
+#include "tandril/events.h"
+#include "vrcore/ipc/sharedblock.h"
+
+#include <array>
+
+/// An event as the ring stores it, with whom it is meant for.
+struct VREventRecord_t {
+    static constexpr int32_t k_nEveryDriver = -1;
+
+    vr::EVREventType eType{};
+    vr::TrackedDeviceIndex_t unDeviceIndex = vr::k_unTrackedDeviceIndexInvalid;
+    vr::VREventData_t data{};
+    int64_t nTicks = 0;
+    vr::VROverlayHandle_t ulOverlay = vr::k_ulOverlayHandleInvalid;
+    int32_t nTargetDriver = k_nEveryDriver;
+    uint32_t unTargetProcessId = 0; ///< 0 for every process.
+
+    bool IsForProcess(uint32_t unProcessId) const {
+        return unTargetProcessId == 0 || unTargetProcessId == unProcessId;
+    }
+    bool IsForDriver(int32_t nDriver) const {
+        return ulOverlay == vr::k_ulOverlayHandleInvalid &&
+               (nTargetDriver == k_nEveryDriver || nTargetDriver == nDriver);
+    }
+};
+static_assert(sizeof(VREventRecord_t) == 80);
+
+/// The events of the whole system. Writers never wait: a reader that falls a lap behind loses it.
+struct EventRing_t {
+    static constexpr SharedBlockInfo_t k_info{"VR_EventState", "VR_EventMutex", true};
+    static constexpr uint32_t k_unCapacity = 512;
+
+    std::array<VREventRecord_t, k_unCapacity> records;
+    uint32_t unWriteIndex;
+    bool bSendSystemButtonToAllApps;
+    uint32_t unDisplayHostProcessId; ///< Of the display runtime's host; 0 for none.
+};
+static_assert(offsetof(EventRing_t, unWriteIndex) == 40960);
+static_assert(offsetof(EventRing_t, unDisplayHostProcessId) == 40968);
+static_assert(sizeof(EventRing_t) == 40976);
+
+/// Fills the first unEventSize bytes of the caller's event, and at most a whole one. False for no
+/// event, or one too small for the fields before the data.
+bool ConvertQueuedEventToVREvent(vr::VREvent_t* pEvent, const VREventRecord_t& record,
+                                 uint32_t unEventSize);
+
+/// The event as a record meant for everybody, stamped with the time that its age implies.
+VREventRecord_t VREventToRecord(const vr::VREvent_t& event);
+
+/// Posts events, from any thread of any process.
+class CEventRingWriter {
+public:
+    /// Opens the ring and the signal.
+    bool Init();
+
+    /// Appends the record and wakes the server. Does nothing before Init.
+    void Write(const VREventRecord_t& record);
+
+    /// The ring, for this process's readers and for the fields behind the records.
+    const CSharedBlock<EventRing_t>& GetBlock() const { return m_block; }
+
+    /// For the server's main loop. True when something was written since the last wait.
+    bool WaitForWrite(uint32_t unTimeoutMs) { return m_pSignal && m_pSignal->Wait(unTimeoutMs); }
+
+private:
+    CSharedBlock<EventRing_t> m_block;
+    std::unique_ptr<IPC::IEvent> m_pSignal;
+};
+
+/// One consumer's position in the ring, used by one thread at a time.
+class CEventRingReader {
+public:
+    using Ring_t = CReadOnlySharedBlock<EventRing_t>;
+
+    explicit CEventRingReader(uint32_t unIndex = 0) : m_unIndex(unIndex) {}
+
+    /// A reader that sees only what is written from now on.
+    static CEventRingReader AtEnd(const Ring_t& ring);
+
+    /// The next record, whomever it is meant for. Takes the ring's lock only when there is one.
+    std::optional<VREventRecord_t> Read(const Ring_t& ring);
+
+    uint32_t GetIndex() const { return m_unIndex; }
+
+private:
+    uint32_t m_unIndex;
+};

@@ -1,0 +1,36 @@
+#include "vrcommon/sharedstate/trackingstate.h"
+
+#include "vrcore/timer.h"
+
+#include <cstring>
+
+void TrackingState_t::Reset(int64_t nStartTicks) {
+    std::memset(this, 0, sizeof(*this));
+    nTimerStartTicks = nStartTicks;
+    eHmdError = vr::VRInitError_Init_NotInitialized;
+    display.nOutputIndex = -1;
+    unLeftHandDevice = vr::k_unTrackedDeviceIndexInvalid;
+    unRightHandDevice = vr::k_unTrackedDeviceIndexInvalid;
+
+    const int64_t nNowTicks = GetTicks();
+    for (ControllerSample_t& controller : controllers)
+        controller.nTicks = nNowTicks;
+}
+
+void TrackingState_t::PublishSample(vr::TrackedDeviceIndex_t unDevice, PoseSample_t sample) {
+    if (unDevice >= vr::k_unMaxTrackedDeviceCount)
+        return;
+
+    sample.eActivityLevel = currentSamples[unDevice].eActivityLevel;
+    currentSamples[unDevice] = sample;
+    history[unDevice][historyCounts[unDevice]++ % k_unHistoryLength] = sample;
+    if (!bHoldSamples || unDevice == vr::k_unTrackedDeviceIndex_Hmd)
+        heldSamples[unDevice] = sample;
+}
+
+void TrackingState_t::PushEyeGaze(const vr::EyeGazeSample_t& gaze) {
+    const uint32_t unIndex = (unNewestEyeGaze + 1) % k_unEyeGazeLength;
+    eyeGazes[unIndex] = gaze;
+    unNewestEyeGaze = unIndex;
+    ++unEyeGazeCount;
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "tandril/controllerstate.h"
+#include "tandril/initerror.h"
+#include "tandril/internal/trackingrecords.h"
+#include "vrcore/ipc/sharedblock.h"
+
+#include <array>
+
+using vr::PoseSample_t;
+
+template <class T>
+using PerDevice_t = std::array<T, vr::k_unMaxTrackedDeviceCount>;
+
+/// In pixels.
+struct DisplayRect_t {
+    int32_t nX;
+    int32_t nY;
+    uint32_t unWidth;
+    uint32_t unHeight;
+};
+
+/// The tangents of the angles from an eye's axis to the edges of its view.
+struct ProjectionTangents_t {
+    float flLeft;
+    float flRight;
+    float flTop;
+    float flBottom;
+};
+
+struct EyeDisplay_t {
+    DisplayRect_t viewport;
+    ProjectionTangents_t projection;
+    vr::HmdMatrix34_t eyeToHead;
+    /// Of a canted display whose eyeToHead is kept parallel; otherwise the identity.
+    vr::HmdMatrix33_t rotation;
+};
+
+struct TrackedDeviceRecord_t {
+    std::array<std::byte, 64> reserved;
+    vr::ETrackedDeviceClass eClass;
+    bool bConnected;
+    bool bPredictionOff; ///< The device's poses are never extrapolated.
+};
+
+struct ControllerSample_t {
+    vr::VRControllerState_t state;
+    int64_t nTicks;
+};
+
+/// The headset's last vertical blank, and where its display is.
+struct DisplayStatus_t {
+    int64_t nVsyncTicks;
+    uint64_t ulVsyncCounter;
+    bool bOnDesktop;
+    bool bRealDisplay;
+    bool bDisplayRedirected;
+    bool bVsyncValid;
+    uint64_t ulAdapterLuid;
+    int32_t nOutputIndex; ///< -1 while not known.
+};
+
+/// What the server publishes of devices and the headset's display. Clients write the few fields
+/// that say so. Ticks are absolute.
+struct TrackingState_t {
+    static constexpr SharedBlockInfo_t k_info{"VR_TrackingState", "VR_SharedMutex"};
+    static constexpr uint32_t k_unHistoryLength = 20;
+    static constexpr uint32_t k_unFutureLength = 25;
+    static constexpr uint32_t k_unEyeGazeLength = 20;
+
+    /// Non-zero at the number of each capability that is supported.
+    using Capabilities_t = std::array<uint8_t, 64>;
+
+    /// Every process starts its timer with this, so that seconds since the start agree.
+    int64_t nTimerStartTicks;
+    uint32_t unDisplayedSystemState; ///< What the status application shows; written by it.
+    vr::EVRInitError eHmdError;
+    vr::EVRInitError eCompositorStartupError; ///< Written by the compositor.
+
+    bool bCapabilitiesExchanged; ///< With the store client.
+    Capabilities_t storeCapabilities;
+    Capabilities_t mutualCapabilities;
+
+    /// Shows the headset's picture in a desktop window at the position below.
+    alignas(4) bool bDisplayDebug;
+    int32_t nDisplayDebugX;
+    int32_t nDisplayDebugY;
+    DisplayRect_t windowBounds;
+    uint32_t unRecommendedWidth; ///< Of a render target, before any supersampling.
+    uint32_t unRecommendedHeight;
+    std::array<EyeDisplay_t, 2> eyes;
+
+    PerDevice_t<TrackedDeviceRecord_t> devices;
+    PerDevice_t<PoseSample_t> currentSamples;
+    /// What readers get in place of the real poses while SystemBehaviorFlag_HoldPoses is set.
+    PerDevice_t<PoseSample_t> heldSamples;
+    PerDevice_t<ControllerSample_t> controllers;
+
+    DisplayStatus_t display;        ///< The compositor writes it too.
+    uint32_t unSystemBehaviorFlags; ///< vr::ESystemBehaviorFlag bits; written by any process.
+    uint64_t ulServerStatus;        ///< Passed from the server to the compositor uninterpreted.
+
+    // Written by the compositor; 0 for none.
+    uint32_t unInputFocusProcessId;
+    uint32_t unGamepadFocusProcessId;
+    uint32_t unLastGamepadFocusProcessId; ///< The last that was not 0.
+
+    vr::TrackedDeviceIndex_t unLeftHandDevice;
+    vr::TrackedDeviceIndex_t unRightHandDevice;
+    std::array<std::byte, 20> reserved;
+
+    // Set by any client. The next to read a usable headset pose does the reset and clears it.
+    bool bSeatedResetRequested;
+    bool bStandingResetRequested;
+
+    /// The dashboard's placement, kept here so that it outlives a compositor.
+    vr::StampedTransforms_t sceneResult;
+    vr::StampedTransforms_t eyeViewTransforms; ///< From a streaming driver.
+    uint32_t unCompositorProcessId;            ///< Written by the compositor.
+
+    /// Rings; a device's next sample goes to its count modulo the length.
+    PerDevice_t<std::array<PoseSample_t, k_unHistoryLength>> history;
+    PerDevice_t<uint32_t> historyCounts;
+
+    std::array<vr::EyeGazeSample_t, k_unEyeGazeLength> eyeGazes;
+    uint32_t unNewestEyeGaze;
+    uint32_t unEyeGazeCount; ///< How many were ever pushed.
+
+    /// While set, only the headset's held sample follows its current one.
+    bool bHoldSamples;
+    bool bRecording;
+    std::array<char, 1024> recordingPath;
+
+    /// Predicted samples in order of time, up to the first that is not valid.
+    PerDevice_t<std::array<PoseSample_t, k_unFutureLength>> futureSamples;
+
+    /// The server's set-up of the block: no devices, no headset and no controller roles.
+    void Reset(int64_t nStartTicks);
+
+    /// Makes the sample the device's current one and adds it to its history. The device keeps its
+    /// activity level. Does nothing for an index out of range.
+    void PublishSample(vr::TrackedDeviceIndex_t unDevice, PoseSample_t sample);
+
+    void PushEyeGaze(const vr::EyeGazeSample_t& gaze);
+    const vr::EyeGazeSample_t& GetNewestEyeGaze() const {
+        return eyeGazes[unNewestEyeGaze % k_unEyeGazeLength];
+    }
+};
+
+static_assert(offsetof(TrackingState_t, eCompositorStartupError) == 16);
+static_assert(offsetof(TrackingState_t, mutualCapabilities) == 85);
+static_assert(offsetof(TrackingState_t, bDisplayDebug) == 152);
+static_assert(offsetof(TrackingState_t, windowBounds) == 164);
+static_assert(offsetof(TrackingState_t, eyes) == 188);
+static_assert(offsetof(TrackingState_t, devices) == 420);
+static_assert(offsetof(TrackingState_t, currentSamples) == 5032);
+static_assert(offsetof(TrackingState_t, heldSamples) == 23976);
+static_assert(offsetof(TrackingState_t, controllers) == 42920);
+static_assert(offsetof(TrackingState_t, display) == 47528);
+static_assert(offsetof(TrackingState_t, display.ulAdapterLuid) == 47552);
+static_assert(offsetof(TrackingState_t, unSystemBehaviorFlags) == 47568);
+static_assert(offsetof(TrackingState_t, unInputFocusProcessId) == 47584);
+static_assert(offsetof(TrackingState_t, unLeftHandDevice) == 47596);
+static_assert(offsetof(TrackingState_t, bSeatedResetRequested) == 47624);
+static_assert(offsetof(TrackingState_t, sceneResult) == 47632);
+static_assert(offsetof(TrackingState_t, unCompositorProcessId) == 47872);
+static_assert(offsetof(TrackingState_t, history) == 47880);
+static_assert(offsetof(TrackingState_t, historyCounts) == 426760);
+static_assert(offsetof(TrackingState_t, eyeGazes) == 427016);
+static_assert(offsetof(TrackingState_t, bHoldSamples) == 428464);
+static_assert(offsetof(TrackingState_t, futureSamples) == 429496);
+static_assert(sizeof(TrackingState_t) == 903096);

@@ -1,0 +1,164 @@
+#include "tandril/internal/systembehaviorflags.h"
+#include "vrcommon/math/matrix34.h"
+#include "vrcommon/math/quaternion.h"
+#include "vrcommon/sharedstate/poses.h"
+#include "vrcore/timer.h"
+
+#include <gmock/gmock.h>
+#include <numbers>
+
+namespace {
+
+constexpr double k_flQuarterTurn = std::numbers::pi / 2;
+const vr::HmdQuaternion_t k_turnedLeft = Quaternion_FromAxisAngle({{0, 1, 0}}, k_flQuarterTurn);
+
+PoseSample_t MakeSample(double flTime, vr::HmdVector3d_t position = {}) {
+    return {.nReceivedTicks = SecondsToAbsoluteTicks(flTime),
+            .qWorldFromDriverRotation = k_identityQuaternion,
+            .qDriverFromHeadRotation = k_identityQuaternion,
+            .vPosition = position,
+            .qRotation = k_identityQuaternion,
+            .bPoseValid = true};
+}
+
+void ExpectNear(const vr::HmdVector3_t& actual, const vr::HmdVector3_t& expected) {
+    EXPECT_THAT(actual.v, testing::Pointwise(testing::FloatNear(1e-5f), expected.v));
+}
+
+vr::TrackedDevicePose_t Predict(const PoseSample_t& sample, double flTime,
+                                const vr::HmdMatrix34_t& target = k_identityMatrix34) {
+    return ComputePredictedPose(flTime, target, {.bConnected = true}, sample);
+}
+
+class Poses : public testing::Test {
+protected:
+    Poses() { m_state.Reset(GetTimerStartTicks()); }
+
+    std::unique_ptr<TrackingState_t> m_pState = std::make_unique<TrackingState_t>();
+    TrackingState_t& m_state = *m_pState;
+};
+
+TEST_F(Poses, TheNearestAllowedSampleIsChosen) {
+    // Samples are a second apart, the newest at -100 s; x is a sample's time.
+    for (int nTime = -129; nTime <= -100; ++nTime)
+        m_state.PublishSample(1, MakeSample(nTime, {{double(nTime)}}));
+    m_state.futureSamples[1] = {MakeSample(-103, {{-1}}),
+                                MakeSample(-98, {{-98}}),
+                                MakeSample(-96, {{-96}}),
+                                {},
+                                MakeSample(-90, {{-90}})};
+    m_state.heldSamples[1].vPosition = {{7}};
+
+    const struct {
+        double flTime;
+        SampleSources_t sources;
+        double flExpected;
+    } cases[] = {
+        {-100.4, {}, -100},
+        {-100.5, {}, -101},
+        {-110.4, {}, -110},
+        {-118, {}, -118},
+        {-118.5, {}, -100},
+        {-110, {.bHistory = false}, -100},
+        {-99.1, {}, -100},
+        {-99, {}, -100},
+        {-98.9, {}, -98},
+        {-90, {}, -96},
+        {-96, {.bFuture = false}, -100},
+        {-100, {.bHeld = true}, -100},
+    };
+    const auto Find = [&](uint32_t unDevice, double flTime, SampleSources_t sources) {
+        return FindPoseSampleForTime(m_state, unDevice, flTime, sources);
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(Find(1, test.flTime, test.sources).vPosition.v[0], test.flExpected)
+            << test.flTime;
+
+    m_state.unSystemBehaviorFlags = vr::SystemBehaviorFlag_HoldPoses;
+    EXPECT_EQ(Find(1, -100, {.bHeld = true}).vPosition.v[0], 7);
+    EXPECT_EQ(Find(1, -100, {}).vPosition.v[0], -100);
+    EXPECT_FALSE(Find(64, -100, {}).bPoseValid);
+
+    m_state.currentSamples[1].bPoseValid = false;
+    EXPECT_FALSE(Find(1, -96, {}).bPoseValid);
+}
+
+TEST_F(Poses, PublishingKeepsTheActivityLevelAndHeldSamples) {
+    m_state.currentSamples[1].eActivityLevel = vr::DeviceActivityLevel_Standby;
+    m_state.bHoldSamples = true;
+    for (const uint32_t unDevice : {0, 1, 64})
+        m_state.PublishSample(unDevice, MakeSample(0));
+    EXPECT_EQ(m_state.currentSamples[1].eActivityLevel, vr::DeviceActivityLevel_Standby);
+    EXPECT_TRUE(m_state.heldSamples[0].bPoseValid);
+    EXPECT_FALSE(m_state.heldSamples[1].bPoseValid);
+
+    m_state.unNewestEyeGaze = 1'000'000;
+    EXPECT_FALSE(m_state.GetNewestEyeGaze().bValid);
+    m_state.PushEyeGaze({.bValid = true});
+    EXPECT_TRUE(m_state.GetNewestEyeGaze().bValid);
+}
+
+TEST_F(Poses, PredictionIsClampedAndCanBeOff) {
+    PoseSample_t sample = MakeSample(0, {{1, 0, 0}});
+    sample.vVelocity = {{1, 0, 0}};
+    sample.flTimeOffset = 0.01;
+    for (const auto& [flTime, flX] : {std::pair{0.06, 1.05f}, {1.0, 1.1f}, {-1.0, 0.9f}})
+        EXPECT_FLOAT_EQ(Predict(sample, flTime).xfDeviceToAbsoluteTracking.m[0][3], flX);
+
+    const auto still =
+        ComputePredictedPose(1, k_identityMatrix34, {.bPredictionOff = true}, sample);
+    EXPECT_EQ(still.xfDeviceToAbsoluteTracking.m[0][3], 1);
+
+    sample.bPoseValid = false;
+    const auto invalid = Predict(sample, 0);
+    EXPECT_TRUE(invalid.bDeviceConnected && !invalid.bPoseIsValid);
+    EXPECT_TRUE(Matrix34_IsNear(invalid.xfDeviceToAbsoluteTracking, k_identityMatrix34, 0));
+}
+
+TEST_F(Poses, EachTransformActsInItsOwnFrame) {
+    // Turned left and pitching up about its own x axis, with the head a metre ahead.
+    PoseSample_t sample = MakeSample(0, {{1, 0, 0}});
+    sample.qRotation = k_turnedLeft;
+    sample.vAngularVelocity = {{10 * k_flQuarterTurn, 0, 0}};
+    sample.vDriverFromHeadTranslation = {{0, 0, -1}};
+    sample.qWorldFromDriverRotation = k_turnedLeft;
+    sample.vWorldFromDriverTranslation = {{0, 0, 5}};
+    const auto target = Quaternion_ToMatrix34(k_turnedLeft, {{0, 2, 0}});
+
+    const auto pose = Predict(sample, 0.1, target);
+    const float flRate = 10 * k_flQuarterTurn;
+    ExpectNear(Matrix34_GetTranslation(pose.xfDeviceToAbsoluteTracking), {{4, 3, 0}});
+    ExpectNear(Matrix34_GetColumn(pose.xfDeviceToAbsoluteTracking, 2), {{0, -1, 0}});
+    ExpectNear(pose.vVelocity, {{0, flRate, 0}});
+    ExpectNear(pose.vAngularVelocity, {{0, 0, flRate}});
+
+    sample = MakeSample(0);
+    sample.qRotation = k_turnedLeft;
+    sample.bApplyHeadModel = true;
+    ExpectNear(Matrix34_GetTranslation(Predict(sample, 0).xfDeviceToAbsoluteTracking),
+               {{-0.09f, 0, 0.09f}});
+}
+
+TEST_F(Poses, DevicesAreSortedFromBehindOverTheRightToTheLeft) {
+    const vr::HmdVector3d_t positions[] = {
+        {}, {{0, 0, 1}}, {{-1, 0, 0}}, {{1, 0, -0.1}}, {{0, 0, -1}}};
+    for (uint32_t unDevice = 0; unDevice < std::size(positions); ++unDevice) {
+        m_state.currentSamples[unDevice] = MakeSample(0, positions[unDevice]);
+        m_state.devices[unDevice].eClass =
+            unDevice ? vr::TrackedDeviceClass_Controller : vr::TrackedDeviceClass_HMD;
+    }
+    m_state.currentSamples[0].qRotation = k_turnedLeft;
+    m_state.currentSamples[2].eActivityLevel = vr::DeviceActivityLevel_UserInteraction;
+    m_state.devices[9].eClass = vr::TrackedDeviceClass_Controller;
+
+    const auto IsController = [](auto eClass) {
+        return eClass == vr::TrackedDeviceClass_Controller;
+    };
+    uint32_t sorted[3];
+    EXPECT_EQ(SortTrackedDevicesRelativeTo(m_state, IsController, sorted, 0, true), 4u);
+    EXPECT_THAT(sorted, testing::ElementsAre(3, 4, 2));
+    EXPECT_EQ(SortTrackedDevicesRelativeTo(m_state, IsController, {}, 0, false), 1u);
+    EXPECT_EQ(SortTrackedDevicesRelativeTo(m_state, IsController, sorted, 64, true), 0u);
+}
+
+} // namespace

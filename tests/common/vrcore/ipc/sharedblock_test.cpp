@@ -1,0 +1,84 @@
+#include "support/privatesystem.h"
+#include "vrcore/asserthandler.h"
+#include "vrcore/ipc/sharedblock.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
+
+#include <gmock/gmock.h>
+
+using namespace support;
+
+namespace {
+
+struct Score_t {
+    static constexpr SharedBlockInfo_t k_info{"Score", "ScoreMutex"};
+    uint32_t unValue;
+};
+
+CHILD_PROCESS(HoldScore) {
+    CSharedBlock<Score_t> score;
+    if (!score.Init())
+        return 1;
+    const auto lock = score.Lock();
+    TellParent(std::to_string(++lock->unValue));
+    HearParent();
+    return 0;
+}
+
+class SharedBlock : public PrivateSystem {
+protected:
+    void SetUp() override { ASSERT_TRUE(InitSharedResourceNamespace()); }
+    void TearDown() override { ShutdownSharedResourceNamespace(); }
+
+    std::vector<std::string> m_asserts;
+    CAssertHandlerRegistration m_handler{
+        [this](const char* pchText, auto...) { m_asserts.push_back(pchText); }};
+};
+
+TEST_F(SharedBlock, OutlivesKilledHoldersAndGoesWithTheLast) {
+    auto first = StartChild("HoldScore");
+    ASSERT_EQ(first.ReadLine(), "1");
+    auto pMutex = CreateNamespacedMutex("ScoreMutex");
+    CReadOnlySharedBlock<Score_t> score;
+    ASSERT_TRUE(score.Init());
+    EXPECT_FALSE(pMutex->Wait(1));
+
+    first.Kill();
+    EXPECT_TRUE(pMutex->Wait(k_unWaitForever));
+    EXPECT_TRUE(pMutex->Release());
+
+    auto second = StartChild("HoldScore");
+    ASSERT_EQ(second.ReadLine(), "2");
+    score.Close();
+    second.Kill();
+    bool bCreated = false;
+    EXPECT_TRUE(
+        CreateNamespacedSharedMemory("Score", 4, IPC::ESharedMemAccess::ReadOnly, &bCreated));
+    EXPECT_TRUE(bCreated);
+}
+
+TEST_F(SharedBlock, ASectionThatIsTooSmallIsRefused) {
+    using enum IPC::ESharedMemAccess;
+    const auto pOwner = CreateNamespacedSharedMemory("Section", 1000, ReadWrite);
+    EXPECT_TRUE(CreateNamespacedSharedMemory("Section", 10, ReadOnly));
+    EXPECT_FALSE(CreateNamespacedSharedMemory("Section", 2000, ReadOnly));
+    EXPECT_FALSE(CreateNamespacedSharedMemory("Section", 10, IPC::ESharedMemAccess(3)));
+}
+
+TEST_F(SharedBlock, LockingInsideALeafIsReported) {
+    CSharedBlock<Score_t> outer, leaf, leafAgain;
+    ASSERT_TRUE(outer.Init());
+    ASSERT_TRUE(leaf.Init({"Leaf", "LeafMutex", true}) &&
+                leafAgain.Init({"Leaf", "LeafMutex", true}));
+    {
+        const auto outerLock = outer.Lock();
+        const auto leafLock = leaf.Lock();
+        ++leaf.Lock()->unValue;
+        ++leafAgain.Lock()->unValue;
+        EXPECT_THAT(m_asserts, testing::IsEmpty());
+        ++outer.Lock()->unValue;
+    }
+    ++outer.Lock()->unValue;
+    EXPECT_THAT(m_asserts, testing::ElementsAre(testing::HasSubstr("Score while Leaf")));
+}
+
+} // namespace
