@@ -9,6 +9,7 @@
 #include <linux/futex.h>
 #include <sched.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -85,8 +86,8 @@ CHILD_PROCESS(EchoMessages) {
     const auto socket = listener->Accept(k_patience);
     const int nSocket = socket->Descriptor().Get();
     Payload_t payload;
-    while (read(nSocket, &payload, sizeof(payload)) > 0)
-        Require(write(nSocket, &payload, sizeof(payload)) > 0);
+    while (recv(nSocket, &payload, sizeof(payload), 0) > 0)
+        Require(send(nSocket, &payload, sizeof(payload), 0) > 0);
     return 0;
 }
 
@@ -107,8 +108,8 @@ BENCH_FIGURE(pipe_vs_socket, 1.3) {
                 pipe.GetNextMessage(header, k_unTimeoutMs) && pipe.ReadPayload(payload));
         },
         [&] {
-            Require(write(nSocket, &payload, sizeof(payload)) == sizeof(payload) &&
-                    read(nSocket, &payload, sizeof(payload)) == sizeof(payload));
+            Require(send(nSocket, &payload, sizeof(payload), 0) == sizeof(payload) &&
+                    recv(nSocket, &payload, sizeof(payload), 0) == sizeof(payload));
         });
 }
 

@@ -3,10 +3,12 @@
 #include "vrcore/files.h"
 #include "vrcore/log.h"
 #include "vrcore/paths.h"
+#include "vrcore/strings.h"
 
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -286,6 +288,28 @@ bool JsonToFloats(const Json::Value& array, std::span<float> output) {
     }
     for (size_t i = 0; i < output.size(); ++i)
         output[i] = JsonAsFloat(JsonElement(array, i));
+    return true;
+}
+
+bool JsonToVector3(const Json::Value& array, std::span<float, 3> output, std::string& sError) {
+    const auto Fail = [&](const char* pchWhy) {
+        std::ranges::fill(output, 0.0f);
+        sError = pchWhy;
+        return false;
+    };
+    if (!array.isArray())
+        return Fail("the value is not an array");
+    if (array.size() != output.size())
+        return Fail("the array does not have 3 elements");
+
+    for (Json::ArrayIndex i = 0; i < output.size(); ++i) {
+        const Json::Value& element = array[i];
+        const std::optional<double> flValue =
+            element.isNumeric() ? element.asDouble() : ParseLeadingDouble(JsonAsString(element));
+        if (!flValue || !(std::abs(*flValue) <= FLT_MAX))
+            return Fail("a value in the array could not be converted to a number");
+        output[i] = static_cast<float>(*flValue);
+    }
     return true;
 }
 

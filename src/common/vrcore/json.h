@@ -89,6 +89,9 @@ bool JsonToFloats(const Json::Value& array, std::span<float> output);
 Json::Value FloatsToJson(std::span<const float> values);
 Json::Value StringsToJson(std::span<const std::string> values);
 
+/// Takes texts that begin with a number too. On failure the output is zero and sError says why.
+bool JsonToVector3(const Json::Value& array, std::span<float, 3> output, std::string& sError);
+
 inline bool JsonToVec2(const Json::Value& array, std::span<float, 2> output) {
     return JsonToFloats(array, output);
 }

@@ -92,14 +92,18 @@ int32_t StringToInt32(std::string_view svText) {
     return static_cast<int32_t>(std::clamp<long long>(nValue, INT32_MIN, INT32_MAX));
 }
 
-double StringToDouble(std::string_view svText) {
+std::optional<double> ParseLeadingDouble(std::string_view svText) {
     svText = TrimString(svText);
     if (svText.starts_with('+'))
         svText.remove_prefix(1);
 
     double flValue = 0;
-    std::from_chars(svText.data(), svText.data() + svText.size(), flValue);
-    return flValue;
+    const auto result = std::from_chars(svText.data(), svText.data() + svText.size(), flValue);
+    return result.ec == std::errc() ? std::optional(flValue) : std::nullopt;
+}
+
+double StringToDouble(std::string_view svText) {
+    return ParseLeadingDouble(svText).value_or(0);
 }
 
 bool StringEqualsIgnoreCase(std::string_view svA, std::string_view svB) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ int32_t StringToInt32(std::string_view svText);
 
 /// Reads a number with a decimal point as far as it goes, in any locale; 0 when there is none.
 double StringToDouble(std::string_view svText);
+
+/// The same, but tells when there is no number.
+std::optional<double> ParseLeadingDouble(std::string_view svText);
 
 bool StringEqualsIgnoreCase(std::string_view svA, std::string_view svB);
 int StringCompareIgnoreCase(std::string_view svA, std::string_view svB);

@@ -1,7 +1,7 @@
 #include "vrcore/ipc/pipehandshake.h"
 
 #include "os/process.h"
-#include "vrcore/environment.h"
+#include "vrcore/systeminfo.h"
 
 using namespace std::chrono_literals;
 
@@ -24,7 +24,8 @@ std::optional<uint32_t> GetTrustedPeerProcessId(const os::CLocalSocket& socket,
 
 bool GreetServer(os::CLocalSocket& socket, const std::string& sPipeName) {
     const os::CDeadline deadline = k_handshakeTimeout;
-    const auto eType = EPipeHandshakeType::Ordinary;
+    const auto eType =
+        IsAppContainerProcess() ? EPipeHandshakeType::AppContainer : EPipeHandshakeType::Ordinary;
     if (const auto sent = socket.Send(std::as_bytes(std::span(&eType, 1)), deadline); !sent) {
         LogInfo("Failed to write app container status to pipe %s after connecting because %s\n",
                 sPipeName.c_str(), sent.Error().Text().c_str());
