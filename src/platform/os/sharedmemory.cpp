@@ -18,6 +18,21 @@ namespace {
 
 constexpr std::string_view k_sExtension = ".shared";
 
+std::string PartsFolder(const std::string& sOwnerPath) {
+    return sOwnerPath + ".parts";
+}
+
+void RemoveParts(const std::string& sOwnerPath) {
+    const std::string sFolder = PartsFolder(sOwnerPath);
+    DIR* pFolder = opendir(sFolder.c_str());
+    if (!pFolder)
+        return;
+    while (const dirent* pEntry = readdir(pFolder))
+        unlinkat(dirfd(pFolder), pEntry->d_name, 0);
+    closedir(pFolder);
+    rmdir(sFolder.c_str());
+}
+
 CResult<std::string> ObjectPath(std::string_view sName) {
     const auto folder = GetRunFolder();
     if (!folder)
@@ -42,8 +57,11 @@ bool Hold(const CFileDescriptor& file) {
 bool RemoveIfUnheld(const CFileDescriptor& file, const std::string& sPath) {
     if (!file || flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
         return false;
-    if (IsLinked(file))
+    if (IsLinked(file)) {
+        // While the name still stands, no successor can have parts of its own yet.
+        RemoveParts(sPath);
         unlink(sPath.c_str());
+    }
     flock(file.Get(), LOCK_UN);
     return true;
 }
@@ -139,6 +157,27 @@ CResult<CSharedMemory> CSharedMemory::Import(const CFileDescriptor& file, EAcces
     memory.m_bytes = {static_cast<std::byte*>(pData), unSize};
     memory.m_eAccess = eAccess;
     return memory;
+}
+
+CResult<CSharedMemory> CSharedMemory::OpenPart(std::string_view sName, size_t unSize,
+                                               bool bCreate) const {
+    if (m_sPath.empty())
+        return CError(EINVAL);
+    const std::string sFolder = PartsFolder(m_sPath);
+    const std::string sPath = sFolder + "/" + RunFileName(sName, ".part");
+
+    if (bCreate && access(sPath.c_str(), F_OK) != 0) {
+        mkdir(sFolder.c_str(), S_IRWXU);
+        auto created = CreatePath(sPath, unSize, EAccess::ReadWrite, {});
+        if (created)
+            created->m_sPath.clear();
+        if (created || created.Error().Code() != EEXIST)
+            return created;
+    }
+    const CFileDescriptor file = OpenFile(sPath, EAccess::ReadWrite);
+    if (!file)
+        return CError::Last();
+    return Import(file, EAccess::ReadWrite);
 }
 
 CResult<CFileDescriptor> CSharedMemory::Export() const {

@@ -50,6 +50,10 @@ public:
     /// A descriptor to send to another process. It counts as a holder.
     CResult<CFileDescriptor> Export() const;
 
+    /// Further read-write memory that belongs to this named object: it stays without a holder of
+    /// its own, and goes when this object does. Without bCreate, a missing part is "not found".
+    CResult<CSharedMemory> OpenPart(std::string_view sName, size_t unSize, bool bCreate) const;
+
     /// Keeps the memory mapped, and the object held, until the process ends.
     void Leak() { m_bytes = {}; }
 
@@ -60,7 +64,7 @@ private:
                                              EAccess eAccess, const Initializer& initialize);
 
     std::span<std::byte> m_bytes;
-    std::string m_sPath; ///< Empty when imported.
+    std::string m_sPath; ///< Empty when imported, and for a part.
     EAccess m_eAccess = EAccess::ReadOnly;
     bool m_bCreated = false;
 };

@@ -124,4 +124,14 @@ std::unique_ptr<ISharedMem> Win32SharedMemory::CreateFromHandle(const os::CFileD
     return WrapIfLargeEnough(*std::move(memory), unSize, "an imported handle");
 }
 
+std::unique_ptr<ISharedMem> Win32SharedMemory::OpenPart(std::string_view sName, uint32_t unSize,
+                                                        bool bCreate) const {
+    auto part = m_memory.OpenPart(sName, unSize, bCreate);
+    if (!part) {
+        LogOpenFailure("file mapping", std::string(sName), part.Error());
+        return nullptr;
+    }
+    return WrapIfLargeEnough(*std::move(part), unSize, std::string(sName));
+}
+
 } // namespace IPC

@@ -55,6 +55,8 @@ public:
 
     void* GetPointer() const override { return m_memory.Data(); }
     size_t GetSize() const override { return m_memory.Size(); }
+    std::unique_ptr<ISharedMem> OpenPart(std::string_view sName, uint32_t unSize,
+                                         bool bCreate) const override;
     os::CResult<os::CFileDescriptor> Export() const override { return m_memory.Export(); }
 
 private:

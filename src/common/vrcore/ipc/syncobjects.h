@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 /// What the objects that processes share can do. Each is open from its making to its destruction,
 /// and may be used from any thread. sharedresourcenamespace.h makes them.
@@ -54,6 +56,11 @@ public:
 
     /// The mapped size: that of the whole section, which may be more than was asked for.
     virtual size_t GetSize() const = 0;
+
+    /// A further read-write section that lives as long as this one, whoever maps it. Null on
+    /// failure, and without bCreate also when it does not exist.
+    virtual std::unique_ptr<ISharedMem> OpenPart(std::string_view sName, uint32_t unSize,
+                                                 bool bCreate) const = 0;
 
     /// A descriptor by which another process can open it: see CIPCPipe::ExportHandle.
     virtual os::CResult<os::CFileDescriptor> Export() const = 0;

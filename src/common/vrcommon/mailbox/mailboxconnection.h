@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tandril/mailbox.h"
+
+#include <mutex>
+#include <set>
+#include <string>
+
+class CConnectionThread;
+
+/// The server's end of one client's mailboxes. The client may read and unregister only those that
+/// it registered, and they go when it does.
+class CMailboxConnection {
+public:
+    explicit CMailboxConnection(vr::IVRMailbox& registry) : m_registry(registry) {}
+    ~CMailboxConnection() { Close(); }
+
+    /// Serves the four mailbox requests. This object must outlive the thread.
+    void RegisterHandlers(CConnectionThread& connection);
+
+    /// For the end of the connection, from any thread: unregisters its mailboxes, and refuses a
+    /// registration that is still on its way.
+    void Close();
+
+private:
+    vr::EVRMailboxError Register(const std::string& sName, vr::MailboxHandle_t* pulHandle,
+                                 std::string* psUniqueName);
+    vr::EVRMailboxError Unregister(vr::MailboxHandle_t ulHandle);
+    vr::EVRMailboxError Fetch(vr::MailboxHandle_t ulHandle, std::string* psText);
+
+    vr::IVRMailbox& m_registry;
+    std::mutex m_mutex;
+    std::set<vr::MailboxHandle_t> m_ownMailboxes;
+    bool m_bClosed = false;
+};

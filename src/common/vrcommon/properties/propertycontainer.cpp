@@ -1,0 +1,320 @@
+#include "vrcommon/properties/propertycontainer.h"
+
+#include "os/clock.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
+#include "vrcore/log.h"
+#include "vrcore/nodestroy.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <set>
+
+using namespace vr;
+
+namespace {
+
+constexpr uint32_t k_unWriteInProgress = 1;
+
+/// How long one read waits for writers.
+class CReaderPatience {
+public:
+    ~CReaderPatience() {
+        if (m_unSpins > k_unMostSpins || m_unRepeats > k_unQuietRepeats) [[unlikely]] {
+            LogInfo("PropertyContainer: High lock acquisition counters: sp:%u yd:%u re:%u\n",
+                    m_unSpins, m_unRests, m_unRepeats);
+        }
+    }
+
+    /// The sequence word once no write runs; nothing when that takes too long.
+    std::optional<uint32_t> AwaitQuiet(const PropertyHeader_t& header) {
+        for (;;) {
+            const uint32_t unSequence = header.unSequence.load(std::memory_order_acquire);
+            if (!(unSequence & k_unWriteInProgress))
+                return unSequence;
+            if (++m_unSpins <= k_unMostSpins)
+                continue;
+            if (++m_unRests > k_unMostRests)
+                return std::nullopt;
+            os::SleepFor(std::chrono::milliseconds(std::min(m_unRests, k_unLongestRestMs)));
+        }
+    }
+
+    void CountRepeat() { ++m_unRepeats; }
+
+private:
+    static constexpr uint32_t k_unMostSpins = 100'000;
+    static constexpr uint32_t k_unMostRests = 20;
+    static constexpr uint32_t k_unLongestRestMs = 10;
+    static constexpr uint32_t k_unQuietRepeats = 10;
+
+    uint32_t m_unSpins = 0;
+    uint32_t m_unRests = 0;
+    uint32_t m_unRepeats = 0;
+};
+
+/// Once per name, since callers ask again and again for a device that is not there.
+void LogCreationConflict(const std::string& sName, const char* pchReason) {
+    static std::mutex s_mutex;
+    static CNoDestroy<std::set<std::string>> s_loggedNames;
+    const std::scoped_lock lock(s_mutex);
+    if (s_loggedNames->insert(sName).second)
+        LogInfo("Unable to create property container %s because %s\n", sName.c_str(), pchReason);
+}
+
+bool IsStorableError(ETrackedPropertyError eError) {
+    return eError == TrackedProp_WrongDeviceClass || eError == TrackedProp_InvalidDevice ||
+           eError == TrackedProp_ValueNotProvidedByDevice ||
+           eError == TrackedProp_NotYetAvailable || eError == TrackedProp_PermissionDenied;
+}
+
+/// True when that changed anything.
+bool Overwrite(std::span<std::byte> destination, const std::byte* pSource) {
+    if (destination.empty() || std::memcmp(destination.data(), pSource, destination.size()) == 0)
+        return false;
+    std::memcpy(destination.data(), pSource, destination.size());
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<CPropertyContainer> CPropertyContainer::Create(const std::string& sName,
+                                                               EContainerOpenMode eMode) {
+    bool bCreated = false;
+    auto pMutex = CreateNamespacedMutex(sName, false, &bCreated);
+    if (!pMutex)
+        return nullptr;
+    if (eMode == (bCreated ? EContainerOpenMode::Open : EContainerOpenMode::Create)) {
+        LogCreationConflict(sName, bCreated ? "creation was not requested" : "it already existed");
+        return nullptr;
+    }
+
+    auto pHeaderMemory = CreateNamespacedSharedMemory(sName + "_header", sizeof(PropertyHeader_t),
+                                                      IPC::ESharedMemAccess::ReadWrite);
+    if (!pHeaderMemory)
+        return nullptr;
+    return std::unique_ptr<CPropertyContainer>(
+        new CPropertyContainer(sName, std::move(pMutex), std::move(pHeaderMemory)));
+}
+
+CPropertyContainer::CPropertyContainer(std::string sName, std::unique_ptr<IPC::IMutex> pMutex,
+                                       std::unique_ptr<IPC::ISharedMem> pHeaderMemory)
+    : m_sName(std::move(sName)), m_pMutex(std::move(pMutex)),
+      m_pHeaderMemory(std::move(pHeaderMemory)),
+      m_header(*static_cast<PropertyHeader_t*>(m_pHeaderMemory->GetPointer())),
+      m_table(m_header, *m_pHeaderMemory, m_sName),
+      m_storage(*m_pHeaderMemory, m_sName + "_storage", k_unStorageSegmentSize) {}
+
+void CPropertyContainer::BeginWrite() {
+    m_pMutex->lock();
+    const uint32_t unSequence = m_header.unSequence.fetch_or(k_unWriteInProgress);
+    if (unSequence & k_unWriteInProgress) {
+        LogInfo("Property container - found and recovered a locked container at generation %x\n",
+                unSequence);
+    }
+}
+
+void CPropertyContainer::EndWrite() {
+    ++m_header.unSequence;
+    m_pMutex->unlock();
+}
+
+/// Calls visit(piece, bytes before it) for each piece of the value, one per segment.
+template <class Visitor>
+bool CPropertyContainer::VisitStorage(const StoredValue_t& value, const char* pchVerb,
+                                      Visitor visit) {
+    const bool bInBounds = uint64_t{value.unOffset} + value.unSize <= m_header.unStorageSize;
+    for (uint32_t unDone = 0; unDone < value.unSize;) {
+        const uint32_t unOffset = value.unOffset + unDone;
+        void* pSegment = bInBounds ? m_storage.Find(unOffset / k_unStorageSegmentSize) : nullptr;
+        if (!pSegment) {
+            LogInfo("Unable to %s %u bytes to offset %u in %s\n", pchVerb, value.unSize - unDone,
+                    unOffset, m_sName.c_str());
+            return false;
+        }
+        const auto rest = std::span(static_cast<std::byte*>(pSegment), k_unStorageSegmentSize)
+                              .subspan(unOffset % k_unStorageSegmentSize);
+        const auto piece = rest.first(std::min<size_t>(rest.size(), value.unSize - unDone));
+        visit(piece, unDone);
+        unDone += static_cast<uint32_t>(piece.size());
+    }
+    return true;
+}
+
+bool CPropertyContainer::IsUnchangedSince(uint32_t unSequence) const {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return m_header.unSequence.load(std::memory_order_relaxed) == unSequence;
+}
+
+ETrackedPropertyError CPropertyContainer::CopyEntry(ETrackedDeviceProperty eProperty,
+                                                    PropertyEntry_t& copy) {
+    if (!m_table.Refresh())
+        return TrackedProp_IPCReadFailure;
+    const PropertyEntry_t* pEntry = m_table.Find(eProperty);
+    if (!pEntry)
+        return TrackedProp_UnknownProperty;
+    copy = *pEntry;
+    return TrackedProp_Success;
+}
+
+bool CPropertyContainer::CopyValue(const PropertyEntry_t& entry, void* pBuffer) {
+    auto* pBytes = static_cast<std::byte*>(pBuffer);
+    if (entry.IsInStorage()) {
+        return VisitStorage(entry.stored, "read", [=](std::span<std::byte> piece, uint32_t unDone) {
+            std::ranges::copy(piece, pBytes + unDone);
+        });
+    }
+    if (entry.unInlineSize > entry.inlineValue.size())
+        return false;
+    std::copy_n(entry.inlineValue.begin(), entry.unInlineSize, pBytes);
+    return true;
+}
+
+ETrackedPropertyError CPropertyContainer::ReadProperty(ETrackedDeviceProperty eProperty,
+                                                       void* pBuffer, uint32_t unBufferSize,
+                                                       uint32_t* punSize, PropertyTypeTag* punTag) {
+    *punSize = 0;
+    *punTag = k_unInvalidPropertyTag;
+
+    for (CReaderPatience patience;; patience.CountRepeat()) {
+        const std::optional<uint32_t> unSequence = patience.AwaitQuiet(m_header);
+        if (!unSequence)
+            return TrackedProp_IPCReadFailure;
+
+        // Nothing in the entry is believed, not even its absence, until it is known to be whole.
+        PropertyEntry_t entry{};
+        const ETrackedPropertyError eLookup = CopyEntry(eProperty, entry);
+        if (!IsUnchangedSince(*unSequence))
+            continue;
+        if (eLookup != TrackedProp_Success)
+            return eLookup;
+        if (entry.eError != TrackedProp_Success) {
+            if (pBuffer)
+                std::memset(pBuffer, 0, unBufferSize);
+            return entry.eError;
+        }
+
+        const bool bFits = pBuffer && entry.ValueSize() <= unBufferSize;
+        if (bFits && !CopyValue(entry, pBuffer))
+            return TrackedProp_IPCReadFailure;
+        if (bFits && entry.IsInStorage() && !IsUnchangedSince(*unSequence))
+            continue;
+        *punSize = entry.ValueSize();
+        *punTag = entry.unTag;
+        return bFits ? TrackedProp_Success : TrackedProp_BufferTooSmall;
+    }
+}
+
+/// Gives the entry a place for a value of that size. On failure the entry is as it was.
+bool CPropertyContainer::PlaceValue(PropertyEntry_t& entry, uint32_t unSize) {
+    if (!entry.IsInStorage() && unSize <= PropertyEntry_t::k_unMaxInlineSize) {
+        entry.unInlineSize = static_cast<uint8_t>(unSize);
+        return true;
+    }
+    if (entry.IsInStorage() && unSize <= entry.stored.unCapacity) {
+        entry.stored.unSize = unSize;
+        return true;
+    }
+
+    const uint32_t unOffset = m_header.unStorageSize;
+    const uint64_t ulEnd = unOffset + PaddedSize(unSize);
+    if (ulEnd > UINT32_MAX || !m_storage.Grow((ulEnd - 1) / k_unStorageSegmentSize)) {
+        LogInfo("Unable to write %u bytes to offset %u in %s\n", unSize, unOffset, m_sName.c_str());
+        return false;
+    }
+    m_header.unStorageSize = static_cast<uint32_t>(ulEnd);
+    if (entry.IsInStorage())
+        m_header.unAbandonedBytes += entry.stored.unCapacity;
+    entry.stored = {unOffset, static_cast<uint32_t>(ulEnd - unOffset), unSize};
+    entry.unInlineSize = PropertyEntry_t::k_unInStorage;
+    return true;
+}
+
+bool CPropertyContainer::StoreValue(PropertyEntry_t& entry, std::span<const std::byte> value,
+                                    bool* pbChanged) {
+    const auto Store = [&](std::span<std::byte> piece, uint32_t unDone) {
+        *pbChanged |= Overwrite(piece, value.data() + unDone);
+    };
+    if (entry.IsInStorage())
+        return VisitStorage(entry.stored, "write", Store);
+    Store(std::span(entry.inlineValue).first(value.size()), 0);
+    return true;
+}
+
+ETrackedPropertyError CPropertyContainer::WriteProperty(ETrackedDeviceProperty eProperty,
+                                                        const void* pValue, uint32_t unSize,
+                                                        PropertyTypeTag unTag, bool* pbChanged) {
+    *pbChanged = false;
+    if (eProperty == k_eNoProperty || (!pValue && unSize > 0))
+        return TrackedProp_InvalidOperation;
+    PropertyEntry_t* pEntry = m_table.FindOrAdd(eProperty);
+    if (!pEntry)
+        return TrackedProp_OutOfMemory;
+    if (!CheckTypeIsKept(pEntry->unTag, unTag))
+        return TrackedProp_WrongDataType;
+
+    PropertyEntry_t updated = *pEntry;
+    if (!PlaceValue(updated, unSize))
+        return TrackedProp_OutOfMemory;
+    *pbChanged = pEntry->eError != TrackedProp_Success || pEntry->unTag != unTag ||
+                 pEntry->ValueSize() != unSize;
+
+    // Should this process die halfway, the property reads as an error and not as half a value.
+    std::atomic_ref error(pEntry->eError);
+    error = updated.eError = TrackedProp_IPCReadFailure;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (!StoreValue(updated, {static_cast<const std::byte*>(pValue), unSize}, pbChanged))
+        return TrackedProp_OutOfMemory;
+    updated.unTag = unTag;
+    *pEntry = updated;
+    error.store(TrackedProp_Success, std::memory_order_release);
+    return TrackedProp_Success;
+}
+
+ETrackedPropertyError CPropertyContainer::SetPropertyError(ETrackedDeviceProperty eProperty,
+                                                           ETrackedPropertyError eError,
+                                                           bool* pbChanged) {
+    *pbChanged = false;
+    if (!IsStorableError(eError))
+        return TrackedProp_PermissionDenied;
+    if (eProperty == k_eNoProperty)
+        return TrackedProp_InvalidOperation;
+    PropertyEntry_t* pEntry = m_table.FindOrAdd(eProperty);
+    if (!pEntry)
+        return TrackedProp_OutOfMemory;
+
+    // The entry keeps its place in the storage for the next value.
+    *pbChanged = pEntry->eError != eError;
+    pEntry->eError = eError;
+    return TrackedProp_Success;
+}
+
+ETrackedPropertyError CPropertyContainer::RemoveProperty(ETrackedDeviceProperty eProperty,
+                                                         bool* pbExisted) {
+    *pbExisted = false;
+    if (!m_table.Refresh())
+        return TrackedProp_IPCReadFailure;
+    PropertyEntry_t* pEntry = m_table.Find(eProperty);
+    if (!pEntry)
+        return TrackedProp_UnknownProperty;
+    m_table.Remove(*pEntry);
+    *pbExisted = true;
+    return TrackedProp_Success;
+}
+
+std::vector<PropertyValue_t> CPropertyContainer::GetAllProperties() {
+    const CPropertyContainerWriteGuard guard(*this);
+    m_table.Refresh();
+
+    std::vector<PropertyValue_t> values;
+    for (const PropertyEntry_t* pEntry : m_table.GetEntries()) {
+        if (pEntry->eProperty == k_eNoProperty || pEntry->eError != TrackedProp_Success)
+            continue;
+        if (pEntry->IsInStorage() && pEntry->ValueSize() > m_header.unStorageSize)
+            continue;
+        std::vector<std::byte> bytes(pEntry->ValueSize());
+        if (CopyValue(*pEntry, bytes.data()))
+            values.push_back({pEntry->eProperty, pEntry->unTag, std::move(bytes)});
+    }
+    return values;
+}

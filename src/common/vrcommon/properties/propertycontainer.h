@@ -1,0 +1,84 @@
+#pragma once
+
+#include "vrcommon/properties/lockedpropertycontainer.h"
+#include "vrcommon/properties/propertytable.h"
+
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+struct PropertyValue_t {
+    vr::ETrackedDeviceProperty eProperty;
+    vr::PropertyTypeTag unTag;
+    std::vector<std::byte> bytes;
+};
+
+enum class EContainerOpenMode {
+    Create,       ///< It must not exist yet.
+    Open,         ///< It must exist.
+    OpenOrCreate, ///< For a container that has no single owner.
+};
+
+/// Properties in shared memory, which live as long as any process has the container open.
+///
+/// Writers take turns on a named mutex and mark their writes in a sequence word. Readers take
+/// nothing that another process could hold: they repeat a read that overlapped a write. Entries
+/// and storage only ever grow.
+class CPropertyContainer final : public ILockedPropertyContainer {
+public:
+    /// Null on failure. Processes that may race for a name must take turns in calling this.
+    static std::unique_ptr<CPropertyContainer> Create(const std::string& sName,
+                                                      EContainerOpenMode eMode);
+
+    /// Gives up with TrackedProp_IPCReadFailure when a write does not end.
+    vr::ETrackedPropertyError ReadProperty(vr::ETrackedDeviceProperty eProperty, void* pBuffer,
+                                           uint32_t unBufferSize, uint32_t* punSize,
+                                           vr::PropertyTypeTag* punTag) override;
+    vr::ETrackedPropertyError WriteProperty(vr::ETrackedDeviceProperty eProperty,
+                                            const void* pValue, uint32_t unSize,
+                                            vr::PropertyTypeTag unTag, bool* pbChanged) override;
+    /// Takes only the errors that a device can have a reason for.
+    vr::ETrackedPropertyError SetPropertyError(vr::ETrackedDeviceProperty eProperty,
+                                               vr::ETrackedPropertyError eError,
+                                               bool* pbChanged) override;
+    vr::ETrackedPropertyError RemoveProperty(vr::ETrackedDeviceProperty eProperty,
+                                             bool* pbExisted) override;
+
+    bool NotifiesChanges() const override { return m_bNotifiesChanges; }
+    void SetNotifiesChanges(bool bNotifies) { m_bNotifiesChanges = bNotifies; }
+
+    void Lock() override { m_threadLock.lock(); }
+    void Unlock() override { m_threadLock.unlock(); }
+    void BeginWrite() override;
+    void EndWrite() override;
+
+    /// Every property that has a value, as of one moment.
+    std::vector<PropertyValue_t> GetAllProperties();
+
+    const PropertyHeader_t& GetHeader() const { return m_header; }
+
+private:
+    CPropertyContainer(std::string sName, std::unique_ptr<IPC::IMutex> pMutex,
+                       std::unique_ptr<IPC::ISharedMem> pHeaderMemory);
+
+    bool IsUnchangedSince(uint32_t unSequence) const;
+    vr::ETrackedPropertyError CopyEntry(vr::ETrackedDeviceProperty eProperty,
+                                        PropertyEntry_t& copy);
+    bool CopyValue(const PropertyEntry_t& entry, void* pBuffer);
+    bool PlaceValue(PropertyEntry_t& entry, uint32_t unSize);
+    bool StoreValue(PropertyEntry_t& entry, std::span<const std::byte> value, bool* pbChanged);
+
+    template <class Visitor>
+    bool VisitStorage(const StoredValue_t& value, const char* pchVerb, Visitor visit);
+
+    std::mutex m_threadLock;
+    const std::string m_sName;
+    const std::unique_ptr<IPC::IMutex> m_pMutex;
+    const std::unique_ptr<IPC::ISharedMem> m_pHeaderMemory;
+    PropertyHeader_t& m_header;
+    CPropertyTable m_table;
+    CSegmentList m_storage;
+    bool m_bNotifiesChanges = false;
+};

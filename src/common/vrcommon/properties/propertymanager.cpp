@@ -1,0 +1,275 @@
+#include "vrcommon/properties/propertymanager.h"
+
+#include "vrcommon/names/enumnames.h"
+#include "vrcore/assert.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
+#include "vrcore/strings.h"
+
+#include <algorithm>
+#include <cinttypes>
+
+using namespace vr;
+
+namespace {
+
+ETrackedPropertyError FailReads(std::span<PropertyRead_t> batch, ETrackedPropertyError eError) {
+    for (PropertyRead_t& read : batch) {
+        read.unTag = k_unInvalidPropertyTag;
+        read.unRequiredSize = 0;
+        read.eError = eError;
+    }
+    return eError;
+}
+
+/// Reads the records that no earlier container knew. True when none of them is left.
+bool ReadUnknown(ILockedPropertyContainer& container, std::span<PropertyRead_t> batch) {
+    bool bAllKnown = true;
+    for (PropertyRead_t& read : batch) {
+        if (read.eError != TrackedProp_UnknownProperty)
+            continue;
+        read.eError = container.ReadProperty(read.eProperty, read.pBuffer, read.unBufferSize,
+                                             &read.unRequiredSize, &read.unTag);
+        bAllKnown &= read.eError != TrackedProp_UnknownProperty;
+    }
+    return bAllKnown;
+}
+
+/// The other container that a property names: the invalid handle when it names none, and nothing
+/// when a stuck writer hides it.
+std::optional<PropertyContainerHandle_t> ReadLink(ILockedPropertyContainer& container,
+                                                  PropertyContainerHandle_t ulSelf,
+                                                  ETrackedDeviceProperty eLink) {
+    PropertyContainerHandle_t ulLinked = k_ulInvalidPropertyContainer;
+    uint32_t unSize;
+    PropertyTypeTag unTag;
+    const auto eError = container.ReadProperty(eLink, &ulLinked, sizeof(ulLinked), &unSize, &unTag);
+    if (eError == TrackedProp_IPCReadFailure)
+        return std::nullopt;
+    const bool bLinks =
+        eError == TrackedProp_Success && unTag == k_unUint64PropertyTag && ulLinked != ulSelf;
+    return bLinks ? ulLinked : k_ulInvalidPropertyContainer;
+}
+
+ETrackedPropertyError ApplyWrite(ILockedPropertyContainer& container, const PropertyWrite_t& write,
+                                 bool* pbChanged) {
+    switch (write.eWriteType) {
+    case PropertyWrite_Set:
+        return container.WriteProperty(write.eProperty, write.pBuffer, write.unBufferSize,
+                                       write.unTag, pbChanged);
+    case PropertyWrite_Erase:
+        return container.RemoveProperty(write.eProperty, pbChanged);
+    case PropertyWrite_SetError:
+        return container.SetPropertyError(write.eProperty, write.eSetError, pbChanged);
+    }
+    return TrackedProp_InvalidOperation;
+}
+
+/// Any opener of an IO buffer may be the first, and a client that connects again may still hold
+/// the container of its last connection.
+bool MayExistBeforeCreation(PropertyContainerHandle_t ulContainer) {
+    const EPropertyContainerKind eKind = GetContainerKind(ulContainer);
+    return eKind == ContainerKind_IOBuffer || eKind == ContainerKind_ClientConnection;
+}
+
+} // namespace
+
+bool CPropertyManager::Init() {
+    const std::scoped_lock lock(m_sharedLock);
+    m_sharedContainers.clear();
+    return OpenCreationMutex();
+}
+
+bool CPropertyManager::OpenCreationMutex() {
+    m_pCreationMutex = CreateNamespacedMutex("PropertyContainerCreation");
+    m_bIsInitialized = m_pCreationMutex != nullptr;
+    return m_bIsInitialized;
+}
+
+CPropertyContainer* CPropertyManager::FindSharedContainer(Handle ulContainer) {
+    if (const auto found = m_sharedContainers.find(ulContainer); found != m_sharedContainers.end())
+        return found->second.get();
+    return OpensExistingContainers() ? OpenSharedContainer(ulContainer, EContainerOpenMode::Open)
+                                     : nullptr;
+}
+
+CPropertyContainer* CPropertyManager::OpenSharedContainer(Handle ulContainer,
+                                                          EContainerOpenMode eMode) {
+    if (ulContainer == k_ulInvalidPropertyContainer ||
+        GetContainerKind(ulContainer) == ContainerKind_FixedSize) {
+        return nullptr;
+    }
+    VR_ASSERT(m_bIsInitialized);
+    if (!m_bIsInitialized) {
+        LogInfo("Encountered unexpected delayed initialization of CPropertyManager\n");
+        if (!OpenCreationMutex())
+            return nullptr;
+    }
+
+    const std::scoped_lock creation(*m_pCreationMutex);
+    auto pContainer = CPropertyContainer::Create(FormatString("PC_%08" PRIx64, ulContainer), eMode);
+    if (!pContainer)
+        return nullptr;
+    return (m_sharedContainers[ulContainer] = std::move(pContainer)).get();
+}
+
+CLockedContainer CPropertyManager::LockContainer(Handle ulContainer) {
+    if (GetContainerKind(ulContainer) == ContainerKind_FixedSize) {
+        std::unique_lock lock(m_fixedLock);
+        const auto found = m_fixedContainers.find(ulContainer);
+        return {std::move(lock), found != m_fixedContainers.end() ? &found->second : nullptr};
+    }
+    std::unique_lock lock(m_sharedLock);
+    CPropertyContainer* pContainer = FindSharedContainer(ulContainer);
+    return {std::move(lock), pContainer};
+}
+
+bool CPropertyManager::ReadUnknownFrom(Handle ulContainer, std::span<PropertyRead_t> batch) {
+    if (ulContainer == k_ulInvalidPropertyContainer)
+        return false;
+    const CLockedContainer container = LockContainer(ulContainer);
+    return container && ReadUnknown(*container, batch);
+}
+
+ETrackedPropertyError
+CPropertyManager::ReadPropertyBatch(Handle ulContainer, PropertyRead_t* pBatch, uint32_t unCount) {
+    if (!pBatch && unCount > 0)
+        return TrackedProp_InvalidOperation;
+    const std::span batch(pBatch, unCount);
+    FailReads(batch, TrackedProp_UnknownProperty);
+
+    std::optional<Handle> ulOverride;
+    std::optional<Handle> ulParent;
+    {
+        const CLockedContainer container = LockContainer(ulContainer);
+        if (!container)
+            return FailReads(batch, TrackedProp_InvalidDevice);
+
+        ulOverride = ReadLink(*container, ulContainer, Prop_OverrideContainer_Uint64);
+        // Most reads end here, under one lock.
+        if (ulOverride == k_ulInvalidPropertyContainer && ReadUnknown(*container, batch))
+            return TrackedProp_Success;
+        if (ulOverride)
+            ulParent = ReadLink(*container, ulContainer, Prop_ParentContainer);
+    }
+    if (!ulParent) {
+        FailReads(batch, TrackedProp_IPCReadFailure);
+        return TrackedProp_Success;
+    }
+
+    const bool bAllKnown =
+        *ulOverride != k_ulInvalidPropertyContainer &&
+        (ReadUnknownFrom(*ulOverride, batch) || ReadUnknownFrom(ulContainer, batch));
+    if (!bAllKnown)
+        ReadUnknownFrom(*ulParent, batch);
+    return TrackedProp_Success;
+}
+
+ETrackedPropertyError CPropertyManager::WritePropertyBatch(Handle ulContainer,
+                                                           PropertyWrite_t* pBatch,
+                                                           uint32_t unCount) {
+    if (!pBatch && unCount > 0)
+        return TrackedProp_InvalidOperation;
+    const std::span batch(pBatch, unCount);
+    IPropertyChangeListener* pListener = m_pListener;
+
+    std::vector<ETrackedDeviceProperty> changes;
+    if (const CLockedContainer container = LockContainer(ulContainer); !container) {
+        for (PropertyWrite_t& write : batch)
+            write.eError = TrackedProp_InvalidDevice;
+        return TrackedProp_InvalidDevice;
+    } else if (!batch.empty()) {
+        const CPropertyContainerWriteGuard guard(*container);
+        for (PropertyWrite_t& write : batch) {
+            bool bChanged = false;
+            write.eError = ApplyWrite(*container, write, &bChanged);
+            if (bChanged && pListener && container->NotifiesChanges())
+                changes.push_back(write.eProperty);
+        }
+    }
+
+    for (const ETrackedDeviceProperty eProperty : changes)
+        pListener->OnPropertyChanged(ulContainer, eProperty);
+    return TrackedProp_Success;
+}
+
+const char* CPropertyManager::GetPropertyErrorName(ETrackedPropertyError eError) {
+    return ETrackedPropertyErrorToString(eError);
+}
+
+PropertyContainerHandle_t
+CPropertyManager::DeviceIndexToPropertyContainer(TrackedDeviceIndex_t unDevice) {
+    return MakeContainerHandle(ContainerKind_TrackedDevice, unDevice);
+}
+
+ETrackedPropertyError CPropertyManager::AttachFixedSizeContainer(Handle* pulContainer,
+                                                                 void* pBuffer, uint32_t unSize) {
+    return AddFixedSizeContainer(pulContainer, pBuffer, unSize, true);
+}
+
+ETrackedPropertyError CPropertyManager::CreateFixedSizeContainer(Handle* pulContainer,
+                                                                 void* pBuffer, uint32_t unSize) {
+    return AddFixedSizeContainer(pulContainer, pBuffer, unSize, false);
+}
+
+ETrackedPropertyError CPropertyManager::AddFixedSizeContainer(Handle* pulContainer, void* pBuffer,
+                                                              uint32_t unSize, bool bReadOnly) {
+    if (!pulContainer)
+        return TrackedProp_InvalidOperation;
+    *pulContainer = k_ulInvalidPropertyContainer;
+
+    const std::scoped_lock lock(m_fixedLock);
+    const Handle ulContainer = MakeContainerHandle(ContainerKind_FixedSize, m_unNextFixedNumber);
+    if (const auto eError = m_fixedContainers[ulContainer].Attach(pBuffer, unSize, bReadOnly)) {
+        m_fixedContainers.erase(ulContainer);
+        return eError;
+    }
+    ++m_unNextFixedNumber;
+    *pulContainer = ulContainer;
+    return TrackedProp_Success;
+}
+
+ETrackedPropertyError CPropertyManager::ReleaseFixedSizeContainer(Handle ulContainer) {
+    const std::scoped_lock lock(m_fixedLock);
+    const auto node = m_fixedContainers.extract(ulContainer);
+    if (!node)
+        return TrackedProp_InvalidContainer;
+    node.mapped().Finish();
+    return TrackedProp_Success;
+}
+
+ETrackedPropertyError CPropertyManager::CreateSharedContainer(Handle ulContainer) {
+    const auto eMode = MayExistBeforeCreation(ulContainer) ? EContainerOpenMode::OpenOrCreate
+                                                           : EContainerOpenMode::Create;
+    const std::scoped_lock lock(m_sharedLock);
+    return m_sharedContainers.contains(ulContainer) || OpenSharedContainer(ulContainer, eMode)
+               ? TrackedProp_Success
+               : TrackedProp_InvalidOperation;
+}
+
+ETrackedPropertyError CPropertyManager::DestroySharedContainer(Handle ulContainer) {
+    const std::scoped_lock lock(m_sharedLock);
+    return m_sharedContainers.erase(ulContainer) ? TrackedProp_Success
+                                                 : TrackedProp_InvalidContainer;
+}
+
+void CPropertyManager::SetContainerNotify(Handle ulContainer, bool bNotify) {
+    const std::scoped_lock lock(m_sharedLock);
+    if (CPropertyContainer* pContainer = FindSharedContainer(ulContainer))
+        pContainer->SetNotifiesChanges(bNotify);
+}
+
+std::vector<PropertyContainerHandle_t> CPropertyManager::GetContainerHandles() const {
+    const std::scoped_lock lock(m_sharedLock);
+    std::vector<Handle> handles;
+    for (const auto& [ulContainer, pContainer] : m_sharedContainers)
+        handles.push_back(ulContainer);
+    std::ranges::sort(handles);
+    return handles;
+}
+
+std::vector<PropertyValue_t> CPropertyManager::DumpContainer(Handle ulContainer) {
+    std::unique_lock lock(m_sharedLock);
+    CPropertyContainer* pContainer = FindSharedContainer(ulContainer);
+    const CLockedContainer holder(std::move(lock), pContainer);
+    return pContainer ? pContainer->GetAllProperties() : std::vector<PropertyValue_t>();
+}
