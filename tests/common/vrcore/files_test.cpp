@@ -1,0 +1,175 @@
+#include "vrcore/files.h"
+#include "vrcore/json.h"
+#include "vrcore/registry.h"
+#include "vrcore/version.h"
+
+#include "support/logcapture.h"
+#include "support/privatesystem.h"
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+using Files = support::PrivateSystem;
+using JsonFiles = support::PrivateSystem;
+
+Strings List(const std::string& sFolder, const char* pchPattern = "*") {
+    Strings names;
+    for (CDirIterator entry(sFolder, pchPattern); entry.Next();)
+        names.push_back(entry.GetName() + (entry.IsDirectory() ? "/" : ""));
+    return names;
+}
+
+Json::Value Parse(std::string_view svText) {
+    Json::Value value;
+    EXPECT_EQ(Json_ParseString(svText, value), JsonResult_Ok) << svText;
+    return value;
+}
+
+TEST_F(Files, AreMadeListedAndRead) {
+    ASSERT_TRUE(CreateDirectoryRecursive(TempPath("a\\b/c/")));
+    ASSERT_TRUE(WriteStringToFile(TempPath("a/t.txt"), "\xEF\xBB\xBFone\r\ntwo\r"));
+    EXPECT_FALSE(CreateDirectoryRecursive(TempPath("a/t.txt")));
+    EXPECT_EQ(List(TempPath("a")), (Strings{"b/", "t.txt"}));
+    EXPECT_EQ(List(TempPath("a"), "*.txt"), Strings{"t.txt"});
+    EXPECT_EQ(FindFileInParentFolders(TempPath("a/b/c"), "t.txt"), TempPath("a/t.txt"));
+
+    EXPECT_EQ(ReadTextFile(TempPath("a\\t.txt")), "one\ntwo\r");
+    EXPECT_FALSE(FileExists(TempPath("a/t.txt") + '\0' + ".png"));
+    char buffer[12] = {};
+    EXPECT_EQ(ReadFileToBuffer(TempPath("a/t.txt"), buffer, 11), 12u);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(ReadFileToBuffer(TempPath("a/t.txt"), buffer, 12), 12u);
+    EXPECT_EQ(buffer[11], '\r');
+    EXPECT_EQ(ReadFileToBuffer(TempPath("missing"), nullptr, 0), 0u);
+
+    EXPECT_TRUE(DeleteFileForce(TempPath("missing")));
+    EXPECT_FALSE(DeleteFileForce(TempPath("a")));
+}
+
+TEST_F(Files, AtomicWritesAreNeverSeenHalfDone) {
+    const std::string sPath = TempPath("file");
+    constexpr size_t k_unSize = 100'000;
+    ASSERT_TRUE(WriteStringToFileAtomic(sPath, std::string(k_unSize, 'a')));
+
+    const auto writeAndRead = [&](char ch) {
+        for (int i = 0; i < 100; ++i) {
+            EXPECT_TRUE(WriteStringToFileAtomic(sPath, std::string(k_unSize, ch)));
+            const std::string sRead = ReadTextFile(sPath);
+            ASSERT_TRUE(sRead == std::string(k_unSize, sRead[0]));
+        }
+    };
+    std::jthread other(writeAndRead, 'b');
+    writeAndRead('c');
+    other.join();
+    EXPECT_EQ(List(TempPath()), Strings{"file"});
+}
+
+TEST_F(Files, AnAtomicWriteKeepsLinksAndPermissionsAndLeavesNothingBehind) {
+    support::WriteFile(TempPath("real"), "old");
+    fs::permissions(TempPath("real"), fs::perms::owner_all);
+    fs::create_symlink("real", TempPath("link"));
+    fs::create_directory(TempPath("folder"));
+
+    EXPECT_TRUE(WriteStringToFileAtomic(TempPath("link"), "new"));
+    EXPECT_FALSE(WriteStringToFileAtomic(TempPath("folder"), "new"));
+    EXPECT_EQ(ReadTextFile(TempPath("real")), "new");
+    EXPECT_EQ(fs::status(TempPath("real")).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(List(TempPath()), (Strings{"folder/", "link", "real"}));
+}
+
+TEST_F(Files, TheDocumentsFolderHasTheDesktopsName) {
+    support::WriteFile(HomePath(".config/user-dirs.dirs"),
+                       "#XDG_DOCUMENTS_DIR=\"/no\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    EXPECT_EQ(GetUserDocumentsPath(), HomePath("Dokumente"));
+    EXPECT_TRUE(IsDirectory(HomePath("Dokumente")));
+}
+
+TEST_F(Files, TheBuildNumberComesFromTheVersionFile) {
+    SetVariable("VR_OVERRIDE", TempPath());
+    const std::tuple<const char*, const char*, int32_t, bool> cases[] = {
+        {nullptr, " (1)", 1, false}, {"", " ()", 0, false}, {"12 34\r\n", " (1234)", 1234, true}};
+    for (const auto& [pchFile, pchSuffix, nExpected, bExpected] : cases) {
+        if (pchFile)
+            support::WriteFile(TempPath("bin/version.txt"), pchFile);
+        std::string sVersion;
+        int32_t nBuild = -1;
+        EXPECT_EQ(ComputeRuntimeVersionWithBuild(sVersion, &nBuild), bExpected);
+        EXPECT_EQ(sVersion, GetRuntimeVersionString() + pchSuffix);
+        EXPECT_EQ(nBuild, nExpected);
+    }
+}
+
+TEST(Json, ReadersGiveTheDefaultForWhatDoesNotFit) {
+    for (const char* pchValue : {"null", "\"text\"", "[1]", "{\"a\":1}", "1e300", "-1e300"}) {
+        SCOPED_TRACE(pchValue);
+        const Json::Value value = Parse(pchValue);
+        EXPECT_EQ(JsonAsInt32(value, 7), 7);
+        EXPECT_EQ(JsonAsUint64(value, 7), 7u);
+        EXPECT_EQ(JsonAsFloat(value, 7), 7);
+        EXPECT_EQ(JsonGetString(JsonElement(value, 1), "b", "none"), "none");
+        EXPECT_TRUE(JsonGetBool(value, "b", true));
+        EXPECT_TRUE(JsonGetArray(value, "a").empty());
+    }
+    EXPECT_EQ(JsonAsUint32(Parse("-1"), 7), 7u);
+    EXPECT_EQ(JsonAsInt32(Parse("2147483648"), 7), 7);
+    EXPECT_EQ(JsonAsInt64(Parse("9223372036854775808.0"), 7), 7);
+    EXPECT_EQ(JsonAsInt32(Parse("-2.9")), -2);
+    EXPECT_EQ(JsonAsInt32(Parse("true")), 1);
+    EXPECT_EQ(JsonAsUint64(Parse("18446744073709551615")), UINT64_MAX);
+    EXPECT_EQ(JsonAsUint64(Parse("\"18446744073709551615\"")), UINT64_MAX);
+}
+
+TEST(Json, AFailedReadChangesNothing) {
+    Json::Value value = 5;
+    std::string sError;
+    for (const std::string& sText : {std::string("{\"a\": [1,"), std::string(100'000, '[')})
+        EXPECT_EQ(Json_ParseString(sText, value, &sError), JsonResult_ParseError);
+    EXPECT_EQ(Json_ParseString("", value), JsonResult_Ok);
+    EXPECT_EQ(value, 5);
+
+    float vector[] = {7, 7};
+    for (const char* pchText : {"[1]", "[1,2,3]", "[1,\"2\"]", "{\"a\":1,\"b\":2}"})
+        EXPECT_FALSE(JsonToVec2(Parse(pchText), vector)) << pchText;
+    EXPECT_EQ(vector[0], 7);
+}
+
+TEST(Json, MergeDescendsOnlyWhereBothAreObjects) {
+    Json::Value target = Parse(R"({"a": {"x": 1, "y": 1}, "b": 1, "c": {"x": 1}})");
+    Json_MergeObjects(target, Parse(R"({"a": {"y": 2}, "b": {"z": 2}, "c": [2]})"));
+    EXPECT_EQ(Json_ToCompactString(target), R"({"a":{"x":1,"y":2},"b":{"z":2},"c":[2]})");
+}
+
+TEST_F(JsonFiles, EveryDamagedFileIsReportedAndKept) {
+    const support::CLogCapture log;
+    const std::string sPath = TempPath("new/a.json");
+    Json::Value value;
+    EXPECT_EQ(Json_ReadFileOrKeepAside(sPath, value), JsonResult_FileMissing);
+    ASSERT_TRUE(Json_WriteFile(sPath, value));
+    for (const char* pchDamaged : {"{first", "{second"}) {
+        support::WriteFile(sPath, pchDamaged);
+        EXPECT_EQ(Json_ReadFileOrKeepAside(sPath, value), JsonResult_ParseError);
+    }
+    EXPECT_TRUE(log.Contains("Parsing of JSON file \"" + sPath + "\" failed"));
+    EXPECT_EQ(ReadTextFile(sPath + ".bad") + ReadTextFile(sPath + ".2.bad"), "{first{second");
+}
+
+TEST_F(JsonFiles, TheRegistryKeepsEveryWritersValues) {
+    const auto write = [](const std::string& sWriter) {
+        for (int i = 0; i < 20; ++i)
+            EXPECT_TRUE(RegistrySetValue("HKCU\\Key", sWriter + std::to_string(i), "value"));
+    };
+    std::jthread other(write, "A");
+    write("B");
+    other.join();
+
+    EXPECT_EQ(RegistryGetString("hkcu/key/", "a7"), "value");
+    EXPECT_TRUE(RegistryDeleteValue("HKCU\\KEY", "b0"));
+    EXPECT_EQ(RegistryGetKey("HKCU\\Key").size(), 39u);
+    EXPECT_EQ(RegistryGetString("HKCU\\Other", "A7"), std::nullopt);
+}
+
+} // namespace
