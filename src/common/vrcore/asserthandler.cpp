@@ -5,6 +5,8 @@
 #include "vrcore/environment.h"
 #include "vrcore/strings.h"
 
+#include <json/value.h>
+
 #include <atomic>
 #include <set>
 #include <utility>
@@ -21,7 +23,9 @@ void RequestGpuTraceIfWanted() {
     // The post may assert in its turn. The registry's lock guards the flag.
     static bool s_bPosting = false;
     if (!std::exchange(s_bPosting, true)) {
-        pfnPost("scenemixer_mailbox", R"({"type": "gpu_profiler_capture"})");
+        Json::Value message;
+        message["type"] = "gpu_profiler_capture";
+        pfnPost("scenemixer_mailbox", message);
         s_bPosting = false;
     }
 }

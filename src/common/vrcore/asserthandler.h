@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace Json {
+class Value;
+}
+
 class CAssertHandlerRegistration;
 
 /// The handlers that hear of every failed assert, one at a time. A handler may assert and log.
@@ -37,8 +41,8 @@ void InstallAssertHandler();
 /// Removes the default handler; a library does so before it is unloaded.
 void UninstallAssertHandler();
 
-/// Posts a JSON text to a named mailbox.
-using MailboxPoster_t = void (*)(const char* pchMailbox, const char* pchJson);
+/// Posts a message to a named mailbox.
+using MailboxPoster_t = void (*)(const char* pchMailbox, const Json::Value& message);
 
 /// Gives the default handler its way to the compositor, which it asks for a GPU trace while
 /// LUMETRA_GPULENS_ON_ASSERT is true. Null takes it away again.

@@ -53,8 +53,9 @@ struct Crashes : support::PrivateSystem {
 
 CHILD_PROCESS(Asserting) {
     StartUp();
-    SetAssertMailboxPoster(
-        [](const char* pchMailbox, const char*) { VR_ASSERT_FAILED("posting to %s", pchMailbox); });
+    SetAssertMailboxPoster([](const char* pchMailbox, const Json::Value&) {
+        VR_ASSERT_FAILED("posting to %s", pchMailbox);
+    });
     for (int i = 0; i < 100; ++i)
         VR_ASSERT_MSG(i < 0, "100%d literal");
     VR_ASSERT_FAILED("another line %d", 2);

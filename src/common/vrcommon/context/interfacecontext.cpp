@@ -36,6 +36,7 @@
 #include "tandril/resources.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
+#include "vrcore/asserthandler.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,13 @@ struct InterfaceContext_t {
 };
 
 constinit InterfaceContext_t g_context;
+
+void PostToMailbox(const char* pchMailbox, const Json::Value& message) {
+    if (vr::IAppCoreInternal* pClient = vr_internal::AppCoreInternal())
+        pClient->SendWebMessageJson(pchMailbox, message);
+    else if (vr::ITrackHubInternal* pServer = vr_internal::TrackHubInternal())
+        pServer->SendMailboxMessage(pchMailbox, message);
+}
 
 } // namespace
 
@@ -64,6 +72,7 @@ void InitInterfaceContext(const InterfaceFactory_t& factory, bool bFull) {
     VR_CONTEXT_BASIC_ENTRIES(FILL_ENTRY)
     if (bFull)
         vr_internal::CacheOverlayInterfaces(factory);
+    SetAssertMailboxPoster(PostToMailbox);
 
     // Registered at every fill, so that it runs before the destructors of whatever the factory
     // made.
