@@ -3,6 +3,7 @@
 #include "os/environment.h"
 #include "os/files.h"
 #include "os/process.h"
+#include "os/usb.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +29,11 @@ std::string GetSystemPath(std::string_view svAbsolutePath) {
     return GetVariable("LUMETRA_SYSTEM_ROOT").append(svAbsolutePath);
 }
 
+std::string ReadSystemAttribute(std::string_view svAbsolutePath) {
+    const auto sText = ReadFile(GetSystemPath(svAbsolutePath));
+    return sText ? sText->substr(0, sText->find('\n')) : std::string();
+}
+
 std::string GetKernelRelease() {
     utsname names;
     return uname(&names) == 0 ? names.release : "";
@@ -47,14 +53,9 @@ bool IsSessionLockedOrRemote() {
 }
 
 bool IsUsbDevicePresent(uint16_t usVendorId, uint16_t usProductId) {
-    const std::string sFolder = GetSystemPath("/sys/bus/usb/devices/");
-    const auto devices = ListFolder(sFolder);
-    return usVendorId != 0 && devices && std::ranges::any_of(*devices, [&](const auto& sDevice) {
-               const auto readId = [&](const char* pchFile) {
-                   return ReadNumber(sFolder + sDevice + pchFile, "", 16);
-               };
-               return readId("/idVendor") == usVendorId &&
-                      (usProductId == 0 || readId("/idProduct") == usProductId);
+    return usVendorId != 0 && std::ranges::any_of(ListUsbDevices(), [&](const UsbDevice_t& device) {
+               return device.usVendorId == usVendorId &&
+                      (usProductId == 0 || device.usProductId == usProductId);
            });
 }
 

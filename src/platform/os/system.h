@@ -12,6 +12,9 @@ namespace os {
 /// Where a path below "/sys" or "/run" is read: LUMETRA_SYSTEM_ROOT puts a folder in front of it.
 std::string GetSystemPath(std::string_view svAbsolutePath);
 
+/// The first line of such a file; empty when it cannot be read.
+std::string ReadSystemAttribute(std::string_view svAbsolutePath);
+
 /// As in "6.1.0-18-amd64".
 std::string GetKernelRelease();
 

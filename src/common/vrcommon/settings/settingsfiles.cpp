@@ -1,0 +1,120 @@
+#include "vrcommon/settings/settingsfiles.h"
+
+#include "vrcommon/settings/settingssections.h"
+#include "vrcore/environment.h"
+#include "vrcore/files.h"
+#include "vrcore/json.h"
+#include "vrcore/log.h"
+#include "vrcore/paths.h"
+#include "vrcore/version.h"
+
+namespace {
+
+constexpr std::string_view k_svDefaultsFileName = "default.vrsettings";
+
+std::string GetDefaultsPath(std::string_view svRoot, std::string_view svFileName) {
+    return JoinPath4(svRoot, "resources", "settings", svFileName);
+}
+
+/// A development build may bring defaults of its own.
+std::string GetRuntimeDefaultsPath(const std::string& sRuntimePath) {
+    std::string sPath = GetDefaultsPath(sRuntimePath, "default_main.vrsettings");
+    if (FileExists(sPath) && HasRuntimeVersionFile())
+        return sPath;
+    return GetDefaultsPath(sRuntimePath, k_svDefaultsFileName);
+}
+
+bool ReadFileInto(CSettingsLayer& layer, const std::string& sPath) {
+    Json::Value document;
+    if (Json_ReadFile(sPath, document) != JsonResult_Ok)
+        return false;
+    layer.ReadDocument(document);
+    return true;
+}
+
+Json::Value ReadCommonDriverDefaults(const std::string& sRuntimePath) {
+    Json::Value section;
+    if (Json_ReadFile(GetDefaultsPath(sRuntimePath, "driver_defaults.vrsettings"), section) !=
+        JsonResult_Ok) {
+        section["enable"] = true;
+    }
+    return section;
+}
+
+} // namespace
+
+std::string GetSettingsFileName() {
+    const std::string sName = GetEnvironmentVariableAsString("VR_SETTINGS_FILE");
+    return sName.empty() ? "lumetra.vrsettings" : sName;
+}
+
+CSettingsLayer LoadDefaultSettings(const std::string& sRuntimePath,
+                                   std::span<const SettingsDriver_t> drivers) {
+    CSettingsLayer defaults;
+
+    // First, so that the runtime's own file can say otherwise for one driver.
+    const Json::Value common = ReadCommonDriverDefaults(sRuntimePath);
+    Json::Value driverSections;
+    for (const SettingsDriver_t& driver : drivers)
+        driverSections[GetDriverSettingsSection(driver.sName)] = common;
+    defaults.ReadDocument(driverSections);
+
+    const std::string sPath = GetRuntimeDefaultsPath(sRuntimePath);
+    if (!ReadFileInto(defaults, sPath))
+        LogWithLevel(LogLevel_Error, "[Settings] Unable to read defaults from %s\n", sPath.c_str());
+
+    for (const SettingsDriver_t& driver : drivers)
+        ReadFileInto(defaults, GetDefaultsPath(driver.sInstallPath, k_svDefaultsFileName));
+    return defaults;
+}
+
+CSettingsLayer LoadOverwriteSettings(const std::string& sConfigPath) {
+    CSettingsLayer values;
+    const std::string sPath = JoinPath(sConfigPath, "overwrite.vrsettings");
+    if (ReadFileInto(values, sPath))
+        LogInfo("[Settings] Overwriting settings from %s\n", sPath.c_str());
+    return values;
+}
+
+CSettingsLayer CUserSettingsFile::Load(const std::string& sPath) {
+    m_sPath = sPath;
+
+    Json::Value document(Json::objectValue);
+    std::string sError = "it is no JSON object";
+    const EJsonResult eResult = Json_ReadFile(sPath, document, &sError);
+    if (eResult == JsonResult_FileMissing) {
+        m_bMayReplace = !FileExists(sPath);
+        if (!m_bMayReplace)
+            LogWithLevel(LogLevel_Error, "[Settings] Unable to read %s\n", sPath.c_str());
+    } else if (eResult == JsonResult_ParseError || !document.isObject()) {
+        LogWithLevel(LogLevel_Error, "[Settings] Unable to parse %s: %s\n", sPath.c_str(),
+                     sError.c_str());
+        m_bMayReplace = BackUp();
+    } else {
+        m_bMayReplace = true;
+    }
+
+    CSettingsLayer values;
+    m_foreignMembers = values.ReadDocument(document);
+    return values;
+}
+
+bool CUserSettingsFile::Save(const CSettingsLayer& values) const {
+    Json::Value document = m_foreignMembers;
+    values.WriteDocument(document);
+    return m_bMayReplace && Json_WriteFile(m_sPath, document);
+}
+
+bool CUserSettingsFile::BackUp() const {
+    // Every process that starts meets the same damaged file; an older, different copy stays too.
+    const std::string sBackup = m_sPath + ".backup";
+    const bool bCopied = FileExists(sBackup) && ReadFileBytes(sBackup) == ReadFileBytes(m_sPath);
+    if (!bCopied) {
+        if (FileExists(sBackup) && KeepFileAside(sBackup).empty())
+            return false;
+        if (!CopyFileReplace(m_sPath, sBackup))
+            return false;
+    }
+    LogWithLevel(LogLevel_Error, "[Settings] A copy is kept as %s\n", sBackup.c_str());
+    return true;
+}

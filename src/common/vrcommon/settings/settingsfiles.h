@@ -1,0 +1,44 @@
+/// The files that settings come from.
+#pragma once
+
+#include "vrcommon/settings/settingslayer.h"
+
+#include <json/value.h>
+
+#include <span>
+#include <string>
+
+/// A driver whose defaults are to be loaded.
+struct SettingsDriver_t {
+    std::string sName;
+    std::string sInstallPath; ///< The folder that holds its manifest and its "resources".
+};
+
+/// The name of the user's file in the config folder: VR_SETTINGS_FILE, or "lumetra.vrsettings".
+std::string GetSettingsFileName();
+
+/// The runtime's defaults, then for each driver what every driver starts from, then its own.
+CSettingsLayer LoadDefaultSettings(const std::string& sRuntimePath,
+                                   std::span<const SettingsDriver_t> drivers);
+
+/// "overwrite.vrsettings" in the config folder: values that win over the user's at every start.
+CSettingsLayer LoadOverwriteSettings(const std::string& sConfigPath);
+
+/// The user's own file. Saving never destroys what loading did not understand.
+class CUserSettingsFile {
+public:
+    /// A file that does not parse gives no values. It is reported and copied to "<file>.backup".
+    CSettingsLayer Load(const std::string& sPath);
+
+    /// Replaces the file atomically. Refused while it holds something that there is no copy of.
+    bool Save(const CSettingsLayer& values) const;
+
+    const std::string& GetPath() const { return m_sPath; }
+
+private:
+    bool BackUp() const;
+
+    std::string m_sPath;
+    Json::Value m_foreignMembers; ///< Arrays and the like, which are no settings.
+    bool m_bMayReplace = false;
+};

@@ -1,0 +1,64 @@
+#include "vrcommon/settings/settingslayer.h"
+
+#include "vrcore/json.h"
+
+const CSettingValue* CSettingsLayer::Find(std::string_view svSection,
+                                          std::string_view svKey) const {
+    const auto section = m_sections.find(svSection);
+    if (section == m_sections.end())
+        return nullptr;
+    const auto entry = section->second.find(svKey);
+    return entry == section->second.end() ? nullptr : &entry->second;
+}
+
+std::vector<std::string> CSettingsLayer::GetKeys(std::string_view svSection) const {
+    std::vector<std::string> keys;
+    if (const auto section = m_sections.find(svSection); section != m_sections.end()) {
+        for (const auto& [sKey, value] : section->second)
+            keys.push_back(sKey);
+    }
+    return keys;
+}
+
+bool CSettingsLayer::Set(std::string_view svSection, std::string_view svKey,
+                         const CSettingValue& value) {
+    const CSettingValue* pOld = Find(svSection, svKey);
+    if (pOld && *pOld == value)
+        return false;
+    m_sections[std::string(svSection)].insert_or_assign(std::string(svKey), value);
+    return true;
+}
+
+bool CSettingsLayer::Remove(std::string_view svSection, std::string_view svKey) {
+    const auto section = m_sections.find(svSection);
+    if (section == m_sections.end() || section->second.erase(std::string(svKey)) == 0)
+        return false;
+    if (section->second.empty())
+        m_sections.erase(section);
+    return true;
+}
+
+Json::Value CSettingsLayer::ReadDocument(const Json::Value& document) {
+    Json::Value rest(Json::objectValue);
+    for (const std::string& sSection : JsonAsObject(document).getMemberNames()) {
+        const Json::Value& section = document[sSection];
+        if (!section.isObject()) {
+            rest[sSection] = section;
+            continue;
+        }
+        for (const std::string& sKey : section.getMemberNames()) {
+            if (const auto value = CSettingValue::FromJson(section[sKey]))
+                Set(sSection, sKey, *value);
+            else
+                rest[sSection][sKey] = section[sKey];
+        }
+    }
+    return rest;
+}
+
+void CSettingsLayer::WriteDocument(Json::Value& document) const {
+    for (const auto& [sSection, section] : m_sections) {
+        for (const auto& [sKey, value] : section)
+            JsonMakeMember(JsonMakeMember(document, sSection), sKey) = value.ToJson();
+    }
+}

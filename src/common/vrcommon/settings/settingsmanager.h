@@ -1,0 +1,107 @@
+#pragma once
+
+#include "tandril/eventtypes.h"
+#include "tandril/internal/settingsinternal.h"
+#include "tandril/settings.h"
+#include "vrcommon/settings/settingsfiles.h"
+#include "vrcommon/settings/settingsstate.h"
+
+#include <bitset>
+#include <mutex>
+#include <optional>
+#include <set>
+
+/// The settings store. The server has the one that every client reaches; a process that must do
+/// without a server makes its own. Any thread may call any operation.
+///
+/// A setting's value is the first there is of: the overwrite file's (until the setting is changed),
+/// the user's, the default. Only the user's values are saved, and only those that differ from the
+/// default. Sections and keys are compared without case.
+class CSettingsManager final : public vr::IVRSettings, public vr::IVRSettingsInternal {
+public:
+    /// Saves what is unsaved.
+    ~CSettingsManager() override;
+
+    /// Loads the files. The server alone asks for the shared block of change counts.
+    vr::EVRSettingsError Init(std::span<const SettingsDriver_t> drivers = {},
+                              bool bSharedChangeCounts = false);
+
+    /// For the server's main loop: raises the count of each section that has changed since the last
+    /// call, and saves, though not more often than twice a second. Returns the events to post.
+    [[nodiscard]] std::set<vr::EVREventType> RunFrame();
+
+    /// False when there are changes that could not be saved.
+    bool WriteToDiskIfNeeded();
+
+    /// 0 without the shared block.
+    uint32_t GetSectionChangeCount(std::string_view svSection) const;
+
+    /// What the typed operations stand on. A setting without a value reads as false, 0 and "".
+    CSettingValue GetValue(std::string_view svSection, std::string_view svKey,
+                           vr::EVRSettingsError* peError = nullptr) const;
+    vr::EVRSettingsError SetValue(std::string_view svSection, std::string_view svKey,
+                                  const CSettingValue& value);
+
+    std::string GetStringValue(std::string_view svSection, std::string_view svKey,
+                               vr::EVRSettingsError* peError = nullptr) const;
+    bool GetDefaultBool(std::string_view svSection, std::string_view svKey,
+                        vr::EVRSettingsError* peError = nullptr) const;
+
+    const char* GetSettingsErrorName(vr::EVRSettingsError eError) override;
+    void SetBool(const char* pchSection, const char* pchKey, bool bValue,
+                 vr::EVRSettingsError* peError = nullptr) override;
+    void SetInt32(const char* pchSection, const char* pchKey, int32_t nValue,
+                  vr::EVRSettingsError* peError = nullptr) override;
+    void SetFloat(const char* pchSection, const char* pchKey, float flValue,
+                  vr::EVRSettingsError* peError = nullptr) override;
+    void SetString(const char* pchSection, const char* pchKey, const char* pchValue,
+                   vr::EVRSettingsError* peError = nullptr) override;
+    bool GetBool(const char* pchSection, const char* pchKey,
+                 vr::EVRSettingsError* peError = nullptr) override;
+    int32_t GetInt32(const char* pchSection, const char* pchKey,
+                     vr::EVRSettingsError* peError = nullptr) override;
+    float GetFloat(const char* pchSection, const char* pchKey,
+                   vr::EVRSettingsError* peError = nullptr) override;
+    void GetString(const char* pchSection, const char* pchKey, char* pchValue, uint32_t unValueSize,
+                   vr::EVRSettingsError* peError = nullptr) override;
+    void RemoveSection(const char* pchSection, vr::EVRSettingsError* peError = nullptr) override;
+    void RemoveKeyInSection(const char* pchSection, const char* pchKey,
+                            vr::EVRSettingsError* peError = nullptr) override;
+
+    void GetKeysInSection(const char* pchSection, std::vector<std::string>* pKeys,
+                          vr::EVRSettingsError* peError = nullptr) override;
+    bool GetValueType(int32_t* pnType, const char* pchSection, const char* pchKey) override;
+    void SetNumeric(const char* pchSection, const char* pchKey, double flValue,
+                    vr::EVRSettingsError* peError = nullptr) override;
+    double GetNumeric(const char* pchSection, const char* pchKey,
+                      vr::EVRSettingsError* peError = nullptr) override;
+
+private:
+    using SectionSet_t = std::bitset<SettingsState_t::k_unOtherSectionId + 1>;
+
+    // These need m_mutex.
+    const CSettingValue* FindValue(std::string_view svSection, std::string_view svKey) const;
+    std::vector<std::string> GetKeys(std::string_view svSection) const;
+    /// Null returns the setting to its default.
+    void ReplaceUserValue(std::string_view svSection, std::string_view svKey,
+                          const CSettingValue* pValue);
+    void NoteSettingChanged(std::string_view svSection, std::string_view svKey);
+
+    void RaiseChangeCounts(const SectionSet_t& sections);
+
+    /// Taken before m_mutex, and held while the disk is written; m_mutex is not.
+    std::mutex m_fileMutex;
+    CUserSettingsFile m_userFile;
+    bool m_bLastSaveFailed = false;
+
+    mutable std::mutex m_mutex;
+    CSettingsLayer m_defaults;
+    CSettingsLayer m_user;
+    CSettingsLayer m_overwrites;
+    bool m_bUnsaved = false;
+    double m_flNextSaveTime = 0;
+    SectionSet_t m_changedSections;
+    std::set<vr::EVREventType> m_pendingEvents;
+
+    CSharedBlock<SettingsState_t> m_state;
+};

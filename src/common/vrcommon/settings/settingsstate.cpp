@@ -1,0 +1,22 @@
+#include "vrcommon/settings/settingsstate.h"
+
+#include "vrcommon/settings/settingssections.h"
+#include "vrcore/strings.h"
+
+#include <algorithm>
+#include <atomic>
+
+static_assert(std::size(k_settingsSections) == SettingsState_t::k_unOtherSectionId);
+
+uint32_t SettingsState_t::GetChangeCount(std::string_view svSection) const {
+    // Only loaded from, which is fine for a block that is mapped read-only.
+    auto& unCount = const_cast<uint32_t&>(changeCounts[GetSettingsSectionId(svSection)]);
+    return std::atomic_ref(unCount).load();
+}
+
+uint32_t GetSettingsSectionId(std::string_view svSection) {
+    const auto pFound = std::ranges::find_if(k_settingsSections, [&](const auto& section) {
+        return StringEqualsIgnoreCase(section.svName, svSection);
+    });
+    return static_cast<uint32_t>(pFound - std::begin(k_settingsSections));
+}

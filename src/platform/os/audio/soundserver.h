@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct pa_context;
+struct pa_operation;
+struct pa_threaded_mainloop;
+
+namespace os {
+
+/// Something that plays or records sound. The monitor of a playback endpoint is none.
+struct SoundEndpoint_t {
+    std::string sId;
+    std::string sName; ///< For people, as are the next two.
+    std::string sProduct;
+    std::string sPort; ///< "Headphones", for example.
+    uint16_t unUsbVendorId = 0;
+    uint16_t unUsbProductId = 0;
+    bool bRecording = false;
+    bool bDefault = false;
+    bool bUnplugged = false;
+    bool bMuted = false;
+    float flVolume = 0; ///< Of the loudest channel, as mixers show it; 1 is unamplified.
+    std::vector<uint32_t> channelVolumes; ///< In the server's units.
+};
+
+/// A connection to the user's PulseAudio server. Any thread may use it.
+class CSoundServer {
+public:
+    /// Null when no server runs. None is started.
+    static std::unique_ptr<CSoundServer> Connect(const char* pchClientName);
+    ~CSoundServer();
+
+    CSoundServer(const CSoundServer&) = delete;
+    CSoundServer& operator=(const CSoundServer&) = delete;
+
+    /// Nothing when the server does not answer.
+    std::optional<std::vector<SoundEndpoint_t>> ListEndpoints();
+
+    /// Keeps the balance between the channels.
+    bool SetVolume(const SoundEndpoint_t& endpoint, float flVolume);
+    bool SetMuted(const SoundEndpoint_t& endpoint, bool bMuted);
+
+    /// Returns when the list may have changed since the last call; false once the connection ended.
+    bool WaitForChange();
+
+    /// Ends the connection, and with it every wait on another thread.
+    void Disconnect();
+
+private:
+    CSoundServer() = default;
+
+    // These need the main loop's lock.
+    bool Open(const char* pchClientName);
+    bool IsConnected() const;
+    bool Finish(pa_operation* pOperation);
+
+    pa_threaded_mainloop* m_pLoop = nullptr;
+    pa_context* m_pContext = nullptr;
+    bool m_bChanged = false;
+};
+
+} // namespace os

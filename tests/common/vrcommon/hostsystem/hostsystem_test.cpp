@@ -1,0 +1,136 @@
+#include "support/privatesystem.h"
+#include "vrcommon/hostsystem/audiodevices.h"
+#include "vrcommon/hostsystem/displayinfo.h"
+#include "vrcommon/hostsystem/usbtopology.h"
+#include "vrcore/files.h"
+
+#include <set>
+
+namespace {
+
+class HostSystem : public support::PrivateSystem {
+protected:
+    HostSystem() {
+        SetVariable("LUMETRA_SYSTEM_ROOT", TempPath());
+        SetVariable("PULSE_SERVER", "unix:" + TempPath("pulse"));
+    }
+
+    void WriteSysfs(const std::string& sPath, const std::string& sText) {
+        support::WriteFile(TempPath("sys/" + sPath), sText + "\n");
+    }
+};
+
+TEST_F(HostSystem, ABareMachineHasNothingAndNothingFails) {
+    EXPECT_TRUE(UsbTopology_Enumerate().children.empty());
+    EXPECT_EQ(CDisplayInfo().GetDisplayCount(), 0);
+    CVRAudioDevices audio;
+    EXPECT_TRUE(audio.GetDevices(EAudioFlow::Playback).empty());
+    EXPECT_FALSE(audio.SetDefaultVolume(EAudioFlow::Playback, 0.5f));
+    EXPECT_EQ(audio.GetDefaultVolume(EAudioFlow::Playback), 0);
+    EXPECT_EQ(audio.GetDefaultVolume(EAudioFlow::Recording), 1);
+}
+
+TEST_F(HostSystem, UsbDevicesHangOnTheirHubsInPortOrder) {
+    for (const auto& [pchFile, pchText] : {std::pair("usb1/serial", "0000:00:14.0"),
+                                           {"usb2/serial", "0000:00:14.0"},
+                                           {"1-10/product", "Keyboard"},
+                                           {"1-2/bDeviceClass", "09"},
+                                           {"1-2:1.0/bInterfaceClass", "09"},
+                                           {"1-2.3/idVendor", "1a2b"},
+                                           {"1-2.3/product", "Headset"}}) {
+        WriteSysfs(std::string("bus/usb/devices/") + pchFile, pchText);
+    }
+    const UsbNode_t root = UsbTopology_Enumerate();
+    ASSERT_EQ(root.children.size(), 1u);
+    ASSERT_EQ(root.children[0].children.size(), 2u);
+    const std::vector<UsbNode_t>& ports = root.children[0].children[0].children;
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].eType, EUsbNodeType::Hub);
+    EXPECT_EQ(ports[1].sName, "Keyboard");
+    ASSERT_EQ(ports[0].children.size(), 1u);
+    EXPECT_EQ(ports[0].children[0].unVendorId, 0x1a2b);
+    EXPECT_EQ(ports[0].children[0].unPort, 3u);
+}
+
+TEST_F(HostSystem, DisplaysAreListedWithTheCardThatDrivesThem) {
+    WriteSysfs("class/drm/card0-DP-1/status", "disconnected");
+    WriteSysfs("class/drm/card1-DP-2/status", "connected");
+    WriteSysfs("class/drm/card1/device/uevent", "DRIVER=gpu\nPCI_ID=1234:5678");
+    WriteSysfs("module/gpu/version", "7.1");
+    auto desktop = support::StartProgram(
+        {"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "800x600x24"});
+    SetVariable("DISPLAY", ":" + desktop.ReadLine().value());
+
+    const CDisplayInfo displays;
+    ASSERT_EQ(displays.GetDisplayCount(), 1);
+    const DisplayRecord_t& display = *displays.GetDisplay(0);
+    EXPECT_EQ(std::pair(display.nRight, display.nBottom), std::pair(800, 600));
+    EXPECT_EQ(display.sAdapterDescription, "gpu 1234:5678");
+    EXPECT_EQ(display.sDriverVersion, "7.1");
+    EXPECT_EQ(displays.GetHmdDisplayIndex(), -1);
+    desktop.Signal(os::ESignal::Terminate);
+    desktop.Wait();
+}
+
+class CAudioListener : public IVRAudioNotification, public IVRAudioVolumeNotification {
+public:
+    bool WaitToHear(const std::string& sWhat) {
+        return support::WaitFor([&] {
+            std::scoped_lock lock(m_mutex);
+            return m_heard.contains(sWhat);
+        });
+    }
+
+private:
+    void OnAudioDeviceNotice(EAudioNotice eNotice, const std::string& sId) override {
+        std::scoped_lock lock(m_mutex);
+        if (eNotice == EAudioNotice::Removed)
+            m_heard.insert(sId + " removed");
+    }
+
+    void OnAudioVolumeChanged(const std::string& sId, float, bool bMuted) override {
+        std::scoped_lock lock(m_mutex);
+        m_heard.insert(sId + (bMuted ? " muted" : " changed"));
+    }
+
+    std::mutex m_mutex;
+    std::set<std::string> m_heard;
+};
+
+TEST_F(HostSystem, AudioDevicesFollowTheSoundServerToItsEnd) {
+    // Not among the project's packages, as installing it can displace the user's own sound server.
+    if (!FileExists("/usr/bin/pulseaudio"))
+        GTEST_SKIP() << "pulseaudio is not installed";
+    auto server = support::StartProgram(
+        {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=null",
+         "-L", "module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
+         "-L", "module-null-sink sink_name=headset sink_properties=device.description=HeadsetAudio",
+         "-L", "module-null-source source_name=microphone", "-L",
+         "module-native-protocol-unix auth-anonymous=1 socket=" + TempPath("pulse")});
+
+    CAudioListener listener;
+    CVRAudioDevices audio;
+    audio.AddNotification(&listener);
+    audio.RegisterVolumeCallback(&listener);
+    ASSERT_TRUE(
+        support::WaitFor([&] { return audio.GetDevices(EAudioFlow::Playback).size() == 2; }));
+    EXPECT_EQ(audio.GetDevices(EAudioFlow::Recording).size(), 1u);
+    EXPECT_EQ(audio.FindAudioDevice(EAudioFlow::Playback, {.sNamePart = "headset"}).value().sId,
+              "headset");
+    EXPECT_EQ(
+        audio.FindAudioDevice(EAudioFlow::Playback, {.sName = "HeadsetAudio", .sNamePart = "s"})
+            .value()
+            .sId,
+        "headset");
+    EXPECT_FALSE(audio.FindAudioDevice(EAudioFlow::Playback, {}));
+
+    ASSERT_TRUE(audio.SetDefaultVolume(EAudioFlow::Playback, 0.25f));
+    EXPECT_EQ(audio.GetDefaultVolume(EAudioFlow::Playback), 0.25f);
+    ASSERT_TRUE(CVRAudioDevices().SetDeviceSoundVolumeMute("microphone", true));
+    EXPECT_TRUE(listener.WaitToHear("microphone muted"));
+
+    server.Kill();
+    EXPECT_TRUE(listener.WaitToHear("headset removed"));
+}
+
+} // namespace
