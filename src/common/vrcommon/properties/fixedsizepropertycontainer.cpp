@@ -42,7 +42,6 @@ ETrackedPropertyError CFixedSizePropertyContainer::Attach(void* pBuffer, uint32_
         *static_cast<Header_t*>(pBuffer) = header = {.unState = Header_t::k_unBeingWritten};
     }
 
-    const std::scoped_lock lock(m_mutex);
     m_buffer = {static_cast<std::byte*>(pBuffer), unSize};
     m_unEntryCount = header.unEntryCount;
     m_unValueBytes = header.unValueBytes;
@@ -51,7 +50,6 @@ ETrackedPropertyError CFixedSizePropertyContainer::Attach(void* pBuffer, uint32_
 }
 
 void CFixedSizePropertyContainer::Finish() {
-    const std::scoped_lock lock(m_mutex);
     if (!m_bReadOnly)
         Header() = {m_unEntryCount, m_unValueBytes, Header_t::k_unComplete};
     m_bReadOnly = true;
@@ -89,7 +87,6 @@ ETrackedPropertyError CFixedSizePropertyContainer::ReadProperty(ETrackedDevicePr
                                                                 PropertyTypeTag* punTag) {
     *punSize = 0;
     *punTag = k_unInvalidPropertyTag;
-    const std::scoped_lock lock(m_mutex);
     if (m_buffer.empty())
         return TrackedProp_InvalidContainer;
     const Entry_t* pEntry = Find(eProperty);
@@ -122,7 +119,6 @@ ETrackedPropertyError CFixedSizePropertyContainer::WriteProperty(ETrackedDeviceP
                                                                  PropertyTypeTag unTag,
                                                                  bool* pbChanged) {
     *pbChanged = false;
-    const std::scoped_lock lock(m_mutex);
     if (const ETrackedPropertyError eError = CheckWritable())
         return eError;
     if (!pValue && unSize > 0)
@@ -164,7 +160,6 @@ CFixedSizePropertyContainer::SetPropertyError(ETrackedDeviceProperty eProperty,
 ETrackedPropertyError CFixedSizePropertyContainer::RemoveProperty(ETrackedDeviceProperty eProperty,
                                                                   bool* pbExisted) {
     *pbExisted = false;
-    const std::scoped_lock lock(m_mutex);
     if (const ETrackedPropertyError eError = CheckWritable())
         return eError;
     Entry_t* pEntry = Find(eProperty);

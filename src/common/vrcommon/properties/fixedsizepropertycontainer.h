@@ -3,7 +3,6 @@
 #include "vrcommon/properties/lockedpropertycontainer.h"
 
 #include <cstddef>
-#include <mutex>
 #include <span>
 
 /// Properties inside one buffer of the caller's, for sets that travel as a block: entries grow
@@ -30,9 +29,7 @@ public:
                                              bool* pbExisted) override;
     bool NotifiesChanges() const override { return false; }
 
-    // Each operation locks for itself, and no other process reads before Finish.
-    void Lock() override {}
-    void Unlock() override {}
+    // No other process reads before Finish.
     void BeginWrite() override {}
     void EndWrite() override {}
 
@@ -46,7 +43,6 @@ private:
     bool HasRoomFor(uint64_t ulSize) const;
     vr::ETrackedPropertyError CheckWritable() const;
 
-    std::mutex m_mutex;
     std::span<std::byte> m_buffer;
     /// As checked when attaching: the header's own count may be another process's to change.
     uint32_t m_unEntryCount = 0;

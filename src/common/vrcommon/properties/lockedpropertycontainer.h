@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-/// One set of properties. Every operation is made between Lock and Unlock, and those that change
-/// something also between BeginWrite and EndWrite. No output pointer may be null.
+/// One set of properties, for one thread at a time: the manager's lock sees to that. Changes are
+/// made between BeginWrite and EndWrite. No output pointer may be null.
 class ILockedPropertyContainer {
 public:
     /// Size and tag are also reported when the buffer is null or too small.
@@ -22,10 +22,6 @@ public:
     virtual vr::ETrackedPropertyError RemoveProperty(vr::ETrackedDeviceProperty eProperty,
                                                      bool* pbExisted) = 0;
     virtual bool NotifiesChanges() const = 0;
-
-    /// Keeps out the other threads of this process.
-    virtual void Lock() = 0;
-    virtual void Unlock() = 0;
 
     /// Keeps out the writers of all processes, and makes readers see the changes as one.
     virtual void BeginWrite() = 0;

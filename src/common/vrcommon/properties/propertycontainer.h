@@ -4,7 +4,6 @@
 #include "vrcommon/properties/propertytable.h"
 
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,8 +48,6 @@ public:
     bool NotifiesChanges() const override { return m_bNotifiesChanges; }
     void SetNotifiesChanges(bool bNotifies) { m_bNotifiesChanges = bNotifies; }
 
-    void Lock() override { m_threadLock.lock(); }
-    void Unlock() override { m_threadLock.unlock(); }
     void BeginWrite() override;
     void EndWrite() override;
 
@@ -73,7 +70,6 @@ private:
     template <class Visitor>
     bool VisitStorage(const StoredValue_t& value, const char* pchVerb, Visitor visit);
 
-    std::mutex m_threadLock;
     const std::string m_sName;
     const std::unique_ptr<IPC::IMutex> m_pMutex;
     const std::unique_ptr<IPC::ISharedMem> m_pHeaderMemory;

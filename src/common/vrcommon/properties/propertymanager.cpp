@@ -112,22 +112,25 @@ CPropertyContainer* CPropertyManager::OpenSharedContainer(Handle ulContainer,
     return (m_sharedContainers[ulContainer] = std::move(pContainer)).get();
 }
 
-CLockedContainer CPropertyManager::LockContainer(Handle ulContainer) {
-    if (GetContainerKind(ulContainer) == ContainerKind_FixedSize) {
-        std::unique_lock lock(m_fixedLock);
-        const auto found = m_fixedContainers.find(ulContainer);
-        return {std::move(lock), found != m_fixedContainers.end() ? &found->second : nullptr};
+ILockedPropertyContainer* CPropertyManager::FindContainer(Handle ulContainer,
+                                                          std::unique_lock<std::mutex>& lock) {
+    const bool bIsFixed = GetContainerKind(ulContainer) == ContainerKind_FixedSize;
+    std::mutex& mutex = bIsFixed ? m_fixedLock : m_sharedLock;
+    if (lock.mutex() != &mutex) {
+        // One after the other, so that the two need no order.
+        lock = {};
+        lock = std::unique_lock(mutex);
     }
-    std::unique_lock lock(m_sharedLock);
-    CPropertyContainer* pContainer = FindSharedContainer(ulContainer);
-    return {std::move(lock), pContainer};
+    if (!bIsFixed)
+        return FindSharedContainer(ulContainer);
+    const auto found = m_fixedContainers.find(ulContainer);
+    return found != m_fixedContainers.end() ? &found->second : nullptr;
 }
 
-bool CPropertyManager::ReadUnknownFrom(Handle ulContainer, std::span<PropertyRead_t> batch) {
-    if (ulContainer == k_ulInvalidPropertyContainer)
-        return false;
-    const CLockedContainer container = LockContainer(ulContainer);
-    return container && ReadUnknown(*container, batch);
+CLockedContainer CPropertyManager::LockContainer(Handle ulContainer) {
+    std::unique_lock<std::mutex> lock;
+    ILockedPropertyContainer* pContainer = FindContainer(ulContainer, lock);
+    return {std::move(lock), pContainer};
 }
 
 ETrackedPropertyError
@@ -135,32 +138,27 @@ CPropertyManager::ReadPropertyBatch(Handle ulContainer, PropertyRead_t* pBatch, 
     if (!pBatch && unCount > 0)
         return TrackedProp_InvalidOperation;
     const std::span batch(pBatch, unCount);
-    FailReads(batch, TrackedProp_UnknownProperty);
 
-    std::optional<Handle> ulOverride;
-    std::optional<Handle> ulParent;
-    {
-        const CLockedContainer container = LockContainer(ulContainer);
-        if (!container)
-            return FailReads(batch, TrackedProp_InvalidDevice);
-
-        ulOverride = ReadLink(*container, ulContainer, Prop_OverrideContainer_Uint64);
-        // Most reads end here, under one lock.
-        if (ulOverride == k_ulInvalidPropertyContainer && ReadUnknown(*container, batch))
-            return TrackedProp_Success;
-        if (ulOverride)
-            ulParent = ReadLink(*container, ulContainer, Prop_ParentContainer);
-    }
+    std::unique_lock<std::mutex> lock;
+    ILockedPropertyContainer* pOwn = FindContainer(ulContainer, lock);
+    if (!pOwn)
+        return FailReads(batch, TrackedProp_InvalidDevice);
+    const auto ulOverride = ReadLink(*pOwn, ulContainer, Prop_OverrideContainer_Uint64);
+    const auto ulParent =
+        ulOverride ? ReadLink(*pOwn, ulContainer, Prop_ParentContainer) : std::nullopt;
     if (!ulParent) {
         FailReads(batch, TrackedProp_IPCReadFailure);
         return TrackedProp_Success;
     }
 
-    const bool bAllKnown =
-        *ulOverride != k_ulInvalidPropertyContainer &&
-        (ReadUnknownFrom(*ulOverride, batch) || ReadUnknownFrom(ulContainer, batch));
-    if (!bAllKnown)
-        ReadUnknownFrom(*ulParent, batch);
+    FailReads(batch, TrackedProp_UnknownProperty);
+    for (const Handle ulSource : {*ulOverride, ulContainer, *ulParent}) {
+        if (ulSource == k_ulInvalidPropertyContainer)
+            continue;
+        ILockedPropertyContainer* pSource = FindContainer(ulSource, lock);
+        if (pSource && ReadUnknown(*pSource, batch))
+            break;
+    }
     return TrackedProp_Success;
 }
 
@@ -268,8 +266,7 @@ std::vector<PropertyContainerHandle_t> CPropertyManager::GetContainerHandles() c
 }
 
 std::vector<PropertyValue_t> CPropertyManager::DumpContainer(Handle ulContainer) {
-    std::unique_lock lock(m_sharedLock);
+    const std::scoped_lock lock(m_sharedLock);
     CPropertyContainer* pContainer = FindSharedContainer(ulContainer);
-    const CLockedContainer holder(std::move(lock), pContainer);
     return pContainer ? pContainer->GetAllProperties() : std::vector<PropertyValue_t>();
 }

@@ -23,18 +23,11 @@ protected:
     ~IPropertyChangeListener() = default;
 };
 
-/// A container with its locks held; empty when there is no such container.
+/// A container with its manager's lock held; empty when there is no such container.
 class [[nodiscard]] CLockedContainer {
 public:
     CLockedContainer(std::unique_lock<std::mutex> lock, ILockedPropertyContainer* pContainer)
-        : m_lock(std::move(lock)), m_pContainer(pContainer) {
-        if (m_pContainer)
-            m_pContainer->Lock();
-    }
-    ~CLockedContainer() {
-        if (m_pContainer)
-            m_pContainer->Unlock();
-    }
+        : m_lock(std::move(lock)), m_pContainer(pContainer) {}
 
     explicit operator bool() const { return m_pContainer != nullptr; }
     ILockedPropertyContainer& operator*() const { return *m_pContainer; }
@@ -95,7 +88,9 @@ private:
     CPropertyContainer* OpenSharedContainer(Handle ulContainer, EContainerOpenMode eMode);
     vr::ETrackedPropertyError AddFixedSizeContainer(Handle* pulContainer, void* pBuffer,
                                                     uint32_t unSize, bool bReadOnly);
-    bool ReadUnknownFrom(Handle ulContainer, std::span<vr::PropertyRead_t> batch);
+
+    /// Leaves the lock on the mutex that guards this kind of container, keeping it if it has it.
+    ILockedPropertyContainer* FindContainer(Handle ulContainer, std::unique_lock<std::mutex>& lock);
 
     std::atomic<IPropertyChangeListener*> m_pListener = nullptr;
 

@@ -1,0 +1,236 @@
+#include "generated_proto/vr_mailbox_messages.pb.h"
+#include "support/logcapture.h"
+#include "support/paths/pathsystem.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/mailbox/mailboxconnection.h"
+#include "vrcommon/mailbox/mailboxgeneration.h"
+#include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/mailbox/vrmailboxserver.h"
+#include "vrcore/json.h"
+
+#include <gmock/gmock.h>
+
+using namespace vr;
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+constexpr uint32_t k_unTimeoutMs = 30'000;
+
+class Mailboxes : public support::PathSystem {
+protected:
+    Mailboxes() {
+        InitInterfaceContext(
+            [this](std::string_view svVersion) -> IVRMailbox* {
+                return svVersion == IVRMailbox_Version ? &m_registry : nullptr;
+            },
+            false);
+    }
+    ~Mailboxes() override { ClearInterfaceContext(); }
+
+    EVRMailboxError Send(const char* pchTo, const std::string& sText) {
+        return m_registry.SendMailboxMessage(k_ulInvalidMailbox, pchTo, sText.c_str());
+    }
+
+    static std::vector<std::string> Drain(CVRMailboxBase& mailbox) {
+        std::vector<std::string> messages;
+        for (Json::Value message; mailbox.GetNextMessage(message) == VRMailboxError_None;)
+            messages.push_back(Json_ToCompactString(message));
+        return messages;
+    }
+
+    std::optional<int32_t> GenerationOf(const std::string& sName) {
+        return m_paths.TryGet<int32_t>(k_ulRootPathContainer, GetMailboxGenerationPath(sName));
+    }
+
+    CVRMailboxServer m_registry{m_pathManager};
+};
+
+TEST_F(Mailboxes, NamesAreCheckedAndMadeUnique) {
+    const std::string sGroup(64, 'g');
+    const struct {
+        std::string sName;
+        EVRMailboxError eError;
+        std::string sUnique;
+    } cases[] = {
+        {"Mixer", VRMailboxError_None, "mixer/1"},
+        {"Web/Main", VRMailboxError_None, "web/main"},
+        {"web/main", VRMailboxError_DuplicateName},
+        {"mixer", VRMailboxError_None, "mixer/4"},
+        {"", VRMailboxError_InvalidArgument},
+        {"a/b/c", VRMailboxError_InvalidName},
+        {sGroup + "g", VRMailboxError_InvalidName},
+        {sGroup + "/" + std::string(21, 'm'), VRMailboxError_InvalidName},
+        {sGroup + "/" + std::string(20, 'm'), VRMailboxError_None,
+         sGroup + "/" + std::string(20, 'm')},
+    };
+    std::list<CVRMailboxBase> mailboxes;
+    for (const auto& [sName, eError, sUnique] : cases) {
+        EXPECT_EQ(mailboxes.emplace_back().Register(sName), eError) << sName;
+        EXPECT_EQ(mailboxes.back().GetName(), sUnique);
+    }
+
+    MailboxHandle_t ulHandle;
+    char rchName[4];
+    EXPECT_EQ(m_registry.RegisterMailbox("x/y", &ulHandle, rchName, 3),
+              VRMailboxError_BufferTooSmall);
+    EXPECT_EQ(m_registry.RegisterMailbox("x/y", &ulHandle, rchName, 4), VRMailboxError_None);
+}
+
+TEST_F(Mailboxes, EachMemberOfAGroupHasItsOwnQueueAndGeneration) {
+    Send("group", "[0]");
+    CVRMailboxBase first, second;
+    first.Register("group");
+    second.Register("group");
+    Send("GROUP", "[1]");
+    Send("group/2", "[2]");
+    EXPECT_EQ(m_registry.SendMailboxMessage(99, "group", "[3]"), VRMailboxError_InvalidHandle);
+
+    EXPECT_THAT(Drain(first), ElementsAre("[1]"));
+    EXPECT_THAT(Drain(second), ElementsAre("[1]", "[2]"));
+    EXPECT_EQ(GenerationOf("group/1"), 2);
+    second.Unregister();
+    EXPECT_EQ(GenerationOf("group/2"), std::nullopt);
+    Send("group", "[4]");
+    EXPECT_EQ(GenerationOf("group/1"), 3);
+}
+
+TEST_F(Mailboxes, WatchersListenersAndEventsAreTold) {
+    CVRMailboxBase web, late;
+    web.Register("web/main");
+    m_registry.RequestRegistrationNotification("X", "web/main", 7);
+    late.Register("x");
+    m_registry.RequestRegistrationNotification("X", "web/main", 8);
+    late.Register("x");
+    EXPECT_THAT(Drain(web),
+                ElementsAre(R"({"mailbox_name":"x/2","message_id":7,"type":"mailbox_registered"})",
+                            R"({"mailbox_name":"x","message_id":8,"type":"mailbox_registered"})"));
+
+    os::CEvent* pEvent = m_registry.CreateMessageEvent("no/body");
+    m_registry.AddUnhandledMessageListener("web/main");
+    for (const auto& [pchText, pchType] :
+         {std::pair(R"({"type":"Ping"})", "Ping"), {R"({"type":5})", "UNKNOWN"}, {"{{", ""}}) {
+        EXPECT_FALSE(pEvent->Wait(0s));
+        Send("No/Body", pchText);
+        EXPECT_TRUE(pEvent->Wait(0s));
+        EXPECT_THAT(Drain(web),
+                    ElementsAre(std::string(R"({"mailbox_name":"no/body","message_type":")") +
+                                pchType + R"(","type":"mailbox_unhandled_message"})"));
+    }
+    EXPECT_TRUE(m_registry.RemoveMessageEvent(pEvent));
+    EXPECT_FALSE(m_registry.RemoveMessageEvent(pEvent));
+
+    web.Unregister();
+    Send("no/body", "{}");
+    web.Register("web/main");
+    EXPECT_THAT(Drain(web), IsEmpty());
+}
+
+TEST_F(Mailboxes, ThePumpDispatchesByTypeAndSurvivesAnyMessage) {
+    CVRMailbox mailbox;
+    mailbox.Register("own/er");
+    std::vector<size_t> sizes;
+    mailbox.RegisterHandler("Show", [&](const Json::Value& message) {
+        sizes.push_back(JsonGetString(message, "text").size());
+    });
+    mailbox.RegisterHandler("quit", [&](const Json::Value&) { mailbox.Unregister(); });
+    for (const std::string& sText : {R"({"type":"SHOW","text":")" + std::string(5000, 'x') + "\"}",
+                                     {"[1]"},
+                                     {R"({"type":{}})"},
+                                     {"not json"},
+                                     {R"({"type":"show"})"},
+                                     {R"({"type":"quit"})"},
+                                     {R"({"type":"show"})"}}) {
+        Send("own/er", sText);
+    }
+
+    const support::CLogCapture log;
+    mailbox.PumpMessages();
+    EXPECT_THAT(sizes, ElementsAre(5000));
+    EXPECT_TRUE(log.Contains("Mailbox own/er received message , which it didn't have a handler"));
+    EXPECT_TRUE(log.Contains("Parse failed for JSON message in mailbox own/er"));
+    mailbox.PumpMessages();
+    EXPECT_THAT(sizes, ElementsAre(5000, 0));
+    EXPECT_EQ(mailbox.SendMessage("a/b", "{}"), VRMailboxError_InvalidHandle);
+
+    ClearInterfaceContext();
+    EXPECT_EQ(mailbox.Register("own/er"), VRMailboxError_NoInterface);
+}
+
+TEST_F(Mailboxes, RequestsAreAnsweredOrForwarded) {
+    CVRMailbox mailbox, asker;
+    mailbox.Register("own/er");
+    asker.Register("ask/er");
+    mailbox.RegisterForward("Pass", "ask/er");
+    Send("own", R"({"type":"request_handlers","returnAddress":"ask/er","message_id":7})");
+    Send("own", R"({"type":"request_handlers","returnAddress":5})");
+    Send("own", R"({"type":"pass","n":1})");
+    mailbox.PumpMessages();
+    EXPECT_THAT(
+        Drain(asker),
+        ElementsAre(R"({"handlers":["pass"],"message_id":7,"type":"request_handlers_response"})",
+                    R"({"n":1,"type":"pass"})"));
+}
+
+/// Registers "a/b", says what it finds there, and tries to use the mailbox of its argument.
+CHILD_PROCESS(OwnMailbox) {
+    support::PathClient_t client;
+    CVRMsg_ClientMailbox_RegisterMailbox registration;
+    registration.set_name("A/B");
+    const auto own =
+        SendRequest<VRMsg_ClientMailbox_RegisterMailbox>(client.pipe, registration, k_unTimeoutMs);
+    const auto Fetch = [&](MailboxHandle_t ulHandle) {
+        CVRMsg_ClientMailbox_GetNextMessage request;
+        request.set_handle(ulHandle);
+        return SendRequest<VRMsg_ClientMailbox_GetNextMessage>(client.pipe, request, k_unTimeoutMs)
+            .value();
+    };
+    for (auto next = Fetch(own->handle()); !next.error(); next = Fetch(own->handle()))
+        support::TellParent(next.message());
+    support::TellParent(std::to_string(client.paths.Get<int32_t>(
+        k_ulRootPathContainer, GetMailboxGenerationPath(own->mailbox_name()))));
+
+    CVRMsg_ClientMailbox_UnregisterMailbox theft;
+    theft.set_handle(std::stoull(arguments[0]));
+    const auto stolen =
+        SendRequest<VRMsg_ClientMailbox_UnregisterMailbox>(client.pipe, theft, k_unTimeoutMs);
+
+    CVRMsg_ClientMailbox_SendMailboxMessage report;
+    report.set_sender_handle(own->handle());
+    report.set_destination("test");
+    report.set_message("[" + std::to_string(Fetch(theft.handle()).error()) + "," +
+                       std::to_string(stolen->error()) + "]");
+    SendRequest<VRMsg_ClientMailbox_SendMailboxMessage>(client.pipe, report, k_unTimeoutMs);
+    support::TellParent("done");
+    support::HearParent();
+    return 0;
+}
+
+TEST_F(Mailboxes, ALateOwnerGetsTheLastHundredAndItsDeathFreesTheName) {
+    CMailboxConnection connection(m_registry);
+    const auto pServer =
+        Serve([&](CConnectionThread& thread) { connection.RegisterHandlers(thread); },
+              [&](const support::PipeClient_t&) { connection.Close(); });
+    CVRMailboxBase test, successor;
+    test.Register("test");
+    const auto Text = [](int n) {
+        return std::to_string(n) + std::string(n == 150 ? 9000 : 0, 'x');
+    };
+    for (int n = 1; n <= 150; ++n)
+        Send("a/b", Text(n));
+
+    auto owner = support::StartChild("OwnMailbox", {"1"});
+    for (int n = 51; n <= 150; ++n)
+        ASSERT_EQ(owner.ReadLine(), Text(n));
+    EXPECT_EQ(owner.ReadLine(), "1") << "the generation";
+    ASSERT_EQ(owner.ReadLine(), "done");
+    EXPECT_THAT(Drain(test), ElementsAre("[3,3]")) << "another's mailbox is an invalid handle";
+
+    EXPECT_EQ(successor.Register("a/b"), VRMailboxError_DuplicateName);
+    owner.Kill();
+    EXPECT_TRUE(support::WaitFor([&] { return successor.Register("a/b") == VRMailboxError_None; }));
+}
+
+} // namespace

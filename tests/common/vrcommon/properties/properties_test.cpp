@@ -1,0 +1,280 @@
+#include "support/logcapture.h"
+#include "support/paths/pathsystem.h"
+#include "vrcommon/properties/mcstore.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/mman.h>
+
+using namespace vr;
+using testing::ElementsAre;
+
+namespace {
+
+constexpr auto k_ulDevice = MakeContainerHandle(ContainerKind_TrackedDevice, 0);
+constexpr auto k_eText = Prop_ModelNumber_String;
+constexpr auto k_eNumber = Prop_DisplayMCImageWidth_Int32;
+constexpr size_t k_unLongTextSize = k_unStorageSegmentSize + 5000;
+
+ETrackedDeviceProperty VendorProperty(uint32_t unIndex) {
+    return ETrackedDeviceProperty(Prop_VendorSpecific_First + unIndex);
+}
+
+class Properties : public support::PathSystem {
+protected:
+    Properties() { CreateDevice(0); }
+
+    ETrackedPropertyError ErrorOf(PropertyContainerHandle_t ulContainer,
+                                  ETrackedDeviceProperty eProperty) {
+        char rchBuffer[64];
+        return m_properties.Read(ulContainer, eProperty, rchBuffer, sizeof(rchBuffer)).eError;
+    }
+};
+
+TEST_F(Properties, ValuesMoveFromEntryToStorageAndLeaveCountedGaps) {
+    const auto pContainer = CPropertyContainer::Create("PC_100000000", EContainerOpenMode::Open);
+    ASSERT_TRUE(pContainer);
+    const struct {
+        uint32_t unSize, unStorage, unAbandoned;
+    } cases[] = {{12, 0, 0}, {13, 16, 0}, {16, 16, 0}, {17, 36, 16}, {2, 36, 16}};
+    for (const auto& [unSize, unStorage, unAbandoned] : cases) {
+        SCOPED_TRACE(unSize);
+        const std::string sText(unSize - 1, 'a' + unSize);
+        EXPECT_EQ(m_properties.SetString(k_ulDevice, k_eText, sText), TrackedProp_Success);
+        EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), sText);
+        EXPECT_EQ(pContainer->GetHeader().unStorageSize, unStorage);
+        EXPECT_EQ(pContainer->GetHeader().unAbandonedBytes, unAbandoned);
+    }
+}
+
+TEST_F(Properties, TypesErrorsAndRemoval) {
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 7);
+    EXPECT_EQ(m_properties.SetString(k_ulDevice, k_eNumber, "x"), TrackedProp_WrongDataType);
+    EXPECT_EQ(m_properties.SetError(k_ulDevice, k_eNumber, TrackedProp_UnknownProperty),
+              TrackedProp_PermissionDenied);
+    EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), 7);
+    EXPECT_EQ(m_properties.TryGet<float>(k_ulDevice, k_eNumber), std::nullopt);
+
+    const PropertyInfo_t size = m_properties.Read(k_ulDevice, k_eNumber, nullptr, 0);
+    EXPECT_EQ(std::tuple(size.eError, size.unTag, size.unSize),
+              std::tuple(TrackedProp_BufferTooSmall, k_unInt32PropertyTag, 4u));
+
+    int32_t nValue = -1;
+    m_properties.SetError(k_ulDevice, k_eNumber, TrackedProp_NotYetAvailable);
+    EXPECT_EQ(m_properties.Read(k_ulDevice, k_eNumber, &nValue, sizeof(nValue)).eError,
+              TrackedProp_NotYetAvailable);
+    EXPECT_EQ(nValue, 0);
+    EXPECT_TRUE(m_propertyManager.DumpContainer(k_ulDevice).empty());
+
+    EXPECT_EQ(m_properties.Erase(k_ulDevice, k_eNumber), TrackedProp_Success);
+    EXPECT_EQ(m_properties.Erase(k_ulDevice, k_eNumber), TrackedProp_UnknownProperty);
+    EXPECT_EQ(m_properties.SetString(k_ulDevice, k_eNumber, "x"), TrackedProp_Success);
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eNumber), "x");
+    EXPECT_EQ(m_propertyManager.DumpContainer(k_ulDevice).size(), 1u);
+
+    EXPECT_EQ(ErrorOf(k_ulInvalidPropertyContainer, k_eNumber), TrackedProp_InvalidDevice);
+    EXPECT_EQ(m_properties.SetString(k_ulDevice + 1, k_eText, "x"), TrackedProp_InvalidDevice);
+}
+
+TEST_F(Properties, OverrideComesBeforeOwnValueAndParentAfterIt) {
+    const auto ulOverride = CreateDevice(1), ulParent = CreateDevice(2);
+    m_properties.SetUint64Property(k_ulDevice, Prop_ParentContainer, ulParent);
+    m_properties.SetUint64Property(k_ulDevice, Prop_OverrideContainer_Uint64, ulOverride);
+    for (const auto& [ulHolder, pchText] :
+         {std::pair(ulParent, "parent"), {k_ulDevice, "own"}, {ulOverride, "override"}}) {
+        m_properties.SetString(ulHolder, k_eText, pchText);
+        EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), pchText);
+    }
+
+    const auto ulGrandparent = CreateDevice(3);
+    m_properties.SetUint64Property(ulParent, Prop_ParentContainer, ulGrandparent);
+    m_properties.SetInt32Property(ulGrandparent, k_eNumber, 1);
+    EXPECT_EQ(ErrorOf(ulParent, k_eNumber), TrackedProp_Success);
+    EXPECT_EQ(ErrorOf(k_ulDevice, k_eNumber), TrackedProp_UnknownProperty);
+}
+
+TEST_F(Properties, ListenerHearsOnlyOfRealChangesAndMayRead) {
+    struct Listener_t : IPropertyChangeListener {
+        void OnPropertyChanged(PropertyContainerHandle_t ulContainer,
+                               ETrackedDeviceProperty eProperty) override {
+            seen.push_back(properties.GetInt32Property(ulContainer, eProperty));
+        }
+        CPropertyAccessor properties;
+        std::vector<int32_t> seen;
+    } listener;
+    listener.properties = m_properties;
+    m_propertyManager.SetChangeListener(&listener);
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 1);
+    m_propertyManager.SetContainerNotify(k_ulDevice, true);
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 1);
+
+    const int32_t nValue = 2;
+    PropertyWrite_t batch[] = {
+        {k_eText, EPropertyWriteType(3)},
+        {k_eNumber, PropertyWrite_Set, {}, &nValue, sizeof(nValue), k_unInt32PropertyTag}};
+    EXPECT_EQ(m_propertyManager.WritePropertyBatch(k_ulDevice, batch, 2), TrackedProp_Success);
+    EXPECT_EQ(batch[0].eError, TrackedProp_InvalidOperation);
+    m_properties.Erase(k_ulDevice, k_eNumber);
+    EXPECT_THAT(listener.seen, ElementsAre(2, 0));
+}
+
+TEST_F(Properties, AClientOpensWhatExistsAndCreatesNothingByAsking) {
+    CClientPropertyManager manager;
+    ASSERT_TRUE(manager.Init());
+    const CPropertyAccessor client(&manager);
+    EXPECT_EQ(client.SetInt32Property(k_ulDevice + 1, k_eNumber, 1), TrackedProp_InvalidDevice);
+    EXPECT_EQ(manager.CreateSharedContainer(k_ulDevice), TrackedProp_InvalidOperation);
+
+    const auto ulLate = CreateDevice(1);
+    EXPECT_FALSE(client.Has(ulLate, k_eNumber));
+    m_properties.SetInt32Property(ulLate, k_eNumber, 5);
+    EXPECT_EQ(client.GetInt32Property(ulLate, k_eNumber), 5);
+}
+
+TEST_F(Properties, AFixedSizeContainerFillsUpAndTravelsAsABlock) {
+    std::array<uint32_t, 16> block{};
+    PropertyContainerHandle_t ulWriter, ulReader;
+    const auto Attach = [&] {
+        return m_propertyManager.AttachFixedSizeContainer(&ulReader, block.data(), sizeof(block));
+    };
+    ASSERT_EQ(m_propertyManager.CreateFixedSizeContainer(&ulWriter, block.data(), sizeof(block)),
+              TrackedProp_Success);
+    EXPECT_EQ(m_properties.SetError(ulWriter, k_eNumber, TrackedProp_NotYetAvailable), 0);
+    EXPECT_EQ(ErrorOf(ulWriter, k_eNumber), TrackedProp_NotYetAvailable);
+    EXPECT_EQ(m_properties.SetInt32Property(ulWriter, k_eNumber, 9), TrackedProp_Success);
+    EXPECT_EQ(m_properties.SetString(ulWriter, k_eText, "eleven char"), TrackedProp_Success);
+    EXPECT_EQ(m_properties.Set(ulWriter, VendorProperty(0), true), TrackedProp_OutOfMemory);
+    EXPECT_EQ(Attach(), TrackedProp_InvalidOperation);
+    EXPECT_EQ(m_propertyManager.ReleaseFixedSizeContainer(ulWriter), TrackedProp_Success);
+    EXPECT_EQ(m_propertyManager.ReleaseFixedSizeContainer(ulWriter), TrackedProp_InvalidContainer);
+
+    ASSERT_EQ(Attach(), TrackedProp_Success);
+    EXPECT_EQ(m_properties.GetInt32Property(ulReader, k_eNumber), 9);
+    EXPECT_EQ(m_properties.GetString(ulReader, k_eText), "eleven char");
+    EXPECT_EQ(m_properties.Erase(ulReader, k_eText), TrackedProp_PermissionDenied);
+
+    constexpr size_t k_unEntryCountWord = 0, k_unFirstOffsetWord = 7;
+    block[k_unFirstOffsetWord] = UINT32_MAX - 1;
+    EXPECT_EQ(ErrorOf(ulReader, k_eNumber), TrackedProp_InvalidContainer);
+    block[k_unEntryCountWord] = 1u << 28;
+    EXPECT_EQ(Attach(), TrackedProp_InvalidOperation);
+}
+
+TEST_F(Properties, TheCorrectionImageIsAnnouncedOnlyWhenStored) {
+    CMCStore store(m_propertyManager,
+                   [this](const VREvent_t& event) { m_events.push_back(event); });
+    uint32_t unWidth = 0, unHeight = 0, unChannels = 0;
+    char rchPixels[8] = {};
+    ETrackedPropertyError eError;
+    const auto Get = [&](uint32_t unSize) {
+        return store.GetMCImage(&unWidth, &unHeight, &unChannels, rchPixels, unSize, &eError);
+    };
+
+    m_properties.SetString(k_ulDevice, Prop_DisplayMCImageData_Binary, "text");
+    EXPECT_EQ(store.SetMCImage(4, 1, 1, "abcd", 4), TrackedProp_WrongDataType);
+    EXPECT_TRUE(m_events.empty());
+    Get(8);
+    EXPECT_EQ(eError, TrackedProp_WrongDataType);
+
+    m_properties.Erase(k_ulDevice, Prop_DisplayMCImageData_Binary);
+    EXPECT_EQ(store.SetMCImage(2, 3, 1, "abcdef", 6), TrackedProp_Success);
+    ASSERT_EQ(m_events.size(), 1u);
+    EXPECT_EQ(m_events[0].eType, VREvent_MCImageUpdated);
+    EXPECT_EQ(Get(2), 6u);
+    EXPECT_EQ(eError, TrackedProp_BufferTooSmall);
+    EXPECT_EQ(Get(8), 6u);
+    EXPECT_EQ(std::tuple(eError, unWidth, unHeight, unChannels, std::string(rchPixels)),
+              std::tuple(TrackedProp_Success, 2u, 3u, 1u, "abcdef"));
+}
+
+struct Client_t : CPropertyAccessor {
+    Client_t() : CPropertyAccessor(&manager) { manager.Init(); }
+    CClientPropertyManager manager;
+};
+
+CHILD_PROCESS(FillContainer) {
+    const Client_t client;
+    for (int32_t i = 0; i < 450; ++i)
+        client.SetInt32Property(k_ulDevice, VendorProperty(i), i);
+    return client.SetString(k_ulDevice, k_eText, std::string(3 * k_unLongTextSize, 'x'));
+}
+
+TEST_F(Properties, SegmentsOutliveTheirWriterAndGoWithTheContainer) {
+    ASSERT_EQ(support::StartChild("FillContainer").Wait(), 0);
+    for (int32_t i = 0; i < 450; ++i)
+        ASSERT_EQ(m_properties.TryGet<int32_t>(k_ulDevice, VendorProperty(i)), i);
+    EXPECT_TRUE(m_properties.GetString(k_ulDevice, k_eText) ==
+                std::string(3 * k_unLongTextSize, 'x'));
+
+    m_propertyManager.DestroySharedContainer(k_ulDevice);
+    for (const auto& file : std::filesystem::recursive_directory_iterator(RunPath()))
+        EXPECT_THAT(file.path().string(), Not(testing::HasSubstr("PC_100000000")));
+}
+
+CHILD_PROCESS(ReadFlippingText) {
+    const Client_t client;
+    char chLast = 0;
+    for (int nFlips = 0; nFlips < 100;) {
+        ETrackedPropertyError eError;
+        const std::string sText = client.GetString(k_ulDevice, k_eText, &eError);
+        // A writer that lost the processor for long looks like a dead one.
+        if (eError == TrackedProp_IPCReadFailure)
+            continue;
+        if (eError != TrackedProp_Success || sText.size() != k_unLongTextSize ||
+            sText.find_first_not_of(sText[0]) != std::string::npos) {
+            return 1;
+        }
+        nFlips += std::exchange(chLast, sText[0]) != sText[0];
+    }
+    return 0;
+}
+
+TEST_F(Properties, ReadersNeverSeeHalfOfAValueThatCrossesSegments) {
+    const std::string texts[] = {std::string(k_unLongTextSize, 'a'),
+                                 std::string(k_unLongTextSize, 'b')};
+    m_properties.SetString(k_ulDevice, k_eText, texts[0]);
+    std::vector<support::CChildProcess> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.push_back(support::StartChild("ReadFlippingText"));
+
+    const os::CDeadline deadline = support::k_patience;
+    for (size_t i = 0; !std::ranges::all_of(readers, &support::CChildProcess::HasExited); ++i) {
+        ASSERT_FALSE(deadline.HasPassed());
+        m_properties.SetString(k_ulDevice, k_eText, texts[i % 2]);
+        // Some gaps are too short for a whole read, and some long enough.
+        os::SleepFor(std::chrono::microseconds(i % 5 * 50));
+    }
+    for (auto& reader : readers)
+        EXPECT_EQ(reader.Wait(), 0);
+}
+
+/// Is killed when its copy reaches the second segment.
+CHILD_PROCESS(DieMidWrite) {
+    auto* pchText = static_cast<char*>(mmap(nullptr, k_unLongTextSize, PROT_READ | PROT_WRITE,
+                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    std::fill_n(pchText, k_unLongTextSize, 'b');
+    mprotect(pchText + k_unStorageSegmentSize, k_unLongTextSize - k_unStorageSegmentSize,
+             PROT_NONE);
+    signal(SIGSEGV, [](int) { raise(SIGKILL); });
+    return Client_t().Write(k_ulDevice, k_eText, pchText, k_unLongTextSize, k_unStringPropertyTag);
+}
+
+TEST_F(Properties, AWriterKilledMidWriteFailsReadersUntilTheNextWriterRecovers) {
+    m_properties.SetString(k_ulDevice, k_eText, std::string(k_unLongTextSize, 'a'));
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 1);
+    ASSERT_EQ(support::StartChild("DieMidWrite").Wait(), 128 + SIGKILL);
+    EXPECT_EQ(ErrorOf(k_ulDevice, k_eNumber), TrackedProp_IPCReadFailure);
+
+    const support::CLogCapture log;
+    EXPECT_EQ(m_properties.Set(k_ulDevice, VendorProperty(0), true), TrackedProp_Success);
+    EXPECT_TRUE(log.Contains("found and recovered a locked container"));
+    EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), 1);
+
+    EXPECT_EQ(ErrorOf(k_ulDevice, k_eText), TrackedProp_IPCReadFailure) << "half a value";
+    m_properties.SetString(k_ulDevice, k_eText, "whole");
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), "whole");
+}
+
+} // namespace
