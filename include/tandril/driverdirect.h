@@ -18,7 +18,9 @@ struct SwapTextureSetDesc_t {
 
 struct SwapTextureSet_t {
     SharedTextureHandle_t rulTextures[SharedTextureSet_t::k_unTextureCount];
+    uint32_t unFlags; ///< The driver's own.
 };
+static_assert(sizeof(SwapTextureSet_t) == 32);
 
 /// One eye of one layer.
 struct DriverDirectEye_t {

@@ -16,6 +16,8 @@ inline constexpr PropertyContainerHandle_t k_ulInvalidPropertyContainer = 0;
 
 /// A driver is known by the handle of its property container.
 using DriverHandle_t = PropertyContainerHandle_t;
+/// In place of an index into the list of drivers.
+inline constexpr int32_t k_nDriverNone = -1;
 
 using PathHandle_t = uint64_t;
 inline constexpr PathHandle_t k_ulInvalidPathHandle = 0;
