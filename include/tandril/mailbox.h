@@ -21,6 +21,7 @@ enum EVRMailboxError : int32_t {
     VRMailboxError_DuplicateName = 9,
     VRMailboxError_Timeout = 10,
     VRMailboxError_ParseFailed = 11,
+    VRMailboxError_ReplyRejected = 12,
 };
 
 /// Named queues of JSON texts. A name is "group/member", in any case; a message sent to a bare
