@@ -23,8 +23,8 @@ inline constexpr char k_pchFallbackDriverName[] = "null";
 /// What they return lasts until ResetDevices (devices) or CleanupDrivers (drivers).
 class CDriverManager final : public vr::IVRDriverManager {
 public:
-    /// Finds and orders the drivers. Later calls repeat the first result. Only the server has a
-    /// property manager to give; without one there are no status icons and no devices.
+    /// Finds and orders the drivers. Until CleanupDrivers, later calls repeat the result. Only the
+    /// server has a property manager to give; without one there are no status icons and no devices.
     vr::EVRInitError Init(CPropertyManager* pProperties = nullptr);
 
     /// Does nothing for a resource-only driver, or one that is loaded as that kind already. The
@@ -88,6 +88,8 @@ public:
     GetTrackedDeviceDriver(vr::TrackedDeviceIndex_t unDevice) const;
     /// Index 0 can have a driver without having a device: see GetHmdDriverIndex.
     int32_t GetTrackedDeviceDriverIndex(vr::TrackedDeviceIndex_t unDevice) const;
+    /// The driver whose device has this index, or is being activated with it.
+    int32_t GetDeviceOwner(vr::TrackedDeviceIndex_t unDevice) const;
     vr::IVRDisplayComponent* GetDisplayComponent(vr::TrackedDeviceIndex_t unDevice) const;
     vr::IVRDriverDirectModeComponent*
     GetDriverDirectModeComponent(vr::TrackedDeviceIndex_t unDevice) const;
@@ -137,7 +139,7 @@ private:
     void AddPluginRecord(uint32_t unDriver);
 
     CPropertyManager* m_pProperties = nullptr;
-    std::optional<vr::EVRInitError> m_eInitResult;
+    vr::EVRInitError m_eInitResult = vr::VRInitError_None;
     std::vector<DriverRecord_t> m_vecDrivers;
     std::set<std::string> m_safeModeWhitelist;
     std::string m_sForcedDriver;

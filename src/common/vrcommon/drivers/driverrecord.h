@@ -22,11 +22,8 @@ struct DriverRecord_t : CDriverManifest {
     /// Cleans up every provider and unloads the library.
     void Unload();
 
-    /// "driver_<name>".
-    std::string GetSettingsSection() const { return "driver_" + sName; }
-
-    bool bEnabled = true;
-    bool bEnabledByDefault = true;
+    bool bEnabled = false;
+    bool bEnabledByDefault = false;
     bool bBlockedBySafeMode = false;
     int32_t nLoadPriority = 0;
 

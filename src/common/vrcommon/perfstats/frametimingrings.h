@@ -2,9 +2,11 @@
 
 #include "tandril/frametiming.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 /// The newest frame timings, in shared memory.
 template <uint32_t unCapacity>
@@ -14,6 +16,22 @@ struct FrameTimingRing_t {
     /// Any index will do: it is taken round the ring.
     vr::FrameTiming_t& At(uint32_t unIndex) { return records[unIndex % unCapacity]; }
     const vr::FrameTiming_t& At(uint32_t unIndex) const { return records[unIndex % unCapacity]; }
+
+    /// Fills a caller's array, oldest first, and returns how many it has filled. Its records are
+    /// as long as the size field of the first says, which need not be this build's size.
+    uint32_t CopyNewest(vr::FrameTiming_t* pTimings, uint32_t unCount) const {
+        if (!pTimings || unCount == 0 || pTimings->unSize < sizeof(pTimings->unSize))
+            return 0;
+        const uint32_t unSize = pTimings->unSize;
+        unCount = std::min(unCount, unCapacity);
+        auto* pTarget = reinterpret_cast<std::byte*>(pTimings);
+        for (uint32_t unAge = unCount; unAge-- > 0; pTarget += unSize) {
+            vr::FrameTiming_t timing = At(unNewestIndex - unAge);
+            timing.unSize = unSize;
+            std::memcpy(pTarget, &timing, std::min<size_t>(unSize, sizeof(timing)));
+        }
+        return unCount;
+    }
 
     std::array<vr::FrameTiming_t, unCapacity> records;
     uint32_t unNewestIndex;
