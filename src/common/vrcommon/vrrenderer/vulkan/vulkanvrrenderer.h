@@ -34,7 +34,7 @@ struct VulkanRendererDesc_t {
 /// Commands go into the current queue's open command buffer, and are dropped with a log line when
 /// there is none: Init and EndFrame leave one open, Flush does not. While a call runs, nobody else
 /// may submit to the queues. Resources can be destroyed while the GPU still uses them.
-class CVulkanVRRenderer final : public IVRRenderer {
+class CVulkanVRRenderer : public IVRRenderer {
 public:
     /// Waits for the device to be idle.
     ~CVulkanVRRenderer() override;

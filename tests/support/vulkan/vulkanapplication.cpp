@@ -1,0 +1,102 @@
+#include "support/vulkan/vulkanapplication.h"
+
+#include "vrcommon/vrrenderer/vulkan/vulkanextensions.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+// Through the instance, which leaves volk's globals to the code under test.
+#define INSTANCE_FUNCTION(name)                                                                    \
+    reinterpret_cast<PFN_##name>(vkGetInstanceProcAddr(m_queue.instance, #name))
+
+namespace support {
+namespace {
+
+void Require(bool bCondition, const char* pchWhat) {
+    if (!bCondition)
+        throw std::runtime_error(std::string("Vulkan application: no ") + pchWhat);
+}
+
+std::vector<const char*> WithExtra(const std::vector<std::string>& names, const char* pchExtra) {
+    std::vector<const char*> pointers{pchExtra};
+    for (const std::string& sName : names)
+        pointers.push_back(sName.c_str());
+    return pointers;
+}
+
+VKAPI_ATTR VkBool32 VKAPI_CALL FailTest(VkDebugUtilsMessageSeverityFlagBitsEXT,
+                                        VkDebugUtilsMessageTypeFlagsEXT,
+                                        const VkDebugUtilsMessengerCallbackDataEXT* pData, void*) {
+    ADD_FAILURE() << pData->pMessage;
+    return VK_FALSE;
+}
+
+} // namespace
+
+CVulkanApplication::CVulkanApplication() {
+    CreateInstance();
+    CreateDevice();
+}
+
+CVulkanApplication::~CVulkanApplication() {
+    m_functions.vkDestroyDevice(m_queue.device, nullptr);
+    INSTANCE_FUNCTION(vkDestroyDebugUtilsMessengerEXT)(m_queue.instance, m_messenger, nullptr);
+    INSTANCE_FUNCTION(vkDestroyInstance)(m_queue.instance, nullptr);
+}
+
+void CVulkanApplication::CreateInstance() {
+    std::vector<std::string> names;
+    Require(GetVulkanInstanceExtensionsToEnable(names), "instance extensions");
+    const auto extensions = WithExtra(names, VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+    const char* pchLayer = "VK_LAYER_KHRONOS_validation";
+
+    const auto eCheck = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT;
+    const VkValidationFeaturesEXT checks{.sType = VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT,
+                                         .enabledValidationFeatureCount = 1,
+                                         .pEnabledValidationFeatures = &eCheck};
+    const VkInstanceCreateInfo info{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO,
+                                    .pNext = &checks,
+                                    .enabledLayerCount = 1,
+                                    .ppEnabledLayerNames = &pchLayer,
+                                    .enabledExtensionCount = uint32_t(extensions.size()),
+                                    .ppEnabledExtensionNames = extensions.data()};
+    Require(vkCreateInstance(&info, nullptr, &m_queue.instance) == VK_SUCCESS, "instance");
+
+    const VkDebugUtilsMessengerCreateInfoEXT messenger{
+        .sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT,
+        .messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT,
+        .messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT,
+        .pfnUserCallback = FailTest};
+    INSTANCE_FUNCTION(vkCreateDebugUtilsMessengerEXT)
+    (m_queue.instance, &messenger, nullptr, &m_messenger);
+}
+
+void CVulkanApplication::CreateDevice() {
+    uint32_t unCount = 1;
+    INSTANCE_FUNCTION(vkEnumeratePhysicalDevices)
+    (m_queue.instance, &unCount, &m_queue.physicalDevice);
+    Require(m_queue.physicalDevice, "physical device");
+
+    std::vector<std::string> names;
+    Require(GetVulkanDeviceExtensionsToEnable(m_queue.physicalDevice, names), "device extensions");
+    const auto extensions = WithExtra(names, VK_KHR_MAINTENANCE1_EXTENSION_NAME);
+
+    const float flPriority = 1.0f;
+    const VkDeviceQueueCreateInfo queue{.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO,
+                                        .queueFamilyIndex = m_queue.unQueueFamily,
+                                        .queueCount = 1,
+                                        .pQueuePriorities = &flPriority};
+    const VkDeviceCreateInfo info{.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO,
+                                  .queueCreateInfoCount = 1,
+                                  .pQueueCreateInfos = &queue,
+                                  .enabledExtensionCount = uint32_t(extensions.size()),
+                                  .ppEnabledExtensionNames = extensions.data()};
+    const auto pfnCreate = INSTANCE_FUNCTION(vkCreateDevice);
+    Require(pfnCreate(m_queue.physicalDevice, &info, nullptr, &m_queue.device) == VK_SUCCESS &&
+                m_functions.Load(m_queue.instance, m_queue.device),
+            "device");
+    m_functions.vkGetDeviceQueue(m_queue.device, m_queue.unQueueFamily, 0, &m_queue.queue);
+}
+
+} // namespace support
