@@ -1,0 +1,48 @@
+#pragma once
+
+#include "gpu/sharing/sharedrecord.h"
+#include "os/socket.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace gpu {
+
+/// Hands the memory of this process's shared resources to others who open them. Every holder of a
+/// resource offers it, not only its creator, so a handle outlives the process that made it.
+/// There is one broker in a process, for as long as it holds such a resource.
+class CMemoryBroker {
+public:
+    /// Null, and a log line, when it cannot listen.
+    static std::shared_ptr<CMemoryBroker> Acquire();
+    ~CMemoryBroker();
+
+    /// Calls nest. The first one enters this broker in the record, and the last one takes it out.
+    void Offer(SharedHandle_t hShared, SharedRecord_t& record, os::CFileDescriptor memory);
+    void Withdraw(SharedHandle_t hShared, SharedRecord_t& record);
+
+    /// A descriptor of the memory, from this process or any holder that answers; else none.
+    os::CFileDescriptor Fetch(SharedHandle_t hShared, const SharedRecord_t& record);
+
+private:
+    struct Offer_t {
+        os::CFileDescriptor memory;
+        uint32_t unCount = 0;
+    };
+
+    CMemoryBroker(uint64_t ulId, os::CLocalListener listener);
+    void Enter(SharedRecord_t& record) const;
+    os::CFileDescriptor CopyOffered(SharedHandle_t hShared);
+    void Run();
+    void Answer(os::CLocalSocket& socket);
+
+    const uint64_t m_ulId;
+    os::CLocalListener m_listener;
+    std::mutex m_mutex;
+    std::map<SharedHandle_t, Offer_t> m_offers;
+    std::thread m_thread;
+};
+
+} // namespace gpu

@@ -1,0 +1,92 @@
+#include "gpu/sharing/sharedobject.h"
+
+#include "gpu/sharing/memorybroker.h"
+#include "gpu/vulkan/report.h"
+
+#include <algorithm>
+
+namespace gpu {
+namespace {
+
+/// Some interfaces carry a handle as a signed number.
+constexpr uint32_t k_unHandleCount = INT32_MAX;
+constexpr int64_t k_nTicksPerHandle = 100'000;
+
+std::string GetRecordName(SharedHandle_t hShared) {
+    return "gpu-handle-" + std::to_string(hShared);
+}
+
+/// Handles follow the clock, so one comes round again only after two and a half days, even if all
+/// processes of the system have ended in between.
+SharedHandle_t ProposeHandle() {
+    static std::mutex s_mutex;
+    static int64_t s_nLast = 0;
+    const std::scoped_lock lock(s_mutex);
+    s_nLast = std::max(s_nLast + 1, os::GetTicks() / k_nTicksPerHandle);
+    return static_cast<SharedHandle_t>(s_nLast % k_unHandleCount) + 1;
+}
+
+} // namespace
+
+CSharedObject::CSharedObject(SharedHandle_t hShared, os::CSharedMemory record)
+    : m_hShared(hShared), m_record(std::move(record)), m_description(GetRecord().description) {}
+
+CSharedObject::~CSharedObject() {
+    if (m_pBroker)
+        m_pBroker->Withdraw(m_hShared, GetRecord());
+}
+
+std::shared_ptr<CSharedObject> CSharedObject::Create(const SharedDescription_t& description,
+                                                     os::CFileDescriptor memory) {
+    for (;;) {
+        const SharedHandle_t hShared = ProposeHandle();
+        auto record = os::CSharedMemory::OpenOrCreate(
+            GetRecordName(hShared), sizeof(SharedRecord_t), os::EAccess::ReadWrite,
+            [&](void* pData) { new (pData) SharedRecord_t{.description = description}; });
+        if (!record) {
+            Log(ELogLevel::Error, "Cannot make a shared handle: %s", record.Error().Text().c_str());
+            return nullptr;
+        }
+        if (!record->WasCreated())
+            continue;
+        std::shared_ptr<CSharedObject> pObject(new CSharedObject(hShared, std::move(*record)));
+        return pObject->OfferMemory(std::move(memory)) ? pObject : nullptr;
+    }
+}
+
+std::shared_ptr<CSharedObject> CSharedObject::Open(SharedHandle_t hShared, ESharedKind eKind) {
+    auto record = os::CSharedMemory::Open(GetRecordName(hShared));
+    if (!record || record->Size() < sizeof(SharedRecord_t)) {
+        Log(ELogLevel::Error, "Shared handle 0x%x is not held by any process", hShared);
+        return nullptr;
+    }
+    std::shared_ptr<CSharedObject> pObject(new CSharedObject(hShared, std::move(*record)));
+    if (pObject->m_description.eKind != eKind) {
+        Log(ELogLevel::Error, "Shared handle 0x%x is of another kind of object", hShared);
+        return nullptr;
+    }
+    return pObject->OfferMemory({}) ? pObject : nullptr;
+}
+
+bool CSharedObject::OfferMemory(os::CFileDescriptor memory) {
+    if (m_description.eKind == ESharedKind::Fence)
+        return true;
+    auto pBroker = CMemoryBroker::Acquire();
+    if (!pBroker)
+        return false;
+    if (!memory)
+        memory = pBroker->Fetch(m_hShared, GetRecord());
+    if (!memory) {
+        Log(ELogLevel::Error, "No holder of shared handle 0x%x answers", m_hShared);
+        return false;
+    }
+    pBroker->Offer(m_hShared, GetRecord(), std::move(memory));
+    m_pBroker = std::move(pBroker);
+    return true;
+}
+
+os::CFileDescriptor CSharedObject::CopyMemory() const {
+    return m_pBroker->Fetch(m_hShared, GetRecord());
+}
+
+} // namespace gpu

@@ -1,0 +1,97 @@
+#include "gpu/vulkan/logicaldevice.h"
+
+namespace gpu {
+namespace {
+
+/// Those of the device's features that shaders and states may rely on.
+VkPhysicalDeviceFeatures ChooseFeatures(const VkPhysicalDeviceFeatures& offered) {
+    using Features = VkPhysicalDeviceFeatures;
+    Features chosen{};
+    for (const auto pFeature :
+         {&Features::robustBufferAccess, &Features::fullDrawIndexUint32,
+          &Features::independentBlend, &Features::sampleRateShading, &Features::fillModeNonSolid,
+          &Features::largePoints, &Features::samplerAnisotropy, &Features::textureCompressionBC,
+          &Features::shaderImageGatherExtended, &Features::shaderStorageImageExtendedFormats,
+          &Features::shaderStorageImageWriteWithoutFormat, &Features::shaderClipDistance})
+        chosen.*pFeature = offered.*pFeature;
+    return chosen;
+}
+
+} // namespace
+
+CLogicalDevice::~CLogicalDevice() {
+    if (m_device)
+        vkDestroyDevice(m_device, nullptr);
+}
+
+EResult CLogicalDevice::Init(bool bHighPriority) {
+    if (bHighPriority && (!m_adapter.bGlobalPriority || Create(true) != VK_SUCCESS))
+        Log(ELogLevel::Info, "%s grants no high priority", m_adapter.properties.deviceName);
+    if (!m_device)
+        GPU_TRY(Check(Create(false), "vkCreateDevice"));
+    volkLoadDeviceTable(this, m_device);
+    return EResult::Ok;
+}
+
+VkResult CLogicalDevice::Create(bool bHighPriority) {
+    std::vector<const char*> extensions(std::begin(k_requiredDeviceExtensions),
+                                        std::end(k_requiredDeviceExtensions));
+    if (m_adapter.bSwapChains)
+        extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    if (bHighPriority)
+        extensions.push_back(VK_EXT_GLOBAL_PRIORITY_EXTENSION_NAME);
+
+    const VkDeviceQueueGlobalPriorityCreateInfoEXT priority{
+        .sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_GLOBAL_PRIORITY_CREATE_INFO_EXT,
+        .globalPriority = VK_QUEUE_GLOBAL_PRIORITY_HIGH_EXT};
+    const float flPriority = 1.0f;
+    const VkDeviceQueueCreateInfo queue{.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO,
+                                        .pNext = bHighPriority ? &priority : nullptr,
+                                        .queueFamilyIndex = m_adapter.unQueueFamily,
+                                        .queueCount = 1,
+                                        .pQueuePriorities = &flPriority};
+
+    const VkPhysicalDeviceRobustness2FeaturesEXT robustness{
+        .sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT,
+        .nullDescriptor = VK_TRUE};
+    const VkPhysicalDeviceFeatures features = ChooseFeatures(m_adapter.features);
+    const VkDeviceCreateInfo info{.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO,
+                                  .pNext = &robustness,
+                                  .queueCreateInfoCount = 1,
+                                  .pQueueCreateInfos = &queue,
+                                  .enabledExtensionCount = static_cast<uint32_t>(extensions.size()),
+                                  .ppEnabledExtensionNames = extensions.data(),
+                                  .pEnabledFeatures = &features};
+    VkDevice device = VK_NULL_HANDLE;
+    const VkResult result = vkCreateDevice(m_adapter.physicalDevice, &info, nullptr, &device);
+    if (result == VK_SUCCESS)
+        m_device = device;
+    return result;
+}
+
+VkFormatFeatureFlags CLogicalDevice::GetImageFeatures(VkFormat format) const {
+    VkFormatProperties properties{};
+    vkGetPhysicalDeviceFormatProperties(m_adapter.physicalDevice, format, &properties);
+    return properties.optimalTilingFeatures;
+}
+
+VkFormat CLogicalDevice::Substitute(VkFormat format) const {
+    if (format == VK_FORMAT_D24_UNORM_S8_UINT &&
+        !(GetImageFeatures(format) & VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
+        return VK_FORMAT_D32_SFLOAT_S8_UINT;
+    return format;
+}
+
+void CLogicalDevice::SetName(VkObjectType type, const void* pHandle, std::string_view sName) const {
+    if (!m_pInstance->HasDebugUtils())
+        return;
+    const std::string sTerminated(sName);
+    const VkDebugUtilsObjectNameInfoEXT info{.sType =
+                                                 VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT,
+                                             .objectType = type,
+                                             .objectHandle = reinterpret_cast<uint64_t>(pHandle),
+                                             .pObjectName = sTerminated.c_str()};
+    vkSetDebugUtilsObjectNameEXT(m_device, &info);
+}
+
+} // namespace gpu

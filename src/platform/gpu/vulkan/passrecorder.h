@@ -1,0 +1,49 @@
+#pragma once
+
+#include "gpu/vulkan/passcache.h"
+#include "gpu/vulkan/recorder.h"
+
+namespace gpu {
+
+/// Opens and closes render passes. A pass stays open for as long as the same targets are drawn to,
+/// and a clear waits for the next pass on its target, which then begins with it.
+class CPassRecorder {
+public:
+    CPassRecorder(const CLogicalDevice& vk, CRecorder& recorder)
+        : m_vk(vk), m_recorder(recorder), m_cache(vk) {}
+
+    /// Null while no pass is open.
+    const Framebuffer_t* GetOpen() const { return m_pOpen; }
+
+    /// Ending now would cost an extra pass.
+    bool IsBusy() const { return m_pOpen || !m_clears.empty(); }
+
+    /// Null if the attachments do not go together.
+    const Framebuffer_t* Begin(const Attachments& attachments);
+
+    /// Closes the pass and records the waiting clears, for a command that needs them done.
+    void End();
+
+    void Clear(const ImageRange_t& range, const VkClearValue& value);
+    void Resolve(const ImageRange_t& destination, const ImageRange_t& source);
+
+private:
+    struct Clear_t {
+        ImageRange_t range;
+        VkClearValue value;
+    };
+    using ClearValues = std::array<std::optional<VkClearValue>, k_unAttachmentPlaces>;
+
+    void Open(const Attachments& attachments, const Framebuffer_t& framebuffer,
+              const ClearValues& clears);
+    void Close();
+
+    const CLogicalDevice& m_vk;
+    CRecorder& m_recorder;
+    CPassCache m_cache;
+    const Framebuffer_t* m_pOpen = nullptr;
+    Attachments m_attachments;
+    std::vector<Clear_t> m_clears; ///< None overlap, and there are none while a pass is open.
+};
+
+} // namespace gpu

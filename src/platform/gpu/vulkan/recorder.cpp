@@ -1,0 +1,160 @@
+#include "gpu/vulkan/recorder.h"
+
+namespace gpu {
+namespace {
+
+constexpr size_t k_unMostBatches = 32;
+constexpr uint32_t k_unTimestampsInBatch = 64;
+constexpr uint64_t k_ulMostUploadedBytes = 64 << 20;
+
+static_assert(k_unMostBatches < k_ulIdleBatches, "What is idle must not be in flight");
+
+} // namespace
+
+struct CRecorder::Batch_t {
+    CommandSet_t commands; ///< The prologue, then the main commands.
+    CUniqueQueryPool timestampPool;
+    uint64_t ulNumber = 0;
+    std::vector<CHold<CHoldable>> kept;
+    std::vector<CQuery*> timestamps; ///< By their place in the pool.
+};
+
+CRecorder::CRecorder(const CLogicalDevice& vk, CQueue& queue)
+    : m_vk(vk), m_queue(queue), m_uploads(vk), m_prologue(vk), m_main(vk) {}
+
+CRecorder::~CRecorder() = default;
+
+EResult CRecorder::Init() {
+    return AddBatch();
+}
+
+EResult CRecorder::AddBatch() {
+    auto pBatch = std::make_unique<Batch_t>();
+    GPU_TRY(pBatch->commands.Init(m_vk));
+    const VkQueryPoolCreateInfo info{.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO,
+                                     .queryType = VK_QUERY_TYPE_TIMESTAMP,
+                                     .queryCount = k_unTimestampsInBatch};
+    GPU_TRY(GPU_CREATE(m_vk, vkCreateQueryPool, info, pBatch->timestampPool));
+    m_freeBatches.push_back(m_batches.emplace_back(std::move(pBatch)).get());
+    return EResult::Ok;
+}
+
+void CRecorder::OpenBatch() {
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_freeBatches.empty() && m_batches.size() < k_unMostBatches)
+            AddBatch();
+        m_retired.wait(lock, [this] { return !m_freeBatches.empty(); });
+        m_pBatch = m_freeBatches.back();
+        m_freeBatches.pop_back();
+    }
+    m_pBatch->ulNumber = m_ulBatch;
+    m_main.Begin(m_pBatch->commands.buffers.back());
+}
+
+bool CRecorder::IsFull() const {
+    return m_pBatch && (m_ulUploadedBytes > k_ulMostUploadedBytes ||
+                        m_pBatch->timestamps.size() == k_unTimestampsInBatch);
+}
+
+CCommandStream& CRecorder::GetPrologue() {
+    GetMain();
+    if (!m_prologue.IsOpen())
+        m_prologue.Begin(m_pBatch->commands.buffers.front());
+    return m_prologue;
+}
+
+void CRecorder::KeepFirst(CHoldable& object) {
+    GetMain();
+    object.SetLastBatch(m_ulBatch);
+    m_pBatch->kept.emplace_back(&object);
+}
+
+void CRecorder::UseFirst(CStorage& storage) {
+    KeepFirst(storage);
+    if (storage.TakeUninitialized())
+        storage.RecordInitialization(GetPrologue());
+    if (storage.IsShared()) {
+        storage.RecordOwnership(GetPrologue(), EOwnership::Acquire);
+        m_acquired.push_back(&storage);
+    }
+}
+
+BufferSlice_t CRecorder::AllocateUpload(uint64_t ulSize, uint32_t unAlignment) {
+    const BufferSlice_t slice = m_uploads.Allocate(ulSize, unAlignment);
+    if (slice)
+        Keep(*slice.pStorage);
+    m_ulUploadedBytes += ulSize;
+    return slice;
+}
+
+void CRecorder::Issue(CQuery& query) {
+    Keep(query);
+    if (query.GetType() != EQueryType::Timestamp || !m_vk.GetAdapter().bTimestamps)
+        return;
+    const auto unPlace = static_cast<uint32_t>(m_pBatch->timestamps.size());
+    if (unPlace == 0)
+        m_vk.vkCmdResetQueryPool(GetPrologue(), m_pBatch->timestampPool, 0, k_unTimestampsInBatch);
+    m_vk.vkCmdWriteTimestamp(m_main, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, m_pBatch->timestampPool,
+                             unPlace);
+    m_pBatch->timestamps.push_back(&query);
+}
+
+void CRecorder::Submit(VkSemaphore waitBeforeCopies, VkSemaphore signal) {
+    if (!m_pBatch)
+        return;
+    Batch_t* const pBatch = std::exchange(m_pBatch, nullptr);
+    std::span<const VkCommandBuffer> buffers = pBatch->commands.buffers;
+    if (m_prologue.IsOpen())
+        m_prologue.Finish();
+    else
+        buffers = buffers.last(1);
+    const VkCommandBuffer main = m_main.Finish();
+    for (const CStorage* pStorage : m_acquired)
+        pStorage->RecordOwnership(main, EOwnership::Release);
+    for (const VkCommandBuffer commands : buffers)
+        Check(m_vk.vkEndCommandBuffer(commands), "vkEndCommandBuffer");
+
+    m_queue.Submit({buffers, pBatch->commands.fence, waitBeforeCopies, signal},
+                   [this, pBatch] { Retire(*pBatch); });
+    m_acquired.clear();
+    m_ulUploadedBytes = 0;
+    if (++m_ulBatch % k_ulIdleBatches == 0)
+        m_uploads.Trim(m_ulBatch - k_ulIdleBatches);
+}
+
+void CRecorder::ReadTimestamps(Batch_t& batch) {
+    const auto unCount = static_cast<uint32_t>(batch.timestamps.size());
+    if (unCount == 0 || m_queue.GetStatus() != EResult::Ok)
+        return;
+    std::array<uint64_t, k_unTimestampsInBatch> ticks{};
+    Check(m_vk.vkGetQueryPoolResults(m_vk, batch.timestampPool, 0, unCount, sizeof ticks,
+                                     ticks.data(), sizeof ticks[0],
+                                     VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT),
+          "vkGetQueryPoolResults");
+    for (uint32_t i = 0; i < unCount; ++i)
+        batch.timestamps[i]->SetTimestamp(ticks[i]);
+}
+
+void CRecorder::Retire(Batch_t& batch) {
+    ReadTimestamps(batch);
+    m_vk.vkResetFences(m_vk, 1, batch.commands.fence.Address());
+    m_vk.vkResetCommandPool(m_vk, batch.commands.pool, 0);
+    batch.timestamps.clear();
+    batch.kept.clear();
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_ulFinished = batch.ulNumber;
+        m_freeBatches.push_back(&batch);
+    }
+    m_retired.notify_all();
+}
+
+bool CRecorder::WaitForBatch(uint64_t ulBatch, os::CDeadline deadline) {
+    if (IsFinished(ulBatch) || deadline.HasPassed())
+        return IsFinished(ulBatch);
+    std::unique_lock lock(m_mutex);
+    return WaitUntil(m_retired, lock, deadline, [&] { return IsFinished(ulBatch); });
+}
+
+} // namespace gpu

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "gpu/vulkan/commandstream.h"
+#include "gpu/vulkan/queryobject.h"
+#include "gpu/vulkan/queue.h"
+#include "gpu/vulkan/uploadheap.h"
+
+namespace gpu {
+
+/// What has gone unused for this many batches is dropped from the caches.
+inline constexpr uint64_t k_ulIdleBatches = 1024;
+
+/// Gathers the immediate context's commands into batches, which are numbered from one. A batch
+/// holds all it uses until the GPU has finished it.
+///
+/// A batch has a prologue, which runs before its main commands. What concerns a resource that the
+/// batch has not used so far goes there, and so does not interrupt a render pass.
+class CRecorder {
+public:
+    CRecorder(const CLogicalDevice& vk, CQueue& queue);
+    ~CRecorder();
+
+    EResult Init();
+
+    /// The batch that is being recorded, or the next one to be.
+    uint64_t GetBatch() const { return m_ulBatch; }
+    bool IsEmpty() const { return !m_pBatch; }
+    bool IsUsed(const CHoldable& object) const { return object.GetLastBatch() == m_ulBatch; }
+
+    /// The batch has taken so much that it should be flushed before it takes more.
+    bool IsFull() const;
+
+    CCommandStream& GetMain() {
+        if (!m_pBatch)
+            OpenBatch();
+        return m_main;
+    }
+    CCommandStream& GetPrologue();
+
+    void Keep(CHoldable& object) {
+        if (!IsUsed(object))
+            KeepFirst(object);
+    }
+
+    /// Keeps it, and makes it ready for commands: initialised, and owned by our queue.
+    void Use(CStorage& storage) {
+        if (!IsUsed(storage))
+            UseFirst(storage);
+    }
+
+    /// Memory for the CPU to fill and this batch to read; empty when there is none.
+    BufferSlice_t AllocateUpload(uint64_t ulSize, uint32_t unAlignment);
+
+    void Issue(CQuery& query);
+
+    /// No render pass may be open.
+    void Submit(VkSemaphore waitBeforeCopies, VkSemaphore signal);
+
+    bool IsFinished(uint64_t ulBatch) const { return m_ulFinished >= ulBatch; }
+    bool WaitForBatch(uint64_t ulBatch, os::CDeadline deadline);
+
+private:
+    struct Batch_t;
+
+    EResult AddBatch();
+    void OpenBatch();
+    void KeepFirst(CHoldable& object);
+    void UseFirst(CStorage& storage);
+    void ReadTimestamps(Batch_t& batch);
+    void Retire(Batch_t& batch);
+
+    const CLogicalDevice& m_vk;
+    CQueue& m_queue;
+    CUploadHeap m_uploads;
+    CCommandStream m_prologue;
+    CCommandStream m_main;
+
+    std::vector<std::unique_ptr<Batch_t>> m_batches;
+    Batch_t* m_pBatch = nullptr;
+    uint64_t m_ulBatch = 1;
+    uint64_t m_ulUploadedBytes = 0;
+    std::vector<CStorage*> m_acquired; ///< The shared resources that this batch uses.
+
+    std::mutex m_mutex; ///< The queue's thread retires batches under it.
+    std::condition_variable m_retired;
+    std::vector<Batch_t*> m_freeBatches;
+    std::atomic<uint64_t> m_ulFinished = 0;
+};
+
+} // namespace gpu
