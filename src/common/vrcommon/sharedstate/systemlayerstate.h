@@ -1,0 +1,248 @@
+#pragma once
+
+#include "tandril/internal/overlayinternal.h"
+#include "vrcommon/math/matrix34.h"
+#include "vrcommon/math/quaternion.h"
+#include "vrcore/ipc/sharedblock.h"
+
+#include <array>
+
+// The initialisers below are the values that a new overlay, and a block that the compositor has set
+// up, start with. A block that a client made first is all zero until then.
+
+inline constexpr vr::HmdColor_t k_opaqueWhite{1, 1, 1, 1};
+
+/// What is searched when an overlay is looked up, and what the laser pointer needs of it.
+struct SystemLayerOverlayKey_t {
+    vr::VRTextureBounds_t textureBounds = vr::k_fullTextureBounds;
+    vr::HmdVector2_t vMouseScale{{1, 1}};
+    vr::VROverlayHandle_t ulCursorOverlay = 0;
+    float fTexelAspect = 1;
+    uint32_t unSerial = 0; ///< 0 while the slot is free.
+    std::array<char, vr::k_unMaxOverlayKeyLength> rchKey{};
+};
+static_assert(sizeof(SystemLayerOverlayKey_t) == 168);
+
+struct OverlayTextureSlot_t {
+    vr::SharedTextureHandle_t ulTexture;
+    vr::VRTextureBounds_t slotTextureBounds;
+    std::array<uint32_t, 5> unReaderPids; ///< Who views it; the slot is free while all are 0.
+};
+static_assert(sizeof(OverlayTextureSlot_t) == 48);
+
+/// Where the system layer put an overlay in the last frame, in the standing space.
+struct OverlayPlacement_t {
+    vr::HmdMatrix34_t mComputedTransform = k_identityMatrix34;
+    float flComputedWidth = 1;
+    float flComputedHeight = 1;
+    std::array<float, 2> curvatures{};
+    std::array<float, 4> computedBounds{0, 1, 0, 1}; ///< The range of u, then that of v.
+    std::array<float, 2> curveParameters{};
+};
+static_assert(sizeof(OverlayPlacement_t) == 88);
+
+/// What an overlay's key says about its owner.
+enum class EOverlayKeyClass : uint8_t {
+    Other = 0,
+    GamepadUIMain = 1,
+    GamepadUI = 2,
+    DesktopGame = 3,
+    Desktop = 4,
+};
+
+enum EOverlayStateBit : uint8_t {
+    OverlayState_CompositorOwnsTexture = 1 << 0,
+    OverlayState_SecondaryPass = 1 << 1,
+    OverlayState_KeepCurrentSlot = 1 << 2,
+    OverlayState_Shown = 1 << 3,
+
+    // Written each frame by the system layer.
+    OverlayState_Viewed = 1 << 4,
+    OverlayState_Rendered = 1 << 5,
+    OverlayState_Visible = 1 << 6,
+    OverlayState_SecondaryNode = 1 << 7,
+};
+
+enum EOverlayCursorBit : uint8_t {
+    OverlayCursor_PositionOverridden = 1 << 0,
+};
+
+struct SystemLayerOverlay_t {
+    std::array<char, vr::k_unMaxOverlayNameLength> rchName{};
+    std::array<OverlayTextureSlot_t, 5> textureSlots{};
+    int64_t nLastViewAcquireTicks = 0;
+    uint32_t unCurrentTextureSlot = 0;
+    uint32_t unFlags = 0; ///< vr::VROverlayFlags.
+
+    float fWidthInMeters = 1;
+    float fCurvature = 0;
+    float fCurvatureExtra = 0;
+    std::array<float, 3> fColor{1, 1, 1};
+    float fAlpha = 1;
+    vr::EColorSpace eTextureColorSpace{};
+    vr::EOverlayStereoscopy eStereoscopy{};
+    float fDashboardValue = 0;
+    vr::HmdQuaternion_t qOrientation = k_identityQuaternion;
+    vr::HmdVector3_t vOrientationOffset{};
+    vr::VROverlayInputMethod eInputMethod{};
+    vr::VROverlayType eOverlayKind{};
+    uint32_t unSortOrder = 0;
+    vr::HmdVector2_t vCursorHotspot{{0.5f, 0.5f}};
+    vr::HmdVector2_t vCursorPositionOverride{};
+
+    vr::VROverlayTransformType eTransformType{};
+    vr::ETrackingUniverseOrigin eTrackingOrigin = vr::TrackingUniverseStanding;
+    vr::TrackedDeviceIndex_t unTrackedDevice = vr::k_unTrackedDeviceIndexInvalid;
+    vr::VROverlayHandle_t ulParentOverlay = 0;
+    vr::HmdVector2_t vSubviewPosition{};
+    vr::HmdMatrix34_t mTransform = k_identityMatrix34;       ///< Where an animation starts,
+    vr::HmdMatrix34_t mTransformTarget = k_identityMatrix34; ///< and where it ends.
+    vr::OverlayProjection_t vProjection{-0.5f, 0.5f, -0.5f, 0.5f};
+    int64_t nAnimationStartTicks = 0; ///< 0 for no animation.
+    int64_t nAnimationEndTicks = 0;
+    int64_t nVisibleTicks = 0;
+    std::array<char, 128> rchComponentName{};
+    OverlayPlacement_t placement;
+
+    vr::VROverlayHandle_t ulThumbnailOverlay = 0;
+    uint32_t unRenderingPid = 0; ///< May set textures too.
+    uint32_t unCreatorPid = 0;
+    uint32_t unAuxiliaryValue = 0;
+    uint32_t unMaskPrimitiveCount = 0;
+    std::array<vr::OverlayMaskPrimitive_t, vr::k_unMaxOverlayMaskPrimitives> maskPrimitives{};
+    uint32_t unInternalFlags = 0; ///< vr::EOverlayInternalFlags.
+    EOverlayKeyClass eKeyClass{};
+    uint8_t ucStateBits = 0;  ///< EOverlayStateBit.
+    uint8_t ucCursorBits = 0; ///< EOverlayCursorBit.
+};
+static_assert(offsetof(SystemLayerOverlay_t, qOrientation) == 424);
+static_assert(offsetof(SystemLayerOverlay_t, placement) == 792);
+static_assert(sizeof(SystemLayerOverlay_t) == 1552);
+
+enum class ENotificationState : uint32_t { Free, Pending, Shown, Finished };
+
+struct SystemLayerNotification_t {
+    vr::VRNotificationId_t unId;
+    ENotificationState eState;
+    vr::EVRNotificationType eType;
+    std::array<char, vr::k_unMaxNotificationTextLength> rchText;
+    uint32_t unStyle;
+    int64_t nPhaseTicks; ///< When its toast last changed phase.
+    vr::VROverlayHandle_t ulOwnerOverlay;
+    uint64_t ulUserValue;
+    uint32_t unImageSize; ///< Of the image's block; 0 for no image.
+    bool bImageDelivered;
+    vr::VROverlayHandle_t ulContentOverlay; ///< 0 for the system's toast overlay.
+    int64_t nDisplayTicks;                  ///< 0 for the default.
+};
+static_assert(sizeof(SystemLayerNotification_t) == 320);
+
+enum class EToastPhase : uint32_t { Idle, Appearing, Displayed, Disappearing };
+enum class EKeyboardMode : uint32_t { Hidden, ForOverlay, ForApplication };
+
+/// The model that an application shows around the user while it loads.
+struct StageOverride_t {
+    uint32_t unPid = 0;
+    vr::HmdColor_t primaryColor = k_opaqueWhite;
+    vr::HmdColor_t secondaryColor = k_opaqueWhite;
+    float flInnerRadius = 0;
+    float flOuterRadius = 0;
+    float flFresnel = 0;
+    bool bBackfaceCulling = false;
+    bool bGreyscale = false;
+    bool bWireframe = false;
+    vr::HmdMatrix34_t transform = k_identityMatrix34;
+    std::array<char, 260> rchPath{}; ///< Empty for none.
+};
+
+/// Overlays, toasts, the keyboard and the rest of what the compositor draws over the scene. Clients
+/// read and write it directly.
+struct SystemLayerSharedState_t {
+    static constexpr SharedBlockInfo_t k_info{"VR_SystemLayerState", "VR_SystemLayerMutex"};
+
+    uint32_t unStructSize = sizeof(SystemLayerSharedState_t);
+    uint32_t unNextSceneGraphId = 20000;
+    vr::TrackedDeviceIndex_t unPrimaryDashboardDevice = vr::k_unTrackedDeviceIndexInvalid;
+
+    /// An overlay's handle is its serial in the high word and its slot in the low one.
+    std::array<SystemLayerOverlayKey_t, vr::k_unMaxOverlayCount> overlayKeys;
+    std::array<SystemLayerOverlay_t, vr::k_unMaxOverlayCount> overlays;
+    uint32_t unNextOverlaySerial = 1;
+    uint64_t ulOverlayFlagsChangeCount = 0;
+    vr::VROverlayHandle_t ulPointerOverlay = 0; ///< Under the primary laser pointer.
+
+    std::array<SystemLayerNotification_t, 128> notifications{};
+    vr::VRNotificationId_t unNextNotificationId = 1;
+    vr::VRNotificationId_t unCurrentToastId = 0;
+    EToastPhase eToastPhase{};
+    vr::VROverlayHandle_t ulToastOverlay = 0;
+    bool bDismissCurrentToast = false;
+
+    std::array<vr::VROverlayHandle_t, 2> ulKeyboardOverlays{};
+    vr::VROverlayHandle_t ulKeyboardTargetOverlay = 0;
+    uint32_t unCurrentKeyboard = 0;
+    EKeyboardMode eKeyboardMode{};
+    uint32_t unReserved = 0;
+    std::array<char, 1024> rchKeyboardText{};
+    uint32_t unKeyboardOwnerPid = 0;
+    uint32_t unKeyboardFlags = 0;
+    uint64_t ulKeyboardUserValue = 0;
+    vr::EKeyboardInputMode eKeyboardInputMode{};
+    vr::EKeyboardLineMode eKeyboardLineInputMode{};
+
+    float flSceneFade = 1; ///< 1 less the scene's alpha.
+    float flSceneFadeTarget = 1;
+    float flOverlayFactor = 1;
+    std::array<vr::HmdColor_t, 3> colorLayers{};
+    uint32_t unSkyboxOverridePid = 0;
+    /// In force while the first is not 0.
+    std::array<vr::SharedTextureHandle_t, 6> ulSkyboxOverrideTextures{};
+    std::array<vr::ETextureType, 6> eSkyboxOverrideTypes{vr::TextureType_Invalid};
+    std::array<vr::EColorSpace, 6> eSkyboxOverrideColorSpaces{};
+
+    // The three flags are also read without the lock.
+    bool bForceBoundsVisible = false;
+    bool bBoundsVisible = false;
+    bool bOutsidePlayArea = false;
+    std::array<float, 512> flBoundsAlpha{}; ///< Of the bounds as a whole, then of each wall.
+    uint32_t unBoundsAlphaCount = 0;
+
+    bool bDashboardSummonAllowed = true;
+    uint32_t unDashboardSummonBlockerPid = 0;
+    bool bHeadsetInUse = false;
+    vr::EVREventType eLastPauseEvent{};
+
+    bool bCameraRoomViewCapable = false;
+    bool bRoomViewForSceneApps = false;
+    bool bRoomViewDepthProjection = false;
+    bool bCameraForCollisionBounds = false;
+    bool bPassthroughPortalEnabled = false;
+    bool bFrameFlag = false; ///< Cleared by the system layer in each frame.
+    bool bDepthAugmentedPassthrough = false;
+    uint32_t eRoomViewStyle = 0;
+    vr::HmdColor_t vCameraBoundsColor{};
+    float flCameraBoundsStrength = 0;
+    float flCameraColorAlpha = 0;
+
+    StageOverride_t stage;
+};
+
+static_assert(offsetof(SystemLayerSharedState_t, overlays) == 21520);
+static_assert(offsetof(SystemLayerSharedState_t, notifications) == 220200);
+static_assert(offsetof(SystemLayerSharedState_t, ulKeyboardOverlays) == 261192);
+static_assert(offsetof(SystemLayerSharedState_t, flSceneFade) == 262280);
+static_assert(offsetof(SystemLayerSharedState_t, bForceBoundsVisible) == 262440);
+static_assert(offsetof(SystemLayerSharedState_t, bFrameFlag) == 264517);
+static_assert(offsetof(SystemLayerSharedState_t, stage.rchPath) == 264648);
+static_assert(sizeof(SystemLayerSharedState_t) == 264912);
+
+constexpr vr::VROverlayHandle_t MakeOverlayHandle(uint32_t unSerial, uint32_t unSlot) {
+    return uint64_t{unSerial} << 32 | unSlot;
+}
+
+/// Nothing for a value that no overlay can have as its handle.
+constexpr std::optional<uint32_t> GetOverlaySlot(vr::VROverlayHandle_t ulOverlay) {
+    const auto unSlot = static_cast<uint32_t>(ulOverlay);
+    return ulOverlay >> 32 && unSlot < vr::k_unMaxOverlayCount ? std::optional(unSlot)
+                                                               : std::nullopt;
+}
