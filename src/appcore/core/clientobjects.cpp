@@ -1,0 +1,159 @@
+#include "appcore/core/clientobjects.h"
+
+#include "tandril/applications.h"
+#include "tandril/internal/appcoreinternal.h"
+#include "tandril/internal/scenemixersysteminternal.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/names/enumnames.h"
+#include "vrcommon/registry/interfaceregistry.h"
+#include "vrcore/environment.h"
+#include "vrcore/process.h"
+#include "vrcore/strings.h"
+#include "vrcore/timer.h"
+
+using namespace vr;
+
+#define REGISTER(Interface, object) RegisterInterface<Interface>(Interface##_Version, &(object))
+
+namespace {
+
+EVRInitError Fail(const char* pchLine) {
+    LogInfo("%s", pchLine);
+    return VRInitError_Init_InstallationCorrupt;
+}
+
+/// The server knows a game that the store has started by a made-up key, until the store has
+/// written its manifest.
+void WaitForGoodAppKey(IVRApplications& applications) {
+    constexpr int k_nAttempts = 21;
+    constexpr uint32_t k_unRetryDelayMs = 100;
+
+    if (GetEnvironmentVariableAsString("QuarnAppId").empty()) {
+        LogInfo("Not looking for a good app key because Quarn didn't start this app\n");
+        return;
+    }
+    if (IsServerAppKey()) {
+        LogInfo("Not looking for a good app key because we were launched as a child of trackhub");
+        return;
+    }
+    for (int nAttempt = 0; nAttempt < k_nAttempts; ++nAttempt) {
+        if (!applications.GetApplicationBoolProperty(GetOwnAppKey().c_str(),
+                                                     VRApplicationProperty_IsInstance_Bool)) {
+            return;
+        }
+        ThreadSleep(k_unRetryDelayMs);
+    }
+    LogInfo("Timed out waiting for a good app key\n");
+}
+
+} // namespace
+
+std::string GetOwnAppKey() {
+    std::array<char, k_unMaxApplicationKeyLength> key{};
+    if (IVRApplications* pApplications = vr_internal::VRApplications())
+        pApplications->GetApplicationKeyForProcess(ProcessGetCurrentId(), key.data(), key.size());
+    return std::string(StringFromBuffer(key));
+}
+
+CClientObjects::CClientObjects(IAppCoreInternal& root)
+    : settings(connection, root),
+      paths(
+          properties, [this]() -> CIPCPipe& { return connection.GetConnectedPipe(); },
+          [&root](const VREvent_t& event) { root.PostEvent(event); }),
+      m_root(root) {
+    REGISTER(IVRMailbox, mailboxes);
+    REGISTER(IVRSettings, settings);
+    REGISTER(IVRSettingsInternal, settings);
+    REGISTER(IVRDriverManager, driverManager);
+    REGISTER(IVRResources, resources);
+    REGISTER(ILocalizationManager, localization);
+    REGISTER(IVRProperties, properties);
+    REGISTER(IVRPropertiesInternal, properties);
+    REGISTER(IVRPaths, paths);
+    REGISTER(IVRRenderModels, renderModels);
+    REGISTER(IVRRenderModelsInternal, renderModels);
+    REGISTER(IVRIOBuffer, ioBuffers);
+    REGISTER(IVRBlockQueue, blockQueues);
+    REGISTER(IVRDebug, debug);
+}
+
+EVRInitError CClientObjects::Start(const ClientIdentity_t& identity) {
+    InitHighResTimer(connection.GetTrackingState().Lock()->nTimerStartTicks);
+
+    if (const EVRInitError eError = StartSharedState())
+        return eError;
+    if (const EVRInitError eError = StartResources())
+        return eError;
+    if (const EVRInitError eError = StartServices())
+        return eError;
+
+    ISceneMixerSystemInternal* pSystem = vr_internal::SceneMixerSystemInternal();
+    if (pSystem && JsonGetBool(identity.startupInfo, "is_compositor"))
+        pSystem->RegisterAsSceneMixer();
+    return VRInitError_None;
+}
+
+EVRInitError CClientObjects::StartSharedState() {
+    if (!webServerState.Init()) {
+        LogWithLevel(LogLevel_Error, "Failed to init web server shared state\n");
+        return VRInitError_Init_InstallationCorrupt;
+    }
+    if (!compositorState.Init() || !systemLayerState.Init())
+        return VRInitError_IPC_SharedStateInitFailed;
+    if (!properties.Init()) {
+        LogWithLevel(LogLevel_Error, "Failed to init property manager\n");
+        return VRInitError_Init_PropertyManagerInitFailed;
+    }
+
+    if (settings.Init())
+        SetLogLevel(settings.GetInt32("lumetra", "loglevel"));
+    else
+        LogInfo("Unable to init settings manager\n");
+    return VRInitError_None;
+}
+
+EVRInitError CClientObjects::StartResources() {
+    if (!resources.SetSystemResourcePath(GetRuntimeResourcesPath()))
+        return Fail("Unable to init resources\n");
+
+    localization.SetLanguage(connection.GetLanguage());
+    for (uint32_t unDriver = 0; unDriver < driverManager.GetDriverCount(); ++unDriver) {
+        const std::string& sName = driverManager.GetDriverName(unDriver);
+        resources.RegisterDriver(sName, driverManager.GetDriverInstallPath(unDriver));
+        localization.LoadLocalizationIndex(sName);
+    }
+    localization.LoadStringTable("");
+
+    if (!renderModels.Init(settings, resources, paths, &m_root))
+        return Fail("Unable to init render model manager\n");
+    return VRInitError_None;
+}
+
+EVRInitError CClientObjects::StartServices() {
+    if (IVRApplications* pApplications = vr_internal::VRApplications())
+        WaitForGoodAppKey(*pApplications);
+    LogInfo("App key after connect message:%s\n", GetOwnAppKey().c_str());
+
+    if (const EVRInitError eError = paths.InitClientPathContainer()) {
+        LogInfo("Unable to init path manager: %s\n", EVRInitErrorToString(eError));
+        return eError;
+    }
+    return VRInitError_None;
+}
+
+void CClientObjects::Stop() {
+    renderModels.Shutdown();
+    settings.Cleanup();
+    mailboxes.Cleanup();
+    connection.Cleanup();
+    systemLayerState.Close();
+    compositorState.Close();
+    webServerState.Close();
+    driverManager.CleanupDrivers();
+}
+
+bool CClientObjects::HasHeadset() const {
+    const auto pTracking = connection.GetTrackingState().Lock();
+    return pTracking &&
+           pTracking->devices[k_unTrackedDeviceIndex_Hmd].eClass == TrackedDeviceClass_HMD;
+}

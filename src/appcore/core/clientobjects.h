@@ -1,0 +1,65 @@
+#pragma once
+
+#include "appcore/connection/appcore.h"
+#include "appcore/core/clientidentity.h"
+#include "appcore/services/vrdebug.h"
+#include "appcore/services/vrmailboxclient.h"
+#include "appcore/services/vrsettingslatest.h"
+#include "vrcommon/buffers/vrblockqueuemanager.h"
+#include "vrcommon/buffers/vriobuffer.h"
+#include "vrcommon/drivers/drivermanager.h"
+#include "vrcommon/paths/pathmanagerclient.h"
+#include "vrcommon/properties/propertymanager.h"
+#include "vrcommon/rendermodels/rendermodelmanager.h"
+#include "vrcommon/resources/localizationmanager.h"
+#include "vrcommon/resources/vrresources.h"
+#include "vrcommon/sharedstate/compositorstate.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+#include "vrcommon/sharedstate/webserverstate.h"
+
+/// The objects behind the interfaces that the library hands out. They live as long as the library,
+/// and are started again for each connection. From the start of Init to the end of Cleanup they
+/// can also reach each other through the interface context.
+///
+/// A new one is a member here, a line in the constructor and a step in Start.
+class CClientObjects {
+public:
+    /// Registers each interface under its version name.
+    explicit CClientObjects(vr::IAppCoreInternal& root);
+
+    /// Brings them up in order, once the connection stands.
+    vr::EVRInitError Start(const ClientIdentity_t& identity);
+
+    /// Also after a failed Start, and without one.
+    void Stop();
+
+    /// Whether the server has a headset as its first device.
+    bool HasHeadset() const;
+
+    CAppCore connection;
+    CReadOnlySharedBlock<WebServerState_t> webServerState;
+    CSharedBlock<CompositorSharedState_t> compositorState;
+    CSharedBlock<SystemLayerSharedState_t> systemLayerState;
+
+    CVRMailboxClient mailboxes{connection};
+    vr::CVRSettingsLatest settings;
+    CDriverManager driverManager;
+    CVRResourcesLatest resources;
+    CLocalizationManager localization;
+    CClientPropertyManager properties;
+    CPathManager_Client paths;
+    CRenderModelManager renderModels;
+    CVRIOBuffer ioBuffers{properties};
+    CVRBlockQueueManager blockQueues{properties, paths, nullptr};
+    CVRDebug debug{connection};
+
+private:
+    vr::EVRInitError StartSharedState();
+    vr::EVRInitError StartResources();
+    vr::EVRInitError StartServices();
+
+    vr::IAppCoreInternal& m_root;
+};
+
+/// This process's application key; empty while it has none.
+std::string GetOwnAppKey();

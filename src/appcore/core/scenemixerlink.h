@@ -1,0 +1,41 @@
+#pragma once
+
+#include "tandril/internal/appcoreinternal.h"
+
+#include <mutex>
+#include <optional>
+
+class CClientObjects;
+
+/// A pose as the compositor handed it out.
+struct HandedOutPose_t {
+    vr::TrackedDevicePose_t pose;
+    vr::ETrackingUniverseOrigin eOrigin;
+};
+
+/// The connection to the compositor, made when an interface first needs it, and all that the root
+/// asks of the compositor. For any thread.
+class CSceneMixerLink {
+public:
+    explicit CSceneMixerLink(CClientObjects& objects) : m_objects(objects) {}
+
+    /// The first outcome stands until Disconnect, unless it is that there is no headset.
+    vr::EVRInitError ConnectSceneMixer();
+    void Disconnect();
+
+    /// Lets a compositor that has just been started be started again at once.
+    void ClearStartHoldOff();
+    void OnServerConnectionLost();
+
+    /// Whether this process has the scene focus, which it takes if it may.
+    bool CaptureSceneFocus();
+    std::optional<HandedOutPose_t> GetLastPose(vr::TrackedDeviceIndex_t unDevice);
+    std::optional<bool> IsMotionSmoothingSupported();
+
+private:
+    vr::EVRInitError TryConnect();
+
+    CClientObjects& m_objects;
+    std::recursive_mutex m_connectMutex;
+    std::optional<vr::EVRInitError> m_eConnectResult;
+};
