@@ -34,7 +34,7 @@ bool SetEnvironmentVariableAsString(const char* pchName, const std::string& sVal
 }
 
 bool IsServerAppKey() {
-    return GetEnvironmentVariableAsString("LUMETRA_APPKEY") == "tandril.component.trackhub";
+    return GetEnvironmentVariableAsString("LUMETRA_APPKEY") == k_pchServerAppKey;
 }
 
 bool IsQuarnStreamingActive() {

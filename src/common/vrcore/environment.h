@@ -13,6 +13,8 @@ bool GetEnvironmentVariableAsBool(const char* pchName, bool bDefault);
 /// Not safe while other threads read the environment, unless the variable has this value already.
 bool SetEnvironmentVariableAsString(const char* pchName, const std::string& sValue);
 
+inline constexpr char k_pchServerAppKey[] = "tandril.component.trackhub";
+
 /// Whether LUMETRA_APPKEY is the server's own key, which a program that it started may inherit.
 bool IsServerAppKey();
 

@@ -112,6 +112,18 @@ bool IsHungUp(const CFileDescriptor& socket) {
     return poll(&entry, 1, 0) > 0;
 }
 
+/// The kernel may free a killed process's mappings, and with them its claim, some tens of
+/// milliseconds after it has reported the exit.
+CResult<CSharedMemory> ClaimName(std::string_view sName) {
+    for (const CDeadline deadline(std::chrono::seconds(2)); !deadline.HasPassed();
+         SleepFor(std::chrono::milliseconds(5))) {
+        auto claim = CSharedMemory::OpenOrCreate(std::string(sName) + ".listener", 1);
+        if (!claim || claim->WasCreated())
+            return claim;
+    }
+    return CError(EADDRINUSE);
+}
+
 } // namespace
 
 bool PeerCredentials_t::IsSameUser() const {
@@ -206,11 +218,9 @@ CResult<CLocalListener> CLocalListener::Listen(std::string_view sName) {
     auto address = ResolveAddress(sName);
     if (!address)
         return address.Error();
-    auto claim = CSharedMemory::OpenOrCreate(std::string(sName) + ".listener", 1);
+    auto claim = ClaimName(sName);
     if (!claim)
         return claim.Error();
-    if (!claim->WasCreated())
-        return CError(EADDRINUSE);
 
     unlink(address->sPath.c_str());
     CFileDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));

@@ -49,6 +49,10 @@ public:
                                                          const vr::EyeTrackingData_t* pData,
                                                          double flTimeOffset) = 0;
 
+    /// The first haptic component that was made for the device; 0 when it has none.
+    virtual vr::VRInputComponentHandle_t
+    GetHapticComponentForDevice(vr::TrackedDeviceIndex_t unDevice) = 0;
+
 protected:
     ~IDriverInputServer() = default;
 };

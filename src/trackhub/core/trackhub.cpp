@@ -1,0 +1,114 @@
+#include "trackhub/core/trackhub.h"
+
+#include "vrcommon/hostsystem/usbtopology.h"
+#include "vrcore/json.h"
+
+using namespace vr;
+
+namespace {
+
+constexpr uint32_t k_unEventWaitMs = 10;
+
+void LogUsbDevices(const UsbNode_t& node) {
+    if (node.eType == EUsbNodeType::Device) {
+        LogWithLevel(LogLevel_Detail, "USB device %04x:%04x %s\n", node.unVendorId,
+                     node.unProductId, node.sName.c_str());
+    }
+    for (const UsbNode_t& child : node.children)
+        LogUsbDevices(child);
+}
+
+} // namespace
+
+void CTrackHub::RunFrame() {
+    m_events.WaitForEvent(k_unEventWaitMs);
+    for (const EVREventType eType : m_settings.RunFrame())
+        m_events.QueueSimpleEvent(eType);
+
+    // Clients may write as fast as this reads, and the rest of the frame must have its turn.
+    for (uint32_t unCount = 0; unCount < EventRing_t::k_unCapacity; ++unCount) {
+        const std::optional<VREventRecord_t> event = m_events.ReadNextEvent();
+        if (!event)
+            break;
+        ProcessEvent(*event);
+    }
+
+    m_devices.RunFrame();
+    m_chaperone.RunFrame();
+    m_web.RunFrame();
+    m_store.ReleaseCurrentThreadMemory();
+
+    m_lifetime.RunFrame(!m_connections.HasConnections() &&
+                        !m_drivers.IsAnyDeviceBlockingShutdown());
+    m_connections.RemoveDeadConnections();
+}
+
+void CTrackHub::ProcessEvent(const VREventRecord_t& event) {
+    m_devices.ProcessEvent(event);
+
+    switch (event.eType) {
+    case VREvent_LumetraSectionSettingChanged:
+        return ApplySettings();
+    case VREvent_FirmwareUpdateStarted:
+        return m_admission.AssertInitError(VRInitError_Init_FirmwareUpdateBusy);
+    case VREvent_FirmwareUpdateFinished:
+        return m_admission.AssertInitError(VRInitError_None);
+    case VREvent_DriverRequestedQuit:
+    case VREvent_RestartRequested:
+        // Where the status application runs, it deals with both and tells the user.
+        if (m_clients.FindClientByType(VRApplication_StatusPanel))
+            return;
+        LogInfo("A driver has asked the system to %s\n",
+                event.eType == VREvent_RestartRequested ? "restart" : "quit");
+        return event.eType == VREvent_RestartRequested ? m_lifetime.Restart()
+                                                       : m_lifetime.QuitAllProcesses();
+    default:
+        return;
+    }
+}
+
+void CTrackHub::ApplySettings() {
+    SetLogLevel(m_settings.GetInt32("lumetra", "loglevel"));
+    const bool bSystemButton = m_settings.GetBool("lumetra", "sendSystemButtonToAllApps");
+    m_events.GetBlock().Lock()->bSendSystemButtonToAllApps = bSystemButton;
+
+    const int32_t nX = m_settings.GetInt32("lumetra", "displayDebugX");
+    const int32_t nY = m_settings.GetInt32("lumetra", "displayDebugY");
+    const auto pState = m_trackingSharedState.Lock();
+    pState->nDisplayDebugX = nX;
+    pState->nDisplayDebugY = nY;
+}
+
+void CTrackHub::OnDeviceActivated(TrackedDeviceIndex_t unDevice) {
+    // So that nobody finds a headset without its play area.
+    if (unDevice == k_unTrackedDeviceIndex_Hmd)
+        m_chaperone.RunFrame();
+}
+
+void CTrackHub::OnDriversLoaded() {
+    if (!m_drivers.HasHmdDevice() && IsLogLevelEnabled(LogLevel_Detail))
+        LogUsbDevices(UsbTopology_Enumerate());
+}
+
+void CTrackHub::OnClientConnected(const ClientPtr& pClient) {
+    OnClientAppKeyChanged(pClient);
+}
+
+void CTrackHub::OnClientAppKeyChanged(const ClientPtr& pClient) {
+    CPathAccessor(&m_paths).SetString(pClient->GetContainer(), "/client_info/app_key",
+                                      pClient->GetAppKey());
+}
+
+void CTrackHub::OnClientDisconnected(const ClientPtr& pClient) {
+    m_chaperone.OnClientDisconnected(pClient->GetProcessId());
+}
+
+void CTrackHub::SendMailboxMessage(const std::string& sMailbox, const Json::Value& message) {
+    m_mailboxes.SendMailboxMessage(k_ulInvalidMailbox, sMailbox.c_str(),
+                                   Json_ToCompactString(message).c_str());
+}
+
+void CTrackHub::ReadFrameTimings(const std::function<void(const FrameTimingRings_t&)>& reader) {
+    if (const auto pState = m_compositorState.Lock())
+        reader(pState->frameTimings);
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "tandril/internal/trackhubinternal.h"
+#include "trackhub/core/audioevents.h"
+#include "trackhub/core/clientadmission.h"
+#include "trackhub/core/servicelink.h"
+#include "trackhub/core/storelink.h"
+#include "trackhub/webinterface/webinterface.h"
+#include "vrcommon/buffers/vrblockqueuemanager.h"
+#include "vrcommon/buffers/vriobuffer.h"
+#include "vrcommon/chaperone/chaperoneserver.h"
+#include "vrcommon/perfstats/remoteperfstats.h"
+#include "vrcommon/properties/mcstore.h"
+#include "vrcommon/rendermodels/rendermodelmanager.h"
+#include "vrcommon/resources/vrresources.h"
+#include "vrcommon/sharedstate/camerapassthroughstate.h"
+#include "vrcommon/sharedstate/compositorstate.h"
+
+struct ServerOptions_t {
+    std::string sConfigFolder;
+    bool bSafeMode = false;
+    bool bWaitForStatusPanel = false;
+};
+
+/// The server. It owns the members that do the work, and is where they meet:
+///
+/// - trackhub_startup.cpp: the order in which they start and stop, and the registered interfaces;
+/// - trackhub_handlers.cpp: who answers which requests;
+/// - trackhub.cpp: the frame, and who hears of events, devices and clients.
+///
+/// The thread that makes it is the main thread. The operations of its interfaces are for any.
+class CTrackHub final : public vr::ITrackHubInternal,
+                        public IDriverServer,
+                        private CDeviceHub::IListener,
+                        private IClientListener {
+public:
+    explicit CTrackHub(ServerOptions_t options);
+
+    /// Ends the connections, unloads the drivers and saves the settings.
+    ~CTrackHub();
+
+    /// Clients can connect as soon as it has succeeded.
+    vr::EVRInitError Init();
+
+    /// Waits a few milliseconds for an event, and gives every member its turn.
+    void RunFrame();
+
+    CProcessLifetime& GetLifetime() { return m_lifetime; }
+
+    void QueueEvent(vr::EVREventType eType, vr::TrackedDeviceIndex_t unDevice,
+                    const vr::VREventData_t& data = {}, double flAgeSeconds = 0,
+                    uint32_t unTargetPid = 0) override {
+        m_events.QueueEvent(eType, unDevice, data, -flAgeSeconds, unTargetPid);
+    }
+    void SendMailboxMessage(const std::string& sMailbox, const Json::Value& message) override;
+
+    CDriverManager& GetDriverManager() override { return m_drivers; }
+    CSettingsManager& GetSettingsManager() override { return m_settings; }
+    vr::IVRChaperoneServerDriver& GetChaperoneServerDriver() override { return m_chaperone; }
+    IDriverInputServer* GetDriverInputServer() override { return nullptr; }
+    const CReadOnlySharedBlock<EventRing_t>& GetEventBlock() override {
+        return m_events.GetBlock();
+    }
+    const CReadOnlySharedBlock<TrackingState_t>& GetTrackingBlock() override {
+        return m_trackingSharedState;
+    }
+    void ReadFrameTimings(const std::function<void(const FrameTimingRings_t&)>& reader) override;
+
+    bool IsShuttingDown() override { return m_lifetime.IsQuitting(); }
+    bool IsTrackingStateReady() override { return m_bTrackingStateReady; }
+    bool IsPastDriverFrameDeadline() override {
+        return m_devices.GetRunner().IsPastDriverFrameDeadline();
+    }
+
+    bool AddPendingTrackedDevice(uint32_t unDriver, const std::string& sSerial,
+                                 vr::ETrackedDeviceClass eClass, void* pDriverObject) override {
+        return m_devices.GetPendingDevices().AddPendingTrackedDevice(
+            {unDriver, sSerial, eClass, pDriverObject});
+    }
+    void DropPendingTrackedDevices(uint32_t unDriver) override {
+        m_devices.GetPendingDevices().DropDevicesOf(unDriver);
+    }
+    void OnDriverPoseUpdated(uint32_t unDriver, vr::TrackedDeviceIndex_t unDevice,
+                             const vr::DriverPose_t& pose) override {
+        m_devices.GetTable().OnDriverPoseUpdated(unDriver, unDevice, pose);
+    }
+    void OnVendorSpecificEvent(uint32_t unDriver, vr::TrackedDeviceIndex_t unDevice,
+                               vr::EVREventType eType, const vr::VREventData_t& data,
+                               double flTimeOffset) override {
+        m_devices.GetTable().OnVendorSpecificEvent(unDriver, unDevice, eType, data, flTimeOffset);
+    }
+    void SendVsyncEvent(double flTimeOffset) override {
+        m_devices.GetTable().SendVsyncEvent(flTimeOffset);
+    }
+    void QueueSimpleEvent(vr::EVREventType eType, vr::TrackedDeviceIndex_t unDevice,
+                          double flTimeOffset = 0, uint32_t unTargetPid = 0) override {
+        m_events.QueueEvent(eType, unDevice, {}, flTimeOffset, unTargetPid);
+    }
+    void SetHmdEyeToHead(const vr::HmdMatrix34_t& left, const vr::HmdMatrix34_t& right) override {
+        m_devices.GetDisplay().SetHmdEyeToHead(left, right);
+    }
+    void SetHmdProjectionRaw(const vr::HmdRect2_t& left, const vr::HmdRect2_t& right) override {
+        m_devices.GetDisplay().SetHmdProjectionRaw(left, right);
+    }
+    void SetHmdRecommendedRenderTargetSize(uint32_t unWidth, uint32_t unHeight) override {
+        m_devices.GetDisplay().SetHmdRecommendedRenderTargetSize(unWidth, unHeight);
+    }
+
+private:
+    void RegisterInterfaces();
+    vr::EVRInitError InitProperties();
+    vr::EVRInitError InitDrivers();
+    vr::EVRInitError InitSharedState();
+    vr::EVRInitError InitSettings();
+    vr::EVRInitError InitPaths();
+    vr::EVRInitError InitSafeMode();
+    vr::EVRInitError InitPlayArea();
+    vr::EVRInitError InitRenderModels();
+    vr::EVRInitError InitWebInterface();
+    vr::EVRInitError InitConnections();
+    vr::EVRInitError InitOutsideLinks();
+
+    void RegisterHandlers(CConnectionThread& connection, CAppCoreContext& context);
+
+    void ProcessEvent(const VREventRecord_t& event);
+    void ApplySettings();
+    void OnDeviceActivated(vr::TrackedDeviceIndex_t unDevice) override;
+    void OnDriversLoaded() override;
+    void OnClientConnected(const ClientPtr& pClient) override;
+    void OnClientAppKeyChanged(const ClientPtr& pClient) override;
+    void OnClientDisconnected(const ClientPtr& pClient) override;
+
+    const ServerOptions_t m_options;
+    std::atomic<bool> m_bTrackingStateReady = false;
+
+    CEventQueue m_events;
+    CSharedBlock<TrackingState_t> m_trackingSharedState;
+    CSharedBlock<CompositorSharedState_t> m_compositorState;
+    CSharedBlock<CameraPassthroughState_t> m_cameraPassthroughState;
+
+    // What drivers and common code reach by interface name.
+    CPropertyManager m_properties;
+    CPathManager_Server m_paths{m_properties};
+    CSettingsManager m_settings;
+    CVRResourcesLatest m_resources;
+    CVRMailboxServer m_mailboxes{m_paths};
+    CMCStore m_mcStore{m_properties, m_events.GetPoster()};
+    CVRIOBuffer m_ioBuffers{m_properties};
+    CVRBlockQueueManager m_blockQueues{m_properties, m_paths, &m_paths};
+    CVRChaperoneServer m_chaperone;
+    CRenderModelManager m_renderModels;
+    CDriverManager m_drivers;
+
+    CClientList m_clients;
+    CProcessLifetime m_lifetime{m_clients, m_events, m_options.bWaitForStatusPanel};
+    CDeviceHub m_devices;
+    CWebInterface m_web{m_mailboxes};
+
+    CStoreLink m_store{m_devices.GetServices()};
+    CServiceLink m_service{m_events, m_trackingSharedState, m_lifetime};
+    std::optional<CAudioEvents> m_audioEvents;
+    std::optional<CRemotePerfStats> m_remotePerfStats;
+
+    CServerConnections m_connections;
+    CClientAdmission m_admission{m_clients, m_connections, m_devices, m_lifetime};
+};

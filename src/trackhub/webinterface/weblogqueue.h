@@ -1,0 +1,26 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+class CVRMsg_LogMessageToServer;
+
+/// Clients' log lines on their way to the web sockets that asked for them. For any thread.
+class CWebLogQueue {
+public:
+    /// Beyond this many, the oldest lines are dropped.
+    static constexpr size_t k_unCapacity = 1000;
+
+    void Add(const CVRMsg_LogMessageToServer& line);
+
+    /// The "logmessage" messages that wait for one web socket, oldest first.
+    std::vector<Json::Value> Take(uint64_t ulConnectionId);
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::pair<uint64_t, Json::Value>> m_messages;
+};

@@ -1,0 +1,71 @@
+#include "support/system/runningsystem.h"
+
+#include "generated_proto/vr_settings_messages.pb.h"
+#include "vrcore/json.h"
+#include "vrcore/pathregistry.h"
+
+namespace support {
+namespace {
+
+template <VRMsgType eType, class Value>
+void SendSetting(CServerConnection& server, const std::string& sSection, const std::string& sKey,
+                 const Value& value) {
+    RequestOf<eType> request;
+    request.set_section(sSection);
+    request.set_key(sKey);
+    request.set_value(value);
+    EXPECT_EQ(server.Request<eType>(request).error(), 0u) << sSection << "/" << sKey;
+}
+
+} // namespace
+
+void StoppedSystem::SetSetting(const std::string& sSection, const std::string& sKey,
+                               const Json::Value& value) {
+    if (!m_connection) {
+        m_startupSettings[sSection][sKey] = value;
+        Json_WriteFile(ConfigPath("overwrite.vrsettings"), m_startupSettings);
+    } else if (value.isBool()) {
+        SendSetting<VRMsg_Settings_SetBool>(Server(), sSection, sKey, value.asBool());
+    } else if (value.isNumeric()) {
+        SendSetting<VRMsg_Settings_SetNumeric>(Server(), sSection, sKey, value.asDouble());
+    } else {
+        SendSetting<VRMsg_Settings_SetString>(Server(), sSection, sKey, value.asString());
+    }
+}
+
+void StoppedSystem::AddExternalDriver(const std::string& sFolder) {
+    Json::Value registry;
+    Json_ReadFile(PathRegistry_GetFilePath(), registry);
+    registry["external_drivers"].append(sFolder);
+    Json_WriteFile(PathRegistry_GetFilePath(), registry);
+}
+
+void StoppedSystem::StartServer(Arguments arguments) {
+    arguments.insert(arguments.begin(), RuntimePath("bin/linux64/trackhub"));
+    m_server.emplace(StartProgram(std::move(arguments)));
+    m_connection.emplace([this] { return m_server->HasExited(); });
+}
+
+void StoppedSystem::StartSystem(Arguments arguments) {
+    StartServer(std::move(arguments));
+    const vr::EVRInitError eError = CServerConnection().Connect(vr::VRApplication_Utility);
+    if (eError != vr::VRInitError_None || !Server().WaitForEvent(vr::VREvent_ProcessQuit))
+        throw std::runtime_error("The server does not accept clients");
+}
+
+std::optional<int> StoppedSystem::StopServer() {
+    ServerProcess().Signal(os::ESignal::Terminate);
+    return WaitForServerExit();
+}
+
+void StoppedSystem::KillServer() {
+    ServerProcess().Kill();
+    m_connection.reset();
+}
+
+std::optional<int> StoppedSystem::WaitForServerExit() {
+    m_connection.reset();
+    return ServerProcess().Wait();
+}
+
+} // namespace support

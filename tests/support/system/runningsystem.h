@@ -1,0 +1,61 @@
+#pragma once
+
+#include "support/privatesystem.h"
+#include "support/system/serverconnection.h"
+
+#include <json/value.h>
+
+namespace support {
+
+/// A private system whose server the test starts and stops itself.
+class StoppedSystem : public PrivateSystem {
+protected:
+    /// Takes a bool, a number or a text. While the server is stopped the value holds from each
+    /// later start on; while it runs, it is set as a client would set it.
+    void SetSetting(const std::string& sSection, const std::string& sKey, const Json::Value& value);
+
+    /// Lists a driver's folder in the path registry, for the next start.
+    void AddExternalDriver(const std::string& sFolder);
+
+    /// Returns when the server answers. It has loaded no driver yet.
+    void StartServer(Arguments arguments = {});
+
+    /// Starts the server and has it load its drivers: the simulated headset, unless settings say
+    /// otherwise. The test's process is no client afterwards, and may become one.
+    void StartSystem(Arguments arguments = {});
+
+    /// Asks the server to terminate, and gives its exit code.
+    std::optional<int> StopServer();
+    void KillServer();
+
+    /// Lets go of the server, which may then end as idle, and gives its exit code.
+    std::optional<int> WaitForServerExit();
+
+    CChildProcess& ServerProcess() { return m_server.value(); }
+
+    /// The fixture's own way to the server. It is no client.
+    CServerConnection& Server() { return m_connection.value(); }
+
+    /// The driver's answer; empty when there is no such device.
+    std::string DebugRequest(vr::TrackedDeviceIndex_t unDevice, const std::string& sRequest) {
+        return Server().DebugRequest(unDevice, sRequest).value_or("");
+    }
+
+    [[nodiscard]] bool WaitForServerLog(std::string_view sText) const {
+        return WaitForLog("trackhub.txt", sText);
+    }
+
+private:
+    Json::Value m_startupSettings;
+    std::optional<CChildProcess> m_server;
+    std::optional<CServerConnection> m_connection;
+};
+
+/// A private system that runs on the simulated headset: a headset at index 0, and the left and
+/// right controller at 1 and 2. A subclass changes settings for the start in its constructor.
+class RunningSystem : public StoppedSystem {
+protected:
+    void SetUp() override { StartSystem(); }
+};
+
+} // namespace support
