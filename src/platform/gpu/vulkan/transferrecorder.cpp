@@ -289,10 +289,49 @@ void CTransferRecorder::Resolve(CTexture& destination, uint32_t unDestinationSub
         destination.GetDesc().unSampleCount > 1)
         return LogDropped("ResolveSubresource", "it needs colour textures of the format's family");
 
+    // Mesa's software driver resolves a pass between the first subresources, whatever the views.
+    if (m_vk.GetAdapter().desc.bSoftware && (unDestinationSubresource || unSourceSubresource)) {
+        return ResolveByTransfer(source.GetPlanes().planes[0],
+                                 destination.GetSurface(unDestinationSubresource, 0),
+                                 source.GetSurface(unSourceSubresource, 0));
+    }
+
     ImageRange_t to = destination.GetSurface(unDestinationSubresource, 0).image;
     ImageRange_t from = source.GetSurface(unSourceSubresource, 0).image;
     to.format = from.format = ToVkFormat(eFormat);
     m_passes.Resolve(to, from);
+}
+
+void CTransferRecorder::ResolveByTransfer(const Plane_t& plane, const Surface_t& to,
+                                          const Surface_t& from) {
+    const CImage& target = *to.image.pImage;
+    const CImage& origin = *from.image.pImage;
+    const VkExtent2D room = target.GetExtent(to.image.unFirstMip);
+    const VkExtent2D size{std::min(room.width, origin.GetExtent(0).width),
+                          std::min(room.height, origin.GetExtent(0).height)};
+
+    // The command takes two images of one format, so another member of the family needs a copy.
+    if (const VkFormat format = origin.GetParameters().format;
+        format != target.GetParameters().format) {
+        const CHold<CImage> pBetween = new CImage(
+            m_vk, EPlacement::Device,
+            {.format = format,
+             .extent = size,
+             .usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+                      VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT},
+            EUse::ColorTarget);
+        if (pBetween->Init({}, nullptr) != EResult::Ok)
+            return;
+        const Surface_t between{pBetween->GetRange(0, 0)};
+        ResolveByTransfer(plane, between, from);
+        return CopyPlane(plane, {to}, {between}, size);
+    }
+
+    const VkImageResolve region{.srcSubresource = Locate(plane, from, 0, 0, size).layers,
+                                .dstSubresource = Locate(plane, to, 0, 0, size).layers,
+                                .extent = {size.width, size.height, 1}};
+    m_vk.vkCmdResolveImage(Prepare(to, from), origin.Get(), origin.GetLayout(EUse::CopySource),
+                           target.Get(), target.GetLayout(EUse::CopyDestination), 1, &region);
 }
 
 } // namespace gpu

@@ -37,6 +37,8 @@ private:
     CCommandStream& Prepare(const Surface_t& destination, const Surface_t& source);
     void CopyBytes(BufferSlice_t destination, BufferSlice_t source, uint64_t ulSize);
     void CopyPlane(const Plane_t& plane, const Corner_t& to, const Corner_t& from, VkExtent2D size);
+    /// Averages in the format that the source's image was made in.
+    void ResolveByTransfer(const Plane_t& plane, const Surface_t& to, const Surface_t& from);
 
     const CLogicalDevice& m_vk;
     CRecorder& m_recorder;
