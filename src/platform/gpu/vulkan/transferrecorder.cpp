@@ -313,13 +313,13 @@ void CTransferRecorder::ResolveByTransfer(const Plane_t& plane, const Surface_t&
     // The command takes two images of one format, so another member of the family needs a copy.
     if (const VkFormat format = origin.GetParameters().format;
         format != target.GetParameters().format) {
-        const CHold<CImage> pBetween = new CImage(
-            m_vk, EPlacement::Device,
-            {.format = format,
-             .extent = size,
-             .usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
-                      VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT},
-            EUse::ColorTarget);
+        const CHold<CImage> pBetween =
+            new CImage(m_vk, EPlacement::Device,
+                       {.format = format,
+                        .extent = size,
+                        .usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+                                 VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT},
+                       EUse::ColorTarget);
         if (pBetween->Init({}, nullptr) != EResult::Ok)
             return;
         const Surface_t between{pBetween->GetRange(0, 0)};

@@ -1,10 +1,9 @@
 #include "vrcommon/vrrenderer/d3d11/texturereadback.h"
 
+#include "vrcommon/images/png.h"
 #include "vrcommon/vrrenderer/renderertypes.h"
 #include "vrcommon/vrrenderer/videoconversion.h"
 #include "vrcore/log.h"
-
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -169,8 +168,8 @@ bool WriteSubresourceToPNG(gpu::ITexture& texture, uint32_t unSubresource, EForm
     if (ReadSubresource(texture, unSubresource, texels))
         picture = ToPicture(texels, desc, eFormat, nChannels);
 
-    if (picture.empty() || !stbi_write_png(pchFileName, desc.unWidth, desc.unHeight, nChannels,
-                                           picture.data(), desc.unWidth * nChannels)) {
+    if (picture.empty() ||
+        !WritePngFile(pchFileName, desc.unWidth, desc.unHeight, nChannels, picture.data())) {
         LogInfo("Failed to write %s from a texture of format %d", pchFileName, int(desc.eFormat));
         return false;
     }
