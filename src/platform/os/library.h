@@ -24,6 +24,9 @@ public:
         return pFunction != nullptr;
     }
 
+    /// The loader's own handle, for libraries that ask for one.
+    void* GetNativeHandle() const { return m_pHandle.get(); }
+
     /// Keeps the library loaded until the process ends.
     void Leak() { static_cast<void>(m_pHandle.release()); }
 
