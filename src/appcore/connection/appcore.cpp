@@ -67,6 +67,13 @@ EVRInitError CheckMayStartServer(EVRApplicationType eType) {
     return VRInitError_None;
 }
 
+/// It may be servicing the hardware, serving an application that came first, or keeping a
+/// bootstrapper's error for the status application to show.
+bool IsServerNeededAfter(EVRInitError eError, EVRApplicationType eType) {
+    return IsServerBusyError(eError) || eError == VRInitError_Init_AnotherAppLaunching ||
+           (eType == VRApplication_Bootstrapper && eError != VRInitError_IPC_SharedStateInitFailed);
+}
+
 } // namespace
 
 EVRInitError CAppCore::Init(ServerConnectOptions_t options, IAppCoreHandler* pHandler) {
@@ -104,12 +111,8 @@ EVRInitError CAppCore::StartServerAndConnect() {
         return eError;
     }
 
-    // A server that refuses a bootstrapper stays, so that the status application can show why.
     const EVRInitError eError = ConnectAndOpenState();
-    const bool bServerMayStay =
-        IsServerBusyError(eError) || (m_options.eType == VRApplication_Bootstrapper &&
-                                      eError != VRInitError_IPC_SharedStateInitFailed);
-    if (eError && !bServerMayStay)
+    if (eError && !IsServerNeededAfter(eError, m_options.eType))
         server->WaitForExitOrKill();
     return eError;
 }

@@ -6,9 +6,12 @@
 #include "vrcommon/mailbox/mailboxgeneration.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/mailbox/vrmailboxserver.h"
+#include "vrcommon/mailbox/vrreplymailbox.h"
 #include "vrcore/json.h"
 
 #include <gmock/gmock.h>
+
+#include <thread>
 
 using namespace vr;
 using namespace std::chrono_literals;
@@ -47,6 +50,42 @@ protected:
 
     CVRMailboxServer m_registry{m_pathManager};
 };
+
+TEST_F(Mailboxes, OnlyTheMatchingReplyCountsAndALateOneSpoilsNothing) {
+    CVRMailbox service;
+    service.Register("service/main");
+    CVRReplyMailbox asker;
+    EXPECT_EQ(asker.Register("asker/main"), VRMailboxError_InvalidName);
+    ASSERT_EQ(asker.Register("asker"), VRMailboxError_None);
+
+    // The service answers with the type, and for the message id, that the request names.
+    service.RegisterHandler("ask", [&](Json::Value request) {
+        Json::Value reply;
+        reply["type"] = request["answer"];
+        request["message_id"] = request["message_id"].asUInt() + request["skew"].asUInt();
+        service.SendReply(request, reply);
+    });
+    const auto Ask = [&](const char* pchAnswer, uint32_t unSkew) {
+        Json::Value request, reply;
+        request["type"] = "ask";
+        request["answer"] = pchAnswer;
+        request["skew"] = unSkew;
+        const auto eError = asker.SendAndWaitForReply("service", request, "ask_response", reply);
+        EXPECT_EQ(reply.isNull(), eError != VRMailboxError_None);
+        return eError;
+    };
+
+    EXPECT_EQ(Ask("ask_response", 0), VRMailboxError_Timeout);
+    service.PumpMessages();
+
+    const std::jthread pump([&](std::stop_token stop) {
+        for (; !stop.stop_requested(); os::SleepFor(1ms))
+            service.PumpMessages();
+    });
+    EXPECT_EQ(Ask("ask_response", 0), VRMailboxError_None);
+    EXPECT_EQ(Ask("Ask_Response", 0), VRMailboxError_ReplyRejected);
+    EXPECT_EQ(Ask("ask_response", 1), VRMailboxError_ReplyRejected);
+}
 
 TEST_F(Mailboxes, NamesAreCheckedAndMadeUnique) {
     const std::string sGroup(64, 'g');
