@@ -1,6 +1,7 @@
 #include "os/runfolder.h"
 
-#include <cstdio>
+#include "os/hash.h"
+
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,13 +10,6 @@ namespace os {
 namespace {
 
 constexpr size_t k_unLongestFileStem = 200;
-
-uint64_t HashFnv1a(std::string_view sText) {
-    uint64_t ulHash = 0xcbf29ce484222325;
-    for (const unsigned char ch : sText)
-        ulHash = (ulHash ^ ch) * 0x100000001b3;
-    return ulHash;
-}
 
 } // namespace
 
