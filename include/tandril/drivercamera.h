@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tandril/internal/camerastream.h"
 #include "tandril/internal/trackedcamerainternal.h"
 
 #include <cstdint>

@@ -1,0 +1,150 @@
+#include "driver_null/simulatedheadset.h"
+
+#include "driver_null/playarea.h"
+#include "driver_null/simulatedcamera.h"
+#include "driver_null/simulatedpanel.h"
+#include "vrcommon/math/vector.h"
+
+#include <cmath>
+
+using namespace vr;
+
+namespace {
+
+constexpr float k_flRestIpd = 0.064f;
+constexpr EyeTrackingData_t k_restGaze{
+    .bActive = true, .bValid = true, .bTracked = true, .vGazeTarget = {{0, 0, -1}}};
+
+constexpr ComponentSpec_t k_components[] = {
+    {"/proximity", EComponentKind::Switch, 1},
+    {"/input/system/click", EComponentKind::Switch},
+};
+
+constexpr DeviceModel_t k_model{.eClass = TrackedDeviceClass_HMD,
+                                .pchSerial = "NULL-HEADSET",
+                                .pchModelNumber = "Simulated Headset",
+                                .pchRenderModel = "generic_hmd",
+                                .pchControllerType = "lumetra_hmd",
+                                .vRestPosition = {{0, k_flEyeHeight, 0}},
+                                .components = k_components};
+
+} // namespace
+
+CSimulatedHeadset::CSimulatedHeadset(const DriverServices_t& services,
+                                     const SimulatorSettings_t& settings, CSimulatedPanel& panel)
+    : CSimulatedDevice(services, k_model), m_panel(panel), m_display(settings),
+      m_settings(settings), m_gaze(k_restGaze) {
+    if (settings.eCameraFormat) {
+        m_pCamera = std::make_unique<CSimulatedCamera>(services, *settings.eCameraFormat);
+        m_pCamera->AddCommands(m_commands);
+    }
+    panel.AddCommands(m_commands);
+    AddCommands();
+}
+
+CSimulatedHeadset::~CSimulatedHeadset() = default;
+
+void* CSimulatedHeadset::GetComponent(const char* pchVersion) {
+    void* const pComponent = FindOfferedInterface(
+        pchVersion,
+        {{IVRDisplayComponent_Version, static_cast<IVRDisplayComponent*>(&m_display)},
+         {IVRCameraComponent_Version, static_cast<IVRCameraComponent*>(m_pCamera.get())}});
+    return pComponent ? pComponent : m_panel.GetComponent(pchVersion);
+}
+
+void CSimulatedHeadset::FollowDisplayFrequency() {
+    if (!m_panel.IsFedByDriver())
+        return;
+    const float flRate =
+        m_services.properties.Get<float>(m_ulContainer, Prop_DisplayFrequency_Float);
+    for (const uint32_t unRate : k_refreshRates) {
+        if (std::abs(flRate - unRate) < 0.5f)
+            m_panel.SetRate(unRate);
+    }
+}
+
+void CSimulatedHeadset::OnActivate() {
+    SetProperty(Prop_UserIpdMeters_Float, k_flRestIpd);
+    SetProperty(Prop_UserHeadToEyeDepthMeters_Float, 0.0f);
+    SetProperty(Prop_ContainsProximitySensor_Bool, true);
+    SetProperty(Prop_SupportsEyeTracking_Bool, true);
+    SetProperty(Prop_CurrentUniverseId_Uint64, k_ulSimulatedUniverseId);
+    SetProperty(Prop_DriverProvidedChaperoneJson_String, DescribeSimulatedPlayArea());
+    SetProperty<int32_t>(Prop_ExpectedControllerCount_Int32, m_settings.bControllers ? 2 : 0);
+    SetProperty(Prop_ExpectedControllerType_String, "lumetra_controller");
+    SetProperty(Prop_HasCamera_Bool, m_pCamera != nullptr);
+    WriteDisplayProperties();
+    WriteHiddenAreaMeshes();
+    if (m_pCamera)
+        m_pCamera->WriteProperties(m_ulContainer);
+    m_services.pInput->CreateEyeTrackingComponent(m_ulContainer, "/eyetracking", &m_ulEyeTracking);
+}
+
+void CSimulatedHeadset::OnSample() {
+    if (m_ulEyeTracking)
+        m_services.pInput->UpdateEyeTrackingComponent(m_ulEyeTracking, &m_gaze, 0);
+}
+
+void CSimulatedHeadset::OnReset() {
+    m_gaze = k_restGaze;
+    SetProperty(Prop_UserIpdMeters_Float, k_flRestIpd);
+}
+
+void CSimulatedHeadset::WriteDisplayProperties() {
+    const auto flRate = static_cast<float>(m_settings.unRefreshRate);
+    SetProperty(Prop_DisplayFrequency_Float, flRate);
+    SetProperty(Prop_SecondsFromVsyncToPhotons_Float, 1 / flRate);
+    SetProperty(Prop_SecondsFromPhotonsToVblank_Float, 0.0f);
+    SetProperty(Prop_ReportsTimeSinceVSync_Bool, true);
+    SetProperty(Prop_DriverDirectModeSendsVsyncEvents_Bool, true);
+    SetProperty(Prop_EdidVendorID_Int32, CSimulatedPanel::k_nEdidVendorId);
+    SetProperty(Prop_IsOnDesktop_Bool, m_display.IsDisplayOnDesktop());
+    SetProperty(Prop_Hmd_SupportsAppThrottling_Bool, true);
+    for (const ETrackedDeviceProperty eCenter :
+         {Prop_LensCenterLeftU_Float, Prop_LensCenterLeftV_Float, Prop_LensCenterRightU_Float,
+          Prop_LensCenterRightV_Float})
+        SetProperty(eCenter, 0.5f);
+    if (const uint64_t ulAdapter = m_panel.GetAdapterLuid())
+        SetProperty(Prop_GraphicsAdapterLuid_Uint64, ulAdapter);
+
+    if (m_display.IsDisplayOnDesktop())
+        return;
+    const std::vector<float> rates(std::begin(k_refreshRates), std::end(k_refreshRates));
+    m_services.properties.SetArray(m_ulContainer, Prop_DisplayAvailableFrameRates_Float_Array,
+                                   std::span(rates));
+    SetProperty(Prop_DisplaySupportsMultipleFramerates_Bool, true);
+    SetProperty(Prop_DisplaySupportsRuntimeFramerateChange_Bool, true);
+}
+
+void CSimulatedHeadset::WriteHiddenAreaMeshes() const {
+    for (const EHiddenAreaMeshType eType :
+         {HiddenAreaMesh_Standard, HiddenAreaMesh_Inverse, HiddenAreaMesh_LineLoop}) {
+        const std::vector<HmdVector2_t> mesh = CLens::BuildHiddenAreaMesh(eType);
+        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+            const auto eProperty = static_cast<ETrackedDeviceProperty>(
+                Prop_DisplayHiddenArea_First + 2 * eType + eEye);
+            m_services.properties.SetArray(m_ulContainer, eProperty, std::span(mesh),
+                                           k_unHiddenAreaPropertyTag);
+        }
+    }
+}
+
+void CSimulatedHeadset::AddCommands() {
+    m_commands.Add("gaze", "X Y Z | off", [this](CArguments& arguments) {
+        EyeTrackingData_t gaze{.bActive = true};
+        if (!arguments.TakeIf("off")) {
+            gaze = k_restGaze;
+            gaze.vGazeTarget = Vector_ToFloat(arguments.TakeVector());
+        }
+        arguments.ExpectEnd();
+        const std::scoped_lock lock(m_mutex);
+        m_gaze = gaze;
+        return "";
+    });
+    m_commands.Add("ipd", "METRES", [this](CArguments& arguments) {
+        const auto flIpd = static_cast<float>(arguments.TakeNumber(0.04, 0.09));
+        arguments.ExpectEnd();
+        SetProperty(Prop_UserIpdMeters_Float, flIpd);
+        return "";
+    });
+}

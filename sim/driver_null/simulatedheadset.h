@@ -1,0 +1,35 @@
+#pragma once
+
+#include "driver_null/simulateddevice.h"
+#include "driver_null/simulateddisplay.h"
+
+class CSimulatedCamera;
+class CSimulatedPanel;
+
+class CSimulatedHeadset final : public CSimulatedDevice {
+public:
+    CSimulatedHeadset(const vr::DriverServices_t& services, const SimulatorSettings_t& settings,
+                      CSimulatedPanel& panel);
+    ~CSimulatedHeadset() override;
+
+    void* GetComponent(const char* pchVersion) override;
+
+    /// The compositor asks a driver for another refresh rate by writing this property.
+    void FollowDisplayFrequency();
+
+private:
+    void OnActivate() override;
+    void OnSample() override;
+    void OnReset() override;
+
+    void WriteDisplayProperties();
+    void WriteHiddenAreaMeshes() const;
+    void AddCommands();
+
+    CSimulatedPanel& m_panel;
+    CSimulatedDisplay m_display;
+    const SimulatorSettings_t m_settings;
+    std::unique_ptr<CSimulatedCamera> m_pCamera;
+    vr::VRInputComponentHandle_t m_ulEyeTracking = 0;
+    vr::EyeTrackingData_t m_gaze;
+};

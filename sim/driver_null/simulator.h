@@ -1,0 +1,34 @@
+#pragma once
+
+#include "driver_null/conformancemailbox.h"
+#include "driver_null/simulatedcontroller.h"
+#include "driver_null/simulatedheadset.h"
+#include "driver_null/simulatedpanel.h"
+#include "os/event.h"
+
+#include <thread>
+
+/// All the simulated hardware, from the driver's start to its clean-up.
+class CSimulator {
+public:
+    CSimulator(const vr::DriverServices_t& services, const SimulatorSettings_t& settings,
+               std::unique_ptr<CSimulatedPanel> pPanel);
+    ~CSimulator();
+
+    /// On the server's main thread.
+    void RunFrame();
+
+private:
+    template <typename Device, typename... Arguments>
+    Device& AddDevice(Arguments&&... arguments);
+    void SampleAtEachVsync();
+
+    const vr::DriverServices_t& m_services;
+    std::unique_ptr<CSimulatedPanel> m_pPanel;
+    std::unique_ptr<CAnimResourceManager> m_pAnimations;
+    std::vector<std::unique_ptr<CSimulatedDevice>> m_devices;
+    CSimulatedHeadset& m_headset;
+    std::optional<CConformanceMailbox> m_conformance;
+    os::CEvent m_stop;
+    std::jthread m_sampler;
+};

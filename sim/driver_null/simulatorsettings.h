@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tandril/driver.h"
+
+#include <optional>
+
+/// How the compositor's frames reach the panel.
+enum class EOutput { Panel, Window, VirtualDisplay, DriverDirect };
+
+inline constexpr uint32_t k_refreshRates[] = {72, 90, 120};
+
+/// The section "driver_null", as it is when the driver starts. See docs/simulator.md.
+struct SimulatorSettings_t {
+    /// Nothing, with a log line, when a value is of no use.
+    static std::optional<SimulatorSettings_t> Read(const vr::DriverServices_t& services);
+
+    EOutput eOutput;
+    uint32_t unDisplayWidth;
+    uint32_t unDisplayHeight;
+    uint32_t unRefreshRate;
+    uint32_t unRenderWidth;
+    uint32_t unRenderHeight;
+    bool bShowPanel;
+    bool bControllers;
+    bool bTracker;
+    std::optional<vr::ECameraStreamFormat> eCameraFormat;
+    bool bConformance;
+};

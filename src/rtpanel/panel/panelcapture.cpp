@@ -1,0 +1,100 @@
+#include "rtpanel/panel/panelcapture.h"
+
+#include "os/thread.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+/// The pixels follow it. Readers take turns under a mutex that the service never touches, so none
+/// can hold the panel up. The service writes only while a request is open, and a reader copies
+/// only once the newest request, its own, has been answered.
+struct CaptureBlock_t {
+    os::FutexWord requests;
+    os::FutexWord answered;
+    CPanelCaptureService::Shown_t shown;
+};
+
+os::CResult<os::CSharedMemory> OpenBlock(const PanelDescription_t& panel) {
+    const size_t unSize =
+        sizeof(CaptureBlock_t) + size_t{panel.unWidth} * panel.unHeight * Image_t::k_unPixelSize;
+    return os::CSharedMemory::OpenOrCreate("PanelCapture" + std::to_string(unSize), unSize);
+}
+
+CaptureBlock_t& GetBlock(const os::CSharedMemory& memory) {
+    return *static_cast<CaptureBlock_t*>(memory.Data());
+}
+
+std::span<uint8_t> GetPixels(const os::CSharedMemory& memory) {
+    return std::span(static_cast<uint8_t*>(memory.Data()), memory.Size())
+        .subspan(sizeof(CaptureBlock_t));
+}
+
+uint32_t PostRequest(CaptureBlock_t& block) {
+    const uint32_t unRequest = ++block.requests;
+    os::FutexWake(block.requests, os::k_nWakeAll);
+    return unRequest;
+}
+
+bool Ask(CaptureBlock_t& block, const CPanelConnector& connector, os::CDeadline deadline) {
+    const uint32_t unRequest = PostRequest(block);
+    for (uint32_t unAnswered; (unAnswered = block.answered) != unRequest;) {
+        if (deadline.HasPassed() || !connector.IsClaimed() || block.requests != unRequest)
+            return false;
+        os::FutexWait(block.answered, unAnswered,
+                      std::min<os::Duration>(deadline.Remaining(), 50ms));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<PanelPicture_t> CapturePanel(os::CDeadline deadline) {
+    const auto pConnector = CPanelConnector::Find();
+    if (!pConnector || !pConnector->IsClaimed())
+        return std::nullopt;
+    const PanelDescription_t& panel = pConnector->GetDescription();
+    const auto memory = OpenBlock(panel);
+    auto turn = os::CNamedMutex::OpenOrCreate("PanelCaptureMutex"); // Unlocks as it goes.
+    if (!memory || !turn || !os::IsLocked(turn->Lock(deadline)))
+        return std::nullopt;
+
+    CaptureBlock_t& block = GetBlock(*memory);
+    if (!Ask(block, *pConnector, deadline) || block.shown.ulNumber == 0)
+        return std::nullopt;
+    const std::span<const uint8_t> pixels = GetPixels(*memory);
+    return PanelPicture_t{{panel.unWidth, panel.unHeight, {pixels.begin(), pixels.end()}},
+                          block.shown.ulVsync,
+                          block.shown.ulNumber};
+}
+
+std::unique_ptr<CPanelCaptureService> CPanelCaptureService::Start(const PanelDescription_t& panel,
+                                                                  ReadBack readBack) {
+    auto memory = OpenBlock(panel);
+    if (!memory)
+        return nullptr;
+    return std::unique_ptr<CPanelCaptureService>(
+        new CPanelCaptureService(*std::move(memory), std::move(readBack)));
+}
+
+CPanelCaptureService::CPanelCaptureService(os::CSharedMemory memory, ReadBack readBack)
+    : m_memory(std::move(memory)), m_readBack(std::move(readBack)), m_thread([this] { Serve(); }) {}
+
+CPanelCaptureService::~CPanelCaptureService() {
+    m_bStop = true;
+    PostRequest(GetBlock(m_memory));
+}
+
+void CPanelCaptureService::Serve() {
+    os::SetThreadName(os::GetCurrentThreadId(), "PanelCapture");
+    CaptureBlock_t& block = GetBlock(m_memory);
+    for (uint32_t unRequest; unRequest = block.requests, !m_bStop;) {
+        if (unRequest == block.answered) {
+            os::FutexWait(block.requests, unRequest, os::k_forever);
+            continue;
+        }
+        block.shown = m_readBack(GetPixels(m_memory));
+        block.answered = unRequest;
+        os::FutexWake(block.answered, os::k_nWakeAll);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "os/event.h"
+#include "rtpanel/panel/panelconnector.h"
+#include "vrcommon/images/image.h"
+
+#include <functional>
+#include <thread>
+
+struct PanelPicture_t {
+    Image_t image;         ///< Opaque.
+    uint64_t ulVsync = 0;  ///< The vsync at which it came onto the panel.
+    uint64_t ulNumber = 0; ///< How many pictures were presented up to this one, from 1.
+};
+
+/// What the panel of this system shows, at some moment after the call began. Works in any process.
+/// Nothing when it shows nothing, is a desktop window, or does not answer in time.
+std::optional<PanelPicture_t> CapturePanel(os::CDeadline deadline);
+
+/// Answers CapturePanel for whoever has claimed the panel. Pixels are read back only when asked
+/// for; until then its thread sleeps.
+class CPanelCaptureService {
+public:
+    struct Shown_t {
+        uint64_t ulVsync = 0;
+        uint64_t ulNumber = 0; ///< 0 when there is no picture.
+    };
+
+    /// Fills in the pixels of an Image_t of the panel's size.
+    using ReadBack = std::function<Shown_t(std::span<uint8_t> pixels)>;
+
+    /// Null when the shared memory cannot be had.
+    static std::unique_ptr<CPanelCaptureService> Start(const PanelDescription_t& panel,
+                                                       ReadBack readBack);
+    ~CPanelCaptureService();
+
+private:
+    CPanelCaptureService(os::CSharedMemory memory, ReadBack readBack);
+    void Serve();
+
+    os::CSharedMemory m_memory;
+    ReadBack m_readBack;
+    std::atomic<bool> m_bStop = false;
+    std::jthread m_thread;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "os/namedmutex.h"
+#include "rtpanel/panel/vsyncclock.h"
+
+#include <array>
+#include <memory>
+
+/// Who puts pictures on a panel.
+enum class EPanelLink : uint32_t {
+    DirectMode, ///< A direct-mode library, in the compositor.
+    Driver,     ///< The headset's driver.
+    Desktop,    ///< The window system: the panel is a window at the desktop's top left.
+};
+
+struct PanelDescription_t {
+    static constexpr uint32_t k_unMaxSide = 8192;
+    static constexpr uint32_t k_unMaxRate = 1000;
+
+    EPanelLink eLink = EPanelLink::DirectMode;
+    int32_t nEdidVendorId = 0;
+    uint32_t unWidth = 0;
+    uint32_t unHeight = 0;
+    std::array<uint32_t, 8> rates{}; ///< In hertz. Unused places hold 0.
+
+    bool IsSound() const;
+    bool HasRate(uint32_t unRate) const;
+};
+
+/// The one socket for a headset's panel that a running system has. A driver plugs its panel in;
+/// any process can then see it and read its vsyncs, and one can claim it to show pictures.
+/// For any thread.
+class CPanelConnector {
+public:
+    /// The panel stays until the object or its process goes. Null when another one is there, or
+    /// when the description is unsound or lacks the rate.
+    static std::unique_ptr<CPanelConnector> PlugIn(const PanelDescription_t& description,
+                                                   uint32_t unRate);
+
+    /// Null when no panel is plugged in.
+    static std::unique_ptr<CPanelConnector> Find();
+
+    ~CPanelConnector();
+
+    const PanelDescription_t& GetDescription() const { return m_description; }
+
+    /// False for good once this panel has gone, even if another takes its place.
+    bool IsPluggedIn() const;
+
+    CVsyncClock GetClock() const;
+
+    /// False for a rate that the panel lacks.
+    bool SetRate(uint32_t unRate);
+
+    /// The claim ends with the object or its process. False while another holds it.
+    bool Claim();
+    bool IsClaimed() const;
+
+private:
+    struct State_t;
+    class CLock;
+
+    static std::unique_ptr<CPanelConnector> Open();
+    CPanelConnector(os::CSharedMemory memory, os::CNamedMutex mutex);
+
+    os::CSharedMemory m_memory;
+    mutable os::CNamedMutex m_mutex;
+    PanelDescription_t m_description;
+    uint32_t m_unPlugCount = 0; ///< Tells this panel from earlier and later ones.
+    bool m_bOwnsPanel = false;
+    bool m_bOwnsClaim = false;
+};
