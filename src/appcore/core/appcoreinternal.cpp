@@ -161,6 +161,10 @@ void CAppCoreInternal::RemoveLogSubscriber(uint64_t ulSubscriber) {
     m_logForwarder.RemoveSubscriber(ulSubscriber);
 }
 
+void CAppCoreInternal::QueueLocalEvent(const VREvent_t& event) {
+    m_objects.system.QueueLocalEvent(event);
+}
+
 void CAppCoreInternal::PostEvent(const VREvent_t& event, uint32_t unTargetPid) {
     if (ISceneMixerSystemInternal* pSystem = vr_internal::SceneMixerSystemInternal())
         pSystem->PostGlobalEvent(event, unTargetPid);
@@ -254,9 +258,7 @@ bool CAppCoreInternal::GetSystemLayerStateByte() {
     return pState && pState->bFrameFlag;
 }
 
-// The answers of a process without a system object, legacy input or a compositor.
-
-void CAppCoreInternal::QueueLocalEvent(const VREvent_t&) {}
+// The answers of a process without legacy input or a compositor.
 
 CLegacyInput* CAppCoreInternal::GetLegacyInput() {
     return nullptr;

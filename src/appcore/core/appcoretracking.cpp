@@ -7,6 +7,7 @@
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/math/matrix34.h"
+#include "vrcommon/sharedstate/systembehavior.h"
 #include "vrcore/process.h"
 #include "vrcore/timer.h"
 
@@ -96,9 +97,6 @@ void CAppCoreInternal::TransformPoseToOrigin(TrackedDevicePose_t* pPose,
 }
 
 bool CAppCoreInternal::IsInputAllowed(uint32_t unBlockingFlags) {
-    constexpr uint32_t k_unStoreHasGamepad =
-        SystemBehaviorFlag_GSQuarnVisible | SystemBehaviorFlag_GamepadFocus;
-
     const TrackingState_t* pTracking = m_objects.connection.GetTrackingState().GetUnlocked();
     if (m_identity.bSystemProcess || !pTracking)
         return m_identity.bSystemProcess;
@@ -107,7 +105,7 @@ bool CAppCoreInternal::IsInputAllowed(uint32_t unBlockingFlags) {
         return false;
     if (const uint32_t unFocusProcess = pTracking->unInputFocusProcessId)
         return unFocusProcess == ProcessGetCurrentId();
-    return (unFlags & k_unStoreHasGamepad) != k_unStoreHasGamepad;
+    return !DoesStoreClientHaveGamepadFocus(unFlags);
 }
 
 void CAppCoreInternal::GetLatestPoseRecord(EyeGazeSample_t* pGaze) {

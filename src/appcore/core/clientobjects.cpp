@@ -2,7 +2,6 @@
 
 #include "tandril/applications.h"
 #include "tandril/internal/appcoreinternal.h"
-#include "tandril/internal/scenemixersysteminternal.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/names/enumnames.h"
 #include "vrcommon/registry/interfaceregistry.h"
@@ -60,7 +59,14 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
       paths(
           properties, [this]() -> CIPCPipe& { return connection.GetConnectedPipe(); },
           [&root](const VREvent_t& event) { root.PostEvent(event); }),
-      m_root(root) {
+      chaperone(connection, root), system(connection, properties, root), m_root(root) {
+    REGISTER(IVRSystem, system);
+    REGISTER(ISceneMixerSystemInternal, system);
+    REGISTER(IVRExtendedDisplay, system);
+    REGISTER(IVRChaperone, chaperone);
+    REGISTER(IVRChaperoneSetup, chaperone.GetSetup());
+    REGISTER(IVRChaperoneInternal, chaperone);
+    REGISTER(IVRQuarnPrivate, quarnPrivate);
     REGISTER(IVRMailbox, mailboxes);
     REGISTER(IVRSettings, settings);
     REGISTER(IVRSettingsInternal, settings);
@@ -87,9 +93,10 @@ EVRInitError CClientObjects::Start(const ClientIdentity_t& identity) {
     if (const EVRInitError eError = StartServices())
         return eError;
 
-    ISceneMixerSystemInternal* pSystem = vr_internal::SceneMixerSystemInternal();
-    if (pSystem && JsonGetBool(identity.startupInfo, "is_compositor"))
-        pSystem->RegisterAsSceneMixer();
+    if (!system.Init())
+        return VRInitError_IPC_SharedStateInitFailed;
+    if (JsonGetBool(identity.startupInfo, "is_compositor"))
+        system.RegisterAsSceneMixer();
     return VRInitError_None;
 }
 
@@ -134,6 +141,11 @@ EVRInitError CClientObjects::StartServices() {
         WaitForGoodAppKey(*pApplications);
     LogInfo("App key after connect message:%s\n", GetOwnAppKey().c_str());
 
+    if (!chaperone.Init())
+        return Fail("Unable to init (new) chaperone system\n");
+    if (!quarnPrivate.Init())
+        return Fail("Unable to init quarn private\n");
+
     if (const EVRInitError eError = paths.InitClientPathContainer()) {
         LogInfo("Unable to init path manager: %s\n", EVRInitErrorToString(eError));
         return eError;
@@ -143,6 +155,9 @@ EVRInitError CClientObjects::StartServices() {
 
 void CClientObjects::Stop() {
     renderModels.Shutdown();
+    system.Cleanup();
+    quarnPrivate.Cleanup();
+    chaperone.Cleanup();
     settings.Cleanup();
     mailboxes.Cleanup();
     connection.Cleanup();

@@ -2,9 +2,12 @@
 
 #include "appcore/connection/appcore.h"
 #include "appcore/core/clientidentity.h"
+#include "appcore/services/vrchaperoneclient.h"
 #include "appcore/services/vrdebug.h"
 #include "appcore/services/vrmailboxclient.h"
+#include "appcore/services/vrquarnprivatelatest.h"
 #include "appcore/services/vrsettingslatest.h"
+#include "appcore/system/vrsystemlatest.h"
 #include "vrcommon/buffers/vrblockqueuemanager.h"
 #include "vrcommon/buffers/vriobuffer.h"
 #include "vrcommon/drivers/drivermanager.h"
@@ -52,6 +55,9 @@ public:
     CVRIOBuffer ioBuffers{properties};
     CVRBlockQueueManager blockQueues{properties, paths, nullptr};
     CVRDebug debug{connection};
+    CVRChaperoneClient chaperone;
+    vr::CVRQuarnPrivateLatest quarnPrivate{connection};
+    vr::CVRSystemLatest system;
 
 private:
     vr::EVRInitError StartSharedState();

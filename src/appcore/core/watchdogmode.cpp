@@ -77,6 +77,7 @@ EVRInitError CWatchdogMode::Start() {
             return VRInitError_Init_AlreadyRunning;
         }
     }
+    m_objects.system.Init();
     return LoadDrivers();
 }
 

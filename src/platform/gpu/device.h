@@ -11,6 +11,14 @@ namespace gpu {
 
 using Uuid_t = std::array<uint8_t, 16>;
 
+/// Drivers here report no LUID, so it is a hash (FNV-1a) of what identifies the device.
+constexpr uint64_t MakeLuid(const Uuid_t& deviceUuid) {
+    uint64_t ulHash = 0xcbf29ce484222325;
+    for (const uint8_t unByte : deviceUuid)
+        ulHash = (ulHash ^ unByte) * 0x100000001b3;
+    return (ulHash >> 1) | 1;
+}
+
 struct AdapterDesc_t {
     std::string sDescription;
     uint32_t unVendorId = 0;

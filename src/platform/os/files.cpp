@@ -29,8 +29,8 @@ CResult<CFileDescriptor> Open(const std::string& sPath, int nFlags) {
 }
 
 std::string ResolveLinks(const std::string& sPath) {
-    char buffer[PATH_MAX];
-    return realpath(sPath.c_str(), buffer) ? buffer : sPath;
+    const auto sResolved = ResolvePath(sPath);
+    return sResolved ? *sResolved : sPath;
 }
 
 CStatus WriteReplacement(const std::string& sPath, const std::string& sTarget,
@@ -46,6 +46,13 @@ CStatus WriteReplacement(const std::string& sPath, const std::string& sTarget,
 }
 
 } // namespace
+
+CResult<std::string> ResolvePath(const std::string& sPath) {
+    char buffer[PATH_MAX];
+    if (!realpath(sPath.c_str(), buffer))
+        return CError::Last();
+    return std::string(buffer);
+}
 
 CResult<FileInfo_t> GetFileInfo(const std::string& sPath) {
     struct statx status;

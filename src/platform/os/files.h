@@ -16,6 +16,9 @@ struct FileInfo_t {
     int64_t nLastWriteTime;
 };
 
+/// The absolute path of something that exists, without links.
+CResult<std::string> ResolvePath(const std::string& sPath);
+
 /// Follows links.
 CResult<FileInfo_t> GetFileInfo(const std::string& sPath);
 

@@ -44,14 +44,6 @@ OnValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT, VkDebugUtilsMessageT
     return VK_FALSE;
 }
 
-/// Drivers here report no LUID, so it is a hash (FNV-1a) of what identifies the device.
-uint64_t MakeLuid(const Uuid_t& deviceUuid) {
-    uint64_t ulHash = 0xcbf29ce484222325;
-    for (const uint8_t unByte : deviceUuid)
-        ulHash = (ulHash ^ unByte) * 0x100000001b3;
-    return (ulHash >> 1) | 1;
-}
-
 AdapterDesc_t Describe(const Adapter_t& adapter, const VkPhysicalDeviceIDProperties& ids) {
     AdapterDesc_t desc{.sDescription = adapter.properties.deviceName,
                        .unVendorId = adapter.properties.vendorID,

@@ -1,0 +1,240 @@
+#include "appcore/system/systemposes.h"
+
+#include "appcore/system/applicationsettings.h"
+#include "appcore/system/systemdevices.h"
+#include "tandril/chaperone.h"
+#include "tandril/internal/chaperoneinternal.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/math/matrix34.h"
+#include "vrcommon/sharedstate/poses.h"
+#include "vrcore/timer.h"
+
+#include <algorithm>
+
+using namespace vr;
+
+namespace {
+
+constexpr TrackedDeviceIndex_t k_unHeadset = k_unTrackedDeviceIndex_Hmd;
+
+/// A tracking origin. Poses in one that is not known are raw ones, marked invalid.
+struct Universe_t {
+    explicit Universe_t(ETrackingUniverseOrigin eOrigin) {
+        IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal();
+        bKnown = pChaperone && pChaperone->GetZeroPoseForOrigin(eOrigin, &fromRaw);
+    }
+
+    TrackedDevicePose_t Predict(double flTime, const TrackedDeviceRecord_t& device,
+                                const PoseSample_t& sample) const {
+        TrackedDevicePose_t pose = ComputePredictedPose(flTime, fromRaw, device, sample);
+        pose.bPoseIsValid &= bKnown;
+        return pose;
+    }
+
+    HmdMatrix34_t fromRaw = k_identityMatrix34;
+    bool bKnown;
+};
+
+template <class Pose>
+std::span<Pose> OfRealDevices(std::span<Pose> poses) {
+    return poses.first(std::min<size_t>(poses.size(), k_unMaxTrackedDeviceCount));
+}
+
+} // namespace
+
+TrackedDevicePose_t ApplyTransformToPose(TrackedDevicePose_t pose, const HmdMatrix34_t& transform) {
+    HmdMatrix34_t& matrix = pose.xfDeviceToAbsoluteTracking;
+    const auto arm = Matrix34_TransformDirection(matrix, Matrix34_GetTranslation(transform));
+    pose.vVelocity += Vector_Cross(pose.vAngularVelocity, arm);
+    matrix = matrix * transform;
+    return pose;
+}
+
+std::optional<HmdMatrix34_t> ComputeYawOnlyHeadPose(const PoseSample_t& sample) {
+    // Within five degrees of straight up or down, the heading is noise.
+    constexpr float k_flSteepestGaze = 0.9962f;
+
+    if (!sample.bPoseValid || sample.eResult != TrackingResult_Running_OK)
+        return std::nullopt;
+    const HmdMatrix34_t head = GetSampleTransform(sample);
+    HmdMatrix34_t level = std::abs(head.m[1][2]) < k_flSteepestGaze
+                              ? Matrix34_FromYaw(Matrix34_GetYaw(head))
+                              : k_identityMatrix34;
+    Matrix34_SetTranslation(level, Matrix34_GetTranslation(head));
+    return level;
+}
+
+void CSystemPoses::Reset() {
+    const auto tracking = m_context.LockTracking();
+    tracking->bSeatedResetRequested = false;
+    tracking->bStandingResetRequested = false;
+    m_defaultSeatedZero.reset();
+}
+
+bool CSystemPoses::PerformZeroResets() const {
+    const TrackingState_t& peeked = m_context.PeekTracking();
+    IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal();
+    if (!pChaperone || (!peeked.bSeatedResetRequested && !peeked.bStandingResetRequested))
+        return false;
+
+    // The requests are taken under the lock but sent without it: the server needs it to read on.
+    std::optional<HmdMatrix34_t> head;
+    bool bSeated, bStanding;
+    {
+        const auto tracking = m_context.LockTracking();
+        head = ComputeYawOnlyHeadPose(tracking->currentSamples[k_unHeadset]);
+        bSeated = head && std::exchange(tracking->bSeatedResetRequested, false);
+        bStanding = head && std::exchange(tracking->bStandingResetRequested, false);
+    }
+    if (bStanding) {
+        HmdMatrix34_t onFloor = *head;
+        onFloor.m[1][3] = -Universe_t(TrackingUniverseStanding).fromRaw.m[1][3];
+        pChaperone->UpdateZeroPose(TrackingUniverseStanding, onFloor);
+    }
+    if (bSeated)
+        pChaperone->UpdateZeroPose(TrackingUniverseSeated, *head);
+    return bSeated;
+}
+
+void CSystemPoses::RequestFirstSeatedZero() const {
+    const TrackingState_t& peeked = m_context.PeekTracking();
+    IVRChaperone* pChaperone = vr_internal::VRChaperone();
+    if (pChaperone && !peeked.bSeatedResetRequested &&
+        CSystemDevices(m_context).GetActivityLevel(k_unHeadset) ==
+            DeviceActivityLevel_UserInteraction) {
+        pChaperone->ResetZeroPoseForOrigin(TrackingUniverseSeated);
+    }
+}
+
+void CSystemPoses::LearnDefaultSeatedZero(const PoseSample_t& headset) {
+    if (m_defaultSeatedZero)
+        return;
+    if (const auto head = ComputeYawOnlyHeadPose(headset))
+        m_defaultSeatedZero = Matrix34_InvertRigid(*head);
+}
+
+void CSystemPoses::GetPosesAtTime(ETrackingUniverseOrigin eOrigin, double flTime,
+                                  std::span<TrackedDevicePose_t> poses, bool bAllowOverrides,
+                                  bool bAdjust) {
+    const bool bSeatedWasReset = PerformZeroResets();
+    const Universe_t universe(eOrigin);
+    if (eOrigin == TrackingUniverseSeated && !universe.bKnown && !bSeatedWasReset)
+        RequestFirstSeatedZero();
+
+    const std::span devicePoses = OfRealDevices(poses);
+    {
+        const auto lock = m_context.LockTracking();
+        const TrackingState_t& tracking = *lock;
+        for (TrackedDeviceIndex_t unDevice = 0; unDevice < devicePoses.size(); ++unDevice) {
+            const PoseSample_t& sample =
+                FindPoseSampleForTime(tracking, unDevice, flTime, {.bHeld = bAllowOverrides});
+            if (unDevice == k_unHeadset)
+                LearnDefaultSeatedZero(sample);
+            poses[unDevice] = universe.Predict(flTime, tracking.devices[unDevice], sample);
+        }
+    }
+    for (TrackedDevicePose_t& pose : poses.subspan(devicePoses.size())) {
+        pose.eTrackingResult = TrackingResult_Uninitialized;
+        pose.bPoseIsValid = pose.bDeviceConnected = false;
+    }
+
+    FeedPosesToInput(0, devicePoses);
+    if (bAdjust)
+        AdjustPoses(devicePoses, GetScaleForOrigin(eOrigin));
+}
+
+TrackedDevicePose_t CSystemPoses::GetPastPose(ETrackingUniverseOrigin eOrigin, double flTime,
+                                              TrackedDeviceIndex_t unDevice) const {
+    const Universe_t universe(eOrigin);
+    TrackedDevicePose_t pose;
+    {
+        const auto tracking = m_context.LockTracking();
+        pose = universe.Predict(flTime, tracking->devices[unDevice],
+                                FindPoseSampleForTime(*tracking, unDevice, flTime,
+                                                      {.bHeld = m_context.bPoseOverridesAllowed}));
+    }
+    FeedPosesToInput(unDevice, {&pose, 1});
+    AdjustPose(unDevice, pose, GetScaleForOrigin(eOrigin));
+    return pose;
+}
+
+bool CSystemPoses::GetHeadPointInOrigin(HmdVector3_t* pvPoint,
+                                        ETrackingUniverseOrigin eOrigin) const {
+    const Universe_t universe(eOrigin);
+    const auto tracking = m_context.LockTracking();
+    const EyeGazeSample_t& gaze = tracking->GetNewestEyeGaze();
+    const double flTime = TicksToSecondsSinceStart(gaze.nTicks);
+    const TrackedDevicePose_t head =
+        universe.Predict(flTime, tracking->devices[k_unHeadset],
+                         FindPoseSampleForTime(*tracking, k_unHeadset, flTime, {}));
+    if (gaze.nTicks == 0 || !gaze.bValid || !head.bDeviceConnected || !head.bPoseIsValid)
+        return false;
+    StoreIfWanted(pvPoint,
+                  Matrix34_TransformPoint(head.xfDeviceToAbsoluteTracking, gaze.vGazePoint));
+    return true;
+}
+
+HmdMatrix34_t CSystemPoses::GetSeatedZeroPoseToStanding() const {
+    IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal();
+    if (HmdMatrix34_t transform; pChaperone && pChaperone->GetSeatedFromStanding(&transform))
+        return transform;
+    const auto tracking = m_context.LockTracking();
+    return m_defaultSeatedZero.value_or(k_identityMatrix34);
+}
+
+HmdMatrix34_t CSystemPoses::GetRawZeroPoseToStanding() const {
+    return Universe_t(TrackingUniverseStanding).fromRaw;
+}
+
+float CSystemPoses::GetWorldScaleFactor() const {
+    return m_context.bIsCompositor ? 1 : CApplicationSettings(m_context).ReadWorldScaleFactor();
+}
+
+float CSystemPoses::GetScaleForOrigin(ETrackingUniverseOrigin eOrigin) const {
+    return eOrigin == TrackingUniverseRaw ? 1 : GetWorldScaleFactor();
+}
+
+void CSystemPoses::AdjustPoses(std::span<TrackedDevicePose_t> poses, float flScale) const {
+    if (m_context.bIsCompositor)
+        return;
+    TrackedDeviceIndex_t unDevice = 0;
+    for (TrackedDevicePose_t& pose : OfRealDevices(poses))
+        AdjustPose(unDevice++, pose, flScale);
+}
+
+void CSystemPoses::AdjustPose(TrackedDeviceIndex_t unDevice, TrackedDevicePose_t& pose,
+                              float flScale) const {
+    if (!pose.bPoseIsValid)
+        return;
+    HmdMatrix34_t& matrix = pose.xfDeviceToAbsoluteTracking;
+    Matrix34_SetTranslation(matrix, Matrix34_GetTranslation(matrix) * flScale);
+    if (ILegacyInputPeer* pLegacyInput = m_context.peers.pLegacyInput) {
+        if (const auto transform = pLegacyInput->GetDeviceTransform(unDevice))
+            pose = ApplyTransformToPose(pose, *transform);
+    }
+}
+
+void CSystemPoses::FeedPosesToInput(TrackedDeviceIndex_t unFirstDevice,
+                                    std::span<const TrackedDevicePose_t> poses) const {
+    IInputPosePeer* pInput = m_context.peers.pInput;
+    if (!pInput || !pInput->WantsPoses())
+        return;
+    for (size_t i = 0; i < poses.size() && unFirstDevice + i < k_unMaxTrackedDeviceCount; ++i) {
+        if (poses[i].bPoseIsValid)
+            pInput->AcceptPose(unFirstDevice + i, poses[i]);
+    }
+}
+
+void CSystemPoses::SetDevicePoseOverrides(bool bEnable) const {
+    const auto tracking = m_context.LockTracking();
+    if (std::exchange(tracking->bHoldSamples, bEnable) == bEnable)
+        return;
+    tracking->heldSamples = tracking->currentSamples;
+    if (!bEnable)
+        return;
+    for (PoseSample_t& sample : std::span(tracking->heldSamples).subspan(k_unHeadset + 1)) {
+        sample.vVelocity = sample.vAcceleration = {};
+        sample.vAngularVelocity = sample.vAngularAcceleration = {};
+        sample.bPoseValid = false;
+    }
+}
