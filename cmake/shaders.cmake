@@ -58,3 +58,17 @@ function(lumetra_shader_target name folder)
     endforeach()
     add_custom_target(${name} DEPENDS ${outputs})
 endfunction()
+
+# lumetra_embed_shaders(target files...): lets the target's sources include "<file name>.inc", the
+# shader's SPIR-V as a list of words.
+function(lumetra_embed_shaders target)
+    foreach(source IN LISTS ARGN)
+        cmake_path(ABSOLUTE_PATH source)
+        cmake_path(GET source FILENAME name)
+        set(words ${CMAKE_CURRENT_BINARY_DIR}/${name}.inc)
+        add_custom_command(OUTPUT ${words} DEPENDS ${source} COMMENT "Compiling shader ${name}"
+                           COMMAND ${LUMETRA_GLSLANG} --quiet -V -x -o ${words} ${source})
+        target_sources(${target} PRIVATE ${words})
+    endforeach()
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

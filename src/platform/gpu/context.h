@@ -131,7 +131,8 @@ public:
                                    uint32_t unSourceSubresource, const Box_t* pSourceBox) = 0;
     /// Between two buffers, or two textures, of one shape.
     virtual void CopyResource(IResource& destination, IResource& source) = 0;
-    /// Averages in the given format. A source with one sample is copied.
+    /// Averages in the given format, into a subresource of the same size. A source with one sample
+    /// is copied.
     virtual void ResolveSubresource(ITexture& destination, uint32_t unDestinationSubresource,
                                     ITexture& source, uint32_t unSourceSubresource,
                                     EFormat eFormat) = 0;

@@ -28,6 +28,19 @@ bool HaveOneShape(const TextureDesc_t& a, const TextureDesc_t& b) {
            a.unArraySize == b.unArraySize;
 }
 
+/// Empty unless the subresource can be a colour target of this format.
+ImageRange_t GetResolveRange(const CTexture& texture, uint32_t unSubresource, EFormat eFormat) {
+    const FormatInfo_t* pFormat = GetFormatInfo(eFormat);
+    if (!pFormat || pFormat->eFamily != texture.GetFormat().eFamily ||
+        (pFormat->eKind != EFormatKind::Linear && pFormat->eKind != EFormatKind::sRGB) ||
+        unSubresource >= texture.GetSubresourceCount() || !texture.GetImage() ||
+        !(texture.GetImage()->GetParameters().usage & VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT))
+        return {};
+    ImageRange_t range = texture.GetSurface(unSubresource, 0).image;
+    range.format = ToVkFormat(eFormat);
+    return range;
+}
+
 } // namespace
 
 CImmediateContext::CImmediateContext(IDevice& device, const CLogicalDevice& vk, CQueue& queue)
@@ -124,13 +137,29 @@ void CImmediateContext::ResolveSubresource(ITexture& destination, uint32_t unDes
                                            EFormat eFormat) {
     auto* pTo = Own<CTexture>(destination, "ResolveSubresource");
     auto* pFrom = Own<CTexture>(source, "ResolveSubresource");
-    if (pTo && pFrom)
-        m_transfers.Resolve(*pTo, unDestinationSubresource, *pFrom, unSourceSubresource, eFormat);
+    if (!pTo || !pFrom)
+        return;
+    if (pFrom->GetDesc().unSampleCount == 1)
+        return CopyTextureRegion(*pTo, unDestinationSubresource, 0, 0, *pFrom, unSourceSubresource,
+                                 nullptr);
+    const auto to = GetResolveRange(*pTo, unDestinationSubresource, eFormat);
+    const auto from = GetResolveRange(*pFrom, unSourceSubresource, eFormat);
+    const VkExtent2D size = pTo->GetExtent(unDestinationSubresource);
+    if (!to || !from || pTo->GetDesc().unSampleCount > 1 ||
+        size.width != pFrom->GetDesc().unWidth || size.height != pFrom->GetDesc().unHeight)
+        return LogDropped("ResolveSubresource", "it needs colour textures of one size and family");
+
+    // Mesa's software driver ignores a resolve attachment's layer, so it gets only the plain case.
+    if (m_vk.GetAdapter().desc.bSoftware &&
+        (to != to.pImage->GetRange(0, 0) || from != from.pImage->GetRange(0, 0)))
+        m_filters.Resolve(*pTo, unDestinationSubresource, *pFrom, unSourceSubresource, eFormat);
+    else
+        m_passes.Resolve(to, from);
 }
 
 void CImmediateContext::GenerateMips(IShaderResourceView& view) {
     if (Own<CShaderResourceView>(view, "GenerateMips"))
-        m_mips.Generate(*this, view);
+        m_filters.GenerateMips(view);
 }
 
 EResult CImmediateContext::Map(IResource& resource, uint32_t unSubresource, EMapType eType,

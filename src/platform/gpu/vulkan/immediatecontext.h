@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gpu/vulkan/drawrecorder.h"
-#include "gpu/vulkan/mipgenerator.h"
+#include "gpu/vulkan/filterdraws.h"
 #include "gpu/vulkan/transferrecorder.h"
 
 namespace gpu {
@@ -71,7 +71,7 @@ private:
     CPassRecorder m_passes;
     CDrawRecorder m_draws;
     CTransferRecorder m_transfers;
-    CMipGenerator m_mips;
+    CFilterDraws m_filters{*this};
     uint32_t m_unOpenEvents = 0;
 };
 

@@ -35,7 +35,7 @@ EResult CSamplerState::Init(const CLogicalDevice& vk) {
     const SamplerDesc_t& desc = GetDesc();
     const VkPhysicalDeviceLimits& limits = vk.GetLimits();
     const VkFilter filter = desc.eFilter == EFilter::Point ? VK_FILTER_NEAREST : VK_FILTER_LINEAR;
-    // A software GPU pays many times over for anisotropy; trilinear is what it can afford.
+    // Anisotropy costs a software GPU four times as much as trilinear filtering.
     const bool bAnisotropic = desc.eFilter == EFilter::Anisotropic &&
                               vk.GetAdapter().features.samplerAnisotropy &&
                               !vk.GetAdapter().desc.bSoftware;

@@ -6,7 +6,7 @@
 
 namespace gpu {
 
-/// Checks and records updates, copies and resolves. The meanings are IContext's.
+/// Checks and records updates and copies. The meanings are IContext's.
 class CTransferRecorder {
 public:
     CTransferRecorder(const CLogicalDevice& vk, CRecorder& recorder, CPassRecorder& passes)
@@ -23,8 +23,6 @@ public:
     void CopyTexture(CTexture& destination, uint32_t unDestinationSubresource, uint32_t unX,
                      uint32_t unY, CTexture& source, uint32_t unSourceSubresource,
                      const Box_t* pSourceBox);
-    void Resolve(CTexture& destination, uint32_t unDestinationSubresource, CTexture& source,
-                 uint32_t unSourceSubresource, EFormat eFormat);
 
 private:
     /// The corner of a rectangle in a surface, in pixels.
@@ -37,8 +35,6 @@ private:
     CCommandStream& Prepare(const Surface_t& destination, const Surface_t& source);
     void CopyBytes(BufferSlice_t destination, BufferSlice_t source, uint64_t ulSize);
     void CopyPlane(const Plane_t& plane, const Corner_t& to, const Corner_t& from, VkExtent2D size);
-    /// Averages in the format that the source's image was made in.
-    void ResolveByTransfer(const Plane_t& plane, const Surface_t& to, const Surface_t& from);
 
     const CLogicalDevice& m_vk;
     CRecorder& m_recorder;

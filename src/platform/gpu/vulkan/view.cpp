@@ -50,8 +50,6 @@ std::optional<ResolvedView_t> ResolveView(const CTexture& texture, ViewDesc_t de
         desc.eFormat = texture.GetPlanes().begin()->eFormat;
     if (eBinding != Bind_ShaderResource)
         desc.unMipCount = 1;
-    if (!(shape.unBindFlags & eBinding))
-        return Refuse(desc, "the texture was not made to be bound that way");
     if (!FitRange(desc.unFirstMip, desc.unMipCount, shape.unMipLevels) ||
         !FitRange(desc.unFirstSlice, desc.unSliceCount, shape.unArraySize))
         return Refuse(desc, "the texture has no such mips or slices");

@@ -45,6 +45,13 @@ private:
     std::array<VkImageView, 2> m_handles{};
 };
 
+/// Null on failure. The caller checks that the texture may be bound that way.
+template <typename Interface>
+CRef<Interface> CreateView(CTexture& texture, const ViewDesc_t& desc, EBindFlags eBinding) {
+    const auto view = ResolveView(texture, desc, eBinding);
+    return view ? new CView<Interface>(texture, *view) : nullptr;
+}
+
 using CShaderResourceView = CView<IShaderResourceView>;
 using CRenderTargetView = CView<IRenderTargetView>;
 using CDepthStencilView = CView<IDepthStencilView>;

@@ -179,8 +179,11 @@ private:
     template <typename Interface>
     CRef<Interface> CreateView(ITexture& texture, const ViewDesc_t& desc, EBindFlags eBinding) {
         auto* pTexture = AsOwn<CTexture>(*this, &texture, "Making a view");
-        const auto view = pTexture ? ResolveView(*pTexture, desc, eBinding) : std::nullopt;
-        return view ? new CView<Interface>(*pTexture, *view) : nullptr;
+        if (pTexture && (pTexture->GetDesc().unBindFlags & eBinding))
+            return gpu::CreateView<Interface>(*pTexture, desc, eBinding);
+        if (pTexture)
+            Log(ELogLevel::Error, "Cannot make a view: the texture is not made to be bound so");
+        return nullptr;
     }
 
     std::atomic<uint32_t> m_unReferences = 0;

@@ -13,6 +13,7 @@ struct DesktopDisplay_t {
     int32_t nY = 0;
     int32_t nWidth = 0;
     int32_t nHeight = 0;
+    int32_t nRefreshRate = 0; ///< In Hz; zero where the display does not tell.
 };
 
 /// The primary display comes first. Empty where there is no desktop.

@@ -1,0 +1,259 @@
+#include "painter.h"
+
+namespace {
+
+constexpr std::array<float, 4> k_leftHalf{0.5f, 1, -0.5f, 0};
+constexpr std::array<float, 4> k_rightHalf{0.5f, 1, 0.5f, 0};
+constexpr Rgba_t k_nothing{};
+
+TEST_F(Gpu, APictureIsDrawnUprightIntoOneSliceAndMip) {
+    const auto pPicture = m_pDevice->CreateShaderResourceView(*CreateTexture({2, 2}, k_corners));
+    const auto pTarget = CreateTexture({4, 4, 2, 2});
+    Begin(*pTarget, {.unFirstMip = 1, .unFirstSlice = 1});
+    Draw({.pPicture = pPicture.Get()});
+    EXPECT_EQ(ReadPicture(*pTarget, GetSubresource(1, 1, 2)).pixels, k_corners);
+    EXPECT_TRUE(ReadPicture(*pTarget, GetSubresource(1, 0, 2)).IsAll(k_nothing));
+
+    // The shader declares a plain texture, and gets the view's first slice.
+    const auto pCopy = CreateTarget(2, 2);
+    Begin(*pCopy);
+    Draw({.pPicture =
+              m_pDevice->CreateShaderResourceView(*pTarget, {.unFirstMip = 1, .unFirstSlice = 1})
+                  .Get()});
+    EXPECT_EQ(ReadPicture(*pCopy).pixels, k_corners);
+}
+
+TEST_F(Gpu, WindingIsAsSeenOnTheTarget) {
+    const std::pair<RasterizerDesc_t, Rgba_t> cases[] = {{{ECullMode::Back, false}, k_white},
+                                                         {{ECullMode::Back, true}, k_nothing},
+                                                         {{ECullMode::Front, false}, k_nothing},
+                                                         {{ECullMode::Nothing, true}, k_white}};
+    for (const auto& [desc, expected] : cases) {
+        const auto pTarget = CreateTarget(2, 2);
+        Begin(*pTarget);
+        m_pContext->SetRasterizerState(m_pDevice->CreateRasterizerState(desc).Get());
+        Draw({});
+        EXPECT_TRUE(ReadPicture(*pTarget).IsAll(expected));
+    }
+}
+
+TEST_F(Gpu, BlendsWithAWriteMask) {
+    const auto pTarget = CreateTexture({1, 1}, {k_blue});
+    Begin(*pTarget);
+    const BlendDesc_t over{true,
+                           EBlendFactor::SrcAlpha,
+                           EBlendFactor::InvSrcAlpha,
+                           EBlendFactor::Zero,
+                           EBlendFactor::Zero,
+                           ColorWrite_RGB};
+    m_pContext->SetBlendState(m_pDevice->CreateBlendState(over).Get());
+    Draw({.tint = {255, 0, 0, 51}});
+    EXPECT_TRUE(ReadPicture(*pTarget).IsAll({51, 0, 204, 255}));
+}
+
+TEST_F(Gpu, TheNearerQuadWinsInEveryDepthFormat) {
+    using enum EFormat;
+    for (const auto& [eStored, eViewed] :
+         {std::pair(R16_Typeless, D16_UNorm), std::pair(R32_Typeless, D32_Float),
+          std::pair(R24G8_Typeless, D24_UNorm_S8_UInt),
+          std::pair(D32_Float_S8X24_UInt, D32_Float_S8X24_UInt)}) {
+        const auto pTarget = CreateTarget(2, 1);
+        const auto pDepth =
+            m_pDevice->CreateDepthStencilView(*CreateTexture({.unWidth = 2,
+                                                              .unHeight = 1,
+                                                              .eFormat = eStored,
+                                                              .unBindFlags = Bind_DepthStencil}),
+                                              {eViewed});
+        Begin(*pTarget, {}, pDepth.Get());
+        m_pContext->ClearDepthStencil(*pDepth, 1.0f, 0);
+        Draw({.tint = k_red, .scaleAndOffset = k_leftHalf, .flDepth = 0.25f});
+        Draw({.tint = k_green, .flDepth = 0.5f});
+        EXPECT_EQ(ReadPicture(*pTarget).pixels, (Pixels{k_red, k_green}));
+    }
+}
+
+TEST_F(Gpu, TheViewDecidesAboutSrgb) {
+    using enum EFormat;
+    const std::tuple<EFormat, EFormat, uint8_t> cases[] = {
+        {R8G8B8A8_UNorm, R8G8B8A8_UNorm, 128},
+        {R8G8B8A8_UNorm, R8G8B8A8_UNorm_sRGB, 188},
+        {R8G8B8A8_UNorm_sRGB, R8G8B8A8_UNorm, 55},
+        {R8G8B8A8_UNorm_sRGB, R8G8B8A8_UNorm_sRGB, 128}};
+    const TextureDesc_t typeless{.unWidth = 1, .unHeight = 1, .eFormat = R8G8B8A8_Typeless};
+    const auto pGrey = CreateTexture(typeless, {{128, 128, 128, 128}});
+    const auto pTarget = CreateTexture(typeless);
+    for (const auto& [eRead, eWritten, unGrey] : cases) {
+        Begin(*pTarget, {eWritten});
+        Draw({.pPicture = m_pDevice->CreateShaderResourceView(*pGrey, {eRead}).Get()});
+        EXPECT_TRUE(ReadPicture(*pTarget).IsAll({unGrey, unGrey, unGrey, 128}, 1));
+    }
+}
+
+TEST_F(Gpu, ResolvesAndMipsAverageInTheFormatAskedFor) {
+    using enum EFormat;
+    const std::tuple<EFormat, uint8_t, uint32_t> cases[] = {{R8G8B8A8_UNorm, 128, 0},
+                                                            {R8G8B8A8_UNorm, 128, 1},
+                                                            {R8G8B8A8_UNorm_sRGB, 188, 0},
+                                                            {R8G8B8A8_UNorm_sRGB, 188, 1}};
+    for (const auto& [eFormat, unHalf, unSlice] : cases) {
+        const Rgba_t grey{unHalf, unHalf, unHalf, 255};
+        const auto pSamples = CreateTexture({2, 2, 1, 2, R8G8B8A8_Typeless, 8});
+        EXPECT_GE(pSamples->GetDesc().unSampleCount, 4u);
+        Begin(*pSamples, {.eFormat = eFormat, .unFirstSlice = unSlice});
+        Draw({.tint = k_black});
+        Draw({}, 3);
+        const auto pResolved = CreateTexture({2, 2, 0, 2, R8G8B8A8_Typeless});
+        m_pContext->ResolveSubresource(*pResolved, GetSubresource(0, unSlice, 2), *pSamples,
+                                       unSlice, eFormat);
+        const Picture_t resolved = ReadPicture(*pResolved, GetSubresource(0, unSlice, 2));
+        EXPECT_EQ(resolved.At(0, 0), k_white);
+        EXPECT_TRUE(resolved.At(1, 0).IsNear(grey)) << resolved.At(1, 0);
+        EXPECT_EQ(resolved.At(1, 1), k_black);
+
+        const PipelineState_t before = m_pContext->GetState();
+        m_pContext->GenerateMips(*m_pDevice->CreateShaderResourceView(*pResolved, {eFormat}));
+        EXPECT_TRUE(ReadPicture(*pResolved, GetSubresource(1, unSlice, 2)).IsAll(grey, 1));
+        EXPECT_TRUE(m_pContext->GetState() == before);
+    }
+}
+
+TEST_F(Gpu, ADrawReadsWhatADispatchWrote) {
+    const auto pPattern = CreateTexture(
+        {.unWidth = 4, .unHeight = 4, .unBindFlags = Bind_UnorderedAccess | Bind_ShaderResource});
+    const auto pBlue = CreateBuffer(Bind_ConstantBuffer, Bytes(Color_t{0.2f}));
+    m_pContext->SetShader(EShaderStage::Compute, m_pComputeShader.Get());
+    m_pContext->SetConstantBuffers(EShaderStage::Compute, 4, std::array{pBlue.Get()});
+    m_pContext->SetUnorderedAccessViews(
+        1, std::array{m_pDevice->CreateUnorderedAccessView(*pPattern).Get()});
+    m_pContext->Dispatch(1, 1, 1);
+    m_pContext->Dispatch(2, 2, 1);
+
+    const auto pTarget = CreateTarget(4, 4);
+    Begin(*pTarget);
+    Draw({.pPicture = m_pDevice->CreateShaderResourceView(*pPattern).Get()});
+    EXPECT_EQ(ReadPicture(*pTarget).At(3, 2), (Rgba_t{3, 2, 51, 255}));
+}
+
+TEST_F(Gpu, EmptySlotsAndTheTargetItselfReadAsZeros) {
+    const auto pTarget = CreateTexture({2, 1}, {k_red, k_red});
+    Begin(*pTarget);
+    Draw({.pPicture = m_pDevice->CreateShaderResourceView(*pTarget).Get(),
+          .scaleAndOffset = k_leftHalf});
+    Draw({.scaleAndOffset = k_rightHalf});
+    m_pContext->SetConstantBuffers(EShaderStage::Pixel, 0, std::array<IBuffer*, 1>{});
+    m_pContext->Draw(4);
+    EXPECT_TRUE(ReadPicture(*pTarget).IsAll(k_nothing));
+}
+
+TEST_F(Gpu, IndicesOfBothSizesPickVertices) {
+    const auto pShort = CreateBuffer(Bind_IndexBuffer, Bytes(std::array<uint16_t, 4>{9, 0, 1, 2}));
+    const auto pLong = CreateBuffer(Bind_IndexBuffer, Bytes(std::array<uint32_t, 2000>{1, 0, 2}));
+    const auto pTarget = CreateTarget(4, 4);
+    Begin(*pTarget);
+    Draw({.tint = k_black});
+    m_pContext->SetIndexBuffer(pShort.Get(), EIndexFormat::UInt16);
+    m_pContext->UpdateBuffer(*m_pMaterial, 0, Bytes(k_red.ToColor()));
+    m_pContext->DrawIndexed(3, 1);
+    m_pContext->SetIndexBuffer(pLong.Get(), EIndexFormat::UInt32);
+    m_pContext->UpdateBuffer(*m_pMaterial, 0, Bytes(k_green.ToColor()));
+    m_pContext->DrawIndexed(3, 0, 1);
+    const Picture_t picture = ReadPicture(*pTarget);
+    EXPECT_EQ(picture.At(0, 0), k_red);
+    EXPECT_EQ(picture.At(3, 3), k_green);
+}
+
+TEST_F(Gpu, ClearsAndUploadsKeepTheirOrderAmongDraws) {
+    const auto pPicture = CreateTexture({1, 1}, {k_red});
+    const auto pView = m_pDevice->CreateShaderResourceView(*pPicture);
+    const auto pTarget = CreateTarget(4, 1);
+    const auto column = [](float flIndex) {
+        return std::array{0.25f, 1.0f, flIndex / 2 - 0.75f, 0.0f};
+    };
+    m_pContext->Flush();
+    Begin(*pTarget);
+    Draw({});
+    m_pContext->ClearRenderTarget(*m_pContext->GetState().renderTargets[0], k_black.ToColor());
+    Draw({.pPicture = pView.Get(), .scaleAndOffset = column(0)});
+    m_pContext->UpdateTexture(*pPicture, 0, nullptr, &k_green, 0);
+    Draw({.pPicture = pView.Get(), .scaleAndOffset = column(1)});
+    m_pContext->ClearRenderTarget(*m_pDevice->CreateRenderTargetView(*pPicture), k_blue.ToColor());
+    Draw({.pPicture = pView.Get(), .scaleAndOffset = column(2)});
+    EXPECT_EQ(ReadPicture(*pTarget).pixels, (Pixels{k_red, k_green, k_blue, k_black}));
+}
+
+TEST_F(Gpu, AFrameIsOnePassAndMakesNothingOnceWarm) {
+    const auto pTarget = CreateTarget(8, 8);
+    const auto pPicture = CreateTexture({1, 1});
+    const auto drawFrame = [&] {
+        Begin(*pTarget);
+        m_pContext->ClearRenderTarget(*m_pContext->GetState().renderTargets[0], {});
+        Draw({});
+        m_pContext->UpdateTexture(*pPicture, 0, nullptr, &k_green, 0);
+        for (int i = 0; i < 20; ++i)
+            Draw({.pPicture = m_pDevice->CreateShaderResourceView(*pPicture).Get()});
+        EXPECT_EQ(m_pContext->WaitForIdle(), EResult::Ok);
+    };
+    drawFrame();
+    const auto warm = m_pDevice->GetStatistics();
+    for (int i = 0; i < 10; ++i)
+        drawFrame();
+    const auto later = m_pDevice->GetStatistics();
+    EXPECT_EQ(later.ulRenderPasses - warm.ulRenderPasses, 10u);
+    EXPECT_EQ(later.ulSubmissions - warm.ulSubmissions, 10u);
+    EXPECT_EQ(later.ulPipelines, warm.ulPipelines);
+    EXPECT_EQ(later.ulAllocations, warm.ulAllocations);
+    EXPECT_TRUE(ReadPicture(*pTarget).IsAll(k_green));
+}
+
+TEST_F(Gpu, ADeferredListRunsOnlyWhenExecutedAndLeavesTheStateAsAsked) {
+    const auto pTarget = CreateTarget(2, 1);
+    const CRef<IContext> pImmediate = std::exchange(m_pContext, m_pDevice->CreateDeferredContext());
+    Begin(*pTarget);
+    Draw({.tint = k_red, .scaleAndOffset = k_leftHalf});
+    Draw({.pPicture = m_pDevice->CreateShaderResourceView(*CreateTexture({1, 1}, {k_blue})).Get(),
+          .scaleAndOffset = k_rightHalf});
+    const auto pList = m_pContext->FinishCommandList(false);
+    EXPECT_TRUE(m_pContext->GetState() == PipelineState_t{});
+    EXPECT_TRUE(ReadPicture(*pTarget).IsAll(k_nothing));
+
+    m_pContext = pImmediate;
+    Begin(*CreateTarget(1, 1));
+    const PipelineState_t before = m_pContext->GetState();
+    m_pContext->ExecuteCommandList(*pList, true);
+    EXPECT_TRUE(m_pContext->GetState() == before);
+    EXPECT_EQ(ReadPicture(*pTarget).pixels, (Pixels{k_red, k_blue}));
+    m_pContext->ExecuteCommandList(*pList, false);
+    EXPECT_TRUE(m_pContext->GetState() == PipelineState_t{});
+}
+
+TEST_F(Gpu, TimestampsGrowWithTheWorkDrawn) {
+    const auto pTarget = CreateTarget(1024, 1024);
+    const auto pStart = m_pDevice->CreateQuery(EQueryType::Timestamp);
+    const auto pEnd = m_pDevice->CreateQuery(EQueryType::Timestamp);
+    EXPECT_EQ(m_pContext->GetQueryData(*pStart), EResult::InvalidCall);
+
+    Begin(*pTarget);
+    const BlendDesc_t add{true, EBlendFactor::One, EBlendFactor::One};
+    m_pContext->SetBlendState(m_pDevice->CreateBlendState(add).Get());
+    const auto measure = [&](int nDraws) {
+        m_pContext->IssueQuery(*pStart);
+        for (int i = 0; i < nDraws; ++i)
+            Draw({});
+        m_pContext->IssueQuery(*pEnd);
+        QueryData_t start, end;
+        EXPECT_EQ(m_pContext->GetQueryData(*pEnd, &end, k_patience), EResult::Ok);
+        EXPECT_EQ(m_pContext->GetQueryData(*pStart, &start), EResult::Ok);
+        EXPECT_FALSE(end.bDisjoint);
+        EXPECT_GT(end.ulTimestamp, start.ulTimestamp);
+        return end.ulTimestamp - start.ulTimestamp;
+    };
+    // Load only ever adds time, so the least of several runs is the one to compare with.
+    const uint64_t ulMuch = std::min(measure(60), measure(60));
+    EXPECT_TRUE(WaitFor([&] { return measure(1) * 5 < ulMuch; }));
+
+    for (int i = 0; i < 200; ++i) // More than one batch holds.
+        m_pContext->IssueQuery(*pStart);
+    measure(1);
+}
+
+} // namespace

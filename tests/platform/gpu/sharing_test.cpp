@@ -1,0 +1,181 @@
+#include "painter.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t k_unFrames = 1000;
+constexpr uint32_t k_unBufferWords = 4096;
+
+Rgba_t Encode(uint32_t unFrame) {
+    return {uint8_t(unFrame), uint8_t(unFrame >> 8), 0, 255};
+}
+
+SharedHandle_t ToHandle(const std::optional<std::string>& sLine) {
+    return std::stoul(sLine.value());
+}
+
+/// Writes each frame's number all over a texture and a buffer, each under its own mutex.
+CHILD_PROCESS(WriteFrames) {
+    CPainter painter;
+    const auto pTexture = painter.CreateTarget(64, 64, Misc_SharedKeyedMutex);
+    const auto pBuffer = painter.m_pDevice->CreateBuffer(
+        {.unSize = k_unBufferWords * 4, .unMiscFlags = Misc_SharedKeyedMutex});
+    painter.Begin(*pTexture);
+    const auto write = [&](uint32_t unFrame) {
+        EXPECT_EQ(pTexture->GetKeyedMutex()->AcquireSync(0, k_patience), EResult::Ok);
+        painter.Draw({.tint = k_blue});
+        painter.m_pContext->Flush();
+        painter.Draw({.tint = Encode(unFrame)});
+        EXPECT_EQ(pTexture->GetKeyedMutex()->ReleaseSync(unFrame % 2), EResult::Ok);
+
+        const std::vector<uint32_t> half(k_unBufferWords / 2, unFrame);
+        EXPECT_EQ(pBuffer->GetKeyedMutex()->AcquireSync(0, k_patience), EResult::Ok);
+        for (const uint32_t unOffset : {0u, k_unBufferWords * 2})
+            painter.m_pContext->UpdateBuffer(*pBuffer, unOffset, std::as_bytes(std::span(half)));
+        EXPECT_EQ(pBuffer->GetKeyedMutex()->ReleaseSync(unFrame % 2), EResult::Ok);
+    };
+    TellParent(std::to_string(pTexture->GetSharedHandle()));
+    TellParent(std::to_string(pBuffer->GetSharedHandle()));
+    for (uint32_t unFrame = 0; unFrame < k_unFrames; ++unFrame)
+        write(unFrame);
+    HearParent();
+    return 0;
+}
+
+// The writer hands every odd frame over with key 1, so the reader knows which one it must see.
+TEST_F(Gpu, AReaderInAnotherProcessNeverSeesATornOrOlderFrame) {
+    auto writer = StartChild("WriteFrames");
+    const auto pTexture = m_pDevice->OpenSharedTexture(ToHandle(writer.ReadLine()));
+    const auto pBuffer = m_pDevice->OpenSharedBuffer(ToHandle(writer.ReadLine()));
+    ASSERT_TRUE(pTexture && pBuffer);
+
+    for (uint32_t unFrame = 1; unFrame < k_unFrames; unFrame += 2) {
+        ASSERT_EQ(pTexture->GetKeyedMutex()->AcquireSync(1, k_patience), EResult::Ok);
+        ASSERT_TRUE(ReadPicture(*pTexture).IsAll(Encode(unFrame)));
+        ASSERT_EQ(pTexture->GetKeyedMutex()->ReleaseSync(0), EResult::Ok);
+
+        ASSERT_EQ(pBuffer->GetKeyedMutex()->AcquireSync(1, k_patience), EResult::Ok);
+        const std::vector<uint32_t> expected(k_unBufferWords, unFrame);
+        ASSERT_EQ(std::memcmp(ReadBytes(*pBuffer).data(), expected.data(), k_unBufferWords * 4), 0);
+        ASSERT_EQ(pBuffer->GetKeyedMutex()->ReleaseSync(0), EResult::Ok);
+    }
+    writer.CloseInput();
+    EXPECT_EQ(writer.Wait(), 0) << writer.ReadAll();
+}
+
+/// Makes a green texture, or opens the one named, and holds it; also its mutex, when told to.
+CHILD_PROCESS(HoldTexture) {
+    CPainter painter;
+    const auto pTexture =
+        arguments.empty()
+            ? painter.CreateTexture(
+                  {.unWidth = 1, .unHeight = 1, .unMiscFlags = Misc_SharedKeyedMutex}, {k_green})
+            : painter.m_pDevice->OpenSharedTexture(ToHandle(arguments[0]));
+    painter.m_pContext->WaitForIdle();
+    TellParent(std::to_string(pTexture->GetSharedHandle()));
+    while (HearParent())
+        TellParent(GetResultName(pTexture->GetKeyedMutex()->AcquireSync(0, k_patience)));
+    return 0;
+}
+
+TEST_F(Gpu, AHandleOpensForAsLongAsAnyProcessHoldsTheResource) {
+    for (const bool bKilled : {false, true}) {
+        const auto end = [&](CChildProcess& process) {
+            bKilled ? process.Kill() : process.CloseInput();
+            EXPECT_TRUE(process.Wait() == 0 || bKilled);
+        };
+        auto creator = StartChild("HoldTexture");
+        const SharedHandle_t hShared = ToHandle(creator.ReadLine());
+        auto holder = StartChild("HoldTexture", {std::to_string(hShared)});
+        ASSERT_EQ(ToHandle(holder.ReadLine()), hShared);
+        end(creator);
+
+        auto pTexture = m_pDevice->OpenSharedTexture(hShared);
+        ASSERT_TRUE(pTexture);
+        EXPECT_TRUE(ReadPicture(*pTexture).IsAll(k_green));
+        EXPECT_FALSE(m_pDevice->OpenSharedBuffer(hShared));
+        pTexture = nullptr;
+        end(holder);
+
+        EResult eResult = EResult::Ok;
+        EXPECT_FALSE(m_pDevice->OpenSharedTexture(hShared, &eResult));
+        EXPECT_EQ(eResult, EResult::NotFound);
+        EXPECT_THAT(m_log.TakeErrors(), testing::ElementsAre(testing::HasSubstr("another kind"),
+                                                             testing::HasSubstr("handle 0x")));
+    }
+}
+
+TEST_F(Gpu, AKilledOwnerAbandonsTheMutex) {
+    for (const bool bOwnerIsCreator : {false, true}) {
+        CRef<ITexture> pTexture;
+        Arguments arguments;
+        if (!bOwnerIsCreator) {
+            pTexture = CreateTarget(1, 1, Misc_SharedKeyedMutex);
+            arguments.push_back(std::to_string(pTexture->GetSharedHandle()));
+        }
+        auto owner = StartChild("HoldTexture", arguments);
+        pTexture = m_pDevice->OpenSharedTexture(ToHandle(owner.ReadLine()));
+        IKeyedMutex& mutex = *pTexture->GetKeyedMutex();
+        owner.WriteLine("acquire");
+        ASSERT_EQ(owner.ReadLine(), "Ok");
+
+        EXPECT_EQ(mutex.ReleaseSync(0), EResult::InvalidCall);
+        EXPECT_EQ(mutex.AcquireSync(0, 30ms), EResult::Timeout);
+        owner.Signal(os::ESignal::Kill);
+        EXPECT_EQ(mutex.AcquireSync(0, k_infinite), EResult::Abandoned);
+
+        Begin(*pTexture);
+        Draw({.tint = k_red});
+        EXPECT_EQ(mutex.ReleaseSync(0), EResult::Ok);
+        EXPECT_EQ(mutex.AcquireSync(0, k_patience), EResult::Ok);
+        EXPECT_TRUE(ReadPicture(*pTexture).IsAll(k_red));
+    }
+}
+
+TEST_F(Gpu, TheMutexBelongsToADevice) {
+    auto pTexture = CreateTarget(1, 1, Misc_SharedKeyedMutex);
+    const auto pAgain = m_pDevice->OpenSharedTexture(pTexture->GetSharedHandle());
+    const auto pOther = CreateDevice()->OpenSharedTexture(pTexture->GetSharedHandle());
+    ASSERT_EQ(pTexture->GetKeyedMutex()->AcquireSync(0, 0s), EResult::Ok);
+    EXPECT_EQ(pAgain->GetKeyedMutex()->AcquireSync(0, 0s), EResult::InvalidCall);
+    EXPECT_EQ(pOther->GetKeyedMutex()->ReleaseSync(0), EResult::InvalidCall);
+    EXPECT_EQ(pOther->GetKeyedMutex()->AcquireSync(0, 0s), EResult::Timeout);
+    pTexture = nullptr;
+    EXPECT_EQ(pOther->GetKeyedMutex()->AcquireSync(0, 0s), EResult::Abandoned);
+}
+
+TEST_F(Gpu, AFenceHoldsWorkAndReleasesBackWithoutBlockingTheCaller) {
+    const auto pOtherDevice = CreateDevice();
+    const auto pFence = m_pDevice->CreateFence(0, true);
+    const auto pTexture = CreateTarget(1, 1, Misc_SharedKeyedMutex);
+    const auto pOtherFence = pOtherDevice->OpenSharedFence(pFence->GetSharedHandle());
+    const auto pOtherTexture = pOtherDevice->OpenSharedTexture(pTexture->GetSharedHandle());
+    const auto pDone = m_pDevice->CreateQuery(EQueryType::Event);
+
+    ASSERT_EQ(pTexture->GetKeyedMutex()->AcquireSync(0, 0s), EResult::Ok);
+    m_pContext->Wait(*pFence, 5);
+    Begin(*pTexture);
+    Draw({.tint = k_red});
+    m_pContext->IssueQuery(*pDone);
+    ASSERT_EQ(pTexture->GetKeyedMutex()->ReleaseSync(0), EResult::Ok);
+    EXPECT_EQ(pTexture->GetKeyedMutex()->ReleaseSync(0), EResult::InvalidCall);
+    m_pContext->Signal(*pFence, 6);
+
+    pOtherDevice->GetImmediateContext().Signal(*pOtherFence, 4);
+    EXPECT_EQ(pOtherTexture->GetKeyedMutex()->AcquireSync(0, 50ms), EResult::Timeout);
+    EXPECT_EQ(m_pContext->GetQueryData(*pDone), EResult::NotReady);
+    EXPECT_TRUE(ReadPicture(*pOtherTexture).IsAll({}));
+
+    pOtherDevice->GetImmediateContext().Signal(*pOtherFence, 5);
+    EXPECT_EQ(pOtherTexture->GetKeyedMutex()->AcquireSync(0, k_patience), EResult::Ok);
+    EXPECT_TRUE(ReadPicture(*pOtherTexture).IsAll(k_red));
+    EXPECT_TRUE(pOtherFence->WaitForValue(6, k_patience));
+    EXPECT_EQ(m_pContext->GetQueryData(*pDone), EResult::Ok);
+
+    // A wait that is never answered must not keep the device from ending.
+    m_pContext->Wait(*pFence, 100);
+    Draw({});
+}
+
+} // namespace

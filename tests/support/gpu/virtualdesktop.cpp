@@ -1,0 +1,84 @@
+#include "support/gpu/virtualdesktop.h"
+
+#include <xcb/xcb.h>
+
+namespace support {
+namespace {
+
+template <typename Reply>
+auto Own(Reply* pReply) {
+    return std::unique_ptr<Reply, decltype(&std::free)>(pReply, std::free);
+}
+
+} // namespace
+
+struct CVirtualDesktop::Connection_t {
+    xcb_connection_t* pX;
+
+    ~Connection_t() { xcb_disconnect(pX); }
+    xcb_window_t GetRoot() const { return xcb_setup_roots_iterator(xcb_get_setup(pX)).data->root; }
+};
+
+CVirtualDesktop::CVirtualDesktop(CPrivateFolders& folders, uint32_t unWidth, uint32_t unHeight)
+    : m_server(
+          StartProgram({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
+                        std::to_string(unWidth) + "x" + std::to_string(unHeight) + "x24"})) {
+    const std::string sDisplay = ":" + m_server.ReadLine().value_or("");
+    m_pConnection.reset(new Connection_t{xcb_connect(sDisplay.c_str(), nullptr)});
+    if (xcb_connection_has_error(m_pConnection->pX))
+        throw std::runtime_error("Xvfb did not start");
+    folders.SetVariable("DISPLAY", sDisplay);
+}
+
+CVirtualDesktop::~CVirtualDesktop() {
+    // Asked to end, it removes its socket.
+    m_pConnection.reset();
+    m_server.Signal(os::ESignal::Terminate);
+    m_server.Wait();
+}
+
+Picture_t CVirtualDesktop::Grab(uintptr_t unWindow) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto window = unWindow ? static_cast<xcb_window_t>(unWindow) : m_pConnection->GetRoot();
+    const auto pSize = Own(xcb_get_geometry_reply(pX, xcb_get_geometry(pX, window), nullptr));
+    if (!pSize)
+        return {};
+    const auto pImage =
+        Own(xcb_get_image_reply(pX,
+                                xcb_get_image(pX, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                              pSize->width, pSize->height, ~0u),
+                                nullptr));
+    if (!pImage)
+        return {};
+
+    Picture_t picture{pSize->width, pSize->height, Pixels(size_t{pSize->width} * pSize->height)};
+    const uint8_t* pBgrx = xcb_get_image_data(pImage.get());
+    for (Rgba_t& pixel : picture.pixels) {
+        pixel = {pBgrx[2], pBgrx[1], pBgrx[0], 255};
+        pBgrx += sizeof pixel;
+    }
+    return picture;
+}
+
+uintptr_t CVirtualDesktop::FindWindow(std::string_view sTitle) const {
+    constexpr uint32_t k_unLongestTitleInWords = 64;
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto pTree =
+        Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, m_pConnection->GetRoot()), nullptr));
+    if (!pTree)
+        return 0;
+    for (const xcb_window_t window :
+         std::span(xcb_query_tree_children(pTree.get()), pTree->children_len)) {
+        const auto pName =
+            Own(xcb_get_property_reply(pX,
+                                       xcb_get_property(pX, 0, window, XCB_ATOM_WM_NAME,
+                                                        XCB_ATOM_ANY, 0, k_unLongestTitleInWords),
+                                       nullptr));
+        if (pName && std::string_view(static_cast<const char*>(xcb_get_property_value(pName.get())),
+                                      pName->value_len) == sTitle)
+            return window;
+    }
+    return 0;
+}
+
+} // namespace support

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "support/childprocess.h"
+#include "support/gpu/picture.h"
+#include "support/privatefolders.h"
+
+namespace support {
+
+/// An X server of the test's own, without a window manager. DISPLAY names it from now on.
+class CVirtualDesktop {
+public:
+    /// Throws when it does not start.
+    explicit CVirtualDesktop(CPrivateFolders& folders, uint32_t unWidth = 1280,
+                             uint32_t unHeight = 720);
+    ~CVirtualDesktop();
+
+    /// What a visible window shows, as opaque pixels; without a window, the whole desktop.
+    Picture_t Grab(uintptr_t unWindow = 0) const;
+
+    /// The top-level window with this title; zero if there is none.
+    uintptr_t FindWindow(std::string_view sTitle) const;
+
+private:
+    struct Connection_t;
+
+    CChildProcess m_server;
+    std::unique_ptr<Connection_t> m_pConnection;
+};
+
+} // namespace support
