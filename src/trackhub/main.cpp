@@ -56,7 +56,9 @@ void RunMainLoop(CTrackHub& server) {
         if (os::GetTerminationRequestCount() > 0)
             server.GetLifetime().QuitAllProcesses();
         server.RunFrame();
-        os::SleepUntilTicks(nEarliestNextFrame);
+        // Even a sleep that is over arms a timer, which costs more than an idle frame does.
+        if (GetTicks() < nEarliestNextFrame)
+            os::SleepUntilTicks(nEarliestNextFrame);
     }
 }
 

@@ -52,7 +52,7 @@ void CWebInterface::RegisterHandlers(CConnectionThread& connection) {
     connection.RegisterHandler<VRMsg_RegisterExternalWebRoot, CAppCoreContext>(
         [this](CAppCoreContext& sender, const auto& request, auto& response) {
             response.set_loaded(
-                RegisterExternalWebRoot(sender.GetProcessId(), request.root_path()));
+                OnMsg_RegisterExternalWebRoot(sender.GetProcessId(), request.root_path()));
             return true;
         });
 }
@@ -71,7 +71,8 @@ std::vector<std::string> CWebInterface::GetExternalRoots() const {
     return folders;
 }
 
-bool CWebInterface::RegisterExternalWebRoot(uint32_t unProcessId, const std::string& sFolder) {
+bool CWebInterface::OnMsg_RegisterExternalWebRoot(uint32_t unProcessId,
+                                                  const std::string& sFolder) {
     const std::string sRoot = FixPathSlashes(sFolder);
     {
         const std::scoped_lock lock(m_mutex);

@@ -31,7 +31,7 @@ public:
 
 private:
     bool PublishSecret();
-    bool RegisterExternalWebRoot(uint32_t unProcessId, const std::string& sFolder);
+    bool OnMsg_RegisterExternalWebRoot(uint32_t unProcessId, const std::string& sFolder);
     bool WaitForPage(const char* pchMailbox);
 
     CVRMailboxServer& m_registry;
