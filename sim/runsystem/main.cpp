@@ -1,0 +1,112 @@
+// Stands in for the status application behind scripts/run: it starts the system of the run folder
+// that the environment names, keeps it up while a program runs, and then ends all of it.
+
+#include "os/process.h"
+#include "os/termination.h"
+#include "runsystem/runoptions.h"
+#include "tandril/tandril_api.h"
+#include "vrcore/commandline.h"
+#include "vrcore/environment.h"
+#include "vrcore/json.h"
+#include "vrcore/pathregistry.h"
+#include "vrcore/paths.h"
+#include "vrcore/process.h"
+#include "vrcore/timer.h"
+
+#include <cstdio>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Exit codes, as a shell has them.
+constexpr int k_nFailed = 1;
+constexpr int k_nBadUsage = 2;
+constexpr int k_nProgramNotFound = 127;
+constexpr int k_nInterrupted = 130;
+
+constexpr auto k_exitAllowance = 5s;
+
+bool StartSystem(const RunOptions_t& options) {
+    const std::string sFile = JoinPath(PathRegistry_GetConfigPath(), "overwrite.vrsettings");
+    if (!Json_WriteFile(sFile, options.settings)) {
+        std::fprintf(stderr, "Unable to write %s\n", sFile.c_str());
+        return false;
+    }
+    vr::EVRInitError eError = vr::VRInitError_None;
+    vr::VR_InitInternal2(&eError, vr::VRApplication_Utility, nullptr);
+    if (eError) {
+        std::fprintf(stderr, "The system did not start: %s. Its logs are in %s\n",
+                     vr::VR_GetVRInitErrorAsSymbol(eError), PathRegistry_GetLogPath().c_str());
+    }
+    return !eError;
+}
+
+void EndProcess(os::CProcess& process) {
+    static_cast<void>(process.Signal(os::ESignal::Terminate));
+    if (process.WaitForExit(k_exitAllowance))
+        return;
+    static_cast<void>(process.Signal(os::ESignal::Kill));
+    process.WaitForExit();
+}
+
+int RunProgram(const RunOptions_t& options) {
+    auto process = os::CProcess::Spawn({.arguments = options.program});
+    if (!process) {
+        std::fprintf(stderr, "Unable to run %s: %s\n", options.program.front().c_str(),
+                     process.Error().Text().c_str());
+        return k_nProgramNotFound;
+    }
+
+    const int64_t nStartTicks = GetTicks();
+    while (!process->WaitForExit(20ms)) {
+        const bool bInterrupted = os::GetTerminationRequestCount() > 0;
+        const bool bTimeIsUp =
+            options.flSeconds && TicksToSeconds(GetTicks() - nStartTicks) >= *options.flSeconds;
+        if (bInterrupted || bTimeIsUp) {
+            EndProcess(*process);
+            return bInterrupted ? k_nInterrupted : 0;
+        }
+    }
+    return process->ExitStatus().value_or(k_nFailed);
+}
+
+/// Those who started this program have the same run folder if it came from further up.
+std::vector<uint32_t> ListProcessesToEnd() {
+    std::vector<uint32_t> ids = os::ListProcessesOfThisSystem();
+    for (uint32_t unId = ProcessGetCurrentId(); unId != 0; unId = GetParentProcessId(unId))
+        std::erase(ids, unId);
+    return ids;
+}
+
+void StopSystem() {
+    if (vr::IVRControlPanel* pControlPanel = vr::VRControlPanel())
+        pControlPanel->QuitAll(false);
+    vr::VR_ShutdownInternal();
+
+    const os::CDeadline deadline = k_exitAllowance;
+    for (std::vector<uint32_t> ids; !(ids = ListProcessesToEnd()).empty();) {
+        for (const uint32_t unId : ids) {
+            auto process = os::CProcess::Open(unId);
+            if (process && !process->WaitForExit(deadline) && process->Signal(os::ESignal::Kill))
+                process->WaitForExit();
+        }
+    }
+}
+
+} // namespace
+
+int main() {
+    const std::optional<RunOptions_t> options = RunOptions_t::Parse(CCommandLine().GetArguments());
+    if (!options)
+        return k_nBadUsage;
+    if (GetEnvironmentVariableAsString("LUMETRA_RUN_DIR").empty()) {
+        std::fputs("This program ends every process of its system. Use scripts/run.\n", stderr);
+        return k_nBadUsage;
+    }
+
+    os::CatchTerminationRequests();
+    const int nStatus = StartSystem(*options) ? RunProgram(*options) : k_nFailed;
+    StopSystem();
+    return nStatus;
+}

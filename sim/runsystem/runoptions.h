@@ -1,0 +1,18 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+/// The command line of scripts/run.
+struct RunOptions_t {
+    /// Nothing after a complaint on standard error.
+    static std::optional<RunOptions_t> Parse(std::span<const std::string> arguments);
+
+    std::optional<double> flSeconds;
+    Json::Value settings{Json::objectValue}; ///< By section and key.
+    std::vector<std::string> program = {"hubctl", "--info"};
+};
