@@ -1,17 +1,8 @@
 #include "rendererfixture.h"
 
-#include "gpu/log.h"
 #include "vrcore/files.h"
 
 #include <cstring>
-
-namespace {
-
-void FailOnValidation(gpu::ELogLevel eLevel, const char* pchMessage) {
-    EXPECT_NE(eLevel, gpu::ELogLevel::Validation) << pchMessage;
-}
-
-} // namespace
 
 INSTANTIATE_TEST_SUITE_P(, EitherRenderer, testing::Values(EApi::D3D11, EApi::Vulkan),
                          [](const auto& info) {
@@ -58,8 +49,6 @@ IVRRenderer& RendererTest::CreateRenderer(EApi eApi) {
         return *m_pVulkan;
     }
 
-    SetVariable("LUMETRA_VKVALIDATION", "1");
-    gpu::AddLogCallback(FailOnValidation);
     m_pD3D11 = std::make_unique<CD3D11VRRenderer>();
     m_pDevice = gpu::CreateDevice();
     if (!m_pDevice ||

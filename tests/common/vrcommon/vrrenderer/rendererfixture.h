@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/gpu/gpulog.h"
 #include "support/logcapture.h"
 #include "support/privatesystem.h"
 #include "support/vulkan/vulkanapplication.h"
@@ -82,6 +83,7 @@ protected:
     void WaitForGpu();
 
     support::CLogCapture m_log;
+    support::CGpuLog m_validation;
     CShaderFiles m_shaders;
     gpu::CRef<gpu::IDevice> m_pDevice;
     std::optional<support::CVulkanApplication> m_application;
