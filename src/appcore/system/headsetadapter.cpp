@@ -2,6 +2,7 @@
 
 #include "gpu/device.h"
 #include "os/system.h"
+#include "vrcommon/displays/rtpanelloader.h"
 #include "vrcommon/vrrenderer/vulkan/vulkanfunctions.h"
 #include "vrcore/files.h"
 #include "vrcore/log.h"
@@ -145,8 +146,8 @@ std::optional<int32_t> CHeadsetAdapter::ReadEdidVendorId() const {
 
 uint64_t CHeadsetAdapter::FindLuidByDisplay() const {
     const std::optional<int32_t> nVendorId = ReadEdidVendorId();
-    const uint64_t ulLuid = nVendorId ? FindLuidForEdidVendor(*nVendorId) : 0;
-    if (nVendorId && ulLuid == 0)
+    uint64_t ulLuid = nVendorId ? FindLuidForEdidVendor(*nVendorId) : 0;
+    if (nVendorId && ulLuid == 0 && !WinRT_GetAdapterLuidForEdidVendor(*nVendorId, &ulLuid))
         LogInfo("Failed to get graphics adapter LUID for EDID VendorId=%#04X\n", *nVendorId);
     return ulLuid;
 }

@@ -1,0 +1,136 @@
+#include "rtpanel/scanout/timedpanel.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr gpu::Timeout_t k_copyTimeout = 10s;
+
+/// A panel has no alpha.
+void CopyAsOpaqueRgba(const gpu::Mapped_t& source, const gpu::TextureDesc_t& desc,
+                      uint8_t* pTarget) {
+    const bool bBlueFirst =
+        gpu::GetFormatInfo(desc.eFormat)->eFamily == gpu::EFormat::B8G8R8A8_Typeless;
+    for (size_t y = 0; y < desc.unHeight; ++y) {
+        const uint8_t* pPixel = static_cast<const uint8_t*>(source.pData) + y * source.unRowPitch;
+        for (uint32_t x = 0; x < desc.unWidth; ++x, pPixel += Image_t::k_unPixelSize) {
+            *pTarget++ = pPixel[bBlueFirst ? 2 : 0];
+            *pTarget++ = pPixel[1];
+            *pTarget++ = pPixel[bBlueFirst ? 0 : 2];
+            *pTarget++ = UINT8_MAX;
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<CTimedPanel> CTimedPanel::Create(std::unique_ptr<CPanelConnector> pConnector) {
+    if (!pConnector || !pConnector->Claim())
+        return nullptr;
+    std::unique_ptr<CTimedPanel> pPanel(new CTimedPanel);
+    pPanel->m_pConnector = std::move(pConnector);
+    pPanel->m_pDevice = gpu::CreateDevice();
+    if (!pPanel->m_pDevice)
+        return nullptr;
+    pPanel->m_pCopyFence = pPanel->m_pDevice->CreateFence(0, false);
+    pPanel->m_pCapture =
+        CPanelCaptureService::Start(pPanel->m_pConnector->GetDescription(),
+                                    std::bind_front(&CTimedPanel::ReadShownFrame, pPanel.get()));
+    return pPanel->m_pCopyFence && pPanel->m_pCapture ? std::move(pPanel) : nullptr;
+}
+
+bool CTimedPanel::CreateSurfaces(gpu::EFormat eFormat) {
+    const PanelDescription_t& panel = m_pConnector->GetDescription();
+    std::vector<gpu::CRef<gpu::ITexture>> surfaces(k_unSurfaceCount);
+    for (gpu::CRef<gpu::ITexture>& pSurface : surfaces) {
+        pSurface = m_pDevice->CreateTexture(
+            {.unWidth = panel.unWidth,
+             .unHeight = panel.unHeight,
+             .eFormat = eFormat,
+             .unBindFlags = gpu::Bind_RenderTarget | gpu::Bind_ShaderResource,
+             .unMiscFlags = gpu::Misc_Shared});
+        if (!pSurface)
+            return false;
+    }
+    m_surfaces = std::move(surfaces);
+    m_unCurrentSurface = 0;
+    return true;
+}
+
+uint64_t CTimedPanel::Present() {
+    WaitForPresent();
+
+    std::unique_lock lock(m_frameMutex);
+    const CPanelCaptureService::Shown_t shown{m_pConnector->GetClock().GetNext().ulCounter,
+                                              m_latest.shown.ulNumber + 1};
+    m_previous = std::exchange(m_latest, {&GetCurrentSurface(), shown});
+    m_unCurrentSurface = (m_unCurrentSurface + 1) % k_unSurfaceCount;
+    m_readEnded.wait(lock, [&] { return m_pBeingRead != &GetCurrentSurface(); });
+    return shown.ulVsync;
+}
+
+Vsync_t CTimedPanel::WaitForPresent(uint32_t unFurtherVsyncs) {
+    std::unique_lock lock(m_frameMutex);
+    const uint64_t ulAwaited = m_latest.shown.ulVsync + unFurtherVsyncs;
+    lock.unlock();
+
+    for (;;) {
+        const CVsyncClock clock = m_pConnector->GetClock();
+        const Vsync_t last = clock.GetLast();
+        if (last.ulCounter >= ulAwaited)
+            return last;
+        os::SleepUntilTicks(clock.Get(last.ulCounter + 1).nTicks);
+        if (!m_pConnector->IsPluggedIn())
+            return last; // The clock may be another panel's by now.
+    }
+}
+
+CPanelCaptureService::Shown_t CTimedPanel::ReadShownFrame(std::span<uint8_t> pixels) {
+    std::unique_lock lock(m_frameMutex);
+    const bool bFlipped = m_pConnector->GetClock().GetLast().ulCounter >= m_latest.shown.ulVsync;
+    const Frame_t frame = bFlipped ? m_latest : m_previous;
+    m_pBeingRead = frame.pSurface.Get();
+    lock.unlock();
+
+    const bool bCopied = frame.pSurface && CopyToStaging(*frame.pSurface);
+    lock.lock();
+    m_pBeingRead = nullptr;
+    lock.unlock();
+    m_readEnded.notify_all();
+
+    return bCopied && ReadStaging(pixels) ? frame.shown : CPanelCaptureService::Shown_t{};
+}
+
+bool CTimedPanel::CopyToStaging(gpu::ITexture& surface) {
+    const gpu::TextureDesc_t& desc = surface.GetDesc();
+    if (!m_pStaging || m_pStaging->GetDesc().eFormat != desc.eFormat) {
+        m_pStaging = m_pDevice->CreateTexture({.unWidth = desc.unWidth,
+                                               .unHeight = desc.unHeight,
+                                               .eFormat = desc.eFormat,
+                                               .eUsage = gpu::EUsage::Staging,
+                                               .unCpuAccessFlags = gpu::CpuAccess_Read});
+    }
+    if (!m_pStaging)
+        return false;
+
+    auto lock = LockContext();
+    gpu::IContext& context = m_pDevice->GetImmediateContext();
+    context.CopyResource(*m_pStaging, surface);
+    context.Signal(*m_pCopyFence, ++m_ulCopies);
+    context.Flush();
+    lock.unlock(); // The presenter may need the context meanwhile.
+    return m_pCopyFence->WaitForValue(m_ulCopies, k_copyTimeout);
+}
+
+bool CTimedPanel::ReadStaging(std::span<uint8_t> pixels) {
+    auto lock = LockContext();
+    gpu::IContext& context = m_pDevice->GetImmediateContext();
+    gpu::Mapped_t mapped;
+    if (context.Map(*m_pStaging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
+        return false;
+    lock.unlock();
+    CopyAsOpaqueRgba(mapped, m_pStaging->GetDesc(), pixels.data());
+    lock.lock();
+    context.Unmap(*m_pStaging, 0);
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "gpu/device.h"
+#include "rtpanel/panel/panelcapture.h"
+
+#include <condition_variable>
+#include <mutex>
+
+/// Drives the panel in the connector as a display engine would: a presented surface comes onto the
+/// panel at the next vsync and stays there until another does. Which one that is follows from the
+/// clock, so there is no thread to be late, and pixels are touched only for CapturePanel.
+/// One thread presents; any may wait and ask.
+class CTimedPanel {
+public:
+    static constexpr uint32_t k_unSurfaceCount = 3;
+
+    /// Claims the panel. Null when it is taken, or there is no graphics device.
+    static std::unique_ptr<CTimedPanel> Create(std::unique_ptr<CPanelConnector> pConnector);
+
+    CPanelConnector& GetConnector() const { return *m_pConnector; }
+    gpu::IDevice& GetDevice() const { return *m_pDevice; }
+
+    /// To be held for each use of the device's immediate context, but not while presenting.
+    std::unique_lock<std::mutex> LockContext() { return std::unique_lock(m_contextMutex); }
+
+    /// Replaces the shared render targets that are presented in turn, starting with the first.
+    /// The format is eight-bit RGBA or BGRA.
+    bool CreateSurfaces(gpu::EFormat eFormat);
+    std::span<const gpu::CRef<gpu::ITexture>> GetSurfaces() const { return m_surfaces; }
+
+    /// The one that Present will show. The panel has finished with it.
+    gpu::ITexture& GetCurrentSurface() const { return *m_surfaces[m_unCurrentSurface]; }
+
+    /// Returns the vsync that will show the surface, after waiting for the previous present.
+    /// What another device draws into it must have finished.
+    uint64_t Present();
+
+    /// Waits until the last present has been on the panel for that many further vsyncs, and returns
+    /// the newest vsync.
+    Vsync_t WaitForPresent(uint32_t unFurtherVsyncs = 0);
+
+private:
+    struct Frame_t {
+        gpu::CRef<gpu::ITexture> pSurface;
+        CPanelCaptureService::Shown_t shown;
+    };
+
+    CTimedPanel() = default;
+    CPanelCaptureService::Shown_t ReadShownFrame(std::span<uint8_t> pixels);
+    bool CopyToStaging(gpu::ITexture& surface);
+    bool ReadStaging(std::span<uint8_t> pixels);
+
+    std::unique_ptr<CPanelConnector> m_pConnector;
+    gpu::CRef<gpu::IDevice> m_pDevice;
+    std::mutex m_contextMutex;
+    std::vector<gpu::CRef<gpu::ITexture>> m_surfaces;
+    uint32_t m_unCurrentSurface = 0;
+
+    std::mutex m_frameMutex;
+    Frame_t m_previous; ///< On the panel until the latest one's vsync.
+    Frame_t m_latest;
+    const gpu::ITexture* m_pBeingRead = nullptr;
+    std::condition_variable m_readEnded;
+
+    // The capture thread's.
+    gpu::CRef<gpu::ITexture> m_pStaging;
+    gpu::CRef<gpu::IFence> m_pCopyFence;
+    uint64_t m_ulCopies = 0;
+    std::unique_ptr<CPanelCaptureService> m_pCapture;
+};
