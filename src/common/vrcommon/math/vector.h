@@ -18,11 +18,13 @@ using VectorScalar_t = std::remove_extent_t<decltype(V::v)>;
 template <HmdVector V>
 inline constexpr size_t k_unVectorSize = std::extent_v<decltype(V::v)>;
 
-// Operators live beside their operands, so that they are found from every namespace.
+// Operators live beside their operands, so that they are found from every namespace. The loops are
+// unrolled on request: left as loops they keep vectors out of registers, at several times the cost.
 namespace vr {
 
 template <HmdVector V>
 constexpr V& operator+=(V& a, const V& b) {
+#pragma GCC unroll 4
     for (size_t i = 0; i < k_unVectorSize<V>; ++i)
         a.v[i] += b.v[i];
     return a;
@@ -30,6 +32,7 @@ constexpr V& operator+=(V& a, const V& b) {
 
 template <HmdVector V>
 constexpr V& operator*=(V& a, VectorScalar_t<V> flFactor) {
+#pragma GCC unroll 4
     for (auto& flComponent : a.v)
         flComponent *= flFactor;
     return a;
@@ -47,6 +50,7 @@ constexpr V operator*(VectorScalar_t<V> flFactor, V a) {
 
 template <HmdVector V>
 constexpr V operator/(V a, VectorScalar_t<V> flDivisor) {
+#pragma GCC unroll 4
     for (auto& flComponent : a.v)
         flComponent /= flDivisor;
     return a;
@@ -74,6 +78,7 @@ constexpr V operator-(V a, const V& b) {
 
 template <HmdVector V>
 constexpr bool operator==(const V& a, const V& b) {
+#pragma GCC unroll 4
     for (size_t i = 0; i < k_unVectorSize<V>; ++i) {
         if (a.v[i] != b.v[i])
             return false;
@@ -86,6 +91,7 @@ constexpr bool operator==(const V& a, const V& b) {
 template <HmdVector V>
 constexpr VectorScalar_t<V> Vector_Dot(const V& a, const V& b) {
     VectorScalar_t<V> flSum = 0;
+#pragma GCC unroll 4
     for (size_t i = 0; i < k_unVectorSize<V>; ++i)
         flSum += a.v[i] * b.v[i];
     return flSum;

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "support/figure.h"
+
+namespace bench {
+
+/// Times reads of shared memory against one uncontended lock and unlock of a robust mutex. One call
+/// of `read` performs nOperations of them. Throws if it allocates, here or in a loaded library.
+Measurement_t CompareReadsWithMutex(const std::function<void()>& read, int nOperations);
+
+} // namespace bench

@@ -1,0 +1,162 @@
+#include "system/client/connectedapplication.h"
+#include "vrcommon/sharedstate/applicationsstate.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <sys/socket.h>
+
+using namespace vr;
+using namespace testing;
+
+namespace {
+
+using Events = ConnectedApplication;
+
+constexpr EVREventType k_eMarker = VREvent_ShowDevTools;
+
+VREventRecord_t ButtonPress(EVRButtonId eButton, VROverlayHandle_t ulOverlay = 0) {
+    return {.eType = VREvent_ButtonPress, .data = {.button = {eButton}}, .ulOverlay = ulOverlay};
+}
+
+TEST_F(Events, EachPollerGetsWhatIsMeantForIt) {
+    constexpr VROverlayHandle_t k_ulMine = MakeOverlayHandle(5, 1);
+    const uint32_t unSelf = os::GetCurrentProcessId();
+    const struct {
+        const char* pchName;
+        VREventRecord_t record;
+        bool bApplicationGetsIt, bOverlayGetsIt;
+    } cases[] = {
+        {"for all", {.eType = k_eMarker}, true, true},
+        {"for this process", {.eType = k_eMarker, .unTargetProcessId = unSelf}, true, true},
+        {"for another", {.eType = k_eMarker, .unTargetProcessId = unSelf + 1}, false, false},
+        {"for the overlay", {.eType = k_eMarker, .ulOverlay = k_ulMine}, false, true},
+        {"for another overlay", {.eType = k_eMarker, .ulOverlay = k_ulMine + 1}, false, false},
+        {"a button", ButtonPress(k_EButton_Grip), true, false},
+        {"a button on the overlay", ButtonPress(k_EButton_Grip, k_ulMine), false, true},
+        {"the system button", ButtonPress(k_EButton_System), false, false},
+    };
+
+    uint32_t unCursor = UINT32_MAX;
+    const auto CountForOverlay = [&](EVREventType eType) {
+        int nCount = 0;
+        for (VREvent_t event; Internal().PollNextOverlayEventWithPose(&event, sizeof(event),
+                                                                      k_ulMine, &unCursor, nullptr);)
+            nCount += event.eType == eType;
+        return nCount;
+    };
+    CountForOverlay(k_eMarker);
+    for (const auto& [pchName, record, bApplicationGetsIt, bOverlayGetsIt] : cases) {
+        Server().PostEvent(record);
+        EXPECT_EQ(DrainEvents(record.eType).size(), bApplicationGetsIt) << pchName;
+        EXPECT_EQ(CountForOverlay(record.eType), bOverlayGetsIt) << pchName;
+    }
+}
+
+TEST_F(Events, TheCallersSizeIsKeptTo) {
+    for (const auto& [unSize, unWritten] : {std::pair(40u, 40u), std::pair(100u, 64u)}) {
+        Internal().PostGlobalEvent({.eType = k_eMarker, .data = {{1, 2, 3, 4, 5, 6}}});
+        VREvent_t events[2];
+        std::memset(events, 0xEE, sizeof(events));
+        EXPECT_FALSE(System().PollNextEvent(events, 15));
+        while (events[0].eType != k_eMarker)
+            ASSERT_TRUE(System().PollNextEvent(events, unSize));
+
+        const auto bytes = std::as_bytes(std::span(events));
+        EXPECT_EQ(bytes[unWritten - 1], std::byte{0});
+        EXPECT_THAT(bytes.subspan(unWritten), Each(std::byte{0xEE}));
+    }
+}
+
+TEST_F(Events, TheSceneHearsOfTheFirstAndTheLastFlagThatTakesItsInput) {
+    CSharedBlock<ApplicationsState_t> applications;
+    ASSERT_TRUE(applications.Init());
+    Become(VRApplication_Scene);
+    applications.Lock()->unSceneProcessId = os::GetCurrentProcessId();
+    const struct {
+        ESystemBehaviorFlag eFlag;
+        bool bAdd, bChanges;
+        size_t unFocusEvents;
+    } changes[] = {
+        {SystemBehaviorFlag_LaserMouse, true, true, 1},
+        {SystemBehaviorFlag_LaserMouse, true, false, 0},
+        {SystemBehaviorFlag_DisplaySuppressed, true, true, 0},
+        {SystemBehaviorFlag_LaserMouse, false, true, 0},
+        {SystemBehaviorFlag_DisplaySuppressed, false, true, 1},
+    };
+    DrainEvents(k_eMarker);
+    for (const auto& [eFlag, bAdd, bChanges, unFocusEvents] : changes) {
+        EXPECT_EQ(Internal().AddOrRemoveSystemBehaviorFlag(eFlag, bAdd), bChanges);
+        EXPECT_THAT(DrainEvents(VREvent_InputFocusChanged), SizeIs(unFocusEvents));
+    }
+}
+
+TEST_F(Events, AKilledServerGivesEachPollerOneQuitEvent) {
+    System().AcknowledgeQuit_Exiting(); // So that a slow machine does not end this process.
+    KillServer();
+    const auto quits = DrainEvents(VREvent_Quit);
+    ASSERT_THAT(quits, SizeIs(1));
+    EXPECT_TRUE(quits[0].data.process.bForced && quits[0].data.process.bConnectionLost);
+    EXPECT_THAT(DrainEvents(VREvent_Quit), IsEmpty());
+
+    uint32_t unCursor = UINT32_MAX;
+    VREvent_t event;
+    for (const bool bFirstPoll : {true, false}) {
+        EXPECT_EQ(Internal().PollNextOverlayEventWithPose(&event, sizeof(event),
+                                                          MakeOverlayHandle(1, 0), &unCursor, nullptr),
+                  bFirstPoll);
+    }
+
+    EVRSettingsError eError;
+    VRSettings()->SetBool("test", "key", true, &eError);
+    EXPECT_EQ(eError, VRSettingsError_IPCFailed);
+}
+
+CHILD_PROCESS(IgnoreQuit) {
+    if (VR_Init(VRApplication_Background))
+        return 1;
+    support::TellParent("connected");
+    for (VREvent_t event;; os::SleepFor(std::chrono::milliseconds(10)))
+        VRSystem()->PollNextEvent(&event, sizeof(event));
+}
+
+TEST_F(Events, AnApplicationThatIgnoresTheQuitIsEnded) {
+    auto application = support::StartChild("IgnoreQuit");
+    ASSERT_TRUE(application.WaitForLine("connected"));
+    KillServer();
+    EXPECT_EQ(application.Wait(), 128 + SIGABRT);
+}
+
+/// This process's descriptors whose other end is that process.
+std::set<int> FindSocketsTo(uint32_t unProcessId) {
+    std::set<int> sockets;
+    for (int nDescriptor = 0; nDescriptor < 1024; ++nDescriptor) {
+        ucred peer{};
+        socklen_t unSize = sizeof(peer);
+        if (getsockopt(nDescriptor, SOL_SOCKET, SO_PEERCRED, &peer, &unSize) == 0 &&
+            peer.pid == pid_t(unProcessId)) {
+            sockets.insert(nDescriptor);
+        }
+    }
+    return sockets;
+}
+
+TEST_F(Events, ACutPipeIsConnectedAgain) {
+    VR_ShutdownInternal();
+    const std::set<int> fixtureSockets = FindSocketsTo(ServerProcess().Id());
+    Become(VRApplication_Background);
+    TakeRequestCount(VRMsg_Connect);
+    for (const int nSocket : FindSocketsTo(ServerProcess().Id())) {
+        if (!fixtureSockets.contains(nSocket))
+            shutdown(nSocket, SHUT_RDWR);
+    }
+
+    EXPECT_THAT(DrainEvents(VREvent_Quit), IsEmpty());
+    EXPECT_GE(TakeRequestCount(VRMsg_Connect), 1);
+    VRSettings()->SetInt32("test", "key", 7);
+    EXPECT_EQ(VRSettings()->GetInt32("test", "key"), 7);
+    EXPECT_THAT(DrainEvents(VREvent_Quit), IsEmpty());
+}
+
+} // namespace
