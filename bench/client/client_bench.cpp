@@ -38,7 +38,8 @@ bool QueryPoses(IVRSystem& system) {
 
 /// An application's query for three predicted poses, through the client library.
 BENCH_FIGURE(pose_query_vs_mutex, 60) {
-    const auto serverProcess = support::StartProgram({support::RuntimePath("bin/linux64/trackhub")});
+    const auto serverProcess =
+        support::StartProgram({support::RuntimePath("bin/linux64/trackhub")});
     support::CServerConnection server;
     if (VR_Init(VRApplication_Utility) || !support::WaitFor([] { return QueryPoses(*VRSystem()); }))
         throw std::runtime_error("The simulated devices are not tracked");

@@ -38,12 +38,14 @@ void LockAndUnlockRobustMutex(int nOperations) {
     std::free(pMemory);
 }
 
-bench::Measurement_t bench::CompareReadsWithMutex(const std::function<void()>& read, int nOperations) {
+bench::Measurement_t bench::CompareReadsWithMutex(const std::function<void()>& read,
+                                                  int nOperations) {
     const auto ReadWithoutAllocating = [&] {
         const size_t unAllocations = t_unAllocations;
         read();
         if (t_unAllocations != unAllocations)
             throw std::runtime_error("A read allocated memory");
     };
-    return CompareTimes(ReadWithoutAllocating, [=] { LockAndUnlockRobustMutex(nOperations); }, nOperations);
+    return CompareTimes(
+        ReadWithoutAllocating, [=] { LockAndUnlockRobustMutex(nOperations); }, nOperations);
 }

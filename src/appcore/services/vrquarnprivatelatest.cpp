@@ -206,10 +206,10 @@ EVROverlayError CVRQuarnPrivateLatest::ExchangeCapabilities(bool* pbCapabilities
         return VROverlayError_RequestFailed;
     }
 
-    std::fill_n(pbCapabilities, unCount, false);
-    for (const uint32_t unCapability : response->capabilities()) {
-        if (unCapability > 0 && unCapability < unCount)
-            pbCapabilities[unCapability] = true;
+    // The server lists all that it has. Number 0 is no capability.
+    for (const uint32_t unCapability : request.capabilities()) {
+        pbCapabilities[unCapability] =
+            unCapability > 0 && std::ranges::count(response->capabilities(), unCapability) > 0;
     }
     return VROverlayError_None;
 }

@@ -28,8 +28,6 @@ public:
     /// Fill them in before other threads call.
     SystemPeers_t& GetPeers() { return m_context.peers; }
 
-    bool IsCompositor() const { return m_context.bIsCompositor; }
-
     // For the library's other clients.
     void QueueLocalEvent(const VREvent_t& event) { m_events.QueueLocalEvent(event); }
     void PostDriverEvent(const VREvent_t& event, int32_t nDriver) {

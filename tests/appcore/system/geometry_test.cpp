@@ -37,10 +37,12 @@ TEST(YawOnlyHeadPose, KeepsTheHeadingUnlessTheHeadLooksStraightUp) {
         PoseSample_t sample{.qWorldFromDriverRotation = Quaternion_FromAxisAngle({{0, 1, 0}}, 1),
                             .qDriverFromHeadRotation = k_identityQuaternion,
                             .vPosition = {{0, 2, 0}},
-                            .qRotation = Quaternion_FromAxisAngle({{1, 0, 0}}, DegreesToRadians(flPitch)),
+                            .qRotation =
+                                Quaternion_FromAxisAngle({{1, 0, 0}}, DegreesToRadians(flPitch)),
                             .eResult = TrackingResult_Running_OK,
                             .bPoseValid = true};
-        const auto expected = Matrix34_FromTranslation({{0, 2, 0}}) * Matrix34_FromYaw(flExpectedYaw);
+        const auto expected =
+            Matrix34_FromTranslation({{0, 2, 0}}) * Matrix34_FromYaw(flExpectedYaw);
         EXPECT_TRUE(Matrix34_IsNear(ComputeYawOnlyHeadPose(sample).value(), expected, 1e-5f));
 
         sample.eResult = TrackingResult_Fallback_RotationOnly;

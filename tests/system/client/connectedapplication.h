@@ -41,7 +41,8 @@ protected:
     static vr::TrackedDevicePose_t GetPose(vr::ETrackingUniverseOrigin eOrigin,
                                            vr::TrackedDeviceIndex_t unDevice);
     /// Returns when applications see the device there. The yaw is in degrees.
-    void Place(vr::TrackedDeviceIndex_t unDevice, const vr::HmdVector3_t& position, float flYaw = 0);
+    void Place(vr::TrackedDeviceIndex_t unDevice, const vr::HmdVector3_t& position,
+               float flYaw = 0);
 
     /// Polls until there is none left, and keeps those of that type.
     static std::vector<vr::VREvent_t> DrainEvents(vr::EVREventType eType);

@@ -61,7 +61,8 @@ TEST_F(Display, TheUserNarrowsTheFieldOfView) {
         {{{"fovScale", 80}}, {-45, 36, -45, 36}},
         {{{"fovScale", 49}}, {-45, 45, -45, 45}},
         {{{"fovScale", 80}, {"fovScaleFormat", 1}}, {-45, 45, -36, 36}},
-        {{{"fovScaleInner", 60}, {"fovScaleLower", 101}, {"fovScaleFormat", 2}}, {-27, 45, -45, 45}},
+        {{{"fovScaleInner", 60}, {"fovScaleLower", 101}, {"fovScaleFormat", 2}},
+         {-27, 45, -45, 45}},
         {{{"fovScale", 80}, {"fovScaleFormat", 3}}, {-45, 45, -45, 45}},
     };
     for (const auto& [settings, degrees] : cases) {

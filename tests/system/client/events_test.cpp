@@ -41,8 +41,8 @@ TEST_F(Events, EachPollerGetsWhatIsMeantForIt) {
     uint32_t unCursor = UINT32_MAX;
     const auto CountForOverlay = [&](EVREventType eType) {
         int nCount = 0;
-        for (VREvent_t event; Internal().PollNextOverlayEventWithPose(&event, sizeof(event),
-                                                                      k_ulMine, &unCursor, nullptr);)
+        for (VREvent_t event; Internal().PollNextOverlayEventWithPose(
+                 &event, sizeof(event), k_ulMine, &unCursor, nullptr);)
             nCount += event.eType == eType;
         return nCount;
     };
@@ -103,8 +103,8 @@ TEST_F(Events, AKilledServerGivesEachPollerOneQuitEvent) {
     uint32_t unCursor = UINT32_MAX;
     VREvent_t event;
     for (const bool bFirstPoll : {true, false}) {
-        EXPECT_EQ(Internal().PollNextOverlayEventWithPose(&event, sizeof(event),
-                                                          MakeOverlayHandle(1, 0), &unCursor, nullptr),
+        EXPECT_EQ(Internal().PollNextOverlayEventWithPose(
+                      &event, sizeof(event), MakeOverlayHandle(1, 0), &unCursor, nullptr),
                   bFirstPoll);
     }
 

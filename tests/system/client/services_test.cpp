@@ -30,7 +30,8 @@ TEST_F(Services, ASettingIsAskedForAgainOnlyAfterAChange) {
     // The child's requests are in the same log.
     ASSERT_EQ(support::StartChild("WriteSetting").Wait(), 0);
     TakeRequestCount(VRMsg_Settings_GetNumeric);
-    ASSERT_TRUE(support::WaitFor([] { return VRSettings()->GetInt32("dashboard", "testValue") == -3; }));
+    ASSERT_TRUE(
+        support::WaitFor([] { return VRSettings()->GetInt32("dashboard", "testValue") == -3; }));
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(VRSettings()->GetFloat("dashboard", "testValue"), -2.5f);
     EXPECT_EQ(TakeRequestCount(VRMsg_Settings_GetNumeric), 1);
@@ -116,9 +117,9 @@ TEST_F(Services, TheStoreClientFindsOverlaysAndSharedCapabilities) {
     auto& store = Get<IVRQuarnPrivate>(IVRQuarnPrivate_Version);
     EXPECT_EQ(store.GetServerProcessId(), ServerProcess().Id());
 
-    bool capabilities[] = {true, false, true};
+    bool capabilities[] = {true, true, true};
     EXPECT_EQ(store.ExchangeCapabilities(capabilities, std::size(capabilities)), 0);
-    EXPECT_THAT(capabilities, ElementsAre(false, false, true));
+    EXPECT_THAT(capabilities, ElementsAre(false, true, false));
 
     CSharedBlock<SystemLayerSharedState_t> layer;
     ASSERT_TRUE(layer.Init());

@@ -23,7 +23,8 @@ protected:
     static std::vector<HmdQuad_t> GetWalls() {
         std::vector<HmdQuad_t> walls(512);
         uint32_t unCount = walls.size();
-        walls.resize(VRChaperoneSetup()->GetLiveCollisionBoundsInfo(walls.data(), &unCount) ? unCount : 0);
+        walls.resize(
+            VRChaperoneSetup()->GetLiveCollisionBoundsInfo(walls.data(), &unCount) ? unCount : 0);
         return walls;
     }
 };
@@ -100,8 +101,8 @@ TEST_F(Tracking, DevicesOutOfRangeAndBadReadsGetDefaults) {
         System().GetFloatTrackedDeviceProperty(unDevice, Prop_DisplayFrequency_Float, &eError);
         EXPECT_EQ(eError, TrackedProp_InvalidDevice);
     }
-    const auto matrix =
-        System().GetMatrix34TrackedDeviceProperty(k_unHeadset, Prop_DisplayFrequency_Float, &eError);
+    const auto matrix = System().GetMatrix34TrackedDeviceProperty(
+        k_unHeadset, Prop_DisplayFrequency_Float, &eError);
     EXPECT_EQ(eError, TrackedProp_WrongDataType);
     EXPECT_TRUE(Matrix34_IsNear(matrix, k_identityMatrix34, 0));
 
