@@ -132,11 +132,17 @@ std::string SanitizeFileName(std::string_view svName) {
     return sName;
 }
 
-std::string MakeAbsoluteUrl(std::string_view svPathOrUrl, std::string_view svBaseFolder) {
+bool IsUrl(std::string_view svText) {
     for (const char* pchScheme : {"http://", "https://", "vr-input-craftyard://", "file://"}) {
-        if (StringHasPrefix(svPathOrUrl, pchScheme))
-            return std::string(svPathOrUrl);
+        if (StringHasPrefix(svText, pchScheme))
+            return true;
     }
+    return false;
+}
+
+std::string MakeAbsoluteUrl(std::string_view svPathOrUrl, std::string_view svBaseFolder) {
+    if (IsUrl(svPathOrUrl))
+        return std::string(svPathOrUrl);
     const std::string sPath =
         svPathOrUrl.empty() ? "" : MakeAbsolutePath(svPathOrUrl, svBaseFolder);
     return sPath.empty() ? "" : "file://" + UrlEncode(sPath);

@@ -45,7 +45,10 @@ std::string StripExtension(std::string_view svPath);
 /// Makes any text safe as one file name: what is risky becomes "_", and one inner dot stays.
 std::string SanitizeFileName(std::string_view svName);
 
-/// A web, file or binding URL stays as it is; a path becomes a file URL, or empty when it cannot be
+/// Whether it is a web, file or binding URL.
+bool IsUrl(std::string_view svText);
+
+/// Such a URL stays as it is; a path becomes a file URL, or empty when it cannot be
 /// made absolute.
 std::string MakeAbsoluteUrl(std::string_view svPathOrUrl, std::string_view svBaseFolder);
 
