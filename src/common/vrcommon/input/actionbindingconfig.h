@@ -11,8 +11,8 @@ inline constexpr char k_pchLegacyMirroredActionSet[] = "/actions/legacy_mirrored
 
 /// One way in which an action is fed. Paths are spelt as in the binding file, whatever their case.
 struct ActionBinding_t {
-    /// Only the inputs of "sources" were checked against the manifest: any other binding may name an
-    /// action that does not exist or has another type.
+    /// Only the inputs of "sources" were checked against the manifest: any other binding may name
+    /// an action that does not exist or has another type.
     std::string sAction;
     std::string sActionSet;
     std::string sDevicePath;    ///< "/user/hand/left". A chord has that of its first input.
@@ -41,8 +41,8 @@ class CActionBindingConfig {
 public:
     using Options = std::map<std::string, Json::Value>;
 
-    /// Only components that exist at this moment are bound, so parse again when devices change. With
-    /// the left hand dominant, the sources, chords and haptics of the two hands change places.
+    /// Only components that exist at this moment are bound, so parse again when devices change.
+    /// With the left hand dominant, the sources, chords and haptics of the two hands change places.
     /// On failure psError, which may be null, says why, and the configuration is of no use.
     bool ParseJson(const Json::Value& root, const Json::Value& inputProfile,
                    const CInputActionManifest& manifest, vr::ETrackedControllerRole eDominantHand,

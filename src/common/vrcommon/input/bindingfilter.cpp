@@ -77,7 +77,8 @@ void SortFilters(std::vector<BindingFilter_t>& filters) {
     for (int nRound = 0; nRound < k_nMaxSortRounds && !waiting.empty(); ++nRound)
         placeThoseThatReadOnly(placed);
     if (!waiting.empty()) {
-        LogInfo("Filter list was too gnarly. Not sorting the last %d filters\n", int(waiting.size()));
+        LogInfo("Filter list was too gnarly. Not sorting the last %d filters\n",
+                int(waiting.size()));
         std::ranges::move(waiting, std::back_inserter(filters));
     }
 }

@@ -10,10 +10,11 @@
 #include <vector>
 
 /// What a filter computes. Each comment gives the input slots, the output slots, and the parameters
-/// that the loader sets. "-" is the default slot, [ ] marks what may be absent, and "source's" means
-/// a copy of all parameters of the source in the binding file.
+/// that the loader sets. "-" is the default slot, [ ] marks what may be absent, and "source's"
+/// means a copy of all parameters of the source in the binding file.
 enum EBindingFilterType {
-    FilterType_BooleanThreshold, ///< - or x, y -> result. [activate_threshold, deactivate_threshold]
+    FilterType_BooleanThreshold, ///< - or x, y -> result. [activate_threshold,
+                                 ///< deactivate_threshold]
     FilterType_BooleanLatch,     ///< input, latch -> result.
     FilterType_BooleanToggle,    ///< - -> result. [initial_state], a text.
     FilterType_BooleanAnd,       ///< 1, 2, ... -> result.
@@ -49,7 +50,7 @@ struct BindingFilter_t {
     Slots inputs;
     /// By slot: the output's name, or for a haptic filter the full path of the component it drives.
     Slots outputs = {{k_pchDefaultSlot, k_pchResultOutput}};
-    Json::Value parameters; ///< Null or an object; read it with bindingparameters.h.
+    Json::Value parameters;           ///< Null or an object; read it with bindingparameters.h.
     std::set<std::string> actionSets; ///< As the binding file spells them.
 };
 

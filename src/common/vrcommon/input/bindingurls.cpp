@@ -21,19 +21,23 @@ std::string BuildKey(std::string_view svControllerType, const char* pchName,
 
 } // namespace
 
-std::string BuildAutosaveBindingUrl(std::string_view svControllerType, EActionBindingCategory eCategory) {
+std::string BuildAutosaveBindingUrl(std::string_view svControllerType,
+                                    EActionBindingCategory eCategory) {
     return BuildKey(svControllerType, "AutosaveURL", eCategory);
 }
 
-std::string BuildCurrentBindingUrl(std::string_view svControllerType, EActionBindingCategory eCategory) {
+std::string BuildCurrentBindingUrl(std::string_view svControllerType,
+                                   EActionBindingCategory eCategory) {
     return BuildKey(svControllerType, "CurrentURL", eCategory);
 }
 
-std::string BuildPreviousBindingUrl(std::string_view svControllerType, EActionBindingCategory eCategory) {
+std::string BuildPreviousBindingUrl(std::string_view svControllerType,
+                                    EActionBindingCategory eCategory) {
     return BuildKey(svControllerType, "PreviousURL", eCategory);
 }
 
-std::string BuildNeedToUpdateAutosaveKey(std::string_view svControllerType, EActionBindingCategory eCategory) {
+std::string BuildNeedToUpdateAutosaveKey(std::string_view svControllerType,
+                                         EActionBindingCategory eCategory) {
     return BuildKey(svControllerType, "NeedToUpdateAutosave", eCategory);
 }
 

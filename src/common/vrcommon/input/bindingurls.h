@@ -7,10 +7,14 @@
 // Keys in an application's settings section. They remember, per controller type and category,
 // which binding the user chose. The unknown category gives the key that all categories share.
 
-std::string BuildAutosaveBindingUrl(std::string_view svControllerType, EActionBindingCategory eCategory);
-std::string BuildCurrentBindingUrl(std::string_view svControllerType, EActionBindingCategory eCategory);
-std::string BuildPreviousBindingUrl(std::string_view svControllerType, EActionBindingCategory eCategory);
-std::string BuildNeedToUpdateAutosaveKey(std::string_view svControllerType, EActionBindingCategory eCategory);
+std::string BuildAutosaveBindingUrl(std::string_view svControllerType,
+                                    EActionBindingCategory eCategory);
+std::string BuildCurrentBindingUrl(std::string_view svControllerType,
+                                   EActionBindingCategory eCategory);
+std::string BuildPreviousBindingUrl(std::string_view svControllerType,
+                                    EActionBindingCategory eCategory);
+std::string BuildNeedToUpdateAutosaveKey(std::string_view svControllerType,
+                                         EActionBindingCategory eCategory);
 
 /// With an item's id after it, names a binding that is shared through the store.
 inline constexpr std::string_view k_svCraftyardUrlPrefix = "vr-input-craftyard://";

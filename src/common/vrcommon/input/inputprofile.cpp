@@ -152,7 +152,8 @@ bool LoadInputProfileForDevice(Json::Value& profile, vr::PropertyContainerHandle
                                std::string* psError) {
     const vr::CPropertyAccessor properties(vr_internal::VRProperties());
     const ProfileDevice_t device{
-        .eClass = vr::ETrackedDeviceClass(properties.Get<int32_t>(ulDevice, vr::Prop_DeviceClass_Int32)),
+        .eClass =
+            vr::ETrackedDeviceClass(properties.Get<int32_t>(ulDevice, vr::Prop_DeviceClass_Int32)),
         .sTrackingSystem = properties.GetString(ulDevice, vr::Prop_TrackingSystemName_String),
         .sResourceRoot = properties.GetString(ulDevice, vr::Prop_ResourceRoot_String),
         .sControllerType = properties.GetString(ulDevice, vr::Prop_ControllerType_String),
@@ -198,7 +199,8 @@ std::string GetInputSourceType(const Json::Value& profile, std::string_view svCo
     return pSource ? JsonGetString(*pSource, "type") : "";
 }
 
-std::vector<std::string> FindInputSourcesOfType(const Json::Value& profile, std::string_view svType) {
+std::vector<std::string> FindInputSourcesOfType(const Json::Value& profile,
+                                                std::string_view svType) {
     std::vector<std::string> components = JsonGetObject(profile, "input_source").getMemberNames();
     std::erase_if(components, [&](const std::string& sComponent) {
         return GetInputSourceType(profile, sComponent) != svType;

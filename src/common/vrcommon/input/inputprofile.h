@@ -49,6 +49,7 @@ std::string GetInteractionProfileForControllerType(std::string_view svController
 const Json::Value* GetInputSourceInfo(const Json::Value& profile, std::string_view svComponent);
 /// "button", "joystick", "trackpad", "trigger", "pose", "vibration", ...; empty without a source.
 std::string GetInputSourceType(const Json::Value& profile, std::string_view svComponent);
-std::vector<std::string> FindInputSourcesOfType(const Json::Value& profile, std::string_view svType);
+std::vector<std::string> FindInputSourcesOfType(const Json::Value& profile,
+                                                std::string_view svType);
 /// The haptic output nearest to the component, else the device's first; empty without any.
 std::string GetHapticComponent(const Json::Value& profile, std::string_view svComponent);

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr char k_pchProfile[] = R"({'mirror_mappings': [['/user/hand/left/input/b', '/user/hand/right/input/a']],
+constexpr char k_pchProfile[] =
+    R"({'mirror_mappings': [['/user/hand/left/input/b', '/user/hand/right/input/a']],
   'input_source': {
     '/input/stick': {'type': 'joystick'}, '/input/pad': {'type': 'trackpad'},
     '/input/grip': {'type': 'trigger'}, '/input/finger': {}, '/input/trigger': {},
@@ -34,12 +35,14 @@ protected:
         EXPECT_TRUE(m_manifest.LoadFromJson(ParseTestJson(k_pchManifest), "/", "", nullptr));
     }
 
-    bool Parse(const std::string& sMembers, vr::ETrackedControllerRole eHand = vr::TrackedControllerRole_RightHand) {
+    bool Parse(const std::string& sMembers,
+               vr::ETrackedControllerRole eHand = vr::TrackedControllerRole_RightHand) {
         std::string sText = "{'controller_type': 'wand', " + sMembers + "}";
         sText = StringReplaceAll(sText, "R/", "/user/hand/right/");
         sText = StringReplaceAll(sText, "L/", "/user/hand/left/");
         sText = StringReplaceAll(sText, "@", "/actions/m/in/");
-        return m_config.ParseJson(ParseTestJson(sText), ParseTestJson(k_pchProfile), m_manifest, eHand, &m_sError);
+        return m_config.ParseJson(ParseTestJson(sText), ParseTestJson(k_pchProfile), m_manifest,
+                                  eHand, &m_sError);
     }
 
     static std::string InSet(const std::string& sSections) {
@@ -68,7 +71,8 @@ protected:
         }
         for (const BindingFilter_t& filter : filters) {
             if (filter.eType == FilterType_TriggerHaptic)
-                lines.push_back(Expand(filter.outputs.at(""), {}) + " = " + Expand(filter.inputs.at(""), filters));
+                lines.push_back(Expand(filter.outputs.at(""), {}) + " = " +
+                                Expand(filter.inputs.at(""), filters));
         }
         return JoinStrings(lines, "; ");
     }
@@ -87,7 +91,8 @@ private:
     static std::string Expand(const std::string& sPath, std::span<const BindingFilter_t> filters) {
         const auto output = SplitFilterOutputPath(sPath);
         if (!output) {
-            const std::string sShort = StringReplaceAll(StringReplaceAll(sPath, "/input/", "/"), "/user/hand/left", "L");
+            const std::string sShort =
+                StringReplaceAll(StringReplaceAll(sPath, "/input/", "/"), "/user/hand/left", "L");
             return StringReplaceAll(sShort, "/user/hand/right/", "");
         }
         const auto it = std::ranges::find(filters, output->svFilter, &BindingFilter_t::sName);
@@ -110,10 +115,13 @@ private:
                              vr::PropertyTypeTag unTag = vr::k_unInputValuePropertyTag) {
             m_paths.Set(ulDevice, sPath, InputValue_t{.ulFullPath = 3, .eType = eType}, unTag);
         };
-        for (const std::string& sName : SplitString("a/click a/touch b/click trigger/click stick/click pad/touch", ' '))
+        for (const std::string& sName :
+             SplitString("a/click a/touch b/click trigger/click stick/click pad/touch", ' '))
             add("/input/" + sName, vr::InputValueType_Boolean);
-        for (const std::string& sName : SplitString("trigger/value grip/value grip/force stick/x stick/y "
-                                                    "pad/x pad/y pad/force ball/x ball/y finger", ' '))
+        for (const std::string& sName :
+             SplitString("trigger/value grip/value grip/force stick/x stick/y "
+                         "pad/x pad/y pad/force ball/x ball/y finger",
+                         ' '))
             add("/input/" + sName, vr::InputValueType_Scalar);
         add("/pose/raw", vr::InputValueType_Pose);
         add("/eyetracking", vr::InputValueType_EyeTracking);
@@ -128,29 +136,50 @@ TEST_F(BindingConfig, EveryModeIsBuiltFromTheComponentsThatExist) {
     };
     constexpr Case_t k_cases[] = {
         {"a", "button", "click=@b touch=@v1", "", "b = a/click; v1 = scalar_constant(a/touch).x"},
-        {"a", "button", "click=@b", "'force_input': 'touch', 'haptic_amplitude': '0.5'", "b = a/touch; output/haptic = a/touch"},
+        {"a", "button", "click=@b", "'force_input': 'touch', 'haptic_amplitude': '0.5'",
+         "b = a/touch; output/haptic = a/touch"},
         {"a", "button", "click=@b", "'touchy_click': 'TRUE'", "b = boolean_latch(a/click,a/touch)"},
         {"b", "button", "click=@b", "'touchy_click': true", "b = b/click"},
-        {"a", "button", "click=@b long=@b", "", "b = boolean_button_press_state(a/click).single; b = boolean_button_press_state(a/click).long"},
-        {"trigger", "button", "click=@b", "", "b = boolean_threshold(trigger/value); output/haptic = boolean_threshold(trigger/value)"},
+        {"a", "button", "click=@b long=@b", "",
+         "b = boolean_button_press_state(a/click).single; b = "
+         "boolean_button_press_state(a/click).long"},
+        {"trigger", "button", "click=@b", "",
+         "b = boolean_threshold(trigger/value); output/haptic = boolean_threshold(trigger/value)"},
         {"trigger", "button", "click=@b", "'force_input': 'click'", "b = trigger/click"},
-        {"grip", "button", "click=@b", "'force_input': 'force', 'haptic_amplitude': 0", "b = boolean_threshold(grip/force)"},
-        {"ball", "button", "click=@b", "'haptic_amplitude': 0", "b = boolean_threshold(ball/x,ball/y)"},
-        {"trigger", "trigger", "click=@b pull=@v1 touch=@b", "", "b = trigger/click; v1 = trigger/value; b = boolean_threshold(trigger/value)"},
+        {"grip", "button", "click=@b", "'force_input': 'force', 'haptic_amplitude': 0",
+         "b = boolean_threshold(grip/force)"},
+        {"ball", "button", "click=@b", "'haptic_amplitude': 0",
+         "b = boolean_threshold(ball/x,ball/y)"},
+        {"trigger", "trigger", "click=@b pull=@v1 touch=@b", "",
+         "b = trigger/click; v1 = trigger/value; b = boolean_threshold(trigger/value)"},
         {"finger", "trigger", "pull=@v1", "", "v1 = finger"},
         {"grip", "force_sensor", "force=@v1", "", "v1 = grip/force"},
-        {"a", "toggle_button", "click=@v1 touch=@b", "", "v1 = scalar_constant(boolean_toggle(a/click)).x; b = boolean_toggle(a/touch)"},
-        {"stick", "joystick", "click=@b", "'sticky_click': 1", "b = boolean_latch(stick/click,boolean_threshold(stick/x,stick/y))"},
-        {"stick", "joystick", "position_y=@v1", "'maxzone_pct': 1, 'exponent': 1.0", "v1 = joystick_settings(stick/x,stick/y).y"},
-        {"pad", "trackpad", "position=@v2", "'invert': 'y'", "v2 = pad/x scalar_scaleandoffset(pad/y)"},
-        {"pad", "trackpad", "position_x=@v1", "'deadzone_pct': '10', 'exponent': 2", "v1 = exponent(deadzone(pad/x,pad/y).x,deadzone(pad/x,pad/y).y).x"},
-        {"pad", "dpad_touch", "north=@v1 south=@v1", "", "v1 = scalar_constant(dpad(pad/touch,pad/x,pad/y).north).x; v1 = scalar_constant(dpad(pad/touch,pad/x,pad/y).south).x"},
-        {"pad", "dpad", "east=@b", "'haptic_amplitude': 0", "b = dpad(boolean_threshold(pad/force),pad/x,pad/y).east"},
-        {"stick", "dpad", "west=@b", "", "b = dpad(joystick_settings(stick/x,stick/y).x,joystick_settings(stick/x,stick/y).y).west"},
-        {"ball", "scroll", "scroll=@v2", "", "v2 = trackpad_scroll(ball/x,ball/y).x trackpad_scroll(ball/x,ball/y).y; output/haptic = trackpad_scroll(ball/x,ball/y).haptic"},
+        {"a", "toggle_button", "click=@v1 touch=@b", "",
+         "v1 = scalar_constant(boolean_toggle(a/click)).x; b = boolean_toggle(a/touch)"},
+        {"stick", "joystick", "click=@b", "'sticky_click': 1",
+         "b = boolean_latch(stick/click,boolean_threshold(stick/x,stick/y))"},
+        {"stick", "joystick", "position_y=@v1", "'maxzone_pct': 1, 'exponent': 1.0",
+         "v1 = joystick_settings(stick/x,stick/y).y"},
+        {"pad", "trackpad", "position=@v2", "'invert': 'y'",
+         "v2 = pad/x scalar_scaleandoffset(pad/y)"},
+        {"pad", "trackpad", "position_x=@v1", "'deadzone_pct': '10', 'exponent': 2",
+         "v1 = exponent(deadzone(pad/x,pad/y).x,deadzone(pad/x,pad/y).y).x"},
+        {"pad", "dpad_touch", "north=@v1 south=@v1", "",
+         "v1 = scalar_constant(dpad(pad/touch,pad/x,pad/y).north).x; v1 = "
+         "scalar_constant(dpad(pad/touch,pad/x,pad/y).south).x"},
+        {"pad", "dpad", "east=@b", "'haptic_amplitude': 0",
+         "b = dpad(boolean_threshold(pad/force),pad/x,pad/y).east"},
+        {"stick", "dpad", "west=@b", "",
+         "b = "
+         "dpad(joystick_settings(stick/x,stick/y).x,joystick_settings(stick/x,stick/y).y).west"},
+        {"ball", "scroll", "scroll=@v2", "",
+         "v2 = trackpad_scroll(ball/x,ball/y).x trackpad_scroll(ball/x,ball/y).y; output/haptic = "
+         "trackpad_scroll(ball/x,ball/y).haptic"},
         {"grip", "grab", "grab=@b", "", "b = grab_value_and_force(grip/force,grip/value)"},
-        {"pinch", "grab", "grab=@b", "", "b = grab_value_and_force(finger,pad/touch,pad/force,trigger/value)"},
-        {"b", "scalar_constant", "value=@v3", "", "v3 = scalar_constant(b/click).x scalar_constant(b/click).y scalar_constant(b/click).z"},
+        {"pinch", "grab", "grab=@b", "",
+         "b = grab_value_and_force(finger,pad/touch,pad/force,trigger/value)"},
+        {"b", "scalar_constant", "value=@v3", "",
+         "v3 = scalar_constant(b/click).x scalar_constant(b/click).y scalar_constant(b/click).z"},
         {"b", "static_bool", "constant=@b", "", "b = static_bool(pose/raw)"},
         // What cannot be bound is left out.
         {"pad", "trackpad", "position=@v1 click=@v2 pull=@v1 touch=@none", "", ""},
@@ -160,16 +189,18 @@ TEST_F(BindingConfig, EveryModeIsBuiltFromTheComponentsThatExist) {
         {"missing", "button", "click=@b", "", ""},
     };
     for (const Case_t& test : k_cases) {
-        const std::string sSource = Source(std::string("R/input/") + test.pchControl, test.pchMode, test.pchInputs, test.pchParameters);
+        const std::string sSource = Source(std::string("R/input/") + test.pchControl, test.pchMode,
+                                           test.pchInputs, test.pchParameters);
         ASSERT_TRUE(Parse(InSet("'sources': [" + sSource + "]"))) << sSource << m_sError;
         EXPECT_EQ(Describe(), test.pchExpected) << sSource;
     }
 }
 
 TEST_F(BindingConfig, ParametersReachTheirFilters) {
-    ASSERT_TRUE(Parse(InSet("'sources': [" +
-                            Source("R/input/trigger", "trigger", "touch=@b", "'touch_activate_threshold': '0.5'") + "," +
-                            Source("R/input/a", "button", "long=@b", "'progress_icon': 'clock'") + "]")));
+    ASSERT_TRUE(Parse(InSet(
+        "'sources': [" +
+        Source("R/input/trigger", "trigger", "touch=@b", "'touch_activate_threshold': '0.5'") +
+        "," + Source("R/input/a", "button", "long=@b", "'progress_icon': 'clock'") + "]")));
     EXPECT_EQ(ParametersOf(FilterType_BooleanThreshold)["activate_threshold"].asFloat(), 0.5f);
     EXPECT_EQ(ParametersOf(FilterType_BooleanThreshold)["deactivate_threshold"].asFloat(), 0.04f);
     ASSERT_EQ(m_config.GetProgressIcons().size(), 1u);
@@ -179,12 +210,15 @@ TEST_F(BindingConfig, ParametersReachTheirFilters) {
 }
 
 TEST_F(BindingConfig, ChordsTakeTheirInputsFromTheSourcesOfTheirSet) {
-    const auto chord = [](const std::string& sInputs) { return "{'output': '@b', 'inputs': [" + sInputs + "]}"; };
-    ASSERT_TRUE(Parse(InSet(
-        "'chords': [" + chord("['R/input/a', 'long'], ['L/input/b', 'click']") + "," +
-        chord("['R/input/a', 'touch']") + "," + chord("") + "," + chord("['R/input/grip', 'click']") + "," +
-        chord("['/user/gamepad/input/a', 'click']") + "], 'sources': [" +
-        Source("R/input/a", "button", "") + "," + Source("L/input/b", "button", "click=@v1") + "]")));
+    const auto chord = [](const std::string& sInputs) {
+        return "{'output': '@b', 'inputs': [" + sInputs + "]}";
+    };
+    ASSERT_TRUE(Parse(InSet("'chords': [" + chord("['R/input/a', 'long'], ['L/input/b', 'click']") +
+                            "," + chord("['R/input/a', 'touch']") + "," + chord("") + "," +
+                            chord("['R/input/grip', 'click']") + "," +
+                            chord("['/user/gamepad/input/a', 'click']") + "], 'sources': [" +
+                            Source("R/input/a", "button", "") + "," +
+                            Source("L/input/b", "button", "click=@v1") + "]")));
     EXPECT_EQ(Describe(), "v1 = scalar_constant(L/b/click).x; "
                           "b = boolean_and(L/b/click,boolean_button_press_state(a/click).long); "
                           "b = boolean_and(a/touch)");
@@ -192,9 +226,11 @@ TEST_F(BindingConfig, ChordsTakeTheirInputsFromTheSourcesOfTheirSet) {
 
     // The names of these two sets differ only in the character that a chord's name ignores.
     const auto set = [&](const std::string& sPath) {
-        return "{'chords': [" + chord("['" + sPath + "', 'click']") + "], 'sources': [" + Source(sPath, "button", "") + "]}";
+        return "{'chords': [" + chord("['" + sPath + "', 'click']") + "], 'sources': [" +
+               Source(sPath, "button", "") + "]}";
     };
-    ASSERT_TRUE(Parse("'bindings': {'/actions/m': " + set("R/input/a") + ", '/actions/n': " + set("R/input/b") + "}"));
+    ASSERT_TRUE(Parse("'bindings': {'/actions/m': " + set("R/input/a") +
+                      ", '/actions/n': " + set("R/input/b") + "}"));
     EXPECT_EQ(Describe(), "b = boolean_and(a/click); b = boolean_and(b/click)");
 }
 
@@ -206,8 +242,9 @@ TEST_F(BindingConfig, LeftHandersGetButtonsAndHapticsFlippedButNotPoses) {
         'haptics': [{'path': 'R/output/haptic', 'output': '/actions/legacy_mirrored/in/haptic'}],
         'eyetracking': [{'path': 'R/eyetracking', 'output': '@e'}])"),
                       vr::TrackedControllerRole_LeftHand));
-    EXPECT_EQ(Describe(), "b = L/b/click; v1 = trigger/value; e = eyetracking; haptic = L/output/haptic; "
-                          "s = skeleton/right; p = pose_offset(pose/raw)");
+    EXPECT_EQ(Describe(),
+              "b = L/b/click; v1 = trigger/value; e = eyetracking; haptic = L/output/haptic; "
+              "s = skeleton/right; p = pose_offset(pose/raw)");
     const ActionBinding_t& haptic = m_config.GetBindings().at(3);
     EXPECT_EQ(haptic.sAction, "/actions/legacy_mirrored/out/haptic");
     EXPECT_EQ(haptic.sDevicePath, "/user/hand/left");
@@ -215,26 +252,33 @@ TEST_F(BindingConfig, LeftHandersGetButtonsAndHapticsFlippedButNotPoses) {
 }
 
 TEST_F(BindingConfig, SimulatedActionsEmitEachSourceOfTheirOwnSetOnce) {
-    const std::string sSources = "{'sources': [" + Source("R/input/a", "button", "click=/simactions/1 touch=/simactions/2") + "]}";
+    const std::string sSources =
+        "{'sources': [" + Source("R/input/a", "button", "click=/simactions/1 touch=/simactions/2") +
+        "]}";
     const std::string sFile = R"('simulated_actions': [
         {'type': 'fake_trackpad_click', 'id': 1, 'output': 'left', 'position_x': 0.5},
         {'type': 'FAKE_TRIGGER', 'id': 2, 'output': '/actions/legacy/in/pull'}],
-        'bindings': {'/actions/legacy': )" + sSources + ", '/actions/legacy_mirrored': " + sSources + "}";
-    const std::string sPosition = "axis0_value = scalar_constant(a/click).x scalar_constant(a/click).y; ";
+        'bindings': {'/actions/legacy': )" +
+                              sSources + ", '/actions/legacy_mirrored': " + sSources + "}";
+    const std::string sPosition =
+        "axis0_value = scalar_constant(a/click).x scalar_constant(a/click).y; ";
     const std::string sPull = "pull = scalar_constant(a/touch).x";
 
     ASSERT_TRUE(Parse(sFile)) << m_sError;
-    EXPECT_EQ(Describe(), "left_" + sPosition + "left_axis0_press = a/click; left_axis0_touch = a/click; " + sPull);
+    EXPECT_EQ(Describe(), "left_" + sPosition +
+                              "left_axis0_press = a/click; left_axis0_touch = a/click; " + sPull);
     EXPECT_EQ(ParametersOf(FilterType_ScalarConstant)["on/x"], 0.5);
 
     ASSERT_TRUE(Parse(sFile + ", 'options': {'mirror_actions': true}"));
-    EXPECT_EQ(Describe(), sPull + "; " + sPosition + "axis0_press = a/click; axis0_touch = a/click");
+    EXPECT_EQ(Describe(),
+              sPull + "; " + sPosition + "axis0_press = a/click; axis0_touch = a/click");
 }
 
 TEST_F(BindingConfig, OptionsAndControllerTypeDecideWhatIsLoaded) {
-    const std::string sFile = "'bindings': {'/actions/with': {'sources': [" + Source("R/input/a", "button", "click=@b") +
-                              "]}, '/actions/without': {'sources': [" + Source("R/input/b", "button", "click=@b") +
-                              "]}, '/actions/unknown': 1}";
+    const std::string sFile =
+        "'bindings': {'/actions/with': {'sources': [" + Source("R/input/a", "button", "click=@b") +
+        "]}, '/actions/without': {'sources': [" + Source("R/input/b", "button", "click=@b") +
+        "]}, '/actions/unknown': 1}";
     for (const auto& [pchMore, pchExpected] : {std::pair{"", "b = b/click"},
                                                {", 'options': {'Extra': true}", "b = a/click"},
                                                {", 'controller_type': 'generic'", "b = b/click"},
@@ -266,13 +310,19 @@ TEST_F(BindingConfig, SaysWhatIsWrongWithAFile) {
         {"'bindings': [1]", "'bindings' member is not an object"},
         {InSet("") + ", 'options': 1", "options field exists, but it is not an object"},
         {InSet("") + ", 'action_manifest_version': 'abc'", "invalid stoul argument"},
-        {InSet("") + ", 'simulated_actions': [{'type': 'X'}]", "simulated action had unknown type 'x'"},
-        {InSet("") + ", 'simulated_actions': [{'type': 'fake_trigger'}]", "Unnamed simulated action failed to parse: ID not specified"},
+        {InSet("") + ", 'simulated_actions': [{'type': 'X'}]",
+         "simulated action had unknown type 'x'"},
+        {InSet("") + ", 'simulated_actions': [{'type': 'fake_trigger'}]",
+         "Unnamed simulated action failed to parse: ID not specified"},
         {InSet("'sources': {}"), "\"sources\" member must be an array"},
-        {InSet("'sources': [{'path': 'R/input/a', 'mode': 'button', 'inputs': {'click': 1}}]"), "Item in \"source\" array missing output parameter in input node"},
-        {InSet("'sources': [" + Source("R/input/a", "button", "click=@b", "'haptic_amplitude': 'x'") + "]"), "invalid stof argument"},
+        {InSet("'sources': [{'path': 'R/input/a', 'mode': 'button', 'inputs': {'click': 1}}]"),
+         "Item in \"source\" array missing output parameter in input node"},
+        {InSet("'sources': [" +
+               Source("R/input/a", "button", "click=@b", "'haptic_amplitude': 'x'") + "]"),
+         "invalid stof argument"},
         {InSet("'chords': [1]"), "Item in \"chords\" array is not an object"},
-        {InSet("'chords': [{'output': '@b', 'inputs': [['a']]}]"), "Item in \"chords\" array missing correct number of inputs"},
+        {InSet("'chords': [{'output': '@b', 'inputs': [['a']]}]"),
+         "Item in \"chords\" array missing correct number of inputs"},
         {InSet("'poses': [{}]"), "Item in \"pose\" array missing path or output"},
     };
     for (const auto& [sFile, pchError] : cases) {
@@ -285,7 +335,8 @@ TEST(BindingFilters, FollowWhatTheyReadAndTheUnplaceableGoLast) {
     const auto reading = [](const char* pchName, const char* pchFilter) {
         return BindingFilter_t{.sName = pchName, .inputs = {{"", MakeFilterOutputPath(pchFilter)}}};
     };
-    std::vector<BindingFilter_t> filters = {reading("D", "D"), reading("C", "B"), reading("B", "A"), {.sName = "A"}};
+    std::vector<BindingFilter_t> filters = {
+        reading("D", "D"), reading("C", "B"), reading("B", "A"), {.sName = "A"}};
     const support::CLogCapture log;
     SortFilters(filters);
     std::string sOrder;

@@ -8,7 +8,8 @@ namespace {
 class ActionManifest : public InputFixture {
 protected:
     bool Load(std::string_view svText, const std::string& sLanguage = "en_us") {
-        return m_manifest.LoadFromJson(ParseTestJson(svText), TempPath("app"), sLanguage, &m_sError);
+        return m_manifest.LoadFromJson(ParseTestJson(svText), TempPath("app"), sLanguage,
+                                       &m_sError);
     }
 
     CInputActionManifest m_manifest;
@@ -54,7 +55,8 @@ TEST_F(ActionManifest, ReadsSetsActionsAndOptionsInTheUsersLanguage) {
 TEST_F(ActionManifest, FindsLanguageFilesBesideItself) {
     WriteJson("app/de.json", "{'language_tag': 'de_DE', '/actions/a/in/b': 'Greifen'}");
     ASSERT_TRUE(Load(R"({'localization_files': {'de_de': 'de.json'},
-                         'actions': [{'name': '/actions/a/in/b', 'type': 'pose'}]})", "de_de"));
+                         'actions': [{'name': '/actions/a/in/b', 'type': 'pose'}]})",
+                     "de_de"));
     EXPECT_EQ(m_manifest.FindAction("/actions/a/in/b")->sLocalizedName, "Greifen");
 }
 
@@ -72,7 +74,9 @@ TEST_F(ActionManifest, MakesBindingPathsAbsoluteAndLeavesUrlsAlone) {
 
 TEST_F(ActionManifest, SaysWhatIsWrongAndKeepsWhatItHad) {
     ASSERT_TRUE(Load("{'actions': [{'name': '/actions/old/in/b', 'type': 'pose'}]}"));
-    const auto action = [](const std::string& sMembers) { return "{'actions': [{" + sMembers + "}]}"; };
+    const auto action = [](const std::string& sMembers) {
+        return "{'actions': [{" + sMembers + "}]}";
+    };
     const std::pair<std::string, const char*> cases[] = {
         {"{}", "File was empty"},
         {"[1]", "The manifest is not an object"},
@@ -88,11 +92,15 @@ TEST_F(ActionManifest, SaysWhatIsWrongAndKeepsWhatItHad) {
         {action("'name': '/actions/a/in/'"), "Action names may not be empty"},
         {action("'name': '/actions//in/b'"), "Action Set names may not be empty"},
         {action("'name': '/actions/a/in/b'"), "Invalid type in  '/actions/a/in/b'"},
-        {action("'name': '/actions/a/up/b', 'type': 'pose'"), "Invalid direction in  '/actions/a/up/b'"},
-        {action("'name': '/actions/a/in/b', 'type': 'pose'}, {'name': '/actions/A/in/B'"), "Duplicate action '/actions/a/in/b'"},
-        {action("'name': '/actions/a/in/b', 'type': 'skeleton', 'skeleton': '/foot'"), "Invalid Skeleton /foot"},
+        {action("'name': '/actions/a/up/b', 'type': 'pose'"),
+         "Invalid direction in  '/actions/a/up/b'"},
+        {action("'name': '/actions/a/in/b', 'type': 'pose'}, {'name': '/actions/A/in/B'"),
+         "Duplicate action '/actions/a/in/b'"},
+        {action("'name': '/actions/a/in/b', 'type': 'skeleton', 'skeleton': '/foot'"),
+         "Invalid Skeleton /foot"},
         {"{'actions': [], 'default_bindings': [{'controller_type': 'a'}]}", "missing binding_url"},
-        {"{'actions': [], 'default_bindings': [{'controller_type': 'a', 'binding_url': '/../b'}]}", ". and .. are not"},
+        {"{'actions': [], 'default_bindings': [{'controller_type': 'a', 'binding_url': '/../b'}]}",
+         ". and .. are not"},
     };
     for (const auto& [sText, pchError] : cases) {
         EXPECT_FALSE(Load(sText)) << sText;
@@ -104,8 +112,10 @@ TEST_F(ActionManifest, SaysWhatIsWrongAndKeepsWhatItHad) {
 using BindingUrls = support::PrivateSystem;
 
 TEST_F(BindingUrls, KeysAndItemIdsKeepTheirStoredForm) {
-    EXPECT_EQ(BuildCurrentBindingUrl("wand", ActionBindingCategory_LumetraInput), "wand_740100_CurrentURL_lumetrainput");
-    EXPECT_EQ(BuildAutosaveBindingUrl("wand", ActionBindingCategory_Unknown), "wand_740100_AutosaveURL");
+    EXPECT_EQ(BuildCurrentBindingUrl("wand", ActionBindingCategory_LumetraInput),
+              "wand_740100_CurrentURL_lumetrainput");
+    EXPECT_EQ(BuildAutosaveBindingUrl("wand", ActionBindingCategory_Unknown),
+              "wand_740100_AutosaveURL");
     EXPECT_EQ(GetCraftyardItemIdFromUrl("VR-INPUT-CRAFTYARD://0x1F"), 31u);
     EXPECT_EQ(GetCraftyardItemIdFromUrl("https://123"), 0u);
 }

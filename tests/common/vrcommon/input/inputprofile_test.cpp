@@ -32,20 +32,25 @@ TEST_F(InputProfile, IsMadeUpForADeviceThatHasNone) {
                             {vr::InputValueType_Pose, k_eHidden, "/pose/raw"}}));
     EXPECT_TRUE(m_sError.starts_with("Using fallback controller type for acme_controller"));
     EXPECT_EQ(m_profile["interaction_profile"], "/interaction_profiles/acme/acme_controller");
-    EXPECT_EQ(m_profile["legacy_binding_uri"], "file://" + TempPath("config/legacy_bindings_generic.json"));
+    EXPECT_EQ(m_profile["legacy_binding_uri"],
+              "file://" + TempPath("config/legacy_bindings_generic.json"));
     EXPECT_EQ(m_profile["visibility"], "InputValueVisibility_AvailableButHidden");
 
     using Names = std::vector<std::string>;
-    EXPECT_EQ(FindInputSourcesOfType(m_profile, "trigger"), (Names{"/input/grip", "/input/trigger"}));
+    EXPECT_EQ(FindInputSourcesOfType(m_profile, "trigger"),
+              (Names{"/input/grip", "/input/trigger"}));
     EXPECT_EQ(FindInputSourcesOfType(m_profile, "button"), (Names{"/input/a", "/proximity"}));
     EXPECT_EQ(FindInputSourcesOfType(m_profile, "joystick"), Names{"/input/thumbstick"});
-    EXPECT_EQ(FindInputSourcesOfType(m_profile, "pose"), (Names{"/pose/openxr_pinch", "/pose/openxr_poke", "/pose/raw"}));
+    EXPECT_EQ(FindInputSourcesOfType(m_profile, "pose"),
+              (Names{"/pose/openxr_pinch", "/pose/openxr_poke", "/pose/raw"}));
     const Json::Value& trigger = m_profile["input_source"]["/input/trigger"];
-    EXPECT_TRUE(trigger["click"].asBool() && trigger["value"].asBool() && !trigger["touch"].asBool());
+    EXPECT_TRUE(trigger["click"].asBool() && trigger["value"].asBool() &&
+                !trigger["touch"].asBool());
 }
 
 TEST_F(InputProfile, TheDeviceDecidesBetweenRolesAndNamesItsType) {
-    WriteJson("tracker.json", "{'controller_type': 'puck', 'tracker_types': {'TrackerRole_Waist': 'waist.json'}}");
+    WriteJson("tracker.json",
+              "{'controller_type': 'puck', 'tracker_types': {'TrackerRole_Waist': 'waist.json'}}");
     WriteJson("waist.json", "{'controller_type': 'puck_waist'}");
     const auto loadType = [&] {
         EXPECT_TRUE(LoadDevice(vr::TrackedDeviceClass_GenericTracker, "tracker.json")) << m_sError;

@@ -78,7 +78,8 @@ bool CActionBindingConfigLoader::GetOptionBool(const std::string& sName) const {
     return JsonAsBool(it != m_config.m_options.end() ? it->second : pOption->defaultValue);
 }
 
-CSimulatedActionBase* CActionBindingConfigLoader::FindSimulatedAction(const std::string& sPath) const {
+CSimulatedActionBase*
+CActionBindingConfigLoader::FindSimulatedAction(const std::string& sPath) const {
     const auto it = m_simulatedActionsByPath.find(sPath);
     return it != m_simulatedActionsByPath.end() ? it->second.get() : nullptr;
 }
@@ -161,9 +162,9 @@ void CActionBindingConfigLoader::ParseSourcesAndChords(const std::string& sActio
         pAction->Build(*this);
 }
 
-std::optional<BindingSource_t> CActionBindingConfigLoader::ParseSource(const std::string& sActionSet,
-                                                                       int nNumber,
-                                                                       const Json::Value& entry) const {
+std::optional<BindingSource_t>
+CActionBindingConfigLoader::ParseSource(const std::string& sActionSet, int nNumber,
+                                        const Json::Value& entry) const {
     if (!entry.isObject())
         FailLoad("Item in \"source\" array is not an object");
     if (!entry.isMember("path") || !entry.isMember("mode")) {
@@ -175,14 +176,16 @@ std::optional<BindingSource_t> CActionBindingConfigLoader::ParseSource(const std
                            .sPath = FilterInputSourceName(JsonGetString(entry, "path")),
                            .sMode = JsonGetString(entry, "mode")};
     if (!SplitInputPath(source.sPath, &source.sDevicePath, &source.sComponentPath)) {
-        LogInfo("Unable to split input path %s. Falling back to something that probably won't work.\n",
-                source.sPath.c_str());
+        LogInfo(
+            "Unable to split input path %s. Falling back to something that probably won't work.\n",
+            source.sPath.c_str());
         source.sDevicePath = source.sPath;
     }
     if (!IsAvailable(source.sPath))
         return std::nullopt;
 
-    source.sName = StringReplaceAll(sActionSet + "_" + std::to_string(nNumber) + source.sPath, "/", "_");
+    source.sName =
+        StringReplaceAll(sActionSet + "_" + std::to_string(nNumber) + source.sPath, "/", "_");
     if (entry["parameters"].isObject())
         source.parameters = entry["parameters"];
     return source;
@@ -196,15 +199,16 @@ std::vector<InputBinding_t> CActionBindingConfigLoader::CollectInputs(const Bind
     for (const std::string& sName : written.getMemberNames()) {
         if (!JsonHasMember(written[sName], "output"))
             FailLoad("Item in \"source\" array missing output parameter in input node");
-        AddInputBinding(inputs, {.sName = sName, .sOutput = JsonGetString(written[sName], "output")});
+        AddInputBinding(inputs,
+                        {.sName = sName, .sOutput = JsonGetString(written[sName], "output")});
     }
 
     for (const ChordBinding_t& chord : m_chords) {
         for (const ChordBinding_t::Input_t& wanted : chord.waiting) {
             if (wanted.sPath == source.sPath && !HasInput(inputs, wanted.sName)) {
-                AddInputBinding(inputs, {.sName = wanted.sName,
-                                         .sOutput = chord.binding.sAction,
-                                         .bChordOnly = true});
+                AddInputBinding(
+                    inputs,
+                    {.sName = wanted.sName, .sOutput = chord.binding.sAction, .bChordOnly = true});
             }
         }
     }
@@ -231,15 +235,18 @@ void CActionBindingConfigLoader::AddInputBinding(std::vector<InputBinding_t>& in
     inputs.push_back(std::move(input));
 }
 
-void CActionBindingConfigLoader::BindInput(const BindingSource_t& source, const InputBinding_t& input) {
+void CActionBindingConfigLoader::BindInput(const BindingSource_t& source,
+                                           const InputBinding_t& input) {
     CSourceBuilder builder(*this, source, input);
     SourcePaths_t result = ProcessSourceInput(builder);
     if (result.paths.empty()) {
-        LogInfo("Invalid input type %s for controller (%s)\n", input.sName.c_str(), source.sPath.c_str());
+        LogInfo("Invalid input type %s for controller (%s)\n", input.sName.c_str(),
+                source.sPath.c_str());
         return;
     }
 
-    AttachSourceToChords(m_chords, source, input.sName, result.paths.front(), builder.GetUsedFilters());
+    AttachSourceToChords(m_chords, source, input.sName, result.paths.front(),
+                         builder.GetUsedFilters());
     if (input.bChordOnly)
         return;
     if (result.bSwitch && input.eActionType == vr::InputActionType_Vector1)
@@ -272,7 +279,8 @@ EActionBindingCategory CActionBindingConfigLoader::DetermineCategory() const {
     const bool bLegacy = !m_simulatedActionsByPath.empty() ||
                          m_config.m_options.contains(k_pchMirrorActionsOption) ||
                          (m_unInputCount != 0 && m_unLegacyInputCount == m_unInputCount);
-    const auto eCategory = bLegacy ? ActionBindingCategory_Legacy : ActionBindingCategory_LumetraInput;
+    const auto eCategory =
+        bLegacy ? ActionBindingCategory_Legacy : ActionBindingCategory_LumetraInput;
     LogInfo("Determined this is a %s app.", ActionBindingCategoryToString(eCategory));
     return eCategory;
 }

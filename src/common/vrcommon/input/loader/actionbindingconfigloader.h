@@ -27,7 +27,9 @@ public:
 
     const Json::Value& GetInputProfile() const { return m_inputProfile; }
     const std::string& GetControllerType() const { return m_config.m_sControllerType; }
-    bool IsAvailable(std::string_view svPath) const { return IsDevicePathAvailable(m_devices, svPath); }
+    bool IsAvailable(std::string_view svPath) const {
+        return IsDevicePathAvailable(m_devices, svPath);
+    }
     std::string FilterInputSourceName(const std::string& sPath) const {
         return m_handFlip.FilterInputSourceName(sPath);
     }
@@ -37,11 +39,13 @@ public:
     CSimulatedActionBase* FindSimulatedAction(const std::string& sPath) const;
 
     bool FilterExists(const std::string& sName) const { return m_filterIndices.contains(sName); }
-    /// Returns the name to read it by. An equal filter is shared; when a different one has the name,
-    /// a number is appended.
+    /// Returns the name to read it by. An equal filter is shared; when a different one has the
+    /// name, a number is appended.
     std::string AddFilter(const std::string& sActionSet, BindingFilter_t filter);
     void AddBinding(ActionBinding_t binding) { m_config.m_bindings.push_back(std::move(binding)); }
-    void AddProgressIcon(ProgressIcon_t icon) { m_config.m_progressIcons.push_back(std::move(icon)); }
+    void AddProgressIcon(ProgressIcon_t icon) {
+        m_config.m_progressIcons.push_back(std::move(icon));
+    }
 
 private:
     void ParseOptions();
@@ -51,7 +55,8 @@ private:
     void ParseSourcesAndChords(const std::string& sActionSet, const Json::Value& sections);
     std::optional<BindingSource_t> ParseSource(const std::string& sActionSet, int nNumber,
                                                const Json::Value& entry) const;
-    std::vector<InputBinding_t> CollectInputs(const BindingSource_t& source, const Json::Value& entry);
+    std::vector<InputBinding_t> CollectInputs(const BindingSource_t& source,
+                                              const Json::Value& entry);
     void AddInputBinding(std::vector<InputBinding_t>& inputs, InputBinding_t input);
     void BindInput(const BindingSource_t& source, const InputBinding_t& input);
     void RecordSourceBinding(const BindingSource_t& source, const InputBinding_t& input,

@@ -19,7 +19,8 @@ constexpr std::string_view k_click[] = {"click"};
 constexpr std::string_view k_touch[] = {"touch"};
 constexpr std::string_view k_clickOrTouch[] = {"click", "touch"};
 constexpr std::string_view k_presses[] = {"click", "single", "double", "held", "long"};
-constexpr std::string_view k_pressesOrTouch[] = {"click", "single", "double", "held", "long", "touch"};
+constexpr std::string_view k_pressesOrTouch[] = {"click", "single", "double",
+                                                 "held",  "long",   "touch"};
 constexpr std::string_view k_pressOutputs[] = {"single", "double", "held", "long", "progress"};
 constexpr std::string_view k_directions[] = {"north", "south", "east", "west", "center"};
 constexpr std::string_view k_position[] = {"position"};
@@ -32,12 +33,13 @@ constexpr std::string_view k_value[] = {"value"};
 constexpr std::string_view k_constant[] = {"constant"};
 constexpr std::string_view k_axes[] = {"x", "y", "z"};
 
-constexpr vr::EInputActionType k_switchActions[] = {vr::InputActionType_Boolean, vr::InputActionType_Vector1};
+constexpr vr::EInputActionType k_switchActions[] = {vr::InputActionType_Boolean,
+                                                    vr::InputActionType_Vector1};
 constexpr vr::EInputActionType k_vector1[] = {vr::InputActionType_Vector1};
 constexpr vr::EInputActionType k_vector2[] = {vr::InputActionType_Vector2};
 /// By their number of axes.
-constexpr vr::EInputActionType k_vectors[] = {vr::InputActionType_Vector1, vr::InputActionType_Vector2,
-                                              vr::InputActionType_Vector3};
+constexpr vr::EInputActionType k_vectors[] = {
+    vr::InputActionType_Vector1, vr::InputActionType_Vector2, vr::InputActionType_Vector3};
 
 template <class T>
 bool Contains(std::span<const T> list, const std::type_identity_t<T>& item) {
@@ -80,7 +82,8 @@ SourcePaths_t BuildPosition(CSourceBuilder& builder) {
     return {.paths = {sInput == "position_x" ? axes->sX : axes->sY}};
 }
 
-SourcePaths_t FirstScalar(const CSourceBuilder& builder, std::initializer_list<const char*> leaves) {
+SourcePaths_t FirstScalar(const CSourceBuilder& builder,
+                          std::initializer_list<const char*> leaves) {
     for (const char* pchLeaf : leaves) {
         if (builder.HasScalar(pchLeaf))
             return {.paths = {builder.PathOf(pchLeaf)}};
@@ -129,7 +132,8 @@ SourcePaths_t BuildPress(CSourceBuilder& builder) {
                                              MakeFilterOutputPath(*sFilter, "progress"),
                                              input.sActionPath});
     }
-    return AsSwitch(MakeFilterOutputPath(*sFilter, input.sName == "click" ? "single" : input.sName));
+    return AsSwitch(
+        MakeFilterOutputPath(*sFilter, input.sName == "click" ? "single" : input.sName));
 }
 
 SourcePaths_t BuildScroll(CSourceBuilder& builder) {
@@ -186,10 +190,11 @@ std::optional<std::string> AddDpadFilter(CSourceBuilder& builder) {
         const auto sClick = bClick ? builder.PathOf("/click") : builder.BuildClickSource();
         if (!sClick) {
             const InputBinding_t& input = builder.GetInput();
-            LogInfo("Unable to turn force into click for input binding, input type %s, input mode %s, "
-                    "action type %d on path %s\n",
-                    input.sName.c_str(), builder.GetSource().sMode.c_str(), input.eActionType,
-                    builder.GetSource().sPath.c_str());
+            LogInfo(
+                "Unable to turn force into click for input binding, input type %s, input mode %s, "
+                "action type %d on path %s\n",
+                input.sName.c_str(), builder.GetSource().sMode.c_str(), input.eActionType,
+                builder.GetSource().sPath.c_str());
             return std::nullopt;
         }
         filter.inputs["enable"] = *sClick;
@@ -201,7 +206,8 @@ std::optional<std::string> AddDpadFilter(CSourceBuilder& builder) {
 
 SourcePaths_t BuildDirection(CSourceBuilder& builder) {
     const std::optional<std::string> sFilter = AddDpadFilter(builder);
-    return sFilter ? AsSwitch(MakeFilterOutputPath(*sFilter, builder.GetInput().sName)) : SourcePaths_t{};
+    return sFilter ? AsSwitch(MakeFilterOutputPath(*sFilter, builder.GetInput().sName))
+                   : SourcePaths_t{};
 }
 
 SourcePaths_t BuildToggle(CSourceBuilder& builder) {
@@ -294,7 +300,8 @@ void LogUnknownPress(const char* pchInput, const char* pchPath) {
 }
 
 void LogUnknownInput(const char* pchInput, const char* pchPath) {
-    LogInfo("Incorrect input type for input binding, input type %s on path %s\n", pchInput, pchPath);
+    LogInfo("Incorrect input type for input binding, input type %s on path %s\n", pchInput,
+            pchPath);
 }
 
 void LogRemovedMode(const char*, const char*) {
@@ -312,9 +319,11 @@ constexpr InputRule_t k_clickRule = {k_click, k_switchActions, BuildClick};
 constexpr InputRule_t k_touchRule = {k_touch, k_switchActions, BuildTouch};
 
 constexpr InputRule_t k_buttonRules[] = {k_touchRule, {{}, k_switchActions, BuildClick}};
-constexpr InputRule_t k_complexButtonRules[] = {k_touchRule, {k_presses, k_switchActions, BuildPress}};
+constexpr InputRule_t k_complexButtonRules[] = {k_touchRule,
+                                                {k_presses, k_switchActions, BuildPress}};
 constexpr InputRule_t k_triggerRules[] = {k_clickRule, k_touchRule, {k_pull, k_vector1, BuildPull}};
-constexpr InputRule_t k_padRules[] = {k_clickRule, k_touchRule,
+constexpr InputRule_t k_padRules[] = {k_clickRule,
+                                      k_touchRule,
                                       {k_position, k_vector2, BuildPosition},
                                       {k_positionAxes, k_vector1, BuildPosition}};
 constexpr InputRule_t k_dpadRules[] = {{k_directions, k_switchActions, BuildDirection}};
@@ -359,7 +368,8 @@ bool CheckActionTypeForInput(const InputRule_t& rule, const BindingSource_t& sou
                              const InputBinding_t& input) {
     if (rule.actionTypes.empty() || Contains(rule.actionTypes, input.eActionType))
         return true;
-    LogInfo("Incorrect action type for input binding, input type %s, input mode %s, action type %d on path %s\n",
+    LogInfo("Incorrect action type for input binding, input type %s, input mode %s, action type %d "
+            "on path %s\n",
             input.sName.c_str(), source.sMode.c_str(), input.eActionType, source.sPath.c_str());
     return false;
 }
@@ -377,7 +387,8 @@ SourcePaths_t ProcessSourceInput(CSourceBuilder& builder) {
 
     for (const InputRule_t& rule : pMode->rules) {
         if (rule.inputs.empty() || Contains(rule.inputs, input.sName))
-            return CheckActionTypeForInput(rule, source, input) ? rule.pfnBuild(builder) : SourcePaths_t{};
+            return CheckActionTypeForInput(rule, source, input) ? rule.pfnBuild(builder)
+                                                                : SourcePaths_t{};
     }
     if (pMode->pfnLogUnknownInput)
         pMode->pfnLogUnknownInput(input.sName.c_str(), source.sPath.c_str());

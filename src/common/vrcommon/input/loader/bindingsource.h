@@ -15,7 +15,7 @@ struct BindingSource_t {
     std::string sMode;
     std::string sDevicePath;
     std::string sComponentPath;
-    std::string sName; ///< What the names of its filters end with.
+    std::string sName;      ///< What the names of its filters end with.
     Json::Value parameters; ///< Null or an object.
 };
 

@@ -23,7 +23,8 @@ std::vector<ChordBinding_t::Input_t> ParseInputs(const CActionBindingConfigLoade
             FailLoad("Item in \"chords\" array missing correct number of inputs");
         const std::string sPath = loader.FilterInputSourceName(pair[0].asString());
         if (!loader.IsAvailable(sPath)) {
-            LogInfo("Controller (%s) not available for input to chord, ignoring chord\n", sPath.c_str());
+            LogInfo("Controller (%s) not available for input to chord, ignoring chord\n",
+                    sPath.c_str());
             return {};
         }
         inputs.push_back({sPath, pair[1].asString()});
@@ -39,17 +40,18 @@ std::string MakeFilterName(int nNumber, const std::string& sActionSet) {
 } // namespace
 
 std::vector<ChordBinding_t> ParseChords(const CActionBindingConfigLoader& loader,
-                                        const std::string& sActionSet, const Json::Value& sections) {
+                                        const std::string& sActionSet,
+                                        const Json::Value& sections) {
     std::vector<ChordBinding_t> chords;
     int nNumber = 0;
     for (const Json::Value& entry :
          ReadOptionalArray(sections, "chords", "\"chords\" member must be an array")) {
-        ChordBinding_t chord{
-            .binding = {.sAction = JsonGetString(entry, "output"),
-                        .sActionSet = sActionSet,
-                        .sMode = "chord",
-                        .sInput = "chord"},
-            .filter = {.sName = MakeFilterName(++nNumber, sActionSet), .eType = FilterType_BooleanAnd}};
+        ChordBinding_t chord{.binding = {.sAction = JsonGetString(entry, "output"),
+                                         .sActionSet = sActionSet,
+                                         .sMode = "chord",
+                                         .sInput = "chord"},
+                             .filter = {.sName = MakeFilterName(++nNumber, sActionSet),
+                                        .eType = FilterType_BooleanAnd}};
         chord.waiting = ParseInputs(loader, entry);
         // A chord of nothing would be on for ever.
         if (chord.waiting.empty())
@@ -72,8 +74,9 @@ void AttachSourceToChords(std::vector<ChordBinding_t>& chords, const BindingSour
         if (std::ranges::find(chord.waiting, input) == chord.waiting.end())
             continue;
         if (!IsValidChordInputForMode(source.sMode, sInput)) {
-            LogInfo("Item %s in \"chords\" array invalid input type given modes selected (%s, %s)\n",
-                    source.sPath.c_str(), source.sMode.c_str(), sInput.c_str());
+            LogInfo(
+                "Item %s in \"chords\" array invalid input type given modes selected (%s, %s)\n",
+                source.sPath.c_str(), source.sMode.c_str(), sInput.c_str());
             continue;
         }
         chord.filter.inputs[std::to_string(chord.waiting.size())] = sSwitchPath;

@@ -22,7 +22,8 @@ struct ChordBinding_t {
 std::vector<ChordBinding_t> ParseChords(const CActionBindingConfigLoader& loader,
                                         const std::string& sActionSet, const Json::Value& sections);
 
-/// Hands an input, which is read at sSwitchPath behind those filters, to the chords that wait for it.
+/// Hands an input, which is read at sSwitchPath behind those filters, to the chords that wait for
+/// it.
 void AttachSourceToChords(std::vector<ChordBinding_t>& chords, const BindingSource_t& source,
                           const std::string& sInput, const std::string& sSwitchPath,
                           const std::set<std::string>& feedingFilters);

@@ -17,9 +17,11 @@ struct Section_t {
 };
 
 constexpr Section_t k_sections[] = {
-    {"eyetracking", vr::InputValueType_EyeTracking, "eyetracking", "eyetracking", "eyetracking", "eyetracking input"},
+    {"eyetracking", vr::InputValueType_EyeTracking, "eyetracking", "eyetracking", "eyetracking",
+     "eyetracking input"},
     {"haptics", vr::InputValueType_Haptic, "haptic", "vibration", "haptics", "haptic output"},
-    {"skeleton", vr::InputValueType_Skeleton, "skeleton", "skeleton", "skeleton", "skeleton output"},
+    {"skeleton", vr::InputValueType_Skeleton, "skeleton", "skeleton", "skeleton",
+     "skeleton output"},
     {"poses", vr::InputValueType_Pose, "pose", "pose", "pose", "pose input"},
 };
 
@@ -77,7 +79,8 @@ void AddPoseOffset(CActionBindingConfigLoader& loader, ActionBinding_t& binding,
                            .inputs = {{k_pchDefaultSlot, binding.sources.front()}}};
     for (const char* pchKey : {"offset_position", "offset_rotation"})
         filter.parameters[pchKey] = parameters[pchKey];
-    binding.sources = {MakeFilterOutputPath(loader.AddFilter(binding.sActionSet, std::move(filter)))};
+    binding.sources = {
+        MakeFilterOutputPath(loader.AddFilter(binding.sActionSet, std::move(filter)))};
 }
 
 void ParseSection(CActionBindingConfigLoader& loader, const Section_t& section,
@@ -91,7 +94,8 @@ void ParseSection(CActionBindingConfigLoader& loader, const Section_t& section,
         if (sPath.empty())
             continue;
 
-        ActionBinding_t binding = MakeBinding(section, sActionSet, sPath, JsonGetString(item, "output"));
+        ActionBinding_t binding =
+            MakeBinding(section, sActionSet, sPath, JsonGetString(item, "output"));
         const Json::Value& parameters = JsonGetObject(item, "parameters");
         if (bTakesOffsets && !parameters.empty())
             AddPoseOffset(loader, binding, ++nOffsetNumber, parameters);
@@ -105,6 +109,7 @@ void ParseComponentSections(CActionBindingConfigLoader& loader, const std::strin
                             const Json::Value& sections) {
     for (const Section_t& section : k_sections) {
         const std::string sMessage = FormatString("\"%s\" member must be an array", section.pchKey);
-        ParseSection(loader, section, sActionSet, ReadOptionalArray(sections, section.pchKey, sMessage));
+        ParseSection(loader, section, sActionSet,
+                     ReadOptionalArray(sections, section.pchKey, sMessage));
     }
 }

@@ -28,8 +28,9 @@ CHandFlip::CHandFlip(const Json::Value& inputProfile, const std::string& sContro
         m_mirrorMappings = {{"/user/hand/left/input/x", "/user/hand/right/input/a"},
                             {"/user/hand/left/input/y", "/user/hand/right/input/b"}};
     }
-    for (const Json::Value& pair : ReadOptionalArray(
-             inputProfile, "mirror_mappings", "mirror_mappings field exists, but it is not an array")) {
+    for (const Json::Value& pair :
+         ReadOptionalArray(inputProfile, "mirror_mappings",
+                           "mirror_mappings field exists, but it is not an array")) {
         if (JsonAsArray(pair).size() != 2)
             FailLoad("mirror_mappings has an element that is not two strings.");
         m_mirrorMappings.emplace_back(JsonAsString(pair[0]), JsonAsString(pair[1]));
@@ -38,7 +39,8 @@ CHandFlip::CHandFlip(const Json::Value& inputProfile, const std::string& sContro
 
 std::string CHandFlip::FilterInputSourceName(const std::string& sPath) const {
     if (m_eDominantHand != vr::TrackedControllerRole_LeftHand) {
-        LogWithLevel(LogLevel_Detail, "FilterInputSourceName: m_eDominantHand(%d) != left.  skip:%s\n",
+        LogWithLevel(LogLevel_Detail,
+                     "FilterInputSourceName: m_eDominantHand(%d) != left.  skip:%s\n",
                      m_eDominantHand, sPath.c_str());
         return sPath;
     }
@@ -50,8 +52,8 @@ std::string CHandFlip::FilterInputSourceName(const std::string& sPath) const {
         }
     }
     if (const auto flipped = SwapPrefix(sPath, "/user/hand/right", "/user/hand/left")) {
-        LogWithLevel(LogLevel_Detail, "FilterInputSourceName: Default flip: %s::%s\n", sPath.c_str(),
-                     flipped->c_str());
+        LogWithLevel(LogLevel_Detail, "FilterInputSourceName: Default flip: %s::%s\n",
+                     sPath.c_str(), flipped->c_str());
         return *flipped;
     }
     LogWithLevel(LogLevel_Detail, "FilterInputSourceName: No flip: %s\n", sPath.c_str());

@@ -138,7 +138,8 @@ std::vector<CInputActionSet> CManifestReader::ReadActionSets() const {
         const std::string sSet = std::string(k_svActionsRoot) + path.sSet;
         const auto [itSet, bNew] = setIndices.try_emplace(sSet, sets.size());
         if (bNew)
-            sets.push_back({.sName = sSet, .sLocalizedName = LocalizeManifestString(sSet, path.sSet)});
+            sets.push_back(
+                {.sName = sSet, .sLocalizedName = LocalizeManifestString(sSet, path.sSet)});
         sets[itSet->second].actions.push_back(
             ReadAction(entry, sName, path.sDirection, path.sAction));
     }
@@ -171,7 +172,8 @@ InputAction_t CManifestReader::ReadAction(const Json::Value& entry, const std::s
                  "/action/<set>/out/<action>.",
                  sName.c_str());
     }
-    const std::string sSkeleton = eType == vr::InputActionType_Skeleton ? ReadSkeleton(entry, sName) : "";
+    const std::string sSkeleton =
+        eType == vr::InputActionType_Skeleton ? ReadSkeleton(entry, sName) : "";
     return {.sName = sName,
             .sSkeleton = sSkeleton,
             .sLocalizedName = LocalizeManifestString(sName, svShortName),

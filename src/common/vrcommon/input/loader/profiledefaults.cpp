@@ -180,7 +180,8 @@ void ApplyGeneralProfileDefaults(Json::Value& profile) {
         if (sType == pchType)
             SetProfileDefault(profile, "remapping", pchRemapping);
     }
-    if (eClass == vr::TrackedDeviceClass_Controller && JsonMember(profile, "input_source").isObject()) {
+    if (eClass == vr::TrackedDeviceClass_Controller &&
+        JsonMember(profile, "input_source").isObject()) {
         for (const char* pchPose : {"/pose/openxr_poke", "/pose/openxr_pinch"})
             SetProfileDefault(profile["input_source"], pchPose, MakeInputSource("pose"));
     }

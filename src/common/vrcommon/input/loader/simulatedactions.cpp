@@ -22,7 +22,8 @@ public:
     void Build(CActionBindingConfigLoader& loader) override {
         const bool bMirrored = m_sActionSet == k_pchLegacyMirroredActionSet;
         if (!bMirrored && m_sOutputHand.empty()) {
-            LogInfo("Skipping simulated trackpad action %s(%d) because it doesn't have an output hand\n",
+            LogInfo("Skipping simulated trackpad action %s(%d) because it doesn't have an output "
+                    "hand\n",
                     m_sName.c_str(), m_unId);
             return;
         }
@@ -65,7 +66,8 @@ class CSimulatedTriggerPull final : public CSimulatedActionBase {
 public:
     void Build(CActionBindingConfigLoader& loader) override {
         if (m_sOutput.empty()) {
-            LogInfo("Skipping simulated trigger action %s(%d) because it doesn't have an output action\n",
+            LogInfo("Skipping simulated trigger action %s(%d) because it doesn't have an output "
+                    "action\n",
                     m_sName.c_str(), m_unId);
             return;
         }
@@ -142,11 +144,10 @@ std::string CSimulatedActionBase::AddConstantFilter(CActionBindingConfigLoader& 
                                                     BindingFilter_t::Slots outputs,
                                                     Json::Value parameters) const {
     const std::string& sSwitch = source.sources.front();
-    return loader.AddFilter(
-        m_sActionSet,
-        {.sName = pchPrefix + std::to_string(m_unId) + StringReplaceAll(sSwitch, "/", "_"),
-         .eType = FilterType_ScalarConstant,
-         .inputs = {{"enable", sSwitch}},
-         .outputs = std::move(outputs),
-         .parameters = std::move(parameters)});
+    return loader.AddFilter(m_sActionSet, {.sName = pchPrefix + std::to_string(m_unId) +
+                                                    StringReplaceAll(sSwitch, "/", "_"),
+                                           .eType = FilterType_ScalarConstant,
+                                           .inputs = {{"enable", sSwitch}},
+                                           .outputs = std::move(outputs),
+                                           .parameters = std::move(parameters)});
 }

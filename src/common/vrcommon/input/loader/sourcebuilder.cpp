@@ -73,7 +73,9 @@ std::optional<std::string> CSourceBuilder::BuildClickSource() {
     if (std::optional<BindingFilter_t> threshold = ChooseClickThreshold()) {
         // There is no switch to feel, so that the click vibrates unless the binding says otherwise.
         return FinishClickSource(
-            AddThreshold(std::move(*threshold), {"click_activate_threshold", "click_deactivate_threshold"}), 1);
+            AddThreshold(std::move(*threshold),
+                         {"click_activate_threshold", "click_deactivate_threshold"}),
+            1);
     }
     const std::optional<std::string> sSwitch = BuildSwitch();
     return sSwitch ? std::optional(FinishClickSource(*sSwitch, 0)) : std::nullopt;
@@ -113,7 +115,8 @@ std::optional<std::string> CSourceBuilder::BuildSwitch() {
     return AddLatch("sticky_latch", sSwitch, sOffCentre);
 }
 
-std::string CSourceBuilder::FinishClickSource(const std::string& sClickPath, float flDefaultAmplitude) {
+std::string CSourceBuilder::FinishClickSource(const std::string& sClickPath,
+                                              float flDefaultAmplitude) {
     AddHapticFilter(sClickPath, flDefaultAmplitude);
     if (GetSourceParameterBool(m_source.parameters, "touchy_click", false) && HasBoolean("/touch"))
         return AddLatch("touchy_latch", sClickPath, PathOf("/touch"));
@@ -164,11 +167,14 @@ CSourceBuilder::Axes_t CSourceBuilder::AddStickSettings(const char* pchPrefix, c
 }
 
 void CSourceBuilder::AddHapticFilter(const std::string& sPath, float flDefaultAmplitude) {
-    const std::string sHaptic = GetHapticComponent(m_loader.GetInputProfile(), m_source.sComponentPath);
+    const std::string sHaptic =
+        GetHapticComponent(m_loader.GetInputProfile(), m_source.sComponentPath);
     if (sHaptic.empty())
         return;
-    const float flAmplitude = GetAmplitude(m_source.parameters, "haptic_amplitude", flDefaultAmplitude);
-    const bool bFelt = flAmplitude > 0 || GetAmplitude(m_source.parameters, "off_haptic_amplitude", 0) > 0;
+    const float flAmplitude =
+        GetAmplitude(m_source.parameters, "haptic_amplitude", flDefaultAmplitude);
+    const bool bFelt =
+        flAmplitude > 0 || GetAmplitude(m_source.parameters, "off_haptic_amplitude", 0) > 0;
     if (!bFelt)
         return;
 
@@ -194,14 +200,16 @@ BindingFilter_t CSourceBuilder::MakeThresholdFilter1D(const char* pchLeaf) const
 }
 
 BindingFilter_t CSourceBuilder::MakeThresholdFilter2D() const {
-    return {.eType = FilterType_BooleanThreshold, .inputs = {{"x", PathOf("/x")}, {"y", PathOf("/y")}}};
+    return {.eType = FilterType_BooleanThreshold,
+            .inputs = {{"x", PathOf("/x")}, {"y", PathOf("/y")}}};
 }
 
 std::string CSourceBuilder::AddThreshold(BindingFilter_t filter, const Thresholds_t& thresholds,
                                          const char* pchNameSuffix) {
     const auto copy = [&](const char* pchTo, const char* pchFrom, std::optional<float> flDefault) {
         if (flDefault || JsonHasMember(m_source.parameters, pchFrom))
-            filter.parameters[pchTo] = GetSourceParameterFloat(m_source.parameters, pchFrom, flDefault.value_or(0));
+            filter.parameters[pchTo] =
+                GetSourceParameterFloat(m_source.parameters, pchFrom, flDefault.value_or(0));
     };
     copy("activate_threshold", thresholds.pchActivate, thresholds.flActivate);
     copy("deactivate_threshold", thresholds.pchDeactivate, thresholds.flDeactivate);
@@ -224,8 +232,9 @@ std::string CSourceBuilder::AddAxisInversion(const char* pchAxis) {
     return MakeFilterOutputPath(AddFilter(std::move(filter)));
 }
 
-CSourceBuilder::Axes_t CSourceBuilder::AddAxesFilter(const char* pchPrefix, EBindingFilterType eType,
-                                                     const Axes_t& axes, const Json::Value& parameters) {
+CSourceBuilder::Axes_t CSourceBuilder::AddAxesFilter(const char* pchPrefix,
+                                                     EBindingFilterType eType, const Axes_t& axes,
+                                                     const Json::Value& parameters) {
     const std::string sName = AddFilter({.sName = pchPrefix,
                                          .eType = eType,
                                          .inputs = {{"x", axes.sX}, {"y", axes.sY}},

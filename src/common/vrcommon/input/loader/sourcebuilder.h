@@ -8,8 +8,8 @@ class CActionBindingConfigLoader;
 /// Makes the click, touch or position of one source out of the components that the controller
 /// really has, so that one binding file works on controllers of different build.
 ///
-/// One builder serves one input. Its operations add the filters that are needed and return the paths
-/// to read, or nothing when the controller lacks the components.
+/// One builder serves one input. Its operations add the filters that are needed and return the
+/// paths to read, or nothing when the controller lacks the components.
 class CSourceBuilder {
 public:
     struct Axes_t {
@@ -65,7 +65,8 @@ private:
     BindingFilter_t MakeThresholdFilter2D() const;
     std::string AddThreshold(BindingFilter_t filter, const Thresholds_t& thresholds,
                              const char* pchNameSuffix = "");
-    std::string AddLatch(const char* pchPrefix, const std::string& sInput, const std::string& sLatch);
+    std::string AddLatch(const char* pchPrefix, const std::string& sInput,
+                         const std::string& sLatch);
     std::string AddAxisInversion(const char* pchAxis);
     Axes_t AddAxesFilter(const char* pchPrefix, EBindingFilterType eType, const Axes_t& axes,
                          const Json::Value& parameters);

@@ -43,7 +43,8 @@ uint32_t ReadVersionNumber(const Json::Value& object, std::string_view svKey) {
 
     const std::string sText(TrimString(value.asString()));
     uint32_t unVersion = 0;
-    const std::errc eError = std::from_chars(sText.data(), sText.data() + sText.size(), unVersion).ec;
+    const std::errc eError =
+        std::from_chars(sText.data(), sText.data() + sText.size(), unVersion).ec;
     if (eError == std::errc::result_out_of_range)
         FailLoad("stoul argument out of range");
     if (eError != std::errc())
