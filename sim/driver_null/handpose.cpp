@@ -13,14 +13,22 @@ HandPose_t CurlHand(std::span<const vr::VRBoneTransform_t> open,
                                                      : HandBone_FirstAuxiliary;
         const int nTip = nEnd - 1;
         BoneTransform_t lastJoint = ToBoneTransform(pose[HandBone_Wrist]);
+        BoneTransform_t openLastJoint = lastJoint;
         for (int nBone = k_fingerMetacarpals[unFinger]; nBone < nEnd; ++nBone) {
             const BoneTransform_t bone = QuatSlerp(ToBoneTransform(open[nBone]),
                                                    ToBoneTransform(closed[nBone]), curls[unFinger]);
             pose[nBone] = BoneTransformFromPose(bone);
-            if (nBone != nTip)
+            if (nBone != nTip) {
                 lastJoint = ComposeBones(lastJoint, bone);
+                openLastJoint = ComposeBones(openLastJoint, ToBoneTransform(open[nBone]));
+            }
         }
-        pose[HandBone_FirstAuxiliary + unFinger] = BoneTransformFromPose(lastJoint);
+
+        // The auxiliary bone moves with that joint, but need not share its axes.
+        const size_t unAuxiliary = HandBone_FirstAuxiliary + unFinger;
+        const BoneTransform_t movement = ComposeBones(lastJoint, InvertBone(openLastJoint));
+        pose[unAuxiliary] =
+            BoneTransformFromPose(ComposeBones(movement, ToBoneTransform(open[unAuxiliary])));
     }
     return pose;
 }
