@@ -46,7 +46,8 @@ protected:
     std::atomic<int> m_nFrames = 0;
     std::vector<uint64_t> m_buffer =
         std::vector<uint64_t>(CCameraStream::k_unBufferSize / sizeof(uint64_t));
-    CSimulatedCamera m_camera{{.pContext = this, .properties = m_properties}, CameraStreamFormat_NV12};
+    CSimulatedCamera m_camera{{.pContext = this, .properties = m_properties},
+                              CameraStreamFormat_NV12};
 };
 
 TEST_F(SimulatedCamera, FillsTheQueueInEachFormat) {

@@ -4,6 +4,8 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/animation/animresourcemanager.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/displays/rtpanelloader.h"
+#include "vrcommon/images/image.h"
 #include "vrcommon/mailbox/vrreplymailbox.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcore/json.h"
@@ -108,6 +110,21 @@ INSTANTIATE_TEST_SUITE_P(, SimulatorOutput,
                          testing::Values("panel", "window", "virtualDisplay", "driverDirect"),
                          [](const auto& info) { return info.param; });
 
+TEST_F(Simulator, SavesWhatADirectModePresenterShows) {
+    StartAndConnect();
+    ASSERT_TRUE(RtPanel_Initialize());
+    const RtPanelApi_t& panel = *GetRtPanel();
+    const RtPanelMode_t mode{1280, 720, 72, 1};
+    EXPECT_TRUE(panel.WINRT_AcquireDisplay(
+        VRSystem()->GetInt32TrackedDeviceProperty(0, Prop_EdidVendorID_Int32), false));
+    EXPECT_TRUE(panel.WINRT_SetDisplayMode(&mode) && panel.WINRT_Present());
+
+    const std::string sFile = TempPath("the panel.png");
+    EXPECT_TRUE(WaitFor([&] { return DebugRequest(0, "picture " + sFile).starts_with("vsync="); }));
+    RtPanel_Shutdown();
+    EXPECT_EQ(ReadImageFile(sFile).value().unWidth, mode.width);
+}
+
 TEST_F(Simulator, NamesASettingThatItCannotUse) {
     SetSetting("driver_null", "output", "hologram");
     StartServer();
@@ -124,8 +141,9 @@ TEST_F(Simulator, TheTrackerIsTurnedByAnglesAndLosesTracking) {
     ASSERT_EQ(DebugRequest(3, "pose 1 2 3 90 90 0"), "ok");
     const HmdMatrix34_t expected =
         Matrix34_FromColumns({{0, 0, -1}}, {{1, 0, 0}}, {{0, -1, 0}}, {{1, 2, 3}});
-    EXPECT_TRUE(WaitFor(
-        [&] { return Matrix34_IsNear(GetRawPose(3).xfDeviceToAbsoluteTracking, expected, 1e-4f); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return Matrix34_IsNear(GetRawPose(3).xfDeviceToAbsoluteTracking, expected, 1e-4f);
+    }));
 
     ASSERT_EQ(DebugRequest(3, "tracking off"), "ok");
     EXPECT_TRUE(WaitFor([&] { return !GetRawPose(3).bPoseIsValid; }));
@@ -155,7 +173,8 @@ TEST_F(Simulator, EachFingerCurlsByItselfBetweenTheReferencePoses) {
 TEST_F(Simulator, TheConformanceMailboxPlaysTheUser) {
     SetSetting("driver_xrconformance", "enable", true);
     StartAndConnect();
-    InitInterfaceContext([](const char* pch) { return VR_GetGenericInterface(pch, nullptr); }, false);
+    InitInterfaceContext([](const char* pch) { return VR_GetGenericInterface(pch, nullptr); },
+                         false);
     CVRReplyMailbox mailbox;
     ASSERT_EQ(mailbox.Register("xrclient_conformance"), VRMailboxError_None);
     const auto ask = [&](const std::string& sType, const std::string& sMembers) {
@@ -185,7 +204,8 @@ TEST_F(Simulator, TheConformanceMailboxPlaysTheUser) {
         {"/input/trackpad/x", "-0.5", "/input/thumbstick/x", "-0.5"},
     };
     for (const auto& [pchPath, pchState, pchComponent, pchValue] : k_states) {
-        EXPECT_EQ(ask("set_input_device_state_float", source(pchPath) + "\"state\": " + pchState), 0);
+        EXPECT_EQ(ask("set_input_device_state_float", source(pchPath) + "\"state\": " + pchState),
+                  0);
         EXPECT_EQ(DebugRequest(2, std::string("input ") + pchComponent), pchValue) << pchPath;
     }
     EXPECT_LT(ask("set_input_device_state_bool", source("/input/wheel") + R"("state": true)"), 0);
