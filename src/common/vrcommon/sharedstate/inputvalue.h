@@ -32,6 +32,27 @@ struct InputValue_t {
 };
 static_assert(sizeof(InputValue_t) == 72 && offsetof(InputValue_t, pose) == 24);
 
+/// What a haptic component has in place of a value: where its vibrations go.
+struct HapticComponentValue_t {
+    vr::VRInputComponentHandle_t ulComponent;
+    vr::PropertyContainerHandle_t ulContainer;
+    uint32_t unDriver;
+};
+static_assert(sizeof(HapticComponentValue_t) == 24);
+
+/// An action of an application's manifest: the path property that is named by the action, in the
+/// application's container. The server fills in the type and the skeleton; the rest is zero.
+struct ActionProperty_t {
+    vr::EInputActionType eType;
+    uint8_t reserved[76];
+    vr::PathHandle_t ulSkeleton;
+    uint8_t reservedEnd[16];
+};
+static_assert(sizeof(ActionProperty_t) == 104 && offsetof(ActionProperty_t, ulSkeleton) == 80);
+
 namespace vr {
 VR_PROPERTY_TYPE(InputValue_t, k_unInputValuePropertyTag);
+VR_PROPERTY_TYPE(HapticComponentValue_t, k_unHapticVibrationPropertyTag);
+VR_PROPERTY_TYPE(ActionProperty_t, k_unActionPropertyTag);
+VR_PROPERTY_TYPE(VRBoneTransform_t, k_unSkeletonPropertyTag);
 } // namespace vr
