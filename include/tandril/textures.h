@@ -145,7 +145,8 @@ struct SharedTextureSet_t {
 
     SharedTextureHandle_t rulColor[k_unTextureCount];
     SharedTextureHandle_t rulDepth[k_unTextureCount];
-    uint32_t unIndex; ///< Which of them holds this frame.
+    uint32_t unIndex;     ///< Which of them holds this frame.
+    uint32_t unProcessId; ///< Of the application; filled in by the runtime.
 };
 static_assert(sizeof(SharedTextureSet_t) == 56);
 
