@@ -59,6 +59,10 @@ enum EVRSceneApplicationState : int32_t { VR_SCENE_APPLICATION_STATES(VR_ENUMERA
     X(VRApplicationError_InvalidParameter, 203)                                                    \
     X(VRApplicationError_NotImplemented, 300)
 
-enum EVRApplicationError : int32_t { VR_APPLICATION_ERRORS(VR_ENUMERATOR) };
+enum EVRApplicationError : int32_t {
+    VR_APPLICATION_ERRORS(VR_ENUMERATOR)
+
+    VRApplicationError_IsTemplate = 114, ///< Reported by number.
+};
 
 } // namespace vr

@@ -1,5 +1,6 @@
 #include "appcore/core/clientobjects.h"
 
+#include "appcore/services/remoteapplicationserver.h"
 #include "tandril/applications.h"
 #include "tandril/internal/appcoreinternal.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -81,6 +82,8 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
     REGISTER(IVRIOBuffer, ioBuffers);
     REGISTER(IVRBlockQueue, blockQueues);
     REGISTER(IVRDebug, debug);
+    REGISTER(IVRApplications, applications);
+    REGISTER(IVRApplicationsInternal, applications);
 }
 
 EVRInitError CClientObjects::Start(const ClientIdentity_t& identity) {
@@ -137,8 +140,12 @@ EVRInitError CClientObjects::StartResources() {
 }
 
 EVRInitError CClientObjects::StartServices() {
-    if (IVRApplications* pApplications = vr_internal::VRApplications())
-        WaitForGoodAppKey(*pApplications);
+    const auto destroyOnClose = [this](VROverlayHandle_t ulOverlay) {
+        system.AddOverlayToDestroyOnClose(ulOverlay);
+    };
+    if (!applications.Init(GetRemoteApplicationServer(connection), destroyOnClose))
+        return Fail("Unable to init applications.\n");
+    WaitForGoodAppKey(applications);
     LogInfo("App key after connect message:%s\n", GetOwnAppKey().c_str());
 
     if (!chaperone.Init())
@@ -155,6 +162,7 @@ EVRInitError CClientObjects::StartServices() {
 
 void CClientObjects::Stop() {
     renderModels.Shutdown();
+    applications.Cleanup();
     system.Cleanup();
     quarnPrivate.Cleanup();
     chaperone.Cleanup();

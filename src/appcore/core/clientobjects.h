@@ -8,6 +8,7 @@
 #include "appcore/services/vrquarnprivatelatest.h"
 #include "appcore/services/vrsettingslatest.h"
 #include "appcore/system/vrsystemlatest.h"
+#include "vrcommon/applications/vrapplicationslatest.h"
 #include "vrcommon/buffers/vrblockqueuemanager.h"
 #include "vrcommon/buffers/vriobuffer.h"
 #include "vrcommon/drivers/drivermanager.h"
@@ -58,6 +59,7 @@ public:
     CVRChaperoneClient chaperone;
     vr::CVRQuarnPrivateLatest quarnPrivate{connection};
     vr::CVRSystemLatest system;
+    vr::CVRApplicationsLatest applications;
 
 private:
     vr::EVRInitError StartSharedState();

@@ -112,6 +112,18 @@ bool InstallUnhandledExceptionFilter() {
     return !IsCrashReportingDisabled() && os::InstallCrashHandler(CrashExceptionFilter);
 }
 
+int RunWithCrashHandler(const std::function<int()>& body) {
+    if (IsCrashReportingDisabled())
+        return body();
+    InstallUnhandledExceptionFilter();
+    try {
+        return body();
+    } catch (const std::exception& exception) {
+        WriteMiniDump(exception.what(), true);
+        std::_Exit(1);
+    }
+}
+
 void WriteMiniDump(const char* pchComment, bool bFatal) {
     RequestDump(pchComment, 0, nullptr, bFatal);
 }

@@ -20,6 +20,10 @@ void InitCrashReporting(CrashCallback_t callback = {});
 /// as one that a driver installed.
 bool InstallUnhandledExceptionFilter();
 
+/// Runs a program's body with that filter in place. An exception that escapes it writes a dump
+/// and ends the process with exit code 1.
+int RunWithCrashHandler(const std::function<int()>& body);
+
 /// These write a dump now and return.
 void WriteMiniDump(const char* pchComment, bool bFatal);
 void WriteAssertMiniDump(const char* pchComment, bool bFatal);

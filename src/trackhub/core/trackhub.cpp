@@ -35,10 +35,12 @@ void CTrackHub::RunFrame() {
 
     m_devices.RunFrame();
     m_chaperone.RunFrame();
+    m_applications.RunFrame();
+    m_dashboardWatchdog.RunFrame();
     m_web.RunFrame();
     m_store.ReleaseCurrentThreadMemory();
 
-    m_lifetime.RunFrame(!m_connections.HasConnections() &&
+    m_lifetime.RunFrame(!m_connections.HasConnections() && !m_applications.IsLaunchPending() &&
                         !m_drivers.IsAnyDeviceBlockingShutdown());
     m_connections.RemoveDeadConnections();
 }

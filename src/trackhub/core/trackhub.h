@@ -1,11 +1,14 @@
 #pragma once
 
 #include "tandril/internal/trackhubinternal.h"
+#include "trackhub/apps/appinfomanager.h"
+#include "trackhub/apps/dashboardwatchdog.h"
 #include "trackhub/core/audioevents.h"
 #include "trackhub/core/clientadmission.h"
 #include "trackhub/core/servicelink.h"
 #include "trackhub/core/storelink.h"
 #include "trackhub/webinterface/webinterface.h"
+#include "vrcommon/applications/vrapplicationslatest.h"
 #include "vrcommon/buffers/vrblockqueuemanager.h"
 #include "vrcommon/buffers/vriobuffer.h"
 #include "vrcommon/chaperone/chaperoneserver.h"
@@ -115,6 +118,7 @@ private:
     vr::EVRInitError InitPaths();
     vr::EVRInitError InitSafeMode();
     vr::EVRInitError InitPlayArea();
+    vr::EVRInitError InitApplications();
     vr::EVRInitError InitRenderModels();
     vr::EVRInitError InitWebInterface();
     vr::EVRInitError InitConnections();
@@ -153,6 +157,9 @@ private:
 
     CClientList m_clients;
     CProcessLifetime m_lifetime{m_clients, m_events, m_options.bWaitForStatusPanel};
+    CAppInfoManager m_applications{m_options.sConfigFolder, m_clients, m_lifetime, m_events};
+    vr::CVRApplicationsLatest m_applicationsForDrivers;
+    CDashboardWatchdog m_dashboardWatchdog{m_lifetime};
     CDeviceHub m_devices;
     CWebInterface m_web{m_mailboxes};
 

@@ -30,6 +30,7 @@ void RegisterPathHandlers(CConnectionThread& connection, CPropertyManager& prope
 void CTrackHub::RegisterHandlers(CConnectionThread& connection, CAppCoreContext& context) {
     m_admission.RegisterHandlers(connection);
     m_lifetime.RegisterHandlers(connection);
+    m_applications.RegisterHandlers(connection);
     m_service.RegisterHandlers(connection);
     m_store.RegisterHandlers(connection);
     m_web.RegisterHandlers(connection);

@@ -18,6 +18,8 @@ CTrackHub::CTrackHub(ServerOptions_t options)
           m_mailboxes,
           {.registerHandlers = std::bind_front(&CTrackHub::RegisterHandlers, this),
            .onClosed = [this](const ClientPtr& pClient) { m_admission.Dismiss(pClient); }}) {
+    m_clients.AddListener(m_applications);
+    m_clients.AddListener(m_dashboardWatchdog);
     m_clients.AddListener(*this);
     m_clients.AddListener(m_lifetime);
     m_clients.AddListener(m_web);
@@ -39,6 +41,7 @@ CTrackHub::~CTrackHub() {
     m_devices.Shutdown();
     m_properties.SetChangeListener(nullptr);
     m_renderModels.Shutdown();
+    m_applicationsForDrivers.Cleanup();
     m_web.Shutdown();
     m_settings.WriteToDiskIfNeeded();
     ClearInterfaceContext();
@@ -62,6 +65,7 @@ void CTrackHub::RegisterInterfaces() {
     REGISTER(ITrackHubInternal, *this);
     REGISTER(IVRPathsInternal, m_paths);
     REGISTER(IVRBlockQueue, m_blockQueues);
+    REGISTER(IVRApplications, m_applicationsForDrivers);
     REGISTER(IVRChaperoneSetup, m_chaperone.GetSetup());
     REGISTER(IVRChaperoneServerDriver, m_chaperone);
     REGISTER(ILocalizationManager, m_web.GetLocalization());
@@ -82,6 +86,7 @@ EVRInitError CTrackHub::Init() {
         {"Path Manager", &CTrackHub::InitPaths},
         {"Safe mode", &CTrackHub::InitSafeMode},
         {"Play area", &CTrackHub::InitPlayArea},
+        {"Application manager", &CTrackHub::InitApplications},
         {"Render models", &CTrackHub::InitRenderModels},
         {"Web interface", &CTrackHub::InitWebInterface},
         {"Pipe listener", &CTrackHub::InitConnections},
@@ -161,6 +166,12 @@ EVRInitError CTrackHub::InitSafeMode() {
 EVRInitError CTrackHub::InitPlayArea() {
     m_chaperone.Init(m_options.sConfigFolder, m_events.GetPoster());
     return VRInitError_None;
+}
+
+EVRInitError CTrackHub::InitApplications() {
+    return m_applications.Init() && m_applicationsForDrivers.Init(m_applications)
+               ? VRInitError_None
+               : VRInitError_Init_AppInfoInitFailed;
 }
 
 EVRInitError CTrackHub::InitRenderModels() {

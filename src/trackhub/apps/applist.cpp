@@ -1,0 +1,149 @@
+#include "trackhub/apps/applist.h"
+
+#include "vrcore/paths.h"
+#include "vrcore/strings.h"
+
+#include <algorithm>
+
+using namespace vr;
+
+void CAppList::Load() {
+    // A path stays remembered while its file is missing: its disk may come back.
+    m_rememberedPaths = m_config.LoadManifestPaths();
+    for (const std::string& sPath : m_rememberedPaths)
+        ReadManifest(CompactPath(sPath));
+}
+
+bool CAppList::ReadManifest(const std::string& sPath) {
+    std::optional<std::vector<AppManifest_t>> manifests = ReadManifestFile(sPath);
+    if (!manifests)
+        return false;
+    DropApplicationsOf(sPath);
+    for (AppManifest_t& manifest : *manifests)
+        Store(std::move(manifest));
+    Publish();
+    return true;
+}
+
+void CAppList::DropApplicationsOf(const std::string& sPath) {
+    for (auto it = m_records.begin(); it != m_records.end();) {
+        AppRecord_t& record = it->second;
+        const bool bDropped =
+            record.manifest.manifest_path() == sPath && !record.manifest.is_instance();
+        if (bDropped && record.unProcessId != 0) {
+            record.manifest.set_is_instance(true); // It stays until its process ends.
+            RaiseRevision(record);
+        }
+        it = bDropped && record.unProcessId == 0 ? m_records.erase(it) : std::next(it);
+    }
+}
+
+EVRApplicationError CAppList::AddManifest(const std::string& sPath, bool bRemember) {
+    const std::string sCompact = CompactPath(sPath);
+    if (!ReadManifest(sCompact))
+        return VRApplicationError_InvalidManifest;
+    if (!bRemember || std::ranges::count(m_rememberedPaths, sCompact) > 0)
+        return VRApplicationError_None;
+
+    m_rememberedPaths.push_back(sCompact);
+    if (m_config.SaveManifestPaths(m_rememberedPaths))
+        return VRApplicationError_None;
+    m_rememberedPaths.pop_back();
+    return VRApplicationError_InvalidManifest;
+}
+
+EVRApplicationError CAppList::RemoveManifest(const std::string& sPath) {
+    std::vector<std::string> remaining = m_rememberedPaths;
+    if (!std::erase_if(remaining, [&](const auto& sKnown) { return PathsEqual(sKnown, sPath); }) ||
+        !m_config.SaveManifestPaths(remaining))
+        return VRApplicationError_InvalidManifest;
+    m_rememberedPaths = std::move(remaining);
+    DropApplicationsOf(CompactPath(sPath));
+    Publish();
+    return VRApplicationError_None;
+}
+
+AppRecord_t* CAppList::Store(AppManifest_t manifest) {
+    const std::string sKey = manifest.app_key();
+    if (!m_records.contains(sKey) && m_records.size() >= ApplicationsState_t::k_unCapacity) {
+        LogWithLevel(LogLevel_Error, "No room in the application list for %s\n", sKey.c_str());
+        return nullptr;
+    }
+    AppRecord_t& record = m_records[sKey];
+    record.options = manifest.is_instance() ? AppOptions_t() : m_config.LoadOptions(sKey);
+    record.manifest = std::move(manifest);
+    RaiseRevision(record);
+    return &record;
+}
+
+const AppRecord_t* CAppList::Add(AppManifest_t manifest) {
+    const AppRecord_t* pRecord = Store(std::move(manifest));
+    Publish();
+    return pRecord;
+}
+
+void CAppList::RemoveEndedInstances(std::string_view svStartingKey) {
+    if (std::erase_if(m_records, [&](const auto& entry) {
+            return entry.second.manifest.is_instance() && entry.second.unProcessId == 0 &&
+                   entry.first != svStartingKey;
+        }))
+        Publish();
+}
+
+void CAppList::RaiseRevision(AppRecord_t& record) {
+    record.unRevision = m_nextRevisions[record.Key()]++;
+}
+
+const AppRecord_t* CAppList::Find(std::string_view svKey) const {
+    const auto found = m_records.find(StringToLower(svKey));
+    return found == m_records.end() ? nullptr : &found->second;
+}
+
+const AppRecord_t* CAppList::FindByProcess(uint32_t unProcessId) const {
+    return FindFirst(
+        [=](const AppRecord_t& each) { return unProcessId && each.unProcessId == unProcessId; });
+}
+
+const AppRecord_t*
+CAppList::FindFirst(const std::function<bool(const AppRecord_t&)>& matches) const {
+    for (const auto& [sKey, record] : m_records) {
+        if (matches(record))
+            return &record;
+    }
+    return nullptr;
+}
+
+std::vector<const AppRecord_t*> CAppList::GetAll() const {
+    std::vector<const AppRecord_t*> records;
+    for (const auto& [sKey, record] : m_records)
+        records.push_back(&record);
+    return records;
+}
+
+void CAppList::SetProcess(const AppRecord_t& record, uint32_t unProcessId) {
+    if (const AppRecord_t* pEarlier = FindByProcess(unProcessId))
+        m_records.at(pEarlier->Key()).unProcessId = 0;
+    m_records.at(record.Key()).unProcessId = unProcessId;
+    Publish();
+}
+
+bool CAppList::SetOptions(const AppRecord_t& record, AppOptions_t options) {
+    if (!record.manifest.is_instance() && !m_config.SaveOptions(record.Key(), options))
+        return false;
+    AppRecord_t& writable = m_records.at(record.Key());
+    writable.options = std::move(options);
+    RaiseRevision(writable);
+    Publish();
+    return true;
+}
+
+void CAppList::Publish() const {
+    const auto pState = m_state.Lock();
+    uint32_t unCount = 0;
+    for (const auto& [sKey, record] : m_records) {
+        SharedApplication_t& entry = pState->entries[unCount++];
+        entry = {.unProcessId = record.unProcessId, .unRevision = record.unRevision};
+        SafeStrCopy(entry.key, sKey);
+    }
+    pState->unCount = unCount;
+}
