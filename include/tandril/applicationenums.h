@@ -62,7 +62,7 @@ enum EVRSceneApplicationState : int32_t { VR_SCENE_APPLICATION_STATES(VR_ENUMERA
 enum EVRApplicationError : int32_t {
     VR_APPLICATION_ERRORS(VR_ENUMERATOR)
 
-    VRApplicationError_IsTemplate = 114, ///< Reported by number.
+        VRApplicationError_IsTemplate = 114, ///< Reported by number.
 };
 
 } // namespace vr

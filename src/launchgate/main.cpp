@@ -32,7 +32,8 @@ constexpr const char* k_pchTutorialKey = "tandril.tool.lumetra_tutorial";
 constexpr const char* k_pchStatusPanelKey = "tandril.component.statuspanel";
 
 /// For ten seconds at most.
-template <typename Condition> void WaitUntil(Condition condition) {
+template <typename Condition>
+void WaitUntil(Condition condition) {
     for (int nRound = 0; nRound < 100 && !condition(); ++nRound)
         ThreadSleep(100);
 }
@@ -73,7 +74,8 @@ std::string MakeStartupInfo(const CCommandLine& commandLine) {
 
 void LogUserSettings() {
     GetProcessLog()->Log("User Settings:\n");
-    for (const std::string& sLine : SplitString(GetConfigFileContents({}, GetSettingsFileName()), '\n'))
+    for (const std::string& sLine :
+         SplitString(GetConfigFileContents({}, GetSettingsFileName()), '\n'))
         GetProcessLog()->Log("%s\n", sLine.c_str());
 }
 
@@ -106,8 +108,9 @@ int LaunchHomeAndWait() {
             if (event.eType == VREvent_TrackedDeviceActivated &&
                 event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd)
                 onHeadset();
-            if (event.eType == VREvent_Quit || (event.eType == VREvent_ProcessConnected &&
-                                                EndsTheWait(event.data.process.unPid, bHeadsetSeen)))
+            if (event.eType == VREvent_Quit ||
+                (event.eType == VREvent_ProcessConnected &&
+                 EndsTheWait(event.data.process.unPid, bHeadsetSeen)))
                 return 0;
         }
     }
@@ -151,7 +154,8 @@ int RunStartupHelper(const CCommandLine& commandLine) {
 
     if (!StringEqualsIgnoreCase(commandLine.GetValue("-startupinfo").value_or(""), "trackhub"))
         return Bootstrap(commandLine);
-    return SpawnProcess(JoinPath(PathRegistry_GetBinPath(), k_pchServerProgram), {}) ? 0 : k_nFailure;
+    return SpawnProcess(JoinPath(PathRegistry_GetBinPath(), k_pchServerProgram), {}) ? 0
+                                                                                     : k_nFailure;
 }
 
 } // namespace

@@ -24,6 +24,7 @@ bool ResetRuntimeToThisInstall() {
 }
 
 void RegisterUrlProtocol() {
-    static_cast<void>(os::RegisterUrlScheme(
-        "lumetra", "URL:lumetra Protocol", JoinPath(StripFilename(GetExecutablePath()), "uriproxy")));
+    static_cast<void>(
+        os::RegisterUrlScheme("lumetra", "URL:lumetra Protocol",
+                              JoinPath(StripFilename(GetExecutablePath()), "uriproxy")));
 }

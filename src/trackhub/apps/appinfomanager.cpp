@@ -32,9 +32,9 @@ void CAppInfoManager::RunFrame() {
         m_flNextProcessCheck = flNow + k_flProcessCheckSeconds;
         // A client's end shows in its connection; other processes have to be looked at.
         while (const AppRecord_t* pEnded = m_list.FindFirst([this](const AppRecord_t& each) {
-                   return each.unProcessId && !m_clients.FindClientByProcessId(each.unProcessId) &&
-                          !IsProcessRunning(each.unProcessId);
-               }))
+            return each.unProcessId && !m_clients.FindClientByProcessId(each.unProcessId) &&
+                   !IsProcessRunning(each.unProcessId);
+        }))
             OnProcessGone(pEnded->unProcessId);
         m_list.RemoveEndedInstances(m_scene.GetStartingKey());
     }

@@ -19,7 +19,8 @@ constexpr const char* k_pchRoomSetupKey = "tandril.tool.lumetra_room_setup";
 struct Answer_t {
     EVRApplicationError eError;
 
-    template <typename Response> operator std::optional<Response>() const {
+    template <typename Response>
+    operator std::optional<Response>() const {
         Response response;
         response.set_error(eError);
         return response;
@@ -176,7 +177,8 @@ EVRApplicationError CAppInfoManager::Launch(const AppRecord_t* pRecord,
         return VRApplicationError_ApplicationAlreadyRunning;
     if (!HasKnownLaunchType(manifest))
         return VRApplicationError_InvalidApplication;
-    if (const auto eError = m_scene.FindConflict(*pRecord); eError && !manifest.is_dashboard_overlay())
+    if (const auto eError = m_scene.FindConflict(*pRecord);
+        eError && !manifest.is_dashboard_overlay())
         return eError;
 
     StampLaunchTime(*pRecord);
@@ -233,7 +235,8 @@ CAppInfoManager::LaunchApplicationForMimeType(const CVRMsg_LaunchApplicationForM
 }
 
 std::optional<CVRMsg_GetApplicationLaunchArgumentsResponse>
-CAppInfoManager::GetApplicationLaunchArguments(const CVRMsg_GetApplicationLaunchArguments& request) {
+CAppInfoManager::GetApplicationLaunchArguments(
+    const CVRMsg_GetApplicationLaunchArguments& request) {
     const std::scoped_lock lock(m_mutex);
     CVRMsg_GetApplicationLaunchArgumentsResponse response;
     response.set_found(request.handle() != 0 && request.handle() == m_launchArguments.unHandle);
@@ -280,8 +283,9 @@ void CAppInfoManager::OnOutsideRuntimeStart(const CVRMsg_OculusSDKStart& request
     LogInfo("OculusSDKStart for %s\n", request.app_key().c_str());
     const auto& ids = request.process_ids();
     if (m_clients.FindClientByAppKey(request.app_key()) ||
-        std::any_of(ids.begin(), ids.end(),
-                    [this](uint32_t unId) { return m_clients.FindClientByProcessId(unId) != nullptr; })) {
+        std::any_of(ids.begin(), ids.end(), [this](uint32_t unId) {
+            return m_clients.FindClientByProcessId(unId) != nullptr;
+        })) {
         LogInfo("... ignoring that, because the app has connected\n");
         return;
     }

@@ -1,6 +1,5 @@
 #include "system/client/connectedapplication.h"
 
-#include "vrcommon/sharedstate/applicationsstate.h"
 #include "vrcore/files.h"
 #include "vrcore/paths.h"
 #include "vrcore/strings.h"
@@ -27,15 +26,9 @@ void ConnectedApplication::Become(EVRApplicationType eType, const char* pchStart
 }
 
 std::string ConnectedApplication::OwnKey() {
-    CSharedBlock<ApplicationsState_t> block;
-    block.Init();
-    const auto applications = block.Lock();
-    auto unIndex = FindSharedAppIndexByPid(*applications, os::GetCurrentProcessId());
-    if (!unIndex) {
-        unIndex = applications->unCount++;
-        applications->entries[*unIndex] = {{"test.application"}, os::GetCurrentProcessId()};
-    }
-    return std::string(StringFromBuffer(applications->entries[*unIndex].key));
+    char key[k_unMaxApplicationKeyLength] = "";
+    VRApplications()->GetApplicationKeyForProcess(os::GetCurrentProcessId(), key, sizeof(key));
+    return key;
 }
 
 int ConnectedApplication::TakeRequestCount(VRMsgType eType) {

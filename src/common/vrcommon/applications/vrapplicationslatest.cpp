@@ -171,7 +171,8 @@ bool CVRApplicationsLatest::GetApplicationBoolProperty(const char* pchAppKey,
         if (property.eProperty != eProperty)
             continue;
         const bool bSet = !property.pfnIsSet || (pInfo->manifest().*property.pfnIsSet)();
-        return Report(bSet ? VRApplicationError_None : VRApplicationError_PropertyNotSet, peError) &&
+        return Report(bSet ? VRApplicationError_None : VRApplicationError_PropertyNotSet,
+                      peError) &&
                (pInfo->manifest().*property.pfnGet)();
     }
     return Report(VRApplicationError_UnknownProperty, peError);

@@ -89,7 +89,8 @@ private:
     void HandOverlaysTo(uint32_t unNewPid);
 
     /// Runs the function on the locked block; while there is none, the result is zero.
-    template <typename Function> auto WithState(Function function) const {
+    template <typename Function>
+    auto WithState(Function function) const {
         const auto pState = m_state.Lock();
         return pState ? function(*pState) : decltype(function(*pState)){};
     }

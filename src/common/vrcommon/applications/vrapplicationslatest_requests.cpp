@@ -16,11 +16,13 @@ namespace {
 
 using Error = EVRApplicationError;
 
-template <typename Response> Error ErrorOf(const std::optional<Response>& response) {
+template <typename Response>
+Error ErrorOf(const std::optional<Response>& response) {
     return response ? static_cast<Error>(response->error()) : VRApplicationError_IPCFailed;
 }
 
-template <typename Request> Request RequestForKey(const char* pchAppKey) {
+template <typename Request>
+Request RequestForKey(const char* pchAppKey) {
     Request request;
     request.set_app_key(EmptyIfNull(pchAppKey));
     return request;
@@ -98,8 +100,9 @@ Error CVRApplicationsLatest::LaunchDashboardOverlay(const char* pchAppKey) {
     const uint32_t unPid = GetProcessIdForApplication(pchAppKey);
     if (unPid == 0)
         return RequestLaunch(pchAppKey, true);
-    LogInfo("Returning AlreadyRunning for LaunchDashboardOverlay %s because that is running as %u\n",
-            pchAppKey, unPid);
+    LogInfo(
+        "Returning AlreadyRunning for LaunchDashboardOverlay %s because that is running as %u\n",
+        pchAppKey, unPid);
     return VRApplicationError_ApplicationAlreadyRunning;
 }
 
@@ -154,8 +157,9 @@ Error CVRApplicationsLatest::CreateGameTheater(const char* pchKey,
         return VRApplicationError_LaunchFailed;
 
     pOverlay->SetOverlayFromFile(ulThumbnail, "icon_lumetra_desktopgame.png");
-    for (const uint32_t unFlag : {VROverlayFlags_IgnoreTextureAlpha, VROverlayFlags_EnableControlBar,
-                                  VROverlayFlags_EnableControlBarClose})
+    for (const uint32_t unFlag :
+         {VROverlayFlags_IgnoreTextureAlpha, VROverlayFlags_EnableControlBar,
+          VROverlayFlags_EnableControlBarClose})
         pOverlay->SetOverlayFlag(ulMain, unFlag, true);
     pOverlay->SetOverlayWidthInMeters(ulMain, k_flWidthMeters);
     if (m_destroyOnClose)
@@ -185,8 +189,8 @@ bool CVRApplicationsLatest::CancelApplicationLaunch(const char* pchAppKey) {
     const InfoPtr pInfo = GetApplicationInfo(pchAppKey);
     if (!pInfo || pInfo->manifest().is_dashboard_overlay())
         return false;
-    const auto response =
-        m_pServer->CancelApplicationLaunch(RequestForKey<CVRMsg_CancelApplicationLaunch>(pchAppKey));
+    const auto response = m_pServer->CancelApplicationLaunch(
+        RequestForKey<CVRMsg_CancelApplicationLaunch>(pchAppKey));
     return response && response->canceled();
 }
 

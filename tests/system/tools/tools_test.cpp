@@ -1,0 +1,87 @@
+#include "support/system/runningsystem.h"
+
+#include <gmock/gmock.h>
+
+using namespace support;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+CChildProcess StartTool(const std::string& sName, Arguments arguments) {
+    arguments.insert(arguments.begin(), RuntimePath("bin/linux64/" + sName));
+    return StartProgram(std::move(arguments));
+}
+
+/// Runs it to its end, and returns what it printed.
+std::string HubCtl(Arguments arguments, int nExpectedExitCode = 0) {
+    CChildProcess tool = StartTool("hubctl", std::move(arguments));
+    const std::string sOutput = tool.ReadAll();
+    EXPECT_EQ(tool.Wait(), nExpectedExitCode) << sOutput;
+    return sOutput;
+}
+
+using HubCtlAlone = StoppedSystem;
+using HubCtlOnASystem = RunningSystem;
+using LaunchGate = StoppedSystem;
+
+TEST_F(HubCtlAlone, ExplainsItselfAndTimesPipesAndProperties) {
+    EXPECT_THAT(HubCtl({}), AllOf(testing::StartsWith("Options are: --anchortopose --appmanifest "
+                                                      "--background --chaperonesetuptest \n"),
+                                  Not(HasSubstr("--mailboxcmd"))));
+    EXPECT_EQ(HubCtl({"--pollposes", "-3"}, 1), "Unknown command '-3'\n");
+    EXPECT_THAT(HubCtl({"--stats"}), HasSubstr("\"init_error\" : 121"));
+    EXPECT_THAT(HubCtl({"--testpipe"}), testing::ContainsRegex("(Data[ 0-9.]+ 0\n[A-Za-z ]*){5}"));
+    EXPECT_THAT(HubCtl({"--speedprops"}), AllOf(HasSubstr("Reading 100000 times took"),
+                                                Not(HasSubstr("Fail")), Not(HasSubstr("!!!"))));
+}
+
+TEST_F(HubCtlOnASystem, DescribesDevicesApplicationsAndModels) {
+    EXPECT_THAT(
+        HubCtl({"--info"}),
+        testing::ContainsRegex("Device 0 - null.* - HMD - .*Device 1 - .* - Controller - "
+                               ".*Device 2 - .* - Controller - .*Driver null : 1 displays"));
+    EXPECT_EQ(HubCtl({"--prop", "0", "1000"}), "err: 0 property: null\n");
+    EXPECT_THAT(HubCtl({"--showmodels", "--dumpapps"}),
+                AllOf(HasSubstr("laser_pointer\n"), HasSubstr("system.generated.hubctl : hubctl")));
+}
+
+TEST_F(HubCtlOnASystem, FollowsAPoseThatAnotherOneSets) {
+    CChildProcess monitor = StartTool("hubctl", {"--pollposes", "2"});
+    ASSERT_TRUE(monitor.WaitForLine("2,0.2,1.4,-0.5,"));
+    EXPECT_EQ(HubCtl({"--cmd", "2", "pose", "1", "2", "3"}), "response: ok\n");
+    EXPECT_TRUE(monitor.WaitForLine("2,1,2,3,"));
+
+    // Devices that stand apart do not jump.
+    CChildProcess rate = StartTool("hubctl", {"--fastposes"});
+    for (int nLine = 0; nLine < 2; ++nLine)
+        EXPECT_THAT(rate.ReadLine().value_or(""), HasSubstr(" poses, "));
+}
+
+TEST_F(HubCtlOnASystem, WhatOneWritesTheNextReads) {
+    EXPECT_EQ(HubCtl({"--set-settings-bool", "a.b", "2", "--set-settings-string", "a.b.c", "x"}),
+              "Error setting a.b.c\na.b=1\n");
+    EXPECT_EQ(HubCtl({"--settings-bool", "a.b", "--settings-int", "a.missing"}), "a.b=true\n");
+
+    HubCtl({"--resetroomsetup", "1.7", "0.05", "4"});
+    EXPECT_THAT(HubCtl({"--chaperonesetuptest"}), HasSubstr("live play area size: \n\t3, 4\n"));
+    EXPECT_TRUE(StartTool("hubctl", {"--pollposes", "0"}).WaitForLine("0,0,1.7,0,"));
+}
+
+TEST_F(LaunchGate, StartsTheSystemAndEndsIt) {
+    EXPECT_EQ(StartTool("launchgate", {"-shutdown"}).Wait(), 255);
+
+    CChildProcess starter = StartTool("launchgate", {});
+    ASSERT_TRUE(WaitForLog("launchgate.txt", "Starting Event Polling"));
+    EXPECT_EQ(os::FindProcessesByName("trackhub").size(), 1u);
+    EXPECT_THAT(ReadFile(HomePath(".local/share/applications/lumetra-url-handler.desktop")),
+                HasSubstr("x-scheme-handler/lumetra"));
+    EXPECT_FALSE(starter.HasExited());
+
+    EXPECT_EQ(StartTool("launchgate", {"-shutdown"}).Wait(), 0);
+    EXPECT_EQ(starter.Wait(), 0);
+    EXPECT_TRUE(WaitFor([] { return os::FindProcessesByName("trackhub").empty(); }));
+}
+
+} // namespace
