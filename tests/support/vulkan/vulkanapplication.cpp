@@ -34,8 +34,8 @@ VKAPI_ATTR VkBool32 VKAPI_CALL FailTest(VkDebugUtilsMessageSeverityFlagBitsEXT,
 
 } // namespace
 
-CVulkanApplication::CVulkanApplication() {
-    CreateInstance();
+CVulkanApplication::CVulkanApplication(bool bValidate) {
+    CreateInstance(bValidate);
     CreateDevice();
 }
 
@@ -45,7 +45,7 @@ CVulkanApplication::~CVulkanApplication() {
     INSTANCE_FUNCTION(vkDestroyInstance)(m_queue.instance, nullptr);
 }
 
-void CVulkanApplication::CreateInstance() {
+void CVulkanApplication::CreateInstance(bool bValidate) {
     std::vector<std::string> names;
     Require(GetVulkanInstanceExtensionsToEnable(names), "instance extensions");
     const auto extensions = WithExtra(names, VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
@@ -56,8 +56,8 @@ void CVulkanApplication::CreateInstance() {
                                          .enabledValidationFeatureCount = 1,
                                          .pEnabledValidationFeatures = &eCheck};
     const VkInstanceCreateInfo info{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO,
-                                    .pNext = &checks,
-                                    .enabledLayerCount = 1,
+                                    .pNext = bValidate ? &checks : nullptr,
+                                    .enabledLayerCount = bValidate,
                                     .ppEnabledLayerNames = &pchLayer,
                                     .enabledExtensionCount = uint32_t(extensions.size()),
                                     .ppEnabledExtensionNames = extensions.data()};

@@ -9,8 +9,8 @@ namespace support {
 /// checks, and each finding, a leak at the end too, fails the test.
 class CVulkanApplication {
 public:
-    /// Throws when there is no such device.
-    CVulkanApplication();
+    /// Throws when there is no such device. Benchmarks go without validation.
+    explicit CVulkanApplication(bool bValidate = true);
     ~CVulkanApplication();
     CVulkanApplication(const CVulkanApplication&) = delete;
     CVulkanApplication& operator=(const CVulkanApplication&) = delete;
@@ -19,7 +19,7 @@ public:
     const VulkanFunctions_t* operator->() const { return &m_functions; }
 
 private:
-    void CreateInstance();
+    void CreateInstance(bool bValidate);
     void CreateDevice();
 
     VulkanQueueData_t m_queue;

@@ -1,0 +1,243 @@
+// The scene application of the system tests. support/sceneapp/sceneapp.h lists its commands.
+
+#include "support/childprocess.h"
+#include "support/gpu/gpulog.h"
+#include "support/sceneapp/program/scene.h"
+#include "tandril/tandril_api.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+using namespace vr;
+
+namespace {
+
+void Answer(const std::string& sText) {
+    support::TellParent("= " + sText);
+}
+
+/// The lines of the standard input, of which "quit" is the last.
+class CCommandReader {
+public:
+    CCommandReader() {
+        std::thread([this] {
+            while (const std::optional<std::string> sLine = support::HearParent())
+                Add(*sLine);
+            Add("quit");
+        }).detach();
+    }
+
+    std::optional<std::string> Take(bool bWait) {
+        std::unique_lock lock(m_mutex);
+        m_added.wait(lock, [&] { return !bWait || !m_lines.empty(); });
+        if (m_lines.empty())
+            return std::nullopt;
+        std::string sLine = std::move(m_lines.front());
+        m_lines.pop_front();
+        return sLine;
+    }
+
+private:
+    void Add(const std::string& sLine) {
+        const std::scoped_lock lock(m_mutex);
+        m_lines.push_back(sLine);
+        m_added.notify_one();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_added;
+    std::deque<std::string> m_lines;
+};
+
+template <class T>
+T Read(std::istream& words) {
+    T value{};
+    Require(static_cast<bool>(words >> value), "such argument");
+    return value;
+}
+
+class CApplication {
+public:
+    /// The runtime holds objects of the painter's device until it is shut down.
+    ~CApplication() { VR_ShutdownInternal(); }
+
+    std::string Obey(const std::string& sLine);
+    void Connect();
+    void Run(CCommandReader& commands);
+
+private:
+    bool Configure(const std::string& sCommand, std::istream& words);
+    bool ChangeScene(const std::string& sCommand, std::istream& words);
+    std::unique_ptr<IPainter> CreatePainter() const;
+    Texture_t Paint(EVREye eEye);
+    void RunFrame(bool bLeftOnly = false);
+
+    std::string m_sApi = "vulkan";
+    EVRApplicationType m_eType = VRApplication_Scene;
+    bool m_bValidate = true;
+    bool m_bHandoff = true;
+    bool m_bPaused = false;
+    uint32_t m_unSleepMs = 0;
+
+    std::optional<support::CGpuLog> m_gpuLog;
+    std::unique_ptr<IPainter> m_pPainter;
+    CanvasSize_t m_paintedSize;
+    Scene_t m_scene;
+
+    uint32_t m_unFrames = 0;
+    ESceneMixerError m_eWaitResult = SceneMixerError_None;
+    ESceneMixerError m_eSubmitResult = SceneMixerError_None;
+};
+
+bool CApplication::Configure(const std::string& sCommand, std::istream& words) {
+    if (sCommand == "api")
+        m_sApi = Read<std::string>(words);
+    else if (sCommand == "type")
+        m_eType = EVRApplicationType(Read<int>(words));
+    else if (sCommand == "validation")
+        m_bValidate = Read<std::string>(words) == "on";
+    else if (sCommand == "handoff")
+        m_bHandoff = Read<std::string>(words) == "on";
+    else if (sCommand == "sleep")
+        m_unSleepMs = Read<uint32_t>(words);
+    else if (sCommand == "pause" || sCommand == "resume")
+        m_bPaused = sCommand == "pause";
+    else
+        return false;
+    return true;
+}
+
+bool CApplication::ChangeScene(const std::string& sCommand, std::istream& words) {
+    using enum Scene_t::EPattern;
+    if (sCommand == "pattern") {
+        const auto sName = Read<std::string>(words);
+        Require(sName == "number" || sName == "grid" || sName == "plain", "such pattern");
+        m_scene.ePattern = sName == "number" ? Number : sName == "grid" ? Grid : Plain;
+    } else if (sCommand == "colors") {
+        const auto next = [&] { return static_cast<uint8_t>(Read<int>(words)); };
+        for (support::Rgba_t& color : m_scene.colors)
+            color = {next(), next(), next(), 255};
+    } else if (sCommand == "size") {
+        m_scene.size.unWidth = Read<uint32_t>(words);
+        m_scene.size.unHeight = Read<uint32_t>(words);
+    } else if (sCommand == "samples") {
+        m_scene.size.unSamples = Read<uint32_t>(words);
+    } else if (sCommand == "bounds") {
+        m_scene.bounds = {Read<float>(words), Read<float>(words), Read<float>(words),
+                          Read<float>(words)};
+    } else if (sCommand == "load") {
+        m_scene.unLoad = Read<uint32_t>(words);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string CApplication::Obey(const std::string& sLine) {
+    std::istringstream words(sLine);
+    const auto sCommand = Read<std::string>(words);
+    if (Configure(sCommand, words) || ChangeScene(sCommand, words))
+        return "ok";
+
+    Require(m_pPainter != nullptr, "such command at the start");
+    if (sCommand == "status") {
+        return std::to_string(m_unFrames) + " " + std::to_string(m_eWaitResult) + " " +
+               std::to_string(m_eSubmitResult);
+    }
+    if (sCommand == "skybox") {
+        const Texture_t texture = Paint(Eye_Left);
+        return std::to_string(SceneMixer()->SetSkyboxOverride(&texture, 1));
+    }
+    if (sCommand == "screenshot") {
+        const auto sPreview = Read<std::string>(words), sStereo = Read<std::string>(words);
+        Require(VRScreenshots(), "screenshot interface");
+        ScreenshotHandle_t unHandle = 0;
+        return std::to_string(
+            VRScreenshots()->TakeStereoScreenshot(&unHandle, sPreview.c_str(), sStereo.c_str()));
+    }
+    Require(sCommand == "step" || sCommand == "halfstep", "such command");
+    RunFrame(sCommand == "halfstep");
+    m_bPaused |= sCommand == "halfstep";
+    return "ok";
+}
+
+std::unique_ptr<IPainter> CApplication::CreatePainter() const {
+    if (m_sApi == "gpu")
+        return CreateGpuPainter();
+    if (m_sApi == "egl")
+        return CreateEglPainter();
+    if (m_sApi == "glx")
+        return CreateGlxPainter();
+    Require(m_sApi == "vulkan", "such graphics interface");
+    return CreateVulkanPainter(m_bValidate);
+}
+
+void CApplication::Connect() {
+    if (m_bValidate)
+        m_gpuLog.emplace();
+    EVRInitError eError = VR_Init(m_eType);
+    if (!eError)
+        VR_GetGenericInterface(ISceneMixer_Version, &eError);
+    if (eError)
+        throw std::runtime_error(VR_GetVRInitErrorAsSymbol(eError));
+
+    if (m_scene.size.unWidth == 0)
+        VRSystem()->GetRecommendedRenderTargetSize(&m_scene.size.unWidth, &m_scene.size.unHeight);
+    m_pPainter = CreatePainter();
+}
+
+Texture_t CApplication::Paint(EVREye eEye) {
+    if (std::exchange(m_paintedSize, m_scene.size) != m_scene.size)
+        m_pPainter->Resize(m_scene.size);
+    return m_pPainter->Paint(eEye, m_scene.GetPatches(eEye, m_unFrames));
+}
+
+void CApplication::RunFrame(bool bLeftOnly) {
+    ISceneMixer& mixer = *SceneMixer();
+    TrackedDevicePose_t head;
+    m_eWaitResult = mixer.WaitGetPoses(&head, 1, nullptr, 0);
+    ++m_unFrames;
+    os::SleepFor(std::chrono::milliseconds(m_unSleepMs));
+
+    const Texture_t left = Paint(Eye_Left), right = Paint(Eye_Right);
+    const EVRSubmitFlags eFlags = m_pPainter->GetSubmitFlags();
+    m_eSubmitResult = mixer.Submit(Eye_Left, &left, &m_scene.bounds, eFlags);
+    if (bLeftOnly || m_eSubmitResult)
+        return;
+    m_eSubmitResult = mixer.Submit(Eye_Right, &right, &m_scene.bounds, eFlags);
+    if (m_bHandoff)
+        mixer.PostPresentHandoff();
+}
+
+void CApplication::Run(CCommandReader& commands) {
+    for (;;) {
+        if (const std::optional<std::string> sLine = commands.Take(m_bPaused)) {
+            if (*sLine == "quit")
+                return;
+            Answer(Obey(*sLine));
+        }
+        if (!m_bPaused)
+            RunFrame();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) try {
+    // Its thread reads on until the process ends.
+    static CCommandReader& s_commands = *new CCommandReader;
+
+    CApplication application;
+    for (const char* pchCommand : std::span(argv + 1, argc - 1))
+        application.Obey(pchCommand);
+    application.Connect();
+    Answer("ready");
+    application.Run(s_commands);
+    return 0;
+} catch (const std::exception& failure) {
+    Answer(std::string("error: ") + failure.what());
+    return 1;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "support/childprocess.h"
+#include "support/headset/headsetpicture.h"
+#include "support/sceneapp/scenelayout.h"
+#include "tandril/distortion.h"
+#include "tandril/errors.h"
+
+namespace support {
+
+/// A scene application in a process of its own. It connects, which starts the server and the
+/// compositor if need be, and submits frames until it is told otherwise: red for the left eye and
+/// green for the right. Each finding of the validation layer in it fails the test.
+///
+///     CSceneApp app({"api egl", "size 320 360"});
+///     ASSERT_TRUE(WaitForEyes(k_red, k_green));
+///     app.Send("pause");
+///
+/// At the start only:
+///   api vulkan|gpu|egl|glx   "glx" needs a CVirtualDesktop
+///   type N                   the application type
+///   validation off
+/// Also later, between two frames:
+///   pattern number|plain|grid       see scenelayout.h
+///   colors R G B R G B
+///   size WIDTH HEIGHT               of each eye's texture; at first the recommended one
+///   samples N                       not with "gpu"
+///   bounds UMIN VMIN UMAX VMAX      the picture is drawn into them, with magenta around it
+///   load N                          covers each eye N more times, which takes GPU time
+///   sleep MILLISECONDS              in each frame, before it draws
+///   handoff on|off                  whether it calls PostPresentHandoff itself
+///   pause, resume
+///   step                            one frame
+///   halfstep                        the left eye alone, and then pauses, holding the keyed mutex
+///   skybox                          the left eye's picture becomes the skybox; answers the error
+///   screenshot PREVIEW STEREO       answers the error
+class CSceneApp {
+public:
+    struct Status_t {
+        uint32_t unFrames; ///< Begun so far, which is also the number that the last one showed.
+        vr::ESceneMixerError eWaitResult;   ///< Of the last frame,
+        vr::ESceneMixerError eSubmitResult; ///< and the first error of its two submits.
+    };
+
+    /// Returns when it has connected and obeyed the commands. Throws when it cannot.
+    explicit CSceneApp(Arguments commands = {});
+
+    /// Returns the answer once the command is obeyed. Throws when there is none.
+    std::string Send(std::string_view svCommand);
+    Status_t GetStatus();
+
+    /// Until it has begun that many more.
+    [[nodiscard]] bool WaitForFrames(uint32_t unCount);
+
+    /// Shuts down in good order, and gives the exit code.
+    std::optional<int> Quit();
+
+    CChildProcess& Process() { return m_process; }
+
+private:
+    std::optional<std::string> ReadAnswer();
+
+    CChildProcess m_process;
+};
+
+/// The first picture with these colours at the centres of the eyes.
+[[nodiscard]] std::optional<HeadsetPicture_t>
+WaitForEyes(Rgba_t left, Rgba_t right, const CVirtualDesktop* pDesktop = nullptr);
+
+/// The pixel at which the lens shows that point of the eye's submitted picture.
+Rgba_t GetScenePixel(const HeadsetPicture_t& picture, int nEye, float flU, float flV);
+
+/// Nothing unless all rows of both eyes show the same number. The head must be at rest.
+std::optional<uint32_t> ReadFrameNumber(const HeadsetPicture_t& picture);
+
+} // namespace support
