@@ -6,6 +6,8 @@
 #include "generated_proto/vr_device_messages.pb.h"
 #include "generated_proto/vr_session_messages.pb.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/overlays/sharedoverlay.h"
+#include "vrcommon/sharedstate/fademessages.h"
 #include "vrcore/process.h"
 #include "vrcore/strings.h"
 
@@ -187,7 +189,7 @@ void CVRControlPanel::SetCameraRoomViewForSceneApps(bool bEnabled) {
     message["type"] = "set_camera_roomview_enabled_forsceneapps";
     message["enabled"] = bEnabled;
     if (IAppCoreInternal* pRoot = vr_internal::AppCoreInternal())
-        pRoot->SendWebMessageJson("scenemixer_systemlayer", message);
+        pRoot->SendWebMessageJson(k_pchSystemLayerMailbox, message);
 }
 
 bool CVRControlPanel::GetCameraRoomViewForSceneApps() {
@@ -196,10 +198,8 @@ bool CVRControlPanel::GetCameraRoomViewForSceneApps() {
 }
 
 void CVRControlPanel::SetNotificationsAllowed(bool bAllowed) {
-    if (const auto pState = m_objects.systemLayerState.Lock()) {
-        pState->bDashboardSummonAllowed = bAllowed;
-        pState->unDashboardSummonBlockerPid = bAllowed ? 0 : ProcessGetCurrentId();
-    }
+    if (const auto pState = m_objects.systemLayerState.Lock())
+        SystemLayerState_SetEnabledFlag(*pState, bAllowed);
 }
 
 bool CVRControlPanel::GetNotificationsAllowed() {

@@ -5,7 +5,7 @@
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/names/enumnames.h"
-#include "vrcommon/paths/lazypathhandle.h"
+#include "vrcommon/paths/systemvalues.h"
 #include "vrcommon/registry/interfaceregistry.h"
 #include "vrcommon/sharedstate/systembehavior.h"
 #include "vrcore/assert.h"
@@ -248,8 +248,7 @@ void CVRSystemLatest::SetInputFocusProcess(uint32_t unInputPid, uint32_t unGamep
 }
 
 bool CVRSystemLatest::IsDashboardVisible() {
-    static constinit CLazyPathHandle s_visible("/dashboard/visible");
-    return CPathAccessor(vr_internal::VRPaths()).Get<bool>(k_ulRootPathContainer, s_visible.Get());
+    return ::IsDashboardVisible();
 }
 
 uint32_t CVRSystemLatest::GetTrackingRecordingPath(char* pchBuffer, uint32_t unBufferSize) {

@@ -3,10 +3,34 @@
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/matrix44.h"
 
+#include <utility>
+
 void EyeSubmissions_t::Reset() {
     *this = {};
     bounds.fill(vr::k_fullTextureBounds);
     projections.fill(k_identityMatrix44);
+}
+
+SubmissionSlot_t& CompositorSharedState_t::BeginSubmission() {
+    unSubmitSlotIndex = (unSubmitSlotIndex + 1) % submitSlots.size();
+    unStateFlags |= CompositorState_NewFrame;
+    return submitSlots[unSubmitSlotIndex] = {};
+}
+
+const SubmissionSlot_t* CompositorSharedState_t::TakeSubmission() {
+    const uint32_t unNewest = unSubmitSlotIndex;
+    for (const uint32_t unIndex : {unNewest + 1, unNewest}) {
+        SubmissionSlot_t& slot = submitSlots[unIndex % submitSlots.size()];
+        if (!std::exchange(slot.bConsumed, true))
+            return &slot;
+    }
+    return nullptr;
+}
+
+void CompositorSharedState_t::ResetSceneStatistics() {
+    stats = {.unPid = unSceneFocusProcessId};
+    focusTimingHistory = {};
+    unFocusTimingHistoryCounter = 0;
 }
 
 void InitCompositorSharedState(CompositorSharedState_t& state) {

@@ -244,6 +244,16 @@ struct CompositorSharedState_t {
             unSceneFocusProcessId != 0 && unSceneFocusProcessId == unHeadsetViewOverrideProcessId;
         return bOverridden ? sceneHeadsetView : systemHeadsetView;
     }
+
+    /// For the client: turns to the other slot, to be filled before the lock is left, and marks a
+    /// new frame.
+    SubmissionSlot_t& BeginSubmission();
+
+    /// For the compositor: the older of the slots that it has not taken yet, or null.
+    const SubmissionSlot_t* TakeSubmission();
+
+    /// For when the scene focus has changed hands.
+    void ResetSceneStatistics();
 };
 
 static_assert(offsetof(CompositorSharedState_t, ulPresentFence) == 384);

@@ -1,16 +1,28 @@
 #pragma once
 
 #include "tandril/internal/overlayinternal.h"
-#include "vrcommon/math/matrix34.h"
+#include "vrcommon/math/curvedpanel.h"
 #include "vrcommon/math/quaternion.h"
 #include "vrcore/ipc/sharedblock.h"
 
 #include <array>
+#include <utility>
 
 // The initialisers below are the values that a new overlay, and a block that the compositor has set
 // up, start with. A block that a client made first is all zero until then.
 
 inline constexpr vr::HmdColor_t k_opaqueWhite{1, 1, 1, 1};
+
+constexpr vr::VROverlayHandle_t MakeOverlayHandle(uint32_t unSerial, uint32_t unSlot) {
+    return uint64_t{unSerial} << 32 | unSlot;
+}
+
+/// Nothing for a value that no overlay can have as its handle.
+constexpr std::optional<uint32_t> GetOverlaySlot(vr::VROverlayHandle_t ulOverlay) {
+    const auto unSlot = static_cast<uint32_t>(ulOverlay);
+    return ulOverlay >> 32 && unSlot < vr::k_unMaxOverlayCount ? std::optional(unSlot)
+                                                               : std::nullopt;
+}
 
 /// What is searched when an overlay is looked up, and what the laser pointer needs of it.
 struct SystemLayerOverlayKey_t {
@@ -30,16 +42,10 @@ struct OverlayTextureSlot_t {
 };
 static_assert(sizeof(OverlayTextureSlot_t) == 48);
 
-/// Where the system layer put an overlay in the last frame, in the standing space.
-struct OverlayPlacement_t {
-    vr::HmdMatrix34_t mComputedTransform = k_identityMatrix34;
-    float flComputedWidth = 1;
-    float flComputedHeight = 1;
-    std::array<float, 2> curvatures{};
-    std::array<float, 4> computedBounds{0, 1, 0, 1}; ///< The range of u, then that of v.
-    std::array<float, 2> curveParameters{};
+struct TextureReader_t {
+    uint32_t unSlot;
+    uint32_t unPosition; ///< Among the slot's readers.
 };
-static_assert(sizeof(OverlayPlacement_t) == 88);
 
 /// What an overlay's key says about its owner.
 enum class EOverlayKeyClass : uint8_t {
@@ -102,7 +108,8 @@ struct SystemLayerOverlay_t {
     int64_t nAnimationEndTicks = 0;
     int64_t nVisibleTicks = 0;
     std::array<char, 128> rchComponentName{};
-    OverlayPlacement_t placement;
+    /// Where the system layer put it in the last frame, in the standing space.
+    CurvedPanel placement{.bounds = {0, 1, 0, 1}};
 
     vr::VROverlayHandle_t ulThumbnailOverlay = 0;
     uint32_t unRenderingPid = 0; ///< May set textures too.
@@ -114,6 +121,22 @@ struct SystemLayerOverlay_t {
     EOverlayKeyClass eKeyClass{};
     uint8_t ucStateBits = 0;  ///< EOverlayStateBit.
     uint8_t ucCursorBits = 0; ///< EOverlayCursorBit.
+
+    bool MayRender(uint32_t unPid) const {
+        return unPid == unCreatorPid || unPid == unRenderingPid;
+    }
+
+    OverlayTextureSlot_t& GetCurrentSlot() {
+        return textureSlots[unCurrentTextureSlot % textureSlots.size()];
+    }
+
+    /// Fills the slot, without readers, and makes it the current one.
+    vr::EVROverlayError SetTexture(uint32_t unSlot, vr::SharedTextureHandle_t ulTexture,
+                                   const vr::VRTextureBounds_t& bounds);
+    std::optional<uint32_t> FindFreeTextureSlot() const;
+
+    /// The first place where that process is among the readers.
+    std::optional<TextureReader_t> FindTextureSlot(uint32_t unReaderPid) const;
 };
 static_assert(offsetof(SystemLayerOverlay_t, qOrientation) == 424);
 static_assert(offsetof(SystemLayerOverlay_t, placement) == 792);
@@ -225,6 +248,26 @@ struct SystemLayerSharedState_t {
     float flCameraColorAlpha = 0;
 
     StageOverride_t stage;
+
+    /// Null for a handle that names no overlay, or one that is gone.
+    const SystemLayerOverlay_t* GetOverlay(vr::VROverlayHandle_t ulOverlay) const;
+    SystemLayerOverlay_t* GetOverlay(vr::VROverlayHandle_t ulOverlay) {
+        return const_cast<SystemLayerOverlay_t*>(std::as_const(*this).GetOverlay(ulOverlay));
+    }
+
+    /// Calls function(handle, record) for each overlay. It may destroy overlays.
+    template <class Function>
+    void ForEachOverlay(Function function) {
+        for (uint32_t unSlot = 0; unSlot < vr::k_unMaxOverlayCount; ++unSlot) {
+            if (const uint32_t unSerial = overlayKeys[unSlot].unSerial)
+                function(MakeOverlayHandle(unSerial, unSlot), overlays[unSlot]);
+        }
+    }
+
+    /// The one that is in use, or was last.
+    vr::VROverlayHandle_t GetKeyboardOverlay() const {
+        return ulKeyboardOverlays[unCurrentKeyboard % ulKeyboardOverlays.size()];
+    }
 };
 
 static_assert(offsetof(SystemLayerSharedState_t, overlays) == 21520);
@@ -235,14 +278,3 @@ static_assert(offsetof(SystemLayerSharedState_t, bForceBoundsVisible) == 262440)
 static_assert(offsetof(SystemLayerSharedState_t, bFrameFlag) == 264517);
 static_assert(offsetof(SystemLayerSharedState_t, stage.rchPath) == 264648);
 static_assert(sizeof(SystemLayerSharedState_t) == 264912);
-
-constexpr vr::VROverlayHandle_t MakeOverlayHandle(uint32_t unSerial, uint32_t unSlot) {
-    return uint64_t{unSerial} << 32 | unSlot;
-}
-
-/// Nothing for a value that no overlay can have as its handle.
-constexpr std::optional<uint32_t> GetOverlaySlot(vr::VROverlayHandle_t ulOverlay) {
-    const auto unSlot = static_cast<uint32_t>(ulOverlay);
-    return ulOverlay >> 32 && unSlot < vr::k_unMaxOverlayCount ? std::optional(unSlot)
-                                                               : std::nullopt;
-}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "tandril/events.h"
+
+// Events about no device, posted through the client library of this process. Without one they are
+// dropped.
+
+/// To the process with that id, or with 0 to all.
+void PostGlobalEvent(vr::EVREventType eType, const vr::VREventData_t& data = {},
+                     uint32_t unProcessId = 0);
+
+void PostOverlayEvent(vr::VROverlayHandle_t ulOverlay, vr::EVREventType eType,
+                      const vr::VREventData_t& data = {});

@@ -1,0 +1,40 @@
+#include "vrcommon/sharedstate/systemlayerstate.h"
+
+#include <algorithm>
+
+vr::EVROverlayError SystemLayerOverlay_t::SetTexture(uint32_t unSlot,
+                                                     vr::SharedTextureHandle_t ulTexture,
+                                                     const vr::VRTextureBounds_t& bounds) {
+    if (unSlot >= textureSlots.size())
+        return vr::VROverlayError_InvalidParameter;
+    textureSlots[unSlot] = {ulTexture, bounds, {}};
+    unCurrentTextureSlot = unSlot;
+    return vr::VROverlayError_None;
+}
+
+std::optional<uint32_t> SystemLayerOverlay_t::FindFreeTextureSlot() const {
+    for (uint32_t unSlot = 0; unSlot < textureSlots.size(); ++unSlot) {
+        const bool bKept =
+            unSlot == unCurrentTextureSlot && (ucStateBits & OverlayState_KeepCurrentSlot);
+        if (!bKept && std::ranges::max(textureSlots[unSlot].unReaderPids) == 0)
+            return unSlot;
+    }
+    return std::nullopt;
+}
+
+std::optional<TextureReader_t> SystemLayerOverlay_t::FindTextureSlot(uint32_t unReaderPid) const {
+    for (uint32_t unSlot = 0; unSlot < textureSlots.size(); ++unSlot) {
+        const auto& readers = textureSlots[unSlot].unReaderPids;
+        if (const auto reader = std::ranges::find(readers, unReaderPid); reader != readers.end())
+            return TextureReader_t{unSlot, static_cast<uint32_t>(reader - readers.begin())};
+    }
+    return std::nullopt;
+}
+
+const SystemLayerOverlay_t*
+SystemLayerSharedState_t::GetOverlay(vr::VROverlayHandle_t ulOverlay) const {
+    const std::optional<uint32_t> unSlot = GetOverlaySlot(ulOverlay);
+    return unSlot && MakeOverlayHandle(overlayKeys[*unSlot].unSerial, *unSlot) == ulOverlay
+               ? &overlays[*unSlot]
+               : nullptr;
+}

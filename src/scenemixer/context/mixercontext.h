@@ -1,0 +1,77 @@
+#pragma once
+
+#include "scenemixer/context/outputcontrols.h"
+#include "scenemixer/context/screenshots.h"
+#include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/sharedstate/compositorevents.h"
+#include "vrcommon/sharedstate/compositorstate.h"
+#include "vrcommon/sharedstate/fademessages.h"
+
+#include <atomic>
+#include <functional>
+
+enum ECompositorPersonality : uint32_t {
+    CompositorPersonality_Mixed = 0,       ///< Everything in one process.
+    CompositorPersonality_Distort = 1,     ///< The system layer is another process's.
+    CompositorPersonality_SystemLayer = 2, ///< That other process.
+};
+
+/// The events that the compositor holds for as long as it runs.
+struct MixerEvents_t {
+    std::unique_ptr<IPC::IEvent> pNewFrame;
+    std::unique_ptr<IPC::IEvent> pNewPose;
+    std::unique_ptr<IPC::IEvent> pNewTextureSetState;
+    std::unique_ptr<IPC::IEvent> pOverlayVsync;
+    std::array<std::unique_ptr<IPC::IEvent>, 2> indexedOverlayVsync;
+
+    bool Open();
+};
+
+/// What all parts of the compositor share. CSceneMixer owns it and sets it up before any other
+/// thread starts; from then on any thread may use it. The runtime's interfaces are those of
+/// vrcommon/context/interfacecontext.h.
+class CMixerContext {
+public:
+    ECompositorPersonality ePersonality = CompositorPersonality_Mixed;
+    bool bDebug = false;     ///< The headset's picture is shown in an ordinary window.
+    bool bNoDistort = false; ///< Without the lens warp.
+    bool bNoWait = false;    ///< The render thread never waits for the application's frame.
+    bool bForceFadeOnBadTracking = true;
+    vr::HmdColor_t trackingLossColor{0, 0, 0, 1}; ///< Linear, as is the next.
+    vr::HmdColor_t startColor{0, 0, 0, 1};
+
+    std::atomic<bool> bInBackground = false; ///< Nothing is rendered meanwhile.
+    std::atomic<bool> bDrawDebugText = false;
+    std::atomic<bool> bDoNotFadeToGrid = false;
+
+    /// Of the scene application: added to by the render thread, taken when the application goes.
+    std::atomic<uint32_t> unDroppedFrames = 0;
+
+    CSharedBlock<CompositorSharedState_t> compositorState;
+    MixerEvents_t events;
+    OutputControls_t controls;
+    CScreenshots screenshots;
+
+    /// The main thread registers and pumps it; others only send.
+    CVRMailbox mailbox;
+
+    /// The render thread calls it, holding no lock, when a process has captured the scene focus.
+    std::function<void(uint32_t unProcessId)> onSceneFocusCaptured = [](uint32_t) {};
+
+    /// The main loop ends at its next pass, and every other thread's loop at its own.
+    void RequestQuit() { m_bQuitting = true; }
+    bool IsQuitting() const { return m_bQuitting; }
+
+    // These ask the system layer by a message, which the main thread handles.
+    void SetSceneAlphaTarget(float flTarget) const;
+    void FadeGrid(float flSeconds, bool bFadeIn) const;
+    void FadeToColor(float flSeconds, const vr::HmdColor_t& color, EFadeType eType) const;
+
+    /// Releases the overlay clients that wait for a vsync. For the render thread alone, which must
+    /// not hold another block's lock.
+    void SendOverlayVSyncEvent();
+
+private:
+    std::atomic<bool> m_bQuitting = false;
+    uint32_t m_unOverlayVsyncIndex = 0;
+};
