@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 // MD5 (RFC 1321), for keys and file formats that are defined by it. It is no protection.
 
@@ -21,3 +23,18 @@ void MD5Update(MD5Context_t& context, const void* pData, size_t unLength);
 void MD5Final(MD5Digest_t& digest, MD5Context_t& context);
 
 MD5Digest_t MD5Digest(const void* pData, size_t unLength);
+
+/// A key for a cache: the first eight bytes of the digest of these values, one after the other.
+/// Their padding counts, so pass records that have none, or their fields.
+template <class... T>
+requires(std::is_trivially_copyable_v<T>&&...) uint64_t MD5Key(const T&... values) {
+    MD5Context_t context;
+    MD5Init(context);
+    (MD5Update(context, &values, sizeof(values)), ...);
+    MD5Digest_t digest;
+    MD5Final(digest, context);
+
+    uint64_t ulKey;
+    std::memcpy(&ulKey, digest.data(), sizeof(ulKey));
+    return ulKey;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "scenemixer/frameloop/timing/framerecordring.h"
+#include "vrcommon/math/samplewindow.h"
+
+#include <optional>
+
+/// What the user has set for one application.
+struct PacingOverrides_t {
+    bool bForceMotionSmoothing = false;
+    std::optional<int32_t> nFramesToThrottle;
+    std::optional<int32_t> nAdditionalFramesToPredict;
+};
+
+struct PacingConditions_t {
+    uint32_t unFrameId = 0; ///< The next that the application will take.
+    float flFrameIntervalMs = 0;
+    bool bMotionSmoothing = false;
+    bool bHalfRate = false; ///< The application asks for every second vsync.
+    PacingOverrides_t overrides;
+    uint32_t unForcedVsyncsPerFrame = 0; ///< A debugging aid; 0 for none.
+};
+
+/// Paces an application that cannot finish a frame within a vsync. First its poses are predicted
+/// further ahead; when its GPU work does not fit either, it is woken only at every second or third
+/// vsync. Its owner does the locking.
+class CPredictThrottleController {
+public:
+    /// False for a vsync that the application sits out.
+    bool ShouldWake(uint64_t ulVsyncCounter);
+
+    /// While the scene fades, its frames say nothing of what is to come.
+    void OnFrameFinished(const FrameRecord_t& record, bool bSceneFullyVisible);
+
+    /// Once for each wake. A change shows in the two counts below at the next one.
+    void Adapt(const PacingConditions_t& conditions);
+
+    /// Beyond the next frame.
+    uint32_t GetFramesToPredict() const { return m_applied.unPredict; }
+
+    /// The vsyncs between this frame's display and the next one's, less one.
+    uint32_t GetFramesToThrottle() const;
+
+private:
+    struct Pacing_t {
+        uint32_t unPredict = 0;
+        uint32_t unThrottle = 0;
+    };
+
+    uint32_t GetSkipBudget() const;
+
+    void RaisePrediction(const PacingConditions_t& conditions);
+    void AdaptThrottle(const PacingConditions_t& conditions);
+    void LowerPrediction(const PacingConditions_t& conditions);
+    void ApplyDemands(const PacingConditions_t& conditions);
+
+    void OnChanged(const char* pchChange);
+    void ClearSamples();
+
+    Pacing_t m_target;
+    Pacing_t m_applied; ///< The target as it was before the last adaptation.
+    uint64_t m_ulLastWakeVsync = 0;
+
+    uint32_t m_unFirstCountedFrameId = 0; ///< Earlier frames were paced otherwise.
+    CSampleWindow<uint32_t, 32> m_vsyncsUntilReady;
+    CSampleWindow<float, 20> m_gpuMs;
+};

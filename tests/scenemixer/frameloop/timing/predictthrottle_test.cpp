@@ -1,0 +1,96 @@
+#include "scenemixer/frameloop/timing/predictthrottlecontroller.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Pacing_t = std::pair<uint32_t, uint32_t>; ///< Frames predicted and throttled.
+
+/// An application at 100 Hz.
+class PredictThrottle : public testing::Test {
+protected:
+    Pacing_t RunFrames(int nFrames, uint32_t unVsyncsUntilReady, float flGpuMs) {
+        for (int nFrame = 0; nFrame < nFrames; ++nFrame) {
+            while (!m_controller.ShouldWake(++m_ulVsync)) {}
+            m_controller.Adapt(m_conditions);
+            FrameRecord_t record{.unFrameId = m_conditions.unFrameId++};
+            record.timing.unNumFramePresents = 1;
+            record.timing.unNumDroppedFrames = m_unDropped;
+            record.timing.unVsyncsUntilFirstView = unVsyncsUntilReady;
+            record.timing.unVsyncsUntilReady = unVsyncsUntilReady;
+            record.timing.flTotalRenderGpuMs = flGpuMs;
+            m_controller.OnFrameFinished(record, m_bSceneVisible);
+        }
+        return {m_controller.GetFramesToPredict(), m_controller.GetFramesToThrottle()};
+    }
+
+    uint64_t GetVsyncsPerFrame(uint32_t unVsyncsUntilReady, float flGpuMs) {
+        const uint64_t ulBefore = m_ulVsync;
+        RunFrames(1, unVsyncsUntilReady, flGpuMs);
+        return m_ulVsync - ulBefore;
+    }
+
+    CPredictThrottleController m_controller;
+    PacingConditions_t m_conditions{.flFrameIntervalMs = 10};
+    uint64_t m_ulVsync = 0;
+    uint32_t m_unDropped = 0;
+    bool m_bSceneVisible = true;
+};
+
+TEST_F(PredictThrottle, LateFramesArePredictedFurtherAndOnlyAHeavyGpuLoadIsThrottled) {
+    RunFrames(3, 2, 5);
+    EXPECT_EQ(RunFrames(30, 1, 5), Pacing_t(0, 0));
+    EXPECT_EQ(RunFrames(100, 2, 11), Pacing_t(1, 0));
+    EXPECT_EQ(RunFrames(100, 2, 12), Pacing_t(1, 1));
+    EXPECT_EQ(GetVsyncsPerFrame(2, 12), 2u);
+    EXPECT_EQ(RunFrames(200, 9, 90), Pacing_t(2, 2));
+    EXPECT_EQ(RunFrames(100, 1, 2), Pacing_t(0, 0));
+    EXPECT_EQ(GetVsyncsPerFrame(1, 2), 1u);
+}
+
+TEST_F(PredictThrottle, MotionSmoothingThrottlesAfterTwoLateFrames) {
+    m_conditions.bMotionSmoothing = true;
+    RunFrames(2, 2, 9);
+    EXPECT_EQ(RunFrames(25, 1, 9), Pacing_t(1, 1));
+    EXPECT_EQ(RunFrames(10, 1, 9), Pacing_t(0, 0));
+}
+
+TEST_F(PredictThrottle, AChangeOfPredictionSkipsNoVsyncAndUsesNoneTwice) {
+    uint64_t ulExpected = 0;
+    for (int nFrame = 0; nFrame < 60; ++nFrame) {
+        const auto [unPredict, unThrottle] = RunFrames(1, nFrame < 10 ? 2 : 1, 5);
+        if (nFrame > 0) {
+            EXPECT_EQ(m_ulVsync + unPredict, ulExpected) << nFrame;
+        }
+        ulExpected = m_ulVsync + unPredict + unThrottle + 1;
+    }
+}
+
+TEST_F(PredictThrottle, TheCompositorsOwnDropsDoNotCountAndAFadeEndsThrottling) {
+    m_unDropped = 1;
+    EXPECT_EQ(RunFrames(100, 2, 15), Pacing_t(0, 0));
+    m_unDropped = 0;
+    EXPECT_EQ(RunFrames(100, 2, 15), Pacing_t(1, 1));
+    m_bSceneVisible = false;
+    EXPECT_EQ(RunFrames(3, 2, 15), Pacing_t(0, 0));
+}
+
+TEST_F(PredictThrottle, DemandsHoldOverWhatWasMeasured) {
+    const std::pair<PacingConditions_t, Pacing_t> cases[] = {
+        {{.bHalfRate = true}, {1, 1}},
+        {{.overrides = {.bForceMotionSmoothing = true}}, {0, 0}},
+        {{.bMotionSmoothing = true, .overrides = {.bForceMotionSmoothing = true}}, {1, 1}},
+        {{.overrides = {.nFramesToThrottle = 9}}, {7, 7}},
+        {{.bHalfRate = true, .overrides = {.nFramesToThrottle = -1}}, {0, 0}},
+        {{.overrides = {.nFramesToThrottle = 1, .nAdditionalFramesToPredict = 9}}, {4, 1}},
+        {{.overrides = {.nFramesToThrottle = 5}, .unForcedVsyncsPerFrame = 2}, {1, 1}},
+    };
+    for (const auto& [conditions, pacing] : cases) {
+        m_controller = {};
+        m_conditions = conditions;
+        m_conditions.flFrameIntervalMs = 10;
+        EXPECT_EQ(RunFrames(50, 1, 2), pacing) << &conditions - &cases[0].first;
+    }
+}
+
+} // namespace
