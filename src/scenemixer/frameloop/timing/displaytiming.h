@@ -13,7 +13,7 @@ constexpr float SecondsToMs(double flSeconds) {
 /// When a display lights up, relative to its vsyncs. All in seconds.
 struct DisplayTiming_t {
     float flFrameInterval = 0;
-    float flVsyncToPhotons = 0; ///< To the first row's light, with the offset that was set for it.
+    float flVsyncToPhotons = 0;  ///< To the first row's light, with the offset that was set for it.
     float flPhotonsToVblank = 0; ///< From the first row's light to the last one's.
 
     /// From a vsync to the light of the middle row, which poses are predicted for.

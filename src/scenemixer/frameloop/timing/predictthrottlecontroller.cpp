@@ -138,7 +138,8 @@ void CPredictThrottleController::ApplyDemands(const PacingConditions_t& conditio
     if (conditions.bMotionSmoothing && overrides.bForceMotionSmoothing)
         unPredict = unThrottle = std::max(unThrottle, 1u);
     if (overrides.nFramesToThrottle)
-        unPredict = unThrottle = std::clamp(*overrides.nFramesToThrottle, 0, k_nMaxThrottleOverride);
+        unPredict = unThrottle =
+            std::clamp(*overrides.nFramesToThrottle, 0, k_nMaxThrottleOverride);
     if (overrides.nAdditionalFramesToPredict) {
         unPredict = std::clamp(*overrides.nAdditionalFramesToPredict, 0,
                                static_cast<int32_t>(unThrottle) + k_nMaxPredictBeyondThrottle);

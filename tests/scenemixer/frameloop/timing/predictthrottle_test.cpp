@@ -11,7 +11,8 @@ class PredictThrottle : public testing::Test {
 protected:
     Pacing_t RunFrames(int nFrames, uint32_t unVsyncsUntilReady, float flGpuMs) {
         for (int nFrame = 0; nFrame < nFrames; ++nFrame) {
-            while (!m_controller.ShouldWake(++m_ulVsync)) {}
+            while (!m_controller.ShouldWake(++m_ulVsync)) {
+            }
             m_controller.Adapt(m_conditions);
             FrameRecord_t record{.unFrameId = m_conditions.unFrameId++};
             record.timing.unNumFramePresents = 1;
