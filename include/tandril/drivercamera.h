@@ -25,13 +25,12 @@ public:
                                      uint32_t* punHeight) = 0;
     /// The size is that of a whole buffer: a `CameraFrameRecord_t` and the frame's data.
     virtual bool GetFrameBufferingNeeds(int32_t* pnCount, uint32_t* punBufferSize) = 0;
-    /// Hands over the shared buffers that frames are written to.
+    /// Hands over the shared buffers that frames are written to. A count of 0 takes them back.
     virtual bool SetFrameBuffering(int32_t nCount, void** ppBuffers, uint32_t unBufferSize) = 0;
     virtual bool SetVideoStreamFormat(uint32_t unFormat) = 0;
     virtual uint32_t GetVideoStreamFormat() = 0;
 
     virtual bool StartVideoStream() = 0;
-    /// The buffers may be unmapped as soon as this has returned.
     virtual void StopVideoStream() = 0;
     /// Either output may be null.
     virtual bool IsVideoStreamActive(bool* pbPaused, float* pflElapsedSeconds) = 0;

@@ -19,7 +19,7 @@ struct CameraFrameRecord_t {
     double flElapsedTime;
     double flDeliveryRate;
     double flFrameTimeMonotonic;
-    uint64_t ulReserved;
+    double flTimeOffset; ///< Seconds from now. Unless it is 0, the server sets the ticks from it.
     uint64_t ulServerTimeTicks;
     double flAgeSeconds; ///< Negative for a past frame.
     uint64_t ulPadding;

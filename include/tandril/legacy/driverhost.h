@@ -2,6 +2,7 @@
 
 #include "tandril/controllerstate.h"
 #include "tandril/events.h"
+#include "tandril/frametiming.h"
 #include "tandril/tracking.h"
 
 #include <cstdint>
@@ -42,5 +43,31 @@ protected:
 };
 
 inline constexpr char ITrackHubDriverHost_004_Version[] = "ITrackHubDriverHost_004";
+
+/// The last host that cannot change a headset's projection and render target size.
+class ITrackHubDriverHost_005 {
+public:
+    virtual bool TrackedDeviceAdded(const char* pchSerial, ETrackedDeviceClass eClass,
+                                    void* pDevice) = 0;
+    virtual void TrackedDevicePoseUpdated(TrackedDeviceIndex_t unDevice, const DriverPose_t& pose,
+                                          uint32_t unPoseSize) = 0;
+    virtual void VsyncEvent(double flTimeOffset) = 0;
+    virtual void VendorSpecificEvent(TrackedDeviceIndex_t unDevice, EVREventType eType,
+                                     const VREventData_t& data, double flTimeOffset) = 0;
+    virtual bool IsServerExiting() = 0;
+    virtual bool PollNextEvent(VREvent_t* pEvent, uint32_t unEventSize) = 0;
+    virtual void GetRawTrackedDevicePoses(float flSecondsFromNow, TrackedDevicePose_t* pPoses,
+                                          uint32_t unCount) = 0;
+    virtual void DisplayEyeToHeadUpdated(TrackedDeviceIndex_t unDevice, HmdMatrix34_t left,
+                                         HmdMatrix34_t right) = 0;
+    virtual void RestartRequest(const char* pchReason, const char* pchExecutable,
+                                const char* pchArguments, const char* pchWorkingDirectory) = 0;
+    virtual uint32_t GetCompositorFrameTimings(FrameTiming_t* pTimings, uint32_t unCount) = 0;
+
+protected:
+    ~ITrackHubDriverHost_005() = default;
+};
+
+inline constexpr char ITrackHubDriverHost_005_Version[] = "ITrackHubDriverHost_005";
 
 } // namespace vr

@@ -67,6 +67,7 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
     REGISTER(IVRChaperone, chaperone);
     REGISTER(IVRChaperoneSetup, chaperone.GetSetup());
     REGISTER(IVRChaperoneInternal, chaperone);
+    REGISTER(IVRSpatialAnchors, anchors);
     REGISTER(IVRQuarnPrivate, quarnPrivate);
     REGISTER(IVRMailbox, mailboxes);
     REGISTER(IVRSettings, settings);
@@ -150,6 +151,8 @@ EVRInitError CClientObjects::StartServices() {
 
     if (!chaperone.Init())
         return Fail("Unable to init (new) chaperone system\n");
+    if (!anchors.Init())
+        return Fail("Unable to init spatial anchor system\n");
     if (!quarnPrivate.Init())
         return Fail("Unable to init quarn private\n");
 
@@ -165,6 +168,7 @@ void CClientObjects::Stop() {
     applications.Cleanup();
     system.Cleanup();
     quarnPrivate.Cleanup();
+    anchors.Cleanup();
     chaperone.Cleanup();
     settings.Cleanup();
     mailboxes.Cleanup();

@@ -7,6 +7,7 @@
 #include "appcore/services/vrmailboxclient.h"
 #include "appcore/services/vrquarnprivatelatest.h"
 #include "appcore/services/vrsettingslatest.h"
+#include "appcore/services/vrspatialanchorslatest.h"
 #include "appcore/system/vrsystemlatest.h"
 #include "vrcommon/applications/vrapplicationslatest.h"
 #include "vrcommon/buffers/vrblockqueuemanager.h"
@@ -57,6 +58,7 @@ public:
     CVRBlockQueueManager blockQueues{properties, paths, nullptr};
     CVRDebug debug{connection};
     CVRChaperoneClient chaperone;
+    CVRSpatialAnchorsLatest anchors{properties, driverManager, chaperone};
     vr::CVRQuarnPrivateLatest quarnPrivate{connection};
     vr::CVRSystemLatest system;
     vr::CVRApplicationsLatest applications;

@@ -103,6 +103,7 @@ void CTrackHub::OnClientAppKeyChanged(const ClientPtr& pClient) {
 
 void CTrackHub::OnClientDisconnected(const ClientPtr& pClient) {
     m_chaperone.OnClientDisconnected(pClient->GetProcessId());
+    m_devices.GetOutputs().OnClientDisconnected(pClient->GetProcessId());
 }
 
 void CTrackHub::SendMailboxMessage(const std::string& sMailbox, const Json::Value& message) {

@@ -7,6 +7,7 @@
 #include "trackhub/core/clientadmission.h"
 #include "trackhub/core/servicelink.h"
 #include "trackhub/core/storelink.h"
+#include "trackhub/drivers/adapters/earlierdriverinterfaces.h"
 #include "trackhub/webinterface/webinterface.h"
 #include "vrcommon/applications/vrapplicationslatest.h"
 #include "vrcommon/buffers/vrblockqueuemanager.h"
@@ -18,6 +19,7 @@
 #include "vrcommon/resources/vrresources.h"
 #include "vrcommon/sharedstate/camerapassthroughstate.h"
 #include "vrcommon/sharedstate/compositorstate.h"
+#include "vrcommon/sharedstate/spatialanchorstore.h"
 
 struct ServerOptions_t {
     std::string sConfigFolder;
@@ -141,6 +143,7 @@ private:
     CSharedBlock<TrackingState_t> m_trackingSharedState;
     CSharedBlock<CompositorSharedState_t> m_compositorState;
     CSharedBlock<CameraPassthroughState_t> m_cameraPassthroughState;
+    CSharedBlock<SpatialAnchorsState_t> m_anchorsState;
 
     // What drivers and common code reach by interface name.
     CPropertyManager m_properties;
@@ -161,6 +164,8 @@ private:
     vr::CVRApplicationsLatest m_applicationsForDrivers;
     CDashboardWatchdog m_dashboardWatchdog{m_lifetime};
     CDeviceHub m_devices;
+    CEarlierDriverInterfaces m_earlierInterfaces{m_devices.GetLegacyInput(), m_paths, m_ioBuffers,
+                                                 m_blockQueues};
     CWebInterface m_web{m_mailboxes};
 
     CStoreLink m_store{m_devices.GetServices()};

@@ -1,5 +1,6 @@
 #include "trackhub/core/trackhub.h"
 
+#include "trackhub/drivers/anchors/vrdriverspatialanchors.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/names/enumnames.h"
 #include "vrcommon/registry/interfaceregistry.h"
@@ -130,7 +131,8 @@ EVRInitError CTrackHub::InitSharedState() {
         return VRInitError_IPC_SharedStateInitFailed;
     }
     m_trackingSharedState.Lock()->Reset(GetTimerStartTicks());
-    if (!m_compositorState.Init() || !m_events.Init() || !m_cameraPassthroughState.Init())
+    if (!m_compositorState.Init() || !m_events.Init() || !m_cameraPassthroughState.Init() ||
+        !InitSpatialAnchorsSharedState(m_anchorsState, m_properties))
         return VRInitError_IPC_SharedStateInitFailed;
     InitCompositorSharedState(*m_compositorState.Lock());
     m_bTrackingStateReady = true;

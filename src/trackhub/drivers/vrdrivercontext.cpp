@@ -27,7 +27,8 @@ bool IsSameFamily(std::string_view svVersion, std::string_view svLatest) {
 CVRDriverContextLatest::CVRDriverContextLatest(IDriverServer& server, uint32_t unDriver)
     : m_server(server), m_unDriver(unDriver), m_host(server, unDriver), m_input(server, unDriver),
       m_settings(server.GetSettingsManager(), server.GetDriverManager().GetDriverName(unDriver)),
-      m_log(server.GetDriverManager().GetDriverName(unDriver)) {}
+      m_log(server.GetDriverManager().GetDriverName(unDriver)),
+      m_anchors(unDriver, server.GetDriverManager().GetDriverName(unDriver)) {}
 
 void* CVRDriverContextLatest::GetGenericInterface(const char* pchVersion, EVRInitError* peError) {
     const std::string_view svVersion = EmptyIfNull(pchVersion);
@@ -57,6 +58,7 @@ void* CVRDriverContextLatest::FindInterface(std::string_view svVersion) {
         {IVRDriverInputInternal_Version, static_cast<IVRDriverInputInternal*>(&m_input)},
         {IVRSettings_Version, static_cast<IVRSettings*>(&m_settings), true},
         {IVRDriverLog_Version, static_cast<IVRDriverLog*>(&m_log)},
+        {IVRDriverSpatialAnchors_Version, static_cast<IVRDriverSpatialAnchors*>(&m_anchors)},
         {IVRChaperoneServerDriver_Version, &m_server.GetChaperoneServerDriver()},
     };
     for (const OwnInterface_t& own : ownInterfaces) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "trackhub/drivers/anchors/vrdriverspatialanchors.h"
 #include "trackhub/drivers/trackhubdriverhost.h"
 #include "trackhub/drivers/vrdriverinput.h"
 #include "trackhub/drivers/vrdriversettings.h"
@@ -26,4 +27,5 @@ private:
     CVRDriverInputLatest m_input;
     CVRDriverSettingsLatest m_settings;
     CDriverLog m_log;
+    CVRDriverSpatialAnchorsLatest m_anchors;
 };

@@ -1,7 +1,10 @@
 #include "recordingserver.h"
 #include "support/drivers/driversystem.h"
+#include "trackhub/drivers/adapters/earlierdriverinterfaces.h"
 #include "trackhub/drivers/driverinputadaptermanager.h"
 #include "trackhub/drivers/driverloader.h"
+#include "vrcommon/buffers/vrblockqueuemanager.h"
+#include "vrcommon/buffers/vriobuffer.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/registry/interfaceregistry.h"
 #include "vrcore/timer.h"
@@ -23,6 +26,7 @@ protected:
     void SetUp() override {
         for (const char* pchName : {"a", "b", "c"})
             Install(pchName);
+        Install("early", "{}", "test_driver_early.so");
         ASSERT_EQ(m_drivers.Init(&m_propertyManager), 0);
         ASSERT_TRUE(m_server.ring.Init() && m_server.tracking.Init());
         m_server.settings.Init(m_drivers.GetSettingsDrivers());
@@ -231,6 +235,32 @@ TEST_F(DriverContext, NumberedButtonsBecomeComponentsAndHapticsPulses) {
                 ElementsAre(Pair("/input/button40/click", 1), Pair("/input/grip/touch", 1),
                             Pair("/input/trackpad1/x", 0.25f), Pair("/input/trackpad1/y", 0.5f),
                             Pair("/input/trigger/value", 0.25f), Pair("/proximity", 1)));
+}
+
+TEST_F(DriverContext, AnEarlyDriversButtonsAndPulsesPassThroughItsAdapters) {
+    CDriverInputAdapterManager legacy(m_server, m_propertyManager);
+    CVRIOBuffer ioBuffers(m_propertyManager);
+    CVRBlockQueueManager blockQueues(m_propertyManager, m_pathManager, &m_pathManager);
+    const CEarlierDriverInterfaces earlier(legacy, m_pathManager, ioBuffers, blockQueues);
+    const auto GetInput = [](DriverServices_t& driver) {
+        return driver.pContext->GetGenericInterface("IVRDriverInput_002");
+    };
+    EXPECT_TRUE(GetInput(m_a) == GetInput(m_a) && GetInput(m_a) != GetInput(m_b));
+
+    EVRInitError eError = VRInitError_None;
+    ASSERT_TRUE(m_loader.LoadAndInitDriver(3, eError));
+    ASSERT_EQ(m_drivers.AddServerDevice(3, m_server.announced.at(0), TrackedDeviceClass_Controller,
+                                        "wand", nullptr),
+              0);
+    legacy.AddDevice(2);
+    legacy.OnHapticEvent({.haptic = {m_properties.TrackedDeviceToPropertyContainer(2),
+                                     m_server.input.paths.size(), 0, 0, 0.5f}});
+
+    char rchPulse[8];
+    m_drivers.GetTrackedDeviceDriver(2)->DebugRequest("pull", rchPulse, sizeof(rchPulse));
+    EXPECT_STREQ(rchPulse, "2000");
+    EXPECT_THAT(m_server.input.values,
+                ElementsAre(Pair("/input/grip/click", 1), Pair("/input/trigger/value", 0.75f)));
 }
 
 } // namespace

@@ -88,7 +88,8 @@ struct RecordingServer_t final : IDriverServer {
     bool IsPastDriverFrameDeadline() override { return bPastDeadline; }
 
     bool AddPendingTrackedDevice(uint32_t, const std::string&, vr::ETrackedDeviceClass,
-                                 void*) override {
+                                 void* pDriverObject) override {
+        announced.push_back(pDriverObject);
         return true;
     }
     void DropPendingTrackedDevices(uint32_t unDriver) override { dropped.push_back(unDriver); }
@@ -119,5 +120,6 @@ struct RecordingServer_t final : IDriverServer {
 
     int nPoses = 0;
     std::vector<uint32_t> events;
+    std::vector<void*> announced;
     std::vector<uint32_t> dropped;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tandril/legacy/driverdevice.h"
 #include "vrcommon/drivers/forwardingprovider.h"
 #include "vrcommon/drivers/legacydriverhost.h"
 
@@ -43,7 +44,7 @@ public:
     const char* const* GetInterfaceVersions() override { return k_rgpchVersions; }
 
 private:
-    static constexpr char k_pchDeviceVersion[] = "ITrackedDeviceServerDriver_004";
+    static constexpr const char* k_pchDeviceVersion = vr::ITrackedDeviceServerDriver_004_Version;
     static constexpr const char* k_rgpchVersions[] = {
         "IVRSettings_001",
         k_pchDeviceVersion,

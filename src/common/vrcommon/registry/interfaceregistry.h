@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,7 +52,12 @@ private:
 template <class Interface, class Adapter, class Owner>
 class PerOwnerInterfaceRegistration final : public InterfaceRegistrationBase {
 public:
-    using InterfaceRegistrationBase::InterfaceRegistrationBase;
+    using Factory_t = std::function<std::unique_ptr<Adapter>(Owner&)>;
+
+    /// The factory is for an Adapter that needs more than its owner.
+    explicit PerOwnerInterfaceRegistration(std::string_view svVersion,
+                                           Factory_t factory = MakeFromOwner)
+        : InterfaceRegistrationBase(svVersion), m_factory(std::move(factory)) {}
 
     void* CreateInterface() override { return nullptr; }
     void* CreateInterfaceFor(void* pOwner) override {
@@ -62,11 +68,16 @@ public:
         const std::lock_guard lock(m_mutex);
         std::unique_ptr<Adapter>& pAdapter = m_adapters[&owner];
         if (!pAdapter)
-            pAdapter = std::make_unique<Adapter>(owner);
+            pAdapter = m_factory(owner);
         return *pAdapter;
     }
 
 private:
+    static std::unique_ptr<Adapter> MakeFromOwner(Owner& owner) {
+        return std::make_unique<Adapter>(owner);
+    }
+
+    const Factory_t m_factory;
     std::mutex m_mutex;
     std::map<Owner*, std::unique_ptr<Adapter>> m_adapters;
 };

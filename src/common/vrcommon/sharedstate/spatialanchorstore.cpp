@@ -1,5 +1,6 @@
 #include "vrcommon/sharedstate/spatialanchorstore.h"
 
+#include "tandril/propertyaccessor.h"
 #include "vrcore/timer.h"
 
 #include <cstring>
@@ -88,6 +89,14 @@ vr::EVRSpatialAnchorError WriteSpatialAnchorDescriptor(vr::IVRProperties& proper
         return vr::VRSpatialAnchorError_Internal;
     return Write(properties, vr::k_ulSpatialAnchorDescriptorContainer, unAnchor,
                  vr::k_unStringPropertyTag, pchDescriptor, std::strlen(pchDescriptor) + 1);
+}
+
+vr::EVRSpatialAnchorError MarkSpatialAnchorDescriptorPending(vr::IVRProperties& properties,
+                                                             vr::SpatialAnchorHandle_t unAnchor) {
+    return ToAnchorError(vr::CPropertyAccessor(&properties)
+                             .SetError(vr::k_ulSpatialAnchorDescriptorContainer,
+                                       GetAnchorProperty(unAnchor),
+                                       vr::TrackedProp_NotYetAvailable));
 }
 
 vr::EVRSpatialAnchorError ReadSpatialAnchorPose(vr::IVRProperties& properties,

@@ -18,6 +18,7 @@ static_assert(sizeof(SpatialAnchorsState_t) == 4);
 /// An anchor's pose in raw tracking space, as it is stored.
 struct SpatialAnchorPose_t {
     static constexpr int64_t k_nNeverExpires = -1;
+    static constexpr int32_t k_nNoDriver = -1;
 
     int32_t nDriverIndex;
     int64_t nExpiryTicks;
@@ -39,6 +40,9 @@ vr::EVRSpatialAnchorError ReadSpatialAnchorDescriptor(vr::IVRProperties& propert
 vr::EVRSpatialAnchorError WriteSpatialAnchorDescriptor(vr::IVRProperties& properties,
                                                        vr::SpatialAnchorHandle_t unAnchor,
                                                        const char* pchDescriptor);
+/// Readers get `_NotYetAvailable` until a descriptor is written.
+vr::EVRSpatialAnchorError MarkSpatialAnchorDescriptorPending(vr::IVRProperties& properties,
+                                                             vr::SpatialAnchorHandle_t unAnchor);
 
 vr::EVRSpatialAnchorError ReadSpatialAnchorPose(vr::IVRProperties& properties,
                                                 vr::SpatialAnchorHandle_t unAnchor,

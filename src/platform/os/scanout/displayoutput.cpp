@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace os {
 namespace {
@@ -35,7 +36,7 @@ std::optional<int32_t> ReadVendorId(int nCard, const drmModeConnector& connector
     return std::nullopt;
 }
 
-std::optional<uint32_t> FindPipe(int nCard, int32_t nVendorId) {
+std::optional<uint32_t> FindPipeOfVendor(int nCard, int32_t nVendorId) {
     const auto pCard = Own(drmModeGetResources(nCard), drmModeFreeResources);
     if (!pCard)
         return std::nullopt;
@@ -54,9 +55,21 @@ std::optional<uint32_t> FindPipe(int nCard, int32_t nVendorId) {
     return std::nullopt;
 }
 
+template <class Predicate>
+std::optional<uint32_t> FindActivePipe(int nCard, Predicate matches) {
+    const auto pCard = Own(drmModeGetResources(nCard), drmModeFreeResources);
+    for (int nPipe = 0; pCard && nPipe < pCard->count_crtcs; ++nPipe) {
+        const auto pController = Own(drmModeGetCrtc(nCard, pCard->crtcs[nPipe]), drmModeFreeCrtc);
+        if (pController && pController->mode_valid && matches(*pController))
+            return nPipe;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<CDisplayOutput> CDisplayOutput::FindByVendorId(int32_t nEdidVendorId) {
+template <class FindPipe>
+std::optional<CDisplayOutput> CDisplayOutput::Find(FindPipe findPipe) {
     const std::string sFolder = GetSystemPath("/dev/dri/");
     const auto names = ListFolder(sFolder, "card*");
     if (!names)
@@ -67,10 +80,28 @@ std::optional<CDisplayOutput> CDisplayOutput::FindByVendorId(int32_t nEdidVendor
             continue;
         // The first to open a card becomes its master, which would lock the display server out.
         drmDropMaster(card.Get());
-        if (const std::optional<uint32_t> unPipe = FindPipe(card.Get(), nEdidVendorId))
+        if (const std::optional<uint32_t> unPipe = findPipe(card.Get()))
             return CDisplayOutput(std::move(card), *unPipe);
     }
     return std::nullopt;
+}
+
+std::optional<CDisplayOutput> CDisplayOutput::FindByVendorId(int32_t nEdidVendorId) {
+    return Find([&](int nCard) { return FindPipeOfVendor(nCard, nEdidVendorId); });
+}
+
+std::optional<CDisplayOutput> CDisplayOutput::FindByBounds(int32_t nX, int32_t nY, uint32_t unWidth,
+                                                           uint32_t unHeight) {
+    const auto HasSize = [&](const drmModeCrtc& controller) {
+        return controller.width == unWidth && controller.height == unHeight;
+    };
+    const auto HasBounds = [&](const drmModeCrtc& controller) {
+        return HasSize(controller) && std::cmp_equal(controller.x, nX) &&
+               std::cmp_equal(controller.y, nY);
+    };
+    if (auto output = Find([&](int nCard) { return FindActivePipe(nCard, HasBounds); }))
+        return output;
+    return Find([&](int nCard) { return FindActivePipe(nCard, HasSize); });
 }
 
 bool CDisplayOutput::WaitForVblank() const {

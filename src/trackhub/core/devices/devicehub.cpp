@@ -30,8 +30,11 @@ void CDeviceHub::ProcessEvent(const VREventRecord_t& event) {
 }
 
 void CDeviceHub::Shutdown() {
+    m_outputs.Shutdown();
+    m_cameras.Detach();
     m_legacyInput.RemoveDevices();
     m_runner.Shutdown();
+    m_prediction.Shutdown();
 }
 
 void CDeviceHub::OnDeviceAdded(const AnnouncedDevice_t& device, TrackedDeviceIndex_t unDevice) {
@@ -42,6 +45,8 @@ void CDeviceHub::OnDeviceAdded(const AnnouncedDevice_t& device, TrackedDeviceInd
     m_listener.OnDeviceActivated(unDevice);
     m_roles.OnDeviceAdded(unDevice, device.eClass);
     m_display.OnDeviceAdded(device.eClass);
+    m_outputs.OnDeviceAdded(unDevice);
+    m_prediction.OnDeviceActivated(unDevice);
     m_table.Publish(device.unDriver, unDevice, device.eClass);
 }
 

@@ -5,6 +5,8 @@
 #include "trackhub/core/devices/devicetable.h"
 #include "trackhub/core/devices/driverrunner.h"
 #include "trackhub/core/devices/headsetdisplay.h"
+#include "trackhub/drivers/camera/camerarequests.h"
+#include "trackhub/drivers/display/driveroutputs.h"
 #include "trackhub/drivers/driverinputadaptermanager.h"
 
 /// The server's devices, from a driver's announcement to what clients read of them. Devices stay
@@ -48,6 +50,8 @@ public:
     CPendingDevices& GetPendingDevices() { return m_pending; }
     CDriverRunner& GetRunner() { return m_runner; }
     CHeadsetDisplay& GetDisplay() { return m_display; }
+    CDriverOutputs& GetOutputs() { return m_outputs; }
+    CCameraRequests& GetCameras() { return m_cameras; }
     CDeviceActivity& GetActivity() { return m_activity; }
     CDriverInputAdapterManager& GetLegacyInput() { return m_legacyInput; }
 
@@ -60,7 +64,11 @@ private:
     IDriverServer& m_server;
     IListener& m_listener;
 
-    CDeviceTable m_table{m_services};
+    CAdvancedPrediction m_prediction{m_services.settings, m_services.properties,
+                                     m_services.tracking};
+    CDeviceTable m_table{m_services, m_prediction};
+    CDriverOutputs m_outputs{m_services.drivers, m_services.properties, m_table};
+    CCameraRequests m_cameras{m_server, m_services.properties};
     CPendingDevices m_pending{m_services};
     CHeadsetDisplay m_display{m_services};
     CDeviceRoles m_roles{m_services};

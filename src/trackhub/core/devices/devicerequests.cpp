@@ -71,6 +71,8 @@ void RegisterDriverHandlers(CConnectionThread& connection, CDeviceHub& devices) 
 
 void RegisterDeviceHandlers(CConnectionThread& connection, CDeviceHub& devices) {
     RegisterDriverHandlers(connection, devices);
+    devices.GetOutputs().RegisterHandlers(connection);
+    devices.GetCameras().RegisterHandlers(connection);
 
     const CDriverManager& drivers = devices.GetServices().drivers;
     connection.RegisterHandler<VRMsg_DriverDebugRequest>(

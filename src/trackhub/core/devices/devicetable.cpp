@@ -94,6 +94,7 @@ void CDeviceTable::PublishSample(TrackedDeviceIndex_t unDevice, const PoseSample
         pState->PublishSample(unDevice, sample);
         pState->devices[unDevice].bConnected = bConnected;
     }
+    m_prediction.OnSample(unDevice, sample);
     if (m_connected[unDevice] != bConnected) {
         m_connected[unDevice] = bConnected;
         m_services.events.QueueEvent(bConnected ? VREvent_TrackedDeviceActivated

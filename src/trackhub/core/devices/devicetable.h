@@ -1,14 +1,17 @@
 #pragma once
 
 #include "trackhub/core/devices/deviceservices.h"
+#include "trackhub/drivers/display/vsyncsink.h"
+#include "trackhub/drivers/prediction/advancedprediction.h"
 
 #include <bitset>
 
 /// Publishes the devices, their poses and the headset's vsyncs in the tracking block. Drivers'
 /// threads report here. Its lock comes before the block's.
-class CDeviceTable {
+class CDeviceTable final : public IVsyncSink {
 public:
-    explicit CDeviceTable(const DeviceServices_t& services) : m_services(services) {}
+    CDeviceTable(const DeviceServices_t& services, CAdvancedPrediction& prediction)
+        : m_services(services), m_prediction(prediction) {}
 
     /// Makes an activated device visible, with what its driver has reported about it so far.
     void Publish(uint32_t unDriver, vr::TrackedDeviceIndex_t unDevice,
@@ -33,8 +36,8 @@ public:
     /// Keeps one button of the controller state that clients fall back on.
     void SetButton(vr::TrackedDeviceIndex_t unDevice, vr::EVRButtonId eButton, bool bPressed);
 
-    void SendVsyncEvent(double flTimeOffset);
-    void UpdateVsyncTiming(float flSecondsSinceVsync, uint64_t ulFrameCounter);
+    void SendVsyncEvent(double flTimeOffset) override;
+    void UpdateVsyncTiming(float flSecondsSinceVsync, uint64_t ulFrameCounter) override;
 
 private:
     struct EarlyReport_t {
@@ -49,6 +52,7 @@ private:
                        bool bConnected);
 
     const DeviceServices_t& m_services;
+    CAdvancedPrediction& m_prediction;
 
     mutable std::mutex m_mutex;
     std::bitset<vr::k_unMaxTrackedDeviceCount> m_published;
