@@ -269,10 +269,10 @@ EVROverlayError Keyboard_Hide(SystemLayerSharedState_t& state) {
     const VREventData_t data{.keyboard = {.ulUserValue = state.ulKeyboardUserValue,
                                           .ulOverlayHandle = state.ulKeyboardTargetOverlay}};
     if (state.eKeyboardMode == EKeyboardMode::ForOverlay)
-        PostOverlayEvent(state.ulKeyboardTargetOverlay, VREvent_KeyboardClosed, data);
+        PostOverlayEvent(state.ulKeyboardTargetOverlay, VREvent_KeyboardClosed, data, k_unTrackedDeviceIndex_Hmd);
     else
-        PostGlobalEvent(VREvent_KeyboardClosed, data);
-    PostGlobalEvent(VREvent_KeyboardHidden, data);
+        PostGlobalEvent(VREvent_KeyboardClosed, data, 0, k_unTrackedDeviceIndex_Hmd);
+    PostGlobalEvent(VREvent_KeyboardHidden, data, 0, k_unTrackedDeviceIndex_Hmd);
 
     pKeyboard->ucStateBits &= ~OverlayState_Shown;
     state.unKeyboardOwnerPid = 0;

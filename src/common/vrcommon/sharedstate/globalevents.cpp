@@ -5,12 +5,12 @@
 
 using namespace vr;
 
-void PostGlobalEvent(EVREventType eType, const VREventData_t& data, uint32_t unProcessId) {
+void PostGlobalEvent(EVREventType eType, const VREventData_t& data, uint32_t unProcessId, TrackedDeviceIndex_t unDevice) {
     if (ISceneMixerSystemInternal* pSystem = vr_internal::SceneMixerSystemInternal())
-        pSystem->PostGlobalEvent({eType, k_unTrackedDeviceIndexInvalid, 0, data}, unProcessId);
+        pSystem->PostGlobalEvent({eType, unDevice, 0, data}, unProcessId);
 }
 
-void PostOverlayEvent(VROverlayHandle_t ulOverlay, EVREventType eType, const VREventData_t& data) {
+void PostOverlayEvent(VROverlayHandle_t ulOverlay, EVREventType eType, const VREventData_t& data, TrackedDeviceIndex_t unDevice) {
     if (ISceneMixerSystemInternal* pSystem = vr_internal::SceneMixerSystemInternal())
-        pSystem->PostOverlayEvent(ulOverlay, {eType, k_unTrackedDeviceIndexInvalid, 0, data});
+        pSystem->PostOverlayEvent(ulOverlay, {eType, unDevice, 0, data});
 }

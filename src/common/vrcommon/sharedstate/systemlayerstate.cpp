@@ -1,5 +1,7 @@
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
+#include "vrcore/strings.h"
+
 #include <algorithm>
 
 vr::EVROverlayError SystemLayerOverlay_t::SetTexture(uint32_t unSlot,
@@ -37,4 +39,9 @@ SystemLayerSharedState_t::GetOverlay(vr::VROverlayHandle_t ulOverlay) const {
     return unSlot && MakeOverlayHandle(overlayKeys[*unSlot].unSerial, *unSlot) == ulOverlay
                ? &overlays[*unSlot]
                : nullptr;
+}
+
+std::string_view SystemLayerSharedState_t::GetOverlayKey(vr::VROverlayHandle_t ulOverlay) const {
+    return GetOverlay(ulOverlay) ? StringFromBuffer(overlayKeys[*GetOverlaySlot(ulOverlay)].rchKey)
+                                 : std::string_view();
 }

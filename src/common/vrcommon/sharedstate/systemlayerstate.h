@@ -255,6 +255,9 @@ struct SystemLayerSharedState_t {
         return const_cast<SystemLayerOverlay_t*>(std::as_const(*this).GetOverlay(ulOverlay));
     }
 
+    /// Empty for such a handle.
+    std::string_view GetOverlayKey(vr::VROverlayHandle_t ulOverlay) const;
+
     /// Calls function(handle, record) for each overlay. It may destroy overlays.
     template <class Function>
     void ForEachOverlay(Function function) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "tandril/internal/scenemixersysteminternal.h"
+#include "vrcommon/context/interfacecontext.h"
+
+#include <optional>
+#include <utility>
+
+/// One of the system's behaviour flags, for the one thread that decides it again and again.
+class CBehaviorFlag {
+public:
+    explicit CBehaviorFlag(vr::ESystemBehaviorFlag eFlag) : m_eFlag(eFlag) {}
+
+    /// Returns whether that changed the flag. Repeating a value takes no lock.
+    bool Set(bool bOn) {
+        return std::exchange(m_bOn, bOn) != bOn &&
+               vr_internal::SceneMixerSystemInternal()->AddOrRemoveSystemBehaviorFlag(m_eFlag, bOn);
+    }
+
+private:
+    vr::ESystemBehaviorFlag m_eFlag;
+    std::optional<bool> m_bOn; ///< At first it is whatever an earlier compositor left.
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "scenemixer/systemlayer/fades.h"
+#include "tandril/events.h"
+
+/// Takes away what a process has left in the system layer when it goes. A process that hands over
+/// to another keeps its things until that one renders. For the main thread.
+class CDepartures {
+public:
+    CDepartures(const CSharedBlock<SystemLayerSharedState_t>& sharedState, CFades& fades)
+        : m_sharedState(sharedState), m_fades(fades) {}
+
+    void RegisterHandlers(CVRMailbox& mailbox);
+    void ProcessEvent(const vr::VREvent_t& event);
+
+private:
+    void PrepareTransition(uint32_t unOldPid, uint32_t unNewPid);
+    void OnProcessDisconnected(uint32_t unPid);
+    void ClearStageOverride(uint32_t unPid);
+
+    const CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
+    CFades& m_fades;
+    uint32_t m_unTransitionOldPid = 0;
+    uint32_t m_unTransitionNewPid = 0;
+};

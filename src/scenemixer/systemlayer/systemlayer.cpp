@@ -1,0 +1,204 @@
+#include "scenemixer/systemlayer/systemlayer.h"
+
+#include "tandril/applications.h"
+#include "tandril/chaperone.h"
+#include "tandril/internal/applicationsinternal.h"
+#include "tandril/system.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/overlays/sharedoverlay.h"
+#include "vrcommon/paths/systemvalues.h"
+#include "vrcommon/perfstats/remoteperfstats.h"
+#include "vrcommon/sharedstate/applicationsstate.h"
+#include "vrcommon/sharedstate/globalevents.h"
+#include "vrcore/strings.h"
+#include "vrcore/timer.h"
+#include "vrcore/tracing.h"
+
+#include <random>
+
+namespace vr {
+
+namespace {
+
+/// Serials start anywhere up to this, so that nobody comes to rely on an overlay's handle.
+constexpr uint32_t k_unHighestFirstSerial = 16;
+
+bool IsHeadsetInUse() {
+    const EDeviceActivityLevel eLevel =
+        vr_internal::VRSystem()->GetTrackedDeviceActivityLevel(k_unTrackedDeviceIndex_Hmd);
+    return eLevel == k_EDeviceActivityLevel_UserInteraction ||
+           eLevel == k_EDeviceActivityLevel_UserInteraction_Timeout;
+}
+
+} // namespace
+
+CSystemLayer::CSystemLayer(CMixerContext& context)
+    : m_context(context),
+      m_headsetFlags{
+          {Prop_DisplaySuppressed_Bool, CBehaviorFlag(SystemBehaviorFlag_DisplaySuppressed)},
+          {Prop_DriverIsDrawingControllers_Bool,
+           CBehaviorFlag(SystemBehaviorFlag_DriverIsDrawingControllers)},
+          {Prop_DriverRequestsApplicationPause_Bool,
+           CBehaviorFlag(SystemBehaviorFlag_DriverRequestsApplicationPause)},
+          {Prop_DriverRequestsReducedRendering_Bool,
+           CBehaviorFlag(SystemBehaviorFlag_DriverRequestsReducedRendering)}} {}
+
+CSystemLayer::~CSystemLayer() = default;
+
+EVRInitError CSystemLayer::PreInit() {
+    if (!m_sharedState.Init()) {
+        LogWithLevel(LogLevel_Error, "Failed to init system layer shared state");
+        return VRInitError_Compositor_MessageOverlaySharedStateInitFailure;
+    }
+    const auto pState = m_sharedState.Lock();
+    if (pState->unStructSize != sizeof(SystemLayerSharedState_t)) {
+        std::construct_at(pState.Get());
+        pState->unNextOverlaySerial = 1 + std::random_device()() % k_unHighestFirstSerial;
+    }
+    return VRInitError_None;
+}
+
+EVRInitError CSystemLayer::Init() {
+    if (const EVRMailboxError eError = m_mailbox.Register(k_pchSystemLayerMailbox)) {
+        LogWithLevel(LogLevel_Error, "Failed to init systemlayer mailbox (error:%d)\n", eError);
+        return VRInitError_Compositor_FailedToCreateMailbox;
+    }
+    RegisterHandlers();
+    m_pRemotePerfStats = std::make_unique<CRemotePerfStats>(
+        false, &m_context.compositorState, m_context.compositorState.GetUnlocked()->frameTimings);
+    m_settings.ReadChanged();
+
+    const bool bHeadsetInUse = IsHeadsetInUse();
+    const auto pState = m_sharedState.Lock();
+    pState->bHeadsetInUse = bHeadsetInUse;
+    m_fades.Publish(*pState, GetSecondsSinceStart());
+    return VRInitError_None;
+}
+
+void CSystemLayer::RegisterHandlers() {
+    m_fades.RegisterHandlers(m_mailbox);
+    m_departures.RegisterHandlers(m_mailbox);
+    m_mailbox.RegisterHandler("update_scene_graph",
+                              [this](const Json::Value&) { m_bSceneGraphReceived = true; });
+
+    m_debugCommands.RegisterDebugCommand("seated_position_reset", [](const Json::Value&) {
+        vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
+    });
+    m_debugCommands.RegisterDebugCommand("seated_and_standing_position_reset", [](const Json::Value&) {
+        vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
+        vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseStanding);
+    });
+}
+
+void CSystemLayer::RunFrame() {
+    MirrorHeadsetProperties();
+    m_mailbox.PumpMessages();
+    m_pRemotePerfStats->Compress();
+}
+
+void CSystemLayer::MirrorHeadsetProperties() {
+    for (auto& [eProperty, flag] : m_headsetFlags) {
+        flag.Set(vr_internal::VRSystem()->GetBoolTrackedDeviceProperty(k_unTrackedDeviceIndex_Hmd,
+                                                                       eProperty));
+    }
+}
+
+void CSystemLayer::ProcessEvent(const VREvent_t& event) {
+    m_settings.ProcessEvent(event);
+    m_departures.ProcessEvent(event);
+
+    const bool bStarted = event.eType == VREvent_TrackedDeviceUserInteractionStarted;
+    if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd &&
+        (bStarted || event.eType == VREvent_TrackedDeviceUserInteractionEnded))
+        m_sharedState.Lock()->bHeadsetInUse = bStarted;
+}
+
+void CSystemLayer::ReleaseResources() {
+    m_pRemotePerfStats.reset();
+    m_mailbox.Unregister();
+}
+
+void CSystemLayer::PrepareForFrame() {
+    VR_TRACE_SCOPE("vr::CSystemLayer::PrepareForFrame", "%s", "");
+    m_settings.ReadChanged();
+}
+
+void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState&,
+                                            SystemLayerFrameParams& params) {
+    VR_TRACE_SCOPE("vr::CSystemLayer::ComputeSystemLayerParams", "%s", "");
+    m_fades.Step(GetSecondsSinceStart());
+    params.bMirrorOverlay = m_visibility.IsHeadsetViewVisible();
+}
+
+void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame) {
+    uint32_t unSceneFlags = frame.unVisibleSceneProcessId != 0 ? SceneFlag_Frames : ESceneFlag{};
+    bool bKeyboardShown = false;
+    if (const auto pState = m_sharedState.Lock()) {
+        m_fades.Publish(*pState, GetSecondsSinceStart());
+        pState->bFrameFlag = false;
+        bKeyboardShown = pState->eKeyboardMode != EKeyboardMode::Hidden;
+
+        if (pState->ulSkyboxOverrideTextures[0] != 0)
+            unSceneFlags |= SceneFlag_Skybox;
+        if (pState->stage.rchPath[0] != '\0')
+            unSceneFlags |= SceneFlag_Stage;
+    }
+    if (m_fades.IsFadingToColor(frame.unSceneProcessId))
+        unSceneFlags |= SceneFlag_Fade;
+    PublishSceneApplication(frame, unSceneFlags);
+    m_visibility.UpdateSecondaryOverlayVisibility();
+
+    // Applications could tell what is typed from where the hands point.
+    const bool bPrivate = bKeyboardShown && !m_settings.IsKeyboardPrivacyDisabled();
+    if (m_keyboardPrivacy.Set(bPrivate))
+        vr_internal::SceneMixerSystemInternal()->SetDevicePoseOverrides(bPrivate);
+}
+
+void CSystemLayer::PublishSceneApplication(const RenderFrameState& frame, uint32_t unSceneFlags) {
+    const uint32_t unRendering = frame.unVisibleSceneProcessId;
+    const uint32_t unPrevious =
+        std::exchange(m_context.compositorState.Lock()->unLastFrameProcessId, unRendering);
+    if (unRendering != unPrevious)
+        PostGlobalEvent(VREvent_SceneApplicationChanged, {.process = {unRendering, unPrevious}});
+
+    if (vr_internal::VRApplications()->GetCurrentSceneProcessId() == frame.unSceneProcessId &&
+        vr_internal::VRApplicationsInternal()->SetSceneApplicationFlags(frame.bSceneUnresponsive,
+                                                                        unSceneFlags))
+        PostGlobalEvent(VREvent_SceneApplicationStateChanged);
+}
+
+void CSystemLayer::HandleCompositorPaused() {
+    VR_TRACE_SCOPE("vr::CSystemLayer::HandleCompositorPaused", "%s", "");
+    m_visibility.TellVisibleOverlays(VREvent_OverlayHidden);
+}
+
+void CSystemLayer::HandleCompositorResumed() {
+    VR_TRACE_SCOPE("vr::CSystemLayer::HandleCompositorResumed", "%s", "");
+    m_visibility.TellVisibleOverlays(VREvent_OverlayShown);
+}
+
+bool CSystemLayer::IsDashboardVisible() const {
+    return ::IsDashboardVisible();
+}
+
+bool CSystemLayer::IsWaitingForSceneGraph() const {
+    return !m_bSceneGraphReceived && m_settings.ShouldWaitForSceneGraph();
+}
+
+EVROverlayError CSystemLayer::FindOverlay(const char* pchKey, VROverlayHandle_t* pulOverlay) {
+    if (!pulOverlay)
+        return VROverlayError_InvalidParameter;
+    *pulOverlay = k_ulOverlayHandleInvalid;
+    const std::string_view svKey = EmptyIfNull(pchKey);
+    if (svKey.size() >= k_unMaxOverlayKeyLength)
+        return VROverlayError_KeyTooLong;
+    const auto pState = m_sharedState.Lock();
+    return pState ? SharedOverlay_Find(*pState, svKey, *pulOverlay) : VROverlayError_UnknownOverlay;
+}
+
+std::string CSystemLayer::GetOverlayKey(VROverlayHandle_t ulOverlay) {
+    const auto pState = m_sharedState.Lock();
+    return std::string(pState ? pState->GetOverlayKey(ulOverlay) : "");
+}
+
+} // namespace vr

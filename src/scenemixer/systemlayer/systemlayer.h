@@ -1,0 +1,80 @@
+#pragma once
+
+#include "scenemixer/context/debugcommandlist.h"
+#include "scenemixer/context/mixercontext.h"
+#include "scenemixer/passes/renderframestate.h"
+#include "scenemixer/passes/systemlayerframeparams.h"
+#include "scenemixer/systemlayer/behaviorflag.h"
+#include "scenemixer/systemlayer/departures.h"
+#include "scenemixer/systemlayer/fades.h"
+#include "scenemixer/systemlayer/overlayvisibility.h"
+#include "scenemixer/systemlayer/systemlayersettings.h"
+#include "tandril/internal/systemlayerinternal.h"
+
+class CRemotePerfStats;
+
+namespace vr {
+
+/// Everything that the system itself shows in the headset, and the block through which clients
+/// take part in it. It owns the members that do the work, and gives each its turn.
+class CSystemLayer final : public IVRSystemLayerInternal {
+public:
+    explicit CSystemLayer(CMixerContext& context);
+    ~CSystemLayer();
+
+    /// @name The main thread
+    ///@{
+    /// Opens the block, and sets it up unless an earlier compositor has.
+    EVRInitError PreInit();
+    EVRInitError Init();
+    void RunFrame();
+    void ProcessEvent(const VREvent_t& event);
+    /// After the render thread has ended.
+    void ReleaseResources();
+
+    const std::vector<std::string>& GetDebugCommands() const { return m_debugCommands.GetNames(); }
+    ///@}
+
+    /// @name The render thread, in the order of a frame
+    ///@{
+    void PrepareForFrame();
+    void ComputeSystemLayerParams(const RenderFrameState& frame, SystemLayerFrameParams& params);
+    /// With the state of the frame rendered last. Publishes the fades and what shows.
+    void UpdateAfterInput(const RenderFrameState& frame);
+
+    void HandleCompositorPaused();
+    void HandleCompositorResumed();
+    ///@}
+
+    /// @name Any thread
+    ///@{
+    bool IsDashboardVisible() const;
+    /// Whether the headset is to keep its start colour, because no scene graph has come yet.
+    bool IsWaitingForSceneGraph() const;
+
+    EVROverlayError FindOverlay(const char* pchKey, VROverlayHandle_t* pulOverlay) override;
+    std::string GetOverlayKey(VROverlayHandle_t ulOverlay) override;
+    ///@}
+
+private:
+    void RegisterHandlers();
+    void MirrorHeadsetProperties();
+    void PublishSceneApplication(const RenderFrameState& frame, uint32_t unSceneFlags);
+
+    CMixerContext& m_context;
+    CSharedBlock<SystemLayerSharedState_t> m_sharedState;
+    CVRMailbox m_mailbox;
+    CDebugCommandList m_debugCommands{m_mailbox, k_pchSystemLayerMailbox};
+
+    CFades m_fades{m_context.compositorState};
+    CSystemLayerSettings m_settings{m_fades};
+    COverlayVisibility m_visibility{m_sharedState};
+    CDepartures m_departures{m_sharedState, m_fades};
+    std::unique_ptr<CRemotePerfStats> m_pRemotePerfStats;
+
+    std::vector<std::pair<ETrackedDeviceProperty, CBehaviorFlag>> m_headsetFlags;
+    CBehaviorFlag m_keyboardPrivacy{SystemBehaviorFlag_HoldPoses};
+    std::atomic<bool> m_bSceneGraphReceived = false;
+};
+
+} // namespace vr

@@ -1,0 +1,65 @@
+#include "scenemixer/systemlayer/systemlayersettings.h"
+
+#include "scenemixer/context/compositorsettings.h"
+#include "scenemixer/systemlayer/fades.h"
+#include "scenemixer/systemlayer/tracemanifest.h"
+#include "tandril/settings.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcore/log.h"
+#include "vrcore/process.h"
+
+using namespace vr;
+using vr_internal::VRSettings;
+
+CSystemLayerSettings::CSystemLayerSettings(CFades& fades) : m_fades(fades) {
+    for (CRequestFlag* pChanged : {&m_generalChanged, &m_environmentChanged, &m_perfChanged})
+        pChanged->Raise();
+}
+
+void CSystemLayerSettings::ProcessEvent(const VREvent_t& event) {
+    switch (event.eType) {
+    case VREvent_LumetraSectionSettingChanged:
+        return m_generalChanged.Raise();
+    case VREvent_BackgroundSettingHasChanged:
+    case VREvent_EnableHomeAppSettingsHaveChanged:
+        return m_environmentChanged.Raise();
+    case VREvent_PerfSectionSettingChanged:
+        return m_perfChanged.Raise();
+    default:
+        return;
+    }
+}
+
+void CSystemLayerSettings::ReadChanged() {
+    if (m_generalChanged.Take())
+        ReadGeneralSettings();
+    if (m_environmentChanged.Take())
+        ReadEnvironmentSettings();
+    if (m_perfChanged.Take())
+        ReadPerfSettings();
+}
+
+void CSystemLayerSettings::ReadGeneralSettings() {
+    m_bWaitForSceneGraph = VRSettings()->GetBool("lumetra", "waitForSceneGraph");
+    m_bDisableKeyboardPrivacy = VRSettings()->GetBool("lumetra", "disableKeyboardPrivacy");
+}
+
+void CSystemLayerSettings::ReadEnvironmentSettings() {
+    constexpr HmdColor_t k_black{0, 0, 0, 1};
+    HmdColor_t color = GetColorSetting("background", k_black);
+    // A view of nothing but white is never what the user wants.
+    if (color.r >= 1 && color.g >= 1 && color.b >= 1)
+        color = k_black;
+    m_fades.SetAnimatedColor(FadeType_Background, ProcessGetCurrentId(), 0, color);
+}
+
+void CSystemLayerSettings::ReadPerfSettings() {
+    const bool bWasProfiling = m_bGpuProfiling;
+    m_bGpuProfiling = VRSettings()->GetBool("perfcheck", "GPUProfiling");
+    if (!m_bGpuProfiling || bWasProfiling)
+        return;
+    if (EnsureEtwManifestInstalled())
+        LogInfo("Initialized GPU profiling");
+    else
+        LogWithLevel(LogLevel_Error, "Failed to initialize GPU profiling");
+}

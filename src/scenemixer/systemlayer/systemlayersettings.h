@@ -1,0 +1,35 @@
+#pragma once
+
+#include "scenemixer/context/outputcontrols.h"
+#include "tandril/events.h"
+
+class CFades;
+
+/// The settings that the system layer follows. The main thread notes which have changed, and the
+/// render thread reads those again before its next frame.
+class CSystemLayerSettings {
+public:
+    explicit CSystemLayerSettings(CFades& fades);
+
+    void ProcessEvent(const vr::VREvent_t& event);
+
+    /// The first call reads all.
+    void ReadChanged();
+
+    bool ShouldWaitForSceneGraph() const { return m_bWaitForSceneGraph; }
+    bool IsKeyboardPrivacyDisabled() const { return m_bDisableKeyboardPrivacy; }
+
+private:
+    void ReadGeneralSettings();
+    void ReadEnvironmentSettings();
+    void ReadPerfSettings();
+
+    CFades& m_fades;
+    CRequestFlag m_generalChanged;
+    CRequestFlag m_environmentChanged;
+    CRequestFlag m_perfChanged;
+
+    std::atomic<bool> m_bWaitForSceneGraph = false;
+    bool m_bDisableKeyboardPrivacy = false;
+    bool m_bGpuProfiling = false;
+};
