@@ -76,10 +76,11 @@ COverlayVisibility::VisibleKinds_t COverlayVisibility::UpdateRecords() {
 void COverlayVisibility::TellVisibleOverlays(EVREventType eType) {
     if (const auto pState = m_sharedState.Lock()) {
         pState->eLastPauseEvent = eType;
-        pState->ForEachOverlay([&](VROverlayHandle_t ulOverlay, const SystemLayerOverlay_t& overlay) {
-            if (overlay.ucStateBits & OverlayState_Visible)
-                m_pendingEvents.emplace_back(ulOverlay, eType);
-        });
+        pState->ForEachOverlay(
+            [&](VROverlayHandle_t ulOverlay, const SystemLayerOverlay_t& overlay) {
+                if (overlay.ucStateBits & OverlayState_Visible)
+                    m_pendingEvents.emplace_back(ulOverlay, eType);
+            });
     }
     PostPendingEvents();
 }

@@ -26,22 +26,22 @@ constexpr uint32_t k_unHighestFirstSerial = 16;
 bool IsHeadsetInUse() {
     const EDeviceActivityLevel eLevel =
         vr_internal::VRSystem()->GetTrackedDeviceActivityLevel(k_unTrackedDeviceIndex_Hmd);
-    return eLevel == k_EDeviceActivityLevel_UserInteraction ||
-           eLevel == k_EDeviceActivityLevel_UserInteraction_Timeout;
+    return eLevel == DeviceActivityLevel_UserInteraction ||
+           eLevel == DeviceActivityLevel_UserInteractionTimeout;
 }
 
 } // namespace
 
 CSystemLayer::CSystemLayer(CMixerContext& context)
-    : m_context(context),
-      m_headsetFlags{
-          {Prop_DisplaySuppressed_Bool, CBehaviorFlag(SystemBehaviorFlag_DisplaySuppressed)},
-          {Prop_DriverIsDrawingControllers_Bool,
-           CBehaviorFlag(SystemBehaviorFlag_DriverIsDrawingControllers)},
-          {Prop_DriverRequestsApplicationPause_Bool,
-           CBehaviorFlag(SystemBehaviorFlag_DriverRequestsApplicationPause)},
-          {Prop_DriverRequestsReducedRendering_Bool,
-           CBehaviorFlag(SystemBehaviorFlag_DriverRequestsReducedRendering)}} {}
+    : m_context(context), m_headsetFlags{
+                              {Prop_DisplaySuppressed_Bool,
+                               CBehaviorFlag(SystemBehaviorFlag_DisplaySuppressed)},
+                              {Prop_DriverIsDrawingControllers_Bool,
+                               CBehaviorFlag(SystemBehaviorFlag_DriverIsDrawingControllers)},
+                              {Prop_DriverRequestsApplicationPause_Bool,
+                               CBehaviorFlag(SystemBehaviorFlag_DriverRequestsApplicationPause)},
+                              {Prop_DriverRequestsReducedRendering_Bool,
+                               CBehaviorFlag(SystemBehaviorFlag_DriverRequestsReducedRendering)}} {}
 
 CSystemLayer::~CSystemLayer() = default;
 
@@ -84,10 +84,11 @@ void CSystemLayer::RegisterHandlers() {
     m_debugCommands.RegisterDebugCommand("seated_position_reset", [](const Json::Value&) {
         vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
     });
-    m_debugCommands.RegisterDebugCommand("seated_and_standing_position_reset", [](const Json::Value&) {
-        vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
-        vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseStanding);
-    });
+    m_debugCommands.RegisterDebugCommand(
+        "seated_and_standing_position_reset", [](const Json::Value&) {
+            vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
+            vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseStanding);
+        });
 }
 
 void CSystemLayer::RunFrame() {

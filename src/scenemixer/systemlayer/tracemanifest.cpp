@@ -17,7 +17,8 @@ bool CopyManifestWithPath(const std::string& sTemplate, const std::string& sDest
     const std::optional<std::string> sText = TryReadTextFile(sTemplate);
     if (!sText)
         return false;
-    const std::string sManifest = StringReplaceAll(*sText, "%%SCENEMIXERPATH%%", GetExecutablePath());
+    const std::string sManifest =
+        StringReplaceAll(*sText, "%%SCENEMIXERPATH%%", GetExecutablePath());
     return TryReadTextFile(sDestination) == sManifest ||
            WriteStringToFileAtomic(sDestination, sManifest);
 }

@@ -269,7 +269,8 @@ EVROverlayError Keyboard_Hide(SystemLayerSharedState_t& state) {
     const VREventData_t data{.keyboard = {.ulUserValue = state.ulKeyboardUserValue,
                                           .ulOverlayHandle = state.ulKeyboardTargetOverlay}};
     if (state.eKeyboardMode == EKeyboardMode::ForOverlay)
-        PostOverlayEvent(state.ulKeyboardTargetOverlay, VREvent_KeyboardClosed, data, k_unTrackedDeviceIndex_Hmd);
+        PostOverlayEvent(state.ulKeyboardTargetOverlay, VREvent_KeyboardClosed, data,
+                         k_unTrackedDeviceIndex_Hmd);
     else
         PostGlobalEvent(VREvent_KeyboardClosed, data, 0, k_unTrackedDeviceIndex_Hmd);
     PostGlobalEvent(VREvent_KeyboardHidden, data, 0, k_unTrackedDeviceIndex_Hmd);

@@ -7,8 +7,8 @@
 /// To the process with that id, or with 0 to all.
 void PostGlobalEvent(vr::EVREventType eType, const vr::VREventData_t& data = {},
                      uint32_t unProcessId = 0,
- vr::TrackedDeviceIndex_t unDevice = vr::k_unTrackedDeviceIndexInvalid);
+                     vr::TrackedDeviceIndex_t unDevice = vr::k_unTrackedDeviceIndexInvalid);
 
 void PostOverlayEvent(vr::VROverlayHandle_t ulOverlay, vr::EVREventType eType,
                       const vr::VREventData_t& data = {},
- vr::TrackedDeviceIndex_t unDevice = vr::k_unTrackedDeviceIndexInvalid);
+                      vr::TrackedDeviceIndex_t unDevice = vr::k_unTrackedDeviceIndexInvalid);
