@@ -29,6 +29,9 @@ public:
 
     /// Waits on the CPU, on any thread, until the counter is at least this value.
     virtual bool WaitForValue(uint64_t ulValue, Timeout_t timeout) = 0;
+
+    /// Sets the counter at once, on any thread, whatever work the device still has.
+    virtual void SetValue(uint64_t ulValue) = 0;
 };
 
 } // namespace gpu

@@ -14,14 +14,9 @@
 #include "vrcore/timer.h"
 #include "vrcore/tracing.h"
 
-#include <random>
-
 namespace vr {
 
 namespace {
-
-/// Serials start anywhere up to this, so that nobody comes to rely on an overlay's handle.
-constexpr uint32_t k_unHighestFirstSerial = 16;
 
 bool IsHeadsetInUse() {
     const EDeviceActivityLevel eLevel =
@@ -50,11 +45,7 @@ EVRInitError CSystemLayer::PreInit() {
         LogWithLevel(LogLevel_Error, "Failed to init system layer shared state");
         return VRInitError_Compositor_MessageOverlaySharedStateInitFailure;
     }
-    const auto pState = m_sharedState.Lock();
-    if (pState->unStructSize != sizeof(SystemLayerSharedState_t)) {
-        std::construct_at(pState.Get());
-        pState->unNextOverlaySerial = 1 + std::random_device()() % k_unHighestFirstSerial;
-    }
+    SystemLayerState_Initialize(*m_sharedState.Lock());
     return VRInitError_None;
 }
 

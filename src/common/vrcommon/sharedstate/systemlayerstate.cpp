@@ -1,5 +1,7 @@
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
+#include "os/clock.h"
+
 #include "vrcore/strings.h"
 
 #include <algorithm>
@@ -44,4 +46,14 @@ SystemLayerSharedState_t::GetOverlay(vr::VROverlayHandle_t ulOverlay) const {
 std::string_view SystemLayerSharedState_t::GetOverlayKey(vr::VROverlayHandle_t ulOverlay) const {
     return GetOverlay(ulOverlay) ? StringFromBuffer(overlayKeys[*GetOverlaySlot(ulOverlay)].rchKey)
                                  : std::string_view();
+}
+
+void SystemLayerState_Initialize(SystemLayerSharedState_t& state) {
+    constexpr uint32_t k_unHighestFirstSerial = 16;
+
+    if (state.unStructSize == sizeof(state))
+        return;
+    std::construct_at(&state);
+    // Handles differ from run to run, so that nobody comes to rely on them.
+    state.unNextOverlaySerial = 1 + os::GetTicks() % k_unHighestFirstSerial;
 }

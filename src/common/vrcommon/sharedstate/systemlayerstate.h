@@ -281,3 +281,6 @@ static_assert(offsetof(SystemLayerSharedState_t, bForceBoundsVisible) == 262440)
 static_assert(offsetof(SystemLayerSharedState_t, bFrameFlag) == 264517);
 static_assert(offsetof(SystemLayerSharedState_t, stage.rchPath) == 264648);
 static_assert(sizeof(SystemLayerSharedState_t) == 264912);
+
+/// Gives the block its starting values, unless a compositor has done so already.
+void SystemLayerState_Initialize(SystemLayerSharedState_t& state);

@@ -18,7 +18,7 @@ public:
     uint64_t GetCompletedValue() const override { return m_state.ulValue; }
     bool WaitForValue(uint64_t ulValue, Timeout_t timeout) override;
 
-    void SetValue(uint64_t ulValue);
+    void SetValue(uint64_t ulValue) override;
 
 private:
     const std::shared_ptr<CSharedObject> m_pShared;

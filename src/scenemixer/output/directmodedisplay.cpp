@@ -1,0 +1,35 @@
+#include "scenemixer/output/directmodedisplay.h"
+
+#include "scenemixer/output/rtpaneldisplay.h"
+#include "vrcommon/displays/rtpanelloader.h"
+
+#include <algorithm>
+
+namespace {
+
+struct DisplayLibrary_t {
+    bool (*hasDisplay)(int32_t nEdidVendorId);
+    std::unique_ptr<IDirectModeDisplay> (*open)(const OutputSetup_t& setup, int32_t nEdidVendorId);
+};
+
+/// In the order in which they are tried.
+constexpr DisplayLibrary_t k_libraries[] = {
+    {WinRT_HasDisplayForEdidVendor, CRtPanelDisplay::Open},
+};
+
+} // namespace
+
+bool IsDirectModeDisplay(int32_t nEdidVendorId) {
+    return std::ranges::any_of(k_libraries, [=](const DisplayLibrary_t& library) {
+        return library.hasDisplay(nEdidVendorId);
+    });
+}
+
+std::unique_ptr<IDirectModeDisplay> OpenDirectModeDisplay(const OutputSetup_t& setup,
+                                                          int32_t nEdidVendorId) {
+    for (const DisplayLibrary_t& library : k_libraries) {
+        if (auto pDisplay = library.open(setup, nEdidVendorId))
+            return pDisplay;
+    }
+    return nullptr;
+}

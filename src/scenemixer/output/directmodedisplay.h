@@ -1,0 +1,55 @@
+#pragma once
+
+#include "gpu/resource.h"
+#include "scenemixer/output/headsetoutput.h"
+
+#include <memory>
+
+struct DisplayMode_t {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t refreshRateNumerator = 0;
+    int32_t refreshRateDenominator = 0;
+
+    /// In Hz; 0 for a mode that has none.
+    float GetRefreshRate() const {
+        return refreshRateNumerator > 0 && refreshRateDenominator > 0
+                   ? static_cast<float>(refreshRateNumerator) / refreshRateDenominator
+                   : 0.0f;
+    }
+};
+
+/// A headset display that the compositor has to itself, through one maker's library. It is held
+/// from its opening to its destruction.
+class IDirectModeDisplay {
+public:
+    /// What a display draws into and shows in the mode in force.
+    struct Configuration_t {
+        DisplayMode_t mode;
+        std::vector<gpu::CRef<gpu::ITexture>> surfaces; ///< The first is presented next.
+    };
+
+    virtual ~IDirectModeDisplay() = default;
+
+    /// All that the display has, of any size. Logs a failure.
+    virtual vr::EVRInitError GetModes(std::vector<DisplayMode_t>& modes) = 0;
+    /// Logs a failure.
+    virtual vr::EVRInitError SetMode(const DisplayMode_t& mode, Configuration_t& configuration) = 0;
+    /// Whether a mode can be set after the first one.
+    virtual bool CanChangeMode() const { return true; }
+
+    /// Asked once, after the first mode was set.
+    virtual void GetTraits(OutputTraits_t& traits) const = 0;
+
+    /// Whether the display took the surface.
+    virtual bool Present(uint32_t unSurface, const OutputFrame_t& frame) = 0;
+    virtual void WaitForPresent() = 0;
+    virtual bool PublishVsync() { return true; }
+};
+
+/// Whether any of the libraries knows a display of this EDID vendor as a headset.
+bool IsDirectModeDisplay(int32_t nEdidVendorId);
+
+/// From the first library that can open it; null when none can.
+std::unique_ptr<IDirectModeDisplay> OpenDirectModeDisplay(const OutputSetup_t& setup,
+                                                          int32_t nEdidVendorId);

@@ -1,0 +1,70 @@
+#include "scenemixer/output/directmodeoutput.h"
+
+#include "scenemixer/output/initfailure.h"
+#include "scenemixer/output/rendercontext.h"
+
+#include <algorithm>
+#include <cmath>
+
+vr::EVRInitError CDirectModeOutput::Init() {
+    vr::EVRInitError eError = ListModes();
+    if (!eError)
+        eError = SetDisplayMode(m_setup.flPreferredRefreshRate);
+    if (!eError)
+        m_pDisplay->GetTraits(m_traits);
+    return eError;
+}
+
+vr::EVRInitError CDirectModeOutput::ListModes() {
+    std::vector<DisplayMode_t> modes;
+    if (const vr::EVRInitError eError = m_pDisplay->GetModes(modes))
+        return eError;
+
+    LogInfo("Display modes:\n");
+    for (const DisplayMode_t& mode : modes) {
+        LogInfo("    width=%d height=%d refresh=%d/%d\n", mode.width, mode.height,
+                mode.refreshRateNumerator, mode.refreshRateDenominator);
+        if (std::cmp_equal(mode.width, m_setup.unWidth) &&
+            std::cmp_equal(mode.height, m_setup.unHeight) && mode.GetRefreshRate() > 0.0f) {
+            m_modes.push_back(mode);
+            m_traits.refreshRates.push_back(mode.GetRefreshRate());
+        }
+    }
+    return vr::VRInitError_None;
+}
+
+vr::EVRInitError CDirectModeOutput::SetDisplayMode(float flRefreshRate) {
+    const auto itMode = std::ranges::min_element(m_modes, {}, [=](const DisplayMode_t& mode) {
+        return std::abs(mode.GetRefreshRate() - flRefreshRate);
+    });
+    if (itMode == m_modes.end()) {
+        return FailInit(vr::VRInitError_Compositor_SelectDisplayMode,
+                        "Failed to select a display mode!\n");
+    }
+
+    IDirectModeDisplay::Configuration_t configuration;
+    if (const vr::EVRInitError eError = m_pDisplay->SetMode(*itMode, configuration))
+        return eError;
+
+    IVRRenderer& renderer = m_setup.context.GetRenderer();
+    m_surfaces.clear();
+    for (const gpu::CRef<gpu::ITexture>& pSurface : configuration.surfaces) {
+        m_surfaces.emplace_back(renderer, renderer.ImportTextureFromNativeTexture(
+                                              pSurface.Get(), vr::ColorSpace_Linear));
+    }
+    m_unCurrentSurface = 0;
+
+    const float flRate = configuration.mode.GetRefreshRate();
+    m_setup.timing.flFramePeriod = 1.0f / (flRate > 0.0f ? flRate : itMode->GetRefreshRate());
+    return vr::VRInitError_None;
+}
+
+IVRRenderer::Texture* CDirectModeOutput::GetBackBuffer() const {
+    return m_surfaces.empty() ? nullptr : m_surfaces[m_unCurrentSurface].Get();
+}
+
+bool CDirectModeOutput::Present(const OutputFrame_t& frame) {
+    if (!m_surfaces.empty() && m_pDisplay->Present(m_unCurrentSurface, frame))
+        m_unCurrentSurface = (m_unCurrentSurface + 1) % m_surfaces.size();
+    return true;
+}

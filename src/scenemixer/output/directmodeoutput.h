@@ -1,0 +1,29 @@
+#pragma once
+
+#include "scenemixer/output/directmodedisplay.h"
+
+/// A display in direct mode: chooses its mode, and draws into its surfaces in turn.
+class CDirectModeOutput final : public IHeadsetOutput {
+public:
+    CDirectModeOutput(const OutputSetup_t& setup, std::unique_ptr<IDirectModeDisplay> pDisplay)
+        : m_setup(setup), m_pDisplay(std::move(pDisplay)) {}
+
+    vr::EVRInitError Init() override;
+    IVRRenderer::Texture* GetBackBuffer() const override;
+    bool Present(const OutputFrame_t& frame) override;
+    void WaitForPresent() override { m_pDisplay->WaitForPresent(); }
+    bool PublishVsync() override { return m_pDisplay->PublishVsync(); }
+
+    bool SupportsRuntimeFramerateChange() const override { return m_pDisplay->CanChangeMode(); }
+    /// Takes the mode with the nearest rate; of two, the earlier.
+    vr::EVRInitError SetDisplayMode(float flRefreshRate) override;
+
+private:
+    vr::EVRInitError ListModes();
+
+    const OutputSetup_t m_setup;
+    const std::unique_ptr<IDirectModeDisplay> m_pDisplay;
+    std::vector<DisplayMode_t> m_modes; ///< Those of the headset's size.
+    std::vector<COwnedTexture> m_surfaces;
+    uint32_t m_unCurrentSurface = 0;
+};

@@ -1,0 +1,192 @@
+#include "scenemixer/output/framepresenter.h"
+
+#include "scenemixer/output/rendercontext.h"
+#include "scenemixer/passes/composition.h"
+#include "tandril/settings.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcore/threadwatchdog.h"
+#include "vrcore/timer.h"
+#include "vrcore/tracing.h"
+
+using D3D11VRRenderer::GetNative;
+
+CFramePresenter::CFramePresenter(const Peers_t& peers)
+    : m_peers(peers),
+      m_bBlinkClearColor(vr_internal::VRSettings()->GetBool("lumetra", "blinkClearColor")),
+      m_gpuTimer(peers.context.GetDevice()), m_vsync(peers.output, peers.timing),
+      m_syncTexture(peers.context.GetDevice()), m_presentFence(peers.context.GetDevice()) {
+    m_syncTexture.SetFallback(GetNative(peers.composition.GetFallbackSyncTexture()));
+}
+
+void CFramePresenter::OnFrameBegun() {
+    m_bFrameBegun = true;
+    if (!m_peers.context.IsDeferred())
+        m_gpuTimer.MarkCompositionBegin();
+}
+
+void CFramePresenter::SubmitDeferred() {
+    if (!m_peers.context.IsDeferred())
+        return;
+    const CThreadWatchdogLocation location(
+        "CGraphicsDevice::Present - submitting deferred command list");
+    if (m_bFrameBegun)
+        m_gpuTimer.MarkCompositionBegin();
+    if (m_peers.context.ExecuteDeferred())
+        EtwWriteString("[Compositor] Deferred command list submitted");
+}
+
+void CFramePresenter::Present(const PresentParams_t& params, PresentResult_t* pResult) {
+    const CThreadWatchdogLocation location("CGraphicsDevice::Present");
+    IHeadsetOutput& output = m_peers.output;
+    m_bLastRenderWaitWasWait = params.eRenderWait == RenderWait_Wait;
+    SubmitDeferred();
+    m_bFrameBegun = false;
+    m_gpuTimer.MarkCompositionEnd();
+    m_gpuTimer.MarkPresentBegin();
+    m_peers.composition.FlipGhostCorrection();
+    if (!output.IsReady())
+        return m_peers.context.Flush();
+
+    const auto vsync = m_vsync.Query();
+    PresentResult_t result{.flStartTime = GetSecondsSinceStart(),
+                           .flSecondsToVsync = m_vsync.GetSecondsToNext(vsync),
+                           .bFullscreen = output.IsFullscreen()};
+    double flSignalSeconds = 0.0;
+    if (params.bWaitForGpuWork)
+        flSignalSeconds = FinishGpuWork(result);
+    else
+        m_peers.composition.PresentMirrorWindow();
+
+    const std::array<gpu::ITexture*, 4> layerTextures = GetLayerTextures();
+    const OutputFrame_t frame{.params = params,
+                              .ulVsyncCounter = vsync ? vsync->ulCounter : 0,
+                              .flSecondsSinceVsync = vsync ? vsync->flSecondsSince : 0.0f,
+                              .pSyncTexture = m_syncTexture.Get(),
+                              .bSyncTextureLocked = m_syncTexture.IsLocked(),
+                              .layerTextures = layerTextures};
+    result.flPresentCallTime = GetSecondsSinceStart();
+    {
+        VR_TRACE_SCOPE("CGraphicsDevice::Present", "bRenderWait=%s",
+                       m_bLastRenderWaitWasWait ? "wait" : "nowait");
+        m_bPresentIssued = output.Present(frame);
+    }
+    result.flPresentCallMs =
+        1000.0 * (GetSecondsSinceStart() - result.flPresentCallTime + flSignalSeconds);
+
+    if (m_bPresentIssued)
+        PrepareNextFrame(frame);
+    if (output.GetTraits().bCountsFromPresent)
+        m_vsync.Restart();
+    result.unVsyncCounter = m_vsync.GetLast();
+    if (pResult)
+        *pResult = result;
+}
+
+double CFramePresenter::FinishGpuWork(PresentResult_t& result) {
+    const CThreadWatchdogLocation location("CGraphicsDevice::WaitForGpuWork");
+    m_gpuTimer.MarkPresentEnd();
+
+    uint64_t ulFence = 0, ulCycle = 0;
+    if (const auto pState = m_peers.compositorState.Lock()) {
+        ulFence = pState->ulPresentFence;
+        ulCycle = pState->ulPresentFenceTarget;
+    }
+    // The mirror follows the application's frames, not the headset's.
+    if (std::exchange(m_ulLastMirroredCycle, ulCycle) != ulCycle || ulCycle == 0 ||
+        m_peers.bGraphicsDebuggerAttached) {
+        m_peers.composition.PresentMirrorWindow();
+    }
+
+    const double flSignalStart = GetSecondsSinceStart();
+    result.bPresentFenceSignaled = SignalPresentFence(ulFence, ulCycle);
+    const double flSignalSeconds = GetSecondsSinceStart() - flSignalStart;
+
+    VR_TRACE_SCOPE("CGraphicsDevice::WaitForGpuWork", "Graphics");
+    if (m_gpuTimer.WaitForPresentEnd()) {
+        EtwWriteString("[Compositor] GPU work finished");
+    } else {
+        LogWithLevel(LogLevel_Error, "Failed to wait for GPU work\n");
+        EtwWriteString("[Compositor] FAILED: Wait for GPU work");
+    }
+    m_peers.composition.CompleteMirrorOverlay();
+    return flSignalSeconds;
+}
+
+bool CFramePresenter::SignalPresentFence(uint64_t ulFence, uint64_t ulCycle) {
+    if (!m_presentFence.SignalAfterWork(ulFence, ulCycle)) {
+        m_peers.context.Flush();
+        return false;
+    }
+    if (const auto pState = m_peers.compositorState.Lock())
+        pState->ulPresentFenceSignalled = ulCycle;
+    return true;
+}
+
+std::array<gpu::ITexture*, 4> CFramePresenter::GetLayerTextures() const {
+    if (m_peers.output.GetBackBuffer())
+        return {};
+    const CComposition& composition = m_peers.composition;
+    const bool bSystemLayer =
+        composition.GetDriverDirectLayerMode() != EDriverDirectLayerMode::Scene;
+    std::array<gpu::ITexture*, 4> textures{};
+    for (const vr::EVREye eEye : {vr::Eye_Left, vr::Eye_Right}) {
+        textures[2 * eEye] = GetNative(composition.GetSceneTexture(eEye));
+        if (bSystemLayer)
+            textures[2 * eEye + 1] = GetNative(composition.GetResolveTexture(eEye));
+    }
+    return textures;
+}
+
+void CFramePresenter::PrepareNextFrame(const OutputFrame_t& frame) {
+    const bool bWaited = frame.params.bWaitForGpuWork;
+    if (!bWaited)
+        m_gpuTimer.MarkPresentEnd();
+    m_peers.composition.ReadBackSceneTextureIndex(bWaited && m_gpuTimer.Read(true));
+
+    m_gpuTimer.MarkPostPresent(bWaited ? 0.0f : m_vsync.GetSecondsToNext(m_vsync.Query()));
+    IVRRenderer::Texture* pBackBuffer = m_peers.output.GetBackBuffer();
+    if (pBackBuffer)
+        ClearBackBuffer(*pBackBuffer);
+    m_gpuTimer.MarkPostClear();
+    m_peers.output.OnBackBufferCleared(frame);
+    if (!bWaited)
+        m_peers.context.Flush();
+}
+
+void CFramePresenter::ClearBackBuffer(IVRRenderer::Texture& backBuffer) {
+    constexpr double k_flBlinksPerSecond = 1.5;
+
+    const CThreadWatchdogLocation location("CGraphicsDevice::ClearBackbuffer");
+    EtwWriteString("[Compositor] Clear BackBuffer");
+    const bool bRed = m_bBlinkClearColor &&
+                      static_cast<int64_t>(GetSecondsSinceStart() * k_flBlinksPerSecond) % 2 != 0;
+    const float color[] = {bRed ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
+    m_peers.context.GetRenderer().ClearTexture(&backBuffer, color);
+}
+
+uint32_t CFramePresenter::WaitForPresent(float* pflSeconds, PresentGpuTimes_t* pTimes,
+                                         bool bUpdateCounter) {
+    const CThreadWatchdogLocation location("CGraphicsDevice::WaitForPresent");
+    if (!std::exchange(m_bPresentIssued, false))
+        return 0;
+    {
+        VR_TRACE_SCOPE("CGraphicsDevice::WaitForPresent", "Wait query");
+        m_peers.output.WaitForPresent();
+    }
+
+    const OutputTraits_t& traits = m_peers.output.GetTraits();
+    const double flStartTime = GetSecondsSinceStart();
+    const uint32_t unVsyncs = m_vsync.Advance(!traits.bWaitsForVsync);
+    if (pflSeconds)
+        *pflSeconds = static_cast<float>(GetSecondsSinceStart() - flStartTime);
+
+    VR_TRACE_SCOPE("CGraphicsDevice::WaitForPresent", "Read timestamps");
+    m_gpuTimer.Read(bUpdateCounter);
+    if (pTimes) {
+        *pTimes = m_gpuTimer.GetTimes(traits.bRenderWait && m_bLastRenderWaitWasWait &&
+                                          !m_peers.context.IsDeferred(),
+                                      !m_peers.bInProcessVirtualDisplay);
+    }
+    m_peers.composition.CountDownMirrorOverlay();
+    return unVsyncs;
+}

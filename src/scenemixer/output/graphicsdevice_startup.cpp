@@ -1,0 +1,145 @@
+#include "scenemixer/output/graphicsdevice.h"
+
+#include "scenemixer/context/renderdoc.h"
+#include "scenemixer/output/backbufferflush.h"
+#include "scenemixer/output/deviceproperties.h"
+#include "scenemixer/output/framepresenter.h"
+#include "scenemixer/output/initfailure.h"
+#include "scenemixer/output/outputselection.h"
+#include "scenemixer/output/rendercontext.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+#include "vrcore/environment.h"
+#include "vrcore/strings.h"
+
+namespace {
+
+constexpr uint64_t k_ulIncompatibleDisplayFirmware = 0x200060;
+
+bool DetectGraphicsDebugger() {
+    if (ConnectRenderDoc()) {
+        LogInfo("[RenderDoc] Connected\n");
+        return true;
+    }
+    return StringToInt32(GetEnvironmentVariableAsString("LUMETRA_NSIGHT")) == 1;
+}
+
+} // namespace
+
+CGraphicsDevice::CGraphicsDevice() : m_bGraphicsDebuggerAttached(DetectGraphicsDebugger()) {}
+
+CGraphicsDevice::~CGraphicsDevice() {
+    Shutdown();
+}
+
+vr::EVRInitError CGraphicsDevice::Init(const GraphicsDeviceInitParams_t& params) {
+    LogInfo("CGraphicsDevice Init...\n");
+    m_pCompositorState = params.pCompositorState;
+    if (!OpenSystemLayerState()) {
+        return FailInit(vr::VRInitError_Compositor_SharedStateIsNull,
+                        "Failed to init system layer shared state in CGraphicsDevice\n");
+    }
+    if (const vr::EVRInitError eError = CreateDeviceAndOutput(params))
+        return eError;
+    if (const vr::EVRInitError eError = PublishRefreshRates())
+        return eError;
+    m_timing.ReadLatencies();
+
+    m_gpuSpeed.MeasureGpuMegaPixelsPerSecond(GetDevice());
+    m_gpuSpeed.UpdateRecommendedRenderTargetScale(m_timing.flFramePeriod, *m_pCompositorState);
+
+    if (const vr::EVRInitError eError = CreateComposition(params))
+        return eError;
+    m_pPresenter = std::make_unique<CFramePresenter>(CFramePresenter::Peers_t{
+        *m_pContext, *m_pOutput, *m_pComposition, m_timing, *m_pCompositorState,
+        m_bInProcessVirtualDisplay, m_bGraphicsDebuggerAttached});
+    LogInfo("Done initializing CGraphicsDevice resources\n");
+    return vr::VRInitError_None;
+}
+
+void CGraphicsDevice::Shutdown() {
+    m_pPresenter.reset();
+    m_pComposition.reset();
+    m_pOutput.reset();
+    m_pFlush.reset();
+    m_pContext.reset();
+    m_pSystemLayerState.reset();
+}
+
+bool CGraphicsDevice::OpenSystemLayerState() {
+    m_pSystemLayerState = std::make_unique<CSharedBlock<SystemLayerSharedState_t>>();
+    if (!m_pSystemLayerState->Init())
+        return false;
+    SystemLayerState_Initialize(*m_pSystemLayerState->Lock());
+    return true;
+}
+
+vr::EVRInitError CGraphicsDevice::CreateDeviceAndOutput(const GraphicsDeviceInitParams_t& params) {
+    if (!vr_internal::VRSystem() || !vr_internal::VRSettings())
+        return vr::VRInitError_Init_InterfaceNotFound;
+
+    const float flFrequency =
+        ReadDeviceProperty<float>(vr::Prop_DisplayFrequency_Float).value_or(0);
+    if (!(flFrequency > 0.0f)) {
+        return FailInit(vr::VRInitError_Compositor_DisplayFrequencyFailure,
+                        "Failed to get DisplayFrequency from hmd!\n");
+    }
+    m_timing.flFramePeriod = 1.0f / flFrequency;
+
+    const COutputSelection selection(params);
+    if (ReadDeviceProperty<uint64_t>(vr::Prop_DisplayFirmwareVersion_Uint64) ==
+        k_ulIncompatibleDisplayFirmware) {
+        return FailInit(vr::VRInitError_Compositor_FirmwareRequiresUpdate,
+                        "Preventing display initialization due to incompatible firmware!\n");
+    }
+
+    m_pContext = std::make_unique<CRenderContext>();
+    m_pFlush = std::make_unique<CBackBufferFlush>();
+    gpu::DeviceDesc_t desc;
+    if (const vr::EVRInitError eError = selection.DescribeDevice(desc))
+        return eError;
+    if (const vr::EVRInitError eError = m_pContext->Init(desc, m_bGraphicsDebuggerAttached))
+        return eError;
+    if (const vr::EVRInitError eError = m_pFlush->Init(GetDevice()))
+        return eError;
+
+    const gpu::EFormat eFormat =
+        params.bHDR10 ? gpu::EFormat::R10G10B10A2_UNorm : gpu::EFormat::R8G8B8A8_UNorm;
+    return selection.CreateOutput({*m_pContext, *m_pFlush, m_timing, params.nWidth, params.nHeight,
+                                   eFormat, params.flPreferredRefreshRate},
+                                  m_bInProcessVirtualDisplay, m_pOutput);
+}
+
+vr::EVRInitError CGraphicsDevice::PublishRefreshRates() {
+    const vr::CPropertyAccessor properties(vr_internal::VRProperties());
+    const vr::PropertyContainerHandle_t ulHeadset =
+        properties.TrackedDeviceToPropertyContainer(vr::k_unTrackedDeviceIndex_Hmd);
+    if (ulHeadset == vr::k_ulInvalidPropertyContainer) {
+        return FailInit(vr::VRInitError_Compositor_InvalidHmdPropertyContainer,
+                        "Unable to get hmd property container\n");
+    }
+
+    const float flFrequency = 1.0f / m_timing.flFramePeriod;
+    if (properties.Set(ulHeadset, vr::Prop_DisplayFrequency_Float, flFrequency)) {
+        return FailInit(vr::VRInitError_Compositor_UpdateDisplayFrequency,
+                        "Error Updating HMD DisplayFrequency\n");
+    }
+    LogInfo("Updated HMD Prop_DisplayFrequency_Float to %f\n", flFrequency);
+
+    if (const std::span rates(m_pOutput->GetTraits().refreshRates); rates.size() >= 2)
+        properties.SetArray(ulHeadset, vr::Prop_DisplayAvailableFrameRates_Float_Array, rates);
+    return vr::VRInitError_None;
+}
+
+vr::EVRInitError CGraphicsDevice::CreateComposition(const GraphicsDeviceInitParams_t& params) {
+    m_pComposition = std::make_unique<CComposition>();
+    return m_pComposition->Init(
+        {.pRenderer = &GetRenderer(),
+         .pCompositorState = m_pCompositorState,
+         .pSystemLayerState = m_pSystemLayerState.get(),
+         .pDriverDirect = m_pOutput->GetBackBuffer() ? nullptr : params.pDriverDirect,
+         .unDisplayWidth = params.nWidth,
+         .unDisplayHeight = params.nHeight,
+         .flRenderScale = m_gpuSpeed.GetMaxRenderTargetAreaScale(),
+         .bAchromaticDistortion = params.bAchromaticDistortion,
+         .bRenderSystemLayerInDistortPass = params.bRenderSystemLayerInDistortPass});
+}

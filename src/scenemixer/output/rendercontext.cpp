@@ -1,0 +1,45 @@
+#include "scenemixer/output/rendercontext.h"
+
+#include "scenemixer/output/initfailure.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcore/tracing.h"
+
+vr::EVRInitError CRenderContext::Init(const gpu::DeviceDesc_t& desc, bool bAnnotations) {
+    LogInfo("Creating device");
+    gpu::EResult eResult = gpu::EResult::Failed;
+    m_pDevice = gpu::CreateDevice(desc, &eResult);
+    if (eResult == gpu::EResult::Unsupported) {
+        return FailInit(vr::VRInitError_Compositor_D3D11HardwareRequired,
+                        "DX11 level hardware required!\n");
+    }
+    if (!m_pDevice) {
+        return FailInit(vr::VRInitError_Compositor_UnableToCreateDevice,
+                        "Failed to create D3D device: %u\n", static_cast<uint32_t>(eResult));
+    }
+    m_pDeferred = m_pDevice->CreateDeferredContext();
+    LogInfo("Device created");
+
+    if (!m_renderer.Init(*m_pDevice, GetImmediate(), m_pDeferred.Get(), vr_internal::VRResources(),
+                         bAnnotations)) {
+        return vr::VRInitError_Compositor_D3D11RendererInitializationFailed;
+    }
+    return vr::VRInitError_None;
+}
+
+bool CRenderContext::ExecuteDeferred() {
+    const gpu::CRef<gpu::ICommandList> pCommands = m_pDeferred->FinishCommandList(true);
+    if (!pCommands)
+        return false;
+    GetImmediate().ExecuteCommandList(*pCommands, false);
+    return true;
+}
+
+void CRenderContext::ClearState() {
+    GetImmediate().ClearState();
+    m_pDeferred->FinishCommandList(false);
+}
+
+void CRenderContext::Flush() {
+    VR_TRACE_SCOPE("CGraphicsDevice::Flush", "Graphics");
+    m_renderer.Flush();
+}
