@@ -36,3 +36,7 @@ Image_t HalveImage(const Image_t& image);
 
 /// The image as BC3 blocks, or as BC1 blocks without its alpha.
 std::vector<uint8_t> CompressMipLevelBlocks(const Image_t& image, bool bAlpha);
+
+/// The reverse. Nothing if the blocks are too few for that size.
+std::optional<Image_t> DecompressBlocks(std::span<const uint8_t> blocks, uint32_t unWidth,
+                                        uint32_t unHeight, bool bAlpha);

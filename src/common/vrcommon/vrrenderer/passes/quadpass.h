@@ -1,18 +1,9 @@
 #pragma once
 
 #include "vrcommon/vrrenderer/ownedresource.h"
+#include "vrcommon/vrrenderer/texturesize.h"
 
 #include <atomic>
-
-struct TextureSize_t {
-    uint32_t unWidth = 0;
-    uint32_t unHeight = 0;
-
-    bool FitsIn(const TextureSize_t& other) const {
-        return unWidth <= other.unWidth && unHeight <= other.unHeight;
-    }
-    bool operator==(const TextureSize_t&) const = default;
-};
 
 /// What the downsample and resolve passes share: one textured quad, drawn on an application's
 /// device without disturbing its state. It writes red, green and blue, and leaves alpha alone.

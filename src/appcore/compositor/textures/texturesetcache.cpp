@@ -1,0 +1,48 @@
+#include "appcore/compositor/textures/texturesetcache.h"
+
+#include "tandril/internal/overlayinternal.h"
+#include "vrcommon/context/interfacecontext.h"
+
+#include <algorithm>
+
+namespace {
+
+/// Both how often sets are looked at and how long one may go unused, in preparations.
+constexpr uint32_t k_unIdleSubmissions = 100;
+
+bool IsShownByOverlay(CSharedTextureSet& set) {
+    vr::IVROverlayInternal* pOverlays = vr_internal::VROverlayInternal();
+    return pOverlays && pOverlays->IsTextureInUse(set.GetTextureData(0).ulColor);
+}
+
+} // namespace
+
+CSharedTextureSet* CTextureSetCache::FindCachedSet(const CTextureCacheKey& key) const {
+    const auto found = std::ranges::find(m_entries, key, &Entry_t::key);
+    return found != m_entries.end() ? found->pSet.get() : nullptr;
+}
+
+CSharedTextureSet& CTextureSetCache::Insert(const CTextureCacheKey& key,
+                                            std::unique_ptr<CSharedTextureSet> pSet) {
+    return *m_entries.emplace_back(key, std::move(pSet)).pSet;
+}
+
+void CTextureSetCache::Erase(const CTextureCacheKey& key) {
+    std::erase_if(m_entries, [&](const Entry_t& entry) { return entry.key == key; });
+}
+
+void CTextureSetCache::PurgeIdleSets(uint32_t unSubmission) {
+    if (m_bPurgeAll.exchange(false))
+        return Clear();
+    if (unSubmission % k_unIdleSubmissions != 0)
+        return;
+    std::erase_if(m_entries, [&](const Entry_t& entry) {
+        return unSubmission - entry.pSet->GetLastUsed() > k_unIdleSubmissions &&
+               !IsShownByOverlay(*entry.pSet);
+    });
+}
+
+void CTextureSetCache::CheckDriverDirectGeneration(uint32_t unGeneration) {
+    if (std::exchange(m_unDriverDirectGeneration, unGeneration) != unGeneration)
+        std::erase_if(m_entries, [](const Entry_t& entry) { return entry.pSet->IsDriverDirect(); });
+}

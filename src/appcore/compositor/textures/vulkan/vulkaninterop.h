@@ -1,0 +1,24 @@
+#pragma once
+
+#include "appcore/compositor/textures/vulkan/interopinstance.h"
+#include "appcore/compositor/textures/vulkan/vulkandevicedata.h"
+
+/// The Vulkan loader, what applications must enable, and the devices that they have handed in.
+class CVulkanInterop {
+public:
+    /// After a failure the next call tries again.
+    bool LoadVulkanLibrary();
+
+    uint32_t GetInstanceExtensions(char* pchValue, uint32_t unBufferSize);
+    uint32_t GetDeviceExtensions(VkPhysicalDevice physicalDevice, char* pchValue,
+                                 uint32_t unBufferSize);
+
+    /// Made on first use, for each queue. Null if the device cannot share.
+    CVulkanDeviceData* GetVulkanDeviceData(const vr::VulkanDevice_t& device);
+    /// Their imported images must be gone.
+    void ReleaseDevices() { m_devices.clear(); }
+
+private:
+    std::unique_ptr<CInteropInstance> m_pInstance;
+    std::vector<std::unique_ptr<CVulkanDeviceData>> m_devices;
+};
