@@ -3,6 +3,8 @@
 
 #include "os/process.h"
 #include "os/termination.h"
+#include "runsystem/keptgpuspeed.h"
+#include "runsystem/lastpicture.h"
 #include "runsystem/runoptions.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/commandline.h"
@@ -33,6 +35,7 @@ bool StartSystem(const RunOptions_t& options) {
         std::fprintf(stderr, "Unable to write %s\n", sFile.c_str());
         return false;
     }
+    RestoreGpuSpeed();
     vr::EVRInitError eError = vr::VRInitError_None;
     vr::VR_InitInternal2(&eError, vr::VRApplication_Utility, nullptr);
     if (eError) {
@@ -50,7 +53,7 @@ void EndProcess(os::CProcess& process) {
     process.WaitForExit();
 }
 
-int RunProgram(const RunOptions_t& options) {
+int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
     auto process = os::CProcess::Spawn({.arguments = options.program});
     if (!process) {
         std::fprintf(stderr, "Unable to run %s: %s\n", options.program.front().c_str(),
@@ -63,6 +66,7 @@ int RunProgram(const RunOptions_t& options) {
         const bool bInterrupted = os::GetTerminationRequestCount() > 0;
         const bool bTimeIsUp =
             options.flSeconds && TicksToSeconds(GetTicks() - nStartTicks) >= *options.flSeconds;
+        picture.Update(*process, bInterrupted || bTimeIsUp);
         if (bInterrupted || bTimeIsUp) {
             EndProcess(*process);
             return bInterrupted ? k_nInterrupted : 0;
@@ -106,7 +110,9 @@ int main() {
     }
 
     os::CatchTerminationRequests();
-    const int nStatus = StartSystem(*options) ? RunProgram(*options) : k_nFailed;
+    CLastPicture picture(options->sPictureFile);
+    const int nStatus = StartSystem(*options) ? RunProgram(*options, picture) : k_nFailed;
     StopSystem();
-    return nStatus;
+    KeepGpuSpeed();
+    return picture.Save() || nStatus != 0 ? nStatus : k_nFailed;
 }

@@ -9,7 +9,8 @@
 namespace {
 
 constexpr char k_pchUsage[] =
-    "Usage: scripts/run [--seconds N] [--set SECTION.KEY=VALUE]... [-- PROGRAM ARG...]\n";
+    "Usage: scripts/run [--seconds N] [--picture FILE] [--set SECTION.KEY=VALUE]... "
+    "[-- PROGRAM ARG...]\n";
 
 std::optional<double> ParseNumber(std::string_view svText) {
     double flValue = 0;
@@ -43,6 +44,10 @@ bool ApplyOption(RunOptions_t& options, const std::string& sOption, const std::s
     if (sOption == "--seconds") {
         options.flSeconds = ParseNumber(sValue);
         return options.flSeconds > 0;
+    }
+    if (sOption == "--picture") {
+        options.sPictureFile = sValue;
+        return !sValue.empty();
     }
     return sOption == "--set" && AddSetting(options.settings, sValue);
 }

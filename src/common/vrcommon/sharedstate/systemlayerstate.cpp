@@ -1,7 +1,6 @@
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
 #include "os/clock.h"
-
 #include "vrcore/strings.h"
 
 #include <algorithm>
