@@ -25,9 +25,8 @@ bool CLastPicture::Save() const {
                    stderr);
         return false;
     }
-    const bool bWritten =
-        WritePngFile(m_sFile, m_image->unWidth, m_image->unHeight, Image_t::k_unPixelSize,
-                     m_image->pixels.data());
+    const bool bWritten = WritePngFile(m_sFile, m_image->unWidth, m_image->unHeight,
+                                       Image_t::k_unPixelSize, m_image->pixels.data());
     if (!bWritten)
         std::fprintf(stderr, "Unable to write %s\n", m_sFile.c_str());
     return bWritten;

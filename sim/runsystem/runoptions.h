@@ -13,7 +13,7 @@ struct RunOptions_t {
     static std::optional<RunOptions_t> Parse(std::span<const std::string> arguments);
 
     std::optional<double> flSeconds;
-    std::string sPictureFile; ///< Empty for no picture.
+    std::string sPictureFile;                ///< Empty for no picture.
     Json::Value settings{Json::objectValue}; ///< By section and key.
     std::vector<std::string> program = {"hubctl", "--info"};
 };

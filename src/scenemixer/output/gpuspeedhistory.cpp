@@ -36,7 +36,7 @@ std::string FindDriverVersion(const std::string& sAdapter) {
             pBest = pDisplay;
         }
     }
-    return pBest ? pBest->sDriverVersion : "Unknown";
+    return pBest ? pBest->sDriverVersion : "";
 }
 
 } // namespace
@@ -45,6 +45,8 @@ GpuIdentity_t GpuIdentity_t::OfAdapter(const std::string& sDescription) {
     GpuIdentity_t gpu;
     gpu.sVendor = sDescription.substr(0, k_unMaxTextLength);
     gpu.sDriver = FindDriverVersion(gpu.sVendor).substr(0, k_unMaxTextLength);
+    if (gpu.sDriver.empty())
+        gpu.sDriver = "Unknown";
     return gpu;
 }
 

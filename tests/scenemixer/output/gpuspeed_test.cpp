@@ -26,8 +26,8 @@ protected:
 
 TEST_F(GpuSpeed, TheAverageDropsOutliersAndOldResults) {
     const std::pair<int32_t, int32_t> k_speedsAndAverages[] = {
-        {0, 0},     {9000, 9000}, {100, 4550}, {0, 4550}, {200, 3100}, {300, 2400}, {400, 2000},
-        {500, 350}, {600, 400},   {700, 450},  {800, 500}, {900, 550}, {1000, 550}};
+        {0, 0},     {9000, 9000}, {100, 4550}, {0, 4550},  {200, 3100}, {300, 2400}, {400, 2000},
+        {500, 350}, {600, 400},   {700, 450},  {800, 500}, {900, 550},  {1000, 550}};
     for (const auto& [nSpeed, nAverage] : k_speedsAndAverages)
         EXPECT_EQ(Start(nSpeed), nAverage) << "after " << nSpeed;
 
@@ -48,15 +48,14 @@ TEST_F(GpuSpeed, AnotherDriverOrFormatStartsAfresh) {
     EXPECT_TRUE(m_log.Contains("Was v1, is now v2"));
 }
 
-TEST_F(GpuSpeed, AKnownGpuIsMeasuredOnceAndItsSpeedSetsTheRenderSize) {
+TEST_F(GpuSpeed, TheMeasuredSpeedJoinsTheKnownOnesAndSetsTheRenderSize) {
     const gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice();
-    Start(2, GpuIdentity_t::OfAdapter(pDevice->GetAdapter().sDescription));
-
     CGpuSpeed speed;
     speed.MeasureGpuMegaPixelsPerSecond(*pDevice);
     speed.UpdateRecommendedRenderTargetScale(1 / 90.0f, m_state);
-    EXPECT_TRUE(m_log.Contains("MeasureGpuMegaPixelsPerSecond(0)"));
-    EXPECT_EQ(Stored("gpuSpeedCount"), 2);
+    EXPECT_FALSE(m_log.Contains("Resetting GPU data")) << "The fixture's seed is for this GPU";
+    EXPECT_EQ(Stored("gpuSpeed0"), 2);
+    EXPECT_TRUE(m_log.Contains(": Returning "));
 
     // Two eyes of 640 x 720 at 90 Hz, less the hidden corners.
     const vr::GpuSpeedResults_t results = m_state.Lock()->gpuSpeed;
@@ -71,7 +70,7 @@ TEST(RenderTargetScale, FollowsTheRatioOfTheRatesWithinLimits) {
         int32_t nGpu;
         float flHeadset, flRecommended, flMaximum;
     } k_cases[] = {
-        {10, 80, 1.0f, 1.0f},      {100, 764, 0.5f, 0.5f},  {1234, 1000, 1.24f, 1.234f},
+        {10, 80, 1.0f, 1.0f},     {100, 764, 0.5f, 0.5f},    {1234, 1000, 1.24f, 1.234f},
         {1800, 1000, 1.5f, 1.8f}, {3000, 1000, 1.5f, 2.25f}, {500, 0, 1.0f, 1.0f},
     };
     for (const auto& c : k_cases) {

@@ -19,6 +19,11 @@ void SendSetting(CServerConnection& server, const std::string& sSection, const s
 
 } // namespace
 
+StoppedSystem::StoppedSystem() {
+    Json_ReadFile(RuntimePath("../testbin/gpuspeedseed.vrsettings"), m_startupSettings);
+    Json_WriteFile(ConfigPath("overwrite.vrsettings"), m_startupSettings);
+}
+
 void StoppedSystem::SetSetting(const std::string& sSection, const std::string& sKey,
                                const Json::Value& value) {
     if (!m_connection) {

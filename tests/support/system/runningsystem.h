@@ -10,6 +10,9 @@ namespace support {
 /// A private system whose server the test starts and stops itself.
 class StoppedSystem : public PrivateSystem {
 protected:
+    /// Seeds the GPU's speed, which a compositor would otherwise measure for seconds.
+    StoppedSystem();
+
     /// Takes a bool, a number or a text. While the server is stopped the value holds from each
     /// later start on; while it runs, it is set as a client would set it.
     void SetSetting(const std::string& sSection, const std::string& sKey, const Json::Value& value);
