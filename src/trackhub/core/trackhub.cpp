@@ -2,6 +2,7 @@
 
 #include "vrcommon/hostsystem/usbtopology.h"
 #include "vrcore/json.h"
+#include "vrcore/paths.h"
 
 using namespace vr;
 
@@ -34,6 +35,7 @@ void CTrackHub::RunFrame() {
     }
 
     m_devices.RunFrame();
+    m_input.RunFrame();
     m_chaperone.RunFrame();
     m_applications.RunFrame();
     m_dashboardWatchdog.RunFrame();
@@ -47,6 +49,7 @@ void CTrackHub::RunFrame() {
 
 void CTrackHub::ProcessEvent(const VREventRecord_t& event) {
     m_devices.ProcessEvent(event);
+    m_input.ProcessEvent(event);
 
     switch (event.eType) {
     case VREvent_LumetraSectionSettingChanged:
@@ -82,12 +85,14 @@ void CTrackHub::ApplySettings() {
 }
 
 void CTrackHub::OnDeviceActivated(TrackedDeviceIndex_t unDevice) {
+    m_input.OnDeviceActivated(unDevice);
     // So that nobody finds a headset without its play area.
     if (unDevice == k_unTrackedDeviceIndex_Hmd)
         m_chaperone.RunFrame();
 }
 
 void CTrackHub::OnDriversLoaded() {
+    m_input.OnDriversLoaded();
     if (!m_drivers.HasHmdDevice() && IsLogLevelEnabled(LogLevel_Detail))
         LogUsbDevices(UsbTopology_Enumerate());
 }
@@ -104,6 +109,20 @@ void CTrackHub::OnClientAppKeyChanged(const ClientPtr& pClient) {
 void CTrackHub::OnClientDisconnected(const ClientPtr& pClient) {
     m_chaperone.OnClientDisconnected(pClient->GetProcessId());
     m_devices.GetOutputs().OnClientDisconnected(pClient->GetProcessId());
+}
+
+RegisteredInput_t CTrackHub::GetRegisteredInput(const std::string& sAppKey) {
+    const std::optional<AppManifest_t> manifest = m_applications.GetManifest(sAppKey);
+    if (!manifest)
+        return {};
+    RegisteredInput_t input{manifest->action_manifest_path()};
+    if (IsAbsolutePath(input.sActionManifestUrl))
+        input.sActionManifestUrl = MakeAbsoluteUrl(input.sActionManifestUrl, {});
+    for (const CVRMsg_DefaultBinding& binding : manifest->default_bindings()) {
+        input.defaultBindings.push_back({binding.controller_type(), binding.url(),
+                                         ActionBindingCategoryFromString(binding.category())});
+    }
+    return input;
 }
 
 void CTrackHub::SendMailboxMessage(const std::string& sMailbox, const Json::Value& message) {

@@ -8,6 +8,7 @@
 #include "trackhub/core/servicelink.h"
 #include "trackhub/core/storelink.h"
 #include "trackhub/drivers/adapters/earlierdriverinterfaces.h"
+#include "trackhub/input/vrinputserver.h"
 #include "trackhub/webinterface/webinterface.h"
 #include "vrcommon/applications/vrapplicationslatest.h"
 #include "vrcommon/buffers/vrblockqueuemanager.h"
@@ -37,7 +38,9 @@ struct ServerOptions_t {
 class CTrackHub final : public vr::ITrackHubInternal,
                         public IDriverServer,
                         private CDeviceHub::IListener,
-                        private IClientListener {
+                        private IClientListener,
+                        private IInputHost,
+                        private IInputServerListener {
 public:
     explicit CTrackHub(ServerOptions_t options);
 
@@ -62,7 +65,7 @@ public:
     CDriverManager& GetDriverManager() override { return m_drivers; }
     CSettingsManager& GetSettingsManager() override { return m_settings; }
     vr::IVRChaperoneServerDriver& GetChaperoneServerDriver() override { return m_chaperone; }
-    IDriverInputServer* GetDriverInputServer() override { return nullptr; }
+    IDriverInputServer* GetDriverInputServer() override { return &m_input.GetDriverComponents(); }
     const CReadOnlySharedBlock<EventRing_t>& GetEventBlock() override {
         return m_events.GetBlock();
     }
@@ -122,6 +125,7 @@ private:
     vr::EVRInitError InitPlayArea();
     vr::EVRInitError InitApplications();
     vr::EVRInitError InitRenderModels();
+    vr::EVRInitError InitInput();
     vr::EVRInitError InitWebInterface();
     vr::EVRInitError InitConnections();
     vr::EVRInitError InitOutsideLinks();
@@ -135,6 +139,23 @@ private:
     void OnClientConnected(const ClientPtr& pClient) override;
     void OnClientAppKeyChanged(const ClientPtr& pClient) override;
     void OnClientDisconnected(const ClientPtr& pClient) override;
+
+    void SetEyeGaze(const vr::EyeGazeSample_t& sample) override {
+        m_trackingSharedState.Lock()->PushEyeGaze(sample);
+    }
+    RegisteredInput_t GetRegisteredInput(const std::string& sAppKey) override;
+    bool IsDriverPresent(const char* pchDriver) override {
+        return m_drivers.GetDriverHandle(pchDriver) != 0;
+    }
+    bool IsDeviceConnected(vr::TrackedDeviceIndex_t unDevice) override {
+        return m_devices.GetTable().IsDeviceConnected(unDevice);
+    }
+    bool IsQuarnAvailable() override { return m_store.IsQuarnAvailable(); }
+    void OnBooleanComponentUpdated(vr::PropertyContainerHandle_t ulContainer,
+                                   const std::string& sName, vr::PathHandle_t, bool bValue,
+                                   int64_t) override {
+        m_devices.OnBooleanComponentUpdated(ulContainer, sName, bValue);
+    }
 
     const ServerOptions_t m_options;
     std::atomic<bool> m_bTrackingStateReady = false;
@@ -166,9 +187,12 @@ private:
     CDeviceHub m_devices;
     CEarlierDriverInterfaces m_earlierInterfaces{m_devices.GetLegacyInput(), m_paths, m_ioBuffers,
                                                  m_blockQueues};
+    CVRInputServer m_input{{*this, m_settings, m_paths, m_resources, m_renderModels, m_events,
+                            m_clients, vr::CPathAccessor(&m_paths),
+                            vr::CPropertyAccessor(&m_properties)}};
     CWebInterface m_web{m_mailboxes};
 
-    CStoreLink m_store{m_devices.GetServices()};
+    CStoreLink m_store{m_devices.GetServices(), [this] { m_input.RunQuarnFrame(); }};
     CServiceLink m_service{m_events, m_trackingSharedState, m_lifetime};
     std::optional<CAudioEvents> m_audioEvents;
     std::optional<CRemotePerfStats> m_remotePerfStats;

@@ -33,6 +33,7 @@ void CTrackHub::RegisterHandlers(CConnectionThread& connection, CAppCoreContext&
     m_applications.RegisterHandlers(connection);
     m_service.RegisterHandlers(connection);
     m_store.RegisterHandlers(connection);
+    m_input.RegisterHandlers(connection);
     m_web.RegisterHandlers(connection);
     m_chaperone.RegisterHandlers(connection);
     context.GetMailboxes().RegisterHandlers(connection);

@@ -23,6 +23,7 @@ CTrackHub::CTrackHub(ServerOptions_t options)
     m_clients.AddListener(m_dashboardWatchdog);
     m_clients.AddListener(*this);
     m_clients.AddListener(m_lifetime);
+    m_clients.AddListener(m_input);
     m_clients.AddListener(m_web);
     RegisterInterfaces();
 }
@@ -89,6 +90,7 @@ EVRInitError CTrackHub::Init() {
         {"Play area", &CTrackHub::InitPlayArea},
         {"Application manager", &CTrackHub::InitApplications},
         {"Render models", &CTrackHub::InitRenderModels},
+        {"Input server", &CTrackHub::InitInput},
         {"Web interface", &CTrackHub::InitWebInterface},
         {"Pipe listener", &CTrackHub::InitConnections},
         {"Outside links", &CTrackHub::InitOutsideLinks},
@@ -180,6 +182,11 @@ EVRInitError CTrackHub::InitRenderModels() {
     return m_renderModels.Init(m_settings, m_resources, m_paths, nullptr)
                ? VRInitError_None
                : VRInitError_Init_Internal;
+}
+
+EVRInitError CTrackHub::InitInput() {
+    m_input.AddListener(*this);
+    return m_input.Init();
 }
 
 EVRInitError CTrackHub::InitWebInterface() {

@@ -122,7 +122,7 @@ TEST_F(ScriptedDriver, ATrackerIsWornWhereItsSettingSays) {
 
     SetSetting("trackers", "Foot", "");
     EXPECT_TRUE(LeadsTo("/user/foot/left", k_ulInvalidPropertyContainer));
-    EXPECT_EQ(view.properties.GetString(ulTracker, Prop_ControllerType_String), "");
+    EXPECT_EQ(view.properties.GetString(ulTracker, Prop_ControllerType_String), "scripted_tracker");
 }
 
 TEST_F(ScriptedDriver, CanEndTheSystem) {

@@ -58,6 +58,13 @@ public:
     /// Those that the file sets, whether the manifest declares them or not.
     const Options& GetOptions() const { return m_options; }
 
+    // For a file that is adapted to another controller type. The bindings stay as they are.
+    void SetControllerType(std::string sType) { m_sControllerType = std::move(sType); }
+    void SetName(std::string sName) { m_sName = std::move(sName); }
+    void SetOption(const std::string& sName, Json::Value value) {
+        m_options[sName] = std::move(value);
+    }
+
     const std::vector<ActionBinding_t>& GetBindings() const { return m_bindings; }
     /// In an order in which they can be evaluated.
     const std::vector<BindingFilter_t>& GetFilters() const { return m_filters; }

@@ -107,3 +107,8 @@ using ClientPtr = std::shared_ptr<CAppCoreContext>;
 constexpr bool IsSceneApplicationType(vr::EVRApplicationType eType) {
     return eType == vr::VRApplication_Scene || eType == vr::VRApplication_OpenXRScene;
 }
+
+constexpr bool IsOpenXrApplicationType(vr::EVRApplicationType eType) {
+    return eType == vr::VRApplication_OpenXRInstance || eType == vr::VRApplication_OpenXRScene ||
+           eType == vr::VRApplication_OpenXROverlay;
+}

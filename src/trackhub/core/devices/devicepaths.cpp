@@ -1,5 +1,6 @@
 #include "trackhub/core/devices/devicepaths.h"
 
+#include "vrcommon/input/trackerroles.h"
 #include "vrcommon/paths/pathtext.h"
 
 #include <algorithm>
@@ -62,6 +63,8 @@ void CDevicePaths::SetBoundTrackerPath(TrackedDeviceIndex_t unDevice, const std:
     const CPathAccessor paths(&m_services.paths);
     paths.Set<uint64_t>(m_services.GetContainer(unDevice), "/bound_tracker_path",
                         sPath.empty() ? k_ulInvalidPathHandle : paths.ToHandle(sPath));
+    paths.Set<int32_t>(m_services.GetContainer(unDevice), "/bound_tracker_role",
+                       GetTrackerRoleForUserPath(sPath));
 }
 
 void CDevicePaths::SetAlias(const std::string& sPath, PropertyContainerHandle_t ulDevice) {

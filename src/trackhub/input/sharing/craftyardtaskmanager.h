@@ -1,0 +1,45 @@
+#pragma once
+
+#include "trackhub/input/sharing/craftyardcallback.h"
+#include "trackhub/input/sharing/craftyardtask.h"
+
+#include <mutex>
+
+class CVRInputServer;
+
+/// Runs every operation on binding files, local ones too, as tasks on the store worker's thread,
+/// where the store's replies arrive. Any thread may queue.
+class CCraftyardTaskManager {
+public:
+    explicit CCraftyardTaskManager(CVRInputServer& server) : m_server(server) {}
+
+    /// Makes the folder of the user's binding files.
+    void Init();
+
+    /// For the store worker, whether or not a store runs. What is queued meanwhile waits a frame.
+    void RunFrame();
+
+    /// The completion is called exactly once.
+    void LoadBindingFromURL(const std::string& sAppKey, const std::string& sControllerType,
+                            const std::string& sUrl, BindingLoadCompletion completion);
+
+    /// Loads the binding, and reports whether it may be chosen for the application.
+    void SelectBindingConfig(const std::string& sAppKey, const std::string& sControllerType,
+                             const std::string& sUrl, ESelectBindingReason eReason,
+                             CraftyardCallbackPtr pCallback);
+
+    /// Records the user's choice in the settings, at once.
+    void UpdateSubscription(const std::string& sAppKey, EActionBindingCategory eCategory,
+                            const std::string& sControllerType, const std::string& sUrl);
+
+private:
+    using Tasks = std::vector<std::unique_ptr<CCraftyardTask>>;
+
+    void Queue(std::unique_ptr<CCraftyardTask> pTask);
+
+    CVRInputServer& m_server;
+    Tasks m_active; ///< The worker's own.
+
+    std::mutex m_mutex;
+    Tasks m_pending;
+};

@@ -1,0 +1,105 @@
+#include "trackhub/input/sharing/taskloadbindingfromurl.h"
+
+#include "trackhub/input/vrinputserver.h"
+#include "vrcore/files.h"
+#include "vrcore/json.h"
+#include "vrcore/paths.h"
+
+CTaskLoadBindingFromURL::CTaskLoadBindingFromURL(CVRInputServer& server, std::string sAppKey,
+                                                 std::string sControllerType, std::string sUrl,
+                                                 BindingLoadCompletion completion)
+    : m_server(server), m_request{std::move(sAppKey), std::move(sControllerType), std::move(sUrl)},
+      m_completion(std::move(completion)) {}
+
+void CTaskLoadBindingFromURL::Start() {
+    if (const std::string sPath = FileUrlToPath(m_request.sUrl); !sPath.empty()) {
+        const bool bFromDeveloper = m_server.GetSelector().IsDeveloperBinding(
+            m_request.sAppKey, m_request.sControllerType, m_request.sUrl);
+        return LoadBindingFile(sPath, bFromDeveloper ? CraftyardSaveType_Developer
+                                                     : CraftyardSaveType_LocalFile);
+    }
+    LogWithLevel(LogLevel_Warning,
+                 "[Craftyard] [Load] Tried to load url that was not a file path while quarn is not "
+                 "available or the user is not logged in. url: '%s'\n",
+                 m_request.sUrl.c_str());
+    Fail();
+}
+
+void CTaskLoadBindingFromURL::LoadBindingFile(const std::string& sPath,
+                                              CraftyardSaveType eSaveType) {
+    BindingFileOption_t binding = m_request;
+    binding.eSaveType = eSaveType;
+    if (!ReadBinding(sPath, binding))
+        return Fail();
+    if (binding.config.GetControllerType() != binding.sControllerType)
+        AdaptToControllerType(binding);
+    if (binding.config.GetName().empty()) {
+        binding.config.SetName(StripExtension(GetFileName(sPath)));
+        binding.document["name"] = binding.config.GetName();
+    }
+    Complete(std::move(binding), true);
+    LogInfo("[Craftyard] Successfully loaded binding file '%s' for app '%s'.\n", sPath.c_str(),
+            m_request.sAppKey.c_str());
+}
+
+bool CTaskLoadBindingFromURL::ReadBinding(const std::string& sPath,
+                                          BindingFileOption_t& binding) const {
+    const char* pchAppKey = binding.sAppKey.c_str();
+    binding.sText = ReadTextFile(sPath);
+    if (binding.sText.empty()) {
+        LogWithLevel(LogLevel_Error,
+                     "[Craftyard] [Load] Failed to read action binding config for %s. Path: %s\n",
+                     pchAppKey, sPath.c_str());
+        return false;
+    }
+    if (Json_ParseString(binding.sText, binding.document) != JsonResult_Ok ||
+        !binding.document.isObject()) {
+        LogWithLevel(
+            LogLevel_Error,
+            "[Craftyard] [Load] Failed to parse json content of document for: %s. Path: %s.\n",
+            pchAppKey, sPath.c_str());
+        return false;
+    }
+    const ManifestPtr pManifest = m_server.GetManifests().GetManifest(binding.sAppKey).pManifest;
+    if (!pManifest) {
+        LogWithLevel(LogLevel_Error,
+                     "[Craftyard] [Load] Failed to get action manifest for app %s.\n", pchAppKey);
+        return false;
+    }
+
+    std::string sError;
+    const Json::Value profile =
+        m_server.GetControllerTypes().GetInputProfileForControllerType(binding.sControllerType);
+    if (binding.config.ParseJson(binding.document, profile, *pManifest,
+                                 vr::TrackedControllerRole_RightHand, &sError))
+        return true;
+    LogWithLevel(LogLevel_Error,
+                 "[Craftyard] [Load] Failed to parse action binding config %s: %s\n", sPath.c_str(),
+                 sError.c_str());
+    return false;
+}
+
+void CTaskLoadBindingFromURL::AdaptToControllerType(BindingFileOption_t& binding) const {
+    const std::string sWrittenFor = binding.config.GetControllerType();
+    const auto SetOption = [&](const char* pchName, const Json::Value& value) {
+        JsonMakeMember(binding.document["options"], pchName) = value;
+        binding.config.SetOption(pchName, value);
+    };
+
+    const ControllerTypePtr pType = m_server.GetControllerTypes().Find(binding.sControllerType);
+    if (pType && !sWrittenFor.empty() && pType->sCompatibilityModeControllerType == sWrittenFor) {
+        SetOption("simulated_controller_type", sWrittenFor);
+        for (const char* pchOption : {"simulate_rendermodel", "simulate_hmd", "compatibility_mode"})
+            SetOption(pchOption, true);
+    }
+
+    binding.config.SetControllerType(binding.sControllerType);
+    binding.document["controller_type"] = binding.sControllerType;
+    binding.sText = Json_ToStyledString(binding.document);
+}
+
+void CTaskLoadBindingFromURL::Complete(BindingFileOption_t&& binding, bool bSuccess) {
+    m_bFinished = true;
+    if (m_completion)
+        m_completion(std::move(binding), bSuccess);
+}

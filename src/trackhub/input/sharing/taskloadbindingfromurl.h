@@ -1,0 +1,32 @@
+#pragma once
+
+#include "trackhub/input/sharing/bindingfileoption.h"
+#include "trackhub/input/sharing/craftyardtask.h"
+
+class CVRInputServer;
+
+/// Reads a binding, checks it against the application's action manifest, and adapts it to the
+/// controller type that it is wanted for.
+class CTaskLoadBindingFromURL final : public CCraftyardTask {
+public:
+    CTaskLoadBindingFromURL(CVRInputServer& server, std::string sAppKey,
+                            std::string sControllerType, std::string sUrl,
+                            BindingLoadCompletion completion);
+
+    void Start() override;
+    bool IsFinished() const override { return m_bFinished; }
+
+private:
+    /// These two end the task.
+    void LoadBindingFile(const std::string& sPath, CraftyardSaveType eSaveType);
+    void Fail() { Complete(BindingFileOption_t(m_request), false); }
+
+    bool ReadBinding(const std::string& sPath, BindingFileOption_t& binding) const;
+    void AdaptToControllerType(BindingFileOption_t& binding) const;
+    void Complete(BindingFileOption_t&& binding, bool bSuccess);
+
+    CVRInputServer& m_server;
+    const BindingFileOption_t m_request;
+    const BindingLoadCompletion m_completion;
+    bool m_bFinished = false;
+};
