@@ -13,7 +13,7 @@ EVRInitError CVRInputServer::Init() {
         return VRInitError_Init_Internal;
     }
     m_tasks.Init();
-    if (!m_subscriptions.Init()) {
+    if (!m_subscriptions.Init() || !m_web.Init()) {
         LogWithLevel(LogLevel_Error, "[Input] Unable to init input server mailbox\n");
         return VRInitError_Init_Internal;
     }
@@ -24,6 +24,7 @@ EVRInitError CVRInputServer::Init() {
 void CVRInputServer::RunFrame() {
     const CThreadWatchdogLocation location("CVRInputServer::RunFrame");
     m_subscriptions.PumpMessages();
+    m_web.RunFrame();
     ApplyPendingChanges();
     m_subscriptions.SendComponentStateUpdates();
     UpdateGlobalSourcePriorities();

@@ -5,6 +5,7 @@
 #include "trackhub/input/devices/deviceprofiles.h"
 #include "trackhub/input/devices/drivercomponents.h"
 #include "trackhub/input/sharing/craftyardtaskmanager.h"
+#include "trackhub/input/web/webinput.h"
 
 class CConnectionThread;
 struct VREventRecord_t;
@@ -69,6 +70,7 @@ private:
     CActionManifestCache m_manifests{m_services};
     CBindingSelector m_selector{m_services, m_types, m_manifests};
     CCraftyardTaskManager m_tasks{*this};
+    CWebInput m_web{*this};
 
     std::mutex m_pendingMutex;
     std::vector<vr::PropertyContainerHandle_t> m_pendingProfileLoads;
