@@ -1,5 +1,6 @@
 #include "appcore/core/hmdsystem.h"
 
+#include "appcore/adapters/adapters.h"
 #include "appcore/connection/applicationtypes.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -108,6 +109,8 @@ CHmdSystemLatest::CHmdSystemLatest() {
     RegisterInterface<IVRControlPanel>(IVRControlPanel_Version, &m_controlPanel);
     RegisterInterface<IVRHeadsetView>(IVRHeadsetView_Version, &m_headsetView);
     RegisterInterface<IVRWatchdogHost>(IVRWatchdogHost_Version, &m_watchdogMode);
+    RegisterAdapters();
+    CacheLatestInterfaces();
 }
 
 EVRInitError CHmdSystemLatest::Init(EVRApplicationType eType, const char* pchStartupInfo) {

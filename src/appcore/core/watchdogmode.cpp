@@ -1,5 +1,6 @@
 #include "appcore/core/watchdogmode.h"
 
+#include "appcore/adapters/adapters.h"
 #include "appcore/core/clientobjects.h"
 #include "appcore/core/systemprograms.h"
 #include "os/names.h"
@@ -88,6 +89,7 @@ EVRInitError CWatchdogMode::StartSettings() {
 
     m_settingsRegistration.emplace(IVRSettings_Version,
                                    static_cast<IVRSettings*>(m_pSettings.get()));
+    CacheLatestInterfaces();
     InitInterfaceContext(CreateRegisteredInterface, false);
     return m_pSettings->GetBool("power", "autoLaunchLumetraOnButtonPress")
                ? VRInitError_None
@@ -122,6 +124,7 @@ EVRInitError CWatchdogMode::LoadDrivers() {
 void CWatchdogMode::Stop() {
     m_driverContexts.clear();
     m_settingsRegistration.reset();
+    CacheLatestInterfaces();
     m_pSettings.reset();
 }
 
