@@ -12,6 +12,8 @@ enum ESceneMixerTimingMode : int32_t {
     SceneMixerTimingMode_Implicit = 0,
     /// The application calls `SubmitExplicitTimingData` just before each frame's first GPU work.
     SceneMixerTimingMode_Explicit = 1,
+    /// It calls `PostPresentHandoff` itself too, so `WaitGetPoses` never uses its device.
+    SceneMixerTimingMode_ExplicitWithHandoff = 2,
 };
 
 /// How a stage model is shaded.

@@ -145,6 +145,7 @@ public:
     virtual EVRInitError StartMenuShell() = 0;
 
     /// Publishes a set of textures that the compositor reads in place. The bounds may be null.
+    /// `ulValue` is the predicted display time, in clock ticks.
     virtual bool SubmitTextureSetInfo(uint32_t unIndex, uint32_t unCount,
                                       const SharedTextureHandle_t* pulTextures,
                                       const TextureWithExtendedValues_t* pLeft,

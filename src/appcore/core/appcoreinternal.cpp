@@ -264,19 +264,40 @@ CLegacyInput* CAppCoreInternal::GetLegacyInput() {
     return nullptr;
 }
 
-void CAppCoreInternal::CreateExtraSceneMixerClientBase() {}
+void CAppCoreInternal::CreateExtraSceneMixerClientBase() {
+    m_sceneMixer.CreateLimitedClient();
+}
 
-bool CAppCoreInternal::SubmitTextureSetInfo(uint32_t, uint32_t, const SharedTextureHandle_t*,
-                                            const TextureWithExtendedValues_t*,
-                                            const TextureWithExtendedValues_t*,
-                                            const VRTextureBounds_t*, const VRTextureBounds_t*,
-                                            EVRSubmitFlags, uint64_t) {
-    return false;
+bool CAppCoreInternal::SubmitTextureSetInfo(uint32_t unIndex, uint32_t unCount,
+                                            const SharedTextureHandle_t* pulTextures,
+                                            const TextureWithExtendedValues_t* pLeft,
+                                            const TextureWithExtendedValues_t* pRight,
+                                            const VRTextureBounds_t* pLeftBounds,
+                                            const VRTextureBounds_t* pRightBounds,
+                                            EVRSubmitFlags eFlags, uint64_t ulValue) {
+    if (!pLeft || !pRight || !(eFlags & Submit_TextureWithExtendedValues))
+        return false;
+
+    const TextureSetLayer_t layer{
+        .eyes = {{{*pLeft, pLeftBounds ? *pLeftBounds : k_fullTextureBounds},
+                  {*pRight, pRightBounds ? *pRightBounds : k_fullTextureBounds}}},
+        .eFlags = eFlags,
+        .nDisplayTicks = static_cast<int64_t>(ulValue)};
+    const ESceneMixerError eError =
+        m_objects.sceneMixer.GetFrames().SubmitTextureSetInfo(unIndex, layer, unCount, pulTextures);
+    if (eError) {
+        LogWithLevel(LogLevel_Error, "%s: failed to submit texture set info %d error=%s",
+                     "CHmdSystemLatest::SubmitTextureSetInfo", unIndex,
+                     ESceneMixerErrorToString(eError));
+    }
+    return !eError;
 }
 
 void CAppCoreInternal::GetNextScanoutTiming(ScanoutTiming_t* pTiming) {
     if (pTiming)
-        *pTiming = {};
+        *pTiming = m_objects.sceneMixer.GetFrames().NextScanout();
 }
 
-void CAppCoreInternal::SetSharedTextureVulkanDevice(const VulkanDevice_t&) {}
+void CAppCoreInternal::SetSharedTextureVulkanDevice(const VulkanDevice_t& device) {
+    m_objects.sceneMixer.GetSharedTextures().SetVulkanDeviceData(device);
+}

@@ -46,6 +46,14 @@ void WaitForGoodAppKey(IVRApplications& applications) {
     LogInfo("Timed out waiting for a good app key\n");
 }
 
+bool HasDeviceWith(IVRSystem& system, ETrackedDeviceProperty eProperty) {
+    for (TrackedDeviceIndex_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
+        if (system.GetBoolTrackedDeviceProperty(unDevice, eProperty))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string GetOwnAppKey() {
@@ -60,7 +68,12 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
       paths(
           properties, [this]() -> CIPCPipe& { return connection.GetConnectedPipe(); },
           [&root](const VREvent_t& event) { root.PostEvent(event); }),
-      chaperone(connection, root), system(connection, properties, root), m_root(root) {
+      chaperone(connection, root), system(connection, properties, root),
+      sceneMixer({compositorState, systemLayerState},
+                 {system, system, system.GetPeers(), applications, connection, root}),
+      m_root(root) {
+    system.GetPeers().pSceneFrames = &sceneMixer.GetFrames();
+
     REGISTER(IVRSystem, system);
     REGISTER(ISceneMixerSystemInternal, system);
     REGISTER(IVRExtendedDisplay, system);
@@ -83,6 +96,8 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
     REGISTER(IVRIOBuffer, ioBuffers);
     REGISTER(IVRBlockQueue, blockQueues);
     REGISTER(IVRDebug, debug);
+    REGISTER(ISceneMixer, sceneMixer);
+    REGISTER(IVRIPCResourceManagerClient, sceneMixer.GetResourceManager());
     REGISTER(IVRApplications, applications);
     REGISTER(IVRApplicationsInternal, applications);
 }
@@ -101,7 +116,8 @@ EVRInitError CClientObjects::Start(const ClientIdentity_t& identity) {
         return VRInitError_IPC_SharedStateInitFailed;
     if (JsonGetBool(identity.startupInfo, "is_compositor"))
         system.RegisterAsSceneMixer();
-    return VRInitError_None;
+    return identity.eType == VRApplication_Utility ? VRInitError_None
+                                                   : StartDisplayClients(identity.eType);
 }
 
 EVRInitError CClientObjects::StartSharedState() {
@@ -163,7 +179,29 @@ EVRInitError CClientObjects::StartServices() {
     return VRInitError_None;
 }
 
+EVRInitError CClientObjects::StartDisplayClients(EVRApplicationType eType) {
+    if (HasDeviceWith(system, Prop_HasVirtualDisplayComponent_Bool)) {
+        if (!virtualDisplay.emplace().Init())
+            return VRInitError_IPC_SharedStateInitFailed;
+        m_virtualDisplayRegistration.emplace(IVRVirtualDisplay_Version,
+                                             static_cast<IVRVirtualDisplay*>(&*virtualDisplay));
+    }
+    if (HasDeviceWith(system, Prop_HasDriverDirectModeComponent_Bool)) {
+        if (!driverDirect.emplace(connection).Init())
+            return VRInitError_IPC_SharedStateInitFailed;
+        m_driverDirectRegistration.emplace(IVRDriverDirectInternal_Version,
+                                           static_cast<IVRDriverDirectInternal*>(&*driverDirect));
+    }
+    if (eType == VRApplication_OpenXRInstance)
+        vr_internal::CacheDriverDirectInterface(CreateRegisteredInterface);
+    return VRInitError_None;
+}
+
 void CClientObjects::Stop() {
+    m_driverDirectRegistration.reset();
+    m_virtualDisplayRegistration.reset();
+    driverDirect.reset();
+    virtualDisplay.reset();
     renderModels.Shutdown();
     applications.Cleanup();
     system.Cleanup();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "appcore/compositor/driverdirectclient.h"
+#include "appcore/compositor/scenemixerclient.h"
+#include "appcore/compositor/virtualdisplayclient.h"
 #include "appcore/connection/appcore.h"
 #include "appcore/core/clientidentity.h"
 #include "appcore/services/vrchaperoneclient.h"
@@ -15,6 +18,7 @@
 #include "vrcommon/drivers/drivermanager.h"
 #include "vrcommon/paths/pathmanagerclient.h"
 #include "vrcommon/properties/propertymanager.h"
+#include "vrcommon/registry/interfaceregistry.h"
 #include "vrcommon/rendermodels/rendermodelmanager.h"
 #include "vrcommon/resources/localizationmanager.h"
 #include "vrcommon/resources/vrresources.h"
@@ -62,13 +66,21 @@ public:
     vr::CVRQuarnPrivateLatest quarnPrivate{connection};
     vr::CVRSystemLatest system;
     vr::CVRApplicationsLatest applications;
+    CSceneMixerClient sceneMixer;
+
+    /// Each exists while the library runs with a headset whose driver has that component.
+    std::optional<CVirtualDisplayClient> virtualDisplay;
+    std::optional<CDriverDirectInternalClient> driverDirect;
 
 private:
     vr::EVRInitError StartSharedState();
     vr::EVRInitError StartResources();
     vr::EVRInitError StartServices();
+    vr::EVRInitError StartDisplayClients(vr::EVRApplicationType eType);
 
     vr::IAppCoreInternal& m_root;
+    std::optional<GenericInterfaceRegistration> m_virtualDisplayRegistration;
+    std::optional<GenericInterfaceRegistration> m_driverDirectRegistration;
 };
 
 /// This process's application key; empty while it has none.

@@ -109,6 +109,11 @@ CHmdSystemLatest::CHmdSystemLatest() {
     RegisterInterface<IVRControlPanel>(IVRControlPanel_Version, &m_controlPanel);
     RegisterInterface<IVRHeadsetView>(IVRHeadsetView_Version, &m_headsetView);
     RegisterInterface<IVRWatchdogHost>(IVRWatchdogHost_Version, &m_watchdogMode);
+
+    const HmdDistortPresentHook_t pfnHook = [](uint32_t unCode) {
+        GetHmdSystem().GetObjects().sceneMixer.GetFrames().OnDistortPresentHook(unCode);
+    };
+    RegisterGenericInterface(IVRHmdDistortPresent_Version, reinterpret_cast<void*>(pfnHook));
     RegisterAdapters();
     CacheLatestInterfaces();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/compositor/scenemixerclientbase.h"
 #include "tandril/internal/appcoreinternal.h"
 
 #include <mutex>
@@ -23,6 +24,9 @@ public:
     vr::EVRInitError ConnectSceneMixer();
     void Disconnect();
 
+    /// For the compositor's own process, which reads its state without a connection.
+    void CreateLimitedClient();
+
     /// Lets a compositor that has just been started be started again at once.
     void ClearStartHoldOff();
     void OnServerConnectionLost();
@@ -34,8 +38,11 @@ public:
 
 private:
     vr::EVRInitError TryConnect();
+    /// Null in a process that has neither a limited client nor a connection.
+    CSceneMixerClientBase* GetReader();
 
     CClientObjects& m_objects;
     std::recursive_mutex m_connectMutex;
     std::optional<vr::EVRInitError> m_eConnectResult;
+    std::optional<CSceneMixerClientBase> m_limitedClient;
 };

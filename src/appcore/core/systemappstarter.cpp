@@ -89,10 +89,8 @@ EVRInitError CSystemAppStarter::StartSystemApps(bool bHmdPresent, EVRInitError e
 
 EVRInitError CSystemAppStarter::StartSceneMixer() {
     EVRInitError eError = VRInitError_None;
-    if (m_core.IsInterfaceVersionValid(ISceneMixer_Version) == VRInitError_None &&
-        IsStartAllowed("startCompositorFromAppLaunch", "SceneMixer")) {
+    if (IsStartAllowed("startCompositorFromAppLaunch", "SceneMixer"))
         m_core.GetGenericInterface(ISceneMixer_Version, &eError);
-    }
     return eError;
 }
 

@@ -28,6 +28,8 @@ public:
     virtual vr::ETrackedDeviceClass GetDeviceClass(vr::TrackedDeviceIndex_t unDevice) = 0;
     /// Called whenever an application has drained its events.
     virtual void RunFrameIfDue() = 0;
+    /// Called whenever a scene application begins to wait for a frame's poses.
+    virtual void AdvanceFrameCounter() = 0;
 
 protected:
     ~ILegacyInputPeer() = default;

@@ -1,3 +1,4 @@
+#include "support/ipc/scriptedcompositor.h"
 #include "system/clientlibrary/clientfixture.h"
 #include "tandril/internal/appcoreinternal.h"
 #include "vrcommon/sharedstate/compositorstate.h"
@@ -82,6 +83,7 @@ TEST_F(ClientInterfaces, OnlyTheSceneFocusOverridesTheHeadsetView) {
         VRHeadsetView()->GetHeadsetViewSize(&unWidth, &unHeight);
         return std::pair(unWidth, unHeight);
     };
+    const CScriptedCompositor pipe;
     ASSERT_EQ(Init(VRApplication_Background, R"({"is_system_process": true})"), VRInitError_None);
     EXPECT_EQ(Resize(5000, 3000), std::pair(3840u, 2160u));
 

@@ -3,6 +3,7 @@
 #include "tandril/headsetview.h"
 #include "tandril/textures.h"
 #include "vrcommon/perfstats/frametimingrings.h"
+#include "vrcommon/sharedstate/scenetextureindex.h"
 #include "vrcommon/sharedstate/trackingstate.h"
 
 // Times are seconds since the timer's start. Arrays of two are by eye, unless they say otherwise.
@@ -103,35 +104,14 @@ struct FocusTimingRecord_t {
 };
 static_assert(sizeof(FocusTimingRecord_t) == 48);
 
-/// How a frame of a texture set is to be read.
-struct TextureSetLayer_t {
-    /// The fields of a vr::TextureWithExtendedValues_t, and its bounds.
-    struct Eye_t {
-        vr::Texture_t texture;
-        vr::HmdMatrix34_t xfDeviceToAbsoluteTracking;
-        vr::TextureDepth_t depth;
-        vr::HmdVector4_t vExtraA;
-        vr::HmdVector4_t vExtraB;
-        bool bExtraFlag;
-        alignas(8) vr::VRTextureBounds_t bounds;
-    };
-
-    PerEye_t<Eye_t> eyes;
-    vr::EVRSubmitFlags eFlags;
-    uint64_t ulValue;
-};
-static_assert(sizeof(TextureSetLayer_t) == 416);
-
 /// A set of textures that the compositor reads in place, published by an application.
 struct TextureSetInfo_t {
+    static constexpr uint32_t k_unMaxTextures = 16;
+
     uint32_t unProcessId;
     uint32_t unIndex; ///< Of the submitted texture.
-    std::array<vr::SharedTextureHandle_t, 16> textures;
-    TextureSetLayer_t layer;
-    uint32_t unFrameId;
-    uint32_t unPresentedVsyncId;
-    uint32_t unPredictedVsyncId;
-    std::array<std::byte, 1604> reserved;
+    std::array<vr::SharedTextureHandle_t, k_unMaxTextures> textures;
+    SceneTextureIndexConstantBuffer_t textureIndex; ///< In place of the buffer on the GPU.
 };
 
 /// What the compositor and its clients exchange in each frame. The compositor writes what says
@@ -267,7 +247,7 @@ static_assert(offsetof(CompositorSharedState_t, stats) == 44264);
 static_assert(offsetof(CompositorSharedState_t, renderPoses) == 44380);
 static_assert(offsetof(CompositorSharedState_t, flClientDeadline) == 54720);
 static_assert(offsetof(CompositorSharedState_t, ulAdapterLuid) == 54752);
-static_assert(offsetof(CompositorSharedState_t, textureSet.layer) == 54912);
+static_assert(offsetof(CompositorSharedState_t, textureSet.textureIndex) == 54912);
 static_assert(offsetof(CompositorSharedState_t, unScanoutVsyncId) == 56944);
 static_assert(offsetof(CompositorSharedState_t, gpuSpeed) == 56952);
 static_assert(sizeof(CompositorSharedState_t) == 56968);
