@@ -1,5 +1,5 @@
 #include "gpu/interop.h"
-#include "support/vulkan/vulkanapplication.h"
+#include "support/vulkan/applicationcommands.h"
 
 // After the renderer's headers, some of whose names its using-directives would make ambiguous.
 #include "painter.h"
@@ -11,46 +11,6 @@
 #include <GL/gl.h>
 
 namespace {
-
-/// Runs commands on an application's queue.
-class CApplicationCommands {
-public:
-    explicit CApplicationCommands(const CVulkanApplication& vk) : m_vk(vk) {
-        const VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-        vk->vkCreateCommandPool(m_device, &pool, nullptr, &m_pool);
-        const VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-        vk->vkCreateFence(m_device, &fence, nullptr, &m_fence);
-    }
-    ~CApplicationCommands() {
-        m_vk->vkDestroyFence(m_device, m_fence, nullptr);
-        m_vk->vkDestroyCommandPool(m_device, m_pool, nullptr);
-    }
-
-    void Submit(const std::function<void(VkCommandBuffer)>& record) {
-        const VkCommandBufferAllocateInfo allocation{
-            VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO, nullptr, m_pool, {}, 1};
-        const VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-        VkCommandBuffer commands;
-        m_vk->vkAllocateCommandBuffers(m_device, &allocation, &commands);
-        m_vk->vkBeginCommandBuffer(commands, &begin);
-        record(commands);
-        m_vk->vkEndCommandBuffer(commands);
-        const VkSubmitInfo submit{.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
-                                  .commandBufferCount = 1,
-                                  .pCommandBuffers = &commands};
-        m_vk->vkQueueSubmit(m_vk.GetQueue().queue, 1, &submit, m_fence);
-    }
-
-    bool Wait(Timeout_t timeout) const {
-        return m_vk->vkWaitForFences(m_device, 1, &m_fence, VK_TRUE, timeout.count()) == VK_SUCCESS;
-    }
-
-private:
-    const CVulkanApplication& m_vk;
-    const VkDevice m_device = m_vk.GetQueue().device;
-    VkCommandPool m_pool;
-    VkFence m_fence;
-};
 
 TEST_F(Gpu, AnApplicationsVulkanDeviceCopiesBetweenImports) {
     const auto pTexture = CreateTexture({.unWidth = 2,

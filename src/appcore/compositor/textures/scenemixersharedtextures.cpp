@@ -193,9 +193,13 @@ EPrepareResult CSceneMixerSharedTextures::Members_t::ProvideSet(CSubmittedTextur
                                                                 CSharedTextureSet*& pSet) {
     const SharedTextureParams& params = texture.GetParams();
     const CTextureCacheKey key = BuildKey(texture);
+    const auto isLost = [&](CSharedTextureSet& set) {
+        return !texture.IsImportAlive(set.GetTextureData(0));
+    };
     CSharedTextureSet* pCached = sets.FindCachedSet(key);
-    if (pCached && !texture.IsImportAlive(pCached->GetTextureData(0))) {
-        sets.Erase(key);
+    if (!pCached || isLost(*pCached)) {
+        // All at once, before new imports take the names that the lost ones had.
+        sets.EraseOfOwner(key.pOwner, isLost);
         pCached = nullptr;
     }
     if (pCached && Fits(texture, pCached->GetTextureData(params.unSetIndex))) {

@@ -31,6 +31,13 @@ void CTextureSetCache::Erase(const CTextureCacheKey& key) {
     std::erase_if(m_entries, [&](const Entry_t& entry) { return entry.key == key; });
 }
 
+void CTextureSetCache::EraseOfOwner(const void* pOwner,
+                                    const std::function<bool(CSharedTextureSet&)>& condition) {
+    std::erase_if(m_entries, [&](const Entry_t& entry) {
+        return entry.key.pOwner == pOwner && condition(*entry.pSet);
+    });
+}
+
 void CTextureSetCache::PurgeIdleSets(uint32_t unSubmission) {
     if (m_bPurgeAll.exchange(false))
         return Clear();

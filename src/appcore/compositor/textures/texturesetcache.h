@@ -23,6 +23,7 @@ public:
     CSharedTextureSet* FindCachedSet(const CTextureCacheKey& key) const;
     CSharedTextureSet& Insert(const CTextureCacheKey& key, std::unique_ptr<CSharedTextureSet> pSet);
     void Erase(const CTextureCacheKey& key);
+    void EraseOfOwner(const void* pOwner, const std::function<bool(CSharedTextureSet&)>& condition);
     void Clear() { m_entries.clear(); }
 
     /// For each preparation, with its number.

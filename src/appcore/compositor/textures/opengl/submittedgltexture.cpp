@@ -182,7 +182,8 @@ bool CSubmittedGLTexture::Import(SharedTextureData_t& element) {
 }
 
 bool CSubmittedGLTexture::IsImportAlive(const SharedTextureData_t& element) const {
-    return static_cast<const Objects_t&>(*element.pImport).pColor->IsUsable();
+    const auto* pObjects = dynamic_cast<const Objects_t*>(element.pImport.get());
+    return pObjects && pObjects->pColor->IsUsable();
 }
 
 void CSubmittedGLTexture::Attach(GLenum eFramebuffer, GLenum eAttachment, GLenum eTarget,
