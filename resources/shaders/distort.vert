@@ -1,0 +1,111 @@
+#version 450
+// For each vertex of a warp mesh and each colour, finds where the direction that the eye has now
+// lies in the image that the application rendered, and with LAYERED in the system layer's.
+#extension GL_GOOGLE_include_directive : require
+#include "bindings.glsl"
+#include "distortconstants.glsl"
+
+layout(CBUFFER(1)) uniform LatchedEyeConstants {
+    mat4 startPose;
+    mat4 endPose;
+    mat4 renderView;
+    mat4 systemProjection;
+    mat4 inverseCompositorProjection;
+    mat4 inverseSystemProjection;
+    uint unused;
+    uint targetVsync;
+    float reprojectionDepth;
+    float parallax;
+} latched;
+
+struct SceneEye {
+    mat4 projection;
+    mat4 inverseProjection;
+    mat4 eyeToWorld;
+    mat4 worldToEye;
+    mat4 parameters;
+};
+struct SceneEntry {
+    uvec4 ids;
+    uvec4 userData;
+    SceneEye eyes[2];
+};
+layout(CBUFFER(2)) uniform SceneTextureIndex {
+    uint currentIndex;
+    SceneEntry entries[3];
+} scene;
+
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec2 inRed;
+layout(location = 2) in vec2 inGreen;
+layout(location = 3) in vec2 inBlue;
+
+layout(location = 0) out vec4 outSceneRedBlue;
+layout(location = 1) out vec4 outSceneGreenAndImage;
+layout(location = 2) flat out vec4 outSceneLimits;
+layout(location = 3) out float outAlpha;
+#ifdef LAYERED
+layout(location = 4) out vec4 outLayerRedBlue;
+layout(location = 5) out vec2 outLayerGreen;
+#endif
+
+// What is behind the viewer lands far outside the image.
+vec2 Divide(vec4 clip) {
+    const float nearest = 1e-4;
+    return clip.w > nearest ? clip.xy / clip.w : clip.xy / nearest + 10.0;
+}
+
+vec2 ToUv(vec2 image) {
+    return image * vec2(0.5, -0.5) + 0.5;
+}
+
+vec2 Crop(vec2 image) {
+    return image * distort.sourceRect.xy + distort.sourceRect.zw;
+}
+
+// In standing space. Without parallax it is a point at infinity, which only turns.
+vec4 LookAlong(vec2 image, mat4 pose) {
+    vec4 point = latched.inverseCompositorProjection * vec4(image, latched.reprojectionDepth, 1.0);
+    return pose * vec4(point.xyz, point.w * latched.parallax);
+}
+
+vec2 InScene(vec2 image, vec4 look, mat4 clipFromStanding) {
+    vec2 unmoved = distort.sceneMapping == k_mappingPanel ? inPosition.xy : image;
+    return distort.sceneMapping == k_mappingReprojected ? Divide(clipFromStanding * look) : unmoved;
+}
+
+vec2 InLayer(vec4 look) {
+    return ToUv(Divide(latched.systemProjection * (latched.renderView * look)));
+}
+
+void main() {
+    // Each of the scene's textures has a draw of its own, of which only the current one has an area.
+    uint current = scene.currentIndex < 3 ? scene.currentIndex : 0;
+    bool drawn = (distort.flags & k_flagOnlyCurrentEntry) == 0 || current == distort.entry;
+    gl_Position = vec4(drawn ? inPosition.xy : vec2(0.0), 0.0, 1.0);
+    outAlpha = inPosition.x * distort.alphaRamp.x + distort.alphaRamp.y;
+
+    // The panel lights up from top to bottom.
+    float scanOut = ToUv(inPosition.xy).y;
+    mat4 pose = latched.startPose * (1.0 - scanOut) + latched.endPose * scanOut;
+    vec2 red = Crop(inRed), green = Crop(inGreen), blue = Crop(inBlue);
+    vec4 lookRed = LookAlong(red, pose);
+    vec4 lookGreen = LookAlong(green, pose);
+    vec4 lookBlue = LookAlong(blue, pose);
+
+    mat4 clipFromStanding = scene.entries[distort.entry].eyes[distort.eye].projection *
+                            scene.entries[distort.entry].eyes[distort.eye].worldToEye *
+                            distort.trackingFromStanding;
+    vec4 bounds = transpose(scene.entries[distort.entry].eyes[distort.eye].parameters)[1];
+    vec2 image = InScene(green, lookGreen, clipFromStanding);
+    outSceneRedBlue =
+        vec4(mix(bounds.xy, bounds.zw, ToUv(InScene(red, lookRed, clipFromStanding))),
+             mix(bounds.xy, bounds.zw, ToUv(InScene(blue, lookBlue, clipFromStanding))));
+    outSceneGreenAndImage = vec4(mix(bounds.xy, bounds.zw, ToUv(image)), image);
+    outSceneLimits = vec4(min(bounds.xy, bounds.zw) + distort.halfTexel,
+                          max(bounds.xy, bounds.zw) - distort.halfTexel);
+#ifdef LAYERED
+    outLayerRedBlue = vec4(InLayer(lookRed), InLayer(lookBlue));
+    outLayerGreen = InLayer(lookGreen);
+#endif
+}

@@ -1,0 +1,21 @@
+#version 450
+// One premultiplied colour; with TEXTURED, times a premultiplied texture.
+#extension GL_GOOGLE_include_directive : require
+#include "bindings.glsl"
+#include "color.glsl"
+#include "wvpconstants.glsl"
+
+layout(TEXTURE(0)) uniform texture2D image;
+layout(SAMPLER(0)) uniform sampler imageSampler;
+
+layout(location = 0) in vec2 inUv;
+layout(location = 0) out vec4 outColor;
+
+void main() {
+    outColor = wvp.color;
+#ifdef TEXTURED
+    outColor *= texture(sampler2D(image, imageSampler), inUv);
+#endif
+    if (wvp.encodeSrgb != 0 && outColor.a > 0.0)
+        outColor.rgb = LinearToSrgb(outColor.rgb / outColor.a) * outColor.a;
+}

@@ -1,0 +1,257 @@
+#include "scenemixer/passes/composition.h"
+
+#include "scenemixer/passes/debugtextpass.h"
+#include "scenemixer/passes/driverdirectpass.h"
+#include "scenemixer/passes/framecapture.h"
+#include "scenemixer/passes/mirrorpass.h"
+#include "scenemixer/passes/panelmaskpass.h"
+#include "scenemixer/passes/systemlayerpass.h"
+#include "tandril/internal/scenemixersysteminternal.h"
+#include "vrcommon/context/interfacecontext.h"
+
+using namespace vr;
+
+struct CComposition::Members_t {
+    explicit Members_t(const PassContext_t& passContext) : context(passContext) {
+        if (context.pDriverDirect)
+            driverDirectPass.emplace(*context.pDriverDirect, surfaces, scene, systemLayerTextures);
+    }
+
+    EVRInitError CreateSystemLayerTargets(SystemLayerSize_t size);
+
+    const PassContext_t context;
+    const uint32_t unWidth = context.unDisplayWidth;
+    const uint32_t unHeight = context.unDisplayHeight;
+    const bool bSystemLayerOnPanel = context.bRenderSystemLayerInDistortPass && !context.pDriverDirect;
+    IVRRenderer& renderer = *context.pRenderer;
+
+    CPassResources resources{renderer};
+    CDistortionSurfaces surfaces{renderer, unWidth, unHeight};
+    CCorrectionImages corrections{renderer, unWidth, unHeight};
+    CSystemLayerTextures systemLayerTextures{renderer, context.pDriverDirect};
+    CSceneTextures scene{renderer};
+    CLateLatch latch{renderer, surfaces, scene.GetPresented()};
+
+    CSystemLayerPass systemLayerPass{resources, surfaces, systemLayerTextures};
+    CDistortPass distortPass{resources, surfaces, scene, latch, corrections};
+    std::optional<CDriverDirectPass> driverDirectPass;
+    CMirrorPass mirrorPass{renderer, distortPass, surfaces, *context.pCompositorState,
+                           *context.pSystemLayerState};
+    CDebugTextPass debugTextPass{resources, surfaces, unWidth, unHeight};
+    CFrameCapture capture{renderer, distortPass, scene, systemLayerTextures};
+
+    // Of the frame being drawn.
+    bool bInFrame = false;
+    bool bHasScene = false;
+    bool bMirrorOverlay = false;
+    IVRRenderer::Texture* pBackBuffer = nullptr;
+    uint32_t unTargetVsync = 0;
+};
+
+EVRInitError CComposition::Members_t::CreateSystemLayerTargets(SystemLayerSize_t size) {
+    if (!bSystemLayerOnPanel) {
+        const EVRInitError eError = systemLayerTextures.Create(size);
+        return eError ? FailInit(eError, "Failed to create system layer") : eError;
+    }
+    const EVRInitError eError = surfaces.inverse.CreateTextures(renderer);
+    return eError ? eError : systemLayerPass.CreateBackBufferDepth(unWidth, unHeight);
+}
+
+CComposition::CComposition() = default;
+CComposition::~CComposition() = default;
+
+EVRInitError CComposition::Init(const PassContext_t& context) {
+    m_p = std::make_unique<Members_t>(context);
+    const CImmediateScope immediate(m_p->renderer);
+    if (const auto eError = m_p->resources.Init())
+        return eError;
+    if (const auto eError = m_p->latch.Init())
+        return eError;
+    if (const auto eError = m_p->scene.Init())
+        return eError;
+
+    SystemLayerSize_t size;
+    vr_internal::SceneMixerSystemInternal()->GetNativeRenderTargetSize(&size.unWidth, &size.unHeight);
+    size = ChooseSystemLayerSize(size, context.flRenderScale);
+    if (const auto eError = m_p->CreateSystemLayerTargets(size))
+        return eError;
+    if (!CreateDistortionSurfaces(context.bAchromaticDistortion))
+        return FailInit(VRInitError_Compositor_CreateDistortionSurfaces,
+                        "Failed to create distortion surfaces\n");
+
+    if (const auto eError = m_p->debugTextPass.Init())
+        return eError;
+    if (const auto eError = m_p->mirrorPass.Init(size))
+        return eError;
+    return m_p->corrections.InitGhostCorrection();
+}
+
+void CComposition::BeginFrame(const DistortParams_t& params, IVRRenderer::Texture* pBackBuffer,
+                              uint32_t unTargetVsync) {
+    if (std::exchange(m_p->bInFrame, true))
+        return;
+    m_p->bHasScene = params.layer.HasTexture();
+    m_p->pBackBuffer = pBackBuffer;
+    m_p->unTargetVsync = unTargetVsync;
+    m_p->scene.BeginFrame(params, unTargetVsync);
+}
+
+bool CComposition::RenderSystemLayer(EVREye eEye, const RenderFrameState& frame,
+                                     const SystemLayerFrameParams& params) {
+    // Both eyes must agree, and on the panel this runs after the left eye's mirrors were drawn.
+    if (eEye == (m_p->bSystemLayerOnPanel ? Eye_Right : Eye_Left))
+        m_p->bMirrorOverlay = params.bMirrorOverlay;
+    if (m_p->bSystemLayerOnPanel)
+        return m_p->systemLayerPass.RenderOnPanel(eEye, frame, params, m_p->pBackBuffer);
+    return m_p->systemLayerPass.RenderToTexture(
+        eEye, frame, params, m_p->driverDirectPass ? ComputeCovers(frame, m_p->bHasScene) : Covers_t{});
+}
+
+void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
+                                 const DistortParams_t& params, bool bSystemLayerDrawn) {
+    m_p->scene.SetLayer(eEye, frame, params.layer);
+    m_p->latch.Record(eEye, frame, m_p->unTargetVsync);
+
+    const bool bPredistorted = params.layer.eSubmitFlags & Submit_LensDistortionAlreadyApplied;
+    EyeLayers_t layers{
+        .eEye = eEye,
+        .scene = m_p->scene.GetEye(eEye),
+        .eSceneMapping = bPredistorted ? ESceneMapping::Panel : ESceneMapping::Reprojected,
+        .xfStandingFromTracking = frame.xfStandingFromTracking,
+        .pSystemLayer = bSystemLayerDrawn ? GetResolveTexture(eEye) : nullptr,
+        .covers = ComputeCovers(frame, m_p->scene.GetTexture(eEye))};
+
+    if (m_p->driverDirectPass) {
+        m_p->driverDirectPass->Submit(eEye, frame, bSystemLayerDrawn);
+        if (bSystemLayerDrawn)
+            layers.covers = {};
+    } else if (m_p->pBackBuffer) {
+        m_p->distortPass.DrawOnPanel(layers, params, m_p->pBackBuffer);
+        if (!params.bNoDistortion)
+            DrawPanelMask(m_p->resources, m_p->surfaces[eEye]);
+    }
+    m_p->mirrorPass.Draw(layers, m_p->bMirrorOverlay);
+}
+
+void CComposition::EndFrame() {
+    m_p->bInFrame = false;
+    m_p->systemLayerPass.simpleDraw.Clear();
+}
+
+void CComposition::DrawDebugText(std::string_view svText) {
+    if (m_p->pBackBuffer)
+        m_p->debugTextPass.Draw(svText, m_p->pBackBuffer);
+}
+
+void CComposition::LateLatchHmdPose(const RenderFrameState& frame, const HmdMatrix34_t& xfStart,
+                                    const HmdMatrix34_t& xfEnd) {
+    m_p->latch.Latch(frame, frame.xfStandingFromTracking * xfStart, frame.xfStandingFromTracking * xfEnd);
+}
+
+void CComposition::SetEyeTransform(EVREye eEye, const HmdMatrix34_t& xfHead) {
+    m_p->scene.SetEyeTransform(eEye, xfHead);
+}
+
+CSimpleDraw& CComposition::GetSimpleDraw() {
+    return m_p->systemLayerPass.simpleDraw;
+}
+
+bool CComposition::IsSystemLayerInDistortPass() const {
+    return m_p->bSystemLayerOnPanel;
+}
+
+void CComposition::FlipGhostCorrection() {
+    m_p->corrections.FlipGhostCorrection();
+}
+
+void CComposition::ReadBackSceneTextureIndex(bool bGpuFinished) {
+    m_p->scene.ReadBack(bGpuFinished);
+}
+
+const SceneTextureIndexConstantBuffer_t& CComposition::GetPresentedTextureIndex() const {
+    return m_p->scene.GetPresented();
+}
+
+bool CComposition::WasPresentedFrameMispredicted() const {
+    return m_p->scene.WasMispredicted();
+}
+
+void CComposition::PresentMirrorWindow() {
+    m_p->mirrorPass.window.Present();
+}
+
+void CComposition::CompleteMirrorOverlay() {
+    m_p->mirrorPass.overlay.Complete();
+}
+
+void CComposition::CountDownMirrorOverlay() {
+    m_p->mirrorPass.overlay.CountDown();
+}
+
+bool CComposition::CreateDistortionSurfaces(bool bAchromatic) {
+    const CImmediateScope immediate(m_p->renderer);
+    return m_p->surfaces.Create(bAchromatic);
+}
+
+void CComposition::ReadFsrSettings() {
+    m_p->surfaces.ReadFsrSettings();
+}
+
+bool CComposition::LoadMCImage(const MuraFeather_t& feather, std::string* psError) {
+    const CImmediateScope immediate(m_p->renderer);
+    return m_p->corrections.LoadMCImage(feather, psError);
+}
+
+const CDistortionSurfaces& CComposition::GetDistortionSurfaces() const {
+    return m_p->surfaces;
+}
+
+EVRInitError CComposition::RefreshDriverDirectResolveTextures() {
+    return m_p->driverDirectPass ? m_p->systemLayerTextures.OpenDriverDirectResolveTextures()
+                                 : VRInitError_None;
+}
+
+EDriverDirectLayerMode CComposition::GetDriverDirectLayerMode() const {
+    return m_p->driverDirectPass ? m_p->driverDirectPass->GetLayerMode() : EDriverDirectLayerMode::Scene;
+}
+
+void CComposition::SetCurrentResolveIndices(const PerEye_t<uint32_t>& indices) {
+    m_p->systemLayerTextures.SetCurrentResolveIndices(indices);
+}
+
+IVRRenderer::Texture* CComposition::GetResolveTexture(EVREye eEye) const {
+    return m_p->systemLayerTextures.GetResolveTexture(eEye);
+}
+
+IVRRenderer::Texture* CComposition::GetFallbackSyncTexture() const {
+    return m_p->systemLayerTextures.fallbackSync;
+}
+
+IVRRenderer::Texture* CComposition::GetSceneTexture(EVREye eEye) const {
+    return m_p->scene.GetTexture(eEye);
+}
+
+void CComposition::CreateMirrorSwapChain(const MirrorWindow_t* pWindow, EMirrorMode eMode) {
+    m_p->mirrorPass.eWindowMode = eMode;
+    m_p->mirrorPass.window.Create(pWindow);
+}
+
+void CComposition::ResizeMirrorSwapChain(uint32_t unWidth, uint32_t unHeight) {
+    m_p->mirrorPass.window.Resize(unWidth, unHeight);
+}
+
+SharedTextureHandle_t CComposition::GetMirrorTextureHandle(EVREye eEye) const {
+    return m_p->renderer.GetTextureSharedHandle(m_p->mirrorPass.GetTexture(eEye));
+}
+
+SharedTextureHandle_t CComposition::GetFrameInfoHandle() const {
+    return m_p->latch.GetSharedHandle();
+}
+
+std::optional<Image_t> CComposition::GetTexture(EVREye eEye, const VRTextureBounds_t& crop) {
+    return m_p->capture.GetTexture(eEye, crop);
+}
+
+void CComposition::DumpTextures(const char* pchPathPrefix, bool bAllLayers, bool bRaw) {
+    m_p->capture.DumpTextures(pchPathPrefix, bAllLayers, bRaw);
+}

@@ -1,0 +1,107 @@
+#include "scenemixer/passes/distortpass.h"
+
+#include "scenemixer/passes/warpmesh.h"
+
+#include <algorithm>
+
+using namespace vr;
+
+/// The pixel shader for each kind of content.
+struct CDistortPass::Shaders_t {
+    EPixelShader eNoScene;
+    EPixelShader eLinearScene;
+    EPixelShader eGammaScene;
+    EPixelShader eLayered;
+};
+
+namespace {
+
+enum ETextureSlot { Slot_Scene, Slot_SystemLayer, Slot_Mura, Slot_GhostTable, Slot_LastFrame };
+
+bool IsSceneHidden(const EyeLayers_t& layers) {
+    return layers.covers.scene.a >= 1 || layers.covers.view.a >= 1 ||
+           std::ranges::count(layers.scene.byEntry, nullptr) == std::ssize(layers.scene.byEntry);
+}
+
+} // namespace
+
+void CDistortPass::DrawOnPanel(const EyeLayers_t& layers, const DistortParams_t& params,
+                               IVRRenderer::Texture* pBackBuffer) const {
+    DistortConstants_t constants{.flBrightness = params.flBrightness};
+    std::ranges::copy(params.channelsEnabled, constants.vChannelGains.v);
+    const CCorrectionImages::Textures_t corrections = m_corrections.Prepare(params, constants);
+
+    Shaders_t shaders{PS_DistortScene0, PS_Distort, PS_DistortGamma, PS_DistortLayered};
+    if (corrections.IsAnyUsed()) {
+        shaders = {PS_DistortMc, PS_DistortMc, PS_DistortGammaMc, PS_DistortLayeredMc};
+    } else if (m_surfaces.IsAchromatic() || params.bNoDistortion) {
+        shaders = {PS_DistortScene0, PS_DistortAchromatic, PS_DistortAchromaticGamma,
+                   PS_DistortAchromaticLayered};
+    } else if (layers.covers.IsClear() && params.flBrightness == 1 &&
+               params.channelsEnabled == std::array{true, true, true}) {
+        shaders.eGammaScene = PS_DistortScene;
+    }
+
+    const DistortionSurface_t& surface = m_surfaces[layers.eEye];
+    const bool bThroughLens =
+        !params.bNoDistortion && (layers.pSystemLayer || !IsSceneHidden(layers));
+    DrawDesc draw = m_resources.states.Describe(EBlend::Opaque);
+    SetMesh(draw, bThroughLens ? surface.warpMesh : m_surfaces.GetFlatMesh(),
+            sizeof(VRRenderer::WarpVertex_t));
+    draw.pTextures[Slot_Mura] = corrections.pMura;
+    draw.pTextures[Slot_GhostTable] = corrections.pGhostTable;
+    draw.pTextures[Slot_LastFrame] = corrections.pLastFrame;
+
+    IVRRenderer& renderer = m_resources.renderer;
+    renderer.SetRenderTargets(std::array{pBackBuffer, corrections.pThisFrame}, nullptr,
+                              surface.viewport);
+    Draw(layers, shaders, draw, constants);
+    renderer.SetRenderTarget(pBackBuffer, nullptr, surface.viewport);
+}
+
+void CDistortPass::DrawFlat(const EyeLayers_t& layers, const FlatView_t& view) const {
+    const bool bBlended = view.vAlphaRamp.v[0] != 0;
+    DrawDesc draw = m_resources.states.Describe(bBlended ? EBlend::Premultiplied : EBlend::Opaque);
+    SetMesh(draw, m_surfaces.GetFlatMesh(), sizeof(VRRenderer::WarpVertex_t));
+    m_resources.renderer.SetRenderTarget(view.pTarget, nullptr, view.viewport);
+    Draw(layers, {PS_DistortNone, PS_DistortNone, PS_DistortNoneGamma, PS_DistortNoneLayered}, draw,
+         {.vSourceRect = view.vSourceRect, .vAlphaRamp = view.vAlphaRamp});
+}
+
+void CDistortPass::Draw(const EyeLayers_t& layers, const Shaders_t& shaders, DrawDesc draw,
+                        DistortConstants_t constants) const {
+    IVRRenderer& renderer = m_resources.renderer;
+    IVRRenderer::ConstantBuffer* pConstants = m_surfaces[layers.eEye].distortConstants;
+    constants.matTrackingFromStanding =
+        Matrix44_Transpose(Matrix34_InvertRigidTo44(layers.xfStandingFromTracking));
+    constants.unEye = layers.eEye;
+    constants.eSceneMapping = layers.eSceneMapping;
+    constants.sceneCover = layers.covers.scene;
+    constants.viewCover = layers.covers.view;
+
+    draw.eVertexShader = layers.pSystemLayer ? VS_DistortLayered : VS_Distort;
+    draw.pVSConstantBuffers = {pConstants, m_latch.GetConstants(layers.eEye), m_scene.GetIndexBlock()};
+    draw.pPSConstantBuffers = {pConstants};
+    draw.pTextures[Slot_SystemLayer] = layers.pSystemLayer;
+    draw.pSamplers = {m_resources.states[ESampler::BilinearClamp]};
+    const auto drawWith = [&](EPixelShader eShader) {
+        draw.ePixelShader = layers.pSystemLayer ? shaders.eLayered : eShader;
+        renderer.UpdateConstantBuffer(pConstants, &constants);
+        renderer.Draw(draw, "Distort");
+    };
+    if (IsSceneHidden(layers))
+        return drawWith(shaders.eNoScene);
+
+    for (uint32_t unEntry = 0; unEntry < layers.scene.byEntry.size(); ++unEntry) {
+        IVRRenderer::Texture* pTexture = layers.scene.byEntry[unEntry];
+        if (!pTexture)
+            continue;
+        const bool bGamma = renderer.TextureRequiresGammaConversion(pTexture, layers.scene.eColorSpace);
+        constants.unEntry = unEntry;
+        constants.unFlags = (layers.scene.bChosenOnGpu ? DistortFlag_OnlyCurrentEntry : 0u) |
+                            (bGamma ? DistortFlag_SceneIsGamma : 0u);
+        constants.vHalfTexel = {{0.5f / pTexture->unWidth, 0.5f / pTexture->unHeight}};
+        draw.pTextures[Slot_Scene] = pTexture;
+        drawWith(bGamma ? shaders.eGammaScene : shaders.eLinearScene);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "scenemixer/passes/gridmesh.h"
+#include "tandril/distortion.h"
+#include "vrcommon/sharedstate/compositorstate.h"
+
+#include <functional>
+
+struct PanelMaskCreateInfo_t {
+    uint32_t unEyeWidth = 0; ///< In pixels of the panel.
+    uint32_t unEyeHeight = 0;
+    PerEye_t<vr::HiddenAreaMesh_t> outlines{}; ///< Line loops.
+    /// As VRRenderer::BatchedComputeDistortion.
+    std::function<bool(vr::EVREye, vr::EVRDistortionChannel, bool bOutputNdc,
+                       std::span<const vr::DistortionCoordinate_t>,
+                       std::span<vr::DistortionCoordinate_t>)>
+        pComputeDistortion;
+};
+
+/// The shape of what the lenses show of the panel, for each eye and colour. Light from the rest
+/// would only scatter in the lens.
+class CPanelMask {
+public:
+    static constexpr uint32_t k_unChannels = 3;
+
+    /// Logs a failure.
+    bool Init(const PanelMaskCreateInfo_t& info);
+
+    /// Covers the eye's viewport outside the shape, in clip space; a vertex's u is its opacity.
+    /// The vignette fades in towards the edge over that fraction of the viewport's width.
+    /// Empty for a headset without an outline.
+    Mesh_t<MeshVertex_t> BuildMesh(vr::EVREye eEye, uint32_t unChannel,
+                                   float flVignetteWidth) const;
+
+private:
+    PerEye_t<std::array<std::vector<vr::DistortionCoordinate_t>, k_unChannels>> m_outlines;
+    float m_flAspect = 1; ///< The viewport's height over its width.
+};

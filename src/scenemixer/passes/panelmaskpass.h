@@ -1,0 +1,7 @@
+#pragma once
+
+#include "scenemixer/passes/distortionsurfaces.h"
+#include "scenemixer/passes/passresources.h"
+
+/// Blacks out, colour by colour, what the lens does not show of the viewport being drawn to.
+void DrawPanelMask(const CPassResources& resources, const DistortionSurface_t& surface);

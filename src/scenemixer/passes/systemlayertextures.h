@@ -1,0 +1,54 @@
+#pragma once
+
+#include "scenemixer/passes/texturetriple.h"
+#include "tandril/initerror.h"
+#include "vrcommon/sharedstate/compositorstate.h"
+
+namespace vr {
+class IVRDriverDirectInternal;
+}
+
+struct SystemLayerSize_t {
+    uint32_t unWidth = 0;
+    uint32_t unHeight = 0;
+
+    bool operator==(const SystemLayerSize_t&) const = default;
+};
+
+/// The headset's recommended size, scaled in area, then as the settings override and limit it.
+SystemLayerSize_t ChooseSystemLayerSize(SystemLayerSize_t recommended, float flRenderScale);
+
+/// What the system layer is drawn into. Both eyes take turns with one resolve texture, unless a
+/// driver composes: that one makes a swap set for each eye, so that it can read them.
+class CSystemLayerTextures {
+public:
+    CSystemLayerTextures(IVRRenderer& renderer, vr::IVRDriverDirectInternal* pDriverDirect)
+        : m_renderer(renderer), m_pDriverDirect(pDriverDirect) {}
+
+    vr::EVRInitError Create(SystemLayerSize_t size);
+    /// Asks the driver for new sets. On failure the present ones stay.
+    vr::EVRInitError OpenDriverDirectResolveTextures();
+    void SetCurrentResolveIndices(const PerEye_t<uint32_t>& indices) { m_currentResolves = indices; }
+
+    /// The eye's current one; null until the driver's sets are open.
+    IVRRenderer::Texture* GetResolveTexture(vr::EVREye eEye) const;
+    vr::SharedTextureHandle_t GetResolveTextureSharedHandle(vr::EVREye eEye) const {
+        return m_renderer.GetTextureSharedHandle(GetResolveTexture(eEye));
+    }
+
+    COwnedTexture colorMSAA;
+    COwnedTexture depthMSAA;
+    COwnedTexture depth;
+    COwnedTexture fallbackSync; ///< Only with a driver that composes.
+
+private:
+    vr::EVRInitError CreateFallbackSyncTexture();
+    bool Import(vr::EVREye eEye, const vr::SharedTextureSet_t& set, CTextureTriple& textures) const;
+
+    IVRRenderer& m_renderer;
+    vr::IVRDriverDirectInternal* const m_pDriverDirect;
+    SystemLayerSize_t m_size;
+    COwnedTexture m_ownResolve;
+    PerEye_t<CTextureTriple> m_driverResolves;
+    PerEye_t<uint32_t> m_currentResolves{};
+};
