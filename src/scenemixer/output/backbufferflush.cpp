@@ -1,6 +1,6 @@
 #include "scenemixer/output/backbufferflush.h"
 
-#include "scenemixer/output/initfailure.h"
+#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/keyedmutex.h"
 #include "vrcore/tracing.h"
 

@@ -1,7 +1,7 @@
 #include "scenemixer/output/desktopoutput.h"
 
 #include "scenemixer/output/backbufferflush.h"
-#include "scenemixer/output/initfailure.h"
+#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/keyedmutex.h"
 #include "scenemixer/output/rendercontext.h"
 #include "vrcore/threadwatchdog.h"

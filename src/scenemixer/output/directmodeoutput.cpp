@@ -1,6 +1,6 @@
 #include "scenemixer/output/directmodeoutput.h"
 
-#include "scenemixer/output/initfailure.h"
+#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/rendercontext.h"
 
 #include <algorithm>

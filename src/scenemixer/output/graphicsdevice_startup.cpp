@@ -4,7 +4,7 @@
 #include "scenemixer/output/backbufferflush.h"
 #include "scenemixer/output/deviceproperties.h"
 #include "scenemixer/output/framepresenter.h"
-#include "scenemixer/output/initfailure.h"
+#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/outputselection.h"
 #include "scenemixer/output/rendercontext.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"

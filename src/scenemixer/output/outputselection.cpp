@@ -5,7 +5,7 @@
 #include "scenemixer/output/deviceproperties.h"
 #include "scenemixer/output/directmodeoutput.h"
 #include "scenemixer/output/driverdirectoutput.h"
-#include "scenemixer/output/initfailure.h"
+#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/virtualdisplayoutput.h"
 #include "tandril/tandril_api.h"
 

@@ -1,6 +1,6 @@
 #include "scenemixer/output/rendercontext.h"
 
-#include "scenemixer/output/initfailure.h"
+#include "scenemixer/passes/initfailure.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/tracing.h"
 

@@ -1,6 +1,6 @@
 #include "scenemixer/output/rtpaneldisplay.h"
 
-#include "scenemixer/output/initfailure.h"
+#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/rendercontext.h"
 #include "vrcommon/displays/rtpanelloader.h"
 #include "vrcore/assert.h"

@@ -1,6 +1,6 @@
 #include "scenemixer/passes/framecapture.h"
 
-#include "vrcommon/images/pngwriter.h"
+#include "vrcommon/images/png.h"
 #include "vrcore/files.h"
 #include "vrcore/paths.h"
 #include "vrcore/strings.h"

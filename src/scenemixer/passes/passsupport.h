@@ -2,16 +2,11 @@
 
 // Small things that several passes need.
 
-#include "tandril/initerror.h"
+#include "scenemixer/passes/initfailure.h"
 #include "tandril/tracking.h"
 #include "vrcommon/vrrenderer/ownedresource.h"
-#include "vrcore/log.h"
 
 inline constexpr std::array k_bothEyes{vr::Eye_Left, vr::Eye_Right};
-
-/// Logs the message as an error and gives the code back.
-vr::EVRInitError FailInit(vr::EVRInitError eError, const char* pchFormat, ...)
-    VR_PRINTF_FORMAT(2, 3);
 
 /// Empty on failure.
 inline COwnedTexture MakeTexture(IVRRenderer& renderer, uint32_t unWidth, uint32_t unHeight,

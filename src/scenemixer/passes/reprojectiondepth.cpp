@@ -60,7 +60,7 @@ void CReprojectionDepth::Update(const RenderFrameState& frame,
             if (const auto vHit = FindNearPlaneHit(eEye, frame, scene))
                 flNearest = std::fmin(std::fmax(Matrix44_ProjectPoint(matClipFromHead, *vHit).v[2], 0.0f), 1.0f);
         }
-        m_depths[eEye].Add(std::clamp(flGazeDepth, flNearest, 1.0f));
+        m_depths[eEye].Push(std::clamp(flGazeDepth, flNearest, 1.0f));
     }
 }
 

@@ -135,6 +135,10 @@ bool CWindow::IsMaximized() const {
     return SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_MAXIMIZED;
 }
 
+bool CWindow::IsMinimized() const {
+    return SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_MINIMIZED;
+}
+
 bool CWindow::SetFullscreen(bool bFullscreen) {
     return SDL_SetWindowFullscreen(m_pWindow,
                                    bFullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0) == 0;

@@ -59,6 +59,7 @@ public:
     WindowBounds_t GetBounds() const;
     void Maximize();
     bool IsMaximized() const;
+    bool IsMinimized() const;
 
     /// Covers the display that it is on, in that display's present mode.
     bool SetFullscreen(bool bFullscreen);
