@@ -29,9 +29,11 @@ struct Bc2Block_t {
 bool IsInk(int x, int y) {
     const int nInX = x % k_nCellWidth - k_nRim;
     const int nInY = y % k_nCellHeight - k_nRim;
-    if (nInX < 0 || nInY < 0 || nInX >= k_nGlyphWidth * k_nScale || nInY >= k_nGlyphHeight * k_nScale)
+    if (nInX < 0 || nInY < 0 || nInX >= k_nGlyphWidth * k_nScale ||
+        nInY >= k_nGlyphHeight * k_nScale)
         return false;
-    const std::string_view svRow = k_glyphRows[y / k_nCellHeight * k_nGlyphHeight + nInY / k_nScale];
+    const std::string_view svRow =
+        k_glyphRows[y / k_nCellHeight * k_nGlyphHeight + nInY / k_nScale];
     const size_t unColumn = x / k_nCellWidth * (k_nGlyphWidth + 1) + nInX / k_nScale;
     return unColumn < svRow.size() && svRow[unColumn] == '#';
 }
@@ -92,5 +94,7 @@ int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
     const std::string sPath = JoinPath(argv[1], k_szDebugFont);
-    return CreateDirectoryRecursive(StripFilename(sPath)) && WriteStringToFile(sPath, MakeFont()) ? 0 : 1;
+    return CreateDirectoryRecursive(StripFilename(sPath)) && WriteStringToFile(sPath, MakeFont())
+               ? 0
+               : 1;
 }

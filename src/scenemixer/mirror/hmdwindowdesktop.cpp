@@ -5,6 +5,7 @@
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/json.h"
+#include "vrcore/log.h"
 #include "vrcore/systeminfo.h"
 #include "vrcore/threadwatchdog.h"
 #include "vrcore/timer.h"
@@ -24,7 +25,8 @@ constexpr int32_t k_nDefaultRawCaptureFrames = 90;
 
 } // namespace
 
-std::unique_ptr<vr::IHmdWindow> CreateHmdWindow(CMixerContext& context, HmdWindowRequests_t requests,
+std::unique_ptr<vr::IHmdWindow> CreateHmdWindow(CMixerContext& context,
+                                                HmdWindowRequests_t requests,
                                                 const os::WindowBounds_t& headsetBounds) {
     return std::make_unique<vr::CHmdWindowDesktop>(context, std::move(requests), headsetBounds);
 }
@@ -34,15 +36,18 @@ namespace vr {
 CHmdWindowDesktop::CHmdWindowDesktop(CMixerContext& context, HmdWindowRequests_t requests,
                                      const os::WindowBounds_t& headsetBounds)
     : m_context(context), m_requests(std::move(requests)),
-      m_pHeadsetWindow(os::CWindow::Create(
-          {.sTitle = "Headset Window", .bounds = headsetBounds, .bFramed = false, .bHideCursor = true})),
+      m_pHeadsetWindow(os::CWindow::Create({.sTitle = "Headset Window",
+                                            .bounds = headsetBounds,
+                                            .bFramed = false,
+                                            .bHideCursor = true})),
       m_bWorkstationLocked(::IsWorkstationLocked()) {
     if (!m_pHeadsetWindow)
         return;
     m_pHeadsetWindow->KeepDisplayAwake(false);
 
     std::array<char, 256> rchGeometry{};
-    VRSettings()->GetString(k_szSection, "mirrorViewGeometry", rchGeometry.data(), rchGeometry.size());
+    VRSettings()->GetString(k_szSection, "mirrorViewGeometry", rchGeometry.data(),
+                            rchGeometry.size());
     m_pMirrorWindow = os::CWindow::Create(
         {k_szMirrorTitle, ChooseMirrorBounds(rchGeometry.data(), os::ListDesktopDisplays())});
 }
@@ -210,7 +215,8 @@ void CHmdWindowDesktop::OnKeyboardEvent(const os::WindowEvent_t& event) {
     }
 
     if (m_pMirrorWindow && m_keys.IsDeveloperMode() != bWasDeveloperMode)
-        m_pMirrorWindow->SetTitle(k_szMirrorTitle + std::string(bWasDeveloperMode ? "" : " [Internal]"));
+        m_pMirrorWindow->SetTitle(k_szMirrorTitle +
+                                  std::string(bWasDeveloperMode ? "" : " [Internal]"));
 }
 
 void CHmdWindowDesktop::OnAltKey(int32_t nKey) {
@@ -233,7 +239,7 @@ void CHmdWindowDesktop::Send(const std::optional<KeyCommand_t>& command) const {
     message["type"] = std::string(command->svType);
     if (command->chArgument)
         message["char"] = std::string(1, command->chArgument);
-    m_mailbox.SendJsonMessage("scenemixer_mailbox", message);
+    m_mailbox.SendJsonMessage(k_pchCompositorMailbox, message);
 }
 
 } // namespace vr

@@ -109,7 +109,8 @@ std::optional<KeyCommand_t> CKeyCommands::OnCharacter(char ch, bool bMotionVecto
     if (AdvanceUnlockSequence(ch))
         return std::nullopt;
     if (m_bDeveloperMode) {
-        if (Contains(k_svHeadsetDigits, ch) || (m_bLettersGoToHeadset && Contains(k_svHeadsetLetters, ch)))
+        if (Contains(k_svHeadsetDigits, ch) ||
+            (m_bLettersGoToHeadset && Contains(k_svHeadsetLetters, ch)))
             return KeyCommand_t{"send_hmd_debug_request", ch};
         m_bLettersGoToHeadset |= ch == k_chLettersToHeadset;
     }

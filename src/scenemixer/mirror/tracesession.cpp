@@ -9,16 +9,19 @@
 #include "vrcore/threadwatchdog.h"
 #include "vrcore/timer.h"
 
+#include <filesystem>
+
 namespace {
 
-constexpr int64_t k_nLargestFileSize = 50 << 20;
+constexpr uint64_t k_ulLargestFileSize = 50 << 20;
 
 } // namespace
 
 bool CTraceSession::Start() {
-    const std::string sPath = JoinPath(
-        PathRegistry_GetLogPath(),
-        FormatString("lumetra_%s_%d.trace", FormatLocalTime("%F-%H-%M-%S", GetUnixTime()).c_str(), ++m_nFiles));
+    const std::string sPath =
+        JoinPath(PathRegistry_GetLogPath(),
+                 FormatString("lumetra_%s_%d.trace",
+                              FormatLocalTime("%F-%H-%M-%S", GetUnixTime()).c_str(), ++m_nFiles));
     os::SetTraceFile(sPath);
     m_sPath = os::IsTracing() ? sPath : "";
     return IsRunning();
@@ -43,6 +46,7 @@ bool CTraceSession::Capture() {
 }
 
 void CTraceSession::LimitSize() const {
-    if (IsRunning() && GetFileSize(m_sPath) > k_nLargestFileSize)
+    std::error_code error;
+    if (IsRunning() && std::filesystem::file_size(m_sPath, error) > k_ulLargestFileSize && !error)
         WriteStringToFile(m_sPath, "");
 }

@@ -1,7 +1,7 @@
 #include "scenemixer/output/backbufferflush.h"
 
-#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/keyedmutex.h"
+#include "scenemixer/passes/initfailure.h"
 #include "vrcore/tracing.h"
 
 vr::EVRInitError CBackBufferFlush::Init(gpu::IDevice& device) {

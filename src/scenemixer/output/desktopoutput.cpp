@@ -1,9 +1,9 @@
 #include "scenemixer/output/desktopoutput.h"
 
 #include "scenemixer/output/backbufferflush.h"
-#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/keyedmutex.h"
 #include "scenemixer/output/rendercontext.h"
+#include "scenemixer/passes/initfailure.h"
 #include "vrcore/threadwatchdog.h"
 
 CDesktopOutput::CDesktopOutput(const OutputSetup_t& setup, HeadsetWindow_t window)

@@ -1,7 +1,7 @@
 #include "scenemixer/output/directmodeoutput.h"
 
-#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/rendercontext.h"
+#include "scenemixer/passes/initfailure.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "scenemixer/output/deviceproperties.h"
 #include "scenemixer/output/directmodeoutput.h"
 #include "scenemixer/output/driverdirectoutput.h"
-#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/virtualdisplayoutput.h"
+#include "scenemixer/passes/initfailure.h"
 #include "tandril/tandril_api.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "scenemixer/output/rtpaneldisplay.h"
 
-#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/rendercontext.h"
+#include "scenemixer/passes/initfailure.h"
 #include "vrcommon/displays/rtpanelloader.h"
 #include "vrcore/assert.h"
 #include "vrcore/threadwatchdog.h"

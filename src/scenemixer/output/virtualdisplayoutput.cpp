@@ -1,9 +1,9 @@
 #include "scenemixer/output/virtualdisplayoutput.h"
 
 #include "scenemixer/output/backbufferflush.h"
-#include "scenemixer/passes/initfailure.h"
 #include "scenemixer/output/keyedmutex.h"
 #include "scenemixer/output/rendercontext.h"
+#include "scenemixer/passes/initfailure.h"
 #include "tandril/virtualdisplay.h"
 #include "vrcore/threadwatchdog.h"
 #include "vrcore/tracing.h"

@@ -22,7 +22,8 @@ struct CComposition::Members_t {
     const PassContext_t context;
     const uint32_t unWidth = context.unDisplayWidth;
     const uint32_t unHeight = context.unDisplayHeight;
-    const bool bSystemLayerOnPanel = context.bRenderSystemLayerInDistortPass && !context.pDriverDirect;
+    const bool bSystemLayerOnPanel =
+        context.bRenderSystemLayerInDistortPass && !context.pDriverDirect;
     IVRRenderer& renderer = *context.pRenderer;
 
     CPassResources resources{renderer};
@@ -71,7 +72,8 @@ EVRInitError CComposition::Init(const PassContext_t& context) {
         return eError;
 
     SystemLayerSize_t size;
-    vr_internal::SceneMixerSystemInternal()->GetNativeRenderTargetSize(&size.unWidth, &size.unHeight);
+    vr_internal::SceneMixerSystemInternal()->GetNativeRenderTargetSize(&size.unWidth,
+                                                                       &size.unHeight);
     size = ChooseSystemLayerSize(size, context.flRenderScale);
     if (const auto eError = m_p->CreateSystemLayerTargets(size))
         return eError;
@@ -104,7 +106,8 @@ bool CComposition::RenderSystemLayer(EVREye eEye, const RenderFrameState& frame,
     if (m_p->bSystemLayerOnPanel)
         return m_p->systemLayerPass.RenderOnPanel(eEye, frame, params, m_p->pBackBuffer);
     return m_p->systemLayerPass.RenderToTexture(
-        eEye, frame, params, m_p->driverDirectPass ? ComputeCovers(frame, m_p->bHasScene) : Covers_t{});
+        eEye, frame, params,
+        m_p->driverDirectPass ? ComputeCovers(frame, m_p->bHasScene) : Covers_t{});
 }
 
 void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
@@ -113,13 +116,13 @@ void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
     m_p->latch.Record(eEye, frame, m_p->unTargetVsync);
 
     const bool bPredistorted = params.layer.eSubmitFlags & Submit_LensDistortionAlreadyApplied;
-    EyeLayers_t layers{
-        .eEye = eEye,
-        .scene = m_p->scene.GetEye(eEye),
-        .eSceneMapping = bPredistorted ? ESceneMapping::Panel : ESceneMapping::Reprojected,
-        .xfStandingFromTracking = frame.xfStandingFromTracking,
-        .pSystemLayer = bSystemLayerDrawn ? GetResolveTexture(eEye) : nullptr,
-        .covers = ComputeCovers(frame, m_p->scene.GetTexture(eEye))};
+    EyeLayers_t layers{.eEye = eEye,
+                       .scene = m_p->scene.GetEye(eEye),
+                       .eSceneMapping =
+                           bPredistorted ? ESceneMapping::Panel : ESceneMapping::Reprojected,
+                       .xfStandingFromTracking = frame.xfStandingFromTracking,
+                       .pSystemLayer = bSystemLayerDrawn ? GetResolveTexture(eEye) : nullptr,
+                       .covers = ComputeCovers(frame, m_p->scene.GetTexture(eEye))};
 
     if (m_p->driverDirectPass) {
         m_p->driverDirectPass->Submit(eEye, frame, bSystemLayerDrawn);
@@ -145,7 +148,8 @@ void CComposition::DrawDebugText(std::string_view svText) {
 
 void CComposition::LateLatchHmdPose(const RenderFrameState& frame, const HmdMatrix34_t& xfStart,
                                     const HmdMatrix34_t& xfEnd) {
-    m_p->latch.Latch(frame, frame.xfStandingFromTracking * xfStart, frame.xfStandingFromTracking * xfEnd);
+    m_p->latch.Latch(frame, frame.xfStandingFromTracking * xfStart,
+                     frame.xfStandingFromTracking * xfEnd);
 }
 
 void CComposition::SetEyeTransform(EVREye eEye, const HmdMatrix34_t& xfHead) {
@@ -212,7 +216,8 @@ EVRInitError CComposition::RefreshDriverDirectResolveTextures() {
 }
 
 EDriverDirectLayerMode CComposition::GetDriverDirectLayerMode() const {
-    return m_p->driverDirectPass ? m_p->driverDirectPass->GetLayerMode() : EDriverDirectLayerMode::Scene;
+    return m_p->driverDirectPass ? m_p->driverDirectPass->GetLayerMode()
+                                 : EDriverDirectLayerMode::Scene;
 }
 
 void CComposition::SetCurrentResolveIndices(const PerEye_t<uint32_t>& indices) {

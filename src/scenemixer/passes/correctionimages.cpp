@@ -57,7 +57,8 @@ void FeatherMuraImage(std::span<uint8_t> pixels, uint32_t unWidth, const MuraFea
 EVRInitError CCorrectionImages::InitGhostCorrection() {
     const int32_t nType = ReadCorrectionType(Prop_DisplayGCType_Int32);
     if (nType > CorrectionType_Image)
-        LogInfo("Unknown Ghost Correction Mode Prop_DisplayGCType %d (supported values {0,1}\n", nType);
+        LogInfo("Unknown Ghost Correction Mode Prop_DisplayGCType %d (supported values {0,1}\n",
+                nType);
     if (nType != CorrectionType_Image || !LoadGCImage())
         return VRInitError_None;
 
@@ -78,8 +79,8 @@ EVRInitError CCorrectionImages::InitGhostCorrection() {
 bool CCorrectionImages::LoadGCImage() {
     LogInfo("Loading GC resources\n");
     std::array<char, 4096> rchName{};
-    VRSystem()->GetStringTrackedDeviceProperty(k_unTrackedDeviceIndex_Hmd, Prop_DisplayGCImage_String,
-                                               rchName.data(), rchName.size());
+    VRSystem()->GetStringTrackedDeviceProperty(
+        k_unTrackedDeviceIndex_Hmd, Prop_DisplayGCImage_String, rchName.data(), rchName.size());
     if (!rchName[0])
         return true;
     std::ranges::replace(rchName, '\\', '/');
@@ -128,14 +129,19 @@ std::string CCorrectionImages::CreateMuraTexture(const MuraFeather_t& feather) {
         return "LoadMCImage: Error querying image";
     std::vector<uint8_t> pixels(unSize);
     if (const uint32_t unRead = read(pixels.data(), unSize); unRead != unSize)
-        return FormatString("LoadMCImage: Did not read expected number of bytes, %u (read %u)", unSize, unRead);
+        return FormatString("LoadMCImage: Did not read expected number of bytes, %u (read %u)",
+                            unSize, unRead);
     if (unChannels != 1)
-        return FormatString("LoadMCImage: Only single-channel images currently supported, provided (channels=%u)", unChannels);
+        return FormatString(
+            "LoadMCImage: Only single-channel images currently supported, provided (channels=%u)",
+            unChannels);
     if (unWidth != m_unDisplayWidth || unHeight != m_unDisplayHeight)
-        return FormatString("LoadMCImage: image size %u %u does not match expected display resolution %d %d",
-                            unWidth, unHeight, m_unDisplayWidth, m_unDisplayHeight);
+        return FormatString(
+            "LoadMCImage: image size %u %u does not match expected display resolution %d %d",
+            unWidth, unHeight, m_unDisplayWidth, m_unDisplayHeight);
     if (unWidth * unHeight != unSize)
-        return FormatString("LoadMCImage: image data len %u does not match expected size %u", unSize, unWidth * unHeight);
+        return FormatString("LoadMCImage: image data len %u does not match expected size %u",
+                            unSize, unWidth * unHeight);
 
     m_flMuraOffset = ReadFloat(Prop_DisplayMCOffset_Float, 0);
     m_flMuraScale = ReadFloat(Prop_DisplayMCScale_Float, 1);
@@ -163,7 +169,8 @@ CCorrectionImages::Textures_t CCorrectionImages::Prepare(const DistortParams_t& 
     if (m_ghostTable) {
         const float flTexelWidth = 1.0f / m_ghostTable->unWidth;
         const float flTexelHeight = 1.0f / m_ghostTable->unHeight;
-        constants.vGhostTable = {{1 - flTexelWidth, 1 - flTexelHeight, flTexelWidth / 2, flTexelHeight / 2}};
+        constants.vGhostTable = {
+            {1 - flTexelWidth, 1 - flTexelHeight, flTexelWidth / 2, flTexelHeight / 2}};
     }
     return textures;
 }

@@ -28,7 +28,8 @@ public:
     };
 
     CCorrectionImages(IVRRenderer& renderer, uint32_t unDisplayWidth, uint32_t unDisplayHeight)
-        : m_renderer(renderer), m_unDisplayWidth(unDisplayWidth), m_unDisplayHeight(unDisplayHeight) {}
+        : m_renderer(renderer), m_unDisplayWidth(unDisplayWidth),
+          m_unDisplayHeight(unDisplayHeight) {}
 
     /// An image that cannot be loaded only turns ghost correction off.
     vr::EVRInitError InitGhostCorrection();

@@ -22,7 +22,9 @@ bool Take(std::span<const uint8_t>& file, T* pValues, size_t unCount = 1) {
 bool DescribesPackedBlocks(const Sheet_t& sheet, size_t unSize) {
     constexpr uint64_t k_ulBlockSide = 4;
     constexpr uint64_t k_ulBlockBytes = 16;
-    const auto countBlocks = [](uint64_t ulSide) { return (ulSide + k_ulBlockSide - 1) / k_ulBlockSide; };
+    const auto countBlocks = [](uint64_t ulSide) {
+        return (ulSide + k_ulBlockSide - 1) / k_ulBlockSide;
+    };
     return sheet.unRowPitch == countBlocks(sheet.unWidth) * k_ulBlockBytes &&
            sheet.unRows == countBlocks(sheet.unHeight) &&
            uint64_t{sheet.unRowPitch} * sheet.unRows == unSize && unSize > 0;
@@ -54,8 +56,9 @@ bool CDebugSpriteFont::Load(IVRRenderer& renderer, std::span<const uint8_t> file
         !DescribesPackedBlocks(m_sheet, file.size()))
         return false;
 
-    m_texture = MakeTexture(renderer, m_sheet.unWidth, m_sheet.unHeight,
-                            {.eFormat = TextureFormat_BC2, .pchDebugName = "TextureFont"}, file.data());
+    m_texture =
+        MakeTexture(renderer, m_sheet.unWidth, m_sheet.unHeight,
+                    {.eFormat = TextureFormat_BC2, .pchDebugName = "TextureFont"}, file.data());
     if (m_texture)
         m_glyphs = std::move(glyphs);
     return m_texture;

@@ -47,7 +47,8 @@ void CDebugTextPass::Draw(std::string_view svText, IVRRenderer::Texture* pBackBu
         return;
 
     IVRRenderer& renderer = m_resources.renderer;
-    renderer.UpdateVertexBuffer(m_vertexBuffer, m_vertices.data(), std::span(m_vertices).size_bytes());
+    renderer.UpdateVertexBuffer(m_vertexBuffer, m_vertices.data(),
+                                std::span(m_vertices).size_bytes());
     renderer.SetRenderTarget(pBackBuffer, nullptr, m_display);
     DrawDesc draw = m_resources.states.Describe(EBlend::Premultiplied);
     draw.pTextures = {m_font.GetTexture()};
@@ -78,8 +79,9 @@ void CDebugTextPass::AppendGlyph(const SpriteFontFile::Glyph_t& glyph, float flL
     const auto addCorner = [&](float flSheetX, float flSheetY) {
         const float flX = flLeft + flSheetX - glyph.nLeft;
         const float flY = flTop + flSheetY - glyph.nTop;
-        m_vertices.push_back({{{2 * flX / m_display.flWidth - 1, 1 - 2 * flY / m_display.flHeight, 0}},
-                              {{flSheetX / sheet.unWidth, flSheetY / sheet.unHeight}}});
+        m_vertices.push_back(
+            {{{2 * flX / m_display.flWidth - 1, 1 - 2 * flY / m_display.flHeight, 0}},
+             {{flSheetX / sheet.unWidth, flSheetY / sheet.unHeight}}});
     };
     addCorner(glyph.nLeft, glyph.nBottom);
     addCorner(glyph.nLeft, glyph.nTop);

@@ -90,7 +90,8 @@ bool CDistortionSurfaces::CreateWarpMesh(EVREye eEye, int32_t nResolution, bool 
 
 void CDistortionSurfaces::ReadProjections(EVREye eEye) {
     DistortionSurface_t& surface = m_surfaces[eEye];
-    surface.matSystemProjection = VRSystem()->GetProjectionMatrix(eEye, k_flNearPlane, k_flFarPlane);
+    surface.matSystemProjection =
+        VRSystem()->GetProjectionMatrix(eEye, k_flNearPlane, k_flFarPlane);
     vr_internal::SceneMixerSystemInternal()->GetUnadjustedProjectionRaw(
         eEye, &surface.flLeft, &surface.flRight, &surface.flTop, &surface.flBottom);
     surface.matCompositorProjection =
@@ -131,7 +132,8 @@ void CDistortionSurfaces::ReadFsrSettings() {
     const auto read = [](const char* pchKey) { return VRSettings()->GetFloat("fsr", pchKey); };
     for (const EVREye eEye : k_bothEyes) {
         DistortionSurface_t& surface = m_surfaces[eEye];
-        const HmdMatrix33_t rotation = vr_internal::SceneMixerSystemInternal()->GetEyeRotation(eEye);
+        const HmdMatrix33_t rotation =
+            vr_internal::SceneMixerSystemInternal()->GetEyeRotation(eEye);
         const auto [x, y, z] =
             Matrix44_ProjectPoint(surface.matCompositorProjection,
                                   {{-rotation.m[0][2], -rotation.m[1][2], -rotation.m[2][2]}})

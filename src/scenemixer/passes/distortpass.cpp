@@ -80,7 +80,8 @@ void CDistortPass::Draw(const EyeLayers_t& layers, const Shaders_t& shaders, Dra
     constants.viewCover = layers.covers.view;
 
     draw.eVertexShader = layers.pSystemLayer ? VS_DistortLayered : VS_Distort;
-    draw.pVSConstantBuffers = {pConstants, m_latch.GetConstants(layers.eEye), m_scene.GetIndexBlock()};
+    draw.pVSConstantBuffers = {pConstants, m_latch.GetConstants(layers.eEye),
+                               m_scene.GetIndexBlock()};
     draw.pPSConstantBuffers = {pConstants};
     draw.pTextures[Slot_SystemLayer] = layers.pSystemLayer;
     draw.pSamplers = {m_resources.states[ESampler::BilinearClamp]};
@@ -96,7 +97,8 @@ void CDistortPass::Draw(const EyeLayers_t& layers, const Shaders_t& shaders, Dra
         IVRRenderer::Texture* pTexture = layers.scene.byEntry[unEntry];
         if (!pTexture)
             continue;
-        const bool bGamma = renderer.TextureRequiresGammaConversion(pTexture, layers.scene.eColorSpace);
+        const bool bGamma =
+            renderer.TextureRequiresGammaConversion(pTexture, layers.scene.eColorSpace);
         constants.unEntry = unEntry;
         constants.unFlags = (layers.scene.bChosenOnGpu ? DistortFlag_OnlyCurrentEntry : 0u) |
                             (bGamma ? DistortFlag_SceneIsGamma : 0u);

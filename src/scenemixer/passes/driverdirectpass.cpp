@@ -9,7 +9,9 @@ void CDriverDirectPass::Submit(EVREye eEye, const RenderFrameState& frame, bool 
     const SceneLayer_t& layer = m_scene.GetLayer(eEye);
     // A hidden scene is submitted too: the driver's answer tells the application its next texture.
     if (eEye == Eye_Left)
-        m_eLayerMode = !layer.HasTexture() ? SystemLayer : bSystemLayerDrawn ? SceneAndSystemLayer : Scene;
+        m_eLayerMode = !layer.HasTexture() ? SystemLayer
+                       : bSystemLayerDrawn ? SceneAndSystemLayer
+                                           : Scene;
 
     const HmdMatrix34_t xfRawFromStanding = Matrix34_InvertRigid(frame.xfStandingFromRaw);
     uint32_t unLayer = 0;
@@ -17,7 +19,8 @@ void CDriverDirectPass::Submit(EVREye eEye, const RenderFrameState& frame, bool 
         m_driver.SubmitLayer(
             unLayer++, eEye,
             {.ulColorTexture = layer.GetColorTexture(),
-             .ulDepthTexture = layer.HasTexture() ? layer.textures.rulDepth[layer.textures.unIndex] : 0,
+             .ulDepthTexture =
+                 layer.HasTexture() ? layer.textures.rulDepth[layer.textures.unIndex] : 0,
              .bounds = layer.bounds,
              .matProjection = layer.matProjection,
              .xfHeadPose = xfRawFromStanding * m_scene.GetHeadPose(eEye)},

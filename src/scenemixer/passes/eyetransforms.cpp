@@ -22,7 +22,8 @@ HmdMatrix44_t ComputeEyeToHead(const RenderFrameState::Eye_t& eye, bool bWithEye
 }
 
 HmdMatrix44_t ComputeEyePose(EVREye eEye, const RenderFrameState& frame, bool bWithEyeRotation) {
-    return Matrix44_FromMatrix34(frame.xfHead) * ComputeEyeToHead(frame.eyes[eEye], bWithEyeRotation);
+    return Matrix44_FromMatrix34(frame.xfHead) *
+           ComputeEyeToHead(frame.eyes[eEye], bWithEyeRotation);
 }
 
 void UpdateEyeFrameConstants(WVPConstants_t& constants, EVREye eEye, const RenderFrameState& frame,
@@ -57,6 +58,7 @@ HmdMatrix44_t GetSkyboxFaceMatrix(uint32_t unFace, const HmdVector3_t& vCenter) 
         {{{1, 0, 0, 0}, {0, 0, -1, 0.5f}, {0, 1, 0, 0}}},
         {{{1, 0, 0, 0}, {0, 0, 1, -0.5f}, {0, -1, 0, 0}}},
     };
-    return Matrix44_FromMatrix34(Matrix34_FromTranslation(vCenter) *
-                                 (unFace < std::size(k_faces) ? k_faces[unFace] : k_identityMatrix34));
+    return Matrix44_FromMatrix34(Matrix34_FromTranslation(vCenter) * (unFace < std::size(k_faces)
+                                                                          ? k_faces[unFace]
+                                                                          : k_identityMatrix34));
 }

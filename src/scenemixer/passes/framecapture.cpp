@@ -26,7 +26,8 @@ std::optional<Image_t> CFrameCapture::GetTexture(EVREye eEye, const VRTextureBou
     const float flCropWidth = crop.uMax - crop.uMin;
     const float flCropHeight = crop.vMax - crop.vMin;
     Image_t image{.unWidth = ToPixels(pScene->unWidth, (bounds.uMax - bounds.uMin) * flCropWidth),
-                  .unHeight = ToPixels(pScene->unHeight, (bounds.vMax - bounds.vMin) * flCropHeight)};
+                  .unHeight =
+                      ToPixels(pScene->unHeight, (bounds.vMax - bounds.vMin) * flCropHeight)};
     if (image.unWidth == 0 || image.unHeight == 0)
         return std::nullopt;
 
@@ -37,7 +38,8 @@ std::optional<Image_t> CFrameCapture::GetTexture(EVREye eEye, const VRTextureBou
         return std::nullopt;
     m_distort.DrawFlat(
         {.eEye = eEye, .scene = m_scene.GetEye(eEye), .eSceneMapping = ESceneMapping::Fixed},
-        {target, MakeViewport(image.unWidth, image.unHeight),
+        {target,
+         MakeViewport(image.unWidth, image.unHeight),
          {{flCropWidth, flCropHeight, crop.uMin + crop.uMax - 1, 1 - crop.vMin - crop.vMax}}});
     image.pixels.resize(image.Offset(0, image.unHeight));
     m_renderer.ReadTexture(target, image.pixels.data(), image.pixels.size());
@@ -64,7 +66,8 @@ void CFrameCapture::DumpTextures(const char* pchPathPrefix, bool bAllLayers, boo
 
         // A resolve texture that the eyes share holds the right one.
         IVRRenderer::Texture* pLayer = m_systemLayer.GetResolveTexture(eEye);
-        if (bAllLayers && (eEye == Eye_Right || pLayer != m_systemLayer.GetResolveTexture(Eye_Right)))
+        if (bAllLayers &&
+            (eEye == Eye_Right || pLayer != m_systemLayer.GetResolveTexture(Eye_Right)))
             m_renderer.WriteTextureToFile(pLayer, (sEye + "_systemlayer.png").c_str());
     }
 }

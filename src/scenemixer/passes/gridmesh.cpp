@@ -20,7 +20,8 @@ Mesh_t<MeshVertex_t> BuildGridMesh(uint32_t unColumns, uint32_t unRows, float fl
         for (uint32_t unColumn = 0; unColumn <= unColumns; ++unColumn) {
             const float flRight = static_cast<float>(unColumn) / unColumns;
             const float flUp = static_cast<float>(unRow) / unRows;
-            mesh.vertices.push_back({{{2 * flRight - 1, 2 * flUp - 1, flZ}}, {{flRight, 1 - flUp}}});
+            mesh.vertices.push_back(
+                {{{2 * flRight - 1, 2 * flUp - 1, flZ}}, {{flRight, 1 - flUp}}});
         }
     }
     return mesh;

@@ -23,8 +23,9 @@ EVRInitError CLateLatch::Init() {
         if (!m_buffers[eEye])
             return FailInit(VRInitError_Compositor_CreateHmdPoseConstantBuffer,
                             "Failed to create hmd pose constant buffer!\n");
-        m_stagingBuffers[eEye] = {m_renderer, m_renderer.CreateConstantBuffer(
-                                                  k_unSize, nullptr, BufferUsage_Dynamic, CPUAccess_Write)};
+        m_stagingBuffers[eEye] = {m_renderer, m_renderer.CreateConstantBuffer(k_unSize, nullptr,
+                                                                              BufferUsage_Dynamic,
+                                                                              CPUAccess_Write)};
         if (!m_stagingBuffers[eEye])
             return FailInit(VRInitError_Compositor_CreateHmdPoseStagingConstantBuffer,
                             "Failed to create hmd pose staging constant buffer!\n");
@@ -55,9 +56,10 @@ void CLateLatch::Latch(const RenderFrameState& frame, const HmdMatrix34_t& xfSta
     VR_TRACE_SCOPE("CGraphicsDevice::LateLatchHmdPose", "%s", "");
     const bool bFollowsGaze = FollowsGaze();
     if (bFollowsGaze) {
-        m_depth.Update(frame,
-                       {m_surfaces[Eye_Left].matSystemProjection, m_surfaces[Eye_Right].matSystemProjection},
-                       m_presented);
+        m_depth.Update(
+            frame,
+            {m_surfaces[Eye_Left].matSystemProjection, m_surfaces[Eye_Right].matSystemProjection},
+            m_presented);
     }
     // The head's position counts only where the depth is known; a guess would make the scene swim.
     m_constants.flParallax = bFollowsGaze && m_depth.Get(Eye_Left) ? 1 : 0;
@@ -65,14 +67,16 @@ void CLateLatch::Latch(const RenderFrameState& frame, const HmdMatrix34_t& xfSta
     for (const EVREye eEye : k_bothEyes) {
         const HmdMatrix44_t matLensToHead = ComputeEyeToHead(frame.eyes[eEye], true);
         const EyeProjections_t& projections = m_surfaces[eEye].projections;
-        m_constants.matStartPose = Matrix44_Transpose(Matrix44_FromMatrix34(xfStart) * matLensToHead);
+        m_constants.matStartPose =
+            Matrix44_Transpose(Matrix44_FromMatrix34(xfStart) * matLensToHead);
         m_constants.matEndPose = Matrix44_Transpose(Matrix44_FromMatrix34(xfEnd) * matLensToHead);
         m_constants.matRenderView = m_renderViews[eEye];
         m_constants.matSystemProjection = projections.matSystemProjectionT;
         m_constants.matInverseCompositorProjection = projections.matCompositorProjectionInvT;
         m_constants.matInverseSystemProjection = projections.matSystemProjectionInvT;
         m_constants.flReprojectionDepth =
-            bFollowsGaze ? m_depth.Get(eEye).value_or(m_constants.flReprojectionDepth) : k_flDefaultDepth;
+            bFollowsGaze ? m_depth.Get(eEye).value_or(m_constants.flReprojectionDepth)
+                         : k_flDefaultDepth;
 
         if (void* pMapped = nullptr;
             m_renderer.MapConstantBuffer(m_stagingBuffers[eEye], MapType_WriteDiscard, &pMapped)) {

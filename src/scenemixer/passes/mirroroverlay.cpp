@@ -35,7 +35,7 @@ EVRInitError CMirrorOverlay::Init() {
 
 std::optional<uint32_t> CMirrorOverlay::FindFreeSlot() const {
     const auto state = m_state.Lock();
-    const SystemLayerOverlay_t* pOverlay = state->FindOverlay(m_ulOverlay);
+    const SystemLayerOverlay_t* pOverlay = state->GetOverlay(m_ulOverlay);
     for (uint32_t i = 0; pOverlay && i < k_unSlots; ++i) {
         if (i != pOverlay->unCurrentTextureSlot &&
             std::ranges::max(pOverlay->textureSlots[i].unReaderPids) == 0)
@@ -51,7 +51,8 @@ IVRRenderer::Texture* CMirrorOverlay::BeginPicture(uint32_t unWidth, uint32_t un
 
     COwnedTexture& texture = m_textures[*unSlot];
     if (!texture || texture->unWidth != unWidth || texture->unHeight != unHeight)
-        texture = MakeTexture(m_renderer, unWidth, unHeight, DescribeColorTarget("MirrorOverlayTexture", true));
+        texture = MakeTexture(m_renderer, unWidth, unHeight,
+                              DescribeColorTarget("MirrorOverlayTexture", true));
     if (!texture) {
         LogWithLevel(LogLevel_Error, "Failed to create mirror overlay texture!\n");
         return nullptr;
@@ -67,10 +68,11 @@ void CMirrorOverlay::Complete() {
         return;
     {
         const auto state = m_state.Lock();
-        SystemLayerOverlay_t* pOverlay = state->FindOverlay(m_ulOverlay);
+        SystemLayerOverlay_t* pOverlay = state->GetOverlay(m_ulOverlay);
         if (!pOverlay)
             return;
-        pOverlay->textureSlots[*unSlot].ulTexture = m_renderer.GetTextureSharedHandle(m_textures[*unSlot]);
+        pOverlay->textureSlots[*unSlot].ulTexture =
+            m_renderer.GetTextureSharedHandle(m_textures[*unSlot]);
         pOverlay->textureSlots[*unSlot].slotTextureBounds = k_fullTextureBounds;
         pOverlay->unCurrentTextureSlot = *unSlot;
     }

@@ -21,7 +21,8 @@ public:
     void CountDown();
 
 private:
-    static constexpr size_t k_unSlots = std::tuple_size_v<decltype(SystemLayerOverlay_t::textureSlots)>;
+    static constexpr size_t k_unSlots =
+        std::tuple_size_v<decltype(SystemLayerOverlay_t::textureSlots)>;
 
     std::optional<uint32_t> FindFreeSlot() const;
 

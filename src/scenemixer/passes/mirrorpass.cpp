@@ -29,7 +29,8 @@ Field_t GetJointField(const DistortionSurface_t& left, const DistortionSurface_t
 Field_t Fit(Field_t field, const Viewport_t& viewport, bool bCropped) {
     const float flByWidth = std::abs(field.vHalfSize.v[0]) / viewport.flWidth;
     const float flByHeight = std::abs(field.vHalfSize.v[1]) / viewport.flHeight;
-    const float flScale = bCropped ? std::min(flByWidth, flByHeight) : std::max(flByWidth, flByHeight);
+    const float flScale =
+        bCropped ? std::min(flByWidth, flByHeight) : std::max(flByWidth, flByHeight);
     field.vHalfSize = {{std::copysign(viewport.flWidth * flScale, field.vHalfSize.v[0]),
                         std::copysign(viewport.flHeight * flScale, field.vHalfSize.v[1])}};
     return field;
@@ -38,8 +39,8 @@ Field_t Fit(Field_t field, const Viewport_t& viewport, bool bCropped) {
 HmdVector4_t ToSourceRect(const Field_t& shown, const Field_t& eye) {
     const HmdVector2_t vOffset = shown.vCenter - eye.vCenter;
     const auto [flWidth, flHeight] = eye.vHalfSize.v;
-    return {{shown.vHalfSize.v[0] / flWidth, shown.vHalfSize.v[1] / flHeight, vOffset.v[0] / flWidth,
-             vOffset.v[1] / flHeight}};
+    return {{shown.vHalfSize.v[0] / flWidth, shown.vHalfSize.v[1] / flHeight,
+             vOffset.v[0] / flWidth, vOffset.v[1] / flHeight}};
 }
 
 HmdVector2_t ToAlphaRamp(float flStart, float flEnd) {
@@ -86,8 +87,9 @@ void CMirrorPass::RenderMirrorOverlay(const EyeLayers_t& layers) {
     const EMirrorMode eMode = m_headsetView.eMode == HeadsetViewMode_Left    ? EMirrorMode::LeftEye
                               : m_headsetView.eMode == HeadsetViewMode_Right ? EMirrorMode::RightEye
                                                                              : EMirrorMode::Center;
-    DrawLayout(layers, *m_pOverlayTarget,
-               {eMode, m_headsetView.bCropped, m_headsetView.flBlendStart, m_headsetView.flBlendEnd});
+    DrawLayout(
+        layers, *m_pOverlayTarget,
+        {eMode, m_headsetView.bCropped, m_headsetView.flBlendStart, m_headsetView.flBlendEnd});
     if (layers.eEye == Eye_Right)
         m_pOverlayTarget = nullptr;
 }

@@ -19,8 +19,10 @@ void CMirrorSwapChain::Create(const MirrorWindow_t* pWindow) {
     if (!pWindow)
         return;
 
-    m_pSwapChain = GetDevice(m_renderer).CreateSwapChain(
-        {.window = pWindow->native, .unWidth = pWindow->unWidth, .unHeight = pWindow->unHeight});
+    m_pSwapChain = GetDevice(m_renderer)
+                       .CreateSwapChain({.window = pWindow->native,
+                                         .unWidth = pWindow->unWidth,
+                                         .unHeight = pWindow->unHeight});
     if (m_pSwapChain)
         WrapBackBuffer();
     else
@@ -28,8 +30,8 @@ void CMirrorSwapChain::Create(const MirrorWindow_t* pWindow) {
 }
 
 void CMirrorSwapChain::Resize(uint32_t unWidth, uint32_t unHeight) {
-    if (!m_pSwapChain ||
-        (m_pSwapChain->GetDesc().unWidth == unWidth && m_pSwapChain->GetDesc().unHeight == unHeight))
+    if (!m_pSwapChain || (m_pSwapChain->GetDesc().unWidth == unWidth &&
+                          m_pSwapChain->GetDesc().unHeight == unHeight))
         return;
     m_target.Reset();
     m_bNewPicture = false;
@@ -38,8 +40,9 @@ void CMirrorSwapChain::Resize(uint32_t unWidth, uint32_t unHeight) {
 }
 
 void CMirrorSwapChain::WrapBackBuffer() {
-    const auto pView = GetDevice(m_renderer).CreateRenderTargetView(
-        m_pSwapChain->GetBackBuffer(), {.eFormat = gpu::EFormat::B8G8R8A8_UNorm_sRGB});
+    const auto pView = GetDevice(m_renderer)
+                           .CreateRenderTargetView(m_pSwapChain->GetBackBuffer(),
+                                                   {.eFormat = gpu::EFormat::B8G8R8A8_UNorm_sRGB});
     m_target = {m_renderer, m_renderer.ImportTextureFromNativeRenderTarget(pView.Get())};
     if (m_target) {
         m_target->unWidth = m_pSwapChain->GetDesc().unWidth;

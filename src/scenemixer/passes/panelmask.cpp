@@ -48,7 +48,8 @@ bool CPanelMask::Init(const PanelMaskCreateInfo_t& info) {
             onPanel.resize(inImage.size());
             if (!inImage.empty() &&
                 !info.pComputeDistortion(eEye, k_channels[i].first, true, inImage, onPanel)) {
-                LogWithLevel(LogLevel_Error, "Failed to compute inverse %s distortion parameters!\n",
+                LogWithLevel(LogLevel_Error,
+                             "Failed to compute inverse %s distortion parameters!\n",
                              k_channels[i].second);
                 return false;
             }

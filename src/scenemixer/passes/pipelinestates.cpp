@@ -16,11 +16,14 @@ struct Row_t {
 
 constexpr Row_t<RasterizerDesc> k_rasterizers[] = {
     {{}, VRInitError_Compositor_CreateRasterizerState, "rasterizer state"},
-    {{CullMode_Back, FrontFace_CounterClockwise}, VRInitError_Compositor_CreateRasterizerState,
+    {{CullMode_Back, FrontFace_CounterClockwise},
+     VRInitError_Compositor_CreateRasterizerState,
      "rasterizer state for backface culling"},
-    {{CullMode_Front, FrontFace_CounterClockwise}, VRInitError_Compositor_CreateRasterizerState,
+    {{CullMode_Front, FrontFace_CounterClockwise},
+     VRInitError_Compositor_CreateRasterizerState,
      "rasterizer state for frontface culling"},
-    {{.eFillMode = FillMode_Wireframe}, VRInitError_Compositor_CreateWireframeRasterizerState,
+    {{.eFillMode = FillMode_Wireframe},
+     VRInitError_Compositor_CreateWireframeRasterizerState,
      "wireframe rasterizer state"},
 };
 
@@ -30,25 +33,39 @@ constexpr EVRInitError k_eOverlaySampler = VRInitError_Compositor_CreateOverlayS
 
 constexpr Row_t<SamplerDesc> k_samplers[] = {
     {{Filter_Linear}, VRInitError_Compositor_CreateSamplerState, "bilinear clamp sampler state"},
-    {{Filter_Trilinear}, VRInitError_Compositor_CreateSamplerState, "trilinear clamp sampler state"},
-    {{Filter_Linear, k_eBorder, k_eBorder}, VRInitError_Compositor_CreateClampToBorderSamplerState,
+    {{Filter_Trilinear},
+     VRInitError_Compositor_CreateSamplerState,
+     "trilinear clamp sampler state"},
+    {{Filter_Linear, k_eBorder, k_eBorder},
+     VRInitError_Compositor_CreateClampToBorderSamplerState,
      "clamp to border sampler state"},
-    {{Filter_Point, k_eBorder, k_eBorder}, VRInitError_Compositor_CreateClampToBorderSamplerState,
+    {{Filter_Point, k_eBorder, k_eBorder},
+     VRInitError_Compositor_CreateClampToBorderSamplerState,
      "nearest clamp to border sampler state"},
-    {{Filter_Anisotropic, k_eBorder, k_eBorder}, VRInitError_Compositor_CreateAnisoSamplerState,
+    {{Filter_Anisotropic, k_eBorder, k_eBorder},
+     VRInitError_Compositor_CreateAnisoSamplerState,
      "aniso sampler state"},
-    {{Filter_Anisotropic, k_eBorder, k_eBorder}, VRInitError_Compositor_CreateAnisoSamplerState,
+    {{Filter_Anisotropic, k_eBorder, k_eBorder},
+     VRInitError_Compositor_CreateAnisoSamplerState,
      "aniso sampler state"},
     {{Filter_Anisotropic, k_eWrap, k_eWrap}, k_eOverlaySampler, "wrapped aniso sampler state"},
     {{Filter_Anisotropic}, k_eOverlaySampler, "overlay sampler state"},
-    {{.eFilter = Filter_Anisotropic, .flMaxLOD = 0}, k_eOverlaySampler, "overlay maxlod=0 sampler state"},
-    {{.eFilter = Filter_Anisotropic, .flMaxLOD = 1}, k_eOverlaySampler, "overlay maxlod=1 sampler state"},
-    {{.eFilter = Filter_Anisotropic, .flMaxLOD = 2}, k_eOverlaySampler, "overlay maxlod=2 sampler state"},
+    {{.eFilter = Filter_Anisotropic, .flMaxLOD = 0},
+     k_eOverlaySampler,
+     "overlay maxlod=0 sampler state"},
+    {{.eFilter = Filter_Anisotropic, .flMaxLOD = 1},
+     k_eOverlaySampler,
+     "overlay maxlod=1 sampler state"},
+    {{.eFilter = Filter_Anisotropic, .flMaxLOD = 2},
+     k_eOverlaySampler,
+     "overlay maxlod=2 sampler state"},
     {{Filter_Point}, k_eOverlaySampler, "nearest clamped sampler state"},
     {{Filter_Point, k_eWrap}, k_eOverlaySampler, "nearest wrapped sampler state"},
-    {{Filter_Anisotropic, k_eWrap}, VRInitError_Compositor_CreatePanoramaSamplerState,
+    {{Filter_Anisotropic, k_eWrap},
+     VRInitError_Compositor_CreatePanoramaSamplerState,
      "panorama sampler state"},
-    {{Filter_Linear, k_eWrap}, VRInitError_Compositor_CreatePanoramaSamplerState,
+    {{Filter_Linear, k_eWrap},
+     VRInitError_Compositor_CreatePanoramaSamplerState,
      "panorama sampler state"},
     {{Filter_Point}, VRInitError_Compositor_CreateFontSamplerState, "font sampler state"},
 };
@@ -79,16 +96,23 @@ constexpr Row_t<BlendDesc> k_blends[] = {
     {Over(k_eAlpha, k_eAlpha, ColorWriteMask_RGB), k_eAlphaBlend, "alpha blend state"},
     {Over(k_eAlpha, k_eOne), k_eAlphaBlend, "alpha blend state"},
     {Over(k_eAlpha, k_eOne, ColorWriteMask_RGB), k_eAlphaBlend, "alpha blend state"},
-    {Over(k_eZero, k_eZero, ColorWriteMask_R), VRInitError_Compositor_CreateBlendStateMaskR, "blend state"},
-    {Over(k_eZero, k_eZero, ColorWriteMask_G), VRInitError_Compositor_CreateBlendStateMaskG, "blend state"},
-    {Over(k_eZero, k_eZero, ColorWriteMask_B), VRInitError_Compositor_CreateBlendStateMaskB, "blend state"},
+    {Over(k_eZero, k_eZero, ColorWriteMask_R), VRInitError_Compositor_CreateBlendStateMaskR,
+     "blend state"},
+    {Over(k_eZero, k_eZero, ColorWriteMask_G), VRInitError_Compositor_CreateBlendStateMaskG,
+     "blend state"},
+    {Over(k_eZero, k_eZero, ColorWriteMask_B), VRInitError_Compositor_CreateBlendStateMaskB,
+     "blend state"},
 };
 
 constexpr Row_t<DepthStencilDesc> k_depthTests[] = {
-    {{true, true}, VRInitError_Compositor_CreateDepthStencilState, "depth stencil state (compositor)"},
-    {{true, false}, VRInitError_Compositor_CreateDepthStencilStateNoWrite,
+    {{true, true},
+     VRInitError_Compositor_CreateDepthStencilState,
+     "depth stencil state (compositor)"},
+    {{true, false},
+     VRInitError_Compositor_CreateDepthStencilStateNoWrite,
      "depth stencil state nowrite (compositor)"},
-    {{false, false}, VRInitError_Compositor_CreateDepthStencilStateNoDepth,
+    {{false, false},
+     VRInitError_Compositor_CreateDepthStencilStateNoDepth,
      "depth stencil state no depth test (compositor)"},
 };
 
@@ -110,7 +134,8 @@ EVRInitError CPipelineStates::Init(IVRRenderer& renderer) {
             CreateAll(renderer, &IVRRenderer::CreateRasterizerState, k_rasterizers, m_rasterizers))
         return eError;
     LogInfo("Creating samplers\n");
-    if (const auto eError = CreateAll(renderer, &IVRRenderer::CreateSampler, k_samplers, m_samplers))
+    if (const auto eError =
+            CreateAll(renderer, &IVRRenderer::CreateSampler, k_samplers, m_samplers))
         return eError;
     if (const auto eError = CreateAll(renderer, &IVRRenderer::CreateBlendState, k_blends, m_blends))
         return eError;

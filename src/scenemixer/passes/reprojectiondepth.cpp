@@ -13,11 +13,13 @@ namespace {
 constexpr float k_flLargestUncertainty = 0.1f;
 
 /// Where the eye's gaze meets the near plane of the application's frame, in head space.
-std::optional<HmdVector3_t> FindNearPlaneHit(EVREye eEye, const RenderFrameState& frame,
-                                             const SceneTextureIndexConstantBuffer_t::Eye_t& scene) {
-    const HmdMatrix34_t xfScene =
-        frame.xfStandingFromTracking * Matrix34_FromMatrix44(Matrix44_Transpose(scene.matEyeToWorld));
-    const float flNearZ = Matrix44_ProjectPoint(Matrix44_Transpose(scene.matInverseProjection), {}).v[2];
+std::optional<HmdVector3_t>
+FindNearPlaneHit(EVREye eEye, const RenderFrameState& frame,
+                 const SceneTextureIndexConstantBuffer_t::Eye_t& scene) {
+    const HmdMatrix34_t xfScene = frame.xfStandingFromTracking *
+                                  Matrix34_FromMatrix44(Matrix44_Transpose(scene.matEyeToWorld));
+    const float flNearZ =
+        Matrix44_ProjectPoint(Matrix44_Transpose(scene.matInverseProjection), {}).v[2];
     const HmdVector3_t vNormal = Matrix34_GetColumn(xfScene, 2);
     const HmdVector3_t vOnPlane = Matrix34_GetTranslation(xfScene) + vNormal * flNearZ;
 
@@ -27,7 +29,8 @@ std::optional<HmdVector3_t> FindNearPlaneHit(EVREye eEye, const RenderFrameState
     const float flDistance = Vector_Dot(vNormal, vOnPlane - vOrigin) / Vector_Dot(vNormal, vGaze);
     if (!std::isfinite(flDistance) || flDistance <= 0)
         return std::nullopt;
-    return Matrix34_TransformPoint(Matrix34_InvertRigid(frame.xfHead), vOrigin + vGaze * flDistance);
+    return Matrix34_TransformPoint(Matrix34_InvertRigid(frame.xfHead),
+                                   vOrigin + vGaze * flDistance);
 }
 
 } // namespace
@@ -58,7 +61,8 @@ void CReprojectionDepth::Update(const RenderFrameState& frame,
         if (presented.unCurrentIndex < presented.entries.size()) {
             const auto& scene = presented.entries[presented.unCurrentIndex].eyes[eEye];
             if (const auto vHit = FindNearPlaneHit(eEye, frame, scene))
-                flNearest = std::fmin(std::fmax(Matrix44_ProjectPoint(matClipFromHead, *vHit).v[2], 0.0f), 1.0f);
+                flNearest = std::fmin(
+                    std::fmax(Matrix44_ProjectPoint(matClipFromHead, *vHit).v[2], 0.0f), 1.0f);
         }
         m_depths[eEye].Push(std::clamp(flGazeDepth, flNearest, 1.0f));
     }

@@ -20,19 +20,21 @@ EVRInitError CSceneTextures::Init() {
     if (!m_block)
         return FailInit(VRInitError_Compositor_CreateSceneTextureIndexConstantBuffer,
                         "Failed to create scene texture index constant buffer!\n");
-    m_readableBlock = {m_renderer, m_renderer.CreateConstantBuffer(
-                                       k_unBlockSize, nullptr, BufferUsage_Staging, CPUAccess_Read)};
+    m_readableBlock = {m_renderer,
+                       m_renderer.CreateConstantBuffer(k_unBlockSize, nullptr, BufferUsage_Staging,
+                                                       CPUAccess_Read)};
     if (!m_readableBlock)
         return FailInit(VRInitError_Compositor_CreateReadableSceneTextureIndexConstantBuffer,
                         "Failed to create readable scene texture index constant buffer!\n");
 
     for (auto& entry : m_ownBlock.entries) {
-        entry.eyes.fill({k_identityMatrix44, k_identityMatrix44, k_identityMatrix44,
-                         k_identityMatrix44, {}});
+        entry.eyes.fill(
+            {k_identityMatrix44, k_identityMatrix44, k_identityMatrix44, k_identityMatrix44, {}});
     }
     m_renderer.UpdateConstantBuffer(m_block, &m_ownBlock);
     m_presented.unCurrentIndex = k_unNoFrame;
-    m_bSoftwareGpu = static_cast<gpu::IDevice*>(m_renderer.GetNativeDevice())->GetAdapter().bSoftware;
+    m_bSoftwareGpu =
+        static_cast<gpu::IDevice*>(m_renderer.GetNativeDevice())->GetAdapter().bSoftware;
     return VRInitError_None;
 }
 
@@ -69,12 +71,12 @@ void CSceneTextures::WriteSceneTextureIndex(EVREye eEye, const RenderFrameState&
     m_ownFrame.unFrameId = layer.unFrameId;
     m_ownFrame.unTargetVsyncId = layer.unTargetVsyncId;
     m_ownFrame.unPredictedVsyncId = layer.unPredictedVsyncId;
-    m_ownFrame.eyes[eEye] = {
-        .xfEyeToWorld = Matrix34_InvertRigid(frame.xfStandingFromTracking) * m_headPoses[eEye] *
-                        Matrix34_FromMatrix44(frame.eyes[eEye].matEyeToHead),
-        .matProjection = layer.matProjection,
-        .bounds = layer.bounds,
-        .eFlags = layer.eSubmitFlags};
+    m_ownFrame.eyes[eEye] = {.xfEyeToWorld = Matrix34_InvertRigid(frame.xfStandingFromTracking) *
+                                             m_headPoses[eEye] *
+                                             Matrix34_FromMatrix44(frame.eyes[eEye].matEyeToHead),
+                             .matProjection = layer.matProjection,
+                             .bounds = layer.bounds,
+                             .eFlags = layer.eSubmitFlags};
     BuildTextureIndexEntry(m_ownBlock, m_ownFrame);
     m_renderer.UpdateConstantBuffer(m_block, &m_ownBlock);
 }
@@ -123,13 +125,13 @@ void CSceneTextures::TracePresent(uint32_t unPreviousIndex) const {
     const uint32_t unIndex = m_presented.unCurrentIndex;
     const auto& used = m_presented.entries[unIndex];
     if (!m_bMispredicted || unPreviousIndex == k_unNoFrame) {
-        EtwWriteStringF("#PRESENT%8didx:%d   id:%5dvsync:  %8dpredict:%8d", m_unTargetVsync, unIndex,
-                        used.unFrameId, used.unTargetVsyncId, used.unPredictedVsyncId);
+        EtwWriteStringF("#PRESENT%8didx:%d   id:%5dvsync:  %8dpredict:%8d", m_unTargetVsync,
+                        unIndex, used.unFrameId, used.unTargetVsyncId, used.unPredictedVsyncId);
         return;
     }
     const auto& previous = m_presented.entries[unPreviousIndex];
-    EtwWriteStringF("#PRESENT%8didx:%d/%d id:%5d   %5dvsync:  %8d%8dpredict:%8d%8d", m_unTargetVsync,
-                    unIndex, unPreviousIndex, used.unFrameId, previous.unFrameId,
+    EtwWriteStringF("#PRESENT%8didx:%d/%d id:%5d   %5dvsync:  %8d%8dpredict:%8d%8d",
+                    m_unTargetVsync, unIndex, unPreviousIndex, used.unFrameId, previous.unFrameId,
                     used.unTargetVsyncId, previous.unTargetVsyncId, used.unPredictedVsyncId,
                     previous.unPredictedVsyncId);
 }

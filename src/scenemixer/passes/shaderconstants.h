@@ -23,7 +23,7 @@ struct DistortConstants_t {
     vr::HmdMatrix44_t matTrackingFromStanding = k_identityMatrix44;
     vr::HmdVector4_t vSourceRect{{1, 1, 0, 0}}; ///< Scale and offset of the mesh's image points.
     vr::HmdVector2_t vHalfTexel{};              ///< Of the scene's texture.
-    vr::HmdVector2_t vAlphaRamp{{0, 1}};        ///< A flat view's alpha: slope over x, and at x = 0.
+    vr::HmdVector2_t vAlphaRamp{{0, 1}}; ///< A flat view's alpha: slope over x, and at x = 0.
     uint32_t unEye = 0;
     uint32_t unEntry = 0; ///< Of the texture index block.
     ESceneMapping eSceneMapping = ESceneMapping::Reprojected;
@@ -51,8 +51,8 @@ struct EyeProjections_t {
 
 /// Rewritten from the newest head pose just before the GPU gets the frame. Clients read a copy.
 struct LatchedEyeConstants {
-    vr::HmdMatrix44_t matStartPose; ///< From the lens to standing space as the scan-out starts,
-    vr::HmdMatrix44_t matEndPose;   ///< and as it ends.
+    vr::HmdMatrix44_t matStartPose;  ///< From the lens to standing space as the scan-out starts,
+    vr::HmdMatrix44_t matEndPose;    ///< and as it ends.
     vr::HmdMatrix44_t matRenderView; ///< That of the system layer.
     vr::HmdMatrix44_t matSystemProjection;
     vr::HmdMatrix44_t matInverseCompositorProjection;

@@ -46,7 +46,8 @@ bool CSystemLayerPass::RenderToTexture(EVREye eEye, const RenderFrameState& fram
 bool CSystemLayerPass::RenderOnPanel(EVREye eEye, const RenderFrameState& frame,
                                      const SystemLayerFrameParams& params,
                                      IVRRenderer::Texture* pBackBuffer) {
-    EyeJob_t job{eEye, frame, params, pBackBuffer, m_backBufferDepth, m_surfaces[eEye].viewport, {}};
+    EyeJob_t job{eEye, frame, params, pBackBuffer, m_backBufferDepth, m_surfaces[eEye].viewport,
+                 {}};
     job.constants.bScreenWarp = job.constants.bEncodeSrgb = true;
     job.constants.vInverseDistortTransform = CInverseDistortion::k_vTransform;
     DrawContent(job);
@@ -62,7 +63,8 @@ void CSystemLayerPass::Bind(EyeJob_t& job) const {
     IVRRenderer& renderer = m_resources.renderer;
     renderer.SetRenderTarget(job.pColor, job.pDepth, job.viewport);
     if (const auto& color = job.clearColor)
-        renderer.ClearTexture(job.pColor, std::array{color->r, color->g, color->b, color->a}.data());
+        renderer.ClearTexture(job.pColor,
+                              std::array{color->r, color->g, color->b, color->a}.data());
     if (job.pDepth)
         renderer.ClearTexture(job.pDepth, nullptr);
 }

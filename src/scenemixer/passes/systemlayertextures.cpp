@@ -36,7 +36,8 @@ SystemLayerSize_t ChooseSystemLayerSize(SystemLayerSize_t recommended, float flR
     uint32_t unWidth = ChooseSide(recommended.unWidth, flRenderScale, "systemLayerWidth");
     uint32_t unHeight = ChooseSide(recommended.unHeight, flRenderScale, "systemLayerHeight");
 
-    const int32_t nLimit = vr_internal::VRSettings()->GetInt32("lumetra", "maxRecommendedResolution");
+    const int32_t nLimit =
+        vr_internal::VRSettings()->GetInt32("lumetra", "maxRecommendedResolution");
     const uint32_t unLimit = nLimit > 0 ? nLimit : k_unDefaultLargestSide;
     if (const uint64_t ulLarger = std::max(unWidth, unHeight); ulLarger > unLimit) {
         unWidth = uint64_t{unLimit} * unWidth / ulLarger;
@@ -54,8 +55,9 @@ EVRInitError CSystemLayerTextures::Create(SystemLayerSize_t size) {
         return MakeTexture(m_renderer, size.unWidth, size.unHeight, info);
     };
     const auto describeDepth = [](const char* pchName) {
-        return TextureCreateInfo{
-            .eFormat = TextureFormat_D24S8, .flags = {.bDepthStencil = true}, .pchDebugName = pchName};
+        return TextureCreateInfo{.eFormat = TextureFormat_D24S8,
+                                 .flags = {.bDepthStencil = true},
+                                 .pchDebugName = pchName};
     };
     constexpr char k_szFailure[] = "Failed to create render textures (compositor)!\n";
 
@@ -76,11 +78,13 @@ EVRInitError CSystemLayerTextures::CreateFallbackSyncTexture() {
     fallbackSync =
         MakeTexture(m_renderer, 1, 1, {.flags = {.bRenderable = true, .bSharedKeyedMutex = true}});
     if (!fallbackSync)
-        return FailInit(VRInitError_Compositor_CreateFallbackSyncTexture,
-                        "Failed to create fallback sync texture for driver direct mode (compositor)!\n");
+        return FailInit(
+            VRInitError_Compositor_CreateFallbackSyncTexture,
+            "Failed to create fallback sync texture for driver direct mode (compositor)!\n");
     if (!m_renderer.GetTextureSharedHandle(fallbackSync))
         return FailInit(VRInitError_Compositor_ShareFallbackSyncTexture,
-                        "Failed to get fallback sync texture shared handle for driver direct mode (compositor)!\n");
+                        "Failed to get fallback sync texture shared handle for driver direct mode "
+                        "(compositor)!\n");
     return VRInitError_None;
 }
 
@@ -96,7 +100,8 @@ EVRInitError CSystemLayerTextures::OpenDriverDirectResolveTextures() {
     for (SharedTextureSet_t& set : sets) {
         SwapTextureSet_t created{};
         m_pDriverDirect->CreateSwapTextureSet(
-            {m_size.unWidth, m_size.unHeight, uint32_t(gpu::EFormat::R8G8B8A8_UNorm_sRGB), 1}, &created);
+            {m_size.unWidth, m_size.unHeight, uint32_t(gpu::EFormat::R8G8B8A8_UNorm_sRGB), 1},
+            &created);
         std::ranges::copy(created.rulTextures, set.rulColor);
         if (!set.rulColor[0])
             return giveBack(VRInitError_Compositor_CreateDriverDirectModeResolveTextures);
@@ -105,7 +110,8 @@ EVRInitError CSystemLayerTextures::OpenDriverDirectResolveTextures() {
     PerEye_t<CTextureTriple> textures;
     for (const EVREye eEye : k_bothEyes) {
         if (!Import(eEye, sets[eEye], textures[eEye]))
-            return giveBack(FailInit(VRInitError_Compositor_OpenDriverDirectModeResolveTextures,
+            return giveBack(FailInit(
+                VRInitError_Compositor_OpenDriverDirectModeResolveTextures,
                 "Failed to open shared resolve texture for driver direct mode (compositor)!\n"));
     }
     m_driverResolves = std::move(textures);

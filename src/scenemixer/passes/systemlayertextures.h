@@ -28,7 +28,9 @@ public:
     vr::EVRInitError Create(SystemLayerSize_t size);
     /// Asks the driver for new sets. On failure the present ones stay.
     vr::EVRInitError OpenDriverDirectResolveTextures();
-    void SetCurrentResolveIndices(const PerEye_t<uint32_t>& indices) { m_currentResolves = indices; }
+    void SetCurrentResolveIndices(const PerEye_t<uint32_t>& indices) {
+        m_currentResolves = indices;
+    }
 
     /// The eye's current one; null until the driver's sets are open.
     IVRRenderer::Texture* GetResolveTexture(vr::EVREye eEye) const;

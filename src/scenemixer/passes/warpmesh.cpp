@@ -32,9 +32,8 @@ bool BatchedComputeDistortion(EVREye eEye, EVRDistortionChannel eChannel, bool b
     VR_ASSERT(output.size() == input.size());
     const CThreadWatchdogSuspension suspension;
     return output.size() == input.size() &&
-           vr_internal::VRSystem()->ComputeDistortionBatched(eEye, eChannel, bOutputNdc,
-                                                             input.size(), input.data(),
-                                                             output.data());
+           vr_internal::VRSystem()->ComputeDistortionBatched(
+               eEye, eChannel, bOutputNdc, input.size(), input.data(), output.data());
 }
 
 bool BuildWarpMesh(IVRRenderer& renderer, EVREye eEye, int32_t nColumns, int32_t nRows,

@@ -27,7 +27,8 @@ inline constexpr CompositorEvent_t k_handoffCompleteEvent{"VR_Compositor_Handoff
 inline constexpr CompositorEvent_t k_nextVsyncIntervalMTEvent{"VR_Compositor_NextVsyncIntervalMT"};
 inline constexpr CompositorEvent_t k_nextVsyncIntervalRTEvent{"VR_Compositor_NextVsyncIntervalRT"};
 inline constexpr CompositorEvent_t k_overlayVsyncEvent{"VR_Compositor_OverlayVSync"};
-inline constexpr CompositorEvent_t k_mirrorOverlayUpdatedEvent{"VR_Compositor_MirrorOverlayUpdated"};
+inline constexpr CompositorEvent_t k_mirrorOverlayUpdatedEvent{
+    "VR_Compositor_MirrorOverlayUpdated"};
 
 /// Any number of waiters on the one that unOverlayVsyncIndex names are released at the next vsync.
 inline constexpr std::array<CompositorEvent_t, 2> k_indexedOverlayVsyncEvents{
