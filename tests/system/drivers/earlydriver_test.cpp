@@ -1,4 +1,7 @@
+#include "generated_proto/vr_device_messages.pb.h"
 #include "seconddriver.h"
+#include "tandril/containerhandles.h"
+#include "vrcommon/sharedstate/inputvalue.h"
 
 using namespace vr;
 
@@ -33,6 +36,24 @@ TEST_F(EarlyDriver, ApplicationsSeeItsDeviceAndProperties) {
     ETrackedPropertyError eError = TrackedProp_Success;
     system.GetUint64TrackedDeviceProperty(k_unDevice, Prop_FirmwareVersion_Uint64, &eError);
     EXPECT_EQ(eError, TrackedProp_ValueNotProvidedByDevice);
+}
+
+TEST_F(EarlyDriver, ItsButtonsAndAxesBecomeComponentsAndItFeelsPulses) {
+    StartWith("early");
+    const CPathAccessor paths(VRPaths());
+    const auto Read = [&](const char* pchPath) {
+        return paths.Get<InputValue_t>(MakeContainerHandle(ContainerKind_TrackedDevice, k_unDevice),
+                                       pchPath);
+    };
+    DebugRequest(k_unDevice, "pull");
+    EXPECT_TRUE(Read("/input/grip/click").unBoolean);
+    EXPECT_EQ(Read("/input/trigger/value").flScalar, 0.75f);
+
+    CVRMsg_TriggerHapticPulse pulse;
+    pulse.set_device_index(k_unDevice);
+    pulse.set_duration_us(2000);
+    SendOneWay<VRMsg_TriggerHapticPulse>(Server().GetPipe(), pulse);
+    EXPECT_TRUE(support::WaitFor([&] { return DebugRequest(k_unDevice, "pulse") == "2000"; }));
 }
 
 } // namespace

@@ -34,9 +34,11 @@ LoadedManifest_t CActionManifestCache::GetManifest(const std::string& sAppKey) {
 
 LoadedManifest_t CActionManifestCache::LoadActionManifestFromPath(const std::string& sAppKey,
                                                                   const CAppCoreContext* pClient) {
-    const ClientPtr pAnyClient = m_services.clients.FindClientByAppKey(sAppKey);
-    if (!pClient)
-        pClient = pAnyClient.get();
+    // A further process that says nothing of its own must not take the first one's actions away.
+    const ClientPtr pFirstClient = m_services.clients.FindClientByAppKey(sAppKey);
+    if (!pClient || (!IsOpenXrApplicationType(pClient->GetApplicationType()) &&
+                     GetManifestSource(*pClient).sUrl.empty()))
+        pClient = pFirstClient.get();
     const std::string sRegisteredUrl =
         m_services.host.GetRegisteredInput(sAppKey).sActionManifestUrl;
 

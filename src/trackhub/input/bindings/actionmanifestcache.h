@@ -38,8 +38,8 @@ public:
     /// Reads nothing when the application is in the cache.
     LoadedManifest_t GetManifest(const std::string& sAppKey);
 
-    /// Reads it again, for that client or else any with the key. An unchanged file gives the same
-    /// object as before; a broken one is reported, and gives the last good manifest.
+    /// Reads it again, for that client or else the first with the key. An unchanged file gives the
+    /// same object as before; a broken one is reported, and gives the last good manifest.
     LoadedManifest_t LoadActionManifestFromPath(const std::string& sAppKey,
                                                 const CAppCoreContext* pClient = nullptr);
 
