@@ -74,7 +74,7 @@ bool CGraphicsDevice::OpenSystemLayerState() {
 }
 
 vr::EVRInitError CGraphicsDevice::CreateDeviceAndOutput(const GraphicsDeviceInitParams_t& params) {
-    if (!vr_internal::VRSystem() || !vr_internal::VRSettings())
+    if (!vr_internal::VRSystem() || !vr_internal::VRSettings() || !vr_internal::VRExtendedDisplay())
         return vr::VRInitError_Init_InterfaceNotFound;
 
     const float flFrequency =

@@ -50,8 +50,7 @@ COutputSelection::COutputSelection(const GraphicsDeviceInitParams_t& params)
 vr::EVRInitError COutputSelection::DescribeDevice(gpu::DeviceDesc_t& desc) const {
     LogInfo("Getting device adapter");
     int32_t nAdapter = -1, nOutput = 0;
-    if (vr::IVRExtendedDisplay* pDisplay = vr::VRExtendedDisplay())
-        pDisplay->GetDXGIOutputInfo(&nAdapter, &nOutput);
+    vr_internal::VRExtendedDisplay()->GetDXGIOutputInfo(&nAdapter, &nOutput);
 
     const std::vector<gpu::AdapterDesc_t> adapters = gpu::EnumerateAdapters();
     if (IsIndexOf(nAdapter, adapters))

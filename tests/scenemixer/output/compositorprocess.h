@@ -17,7 +17,7 @@ protected:
 
     void Connect() {
         StartSystem();
-        ASSERT_EQ(vr::VR_Init(vr::VRApplication_Utility), vr::VRInitError_None);
+        ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
         InitInterfaceContext(
             [](const char* pchVersion) { return vr::VR_GetGenericInterface(pchVersion, nullptr); },
             true);

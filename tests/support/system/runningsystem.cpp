@@ -20,7 +20,7 @@ void SendSetting(CServerConnection& server, const std::string& sSection, const s
 } // namespace
 
 StoppedSystem::StoppedSystem() {
-    Json_ReadFile(RuntimePath("../testbin/gpuspeedseed.vrsettings"), m_startupSettings);
+    Json_ReadFile(BuildPath("testbin/gpuspeedseed.vrsettings"), m_startupSettings);
     Json_WriteFile(ConfigPath("overwrite.vrsettings"), m_startupSettings);
 }
 
