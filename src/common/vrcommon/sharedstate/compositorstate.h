@@ -95,12 +95,17 @@ struct HeadsetViewSettings_t {
 };
 static_assert(sizeof(HeadsetViewSettings_t) == 24);
 
-/// How the scene moved in one presented frame.
+/// How a frame was presented that its application had marked with a value of its own.
 struct FocusTimingRecord_t {
     uint32_t unCounter; ///< The ring's counter when this was written.
     uint32_t unFrameId;
-    float flMotion;
-    std::array<std::byte, 36> reserved;
+    uint64_t ulUserData;
+    float flCompositorCpuMs;
+    float flCompositorGpuMs;
+    double flPresentTime;
+    double flPhotonTime;
+    bool bMotionSmoothing;
+    uint32_t unVsyncsSinceLastPresent;
 };
 static_assert(sizeof(FocusTimingRecord_t) == 48);
 

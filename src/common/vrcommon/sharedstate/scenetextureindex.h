@@ -3,6 +3,7 @@
 #include "tandril/textures.h"
 
 #include <array>
+#include <bit>
 
 /// The shared constant buffer through which an application says which texture of its sets holds its
 /// newest finished frame. It is written on the GPU's timeline, behind that frame's copies.
@@ -14,6 +15,8 @@ struct SceneTextureIndexConstantBuffer_t {
         vr::HmdMatrix44_t matEyeToWorld; ///< The pose that the eye was rendered from.
         vr::HmdMatrix44_t matWorldToEye;
         vr::HmdMatrix44_t matParameters; ///< See BuildEyeParameterMatrix.
+
+        uint32_t GetSubmitFlags() const { return std::bit_cast<uint32_t>(matParameters.m[0][3]); }
     };
 
     struct Entry_t {

@@ -43,13 +43,6 @@ void PublishFrameTiming(CompositorSharedState_t& state, const vr::FrameTiming_t&
     stats.flSumCompositorGpuMs += timing.flCompositorRenderGpuMs;
 }
 
-void ResetSceneStatistics(CompositorSharedState_t& state) {
-    state.stats = {};
-    state.stats.unPid = state.unSceneFocusProcessId;
-    state.focusTimingHistory = {};
-    state.unFocusTimingHistoryCounter = 0;
-}
-
 void DiscountCompositorGpuTime(FrameRecord_t& record, const CompositorGpuWindow_t& compositorGpuMs,
                                uint32_t unNewestVsyncId) {
     vr::FrameTiming_t& timing = record.timing;

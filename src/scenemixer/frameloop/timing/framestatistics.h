@@ -16,8 +16,9 @@ struct FrameCircumstances_t {
 void PublishFrameTiming(CompositorSharedState_t& state, const vr::FrameTiming_t& timing,
                         const FrameCircumstances_t& circumstances);
 
-/// Starts the statistics of the application that has just taken the scene focus.
-void ResetSceneStatistics(CompositorSharedState_t& state);
+inline vr::FrameTiming_t GetNewestFrameTiming(const CompositorSharedState_t& state) {
+    return state.frameTimings.local.At(state.frameTimings.local.unNewestIndex);
+}
 
 /// The GPU milliseconds of the compositor's newest presents.
 using CompositorGpuWindow_t = CSampleWindow<float, 8>;

@@ -1,0 +1,214 @@
+#include "scenemixer/frameloop/asynccycle.h"
+
+#include "scenemixer/frameloop/clientposes.h"
+#include "scenemixer/output/graphicsdevice.h"
+#include "vrcore/threadwatchdog.h"
+#include "vrcore/timer.h"
+#include "vrcore/tracing.h"
+
+namespace {
+
+constexpr float k_flMinApplicationSeconds = 0.003f;
+
+// How long before the compositor's own deadline the application is woken, at the least.
+constexpr double k_flRunningStartLead = 0.0005;
+constexpr double k_flTextureSetLead = 0.002;
+
+constexpr uint32_t k_unSignalThreadTimeoutMs = 1;
+constexpr uint32_t k_unMaxVsyncsSinceFrame = 3;
+
+} // namespace
+
+struct CAsyncCycle::Cycle_t {
+    PhotonTiming_t timing;
+    uint64_t ulVsyncCounter; ///< Of the vsync that has just passed.
+    double flTargetTime;     ///< Of the next one.
+    double flDeadline;       ///< For the late latch.
+    double flLatchTime;
+    bool bTextureSetInPlace;
+
+    DevicePoses_t poses;
+    bool bHasTexture;
+    AsyncPresent_t report;
+    CStopwatch cpuTime;
+};
+
+CAsyncCycle::CAsyncCycle(const FrameLoop_t& loop, CFrameSteps& steps, const FrameEvents_t& events)
+    : m_loop(loop), m_steps(steps), m_events(events) {}
+
+bool CAsyncCycle::Init() {
+    if (m_signalThread.Start())
+        return true;
+    LogWithLevel(LogLevel_Error, "Failed to start signal thread!\n");
+    return false;
+}
+
+bool CAsyncCycle::Stop() {
+    return std::exchange(m_pNewFrameHandler, nullptr) != nullptr;
+}
+
+void CAsyncCycle::UpdateAsync() {
+    const CThreadWatchdogLocation location("CRenderThread::UpdateAsync");
+    StartNewFrameHandler();
+
+    Cycle_t cycle{};
+    PlanDeadlines(cycle);
+    {
+        const float flRenderSeconds = m_renderCpuTimes.GetRecencyWeightedMax();
+        VR_TRACE_SCOPE("CRenderThread::UpdateAsync", "Wait for app data CpuMax=%.2fms",
+                       SecondsToMs(flRenderSeconds));
+        m_steps.WaitUntil(cycle.flDeadline - flRenderSeconds);
+    }
+    Compose(cycle);
+    Present(cycle);
+    PublishPresent(cycle);
+    if (m_loop.context.IsQuitting())
+        return;
+
+    cycle.cpuTime.Start();
+    if (cycle.bHasTexture)
+        m_pNewFrameHandler->OnFrameComposed();
+    m_steps.DoNonRenderingWork(cycle.poses, m_steps.sceneWatch.IsNotResponding(), cycle.timing);
+    cycle.cpuTime.Stop();
+    cycle.report.flUpdateEndTime = GetSecondsSinceStart();
+    cycle.report.flCpuSeconds = cycle.cpuTime.GetElapsedSeconds();
+
+    WaitForPresent(cycle);
+    m_frameLog.OnPresented(cycle.report);
+}
+
+void CAsyncCycle::StartNewFrameHandler() {
+    if (!m_pNewFrameHandler) {
+        m_pNewFrameHandler = std::make_unique<CNewFrameHandler>(m_loop, *m_events.pHandoffComplete);
+        if (!m_pNewFrameHandler->Start())
+            LogInfo("Failed to start NewFrameHandler thread!\n");
+
+        // The synchronous cycle leaves its last present for the next frame to wait for.
+        m_steps.WaitForPresent(true);
+    }
+    if (!m_pNewFrameHandler->IsAlive())
+        m_events.pHandoffComplete->Set();
+}
+
+void CAsyncCycle::PlanDeadlines(Cycle_t& cycle) {
+    const double flNow = GetSecondsSinceStart();
+    bool bHasScene, bHasFence;
+    {
+        const auto pState = m_loop.LockState();
+        const SceneInfo_t scene(*pState);
+        bHasScene = scene.unProcessId != 0;
+        bHasFence = pState->ulPresentFence != 0;
+        cycle.bTextureSetInPlace = scene.Is(pState->textureSet.unProcessId);
+    }
+
+    const OutputControls_t& controls = m_loop.context.controls;
+    cycle.timing = m_loop.RefreshTiming();
+    cycle.ulVsyncCounter = m_loop.Device().GetLastVsyncCounter();
+    cycle.report.flUpdateStartTime = flNow;
+    cycle.report.flVsyncTime = m_steps.GetPresentVsyncTime(cycle.timing);
+    cycle.flTargetTime = cycle.report.flVsyncTime + cycle.timing.flFrameInterval;
+    cycle.report.flPhotonTime = cycle.timing.GetDisplayTime(cycle.flTargetTime);
+
+    const double flPresentTime = cycle.flTargetTime - k_flRunningStartSeconds;
+    cycle.flDeadline =
+        flPresentTime - m_presentMargins.GetRecencyWeightedMax() + controls.flPresentOffsetSeconds;
+
+    double flClientDeadline = cycle.flDeadline;
+    if (cycle.bTextureSetInPlace) {
+        flClientDeadline -= k_flTextureSetLead;
+    } else if (bHasFence && !controls.bAsyncRunningStartDisabled) {
+        // The fence keeps its GPU work behind the compositor's, so its CPU work can start early.
+        const float flApplicationSeconds =
+            std::max(m_frameLog.GetApplicationSeconds(), k_flMinApplicationSeconds);
+        flClientDeadline =
+            std::min(flPresentTime - flApplicationSeconds, cycle.flDeadline - k_flRunningStartLead);
+    }
+
+    const CSignalThread::Vsync_t vsync{cycle.ulVsyncCounter, cycle.flTargetTime,
+                                       std::max(flClientDeadline, flNow), cycle.timing,
+                                       m_steps.lastPresent.bFullscreen};
+    if (bHasScene)
+        m_signalThread.Schedule(vsync);
+    else
+        m_signalThread.SignalClient(vsync);
+}
+
+void CAsyncCycle::Compose(Cycle_t& cycle) {
+    cycle.cpuTime.Start();
+    cycle.report.flRenderStartTime = GetSecondsSinceStart();
+    const SceneFrame_t frame = m_frameLog.TakeFrame(cycle.timing);
+    cycle.bHasTexture = frame.layers[vr::Eye_Left].HasTexture();
+
+    EtwWriteStringF("[Compositor] Predicting( %f ms )",
+                    SecondsToMs(cycle.report.flPhotonTime - GetSecondsSinceStart()));
+    PredictPoses(frame.scene.eOrigin, cycle.report.flPhotonTime, cycle.poses);
+    m_steps.RenderFrame({.frame = frame,
+                         .poses = cycle.poses,
+                         .flVsyncTime = cycle.flTargetTime,
+                         .flDisplayTime = cycle.report.flPhotonTime,
+                         .bAsynchronous = true});
+    m_renderCpuTimes.Push(
+        static_cast<float>(GetSecondsSinceStart() - cycle.report.flRenderStartTime));
+    cycle.cpuTime.Stop();
+}
+
+void CAsyncCycle::Present(Cycle_t& cycle) {
+    {
+        VR_TRACE_SCOPE("CRenderThread::UpdateAsync", "Wait for present time");
+        m_steps.WaitUntil(cycle.flDeadline);
+    }
+    {
+        // The fence value that this present signals is the signal thread's to set.
+        VR_TRACE_SCOPE("CRenderThread::UpdateAsync", "Wait for signal thread");
+        const double flStartTime = GetSecondsSinceStart();
+        if (!m_signalThread.WaitUntilDone(k_unSignalThreadTimeoutMs)) {
+            LogWithLevel(LogLevel_Warning, "Timed out waiting for signal thread after %.2fms!\n",
+                         SecondsToMs(GetSecondsSinceStart() - flStartTime));
+        }
+    }
+    cycle.flLatchTime = GetSecondsSinceStart();
+    m_steps.LateLatch(cycle.timing, cycle.flTargetTime);
+    m_steps.Present(true, RenderWait_NoWait);
+}
+
+void CAsyncCycle::PublishPresent(const Cycle_t& cycle) {
+    const auto unVsyncId = static_cast<uint32_t>(cycle.ulVsyncCounter);
+    const CFrameSteps::PresentedFrame_t* pPresented = m_steps.GetPresentedFrame();
+    {
+        const auto pState = m_loop.LockState();
+        m_steps.PublishVsync(*pState, unVsyncId + CSignalThread::k_unClientVsyncLead,
+                             cycle.flTargetTime + cycle.timing.flFrameInterval, cycle.timing);
+        if (pPresented && pPresented->unFrameId != pState->unPresentedFrameId) {
+            pState->unPresentedFrameId = pPresented->unFrameId;
+            pState->unPresentedFrameTime = pPresented->unPredictedVsyncId;
+            pState->unVsyncsSincePresentedFrame =
+                std::clamp(unVsyncId - std::exchange(m_unLastNewFrameVsyncId, unVsyncId), 1u,
+                           k_unMaxVsyncsSinceFrame);
+        }
+    }
+
+    for (const auto& pEvent : m_events.nextVsyncInterval)
+        pEvent->Set();
+    if (cycle.bTextureSetInPlace)
+        m_loop.context.events.pNewTextureSetState->Set();
+    m_loop.context.SendOverlayVSyncEvent();
+}
+
+void CAsyncCycle::WaitForPresent(Cycle_t& cycle) {
+    const double flStartTime = GetSecondsSinceStart();
+    const uint32_t unVsyncs = m_steps.WaitForPresent(true);
+    cycle.report.unVsyncs = unVsyncs;
+    cycle.report.flWaitSeconds = GetSecondsSinceStart() - flStartTime;
+    cycle.report.flPresentTime = m_steps.lastPresent.flStartTime;
+
+    if (unVsyncs > 0) {
+        m_presentMargins.Push(
+            static_cast<float>(m_steps.lastPresent.flPresentCallTime - cycle.flLatchTime));
+        // It is not the one that the present expected, if the GPU made that late.
+        m_steps.AdoptNewestVsync();
+    }
+    if (unVsyncs != 1)
+        EtwWriteStringF("[Compositor] Bad present: FramesSinceLastPresent=%d", unVsyncs);
+    if (unVsyncs > 1)
+        EtwWriteStringF("[Compositor] Detected dropped frames: %d", unVsyncs - 1);
+}

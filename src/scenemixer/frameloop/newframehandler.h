@@ -1,0 +1,40 @@
+#pragma once
+
+#include "gpu/device.h"
+#include "scenemixer/frameloop/frameloop.h"
+#include "scenemixer/frameloop/gpufencewatchdog.h"
+
+/// Takes the frames that an application hands over in the asynchronous cycle, so that it never
+/// waits for the render thread. It passes the application's sync texture through a device of its
+/// own, behind a wait for the present fence: the application's next GPU work then follows the
+/// compositor's.
+class CNewFrameHandler final : public CThread {
+public:
+    CNewFrameHandler(const FrameLoop_t& loop, IPC::IEvent& handoffComplete)
+        : m_loop(loop), m_handoffComplete(handoffComplete) {}
+
+    /// On the render thread.
+    ~CNewFrameHandler() override;
+
+    /// An application's frame has been composed, so nothing is stuck.
+    void OnFrameComposed();
+
+private:
+    bool Init() override;
+    int Run() override;
+
+    void CreatePresentFence();
+    void TakeFrame();
+    /// Null on failure.
+    gpu::IKeyedMutex* AcquireSync(vr::SharedTextureHandle_t ulSyncTexture);
+
+    const FrameLoop_t m_loop;
+    IPC::IEvent& m_handoffComplete;
+    std::unique_ptr<IPC::IEvent> m_pFinishFrame;
+    std::atomic<bool> m_bQuit = false;
+
+    gpu::CRef<gpu::IDevice> m_pDevice;
+    gpu::CRef<gpu::IFence> m_pPresentFence; ///< May be null, as may the next two.
+    gpu::CRef<gpu::ITexture> m_pSyncTexture;
+    std::unique_ptr<CGpuFenceWatchdog> m_pWatchdog;
+};
