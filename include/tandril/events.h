@@ -113,6 +113,16 @@ struct ManifestLoadEventData_t {
     PathHandle_t ulManifestPath;
 };
 
+/// How far a long press has come.
+struct InputProgressEventData_t {
+    PropertyContainerHandle_t ulAppContainer;
+    PathHandle_t ulIconPath; ///< Names a text in that container.
+    PathHandle_t ulDevicePath;
+    PathHandle_t ulInputSourcePath;
+    PathHandle_t ulActionPath;
+    double flProgress; ///< 0 to 1.
+};
+
 struct UniverseEventData_t {
     uint64_t ulPreviousUniverse;
     uint64_t ulCurrentUniverse;
@@ -145,6 +155,7 @@ union VREventData_t {
     HapticEventData_t haptic;
     BindingLoadEventData_t bindingLoad;
     ManifestLoadEventData_t manifestLoad;
+    InputProgressEventData_t inputProgress;
     UniverseEventData_t universe;
     RoomSetupStepEventData_t roomSetupStep;
     ScreenshotEventData_t screenshot;

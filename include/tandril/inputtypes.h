@@ -26,6 +26,11 @@ struct ActiveActionSet_t {
 };
 static_assert(sizeof(ActiveActionSet_t) == 32);
 
+/// A scene application's priorities stay below this. A set of any other application that reaches it
+/// takes its sources from the scene application, too.
+inline constexpr int32_t k_nFirstGlobalActionSetPriority = 1 << 24;
+inline constexpr int32_t k_nLastGlobalActionSetPriority = 2 * k_nFirstGlobalActionSetPriority - 1;
+
 struct DigitalActionData_t {
     bool bActive; ///< Bound, and in an active set.
     VRInputValueHandle_t ulActiveOrigin;

@@ -73,3 +73,13 @@ PooledPose CAnimPosePool::GetBindPose() {
     pPose->ResetToBindPose();
     return pPose;
 }
+
+void BonesToModelSpace(const CAnimSkeleton& skeleton, const BoneTransform_t& root,
+                       std::span<vr::VRBoneTransform_t> bones) {
+    for (size_t unBone = 0; unBone < bones.size(); ++unBone) {
+        const int nParent = skeleton.GetParent(static_cast<int>(unBone));
+        const BoneTransform_t parent =
+            nParent == k_nNoBone ? root : ToBoneTransform(bones[nParent]);
+        bones[unBone] = BoneTransformFromPose(ComposeBones(parent, ToBoneTransform(bones[unBone])));
+    }
+}

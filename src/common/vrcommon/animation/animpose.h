@@ -39,6 +39,10 @@ private:
     std::vector<bool> m_stale; ///< Of m_model. The descendants of a stale bone are stale too.
 };
 
+/// Turns bones that are relative to their parents into bones in the space that the root is in.
+void BonesToModelSpace(const CAnimSkeleton& skeleton, const BoneTransform_t& root,
+                       std::span<vr::VRBoneTransform_t> bones);
+
 struct ReturnToPool_t {
     void operator()(CAnimPose* pPose) const;
     CAnimPosePool* pPool = nullptr;

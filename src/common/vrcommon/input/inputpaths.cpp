@@ -21,6 +21,32 @@ bool SplitInputPath(std::string_view svPath, std::string* psDevicePath,
     return false;
 }
 
+ComponentPath_t SplitComponentPath(std::string_view svPath) {
+    ComponentPath_t path;
+    if (!SplitInputPath(svPath, &path.sDevice, &path.sComponent)) {
+        path.sDevice = svPath.substr(0, std::min(svPath.find("/output/"), svPath.rfind('/')));
+        path.sComponent = svPath.substr(path.sDevice.size());
+    }
+    return path;
+}
+
+std::string GetPathFromControllerRole(vr::ETrackedControllerRole eRole) {
+    switch (eRole) {
+    case vr::TrackedControllerRole_LeftHand:
+        return "/user/hand/left";
+    case vr::TrackedControllerRole_RightHand:
+        return "/user/hand/right";
+    case vr::TrackedControllerRole_Treadmill:
+        return "/user/treadmill";
+    case vr::TrackedControllerRole_Stylus:
+        return "/user/stylus";
+    default:
+        LogWithLevel(LogLevel_Detail,
+                     "[Input] GetPathFromControllerRole failed. No path for role: %d\n", eRole);
+        return {};
+    }
+}
+
 bool IsInputComponentOfType(const std::string& sPath, vr::EInputValueType eType) {
     const vr::CPathAccessor paths(vr_internal::VRPaths());
     InputValue_t value{};

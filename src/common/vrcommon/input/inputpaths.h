@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tandril/deviceenums.h"
 #include "tandril/inputenums.h"
 
 #include <array>
@@ -12,6 +13,17 @@
 /// False for a path without "/input/", "/pose/" or "/proximity". Either output may be null.
 bool SplitInputPath(std::string_view svPath, std::string* psDevicePath,
                     std::string* psComponentPath);
+
+struct ComponentPath_t {
+    std::string sDevice;
+    std::string sComponent;
+};
+
+/// For a path that is known to name a component, haptic outputs and the eyes included.
+ComponentPath_t SplitComponentPath(std::string_view svPath);
+
+/// As "/user/hand/left"; empty for a role that has none.
+std::string GetPathFromControllerRole(vr::ETrackedControllerRole eRole);
 
 /// Whether a connected device has a component of that type at the full path.
 bool IsInputComponentOfType(const std::string& sPath, vr::EInputValueType eType);

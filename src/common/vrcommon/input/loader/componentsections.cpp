@@ -54,20 +54,17 @@ std::string FindComponent(const CActionBindingConfigLoader& loader, const Sectio
 
 ActionBinding_t MakeBinding(const Section_t& section, const std::string& sActionSet,
                             const std::string& sPath, const std::string& sAction) {
+    const ComponentPath_t path = SplitComponentPath(sPath);
     ActionBinding_t binding{.sAction = sAction,
                             .sActionSet = sActionSet,
+                            .sDevicePath = path.sDevice,
+                            .sComponentPath = path.sComponent,
                             .sMode = section.pchMode,
                             .sInput = section.pchInput,
                             .sources = {sPath}};
     if (section.eComponentType == vr::InputValueType_Haptic &&
         sAction == "/actions/legacy_mirrored/in/haptic")
         binding.sAction = "/actions/legacy_mirrored/out/haptic";
-
-    // Haptic outputs and the eyes lie outside of "/input/".
-    if (!SplitInputPath(sPath, &binding.sDevicePath, &binding.sComponentPath)) {
-        binding.sDevicePath = sPath.substr(0, std::min(sPath.find("/output/"), sPath.rfind('/')));
-        binding.sComponentPath = sPath.substr(binding.sDevicePath.size());
-    }
     return binding;
 }
 
