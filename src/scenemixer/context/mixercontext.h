@@ -27,6 +27,17 @@ struct MixerEvents_t {
     bool Open();
 };
 
+/// Keeps the headset's camera streaming for the clients that ask. Any thread may call.
+class ICameraStreamService {
+public:
+    virtual bool AcquireCameraStream(uint32_t unProcessId) = 0;
+    /// False for a process that does not hold it.
+    virtual bool ReleaseCameraStream(uint32_t unProcessId) = 0;
+
+protected:
+    ~ICameraStreamService() = default;
+};
+
 /// What all parts of the compositor share. CSceneMixer owns it and sets it up before any other
 /// thread starts; from then on any thread may use it. The runtime's interfaces are those of
 /// vrcommon/context/interfacecontext.h.
@@ -51,6 +62,7 @@ public:
     MixerEvents_t events;
     OutputControls_t controls;
     CScreenshots screenshots;
+    ICameraStreamService* pCameraStream = nullptr; ///< Null without one.
 
     /// The main thread registers and pumps it; others only send.
     CVRMailbox mailbox;

@@ -16,7 +16,8 @@ bool CDriverEventReader::PollNextEvent(vr::VREvent_t* pEvent, uint32_t unEventSi
 
         LogWithLevel(LogLevel_Error, "Failed to convert event of type %s\n",
                      EVREventTypeToString(record->eType));
-        m_reader = before;
+        if (m_eUnconvertible == EUnconvertible::Keep)
+            m_reader = before;
         return false;
     }
 }

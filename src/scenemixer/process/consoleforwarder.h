@@ -1,0 +1,22 @@
+#pragma once
+
+#include "tandril/events.h"
+#include "vrcore/processlog.h"
+
+#include <set>
+
+/// Passes the compositor's log on to the server for as long as a web console is open there.
+/// For the main thread.
+class CConsoleForwarder final : ILogListener {
+public:
+    ~CConsoleForwarder() { Stop(); }
+
+    void ProcessEvent(const vr::VREvent_t& event);
+    void Stop();
+
+private:
+    void OnLogMessage(uint64_t ulConsole, const char* pchLogName, uint32_t unMilliseconds,
+                      int32_t nLevel, const char* pchLine) override;
+
+    std::set<uint64_t> m_consoles;
+};
