@@ -64,4 +64,31 @@ TEST(CurvedPanel, SizeCurvatureAndPoseFollowFromTheDescription) {
     EXPECT_FLOAT_EQ(CurvedPanel_Init(desc).flCurvature, 1);
 }
 
+TEST(CurvedPanel, ARayFindsThePointThatItIsAimedAt) {
+    const vr::HmdVector3_t vEye{{0.1f, 1, 0}};
+    for (const auto& [flCurvature, flPitch] : {std::pair{0.0f, 0.0f},
+                                               {0.2f, 0.0f},
+                                               {0.2f, 0.5f},
+                                               {0.2f, -0.5f},
+                                               {0.2f, k_flPi / 2}}) {
+        SCOPED_TRACE(testing::Message() << flCurvature << " " << flPitch);
+        CurvedPanel panel = MakePanel(flCurvature, flPitch);
+        panel.pose = Matrix34_FromTranslation({{0, 1, -0.6f}}) * Matrix34_FromYaw(0.2f);
+        panel.bounds = {0.5f, 0, 1, 1};
+        const auto AimAt = [&](float flU, float flV, float flSign = 1) {
+            return SharedOverlay_ComputeIntersection(panel, vEye,
+                                                     (PointAt(panel, flU, flV) - vEye) * flSign);
+        };
+
+        const auto hit = AimAt(0.8f, 0.3f);
+        ASSERT_TRUE(hit && hit->bInside);
+        EXPECT_NEAR(hit->flDistance, 1, 1e-4f);
+        EXPECT_LT(Vector_Distance(hit->vTextureCoordinates, {{0.9f, 0.3f}}), 1e-4f);
+        EXPECT_FALSE(AimAt(1.1f, 0.5f).value().bInside);
+        const auto behind = AimAt(0.5f, 0.5f, -1);
+        EXPECT_FALSE(behind && behind->bInside);
+    }
+    EXPECT_FALSE(SharedOverlay_ComputeIntersection(MakePanel(0, 0), {{0, 0, 1}}, {{1, 0, 0}}));
+}
+
 } // namespace

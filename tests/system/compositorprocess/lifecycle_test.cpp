@@ -1,0 +1,117 @@
+#include "runningcompositor.h"
+
+#include "os/folders.h"
+#include "vrcore/process.h"
+
+#include <cstring>
+
+using namespace support;
+using namespace vr;
+
+namespace {
+
+TEST_F(RunningCompositor, ASecondOneLeavesAtOnceAndTheFirstEndsWhenAsked) {
+    EXPECT_EQ(StartProgram({RuntimePath("bin/linux64/scenemixer")}).Wait(), 0);
+    EXPECT_EQ(m_state.Lock()->unCompositorProcessId, m_compositor->Id());
+
+    CCompositorPipe pipe;
+    pipe.Introduce();
+    pipe.NewImage();
+    SendOneWay<VRMsg_CompositorQuit>(pipe);
+    EXPECT_EQ(m_compositor->Wait(), 0);
+    EXPECT_TRUE(WaitForCompositorLog("leak summary 1 items"));
+}
+
+TEST_F(RunningCompositor, ItEndsWithAKilledServer) {
+    KillServer();
+    EXPECT_EQ(m_compositor->Wait(), 0);
+}
+
+TEST_F(StoppedCompositor, WithoutAServerItFailsAndStartsNone) {
+    const int nExpected = VRInitError_Init_NoServerForBackgroundApp;
+    EXPECT_EQ(StartProgram({RuntimePath("bin/linux64/scenemixer")}).Wait(), nExpected);
+    EXPECT_TRUE(WaitForCompositorLog("Failed to start compositor: VRInitError_Init_NoServer"));
+}
+
+TEST_F(StoppedCompositor, TheDistortPersonalityShowsTheSceneWithoutASystemLayer) {
+    StartSystem();
+    StartCompositor({"-PERSONALITY_DISTORT", "--nodistort", "-mirror_x"});
+    EXPECT_TRUE(WaitForCompositorLog("Distort starting up"));
+    EXPECT_TRUE(WaitForCompositorLog("Failed to start system layer process"));
+    const CSceneApp app;
+    EXPECT_TRUE(WaitForEyes(k_red, k_green));
+}
+
+TEST_F(RunningCompositor, GpuProfilingInstallsTheTraceManifest) {
+    SetSetting("perfcheck", "GPUProfiling", true);
+    ASSERT_TRUE(WaitForCompositorLog("Initialized GPU profiling"));
+    const std::string sManifest =
+        ReadFile(os::GetDataFolder() + "/lumetra/tracing/LumetraETWProvider.man");
+    EXPECT_NE(sManifest.find("bin/linux64/scenemixer]]"), sManifest.npos);
+}
+
+TEST_F(RunningCompositor, AKilledApplicationIsClearedAwayAndTheNextOneShows) {
+    for (const char* pchLastCommand : {"resume", "halfstep"}) {
+        SCOPED_TRACE(pchLastCommand);
+        CSceneApp app;
+        ASSERT_TRUE(WaitForEyes(k_red, k_green));
+        const SharedTextureHandle_t ulTexture = m_state.Lock()->submitSlots[0].textures[0];
+        ASSERT_TRUE(TextureExists(ulTexture));
+
+        app.Send(pchLastCommand);
+        const uint32_t unPid = app.Process().Id();
+        app.Process().Kill();
+        EXPECT_TRUE(Server().WaitForEvent([&](const VREventRecord_t& event) {
+            return event.eType == VREvent_SceneAppPipeDisconnected &&
+                   event.data.process.unPid == unPid && event.data.process.bConnectionLost;
+        }));
+        EXPECT_TRUE(WaitForCompositorLog("Cumulative stats for pid: " + std::to_string(unPid)));
+        EXPECT_TRUE(WaitForEyes(k_black, k_black));
+        EXPECT_TRUE(WaitFor([&] { return !TextureExists(ulTexture); }));
+    }
+    const CSceneApp next({"colors 0 0 255 255 255 255"});
+    EXPECT_TRUE(WaitForEyes(k_blue, k_white));
+}
+
+CHILD_PROCESS(DiesInsideTheLock) {
+    CCompositorPipe pipe;
+    pipe.Introduce();
+    const SharedTextureHandle_t ulImage = pipe.NewImage();
+
+    CSharedBlock<CompositorSharedState_t> state;
+    state.Init();
+    const auto pState = state.Lock();
+    pState->unSceneFocusProcessId = pState->unForceInterleavedOnProcessId = ProcessGetCurrentId();
+    pState->unStateFlags |= CompositorState_SceneFocusCaptured | CompositorState_NewFrame;
+    pState->unSubmitSlotIndex = 0x7FFFFFFF;
+    pState->eTrackingSpace = ETrackingUniverseOrigin(77);
+    for (SharedTextureSet_t& set : pState->eyeSubmit.textureSets)
+        std::memset(&set, 0x7F, sizeof(set));
+    std::memset(&pState->submitSlots, 0x7F, sizeof(pState->submitSlots));
+    pState->submitSlots[0].bConsumed = pState->submitSlots[1].bConsumed = false;
+    TellParent(std::to_string(ulImage));
+    HearParent();
+    return 0;
+}
+
+TEST_F(RunningCompositor, AnApplicationKilledInsideTheLockLeavesNothingBehind) {
+    CChildProcess child = StartChild("DiesInsideTheLock");
+    const SharedTextureHandle_t ulImage = std::stoull(child.ReadLine().value());
+    child.Kill();
+
+    EXPECT_TRUE(WaitForCompositorLog("Clearing forced interleaved reprojection on"));
+    EXPECT_FALSE(TextureExists(ulImage));
+    EXPECT_EQ(m_state.Lock()->unSceneFocusProcessId, 0u);
+    const CSceneApp next;
+    EXPECT_TRUE(WaitForEyes(k_red, k_green));
+}
+
+TEST_F(RunningCompositor, AnApplicationGoesOnWhenTheCompositorIsKilled) {
+    CSceneApp app;
+    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    m_compositor->Kill();
+    EXPECT_TRUE(app.WaitForFrames(5));
+    EXPECT_EQ(app.Quit(), 0);
+}
+
+} // namespace
