@@ -48,7 +48,7 @@ void CClientConnections::NoteSceneFocus(uint32_t unProcessId) {
 
 void CClientConnections::NewPipeConnection(std::unique_ptr<CIPCPipe> pPipe) {
     auto pClient = std::make_shared<Client>(pPipe->GetPeerProcessId(), m_parts.resources,
-                                            m_parts.distort.GetGraphicsDevice());
+                                            *m_parts.distort.GetGraphicsDevice());
     IConnectionManager& manager = *this;
     auto pConnection =
         std::make_unique<CConnectionThread>(std::move(pPipe), manager, std::move(pClient));

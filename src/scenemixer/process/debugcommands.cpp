@@ -127,7 +127,7 @@ void CDebugCommands::AddCaptureCommands() {
         m_controls.dumpAllImages.Raise();
         OpenScreenshotsFolder();
     });
-    Add("gpu_profiler_capture", [this] { m_distort.GetWindow().CaptureGpuTrace(); });
+    Add("gpu_profiler_capture", [this] { m_distort.GetWindow()->CaptureGpuTrace(); });
     Add("trigger_renderdoc_capture", TriggerRenderDocCapture);
     Add("shaders_force_reload", [this] { m_controls.reloadShaders.Raise(); });
     Add("backbuffer_debug_text_toggle",
@@ -135,7 +135,7 @@ void CDebugCommands::AddCaptureCommands() {
 }
 
 std::atomic<float>& CDebugCommands::GetPhotonOffset() const {
-    return m_distort.GetGraphicsDevice().GetTiming().flDisplayRedirectLatency;
+    return m_distort.GetGraphicsDevice()->GetTiming().flDisplayRedirectLatency;
 }
 
 void CDebugCommands::AddLatencyCommands() {
@@ -193,7 +193,7 @@ void CDebugCommands::AddHeadsetCommands() {
 }
 
 void CDebugCommands::AddMirrorCommands() {
-    Add("legacy_mirror_view_toggle", [this] { m_distort.GetWindow().ToggleMirror(); });
+    Add("legacy_mirror_view_toggle", [this] { m_distort.GetWindow()->ToggleMirror(); });
     Add("legacy_mirror_view_cycle", [this] {
         const int32_t nView = (std::clamp(m_controls.nMirrorView.load(), 0, k_nMirrorViewCount - 1) + 1) % k_nMirrorViewCount;
         m_controls.nMirrorView = nView;

@@ -185,7 +185,7 @@ EVRInitError CSceneMixer::InitOutput() {
         return Fail("initialize compositor", eError);
     LogInfo("Distort initialized\n");
 
-    CGraphicsDevice& device = m_pDistort->GetGraphicsDevice();
+    CGraphicsDevice& device = *m_pDistort->GetGraphicsDevice();
     if (m_plugins.HasVirtualDisplay())
         device.SetInProcessVirtualDisplay();
 
@@ -241,7 +241,7 @@ EVRInitError CSceneMixer::StartServing() {
 
 void CSceneMixer::PlaceMirrorWindow() const {
     if (m_commandLine.nMirrorX != 0 || m_commandLine.nMirrorY != 0)
-        m_pDistort->GetWindow().SetMirrorPosition(m_commandLine.nMirrorX, m_commandLine.nMirrorY);
+        m_pDistort->GetWindow()->SetMirrorPosition(m_commandLine.nMirrorX, m_commandLine.nMirrorY);
     if (m_commandLine.bShowMirror)
-        m_pDistort->GetWindow().ShowMirror();
+        m_pDistort->GetWindow()->ShowMirror();
 }
