@@ -4,6 +4,7 @@
 #include "scenemixer/frameloop/hmddistort.h"
 #include "scenemixer/process/clientrequests.h"
 #include "scenemixer/process/lostclient.h"
+#include "tandril/errors.h"
 #include "vrcore/process.h"
 #include "vrcore/strings.h"
 
