@@ -114,8 +114,8 @@ void CClientConnections::ConnectionClosed(const std::shared_ptr<IConnectionConte
     }
 }
 
-uint32_t
-CClientConnections::FindConnectedProcess(const std::function<bool(const Client&)>& condition) const {
+uint32_t CClientConnections::FindConnectedProcess(
+    const std::function<bool(const Client&)>& condition) const {
     const std::scoped_lock lock(m_connectionsMutex);
     for (const auto& pConnection : m_connections | std::views::reverse) {
         if (const Client& client = ClientOf(*pConnection); client.bConnected && condition(client))

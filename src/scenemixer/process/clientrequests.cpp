@@ -95,12 +95,11 @@ void RegisterScreenshotTaking(CConnectionThread& connection, CMixerContext& cont
             context.screenshots.Submit(request.handle(), RecordOf(request));
             response.set_error(VRScreenshotError_None);
         });
-    OnRequest<VRMsg_CompositorUpdateScreenshotProgress>(
-        connection, [](Client&, const auto& request, auto& response) {
-            PostGlobalEvent(VREvent_ScreenshotProgressToDashboard,
-                            {.flProgress = request.progress()});
-            response.set_error(VRScreenshotError_None);
-        });
+    OnRequest<VRMsg_CompositorUpdateScreenshotProgress>(connection, [](Client&, const auto& request,
+                                                                       auto& response) {
+        PostGlobalEvent(VREvent_ScreenshotProgressToDashboard, {.flProgress = request.progress()});
+        response.set_error(VRScreenshotError_None);
+    });
 }
 
 void RegisterScreenshotQueries(CConnectionThread& connection, const CScreenshots& screenshots) {
@@ -127,11 +126,11 @@ void RegisterSharedResources(CConnectionThread& connection) {
     OnRequest<VRMsg_CompositorNewSharedImage>(
         connection, [](Client& client, const auto& request, auto& response) {
             SharedTextureHandle_t ulHandle = 0;
-            client.resources.NewSharedImage(
-                request.format(), request.width(), request.height(), request.renderable(),
-                request.mappable(), request.compute_access(), request.mip_levels(),
-                request.array_layers(), request.extra_create_flags(), request.extra_usage_flags(),
-                &ulHandle);
+            client.resources.NewSharedImage(request.format(), request.width(), request.height(),
+                                            request.renderable(), request.mappable(),
+                                            request.compute_access(), request.mip_levels(),
+                                            request.array_layers(), request.extra_create_flags(),
+                                            request.extra_usage_flags(), &ulHandle);
             response.set_shared_handle(ulHandle);
         });
     OnRequest<VRMsg_CompositorNewSharedBuffer>(

@@ -139,10 +139,11 @@ std::atomic<float>& CDebugCommands::GetPhotonOffset() const {
 }
 
 void CDebugCommands::AddLatencyCommands() {
-    for (const auto& [pchName, flStep] : Variants_t<float>{{"vsync_to_photons_increment", 0.001f},
-                                                           {"vsync_to_photons_big_increment", 0.01f},
-                                                           {"vsync_to_photons_decrement", -0.001f},
-                                                           {"vsync_to_photons_big_decrement", -0.01f}}) {
+    for (const auto& [pchName, flStep] :
+         Variants_t<float>{{"vsync_to_photons_increment", 0.001f},
+                           {"vsync_to_photons_big_increment", 0.01f},
+                           {"vsync_to_photons_decrement", -0.001f},
+                           {"vsync_to_photons_big_decrement", -0.01f}}) {
         Add(pchName, [this, flStep] {
             LogInfo("VSyncToPhotonsOffsetMs=%0.1f\n", 1000 * (GetPhotonOffset() += flStep));
         });
@@ -195,7 +196,9 @@ void CDebugCommands::AddHeadsetCommands() {
 void CDebugCommands::AddMirrorCommands() {
     Add("legacy_mirror_view_toggle", [this] { m_distort.GetWindow()->ToggleMirror(); });
     Add("legacy_mirror_view_cycle", [this] {
-        const int32_t nView = (std::clamp(m_controls.nMirrorView.load(), 0, k_nMirrorViewCount - 1) + 1) % k_nMirrorViewCount;
+        const int32_t nView =
+            (std::clamp(m_controls.nMirrorView.load(), 0, k_nMirrorViewCount - 1) + 1) %
+            k_nMirrorViewCount;
         m_controls.nMirrorView = nView;
         m_controls.mirrorChanged.Raise();
         VRSettings()->SetInt32("lumetra", "mirrorView", nView);

@@ -45,7 +45,8 @@ bool CProcessResources::NewSharedImage(uint32_t unFormat, uint32_t unWidth, uint
                                  .unExtraImageUsageFlags = unExtraUsageFlags};
     SharedTextureHandle_t ulHandle = 0;
     if (COwnedTexture image = m_device.CreateSharedTexture(unWidth, unHeight, info, &ulHandle))
-        return Register(ESharedResourceType::Image, "image", std::move(image), ulHandle, *pulHandle);
+        return Register(ESharedResourceType::Image, "image", std::move(image), ulHandle,
+                        *pulHandle);
     LogInfo("Failed to create new shared image: format=%u dimensions=%ux%u\n", unFormat, unWidth,
             unHeight);
     return false;

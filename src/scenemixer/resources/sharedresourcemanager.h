@@ -40,7 +40,7 @@ private:
         ESharedResourceType eType{};
         std::shared_ptr<void> pResource;
 
-        std::mutex mutex; ///< For those that hold the manager's lock shared.
+        std::mutex mutex;                       ///< For those that hold the manager's lock shared.
         std::map<uint32_t, uint32_t> refsByPid; ///< No count is 0.
         std::optional<uint32_t> unOwnerWithRefPending;
     };

@@ -13,9 +13,9 @@ TEST(SharedResources, AnObjectLivesWhileAnyProcessHoldsIt) {
     // R and U are the creator's Ref and Unref, D its death; the other process's are in lower case.
     // "!" marks a refusal.
     const std::pair<std::string_view, bool> cases[] = {
-        {"RU", false},   {"RRU", true},    {"U", false},   {"rU", true},   {"rUu", false},
-        {"!u", true},    {"rU!U", true},  {"rrd", true},  {"rrdD", false}, {"rD!U", true},
-        {"rURu", true},  {"U!R!r!U", false},
+        {"RU", false},   {"RRU", true},  {"U", false},   {"rU", true},
+        {"rUu", false},  {"!u", true},   {"rU!U", true}, {"rrd", true},
+        {"rrdD", false}, {"rD!U", true}, {"rURu", true}, {"U!R!r!U", false},
     };
     for (const auto& [svScript, bAlive] : cases) {
         SCOPED_TRACE(svScript);
@@ -28,9 +28,15 @@ TEST(SharedResources, AnObjectLivesWhileAnyProcessHoldsIt) {
         for (const char chStep : svScript) {
             const uint32_t unPid = std::isupper(chStep) ? k_unCreator : k_unOther;
             switch (std::toupper(chStep)) {
-            case 'R': EXPECT_NE(manager.Ref(unPid, k_ulHandle), bRefusal); break;
-            case 'U': EXPECT_NE(manager.Unref(unPid, k_ulHandle), bRefusal); break;
-            case 'D': manager.ProcessDied(unPid); break;
+            case 'R':
+                EXPECT_NE(manager.Ref(unPid, k_ulHandle), bRefusal);
+                break;
+            case 'U':
+                EXPECT_NE(manager.Unref(unPid, k_ulHandle), bRefusal);
+                break;
+            case 'D':
+                manager.ProcessDied(unPid);
+                break;
             }
             bRefusal = chStep == '!';
         }

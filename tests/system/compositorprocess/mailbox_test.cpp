@@ -17,8 +17,8 @@ namespace {
 bool BecomeAClient() {
     if (VR_Init(VRApplication_Background) != VRInitError_None)
         return false;
-    InitInterfaceContext([](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); },
-                         false);
+    InitInterfaceContext(
+        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
     return true;
 }
 
@@ -86,7 +86,8 @@ TEST_F(CompositorMailboxes, CommandsChangeThePictureAndNoneUpsetsTheCompositor) 
 TEST_F(CompositorMailboxes, FadesCoverTheSceneAndEndWithTheirProcess) {
     const CSceneApp app;
     ASSERT_TRUE(WaitForEyes(k_red, k_green));
-    m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, BuildFadeToColorMessage(0, {}, EFadeType(3)));
+    m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox,
+                              BuildFadeToColorMessage(0, {}, EFadeType(3)));
     m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox,
                               BuildFadeToColorMessage(0.1f, {0, 0, 1, 1}, FadeType_Foreground));
     EXPECT_TRUE(WaitForEyes(k_blue, k_blue));

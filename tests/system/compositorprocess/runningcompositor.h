@@ -13,7 +13,8 @@ public:
     CCompositorPipe();
 
     /// Returns the compositor's error.
-    int Introduce(uint32_t unBlockSize = sizeof(CompositorSharedState_t), uint32_t unClaimedPid = 0);
+    int Introduce(uint32_t unBlockSize = sizeof(CompositorSharedState_t),
+                  uint32_t unClaimedPid = 0);
 
     /// Nothing when the compositor ends the connection instead.
     template <VRMsgType eType>

@@ -66,11 +66,8 @@ TEST(CurvedPanel, SizeCurvatureAndPoseFollowFromTheDescription) {
 
 TEST(CurvedPanel, ARayFindsThePointThatItIsAimedAt) {
     const vr::HmdVector3_t vEye{{0.1f, 1, 0}};
-    for (const auto& [flCurvature, flPitch] : {std::pair{0.0f, 0.0f},
-                                               {0.2f, 0.0f},
-                                               {0.2f, 0.5f},
-                                               {0.2f, -0.5f},
-                                               {0.2f, k_flPi / 2}}) {
+    for (const auto& [flCurvature, flPitch] :
+         {std::pair{0.0f, 0.0f}, {0.2f, 0.0f}, {0.2f, 0.5f}, {0.2f, -0.5f}, {0.2f, k_flPi / 2}}) {
         SCOPED_TRACE(testing::Message() << flCurvature << " " << flPitch);
         CurvedPanel panel = MakePanel(flCurvature, flPitch);
         panel.pose = Matrix34_FromTranslation({{0, 1, -0.6f}}) * Matrix34_FromYaw(0.2f);

@@ -18,7 +18,9 @@ protected:
         Get(ulOverlay).ulParentOverlay = ulParent;
         return ulOverlay;
     }
-    SystemLayerOverlay_t& Get(VROverlayHandle_t ulOverlay) { return *m_state.GetOverlay(ulOverlay); }
+    SystemLayerOverlay_t& Get(VROverlayHandle_t ulOverlay) {
+        return *m_state.GetOverlay(ulOverlay);
+    }
 
     const std::unique_ptr<SystemLayerSharedState_t> m_pState =
         std::make_unique<SystemLayerSharedState_t>();
@@ -84,8 +86,10 @@ TEST_F(SharedOverlays, WhatDependsOnAnOverlayGoesWithIt) {
     m_state.eKeyboardMode = EKeyboardMode::ForOverlay;
     m_state.ulKeyboardTargetOverlay = ulMain;
     m_state.unKeyboardOwnerPid = 1;
-    m_state.notifications[0] = {.unId = 5, .eState = ENotificationState::Shown, .ulOwnerOverlay = ulMain};
-    m_state.notifications[1] = {.unId = 6, .eState = ENotificationState::Pending, .ulOwnerOverlay = ulMain};
+    m_state.notifications[0] = {
+        .unId = 5, .eState = ENotificationState::Shown, .ulOwnerOverlay = ulMain};
+    m_state.notifications[1] = {
+        .unId = 6, .eState = ENotificationState::Pending, .ulOwnerOverlay = ulMain};
     m_state.unCurrentToastId = 5;
 
     EXPECT_EQ(SharedOverlay_Destroy(m_state, ulMain, true), VROverlayError_None);
