@@ -4,8 +4,6 @@
 #include "tandril/system.h"
 #include "vrcore/log.h"
 
-#include <ranges>
-
 using namespace vr;
 
 namespace {
@@ -22,22 +20,6 @@ constexpr std::pair<ETrackedDeviceProperty, int32_t MuraFeather_t::*> k_featherE
     {Prop_DriverRequestedMuraFeather_OuterTop_Int32, &MuraFeather_t::nOuterTop},
     {Prop_DriverRequestedMuraFeather_OuterBottom_Int32, &MuraFeather_t::nOuterBottom},
 };
-
-auto GetDisplayRedirects() {
-    return std::views::iota(TrackedDeviceIndex_t{0}, k_unMaxTrackedDeviceCount) |
-           std::views::filter([](TrackedDeviceIndex_t unDevice) {
-               return vr_internal::VRSystem()->GetTrackedDeviceClass(unDevice) ==
-                      TrackedDeviceClass_DisplayRedirect;
-           });
-}
-
-std::string GetModelNumber(TrackedDeviceIndex_t unDevice) {
-    const CPropertyAccessor properties(vr_internal::VRProperties());
-    ETrackedPropertyError eError = TrackedProp_Success;
-    const std::string sModel = properties.GetString(
-        properties.TrackedDeviceToPropertyContainer(unDevice), Prop_ModelNumber_String, &eError);
-    return eError == TrackedProp_Success ? sModel : "<unknown>";
-}
 
 } // namespace
 

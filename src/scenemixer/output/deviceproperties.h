@@ -12,3 +12,9 @@ ReadDeviceProperty(vr::ETrackedDeviceProperty eProperty,
     const vr::CPropertyAccessor properties(vr_internal::VRProperties());
     return properties.TryGet<T>(properties.TrackedDeviceToPropertyContainer(unDevice), eProperty);
 }
+
+/// "<unknown>" when it cannot be read.
+std::string GetModelNumber(vr::TrackedDeviceIndex_t unDevice);
+
+/// The devices that take the headset's picture elsewhere, such as a wireless adapter.
+std::vector<vr::TrackedDeviceIndex_t> GetDisplayRedirects();

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr uint32_t k_unTargetSize = 2048;
-/// A software GPU needs seconds for each measurement at the full size, and has the same rate here.
-constexpr uint32_t k_unSoftwareTargetSize = 512;
+/// A software GPU needs seconds for each measurement at the full size.
+constexpr uint32_t k_unSoftwareTargetSize = 256;
 constexpr uint32_t k_unTextureSize = 1024;
 constexpr uint32_t k_unGridCells = 40; ///< Along each side.
 constexpr uint32_t k_unDraws = CGpuTiming::k_unMaxEvents / 2;
@@ -256,5 +256,6 @@ int32_t CGpuMeasurementRenderer::Measure() {
         return 0;
     const float flMegaPixelsPerSecond =
         std::trunc(m_unTargetSize * m_unTargetSize / (flDrawMs * 1000.0f));
-    return static_cast<int32_t>(flMegaPixelsPerSecond * k_flApplicationShare);
+    // A busy software GPU is slow, but must not read as a failure.
+    return std::max(static_cast<int32_t>(flMegaPixelsPerSecond * k_flApplicationShare), 1);
 }

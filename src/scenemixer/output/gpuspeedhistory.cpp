@@ -81,7 +81,7 @@ bool CGpuSpeedHistory::IsStoredForThisGpu() const {
 }
 
 int32_t CGpuSpeedHistory::GetThreshold() const {
-    return IsEmpty() ? 0 : static_cast<int32_t>(std::ranges::max(m_speeds) * 0.9f);
+    return IsEmpty() ? 0 : std::max(static_cast<int32_t>(std::ranges::max(m_speeds) * 0.9f), 1);
 }
 
 void CGpuSpeedHistory::Add(int32_t nSpeed) {

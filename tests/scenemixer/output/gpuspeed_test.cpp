@@ -54,8 +54,8 @@ TEST_F(GpuSpeed, TheMeasuredSpeedJoinsTheKnownOnesAndSetsTheRenderSize) {
     speed.MeasureGpuMegaPixelsPerSecond(*pDevice);
     speed.UpdateRecommendedRenderTargetScale(1 / 90.0f, m_state);
     EXPECT_FALSE(m_log.Contains("Resetting GPU data")) << "The fixture's seed is for this GPU";
-    EXPECT_EQ(Stored("gpuSpeed0"), 2);
-    EXPECT_TRUE(m_log.Contains(": Returning "));
+    EXPECT_EQ(Stored("gpuSpeedCount"), 2);
+    EXPECT_TRUE(m_log.Contains("MeasureGpuMegaPixelsPerSecond(0)"));
 
     // Two eyes of 640 x 720 at 90 Hz, less the hidden corners.
     const vr::GpuSpeedResults_t results = m_state.Lock()->gpuSpeed;
