@@ -22,6 +22,7 @@ namespace {
 constexpr char k_pchProgramName[] = "scenemixer";
 constexpr double k_flStartHoldOffSeconds = 5;
 constexpr int k_nFirstConnectAttempts = 50;
+constexpr int k_nAttemptsWhileStarting = 600;
 constexpr uint32_t k_unRetryDelayMs = 100;
 constexpr uint32_t k_unConnectTimeoutMs = 8000;
 
@@ -37,6 +38,13 @@ std::vector<std::string> MakeArguments(IAppCoreInternal& core) {
     if (pSettings && pSettings->GetBool("dashboard", "standaloneSystemLayer"))
         arguments.emplace_back("-personality_distort");
     return arguments;
+}
+
+/// A compositor listens only once it has compiled its shaders and measured the GPU, which on a
+/// first start or a slow machine takes far longer than the usual attempts last.
+bool IsWorthAnotherAttempt(int nAttempts) {
+    return nAttempts < k_nFirstConnectAttempts ||
+           (nAttempts < k_nAttemptsWhileStarting && IsProcessRunningByName(k_pchProgramName));
 }
 
 } // namespace
@@ -83,16 +91,16 @@ EVRInitError CCompositorConnection::ConnectPipe() {
         return VRInitError_IPC_CompositorInitFailed;
     }
 
-    const int nAttempts = m_bFirstConnect.exchange(false) ? k_nFirstConnectAttempts : 1;
-    for (int nAttempt = 0; nAttempt < nAttempts; ++nAttempt) {
-        if (nAttempt > 0)
-            ThreadSleep(k_unRetryDelayMs);
-        if (m_Pipe.Connect(k_pchCompositorPipeName))
-            return VRInitError_None;
+    const bool bFirstConnect = m_bFirstConnect.exchange(false);
+    for (int nAttempts = 1; !m_Pipe.Connect(k_pchCompositorPipeName); ++nAttempts) {
+        if (!bFirstConnect || !IsWorthAnotherAttempt(nAttempts)) {
+            if (nAttempts > 1)
+                LogInfo("Giving up compositor connection after %d attempts\n", nAttempts);
+            return VRInitError_IPC_CompositorConnectFailed;
+        }
+        ThreadSleep(k_unRetryDelayMs);
     }
-    if (nAttempts > 1)
-        LogInfo("Giving up compositor connection after %d attempts\n", nAttempts);
-    return VRInitError_IPC_CompositorConnectFailed;
+    return VRInitError_None;
 }
 
 bool CCompositorConnection::StartCompositorProcess() {
