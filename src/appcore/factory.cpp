@@ -1,4 +1,5 @@
 #include "appcore/core/hmdsystem.h"
+#include "appcore/openxr/core/negotiation.h"
 #include "vrcommon/registry/interfaceregistry.h"
 #include "vrcore/strings.h"
 
@@ -15,3 +16,9 @@ extern "C" [[gnu::visibility("default")]] void* AppCoreCoreFactory(const char* p
 
 extern "C" [[gnu::visibility("default"), gnu::alias("AppCoreCoreFactory")]] void*
 HmdSystemFactory(const char* pchVersion, int* pnError);
+
+extern "C" [[gnu::visibility("default")]] XrResult
+xrNegotiateLoaderRuntimeInterface(const XrNegotiateLoaderInfo* pLoader,
+                                  XrNegotiateRuntimeRequest* pRequest) {
+    return NegotiateWithLoader(pLoader, pRequest);
+}

@@ -66,7 +66,7 @@ TEST_F(ClientLibrary, FiftyConnectionsLeaveNothingInTheProcess) {
 TEST_F(ClientLibrary, ItExportsItsEntryPointsAlone) {
     const std::string sPath = RuntimePath("bin/linux64/appcore_x64.so");
     EXPECT_EQ(Output({"nm", "-D", "--defined-only", "--just-symbols", sPath}),
-              "AppCoreCoreFactory\nHmdSystemFactory\n");
+              "AppCoreCoreFactory\nHmdSystemFactory\nxrNegotiateLoaderRuntimeInterface\n");
 
     const auto library = os::CLibrary::Load(sPath);
     void* (*pfnFactory)(const char*, int*) = nullptr;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "outside/openxrplatform.h"
+
+#include <memory>
+#include <string>
+
+class CQxrCompositor;
+class CQxrSession;
+class IXrBinding;
+
+/// An instance's road to the display: what it asks of the application's graphics API, and the
+/// bindings and back-ends of its sessions.
+class IXrGraphicsRequirements {
+public:
+    virtual ~IXrGraphicsRequirements() = default;
+
+    virtual bool Init() = 0;
+
+    virtual XrResult
+    GetOpenGLGraphicsRequirements(XrGraphicsRequirementsOpenGLKHR& requirements) = 0;
+    virtual XrResult
+    GetVulkanGraphicsRequirements(XrGraphicsRequirementsVulkanKHR& requirements) = 0;
+
+    /// Names, separated by spaces.
+    virtual std::string GetVulkanInstanceExtensions() = 0;
+    virtual std::string GetVulkanDeviceExtensions() = 0;
+
+    virtual XrResult GetVulkanGraphicsDevice(VkInstance instance, VkPhysicalDevice& device) = 0;
+    virtual XrResult CreateVulkanInstance(const XrVulkanInstanceCreateInfoKHR& info,
+                                          VkInstance& instance, VkResult& eResult) = 0;
+    virtual XrResult CreateVulkanDevice(const XrVulkanDeviceCreateInfoKHR& info, VkDevice& device,
+                                        VkResult& eResult) = 0;
+
+    /// Null for a graphics API that this road does not serve. It is yet to be initialised.
+    virtual std::unique_ptr<IXrBinding>
+    CreateXrBinding(const XrBaseInStructure& graphicsBinding) = 0;
+
+    /// For the session's binding, which is one of this object's.
+    virtual std::unique_ptr<CQxrCompositor> CreateCompositor(CQxrSession& session) = 0;
+};

@@ -1,0 +1,68 @@
+#include "appcore/openxr/core/negotiation.h"
+
+#include "appcore/openxr/core/entrypoints.h"
+#include "vrcore/environment.h"
+#include "vrcore/pathregistry.h"
+#include "vrcore/processlog.h"
+#include "vrcore/systeminfo.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+constexpr uint32_t k_unInterfaceVersion = 1;
+constexpr XrVersion k_ulRuntimeApiVersion = XR_MAKE_VERSION(1, 1, 53);
+constexpr int64_t k_nLogSizeLimit = 128 * 1024;
+
+/// A program in a container cannot read the path registry, so it is told the folders.
+void PrepareContainerEnvironment() {
+    const std::pair<const char*, std::string> variables[] = {
+        {"VR_CONFIG_PATH", "/fake_app_container_config_path"},
+        {"VR_OVERRIDE", GetRuntimeInstallPath()},
+        {"VR_LOG_PATH", GetUserLogPath()},
+    };
+    for (const auto& [pchName, sValue] : variables) {
+        if (!GetEnvironmentVariableAsString(pchName).empty())
+            continue;
+        std::fprintf(stderr, "container: set %s to %s\n", pchName, sValue.c_str());
+        SetEnvironmentVariableAsString(pchName, sValue);
+    }
+}
+
+template <class Structure>
+bool HasHead(const Structure* pStructure, XrLoaderInterfaceStructs eType, uint32_t unVersion) {
+    return pStructure && pStructure->structType == eType &&
+           pStructure->structVersion == unVersion && pStructure->structSize == sizeof(Structure);
+}
+
+} // namespace
+
+bool StartOpenXRLog() {
+    static std::mutex s_mutex;
+    const std::lock_guard lock(s_mutex);
+    return GetProcessLog()->Init(true, "xrclient", nullptr, true, k_nLogSizeLimit) ==
+           vr::VRInitError_None;
+}
+
+XrResult NegotiateWithLoader(const XrNegotiateLoaderInfo* pLoader,
+                             XrNegotiateRuntimeRequest* pRequest) {
+    if (IsAppContainerProcess())
+        PrepareContainerEnvironment();
+    if (!StartOpenXRLog()) {
+        std::fputs("Failed to initialize logging\n", stderr);
+        return XR_ERROR_RUNTIME_FAILURE;
+    }
+
+    if (!HasHead(pLoader, XR_LOADER_INTERFACE_STRUCT_LOADER_INFO, XR_LOADER_INFO_STRUCT_VERSION) ||
+        !HasHead(pRequest, XR_LOADER_INTERFACE_STRUCT_RUNTIME_REQUEST,
+                 XR_RUNTIME_INFO_STRUCT_VERSION) ||
+        pLoader->minInterfaceVersion > k_unInterfaceVersion ||
+        pLoader->maxInterfaceVersion < k_unInterfaceVersion) {
+        return XR_ERROR_INITIALIZATION_FAILED;
+    }
+    pRequest->runtimeInterfaceVersion = k_unInterfaceVersion;
+    pRequest->runtimeApiVersion = k_ulRuntimeApiVersion;
+    pRequest->getInstanceProcAddr = qxr_xrGetInstanceProcAddr;
+    return XR_SUCCESS;
+}
