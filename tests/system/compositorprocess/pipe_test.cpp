@@ -1,5 +1,6 @@
 #include "runningcompositor.h"
 
+#include "tandril/screenshots.h"
 #include "vrcommon/images/image.h"
 #include "vrcore/process.h"
 
