@@ -181,7 +181,10 @@ bool CSceneMixerSharedTextures::ReadSharedTextureRows(vr::SharedTextureHandle_t 
 bool CSceneMixerSharedTextures::GetSharedTextureSize(vr::SharedTextureHandle_t ulTexture,
                                                      uint32_t* punWidth, uint32_t* punHeight) {
     const std::scoped_lock lock(m_p->mutex);
-    const gpu::CRef<gpu::ITexture> pTexture = m_p->OpenOnSharingDevice(ulTexture);
+    // An application may ask this of its own eye textures in every frame.
+    gpu::CRef<gpu::ITexture> pTexture = m_p->sets.FindTexture(ulTexture);
+    if (!pTexture)
+        pTexture = m_p->OpenOnSharingDevice(ulTexture);
     if (!pTexture)
         return false;
     if (punWidth)

@@ -22,6 +22,17 @@ CSharedTextureSet* CTextureSetCache::FindCachedSet(const CTextureCacheKey& key) 
     return found != m_entries.end() ? found->pSet.get() : nullptr;
 }
 
+gpu::ITexture* CTextureSetCache::FindTexture(vr::SharedTextureHandle_t ulTexture) const {
+    for (const Entry_t& entry : m_entries) {
+        for (uint32_t i = 0; i < vr::SharedTextureSet_t::k_unTextureCount; ++i) {
+            if (const SharedTextureData_t& data = entry.pSet->GetTextureData(i);
+                data.ulColor == ulTexture)
+                return data.pColor.Get();
+        }
+    }
+    return nullptr;
+}
+
 CSharedTextureSet& CTextureSetCache::Insert(const CTextureCacheKey& key,
                                             std::unique_ptr<CSharedTextureSet> pSet) {
     return *m_entries.emplace_back(key, std::move(pSet)).pSet;

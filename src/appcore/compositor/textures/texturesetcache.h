@@ -21,6 +21,8 @@ struct CTextureCacheKey {
 class CTextureSetCache {
 public:
     CSharedTextureSet* FindCachedSet(const CTextureCacheKey& key) const;
+    /// The colour texture with this handle; null if no set has it.
+    gpu::ITexture* FindTexture(vr::SharedTextureHandle_t ulTexture) const;
     CSharedTextureSet& Insert(const CTextureCacheKey& key, std::unique_ptr<CSharedTextureSet> pSet);
     void Erase(const CTextureCacheKey& key);
     void EraseOfOwner(const void* pOwner, const std::function<bool(CSharedTextureSet&)>& condition);
