@@ -1,0 +1,105 @@
+#include "support/figure.h"
+#include "support/vulkan/applicationcommands.h"
+#include "support/waitfor.h"
+#include "tandril/tandril_api.h"
+
+#include <ctime>
+#include <list>
+
+using namespace vr;
+
+namespace {
+
+constexpr int k_nWarmUpFrames = 30;
+constexpr int k_nFrames = 300;
+
+template <class TWork>
+double Time(clockid_t clock, TWork work) {
+    const auto now = [clock] {
+        timespec time;
+        clock_gettime(clock, &time);
+        return time.tv_sec * 1e9 + time.tv_nsec;
+    };
+    const double flStart = now();
+    work();
+    return now() - flStart;
+}
+
+/// A Vulkan application with two eye images of the recommended size, and two more to copy them to.
+class CApplication {
+public:
+    CApplication() {
+        if (VR_Init(VRApplication_Scene) || !SceneMixer())
+            throw std::runtime_error("The system did not start");
+        VRSystem()->GetRecommendedRenderTargetSize(&m_extent.width, &m_extent.height);
+        for (int nEye = 0; nEye < 2; ++nEye) {
+            m_eyes.emplace_back(m_vk, *CreateTexture());
+            m_copies.emplace_back(m_vk, *CreateTexture(), VK_IMAGE_LAYOUT_GENERAL);
+        }
+    }
+    ~CApplication() { VR_ShutdownInternal(); }
+
+    /// Both submits until their copies have run, and what the hand-off does besides waiting.
+    /// Nothing while the compositor does not take frames.
+    std::optional<double> TimeSubmit() {
+        ISceneMixer& mixer = *SceneMixer();
+        bool bFailed = mixer.WaitGetPoses(nullptr, 0, nullptr, 0);
+        const double flSubmit = Time(CLOCK_MONOTONIC, [&] {
+            for (int nEye = 0; support::CApplicationImage & eye : m_eyes) {
+                const Texture_t texture{&eye.data, TextureType_Vulkan, ColorSpace_Auto};
+                bFailed |= mixer.Submit(EVREye(nEye++), &texture) != SceneMixerError_None;
+            }
+            m_vk->vkQueueWaitIdle(m_vk.GetQueue().queue);
+        });
+        const double flHandoff = Time(CLOCK_THREAD_CPUTIME_ID, [&] { mixer.PostPresentHandoff(); });
+        return bFailed ? std::nullopt : std::optional(flSubmit + flHandoff);
+    }
+
+    /// At the same point of a frame, so that it shares the machine with the same work.
+    double TimeBareCopy() {
+        SceneMixer()->WaitGetPoses(nullptr, 0, nullptr, 0);
+        return Time(CLOCK_MONOTONIC, [&] {
+            m_work.Submit([&](VkCommandBuffer commands) {
+                const VkImageSubresourceLayers layer{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+                const VkImageCopy region{layer, {}, layer, {}, m_extent};
+                for (auto copy = m_copies.begin(); const support::CApplicationImage& eye : m_eyes)
+                    m_vk->vkCmdCopyImage(commands, eye.Get(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                         copy++->Get(), VK_IMAGE_LAYOUT_GENERAL, 1, &region);
+            });
+            m_work.Wait();
+        });
+    }
+
+private:
+    gpu::CRef<gpu::ITexture> CreateTexture() const {
+        return m_pDevice->CreateTexture({.unWidth = m_extent.width,
+                                         .unHeight = m_extent.height,
+                                         .eFormat = gpu::EFormat::R8G8B8A8_UNorm_sRGB,
+                                         .unMiscFlags = gpu::Misc_Shared});
+    }
+
+    const gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
+    const support::CVulkanApplication m_vk{false};
+    support::CApplicationCommands m_work{m_vk};
+    VkExtent3D m_extent{0, 0, 1};
+    std::list<support::CApplicationImage> m_eyes, m_copies;
+};
+
+} // namespace
+
+BENCH_FIGURE(submit_vs_copy, 1.5) {
+    CApplication application;
+    if (!support::WaitFor([&] { return application.TimeSubmit().has_value(); }))
+        throw std::runtime_error("The compositor takes no frames");
+
+    std::vector<double> submits, copies;
+    for (int nFrame = -k_nWarmUpFrames; nFrame < k_nFrames; ++nFrame) {
+        const double flSubmit = application.TimeSubmit().value();
+        const double flCopy = application.TimeBareCopy();
+        if (nFrame >= 0) {
+            submits.push_back(flSubmit);
+            copies.push_back(flCopy);
+        }
+    }
+    return {bench::Percentile(submits, 0.5), bench::Percentile(copies, 0.5)};
+}
