@@ -36,6 +36,9 @@ void WaitForGoodAppKey(IVRApplications& applications) {
         LogInfo("Not looking for a good app key because we were launched as a child of trackhub");
         return;
     }
+    // The system's own programs have no manifest to wait for, whoever has started them.
+    if (GetOwnAppKey().starts_with("tandril.component."))
+        return;
     for (int nAttempt = 0; nAttempt < k_nAttempts; ++nAttempt) {
         if (!applications.GetApplicationBoolProperty(GetOwnAppKey().c_str(),
                                                      VRApplicationProperty_IsInstance_Bool)) {

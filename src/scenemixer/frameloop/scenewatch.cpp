@@ -26,7 +26,7 @@ bool CSceneWatch::Update(const vr::HmdMatrix34_t& xfHead, bool bMissingFrames,
 
     if (bMissingFrames) {
         FadeStalledScene(xfHead, flFrameInterval);
-    } else if (m_bWasMissingFrames) {
+    } else if (HasSuccessorTakenOver() || m_bWasMissingFrames) {
         const float flHidden = std::max(1 - m_loop.frameManager.GetSceneAlpha(), 0.0f);
         m_loop.context.FadeGrid(flHidden * k_flFadeInSeconds, false);
     }
@@ -58,6 +58,14 @@ void CSceneWatch::HandleSceneFocus() {
 void CSceneWatch::MarkUnresponsive() {
     SetFlags(m_loop.LockState()->unModeFlags, CompositorMode_SceneUnresponsive, true);
     m_dropFrameWhenHidden.Raise();
+    m_applicationGone.Raise();
+}
+
+/// A successor's frames may follow too closely for any to have been missed.
+bool CSceneWatch::HasSuccessorTakenOver() {
+    return !IsTimedOut() &&
+           m_loop.context.compositorState.GetUnlocked()->unSceneFocusProcessId != 0 &&
+           m_applicationGone.Take();
 }
 
 bool CSceneWatch::DropFrameIfDue() {

@@ -38,6 +38,7 @@ private:
     static constexpr uint32_t k_unNotRespondingCycles = 10;
 
     void HandleSceneFocus();
+    bool HasSuccessorTakenOver();
     bool DropFrameIfDue();
     void FadeStalledScene(const vr::HmdMatrix34_t& xfHead, float flFrameInterval);
     void ReportResponsiveness();
@@ -50,6 +51,7 @@ private:
     bool m_bWasMissingFrames = false;
     CRequestFlag m_dropFrame;
     CRequestFlag m_dropFrameWhenHidden;
+    CRequestFlag m_applicationGone;
 
     vr::HmdMatrix34_t m_xfRenderedHead = k_identityMatrix34;
     CStalledSceneFade m_fade;

@@ -97,8 +97,9 @@ void ClearUpAfterClient(const MixerParts_t& parts, const CSceneMixerClientContex
     if (before.unFocus != unProcessId)
         return;
 
-    parts.renderThread.MarkSceneUnresponsive();
+    // In this order, since the render thread then fades a successor's scene in again.
     parts.context.FadeGrid(k_flGridFadeSeconds, true);
+    parts.renderThread.MarkSceneUnresponsive();
     LogStatistics(before.stats);
     LogInfo("Total dropped frames: %d\n", parts.context.unDroppedFrames.exchange(0));
     if (unFallbackFocus != 0) {

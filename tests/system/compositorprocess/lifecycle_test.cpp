@@ -106,6 +106,20 @@ TEST_F(RunningCompositor, AnApplicationKilledInsideTheLockLeavesNothingBehind) {
     EXPECT_TRUE(WaitForEyes(k_red, k_green));
 }
 
+TEST_F(RunningCompositor, TheFocusReturnsToTheApplicationThatHadItBefore) {
+    CSceneApp app;
+    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    std::optional<CCompositorPipe> usurper(std::in_place);
+    usurper->Introduce();
+    m_state.Lock()->unSceneFocusProcessId = ProcessGetCurrentId();
+    usurper.reset();
+
+    ASSERT_TRUE(WaitForCompositorLog("Somehow we changed scene focus to " +
+                                     std::to_string(app.Process().Id())));
+    app.Send("colors 0 0 255 255 255 255");
+    EXPECT_TRUE(WaitForEyes(k_blue, k_white));
+}
+
 TEST_F(RunningCompositor, AnApplicationGoesOnWhenTheCompositorIsKilled) {
     CSceneApp app;
     ASSERT_TRUE(WaitForEyes(k_red, k_green));

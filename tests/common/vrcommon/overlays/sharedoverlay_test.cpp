@@ -1,5 +1,6 @@
 #include "vrcommon/overlays/sharedoverlay.h"
 
+#include "vrcommon/overlays/toasttransition.h"
 #include "vrcore/process.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,23 @@ TEST_F(SharedOverlays, OnlyRealFlagChangesCountAndHeldSlotsAreNotFree) {
     overlay.textureSlots[1].unReaderPids[4] = 9;
     EXPECT_EQ(overlay.FindFreeTextureSlot(), 2u);
     EXPECT_EQ(overlay.SetTexture(5, 1, {}), VROverlayError_InvalidParameter);
+}
+
+TEST_F(SharedOverlays, AToastShrinksBackTheWayItGrew) {
+    const ToastPlacements_t grow{Matrix34_FromScale({{0.01f, 0.01f, 0.01f}}), k_identityMatrix34};
+    StartNotificationTransition(m_state, grow);
+    m_state.ulToastOverlay = Create("toast");
+    m_state.unCurrentToastId = 3;
+    m_state.notifications[7] = {
+        .unId = 3, .eState = ENotificationState::Shown, .ulContentOverlay = Create("content")};
+
+    StartNotificationTransition(m_state, grow);
+    StartNotificationTransition(m_state, std::nullopt);
+    const SystemLayerOverlay_t& content = Get(m_state.notifications[7].ulContentOverlay);
+    EXPECT_TRUE(Matrix34_IsNear(content.mTransform, grow.end, 1e-6f));
+    EXPECT_TRUE(Matrix34_IsNear(content.mTransformTarget, grow.start, 1e-6f));
+    EXPECT_GT(content.nAnimationEndTicks, content.nAnimationStartTicks);
+    EXPECT_EQ(Get(m_state.ulToastOverlay).nAnimationStartTicks, 0);
 }
 
 } // namespace
