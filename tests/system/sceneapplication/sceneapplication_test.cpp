@@ -1,0 +1,150 @@
+#include "support/gpu/gpulog.h"
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/runningsystem.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/sharedstate/compositorstate.h"
+#include "vrcore/files.h"
+#include "vrcore/json.h"
+
+#include <gmock/gmock.h>
+#include <json/writer.h>
+
+using namespace support;
+using namespace vr;
+
+namespace {
+
+/// Every process runs under the validation layer, and no log may hold a finding.
+class SceneApplication : public StoppedSystem {
+protected:
+    SceneApplication() { SetSetting("lumetra", "startDashboardFromAppLaunch", false); }
+
+    void TearDown() override {
+        VR_ShutdownInternal();
+        for (CDirIterator file(LogPath(), "*.txt"); file.Next();) {
+            const std::string sLog = ReadFile(LogPath(file.GetName()));
+            const size_t unFinding = std::min(sLog.find("Validation Error"), sLog.size());
+            EXPECT_EQ(sLog.substr(unFinding, 1000), "") << file.GetName();
+        }
+    }
+
+    CGpuLog m_gpuLog;
+};
+
+struct Output_t {
+    const char* pchName;
+    const char* pchOutput;
+    bool bAsynchronous;
+};
+
+void PrintTo(const Output_t& output, std::ostream* pStream) {
+    *pStream << output.pchName;
+}
+
+class OnEachOutput : public SceneApplication, public testing::WithParamInterface<Output_t> {};
+
+TEST_P(OnEachOutput, AVulkanApplicationStartsTheCompositorAndItsFramesArriveWholeAndInOrder) {
+    SetSetting("driver_null", "output", GetParam().pchOutput);
+    SetSetting("driver_null", "showPanel", false);
+    SetSetting("system.generated.sceneapp", "disableAsync", !GetParam().bAsynchronous);
+    std::optional<CVirtualDesktop> desktop;
+    if (GetParam().pchOutput == std::string_view("window"))
+        desktop.emplace(static_cast<CPrivateFolders&>(*this));
+    const CVirtualDesktop* pDesktop = desktop ? &*desktop : nullptr;
+    StartSystem();
+
+    CSceneApp app;
+    const std::optional<HeadsetPicture_t> first = WaitForEyes(k_red, k_green, pDesktop);
+    ASSERT_TRUE(first);
+    EXPECT_GT(GetScenePixel(*first, 0, k_cornerMark.GetCentreU(), k_cornerMark.GetCentreV()).b,
+              200);
+
+    uint32_t unNewest = 0, unChanges = 0;
+    const auto isEnough = [&](const HeadsetPicture_t& picture) {
+        const std::optional<uint32_t> unNumber = ReadFrameNumber(picture);
+        EXPECT_TRUE(unNumber) << "Torn after frame " << unNewest;
+        EXPECT_GE(unNumber.value_or(unNewest), unNewest);
+        unChanges += unNumber > unNewest;
+        unNewest = unNumber.value_or(unNewest);
+        return HasFailure() || unChanges >= 30;
+    };
+    ASSERT_TRUE(WaitForHeadsetPicture(isEnough, pDesktop));
+
+    CSharedBlock<CompositorSharedState_t> state;
+    ASSERT_TRUE(state.Init());
+    EXPECT_EQ(bool(state.Lock()->unStateFlags & CompositorState_FrameSlotsInUse),
+              GetParam().bAsynchronous);
+
+    const CSceneApp::Status_t status = app.GetStatus();
+    EXPECT_LE(unNewest, status.unFrames);
+    EXPECT_EQ(status.eSubmitResult, SceneMixerError_None);
+    EXPECT_EQ(app.Quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OnEachOutput,
+                         testing::Values(Output_t{"Panel", "panel", true},
+                                         Output_t{"SynchronousPanel", "panel", false},
+                                         Output_t{"VirtualDisplay", "virtualDisplay", false},
+                                         Output_t{"DriverDirect", "driverDirect", false}),
+                         testing::PrintToStringParamName());
+
+TEST_F(SceneApplication, OthersCannotSubmitAndTheToolShowsItsStatistics) {
+    CSceneApp app;
+    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+
+    CSceneApp overlay({"type " + std::to_string(VRApplication_Overlay), "pause"});
+    overlay.Send("step");
+    EXPECT_EQ(overlay.GetStatus().eSubmitResult, SceneMixerError_IsNotSceneApplication);
+
+    const auto readStats = [] {
+        Json::Value all;
+        Json_ParseString(StartProgram({RuntimePath("bin/linux64/hubctl"), "--stats"}).ReadAll(),
+                         all);
+        return all[0];
+    };
+    ASSERT_TRUE(app.WaitForFrames(20));
+    const Json::Value before = readStats();
+    ASSERT_EQ(before["operation"], "compositor_stats") << before;
+    Json::Value after;
+    EXPECT_TRUE(WaitFor([&] {
+        after = readStats();
+        return std::ranges::all_of(
+            std::array{"frame_presents", "frame_submits"},
+            [&](const char* pchKey) { return after[pchKey].asUInt() > before[pchKey].asUInt(); });
+    })) << after;
+    EXPECT_GT(after["average_comp_gpu_time_ms"].asDouble(), 0) << after;
+    EXPECT_GT(after["average_application_gpu_time_ms"].asDouble(), 0) << after;
+}
+
+TEST_F(SceneApplication, AMirrorTextureShowsTheEyeAndIsCountedForEachClient) {
+    CSceneApp app({"pattern plain"});
+    ASSERT_EQ(VR_Init(VRApplication_Background), VRInitError_None);
+    CSharedBlock<CompositorSharedState_t> state;
+    ASSERT_TRUE(state.Init());
+    const auto count = [&] { return state.Lock()->mirrorTextureOpenCounts[Eye_Right]; };
+    const gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice();
+    const auto open = [&](EVREye eEye, void*& pView) {
+        return SceneMixer()->OpenMirrorTextureD3D11(eEye, pDevice.Get(), &pView);
+    };
+
+    void* pView = nullptr;
+    EXPECT_EQ(open(EVREye(2), pView), SceneMixerError_IndexOutOfRange);
+    ASSERT_EQ(open(Eye_Right, pView), SceneMixerError_None);
+    EXPECT_TRUE(WaitFor([&] {
+        const Picture_t eye =
+            ReadPicture(static_cast<gpu::IShaderResourceView*>(pView)->GetTexture());
+        return eye.At(eye.unWidth / 2, eye.unHeight / 2).IsNear(k_green, 8);
+    }));
+
+    // Another client has it open too.
+    ++state.Lock()->mirrorTextureOpenCounts[Eye_Right];
+    SceneMixer()->ReleaseMirrorTextureD3D11(pView);
+    SceneMixer()->ReleaseMirrorTextureD3D11(pView);
+    EXPECT_EQ(count(), 1u);
+    ASSERT_EQ(open(Eye_Right, pView), SceneMixerError_None);
+    EXPECT_EQ(count(), 2u);
+    SceneMixer()->ForceReconnect();
+    EXPECT_EQ(count(), 1u);
+}
+
+} // namespace
