@@ -15,6 +15,8 @@
 #include "vrcore/process.h"
 #include "vrcore/timer.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 using namespace std::chrono_literals;
@@ -54,7 +56,12 @@ void EndProcess(os::CProcess& process) {
 }
 
 int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
-    auto process = os::CProcess::Spawn({.arguments = options.program});
+    // That program ends with its input, which without a terminal would be at once.
+    const auto silence = os::CreatePipe();
+    const bool bNeedsInput = options.program.front().ends_with("hello_xr") && !isatty(STDIN_FILENO);
+    auto process =
+        os::CProcess::Spawn({.arguments = options.program,
+                             .nInput = bNeedsInput && silence ? silence->readEnd.Get() : -1});
     if (!process) {
         std::fprintf(stderr, "Unable to run %s: %s\n", options.program.front().c_str(),
                      process.Error().Text().c_str());

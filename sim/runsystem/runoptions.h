@@ -15,5 +15,5 @@ struct RunOptions_t {
     std::optional<double> flSeconds;
     std::string sPictureFile;                ///< Empty for no picture.
     Json::Value settings{Json::objectValue}; ///< By section and key.
-    std::vector<std::string> program = {"hubctl", "--info"};
+    std::vector<std::string> program = {"hello_xr", "-g", "Vulkan2"};
 };
