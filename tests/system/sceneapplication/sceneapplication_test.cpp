@@ -117,6 +117,7 @@ TEST_F(SceneApplication, OthersCannotSubmitAndTheToolShowsItsStatistics) {
 }
 
 TEST_F(SceneApplication, AMirrorTextureShowsTheEyeAndIsCountedForEachClient) {
+    StartSystem();
     CSceneApp app({"pattern plain"});
     ASSERT_EQ(VR_Init(VRApplication_Background), VRInitError_None);
     CSharedBlock<CompositorSharedState_t> state;
