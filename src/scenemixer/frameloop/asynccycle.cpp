@@ -84,7 +84,7 @@ void CAsyncCycle::StartNewFrameHandler() {
             LogInfo("Failed to start NewFrameHandler thread!\n");
 
         // The synchronous cycle leaves its last present for the next frame to wait for.
-        m_steps.WaitForPresent(true);
+        m_steps.WaitForPresent();
     }
     if (!m_pNewFrameHandler->IsAlive())
         m_events.pHandoffComplete->Set();
@@ -196,7 +196,7 @@ void CAsyncCycle::PublishPresent(const Cycle_t& cycle) {
 
 void CAsyncCycle::WaitForPresent(Cycle_t& cycle) {
     const double flStartTime = GetSecondsSinceStart();
-    const uint32_t unVsyncs = m_steps.WaitForPresent(true);
+    const uint32_t unVsyncs = m_steps.WaitForPresent();
     cycle.report.unVsyncs = unVsyncs;
     cycle.report.flWaitSeconds = GetSecondsSinceStart() - flStartTime;
     cycle.report.flPresentTime = m_steps.lastPresent.flStartTime;

@@ -139,10 +139,10 @@ void CFrameSteps::Present(bool bWaitForGpuWork, RenderWaitMode eRenderWait) {
     m_loop.output.Present(bWaitForGpuWork, eRenderWait, lastPresent);
 }
 
-uint32_t CFrameSteps::WaitForPresent(bool bNewestGpuTimes) {
+uint32_t CFrameSteps::WaitForPresent() {
     CGraphicsDevice& device = m_loop.Device();
     const bool bFirst = device.GetLastVsyncCounter() == 0;
-    const uint32_t unVsyncs = device.WaitForPresent(nullptr, &lastGpuTimes, bNewestGpuTimes);
+    const uint32_t unVsyncs = device.WaitForPresent(nullptr, &lastGpuTimes);
 
     // The display was counting before there was a compositor to drop frames.
     return bFirst ? std::min(unVsyncs, 1u) : unVsyncs;

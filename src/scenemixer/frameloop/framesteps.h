@@ -43,7 +43,7 @@ public:
     void Present(bool bWaitForGpuWork, RenderWaitMode eRenderWait);
 
     /// Returns the vsyncs since the present before; 0 when that is not known.
-    uint32_t WaitForPresent(bool bNewestGpuTimes);
+    uint32_t WaitForPresent();
 
     void DoNonRenderingWork(const DevicePoses_t& poses, bool bMissingFrames,
                             const PhotonTiming_t& timing);

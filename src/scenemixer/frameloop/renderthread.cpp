@@ -89,7 +89,7 @@ void CRenderThread::SetPaused(bool bPaused) {
         return;
     // The vsyncs of a pause are no dropped frames.
     if (!bPaused)
-        m_steps.WaitForPresent(true);
+        m_steps.WaitForPresent();
 
     if (vr::CSystemLayer* pSystemLayer = m_loop.pSystemLayer)
         bPaused ? pSystemLayer->HandleCompositorPaused() : pSystemLayer->HandleCompositorResumed();

@@ -353,7 +353,7 @@ void CSyncCycle::Repredict(Cycle_t& cycle, double flLastVsyncTime) {
 
 void CSyncCycle::WaitForLastPresent(Cycle_t& cycle, uint32_t unPass) {
     const double flStartTime = GetSecondsSinceStart();
-    const uint32_t unVsyncs = m_steps.WaitForPresent(false);
+    const uint32_t unVsyncs = m_steps.WaitForPresent();
     const float flWaitMs = SecondsToMs(GetSecondsSinceStart() - flStartTime);
     cycle.record.flWaitForPresentCpuMs += flWaitMs;
     if (unPass == 0)

@@ -45,11 +45,11 @@ bool CFrameGpuTimer::WaitForPresentEnd() {
     return m_present.WaitEvent(&m_context, Post, true);
 }
 
-bool CFrameGpuTimer::Read(bool bLastFrame) {
+bool CFrameGpuTimer::Read() {
     if (!std::exchange(m_bGpuTimingPending, false))
         return true;
-    const bool bCompositorRead = m_compositor.GetDeltas(&m_context, m_gpuDeltas, bLastFrame);
-    return m_present.GetDeltas(&m_context, {&m_flPresentGpuMs, 1}, bLastFrame) && bCompositorRead;
+    const bool bCompositorRead = m_compositor.GetDeltas(&m_context, m_gpuDeltas, true);
+    return m_present.GetDeltas(&m_context, {&m_flPresentGpuMs, 1}, true) && bCompositorRead;
 }
 
 PresentGpuTimes_t CFrameGpuTimer::GetTimes(bool bWithTotal, bool bWithPresent) const {

@@ -22,9 +22,8 @@ public:
     /// Until the GPU has reached MarkPresentEnd. False when it takes too long.
     bool WaitForPresentEnd();
 
-    /// Reads the times, if a frame has ended since the last call: those of that frame, or else of
-    /// the one before it. False when the GPU took too long.
-    bool Read(bool bLastFrame);
+    /// Reads the times of the last frame, once. False when the GPU took too long.
+    bool Read();
 
     PresentGpuTimes_t GetTimes(bool bWithTotal, bool bWithPresent) const;
 

@@ -141,7 +141,7 @@ void CFramePresenter::PrepareNextFrame(const OutputFrame_t& frame) {
     const bool bWaited = frame.params.bWaitForGpuWork;
     if (!bWaited)
         m_gpuTimer.MarkPresentEnd();
-    m_peers.composition.ReadBackSceneTextureIndex(bWaited && m_gpuTimer.Read(true));
+    m_peers.composition.ReadBackSceneTextureIndex(bWaited && m_gpuTimer.Read());
 
     m_gpuTimer.MarkPostPresent(bWaited ? 0.0f : m_vsync.GetSecondsToNext(m_vsync.Query()));
     IVRRenderer::Texture* pBackBuffer = m_peers.output.GetBackBuffer();
@@ -164,8 +164,7 @@ void CFramePresenter::ClearBackBuffer(IVRRenderer::Texture& backBuffer) {
     m_peers.context.GetRenderer().ClearTexture(&backBuffer, color);
 }
 
-uint32_t CFramePresenter::WaitForPresent(float* pflSeconds, PresentGpuTimes_t* pTimes,
-                                         bool bUpdateCounter) {
+uint32_t CFramePresenter::WaitForPresent(float* pflSeconds, PresentGpuTimes_t* pTimes) {
     const CThreadWatchdogLocation location("CGraphicsDevice::WaitForPresent");
     if (!std::exchange(m_bPresentIssued, false))
         return 0;
@@ -181,7 +180,7 @@ uint32_t CFramePresenter::WaitForPresent(float* pflSeconds, PresentGpuTimes_t* p
         *pflSeconds = static_cast<float>(GetSecondsSinceStart() - flStartTime);
 
     VR_TRACE_SCOPE("CGraphicsDevice::WaitForPresent", "Read timestamps");
-    m_gpuTimer.Read(bUpdateCounter);
+    m_gpuTimer.Read();
     if (pTimes) {
         *pTimes = m_gpuTimer.GetTimes(traits.bRenderWait && m_bLastRenderWaitWasWait &&
                                           !m_peers.context.IsDeferred(),

@@ -32,7 +32,7 @@ public:
     void SubmitDeferred();
 
     void Present(const PresentParams_t& params, PresentResult_t* pResult);
-    uint32_t WaitForPresent(float* pflSeconds, PresentGpuTimes_t* pTimes, bool bUpdateCounter);
+    uint32_t WaitForPresent(float* pflSeconds, PresentGpuTimes_t* pTimes);
 
     CVsyncCounter& GetVsyncCounter() { return m_vsync; }
     CSyncTexture& GetSyncTexture() { return m_syncTexture; }

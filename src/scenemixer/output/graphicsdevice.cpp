@@ -45,9 +45,8 @@ void CGraphicsDevice::ReleaseSync() {
     m_pPresenter->GetSyncTexture().Release();
 }
 
-uint32_t CGraphicsDevice::WaitForPresent(float* pflSeconds, PresentGpuTimes_t* pTimes,
-                                         bool bUpdateCounter) {
-    return m_pPresenter->WaitForPresent(pflSeconds, pTimes, bUpdateCounter);
+uint32_t CGraphicsDevice::WaitForPresent(float* pflSeconds, PresentGpuTimes_t* pTimes) {
+    return m_pPresenter->WaitForPresent(pflSeconds, pTimes);
 }
 
 bool CGraphicsDevice::RouteDriverDirectLayerIndices(uint32_t unLayer,

@@ -54,8 +54,8 @@ public:
     /// The application gets the mutex when the GPU has finished the work so far.
     void ReleaseSync();
     /// Returns the vsyncs since the previous wait; 0 when unknown. Without a present since then it
-    /// writes nothing. bUpdateCounter asks for the GPU times of the last frame, not the one before.
-    uint32_t WaitForPresent(float* pflSeconds, PresentGpuTimes_t* pTimes, bool bUpdateCounter);
+    /// writes nothing. The GPU times are those of the frame waited for.
+    uint32_t WaitForPresent(float* pflSeconds, PresentGpuTimes_t* pTimes);
     /// Takes a driver's choice of a layer's next textures. True, with the indices, where the layer
     /// is the application's.
     bool RouteDriverDirectLayerIndices(uint32_t unLayer, const PerEye_t<uint32_t>& indices,
@@ -121,6 +121,7 @@ public:
 private:
     bool OpenSystemLayerState();
     vr::EVRInitError CreateDeviceAndOutput(const GraphicsDeviceInitParams_t& params);
+    void PublishAdapter();
     vr::EVRInitError PublishRefreshRates();
     vr::EVRInitError CreateComposition(const GraphicsDeviceInitParams_t& params);
 

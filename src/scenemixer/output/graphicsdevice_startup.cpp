@@ -40,6 +40,7 @@ vr::EVRInitError CGraphicsDevice::Init(const GraphicsDeviceInitParams_t& params)
     }
     if (const vr::EVRInitError eError = CreateDeviceAndOutput(params))
         return eError;
+    PublishAdapter();
     if (const vr::EVRInitError eError = PublishRefreshRates())
         return eError;
     m_timing.ReadLatencies();
@@ -107,6 +108,11 @@ vr::EVRInitError CGraphicsDevice::CreateDeviceAndOutput(const GraphicsDeviceInit
     return selection.CreateOutput({*m_pContext, *m_pFlush, m_timing, params.nWidth, params.nHeight,
                                    eFormat, params.flPreferredRefreshRate},
                                   m_bInProcessVirtualDisplay, m_pOutput);
+}
+
+/// Applications must render on the adapter that is in use, also where the headset names none.
+void CGraphicsDevice::PublishAdapter() {
+    m_pCompositorState->Lock()->ulAdapterLuid = GetDevice().GetAdapter().ulLuid;
 }
 
 vr::EVRInitError CGraphicsDevice::PublishRefreshRates() {

@@ -96,7 +96,7 @@ TEST_F(GraphicsDevice, ThePanelRunsAtTheNearestRateAndGoesOnAfterAChange) {
             if (bText)
                 m_device.GetComposition().DrawDebugText("8888");
             m_device.Present(k_ordinary);
-            m_device.WaitForPresent(nullptr, nullptr, true);
+            m_device.WaitForPresent(nullptr, nullptr);
             EXPECT_NE(bool(support::GetHeadsetPicture().value().IsAll(support::k_black)), bText);
         }
     }
@@ -111,13 +111,13 @@ TEST_F(GraphicsDevice, EachPresentIsWaitedForOnceAndTimedOnEitherContext) {
             const uint64_t ulBefore = m_device.GetLastVsyncCounter();
             Compose();
             m_device.Present(bDeferred ? k_asynchronous : k_ordinary);
-            const uint32_t unVsyncs = m_device.WaitForPresent(nullptr, &times, true);
+            const uint32_t unVsyncs = m_device.WaitForPresent(nullptr, &times);
             EXPECT_GE(unVsyncs, 1u);
             EXPECT_EQ(m_device.GetLastVsyncCounter(), ulBefore + unVsyncs);
             return times.flGraphicsGpuMs > 0;
         }));
         EXPECT_EQ(times.flTotalGpuMs >= times.flGraphicsGpuMs, !bDeferred);
-        EXPECT_EQ(m_device.WaitForPresent(nullptr, nullptr, true), 0u);
+        EXPECT_EQ(m_device.WaitForPresent(nullptr, nullptr), 0u);
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(GraphicsDevice, PluginsAllGetTheFramesFromThreeTexturesInTurn) {
 
     for (int nFrame = 0; nFrame < 4; ++nFrame) {
         m_device.Present(k_ordinary);
-        m_device.WaitForPresent(nullptr, nullptr, true);
+        m_device.WaitForPresent(nullptr, nullptr);
     }
     ASSERT_EQ(untimed.frames.size(), 4u);
     const auto& frames = timed.frames;
