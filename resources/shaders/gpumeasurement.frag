@@ -16,7 +16,7 @@ layout(CBUFFER(0)) uniform Measurement {
     vec4 shadowTapOffset;
     float specularPower;
     float fogDensity;
-    uint lightCount;
+    float swayRadius;
     float seconds;
     Light lights[23];
 };
@@ -40,10 +40,10 @@ void main() {
     vec3 normal = normalize(texture(sampler2D(normalMap, bilinear), inUv).xyz * 2.0 - 1.0);
     vec3 specular = texture(sampler2D(specularMap, bilinear), inUv).rgb;
     vec3 toEye = eyePosition.xyz - position;
-    vec3 sway = 0.1 * vec3(sin(seconds), cos(seconds), 0.0);
+    vec3 sway = swayRadius * vec3(sin(seconds), cos(seconds), 0.0);
 
     vec3 color = ambientColor.rgb * albedo;
-    for (uint i = 0; i < lightCount; ++i) {
+    for (uint i = 0; i < 4; ++i) {
         vec3 toLight = lights[i].position.xyz + sway - position;
         vec3 direction = normalize(toLight);
         vec3 halfway = normalize(direction + normalize(toEye));

@@ -40,7 +40,7 @@ struct MeasurementConstants_t {
     Vector_t shadowTapOffset{0.001f, 0.002f, 0.0f, 0.0f};
     float flSpecularPower = 24.0f;
     float flFogDensity = 0.2f;
-    uint32_t unLightCount = 4;
+    float flSwayRadius = 0.1f;
     float flSeconds = 0.0f;
     std::array<Light_t, 23> lights{{{{0.2f, 0.2f, 0.5f, 1.0f}, {0.9f, 0.5f, 0.3f, 0.0f}},
                                     {{0.8f, 0.2f, 0.4f, 1.0f}, {0.3f, 0.9f, 0.5f, 0.0f}},
