@@ -12,8 +12,13 @@ namespace vr {
 struct SwapTextureSetDesc_t {
     uint32_t unWidth;
     uint32_t unHeight;
-    uint32_t unFormat; ///< A DXGI format number.
-    uint32_t unSampleCount;
+    uint32_t unFormat;      ///< A DXGI format number.
+    uint32_t unSampleCount; ///< An array's size may be packed in above it.
+
+    static constexpr uint32_t k_unSampleBits = 3, k_unSampleMask = (1 << k_unSampleBits) - 1;
+    static constexpr uint32_t PackSamples(uint32_t unSamples, uint32_t unArraySize) {
+        return unSamples | unArraySize << k_unSampleBits;
+    }
 };
 
 struct SwapTextureSet_t {

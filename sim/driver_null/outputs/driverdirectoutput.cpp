@@ -82,8 +82,9 @@ void CDriverDirectOutput::CreateSwapTextureSet(uint32_t unPid, const SwapTexture
         pTexture = m_pPanel->GetDevice().CreateTexture(
             {.unWidth = pDesc->unWidth,
              .unHeight = pDesc->unHeight,
+             .unArraySize = std::max(pDesc->unSampleCount >> pDesc->k_unSampleBits, 1u),
              .eFormat = eFormat,
-             .unSampleCount = std::max(pDesc->unSampleCount, 1u),
+             .unSampleCount = std::max(pDesc->unSampleCount & pDesc->k_unSampleMask, 1u),
              .unBindFlags = gpu::Bind_ShaderResource | unTarget,
              .unMiscFlags = gpu::Misc_Shared});
         if (!pTexture)

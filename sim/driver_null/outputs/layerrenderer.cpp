@@ -96,8 +96,10 @@ void CLayerRenderer::Draw(gpu::IContext& context, EVREye eEye, const DriverDirec
                           gpu::ITexture& texture) {
     const gpu::EFormat eFormat = TypedFormatFromTypeless(texture.GetDesc().eFormat, true);
     gpu::ITexture* const pSource = Resolve(context, texture, eFormat);
-    const auto pView =
-        pSource ? m_device.CreateShaderResourceView(*pSource, {.eFormat = eFormat}) : nullptr;
+    const uint32_t unSlice = std::min<uint32_t>(eEye, texture.GetDesc().unArraySize - 1);
+    const auto pView = pSource ? m_device.CreateShaderResourceView(
+                                     *pSource, {.eFormat = eFormat, .unFirstSlice = unSlice})
+                               : nullptr;
     if (!pView)
         return;
 
@@ -136,7 +138,7 @@ gpu::ITexture* CLayerRenderer::Resolve(gpu::IContext& context, gpu::ITexture& te
     desc.unMiscFlags = 0;
     if (!m_pResolved || m_pResolved->GetDesc() != desc)
         m_pResolved = m_device.CreateTexture(desc);
-    if (m_pResolved)
-        context.ResolveSubresource(*m_pResolved, 0, texture, 0, eFormat);
+    for (uint32_t unSlice = 0; m_pResolved && unSlice < desc.unArraySize; ++unSlice)
+        context.ResolveSubresource(*m_pResolved, unSlice, texture, unSlice, eFormat);
     return m_pResolved.Get();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "outside/openxrdirect3d.h"
 #include "outside/openxrplatform.h"
 
 #include <memory>
@@ -17,10 +18,10 @@ public:
 
     virtual bool Init() = 0;
 
-    virtual XrResult
-    GetOpenGLGraphicsRequirements(XrGraphicsRequirementsOpenGLKHR& requirements) = 0;
-    virtual XrResult
-    GetVulkanGraphicsRequirements(XrGraphicsRequirementsVulkanKHR& requirements) = 0;
+    XrResult GetGraphicsRequirements(XrGraphicsRequirementsD3D11KHR& requirements);
+    XrResult GetD3D12GraphicsRequirements(XrGraphicsRequirementsD3D12KHR& requirements);
+    XrResult GetOpenGLGraphicsRequirements(XrGraphicsRequirementsOpenGLKHR& requirements);
+    XrResult GetVulkanGraphicsRequirements(XrGraphicsRequirementsVulkanKHR& requirements);
 
     /// Names, separated by spaces.
     virtual std::string GetVulkanInstanceExtensions() = 0;
@@ -38,4 +39,12 @@ public:
 
     /// For the session's binding, which is one of this object's.
     virtual std::unique_ptr<CQxrCompositor> CreateCompositor(CQxrSession& session) = 0;
+
+protected:
+    /// Of the adapter that the display is on.
+    virtual XrResult GetAdapterLuid(uint64_t& ulLuid) = 0;
+    virtual XrVersion GetMaxVulkanVersion() const = 0;
 };
+
+/// Of the kind that the settings choose. It is yet to be initialised.
+std::unique_ptr<IXrGraphicsRequirements> CreateGraphicsRequirements();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "outside/openxrdirect3d.h"
 #include "outside/openxrplatform.h"
 
 #include <type_traits>

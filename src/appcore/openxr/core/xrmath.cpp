@@ -1,6 +1,7 @@
 #include "appcore/openxr/core/xrmath.h"
 
 #include "vrcommon/math/matrix34.h"
+#include "vrcommon/math/matrix44.h"
 #include "vrcommon/math/quaternion.h"
 
 using namespace vr;
@@ -53,4 +54,30 @@ bool IsNormalizedQuaternion(const XrPosef& pose) {
 
 bool IsZeroVector3(const XrVector3f& vector) {
     return vector.x == 0 && vector.y == 0 && vector.z == 0;
+}
+
+std::array<float, 4> XrFovToTangents(const XrFovf& fov) {
+    return {std::tan(fov.angleLeft), std::tan(fov.angleRight), std::tan(fov.angleDown),
+            std::tan(fov.angleUp)};
+}
+
+vr::HmdMatrix44_t XrFovToProjection(const XrFovf& fov, float flNear, float flFar) {
+    const auto [flLeft, flRight, flDown, flUp] = XrFovToTangents(fov);
+    return BuildProjectionMatrix(flLeft, flRight, flDown, flUp, flNear, flFar);
+}
+
+bool IsRectInsideTexture(const XrRect2Di& rect, uint32_t unWidth, uint32_t unHeight) {
+    const auto fits = [](int64_t nOffset, int64_t nExtent, int64_t nSize) {
+        return nOffset >= 0 && nExtent > 0 && nOffset + nExtent <= nSize;
+    };
+    return fits(rect.offset.x, rect.extent.width, unWidth) &&
+           fits(rect.offset.y, rect.extent.height, unHeight);
+}
+
+vr::VRTextureBounds_t RectToTextureBounds(const XrRect2Di& rect, uint32_t unWidth,
+                                          uint32_t unHeight) {
+    const auto [nX, nY] = rect.offset;
+    const float flWidth = unWidth, flHeight = unHeight;
+    return {nX / flWidth, nY / flHeight, (nX + rect.extent.width) / flWidth,
+            (nY + rect.extent.height) / flHeight};
 }

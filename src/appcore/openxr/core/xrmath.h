@@ -1,7 +1,9 @@
 #pragma once
 
 #include "outside/openxr.h"
-#include "tandril/geometry.h"
+#include "tandril/textures.h"
+
+#include <array>
 
 // Between OpenXR's poses and the system's transforms.
 
@@ -30,3 +32,13 @@ void ScalePosePosition(XrPosef& pose, float flScale);
 /// To within one per cent.
 bool IsNormalizedQuaternion(const XrPosef& pose);
 bool IsZeroVector3(const XrVector3f& vector);
+
+/// Left, right, down and up.
+std::array<float, 4> XrFovToTangents(const XrFovf& fov);
+/// Depth is 0 at the near plane and 1 at the far one, whichever is nearer.
+vr::HmdMatrix44_t XrFovToProjection(const XrFovf& fov, float flNear, float flFar);
+
+/// An empty rectangle is not.
+bool IsRectInsideTexture(const XrRect2Di& rect, uint32_t unWidth, uint32_t unHeight);
+vr::VRTextureBounds_t RectToTextureBounds(const XrRect2Di& rect, uint32_t unWidth,
+                                          uint32_t unHeight);

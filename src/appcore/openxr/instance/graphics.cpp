@@ -37,6 +37,20 @@ XrResult GetVulkanGraphicsDevice(CQxrInstance& instance, VkInstance vulkanInstan
 
 } // namespace
 
+XrResult qxr_xrGetD3D11GraphicsRequirementsKHR(XrInstance hInstance, XrSystemId,
+                                               XrGraphicsRequirementsD3D11KHR* pRequirements) {
+    QXR_REQUIRE(CQxrInstance, instance, hInstance);
+    return GetGraphicsRequirements(instance, pRequirements,
+                                   &IXrGraphicsRequirements::GetGraphicsRequirements);
+}
+
+XrResult qxr_xrGetD3D12GraphicsRequirementsKHR(XrInstance hInstance, XrSystemId,
+                                               XrGraphicsRequirementsD3D12KHR* pRequirements) {
+    QXR_REQUIRE(CQxrInstance, instance, hInstance);
+    return GetGraphicsRequirements(instance, pRequirements,
+                                   &IXrGraphicsRequirements::GetD3D12GraphicsRequirements);
+}
+
 XrResult qxr_xrGetOpenGLGraphicsRequirementsKHR(XrInstance hInstance, XrSystemId,
                                                 XrGraphicsRequirementsOpenGLKHR* pRequirements) {
     QXR_REQUIRE(CQxrInstance, instance, hInstance);

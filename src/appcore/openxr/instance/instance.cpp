@@ -113,7 +113,10 @@ bool CQxrInstance::InitSystem() {
     vr_internal::VRPaths()->StringToHandle(&m_ulSystemId, sSystemPath.c_str());
     InitSupportedFeatures();
     EnsureZeroPoses();
-    return true;
+    m_pGraphicsRequirements = CreateGraphicsRequirements();
+    return m_pGraphicsRequirements->Init() ||
+           QXR_ERROR(false,
+                     "CQxrInstance::Init failed: failed to initialize graphics requirements\n");
 }
 
 void* CQxrInstance::GetGenericInterface(const char* pchVersion) const {

@@ -2,8 +2,8 @@
 
 #include "vrcommon/vrrenderer/vulkan/vulkanvrrenderer.h"
 
+#include "vrcommon/vrrenderer/framemarker.h"
 #include "vrcore/assert.h"
-#include "vrcore/environment.h"
 
 using VulkanVRRenderer::Cast;
 
@@ -102,9 +102,9 @@ void CVulkanVRRenderer::EndEvent() {
 }
 
 void CVulkanVRRenderer::InsertFrameEndMarker(VkCommandBuffer commandBuffer) {
-    static const bool s_bEnabled = GetEnvironmentVariableAsBool("EnableFrameEndMarkers", false);
+    static const bool s_bEnabled = AreFrameEndMarkersEnabled();
     if (s_bEnabled)
-        m_device.InsertLabel(commandBuffer, "vr-marker,frame_end,type,application");
+        m_device.InsertLabel(commandBuffer, k_pchFrameEndMarker);
 }
 
 void CVulkanVRRenderer::InsertRenderTargetBarrier() {
