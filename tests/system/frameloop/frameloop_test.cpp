@@ -1,0 +1,243 @@
+#include "support/gpu/gpulog.h"
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/runningsystem.h"
+#include "vrcommon/math/scalar.h"
+#include "vrcommon/sharedstate/compositorstate.h"
+#include "vrcore/json.h"
+#include "vrcore/strings.h"
+
+using namespace support;
+
+namespace {
+
+/// A small, slow panel, which a loaded machine can keep up with.
+class FrameLoop : public RunningSystem {
+protected:
+    FrameLoop() {
+        SetSetting("driver_null", "displayWidth", 640);
+        SetSetting("driver_null", "displayHeight", 360);
+        SetSetting("lumetra", "preferredRefreshRate", 72);
+    }
+    ~FrameLoop() override {
+        m_app.reset();
+        EXPECT_EQ(ReadFile(LogPath("scenemixer.txt")).find("VUID"), std::string::npos);
+    }
+
+    void StartApplication(Arguments commands = {}) {
+        m_app.emplace(std::move(commands));
+        ASSERT_TRUE(m_state.Init());
+        ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    }
+
+    template <class Condition>
+    [[nodiscard]] bool WaitForState(Condition condition, os::CDeadline deadline = k_patience) {
+        return WaitFor([&] { return condition(*m_state.Lock()); }, deadline);
+    }
+
+    /// Until a frame is published that the condition holds for.
+    template <class Condition>
+    [[nodiscard]] bool WaitForTiming(Condition condition) {
+        return WaitForState([&](const CompositorSharedState_t& state) {
+            return condition(state.frameTimings.local.At(state.frameTimings.local.unNewestIndex));
+        });
+    }
+
+    /// Until the panel shows a frame that the application has yet to draw.
+    [[nodiscard]] bool WaitForFreshFrame() {
+        const uint32_t unFrames = m_app->GetStatus().unFrames;
+        return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+                   return ReadFrameNumber(picture) > unFrames + 5;
+               })
+            .has_value();
+    }
+
+    [[nodiscard]] bool WaitForCompositorLog(std::string_view svText) const {
+        return WaitForLog("scenemixer.txt", svText);
+    }
+
+    std::string RunTool(Arguments arguments) {
+        arguments.insert(arguments.begin(), RuntimePath("bin/linux64/hubctl"));
+        return StartProgram(std::move(arguments)).ReadAll();
+    }
+
+    /// Makes the application's frames heavier until the condition holds.
+    template <class Condition>
+    [[nodiscard]] bool RaiseLoadUntil(Condition condition) {
+        uint32_t unLoad = 2;
+        return WaitFor([&] {
+            // Much beyond this it would count as not responding.
+            constexpr float k_flHeavyMs = 25;
+            m_app->Send("load " + std::to_string(unLoad));
+            EXPECT_TRUE(m_app->WaitForFrames(6));
+            const auto pState = m_state.Lock();
+            const bool bHeavy = std::ranges::all_of(pState->submitSlots, [](const auto& slot) {
+                return slot.flPreSubmitGpuMs + slot.flPostSubmitGpuMs > k_flHeavyMs;
+            });
+            unLoad = bHeavy ? unLoad - unLoad / 8 : unLoad + unLoad / 2;
+            return condition(*pState);
+        });
+    }
+
+    const CGpuLog m_validation;
+    CReadOnlySharedBlock<CompositorSharedState_t> m_state;
+    std::optional<CSceneApp> m_app;
+};
+
+/// Where the one upright line of the grid near that place is in the eye's image; nothing without.
+std::optional<float> FindGridLine(const HeadsetPicture_t& picture, int nEye, float flNearU) {
+    constexpr float k_flCell = 1.0f / k_unGridCells;
+    float flLight = 0, flMoment = 0;
+    for (float flU = flNearU - k_flCell / 3; flU < flNearU + k_flCell / 3; flU += 0.001f) {
+        const float flGreen = GetScenePixel(picture, nEye, flU, 0.5f + k_flCell / 2).g;
+        flLight += flGreen;
+        flMoment += flGreen * flU;
+    }
+    return flLight > 1000 ? std::optional(flMoment / flLight) : std::nullopt;
+}
+
+TEST_F(FrameLoop, AStalledApplicationsFrameTurnsWithTheHeadAtEveryVsync) {
+    StartApplication();
+    m_app->Send("pattern grid");
+    ASSERT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
+        return GetScenePixel(picture, 0, 0.56f, 0.56f).r < 8 && FindGridLine(picture, 0, 0.5f);
+    }));
+    m_app->Send("pause");
+
+    for (const float flDegrees : {10.0f, -4.0f}) {
+        ASSERT_EQ(DebugRequest(0, FormatString("pose 0 1.6 0 %f 0 0", flDegrees)), "ok");
+        const float flExpectedU = (1 + std::tan(DegreesToRadians(flDegrees))) / 2;
+        EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+            return std::ranges::all_of(std::array{0, 1}, [&](int nEye) {
+                const std::optional<float> flU = FindGridLine(picture, nEye, flExpectedU);
+                return flU && std::abs(*flU - flExpectedU) < 0.004f;
+            });
+        })) << flDegrees;
+    }
+
+    // The machine's other work may cost any one frame, so this waits for a run without a gap.
+    HeadsetPicture_t first = GetHeadsetPicture().value();
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        if (picture.ulNumber - first.ulNumber != picture.ulVsync - first.ulVsync)
+            first = picture;
+        return picture.ulVsync - first.ulVsync >= 8;
+    }));
+
+    // Far from its pose the frame fades out, and it comes back with the head.
+    const auto IsGridShown = [](const HeadsetPicture_t& picture) {
+        return GetScenePixel(picture, 0, 0.5f, 0.5f).g > 200;
+    };
+    DebugRequest(0, "pose 0 1.6 0");
+    EXPECT_TRUE(WaitForHeadsetPicture(IsGridShown));
+    DebugRequest(0, "pose 0 1.6 0.2");
+    EXPECT_TRUE(WaitForHeadsetPicture(std::not_fn(IsGridShown)));
+    DebugRequest(0, "pose 0 1.6 0");
+    EXPECT_TRUE(WaitForHeadsetPicture(IsGridShown));
+}
+
+TEST_F(FrameLoop, AnApplicationThatIsSlowOnTheGpuIsThrottledAndRecovers) {
+    StartApplication({"validation off"});
+    ASSERT_TRUE(RaiseLoadUntil([](const CompositorSharedState_t& state) {
+        return state.unFramesThrottled > 0 && state.unFramesPredicted > 0;
+    }));
+    EXPECT_TRUE(WaitForCompositorLog("[Compositor] Predict++: Predict=1 Throttle=0"));
+    EXPECT_TRUE(WaitForCompositorLog("[Compositor] Throttle++: Predict=1 Throttle=1"));
+    EXPECT_TRUE(WaitForTiming([](const vr::FrameTiming_t& timing) {
+        return timing.unNumFramePresents >= 2 && timing.flTotalRenderGpuMs > 10 &&
+               (timing.unReprojectionFlags & vr::ReprojectionFlag_ThrottledFramesMask);
+    }));
+
+    m_app->Send("load 0");
+    EXPECT_TRUE(WaitForState([](const auto& state) { return state.unFramesThrottled == 0; }));
+    EXPECT_TRUE(WaitForCompositorLog("[Compositor] Predict--: "));
+}
+
+class EitherCycle : public FrameLoop, public testing::WithParamInterface<const char*> {
+protected:
+    EitherCycle() { SetSetting("driver_null", "output", GetParam()); }
+
+    Json::Value GetStatistics() {
+        Json::Value status;
+        Json_ParseString(RunTool({"--stats"}), status);
+        return status[1];
+    }
+};
+
+TEST_P(EitherCycle, AStoppedApplicationIsReportedAndItsStatisticsGoOn) {
+    StartApplication();
+    const auto WaitForEvent = [&](vr::EVREventType eType) {
+        CServerConnection listener;
+        const bool bStop = eType == vr::VREvent_Compositor_ApplicationNotResponding;
+        EXPECT_TRUE(WaitForState([&](const CompositorSharedState_t& state) {
+            // Under the lock, which it must not be stopped in.
+            const bool bReady = bStop == !(state.unModeFlags & CompositorMode_SceneUnresponsive);
+            if (bReady)
+                m_app->Process().Signal(bStop ? os::ESignal::Stop : os::ESignal::Continue);
+            return bReady;
+        }));
+        return listener.WaitForEvent(eType).has_value();
+    };
+    const Json::Value before = GetStatistics();
+
+    EXPECT_TRUE(WaitForEvent(vr::VREvent_Compositor_ApplicationNotResponding));
+    EXPECT_TRUE(WaitForEvent(vr::VREvent_Compositor_ApplicationResumed));
+    ASSERT_TRUE(WaitForFreshFrame());
+
+    const Json::Value after = GetStatistics();
+    for (const char* pchCount : {"frame_presents", "frame_submits"})
+        EXPECT_GT(after[pchCount], before[pchCount]) << pchCount;
+    for (const char* pchTime : {"average_comp_gpu_time_ms", "average_application_gpu_time_ms"})
+        EXPECT_GT(after[pchTime].asDouble(), 0) << pchTime;
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameLoop, EitherCycle, testing::Values("panel", "virtualDisplay"),
+                         [](const auto& info) { return info.param; });
+
+TEST_F(FrameLoop, FramesGoOnThroughChangesOfCycleAndAreInterleavedOnRequest) {
+    StartApplication();
+    for (const bool bAsynchronous : {false, true, false}) {
+        RunTool({"--compositorcmd", "async_mode_toggle"});
+        ASSERT_TRUE(WaitForTiming([&](const vr::FrameTiming_t& timing) {
+            return bAsynchronous == bool(timing.unReprojectionFlags & vr::ReprojectionFlag_Async);
+        }));
+        ASSERT_TRUE(WaitForFreshFrame());
+    }
+
+    RunTool({"--compositorcmd", "application_throttling_toggle"});
+    EXPECT_TRUE(WaitForTiming([](const vr::FrameTiming_t& timing) {
+        return timing.unNumFramePresents == 2 &&
+               (timing.unReprojectionFlags & vr::ReprojectionFlag_GpuLate);
+    }));
+    EXPECT_TRUE(WaitForFreshFrame());
+}
+
+TEST_F(FrameLoop, LostTrackingCoversTheSceneUntilItIsBack) {
+    SetSetting("lumetra", "trackingLossColor", "#0000FF");
+    StartApplication();
+    DebugRequest(0, "tracking off");
+    EXPECT_TRUE(WaitForEyes(k_blue, k_blue));
+    DebugRequest(0, "tracking on");
+    EXPECT_TRUE(WaitForEyes(k_red, k_green));
+}
+
+TEST_F(FrameLoop, TheNextApplicationGetsThePreferredRefreshRate) {
+    StartApplication();
+    SetSetting("lumetra", "preferredRefreshRate", 90);
+    m_app->Quit();
+    StartApplication();
+    EXPECT_TRUE(WaitForCompositorLog("Updated HMD Prop_DisplayFrequency_Float to 90"));
+    EXPECT_TRUE(WaitForState([](const CompositorSharedState_t& state) {
+        return std::abs(1 / state.flFrameInterval - 90) < 0.1f;
+    }));
+    EXPECT_TRUE(WaitForFreshFrame());
+}
+
+TEST_F(FrameLoop, WithoutTheFenceFramesArriveAndAreWrittenToTheStatisticsFile) {
+    SetVariable("LUMETRA_USE_GPU_FENCE", "0");
+    SetVariable("Lumetra_FrameStatsPath", TempPath("frames.csv"));
+    StartApplication();
+    EXPECT_EQ(m_state.Lock()->ulPresentFence, 0u);
+    EXPECT_TRUE(WaitForFreshFrame());
+    EXPECT_TRUE(WaitFor([&] { return SplitString(ReadFile(TempPath("frames.csv")), '\n').size() > 10; }));
+}
+
+} // namespace
