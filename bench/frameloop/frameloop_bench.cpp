@@ -58,7 +58,7 @@ public:
 
 private:
     void Submit(EVREye eEye) {
-        m_pDevice->GetImmediateContext().ClearRenderTargetView(*m_eyes[eEye], {0.5f, 0.5f, 0.5f, 1});
+        m_pDevice->GetImmediateContext().ClearRenderTarget(*m_eyes[eEye], {0.5f, 0.5f, 0.5f, 1});
         const Texture_t texture{static_cast<gpu::IObject*>(&m_eyes[eEye]->GetTexture()),
                                 TextureType_DirectX, ColorSpace_Auto};
         if (SceneMixer()->Submit(eEye, &texture))

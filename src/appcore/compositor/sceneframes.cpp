@@ -179,10 +179,12 @@ void CSceneFrames::PostPresentHandoff() {
     m_textures.ReleaseSync();
 
     Events().pFinishFrame->Set();
-    if (Events().pHandoffComplete->Wait(k_unHandoffTimeoutMs))
-        m_textures.AcquireSync();
-    else
+    if (!Events().pHandoffComplete->Wait(k_unHandoffTimeoutMs))
         EtwWriteString("[Compositor Client] Timed out waiting for handoff!");
+    else if (m_frame.nFrameSlot == k_nNoFrameSlot)
+        m_textures.AcquireSync();
+    else // The mutex comes back only after the next running start, which is not to be missed.
+        m_textures.AcquireSyncOnGpu();
 
     // The wait is not the application's time.
     m_frame.flLastWaitGetPosesTime += GetSecondsSinceStart() - flStartTime;

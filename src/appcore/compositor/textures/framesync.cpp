@@ -51,9 +51,37 @@ void CFrameSync::AcquireSync() {
     EtwWriteString("[Compositor Client] End AcquireSync");
 }
 
+void CFrameSync::AcquireSyncOnGpu() {
+    if (m_bHeld.exchange(true))
+        return;
+    EtwWriteString("[Compositor Client] Begin AcquireSync");
+    m_bAcquiring = true;
+    GetContext().WaitForExternal(
+        [this](gpu::Timeout_t timeout) { return ContinueAcquire(timeout); });
+}
+
+bool CFrameSync::ContinueAcquire(gpu::Timeout_t timeout) {
+    const gpu::EResult eResult = m_pSyncTexture->GetKeyedMutex()->AcquireSync(k_ulKey, timeout);
+    if (eResult == gpu::EResult::Timeout)
+        return false;
+    TraceFailure("AcquireSync", eResult);
+    EtwWriteString("[Compositor Client] End AcquireSync");
+
+    const std::scoped_lock lock(m_acquireMutex);
+    m_bAcquiring = false;
+    m_acquireEnded.notify_all();
+    return true;
+}
+
+void CFrameSync::WaitForAcquire() {
+    std::unique_lock lock(m_acquireMutex);
+    m_acquireEnded.wait(lock, [this] { return !m_bAcquiring; });
+}
+
 void CFrameSync::ReleaseSync() {
     if (!m_bHeld.exchange(false))
         return;
+    WaitForAcquire();
     EtwWriteString("[Compositor Client] Begin ReleaseSync");
     TraceFailure("ReleaseSync", m_pSyncTexture->GetKeyedMutex()->ReleaseSync(k_ulKey));
     EtwWriteString("[Compositor Client] End ReleaseSync");

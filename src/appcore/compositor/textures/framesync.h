@@ -4,6 +4,8 @@
 #include "vrcommon/vrrenderer/d3d11/gputiming.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 /// The small GPU objects that pace an application against the compositor, on the device of its
 /// first eye texture: the sync texture's keyed mutex, the texture index, the compositor's frame
@@ -22,6 +24,9 @@ public:
 
     /// Uses no context, so it needs no lock of the owner's.
     void AcquireSync();
+    /// Returns at once: it is the device's later work that waits for the mutex.
+    void AcquireSyncOnGpu();
+    /// Waits until the mutex has been acquired, if that is still under way.
     void ReleaseSync();
 
     void SetSceneTextureIndex(const SceneTextureFrame_t& frame);
@@ -33,9 +38,16 @@ public:
 private:
     CFrameSync() = default;
     void OpenFrameInfo();
+    /// On the device's thread. False when the time ran out.
+    bool ContinueAcquire(gpu::Timeout_t timeout);
+    void WaitForAcquire();
 
     gpu::CRef<gpu::ITexture> m_pSyncTexture;
     std::atomic<bool> m_bHeld = false;
+
+    std::mutex m_acquireMutex;
+    std::condition_variable m_acquireEnded;
+    bool m_bAcquiring = false;
 
     SceneTextureIndexConstantBuffer_t m_textureIndex{};
     gpu::CRef<gpu::IBuffer> m_pTextureIndex;

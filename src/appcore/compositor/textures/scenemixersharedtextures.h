@@ -56,6 +56,8 @@ public:
     ///@{
     /// Waits for the compositor to let go of the sync texture.
     void AcquireSync();
+    /// The same without a wait: the GPU work that follows is held back instead.
+    void AcquireSyncOnGpu();
     /// Does not wait: the compositor gets the sync texture when the frame's copies have finished.
     void ReleaseSync();
     /// Orders the compositor's reads behind the work on this gpu-layer texture's device, for a

@@ -24,6 +24,11 @@ void CSceneMixerSharedTextures::AcquireSync() {
         pSync->AcquireSync();
 }
 
+void CSceneMixerSharedTextures::AcquireSyncOnGpu() {
+    if (const std::scoped_lock lock(m_p->mutex); m_p->pSync)
+        m_p->pSync->AcquireSyncOnGpu();
+}
+
 void CSceneMixerSharedTextures::ReleaseSync() {
     if (const std::scoped_lock lock(m_p->mutex); m_p->pSync)
         m_p->pSync->ReleaseSync();
