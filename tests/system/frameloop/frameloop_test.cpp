@@ -24,6 +24,9 @@ protected:
     }
 
     void StartApplication(Arguments commands = {}) {
+        if (!m_compositor)
+            m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer"), "-keepalive"}));
+        ASSERT_TRUE(WaitForCompositorLog("Compositor render thread started"));
         m_app.emplace(std::move(commands));
         ASSERT_TRUE(m_state.Init());
         ASSERT_TRUE(WaitForEyes(k_red, k_green));
@@ -80,6 +83,7 @@ protected:
 
     const CGpuLog m_validation;
     CReadOnlySharedBlock<CompositorSharedState_t> m_state;
+    std::optional<CChildProcess> m_compositor;
     std::optional<CSceneApp> m_app;
 };
 
