@@ -25,8 +25,9 @@ constexpr os::Duration k_warmUp = 3s; ///< The scene fades in, and the pacing se
 class CApplication {
 public:
     explicit CApplication(const support::CPrivateFolders& folders) {
-        support::WriteFile(folders.ConfigPath("overwrite.vrsettings"),
-                           support::ReadFile(support::BuildPath("testbin/gpuspeedseed.vrsettings")));
+        support::WriteFile(
+            folders.ConfigPath("overwrite.vrsettings"),
+            support::ReadFile(support::BuildPath("testbin/gpuspeedseed.vrsettings")));
         if (!m_pDevice || VR_Init(VRApplication_Scene) || !SceneMixer() || !m_state.Init())
             throw std::runtime_error("The system did not start");
         InitHighResTimer(AppCoreInternal()->GetClockOrigin());
@@ -46,7 +47,8 @@ public:
             if (SceneMixer()->WaitGetPoses(nullptr, 0, nullptr, 0))
                 throw std::runtime_error("The application has no focus");
             const int64_t nWakeTicks = os::GetTicks();
-            lateness.push_back(nWakeTicks - SecondsToAbsoluteTicks(m_state.Lock()->flClientDeadline));
+            lateness.push_back(nWakeTicks -
+                               SecondsToAbsoluteTicks(m_state.Lock()->flClientDeadline));
 
             for (const os::CDeadline busy = cpuPerFrame; !busy.HasPassed();) {
             }
@@ -81,7 +83,8 @@ std::vector<double> ReadPoseAges(const std::string& sTracePath, int64_t nFromTic
         if (sLine.find("Late-latched") != sLine.npos) {
             nLatchTicks = nTicks;
         } else if (nLatchTicks > nFromTicks &&
-                   std::sscanf(sLine.c_str(), "%*s %*s %*s %*s [Compositor] TimeSinceLastVSync: %lf",
+                   std::sscanf(sLine.c_str(),
+                               "%*s %*s %*s %*s [Compositor] TimeSinceLastVSync: %lf",
                                &flMsSinceVsync) == 1) {
             ages.push_back(TicksToSeconds(nTicks - nLatchTicks) - flMsSinceVsync / 1000);
         }

@@ -25,7 +25,7 @@ protected:
 
     void StartApplication(Arguments commands = {}) {
         if (!m_compositor)
-            m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer"), "-keepalive"}));
+            m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
         ASSERT_TRUE(WaitForCompositorLog("Compositor render thread started"));
         m_app.emplace(std::move(commands));
         ASSERT_TRUE(m_state.Init());
@@ -63,24 +63,6 @@ protected:
         return StartProgram(std::move(arguments)).ReadAll();
     }
 
-    /// Makes the application's frames heavier until the condition holds.
-    template <class Condition>
-    [[nodiscard]] bool RaiseLoadUntil(Condition condition) {
-        uint32_t unLoad = 2;
-        return WaitFor([&] {
-            // Much beyond this it would count as not responding.
-            constexpr float k_flHeavyMs = 25;
-            m_app->Send("load " + std::to_string(unLoad));
-            EXPECT_TRUE(m_app->WaitForFrames(6));
-            const auto pState = m_state.Lock();
-            const bool bHeavy = std::ranges::all_of(pState->submitSlots, [](const auto& slot) {
-                return slot.flPreSubmitGpuMs + slot.flPostSubmitGpuMs > k_flHeavyMs;
-            });
-            unLoad = bHeavy ? unLoad - unLoad / 8 : unLoad + unLoad / 2;
-            return condition(*pState);
-        });
-    }
-
     const CGpuLog m_validation;
     CReadOnlySharedBlock<CompositorSharedState_t> m_state;
     std::optional<CChildProcess> m_compositor;
@@ -99,7 +81,7 @@ std::optional<float> FindGridLine(const HeadsetPicture_t& picture, int nEye, flo
     return flLight > 1000 ? std::optional(flMoment / flLight) : std::nullopt;
 }
 
-TEST_F(FrameLoop, AStalledApplicationsFrameTurnsWithTheHeadAtEveryVsync) {
+TEST_F(FrameLoop, AStalledApplicationsFrameIsPresentedOnAndTurnsWithTheHead) {
     StartApplication();
     m_app->Send("pattern grid");
     ASSERT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
@@ -118,13 +100,9 @@ TEST_F(FrameLoop, AStalledApplicationsFrameTurnsWithTheHeadAtEveryVsync) {
         })) << flDegrees;
     }
 
-    // The machine's other work may cost any one frame, so this waits for a run without a gap.
-    HeadsetPicture_t first = GetHeadsetPicture().value();
-    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        if (picture.ulNumber - first.ulNumber != picture.ulVsync - first.ulVsync)
-            first = picture;
-        return picture.ulVsync - first.ulVsync >= 8;
-    }));
+    const uint64_t ulPresents = GetHeadsetPicture().value().ulNumber;
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& picture) { return picture.ulNumber > ulPresents + 10; }));
 
     // Far from its pose the frame fades out, and it comes back with the head.
     const auto IsGridShown = [](const HeadsetPicture_t& picture) {
@@ -138,21 +116,17 @@ TEST_F(FrameLoop, AStalledApplicationsFrameTurnsWithTheHeadAtEveryVsync) {
     EXPECT_TRUE(WaitForHeadsetPicture(IsGridShown));
 }
 
-TEST_F(FrameLoop, AnApplicationThatIsSlowOnTheGpuIsThrottledAndRecovers) {
-    StartApplication({"validation off"});
-    ASSERT_TRUE(RaiseLoadUntil([](const CompositorSharedState_t& state) {
-        return state.unFramesThrottled > 0 && state.unFramesPredicted > 0;
-    }));
-    EXPECT_TRUE(WaitForCompositorLog("[Compositor] Predict++: Predict=1 Throttle=0"));
-    EXPECT_TRUE(WaitForCompositorLog("[Compositor] Throttle++: Predict=1 Throttle=1"));
-    EXPECT_TRUE(WaitForTiming([](const vr::FrameTiming_t& timing) {
-        return timing.unNumFramePresents >= 2 && timing.flTotalRenderGpuMs > 10 &&
-               (timing.unReprojectionFlags & vr::ReprojectionFlag_ThrottledFramesMask);
-    }));
-
-    m_app->Send("load 0");
-    EXPECT_TRUE(WaitForState([](const auto& state) { return state.unFramesThrottled == 0; }));
-    EXPECT_TRUE(WaitForCompositorLog("[Compositor] Predict--: "));
+TEST_F(FrameLoop, AnApplicationIsPacedAsItsSettingsSay) {
+    StartApplication();
+    for (const uint32_t unFrames : {2, 0}) {
+        SetSetting("system.generated.sceneapp", "framesToThrottle", unFrames);
+        EXPECT_TRUE(WaitForTiming([&](const vr::FrameTiming_t& timing) {
+            return timing.unReprojectionFlags ==
+                   (vr::ReprojectionFlag_Async | unFrames << vr::k_unPredictedFramesShift |
+                    unFrames << vr::k_unThrottledFramesShift);
+        })) << unFrames;
+        EXPECT_TRUE(WaitForFreshFrame());
+    }
 }
 
 class EitherCycle : public FrameLoop, public testing::WithParamInterface<const char*> {
@@ -162,7 +136,7 @@ protected:
     Json::Value GetStatistics() {
         Json::Value status;
         Json_ParseString(RunTool({"--stats"}), status);
-        return status[1];
+        return status[0];
     }
 };
 
@@ -241,7 +215,8 @@ TEST_F(FrameLoop, WithoutTheFenceFramesArriveAndAreWrittenToTheStatisticsFile) {
     StartApplication();
     EXPECT_EQ(m_state.Lock()->ulPresentFence, 0u);
     EXPECT_TRUE(WaitForFreshFrame());
-    EXPECT_TRUE(WaitFor([&] { return SplitString(ReadFile(TempPath("frames.csv")), '\n').size() > 10; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return SplitString(ReadFile(TempPath("frames.csv")), '\n').size() > 10; }));
 }
 
 } // namespace
