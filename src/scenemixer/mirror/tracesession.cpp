@@ -9,11 +9,9 @@
 #include "vrcore/threadwatchdog.h"
 #include "vrcore/timer.h"
 
-#include <filesystem>
-
 namespace {
 
-constexpr uint64_t k_ulLargestFileSize = 50 << 20;
+constexpr int64_t k_nLargestFileSize = 50 << 20;
 
 } // namespace
 
@@ -46,7 +44,6 @@ bool CTraceSession::Capture() {
 }
 
 void CTraceSession::LimitSize() const {
-    std::error_code error;
-    if (IsRunning() && std::filesystem::file_size(m_sPath, error) > k_ulLargestFileSize && !error)
+    if (IsRunning() && GetFileSizeUtf8(m_sPath) > k_nLargestFileSize)
         WriteStringToFile(m_sPath, "");
 }

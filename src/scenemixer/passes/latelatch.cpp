@@ -4,6 +4,7 @@
 #include "scenemixer/passes/passsupport.h"
 #include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/sharedstate/frameinfo.h"
 #include "vrcore/tracing.h"
 
 #include <cstring>
@@ -11,6 +12,9 @@
 using namespace vr;
 
 namespace {
+
+static_assert(sizeof(LatchedEyeConstants) == sizeof(FrameInfoConstantBuffer_t) &&
+              offsetof(LatchedEyeConstants, unTargetVsync) == offsetof(FrameInfoConstantBuffer_t, unVsyncId));
 
 constexpr uint32_t k_unSize = sizeof(LatchedEyeConstants);
 constexpr float k_flDefaultDepth = 0.95f; ///< About two metres.

@@ -62,7 +62,6 @@ struct LatchedEyeConstants {
     float flReprojectionDepth; ///< In the projection's 0 to 1.
     float flParallax;          ///< 1 to follow the head's position at that depth, 0 to only turn.
 };
-static_assert(offsetof(LatchedEyeConstants, unTargetVsync) == 388);
 static_assert(sizeof(LatchedEyeConstants) == 400);
 
 /// Of the passes that draw meshes.
