@@ -34,7 +34,7 @@ gpu::PipelineState_t DescribeBarePass(gpu::IDevice& device, IVRRenderer::Texture
     pixel.pShader = device.CreateShader(gpu::EShaderStage::Pixel, std::as_bytes(std::span(k_pixelCode)));
     pixel.shaderResources[0] = source.AsD3D11()->pShaderResourceView;
     pixel.samplers[0] = device.CreateSamplerState({});
-    state.pRasterizerState = device.CreateRasterizerState({.eCullMode = gpu::ECullMode::None});
+    state.pRasterizerState = device.CreateRasterizerState({.eCullMode = gpu::ECullMode::Nothing});
     state.renderTargets[0] = target.AsD3D11()->pRenderTargetView;
     state.viewport = {0, 0, float(target.unWidth), float(target.unHeight)};
     return state;

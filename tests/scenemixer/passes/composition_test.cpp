@@ -30,7 +30,7 @@ public:
 
 private:
     CPropertyAccessor m_properties{vr_internal::VRProperties()};
-    PropertyContainerHandle_t m_ulHeadset = vr_internal::VRProperties()->TrackedDeviceToPropertyContainer(0);
+    PropertyContainerHandle_t m_ulHeadset = vr_internal::VRProperties()->DeviceIndexToPropertyContainer(0);
 };
 
 TEST_F(Passes, FadesBackgroundAndGainsBlendInLinearLight) {
@@ -140,7 +140,7 @@ TEST_F(Passes, GhostCorrectionOverdrivesAChangeForOneFrame) {
         const auto unValue = static_cast<uint8_t>(128 + (nWanted - nShown) / 4);
         return Rgba_t{unValue, unValue, unValue, 255};
     });
-    const std::string sPath = m_folders.TempPath("ghost.png");
+    const std::string sPath = TempPath("ghost.png");
     ASSERT_TRUE(WritePngFile(sPath, 256, 256, 4, table.pixels.data()));
     const HeadsetProperties headset;
     headset.Set(Prop_DisplayGCType_Int32, 1);

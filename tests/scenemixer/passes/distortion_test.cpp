@@ -58,7 +58,7 @@ protected:
             const HmdVector3_t vRendered{{(2.0f * (nDot % (k_nCells - 1) + 1) / k_nCells - 1) * flRight,
                                           (2.0f * (nDot / (k_nCells - 1) + 1) / k_nCells - 1) * flUp, -1}};
             for (int nChannel = 0; nChannel < 3; ++nChannel) {
-                const int nPath = bAchromatic ? DistortionChannel_Green : nChannel;
+                const int nPath = bAchromatic ? int{DistortionChannel_Green} : nChannel;
                 HmdVector2_t vAt = Locate(vRendered, nPath);
                 for (int nRefinement = 0; move && nRefinement < 3; ++nRefinement)
                     vAt = Locate(move(vRendered, vAt.v[1] / k_unEyeHeight), nPath);
