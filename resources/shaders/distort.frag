@@ -55,7 +55,7 @@ vec3 SampleScene() {
     color.b = TapScene(inSceneRedBlue.zw).b;
 #endif
     vec2 fromCenter = abs(inSceneGreenAndImage.zw);
-    return max(fromCenter.x, fromCenter.y) <= 1.0 ? color : vec3(0.0);
+    return mix(color, vec3(0.0), bvec3(max(fromCenter.x, fromCenter.y) > 1.0));
 #endif
 }
 
@@ -84,7 +84,7 @@ vec3 Compose() {
 #if defined(GAMMA)
     color = SrgbToLinear(color);
 #elif defined(LAYERED)
-    color = (distort.flags & k_flagSceneIsGamma) != 0 ? SrgbToLinear(color) : color;
+    color = mix(color, SrgbToLinear(color), bvec3((distort.flags & k_flagSceneIsGamma) != 0));
 #endif
     color = Cover(clamp(color, 0.0, 1.0), distort.sceneCover);
 #ifdef LAYERED

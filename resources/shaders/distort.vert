@@ -18,21 +18,17 @@ layout(CBUFFER(1)) uniform LatchedEyeConstants {
     float parallax;
 } latched;
 
-struct SceneEye {
+layout(CBUFFER(2)) uniform SceneTextureIndex {
+    uint currentIndex;
+} block;
+
+// The eye's part of this draw's entry of that block.
+layout(CBUFFER(3)) uniform SceneEye {
     mat4 projection;
     mat4 inverseProjection;
     mat4 eyeToWorld;
     mat4 worldToEye;
     mat4 parameters;
-};
-struct SceneEntry {
-    uvec4 ids;
-    uvec4 userData;
-    SceneEye eyes[2];
-};
-layout(CBUFFER(2)) uniform SceneTextureIndex {
-    uint currentIndex;
-    SceneEntry entries[3];
 } scene;
 
 layout(location = 0) in vec3 inPosition;
@@ -52,7 +48,7 @@ layout(location = 5) out vec2 outLayerGreen;
 // What is behind the viewer lands far outside the image.
 vec2 Divide(vec4 clip) {
     const float nearest = 1e-4;
-    return clip.w > nearest ? clip.xy / clip.w : clip.xy / nearest + 10.0;
+    return clip.xy / max(clip.w, nearest) + 10.0 * step(clip.w, nearest);
 }
 
 vec2 ToUv(vec2 image) {
@@ -70,8 +66,9 @@ vec4 LookAlong(vec2 image, mat4 pose) {
 }
 
 vec2 InScene(vec2 image, vec4 look, mat4 clipFromStanding) {
-    vec2 unmoved = distort.sceneMapping == k_mappingPanel ? inPosition.xy : image;
-    return distort.sceneMapping == k_mappingReprojected ? Divide(clipFromStanding * look) : unmoved;
+    vec2 unmoved = mix(image, inPosition.xy, bvec2(distort.sceneMapping == k_mappingPanel));
+    return mix(unmoved, Divide(clipFromStanding * look),
+               bvec2(distort.sceneMapping == k_mappingReprojected));
 }
 
 vec2 InLayer(vec4 look) {
@@ -80,9 +77,9 @@ vec2 InLayer(vec4 look) {
 
 void main() {
     // Each of the scene's textures has a draw of its own, of which only the current one has an area.
-    uint current = scene.currentIndex < 3 ? scene.currentIndex : 0;
-    bool drawn = (distort.flags & k_flagOnlyCurrentEntry) == 0 || current == distort.entry;
-    gl_Position = vec4(drawn ? inPosition.xy : vec2(0.0), 0.0, 1.0);
+    uint current = block.currentIndex * uint(block.currentIndex < 3);
+    bool drawn = any(bvec2((distort.flags & k_flagOnlyCurrentEntry) == 0, current == distort.entry));
+    gl_Position = vec4(inPosition.xy * float(drawn), 0.0, 1.0);
     outAlpha = inPosition.x * distort.alphaRamp.x + distort.alphaRamp.y;
 
     // The panel lights up from top to bottom.
@@ -93,10 +90,8 @@ void main() {
     vec4 lookGreen = LookAlong(green, pose);
     vec4 lookBlue = LookAlong(blue, pose);
 
-    mat4 clipFromStanding = scene.entries[distort.entry].eyes[distort.eye].projection *
-                            scene.entries[distort.entry].eyes[distort.eye].worldToEye *
-                            distort.trackingFromStanding;
-    vec4 bounds = transpose(scene.entries[distort.entry].eyes[distort.eye].parameters)[1];
+    mat4 clipFromStanding = scene.projection * scene.worldToEye * distort.trackingFromStanding;
+    vec4 bounds = transpose(scene.parameters)[1];
     vec2 image = InScene(green, lookGreen, clipFromStanding);
     outSceneRedBlue =
         vec4(mix(bounds.xy, bounds.zw, ToUv(InScene(red, lookRed, clipFromStanding))),

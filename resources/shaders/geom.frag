@@ -16,6 +16,6 @@ void main() {
 #ifdef TEXTURED
     outColor *= texture(sampler2D(image, imageSampler), inUv);
 #endif
-    if (wvp.encodeSrgb != 0 && outColor.a > 0.0)
-        outColor.rgb = LinearToSrgb(outColor.rgb / outColor.a) * outColor.a;
+    vec3 encoded = LinearToSrgb(outColor.rgb / max(outColor.a, 1e-6)) * outColor.a;
+    outColor.rgb = mix(outColor.rgb, encoded, bvec3(wvp.encodeSrgb != 0));
 }

@@ -13,10 +13,9 @@ layout(location = 0) out vec2 outUv;
 
 void main() {
     vec4 clip = wvp.projection * (wvp.view * (wvp.world * vec4(inPosition, 1.0)));
-    if (wvp.screenWarp != 0 && clip.w > 0.0) {
-        vec2 uv = clip.xy / clip.w * wvp.inverseDistortTransform.xy + wvp.inverseDistortTransform.zw;
-        clip.xy = textureLod(sampler2D(inverseDistortion, bilinear), uv, 0.0).xy * clip.w;
-    }
+    vec2 uv = clip.xy / clip.w * wvp.inverseDistortTransform.xy + wvp.inverseDistortTransform.zw;
+    vec2 warped = textureLod(sampler2D(inverseDistortion, bilinear), uv, 0.0).xy * clip.w;
+    clip.xy = mix(clip.xy, warped, bvec2(all(bvec2(wvp.screenWarp != 0, clip.w > 0.0))));
     gl_Position = clip;
     outUv = mix(wvp.textureBounds.xy, wvp.textureBounds.zw, inUv);
 }

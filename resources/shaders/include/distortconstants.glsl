@@ -4,7 +4,7 @@ layout(CBUFFER(0)) uniform DistortConstants {
     vec4 sourceRect;
     vec2 halfTexel;
     vec2 alphaRamp;
-    uint eye;
+    uint unused;
     uint entry;
     uint sceneMapping;
     uint flags;

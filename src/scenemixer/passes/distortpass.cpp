@@ -74,7 +74,6 @@ void CDistortPass::Draw(const EyeLayers_t& layers, const Shaders_t& shaders, Dra
     IVRRenderer::ConstantBuffer* pConstants = m_surfaces[layers.eEye].distortConstants;
     constants.matTrackingFromStanding =
         Matrix44_Transpose(Matrix34_InvertRigidTo44(layers.xfStandingFromTracking));
-    constants.unEye = layers.eEye;
     constants.eSceneMapping = layers.eSceneMapping;
     constants.sceneCover = layers.covers.scene;
     constants.viewCover = layers.covers.view;
@@ -103,6 +102,7 @@ void CDistortPass::Draw(const EyeLayers_t& layers, const Shaders_t& shaders, Dra
         constants.unFlags = (layers.scene.bChosenOnGpu ? DistortFlag_OnlyCurrentEntry : 0u) |
                             (bGamma ? DistortFlag_SceneIsGamma : 0u);
         constants.vHalfTexel = {{0.5f / pTexture->unWidth, 0.5f / pTexture->unHeight}};
+        draw.pVSConstantBuffers.back() = m_scene.GetEyeRecord(layers.eEye, unEntry);
         draw.pTextures[Slot_Scene] = pTexture;
         drawWith(bGamma ? shaders.eGammaScene : shaders.eLinearScene);
     }

@@ -10,14 +10,24 @@ using namespace vr;
 
 namespace {
 
-constexpr uint32_t k_unBlockSize = sizeof(SceneTextureIndexConstantBuffer_t);
+using Block_t = SceneTextureIndexConstantBuffer_t;
+
+constexpr uint32_t k_unBlockSize = sizeof(Block_t);
+constexpr uint32_t k_unEyeSize = sizeof(Block_t::Eye_t);
 constexpr uint32_t k_unNoFrame = ~0u;
 
 } // namespace
 
 EVRInitError CSceneTextures::Init() {
     m_block = {m_renderer, m_renderer.CreateConstantBuffer(k_unBlockSize)};
-    if (!m_block)
+    bool bCreated = m_block;
+    for (auto& records : m_eyeRecords) {
+        for (COwnedConstantBuffer& record : records) {
+            record = {m_renderer, m_renderer.CreateConstantBuffer(k_unEyeSize)};
+            bCreated = bCreated && record;
+        }
+    }
+    if (!bCreated)
         return FailInit(VRInitError_Compositor_CreateSceneTextureIndexConstantBuffer,
                         "Failed to create scene texture index constant buffer!\n");
     m_readableBlock = {m_renderer,
@@ -27,11 +37,6 @@ EVRInitError CSceneTextures::Init() {
         return FailInit(VRInitError_Compositor_CreateReadableSceneTextureIndexConstantBuffer,
                         "Failed to create readable scene texture index constant buffer!\n");
 
-    for (auto& entry : m_ownBlock.entries) {
-        entry.eyes.fill(
-            {k_identityMatrix44, k_identityMatrix44, k_identityMatrix44, k_identityMatrix44, {}});
-    }
-    m_renderer.UpdateConstantBuffer(m_block, &m_ownBlock);
     m_presented.unCurrentIndex = k_unNoFrame;
     m_bSoftwareGpu =
         static_cast<gpu::IDevice*>(m_renderer.GetNativeDevice())->GetAdapter().bSoftware;
@@ -49,10 +54,22 @@ void CSceneTextures::BeginFrame(const DistortParams_t& params, uint32_t unTarget
     m_bReadBackPending = true;
     if (m_applicationBlock && m_applicationBlock->unSize >= k_unBlockSize) {
         m_eSource = ESource::Application;
-        m_renderer.CopyConstantBufferRegion(m_applicationBlock, m_block, 0, 0, k_unBlockSize);
-        m_renderer.CopyConstantBufferRegion(m_block, m_readableBlock, 0, 0, k_unBlockSize);
+        CopyApplicationBlock();
     } else {
         m_eSource = layer.HasTexture() ? ESource::Layers : ESource::None;
+    }
+}
+
+void CSceneTextures::CopyApplicationBlock() {
+    // The application may write its block at any time, so it is read only once.
+    m_renderer.CopyConstantBufferRegion(m_applicationBlock, m_block, 0, 0, k_unBlockSize);
+    m_renderer.CopyConstantBufferRegion(m_block, m_readableBlock, 0, 0, k_unBlockSize);
+    for (uint32_t unEntry = 0; unEntry < CTextureTriple::k_unCount; ++unEntry) {
+        for (const EVREye eEye : k_bothEyes) {
+            const uint32_t unOffset = offsetof(Block_t, entries) + unEntry * sizeof(Block_t::Entry_t) +
+                                      offsetof(Block_t::Entry_t, eyes) + eEye * k_unEyeSize;
+            m_renderer.CopyConstantBufferRegion(m_block, GetEyeRecord(eEye, unEntry), unOffset, 0, k_unEyeSize);
+        }
     }
 }
 
@@ -78,7 +95,7 @@ void CSceneTextures::WriteSceneTextureIndex(EVREye eEye, const RenderFrameState&
                              .bounds = layer.bounds,
                              .eFlags = layer.eSubmitFlags};
     BuildTextureIndexEntry(m_ownBlock, m_ownFrame);
-    m_renderer.UpdateConstantBuffer(m_block, &m_ownBlock);
+    m_renderer.UpdateConstantBuffer(GetEyeRecord(eEye, 0), &m_ownBlock.entries[0].eyes[eEye]);
 }
 
 CSceneTextures::Eye_t CSceneTextures::GetEye(EVREye eEye) const {

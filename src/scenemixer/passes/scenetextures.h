@@ -38,6 +38,10 @@ public:
     /// In standing space.
     const vr::HmdMatrix34_t& GetHeadPose(vr::EVREye eEye) const { return m_headPoses[eEye]; }
     IVRRenderer::ConstantBuffer* GetIndexBlock() const { return m_block; }
+    /// A copy of that part of the block. Indexing constants is very slow on a software GPU.
+    IVRRenderer::ConstantBuffer* GetEyeRecord(vr::EVREye eEye, uint32_t unEntry) const {
+        return m_eyeRecords[eEye][unEntry];
+    }
 
     void ReadBack(bool bGpuFinished);
     const SceneTextureIndexConstantBuffer_t& GetPresented() const { return m_presented; }
@@ -46,6 +50,7 @@ public:
 private:
     enum class ESource { None, Application, Layers };
 
+    void CopyApplicationBlock();
     void WriteSceneTextureIndex(vr::EVREye eEye, const RenderFrameState& frame);
     bool MapApplicationBlock();
     void TracePresent(uint32_t unPreviousIndex) const;
@@ -57,6 +62,7 @@ private:
     PerEye_t<vr::HmdMatrix34_t> m_headPoses{k_identityMatrix34, k_identityMatrix34};
 
     COwnedConstantBuffer m_block;
+    PerEye_t<std::array<COwnedConstantBuffer, CTextureTriple::k_unCount>> m_eyeRecords;
     COwnedConstantBuffer m_readableBlock;
     COwnedConstantBuffer m_applicationBlock;
     vr::SharedTextureHandle_t m_ulApplicationBlock = 0;

@@ -24,7 +24,7 @@ struct DistortConstants_t {
     vr::HmdVector4_t vSourceRect{{1, 1, 0, 0}}; ///< Scale and offset of the mesh's image points.
     vr::HmdVector2_t vHalfTexel{};              ///< Of the scene's texture.
     vr::HmdVector2_t vAlphaRamp{{0, 1}}; ///< A flat view's alpha: slope over x, and at x = 0.
-    uint32_t unEye = 0;
+    uint32_t unPadding = 0;
     uint32_t unEntry = 0; ///< Of the texture index block.
     ESceneMapping eSceneMapping = ESceneMapping::Reprojected;
     uint32_t unFlags = 0;        ///< EDistortFlag.
