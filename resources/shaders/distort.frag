@@ -4,7 +4,7 @@
 //
 //   GAMMA         the scene's texels are gamma-encoded; LAYERED asks the constants instead
 //   PASS_THROUGH  they are, and nothing changes them on their way to the panel
-//   NO_SCENE      covers only
+//   NO_SCENE      one colour, which is worked out already
 //   LAYERED       with a system layer
 //   ACHROMATIC    all colours take green's path
 //   FLAT          the same, and for an sRGB target that is not the panel
@@ -46,9 +46,6 @@ vec3 TapScene(vec2 uv) {
 }
 
 vec3 SampleScene() {
-#ifdef NO_SCENE
-    return vec3(0.0);
-#else
     vec3 color = TapScene(inSceneGreenAndImage.xy);
 #ifndef ONE_TAP
     color.r = TapScene(inSceneRedBlue.xy).r;
@@ -56,7 +53,6 @@ vec3 SampleScene() {
 #endif
     vec2 fromCenter = abs(inSceneGreenAndImage.zw);
     return mix(color, vec3(0.0), bvec3(max(fromCenter.x, fromCenter.y) > 1.0));
-#endif
 }
 
 #ifdef LAYERED
@@ -114,7 +110,9 @@ vec3 Correct(vec3 wanted) {
 #endif
 
 void main() {
-#if defined(PASS_THROUGH)
+#if defined(NO_SCENE)
+    outColor = distort.emptyColor;
+#elif defined(PASS_THROUGH)
     outColor = vec4(SampleScene(), 1.0);
 #elif defined(FLAT)
     outColor = vec4(Compose(), 1.0) * clamp(inAlpha, 0.0, 1.0);

@@ -95,6 +95,8 @@ void CSimulatedHeadset::WriteDisplayProperties() {
     SetProperty(Prop_DisplayFrequency_Float, flRate);
     SetProperty(Prop_SecondsFromVsyncToPhotons_Float, 1 / flRate);
     SetProperty(Prop_SecondsFromPhotonsToVblank_Float, 0.0f);
+    // Within half a pixel for this mild lens, and a quarter of the usual triangles.
+    SetProperty(Prop_DistortionMeshResolution_Int32, int32_t{25});
     SetProperty(Prop_ReportsTimeSinceVSync_Bool, true);
     SetProperty(Prop_DriverDirectModeSendsVsyncEvents_Bool, true);
     SetProperty(Prop_EdidVendorID_Int32, CSimulatedPanel::k_nEdidVendorId);

@@ -15,6 +15,7 @@ layout(CBUFFER(0)) uniform DistortConstants {
     vec4 mura;
     vec4 ghost;
     vec4 ghostTable;
+    vec4 emptyColor;
 } distort;
 
 const uint k_mappingReprojected = 0;

@@ -27,6 +27,10 @@ bool Covers_t::IsClear() const {
     return scene.a == 0 && view.a == 0;
 }
 
+HmdColor_t Covers_t::Flatten() const {
+    return Over(view, scene);
+}
+
 Covers_t ComputeCovers(const RenderFrameState& frame, bool bHasScene) {
     HmdColor_t background = Premultiply(frame.backgroundColor);
     background.a = bHasScene ? 1 - frame.flSceneVisibility : 1;

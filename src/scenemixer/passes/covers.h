@@ -8,6 +8,8 @@ struct Covers_t {
     vr::HmdColor_t view{};  ///< Over both.
 
     bool IsClear() const;
+    /// Both as one.
+    vr::HmdColor_t Flatten() const;
 };
 
 /// Without a scene, the first cover is opaque.

@@ -1,6 +1,7 @@
 #include "scenemixer/passes/distortpass.h"
 
 #include "scenemixer/passes/warpmesh.h"
+#include "vrcommon/math/color.h"
 
 #include <algorithm>
 
@@ -23,12 +24,19 @@ bool IsSceneHidden(const EyeLayers_t& layers) {
            std::ranges::count(layers.scene.byEntry, nullptr) == std::ssize(layers.scene.byEntry);
 }
 
+HmdColor_t GetEmptyColor(const Covers_t& covers, const HmdVector3_t& vGains) {
+    const HmdColor_t color = covers.Flatten();
+    return {LinearToSrgb(color.r * vGains.v[0]), LinearToSrgb(color.g * vGains.v[1]),
+            LinearToSrgb(color.b * vGains.v[2]), 1};
+}
+
 } // namespace
 
 void CDistortPass::DrawOnPanel(const EyeLayers_t& layers, const DistortParams_t& params,
                                IVRRenderer::Texture* pBackBuffer) const {
     DistortConstants_t constants{.flBrightness = params.flBrightness};
     std::ranges::copy(params.channelsEnabled, constants.vChannelGains.v);
+    constants.emptyColor = GetEmptyColor(layers.covers, constants.vChannelGains * params.flBrightness);
     const CCorrectionImages::Textures_t corrections = m_corrections.Prepare(params, constants);
 
     Shaders_t shaders{PS_DistortScene0, PS_Distort, PS_DistortGamma, PS_DistortLayered};

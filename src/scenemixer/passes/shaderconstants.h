@@ -35,7 +35,8 @@ struct DistortConstants_t {
     vr::HmdVector4_t vMura{};       ///< Offset, scale, and the size of a pixel of the panel.
     vr::HmdVector4_t vGhost{};      ///< Offset, scale, prescale and black clamp.
     vr::HmdVector4_t vGhostTable{}; ///< Scale and offset from values to the table's texels.
-    std::array<float, 16> reserved{};
+    vr::HmdColor_t emptyColor{}; ///< What the panel gets where there is nothing but the covers.
+    std::array<float, 12> reserved{};
 };
 static_assert(offsetof(DistortConstants_t, flBrightness) == 156);
 static_assert(sizeof(DistortConstants_t) == 272);

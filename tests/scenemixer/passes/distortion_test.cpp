@@ -66,6 +66,7 @@ protected:
                     flWorst = std::max(flWorst, MeasureMiss(panel, eEye, nChannel, vAt));
             }
         }
+        printf("WORST %f\n", flWorst);
         return flWorst;
     }
 

@@ -4,6 +4,11 @@
 #include <charconv>
 #include <cmath>
 
+float LinearToSrgb(float flValue) {
+    flValue = std::clamp(flValue, 0.0f, 1.0f);
+    return flValue <= 0.0031308f ? flValue * 12.92f : 1.055f * std::pow(flValue, 1 / 2.4f) - 0.055f;
+}
+
 float SrgbToLinear(float flValue) {
     flValue = std::clamp(flValue, 0.0f, 1.0f);
     return flValue <= 0.04045f ? flValue / 12.92f : std::pow((flValue + 0.055f) / 1.055f, 2.4f);

@@ -7,6 +7,7 @@
 
 /// The transfer function of IEC 61966-2-1, for values clamped to 0..1.
 float SrgbToLinear(float flValue);
+float LinearToSrgb(float flValue);
 
 /// Reads "#RRGGBB" or "#RRGGBBAA", in sRGB, as a linear colour.
 std::optional<vr::HmdColor_t> ParseHtmlColor(std::string_view svText);
