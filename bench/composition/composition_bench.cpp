@@ -20,7 +20,8 @@ constexpr uint32_t k_pixelCode[] = {
 };
 
 Image_t MakeNoise(uint32_t unWidth, uint32_t unHeight) {
-    Image_t image{unWidth, unHeight, std::vector<uint8_t>(unWidth * unHeight * Image_t::k_unPixelSize)};
+    Image_t image{unWidth, unHeight,
+                  std::vector<uint8_t>(unWidth * unHeight * Image_t::k_unPixelSize)};
     std::ranges::generate(image.pixels, std::minstd_rand());
     return image;
 }
@@ -31,7 +32,8 @@ gpu::PipelineState_t DescribeBarePass(gpu::IDevice& device, IVRRenderer::Texture
     state.stages[size_t(gpu::EShaderStage::Vertex)].pShader =
         device.CreateShader(gpu::EShaderStage::Vertex, std::as_bytes(std::span(k_vertexCode)));
     auto& pixel = state.stages[size_t(gpu::EShaderStage::Pixel)];
-    pixel.pShader = device.CreateShader(gpu::EShaderStage::Pixel, std::as_bytes(std::span(k_pixelCode)));
+    pixel.pShader =
+        device.CreateShader(gpu::EShaderStage::Pixel, std::as_bytes(std::span(k_pixelCode)));
     pixel.shaderResources[0] = source.AsD3D11()->pShaderResourceView;
     pixel.samplers[0] = device.CreateSamplerState({});
     state.pRasterizerState = device.CreateRasterizerState({.eCullMode = gpu::ECullMode::Nothing});
@@ -42,9 +44,11 @@ gpu::PipelineState_t DescribeBarePass(gpu::IDevice& device, IVRRenderer::Texture
 
 } // namespace
 
-/// A frame of the asynchronous cycle with the default settings, from recording until the GPU is done.
+/// A frame of the asynchronous cycle with the default settings, from recording until the GPU is
+/// done.
 BENCH_FIGURE(compose_vs_pass, 2) {
-    const auto serverProcess = support::StartProgram({support::RuntimePath("bin/linux64/trackhub")});
+    const auto serverProcess =
+        support::StartProgram({support::RuntimePath("bin/linux64/trackhub")});
     support::CServerConnection server;
     support::CCompositionRig rig;
     rig.StartPasses();
@@ -56,8 +60,8 @@ BENCH_FIGURE(compose_vs_pass, 2) {
     }
     rig.FinishOnGpu(1);
 
-    const COwnedTexture source =
-        MakeTexture(rig.renderer, unWidth, unHeight, {}, MakeNoise(unWidth, unHeight).pixels.data());
+    const COwnedTexture source = MakeTexture(rig.renderer, unWidth, unHeight, {},
+                                             MakeNoise(unWidth, unHeight).pixels.data());
     const gpu::PipelineState_t barePass = DescribeBarePass(*rig.pDevice, *source, *rig.backBuffer);
     gpu::IContext& context = rig.pDevice->GetImmediateContext();
     return bench::CompareTimes(

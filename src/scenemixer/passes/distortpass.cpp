@@ -36,7 +36,8 @@ void CDistortPass::DrawOnPanel(const EyeLayers_t& layers, const DistortParams_t&
                                IVRRenderer::Texture* pBackBuffer) const {
     DistortConstants_t constants{.flBrightness = params.flBrightness};
     std::ranges::copy(params.channelsEnabled, constants.vChannelGains.v);
-    constants.emptyColor = GetEmptyColor(layers.covers, constants.vChannelGains * params.flBrightness);
+    constants.emptyColor =
+        GetEmptyColor(layers.covers, constants.vChannelGains * params.flBrightness);
     const CCorrectionImages::Textures_t corrections = m_corrections.Prepare(params, constants);
 
     Shaders_t shaders{PS_DistortScene0, PS_Distort, PS_DistortGamma, PS_DistortLayered};

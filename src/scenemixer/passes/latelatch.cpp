@@ -14,7 +14,8 @@ using namespace vr;
 namespace {
 
 static_assert(sizeof(LatchedEyeConstants) == sizeof(FrameInfoConstantBuffer_t) &&
-              offsetof(LatchedEyeConstants, unTargetVsync) == offsetof(FrameInfoConstantBuffer_t, unVsyncId));
+              offsetof(LatchedEyeConstants, unTargetVsync) ==
+                  offsetof(FrameInfoConstantBuffer_t, unVsyncId));
 
 constexpr uint32_t k_unSize = sizeof(LatchedEyeConstants);
 constexpr float k_flDefaultDepth = 0.95f; ///< About two metres.

@@ -66,9 +66,11 @@ void CSceneTextures::CopyApplicationBlock() {
     m_renderer.CopyConstantBufferRegion(m_block, m_readableBlock, 0, 0, k_unBlockSize);
     for (uint32_t unEntry = 0; unEntry < CTextureTriple::k_unCount; ++unEntry) {
         for (const EVREye eEye : k_bothEyes) {
-            const uint32_t unOffset = offsetof(Block_t, entries) + unEntry * sizeof(Block_t::Entry_t) +
+            const uint32_t unOffset = offsetof(Block_t, entries) +
+                                      unEntry * sizeof(Block_t::Entry_t) +
                                       offsetof(Block_t::Entry_t, eyes) + eEye * k_unEyeSize;
-            m_renderer.CopyConstantBufferRegion(m_block, GetEyeRecord(eEye, unEntry), unOffset, 0, k_unEyeSize);
+            m_renderer.CopyConstantBufferRegion(m_block, GetEyeRecord(eEye, unEntry), unOffset, 0,
+                                                k_unEyeSize);
         }
     }
 }

@@ -35,7 +35,7 @@ struct DistortConstants_t {
     vr::HmdVector4_t vMura{};       ///< Offset, scale, and the size of a pixel of the panel.
     vr::HmdVector4_t vGhost{};      ///< Offset, scale, prescale and black clamp.
     vr::HmdVector4_t vGhostTable{}; ///< Scale and offset from values to the table's texels.
-    vr::HmdColor_t emptyColor{}; ///< What the panel gets where there is nothing but the covers.
+    vr::HmdColor_t emptyColor{};    ///< What the panel gets where there is nothing but the covers.
     std::array<float, 12> reserved{};
 };
 static_assert(offsetof(DistortConstants_t, flBrightness) == 156);

@@ -6,7 +6,8 @@
 namespace {
 
 TEST(MirrorWindow, OpensLargeEnoughAndOnTheDesktop) {
-    const os::DesktopDisplay_t displays[] = {{"right", 0, 0, 1000, 800}, {"left", -500, 0, 500, 600}};
+    const os::DesktopDisplay_t displays[] = {{"right", 0, 0, 1000, 800},
+                                             {"left", -500, 0, 500, 600}};
     const std::pair<const char*, const char*> cases[] = {
         {"100 100 100 100", "100 100 320 240"}, {"-900 700 400 300", "-500 500 400 300"},
         {"0 0 2000 300", "-1000 0 2000 300"},   {"50 50 0 300", "0 0 720 400"},
@@ -30,8 +31,10 @@ TEST(MirrorWindow, KeysMeanWhatTheModeMakesOfThem) {
         CKeyCommands keys;
         std::string sSent;
         for (const char ch : svTyped) {
-            if (const auto command = ch == Key_Escape ? keys.OnKeyDown(ch, false) : keys.OnCharacter(ch, false))
-                sSent += std::string(command->svType) + " " + std::string(command->chArgument != 0, command->chArgument);
+            if (const auto command =
+                    ch == Key_Escape ? keys.OnKeyDown(ch, false) : keys.OnCharacter(ch, false))
+                sSent += std::string(command->svType) + " " +
+                         std::string(command->chArgument != 0, command->chArgument);
         }
         EXPECT_EQ(sSent, svSent) << svTyped;
     }

@@ -25,12 +25,15 @@ public:
         else if constexpr (std::is_arithmetic_v<T>)
             ASSERT_EQ(m_properties.Set(m_ulHeadset, eProperty, value), TrackedProp_Success);
         else
-            ASSERT_EQ(m_properties.SetArray(m_ulHeadset, eProperty, std::span(value), k_unBinaryPropertyTag), TrackedProp_Success);
+            ASSERT_EQ(m_properties.SetArray(m_ulHeadset, eProperty, std::span(value),
+                                            k_unBinaryPropertyTag),
+                      TrackedProp_Success);
     }
 
 private:
     CPropertyAccessor m_properties{vr_internal::VRProperties()};
-    PropertyContainerHandle_t m_ulHeadset = vr_internal::VRProperties()->DeviceIndexToPropertyContainer(0);
+    PropertyContainerHandle_t m_ulHeadset =
+        vr_internal::VRProperties()->DeviceIndexToPropertyContainer(0);
 };
 
 TEST_F(Passes, FadesBackgroundAndGainsBlendInLinearLight) {
@@ -41,15 +44,53 @@ TEST_F(Passes, FadesBackgroundAndGainsBlendInLinearLight) {
         Rgba_t expected;
     } cases[] = {
         {"plain", [](Rig_t&) {}, k_grey},
-        {"linear texels", [](Rig_t& rig) { rig.eyes[0].layer.eColorSpace = ColorSpace_Linear; }, {188, 188, 188, 255}},
-        {"scene fade", [](Rig_t& rig) { rig.frame.sceneFade = {1, 0, 0, 0.5f}; }, {205, 92, 92, 255}},
-        {"background", [](Rig_t& rig) { rig.frame.backgroundColor = {0, 0, 1, 1}; rig.frame.flSceneVisibility = 0.5f; }, {92, 92, 205, 255}},
-        {"no scene", [](Rig_t& rig) { rig.frame.backgroundColor = {0, 0, 1, 1}; rig.frame.sceneFade = {1, 0, 0, 1}; rig.eyes[0].layer.textures.unIndex = 7; }, k_blue},
-        {"tracking lost", [](Rig_t& rig) { rig.frame.eDisplayLockMode = EDisplayLockMode::TrackingLost; rig.frame.sceneFade = {1, 0, 0, 1}; rig.frame.flSceneVisibility = 0; }, k_red},
-        {"view fade", [](Rig_t& rig) { rig.frame.sceneFade = {1, 0, 0, 1}; rig.frame.viewFade = {0, 1, 0, 1}; }, k_green},
-        {"fade of no number", [](Rig_t& rig) { rig.frame.sceneFade = {NAN, NAN, NAN, NAN}; }, k_grey},
-        {"gains", [](Rig_t& rig) { rig.eyes[0].flBrightness = 0.5f; rig.eyes[0].channelsEnabled[1] = false; }, {92, 0, 92, 255}},
-        {"handle of nothing", [](Rig_t& rig) { rig.eyes[0].layer.textures.rulColor[0] = 0x7654321; }, k_black},
+        {"linear texels",
+         [](Rig_t& rig) { rig.eyes[0].layer.eColorSpace = ColorSpace_Linear; },
+         {188, 188, 188, 255}},
+        {"scene fade",
+         [](Rig_t& rig) {
+             rig.frame.sceneFade = {1, 0, 0, 0.5f};
+         },
+         {205, 92, 92, 255}},
+        {"background",
+         [](Rig_t& rig) {
+             rig.frame.backgroundColor = {0, 0, 1, 1};
+             rig.frame.flSceneVisibility = 0.5f;
+         },
+         {92, 92, 205, 255}},
+        {"no scene",
+         [](Rig_t& rig) {
+             rig.frame.backgroundColor = {0, 0, 1, 1};
+             rig.frame.sceneFade = {1, 0, 0, 1};
+             rig.eyes[0].layer.textures.unIndex = 7;
+         },
+         k_blue},
+        {"tracking lost",
+         [](Rig_t& rig) {
+             rig.frame.eDisplayLockMode = EDisplayLockMode::TrackingLost;
+             rig.frame.sceneFade = {1, 0, 0, 1};
+             rig.frame.flSceneVisibility = 0;
+         },
+         k_red},
+        {"view fade",
+         [](Rig_t& rig) {
+             rig.frame.sceneFade = {1, 0, 0, 1};
+             rig.frame.viewFade = {0, 1, 0, 1};
+         },
+         k_green},
+        {"fade of no number",
+         [](Rig_t& rig) {
+             rig.frame.sceneFade = {NAN, NAN, NAN, NAN};
+         },
+         k_grey},
+        {"gains",
+         [](Rig_t& rig) {
+             rig.eyes[0].flBrightness = 0.5f;
+             rig.eyes[0].channelsEnabled[1] = false;
+         },
+         {92, 0, 92, 255}},
+        {"handle of nothing",
+         [](Rig_t& rig) { rig.eyes[0].layer.textures.rulColor[0] = 0x7654321; }, k_black},
     };
     Rig().StartPasses();
     SubmitColors(k_grey, k_grey);
@@ -85,7 +126,9 @@ TEST_F(Passes, ShowsTheTextureThatTheApplicationsGpuFinishedLast) {
 
 TEST_F(Passes, BoundsCropAndFlipWithoutBleeding) {
     Rig().StartPasses();
-    Rig().Submit(Eye_Left, Paint(16, 16, [](uint32_t x, uint32_t y) { return x < 8 ? k_red : y < 8 ? k_green : k_blue; }));
+    Rig().Submit(Eye_Left, Paint(16, 16, [](uint32_t x, uint32_t y) {
+                     return x < 8 ? k_red : y < 8 ? k_green : k_blue;
+                 }));
     Rig().eyes[Eye_Left].layer.bounds = {0.5f, 1, 1, 0};
     const Picture_t panel = Compose();
     EXPECT_COLOR(panel.At(320, 100), k_blue);
@@ -118,7 +161,8 @@ TEST_F(Passes, MuraImageScalesEachPixel) {
     headset.Set(Prop_DisplayMCOffset_Float, -0.5f);
     headset.Set(Prop_DisplayMCScale_Float, 0.5f);
     EXPECT_FALSE(Composition().LoadMCImage({}, &sError));
-    EXPECT_THAT(sError, testing::HasSubstr("640 720 does not match expected display resolution 1280 720"));
+    EXPECT_THAT(sError,
+                testing::HasSubstr("640 720 does not match expected display resolution 1280 720"));
 
     headset.Set(Prop_DisplayMCImageWidth_Int32, int32_t{2 * k_unEyeWidth});
     ASSERT_TRUE(Composition().LoadMCImage({}));
@@ -158,7 +202,8 @@ TEST_F(Passes, MirrorTexturesAndTheHeadsetViewAreDrawnForWhoeverWatches) {
     Rig().StartPasses();
     SubmitColors(k_red, k_green);
     const auto open = [&](SharedTextureHandle_t ulHandle) {
-        return Read(COwnedTexture(Rig().renderer, Rig().renderer.ImportTextureFromSharedHandle(ulHandle)));
+        return Read(
+            COwnedTexture(Rig().renderer, Rig().renderer.ImportTextureFromSharedHandle(ulHandle)));
     };
     const auto viewHeadset = [&](EHeadsetViewMode eMode) {
         Rig().compositorState.Lock()->systemHeadsetView = {eMode, 200, 100, 0, 0.1f, true};
@@ -186,8 +231,10 @@ struct ComposingDriver final : IVRDriverDirectInternal {
     explicit ComposingDriver(IVRRenderer& rigRenderer) : renderer(rigRenderer) {}
 
     void CreateSwapTextureSet(const SwapTextureSetDesc_t& desc, SwapTextureSet_t* pSet) override {
-        for (SharedTextureHandle_t& ulHandle : std::span(pSet->rulTextures, nSetsLeft-- > 0 ? 3 : 0)) {
-            textures.push_back(MakeTexture(renderer, desc.unWidth, desc.unHeight, DescribeColorTarget("Swap", true)));
+        for (SharedTextureHandle_t& ulHandle :
+             std::span(pSet->rulTextures, nSetsLeft-- > 0 ? 3 : 0)) {
+            textures.push_back(MakeTexture(renderer, desc.unWidth, desc.unHeight,
+                                           DescribeColorTarget("Swap", true)));
             ulHandle = renderer.GetTextureSharedHandle(textures.back());
         }
     }
@@ -212,12 +259,14 @@ struct ComposingDriver final : IVRDriverDirectInternal {
 TEST_F(Passes, ADriverThatComposesGetsTheFadesAsALayer) {
     ComposingDriver driver(Rig().renderer);
     Rig().StartPasses({.pDriverDirect = &driver});
-    EXPECT_EQ(Composition().RefreshDriverDirectResolveTextures(), VRInitError_Compositor_CreateDriverDirectModeResolveTextures);
+    EXPECT_EQ(Composition().RefreshDriverDirectResolveTextures(),
+              VRInitError_Compositor_CreateDriverDirectModeResolveTextures);
     EXPECT_EQ(driver.nDestroyed, 1);
     driver.nSetsLeft = 2;
     ASSERT_EQ(Composition().RefreshDriverDirectResolveTextures(), VRInitError_None);
     Composition().SetCurrentResolveIndices({0, 2});
-    const SharedTextureHandle_t ulResolve = Rig().renderer.GetTextureSharedHandle(driver.textures.back());
+    const SharedTextureHandle_t ulResolve =
+        Rig().renderer.GetTextureSharedHandle(driver.textures.back());
     const auto getLayers = [&] {
         driver.rightLayers.clear();
         Compose();
@@ -263,7 +312,10 @@ TEST_F(Passes, DamagedFontsAreRefused) {
         {"glyph count", [](File_t& file) { file[11] = 0xFF; }},
         {"longer", [](File_t& file) { file.push_back(0); }},
         {"cut in the sheet", [](File_t& file) { file.resize(k_unSheetAt + 5); }},
-        {"higher than its blocks", [](File_t& file) { file[k_unSheetAt + offsetof(SpriteFontFile::Sheet_t, unHeight) + 1] = 1; }},
+        {"higher than its blocks",
+         [](File_t& file) {
+             file[k_unSheetAt + offsetof(SpriteFontFile::Sheet_t, unHeight) + 1] = 1;
+         }},
     };
     CDebugSpriteFont font;
     for (const auto& [pchName, Damage] : damages) {

@@ -18,7 +18,9 @@ protected:
 
     /// White dots where the lines of a grid would cross.
     void SubmitDots(uint32_t unIndex = 0) {
-        const auto isNearLine = [](uint32_t unAt, uint32_t unSide) { return (unAt + 2) % (unSide / k_nCells) < 4; };
+        const auto isNearLine = [](uint32_t unAt, uint32_t unSide) {
+            return (unAt + 2) % (unSide / k_nCells) < 4;
+        };
         const Image_t dots = Paint(k_unEyeWidth, k_unEyeHeight, [&](uint32_t x, uint32_t y) {
             return isNearLine(x, k_unEyeWidth) && isNearLine(y, k_unEyeHeight) ? k_white : k_black;
         });
@@ -51,12 +53,14 @@ protected:
     }
 
     /// The worst miss of any dot, eye and colour, with the dots moved as given.
-    float MeasureDots(const Picture_t& panel, const Motion_t& move = nullptr, bool bAchromatic = false) const {
+    float MeasureDots(const Picture_t& panel, const Motion_t& move = nullptr,
+                      bool bAchromatic = false) const {
         const auto [flRight, flUp] = m_lens.GetHalfExtent().v;
         float flWorst = 0;
         for (int nDot = 0; nDot < (k_nCells - 1) * (k_nCells - 1); ++nDot) {
-            const HmdVector3_t vRendered{{(2.0f * (nDot % (k_nCells - 1) + 1) / k_nCells - 1) * flRight,
-                                          (2.0f * (nDot / (k_nCells - 1) + 1) / k_nCells - 1) * flUp, -1}};
+            const HmdVector3_t vRendered{
+                {(2.0f * (nDot % (k_nCells - 1) + 1) / k_nCells - 1) * flRight,
+                 (2.0f * (nDot / (k_nCells - 1) + 1) / k_nCells - 1) * flUp, -1}};
             for (int nChannel = 0; nChannel < 3; ++nChannel) {
                 const int nPath = bAchromatic ? int{DistortionChannel_Green} : nChannel;
                 HmdVector2_t vAt = Locate(vRendered, nPath);
@@ -70,12 +74,15 @@ protected:
         return flWorst;
     }
 
-    static HmdMatrix34_t Yaw(float flDegrees) { return Matrix34_FromYaw(DegreesToRadians(flDegrees)); }
+    static HmdMatrix34_t Yaw(float flDegrees) {
+        return Matrix34_FromYaw(DegreesToRadians(flDegrees));
+    }
 
     /// What a head sees that turns left by an angle that grows from the panel's top to its bottom.
     static Motion_t Turned(float flTopDegrees, float flBottomDegrees) {
         return [=](HmdVector3_t vDirection, float flPanelV) {
-            return Matrix34_TransformDirection(Yaw(-std::lerp(flTopDegrees, flBottomDegrees, flPanelV)), vDirection);
+            return Matrix34_TransformDirection(
+                Yaw(-std::lerp(flTopDegrees, flBottomDegrees, flPanelV)), vDirection);
         };
     }
 
@@ -121,11 +128,14 @@ TEST_F(Distortion, WithGazeTheGridFollowsTheHeadAtTheDepthLookedAt) {
     SubmitDots();
     Rig().frame.xfHead = Matrix34_FromTranslation({{0.02f, 0, 0}});
     const auto expectDepth = [&](float flMeters) {
-        const auto shift = [=](HmdVector3_t vDirection, float) { return vDirection * flMeters - HmdVector3_t{{0.02f, 0, 0}}; };
+        const auto shift = [=](HmdVector3_t vDirection, float) {
+            return vDirection * flMeters - HmdVector3_t{{0.02f, 0, 0}};
+        };
         EXPECT_LT(MeasureDots(Compose(), shift), 1) << flMeters;
     };
     EyeGazeSample_t& gaze = Rig().frame.gaze;
-    gaze = {.nTicks = 1, .vDirections = {{{0, 0, -1}}, {{0, 0, -1}}}, .vGazePoint = {{0, 0, -0.5f}}};
+    gaze = {
+        .nTicks = 1, .vDirections = {{{0, 0, -1}}, {{0, 0, -1}}}, .vGazePoint = {{0, 0, -0.5f}}};
     expectDepth(0.5f);
 
     gaze.vGazePoint.v[2] = -1000;
@@ -160,7 +170,8 @@ TEST_F(Distortion, LinesOfTheSystemLayerGoThroughTheLensToo) {
 
         HmdVector4_t vPoint{{2 * 0.6f, 2 * 0.5f / m_lens.GetHalfExtent().v[1], 0.25f, 2}};
         Composition().GetDistortionSurfaces().inverse.ApplyScreenWarp(Eye_Left, vPoint);
-        EXPECT_NEAR((vPoint.v[0] / 2 + 1) * k_unEyeWidth / 2, bOnPanel ? vAt.v[0] : 0.8f * k_unEyeWidth, 0.1);
+        EXPECT_NEAR((vPoint.v[0] / 2 + 1) * k_unEyeWidth / 2,
+                    bOnPanel ? vAt.v[0] : 0.8f * k_unEyeWidth, 0.1);
     }
 }
 
@@ -170,7 +181,8 @@ TEST_F(Distortion, ThePanelMaskHidesTheCornersAlsoAfterALensChange) {
     for (int nBuild = 0; nBuild < 2; ++nBuild) {
         const Picture_t panel = Compose();
         const auto at = [&](float flU, float flV) {
-            const DistortionCoordinate_t point = m_lens.Undistort(DistortionChannel_Green, {flU, flV});
+            const DistortionCoordinate_t point =
+                m_lens.Undistort(DistortionChannel_Green, {flU, flV});
             return panel.At(point.u * k_unEyeWidth, point.v * k_unEyeHeight).g;
         };
         EXPECT_EQ(at(0.04f, 0.04f), 0);

@@ -20,7 +20,8 @@ void Require(bool bCondition, const char* pchWhat) {
 /// Leaves out what would start a compositor.
 void* FindInterface(const char* pchVersion) {
     const std::string_view svVersion = pchVersion;
-    const bool bOfCompositor = svVersion.starts_with("IVROverlay") || svVersion.starts_with("IVRDriverDirect");
+    const bool bOfCompositor =
+        svVersion.starts_with("IVROverlay") || svVersion.starts_with("IVRDriverDirect");
     return bOfCompositor ? nullptr : VR_GetGenericInterface(pchVersion, nullptr);
 }
 
@@ -29,18 +30,21 @@ void* FindInterface(const char* pchVersion) {
 CCompositionRig::CCompositionRig() {
     Require(VR_Init(VRApplication_Background) == VRInitError_None, "server");
     InitInterfaceContext(FindInterface, true);
-    Require(vr_internal::VRExtendedDisplay() && compositorState.Init() && systemLayerState.Init(), "headset");
+    Require(vr_internal::VRExtendedDisplay() && compositorState.Init() && systemLayerState.Init(),
+            "headset");
     std::construct_at(systemLayerState.Lock().Get());
 
     pDevice = gpu::CreateDevice();
     Require(bool(pDevice), "GPU");
     m_pDeferredContext = pDevice->CreateDeferredContext();
     Require(renderer.Init(*pDevice, pDevice->GetImmediateContext(), m_pDeferredContext.Get(),
-                          vr_internal::VRResources()), "renderer");
+                          vr_internal::VRResources()),
+            "renderer");
 
     frame.flSceneVisibility = 1;
     for (const EVREye eEye : k_bothEyes) {
-        frame.eyes[eEye].matEyeToHead = Matrix44_FromMatrix34(VRSystem()->GetEyeToHeadTransform(eEye));
+        frame.eyes[eEye].matEyeToHead =
+            Matrix44_FromMatrix34(VRSystem()->GetEyeToHeadTransform(eEye));
         eyes[eEye].layer.matProjection = VRSystem()->GetProjectionMatrix(eEye, 0.1f, 1000);
     }
 }
@@ -55,7 +59,8 @@ void CCompositionRig::StartPasses(PassContext_t context) {
     context.pCompositorState = &compositorState;
     context.pSystemLayerState = &systemLayerState;
     int32_t nX = 0, nY = 0;
-    vr_internal::VRExtendedDisplay()->GetWindowBounds(&nX, &nY, &context.unDisplayWidth, &context.unDisplayHeight);
+    vr_internal::VRExtendedDisplay()->GetWindowBounds(&nX, &nY, &context.unDisplayWidth,
+                                                      &context.unDisplayHeight);
     backBuffer = MakeTexture(renderer, context.unDisplayWidth, context.unDisplayHeight,
                              {.flags = {.bRenderable = true}});
     pPasses = std::make_unique<CComposition>();
@@ -80,7 +85,8 @@ void CCompositionRig::FinishOnGpu(uint32_t unIndex, const HmdMatrix34_t& xfHead)
     for (const EVREye eEye : k_bothEyes) {
         eyes[eEye].bAsynchronous = true;
         eyes[eEye].layer.ulTextureIndexBuffer = m_ulIndexBuffer;
-        finished.eyes[eEye] = {.xfEyeToWorld = xfHead * Matrix34_FromMatrix44(frame.eyes[eEye].matEyeToHead),
+        finished.eyes[eEye] = {.xfEyeToWorld =
+                                   xfHead * Matrix34_FromMatrix44(frame.eyes[eEye].matEyeToHead),
                                .matProjection = eyes[eEye].layer.matProjection,
                                .bounds = eyes[eEye].layer.bounds};
     }

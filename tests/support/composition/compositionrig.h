@@ -19,7 +19,8 @@ public:
 
     /// Makes the picture one of the eye's three textures, and the one that is submitted.
     void Submit(vr::EVREye eEye, const Image_t& picture, uint32_t unIndex = 0);
-    /// Goes over to the asynchronous cycle, in which the application's GPU has finished that texture.
+    /// Goes over to the asynchronous cycle, in which the application's GPU has finished that
+    /// texture.
     void FinishOnGpu(uint32_t unIndex, const vr::HmdMatrix34_t& xfHead = k_identityMatrix34);
 
     /// Records one frame; Execute hands it to the GPU and waits.
