@@ -10,8 +10,9 @@ using namespace vr;
 
 namespace {
 
-constexpr int k_nWarmUpFrames = 30;
-constexpr int k_nFrames = 300;
+constexpr int k_nWarmUpFrames = 6;
+constexpr size_t k_unFrames = 300;
+constexpr std::chrono::seconds k_longestRun{10};
 
 template <class TWork>
 double Time(clockid_t clock, TWork work) {
@@ -88,18 +89,19 @@ private:
 } // namespace
 
 BENCH_FIGURE(submit_vs_copy, 1.5) {
+    support::WriteFile(folders.ConfigPath("overwrite.vrsettings"),
+                       support::ReadFile(support::BuildPath("testbin/gpuspeedseed.vrsettings")));
     CApplication application;
     if (!support::WaitFor([&] { return application.TimeSubmit().has_value(); }))
         throw std::runtime_error("The compositor takes no frames");
 
+    for (int nFrame = 0; nFrame < k_nWarmUpFrames; ++nFrame)
+        application.TimeSubmit();
+
     std::vector<double> submits, copies;
-    for (int nFrame = -k_nWarmUpFrames; nFrame < k_nFrames; ++nFrame) {
-        const double flSubmit = application.TimeSubmit().value();
-        const double flCopy = application.TimeBareCopy();
-        if (nFrame >= 0) {
-            submits.push_back(flSubmit);
-            copies.push_back(flCopy);
-        }
+    for (const os::CDeadline end(k_longestRun); submits.size() < k_unFrames && !end.HasPassed();) {
+        submits.push_back(application.TimeSubmit().value());
+        copies.push_back(application.TimeBareCopy());
     }
     return {bench::Percentile(submits, 0.5), bench::Percentile(copies, 0.5)};
 }
