@@ -4,6 +4,7 @@
 #include "vrcore/process.h"
 
 #include <cstring>
+#include <filesystem>
 
 using namespace support;
 using namespace vr;
@@ -40,6 +41,36 @@ TEST_F(StoppedCompositor, TheDistortPersonalityShowsTheSceneWithoutASystemLayer)
     EXPECT_TRUE(WaitForCompositorLog("Failed to start system layer process"));
     const CSceneApp app;
     EXPECT_TRUE(WaitForEyes(k_red, k_green));
+}
+
+TEST_F(StoppedCompositor, ARedirectsPlugInGetsFramesAndEventsInTheCompositor) {
+    const std::string sDriver = TempPath("redirect");
+    std::filesystem::copy(BuildPath("testbin/drivers/redirect"), sDriver,
+                          std::filesystem::copy_options::recursive);
+    WriteFile(sDriver + "/driver.vrdrivermanifest",
+              R"({"name": "redirect", "redirectsDisplay": true, "alwaysActivate": true})");
+    AddExternalDriver(sDriver);
+    SetSetting("driver_redirect", "enable", true);
+    StartSystem();
+    StartCompositor();
+    ASSERT_TRUE(WaitForCompositorLog("redirect: has a frame and a buffer"));
+
+    // Under one lock, so that the plug-in finds both together.
+    CEventRingWriter events;
+    ASSERT_TRUE(events.Init());
+    if (const auto pRing = events.GetBlock().Lock()) {
+        for (const EVREventType eType : {VREvent_Compositor_HDCPError, VREvent_StatusUpdate}) {
+            pRing->records[pRing->unWriteIndex] = {.eType = eType, .data = {.unStatus = 1}};
+            pRing->unWriteIndex = (pRing->unWriteIndex + 1) % EventRing_t::k_unCapacity;
+        }
+    }
+    EXPECT_TRUE(WaitForCompositorLog("Failed to convert event of type VREvent_StatusUpdate"));
+    events.Write({.eType = VREvent_StatusUpdate, .data = {.unStatus = 2}});
+    EXPECT_TRUE(WaitForCompositorLog("redirect: status 2"));
+
+    m_compositor->Signal(os::ESignal::Terminate);
+    EXPECT_TRUE(WaitForCompositorLog("redirect: cleaned up"));
+    EXPECT_EQ(ReadFile(LogPath("scenemixer.txt")).find("redirect: status 1"), std::string::npos);
 }
 
 TEST_F(RunningCompositor, GpuProfilingInstallsTheTraceManifest) {
