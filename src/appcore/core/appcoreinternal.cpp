@@ -258,10 +258,8 @@ bool CAppCoreInternal::GetSystemLayerStateByte() {
     return pState && pState->bFrameFlag;
 }
 
-// The answers of a process without legacy input or a compositor.
-
 CLegacyInput* CAppCoreInternal::GetLegacyInput() {
-    return nullptr;
+    return &m_objects.legacyInput;
 }
 
 void CAppCoreInternal::CreateExtraSceneMixerClientBase() {

@@ -72,6 +72,7 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
           properties, [this]() -> CIPCPipe& { return connection.GetConnectedPipe(); },
           [&root](const VREvent_t& event) { root.PostEvent(event); }),
       chaperone(connection, root), system(connection, properties, root),
+      input({connection, root, system, paths, properties, renderModels, localization}, resources),
       sceneMixer({compositorState, systemLayerState},
                  {system, system, system.GetPeers(), applications, connection, root}),
       m_root(root) {
@@ -103,6 +104,10 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
     REGISTER(IVRIPCResourceManagerClient, sceneMixer.GetResourceManager());
     REGISTER(IVRApplications, applications);
     REGISTER(IVRApplicationsInternal, applications);
+    REGISTER(IVRInput, input);
+    REGISTER(IVRInputInternal, input);
+    system.GetPeers().pInput = &input;
+    system.GetPeers().pLegacyInput = &legacyInput;
 }
 
 EVRInitError CClientObjects::Start(const ClientIdentity_t& identity) {
@@ -119,6 +124,10 @@ EVRInitError CClientObjects::Start(const ClientIdentity_t& identity) {
         return VRInitError_IPC_SharedStateInitFailed;
     if (JsonGetBool(identity.startupInfo, "is_compositor"))
         system.RegisterAsSceneMixer();
+    if (identity.eType == VRApplication_Scene) {
+        input.StartScene();
+        legacyInput.StartScene();
+    }
     return identity.eType == VRApplication_Utility ? VRInitError_None
                                                    : StartDisplayClients(identity.eType);
 }
@@ -179,6 +188,9 @@ EVRInitError CClientObjects::StartServices() {
         LogInfo("Unable to init path manager: %s\n", EVRInitErrorToString(eError));
         return eError;
     }
+    if (!input.Init())
+        return Fail("Unable to init input system\n");
+    legacyInput.Init();
     return VRInitError_None;
 }
 
@@ -205,6 +217,7 @@ void CClientObjects::Stop() {
     m_virtualDisplayRegistration.reset();
     driverDirect.reset();
     virtualDisplay.reset();
+    input.Cleanup();
     renderModels.Shutdown();
     applications.Cleanup();
     system.Cleanup();

@@ -5,6 +5,8 @@
 #include "appcore/compositor/virtualdisplayclient.h"
 #include "appcore/connection/appcore.h"
 #include "appcore/core/clientidentity.h"
+#include "appcore/input/legacyinput.h"
+#include "appcore/input/vrinputlatest.h"
 #include "appcore/services/vrchaperoneclient.h"
 #include "appcore/services/vrdebug.h"
 #include "appcore/services/vrmailboxclient.h"
@@ -66,6 +68,8 @@ public:
     vr::CVRQuarnPrivateLatest quarnPrivate{connection};
     vr::CVRSystemLatest system;
     vr::CVRApplicationsLatest applications;
+    vr::CVRInputLatest input;
+    CLegacyInput legacyInput{input.GetServices(), input.GetApplicationInput()};
     CSceneMixerClient sceneMixer;
 
     /// Each exists while the library runs with a headset whose driver has that component.

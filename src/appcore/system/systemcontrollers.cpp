@@ -2,6 +2,7 @@
 
 #include "appcore/connection/appcore.h"
 #include "generated_proto/vr_device_messages.pb.h"
+#include "vrcommon/sharedstate/hapticpulse.h"
 #include "vrcore/log.h"
 #include "vrcore/timer.h"
 
@@ -44,8 +45,6 @@ bool CSystemControllers::GetControllerStateInternal(ETrackingUniverseOrigin eOri
 
 void CSystemControllers::TriggerHapticPulse(TrackedDeviceIndex_t unDevice, uint32_t unAxis,
                                             uint16_t usMicroseconds) {
-    constexpr int64_t k_nShortestIntervalTicks = GetTicksPerSecond() * 5 / 1000;
-
     ILegacyInputPeer* pLegacyInput = m_context.peers.pLegacyInput;
     if (pLegacyInput && pLegacyInput->TriggerHapticPulse(unDevice, unAxis, usMicroseconds))
         return;
@@ -54,7 +53,7 @@ void CSystemControllers::TriggerHapticPulse(TrackedDeviceIndex_t unDevice, uint3
 
     std::atomic<int64_t>& nLastTicks = m_pulseTicks[unDevice][unAxis];
     const int64_t nNow = GetTicks();
-    if (nNow - nLastTicks < k_nShortestIntervalTicks)
+    if (nNow - nLastTicks < k_nShortestPulseIntervalTicks)
         return;
     nLastTicks = nNow;
 

@@ -125,9 +125,11 @@ bool CSystemEvents::PollEventOrQuit(const EventPoll_t& poll) {
         return false;
 
     std::optional<Polled_t> polled = PollEventInternal(poll.ulOverlayFilter, *punCursor);
+    if (!polled && m_context.bConnected && m_context.peers.pLegacyInput) {
+        m_context.peers.pLegacyInput->RunFrameIfDue();
+        polled = PollEventInternal(poll.ulOverlayFilter, *punCursor);
+    }
     if (!polled && m_context.bConnected) {
-        if (m_context.peers.pLegacyInput)
-            m_context.peers.pLegacyInput->RunFrameIfDue();
         if (const auto quit = m_connectionLoss.PollQuitEvent(poll.ulOverlayFilter, punCursor))
             polled = {*quit};
     }
@@ -183,6 +185,9 @@ void CSystemEvents::PostOverlayEvent(VROverlayHandle_t ulOverlay, const VREvent_
 
 void CSystemEvents::QueueLocalEvent(const VREvent_t& event) {
     const std::scoped_lock lock(m_localMutex);
+    // An application need never poll.
+    if (m_localEvents.size() >= EventRing_t::k_unCapacity)
+        m_localEvents.pop_front();
     m_localEvents.push_back(event);
 }
 

@@ -33,6 +33,7 @@ public:
     void PostDriverEvent(const VREvent_t& event, int32_t nDriver) {
         m_events.PostDriverEvent(event, nDriver);
     }
+    bool IsSystemButtonSentToAll() const { return m_context.IsSystemButtonSentToAll(); }
     /// Each overlay has a cursor of its own. k_ulOwnOverlays uses the application's.
     bool PollOverlayEvent(ETrackingUniverseOrigin eOrigin, VROverlayHandle_t ulOverlay,
                           VREvent_t* pEvent, uint32_t unEventSize, TrackedDevicePose_t* pPose,

@@ -52,6 +52,8 @@ struct BindingFilter_t {
     Slots outputs = {{k_pchDefaultSlot, k_pchResultOutput}};
     Json::Value parameters;           ///< Null or an object; read it with bindingparameters.h.
     std::set<std::string> actionSets; ///< As the binding file spells them.
+
+    bool operator==(const BindingFilter_t&) const = default;
 };
 
 /// "/filters/<name>/<output>".

@@ -61,8 +61,6 @@ void CDeviceHub::UpdateRolesAndActivity() {
 }
 
 void CDeviceHub::TriggerHapticPulse(TrackedDeviceIndex_t unDevice, uint32_t unMicroseconds) {
-    // Applications send pulses a few milliseconds apart, so that their length is their strength.
-    constexpr float k_flStrongestPulseMicroseconds = 4000;
     if (!m_table.IsPublished(unDevice))
         return;
 
@@ -71,7 +69,7 @@ void CDeviceHub::TriggerHapticPulse(TrackedDeviceIndex_t unDevice, uint32_t unMi
     data.haptic = {.ulContainer = m_services.GetContainer(unDevice),
                    .ulComponent = pInput ? pInput->GetHapticComponentForDevice(unDevice) : 0,
                    .flDurationSeconds = unMicroseconds / 1e6f,
-                   .flAmplitude = std::min(1.0f, unMicroseconds / k_flStrongestPulseMicroseconds)};
+                   .flAmplitude = GetPulseAmplitude(unMicroseconds)};
     m_services.events.QueueDriverEvent(VREvent_Input_HapticVibration, unDevice, data,
                                        m_services.drivers.GetTrackedDeviceDriverIndex(unDevice));
 }
