@@ -1,19 +1,17 @@
 // Round trips between two processes. One child answers both the measured kind and its floor.
 
-#include "os/socket.h"
 #include "support/figure.h"
 #include "support/ipc/pipeserver.h"
+#include "support/socketfloor.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 
-#include <array>
 #include <linux/futex.h>
-#include <sched.h>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
+using namespace bench;
 using namespace support;
 
 namespace {
@@ -23,25 +21,9 @@ constexpr int k_nRounds = 101;
 constexpr uint32_t k_unTimeoutMs = 10'000;
 constexpr const char* k_pchBareSocket = "BareSocket";
 
-using Payload_t = std::array<std::byte, 100>;
-
 void Require(bool bSucceeded) {
     if (!bSucceeded)
         throw std::runtime_error("A round trip failed");
-}
-
-/// Where the scheduler puts the two ends matters more than what they run, so each keeps to one
-/// processor: the nth that it may use. Threads started later inherit it.
-void KeepToProcessor(int nOrdinal) {
-    cpu_set_t allowed, chosen;
-    sched_getaffinity(0, sizeof(allowed), &allowed);
-    CPU_ZERO(&chosen);
-    nOrdinal %= CPU_COUNT(&allowed);
-    for (int nProcessor = 0; nProcessor < CPU_SETSIZE; ++nProcessor) {
-        if (CPU_ISSET(nProcessor, &allowed) && nOrdinal-- == 0)
-            CPU_SET(nProcessor, &chosen);
-    }
-    sched_setaffinity(0, sizeof(chosen), &chosen);
 }
 
 void BecomePeer() {
@@ -82,12 +64,7 @@ CHILD_PROCESS(EchoMessages) {
     });
     auto listener = os::CLocalListener::Listen(k_pchBareSocket);
     TellParent("ready");
-
-    const auto socket = listener->Accept(k_patience);
-    const int nSocket = socket->Descriptor().Get();
-    Payload_t payload;
-    while (recv(nSocket, &payload, sizeof(payload), 0) > 0)
-        Require(send(nSocket, &payload, sizeof(payload), 0) > 0);
+    EchoBareSocket(*listener->Accept(k_patience));
     return 0;
 }
 
@@ -97,7 +74,6 @@ BENCH_FIGURE(pipe_vs_socket, 1.3) {
     const auto socket = os::CLocalSocket::Connect(k_pchBareSocket, k_patience);
     Require(socket && pipe.Connect(k_pchServerPipeName));
 
-    const int nSocket = socket->Descriptor().Get();
     Payload_t payload{};
     return CompareRoundTrips(
         [&] {
@@ -107,10 +83,7 @@ BENCH_FIGURE(pipe_vs_socket, 1.3) {
                 pipe.SendMessage(VRMsg_DriverDebugRequest, pipe.TakeSequenceNumber(), payload) &&
                 pipe.GetNextMessage(header, k_unTimeoutMs) && pipe.ReadPayload(payload));
         },
-        [&] {
-            Require(send(nSocket, &payload, sizeof(payload), 0) == sizeof(payload) &&
-                    recv(nSocket, &payload, sizeof(payload), 0) == sizeof(payload));
-        });
+        [&] { MakeBareRoundTrip(*socket); });
 }
 
 struct alignas(64) BareFutex_t {

@@ -38,14 +38,13 @@ void LockAndUnlockRobustMutex(int nOperations) {
     std::free(pMemory);
 }
 
-bench::Measurement_t bench::CompareReadsWithMutex(const std::function<void()>& read,
-                                                  int nOperations) {
-    const auto ReadWithoutAllocating = [&] {
-        const size_t unAllocations = t_unAllocations;
-        read();
-        if (t_unAllocations != unAllocations)
-            throw std::runtime_error("A read allocated memory");
-    };
-    return CompareTimes(
-        ReadWithoutAllocating, [=] { LockAndUnlockRobustMutex(nOperations); }, nOperations);
+void bench::RunWithoutAllocating(const std::function<void()>& work) {
+    const size_t unAllocations = t_unAllocations;
+    work();
+    if (t_unAllocations != unAllocations)
+        throw std::runtime_error("A read allocated memory");
+}
+
+bench::Measurement_t bench::CompareReadsWithMutex(const std::function<void()>& read, int nOperations) {
+    return CompareTimes([&] { RunWithoutAllocating(read); }, [=] { LockAndUnlockRobustMutex(nOperations); }, nOperations);
 }

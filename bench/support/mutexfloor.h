@@ -4,6 +4,9 @@
 
 namespace bench {
 
+/// Throws if the work allocates, here or in a loaded library.
+void RunWithoutAllocating(const std::function<void()>& work);
+
 /// Times reads of shared memory against one uncontended lock and unlock of a robust mutex. One call
 /// of `read` performs nOperations of them. Throws if it allocates, here or in a loaded library.
 Measurement_t CompareReadsWithMutex(const std::function<void()>& read, int nOperations);

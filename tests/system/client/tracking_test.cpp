@@ -1,4 +1,5 @@
 #include "system/client/connectedapplication.h"
+#include "tandril/internal/inputinternal.h"
 #include "vrcommon/math/scalar.h"
 
 using namespace vr;
@@ -122,6 +123,7 @@ TEST_F(Tracking, DevicesOutOfRangeAndBadReadsGetDefaults) {
 
 TEST_F(Tracking, ControllerStatesHideWhatIsTheSystems) {
     const uint64_t ulGrip = ButtonMask(k_EButton_Grip);
+    Get<IVRInputInternal>(IVRInputInternal_Version).SetLegacyInputAllowed(false);
     Server().LockTracking()->controllers[k_unLeftHand].state.ulButtonsPressed =
         ulGrip | ButtonMask(k_EButton_System);
     VRControllerState_t state;

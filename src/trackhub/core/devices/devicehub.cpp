@@ -1,6 +1,7 @@
 #include "trackhub/core/devices/devicehub.h"
 
 #include "trackhub/drivers/driverinputserver.h"
+#include "vrcommon/sharedstate/hapticpulse.h"
 #include "vrcommon/names/enumnames.h"
 
 using namespace vr;
