@@ -20,15 +20,21 @@ struct Input_t {
 };
 
 /// Each is an action of its own on each hand.
-constexpr Input_t k_inputs[] = {
-    {"trigger", "trigger", "pull", "vector1"},       {"trigger", "trigger", "click", "boolean"},
-    {"trigger", "trigger", "touch", "boolean"},      {"grip", "trigger", "pull", "vector1"},
-    {"grip", "button", "click", "boolean"},          {"thumbstick", "joystick", "position", "vector2"},
-    {"thumbstick", "joystick", "click", "boolean"},  {"thumbstick", "joystick", "touch", "boolean"},
-    {"thumbstick", "dpad", "north", "boolean"},      {"thumbstick", "scroll", "scroll", "vector2"},
-    {"a", "button", "click", "boolean"},             {"a", "button", "touch", "boolean"},
-    {"b", "button", "long", "boolean"},              {"b", "button", "double", "boolean"},
-    {"b", "toggle_button", "touch", "boolean"}};
+constexpr Input_t k_inputs[] = {{"trigger", "trigger", "pull", "vector1"},
+                                {"trigger", "trigger", "click", "boolean"},
+                                {"trigger", "trigger", "touch", "boolean"},
+                                {"grip", "trigger", "pull", "vector1"},
+                                {"grip", "button", "click", "boolean"},
+                                {"thumbstick", "joystick", "position", "vector2"},
+                                {"thumbstick", "joystick", "click", "boolean"},
+                                {"thumbstick", "joystick", "touch", "boolean"},
+                                {"thumbstick", "dpad", "north", "boolean"},
+                                {"thumbstick", "scroll", "scroll", "vector2"},
+                                {"a", "button", "click", "boolean"},
+                                {"a", "button", "touch", "boolean"},
+                                {"b", "button", "long", "boolean"},
+                                {"b", "button", "double", "boolean"},
+                                {"b", "toggle_button", "touch", "boolean"}};
 
 struct Action_t {
     std::string sName;
@@ -36,10 +42,12 @@ struct Action_t {
     VRActionHandle_t ulHandle;
 };
 
-std::vector<Action_t> WriteApplicationFiles(const std::string& sManifest, const std::string& sBinding) {
+std::vector<Action_t> WriteApplicationFiles(const std::string& sManifest,
+                                            const std::string& sBinding) {
     std::vector<Action_t> actions;
     Json::Value manifest, binding;
-    binding["controller_type"] = manifest["default_bindings"][0]["controller_type"] = "lumetra_controller";
+    binding["controller_type"] = manifest["default_bindings"][0]["controller_type"] =
+        "lumetra_controller";
     manifest["default_bindings"][0]["binding_url"] = sBinding;
     for (const char* pchHand : {"left", "right"}) {
         for (const Input_t& input : k_inputs) {
@@ -66,9 +74,11 @@ bool RunFrame(IVRInput& input, const ActiveActionSet_t& set, std::span<const Act
         DigitalActionData_t digital{};
         AnalogActionData_t analog{};
         if (action.bDigital)
-            input.GetDigitalActionData(action.ulHandle, &digital, sizeof(digital), k_ulInvalidInputValueHandle);
+            input.GetDigitalActionData(action.ulHandle, &digital, sizeof(digital),
+                                       k_ulInvalidInputValueHandle);
         else
-            input.GetAnalogActionData(action.ulHandle, &analog, sizeof(analog), k_ulInvalidInputValueHandle);
+            input.GetAnalogActionData(action.ulHandle, &analog, sizeof(analog),
+                                      k_ulInvalidInputValueHandle);
         bActive &= digital.bActive || analog.bActive;
     }
     return bActive;
@@ -88,8 +98,10 @@ CHILD_PROCESS(EchoBareMessages) {
 BENCH_FIGURE(input_update_vs_socket, 1) {
     const auto serverProcess = StartProgram({RuntimePath("bin/linux64/trackhub")});
     CServerConnection server;
-    std::vector<Action_t> actions = WriteApplicationFiles(folders.TempPath("actions.json"), folders.TempPath("binding.json"));
-    if (VR_Init(VRApplication_Utility) || VRInput()->SetActionManifestPath(folders.TempPath("actions.json").c_str()))
+    std::vector<Action_t> actions =
+        WriteApplicationFiles(folders.TempPath("actions.json"), folders.TempPath("binding.json"));
+    if (VR_Init(VRApplication_Utility) ||
+        VRInput()->SetActionManifestPath(folders.TempPath("actions.json").c_str()))
         throw std::runtime_error("The manifest was not accepted");
 
     IVRInput& input = *VRInput();
@@ -115,7 +127,8 @@ BENCH_FIGURE(input_update_vs_socket, 1) {
         for (int i = 0; i < k_nFrames; ++i)
             bench::MakeBareRoundTrip(*socket);
     };
-    const auto measurement = bench::CompareTimes([&] { bench::RunWithoutAllocating(runFrames); }, makeRoundTrips, k_nFrames, k_nRounds);
+    const auto measurement = bench::CompareTimes([&] { bench::RunWithoutAllocating(runFrames); },
+                                                 makeRoundTrips, k_nFrames, k_nRounds);
     VR_ShutdownInternal();
     return measurement;
 }

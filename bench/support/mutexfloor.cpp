@@ -45,6 +45,8 @@ void bench::RunWithoutAllocating(const std::function<void()>& work) {
         throw std::runtime_error("A read allocated memory");
 }
 
-bench::Measurement_t bench::CompareReadsWithMutex(const std::function<void()>& read, int nOperations) {
-    return CompareTimes([&] { RunWithoutAllocating(read); }, [=] { LockAndUnlockRobustMutex(nOperations); }, nOperations);
+bench::Measurement_t bench::CompareReadsWithMutex(const std::function<void()>& read,
+                                                  int nOperations) {
+    return CompareTimes([&] { RunWithoutAllocating(read); },
+                        [=] { LockAndUnlockRobustMutex(nOperations); }, nOperations);
 }

@@ -21,7 +21,9 @@ void KeepToProcessor(int nOrdinal) {
 void EchoBareSocket(const os::CLocalSocket& socket) {
     const int nSocket = socket.Descriptor().Get();
     Payload_t payload;
-    while (recv(nSocket, &payload, sizeof(payload), 0) > 0 && send(nSocket, &payload, sizeof(payload), 0) > 0) {}
+    while (recv(nSocket, &payload, sizeof(payload), 0) > 0 &&
+           send(nSocket, &payload, sizeof(payload), 0) > 0) {
+    }
 }
 
 void MakeBareRoundTrip(const os::CLocalSocket& socket) {

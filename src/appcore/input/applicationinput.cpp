@@ -15,6 +15,9 @@ using namespace vr;
 
 namespace {
 
+constexpr char k_pchInputSettings[] = "input";
+constexpr char k_pchDominantHandSetting[] = "DominantHand";
+
 /// Changes when a device comes, or takes another path.
 uint64_t HashDevicePaths(std::span<const InputComponentDesc_t> components) {
     constexpr uint64_t k_ulPrime = 0x100000001b3;
@@ -66,12 +69,14 @@ bool CApplicationInput::MayHaveActions() {
     // An OpenXR application makes its manifest of the actions that it has handles for.
     return m_pEngine || !m_filesVersion ||
            IsTypeAmong(m_services.core.GetApplicationType(),
-                       {VRApplication_OpenXRInstance, VRApplication_OpenXRScene, VRApplication_OpenXROverlay}) ||
+                       {VRApplication_OpenXRInstance, VRApplication_OpenXRScene,
+                        VRApplication_OpenXROverlay}) ||
            Refresh();
 }
 
 bool CApplicationInput::IsUsingLegacyInput() const {
-    constexpr uint8_t k_unBoth = InputConnectionState_t::Flag_LegacyInput | InputConnectionState_t::Flag_Created;
+    constexpr uint8_t k_unBoth =
+        InputConnectionState_t::Flag_LegacyInput | InputConnectionState_t::Flag_Created;
     const InputConnectionState_t* pConnection = m_connectionState.GetUnlocked();
     return m_bLegacyAllowed && pConnection && (pConnection->unFlags & k_unBoth) == k_unBoth;
 }
@@ -81,7 +86,8 @@ void CApplicationInput::SetLegacyInputAllowed(bool bAllowed) {
     m_bLegacyAllowed = bAllowed;
     if (const auto pConnection = m_connectionState.Lock()) {
         constexpr uint8_t k_unFlag = InputConnectionState_t::Flag_LegacyInput;
-        pConnection->unFlags = bAllowed ? pConnection->unFlags | k_unFlag : pConnection->unFlags & ~k_unFlag;
+        pConnection->unFlags =
+            bAllowed ? pConnection->unFlags | k_unFlag : pConnection->unFlags & ~k_unFlag;
     }
 }
 
@@ -111,12 +117,15 @@ bool CApplicationInput::FetchFilesIfChanged() {
         return false;
     }
     m_files = std::move(*files);
+    m_sAppKey = m_services.core.GetAppKey();
     m_filesVersion = version;
     return true;
 }
 
 CApplicationInput::Surroundings_t CApplicationInput::ReadSurroundings() {
-    Surroundings_t surroundings{.unSettingsChanges = m_services.core.GetSettingsSectionChangeCount(k_pchInputSettings)};
+    Surroundings_t surroundings{
+        .unSettingsChanges = m_services.core.GetSettingsSectionChangeCount(k_pchInputSettings),
+        .eDominantHand = GetDominantHand()};
     InputComponentDesc_t newest{};
     {
         const auto pState = m_inputState.Lock();
@@ -128,7 +137,8 @@ CApplicationInput::Surroundings_t CApplicationInput::ReadSurroundings() {
             m_claimedSources.push_back(claim.ulInputSource);
     }
     // A component is listed a moment before it has a value, and cannot be bound until then.
-    if (surroundings != m_surroundings && !m_services.Paths().Has(newest.ulContainer, newest.ulComponentPath))
+    if (surroundings != m_surroundings &&
+        !m_services.Paths().Has(newest.ulContainer, newest.ulComponentPath))
         surroundings.ulDevicesHash = ~surroundings.ulDevicesHash;
     return surroundings;
 }
@@ -141,10 +151,10 @@ void CApplicationInput::BuildEngine() {
     if (!pManifest)
         return PublishClaims();
 
-    const auto eHand = pManifest->SupportsDominantHandSetting() ? GetDominantHand() : TrackedControllerRole_RightHand;
-    m_pEngine = std::make_unique<CBindingEngine>(*pManifest, m_files.FitToDevices(m_services, eHand), m_services.paths,
-                                                 m_services.properties,
-                                                 std::bind_front(&CApplicationInput::GetStickDeadzone, this));
+    const auto eHand = m_surroundings.eDominantHand.value_or(TrackedControllerRole_RightHand);
+    m_pEngine = std::make_unique<CBindingEngine>(
+        *pManifest, m_files.FitToDevices(m_services, eHand), m_services.paths,
+        m_services.properties, std::bind_front(&CApplicationInput::GetStickDeadzone, this));
     if (pPrevious)
         m_pEngine->ContinueFrom(*pPrevious);
     PrepareProgressEvents();
@@ -154,22 +164,35 @@ void CApplicationInput::PrepareProgressEvents() {
     const PropertyContainerHandle_t ulContainer = m_services.core.GetClientPathContainer();
     m_announcedProgress.clear();
     for (const LiveProgress_t& progress : m_pEngine->GetProgresses()) {
-        const PathHandle_t ulIconPath =
-            m_services.Paths().ToHandle("/input_progress/icon_" + std::to_string(m_announcedProgress.size()));
+        const PathHandle_t ulIconPath = m_services.Paths().ToHandle(
+            "/input_progress/icon_" + std::to_string(m_announcedProgress.size()));
         m_services.Paths().SetString(ulContainer, ulIconPath, progress.sIcon);
-        m_announcedProgress.push_back(
-            {ulContainer, ulIconPath, progress.ulDevicePath, progress.ulSourcePath, progress.ulActionPath});
+        m_announcedProgress.push_back({ulContainer, ulIconPath, progress.ulDevicePath,
+                                       progress.ulSourcePath, progress.ulActionPath});
     }
 }
 
-ETrackedControllerRole CApplicationInput::GetDominantHand() const {
-    const int32_t nHand = m_services.core.GetSettings()->GetInt32(k_pchInputSettings, k_pchDominantHandSetting);
-    return nHand == TrackedControllerRole_LeftHand ? TrackedControllerRole_LeftHand : TrackedControllerRole_RightHand;
+std::optional<ETrackedControllerRole> CApplicationInput::GetDominantHand() const {
+    if (!m_files.GetManifest() || !m_files.GetManifest()->SupportsDominantHandSetting())
+        return std::nullopt;
+    const int32_t nHand =
+        m_services.core.GetSettings()->GetInt32(m_sAppKey.c_str(), k_pchDominantHandSetting);
+    return nHand == TrackedControllerRole_LeftHand ? TrackedControllerRole_LeftHand
+                                                   : TrackedControllerRole_RightHand;
 }
 
-float CApplicationInput::GetStickDeadzone(const std::string& sControllerType, const std::string& sDevicePath) const {
+bool CApplicationInput::SetDominantHand(ETrackedControllerRole eHand) const {
+    EVRSettingsError eError = VRSettingsError_None;
+    m_services.core.GetSettings()->SetInt32(m_sAppKey.c_str(), k_pchDominantHandSetting, eHand,
+                                            &eError);
+    return eError == VRSettingsError_None;
+}
+
+float CApplicationInput::GetStickDeadzone(const std::string& sControllerType,
+                                          const std::string& sDevicePath) const {
     const std::string sGeneralKey = "thumbstickDeadzone";
-    const std::string sOwnKey = sGeneralKey + "_" + sControllerType + "_" + GetFileName(sDevicePath);
+    const std::string sOwnKey =
+        sGeneralKey + "_" + sControllerType + "_" + GetFileName(sDevicePath);
     IVRSettings& settings = *m_services.core.GetSettings();
     EVRSettingsError eError = VRSettingsError_None;
     float flDeadzone = settings.GetFloat(k_pchInputSettings, sOwnKey.c_str(), &eError);
@@ -194,15 +217,18 @@ void CApplicationInput::Update(std::span<const ActiveActionSet_t> sets) {
     PublishClaims();
     AnnounceProgress();
     for (const FilterVibration_t& tick : m_pEngine->GetVibrations())
-        SendVibration(m_pEngine->GetDevices().GetContainer(tick.unDevice), tick.ulComponentPath, 0, tick.vibration);
+        SendVibration(m_pEngine->GetDevices().GetContainer(tick.unDevice), tick.ulComponentPath, 0,
+                      tick.vibration);
 }
 
 bool CApplicationInput::IsPartOfSystem() const {
-    return m_services.core.IsSystemProcess() || m_services.PeekTracking().unCompositorProcessId == m_unProcessId;
+    return m_services.core.IsSystemProcess() ||
+           m_services.PeekTracking().unCompositorProcessId == m_unProcessId;
 }
 
 void CApplicationInput::PublishClaims() {
-    std::span<const PathHandle_t> claims = m_pEngine ? m_pEngine->GetClaims() : std::span<const PathHandle_t>();
+    std::span<const PathHandle_t> claims =
+        m_pEngine ? m_pEngine->GetClaims() : std::span<const PathHandle_t>();
     // Nobody else writes them.
     if (std::ranges::equal(claims, m_connectionState.GetUnlocked()->GetClaimedSources()))
         return;
@@ -217,7 +243,8 @@ void CApplicationInput::AnnounceProgress() {
     constexpr float k_flSteps = 20;
     const std::span<const LiveProgress_t> progresses = m_pEngine->GetProgresses();
     for (size_t i = 0; i < progresses.size(); ++i) {
-        const float flProgress = std::floor(m_pEngine->GetProgress(progresses[i]) * k_flSteps) / k_flSteps;
+        const float flProgress =
+            std::floor(m_pEngine->GetProgress(progresses[i]) * k_flSteps) / k_flSteps;
         if (std::exchange(m_announcedProgress[i].flProgress, flProgress) == flProgress)
             continue;
         VREvent_t event{VREvent_Input_ProgressUpdate, k_unTrackedDeviceIndexInvalid};
@@ -226,23 +253,28 @@ void CApplicationInput::AnnounceProgress() {
     }
 }
 
-void CApplicationInput::Vibrate(const BoundAction_t& action, PathHandle_t ulDevice, float flStartSecondsFromNow,
-                                const Vibration_t& vibration) const {
+void CApplicationInput::Vibrate(const BoundAction_t& action, PathHandle_t ulDevice,
+                                float flStartSecondsFromNow, const Vibration_t& vibration) const {
     const CComponentReader& devices = m_pEngine->GetDevices();
     const DeviceRestriction_t restriction = devices.Restrict(ulDevice);
     for (const LiveBinding_t& binding : action.bindings) {
         if (devices.Matches(binding.unDevice, restriction))
-            SendVibration(devices.GetContainer(binding.unDevice), binding.ulComponentPath, flStartSecondsFromNow, vibration);
+            SendVibration(devices.GetContainer(binding.unDevice), binding.ulComponentPath,
+                          flStartSecondsFromNow, vibration);
     }
 }
 
-void CApplicationInput::SendVibration(PropertyContainerHandle_t ulDevice, PathHandle_t ulComponentPath,
-                                      float flStartSecondsFromNow, const Vibration_t& vibration) const {
-    const auto output = m_services.Paths().TryGet<HapticComponentValue_t>(ulDevice, ulComponentPath);
+void CApplicationInput::SendVibration(PropertyContainerHandle_t ulDevice,
+                                      PathHandle_t ulComponentPath, float flStartSecondsFromNow,
+                                      const Vibration_t& vibration) const {
+    const auto output =
+        m_services.Paths().TryGet<HapticComponentValue_t>(ulDevice, ulComponentPath);
     if (!output)
         return;
-    VREvent_t event{VREvent_Input_HapticVibration, PropertyContainerToDeviceIndex(ulDevice), flStartSecondsFromNow};
-    event.data.haptic = {output->ulContainer, output->ulComponent, std::max(vibration.flDurationSeconds, 0.0f),
-                         std::max(vibration.flFrequency, 0.0f), std::clamp(vibration.flAmplitude, 0.0f, 1.0f)};
+    VREvent_t event{VREvent_Input_HapticVibration, PropertyContainerToDeviceIndex(ulDevice),
+                    flStartSecondsFromNow};
+    event.data.haptic = {
+        output->ulContainer, output->ulComponent, std::max(vibration.flDurationSeconds, 0.0f),
+        std::max(vibration.flFrequency, 0.0f), std::clamp(vibration.flAmplitude, 0.0f, 1.0f)};
     m_services.system.PostDriverEvent(event, static_cast<int32_t>(output->unDriver));
 }

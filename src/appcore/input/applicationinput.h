@@ -7,16 +7,13 @@
 
 #include <atomic>
 
-/// The user's dominant hand, as an ETrackedControllerRole, is this key of the settings' "input".
-inline constexpr char k_pchInputSettings[] = "input";
-inline constexpr char k_pchDominantHandSetting[] = "DominantHand";
-
 /// This process's input: keeps an engine in step with the server's bindings and with the devices,
 /// runs its frames, and passes on what they produce. It is its own lock, which callers hold except
 /// where it says otherwise.
 class CApplicationInput {
 public:
-    explicit CApplicationInput(const InputServices_t& services) : m_services(services), m_simulation(services) {}
+    explicit CApplicationInput(const InputServices_t& services)
+        : m_services(services), m_simulation(services) {}
 
     void lock() { m_mutex.lock(); }
     void unlock() { m_mutex.unlock(); }
@@ -38,15 +35,18 @@ public:
     }
 
     /// On every output that the action is bound to, whether its set is active or not.
-    void Vibrate(const BoundAction_t& action, vr::PathHandle_t ulDevice, float flStartSecondsFromNow,
-                 const Vibration_t& vibration) const;
+    void Vibrate(const BoundAction_t& action, vr::PathHandle_t ulDevice,
+                 float flStartSecondsFromNow, const Vibration_t& vibration) const;
 
     /// Whether the server serves this process, and has not said that it lacks a manifest.
     bool MayHaveActions();
     const CBindingFiles& GetFiles() const { return m_files; }
     /// Rises whenever there is another engine, or none any more.
     uint32_t GetGeneration() const { return m_unGeneration; }
-    vr::ETrackedControllerRole GetDominantHand() const;
+
+    /// Nothing unless the manifest supports the setting, which each application has for itself.
+    std::optional<vr::ETrackedControllerRole> GetDominantHand() const;
+    bool SetDominantHand(vr::ETrackedControllerRole eHand) const;
 
     // These need no lock.
     bool IsUsingLegacyInput() const;
@@ -66,6 +66,7 @@ private:
     struct Surroundings_t {
         uint64_t ulDevicesHash = 0;
         uint32_t unSettingsChanges = 0;
+        std::optional<vr::ETrackedControllerRole> eDominantHand;
 
         bool operator==(const Surroundings_t&) const = default;
     };
@@ -74,7 +75,8 @@ private:
     Surroundings_t ReadSurroundings();
     void BuildEngine();
     void PrepareProgressEvents();
-    float GetStickDeadzone(const std::string& sControllerType, const std::string& sDevicePath) const;
+    float GetStickDeadzone(const std::string& sControllerType,
+                           const std::string& sDevicePath) const;
 
     bool IsPartOfSystem() const;
     void PublishClaims();
@@ -90,6 +92,7 @@ private:
     uint32_t m_unProcessId = 0;
 
     std::mutex m_mutex;
+    std::string m_sAppKey; ///< As of the files, which change with it.
     CBindingFiles m_files;
     std::optional<FilesVersion_t> m_filesVersion; ///< Nothing until the server has answered.
     int64_t m_nRetryTicks = 0;
@@ -98,5 +101,6 @@ private:
     uint32_t m_unGeneration = 0;
 
     std::vector<vr::PathHandle_t> m_claimedSources; ///< By any process.
-    std::vector<vr::InputProgressEventData_t> m_announcedProgress;         ///< One for each of the engine's.
+    std::vector<vr::InputProgressEventData_t>
+        m_announcedProgress; ///< One for each of the engine's.
 };

@@ -16,7 +16,8 @@ std::string GetType(const Json::Value& document) {
     return JsonGetString(document, "controller_type");
 }
 
-std::optional<CInputActionManifest> ParseManifest(const Response_t& response, const std::string& sLanguage) {
+std::optional<CInputActionManifest> ParseManifest(const Response_t& response,
+                                                  const std::string& sLanguage) {
     if (!response.has_action_manifest_json() || !response.has_action_manifest_path())
         return std::nullopt;
     Json::Value root;
@@ -37,7 +38,8 @@ std::optional<CInputActionManifest> ParseManifest(const Response_t& response, co
 std::optional<CBindingFiles> CBindingFiles::Fetch(const InputServices_t& services) {
     const auto response = services.connection.SendMessageAndWait<VRMsg_Input_GetActionBindings>({});
     if (!response) {
-        LogWithLevel(LogLevel_Warning, "[Input] The server did not answer the request for bindings\n");
+        LogWithLevel(LogLevel_Warning,
+                     "[Input] The server did not answer the request for bindings\n");
         return std::nullopt;
     }
     if (response->load_result() == Response_t::LoadResult_Failed)
@@ -53,13 +55,15 @@ std::optional<CBindingFiles> CBindingFiles::Fetch(const InputServices_t& service
     return files;
 }
 
-std::vector<CActionBindingConfig> CBindingFiles::FitToDevices(const InputServices_t& services,
-                                                              vr::ETrackedControllerRole eDominantHand) const {
+std::vector<CActionBindingConfig>
+CBindingFiles::FitToDevices(const InputServices_t& services,
+                            vr::ETrackedControllerRole eDominantHand) const {
     std::vector<CActionBindingConfig> configs;
     for (const Json::Value& document : m_documents) {
         CActionBindingConfig config;
         std::string sError;
-        if (config.ParseJson(document, services.GetInputProfile(GetType(document)), m_manifest.value(), eDominantHand, &sError)) {
+        if (config.ParseJson(document, services.GetInputProfile(GetType(document)),
+                             m_manifest.value(), eDominantHand, &sError)) {
             configs.push_back(std::move(config));
         } else {
             LogWithLevel(LogLevel_Error, "[Input] Unable to parse the binding for %s: %s\n",

@@ -13,7 +13,8 @@ public:
     /// Null when the application has none, which disables its input.
     const CInputActionManifest* GetManifest() const { return m_manifest ? &*m_manifest : nullptr; }
 
-    /// Binds them to the devices that are there now. One that does not parse is logged and left out.
+    /// Binds them to the devices that are there now. One that does not parse is logged and left
+    /// out.
     std::vector<CActionBindingConfig> FitToDevices(const InputServices_t& services,
                                                    vr::ETrackedControllerRole eDominantHand) const;
 

@@ -24,7 +24,9 @@ static_assert(sizeof(PackedBones_t) == 434 && std::endian::native == std::endian
 
 /// From and to -1..1.
 int16_t ToFixed(float flValue) {
-    return std::isnan(flValue) ? 0 : static_cast<int16_t>(std::lround(std::clamp(flValue, -1.0f, 1.0f) * INT16_MAX));
+    return std::isnan(flValue)
+               ? 0
+               : static_cast<int16_t>(std::lround(std::clamp(flValue, -1.0f, 1.0f) * INT16_MAX));
 }
 
 float FromFixed(int16_t nValue) {
@@ -35,13 +37,19 @@ PackedBone_t PackBone(const VRBoneTransform_t& bone) {
     const HmdVector4_t position = bone.position / k_flPositionRange;
     const HmdQuaternionf_t& q = bone.orientation;
     return {{ToFixed(position.v[0]), ToFixed(position.v[1]), ToFixed(position.v[2])},
-            ToFixed(q.w), ToFixed(q.x), ToFixed(q.y), ToFixed(q.z)};
+            ToFixed(q.w),
+            ToFixed(q.x),
+            ToFixed(q.y),
+            ToFixed(q.z)};
 }
 
 BoneTransform_t UnpackBone(const PackedBone_t& bone) {
-    const HmdVector3_t position{{FromFixed(bone.position[0]), FromFixed(bone.position[1]), FromFixed(bone.position[2])}};
-    return {position * k_flPositionRange,
-            Quaternion_Normalize({.w = FromFixed(bone.w), .x = FromFixed(bone.x), .y = FromFixed(bone.y), .z = FromFixed(bone.z)})};
+    const HmdVector3_t position{
+        {FromFixed(bone.position[0]), FromFixed(bone.position[1]), FromFixed(bone.position[2])}};
+    return {position * k_flPositionRange, Quaternion_Normalize({.w = FromFixed(bone.w),
+                                                                .x = FromFixed(bone.x),
+                                                                .y = FromFixed(bone.y),
+                                                                .z = FromFixed(bone.z)})};
 }
 
 } // namespace
@@ -59,7 +67,8 @@ std::string PackHandPose(const HandPose_t& pose) {
 std::optional<HandPose_t> UnpackHandPose(std::span<const std::byte> bytes) {
     CPackedBoneTransforms message;
     PackedBones_t packed;
-    if (bytes.size() > INT32_MAX || !message.ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size())) ||
+    if (bytes.size() > INT32_MAX ||
+        !message.ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size())) ||
         message.compression_type() != k_unFixedPointCompression ||
         (message.skeleton_id() != k_unLeftHandId && message.skeleton_id() != k_unRightHandId) ||
         message.packed_pose().size() != sizeof(packed)) {

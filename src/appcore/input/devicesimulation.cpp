@@ -16,7 +16,8 @@ ESimulateRenderModel ReadModelMode(const Json::Value& options) {
     const std::string sMode = JsonGetString(options, "simulate_rendermodel");
     if (sMode == "full")
         return ESimulateRenderModel::Full;
-    return sMode == "name_only" || sMode == "true" ? ESimulateRenderModel::NameOnly : ESimulateRenderModel::None;
+    return sMode == "name_only" || sMode == "true" ? ESimulateRenderModel::NameOnly
+                                                   : ESimulateRenderModel::None;
 }
 
 } // namespace
@@ -28,14 +29,16 @@ void CDeviceSimulation::ClearOverrides() const {
         if (m_services.PeekTracking().devices[unDevice].eClass == TrackedDeviceClass_Invalid)
             continue;
         for (const auto eProperty : {Prop_ControllerType_String, Prop_RenderModelName_String})
-            m_services.Properties().Erase(m_services.core.TrackedDeviceToPropertyContainer(unDevice), eProperty);
+            m_services.Properties().Erase(
+                m_services.core.TrackedDeviceToPropertyContainer(unDevice), eProperty);
     }
 }
 
 void CDeviceSimulation::Apply(const CBindingFiles& files) {
     std::vector<Device_t> devices;
     for (const char* pchPath : DevicePathAvailability_t::k_standardPaths) {
-        const auto device = Describe(pchPath, JsonGetObject(files.FindDocument(pchPath), "options"));
+        const auto device =
+            Describe(pchPath, JsonGetObject(files.FindDocument(pchPath), "options"));
         if (device && std::ranges::count(devices, device->ulContainer, &Device_t::ulContainer) == 0)
             devices.push_back(*device);
     }
@@ -48,11 +51,11 @@ void CDeviceSimulation::Apply(const CBindingFiles& files) {
     ClearOverrides();
     for (const Device_t& device : devices)
         WriteOverrides(device);
-    m_services.renderModels.ClearDeviceModelInfoCache();
+    m_services.renderModels.ClearModelInfoCaches();
 }
 
-std::optional<CDeviceSimulation::Device_t> CDeviceSimulation::Describe(const std::string& sDevicePath,
-                                                                       const Json::Value& options) const {
+std::optional<CDeviceSimulation::Device_t>
+CDeviceSimulation::Describe(const std::string& sDevicePath, const Json::Value& options) const {
     Device_t device{};
     device.sSimulatedType = JsonGetString(options, "simulated_controller_type");
     if (device.sSimulatedType.empty() || device.sSimulatedType == "none")
@@ -61,10 +64,12 @@ std::optional<CDeviceSimulation::Device_t> CDeviceSimulation::Describe(const std
     device.sPath = sDevicePath;
     device.ulContainer = m_services.FindDevice(sDevicePath);
     device.sRealType = m_services.GetControllerType(device.ulContainer);
-    device.sRealModel = m_services.Properties().GetString(device.ulContainer, Prop_RenderModelName_String);
+    device.sRealModel =
+        m_services.Properties().GetString(device.ulContainer, Prop_RenderModelName_String);
 
     const Json::Value profile = m_services.GetInputProfile(device.sSimulatedType);
-    const Json::Value& models = JsonMember(JsonMember(profile, "simulation_settings"), "render_model");
+    const Json::Value& models =
+        JsonMember(JsonMember(profile, "simulation_settings"), "render_model");
     device.sSimulatedModel = JsonGetString(models, sDevicePath);
     if (!device.sSimulatedModel.empty())
         device.eModelMode = ReadModelMode(options);
@@ -74,26 +79,31 @@ std::optional<CDeviceSimulation::Device_t> CDeviceSimulation::Describe(const std
 void CDeviceSimulation::WriteOverrides(const Device_t& device) const {
     if (m_services.core.GetApplicationType() != VRApplication_Scene)
         return;
-    const PropertyContainerHandle_t ulOverrides =
-        m_services.core.TrackedDeviceToPropertyContainer(PropertyContainerToDeviceIndex(device.ulContainer));
-    m_services.Properties().SetString(ulOverrides, Prop_ControllerType_String, device.sSimulatedType);
+    const PropertyContainerHandle_t ulOverrides = m_services.core.TrackedDeviceToPropertyContainer(
+        PropertyContainerToDeviceIndex(device.ulContainer));
+    m_services.Properties().SetString(ulOverrides, Prop_ControllerType_String,
+                                      device.sSimulatedType);
     if (device.eModelMode == ESimulateRenderModel::Full)
-        m_services.Properties().SetString(ulOverrides, Prop_RenderModelName_String, device.sSimulatedModel);
+        m_services.Properties().SetString(ulOverrides, Prop_RenderModelName_String,
+                                          device.sSimulatedModel);
 }
 
-std::optional<CDeviceSimulation::Device_t> CDeviceSimulation::Find(PropertyContainerHandle_t ulDevice) {
+std::optional<CDeviceSimulation::Device_t>
+CDeviceSimulation::Find(PropertyContainerHandle_t ulDevice) {
     const std::scoped_lock lock(m_mutex);
     const auto found = std::ranges::find(m_devices, ulDevice, &Device_t::ulContainer);
     return found != m_devices.end() ? std::optional(*found) : std::nullopt;
 }
 
-ESimulateRenderModel CDeviceSimulation::GetSimulateRenderModelMode(PropertyContainerHandle_t ulDevice) {
+ESimulateRenderModel
+CDeviceSimulation::GetSimulateRenderModelMode(PropertyContainerHandle_t ulDevice) {
     const auto device = Find(ulDevice);
     return device ? device->eModelMode : ESimulateRenderModel::None;
 }
 
-std::optional<std::string> CDeviceSimulation::GetOriginalComponentPath(PropertyContainerHandle_t ulDevice,
-                                                                       const std::string& sPath) {
+std::optional<std::string>
+CDeviceSimulation::GetOriginalComponentPath(PropertyContainerHandle_t ulDevice,
+                                            const std::string& sPath) {
     const auto device = Find(ulDevice);
     if (!device)
         return std::nullopt;
@@ -101,7 +111,8 @@ std::optional<std::string> CDeviceSimulation::GetOriginalComponentPath(PropertyC
     request.set_original_controller_type(device->sSimulatedType);
     request.set_controller_type(device->sRealType);
     request.set_component_path(device->sPath + sPath);
-    const auto response = m_services.connection.SendMessageAndWait<VRMsg_Input_GetOriginalComponentPath>(request);
+    const auto response =
+        m_services.connection.SendMessageAndWait<VRMsg_Input_GetOriginalComponentPath>(request);
     if (!response || response->error() != VRInputError_None)
         return std::nullopt;
     return SplitComponentPath(response->original_component_path()).sComponent;

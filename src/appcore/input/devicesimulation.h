@@ -21,7 +21,8 @@ public:
     void ClearOverrides() const;
     void Apply(const CBindingFiles& files);
 
-    ESimulateRenderModel GetSimulateRenderModelMode(vr::PropertyContainerHandle_t ulDevice) override;
+    ESimulateRenderModel
+    GetSimulateRenderModelMode(vr::PropertyContainerHandle_t ulDevice) override;
     std::optional<std::string> GetOriginalComponentPath(vr::PropertyContainerHandle_t ulDevice,
                                                         const std::string& sPath) override;
     std::string MapSimulatedModelName(const std::string& sModelName) override;
@@ -37,7 +38,8 @@ private:
         bool operator==(const Device_t&) const = default;
     };
 
-    std::optional<Device_t> Describe(const std::string& sDevicePath, const Json::Value& options) const;
+    std::optional<Device_t> Describe(const std::string& sDevicePath,
+                                     const Json::Value& options) const;
     void WriteOverrides(const Device_t& device) const;
     std::optional<Device_t> Find(vr::PropertyContainerHandle_t ulDevice);
 

@@ -23,16 +23,19 @@ float Saturate(float flValue) {
 std::optional<CHandSkeleton> CHandSkeleton::Load(CAnimResourceManager& resources, bool bRightHand) {
     CHandSkeleton hand{};
     hand.m_bRightHand = bRightHand;
-    hand.m_pSkeleton = resources.LoadSkeletonResource(FindDefaultSkeletonForHand(bRightHand).pchFile);
+    hand.m_pSkeleton =
+        resources.LoadSkeletonResource(FindDefaultSkeletonForHand(bRightHand).pchFile);
     if (!hand.m_pSkeleton || hand.m_pSkeleton->GetBoneCount() != HandBone_Count)
         return std::nullopt;
 
     auto& poses = hand.m_referencePoses;
     for (int nBone = 0; nBone < HandBone_Count; ++nBone)
-        poses[SkeletalReferencePose_Bind][nBone] = BoneTransformFromPose(hand.m_pSkeleton->GetBindTransform(nBone));
-    for (const auto& [ePose, eFrame] : {std::pair(SkeletalReferencePose_OpenHand, HandPoseFrame_Open),
-                                        std::pair(SkeletalReferencePose_Fist, HandPoseFrame_Fist),
-                                        std::pair(SkeletalReferencePose_GripLimit, HandPoseFrame_GripLimit)}) {
+        poses[SkeletalReferencePose_Bind][nBone] =
+            BoneTransformFromPose(hand.m_pSkeleton->GetBindTransform(nBone));
+    for (const auto& [ePose, eFrame] :
+         {std::pair(SkeletalReferencePose_OpenHand, HandPoseFrame_Open),
+          std::pair(SkeletalReferencePose_Fist, HandPoseFrame_Fist),
+          std::pair(SkeletalReferencePose_GripLimit, HandPoseFrame_GripLimit)}) {
         const std::vector<VRBoneTransform_t> bones = resources.GetHandPose(bRightHand, eFrame);
         if (bones.size() != HandBone_Count)
             return std::nullopt;
@@ -58,16 +61,19 @@ EVRInputError CHandSkeleton::Deliver(const HandBones_t& bones, EVRSkeletalTransf
 CHandSkeleton::FingerAngles_t CHandSkeleton::Measure(HandBones_t bones) const {
     BonesToModelSpace(*m_pSkeleton, {}, bones);
     const auto Between = [&](int nFrom, int nTo) {
-        return Vector_Normalize(ToBoneTransform(bones[nTo]).position - ToBoneTransform(bones[nFrom]).position);
+        return Vector_Normalize(ToBoneTransform(bones[nTo]).position -
+                                ToBoneTransform(bones[nFrom]).position);
     };
-    const HmdVector3_t acrossKnuckles = Between(HandBone_IndexMetacarpal + 1, HandBone_LittleMetacarpal + 1);
+    const HmdVector3_t acrossKnuckles =
+        Between(HandBone_IndexMetacarpal + 1, HandBone_LittleMetacarpal + 1);
 
     FingerAngles_t angles{};
     for (size_t unFinger = 0; unFinger < k_unFingers; ++unFinger) {
         const int nKnuckle = k_fingerMetacarpals[unFinger] + 1;
         const int nTip = nKnuckle + (unFinger == k_unThumb ? 2 : 3);
         for (int nJoint = nKnuckle; nJoint < nTip; ++nJoint)
-            angles.bend[unFinger] += GetAngleBetween(Between(nJoint - 1, nJoint), Between(nJoint, nJoint + 1));
+            angles.bend[unFinger] +=
+                GetAngleBetween(Between(nJoint - 1, nJoint), Between(nJoint, nJoint + 1));
         angles.spread[unFinger] = -GetAngleBetween(Between(nKnuckle, nKnuckle + 1), acrossKnuckles);
     }
     return angles;
@@ -80,8 +86,8 @@ SkeletalSummary_t CHandSkeleton::Summarize(const HandBones_t& bones) const {
     const FingerAngles_t angles = Measure(bones);
     SkeletalSummary_t summary;
     for (size_t i = 0; i < k_unFingers; ++i) {
-        summary.rflCurl[i] =
-            Saturate((angles.bend[i] - m_openAngles.bend[i]) / (m_fistAngles.bend[i] - m_openAngles.bend[i]));
+        summary.rflCurl[i] = Saturate((angles.bend[i] - m_openAngles.bend[i]) /
+                                      (m_fistAngles.bend[i] - m_openAngles.bend[i]));
     }
     for (size_t i = 0; i + 1 < k_unFingers; ++i) {
         summary.rflSplay[i] = Saturate((angles.spread[i + 1] - angles.spread[i]) /

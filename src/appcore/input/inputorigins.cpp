@@ -23,7 +23,8 @@ bool NamesComponent(const std::string& sPath) {
 std::string MakeReadable(const std::string& sKey) {
     std::vector<std::string> elements = SplitString(sKey, '/');
     std::erase_if(elements, [](const std::string& sElement) {
-        return sElement.empty() || sElement == "user" || sElement == "input" || sElement == "output";
+        return sElement.empty() || sElement == "user" || sElement == "input" ||
+               sElement == "output";
     });
     std::ranges::reverse(elements);
     std::vector<std::string> words = SplitString(JoinStrings(elements, "_"), '_');
@@ -49,7 +50,8 @@ ComponentInput_t GetInputThatOperates(const ActionBindingInfo_t& binding) {
 }
 
 /// A skeleton has the pose that it is based on.
-std::optional<HmdMatrix34_t> ReadPoseComponent(const CPathAccessor& paths, PropertyContainerHandle_t ulDevice,
+std::optional<HmdMatrix34_t> ReadPoseComponent(const CPathAccessor& paths,
+                                               PropertyContainerHandle_t ulDevice,
                                                PathHandle_t ulComponentPath) {
     auto value = paths.Get<InputValue_t>(ulDevice, ulComponentPath);
     if (value.eType == InputValueType_Skeleton)
@@ -59,8 +61,11 @@ std::optional<HmdMatrix34_t> ReadPoseComponent(const CPathAccessor& paths, Prope
 
 } // namespace
 
-HmdMatrix34_t ReadBoundPose(const CPathAccessor& paths, PropertyContainerHandle_t ulDevice, const LiveBinding_t& binding) {
-    return ReadPoseComponent(paths, ulDevice, binding.ulComponentPath).value_or(k_identityMatrix34) * binding.poseOffset;
+HmdMatrix34_t ReadBoundPose(const CPathAccessor& paths, PropertyContainerHandle_t ulDevice,
+                            const LiveBinding_t& binding) {
+    return ReadPoseComponent(paths, ulDevice, binding.ulComponentPath)
+               .value_or(k_identityMatrix34) *
+           binding.poseOffset;
 }
 
 void CInputOrigins::Forget() {
@@ -85,12 +90,14 @@ std::optional<CInputOrigins::Origin_t> CInputOrigins::Split(PathHandle_t ulOrigi
     return m_origins[ulOrigin] = origin;
 }
 
-CInputOrigins::ModelPart_t CInputOrigins::FindModelPart(PropertyContainerHandle_t ulDevice, PathHandle_t ulComponentPath) const {
+CInputOrigins::ModelPart_t CInputOrigins::FindModelPart(PropertyContainerHandle_t ulDevice,
+                                                        PathHandle_t ulComponentPath) const {
     ModelPart_t part{};
     if (ulDevice && ulComponentPath) {
-        m_services.Properties().Read(ulDevice, Prop_RenderModelName_String, part.rchModel, sizeof(part.rchModel) - 1);
-        m_services.renderModels.FindComponentForInputSource(part.rchModel, ulComponentPath, part.rchComponent,
-                                                            sizeof(part.rchComponent));
+        m_services.Properties().Read(ulDevice, Prop_RenderModelName_String, part.rchModel,
+                                     sizeof(part.rchModel) - 1);
+        m_services.renderModels.FindComponentForInputSource(
+            part.rchModel, ulComponentPath, part.rchComponent, sizeof(part.rchComponent));
     }
     return part;
 }
@@ -101,15 +108,18 @@ std::optional<OriginTrackedDeviceInfo_t> CInputOrigins::GetDeviceInfo(PathHandle
         return std::nullopt;
     const PropertyContainerHandle_t ulDevice = m_services.FindDevice(origin->ulDevicePath);
     OriginTrackedDeviceInfo_t info{origin->ulDevicePath, PropertyContainerToDeviceIndex(ulDevice)};
-    std::ranges::copy(FindModelPart(ulDevice, origin->ulComponentPath).rchComponent, info.rchRenderModelComponent);
+    std::ranges::copy(FindModelPart(ulDevice, origin->ulComponentPath).rchComponent,
+                      info.rchRenderModelComponent);
     return info;
 }
 
-std::optional<std::string> CInputOrigins::GetLocalizedName(PathHandle_t ulOrigin, uint32_t unSections) {
+std::optional<std::string> CInputOrigins::GetLocalizedName(PathHandle_t ulOrigin,
+                                                           uint32_t unSections) {
     const std::optional<Origin_t> origin = Split(ulOrigin);
     if (!origin)
         return std::nullopt;
-    const std::string sType = m_services.GetControllerType(m_services.FindDevice(origin->ulDevicePath));
+    const std::string sType =
+        m_services.GetControllerType(m_services.FindDevice(origin->ulDevicePath));
     const std::string sDriver = JsonGetString(m_services.GetInputProfile(sType), "driver_name");
     const Json::Value driverTexts = JsonMember(m_services.localization.ExportByRoot(), sDriver);
 
@@ -117,19 +127,23 @@ std::optional<std::string> CInputOrigins::GetLocalizedName(PathHandle_t ulOrigin
     const auto AddName = [&](EOriginNameSections eSection, const std::string& sKey) {
         if (!(unSections & eSection) || sKey.empty())
             return;
-        const std::string sName = JsonGetString(driverTexts, sKey, m_services.localization.LocalizeToken({}, sKey));
+        const std::string sName =
+            JsonGetString(driverTexts, sKey, m_services.localization.LocalizeToken({}, sKey));
         names.push_back(sName != sKey ? sName : MakeReadable(sKey));
     };
     AddName(OriginNameSection_Hand, m_services.Paths().ToString(origin->ulDevicePath));
     AddName(OriginNameSection_ControllerType, sType);
     if (origin->ulComponentPath)
-        AddName(OriginNameSection_InputSource, m_services.Paths().ToString(origin->ulComponentPath));
+        AddName(OriginNameSection_InputSource,
+                m_services.Paths().ToString(origin->ulComponentPath));
     return JoinStrings(names, " ");
 }
 
-std::optional<HmdMatrix34_t> CInputOrigins::GetLocalPose(PathHandle_t ulOrigin, TrackedDeviceIndex_t& unDevice) {
+std::optional<HmdMatrix34_t> CInputOrigins::GetLocalPose(PathHandle_t ulOrigin,
+                                                         TrackedDeviceIndex_t& unDevice) {
     const std::optional<Origin_t> origin = Split(ulOrigin);
-    const PropertyContainerHandle_t ulDevice = origin ? m_services.FindDevice(origin->ulDevicePath) : 0;
+    const PropertyContainerHandle_t ulDevice =
+        origin ? m_services.FindDevice(origin->ulDevicePath) : 0;
     unDevice = PropertyContainerToDeviceIndex(ulDevice);
     if (unDevice == k_unTrackedDeviceIndexInvalid)
         return std::nullopt;
@@ -140,20 +154,25 @@ std::optional<HmdMatrix34_t> CInputOrigins::GetLocalPose(PathHandle_t ulOrigin, 
 
     const ModelPart_t part = FindModelPart(ulDevice, origin->ulComponentPath);
     ComponentState_t state;
-    if (!m_services.renderModels.GetComponentStateForResolvedDevice(part.rchModel, part.rchComponent, ulDevice, nullptr, &state))
+    if (!m_services.renderModels.GetComponentStateForResolvedDevice(
+            part.rchModel, part.rchComponent, ulDevice, nullptr, &state))
         return std::nullopt;
     return state.xfComponentLocalToDevice;
 }
 
 bool CInputOrigins::GetComponentStateForBindings(const char* pchModel, const char* pchComponent,
-                                                 std::span<const ActionBindingInfo_t> bindings, ComponentState_t& state) const {
+                                                 std::span<const ActionBindingInfo_t> bindings,
+                                                 ComponentState_t& state) const {
     CRenderModelManager& models = m_services.renderModels;
     for (const ActionBindingInfo_t& binding : bindings) {
-        const PathHandle_t ulSource = m_services.Paths().ToHandle(std::string(StringFromBuffer(binding.rchInputPath)));
+        const PathHandle_t ulSource =
+            m_services.Paths().ToHandle(std::string(StringFromBuffer(binding.rchInputPath)));
         if (!models.ComponentUsesInputSource(pchModel, pchComponent, ulSource))
             continue;
         const ControllerModeState_t mode{StringFromBuffer(binding.rchMode) == "scroll"};
-        return models.GetComponentStateForInput(pchModel, pchComponent, &ulSource, GetInputThatOperates(binding), &mode, &state);
+        return models.GetComponentStateForInput(pchModel, pchComponent, &ulSource,
+                                                GetInputThatOperates(binding), &mode, &state);
     }
-    return models.GetComponentStateForInput(pchModel, pchComponent, nullptr, {.xfPose = k_identityMatrix34}, nullptr, &state);
+    return models.GetComponentStateForInput(pchModel, pchComponent, nullptr,
+                                            {.xfPose = k_identityMatrix34}, nullptr, &state);
 }

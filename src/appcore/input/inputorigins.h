@@ -23,10 +23,12 @@ public:
     /// As "Left Hand Lumetra Controller Trigger". `unSections` are `vr::EOriginNameSections`.
     std::optional<std::string> GetLocalizedName(vr::PathHandle_t ulOrigin, uint32_t unSections);
     /// Relative to the device: a pose component's value, or where its model has the control.
-    std::optional<vr::HmdMatrix34_t> GetLocalPose(vr::PathHandle_t ulOrigin, vr::TrackedDeviceIndex_t& unDevice);
+    std::optional<vr::HmdMatrix34_t> GetLocalPose(vr::PathHandle_t ulOrigin,
+                                                  vr::TrackedDeviceIndex_t& unDevice);
 
     bool GetComponentStateForBindings(const char* pchModel, const char* pchComponent,
-                                      std::span<const vr::ActionBindingInfo_t> bindings, vr::ComponentState_t& state) const;
+                                      std::span<const vr::ActionBindingInfo_t> bindings,
+                                      vr::ComponentState_t& state) const;
 
 private:
     struct Origin_t {
@@ -41,7 +43,8 @@ private:
     };
 
     std::optional<Origin_t> Split(vr::PathHandle_t ulOrigin);
-    ModelPart_t FindModelPart(vr::PropertyContainerHandle_t ulDevice, vr::PathHandle_t ulComponentPath) const;
+    ModelPart_t FindModelPart(vr::PropertyContainerHandle_t ulDevice,
+                              vr::PathHandle_t ulComponentPath) const;
 
     const InputServices_t& m_services;
     std::mutex m_mutex;
@@ -49,4 +52,6 @@ private:
 };
 
 /// Where a binding of a pose or skeleton lies relative to its device, now.
-vr::HmdMatrix34_t ReadBoundPose(const vr::CPathAccessor& paths, vr::PropertyContainerHandle_t ulDevice, const LiveBinding_t& binding);
+vr::HmdMatrix34_t ReadBoundPose(const vr::CPathAccessor& paths,
+                                vr::PropertyContainerHandle_t ulDevice,
+                                const LiveBinding_t& binding);

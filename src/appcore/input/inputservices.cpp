@@ -7,7 +7,8 @@
 Json::Value InputServices_t::GetInputProfile(const std::string& sControllerType) const {
     Json::Value profile;
     const std::string sPath = "/controller_type/" + sControllerType + "/input_profile";
-    if (const std::string sText = Paths().GetString(vr::k_ulRootPathContainer, sPath); !sText.empty())
+    if (const std::string sText = Paths().GetString(vr::k_ulRootPathContainer, sPath);
+        !sText.empty())
         Json_ParseString(sText, profile);
     return profile;
 }

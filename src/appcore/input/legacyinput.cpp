@@ -28,10 +28,12 @@ constexpr std::pair<const char*, EVRButtonId> k_buttonNames[] = {
     {"axis4", k_EButton_Axis4},
 };
 
-constexpr uint64_t k_ulServerButtons = ButtonMask(k_EButton_System) | ButtonMask(k_EButton_ProximitySensor);
+constexpr uint64_t k_ulServerButtons =
+    ButtonMask(k_EButton_System) | ButtonMask(k_EButton_ProximitySensor);
 
 /// The first binding of the action on a device; null without one.
-const LiveBinding_t* FindBinding(const CBindingEngine& engine, const BoundAction_t& action, PathHandle_t ulDevicePath) {
+const LiveBinding_t* FindBinding(const CBindingEngine& engine, const BoundAction_t& action,
+                                 PathHandle_t ulDevicePath) {
     const DeviceRestriction_t restriction = engine.GetDevices().Restrict(ulDevicePath);
     const auto found = std::ranges::find_if(action.bindings, [&](const LiveBinding_t& binding) {
         return engine.GetDevices().Matches(binding.unDevice, restriction);
@@ -56,11 +58,13 @@ void CLegacyInput::Init() {
 
 const CBindingEngine* CLegacyInput::RefreshFeeds() {
     const CBindingEngine* pEngine = m_input.IsUsingLegacyInput() ? m_input.Refresh() : nullptr;
-    if (!pEngine || std::exchange(m_unFeedsGeneration, m_input.GetGeneration()) == m_input.GetGeneration())
+    if (!pEngine ||
+        std::exchange(m_unFeedsGeneration, m_input.GetGeneration()) == m_input.GetGeneration())
         return pEngine;
 
     const CPathAccessor paths = m_services.Paths();
-    m_sets = {{{paths.ToHandle(k_pchLegacyActionSet)}, {paths.ToHandle(k_pchLegacyMirroredActionSet)}}};
+    m_sets = {
+        {{paths.ToHandle(k_pchLegacyActionSet)}, {paths.ToHandle(k_pchLegacyMirroredActionSet)}}};
     m_feeds.clear();
     AddFeed(*pEngine, paths.ToHandle("/user/hand/left"), "left_");
     AddFeed(*pEngine, paths.ToHandle("/user/hand/right"), "right_");
@@ -70,9 +74,11 @@ const CBindingEngine* CLegacyInput::RefreshFeeds() {
 }
 
 /// A mirrored action belongs to the device that drives it; one that names a hand to that hand.
-void CLegacyInput::AddFeed(const CBindingEngine& engine, PathHandle_t ulDevicePath, const char* pchHand) {
+void CLegacyInput::AddFeed(const CBindingEngine& engine, PathHandle_t ulDevicePath,
+                           const char* pchHand) {
     Feed_t feed{.ulDevice = m_services.FindDevice(ulDevicePath), .bHand = pchHand != nullptr};
-    if (!feed.ulDevice || m_feeds.size() == k_unSlotCount || std::ranges::count(m_feeds, feed.ulDevice, &Feed_t::ulDevice) > 0)
+    if (!feed.ulDevice || m_feeds.size() == k_unSlotCount ||
+        std::ranges::count(m_feeds, feed.ulDevice, &Feed_t::ulDevice) > 0)
         return;
 
     for (const BoundAction_t& action : engine.GetActions()) {
@@ -80,7 +86,8 @@ void CLegacyInput::AddFeed(const CBindingEngine& engine, PathHandle_t ulDevicePa
         const bool bMirrored = svName.starts_with(k_pchLegacyMirroredActionSet);
         svName.remove_prefix(svName.rfind('/') + 1);
         const PathHandle_t ulRestriction = bMirrored ? ulDevicePath : k_ulInvalidPathHandle;
-        if (!FindBinding(engine, action, ulRestriction) || !(bMirrored || (pchHand && svName.starts_with(pchHand))))
+        if (!FindBinding(engine, action, ulRestriction) ||
+            !(bMirrored || (pchHand && svName.starts_with(pchHand))))
             continue;
         if (!bMirrored)
             svName.remove_prefix(std::strlen(pchHand));
@@ -98,11 +105,15 @@ void CLegacyInput::AddFeed(const CBindingEngine& engine, PathHandle_t ulDevicePa
 }
 
 /// The name is as "grip_press", "a_touch" or "axis0_value".
-std::optional<CLegacyInput::Control_t> CLegacyInput::NameControl(const BoundAction_t& action, std::string_view svName,
+std::optional<CLegacyInput::Control_t> CLegacyInput::NameControl(const BoundAction_t& action,
+                                                                 std::string_view svName,
                                                                  PathHandle_t ulRestriction) {
-    const auto ePart = action.IsAnalog() ? Control_t::Axis : svName.ends_with("_touch") ? Control_t::Touch : Control_t::Press;
+    const auto ePart = action.IsAnalog()            ? Control_t::Axis
+                       : svName.ends_with("_touch") ? Control_t::Touch
+                                                    : Control_t::Press;
     for (const auto& [pchButton, eButton] : k_buttonNames) {
-        if (svName.substr(0, svName.rfind('_')) == pchButton && (ePart != Control_t::Axis || eButton >= k_EButton_Axis0))
+        if (svName.substr(0, svName.rfind('_')) == pchButton &&
+            (ePart != Control_t::Axis || eButton >= k_EButton_Axis0))
             return Control_t{&action, ulRestriction, ePart, eButton};
     }
     return std::nullopt;
@@ -113,7 +124,8 @@ std::optional<CLegacyInput::Control_t> CLegacyInput::NameControl(const BoundActi
 bool CLegacyInput::IsFrameDue() {
     constexpr double k_flStallSeconds = 0.1;
     const double flNow = GetSecondsSinceStart();
-    if (const uint32_t unFrame = m_unFrameCounter; std::exchange(m_unLastFrame, unFrame) != unFrame) {
+    if (const uint32_t unFrame = m_unFrameCounter;
+        std::exchange(m_unLastFrame, unFrame) != unFrame) {
         m_flLastFrameTime = flNow;
         return true;
     }
@@ -135,21 +147,25 @@ void CLegacyInput::RunFrameIfDue() {
     }
     const std::scoped_lock slotsLock(m_slotsMutex);
     m_slots = slots;
-    m_bAnyTransform = std::ranges::any_of(slots, [](const Slot_t& slot) { return slot.transform.has_value(); });
+    m_bAnyTransform =
+        std::ranges::any_of(slots, [](const Slot_t& slot) { return slot.transform.has_value(); });
 }
 
-CLegacyInput::Slot_t CLegacyInput::ReadSlot(const CBindingEngine& engine, const Feed_t& feed) const {
+CLegacyInput::Slot_t CLegacyInput::ReadSlot(const CBindingEngine& engine,
+                                            const Feed_t& feed) const {
     Slot_t slot{PropertyContainerToDeviceIndex(feed.ulDevice)};
     if (slot.unDevice == k_unTrackedDeviceIndexInvalid)
         return slot;
 
     // Such an application takes only controllers for hands.
-    if (feed.bHand && m_services.PeekTracking().devices[slot.unDevice].eClass == TrackedDeviceClass_GenericTracker)
+    if (feed.bHand && m_services.PeekTracking().devices[slot.unDevice].eClass ==
+                          TrackedDeviceClass_GenericTracker)
         slot.eClass = TrackedDeviceClass_Controller;
     if (!feed.controls.empty())
         slot.state = ReadState(engine, feed, slot.unDevice);
     if (feed.pPose) {
-        const HmdMatrix34_t transform = ReadBoundPose(m_services.Paths(), feed.ulDevice, *feed.pPose);
+        const HmdMatrix34_t transform =
+            ReadBoundPose(m_services.Paths(), feed.ulDevice, *feed.pPose);
         if (!Matrix34_IsNear(transform, k_identityMatrix34, 0))
             slot.transform = transform;
     }
@@ -163,7 +179,8 @@ CLegacyInput::TimedState_t CLegacyInput::ReadState(const CBindingEngine& engine,
                               .ulButtonsTouched = fromServer.ulButtonsTouched & k_ulServerButtons};
     for (const Control_t& control : feed.controls) {
         if (control.ePart == Control_t::Axis) {
-            const AnalogActionData_t data = engine.GetAnalog(*control.pAction, control.ulRestriction);
+            const AnalogActionData_t data =
+                engine.GetAnalog(*control.pAction, control.ulRestriction);
             if (data.x != 0 || data.y != 0)
                 state.axes[control.eButton - k_EButton_Axis0] = {data.x, data.y};
         } else if (engine.GetDigital(*control.pAction, control.ulRestriction).bState) {
@@ -179,7 +196,8 @@ CLegacyInput::TimedState_t CLegacyInput::ReadState(const CBindingEngine& engine,
     return {state, TicksToSecondsSinceStart(engine.GetFrameTicks())};
 }
 
-void CLegacyInput::QueueButtonEvents(TrackedDeviceIndex_t unDevice, const VRControllerState_t& before,
+void CLegacyInput::QueueButtonEvents(TrackedDeviceIndex_t unDevice,
+                                     const VRControllerState_t& before,
                                      const VRControllerState_t& after) const {
     const auto Queue = [&](EVREventType eType, uint64_t ulButtons) {
         for (ulButtons &= ~k_ulServerButtons; ulButtons != 0; ulButtons &= ulButtons - 1) {
@@ -202,7 +220,8 @@ CLegacyInput::Slot_t CLegacyInput::FindSlot(TrackedDeviceIndex_t unDevice) const
     return found != m_slots.end() ? *found : Slot_t{};
 }
 
-std::optional<CLegacyInput::TimedState_t> CLegacyInput::GetControllerState(TrackedDeviceIndex_t unDevice) {
+std::optional<CLegacyInput::TimedState_t>
+CLegacyInput::GetControllerState(TrackedDeviceIndex_t unDevice) {
     RunFrameIfDue();
     return FindSlot(unDevice).state;
 }
@@ -216,15 +235,18 @@ ETrackedDeviceClass CLegacyInput::GetDeviceClass(TrackedDeviceIndex_t unDevice) 
     return FindSlot(unDevice).eClass;
 }
 
-bool CLegacyInput::TriggerHapticPulse(TrackedDeviceIndex_t unDevice, uint32_t unAxis, uint16_t usMicroseconds) {
+bool CLegacyInput::TriggerHapticPulse(TrackedDeviceIndex_t unDevice, uint32_t unAxis,
+                                      uint16_t usMicroseconds) {
     const std::scoped_lock lock(m_input);
     if (unAxis >= k_unControllerStateAxisCount || !RefreshFeeds())
         return false;
-    const auto feed = std::ranges::find(m_feeds, MakeContainerHandle(ContainerKind_TrackedDevice, unDevice), &Feed_t::ulDevice);
+    const auto feed = std::ranges::find(
+        m_feeds, MakeContainerHandle(ContainerKind_TrackedDevice, unDevice), &Feed_t::ulDevice);
     if (feed == m_feeds.end() || !feed->pHaptic)
         return false;
 
-    if (const int64_t nNow = GetTicks(); nNow - feed->nLastPulseTicks >= k_nShortestPulseIntervalTicks) {
+    if (const int64_t nNow = GetTicks();
+        nNow - feed->nLastPulseTicks >= k_nShortestPulseIntervalTicks) {
         feed->nLastPulseTicks = nNow;
         m_input.Vibrate(*feed->pHaptic, feed->ulHapticRestriction, 0,
                         {usMicroseconds / 1e6f, 0, GetPulseAmplitude(usMicroseconds)});

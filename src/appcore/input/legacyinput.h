@@ -10,14 +10,16 @@
 /// The system button and the proximity sensor are not bound: the server reports them itself.
 class CLegacyInput final : public ILegacyInputPeer {
 public:
-    CLegacyInput(const InputServices_t& services, CApplicationInput& input) : m_services(services), m_input(input) {}
+    CLegacyInput(const InputServices_t& services, CApplicationInput& input)
+        : m_services(services), m_input(input) {}
 
     void Init();
     /// So that classes and poses are right before the application asks for any button.
     void StartScene() { RunFrameIfDue(); }
 
     std::optional<TimedState_t> GetControllerState(vr::TrackedDeviceIndex_t unDevice) override;
-    bool TriggerHapticPulse(vr::TrackedDeviceIndex_t unDevice, uint32_t unAxis, uint16_t usMicroseconds) override;
+    bool TriggerHapticPulse(vr::TrackedDeviceIndex_t unDevice, uint32_t unAxis,
+                            uint16_t usMicroseconds) override;
     std::optional<vr::HmdMatrix34_t> GetDeviceTransform(vr::TrackedDeviceIndex_t unDevice) override;
     vr::ETrackedDeviceClass GetDeviceClass(vr::TrackedDeviceIndex_t unDevice) override;
     void RunFrameIfDue() override;
@@ -58,11 +60,14 @@ private:
     /// With the input's lock. Null unless legacy input is in use.
     const CBindingEngine* RefreshFeeds();
     void AddFeed(const CBindingEngine& engine, vr::PathHandle_t ulDevicePath, const char* pchHand);
-    static std::optional<Control_t> NameControl(const BoundAction_t& action, std::string_view svName, vr::PathHandle_t ulRestriction);
+    static std::optional<Control_t> NameControl(const BoundAction_t& action,
+                                                std::string_view svName,
+                                                vr::PathHandle_t ulRestriction);
     bool IsFrameDue();
 
     Slot_t ReadSlot(const CBindingEngine& engine, const Feed_t& feed) const;
-    TimedState_t ReadState(const CBindingEngine& engine, const Feed_t& feed, vr::TrackedDeviceIndex_t unDevice) const;
+    TimedState_t ReadState(const CBindingEngine& engine, const Feed_t& feed,
+                           vr::TrackedDeviceIndex_t unDevice) const;
     void QueueButtonEvents(vr::TrackedDeviceIndex_t unDevice, const vr::VRControllerState_t& before,
                            const vr::VRControllerState_t& after) const;
     Slot_t FindSlot(vr::TrackedDeviceIndex_t unDevice) const;

@@ -5,9 +5,7 @@
 #include "appcore/connection/appcore.h"
 #include "appcore/connection/applicationtypes.h"
 #include "generated_proto/vr_input_messages.pb.h"
-#include "tandril/settings.h"
 #include "vrcommon/names/enumnames.h"
-#include "vrcore/json.h"
 #include "vrcore/log.h"
 #include "vrcore/paths.h"
 #include "vrcore/timer.h"
@@ -23,8 +21,9 @@ namespace {
 constexpr uint32_t k_unManifestTimeoutMs = 2000 + CAppCore::k_unRequestTimeoutMs;
 
 int32_t GetHighestPriority(EVRApplicationType eType) {
-    return IsTypeAmong(eType, {VRApplication_Scene, VRApplication_OpenXRScene}) ? k_nFirstGlobalActionSetPriority - 1
-                                                                               : k_nLastGlobalActionSetPriority;
+    return IsTypeAmong(eType, {VRApplication_Scene, VRApplication_OpenXRScene})
+               ? k_nFirstGlobalActionSetPriority - 1
+               : k_nLastGlobalActionSetPriority;
 }
 
 } // namespace
@@ -46,7 +45,8 @@ void CVRInputLatest::StartScene() {
     m_input.StartScene();
 }
 
-EVRInputError CVRInputLatest::Report(EVRInputError eError, const char* pchOperation, const char* pchReason) {
+EVRInputError CVRInputLatest::Report(EVRInputError eError, const char* pchOperation,
+                                     const char* pchReason) {
     // Most operations are called in every frame.
     constexpr int k_nMostReports = 100;
     if (eError == VRInputError_None)
@@ -66,7 +66,8 @@ EVRInputError CVRInputLatest::SetActionManifestPath(const char* pchPath) {
     CVRMsg_Input_SetActionManifestPath request;
     request.set_action_manifest_path(pchPath);
     const auto response =
-        m_services.connection.SendMessageAndWait<VRMsg_Input_SetActionManifestPath>(request, k_unManifestTimeoutMs);
+        m_services.connection.SendMessageAndWait<VRMsg_Input_SetActionManifestPath>(
+            request, k_unManifestTimeoutMs);
     if (!response)
         return Report(VRInputError_IPCError, __func__);
 
@@ -75,16 +76,20 @@ EVRInputError CVRInputLatest::SetActionManifestPath(const char* pchPath) {
     return Report(static_cast<EVRInputError>(response->error()), __func__);
 }
 
-void CVRInputLatest::SetXrInputConfig(const std::string& sManifest, const std::vector<std::string>& bindings) {
+void CVRInputLatest::SetXrInputConfig(const std::string& sManifest,
+                                      const std::vector<std::string>& bindings) {
     CVRMsg_Input_SetXrInputConfig request;
     if (!sManifest.empty())
         request.set_action_manifest_path(sManifest);
     for (const std::string& sBinding : bindings)
         request.add_binding_json(sBinding);
-    if (const auto response = m_services.connection.SendMessageAndWait<VRMsg_Input_SetXrInputConfig>(request, k_unManifestTimeoutMs))
+    if (const auto response =
+            m_services.connection.SendMessageAndWait<VRMsg_Input_SetXrInputConfig>(
+                request, k_unManifestTimeoutMs))
         Report(static_cast<EVRInputError>(response->error()), __func__);
     else
-        Report(VRInputError_IPCError, __func__, "Did not get response from VRMsg_Input_SetXrInputConfig quick enough.");
+        Report(VRInputError_IPCError, __func__,
+               "Did not get response from VRMsg_Input_SetXrInputConfig quick enough.");
 }
 
 void CVRInputLatest::ResetApplicationInput() {
@@ -92,7 +97,8 @@ void CVRInputLatest::ResetApplicationInput() {
     m_input.Reset();
 }
 
-EVRInputError CVRInputLatest::GetHandle(const char* pchPath, PathHandle_t* pulHandle, const char* pchKind) {
+EVRInputError CVRInputLatest::GetHandle(const char* pchPath, PathHandle_t* pulHandle,
+                                        const char* pchKind) {
     if (!pchPath || !pulHandle)
         return VRInputError_InvalidParam;
     *pulHandle = k_ulInvalidPathHandle;
@@ -105,21 +111,26 @@ EVRInputError CVRInputLatest::GetHandle(const char* pchPath, PathHandle_t* pulHa
     return VRInputError_NameNotFound;
 }
 
-EVRInputError CVRInputLatest::GetActionSetHandle(const char* pchActionSetPath, VRActionSetHandle_t* pulActionSet) {
+EVRInputError CVRInputLatest::GetActionSetHandle(const char* pchActionSetPath,
+                                                 VRActionSetHandle_t* pulActionSet) {
     return Report(GetHandle(pchActionSetPath, pulActionSet, "action set"), __func__);
 }
 
-EVRInputError CVRInputLatest::GetActionHandle(const char* pchActionPath, VRActionHandle_t* pulAction) {
+EVRInputError CVRInputLatest::GetActionHandle(const char* pchActionPath,
+                                              VRActionHandle_t* pulAction) {
     return Report(GetHandle(pchActionPath, pulAction, "action"), __func__);
 }
 
-EVRInputError CVRInputLatest::GetInputSourceHandle(const char* pchSourcePath, VRInputValueHandle_t* pulSource) {
+EVRInputError CVRInputLatest::GetInputSourceHandle(const char* pchSourcePath,
+                                                   VRInputValueHandle_t* pulSource) {
     return Report(GetHandle(pchSourcePath, pulSource, "input source"), __func__);
 }
 
-EVRInputError CVRInputLatest::ReadActiveSets(const ActiveActionSet_t* pSets, uint32_t unSetSize, uint32_t unCount,
+EVRInputError CVRInputLatest::ReadActiveSets(const ActiveActionSet_t* pSets, uint32_t unSetSize,
+                                             uint32_t unCount,
                                              std::vector<ActiveActionSet_t>& sets) {
-    const bool bKnownSize = unSetSize == sizeof(ActiveActionSet_t) || unSetSize == offsetof(ActiveActionSet_t, unPadding);
+    const bool bKnownSize = unSetSize == sizeof(ActiveActionSet_t) ||
+                            unSetSize == offsetof(ActiveActionSet_t, unPadding);
     if (!bKnownSize || (!pSets && unCount > 0))
         return VRInputError_InvalidParam;
     sets.assign(unCount, {});
@@ -128,12 +139,14 @@ EVRInputError CVRInputLatest::ReadActiveSets(const ActiveActionSet_t* pSets, uin
     return VRInputError_None;
 }
 
-EVRInputError CVRInputLatest::UpdateActionState(const ActiveActionSet_t* pSets, uint32_t unSetSize, uint32_t unCount) {
+EVRInputError CVRInputLatest::UpdateActionState(const ActiveActionSet_t* pSets, uint32_t unSetSize,
+                                                uint32_t unCount) {
     const std::scoped_lock lock(m_input);
     if (const EVRInputError eError = ReadActiveSets(pSets, unSetSize, unCount, m_activeSets))
         return Report(eError, __func__);
     const int32_t nHighest = GetHighestPriority(m_services.core.GetApplicationType());
-    if (std::ranges::any_of(m_activeSets, [=](const ActiveActionSet_t& set) { return set.nPriority > nHighest; }))
+    if (std::ranges::any_of(m_activeSets,
+                            [=](const ActiveActionSet_t& set) { return set.nPriority > nHighest; }))
         return Report(VRInputError_InvalidPriority, __func__);
     if (!m_input.Refresh())
         return Report(VRInputError_NoData, __func__);
@@ -148,8 +161,8 @@ double CVRInputLatest::CurrentInputFrameTime() {
 }
 
 template <class Data>
-EVRInputError CVRInputLatest::ReadAction(VRActionHandle_t ulAction, Data* pData, uint32_t unDataSize,
-                                         VRInputValueHandle_t ulDevice) {
+EVRInputError CVRInputLatest::ReadAction(VRActionHandle_t ulAction, Data* pData,
+                                         uint32_t unDataSize, VRInputValueHandle_t ulDevice) {
     constexpr bool k_bDigital = std::is_same_v<Data, DigitalActionData_t>;
     if (!pData || unDataSize != sizeof(Data))
         return VRInputError_InvalidParam;
@@ -171,17 +184,20 @@ EVRInputError CVRInputLatest::ReadAction(VRActionHandle_t ulAction, Data* pData,
     return VRInputError_None;
 }
 
-EVRInputError CVRInputLatest::GetDigitalActionData(VRActionHandle_t ulAction, DigitalActionData_t* pData,
-                                                   uint32_t unDataSize, VRInputValueHandle_t ulRestrictToDevice) {
+EVRInputError CVRInputLatest::GetDigitalActionData(VRActionHandle_t ulAction,
+                                                   DigitalActionData_t* pData, uint32_t unDataSize,
+                                                   VRInputValueHandle_t ulRestrictToDevice) {
     return Report(ReadAction(ulAction, pData, unDataSize, ulRestrictToDevice), __func__);
 }
 
-EVRInputError CVRInputLatest::GetAnalogActionData(VRActionHandle_t ulAction, AnalogActionData_t* pData,
-                                                  uint32_t unDataSize, VRInputValueHandle_t ulRestrictToDevice) {
+EVRInputError CVRInputLatest::GetAnalogActionData(VRActionHandle_t ulAction,
+                                                  AnalogActionData_t* pData, uint32_t unDataSize,
+                                                  VRInputValueHandle_t ulRestrictToDevice) {
     return Report(ReadAction(ulAction, pData, unDataSize, ulRestrictToDevice), __func__);
 }
 
-EVRInputError CVRInputLatest::GetInputActionType(VRActionHandle_t ulAction, EInputActionType* peType) {
+EVRInputError CVRInputLatest::GetInputActionType(VRActionHandle_t ulAction,
+                                                 EInputActionType* peType) {
     if (!peType)
         return Report(VRInputError_InvalidParam, __func__);
     *peType = InputActionType_None;
@@ -192,9 +208,9 @@ EVRInputError CVRInputLatest::GetInputActionType(VRActionHandle_t ulAction, EInp
     return Report(WithAction(ulAction, read), __func__);
 }
 
-EVRInputError CVRInputLatest::TriggerHapticVibrationAction(VRActionHandle_t ulAction, float flStartSecondsFromNow,
-                                                           float flDurationSeconds, float flFrequency, float flAmplitude,
-                                                           VRInputValueHandle_t ulRestrictToDevice) {
+EVRInputError CVRInputLatest::TriggerHapticVibrationAction(
+    VRActionHandle_t ulAction, float flStartSecondsFromNow, float flDurationSeconds,
+    float flFrequency, float flAmplitude, VRInputValueHandle_t ulRestrictToDevice) {
     if (!std::isfinite(flStartSecondsFromNow + flDurationSeconds + flFrequency + flAmplitude))
         return Report(VRInputError_InvalidParam, __func__);
     const auto vibrate = [&](const CBindingEngine&, const BoundAction_t& action) {
@@ -207,28 +223,25 @@ EVRInputError CVRInputLatest::TriggerHapticVibrationAction(VRActionHandle_t ulAc
     return Report(WithAction(ulAction, vibrate), __func__);
 }
 
-EVRInputError CVRInputLatest::CheckDominantHandSupport() {
-    const std::scoped_lock lock(m_input);
-    return m_input.Refresh() && m_input.GetFiles().GetManifest()->SupportsDominantHandSetting()
-               ? VRInputError_None
-               : VRInputError_PermissionDenied;
-}
-
 EVRInputError CVRInputLatest::GetDominantHand(ETrackedControllerRole* peHand) {
-    if (const EVRInputError eError = peHand ? CheckDominantHandSupport() : VRInputError_InvalidParam)
-        return Report(eError, __func__);
-    *peHand = m_input.GetDominantHand();
-    return VRInputError_None;
+    if (!peHand)
+        return Report(VRInputError_InvalidParam, __func__);
+    const std::scoped_lock lock(m_input);
+    m_input.Refresh();
+    const std::optional<ETrackedControllerRole> eHand = m_input.GetDominantHand();
+    *peHand = eHand.value_or(TrackedControllerRole_Invalid);
+    return Report(eHand ? VRInputError_None : VRInputError_PermissionDenied, __func__);
 }
 
 EVRInputError CVRInputLatest::SetDominantHand(ETrackedControllerRole eHand) {
-    if (const EVRInputError eError = CheckDominantHandSupport())
-        return Report(eError, __func__);
+    const std::scoped_lock lock(m_input);
+    m_input.Refresh();
+    if (!m_input.GetDominantHand())
+        return Report(VRInputError_PermissionDenied, __func__);
     if (eHand != TrackedControllerRole_LeftHand && eHand != TrackedControllerRole_RightHand)
         return Report(VRInputError_InvalidParam, __func__);
-    EVRSettingsError eError = VRSettingsError_None;
-    m_services.core.GetSettings()->SetInt32(k_pchInputSettings, k_pchDominantHandSetting, eHand, &eError);
-    return Report(eError ? VRInputError_IPCError : VRInputError_None, __func__);
+    return Report(m_input.SetDominantHand(eHand) ? VRInputError_None : VRInputError_IPCError,
+                  __func__);
 }
 
 bool CVRInputLatest::IsUsingLegacyInput() {

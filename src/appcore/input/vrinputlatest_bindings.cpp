@@ -26,13 +26,15 @@ Json::Value MakeMessage(const char* pchType) {
     return message;
 }
 
-void AddPath(Json::Value& message, const char* pchKey, const CPathAccessor& paths, PathHandle_t ulPath) {
+void AddPath(Json::Value& message, const char* pchKey, const CPathAccessor& paths,
+             PathHandle_t ulPath) {
     if (ulPath != k_ulInvalidPathHandle)
         message[pchKey] = paths.ToString(ulPath);
 }
 
 /// A chord has each of its sources as an origin.
-std::vector<VRInputValueHandle_t> ListOrigins(const BoundAction_t& action, const CPathAccessor& paths) {
+std::vector<VRInputValueHandle_t> ListOrigins(const BoundAction_t& action,
+                                              const CPathAccessor& paths) {
     std::vector<VRInputValueHandle_t> origins;
     const auto Add = [&](VRInputValueHandle_t ulOrigin) {
         if (std::ranges::count(origins, ulOrigin) == 0)
@@ -57,10 +59,13 @@ ActionBindingInfo_t DescribeBinding(const LiveBinding_t& binding) {
 
 } // namespace
 
-EVRInputError CVRInputLatest::DeliverText(std::string_view svText, char* pchBuffer, uint32_t unBufferSize) {
+EVRInputError CVRInputLatest::DeliverText(std::string_view svText, char* pchBuffer,
+                                          uint32_t unBufferSize) {
     if (!pchBuffer)
         return VRInputError_InvalidParam;
-    return CopyStringToBuffer(svText, pchBuffer, unBufferSize) <= unBufferSize ? VRInputError_None : VRInputError_BufferTooSmall;
+    return CopyStringToBuffer(svText, pchBuffer, unBufferSize) <= unBufferSize
+               ? VRInputError_None
+               : VRInputError_BufferTooSmall;
 }
 
 EVRInputError CVRInputLatest::GetActionOrigins(VRActionSetHandle_t, VRActionHandle_t ulAction,
@@ -78,17 +83,19 @@ EVRInputError CVRInputLatest::GetActionOrigins(VRActionSetHandle_t, VRActionHand
     return Report(WithAction(ulAction, list), __func__);
 }
 
-EVRInputError CVRInputLatest::GetOriginLocalizedName(VRInputValueHandle_t ulOrigin, char* pchBuffer, uint32_t unBufferSize,
-                                                     uint32_t unSections) {
+EVRInputError CVRInputLatest::GetOriginLocalizedName(VRInputValueHandle_t ulOrigin, char* pchBuffer,
+                                                     uint32_t unBufferSize, uint32_t unSections) {
     if (unSections == 0)
         return Report(VRInputError_InvalidParam, __func__);
     if (!HasManifest())
         return Report(VRInputError_NoData, __func__);
     const std::optional<std::string> sName = m_origins.GetLocalizedName(ulOrigin, unSections);
-    return Report(sName ? DeliverText(*sName, pchBuffer, unBufferSize) : VRInputError_InvalidHandle, __func__);
+    return Report(sName ? DeliverText(*sName, pchBuffer, unBufferSize) : VRInputError_InvalidHandle,
+                  __func__);
 }
 
-EVRInputError CVRInputLatest::GetOriginTrackedDeviceInfo(VRInputValueHandle_t ulOrigin, OriginTrackedDeviceInfo_t* pInfo,
+EVRInputError CVRInputLatest::GetOriginTrackedDeviceInfo(VRInputValueHandle_t ulOrigin,
+                                                         OriginTrackedDeviceInfo_t* pInfo,
                                                          uint32_t unInfoSize) {
     if (!pInfo || unInfoSize != sizeof(*pInfo))
         return Report(VRInputError_InvalidParam, __func__);
@@ -100,8 +107,10 @@ EVRInputError CVRInputLatest::GetOriginTrackedDeviceInfo(VRInputValueHandle_t ul
     return Report(info ? VRInputError_None : VRInputError_InvalidHandle, __func__);
 }
 
-EVRInputError CVRInputLatest::GetActionBindingInfo(VRActionHandle_t ulAction, ActionBindingInfo_t* pBindings, uint32_t unBindingSize,
-                                                   uint32_t unCapacity, uint32_t* punCount) {
+EVRInputError CVRInputLatest::GetActionBindingInfo(VRActionHandle_t ulAction,
+                                                   ActionBindingInfo_t* pBindings,
+                                                   uint32_t unBindingSize, uint32_t unCapacity,
+                                                   uint32_t* punCount) {
     if (!punCount || unBindingSize != sizeof(*pBindings) || (!pBindings && unCapacity > 0))
         return Report(VRInputError_InvalidParam, __func__);
     *punCount = 0;
@@ -115,12 +124,15 @@ EVRInputError CVRInputLatest::GetActionBindingInfo(VRActionHandle_t ulAction, Ac
     return Report(WithAction(ulAction, describe), __func__);
 }
 
-EVRInputError CVRInputLatest::GetComponentStateForBinding(const char* pchModel, const char* pchComponent,
-                                                          const ActionBindingInfo_t* pBindings, uint32_t unBindingSize,
-                                                          uint32_t unCount, ComponentState_t* pState) {
+EVRInputError CVRInputLatest::GetComponentStateForBinding(const char* pchModel,
+                                                          const char* pchComponent,
+                                                          const ActionBindingInfo_t* pBindings,
+                                                          uint32_t unBindingSize, uint32_t unCount,
+                                                          ComponentState_t* pState) {
     if (!pchModel || !pchComponent || !pBindings || !pState || unBindingSize != sizeof(*pBindings))
         return Report(VRInputError_InvalidParam, __func__);
-    const bool bFound = m_origins.GetComponentStateForBindings(pchModel, pchComponent, {pBindings, unCount}, *pState);
+    const bool bFound = m_origins.GetComponentStateForBindings(pchModel, pchComponent,
+                                                               {pBindings, unCount}, *pState);
     return Report(bFound ? VRInputError_None : VRInputError_InvalidRenderModel, __func__);
 }
 
@@ -133,8 +145,10 @@ std::string CVRInputLatest::ReadBindingMember(PathHandle_t ulPath, const char* p
     return JsonGetString(m_input.GetFiles().FindDocument(sDevicePath), pchMember);
 }
 
-EVRInputError CVRInputLatest::GetBindingVariant(VRInputValueHandle_t ulDevice, char* pchBuffer, uint32_t unBufferSize) {
-    return Report(DeliverText(ReadBindingMember(ulDevice, "variant"), pchBuffer, unBufferSize), __func__);
+EVRInputError CVRInputLatest::GetBindingVariant(VRInputValueHandle_t ulDevice, char* pchBuffer,
+                                                uint32_t unBufferSize) {
+    return Report(DeliverText(ReadBindingMember(ulDevice, "variant"), pchBuffer, unBufferSize),
+                  __func__);
 }
 
 std::string CVRInputLatest::GetCurrentInteractionProfile(PathHandle_t ulTopLevelPath) {
@@ -149,7 +163,8 @@ std::set<ETrackedDeviceClass> CVRInputLatest::GetInteractionDeviceClasses() {
         const ETrackedDeviceClass eClass = m_services.system.GetSharedDeviceClass(unDevice);
         if (eClass == TrackedDeviceClass_Invalid)
             continue;
-        const std::string sType = m_services.GetControllerType(m_services.properties.DeviceIndexToPropertyContainer(unDevice));
+        const std::string sType = m_services.GetControllerType(
+            m_services.properties.DeviceIndexToPropertyContainer(unDevice));
         for (const Json::Value& document : m_input.GetFiles().GetDocuments()) {
             if (JsonGetString(document, "controller_type") == sType)
                 classes.insert(eClass);
@@ -173,7 +188,8 @@ Json::Value CVRInputLatest::MakeCalloutRequest(std::span<const ActiveActionSet_t
     return request;
 }
 
-EVRInputError CVRInputLatest::RequestBindingCallouts(VRActionSetHandle_t ulActionSet, VRActionHandle_t ulAction) {
+EVRInputError CVRInputLatest::RequestBindingCallouts(VRActionSetHandle_t ulActionSet,
+                                                     VRActionHandle_t ulAction) {
     if (!HasManifest())
         return Report(VRInputError_NoData, __func__);
 
@@ -185,7 +201,8 @@ EVRInputError CVRInputLatest::RequestBindingCallouts(VRActionSetHandle_t ulActio
         message["device_path"] = GetPathFromControllerRole(TrackedControllerRole_RightHand);
         message["input_path"] = "/input/trigger";
         message["text"] = "Test";
-    } else if (const EVRInputError eError = WithAction(ulAction, [](auto&, auto&) { return VRInputError_None; })) {
+    } else if (const EVRInputError eError =
+                   WithAction(ulAction, [](auto&, auto&) { return VRInputError_None; })) {
         return Report(eError, __func__);
     } else {
         const ActiveActionSet_t set{ulActionSet};
@@ -196,7 +213,8 @@ EVRInputError CVRInputLatest::RequestBindingCallouts(VRActionSetHandle_t ulActio
     return VRInputError_None;
 }
 
-EVRInputError CVRInputLatest::ShowBindingsForActionSet(const ActiveActionSet_t* pSets, uint32_t unSetSize, uint32_t unCount,
+EVRInputError CVRInputLatest::ShowBindingsForActionSet(const ActiveActionSet_t* pSets,
+                                                       uint32_t unSetSize, uint32_t unCount,
                                                        VRInputValueHandle_t ulOriginToHighlight) {
     std::vector<ActiveActionSet_t> sets;
     if (const EVRInputError eError = ReadActiveSets(pSets, unSetSize, unCount, sets))
@@ -207,11 +225,12 @@ EVRInputError CVRInputLatest::ShowBindingsForActionSet(const ActiveActionSet_t* 
     return VRInputError_None;
 }
 
-EVRInputError CVRInputLatest::OpenBindingUI(const char* pchAppKey, VRActionSetHandle_t ulActionSet, VRInputValueHandle_t ulDevice,
-                                            bool bShowOnDesktop) {
+EVRInputError CVRInputLatest::OpenBindingUI(const char* pchAppKey, VRActionSetHandle_t ulActionSet,
+                                            VRInputValueHandle_t ulDevice, bool bShowOnDesktop) {
     const std::string sAppKey = *EmptyIfNull(pchAppKey) ? pchAppKey : m_services.core.GetAppKey();
     const EVRInputError eError = sAppKey.empty() ? VRInputError_InvalidParam : VRInputError_None;
-    LogInfo("[Input] Opening Binding UI. App: %s. Error: %s", sAppKey.c_str(), EVRInputErrorToString(eError));
+    LogInfo("[Input] Opening Binding UI. App: %s. Error: %s", sAppKey.c_str(),
+            EVRInputErrorToString(eError));
     if (eError)
         return eError;
 

@@ -18,7 +18,8 @@ uint64_t GetDeviceBit(PropertyContainerHandle_t ulDevice) {
 
 } // namespace
 
-CVRInputLatest::Tracked_t CVRInputLatest::FindTracked(VRActionHandle_t ulAction, EInputActionType eType,
+CVRInputLatest::Tracked_t CVRInputLatest::FindTracked(VRActionHandle_t ulAction,
+                                                      EInputActionType eType,
                                                       VRInputValueHandle_t ulDevice) {
     const std::scoped_lock lock(m_input);
     const CBindingEngine* pFrame = m_input.GetFrame();
@@ -46,11 +47,16 @@ CVRInputLatest::Tracked_t CVRInputLatest::FindTracked(VRActionHandle_t ulAction,
     if (!pChosen)
         return {};
     const PropertyContainerHandle_t ulChosen = devices.GetContainer(pChosen->unDevice);
-    return {VRInputError_None, pChosen->ulOrigin, ulChosen, pChosen->ulComponentPath,
-            ReadBoundPose(m_services.Paths(), ulChosen, *pChosen), bHasRival};
+    return {VRInputError_None,
+            pChosen->ulOrigin,
+            ulChosen,
+            pChosen->ulComponentPath,
+            ReadBoundPose(m_services.Paths(), ulChosen, *pChosen),
+            bHasRival};
 }
 
-TrackedDevicePose_t CVRInputLatest::GetDevicePose(ETrackingUniverseOrigin eOrigin, float flSecondsFromNow,
+TrackedDevicePose_t CVRInputLatest::GetDevicePose(ETrackingUniverseOrigin eOrigin,
+                                                  float flSecondsFromNow,
                                                   const Tracked_t& tracked) {
     const TrackedDeviceIndex_t unDevice = PropertyContainerToDeviceIndex(tracked.ulDevice);
     TrackedDevicePose_t pose;
@@ -58,7 +64,8 @@ TrackedDevicePose_t CVRInputLatest::GetDevicePose(ETrackingUniverseOrigin eOrigi
     if (m_services.core.GetApplicationType() == VRApplication_Scene)
         m_services.core.GetDevicePose(eOrigin, flSecondsFromNow, unDevice, &pose);
     else
-        m_services.core.GetDevicePoseAt(eOrigin, GetSecondsSinceStart() + flSecondsFromNow, unDevice, &pose);
+        m_services.core.GetDevicePoseAt(eOrigin, GetSecondsSinceStart() + flSecondsFromNow,
+                                        unDevice, &pose);
     return pose;
 }
 
@@ -67,12 +74,13 @@ void CVRInputLatest::LookForTrackedDevices() {
     m_ulTrackedDevices = 0;
     // The valid ones come back through AcceptPose.
     PerDevice_t<TrackedDevicePose_t> poses;
-    m_services.system.GetDevicePosesRelativeToNow(TrackingUniverseRaw, 0, poses.data(), poses.size(), true);
+    m_services.system.GetDevicePosesRelativeToNow(TrackingUniverseRaw, 0, poses.data(),
+                                                  poses.size(), true);
 }
 
-EVRInputError CVRInputLatest::GetPoseActionDataRelativeToNow(VRActionHandle_t ulAction, ETrackingUniverseOrigin eOrigin,
-                                                             float flSecondsFromNow, PoseActionData_t* pData,
-                                                             uint32_t unDataSize, VRInputValueHandle_t ulRestrictToDevice) {
+EVRInputError CVRInputLatest::GetPoseActionDataRelativeToNow(
+    VRActionHandle_t ulAction, ETrackingUniverseOrigin eOrigin, float flSecondsFromNow,
+    PoseActionData_t* pData, uint32_t unDataSize, VRInputValueHandle_t ulRestrictToDevice) {
     if (!pData || unDataSize != sizeof(*pData))
         return Report(VRInputError_InvalidParam, __func__);
     *pData = {};
@@ -88,14 +96,17 @@ EVRInputError CVRInputLatest::GetPoseActionDataRelativeToNow(VRActionHandle_t ul
     }
     if (!GetDeviceBit(tracked.ulDevice))
         return Report(VRInputError_InvalidHandle, __func__, "The device does not exist.");
-    *pData = {true, tracked.ulOrigin, pose.bPoseIsValid ? ApplyTransformToPose(pose, tracked.poseToDevice) : pose};
+    *pData = {true, tracked.ulOrigin,
+              pose.bPoseIsValid ? ApplyTransformToPose(pose, tracked.poseToDevice) : pose};
     return VRInputError_None;
 }
 
-EVRInputError CVRInputLatest::GetPoseActionDataNow(VRActionHandle_t ulAction, ETrackingUniverseOrigin eOrigin,
+EVRInputError CVRInputLatest::GetPoseActionDataNow(VRActionHandle_t ulAction,
+                                                   ETrackingUniverseOrigin eOrigin,
                                                    PoseActionData_t* pData, uint32_t unDataSize,
                                                    VRInputValueHandle_t ulRestrictToDevice) {
-    return GetPoseActionDataRelativeToNow(ulAction, eOrigin, 0, pData, unDataSize, ulRestrictToDevice);
+    return GetPoseActionDataRelativeToNow(ulAction, eOrigin, 0, pData, unDataSize,
+                                          ulRestrictToDevice);
 }
 
 bool CVRInputLatest::GetPoseModification(VRActionHandle_t ulAction, HmdMatrix34_t* pTransform,
@@ -109,7 +120,8 @@ bool CVRInputLatest::GetPoseModification(VRActionHandle_t ulAction, HmdMatrix34_
     return tracked.ulOrigin != k_ulInvalidInputValueHandle;
 }
 
-void CVRInputLatest::GetActionDeviceTransform(VRActionHandle_t ulAction, HmdMatrix34_t* pActionToDevice) {
+void CVRInputLatest::GetActionDeviceTransform(VRActionHandle_t ulAction,
+                                              HmdMatrix34_t* pActionToDevice) {
     GetPoseModification(ulAction, pActionToDevice, k_ulInvalidInputValueHandle);
 }
 
@@ -122,23 +134,30 @@ EVRInputError CVRInputLatest::GetLocalPoseForPath(PathHandle_t ulPath, HmdMatrix
     return Report(pose ? VRInputError_None : VRInputError_InvalidHandle, __func__);
 }
 
-EVRInputError CVRInputLatest::GetHandPose(ETrackedControllerRole eHand, double flTime, TrackedDevicePose_t* pPose) {
+EVRInputError CVRInputLatest::GetHandPose(ETrackedControllerRole eHand, double flTime,
+                                          TrackedDevicePose_t* pPose) {
     if (!pPose)
         return Report(VRInputError_InvalidParam, __func__, "Invalid pose parameter.");
-    const TrackedDeviceIndex_t unDevice = m_services.system.GetTrackedDeviceIndexForControllerRole(eHand);
+    const TrackedDeviceIndex_t unDevice =
+        m_services.system.GetTrackedDeviceIndexForControllerRole(eHand);
     m_services.core.GetDevicePoseAt(TrackingUniverseRaw, flTime, unDevice, pPose);
-    return Report(unDevice < k_unMaxTrackedDeviceCount ? VRInputError_None : VRInputError_NoData, __func__);
+    return Report(unDevice < k_unMaxTrackedDeviceCount ? VRInputError_None : VRInputError_NoData,
+                  __func__);
 }
 
-EVRInputError CVRInputLatest::GetEyeTrackingDataAtTime(VRActionHandle_t ulAction, ETrackingUniverseOrigin eOrigin,
-                                                       double flTime, EyeTrackingData_t* pData, uint32_t unDataSize,
-                                                       double* pflSampleTime) {
+EVRInputError CVRInputLatest::GetEyeTrackingDataAtTime(VRActionHandle_t ulAction,
+                                                       ETrackingUniverseOrigin eOrigin,
+                                                       double flTime, EyeTrackingData_t* pData,
+                                                       uint32_t unDataSize, double* pflSampleTime) {
     if (!pData || unDataSize != sizeof(*pData))
         return Report(VRInputError_InvalidParam, __func__);
     *pData = {};
     StoreIfWanted(pflSampleTime, flTime);
-    const Tracked_t eyes = FindTracked(ulAction, InputActionType_EyeTracking, k_ulInvalidInputValueHandle);
-    const auto value = eyes.ulOrigin ? m_services.Paths().Get<InputValue_t>(eyes.ulDevice, eyes.ulComponentPath) : InputValue_t{};
+    const Tracked_t eyes =
+        FindTracked(ulAction, InputActionType_EyeTracking, k_ulInvalidInputValueHandle);
+    const auto value =
+        eyes.ulOrigin ? m_services.Paths().Get<InputValue_t>(eyes.ulDevice, eyes.ulComponentPath)
+                      : InputValue_t{};
     if (value.eType != InputValueType_EyeTracking)
         return Report(eyes.eError, __func__);
 
@@ -154,23 +173,32 @@ EVRInputError CVRInputLatest::GetEyeTrackingDataAtTime(VRActionHandle_t ulAction
     *pData = {.bActive = true,
               .bValid = bValid,
               .bTracked = bValid && gaze.bTracked,
-              .vGazeOrigin = Matrix34_TransformPoint(wanted.xfDeviceToAbsoluteTracking, gaze.vGazeOrigin),
-              .vGazeTarget = Matrix34_TransformPoint(sampled.xfDeviceToAbsoluteTracking, gaze.vGazeTarget)};
+              .vGazeOrigin =
+                  Matrix34_TransformPoint(wanted.xfDeviceToAbsoluteTracking, gaze.vGazeOrigin),
+              .vGazeTarget =
+                  Matrix34_TransformPoint(sampled.xfDeviceToAbsoluteTracking, gaze.vGazeTarget)};
     StoreIfWanted(pflSampleTime, flSampleTime);
     return VRInputError_None;
 }
 
-EVRInputError CVRInputLatest::GetEyeTrackingDataRelativeToNow(VRActionHandle_t ulAction, ETrackingUniverseOrigin eOrigin,
-                                                              float flSecondsFromNow, EyeTrackingData_t* pData,
+EVRInputError CVRInputLatest::GetEyeTrackingDataRelativeToNow(VRActionHandle_t ulAction,
+                                                              ETrackingUniverseOrigin eOrigin,
+                                                              float flSecondsFromNow,
+                                                              EyeTrackingData_t* pData,
                                                               uint32_t unDataSize) {
-    return GetEyeTrackingDataAtTime(ulAction, eOrigin, GetSecondsSinceStart() + flSecondsFromNow, pData, unDataSize, nullptr);
+    return GetEyeTrackingDataAtTime(ulAction, eOrigin, GetSecondsSinceStart() + flSecondsFromNow,
+                                    pData, unDataSize, nullptr);
 }
 
-EVRInputError CVRInputLatest::GetEyeTrackingDataAtNextScanout(VRActionHandle_t ulAction, ETrackingUniverseOrigin eOrigin,
-                                                              EyeTrackingData_t* pData, uint32_t unDataSize) {
+EVRInputError CVRInputLatest::GetEyeTrackingDataAtNextScanout(VRActionHandle_t ulAction,
+                                                              ETrackingUniverseOrigin eOrigin,
+                                                              EyeTrackingData_t* pData,
+                                                              uint32_t unDataSize) {
     ScanoutTiming_t timing{};
     m_services.core.GetNextScanoutTiming(&timing);
-    return GetEyeTrackingDataAtTime(ulAction, eOrigin, TicksToSecondsSinceStart(timing.nNextScanout), pData, unDataSize, nullptr);
+    return GetEyeTrackingDataAtTime(ulAction, eOrigin,
+                                    TicksToSecondsSinceStart(timing.nNextScanout), pData,
+                                    unDataSize, nullptr);
 }
 
 } // namespace vr

@@ -29,7 +29,8 @@ TEST_F(Actions, APressIsAnActionAtTheVeryNextUpdate) {
         for (const bool bChanged : {true, false}) {
             ASSERT_EQ(Update(), VRInputError_None);
             const DigitalActionData_t fire = Digital("in/fire");
-            EXPECT_EQ(std::tuple(fire.bState, fire.bChanged, fire.ulActiveOrigin), std::tuple(bDown, bChanged, Handle("/user/hand/right/input/a")));
+            EXPECT_EQ(std::tuple(fire.bState, fire.bChanged, fire.ulActiveOrigin),
+                      std::tuple(bDown, bChanged, Handle("/user/hand/right/input/a")));
             EXPECT_LT(fire.flUpdateTime, 0);
         }
     }
@@ -46,7 +47,8 @@ TEST_F(Actions, MisuseGetsItsOwnError) {
         return Input().GetDigitalActionData(Handle(pchAction), &data, unSize, 0);
     };
     EXPECT_EQ(Input().SetActionManifestPath("actions.json"), VRInputError_InvalidParam);
-    EXPECT_EQ(Input().SetDominantHand(TrackedControllerRole_LeftHand), VRInputError_PermissionDenied);
+    EXPECT_EQ(Input().SetDominantHand(TrackedControllerRole_LeftHand),
+              VRInputError_PermissionDenied);
     Become(VRApplication_Scene);
     UseManifest();
 
@@ -55,7 +57,8 @@ TEST_F(Actions, MisuseGetsItsOwnError) {
     EXPECT_EQ(Read("in/fire", 8), VRInputError_InvalidParam);
     EXPECT_FALSE(Digital("in/unbound").bActive);
     EXPECT_EQ(Update(k_nFirstGlobalActionSetPriority), VRInputError_InvalidPriority);
-    EXPECT_EQ(Input().TriggerHapticVibrationAction(Handle("in/fire"), 0, 1, 1, 1, 0), VRInputError_WrongType);
+    EXPECT_EQ(Input().TriggerHapticVibrationAction(Handle("in/fire"), 0, 1, 1, 1, 0),
+              VRInputError_WrongType);
 
     const uint64_t shortSets[2][3] = {{Handle("/actions/other")}, {Handle("/actions/main")}};
     const auto* pShortSets = reinterpret_cast<const ActiveActionSet_t*>(shortSets);
@@ -64,12 +67,15 @@ TEST_F(Actions, MisuseGetsItsOwnError) {
     EXPECT_TRUE(Digital("in/fire").bActive);
 
     InputInternal().ResetApplicationInput();
-    EXPECT_EQ(Input().UpdateActionState(nullptr, sizeof(ActiveActionSet_t), 0), VRInputError_NoData);
+    EXPECT_EQ(Input().UpdateActionState(nullptr, sizeof(ActiveActionSet_t), 0),
+              VRInputError_NoData);
 }
 
 TEST_F(Actions, AVibrationReachesTheDriverOfItsDevice) {
     UseManifest();
-    ASSERT_EQ(Input().TriggerHapticVibrationAction(Handle("out/buzz"), 0, 0.25f, 160, 0.5f, Handle("/user/hand/left")), VRInputError_None);
+    ASSERT_EQ(Input().TriggerHapticVibrationAction(Handle("out/buzz"), 0, 0.25f, 160, 0.5f,
+                                                   Handle("/user/hand/left")),
+              VRInputError_None);
     EXPECT_EQ(WaitForHaptics(k_unLeftHand), "duration=0.25 frequency=160 amplitude=0.5");
     Input().TriggerHapticVibrationAction(Handle("out/buzz"), 0, 1, 80, 7, 0);
     EXPECT_EQ(WaitForHaptics(k_unRightHand), "duration=1 frequency=80 amplitude=1");
@@ -81,13 +87,15 @@ TEST_F(Actions, ACorruptManifestLeavesTheOldOneInForce) {
     Input().SetActionManifestPath(TempPath("actions.json").c_str());
     const auto failure = WaitForEvent(VREvent_Input_ActionManifestLoadFailed);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(Paths().GetString(k_ulRootPathContainer, failure->data.manifestLoad.ulErrorPath), "#ActionManifestError_JSONParseError");
+    EXPECT_EQ(Paths().GetString(k_ulRootPathContainer, failure->data.manifestLoad.ulErrorPath),
+              "#ActionManifestError_JSONParseError");
 
     Operate(k_unRightHand, "a/click 1");
     EXPECT_TRUE(WaitFor([] { return Update() == VRInputError_None && Digital("in/fire").bState; }));
 }
 
 TEST_F(Actions, ALeftHandedUserGetsTheBindingsMirrored) {
+    Become(VRApplication_Scene);
     UseManifest();
     Operate(k_unLeftHand, "a/click 1");
     ASSERT_EQ(Input().SetDominantHand(TrackedControllerRole_LeftHand), VRInputError_None);
@@ -121,33 +129,45 @@ TEST_F(Actions, ALongPressShowsItsProgress) {
 TEST_F(Actions, OriginsHaveNamesDevicesAndModelParts) {
     UseManifest();
     std::array<VRInputValueHandle_t, 2> origins;
-    EXPECT_EQ(Input().GetActionOrigins(0, Handle("in/hand"), origins.data(), 1), VRInputError_BufferTooSmall);
+    EXPECT_EQ(Input().GetActionOrigins(0, Handle("in/hand"), origins.data(), 1),
+              VRInputError_BufferTooSmall);
     ASSERT_EQ(Input().GetActionOrigins(0, Handle("in/pull"), origins.data(), 2), VRInputError_None);
     EXPECT_THAT(origins, testing::ElementsAre(Handle("/user/hand/right/input/trigger"), 0));
 
     char rchText[64];
-    ASSERT_EQ(Input().GetOriginLocalizedName(origins[0], rchText, sizeof(rchText), ~0u), VRInputError_None);
+    ASSERT_EQ(Input().GetOriginLocalizedName(origins[0], rchText, sizeof(rchText), ~0u),
+              VRInputError_None);
     EXPECT_STREQ(rchText, "Right Hand Lumetra Controller Trigger");
-    EXPECT_EQ(Input().GetOriginLocalizedName(Handle("in/pull"), rchText, sizeof(rchText), ~0u), VRInputError_InvalidHandle);
+    EXPECT_EQ(Input().GetOriginLocalizedName(Handle("in/pull"), rchText, sizeof(rchText), ~0u),
+              VRInputError_InvalidHandle);
     Input().GetBindingVariant(origins[0], rchText, sizeof(rchText));
     EXPECT_STREQ(rchText, "classic");
 
     OriginTrackedDeviceInfo_t info;
-    ASSERT_EQ(Input().GetOriginTrackedDeviceInfo(origins[0], &info, sizeof(info)), VRInputError_None);
-    EXPECT_EQ(std::tuple(info.unDevice, info.ulDevicePath), std::tuple(k_unRightHand, Handle("/user/hand/right")));
+    ASSERT_EQ(Input().GetOriginTrackedDeviceInfo(origins[0], &info, sizeof(info)),
+              VRInputError_None);
+    EXPECT_EQ(std::tuple(info.unDevice, info.ulDevicePath),
+              std::tuple(k_unRightHand, Handle("/user/hand/right")));
     EXPECT_STREQ(info.rchRenderModelComponent, "trigger");
 
     // The trigger of the model follows the real one to where its binding shows it.
     ActionBindingInfo_t binding;
     uint32_t unCount;
-    ASSERT_EQ(Input().GetActionBindingInfo(Handle("in/pull"), &binding, sizeof(binding), 1, &unCount), VRInputError_None);
+    ASSERT_EQ(
+        Input().GetActionBindingInfo(Handle("in/pull"), &binding, sizeof(binding), 1, &unCount),
+        VRInputError_None);
     constexpr char k_pchModel[] = "lumetra_controller_right";
     ComponentState_t shown, live;
-    ASSERT_EQ(Input().GetComponentStateForBinding(k_pchModel, "trigger", &binding, sizeof(binding), 1, &shown), VRInputError_None);
+    ASSERT_EQ(Input().GetComponentStateForBinding(k_pchModel, "trigger", &binding, sizeof(binding),
+                                                  1, &shown),
+              VRInputError_None);
     for (const bool bPulled : {false, true}) {
         Operate(k_unRightHand, bPulled ? "trigger/value 1" : "trigger/value 0");
-        ASSERT_TRUE(VRRenderModels()->GetComponentStateForDevicePath(k_pchModel, "trigger", info.ulDevicePath, nullptr, &live));
-        EXPECT_EQ(Matrix34_IsNear(live.xfComponentModelToDevice, shown.xfComponentModelToDevice, 1e-3f), bPulled);
+        ASSERT_TRUE(VRRenderModels()->GetComponentStateForDevicePath(
+            k_pchModel, "trigger", info.ulDevicePath, nullptr, &live));
+        EXPECT_EQ(
+            Matrix34_IsNear(live.xfComponentModelToDevice, shown.xfComponentModelToDevice, 1e-3f),
+            bPulled);
     }
 }
 
@@ -156,16 +176,20 @@ TEST_F(Actions, CalloutsAreRequestedByMail) {
     auto& mailboxes = Get<IVRMailbox>(IVRMailbox_Version);
     MailboxHandle_t ulMailbox;
     char rchText[1024];
-    ASSERT_FALSE(mailboxes.RegisterMailbox("binding_callouts/main", &ulMailbox, rchText, sizeof(rchText)));
+    ASSERT_FALSE(
+        mailboxes.RegisterMailbox("binding_callouts/main", &ulMailbox, rchText, sizeof(rchText)));
     const auto Receive = [&] {
         uint32_t unSize;
         Json::Value message;
-        if (WaitFor([&] { return !mailboxes.GetNextMessage(ulMailbox, rchText, sizeof(rchText), &unSize); }))
+        if (WaitFor([&] {
+                return !mailboxes.GetNextMessage(ulMailbox, rchText, sizeof(rchText), &unSize);
+            }))
             Json_ParseString(rchText, message);
         return message;
     };
 
-    EXPECT_EQ(Input().RequestBindingCallouts(Handle("/actions/main"), Handle("in/nothing")), VRInputError_InvalidHandle);
+    EXPECT_EQ(Input().RequestBindingCallouts(Handle("/actions/main"), Handle("in/nothing")),
+              VRInputError_InvalidHandle);
     Input().RequestBindingCallouts(Handle("/actions/main"), Handle("in/fire"));
     const Json::Value request = Receive();
     EXPECT_EQ(request["action"], "/actions/main/in/fire");
@@ -178,7 +202,8 @@ CHILD_PROCESS(ClaimButtons) {
     ActiveActionSet_t set{.nPriority = k_nFirstGlobalActionSetPriority};
     DigitalActionData_t fire{};
     VRActionHandle_t ulFire;
-    if (VR_Init(VRApplication_Background) || VRInput()->SetActionManifestPath(arguments.at(0).c_str()))
+    if (VR_Init(VRApplication_Background) ||
+        VRInput()->SetActionManifestPath(arguments.at(0).c_str()))
         return 1;
     VRInput()->GetActionSetHandle("/actions/main", &set.ulActionSet);
     VRInput()->GetActionHandle("/actions/main/in/fire", &ulFire);
@@ -194,24 +219,35 @@ TEST_F(Actions, AGlobalPriorityTakesButtonsFromTheSceneUntilItsOwnerEnds) {
     Become(VRApplication_Scene);
     UseManifest();
     auto owner = support::StartChild("ClaimButtons", {TempPath("actions.json")});
-    ASSERT_TRUE(WaitFor([] { return Update() == VRInputError_None && !Digital("in/fire").bActive; }));
+    ASSERT_TRUE(
+        WaitFor([] { return Update() == VRInputError_None && !Digital("in/fire").bActive; }));
 
     Operate(k_unRightHand, "a/click 1");
     EXPECT_EQ(owner.Wait(), 0);
     EXPECT_TRUE(WaitFor([] { return Update() == VRInputError_None && Digital("in/fire").bState; }));
 }
 
-TEST_F(Actions, ARemappedControllerAppearsAsTheTypeThatTheSceneKnows) {
-    const auto GetType = [] {
-        char rchType[64];
-        System().GetStringTrackedDeviceProperty(k_unRightHand, Prop_ControllerType_String, rchType, sizeof(rchType), nullptr);
-        return std::string(rchType);
+TEST_F(Actions, AControllerAppearsAsTheTypeThatItsBindingSimulates) {
+    const auto Read = [](ETrackedDeviceProperty eProperty) {
+        char rchText[64];
+        System().GetStringTrackedDeviceProperty(k_unRightHand, eProperty, rchText, sizeof(rchText),
+                                                nullptr);
+        return std::string(rchText);
     };
+    Paths().SetString(
+        k_ulRootPathContainer, "/controller_type/puck/input_profile",
+        R"({"simulation_settings": {"render_model": {"/user/hand/right": "lumetra_tracker"}}})");
+
     Become(VRApplication_Scene);
-    UseManifest("oculus_touch");
-    EXPECT_EQ(GetType(), "oculus_touch");
+    UseManifest(R"({"simulated_controller_type": "puck", "simulate_rendermodel": "full"})");
+    EXPECT_EQ(Read(Prop_ControllerType_String), "puck");
+    EXPECT_EQ(Read(Prop_RenderModelName_String), "lumetra_tracker");
+
     Become(VRApplication_Scene);
-    EXPECT_EQ(GetType(), "lumetra_controller");
+    EXPECT_EQ(Read(Prop_ControllerType_String), "lumetra_controller");
+    UseManifest(R"({"simulated_controller_type": "puck", "simulate_rendermodel": true})");
+    EXPECT_FALSE(
+        VRRenderModels()->ModelHasComponent(Read(Prop_RenderModelName_String).c_str(), "trigger"));
 }
 
 } // namespace

@@ -8,7 +8,7 @@ namespace {
 
 constexpr char k_pchManifest[] = R"({
   "supports_dominant_hand_setting": true,
-  "default_bindings": [{"controller_type": "TYPE", "binding_url": "hands.json"},
+  "default_bindings": [{"controller_type": "lumetra_controller", "binding_url": "hands.json"},
                        {"controller_type": "lumetra_hmd", "binding_url": "head.json"}],
   "action_sets": [{"name": "/actions/main"}],
   "actions": [
@@ -24,7 +24,8 @@ constexpr char k_pchManifest[] = R"({
     {"name": "/actions/main/out/buzz", "type": "vibration"}]})";
 
 constexpr char k_pchHands[] = R"({
-  "controller_type": "TYPE", "variant": "classic", "bindings": {"/actions/main": {
+  "controller_type": "lumetra_controller", "options": OPTIONS,
+  "variant": "classic", "bindings": {"/actions/main": {
     "sources": [
       {"path": "/user/hand/right/input/a", "mode": "button", "inputs": {"click": {"output": "/actions/main/in/Fire"}}},
       {"path": "/user/hand/right/input/b", "mode": "button", "inputs": {"long": {"output": "/actions/main/in/quit"}},
@@ -46,21 +47,24 @@ constexpr char k_pchHead[] = R"({"controller_type": "lumetra_hmd", "bindings": {
 
 } // namespace
 
-std::string InputApplication::WriteManifest(const std::string& sControllerType) {
+std::string InputApplication::WriteManifest(const std::string& sOptions) {
     support::WriteFile(TempPath("head.json"), k_pchHead);
-    support::WriteFile(TempPath("hands.json"), StringReplaceAll(k_pchHands, "TYPE", sControllerType));
-    support::WriteFile(TempPath("actions.json"), StringReplaceAll(k_pchManifest, "TYPE", sControllerType));
+    support::WriteFile(TempPath("hands.json"), StringReplaceAll(k_pchHands, "OPTIONS", sOptions));
+    support::WriteFile(TempPath("actions.json"), k_pchManifest);
     return TempPath("actions.json");
 }
 
-void InputApplication::UseManifest(const std::string& sControllerType) {
-    ASSERT_EQ(Input().SetActionManifestPath(WriteManifest(sControllerType).c_str()), VRInputError_None);
-    ASSERT_TRUE(support::WaitFor([] { return Update() == VRInputError_None && Digital("in/fire").bActive; }));
+void InputApplication::UseManifest(const std::string& sOptions) {
+    ASSERT_EQ(Input().SetActionManifestPath(WriteManifest(sOptions).c_str()), VRInputError_None);
+    ASSERT_TRUE(support::WaitFor(
+        [] { return Update() == VRInputError_None && Digital("in/fire").bActive; }));
 }
 
 PathHandle_t InputApplication::Handle(const std::string& sPath) {
     PathHandle_t ulHandle = 0;
-    EXPECT_EQ(Input().GetActionHandle((sPath.starts_with('/') ? sPath : "/actions/main/" + sPath).c_str(), &ulHandle), VRInputError_None);
+    EXPECT_EQ(Input().GetActionHandle(
+                  (sPath.starts_with('/') ? sPath : "/actions/main/" + sPath).c_str(), &ulHandle),
+              VRInputError_None);
     return ulHandle;
 }
 
@@ -71,13 +75,15 @@ EVRInputError InputApplication::Update(int32_t nPriority) {
 
 DigitalActionData_t InputApplication::Digital(const std::string& sAction) {
     DigitalActionData_t data;
-    EXPECT_EQ(Input().GetDigitalActionData(Handle(sAction), &data, sizeof(data), 0), VRInputError_None);
+    EXPECT_EQ(Input().GetDigitalActionData(Handle(sAction), &data, sizeof(data), 0),
+              VRInputError_None);
     return data;
 }
 
 std::string InputApplication::WaitForHaptics(TrackedDeviceIndex_t unDevice) {
     std::string sPlayed;
-    EXPECT_TRUE(support::WaitFor([&] { return (sPlayed = DebugRequest(unDevice, "haptics")) != "none"; }));
+    EXPECT_TRUE(
+        support::WaitFor([&] { return (sPlayed = DebugRequest(unDevice, "haptics")) != "none"; }));
     return std::string(TrimString(sPlayed));
 }
 

@@ -9,12 +9,14 @@ protected:
     static constexpr vr::TrackedDeviceIndex_t k_unRightHand = 2;
 
     static vr::IVRInput& Input() { return *vr::VRInput(); }
-    static vr::IVRInputInternal& InputInternal() { return Get<vr::IVRInputInternal>(vr::IVRInputInternal_Version); }
+    static vr::IVRInputInternal& InputInternal() {
+        return Get<vr::IVRInputInternal>(vr::IVRInputInternal_Version);
+    }
 
-    /// Writes the manifest and its bindings, and gives the manifest's path.
-    std::string WriteManifest(const std::string& sControllerType = "lumetra_controller");
+    /// Writes the manifest and its bindings with those options, and gives the manifest's path.
+    std::string WriteManifest(const std::string& sOptions = "{}");
     /// Returns when the actions are bound.
-    void UseManifest(const std::string& sControllerType = "lumetra_controller");
+    void UseManifest(const std::string& sOptions = "{}");
 
     /// A path that does not start with "/" is that of an action of "/actions/main".
     static vr::PathHandle_t Handle(const std::string& sPath);

@@ -26,15 +26,18 @@ TEST_F(LegacyInput, ControlsBecomeButtonsAxesAndEvents) {
     const uint32_t unPacket = GetState(k_unRightHand).unPacketNumber;
     EXPECT_EQ(GetState(k_unRightHand).unPacketNumber, unPacket);
 
-    Operate(k_unRightHand, "b/click 1 /input/trigger/value 0.5 /input/thumbstick/y -1 /input/system/click 1");
+    Operate(k_unRightHand,
+            "b/click 1 /input/trigger/value 0.5 /input/thumbstick/y -1 /input/system/click 1");
     const std::vector<VREvent_t> presses = DrainEvents(VREvent_ButtonPress);
     ASSERT_EQ(presses.size(), 1u);
-    EXPECT_EQ(std::tuple(presses[0].unDeviceIndex, presses[0].data.button.eButton), std::tuple(k_unRightHand, k_EButton_ApplicationMenu));
+    EXPECT_EQ(std::tuple(presses[0].unDeviceIndex, presses[0].data.button.eButton),
+              std::tuple(k_unRightHand, k_EButton_ApplicationMenu));
 
     const VRControllerState_t state = GetState(k_unRightHand);
     EXPECT_NE(state.unPacketNumber, unPacket);
     EXPECT_EQ(state.ulButtonsPressed, ButtonMask(k_EButton_ApplicationMenu));
-    EXPECT_EQ(state.ulButtonsTouched, state.ulButtonsPressed | ButtonMask(k_EButton_Axis0) | ButtonMask(k_EButton_Axis1));
+    EXPECT_EQ(state.ulButtonsTouched,
+              state.ulButtonsPressed | ButtonMask(k_EButton_Axis0) | ButtonMask(k_EButton_Axis1));
     EXPECT_EQ(std::tuple(state.axes[0].y, state.axes[1].x), std::tuple(-1.0f, 0.5f));
     EXPECT_EQ(GetState(k_unLeftHand).ulButtonsPressed, 0u);
 
@@ -58,7 +61,8 @@ TEST_F(LegacyInput, AnApplicationsOwnBindingSwapsHandsAndMovesPoses) {
     ASSERT_EQ(Input().SetActionManifestPath(TempPath("legacy.json").c_str()), VRInputError_None);
 
     Operate(k_unRightHand, "a/click 1");
-    ASSERT_TRUE(support::WaitFor([] { return GetState(k_unLeftHand).ulButtonsPressed == ButtonMask(k_EButton_Axis0); }));
+    ASSERT_TRUE(support::WaitFor(
+        [] { return GetState(k_unLeftHand).ulButtonsPressed == ButtonMask(k_EButton_Axis0); }));
     EXPECT_EQ(GetState(k_unLeftHand).axes[0].x, 0.5f);
     EXPECT_THAT(GetPose(TrackingUniverseStanding, k_unLeftHand), IsAt(-0.2, 1.5, -0.5));
 

@@ -26,7 +26,8 @@ public:
 
     explicit CScalarConstant(const FilterSetup_t& setup)
         : m_on{setup.GetFloat("on/x", 1), setup.GetFloat("on/y", 0), setup.GetFloat("on/z", 0)},
-          m_off{setup.GetFloat("off/x", 0), setup.GetFloat("off/y", 0), setup.GetFloat("off/z", 0)} {}
+          m_off{setup.GetFloat("off/x", 0), setup.GetFloat("off/y", 0),
+                setup.GetFloat("off/z", 0)} {}
 
     void Evaluate(const FilterFrame_t& frame) override {
         std::ranges::copy(frame.IsOn(0) ? m_on : m_off, frame.outputs.begin());
@@ -63,7 +64,8 @@ public:
 
     explicit CResponseCurve(const FilterSetup_t& setup) {
         if (setup.definition.eType == FilterType_JoystickSettings) {
-            m_flInner = setup.getStickDeadzone(setup.GetString("controller_type"), setup.GetString("device_path"));
+            m_flInner = setup.getStickDeadzone(setup.GetString("controller_type"),
+                                               setup.GetString("device_path"));
         } else if (setup.definition.eType == FilterType_Deadzone) {
             m_flInner = setup.GetFraction("deadzone_pct", 0);
             m_flOuter = setup.GetFraction("maxzone_pct", 1);
@@ -111,7 +113,8 @@ public:
         const float flDistance = Vector_Length(position);
         m_bOutside = flDistance > m_flMiddleRadius * (m_bOutside ? k_flReleaseShare : 1);
 
-        const bool bWasEngaged = std::exchange(m_bEngaged, m_bHasEnable ? frame.IsOn(k_unEnable) : m_bOutside);
+        const bool bWasEngaged =
+            std::exchange(m_bEngaged, m_bHasEnable ? frame.IsOn(k_unEnable) : m_bOutside);
         if (!m_bEngaged)
             return;
         if (!m_bSticky || !bWasEngaged)
@@ -149,7 +152,8 @@ public:
     static constexpr std::array k_outputs = {"x", "y", "haptic"};
 
     explicit CScroll(const FilterSetup_t& setup)
-        : m_bStick(setup.GetString("source_type") == "joystick"), m_bHasTouch(setup.HasInput("touch")),
+        : m_bStick(setup.GetString("source_type") == "joystick"),
+          m_bHasTouch(setup.HasInput("touch")),
           m_bDiscrete(setup.GetString("scroll_mode") == "discrete"),
           m_flSpeed(setup.GetFloat("scroll_speed", 1)) {}
 
@@ -168,8 +172,9 @@ public:
             return Begin(frame);
 
         const float flSeconds = std::min(static_cast<float>(flElapsed), k_flLongestFrameSeconds);
-        const HmdVector2_t turn = m_flSpeed * (m_bStick ? position * (k_flNotchesPerSecond * flSeconds)
-                                                        : (position - lastPosition) * k_flNotchesPerRadius);
+        const HmdVector2_t turn =
+            m_flSpeed * (m_bStick ? position * (k_flNotchesPerSecond * flSeconds)
+                                  : (position - lastPosition) * k_flNotchesPerRadius);
         m_remainder += turn;
         for (const EAxis eAxis : {X, Y}) {
             const float flNotches = std::trunc(m_remainder.v[eAxis]);

@@ -15,8 +15,9 @@ bool IsOn(const BindingValue_t& value) {
 
 /// Among equals the one that changed last decides, so that a release has the right origin too.
 bool Outweighs(const BindingValue_t& value, const BindingValue_t* pOther) {
-    return value.bEnabled && (!pOther || std::pair(Vector_LengthSquared(value.value), value.nTicks) >
-                                             std::pair(Vector_LengthSquared(pOther->value), pOther->nTicks));
+    return value.bEnabled &&
+           (!pOther || std::pair(Vector_LengthSquared(value.value), value.nTicks) >
+                           std::pair(Vector_LengthSquared(pOther->value), pOther->nTicks));
 }
 
 } // namespace
@@ -34,8 +35,9 @@ void CBindingEngine::BeginFrame() {
 void CBindingEngine::ActivateSet(const ActiveActionSet_t& active) {
     const DeviceRestriction_t restriction = m_components.Restrict(active.ulRestrictToDevice);
     for (DeviceSlot_t unDevice = 0; unDevice < m_components.GetDeviceCount(); ++unDevice) {
-        const auto set = std::ranges::find(
-            m_sets, m_components.Matches(unDevice, restriction) ? active.ulActionSet : active.ulSecondaryActionSet);
+        const auto set = std::ranges::find(m_sets, m_components.Matches(unDevice, restriction)
+                                                       ? active.ulActionSet
+                                                       : active.ulSecondaryActionSet);
         if (set == m_sets.end() || !m_components.GetContainer(unDevice))
             continue;
         Priority_t& nPriority = GetPriorities(set - m_sets.begin())[unDevice];
@@ -84,9 +86,10 @@ void CBindingEngine::RankSources(const FrameConditions_t& conditions) {
 
 void CBindingEngine::EnableBinding(LiveBinding_t& binding, bool bInputAllowed) {
     const Priority_t nPriority = GetPriority(binding);
-    const bool bEnabled = nPriority != k_nInactive && std::ranges::all_of(binding.sources, [&](uint32_t unSource) {
-        return bInputAllowed && m_sources[unSource].nHighest == nPriority;
-    });
+    const bool bEnabled =
+        nPriority != k_nInactive && std::ranges::all_of(binding.sources, [&](uint32_t unSource) {
+            return bInputAllowed && m_sources[unSource].nHighest == nPriority;
+        });
     binding.previous = std::exchange(binding.current, {.bEnabled = bEnabled});
     if (!bEnabled)
         return;
@@ -113,7 +116,8 @@ const BoundAction_t* CBindingEngine::FindAction(VRActionHandle_t ulAction) const
     return found != m_actions.end() && found->ulHandle == ulAction ? &*found : nullptr;
 }
 
-CBindingEngine::Deciders_t CBindingEngine::FindDeciders(const BoundAction_t& action, PathHandle_t ulDevice) const {
+CBindingEngine::Deciders_t CBindingEngine::FindDeciders(const BoundAction_t& action,
+                                                        PathHandle_t ulDevice) const {
     const DeviceRestriction_t restriction = m_components.Restrict(ulDevice);
     const LiveBinding_t *pCurrent = nullptr, *pPrevious = nullptr;
     for (const LiveBinding_t& binding : action.bindings) {
@@ -131,7 +135,8 @@ float CBindingEngine::GetAge(const BindingValue_t& value) const {
     return static_cast<float>(TicksToSeconds(value.nTicks - m_nFrameTicks));
 }
 
-DigitalActionData_t CBindingEngine::GetDigital(const BoundAction_t& action, PathHandle_t ulDevice) const {
+DigitalActionData_t CBindingEngine::GetDigital(const BoundAction_t& action,
+                                               PathHandle_t ulDevice) const {
     const auto [pCurrent, pPrevious] = FindDeciders(action, ulDevice);
     const bool bWasOn = pPrevious && IsOn(pPrevious->previous);
     if (!pCurrent)
@@ -145,12 +150,15 @@ DigitalActionData_t CBindingEngine::GetDigital(const BoundAction_t& action, Path
             .flUpdateTime = GetAge(value)};
 }
 
-AnalogActionData_t CBindingEngine::GetAnalog(const BoundAction_t& action, PathHandle_t ulDevice) const {
+AnalogActionData_t CBindingEngine::GetAnalog(const BoundAction_t& action,
+                                             PathHandle_t ulDevice) const {
     const auto [pCurrent, pPrevious] = FindDeciders(action, ulDevice);
     if (!pCurrent)
         return {};
 
     const auto [x, y, z] = pCurrent->current.value.v;
-    const HmdVector3_t delta = pPrevious ? pCurrent->current.value - pPrevious->previous.value : HmdVector3_t{};
-    return {true, pCurrent->ulOrigin, x, y, z, delta.v[0], delta.v[1], delta.v[2], GetAge(pCurrent->current)};
+    const HmdVector3_t delta =
+        pPrevious ? pCurrent->current.value - pPrevious->previous.value : HmdVector3_t{};
+    return {true,       pCurrent->ulOrigin,       x, y, z, delta.v[0], delta.v[1],
+            delta.v[2], GetAge(pCurrent->current)};
 }

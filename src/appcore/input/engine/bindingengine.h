@@ -27,9 +27,9 @@ struct LiveProgress_t {
 /// time.
 class CBindingEngine {
 public:
-    CBindingEngine(const CInputActionManifest& manifest, std::span<const CActionBindingConfig> configs,
-                   vr::IVRPaths& paths, vr::IVRProperties& properties,
-                   const StickDeadzoneSource_t& getStickDeadzone);
+    CBindingEngine(const CInputActionManifest& manifest,
+                   std::span<const CActionBindingConfig> configs, vr::IVRPaths& paths,
+                   vr::IVRProperties& properties, const StickDeadzoneSource_t& getStickDeadzone);
     CBindingEngine(const CBindingEngine&) = delete;
 
     /// Bindings that both have go on as they were: a held button is not pressed again, and a toggle
@@ -46,7 +46,8 @@ public:
     std::span<const BoundAction_t> GetActions() const { return m_actions; }
 
     /// On while any binding is. A button that was down before its set became active is no change.
-    vr::DigitalActionData_t GetDigital(const BoundAction_t& action, vr::PathHandle_t ulDevice) const;
+    vr::DigitalActionData_t GetDigital(const BoundAction_t& action,
+                                       vr::PathHandle_t ulDevice) const;
     /// The value of the binding that is farthest from 0.
     vr::AnalogActionData_t GetAnalog(const BoundAction_t& action, vr::PathHandle_t ulDevice) const;
 
@@ -59,7 +60,9 @@ public:
     /// The sources of sets with a global priority.
     std::span<const vr::PathHandle_t> GetClaims() const { return m_claims; }
     std::span<const LiveProgress_t> GetProgresses() const { return m_progresses; }
-    float GetProgress(const LiveProgress_t& progress) const { return m_graph.GetSignal(progress.unSignal).flValue; }
+    float GetProgress(const LiveProgress_t& progress) const {
+        return m_graph.GetSignal(progress.unSignal).flValue;
+    }
 
 private:
     /// Wider than a set's, to have room for "not active" below all of them.

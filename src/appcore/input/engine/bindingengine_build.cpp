@@ -36,9 +36,9 @@ ComponentPath_t FollowPoseOffset(const CActionBindingConfig& config, LiveBinding
     std::string sPath = binding.definition.sources.front();
     for (const BindingFilter_t& filter : config.GetFilters()) {
         if (filter.eType == FilterType_PoseOffset && MakeFilterOutputPath(filter.sName) == sPath) {
-            binding.poseOffset =
-                EulerToMatrix34(ReadVector(filter.parameters, "offset_rotation") * DegreesToRadians(1.0f),
-                                ReadVector(filter.parameters, "offset_position"));
+            binding.poseOffset = EulerToMatrix34(ReadVector(filter.parameters, "offset_rotation") *
+                                                     DegreesToRadians(1.0f),
+                                                 ReadVector(filter.parameters, "offset_position"));
             sPath = filter.inputs.at(k_pchDefaultSlot);
         }
     }
@@ -46,13 +46,15 @@ ComponentPath_t FollowPoseOffset(const CActionBindingConfig& config, LiveBinding
 }
 
 bool IsSameBinding(const LiveBinding_t& a, const LiveBinding_t& b) {
-    return a.unSet == b.unSet && a.ulOrigin == b.ulOrigin && a.definition.sources == b.definition.sources;
+    return a.unSet == b.unSet && a.ulOrigin == b.ulOrigin &&
+           a.definition.sources == b.definition.sources;
 }
 
 } // namespace
 
-CBindingEngine::CBindingEngine(const CInputActionManifest& manifest, std::span<const CActionBindingConfig> configs,
-                               IVRPaths& paths, IVRProperties& properties,
+CBindingEngine::CBindingEngine(const CInputActionManifest& manifest,
+                               std::span<const CActionBindingConfig> configs, IVRPaths& paths,
+                               IVRProperties& properties,
                                const StickDeadzoneSource_t& getStickDeadzone)
     : m_paths(&paths), m_components(paths, properties), m_graph(m_components, paths) {
     for (const CInputActionSet& set : manifest.GetActionSets()) {
@@ -80,12 +82,15 @@ CBindingEngine::CBindingEngine(const CInputActionManifest& manifest, std::span<c
     m_claims.reserve(m_sources.size());
 }
 
-void CBindingEngine::AddBinding(const CActionBindingConfig& config, const ActionBinding_t& definition) {
+void CBindingEngine::AddBinding(const CActionBindingConfig& config,
+                                const ActionBinding_t& definition) {
     auto* pAction = const_cast<BoundAction_t*>(FindAction(m_paths.ToHandle(definition.sAction)));
     const auto set = std::ranges::find(m_sets, m_paths.ToHandle(definition.sActionSet));
-    if (!pAction || set == m_sets.end() || !CanFeed(definition, *pAction) || definition.sources.empty()) {
-        return LogInfo("[Input] Ignoring the %s binding to %s: the manifest has no such action of that type\n",
-                       definition.sMode.c_str(), definition.sAction.c_str());
+    if (!pAction || set == m_sets.end() || !CanFeed(definition, *pAction) ||
+        definition.sources.empty()) {
+        return LogInfo(
+            "[Input] Ignoring the %s binding to %s: the manifest has no such action of that type\n",
+            definition.sMode.c_str(), definition.sAction.c_str());
     }
 
     LiveBinding_t binding{.definition = definition};
@@ -116,7 +121,8 @@ void CBindingEngine::ConnectControl(LiveBinding_t& binding) {
     for (const std::string& sPath : definition.chordSourcePaths)
         binding.sources.push_back(FindOrAddSource(sPath));
     if (binding.sources.empty())
-        binding.sources.push_back(FindOrAddSource(definition.sDevicePath + definition.sComponentPath));
+        binding.sources.push_back(
+            FindOrAddSource(definition.sDevicePath + definition.sComponentPath));
     for (const std::string& sFilter : definition.feedingFilters) {
         if (const auto unFilter = m_graph.FindFilter(sFilter))
             binding.chordFeeders.push_back(*unFilter);
@@ -125,7 +131,8 @@ void CBindingEngine::ConnectControl(LiveBinding_t& binding) {
 
 uint32_t CBindingEngine::FindOrAddSource(const std::string& sPath) {
     const PathHandle_t ulPath = m_paths.ToHandle(sPath);
-    const uint32_t unSource = std::ranges::find(m_sources, ulPath, &Source_t::ulPath) - m_sources.begin();
+    const uint32_t unSource =
+        std::ranges::find(m_sources, ulPath, &Source_t::ulPath) - m_sources.begin();
     if (unSource == m_sources.size())
         m_sources.push_back({ulPath, m_components.AddDevice(SplitComponentPath(sPath).sDevice)});
     return unSource;
@@ -139,7 +146,8 @@ void CBindingEngine::AddProgress(const CActionBindingConfig& config, const Progr
     for (const ActionBinding_t& binding : config.GetBindings()) {
         if (std::ranges::count(m_graph.GetFiltersOf(binding), *unFilter) > 0) {
             return m_progresses.push_back({icon.sIcon, m_paths.ToHandle(binding.sDevicePath),
-                                           m_paths.ToHandle(binding.sComponentPath), m_paths.ToHandle(icon.sActionPath),
+                                           m_paths.ToHandle(binding.sComponentPath),
+                                           m_paths.ToHandle(icon.sActionPath),
                                            m_graph.FindOrAddSignal(icon.sProgressPath)});
         }
     }
@@ -153,7 +161,8 @@ void CBindingEngine::ContinueFrom(CBindingEngine& previous) {
         if (!pOld)
             continue;
         for (LiveBinding_t& binding : action.bindings) {
-            const auto same = std::ranges::find_if(pOld->bindings, std::bind_front(IsSameBinding, std::cref(binding)));
+            const auto same = std::ranges::find_if(
+                pOld->bindings, std::bind_front(IsSameBinding, std::cref(binding)));
             if (same != pOld->bindings.end()) {
                 binding.current = same->current;
                 binding.previous = same->previous;

@@ -36,7 +36,8 @@ struct LiveBinding_t {
 struct BoundAction_t {
     bool IsDigital() const { return definition.eType == vr::InputActionType_Boolean; }
     bool IsAnalog() const {
-        return definition.eType >= vr::InputActionType_Vector1 && definition.eType <= vr::InputActionType_Vector3;
+        return definition.eType >= vr::InputActionType_Vector1 &&
+               definition.eType <= vr::InputActionType_Vector3;
     }
 
     vr::VRActionHandle_t ulHandle;

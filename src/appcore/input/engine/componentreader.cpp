@@ -22,7 +22,8 @@ float ToNumber(const InputValue_t& value) {
 
 DeviceSlot_t CComponentReader::AddDevice(const std::string& sDevicePath) {
     const PathHandle_t ulPath = m_paths.ToHandle(sDevicePath);
-    const DeviceSlot_t unSlot = std::ranges::find(m_devices, ulPath, &Device_t::ulPath) - m_devices.begin();
+    const DeviceSlot_t unSlot =
+        std::ranges::find(m_devices, ulPath, &Device_t::ulPath) - m_devices.begin();
     if (unSlot == m_devices.size())
         m_devices.push_back({ulPath, FindDevice(ulPath)});
     return unSlot;
@@ -38,7 +39,8 @@ void CComponentReader::AddComponent(const std::string& sFullPath, SignalIndex_t 
 
 PropertyContainerHandle_t CComponentReader::FindDevice(PathHandle_t ulDevicePath) const {
     // A device path lies below no other alias, so there is none to follow.
-    return CPropertyAccessor(&m_properties).Get<uint64_t>(k_ulRootPathContainer, PathHandleToPropertyId(ulDevicePath));
+    return CPropertyAccessor(&m_properties)
+        .Get<uint64_t>(k_ulRootPathContainer, PathHandleToPropertyId(ulDevicePath));
 }
 
 void CComponentReader::FindDevices() {
@@ -47,17 +49,18 @@ void CComponentReader::FindDevices() {
 }
 
 void CComponentReader::Read(std::span<Signal_t> signals, bool bSeeInternal, int64_t nNowTicks) {
-    const auto eLeastVisibility =
-        bSeeInternal ? InputValueVisibility_LumetraInternal : InputValueVisibility_AvailableButHidden;
+    const auto eLeastVisibility = bSeeInternal ? InputValueVisibility_LumetraInternal
+                                               : InputValueVisibility_AvailableButHidden;
     for (Device_t& device : m_devices) {
-        const bool bRead = device.ulContainer && !device.reads.empty() &&
-                           m_properties.ReadPropertyBatch(device.ulContainer, device.reads.data(),
-                                                          device.reads.size()) == TrackedProp_Success;
+        const bool bRead =
+            device.ulContainer && !device.reads.empty() &&
+            m_properties.ReadPropertyBatch(device.ulContainer, device.reads.data(),
+                                           device.reads.size()) == TrackedProp_Success;
         for (size_t i = 0; i < device.reads.size(); ++i) {
             const PropertyRead_t& read = device.reads[i];
             const auto& value = *static_cast<const InputValue_t*>(read.pBuffer);
-            if (bRead && read.eError == TrackedProp_Success && read.unTag == k_unInputValuePropertyTag &&
-                value.eVisibility >= eLeastVisibility) {
+            if (bRead && read.eError == TrackedProp_Success &&
+                read.unTag == k_unInputValuePropertyTag && value.eVisibility >= eLeastVisibility) {
                 signals[device.signals[i]].Set(ToNumber(value), value.nTimeTicks);
             } else {
                 signals[device.signals[i]].Set(0, nNowTicks);

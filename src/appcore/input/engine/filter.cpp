@@ -29,7 +29,8 @@ bool FilterSetup_t::IsOutputRead(const char* pchOutput) const {
 
 const FilterKind_t* FindFilterKind(EBindingFilterType eType) {
     for (const std::span kinds : {GetSwitchFilterKinds(), GetAxisFilterKinds()}) {
-        if (const auto found = std::ranges::find(kinds, eType, &FilterKind_t::eType); found != kinds.end())
+        if (const auto found = std::ranges::find(kinds, eType, &FilterKind_t::eType);
+            found != kinds.end())
             return &*found;
     }
     return nullptr;

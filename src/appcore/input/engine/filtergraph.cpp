@@ -28,7 +28,8 @@ std::string GetProducer(const std::string& sPath) {
 
 } // namespace
 
-void CFilterGraph::AddConfig(const CActionBindingConfig& config, const StickDeadzoneSource_t& getStickDeadzone) {
+void CFilterGraph::AddConfig(const CActionBindingConfig& config,
+                             const StickDeadzoneSource_t& getStickDeadzone) {
     m_outputSignals.clear();
     m_filtersByName.clear();
     const std::set<std::string> readPaths = GetReadPaths(config);
@@ -45,7 +46,9 @@ void CFilterGraph::AddFilter(const FilterKind_t& kind, const FilterSetup_t& setu
     node.pFilter = kind.pfnCreate(setup);
 
     for (const char* pchSlot : kind.inputSlots)
-        node.inputs.push_back(setup.HasInput(pchSlot) ? FindOrAddSignal(definition.inputs.at(pchSlot)) : k_unNoSignal);
+        node.inputs.push_back(setup.HasInput(pchSlot)
+                                  ? FindOrAddSignal(definition.inputs.at(pchSlot))
+                                  : k_unNoSignal);
     if (kind.inputSlots.empty()) {
         for (const std::string& sPath : definition.inputs | std::views::values)
             node.inputs.push_back(FindOrAddSignal(sPath));
@@ -85,7 +88,8 @@ std::optional<FilterIndex_t> CFilterGraph::FindFilter(std::string_view svName) c
     return found != m_filtersByName.end() ? std::optional(found->second) : std::nullopt;
 }
 
-void CFilterGraph::CollectProducers(const std::string& sPath, std::set<std::string>& producers) const {
+void CFilterGraph::CollectProducers(const std::string& sPath,
+                                    std::set<std::string>& producers) const {
     const auto [producer, bNew] = producers.insert(GetProducer(sPath));
     if (const auto unFilter = FindFilter(*producer); unFilter && bNew) {
         for (const std::string& sInput : m_nodes[*unFilter].definition.inputs | std::views::values)
@@ -101,9 +105,10 @@ std::vector<FilterIndex_t> CFilterGraph::GetFiltersOf(const ActionBinding_t& bin
     std::vector<FilterIndex_t> filters;
     for (const auto& [sName, unFilter] : m_filtersByName) {
         const BindingFilter_t& filter = m_nodes[unFilter].definition;
-        const bool bTicksAlong = filter.eType == FilterType_TriggerHaptic &&
-                                 filter.actionSets.contains(binding.sActionSet) &&
-                                 producers.contains(GetProducer(filter.inputs.at(k_pchDefaultSlot)));
+        const bool bTicksAlong =
+            filter.eType == FilterType_TriggerHaptic &&
+            filter.actionSets.contains(binding.sActionSet) &&
+            producers.contains(GetProducer(filter.inputs.at(k_pchDefaultSlot)));
         if (bTicksAlong || producers.contains(sName))
             filters.push_back(unFilter);
     }
@@ -116,7 +121,8 @@ void CFilterGraph::ContinueFrom(CFilterGraph& previous) {
         if (node.definition.eType == FilterType_JoystickSettings)
             continue;
         const auto same = std::ranges::find_if(previous.m_nodes, [&](const Node_t& old) {
-            return old.pFilter && old.definition == node.definition && old.readOutputs == node.readOutputs;
+            return old.pFilter && old.definition == node.definition &&
+                   old.readOutputs == node.readOutputs;
         });
         if (same != previous.m_nodes.end())
             node.pFilter = std::move(same->pFilter);

@@ -30,7 +30,8 @@ public:
         : m_components(components), m_paths(&paths), m_signals(1) {}
 
     /// From then on, filter names and output paths mean those of this configuration.
-    void AddConfig(const CActionBindingConfig& config, const StickDeadzoneSource_t& getStickDeadzone);
+    void AddConfig(const CActionBindingConfig& config,
+                   const StickDeadzoneSource_t& getStickDeadzone);
     /// For a component's full path or a filter's output path.
     SignalIndex_t FindOrAddSignal(const std::string& sPath);
     std::optional<FilterIndex_t> FindFilter(std::string_view svName) const;
@@ -56,7 +57,7 @@ private:
         std::vector<SignalIndex_t> inputs;
         SignalIndex_t unFirstOutput;
         std::vector<bool> readOutputs; ///< One for each output.
-        FilterVibration_t haptic; ///< Where a haptic filter's vibrations go.
+        FilterVibration_t haptic;      ///< Where a haptic filter's vibrations go.
         bool bEnabled;
     };
 

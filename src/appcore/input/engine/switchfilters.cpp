@@ -18,7 +18,8 @@ struct SwitchFilter_t : IFilter {
 /// Switches on at one level and off below a lower one, so that a trembling finger does not chatter.
 class CHysteresis {
 public:
-    CHysteresis(const FilterSetup_t& setup, const char* pchOn, const char* pchOff, float flDefaultOn)
+    CHysteresis(const FilterSetup_t& setup, const char* pchOn, const char* pchOff,
+                float flDefaultOn)
         : m_flOn(setup.GetFloat(pchOn, flDefaultOn)),
           m_flOff(std::min(setup.GetFloat(pchOff, m_flOn * k_flDefaultOffShare), m_flOn)) {}
 
@@ -102,7 +103,9 @@ class CStaticBool final : public SwitchFilter_t {
 public:
     explicit CStaticBool(const FilterSetup_t& setup) : m_bValue(setup.GetBool("value")) {}
 
-    void Evaluate(const FilterFrame_t& frame) override { frame.outputs[0] = m_bValue && frame.IsOn(0); }
+    void Evaluate(const FilterFrame_t& frame) override {
+        frame.outputs[0] = m_bValue && frame.IsOn(0);
+    }
 
 private:
     const bool m_bValue;
@@ -119,7 +122,8 @@ public:
         : m_flLongDelay(setup.IsOutputRead("long")
                             ? std::max(setup.GetFloat("long_press_delay", 0.6f), 0.001f)
                             : INFINITY),
-          m_flDoubleDelay(setup.IsOutputRead("double") ? setup.GetFloat("double_press_delay", 0.3f) : 0) {}
+          m_flDoubleDelay(setup.IsOutputRead("double") ? setup.GetFloat("double_press_delay", 0.3f)
+                                                       : 0) {}
 
     void Evaluate(const FilterFrame_t& frame) override {
         enum { Single, Double, Long, Held, Progress };

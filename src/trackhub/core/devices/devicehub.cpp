@@ -1,8 +1,8 @@
 #include "trackhub/core/devices/devicehub.h"
 
 #include "trackhub/drivers/driverinputserver.h"
-#include "vrcommon/sharedstate/hapticpulse.h"
 #include "vrcommon/names/enumnames.h"
+#include "vrcommon/sharedstate/hapticpulse.h"
 
 using namespace vr;
 

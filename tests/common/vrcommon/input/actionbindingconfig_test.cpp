@@ -42,7 +42,6 @@ protected:
         return it != m_config.GetFilters().end() ? it->parameters : Json::Value::nullSingleton();
     }
 
-
 private:
     /// A filter may only read those before it, and only outputs that they declare.
     static std::string Expand(const std::string& sPath, std::span<const BindingFilter_t> filters) {
@@ -62,7 +61,6 @@ private:
         return GetFilterTypeName(it->eType) + ("(" + JoinStrings(inputs, ",") + ")") +
                (sOutput == "result" ? "" : "." + sOutput);
     }
-
 };
 
 TEST_F(BindingConfig, EveryModeIsBuiltFromTheComponentsThatExist) {

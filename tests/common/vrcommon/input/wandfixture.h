@@ -8,8 +8,8 @@
 /// Two wands. In the tests' JSON, "R/" and "L/" stand for the hands and "@" for "/actions/m/in/".
 class WandFixture : public InputFixture {
 protected:
-static constexpr char k_pchProfile[] =
-    R"({'mirror_mappings': [['/user/hand/left/input/b', '/user/hand/right/input/a']],
+    static constexpr char k_pchProfile[] =
+        R"({'mirror_mappings': [['/user/hand/left/input/b', '/user/hand/right/input/a']],
   'input_source': {
     '/input/stick': {'type': 'joystick'}, '/input/pad': {'type': 'trackpad'},
     '/input/grip': {'type': 'trigger'}, '/input/finger': {}, '/input/trigger': {},
