@@ -49,6 +49,23 @@ TEST_F(LegacyInput, ControlsBecomeButtonsAxesAndEvents) {
     EXPECT_EQ(TakeRequestCount(VRMsg_TriggerHapticPulse), 0);
 }
 
+TEST_F(LegacyInput, TheGenericBindingServesAControllerThatItWasNotWrittenFor) {
+    support::WriteFile(TempPath("legacy.json"),
+                       R"({"legacy_binding_manifest": true, "default_bindings": [
+                           {"controller_type": "lumetra_controller", "binding_url": ")" +
+                           support::RuntimePath("resources/config/legacy_bindings_generic.json") +
+                           R"("}]})");
+    ASSERT_EQ(Input().SetActionManifestPath(TempPath("legacy.json").c_str()), VRInputError_None);
+
+    // The controller's own binding would press the grip's axis as well.
+    Operate(k_unRightHand, "grip/value 1 /input/thumbstick/click 1");
+    EXPECT_TRUE(support::WaitFor([] {
+        return GetState(k_unRightHand).ulButtonsPressed ==
+               (ButtonMask(k_EButton_Grip) | ButtonMask(k_EButton_Axis0));
+    }));
+    EXPECT_EQ(GetState(k_unRightHand).axes[2].x, 1);
+}
+
 TEST_F(LegacyInput, AnApplicationsOwnBindingSwapsHandsAndMovesPoses) {
     support::WriteFile(TempPath("legacy.json"), R"({"legacy_binding_manifest": true,
       "default_bindings": [{"controller_type": "lumetra_controller", "binding_url": "own.json"}]})");
