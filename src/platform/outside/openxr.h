@@ -556,6 +556,21 @@ XR_STRUCTURE_TYPE_OF(XrFrameCompositionReportEXT, XR_TYPE_FRAME_COMPOSITION_REPO
 using PFN_xrGetFrameCompositionReportEXT = XrResult (*)(XrSession session, uint32_t frameId,
                                                         XrFrameCompositionReportEXT* report);
 
+// XR_EXT_interaction_profile_battery_state_display
+
+inline constexpr auto XR_TYPE_BATTERY_STATE_DISPLAY_EXT = XrStructureType(1000836000);
+inline constexpr XrFlags64 XR_BATTERY_STATE_DISPLAY_VALID_BIT_EXT = 1;
+inline constexpr XrFlags64 XR_BATTERY_STATE_DISPLAY_CHARGING_BIT_EXT = 2;
+inline constexpr XrFlags64 XR_BATTERY_STATE_DISPLAY_PLUGGED_IN_BIT_EXT = 4;
+
+struct XrBatteryStateDisplayEXT {
+    XrStructureType type;
+    void* next;
+    XrFlags64 stateFlags;
+    float batteryLevel;
+};
+XR_STRUCTURE_TYPE_OF(XrBatteryStateDisplayEXT, XR_TYPE_BATTERY_STATE_DISPLAY_EXT)
+
 // XR_KESTRUM_timing_utils
 
 inline constexpr auto XR_TYPE_TIMING_UTILS_LABEL_INFO_KESTRUM = XrStructureType(1000082000);

@@ -32,6 +32,13 @@ CQxrParentBase::CQxrParentBase(Kind pKind) : m_ulHandle(g_ulNextHandle++), m_pKi
 
 CQxrParentBase::~CQxrParentBase() {
     DestroyAllChildren();
+    Retire();
+}
+
+void CQxrParentBase::Retire() {
+    const std::lock_guard childLock(m_childMutex);
+    for (const std::unique_ptr<CQxrParentBase>& pChild : m_children)
+        pChild->Retire();
     const std::lock_guard lock(GetLiveHandles().mutex);
     GetLiveHandles().objects.erase(m_ulHandle);
 }

@@ -28,6 +28,10 @@ public:
     /// Takes this object from its parent, and deletes it with all its children.
     void Destroy();
 
+    /// Makes its handle and those of its children invalid, but leaves the objects be.
+    void Retire();
+    bool IsRetired() const { return !FindLive(m_ulHandle, m_pKind); }
+
     /// None of them is destroyed meanwhile. The visitor may look at the children again.
     template <class Child, class Visitor>
     void ForEachChild(Visitor visit) const {

@@ -27,6 +27,10 @@ void QueueSpaceChange(CQxrSession& session, XrReferenceSpaceType eType, const ch
 
 void TranslateForSession(const VREvent_t& event, CQxrSession& session) {
     switch (event.eType) {
+    case VREvent_TrackedDeviceActivated:
+    case VREvent_TrackedDeviceDeactivated:
+        session.GetInput().RecordDeviceEvent();
+        break;
     case VREvent_TrackedDeviceUserInteractionStarted:
     case VREvent_TrackedDeviceUserInteractionEnded:
         if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd)
@@ -57,6 +61,9 @@ void TranslateForSession(const VREvent_t& event, CQxrSession& session) {
 
 void CQxrInstance::TranslateRuntimeEvent(const VREvent_t& event) {
     ForEachChild<CQxrSession>([&](CQxrSession& session) { TranslateForSession(event, session); });
+    if (m_input.GetTrackers() && (event.eType == VREvent_TrackedDeviceActivated ||
+                                  event.eType == VREvent_TrackedDeviceRoleChanged))
+        m_input.GetTrackers()->OnDeviceConnected(event.unDeviceIndex);
     if (event.eType == VREvent_Quit && CountChildren<CQxrSession>() == 0)
         m_events.QueueEvent(
             XrEventDataInstanceLossPending{.lossTime = GetXrTimeNow() + k_nLossNotice});

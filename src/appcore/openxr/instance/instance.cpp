@@ -113,6 +113,7 @@ bool CQxrInstance::InitSystem() {
     vr_internal::VRPaths()->StringToHandle(&m_ulSystemId, sSystemPath.c_str());
     InitSupportedFeatures();
     EnsureZeroPoses();
+    m_input.Init();
     m_pGraphicsRequirements = CreateGraphicsRequirements();
     return m_pGraphicsRequirements->Init() ||
            QXR_ERROR(false,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/openxr/actions/instanceinput.h"
 #include "appcore/openxr/core/handle.h"
 #include "appcore/openxr/instance/eventqueue.h"
 #include "appcore/openxr/instance/extensions.h"
@@ -51,6 +52,8 @@ public:
     XrResult StringToPath(std::string_view svPath, XrPath& ulPath) const;
     XrResult PathToString(XrPath ulPath, std::string& sPath) const;
 
+    CQxrInstanceInput& GetInput() { return m_input; }
+
     // events.cpp.
     CQxrEventQueue& GetEvents() { return m_events; }
     XrResult PollEvent(XrEventDataBuffer& buffer);
@@ -83,4 +86,5 @@ private:
     std::unique_ptr<IXrGraphicsRequirements> m_pGraphicsRequirements;
     GraphicsQueries_t m_graphicsQueries;
     CQxrEventQueue m_events;
+    CQxrInstanceInput m_input{*this};
 };

@@ -32,8 +32,7 @@ CQxrSession::~CQxrSession() {
         return;
 
     m_conformance.OnSessionDestroyed();
-    if (vr::IVRInputInternal* pInput = vr_internal::VRInputInternal())
-        pInput->ResetApplicationInput();
+    vr_internal::VRInputInternal()->ResetApplicationInput();
     m_pCompositor->OnSessionDestroyed();
     DestroyAllChildren();
     m_instance.TransitionToOpenXRInstance();

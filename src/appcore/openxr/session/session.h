@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/openxr/actions/sessioninput.h"
 #include "appcore/openxr/instance/instance.h"
 #include "appcore/openxr/session/adaptivequality.h"
 #include "appcore/openxr/session/conformance.h"
@@ -28,6 +29,7 @@ public:
     IXrBinding& GetBinding() const { return *m_pBinding; }
     CQxrCompositor& GetCompositor() const { return *m_pCompositor; }
     CQxrFrameLoop& GetFrames() { return m_frames; }
+    CQxrSessionInput& GetInput() { return m_input; }
     CConformanceLink& GetConformanceLink() { return m_conformance; }
 
     /// Null unless the application may ask for recommended resolutions.
@@ -59,6 +61,7 @@ private:
     const std::unique_ptr<IXrBinding> m_pBinding;
     std::unique_ptr<CQxrCompositor> m_pCompositor;
     CQxrFrameLoop m_frames{*this};
+    CQxrSessionInput m_input{*this};
     CConformanceLink m_conformance;
     std::unique_ptr<CAdaptiveQuality> m_pAdaptiveQuality;
     bool m_bSceneApplication = false;
