@@ -85,7 +85,50 @@ INSTANTIATE_TEST_SUITE_P(, OnEachOutput,
                          testing::Values(Output_t{"Panel", "panel", true},
                                          Output_t{"SynchronousPanel", "panel", false},
                                          Output_t{"VirtualDisplay", "virtualDisplay", false},
-                                         Output_t{"DriverDirect", "driverDirect", false}),
+                                         Output_t{"DriverDirect", "driverDirect", false},
+                                         Output_t{"Window", "window", false}),
+                         testing::PrintToStringParamName());
+
+struct MirrorView_t {
+    const char* pchName;
+    int nSetting;
+    Rgba_t leftHalf, rightHalf;
+};
+
+void PrintTo(const MirrorView_t& view, std::ostream* pStream) {
+    *pStream << view.pchName;
+}
+
+class InTheMirrorWindow : public SceneApplication,
+                          public testing::WithParamInterface<MirrorView_t> {};
+
+TEST_P(InTheMirrorWindow, TheChosenEyeIsShown) {
+    SetSetting("driver_null", "showPanel", false);
+    SetSetting("lumetra", "showLegacyMirrorView", true);
+    SetSetting("lumetra", "mirrorView", GetParam().nSetting);
+    const CVirtualDesktop desktop(*this);
+    StartSystem();
+    CSceneApp app;
+
+    uintptr_t unWindow = 0;
+    ASSERT_TRUE(WaitFor([&] { return (unWindow = desktop.FindWindow("Legacy Mirror")) != 0; }));
+    Rgba_t left, right;
+    EXPECT_TRUE(WaitFor([&] {
+        const Picture_t mirror = desktop.Grab(unWindow);
+        if (mirror.pixels.empty())
+            return false;
+        left = mirror.At(mirror.unWidth / 4, mirror.unHeight / 2);
+        right = mirror.At(mirror.unWidth * 3 / 4, mirror.unHeight / 2);
+        return left.IsNear(GetParam().leftHalf, 8) && right.IsNear(GetParam().rightHalf, 8);
+    })) << left
+        << " beside " << right;
+    EXPECT_TRUE(WaitForEyes(k_red, k_green));
+}
+
+INSTANTIATE_TEST_SUITE_P(, InTheMirrorWindow,
+                         testing::Values(MirrorView_t{"BothEyes", 1, k_red, k_green},
+                                         MirrorView_t{"LeftEye", 2, k_red, k_red},
+                                         MirrorView_t{"RightEye", 3, k_green, k_green}),
                          testing::PrintToStringParamName());
 
 TEST_F(SceneApplication, OthersCannotSubmitAndTheToolShowsItsStatistics) {
