@@ -4,23 +4,12 @@
 #include "appcore/input/bindingfiles.h"
 #include "generated_proto/vr_input_messages.pb.h"
 #include "vrcommon/input/inputpaths.h"
+#include "vrcommon/input/simulaterendermodel.h"
 #include "vrcommon/properties/containerhandles.h"
 #include "vrcommon/rendermodels/rendermodelmanager.h"
 #include "vrcore/json.h"
 
 using namespace vr;
-
-namespace {
-
-ESimulateRenderModel ReadModelMode(const Json::Value& options) {
-    const std::string sMode = JsonGetString(options, "simulate_rendermodel");
-    if (sMode == "full")
-        return ESimulateRenderModel::Full;
-    return sMode == "name_only" || sMode == "true" ? ESimulateRenderModel::NameOnly
-                                                   : ESimulateRenderModel::None;
-}
-
-} // namespace
 
 void CDeviceSimulation::ClearOverrides() const {
     if (m_services.core.GetApplicationType() != VRApplication_Scene)
@@ -72,7 +61,7 @@ CDeviceSimulation::Describe(const std::string& sDevicePath, const Json::Value& o
         JsonMember(JsonMember(profile, "simulation_settings"), "render_model");
     device.sSimulatedModel = JsonGetString(models, sDevicePath);
     if (!device.sSimulatedModel.empty())
-        device.eModelMode = ReadModelMode(options);
+        device.eModelMode = ParseSimulateRenderModel(JsonMember(options, "simulate_rendermodel"));
     return device;
 }
 

@@ -58,6 +58,7 @@ void CVRInputServer::OnDeviceActivated(TrackedDeviceIndex_t unDevice) {
 }
 
 void CVRInputServer::OnDriversLoaded() {
+    m_types.SetUpDeviceRemapping();
     // The client that has waited for the drivers asks for its bindings before the next frame.
     ApplyPendingChanges();
 }

@@ -116,6 +116,8 @@ void CControllerTypes::CreateBuiltInTypes() {
     };
 
     CVRResourcesLatest& resources = m_services.resources;
+    m_remappingParser.LoadAutomapTemplates(resources);
+    m_remappingParser.LoadGlobalRemappings(resources);
     for (const char* pchDriver : k_describedDrivers) {
         if (!m_services.host.IsDriverPresent(pchDriver))
             resources.RegisterNamedPath(pchDriver,
@@ -183,6 +185,13 @@ void CControllerTypes::CreateOrUpdateControllerType(const Json::Value& profile, 
         PublishProfile(type);
         ResolveDefaultBindings(type);
         ResolveImages(type.inputProfile);
+        if (JsonHasMember(profile, "remapping"))
+            ParseRemapping(type);
+        if (type.bRemappingPending && m_bDriversLoaded) {
+            LogWithLevel(LogLevel_Warning,
+                         "[Remapping] Parsing remapping did not finish for controller type: %s.\n",
+                         sType.c_str());
+        }
         Store(std::move(type));
         m_bRecountDevices = m_bReloadAllBindings = true;
 
@@ -216,6 +225,36 @@ void CControllerTypes::PublishProfile(ControllerTypeInfo_t& type) const {
     type.ulBindingUrlPath = paths.ToHandle(sRoot + "/binding_url");
     type.ulBindingNamePath = paths.ToHandle(sRoot + "/binding_name");
     paths.SetString(k_ulRootPathContainer, type.ulBindingNamePath, type.sControllerType);
+}
+
+void CControllerTypes::ParseRemapping(ControllerTypeInfo_t& type) const {
+    const char* pchType = type.sControllerType.c_str();
+    LogInfo("[Remapping] Setting up device remapping for controller type: %s.\n", pchType);
+    const auto FindProfile = [&](const std::string& sType) {
+        return sType == type.sControllerType ? type.inputProfile
+                                             : GetInputProfileForControllerType(sType);
+    };
+    type.bRemappingPending =
+        !m_remappingParser.ParseRemappingData(type, FindProfile, m_bDriversLoaded);
+    if (!type.bRemappingPending)
+        LogInfo("[Remapping] Parsing remapping data succeeded for controller type: %s.\n", pchType);
+}
+
+void CControllerTypes::SetUpDeviceRemapping() {
+    m_bDriversLoaded = true;
+    for (const ControllerTypePtr& pType : GetAll()) {
+        if (!pType->bRemappingPending)
+            continue;
+        ControllerTypeInfo_t type = *pType;
+        ParseRemapping(type);
+        if (type.bRemappingPending) {
+            LogWithLevel(LogLevel_Error,
+                         "[Remapping] Parsing remapping data failed for controller type: %s.\n",
+                         type.sControllerType.c_str());
+        }
+        m_bReloadAllBindings |= type.unActiveDeviceCount > 0;
+        Store(std::move(type));
+    }
 }
 
 void CControllerTypes::Store(ControllerTypeInfo_t type) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "trackhub/input/devices/inputdevices.h"
-#include "trackhub/input/remapping/remappinglayout.h"
+#include "trackhub/input/remapping/remappingparser.h"
 
 #include <memory>
 
@@ -26,6 +26,7 @@ struct ControllerTypeInfo_t {
     uint32_t unActiveDeviceCount = 0;
     bool bIsStub = false; ///< The next profile of this type takes its place.
     bool bHasSimulationSettings = false;
+    bool bRemappingPending = false; ///< The profile's remapping has not parsed whole yet.
 
     /// Null when bindings for that type cannot be remapped to this one.
     const RemappingLayout_t* FindRemappingFrom(std::string_view svControllerType) const;
@@ -47,6 +48,9 @@ public:
     /// A type that exists stays as it is, unless it is a placeholder. With bAllowNested the types
     /// that the profile lists under "tracker_types" are registered too.
     void CreateOrUpdateControllerType(const Json::Value& profile, bool bAllowNested);
+
+    /// For when all drivers are loaded: a remapping may name types that came after its own.
+    void SetUpDeviceRemapping();
 
     /// To be called when a device has changed its type.
     void RequestRecount() { m_bRecountDevices = true; }
@@ -70,10 +74,13 @@ private:
     void CreateHMDControllerTypeFromPath(const std::string& sPath);
     void CreateNestedTypes(const Json::Value& profile, bool bAllowNested);
     void PublishProfile(ControllerTypeInfo_t& type) const;
+    void ParseRemapping(ControllerTypeInfo_t& type) const;
     void Store(ControllerTypeInfo_t type);
 
     const InputServices_t& m_services;
     CInputDevices& m_devices;
+    CRemappingParser m_remappingParser;
+    bool m_bDriversLoaded = false;
     bool m_bRecountDevices = false;
     bool m_bReloadAllBindings = false;
 

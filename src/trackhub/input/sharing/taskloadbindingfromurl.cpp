@@ -1,5 +1,6 @@
 #include "trackhub/input/sharing/taskloadbindingfromurl.h"
 
+#include "trackhub/input/remapping/autoremap.h"
 #include "trackhub/input/vrinputserver.h"
 #include "vrcore/files.h"
 #include "vrcore/json.h"
@@ -31,8 +32,9 @@ void CTaskLoadBindingFromURL::LoadBindingFile(const std::string& sPath,
     binding.eSaveType = eSaveType;
     if (!ReadBinding(sPath, binding))
         return Fail();
-    if (binding.config.GetControllerType() != binding.sControllerType)
-        AdaptToControllerType(binding);
+    if (binding.config.GetControllerType() != binding.sControllerType &&
+        !AdaptToControllerType(binding))
+        return Fail();
     if (binding.config.GetName().empty()) {
         binding.config.SetName(StripExtension(GetFileName(sPath)));
         binding.document["name"] = binding.config.GetName();
@@ -79,7 +81,7 @@ bool CTaskLoadBindingFromURL::ReadBinding(const std::string& sPath,
     return false;
 }
 
-void CTaskLoadBindingFromURL::AdaptToControllerType(BindingFileOption_t& binding) const {
+bool CTaskLoadBindingFromURL::AdaptToControllerType(BindingFileOption_t& binding) const {
     const std::string sWrittenFor = binding.config.GetControllerType();
     const auto SetOption = [&](const char* pchName, const Json::Value& value) {
         JsonMakeMember(binding.document["options"], pchName) = value;
@@ -92,10 +94,35 @@ void CTaskLoadBindingFromURL::AdaptToControllerType(BindingFileOption_t& binding
         for (const char* pchOption : {"simulate_rendermodel", "simulate_hmd", "compatibility_mode"})
             SetOption(pchOption, true);
     }
+    if (pType && pType->FindRemappingFrom(sWrittenFor) && !Remap(binding, *pType))
+        return false;
 
     binding.config.SetControllerType(binding.sControllerType);
     binding.document["controller_type"] = binding.sControllerType;
     binding.sText = Json_ToStyledString(binding.document);
+    return true;
+}
+
+bool CTaskLoadBindingFromURL::Remap(BindingFileOption_t& binding,
+                                    const ControllerTypeInfo_t& type) const {
+    const std::string sWrittenFor = binding.config.GetControllerType();
+    if (!AutoRemapBinding(sWrittenFor, type, binding.document)) {
+        LogWithLevel(
+            LogLevel_Error,
+            "[Craftyard] [Remapping] Failed to auto-remap binding file from %s to %s. Error: %s.\n",
+            sWrittenFor.c_str(), type.sControllerType.c_str(), "it has no bindings");
+        return false;
+    }
+    LogInfo("[Craftyard] [Remapping] Successfully auto-remapped binding file from %s to %s.\n",
+            sWrittenFor.c_str(), type.sControllerType.c_str());
+    const Json::Value& options = JsonMember(binding.document, "options");
+    for (const char* pchOption :
+         {"simulated_controller_type", "simulate_rendermodel", "simulate_hmd"}) {
+        if (JsonHasMember(options, pchOption))
+            binding.config.SetOption(pchOption, options[pchOption]);
+    }
+    binding.config.SetOption("compatibility_mode", true);
+    return true;
 }
 
 void CTaskLoadBindingFromURL::Complete(BindingFileOption_t&& binding, bool bSuccess) {

@@ -4,6 +4,7 @@
 #include "trackhub/input/sharing/craftyardtask.h"
 
 class CVRInputServer;
+struct ControllerTypeInfo_t;
 
 /// Reads a binding, checks it against the application's action manifest, and adapts it to the
 /// controller type that it is wanted for.
@@ -22,7 +23,8 @@ private:
     void Fail() { Complete(BindingFileOption_t(m_request), false); }
 
     bool ReadBinding(const std::string& sPath, BindingFileOption_t& binding) const;
-    void AdaptToControllerType(BindingFileOption_t& binding) const;
+    bool AdaptToControllerType(BindingFileOption_t& binding) const;
+    bool Remap(BindingFileOption_t& binding, const ControllerTypeInfo_t& type) const;
     void Complete(BindingFileOption_t&& binding, bool bSuccess);
 
     CVRInputServer& m_server;
