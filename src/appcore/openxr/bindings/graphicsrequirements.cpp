@@ -1,8 +1,13 @@
 #include "appcore/openxr/bindings/graphicsrequirements.h"
 
 #include "appcore/openxr/backends/tandril/requirementstandril.h"
+#include "appcore/openxr/backends/zentra/requirementszentra.h"
+#include "tandril/settings.h"
+#include "vrcommon/context/interfacecontext.h"
 
 std::unique_ptr<IXrGraphicsRequirements> CreateGraphicsRequirements() {
+    if (vr_internal::VRSettings()->GetBool("lumetra", "useZentra"))
+        return std::make_unique<CQxrGraphicsRequirementsZentra>();
     return std::make_unique<CQxrGraphicsRequirementsTandril>();
 }
 

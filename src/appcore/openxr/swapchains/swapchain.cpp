@@ -28,7 +28,7 @@ CQxrSwapchainBase::CQxrSwapchainBase(CQxrSession& session, const XrSwapchainCrea
 
 XrResult CQxrSwapchainBase::AcquireImage(uint32_t& unIndex) {
     const std::lock_guard lock(m_lock);
-    if (m_ulAcquired - m_ulReleased == GetImageCount() || (IsStatic() && m_ulAcquired > 0))
+    if (AreAllImagesAcquired() || (IsStatic() && m_ulAcquired > 0))
         return XR_ERROR_CALL_ORDER_INVALID;
     QXR_TRY(OnAcquire(m_ulAcquired % GetImageCount()));
     unIndex = m_ulAcquired++ % GetImageCount();
@@ -43,7 +43,8 @@ XrResult CQxrSwapchainBase::WaitImage(XrDuration nTimeout) {
         return XR_TIMEOUT_EXPIRED;
     if (m_ulWaited == m_ulAcquired || m_ulWaited != m_ulReleased)
         return XR_ERROR_CALL_ORDER_INVALID;
-    QXR_TRY(OnWait(m_ulWaited % GetImageCount()));
+    if (const XrResult eResult = OnWait(m_ulWaited % GetImageCount(), timeout); eResult != XR_SUCCESS)
+        return eResult;
     ++m_ulWaited;
     return XR_SUCCESS;
 }

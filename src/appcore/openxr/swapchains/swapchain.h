@@ -40,6 +40,8 @@ public:
 
     /// Nothing before the first release.
     std::optional<uint32_t> GetLastReleasedIndex() const;
+    /// The image that was released last is then the application's again.
+    bool AreAllImagesAcquired() const { return m_ulAcquired - m_ulReleased == GetImageCount(); }
 
 protected:
     bool IsStatic() const { return m_info.createFlags & XR_SWAPCHAIN_CREATE_STATIC_IMAGE_BIT; }
@@ -47,7 +49,7 @@ protected:
     /// Under the swapchain's lock, and for a release the binding's too. A failure leaves the image
     /// in the state that it was in.
     virtual XrResult OnAcquire(uint32_t /*unIndex*/) { return XR_SUCCESS; }
-    virtual XrResult OnWait(uint32_t /*unIndex*/) { return XR_SUCCESS; }
+    virtual XrResult OnWait(uint32_t /*unIndex*/, std::chrono::milliseconds /*timeout*/) { return XR_SUCCESS; }
     virtual XrResult OnRelease(uint32_t /*unIndex*/) { return XR_SUCCESS; }
 
     CWaitableLock m_lock;
@@ -58,7 +60,7 @@ private:
     std::atomic<XrSwapchainStateFoveationFlagsFB> m_ulFoveationFlags = 0;
 
     // How often each has happened. The image concerned is the count modulo the image count.
-    uint64_t m_ulAcquired = 0;
+    std::atomic<uint64_t> m_ulAcquired = 0;
     uint64_t m_ulWaited = 0;
     std::atomic<uint64_t> m_ulReleased = 0;
 };

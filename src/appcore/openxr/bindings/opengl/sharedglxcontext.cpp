@@ -9,7 +9,8 @@
 #include "outside/openxrplatform.h"
 
 #define VR_GLX_FUNCTIONS(X)                                                                        \
-    X(glXChooseFBConfig)                                                                           \
+    X(glXGetFBConfigs) \
+    X(glXGetFBConfigAttrib)                                                                           \
     X(glXCreateNewContext)                                                                         \
     X(glXDestroyContext)                                                                           \
     X(glXGetCurrentContext)                                                                        \
@@ -48,10 +49,14 @@ struct CSharedGlxContext::Members_t {
         int nScreen = 0, nConfigId = 0, nCount = 0;
         glXQueryContext(application.pDisplay, application.context, GLX_SCREEN, &nScreen);
         glXQueryContext(application.pDisplay, application.context, GLX_FBCONFIG_ID, &nConfigId);
-        const int attributes[] = {GLX_FBCONFIG_ID, nConfigId, None};
-        const std::unique_ptr<GLXFBConfig, decltype(XFree)> pConfigs(
-            glXChooseFBConfig(application.pDisplay, nScreen, attributes, &nCount), XFree);
-        return pConfigs && nCount > 0 ? *pConfigs : nullptr;
+        const std::unique_ptr<GLXFBConfig[], decltype(XFree)> configs(glXGetFBConfigs(application.pDisplay, nScreen, &nCount), XFree);
+        for (int nConfig = 0; nConfig < nCount; ++nConfig) {
+            int nId = 0;
+            glXGetFBConfigAttrib(application.pDisplay, configs[nConfig], GLX_FBCONFIG_ID, &nId);
+            if (nId == nConfigId)
+                return configs[nConfig];
+        }
+        return nullptr;
     }
 
     std::optional<os::CLibrary> glx, xlib;
