@@ -6,9 +6,9 @@
 //
 // with each eye's colours at the middle of the image's upper and lower half. It runs until killed.
 
+#include "gpu/device.h"
 #include "gpu/refreshclock.h"
 #include "lattice/compositionstate.h"
-#include "gpu/device.h"
 #include "os/process.h"
 #include "vrcore/strings.h"
 
@@ -25,7 +25,8 @@ constexpr double k_flRefreshRate = 90;
 
 class CHost {
 public:
-    CHost(CSharedCompositionState& state, gpu::IDevice& device) : m_state(state), m_device(device) {}
+    CHost(CSharedCompositionState& state, gpu::IDevice& device)
+        : m_state(state), m_device(device) {}
 
     [[noreturn]] void Run() {
         const gpu::CRefreshClock clock(k_flRefreshRate);
@@ -60,11 +61,15 @@ private:
             return;
 
         std::string sPicture;
-        for (const auto& layer : std::span(frame.layers).first(std::min(frame.unLayerCount, frame.k_unMaxLayers))) {
-            const auto sLeft = ReadView(layer.desc.views[0]), sRight = ReadView(layer.desc.views[1]);
+        for (const auto& layer :
+             std::span(frame.layers).first(std::min(frame.unLayerCount, frame.k_unMaxLayers))) {
+            const auto sLeft = ReadView(layer.desc.views[0]),
+                       sRight = ReadView(layer.desc.views[1]);
             if (!sLeft || !sRight)
                 return;
-            sPicture += FormatString("%s[%s %s] ", layer.eType == ELayerType::Quad ? "quad" : "projection", sLeft->c_str(), sRight->c_str());
+            sPicture +=
+                FormatString("%s[%s %s] ", layer.eType == ELayerType::Quad ? "quad" : "projection",
+                             sLeft->c_str(), sRight->c_str());
         }
         if (std::exchange(seen.sPicture, sPicture) != sPicture)
             std::puts(sPicture.empty() ? "no layers" : sPicture.c_str());
@@ -100,10 +105,17 @@ private:
     /// The first three bytes of the texel, as they are stored.
     std::string ReadPixel(gpu::ITexture& texture, const LayerView_t& view, float flDown) {
         const gpu::TextureDesc_t& desc = texture.GetDesc();
-        const auto toTexel = [](float flAt, uint32_t unSize) { return uint32_t(std::clamp(flAt, 0.f, 1.f) * (unSize - 1)); };
+        const auto toTexel = [](float flAt, uint32_t unSize) {
+            return uint32_t(std::clamp(flAt, 0.f, 1.f) * (unSize - 1));
+        };
         const uint32_t unX = toTexel((view.bounds.uMin + view.bounds.uMax) / 2, desc.unWidth);
-        const uint32_t unY = toTexel(std::lerp(view.bounds.vMin, view.bounds.vMax, flDown), desc.unHeight);
-        const auto pStaging = m_device.CreateTexture({.unWidth = 1, .unHeight = 1, .eFormat = desc.eFormat, .eUsage = gpu::EUsage::Staging, .unCpuAccessFlags = gpu::CpuAccess_Read});
+        const uint32_t unY =
+            toTexel(std::lerp(view.bounds.vMin, view.bounds.vMax, flDown), desc.unHeight);
+        const auto pStaging = m_device.CreateTexture({.unWidth = 1,
+                                                      .unHeight = 1,
+                                                      .eFormat = desc.eFormat,
+                                                      .eUsage = gpu::EUsage::Staging,
+                                                      .unCpuAccessFlags = gpu::CpuAccess_Read});
         if (!pStaging || desc.unSampleCount > 1 || view.color.unArrayIndex >= desc.unArraySize)
             return "unreadable";
 
@@ -130,7 +142,8 @@ int main() {
     const auto pState = CSharedCompositionState::Open(CSharedCompositionState::ERole::Host);
     const gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice();
     if (!pState || !pDevice || pState->IsHostRunning()) {
-        std::fputs("latticehost: no graphics device, no run folder, or a host is running\n", stderr);
+        std::fputs("latticehost: no graphics device, no run folder, or a host is running\n",
+                   stderr);
         return 1;
     }
     CHost(*pState, *pDevice).Run();

@@ -25,8 +25,15 @@ Entry* ClaimEntry(std::array<Entry, unCount>& entries) {
 }
 
 gpu::TextureDesc_t DescribeTexture(const SwapchainDesc_t& desc) {
-    return {.unWidth = desc.unWidth, .unHeight = desc.unHeight, .unArraySize = desc.unArraySize, .eFormat = VkFormatToDXGIFormat(desc.eFormat), .unSampleCount = desc.unSampleCount,
-            .unBindFlags = gpu::Bind_ShaderResource | (IsDepthFormat(desc.eFormat) ? gpu::Bind_DepthStencil : gpu::Bind_RenderTarget) | (desc.unUsage & VK_IMAGE_USAGE_STORAGE_BIT ? gpu::Bind_UnorderedAccess : 0u),
+    return {.unWidth = desc.unWidth,
+            .unHeight = desc.unHeight,
+            .unArraySize = desc.unArraySize,
+            .eFormat = VkFormatToDXGIFormat(desc.eFormat),
+            .unSampleCount = desc.unSampleCount,
+            .unBindFlags =
+                gpu::Bind_ShaderResource |
+                (IsDepthFormat(desc.eFormat) ? gpu::Bind_DepthStencil : gpu::Bind_RenderTarget) |
+                (desc.unUsage & VK_IMAGE_USAGE_STORAGE_BIT ? gpu::Bind_UnorderedAccess : 0u),
             .unMiscFlags = gpu::Misc_Shared};
 }
 
@@ -34,7 +41,8 @@ gpu::TextureDesc_t DescribeTexture(const SwapchainDesc_t& desc) {
 
 bool CCompositionClient::Initialize() {
     m_pState = CSharedCompositionState::Open(CSharedCompositionState::ERole::Client);
-    return (m_pState && m_pState->IsHostRunning()) || LATTICE_FAIL("the display runtime's host is not running");
+    return (m_pState && m_pState->IsHostRunning()) ||
+           LATTICE_FAIL("the display runtime's host is not running");
 }
 
 bool CCompositionClient::GetAdapterLuid(uint64_t& ulLuid) {
@@ -85,7 +93,8 @@ bool CCompositionClient::CSwapchain::TakeSharedSlot() {
         return false;
     m_pShared->unSerial = m_unSerial = ++state->unLastSwapchainSerial;
     std::ranges::transform(m_images, m_pShared->images.begin(), [](const auto& pImage) {
-        return SharedImage_t{.hTexture = pImage->GetTexture().GetSharedHandle(), .hFence = pImage->GetFence().GetSharedHandle()};
+        return SharedImage_t{.hTexture = pImage->GetTexture().GetSharedHandle(),
+                             .hFence = pImage->GetFence().GetSharedHandle()};
     });
     return true;
 }
@@ -96,9 +105,11 @@ void CCompositionClient::CSwapchain::ReleaseSharedSlot() {
         *std::exchange(m_pShared, nullptr) = {};
 }
 
-std::unique_ptr<CCompositionClient::CSwapchain> CCompositionClient::CreateSwapchain(const SwapchainDesc_t& desc) {
+std::unique_ptr<CCompositionClient::CSwapchain>
+CCompositionClient::CreateSwapchain(const SwapchainDesc_t& desc) {
     if (desc.unImageCount == 0 || desc.unImageCount > SharedSwapchain_t::k_unMaxImages) {
-        LogWithLevel(LogLevel_Error, "%s: invalid swapchain image count specified: %u", __func__, desc.unImageCount);
+        LogWithLevel(LogLevel_Error, "%s: invalid swapchain image count specified: %u", __func__,
+                     desc.unImageCount);
         return nullptr;
     }
 
@@ -126,7 +137,8 @@ bool CCompositionClient::AcquireImage(CSwapchain& swapchain, uint32_t unIndex) {
     return true;
 }
 
-bool CCompositionClient::WaitImage(CSwapchain& swapchain, uint32_t unIndex, std::chrono::milliseconds timeout) {
+bool CCompositionClient::WaitImage(CSwapchain& swapchain, uint32_t unIndex,
+                                   std::chrono::milliseconds timeout) {
     SharedImage_t& image = swapchain.m_pShared->images[unIndex];
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -136,7 +148,8 @@ bool CCompositionClient::WaitImage(CSwapchain& swapchain, uint32_t unIndex, std:
             if (image.eState == EImageState::Client)
                 return true;
             if (image.bHostReading && waited >= k_maxImageWait) {
-                LogWithLevel(LogLevel_Warning, "%s: forcing acquire of %s to avoid deadlock!", __func__, swapchain.m_sName.c_str());
+                LogWithLevel(LogLevel_Warning, "%s: forcing acquire of %s to avoid deadlock!",
+                             __func__, swapchain.m_sName.c_str());
                 image.bHostReading = false;
             }
             image.eState = image.bHostReading ? EImageState::Requested : EImageState::Client;

@@ -29,7 +29,8 @@ public:
 
     class CSwapchain {
     public:
-        CSwapchain(CCompositionClient& client, std::string sName) : m_client(client), m_sName(std::move(sName)) {}
+        CSwapchain(CCompositionClient& client, std::string sName)
+            : m_client(client), m_sName(std::move(sName)) {}
         CSwapchain(const CSwapchain&) = delete;
         ~CSwapchain();
 

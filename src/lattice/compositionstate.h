@@ -77,11 +77,15 @@ public:
     /// The state while its mutex is held.
     class CLocked {
     public:
-        explicit CLocked(CSharedCompositionState& owner) : m_owner(owner) { m_owner.m_mutex.Lock(); }
+        explicit CLocked(CSharedCompositionState& owner) : m_owner(owner) {
+            m_owner.m_mutex.Lock();
+        }
         CLocked(const CLocked&) = delete;
         ~CLocked() { m_owner.m_mutex.Unlock(); }
 
-        CompositionState_t* operator->() const { return static_cast<CompositionState_t*>(m_owner.m_memory.Data()); }
+        CompositionState_t* operator->() const {
+            return static_cast<CompositionState_t*>(m_owner.m_memory.Data());
+        }
 
     private:
         CSharedCompositionState& m_owner;
@@ -92,8 +96,10 @@ public:
     /// Null on failure, which for a client includes that no host has made it.
     static std::unique_ptr<CSharedCompositionState> Open(ERole eRole);
 
-    CSharedCompositionState(os::CSharedMemory memory, os::CNamedMutex mutex, os::CNamedEvent imageReturned)
-        : m_memory(std::move(memory)), m_mutex(std::move(mutex)), m_imageReturned(std::move(imageReturned)) {}
+    CSharedCompositionState(os::CSharedMemory memory, os::CNamedMutex mutex,
+                            os::CNamedEvent imageReturned)
+        : m_memory(std::move(memory)), m_mutex(std::move(mutex)),
+          m_imageReturned(std::move(imageReturned)) {}
 
     CLocked Lock() { return CLocked(*this); }
 

@@ -7,9 +7,11 @@
 namespace lattice {
 
 bool CCompositionClient::CFrameState::Advance(EStage eFrom, EStage eTo, const char* pchOperation) {
-    constexpr const char* k_names[] = {"ended", "idle", "waited", "rendering", "rendered", "submitted"};
+    constexpr const char* k_names[] = {"ended",     "idle",     "waited",
+                                       "rendering", "rendered", "submitted"};
     if (m_eStage != eFrom) {
-        LogWithLevel(LogLevel_Error, "%s: invalid frame stage: %s", pchOperation, k_names[size_t(m_eStage)]);
+        LogWithLevel(LogLevel_Error, "%s: invalid frame stage: %s", pchOperation,
+                     k_names[size_t(m_eStage)]);
         return false;
     }
     m_eStage = eTo;
@@ -24,25 +26,31 @@ bool CCompositionClient::CFrameState::Start() {
     return true;
 }
 
-bool CCompositionClient::CFrameState::Wait(FramePrediction_t& prediction, IFramerateGovernor* pGovernor) {
+bool CCompositionClient::CFrameState::Wait(FramePrediction_t& prediction,
+                                           IFramerateGovernor* pGovernor) {
     if (!Advance(EStage::Idle, EStage::Waited, __func__))
         return false;
     const FrameTiming_t timing = m_client.m_pState->Lock()->timing;
     if (!m_client.m_pState->IsHostRunning() || timing.nPeriodTicks <= 0)
         return LATTICE_FAIL("the display runtime's host has gone");
 
-    if (std::exchange(m_client.m_ulLastTimingFrame, timing.ulDisplayFrame) != timing.ulDisplayFrame && pGovernor)
+    if (std::exchange(m_client.m_ulLastTimingFrame, timing.ulDisplayFrame) !=
+            timing.ulDisplayFrame &&
+        pGovernor)
         pGovernor->OnFrameTiming(m_frame.ulIndex, &timing);
     const int32_t nThrottle = pGovernor ? pGovernor->GetFramesToThrottle() : 0;
     const int32_t nPredict = pGovernor ? pGovernor->GetAdditionalFramesToPredict() : 0;
 
     // The display goes on while a busy host says nothing.
-    const uint64_t ulCurrent = timing.ulDisplayFrame + (os::GetTicks() - timing.nStartTicks) / timing.nPeriodTicks;
+    const uint64_t ulCurrent =
+        timing.ulDisplayFrame + (os::GetTicks() - timing.nStartTicks) / timing.nPeriodTicks;
     const uint64_t ulStart = std::max(ulCurrent + 1, m_client.m_ulLastWaitedFrame + nThrottle + 1);
-    const int64_t nStartTicks = timing.nStartTicks + int64_t(ulStart - timing.ulDisplayFrame) * timing.nPeriodTicks;
+    const int64_t nStartTicks =
+        timing.nStartTicks + int64_t(ulStart - timing.ulDisplayFrame) * timing.nPeriodTicks;
     m_client.m_ulLastWaitedFrame = ulStart;
     os::SleepUntilTicks(nStartTicks);
-    prediction = {nStartTicks + (nPredict + 1) * timing.nPeriodTicks, (nThrottle + 1) * timing.nPeriodTicks};
+    prediction = {nStartTicks + (nPredict + 1) * timing.nPeriodTicks,
+                  (nThrottle + 1) * timing.nPeriodTicks};
     return true;
 }
 
@@ -79,7 +87,8 @@ bool CCompositionClient::CFrameState::End() {
 }
 
 bool CCompositionClient::CFrameState::Discard() {
-    return Advance(m_eStage == EStage::Ended ? EStage::Rendering : m_eStage, EStage::Submitted, __func__);
+    return Advance(m_eStage == EStage::Ended ? EStage::Rendering : m_eStage, EStage::Submitted,
+                   __func__);
 }
 
 } // namespace lattice

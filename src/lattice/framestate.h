@@ -21,7 +21,9 @@ public:
     /// Until the refresh at which the frame should begin. It fails when the host has gone.
     bool Wait(FramePrediction_t& prediction, IFramerateGovernor* pGovernor);
     bool BeginRendering();
-    bool AddLayerProjection(const LayerDesc_t& layer) { return AddLayer(ELayerType::Projection, layer); }
+    bool AddLayerProjection(const LayerDesc_t& layer) {
+        return AddLayer(ELayerType::Projection, layer);
+    }
     bool AddLayerQuad(const LayerDesc_t& layer) { return AddLayer(ELayerType::Quad, layer); }
     bool EndRendering();
     bool Submit(int64_t nDisplayTicks);

@@ -11,7 +11,9 @@ class CD3D11InteropDevice final : public IVkInteropDevice {
 public:
     explicit CD3D11InteropDevice(gpu::IDevice& device) : IVkInteropDevice(device) {}
 
-    VkFormat GetVkFormatFromAPIFormat(int64_t nFormat) const override { return gpu::ToVkFormat(gpu::EFormat(nFormat)); }
+    VkFormat GetVkFormatFromAPIFormat(int64_t nFormat) const override {
+        return gpu::ToVkFormat(gpu::EFormat(nFormat));
+    }
 
     std::unique_ptr<CInteropImage> CreateImage(gpu::TextureDesc_t desc) override {
         desc.eFormat = DXGIFormatToTypeless(desc.eFormat);
@@ -30,7 +32,8 @@ uint64_t CInteropImage::EndDrawing() {
 
 bool IVkInteropDevice::IsTextureFormatSupported(int64_t nFormat) const {
     const gpu::EFormat eFormat = VkFormatToDXGIFormat(GetVkFormatFromAPIFormat(nFormat));
-    return m_pSharingDevice->GetFormatSupport(eFormat) & (gpu::FormatSupport_RenderTarget | gpu::FormatSupport_DepthStencil);
+    return m_pSharingDevice->GetFormatSupport(eFormat) &
+           (gpu::FormatSupport_RenderTarget | gpu::FormatSupport_DepthStencil);
 }
 
 std::unique_ptr<IVkInteropDevice> CreateD3D11InteropDevice(gpu::IDevice& device) {

@@ -12,7 +12,10 @@ public:
     CVulkanInteropDevice(gpu::IDevice& sharingDevice, const CVkDevice& application)
         : IVkInteropDevice(sharingDevice), m_queue(application.GetGraphicsQueue()) {}
 
-    bool Init() { return m_functions.Load(m_queue.instance, m_queue.device) && m_renderer.Init({.graphics = m_queue}); }
+    bool Init() {
+        return m_functions.Load(m_queue.instance, m_queue.device) &&
+               m_renderer.Init({.graphics = m_queue});
+    }
 
     VkFormat GetVkFormatFromAPIFormat(int64_t nFormat) const override { return VkFormat(nFormat); }
     std::unique_ptr<CInteropImage> CreateImage(gpu::TextureDesc_t desc) override;
@@ -24,7 +27,9 @@ public:
         if (!m_renderer.GetCurrentCommandBuffer())
             m_renderer.BeginCommandBuffer();
         if (const VkCommandBuffer commands = m_renderer.GetCurrentCommandBuffer())
-            m_functions.vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+            m_functions.vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                                             VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
+                                             nullptr, 1, &barrier);
         m_renderer.Flush();
     }
 
@@ -42,8 +47,10 @@ private:
 
 class CVulkanInteropImage final : public CInteropImage {
 public:
-    CVulkanInteropImage(CVulkanInteropDevice& vk, gpu::IDevice& sharingDevice, const gpu::TextureDesc_t& desc)
-        : CInteropImage(sharingDevice, desc), m_vk(vk), m_device(vk.GetQueue().device), m_eFormat(gpu::ToVkFormat(desc.eFormat)) {}
+    CVulkanInteropImage(CVulkanInteropDevice& vk, gpu::IDevice& sharingDevice,
+                        const gpu::TextureDesc_t& desc)
+        : CInteropImage(sharingDevice, desc), m_vk(vk), m_device(vk.GetQueue().device),
+          m_eFormat(gpu::ToVkFormat(desc.eFormat)) {}
 
     ~CVulkanInteropImage() override {
         if (m_bDrawing)
@@ -56,8 +63,12 @@ public:
     }
 
     bool Import() {
-        const VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO, nullptr, VK_FENCE_CREATE_SIGNALED_BIT};
-        return IsValid() && GetContext().WaitForIdle() == gpu::EResult::Ok && gpu::ImportIntoVulkan({m_device, vkGetDeviceProcAddr}, *m_pTexture, m_imported) == VK_SUCCESS && m_vk->vkCreateFence(m_device, &fence, nullptr, &m_drawn) == VK_SUCCESS;
+        const VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO, nullptr,
+                                      VK_FENCE_CREATE_SIGNALED_BIT};
+        return IsValid() && GetContext().WaitForIdle() == gpu::EResult::Ok &&
+               gpu::ImportIntoVulkan({m_device, vkGetDeviceProcAddr}, *m_pTexture, m_imported) ==
+                   VK_SUCCESS &&
+               m_vk->vkCreateFence(m_device, &fence, nullptr, &m_drawn) == VK_SUCCESS;
     }
 
     void* GetAPIImage() const override { return m_imported.image; }
@@ -71,15 +82,19 @@ public:
     uint64_t EndDrawing() override {
         ChangeOwner(gpu::EOwnership::Release);
         m_vk.SubmitFence(m_drawn);
-        GetContext().WaitForExternal([this](gpu::Timeout_t timeout) { return WaitUntilDrawn(timeout); });
+        GetContext().WaitForExternal(
+            [this](gpu::Timeout_t timeout) { return WaitUntilDrawn(timeout); });
         return CInteropImage::EndDrawing();
     }
 
 private:
     /// The application has it as an attachment.
     void ChangeOwner(gpu::EOwnership eChange) {
-        VkImageMemoryBarrier barrier = gpu::MakeOwnershipBarrier(eChange, m_vk.GetQueue().unQueueFamily, m_imported.image, m_eFormat);
-        (eChange == gpu::EOwnership::Acquire ? barrier.newLayout : barrier.oldLayout) = IsDepthFormat(m_eFormat) ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        VkImageMemoryBarrier barrier = gpu::MakeOwnershipBarrier(
+            eChange, m_vk.GetQueue().unQueueFamily, m_imported.image, m_eFormat);
+        (eChange == gpu::EOwnership::Acquire ? barrier.newLayout : barrier.oldLayout) =
+            IsDepthFormat(m_eFormat) ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL
+                                     : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
         m_vk.SubmitBarrier(barrier);
         m_bDrawing = eChange == gpu::EOwnership::Acquire;
     }
@@ -105,7 +120,8 @@ std::unique_ptr<CInteropImage> CVulkanInteropDevice::CreateImage(gpu::TextureDes
 } // namespace
 
 std::unique_ptr<IVkInteropDevice> CreateVulkanInteropDevice(const CVkDevice& device) {
-    const gpu::CRef<gpu::IDevice> pSharingDevice = gpu::CreateDevice({.ulAdapterLuid = device.GetPhysicalDevice().ulLuid});
+    const gpu::CRef<gpu::IDevice> pSharingDevice =
+        gpu::CreateDevice({.ulAdapterLuid = device.GetPhysicalDevice().ulLuid});
     if (!pSharingDevice)
         return nullptr;
     auto pDevice = std::make_unique<CVulkanInteropDevice>(*pSharingDevice, device);

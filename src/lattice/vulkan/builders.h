@@ -46,7 +46,8 @@ private:
 
 class CVkDeviceBuilder {
 public:
-    bool LoadDeviceExtensions(VkInstance instance, VkPhysicalDevice device, PFN_vkGetInstanceProcAddr pfnGetProcAddr);
+    bool LoadDeviceExtensions(VkInstance instance, VkPhysicalDevice device,
+                              PFN_vkGetInstanceProcAddr pfnGetProcAddr);
     bool EnableLatticeExtensions();
     bool EnableExtension(const char* pchName) { return m_extensions.Enable(pchName); }
 

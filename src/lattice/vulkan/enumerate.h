@@ -5,7 +5,8 @@
 #include <vector>
 
 /// An instance function, through the application's own vkGetInstanceProcAddr.
-#define LATTICE_VK_FUNCTION(pfnGetProcAddr, instance, name) reinterpret_cast<PFN_##name>((pfnGetProcAddr)(instance, #name))
+#define LATTICE_VK_FUNCTION(pfnGetProcAddr, instance, name)                                        \
+    reinterpret_cast<PFN_##name>((pfnGetProcAddr)(instance, #name))
 
 namespace lattice {
 

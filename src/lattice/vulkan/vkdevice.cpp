@@ -19,7 +19,8 @@ std::optional<PhysicalDeviceDesc_t> CVkDevice::Describe(VkPhysicalDevice device)
     VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &ids};
     INSTANCE_FUNCTION(vkGetPhysicalDeviceProperties2)(device, &properties);
 
-    const auto families = EnumerateVulkan<VkQueueFamilyProperties>(INSTANCE_FUNCTION(vkGetPhysicalDeviceQueueFamilyProperties), device);
+    const auto families = EnumerateVulkan<VkQueueFamilyProperties>(
+        INSTANCE_FUNCTION(vkGetPhysicalDeviceQueueFamilyProperties), device);
     const auto find = [&](VkQueueFlags unWith, VkQueueFlags unWithout) -> std::optional<uint32_t> {
         for (uint32_t unFamily = 0; unFamily < families.size(); ++unFamily) {
             if ((families[unFamily].queueFlags & (unWith | unWithout)) == unWith)
@@ -27,14 +28,18 @@ std::optional<PhysicalDeviceDesc_t> CVkDevice::Describe(VkPhysicalDevice device)
         }
         return std::nullopt;
     };
-    const auto unGraphics = find(VK_QUEUE_GRAPHICS_BIT, 0), unCompute = find(VK_QUEUE_COMPUTE_BIT, 0);
+    const auto unGraphics = find(VK_QUEUE_GRAPHICS_BIT, 0),
+               unCompute = find(VK_QUEUE_COMPUTE_BIT, 0);
     if (!unGraphics || !unCompute)
         return std::nullopt;
-    return PhysicalDeviceDesc_t{device, gpu::MakeLuid(std::to_array(ids.deviceUUID)), families, *unGraphics, find(VK_QUEUE_COMPUTE_BIT, VK_QUEUE_GRAPHICS_BIT).value_or(*unCompute)};
+    return PhysicalDeviceDesc_t{
+        device, gpu::MakeLuid(std::to_array(ids.deviceUUID)), families, *unGraphics,
+        find(VK_QUEUE_COMPUTE_BIT, VK_QUEUE_GRAPHICS_BIT).value_or(*unCompute)};
 }
 
 VkPhysicalDevice CVkDevice::FindBestPhysicalDevice(uint64_t ulAdapterLuid) const {
-    for (const VkPhysicalDevice device : EnumerateVulkan<VkPhysicalDevice>(INSTANCE_FUNCTION(vkEnumeratePhysicalDevices), m_graphics.instance)) {
+    for (const VkPhysicalDevice device : EnumerateVulkan<VkPhysicalDevice>(
+             INSTANCE_FUNCTION(vkEnumeratePhysicalDevices), m_graphics.instance)) {
         if (const auto desc = Describe(device); desc && desc->ulLuid == ulAdapterLuid)
             return device;
     }

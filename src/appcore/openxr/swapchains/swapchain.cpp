@@ -43,7 +43,8 @@ XrResult CQxrSwapchainBase::WaitImage(XrDuration nTimeout) {
         return XR_TIMEOUT_EXPIRED;
     if (m_ulWaited == m_ulAcquired || m_ulWaited != m_ulReleased)
         return XR_ERROR_CALL_ORDER_INVALID;
-    if (const XrResult eResult = OnWait(m_ulWaited % GetImageCount(), timeout); eResult != XR_SUCCESS)
+    if (const XrResult eResult = OnWait(m_ulWaited % GetImageCount(), timeout);
+        eResult != XR_SUCCESS)
         return eResult;
     ++m_ulWaited;
     return XR_SUCCESS;

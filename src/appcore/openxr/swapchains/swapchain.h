@@ -49,7 +49,9 @@ protected:
     /// Under the swapchain's lock, and for a release the binding's too. A failure leaves the image
     /// in the state that it was in.
     virtual XrResult OnAcquire(uint32_t /*unIndex*/) { return XR_SUCCESS; }
-    virtual XrResult OnWait(uint32_t /*unIndex*/, std::chrono::milliseconds /*timeout*/) { return XR_SUCCESS; }
+    virtual XrResult OnWait(uint32_t /*unIndex*/, std::chrono::milliseconds /*timeout*/) {
+        return XR_SUCCESS;
+    }
     virtual XrResult OnRelease(uint32_t /*unIndex*/) { return XR_SUCCESS; }
 
     CWaitableLock m_lock;

@@ -16,7 +16,8 @@ protected:
         ASSERT_TRUE(m_host.WaitForLine("ready"));
     }
 
-    [[nodiscard]] bool DrawUntilSeen(CDrawingApplication& app, std::string_view svPicture, const CDrawingApplication::Change& change = {}) {
+    [[nodiscard]] bool DrawUntilSeen(CDrawingApplication& app, std::string_view svPicture,
+                                     const CDrawingApplication::Change& change = {}) {
         return WaitFor([&] {
             XR_CHECK(app.RunFrame(change));
             return m_host.WaitForLine(svPicture, 1ms);
@@ -31,7 +32,10 @@ TEST_F(XrDisplayHost, GetsTheLayersOfVulkanAndDirect3D) {
         CDrawingApplication app(create);
         EXPECT_TRUE(DrawUntilSeen(app, "projection[ff0000/0000ff 00ff00/0000ff]"));
         EXPECT_EQ(app.GetState(), XR_SESSION_STATE_FOCUSED);
-        EXPECT_EQ(app.RunFrame([](Frame_t& frame) { frame.projection.type = XR_TYPE_COMPOSITION_LAYER_CUBE_KHR; }), XR_ERROR_LAYER_INVALID);
+        EXPECT_EQ(app.RunFrame([](Frame_t& frame) {
+            frame.projection.type = XR_TYPE_COMPOSITION_LAYER_CUBE_KHR;
+        }),
+                  XR_ERROR_LAYER_INVALID);
         EXPECT_TRUE(DrawUntilSeen(app, "quad[00ff00/0000ff -]", [](Frame_t& frame) {
             frame.quad.eyeVisibility = XR_EYE_VISIBILITY_LEFT;
             frame.layers = {&frame.quad};

@@ -3,7 +3,9 @@
 using namespace support;
 
 CDrawingApplication::CDrawingApplication(Factory createGraphics)
-    : CXrApplication({"XR_KHR_vulkan_enable2", "XR_KHR_opengl_enable", "XR_KHR_D3D11_enable", "XR_KHR_D3D12_enable", "XR_KHR_composition_layer_depth"}), m_pGraphics(createGraphics(*this)) {
+    : CXrApplication({"XR_KHR_vulkan_enable2", "XR_KHR_opengl_enable", "XR_KHR_D3D11_enable",
+                      "XR_KHR_D3D12_enable", "XR_KHR_composition_layer_depth"}),
+      m_pGraphics(createGraphics(*this)) {
     XR_CHECK(CreateSession(m_pGraphics->pBinding));
     XR_CHECK(BeginSession());
     m_color = CreateSwapchain(false);
@@ -13,7 +15,17 @@ CDrawingApplication::CDrawingApplication(Factory createGraphics)
 }
 
 XrSwapchain CDrawingApplication::CreateSwapchain(bool bDepth) {
-    const auto info = Typed<XrSwapchainCreateInfo>({.usageFlags = bDepth ? XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT, .format = bDepth ? m_pGraphics->nDepthFormat : m_pGraphics->nColorFormat, .sampleCount = 1, .width = IGraphics::k_unSize, .height = IGraphics::k_unSize, .faceCount = 1, .arraySize = 2, .mipCount = 1});
+    const auto info = Typed<XrSwapchainCreateInfo>(
+        {.usageFlags =
+             bDepth ? XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
+                    : XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT,
+         .format = bDepth ? m_pGraphics->nDepthFormat : m_pGraphics->nColorFormat,
+         .sampleCount = 1,
+         .width = IGraphics::k_unSize,
+         .height = IGraphics::k_unSize,
+         .faceCount = 1,
+         .arraySize = 2,
+         .mipCount = 1});
     XrSwapchain swapchain;
     XR_CHECK(xrCreateSwapchain(session, &info, &swapchain));
     return swapchain;
@@ -46,7 +58,9 @@ XrResult CDrawingApplication::Draw(const XrFrameState& state, const Change& chan
     XR_CHECK(xrBeginFrame(session, nullptr));
     PaintImages();
 
-    const auto locate = Typed<XrViewLocateInfo>({.viewConfigurationType = k_eStereo, .displayTime = state.predictedDisplayTime, .space = m_local});
+    const auto locate = Typed<XrViewLocateInfo>({.viewConfigurationType = k_eStereo,
+                                                 .displayTime = state.predictedDisplayTime,
+                                                 .space = m_local});
     auto viewState = Typed<XrViewState>();
     std::array views{Typed<XrView>(), Typed<XrView>()};
     uint32_t unCount;
@@ -55,15 +69,29 @@ XrResult CDrawingApplication::Draw(const XrFrameState& state, const Change& chan
     constexpr XrRect2Di k_whole{{}, {IGraphics::k_unSize, IGraphics::k_unSize}};
     Frame_t frame;
     for (const uint32_t unEye : {0, 1}) {
-        frame.depths[unEye] = Typed<XrCompositionLayerDepthInfoKHR>({.subImage = {m_depth, k_whole, unEye}, .maxDepth = 1, .nearZ = 0.1f, .farZ = 100});
-        frame.views[unEye] = Typed<XrCompositionLayerProjectionView>({.next = &frame.depths[unEye], .pose = views[unEye].pose, .fov = views[unEye].fov, .subImage = {m_color, k_whole, unEye}});
+        frame.depths[unEye] = Typed<XrCompositionLayerDepthInfoKHR>(
+            {.subImage = {m_depth, k_whole, unEye}, .maxDepth = 1, .nearZ = 0.1f, .farZ = 100});
+        frame.views[unEye] =
+            Typed<XrCompositionLayerProjectionView>({.next = &frame.depths[unEye],
+                                                     .pose = views[unEye].pose,
+                                                     .fov = views[unEye].fov,
+                                                     .subImage = {m_color, k_whole, unEye}});
     }
-    frame.projection = Typed<XrCompositionLayerProjection>({.space = m_local, .viewCount = 2, .views = frame.views.data()});
-    frame.quad = Typed<XrCompositionLayerQuad>({.space = m_head, .subImage = {m_color, k_whole, 1}, .pose = {{0, 0, 0, 1}, {0, 0, -2}}, .size = {1, 1}});
+    frame.projection = Typed<XrCompositionLayerProjection>(
+        {.space = m_local, .viewCount = 2, .views = frame.views.data()});
+    frame.quad = Typed<XrCompositionLayerQuad>({.space = m_head,
+                                                .subImage = {m_color, k_whole, 1},
+                                                .pose = {{0, 0, 0, 1}, {0, 0, -2}},
+                                                .size = {1, 1}});
     frame.layers = {&frame.projection};
     if (change)
         change(frame);
 
-    const auto end = Typed<XrFrameEndInfo>({.displayTime = state.predictedDisplayTime, .environmentBlendMode = XR_ENVIRONMENT_BLEND_MODE_OPAQUE, .layerCount = uint32_t(frame.layers.size()), .layers = reinterpret_cast<const XrCompositionLayerBaseHeader* const*>(frame.layers.data())});
+    const auto end = Typed<XrFrameEndInfo>(
+        {.displayTime = state.predictedDisplayTime,
+         .environmentBlendMode = XR_ENVIRONMENT_BLEND_MODE_OPAQUE,
+         .layerCount = uint32_t(frame.layers.size()),
+         .layers =
+             reinterpret_cast<const XrCompositionLayerBaseHeader* const*>(frame.layers.data())});
     return xrEndFrame(session, &end);
 }

@@ -11,7 +11,8 @@ public:
     virtual ~IGraphics() = default;
 
     /// Fills a layer of a square colour image that has been waited for, top row first.
-    virtual void Paint(XrSwapchain swapchain, uint32_t unIndex, uint32_t unLayer, const support::Pixels& pixels) = 0;
+    virtual void Paint(XrSwapchain swapchain, uint32_t unIndex, uint32_t unLayer,
+                       const support::Pixels& pixels) = 0;
     /// Fails the test unless the image is ready to be drawn into.
     virtual void UseDepth(XrSwapchain, uint32_t /*unIndex*/) {}
 
@@ -24,7 +25,9 @@ protected:
     static Image GetImage(XrSwapchain swapchain, uint32_t unIndex) {
         std::vector images(3, support::Typed<Image>());
         uint32_t unCount;
-        XR_CHECK(xrEnumerateSwapchainImages(swapchain, images.size(), &unCount, reinterpret_cast<XrSwapchainImageBaseHeader*>(images.data())));
+        XR_CHECK(xrEnumerateSwapchainImages(
+            swapchain, images.size(), &unCount,
+            reinterpret_cast<XrSwapchainImageBaseHeader*>(images.data())));
         return images.at(unIndex);
     }
 };

@@ -14,13 +14,16 @@ namespace {
 using Colors = std::array<Rgba_t, 4>;
 constexpr Colors k_upright{k_red, k_blue, k_green, k_blue};
 
-testing::AssertionResult DrawUntilShown(CDrawingApplication& app, const Colors& expected, const CDrawingApplication::Change& change = {}) {
+testing::AssertionResult DrawUntilShown(CDrawingApplication& app, const Colors& expected,
+                                        const CDrawingApplication::Change& change = {}) {
     Colors seen{};
     const bool bShown = WaitFor([&] {
         XR_CHECK(app.RunFrame(change));
         if (const auto picture = GetHeadsetPicture())
-            seen = {picture->AtEye(0, 0.5f, 0.45f), picture->AtEye(0, 0.5f, 0.55f), picture->AtEye(1, 0.5f, 0.45f), picture->AtEye(1, 0.5f, 0.55f)};
-        return std::ranges::equal(seen, expected, [](Rgba_t a, Rgba_t b) { return a.IsNear(b, 8); });
+            seen = {picture->AtEye(0, 0.5f, 0.45f), picture->AtEye(0, 0.5f, 0.55f),
+                    picture->AtEye(1, 0.5f, 0.45f), picture->AtEye(1, 0.5f, 0.55f)};
+        return std::ranges::equal(seen, expected,
+                                  [](Rgba_t a, Rgba_t b) { return a.IsNear(b, 8); });
     });
     return testing::AssertionResult(bShown) << "The headset shows " << testing::PrintToString(seen);
 }
@@ -42,16 +45,22 @@ TEST_P(XrGraphicsApi, ShowsEachEyeItsArrayLayerUpright) {
 
     ASSERT_TRUE(DrawUntilShown(app, k_upright));
     EXPECT_EQ(app.GetState(), XR_SESSION_STATE_FOCUSED);
-    EXPECT_TRUE(DrawUntilShown(app, {k_black, k_black, k_black, k_black}, [](Frame_t& frame) { frame.layers.clear(); }));
+    EXPECT_TRUE(DrawUntilShown(app, {k_black, k_black, k_black, k_black},
+                               [](Frame_t& frame) { frame.layers.clear(); }));
 
     // The left eye gets the upper rows alone, and the right one a mirrored field of view.
     EXPECT_TRUE(DrawUntilShown(app, {k_red, k_red, k_blue, k_green}, [](Frame_t& frame) {
-        frame.views[0].subImage.imageRect = {{0, GetParam().create == CreateOpenGL ? 40 : 8}, {64, 16}};
+        frame.views[0].subImage.imageRect = {{0, GetParam().create == CreateOpenGL ? 40 : 8},
+                                             {64, 16}};
         std::swap(frame.views[1].fov.angleUp, frame.views[1].fov.angleDown);
     }));
 }
 
-INSTANTIATE_TEST_SUITE_P(, XrGraphicsApi, testing::Values(Api_t{"Vulkan", CreateVulkan}, Api_t{"OpenGL", CreateOpenGL}, Api_t{"D3D11", CreateD3D11}, Api_t{"D3D12", CreateD3D12}), [](const auto& info) { return info.param.pchName; });
+INSTANTIATE_TEST_SUITE_P(, XrGraphicsApi,
+                         testing::Values(Api_t{"Vulkan", CreateVulkan},
+                                         Api_t{"OpenGL", CreateOpenGL}, Api_t{"D3D11", CreateD3D11},
+                                         Api_t{"D3D12", CreateD3D12}),
+                         [](const auto& info) { return info.param.pchName; });
 
 using XrDriverTextures = StoppedSystem;
 
@@ -59,13 +68,16 @@ TEST_F(XrDriverTextures, AreDrawnIntoOnAStreamingHeadset) {
     SetSetting("driver_null", "output", "driverDirect");
     StartSystem();
     ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
-    const vr::CPropertyAccessor properties(static_cast<vr::IVRProperties*>(vr::VR_GetGenericInterface(vr::IVRProperties_Version, nullptr)));
-    properties.Set(properties.TrackedDeviceToPropertyContainer(0), vr::Prop_IsStreamingHmd_Bool, true);
-    vr::();
+    const vr::CPropertyAccessor properties(static_cast<vr::IVRProperties*>(
+        vr::VR_GetGenericInterface(vr::IVRProperties_Version, nullptr)));
+    properties.Set(properties.TrackedDeviceToPropertyContainer(0), vr::Prop_IsStreamingHmd_Bool,
+                   true);
+    vr::VR_ShutdownInternal();
 
     CDrawingApplication app(CreateD3D11);
     EXPECT_TRUE(DrawUntilShown(app, k_upright));
-    EXPECT_TRUE(DrawUntilShown(app, {k_black, k_black, k_black, k_black}, [](Frame_t& frame) { frame.layers.clear(); }));
+    EXPECT_TRUE(DrawUntilShown(app, {k_black, k_black, k_black, k_black},
+                               [](Frame_t& frame) { frame.layers.clear(); }));
     EXPECT_TRUE(DrawUntilShown(app, k_upright));
 }
 
@@ -78,13 +90,17 @@ TEST_F(XrLayers, BadOnesAreRefusedAndTheNextFrameShows) {
         {XR_ERROR_LAYER_INVALID, [](Frame_t& f) { f.layers = {nullptr}; }},
         {XR_ERROR_LAYER_INVALID, [&](Frame_t& f) { f.views[1].subImage.swapchain = unused; }},
         {XR_ERROR_HANDLE_INVALID, [](Frame_t& f) { f.projection.space = XR_NULL_HANDLE; }},
-        {XR_ERROR_HANDLE_INVALID, [](Frame_t& f) { f.depths[1].subImage.swapchain = XR_NULL_HANDLE; }},
+        {XR_ERROR_HANDLE_INVALID,
+         [](Frame_t& f) { f.depths[1].subImage.swapchain = XR_NULL_HANDLE; }},
         {XR_ERROR_VALIDATION_FAILURE, [](Frame_t& f) { f.projection.viewCount = 1; }},
         {XR_ERROR_VALIDATION_FAILURE, [](Frame_t& f) { f.views[1].subImage.imageArrayIndex = 2; }},
         {XR_ERROR_POSE_INVALID, [](Frame_t& f) { f.views[0].pose.orientation = {}; }},
-        {XR_ERROR_SWAPCHAIN_RECT_INVALID, [](Frame_t& f) { f.views[0].subImage.imageRect.extent.width = 0; }},
-        {XR_ERROR_SWAPCHAIN_RECT_INVALID, [](Frame_t& f) { f.views[0].subImage.imageRect.offset.y = INT32_MAX; }},
-        {XR_ERROR_RUNTIME_FAILURE, [](Frame_t& f) { f.projection.type = XR_TYPE_COMPOSITION_LAYER_CUBE_KHR; }},
+        {XR_ERROR_SWAPCHAIN_RECT_INVALID,
+         [](Frame_t& f) { f.views[0].subImage.imageRect.extent.width = 0; }},
+        {XR_ERROR_SWAPCHAIN_RECT_INVALID,
+         [](Frame_t& f) { f.views[0].subImage.imageRect.offset.y = INT32_MAX; }},
+        {XR_ERROR_RUNTIME_FAILURE,
+         [](Frame_t& f) { f.projection.type = XR_TYPE_COMPOSITION_LAYER_CUBE_KHR; }},
     };
     for (const auto& entry : cases)
         EXPECT_EQ(app.RunFrame(entry.second), entry.first) << "case " << &entry - cases;

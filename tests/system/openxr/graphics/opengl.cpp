@@ -40,11 +40,14 @@ public:
         XCloseDisplay(m_x.pDisplay);
     }
 
-    void Paint(XrSwapchain swapchain, uint32_t unIndex, uint32_t unLayer, const Pixels& pixels) override {
+    void Paint(XrSwapchain swapchain, uint32_t unIndex, uint32_t unLayer,
+               const Pixels& pixels) override {
         EXPECT_EQ(glXGetCurrentContext(), m_x.context);
         // OpenGL's first row is the bottom one, and all rows here are of one colour.
         const Pixels turned(pixels.rbegin(), pixels.rend());
-        glTextureSubImage3D(GetImage<XrSwapchainImageOpenGLKHR>(swapchain, unIndex).image, 0, 0, 0, unLayer, k_unSize, k_unSize, 1, GL_RGBA, GL_UNSIGNED_BYTE, turned.data());
+        glTextureSubImage3D(GetImage<XrSwapchainImageOpenGLKHR>(swapchain, unIndex).image, 0, 0, 0,
+                            unLayer, k_unSize, k_unSize, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                            turned.data());
         EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     }
 
@@ -56,6 +59,7 @@ private:
 
 std::unique_ptr<IGraphics> CreateOpenGL(CXrApplication& app) {
     auto needs = Typed<XrGraphicsRequirementsOpenGLKHR>();
-    XR_CHECK(XR_FUNCTION(app, xrGetOpenGLGraphicsRequirementsKHR)(app.instance, app.system, &needs));
+    XR_CHECK(
+        XR_FUNCTION(app, xrGetOpenGLGraphicsRequirementsKHR)(app.instance, app.system, &needs));
     return std::make_unique<COpenGL>();
 }

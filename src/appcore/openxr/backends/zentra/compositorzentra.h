@@ -21,8 +21,10 @@ private:
     using CFrameState = lattice::CCompositionClient::CFrameState;
 
     CFrameState& GetFrameState(const CFrameData& frame);
-    XrResult ComposeLayerProjection(CFrameData& frame, const XrCompositionLayerBaseHeader& header, const XrFrameEndInfo& info);
-    XrResult ComposeLayerQuad(CFrameData& frame, const XrCompositionLayerBaseHeader& header, const XrFrameEndInfo& info);
+    XrResult ComposeLayerProjection(CFrameData& frame, const XrCompositionLayerBaseHeader& header,
+                                    const XrFrameEndInfo& info);
+    XrResult ComposeLayerQuad(CFrameData& frame, const XrCompositionLayerBaseHeader& header,
+                              const XrFrameEndInfo& info);
 
     lattice::CCompositionClient& m_client;
     CVRFramerateGovernor m_governor;

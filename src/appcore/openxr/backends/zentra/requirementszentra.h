@@ -14,8 +14,10 @@ public:
     std::string GetVulkanInstanceExtensions() override { return {}; }
     std::string GetVulkanDeviceExtensions() override { return {}; }
     XrResult GetVulkanGraphicsDevice(VkInstance instance, VkPhysicalDevice& device) override;
-    XrResult CreateVulkanInstance(const XrVulkanInstanceCreateInfoKHR& info, VkInstance& instance, VkResult& eResult) override;
-    XrResult CreateVulkanDevice(const XrVulkanDeviceCreateInfoKHR& info, VkDevice& device, VkResult& eResult) override;
+    XrResult CreateVulkanInstance(const XrVulkanInstanceCreateInfoKHR& info, VkInstance& instance,
+                                  VkResult& eResult) override;
+    XrResult CreateVulkanDevice(const XrVulkanDeviceCreateInfoKHR& info, VkDevice& device,
+                                VkResult& eResult) override;
 
     std::unique_ptr<IXrBinding> CreateXrBinding(const XrBaseInStructure& graphicsBinding) override;
     std::unique_ptr<CQxrCompositor> CreateCompositor(CQxrSession& session) override;

@@ -9,8 +9,8 @@
 #include "outside/openxrplatform.h"
 
 #define VR_GLX_FUNCTIONS(X)                                                                        \
-    X(glXGetFBConfigs) \
-    X(glXGetFBConfigAttrib)                                                                           \
+    X(glXGetFBConfigs)                                                                             \
+    X(glXGetFBConfigAttrib)                                                                        \
     X(glXCreateNewContext)                                                                         \
     X(glXDestroyContext)                                                                           \
     X(glXGetCurrentContext)                                                                        \
@@ -49,7 +49,8 @@ struct CSharedGlxContext::Members_t {
         int nScreen = 0, nConfigId = 0, nCount = 0;
         glXQueryContext(application.pDisplay, application.context, GLX_SCREEN, &nScreen);
         glXQueryContext(application.pDisplay, application.context, GLX_FBCONFIG_ID, &nConfigId);
-        const std::unique_ptr<GLXFBConfig[], decltype(XFree)> configs(glXGetFBConfigs(application.pDisplay, nScreen, &nCount), XFree);
+        const std::unique_ptr<GLXFBConfig[], decltype(XFree)> configs(
+            glXGetFBConfigs(application.pDisplay, nScreen, &nCount), XFree);
         for (int nConfig = 0; nConfig < nCount; ++nConfig) {
             int nId = 0;
             glXGetFBConfigAttrib(application.pDisplay, configs[nConfig], GLX_FBCONFIG_ID, &nId);

@@ -10,11 +10,13 @@ class CQxrGraphicsRequirementsZentra;
 /// A Vulkan or Direct3D 11 session of the Zentra back-end, with a composition client of its own.
 class CQxrGraphicsBindingZentra final : public IXrBinding {
 public:
-    explicit CQxrGraphicsBindingZentra(const CQxrGraphicsRequirementsZentra& requirements) : m_requirements(requirements) {}
+    explicit CQxrGraphicsBindingZentra(const CQxrGraphicsRequirementsZentra& requirements)
+        : m_requirements(requirements) {}
 
     XrResult Init(const XrBaseInStructure& graphicsBinding) override;
     std::span<const int64_t> GetSwapchainFormats() const override { return m_formats; }
-    std::unique_ptr<CQxrSwapchainBase> CreateSwapchain(CQxrSession& session, const XrSwapchainCreateInfo& info) override;
+    std::unique_ptr<CQxrSwapchainBase> CreateSwapchain(CQxrSession& session,
+                                                       const XrSwapchainCreateInfo& info) override;
 
     lattice::CCompositionClient& GetClient() { return m_client; }
     bool IsVulkan() const { return m_bVulkan; }

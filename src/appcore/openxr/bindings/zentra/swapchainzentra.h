@@ -5,11 +5,14 @@
 /// The OpenXR face of one of the composition client's swapchains.
 class CQxrSwapchainZentra final : public CQxrSwapchainBase {
 public:
-    CQxrSwapchainZentra(CQxrSession& session, const XrSwapchainCreateInfo& info, CQxrGraphicsBindingZentra& binding)
-        : CQxrSwapchainBase(session, info), m_client(binding.GetClient()), m_bVulkan(binding.IsVulkan()) {}
+    CQxrSwapchainZentra(CQxrSession& session, const XrSwapchainCreateInfo& info,
+                        CQxrGraphicsBindingZentra& binding)
+        : CQxrSwapchainBase(session, info), m_client(binding.GetClient()),
+          m_bVulkan(binding.IsVulkan()) {}
 
     XrResult Init(const XrSwapchainCreateInfo& info) override;
-    XrResult EnumerateImages(uint32_t unCapacity, uint32_t* punCount, XrSwapchainImageBaseHeader* pImages) override;
+    XrResult EnumerateImages(uint32_t unCapacity, uint32_t* punCount,
+                             XrSwapchainImageBaseHeader* pImages) override;
 
     uint32_t GetSerial() const { return m_pSwapchain->GetSerial(); }
 
