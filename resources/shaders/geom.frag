@@ -2,8 +2,7 @@
 // One premultiplied colour; with TEXTURED, times a premultiplied texture.
 #extension GL_GOOGLE_include_directive : require
 #include "bindings.glsl"
-#include "color.glsl"
-#include "wvpconstants.glsl"
+#include "layeroutput.glsl"
 
 layout(TEXTURE(0)) uniform texture2D image;
 layout(SAMPLER(0)) uniform sampler imageSampler;
@@ -16,6 +15,5 @@ void main() {
 #ifdef TEXTURED
     outColor *= texture(sampler2D(image, imageSampler), inUv);
 #endif
-    vec3 encoded = LinearToSrgb(outColor.rgb / max(outColor.a, 1e-6)) * outColor.a;
-    outColor.rgb = mix(outColor.rgb, encoded, bvec3(wvp.encodeSrgb != 0));
+    outColor = EncodeForTarget(outColor);
 }

@@ -138,7 +138,7 @@ void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
 
 void CComposition::EndFrame() {
     m_p->bInFrame = false;
-    m_p->systemLayerPass.simpleDraw.Clear();
+    m_p->systemLayerPass.EndFrame();
 }
 
 void CComposition::DrawDebugText(std::string_view svText) {

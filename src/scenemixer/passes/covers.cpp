@@ -42,3 +42,7 @@ Covers_t ComputeCovers(const RenderFrameState& frame, bool bHasScene) {
     return {bTracking ? Over(background, fade) : Over(fade, background),
             Premultiply(frame.viewFade)};
 }
+
+HmdColor_t Modulate(const HmdColor_t& a, const HmdColor_t& b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}

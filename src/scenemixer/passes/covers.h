@@ -16,3 +16,6 @@ struct Covers_t {
 Covers_t ComputeCovers(const RenderFrameState& frame, bool bHasScene);
 
 vr::HmdColor_t Premultiply(const vr::HmdColor_t& color);
+
+/// Channel by channel.
+vr::HmdColor_t Modulate(const vr::HmdColor_t& a, const vr::HmdColor_t& b);

@@ -50,13 +50,13 @@ void CDebugTextPass::Draw(std::string_view svText, IVRRenderer::Texture* pBackBu
     renderer.UpdateVertexBuffer(m_vertexBuffer, m_vertices.data(),
                                 std::span(m_vertices).size_bytes());
     renderer.SetRenderTarget(pBackBuffer, nullptr, m_display);
-    DrawDesc draw = m_resources.states.Describe(EBlend::Premultiplied);
+    DrawDesc draw = m_resources.DescribeGeometry(true);
     draw.pTextures = {m_font.GetTexture()};
     draw.pSamplers = {m_resources.states[ESampler::Font]};
     draw.pVertexBuffer = m_vertexBuffer;
     draw.pIndexBuffer = m_indexBuffer;
     draw.unCount = m_vertices.size() / k_unQuadVertices * k_quadIndices.size();
-    m_resources.DrawGeometry(draw, {}, "Debug Text");
+    m_resources.DrawWithView(draw, {}, "Debug Text");
 }
 
 void CDebugTextPass::AppendText(std::string_view svText, float flLeft, float flTop) {

@@ -12,7 +12,7 @@ namespace {
 bool BelongsToScene(const SystemLayerOverlay_t& overlay, uint32_t unSceneProcessId) {
     if (overlay.ucStateBits & OverlayState_SecondaryPass)
         return true;
-    return overlay.eOverlayKind == VROverlayType{} && unSceneProcessId != 0 &&
+    return overlay.eOverlayKind == VROverlayType_Basic && unSceneProcessId != 0 &&
            overlay.MayRender(unSceneProcessId) &&
            !(overlay.unFlags & VROverlayFlags_SortWithNonSceneOverlays);
 }

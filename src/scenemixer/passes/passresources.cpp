@@ -96,22 +96,27 @@ EVRInitError CPassResources::CreateBlurChain() {
     return VRInitError_None;
 }
 
-void CPassResources::DrawGeometry(DrawDesc draw, const WVPConstants_t& constants,
+DrawDesc CPassResources::DescribeGeometry(bool bTextured) const {
+    DrawDesc draw = states.Describe(EBlend::Premultiplied);
+    draw.eVertexShader = VS_Geom;
+    draw.ePixelShader = bTextured ? PS_DistortGeomSimplified : PS_DistortGeomConstant;
+    draw.unVertexStride = sizeof(MeshVertex_t);
+    return draw;
+}
+
+void CPassResources::DrawWithView(DrawDesc draw, const WVPConstants_t& constants,
                                   const char* pchName) const {
     renderer.UpdateConstantBuffer(wvpConstants, &constants);
-    draw.eVertexShader = VS_Geom;
-    draw.ePixelShader = draw.pTextures[0] ? PS_DistortGeomSimplified : PS_DistortGeomConstant;
     draw.pVSConstantBuffers[0] = draw.pPSConstantBuffers[0] = wvpConstants;
     draw.pSamplers.back() = states[ESampler::BilinearClamp];
     draw.bVertexShaderResources = true;
-    draw.unVertexStride = sizeof(MeshVertex_t);
     renderer.Draw(draw, pchName);
 }
 
 void CPassResources::DrawCover(const HmdColor_t& color) const {
-    DrawDesc draw = states.Describe(EBlend::Premultiplied);
+    DrawDesc draw = DescribeGeometry(false);
     draw.ePrimitiveTopology = PrimitiveTopology_TriangleStrip;
     draw.pVertexBuffer = meshes.overlayQuad;
     draw.unCount = 4;
-    DrawGeometry(draw, {.color = color}, "Cover");
+    DrawWithView(draw, {.color = color}, "Cover");
 }

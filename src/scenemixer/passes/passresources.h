@@ -12,8 +12,10 @@ public:
 
     vr::EVRInitError Init();
 
-    /// Fills in the shaders' constants and draws MeshVertex_t vertices.
-    void DrawGeometry(DrawDesc draw, const WVPConstants_t& constants, const char* pchName) const;
+    /// A premultiplied draw of MeshVertex_t vertices, in one colour or times a texture.
+    DrawDesc DescribeGeometry(bool bTextured) const;
+    /// Draws with the constants in the first buffer, and a sampler for the inverse distortion.
+    void DrawWithView(DrawDesc draw, const WVPConstants_t& constants, const char* pchName) const;
     /// Blends a linear, premultiplied colour over the whole viewport of an sRGB target.
     void DrawCover(const vr::HmdColor_t& color) const;
 

@@ -3,12 +3,21 @@
 #include "scenemixer/passes/overlayrenderentry.h"
 #include "scenemixer/passes/renderlists.h"
 
+#include <array>
+
+/// One panorama, one for each eye, or the six faces of a cube; nothing while the first is 0.
+struct Skybox_t {
+    std::array<vr::SharedTextureHandle_t, 6> textures{};
+    std::array<vr::EColorSpace, 6> colorSpaces{};
+};
+
 /// What the system layer wants drawn in one frame.
 struct SystemLayerFrameParams {
     bool bMultisample = true;
     /// Somebody watches the overlay "system.HeadsetView".
     bool bMirrorOverlay = false;
 
+    Skybox_t skybox;
     std::vector<OverlayRenderEntry> overlays; ///< In the order of drawing.
     GraphicsDeviceItemLists items;
 };

@@ -1,6 +1,8 @@
 #include "scenemixer/passes/systemlayerpass.h"
 
-#include "scenemixer/passes/eyetransforms.h"
+#include "scenemixer/passes/overlaypass.h"
+#include "scenemixer/passes/rendermodelpass.h"
+#include "scenemixer/passes/skyboxpass.h"
 
 using namespace vr;
 
@@ -22,70 +24,59 @@ bool CSystemLayerPass::RenderToTexture(EVREye eEye, const RenderFrameState& fram
     if (!pResolve)
         return false;
 
-    EyeJob_t job{.eEye = eEye,
-                 .frame = frame,
-                 .params = params,
-                 .pColor = params.bMultisample ? m_textures.colorMSAA.Get() : pResolve,
-                 .pDepth = params.bMultisample ? m_textures.depthMSAA : m_textures.depth,
-                 .viewport = MakeViewport(pResolve->unWidth, pResolve->unHeight),
-                 .clearColor = covers.scene};
-    DrawContent(job);
-    if (!job.bBound && !covers.IsClear()) {
+    const CEyeCanvas::Target_t target{params.bMultisample ? m_textures.colorMSAA.Get() : pResolve,
+                                      params.bMultisample ? m_textures.depthMSAA : m_textures.depth,
+                                      MakeViewport(pResolve->unWidth, pResolve->unHeight),
+                                      covers.scene};
+    CEyeCanvas canvas(m_resources, m_surfaces, eEye, frame, target);
+    DrawContent(canvas, params);
+    if (!canvas.IsBound()) {
+        if (covers.IsClear())
+            return false;
         // Plain colours have no edges to smooth.
-        job.pColor = pResolve;
-        job.pDepth = nullptr;
-        Bind(job);
+        CEyeCanvas(m_resources, m_surfaces, eEye, frame,
+                   {pResolve, nullptr, target.viewport, covers.scene})
+            .Bind();
     }
     if (covers.view.a > 0)
         m_resources.DrawCover(covers.view);
-    if (job.bBound && job.pColor != pResolve)
-        m_resources.renderer.ResolveTexture(job.pColor, pResolve);
-    return job.bBound;
+    if (canvas.IsBound() && target.pColor != pResolve)
+        m_resources.renderer.ResolveTexture(target.pColor, pResolve);
+    return true;
 }
 
 bool CSystemLayerPass::RenderOnPanel(EVREye eEye, const RenderFrameState& frame,
                                      const SystemLayerFrameParams& params,
                                      IVRRenderer::Texture* pBackBuffer) {
-    EyeJob_t job{eEye, frame, params, pBackBuffer, m_backBufferDepth, m_surfaces[eEye].viewport,
-                 {}};
-    job.constants.bScreenWarp = job.constants.bEncodeSrgb = true;
-    job.constants.vInverseDistortTransform = CInverseDistortion::k_vTransform;
-    DrawContent(job);
-    return job.bBound;
+    CEyeCanvas canvas(m_resources, m_surfaces, eEye, frame,
+                      {pBackBuffer, m_backBufferDepth, m_surfaces[eEye].viewport, {}});
+    DrawContent(canvas, params);
+    return canvas.IsBound();
 }
 
-void CSystemLayerPass::Bind(EyeJob_t& job) const {
-    if (std::exchange(job.bBound, true))
-        return;
-    UpdateEyeFrameConstants(job.constants, job.eEye, job.frame, m_surfaces[job.eEye],
-                            job.constants.bScreenWarp);
-
-    IVRRenderer& renderer = m_resources.renderer;
-    renderer.SetRenderTarget(job.pColor, job.pDepth, job.viewport);
-    if (const auto& color = job.clearColor)
-        renderer.ClearTexture(job.pColor,
-                              std::array{color->r, color->g, color->b, color->a}.data());
-    if (job.pDepth)
-        renderer.ClearTexture(job.pDepth, nullptr);
+void CSystemLayerPass::EndFrame() {
+    simpleDraw.Clear();
+    m_cache.EvictIdle();
 }
 
-void CSystemLayerPass::DrawContent(EyeJob_t& job) {
+void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
-    DrawDebugLines(job);
+    DrawSkybox(canvas, m_cache, params.skybox);
+    DrawRenderModels(canvas, m_cache, params.items.stencilModels);
+    DrawRenderModels(canvas, m_cache, params.items.renderModels);
+    for (const OverlayRenderEntry& entry : params.overlays)
+        DrawOverlay(canvas, m_cache, entry, entry.panel.pose);
+    DrawDebugLines(canvas);
 }
 
-void CSystemLayerPass::DrawDebugLines(EyeJob_t& job) {
+void CSystemLayerPass::DrawDebugLines(CEyeCanvas& canvas) {
     for (const CSimpleDraw::Batch_t& batch : simpleDraw.GetBatches()) {
         if (!m_lineVertices.Upload(&m_resources.renderer, batch.vertices))
             continue;
-        Bind(job);
-        DrawDesc draw = m_resources.states.Describe(EBlend::Premultiplied);
+        DrawDesc draw = m_resources.DescribeGeometry(false);
         draw.ePrimitiveTopology = PrimitiveTopology_LineList;
         draw.pVertexBuffer = m_lineVertices.GetVertexBuffer();
         draw.unCount = m_lineVertices.GetVertexCount();
-        draw.pTextures.back() = m_surfaces.inverse.GetTexture(job.eEye);
-        WVPConstants_t constants = job.constants;
-        constants.color = Premultiply(batch.color);
-        m_resources.DrawGeometry(draw, constants, "Debug Lines");
+        canvas.Draw(draw, k_identityMatrix34, Premultiply(batch.color), "Debug Lines");
     }
 }

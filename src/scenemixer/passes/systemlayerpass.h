@@ -2,7 +2,8 @@
 
 #include "scenemixer/passes/covers.h"
 #include "scenemixer/passes/distortionsurfaces.h"
-#include "scenemixer/passes/passresources.h"
+#include "scenemixer/passes/eyecanvas.h"
+#include "scenemixer/passes/rendermodelcache.h"
 #include "scenemixer/passes/simpledraw.h"
 #include "scenemixer/passes/systemlayerframeparams.h"
 #include "scenemixer/passes/systemlayertextures.h"
@@ -23,29 +24,18 @@ public:
     bool RenderOnPanel(vr::EVREye eEye, const RenderFrameState& frame,
                        const SystemLayerFrameParams& params, IVRRenderer::Texture* pBackBuffer);
 
+    void EndFrame();
+
     CSimpleDraw simpleDraw;
 
 private:
-    /// One eye's drawing. The target is bound and cleared by the first step that draws.
-    struct EyeJob_t {
-        vr::EVREye eEye;
-        const RenderFrameState& frame;
-        const SystemLayerFrameParams& params;
-        IVRRenderer::Texture* pColor;
-        IVRRenderer::Texture* pDepth;
-        Viewport_t viewport;
-        std::optional<vr::HmdColor_t> clearColor; ///< None on the panel.
-        bool bBound = false;
-        WVPConstants_t constants{}; ///< Of the eye's view, once bound.
-    };
-
-    void Bind(EyeJob_t& job) const;
-    void DrawContent(EyeJob_t& job);
-    void DrawDebugLines(EyeJob_t& job);
+    void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params);
+    void DrawDebugLines(CEyeCanvas& canvas);
 
     const CPassResources& m_resources;
     const CDistortionSurfaces& m_surfaces;
     const CSystemLayerTextures& m_textures;
+    CRenderModelCache m_cache{m_resources.renderer};
     COwnedTexture m_backBufferDepth;
     CDynamicVertexBuffer m_lineVertices{sizeof(MeshVertex_t) * 128};
 };

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "scenemixer/passes/distortionsurfaces.h"
+#include "scenemixer/passes/passresources.h"
+#include "scenemixer/passes/renderframestate.h"
+
+/// Where one eye's system layer is drawn. The target is bound and cleared by the first draw, so
+/// that a layer with nothing in it costs nothing.
+class CEyeCanvas {
+public:
+    struct Target_t {
+        IVRRenderer::Texture* pColor;
+        IVRRenderer::Texture* pDepth;
+        Viewport_t viewport;
+        /// None on the panel, which is drawn on through the inverse distortion.
+        std::optional<vr::HmdColor_t> clearColor;
+    };
+
+    CEyeCanvas(const CPassResources& passResources, const CDistortionSurfaces& surfaces,
+               vr::EVREye eCanvasEye, const RenderFrameState& frameState, const Target_t& target);
+
+    void Bind();
+    bool IsOnPanel() const { return !m_target.clearColor; }
+    bool IsBound() const { return m_bBound; }
+
+    /// Draws with the shaders that are set, and the first constant buffer. The colour is
+    /// premultiplied.
+    void Draw(DrawDesc draw, const vr::HmdMatrix34_t& xfWorld, const vr::HmdColor_t& color,
+              const char* pchName);
+
+    const CPassResources& resources;
+    const vr::EVREye eEye;
+    const RenderFrameState& frame;
+
+private:
+    const CDistortionSurfaces& m_surfaces;
+    const Target_t m_target;
+    WVPConstants_t m_constants;
+    bool m_bBound = false;
+};
