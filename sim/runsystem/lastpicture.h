@@ -16,6 +16,9 @@ public:
     /// False after a complaint on standard error.
     bool Save() const;
 
+    /// Whether a picture is wanted and the headset has shown none yet.
+    bool IsWaiting() const { return !m_sFile.empty() && !m_image; }
+
 private:
     const std::string m_sFile;
     os::CDeadline m_nextLook = os::Duration::zero();

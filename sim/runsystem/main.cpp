@@ -29,6 +29,7 @@ constexpr int k_nBadUsage = 2;
 constexpr int k_nProgramNotFound = 127;
 constexpr int k_nInterrupted = 130;
 
+constexpr auto k_startAllowance = 30s;
 constexpr auto k_exitAllowance = 5s;
 
 bool StartSystem(const RunOptions_t& options) {
@@ -68,8 +69,12 @@ int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
         return k_nProgramNotFound;
     }
 
-    const int64_t nStartTicks = GetTicks();
+    // The compositor's first start is slow, and is not to use up the time for a picture.
+    const os::CDeadline startDeadline = k_startAllowance;
+    int64_t nStartTicks = GetTicks();
     while (!process->WaitForExit(20ms)) {
+        if (picture.IsWaiting() && !startDeadline.HasPassed())
+            nStartTicks = GetTicks();
         const bool bInterrupted = os::GetTerminationRequestCount() > 0;
         const bool bTimeIsUp =
             options.flSeconds && TicksToSeconds(GetTicks() - nStartTicks) >= *options.flSeconds;

@@ -35,7 +35,7 @@ Corner_t GetCorner(const vr::VulkanTextureData_t& image, VkImageAspectFlags aspe
 
 Corner_t GetCorner(const CImportedImage& image, VkImageAspectFlags aspect, uint32_t unLayer) {
     return {image.Get(),
-            VK_IMAGE_LAYOUT_GENERAL,
+            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
             {aspect, 0, std::min(unLayer, image.GetDesc().unArraySize - 1), 1}};
 }
 
@@ -62,12 +62,13 @@ void ChangeOwnership(const CVulkanDeviceData& device, VkCommandBuffer commands, 
         eChange == gpu::EOwnership::Acquire, &written, 0, nullptr, images.size(), barriers.data());
 }
 
-void FinishTransfers(const CVulkanDeviceData& device, VkCommandBuffer commands) {
-    const VkMemoryBarrier barrier{VK_STRUCTURE_TYPE_MEMORY_BARRIER, nullptr,
-                                  VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT};
-    device->vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                                 VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &barrier, 0, nullptr, 0,
-                                 nullptr);
+void ChangeLayout(const CVulkanDeviceData& device, VkCommandBuffer commands, const CImportedImage& image, VkImageLayout eFrom, VkImageLayout eTo) {
+    constexpr VkAccessFlags k_transfers = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
+    const VkImageMemoryBarrier barrier{
+        .sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER, .srcAccessMask = k_transfers, .dstAccessMask = k_transfers, .oldLayout = eFrom, .newLayout = eTo,
+        .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED, .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED, .image = image.Get(),
+        .subresourceRange = gpu::MakeOwnershipBarrier(gpu::EOwnership::Acquire, 0, image.Get(), image.GetFormat()).subresourceRange};
+    device->vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &barrier);
 }
 
 gpu::TextureDesc_t Describe(const vr::VulkanTextureData_t& image) {
@@ -199,8 +200,13 @@ EPrepareResult CSubmittedVulkanImage::CopyTo(SharedTextureData_t& target) {
             pRecord->images.push_back(*ppImage);
     }
     ChangeOwnership(device, pRecord->commands, pRecord->images, gpu::EOwnership::Acquire);
+    // Shared images rest in the general layout.
+    for (const auto& pImage : pRecord->images)
+        ChangeLayout(device, pRecord->commands, *pImage, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     CopyToSharedTextureVulkan(device, pRecord->commands, images, *unColorLayer, *unDepthLayer,
                               target.GetSlice(m_params.nEye));
+    for (const auto& pImage : pRecord->images)
+        ChangeLayout(device, pRecord->commands, *pImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL);
     ChangeOwnership(device, pRecord->commands, pRecord->images, gpu::EOwnership::Release);
 
     // A single texture is shown as soon as its handle is known; a frame only after its hand-off.
@@ -228,10 +234,12 @@ void CSubmittedVulkanImage::CopyToSharedTextureVulkan(const CVulkanDeviceData& d
     const Corner_t to = GetCorner(*images.pColor, VK_IMAGE_ASPECT_COLOR_BIT, unTargetLayer);
 
     if (images.pResolved) {
-        const Corner_t resolved = GetCorner(*images.pResolved, VK_IMAGE_ASPECT_COLOR_BIT, 0);
+        Corner_t resolved = GetCorner(*images.pResolved, VK_IMAGE_ASPECT_COLOR_BIT, 0);
         Transfer<VkImageResolve>(device->vkCmdResolveImage, commands, from, resolved, size);
-        FinishTransfers(device, commands);
+        resolved.layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        ChangeLayout(device, commands, *images.pResolved, to.layout, resolved.layout);
         Transfer<VkImageCopy>(device->vkCmdCopyImage, commands, resolved, to, size);
+        ChangeLayout(device, commands, *images.pResolved, resolved.layout, to.layout);
     } else if (m_color.unSampleCount > 1) {
         Transfer<VkImageResolve>(device->vkCmdResolveImage, commands, from, to, size);
     } else {

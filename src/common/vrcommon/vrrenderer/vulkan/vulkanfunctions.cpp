@@ -22,9 +22,8 @@ bool VulkanFunctions_t::Load(VkInstance instance, VkDevice device) {
 
 #define VR_LOAD_FROM_INSTANCE(name)                                                                \
     name = reinterpret_cast<PFN_##name>(vkGetInstanceProcAddr(instance, #name));
-#define VR_LOAD_FROM_DEVICE(name)                                                                  \
-    name = reinterpret_cast<PFN_##name>(vkGetDeviceProcAddr(device, #name));
     VR_VULKAN_INSTANCE_FUNCTIONS(VR_LOAD_FROM_INSTANCE)
-    VR_VULKAN_DEBUG_UTILS_FUNCTIONS(VR_LOAD_FROM_DEVICE)
+    // A device may answer for these even where the instance has not enabled them.
+    VR_VULKAN_DEBUG_UTILS_FUNCTIONS(VR_LOAD_FROM_INSTANCE)
     return true;
 }
