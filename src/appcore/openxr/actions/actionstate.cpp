@@ -36,8 +36,11 @@ ActionState_t ReadActionState(const CQxrAction& action, XrPath ulDevice) {
         return MakeState(eError, data, {float(data.bState), 0}, data.bChanged, data.flUpdateTime);
     }
     if (action.GetType() == XR_ACTION_TYPE_POSE_INPUT) {
+        EInputActionType eType = InputActionType_None;
+        vr_internal::VRInputInternal()->GetInputActionType(ulAction, &eType);
         EyeTrackingData_t gaze{};
-        if (input.GetEyeTrackingDataRelativeToNow(ulAction, TrackingUniverseRaw, 0, &gaze,
+        if (eType == InputActionType_EyeTracking &&
+            input.GetEyeTrackingDataRelativeToNow(ulAction, TrackingUniverseRaw, 0, &gaze,
                                                   sizeof(gaze)) == VRInputError_None &&
             gaze.bActive)
             return {.bActive = true};

@@ -16,13 +16,17 @@ protected:
         m_app.emplace(std::vector<const char*>{"XR_EXT_dpad_binding"});
         XR_CHECK(m_app->CreateSession());
         XR_CHECK(m_app->BeginSession());
-        const auto info = Typed<XrActionSetCreateInfo>({.actionSetName = "game", .localizedActionSetName = "Game"});
+        const auto info = Typed<XrActionSetCreateInfo>(
+            {.actionSetName = "game", .localizedActionSetName = "Game"});
         XR_CHECK(xrCreateActionSet(m_app->instance, &info, &m_set));
         m_ulLeft = m_app->Path("/user/hand/left");
     }
 
-    XrResult TryCreateAction(const std::string& sName, XrActionType eType, const std::vector<XrPath>& paths, XrAction& action) {
-        auto info = Typed<XrActionCreateInfo>({.actionType = eType, .countSubactionPaths = uint32_t(paths.size()), .subactionPaths = paths.data()});
+    XrResult TryCreateAction(const std::string& sName, XrActionType eType,
+                             const std::vector<XrPath>& paths, XrAction& action) {
+        auto info = Typed<XrActionCreateInfo>({.actionType = eType,
+                                               .countSubactionPaths = uint32_t(paths.size()),
+                                               .subactionPaths = paths.data()});
         sName.copy(info.actionName, sizeof(info.actionName));
         ("The " + sName).copy(info.localizedActionName, sizeof(info.localizedActionName));
         return xrCreateAction(m_set, &info, &action);
@@ -35,28 +39,35 @@ protected:
     }
 
     /// The paths are below the left hand.
-    XrResult Suggest(const char* pchProfile, const std::vector<std::pair<XrAction, const char*>>& bindings) {
+    XrResult Suggest(const char* pchProfile,
+                     const std::vector<std::pair<XrAction, const char*>>& bindings) {
         std::vector<XrActionSuggestedBinding> suggested;
         for (const auto& [action, pchPath] : bindings)
             suggested.push_back({action, m_app->Path(std::string("/user/hand/left") + pchPath)});
-        const auto info = Typed<XrInteractionProfileSuggestedBinding>({.interactionProfile = m_app->Path(pchProfile), .countSuggestedBindings = uint32_t(suggested.size()), .suggestedBindings = suggested.data()});
+        const auto info = Typed<XrInteractionProfileSuggestedBinding>(
+            {.interactionProfile = m_app->Path(pchProfile),
+             .countSuggestedBindings = uint32_t(suggested.size()),
+             .suggestedBindings = suggested.data()});
         return xrSuggestInteractionProfileBindings(m_app->instance, &info);
     }
 
     XrResult Attach() {
-        const auto info = Typed<XrSessionActionSetsAttachInfo>({.countActionSets = 1, .actionSets = &m_set});
+        const auto info =
+            Typed<XrSessionActionSetsAttachInfo>({.countActionSets = 1, .actionSets = &m_set});
         return xrAttachSessionActionSets(m_app->session, &info);
     }
 
     XrResult Sync() {
         const XrActiveActionSet active{m_set, XR_NULL_PATH};
-        const auto info = Typed<XrActionsSyncInfo>({.countActiveActionSets = 1, .activeActionSets = &active});
+        const auto info =
+            Typed<XrActionsSyncInfo>({.countActiveActionSets = 1, .activeActionSets = &active});
         return xrSyncActions(m_app->session, &info);
     }
 
     template <class State>
     State Read(XrResult (*read)(XrSession, const XrActionStateGetInfo*, State*), XrAction action) {
-        const auto info = Typed<XrActionStateGetInfo>({.action = action, .subactionPath = m_ulLeft});
+        const auto info =
+            Typed<XrActionStateGetInfo>({.action = action, .subactionPath = m_ulLeft});
         auto state = Typed<State>();
         XR_CHECK(read(m_app->session, &info, &state));
         return state;
@@ -85,38 +96,53 @@ TEST_F(XrActions, NamesPathsAndOrderAreChecked) {
     };
     XrAction action;
     for (const auto& [sName, paths, eExpected] : cases)
-        EXPECT_EQ(TryCreateAction(sName, XR_ACTION_TYPE_FLOAT_INPUT, paths, action), eExpected) << sName;
+        EXPECT_EQ(TryCreateAction(sName, XR_ACTION_TYPE_FLOAT_INPUT, paths, action), eExpected)
+            << sName;
     XR_CHECK(xrDestroyAction(action));
     EXPECT_EQ(xrDestroyAction(action), XR_ERROR_HANDLE_INVALID);
 
     EXPECT_EQ(Suggest(k_pchSimple, {{jump, "/input/trigger"}}), XR_ERROR_PATH_UNSUPPORTED);
-    EXPECT_EQ(Suggest("/interaction_profiles/khr/no_such_controller", {{jump, "/input/select"}}), XR_ERROR_PATH_UNSUPPORTED);
-    EXPECT_EQ(Suggest("/interaction_profiles/khr/generic_controller", {{jump, "/input/primary"}}), XR_ERROR_PATH_UNSUPPORTED);
+    EXPECT_EQ(Suggest("/interaction_profiles/khr/no_such_controller", {{jump, "/input/select"}}),
+              XR_ERROR_PATH_UNSUPPORTED);
+    EXPECT_EQ(Suggest("/interaction_profiles/khr/generic_controller", {{jump, "/input/primary"}}),
+              XR_ERROR_PATH_UNSUPPORTED);
     EXPECT_EQ(Suggest("/interaction_profiles/madeup/wand", {{jump, "/input/select"}}), XR_SUCCESS);
 
     EXPECT_EQ(Sync(), XR_ERROR_ACTIONSET_NOT_ATTACHED);
     XR_CHECK(Attach());
     EXPECT_EQ(Attach(), XR_ERROR_ACTIONSETS_ALREADY_ATTACHED);
-    EXPECT_EQ(Suggest(k_pchSimple, {{jump, "/input/select"}}), XR_ERROR_ACTIONSETS_ALREADY_ATTACHED);
+    EXPECT_EQ(Suggest(k_pchSimple, {{jump, "/input/select"}}),
+              XR_ERROR_ACTIONSETS_ALREADY_ATTACHED);
     EXPECT_EQ(Sync(), XR_SUCCESS);
     EXPECT_FALSE(Read(xrGetActionStateBoolean, jump).isActive);
     EXPECT_THROW(Read(xrGetActionStateFloat, jump), std::runtime_error);
 }
 
 TEST_F(XrActions, ValuesHoldFromSyncToSyncAndGoWithTheFocus) {
-    const XrAction fire = CreateAction("fire", XR_ACTION_TYPE_FLOAT_INPUT), grab = CreateAction("grab", XR_ACTION_TYPE_FLOAT_INPUT), walk = CreateAction("walk", XR_ACTION_TYPE_VECTOR2F_INPUT), jump = CreateAction("jump", XR_ACTION_TYPE_BOOLEAN_INPUT), up = CreateAction("up", XR_ACTION_TYPE_BOOLEAN_INPUT);
-    XR_CHECK(Suggest(k_pchTouch, {{fire, "/input/trigger/value"}, {grab, "/input/squeeze"}, {walk, "/input/thumbstick"}, {jump, "/input/x"}, {up, "/input/thumbstick/dpad_up"}}));
+    const XrAction fire = CreateAction("fire", XR_ACTION_TYPE_FLOAT_INPUT),
+                   grab = CreateAction("grab", XR_ACTION_TYPE_FLOAT_INPUT),
+                   walk = CreateAction("walk", XR_ACTION_TYPE_VECTOR2F_INPUT),
+                   jump = CreateAction("jump", XR_ACTION_TYPE_BOOLEAN_INPUT),
+                   up = CreateAction("up", XR_ACTION_TYPE_BOOLEAN_INPUT);
+    XR_CHECK(Suggest(k_pchTouch, {{fire, "/input/trigger/value"},
+                                  {grab, "/input/squeeze"},
+                                  {walk, "/input/thumbstick"},
+                                  {jump, "/input/x"},
+                                  {up, "/input/thumbstick/dpad_up"}}));
     XR_CHECK(Attach());
     ASSERT_TRUE(SyncUntil([&] { return Read(xrGetActionStateFloat, fire).isActive; }));
 
-    ASSERT_EQ(DebugRequest(1, "input /input/trigger/value 0.75 /input/grip/value 0.5 /input/thumbstick/y 1 /input/a/click 1"), "ok");
+    ASSERT_EQ(DebugRequest(1, "input /input/trigger/value 0.75 /input/grip/value 0.5 "
+                              "/input/thumbstick/y 1 /input/a/click 1"),
+              "ok");
     ASSERT_TRUE(SyncUntil([&] { return Read(xrGetActionStateBoolean, jump).currentState; }));
     ASSERT_EQ(DebugRequest(1, "input /input/trigger/value 0"), "ok");
     EXPECT_EQ(Read(xrGetActionStateFloat, fire).currentState, 0.75f);
     EXPECT_EQ(Read(xrGetActionStateFloat, grab).currentState, 0.5f);
     EXPECT_THAT(Read(xrGetActionStateVector2f, walk).currentState, FieldsAre(0, 1));
     EXPECT_TRUE(Read(xrGetActionStateBoolean, up).currentState);
-    EXPECT_THAT(Read(xrGetActionStateBoolean, jump).lastChangeTime, AllOf(Gt(m_app->Now() - k_patience.count()), Le(m_app->Now())));
+    EXPECT_THAT(Read(xrGetActionStateBoolean, jump).lastChangeTime,
+                AllOf(Gt(m_app->Now() - k_patience.count()), Le(m_app->Now())));
 
     XR_CHECK(xrRequestExitSession(m_app->session));
     EXPECT_EQ(Sync(), XR_SESSION_NOT_FOCUSED);
@@ -124,8 +150,12 @@ TEST_F(XrActions, ValuesHoldFromSyncToSyncAndGoWithTheFocus) {
 }
 
 TEST_F(XrActions, TheSimpleControllerAloneGivesAButtonAPoseAndHaptics) {
-    const XrAction select = CreateAction("select", XR_ACTION_TYPE_BOOLEAN_INPUT), hand = CreateAction("hand", XR_ACTION_TYPE_POSE_INPUT), buzz = CreateAction("buzz", XR_ACTION_TYPE_VIBRATION_OUTPUT);
-    XR_CHECK(Suggest(k_pchSimple, {{select, "/input/select/click"}, {hand, "/input/grip/pose"}, {buzz, "/output/haptic"}}));
+    const XrAction select = CreateAction("select", XR_ACTION_TYPE_BOOLEAN_INPUT),
+                   hand = CreateAction("hand", XR_ACTION_TYPE_POSE_INPUT),
+                   buzz = CreateAction("buzz", XR_ACTION_TYPE_VIBRATION_OUTPUT);
+    XR_CHECK(Suggest(
+        k_pchSimple,
+        {{select, "/input/select/click"}, {hand, "/input/grip/pose"}, {buzz, "/output/haptic"}}));
     XR_CHECK(Attach());
     ASSERT_TRUE(SyncUntil([&] { return Read(xrGetActionStatePose, hand).isActive; }));
     auto profile = Typed<XrInteractionProfileState>();
@@ -136,18 +166,26 @@ TEST_F(XrActions, TheSimpleControllerAloneGivesAButtonAPoseAndHaptics) {
     ASSERT_EQ(DebugRequest(1, "input /input/trigger/click 1"), "ok");
     EXPECT_TRUE(SyncUntil([&] { return Read(xrGetActionStateBoolean, select).currentState; }));
 
-    const auto spaceInfo = Typed<XrActionSpaceCreateInfo>({.action = hand, .subactionPath = m_ulLeft, .poseInActionSpace = m_app->k_identity});
+    const auto spaceInfo = Typed<XrActionSpaceCreateInfo>(
+        {.action = hand, .subactionPath = m_ulLeft, .poseInActionSpace = m_app->k_identity});
     XrSpace space;
     XR_CHECK(xrCreateActionSpace(m_app->session, &spaceInfo, &space));
     auto location = Typed<XrSpaceLocation>();
-    XR_CHECK(xrLocateSpace(space, m_app->CreateSpace(XR_REFERENCE_SPACE_TYPE_STAGE), m_app->Now(), &location));
+    XR_CHECK(xrLocateSpace(space, m_app->CreateSpace(XR_REFERENCE_SPACE_TYPE_STAGE), m_app->Now(),
+                           &location));
     EXPECT_EQ(location.locationFlags, 0xFu);
-    EXPECT_THAT(location.pose.position, FieldsAre(FloatNear(-0.2f, 0.1f), FloatNear(1.4f, 0.1f), FloatNear(-0.5f, 0.15f)));
+    EXPECT_THAT(location.pose.position,
+                FieldsAre(FloatNear(-0.2f, 0.1f), FloatNear(1.4f, 0.1f), FloatNear(-0.5f, 0.15f)));
 
     const auto info = Typed<XrHapticActionInfo>({.action = buzz, .subactionPath = m_ulLeft});
-    const auto vibration = Typed<XrHapticVibration>({.duration = XR_MIN_HAPTIC_DURATION, .amplitude = 1.7f});
-    XR_CHECK(xrApplyHapticFeedback(m_app->session, &info, reinterpret_cast<const XrHapticBaseHeader*>(&vibration)));
-    EXPECT_TRUE(WaitFor([&] { return Value(DebugRequest(1, "haptics"), HasSubstr("duration=0.25 frequency=200 amplitude=1")); }));
+    const auto vibration =
+        Typed<XrHapticVibration>({.duration = XR_MIN_HAPTIC_DURATION, .amplitude = 1.7f});
+    XR_CHECK(xrApplyHapticFeedback(m_app->session, &info,
+                                   reinterpret_cast<const XrHapticBaseHeader*>(&vibration)));
+    EXPECT_TRUE(WaitFor([&] {
+        return Value(DebugRequest(1, "haptics"),
+                     HasSubstr("duration=0.25 frequency=200 amplitude=1"));
+    }));
 }
 
 } // namespace

@@ -62,13 +62,25 @@ void ChangeOwnership(const CVulkanDeviceData& device, VkCommandBuffer commands, 
         eChange == gpu::EOwnership::Acquire, &written, 0, nullptr, images.size(), barriers.data());
 }
 
-void ChangeLayout(const CVulkanDeviceData& device, VkCommandBuffer commands, const CImportedImage& image, VkImageLayout eFrom, VkImageLayout eTo) {
-    constexpr VkAccessFlags k_transfers = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
+void ChangeLayout(const CVulkanDeviceData& device, VkCommandBuffer commands,
+                  const CImportedImage& image, VkImageLayout eFrom, VkImageLayout eTo) {
+    constexpr VkAccessFlags k_transfers =
+        VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
     const VkImageMemoryBarrier barrier{
-        .sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER, .srcAccessMask = k_transfers, .dstAccessMask = k_transfers, .oldLayout = eFrom, .newLayout = eTo,
-        .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED, .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED, .image = image.Get(),
-        .subresourceRange = gpu::MakeOwnershipBarrier(gpu::EOwnership::Acquire, 0, image.Get(), image.GetFormat()).subresourceRange};
-    device->vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+        .sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER,
+        .srcAccessMask = k_transfers,
+        .dstAccessMask = k_transfers,
+        .oldLayout = eFrom,
+        .newLayout = eTo,
+        .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+        .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+        .image = image.Get(),
+        .subresourceRange =
+            gpu::MakeOwnershipBarrier(gpu::EOwnership::Acquire, 0, image.Get(), image.GetFormat())
+                .subresourceRange};
+    device->vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                 VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1,
+                                 &barrier);
 }
 
 gpu::TextureDesc_t Describe(const vr::VulkanTextureData_t& image) {
@@ -202,11 +214,13 @@ EPrepareResult CSubmittedVulkanImage::CopyTo(SharedTextureData_t& target) {
     ChangeOwnership(device, pRecord->commands, pRecord->images, gpu::EOwnership::Acquire);
     // Shared images rest in the general layout.
     for (const auto& pImage : pRecord->images)
-        ChangeLayout(device, pRecord->commands, *pImage, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        ChangeLayout(device, pRecord->commands, *pImage, VK_IMAGE_LAYOUT_GENERAL,
+                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     CopyToSharedTextureVulkan(device, pRecord->commands, images, *unColorLayer, *unDepthLayer,
                               target.GetSlice(m_params.nEye));
     for (const auto& pImage : pRecord->images)
-        ChangeLayout(device, pRecord->commands, *pImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL);
+        ChangeLayout(device, pRecord->commands, *pImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                     VK_IMAGE_LAYOUT_GENERAL);
     ChangeOwnership(device, pRecord->commands, pRecord->images, gpu::EOwnership::Release);
 
     // A single texture is shown as soon as its handle is known; a frame only after its hand-off.
