@@ -99,30 +99,44 @@ void PrintTo(const MirrorView_t& view, std::ostream* pStream) {
     *pStream << view.pchName;
 }
 
+/// Empty while the window is not shown.
+Picture_t GrabMirror(const CVirtualDesktop& desktop) {
+    const uintptr_t unWindow = desktop.FindWindow("Legacy Mirror");
+    return unWindow ? desktop.Grab(unWindow) : Picture_t{};
+}
+
+[[nodiscard]] bool WaitForMirror(const CVirtualDesktop& desktop, Rgba_t leftHalf,
+                                 Rgba_t rightHalf) {
+    return WaitFor([&] {
+        const Picture_t mirror = GrabMirror(desktop);
+        return !mirror.pixels.empty() &&
+               mirror.At(mirror.unWidth / 4, mirror.unHeight / 2).IsNear(leftHalf, 8) &&
+               mirror.At(mirror.unWidth * 3 / 4, mirror.unHeight / 2).IsNear(rightHalf, 8);
+    });
+}
+
 class InTheMirrorWindow : public SceneApplication,
                           public testing::WithParamInterface<MirrorView_t> {};
 
-TEST_P(InTheMirrorWindow, TheChosenEyeIsShown) {
+TEST_P(InTheMirrorWindow, TheChosenEyeIsShownAlsoAfterTheWindowWasHidden) {
     SetSetting("driver_null", "showPanel", false);
     SetSetting("lumetra", "showLegacyMirrorView", true);
     SetSetting("lumetra", "mirrorView", GetParam().nSetting);
     const CVirtualDesktop desktop(*this);
     StartSystem();
     CSceneApp app;
-
-    uintptr_t unWindow = 0;
-    ASSERT_TRUE(WaitFor([&] { return (unWindow = desktop.FindWindow("Legacy Mirror")) != 0; }));
-    Rgba_t left, right;
-    EXPECT_TRUE(WaitFor([&] {
-        const Picture_t mirror = desktop.Grab(unWindow);
-        if (mirror.pixels.empty())
-            return false;
-        left = mirror.At(mirror.unWidth / 4, mirror.unHeight / 2);
-        right = mirror.At(mirror.unWidth * 3 / 4, mirror.unHeight / 2);
-        return left.IsNear(GetParam().leftHalf, 8) && right.IsNear(GetParam().rightHalf, 8);
-    })) << left
-        << " beside " << right;
+    ASSERT_TRUE(WaitForMirror(desktop, GetParam().leftHalf, GetParam().rightHalf));
     EXPECT_TRUE(WaitForEyes(k_red, k_green));
+
+    const auto toggle = [] {
+        return StartProgram({RuntimePath("bin/linux64/hubctl"), "--compositorcmd",
+                             "legacy_mirror_view_toggle"})
+            .Wait();
+    };
+    ASSERT_EQ(toggle(), 0);
+    ASSERT_TRUE(WaitFor([&] { return GrabMirror(desktop).pixels.empty(); }));
+    ASSERT_EQ(toggle(), 0);
+    EXPECT_TRUE(WaitForMirror(desktop, GetParam().leftHalf, GetParam().rightHalf));
 }
 
 INSTANTIATE_TEST_SUITE_P(, InTheMirrorWindow,
@@ -130,6 +144,21 @@ INSTANTIATE_TEST_SUITE_P(, InTheMirrorWindow,
                                          MirrorView_t{"LeftEye", 2, k_red, k_red},
                                          MirrorView_t{"RightEye", 3, k_green, k_green}),
                          testing::PrintToStringParamName());
+
+TEST_F(SceneApplication, TheCompositorEndsWithoutACrashWhenItsDesktopGoes) {
+    SetSetting("driver_null", "showPanel", false);
+    SetSetting("lumetra", "showLegacyMirrorView", true);
+    auto pDesktop = std::make_unique<CVirtualDesktop>(static_cast<CPrivateFolders&>(*this));
+    StartSystem();
+    CChildProcess compositor = StartProgram({RuntimePath("bin/linux64/scenemixer")});
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Startup Complete"));
+    CSceneApp app;
+    ASSERT_TRUE(WaitForMirror(*pDesktop, k_red, k_green));
+
+    pDesktop.reset();
+    EXPECT_EQ(compositor.Wait(), EXIT_FAILURE);
+    EXPECT_THAT(ReadFile(LogPath("scenemixer.txt")), testing::Not(testing::HasSubstr("Exception")));
+}
 
 TEST_F(SceneApplication, OthersCannotSubmitAndTheToolShowsItsStatistics) {
     CSceneApp app;

@@ -3,7 +3,20 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace os {
+namespace {
+
+/// Xlib allows no going on. Left to itself it calls exit(), which destroys the program's statics
+/// under the threads that still run.
+[[noreturn]] int OnDesktopLost(Display*) {
+    std::fputs("The connection to the X server is lost\n", stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
 
 using enum WindowEvent_t::EType;
 
@@ -37,6 +50,8 @@ const char* CWindow::Open(const WindowDesc_t& desc) {
     else
         return "the window system is neither X11 nor Wayland";
 
+    if (info.subsystem == SDL_SYSWM_X11)
+        XSetIOErrorHandler(OnDesktopLost);
     m_unId = SDL_GetWindowID(m_pWindow);
     SDL_AddEventWatch(Watch, this);
     return nullptr;
