@@ -10,6 +10,32 @@ auto Own(Reply* pReply) {
     return std::unique_ptr<Reply, decltype(&std::free)>(pReply, std::free);
 }
 
+CChildProcess StartServer(Arguments server) {
+    server.insert(server.end(), {"-displayfd", "1", "-nolisten", "tcp", "-noreset"});
+    return StartProgram(std::move(server));
+}
+
+std::string WriteDummyConfig(const CPrivateFolders& folders) {
+    const std::string sPath = folders.TempPath("xorg.conf");
+    WriteFile(sPath, R"(
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+EndSection
+Section "Device"
+    Identifier "device"
+    Driver "dummy"
+    VideoRam 65536
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "device"
+    DefaultDepth 24
+EndSection
+)");
+    return sPath;
+}
+
 } // namespace
 
 struct CVirtualDesktop::Connection_t {
@@ -20,13 +46,21 @@ struct CVirtualDesktop::Connection_t {
 };
 
 CVirtualDesktop::CVirtualDesktop(CPrivateFolders& folders, uint32_t unWidth, uint32_t unHeight)
-    : m_server(
-          StartProgram({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
-                        std::to_string(unWidth) + "x" + std::to_string(unHeight) + "x24"})) {
+    : CVirtualDesktop(folders, {"Xvfb", "-screen", "0",
+                                std::to_string(unWidth) + "x" + std::to_string(unHeight) + "x24"}) {
+}
+
+CVirtualDesktop::CVirtualDesktop(CPrivateFolders& folders, WithVideoModes_t)
+    : CVirtualDesktop(folders,
+                      {"/usr/lib/xorg/Xorg", "-config", WriteDummyConfig(folders), "-logfile",
+                       folders.TempPath("xorg.log"), "-novtswitch", "-sharevts"}) {}
+
+CVirtualDesktop::CVirtualDesktop(CPrivateFolders& folders, Arguments server)
+    : m_server(StartServer(std::move(server))) {
     const std::string sDisplay = ":" + m_server.ReadLine().value_or("");
     m_pConnection.reset(new Connection_t{xcb_connect(sDisplay.c_str(), nullptr)});
     if (xcb_connection_has_error(m_pConnection->pX))
-        throw std::runtime_error("Xvfb did not start");
+        throw std::runtime_error("The X server did not start");
     folders.SetVariable("DISPLAY", sDisplay);
 }
 

@@ -12,6 +12,11 @@ public:
     /// Throws when it does not start.
     explicit CVirtualDesktop(CPrivateFolders& folders, uint32_t unWidth = 1280,
                              uint32_t unHeight = 720);
+
+    /// A slower server, for programs that need the VidMode extension.
+    struct WithVideoModes_t {};
+    CVirtualDesktop(CPrivateFolders& folders, WithVideoModes_t);
+
     ~CVirtualDesktop();
 
     /// What a visible window shows, as opaque pixels; without a window, the whole desktop.
@@ -22,6 +27,8 @@ public:
 
 private:
     struct Connection_t;
+
+    CVirtualDesktop(CPrivateFolders& folders, Arguments server);
 
     CChildProcess m_server;
     std::unique_ptr<Connection_t> m_pConnection;

@@ -40,6 +40,9 @@ int CountLeftHand(const Picture_t& picture) {
 class HelloXr : public RunningSystem, public WithParamInterface<const char*> {};
 
 TEST_P(HelloXr, RunsUnchangedAndFollowsHeadAndHands) {
+    std::optional<CVirtualDesktop> desktop;
+    if (GetParam() == std::string_view("OpenGL"))
+        desktop.emplace(static_cast<CPrivateFolders&>(*this), CVirtualDesktop::WithVideoModes_t{});
     CChildProcess program(
         {.arguments = {"sh", "-c", std::string("exec hello_xr -g ") + GetParam() + " 2>&1"},
          .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")},
@@ -71,7 +74,7 @@ TEST_P(HelloXr, RunsUnchangedAndFollowsHeadAndHands) {
     EXPECT_EQ(program.Wait(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, HelloXr, Values("Vulkan", "Vulkan2"),
+INSTANTIATE_TEST_SUITE_P(, HelloXr, Values("Vulkan", "Vulkan2", "OpenGL"),
                          [](const auto& info) { return info.param; });
 
 } // namespace
