@@ -34,11 +34,26 @@ gpu::TextureDesc_t DescribeImage(const XrSwapchainCreateInfo& info) {
             .unMiscFlags = gpu::Misc_Shared};
 }
 
-class CQxrSwapchainD3D11Tandril final : public CQxrSwapchainTandril {
+/// Image is the structure in which the application gets each texture.
+template <class Image>
+class CQxrSwapchainD3D : public CQxrSwapchainTandril {
 public:
-    CQxrSwapchainD3D11Tandril(CQxrSession& session, const XrSwapchainCreateInfo& info,
-                              gpu::IDevice& device)
+    CQxrSwapchainD3D(CQxrSession& session, const XrSwapchainCreateInfo& info, gpu::IDevice& device)
         : CQxrSwapchainTandril(session, info), m_device(device) {}
+
+    XrResult EnumerateImages(uint32_t unCapacity, uint32_t* punCount,
+                             XrSwapchainImageBaseHeader* pImages) override {
+        return EnumerateTextures<Image>(m_textures, unCapacity, punCount, pImages);
+    }
+
+protected:
+    gpu::IDevice& m_device;
+    TextureList m_textures;
+};
+
+class CQxrSwapchainD3D11Tandril final : public CQxrSwapchainD3D<XrSwapchainImageD3D11KHR> {
+public:
+    using CQxrSwapchainD3D::CQxrSwapchainD3D;
 
     XrResult Init(const XrSwapchainCreateInfo& info) override {
         QXR_TRY(CheckD3D11FaceCount(info));
@@ -51,12 +66,6 @@ public:
         return XR_SUCCESS;
     }
 
-    XrResult EnumerateImages(uint32_t unCapacity, uint32_t* punCount,
-                             XrSwapchainImageBaseHeader* pImages) override {
-        return EnumerateTextures<XrSwapchainImageD3D11KHR>(m_textures, unCapacity, punCount,
-                                                           pImages);
-    }
-
     PresentableTexture_t GetPresentableTexture(const LayerImage_t& image) override {
         return {ToHandle(m_textures[image.unImageIndex]), vr::TextureType_DirectX};
     }
@@ -66,16 +75,11 @@ private:
         m_device.GetImmediateContext().Flush();
         return XR_SUCCESS;
     }
-
-    gpu::IDevice& m_device;
-    TextureList m_textures;
 };
 
-class CQxrSwapchainD3D12Tandril final : public CQxrSwapchainTandril {
+class CQxrSwapchainD3D12Tandril final : public CQxrSwapchainD3D<XrSwapchainImageD3D12KHR> {
 public:
-    CQxrSwapchainD3D12Tandril(CQxrSession& session, const XrSwapchainCreateInfo& info,
-                              gpu::IDevice& device)
-        : CQxrSwapchainTandril(session, info), m_device(device) {}
+    using CQxrSwapchainD3D::CQxrSwapchainD3D;
 
     XrResult Init(const XrSwapchainCreateInfo& info) override {
         if (info.faceCount != 1)
@@ -102,20 +106,12 @@ public:
         return XR_SUCCESS;
     }
 
-    XrResult EnumerateImages(uint32_t unCapacity, uint32_t* punCount,
-                             XrSwapchainImageBaseHeader* pImages) override {
-        return EnumerateTextures<XrSwapchainImageD3D12KHR>(m_textures, unCapacity, punCount,
-                                                           pImages);
-    }
-
     PresentableTexture_t GetPresentableTexture(const LayerImage_t& image) override {
         m_presented = MakeRecord(m_textures[image.unImageIndex]);
         return {&m_presented, vr::TextureType_DirectX12};
     }
 
 private:
-    gpu::IDevice& m_device;
-    TextureList m_textures;
     vr::D3D12TextureData_t m_presented{};
 };
 
