@@ -1,0 +1,57 @@
+/// What goes into a walk of the scene graphs, and what comes out. All is in standing space.
+#pragma once
+
+#include "scenemixer/passes/renderframestate.h"
+#include "scenemixer/scenegraph/nodes/panelnodes.h"
+#include "vrcommon/math/curvedpanel.h"
+
+#include <functional>
+
+struct SGOverlay_t {
+    std::string sKey;
+    vr::VRTextureBounds_t textureBounds = vr::k_fullTextureBounds;
+    vr::HmdVector2_t vTextureSize{{1, 1}}; ///< In pixels, and never 0.
+    float flTexelAspect = 1;
+};
+
+struct SGFrameInputs_t {
+    double flNow = 0; ///< Seconds since the start.
+    EHeadTrackingState eTracking = EHeadTrackingState::Lost;
+    PerDevice_t<vr::HmdMatrix34_t> poses{};
+    vr::HmdMatrix34_t xfStandingFromSeated = k_identityMatrix34;
+    vr::HmdMatrix34_t xfStandingFromRaw = k_identityMatrix34;
+    SGAnimationDrivers_t drivers{};
+    float flGrabAcceleration = 0;
+    bool bLaserActive = false;
+    bool bRoomSetupCommitted = false; ///< Since the last frame.
+
+    /// Nothing for a handle that names no overlay.
+    std::function<std::optional<SGOverlay_t>(vr::VROverlayHandle_t)> findOverlay;
+    /// The pose of an input path, such as a controller's tip. Nothing while no device has it.
+    struct PathPose_t {
+        vr::TrackedDeviceIndex_t unDevice; ///< Below vr::k_unMaxTrackedDeviceCount.
+        vr::HmdMatrix34_t xfDeviceFromPath;
+    };
+    std::function<std::optional<PathPose_t>(vr::PathHandle_t)> findPathPose;
+
+    const vr::HmdMatrix34_t& GetHead() const { return poses[vr::k_unTrackedDeviceIndex_Hmd]; }
+};
+
+struct SGPanelRenderEntry {
+    /// The renderer keeps its tree alive until the next walk.
+    const sg::CPanel* pPanel = nullptr;
+    vr::VROverlayHandle_t ulRootOverlay = 0; ///< The owner of the tree.
+    uint32_t unSequence = 0;                 ///< From 1, in the order of the visits.
+    CurvedPanel geometry;
+    vr::HmdColor_t tint{1, 1, 1, 1};
+    bool bConstruct = false;
+
+    // Of a sub-panel, which has its parent's geometry.
+    uint32_t unParentSequence = 0;
+    int32_t nChildOrder = 0; ///< From 1.
+    vr::VRTextureBounds_t subRectangle = vr::k_fullTextureBounds;
+};
+
+struct SGRenderLists_t {
+    std::vector<SGPanelRenderEntry> panels; ///< Sub-panels come last.
+};

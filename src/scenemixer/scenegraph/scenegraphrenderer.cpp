@@ -1,0 +1,211 @@
+#include "scenemixer/scenegraph/scenegraphrenderer.h"
+
+#include "vrcore/json.h"
+#include "vrcore/tracing.h"
+
+#include <chrono>
+
+using namespace vr;
+
+namespace {
+
+/// Mounts can chain trees to any depth; the stack cannot follow.
+constexpr uint32_t k_unMaxDepth = 1024;
+
+Json::Value VectorToJson(const HmdVector3_t& vector) {
+    Json::Value json;
+    json["x"] = vector.v[0];
+    json["y"] = vector.v[1];
+    json["z"] = vector.v[2];
+    return json;
+}
+
+Json::Value TransformToJson(const HmdMatrix34_t& transform, float flPushDistance) {
+    const HmdMatrix34_t rigid = Matrix34_RemoveScale(transform);
+    const HmdQuaternion_t q = Quaternion_Normalize(Quaternion_FromMatrix34(rigid));
+    Json::Value json;
+    json["translation"] = VectorToJson(Matrix34_TransformPoint(rigid, {{0, 0, -flPushDistance}}));
+    json["rotation"] = VectorToJson(Vector_ToFloat({{q.x, q.y, q.z}}));
+    json["rotation"]["w"] = q.w;
+    json["scale"] = VectorToJson(Matrix34_GetScale(transform));
+    return json;
+}
+
+template <class T>
+T& GetOrEmplace(std::optional<T>& value) {
+    return value ? *value : value.emplace();
+}
+
+} // namespace
+
+void CSceneGraphRenderer::SetSceneGraph(VROverlayHandle_t ulOwner, std::shared_ptr<sg::INode> pRoot, std::span<const uint32_t> retiredSGIDs) {
+    const std::lock_guard lock(m_inboxMutex);
+    Inbox_t& inbox = GetOrEmplace(m_inbox);
+    if (const auto* pOptions = dynamic_cast<const sg::CRoot*>(pRoot.get()); pOptions && pOptions->m_bRelatchDashboardTransform)
+        inbox.sRelatchReason = "relatch";
+    inbox.retiredSGIDs.insert(inbox.retiredSGIDs.end(), retiredSGIDs.begin(), retiredSGIDs.end());
+    inbox.roots[ulOwner].swap(pRoot);
+}
+
+void CSceneGraphRenderer::QueueTransformRequest(const Json::Value& request) {
+    const std::lock_guard lock(m_inboxMutex);
+    GetOrEmplace(m_inbox).transformRequests.push_back(request);
+}
+
+void CSceneGraphRenderer::ClearDashboardTransform(std::string sReason) {
+    const std::lock_guard lock(m_inboxMutex);
+    GetOrEmplace(m_inbox).sRelatchReason = std::move(sReason);
+}
+
+bool CSceneGraphRenderer::IsIdle() const {
+    const std::lock_guard lock(m_inboxMutex);
+    return !m_inbox && !m_bBusy;
+}
+
+std::vector<Json::Value> CSceneGraphRenderer::ReceiveInbox() {
+    std::unique_lock lock(m_inboxMutex);
+    std::optional<Inbox_t> inbox = std::exchange(m_inbox, std::nullopt);
+    lock.unlock();
+    if (!inbox)
+        return {};
+
+    for (auto& [ulOwner, pRoot] : inbox->roots)
+        m_roots[ulOwner] = std::move(pRoot);
+    for (const uint32_t unSGID : inbox->retiredSGIDs)
+        m_states.erase(unSGID);
+    if (!inbox->sRelatchReason.empty())
+        m_dashboard.Clear(inbox->sRelatchReason.c_str());
+    return std::move(inbox->transformRequests);
+}
+
+void CSceneGraphRenderer::BuildRenderLists(const SGFrameInputs_t& frame, SGRenderLists_t& lists) {
+    VR_TRACE_SCOPE("CSceneGraphRenderer::BuildRenderLists", "%s", "");
+    // Taken together with the trees, a request is answered from the tree that was sent before it.
+    std::vector<Json::Value> requests = ReceiveInbox();
+    std::erase_if(m_roots, [&](const auto& root) { return !root.second || !frame.findOverlay(root.first); });
+
+    m_pFrame = &frame;
+    m_pLists = &lists;
+    m_flFrameSeconds = static_cast<float>(frame.flNow - m_flLastWalkTime.value_or(frame.flNow));
+    m_flLastWalkTime = frame.flNow;
+    Walk();
+    m_dashboard.EndFrame(frame);
+    OrderSubPanels();
+    for (Json::Value& request : requests)
+        AnswerTransformRequest(std::move(request));
+
+    m_walk = {};
+    m_pFrame = nullptr;
+    m_pLists = nullptr;
+    m_bBusy = !m_roots.empty() || m_dashboard.Get();
+}
+
+void CSceneGraphRenderer::Walk() {
+    VR_TRACE_SCOPE("VisitNodes", "%s", "");
+    for (const auto& [ulOwner, pRoot] : m_roots) {
+        m_state = {.ulRootOverlay = ulOwner};
+        VisitNode(*pRoot);
+    }
+    for (bool bProgress = true; std::exchange(bProgress, false);) {
+        for (const SGDeferredVisit& visit : std::exchange(m_walk.deferred, {})) {
+            m_state = visit.state;
+            m_walk.pRetried = visit.pNode;
+            bProgress |= VisitNode(*visit.pNode);
+        }
+    }
+}
+
+bool CSceneGraphRenderer::VisitNode(sg::INode& node) {
+    const bool bTracked = node.IgnoresTrackingStateVisibility() || m_state.visibility[static_cast<size_t>(m_pFrame->eTracking)];
+    if (!node.m_bVisible || !bTracked || m_walk.unDepth == k_unMaxDepth)
+        return true;
+
+    const SGVisitState inherited = m_state;
+    m_result = {.pChildrenSource = &node};
+    node.Accept(*this);
+    const SGVisitResult result = m_result;
+    if (result.bDefer) {
+        m_walk.deferred.push_back({inherited, &node});
+    } else if (result.pChildrenSource) {
+        if (!node.m_sId.empty())
+            m_walk.placementsById[node.m_sId] = m_state.place;
+        ++m_walk.unDepth;
+        for (const auto& pChild : result.pChildrenSource->GetChildren())
+            VisitNode(*pChild);
+        --m_walk.unDepth;
+    }
+    m_state = inherited;
+    return !result.bDefer;
+}
+
+const CSceneGraphRenderer::Placement_t* CSceneGraphRenderer::AwaitPlacement(const std::string& sId) {
+    const auto it = m_walk.placementsById.find(sId);
+    if (it != m_walk.placementsById.end())
+        return &it->second;
+    DeferNode();
+    return nullptr;
+}
+
+void CSceneGraphRenderer::AnswerTransformRequest(Json::Value request) {
+    const std::string sId = JsonGetString(request, "id");
+    Json::Value response;
+    response["type"] = "transform_response";
+    response["id"] = sId;
+    if (const auto it = m_walk.placementsById.find(sId); it != m_walk.placementsById.end())
+        response["transform"] = TransformToJson(it->second.transform, JsonGetFloat(request, "flPushDistance"));
+    m_responses.push_back({std::move(request), std::move(response)});
+}
+
+void CSceneGraphRenderer::MultiplyTint(const HmdColor_t& color) {
+    m_state.tint.r *= color.r;
+    m_state.tint.g *= color.g;
+    m_state.tint.b *= color.b;
+}
+
+/// It has no effect but to hold its children.
+void CSceneGraphRenderer::Visit(sg::CEmpty&) {}
+
+void CSceneGraphRenderer::Visit(sg::CRoot& node) {
+    m_bAllowDismissOnClick = node.m_bAllowDismissOnClick;
+}
+
+void CSceneGraphRenderer::Visit(sg::CContext& node) {
+    m_state.bConstruct = node.m_bConstruct;
+}
+
+void CSceneGraphRenderer::Visit(sg::CTint& node) {
+    MultiplyTint(node.m_color);
+}
+
+void CSceneGraphRenderer::Visit(sg::CTintAnim& node) {
+    const std::chrono::duration<double> wallClock = std::chrono::system_clock::now().time_since_epoch();
+    MultiplyTint(node.GetColorAt(wallClock.count()));
+}
+
+void CSceneGraphRenderer::Visit(sg::COpacity& node) {
+    m_state.tint.a *= node.m_opacity.Evaluate(m_pFrame->drivers);
+}
+
+void CSceneGraphRenderer::Visit(sg::CTrackingStateVisibility& node) {
+    m_state.visibility = node.m_visibility;
+}
+
+void CSceneGraphRenderer::Visit(sg::CMountable& node) {
+    if (!node.m_sId.empty())
+        m_walk.mountablesById.try_emplace(node.m_sId, Mountable_t{&node, m_state.ulRootOverlay});
+    StopChildren();
+}
+
+void CSceneGraphRenderer::Visit(sg::CMountedSceneGraph& node) {
+    if (node.m_sMountableId.empty())
+        return StopChildren();
+    const auto it = m_walk.mountablesById.find(node.m_sMountableId);
+    if (it == m_walk.mountablesById.end())
+        return DeferNode();
+    Mountable_t& mountable = it->second;
+    if (std::exchange(mountable.bMounted, true))
+        return;
+    m_walk.placementsById[node.m_sMountableId] = m_state.place;
+    m_state.ulRootOverlay = mountable.ulRootOverlay;
+    m_result.pChildrenSource = mountable.pNode;
+}

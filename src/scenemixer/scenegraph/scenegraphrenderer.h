@@ -1,0 +1,155 @@
+#pragma once
+
+#include "scenemixer/scenegraph/dashboardtransform.h"
+#include "scenemixer/scenegraph/followers.h"
+#include "scenemixer/scenegraph/grabtransformstate.h"
+#include "scenemixer/scenegraph/nodes/statenodes.h"
+
+#include <json/value.h>
+
+#include <atomic>
+#include <mutex>
+#include <span>
+#include <variant>
+
+/// Walks the scene graphs, one for each owning overlay, and makes a frame's render lists of them.
+///
+/// A node that needs another one which has not been visited yet is put off, and tried again for as
+/// long as the walk makes progress. What still waits then is not drawn in that frame.
+class CSceneGraphRenderer final : private sg::ISGVisitor {
+public:
+    struct TransformResponse_t {
+        Json::Value request;
+        Json::Value response;
+    };
+
+    /// @name Any thread. Each takes effect with the next walk.
+    ///@{
+    /// The root may be null. What is remembered about the retired nodes is forgotten.
+    void SetSceneGraph(vr::VROverlayHandle_t ulOwner, std::shared_ptr<sg::INode> pRoot, std::span<const uint32_t> retiredSGIDs = {});
+    void QueueTransformRequest(const Json::Value& request);
+    void ClearDashboardTransform(std::string sReason);
+    /// Whether a walk would find nothing to do.
+    bool IsIdle() const;
+    ///@}
+
+    /// @name The render thread
+    ///@{
+    /// Appends to the lists.
+    void BuildRenderLists(const SGFrameInputs_t& frame, SGRenderLists_t& lists);
+    std::vector<TransformResponse_t> TakeTransformResponses() { return std::exchange(m_responses, {}); }
+    bool AllowsDismissOnClick() const { return m_bAllowDismissOnClick; }
+    ///@}
+
+private:
+    using Roots_t = std::map<vr::VROverlayHandle_t, std::shared_ptr<sg::INode>>;
+    using NodeState_t = std::variant<CSGPinToViewTransformState, CSGElasticHeadTransformState, CSGGrabTransformState>;
+
+    /// What has come from other threads since the last walk.
+    struct Inbox_t {
+        Roots_t roots;
+        std::vector<uint32_t> retiredSGIDs;
+        std::vector<Json::Value> transformRequests;
+        std::string sRelatchReason;
+    };
+
+    struct Placement_t {
+        vr::HmdMatrix34_t transform = k_identityMatrix34;
+        float flCurvaturePitch = 0;
+    };
+
+    /// What a node inherits.
+    struct SGVisitState {
+        Placement_t place;
+        vr::HmdColor_t tint{1, 1, 1, 1};
+        vr::VROverlayHandle_t ulRootOverlay = 0;
+        sg::TrackingVisibility_t visibility = sg::k_visibleWithFullTracking;
+        bool bConstruct = false;
+        bool bGrabMoving = false;
+        std::optional<size_t> unPanel; ///< The entry of the nearest panel above.
+    };
+
+    struct SGDeferredVisit {
+        SGVisitState state;
+        sg::INode* pNode;
+    };
+
+    /// What a visit asks of the walk.
+    struct SGVisitResult {
+        sg::INode* pChildrenSource = nullptr; ///< Null to leave the children out.
+        bool bDefer = false;
+    };
+
+    struct Mountable_t {
+        sg::CMountable* pNode;
+        vr::VROverlayHandle_t ulRootOverlay;
+        bool bMounted = false;
+    };
+
+    /// What one walk has found so far. Panels are indices into the list.
+    struct Walk_t {
+        std::vector<SGDeferredVisit> deferred;
+        std::map<std::string, Placement_t> placementsById;
+        std::map<std::string, Mountable_t> mountablesById;
+        std::map<std::string, size_t> panelsById;
+        std::map<std::string, size_t> panelsByAnchorId;
+        std::multimap<vr::VROverlayHandle_t, size_t> panelsByOverlay;
+        std::map<std::string, SGVisitState> panelStatesByOverlayKey;
+        const sg::INode* pRetried = nullptr; ///< The node that was put off and has its turn now.
+        uint32_t unDepth = 0;
+    };
+
+    std::vector<Json::Value> ReceiveInbox();
+    void Walk();
+    /// False if the node was put off.
+    bool VisitNode(sg::INode& node);
+    void AnswerTransformRequest(Json::Value request);
+
+    void DeferNode() { m_result.bDefer = true; }
+    void StopChildren() { m_result.pChildrenSource = nullptr; }
+    void MultiplyTint(const vr::HmdColor_t& color);
+
+    /// These put the node off when they find nothing.
+    const Placement_t* AwaitPlacement(const std::string& sId);
+    const SGPanelRenderEntry* AwaitPanel(const std::map<std::string, size_t>& panels, const std::string& sId);
+
+    /// Senders choose the ids, so a state of another class is replaced.
+    template <class State>
+    State& GetOrCreateState(const sg::INode& node) {
+        NodeState_t& state = m_states[node.m_SGID];
+        return std::holds_alternative<State>(state) ? std::get<State>(state) : state.emplace<State>();
+    }
+
+    std::optional<vr::HmdMatrix34_t> ResolveTransformPath(const SGPathRef_t& path);
+    bool EnterParent(const sg::CTransform& node);
+
+    bool ComputePanelSize(const sg::CPanel& node, const SGOverlay_t& overlay, CurvedPanelSettings_t& settings);
+    bool AddMainPanel(const sg::CPanel& node, const SGOverlay_t& overlay);
+    bool AddSubPanels(const sg::CPanel& node, const SGOverlay_t& overlay);
+    SGPanelRenderEntry& AddPanelEntry(const sg::CPanel& node, const CurvedPanel& geometry);
+    void OrderSubPanels();
+
+#define SG_OVERRIDE_VISIT(Class, type) void Visit(sg::Class& node) override;
+    SG_NODE_TYPES(SG_OVERRIDE_VISIT)
+#undef SG_OVERRIDE_VISIT
+
+    mutable std::mutex m_inboxMutex;
+    std::optional<Inbox_t> m_inbox;
+    std::atomic<bool> m_bBusy = false; ///< The last walk left a tree, or a dashboard transform.
+
+    Roots_t m_roots;
+    std::map<uint32_t, NodeState_t> m_states;
+    SGGrabPlacements_t m_grabPlacements;
+    CDashboardTransformLatch m_dashboard;
+    std::vector<TransformResponse_t> m_responses;
+    std::optional<double> m_flLastWalkTime;
+    bool m_bAllowDismissOnClick = true;
+
+    // During a walk.
+    const SGFrameInputs_t* m_pFrame = nullptr;
+    SGRenderLists_t* m_pLists = nullptr;
+    float m_flFrameSeconds = 0;
+    Walk_t m_walk;
+    SGVisitState m_state;
+    SGVisitResult m_result;
+};

@@ -1,0 +1,192 @@
+#include "scenemixer/systemlayer/scenegraphs.h"
+
+#include "gpu/device.h"
+#include "tandril/internal/inputinternal.h"
+#include "tandril/settings.h"
+#include "tandril/system.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/overlays/sharedoverlay.h"
+#include "vrcore/json.h"
+#include "vrcore/log.h"
+#include "vrcore/strings.h"
+#include "vrcore/timer.h"
+
+#include <cinttypes>
+
+using namespace vr;
+
+namespace {
+
+constexpr size_t k_unMaxTextureSizes = 1024;
+
+float ReadGrabAcceleration() {
+    return vr_internal::VRSettings()->GetFloat("dashboard", "grabHandleAcceleration");
+}
+
+std::optional<SGFrameInputs_t::PathPose_t> FindPathPose(PathHandle_t ulPath, const RenderFrameState& frame) {
+    SGFrameInputs_t::PathPose_t pose{};
+    IVRInputInternal* pInput = vr_internal::VRInputInternal();
+    if (!pInput || pInput->GetLocalPoseForPath(ulPath, &pose.xfDeviceFromPath, &pose.unDevice) ||
+        pose.unDevice >= k_unMaxTrackedDeviceCount || !frame.devicePosesValid[pose.unDevice])
+        return std::nullopt;
+    return pose;
+}
+
+void PlaceOverlay(const SGPanelRenderEntry& panel, const HmdVector3_t& vHead, OverlayRenderEntry& entry) {
+    const sg::CPanel& node = *panel.pPanel;
+    const HmdColor_t color = entry.color;
+    entry.color = {color.r * panel.tint.r, color.g * panel.tint.g, color.b * panel.tint.b, color.a * panel.tint.a};
+    entry.panel = panel.geometry;
+    entry.subRectangle = panel.subRectangle;
+    entry.eStereoscopy = static_cast<EOverlayStereoscopy>(node.m_nStereoscopy);
+    if (node.m_bIgnoreTextureAlpha)
+        entry.unFlags |= VROverlayFlags_IgnoreTextureAlpha;
+    if (node.m_bNoBackside)
+        entry.backsideColor.a = 0;
+
+    entry.unSequence = panel.unSequence;
+    entry.unSortOrder = node.m_unSortOrder;
+    entry.flDistance = Vector_Distance(vHead, Matrix34_GetTranslation(panel.geometry.pose)) + node.m_flSortDepthBias;
+    entry.unParentSequence = panel.unParentSequence;
+    entry.nChildOrder = panel.nChildOrder;
+}
+
+} // namespace
+
+void CSceneGraphs::RegisterHandlers() {
+    m_flGrabAcceleration = ReadGrabAcceleration();
+    m_mailbox.RegisterHandler("update_scene_graph", [this](const Json::Value& message) { OnUpdateSceneGraph(message); });
+    m_mailbox.RegisterHandler("set_animated_value", [this](const Json::Value& message) { OnSetAnimatedValue(message); });
+    m_mailbox.RegisterHandler("transform_request", [this](const Json::Value& message) { m_renderer.QueueTransformRequest(message); });
+}
+
+void CSceneGraphs::ProcessEvent(const VREvent_t& event) {
+    if (event.eType == VREvent_ChaperoneRoomSetupCommitted)
+        m_bRoomSetupCommitted = true;
+    else if (event.eType == VREvent_DashboardSectionSettingChanged)
+        m_flGrabAcceleration = ReadGrabAcceleration();
+    else if (event.eType == VREvent_ChaperoneUniverseHasChanged)
+        m_renderer.ClearDashboardTransform(FormatString("ChaperoneUniverseHasChanged (old %" PRIu64 " new %" PRIu64 ")", event.data.chaperone.ulPreviousUniverse, event.data.chaperone.ulCurrentUniverse));
+}
+
+VROverlayHandle_t CSceneGraphs::FindOwner(const Json::Value& message) {
+    VROverlayHandle_t ulOwner = std::strtoull(JsonGetString(message, "owning_overlay").c_str(), nullptr, 0);
+    if (ulOwner != 0)
+        return ulOwner;
+    const std::string sKey = JsonGetString(message, "owning_overlay_key");
+    if (sKey.empty())
+        LogInfo("Received update_scene_graph message without an owning overlay\n");
+    else if (SharedOverlay_Find(*m_sharedState.Lock(), sKey, ulOwner) != VROverlayError_None)
+        LogInfo("Received update_scene_graph message with an unknown owning overlay %s\n", sKey.c_str());
+    return ulOwner;
+}
+
+void CSceneGraphs::OnUpdateSceneGraph(const Json::Value& message) {
+    const VROverlayHandle_t ulOwner = FindOwner(message);
+    if (ulOwner == 0)
+        return;
+    if (!JsonHasMember(message, "scene_graph"))
+        return LogInfo("Received update_scene_graph message without a scene_graph\n");
+
+    std::vector<uint32_t> retired;
+    for (const Json::Value& sgid : JsonGetArray(message, "retired_sgids"))
+        retired.push_back(JsonAsUint32(sgid));
+    m_renderer.SetSceneGraph(ulOwner, sg::CreateNodeFromJson(message["scene_graph"]), retired);
+    m_bSceneGraphReceived = true;
+}
+
+void CSceneGraphs::OnSetAnimatedValue(const Json::Value& message) {
+    const auto unChannel = static_cast<uint32_t>(JsonGetInt32(message, "channel"));
+    if (unChannel >= m_animatedValues.size())
+        return;
+    StepAnimations(GetSecondsSinceStart());
+    const std::lock_guard lock(m_animationMutex);
+    m_animatedValues[unChannel].SetTarget(JsonGetBool(message, "enable") ? 1 : 0, JsonGetFloat(message, "duration"));
+}
+
+SGAnimationDrivers_t CSceneGraphs::StepAnimations(double flNow) {
+    const std::lock_guard lock(m_animationMutex);
+    const double flSeconds = std::max(0.0, flNow - m_flAnimationTime);
+    m_flAnimationTime += flSeconds;
+    for (AnimatedValue_t& value : m_animatedValues)
+        value.Step(static_cast<float>(flSeconds));
+    return {m_animatedValues[0].flCurrent, m_animatedValues[1].flCurrent};
+}
+
+void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& device, SystemLayerFrameParams& params) {
+    if (m_renderer.IsIdle())
+        return;
+    m_lists.panels.clear();
+    m_renderer.BuildRenderLists(GatherInputs(frame, device), m_lists);
+    AppendPanels(frame, params.overlays);
+
+    for (auto& [request, response] : m_renderer.TakeTransformResponses()) {
+        if (m_mailbox.SendReply(request, std::move(response)) != VRMailboxError_None)
+            LogWithLevel(LogLevel_Warning, "Unable to send transform response message to sgtransformcache.\n");
+    }
+}
+
+SGFrameInputs_t CSceneGraphs::GatherInputs(const RenderFrameState& frame, gpu::IDevice& device) {
+    const double flNow = GetSecondsSinceStart();
+    SGFrameInputs_t inputs{
+        .flNow = flNow,
+        .eTracking = frame.eHeadTracking,
+        .poses = frame.devicePoses,
+        .xfStandingFromSeated = vr_internal::VRSystem()->GetSeatedZeroPoseToStandingAbsoluteTrackingPose(),
+        .xfStandingFromRaw = frame.xfStandingFromRaw,
+        .drivers = StepAnimations(flNow),
+        .flGrabAcceleration = m_flGrabAcceleration,
+        .bRoomSetupCommitted = m_bRoomSetupCommitted.exchange(false),
+        .findOverlay = [this, &device](VROverlayHandle_t ulOverlay) { return FindOverlay(ulOverlay, device); },
+        .findPathPose = [&frame](PathHandle_t ulPath) { return FindPathPose(ulPath, frame); }};
+    inputs.poses[k_unTrackedDeviceIndex_Hmd] = frame.xfHead;
+    return inputs;
+}
+
+std::optional<SGOverlay_t> CSceneGraphs::FindOverlay(VROverlayHandle_t ulOverlay, gpu::IDevice& device) {
+    SGOverlay_t found;
+    OverlayTextureSlot_t slot{};
+    {
+        const auto pState = m_sharedState.Lock();
+        SystemLayerOverlay_t* pOverlay = pState ? pState->GetOverlay(ulOverlay) : nullptr;
+        if (!pOverlay)
+            return std::nullopt;
+        const SystemLayerOverlayKey_t& key = pState->overlayKeys[*GetOverlaySlot(ulOverlay)];
+        found = {.sKey = std::string(pState->GetOverlayKey(ulOverlay)), .textureBounds = key.textureBounds, .flTexelAspect = key.fTexelAspect};
+        slot = pOverlay->GetCurrentSlot();
+    }
+    if (const auto vSize = GetTextureSize(slot.ulTexture, device)) {
+        const VRTextureBounds_t& used = slot.slotTextureBounds;
+        found.vTextureSize = {{std::max(1.0f, vSize->v[0] * std::abs(used.uMax - used.uMin)), std::max(1.0f, vSize->v[1] * std::abs(used.vMax - used.vMin))}};
+    }
+    return found;
+}
+
+std::optional<HmdVector2_t> CSceneGraphs::GetTextureSize(SharedTextureHandle_t ulTexture, gpu::IDevice& device) {
+    if (const auto it = m_textureSizes.find(ulTexture); it != m_textureSizes.end())
+        return it->second;
+    if (ulTexture == 0)
+        return std::nullopt;
+    const auto pTexture = device.OpenSharedTexture(static_cast<gpu::SharedHandle_t>(ulTexture));
+    if (!pTexture)
+        return std::nullopt;
+    if (m_textureSizes.size() >= k_unMaxTextureSizes)
+        m_textureSizes.clear();
+    const gpu::TextureDesc_t& desc = pTexture->GetDesc();
+    return m_textureSizes[ulTexture] = {{static_cast<float>(desc.unWidth), static_cast<float>(desc.unHeight)}};
+}
+
+void CSceneGraphs::AppendPanels(const RenderFrameState& frame, std::vector<OverlayRenderEntry>& overlays) {
+    const auto pState = m_sharedState.Lock();
+    if (!pState)
+        return;
+    for (const SGPanelRenderEntry& panel : m_lists.panels) {
+        const VROverlayHandle_t ulOverlay = panel.pPanel->m_ulOverlay;
+        auto entry = MakeOverlayRenderEntry(*pState, ulOverlay, frame.unSceneProcessId);
+        if (!entry || !Matrix34_IsFinite(panel.geometry.pose))
+            continue;
+        PlaceOverlay(panel, Matrix34_GetTranslation(frame.xfHead), *entry);
+        overlays.push_back(*entry);
+        pState->GetOverlay(ulOverlay)->placement = panel.geometry;
+    }
+}

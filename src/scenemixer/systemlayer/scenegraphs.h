@@ -1,0 +1,63 @@
+#pragma once
+
+#include "scenemixer/passes/systemlayerframeparams.h"
+#include "scenemixer/scenegraph/scenegraphrenderer.h"
+#include "scenemixer/systemlayer/animation.h"
+#include "tandril/events.h"
+#include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+
+#include <unordered_map>
+
+namespace gpu {
+class IDevice;
+}
+
+/// Joins the scene-graph renderer to the system: it takes trees and questions from the mailbox,
+/// tells the renderer of overlays and devices, and hands its panels to the overlay pass.
+class CSceneGraphs {
+public:
+    CSceneGraphs(CSharedBlock<SystemLayerSharedState_t>& sharedState, CVRMailbox& mailbox)
+        : m_sharedState(sharedState), m_mailbox(mailbox) {}
+
+    /// @name The main thread
+    ///@{
+    void RegisterHandlers();
+    void ProcessEvent(const vr::VREvent_t& event);
+    ///@}
+
+    /// For the render thread. Appends to the lists, and answers the requests for transforms.
+    void BuildFrame(const RenderFrameState& frame, gpu::IDevice& device, SystemLayerFrameParams& params);
+
+    /// @name Any thread
+    ///@{
+    bool HasReceivedSceneGraph() const { return m_bSceneGraphReceived; }
+    CSceneGraphRenderer& GetRenderer() { return m_renderer; }
+    ///@}
+
+private:
+    void OnUpdateSceneGraph(const Json::Value& message);
+    void OnSetAnimatedValue(const Json::Value& message);
+    vr::VROverlayHandle_t FindOwner(const Json::Value& message);
+
+    SGFrameInputs_t GatherInputs(const RenderFrameState& frame, gpu::IDevice& device);
+    SGAnimationDrivers_t StepAnimations(double flNow);
+    std::optional<SGOverlay_t> FindOverlay(vr::VROverlayHandle_t ulOverlay, gpu::IDevice& device);
+    std::optional<vr::HmdVector2_t> GetTextureSize(vr::SharedTextureHandle_t ulTexture, gpu::IDevice& device);
+    void AppendPanels(const RenderFrameState& frame, std::vector<OverlayRenderEntry>& overlays);
+
+    CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
+    CVRMailbox& m_mailbox;
+    CSceneGraphRenderer m_renderer;
+    std::atomic<bool> m_bSceneGraphReceived = false;
+    std::atomic<bool> m_bRoomSetupCommitted = false;
+    std::atomic<float> m_flGrabAcceleration = 0;
+
+    std::mutex m_animationMutex;
+    std::array<AnimatedValue_t, 2> m_animatedValues;
+    double m_flAnimationTime = 0;
+
+    // The render thread's.
+    SGRenderLists_t m_lists;
+    std::unordered_map<vr::SharedTextureHandle_t, vr::HmdVector2_t> m_textureSizes;
+};
