@@ -6,6 +6,7 @@
 #include "vrcommon/math/curvedpanel.h"
 
 #include <functional>
+#include <utility>
 
 struct SGOverlay_t {
     std::string sKey;
@@ -38,8 +39,7 @@ struct SGFrameInputs_t {
 };
 
 struct SGPanelRenderEntry {
-    /// The renderer keeps its tree alive until the next walk.
-    const sg::CPanel* pPanel = nullptr;
+    const sg::CPanel* pPanel = nullptr; ///< Valid until the next frame.
     vr::VROverlayHandle_t ulRootOverlay = 0; ///< The owner of the tree.
     uint32_t unSequence = 0;                 ///< From 1, in the order of the visits.
     CurvedPanel geometry;

@@ -66,7 +66,7 @@ void CSceneGraphs::ProcessEvent(const VREvent_t& event) {
     else if (event.eType == VREvent_DashboardSectionSettingChanged)
         m_flGrabAcceleration = ReadGrabAcceleration();
     else if (event.eType == VREvent_ChaperoneUniverseHasChanged)
-        m_renderer.ClearDashboardTransform(FormatString("ChaperoneUniverseHasChanged (old %" PRIu64 " new %" PRIu64 ")", event.data.chaperone.ulPreviousUniverse, event.data.chaperone.ulCurrentUniverse));
+        m_renderer.ClearDashboardTransform(FormatString("ChaperoneUniverseHasChanged (old %" PRIu64 " new %" PRIu64 ")", event.data.universe.ulPreviousUniverse, event.data.universe.ulCurrentUniverse));
 }
 
 VROverlayHandle_t CSceneGraphs::FindOwner(const Json::Value& message) {

@@ -55,6 +55,7 @@ EVRInitError CSystemLayer::Init() {
         return VRInitError_Compositor_FailedToCreateMailbox;
     }
     RegisterHandlers();
+    m_standaloneOverlays.Init();
     m_pRemotePerfStats = std::make_unique<CRemotePerfStats>(
         false, &m_context.compositorState, m_context.compositorState.GetUnlocked()->frameTimings);
     m_settings.ReadChanged();
@@ -69,8 +70,7 @@ EVRInitError CSystemLayer::Init() {
 void CSystemLayer::RegisterHandlers() {
     m_fades.RegisterHandlers(m_mailbox);
     m_departures.RegisterHandlers(m_mailbox);
-    m_mailbox.RegisterHandler("update_scene_graph",
-                              [this](const Json::Value&) { m_bSceneGraphReceived = true; });
+    m_sceneGraphs.RegisterHandlers();
 
     m_debugCommands.RegisterDebugCommand("seated_position_reset", [](const Json::Value&) {
         vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
@@ -98,6 +98,7 @@ void CSystemLayer::MirrorHeadsetProperties() {
 void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     m_settings.ProcessEvent(event);
     m_departures.ProcessEvent(event);
+    m_sceneGraphs.ProcessEvent(event);
 
     const bool bStarted = event.eType == VREvent_TrackedDeviceUserInteractionStarted;
     if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd &&
@@ -115,11 +116,17 @@ void CSystemLayer::PrepareForFrame() {
     m_settings.ReadChanged();
 }
 
-void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState&,
+void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::IDevice& device,
                                             SystemLayerFrameParams& params) {
     VR_TRACE_SCOPE("vr::CSystemLayer::ComputeSystemLayerParams", "%s", "");
     m_fades.Step(GetSecondsSinceStart());
     params.bMirrorOverlay = m_visibility.IsHeadsetViewVisible();
+
+    params.overlays.clear();
+    params.items.Clear();
+    m_standaloneOverlays.PushUpdatesToScenegraph();
+    m_sceneGraphs.BuildFrame(frame, device, params);
+    SortOverlayRenderList(params.overlays);
 }
 
 void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame) {
@@ -174,7 +181,7 @@ bool CSystemLayer::IsDashboardVisible() const {
 }
 
 bool CSystemLayer::IsWaitingForSceneGraph() const {
-    return !m_bSceneGraphReceived && m_settings.ShouldWaitForSceneGraph();
+    return !m_sceneGraphs.HasReceivedSceneGraph() && m_settings.ShouldWaitForSceneGraph();
 }
 
 EVROverlayError CSystemLayer::FindOverlay(const char* pchKey, VROverlayHandle_t* pulOverlay) {

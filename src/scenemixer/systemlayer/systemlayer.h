@@ -8,6 +8,8 @@
 #include "scenemixer/systemlayer/departures.h"
 #include "scenemixer/systemlayer/fades.h"
 #include "scenemixer/systemlayer/overlayvisibility.h"
+#include "scenemixer/systemlayer/scenegraphs.h"
+#include "scenemixer/systemlayer/standaloneoverlaymanager.h"
 #include "scenemixer/systemlayer/systemlayersettings.h"
 #include "tandril/internal/systemlayerinternal.h"
 
@@ -38,7 +40,7 @@ public:
     /// @name The render thread, in the order of a frame
     ///@{
     void PrepareForFrame();
-    void ComputeSystemLayerParams(const RenderFrameState& frame, SystemLayerFrameParams& params);
+    void ComputeSystemLayerParams(const RenderFrameState& frame, gpu::IDevice& device, SystemLayerFrameParams& params);
     /// With the state of the frame rendered last. Publishes the fades and what shows.
     void UpdateAfterInput(const RenderFrameState& frame);
 
@@ -70,11 +72,12 @@ private:
     CSystemLayerSettings m_settings{m_fades};
     COverlayVisibility m_visibility{m_sharedState};
     CDepartures m_departures{m_sharedState, m_fades};
+    CSceneGraphs m_sceneGraphs{m_sharedState, m_mailbox};
+    CStandaloneOverlayManager m_standaloneOverlays{m_sharedState, m_sceneGraphs.GetRenderer()};
     std::unique_ptr<CRemotePerfStats> m_pRemotePerfStats;
 
     std::vector<std::pair<ETrackedDeviceProperty, CBehaviorFlag>> m_headsetFlags;
     CBehaviorFlag m_keyboardPrivacy{SystemBehaviorFlag_HoldPoses};
-    std::atomic<bool> m_bSceneGraphReceived = false;
 };
 
 } // namespace vr

@@ -9,6 +9,7 @@
 #include "vrcore/assert.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sg {
 

@@ -36,7 +36,7 @@ using SGAnimatedVec3_t = SGAnimated_t<vr::HmdVector3_t>;
 struct SGPathRef_t {
     std::string sPath;
     vr::PathHandle_t ulHandle = 0;
-    vr::PropertyTypeTag unTag = 0; ///< Of the value that the path had when it was resolved.
+    vr::PropertyTypeTag unTag{}; ///< Of the value that the path had when it was resolved.
 };
 
 SGPathRef_t ResolvePathRef(std::string sPath);

@@ -1,0 +1,197 @@
+#include "scenemixer/scenegraph/scenegraphrenderer.h"
+
+#include "scenemixer/scenegraph/placement.h"
+#include "vrcore/json.h"
+
+#include <gtest/gtest.h>
+
+using namespace vr;
+
+namespace {
+
+constexpr PathHandle_t k_ulHand = 7;
+
+Json::Value Node(const std::string& sType, const std::string& sProperties, std::vector<Json::Value> children = {}) {
+    static uint32_t s_unNextSGID = 1000;
+    Json::Value node;
+    node["type"] = sType;
+    EXPECT_EQ(Json_ParseString("{" + sProperties + "}", node["properties"]), JsonResult_Ok);
+    if (!node["properties"].isMember("sgid"))
+        node["properties"]["sgid"] = s_unNextSGID++;
+    for (Json::Value& child : children)
+        node["children"].append(std::move(child));
+    return node;
+}
+
+Json::Value Panel(const std::string& sProperties = R"("width": 1)", std::vector<Json::Value> children = {}) {
+    return Node("panel", R"("overlay_handle": "0x1", )" + sProperties, std::move(children));
+}
+
+Json::Value At(const std::string& sPlace, std::vector<Json::Value> children = {}, const std::string& sId = "") {
+    return Node("transform", R"("id": ")" + sId + R"(", "translation": [)" + sPlace + "]", std::move(children));
+}
+
+/// Overlays 1 to 3 exist, of 1000 x 500 pixels. The head is at the origin.
+class SceneGraph : public testing::Test {
+protected:
+    SceneGraph() {
+        m_frame.eTracking = EHeadTrackingState::Running;
+        m_frame.poses.fill(k_identityMatrix34);
+        m_frame.findOverlay = [this](VROverlayHandle_t ulOverlay) {
+            return ulOverlay != 0 && ulOverlay <= m_ulLastOverlay ? std::optional(SGOverlay_t{.sKey = std::to_string(ulOverlay), .vTextureSize = {{1000, 500}}}) : std::nullopt;
+        };
+        m_frame.findPathPose = [this](PathHandle_t) {
+            return m_bHandTracked ? std::optional(SGFrameInputs_t::PathPose_t{1, k_identityMatrix34}) : std::nullopt;
+        };
+    }
+
+    void Send(std::vector<Json::Value> nodes, VROverlayHandle_t ulOwner = 2) {
+        m_renderer.SetSceneGraph(ulOwner, sg::CreateNodeFromJson(Node("root", "", std::move(nodes))));
+    }
+
+    const std::vector<SGPanelRenderEntry>& Draw(int nFrames = 1) {
+        while (nFrames-- > 0) {
+            m_lists = {};
+            m_frame.flNow += 0.01;
+            m_renderer.BuildRenderLists(m_frame, m_lists);
+        }
+        return m_lists.panels;
+    }
+
+    testing::AssertionResult LastPanelIsAt(const HmdVector3_t& vExpected, int nFrames = 1) {
+        if (Draw(nFrames).empty())
+            return testing::AssertionFailure() << "nothing is drawn";
+        const HmdVector3_t vPlace = Matrix34_GetTranslation(m_lists.panels.back().geometry.pose);
+        return testing::AssertionResult(Vector_Distance(vPlace, vExpected) < 0.005f) << testing::PrintToString(vPlace.v);
+    }
+
+    VROverlayHandle_t m_ulLastOverlay = 3;
+    bool m_bHandTracked = true;
+    SGFrameInputs_t m_frame;
+    SGRenderLists_t m_lists;
+    CSceneGraphRenderer m_renderer;
+};
+
+TEST_F(SceneGraph, NodesPlaceWhatIsBelowThem) {
+    m_frame.drivers = {0.25f, 0};
+    m_frame.xfStandingFromSeated = Matrix34_FromTranslation({{0, 1, 0}});
+    const struct {
+        std::vector<Json::Value> nodes;
+        HmdVector3_t vExpected;
+    } cases[] = {
+        {{Node("transform", R"("rotation": [0, 0, 1, 0], "scale": [2, 2, 2])", {At("1, 1, 0", {Panel()})})}, {{-2, 2, 0}}},
+        {{At("0, 3, 0, 0, 0, 0, 32, 0", {Panel()})}, {{0, 5, 0}}},
+        {{At("5, 5, 5", {Node("transform", R"("parent-origin": "Seated")", {Panel()})})}, {{0, 1, 0}}},
+        {{Node("transform", R"("parent-id": "b")", {Panel()}), Node("transform", R"("id": "b", "parent-id": "a")"), At("1, 2, 3", {}, "a")}, {{1, 2, 3}}},
+        {{Panel(R"("width": 2)", {Node("panel-anchor", R"("anchor-u": 9)", {Panel()})})}, {{1, 0.5f, 0}}},
+        {{Node("reparent-to-panel", R"("parent-overlay-key": "1")", {At("1, 0, 0", {Panel()})}), At("0, 0, -2", {Panel()})}, {{1, 0, -2}}},
+        {{At("0, 0, 0", {}, "a"), At("1, 0, 0", {}, "b"), Node("line-constrained-transform", R"("source-id": "a", "target-id": "b")", {Panel()})}, {{0.7f, 0, 0}}},
+        {{At("1, 0, 0", {}, "a"), Node("line-constrained-transform", R"("source-id": "a", "target-id": "a")", {Panel()})}, {{1, 0, 0}}},
+        {{At("3, 0, 0", {Node("head-facing-transform", "", {At("0, 0, 1", {Panel()})})})}, {{2, 0, 0}}},
+        {{At("0, 0, 3", {Node("pin-to-view-transform", R"("sgid": 5, "off-axis-limit": 45, "offscreen-z-depth": -1)", {Panel()})})}, {{1, 0, -1}}},
+        {{At("0, 2, 0", {Node("elasticheadtransform", R"("sgid": 5)", {Panel()})})}, {{0, 2, 0}}},
+    };
+    for (const auto& test : cases) {
+        Send(test.nodes);
+        EXPECT_TRUE(LastPanelIsAt(test.vExpected)) << "case " << &test - cases;
+    }
+}
+
+TEST_F(SceneGraph, PanelsGetTheirSize) {
+    const std::tuple<const char*, float, float> cases[] = {
+        {R"("meters-per-pixel": 0.001, "width": 7)", 1, 0.5f},
+        {R"("height": 2)", 4, 2},
+        {R"("width": 1, "uv_max": [0.5])", 1, 1},
+        {R"("target-dpi-panel-id": "big", "uv_max": [0.5], "target-dpi-multiplier": 2)", 6, 6},
+        {R"("target-width-anchor-id": "edge")", 6, 3},
+    };
+    for (const auto& [pchProperties, flWidth, flHeight] : cases) {
+        Send({Panel(R"("id": "big", "width": 6)", {Node("panel-anchor", R"("id": "edge")")}), Panel(pchProperties)});
+        ASSERT_EQ(Draw().size(), 2u) << pchProperties;
+        EXPECT_FLOAT_EQ(m_lists.panels[1].geometry.flWidth, flWidth) << pchProperties;
+        EXPECT_FLOAT_EQ(m_lists.panels[1].geometry.flHeight, flHeight) << pchProperties;
+    }
+}
+
+TEST_F(SceneGraph, WhatCannotBePlacedIsLeftOutAndTheRestIsDrawn) {
+    Send({5, Node("Panel", "", {Panel()}), Node("panel", R"("overlay_handle": "9")", {Panel()}), Panel(R"("requires-laser": true)"),
+          Panel(R"("id": "a", "target-dpi-panel-id": "b")"), Panel(R"("id": "b", "target-dpi-panel-id": "a")"),
+          Node("trackingstatevisibility", R"("visible-6dof": null)", {Panel()}),
+          Node("opacity", R"("opacity": 0.5)", {Node("tint-anim", R"("color": ["#FF0000", 7], "animation-seconds": 0)", {Panel()})})});
+    ASSERT_EQ(Draw().size(), 1u);
+    const HmdColor_t tint = m_lists.panels[0].tint;
+    EXPECT_EQ(std::tuple(tint.r, tint.g, tint.a), std::tuple(1.0f, 0.0f, 0.5f));
+    m_frame.eTracking = EHeadTrackingState::RotationOnly;
+    EXPECT_TRUE(Draw().empty());
+}
+
+TEST_F(SceneGraph, AMountableIsDrawnOnceAndGoesWithItsOwner) {
+    const Json::Value mount = Node("mountedscenegraph", R"("mountable_id": "m")");
+    Send({Node("mountable", R"("id": "m")", {Panel(), mount})}, 3);
+    EXPECT_TRUE(Draw().empty());
+    Send({At("1, 0, 0", {mount}), At("2, 0, 0", {mount})});
+    ASSERT_TRUE(LastPanelIsAt({{1, 0, 0}}));
+    EXPECT_EQ(m_lists.panels.size(), 1u);
+    EXPECT_EQ(m_lists.panels[0].ulRootOverlay, 3u);
+    m_ulLastOverlay = 2;
+    EXPECT_TRUE(Draw().empty());
+}
+
+TEST_F(SceneGraph, SubPanelsFollowEachParentInTheirOrder) {
+    const std::string sSub = R"("subview_parent_overlay_handle": "1", "sort-order": )";
+    Send({Panel(sSub + "2"), Panel(sSub + "1"), Panel(), Panel()});
+    std::vector<std::array<uint32_t, 3>> drawn;
+    for (const SGPanelRenderEntry& entry : Draw())
+        drawn.push_back({entry.unParentSequence, uint32_t(entry.nChildOrder), entry.pPanel->m_unSortOrder});
+    EXPECT_EQ(drawn, (decltype(drawn){{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 2, 2}, {2, 1, 1}, {2, 2, 2}}));
+}
+
+TEST_F(SceneGraph, AGrabbedPanelFollowsTheHandAndStaysWhereItIsLeft) {
+    const auto send = [&](PathHandle_t ulPath, std::vector<uint32_t> retired = {}) {
+        auto pGrab = sg::CreateNodeFromJson(Node("grab-transform", R"("sgid": 1, "id": "g", "translation": [0, 0, -2])", {Panel()}));
+        static_cast<sg::CGrabTransform&>(*pGrab).m_parentPath.ulHandle = ulPath;
+        m_renderer.SetSceneGraph(2, std::move(pGrab), retired);
+    };
+    m_frame.poses[1] = Matrix34_FromTranslation({{0, 0, -0.3f}});
+    send(k_ulHand);
+    EXPECT_TRUE(LastPanelIsAt({{0, 0, -2}}));
+    // 0.3 m further: 0.1 one to one, 0.2 linear and (0.2 x 2.5) squared.
+    m_frame.poses[1] = Matrix34_FromYaw(k_flPi / 2) * Matrix34_FromTranslation({{0, 0, -0.6f}});
+    EXPECT_FALSE(LastPanelIsAt({{-2.55f, 0, 0}}));
+    EXPECT_TRUE(LastPanelIsAt({{-2.55f, 0, 0}}, 100));
+
+    m_bHandTracked = false;
+    send(0);
+    EXPECT_TRUE(LastPanelIsAt({{-2.55f, 0, 0}}, 10));
+    send(0, {1});
+    EXPECT_TRUE(LastPanelIsAt({{-2.55f, 0, 0}}));
+}
+
+TEST_F(SceneGraph, AnElasticTransformTurnsRightRound) {
+    const Json::Value elastic = Node("elasticheadtransform", "", {At("0, 0, -0.1", {Panel()})});
+    Send({elastic});
+    Draw();
+    Send({Node("transform", R"("rotation": [0, 0, 1, 0])", {elastic})});
+    EXPECT_TRUE(LastPanelIsAt({{0, 0, -0.1f}}));
+    EXPECT_TRUE(LastPanelIsAt({{0, 0, 0.1f}}, 2000));
+}
+
+TEST_F(SceneGraph, TheDashboardStaysWhereItOpenedUntilItLapses) {
+    const Json::Value dashboard = Node("dashboardtransform", "", {Panel()});
+    Send({dashboard});
+    Draw();
+    m_frame.poses[0] = Matrix34_FromTranslation({{1, 0, 0}});
+    EXPECT_TRUE(LastPanelIsAt({{0, 0, 0}}, 20));
+    Send({});
+    Draw(20);
+    Send({dashboard});
+    EXPECT_TRUE(LastPanelIsAt({{1, 0, 0}}));
+}
+
+TEST(DashboardPose, IsLevelUnlessTheUserLooksWellUp) {
+    const auto facing = [](float flPitch) { return Matrix34_FromYaw(1) * AxisAngleToMatrix34({{1, 0, 0}}, DegreesToRadians(flPitch)); };
+    for (const auto& [flHead, flExpected] : {std::pair{15, 0}, {-50, 0}, {35, 35}, {70, 70}})
+        EXPECT_TRUE(IsTransformNear(1, 0.002f, 0.001f, ComputeDashboardPose(facing(flHead), false), facing(flExpected))) << flHead;
+}
+
+} // namespace
