@@ -69,7 +69,8 @@ void CFrameSteps::RenderFrame(const RenderRequest_t& request) {
 
     device.BeginFrame(eyes[vr::Eye_Left]);
     if (m_loop.pSystemLayer)
-        m_loop.pSystemLayer->ComputeSystemLayerParams(m_frameState, device.GetDevice(), m_systemLayerParams);
+        m_loop.pSystemLayer->ComputeSystemLayerParams(m_frameState, device.GetDevice(),
+                                                      m_systemLayerParams);
     for (const vr::EVREye eEye : {vr::Eye_Left, vr::Eye_Right})
         RenderEye(eEye, eyes[eEye]);
     device.GetComposition().EndFrame();

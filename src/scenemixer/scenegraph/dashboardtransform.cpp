@@ -8,7 +8,8 @@ namespace {
 constexpr double k_flTimeoutSeconds = 0.1;
 }
 
-void CDashboardTransformLatch::Use(const sg::CDashboardTransform& node, const SGFrameInputs_t& frame) {
+void CDashboardTransformLatch::Use(const sg::CDashboardTransform& node,
+                                   const SGFrameInputs_t& frame) {
     m_flLastUseTime = frame.flNow;
     if (m_transform && !node.m_bContinuousRelatch)
         return;
@@ -26,6 +27,7 @@ void CDashboardTransformLatch::Clear(const char* pchReason) {
 }
 
 void CDashboardTransformLatch::EndFrame(const SGFrameInputs_t& frame) {
-    if (frame.eTracking == EHeadTrackingState::Running && frame.flNow > m_flLastUseTime + k_flTimeoutSeconds)
+    if (frame.eTracking == EHeadTrackingState::Running &&
+        frame.flNow > m_flLastUseTime + k_flTimeoutSeconds)
         Clear("timed out");
 }

@@ -7,7 +7,8 @@
 
 class CSGPinToViewTransformState {
 public:
-    vr::HmdMatrix34_t Update(const sg::CPinToViewTransform& node, vr::HmdMatrix34_t transform, const vr::HmdMatrix34_t& head, float flSeconds);
+    vr::HmdMatrix34_t Update(const sg::CPinToViewTransform& node, vr::HmdMatrix34_t transform,
+                             const vr::HmdMatrix34_t& head, float flSeconds);
 
 private:
     std::optional<bool> m_bPinned; ///< Changes once a transition is complete.
@@ -16,11 +17,14 @@ private:
 
 class CSGElasticHeadTransformState {
 public:
-    vr::HmdMatrix34_t Update(const sg::CElasticHeadTransform& node, const vr::HmdMatrix34_t& target, const SGFrameInputs_t& frame, float flSeconds);
+    vr::HmdMatrix34_t Update(const sg::CElasticHeadTransform& node, const vr::HmdMatrix34_t& target,
+                             const SGFrameInputs_t& frame, float flSeconds);
 
 private:
-    void Rotate(const sg::CElasticHeadTransform& node, const vr::HmdVector3_t& vAxis, float flAngle, float flElapsed, float flSeconds);
-    void Translate(const sg::CElasticHeadTransform& node, const vr::HmdVector3_t& vTarget, float flElapsed, float flSeconds);
+    void Rotate(const sg::CElasticHeadTransform& node, const vr::HmdVector3_t& vAxis, float flAngle,
+                float flElapsed, float flSeconds);
+    void Translate(const sg::CElasticHeadTransform& node, const vr::HmdVector3_t& vTarget,
+                   float flElapsed, float flSeconds);
 
     /// The node's kind of translation and whether it was enabled, when it was last reset.
     std::optional<std::pair<int32_t, bool>> m_mode;

@@ -12,7 +12,8 @@ using SGGrabPlacements_t = std::map<std::string, vr::HmdMatrix34_t>;
 class CSGGrabTransformState {
 public:
     /// Returns where it is in this frame.
-    vr::HmdMatrix34_t Update(const sg::CGrabTransform& node, const vr::HmdMatrix34_t& parent, const SGFrameInputs_t& frame, SGGrabPlacements_t& placements);
+    vr::HmdMatrix34_t Update(const sg::CGrabTransform& node, const vr::HmdMatrix34_t& parent,
+                             const SGFrameInputs_t& frame, SGGrabPlacements_t& placements);
     bool IsMoving() const { return m_bMoving; }
 
 private:
@@ -25,7 +26,8 @@ private:
 
     void Attach(vr::PathHandle_t ulPath, const SGFrameInputs_t& frame);
     void Carry(const sg::CGrabTransform& node, const SGFrameInputs_t& frame);
-    void GrabPushPull(const sg::CGrabTransform& node, const SGFrameInputs_t& frame, const vr::HmdMatrix34_t& hand);
+    void GrabPushPull(const sg::CGrabTransform& node, const SGFrameInputs_t& frame,
+                      const vr::HmdMatrix34_t& hand);
     void Approach(const sg::CGrabTransform& node, const vr::HmdMatrix34_t& head);
 
     bool m_bInitialized = false;

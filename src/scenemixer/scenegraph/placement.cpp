@@ -39,10 +39,14 @@ float Ramp(float flValue, float flZero, float flOne) {
 /// Near the poles, where the heading means little, the rotation stays as it is.
 HmdMatrix34_t Straighten(const HmdMatrix34_t& rotation, const PitchBands_t& bands) {
     const float flAngle = GetAngleFromZenith(rotation);
-    const float flLevelness = std::min(Ramp(flAngle, k_flSnapBegin, bands.flLevelBegin), Ramp(flAngle, k_flSnapEnd, bands.flLevelEnd));
+    const float flLevelness = std::min(Ramp(flAngle, k_flSnapBegin, bands.flLevelBegin),
+                                       Ramp(flAngle, k_flSnapEnd, bands.flLevelEnd));
     const float flPitch = DegreesToRadians((k_flLevel - flAngle) * (1 - flLevelness));
-    const HmdMatrix34_t straight = Matrix34_FromYaw(Matrix34_GetYaw(rotation)) * AxisAngleToMatrix34({{1, 0, 0}}, flPitch);
-    const float flStraightness = std::min(Ramp(flAngle, k_flSteepUp, k_flSteepUp + k_flSteepBlend), Ramp(flAngle, bands.flSteepDown, bands.flSteepDown - k_flSteepBlend));
+    const HmdMatrix34_t straight =
+        Matrix34_FromYaw(Matrix34_GetYaw(rotation)) * AxisAngleToMatrix34({{1, 0, 0}}, flPitch);
+    const float flStraightness =
+        std::min(Ramp(flAngle, k_flSteepUp, k_flSteepUp + k_flSteepBlend),
+                 Ramp(flAngle, bands.flSteepDown, bands.flSteepDown - k_flSteepBlend));
     return Matrix34_Interpolate(rotation, straight, flStraightness);
 }
 
@@ -55,7 +59,8 @@ HmdMatrix34_t LookRotation(const HmdVector3_t& forward, const HmdVector3_t& up) 
     const HmdVector3_t across = Vector_Cross(up, z);
     if (Vector_Length(across) < FLT_EPSILON) {
         const HmdVector3_t axis = Vector_Cross(HmdVector3_t{{0, 0, 1}}, z);
-        return AxisAngleToMatrix34(Vector_Length(axis) < FLT_EPSILON ? k_vWorldUp : axis, std::acos(std::clamp(z.v[2], -1.0f, 1.0f)));
+        return AxisAngleToMatrix34(Vector_Length(axis) < FLT_EPSILON ? k_vWorldUp : axis,
+                                   std::acos(std::clamp(z.v[2], -1.0f, 1.0f)));
     }
     const HmdVector3_t x = Vector_Normalize(across);
     return Matrix34_FromColumns(x, Vector_Cross(z, x), z, {});
@@ -67,15 +72,19 @@ HmdMatrix34_t WithRotation(const HmdMatrix34_t& transform, const HmdMatrix34_t& 
     return result;
 }
 
-HmdMatrix34_t LookAtPoint(const HmdMatrix34_t& transform, const HmdVector3_t& point, const HmdVector3_t& up) {
+HmdMatrix34_t LookAtPoint(const HmdMatrix34_t& transform, const HmdVector3_t& point,
+                          const HmdVector3_t& up) {
     return WithRotation(transform, LookRotation(Matrix34_GetTranslation(transform) - point, up));
 }
 
 HmdMatrix34_t ComputeDashboardPose(const HmdMatrix34_t& head, bool bFree) {
     const HmdMatrix34_t rigid = Matrix34_RemoveScale(head);
-    const HmdMatrix34_t rotation = bFree || GetAngleFromZenith(rigid) < k_flSnapBegin ? Straighten(rigid, k_dashboardBands) : Matrix34_FromYaw(Matrix34_GetYaw(rigid));
+    const HmdMatrix34_t rotation = bFree || GetAngleFromZenith(rigid) < k_flSnapBegin
+                                       ? Straighten(rigid, k_dashboardBands)
+                                       : Matrix34_FromYaw(Matrix34_GetYaw(rigid));
     HmdMatrix34_t pose = WithRotation(head, rotation);
-    Matrix34_SetTranslation(pose, Matrix34_TransformPoint(rigid, k_vNeckFromEyes) - Matrix34_TransformDirection(rotation, k_vNeckFromEyes));
+    Matrix34_SetTranslation(pose, Matrix34_TransformPoint(rigid, k_vNeckFromEyes) -
+                                      Matrix34_TransformDirection(rotation, k_vNeckFromEyes));
     return pose;
 }
 
@@ -83,11 +92,13 @@ HmdMatrix34_t ComputeHeadAlignedPose(const HmdMatrix34_t& transform) {
     return WithRotation(transform, Straighten(Matrix34_RemoveScale(transform), k_grabBands));
 }
 
-bool IsTransformNear(float flMaxDistance, float flMaxAngle, float flMaxScaleDifference, const HmdMatrix34_t& a, const HmdMatrix34_t& b) {
+bool IsTransformNear(float flMaxDistance, float flMaxAngle, float flMaxScaleDifference,
+                     const HmdMatrix34_t& a, const HmdMatrix34_t& b) {
     const auto getRotation = [](const HmdMatrix34_t& transform) {
         return Quaternion_Normalize(Quaternion_FromMatrix34(Matrix34_RemoveScale(transform)));
     };
-    return Vector_Distance(Matrix34_GetTranslation(a), Matrix34_GetTranslation(b)) <= flMaxDistance &&
+    return Vector_Distance(Matrix34_GetTranslation(a), Matrix34_GetTranslation(b)) <=
+               flMaxDistance &&
            Vector_Distance(Matrix34_GetScale(a), Matrix34_GetScale(b)) <= flMaxScaleDifference &&
            Quaternion_AngleBetween(getRotation(a), getRotation(b)) <= flMaxAngle;
 }

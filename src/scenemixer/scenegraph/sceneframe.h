@@ -39,7 +39,7 @@ struct SGFrameInputs_t {
 };
 
 struct SGPanelRenderEntry {
-    const sg::CPanel* pPanel = nullptr; ///< Valid until the next frame.
+    const sg::CPanel* pPanel = nullptr;      ///< Valid until the next frame.
     vr::VROverlayHandle_t ulRootOverlay = 0; ///< The owner of the tree.
     uint32_t unSequence = 0;                 ///< From 1, in the order of the visits.
     CurvedPanel geometry;

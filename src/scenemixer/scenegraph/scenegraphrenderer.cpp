@@ -38,10 +38,12 @@ T& GetOrEmplace(std::optional<T>& value) {
 
 } // namespace
 
-void CSceneGraphRenderer::SetSceneGraph(VROverlayHandle_t ulOwner, std::shared_ptr<sg::INode> pRoot, std::span<const uint32_t> retiredSGIDs) {
+void CSceneGraphRenderer::SetSceneGraph(VROverlayHandle_t ulOwner, std::shared_ptr<sg::INode> pRoot,
+                                        std::span<const uint32_t> retiredSGIDs) {
     const std::lock_guard lock(m_inboxMutex);
     Inbox_t& inbox = GetOrEmplace(m_inbox);
-    if (const auto* pOptions = dynamic_cast<const sg::CRoot*>(pRoot.get()); pOptions && pOptions->m_bRelatchDashboardTransform)
+    if (const auto* pOptions = dynamic_cast<const sg::CRoot*>(pRoot.get());
+        pOptions && pOptions->m_bRelatchDashboardTransform)
         inbox.sRelatchReason = "relatch";
     inbox.retiredSGIDs.insert(inbox.retiredSGIDs.end(), retiredSGIDs.begin(), retiredSGIDs.end());
     inbox.roots[ulOwner].swap(pRoot);
@@ -82,7 +84,8 @@ void CSceneGraphRenderer::BuildRenderLists(const SGFrameInputs_t& frame, SGRende
     VR_TRACE_SCOPE("CSceneGraphRenderer::BuildRenderLists", "%s", "");
     // Taken together with the trees, a request is answered from the tree that was sent before it.
     std::vector<Json::Value> requests = ReceiveInbox();
-    std::erase_if(m_roots, [&](const auto& root) { return !root.second || !frame.findOverlay(root.first); });
+    std::erase_if(m_roots,
+                  [&](const auto& root) { return !root.second || !frame.findOverlay(root.first); });
 
     m_pFrame = &frame;
     m_pLists = &lists;
@@ -116,7 +119,8 @@ void CSceneGraphRenderer::Walk() {
 }
 
 bool CSceneGraphRenderer::VisitNode(sg::INode& node) {
-    const bool bTracked = node.IgnoresTrackingStateVisibility() || m_state.visibility[static_cast<size_t>(m_pFrame->eTracking)];
+    const bool bTracked = node.IgnoresTrackingStateVisibility() ||
+                          m_state.visibility[static_cast<size_t>(m_pFrame->eTracking)];
     if (!node.m_bVisible || !bTracked || m_walk.unDepth == k_unMaxDepth)
         return true;
 
@@ -138,7 +142,8 @@ bool CSceneGraphRenderer::VisitNode(sg::INode& node) {
     return !result.bDefer;
 }
 
-const CSceneGraphRenderer::Placement_t* CSceneGraphRenderer::AwaitPlacement(const std::string& sId) {
+const CSceneGraphRenderer::Placement_t*
+CSceneGraphRenderer::AwaitPlacement(const std::string& sId) {
     const auto it = m_walk.placementsById.find(sId);
     if (it != m_walk.placementsById.end())
         return &it->second;
@@ -152,7 +157,8 @@ void CSceneGraphRenderer::AnswerTransformRequest(Json::Value request) {
     response["type"] = "transform_response";
     response["id"] = sId;
     if (const auto it = m_walk.placementsById.find(sId); it != m_walk.placementsById.end())
-        response["transform"] = TransformToJson(it->second.transform, JsonGetFloat(request, "flPushDistance"));
+        response["transform"] =
+            TransformToJson(it->second.transform, JsonGetFloat(request, "flPushDistance"));
     m_responses.push_back({std::move(request), std::move(response)});
 }
 
@@ -178,7 +184,8 @@ void CSceneGraphRenderer::Visit(sg::CTint& node) {
 }
 
 void CSceneGraphRenderer::Visit(sg::CTintAnim& node) {
-    const std::chrono::duration<double> wallClock = std::chrono::system_clock::now().time_since_epoch();
+    const std::chrono::duration<double> wallClock =
+        std::chrono::system_clock::now().time_since_epoch();
     MultiplyTint(node.GetColorAt(wallClock.count()));
 }
 

@@ -26,7 +26,8 @@ public:
     /// @name Any thread. Each takes effect with the next walk.
     ///@{
     /// The root may be null. What is remembered about the retired nodes is forgotten.
-    void SetSceneGraph(vr::VROverlayHandle_t ulOwner, std::shared_ptr<sg::INode> pRoot, std::span<const uint32_t> retiredSGIDs = {});
+    void SetSceneGraph(vr::VROverlayHandle_t ulOwner, std::shared_ptr<sg::INode> pRoot,
+                       std::span<const uint32_t> retiredSGIDs = {});
     void QueueTransformRequest(const Json::Value& request);
     void ClearDashboardTransform(std::string sReason);
     /// Whether a walk would find nothing to do.
@@ -37,13 +38,16 @@ public:
     ///@{
     /// Appends to the lists.
     void BuildRenderLists(const SGFrameInputs_t& frame, SGRenderLists_t& lists);
-    std::vector<TransformResponse_t> TakeTransformResponses() { return std::exchange(m_responses, {}); }
+    std::vector<TransformResponse_t> TakeTransformResponses() {
+        return std::exchange(m_responses, {});
+    }
     bool AllowsDismissOnClick() const { return m_bAllowDismissOnClick; }
     ///@}
 
 private:
     using Roots_t = std::map<vr::VROverlayHandle_t, std::shared_ptr<sg::INode>>;
-    using NodeState_t = std::variant<CSGPinToViewTransformState, CSGElasticHeadTransformState, CSGGrabTransformState>;
+    using NodeState_t = std::variant<CSGPinToViewTransformState, CSGElasticHeadTransformState,
+                                     CSGGrabTransformState>;
 
     /// What has come from other threads since the last walk.
     struct Inbox_t {
@@ -111,19 +115,22 @@ private:
 
     /// These put the node off when they find nothing.
     const Placement_t* AwaitPlacement(const std::string& sId);
-    const SGPanelRenderEntry* AwaitPanel(const std::map<std::string, size_t>& panels, const std::string& sId);
+    const SGPanelRenderEntry* AwaitPanel(const std::map<std::string, size_t>& panels,
+                                         const std::string& sId);
 
     /// Senders choose the ids, so a state of another class is replaced.
     template <class State>
     State& GetOrCreateState(const sg::INode& node) {
         NodeState_t& state = m_states[node.m_SGID];
-        return std::holds_alternative<State>(state) ? std::get<State>(state) : state.emplace<State>();
+        return std::holds_alternative<State>(state) ? std::get<State>(state)
+                                                    : state.emplace<State>();
     }
 
     std::optional<vr::HmdMatrix34_t> ResolveTransformPath(const SGPathRef_t& path);
     bool EnterParent(const sg::CTransform& node);
 
-    bool ComputePanelSize(const sg::CPanel& node, const SGOverlay_t& overlay, CurvedPanelSettings_t& settings);
+    bool ComputePanelSize(const sg::CPanel& node, const SGOverlay_t& overlay,
+                          CurvedPanelSettings_t& settings);
     bool AddMainPanel(const sg::CPanel& node, const SGOverlay_t& overlay);
     bool AddSubPanels(const sg::CPanel& node, const SGOverlay_t& overlay);
     SGPanelRenderEntry& AddPanelEntry(const sg::CPanel& node, const CurvedPanel& geometry);

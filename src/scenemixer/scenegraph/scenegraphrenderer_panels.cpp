@@ -7,22 +7,25 @@
 using namespace vr;
 
 /// A faulty tree is visited in every frame.
-#define WARN_TEN_TIMES(...) \
-    do { \
-        if (static int s_nLeft = 10; s_nLeft > 0) { \
-            --s_nLeft; \
-            LogWithLevel(LogLevel_Warning, __VA_ARGS__); \
-        } \
+#define WARN_TEN_TIMES(...)                                                                        \
+    do {                                                                                           \
+        if (static int s_nLeft = 10; s_nLeft > 0) {                                                \
+            --s_nLeft;                                                                             \
+            LogWithLevel(LogLevel_Warning, __VA_ARGS__);                                           \
+        }                                                                                          \
     } while (false)
 
 namespace {
 
 VRTextureBounds_t MapInto(const VRTextureBounds_t& part, const VRTextureBounds_t& whole) {
-    return {std::lerp(whole.uMin, whole.uMax, part.uMin), std::lerp(whole.vMin, whole.vMax, part.vMin), std::lerp(whole.uMin, whole.uMax, part.uMax), std::lerp(whole.vMin, whole.vMax, part.vMax)};
+    return {
+        std::lerp(whole.uMin, whole.uMax, part.uMin), std::lerp(whole.vMin, whole.vMax, part.vMin),
+        std::lerp(whole.uMin, whole.uMax, part.uMax), std::lerp(whole.vMin, whole.vMax, part.vMax)};
 }
 
 HmdVector2_t GetPixels(const VRTextureBounds_t& bounds, const SGOverlay_t& overlay) {
-    return {{std::abs(bounds.uMax - bounds.uMin) * overlay.vTextureSize.v[0], std::abs(bounds.vMax - bounds.vMin) * overlay.vTextureSize.v[1]}};
+    return {{std::abs(bounds.uMax - bounds.uMin) * overlay.vTextureSize.v[0],
+             std::abs(bounds.vMax - bounds.vMin) * overlay.vTextureSize.v[1]}};
 }
 
 /// Where the value lies in a range that is not empty, from 0 to 1.
@@ -32,7 +35,9 @@ float GetFraction(float flValue, float flFrom, float flTo) {
 
 } // namespace
 
-const SGPanelRenderEntry* CSceneGraphRenderer::AwaitPanel(const std::map<std::string, size_t>& panels, const std::string& sId) {
+const SGPanelRenderEntry*
+CSceneGraphRenderer::AwaitPanel(const std::map<std::string, size_t>& panels,
+                                const std::string& sId) {
     const auto it = panels.find(sId);
     if (it != panels.end() && m_pLists->panels[it->second].geometry.flWidth != 0)
         return &m_pLists->panels[it->second];
@@ -45,10 +50,12 @@ void CSceneGraphRenderer::Visit(sg::CPanel& node) {
         return StopChildren();
     const std::optional<SGOverlay_t> overlay = m_pFrame->findOverlay(node.m_ulOverlay);
     if (!overlay) {
-        WARN_TEN_TIMES("Scene graph visited panel %s that did not have a valid overlay.\n", node.m_sId.c_str());
+        WARN_TEN_TIMES("Scene graph visited panel %s that did not have a valid overlay.\n",
+                       node.m_sId.c_str());
         return StopChildren();
     }
-    if (!(node.m_ulSubviewParentOverlay ? AddSubPanels(node, *overlay) : AddMainPanel(node, *overlay)))
+    if (!(node.m_ulSubviewParentOverlay ? AddSubPanels(node, *overlay)
+                                        : AddMainPanel(node, *overlay)))
         return StopChildren();
 
     m_state.unPanel = m_pLists->panels.size() - 1;
@@ -58,14 +65,16 @@ void CSceneGraphRenderer::Visit(sg::CPanel& node) {
         m_walk.panelStatesByOverlayKey[overlay->sKey] = m_state;
 }
 
-bool CSceneGraphRenderer::ComputePanelSize(const sg::CPanel& node, const SGOverlay_t& overlay, CurvedPanelSettings_t& settings) {
+bool CSceneGraphRenderer::ComputePanelSize(const sg::CPanel& node, const SGOverlay_t& overlay,
+                                           CurvedPanelSettings_t& settings) {
     const HmdVector2_t vPixels = GetPixels(node.m_uv, overlay);
     const bool bByPixels = node.m_flMetersPerPixel != 0;
     settings.flWidth = bByPixels ? node.m_flMetersPerPixel * vPixels.v[0] : node.m_flWidth;
     settings.flHeight = bByPixels ? node.m_flMetersPerPixel * vPixels.v[1] : node.m_flHeight;
 
     if (!node.m_sTargetWidthAnchorId.empty()) {
-        const SGPanelRenderEntry* pTarget = AwaitPanel(m_walk.panelsByAnchorId, node.m_sTargetWidthAnchorId);
+        const SGPanelRenderEntry* pTarget =
+            AwaitPanel(m_walk.panelsByAnchorId, node.m_sTargetWidthAnchorId);
         if (!pTarget)
             return false;
         settings.flWidth = std::max(pTarget->geometry.flWidth, node.m_flMinWidth);
@@ -78,7 +87,9 @@ bool CSceneGraphRenderer::ComputePanelSize(const sg::CPanel& node, const SGOverl
         return false;
     const auto referenceOverlay = m_pFrame->findOverlay(pReference->pPanel->m_ulOverlay);
     if (!referenceOverlay) {
-        WARN_TEN_TIMES("Scene graph visited panel %s whose target DPI panel overlay didn't have an overlay index.\n", node.m_sId.c_str());
+        WARN_TEN_TIMES("Scene graph visited panel %s whose target DPI panel overlay didn't have an "
+                       "overlay index.\n",
+                       node.m_sId.c_str());
         return false;
     }
     const CurvedPanel& reference = pReference->geometry;
@@ -93,11 +104,14 @@ bool CSceneGraphRenderer::ComputePanelSize(const sg::CPanel& node, const SGOverl
 }
 
 bool CSceneGraphRenderer::AddMainPanel(const sg::CPanel& node, const SGOverlay_t& overlay) {
-    const sg::CPanel& curved = node.m_bInheritCurvature && m_state.unPanel ? *m_pLists->panels[*m_state.unPanel].pPanel : node;
+    const sg::CPanel& curved = node.m_bInheritCurvature && m_state.unPanel
+                                   ? *m_pLists->panels[*m_state.unPanel].pPanel
+                                   : node;
     CurvedPanelSettings_t settings{.pose = m_state.place.transform,
                                    .vTextureSize = overlay.vTextureSize,
                                    .flCurvature = curved.m_flCurvature,
-                                   .flPitch = m_state.place.flCurvaturePitch + node.m_flCurvaturePitchOffset,
+                                   .flPitch = m_state.place.flCurvaturePitch +
+                                              node.m_flCurvaturePitchOffset,
                                    .flAspectFactor = overlay.flTexelAspect,
                                    .vAnchor = node.m_vOrigin,
                                    .bounds = MapInto(node.m_uv, overlay.textureBounds)};
@@ -124,7 +138,9 @@ bool CSceneGraphRenderer::AddSubPanels(const sg::CPanel& node, const SGOverlay_t
     }
     const auto parentOverlay = m_pFrame->findOverlay(node.m_ulSubviewParentOverlay);
     if (!parentOverlay) {
-        WARN_TEN_TIMES("Scene graph visited panel %s whose parent panel %s did not have a valid overlay.\n", node.m_sId.c_str(), m_pLists->panels[itBegin->second].pPanel->m_sId.c_str());
+        WARN_TEN_TIMES(
+            "Scene graph visited panel %s whose parent panel %s did not have a valid overlay.\n",
+            node.m_sId.c_str(), m_pLists->panels[itBegin->second].pPanel->m_sId.c_str());
         return false;
     }
 
@@ -136,12 +152,14 @@ bool CSceneGraphRenderer::AddSubPanels(const sg::CPanel& node, const SGOverlay_t
         SGPanelRenderEntry& entry = AddPanelEntry(node, parent.geometry);
         entry.geometry.bounds = MapInto(node.m_uv, overlay.textureBounds);
         entry.unParentSequence = parent.unSequence;
-        entry.subRectangle = {flLeft / flParentWidth, flTop / flParentHeight, flRight / flParentWidth, flBottom / flParentHeight};
+        entry.subRectangle = {flLeft / flParentWidth, flTop / flParentHeight,
+                              flRight / flParentWidth, flBottom / flParentHeight};
     }
     return true;
 }
 
-SGPanelRenderEntry& CSceneGraphRenderer::AddPanelEntry(const sg::CPanel& node, const CurvedPanel& geometry) {
+SGPanelRenderEntry& CSceneGraphRenderer::AddPanelEntry(const sg::CPanel& node,
+                                                       const CurvedPanel& geometry) {
     std::vector<SGPanelRenderEntry>& panels = m_pLists->panels;
     panels.push_back({.pPanel = &node,
                       .ulRootOverlay = m_state.ulRootOverlay,
@@ -154,7 +172,9 @@ SGPanelRenderEntry& CSceneGraphRenderer::AddPanelEntry(const sg::CPanel& node, c
 
 void CSceneGraphRenderer::OrderSubPanels() {
     std::ranges::sort(m_pLists->panels, {}, [](const SGPanelRenderEntry& entry) {
-        return std::tuple(entry.unParentSequence, entry.unParentSequence ? entry.pPanel->m_unSortOrder : 0, entry.unSequence);
+        return std::tuple(entry.unParentSequence,
+                          entry.unParentSequence ? entry.pPanel->m_unSortOrder : 0,
+                          entry.unSequence);
     });
     uint32_t unParent = 0;
     int32_t nOrder = 0;
@@ -168,7 +188,9 @@ void CSceneGraphRenderer::OrderSubPanels() {
 
 void CSceneGraphRenderer::Visit(sg::CPanelAnchor& node) {
     if (!m_state.unPanel) {
-        WARN_TEN_TIMES("Scene graph visited panel anchor %s that did not have a panel as an ancestor.\n", node.m_sId.c_str());
+        WARN_TEN_TIMES(
+            "Scene graph visited panel anchor %s that did not have a panel as an ancestor.\n",
+            node.m_sId.c_str());
         return;
     }
     m_walk.panelsByAnchorId[node.m_sId] = *m_state.unPanel;
@@ -176,7 +198,9 @@ void CSceneGraphRenderer::Visit(sg::CPanelAnchor& node) {
     const VRTextureBounds_t& uv = entry.pPanel->m_uv;
     m_state.place = {entry.geometry.pose, entry.geometry.flPitch};
     if (uv.uMin != uv.uMax && uv.vMin != uv.vMax)
-        m_state.place.transform = CurvedPanel_WorldFrameAt(entry.geometry, {{GetFraction(node.m_flAnchorU, uv.uMin, uv.uMax), GetFraction(node.m_flAnchorV, uv.vMin, uv.vMax)}});
+        m_state.place.transform = CurvedPanel_WorldFrameAt(
+            entry.geometry, {{GetFraction(node.m_flAnchorU, uv.uMin, uv.uMax),
+                              GetFraction(node.m_flAnchorV, uv.vMin, uv.vMax)}});
 }
 
 void CSceneGraphRenderer::Visit(sg::CReparentToPanel& node) {

@@ -12,7 +12,8 @@ std::optional<HmdMatrix34_t> CSceneGraphRenderer::ResolveTransformPath(const SGP
     if (path.sPath.empty())
         return std::nullopt;
     if (path.unTag == k_unHmdMatrix34PropertyTag)
-        return CPathAccessor(vr_internal::VRPaths()).TryGet<HmdMatrix34_t>(k_ulRootPathContainer, path.ulHandle);
+        return CPathAccessor(vr_internal::VRPaths())
+            .TryGet<HmdMatrix34_t>(k_ulRootPathContainer, path.ulHandle);
     if (const auto pose = m_pFrame->findPathPose(path.ulHandle))
         return m_pFrame->poses[pose->unDevice] * pose->xfDeviceFromPath;
     return std::nullopt;
@@ -58,7 +59,10 @@ void CSceneGraphRenderer::Visit(sg::CTransform& node) {
     }
     if (node.m_bIgnoreParentScale)
         transform = Matrix34_RemoveScale(transform);
-    transform = transform * node.m_matrix * Quaternion_ToMatrix34(node.m_qRotation, node.m_translation.Evaluate(m_pFrame->drivers)) * Matrix34_FromScale(node.m_vScale);
+    transform =
+        transform * node.m_matrix *
+        Quaternion_ToMatrix34(node.m_qRotation, node.m_translation.Evaluate(m_pFrame->drivers)) *
+        Matrix34_FromScale(node.m_vScale);
 }
 
 void CSceneGraphRenderer::Visit(sg::COverrideTransform& node) {
@@ -78,12 +82,16 @@ void CSceneGraphRenderer::Visit(sg::CDashboardTransform& node) {
 
 void CSceneGraphRenderer::Visit(sg::CHeadFacingTransform& node) {
     const HmdMatrix34_t& head = m_pFrame->GetHead();
-    m_state.place.transform = LookAtPoint(m_state.place.transform, Matrix34_GetTranslation(head), node.m_bWorldUp ? k_vWorldUp : Matrix34_GetColumn(head, 1));
+    m_state.place.transform =
+        LookAtPoint(m_state.place.transform, Matrix34_GetTranslation(head),
+                    node.m_bWorldUp ? k_vWorldUp : Matrix34_GetColumn(head, 1));
 }
 
 void CSceneGraphRenderer::Visit(sg::CCalloutTransform& node) {
     const HmdMatrix34_t heading = Matrix34_FromYaw(Matrix34_GetYaw(m_pFrame->GetHead()));
-    m_state.place.transform = Matrix34_FromTranslation(Matrix34_TransformDirection(heading, node.m_vOffset)) * m_state.place.transform;
+    m_state.place.transform =
+        Matrix34_FromTranslation(Matrix34_TransformDirection(heading, node.m_vOffset)) *
+        m_state.place.transform;
 }
 
 void CSceneGraphRenderer::Visit(sg::CLineConstrainedTransform& node) {
@@ -91,21 +99,28 @@ void CSceneGraphRenderer::Visit(sg::CLineConstrainedTransform& node) {
     const Placement_t* pTarget = AwaitPlacement(node.m_sTargetId);
     if (!pSource || !pTarget)
         return;
-    const HmdVector3_t vLine = Matrix34_GetTranslation(pTarget->transform) - Matrix34_GetTranslation(pSource->transform);
-    const float flAlong = std::max(node.m_flSourceDistance, Vector_Length(vLine) - node.m_flTargetLimit);
-    m_state.place = {Matrix34_FromTranslation(Vector_Normalize(vLine) * flAlong) * pSource->transform, pSource->flCurvaturePitch};
+    const HmdVector3_t vLine =
+        Matrix34_GetTranslation(pTarget->transform) - Matrix34_GetTranslation(pSource->transform);
+    const float flAlong =
+        std::max(node.m_flSourceDistance, Vector_Length(vLine) - node.m_flTargetLimit);
+    m_state.place = {Matrix34_FromTranslation(Vector_Normalize(vLine) * flAlong) *
+                         pSource->transform,
+                     pSource->flCurvaturePitch};
 }
 
 void CSceneGraphRenderer::Visit(sg::CPinToViewTransform& node) {
-    m_state.place.transform = GetOrCreateState<CSGPinToViewTransformState>(node).Update(node, m_state.place.transform, m_pFrame->GetHead(), m_flFrameSeconds);
+    m_state.place.transform = GetOrCreateState<CSGPinToViewTransformState>(node).Update(
+        node, m_state.place.transform, m_pFrame->GetHead(), m_flFrameSeconds);
 }
 
 void CSceneGraphRenderer::Visit(sg::CElasticHeadTransform& node) {
-    m_state.place.transform = GetOrCreateState<CSGElasticHeadTransformState>(node).Update(node, m_state.place.transform, *m_pFrame, m_flFrameSeconds);
+    m_state.place.transform = GetOrCreateState<CSGElasticHeadTransformState>(node).Update(
+        node, m_state.place.transform, *m_pFrame, m_flFrameSeconds);
 }
 
 void CSceneGraphRenderer::Visit(sg::CGrabTransform& node) {
     auto& grab = GetOrCreateState<CSGGrabTransformState>(node);
-    m_state.place.transform = grab.Update(node, m_state.place.transform, *m_pFrame, m_grabPlacements);
+    m_state.place.transform =
+        grab.Update(node, m_state.place.transform, *m_pFrame, m_grabPlacements);
     m_state.bGrabMoving |= grab.IsMoving();
 }

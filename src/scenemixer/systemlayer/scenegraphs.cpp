@@ -23,7 +23,8 @@ float ReadGrabAcceleration() {
     return vr_internal::VRSettings()->GetFloat("dashboard", "grabHandleAcceleration");
 }
 
-std::optional<SGFrameInputs_t::PathPose_t> FindPathPose(PathHandle_t ulPath, const RenderFrameState& frame) {
+std::optional<SGFrameInputs_t::PathPose_t> FindPathPose(PathHandle_t ulPath,
+                                                        const RenderFrameState& frame) {
     SGFrameInputs_t::PathPose_t pose{};
     IVRInputInternal* pInput = vr_internal::VRInputInternal();
     if (!pInput || pInput->GetLocalPoseForPath(ulPath, &pose.xfDeviceFromPath, &pose.unDevice) ||
@@ -32,10 +33,12 @@ std::optional<SGFrameInputs_t::PathPose_t> FindPathPose(PathHandle_t ulPath, con
     return pose;
 }
 
-void PlaceOverlay(const SGPanelRenderEntry& panel, const HmdVector3_t& vHead, OverlayRenderEntry& entry) {
+void PlaceOverlay(const SGPanelRenderEntry& panel, const HmdVector3_t& vHead,
+                  OverlayRenderEntry& entry) {
     const sg::CPanel& node = *panel.pPanel;
     const HmdColor_t color = entry.color;
-    entry.color = {color.r * panel.tint.r, color.g * panel.tint.g, color.b * panel.tint.b, color.a * panel.tint.a};
+    entry.color = {color.r * panel.tint.r, color.g * panel.tint.g, color.b * panel.tint.b,
+                   color.a * panel.tint.a};
     entry.panel = panel.geometry;
     entry.subRectangle = panel.subRectangle;
     entry.eStereoscopy = static_cast<EOverlayStereoscopy>(node.m_nStereoscopy);
@@ -46,7 +49,8 @@ void PlaceOverlay(const SGPanelRenderEntry& panel, const HmdVector3_t& vHead, Ov
 
     entry.unSequence = panel.unSequence;
     entry.unSortOrder = node.m_unSortOrder;
-    entry.flDistance = Vector_Distance(vHead, Matrix34_GetTranslation(panel.geometry.pose)) + node.m_flSortDepthBias;
+    entry.flDistance = Vector_Distance(vHead, Matrix34_GetTranslation(panel.geometry.pose)) +
+                       node.m_flSortDepthBias;
     entry.unParentSequence = panel.unParentSequence;
     entry.nChildOrder = panel.nChildOrder;
 }
@@ -55,9 +59,13 @@ void PlaceOverlay(const SGPanelRenderEntry& panel, const HmdVector3_t& vHead, Ov
 
 void CSceneGraphs::RegisterHandlers() {
     m_flGrabAcceleration = ReadGrabAcceleration();
-    m_mailbox.RegisterHandler("update_scene_graph", [this](const Json::Value& message) { OnUpdateSceneGraph(message); });
-    m_mailbox.RegisterHandler("set_animated_value", [this](const Json::Value& message) { OnSetAnimatedValue(message); });
-    m_mailbox.RegisterHandler("transform_request", [this](const Json::Value& message) { m_renderer.QueueTransformRequest(message); });
+    m_mailbox.RegisterHandler("update_scene_graph",
+                              [this](const Json::Value& message) { OnUpdateSceneGraph(message); });
+    m_mailbox.RegisterHandler("set_animated_value",
+                              [this](const Json::Value& message) { OnSetAnimatedValue(message); });
+    m_mailbox.RegisterHandler("transform_request", [this](const Json::Value& message) {
+        m_renderer.QueueTransformRequest(message);
+    });
 }
 
 void CSceneGraphs::ProcessEvent(const VREvent_t& event) {
@@ -66,18 +74,22 @@ void CSceneGraphs::ProcessEvent(const VREvent_t& event) {
     else if (event.eType == VREvent_DashboardSectionSettingChanged)
         m_flGrabAcceleration = ReadGrabAcceleration();
     else if (event.eType == VREvent_ChaperoneUniverseHasChanged)
-        m_renderer.ClearDashboardTransform(FormatString("ChaperoneUniverseHasChanged (old %" PRIu64 " new %" PRIu64 ")", event.data.universe.ulPreviousUniverse, event.data.universe.ulCurrentUniverse));
+        m_renderer.ClearDashboardTransform(FormatString(
+            "ChaperoneUniverseHasChanged (old %" PRIu64 " new %" PRIu64 ")",
+            event.data.universe.ulPreviousUniverse, event.data.universe.ulCurrentUniverse));
 }
 
 VROverlayHandle_t CSceneGraphs::FindOwner(const Json::Value& message) {
-    VROverlayHandle_t ulOwner = std::strtoull(JsonGetString(message, "owning_overlay").c_str(), nullptr, 0);
+    VROverlayHandle_t ulOwner =
+        std::strtoull(JsonGetString(message, "owning_overlay").c_str(), nullptr, 0);
     if (ulOwner != 0)
         return ulOwner;
     const std::string sKey = JsonGetString(message, "owning_overlay_key");
     if (sKey.empty())
         LogInfo("Received update_scene_graph message without an owning overlay\n");
     else if (SharedOverlay_Find(*m_sharedState.Lock(), sKey, ulOwner) != VROverlayError_None)
-        LogInfo("Received update_scene_graph message with an unknown owning overlay %s\n", sKey.c_str());
+        LogInfo("Received update_scene_graph message with an unknown owning overlay %s\n",
+                sKey.c_str());
     return ulOwner;
 }
 
@@ -101,7 +113,8 @@ void CSceneGraphs::OnSetAnimatedValue(const Json::Value& message) {
         return;
     StepAnimations(GetSecondsSinceStart());
     const std::lock_guard lock(m_animationMutex);
-    m_animatedValues[unChannel].SetTarget(JsonGetBool(message, "enable") ? 1 : 0, JsonGetFloat(message, "duration"));
+    m_animatedValues[unChannel].SetTarget(JsonGetBool(message, "enable") ? 1 : 0,
+                                          JsonGetFloat(message, "duration"));
 }
 
 SGAnimationDrivers_t CSceneGraphs::StepAnimations(double flNow) {
@@ -113,7 +126,8 @@ SGAnimationDrivers_t CSceneGraphs::StepAnimations(double flNow) {
     return {m_animatedValues[0].flCurrent, m_animatedValues[1].flCurrent};
 }
 
-void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& device, SystemLayerFrameParams& params) {
+void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& device,
+                              SystemLayerFrameParams& params) {
     if (m_renderer.IsIdle())
         return;
     m_lists.panels.clear();
@@ -122,7 +136,8 @@ void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& devic
 
     for (auto& [request, response] : m_renderer.TakeTransformResponses()) {
         if (m_mailbox.SendReply(request, std::move(response)) != VRMailboxError_None)
-            LogWithLevel(LogLevel_Warning, "Unable to send transform response message to sgtransformcache.\n");
+            LogWithLevel(LogLevel_Warning,
+                         "Unable to send transform response message to sgtransformcache.\n");
     }
 }
 
@@ -132,18 +147,21 @@ SGFrameInputs_t CSceneGraphs::GatherInputs(const RenderFrameState& frame, gpu::I
         .flNow = flNow,
         .eTracking = frame.eHeadTracking,
         .poses = frame.devicePoses,
-        .xfStandingFromSeated = vr_internal::VRSystem()->GetSeatedZeroPoseToStandingAbsoluteTrackingPose(),
+        .xfStandingFromSeated =
+            vr_internal::VRSystem()->GetSeatedZeroPoseToStandingAbsoluteTrackingPose(),
         .xfStandingFromRaw = frame.xfStandingFromRaw,
         .drivers = StepAnimations(flNow),
         .flGrabAcceleration = m_flGrabAcceleration,
         .bRoomSetupCommitted = m_bRoomSetupCommitted.exchange(false),
-        .findOverlay = [this, &device](VROverlayHandle_t ulOverlay) { return FindOverlay(ulOverlay, device); },
+        .findOverlay =
+            [this, &device](VROverlayHandle_t ulOverlay) { return FindOverlay(ulOverlay, device); },
         .findPathPose = [&frame](PathHandle_t ulPath) { return FindPathPose(ulPath, frame); }};
     inputs.poses[k_unTrackedDeviceIndex_Hmd] = frame.xfHead;
     return inputs;
 }
 
-std::optional<SGOverlay_t> CSceneGraphs::FindOverlay(VROverlayHandle_t ulOverlay, gpu::IDevice& device) {
+std::optional<SGOverlay_t> CSceneGraphs::FindOverlay(VROverlayHandle_t ulOverlay,
+                                                     gpu::IDevice& device) {
     SGOverlay_t found;
     OverlayTextureSlot_t slot{};
     {
@@ -152,17 +170,21 @@ std::optional<SGOverlay_t> CSceneGraphs::FindOverlay(VROverlayHandle_t ulOverlay
         if (!pOverlay)
             return std::nullopt;
         const SystemLayerOverlayKey_t& key = pState->overlayKeys[*GetOverlaySlot(ulOverlay)];
-        found = {.sKey = std::string(pState->GetOverlayKey(ulOverlay)), .textureBounds = key.textureBounds, .flTexelAspect = key.fTexelAspect};
+        found = {.sKey = std::string(pState->GetOverlayKey(ulOverlay)),
+                 .textureBounds = key.textureBounds,
+                 .flTexelAspect = key.fTexelAspect};
         slot = pOverlay->GetCurrentSlot();
     }
     if (const auto vSize = GetTextureSize(slot.ulTexture, device)) {
         const VRTextureBounds_t& used = slot.slotTextureBounds;
-        found.vTextureSize = {{std::max(1.0f, vSize->v[0] * std::abs(used.uMax - used.uMin)), std::max(1.0f, vSize->v[1] * std::abs(used.vMax - used.vMin))}};
+        found.vTextureSize = {{std::max(1.0f, vSize->v[0] * std::abs(used.uMax - used.uMin)),
+                               std::max(1.0f, vSize->v[1] * std::abs(used.vMax - used.vMin))}};
     }
     return found;
 }
 
-std::optional<HmdVector2_t> CSceneGraphs::GetTextureSize(SharedTextureHandle_t ulTexture, gpu::IDevice& device) {
+std::optional<HmdVector2_t> CSceneGraphs::GetTextureSize(SharedTextureHandle_t ulTexture,
+                                                         gpu::IDevice& device) {
     if (const auto it = m_textureSizes.find(ulTexture); it != m_textureSizes.end())
         return it->second;
     if (ulTexture == 0)
@@ -173,10 +195,12 @@ std::optional<HmdVector2_t> CSceneGraphs::GetTextureSize(SharedTextureHandle_t u
     if (m_textureSizes.size() >= k_unMaxTextureSizes)
         m_textureSizes.clear();
     const gpu::TextureDesc_t& desc = pTexture->GetDesc();
-    return m_textureSizes[ulTexture] = {{static_cast<float>(desc.unWidth), static_cast<float>(desc.unHeight)}};
+    return m_textureSizes[ulTexture] = {
+               {static_cast<float>(desc.unWidth), static_cast<float>(desc.unHeight)}};
 }
 
-void CSceneGraphs::AppendPanels(const RenderFrameState& frame, std::vector<OverlayRenderEntry>& overlays) {
+void CSceneGraphs::AppendPanels(const RenderFrameState& frame,
+                                std::vector<OverlayRenderEntry>& overlays) {
     const auto pState = m_sharedState.Lock();
     if (!pState)
         return;

@@ -27,7 +27,8 @@ public:
     ///@}
 
     /// For the render thread. Appends to the lists, and answers the requests for transforms.
-    void BuildFrame(const RenderFrameState& frame, gpu::IDevice& device, SystemLayerFrameParams& params);
+    void BuildFrame(const RenderFrameState& frame, gpu::IDevice& device,
+                    SystemLayerFrameParams& params);
 
     /// @name Any thread
     ///@{
@@ -43,7 +44,8 @@ private:
     SGFrameInputs_t GatherInputs(const RenderFrameState& frame, gpu::IDevice& device);
     SGAnimationDrivers_t StepAnimations(double flNow);
     std::optional<SGOverlay_t> FindOverlay(vr::VROverlayHandle_t ulOverlay, gpu::IDevice& device);
-    std::optional<vr::HmdVector2_t> GetTextureSize(vr::SharedTextureHandle_t ulTexture, gpu::IDevice& device);
+    std::optional<vr::HmdVector2_t> GetTextureSize(vr::SharedTextureHandle_t ulTexture,
+                                                   gpu::IDevice& device);
     void AppendPanels(const RenderFrameState& frame, std::vector<OverlayRenderEntry>& overlays);
 
     CSharedBlock<SystemLayerSharedState_t>& m_sharedState;

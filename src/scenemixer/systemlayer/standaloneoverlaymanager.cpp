@@ -14,7 +14,11 @@ constexpr uint32_t k_unCursorSortOrder = 100;
 constexpr struct {
     const char* pchSuffix;
     float u, v;
-} k_tabAnchors[] = {{"_TopCenter", 0.5f, 0}, {"_CenterLeft", 0, 0.5f}, {"_CenterRight", 1, 0.5f}, {"_BottomCenter", 0.5f, 1}, {"_BottomRight", 1, 1}};
+} k_tabAnchors[] = {{"_TopCenter", 0.5f, 0},
+                    {"_CenterLeft", 0, 0.5f},
+                    {"_CenterRight", 1, 0.5f},
+                    {"_BottomCenter", 0.5f, 1},
+                    {"_BottomRight", 1, 1}};
 
 constexpr std::pair<VROverlayFlags, EOverlayStereoscopy> k_stereoscopyFlags[] = {
     {VROverlayFlags_Panorama, OverlayStereoscopy_Panorama},
@@ -36,7 +40,9 @@ Node& AddNode(sg::INode& parent, std::string sId = {}) {
 }
 
 bool IsDrawnElsewhere(const SystemLayerOverlay_t& overlay, std::string_view svKey) {
-    return overlay.eTransformType == VROverlayTransform_TrackedComponent || overlay.eTransformType == VROverlayTransform_DashboardThumb || svKey == "system.HeadsetView";
+    return overlay.eTransformType == VROverlayTransform_TrackedComponent ||
+           overlay.eTransformType == VROverlayTransform_DashboardThumb ||
+           svKey == "system.HeadsetView";
 }
 
 bool IsShown(const SystemLayerOverlay_t& overlay) {
@@ -68,15 +74,18 @@ void UpdateTransform(const SystemLayerOverlay_t& overlay, sg::CTransform& node) 
             node.m_unParentTrackedDevice = overlay.unTrackedDevice;
             node.m_matrix = overlay.mTransform;
         }
-    } else if (overlay.eTransformType == VROverlayTransform_Absolute || overlay.eTransformType == VROverlayTransform_Projection) {
+    } else if (overlay.eTransformType == VROverlayTransform_Absolute ||
+               overlay.eTransformType == VROverlayTransform_Projection) {
         node.m_eParentOrigin = overlay.eTrackingOrigin;
         node.m_matrix = overlay.mTransform;
         if (overlay.nAnimationStartTicks != 0) {
             const double flStart = TicksToSeconds(overlay.nAnimationStartTicks);
             const double flDuration = TicksToSeconds(overlay.nAnimationEndTicks) - flStart;
-            const double flPart = flDuration > 0 ? (TicksToSeconds(GetTicks()) - flStart) / flDuration : 1;
+            const double flPart =
+                flDuration > 0 ? (TicksToSeconds(GetTicks()) - flStart) / flDuration : 1;
             node.m_eParentOrigin = TrackingUniverseStanding;
-            node.m_matrix = Matrix34_Interpolate(overlay.mTransform, overlay.mTransformTarget, static_cast<float>(std::clamp(flPart, 0.0, 1.0)));
+            node.m_matrix = Matrix34_Interpolate(overlay.mTransform, overlay.mTransformTarget,
+                                                 static_cast<float>(std::clamp(flPart, 0.0, 1.0)));
         }
     }
 }
@@ -95,7 +104,8 @@ void UpdatePanel(const SystemLayerOverlay_t& overlay, sg::CPanel& panel) {
     case VROverlayTransform_Cursor:
         panel.m_unSortOrder = k_unCursorSortOrder;
         panel.m_bInteractive = false;
-        panel.m_vOrigin = {{2 * overlay.vCursorHotspot.v[0] - 1, 1 - 2 * overlay.vCursorHotspot.v[1]}};
+        panel.m_vOrigin = {
+            {2 * overlay.vCursorHotspot.v[0] - 1, 1 - 2 * overlay.vCursorHotspot.v[1]}};
         break;
     case VROverlayTransform_DashboardTab:
         panel.m_vOrigin = {{0, -1}};
@@ -128,7 +138,8 @@ void CStandaloneOverlayManager::CreateOwner(SystemLayerSharedState_t& state) {
     m_bRegistered = false;
 }
 
-CStandaloneOverlayManager::Shape_t CStandaloneOverlayManager::GetShape(const SystemLayerOverlay_t& overlay) {
+CStandaloneOverlayManager::Shape_t
+CStandaloneOverlayManager::GetShape(const SystemLayerOverlay_t& overlay) {
     return {overlay.eTransformType, (overlay.ucCursorBits & OverlayCursor_PositionOverridden) != 0};
 }
 
@@ -163,17 +174,21 @@ void CStandaloneOverlayManager::DropStaleEntries(const SystemLayerSharedState_t&
     });
 }
 
-CStandaloneOverlayManager::StandaloneOverlayData_t CStandaloneOverlayManager::BuildOverlayNodes(VROverlayHandle_t ulOverlay, const std::string& sKey, Shape_t shape) {
+CStandaloneOverlayManager::StandaloneOverlayData_t
+CStandaloneOverlayManager::BuildOverlayNodes(VROverlayHandle_t ulOverlay, const std::string& sKey,
+                                             Shape_t shape) {
     const std::string sHandle = std::to_string(ulOverlay);
     const bool bTab = shape.eType == VROverlayTransform_DashboardTab;
-    const bool bMountable = bTab || shape.eType == VROverlayTransform_Cursor || shape.eType == VROverlayTransform_KeyboardForOverlay;
+    const bool bMountable = bTab || shape.eType == VROverlayTransform_Cursor ||
+                            shape.eType == VROverlayTransform_KeyboardForOverlay;
 
     StandaloneOverlayData_t data{shape, &AddNode<sg::CEmpty>(*m_pRoot)};
     sg::INode* pParent = data.pGroup;
     if (bMountable)
         pParent = &AddNode<sg::CMountable>(*pParent, Scoped(sKey));
     if (bTab || !bMountable)
-        pParent = data.pTransform = &AddNode<sg::CTransform>(*pParent, Scoped(sHandle + "_Transform"));
+        pParent = data.pTransform =
+            &AddNode<sg::CTransform>(*pParent, Scoped(sHandle + "_Transform"));
     sg::CPanel& panel = AddNode<sg::CPanel>(*pParent, Scoped((bTab ? sKey : sHandle) + "_Panel"));
     panel.m_ulOverlay = ulOverlay;
     panel.m_sDebugName = sKey;
@@ -198,20 +213,26 @@ CStandaloneOverlayManager::StandaloneOverlayData_t CStandaloneOverlayManager::Bu
     return data;
 }
 
-void CStandaloneOverlayManager::UpdateOverlay(const SystemLayerSharedState_t& state, VROverlayHandle_t ulOverlay, const SystemLayerOverlay_t& overlay) {
+void CStandaloneOverlayManager::UpdateOverlay(const SystemLayerSharedState_t& state,
+                                              VROverlayHandle_t ulOverlay,
+                                              const SystemLayerOverlay_t& overlay) {
     const auto [it, bNew] = m_entries.try_emplace(ulOverlay);
     StandaloneOverlayData_t& data = it->second;
     if (bNew)
-        data = BuildOverlayNodes(ulOverlay, std::string(state.GetOverlayKey(ulOverlay)), GetShape(overlay));
+        data = BuildOverlayNodes(ulOverlay, std::string(state.GetOverlayKey(ulOverlay)),
+                                 GetShape(overlay));
 
     UpdatePanel(overlay, *data.pPanel);
     if (data.pTransform)
         UpdateTransform(overlay, *data.pTransform);
     if (data.shape.bHasCursor) {
         const SystemLayerOverlayKey_t& key = state.overlayKeys[*GetOverlaySlot(ulOverlay)];
-        data.pCursorAnchor->m_flAnchorU = overlay.vCursorPositionOverride.v[0] / key.vMouseScale.v[0];
-        data.pCursorAnchor->m_flAnchorV = 1 - overlay.vCursorPositionOverride.v[1] / key.vMouseScale.v[1];
+        data.pCursorAnchor->m_flAnchorU =
+            overlay.vCursorPositionOverride.v[0] / key.vMouseScale.v[0];
+        data.pCursorAnchor->m_flAnchorV =
+            1 - overlay.vCursorPositionOverride.v[1] / key.vMouseScale.v[1];
         const std::string_view svCursor = state.GetOverlayKey(key.ulCursorOverlay);
-        data.pMountedCursor->m_sMountableId = Scoped(svCursor.empty() ? "system.pointer" : svCursor);
+        data.pMountedCursor->m_sMountableId =
+            Scoped(svCursor.empty() ? "system.pointer" : svCursor);
     }
 }

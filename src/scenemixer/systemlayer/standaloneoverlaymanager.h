@@ -8,7 +8,8 @@
 /// mountables, named "system.standalone::" and their key, for other trees to place.
 class CStandaloneOverlayManager {
 public:
-    CStandaloneOverlayManager(CSharedBlock<SystemLayerSharedState_t>& sharedState, CSceneGraphRenderer& renderer)
+    CStandaloneOverlayManager(CSharedBlock<SystemLayerSharedState_t>& sharedState,
+                              CSceneGraphRenderer& renderer)
         : m_sharedState(sharedState), m_renderer(renderer) {}
 
     /// Creates the overlay that owns the tree. Before the render thread starts.
@@ -38,8 +39,10 @@ private:
     static Shape_t GetShape(const SystemLayerOverlay_t& overlay);
     void CreateOwner(SystemLayerSharedState_t& state);
     void DropStaleEntries(const SystemLayerSharedState_t& state);
-    StandaloneOverlayData_t BuildOverlayNodes(vr::VROverlayHandle_t ulOverlay, const std::string& sKey, Shape_t shape);
-    void UpdateOverlay(const SystemLayerSharedState_t& state, vr::VROverlayHandle_t ulOverlay, const SystemLayerOverlay_t& overlay);
+    StandaloneOverlayData_t BuildOverlayNodes(vr::VROverlayHandle_t ulOverlay,
+                                              const std::string& sKey, Shape_t shape);
+    void UpdateOverlay(const SystemLayerSharedState_t& state, vr::VROverlayHandle_t ulOverlay,
+                       const SystemLayerOverlay_t& overlay);
 
     CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
     CSceneGraphRenderer& m_renderer;

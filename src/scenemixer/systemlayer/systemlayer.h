@@ -40,7 +40,8 @@ public:
     /// @name The render thread, in the order of a frame
     ///@{
     void PrepareForFrame();
-    void ComputeSystemLayerParams(const RenderFrameState& frame, gpu::IDevice& device, SystemLayerFrameParams& params);
+    void ComputeSystemLayerParams(const RenderFrameState& frame, gpu::IDevice& device,
+                                  SystemLayerFrameParams& params);
     /// With the state of the frame rendered last. Publishes the fades and what shows.
     void UpdateAfterInput(const RenderFrameState& frame);
 

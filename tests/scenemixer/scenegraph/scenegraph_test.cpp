@@ -11,7 +11,8 @@ namespace {
 
 constexpr PathHandle_t k_ulHand = 7;
 
-Json::Value Node(const std::string& sType, const std::string& sProperties, std::vector<Json::Value> children = {}) {
+Json::Value Node(const std::string& sType, const std::string& sProperties,
+                 std::vector<Json::Value> children = {}) {
     static uint32_t s_unNextSGID = 1000;
     Json::Value node;
     node["type"] = sType;
@@ -23,12 +24,15 @@ Json::Value Node(const std::string& sType, const std::string& sProperties, std::
     return node;
 }
 
-Json::Value Panel(const std::string& sProperties = R"("width": 1)", std::vector<Json::Value> children = {}) {
+Json::Value Panel(const std::string& sProperties = R"("width": 1)",
+                  std::vector<Json::Value> children = {}) {
     return Node("panel", R"("overlay_handle": "0x1", )" + sProperties, std::move(children));
 }
 
-Json::Value At(const std::string& sPlace, std::vector<Json::Value> children = {}, const std::string& sId = "") {
-    return Node("transform", R"("id": ")" + sId + R"(", "translation": [)" + sPlace + "]", std::move(children));
+Json::Value At(const std::string& sPlace, std::vector<Json::Value> children = {},
+               const std::string& sId = "") {
+    return Node("transform", R"("id": ")" + sId + R"(", "translation": [)" + sPlace + "]",
+                std::move(children));
 }
 
 /// Overlays 1 to 3 exist, of 1000 x 500 pixels. The head is at the origin.
@@ -38,15 +42,21 @@ protected:
         m_frame.eTracking = EHeadTrackingState::Running;
         m_frame.poses.fill(k_identityMatrix34);
         m_frame.findOverlay = [this](VROverlayHandle_t ulOverlay) {
-            return ulOverlay != 0 && ulOverlay <= m_ulLastOverlay ? std::optional(SGOverlay_t{.sKey = std::to_string(ulOverlay), .vTextureSize = {{1000, 500}}}) : std::nullopt;
+            return ulOverlay != 0 && ulOverlay <= m_ulLastOverlay
+                       ? std::optional(SGOverlay_t{.sKey = std::to_string(ulOverlay),
+                                                   .vTextureSize = {{1000, 500}}})
+                       : std::nullopt;
         };
         m_frame.findPathPose = [this](PathHandle_t) {
-            return m_bHandTracked ? std::optional(SGFrameInputs_t::PathPose_t{1, k_identityMatrix34}) : std::nullopt;
+            return m_bHandTracked
+                       ? std::optional(SGFrameInputs_t::PathPose_t{1, k_identityMatrix34})
+                       : std::nullopt;
         };
     }
 
     void Send(std::vector<Json::Value> nodes, VROverlayHandle_t ulOwner = 2) {
-        m_renderer.SetSceneGraph(ulOwner, sg::CreateNodeFromJson(Node("root", "", std::move(nodes))));
+        m_renderer.SetSceneGraph(ulOwner,
+                                 sg::CreateNodeFromJson(Node("root", "", std::move(nodes))));
     }
 
     const std::vector<SGPanelRenderEntry>& Draw(int nFrames = 1) {
@@ -62,7 +72,8 @@ protected:
         if (Draw(nFrames).empty())
             return testing::AssertionFailure() << "nothing is drawn";
         const HmdVector3_t vPlace = Matrix34_GetTranslation(m_lists.panels.back().geometry.pose);
-        return testing::AssertionResult(Vector_Distance(vPlace, vExpected) < 0.005f) << testing::PrintToString(vPlace.v);
+        return testing::AssertionResult(Vector_Distance(vPlace, vExpected) < 0.005f)
+               << testing::PrintToString(vPlace.v);
     }
 
     VROverlayHandle_t m_ulLastOverlay = 3;
@@ -79,16 +90,32 @@ TEST_F(SceneGraph, NodesPlaceWhatIsBelowThem) {
         std::vector<Json::Value> nodes;
         HmdVector3_t vExpected;
     } cases[] = {
-        {{Node("transform", R"("rotation": [0, 0, 1, 0], "scale": [2, 2, 2])", {At("1, 1, 0", {Panel()})})}, {{-2, 2, 0}}},
+        {{Node("transform", R"("rotation": [0, 0, 1, 0], "scale": [2, 2, 2])",
+               {At("1, 1, 0", {Panel()})})},
+         {{-2, 2, 0}}},
         {{At("0, 3, 0, 0, 0, 0, 32, 0", {Panel()})}, {{0, 5, 0}}},
-        {{At("5, 5, 5", {Node("transform", R"("parent-origin": "Seated")", {Panel()})})}, {{0, 1, 0}}},
-        {{Node("transform", R"("parent-id": "b")", {Panel()}), Node("transform", R"("id": "b", "parent-id": "a")"), At("1, 2, 3", {}, "a")}, {{1, 2, 3}}},
-        {{Panel(R"("width": 2)", {Node("panel-anchor", R"("anchor-u": 9)", {Panel()})})}, {{1, 0.5f, 0}}},
-        {{Node("reparent-to-panel", R"("parent-overlay-key": "1")", {At("1, 0, 0", {Panel()})}), At("0, 0, -2", {Panel()})}, {{1, 0, -2}}},
-        {{At("0, 0, 0", {}, "a"), At("1, 0, 0", {}, "b"), Node("line-constrained-transform", R"("source-id": "a", "target-id": "b")", {Panel()})}, {{0.7f, 0, 0}}},
-        {{At("1, 0, 0", {}, "a"), Node("line-constrained-transform", R"("source-id": "a", "target-id": "a")", {Panel()})}, {{1, 0, 0}}},
-        {{At("3, 0, 0", {Node("head-facing-transform", "", {At("0, 0, 1", {Panel()})})})}, {{2, 0, 0}}},
-        {{At("0, 0, 3", {Node("pin-to-view-transform", R"("sgid": 5, "off-axis-limit": 45, "offscreen-z-depth": -1)", {Panel()})})}, {{1, 0, -1}}},
+        {{At("5, 5, 5", {Node("transform", R"("parent-origin": "Seated")", {Panel()})})},
+         {{0, 1, 0}}},
+        {{Node("transform", R"("parent-id": "b")", {Panel()}),
+          Node("transform", R"("id": "b", "parent-id": "a")"), At("1, 2, 3", {}, "a")},
+         {{1, 2, 3}}},
+        {{Panel(R"("width": 2)", {Node("panel-anchor", R"("anchor-u": 9)", {Panel()})})},
+         {{1, 0.5f, 0}}},
+        {{Node("reparent-to-panel", R"("parent-overlay-key": "1")", {At("1, 0, 0", {Panel()})}),
+          At("0, 0, -2", {Panel()})},
+         {{1, 0, -2}}},
+        {{At("0, 0, 0", {}, "a"), At("1, 0, 0", {}, "b"),
+          Node("line-constrained-transform", R"("source-id": "a", "target-id": "b")", {Panel()})},
+         {{0.7f, 0, 0}}},
+        {{At("1, 0, 0", {}, "a"),
+          Node("line-constrained-transform", R"("source-id": "a", "target-id": "a")", {Panel()})},
+         {{1, 0, 0}}},
+        {{At("3, 0, 0", {Node("head-facing-transform", "", {At("0, 0, 1", {Panel()})})})},
+         {{2, 0, 0}}},
+        {{At("0, 0, 3",
+             {Node("pin-to-view-transform",
+                   R"("sgid": 5, "off-axis-limit": 45, "offscreen-z-depth": -1)", {Panel()})})},
+         {{1, 0, -1}}},
         {{At("0, 2, 0", {Node("elasticheadtransform", R"("sgid": 5)", {Panel()})})}, {{0, 2, 0}}},
     };
     for (const auto& test : cases) {
@@ -106,7 +133,8 @@ TEST_F(SceneGraph, PanelsGetTheirSize) {
         {R"("target-width-anchor-id": "edge")", 6, 3},
     };
     for (const auto& [pchProperties, flWidth, flHeight] : cases) {
-        Send({Panel(R"("id": "big", "width": 6)", {Node("panel-anchor", R"("id": "edge")")}), Panel(pchProperties)});
+        Send({Panel(R"("id": "big", "width": 6)", {Node("panel-anchor", R"("id": "edge")")}),
+              Panel(pchProperties)});
         ASSERT_EQ(Draw().size(), 2u) << pchProperties;
         EXPECT_FLOAT_EQ(m_lists.panels[1].geometry.flWidth, flWidth) << pchProperties;
         EXPECT_FLOAT_EQ(m_lists.panels[1].geometry.flHeight, flHeight) << pchProperties;
@@ -114,10 +142,13 @@ TEST_F(SceneGraph, PanelsGetTheirSize) {
 }
 
 TEST_F(SceneGraph, WhatCannotBePlacedIsLeftOutAndTheRestIsDrawn) {
-    Send({5, Node("Panel", "", {Panel()}), Node("panel", R"("overlay_handle": "9")", {Panel()}), Panel(R"("requires-laser": true)"),
-          Panel(R"("id": "a", "target-dpi-panel-id": "b")"), Panel(R"("id": "b", "target-dpi-panel-id": "a")"),
+    Send({5, Node("Panel", "", {Panel()}), Node("panel", R"("overlay_handle": "9")", {Panel()}),
+          Panel(R"("requires-laser": true)"), Panel(R"("id": "a", "target-dpi-panel-id": "b")"),
+          Panel(R"("id": "b", "target-dpi-panel-id": "a")"),
           Node("trackingstatevisibility", R"("visible-6dof": null)", {Panel()}),
-          Node("opacity", R"("opacity": 0.5)", {Node("tint-anim", R"("color": ["#FF0000", 7], "animation-seconds": 0)", {Panel()})})});
+          Node("opacity", R"("opacity": 0.5)",
+               {Node("tint-anim", R"("color": ["#FF0000", 7], "animation-seconds": 0)",
+                     {Panel()})})});
     ASSERT_EQ(Draw().size(), 1u);
     const HmdColor_t tint = m_lists.panels[0].tint;
     EXPECT_EQ(std::tuple(tint.r, tint.g, tint.a), std::tuple(1.0f, 0.0f, 0.5f));
@@ -142,13 +173,16 @@ TEST_F(SceneGraph, SubPanelsFollowEachParentInTheirOrder) {
     Send({Panel(sSub + "2"), Panel(sSub + "1"), Panel(), Panel()});
     std::vector<std::array<uint32_t, 3>> drawn;
     for (const SGPanelRenderEntry& entry : Draw())
-        drawn.push_back({entry.unParentSequence, uint32_t(entry.nChildOrder), entry.pPanel->m_unSortOrder});
-    EXPECT_EQ(drawn, (decltype(drawn){{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 2, 2}, {2, 1, 1}, {2, 2, 2}}));
+        drawn.push_back(
+            {entry.unParentSequence, uint32_t(entry.nChildOrder), entry.pPanel->m_unSortOrder});
+    EXPECT_EQ(drawn,
+              (decltype(drawn){{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 2, 2}, {2, 1, 1}, {2, 2, 2}}));
 }
 
 TEST_F(SceneGraph, AGrabbedPanelFollowsTheHandAndStaysWhereItIsLeft) {
     const auto send = [&](PathHandle_t ulPath, std::vector<uint32_t> retired = {}) {
-        auto pGrab = sg::CreateNodeFromJson(Node("grab-transform", R"("sgid": 1, "id": "g", "translation": [0, 0, -2])", {Panel()}));
+        auto pGrab = sg::CreateNodeFromJson(Node(
+            "grab-transform", R"("sgid": 1, "id": "g", "translation": [0, 0, -2])", {Panel()}));
         static_cast<sg::CGrabTransform&>(*pGrab).m_parentPath.ulHandle = ulPath;
         m_renderer.SetSceneGraph(2, std::move(pGrab), retired);
     };
@@ -189,9 +223,13 @@ TEST_F(SceneGraph, TheDashboardStaysWhereItOpenedUntilItLapses) {
 }
 
 TEST(DashboardPose, IsLevelUnlessTheUserLooksWellUp) {
-    const auto facing = [](float flPitch) { return Matrix34_FromYaw(1) * AxisAngleToMatrix34({{1, 0, 0}}, DegreesToRadians(flPitch)); };
+    const auto facing = [](float flPitch) {
+        return Matrix34_FromYaw(1) * AxisAngleToMatrix34({{1, 0, 0}}, DegreesToRadians(flPitch));
+    };
     for (const auto& [flHead, flExpected] : {std::pair{15, 0}, {-50, 0}, {35, 35}, {70, 70}})
-        EXPECT_TRUE(IsTransformNear(1, 0.002f, 0.001f, ComputeDashboardPose(facing(flHead), false), facing(flExpected))) << flHead;
+        EXPECT_TRUE(IsTransformNear(1, 0.002f, 0.001f, ComputeDashboardPose(facing(flHead), false),
+                                    facing(flExpected)))
+            << flHead;
 }
 
 } // namespace

@@ -20,7 +20,8 @@ struct NodeType_t {
     std::unique_ptr<INode> (*pCreate)();
 };
 
-#define SG_NODE_TYPE(Class, type) {type, []() -> std::unique_ptr<INode> { return std::make_unique<Class>(); }},
+#define SG_NODE_TYPE(Class, type)                                                                  \
+    {type, []() -> std::unique_ptr<INode> { return std::make_unique<Class>(); }},
 constexpr NodeType_t k_nodeTypes[] = {SG_JSON_NODE_TYPES(SG_NODE_TYPE)};
 #undef SG_NODE_TYPE
 
@@ -39,7 +40,8 @@ void INode::Read(const Json::Value& json) {
     const CProperties properties(object);
     if (object.isObject()) {
         properties.Typed("id", m_sId);
-        VR_ASSERT_MSG(properties["sgid"].isUInt(), "Missing sgid: %s", Json_ToStyledString(json).c_str());
+        VR_ASSERT_MSG(properties["sgid"].isUInt(), "Missing sgid: %s",
+                      Json_ToStyledString(json).c_str());
         properties.Present("sgid", m_SGID);
         VR_ASSERT(m_SGID != vr::k_unInvalidSGID);
     }

@@ -11,17 +11,19 @@ namespace sg {
 namespace {
 
 /// By its key, or failing that by its handle, which is written as a text.
-vr::VROverlayHandle_t ReadOverlay(const CProperties& properties, std::string_view svKeyName, std::string_view svHandleName) {
-vr::VROverlayHandle_t ulOverlay = 0;
-vr::IVRSystemLayerInternal* pSystemLayer = vr_internal::VRSystemLayerInternal();
-if (std::string sKey; properties.Typed(svKeyName, sKey) && !sKey.empty() && pSystemLayer)
-pSystemLayer->FindOverlay(sKey.c_str(), &ulOverlay);
-return ulOverlay ? ulOverlay : std::strtoull(JsonAsString(properties[svHandleName]).c_str(), nullptr, 0);
+vr::VROverlayHandle_t ReadOverlay(const CProperties& properties, std::string_view svKeyName,
+                                  std::string_view svHandleName) {
+    vr::VROverlayHandle_t ulOverlay = 0;
+    vr::IVRSystemLayerInternal* pSystemLayer = vr_internal::VRSystemLayerInternal();
+    if (std::string sKey; properties.Typed(svKeyName, sKey) && !sKey.empty() && pSystemLayer)
+        pSystemLayer->FindOverlay(sKey.c_str(), &ulOverlay);
+    return ulOverlay ? ulOverlay
+                     : std::strtoull(JsonAsString(properties[svHandleName]).c_str(), nullptr, 0);
 }
 
 void ReadCorner(const Json::Value& array, float& u, float& v) {
-u = JsonAsFloat(JsonElement(array, 0), u);
-v = JsonAsFloat(JsonElement(array, 1), v);
+    u = JsonAsFloat(JsonElement(array, 0), u);
+    v = JsonAsFloat(JsonElement(array, 1), v);
 }
 
 } // namespace
@@ -47,12 +49,13 @@ void CPanel::ReadProperties(const CProperties& properties) {
     properties.Defaulted("stereoscopy", m_nStereoscopy);
     properties.Defaulted("visibility", m_nVisibility);
 
-m_ulOverlay = ReadOverlay(properties, "key", "overlay_handle");
-m_ulSubviewParentOverlay = ReadOverlay(properties, "subview-parent-panel-key", "subview_parent_overlay_handle");
-ReadCorner(properties["uv_min"], m_uv.uMin, m_uv.vMin);
-ReadCorner(properties["uv_max"], m_uv.uMax, m_uv.vMax);
-properties.Typed("curvature", m_flCurvature);
-m_bInheritCurvature = properties["curvature"] == "inherit-from-parent-panel";
+    m_ulOverlay = ReadOverlay(properties, "key", "overlay_handle");
+    m_ulSubviewParentOverlay =
+        ReadOverlay(properties, "subview-parent-panel-key", "subview_parent_overlay_handle");
+    ReadCorner(properties["uv_min"], m_uv.uMin, m_uv.vMin);
+    ReadCorner(properties["uv_max"], m_uv.uMax, m_uv.vMax);
+    properties.Typed("curvature", m_flCurvature);
+    m_bInheritCurvature = properties["curvature"] == "inherit-from-parent-panel";
 }
 
 void CPanelAnchor::ReadProperties(const CProperties& properties) {

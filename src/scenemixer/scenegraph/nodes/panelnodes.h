@@ -14,15 +14,16 @@ namespace sg {
 /// A sub-panel is drawn upon every panel of its parent overlay.
 class CPanel final : public CNode<CPanel> {
 public:
-    float m_flWidth = 0; ///< Metres. Either may be 0, and then follows from the shape of the texture.
+    float m_flWidth =
+        0; ///< Metres. Either may be 0, and then follows from the shape of the texture.
     float m_flHeight = 0;
-    float m_flMetersPerPixel = 0; ///< Unless 0, it gives the size.
+    float m_flMetersPerPixel = 0;       ///< Unless 0, it gives the size.
     std::string m_sTargetWidthAnchorId; ///< To be as wide as the panel of that anchor,
-    float m_flMinWidth = 0; ///< but no less than this.
-    std::string m_sTargetDpiPanelId; ///< To have pixels as large as those of that panel,
-    float m_flTargetDpiMultiplier = 1; ///< times this.
-    vr::HmdVector2_t m_vOrigin{}; ///< The point that is placed, from -1 to 1, with y up.
-    std::string m_sCurvatureOriginId; ///< The node around which it bends.
+    float m_flMinWidth = 0;             ///< but no less than this.
+    std::string m_sTargetDpiPanelId;    ///< To have pixels as large as those of that panel,
+    float m_flTargetDpiMultiplier = 1;  ///< times this.
+    vr::HmdVector2_t m_vOrigin{};       ///< The point that is placed, from -1 to 1, with y up.
+    std::string m_sCurvatureOriginId;   ///< The node around which it bends.
     uint32_t m_unSortOrder = 0;
     float m_flSortDepthBias = 0;
     std::string m_sDebugName;
@@ -34,18 +35,18 @@ public:
     int32_t m_nStereoscopy = 0;
     int32_t m_nVisibility = 0;
 
-vr::VROverlayHandle_t m_ulOverlay = 0;
-vr::VROverlayHandle_t m_ulSubviewParentOverlay = 0;
-vr::VRTextureBounds_t m_uv = vr::k_fullTextureBounds; ///< Within the overlay's own bounds.
-float m_flCurvature = 0;
-bool m_bInheritCurvature = false;
+    vr::VROverlayHandle_t m_ulOverlay = 0;
+    vr::VROverlayHandle_t m_ulSubviewParentOverlay = 0;
+    vr::VRTextureBounds_t m_uv = vr::k_fullTextureBounds; ///< Within the overlay's own bounds.
+    float m_flCurvature = 0;
+    bool m_bInheritCurvature = false;
 
-// Only set by code.
-vr::HmdVector2_t m_vSubviewPosition{}; ///< In the parent's pixels.
-float m_flCurvaturePitchOffset = 0;
-std::optional<vr::OverlayProjection_t> m_projection;
-bool m_bIgnoreTextureAlpha = false;
-bool m_bNoBackside = false;
+    // Only set by code.
+    vr::HmdVector2_t m_vSubviewPosition{}; ///< In the parent's pixels.
+    float m_flCurvaturePitchOffset = 0;
+    std::optional<vr::OverlayProjection_t> m_projection;
+    bool m_bIgnoreTextureAlpha = false;
+    bool m_bNoBackside = false;
 
 private:
     void ReadProperties(const CProperties& properties) override;

@@ -14,7 +14,9 @@ public:
     explicit CProperties(const Json::Value& object) : m_object(object) {}
 
     bool Has(std::string_view svKey) const { return JsonHasMember(m_object, svKey); }
-    const Json::Value& operator[](std::string_view svKey) const { return JsonMember(m_object, svKey); }
+    const Json::Value& operator[](std::string_view svKey) const {
+        return JsonMember(m_object, svKey);
+    }
 
     /// Takes only a value of the field's own type, and says whether it did.
     template <class T>

@@ -26,7 +26,8 @@ void CTintAnim::ReadProperties(const CProperties& properties) {
             ReadColor(JsonAsString(color), m_colors.emplace_back(vr::HmdColor_t{1, 1, 1, 0}));
     } else if (JsonElement(colors, 0).isNumeric() && colors.size() % 3 == 0) {
         for (Json::ArrayIndex i = 0; i < colors.size(); i += 3)
-            m_colors.push_back({JsonAsFloat(colors[i]), JsonAsFloat(colors[i + 1]), JsonAsFloat(colors[i + 2]), 0});
+            m_colors.push_back({JsonAsFloat(colors[i]), JsonAsFloat(colors[i + 1]),
+                                JsonAsFloat(colors[i + 2]), 0});
     }
     properties.Present("animation-seconds", m_flAnimationSeconds);
 }

@@ -7,16 +7,19 @@ namespace sg {
 namespace {
 
 SGPathRef_t ReadPathRef(const CProperties& properties, std::string_view svKey) {
-std::string sPath;
-properties.Typed(svKey, sPath);
-return ResolvePathRef(std::move(sPath));
+    std::string sPath;
+    properties.Typed(svKey, sPath);
+    return ResolvePathRef(std::move(sPath));
 }
 
 std::optional<vr::ETrackingUniverseOrigin> ParseOrigin(std::string_view svName) {
-if (svName == "Seated") return vr::TrackingUniverseSeated;
-if (svName == "Standing") return vr::TrackingUniverseStanding;
-if (svName == "Raw") return vr::TrackingUniverseRaw;
-return std::nullopt;
+    if (svName == "Seated")
+        return vr::TrackingUniverseSeated;
+    if (svName == "Standing")
+        return vr::TrackingUniverseStanding;
+    if (svName == "Raw")
+        return vr::TrackingUniverseRaw;
+    return std::nullopt;
 }
 
 } // namespace
@@ -26,12 +29,12 @@ void CTransform::ReadProperties(const CProperties& properties) {
     properties.Present("invert-parent-panel-pitch", m_bInvertParentPanelPitch);
     properties.Typed("ignore-parent-scale", m_bIgnoreParentScale);
     properties.Typed("parent-id", m_sParentId);
-ReadAnimatedVec3(properties["translation"], m_translation);
-m_qRotation = ReadQuaternion(properties["rotation"]);
-m_flCurvaturePitch = -DegreesToRadians(JsonAsFloat(properties["curvature-pitch"]));
-m_transformPath = ReadPathRef(properties, "transform-path");
-m_parentPath = ReadPathRef(properties, "parent-path");
-m_eParentOrigin = ParseOrigin(JsonAsString(properties["parent-origin"]));
+    ReadAnimatedVec3(properties["translation"], m_translation);
+    m_qRotation = ReadQuaternion(properties["rotation"]);
+    m_flCurvaturePitch = -DegreesToRadians(JsonAsFloat(properties["curvature-pitch"]));
+    m_transformPath = ReadPathRef(properties, "transform-path");
+    m_parentPath = ReadPathRef(properties, "parent-path");
+    m_eParentOrigin = ParseOrigin(JsonAsString(properties["parent-origin"]));
 }
 
 void CDashboardTransform::ReadProperties(const CProperties& properties) {
@@ -53,14 +56,17 @@ void CGrabTransform::ReadProperties(const CProperties& properties) {
     properties.Present("max-distance", m_flMaxDistance);
     properties.Present("max-x-squared-contribution", m_flMaxXSquaredContribution);
     properties.Present("acceleration-factor-x-coefficient", m_flAccelerationFactorXCoefficient);
-    properties.Present("acceleration-factor-x-squared-coefficient", m_flAccelerationFactorXSquaredCoefficient);
-m_parentPath = ReadPathRef(properties, "parent-path");
+    properties.Present("acceleration-factor-x-squared-coefficient",
+                       m_flAccelerationFactorXSquaredCoefficient);
+    m_parentPath = ReadPathRef(properties, "parent-path");
 
-vr::HmdVector3_t vTranslation{};
-vr::HmdVector3_t vScale{{1, 1, 1}};
-properties.Present("translation", vTranslation);
-properties.Present("scale", vScale);
-m_initialTransform = Quaternion_ToMatrix34(ReadQuaternion(properties["rotation"]), vTranslation) * Matrix34_FromScale(vScale);
+    vr::HmdVector3_t vTranslation{};
+    vr::HmdVector3_t vScale{{1, 1, 1}};
+    properties.Present("translation", vTranslation);
+    properties.Present("scale", vScale);
+    m_initialTransform =
+        Quaternion_ToMatrix34(ReadQuaternion(properties["rotation"]), vTranslation) *
+        Matrix34_FromScale(vScale);
 }
 
 void CElasticHeadTransform::ReadProperties(const CProperties& properties) {
@@ -76,7 +82,8 @@ void CElasticHeadTransform::ReadProperties(const CProperties& properties) {
     properties.Typed("translation-stop-distance-threshold", m_flTranslationStopDistanceThreshold);
     properties.Typed("translation-ease-in-time", m_flTranslationEaseInTime);
     properties.Typed("translation-ease-in-power", m_flTranslationEaseInPower);
-    properties.Typed("translation-ease-out-distance-threshold", m_flTranslationEaseOutDistanceThreshold);
+    properties.Typed("translation-ease-out-distance-threshold",
+                     m_flTranslationEaseOutDistanceThreshold);
     properties.Typed("translation-ease-out-power", m_flTranslationEaseOutPower);
     properties.Typed("translation-velocity", m_flTranslationVelocity);
     properties.Typed("enabled", m_bEnabled);
@@ -86,9 +93,9 @@ void CElasticHeadTransform::ReadProperties(const CProperties& properties) {
 }
 
 void CHeadFacingTransform::ReadProperties(const CProperties& properties) {
-std::string sUp = "world";
-properties.Defaulted("up", sUp);
-m_bWorldUp = sUp == "world";
+    std::string sUp = "world";
+    properties.Defaulted("up", sUp);
+    m_bWorldUp = sUp == "world";
 }
 
 void CCalloutTransform::ReadProperties(const CProperties& properties) {

@@ -15,19 +15,19 @@ namespace sg {
 /// Translation x rotation x scale, within the inherited space or that of another parent.
 class CTransform final : public CNode<CTransform> {
 public:
-    vr::HmdVector3_t m_vScale{{1,1,1}};
+    vr::HmdVector3_t m_vScale{{1, 1, 1}};
     bool m_bInvertParentPanelPitch = false;
     bool m_bIgnoreParentScale = false;
     std::string m_sParentId; ///< The first of the four kinds of parent that is set counts.
-SGPathRef_t m_parentPath;
-vr::TrackedDeviceIndex_t m_unParentTrackedDevice = vr::k_unTrackedDeviceIndexInvalid;
-std::optional<vr::ETrackingUniverseOrigin> m_eParentOrigin;
+    SGPathRef_t m_parentPath;
+    vr::TrackedDeviceIndex_t m_unParentTrackedDevice = vr::k_unTrackedDeviceIndexInvalid;
+    std::optional<vr::ETrackingUniverseOrigin> m_eParentOrigin;
 
-SGPathRef_t m_transformPath; ///< Its transform lies between the parent and this node.
-vr::HmdMatrix34_t m_matrix = k_identityMatrix34; ///< So does this one, which only code sets.
-SGAnimatedVec3_t m_translation;
-vr::HmdQuaternion_t m_qRotation = k_identityQuaternion;
-float m_flCurvaturePitch = 0;
+    SGPathRef_t m_transformPath; ///< Its transform lies between the parent and this node.
+    vr::HmdMatrix34_t m_matrix = k_identityMatrix34; ///< So does this one, which only code sets.
+    SGAnimatedVec3_t m_translation;
+    vr::HmdQuaternion_t m_qRotation = k_identityQuaternion;
+    float m_flCurvaturePitch = 0;
 
 private:
     void ReadProperties(const CProperties& properties) override;
@@ -36,8 +36,8 @@ private:
 /// Replaces parts of the inherited transform. Only built in code.
 class COverrideTransform final : public CNode<COverrideTransform> {
 public:
-std::optional<vr::HmdVector3_t> m_vTranslation;
-std::optional<vr::HmdVector3_t> m_vScale;
+    std::optional<vr::HmdVector3_t> m_vTranslation;
+    std::optional<vr::HmdVector3_t> m_vScale;
 };
 
 /// Where the head was when the dashboard was last placed.
@@ -60,15 +60,15 @@ public:
     float m_flStartQuatDifference = DegreesToRadians(2.0f);
     float m_flStopQuatDifference = DegreesToRadians(0.1f);
     float m_flScaleMargin = 0.001f;
-    float m_flLerpSpeed = 0.15f; ///< The part of the way that it goes in one frame.
+    float m_flLerpSpeed = 0.15f;     ///< The part of the way that it goes in one frame.
     float m_flOneToOneRadius = 0.1f; ///< Beyond this reach, pushing and pulling accelerate.
     float m_flMinDistance = 0.2f;
     float m_flMaxDistance = 10;
     float m_flMaxXSquaredContribution = 3;
     float m_flAccelerationFactorXCoefficient = 2;
     float m_flAccelerationFactorXSquaredCoefficient = 2.5f;
-SGPathRef_t m_parentPath;
-vr::HmdMatrix34_t m_initialTransform = k_identityMatrix34;
+    SGPathRef_t m_parentPath;
+    vr::HmdMatrix34_t m_initialTransform = k_identityMatrix34;
 
 private:
     void ReadProperties(const CProperties& properties) override;
@@ -97,8 +97,8 @@ public:
     bool m_bRotationTranslationChangeTogether = false;
     int32_t m_nTranslationParent = k_nTranslateRigidly; ///< With any other value it stays in place.
 
-static constexpr int32_t k_nTranslateRigidly = 0;
-static constexpr int32_t k_nTranslateElastically = 1;
+    static constexpr int32_t k_nTranslateRigidly = 0;
+    static constexpr int32_t k_nTranslateElastically = 1;
 
 private:
     void ReadProperties(const CProperties& properties) override;
@@ -107,7 +107,7 @@ private:
 /// Turns +z towards the head.
 class CHeadFacingTransform final : public CNode<CHeadFacingTransform> {
 public:
-bool m_bWorldUp = true; ///< Or else the head's.
+    bool m_bWorldUp = true; ///< Or else the head's.
 
 private:
     void ReadProperties(const CProperties& properties) override;
@@ -126,7 +126,7 @@ private:
 class CPinToViewTransform final : public CNode<CPinToViewTransform> {
 public:
     float m_flOffscreenZDepth = 1;
-    float m_flOffAxisLimit = 40; ///< Degrees.
+    float m_flOffAxisLimit = 40;       ///< Degrees.
     float m_flTransitionLimit = 0.01f; ///< Metres per second.
 
 private:
@@ -139,7 +139,7 @@ public:
     std::string m_sSourceId;
     std::string m_sTargetId;
     float m_flSourceDistance = 0.2f; ///< At least this far from the source,
-    float m_flTargetLimit = 0.3f; ///< and at most this far from the target.
+    float m_flTargetLimit = 0.3f;    ///< and at most this far from the target.
 
 private:
     void ReadProperties(const CProperties& properties) override;

@@ -25,5 +25,6 @@ SGPathRef_t ResolvePathRef(std::string sPath) {
         return {};
     const vr::CPathAccessor paths(vr_internal::VRPaths());
     const vr::PathHandle_t ulHandle = paths.ToHandle(sPath);
-    return {std::move(sPath), ulHandle, paths.Read(vr::k_ulRootPathContainer, ulHandle, nullptr, 0).unTag};
+    return {std::move(sPath), ulHandle,
+            paths.Read(vr::k_ulRootPathContainer, ulHandle, nullptr, 0).unTag};
 }

@@ -1,0 +1,126 @@
+#include "gpu/device.h"
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/runningsystem.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/mailbox/vrreplymailbox.h"
+#include "vrcommon/overlays/sharedoverlay.h"
+#include "vrcommon/sharedstate/fademessages.h"
+#include "vrcore/json.h"
+
+using namespace support;
+using namespace vr;
+
+namespace {
+
+/// The test's process plays a dashboard page, beside a scene application.
+class RunningSceneGraph : public RunningSystem {
+protected:
+    void SetUp() override {
+        RunningSystem::SetUp();
+        m_app.emplace();
+        ASSERT_EQ(VR_Init(VRApplication_Background), VRInitError_None);
+        InitInterfaceContext(
+            [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+        ASSERT_EQ(m_mailbox.Register("page"), VRMailboxError_None);
+        ASSERT_TRUE(m_state.Init() && WaitForEyes(k_red, k_green));
+
+        ASSERT_EQ(SharedOverlay_Create(*m_state.Lock(), "page", "Page", m_ulOverlay),
+                  VROverlayError_None);
+        m_pTexture = m_pDevice->CreateTexture({.unWidth = 1000,
+                                               .unHeight = 500,
+                                               .eFormat = gpu::EFormat::R8G8B8A8_UNorm,
+                                               .unBindFlags = gpu::Bind_ShaderResource,
+                                               .unMiscFlags = gpu::Misc_Shared});
+        m_state.Lock()
+            ->GetOverlay(m_ulOverlay)
+            ->SetTexture(0, m_pTexture->GetSharedHandle(), k_fullTextureBounds);
+    }
+    ~RunningSceneGraph() override {
+        m_mailbox.Unregister();
+        ClearInterfaceContext();
+        VR_ShutdownInternal();
+    }
+
+    void SendScene(const std::string& sScene, const std::string& sOwner = "page") {
+        m_mailbox.SendMessage(k_pchSystemLayerMailbox,
+                              R"({"type": "update_scene_graph", "owning_overlay_key": ")" + sOwner +
+                                  R"(", "scene_graph": )" + sScene + "}");
+    }
+
+    Json::Value AskForTransform(const std::string& sId, float flPush = 0) {
+        Json::Value request, reply;
+        request["type"] = "transform_request";
+        request["id"] = sId;
+        request["flPushDistance"] = flPush;
+        EXPECT_TRUE(WaitFor([&] {
+            return !m_mailbox.SendAndWaitForReply(k_pchSystemLayerMailbox, request,
+                                                  "transform_response", reply);
+        }));
+        return reply["transform"];
+    }
+
+    CurvedPanel GetPlacement() { return m_state.Lock()->GetOverlay(m_ulOverlay)->placement; }
+
+    [[nodiscard]] bool WaitForPanelAt(const HmdVector3_t& vPlace) {
+        return WaitFor([&] {
+            return Vector_Distance(Matrix34_GetTranslation(GetPlacement().pose), vPlace) < 0.005f;
+        });
+    }
+
+    std::optional<CSceneApp> m_app;
+    CVRReplyMailbox m_mailbox;
+    CSharedBlock<SystemLayerSharedState_t> m_state;
+    gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
+    gpu::CRef<gpu::ITexture> m_pTexture;
+    VROverlayHandle_t m_ulOverlay = 0;
+};
+
+TEST_F(RunningSceneGraph, APanelIsPlacedAskedForAndCarried) {
+    const auto sendPanel = [&](const std::string& sParentPath) {
+        SendScene(R"({"type": "grab-transform", "properties": {"sgid": 1, "translation": [0, 1, -2],
+            "should-head-align": false, "lerp-speed": 1, "parent-path": ")" +
+                  sParentPath + R"("},
+            "children": [{"type": "panel", "properties": {"sgid": 2, "id": "panel", "key": "page",
+                                                          "meters-per-pixel": 0.001}}]})");
+    };
+    sendPanel("");
+    EXPECT_FLOAT_EQ(AskForTransform("panel", 0.5f)["translation"]["z"].asFloat(), -2.5f);
+    EXPECT_TRUE(AskForTransform("nobody").isNull());
+    EXPECT_FLOAT_EQ(GetPlacement().flWidth, 1);
+    EXPECT_FLOAT_EQ(GetPlacement().flHeight, 0.5f);
+
+    sendPanel("/user/hand/right");
+    AskForTransform("panel");
+    DebugRequest(2, "pose 0.7 1.4 -0.5");
+    EXPECT_TRUE(WaitForPanelAt({{0.5f, 1, -2}}));
+
+    SendScene("{}", "nobody");
+    EXPECT_TRUE(WaitForLog("scenemixer.txt", "with an unknown owning overlay nobody"));
+    SendScene("{ not json");
+    EXPECT_FALSE(AskForTransform("panel").isNull());
+    SendScene("5");
+    EXPECT_TRUE(AskForTransform("panel").isNull());
+}
+
+TEST_F(RunningSceneGraph, AShownOverlayIsPlacedWithoutATreeOfItsOwn) {
+    const auto setShown = [&](bool bShown) {
+        m_state.Lock()->GetOverlay(m_ulOverlay)->ucStateBits = bShown ? OverlayState_Shown : 0;
+    };
+    SetOverlayTransformAbsolute(*m_state.Lock(), m_ulOverlay, TrackingUniverseStanding,
+                                Matrix34_FromTranslation({{1, 2, -3}}));
+    setShown(true);
+    EXPECT_TRUE(WaitForPanelAt({{1, 2, -3}}));
+    EXPECT_FLOAT_EQ(GetPlacement().flHeight, 0.5f);
+
+    SetOverlayTransformTrackedDeviceRelative(*m_state.Lock(), m_ulOverlay, 1,
+                                             Matrix34_FromTranslation({{0, 0, -1}}));
+    EXPECT_TRUE(WaitForPanelAt({{-0.2f, 1.4f, -1.5f}}));
+
+    const std::string sPanel = "system.standalone::" + std::to_string(m_ulOverlay) + "_Panel";
+    EXPECT_FALSE(AskForTransform(sPanel).isNull());
+    setShown(false);
+    EXPECT_TRUE(WaitFor([&] { return AskForTransform(sPanel).isNull(); }));
+}
+
+} // namespace
