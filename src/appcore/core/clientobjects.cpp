@@ -75,7 +75,10 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
       input({connection, root, system, paths, properties, renderModels, localization}, resources),
       sceneMixer({compositorState, systemLayerState},
                  {system, system, system.GetPeers(), applications, connection, root}),
+      overlays({COverlayBlock(systemLayerState), compositorState, messageOverlayState, system,
+                sceneMixer, root}),
       m_root(root) {
+    system.GetPeers().pOverlays = &overlays;
     system.GetPeers().pSceneFrames = &sceneMixer.GetFrames();
 
     REGISTER(IVRSystem, system);
@@ -104,6 +107,12 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
     REGISTER(IVRIPCResourceManagerClient, sceneMixer.GetResourceManager());
     REGISTER(IVRApplications, applications);
     REGISTER(IVRApplicationsInternal, applications);
+    REGISTER(IVROverlay, overlays);
+    REGISTER(IVROverlayInternal, overlaysInternal);
+    REGISTER(IVROverlayView, overlayViews);
+    REGISTER(IVRNotifications, notifications);
+    REGISTER(IVRNotificationsInternal, notifications);
+    REGISTER(IVRScreenshots, screenshots);
     REGISTER(IVRInput, input);
     REGISTER(IVRInputInternal, input);
     system.GetPeers().pInput = &input;
@@ -181,6 +190,10 @@ EVRInitError CClientObjects::StartServices() {
         return Fail("Unable to init (new) chaperone system\n");
     if (!anchors.Init())
         return Fail("Unable to init spatial anchor system\n");
+    if (!messageOverlayState.Init())
+        return Fail("Unable to init overlay manager system\n");
+    if (!notifications.OpenReplyMailbox())
+        return VRInitError_Init_InstallationCorrupt;
     if (!quarnPrivate.Init())
         return Fail("Unable to init quarn private\n");
 
@@ -217,6 +230,8 @@ void CClientObjects::Stop() {
     m_virtualDisplayRegistration.reset();
     driverDirect.reset();
     virtualDisplay.reset();
+    notifications.Shutdown();
+    overlays.Shutdown();
     input.Cleanup();
     renderModels.Shutdown();
     applications.Cleanup();
@@ -227,6 +242,7 @@ void CClientObjects::Stop() {
     settings.Cleanup();
     mailboxes.Cleanup();
     connection.Cleanup();
+    messageOverlayState.Close();
     systemLayerState.Close();
     compositorState.Close();
     webServerState.Close();

@@ -7,6 +7,10 @@
 #include "appcore/core/clientidentity.h"
 #include "appcore/input/legacyinput.h"
 #include "appcore/input/vrinputlatest.h"
+#include "appcore/overlay/vrnotificationslatest.h"
+#include "appcore/overlay/vroverlayinternallatest.h"
+#include "appcore/overlay/vroverlayviewlatest.h"
+#include "appcore/overlay/vrscreenshotslatest.h"
 #include "appcore/services/vrchaperoneclient.h"
 #include "appcore/services/vrdebug.h"
 #include "appcore/services/vrmailboxclient.h"
@@ -51,6 +55,7 @@ public:
     CReadOnlySharedBlock<WebServerState_t> webServerState;
     CSharedBlock<CompositorSharedState_t> compositorState;
     CSharedBlock<SystemLayerSharedState_t> systemLayerState;
+    CSharedBlock<VRMessageOverlayState_t> messageOverlayState;
 
     CVRMailboxClient mailboxes{connection};
     vr::CVRSettingsLatest settings;
@@ -71,6 +76,11 @@ public:
     vr::CVRInputLatest input;
     CLegacyInput legacyInput{input.GetServices(), input.GetApplicationInput()};
     CSceneMixerClient sceneMixer;
+    vr::CVROverlayLatest overlays;
+    vr::CVROverlayInternalLatest overlaysInternal{overlays};
+    vr::CVROverlayViewLatest overlayViews{overlays.GetServices()};
+    vr::CVRNotificationsLatest notifications{overlays.GetServices()};
+    vr::CVRScreenshotsLatest screenshots{sceneMixer.GetConnection().GetPipe()};
 
     /// Each exists while the library runs with a headset whose driver has that component.
     std::optional<CVirtualDisplayClient> virtualDisplay;

@@ -29,12 +29,15 @@ EVRInitError CSceneMixerLink::TryConnect() {
             m_objects.driverDirect ? &*m_objects.driverDirect : nullptr)) {
         return eError;
     }
+    if (!m_objects.overlays.Init())
+        return VRInitError_Compositor_OverlayInitFailed;
     vr_internal::CacheOverlayInterfaces(CreateRegisteredInterface);
     return VRInitError_None;
 }
 
 void CSceneMixerLink::Disconnect() {
     const std::scoped_lock lock(m_connectMutex);
+    m_objects.overlayViews.Shutdown();
     m_objects.sceneMixer.Shutdown();
     m_limitedClient.reset();
     m_eConnectResult.reset();

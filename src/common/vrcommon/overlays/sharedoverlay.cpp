@@ -41,11 +41,6 @@ EOverlayKeyClass ClassifyKey(std::string_view svKey) {
     return EOverlayKeyClass::Other;
 }
 
-void SendToMailbox(const char* pchMailbox, const Json::Value& message) {
-    if (IAppCoreInternal* pCore = vr_internal::AppCoreInternal())
-        pCore->SendWebMessageJson(pchMailbox, message);
-}
-
 void ChangeBits(uint32_t& unWord, uint32_t unBits, bool bSet) {
     unWord = bSet ? unWord | unBits : unWord & ~unBits;
 }
@@ -64,6 +59,8 @@ void EndNotifications(SystemLayerSharedState_t& state, VROverlayHandle_t ulOwner
 
 /// While the overlay is still valid, since a keyboard without one cannot be hidden.
 void DetachFromKeyboard(SystemLayerSharedState_t& state, VROverlayHandle_t ulOverlay) {
+    if (ulOverlay == state.GetKeyboardOverlay())
+        Keyboard_Switch(state, 0);
     if (ulOverlay == state.ulKeyboardTargetOverlay || ulOverlay == state.GetKeyboardOverlay())
         Keyboard_Hide(state);
     std::ranges::replace(state.ulKeyboardOverlays, ulOverlay, k_ulOverlayHandleInvalid);
@@ -74,7 +71,7 @@ void AnnounceDashboardOverlayGone(const SystemLayerSharedState_t& state, uint32_
     message["type"] = "dashboard_overlay_destroyed";
     message["overlay_key"] = std::string(StringFromBuffer(state.overlayKeys[unSlot].rchKey));
     message["visible_time_in_seconds"] = TicksToSeconds(state.overlays[unSlot].nVisibleTicks);
-    SendToMailbox(k_pchDashboardMailbox, message);
+    SendOverlayMessage(k_pchDashboardMailbox, message);
 }
 
 /// Frees the slot before it turns to the subviews, so that a ring of parents ends too.
@@ -192,7 +189,7 @@ EVROverlayError SharedOverlay_ReleaseTexture(SystemLayerSharedState_t& state,
         Json::Value message;
         message["type"] = "add_pending_release_texture";
         message["texture_handle"] = Uint64ToString(ulTexture);
-        SendToMailbox(k_pchSystemLayerMailbox, message);
+        SendOverlayMessage(k_pchSystemLayerMailbox, message);
     }
     return VROverlayError_None;
 }
@@ -261,6 +258,32 @@ EVROverlayError SetOverlayTransformTrackedDeviceRelative(SystemLayerSharedState_
     });
 }
 
+void Keyboard_MoveState(SystemLayerSharedState_t& state, VROverlayHandle_t ulTo) {
+    SystemLayerOverlay_t* pFrom = state.GetOverlay(state.GetKeyboardOverlay());
+    SystemLayerOverlay_t* pTo = state.GetOverlay(ulTo);
+    if (!pFrom || !pTo || pFrom == pTo)
+        return;
+    pTo->ucStateBits =
+        (pTo->ucStateBits & ~OverlayState_Shown) | (pFrom->ucStateBits & OverlayState_Shown);
+    pFrom->ucStateBits &= ~OverlayState_Shown;
+    pTo->mTransform = pFrom->mTransform;
+    pTo->mTransformTarget = pFrom->mTransformTarget;
+    pTo->eTrackingOrigin = pFrom->eTrackingOrigin;
+    pTo->eOverlayKind = pFrom->eOverlayKind;
+    pTo->eTransformType = pFrom->eTransformType;
+    pTo->nAnimationStartTicks = pFrom->nAnimationStartTicks;
+    pTo->fWidthInMeters = pFrom->fWidthInMeters;
+    SetOverlayFlags(state, ulTo, VROverlayFlags_WantsModalBehavior,
+                    pFrom->unFlags & VROverlayFlags_WantsModalBehavior);
+}
+
+void Keyboard_Switch(SystemLayerSharedState_t& state, uint32_t unIndex) {
+    if (const VROverlayHandle_t ulTo = state.ulKeyboardOverlays[unIndex]) {
+        Keyboard_MoveState(state, ulTo);
+        state.unCurrentKeyboard = unIndex;
+    }
+}
+
 EVROverlayError Keyboard_Hide(SystemLayerSharedState_t& state) {
     SystemLayerOverlay_t* pKeyboard = state.GetOverlay(state.GetKeyboardOverlay());
     if (!pKeyboard || state.unKeyboardOwnerPid == 0 || state.eKeyboardMode == EKeyboardMode::Hidden)
@@ -294,6 +317,18 @@ bool IsOverlayHandleOfThisProcess(VROverlayHandle_t ulOverlay) {
 
 void SetHandlesAllOverlays(bool bAll) {
     g_bHandlesAllOverlays = bAll;
+}
+
+void SendOverlayMessage(const char* pchMailbox, const Json::Value& message) {
+    if (IAppCoreInternal* pCore = vr_internal::AppCoreInternal())
+        pCore->SendWebMessageJson(pchMailbox, message);
+}
+
+bool AdoptOverlayHandle(VROverlayHandle_t ulOverlay) {
+    const std::optional<uint32_t> unSlot = GetOverlaySlot(ulOverlay);
+    if (unSlot)
+        g_ownOverlays[*unSlot] = ulOverlay;
+    return unSlot.has_value();
 }
 
 bool IsPointInMaskPrimitives(float x, float y, std::span<const OverlayMaskPrimitive_t> primitives) {

@@ -4,6 +4,10 @@
 
 #include <span>
 
+namespace Json {
+class Value;
+}
+
 // The overlays in the system layer's block, as the compositor and every client work on them. The
 // caller holds the block's lock. An invalid handle gives VROverlayError_InvalidHandle.
 
@@ -43,6 +47,11 @@ vr::EVROverlayError SetOverlayTransformTrackedDeviceRelative(SystemLayerSharedSt
                                                              vr::TrackedDeviceIndex_t unDevice,
                                                              const vr::HmdMatrix34_t& transform);
 
+/// Hands the place and visibility of the keyboard in use to another overlay.
+void Keyboard_MoveState(SystemLayerSharedState_t& state, vr::VROverlayHandle_t ulTo);
+/// Goes on with keyboard 0 or 1, if that one is registered.
+void Keyboard_Switch(SystemLayerSharedState_t& state, uint32_t unIndex);
+
 /// Tells who asked for the keyboard that it is closed. Fails while none is shown.
 vr::EVROverlayError Keyboard_Hide(SystemLayerSharedState_t& state);
 
@@ -54,6 +63,11 @@ void SystemLayerState_SetEnabledFlag(SystemLayerSharedState_t& state, bool bEnab
 /// Whether this module created the overlay, or handles all overlays.
 bool IsOverlayHandleOfThisProcess(vr::VROverlayHandle_t ulOverlay);
 void SetHandlesAllOverlays(bool bAll);
+/// Counts another process's overlay as this one's. False for a value that is no handle.
+bool AdoptOverlayHandle(vr::VROverlayHandle_t ulOverlay);
+
+/// Through the client library of this process. Without one it is dropped.
+void SendOverlayMessage(const char* pchMailbox, const Json::Value& message);
 
 /// The point is in mouse units. Edges count as inside.
 bool IsPointInMaskPrimitives(float x, float y,

@@ -1,0 +1,242 @@
+#include "support/ipc/scriptedcompositor.h"
+#include "system/clientlibrary/clientfixture.h"
+#include "tandril/internal/overlayinternal.h"
+#include "tandril/internal/scenemixersysteminternal.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
+
+#include <cstring>
+
+using namespace support;
+using namespace vr;
+
+namespace {
+
+TANDRIL_ACCESSOR(IVROverlayInternal, Internal)
+TANDRIL_ACCESSOR(ISceneMixerSystemInternal, Compositor)
+
+VROverlayHandle_t Create(const char* pchKey) {
+    VROverlayHandle_t ulOverlay = 0;
+    EXPECT_EQ(VROverlay()->CreateOverlay(pchKey, pchKey, &ulOverlay), VROverlayError_None);
+    return ulOverlay;
+}
+
+/// All zero when none comes.
+VREvent_t WaitForEvent(VROverlayHandle_t ulOverlay, EVREventType eType) {
+    VREvent_t event{};
+    const bool bCame = WaitFor([&] {
+        return VROverlay()->PollNextOverlayEvent(ulOverlay, &event, sizeof(event)) &&
+               event.eType == eType;
+    });
+    return bCame ? event : VREvent_t{};
+}
+
+/// The test's process is an overlay application, and plays the compositor too.
+class OverlayClient : public ClientLibrary {
+protected:
+    ~OverlayClient() override { VR_ShutdownInternal(); }
+
+    void SetUp() override {
+        StartSystem();
+        m_compositor.emplace();
+        ASSERT_TRUE(m_layer.Init());
+        SystemLayerState_Initialize(*m_layer.Lock());
+        ASSERT_EQ(Init(VRApplication_Overlay), VRInitError_None);
+        ASSERT_TRUE(VROverlay() && Internal());
+    }
+
+    std::optional<CScriptedCompositor> m_compositor;
+    CSharedBlock<SystemLayerSharedState_t> m_layer;
+};
+
+CHILD_PROCESS(Stranger) {
+    VROverlayHandle_t ulOverlay = 0;
+    if (VR_Init(VRApplication_Overlay) || VROverlay()->FindOverlay("TEST.Panel", &ulOverlay))
+        return 1;
+    const uint32_t unPixel = 0;
+    for (const int nResult :
+         {VROverlay()->DestroyOverlay(ulOverlay),
+          VROverlay()->SetOverlayRaw(ulOverlay, &unPixel, 1, 1, 4),
+          VROverlay()->SetOverlayFlag(
+              ulOverlay, VROverlayFlags_ProtectedContent | VROverlayFlags_Panorama, true),
+          VROverlay()->SetOverlayName(ulOverlay, "Renamed")})
+        TellParent(std::to_string(nResult));
+    VR_ShutdownInternal();
+    return 0;
+}
+
+TEST_F(OverlayClient, AnotherProcessFindsAndRenamesAnOverlayButDoesNotOwnIt) {
+    const VROverlayHandle_t ulOverlay = Create("test.panel");
+    EXPECT_EQ(StartChild("Stranger").ReadAll(), "12\n12\n12\n0\n");
+    EXPECT_EQ(WaitForEvent(ulOverlay, VREvent_OverlayNameChanged).data.overlay.ulOverlayHandle,
+              ulOverlay);
+    uint32_t unFlags = 0;
+    VROverlay()->GetOverlayFlags(ulOverlay, &unFlags);
+    EXPECT_EQ(unFlags & ~VROverlayFlags_NoBackside, VROverlayFlags_Panorama);
+
+    EXPECT_EQ(VROverlay()->DestroyOverlay(ulOverlay), VROverlayError_None);
+    EXPECT_EQ(VROverlay()->ShowOverlay(Create("test.panel")), VROverlayError_None);
+    EXPECT_EQ(VROverlay()->ShowOverlay(ulOverlay), VROverlayError_InvalidHandle);
+}
+
+TEST_F(OverlayClient, ADashboardOverlayComesAndGoesWithItsThumbnailAndSubviews) {
+    VROverlayHandle_t ulMain = 0, ulThumbnail = 0, ulSubview = 0;
+    EXPECT_EQ(VROverlay()->CreateDashboardOverlay(std::string(125, 'k').c_str(), "", &ulMain,
+                                                  &ulThumbnail),
+              VROverlayError_KeyTooLong);
+    EXPECT_EQ(Internal()->EnumerateOverlays(nullptr, 0), VROverlayError_None);
+
+    ASSERT_FALSE(VROverlay()->CreateDashboardOverlay("tab", "Tab", &ulMain, &ulThumbnail));
+    ASSERT_FALSE(VROverlay()->CreateSubviewOverlay(ulMain, "tab.part", "", &ulSubview));
+    EXPECT_EQ(Internal()->EnumerateOverlays(nullptr, 0), VROverlayError_ArrayTooSmall);
+    EXPECT_EQ(VROverlay()->ShowOverlay(ulMain), VROverlayError_PermissionDenied);
+    EXPECT_EQ(VROverlay()->DestroyOverlay(ulThumbnail), VROverlayError_ThumbnailCantBeDestroyed);
+    EXPECT_EQ(VROverlay()->DestroyOverlay(ulMain), VROverlayError_None);
+    EXPECT_EQ(Internal()->EnumerateOverlays(nullptr, 0), VROverlayError_None);
+}
+
+TEST_F(OverlayClient, ARayMeetsAShownOverlayWhereTheCompositorPutIt) {
+    const VROverlayHandle_t ulOverlay = Create("panel");
+    m_layer.Lock()->GetOverlay(ulOverlay)->placement = {.pose =
+                                                            Matrix34_FromTranslation({{0, 1, -2}})};
+    const OverlayRay_t ray{{{0.25f, 1.25f, 0}}, {{0, 0, -1}}, TrackingUniverseStanding};
+    OverlayIntersection_t hit{};
+    EXPECT_FALSE(VROverlay()->ComputeOverlayIntersection(ulOverlay, &ray, &hit));
+    VROverlay()->ShowOverlay(ulOverlay);
+    ASSERT_TRUE(VROverlay()->ComputeOverlayIntersection(ulOverlay, &ray, &hit));
+    EXPECT_THAT((std::array{hit.flDistance, hit.vUV.v[0], hit.vUV.v[1], hit.vNormal.v[2]}),
+                testing::Pointwise(testing::FloatNear(1e-4f), std::array{2.f, 0.75f, 0.75f, 1.f}));
+}
+
+TEST_F(OverlayClient, RawPixelsWaitInSharedMemoryUntilTheirEventIsPolled) {
+    const VROverlayHandle_t ulOverlay = Create("panel");
+    const std::array<uint32_t, 2> pixels{0x11223344, 0x55667788};
+    const auto set = [&](uint32_t unWidth) {
+        return VROverlay()->SetOverlayRaw(ulOverlay, pixels.data(), unWidth, 1, 4);
+    };
+    EXPECT_EQ(set(4097), VROverlayError_InvalidParameter);
+    for (int nBlock = 0; nBlock < 201; ++nBlock)
+        ASSERT_EQ(set(2), VROverlayError_None);
+    EXPECT_EQ(set(2), VROverlayError_RequestFailed);
+
+    const uint64_t ulFirst = (uint64_t{os::GetCurrentProcessId()} << 32) + 1;
+    const auto pBlock =
+        CreateNamespacedSharedMemory("SetOverlayRawBlock_" + std::to_string(ulFirst),
+                                     sizeof(pixels), IPC::ESharedMemAccess::ReadWrite);
+    EXPECT_EQ(std::memcmp(pBlock->GetPointer(), pixels.data(), sizeof(pixels)), 0);
+
+    Compositor()->PostOverlayEvent(
+        ulOverlay, {VREvent_ImageLoaded, 0, 0, {.overlay = {ulOverlay, 0, ulFirst}}});
+    WaitForEvent(ulOverlay, VREvent_ImageLoaded);
+    EXPECT_EQ(set(2), VROverlayError_None);
+}
+
+TEST_F(OverlayClient, SharedTexturesGoRoundTheSlots) {
+    const VROverlayHandle_t ulOverlay = Create("panel");
+    const std::pair<SharedTextureHandle_t, uint32_t> cases[] = {{7, 0},  {7, 0},  {8, 1}, {9, 2},
+                                                                {10, 3}, {11, 4}, {8, 1}, {12, 0}};
+    for (auto [ulTexture, unSlot] : cases) {
+        const Texture_t texture{&ulTexture, TextureType_SharedTextureHandle, ColorSpace_Auto};
+        EXPECT_EQ(VROverlay()->SetOverlayTexture(ulOverlay, &texture), VROverlayError_None);
+        EXPECT_EQ(m_layer.Lock()->GetOverlay(ulOverlay)->unCurrentTextureSlot, unSlot) << ulTexture;
+    }
+    EXPECT_FALSE(Internal()->IsTextureInUse(7));
+    EXPECT_TRUE(Internal()->IsTextureInUse(9));
+}
+
+TEST_F(OverlayClient, TheKeyboardDeliversWholeCharacters) {
+    const VROverlayHandle_t ulOverlay = Create("panel");
+    const auto show = [&] {
+        return VROverlay()->ShowKeyboardForOverlay(ulOverlay, {}, {}, KeyboardFlag_SendCharacters,
+                                                   "", 0, "", 42);
+    };
+    EXPECT_EQ(show(), VROverlayError_RequestFailed);
+    const VROverlayHandle_t ulKeys = Create("keys"), ulBetterKeys = Create("better keys");
+    Internal()->SetKeyboardOverlay(0, ulKeys);
+    Internal()->SetKeyboardOverlay(1, ulBetterKeys);
+    ASSERT_EQ(show(), VROverlayError_None);
+    EXPECT_EQ(show(), VROverlayError_KeyboardAlreadyInUse);
+    EXPECT_FALSE(VROverlay()->IsOverlayVisible(ulKeys));
+    VROverlay()->DestroyOverlay(ulBetterKeys);
+    EXPECT_TRUE(VROverlay()->IsOverlayVisible(ulKeys));
+
+    Internal()->SetKeyboardText("äöüß\x80z\xE2\x82");
+    for (const char* pchExpected : {"äöü", "ß\uFFFDz", "\uFFFD\uFFFD"})
+        EXPECT_STREQ(WaitForEvent(ulOverlay, VREvent_KeyboardCharInput).data.keyboard.rchInput,
+                     pchExpected);
+    EXPECT_EQ(Internal()->CloseKeyboard(), VROverlayError_None);
+    EXPECT_EQ(WaitForEvent(ulOverlay, VREvent_KeyboardClosed).data.keyboard.ulUserValue, 42u);
+}
+
+TEST_F(OverlayClient, AViewIsOneReaderEntryHoweverOftenItIsAcquired) {
+    const VROverlayHandle_t ulOverlay = Create("panel");
+    const Texture_t texture{reinterpret_cast<void*>(7), TextureType_DXGISharedHandle};
+    VROverlay()->SetOverlayTexture(ulOverlay, &texture);
+    const NativeDevice_t device{};
+    OverlayView_t view{};
+    for (int nRound = 0; nRound < 6; ++nRound)
+        ASSERT_FALSE(VROverlayView()->AcquireOverlayView(ulOverlay, &device, &view, sizeof(view)));
+    EXPECT_EQ(view.texture.pHandle, texture.pHandle);
+    EXPECT_EQ(m_layer.Lock()->GetOverlay(ulOverlay)->FindFreeTextureSlot(), 1u);
+    EXPECT_EQ(VROverlayView()->ReleaseOverlayView(&view), VROverlayError_None);
+    EXPECT_EQ(VROverlayView()->ReleaseOverlayView(&view), VROverlayError_TextureNotLocked);
+}
+
+TEST_F(OverlayClient, ANotificationNeedsALiveOwnerAndCarriesOnlyASoundImage) {
+    const VROverlayHandle_t ulOwner = Create("owner");
+    const uint32_t unPixel = 0x11223344;
+    VRNotificationId_t unId = 0;
+    const auto create = [&](VROverlayHandle_t ulOverlay, uint64_t ulValue, int32_t nSide) {
+        const NotificationBitmap_t image{&unPixel, nSide, nSide, 4};
+        return VRNotifications()->CreateNotification(
+            ulOverlay, ulValue, VRNotificationType_UniqueTransient, "Hi", 0, &image, &unId);
+    };
+    for (const VROverlayHandle_t ulNoOverlay : {0, 5})
+        EXPECT_EQ(create(ulNoOverlay, 0, 1), VRNotificationError_InvalidOverlay);
+
+    // Held in the compositor's stead, for the first three ids.
+    std::vector<std::unique_ptr<IPC::ISharedMem>> images;
+    for (const char* pchName : {"vrntfyimg#1", "vrntfyimg#2", "vrntfyimg#3"})
+        images.push_back(
+            CreateNamespacedSharedMemory(pchName, 16, IPC::ESharedMemAccess::ReadWrite));
+    for (const int32_t nSide : {-1, 65536, 1}) {
+        ASSERT_EQ(create(ulOwner, nSide, nSide), VRNotificationError_None);
+        ToastInfo_t toast{};
+        ASSERT_EQ(Internal()->GetToastInfo(unId, &toast), VROverlayError_None);
+        EXPECT_STREQ(toast.rchOwnerName, "owner");
+        ASSERT_EQ(toast.bHasImage, nSide == 1);
+        EXPECT_TRUE(!toast.bHasImage ||
+                    *static_cast<const uint32_t*>(toast.image.pPixels) == unPixel);
+        Internal()->ReleaseToastInfo(&toast);
+    }
+    EXPECT_EQ(create(ulOwner, 1, 0), VRNotificationError_DuplicateUserValue);
+    EXPECT_EQ(VRNotifications()->RemoveNotification(unId), VRNotificationError_None);
+    EXPECT_EQ(VRNotifications()->RemoveNotification(0), VRNotificationError_UnknownId);
+}
+
+CHILD_PROCESS(Asker) {
+    if (VR_Init(VRApplication_Overlay))
+        return 100;
+    const int nAnswer = VROverlay()->ShowMessageOverlay("Sure?", nullptr, "OK", nullptr, "Cancel");
+    VR_ShutdownInternal();
+    return nAnswer;
+}
+
+TEST_F(OverlayClient, AMessageReturnsItsAnswerAndDiesWithItsProcess) {
+    const auto isAsked = [] { return Internal()->HasMessageOverlay(); };
+    auto impatient = StartChild("Asker");
+    ASSERT_TRUE(WaitFor(isAsked));
+    impatient.Kill();
+    EXPECT_FALSE(isAsked());
+
+    auto asker = StartChild("Asker");
+    ASSERT_TRUE(WaitFor(isAsked));
+    MessageOverlayRequest_t request{};
+    ASSERT_TRUE(Internal()->GetMessageOverlayRequest(&request));
+    EXPECT_STREQ(request.rchButtonTexts[0], "OK");
+    EXPECT_STREQ(request.rchButtonTexts[2], "");
+    Internal()->SetMessageOverlayResponse(MessageOverlayResponse_Button2);
+    EXPECT_EQ(asker.Wait(), 2);
+}
+
+} // namespace
