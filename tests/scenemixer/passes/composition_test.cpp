@@ -332,8 +332,8 @@ TEST_F(Passes, SystemLayerSizeFollowsScaleOverridesAndLimit) {
     EXPECT_EQ(ChooseSystemLayerSize({1000, 800}, 0.25f), (SystemLayerSize_t{512, 512}));
     EXPECT_EQ(ChooseSystemLayerSize({302, 200}, 0), (SystemLayerSize_t{300, 200}));
     EXPECT_EQ(ChooseSystemLayerSize({5000, 5000}, 1), (SystemLayerSize_t{4096, 4096}));
-    SetSetting("lumetra", "systemLayerWidth", 5000);
-    SetSetting("lumetra", "maxRecommendedResolution", 2048);
+    vr_internal::VRSettings()->SetInt32("lumetra", "systemLayerWidth", 5000);
+    vr_internal::VRSettings()->SetInt32("lumetra", "maxRecommendedResolution", 2048);
     EXPECT_EQ(ChooseSystemLayerSize({3000, 2000}, 1), (SystemLayerSize_t{2048, 816}));
 }
 

@@ -123,7 +123,7 @@ TEST_F(Distortion, TheGridTurnsWithThePoseLatchedAfterRecording) {
 }
 
 TEST_F(Distortion, WithGazeTheGridFollowsTheHeadAtTheDepthLookedAt) {
-    SetSetting("lumetra", "gazeDepReprojectEnable", true);
+    vr_internal::VRSettings()->SetBool("lumetra", "gazeDepReprojectEnable", true);
     Rig().StartPasses();
     SubmitDots();
     Rig().frame.xfHead = Matrix34_FromTranslation({{0.02f, 0, 0}});

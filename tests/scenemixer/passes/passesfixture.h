@@ -5,6 +5,8 @@
 #include "support/gpu/gpulog.h"
 #include "support/gpu/picture.h"
 #include "support/system/runningsystem.h"
+#include "tandril/settings.h"
+#include "vrcommon/context/interfacecontext.h"
 
 #include <cstring>
 
