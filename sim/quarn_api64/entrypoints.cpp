@@ -43,6 +43,14 @@ void QuarnAPI_UnregisterCallback(CCallbackBase* pCallback) {
     CStoreSession::Get().Notices().Unregister(pCallback);
 }
 
+void QuarnAPI_RegisterCallResult(CCallbackBase* pCallback, uint64_t ulCall) {
+    CStoreSession::Get().Notices().Register(pCallback, CNoticeQueue::GetReplyId(ulCall));
+}
+
+void QuarnAPI_UnregisterCallResult(CCallbackBase* pCallback) {
+    QuarnAPI_UnregisterCallback(pCallback);
+}
+
 QuarnUserHandle_t QuarnAPI_GetHQuarnUser() {
     return CStoreSession::Get().GetUserHandle();
 }

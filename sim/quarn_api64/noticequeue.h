@@ -22,6 +22,15 @@ public:
         m_pending.push_back({Payload::k_nCallbackId, std::make_shared<Payload>(payload)});
     }
 
+    /// The reply to a call is a notice with an id of its own, which no callback has.
+    static int32_t GetReplyId(uint64_t ulCall) { return -int32_t(ulCall); }
+
+    template <typename Payload>
+    void PostReply(uint64_t ulCall, const Payload& payload) {
+        const std::scoped_lock lock(m_mutex);
+        m_pending.push_back({GetReplyId(ulCall), std::make_shared<Payload>(payload)});
+    }
+
     /// Delivers what was posted before this call. One thread at a time.
     void Deliver();
     void Clear();

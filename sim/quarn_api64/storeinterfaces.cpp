@@ -1,6 +1,7 @@
 #include "quarn_api64/storeinterfaces.h"
 
 #include "quarn_api64/storesession.h"
+#include "quarn_api64/usercontent.h"
 
 #include <algorithm>
 
@@ -50,7 +51,8 @@ CFriends s_friends;
 CUtils s_utils;
 CPrivate s_private;
 
-constexpr StoreInterface_t k_interfaces[] = {
+const StoreInterface_t k_interfaces[] = {
+    Row<IQuarnUserContent>(EQuarnScope::User, GetUserContent()),
     Row<IQuarnUser>(EQuarnScope::User, s_user),
     Row<IQuarnFriends>(EQuarnScope::User, s_friends),
     Row<IQuarnUtils>(EQuarnScope::Global, s_utils),

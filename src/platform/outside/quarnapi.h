@@ -49,6 +49,9 @@ void QuarnAPI_RunCallbacks();
 void QuarnAPI_RegisterCallback(CCallbackBase* pCallback, int32_t nCallbackId);
 /// Once this returns, the receiver is not running on another thread and is not called again.
 void QuarnAPI_UnregisterCallback(CCallbackBase* pCallback);
+/// The receiver gets the reply to that call.
+void QuarnAPI_RegisterCallResult(CCallbackBase* pCallback, uint64_t ulCall);
+void QuarnAPI_UnregisterCallResult(CCallbackBase* pCallback);
 
 QuarnUserHandle_t QuarnAPI_GetHQuarnUser();
 /// Null while not initialised, and for a version that the store client does not offer.
@@ -80,6 +83,8 @@ void QuarnAPI_WriteMiniDump(uint32_t unExceptionCode, void* pExceptionInfo, uint
     X(QuarnAPI_RunCallbacks)                                                                       \
     X(QuarnAPI_RegisterCallback)                                                                   \
     X(QuarnAPI_UnregisterCallback)                                                                 \
+    X(QuarnAPI_RegisterCallResult)                                                                 \
+    X(QuarnAPI_UnregisterCallResult)                                                               \
     X(QuarnAPI_GetHQuarnUser)                                                                      \
     X(QuarnInternal_FindOrCreateUserInterface)                                                     \
     X(QuarnInternal_ContextInit)                                                                   \

@@ -22,6 +22,10 @@ protected:
 
     void SetUp() override {
         RunningSystem::SetUp();
+        Connect();
+    }
+
+    void Connect() {
         ASSERT_EQ(VR_Init(VRApplication_Utility), VRInitError_None);
         const auto GetInterface = [](const char* pchVersion) {
             return VR_GetGenericInterface(pchVersion, nullptr);
@@ -40,8 +44,7 @@ protected:
                   VRApplicationError_None);
     }
 
-    Json::Value Ask(const char* pchType, const std::string& sUrl = {}) {
-        Json::Value message;
+    Json::Value Ask(const char* pchType, const std::string& sUrl = {}, Json::Value message = {}) {
         message["type"] = pchType;
         message["returnAddress"] = m_mailbox.GetName();
         message["app_key"] = "game";
@@ -87,6 +90,68 @@ TEST_F(BindingEditor, ChoosesOnlyBindingsThatAreMeantForTheApplication) {
         EXPECT_EQ(urls["current_binding_url"], sCurrent);
         EXPECT_EQ(urls["previous_binding_url"], sPrevious);
     }
+}
+
+class BindingSharing : public BindingEditor {
+protected:
+    void SetUp() override {
+        SetVariable("QUARN_STORE_DIR", TempPath());
+        SignIn(7);
+        StartServer({"-waitformonitor"}); // Only then is the store wanted.
+        Connect();
+    }
+
+    void SignIn(int nUser, int nResult = 1) {
+        Json::Value client;
+        client["running"] = true;
+        client["userId"] = nUser;
+        client["contentResult"] = nResult;
+        ASSERT_TRUE(Json_WriteFile(TempPath("client.json"), client));
+    }
+
+    /// The item's URL, empty on failure.
+    std::string Save(const char* pchName, int nSaveType) {
+        Json::Value request;
+        Json_ParseString(
+            R"({"controller_type": "lumetra_controller", "category": "lumetra_input", "bindings": {}})",
+            request["binding"]);
+        request["binding"]["name"] = pchName;
+        request["save_type"] = nSaveType;
+        return Ask("vr_input_save_config", {}, request)["url"].asString();
+    }
+
+    std::set<std::string> List() {
+        const Json::Value reply = Ask("vr_input_query_configs");
+        std::set<std::string> names;
+        for (const Json::Value& config : reply["configs"])
+            names.insert(config["name"].asString());
+        return names;
+    }
+};
+
+TEST_F(BindingSharing, OneUserPublishesAndAnotherChooses) {
+    constexpr int k_nAutosave = 0, k_nPersonal = 2, k_nPublic = 3, k_nLimitExceeded = 25;
+    using Names = std::set<std::string>;
+    std::string sPublic;
+    ASSERT_TRUE(WaitFor([&] { return !(sPublic = Save("shared", k_nPublic)).empty(); }));
+    const std::string sPersonal = Save("mine", k_nPersonal);
+    const std::string sAutosave = Save("draft", k_nAutosave);
+    EXPECT_EQ(Save("later draft", k_nAutosave), sAutosave);
+    EXPECT_EQ(List(), (Names{"later draft", "mine", "shared"}));
+    EXPECT_EQ(Ask("vr_input_delete_config", sAutosave)["success"], false);
+
+    SignIn(8);
+    EXPECT_EQ(List(), Names{"shared"});
+    EXPECT_EQ(Ask("vr_input_select_config", sPersonal)["success"], false);
+    EXPECT_EQ(Ask("vr_input_select_config", sPublic)["success"], true);
+    EXPECT_EQ(GetUrls()["current_binding_url"], sPublic);
+    EXPECT_EQ(Ask("vr_input_delete_config", sPublic)["success"], false);
+
+    SignIn(7, k_nLimitExceeded);
+    EXPECT_EQ(Save("too much", k_nPublic), "");
+    SignIn(7);
+    EXPECT_EQ(Ask("vr_input_delete_config", sPublic)["success"], true);
+    EXPECT_EQ(List(), (Names{"later draft", "mine"}));
 }
 
 } // namespace

@@ -23,6 +23,7 @@ enum EBindingLoadState : uint32_t {
 struct ControllerBindingState_t {
     EBindingLoadState eState = BindingLoadState_None;
     BindingFileOption_t binding; ///< Its URL is the one that was asked for last.
+    std::string sPlayedUrl;      ///< The shared item whose playtime runs.
     std::string sTemporaryText;
     uint64_t ulLoad = 0; ///< Which load is awaited; the results of all others are stale.
 

@@ -294,6 +294,12 @@ bool CVRInputContext::GuardAgainstRunawayRequests(int nResult) {
 }
 
 void CVRInputContext::SetLoadState(ControllerBindingState_t& state, EBindingLoadState eState) {
+    if (!state.sPlayedUrl.empty())
+        m_server.GetTasks().StopPlaytime(std::exchange(state.sPlayedUrl, {}));
+    if (eState == BindingLoadState_Loaded && IsCraftyardUrl(state.binding.sUrl)) {
+        state.sPlayedUrl = state.binding.sUrl;
+        m_server.GetTasks().StartPlaytime(state.sPlayedUrl);
+    }
     if (std::exchange(state.eState, eState) == BindingLoadState_Loading)
         m_loadEnded.notify_all();
 }

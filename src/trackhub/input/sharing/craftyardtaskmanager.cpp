@@ -1,7 +1,11 @@
 #include "trackhub/input/sharing/craftyardtaskmanager.h"
 
 #include "trackhub/core/clients/eventqueue.h"
+#include "trackhub/input/sharing/taskdeletebindingconfig.h"
 #include "trackhub/input/sharing/taskloadbindingfromurl.h"
+#include "trackhub/input/sharing/taskplaytime.h"
+#include "trackhub/input/sharing/taskqueryappbindings.h"
+#include "trackhub/input/sharing/taskuploadbinding.h"
 #include "trackhub/input/vrinputserver.h"
 #include "vrcommon/input/bindingurls.h"
 #include "vrcommon/settings/settingsmanager.h"
@@ -95,6 +99,54 @@ void CCraftyardTaskManager::SelectBindingConfig(const std::string& sAppKey,
                        });
 }
 
+void CCraftyardTaskManager::QueryAppBindings(const std::string& sAppKey,
+                                             const std::string& sControllerType,
+                                             CraftyardCallbackPtr pCallback) {
+    LogWithLevel(LogLevel_Detail, "[Craftyard] Query. ControllerType: %s. App: %s\n",
+                 sControllerType.c_str(), sAppKey.c_str());
+    Queue(std::make_unique<CTaskQueryAppBindings>(m_server, sAppKey, sControllerType,
+                                                  std::move(pCallback)));
+}
+
+bool CCraftyardTaskManager::SaveBinding(BindingFileOption_t binding,
+                                        EActionBindingCategory eManifestCategory,
+                                        CraftyardCallbackPtr pCallback) {
+    const std::string sPath = GetUserBindingFilePath(binding.sAppKey, binding.sControllerType);
+    if (!sPath.empty() && WriteStringToFileAtomic(sPath, binding.sText)) {
+        if (const auto pListener = pCallback.lock())
+            pListener->OnPendingFileSaved(sPath, binding);
+        const std::string sKey =
+            BuildNeedToUpdateAutosaveKey(binding.sControllerType, eManifestCategory);
+        m_server.GetServices().settings.SetBool(binding.sAppKey.c_str(), sKey.c_str(), true);
+    }
+
+    const CraftyardSaveType eType = binding.eSaveType;
+    const bool bUpload = eType == CraftyardSaveType_Autosave ||
+                         eType == CraftyardSaveType_Personal || eType == CraftyardSaveType_Public;
+    LogWithLevel(LogLevel_Warning, "[Craftyard] Save %s task. Type: %d. App: %s\n",
+                 bUpload ? "with" : "without", eType, binding.sAppKey.c_str());
+    if (bUpload)
+        Queue(std::make_unique<CTaskUploadBinding>(m_server, std::move(binding), eManifestCategory,
+                                                   std::move(pCallback)));
+    return bUpload;
+}
+
+void CCraftyardTaskManager::DeleteBindingConfig(const std::string& sUrl,
+                                                CraftyardCallbackPtr pCallback) {
+    LogWithLevel(LogLevel_Detail, "[Craftyard] Delete. Path: %s\n", sUrl.c_str());
+    Queue(std::make_unique<CTaskDeleteBindingConfig>(m_server, sUrl, std::move(pCallback)));
+}
+
+void CCraftyardTaskManager::StartPlaytime(const std::string& sUrl) {
+    LogWithLevel(LogLevel_Detail, "[Craftyard] Start playtime: %s\n", sUrl.c_str());
+    Queue(std::make_unique<CTaskCraftyardPlaytime>(m_server, sUrl, true));
+}
+
+void CCraftyardTaskManager::StopPlaytime(const std::string& sUrl) {
+    LogWithLevel(LogLevel_Detail, "[Craftyard] Stop playtime: %s\n", sUrl.c_str());
+    Queue(std::make_unique<CTaskCraftyardPlaytime>(m_server, sUrl, false));
+}
+
 void CCraftyardTaskManager::UpdateSubscription(const std::string& sAppKey,
                                                EActionBindingCategory eCategory,
                                                const std::string& sControllerType,
@@ -115,6 +167,16 @@ void CCraftyardTaskManager::UpdateSubscription(const std::string& sAppKey,
         sUrl == MakeAbsoluteUrl(GetUserBindingFilePath(sAppKey, sControllerType), {});
 
     const InputServices_t& services = m_server.GetServices();
+    if (IQuarnUserContent* pContent = FindUserContent(m_server)) {
+        const uint64_t ulOldItem = GetCraftyardItemIdFromUrl(sOldUrl);
+        const std::string sAutosave = services.settings.GetStringValue(
+            sAppKey, BuildAutosaveBindingUrl(sControllerType, eCategory));
+        if (ulOldItem != 0 && ulOldItem != GetCraftyardItemIdFromUrl(sAutosave))
+            pContent->UnsubscribeFromItem(ulOldItem);
+        if (ulNewItem != 0)
+            pContent->SubscribeToItem(ulNewItem);
+    }
+
     const auto Store = [&](const std::string& sKey, const std::string& sValue) {
         if (sValue.empty())
             services.settings.RemoveKeyInSection(sAppKey.c_str(), sKey.c_str());

@@ -28,6 +28,18 @@ public:
                              const std::string& sUrl, ESelectBindingReason eReason,
                              CraftyardCallbackPtr pCallback);
 
+    void QueryAppBindings(const std::string& sAppKey, const std::string& sControllerType,
+                          CraftyardCallbackPtr pCallback);
+
+    /// Writes the user's binding file at once. True when an upload was queued as well, as the
+    /// autosave, personal and public save types ask.
+    bool SaveBinding(BindingFileOption_t binding, EActionBindingCategory eManifestCategory,
+                     CraftyardCallbackPtr pCallback);
+    void DeleteBindingConfig(const std::string& sUrl, CraftyardCallbackPtr pCallback);
+
+    void StartPlaytime(const std::string& sUrl);
+    void StopPlaytime(const std::string& sUrl);
+
     /// Records the user's choice in the settings, at once.
     void UpdateSubscription(const std::string& sAppKey, EActionBindingCategory eCategory,
                             const std::string& sControllerType, const std::string& sUrl);

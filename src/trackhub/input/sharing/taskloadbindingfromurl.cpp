@@ -2,6 +2,7 @@
 
 #include "trackhub/input/remapping/autoremap.h"
 #include "trackhub/input/vrinputserver.h"
+#include "vrcommon/input/bindingurls.h"
 #include "vrcore/files.h"
 #include "vrcore/json.h"
 #include "vrcore/paths.h"
@@ -9,7 +10,8 @@
 CTaskLoadBindingFromURL::CTaskLoadBindingFromURL(CVRInputServer& server, std::string sAppKey,
                                                  std::string sControllerType, std::string sUrl,
                                                  BindingLoadCompletion completion)
-    : m_server(server), m_request{std::move(sAppKey), std::move(sControllerType), std::move(sUrl)},
+    : CStoreTask(server), m_request{std::move(sAppKey), std::move(sControllerType),
+                                    std::move(sUrl)},
       m_completion(std::move(completion)) {}
 
 void CTaskLoadBindingFromURL::Start() {
@@ -19,10 +21,58 @@ void CTaskLoadBindingFromURL::Start() {
         return LoadBindingFile(sPath, bFromDeveloper ? CraftyardSaveType_Developer
                                                      : CraftyardSaveType_LocalFile);
     }
-    LogWithLevel(LogLevel_Warning,
-                 "[Craftyard] [Load] Tried to load url that was not a file path while quarn is not "
-                 "available or the user is not logged in. url: '%s'\n",
-                 m_request.sUrl.c_str());
+    const QuarnItemId_t ulItem = GetCraftyardItemIdFromUrl(m_request.sUrl);
+    const bool bSignedIn = Content() && GetStoreUserId() != 0;
+    if (!bSignedIn || ulItem == 0) {
+        LogWithLevel(
+            LogLevel_Warning,
+            "[Craftyard] [Load] Tried to load url that was not a file path %s. url: '%s'\n",
+            bSignedIn ? "and turned out to now be a craftyard url"
+                      : "while quarn is not available or the user is not logged in",
+            m_request.sUrl.c_str());
+        return Fail();
+    }
+    AwaitDetails(ulItem, [this, ulItem](const QuarnItemDetails_t* pItem) {
+        if (pItem)
+            return LoadItem(*pItem);
+        LogWithLevel(LogLevel_Error,
+                     "[Craftyard] [Load] Unable to read the query result for file ID %lu\n",
+                     ulItem);
+        Fail();
+    });
+}
+
+void CTaskLoadBindingFromURL::LoadItem(const QuarnItemDetails_t& item) {
+    const QuarnItemId_t ulItem = item.ulItem;
+    const CraftyardSaveType eSaveType = GetItemSaveType(item, CraftyardSaveType_Autosave);
+    IQuarnUserContent* pContent = Content();
+    const uint32_t unState = pContent ? pContent->GetItemStateFlags(ulItem) : 0;
+    if ((unState & k_unQuarnItemInstalled) && !(unState & k_unQuarnItemNeedsUpdate))
+        return LoadInstalledItem(ulItem, eSaveType);
+
+    const auto OnDownloaded = [this, ulItem, eSaveType](bool bSuccess) {
+        if (bSuccess)
+            return LoadInstalledItem(ulItem, eSaveType);
+        LogWithLevel(LogLevel_Warning, "[Craftyard] [Load] Failed to download fileid: '%lu'\n",
+                     ulItem);
+        Fail();
+    };
+    if (!AwaitDownload(ulItem, OnDownloaded))
+        OnDownloaded(false);
+}
+
+void CTaskLoadBindingFromURL::LoadInstalledItem(QuarnItemId_t ulItem, CraftyardSaveType eSaveType) {
+    char szFolder[1024] = {};
+    IQuarnUserContent* pContent = Content();
+    if (pContent && pContent->GetItemInstallFolder(ulItem, szFolder, sizeof(szFolder))) {
+        if (IsDirectory(szFolder))
+            return LoadBindingFile(JoinPath(szFolder, k_pchItemFileName), eSaveType);
+        if (FileExists(szFolder))
+            return LoadBindingFile(szFolder, eSaveType);
+    }
+    LogWithLevel(LogLevel_Error,
+                 "[Craftyard] [Load] Quarn gave us a bogus folder for file ID %lu: %s\n", ulItem,
+                 szFolder);
     Fail();
 }
 
@@ -126,7 +176,6 @@ bool CTaskLoadBindingFromURL::Remap(BindingFileOption_t& binding,
 }
 
 void CTaskLoadBindingFromURL::Complete(BindingFileOption_t&& binding, bool bSuccess) {
-    m_bFinished = true;
     if (m_completion)
         m_completion(std::move(binding), bSuccess);
 }

@@ -1,23 +1,25 @@
 #pragma once
 
 #include "trackhub/input/sharing/bindingfileoption.h"
-#include "trackhub/input/sharing/craftyardtask.h"
+#include "trackhub/input/sharing/storetask.h"
 
 class CVRInputServer;
 struct ControllerTypeInfo_t;
 
 /// Reads a binding, checks it against the application's action manifest, and adapts it to the
 /// controller type that it is wanted for.
-class CTaskLoadBindingFromURL final : public CCraftyardTask {
+class CTaskLoadBindingFromURL final : public CStoreTask {
 public:
     CTaskLoadBindingFromURL(CVRInputServer& server, std::string sAppKey,
                             std::string sControllerType, std::string sUrl,
                             BindingLoadCompletion completion);
 
     void Start() override;
-    bool IsFinished() const override { return m_bFinished; }
 
 private:
+    void LoadItem(const QuarnItemDetails_t& item);
+    void LoadInstalledItem(QuarnItemId_t ulItem, CraftyardSaveType eSaveType);
+
     /// These two end the task.
     void LoadBindingFile(const std::string& sPath, CraftyardSaveType eSaveType);
     void Fail() { Complete(BindingFileOption_t(m_request), false); }
@@ -27,8 +29,6 @@ private:
     bool Remap(BindingFileOption_t& binding, const ControllerTypeInfo_t& type) const;
     void Complete(BindingFileOption_t&& binding, bool bSuccess);
 
-    CVRInputServer& m_server;
     const BindingFileOption_t m_request;
     const BindingLoadCompletion m_completion;
-    bool m_bFinished = false;
 };

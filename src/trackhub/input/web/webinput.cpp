@@ -1,5 +1,6 @@
 #include "trackhub/input/web/webinput.h"
 
+#include "trackhub/input/bindings/vrinputcontext.h"
 #include "trackhub/input/vrinputserver.h"
 #include "trackhub/input/web/devicereport.h"
 #include "vrcommon/names/enumnames.h"
@@ -21,6 +22,43 @@ public:
         Answer({}, bSuccess);
     }
 
+    void OnPendingFileSaved(const std::string& sPath, const BindingFileOption_t& binding) override {
+        m_bFileSaved = true;
+        if (const auto pContext = m_owner.m_server.FindInputContext(binding.sAppKey))
+            pContext->LoadTemporaryActionBindings(binding.sControllerType, sPath);
+    }
+
+    /// For a save that starts no upload.
+    void AnswerSave() { Answer({}, m_bFileSaved); }
+
+    void OnUploadComplete(const std::string& sItemUrl, bool bSuccess) override {
+        Json::Value reply;
+        reply["url"] = sItemUrl;
+        Answer(std::move(reply), bSuccess);
+    }
+
+    void OnQueryResults(const std::vector<BindingQueryResult_t>& results, bool bSuccess) override {
+        Json::Value reply;
+        Json::Value& configs = reply["configs"] = Json::arrayValue;
+        for (const BindingQueryResult_t& result : results) {
+            Json::Value& config = configs.append(Json::objectValue);
+            config["url"] = result.sUrl;
+            config["name"] = result.sName;
+            config["description"] = result.sDescription;
+            config["controller_type"] = result.sControllerType;
+            config["update_time"] = result.unUpdateTime;
+            config["save_type"] = int32_t(result.eSaveType);
+            config["action_manifest_version"] = result.unActionManifestVersion;
+            config["owner"] = std::to_string(result.ulOwner);
+            config["seconds_played"] = result.ulSecondsPlayed;
+            config["seconds_played_in_period"] = result.ulSecondsPlayedInPeriod;
+            config["owned"] = result.bOwned;
+        }
+        Answer(std::move(reply), bSuccess);
+    }
+
+    void OnDeleteComplete(const std::string&, bool bSuccess) override { Answer({}, bSuccess); }
+
 private:
     void Answer(Json::Value reply, bool bSuccess) {
         reply["success"] = bSuccess;
@@ -30,6 +68,7 @@ private:
 
     CWebInput& m_owner;
     const Json::Value m_request;
+    bool m_bFileSaved = false;
     std::atomic<bool> m_bAnswered = false;
 };
 
@@ -39,6 +78,9 @@ bool CWebInput::Init() {
             {"vr_input_get_state", &CWebInput::OnGetState},
             {"vr_input_get_actions", &CWebInput::OnGetActions},
             {"vr_input_select_config", &CWebInput::OnSelectConfig},
+            {"vr_input_query_configs", &CWebInput::OnQueryConfigs},
+            {"vr_input_save_config", &CWebInput::OnSaveConfig},
+            {"vr_input_delete_config", &CWebInput::OnDeleteConfig},
         };
     if (m_mailbox.Register("web_input") != vr::VRMailboxError_None)
         return false;
@@ -94,4 +136,42 @@ void CWebInput::OnSelectConfig(const Json::Value& request) {
     m_server.GetTasks().SelectBindingConfig(
         JsonGetString(request, "app_key"), JsonGetString(request, "controller_type"),
         JsonGetString(request, "url"), SelectBindingReason_UserChoice, Await(request));
+}
+
+void CWebInput::OnQueryConfigs(const Json::Value& request) {
+    m_server.GetTasks().QueryAppBindings(JsonGetString(request, "app_key"),
+                                         JsonGetString(request, "controller_type"), Await(request));
+}
+
+void CWebInput::OnSaveConfig(const Json::Value& request) {
+    BindingFileOption_t binding{.sAppKey = JsonGetString(request, "app_key"),
+                                .document = JsonGetObject(request, "binding")};
+    binding.document["app_key"] = binding.sAppKey;
+    binding.sControllerType = JsonGetString(binding.document, "controller_type");
+    binding.sText = Json_ToStyledString(binding.document);
+    binding.eSaveType =
+        CraftyardSaveType(JsonGetInt32(request, "save_type", CraftyardSaveType_LocalFile));
+
+    const CraftyardCallbackPtr pCallback = Await(request);
+    const ManifestPtr pManifest = m_server.GetManifests().GetManifest(binding.sAppKey).pManifest;
+    const Json::Value profile =
+        m_server.GetControllerTypes().GetInputProfileForControllerType(binding.sControllerType);
+    std::string sError;
+    if (!pManifest) {
+        LogWithLevel(LogLevel_Error,
+                     "[Craftyard] Cannot save binding to craftyard because we don't have an action "
+                     "manifest for app: %s\n",
+                     binding.sAppKey.c_str());
+    } else if (!binding.config.ParseJson(binding.document, profile, *pManifest,
+                                         vr::TrackedControllerRole_RightHand, &sError)) {
+        LogWithLevel(LogLevel_Error, "[Craftyard] Cannot save binding: %s\n", sError.c_str());
+    } else if (m_server.GetTasks().SaveBinding(std::move(binding), pManifest->GetCategory(),
+                                               pCallback)) {
+        return;
+    }
+    m_pending.back()->AnswerSave();
+}
+
+void CWebInput::OnDeleteConfig(const Json::Value& request) {
+    m_server.GetTasks().DeleteBindingConfig(JsonGetString(request, "url"), Await(request));
 }

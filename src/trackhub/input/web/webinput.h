@@ -22,6 +22,9 @@ private:
     void OnGetState(const Json::Value& request);
     void OnGetActions(const Json::Value& request);
     void OnSelectConfig(const Json::Value& request);
+    void OnQueryConfigs(const Json::Value& request);
+    void OnSaveConfig(const Json::Value& request);
+    void OnDeleteConfig(const Json::Value& request);
 
     /// The callback for a task whose end answers the request.
     CraftyardCallbackPtr Await(const Json::Value& request);

@@ -1,0 +1,250 @@
+#include "quarn_api64/usercontent.h"
+
+#include "quarn_api64/storesession.h"
+#include "vrcore/files.h"
+#include "vrcore/json.h"
+#include "vrcore/paths.h"
+#include "vrcore/strings.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+std::string GetItemPath(QuarnItemId_t ulItem) {
+    return JoinPath(GetStoreFolder(), FormatString("items/%lu.json", ulItem));
+}
+
+std::string GetInstallFolder(QuarnItemId_t ulItem) {
+    return JoinPath(GetStoreFolder(), FormatString("installed/%lu", ulItem));
+}
+
+std::string GetInstalledFile(QuarnItemId_t ulItem, const Json::Value& item) {
+    return JoinPath(GetInstallFolder(ulItem), GetFileName(JsonGetString(item, "file")));
+}
+
+/// Null when there is none, or it is another user's private one.
+Json::Value ReadItem(QuarnItemId_t ulItem) {
+    Json::Value item;
+    Json_ReadFile(GetItemPath(ulItem), item);
+    const bool bOwn = JsonGetUint64(item, "owner") == ReadStoreClient().ulUserId;
+    return bOwn || JsonGetBool(item, "public") ? item : Json::Value();
+}
+
+EQuarnResult GetServiceResult() {
+    Json::Value client;
+    Json_ReadFile(JoinPath(GetStoreFolder(), "client.json"), client);
+    return EQuarnResult(JsonGetInt32(client, "contentResult", k_EResultOK));
+}
+
+bool HasTag(const Json::Value& item, const std::string& sTag) {
+    return std::ranges::count(SplitString(JsonGetString(item, "tags"), ','), sTag) != 0;
+}
+
+/// Queries and updates are for one thread. Subscriptions touch no member, so any thread may call.
+class CUserContent final : public IQuarnUserContent {
+    using Item = const Json::Value&;
+
+    struct Query_t {
+        std::vector<std::function<bool(Item)>> filters;
+        bool bRanked = false;
+        std::vector<Json::Value> results;
+    };
+
+    template <class Payload>
+    QuarnCall_t Reply(const Payload& payload) {
+        CStoreSession::Get().Notices().PostReply(++m_ulLastHandle, payload);
+        return m_ulLastHandle;
+    }
+
+    QuarnQuery_t CreateQuery(std::function<bool(Item)> filter, bool bRanked = false) {
+        // Nobody releases a query, so only the latest are kept.
+        if (m_queries.size() > 256)
+            m_queries.erase(m_queries.begin());
+        m_queries[++m_ulLastHandle] = {{std::move(filter)}, bRanked, {}};
+        return m_ulLastHandle;
+    }
+
+    Item GetResult(QuarnQuery_t ulQuery, uint32_t unIndex) {
+        const auto& results = m_queries[ulQuery].results;
+        return unIndex < results.size() ? results[unIndex] : Json::Value::nullSingleton();
+    }
+
+    QuarnQuery_t CreateUserItemsQuery(uint32_t unAccount) override {
+        return CreateQuery(
+            [=](Item item) { return uint32_t(JsonGetUint64(item, "owner")) == unAccount; });
+    }
+    QuarnQuery_t CreateRankedItemsQuery(EQuarnRanking) override {
+        return CreateQuery([](Item item) { return JsonGetBool(item, "public"); }, true);
+    }
+    QuarnQuery_t CreateItemDetailsQuery(const QuarnItemId_t* pItems, uint32_t unCount) override {
+        return CreateQuery([ids = std::set(pItems, pItems + unCount)](Item item) {
+            return ids.contains(JsonGetUint64(item, "id"));
+        });
+    }
+    void RequireItemTag(QuarnQuery_t ulQuery, const char* pchTag) override {
+        m_queries[ulQuery].filters.push_back(
+            [sTag = std::string(pchTag)](Item item) { return HasTag(item, sTag); });
+    }
+    void ExcludeItemTag(QuarnQuery_t ulQuery, const char* pchTag) override {
+        m_queries[ulQuery].filters.push_back(
+            [sTag = std::string(pchTag)](Item item) { return !HasTag(item, sTag); });
+    }
+    void RequireKeyValueTag(QuarnQuery_t ulQuery, const char* pchKey,
+                            const char* pchValue) override {
+        m_queries[ulQuery].filters.push_back(
+            [sKey = std::string(pchKey), sValue = std::string(pchValue)](Item item) {
+                return JsonGetString(JsonMember(item, "values"), sKey) == sValue;
+            });
+    }
+
+    QuarnCall_t SendItemQuery(QuarnQuery_t ulQuery) override {
+        Query_t& query = m_queries[ulQuery];
+        const EQuarnResult eResult = GetServiceResult();
+        for (CDirIterator files(JoinPath(GetStoreFolder(), "items"), "*.json");
+             eResult == k_EResultOK && files.Next();) {
+            const Json::Value item = ReadItem(StringToUint64(StripExtension(files.GetName())));
+            if (!item.isNull() && std::ranges::all_of(query.filters, [&](const auto& accepts) {
+                    return accepts(item);
+                }))
+                query.results.push_back(item);
+        }
+        std::ranges::stable_sort(query.results, std::greater(), [&](Item item) {
+            return JsonGetUint64(item, query.bRanked ? "secondsPlayed" : "updated");
+        });
+        return Reply(QuarnUGCQueryCompleted_t{ulQuery, eResult, uint32_t(query.results.size())});
+    }
+
+    bool GetItemQueryResult(QuarnQuery_t ulQuery, uint32_t unIndex,
+                            QuarnItemDetails_t* pDetails) override {
+        Item item = GetResult(ulQuery, unIndex);
+        pDetails->ulItem = JsonGetUint64(item, "id");
+        pDetails->ulOwner = JsonGetUint64(item, "owner");
+        pDetails->unUpdateTime = JsonGetUint32(item, "updated");
+        SafeStrCopy(pDetails->szTitle, JsonGetString(item, "title"));
+        SafeStrCopy(pDetails->szDescription, JsonGetString(item, "description"));
+        SafeStrCopy(pDetails->szTags, JsonGetString(item, "tags"));
+        return !item.isNull();
+    }
+    uint64_t GetItemQueryStatistic(QuarnQuery_t ulQuery, uint32_t unIndex,
+                                   EQuarnStatistic) override {
+        return JsonGetUint64(GetResult(ulQuery, unIndex), "secondsPlayed");
+    }
+    bool GetItemQueryKeyValueTag(QuarnQuery_t ulQuery, uint32_t unIndex, uint32_t unTag,
+                                 QuarnKeyValueTag_t* pTag) override {
+        Item values = JsonGetObject(GetResult(ulQuery, unIndex), "values");
+        if (unTag >= values.size())
+            return false;
+        const std::string sKey = values.getMemberNames()[unTag];
+        SafeStrCopy(pTag->szKey, sKey);
+        SafeStrCopy(pTag->szValue, JsonGetString(values, sKey));
+        return true;
+    }
+
+    QuarnCall_t CreateItem() override {
+        CreateItemResult_t result{GetServiceResult(), 1};
+        while (FileExists(GetItemPath(result.ulItem)))
+            ++result.ulItem;
+        Json::Value item;
+        item["id"] = Uint64ToString(result.ulItem);
+        item["owner"] = Uint64ToString(ReadStoreClient().ulUserId);
+        if (result.eResult == k_EResultOK && !Json_WriteFile(GetItemPath(result.ulItem), item))
+            result.eResult = k_EResultIOFailure;
+        return Reply(result);
+    }
+    QuarnUpdate_t BeginItemUpdate(QuarnItemId_t ulItem) override {
+        m_updates[++m_ulLastHandle] = JsonAsObject(ReadItem(ulItem));
+        return m_ulLastHandle;
+    }
+    void SetUpdateTitle(QuarnUpdate_t ulUpdate, const char* pchTitle) override {
+        m_updates[ulUpdate]["title"] = pchTitle;
+    }
+    void SetUpdateDescription(QuarnUpdate_t ulUpdate, const char* pchText) override {
+        m_updates[ulUpdate]["description"] = pchText;
+    }
+    void SetUpdateVisibility(QuarnUpdate_t ulUpdate, EQuarnVisibility eVisibility) override {
+        m_updates[ulUpdate]["public"] = eVisibility == EQuarnVisibility::Public;
+    }
+    void SetUpdateTags(QuarnUpdate_t ulUpdate, const char* pchTags) override {
+        m_updates[ulUpdate]["tags"] = pchTags;
+    }
+    void SetUpdateContent(QuarnUpdate_t ulUpdate, const char* pchFile) override {
+        m_updates[ulUpdate]["file"] = std::string(GetFileName(pchFile));
+        m_updates[ulUpdate]["content"] = ReadTextFile(pchFile);
+    }
+    void AddUpdateKeyValueTag(QuarnUpdate_t ulUpdate, const char* pchKey,
+                              const char* pchValue) override {
+        JsonMakeMember(m_updates[ulUpdate]["values"], pchKey) = pchValue;
+    }
+    QuarnCall_t SubmitItemUpdate(QuarnUpdate_t ulUpdate, const char* pchChangeNote) override {
+        Json::Value item = m_updates[ulUpdate];
+        m_updates.erase(ulUpdate);
+        if (JsonGetUint64(item, "owner") != ReadStoreClient().ulUserId)
+            return Reply(QuarnCallResult_t{k_EResultAccessDenied});
+        item["changeNote"] = pchChangeNote;
+        item["updated"] = Json::Int64(std::time(nullptr));
+        return Store(item);
+    }
+    QuarnCall_t Store(Item item) {
+        EQuarnResult eResult = item.isNull() ? k_EResultFileNotFound : GetServiceResult();
+        if (eResult == k_EResultOK && !Json_WriteFile(GetItemPath(JsonGetUint64(item, "id")), item))
+            eResult = k_EResultIOFailure;
+        return Reply(QuarnCallResult_t{eResult});
+    }
+
+    void SubscribeToItem(QuarnItemId_t ulItem) override {
+        RecordStoreRequest("SubscribeToItem " + std::to_string(ulItem));
+    }
+    void UnsubscribeFromItem(QuarnItemId_t ulItem) override {
+        RecordStoreRequest("UnsubscribeFromItem " + std::to_string(ulItem));
+    }
+
+    uint32_t GetItemStateFlags(QuarnItemId_t ulItem) override {
+        const Json::Value item = ReadItem(ulItem);
+        const auto sInstalled = TryReadTextFile(GetInstalledFile(ulItem, item));
+        if (!sInstalled)
+            return 0;
+        return k_unQuarnItemInstalled |
+               (*sInstalled == JsonGetString(item, "content") ? 0 : k_unQuarnItemNeedsUpdate);
+    }
+    bool GetItemInstallFolder(QuarnItemId_t ulItem, char* pchFolder, uint32_t unSize) override {
+        SafeStrCopy(pchFolder, unSize, GetInstallFolder(ulItem).c_str());
+        return IsDirectory(pchFolder);
+    }
+    bool DownloadItem(QuarnItemId_t ulItem) override {
+        const Json::Value item = ReadItem(ulItem);
+        if (!JsonHasMember(item, "content"))
+            return false;
+        EQuarnResult eResult = GetServiceResult();
+        if (eResult == k_EResultOK && !(CreateDirectoryRecursive(GetInstallFolder(ulItem)) &&
+                                        WriteStringToFileAtomic(GetInstalledFile(ulItem, item),
+                                                                JsonGetString(item, "content"))))
+            eResult = k_EResultIOFailure;
+        CStoreSession::Get().Notices().Post(ItemDownloadResult_t{ulItem, eResult});
+        return true;
+    }
+
+    QuarnCall_t StartPlaytimeTracking(QuarnItemId_t ulItem) override {
+        m_playingSince.try_emplace(ulItem, std::time(nullptr));
+        return Reply(QuarnCallResult_t{GetServiceResult()});
+    }
+    QuarnCall_t StopPlaytimeTracking(QuarnItemId_t ulItem) override {
+        Json::Value item = ReadItem(ulItem);
+        if (const auto started = m_playingSince.extract(ulItem); started && item.isObject())
+            item["secondsPlayed"] =
+                JsonGetInt64(item, "secondsPlayed") + std::time(nullptr) - started.mapped();
+        return Store(item);
+    }
+
+    uint64_t m_ulLastHandle = 0;
+    std::map<QuarnQuery_t, Query_t> m_queries;
+    std::map<QuarnUpdate_t, Json::Value> m_updates;
+    std::map<QuarnItemId_t, std::time_t> m_playingSince;
+};
+
+} // namespace
+
+IQuarnUserContent& GetUserContent() {
+    static CUserContent s_content;
+    return s_content;
+}
