@@ -2,6 +2,7 @@
 #pragma once
 
 #include "scenemixer/passes/renderframestate.h"
+#include "scenemixer/passes/renderlists.h"
 #include "scenemixer/scenegraph/nodes/panelnodes.h"
 #include "vrcommon/math/curvedpanel.h"
 
@@ -54,4 +55,5 @@ struct SGPanelRenderEntry {
 
 struct SGRenderLists_t {
     std::vector<SGPanelRenderEntry> panels; ///< Sub-panels come last.
+    GraphicsDeviceItemLists items;
 };

@@ -131,7 +131,9 @@ void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& devic
     if (m_renderer.IsIdle())
         return;
     m_lists.panels.clear();
+    std::swap(m_lists.items, params.items);
     m_renderer.BuildRenderLists(GatherInputs(frame, device), m_lists);
+    std::swap(m_lists.items, params.items);
     AppendPanels(frame, params.overlays);
 
     for (auto& [request, response] : m_renderer.TakeTransformResponses()) {

@@ -1,5 +1,6 @@
 #include "scenemixer/scenegraph/nodes/node.h"
 
+#include "scenemixer/scenegraph/nodes/modelnodes.h"
 #include "scenemixer/scenegraph/nodes/panelnodes.h"
 #include "scenemixer/scenegraph/nodes/properties.h"
 #include "scenemixer/scenegraph/nodes/statenodes.h"
