@@ -11,7 +11,8 @@ void CSceneGraphRenderer::Visit(sg::CRenderModel& node) {
     RenderModelDraw_t draw{node.m_sSource, m_state.place.transform, node.m_params};
     draw.params.tint = m_state.tint;
     GraphicsDeviceItemLists& items = m_pLists->items;
-    (draw.params.bStencilMask ? items.stencilModels : items.renderModels).push_back(std::move(draw));
+    (draw.params.bStencilMask ? items.stencilModels : items.renderModels)
+        .push_back(std::move(draw));
 }
 
 void CSceneGraphRenderer::Visit(sg::CLine& node) {
@@ -23,6 +24,9 @@ void CSceneGraphRenderer::Visit(sg::CLine& node) {
     const float flLength = Vector_Length(vLine) - node.m_flStartBuffer - node.m_flEndBuffer;
     if (flLength <= 0)
         return;
-    const HmdMatrix34_t transform = Matrix34_FromTranslation(vStart + Vector_Normalize(vLine) * node.m_flStartBuffer) * LookRotation(vLine, k_vWorldUp) * Matrix34_FromScale({{node.m_flThickness, node.m_flThickness, flLength}});
+    const HmdMatrix34_t transform =
+        Matrix34_FromTranslation(vStart + Vector_Normalize(vLine) * node.m_flStartBuffer) *
+        LookRotation(vLine, k_vWorldUp) *
+        Matrix34_FromScale({{node.m_flThickness, node.m_flThickness, flLength}});
     m_pLists->items.renderModels.push_back({"laser_pointer", transform, {.tint = m_state.tint}});
 }

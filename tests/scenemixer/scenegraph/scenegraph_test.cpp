@@ -223,12 +223,16 @@ TEST_F(SceneGraph, TheDashboardStaysWhereItOpenedUntilItLapses) {
 }
 
 TEST_F(SceneGraph, ModelsAndLinesReachTheirLists) {
-    const std::string sLine = R"("target-id": "end", "thickness": 0.1, "start-buffer": 1, "end-buffer": )";
-    Send({Node("line", sLine + "1"), Node("line", sLine + "4"), At("5, 0, 0", {}, "end"), Node("rendermodel", ""),
-          Node("rendermodel", R"("source": "m", "stencil_mask": true, "color": "#00000033", "opacity": 0.5)")});
+    const std::string sLine =
+        R"("target-id": "end", "thickness": 0.1, "start-buffer": 1, "end-buffer": )";
+    Send({Node("line", sLine + "1"), Node("line", sLine + "4"), At("5, 0, 0", {}, "end"),
+          Node("rendermodel", ""),
+          Node("rendermodel",
+               R"("source": "m", "stencil_mask": true, "color": "#00000033", "opacity": 0.5)")});
     Draw();
     ASSERT_EQ(m_lists.items.renderModels.size(), 1u);
-    EXPECT_EQ(Matrix34_TransformPoint(m_lists.items.renderModels[0].transform, {{0, 0, -1}}), (HmdVector3_t{{4, 0, 0}}));
+    EXPECT_EQ(Matrix34_TransformPoint(m_lists.items.renderModels[0].transform, {{0, 0, -1}}),
+              (HmdVector3_t{{4, 0, 0}}));
     ASSERT_EQ(m_lists.items.stencilModels.size(), 1u);
     EXPECT_FLOAT_EQ(m_lists.items.stencilModels[0].params.color.a, 0.1f);
 }

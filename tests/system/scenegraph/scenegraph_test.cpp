@@ -103,6 +103,19 @@ TEST_F(RunningSceneGraph, APanelIsPlacedAskedForAndCarried) {
     EXPECT_TRUE(AskForTransform("panel").isNull());
 }
 
+TEST_F(RunningSceneGraph, ATintedPanelCoversTheScene) {
+    SetOverlayFlags(*m_state.Lock(), m_ulOverlay, VROverlayFlags_IgnoreTextureAlpha, true);
+    SendScene(R"({"type": "transform", "properties": {"sgid": 1, "translation": [0, 0, -2],
+        "parent-path": "/user/head"},
+        "children": [{"type": "tint", "properties": {"sgid": 2, "color": "#000000"},
+            "children": [{"type": "panel", "properties": {"sgid": 3, "key": "page", "width": 1}}]}]})");
+    const auto picture = WaitForEyes(k_black, k_black);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(GetScenePixel(*picture, Eye_Left, 0.5f, 0.25f), k_red);
+    SendScene("{}");
+    EXPECT_TRUE(WaitForEyes(k_red, k_green));
+}
+
 TEST_F(RunningSceneGraph, AShownOverlayIsPlacedWithoutATreeOfItsOwn) {
     const auto setShown = [&](bool bShown) {
         m_state.Lock()->GetOverlay(m_ulOverlay)->ucStateBits = bShown ? OverlayState_Shown : 0;

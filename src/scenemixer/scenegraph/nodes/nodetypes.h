@@ -18,8 +18,8 @@
     X(CCalloutTransform, "callout-transform")                                                      \
     X(CPinToViewTransform, "pin-to-view-transform")                                                \
     X(CLineConstrainedTransform, "line-constrained-transform")                                     \
-    X(CRenderModel, "rendermodel") \
-    X(CLine, "line") \
+    X(CRenderModel, "rendermodel")                                                                 \
+    X(CLine, "line")                                                                               \
     X(CPanel, "panel")                                                                             \
     X(CPanelAnchor, "panel-anchor")                                                                \
     X(CReparentToPanel, "reparent-to-panel")
