@@ -1,6 +1,7 @@
 #include "support/sceneapp/program/painter.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
+#include "tandril/legacy/overlay.h"
 #include "tandril/legacy/scenemixer.h"
 #include "tandril/legacy/settings.h"
 #include "tandril/legacy/system.h"
@@ -126,6 +127,19 @@ TEST_F(EarlierClient, TheFirstSettingsGiveTheCallersDefaultUntilAValueIsSet) {
 
     settings.SetInt32("game", "key", 7, &eError);
     EXPECT_EQ(settings.GetInt32("game", "key", 42, &eError), 7);
+}
+
+TEST_F(EarlierClient, AnOverlayFlagsBitNumberBecomesItsMask) {
+    ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
+    auto& earlier = Get<IVROverlay_020>("IVROverlay_020");
+    VROverlayHandle_t ulOverlay;
+    ASSERT_EQ(earlier.CreateOverlay("test.flags", "Flags", &ulOverlay), VROverlayError_None);
+    EXPECT_EQ(earlier.SetOverlayFlag(ulOverlay, 18, true), VROverlayError_None);
+
+    uint32_t unFlags = 0;
+    EXPECT_EQ(Get<IVROverlay>("IVROverlay_028").GetOverlayFlags(ulOverlay, &unFlags),
+              VROverlayError_None);
+    EXPECT_EQ(unFlags, 0x40000u);
 }
 
 TEST_F(EarlierClient, VersionsBeforeTheFirstAreNotFound) {
