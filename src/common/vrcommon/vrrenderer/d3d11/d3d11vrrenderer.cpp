@@ -167,8 +167,15 @@ CD3D11VRRenderer::ImportGPUCountingSemaphoreFromSharedHandle(uint64_t ulSharedHa
 bool CD3D11VRRenderer::Signal(GPUCountingSemaphore* pSemaphore, uint64_t ulValue, EQueueIndex) {
     const CThreadWatchdogLocation location("CD3D11VRRenderer::Signal");
     gpu::IFence* pFence = GetNative(pSemaphore);
-    return pFence &&
-           TraceFenceCommand("Signal", ulValue, m_pImmediateContext->Signal(*pFence, ulValue));
+    if (!pFence)
+        return false;
+    gpu::EResult eResult;
+    {
+        // A driver that hangs in the signal itself is told apart from one that hangs around it.
+        const CThreadWatchdogLocation native("ID3D11DeviceContext4::Signal");
+        eResult = m_pImmediateContext->Signal(*pFence, ulValue);
+    }
+    return TraceFenceCommand("Signal", ulValue, eResult);
 }
 
 bool CD3D11VRRenderer::Wait(GPUCountingSemaphore* pSemaphore, uint64_t ulValue, EQueueIndex) {
