@@ -172,6 +172,15 @@ TEST_F(RecordedPrograms, AWatchdogLoadsTheDriversAndStartsTheSystemWhenOneWakes)
     EXPECT_TRUE(WaitForLog("appcore_system_clientlibrary_test.txt", "waking: watching"));
     EXPECT_TRUE(VRSettings()->GetBool("driver_waking", "enable"));
     EXPECT_EQ(AskFor(IVROverlay_Version), VRInitError_Init_NotAvailableToWatchdogApps);
+
+    // What needs the server fails without one, and takes nothing down.
+    IVRSystem& system = *VRSystem();
+    const DistortionCoordinate_t point{0.5f, 0.25f};
+    DistortionCoordinate_t distorted{};
+    EXPECT_FALSE(system.ComputeDistortionBatched(Eye_Left, DistortionChannel_Green, false, 1,
+                                                 &point, &distorted));
+    system.TriggerHapticPulse(1, 0, 500);
+    system.AcknowledgeQuit_Exiting();
     EXPECT_EQ(CountServers(), 0u);
 
     StartServer();

@@ -1,6 +1,7 @@
 #include "support/system/runningsystem.h"
 
 #include <gmock/gmock.h>
+#include <regex>
 
 using namespace support;
 using testing::AllOf;
@@ -57,6 +58,15 @@ TEST_F(HubCtlOnASystem, FollowsAPoseThatAnotherOneSets) {
     CChildProcess rate = StartTool("hubctl", {"--fastposes"});
     for (int nLine = 0; nLine < 2; ++nLine)
         EXPECT_THAT(rate.ReadLine().value_or(""), HasSubstr(" poses, "));
+}
+
+TEST_F(HubCtlOnASystem, AnchorsADeviceAndFindsTheAnchorAgain) {
+    EXPECT_EQ(HubCtl({"--getanchor", "99"}), "device pose is not valid\n");
+
+    const std::string sCreated = HubCtl({"--getanchor", "2"});
+    std::smatch descriptor;
+    ASSERT_TRUE(std::regex_search(sCreated, descriptor, std::regex("Anchor: (.*)\n"))) << sCreated;
+    EXPECT_THAT(HubCtl({"--anchortopose", descriptor.str(1)}), HasSubstr(",0.2,1.4,-0.5,"));
 }
 
 TEST_F(HubCtlOnASystem, WhatOneWritesTheNextReads) {
