@@ -27,8 +27,14 @@ TEST_F(XrInstances, CreationChecksVersionAndExtensions) {
               XR_ERROR_VALIDATION_FAILURE);
     EXPECT_EQ(CXrApplication::CreateInstance({"XR_EXT_conformance_automation"}, instance),
               XR_ERROR_EXTENSION_NOT_PRESENT);
-    EXPECT_EQ(CXrApplication::CreateInstance({}, instance, XR_MAKE_VERSION(0, 9, 0)),
-              XR_ERROR_API_VERSION_UNSUPPORTED);
+    // The loader hears of a newer version, but instances are made for 1.0 applications only.
+    for (const XrVersion ulVersion : {XR_MAKE_VERSION(0, 9, 0), XR_MAKE_VERSION(1, 1, 0),
+                                      XR_MAKE_VERSION(1, 1, 53), XR_MAKE_VERSION(2, 0, 0)})
+        EXPECT_EQ(CXrApplication::CreateInstance({}, instance, ulVersion),
+                  XR_ERROR_API_VERSION_UNSUPPORTED)
+            << std::hex << ulVersion;
+    XR_CHECK(CXrApplication::CreateInstance({}, instance, XR_MAKE_VERSION(1, 0, 34)));
+    XR_CHECK(xrDestroyInstance(instance));
 
     const CXrApplication app({"XR_EXT_render_model", "XR_EXT_uuid"});
     PFN_xrVoidFunction pfnFunction;
