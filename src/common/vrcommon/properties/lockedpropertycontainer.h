@@ -1,8 +1,16 @@
 #pragma once
 
+#include "tandril/handles.h"
 #include "tandril/propertyids.h"
 
 #include <cstdint>
+#include <optional>
+
+/// The other containers that a read looks in: each is the invalid handle when there is none.
+struct ContainerLinks_t {
+    vr::PropertyContainerHandle_t ulOverride; ///< Looked in before the container itself.
+    vr::PropertyContainerHandle_t ulParent;   ///< Looked in after it.
+};
 
 /// One set of properties, for one thread at a time: the manager's lock sees to that. Changes are
 /// made between BeginWrite and EndWrite. No output pointer may be null.
@@ -23,6 +31,9 @@ public:
                                                      bool* pbExisted) = 0;
     virtual bool NotifiesChanges() const = 0;
 
+    /// Nothing when a stuck writer hides them. `ulSelf` is this container's own handle.
+    virtual std::optional<ContainerLinks_t> ReadLinks(vr::PropertyContainerHandle_t ulSelf);
+
     /// Keeps out the writers of all processes, and makes readers see the changes as one.
     virtual void BeginWrite() = 0;
     virtual void EndWrite() = 0;
@@ -30,6 +41,11 @@ public:
     virtual ~ILockedPropertyContainer() = default;
 
 protected:
+    /// The other container that a property names: the invalid handle when it names none, and
+    /// nothing when a stuck writer hides it.
+    std::optional<vr::PropertyContainerHandle_t> ReadLink(vr::PropertyContainerHandle_t ulSelf,
+                                                          vr::ETrackedDeviceProperty eLink);
+
     /// A property keeps its type. False, with an assert, when a write would change it.
     static bool CheckTypeIsKept(vr::PropertyTypeTag unOldTag, vr::PropertyTypeTag unNewTag);
 

@@ -206,6 +206,18 @@ ETrackedPropertyError CPropertyContainer::ReadProperty(ETrackedDeviceProperty eP
     }
 }
 
+std::optional<ContainerLinks_t> CPropertyContainer::ReadLinks(PropertyContainerHandle_t ulSelf) {
+    const uint32_t unSequence = m_header.unSequence.load(std::memory_order_acquire);
+    if (m_knownLinks && m_knownLinks->unSequence == unSequence)
+        return m_knownLinks->links;
+
+    const std::optional<ContainerLinks_t> links = ILockedPropertyContainer::ReadLinks(ulSelf);
+    // Each link was read whole; together they hold for the sequence word that saw neither change.
+    if (links && !(unSequence & k_unWriteInProgress) && IsUnchangedSince(unSequence))
+        m_knownLinks = KnownLinks_t{unSequence, *links};
+    return links;
+}
+
 /// Gives the entry a place for a value of that size. On failure the entry is as it was.
 bool CPropertyContainer::PlaceValue(PropertyEntry_t& entry, uint32_t unSize) {
     if (!entry.IsInStorage() && unSize <= PropertyEntry_t::k_unMaxInlineSize) {

@@ -4,6 +4,7 @@
 #include "vrcommon/properties/propertytable.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     vr::ETrackedPropertyError RemoveProperty(vr::ETrackedDeviceProperty eProperty,
                                              bool* pbExisted) override;
 
+    /// Read again only after a write, since every read of a property starts with them.
+    std::optional<ContainerLinks_t> ReadLinks(vr::PropertyContainerHandle_t ulSelf) override;
+
     bool NotifiesChanges() const override { return m_bNotifiesChanges; }
     void SetNotifiesChanges(bool bNotifies) { m_bNotifiesChanges = bNotifies; }
 
@@ -77,4 +81,10 @@ private:
     CPropertyTable m_table;
     CSegmentList m_storage;
     bool m_bNotifiesChanges = false;
+
+    struct KnownLinks_t {
+        uint32_t unSequence; ///< Of the quiet container that they were read from.
+        ContainerLinks_t links;
+    };
+    std::optional<KnownLinks_t> m_knownLinks;
 };

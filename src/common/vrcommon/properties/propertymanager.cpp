@@ -34,22 +34,6 @@ bool ReadUnknown(ILockedPropertyContainer& container, std::span<PropertyRead_t> 
     return bAllKnown;
 }
 
-/// The other container that a property names: the invalid handle when it names none, and nothing
-/// when a stuck writer hides it.
-std::optional<PropertyContainerHandle_t> ReadLink(ILockedPropertyContainer& container,
-                                                  PropertyContainerHandle_t ulSelf,
-                                                  ETrackedDeviceProperty eLink) {
-    PropertyContainerHandle_t ulLinked = k_ulInvalidPropertyContainer;
-    uint32_t unSize;
-    PropertyTypeTag unTag;
-    const auto eError = container.ReadProperty(eLink, &ulLinked, sizeof(ulLinked), &unSize, &unTag);
-    if (eError == TrackedProp_IPCReadFailure)
-        return std::nullopt;
-    const bool bLinks =
-        eError == TrackedProp_Success && unTag == k_unUint64PropertyTag && ulLinked != ulSelf;
-    return bLinks ? ulLinked : k_ulInvalidPropertyContainer;
-}
-
 ETrackedPropertyError ApplyWrite(ILockedPropertyContainer& container, const PropertyWrite_t& write,
                                  bool* pbChanged) {
     switch (write.eWriteType) {
@@ -75,6 +59,7 @@ bool MayExistBeforeCreation(PropertyContainerHandle_t ulContainer) {
 
 bool CPropertyManager::Init() {
     const std::scoped_lock lock(m_sharedLock);
+    m_recentContainers.fill({});
     m_sharedContainers.clear();
     return OpenCreationMutex();
 }
@@ -85,11 +70,25 @@ bool CPropertyManager::OpenCreationMutex() {
     return m_bIsInitialized;
 }
 
+CPropertyManager::RecentContainer_t& CPropertyManager::RecentSlotOf(Handle ulContainer) {
+    // Kind and number lie in separate words: mix both into the bits that choose the slot.
+    uint64_t ulHash = (ulContainer ^ ulContainer >> 30) * 0xBF58476D1CE4E5B9;
+    ulHash = (ulHash ^ ulHash >> 27) * 0x94D049BB133111EB;
+    return m_recentContainers[ulHash >> 58];
+}
+
 CPropertyContainer* CPropertyManager::FindSharedContainer(Handle ulContainer) {
+    RecentContainer_t& recent = RecentSlotOf(ulContainer);
+    if (recent.ulContainer == ulContainer && recent.pContainer)
+        return recent.pContainer;
+    CPropertyContainer* pContainer = nullptr;
     if (const auto found = m_sharedContainers.find(ulContainer); found != m_sharedContainers.end())
-        return found->second.get();
-    return OpensExistingContainers() ? OpenSharedContainer(ulContainer, EContainerOpenMode::Open)
-                                     : nullptr;
+        pContainer = found->second.get();
+    else if (OpensExistingContainers())
+        pContainer = OpenSharedContainer(ulContainer, EContainerOpenMode::Open);
+    if (pContainer)
+        recent = {ulContainer, pContainer};
+    return pContainer;
 }
 
 CPropertyContainer* CPropertyManager::OpenSharedContainer(Handle ulContainer,
@@ -109,6 +108,7 @@ CPropertyContainer* CPropertyManager::OpenSharedContainer(Handle ulContainer,
     auto pContainer = CPropertyContainer::Create(FormatString("PC_%08" PRIx64, ulContainer), eMode);
     if (!pContainer)
         return nullptr;
+    RecentSlotOf(ulContainer) = {ulContainer, pContainer.get()};
     return (m_sharedContainers[ulContainer] = std::move(pContainer)).get();
 }
 
@@ -143,19 +143,20 @@ CPropertyManager::ReadPropertyBatch(Handle ulContainer, PropertyRead_t* pBatch, 
     ILockedPropertyContainer* pOwn = FindContainer(ulContainer, lock);
     if (!pOwn)
         return FailReads(batch, TrackedProp_InvalidDevice);
-    const auto ulOverride = ReadLink(*pOwn, ulContainer, Prop_OverrideContainer_Uint64);
-    const auto ulParent =
-        ulOverride ? ReadLink(*pOwn, ulContainer, Prop_ParentContainer) : std::nullopt;
-    if (!ulParent) {
+    const std::mutex* pOwnLock = lock.mutex();
+    const std::optional<ContainerLinks_t> links = pOwn->ReadLinks(ulContainer);
+    if (!links) {
         FailReads(batch, TrackedProp_IPCReadFailure);
         return TrackedProp_Success;
     }
 
     FailReads(batch, TrackedProp_UnknownProperty);
-    for (const Handle ulSource : {*ulOverride, ulContainer, *ulParent}) {
+    for (const Handle ulSource : {links->ulOverride, ulContainer, links->ulParent}) {
         if (ulSource == k_ulInvalidPropertyContainer)
             continue;
-        ILockedPropertyContainer* pSource = FindContainer(ulSource, lock);
+        // The own container is still the one found, unless the lock was let go in between.
+        const bool bIsOwn = ulSource == ulContainer && lock.mutex() == pOwnLock;
+        ILockedPropertyContainer* pSource = bIsOwn ? pOwn : FindContainer(ulSource, lock);
         if (pSource && ReadUnknown(*pSource, batch))
             break;
     }
@@ -246,6 +247,8 @@ ETrackedPropertyError CPropertyManager::CreateSharedContainer(Handle ulContainer
 
 ETrackedPropertyError CPropertyManager::DestroySharedContainer(Handle ulContainer) {
     const std::scoped_lock lock(m_sharedLock);
+    if (RecentContainer_t& recent = RecentSlotOf(ulContainer); recent.ulContainer == ulContainer)
+        recent = {};
     return m_sharedContainers.erase(ulContainer) ? TrackedProp_Success
                                                  : TrackedProp_InvalidContainer;
 }

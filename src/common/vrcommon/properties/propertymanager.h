@@ -6,6 +6,7 @@
 #include "vrcommon/properties/fixedsizepropertycontainer.h"
 #include "vrcommon/properties/propertycontainer.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,14 @@ private:
     std::unique_ptr<IPC::IMutex> m_pCreationMutex; ///< Makes a container's objects appear as one.
     bool m_bIsInitialized = false;
     std::unordered_map<Handle, std::unique_ptr<CPropertyContainer>> m_sharedContainers;
+    /// The containers found last, by a hash of their handle, so that a read seldom needs the
+    /// map. Emptied whenever a container leaves the map.
+    struct RecentContainer_t {
+        Handle ulContainer = vr::k_ulInvalidPropertyContainer;
+        CPropertyContainer* pContainer = nullptr;
+    };
+    std::array<RecentContainer_t, 64> m_recentContainers{};
+    RecentContainer_t& RecentSlotOf(Handle ulContainer);
 
     std::mutex m_fixedLock;
     uint32_t m_unNextFixedNumber = 1;

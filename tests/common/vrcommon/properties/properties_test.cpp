@@ -95,6 +95,30 @@ TEST_F(Properties, OverrideComesBeforeOwnValueAndParentAfterIt) {
     EXPECT_EQ(ErrorOf(k_ulDevice, k_eNumber), TrackedProp_UnknownProperty);
 }
 
+TEST_F(Properties, ReadsFollowLinksAsTheyChangeAndForgetADestroyedContainer) {
+    CClientPropertyManager manager;
+    ASSERT_TRUE(manager.Init());
+    const CPropertyAccessor client(&manager);
+    const auto ulOverride = CreateDevice(1), ulParent = CreateDevice(2);
+    m_properties.SetString(ulOverride, k_eText, "override");
+    m_properties.SetInt32Property(ulParent, k_eNumber, 7);
+    m_properties.SetString(k_ulDevice, k_eText, "own");
+    ASSERT_EQ(client.GetString(k_ulDevice, k_eText), "own");
+
+    m_properties.SetUint64Property(k_ulDevice, Prop_OverrideContainer_Uint64, ulOverride);
+    EXPECT_EQ(client.GetString(k_ulDevice, k_eText), "override");
+    m_properties.Erase(k_ulDevice, Prop_OverrideContainer_Uint64);
+    EXPECT_EQ(client.GetString(k_ulDevice, k_eText), "own");
+    EXPECT_FALSE(client.Has(k_ulDevice, k_eNumber));
+    m_properties.SetUint64Property(k_ulDevice, Prop_ParentContainer, ulParent);
+    EXPECT_EQ(client.GetInt32Property(k_ulDevice, k_eNumber), 7);
+
+    ASSERT_EQ(ErrorOf(ulOverride, k_eText), TrackedProp_Success);
+    ASSERT_EQ(m_propertyManager.DestroySharedContainer(ulOverride), TrackedProp_Success);
+    EXPECT_EQ(ErrorOf(ulOverride, k_eText), TrackedProp_InvalidDevice);
+    EXPECT_EQ(client.GetString(ulOverride, k_eText), "override");
+}
+
 TEST_F(Properties, ListenerHearsOnlyOfRealChangesAndMayRead) {
     struct Listener_t : IPropertyChangeListener {
         void OnPropertyChanged(PropertyContainerHandle_t ulContainer,

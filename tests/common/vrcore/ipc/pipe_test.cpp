@@ -1,13 +1,20 @@
 #include "generated_proto/vr_device_messages.pb.h"
 #include "generated_proto/vr_session_messages.pb.h"
+#include "os/runfolder.h"
 #include "os/socket.h"
 #include "support/ipc/pipeserver.h"
 #include "support/privatesystem.h"
+#include "vrcore/ipc/pipehandshake.h"
 #include "vrcore/ipc/sharedblock.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 
 #include <future>
+#include <linux/securebits.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace support;
 
@@ -93,6 +100,34 @@ os::CLocalSocket ConnectRaw(const std::string& sPipeName, const std::string& sBy
     return *std::move(socket);
 }
 
+/// Connects to the pipe as the user "nobody", keeping the root's right to pass the private run
+/// folder, and tells whether the server "answered" its greeting or "refused" it.
+CHILD_PROCESS(ConnectAsStranger) {
+    sockaddr_un address{.sun_family = AF_UNIX};
+    const std::string sPath =
+        *os::GetRunFolder() + "/" + os::RunFileName(arguments.at(0), ".socket");
+    if (sPath.size() >= sizeof(address.sun_path) ||
+        prctl(PR_SET_SECUREBITS, SECBIT_NO_SETUID_FIXUP | SECBIT_NO_SETUID_FIXUP_LOCKED) != 0 ||
+        setresuid(65534, 65534, 65534) != 0) {
+        TellParent("unable");
+        return 0;
+    }
+    sPath.copy(address.sun_path, sPath.size());
+    const os::CFileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        TellParent("unable");
+        return 0;
+    }
+    const uint32_t unHandshake = uint32_t(EPipeHandshakeType::Ordinary);
+    uint32_t unServerProcessId;
+    const bool bAnswered =
+        send(socket.Get(), &unHandshake, sizeof(unHandshake), MSG_NOSIGNAL) ==
+            sizeof(unHandshake) &&
+        recv(socket.Get(), &unServerProcessId, sizeof(unServerProcessId), MSG_WAITALL) > 0;
+    TellParent(bAnswered ? "answered" : "refused");
+    return 0;
+}
+
 class Pipe : public PrivateSystem {
 protected:
     void SetUp() override {
@@ -173,6 +208,17 @@ TEST_F(Pipe, ABadPeerLosesOnlyItsOwnConnection) {
     ExpectNewcomerIsServed();
     EXPECT_EQ(Echo(m_pipe, "old"), "old");
     EXPECT_TRUE(m_server.WaitForLine("corrupted"));
+}
+
+TEST_F(Pipe, APeerOfAnotherUserIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Only the root can become another user";
+    auto stranger = StartChild("ConnectAsStranger", {GetServerPipeName()});
+    const auto sOutcome = stranger.ReadLine();
+    if (sOutcome == "unable")
+        GTEST_SKIP() << "This system keeps the root from acting as another user";
+    EXPECT_EQ(sOutcome, "refused");
+    EXPECT_EQ(Echo(m_pipe, "still served"), "still served");
 }
 
 TEST_F(Pipe, MessagesAreFoundHoweverTheBytesArriveAndParsedAsFarAsTheyGo) {
