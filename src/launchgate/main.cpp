@@ -73,10 +73,13 @@ std::string MakeStartupInfo(const CCommandLine& commandLine) {
 }
 
 void LogUserSettings() {
-    GetProcessLog()->Log("User Settings:\n");
-    for (const std::string& sLine :
-         SplitString(GetConfigFileContents({}, GetSettingsFileName()), '\n'))
-        GetProcessLog()->Log("%s\n", sLine.c_str());
+    // One stamp for the whole copy, so that the file reads as it stands.
+    GetProcessLog()->LogDirectInfo("User Settings:\n");
+    std::string sSettings = GetConfigFileContents({}, GetSettingsFileName());
+    if (sSettings.ends_with('\n'))
+        sSettings.pop_back();
+    for (const std::string& sLine : SplitString(sSettings, '\n'))
+        GetProcessLog()->LogDirectInfo("%s\n", sLine.c_str());
 }
 
 /// Whether the user now has something to look at.

@@ -213,6 +213,13 @@ void CVRLog::LogAtLevel(ELogLevel eLevel, const char* pchFormat, ...) {
     va_end(args);
 }
 
+void CVRLog::LogDirectInfo(const char* pchFormat, ...) {
+    va_list args;
+    va_start(args, pchFormat);
+    LogDirect(LogLevel_Info, true, pchFormat, args);
+    va_end(args);
+}
+
 void CVRLog::LogDirect(ELogLevel eLevel, bool bPartial, const char* pchFormat, va_list args) {
     const CThreadWatchdogLocation location("CVRLog::LogDirect");
     if (!IsOpen()) {

@@ -51,6 +51,8 @@ public:
     /// Partial pieces join into one line, which the next whole line ends.
     void LogDirect(ELogLevel eLevel, bool bPartial, const char* pchFormat, va_list args)
         VR_PRINTF_FORMAT(4, 0);
+    /// A partial piece at level Info: text that arrives in pieces keeps its own line breaks.
+    void LogDirectInfo(const char* pchFormat, ...) VR_PRINTF_FORMAT(2, 3);
 
     /// They go to standard output while the log is closed.
     void WriteQueuedMessages(const std::vector<std::string>& messages);

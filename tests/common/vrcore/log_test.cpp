@@ -65,19 +65,12 @@ TEST(LogBuffer, KeepsAndCopiesTheNewestLines) {
     EXPECT_STREQ(text, "six\nten\n");
 }
 
-void LogPiece(CVRLog& log, const char* pchFormat, ...) {
-    va_list args;
-    va_start(args, pchFormat);
-    log.LogDirect(LogLevel_Info, true, pchFormat, args);
-    va_end(args);
-}
-
 TEST_F(LogFile, LinesAreStampedFilteredJoinedAndCut) {
     ASSERT_TRUE(m_log.Open(LogPath(), "own", false, 0));
     LogInfo("not for a private log");
     m_log.LogAtLevel(LogLevel_Detail, "too fine");
-    LogPiece(m_log, "two ");
-    LogPiece(m_log, "pieces");
+    m_log.LogDirectInfo("two ");
+    m_log.LogDirectInfo("pieces");
     m_log.LogAtLevel(LogLevel_Error, "whole\n");
     m_log.Log("%s", std::string(5000, 'x').c_str());
     EXPECT_THAT(ReadLines("own.txt"),

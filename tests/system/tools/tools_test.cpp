@@ -82,8 +82,12 @@ TEST_F(HubCtlOnASystem, WhatOneWritesTheNextReads) {
 TEST_F(LaunchGate, StartsTheSystemAndEndsIt) {
     EXPECT_EQ(StartTool("launchgate", {"-shutdown"}).Wait(), 255);
 
+    WriteFile(ConfigPath("lumetra.vrsettings"), R"({"tools": {"kept": 1}})");
     CChildProcess starter = StartTool("launchgate", {});
     ASSERT_TRUE(WaitForLog("launchgate.txt", "Starting Event Polling"));
+    // The user's settings are copied as they stand, under one stamp.
+    EXPECT_THAT(ReadFile(LogPath("launchgate.txt")),
+                AllOf(HasSubstr("User Settings:\n{\n"), HasSubstr("\n      \"kept\" : 1\n")));
     EXPECT_EQ(os::FindProcessesByName("trackhub").size(), 1u);
     EXPECT_THAT(ReadFile(HomePath(".local/share/applications/lumetra-url-handler.desktop")),
                 HasSubstr("x-scheme-handler/lumetra"));
