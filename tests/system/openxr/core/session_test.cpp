@@ -52,10 +52,25 @@ TEST_F(XrSessions, StatesComeInOrderAndCallsOutOfTurnAreRefused) {
     EXPECT_EQ(xrEndSession(session), XR_ERROR_SESSION_NOT_RUNNING);
     EXPECT_EQ(xrRequestExitSession(session), XR_ERROR_SESSION_NOT_RUNNING);
     EXPECT_EQ(xrBeginFrame(session, nullptr), XR_ERROR_SESSION_NOT_RUNNING);
+    EXPECT_EQ(xrBeginSession(session, nullptr), XR_ERROR_VALIDATION_FAILURE);
+
+    // A view configuration that the headset lacks is refused before the state is looked at.
+    const auto beginWith = [&](XrViewConfigurationType eType) {
+        const auto info = Typed<XrSessionBeginInfo>({.primaryViewConfigurationType = eType});
+        return xrBeginSession(session, &info);
+    };
+    const std::pair<XrViewConfigurationType, XrResult> unusable[] = {
+        {XR_VIEW_CONFIGURATION_TYPE_PRIMARY_MONO, XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED},
+        {XrViewConfigurationType(12345), XR_ERROR_VALIDATION_FAILURE}};
+    for (const auto& [eType, eExpected] : unusable)
+        EXPECT_EQ(beginWith(eType), eExpected) << eType;
+    EXPECT_THAT(app.TakeStates(), IsEmpty());
 
     XR_CHECK(app.BeginSession());
     EXPECT_THAT(app.TakeStates(), ElementsAre(k_eSynchronized, k_eVisible, k_eFocused));
     EXPECT_EQ(app.BeginSession(), XR_ERROR_SESSION_RUNNING);
+    for (const auto& [eType, eExpected] : unusable)
+        EXPECT_EQ(beginWith(eType), eExpected) << eType;
     EXPECT_EQ(xrEndSession(session), XR_ERROR_SESSION_NOT_STOPPING);
 
     XR_CHECK(xrRequestExitSession(session));
