@@ -1,5 +1,6 @@
 #include "scenemixer/output/directmodedisplay.h"
 
+#include "scenemixer/output/nvapidisplay.h"
 #include "scenemixer/output/rtpaneldisplay.h"
 #include "vrcommon/displays/rtpanelloader.h"
 
@@ -14,6 +15,7 @@ struct DisplayLibrary_t {
 
 /// In the order in which they are tried.
 constexpr DisplayLibrary_t k_libraries[] = {
+    {CNvAPIDisplay::HasDisplay, CNvAPIDisplay::Open},
     {WinRT_HasDisplayForEdidVendor, CRtPanelDisplay::Open},
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "os/event.h"
+#include "os/sharedmemory.h"
+
+#include <optional>
+
+/// What a test does to the stand-ins of the GPU makers' libraries, as if to the cable and the
+/// GPU: one block for the running system, opened by both sides.
+struct VendorControl_t {
+    static constexpr std::string_view k_svName = "sim/vendor control";
+
+    /// Set after each change, for the stand-in's driver thread.
+    os::CEvent changed{os::EReset::Auto};
+    uint32_t bUnplugged = 0;
+    /// Raised once per increase of the serial, with the driver's event value.
+    uint32_t unContentProtectionSerial = 0;
+    uint32_t unContentProtectionEvent = 0;
+    /// Milliseconds that the motion estimator takes per pair of images, beyond its own work.
+    uint32_t unEstimationDelayMs = 0;
+    /// Engines that fail to start: bits 1 optical flow, 2 video encoder, 4 the other maker's.
+    uint32_t unFailingEngines = 0;
+};
+
+class CVendorControl {
+public:
+    static std::optional<CVendorControl> Open() {
+        auto memory = os::CSharedMemory::OpenOrCreate(
+            VendorControl_t::k_svName, sizeof(VendorControl_t), os::EAccess::ReadWrite,
+            [](void* pData) { new (pData) VendorControl_t; });
+        if (!memory || memory->Size() < sizeof(VendorControl_t))
+            return std::nullopt;
+        return CVendorControl(*std::move(memory));
+    }
+
+    VendorControl_t* operator->() const { return static_cast<VendorControl_t*>(m_memory.Data()); }
+
+private:
+    explicit CVendorControl(os::CSharedMemory memory) : m_memory(std::move(memory)) {}
+
+    os::CSharedMemory m_memory;
+};

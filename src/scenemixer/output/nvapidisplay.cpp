@@ -1,0 +1,176 @@
+#include "scenemixer/output/nvapidisplay.h"
+
+#include "scenemixer/output/deviceproperties.h"
+#include "scenemixer/output/rendercontext.h"
+#include "scenemixer/passes/initfailure.h"
+#include "vrcommon/displays/nvapiloader.h"
+#include "vrcommon/sharedstate/globalevents.h"
+#include "vrcore/tracing.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+/// The vendor waits of a present are bounded by this, in milliseconds.
+constexpr uint32_t k_unPresentWaitMs = 100;
+
+/// Headsets of this maker are asked for their link's state.
+constexpr std::string_view k_svLinkInfoManufacturer = "Kestrum";
+
+} // namespace
+
+bool CNvAPIDisplay::HasDisplay(int32_t nEdidVendorId) {
+    const auto pfnEnumerate = NvAPI_Entry<NvAPI_EnumerateDirectModeDisplays_t>(
+        NvAPIInterface_EnumerateDirectModeDisplays);
+    uint32_t unCount = 0;
+    if (!pfnEnumerate)
+        return false;
+    const NvAPI_Status nStatus =
+        pfnEnumerate(static_cast<uint32_t>(nEdidVendorId), &unCount, nullptr, 1);
+    return (nStatus == NvAPI_Ok || nStatus == NvAPI_InsufficientBuffer) && unCount > 0;
+}
+
+std::unique_ptr<IDirectModeDisplay> CNvAPIDisplay::Open(const OutputSetup_t& setup,
+                                                        int32_t nEdidVendorId) {
+    gpu::IDevice& device = setup.context.GetDevice();
+    NvAPIDisplayHandle_t* pDisplay = nullptr;
+    std::vector<NvAPI::Mode_t> modes;
+    if (!NvAPI::AcquireDirectModeDisplay(static_cast<uint32_t>(nEdidVendorId), setup.unWidth,
+                                         setup.unHeight, &device, &pDisplay, &modes))
+        return nullptr;
+    NvAPI::DeclareVRProcess(true);
+
+    std::unique_ptr<CNvAPIDisplay> pNvAPI(new CNvAPIDisplay(device, pDisplay, std::move(modes)));
+    NvAPI::GetDisplayStatus(pDisplay, &pNvAPI->m_NvAPIDisplayStatus);
+    NvAPI::DirectModeRenderWait(&device, pDisplay, true);
+    return pNvAPI;
+}
+
+CNvAPIDisplay::~CNvAPIDisplay() {
+    DestroySurfaces();
+    NvAPI::ReleaseDirectModeDisplay(&m_pNvAPIDisplay);
+}
+
+vr::EVRInitError CNvAPIDisplay::GetModes(std::vector<DisplayMode_t>& modes) {
+    for (const NvAPI::Mode_t& mode : m_modes) {
+        modes.push_back({static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height),
+                         static_cast<int32_t>(mode.numerator),
+                         static_cast<int32_t>(mode.denominator)});
+    }
+    if (modes.empty()) {
+        return FailInit(vr::VRInitError_Compositor_FailedToCreateDirectModeDisplay,
+                        "CGraphicsDevice::InitNvAPI: zero display modes available");
+    }
+    return vr::VRInitError_None;
+}
+
+vr::EVRInitError CNvAPIDisplay::SetMode(const DisplayMode_t& displayMode,
+                                        Configuration_t& configuration) {
+    const NvAPI::Mode_t mode{static_cast<uint32_t>(displayMode.width),
+                             static_cast<uint32_t>(displayMode.height),
+                             static_cast<uint32_t>(displayMode.refreshRateNumerator),
+                             static_cast<uint32_t>(displayMode.refreshRateDenominator)};
+    const uint32_t unFormat = static_cast<uint32_t>(gpu::EFormat::B8G8R8A8_UNorm);
+    DestroySurfaces();
+    if (!NvAPI::SetDirectModeDisplayMode(m_pNvAPIDisplay, mode, std::nullopt, unFormat)) {
+        return FailInit(vr::VRInitError_Compositor_NvAPISetDisplayMode,
+                        "CGraphicsDevice::SetDisplayModeNvAPI: failed to set display mode");
+    }
+    for (uint32_t unSurface = 0; unSurface < k_unSurfaceCount; ++unSurface) {
+        Surface_t surface;
+        uint64_t ulSharedHandle = 0;
+        if (!NvAPI::CreateDirectModeSurface(m_pNvAPIDisplay, mode, std::nullopt, unFormat,
+                                            &surface.unId, &ulSharedHandle) ||
+            !(surface.pTexture = m_device.OpenSharedTexture(ulSharedHandle))) {
+            DestroySurfaces();
+            return FailInit(vr::VRInitError_Compositor_FailedToCreateNvAPIRenderTargets,
+                            "CGraphicsDevice::SetDisplayModeNvAPI: failed to create surface");
+        }
+        configuration.surfaces.push_back(surface.pTexture);
+        m_surfaces.push_back(std::move(surface));
+    }
+    configuration.mode = displayMode;
+    return vr::VRInitError_None;
+}
+
+void CNvAPIDisplay::DestroySurfaces() {
+    for (const Surface_t& surface : m_surfaces)
+        NvAPI::DestroyDirectModeSurface(m_pNvAPIDisplay, surface.unId);
+    m_surfaces.clear();
+}
+
+void CNvAPIDisplay::GetTraits(OutputTraits_t& traits) const {
+    traits.bAsyncReprojection = true;
+    traits.bMotionSmoothing = true;
+}
+
+bool CNvAPIDisplay::Present(uint32_t unSurface, const OutputFrame_t& frame) {
+    VR_TRACE_SCOPE("CGraphicsDevice::DoNvAPIPresent", nullptr);
+    const PresentParams_t& params = frame.params;
+    const bool bRenderWaitSet = params.eRenderWait != RenderWait_None;
+    NvAPI::DirectModeRenderWait(&m_device, m_pNvAPIDisplay, params.eRenderWait == RenderWait_Wait);
+
+    const uint32_t unMode = !bRenderWaitSet ? 0 : params.bWaitForGpuWork ? 1 : 2;
+    const uint32_t unTarget =
+        params.bWaitForGpuWork && frame.ulVsyncCounter ? uint32_t(frame.ulVsyncCounter + 1) : 0;
+    const bool bAccepted =
+        unSurface < m_surfaces.size() &&
+        NvAPI::Present(&m_device, m_pNvAPIDisplay, m_surfaces[unSurface].unId, unMode, unTarget);
+
+    PostDisplayStatusEvents();
+    if (m_bDumpLinkInfoPending)
+        DumpLinkInfo();
+    return bAccepted;
+}
+
+void CNvAPIDisplay::PostDisplayStatusEvents() {
+    EtwWriteString("[NvAPI]GetDisplayStatus");
+    NvAPI::NvAPIDisplayStatus_t status;
+    if (!NvAPI::GetDisplayStatus(m_pNvAPIDisplay, &status))
+        return;
+    if (status.bConnected != m_NvAPIDisplayStatus.bConnected) {
+        EtwWriteString(status.bConnected ? "[NvAPI]Reconnected" : "[NvAPI]Disconnected");
+        PostGlobalEvent(status.bConnected ? vr::VREvent_Compositor_DisplayReconnected
+                                          : vr::VREvent_Compositor_DisplayDisconnected);
+    }
+    if (status.eHdcpStatus != m_NvAPIDisplayStatus.eHdcpStatus) {
+        vr::VREventData_t data{};
+        data.rulWords[0] = static_cast<uint32_t>(status.eHdcpStatus);
+        PostGlobalEvent(vr::VREvent_Compositor_HDCPError, data);
+    }
+    m_NvAPIDisplayStatus = status;
+}
+
+void CNvAPIDisplay::DumpLinkInfo() {
+    EtwWriteString("[NvAPI]DumpLinkInfo:begin");
+    m_bDumpLinkInfoPending = false;
+    const vr::CPropertyAccessor properties(vr_internal::VRProperties());
+    const std::string sManufacturer = properties.GetString(
+        properties.TrackedDeviceToPropertyContainer(vr::k_unTrackedDeviceIndex_Hmd),
+        vr::Prop_ManufacturerName_String);
+    if (sManufacturer == k_svLinkInfoManufacturer && m_pNvAPIDisplay) {
+        EtwWriteString("[NvAPI]ReadDisplayPortLinkInfo:begin");
+        std::vector<NvAPI::DisplayPortLinkInfo_t> entries;
+        if (!NvAPI::ReadDisplayPortLinkInfo(m_pNvAPIDisplay, entries))
+            LogInfo("Error Logging DisplayPort Link Info\n");
+        EtwWriteString("[NvAPI]ReadDisplayPortLinkInfo:end");
+        NvAPI::LogDisplayPortLinkInfo(entries);
+    }
+    EtwWriteString("[NvAPI]DumpLinkInfo:end");
+}
+
+void CNvAPIDisplay::WaitForPresent() {
+    uint32_t unFrameIndex = 0;
+    if (!NvAPI::WaitForPresent(m_pNvAPIDisplay, k_unPresentWaitMs, &unFrameIndex))
+        EtwWriteString("[Compositor] NvAPI::WaitForPresent failed!", TraceSeverity_Normal);
+}
+
+bool CNvAPIDisplay::PublishVsync() {
+    float flSeconds = 0.0f;
+    uint64_t ulCounter = 0;
+    if (!NvAPI::GetTimeSinceLastVsync(m_pNvAPIDisplay, &flSeconds, &ulCounter))
+        return false;
+    ReportVsync(flSeconds, ulCounter);
+    return true;
+}

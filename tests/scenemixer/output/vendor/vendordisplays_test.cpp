@@ -1,0 +1,99 @@
+#include "scenemixer/output/graphicsdevice.h"
+
+#include "os/library.h"
+#include "scenemixer/output/compositorprocess.h"
+#include "support/headset/headsetpicture.h"
+#include "tandril/propertyaccessor.h"
+#include "vendorcontrol/vendorcontrol.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace vr;
+
+constexpr PresentParams_t k_ordinary{.eRenderWait = RenderWait_Wait};
+constexpr PresentParams_t k_asynchronous{.bWaitForGpuWork = true, .eRenderWait = RenderWait_NoWait};
+
+struct VendorLibrary_t {
+    const char* pchFile;
+    const char* pchModeLog; ///< Logged once the display's mode is set.
+    bool bChangesMode;
+};
+
+std::ostream& operator<<(std::ostream& stream, const VendorLibrary_t& library) {
+    return stream << library.pchFile;
+}
+
+/// The compositor's graphics device in this process, on the display of a GPU maker's library.
+/// The stand-in is loaded first, so that the device finds it as it would find the real one.
+class VendorDisplay : public CompositorProcess,
+                      public testing::WithParamInterface<VendorLibrary_t> {
+protected:
+    void SetUp() override {
+        m_library = os::CLibrary::Load(support::BuildPath("testbin/vendor/") + GetParam().pchFile);
+        ASSERT_TRUE(m_library);
+        Connect();
+        m_properties = CPropertyAccessor(vr_internal::VRProperties());
+        m_ulHeadset = m_properties.TrackedDeviceToPropertyContainer(k_unTrackedDeviceIndex_Hmd);
+    }
+
+    /// Whether a frame with the debug text, and then one without, reached the panel.
+    bool ShowsFramesInTurn(const PresentParams_t& params) {
+        for (int nFrame = 0; nFrame < 4; ++nFrame) {
+            const bool bText = nFrame % 2 == 0;
+            m_device.BeginFrame({});
+            m_device.GetComposition().EndFrame();
+            if (bText)
+                m_device.GetComposition().DrawDebugText("8888");
+            m_device.Present(params);
+            m_device.WaitForPresent(nullptr, nullptr);
+            const std::optional<support::HeadsetPicture_t> picture = support::GetHeadsetPicture();
+            if (!picture || bool(picture->IsAll(support::k_black)) == bText)
+                return false;
+        }
+        return true;
+    }
+
+    std::optional<os::CLibrary> m_library;
+    CPropertyAccessor m_properties;
+    PropertyContainerHandle_t m_ulHeadset = 0;
+    GraphicsDeviceInitParams_t m_params{.window = {.bDirectMode = true},
+                                        .pCompositorState = &m_state,
+                                        .nWidth = 1280,
+                                        .nHeight = 720,
+                                        .flPreferredRefreshRate = 90};
+    CGraphicsDevice m_device;
+};
+
+TEST_P(VendorDisplay, FramesReachThePanelAtEachVsyncWithAsynchronousReprojection) {
+    ASSERT_EQ(m_device.Init(m_params), VRInitError_None);
+    EXPECT_TRUE(m_log.Contains(GetParam().pchModeLog));
+    EXPECT_TRUE(m_device.IsAsyncReprojectionSupported());
+    EXPECT_NEAR(m_properties.Get<float>(m_ulHeadset, Prop_DisplayFrequency_Float), 90, 0.001);
+
+    for (const PresentParams_t& params : {k_ordinary, k_asynchronous}) {
+        EXPECT_TRUE(ShowsFramesInTurn(params));
+        const uint64_t ulBefore = m_device.GetLastVsyncCounter();
+        m_device.Present(params);
+        const uint32_t unVsyncs = m_device.WaitForPresent(nullptr, nullptr);
+        EXPECT_GE(unVsyncs, 1u);
+        EXPECT_EQ(m_device.GetLastVsyncCounter(), ulBefore + unVsyncs);
+    }
+}
+
+TEST_P(VendorDisplay, ARateChangeTakesEffectWhereTheLibraryAllowsIt) {
+    ASSERT_EQ(m_device.Init(m_params), VRInitError_None);
+    const EVRInitError eExpected =
+        GetParam().bChangesMode ? VRInitError_None : VRInitError_Compositor_DisplayModeNotSupported;
+    EXPECT_EQ(m_device.SetDisplayMode(120), eExpected);
+    const float flRate = GetParam().bChangesMode ? 120 : 90;
+    EXPECT_FLOAT_EQ(m_device.GetTiming().flFramePeriod, 1 / flRate);
+    EXPECT_TRUE(ShowsFramesInTurn(k_ordinary));
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, VendorDisplay,
+                         testing::Values(VendorLibrary_t{
+                             "nvapi64.so", "[NvAPI] Current headset frequency: 90.00Hz", true}));
+
+} // namespace
