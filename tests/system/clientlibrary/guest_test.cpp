@@ -97,6 +97,7 @@ TEST_F(ClientLibrary, TheDocumentedProjectBuildsAgainstAnInstallationAndRuns) {
 TEST_F(ClientLibrary, ARunEndsWithTheProgramsStatusAndLeavesNoProcess) {
     const std::pair<Arguments, int> cases[] = {
         {{"--", BuildPath("bin/hello_tandril")}, 0},
+        {{"--", RuntimePath("bin/linux64/hubctl"), "--info"}, 0},
         {{"--set", "driver_null.enable=false", "--", BuildPath("bin/hello_tandril")}, 1},
         {{"--", "sh", "-c", "sleep 0.2; exit 7"}, 7},
         {{"--seconds", "0.1", "--", "sleep", "600"}, 0},
