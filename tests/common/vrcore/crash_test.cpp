@@ -192,6 +192,8 @@ TEST_F(Crashes, AnUnloadedLibraryLeavesNothingBehind) {
         return std::pair(os::ListFolder("/proc/self/task")->size(),
                          os::ListFolder("/proc/self/fd")->size());
     };
+    // A sanitizer starts a thread of its own with the process's second one, and keeps it.
+    std::thread([] {}).join();
     const auto before = countResources();
     const support::CLogCapture ownLog;
     const std::string sPath = support::BuildPath("testbin/vrcore_guest");
