@@ -98,7 +98,7 @@ private:
 };
 
 TEST_F(HostSystem, AudioDevicesFollowTheSoundServerToItsEnd) {
-    // Not among the project's packages, as installing it can displace the user's own sound server.
+    // Only CI installs it (scripts/packages-ci.txt): on a desktop it can displace the user's own.
     if (!FileExists("/usr/bin/pulseaudio"))
         GTEST_SKIP() << "pulseaudio is not installed";
     auto server = support::StartProgram(

@@ -126,10 +126,16 @@ struct Display_t : IVRVirtualDisplay {
     MOCK_METHOD(bool, GetTimeSinceLastVsync, (float*, uint64_t*), (override));
 };
 
-/// Devices 2 and 9 have a display.
+/// Devices 2 and 9 have a display. A test starts the thread once its expectations are set, since
+/// the thread reads them and its waits on the shared channel order nothing for the sanitizer.
 class VirtualDisplay : public support::PathSystem {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_client.Init() && m_thread.Start()); }
+    void SetUp() override { ASSERT_TRUE(m_client.Init()); }
+
+    void StartAndPresentFirstFrame() {
+        ASSERT_TRUE(m_thread.Start());
+        Present(1);
+    }
 
     void Present(uint64_t ulFrame) {
         const auto pState = m_client.block.Lock();
@@ -162,7 +168,7 @@ TEST_F(VirtualDisplay, AllQueueBeforeAnyIsWaitedForAndTheFirstWithATimingGivesIt
     EXPECT_CALL(m_upper, GetTimeSinceLastVsync)
         .WillOnce(DoAll(SetArgPointee<0>(0.5f), SetArgPointee<1>(8), Return(true)));
     EXPECT_CALL(m_vsync, UpdateVsyncTiming(0.5f, 8));
-    Present(1);
+    StartAndPresentFirstFrame();
     EXPECT_TRUE(m_client.pPresented->Wait(k_unPatienceMs));
 }
 
@@ -172,14 +178,14 @@ TEST_F(VirtualDisplay, AnOvertakenFrameIsNotAnswered) {
         EXPECT_FALSE(m_client.pAllQueued->Wait(0));
     });
     EXPECT_CALL(m_vsync, SendVsyncEvent(0)).Times(2);
-    Present(1);
+    StartAndPresentFirstFrame();
     EXPECT_TRUE(m_client.pPresented->Wait(k_unPatienceMs));
 }
 
 TEST_F(VirtualDisplay, ADisplayThatThrowsEndsTheThreadAndReleasesTheCompositor) {
     EXPECT_CALL(m_upper, WaitForPresent).WillOnce(Throw(1));
     EXPECT_CALL(m_vsync, SendVsyncEvent(0));
-    Present(1);
+    StartAndPresentFirstFrame();
     EXPECT_TRUE(m_thread.Join(k_unPatienceMs) && m_client.pPresented->Wait(0));
 }
 
