@@ -61,15 +61,17 @@ protected:
         return reply;
     }
 
-    /// The URL of the public item, empty when the store refused it.
-    std::string Publish(const char* pchName) {
+    static constexpr int k_nAutosave = 0, k_nPublic = 3;
+
+    /// The URL of the item, empty when the store refused it.
+    std::string Publish(const char* pchName, int nSaveType = k_nPublic) {
         Json::Value request;
         Json_ParseString(R"({"controller_type": "lumetra_controller", "category": "lumetra_input",
           "bindings": {"/actions/main": {"sources": [{"path": "/user/hand/right/input/b",
             "mode": "button", "inputs": {"click": {"output": "/actions/main/in/fire"}}}]}}})",
                          request["binding"]);
         request["binding"]["name"] = pchName;
-        request["save_type"] = 3;
+        request["save_type"] = nSaveType;
         return Ask("vr_input_save_config", request)["url"].asString();
     }
 
@@ -125,6 +127,14 @@ TEST_F(SharedBindings, AnotherUsersChoiceStaysWhenTheStoreIsDown) {
     SignIn(8, false);
     ASSERT_TRUE(WaitForServerLog("[Quarn] Quarn API unavailable"));
     StartApplication();
+    EXPECT_TRUE(WaitForTheSharedBinding());
+}
+
+TEST_F(SharedBindings, OnlyADraftIsTriedOutAtOnce) {
+    ASSERT_TRUE(WaitUntilFires("a"));
+    ASSERT_TRUE(WaitFor([&] { return !Publish("shared").empty(); }));
+    EXPECT_FALSE(Fires("b"));
+    ASSERT_NE(Publish("draft", k_nAutosave), "");
     EXPECT_TRUE(WaitForTheSharedBinding());
 }
 
