@@ -21,7 +21,8 @@ StoreClient_t ReadStoreClient() {
                          .ulUserId = JsonGetUint64(root, "userId"),
                          .sConnectionToken = JsonGetString(root, "connectionToken"),
                          .nInitError = JsonGetInt32(root, "initError"),
-                         .unForcedAppId = JsonGetUint32(root, "forcedAppId")};
+                         .unForcedAppId = JsonGetUint32(root, "forcedAppId"),
+                         .bHoldingNotices = JsonGetBool(root, "holdNotices")};
     const Json::Value& users = JsonGetObject(root, "users");
     for (const std::string& sId : users.getMemberNames())
         client.users[StringToUint64(sId)] = JsonGetString(users, sId);

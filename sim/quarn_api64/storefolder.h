@@ -21,6 +21,7 @@ struct StoreClient_t {
     int32_t nInitError = 0;                  ///< "initError": fails each initialisation.
     uint32_t unForcedAppId = 0;              ///< "forcedAppId": overrides the caller's.
     std::set<std::string> withoutInterfaces; ///< "withoutInterfaces": versions that it lacks.
+    bool bHoldingNotices = false; ///< "holdNotices": replies and callbacks wait while it is true.
 };
 
 /// Empty when none is named.

@@ -53,14 +53,14 @@ void CStoreSession::Shutdown() {
 }
 
 void CStoreSession::RunCallbacks() {
-    PostChanges();
-    m_notices.Deliver();
+    if (PostChanges())
+        m_notices.Deliver();
 }
 
-void CStoreSession::PostChanges() {
+bool CStoreSession::PostChanges() {
     const std::scoped_lock lock(m_mutex);
     if (!m_lastSeen)
-        return;
+        return true;
 
     StoreClient_t client = ReadStoreClient();
     for (const auto& [ulUserId, sName] : client.users) {
@@ -70,6 +70,7 @@ void CStoreSession::PostChanges() {
     if (client.unRestarts != m_lastSeen->unRestarts || (m_lastSeen->bRunning && !client.bRunning))
         m_notices.Post(QuarnShutdown_t{});
     m_lastSeen = std::move(client);
+    return !m_lastSeen->bHoldingNotices;
 }
 
 uint32_t CStoreSession::GetAppId() {

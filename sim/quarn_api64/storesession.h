@@ -31,7 +31,8 @@ public:
     void* RefreshContext(QuarnContext_t& context);
 
 private:
-    void PostChanges();
+    /// Posts what the client file says has changed. False while it holds back the notices.
+    bool PostChanges();
 
     CNoticeQueue m_notices;
 

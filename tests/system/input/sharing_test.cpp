@@ -17,19 +17,27 @@ protected:
         SetVariable("QUARN_STORE_DIR", TempPath("store"));
         SignIn(7);
         StartSystem({"-waitformonitor"}); // Only then is the store wanted.
+        StartApplication();
+    }
+
+    /// Connects anew, and sets the manifest.
+    void StartApplication() {
         Become(VRApplication_Scene);
         ASSERT_EQ(
             Mailboxes().RegisterMailbox("sharing_test", &m_ulMailbox, m_rchName, sizeof(m_rchName)),
             VRMailboxError_None);
+        ASSERT_EQ(Input().SetActionManifestPath(WriteManifest().c_str()), VRInputError_None);
     }
 
     static IVRMailbox& Mailboxes() { return Get<IVRMailbox>(IVRMailbox_Version); }
 
-    /// With bRunning false, the store client goes away.
-    void SignIn(int nUser, bool bRunning = true) {
+    /// With bRunning false, the store client goes away. While it holds its notices, nothing that
+    /// was asked of it is answered.
+    void SignIn(int nUser, bool bRunning = true, bool bHoldNotices = false) {
         Json::Value client;
         client["running"] = bRunning;
         client["userId"] = nUser;
+        client["holdNotices"] = bHoldNotices;
         ASSERT_TRUE(Json_WriteFile(TempPath("store/client.json"), client));
     }
 
@@ -53,15 +61,17 @@ protected:
         return reply;
     }
 
-    /// The URL of the public item, empty when the store refused it.
-    std::string Publish(const char* pchName) {
+    static constexpr int k_nAutosave = 0, k_nPublic = 3;
+
+    /// The URL of the item, empty when the store refused it.
+    std::string Publish(const char* pchName, int nSaveType = k_nPublic) {
         Json::Value request;
         Json_ParseString(R"({"controller_type": "lumetra_controller", "category": "lumetra_input",
           "bindings": {"/actions/main": {"sources": [{"path": "/user/hand/right/input/b",
             "mode": "button", "inputs": {"click": {"output": "/actions/main/in/fire"}}}]}}})",
                          request["binding"]);
         request["binding"]["name"] = pchName;
-        request["save_type"] = 3;
+        request["save_type"] = nSaveType;
         return Ask("vr_input_save_config", request)["url"].asString();
     }
 
@@ -74,21 +84,31 @@ protected:
         return names;
     }
 
-    /// Whether "b" fires, as the shared binding has it and the application's own does not.
-    bool WaitForTheSharedBinding() {
-        Operate(k_unRightHand, "b/click 1");
+    /// Whether the control fires, once the bindings that make it do so are in use.
+    bool WaitUntilFires(const std::string& sControl) {
+        Operate(k_unRightHand, sControl + "/click 1");
         const bool bFires =
             WaitFor([] { return Update() == VRInputError_None && Digital("in/fire").bState; });
-        Operate(k_unRightHand, "b/click 0");
+        Operate(k_unRightHand, sControl + "/click 0");
         return bFires;
     }
+
+    /// Whether the control fires with the bindings that are in use now.
+    bool Fires(const std::string& sControl) {
+        Operate(k_unRightHand, sControl + "/click 1");
+        const bool bFires = Update() == VRInputError_None && Digital("in/fire").bState;
+        Operate(k_unRightHand, sControl + "/click 0");
+        return bFires;
+    }
+
+    /// The shared binding has "b" fire; the application's own has "a".
+    bool WaitForTheSharedBinding() { return WaitUntilFires("b"); }
 
     MailboxHandle_t m_ulMailbox = 0;
     char m_rchName[128] = "";
 };
 
 TEST_F(SharedBindings, AnotherUsersChoiceStaysWhenTheStoreIsDown) {
-    UseManifest();
     std::string sPublic;
     ASSERT_TRUE(WaitFor([&] { return !(sPublic = Publish("shared")).empty(); }));
     // What the publisher saved is no longer on this machine; the choice brings it back.
@@ -106,9 +126,49 @@ TEST_F(SharedBindings, AnotherUsersChoiceStaysWhenTheStoreIsDown) {
 
     SignIn(8, false);
     ASSERT_TRUE(WaitForServerLog("[Quarn] Quarn API unavailable"));
-    Become(VRApplication_Scene);
-    ASSERT_EQ(Input().SetActionManifestPath(WriteManifest().c_str()), VRInputError_None);
+    StartApplication();
     EXPECT_TRUE(WaitForTheSharedBinding());
+}
+
+TEST_F(SharedBindings, OnlyADraftIsTriedOutAtOnce) {
+    ASSERT_TRUE(WaitUntilFires("a"));
+    ASSERT_TRUE(WaitFor([&] { return !Publish("shared").empty(); }));
+    EXPECT_FALSE(Fires("b"));
+    ASSERT_NE(Publish("draft", k_nAutosave), "");
+    EXPECT_TRUE(WaitForTheSharedBinding());
+}
+
+TEST_F(SharedBindings, ALateAnswerAboutAnEarlierChoiceChangesNothing) {
+    std::string sPublic;
+    ASSERT_TRUE(WaitFor([&] { return !(sPublic = Publish("shared")).empty(); }));
+    Json::Value choice;
+    choice["url"] = sPublic;
+    ASSERT_EQ(Ask("vr_input_select_config", choice)["success"], true);
+    ASSERT_TRUE(WaitForTheSharedBinding());
+
+    // The application comes back while the store keeps the item to itself, and the user then
+    // chooses a file of their own.
+    SignIn(7, true, true);
+    StartApplication();
+    support::WriteFile(TempPath("chosen.json"), R"({"controller_type": "lumetra_controller",
+      "bindings": {"/actions/main": {"sources": [{"path": "/user/hand/right/input/grip",
+        "mode": "button", "inputs": {"click": {"output": "/actions/main/in/fire"}}}]}}})");
+    choice["url"] = "file://" + TempPath("chosen.json");
+    ASSERT_EQ(Ask("vr_input_select_config", choice)["success"], true);
+    ASSERT_TRUE(WaitUntilFires("grip"));
+
+    const auto CountItemLoads = [&] {
+        const std::string sLog = support::ReadFile(LogPath("trackhub.txt"));
+        size_t unCount = 0;
+        for (size_t unAt = 0; (unAt = sLog.find("store/installed/", unAt)) != sLog.npos; ++unAt)
+            ++unCount;
+        return unCount;
+    };
+    const size_t unLoadsBefore = CountItemLoads();
+    SignIn(7);
+    ASSERT_TRUE(WaitFor([&] { return CountItemLoads() > unLoadsBefore; }));
+    EXPECT_FALSE(Fires("b"));
+    EXPECT_TRUE(Fires("grip"));
 }
 
 } // namespace

@@ -143,4 +143,36 @@ TEST_F(TrackedActions, ACompressedHandComesBackAndAGarbledOneDoesNot) {
     EXPECT_EQ(Decompress(bytes), VRInputError_InvalidCompressedData);
 }
 
+TEST_F(TrackedActions, TheModelThatADeviceNamesLoadsInTheApplication) {
+    char rchModel[64];
+    System().GetStringTrackedDeviceProperty(k_unRightHand, Prop_RenderModelName_String, rchModel,
+                                            sizeof(rchModel), nullptr);
+    IVRRenderModels& models = *VRRenderModels();
+    RenderModelMesh_t* pModel = nullptr;
+    ASSERT_EQ(models.LoadRenderModel_Async(rchModel, &pModel), VRRenderModelError_Loading);
+    EVRRenderModelError eError{};
+    ASSERT_TRUE(WaitFor([&] {
+        return (eError = models.LoadRenderModel_Async(rchModel, &pModel)) !=
+               VRRenderModelError_Loading;
+    }));
+    ASSERT_EQ(eError, VRRenderModelError_None) << rchModel;
+    EXPECT_GT(pModel->unTriangleCount, 0u);
+
+    RenderModelTexture_t* pTexture = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        return (eError = models.LoadTextureMap_Async(pModel->nDiffuseTextureId, &pTexture)) !=
+               VRRenderModelError_Loading;
+    }));
+    ASSERT_EQ(eError, VRRenderModelError_None);
+    EXPECT_GT(pTexture->usWidth * pTexture->usHeight, 0);
+    models.FreeTexture(pTexture);
+    models.FreeRenderModel(pModel);
+
+    EXPECT_TRUE(WaitFor([&] {
+        return (eError = models.LoadRenderModel_Async("no_such_model", &pModel)) !=
+               VRRenderModelError_Loading;
+    }));
+    EXPECT_EQ(eError, VRRenderModelError_InvalidModel);
+}
+
 } // namespace

@@ -22,8 +22,12 @@ public:
         Answer({}, bSuccess);
     }
 
+    /// Only what the editor saves as it goes is tried out at once; a binding saved to keep or
+    /// to share waits until the user chooses it.
     void OnPendingFileSaved(const std::string& sPath, const BindingFileOption_t& binding) override {
         m_bFileSaved = true;
+        if (binding.eSaveType != CraftyardSaveType_Autosave)
+            return;
         if (const auto pContext = m_owner.m_server.FindInputContext(binding.sAppKey))
             pContext->LoadTemporaryActionBindings(binding.sControllerType, sPath);
     }
