@@ -109,6 +109,9 @@ TEST_F(XrDisplayHost, PacesAsTheApplicationsSettingsSayUntilItDies) {
     m_host.Kill();
     auto state = Typed<XrFrameState>();
     EXPECT_EQ(xrWaitFrame(app.session, nullptr, &state), XR_ERROR_RUNTIME_FAILURE);
+    // A failed wait leaves no frame to begin, and the next wait is not held up by it.
+    EXPECT_EQ(xrBeginFrame(app.session, nullptr), XR_ERROR_CALL_ORDER_INVALID);
+    EXPECT_EQ(xrWaitFrame(app.session, nullptr, &state), XR_ERROR_RUNTIME_FAILURE);
 }
 
 } // namespace
