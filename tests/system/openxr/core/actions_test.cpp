@@ -188,4 +188,31 @@ TEST_F(XrActions, TheSimpleControllerAloneGivesAButtonAPoseAndHaptics) {
     }));
 }
 
+using XrInteractionProfiles = RunningSystem;
+
+TEST_F(XrInteractionProfiles, EachInstanceHasThoseOfItsOwnExtensions) {
+    const auto suggest = [](std::vector<const char*> extensions) {
+        CXrApplication app(std::move(extensions));
+        const auto setInfo = Typed<XrActionSetCreateInfo>(
+            {.actionSetName = "game", .localizedActionSetName = "Game"});
+        XrActionSet set;
+        XR_CHECK(xrCreateActionSet(app.instance, &setInfo, &set));
+        const auto actionInfo =
+            Typed<XrActionCreateInfo>({.actionName = "fire",
+                                       .actionType = XR_ACTION_TYPE_BOOLEAN_INPUT,
+                                       .localizedActionName = "Fire"});
+        XrActionSuggestedBinding binding{.binding = app.Path("/user/hand/right/input/a/click")};
+        XR_CHECK(xrCreateAction(set, &actionInfo, &binding.action));
+        const auto info = Typed<XrInteractionProfileSuggestedBinding>(
+            {.interactionProfile = app.Path("/interaction_profiles/hp/mixed_reality_controller"),
+             .countSuggestedBindings = 1,
+             .suggestedBindings = &binding});
+        return xrSuggestInteractionProfileBindings(app.instance, &info);
+    };
+    const char* pchExtension = XR_EXT_HP_MIXED_REALITY_CONTROLLER_EXTENSION_NAME;
+    EXPECT_EQ(suggest({}), XR_ERROR_PATH_UNSUPPORTED);
+    EXPECT_EQ(suggest({pchExtension}), XR_SUCCESS);
+    EXPECT_EQ(suggest({}), XR_ERROR_PATH_UNSUPPORTED);
+}
+
 } // namespace

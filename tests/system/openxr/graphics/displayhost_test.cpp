@@ -1,3 +1,5 @@
+#include <volk.h>
+
 #include "drawingapplication.h"
 #include "support/gpu/virtualdesktop.h"
 
@@ -49,6 +51,48 @@ TEST_F(XrDisplayHost, RefusesOpenGL) {
     EXPECT_EQ(app.CreateSession(CreateOpenGL(app)->pBinding), XR_ERROR_VALIDATION_FAILURE);
 }
 
+TEST_F(XrDisplayHost, RefusesVulkanInstancesThatItCannotServe) {
+    CXrApplication app({XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME});
+    auto requirements = Typed<XrGraphicsRequirementsVulkan2KHR>();
+    XR_CHECK(XR_FUNCTION(app, xrGetVulkanGraphicsRequirements2KHR)(app.instance, app.system,
+                                                                   &requirements));
+    volkInitialize();
+    const char* pchMissing = "VK_LAYER_no_such_layer";
+    const VkApplicationInfo second{.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO,
+                                   .apiVersion = VK_MAKE_API_VERSION(0, 2, 0, 0)};
+    const std::pair<VkInstanceCreateInfo, VkResult> cases[] = {
+        {{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, .pApplicationInfo = &second},
+         VK_ERROR_INCOMPATIBLE_DRIVER},
+        {{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO,
+          .enabledLayerCount = 1,
+          .ppEnabledLayerNames = &pchMissing},
+         VK_ERROR_EXTENSION_NOT_PRESENT},
+        {{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO,
+          .enabledExtensionCount = 1,
+          .ppEnabledExtensionNames = &pchMissing},
+         VK_ERROR_EXTENSION_NOT_PRESENT},
+    };
+    for (const auto& [vulkanInfo, eExpected] : cases) {
+        const auto info =
+            Typed<XrVulkanInstanceCreateInfoKHR>({.systemId = app.system,
+                                                  .pfnGetInstanceProcAddr = vkGetInstanceProcAddr,
+                                                  .vulkanCreateInfo = &vulkanInfo});
+        VkInstance instance = VK_NULL_HANDLE;
+        VkResult eResult = VK_SUCCESS;
+        EXPECT_EQ(
+            XR_FUNCTION(app, xrCreateVulkanInstanceKHR)(app.instance, &info, &instance, &eResult),
+            XR_ERROR_RUNTIME_FAILURE);
+        EXPECT_EQ(eResult, eExpected);
+
+        // What was not made is not known afterwards.
+        const auto which = Typed<XrVulkanGraphicsDeviceGetInfoKHR>(
+            {.systemId = app.system, .vulkanInstance = instance});
+        VkPhysicalDevice device;
+        EXPECT_EQ(XR_FUNCTION(app, xrGetVulkanGraphicsDevice2KHR)(app.instance, &which, &device),
+                  XR_ERROR_VALIDATION_FAILURE);
+    }
+}
+
 TEST_F(XrDisplayHost, PacesAsTheApplicationsSettingsSayUntilItDies) {
     constexpr XrDuration k_nRefresh = 1'000'000'000 / 90;
     SetVariable("LUMETRA_APPKEY", "test.paced");
@@ -64,6 +108,9 @@ TEST_F(XrDisplayHost, PacesAsTheApplicationsSettingsSayUntilItDies) {
 
     m_host.Kill();
     auto state = Typed<XrFrameState>();
+    EXPECT_EQ(xrWaitFrame(app.session, nullptr, &state), XR_ERROR_RUNTIME_FAILURE);
+    // A failed wait leaves no frame to begin, and the next wait is not held up by it.
+    EXPECT_EQ(xrBeginFrame(app.session, nullptr), XR_ERROR_CALL_ORDER_INVALID);
     EXPECT_EQ(xrWaitFrame(app.session, nullptr, &state), XR_ERROR_RUNTIME_FAILURE);
 }
 

@@ -34,5 +34,6 @@ protected:
 
 std::unique_ptr<IGraphics> CreateVulkan(support::CXrApplication& app);
 std::unique_ptr<IGraphics> CreateOpenGL(support::CXrApplication& app);
+std::unique_ptr<IGraphics> CreateOpenGLOverXcb(support::CXrApplication& app);
 std::unique_ptr<IGraphics> CreateD3D11(support::CXrApplication& app);
 std::unique_ptr<IGraphics> CreateD3D12(support::CXrApplication& app);

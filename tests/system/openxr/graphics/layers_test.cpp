@@ -31,6 +31,7 @@ testing::AssertionResult DrawUntilShown(CDrawingApplication& app, const Colors& 
 struct Api_t {
     const char* pchName;
     CDrawingApplication::Factory create;
+    bool bOpenGL = false;
 };
 
 class XrGraphicsApi : public StoppedSystem, public testing::WithParamInterface<Api_t> {};
@@ -39,7 +40,7 @@ TEST_P(XrGraphicsApi, ShowsEachEyeItsArrayLayerUpright) {
     SetSetting("driver_null", "showPanel", false);
     std::optional<CVirtualDesktop> desktop;
     StartSystem();
-    if (GetParam().create == CreateOpenGL)
+    if (GetParam().bOpenGL)
         desktop.emplace(static_cast<CPrivateFolders&>(*this));
     CDrawingApplication app(GetParam().create);
 
@@ -50,16 +51,16 @@ TEST_P(XrGraphicsApi, ShowsEachEyeItsArrayLayerUpright) {
 
     // The left eye gets the upper rows alone, and the right one a mirrored field of view.
     EXPECT_TRUE(DrawUntilShown(app, {k_red, k_red, k_blue, k_green}, [](Frame_t& frame) {
-        frame.views[0].subImage.imageRect = {{0, GetParam().create == CreateOpenGL ? 40 : 8},
-                                             {64, 16}};
+        frame.views[0].subImage.imageRect = {{0, GetParam().bOpenGL ? 40 : 8}, {64, 16}};
         std::swap(frame.views[1].fov.angleUp, frame.views[1].fov.angleDown);
     }));
 }
 
 INSTANTIATE_TEST_SUITE_P(, XrGraphicsApi,
                          testing::Values(Api_t{"Vulkan", CreateVulkan},
-                                         Api_t{"OpenGL", CreateOpenGL}, Api_t{"D3D11", CreateD3D11},
-                                         Api_t{"D3D12", CreateD3D12}),
+                                         Api_t{"OpenGL", CreateOpenGL, true},
+                                         Api_t{"OpenGLOverXcb", CreateOpenGLOverXcb, true},
+                                         Api_t{"D3D11", CreateD3D11}, Api_t{"D3D12", CreateD3D12}),
                          [](const auto& info) { return info.param.pchName; });
 
 using XrDriverTextures = StoppedSystem;
