@@ -38,18 +38,23 @@ protected:
         m_ulHeadset = m_properties.TrackedDeviceToPropertyContainer(k_unTrackedDeviceIndex_Hmd);
     }
 
-    /// Whether a frame with the debug text, and then one without, reached the panel.
+    /// Whether a frame with the debug text, and then one without, reached the panel. A present
+    /// aimed at a vsync that has passed is dropped, so a frame may have to come again.
     bool ShowsFramesInTurn(const PresentParams_t& params) {
         for (int nFrame = 0; nFrame < 4; ++nFrame) {
             const bool bText = nFrame % 2 == 0;
-            m_device.BeginFrame({});
-            m_device.GetComposition().EndFrame();
-            if (bText)
-                m_device.GetComposition().DrawDebugText("8888");
-            m_device.Present(params);
-            m_device.WaitForPresent(nullptr, nullptr);
-            const std::optional<support::HeadsetPicture_t> picture = support::GetHeadsetPicture();
-            if (!picture || bool(picture->IsAll(support::k_black)) == bText)
+            const bool bShown = support::WaitFor([&] {
+                m_device.BeginFrame({});
+                m_device.GetComposition().EndFrame();
+                if (bText)
+                    m_device.GetComposition().DrawDebugText("8888");
+                m_device.Present(params);
+                m_device.WaitForPresent(nullptr, nullptr);
+                const std::optional<support::HeadsetPicture_t> picture =
+                    support::GetHeadsetPicture();
+                return picture && bool(picture->IsAll(support::k_black)) != bText;
+            });
+            if (!bShown)
                 return false;
         }
         return true;
@@ -92,8 +97,10 @@ TEST_P(VendorDisplay, ARateChangeTakesEffectWhereTheLibraryAllowsIt) {
     EXPECT_TRUE(ShowsFramesInTurn(k_ordinary));
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, VendorDisplay,
-                         testing::Values(VendorLibrary_t{
-                             "nvapi64.so", "[NvAPI] Current headset frequency: 90.00Hz", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, VendorDisplay,
+    testing::Values(VendorLibrary_t{"nvapi64.so", "[NvAPI] Current headset frequency: 90.00Hz",
+                                    true},
+                    VendorLibrary_t{"amdlvr64.so", "LiquidVR: Driver version", false}));
 
 } // namespace
