@@ -246,7 +246,6 @@ vr::EVRInitError CLiquidVRDisplay::SetMode(const DisplayMode_t& mode,
 
 void CLiquidVRDisplay::GetTraits(OutputTraits_t& traits) const {
     traits.bAsyncReprojection = true;
-    traits.bMotionSmoothing = true;
     traits.bRenderWait = m_bRenderWaitSupported;
 }
 

@@ -16,7 +16,7 @@ constexpr PresentParams_t k_ordinary{.eRenderWait = RenderWait_Wait};
 constexpr PresentParams_t k_asynchronous{.bWaitForGpuWork = true, .eRenderWait = RenderWait_NoWait};
 
 struct VendorLibrary_t {
-    const char* pchFile;
+    const char* pchFile;    ///< In the stand-ins' folder.
     const char* pchModeLog; ///< Logged once the display's mode is set.
     bool bChangesMode;
 };
@@ -99,8 +99,8 @@ TEST_P(VendorDisplay, ARateChangeTakesEffectWhereTheLibraryAllowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, VendorDisplay,
-    testing::Values(VendorLibrary_t{"nvapi64.so", "[NvAPI] Current headset frequency: 90.00Hz",
-                                    true},
-                    VendorLibrary_t{"amdlvr64.so", "LiquidVR: Driver version", false}));
+    testing::Values(VendorLibrary_t{"nvapi/nvapi64.so",
+                                    "[NvAPI] Current headset frequency: 90.00Hz", true},
+                    VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false}));
 
 } // namespace
