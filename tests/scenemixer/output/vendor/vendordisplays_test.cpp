@@ -5,6 +5,7 @@
 #include "support/headset/headsetpicture.h"
 #include "tandril/propertyaccessor.h"
 #include "vendorcontrol/vendorcontrol.h"
+#include "vrcommon/displays/vendoradapters.h"
 
 #include <gmock/gmock.h>
 
@@ -19,6 +20,7 @@ struct VendorLibrary_t {
     const char* pchFile;    ///< In the stand-ins' folder.
     const char* pchModeLog; ///< Logged once the display's mode is set.
     bool bChangesMode;
+    bool (*pfnFindAdapter)(int32_t nEdidVendorId, uint64_t* pulLuid);
 };
 
 std::ostream& operator<<(std::ostream& stream, const VendorLibrary_t& library) {
@@ -97,10 +99,23 @@ TEST_P(VendorDisplay, ARateChangeTakesEffectWhereTheLibraryAllowsIt) {
     EXPECT_TRUE(ShowsFramesInTurn(k_ordinary));
 }
 
+TEST_P(VendorDisplay, TheLibraryNamesTheAdapterOfTheHeadsetAlone) {
+    const int32_t nVendorId = m_properties.Get<int32_t>(m_ulHeadset, Prop_EdidVendorID_Int32);
+    uint64_t ulLuid = 0;
+    ASSERT_TRUE(GetParam().pfnFindAdapter(nVendorId, &ulLuid));
+    EXPECT_EQ(ulLuid, gpu::EnumerateAdapters().at(0).ulLuid);
+
+    ulLuid = 7;
+    EXPECT_FALSE(GetParam().pfnFindAdapter(nVendorId + 1, &ulLuid));
+    EXPECT_EQ(ulLuid, 7u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Libraries, VendorDisplay,
     testing::Values(VendorLibrary_t{"nvapi/nvapi64.so",
-                                    "[NvAPI] Current headset frequency: 90.00Hz", true},
-                    VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false}));
+                                    "[NvAPI] Current headset frequency: 90.00Hz", true,
+                                    Nv_GetAdapterLuidForEdidVendor},
+                    VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false,
+                                    LiquidVR_GetAdapterLuidForEdidVendor}));
 
 } // namespace
