@@ -3,6 +3,7 @@
 #include "gpu/device.h"
 #include "os/system.h"
 #include "vrcommon/displays/rtpanelloader.h"
+#include "vrcommon/displays/vendoradapters.h"
 #include "vrcommon/vrrenderer/vulkan/vulkanfunctions.h"
 #include "vrcore/files.h"
 #include "vrcore/log.h"
@@ -145,9 +146,16 @@ std::optional<int32_t> CHeadsetAdapter::ReadEdidVendorId() const {
 }
 
 uint64_t CHeadsetAdapter::FindLuidByDisplay() const {
+    /// Those that know displays which the kernel does not show, in the order they are asked.
+    constexpr bool (*k_libraries[])(int32_t, uint64_t*) = {Nv_GetAdapterLuidForEdidVendor,
+                                                           LiquidVR_GetAdapterLuidForEdidVendor,
+                                                           WinRT_GetAdapterLuidForEdidVendor};
+
     const std::optional<int32_t> nVendorId = ReadEdidVendorId();
     uint64_t ulLuid = nVendorId ? FindLuidForEdidVendor(*nVendorId) : 0;
-    if (nVendorId && ulLuid == 0 && !WinRT_GetAdapterLuidForEdidVendor(*nVendorId, &ulLuid))
+    if (nVendorId && ulLuid == 0 && std::ranges::none_of(k_libraries, [&](auto pfnFind) {
+            return pfnFind(*nVendorId, &ulLuid);
+        }))
         LogInfo("Failed to get graphics adapter LUID for EDID VendorId=%#04X\n", *nVendorId);
     return ulLuid;
 }

@@ -39,9 +39,9 @@ std::unique_ptr<CTimedPanel> CTimedPanel::Create(std::unique_ptr<CPanelConnector
     return pPanel->m_pCopyFence && pPanel->m_pCapture ? std::move(pPanel) : nullptr;
 }
 
-bool CTimedPanel::CreateSurfaces(gpu::EFormat eFormat) {
+bool CTimedPanel::CreateSurfaces(gpu::EFormat eFormat, uint32_t unCount) {
     const PanelDescription_t& panel = m_pConnector->GetDescription();
-    std::vector<gpu::CRef<gpu::ITexture>> surfaces(k_unSurfaceCount);
+    std::vector<gpu::CRef<gpu::ITexture>> surfaces(unCount);
     for (gpu::CRef<gpu::ITexture>& pSurface : surfaces) {
         pSurface = m_pDevice->CreateTexture(
             {.unWidth = panel.unWidth,
@@ -64,9 +64,17 @@ uint64_t CTimedPanel::Present() {
     const CPanelCaptureService::Shown_t shown{m_pConnector->GetClock().GetNext().ulCounter,
                                               m_latest.shown.ulNumber + 1};
     m_previous = std::exchange(m_latest, {&GetCurrentSurface(), shown});
-    m_unCurrentSurface = (m_unCurrentSurface + 1) % k_unSurfaceCount;
+    m_unCurrentSurface = (m_unCurrentSurface + 1) % m_surfaces.size();
     m_readEnded.wait(lock, [&] { return m_pBeingRead != &GetCurrentSurface(); });
     return shown.ulVsync;
+}
+
+uint64_t CTimedPanel::Present(uint32_t unSurface) {
+    WaitForPresent();
+    std::unique_lock lock(m_frameMutex);
+    m_unCurrentSurface = unSurface % m_surfaces.size();
+    lock.unlock();
+    return Present();
 }
 
 Vsync_t CTimedPanel::WaitForPresent(uint32_t unFurtherVsyncs) {

@@ -12,7 +12,7 @@
 /// One thread presents; any may wait and ask.
 class CTimedPanel {
 public:
-    static constexpr uint32_t k_unSurfaceCount = 3;
+    static constexpr uint32_t k_unSurfaceCount = 3; ///< Unless the creator asks for others.
 
     /// Claims the panel. Null when it is taken, or there is no graphics device.
     static std::unique_ptr<CTimedPanel> Create(std::unique_ptr<CPanelConnector> pConnector);
@@ -25,7 +25,7 @@ public:
 
     /// Replaces the shared render targets that are presented in turn, starting with the first.
     /// The format is eight-bit RGBA or BGRA.
-    bool CreateSurfaces(gpu::EFormat eFormat);
+    bool CreateSurfaces(gpu::EFormat eFormat, uint32_t unCount = k_unSurfaceCount);
     std::span<const gpu::CRef<gpu::ITexture>> GetSurfaces() const { return m_surfaces; }
 
     /// The one that Present will show. The panel has finished with it.
@@ -34,6 +34,8 @@ public:
     /// Returns the vsync that will show the surface, after waiting for the previous present.
     /// What another device draws into it must have finished.
     uint64_t Present();
+    /// The same for another surface, after which the one that follows it is current.
+    uint64_t Present(uint32_t unSurface);
 
     /// Waits until the last present has been on the panel for that many further vsyncs, and returns
     /// the newest vsync.

@@ -1,5 +1,6 @@
 #include "scenemixer/output/directmodedisplay.h"
 
+#include "scenemixer/output/liquidvrdisplay.h"
 #include "scenemixer/output/nvapidisplay.h"
 #include "scenemixer/output/rtpaneldisplay.h"
 #include "vrcommon/displays/rtpanelloader.h"
@@ -16,6 +17,7 @@ struct DisplayLibrary_t {
 /// In the order in which they are tried.
 constexpr DisplayLibrary_t k_libraries[] = {
     {CNvAPIDisplay::HasDisplay, CNvAPIDisplay::Open},
+    {CLiquidVRDisplay::HasDisplay, CLiquidVRDisplay::Open},
     {WinRT_HasDisplayForEdidVendor, CRtPanelDisplay::Open},
 };
 

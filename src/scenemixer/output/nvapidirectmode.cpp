@@ -15,7 +15,7 @@
 namespace NvAPI {
 namespace {
 
-constexpr uint32_t k_unMaxDisplays = 1024;
+constexpr uint32_t k_unMaxModes = 1024;
 constexpr uint32_t k_unFrameSkipDriver = 57260;
 constexpr float k_flRefreshTolerance = 5.0f;
 
@@ -83,8 +83,7 @@ GetDisplayModes(const NvAPIDisplayHandle_t& display) {
     const auto pfnModes =
         NvAPI_Entry<NvAPI_DirectModeGetDisplayModes_t>(NvAPIInterface_DirectModeGetDisplayModes);
     uint32_t unCount = 0;
-    if (!pfnModes || pfnModes(&display, &unCount, nullptr, 0) != NvAPI_Ok ||
-        unCount > k_unMaxDisplays)
+    if (!pfnModes || pfnModes(&display, &unCount, nullptr, 0) != NvAPI_Ok || unCount > k_unMaxModes)
         return std::nullopt;
     std::vector<NvAPIDisplayMode_t> modes(unCount, {.unVersion = k_unNvAPIDisplayModeVersion2});
     if (pfnModes(&display, &unCount, modes.data(), 0) != NvAPI_Ok)
@@ -227,38 +226,6 @@ bool FetchWaitable(ENvAPIInterface eInterface, const NvAPIDisplayHandle_t* pDisp
     return true;
 }
 
-std::optional<std::vector<NvAPIDisplayHandle_t>> EnumerateDisplays(uint32_t unVendorId) {
-    constexpr uint32_t k_unDirectModeDisplays = 1;
-    const auto pfnEnumerate = NvAPI_Entry<NvAPI_EnumerateDirectModeDisplays_t>(
-        NvAPIInterface_EnumerateDirectModeDisplays);
-    if (!pfnEnumerate)
-        return std::nullopt;
-    std::vector<NvAPIDisplayHandle_t> displays(8);
-    for (int nTry = 0; nTry < 2;) {
-        auto unCount = static_cast<uint32_t>(displays.size());
-        const NvAPI_Status nStatus =
-            pfnEnumerate(unVendorId, &unCount, displays.data(), k_unDirectModeDisplays);
-        if (nStatus == NvAPI_InsufficientBuffer) {
-            if (unCount > k_unMaxDisplays) {
-                LogInfo("NvAPI: EnumerateDirectModeDisplays reported more than 1024 entries for "
-                        "mode: %d!\n",
-                        k_unDirectModeDisplays);
-                return std::nullopt;
-            }
-            displays.resize(unCount);
-            continue;
-        }
-        if (nStatus != NvAPI_Ok)
-            return std::nullopt;
-        if (unCount > 0) {
-            displays.resize(std::min<size_t>(unCount, displays.size()));
-            return displays;
-        }
-        ++nTry;
-    }
-    return std::nullopt;
-}
-
 void RegisterEvents(State_t& state) {
     const auto pfnRegister =
         NvAPI_Entry<NvAPI_RegisterEventCallback_t>(NvAPIInterface_RegisterEventCallback);
@@ -286,7 +253,8 @@ bool AcquireDirectModeDisplay(uint32_t unVendorId, uint32_t unWidth, uint32_t un
     State_t& state = g_state;
     if (state.bDisplayAcquired)
         return false;
-    const std::optional<std::vector<NvAPIDisplayHandle_t>> displays = EnumerateDisplays(unVendorId);
+    const std::optional<std::vector<NvAPIDisplayHandle_t>> displays =
+        NvAPI_EnumerateDirectModeDisplays(unVendorId);
     const auto pfnAcquire =
         NvAPI_Entry<NvAPI_AcquireDirectModeDisplay_t>(NvAPIInterface_AcquireDirectModeDisplay);
     if (!displays || !pfnAcquire)

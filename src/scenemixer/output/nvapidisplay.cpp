@@ -102,7 +102,6 @@ void CNvAPIDisplay::DestroySurfaces() {
 
 void CNvAPIDisplay::GetTraits(OutputTraits_t& traits) const {
     traits.bAsyncReprojection = true;
-    traits.bMotionSmoothing = true;
 }
 
 bool CNvAPIDisplay::Present(uint32_t unSurface, const OutputFrame_t& frame) {

@@ -1,6 +1,9 @@
 #include "vrcommon/displays/nvapiloader.h"
 
 #include "outside/outsidelibrary.h"
+#include "vrcore/log.h"
+
+#include <algorithm>
 
 #include <map>
 #include <mutex>
@@ -35,4 +38,38 @@ void* NvAPI_QueryEntry(ENvAPIInterface eInterface) {
             itEntry->second = pfnQuery(eInterface);
     }
     return itEntry->second;
+}
+
+std::optional<std::vector<NvAPIDisplayHandle_t>>
+NvAPI_EnumerateDirectModeDisplays(uint32_t unVendorId) {
+    constexpr uint32_t k_unMaxDisplays = 1024;
+    constexpr uint32_t k_unDirectModeDisplays = 1;
+    const auto pfnEnumerate = NvAPI_Entry<NvAPI_EnumerateDirectModeDisplays_t>(
+        NvAPIInterface_EnumerateDirectModeDisplays);
+    if (!pfnEnumerate)
+        return std::nullopt;
+    std::vector<NvAPIDisplayHandle_t> displays(8);
+    for (int nTry = 0; nTry < 2;) {
+        auto unCount = static_cast<uint32_t>(displays.size());
+        const NvAPI_Status nStatus =
+            pfnEnumerate(unVendorId, &unCount, displays.data(), k_unDirectModeDisplays);
+        if (nStatus == NvAPI_InsufficientBuffer) {
+            if (unCount > k_unMaxDisplays) {
+                LogInfo("NvAPI: EnumerateDirectModeDisplays reported more than 1024 entries for "
+                        "mode: %d!\n",
+                        k_unDirectModeDisplays);
+                return std::nullopt;
+            }
+            displays.resize(unCount); // A retry with room enough is no new try.
+            continue;
+        }
+        if (nStatus != NvAPI_Ok)
+            return std::nullopt;
+        if (unCount > 0) {
+            displays.resize(std::min<size_t>(unCount, displays.size()));
+            return displays;
+        }
+        ++nTry;
+    }
+    return std::nullopt;
 }

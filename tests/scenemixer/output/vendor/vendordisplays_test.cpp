@@ -5,6 +5,7 @@
 #include "support/headset/headsetpicture.h"
 #include "tandril/propertyaccessor.h"
 #include "vendorcontrol/vendorcontrol.h"
+#include "vrcommon/displays/vendoradapters.h"
 
 #include <gmock/gmock.h>
 
@@ -16,9 +17,10 @@ constexpr PresentParams_t k_ordinary{.eRenderWait = RenderWait_Wait};
 constexpr PresentParams_t k_asynchronous{.bWaitForGpuWork = true, .eRenderWait = RenderWait_NoWait};
 
 struct VendorLibrary_t {
-    const char* pchFile;
+    const char* pchFile;    ///< In the stand-ins' folder.
     const char* pchModeLog; ///< Logged once the display's mode is set.
     bool bChangesMode;
+    bool (*pfnFindAdapter)(int32_t nEdidVendorId, uint64_t* pulLuid);
 };
 
 std::ostream& operator<<(std::ostream& stream, const VendorLibrary_t& library) {
@@ -38,18 +40,23 @@ protected:
         m_ulHeadset = m_properties.TrackedDeviceToPropertyContainer(k_unTrackedDeviceIndex_Hmd);
     }
 
-    /// Whether a frame with the debug text, and then one without, reached the panel.
+    /// Whether a frame with the debug text, and then one without, reached the panel. A present
+    /// aimed at a vsync that has passed is dropped, so a frame may have to come again.
     bool ShowsFramesInTurn(const PresentParams_t& params) {
         for (int nFrame = 0; nFrame < 4; ++nFrame) {
             const bool bText = nFrame % 2 == 0;
-            m_device.BeginFrame({});
-            m_device.GetComposition().EndFrame();
-            if (bText)
-                m_device.GetComposition().DrawDebugText("8888");
-            m_device.Present(params);
-            m_device.WaitForPresent(nullptr, nullptr);
-            const std::optional<support::HeadsetPicture_t> picture = support::GetHeadsetPicture();
-            if (!picture || bool(picture->IsAll(support::k_black)) == bText)
+            const bool bShown = support::WaitFor([&] {
+                m_device.BeginFrame({});
+                m_device.GetComposition().EndFrame();
+                if (bText)
+                    m_device.GetComposition().DrawDebugText("8888");
+                m_device.Present(params);
+                m_device.WaitForPresent(nullptr, nullptr);
+                const std::optional<support::HeadsetPicture_t> picture =
+                    support::GetHeadsetPicture();
+                return picture && bool(picture->IsAll(support::k_black)) != bText;
+            });
+            if (!bShown)
                 return false;
         }
         return true;
@@ -92,8 +99,23 @@ TEST_P(VendorDisplay, ARateChangeTakesEffectWhereTheLibraryAllowsIt) {
     EXPECT_TRUE(ShowsFramesInTurn(k_ordinary));
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, VendorDisplay,
-                         testing::Values(VendorLibrary_t{
-                             "nvapi64.so", "[NvAPI] Current headset frequency: 90.00Hz", true}));
+TEST_P(VendorDisplay, TheLibraryNamesTheAdapterOfTheHeadsetAlone) {
+    const int32_t nVendorId = m_properties.Get<int32_t>(m_ulHeadset, Prop_EdidVendorID_Int32);
+    uint64_t ulLuid = 0;
+    ASSERT_TRUE(GetParam().pfnFindAdapter(nVendorId, &ulLuid));
+    EXPECT_EQ(ulLuid, gpu::EnumerateAdapters().at(0).ulLuid);
+
+    ulLuid = 7;
+    EXPECT_FALSE(GetParam().pfnFindAdapter(nVendorId + 1, &ulLuid));
+    EXPECT_EQ(ulLuid, 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, VendorDisplay,
+    testing::Values(VendorLibrary_t{"nvapi/nvapi64.so",
+                                    "[NvAPI] Current headset frequency: 90.00Hz", true,
+                                    Nv_GetAdapterLuidForEdidVendor},
+                    VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false,
+                                    LiquidVR_GetAdapterLuidForEdidVendor}));
 
 } // namespace

@@ -1,0 +1,87 @@
+#include "amdlvr64/liquidvrobjects.h"
+
+// The library's factory and display manager, which live as long as the process.
+
+namespace {
+
+/// The version resource of the library.
+constexpr uint64_t k_ulFileVersion = 0x0001000000110000; // 1.0.17.0
+
+class CFactory final : public IALVRFactory {
+public:
+    void Release() override {}
+
+    ALVR_RESULT CreateALVRDeviceExD3D11(gpu::IDevice* pDevice, IALVRDevice** ppDevice) override {
+        if (!pDevice || !ppDevice)
+            return ALVR_INVALID_ARGUMENT;
+        *ppDevice = new CDevice(gpu::CRef<gpu::IDevice>(pDevice));
+        return ALVR_OK;
+    }
+};
+
+/// Knows the one panel that the connector may have for direct mode.
+class CDisplayManager final : public IALVRDisplayManager {
+public:
+    void Release() override {}
+
+    uint32_t GetDisplayCount(uint32_t unKind) override {
+        return (unKind == ALVRDisplayKind_All || unKind == ALVRDisplayKind_Hidden) && FindPanel()
+                   ? 1
+                   : 0;
+    }
+
+    ALVR_RESULT GetDisplay(uint32_t unKind, uint32_t unIndex, IALVRDisplay** ppDisplay) override {
+        if (!ppDisplay || unIndex >= GetDisplayCount(unKind))
+            return ALVR_INVALID_ARGUMENT;
+        return MakeDisplay(ppDisplay);
+    }
+
+    ALVR_RESULT CreateHiddenDisplay(uint32_t unId, IALVRDisplay** ppDisplay) override {
+        if (!ppDisplay || unId != CDisplay::k_unId)
+            return ALVR_INVALID_ARGUMENT;
+        return MakeDisplay(ppDisplay);
+    }
+
+    ALVR_RESULT SetDisplayChangedCallback(ALVRDisplayChangedCallback_t, void*) override {
+        return ALVR_OK; // The panel never changes under an open display; it only goes.
+    }
+
+private:
+    static std::optional<PanelDescription_t> FindPanel() {
+        const auto pConnector = CPanelConnector::Find();
+        if (!pConnector || pConnector->GetDescription().eLink != EPanelLink::DirectMode)
+            return std::nullopt;
+        return pConnector->GetDescription();
+    }
+
+    static ALVR_RESULT MakeDisplay(IALVRDisplay** ppDisplay) {
+        const std::optional<PanelDescription_t> panel = FindPanel();
+        if (!panel)
+            return ALVR_FAIL;
+        *ppDisplay = new CDisplay(*panel);
+        return ALVR_OK;
+    }
+};
+
+CFactory g_factory;
+CDisplayManager g_displayManager;
+
+} // namespace
+
+ALVR_RESULT ALVRInit(uint64_t ulVersion, IALVRFactory** ppFactory) {
+    if (!ppFactory || ulVersion > k_ulALVRVersion)
+        return ALVR_NOT_SUPPORTED;
+    *ppFactory = &g_factory;
+    return ALVR_OK;
+}
+
+ALVR_RESULT ALVRDisplayInit(uint64_t ulVersion, IALVRDisplayManager** ppManager) {
+    if (!ppManager || ulVersion > k_ulALVRVersion)
+        return ALVR_NOT_SUPPORTED;
+    *ppManager = &g_displayManager;
+    return ALVR_OK;
+}
+
+uint64_t ALVRGetFileVersion() {
+    return k_ulFileVersion;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+
+// The other GPU maker's VR library, "amdlvr64.so". Its objects are interfaces with a Release; every
+// call answers a status, 0 for success. Direct3D 11 devices and textures are this system's
+// gpu::IDevice and gpu::ITexture. Any thread may call it, but one object from one thread at a time.
+
+namespace gpu {
+class IDevice;
+class ITexture;
+} // namespace gpu
+
+using ALVR_RESULT = int32_t;
+
+enum EALVRResult : ALVR_RESULT {
+    ALVR_OK = 0,
+    ALVR_FAIL = 1,
+    ALVR_INVALID_ARGUMENT = 2,
+    ALVR_NOT_SUPPORTED = 4,
+    ALVR_TIMEOUT = 9,
+    ALVR_DISPLAY_CHANGED = 11, ///< The display went or came; it must be opened anew.
+};
+
+/// The version of the interfaces declared here, for ALVRInit.
+constexpr uint64_t k_ulALVRVersion = 0x0001000000110000; // 1.0.17.0
+
+enum EALVRDisplayKind : uint32_t {
+    ALVRDisplayKind_All = 0,
+    ALVRDisplayKind_Hidden = 2, ///< Headsets, which the desktop does not show.
+};
+
+enum EALVRResourceKind : uint32_t {
+    ALVRResource_D3D11Texture = 1,
+};
+
+struct ALVRDisplayTiming_t {
+    uint32_t unHorizontalActive;
+    uint32_t unHorizontalBlanking;
+    uint32_t unVerticalActive;
+    uint32_t unVerticalBlanking;
+    uint32_t unPixelClockKHz;
+};
+
+struct ALVRSurfaceDesc_t {
+    uint32_t unFormat;     ///< DXGI.
+    uint32_t unUsage;      ///< 5: shown by the display and drawn by the GPU.
+    uint32_t unApiSupport; ///< 2: Direct3D 11.
+};
+
+struct ALVRVsyncInfo_t {
+    uint64_t ulVsyncCounter;
+    uint64_t ulVsyncTicks; ///< Of the performance counter.
+};
+
+struct IALVRObject {
+    virtual void Release() = 0;
+
+protected:
+    ~IALVRObject() = default;
+};
+
+struct IALVRFence : IALVRObject {
+    /// ALVR_TIMEOUT when the GPU has not passed it within the time.
+    virtual ALVR_RESULT Wait(uint32_t unMilliseconds) = 0;
+};
+
+struct IALVRGpuSemaphore : IALVRObject {};
+
+struct IALVRSurface : IALVRObject {
+    /// For a Direct3D 11 texture, a gpu::ITexture that stays the surface's; kept by the caller's
+    /// reference.
+    virtual ALVR_RESULT GetApiResource(uint32_t unKind, void** ppResource) = 0;
+};
+
+struct IALVRDevice : IALVRObject {
+    virtual ALVR_RESULT CreateFence(IALVRFence** ppFence) = 0;
+    /// The fence passes when the GPU has finished what the Direct3D device was given so far.
+    virtual ALVR_RESULT SubmitFence(IALVRFence* pFence) = 0;
+    virtual ALVR_RESULT CreateGpuSemaphore(IALVRGpuSemaphore** ppSemaphore) = 0;
+    /// The GPU holds the Direct3D device's later work until the semaphore is signalled.
+    virtual ALVR_RESULT GpuWait(uint32_t unFlags, uint64_t ulValue,
+                                IALVRGpuSemaphore* pSemaphore) = 0;
+};
+
+struct IALVRDisplay : IALVRObject {
+    virtual uint32_t GetEdidVendorId() = 0;
+    virtual const char* GetName() = 0;
+    virtual uint32_t GetId() = 0;
+    virtual ALVR_RESULT GetAdapterLuid(uint64_t* pulLuid) = 0;
+    virtual ALVR_RESULT Open(IALVRDevice* pDevice) = 0;
+    virtual ALVR_RESULT GetDisplayMode(ALVRDisplayTiming_t* pTiming) = 0;
+    virtual ALVR_RESULT CreatePresentableSurface(const ALVRSurfaceDesc_t* pDesc,
+                                                 IALVRSurface** ppSurface) = 0;
+    /// Shows the surface from the next vsync on; the fence passes when it is on the panel.
+    virtual ALVR_RESULT Present(IALVRSurface* pSurface, bool bVSync, IALVRFence* pFence) = 0;
+    /// The driver signals the semaphore when the GPU may render the next frame.
+    virtual ALVR_RESULT RenderWait(IALVRGpuSemaphore* pSemaphore, uint32_t unFlags) = 0;
+    virtual ALVR_RESULT GetVsyncInfo(ALVRVsyncInfo_t* pInfo) = 0;
+};
+
+/// Called on a thread of the library when displays come or go.
+using ALVRDisplayChangedCallback_t = void (*)(void* pContext);
+
+struct IALVRDisplayManager : IALVRObject {
+    virtual uint32_t GetDisplayCount(uint32_t unKind) = 0;
+    virtual ALVR_RESULT GetDisplay(uint32_t unKind, uint32_t unIndex, IALVRDisplay** ppDisplay) = 0;
+    virtual ALVR_RESULT CreateHiddenDisplay(uint32_t unId, IALVRDisplay** ppDisplay) = 0;
+    virtual ALVR_RESULT SetDisplayChangedCallback(ALVRDisplayChangedCallback_t pfnCallback,
+                                                  void* pContext) = 0;
+};
+
+struct IALVRFactory : IALVRObject {
+    virtual ALVR_RESULT CreateALVRDeviceExD3D11(gpu::IDevice* pDevice, IALVRDevice** ppDevice) = 0;
+};
+
+#pragma GCC visibility push(default)
+extern "C" {
+ALVR_RESULT ALVRInit(uint64_t ulVersion, IALVRFactory** ppFactory);
+ALVR_RESULT ALVRDisplayInit(uint64_t ulVersion, IALVRDisplayManager** ppManager);
+/// The library's file version: four 16-bit parts, the major in the highest bits.
+uint64_t ALVRGetFileVersion();
+}
+#pragma GCC visibility pop
