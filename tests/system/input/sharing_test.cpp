@@ -75,13 +75,20 @@ protected:
         return Ask("vr_input_save_config", request)["url"].asString();
     }
 
+    /// The names of the store's items that the user may choose, in the order offered.
     std::vector<std::string> List() {
         std::vector<std::string> names;
         const Json::Value reply = Ask("vr_input_query_configs");
-        for (const Json::Value& config : reply["configs"])
-            names.push_back(config["name"].asString());
-        std::ranges::sort(names);
+        for (const Json::Value& config : reply["configs"]) {
+            if (IsCraftyardUrl(config["url"].asString()))
+                names.push_back(config["name"].asString());
+        }
         return names;
+    }
+
+    /// The store's record of the item.
+    std::string ItemPath(const std::string& sUrl) {
+        return TempPath("store/items/" + std::to_string(GetCraftyardItemIdFromUrl(sUrl)) + ".json");
     }
 
     /// Whether the control fires, once the bindings that make it do so are in use.
@@ -128,6 +135,36 @@ TEST_F(SharedBindings, AnotherUsersChoiceStaysWhenTheStoreIsDown) {
     ASSERT_TRUE(WaitForServerLog("[Quarn] Quarn API unavailable"));
     StartApplication();
     EXPECT_TRUE(WaitForTheSharedBinding());
+}
+
+TEST_F(SharedBindings, TheMostPlayedComeFirstAndPlayingCounts) {
+    std::string sOld;
+    ASSERT_TRUE(WaitFor([&] { return !(sOld = Publish("old")).empty(); }));
+    const std::string sNew = Publish("new");
+    Json::Value item;
+    ASSERT_EQ(Json_ReadFile(ItemPath(sOld), item), JsonResult_Ok);
+    item["secondsPlayed"] = 50;
+    ASSERT_TRUE(Json_WriteFile(ItemPath(sOld), item));
+
+    // What is published becomes the choice; the application's own binding takes its place.
+    Json::Value choice;
+    choice["url"] = "file://" + TempPath("hands.json");
+    ASSERT_EQ(Ask("vr_input_select_config", choice)["success"], true);
+
+    SignIn(8);
+    EXPECT_THAT(List(), testing::ElementsAre("old", "new"));
+    choice["url"] = sNew;
+    ASSERT_EQ(Ask("vr_input_select_config", choice)["success"], true);
+    ASSERT_TRUE(WaitForTheSharedBinding());
+
+    // The time that an application used the item is counted once it stops.
+    ASSERT_EQ(Json_ReadFile(ItemPath(sNew), item), JsonResult_Ok);
+    EXPECT_FALSE(item.isMember("secondsPlayed"));
+    VR_ShutdownInternal();
+    EXPECT_TRUE(WaitFor([&] {
+        return Json_ReadFile(ItemPath(sNew), item) == JsonResult_Ok &&
+               item.isMember("secondsPlayed");
+    }));
 }
 
 TEST_F(SharedBindings, OnlyADraftIsTriedOutAtOnce) {
