@@ -1,6 +1,7 @@
 #include "system/input/inputapplication.h"
 #include "tandril/mailbox.h"
 #include "vrcommon/input/bindingurls.h"
+#include "vrcore/files.h"
 #include "vrcore/json.h"
 
 #include <filesystem>
@@ -165,6 +166,30 @@ TEST_F(SharedBindings, TheMostPlayedComeFirstAndPlayingCounts) {
         return Json_ReadFile(ItemPath(sNew), item) == JsonResult_Ok &&
                item.isMember("secondsPlayed");
     }));
+}
+
+TEST_F(SharedBindings, FilesInTheImportsFolderAreOfferedForTheirControllers) {
+    const std::string sImports = GetUserDocumentsPath() + "/lumetra/input/imports/";
+    support::WriteFile(sImports + "mine.json",
+                       R"({"controller_type": "lumetra_controller", "name": "mine",
+                           "bindings": {}})");
+    support::WriteFile(
+        sImports + "other.json",
+        R"({"controller_type": "vive_controller", "name": "other", "bindings": {}})");
+    support::WriteFile(sImports + "broken.json", "{ broken");
+
+    std::vector<std::string> imported;
+    ASSERT_TRUE(WaitFor([&] {
+        const Json::Value reply = Ask("vr_input_query_configs");
+        imported.clear();
+        for (const Json::Value& config : reply["configs"]) {
+            if (config["url"].asString().find("/imports/") != std::string::npos)
+                imported.push_back(config["name"].asString() +
+                                   (config["owned"].asBool() ? "*" : ""));
+        }
+        return reply["success"].asBool();
+    }));
+    EXPECT_THAT(imported, testing::ElementsAre("mine*"));
 }
 
 TEST_F(SharedBindings, OnlyADraftIsTriedOutAtOnce) {
