@@ -3,6 +3,8 @@
 #include "appcore/connection/appcore.h"
 #include "generated_proto/vr_device_messages.pb.h"
 
+#include <algorithm>
+
 using namespace vr;
 
 namespace {
@@ -41,9 +43,9 @@ void CDriverDirectInternalClient::SubmitLayer(uint32_t unLayer, EVREye eEye,
                                               const DriverDirectEye_t& eye, double flDisplayTime) {
     if (unLayer >= DriverDirectState_t::k_unLayerCount || (eEye != Eye_Left && eEye != Eye_Right))
         return;
-    const auto pState = m_channel.block.Lock();
-    pState->layers[unLayer].eyes[eEye] = eye;
-    pState->layers[unLayer].rflEyeTimes[eEye] = flDisplayTime;
+    const std::scoped_lock lock(m_frameMutex);
+    m_frame[unLayer].eyes[eEye] = eye;
+    m_frame[unLayer].rflEyeTimes[eEye] = flDisplayTime;
 }
 
 bool CDriverDirectInternalClient::GetNextSwapTextureSetIndex(uint32_t unLayer,
@@ -59,7 +61,15 @@ bool CDriverDirectInternalClient::GetNextSwapTextureSetIndex(uint32_t unLayer,
 
 void CDriverDirectInternalClient::Present(SharedTextureHandle_t ulSyncTexture,
                                           uint32_t unFrameValue) {
+    const std::scoped_lock lock(m_frameMutex);
     const auto pState = m_channel.block.Lock();
+    // A frame that the server has not taken yet is replaced whole, never mixed with this one.
+    for (size_t unLayer = 0; unLayer < m_frame.size(); ++unLayer) {
+        DriverDirectLayer_t& layer = pState->layers[unLayer];
+        std::ranges::copy(m_frame[unLayer].eyes, layer.eyes);
+        std::ranges::copy(m_frame[unLayer].rflEyeTimes, layer.rflEyeTimes);
+    }
+    m_frame = {};
     pState->ulSyncTexture = ulSyncTexture;
     pState->unFrameFlags = unFrameValue;
     m_channel.pAcquired->Reset();

@@ -3,6 +3,9 @@
 #include "tandril/internal/driverdirectinternal.h"
 #include "vrcommon/sharedstate/driverdirectstate.h"
 
+#include <array>
+#include <mutex>
+
 class CAppCore;
 
 /// The way to a headset driver that makes the eyes' textures and presents them itself. Applications
@@ -28,4 +31,8 @@ public:
 private:
     CAppCore& m_server;
     DriverDirectChannel_t m_channel;
+
+    std::mutex m_frameMutex;
+    /// The layers submitted since the last present; their answers are not used.
+    std::array<DriverDirectLayer_t, DriverDirectState_t::k_unLayerCount> m_frame{};
 };

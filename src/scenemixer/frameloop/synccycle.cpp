@@ -21,6 +21,8 @@ constexpr uint32_t k_unStepPollMs = 10;
 
 /// Added to the parts of a frame's GPU time where the whole cannot be measured.
 constexpr float k_flAssumedGpuSlackMs = 0.2f;
+/// Each a wait of the driver's own length.
+constexpr uint32_t k_unMostDriverPresentWaits = 10;
 
 /// What an application has asked for in place of the automatic choice of interleaving.
 struct ReprojectionWishes_t {
@@ -420,7 +422,7 @@ void CSyncCycle::WaitForDriver(Cycle_t& cycle) {
     m_events.pHandoffComplete->Set();
     {
         VR_TRACE_SCOPE("CRenderThread::Update", "Direct->WaitForPresent()");
-        m_pDriverDirect->WaitForPresent();
+        WaitForDriverPresent();
     }
 
     if (const vr::DriverDirectFrameTiming_t timing = GetDriverTiming(); timing.unNumFramePresents) {
@@ -441,6 +443,17 @@ void CSyncCycle::WaitForDriver(Cycle_t& cycle) {
     if (cycle.bTextureIndicesValid)
         m_loop.LockState()->lastValidTextureIndices = m_lastGoodTextureIndices;
     m_steps.AdoptNewestVsync();
+}
+
+void CSyncCycle::WaitForDriverPresent() {
+    // One frame is in flight at a time. While the driver still presents one, it may read the
+    // textures of that frame, and the application, counting round its set, would soon be handed
+    // one of them. So a late driver is waited for; one that stays silent is given up on.
+    for (uint32_t unWait = 0; unWait < k_unMostDriverPresentWaits; ++unWait) {
+        if (m_pDriverDirect->WaitForPresent() || m_loop.context.IsQuitting())
+            return;
+        ThreadWatchdogCheckin();
+    }
 }
 
 void CSyncCycle::ReadSubmissionMode() {

@@ -36,6 +36,7 @@ private:
 
     void WaitForRunningStart(Cycle_t& cycle);
     void WaitForDriver(Cycle_t& cycle);
+    void WaitForDriverPresent();
     vr::DriverDirectFrameTiming_t GetDriverTiming() const;
 
     void ReadSubmissionMode();

@@ -17,8 +17,8 @@ struct DriverDirectLayer_t {
 };
 static_assert(sizeof(DriverDirectLayer_t) == 328);
 
-/// One frame on its way to a driver that presents the layers itself. The server clears the layers
-/// and the sync texture when it takes them.
+/// One frame on its way to a driver that presents the layers itself. The client writes a whole
+/// frame at once; the server clears the layers and the sync texture when it takes them.
 struct DriverDirectState_t {
     static constexpr SharedBlockInfo_t k_info{"VR_DriverDirectState", "VR_DriverDirectMutex"};
     static constexpr uint32_t k_unLayerCount = 2;
@@ -27,6 +27,9 @@ struct DriverDirectState_t {
     vr::SharedTextureHandle_t ulSyncTexture;
     uint32_t unFrameFlags;                ///< The driver gets them in the timing that it fills in.
     vr::DriverDirectFrameTiming_t timing; ///< Of the last frame; written by the server.
+
+    /// Whether a frame has been written that the server has not yet taken.
+    bool HasFrame() const { return !layers[0].IsEmpty() || ulSyncTexture != 0; }
 };
 static_assert(offsetof(DriverDirectState_t, ulSyncTexture) == 656);
 static_assert(offsetof(DriverDirectState_t, timing) == 668);

@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <functional>
 #include <numeric>
 
 using namespace vr;
@@ -35,7 +37,11 @@ struct Presenter_t final : IVRDriverDirectModeComponent {
     }
     void DestroyAllSwapTextureSets(uint32_t unPid) override { destroyed.push_back(unPid); }
     void SubmitLayer(const DriverDirectEye_t (&eyes)[2]) override { rightEyes.push_back(eyes[1]); }
-    void Present(SharedTextureHandle_t ulSyncTexture) override { ulSync = ulSyncTexture; }
+    void Present(SharedTextureHandle_t ulSyncTexture) override {
+        ulSync = ulSyncTexture;
+        if (onPresent)
+            onPresent(ulSyncTexture);
+    }
     void GetNextSwapTextureSetIndex(const SharedTextureHandle_t (&rulTextures)[2],
                                     uint32_t (&runIndices)[2]) override {
         for (const int nEye : {0, 1})
@@ -48,7 +54,17 @@ struct Presenter_t final : IVRDriverDirectModeComponent {
     std::vector<uint64_t> destroyed;
     std::vector<DriverDirectEye_t> rightEyes;
     uint64_t ulSync = 0;
+    std::function<void(SharedTextureHandle_t)> onPresent; ///< On the submit thread.
 };
+
+/// Writes a frame as the compositor's side does: the frame, then the events, under the lock.
+void WriteFrame(DriverDirectChannel_t& client, SharedTextureHandle_t ulSyncTexture) {
+    const auto pState = client.block.Lock();
+    pState->ulSyncTexture = ulSyncTexture;
+    client.pAcquired->Reset();
+    client.pPresented->Reset();
+    client.pNewFrame->Set();
+}
 
 class DriverDirect : public support::PathSystem {
 protected:
@@ -95,6 +111,33 @@ TEST_F(DriverDirect, AFrameReachesTheDriverInItsOwnTermsAndIsAnswered) {
     EXPECT_THAT(state.layers[0].runNextIndices, ElementsAre(1, 2));
     EXPECT_THAT(state.layers[1].runNextIndices, Each(0));
     EXPECT_EQ(state.timing.unNumFramePresents, 5u);
+}
+
+TEST_F(DriverDirect, AFrameWrittenWhileTheDriverPresentsTheOneBeforeIsNotReportedDoneByIt) {
+    // Each present waits until the test lets it return.
+    std::array<CThreadEvent, 2> entered, mayReturn;
+    m_driver.onPresent = [&](SharedTextureHandle_t ulSyncTexture) {
+        entered.at(ulSyncTexture - 1).Set();
+        mayReturn.at(ulSyncTexture - 1).Wait(k_unPatienceMs);
+    };
+    DriverDirectChannel_t client;
+    ASSERT_TRUE(client.Init());
+    EXPECT_CALL(m_vsync, UpdateVsyncTiming(0, 0)).Times(AnyNumber());
+    CDriverDirectSubmitFrameThread thread(m_driver, m_sets, m_vsync, true);
+    ASSERT_TRUE(thread.Start());
+
+    WriteFrame(client, 1);
+    ASSERT_TRUE(entered[0].Wait(k_unPatienceMs));
+    WriteFrame(client, 2);
+    mayReturn[0].Set();
+    ASSERT_TRUE(entered[1].Wait(k_unPatienceMs));
+    EXPECT_FALSE(client.pAcquired->Wait(0)) << "the second frame was not taken yet";
+    EXPECT_FALSE(client.pPresented->Wait(0)) << "the second frame was not presented yet";
+
+    mayReturn[1].Set();
+    EXPECT_TRUE(client.pPresented->Wait(k_unPatienceMs));
+    EXPECT_TRUE(client.pAcquired->Wait(0));
+    thread.Stop();
 }
 
 TEST_F(DriverDirect, NoVsyncsAreMadeUpForADriverThatSendsItsOwn) {
