@@ -239,6 +239,70 @@ TEST_F(XrSessions, ViewsAndMasksDescribeTheHeadset) {
     }
 }
 
+TEST_F(XrSessions, TheHeadsetsRateFrameTimesAndSizesAreTold) {
+    CXrApplication& app =
+        Start({XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME, "XR_META_performance_metrics",
+               "XR_META_recommended_layer_resolution"});
+    float flRate = 0;
+    uint32_t unCount = 0;
+    const auto enumerateRates = XR_FUNCTION(app, xrEnumerateDisplayRefreshRatesFB);
+    XR_CHECK(enumerateRates(app.session, 0, &unCount, nullptr));
+    EXPECT_EQ(unCount, 1u);
+    XR_CHECK(enumerateRates(app.session, 1, &unCount, &flRate));
+    float flCurrent = 0;
+    XR_CHECK(XR_FUNCTION(app, xrGetDisplayRefreshRateFB)(app.session, &flCurrent));
+    EXPECT_THAT(flCurrent, AllOf(Gt(0), Eq(flRate)));
+    const auto request = XR_FUNCTION(app, xrRequestDisplayRefreshRateFB);
+    for (const auto& [flWanted, eExpected] :
+         {std::pair{0.f, XR_SUCCESS},
+          {flRate, XR_SUCCESS},
+          {flRate / 2, XR_ERROR_DISPLAY_REFRESH_RATE_UNSUPPORTED_FB}})
+        EXPECT_EQ(request(app.session, flWanted), eExpected) << flWanted;
+
+    // The GPU's frame time is told only while the application has switched the metrics on.
+    XrPath ulCounter = XR_NULL_PATH;
+    XR_CHECK(XR_FUNCTION(app, xrEnumeratePerformanceMetricsCounterPathsMETA)(app.instance, 1,
+                                                                             &unCount, &ulCounter));
+    EXPECT_EQ(ulCounter, app.Path("/perfmetrics_meta/app/gpu_frametime"));
+    const auto query = XR_FUNCTION(app, xrQueryPerformanceMetricsCounterMETA);
+    auto counter = Typed<XrPerformanceMetricsCounterMETA>();
+    EXPECT_EQ(query(app.session, ulCounter, &counter), XR_ERROR_VALIDATION_FAILURE);
+    const auto setState = XR_FUNCTION(app, xrSetPerformanceMetricsStateMETA);
+    EXPECT_EQ(setState(app.session, nullptr), XR_ERROR_VALIDATION_FAILURE);
+    const auto enabled = Typed<XrPerformanceMetricsStateMETA>({.enabled = XR_TRUE});
+    XR_CHECK(setState(app.session, &enabled));
+    auto state = Typed<XrPerformanceMetricsStateMETA>();
+    XR_CHECK(XR_FUNCTION(app, xrGetPerformanceMetricsStateMETA)(app.session, &state));
+    EXPECT_TRUE(state.enabled);
+    XR_CHECK(query(app.session, ulCounter, &counter));
+    EXPECT_EQ(counter.counterUnit, XR_PERFORMANCE_METRICS_COUNTER_UNIT_MILLISECONDS_META);
+
+    // A projection without images may have the most that the quality can climb to.
+    std::array configured{Typed<XrViewConfigurationView>(), Typed<XrViewConfigurationView>()};
+    XR_CHECK(xrEnumerateViewConfigurationViews(app.instance, app.system, app.k_eStereo, 2, &unCount,
+                                               configured.data()));
+    const XrViewConfigurationView& view = configured[0];
+    const std::array views{Typed<XrCompositionLayerProjectionView>(),
+                           Typed<XrCompositionLayerProjectionView>()};
+    const auto projection = Typed<XrCompositionLayerProjection>(
+        {.space = app.CreateSpace(XR_REFERENCE_SPACE_TYPE_LOCAL),
+         .viewCount = 2,
+         .views = views.data()});
+    const XrTime nTime = Wait();
+    auto info = Typed<XrRecommendedLayerResolutionGetInfoMETA>(
+        {.layer = reinterpret_cast<const XrCompositionLayerBaseHeader*>(&projection),
+         .predictedDisplayTime = nTime});
+    auto resolution = Typed<XrRecommendedLayerResolutionMETA>();
+    const auto recommend = XR_FUNCTION(app, xrGetRecommendedLayerResolutionMETA);
+    XR_CHECK(recommend(app.session, &info, &resolution));
+    EXPECT_TRUE(resolution.isValid);
+    EXPECT_THAT(resolution.recommendedImageDimensions,
+                FieldsAre(int32_t(view.recommendedImageRectWidth * 1.4f),
+                          int32_t(view.recommendedImageRectHeight * 1.4f)));
+    info.predictedDisplayTime = nTime - 1;
+    EXPECT_EQ(recommend(app.session, &info, &resolution), XR_ERROR_TIME_INVALID);
+}
+
 TEST_F(XrSessions, RecentringAndTakingTheHeadsetOnAreEvents) {
     CXrApplication& app = Start({"XR_EXT_local_floor", "XR_EXT_user_presence"});
     EXPECT_THAT(app.TakeEvents<XrEventDataUserPresenceChangedEXT>(), Not(IsEmpty()));
