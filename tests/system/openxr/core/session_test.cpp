@@ -173,7 +173,7 @@ TEST_F(XrSessions, AnotherThreadWaitsOneFrameAheadUntilTheEnd) {
 }
 
 TEST_F(XrSessions, RotatedAndOffsetSpacesLocateEachOther) {
-    CXrApplication& app = Start({"XR_EXT_local_floor"});
+    CXrApplication& app = Start({"XR_EXT_local_floor", "XR_KHR_locate_spaces"});
     const XrQuaternionf quarterLeft{0, float(M_SQRT1_2), 0, float(M_SQRT1_2)};
     const XrSpace turned = app.CreateSpace(XR_REFERENCE_SPACE_TYPE_STAGE, {quarterLeft, {1, 0, 0}});
     const XrSpace nose = app.CreateSpace(XR_REFERENCE_SPACE_TYPE_VIEW, {{0, 0, 0, 1}, {0, 0, -1}});
@@ -200,6 +200,31 @@ TEST_F(XrSessions, RotatedAndOffsetSpacesLocateEachOther) {
     EXPECT_THAT(velocity.linearVelocity, IsNearVector(0, 0.01, 0));
     locate(turned, nose);
     EXPECT_EQ(velocity.velocityFlags, XR_SPACE_VELOCITY_LINEAR_VALID_BIT);
+
+    // Many at once, as each alone.
+    const XrTime nNow = app.Now();
+    const std::array spaces{nose, turned};
+    std::array<XrSpaceLocationData, 2> locations{};
+    std::array<XrSpaceVelocityData, 2> velocities{};
+    auto allVelocities =
+        Typed<XrSpaceVelocities>({.velocityCount = 2, .velocities = velocities.data()});
+    auto all = Typed<XrSpaceLocations>(
+        {.next = &allVelocities, .locationCount = 2, .locations = locations.data()});
+    auto info = Typed<XrSpacesLocateInfo>(
+        {.baseSpace = turned, .time = nNow, .spaceCount = 2, .spaces = spaces.data()});
+    const auto locateAll = XR_FUNCTION(app, xrLocateSpacesKHR);
+    XR_CHECK(locateAll(app.session, &info, &all));
+    XR_CHECK(xrLocateSpace(nose, turned, nNow, &location));
+    EXPECT_THAT(
+        locations[0].pose.position,
+        IsNearVector(location.pose.position.x, location.pose.position.y, location.pose.position.z));
+    EXPECT_THAT(velocities[0].angularVelocity, IsNearVector(0.01, 0, 0));
+    EXPECT_THAT(locations[1].pose.position, IsNearVector(0, 0, 0));
+    allVelocities.velocityCount = 1;
+    EXPECT_EQ(locateAll(app.session, &info, &all), XR_ERROR_VALIDATION_FAILURE);
+    allVelocities.velocityCount = 2;
+    info.spaceCount = 1;
+    EXPECT_EQ(locateAll(app.session, &info, &all), XR_ERROR_VALIDATION_FAILURE);
 
     ASSERT_EQ(DebugRequest(0, "tracking off"), "ok");
     locate(nose, turned);
