@@ -354,6 +354,15 @@ TEST_F(XrConformance, TheApplicationPlaysTheUser) {
         app.session, app.Path("/user/hand/left"), app.Path("/user/hand/left/input/thumbstick"),
         {0.25f, -0.5f}));
     EXPECT_EQ(std::stof(DebugRequest(1, "input /input/thumbstick/y")), -0.5f);
+
+    // The standard's names for a controller's parts reach the simulated controller's own.
+    const XrPath ulRight = app.Path("/user/hand/right");
+    XR_CHECK(XR_FUNCTION(app, xrSetInputDeviceStateBoolEXT)(
+        app.session, ulRight, app.Path("/user/hand/right/input/select/click"), XR_TRUE));
+    XR_CHECK(XR_FUNCTION(app, xrSetInputDeviceStateFloatEXT)(
+        app.session, ulRight, app.Path("/user/hand/right/input/squeeze/value"), 0.25f));
+    EXPECT_EQ(std::stof(DebugRequest(2, "input /input/trigger/click")), 1);
+    EXPECT_EQ(std::stof(DebugRequest(2, "input /input/grip/value")), 0.25f);
     XR_CHECK(xrDestroySession(app.session));
     EXPECT_EQ(std::stof(DebugRequest(1, "input /input/thumbstick/y")), 0);
 }
