@@ -215,4 +215,64 @@ TEST_F(XrInteractionProfiles, EachInstanceHasThoseOfItsOwnExtensions) {
     EXPECT_EQ(suggest({}), XR_ERROR_PATH_UNSUPPORTED);
 }
 
+TEST_F(XrInteractionProfiles, AGazeActionLooksWhereTheEyesDo) {
+    CXrApplication app({XR_EXT_EYE_GAZE_INTERACTION_EXTENSION_NAME});
+    auto gazeProperties = Typed<XrSystemEyeGazeInteractionPropertiesEXT>();
+    auto properties = Typed<XrSystemProperties>({.next = &gazeProperties});
+    XR_CHECK(xrGetSystemProperties(app.instance, app.system, &properties));
+    EXPECT_TRUE(gazeProperties.supportsEyeGazeInteraction);
+    XR_CHECK(app.CreateSession());
+    XR_CHECK(app.BeginSession());
+
+    const auto setInfo =
+        Typed<XrActionSetCreateInfo>({.actionSetName = "look", .localizedActionSetName = "Look"});
+    XrActiveActionSet active{};
+    XR_CHECK(xrCreateActionSet(app.instance, &setInfo, &active.actionSet));
+    const auto actionInfo = Typed<XrActionCreateInfo>({.actionName = "gaze",
+                                                       .actionType = XR_ACTION_TYPE_POSE_INPUT,
+                                                       .localizedActionName = "Gaze"});
+    XrActionSuggestedBinding binding{.binding = app.Path("/user/eyes_ext/input/gaze_ext/pose")};
+    XR_CHECK(xrCreateAction(active.actionSet, &actionInfo, &binding.action));
+    const auto suggestion = Typed<XrInteractionProfileSuggestedBinding>(
+        {.interactionProfile = app.Path("/interaction_profiles/ext/eye_gaze_interaction"),
+         .countSuggestedBindings = 1,
+         .suggestedBindings = &binding});
+    XR_CHECK(xrSuggestInteractionProfileBindings(app.instance, &suggestion));
+    const auto attach = Typed<XrSessionActionSetsAttachInfo>(
+        {.countActionSets = 1, .actionSets = &active.actionSet});
+    XR_CHECK(xrAttachSessionActionSets(app.session, &attach));
+    const auto spaceInfo = Typed<XrActionSpaceCreateInfo>(
+        {.action = binding.action, .poseInActionSpace = app.k_identity});
+    XrSpace gaze;
+    XR_CHECK(xrCreateActionSpace(app.session, &spaceInfo, &gaze));
+    const XrSpace stage = app.CreateSpace(XR_REFERENCE_SPACE_TYPE_STAGE);
+
+    // Where the gaze space's forward axis points, when it is located.
+    auto sampleTime = Typed<XrEyeGazeSampleTimeEXT>();
+    auto location = Typed<XrSpaceLocation>({.next = &sampleTime});
+    const auto lookingAt = [&]() -> std::optional<XrVector3f> {
+        const XrActionsSyncInfo sync =
+            Typed<XrActionsSyncInfo>({.countActiveActionSets = 1, .activeActionSets = &active});
+        XR_CHECK(xrSyncActions(app.session, &sync));
+        XR_CHECK(xrLocateSpace(gaze, stage, app.Now(), &location));
+        if (!(location.locationFlags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT))
+            return std::nullopt;
+        const XrQuaternionf& q = location.pose.orientation;
+        return XrVector3f{-2 * (q.x * q.z + q.w * q.y), -2 * (q.y * q.z - q.w * q.x),
+                          -(1 - 2 * (q.x * q.x + q.y * q.y))};
+    };
+    const auto isNear = [](std::optional<XrVector3f> seen, float x, float y, float z) {
+        return seen && std::abs(seen->x - x) < 1e-3f && std::abs(seen->y - y) < 1e-3f &&
+               std::abs(seen->z - z) < 1e-3f;
+    };
+    EXPECT_TRUE(WaitFor([&] { return isNear(lookingAt(), 0, 0, -1); }));
+    EXPECT_GT(sampleTime.time, 0);
+
+    ASSERT_EQ(DebugRequest(0, "gaze 1 0 -1"), "ok");
+    EXPECT_TRUE(
+        WaitFor([&] { return isNear(lookingAt(), float(M_SQRT1_2), 0, -float(M_SQRT1_2)); }));
+    ASSERT_EQ(DebugRequest(0, "gaze off"), "ok");
+    EXPECT_TRUE(WaitFor([&] { return !lookingAt(); }));
+}
+
 } // namespace

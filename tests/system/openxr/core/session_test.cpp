@@ -173,7 +173,7 @@ TEST_F(XrSessions, AnotherThreadWaitsOneFrameAheadUntilTheEnd) {
 }
 
 TEST_F(XrSessions, RotatedAndOffsetSpacesLocateEachOther) {
-    CXrApplication& app = Start({"XR_EXT_local_floor"});
+    CXrApplication& app = Start({"XR_EXT_local_floor", "XR_KHR_locate_spaces"});
     const XrQuaternionf quarterLeft{0, float(M_SQRT1_2), 0, float(M_SQRT1_2)};
     const XrSpace turned = app.CreateSpace(XR_REFERENCE_SPACE_TYPE_STAGE, {quarterLeft, {1, 0, 0}});
     const XrSpace nose = app.CreateSpace(XR_REFERENCE_SPACE_TYPE_VIEW, {{0, 0, 0, 1}, {0, 0, -1}});
@@ -200,6 +200,31 @@ TEST_F(XrSessions, RotatedAndOffsetSpacesLocateEachOther) {
     EXPECT_THAT(velocity.linearVelocity, IsNearVector(0, 0.01, 0));
     locate(turned, nose);
     EXPECT_EQ(velocity.velocityFlags, XR_SPACE_VELOCITY_LINEAR_VALID_BIT);
+
+    // Many at once, as each alone.
+    const XrTime nNow = app.Now();
+    const std::array spaces{nose, turned};
+    std::array<XrSpaceLocationData, 2> locations{};
+    std::array<XrSpaceVelocityData, 2> velocities{};
+    auto allVelocities =
+        Typed<XrSpaceVelocities>({.velocityCount = 2, .velocities = velocities.data()});
+    auto all = Typed<XrSpaceLocations>(
+        {.next = &allVelocities, .locationCount = 2, .locations = locations.data()});
+    auto info = Typed<XrSpacesLocateInfo>(
+        {.baseSpace = turned, .time = nNow, .spaceCount = 2, .spaces = spaces.data()});
+    const auto locateAll = XR_FUNCTION(app, xrLocateSpacesKHR);
+    XR_CHECK(locateAll(app.session, &info, &all));
+    XR_CHECK(xrLocateSpace(nose, turned, nNow, &location));
+    EXPECT_THAT(
+        locations[0].pose.position,
+        IsNearVector(location.pose.position.x, location.pose.position.y, location.pose.position.z));
+    EXPECT_THAT(velocities[0].angularVelocity, IsNearVector(0.01, 0, 0));
+    EXPECT_THAT(locations[1].pose.position, IsNearVector(0, 0, 0));
+    allVelocities.velocityCount = 1;
+    EXPECT_EQ(locateAll(app.session, &info, &all), XR_ERROR_VALIDATION_FAILURE);
+    allVelocities.velocityCount = 2;
+    info.spaceCount = 1;
+    EXPECT_EQ(locateAll(app.session, &info, &all), XR_ERROR_VALIDATION_FAILURE);
 
     ASSERT_EQ(DebugRequest(0, "tracking off"), "ok");
     locate(nose, turned);
@@ -239,6 +264,70 @@ TEST_F(XrSessions, ViewsAndMasksDescribeTheHeadset) {
     }
 }
 
+TEST_F(XrSessions, TheHeadsetsRateFrameTimesAndSizesAreTold) {
+    CXrApplication& app =
+        Start({XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME, "XR_META_performance_metrics",
+               "XR_META_recommended_layer_resolution"});
+    float flRate = 0;
+    uint32_t unCount = 0;
+    const auto enumerateRates = XR_FUNCTION(app, xrEnumerateDisplayRefreshRatesFB);
+    XR_CHECK(enumerateRates(app.session, 0, &unCount, nullptr));
+    EXPECT_EQ(unCount, 1u);
+    XR_CHECK(enumerateRates(app.session, 1, &unCount, &flRate));
+    float flCurrent = 0;
+    XR_CHECK(XR_FUNCTION(app, xrGetDisplayRefreshRateFB)(app.session, &flCurrent));
+    EXPECT_THAT(flCurrent, AllOf(Gt(0), Eq(flRate)));
+    const auto request = XR_FUNCTION(app, xrRequestDisplayRefreshRateFB);
+    for (const auto& [flWanted, eExpected] :
+         {std::pair{0.f, XR_SUCCESS},
+          {flRate, XR_SUCCESS},
+          {flRate / 2, XR_ERROR_DISPLAY_REFRESH_RATE_UNSUPPORTED_FB}})
+        EXPECT_EQ(request(app.session, flWanted), eExpected) << flWanted;
+
+    // The GPU's frame time is told only while the application has switched the metrics on.
+    XrPath ulCounter = XR_NULL_PATH;
+    XR_CHECK(XR_FUNCTION(app, xrEnumeratePerformanceMetricsCounterPathsMETA)(app.instance, 1,
+                                                                             &unCount, &ulCounter));
+    EXPECT_EQ(ulCounter, app.Path("/perfmetrics_meta/app/gpu_frametime"));
+    const auto query = XR_FUNCTION(app, xrQueryPerformanceMetricsCounterMETA);
+    auto counter = Typed<XrPerformanceMetricsCounterMETA>();
+    EXPECT_EQ(query(app.session, ulCounter, &counter), XR_ERROR_VALIDATION_FAILURE);
+    const auto setState = XR_FUNCTION(app, xrSetPerformanceMetricsStateMETA);
+    EXPECT_EQ(setState(app.session, nullptr), XR_ERROR_VALIDATION_FAILURE);
+    const auto enabled = Typed<XrPerformanceMetricsStateMETA>({.enabled = XR_TRUE});
+    XR_CHECK(setState(app.session, &enabled));
+    auto state = Typed<XrPerformanceMetricsStateMETA>();
+    XR_CHECK(XR_FUNCTION(app, xrGetPerformanceMetricsStateMETA)(app.session, &state));
+    EXPECT_TRUE(state.enabled);
+    XR_CHECK(query(app.session, ulCounter, &counter));
+    EXPECT_EQ(counter.counterUnit, XR_PERFORMANCE_METRICS_COUNTER_UNIT_MILLISECONDS_META);
+
+    // A projection without images may have the most that the quality can climb to.
+    std::array configured{Typed<XrViewConfigurationView>(), Typed<XrViewConfigurationView>()};
+    XR_CHECK(xrEnumerateViewConfigurationViews(app.instance, app.system, app.k_eStereo, 2, &unCount,
+                                               configured.data()));
+    const XrViewConfigurationView& view = configured[0];
+    const std::array views{Typed<XrCompositionLayerProjectionView>(),
+                           Typed<XrCompositionLayerProjectionView>()};
+    const auto projection = Typed<XrCompositionLayerProjection>(
+        {.space = app.CreateSpace(XR_REFERENCE_SPACE_TYPE_LOCAL),
+         .viewCount = 2,
+         .views = views.data()});
+    const XrTime nTime = Wait();
+    auto info = Typed<XrRecommendedLayerResolutionGetInfoMETA>(
+        {.layer = reinterpret_cast<const XrCompositionLayerBaseHeader*>(&projection),
+         .predictedDisplayTime = nTime});
+    auto resolution = Typed<XrRecommendedLayerResolutionMETA>();
+    const auto recommend = XR_FUNCTION(app, xrGetRecommendedLayerResolutionMETA);
+    XR_CHECK(recommend(app.session, &info, &resolution));
+    EXPECT_TRUE(resolution.isValid);
+    EXPECT_THAT(resolution.recommendedImageDimensions,
+                FieldsAre(int32_t(view.recommendedImageRectWidth * 1.4f),
+                          int32_t(view.recommendedImageRectHeight * 1.4f)));
+    info.predictedDisplayTime = nTime - 1;
+    EXPECT_EQ(recommend(app.session, &info, &resolution), XR_ERROR_TIME_INVALID);
+}
+
 TEST_F(XrSessions, RecentringAndTakingTheHeadsetOnAreEvents) {
     CXrApplication& app = Start({"XR_EXT_local_floor", "XR_EXT_user_presence"});
     EXPECT_THAT(app.TakeEvents<XrEventDataUserPresenceChangedEXT>(), Not(IsEmpty()));
@@ -265,6 +354,15 @@ TEST_F(XrConformance, TheApplicationPlaysTheUser) {
         app.session, app.Path("/user/hand/left"), app.Path("/user/hand/left/input/thumbstick"),
         {0.25f, -0.5f}));
     EXPECT_EQ(std::stof(DebugRequest(1, "input /input/thumbstick/y")), -0.5f);
+
+    // The standard's names for a controller's parts reach the simulated controller's own.
+    const XrPath ulRight = app.Path("/user/hand/right");
+    XR_CHECK(XR_FUNCTION(app, xrSetInputDeviceStateBoolEXT)(
+        app.session, ulRight, app.Path("/user/hand/right/input/select/click"), XR_TRUE));
+    XR_CHECK(XR_FUNCTION(app, xrSetInputDeviceStateFloatEXT)(
+        app.session, ulRight, app.Path("/user/hand/right/input/squeeze/value"), 0.25f));
+    EXPECT_EQ(std::stof(DebugRequest(2, "input /input/trigger/click")), 1);
+    EXPECT_EQ(std::stof(DebugRequest(2, "input /input/grip/value")), 0.25f);
     XR_CHECK(xrDestroySession(app.session));
     EXPECT_EQ(std::stof(DebugRequest(1, "input /input/thumbstick/y")), 0);
 }

@@ -4,7 +4,8 @@ using namespace support;
 
 CDrawingApplication::CDrawingApplication(Factory createGraphics)
     : CXrApplication({"XR_KHR_vulkan_enable2", "XR_KHR_opengl_enable", "XR_KHR_D3D11_enable",
-                      "XR_KHR_D3D12_enable", "XR_KHR_composition_layer_depth"}),
+                      "XR_KHR_D3D12_enable", "XR_KHR_composition_layer_depth",
+                      "XR_EXT_frame_composition_report"}),
       m_pGraphics(createGraphics(*this)) {
     XR_CHECK(CreateSession(m_pGraphics->pBinding));
     XR_CHECK(BeginSession());

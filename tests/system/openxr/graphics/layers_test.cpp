@@ -119,4 +119,26 @@ TEST_F(XrLayers, TimesGrowWhenAnotherThreadWaitsForTheFrames) {
     }
 }
 
+TEST_F(XrLayers, TheCompositorReportsItsFrames) {
+    CDrawingApplication app(CreateVulkan);
+    const auto getReport = XR_FUNCTION(app, xrGetFrameCompositionReportEXT);
+    auto report = Typed<XrFrameCompositionReportEXT>();
+    const auto reportOnceDrawn = [&](uint32_t unId) {
+        return WaitFor([&] {
+            XR_CHECK(app.RunFrame());
+            return getReport(app.session, unId, &report) == XR_SUCCESS;
+        });
+    };
+    // The first frame asked for is the oldest one kept.
+    ASSERT_TRUE(reportOnceDrawn(0));
+    EXPECT_EQ(report.presentationKind, 111);
+    const uint32_t unOldest = report.reportId;
+    EXPECT_EQ(getReport(app.session, unOldest + 1000, &report), XR_ERROR_TIME_INVALID);
+    ASSERT_TRUE(reportOnceDrawn(unOldest + 1));
+    EXPECT_EQ(report.reportId, unOldest + 1);
+    EXPECT_GT(report.displayTime, 0);
+    report.type = XR_TYPE_FRAME_STATE;
+    EXPECT_EQ(getReport(app.session, 0, &report), XR_ERROR_VALIDATION_FAILURE);
+}
+
 } // namespace
