@@ -2,6 +2,7 @@
 
 #include "os/library.h"
 #include "scenemixer/output/compositorprocess.h"
+#include "scenemixer/output/nvapidirectmode.h"
 #include "support/headset/headsetpicture.h"
 #include "tandril/propertyaccessor.h"
 #include "vendorcontrol/vendorcontrol.h"
@@ -117,5 +118,73 @@ INSTANTIATE_TEST_SUITE_P(
                                     Nv_GetAdapterLuidForEdidVendor},
                     VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false,
                                     LiquidVR_GetAdapterLuidForEdidVendor}));
+
+/// The driver interface's wrapper, on the stand-in's display, without a compositor around it.
+class NvAPIWrapper : public CompositorProcess {
+protected:
+    void SetUp() override {
+        m_library = os::CLibrary::Load(support::BuildPath("testbin/vendor/nvapi/nvapi64.so"));
+        ASSERT_TRUE(m_library);
+        Connect();
+        const CPropertyAccessor properties(vr_internal::VRProperties());
+        const auto nVendorId = properties.Get<int32_t>(
+            properties.TrackedDeviceToPropertyContainer(k_unTrackedDeviceIndex_Hmd),
+            Prop_EdidVendorID_Int32);
+        std::vector<NvAPI::Mode_t> modes;
+        ASSERT_TRUE(NvAPI::AcquireDirectModeDisplay(nVendorId, 1280, 720, m_pDevice.Get(),
+                                                    &m_pDisplay, &modes));
+        NvAPI::Mode_t mode;
+        ASSERT_TRUE(NvAPI::SelectModeForRefresh(modes, 90, &mode));
+        ASSERT_TRUE(NvAPI::SetDirectModeDisplayMode(m_pDisplay, mode, std::nullopt, k_unFormat));
+        uint64_t ulSharedHandle = 0;
+        for (uint32_t& unSurface : m_surfaces) {
+            ASSERT_TRUE(NvAPI::CreateDirectModeSurface(m_pDisplay, mode, std::nullopt, k_unFormat,
+                                                       &unSurface, &ulSharedHandle));
+        }
+    }
+    void TearDown() override { NvAPI::ReleaseDirectModeDisplay(&m_pDisplay); }
+
+    /// Aimed at a vsync long past. The surfaces go in turn, as the driver shows them.
+    bool PresentLate() {
+        const bool bPresented =
+            NvAPI::Present(m_pDevice.Get(), m_pDisplay, m_surfaces[m_unNext % 3], 1, 1);
+        m_unNext += bPresented ? 1 : 0;
+        return bPresented;
+    }
+
+    static constexpr uint32_t k_unFormat = static_cast<uint32_t>(gpu::EFormat::B8G8R8A8_UNorm);
+
+    std::optional<os::CLibrary> m_library;
+    const gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
+    NvAPIDisplayHandle_t* m_pDisplay = nullptr;
+    std::array<uint32_t, 3> m_surfaces{};
+    uint32_t m_unNext = 0;
+};
+
+TEST_F(NvAPIWrapper, ALatePresentIsDroppedButNeverTwiceInARow) {
+    EXPECT_FALSE(PresentLate());
+    EXPECT_TRUE(PresentLate());
+    uint32_t unFrameIndex = 0;
+    EXPECT_TRUE(NvAPI::WaitForPresent(m_pDisplay, 100, &unFrameIndex));
+    EXPECT_GT(unFrameIndex, 0u);
+    EXPECT_FALSE(PresentLate());
+    // The dropped present is not waited for; the one before it was on the panel already.
+    EXPECT_TRUE(NvAPI::WaitForPresent(m_pDisplay, 100, nullptr));
+    EXPECT_TRUE(PresentLate());
+}
+
+TEST_F(NvAPIWrapper, TheNearestRateIsChosenAndTheFirstOfEquals) {
+    const std::vector<NvAPI::Mode_t> modes = {
+        {1280, 720, 0, 0}, {1280, 720, 72, 1}, {1280, 720, 108, 1}, {1280, 720, 120, 1}};
+    for (const auto& [flRate, unChosen] :
+         {std::pair{90.0f, 1u}, {115.0f, 3u}, {60.0f, 1u}, {2000.0f, UINT32_MAX}}) {
+        NvAPI::Mode_t mode;
+        const bool bFound = NvAPI::SelectModeForRefresh(modes, flRate, &mode);
+        EXPECT_EQ(bFound, unChosen != UINT32_MAX) << flRate;
+        if (bFound) {
+            EXPECT_EQ(mode, modes[unChosen]) << flRate;
+        }
+    }
+}
 
 } // namespace
