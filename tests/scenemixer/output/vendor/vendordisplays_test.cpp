@@ -22,6 +22,7 @@ struct VendorLibrary_t {
     const char* pchModeLog; ///< Logged once the display's mode is set.
     bool bChangesMode;
     bool (*pfnFindAdapter)(int32_t nEdidVendorId, uint64_t* pulLuid);
+    const char* pchUnplugLog; ///< Once the compositor has noticed.
 };
 
 std::ostream& operator<<(std::ostream& stream, const VendorLibrary_t& library) {
@@ -100,6 +101,26 @@ TEST_P(VendorDisplay, ARateChangeTakesEffectWhereTheLibraryAllowsIt) {
     EXPECT_TRUE(ShowsFramesInTurn(k_ordinary));
 }
 
+TEST_P(VendorDisplay, FramesComeBackWhenTheCableIsPluggedInAgain) {
+    ASSERT_EQ(m_device.Init(m_params), VRInitError_None);
+    std::optional<CVendorControl> control = CVendorControl::Open();
+    ASSERT_TRUE(control);
+    for (const uint32_t bUnplugged : {1, 0}) {
+        (*control)->bUnplugged = bUnplugged;
+        (*control)->changed.Set();
+        if (bUnplugged) {
+            EXPECT_TRUE(support::WaitFor([&] {
+                m_device.BeginFrame({});
+                m_device.GetComposition().EndFrame();
+                m_device.Present(k_ordinary);
+                m_device.WaitForPresent(nullptr, nullptr);
+                return m_log.Contains(GetParam().pchUnplugLog);
+            }));
+        }
+    }
+    EXPECT_TRUE(ShowsFramesInTurn(k_ordinary));
+}
+
 TEST_P(VendorDisplay, TheLibraryNamesTheAdapterOfTheHeadsetAlone) {
     const int32_t nVendorId = m_properties.Get<int32_t>(m_ulHeadset, Prop_EdidVendorID_Int32);
     uint64_t ulLuid = 0;
@@ -115,9 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
     Libraries, VendorDisplay,
     testing::Values(VendorLibrary_t{"nvapi/nvapi64.so",
                                     "[NvAPI] Current headset frequency: 90.00Hz", true,
-                                    Nv_GetAdapterLuidForEdidVendor},
+                                    Nv_GetAdapterLuidForEdidVendor, "[NvAPI] HOTPLUG: 0"},
                     VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false,
-                                    LiquidVR_GetAdapterLuidForEdidVendor}));
+                                    LiquidVR_GetAdapterLuidForEdidVendor,
+                                    "The headset's display changed"}));
 
 /// The driver interface's wrapper, on the stand-in's display, without a compositor around it.
 class NvAPIWrapper : public CompositorProcess {
