@@ -42,12 +42,15 @@ public:
         return MakeDisplay(ppDisplay);
     }
 
+    /// An open display that goes tells so itself, through its vsync information.
     ALVR_RESULT SetDisplayChangedCallback(ALVRDisplayChangedCallback_t, void*) override {
-        return ALVR_OK; // The panel never changes under an open display; it only goes.
+        return ALVR_OK;
     }
 
 private:
     static std::optional<PanelDescription_t> FindPanel() {
+        if (IsUnplugged())
+            return std::nullopt;
         const auto pConnector = CPanelConnector::Find();
         if (!pConnector || pConnector->GetDescription().eLink != EPanelLink::DirectMode)
             return std::nullopt;

@@ -17,6 +17,11 @@ Derived* Cast(Interface* pObject) {
 
 } // namespace
 
+bool IsUnplugged() {
+    static const std::optional<CVendorControl>& s_control = *new auto(CVendorControl::Open());
+    return s_control && (*s_control)->bUnplugged != 0;
+}
+
 void CFence::Submit(gpu::IContext& context) {
     m_nShownTicks = 0;
     context.Signal(*m_pFence, ++m_ulSubmitted);
@@ -86,7 +91,7 @@ CDisplay::~CDisplay() {
 }
 
 bool CDisplay::IsGone() const {
-    return !m_pPanel || !m_pPanel->GetConnector().IsPluggedIn();
+    return !m_pPanel || !m_pPanel->GetConnector().IsPluggedIn() || IsUnplugged();
 }
 
 ALVR_RESULT CDisplay::GetAdapterLuid(uint64_t* pulLuid) {
@@ -101,7 +106,7 @@ ALVR_RESULT CDisplay::Open(IALVRDevice* pDevice) {
     const std::scoped_lock lock(m_mutex);
     if (!pDevice)
         return ALVR_INVALID_ARGUMENT;
-    if (m_pPanel)
+    if (m_pPanel || IsUnplugged())
         return ALVR_FAIL;
     auto pConnector = CPanelConnector::Find();
     if (!pConnector || pConnector->GetDescription().eLink != EPanelLink::DirectMode ||

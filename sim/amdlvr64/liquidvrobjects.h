@@ -2,11 +2,15 @@
 
 #include "outside/liquidvr.h"
 #include "rtpanel/scanout/timedpanel.h"
+#include "vendorcontrol/vendorcontrol.h"
 
 #include <atomic>
 #include <thread>
 
 // The stand-in library's objects. Each is reference-counted; Release drops the caller's reference.
+
+/// Whether the test has pulled the headset's cable.
+bool IsUnplugged();
 
 template <typename Interface>
 class CALVRObject : public Interface {

@@ -45,6 +45,11 @@ public:
     virtual bool Present(uint32_t unSurface, const OutputFrame_t& frame) = 0;
     virtual void WaitForPresent() = 0;
     virtual bool PublishVsync() { return true; }
+
+    /// Whether the display went or came since the last call, which makes it to be opened anew.
+    virtual bool TakeDisplayChange() { return false; }
+    /// Lets go of the display and opens it again, without a mode. False while it cannot be had.
+    virtual bool Reopen() { return false; }
 };
 
 /// Whether any of the libraries knows a display of this EDID vendor as a headset.

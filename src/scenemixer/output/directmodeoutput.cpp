@@ -53,6 +53,7 @@ vr::EVRInitError CDirectModeOutput::SetDisplayMode(float flRefreshRate) {
                                               pSurface.Get(), vr::ColorSpace_Linear));
     }
     m_unCurrentSurface = 0;
+    m_flRefreshRate = flRefreshRate;
 
     const float flRate = configuration.mode.GetRefreshRate();
     m_setup.timing.flFramePeriod = 1.0f / (flRate > 0.0f ? flRate : itMode->GetRefreshRate());
@@ -61,6 +62,16 @@ vr::EVRInitError CDirectModeOutput::SetDisplayMode(float flRefreshRate) {
 
 IVRRenderer::Texture* CDirectModeOutput::GetBackBuffer() const {
     return m_surfaces.empty() ? nullptr : m_surfaces[m_unCurrentSurface].Get();
+}
+
+/// The old surfaces stay until new ones come, so that a frame always has somewhere to go.
+void CDirectModeOutput::OnFrameBegin() {
+    if (m_pDisplay->TakeDisplayChange()) {
+        LogInfo("The headset's display changed; opening it again\n");
+        m_bReopenPending = true;
+    }
+    if (m_bReopenPending && m_pDisplay->Reopen())
+        m_bReopenPending = SetDisplayMode(m_flRefreshRate) != vr::VRInitError_None;
 }
 
 bool CDirectModeOutput::Present(const OutputFrame_t& frame) {

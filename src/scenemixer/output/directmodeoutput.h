@@ -10,6 +10,8 @@ public:
 
     vr::EVRInitError Init() override;
     IVRRenderer::Texture* GetBackBuffer() const override;
+    void OnFrameBegin() override;
+    bool IsReady() override { return !m_bReopenPending; }
     bool Present(const OutputFrame_t& frame) override;
     void WaitForPresent() override { m_pDisplay->WaitForPresent(); }
     bool PublishVsync() override { return m_pDisplay->PublishVsync(); }
@@ -26,4 +28,6 @@ private:
     std::vector<DisplayMode_t> m_modes; ///< Those of the headset's size.
     std::vector<COwnedTexture> m_surfaces;
     uint32_t m_unCurrentSurface = 0;
+    bool m_bReopenPending = false; ///< The display changed; frames go nowhere until it is back.
+    float m_flRefreshRate = 0.0f;  ///< Of the mode last set.
 };

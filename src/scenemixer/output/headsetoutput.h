@@ -70,6 +70,8 @@ public:
 
     /// False from a failed present until the output works again.
     virtual bool IsReady() { return true; }
+    /// Before the frame asks for its back buffer.
+    virtual void OnFrameBegin() {}
     /// Whether there is a present to wait for.
     virtual bool Present(const OutputFrame_t& frame) = 0;
     /// Follows the clear of the next back buffer.

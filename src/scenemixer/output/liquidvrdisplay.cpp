@@ -193,27 +193,40 @@ bool CLiquidVRDisplay::HasDisplay(int32_t nEdidVendorId) {
 
 std::unique_ptr<IDirectModeDisplay> CLiquidVRDisplay::Open(const OutputSetup_t& setup,
                                                            int32_t nEdidVendorId) {
-    IALVRDisplay* pDisplay = nullptr;
-    if (!LiquidVR::CreateHiddenDisplay(static_cast<uint32_t>(nEdidVendorId), &pDisplay))
-        return nullptr;
-    IALVRDevice* pDevice = nullptr;
-    bool bRenderWaitSupported = false;
-    DisplayMode_t mode;
-    if (!LiquidVR::OpenDisplay(&setup.context.GetDevice(), pDisplay, &pDevice,
-                               &bRenderWaitSupported, &mode)) {
-        pDisplay->Release();
-        return nullptr;
+    std::unique_ptr<CLiquidVRDisplay> pDisplay(
+        new CLiquidVRDisplay(setup.context.GetDevice(), static_cast<uint32_t>(nEdidVendorId)));
+    return pDisplay->OpenDisplay() ? std::move(pDisplay) : nullptr;
+}
+
+bool CLiquidVRDisplay::OpenDisplay() {
+    if (!LiquidVR::CreateHiddenDisplay(m_unEdidVendorId, &m_pDisplay))
+        return false;
+    if (!LiquidVR::OpenDisplay(&m_device, m_pDisplay, &m_pDevice, &m_bRenderWaitSupported,
+                               &m_mode)) {
+        ReleaseLiquidVRDisplay();
+        return false;
     }
-    return std::unique_ptr<IDirectModeDisplay>(
-        new CLiquidVRDisplay(pDisplay, pDevice, bRenderWaitSupported, mode));
+    return true;
+}
+
+/// The present thread goes first: it uses the display and the device.
+void CLiquidVRDisplay::ReleaseLiquidVRDisplay() {
+    LiquidVR::StopPresentThread();
+    for (IALVRSurface* pSurface : std::exchange(m_surfaces, {}))
+        pSurface->Release();
+    if (m_pDevice)
+        std::exchange(m_pDevice, nullptr)->Release();
+    if (m_pDisplay)
+        std::exchange(m_pDisplay, nullptr)->Release();
 }
 
 CLiquidVRDisplay::~CLiquidVRDisplay() {
-    LiquidVR::StopPresentThread();
-    for (IALVRSurface* pSurface : m_surfaces)
-        pSurface->Release();
-    m_pDevice->Release();
-    m_pDisplay->Release();
+    ReleaseLiquidVRDisplay();
+}
+
+bool CLiquidVRDisplay::Reopen() {
+    ReleaseLiquidVRDisplay();
+    return OpenDisplay();
 }
 
 vr::EVRInitError CLiquidVRDisplay::GetModes(std::vector<DisplayMode_t>& modes) {
@@ -251,7 +264,7 @@ void CLiquidVRDisplay::GetTraits(OutputTraits_t& traits) const {
 
 bool CLiquidVRDisplay::Present(uint32_t unSurface, const OutputFrame_t& frame) {
     const PresentParams_t& params = frame.params;
-    return unSurface < m_surfaces.size() &&
+    return m_pDisplay && unSurface < m_surfaces.size() &&
            LiquidVR::Present(m_surfaces[unSurface], params.eRenderWait != RenderWait_None,
                              params.eRenderWait == RenderWait_Wait);
 }
@@ -264,7 +277,7 @@ void CLiquidVRDisplay::WaitForPresent() {
 bool CLiquidVRDisplay::PublishVsync() {
     float flSeconds = 0.0f;
     uint64_t ulCounter = 0;
-    if (!LiquidVR::GetTimeSinceLastVsync(m_pDisplay, &flSeconds, &ulCounter))
+    if (!m_pDisplay || !LiquidVR::GetTimeSinceLastVsync(m_pDisplay, &flSeconds, &ulCounter))
         return false;
     ReportVsync(flSeconds, ulCounter);
     return true;

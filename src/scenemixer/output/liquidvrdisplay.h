@@ -43,16 +43,21 @@ public:
     bool Present(uint32_t unSurface, const OutputFrame_t& frame) override;
     void WaitForPresent() override;
     bool PublishVsync() override;
+    bool TakeDisplayChange() override { return LiquidVR::TakeDisplayChange(); }
+    bool Reopen() override;
 
 private:
-    CLiquidVRDisplay(IALVRDisplay* pDisplay, IALVRDevice* pDevice, bool bRenderWaitSupported,
-                     const DisplayMode_t& mode)
-        : m_pDisplay(pDisplay), m_pDevice(pDevice), m_bRenderWaitSupported(bRenderWaitSupported),
-          m_mode(mode) {}
+    CLiquidVRDisplay(gpu::IDevice& device, uint32_t unEdidVendorId)
+        : m_device(device), m_unEdidVendorId(unEdidVendorId) {}
+    bool OpenDisplay();
+    void ReleaseLiquidVRDisplay();
 
-    IALVRDisplay* m_pDisplay;
-    IALVRDevice* m_pDevice;
-    const bool m_bRenderWaitSupported;
-    const DisplayMode_t m_mode;
+    gpu::IDevice& m_device;
+    const uint32_t m_unEdidVendorId;
+    // All null, and no surfaces, while the display is released.
+    IALVRDisplay* m_pDisplay = nullptr;
+    IALVRDevice* m_pDevice = nullptr;
+    bool m_bRenderWaitSupported = false;
+    DisplayMode_t m_mode;
     std::vector<IALVRSurface*> m_surfaces;
 };

@@ -33,6 +33,7 @@ struct State_t {
     uint32_t lastPresentFrameIndex = 0;
     bool bTargetedPresent = false;
     bool bPresentAborted = false;
+    bool bLastPresentLate = false; ///< The last targeted present was abandoned as late.
     bool bFrameSkipCorrection = false;
     float flRefreshHz = 0.0f;
     int32_t nFrameIndexCorrection = 0;
@@ -494,7 +495,11 @@ bool Present(gpu::IDevice* pDevice, const NvAPIDisplayHandle_t* pDisplay, uint32
             Trace(TraceSeverity_Normal, "[NvAPI] Present(%d): %.2fms", stats.unFrameIndex,
                   SecondsSince(stats.ulVsyncTicks) * 1000.0f);
             const uint32_t unCurrent = GetLastFrameIndex(stats.unFrameIndex, stats.ulVsyncTicks);
-            if (unTargetVsync < unCurrent || unCurrent == state.lastPresentFrameIndex) {
+            // A GPU that is slower than the panel makes every frame late; dropping each of them
+            // would leave the panel with none.
+            const bool bLate = unTargetVsync < unCurrent && !state.bLastPresentLate;
+            state.bLastPresentLate = bLate;
+            if (bLate || unCurrent == state.lastPresentFrameIndex) {
                 state.bPresentAborted = true;
                 Trace(TraceSeverity_Normal, "[NvAPI] Present: Aborting(%d) %d|%d", unTargetVsync,
                       unCurrent, state.lastPresentFrameIndex);

@@ -2,6 +2,7 @@
 
 #include "os/library.h"
 #include "scenemixer/output/compositorprocess.h"
+#include "scenemixer/output/nvapidirectmode.h"
 #include "support/headset/headsetpicture.h"
 #include "tandril/propertyaccessor.h"
 #include "vendorcontrol/vendorcontrol.h"
@@ -21,6 +22,7 @@ struct VendorLibrary_t {
     const char* pchModeLog; ///< Logged once the display's mode is set.
     bool bChangesMode;
     bool (*pfnFindAdapter)(int32_t nEdidVendorId, uint64_t* pulLuid);
+    const char* pchUnplugLog; ///< Once the compositor has noticed.
 };
 
 std::ostream& operator<<(std::ostream& stream, const VendorLibrary_t& library) {
@@ -99,6 +101,26 @@ TEST_P(VendorDisplay, ARateChangeTakesEffectWhereTheLibraryAllowsIt) {
     EXPECT_TRUE(ShowsFramesInTurn(k_ordinary));
 }
 
+TEST_P(VendorDisplay, FramesComeBackWhenTheCableIsPluggedInAgain) {
+    ASSERT_EQ(m_device.Init(m_params), VRInitError_None);
+    std::optional<CVendorControl> control = CVendorControl::Open();
+    ASSERT_TRUE(control);
+    for (const uint32_t bUnplugged : {1, 0}) {
+        (*control)->bUnplugged = bUnplugged;
+        (*control)->changed.Set();
+        if (bUnplugged) {
+            EXPECT_TRUE(support::WaitFor([&] {
+                m_device.BeginFrame({});
+                m_device.GetComposition().EndFrame();
+                m_device.Present(k_ordinary);
+                m_device.WaitForPresent(nullptr, nullptr);
+                return m_log.Contains(GetParam().pchUnplugLog);
+            }));
+        }
+    }
+    EXPECT_TRUE(ShowsFramesInTurn(k_ordinary));
+}
+
 TEST_P(VendorDisplay, TheLibraryNamesTheAdapterOfTheHeadsetAlone) {
     const int32_t nVendorId = m_properties.Get<int32_t>(m_ulHeadset, Prop_EdidVendorID_Int32);
     uint64_t ulLuid = 0;
@@ -114,8 +136,77 @@ INSTANTIATE_TEST_SUITE_P(
     Libraries, VendorDisplay,
     testing::Values(VendorLibrary_t{"nvapi/nvapi64.so",
                                     "[NvAPI] Current headset frequency: 90.00Hz", true,
-                                    Nv_GetAdapterLuidForEdidVendor},
+                                    Nv_GetAdapterLuidForEdidVendor, "[NvAPI] HOTPLUG: 0"},
                     VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false,
-                                    LiquidVR_GetAdapterLuidForEdidVendor}));
+                                    LiquidVR_GetAdapterLuidForEdidVendor,
+                                    "The headset's display changed"}));
+
+/// The driver interface's wrapper, on the stand-in's display, without a compositor around it.
+class NvAPIWrapper : public CompositorProcess {
+protected:
+    void SetUp() override {
+        m_library = os::CLibrary::Load(support::BuildPath("testbin/vendor/nvapi/nvapi64.so"));
+        ASSERT_TRUE(m_library);
+        Connect();
+        const CPropertyAccessor properties(vr_internal::VRProperties());
+        const auto nVendorId = properties.Get<int32_t>(
+            properties.TrackedDeviceToPropertyContainer(k_unTrackedDeviceIndex_Hmd),
+            Prop_EdidVendorID_Int32);
+        std::vector<NvAPI::Mode_t> modes;
+        ASSERT_TRUE(NvAPI::AcquireDirectModeDisplay(nVendorId, 1280, 720, m_pDevice.Get(),
+                                                    &m_pDisplay, &modes));
+        NvAPI::Mode_t mode;
+        ASSERT_TRUE(NvAPI::SelectModeForRefresh(modes, 90, &mode));
+        ASSERT_TRUE(NvAPI::SetDirectModeDisplayMode(m_pDisplay, mode, std::nullopt, k_unFormat));
+        uint64_t ulSharedHandle = 0;
+        for (uint32_t& unSurface : m_surfaces) {
+            ASSERT_TRUE(NvAPI::CreateDirectModeSurface(m_pDisplay, mode, std::nullopt, k_unFormat,
+                                                       &unSurface, &ulSharedHandle));
+        }
+    }
+    void TearDown() override { NvAPI::ReleaseDirectModeDisplay(&m_pDisplay); }
+
+    /// Aimed at a vsync long past. The surfaces go in turn, as the driver shows them.
+    bool PresentLate() {
+        const bool bPresented =
+            NvAPI::Present(m_pDevice.Get(), m_pDisplay, m_surfaces[m_unNext % 3], 1, 1);
+        m_unNext += bPresented ? 1 : 0;
+        return bPresented;
+    }
+
+    static constexpr uint32_t k_unFormat = static_cast<uint32_t>(gpu::EFormat::B8G8R8A8_UNorm);
+
+    std::optional<os::CLibrary> m_library;
+    const gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
+    NvAPIDisplayHandle_t* m_pDisplay = nullptr;
+    std::array<uint32_t, 3> m_surfaces{};
+    uint32_t m_unNext = 0;
+};
+
+TEST_F(NvAPIWrapper, ALatePresentIsDroppedButNeverTwiceInARow) {
+    EXPECT_FALSE(PresentLate());
+    EXPECT_TRUE(PresentLate());
+    uint32_t unFrameIndex = 0;
+    EXPECT_TRUE(NvAPI::WaitForPresent(m_pDisplay, 100, &unFrameIndex));
+    EXPECT_GT(unFrameIndex, 0u);
+    EXPECT_FALSE(PresentLate());
+    // The dropped present is not waited for; the one before it was on the panel already.
+    EXPECT_TRUE(NvAPI::WaitForPresent(m_pDisplay, 100, nullptr));
+    EXPECT_TRUE(PresentLate());
+}
+
+TEST_F(NvAPIWrapper, TheNearestRateIsChosenAndTheFirstOfEquals) {
+    const std::vector<NvAPI::Mode_t> modes = {
+        {1280, 720, 0, 0}, {1280, 720, 72, 1}, {1280, 720, 108, 1}, {1280, 720, 120, 1}};
+    for (const auto& [flRate, unChosen] :
+         {std::pair{90.0f, 1u}, {115.0f, 3u}, {60.0f, 1u}, {2000.0f, UINT32_MAX}}) {
+        NvAPI::Mode_t mode;
+        const bool bFound = NvAPI::SelectModeForRefresh(modes, flRate, &mode);
+        EXPECT_EQ(bFound, unChosen != UINT32_MAX) << flRate;
+        if (bFound) {
+            EXPECT_EQ(mode, modes[unChosen]) << flRate;
+        }
+    }
+}
 
 } // namespace
