@@ -166,7 +166,7 @@ std::vector<std::string> ListVersions(std::span<const VersionRange_t> ranges,
 }
 
 // Not listed: the virtual display's version, offered only while a device has one, and the tracked
-// camera's and the root's signal interface, whose objects the client does not have yet.
+// camera's versions and the root's signal interface, whose objects the client does not have yet.
 constexpr VersionRange_t k_objects[] = {
     {"IAppCoreCore", 1, 3},
     {"IHmdSystem", 1, 4},
@@ -218,11 +218,21 @@ constexpr VersionRange_t k_functionTables[] = {
     {"IVRBlockQueue", 5, 5},
 };
 
+// The client's own objects, which its parts and the runtime's programs find by name. Not listed:
+// the driver's direct mode, offered only while a device has one.
+constexpr const char* k_internalNames[] = {
+    "IAppCoreInternal_XXX",     "ISceneMixerSystemInternal_XXX", "IVRRenderModelsInternal_XXX",
+    "IVRSettingsInternal_001",  "IVRNotificationsInternal_001",  "IVROverlayInternal_XXX",
+    "IVRInputInternal_002",     "IVRPropertiesInternal_001",     "LocalizationManager",
+    "IVRChaperoneInternal_XXX", "IVRApplicationsInternal_XXX",
+};
+
 TEST_F(EarlierClient, EveryVersionAndFunctionTableThatProgramsAskForIsFound) {
     ASSERT_EQ(VR_Init(VRApplication_Scene), VRInitError_None);
     std::vector<std::string> names = ListVersions(k_objects);
     const std::vector<std::string> tables = ListVersions(k_functionTables, "FnTable:");
     names.insert(names.end(), tables.begin(), tables.end());
+    names.insert(names.end(), std::begin(k_internalNames), std::end(k_internalNames));
     for (const std::string& sName : names) {
         EVRInitError eError = VRInitError_Unknown;
         EXPECT_NE(VR_GetGenericInterface(sName.c_str(), &eError), nullptr) << sName;
