@@ -253,6 +253,8 @@ TEST_F(Conversions, InputRecordsAreCheckedAndFilled) {
         return VRInputError_None;
     });
     SkeletalActionData_004_t skeleton;
+    EXPECT_EQ(VERSION(IVRInput_004).GetSkeletalActionData(1, &skeleton, sizeof(skeleton) - 4),
+              VRInputError_WrongType);
     EXPECT_EQ(VERSION(IVRInput_004).GetSkeletalActionData(1, &skeleton, sizeof(skeleton)),
               VRInputError_None);
     EXPECT_THAT(skeleton, FieldsAre(false, 77, 31));

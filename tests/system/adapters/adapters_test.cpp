@@ -7,7 +7,11 @@
 #include "tandril/legacy/system.h"
 #include "tandril/tandril_api.h"
 
+#include <cstdio>
 #include <cstring>
+#include <span>
+#include <string>
+#include <vector>
 
 using namespace support;
 using namespace vr;
@@ -140,6 +144,100 @@ TEST_F(EarlierClient, AnOverlayFlagsBitNumberBecomesItsMask) {
     EXPECT_EQ(Get<IVROverlay>("IVROverlay_028").GetOverlayFlags(ulOverlay, &unFlags),
               VROverlayError_None);
     EXPECT_EQ(unFlags, 0x40000u);
+}
+
+/// Versions from the first to the last that a program may ask for, as programs that exist name
+/// them. Kept apart from the product's tables, so that a version that they lose is missed here.
+struct VersionRange_t {
+    const char* pchFamily;
+    int nFirst, nLast;
+};
+
+std::vector<std::string> ListVersions(std::span<const VersionRange_t> ranges,
+                                      std::string_view svPrefix = "") {
+    std::vector<std::string> versions;
+    for (const auto& [pchFamily, nFirst, nLast] : ranges)
+        for (int nVersion = nFirst; nVersion <= nLast; ++nVersion) {
+            char rchVersion[8];
+            std::snprintf(rchVersion, sizeof(rchVersion), "_%03d", nVersion);
+            versions.push_back(std::string(svPrefix) + pchFamily + rchVersion);
+        }
+    return versions;
+}
+
+// Not listed: the virtual display's version, offered only while a device has one, and the tracked
+// camera's versions and the root's signal interface, whose objects the client does not have yet.
+constexpr VersionRange_t k_objects[] = {
+    {"IAppCoreCore", 1, 3},
+    {"IHmdSystem", 1, 4},
+    {"IHmd", 1, 6},
+    {"IMenuShellManager", 1, 1},
+    {"ISceneMixer", 3, 29},
+    {"IVRApplications", 1, 8},
+    {"IVRBlockQueue", 1, 5},
+    {"IVRChaperoneSetup", 1, 6},
+    {"IVRChaperone", 1, 4},
+    {"IVRControlPanel", 1, 6},
+    {"IVRDebug", 1, 1},
+    {"IVRDriverManager", 1, 1},
+    {"IVRExtendedDisplay", 1, 1},
+    {"IVRExternalEventSource", 1, 1},
+    {"IVRHeadsetView", 1, 1},
+    {"IVRHmdDistortPresent", 1, 1},
+    {"IVRIOBuffer", 1, 2},
+    {"IVRIPCResourceManagerClient", 1, 3},
+    {"IVRInput", 1, 11},
+    {"IVRMailbox", 1, 2},
+    {"IVRNotifications", 1, 2},
+    {"IVROverlayView", 1, 3},
+    {"IVROverlay", 1, 28},
+    {"IVRPaths", 1, 2},
+    {"IVRProperties", 1, 1},
+    {"IVRQuarnPrivate", 1, 25},
+    {"IVRRenderModels", 1, 6},
+    {"IVRResources", 1, 1},
+    {"IVRScreenshots", 1, 1},
+    {"IVRSettings", 1, 3},
+    {"IVRSpatialAnchors", 1, 1},
+    {"IVRSystem", 1, 26},
+    {"IVRWatchdogHost", 1, 2},
+};
+
+constexpr VersionRange_t k_functionTables[] = {
+    {"IVRSystem", 11, 26},      {"ISceneMixer", 13, 29},
+    {"IVROverlay", 10, 28},     {"IVROverlayView", 1, 3},
+    {"IVRInput", 1, 11},        {"IVRApplications", 4, 8},
+    {"IVRChaperone", 3, 4},     {"IVRChaperoneSetup", 5, 6},
+    {"IVRRenderModels", 4, 6},  {"IVRSettings", 1, 3},
+    {"IVRIOBuffer", 2, 2},      {"IVRNotifications", 2, 2},
+    {"IVRScreenshots", 1, 1},   {"IVRResources", 1, 1},
+    {"IVRDriverManager", 1, 1}, {"IVRExtendedDisplay", 1, 1},
+    {"IVRHeadsetView", 1, 1},   {"IVRSpatialAnchors", 1, 1},
+    {"IVRDebug", 1, 1},         {"IVRIPCResourceManagerClient", 3, 3},
+    {"IVRProperties", 1, 1},    {"IVRPaths", 2, 2},
+    {"IVRBlockQueue", 5, 5},
+};
+
+// The client's own objects, which its parts and the runtime's programs find by name. Not listed:
+// the driver's direct mode, offered only while a device has one.
+constexpr const char* k_internalNames[] = {
+    "IAppCoreInternal_XXX",     "ISceneMixerSystemInternal_XXX", "IVRRenderModelsInternal_XXX",
+    "IVRSettingsInternal_001",  "IVRNotificationsInternal_001",  "IVROverlayInternal_XXX",
+    "IVRInputInternal_002",     "IVRPropertiesInternal_001",     "LocalizationManager",
+    "IVRChaperoneInternal_XXX", "IVRApplicationsInternal_XXX",
+};
+
+TEST_F(EarlierClient, EveryVersionAndFunctionTableThatProgramsAskForIsFound) {
+    ASSERT_EQ(VR_Init(VRApplication_Scene), VRInitError_None);
+    std::vector<std::string> names = ListVersions(k_objects);
+    const std::vector<std::string> tables = ListVersions(k_functionTables, "FnTable:");
+    names.insert(names.end(), tables.begin(), tables.end());
+    names.insert(names.end(), std::begin(k_internalNames), std::end(k_internalNames));
+    for (const std::string& sName : names) {
+        EVRInitError eError = VRInitError_Unknown;
+        EXPECT_NE(VR_GetGenericInterface(sName.c_str(), &eError), nullptr) << sName;
+        EXPECT_EQ(eError, VRInitError_None) << sName;
+    }
 }
 
 TEST_F(EarlierClient, VersionsBeforeTheFirstAreNotFound) {
