@@ -237,6 +237,26 @@ TEST_F(Properties, SegmentsOutliveTheirWriterAndGoWithTheContainer) {
         EXPECT_THAT(file.path().string(), Not(testing::HasSubstr("PC_100000000")));
 }
 
+TEST_F(Properties, AnEntryTableThatCannotBeMappedFailsReadsInsteadOfHidingEntries) {
+    const uint32_t unEntries = k_unEntriesPerTableSegment + 1;
+    for (uint32_t i = 0; i < unEntries; ++i)
+        ASSERT_EQ(m_properties.SetInt32Property(k_ulDevice, VendorProperty(i), 1), 0);
+    size_t unRemoved = 0;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(RunPath()))
+        unRemoved += file.path().filename().string().find("_table1") != std::string::npos &&
+                     std::filesystem::remove(file.path());
+    ASSERT_EQ(unRemoved, 1u);
+
+    CClientPropertyManager manager;
+    ASSERT_TRUE(manager.Init());
+    const CPropertyAccessor client(&manager);
+    for (const uint32_t unIndex : {0u, unEntries - 1, unEntries}) {
+        ETrackedPropertyError eError;
+        client.GetInt32Property(k_ulDevice, VendorProperty(unIndex), &eError);
+        EXPECT_EQ(eError, TrackedProp_IPCReadFailure) << unIndex;
+    }
+}
+
 CHILD_PROCESS(ReadFlippingText) {
     const Client_t client;
     char chLast = 0;
