@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -33,8 +34,9 @@ bool Parse(std::string_view svText, Json::Value& value, std::string& sError) {
     try {
         if (!pReader->parse(svText.data(), svText.data() + svText.size(), &parsed, &sError))
             return false;
-    } catch (const Json::Exception& exception) {
-        sError = exception.what();
+    } catch (const std::exception&) {
+        // Too deep a nesting, or no memory for the document.
+        sError = "exception thrown in JSON library";
         return false;
     }
     value = std::move(parsed);

@@ -128,6 +128,7 @@ TEST(Json, AFailedReadChangesNothing) {
     std::string sError;
     for (const std::string& sText : {std::string("{\"a\": [1,"), std::string(100'000, '[')})
         EXPECT_EQ(Json_ParseString(sText, value, &sError), JsonResult_ParseError);
+    EXPECT_EQ(sError, "exception thrown in JSON library");
     EXPECT_EQ(Json_ParseString("", value), JsonResult_Ok);
     EXPECT_EQ(value, 5);
 
