@@ -142,6 +142,9 @@ function(lumetra_test name)
     if(LUMETRA_SANITIZE MATCHES thread)
         list(APPEND arg_PROPERTIES ENVIRONMENT
              "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
+    elseif(LUMETRA_SANITIZE MATCHES address)
+        list(APPEND arg_PROPERTIES ENVIRONMENT
+             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
