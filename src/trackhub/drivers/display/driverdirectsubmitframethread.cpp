@@ -70,12 +70,12 @@ int CDriverDirectSubmitFrameThread::Run() {
             m_vsync.SendVsyncEvent(k_flSecondsToVsync);
         else if (!bNewFrame)
             m_vsync.UpdateVsyncTiming(0, 0);
-        SignalUnlessNewFrame(*m_channel.pPresented);
+        SetUnlessOvertaken(*m_channel.pPresented);
     }
     return 0;
 }
 
-void CDriverDirectSubmitFrameThread::SignalUnlessNewFrame(IPC::IEvent& event) {
+void CDriverDirectSubmitFrameThread::SetUnlessOvertaken(IPC::IEvent& event) {
     // The client resets both events as it writes a frame, under this lock. A frame written while
     // the driver was still busy with the one before must not read as done by that one's signal,
     // or the client would reuse textures that the driver has yet to show.
@@ -93,7 +93,7 @@ void CDriverDirectSubmitFrameThread::PresentFrame() {
     for (DriverDirectLayer_t& layer : layers)
         SubmitLayer(layer, flNow);
     m_driver.Present(frame.ulSyncTexture);
-    SignalUnlessNewFrame(*m_channel.pAcquired);
+    SetUnlessOvertaken(*m_channel.pAcquired);
 
     const DriverDirectThrottling_t throttling = GetSceneThrottling();
     m_driver.PostPresent(&throttling);

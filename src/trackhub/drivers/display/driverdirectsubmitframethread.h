@@ -25,7 +25,7 @@ private:
 
     void PresentFrame();
     DriverDirectState_t TakeFrame();
-    void SignalUnlessNewFrame(IPC::IEvent& event);
+    void SetUnlessOvertaken(IPC::IEvent& event);
     void SubmitLayer(DriverDirectLayer_t& layer, double flNow);
 
     vr::IVRDriverDirectModeComponent& m_driver;
