@@ -16,4 +16,8 @@ void* GetInterfaceWithoutError(const char* pchVersion) {
     return Latest<IAppCoreCore>().GetGenericInterface(pchVersion, nullptr);
 }
 
+bool IsHmdPresent_004(uint32_t) {
+    return Latest<IAppCoreCore>().IsHmdPresent();
+}
+
 } // namespace vr::adapters
