@@ -213,15 +213,16 @@ bool UpdateStats(const NvAPIDisplayHandle_t* pDisplay) {
     return true;
 }
 
+/// The failure's format takes the status.
 bool FetchWaitable(ENvAPIInterface eInterface, const NvAPIDisplayHandle_t* pDisplay,
-                   CNvAPIWaitable*& pWaitable, const char* pchFailure) {
+                   CNvAPIWaitable*& pWaitable, const char* pchFailureFormat) {
     if (pWaitable)
         return true;
     const auto pfnGet = NvAPI_Entry<NvAPI_DirectModeGetWaitableObject_t>(eInterface);
     const NvAPI_Status nStatus = pfnGet ? pfnGet(pDisplay, &pWaitable) : NvAPI_NoImplementation;
     if (nStatus != NvAPI_Ok || !pWaitable) {
         pWaitable = nullptr;
-        Trace(TraceSeverity_Severe, "[NvAPI WaitForPresent] %s returned %d", pchFailure, nStatus);
+        Trace(TraceSeverity_Severe, pchFailureFormat, nStatus);
         return false;
     }
     return true;
@@ -542,13 +543,16 @@ bool WaitForPresent(const NvAPIDisplayHandle_t* pDisplay, uint32_t unMillisecond
                     uint32_t* punFrameIndex) {
     VR_TRACE_SCOPE("NvAPI::WaitForPresent", nullptr);
     State_t& state = g_state;
-    if (!FetchWaitable(NvAPIInterface_DirectModeGetPresentWaitableObject, pDisplay,
-                       state.pPresentWaitable, "NvAPI_DISP_DirectModeGetPresentWaitableObject"))
+    if (!FetchWaitable(
+            NvAPIInterface_DirectModeGetPresentWaitableObject, pDisplay, state.pPresentWaitable,
+            "[NvAPI WaitForPresent] NvAPI_DISP_DirectModeGetPresentWaitableObject returned %d"))
         return false;
 
     if (state.bTargetedPresent) {
         if (!FetchWaitable(NvAPIInterface_DirectModeGetVSyncWaitableObject, pDisplay,
-                           state.pVSyncWaitable, "NvAPI_DISP_DirectModeGetVSyncWaitableObject"))
+                           state.pVSyncWaitable,
+                           "[NvAPI WaitForPresent] NvAPI_DISP_DirectModeGetVSyncWaitableObject "
+                           "returned %d"))
             return false;
         const int64_t nStart = os::GetTicks();
         if (state.bPresentAborted) {
@@ -693,10 +697,9 @@ bool ReadDisplayPortLinkInfo(const NvAPIDisplayHandle_t* pDisplay,
 
 void LogDisplayPortLinkInfo(const std::vector<DisplayPortLinkInfo_t>& entries) {
     for (const DisplayPortLinkInfo_t& entry : entries) {
-        std::string sLine;
-        char text[16];
-        std::snprintf(text, sizeof(text), "0x%04x", entry.unAddress);
-        sLine = std::string("DisplayPort_LinkInfo [") + text + "] = ";
+        char text[64];
+        std::snprintf(text, sizeof(text), "DisplayPort_LinkInfo [0x%04x] = ", entry.unAddress);
+        std::string sLine = text;
         for (uint32_t unByte = 0; unByte < entry.unLength && unByte < entry.data.size(); ++unByte) {
             std::snprintf(text, sizeof(text), "0x%02x ", entry.data[unByte]);
             sLine += text;

@@ -2,6 +2,7 @@
 
 #include "os/library.h"
 #include "scenemixer/output/compositorprocess.h"
+#include "scenemixer/output/liquidvrdisplay.h"
 #include "scenemixer/output/nvapidirectmode.h"
 #include "support/headset/headsetpicture.h"
 #include "tandril/propertyaccessor.h"
@@ -207,6 +208,58 @@ TEST_F(NvAPIWrapper, TheNearestRateIsChosenAndTheFirstOfEquals) {
             EXPECT_EQ(mode, modes[unChosen]) << flRate;
         }
     }
+}
+
+/// The other library's display and its present thread, without a compositor around them.
+class LiquidVRPresents : public CompositorProcess {
+protected:
+    void SetUp() override {
+        m_library = os::CLibrary::Load(support::BuildPath("testbin/vendor/liquidvr/amdlvr64.so"));
+        ASSERT_TRUE(m_library);
+        Connect();
+        const CPropertyAccessor properties(vr_internal::VRProperties());
+        const auto nVendorId = properties.Get<int32_t>(
+            properties.TrackedDeviceToPropertyContainer(k_unTrackedDeviceIndex_Hmd),
+            Prop_EdidVendorID_Int32);
+        ASSERT_TRUE(LiquidVR::CreateHiddenDisplay(nVendorId, &m_pDisplay));
+        ASSERT_TRUE(LiquidVR::OpenDisplay(m_pDevice.Get(), m_pDisplay, &m_pLiquidVRDevice, nullptr,
+                                          nullptr));
+        for (IALVRSurface*& pSurface : m_surfaces) {
+            ASSERT_TRUE(LiquidVR::CreatePresentableSurface(
+                m_pDisplay, static_cast<uint32_t>(gpu::EFormat::B8G8R8A8_UNorm), &pSurface));
+        }
+    }
+    void TearDown() override {
+        LiquidVR::StopPresentThread();
+        for (IALVRSurface* pSurface : m_surfaces) {
+            if (pSurface)
+                pSurface->Release();
+        }
+        if (m_pLiquidVRDevice)
+            m_pLiquidVRDevice->Release();
+        if (m_pDisplay)
+            m_pDisplay->Release();
+    }
+
+    std::optional<os::CLibrary> m_library;
+    const gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
+    IALVRDisplay* m_pDisplay = nullptr;
+    IALVRDevice* m_pLiquidVRDevice = nullptr;
+    std::array<IALVRSurface*, 3> m_surfaces{};
+};
+
+TEST_F(LiquidVRPresents, AThirdFrameIsRefusedWhileTheGpuHoldsBothSlots) {
+    const gpu::CRef<gpu::IFence> pGate = m_pDevice->CreateFence(0, false);
+    m_pDevice->GetImmediateContext().Wait(*pGate, 1);
+    for (const bool bRenderWait : {false, true})
+        EXPECT_TRUE(LiquidVR::Present(m_surfaces[bRenderWait], true, bRenderWait));
+    EXPECT_FALSE(LiquidVR::Present(m_surfaces[2], true, false));
+    EXPECT_FALSE(LiquidVR::WaitForPresent());
+
+    pGate->SetValue(1);
+    EXPECT_TRUE(support::WaitFor([] { return LiquidVR::WaitForPresent(); }));
+    EXPECT_TRUE(LiquidVR::Present(m_surfaces[2], true, false));
+    EXPECT_TRUE(support::WaitFor([] { return LiquidVR::WaitForPresent(); }));
 }
 
 } // namespace
