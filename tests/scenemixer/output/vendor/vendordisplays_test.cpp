@@ -262,4 +262,12 @@ TEST_F(LiquidVRPresents, AThirdFrameIsRefusedWhileTheGpuHoldsBothSlots) {
     EXPECT_TRUE(support::WaitFor([] { return LiquidVR::WaitForPresent(); }));
 }
 
+TEST_F(LiquidVRPresents, TheLibraryMakesAHighPriorityDeviceOnTheAdapterAskedFor) {
+    const uint64_t ulLuid = gpu::EnumerateAdapters().at(0).ulLuid;
+    const gpu::CRef<gpu::IDevice> pDevice =
+        LiquidVR::D3D11CreateDeviceHP3D({.ulAdapterLuid = ulLuid, .bHighPriority = true});
+    ASSERT_TRUE(pDevice);
+    EXPECT_EQ(pDevice->GetAdapter().ulLuid, ulLuid);
+}
+
 } // namespace
