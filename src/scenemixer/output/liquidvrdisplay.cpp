@@ -196,17 +196,6 @@ uint64_t GetInstalledDriverVersion(std::string_view svManufacturer) {
 
 } // namespace LiquidVR
 
-bool CLiquidVRDisplay::HasDisplay(int32_t nEdidVendorId) {
-    LiquidVR::LiquidVRDll& dll = LiquidVR::LiquidVRDll::Get();
-    if (!dll.Load())
-        return false;
-    IALVRDisplay* pDisplay =
-        dll.FindDisplay(static_cast<uint32_t>(nEdidVendorId), ALVRDisplayKind_Hidden);
-    if (pDisplay)
-        pDisplay->Release();
-    return pDisplay != nullptr;
-}
-
 std::unique_ptr<IDirectModeDisplay> CLiquidVRDisplay::Open(const OutputSetup_t& setup,
                                                            int32_t nEdidVendorId) {
     std::unique_ptr<CLiquidVRDisplay> pDisplay(

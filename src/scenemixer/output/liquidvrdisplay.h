@@ -36,7 +36,6 @@ public:
 
     static std::unique_ptr<IDirectModeDisplay> Open(const OutputSetup_t& setup,
                                                     int32_t nEdidVendorId);
-    static bool HasDisplay(int32_t nEdidVendorId);
     ~CLiquidVRDisplay() override;
 
     vr::EVRInitError GetModes(std::vector<DisplayMode_t>& modes) override;

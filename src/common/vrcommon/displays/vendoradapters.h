@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // Which graphics adapter drives a headset, as the GPU makers' libraries know it. Each answers
 // false where its library is missing or knows no such display, and then leaves the LUID alone.
@@ -10,3 +11,14 @@ inline constexpr int32_t k_nOwnHeadsetEdidVendorId = 0xAD32; // "LUM"
 
 bool Nv_GetAdapterLuidForEdidVendor(int32_t nEdidVendorId, uint64_t* pulLuid);
 bool LiquidVR_GetAdapterLuidForEdidVendor(int32_t nEdidVendorId, uint64_t* pulLuid);
+
+/// In hundredths: 416.16 is 41616. Nothing where the driver interface is missing.
+std::optional<uint32_t> Nv_GetDriverVersion();
+
+/// Whether the driver can estimate motion for motion smoothing: on a system newer than Windows 8's
+/// generation, unless LUMETRA_MOTION_SMOOTHING_WIN7=1 says to skip that, and from driver 416.16 on.
+bool IsNvidiaMotionSmoothingSupported();
+
+/// Whether the display libraries of that maker know a headset of this EDID vendor.
+bool Nv_HasDirectModeDisplay(int32_t nEdidVendorId);
+bool LiquidVR_HasDirectModeDisplay(int32_t nEdidVendorId);

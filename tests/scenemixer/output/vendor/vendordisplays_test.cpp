@@ -22,6 +22,7 @@ struct VendorLibrary_t {
     const char* pchFile;    ///< In the stand-ins' folder.
     const char* pchModeLog; ///< Logged once the display's mode is set.
     bool bChangesMode;
+    bool (*pfnHasDisplay)(int32_t nEdidVendorId);
     bool (*pfnFindAdapter)(int32_t nEdidVendorId, uint64_t* pulLuid);
     const char* pchUnplugLog; ///< Once the compositor has noticed.
 };
@@ -122,8 +123,10 @@ TEST_P(VendorDisplay, FramesComeBackWhenTheCableIsPluggedInAgain) {
     EXPECT_TRUE(ShowsFramesInTurn(k_ordinary));
 }
 
-TEST_P(VendorDisplay, TheLibraryNamesTheAdapterOfTheHeadsetAlone) {
+TEST_P(VendorDisplay, TheLibraryKnowsTheHeadsetAndItsAdapterAlone) {
     const int32_t nVendorId = m_properties.Get<int32_t>(m_ulHeadset, Prop_EdidVendorID_Int32);
+    EXPECT_TRUE(GetParam().pfnHasDisplay(nVendorId));
+    EXPECT_FALSE(GetParam().pfnHasDisplay(nVendorId + 1));
     uint64_t ulLuid = 0;
     ASSERT_TRUE(GetParam().pfnFindAdapter(nVendorId, &ulLuid));
     EXPECT_EQ(ulLuid, gpu::EnumerateAdapters().at(0).ulLuid);
@@ -137,8 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
     Libraries, VendorDisplay,
     testing::Values(VendorLibrary_t{"nvapi/nvapi64.so",
                                     "[NvAPI] Current headset frequency: 90.00Hz", true,
-                                    Nv_GetAdapterLuidForEdidVendor, "[NvAPI] HOTPLUG: 0"},
+                                    Nv_HasDirectModeDisplay, Nv_GetAdapterLuidForEdidVendor,
+                                    "[NvAPI] HOTPLUG: 0"},
                     VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false,
+                                    LiquidVR_HasDirectModeDisplay,
                                     LiquidVR_GetAdapterLuidForEdidVendor,
                                     "The headset's display changed"}));
 
