@@ -11,7 +11,7 @@
 #include "tandril/mailbox.h"
 #include "tandril/propertyaccessor.h"
 #include "vrcommon/context/interfacecontext.h"
-#include "vrcommon/displays/vendoradapters.h"
+#include "vrcommon/displays/vendorhelpers.h"
 #include "vrcommon/names/enumnames.h"
 #include "vrcommon/registry/interfaceregistry.h"
 #include "vrcore/assert.h"

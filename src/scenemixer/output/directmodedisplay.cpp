@@ -4,7 +4,7 @@
 #include "scenemixer/output/nvapidisplay.h"
 #include "scenemixer/output/rtpaneldisplay.h"
 #include "vrcommon/displays/rtpanelloader.h"
-#include "vrcommon/displays/vendoradapters.h"
+#include "vrcommon/displays/vendorhelpers.h"
 
 #include <algorithm>
 

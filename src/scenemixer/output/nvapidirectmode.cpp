@@ -2,6 +2,7 @@
 
 #include "os/clock.h"
 #include "vrcommon/displays/nvapiloader.h"
+#include "vrcommon/displays/vendorhelpers.h"
 #include "vrcore/tracing.h"
 
 #include <algorithm>
@@ -126,15 +127,6 @@ NvAPI_Status CallWithOlderRecordOnce(NvAPIDisplayMode_t& entry, const char* pchR
         nStatus = call(entry);
     }
     return nStatus;
-}
-
-std::optional<uint32_t> ReadDriverVersion() {
-    const auto pfnVersion = NvAPI_Entry<NvAPI_GetDriverVersion_t>(NvAPIInterface_GetDriverVersion);
-    uint32_t unVersion = 0;
-    char branch[64] = {};
-    if (!pfnVersion || pfnVersion(&unVersion, &branch) != NvAPI_Ok)
-        return std::nullopt;
-    return unVersion;
 }
 
 NvAPI_Status ReadPresentStats(const NvAPIDisplayHandle_t* pDisplay, NvAPIPresentStats_t& stats) {
@@ -408,7 +400,7 @@ bool SetDirectModeDisplayMode(const NvAPIDisplayHandle_t* pDisplay, const Mode_t
     }
     LogInfo("[NvAPI] Current headset frequency: %.2fHz", flCurrent);
 
-    if (const std::optional<uint32_t> unDriver = ReadDriverVersion())
+    if (const std::optional<uint32_t> unDriver = Nv_GetDriverVersion())
         state.bFrameSkipCorrection = *unDriver >= k_unFrameSkipDriver && flCurrent > 0.0f;
 
     const auto pfnTiming = NvAPI_Entry<NvAPI_GetDisplayTiming_t>(NvAPIInterface_GetDisplayTiming);
@@ -626,10 +618,9 @@ bool GetDisplayStatus(const NvAPIDisplayHandle_t* pDisplay, NvAPIDisplayStatus_t
     return true;
 }
 
+/// The same entry as a client's scene focus, one role further.
 NvAPI_Status DeclareVRProcess(bool bCompositor) {
-    const auto pfnDeclare =
-        NvAPI_Entry<NvAPI_DeclareVRProcessType_t>(NvAPIInterface_DeclareVRProcessType);
-    return pfnDeclare ? pfnDeclare(bCompositor ? 2 : 1) : NvAPI_NoImplementation;
+    return Nv_SetSceneFocusState(bCompositor ? 1 : 0);
 }
 
 bool SetLowLatencyDeviceHint(bool bEnable) {
@@ -646,7 +637,7 @@ bool SetLowLatencyDeviceHint(bool bEnable) {
 }
 
 bool NeedsBlackLevelFixup(gpu::IDevice* pDevice) {
-    const std::optional<uint32_t> unDriver = ReadDriverVersion();
+    const std::optional<uint32_t> unDriver = Nv_GetDriverVersion();
     if (!unDriver || *unDriver < 37500 || *unDriver > 37594)
         return false;
     for (const ENvAPIInterface eQuery :

@@ -7,7 +7,7 @@
 #include "support/headset/headsetpicture.h"
 #include "tandril/propertyaccessor.h"
 #include "vendorcontrol/vendorcontrol.h"
-#include "vrcommon/displays/vendoradapters.h"
+#include "vrcommon/displays/vendorhelpers.h"
 
 #include <gmock/gmock.h>
 

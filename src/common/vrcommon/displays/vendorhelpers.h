@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-// Which graphics adapter drives a headset, as the GPU makers' libraries know it. Each answers
-// false where its library is missing or knows no such display, and then leaves the LUID alone.
+// What the GPU makers' libraries know of the headset and the graphics card, for any process. Each
+// answers false where its library is missing or knows no such display, and then leaves its out
+// values alone.
 
 /// The EDID vendor id of this system's own headsets, which some displays report as 0.
 inline constexpr int32_t k_nOwnHeadsetEdidVendorId = 0xAD32; // "LUM"
@@ -22,3 +23,7 @@ bool IsNvidiaMotionSmoothingSupported();
 /// Whether the display libraries of that maker know a headset of this EDID vendor.
 bool Nv_HasDirectModeDisplay(int32_t nEdidVendorId);
 bool LiquidVR_HasDirectModeDisplay(int32_t nEdidVendorId);
+
+/// Tells the driver that this process's scene is now the one in the headset (0), so that it may
+/// schedule the process's GPU work as the compositor's client. The driver's status.
+int32_t Nv_SetSceneFocusState(uint32_t unFlag);

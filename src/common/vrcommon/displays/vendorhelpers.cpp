@@ -1,4 +1,4 @@
-#include "vrcommon/displays/vendoradapters.h"
+#include "vrcommon/displays/vendorhelpers.h"
 
 #include "vrcommon/displays/liquidvrdll.h"
 #include "vrcommon/displays/nvapiloader.h"
@@ -106,4 +106,10 @@ bool LiquidVR_HasDirectModeDisplay(int32_t nEdidVendorId) {
     if (pDisplay)
         pDisplay->Release();
     return pDisplay != nullptr;
+}
+
+int32_t Nv_SetSceneFocusState(uint32_t unFlag) {
+    const auto pfnDeclare =
+        NvAPI_Entry<NvAPI_DeclareVRProcessType_t>(NvAPIInterface_DeclareVRProcessType);
+    return pfnDeclare ? pfnDeclare(unFlag + 1) : NvAPI_NoImplementation;
 }
