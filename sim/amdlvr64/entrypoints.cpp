@@ -17,6 +17,19 @@ public:
         *ppDevice = new CDevice(gpu::CRef<gpu::IDevice>(pDevice));
         return ALVR_OK;
     }
+
+    ALVR_RESULT CreateDeviceHP3D(uint64_t ulAdapterLuid, gpu::IDevice** ppDevice) override {
+        if (!ppDevice)
+            return ALVR_INVALID_ARGUMENT;
+        gpu::DeviceDesc_t desc{.bHighPriority = true};
+        if (ulAdapterLuid != 0)
+            desc.ulAdapterLuid = ulAdapterLuid;
+        gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice(desc);
+        if (!pDevice)
+            return ALVR_FAIL;
+        *ppDevice = pDevice.Detach();
+        return ALVR_OK;
+    }
 };
 
 /// Knows the one panel that the connector may have for direct mode.

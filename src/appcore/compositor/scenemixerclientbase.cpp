@@ -6,6 +6,7 @@
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/displays/vendorhelpers.h"
 #include "vrcommon/sharedstate/fademessages.h"
 #include "vrcore/environment.h"
 #include "vrcore/log.h"
@@ -76,6 +77,7 @@ bool CSceneMixerClientBase::CaptureSceneFocus() {
         pState->unStateFlags |= CompositorState_SceneFocusCaptured;
     }
     LogInfo("Capturing Scene Focus\n");
+    Nv_SetSceneFocusState(0);
     m_services->core.PostEvent(
         {VREvent_SceneApplicationStateChanged, k_unTrackedDeviceIndexInvalid});
     return true;

@@ -11,6 +11,7 @@
 #include "tandril/mailbox.h"
 #include "tandril/propertyaccessor.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/displays/vendorhelpers.h"
 #include "vrcommon/names/enumnames.h"
 #include "vrcommon/registry/interfaceregistry.h"
 #include "vrcore/assert.h"
@@ -236,6 +237,13 @@ void CAppCoreInternal::GetGpuCapabilities(GpuCapabilities_t* pCapabilities) {
         pSettings->GetString("GpuSpeed", "gpuSpeedVendor", vendor.data(), vendor.size());
         facts.sMeasuredVendor = StringFromBuffer(vendor);
     }
+
+    facts.unNvidiaDriverVersion = Nv_GetDriverVersion();
+    facts.bNvidiaMotionSmoothing = IsNvidiaMotionSmoothingSupported();
+    if (Nv_HasDirectModeDisplay(facts.nEdidVendorId))
+        facts.eDirectModeVendor = GpuVendor_Nvidia;
+    else if (LiquidVR_HasDirectModeDisplay(facts.nEdidVendorId))
+        facts.eDirectModeVendor = GpuVendor_Amd;
 
     *pCapabilities = JudgeGpuCapabilities(facts);
     if (const std::optional<bool> bSupported = m_sceneMixer.IsMotionSmoothingSupported())

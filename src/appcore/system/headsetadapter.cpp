@@ -3,7 +3,7 @@
 #include "gpu/device.h"
 #include "os/system.h"
 #include "vrcommon/displays/rtpanelloader.h"
-#include "vrcommon/displays/vendoradapters.h"
+#include "vrcommon/displays/vendorhelpers.h"
 #include "vrcommon/vrrenderer/vulkan/vulkanfunctions.h"
 #include "vrcore/files.h"
 #include "vrcore/log.h"

@@ -112,6 +112,9 @@ struct IALVRDisplayManager : IALVRObject {
 
 struct IALVRFactory : IALVRObject {
     virtual ALVR_RESULT CreateALVRDeviceExD3D11(gpu::IDevice* pDevice, IALVRDevice** ppDevice) = 0;
+    /// A Direct3D 11 device whose work the GPU takes before other processes', on the adapter with
+    /// that LUID (0: the default one). The caller gets one reference.
+    virtual ALVR_RESULT CreateDeviceHP3D(uint64_t ulAdapterLuid, gpu::IDevice** ppDevice) = 0;
 };
 
 #pragma GCC visibility push(default)

@@ -4,6 +4,7 @@
 #include "scenemixer/output/nvapidisplay.h"
 #include "scenemixer/output/rtpaneldisplay.h"
 #include "vrcommon/displays/rtpanelloader.h"
+#include "vrcommon/displays/vendorhelpers.h"
 
 #include <algorithm>
 
@@ -16,8 +17,8 @@ struct DisplayLibrary_t {
 
 /// In the order in which they are tried.
 constexpr DisplayLibrary_t k_libraries[] = {
-    {CNvAPIDisplay::HasDisplay, CNvAPIDisplay::Open},
-    {CLiquidVRDisplay::HasDisplay, CLiquidVRDisplay::Open},
+    {Nv_HasDirectModeDisplay, CNvAPIDisplay::Open},
+    {LiquidVR_HasDirectModeDisplay, CLiquidVRDisplay::Open},
     {WinRT_HasDisplayForEdidVendor, CRtPanelDisplay::Open},
 };
 

@@ -15,6 +15,7 @@ namespace LiquidVR {
 namespace {
 
 constexpr uint64_t k_ulRenderWaitLibrary = MakeVersion(1, 0, 4, 3);
+constexpr uint64_t k_ulHighPriorityLibrary = MakeVersion(1, 0, 11, 0);
 /// Drivers whose render wait does not work.
 constexpr uint64_t k_brokenRenderWaitDrivers[] = {MakeVersion(16, 150, 2111, 0),
                                                   MakeVersion(16, 200, 1035, 1001)};
@@ -133,6 +134,21 @@ bool GetApiResource(IALVRSurface* pSurface, gpu::ITexture** ppTexture) {
     return true;
 }
 
+gpu::CRef<gpu::IDevice> D3D11CreateDeviceHP3D(const gpu::DeviceDesc_t& desc) {
+    LiquidVRDll& dll = LiquidVRDll::Get();
+    if (!dll.Load() || !dll.GetDisplayManager() || dll.GetFileVersion() < k_ulHighPriorityLibrary)
+        return nullptr;
+    gpu::IDevice* pDevice = nullptr;
+    if (const ALVR_RESULT nResult =
+            dll.GetFactory()->CreateDeviceHP3D(desc.ulAdapterLuid.value_or(0), &pDevice)) {
+        LogInfo("Error: LiquidVR D3D11CreateDeviceHP3D failed (%d)\n", nResult);
+        return nullptr;
+    }
+    gpu::CRef<gpu::IDevice> pReferenced(pDevice);
+    pDevice->Release(); // The reference that the library handed over is now pReferenced's.
+    return pReferenced;
+}
+
 bool Present(IALVRSurface* pSurface, bool bVSync, bool bRenderWait) {
     return g_pPresentThread && g_pPresentThread->Queue(pSurface, bVSync, bRenderWait);
 }
@@ -179,17 +195,6 @@ uint64_t GetInstalledDriverVersion(std::string_view svManufacturer) {
 }
 
 } // namespace LiquidVR
-
-bool CLiquidVRDisplay::HasDisplay(int32_t nEdidVendorId) {
-    LiquidVR::LiquidVRDll& dll = LiquidVR::LiquidVRDll::Get();
-    if (!dll.Load())
-        return false;
-    IALVRDisplay* pDisplay =
-        dll.FindDisplay(static_cast<uint32_t>(nEdidVendorId), ALVRDisplayKind_Hidden);
-    if (pDisplay)
-        pDisplay->Release();
-    return pDisplay != nullptr;
-}
 
 std::unique_ptr<IDirectModeDisplay> CLiquidVRDisplay::Open(const OutputSetup_t& setup,
                                                            int32_t nEdidVendorId) {

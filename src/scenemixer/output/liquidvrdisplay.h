@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gpu/device.h"
 #include "scenemixer/output/directmodedisplay.h"
 #include "scenemixer/output/liquidvrpresentthread.h"
 
@@ -12,6 +13,8 @@ bool OpenDisplay(gpu::IDevice* pDevice, IALVRDisplay* pDisplay, IALVRDevice** pp
                  bool* pbRenderWaitSupported, DisplayMode_t* pMode);
 bool CreatePresentableSurface(IALVRDisplay* pDisplay, uint32_t unFormat, IALVRSurface** ppSurface);
 bool GetApiResource(IALVRSurface* pSurface, gpu::ITexture** ppTexture);
+/// Null where the library is missing, too old, or fails.
+gpu::CRef<gpu::IDevice> D3D11CreateDeviceHP3D(const gpu::DeviceDesc_t& desc);
 /// Only queues the frame.
 bool Present(IALVRSurface* pSurface, bool bVSync, bool bRenderWait);
 bool WaitForPresent();
@@ -33,7 +36,6 @@ public:
 
     static std::unique_ptr<IDirectModeDisplay> Open(const OutputSetup_t& setup,
                                                     int32_t nEdidVendorId);
-    static bool HasDisplay(int32_t nEdidVendorId);
     ~CLiquidVRDisplay() override;
 
     vr::EVRInitError GetModes(std::vector<DisplayMode_t>& modes) override;

@@ -2,6 +2,7 @@
 
 #include "os/clock.h"
 #include "vrcommon/displays/nvapiloader.h"
+#include "vrcommon/displays/vendorhelpers.h"
 #include "vrcore/tracing.h"
 
 #include <algorithm>
@@ -128,15 +129,6 @@ NvAPI_Status CallWithOlderRecordOnce(NvAPIDisplayMode_t& entry, const char* pchR
     return nStatus;
 }
 
-std::optional<uint32_t> ReadDriverVersion() {
-    const auto pfnVersion = NvAPI_Entry<NvAPI_GetDriverVersion_t>(NvAPIInterface_GetDriverVersion);
-    uint32_t unVersion = 0;
-    char branch[64] = {};
-    if (!pfnVersion || pfnVersion(&unVersion, &branch) != NvAPI_Ok)
-        return std::nullopt;
-    return unVersion;
-}
-
 NvAPI_Status ReadPresentStats(const NvAPIDisplayHandle_t* pDisplay, NvAPIPresentStats_t& stats) {
     const auto pfnStats =
         NvAPI_Entry<NvAPI_GetDirectModePresentStats_t>(NvAPIInterface_GetDirectModePresentStats);
@@ -213,15 +205,16 @@ bool UpdateStats(const NvAPIDisplayHandle_t* pDisplay) {
     return true;
 }
 
+/// The failure's format takes the status.
 bool FetchWaitable(ENvAPIInterface eInterface, const NvAPIDisplayHandle_t* pDisplay,
-                   CNvAPIWaitable*& pWaitable, const char* pchFailure) {
+                   CNvAPIWaitable*& pWaitable, const char* pchFailureFormat) {
     if (pWaitable)
         return true;
     const auto pfnGet = NvAPI_Entry<NvAPI_DirectModeGetWaitableObject_t>(eInterface);
     const NvAPI_Status nStatus = pfnGet ? pfnGet(pDisplay, &pWaitable) : NvAPI_NoImplementation;
     if (nStatus != NvAPI_Ok || !pWaitable) {
         pWaitable = nullptr;
-        Trace(TraceSeverity_Severe, "[NvAPI WaitForPresent] %s returned %d", pchFailure, nStatus);
+        Trace(TraceSeverity_Severe, pchFailureFormat, nStatus);
         return false;
     }
     return true;
@@ -407,7 +400,7 @@ bool SetDirectModeDisplayMode(const NvAPIDisplayHandle_t* pDisplay, const Mode_t
     }
     LogInfo("[NvAPI] Current headset frequency: %.2fHz", flCurrent);
 
-    if (const std::optional<uint32_t> unDriver = ReadDriverVersion())
+    if (const std::optional<uint32_t> unDriver = Nv_GetDriverVersion())
         state.bFrameSkipCorrection = *unDriver >= k_unFrameSkipDriver && flCurrent > 0.0f;
 
     const auto pfnTiming = NvAPI_Entry<NvAPI_GetDisplayTiming_t>(NvAPIInterface_GetDisplayTiming);
@@ -542,13 +535,16 @@ bool WaitForPresent(const NvAPIDisplayHandle_t* pDisplay, uint32_t unMillisecond
                     uint32_t* punFrameIndex) {
     VR_TRACE_SCOPE("NvAPI::WaitForPresent", nullptr);
     State_t& state = g_state;
-    if (!FetchWaitable(NvAPIInterface_DirectModeGetPresentWaitableObject, pDisplay,
-                       state.pPresentWaitable, "NvAPI_DISP_DirectModeGetPresentWaitableObject"))
+    if (!FetchWaitable(
+            NvAPIInterface_DirectModeGetPresentWaitableObject, pDisplay, state.pPresentWaitable,
+            "[NvAPI WaitForPresent] NvAPI_DISP_DirectModeGetPresentWaitableObject returned %d"))
         return false;
 
     if (state.bTargetedPresent) {
         if (!FetchWaitable(NvAPIInterface_DirectModeGetVSyncWaitableObject, pDisplay,
-                           state.pVSyncWaitable, "NvAPI_DISP_DirectModeGetVSyncWaitableObject"))
+                           state.pVSyncWaitable,
+                           "[NvAPI WaitForPresent] NvAPI_DISP_DirectModeGetVSyncWaitableObject "
+                           "returned %d"))
             return false;
         const int64_t nStart = os::GetTicks();
         if (state.bPresentAborted) {
@@ -622,10 +618,9 @@ bool GetDisplayStatus(const NvAPIDisplayHandle_t* pDisplay, NvAPIDisplayStatus_t
     return true;
 }
 
+/// The same entry as a client's scene focus, one role further.
 NvAPI_Status DeclareVRProcess(bool bCompositor) {
-    const auto pfnDeclare =
-        NvAPI_Entry<NvAPI_DeclareVRProcessType_t>(NvAPIInterface_DeclareVRProcessType);
-    return pfnDeclare ? pfnDeclare(bCompositor ? 2 : 1) : NvAPI_NoImplementation;
+    return Nv_SetSceneFocusState(bCompositor ? 1 : 0);
 }
 
 bool SetLowLatencyDeviceHint(bool bEnable) {
@@ -642,7 +637,7 @@ bool SetLowLatencyDeviceHint(bool bEnable) {
 }
 
 bool NeedsBlackLevelFixup(gpu::IDevice* pDevice) {
-    const std::optional<uint32_t> unDriver = ReadDriverVersion();
+    const std::optional<uint32_t> unDriver = Nv_GetDriverVersion();
     if (!unDriver || *unDriver < 37500 || *unDriver > 37594)
         return false;
     for (const ENvAPIInterface eQuery :
@@ -693,10 +688,9 @@ bool ReadDisplayPortLinkInfo(const NvAPIDisplayHandle_t* pDisplay,
 
 void LogDisplayPortLinkInfo(const std::vector<DisplayPortLinkInfo_t>& entries) {
     for (const DisplayPortLinkInfo_t& entry : entries) {
-        std::string sLine;
-        char text[16];
-        std::snprintf(text, sizeof(text), "0x%04x", entry.unAddress);
-        sLine = std::string("DisplayPort_LinkInfo [") + text + "] = ";
+        char text[64];
+        std::snprintf(text, sizeof(text), "DisplayPort_LinkInfo [0x%04x] = ", entry.unAddress);
+        std::string sLine = text;
         for (uint32_t unByte = 0; unByte < entry.unLength && unByte < entry.data.size(); ++unByte) {
             std::snprintf(text, sizeof(text), "0x%02x ", entry.data[unByte]);
             sLine += text;

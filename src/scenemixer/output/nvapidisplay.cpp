@@ -20,17 +20,6 @@ constexpr std::string_view k_svLinkInfoManufacturer = "Kestrum";
 
 } // namespace
 
-bool CNvAPIDisplay::HasDisplay(int32_t nEdidVendorId) {
-    const auto pfnEnumerate = NvAPI_Entry<NvAPI_EnumerateDirectModeDisplays_t>(
-        NvAPIInterface_EnumerateDirectModeDisplays);
-    uint32_t unCount = 0;
-    if (!pfnEnumerate)
-        return false;
-    const NvAPI_Status nStatus =
-        pfnEnumerate(static_cast<uint32_t>(nEdidVendorId), &unCount, nullptr, 1);
-    return (nStatus == NvAPI_Ok || nStatus == NvAPI_InsufficientBuffer) && unCount > 0;
-}
-
 std::unique_ptr<IDirectModeDisplay> CNvAPIDisplay::Open(const OutputSetup_t& setup,
                                                         int32_t nEdidVendorId) {
     gpu::IDevice& device = setup.context.GetDevice();

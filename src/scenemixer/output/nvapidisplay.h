@@ -12,7 +12,6 @@ public:
     /// Null when the driver interface is missing or has no such display.
     static std::unique_ptr<IDirectModeDisplay> Open(const OutputSetup_t& setup,
                                                     int32_t nEdidVendorId);
-    static bool HasDisplay(int32_t nEdidVendorId);
     ~CNvAPIDisplay() override;
 
     vr::EVRInitError GetModes(std::vector<DisplayMode_t>& modes) override;

@@ -1,13 +1,18 @@
 #include "scenemixer/output/rendercontext.h"
 
+#include "scenemixer/output/liquidvrdisplay.h"
 #include "scenemixer/passes/initfailure.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/tracing.h"
 
 vr::EVRInitError CRenderContext::Init(const gpu::DeviceDesc_t& desc, bool bAnnotations) {
     LogInfo("Creating device");
-    gpu::EResult eResult = gpu::EResult::Failed;
-    m_pDevice = gpu::CreateDevice(desc, &eResult);
+    gpu::EResult eResult = gpu::EResult::Ok;
+    // The one GPU maker's library can give the device a priority that the GPU keeps to.
+    if (desc.bHighPriority)
+        m_pDevice = LiquidVR::D3D11CreateDeviceHP3D(desc);
+    if (!m_pDevice)
+        m_pDevice = gpu::CreateDevice(desc, &eResult);
     if (eResult == gpu::EResult::Unsupported) {
         return FailInit(vr::VRInitError_Compositor_D3D11HardwareRequired,
                         "DX11 level hardware required!\n");

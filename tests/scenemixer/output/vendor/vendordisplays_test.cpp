@@ -2,11 +2,12 @@
 
 #include "os/library.h"
 #include "scenemixer/output/compositorprocess.h"
+#include "scenemixer/output/liquidvrdisplay.h"
 #include "scenemixer/output/nvapidirectmode.h"
 #include "support/headset/headsetpicture.h"
 #include "tandril/propertyaccessor.h"
 #include "vendorcontrol/vendorcontrol.h"
-#include "vrcommon/displays/vendoradapters.h"
+#include "vrcommon/displays/vendorhelpers.h"
 
 #include <gmock/gmock.h>
 
@@ -21,6 +22,7 @@ struct VendorLibrary_t {
     const char* pchFile;    ///< In the stand-ins' folder.
     const char* pchModeLog; ///< Logged once the display's mode is set.
     bool bChangesMode;
+    bool (*pfnHasDisplay)(int32_t nEdidVendorId);
     bool (*pfnFindAdapter)(int32_t nEdidVendorId, uint64_t* pulLuid);
     const char* pchUnplugLog; ///< Once the compositor has noticed.
 };
@@ -121,8 +123,10 @@ TEST_P(VendorDisplay, FramesComeBackWhenTheCableIsPluggedInAgain) {
     EXPECT_TRUE(ShowsFramesInTurn(k_ordinary));
 }
 
-TEST_P(VendorDisplay, TheLibraryNamesTheAdapterOfTheHeadsetAlone) {
+TEST_P(VendorDisplay, TheLibraryKnowsTheHeadsetAndItsAdapterAlone) {
     const int32_t nVendorId = m_properties.Get<int32_t>(m_ulHeadset, Prop_EdidVendorID_Int32);
+    EXPECT_TRUE(GetParam().pfnHasDisplay(nVendorId));
+    EXPECT_FALSE(GetParam().pfnHasDisplay(nVendorId + 1));
     uint64_t ulLuid = 0;
     ASSERT_TRUE(GetParam().pfnFindAdapter(nVendorId, &ulLuid));
     EXPECT_EQ(ulLuid, gpu::EnumerateAdapters().at(0).ulLuid);
@@ -136,8 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
     Libraries, VendorDisplay,
     testing::Values(VendorLibrary_t{"nvapi/nvapi64.so",
                                     "[NvAPI] Current headset frequency: 90.00Hz", true,
-                                    Nv_GetAdapterLuidForEdidVendor, "[NvAPI] HOTPLUG: 0"},
+                                    Nv_HasDirectModeDisplay, Nv_GetAdapterLuidForEdidVendor,
+                                    "[NvAPI] HOTPLUG: 0"},
                     VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false,
+                                    LiquidVR_HasDirectModeDisplay,
                                     LiquidVR_GetAdapterLuidForEdidVendor,
                                     "The headset's display changed"}));
 
@@ -207,6 +213,66 @@ TEST_F(NvAPIWrapper, TheNearestRateIsChosenAndTheFirstOfEquals) {
             EXPECT_EQ(mode, modes[unChosen]) << flRate;
         }
     }
+}
+
+/// The other library's display and its present thread, without a compositor around them.
+class LiquidVRPresents : public CompositorProcess {
+protected:
+    void SetUp() override {
+        m_library = os::CLibrary::Load(support::BuildPath("testbin/vendor/liquidvr/amdlvr64.so"));
+        ASSERT_TRUE(m_library);
+        Connect();
+        const CPropertyAccessor properties(vr_internal::VRProperties());
+        const auto nVendorId = properties.Get<int32_t>(
+            properties.TrackedDeviceToPropertyContainer(k_unTrackedDeviceIndex_Hmd),
+            Prop_EdidVendorID_Int32);
+        ASSERT_TRUE(LiquidVR::CreateHiddenDisplay(nVendorId, &m_pDisplay));
+        ASSERT_TRUE(LiquidVR::OpenDisplay(m_pDevice.Get(), m_pDisplay, &m_pLiquidVRDevice, nullptr,
+                                          nullptr));
+        for (IALVRSurface*& pSurface : m_surfaces) {
+            ASSERT_TRUE(LiquidVR::CreatePresentableSurface(
+                m_pDisplay, static_cast<uint32_t>(gpu::EFormat::B8G8R8A8_UNorm), &pSurface));
+        }
+    }
+    void TearDown() override {
+        LiquidVR::StopPresentThread();
+        for (IALVRSurface* pSurface : m_surfaces) {
+            if (pSurface)
+                pSurface->Release();
+        }
+        if (m_pLiquidVRDevice)
+            m_pLiquidVRDevice->Release();
+        if (m_pDisplay)
+            m_pDisplay->Release();
+    }
+
+    std::optional<os::CLibrary> m_library;
+    const gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
+    IALVRDisplay* m_pDisplay = nullptr;
+    IALVRDevice* m_pLiquidVRDevice = nullptr;
+    std::array<IALVRSurface*, 3> m_surfaces{};
+};
+
+TEST_F(LiquidVRPresents, AThirdFrameIsRefusedWhileTheGpuHoldsBothSlots) {
+    const gpu::CRef<gpu::IFence> pGate = m_pDevice->CreateFence(0, false);
+    m_pDevice->GetImmediateContext().Wait(*pGate, 1);
+    for (const bool bRenderWait : {false, true})
+        EXPECT_TRUE(LiquidVR::Present(m_surfaces[bRenderWait], true, bRenderWait));
+    EXPECT_FALSE(LiquidVR::Present(m_surfaces[2], true, false));
+    EXPECT_FALSE(LiquidVR::WaitForPresent());
+
+    pGate->SetValue(1);
+    EXPECT_TRUE(support::WaitFor([] { return LiquidVR::WaitForPresent(); }));
+    EXPECT_TRUE(LiquidVR::Present(m_surfaces[2], true, false));
+    EXPECT_TRUE(support::WaitFor([] { return LiquidVR::WaitForPresent(); }));
+}
+
+TEST_F(LiquidVRPresents, TheLibraryMakesAHighPriorityDeviceOnTheAdapterAskedFor) {
+    const uint64_t ulLuid = gpu::EnumerateAdapters().at(0).ulLuid;
+    const gpu::CRef<gpu::IDevice> pDevice =
+        LiquidVR::D3D11CreateDeviceHP3D({.ulAdapterLuid = ulLuid, .bHighPriority = true});
+    ASSERT_TRUE(pDevice);
+    EXPECT_EQ(pDevice->GetAdapter().ulLuid, ulLuid);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
-#include "vrcommon/displays/vendoradapters.h"
+#include "vrcommon/displays/vendorhelpers.h"
 
 #include "vrcommon/displays/liquidvrdll.h"
 #include "vrcommon/displays/nvapiloader.h"
+#include "vrcore/environment.h"
 #include "vrcore/log.h"
+#include "vrcore/strings.h"
+#include "vrcore/systeminfo.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -60,4 +64,52 @@ bool LiquidVR_GetAdapterLuidForEdidVendor(int32_t nEdidVendorId, uint64_t* pulLu
         }
     }
     return false;
+}
+
+std::optional<uint32_t> Nv_GetDriverVersion() {
+    const auto pfnVersion = NvAPI_Entry<NvAPI_GetDriverVersion_t>(NvAPIInterface_GetDriverVersion);
+    uint32_t unVersion = 0;
+    char branch[64] = {};
+    if (!pfnVersion || pfnVersion(&unVersion, &branch) != NvAPI_Ok)
+        return std::nullopt;
+    return unVersion;
+}
+
+bool IsNvidiaMotionSmoothingSupported() {
+    static const bool s_bOverride = [] {
+        const bool bOverride =
+            StringToInt32(GetEnvironmentVariableAsString("LUMETRA_MOTION_SMOOTHING_WIN7")) == 1;
+        if (bOverride)
+            LogInfo("Found environment variable LUMETRA_MOTION_SMOOTHING_WIN7=1\n");
+        return bOverride;
+    }();
+    static const uint32_t s_unMinimum = [] {
+        int nMajor = 0, nMinor = 0;
+        std::sscanf("416.16", "%d.%d", &nMajor, &nMinor);
+        return static_cast<uint32_t>(nMajor * 100 + nMinor);
+    }();
+    if (!s_bOverride && GetWindowsVersion() < WindowsVersion_8)
+        return false;
+    const std::optional<uint32_t> unVersion = Nv_GetDriverVersion();
+    return unVersion && *unVersion >= s_unMinimum;
+}
+
+bool Nv_HasDirectModeDisplay(int32_t nEdidVendorId) {
+    return NvAPI_EnumerateDirectModeDisplays(static_cast<uint32_t>(nEdidVendorId)).has_value();
+}
+
+bool LiquidVR_HasDirectModeDisplay(int32_t nEdidVendorId) {
+    LiquidVR::LiquidVRDll& dll = LiquidVR::LiquidVRDll::Get();
+    IALVRDisplay* pDisplay =
+        dll.Load() ? dll.FindDisplay(static_cast<uint32_t>(nEdidVendorId), ALVRDisplayKind_Hidden)
+                   : nullptr;
+    if (pDisplay)
+        pDisplay->Release();
+    return pDisplay != nullptr;
+}
+
+int32_t Nv_SetSceneFocusState(uint32_t unFlag) {
+    const auto pfnDeclare =
+        NvAPI_Entry<NvAPI_DeclareVRProcessType_t>(NvAPIInterface_DeclareVRProcessType);
+    return pfnDeclare ? pfnDeclare(unFlag + 1) : NvAPI_NoImplementation;
 }
