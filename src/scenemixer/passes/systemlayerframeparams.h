@@ -2,6 +2,8 @@
 
 #include "scenemixer/passes/overlayrenderentry.h"
 #include "scenemixer/passes/renderlists.h"
+#include "scenemixer/passes/simpledraw.h"
+#include "vrcommon/sharedstate/trackingstate.h"
 
 #include <array>
 
@@ -20,4 +22,12 @@ struct SystemLayerFrameParams {
     Skybox_t skybox;
     std::vector<OverlayRenderEntry> overlays; ///< In the order of drawing.
     GraphicsDeviceItemLists items;
+
+    /// The tracked devices as they are now; tracking references apart from the rest.
+    std::vector<RenderModelDraw_t> trackingReferenceModels;
+    std::vector<RenderModelDraw_t> deviceModels;
+    PerDevice_t<bool> devicesDrawn{}; ///< Queued visible in this frame.
+
+    /// The floor grid and the walls of the play area, in standing space, behind everything else.
+    std::vector<CSimpleDraw::Batch_t> roomLines;
 };

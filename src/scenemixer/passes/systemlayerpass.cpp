@@ -62,21 +62,25 @@ void CSystemLayerPass::EndFrame() {
 void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
     DrawSkybox(canvas, m_cache, params.skybox);
+    DrawLines(canvas, params.roomLines, "Room");
+    DrawRenderModels(canvas, m_cache, params.trackingReferenceModels);
+    DrawRenderModels(canvas, m_cache, params.deviceModels);
     DrawRenderModels(canvas, m_cache, params.items.stencilModels);
     DrawRenderModels(canvas, m_cache, params.items.renderModels);
     for (const OverlayRenderEntry& entry : params.overlays)
         DrawOverlay(canvas, m_cache, entry, entry.panel.pose);
-    DrawDebugLines(canvas);
+    DrawLines(canvas, simpleDraw.GetBatches(), "Debug Lines");
 }
 
-void CSystemLayerPass::DrawDebugLines(CEyeCanvas& canvas) {
-    for (const CSimpleDraw::Batch_t& batch : simpleDraw.GetBatches()) {
+void CSystemLayerPass::DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
+                                 const char* pchName) {
+    for (const CSimpleDraw::Batch_t& batch : batches) {
         if (!m_lineVertices.Upload(&m_resources.renderer, batch.vertices))
             continue;
         DrawDesc draw = m_resources.DescribeGeometry(false);
         draw.ePrimitiveTopology = PrimitiveTopology_LineList;
         draw.pVertexBuffer = m_lineVertices.GetVertexBuffer();
         draw.unCount = m_lineVertices.GetVertexCount();
-        canvas.Draw(draw, k_identityMatrix34, Premultiply(batch.color), "Debug Lines");
+        canvas.Draw(draw, k_identityMatrix34, Premultiply(batch.color), pchName);
     }
 }

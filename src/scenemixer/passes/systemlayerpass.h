@@ -30,7 +30,8 @@ public:
 
 private:
     void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params);
-    void DrawDebugLines(CEyeCanvas& canvas);
+    void DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
+                   const char* pchName);
 
     const CPassResources& m_resources;
     const CDistortionSurfaces& m_surfaces;

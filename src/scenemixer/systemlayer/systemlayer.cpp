@@ -72,6 +72,9 @@ void CSystemLayer::RegisterHandlers() {
     m_departures.RegisterHandlers(m_mailbox);
     m_sceneGraphs.RegisterHandlers();
 
+    m_mailbox.RegisterHandler("tracking_debug_mode_cycle",
+                              [this](const Json::Value&) { m_trackedDevices.CycleDebugMode(); });
+
     m_debugCommands.RegisterDebugCommand("seated_position_reset", [](const Json::Value&) {
         vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
     });
@@ -99,6 +102,7 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     m_settings.ProcessEvent(event);
     m_departures.ProcessEvent(event);
     m_sceneGraphs.ProcessEvent(event);
+    m_room.ProcessEvent(event);
 
     const bool bStarted = event.eType == VREvent_TrackedDeviceUserInteractionStarted;
     if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd &&
@@ -114,6 +118,7 @@ void CSystemLayer::ReleaseResources() {
 void CSystemLayer::PrepareForFrame() {
     VR_TRACE_SCOPE("vr::CSystemLayer::PrepareForFrame", "%s", "");
     m_settings.ReadChanged();
+    m_room.ReadChangedSettings();
 }
 
 void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::IDevice& device,
@@ -127,6 +132,27 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     m_standaloneOverlays.PushUpdatesToScenegraph();
     m_sceneGraphs.BuildFrame(frame, device, params);
     SortOverlayRenderList(params.overlays);
+    BuildDeviceModels(frame, params);
+    m_room.BuildFrame(frame, params);
+}
+
+void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,
+                                     SystemLayerFrameParams& params) {
+    params.trackingReferenceModels.clear();
+    params.deviceModels.clear();
+    params.devicesDrawn.fill(false);
+
+    const MirroredDevices_t& mirrored = m_settings.GetMirroredDevices();
+    const bool bMirrored = mirrored.bHeadset || mirrored.bControllers || mirrored.bTrackers;
+    // While any of the application's scene shows, it draws the devices itself.
+    const bool bSystemScene = frame.unVisibleSceneProcessId == 0;
+    if (!bSystemScene && !bMirrored)
+        return;
+    const bool bSkyboxOverride = m_sharedState.Lock()->ulSkyboxOverrideTextures[0] != 0;
+    const bool bTrackingReferences = m_settings.ShouldDrawTrackingReferences() &&
+                                     !bSkyboxOverride && frame.flSceneVisibility < 0.1f;
+    m_trackedDevices.BuildRenderList(params, bTrackingReferences, bSystemScene, mirrored,
+                                     frame.devicePoses, frame.devicePosesValid);
 }
 
 void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame) {

@@ -8,9 +8,11 @@
 #include "scenemixer/systemlayer/departures.h"
 #include "scenemixer/systemlayer/fades.h"
 #include "scenemixer/systemlayer/overlayvisibility.h"
+#include "scenemixer/systemlayer/room.h"
 #include "scenemixer/systemlayer/scenegraphs.h"
 #include "scenemixer/systemlayer/standaloneoverlaymanager.h"
 #include "scenemixer/systemlayer/systemlayersettings.h"
+#include "scenemixer/systemlayer/trackeddevicerenderer.h"
 #include "tandril/internal/systemlayerinternal.h"
 
 class CRemotePerfStats;
@@ -63,6 +65,7 @@ private:
     void RegisterHandlers();
     void MirrorHeadsetProperties();
     void PublishSceneApplication(const RenderFrameState& frame, uint32_t unSceneFlags);
+    void BuildDeviceModels(const RenderFrameState& frame, SystemLayerFrameParams& params);
 
     CMixerContext& m_context;
     CSharedBlock<SystemLayerSharedState_t> m_sharedState;
@@ -75,6 +78,8 @@ private:
     CDepartures m_departures{m_sharedState, m_fades};
     CSceneGraphs m_sceneGraphs{m_sharedState, m_mailbox};
     CStandaloneOverlayManager m_standaloneOverlays{m_sharedState, m_sceneGraphs.GetRenderer()};
+    CTrackedDeviceRenderer m_trackedDevices;
+    CRoom m_room{m_sharedState};
     std::unique_ptr<CRemotePerfStats> m_pRemotePerfStats;
 
     std::vector<std::pair<ETrackedDeviceProperty, CBehaviorFlag>> m_headsetFlags;

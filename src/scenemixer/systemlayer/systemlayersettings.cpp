@@ -42,6 +42,12 @@ void CSystemLayerSettings::ReadChanged() {
 void CSystemLayerSettings::ReadGeneralSettings() {
     m_bWaitForSceneGraph = VRSettings()->GetBool("lumetra", "waitForSceneGraph");
     m_bDisableKeyboardPrivacy = VRSettings()->GetBool("lumetra", "disableKeyboardPrivacy");
+    m_bDrawTrackingReferences = VRSettings()->GetBool("lumetra", "drawTrackingReferences");
+    m_mirroredDevices = {
+        .bHeadset = VRSettings()->GetBool("internal", "mirroredDeviceRenderHmd"),
+        .bControllers = VRSettings()->GetBool("internal", "mirroredDeviceRenderControllers"),
+        .bTrackers = VRSettings()->GetBool("internal", "mirroredDeviceRenderTrackers"),
+    };
 }
 
 void CSystemLayerSettings::ReadEnvironmentSettings() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenemixer/context/outputcontrols.h"
+#include "scenemixer/systemlayer/trackeddevicerenderer.h"
 #include "tandril/events.h"
 
 class CFades;
@@ -18,6 +19,11 @@ public:
 
     bool ShouldWaitForSceneGraph() const { return m_bWaitForSceneGraph; }
     bool IsKeyboardPrivacyDisabled() const { return m_bDisableKeyboardPrivacy; }
+    /// @name The render thread
+    ///@{
+    bool ShouldDrawTrackingReferences() const { return m_bDrawTrackingReferences; }
+    const MirroredDevices_t& GetMirroredDevices() const { return m_mirroredDevices; }
+    ///@}
 
 private:
     void ReadGeneralSettings();
@@ -32,4 +38,6 @@ private:
     std::atomic<bool> m_bWaitForSceneGraph = false;
     bool m_bDisableKeyboardPrivacy = false;
     bool m_bGpuProfiling = false;
+    bool m_bDrawTrackingReferences = false;
+    MirroredDevices_t m_mirroredDevices;
 };

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "scenemixer/context/outputcontrols.h"
+#include "scenemixer/passes/renderframestate.h"
+#include "scenemixer/passes/systemlayerframeparams.h"
+#include "tandril/events.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+
+/// How the play-area bounds are drawn, from the section "collisionBounds".
+struct CollisionBoundsSettings_t {
+    int32_t nStyle = 0;
+    bool bGroundPerimeterOn = false;
+    bool bCenterMarkerOn = false;
+    bool bPlaySpaceOn = false;
+    float flFadeDistance = 0.7f;         ///< Metres from a wall at which it starts to show.
+    float flWallHeight = 2.4f;           ///< Metres.
+    vr::HmdColor_t color{0, 1, 1, 0.6f}; ///< Linear.
+
+    static CollisionBoundsSettings_t Read();
+};
+
+/// The floor grid and the walls of the play area, which fade in as the user comes near them.
+/// The render thread only.
+class CRoom {
+public:
+    explicit CRoom(CSharedBlock<SystemLayerSharedState_t>& sharedState)
+        : m_sharedState(sharedState) {
+        m_settingsChanged.Raise();
+    }
+
+    /// The main thread notes that the settings have changed.
+    void ProcessEvent(const vr::VREvent_t& event);
+    /// Before the frame, when they have.
+    void ReadChangedSettings();
+    /// Lets the client work out how far each wall shows in this frame, then draws them.
+    void BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& params);
+
+private:
+    void AddGrid(SystemLayerFrameParams& params) const;
+    void AddWalls(SystemLayerFrameParams& params);
+
+    CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
+    CRequestFlag m_settingsChanged;
+    CollisionBoundsSettings_t m_bounds;
+    vr::HmdColor_t m_gridColor{};
+    std::vector<vr::HmdQuad_t> m_walls;
+};

@@ -1,0 +1,87 @@
+#include "support/headset/headsetpicture.h"
+#include "support/system/runningsystem.h"
+#include "tandril/tandril_api.h"
+
+using namespace support;
+using namespace vr;
+
+namespace {
+
+constexpr TrackedDeviceIndex_t k_unRightController = 2;
+
+/// Whether anything but the dark background shows in the middle of an eye's view.
+bool ShowsSomethingAhead(const HeadsetPicture_t& picture, int nEye) {
+    constexpr int k_nSteps = 16;
+    for (int nRow = 0; nRow <= k_nSteps; ++nRow) {
+        for (int nColumn = 0; nColumn <= k_nSteps; ++nColumn) {
+            const float flU = 0.35f + 0.3f * nColumn / k_nSteps;
+            const float flV = 0.35f + 0.3f * nRow / k_nSteps;
+            if (!picture.AtEye(nEye, flU, flV).IsNear(k_black, 8))
+                return true;
+        }
+    }
+    return false;
+}
+
+/// With no scene application, the test's process is an overlay application, and the compositor
+/// shows the system's own room.
+class EmptyRoom : public RunningSystem {
+protected:
+    void SetUp() override {
+        RunningSystem::SetUp();
+        ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
+        ASSERT_NE(SceneMixer(), nullptr);
+        ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
+    }
+    ~EmptyRoom() override { VR_ShutdownInternal(); }
+
+    [[nodiscard]] bool WaitForSomethingAhead(bool bShown) {
+        return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+                   return ShowsSomethingAhead(picture, 0) == bShown &&
+                          ShowsSomethingAhead(picture, 1) == bShown;
+               })
+            .has_value();
+    }
+};
+
+TEST_F(EmptyRoom, ATrackedControllerIsDrawnWhereItIs) {
+    struct Case_t {
+        const char* pchPose;
+        const char* pchTracking;
+        bool bInView;
+    } constexpr k_cases[] = {
+        {"pose 0 1.65 -0.3 0 90 0", "tracking on", true},
+        {"pose 0 1.6 0.5", "tracking on", false},
+        {"pose 0 1.65 -0.3 0 90 0", "tracking off", false},
+        {"pose 0 1.65 -0.3 0 90 0", "tracking on", true},
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(std::string(test.pchPose) + ", " + test.pchTracking);
+        ASSERT_EQ(DebugRequest(k_unRightController, test.pchPose), "ok");
+        ASSERT_EQ(DebugRequest(k_unRightController, test.pchTracking), "ok");
+        EXPECT_TRUE(WaitForSomethingAhead(test.bInView));
+    }
+}
+
+TEST_F(EmptyRoom, TheFloorShowsItsGridInTheColourOfTheSettings) {
+    for (const TrackedDeviceIndex_t unController : {1u, 2u})
+        ASSERT_EQ(DebugRequest(unController, "pose 0 1 2"), "ok");
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 -60 0"), "ok");
+    const auto countGridPixels = [](const HeadsetPicture_t& picture, Rgba_t color) {
+        size_t unCount = 0;
+        for (const Rgba_t& pixel : picture.pixels)
+            unCount += pixel.IsNear(color, 12) ? 1 : 0;
+        return unCount;
+    };
+    // The default grey, sRGB 50, at full strength in the middle of its lines.
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return countGridPixels(picture, {50, 50, 50, 255}) > 200;
+    }));
+    SetSetting("lumetra", "gridColor", "#00FF00");
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return countGridPixels(picture, k_green) > 200 &&
+               countGridPixels(picture, {50, 50, 50, 255}) == 0;
+    }));
+}
+
+} // namespace
