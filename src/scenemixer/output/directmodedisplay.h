@@ -50,6 +50,8 @@ public:
     virtual bool TakeDisplayChange() { return false; }
     /// Lets go of the display and opens it again, without a mode. False while it cannot be had.
     virtual bool Reopen() { return false; }
+    /// On any thread.
+    virtual void RequestLinkInfoDump() {}
 };
 
 /// Whether any of the libraries knows a display of this EDID vendor as a headset.

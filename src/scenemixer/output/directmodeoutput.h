@@ -17,6 +17,7 @@ public:
     bool PublishVsync() override { return m_pDisplay->PublishVsync(); }
 
     bool SupportsRuntimeFramerateChange() const override { return m_pDisplay->CanChangeMode(); }
+    void RequestLinkInfoDump() override { m_pDisplay->RequestLinkInfoDump(); }
     /// Takes the mode with the nearest rate; of two, the earlier.
     vr::EVRInitError SetDisplayMode(float flRefreshRate) override;
 

@@ -104,6 +104,10 @@ bool CGraphicsDevice::IsAsyncReprojectionSupported() const {
     return m_pOutput->GetTraits().bAsyncReprojection;
 }
 
+void CGraphicsDevice::RequestLinkInfoDump() {
+    m_pOutput->RequestLinkInfoDump();
+}
+
 bool CGraphicsDevice::IsMotionSmoothingAvailable() const {
     return m_pOutput->GetTraits().bMotionSmoothing;
 }

@@ -80,6 +80,8 @@ public:
     ///@{
     vr::EVRInitError SetDisplayMode(float flRefreshRate);
     bool SupportsRuntimeFramerateChange() const;
+    /// The display's link goes to the log with the next present, where it can tell it.
+    void RequestLinkInfoDump();
     bool IsAsyncReprojectionSupported() const;
     bool IsMotionSmoothingAvailable() const;
     /// Whether PresentGpuTimes_t has a total, which interleaved reprojection is decided by.

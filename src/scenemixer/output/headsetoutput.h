@@ -83,6 +83,9 @@ public:
 
     /// On any thread.
     virtual bool SupportsRuntimeFramerateChange() const { return false; }
+    /// On any thread: the display's link is written to the log with the next present, where the
+    /// display can tell it.
+    virtual void RequestLinkInfoDump() {}
     /// Also sets the frame period.
     virtual vr::EVRInitError SetDisplayMode(float /*flRefreshRate*/) {
         return vr::VRInitError_Compositor_DisplayModeNotSupported;

@@ -3,6 +3,8 @@
 #include "scenemixer/output/directmodedisplay.h"
 #include "scenemixer/output/nvapidirectmode.h"
 
+#include <atomic>
+
 /// The headset's display through the GPU maker's driver interface: three surfaces of the driver's,
 /// presents that may aim at a vsync, and the driver's hot-plug and content-protection events.
 class CNvAPIDisplay final : public IDirectModeDisplay {
@@ -20,6 +22,7 @@ public:
     bool Present(uint32_t unSurface, const OutputFrame_t& frame) override;
     void WaitForPresent() override;
     bool PublishVsync() override;
+    void RequestLinkInfoDump() override { m_bDumpLinkInfoPending = true; }
 
 private:
     struct Surface_t {
@@ -39,5 +42,5 @@ private:
     const std::vector<NvAPI::Mode_t> m_modes;
     std::vector<Surface_t> m_surfaces;
     NvAPI::NvAPIDisplayStatus_t m_NvAPIDisplayStatus;
-    bool m_bDumpLinkInfoPending = true;
+    std::atomic<bool> m_bDumpLinkInfoPending = true;
 };

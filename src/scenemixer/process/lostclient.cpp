@@ -1,7 +1,9 @@
 #include "scenemixer/process/lostclient.h"
 
 #include "scenemixer/context/mixercontext.h"
+#include "scenemixer/frameloop/hmddistort.h"
 #include "scenemixer/frameloop/renderthread.h"
+#include "scenemixer/output/graphicsdevice.h"
 #include "vrcommon/sharedstate/globalevents.h"
 #include "vrcore/strings.h"
 
@@ -101,6 +103,8 @@ void ClearUpAfterClient(const MixerParts_t& parts, const CSceneMixerClientContex
     parts.context.FadeGrid(k_flGridFadeSeconds, true);
     parts.renderThread.MarkSceneUnresponsive();
     LogStatistics(before.stats);
+    if (CGraphicsDevice* pDevice = parts.distort.GetGraphicsDevice())
+        pDevice->RequestLinkInfoDump();
     LogInfo("Total dropped frames: %d\n", parts.context.unDroppedFrames.exchange(0));
     if (unFallbackFocus != 0) {
         LogInfo("Somehow we changed scene focus to %u when %u disconnected.\n", unFallbackFocus,

@@ -147,6 +147,42 @@ INSTANTIATE_TEST_SUITE_P(
                                     LiquidVR_GetAdapterLuidForEdidVendor,
                                     "The headset's display changed"}));
 
+/// The first library's display, for the headsets whose link is worth watching.
+class NvAPILinkInfo : public VendorDisplay {
+protected:
+    size_t CountLinkDumps() const {
+        const std::string sLog = m_log.Text();
+        size_t unCount = 0;
+        for (size_t unAt = 0; (unAt = sLog.find(k_pchFirstBlock, unAt)) != std::string::npos;
+             ++unAt)
+            ++unCount;
+        return unCount;
+    }
+
+    /// The first block of the stand-in's link data: its revision, rate and lanes.
+    static constexpr char k_pchFirstBlock[] =
+        "DisplayPort_LinkInfo [0x0000] = 0x14 0x1e 0x84 0x00 0x00 0x00 0x00 0x00 \n";
+};
+
+TEST_P(NvAPILinkInfo, TheLinkIsLoggedAtTheFirstPresentAndWhenAsked) {
+    m_properties.SetString(m_ulHeadset, Prop_ManufacturerName_String, "Kestrum");
+    ASSERT_EQ(m_device.Init(m_params), VRInitError_None);
+    for (const size_t unDumps : {1, 1, 2}) {
+        if (unDumps == 2)
+            m_device.RequestLinkInfoDump();
+        m_device.Present(k_ordinary);
+        m_device.WaitForPresent(nullptr, nullptr);
+        EXPECT_EQ(CountLinkDumps(), unDumps);
+    }
+    EXPECT_TRUE(m_log.Contains("DisplayPort_LinkInfo [0x0200] = 0x00 0x00 0x77 0x77 0x01"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, NvAPILinkInfo,
+                         testing::Values(VendorLibrary_t{
+                             "nvapi/nvapi64.so", "[NvAPI] Current headset frequency", true,
+                             Nv_HasDirectModeDisplay, Nv_GetAdapterLuidForEdidVendor,
+                             "[NvAPI] HOTPLUG: 0"}));
+
 /// The driver interface's wrapper, on the stand-in's display, without a compositor around it.
 class NvAPIWrapper : public CompositorProcess {
 protected:
