@@ -1,18 +1,42 @@
 #include "scenemixer/output/rendercontext.h"
 
 #include "scenemixer/output/liquidvrdisplay.h"
+#include "scenemixer/output/nvapidirectmode.h"
 #include "scenemixer/passes/initfailure.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/tracing.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t k_unNvidiaPciVendorId = 0x10DE;
+
+/// The default adapter where the description names none.
+bool IsOfNvidia(const gpu::DeviceDesc_t& desc) {
+    const std::vector<gpu::AdapterDesc_t> adapters = gpu::EnumerateAdapters();
+    const auto itAdapter = desc.ulAdapterLuid ? std::ranges::find(adapters, *desc.ulAdapterLuid,
+                                                                  &gpu::AdapterDesc_t::ulLuid)
+                                              : adapters.begin();
+    return itAdapter != adapters.end() && itAdapter->unVendorId == k_unNvidiaPciVendorId;
+}
+
+} // namespace
+
 vr::EVRInitError CRenderContext::Init(const gpu::DeviceDesc_t& desc, bool bAnnotations) {
     LogInfo("Creating device");
     gpu::EResult eResult = gpu::EResult::Ok;
-    // The one GPU maker's library can give the device a priority that the GPU keeps to.
+    // The one GPU maker's library can give the device a priority that the GPU keeps to; the other's
+    // driver makes a device with low latency while it is asked to.
+    const bool bLowLatencyHint = IsOfNvidia(desc);
+    if (bLowLatencyHint)
+        NvAPI::SetLowLatencyDeviceHint(true);
     if (desc.bHighPriority)
         m_pDevice = LiquidVR::D3D11CreateDeviceHP3D(desc);
     if (!m_pDevice)
         m_pDevice = gpu::CreateDevice(desc, &eResult);
+    if (bLowLatencyHint)
+        NvAPI::SetLowLatencyDeviceHint(false);
     if (eResult == gpu::EResult::Unsupported) {
         return FailInit(vr::VRInitError_Compositor_D3D11HardwareRequired,
                         "DX11 level hardware required!\n");
