@@ -108,6 +108,7 @@ CHmdSystemLatest::CHmdSystemLatest() {
     RegisterInterface<IVRExternalEventSource>(IVRExternalEventSource_Version, &m_internal);
     RegisterInterface<IVRControlPanel>(IVRControlPanel_Version, &m_controlPanel);
     RegisterInterface<IVRHeadsetView>(IVRHeadsetView_Version, &m_headsetView);
+    RegisterInterface<ILiquidVR>(ILiquidVR_Version, &m_liquidVR);
     RegisterInterface<IVRWatchdogHost>(IVRWatchdogHost_Version, &m_watchdogMode);
 
     const HmdDistortPresentHook_t pfnHook = [](uint32_t unCode) {

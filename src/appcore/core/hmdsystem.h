@@ -4,6 +4,7 @@
 #include "appcore/core/clientobjects.h"
 #include "appcore/core/controlpanel.h"
 #include "appcore/core/headsetview.h"
+#include "appcore/core/liquidvr.h"
 #include "appcore/core/logforwarder.h"
 #include "appcore/core/scenemixerlink.h"
 #include "appcore/core/systemappstarter.h"
@@ -57,6 +58,7 @@ private:
     CSystemAppStarter m_starter{m_identity, *this, m_sceneMixer};
     CWatchdogMode m_watchdogMode{m_identity, *this, m_objects};
     CVRHeadsetView m_headsetView{m_identity, m_objects};
+    CVRLiquidVR m_liquidVR;
     CVRControlPanel m_controlPanel{m_objects, m_sceneMixer, m_logForwarder,
                                    [this] { return LaunchSystemForStatusPanel(); }};
 };

@@ -166,7 +166,7 @@ std::vector<std::string> ListVersions(std::span<const VersionRange_t> ranges,
 }
 
 // Not listed: the virtual display's version, offered only while a device has one, and the tracked
-// camera's versions and the root's signal interface, whose objects the client does not have yet.
+// camera's versions, whose objects the client does not have yet.
 constexpr VersionRange_t k_objects[] = {
     {"IAppCoreCore", 1, 3},
     {"IHmdSystem", 1, 4},
@@ -201,6 +201,7 @@ constexpr VersionRange_t k_objects[] = {
     {"IVRSpatialAnchors", 1, 1},
     {"IVRSystem", 1, 26},
     {"IVRWatchdogHost", 1, 2},
+    {"ILiquidVR", 1, 1},
 };
 
 constexpr VersionRange_t k_functionTables[] = {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <string_view>
 
@@ -112,4 +113,16 @@ int32_t Nv_SetSceneFocusState(uint32_t unFlag) {
     const auto pfnDeclare =
         NvAPI_Entry<NvAPI_DeclareVRProcessType_t>(NvAPIInterface_DeclareVRProcessType);
     return pfnDeclare ? pfnDeclare(unFlag + 1) : NvAPI_NoImplementation;
+}
+
+namespace {
+
+/// Raised to 1 by the second maker's display library; nothing in this system raises it itself.
+std::atomic<uint32_t> g_unLiquidVRSignal = 0;
+
+} // namespace
+
+bool LiquidVR_TakeSignal() {
+    uint32_t unRaised = 1;
+    return g_unLiquidVRSignal.compare_exchange_strong(unRaised, 0);
 }

@@ -27,3 +27,7 @@ bool LiquidVR_HasDirectModeDisplay(int32_t nEdidVendorId);
 /// Tells the driver that this process's scene is now the one in the headset (0), so that it may
 /// schedule the process's GPU work as the compositor's client. The driver's status.
 int32_t Nv_SetSceneFocusState(uint32_t unFlag);
+
+/// Whether the display library of the second maker has signalled since the last call; the flag goes
+/// back to clear as it is read.
+bool LiquidVR_TakeSignal();
