@@ -116,21 +116,29 @@ void CRoom::AddGrid(SystemLayerFrameParams& params) const {
 }
 
 void CRoom::AddWalls(SystemLayerFrameParams& params) {
-    uint32_t unCount = 0;
-    IVRChaperoneSetup* pSetup = vr_internal::VRChaperoneSetup();
-    if (!pSetup || !pSetup->GetLiveCollisionBoundsInfo(nullptr, &unCount) || unCount == 0)
-        return;
-    m_walls.resize(unCount);
-    if (!pSetup->GetLiveCollisionBoundsInfo(m_walls.data(), &unCount))
-        return;
-    m_walls.resize(std::min<size_t>(unCount, m_walls.size()));
-
     std::vector<float> alphas;
     if (const auto pState = m_sharedState.Lock()) {
         const uint32_t unAlphas =
             std::min<uint32_t>(pState->unBoundsAlphaCount, pState->flBoundsAlpha.size());
         alphas.assign(pState->flBoundsAlpha.begin(), pState->flBoundsAlpha.begin() + unAlphas);
     }
+    // The first is that of the bounds as a whole.
+    if (alphas.empty() || !(alphas.front() > 0))
+        return;
+
+    uint32_t unCount = 0;
+    IVRChaperoneSetup* pSetup = vr_internal::VRChaperoneSetup();
+    if (!pSetup)
+        return;
+    // Asked without a buffer, it only gives the count.
+    pSetup->GetLiveCollisionBoundsInfo(nullptr, &unCount);
+    if (unCount == 0)
+        return;
+    m_walls.resize(unCount);
+    if (!pSetup->GetLiveCollisionBoundsInfo(m_walls.data(), &unCount))
+        return;
+    m_walls.resize(std::min<size_t>(unCount, m_walls.size()));
+
     for (size_t k = 0; k < m_walls.size(); ++k) {
         const float flAlpha = k + 1 < alphas.size() ? std::clamp(alphas[k + 1], 0.0f, 1.0f) : 0;
         if (!(flAlpha > 0))
