@@ -71,6 +71,7 @@ void CSystemLayer::RegisterHandlers() {
     m_fades.RegisterHandlers(m_mailbox);
     m_departures.RegisterHandlers(m_mailbox);
     m_sceneGraphs.RegisterHandlers();
+    m_overlayLoads.RegisterHandlers(m_mailbox);
 
     m_debugCommands.RegisterDebugCommand("seated_position_reset", [](const Json::Value&) {
         vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
@@ -122,6 +123,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     m_fades.Step(GetSecondsSinceStart());
     params.bMirrorOverlay = m_visibility.IsHeadsetViewVisible();
 
+    m_overlayLoads.LoadPendingOverlays(device);
     params.overlays.clear();
     params.items.Clear();
     m_standaloneOverlays.PushUpdatesToScenegraph();
