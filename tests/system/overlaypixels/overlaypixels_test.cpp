@@ -3,8 +3,11 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/images/png.h"
 #include "vrcommon/math/matrix34.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/files.h"
+#include "vrcore/strings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -17,6 +20,10 @@ constexpr uint32_t k_unSide = 64;
 constexpr Rgba_t k_yellow{255, 255, 0, 255};
 /// None of them is a colour of the scene, the top row first.
 constexpr std::array<Rgba_t, 4> k_quadrants{k_blue, k_white, k_black, k_yellow};
+
+/// In the head's space, when the overlay is shown ahead of it.
+constexpr HmdVector3_t k_quadrantCentres[4] = {
+    {{-0.25f, 0.25f, -2}}, {{0.25f, 0.25f, -2}}, {{-0.25f, -0.25f, -2}}, {{0.25f, -0.25f, -2}}};
 
 std::vector<Rgba_t> MakeQuadrants() {
     std::vector<Rgba_t> pixels(k_unSide * k_unSide);
@@ -34,6 +41,39 @@ VREvent_t WaitForOverlayEvent(VROverlayHandle_t ulOverlay, EVREventType eType) {
                event.eType == eType;
     });
     return bCame ? event : VREvent_t{};
+}
+
+/// A metre wide and two metres ahead.
+EVROverlayError ShowAheadOfTheHead(VROverlayHandle_t ulOverlay) {
+    const HmdMatrix34_t xfAhead = Matrix34_FromTranslation({{0, 0, -2}});
+    for (const EVROverlayError eError : {VROverlay()->SetOverlayWidthInMeters(ulOverlay, 1),
+                                         VROverlay()->SetOverlayTransformTrackedDeviceRelative(
+                                             ulOverlay, k_unTrackedDeviceIndex_Hmd, &xfAhead),
+                                         VROverlay()->ShowOverlay(ulOverlay)})
+        if (eError)
+            return eError;
+    return VROverlayError_None;
+}
+
+/// Shows the quadrants, and is killed while it holds the overlays' block.
+CHILD_PROCESS(LockingOwner) {
+    VROverlayHandle_t ulOverlay = 0;
+    const std::vector<Rgba_t> quadrants = MakeQuadrants();
+    if (VR_Init(VRApplication_Overlay) ||
+        VROverlay()->CreateOverlay("owner.quadrants", "Quadrants", &ulOverlay) ||
+        VROverlay()->SetOverlayRaw(ulOverlay, quadrants.data(), k_unSide, k_unSide, 4) ||
+        ShowAheadOfTheHead(ulOverlay))
+        return 1;
+    TellParent(std::to_string(ulOverlay));
+    if (HearParent() != "lock")
+        return 1;
+    CSharedBlock<SystemLayerSharedState_t> block;
+    if (!block.Init())
+        return 1;
+    const auto pLocked = block.Lock();
+    TellParent("locked");
+    HearParent();
+    return 0;
 }
 
 /// The test's process is an overlay application beside a scene application, which shows red to
@@ -68,28 +108,17 @@ protected:
     WaitForQuadrants(const std::array<Rgba_t, 4>& expected,
                      const std::function<bool(const HeadsetPicture_t&)>& andAlso = {}) {
         constexpr int nTolerance = 2;
-        constexpr HmdVector3_t k_centres[4] = {{{-0.25f, 0.25f, -2}},
-                                               {{0.25f, 0.25f, -2}},
-                                               {{-0.25f, -0.25f, -2}},
-                                               {{0.25f, -0.25f, -2}}};
         return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
             for (const EVREye eEye : {Eye_Left, Eye_Right})
                 for (size_t i = 0; i < expected.size(); ++i)
-                    if (!PixelOfHeadPoint(picture, eEye, k_centres[i])
+                    if (!PixelOfHeadPoint(picture, eEye, k_quadrantCentres[i])
                              .IsNear(expected[i], nTolerance))
                         return false;
             return !andAlso || andAlso(picture);
         });
     }
 
-    void ShowHeadLocked() {
-        ASSERT_EQ(VROverlay()->SetOverlayWidthInMeters(m_ulOverlay, 1), VROverlayError_None);
-        const HmdMatrix34_t xfAhead = Matrix34_FromTranslation({{0, 0, -2}});
-        ASSERT_EQ(VROverlay()->SetOverlayTransformTrackedDeviceRelative(
-                      m_ulOverlay, k_unTrackedDeviceIndex_Hmd, &xfAhead),
-                  VROverlayError_None);
-        ASSERT_EQ(VROverlay()->ShowOverlay(m_ulOverlay), VROverlayError_None);
-    }
+    void ShowHeadLocked() { ASSERT_EQ(ShowAheadOfTheHead(m_ulOverlay), VROverlayError_None); }
 
     std::optional<CSceneApp> m_app;
     VROverlayHandle_t m_ulOverlay = 0;
@@ -131,6 +160,30 @@ TEST_F(RunningOverlays, RawPixelsAppearWhereTheOverlayIsInBothEyes) {
         return PixelOfHeadPoint(shown, Eye_Left, k_vNearRightEdge) == k_red &&
                PixelOfHeadPoint(shown, Eye_Right, k_vNearRightEdge) == k_green;
     }));
+}
+
+TEST_F(RunningOverlays, AnOwnerKilledWhileHoldingTheBlockTakesItsOverlayAlong) {
+    CChildProcess owner = StartChild("LockingOwner");
+    const VROverlayHandle_t ulOverlay = StringToUint64(owner.ReadLine().value_or("0"));
+    ASSERT_NE(ulOverlay, 0u);
+    ASSERT_TRUE(WaitForQuadrants(k_quadrants));
+    owner.WriteLine("lock");
+    ASSERT_TRUE(owner.WaitForLine("locked"));
+    owner.Kill();
+
+    VREvent_t event{};
+    EXPECT_TRUE(WaitFor([&] {
+        return VRSystem()->PollNextEvent(&event, sizeof(event)) &&
+               event.eType == VREvent_OverlayDestroyed &&
+               event.data.overlay.ulOverlayHandle == ulOverlay;
+    }));
+    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& shown) {
+        return std::ranges::all_of(k_quadrantCentres, [&](const HmdVector3_t& vCentre) {
+            return PixelOfHeadPoint(shown, Eye_Left, vCentre) == k_red &&
+                   PixelOfHeadPoint(shown, Eye_Right, vCentre) == k_green;
+        });
+    }));
+    EXPECT_TRUE(m_app->WaitForFrames(10));
 }
 
 TEST_F(RunningOverlays, AnImageFileIsLoadedOrReportedAsFailed) {
