@@ -71,6 +71,7 @@ void CSystemLayer::RegisterHandlers() {
     m_fades.RegisterHandlers(m_mailbox);
     m_departures.RegisterHandlers(m_mailbox);
     m_sceneGraphs.RegisterHandlers();
+    m_overlayLoads.RegisterHandlers(m_mailbox);
 
     m_mailbox.RegisterHandler("tracking_debug_mode_cycle",
                               [this](const Json::Value&) { m_trackedDevices.CycleDebugMode(); });
@@ -127,6 +128,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     m_fades.Step(GetSecondsSinceStart());
     params.bMirrorOverlay = m_visibility.IsHeadsetViewVisible();
 
+    m_overlayLoads.LoadPendingOverlays(device);
     params.overlays.clear();
     params.items.Clear();
     m_standaloneOverlays.PushUpdatesToScenegraph();

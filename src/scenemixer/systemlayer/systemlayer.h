@@ -7,6 +7,7 @@
 #include "scenemixer/systemlayer/behaviorflag.h"
 #include "scenemixer/systemlayer/departures.h"
 #include "scenemixer/systemlayer/fades.h"
+#include "scenemixer/systemlayer/overlayloads.h"
 #include "scenemixer/systemlayer/overlayvisibility.h"
 #include "scenemixer/systemlayer/room.h"
 #include "scenemixer/systemlayer/scenegraphs.h"
@@ -77,6 +78,7 @@ private:
     COverlayVisibility m_visibility{m_sharedState};
     CDepartures m_departures{m_sharedState, m_fades};
     CSceneGraphs m_sceneGraphs{m_sharedState, m_mailbox};
+    COverlayLoads m_overlayLoads{m_sharedState};
     CStandaloneOverlayManager m_standaloneOverlays{m_sharedState, m_sceneGraphs.GetRenderer()};
     CTrackedDeviceRenderer m_trackedDevices;
     CRoom m_room{m_sharedState};

@@ -6,7 +6,10 @@
 #include "vrcommon/mailbox/vrreplymailbox.h"
 #include "vrcommon/overlays/sharedoverlay.h"
 #include "vrcommon/sharedstate/fademessages.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/json.h"
+
+#include <cstring>
 
 using namespace support;
 using namespace vr;
@@ -98,6 +101,7 @@ TEST_F(RunningSceneGraph, APanelIsPlacedAskedForAndCarried) {
     SendScene("{}", "nobody");
     EXPECT_TRUE(WaitForLog("scenemixer.txt", "with an unknown owning overlay nobody"));
     SendScene("{ not json");
+    EXPECT_TRUE(WaitForLog("scenemixer.txt", "Parse failed for JSON message in mailbox"));
     EXPECT_FALSE(AskForTransform("panel").isNull());
     SendScene("5");
     EXPECT_TRUE(AskForTransform("panel").isNull());
@@ -134,6 +138,46 @@ TEST_F(RunningSceneGraph, AShownOverlayIsPlacedWithoutATreeOfItsOwn) {
     EXPECT_FALSE(AskForTransform(sPanel).isNull());
     setShown(false);
     EXPECT_TRUE(WaitFor([&] { return AskForTransform(sPanel).isNull(); }));
+}
+
+/// Raw pixels are taken only from a block that the client made, and only as many as it holds.
+TEST_F(RunningSceneGraph, ARawImageIsRefusedUnlessItsBlockHoldsIt) {
+    const auto pOverlay =
+        static_cast<IVROverlay*>(VR_GetGenericInterface(IVROverlay_Version, nullptr));
+    ASSERT_TRUE(pOverlay);
+    const std::array<uint32_t, 4> pixels{0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffffff};
+    const auto pBlock = CreateNamespacedSharedMemory("SetOverlayRawBlock_77", sizeof(pixels),
+                                                     IPC::ESharedMemAccess::ReadWrite);
+    ASSERT_TRUE(pBlock);
+    std::memcpy(pBlock->GetPointer(), pixels.data(), sizeof(pixels));
+
+    const struct {
+        const char* pchBlock;
+        uint32_t unWidth, unHeight;
+        EVREventType eResult;
+    } cases[] = {{"78", 2, 2, VREvent_ImageFailed},
+                 {"77", 64, 64, VREvent_ImageFailed},
+                 {"77", 5000, 1, VREvent_ImageFailed},
+                 {"77", 2, 2, VREvent_ImageLoaded}};
+    for (const auto& c : cases) {
+        Json::Value message;
+        message["type"] = "set_overlay";
+        message["overlay_handle"] = std::to_string(m_ulOverlay);
+        message["shared_memory_block"] = c.pchBlock;
+        message["width"] = c.unWidth;
+        message["height"] = c.unHeight;
+        m_mailbox.SendMessage(k_pchSystemLayerMailbox, Json_ToCompactString(message));
+        VREvent_t event{};
+        EXPECT_TRUE(WaitFor([&] {
+            return pOverlay->PollNextOverlayEvent(m_ulOverlay, &event, sizeof(event)) &&
+                   (event.eType == VREvent_ImageLoaded || event.eType == VREvent_ImageFailed);
+        })) << c.pchBlock
+            << " " << c.unWidth;
+        EXPECT_EQ(event.eType, c.eResult) << c.pchBlock << " " << c.unWidth;
+        EXPECT_EQ(event.data.overlay.ulOverlayHandle, m_ulOverlay);
+    }
+    EXPECT_TRUE(m_state.Lock()->GetOverlay(m_ulOverlay)->ucStateBits &
+                OverlayState_CompositorOwnsTexture);
 }
 
 } // namespace

@@ -56,6 +56,33 @@ TEST_P(XrGraphicsApi, ShowsEachEyeItsArrayLayerUpright) {
     }));
 }
 
+TEST_P(XrGraphicsApi, AQuadLayerLiesOverTheProjectionInBothEyes) {
+    SetSetting("driver_null", "showPanel", false);
+    std::optional<CVirtualDesktop> desktop;
+    StartSystem();
+    if (GetParam().bOpenGL)
+        desktop.emplace(static_cast<CPrivateFolders&>(*this));
+    CDrawingApplication app(GetParam().create);
+
+    // The quad shows the green upper half of its image, a metre wide and half a metre
+    // high, two metres before the head: it covers the middle of the eyes that it is for.
+    const auto withQuad = [](XrEyeVisibility eEyes) {
+        return [eEyes](Frame_t& frame) {
+            frame.layers = {&frame.projection, &frame.quad};
+            frame.quad.eyeVisibility = eEyes;
+            frame.quad.subImage.imageRect = {{0, GetParam().bOpenGL ? 32 : 0}, {64, 32}};
+            frame.quad.size = {1, 0.5f};
+        };
+    };
+    EXPECT_TRUE(DrawUntilShown(app, {k_green, k_green, k_green, k_green},
+                               withQuad(XR_EYE_VISIBILITY_BOTH)));
+    EXPECT_TRUE(
+        DrawUntilShown(app, {k_green, k_green, k_green, k_blue}, withQuad(XR_EYE_VISIBILITY_LEFT)));
+    EXPECT_TRUE(
+        DrawUntilShown(app, {k_red, k_blue, k_green, k_green}, withQuad(XR_EYE_VISIBILITY_RIGHT)));
+    EXPECT_TRUE(DrawUntilShown(app, k_upright));
+}
+
 INSTANTIATE_TEST_SUITE_P(, XrGraphicsApi,
                          testing::Values(Api_t{"Vulkan", CreateVulkan},
                                          Api_t{"OpenGL", CreateOpenGL, true},

@@ -1,0 +1,210 @@
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/runningsystem.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/images/png.h"
+#include "vrcommon/math/matrix34.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+#include "vrcore/files.h"
+#include "vrcore/strings.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+
+using namespace support;
+using namespace vr;
+
+namespace {
+
+constexpr uint32_t k_unSide = 64;
+constexpr Rgba_t k_yellow{255, 255, 0, 255};
+/// None of them is a colour of the scene, the top row first.
+constexpr std::array<Rgba_t, 4> k_quadrants{k_blue, k_white, k_black, k_yellow};
+
+/// In the head's space, when the overlay is shown ahead of it.
+constexpr HmdVector3_t k_quadrantCentres[4] = {
+    {{-0.25f, 0.25f, -2}}, {{0.25f, 0.25f, -2}}, {{-0.25f, -0.25f, -2}}, {{0.25f, -0.25f, -2}}};
+
+std::vector<Rgba_t> MakeQuadrants() {
+    std::vector<Rgba_t> pixels(k_unSide * k_unSide);
+    for (uint32_t y = 0; y < k_unSide; ++y)
+        for (uint32_t x = 0; x < k_unSide; ++x)
+            pixels[y * k_unSide + x] = k_quadrants[y * 2 / k_unSide * 2 + x * 2 / k_unSide];
+    return pixels;
+}
+
+/// All zero when none comes.
+VREvent_t WaitForOverlayEvent(VROverlayHandle_t ulOverlay, EVREventType eType) {
+    VREvent_t event{};
+    const bool bCame = WaitFor([&] {
+        return VROverlay()->PollNextOverlayEvent(ulOverlay, &event, sizeof(event)) &&
+               event.eType == eType;
+    });
+    return bCame ? event : VREvent_t{};
+}
+
+/// A metre wide and two metres ahead.
+EVROverlayError ShowAheadOfTheHead(VROverlayHandle_t ulOverlay) {
+    const HmdMatrix34_t xfAhead = Matrix34_FromTranslation({{0, 0, -2}});
+    for (const EVROverlayError eError : {VROverlay()->SetOverlayWidthInMeters(ulOverlay, 1),
+                                         VROverlay()->SetOverlayTransformTrackedDeviceRelative(
+                                             ulOverlay, k_unTrackedDeviceIndex_Hmd, &xfAhead),
+                                         VROverlay()->ShowOverlay(ulOverlay)})
+        if (eError)
+            return eError;
+    return VROverlayError_None;
+}
+
+/// Shows the quadrants, and is killed while it holds the overlays' block.
+CHILD_PROCESS(LockingOwner) {
+    VROverlayHandle_t ulOverlay = 0;
+    const std::vector<Rgba_t> quadrants = MakeQuadrants();
+    if (VR_Init(VRApplication_Overlay) ||
+        VROverlay()->CreateOverlay("owner.quadrants", "Quadrants", &ulOverlay) ||
+        VROverlay()->SetOverlayRaw(ulOverlay, quadrants.data(), k_unSide, k_unSide, 4) ||
+        ShowAheadOfTheHead(ulOverlay))
+        return 1;
+    TellParent(std::to_string(ulOverlay));
+    if (HearParent() != "lock")
+        return 1;
+    CSharedBlock<SystemLayerSharedState_t> block;
+    if (!block.Init())
+        return 1;
+    const auto pLocked = block.Lock();
+    TellParent("locked");
+    HearParent();
+    return 0;
+}
+
+/// The test's process is an overlay application beside a scene application, which shows red to
+/// the left eye and green to the right.
+class RunningOverlays : public RunningSystem {
+protected:
+    void SetUp() override {
+        RunningSystem::SetUp();
+        m_app.emplace();
+        ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
+        ASSERT_TRUE(WaitForEyes(k_red, k_green));
+        ASSERT_EQ(VROverlay()->CreateOverlay("test.quadrants", "Quadrants", &m_ulOverlay),
+                  VROverlayError_None);
+    }
+    ~RunningOverlays() override { VR_ShutdownInternal(); }
+
+    /// Where the lens shows a point that is fixed to the head, in metres.
+    static Rgba_t PixelOfHeadPoint(const HeadsetPicture_t& picture, EVREye eEye,
+                                   const HmdVector3_t& vInHead) {
+        const HmdVector3_t vInEye = Matrix34_TransformPoint(
+            Matrix34_InvertRigid(VRSystem()->GetEyeToHeadTransform(eEye)), vInHead);
+        float flLeft = 0, flRight = 0, flTop = 0, flBottom = 0;
+        VRSystem()->GetProjectionRaw(eEye, &flLeft, &flRight, &flTop, &flBottom);
+        const float flTanX = vInEye.v[0] / -vInEye.v[2];
+        const float flTanDown = -vInEye.v[1] / -vInEye.v[2];
+        return GetScenePixel(picture, eEye, (flTanX - flLeft) / (flRight - flLeft),
+                             (flTanDown - flTop) / (flBottom - flTop));
+    }
+
+    /// The first picture in which the quadrants' centres show those colours in both eyes.
+    std::optional<HeadsetPicture_t>
+    WaitForQuadrants(const std::array<Rgba_t, 4>& expected,
+                     const std::function<bool(const HeadsetPicture_t&)>& andAlso = {}) {
+        constexpr int nTolerance = 2;
+        return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+            for (const EVREye eEye : {Eye_Left, Eye_Right})
+                for (size_t i = 0; i < expected.size(); ++i)
+                    if (!PixelOfHeadPoint(picture, eEye, k_quadrantCentres[i])
+                             .IsNear(expected[i], nTolerance))
+                        return false;
+            return !andAlso || andAlso(picture);
+        });
+    }
+
+    void ShowHeadLocked() { ASSERT_EQ(ShowAheadOfTheHead(m_ulOverlay), VROverlayError_None); }
+
+    std::optional<CSceneApp> m_app;
+    VROverlayHandle_t m_ulOverlay = 0;
+};
+
+TEST_F(RunningOverlays, RawPixelsAppearWhereTheOverlayIsInBothEyes) {
+    const std::vector<Rgba_t> quadrants = MakeQuadrants();
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(m_ulOverlay, quadrants.data(), k_unSide, k_unSide, 4),
+              VROverlayError_None);
+    EXPECT_NE(WaitForOverlayEvent(m_ulOverlay, VREvent_ImageLoaded).data.overlay.ulOverlayHandle,
+              0u);
+    ShowHeadLocked();
+    ASSERT_TRUE(WaitForQuadrants(k_quadrants));
+
+    // Outside the panel the scene goes on.
+    const auto picture = GetHeadsetPicture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(PixelOfHeadPoint(*picture, Eye_Left, {{0, 0.75f, -2}}), k_red);
+    EXPECT_EQ(PixelOfHeadPoint(*picture, Eye_Right, {{0, 0.75f, -2}}), k_green);
+    constexpr HmdVector3_t k_vNearRightEdge{{0.45f, -0.25f, -2}};
+    EXPECT_TRUE(PixelOfHeadPoint(*picture, Eye_Left, k_vNearRightEdge).IsNear(k_yellow, 2));
+
+    // Half of the white quadrant over the red scene.
+    ASSERT_EQ(VROverlay()->SetOverlayAlpha(m_ulOverlay, 0.5f), VROverlayError_None);
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        const Rgba_t pixel = PixelOfHeadPoint(shown, Eye_Left, {{0.25f, 0.25f, -2}});
+        return pixel.r >= 253 && pixel.g > 16 && pixel.g < 240 && pixel.g == pixel.b;
+    }));
+    ASSERT_EQ(VROverlay()->SetOverlayAlpha(m_ulOverlay, 0), VROverlayError_None);
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return PixelOfHeadPoint(shown, Eye_Left, {{0.25f, 0.25f, -2}}) == k_red &&
+               PixelOfHeadPoint(shown, Eye_Right, {{-0.25f, 0.25f, -2}}) == k_green;
+    }));
+
+    // Bent into half a circle, the panel keeps its middle and pulls its sides in.
+    ASSERT_EQ(VROverlay()->SetOverlayAlpha(m_ulOverlay, 1), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayCurvature(m_ulOverlay, 0.5f), VROverlayError_None);
+    EXPECT_TRUE(WaitForQuadrants(k_quadrants, [&](const HeadsetPicture_t& shown) {
+        return PixelOfHeadPoint(shown, Eye_Left, k_vNearRightEdge) == k_red &&
+               PixelOfHeadPoint(shown, Eye_Right, k_vNearRightEdge) == k_green;
+    }));
+}
+
+TEST_F(RunningOverlays, AnOwnerKilledWhileHoldingTheBlockTakesItsOverlayAlong) {
+    CChildProcess owner = StartChild("LockingOwner");
+    const VROverlayHandle_t ulOverlay = StringToUint64(owner.ReadLine().value_or("0"));
+    ASSERT_NE(ulOverlay, 0u);
+    ASSERT_TRUE(WaitForQuadrants(k_quadrants));
+    owner.WriteLine("lock");
+    ASSERT_TRUE(owner.WaitForLine("locked"));
+    owner.Kill();
+
+    VREvent_t event{};
+    EXPECT_TRUE(WaitFor([&] {
+        return VRSystem()->PollNextEvent(&event, sizeof(event)) &&
+               event.eType == VREvent_OverlayDestroyed &&
+               event.data.overlay.ulOverlayHandle == ulOverlay;
+    }));
+    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& shown) {
+        return std::ranges::all_of(k_quadrantCentres, [&](const HmdVector3_t& vCentre) {
+            return PixelOfHeadPoint(shown, Eye_Left, vCentre) == k_red &&
+                   PixelOfHeadPoint(shown, Eye_Right, vCentre) == k_green;
+        });
+    }));
+    EXPECT_TRUE(m_app->WaitForFrames(10));
+}
+
+TEST_F(RunningOverlays, AnImageFileIsLoadedOrReportedAsFailed) {
+    EXPECT_EQ(VROverlay()->SetOverlayFromFile(m_ulOverlay, "/nowhere/none.png"),
+              VROverlayError_UnableToLoadFile);
+
+    const std::string sCorrupt = TempPath("corrupt.png");
+    std::ofstream(sCorrupt) << "\x89PNG\r\n\x1a\n but no more";
+    ASSERT_EQ(VROverlay()->SetOverlayFromFile(m_ulOverlay, sCorrupt.c_str()), VROverlayError_None);
+    EXPECT_EQ(WaitForOverlayEvent(m_ulOverlay, VREvent_ImageFailed).data.overlay.ulOverlayHandle,
+              m_ulOverlay);
+
+    const std::vector<Rgba_t> quadrants = MakeQuadrants();
+    const std::string sGood = TempPath("quadrants.png");
+    ASSERT_TRUE(WritePngFile(sGood, k_unSide, k_unSide, 4,
+                             reinterpret_cast<const uint8_t*>(quadrants.data())));
+    ASSERT_EQ(VROverlay()->SetOverlayFromFile(m_ulOverlay, sGood.c_str()), VROverlayError_None);
+    EXPECT_EQ(WaitForOverlayEvent(m_ulOverlay, VREvent_ImageLoaded).data.overlay.ulOverlayHandle,
+              m_ulOverlay);
+    ShowHeadLocked();
+    EXPECT_TRUE(WaitForQuadrants(k_quadrants));
+}
+
+} // namespace
