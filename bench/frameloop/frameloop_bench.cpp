@@ -157,7 +157,7 @@ BENCH_FIGURE(rss_growth_mb, 2) {
     // At 90 Hz they take 56 s in all; on a loaded machine the GPU is slower, and a stall ends
     // the figure.
     const auto RunFrames = [&](size_t nFrames) {
-        if (application.Run(150s, 1ms, nFrames).size() < nFrames)
+        if (application.Run(300s, 1ms, nFrames).size() < nFrames)
             throw std::runtime_error("The frames came too slowly");
     };
     RunFrames(k_nFirstFrames);
