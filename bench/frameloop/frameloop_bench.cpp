@@ -2,6 +2,7 @@
 #include "os/thread.h"
 #include "support/figure.h"
 #include "support/headset/headsetpicture.h"
+#include "support/processes.h"
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/sharedstate/compositorstate.h"
@@ -40,10 +41,12 @@ public:
     }
     ~CApplication() { VR_ShutdownInternal(); }
 
-    /// Gives each frame's nanoseconds from the compositor's deadline for it to its wake.
-    std::vector<double> Run(os::CDeadline end, os::Duration cpuPerFrame) {
+    /// Gives each frame's nanoseconds from the compositor's deadline for it to its wake. Stops at
+    /// the end, or after nMostFrames frames.
+    std::vector<double> Run(os::CDeadline end, os::Duration cpuPerFrame,
+                            size_t nMostFrames = SIZE_MAX) {
         std::vector<double> lateness;
-        while (!end.HasPassed()) {
+        while (!end.HasPassed() && lateness.size() < nMostFrames) {
             if (SceneMixer()->WaitGetPoses(nullptr, 0, nullptr, 0))
                 throw std::runtime_error("The application has no focus");
             const int64_t nWakeTicks = os::GetTicks();
@@ -139,4 +142,27 @@ BENCH_FIGURE(pose_age_frames, 1) {
 
     const std::vector<double> ages = ReadPoseAges(folders.TempPath("trace.txt"), nStartTicks);
     return {bench::Percentile(ages, 0.5) * 1000, TicksToSeconds(k_nFrameTicks) * 1000, "ms"};
+}
+
+/// Server, compositor and this application together, from frame 500 to frame 5,000.
+BENCH_FIGURE(rss_growth_mb, 2) {
+    constexpr size_t k_nFirstFrames = 500, k_nLaterFrames = 4500;
+    const auto GetSystemResidentBytes = [] {
+        double flBytes = 0;
+        for (const uint32_t unId : bench::ListSystemProcesses())
+            flBytes += bench::GetResidentBytes(unId);
+        return flBytes;
+    };
+    CApplication application(folders);
+    // At 90 Hz they take 56 s in all; on a loaded machine the GPU is slower, and a stall ends
+    // the figure.
+    const auto RunFrames = [&](size_t nFrames) {
+        if (application.Run(300s, 1ms, nFrames).size() < nFrames)
+            throw std::runtime_error("The frames came too slowly");
+    };
+    RunFrames(k_nFirstFrames);
+    const double flBefore = GetSystemResidentBytes();
+    RunFrames(k_nLaterFrames);
+    return {.flMeasured = (GetSystemResidentBytes() - flBefore) / (1024.0 * 1024.0),
+            .pchUnit = "MB"};
 }

@@ -1,18 +1,16 @@
 #include "rawvulkan.h"
 
 #include "gpu/interop.h"
+#include "support/barevulkan.h"
 
 #include <stdexcept>
 
 namespace {
 
+using bench::Require;
+
 constexpr VkFormat k_format = VK_FORMAT_R8G8B8A8_UNORM;
 constexpr uint32_t k_unConstantsStride = 256;
-
-void Require(VkResult result) {
-    if (result < VK_SUCCESS)
-        throw std::runtime_error("A Vulkan call failed with " + std::to_string(result));
-}
 
 template <typename Info, typename Handle>
 Handle Create(VkResult (*pfnCreate)(VkDevice, const Info*, const VkAllocationCallbacks*, Handle*),
@@ -38,18 +36,7 @@ CRawVulkanScene::CRawVulkanScene(gpu::IDevice& lender) {
 }
 
 void CRawVulkanScene::CreateDevice() {
-    Require(volkInitialize());
-    const VkApplicationInfo application{.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO,
-                                        .apiVersion = VK_API_VERSION_1_2};
-    const VkInstanceCreateInfo instanceInfo{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO,
-                                            .pApplicationInfo = &application};
-    VkInstance instance;
-    Require(vkCreateInstance(&instanceInfo, nullptr, &instance));
-    volkLoadInstanceOnly(instance);
-
-    uint32_t unCount = 1;
-    VkPhysicalDevice physicalDevice;
-    Require(vkEnumeratePhysicalDevices(instance, &unCount, &physicalDevice));
+    const VkPhysicalDevice physicalDevice = bench::OpenFirstPhysicalDevice();
     const float flPriority = 1.0f;
     const char* pchExtension = VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME;
     const VkDeviceQueueCreateInfo queue{.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO,

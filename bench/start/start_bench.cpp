@@ -1,0 +1,173 @@
+#include "support/barevulkan.h"
+#include "support/figure.h"
+#include "support/headset/headsetpicture.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace support;
+using namespace std::chrono_literals;
+using bench::Require;
+
+namespace {
+
+constexpr int k_nRounds = 3;
+constexpr uint32_t k_unWidth = 1280, k_unHeight = 720;
+
+/// The least that a program does to put pixels on a GPU: an instance and a device, one image, and
+/// one render pass that clears it, waited for.
+void DrawOnceWithBareVulkan() {
+    const VkPhysicalDevice physicalDevice = bench::OpenFirstPhysicalDevice();
+
+    const float flPriority = 1.0f;
+    const VkDeviceQueueCreateInfo queueInfo{.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO,
+                                            .queueCount = 1,
+                                            .pQueuePriorities = &flPriority};
+    const VkDeviceCreateInfo deviceInfo{.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO,
+                                        .queueCreateInfoCount = 1,
+                                        .pQueueCreateInfos = &queueInfo};
+    VkDevice device;
+    Require(vkCreateDevice(physicalDevice, &deviceInfo, nullptr, &device));
+    volkLoadDevice(device);
+    VkQueue queue;
+    vkGetDeviceQueue(device, 0, 0, &queue);
+
+    const VkImageCreateInfo imageInfo{.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO,
+                                      .imageType = VK_IMAGE_TYPE_2D,
+                                      .format = VK_FORMAT_R8G8B8A8_UNORM,
+                                      .extent = {k_unWidth, k_unHeight, 1},
+                                      .mipLevels = 1,
+                                      .arrayLayers = 1,
+                                      .samples = VK_SAMPLE_COUNT_1_BIT,
+                                      .usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT};
+    VkImage image;
+    Require(vkCreateImage(device, &imageInfo, nullptr, &image));
+    VkMemoryRequirements requirements;
+    vkGetImageMemoryRequirements(device, image, &requirements);
+    VkPhysicalDeviceMemoryProperties memoryTypes;
+    vkGetPhysicalDeviceMemoryProperties(physicalDevice, &memoryTypes);
+    uint32_t unType = 0;
+    while (!(requirements.memoryTypeBits & (1u << unType)))
+        ++unType;
+    const VkMemoryAllocateInfo memoryInfo{.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO,
+                                          .allocationSize = requirements.size,
+                                          .memoryTypeIndex = unType};
+    VkDeviceMemory memory;
+    Require(vkAllocateMemory(device, &memoryInfo, nullptr, &memory));
+    Require(vkBindImageMemory(device, image, memory, 0));
+    const VkImageViewCreateInfo viewInfo{
+        .sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO,
+        .image = image,
+        .viewType = VK_IMAGE_VIEW_TYPE_2D,
+        .format = imageInfo.format,
+        .subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}};
+    VkImageView view;
+    Require(vkCreateImageView(device, &viewInfo, nullptr, &view));
+
+    const VkAttachmentDescription attachment{.format = imageInfo.format,
+                                             .samples = VK_SAMPLE_COUNT_1_BIT,
+                                             .loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR,
+                                             .storeOp = VK_ATTACHMENT_STORE_OP_STORE,
+                                             .initialLayout = VK_IMAGE_LAYOUT_UNDEFINED,
+                                             .finalLayout = VK_IMAGE_LAYOUT_GENERAL};
+    const VkAttachmentReference target{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    const VkSubpassDescription subpass{.colorAttachmentCount = 1, .pColorAttachments = &target};
+    const VkRenderPassCreateInfo passInfo{
+        VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO, nullptr, 0, 1, &attachment, 1, &subpass};
+    VkRenderPass pass;
+    Require(vkCreateRenderPass(device, &passInfo, nullptr, &pass));
+    const VkFramebufferCreateInfo framebufferInfo{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO,
+                                                  nullptr,
+                                                  0,
+                                                  pass,
+                                                  1,
+                                                  &view,
+                                                  k_unWidth,
+                                                  k_unHeight,
+                                                  1};
+    VkFramebuffer framebuffer;
+    Require(vkCreateFramebuffer(device, &framebufferInfo, nullptr, &framebuffer));
+
+    const VkCommandPoolCreateInfo poolInfo{.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    VkCommandPool pool;
+    Require(vkCreateCommandPool(device, &poolInfo, nullptr, &pool));
+    const VkCommandBufferAllocateInfo commandsInfo{
+        .sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO,
+        .commandPool = pool,
+        .commandBufferCount = 1};
+    VkCommandBuffer commands;
+    Require(vkAllocateCommandBuffers(device, &commandsInfo, &commands));
+    const VkCommandBufferBeginInfo beginInfo{.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    Require(vkBeginCommandBuffer(commands, &beginInfo));
+    const VkClearValue clear{.color = {{0.2f, 0.3f, 0.3f, 1}}};
+    const VkRenderPassBeginInfo passBegin{.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO,
+                                          .renderPass = pass,
+                                          .framebuffer = framebuffer,
+                                          .renderArea = {{0, 0}, {k_unWidth, k_unHeight}},
+                                          .clearValueCount = 1,
+                                          .pClearValues = &clear};
+    vkCmdBeginRenderPass(commands, &passBegin, VK_SUBPASS_CONTENTS_INLINE);
+    vkCmdEndRenderPass(commands);
+    Require(vkEndCommandBuffer(commands));
+
+    const VkSubmitInfo submit{.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
+                              .commandBufferCount = 1,
+                              .pCommandBuffers = &commands};
+    Require(vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE));
+    Require(vkQueueWaitIdle(queue));
+}
+
+CHILD_PROCESS(DrawOnce) {
+    DrawOnceWithBareVulkan();
+    return 0;
+}
+
+/// hello_xr draws cubes with blue faces; the scene may still be fading in.
+bool ShowsTheCubes(const Picture_t& picture) {
+    constexpr int k_nMargin = 60;
+    return std::ranges::any_of(picture.pixels, [](Rgba_t pixel) {
+        return pixel.b > pixel.r + k_nMargin && pixel.b > pixel.g + k_nMargin;
+    });
+}
+
+/// Nanoseconds from starting hello_xr, with nothing of the system running, to the first picture
+/// on the panel that holds its scene. Ends everything that it started.
+double StartApplication(const CPrivateFolders& folders) {
+    if (!WaitFor([] { return !GetHeadsetPicture(); }))
+        throw std::runtime_error("The panel of an earlier run is still there");
+    const int64_t nStart = os::GetTicks();
+    // Its output is not read, so it must not fill a pipe.
+    CChildProcess program(
+        {.arguments = {"sh", "-c", "exec hello_xr -g Vulkan2 >/dev/null 2>&1"},
+         .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    const bool bShown = WaitForHeadsetPicture(ShowsTheCubes).has_value();
+    const int64_t nShown = os::GetTicks();
+    program.Kill();
+    folders.KillProcesses();
+    if (!bShown)
+        throw std::runtime_error("hello_xr's scene did not reach the panel");
+    return static_cast<double>(nShown - nStart);
+}
+
+double DrawOnceInAProgram() {
+    const int64_t nStart = os::GetTicks();
+    CChildProcess program = StartChild("DrawOnce");
+    if (program.Wait() != 0)
+        throw std::runtime_error("The bare program failed");
+    return static_cast<double>(os::GetTicks() - nStart);
+}
+
+} // namespace
+
+/// The first start fills the shader and pipeline caches, and is not counted.
+BENCH_FIGURE(start_vs_vulkan, 10) {
+    StartApplication(folders);
+    DrawOnceInAProgram();
+    std::vector<double> startTimes, floorTimes;
+    for (int nRound = 0; nRound < k_nRounds; ++nRound) {
+        startTimes.push_back(StartApplication(folders));
+        floorTimes.push_back(DrawOnceInAProgram());
+    }
+    return {bench::Percentile(startTimes, 0.5) / 1e6, bench::Percentile(floorTimes, 0.5) / 1e6,
+            "ms"};
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace bench {
+
+/// The processor seconds, user and system, that the process has spent so far.
+/// Each throws once the process has gone.
+double GetProcessorSeconds(uint32_t unProcessId);
+
+/// The same, less the threads of a software GPU: their work is the GPU's, not the process's.
+double GetProcessorSecondsOutsideGpu(uint32_t unProcessId);
+
+/// Its resident memory, in bytes.
+double GetResidentBytes(uint32_t unProcessId);
+
+/// The one process of this system that runs the program ("scenemixer"), once it runs.
+uint32_t FindProgram(std::string_view sFileName);
+
+/// This process and every other one of this system.
+std::vector<uint32_t> ListSystemProcesses();
+
+} // namespace bench
