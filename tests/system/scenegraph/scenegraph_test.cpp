@@ -16,6 +16,31 @@ using namespace vr;
 
 namespace {
 
+/// Another page, whose tree only offers a mountable that holds the test's panel.
+CHILD_PROCESS(MountableOffer) {
+    if (VR_Init(VRApplication_Background))
+        return 1;
+    InitInterfaceContext(
+        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+    CVRReplyMailbox mailbox;
+    CSharedBlock<SystemLayerSharedState_t> state;
+    VROverlayHandle_t ulOverlay = 0;
+    if (mailbox.Register("offer") || !state.Init() ||
+        SharedOverlay_Create(*state.Lock(), "offer", "Offer", ulOverlay))
+        return 1;
+    mailbox.SendMessage(k_pchSystemLayerMailbox, R"({"type": "update_scene_graph",
+        "owning_overlay_key": "offer", "scene_graph": {"type": "mountable",
+            "properties": {"sgid": 101, "id": "offered"},
+            "children": [{"type": "panel", "properties": {"sgid": 102, "id": "mounted",
+                                                          "key": "page", "width": 1}}]}})");
+    TellParent("offered");
+    HearParent();
+    mailbox.Unregister();
+    ClearInterfaceContext();
+    VR_ShutdownInternal();
+    return 0;
+}
+
 /// The test's process plays a dashboard page, beside a scene application.
 class RunningSceneGraph : public RunningSystem {
 protected:
@@ -138,6 +163,27 @@ TEST_F(RunningSceneGraph, AShownOverlayIsPlacedWithoutATreeOfItsOwn) {
     EXPECT_FALSE(AskForTransform(sPanel).isNull());
     setShown(false);
     EXPECT_TRUE(WaitFor([&] { return AskForTransform(sPanel).isNull(); }));
+}
+
+TEST_F(RunningSceneGraph, AMountableOfAnotherProcessIsDrawnAtItsFirstMountOnly) {
+    SendScene(R"({"children": [
+        {"type": "transform", "properties": {"sgid": 1, "translation": [0, 1, -2]},
+         "children": [{"type": "mountedscenegraph", "properties": {"sgid": 2,
+                                                                     "mountable_id": "offered"}}]},
+        {"type": "transform", "properties": {"sgid": 3, "translation": [1, 1, -2]},
+         "children": [{"type": "mountedscenegraph", "properties": {"sgid": 4,
+                                                                     "mountable_id": "offered"}}]}]})");
+    CChildProcess offer = StartChild("MountableOffer");
+    ASSERT_TRUE(offer.WaitForLine("offered"));
+    EXPECT_TRUE(WaitForPanelAt({{0, 1, -2}}));
+    const Json::Value mounted = AskForTransform("mounted");
+    EXPECT_FLOAT_EQ(mounted["translation"]["x"].asFloat(), 0);
+    EXPECT_EQ(m_state.Lock()->GetOverlay(m_ulOverlay)->placement.flWidth, 1);
+
+    // Without its owner, the mountable goes.
+    offer.CloseInput();
+    EXPECT_EQ(offer.Wait(), 0);
+    EXPECT_TRUE(WaitFor([&] { return AskForTransform("mounted").isNull(); }));
 }
 
 /// Raw pixels are taken only from a block that the client made, and only as many as it holds.
