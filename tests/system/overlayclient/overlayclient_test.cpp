@@ -67,7 +67,12 @@ CHILD_PROCESS(Stranger) {
 
 TEST_F(OverlayClient, AnotherProcessFindsAndRenamesAnOverlayButDoesNotOwnIt) {
     const VROverlayHandle_t ulOverlay = Create("test.panel");
+    SharedTextureHandle_t ulTexture = 7;
+    const Texture_t texture{&ulTexture, TextureType_SharedTextureHandle, ColorSpace_Auto};
+    ASSERT_EQ(VROverlay()->SetOverlayTexture(ulOverlay, &texture), VROverlayError_None);
     EXPECT_EQ(StartChild("Stranger").ReadAll(), "12\n12\n12\n0\n");
+    // A refused destruction leaves the picture too.
+    EXPECT_EQ(m_layer.Lock()->GetOverlay(ulOverlay)->GetCurrentSlot().ulTexture, ulTexture);
     EXPECT_EQ(WaitForEvent(ulOverlay, VREvent_OverlayNameChanged).data.overlay.ulOverlayHandle,
               ulOverlay);
     uint32_t unFlags = 0;
@@ -90,7 +95,11 @@ TEST_F(OverlayClient, ADashboardOverlayComesAndGoesWithItsThumbnailAndSubviews) 
     ASSERT_FALSE(VROverlay()->CreateSubviewOverlay(ulMain, "tab.part", "", &ulSubview));
     EXPECT_EQ(Internal()->EnumerateOverlays(nullptr, 0), VROverlayError_ArrayTooSmall);
     EXPECT_EQ(VROverlay()->ShowOverlay(ulMain), VROverlayError_PermissionDenied);
+    SharedTextureHandle_t ulTexture = 9;
+    const Texture_t texture{&ulTexture, TextureType_SharedTextureHandle, ColorSpace_Auto};
+    ASSERT_EQ(VROverlay()->SetOverlayTexture(ulThumbnail, &texture), VROverlayError_None);
     EXPECT_EQ(VROverlay()->DestroyOverlay(ulThumbnail), VROverlayError_ThumbnailCantBeDestroyed);
+    EXPECT_EQ(m_layer.Lock()->GetOverlay(ulThumbnail)->GetCurrentSlot().ulTexture, ulTexture);
     EXPECT_EQ(VROverlay()->DestroyOverlay(ulMain), VROverlayError_None);
     EXPECT_EQ(Internal()->EnumerateOverlays(nullptr, 0), VROverlayError_None);
 }
