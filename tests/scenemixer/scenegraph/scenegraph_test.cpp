@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace vr;
 
 namespace {
@@ -166,6 +169,40 @@ TEST_F(SceneGraph, AMountableIsDrawnOnceAndGoesWithItsOwner) {
     EXPECT_EQ(m_lists.panels[0].ulRootOverlay, 3u);
     m_ulLastOverlay = 2;
     EXPECT_TRUE(Draw().empty());
+}
+
+/// Pages send their trees at frame rate, from the mailbox's thread, while the render thread walks.
+TEST_F(SceneGraph, TreesSentWhileItDrawsTakeTurnsCleanly) {
+    constexpr int k_nSends = 300;
+    std::atomic<bool> bDone = false;
+    std::thread sender([&] {
+        for (int nSend = 1; nSend <= k_nSends; ++nSend) {
+            const std::string sPlace = std::to_string(nSend) + ", 0, 0";
+            const uint32_t retired[] = {static_cast<uint32_t>(nSend)};
+            m_renderer.SetSceneGraph(
+                2,
+                sg::CreateNodeFromJson(
+                    Node("root", "",
+                         {Node("grab-transform", R"("sgid": 1, "parent-path": "/user/hand/right")",
+                               {At(sPlace, {Panel(R"("id": "p", "width": 1)")}, "t")})})),
+                retired);
+            Json::Value request;
+            request["id"] = "p";
+            m_renderer.QueueTransformRequest(request);
+            if (nSend % 50 == 0)
+                m_renderer.ClearDashboardTransform("resent");
+        }
+        bDone = true;
+    });
+    size_t unAnswers = 0;
+    while (!bDone) {
+        Draw();
+        unAnswers += m_renderer.TakeTransformResponses().size();
+    }
+    sender.join();
+    EXPECT_TRUE(LastPanelIsAt({{k_nSends, 0, 0}}));
+    unAnswers += m_renderer.TakeTransformResponses().size();
+    EXPECT_EQ(unAnswers, size_t{k_nSends});
 }
 
 TEST_F(SceneGraph, SubPanelsFollowEachParentInTheirOrder) {
