@@ -204,7 +204,9 @@ TEST_F(RunningSceneGraph, ARawImageIsRefusedUnlessItsBlockHoldsIt) {
     } cases[] = {{"78", 2, 2, VREvent_ImageFailed},
                  {"77", 64, 64, VREvent_ImageFailed},
                  {"77", 5000, 1, VREvent_ImageFailed},
+                 {"77", 2, 2, VREvent_ImageLoaded},
                  {"77", 2, 2, VREvent_ImageLoaded}};
+    std::vector<SharedTextureHandle_t> loaded;
     for (const auto& c : cases) {
         Json::Value message;
         message["type"] = "set_overlay";
@@ -221,9 +223,18 @@ TEST_F(RunningSceneGraph, ARawImageIsRefusedUnlessItsBlockHoldsIt) {
             << " " << c.unWidth;
         EXPECT_EQ(event.eType, c.eResult) << c.pchBlock << " " << c.unWidth;
         EXPECT_EQ(event.data.overlay.ulOverlayHandle, m_ulOverlay);
+        if (event.eType == VREvent_ImageLoaded)
+            loaded.push_back(m_state.Lock()->GetOverlay(m_ulOverlay)->GetCurrentSlot().ulTexture);
     }
     EXPECT_TRUE(m_state.Lock()->GetOverlay(m_ulOverlay)->ucStateBits &
                 OverlayState_CompositorOwnsTexture);
+
+    // The image that a newer one replaced is let go; the newer one stays.
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_TRUE(WaitFor([&] {
+        return !m_pDevice->OpenSharedTexture(static_cast<gpu::SharedHandle_t>(loaded[0]));
+    }));
+    EXPECT_TRUE(m_pDevice->OpenSharedTexture(static_cast<gpu::SharedHandle_t>(loaded[1])));
 }
 
 } // namespace
