@@ -36,6 +36,28 @@ XrResult CXrApplication::BeginSession() {
     return xrBeginSession(session, &info);
 }
 
+CXrApplication::SingleAction_t CXrApplication::AttachSingleAction(XrActionType eType,
+                                                                  const char* pchBinding,
+                                                                  const char* pchProfile) {
+    SingleAction_t single;
+    const auto setInfo = Typed<XrActionSetCreateInfo>(
+        {.actionSetName = "single", .localizedActionSetName = "Single"});
+    XR_CHECK(xrCreateActionSet(instance, &setInfo, &single.active.actionSet));
+    const auto actionInfo = Typed<XrActionCreateInfo>(
+        {.actionName = "action", .actionType = eType, .localizedActionName = "Action"});
+    XR_CHECK(xrCreateAction(single.active.actionSet, &actionInfo, &single.action));
+    const XrActionSuggestedBinding binding{.action = single.action, .binding = Path(pchBinding)};
+    const auto suggestion =
+        Typed<XrInteractionProfileSuggestedBinding>({.interactionProfile = Path(pchProfile),
+                                                     .countSuggestedBindings = 1,
+                                                     .suggestedBindings = &binding});
+    XR_CHECK(xrSuggestInteractionProfileBindings(instance, &suggestion));
+    const auto attach = Typed<XrSessionActionSetsAttachInfo>(
+        {.countActionSets = 1, .actionSets = &single.active.actionSet});
+    XR_CHECK(xrAttachSessionActionSets(session, &attach));
+    return single;
+}
+
 PFN_xrVoidFunction CXrApplication::GetFunction(const char* pchName) const {
     PFN_xrVoidFunction pfnFunction = nullptr;
     CheckXr(xrGetInstanceProcAddr(instance, pchName, &pfnFunction), pchName);

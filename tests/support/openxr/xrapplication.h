@@ -49,6 +49,15 @@ public:
     XrResult CreateSession(const void* pGraphicsBinding = nullptr);
     XrResult BeginSession();
 
+    /// One action in a set of its own, suggested for one binding of one profile, and attached to
+    /// the session. The set is the one to sync.
+    struct SingleAction_t {
+        XrActiveActionSet active{};
+        XrAction action = XR_NULL_HANDLE;
+    };
+    SingleAction_t AttachSingleAction(XrActionType eType, const char* pchBinding,
+                                      const char* pchProfile);
+
     PFN_xrVoidFunction GetFunction(const char* pchName) const;
     XrPath Path(const std::string& sPath) const;
     XrSpace CreateSpace(XrReferenceSpaceType eType, const XrPosef& pose = k_identity) const;

@@ -224,25 +224,11 @@ TEST_F(XrInteractionProfiles, AGazeActionLooksWhereTheEyesDo) {
     XR_CHECK(app.CreateSession());
     XR_CHECK(app.BeginSession());
 
-    const auto setInfo =
-        Typed<XrActionSetCreateInfo>({.actionSetName = "look", .localizedActionSetName = "Look"});
-    XrActiveActionSet active{};
-    XR_CHECK(xrCreateActionSet(app.instance, &setInfo, &active.actionSet));
-    const auto actionInfo = Typed<XrActionCreateInfo>({.actionName = "gaze",
-                                                       .actionType = XR_ACTION_TYPE_POSE_INPUT,
-                                                       .localizedActionName = "Gaze"});
-    XrActionSuggestedBinding binding{.binding = app.Path("/user/eyes_ext/input/gaze_ext/pose")};
-    XR_CHECK(xrCreateAction(active.actionSet, &actionInfo, &binding.action));
-    const auto suggestion = Typed<XrInteractionProfileSuggestedBinding>(
-        {.interactionProfile = app.Path("/interaction_profiles/ext/eye_gaze_interaction"),
-         .countSuggestedBindings = 1,
-         .suggestedBindings = &binding});
-    XR_CHECK(xrSuggestInteractionProfileBindings(app.instance, &suggestion));
-    const auto attach = Typed<XrSessionActionSetsAttachInfo>(
-        {.countActionSets = 1, .actionSets = &active.actionSet});
-    XR_CHECK(xrAttachSessionActionSets(app.session, &attach));
-    const auto spaceInfo = Typed<XrActionSpaceCreateInfo>(
-        {.action = binding.action, .poseInActionSpace = app.k_identity});
+    const auto [active, action] =
+        app.AttachSingleAction(XR_ACTION_TYPE_POSE_INPUT, "/user/eyes_ext/input/gaze_ext/pose",
+                               "/interaction_profiles/ext/eye_gaze_interaction");
+    const auto spaceInfo =
+        Typed<XrActionSpaceCreateInfo>({.action = action, .poseInActionSpace = app.k_identity});
     XrSpace gaze;
     XR_CHECK(xrCreateActionSpace(app.session, &spaceInfo, &gaze));
     const XrSpace stage = app.CreateSpace(XR_REFERENCE_SPACE_TYPE_STAGE);

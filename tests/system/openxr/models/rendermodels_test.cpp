@@ -200,23 +200,10 @@ TEST_F(XrRenderModels, TheBoundControllersAreListedAfterTheFirstSyncWithTheirHan
     };
     EXPECT_THAT(ListIds(), IsEmpty());
 
-    XrActiveActionSet active{};
-    const auto setInfo =
-        Typed<XrActionSetCreateInfo>({.actionSetName = "main", .localizedActionSetName = "Main"});
-    XR_CHECK(xrCreateActionSet(app.instance, &setInfo, &active.actionSet));
-    XrActionSuggestedBinding binding{.binding = app.Path("/user/hand/left/input/select/click")};
-    const auto actionInfo = Typed<XrActionCreateInfo>({.actionName = "select",
-                                                       .actionType = XR_ACTION_TYPE_BOOLEAN_INPUT,
-                                                       .localizedActionName = "Select"});
-    XR_CHECK(xrCreateAction(active.actionSet, &actionInfo, &binding.action));
-    const auto suggestion = Typed<XrInteractionProfileSuggestedBinding>(
-        {.interactionProfile = app.Path("/interaction_profiles/khr/simple_controller"),
-         .countSuggestedBindings = 1,
-         .suggestedBindings = &binding});
-    XR_CHECK(xrSuggestInteractionProfileBindings(app.instance, &suggestion));
-    const auto attach = Typed<XrSessionActionSetsAttachInfo>(
-        {.countActionSets = 1, .actionSets = &active.actionSet});
-    XR_CHECK(xrAttachSessionActionSets(app.session, &attach));
+    const XrActiveActionSet active =
+        app.AttachSingleAction(XR_ACTION_TYPE_BOOLEAN_INPUT, "/user/hand/left/input/select/click",
+                               "/interaction_profiles/khr/simple_controller")
+            .active;
     const auto sync =
         Typed<XrActionsSyncInfo>({.countActiveActionSets = 1, .activeActionSets = &active});
     EXPECT_TRUE(WaitFor([&] {
