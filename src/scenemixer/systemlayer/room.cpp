@@ -116,6 +116,16 @@ void CRoom::AddGrid(SystemLayerFrameParams& params) const {
 }
 
 void CRoom::AddWalls(SystemLayerFrameParams& params) {
+    std::vector<float> alphas;
+    if (const auto pState = m_sharedState.Lock()) {
+        const uint32_t unAlphas =
+            std::min<uint32_t>(pState->unBoundsAlphaCount, pState->flBoundsAlpha.size());
+        alphas.assign(pState->flBoundsAlpha.begin(), pState->flBoundsAlpha.begin() + unAlphas);
+    }
+    // The first is that of the bounds as a whole.
+    if (alphas.empty() || !(alphas.front() > 0))
+        return;
+
     uint32_t unCount = 0;
     IVRChaperoneSetup* pSetup = vr_internal::VRChaperoneSetup();
     if (!pSetup || !pSetup->GetLiveCollisionBoundsInfo(nullptr, &unCount) || unCount == 0)
@@ -125,12 +135,6 @@ void CRoom::AddWalls(SystemLayerFrameParams& params) {
         return;
     m_walls.resize(std::min<size_t>(unCount, m_walls.size()));
 
-    std::vector<float> alphas;
-    if (const auto pState = m_sharedState.Lock()) {
-        const uint32_t unAlphas =
-            std::min<uint32_t>(pState->unBoundsAlphaCount, pState->flBoundsAlpha.size());
-        alphas.assign(pState->flBoundsAlpha.begin(), pState->flBoundsAlpha.begin() + unAlphas);
-    }
     for (size_t k = 0; k < m_walls.size(); ++k) {
         const float flAlpha = k + 1 < alphas.size() ? std::clamp(alphas[k + 1], 0.0f, 1.0f) : 0;
         if (!(flAlpha > 0))
