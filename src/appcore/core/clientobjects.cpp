@@ -79,6 +79,7 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
                 sceneMixer, root}),
       m_root(root) {
     system.GetPeers().pOverlays = &overlays;
+    chaperone.SetBoundsFade(&boundsFade);
     system.GetPeers().pSceneFrames = &sceneMixer.GetFrames();
 
     REGISTER(IVRSystem, system);

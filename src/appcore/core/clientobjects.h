@@ -11,6 +11,7 @@
 #include "appcore/overlay/vroverlayinternallatest.h"
 #include "appcore/overlay/vroverlayviewlatest.h"
 #include "appcore/overlay/vrscreenshotslatest.h"
+#include "appcore/services/collisionboundsfade.h"
 #include "appcore/services/vrchaperoneclient.h"
 #include "appcore/services/vrdebug.h"
 #include "appcore/services/vrmailboxclient.h"
@@ -72,6 +73,8 @@ public:
     CVRSpatialAnchorsLatest anchors{properties, driverManager, chaperone};
     vr::CVRQuarnPrivateLatest quarnPrivate{connection};
     vr::CVRSystemLatest system;
+    CCollisionBoundsFade boundsFade{
+        {system, chaperone.GetSetup(), chaperone, settings, systemLayerState}};
     vr::CVRApplicationsLatest applications;
     vr::CVRInputLatest input;
     CLegacyInput legacyInput{input.GetServices(), input.GetApplicationInput()};

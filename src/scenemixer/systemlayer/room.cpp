@@ -128,7 +128,11 @@ void CRoom::AddWalls(SystemLayerFrameParams& params) {
 
     uint32_t unCount = 0;
     IVRChaperoneSetup* pSetup = vr_internal::VRChaperoneSetup();
-    if (!pSetup || !pSetup->GetLiveCollisionBoundsInfo(nullptr, &unCount) || unCount == 0)
+    if (!pSetup)
+        return;
+    // Asked without a buffer, it only gives the count.
+    pSetup->GetLiveCollisionBoundsInfo(nullptr, &unCount);
+    if (unCount == 0)
         return;
     m_walls.resize(unCount);
     if (!pSetup->GetLiveCollisionBoundsInfo(m_walls.data(), &unCount))

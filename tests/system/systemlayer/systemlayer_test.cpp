@@ -2,6 +2,8 @@
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
 
+#include <algorithm>
+
 using namespace support;
 using namespace vr;
 
@@ -82,6 +84,53 @@ TEST_F(EmptyRoom, TheFloorShowsItsGridInTheColourOfTheSettings) {
         return countGridPixels(picture, k_green) > 200 &&
                countGridPixels(picture, {50, 50, 50, 255}) == 0;
     }));
+}
+
+/// Bounds in their default cyan, over the dark room.
+size_t CountBoundsPixels(const HeadsetPicture_t& picture) {
+    return std::count_if(picture.pixels.begin(), picture.pixels.end(), [](const Rgba_t& pixel) {
+        return pixel.r < 60 && pixel.g > 120 && pixel.b > 120;
+    });
+}
+
+TEST_F(EmptyRoom, WalkingToAWallFadesTheBoundsInAndLeavingFadesThemOut) {
+    IVRChaperoneSetup& setup = *VRChaperoneSetup();
+    const HmdVector2_t corners[] = {
+        {{-1.5f, -1.5f}}, {{1.5f, -1.5f}}, {{1.5f, 1.5f}}, {{-1.5f, 1.5f}}};
+    setup.SetWorkingPerimeter(corners, std::size(corners));
+    std::vector<HmdQuad_t> walls;
+    for (size_t i = 0; i < std::size(corners); ++i) {
+        const HmdVector2_t a = corners[i], b = corners[(i + 1) % std::size(corners)];
+        walls.push_back({{{{a.v[0], 0, a.v[1]}},
+                          {{a.v[0], 2.4f, a.v[1]}},
+                          {{b.v[0], 2.4f, b.v[1]}},
+                          {{b.v[0], 0, b.v[1]}}}});
+    }
+    setup.SetWorkingCollisionBoundsInfo(walls.data(), walls.size());
+    setup.SetWorkingPlayAreaSize(3, 3);
+    ASSERT_TRUE(setup.CommitWorkingCopy(ChaperoneConfiguration_Live));
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t unWalls = 0;
+        setup.GetLiveCollisionBoundsInfo(nullptr, &unWalls);
+        return unWalls == 4;
+    }));
+
+    struct Case_t {
+        const char* pchHead;
+        bool bBoundsShown;
+    } constexpr k_cases[] = {
+        {"pose 0 1.6 0 -90 0 0", false},
+        {"pose 1.3 1.6 0 -90 0 0", true},
+        {"pose 0 1.6 0 -90 0 0", false},
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(test.pchHead);
+        ASSERT_EQ(DebugRequest(0, test.pchHead), "ok");
+        EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+            const size_t unBounds = CountBoundsPixels(picture);
+            return test.bBoundsShown ? unBounds > 500 : unBounds == 0;
+        }));
+    }
 }
 
 } // namespace
