@@ -122,9 +122,10 @@ CHILD_PROCESS(DrawOnce) {
     return 0;
 }
 
-/// hello_xr draws cubes with blue faces; the scene may still be fading in.
-bool ShowsTheCubes(const Picture_t& picture) {
-    constexpr int k_nMargin = 60;
+/// hello_xr draws cubes with blue faces on a slate grey, where the compositor alone shows a neutral
+/// grey or black. The first of its pictures is still dim, since the scene fades in.
+bool ShowsTheScene(const Picture_t& picture) {
+    constexpr int k_nMargin = 12;
     return std::ranges::any_of(picture.pixels, [](Rgba_t pixel) {
         return pixel.b > pixel.r + k_nMargin && pixel.b > pixel.g + k_nMargin;
     });
@@ -140,7 +141,7 @@ double StartApplication(const CPrivateFolders& folders) {
     CChildProcess program(
         {.arguments = {"sh", "-c", "exec hello_xr -g Vulkan2 >/dev/null 2>&1"},
          .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
-    const bool bShown = WaitForHeadsetPicture(ShowsTheCubes).has_value();
+    const bool bShown = WaitForHeadsetPicture(ShowsTheScene).has_value();
     const int64_t nShown = os::GetTicks();
     program.Kill();
     folders.KillProcesses();

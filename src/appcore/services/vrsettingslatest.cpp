@@ -64,7 +64,7 @@ void CVRSettingsLatest::Cleanup() {
 
 uint32_t CVRSettingsLatest::GetSectionChangeCount(const char* pchSection) const {
     const SettingsState_t* pState = m_state.GetUnlocked();
-    return pState ? pState->GetChangeCount(EmptyIfNull(pchSection)) : 0;
+    return (pState ? pState->GetChangeCount(EmptyIfNull(pchSection)) : 0) + m_unOwnWrites;
 }
 
 const char* CVRSettingsLatest::GetSettingsErrorName(EVRSettingsError eError) {
@@ -91,6 +91,7 @@ bool CVRSettingsLatest::IsCurrent(Name_t name, const std::optional<Answer_t<T>>&
 }
 
 void CVRSettingsLatest::DropCachedValue(Name_t name) {
+    ++m_unOwnWrites;
     const std::scoped_lock lock(m_cacheMutex);
     const auto section = m_cache.find(name.svSection);
     if (section == m_cache.end())

@@ -3,6 +3,7 @@
 #include "tandril/internal/settingsinternal.h"
 #include "vrcommon/settings/settingsstate.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -23,6 +24,7 @@ public:
     bool Init();
     void Cleanup();
 
+    /// Also rises at once with each write of this process, which the server counts only later.
     uint32_t GetSectionChangeCount(const char* pchSection) const;
 
     const char* GetSettingsErrorName(EVRSettingsError eError) override;
@@ -101,6 +103,8 @@ private:
     CAppCore& m_connection;
     IAppCoreInternal& m_core;
     CSharedBlock<SettingsState_t> m_state;
+
+    std::atomic<uint32_t> m_unOwnWrites = 0;
 
     std::mutex m_cacheMutex; ///< Never held during a request.
     ByName_t<ByName_t<CachedAnswers_t>> m_cache;

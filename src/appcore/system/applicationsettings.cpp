@@ -20,11 +20,11 @@ enum class EFovScaleFormat : int32_t {
 
 CApplicationSettings::CApplicationSettings(const SystemContext_t& context) {
     const auto applications = context.applicationsState.Lock();
-    const auto unIndex =
+    m_unApplicationIndex =
         applications ? FindSharedAppIndexByPid(*applications, context.unProcessId) : std::nullopt;
-    if (!unIndex)
+    if (!m_unApplicationIndex)
         return;
-    SafeStrCopy(m_key, StringFromBuffer(applications->entries[*unIndex].key));
+    SafeStrCopy(m_key, StringFromBuffer(applications->entries[*m_unApplicationIndex].key));
     if (m_key[0])
         m_pSettings = context.core.GetSettings();
 }

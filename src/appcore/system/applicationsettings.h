@@ -18,6 +18,9 @@ public:
     /// The name of its own section; empty while the server knows no key for the process.
     const char* GetKey() const { return m_key.data(); }
 
+    /// Where the process's entry was among the server's applications; nothing without one.
+    std::optional<uint32_t> GetApplicationIndex() const { return m_unApplicationIndex; }
+
     /// Nothing when the user has not narrowed the field of view.
     std::optional<FovScale_t> ReadFovScaleSettings() const;
 
@@ -32,6 +35,7 @@ private:
     int32_t ReadInt32(const char* pchKey) const;
     std::optional<float> ReadFovFactor(const char* pchKey) const;
 
+    std::optional<uint32_t> m_unApplicationIndex;
     AppKeyBuffer_t m_key{};
     vr::IVRSettings* m_pSettings = nullptr; ///< Null without a key.
 };

@@ -1,6 +1,5 @@
 #include "appcore/system/systemposes.h"
 
-#include "appcore/system/applicationsettings.h"
 #include "appcore/system/systemdevices.h"
 #include "tandril/chaperone.h"
 #include "tandril/internal/chaperoneinternal.h"
@@ -187,7 +186,7 @@ HmdMatrix34_t CSystemPoses::GetRawZeroPoseToStanding() const {
 }
 
 float CSystemPoses::GetWorldScaleFactor() const {
-    return m_context.bIsCompositor ? 1 : CApplicationSettings(m_context).ReadWorldScaleFactor();
+    return m_context.bIsCompositor ? 1 : m_worldScale.Get();
 }
 
 float CSystemPoses::GetScaleForOrigin(ETrackingUniverseOrigin eOrigin) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appcore/system/systemcontext.h"
+#include "appcore/system/worldscale.h"
 
 /// Predicts the devices' poses in the application's space. For any thread; nothing allocates.
 /// Times are seconds since the timer's start.
@@ -44,6 +45,7 @@ private:
     float GetScaleForOrigin(vr::ETrackingUniverseOrigin eOrigin) const;
 
     const SystemContext_t& m_context;
+    CWorldScale m_worldScale{m_context};
 
     /// From the first usable headset pose. Guarded by the tracking block's lock.
     std::optional<vr::HmdMatrix34_t> m_defaultSeatedZero;

@@ -62,6 +62,23 @@ TEST_F(Tracking, TheWorldScaleAppliesToAllButRawPoses) {
     EXPECT_LE(TakeRequestCount(VRMsg_Settings_GetNumeric), 1);
 }
 
+CHILD_PROCESS(SetWorldScale) {
+    if (arguments.size() != 2 || VR_Init(VRApplication_Background))
+        return 1;
+    VRSettings()->SetFloat(arguments[0].c_str(), "worldScale", std::stof(arguments[1]));
+    VR_ShutdownInternal();
+    return 0;
+}
+
+// The scale is kept between queries, so a change that another process makes must still reach them.
+TEST_F(Tracking, AWorldScaleThatAnotherProcessSetsReachesThePoses) {
+    Place(k_unLeftHand, {{1, 2, 4}});
+    ExpectSoon(TrackingUniverseStanding, k_unLeftHand, IsAt(1, 2, 4));
+    ASSERT_EQ(support::StartChild("SetWorldScale", {OwnKey(), "4"}).Wait(), 0);
+    ExpectSoon(TrackingUniverseStanding, k_unLeftHand, IsAt(0.25, 0.5, 1));
+    EXPECT_THAT(GetPose(TrackingUniverseRaw, k_unLeftHand), IsAt(1, 2, 4));
+}
+
 TEST_F(Tracking, RoomSetupCommitsReachEveryReader) {
     Room().CommitFloorHeight(0.25f);
     Place(k_unLeftHand, {{1, 1, -1}});
