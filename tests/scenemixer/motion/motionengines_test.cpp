@@ -1,0 +1,127 @@
+#include "scenemixer/motion/nvencode.h"
+
+#include "gpu/device.h"
+#include "os/library.h"
+#include "support/motion/pannedpicture.h"
+#include "support/privatefolders.h"
+#include "vendorcontrol/vendorcontrol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t k_unWidth = 256;
+constexpr uint32_t k_unHeight = 128;
+
+/// Texels as the engines write them: (x, y, cost, 0) in 16-bit integers.
+struct Texel_t {
+    int16_t x, y, cost, zero;
+};
+
+/// The video encoder's stand-in, loaded first so that the engine finds it as it would the real
+/// library, and a session on a device of this process.
+class VideoEncoder : public testing::Test {
+protected:
+    void SetUp() override {
+        m_library = os::CLibrary::Load(support::BuildPath("testbin/vendor/nvapi/nvEncodeAPI64.so"));
+        ASSERT_TRUE(m_library);
+        ASSERT_TRUE(m_pDevice);
+        m_control = CVendorControl::Open();
+        ASSERT_TRUE(m_control);
+    }
+
+    void TearDown() override {
+        (*m_control)->unFailingEngines = 0;
+        NvEncode_Shutdown();
+    }
+
+    gpu::CRef<gpu::ITexture> Picture(double flDx, double flDy) {
+        return support::MakePannedTexture(*m_pDevice, k_unWidth, k_unHeight, flDx, flDy,
+                                          gpu::EFormat::R8G8B8A8_UNorm_sRGB,
+                                          gpu::Bind_RenderTarget | gpu::Bind_ShaderResource);
+    }
+
+    std::optional<os::CLibrary> m_library;
+    gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
+    std::optional<CVendorControl> m_control;
+};
+
+TEST_F(VideoEncoder, VectorsOfAPannedPictureMatchItsMotionAtTheGivenRowPitch) {
+    // The size is rounded down to what the encoder takes.
+    ASSERT_TRUE(NvEncode_Initialize(*m_pDevice, k_unWidth + 20, k_unHeight + 9));
+    ASSERT_EQ(NvEncode_GetEncodeWidth(), k_unWidth);
+    ASSERT_EQ(NvEncode_GetEncodeHeight(), k_unHeight);
+    std::unique_ptr<NvEncodeMotionVectorBuffer_t> pBuffer = NvEncode_CreateMotionVectorBuffer();
+    ASSERT_TRUE(pBuffer);
+    const gpu::CRef<gpu::ITexture> pReference = Picture(0, 0);
+    const gpu::CRef<gpu::ITexture> pInput = Picture(6, -3);
+    NvEncodeRegistration_t reference, input;
+    ASSERT_TRUE(NvEncode_RegisterTexture(*pReference, reference));
+    ASSERT_TRUE(NvEncode_RegisterTexture(*pInput, input));
+    ASSERT_TRUE(NvEncode_MapInput(reference));
+    ASSERT_TRUE(NvEncode_MapInput(input));
+    EXPECT_FALSE(NvEncode_MapInput(input)) << "mapped twice";
+
+    NvEncode_RunMotionEstimation(1, reference, input, *pBuffer);
+    ASSERT_TRUE(NvEncode_WaitForMotionVectors(pBuffer.get(), 10000));
+
+    uint32_t unGridWidth = 1, unGridHeight = 1;
+    float flScale = 0;
+    EXPECT_FALSE(
+        NvEncode_ReadMotionVectors(*pBuffer, nullptr, 0, unGridWidth, unGridHeight, flScale));
+    ASSERT_EQ(unGridWidth, k_unWidth / 8);
+    ASSERT_EQ(unGridHeight, k_unHeight / 8);
+    // A mapped texture's rows may be longer than its texels; what lies between must stay.
+    constexpr uint32_t k_unPadding = 40;
+    const uint32_t unRowPitch = unGridWidth * sizeof(Texel_t) + k_unPadding;
+    std::vector<uint8_t> texels(static_cast<size_t>(unRowPitch) * unGridHeight, 0xab);
+    ASSERT_TRUE(NvEncode_ReadMotionVectors(*pBuffer, texels.data(), unRowPitch, unGridWidth,
+                                           unGridHeight, flScale));
+    EXPECT_EQ(flScale, 0.25f);
+
+    for (uint32_t y = 2; y + 2 < unGridHeight; ++y) {
+        const uint8_t* pRow = &texels[static_cast<size_t>(y) * unRowPitch];
+        for (uint32_t x = 2; x + 2 < unGridWidth; ++x) {
+            Texel_t texel;
+            std::memcpy(&texel, pRow + x * sizeof(Texel_t), sizeof(texel));
+            EXPECT_EQ(texel.x * flScale, -6) << x << "," << y;
+            EXPECT_EQ(texel.y * flScale, 3) << x << "," << y;
+            EXPECT_EQ(texel.zero, 0);
+        }
+        for (uint32_t i = unGridWidth * sizeof(Texel_t); i < unRowPitch; ++i)
+            ASSERT_EQ(pRow[i], 0xab) << "row " << y << " wrote past its texels";
+    }
+
+    EXPECT_TRUE(NvEncode_UnmapInput(input));
+    EXPECT_FALSE(NvEncode_UnmapInput(input));
+    NvEncode_UnmapInput(reference);
+    NvEncode_UnregisterTexture(input);
+    NvEncode_UnregisterTexture(reference);
+    NvEncode_DestroyMotionVectorBuffer(std::move(pBuffer));
+}
+
+TEST_F(VideoEncoder, RefusesWhatItCannotTake) {
+    ASSERT_TRUE(NvEncode_Initialize(*m_pDevice, k_unWidth, k_unHeight));
+    EXPECT_FALSE(NvEncode_Initialize(*m_pDevice, k_unWidth, k_unHeight)) << "open already";
+
+    NvEncodeRegistration_t registration;
+    const gpu::CRef<gpu::ITexture> pNarrower = support::MakePannedTexture(
+        *m_pDevice, k_unWidth - 16, k_unHeight, 0, 0, gpu::EFormat::R8G8B8A8_UNorm);
+    EXPECT_FALSE(NvEncode_RegisterTexture(*pNarrower, registration));
+    const gpu::CRef<gpu::ITexture> pFloat = m_pDevice->CreateTexture(
+        {.unWidth = k_unWidth, .unHeight = k_unHeight, .eFormat = gpu::EFormat::R16G16B16A16_SInt});
+    EXPECT_FALSE(NvEncode_RegisterTexture(*pFloat, registration));
+    EXPECT_FALSE(NvEncode_MapInput(registration)) << "never registered";
+    EXPECT_TRUE(NvEncode_WaitForMotionVectors(nullptr, 0)) << "no buffer, nothing to wait for";
+
+    NvEncode_Shutdown();
+    (*m_control)->unFailingEngines = 2;
+    EXPECT_FALSE(NvEncode_Initialize(*m_pDevice, k_unWidth, k_unHeight));
+    NvEncode_Shutdown();
+    (*m_control)->unFailingEngines = 0;
+    EXPECT_TRUE(NvEncode_Initialize(*m_pDevice, k_unWidth, k_unHeight)) << "again after shutdown";
+}
+
+} // namespace
