@@ -157,9 +157,9 @@ struct NvEncLockBitstream_t {
 struct NvEncFunctionTable_t {
     uint32_t unVersion = k_unNvEncApiVersion;
     NVENCSTATUS (*nvEncOpenEncodeSessionEx)(const NvEncOpenSessionParams_t*, void** ppEncoder);
-    NVENCSTATUS (*nvEncGetEncodeCaps)
+    NVENCSTATUS(*nvEncGetEncodeCaps)
     (void* pEncoder, NvEncGuid_t codec, uint32_t unCapability, int32_t* pnValue);
-    NVENCSTATUS (*nvEncGetEncodePresetConfigEx)
+    NVENCSTATUS(*nvEncGetEncodePresetConfigEx)
     (void* pEncoder, NvEncGuid_t codec, NvEncGuid_t preset, uint32_t unTuningInfo,
      NvEncConfig_t* pConfig);
     NVENCSTATUS (*nvEncInitializeEncoder)(void* pEncoder, const NvEncInitializeParams_t*);
@@ -167,13 +167,13 @@ struct NvEncFunctionTable_t {
     NVENCSTATUS (*nvEncDestroyMVBuffer)(void* pEncoder, void* pBuffer);
     NVENCSTATUS (*nvEncRegisterAsyncEvent)(void* pEncoder, os::CEvent* pEvent);
     NVENCSTATUS (*nvEncUnregisterAsyncEvent)(void* pEncoder, os::CEvent* pEvent);
-    NVENCSTATUS (*nvEncRegisterResource)
+    NVENCSTATUS(*nvEncRegisterResource)
     (void* pEncoder, const NvEncRegisterResource_t*, void** ppRegistered);
     NVENCSTATUS (*nvEncUnregisterResource)(void* pEncoder, void* pRegistered);
     NVENCSTATUS (*nvEncMapInputResource)(void* pEncoder, void* pRegistered, void** ppMapped);
     NVENCSTATUS (*nvEncUnmapInputResource)(void* pEncoder, void* pMapped);
     /// Returns at once; the event is set when the vectors are in the buffer.
-    NVENCSTATUS (*nvEncRunMotionEstimationOnly)
+    NVENCSTATUS(*nvEncRunMotionEstimationOnly)
     (void* pEncoder, const NvEncMotionEstimationParams_t*);
     NVENCSTATUS (*nvEncLockBitstream)(void* pEncoder, NvEncLockBitstream_t*);
     NVENCSTATUS (*nvEncUnlockBitstream)(void* pEncoder, void* pBuffer);

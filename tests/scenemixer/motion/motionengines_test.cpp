@@ -1,5 +1,7 @@
 #include "scenemixer/motion/nvencode.h"
+#include "scenemixer/motion/nvopticalflow.h"
 
+#include "gpu/context.h"
 #include "gpu/device.h"
 #include "os/library.h"
 #include "support/motion/pannedpicture.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -122,6 +125,102 @@ TEST_F(VideoEncoder, RefusesWhatItCannotTake) {
     NvEncode_Shutdown();
     (*m_control)->unFailingEngines = 0;
     EXPECT_TRUE(NvEncode_Initialize(*m_pDevice, k_unWidth, k_unHeight)) << "again after shutdown";
+}
+
+/// The optical-flow library's stand-in, loaded first, with a session on a device of this process.
+class OpticalFlow : public testing::Test {
+protected:
+    void SetUp() override {
+        m_library = os::CLibrary::Load(support::BuildPath("testbin/vendor/nvapi/nvofapi64.so"));
+        ASSERT_TRUE(m_library);
+        ASSERT_TRUE(m_pDevice);
+        m_control = CVendorControl::Open();
+        ASSERT_TRUE(m_control);
+    }
+
+    void TearDown() override {
+        (*m_control)->unFailingEngines = 0;
+        NvOpticalFlow::NvOFD3D11::Shutdown();
+    }
+
+    gpu::CRef<gpu::ITexture> Output() {
+        return m_pDevice->CreateTexture({.unWidth = k_unWidth / 4,
+                                         .unHeight = k_unHeight / 4,
+                                         .eFormat = gpu::EFormat::R16G16_SInt,
+                                         .unBindFlags = gpu::Bind_RenderTarget});
+    }
+
+    /// The texture's texels, rows packed.
+    std::vector<std::array<int16_t, 2>> ReadBack(gpu::ITexture& texture) {
+        const gpu::TextureDesc_t& desc = texture.GetDesc();
+        const gpu::CRef<gpu::ITexture> pStaging =
+            m_pDevice->CreateTexture({.unWidth = desc.unWidth,
+                                      .unHeight = desc.unHeight,
+                                      .eFormat = desc.eFormat,
+                                      .eUsage = gpu::EUsage::Staging,
+                                      .unCpuAccessFlags = gpu::CpuAccess_Read});
+        gpu::IContext& context = m_pDevice->GetImmediateContext();
+        context.CopyResource(*pStaging, texture);
+        gpu::Mapped_t mapped;
+        EXPECT_EQ(context.Map(*pStaging, 0, gpu::EMapType::Read, mapped), gpu::EResult::Ok);
+        std::vector<std::array<int16_t, 2>> texels(desc.unWidth * desc.unHeight);
+        for (uint32_t y = 0; y < desc.unHeight; ++y)
+            std::memcpy(&texels[y * desc.unWidth],
+                        static_cast<const uint8_t*>(mapped.pData) + y * mapped.unRowPitch,
+                        desc.unWidth * sizeof(texels[0]));
+        context.Unmap(*pStaging, 0);
+        return texels;
+    }
+
+    std::optional<os::CLibrary> m_library;
+    gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
+    std::optional<CVendorControl> m_control;
+};
+
+TEST_F(OpticalFlow, VectorsOfAPannedPictureReachTheOutputTexture) {
+    using NvOpticalFlow::NvOFD3D11;
+    ASSERT_TRUE(NvOFD3D11::Init(*m_pDevice, k_unWidth, k_unHeight, 1));
+    EXPECT_FALSE(NvOFD3D11::Init(*m_pDevice, k_unWidth, k_unHeight, 1)) << "open already";
+    const gpu::CRef<gpu::ITexture> pReference =
+        support::MakePannedTexture(*m_pDevice, k_unWidth, k_unHeight, 0, 0, gpu::EFormat::NV12);
+    const gpu::CRef<gpu::ITexture> pInput =
+        support::MakePannedTexture(*m_pDevice, k_unWidth, k_unHeight, -5, 2, gpu::EFormat::NV12);
+    const gpu::CRef<gpu::ITexture> pOutput = Output(), pCost = Output();
+    void* const pReferenceResource = NvOFD3D11::RegisterResource(*pReference);
+    void* const pInputResource = NvOFD3D11::RegisterResource(*pInput);
+    void* const pOutputResource = NvOFD3D11::RegisterResource(*pOutput);
+    void* const pCostResource = NvOFD3D11::RegisterResource(*pCost);
+    ASSERT_TRUE(pReferenceResource && pInputResource && pOutputResource && pCostResource);
+
+    NvOFD3D11::CalculateMotion(0, pReferenceResource, pInputResource, pOutputResource,
+                               pCostResource);
+
+    const std::vector<std::array<int16_t, 2>> vectors = ReadBack(*pOutput);
+    const std::vector<std::array<int16_t, 2>> costs = ReadBack(*pCost);
+    constexpr uint32_t k_unColumns = k_unWidth / 4, k_unRows = k_unHeight / 4;
+    uint32_t unMatched = 0;
+    for (uint32_t y = 2; y + 2 < k_unRows; ++y)
+        for (uint32_t x = 3; x + 3 < k_unColumns; ++x) {
+            const std::array<int16_t, 2>& vector = vectors[y * k_unColumns + x];
+            unMatched += vector[0] == 5 * 32 && vector[1] == -2 * 32;
+            EXPECT_LT(costs[y * k_unColumns + x][0], 16);
+        }
+    // Blocks of four pixels are small enough that a few may match elsewhere as well.
+    EXPECT_GE(unMatched, (k_unColumns - 6) * (k_unRows - 4) * 95 / 100);
+
+    for (void* pResource : {pReferenceResource, pInputResource, pOutputResource, pCostResource})
+        NvOFD3D11::UnregisterResource(pResource);
+}
+
+TEST_F(OpticalFlow, ASessionThatCannotOpenLeavesNoneBehind) {
+    using NvOpticalFlow::NvOFD3D11;
+    (*m_control)->unFailingEngines = 1;
+    EXPECT_FALSE(NvOFD3D11::Init(*m_pDevice, k_unWidth, k_unHeight, 0));
+    const gpu::CRef<gpu::ITexture> pOutput = Output();
+    EXPECT_EQ(NvOFD3D11::RegisterResource(*pOutput), nullptr);
+    NvOFD3D11::Shutdown();
+    (*m_control)->unFailingEngines = 0;
+    EXPECT_TRUE(NvOFD3D11::Init(*m_pDevice, k_unWidth, k_unHeight, 2));
 }
 
 } // namespace
