@@ -10,6 +10,7 @@ enum class ELayout { Luma, RedFirst, BlueFirst };
 std::optional<ELayout> FindLayout(gpu::EFormat eFormat) {
     switch (eFormat) {
     case gpu::EFormat::NV12:
+    case gpu::EFormat::R8_UNorm:
         return ELayout::Luma;
     case gpu::EFormat::R8G8B8A8_Typeless:
     case gpu::EFormat::R8G8B8A8_UNorm:

@@ -18,6 +18,6 @@ struct LumaPicture_t {
 };
 
 /// Reads a texture back through its device's immediate context, so on the thread that owns that
-/// context, and waits for the GPU. NV12 gives its luma plane, 8-bit RGBA and BGRA their luma;
-/// other formats give nothing.
+/// context, and waits for the GPU. NV12 gives its luma plane, R8 itself, 8-bit RGBA and BGRA their
+/// luma; other formats give nothing.
 std::optional<LumaPicture_t> ReadLuma(gpu::ITexture& texture);

@@ -66,17 +66,17 @@ struct NvOFExecuteOutput_t {
 };
 
 struct NvOFFunctionTable_t {
-    NV_OF_STATUS (*nvCreateOpticalFlowD3D11)
+    NV_OF_STATUS(*nvCreateOpticalFlowD3D11)
     (gpu::IDevice* pDevice, gpu::IContext* pContext, void** ppSession);
     NV_OF_STATUS (*nvOFInit)(void* pSession, const NvOFInitParams_t* pParams);
     NV_OF_STATUS (*nvOFGetCapsCount)(void* pSession, uint32_t unCapability, uint32_t* punCount);
-    NV_OF_STATUS (*nvOFGetCaps)
+    NV_OF_STATUS(*nvOFGetCaps)
     (void* pSession, uint32_t unCapability, uint32_t* pValues, uint32_t unCount);
-    NV_OF_STATUS (*nvOFRegisterResourceD3D11)
+    NV_OF_STATUS(*nvOFRegisterResourceD3D11)
     (void* pSession, gpu::ITexture* pTexture, void** ppResource);
     NV_OF_STATUS (*nvOFUnregisterResourceD3D11)(void* pResource);
     /// Done once the context's later work runs.
-    NV_OF_STATUS (*nvOFExecute)
+    NV_OF_STATUS(*nvOFExecute)
     (void* pSession, const NvOFExecuteInput_t* pInput, const NvOFExecuteOutput_t* pOutput);
     NV_OF_STATUS (*nvOFDestroy)(void* pSession);
 };

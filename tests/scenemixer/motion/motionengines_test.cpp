@@ -1,3 +1,4 @@
+#include "scenemixer/motion/liquidvrmotion.h"
 #include "scenemixer/motion/nvencode.h"
 #include "scenemixer/motion/nvopticalflow.h"
 
@@ -221,6 +222,112 @@ TEST_F(OpticalFlow, ASessionThatCannotOpenLeavesNoneBehind) {
     NvOFD3D11::Shutdown();
     (*m_control)->unFailingEngines = 0;
     EXPECT_TRUE(NvOFD3D11::Init(*m_pDevice, k_unWidth, k_unHeight, 2));
+}
+
+/// The second GPU maker's library's stand-in, loaded first. The estimator runs on a device of its
+/// own, as the compositor's high-priority one; the compositor draws into its surfaces through
+/// their shared handles on another.
+class LiquidVRMotion : public testing::Test {
+protected:
+    void SetUp() override {
+        m_library = os::CLibrary::Load(support::BuildPath("testbin/vendor/liquidvr/amdlvr64.so"));
+        ASSERT_TRUE(m_library);
+        ASSERT_TRUE(m_pEngineDevice && m_pCompositorDevice);
+        m_control = CVendorControl::Open();
+        ASSERT_TRUE(m_control);
+    }
+
+    void TearDown() override {
+        (*m_control)->unFailingEngines = 0;
+        (*m_control)->unEstimationDelayMs = 0;
+        LiquidVR::CloseMotionEstimation();
+    }
+
+    /// Surface `unIndex` showing the scene panned by (flDx, flDy), drawn by the compositor.
+    LiquidVR::MotionSurface_t Surface(uint32_t unIndex, double flDx, double flDy) {
+        LiquidVR::MotionSurface_t surface;
+        gpu::SharedHandle_t hShared = 0;
+        EXPECT_TRUE(LiquidVR::GetMotionInputSurface(unIndex, surface));
+        EXPECT_TRUE(LiquidVR::GetSurfaceSharedHandle(surface.pParent, hShared));
+        const gpu::CRef<gpu::ITexture> pImported = m_pCompositorDevice->OpenSharedTexture(hShared);
+        EXPECT_TRUE(pImported);
+        if (!pImported)
+            return surface;
+        const gpu::TextureDesc_t& desc = pImported->GetDesc();
+        const gpu::CRef<gpu::ITexture> pPicture = support::MakePannedTexture(
+            *m_pCompositorDevice, desc.unWidth, desc.unHeight, flDx, flDy, gpu::EFormat::R8_UNorm);
+        gpu::IContext& context = m_pCompositorDevice->GetImmediateContext();
+        context.CopyResource(*pImported, *pPicture);
+        EXPECT_EQ(context.WaitForIdle(), gpu::EResult::Ok);
+        return surface;
+    }
+
+    std::optional<os::CLibrary> m_library;
+    gpu::CRef<gpu::IDevice> m_pEngineDevice = gpu::CreateDevice();
+    gpu::CRef<gpu::IDevice> m_pCompositorDevice = gpu::CreateDevice();
+    std::optional<CVendorControl> m_control;
+};
+
+TEST_F(LiquidVRMotion, BothEyesVectorsMatchTheirPansAtTheGivenRowPitch) {
+    // The size is rounded down to 16.
+    ASSERT_TRUE(LiquidVR::OpenMotionEstimation(*m_pEngineDevice, k_unWidth + 7, k_unHeight + 15));
+    constexpr std::array<std::array<double, 2>, 2> k_pans = {{{4, 1}, {-7, -3}}};
+    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+        const LiquidVR::MotionSurface_t reference = Surface(2 * unEye + 1, 0, 0);
+        const LiquidVR::MotionSurface_t input =
+            Surface(2 * unEye, k_pans[unEye][0], k_pans[unEye][1]);
+        ASSERT_TRUE(LiquidVR::ComputeMotion(unEye, reference, input));
+    }
+
+    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+        ASSERT_TRUE(LiquidVR::WaitForMotion(unEye, 10000));
+        uint32_t unGridWidth = 0, unGridHeight = 0;
+        float flScale = 0;
+        EXPECT_FALSE(
+            LiquidVR::ReadMotionVectors(unEye, nullptr, 0, unGridWidth, unGridHeight, flScale));
+        ASSERT_EQ(unGridWidth, k_unWidth / 8);
+        ASSERT_EQ(unGridHeight, k_unHeight / 8);
+        const uint32_t unRowPitch = unGridWidth * sizeof(Texel_t) + 24;
+        std::vector<uint8_t> texels(static_cast<size_t>(unRowPitch) * unGridHeight, 0xab);
+        ASSERT_TRUE(LiquidVR::ReadMotionVectors(unEye, texels.data(), unRowPitch, unGridWidth,
+                                                unGridHeight, flScale));
+        for (uint32_t y = 2; y + 2 < unGridHeight; ++y) {
+            const uint8_t* pRow = &texels[static_cast<size_t>(y) * unRowPitch];
+            for (uint32_t x = 2; x + 2 < unGridWidth; ++x) {
+                Texel_t texel;
+                std::memcpy(&texel, pRow + x * sizeof(Texel_t), sizeof(texel));
+                EXPECT_EQ(texel.x * flScale, -k_pans[unEye][0]) << unEye << ":" << x << "," << y;
+                EXPECT_EQ(texel.y * flScale, -k_pans[unEye][1]) << unEye << ":" << x << "," << y;
+            }
+            for (uint32_t i = unGridWidth * sizeof(Texel_t); i < unRowPitch; ++i)
+                ASSERT_EQ(pRow[i], 0xab) << "row " << y << " wrote past its texels";
+        }
+    }
+    EXPECT_GT(LiquidVR::GetMotionEstimationTime(), 0.0f);
+}
+
+TEST_F(LiquidVRMotion, AnEyeStillEstimatingIsNotSubmittedAgain) {
+    (*m_control)->unEstimationDelayMs = 600000;
+    ASSERT_TRUE(LiquidVR::OpenMotionEstimation(*m_pEngineDevice, k_unWidth, k_unHeight));
+    const LiquidVR::MotionSurface_t reference = Surface(1, 0, 0), input = Surface(0, 2, 0);
+    ASSERT_TRUE(LiquidVR::ComputeMotion(0, reference, input));
+    ASSERT_TRUE(LiquidVR::ComputeMotion(1, reference, input));
+    EXPECT_FALSE(LiquidVR::ComputeMotion(0, reference, input));
+    EXPECT_FALSE(LiquidVR::WaitForMotion(1, 0)) << "a poll with no time left";
+    // Closing ends the slow estimation.
+}
+
+TEST_F(LiquidVRMotion, RefusesTheEstimatorsMaximumSizeAndAFailingEstimator) {
+    EXPECT_FALSE(LiquidVR::OpenMotionEstimation(*m_pEngineDevice, 2048, k_unHeight));
+    LiquidVR::CloseMotionEstimation();
+    EXPECT_FALSE(LiquidVR::OpenMotionEstimation(*m_pEngineDevice, k_unWidth, 2048));
+    LiquidVR::CloseMotionEstimation();
+    (*m_control)->unFailingEngines = 4;
+    EXPECT_FALSE(LiquidVR::OpenMotionEstimation(*m_pEngineDevice, k_unWidth, k_unHeight));
+    LiquidVR::CloseMotionEstimation();
+    (*m_control)->unFailingEngines = 0;
+    EXPECT_TRUE(LiquidVR::OpenMotionEstimation(*m_pEngineDevice, 2032, k_unHeight));
+    EXPECT_TRUE(LiquidVR::WaitForMotion(0, 0)) << "nothing on its way";
 }
 
 } // namespace

@@ -56,7 +56,7 @@ gpu::CRef<gpu::ITexture> MakePannedTexture(gpu::IDevice& device, uint32_t unWidt
     for (uint32_t y = 0; y < unHeight; ++y) {
         uint8_t* pRow = pRows + static_cast<size_t>(y) * mapped.unRowPitch;
         const uint8_t* pLuma = &luma[static_cast<size_t>(y) * unWidth];
-        if (eFormat == gpu::EFormat::NV12) {
+        if (eFormat == gpu::EFormat::NV12 || eFormat == gpu::EFormat::R8_UNorm) {
             std::memcpy(pRow, pLuma, unWidth);
             continue;
         }

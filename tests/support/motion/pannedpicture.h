@@ -16,8 +16,8 @@ double PannedSceneLuma(double x, double y);
 std::vector<uint8_t> PannedPicture(uint32_t unWidth, uint32_t unHeight, double flDx, double flDy,
                                    uint32_t unRowPitch);
 
-/// The same picture in a texture of the device, grey in RGBA or luma in NV12, for the GPU to use
-/// as `unBindFlags` say.
+/// The same picture in a texture of the device, grey in RGBA, or luma in R8 or NV12, for the GPU to
+/// use as `unBindFlags` say.
 gpu::CRef<gpu::ITexture> MakePannedTexture(gpu::IDevice& device, uint32_t unWidth,
                                            uint32_t unHeight, double flDx, double flDy,
                                            gpu::EFormat eFormat, uint32_t unBindFlags = 0);
