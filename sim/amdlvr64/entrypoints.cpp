@@ -1,4 +1,5 @@
 #include "amdlvr64/liquidvrobjects.h"
+#include "amdlvr64/motionestimator.h"
 
 // The library's factory and display manager, which live as long as the process.
 
@@ -28,6 +29,30 @@ public:
         if (!pDevice)
             return ALVR_FAIL;
         *ppDevice = pDevice.Detach();
+        return ALVR_OK;
+    }
+
+    /// A test makes the estimator refuse through the vendor control block.
+    ALVR_RESULT CreateMotionEstimator(IALVRDevice* pDevice, uint32_t unWidth, uint32_t unHeight,
+                                      IALVRMotionEstimator** ppEstimator) override {
+        constexpr uint32_t k_unFailingEstimator = 4;
+        auto* pAlvrDevice = dynamic_cast<CDevice*>(pDevice);
+        if (!pAlvrDevice || !ppEstimator || unWidth == 0 || unHeight == 0)
+            return ALVR_INVALID_ARGUMENT;
+        const std::optional<CVendorControl> control = CVendorControl::Open();
+        if (control && ((*control)->unFailingEngines & k_unFailingEstimator))
+            return ALVR_NOT_SUPPORTED;
+        *ppEstimator =
+            new CMotionEstimator(pAlvrDevice->GetD3DDevice(), unWidth & ~15u, unHeight & ~15u);
+        return ALVR_OK;
+    }
+
+    ALVR_RESULT CreateComputeContext(IALVRDevice* pDevice,
+                                     IALVRComputeContext** ppContext) override {
+        auto* pAlvrDevice = dynamic_cast<CDevice*>(pDevice);
+        if (!pAlvrDevice || !ppContext)
+            return ALVR_INVALID_ARGUMENT;
+        *ppContext = new CComputeContext(pAlvrDevice->GetD3DDevice());
         return ALVR_OK;
     }
 };

@@ -110,11 +110,59 @@ struct IALVRDisplayManager : IALVRObject {
                                                   void* pContext) = 0;
 };
 
+/// What a motion estimator can take: pictures smaller than the maximum, and one result per block.
+struct ALVRMotionEstimatorDesc_t {
+    uint32_t unMaxWidth;
+    uint32_t unMaxHeight;
+    uint32_t unBlockWidth;
+    uint32_t unBlockHeight;
+};
+
+/// Memory that the compute context writes and the CPU reads.
+struct IALVRBuffer : IALVRObject {
+    virtual ALVR_RESULT Map(void** ppData) = 0;
+    virtual ALVR_RESULT Unmap() = 0;
+};
+
+/// One estimation on its way.
+struct IALVRMotionQuery : IALVRObject {};
+
+/// Work that the library runs beside the Direct3D device's.
+struct IALVRComputeContext : IALVRObject {
+    virtual ALVR_RESULT CreateBuffer(uint32_t unSize, IALVRBuffer** ppBuffer) = 0;
+    /// A two-plane NV12 surface that Direct3D 11 can share.
+    virtual ALVR_RESULT CreateNV12Surface(uint32_t unWidth, uint32_t unHeight,
+                                          IALVRSurface** ppSurface) = 0;
+    /// A view of one plane, in a format code of the library: 62 the luma, 50 the chroma.
+    virtual ALVR_RESULT CreateSurfaceView(IALVRSurface* pParent, uint32_t unFormatCode,
+                                          IALVRSurface** ppView) = 0;
+};
+
+/// Finds where each block of a picture lay in an earlier one. The output holds, per block of the
+/// description, two 16-byte rows of two 8-byte vectors, int16 x and y in quarter pixels to where
+/// the content lay in the reference.
+struct IALVRMotionEstimator : IALVRObject {
+    virtual ALVR_RESULT GetDesc(ALVRMotionEstimatorDesc_t* pDesc) = 0;
+    virtual ALVR_RESULT Open() = 0;
+    virtual ALVR_RESULT Close() = 0;
+    /// Starts the estimation of the input's luma against the reference's; returns at once.
+    virtual ALVR_RESULT SubmitCompute(IALVRComputeContext* pContext, IALVRSurface* pInput,
+                                      IALVRSurface* pReference, IALVRBuffer* pOutput,
+                                      IALVRMotionQuery** ppQuery) = 0;
+    /// Waits until the query's vectors are in its output.
+    virtual ALVR_RESULT QueryMotionVectors(IALVRMotionQuery* pQuery) = 0;
+};
+
 struct IALVRFactory : IALVRObject {
     virtual ALVR_RESULT CreateALVRDeviceExD3D11(gpu::IDevice* pDevice, IALVRDevice** ppDevice) = 0;
     /// A Direct3D 11 device whose work the GPU takes before other processes', on the adapter with
     /// that LUID (0: the default one). The caller gets one reference.
     virtual ALVR_RESULT CreateDeviceHP3D(uint64_t ulAdapterLuid, gpu::IDevice** ppDevice) = 0;
+    virtual ALVR_RESULT CreateMotionEstimator(IALVRDevice* pDevice, uint32_t unWidth,
+                                              uint32_t unHeight,
+                                              IALVRMotionEstimator** ppEstimator) = 0;
+    virtual ALVR_RESULT CreateComputeContext(IALVRDevice* pDevice,
+                                             IALVRComputeContext** ppContext) = 0;
 };
 
 #pragma GCC visibility push(default)

@@ -1,5 +1,7 @@
 #include "motionmatch/blockmatcher.h"
 
+#include "support/motion/pannedpicture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,35 +12,8 @@ namespace {
 constexpr uint32_t k_unWidth = 320;
 constexpr uint32_t k_unHeight = 240;
 
-/// Smooth noise without repeats: a hashed lattice, interpolated, in two octaves. Defined between
-/// pixels too, so that a picture can be panned by part of a pixel.
-double Texture(double x, double y) {
-    const auto lattice = [](int32_t nX, int32_t nY) {
-        uint32_t unHash =
-            static_cast<uint32_t>(nX) * 0x8da6b343u ^ static_cast<uint32_t>(nY) * 0xd8163841u;
-        unHash = (unHash ^ (unHash >> 13)) * 0x85ebca6bu;
-        return static_cast<double>((unHash ^ (unHash >> 16)) & 0xff);
-    };
-    const auto octave = [&](double flSpacing) {
-        const double u = x / flSpacing, v = y / flSpacing;
-        const auto nX = static_cast<int32_t>(std::floor(u)),
-                   nY = static_cast<int32_t>(std::floor(v));
-        const double fx = u - nX, fy = v - nY;
-        return (lattice(nX, nY) * (1 - fx) + lattice(nX + 1, nY) * fx) * (1 - fy) +
-               (lattice(nX, nY + 1) * (1 - fx) + lattice(nX + 1, nY + 1) * fx) * fy;
-    };
-    return 0.6 * octave(7.0) + 0.4 * octave(2.5);
-}
-
-/// The texture moved right by `flDx` and down by `flDy`, rows `unRowPitch` apart with the bytes
-/// past the picture's width set to a constant that a match must never see.
 std::vector<uint8_t> Picture(double flDx, double flDy, uint32_t unRowPitch) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(unRowPitch) * k_unHeight, 0xff);
-    for (uint32_t y = 0; y < k_unHeight; ++y)
-        for (uint32_t x = 0; x < k_unWidth; ++x)
-            pixels[static_cast<size_t>(y) * unRowPitch + x] =
-                static_cast<uint8_t>(std::lround(Texture(x - flDx, y - flDy)));
-    return pixels;
+    return support::PannedPicture(k_unWidth, k_unHeight, flDx, flDy, unRowPitch);
 }
 
 struct Pan_t {

@@ -1,0 +1,212 @@
+#include "amdlvr64/motionestimator.h"
+
+#include "gpu/context.h"
+#include "gpu/device.h"
+#include "motionmatch/lumapicture.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t k_unLumaViewFormat = 62;
+constexpr uint32_t k_unChromaViewFormat = 50;
+
+/// Each device's immediate context has one user at a time: the estimator's threads share it.
+std::mutex& ReadBackMutex() {
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+} // namespace
+
+ALVR_RESULT CMotionSurface::GetApiResource(uint32_t unKind, void** ppResource) {
+    if (unKind != ALVRResource_D3D11Texture || !ppResource)
+        return ALVR_INVALID_ARGUMENT;
+    *ppResource = m_pTexture.Get();
+    return ALVR_OK;
+}
+
+ALVR_RESULT CBuffer::Map(void** ppData) {
+    if (!ppData || m_bMapped.exchange(true))
+        return ALVR_INVALID_ARGUMENT;
+    *ppData = m_data.data();
+    return ALVR_OK;
+}
+
+ALVR_RESULT CBuffer::Unmap() {
+    return m_bMapped.exchange(false) ? ALVR_OK : ALVR_INVALID_ARGUMENT;
+}
+
+ALVR_RESULT CComputeContext::CreateBuffer(uint32_t unSize, IALVRBuffer** ppBuffer) {
+    if (!ppBuffer || unSize == 0)
+        return ALVR_INVALID_ARGUMENT;
+    *ppBuffer = new CBuffer(unSize);
+    return ALVR_OK;
+}
+
+ALVR_RESULT CComputeContext::CreateNV12Surface(uint32_t unWidth, uint32_t unHeight,
+                                               IALVRSurface** ppSurface) {
+    if (!ppSurface || unWidth == 0 || unHeight == 0 || unWidth % 2 || unHeight % 2)
+        return ALVR_INVALID_ARGUMENT;
+    gpu::CRef<gpu::ITexture> pTexture =
+        m_pDevice->CreateTexture({.unWidth = unWidth,
+                                  .unHeight = unHeight * 3 / 2,
+                                  .eFormat = gpu::EFormat::R8_UNorm,
+                                  .unBindFlags = gpu::Bind_RenderTarget | gpu::Bind_ShaderResource,
+                                  .unMiscFlags = gpu::Misc_Shared});
+    if (!pTexture)
+        return ALVR_FAIL;
+    *ppSurface = new CMotionSurface(std::move(pTexture), unHeight);
+    return ALVR_OK;
+}
+
+ALVR_RESULT CComputeContext::CreateSurfaceView(IALVRSurface* pParent, uint32_t unFormatCode,
+                                               IALVRSurface** ppView) {
+    auto* pSurface = dynamic_cast<CMotionSurface*>(pParent);
+    if (!pSurface || !ppView ||
+        (unFormatCode != k_unLumaViewFormat && unFormatCode != k_unChromaViewFormat))
+        return ALVR_INVALID_ARGUMENT;
+    *ppView = new CMotionSurface(gpu::CRef<gpu::ITexture>(&pSurface->GetTexture()),
+                                 pSurface->GetLumaHeight());
+    return ALVR_OK;
+}
+
+void CMotionQuery::Finish() {
+    const std::scoped_lock lock(m_mutex);
+    m_bFinished = true;
+    m_finished.notify_all();
+}
+
+void CMotionQuery::WaitUntilFinished() {
+    std::unique_lock lock(m_mutex);
+    m_finished.wait(lock, [&] { return m_bFinished; });
+}
+
+CMotionEstimator::~CMotionEstimator() {
+    Close();
+}
+
+ALVR_RESULT CMotionEstimator::GetDesc(ALVRMotionEstimatorDesc_t* pDesc) {
+    if (!pDesc)
+        return ALVR_INVALID_ARGUMENT;
+    *pDesc = k_desc;
+    return ALVR_OK;
+}
+
+ALVR_RESULT CMotionEstimator::Open() {
+    if (m_thread.joinable())
+        return ALVR_FAIL;
+    m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
+    return ALVR_OK;
+}
+
+ALVR_RESULT CMotionEstimator::Close() {
+    if (!m_thread.joinable())
+        return ALVR_FAIL;
+    m_thread.request_stop();
+    m_delay.Set();
+    m_thread.join();
+    m_delay.Reset();
+    return ALVR_OK;
+}
+
+ALVR_RESULT CMotionEstimator::SubmitCompute(IALVRComputeContext* pContext, IALVRSurface* pInput,
+                                            IALVRSurface* pReference, IALVRBuffer* pOutput,
+                                            IALVRMotionQuery** ppQuery) {
+    auto* pInputSurface = dynamic_cast<CMotionSurface*>(pInput);
+    auto* pReferenceSurface = dynamic_cast<CMotionSurface*>(pReference);
+    auto* pBuffer = dynamic_cast<CBuffer*>(pOutput);
+    const size_t unBlocks =
+        static_cast<size_t>(m_unWidth / k_desc.unBlockWidth) * (m_unHeight / k_desc.unBlockHeight);
+    if (!pContext || !pInputSurface || !pReferenceSurface || !pBuffer || !ppQuery ||
+        pBuffer->GetData().size() < unBlocks * 32 || !m_thread.joinable())
+        return ALVR_INVALID_ARGUMENT;
+    for (CMotionSurface* pSurface : {pInputSurface, pReferenceSurface})
+        if (pSurface->GetTexture().GetDesc().unWidth < m_unWidth ||
+            pSurface->GetLumaHeight() < m_unHeight)
+            return ALVR_INVALID_ARGUMENT;
+
+    auto* pQuery = new CMotionQuery;
+    pInputSurface->AddRef();
+    pReferenceSurface->AddRef();
+    pBuffer->AddRef();
+    pQuery->AddRef(); // The job's.
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_jobs.push_back({pInputSurface, pReferenceSurface, pBuffer, pQuery});
+    }
+    m_jobAdded.notify_one();
+    *ppQuery = pQuery;
+    return ALVR_OK;
+}
+
+ALVR_RESULT CMotionEstimator::QueryMotionVectors(IALVRMotionQuery* pQuery) {
+    auto* pMotionQuery = dynamic_cast<CMotionQuery*>(pQuery);
+    if (!pMotionQuery)
+        return ALVR_INVALID_ARGUMENT;
+    pMotionQuery->WaitUntilFinished();
+    return ALVR_OK;
+}
+
+void CMotionEstimator::Run(std::stop_token stop) {
+    for (;;) {
+        std::vector<Job_t> jobs;
+        {
+            std::unique_lock lock(m_mutex);
+            m_jobAdded.wait(lock, stop, [&] { return !m_jobs.empty(); });
+            jobs = std::exchange(m_jobs, {});
+        }
+        // Jobs are finished even when stopping, so that no query waits for ever.
+        for (const Job_t& job : jobs) {
+            if (!stop.stop_requested())
+                Estimate(job);
+            job.pQuery->Finish();
+            job.pQuery->Release();
+            job.pInput->Release();
+            job.pReference->Release();
+            job.pOutput->Release();
+        }
+        if (stop.stop_requested())
+            return;
+    }
+}
+
+void CMotionEstimator::Estimate(const Job_t& job) {
+    std::optional<LumaPicture_t> input, reference;
+    {
+        const std::scoped_lock lock(ReadBackMutex());
+        input = ReadLuma(job.pInput->GetTexture());
+        reference = ReadLuma(job.pReference->GetTexture());
+    }
+    if (!input || !reference)
+        return;
+    // Only the luma rows, at the estimator's size.
+    for (LumaPicture_t* pPicture : {&*input, &*reference}) {
+        LumaPicture_t cropped{.unWidth = m_unWidth, .unHeight = m_unHeight};
+        cropped.pixels.resize(static_cast<size_t>(m_unWidth) * m_unHeight);
+        for (uint32_t y = 0; y < m_unHeight; ++y)
+            std::memcpy(&cropped.pixels[static_cast<size_t>(y) * m_unWidth],
+                        &pPicture->pixels[static_cast<size_t>(y) * pPicture->unWidth], m_unWidth);
+        *pPicture = std::move(cropped);
+    }
+    const std::vector<BlockVector_t> blocks =
+        MatchBlocks(reference->View(), input->View(), {.unBlockSize = 8, .unSearchRange = 32});
+    if (const std::optional<CVendorControl> control = CVendorControl::Open();
+        control && (*control)->unEstimationDelayMs != 0)
+        m_delay.Wait(std::chrono::milliseconds((*control)->unEstimationDelayMs));
+
+    const uint32_t unBlockColumns = m_unWidth / 8;
+    const uint32_t unColumns = m_unWidth / k_desc.unBlockWidth;
+    const uint32_t unRows = m_unHeight / k_desc.unBlockHeight;
+    std::span<uint8_t> output = job.pOutput->GetData();
+    for (uint32_t nRow = 0; nRow < unRows; ++nRow)
+        for (uint32_t nColumn = 0; nColumn < unColumns; ++nColumn)
+            for (uint32_t k = 0; k < 4; ++k) {
+                const BlockVector_t& block =
+                    blocks[(2 * nRow + k / 2) * unBlockColumns + 2 * nColumn + k % 2];
+                const int16_t vector[2] = {block.x, block.y};
+                std::memcpy(&output[(nRow * unColumns + nColumn) * 32 + (k / 2) * 16 + (k % 2) * 8],
+                            vector, sizeof(vector));
+            }
+}

@@ -1,0 +1,71 @@
+#include "motionmatch/lumapicture.h"
+
+#include "gpu/context.h"
+#include "gpu/device.h"
+
+namespace {
+
+enum class ELayout { Luma, RedFirst, BlueFirst };
+
+std::optional<ELayout> FindLayout(gpu::EFormat eFormat) {
+    switch (eFormat) {
+    case gpu::EFormat::NV12:
+    case gpu::EFormat::R8_UNorm:
+        return ELayout::Luma;
+    case gpu::EFormat::R8G8B8A8_Typeless:
+    case gpu::EFormat::R8G8B8A8_UNorm:
+    case gpu::EFormat::R8G8B8A8_UNorm_sRGB:
+        return ELayout::RedFirst;
+    case gpu::EFormat::B8G8R8A8_UNorm:
+    case gpu::EFormat::B8G8R8A8_Typeless:
+    case gpu::EFormat::B8G8R8A8_UNorm_sRGB:
+        return ELayout::BlueFirst;
+    default:
+        return std::nullopt;
+    }
+}
+
+uint8_t Luma(const uint8_t* pTexel, ELayout eLayout) {
+    const uint32_t unRed = pTexel[eLayout == ELayout::RedFirst ? 0 : 2];
+    const uint32_t unBlue = pTexel[eLayout == ELayout::RedFirst ? 2 : 0];
+    return static_cast<uint8_t>((77 * unRed + 150 * pTexel[1] + 29 * unBlue + 128) >> 8);
+}
+
+} // namespace
+
+std::optional<LumaPicture_t> ReadLuma(gpu::ITexture& texture) {
+    const gpu::TextureDesc_t& desc = texture.GetDesc();
+    const std::optional<ELayout> layout = FindLayout(desc.eFormat);
+    if (!layout || desc.unSampleCount != 1)
+        return std::nullopt;
+
+    gpu::IDevice& device = texture.GetDevice();
+    gpu::TextureDesc_t stagingDesc{.unWidth = desc.unWidth,
+                                   .unHeight = desc.unHeight,
+                                   .eFormat = desc.eFormat,
+                                   .eUsage = gpu::EUsage::Staging,
+                                   .unCpuAccessFlags = gpu::CpuAccess_Read};
+    const gpu::CRef<gpu::ITexture> pStaging = device.CreateTexture(stagingDesc);
+    if (!pStaging)
+        return std::nullopt;
+    gpu::IContext& context = device.GetImmediateContext();
+    context.CopyTextureRegion(*pStaging, 0, 0, 0, texture, 0, nullptr);
+    gpu::Mapped_t mapped;
+    if (context.Map(*pStaging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
+        return std::nullopt;
+
+    LumaPicture_t picture{.unWidth = desc.unWidth, .unHeight = desc.unHeight};
+    picture.pixels.resize(static_cast<size_t>(desc.unWidth) * desc.unHeight);
+    const auto* pRows = static_cast<const uint8_t*>(mapped.pData);
+    for (uint32_t y = 0; y < desc.unHeight; ++y) {
+        const uint8_t* pRow = pRows + static_cast<size_t>(y) * mapped.unRowPitch;
+        uint8_t* pOut = &picture.pixels[static_cast<size_t>(y) * desc.unWidth];
+        if (*layout == ELayout::Luma)
+            std::copy_n(pRow, desc.unWidth, pOut);
+        else
+            for (uint32_t x = 0; x < desc.unWidth; ++x)
+                pOut[x] = Luma(pRow + 4 * x, *layout);
+    }
+    context.Unmap(*pStaging, 0);
+    return picture;
+}

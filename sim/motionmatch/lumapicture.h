@@ -1,0 +1,23 @@
+#pragma once
+
+#include "motionmatch/blockmatcher.h"
+
+#include <optional>
+
+namespace gpu {
+class ITexture;
+} // namespace gpu
+
+/// A picture's brightness, rows packed, as the engines' stand-ins match it.
+struct LumaPicture_t {
+    std::vector<uint8_t> pixels;
+    uint32_t unWidth = 0;
+    uint32_t unHeight = 0;
+
+    LumaImage_t View() const { return {pixels, unWidth, unHeight, unWidth}; }
+};
+
+/// Reads a texture back through its device's immediate context, so on the thread that owns that
+/// context, and waits for the GPU. NV12 gives its luma plane, R8 itself, 8-bit RGBA and BGRA their
+/// luma; other formats give nothing.
+std::optional<LumaPicture_t> ReadLuma(gpu::ITexture& texture);

@@ -1,0 +1,147 @@
+#include "nvencodeapi64/encodersession.h"
+
+#include "gpu/device.h"
+#include "gpu/resource.h"
+#include "vendorcontrol/vendorcontrol.h"
+
+#include <chrono>
+
+namespace {
+
+ENvEncBufferFormat FormatOf(gpu::EFormat eFormat) {
+    switch (eFormat) {
+    case gpu::EFormat::NV12:
+        return NvEncBuffer_NV12;
+    case gpu::EFormat::R8G8B8A8_Typeless:
+    case gpu::EFormat::R8G8B8A8_UNorm:
+    case gpu::EFormat::R8G8B8A8_UNorm_sRGB:
+        return NvEncBuffer_ABGR;
+    case gpu::EFormat::B8G8R8A8_Typeless:
+    case gpu::EFormat::B8G8R8A8_UNorm:
+    case gpu::EFormat::B8G8R8A8_UNorm_sRGB:
+        return NvEncBuffer_ARGB;
+    default:
+        return NvEncBuffer_Undefined;
+    }
+}
+
+} // namespace
+
+CMotionVectorBuffer::~CMotionVectorBuffer() {
+    m_stop.Set();
+}
+
+void CMotionVectorBuffer::Start(LumaPicture_t reference, LumaPicture_t input, os::CEvent* pEvent,
+                                uint32_t unDelayMs) {
+    if (m_estimation.joinable())
+        m_estimation.join();
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_bDone = false;
+    }
+    m_estimation =
+        std::jthread([this, reference = std::move(reference), input = std::move(input), pEvent,
+                      unDelayMs] { Estimate(reference, input, pEvent, unDelayMs); });
+}
+
+void CMotionVectorBuffer::Estimate(const LumaPicture_t& reference, const LumaPicture_t& input,
+                                   os::CEvent* pEvent, uint32_t unDelayMs) {
+    const std::vector<BlockVector_t> blocks =
+        MatchBlocks(reference.View(), input.View(), {.unBlockSize = 8, .unSearchRange = 32});
+    // A slower engine, as a test asks for it.
+    if (unDelayMs != 0 && m_stop.Wait(std::chrono::milliseconds(unDelayMs)))
+        return;
+
+    const uint32_t unBlockColumns = (input.unWidth + 7) / 8;
+    const uint32_t unColumns = (input.unWidth + 15) / 16;
+    const uint32_t unRows = (input.unHeight + 15) / 16;
+    const uint32_t unBlockRows = (input.unHeight + 7) / 8;
+    std::vector<NvEncMacroblockVectors_t> macroblocks(static_cast<size_t>(unColumns) * unRows);
+    for (uint32_t nRow = 0; nRow < unRows; ++nRow)
+        for (uint32_t nColumn = 0; nColumn < unColumns; ++nColumn) {
+            NvEncMacroblockVectors_t& macroblock = macroblocks[nRow * unColumns + nColumn];
+            for (uint32_t k = 0; k < 4; ++k) {
+                const uint32_t nBlockColumn = std::min(2 * nColumn + k % 2, unBlockColumns - 1);
+                const uint32_t nBlockRow = std::min(2 * nRow + k / 2, unBlockRows - 1);
+                const BlockVector_t& block = blocks[nBlockRow * unBlockColumns + nBlockColumn];
+                macroblock.vectors[k] = {block.x, block.y};
+                macroblock.unCost += block.unCost * 64u;
+            }
+        }
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_macroblocks = std::move(macroblocks);
+        m_bDone = true;
+    }
+    if (pEvent)
+        pEvent->Set();
+}
+
+NVENCSTATUS CMotionVectorBuffer::Lock(NvEncLockBitstream_t& lock) {
+    const std::scoped_lock guard(m_mutex);
+    if (m_bLocked)
+        return NvEnc_LockBusy;
+    if (!m_bDone)
+        return NvEnc_NotReady;
+    m_bLocked = true;
+    lock.pData = m_macroblocks.data();
+    lock.unSize = static_cast<uint32_t>(m_macroblocks.size() * sizeof(NvEncMacroblockVectors_t));
+    return NvEnc_Success;
+}
+
+NVENCSTATUS CMotionVectorBuffer::Unlock() {
+    const std::scoped_lock guard(m_mutex);
+    if (!m_bLocked)
+        return NvEnc_InvalidParameter;
+    m_bLocked = false;
+    return NvEnc_Success;
+}
+
+NVENCSTATUS CEncoderSession::Initialize(const NvEncInitializeParams_t& params) {
+    if (m_bInitialized)
+        return NvEnc_InvalidParameter;
+    if (!(params.encodeGuid == k_guidNvEncCodecH264) || !params.bMotionEstimationOnly ||
+        params.unEncodeWidth == 0 || params.unEncodeHeight == 0 || params.unEncodeWidth % 16 ||
+        params.unEncodeHeight % 16)
+        return NvEnc_InvalidParameter;
+    m_unWidth = params.unEncodeWidth;
+    m_unHeight = params.unEncodeHeight;
+    m_bInitialized = true;
+    return NvEnc_Success;
+}
+
+NVENCSTATUS CEncoderSession::Register(const NvEncRegisterResource_t& resource,
+                                      void** ppRegistered) {
+    auto* pTexture = static_cast<gpu::ITexture*>(resource.pResource);
+    if (!m_bInitialized || !pTexture || resource.eType != NvEncResource_DirectX ||
+        &pTexture->GetDevice() != &m_device)
+        return NvEnc_InvalidParameter;
+    const gpu::TextureDesc_t& desc = pTexture->GetDesc();
+    if (FormatOf(desc.eFormat) != resource.eBufferFormat || desc.unWidth != resource.unWidth ||
+        desc.unHeight != resource.unHeight || resource.unWidth != m_unWidth ||
+        resource.unHeight != m_unHeight)
+        return NvEnc_InvalidParameter;
+    *ppRegistered = new Registration_t{.pTexture = pTexture,
+                                       .eFormat = resource.eBufferFormat,
+                                       .unWidth = resource.unWidth,
+                                       .unHeight = resource.unHeight};
+    return NvEnc_Success;
+}
+
+NVENCSTATUS CEncoderSession::Run(const NvEncMotionEstimationParams_t& params) {
+    auto* pInput = static_cast<Registration_t*>(params.pInput);
+    auto* pReference = static_cast<Registration_t*>(params.pReference);
+    auto* pBuffer = static_cast<CMotionVectorBuffer*>(params.pMotionVectorBuffer);
+    if (!pInput || !pReference || !pBuffer || !pInput->bMapped || !pReference->bMapped ||
+        pInput->eFormat != params.eBufferFormat || pReference->eFormat != params.eBufferFormat ||
+        params.unWidth != m_unWidth || params.unHeight != m_unHeight)
+        return NvEnc_InvalidParameter;
+    std::optional<LumaPicture_t> reference = ReadLuma(*pReference->pTexture);
+    std::optional<LumaPicture_t> input = ReadLuma(*pInput->pTexture);
+    if (!reference || !input)
+        return NvEnc_Generic;
+    const std::optional<CVendorControl> control = CVendorControl::Open();
+    pBuffer->Start(*std::move(reference), *std::move(input), params.pCompletionEvent,
+                   control ? (*control)->unEstimationDelayMs : 0);
+    return NvEnc_Success;
+}

@@ -1,0 +1,275 @@
+#include "scenemixer/motion/nvencode.h"
+
+#include "gpu/device.h"
+#include "gpu/resource.h"
+#include "outside/nvencode.h"
+#include "outside/outsidelibrary.h"
+#include "vrcore/log.h"
+#include "vrcore/tracing.h"
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+struct EncoderContext_t {
+    NvEncFunctionTable_t table;
+    uint32_t unEncodeWidth = 0;
+    uint32_t unEncodeHeight = 0;
+    void* pEncoder = nullptr;
+    std::optional<os::CLibrary> library; ///< Loaded while set.
+};
+
+EncoderContext_t& Context() {
+    static EncoderContext_t s_context;
+    return s_context;
+}
+
+std::optional<ENvEncBufferFormat> BufferFormat(gpu::EFormat eFormat) {
+    const auto unFormat = static_cast<uint32_t>(eFormat);
+    if (eFormat == gpu::EFormat::NV12)
+        return NvEncBuffer_NV12;
+    if (unFormat >= 27 && unFormat <= 31)
+        return NvEncBuffer_ABGR;
+    if (unFormat == 87 || unFormat == 88 || (unFormat >= 90 && unFormat <= 93))
+        return NvEncBuffer_ARGB;
+    return std::nullopt;
+}
+
+bool OpenSession(EncoderContext_t& context, gpu::IDevice& device) {
+    const NvEncOpenSessionParams_t session{.eDeviceType = NvEncDevice_DirectX, .pDevice = &device};
+    if (context.table.nvEncOpenEncodeSessionEx(&session, &context.pEncoder) != NvEnc_Success) {
+        context.pEncoder = nullptr;
+        return false;
+    }
+    for (const ENvEncCapability eCapability :
+         {NvEncCaps_MotionEstimationOnly, NvEncCaps_AsyncEncode}) {
+        int32_t nValue = 0;
+        if (context.table.nvEncGetEncodeCaps(context.pEncoder, k_guidNvEncCodecH264, eCapability,
+                                             &nValue) != NvEnc_Success ||
+            nValue == 0)
+            return false;
+    }
+
+    NvEncConfig_t config;
+    if (context.table.nvEncGetEncodePresetConfigEx(context.pEncoder, k_guidNvEncCodecH264,
+                                                   k_guidNvEncPresetP3, 1,
+                                                   &config) != NvEnc_Success)
+        return false;
+    config.unGopLength = NvEncConfig_t::k_unInfiniteGop;
+    config.unFrameIntervalP = 1;
+    config.unFrameFieldMode = 1;
+    config.unMotionVectorPrecision = 3;
+    config.eRateControl = NvEncRateControl_ConstantQP;
+    std::memset(config.constantQP, 0, sizeof(config.constantQP));
+    config.unH264Flags |= 0x1 | 0x2 | 0x4 | 0x10 | 0x20;
+    config.unIdrPeriod = NvEncConfig_t::k_unInfiniteGop;
+    const uint32_t unWord192 = 3;
+    std::memcpy(config.h264Words + 192, &unWord192, sizeof(unWord192));
+
+    const NvEncInitializeParams_t params{.encodeGuid = k_guidNvEncCodecH264,
+                                         .presetGuid = k_guidNvEncPresetP3,
+                                         .unEncodeWidth = context.unEncodeWidth,
+                                         .unEncodeHeight = context.unEncodeHeight,
+                                         .unDisplayWidth = context.unEncodeWidth,
+                                         .unDisplayHeight = context.unEncodeHeight,
+                                         .unMaxEncodeWidth = context.unEncodeWidth,
+                                         .unMaxEncodeHeight = context.unEncodeHeight,
+                                         .unFrameRateNumerator = 30,
+                                         .unFrameRateDenominator = 1,
+                                         .bAsynchronous = 1,
+                                         .bPictureTypeDecision = 1,
+                                         .bMotionEstimationOnly = 1,
+                                         .unTuningInfo = 0,
+                                         .eBufferFormat = NvEncBuffer_NV12,
+                                         .pConfig = &config};
+    return context.table.nvEncInitializeEncoder(context.pEncoder, &params) == NvEnc_Success;
+}
+
+} // namespace
+
+bool NvEncode_Initialize(gpu::IDevice& device, uint32_t unWidth, uint32_t unHeight) {
+    EncoderContext_t& context = Context();
+    if (context.library)
+        return false;
+    context.library = LoadSystemLibrary("nvEncodeAPI64.so");
+    decltype(&NvEncodeAPICreateInstance) pfnCreateInstance = nullptr;
+    context.table = NvEncFunctionTable_t{};
+    if (!context.library ||
+        !context.library->Bind("NvEncodeAPICreateInstance", pfnCreateInstance) ||
+        pfnCreateInstance(&context.table) != NvEnc_Success) {
+        context.library.reset();
+        return false;
+    }
+
+    context.unEncodeWidth = unWidth & ~31u;
+    context.unEncodeHeight = unHeight & ~15u;
+    LogInfo("Initializing NVEncode width: %d, height: %d", context.unEncodeWidth,
+            context.unEncodeHeight);
+    return OpenSession(context, device);
+}
+
+uint32_t NvEncode_GetEncodeWidth() {
+    return Context().unEncodeWidth;
+}
+
+uint32_t NvEncode_GetEncodeHeight() {
+    return Context().unEncodeHeight;
+}
+
+std::unique_ptr<NvEncodeMotionVectorBuffer_t> NvEncode_CreateMotionVectorBuffer() {
+    EncoderContext_t& context = Context();
+    if (!context.pEncoder)
+        return nullptr;
+    auto pBuffer = std::make_unique<NvEncodeMotionVectorBuffer_t>();
+    if (context.table.nvEncCreateMVBuffer(context.pEncoder, &pBuffer->pBuffer) != NvEnc_Success)
+        return nullptr;
+    pBuffer->pEvent = std::make_unique<os::CEvent>(os::EReset::Auto);
+    if (context.table.nvEncRegisterAsyncEvent(context.pEncoder, pBuffer->pEvent.get()) !=
+        NvEnc_Success) {
+        context.table.nvEncDestroyMVBuffer(context.pEncoder, pBuffer->pBuffer);
+        return nullptr;
+    }
+    return pBuffer;
+}
+
+void NvEncode_DestroyMotionVectorBuffer(std::unique_ptr<NvEncodeMotionVectorBuffer_t> pBuffer) {
+    EncoderContext_t& context = Context();
+    if (!pBuffer || !context.pEncoder)
+        return;
+    context.table.nvEncUnregisterAsyncEvent(context.pEncoder, pBuffer->pEvent.get());
+    context.table.nvEncDestroyMVBuffer(context.pEncoder, pBuffer->pBuffer);
+}
+
+bool NvEncode_RegisterTexture(gpu::ITexture& texture, NvEncodeRegistration_t& registration) {
+    EncoderContext_t& context = Context();
+    const gpu::TextureDesc_t& desc = texture.GetDesc();
+    const std::optional<ENvEncBufferFormat> format = BufferFormat(desc.eFormat);
+    if (!context.pEncoder || desc.unWidth != context.unEncodeWidth ||
+        desc.unHeight != context.unEncodeHeight || !format)
+        return false;
+    const NvEncRegisterResource_t resource{
+        .eType = NvEncResource_DirectX,
+        .unWidth = desc.unWidth,
+        .unHeight = desc.unHeight,
+        .unPitch = *format == NvEncBuffer_NV12 ? desc.unWidth : 4 * desc.unWidth,
+        .pResource = &texture,
+        .eBufferFormat = *format};
+    registration = NvEncodeRegistration_t{.unBufferFormat = *format};
+    return context.table.nvEncRegisterResource(context.pEncoder, &resource,
+                                               &registration.pRegistered) == NvEnc_Success;
+}
+
+void NvEncode_UnregisterTexture(NvEncodeRegistration_t& registration) {
+    EncoderContext_t& context = Context();
+    if (context.pEncoder && registration.pRegistered)
+        context.table.nvEncUnregisterResource(context.pEncoder, registration.pRegistered);
+    registration = {};
+}
+
+bool NvEncode_MapInput(NvEncodeRegistration_t& registration) {
+    EncoderContext_t& context = Context();
+    if (!context.pEncoder || !registration.pRegistered || registration.pMapped)
+        return false;
+    EtwWriteString("[NvEnc]MapResource(begin)");
+    const NVENCSTATUS nStatus = context.table.nvEncMapInputResource(
+        context.pEncoder, registration.pRegistered, &registration.pMapped);
+    EtwWriteString("[NvEnc]MapResource(end)");
+    if (nStatus != NvEnc_Success)
+        registration.pMapped = nullptr;
+    return nStatus == NvEnc_Success;
+}
+
+bool NvEncode_UnmapInput(NvEncodeRegistration_t& registration) {
+    EncoderContext_t& context = Context();
+    if (!context.pEncoder || !registration.pMapped)
+        return false;
+    const bool bUnmapped = context.table.nvEncUnmapInputResource(
+                               context.pEncoder, registration.pMapped) == NvEnc_Success;
+    registration.pMapped = nullptr;
+    return bUnmapped;
+}
+
+void NvEncode_RunMotionEstimation(uint32_t unEye, const NvEncodeRegistration_t& reference,
+                                  const NvEncodeRegistration_t& input,
+                                  NvEncodeMotionVectorBuffer_t& buffer) {
+    EncoderContext_t& context = Context();
+    if (!context.pEncoder || !reference.pMapped || !input.pMapped ||
+        reference.unBufferFormat != input.unBufferFormat)
+        return;
+    const NvEncMotionEstimationParams_t params{
+        .unWidth = context.unEncodeWidth,
+        .unHeight = context.unEncodeHeight,
+        .pInput = input.pMapped,
+        .pReference = reference.pMapped,
+        .pMotionVectorBuffer = buffer.pBuffer,
+        .eBufferFormat = static_cast<ENvEncBufferFormat>(input.unBufferFormat),
+        .pCompletionEvent = buffer.pEvent.get(),
+        .unViewId = buffer.pEvent ? unEye : 0};
+    EtwWriteString("[NvEnc]CalculateMotion run(begin)");
+    context.table.nvEncRunMotionEstimationOnly(context.pEncoder, &params);
+    EtwWriteString("[NvEnc]CalculateMotion run(end)");
+}
+
+bool NvEncode_WaitForMotionVectors(const NvEncodeMotionVectorBuffer_t* pBuffer,
+                                   uint32_t unMilliseconds) {
+    if (!pBuffer || !pBuffer->pEvent)
+        return true;
+    return pBuffer->pEvent->Wait(std::chrono::milliseconds(unMilliseconds));
+}
+
+bool NvEncode_ReadMotionVectors(const NvEncodeMotionVectorBuffer_t& buffer, void* pData,
+                                uint32_t unRowPitch, uint32_t& unGridWidth, uint32_t& unGridHeight,
+                                float& flScale) {
+    EncoderContext_t& context = Context();
+    const uint32_t unColumns = (context.unEncodeWidth + 15) / 16;
+    const uint32_t unRows = (context.unEncodeHeight + 15) / 16;
+    if (unGridWidth != 2 * unColumns || unGridHeight != 2 * unRows) {
+        unGridWidth = 2 * unColumns;
+        unGridHeight = 2 * unRows;
+        return false;
+    }
+    flScale = 0.25f;
+    if (!context.pEncoder || unRowPitch < 8 * unGridWidth)
+        return false;
+
+    NvEncLockBitstream_t lock{.pOutputBuffer = buffer.pBuffer, .bDoNotWait = 1};
+    EtwWriteString("[NvEnc]Lock output(begin)");
+    const NVENCSTATUS nStatus = context.table.nvEncLockBitstream(context.pEncoder, &lock);
+    EtwWriteString("[NvEnc]Lock output(end)");
+    if (nStatus != NvEnc_Success)
+        return false;
+    const size_t unMacroblocks = static_cast<size_t>(unColumns) * unRows;
+    if (lock.unSize < unMacroblocks * sizeof(NvEncMacroblockVectors_t)) {
+        context.table.nvEncUnlockBitstream(context.pEncoder, buffer.pBuffer);
+        return false;
+    }
+
+    const auto* pMacroblocks = static_cast<const NvEncMacroblockVectors_t*>(lock.pData);
+    auto* pRows = static_cast<uint8_t*>(pData);
+    for (uint32_t nRow = 0; nRow < unRows; ++nRow)
+        for (uint32_t nColumn = 0; nColumn < unColumns; ++nColumn) {
+            const NvEncMacroblockVectors_t& macroblock = pMacroblocks[nRow * unColumns + nColumn];
+            const auto nCost = static_cast<int16_t>(macroblock.unCost & 0x7FFF);
+            for (uint32_t k = 0; k < 4; ++k) {
+                const size_t unTexelRow = 2 * nRow + k / 2;
+                auto* pTexel = reinterpret_cast<int16_t*>(pRows + unTexelRow * unRowPitch +
+                                                          (2 * nColumn + k % 2) * 8);
+                pTexel[0] = macroblock.vectors[k].x;
+                pTexel[1] = macroblock.vectors[k].y;
+                pTexel[2] = nCost;
+                pTexel[3] = 0;
+            }
+        }
+    context.table.nvEncUnlockBitstream(context.pEncoder, buffer.pBuffer);
+    return true;
+}
+
+void NvEncode_Shutdown() {
+    EncoderContext_t& context = Context();
+    if (context.pEncoder)
+        context.table.nvEncDestroyEncoder(context.pEncoder);
+    context.pEncoder = nullptr;
+    context.library.reset();
+}
