@@ -134,6 +134,8 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     m_standaloneOverlays.PushUpdatesToScenegraph();
     m_sceneGraphs.BuildFrame(frame, device, params);
     SortOverlayRenderList(params.overlays);
+    if (const auto pState = m_sharedState.Lock())
+        m_background.BuildFrame(device, *pState, params.skybox);
     BuildDeviceModels(frame, params);
     m_room.BuildFrame(frame, params);
 }

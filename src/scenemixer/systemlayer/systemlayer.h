@@ -4,6 +4,7 @@
 #include "scenemixer/context/mixercontext.h"
 #include "scenemixer/passes/renderframestate.h"
 #include "scenemixer/passes/systemlayerframeparams.h"
+#include "scenemixer/systemlayer/background.h"
 #include "scenemixer/systemlayer/behaviorflag.h"
 #include "scenemixer/systemlayer/departures.h"
 #include "scenemixer/systemlayer/fades.h"
@@ -74,7 +75,8 @@ private:
     CDebugCommandList m_debugCommands{m_mailbox, k_pchSystemLayerMailbox};
 
     CFades m_fades{m_context.compositorState};
-    CSystemLayerSettings m_settings{m_fades};
+    CBackground m_background;
+    CSystemLayerSettings m_settings{m_fades, m_background};
     COverlayVisibility m_visibility{m_sharedState};
     CDepartures m_departures{m_sharedState, m_fades};
     CSceneGraphs m_sceneGraphs{m_sharedState, m_mailbox};

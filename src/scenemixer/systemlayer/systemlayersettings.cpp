@@ -1,6 +1,7 @@
 #include "scenemixer/systemlayer/systemlayersettings.h"
 
 #include "scenemixer/context/compositorsettings.h"
+#include "scenemixer/systemlayer/background.h"
 #include "scenemixer/systemlayer/fades.h"
 #include "scenemixer/systemlayer/tracemanifest.h"
 #include "tandril/settings.h"
@@ -11,7 +12,8 @@
 using namespace vr;
 using vr_internal::VRSettings;
 
-CSystemLayerSettings::CSystemLayerSettings(CFades& fades) : m_fades(fades) {
+CSystemLayerSettings::CSystemLayerSettings(CFades& fades, CBackground& background)
+    : m_fades(fades), m_background(background) {
     for (CRequestFlag* pChanged : {&m_generalChanged, &m_environmentChanged, &m_perfChanged})
         pChanged->Raise();
 }
@@ -57,6 +59,10 @@ void CSystemLayerSettings::ReadEnvironmentSettings() {
     if (color.r >= 1 && color.g >= 1 && color.b >= 1)
         color = k_black;
     m_fades.SetAnimatedColor(FadeType_Background, ProcessGetCurrentId(), 0, color);
+
+    char rchBackground[256] = "";
+    VRSettings()->GetString("lumetra", "background", rchBackground, sizeof(rchBackground));
+    m_background.SetImagePath(ChooseBackgroundImage(rchBackground));
 }
 
 void CSystemLayerSettings::ReadPerfSettings() {

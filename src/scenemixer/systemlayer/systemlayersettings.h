@@ -4,13 +4,14 @@
 #include "scenemixer/systemlayer/trackeddevicerenderer.h"
 #include "tandril/events.h"
 
+class CBackground;
 class CFades;
 
 /// The settings that the system layer follows. The main thread notes which have changed, and the
 /// render thread reads those again before its next frame.
 class CSystemLayerSettings {
 public:
-    explicit CSystemLayerSettings(CFades& fades);
+    CSystemLayerSettings(CFades& fades, CBackground& background);
 
     void ProcessEvent(const vr::VREvent_t& event);
 
@@ -31,6 +32,7 @@ private:
     void ReadPerfSettings();
 
     CFades& m_fades;
+    CBackground& m_background;
     CRequestFlag m_generalChanged;
     CRequestFlag m_environmentChanged;
     CRequestFlag m_perfChanged;

@@ -21,6 +21,8 @@ void SendSetting(CServerConnection& server, const std::string& sSection, const s
 
 StoppedSystem::StoppedSystem() {
     Json_ReadFile(BuildPath("testbin/gpuspeedseed.vrsettings"), m_startupSettings);
+    // Tests look for what the headset shows against plain black, unless they ask for the sky.
+    m_startupSettings["lumetra"]["background"] = "#000000";
     Json_WriteFile(ConfigPath("overwrite.vrsettings"), m_startupSettings);
 }
 

@@ -10,7 +10,8 @@ namespace support {
 /// A private system whose server the test starts and stops itself.
 class StoppedSystem : public PrivateSystem {
 protected:
-    /// Seeds the GPU's speed, which a compositor would otherwise measure for seconds.
+    /// Seeds the GPU's speed, which a compositor would otherwise measure for seconds, and gives the
+    /// headset a black background in place of the default sky.
     StoppedSystem();
 
     /// Takes a bool, a number or a text. While the server is stopped the value holds from each

@@ -133,4 +133,24 @@ TEST_F(EmptyRoom, WalkingToAWallFadesTheBoundsInAndLeavingFadesThemOut) {
     }
 }
 
+/// The room as it is without settings of its own.
+class DefaultRoom : public EmptyRoom {
+protected:
+    DefaultRoom() { SetSetting("lumetra", "background", ""); }
+};
+
+TEST_F(DefaultRoom, TheSkyShowsAboveUnlessTheBackgroundIsAColour) {
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 60 0"), "ok");
+    const auto isNightSky = [](Rgba_t pixel) {
+        return pixel.b > pixel.r + 8 && pixel.b > 12 && pixel.b < 120;
+    };
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return isNightSky(picture.AtEye(0)) && isNightSky(picture.AtEye(1));
+    }));
+    SetSetting("lumetra", "background", "#000000");
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return picture.AtEye(0).IsNear(k_black, 2) && picture.AtEye(1).IsNear(k_black, 2);
+    }));
+}
+
 } // namespace
