@@ -83,6 +83,27 @@ void CRoom::ReadChangedSettings() {
         return;
     m_bounds = CollisionBoundsSettings_t::Read();
     m_gridColor = GetColorSetting("gridColor", k_defaultGridColor);
+    m_bGridCircles = VRSettings()->GetBool("lumetra", "showGridCircles");
+}
+
+void CRoom::CycleGridMode() {
+    m_nGridMode = (m_nGridMode + 1) % k_nGridModeCount;
+}
+
+uint32_t CRoom::GetGridFlags(bool bSkybox) const {
+    uint32_t unFlags = 0;
+    switch (m_nGridMode.load()) {
+    case 1:
+        unFlags |= GridFlag_Lines | (m_bGridCircles ? uint32_t{GridFlag_Circles} : 0);
+        break;
+    case 2:
+        unFlags |= m_bGridCircles ? uint32_t{GridFlag_Circles} : 0;
+        break;
+    default:
+        break;
+    }
+    // A sky has a floor of its own.
+    return bSkybox ? unFlags & ~GridFlag_Lines : unFlags;
 }
 
 void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& params) {
@@ -98,20 +119,35 @@ void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& pa
     }
     // The walls show over the application's scene, the grid only without it.
     if (frame.unVisibleSceneProcessId == 0)
-        AddGrid(params);
+        AddGrid(params, GetGridFlags(params.skybox.textures[0] != 0));
     AddWalls(params);
 }
 
-void CRoom::AddGrid(SystemLayerFrameParams& params) const {
-    if (!(m_gridColor.a > 0))
+void CRoom::AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const {
+    if (!(m_gridColor.a > 0) || !(unFlags & (GridFlag_Lines | GridFlag_Circles)))
         return;
     CSimpleDraw::Batch_t& grid = params.roomLines.emplace_back(m_gridColor);
-    for (float flAt = -k_flGridHalfSize; flAt <= k_flGridHalfSize + 0.001f;
-         flAt += k_flGridSpacing) {
-        AppendLineSegments(grid.vertices, {{flAt, 0, -k_flGridHalfSize}},
-                           {{flAt, 0, k_flGridHalfSize}}, true);
-        AppendLineSegments(grid.vertices, {{-k_flGridHalfSize, 0, flAt}},
-                           {{k_flGridHalfSize, 0, flAt}}, true);
+    if (unFlags & GridFlag_Lines) {
+        for (float flAt = -k_flGridHalfSize; flAt <= k_flGridHalfSize + 0.001f;
+             flAt += k_flGridSpacing) {
+            AppendLineSegments(grid.vertices, {{flAt, 0, -k_flGridHalfSize}},
+                               {{flAt, 0, k_flGridHalfSize}}, true);
+            AppendLineSegments(grid.vertices, {{-k_flGridHalfSize, 0, flAt}},
+                               {{k_flGridHalfSize, 0, flAt}}, true);
+        }
+    }
+    if (unFlags & GridFlag_Circles) {
+        constexpr int k_nSegments = 96;
+        for (float flRadius = k_flGridSpacing; flRadius <= k_flGridHalfSize + 0.001f;
+             flRadius += k_flGridSpacing) {
+            for (int i = 0; i < k_nSegments; ++i) {
+                const float flFrom = 2 * 3.14159265f * i / k_nSegments;
+                const float flTo = 2 * 3.14159265f * (i + 1) / k_nSegments;
+                AppendLineSegments(
+                    grid.vertices, {{flRadius * std::cos(flFrom), 0, flRadius * std::sin(flFrom)}},
+                    {{flRadius * std::cos(flTo), 0, flRadius * std::sin(flTo)}}, false);
+            }
+        }
     }
 }
 

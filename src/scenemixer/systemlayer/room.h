@@ -6,6 +6,8 @@
 #include "tandril/events.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
+#include <atomic>
+
 /// How the play-area bounds are drawn, from the section "collisionBounds".
 struct CollisionBoundsSettings_t {
     int32_t nStyle = 0;
@@ -32,16 +34,27 @@ public:
     void ProcessEvent(const vr::VREvent_t& event);
     /// Before the frame, when they have.
     void ReadChangedSettings();
+    /// The main thread: nothing, lines, or only the circles that "showGridCircles" adds.
+    void CycleGridMode();
     /// Lets the client work out how far each wall shows in this frame, then draws them.
     void BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& params);
 
 private:
-    void AddGrid(SystemLayerFrameParams& params) const;
+    enum EGridFlag : uint32_t {
+        GridFlag_Circles = 0x2,
+        GridFlag_Lines = 0x4,
+    };
+    static constexpr int32_t k_nGridModeCount = 3;
+
+    uint32_t GetGridFlags(bool bSkybox) const;
+    void AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const;
     void AddWalls(SystemLayerFrameParams& params);
 
     CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
     CRequestFlag m_settingsChanged;
     CollisionBoundsSettings_t m_bounds;
     vr::HmdColor_t m_gridColor{};
+    bool m_bGridCircles = false;
+    std::atomic<int32_t> m_nGridMode = 1;
     std::vector<vr::HmdQuad_t> m_walls;
 };

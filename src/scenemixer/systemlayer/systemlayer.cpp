@@ -73,6 +73,8 @@ void CSystemLayer::RegisterHandlers() {
     m_sceneGraphs.RegisterHandlers();
     m_overlayLoads.RegisterHandlers(m_mailbox);
 
+    m_mailbox.RegisterHandler("grid_mode_cycle",
+                              [this](const Json::Value&) { m_room.CycleGridMode(); });
     m_mailbox.RegisterHandler("tracking_debug_mode_cycle",
                               [this](const Json::Value&) { m_trackedDevices.CycleDebugMode(); });
 

@@ -1,6 +1,9 @@
 #include "support/headset/headsetpicture.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/mailbox/vrreplymailbox.h"
+#include "vrcommon/sharedstate/fademessages.h"
 
 #include <algorithm>
 
@@ -65,25 +68,52 @@ TEST_F(EmptyRoom, ATrackedControllerIsDrawnWhereItIs) {
     }
 }
 
-TEST_F(EmptyRoom, TheFloorShowsItsGridInTheColourOfTheSettings) {
+TEST_F(EmptyRoom, TheFloorShowsItsGridAsTheSettingsAndTheGridModeSay) {
     for (const TrackedDeviceIndex_t unController : {1u, 2u})
         ASSERT_EQ(DebugRequest(unController, "pose 0 1 2"), "ok");
     ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 -60 0"), "ok");
-    const auto countGridPixels = [](const HeadsetPicture_t& picture, Rgba_t color) {
-        size_t unCount = 0;
-        for (const Rgba_t& pixel : picture.pixels)
-            unCount += pixel.IsNear(color, 12) ? 1 : 0;
-        return unCount;
+    InitInterfaceContext(
+        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+    CVRReplyMailbox mailbox;
+    ASSERT_EQ(mailbox.Register("test"), VRMailboxError_None);
+    const auto countPixels = [](const HeadsetPicture_t& picture, Rgba_t color) {
+        return std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                             [&](const Rgba_t& pixel) { return pixel.IsNear(color, 12); });
     };
-    // The default grey, sRGB 50, at full strength in the middle of its lines.
-    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        return countGridPixels(picture, {50, 50, 50, 255}) > 200;
-    }));
-    SetSetting("lumetra", "gridColor", "#00FF00");
-    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        return countGridPixels(picture, k_green) > 200 &&
-               countGridPixels(picture, {50, 50, 50, 255}) == 0;
-    }));
+
+    // The default grey is sRGB 50, at full strength in the middle of its lines.
+    constexpr Rgba_t k_grey{50, 50, 50, 255};
+    struct Case_t {
+        const char* pchChange;
+        Rgba_t color;
+        bool bShown;
+    } constexpr k_cases[] = {
+        {"", k_grey, true},
+        {"color", k_green, true},
+        {"cycle", k_green, true},       // Only the circles.
+        {"no circles", k_green, false}, // Without them, nothing.
+        {"cycle", k_green, false},      // Nothing at all.
+        {"cycle", k_green, true},       // Lines again.
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(test.pchChange);
+        const std::string_view svChange = test.pchChange;
+        if (svChange == "color") {
+            SetSetting("lumetra", "gridColor", "#00FF00");
+        } else if (svChange == "no circles") {
+            SetSetting("lumetra", "showGridCircles", false);
+        } else if (svChange == "cycle") {
+            ASSERT_EQ(
+                mailbox.SendMessage(k_pchSystemLayerMailbox, R"({"type": "grid_mode_cycle"})"),
+                VRMailboxError_None);
+        }
+        EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+            const auto nCount = countPixels(picture, test.color);
+            return test.bShown ? nCount > 200 : nCount == 0;
+        }));
+    }
+    mailbox.Unregister();
+    ClearInterfaceContext();
 }
 
 /// Bounds in their default cyan, over the dark room.
