@@ -11,6 +11,9 @@ using namespace vr;
 namespace {
 
 constexpr uint32_t k_unHandoffTimeoutMs = 100;
+/// The compositor takes a frame only once the application's work on it has ended, and waits up to
+/// a second for that. Until it has, the textures are not the application's to write again.
+constexpr uint32_t k_unMostHandoffWaits = 20;
 constexpr uint32_t k_unHookBeginsFrame = 0x1337829;
 constexpr uint32_t k_unSubmitBeginsFrame = 0x13377C5;
 
@@ -179,7 +182,7 @@ void CSceneFrames::PostPresentHandoff() {
     m_textures.ReleaseSync();
 
     Events().pFinishFrame->Set();
-    if (!Events().pHandoffComplete->Wait(k_unHandoffTimeoutMs))
+    if (!WaitForHandoff())
         EtwWriteString("[Compositor Client] Timed out waiting for handoff!");
     else if (m_frame.nFrameSlot == k_nNoFrameSlot)
         m_textures.AcquireSync();
@@ -188,6 +191,16 @@ void CSceneFrames::PostPresentHandoff() {
 
     // The wait is not the application's time.
     m_frame.flLastWaitGetPosesTime += GetSecondsSinceStart() - flStartTime;
+}
+
+bool CSceneFrames::WaitForHandoff() {
+    for (uint32_t unWait = 0; unWait < k_unMostHandoffWaits; ++unWait) {
+        if (Events().pHandoffComplete->Wait(k_unHandoffTimeoutMs))
+            return true;
+        if (!m_connection.IsCompositorAlive())
+            return false;
+    }
+    return false;
 }
 
 ESceneMixerError CSceneFrames::SubmitExplicitTimingData() {

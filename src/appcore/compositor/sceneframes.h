@@ -146,6 +146,8 @@ private:
     void TakeFrameId(CompositorSharedState_t& state);
     void TakePoses(Poses render, Poses game);
     void AcquireAfterLateHandoff();
+    /// Whether the compositor has taken the frame; false once it has given up on it or is gone.
+    bool WaitForHandoff();
     void BeginTextureWork();
     void BeginGpuTiming();
     void EndGpuTiming();

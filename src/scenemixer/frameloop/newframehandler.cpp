@@ -2,13 +2,12 @@
 
 #include "scenemixer/frameloop/sceneframe.h"
 #include "scenemixer/output/graphicsdevice.h"
+#include "scenemixer/output/keyedmutex.h"
 #include "vrcore/environment.h"
 #include "vrcore/strings.h"
 #include "vrcore/tracing.h"
 
 namespace {
-
-constexpr std::chrono::milliseconds k_acquireTimeout{100};
 
 /// After this long without a frame the application may be gone, and its texture is let go.
 constexpr uint32_t k_unIdleMs = 1000;
@@ -135,7 +134,9 @@ gpu::IKeyedMutex* CNewFrameHandler::AcquireSync(vr::SharedTextureHandle_t ulSync
         m_pSyncTexture = m_pDevice->OpenSharedTexture(hSyncTexture);
 
     if (gpu::IKeyedMutex* pMutex = m_pSyncTexture ? m_pSyncTexture->GetKeyedMutex() : nullptr) {
-        const gpu::EResult eResult = pMutex->AcquireSync(0, k_acquireTimeout);
+        // A frame not taken leaves the application free to write into the textures that the
+        // compositor reads, unheld by the present fence.
+        const gpu::EResult eResult = pMutex->AcquireSync(0, k_handOverTimeout);
         if (eResult == gpu::EResult::Ok || eResult == gpu::EResult::Abandoned)
             return pMutex;
     }

@@ -23,8 +23,8 @@ const char* DescribeFailure(gpu::EResult eResult) {
 
 } // namespace
 
-bool AcquireKeyedMutex(gpu::IKeyedMutex& mutex) {
-    const gpu::EResult eResult = mutex.AcquireSync(k_ulKey, k_keyedMutexTimeout);
+bool AcquireKeyedMutex(gpu::IKeyedMutex& mutex, gpu::Timeout_t timeout) {
+    const gpu::EResult eResult = mutex.AcquireSync(k_ulKey, timeout);
     if (eResult != gpu::EResult::Ok)
         EtwWriteStringF("[Compositor] !!!! AcquireSync FAILED with %s", DescribeFailure(eResult));
     return eResult == gpu::EResult::Ok || eResult == gpu::EResult::Abandoned;

@@ -19,7 +19,8 @@ void CSyncTexture::Acquire(uint64_t ulSharedHandle) {
         return;
 
     EtwWriteString("[Compositor] Begin AcquireSync");
-    m_bOwned = AcquireKeyedMutex(*m_pHeldKeyedMutex);
+    // Its textures are read only once the application's copies into them have finished.
+    m_bOwned = AcquireKeyedMutex(*m_pHeldKeyedMutex, k_handOverTimeout);
     EtwWriteString("[Compositor] End AcquireSync");
 }
 

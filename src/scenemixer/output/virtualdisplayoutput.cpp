@@ -80,7 +80,8 @@ void CVirtualDisplayOutput::ReleaseBackBuffer() {
 
 void CVirtualDisplayOutput::AcquireBackBuffer() {
     EtwWriteString("[Compositor] VirtualDisplay AcquireSync - Begin");
-    AcquireKeyedMutex(*GetNativeBackBuffer().GetKeyedMutex());
+    // The display may still be copying out the frame that this buffer held.
+    AcquireKeyedMutex(*GetNativeBackBuffer().GetKeyedMutex(), k_handOverTimeout);
     EtwWriteString("[Compositor] VirtualDisplay AcquireSync - End");
 }
 

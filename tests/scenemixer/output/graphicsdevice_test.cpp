@@ -3,6 +3,7 @@
 #include "compositorprocess.h"
 #include "gpu/device.h"
 #include "os/thread.h"
+#include "scenemixer/output/keyedmutex.h"
 #include "scenemixer/output/virtualdisplayplugins.h"
 #include "support/headset/headsetpicture.h"
 #include "tandril/internal/driverdirectinternal.h"
@@ -157,6 +158,29 @@ TEST_F(GraphicsDevice, TheSyncTextureIsTakenWhenFreeAndNeverStolen) {
 
     m_device.AcquireSync(pSync->GetSharedHandle());
     m_device.ReleaseSync();
+    EXPECT_EQ(mutex.ReleaseSync(0), gpu::EResult::Ok);
+}
+
+TEST_F(GraphicsDevice, TheSyncTextureIsTakenOnlyOnceTheApplicationsWorkOnTheFrameHasEnded) {
+    ASSERT_EQ(m_device.Init(m_params), VRInitError_None);
+    const gpu::CRef<gpu::ITexture> pSync = MakeSyncTexture();
+    gpu::IKeyedMutex& mutex = *pSync->GetKeyedMutex();
+    ASSERT_EQ(mutex.AcquireSync(0, 0s), gpu::EResult::Ok);
+
+    // The application has released the mutex, but its copies outlast the compositor's patience
+    // with an owner that holds on.
+    const os::CDeadline copiesDone(5 * k_keyedMutexTimeout);
+    m_pOtherDevice->GetImmediateContext().WaitForExternal([copiesDone](gpu::Timeout_t timeout) {
+        os::SleepUntilTicks(std::min(copiesDone.Ticks(), os::CDeadline(timeout).Ticks()));
+        return copiesDone.HasPassed();
+    });
+    ASSERT_EQ(mutex.ReleaseSync(0), gpu::EResult::Ok);
+
+    m_device.AcquireSync(pSync->GetSharedHandle());
+    EXPECT_TRUE(copiesDone.HasPassed());
+    EXPECT_EQ(mutex.AcquireSync(0, 0s), gpu::EResult::Timeout);
+    m_device.ReleaseSync();
+    ASSERT_EQ(mutex.AcquireSync(0, support::k_patience), gpu::EResult::Ok);
     EXPECT_EQ(mutex.ReleaseSync(0), gpu::EResult::Ok);
 }
 
