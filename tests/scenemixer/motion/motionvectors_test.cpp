@@ -1,10 +1,13 @@
+#include "scenemixer/motion/motionsmoothing.h"
 #include "scenemixer/motion/motionvectors.h"
 
 #include "gpu/context.h"
 #include "os/library.h"
+#include "support/logcapture.h"
 #include "support/motion/pannedpicture.h"
 #include "support/privatefolders.h"
 #include "tandril/resources.h"
+#include "vendorcontrol/vendorcontrol.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11resources.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11vrrenderer.h"
 #include "vrcore/files.h"
@@ -140,5 +143,87 @@ TEST_P(NoEngine, MakesTheTexturesButNeverPairsAFrame) {
 INSTANTIATE_TEST_SUITE_P(None, NoEngine,
                          testing::Values(Engine_t{MotionEstimationAPI_None, "None"}),
                          [](const auto& info) { return std::string(info.param.pchName); });
+
+} // namespace
+
+namespace {
+
+/// Whether the compositor smooths motion, on the video encoder's stand-in, whose estimation time
+/// is a fixed figure.
+class MotionSmoothing : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* pchLibrary : {"nvapi/nvEncodeAPI64.so", "nvapi/nvofapi64.so"}) {
+            m_libraries.push_back(
+                os::CLibrary::Load(support::BuildPath("testbin/vendor/") + pchLibrary));
+            ASSERT_TRUE(m_libraries.back()) << pchLibrary;
+        }
+        m_control = CVendorControl::Open();
+        ASSERT_TRUE(m_control && m_pDevice);
+        ASSERT_TRUE(m_renderer.Init(*m_pDevice, m_pDevice->GetImmediateContext(), nullptr,
+                                    &m_shaders, true));
+        m_smoothing.SetAvailable(true);
+        m_smoothing.GetVectors().SetEngine(MotionEstimationAPI_VideoEncoder);
+    }
+
+    void TearDown() override {
+        m_smoothing.Release();
+        (*m_control)->unFailingEngines = 0;
+    }
+
+    support::CLogCapture m_log;
+    std::vector<std::optional<os::CLibrary>> m_libraries;
+    std::optional<CVendorControl> m_control;
+    gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
+    CRuntimeShaders m_shaders;
+    CD3D11VRRenderer m_renderer;
+    CMotionSmoothing m_smoothing;
+};
+
+TEST_F(MotionSmoothing, ATooSlowEngineStepsItsSizeDownAndFinallyTurnsSmoothingOff) {
+    CMotionVectors& vectors = m_smoothing.GetVectors();
+    ASSERT_TRUE(m_smoothing.BeginFrame(m_renderer, true));
+    m_smoothing.AfterFailedPairing(1.0f / 90);
+    EXPECT_TRUE(vectors.IsCreated()) << "fast enough for 90 Hz";
+
+    // 2 ms an estimation leaves nothing of a 3 ms frame.
+    for (const auto& [unWidth, unHeight] : {std::pair{640u, 720u}, std::pair{512u, 576u}}) {
+        m_smoothing.AfterFailedPairing(0.003f);
+        EXPECT_FALSE(vectors.IsCreated());
+        EXPECT_EQ(vectors.GetInputWidth(), unWidth);
+        EXPECT_EQ(vectors.GetInputHeight(), unHeight);
+        ASSERT_TRUE(m_smoothing.BeginFrame(m_renderer, true)) << "made again at the new size";
+        EXPECT_EQ(vectors.GetGridWidth(), unWidth / 8);
+    }
+    m_smoothing.AfterFailedPairing(0.003f);
+    EXPECT_TRUE(
+        m_log.Contains("Shutting down motion estimation system due to poor hardware performance!"));
+    EXPECT_FALSE(m_smoothing.IsAvailable());
+    EXPECT_FALSE(m_smoothing.BeginFrame(m_renderer, true));
+}
+
+TEST_F(MotionSmoothing, FramesThatStopAskingReleaseTheVectors) {
+    ASSERT_TRUE(m_smoothing.BeginFrame(m_renderer, true));
+    EXPECT_FALSE(m_smoothing.BeginFrame(m_renderer, false));
+    EXPECT_FALSE(m_smoothing.GetVectors().IsCreated());
+    EXPECT_TRUE(m_smoothing.BeginFrame(m_renderer, true));
+}
+
+TEST_F(MotionSmoothing, AnEngineThatFailsToStartTurnsSmoothingOff) {
+    (*m_control)->unFailingEngines = 2;
+    EXPECT_FALSE(m_smoothing.BeginFrame(m_renderer, true));
+    EXPECT_TRUE(m_log.Contains("Failed to initialize NvEncode subsystem!"));
+    EXPECT_TRUE(m_log.Contains("Failed to initialize motion estimation system!"));
+    EXPECT_FALSE(m_smoothing.IsAvailable());
+    EXPECT_FALSE(m_smoothing.GetVectors().IsCreated());
+}
+
+TEST_F(MotionSmoothing, OpticalFlowThatFailsToStartFallsBackToTheVideoEncoder) {
+    (*m_control)->unFailingEngines = 1;
+    m_smoothing.GetVectors().SetEngine(MotionEstimationAPI_OpticalFlow);
+    EXPECT_TRUE(m_smoothing.BeginFrame(m_renderer, true));
+    EXPECT_EQ(m_smoothing.GetVectors().GetEngine(), MotionEstimationAPI_VideoEncoder);
+    EXPECT_EQ(m_smoothing.GetVectors().GetGridWidth(), 2 * ((1280 + 15) / 16));
+}
 
 } // namespace
