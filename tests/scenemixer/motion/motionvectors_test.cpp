@@ -5,12 +5,11 @@
 #include "os/library.h"
 #include "support/logcapture.h"
 #include "support/motion/pannedpicture.h"
+#include "support/motion/runtimeshaders.h"
 #include "support/privatefolders.h"
-#include "tandril/resources.h"
 #include "vendorcontrol/vendorcontrol.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11resources.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11vrrenderer.h"
-#include "vrcore/files.h"
 #include "vrcore/timer.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +17,6 @@
 #include <cstring>
 
 namespace {
-
-/// The runtime's shaders.
-class CRuntimeShaders final : public vr::IVRResources {
-public:
-    uint32_t LoadSharedResource(const char* pchName, char* pchBuffer, uint32_t unSize) override {
-        return ReadFileToBuffer(support::RuntimePath(std::string("resources/") + pchName),
-                                pchBuffer, unSize);
-    }
-    uint32_t GetResourceFullPath(const char*, const char*, char*, uint32_t) override { return 0; }
-};
 
 struct Engine_t {
     EMotionEstimationAPI eEngine;
@@ -89,7 +78,7 @@ protected:
 
     std::vector<std::optional<os::CLibrary>> m_libraries;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
-    CRuntimeShaders m_shaders;
+    support::CRuntimeShaders m_shaders;
     CD3D11VRRenderer m_renderer;
     CMotionVectors m_vectors;
 };
@@ -175,7 +164,7 @@ protected:
     std::vector<std::optional<os::CLibrary>> m_libraries;
     std::optional<CVendorControl> m_control;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
-    CRuntimeShaders m_shaders;
+    support::CRuntimeShaders m_shaders;
     CD3D11VRRenderer m_renderer;
     CMotionSmoothing m_smoothing;
 };
