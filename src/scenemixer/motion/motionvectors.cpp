@@ -10,6 +10,7 @@
 #include "vrcore/log.h"
 #include "vrcore/strings.h"
 #include "vrcore/systeminfo.h"
+#include "vrcore/threadwatchdog.h"
 #include "vrcore/timer.h"
 #include "vrcore/tracing.h"
 
@@ -22,6 +23,7 @@ constexpr std::array<std::array<uint32_t, 2>, 3> k_inputSizes = {
     {{1280, 1440}, {640, 720}, {512, 576}}};
 constexpr float k_flFixedEstimationTime = 0.002f;
 const char* const k_eyeNames[] = {"L", "R"};
+const char* const k_pchNoResources = "Failed to create motion vector resources!\n";
 
 uint32_t BlocksOf16(uint32_t unPixels) {
     return (unPixels + 15) / 16;
@@ -56,7 +58,7 @@ bool CMotionVectors::Create(CD3D11VRRenderer& renderer) {
         m_bNV12Input = true;
         m_unGridWidth = 2 * BlocksOf16(m_unInputWidth);
         m_unGridHeight = 2 * BlocksOf16(m_unInputHeight);
-        bEngine = CreateEstimationTextures(TextureFormat_NV12);
+        bEngine = CreateEstimationTextures(TextureFormat_NV12, k_pchNoResources);
         break;
     default:
         LogWithLevel(LogLevel_Error, "Invalid motion estimation API requested (%d)\n", m_eEngine);
@@ -85,7 +87,7 @@ bool CMotionVectors::Create(CD3D11VRRenderer& renderer) {
     return true;
 }
 
-bool CMotionVectors::CreateEstimationTextures(ETextureFormat eFormat) {
+bool CMotionVectors::CreateEstimationTextures(ETextureFormat eFormat, const char* pchFailure) {
     for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye)
         for (COwnedTexture* pTexture : {&m_eyes[unEye].input, &m_eyes[unEye].reference}) {
             const std::string sName = std::string("Texture[MV]") +
@@ -96,7 +98,7 @@ bool CMotionVectors::CreateEstimationTextures(ETextureFormat eFormat) {
             *pTexture = {*m_pRenderer,
                          m_pRenderer->CreateTexture(m_unInputWidth, m_unInputHeight, &info)};
             if (!*pTexture) {
-                LogWithLevel(LogLevel_Error, "Failed to create motion vector resources!\n");
+                LogWithLevel(LogLevel_Error, "%s", pchFailure);
                 return false;
             }
             constexpr float k_black[] = {0, 0, 0, 1};
@@ -131,7 +133,7 @@ bool CMotionVectors::InitNvEncode() {
             return false;
         }
     }
-    if (!CreateEstimationTextures(eFormat))
+    if (!CreateEstimationTextures(eFormat, k_pchNoResources))
         return false;
     for (EyeResources_t& eye : m_eyes)
         if (!NvEncode_RegisterTexture(*D3D11VRRenderer::GetNative(eye.input),
@@ -155,7 +157,8 @@ bool CMotionVectors::InitNvOpticalFlow() {
         return InitNvEncode();
     }
     m_bNV12Input = true;
-    if (!CreateEstimationTextures(TextureFormat_NV12))
+    if (!CreateEstimationTextures(TextureFormat_NV12,
+                                  "Failed to create motion vector input resources!\n"))
         return false;
     for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye) {
         EyeResources_t& eye = m_eyes[unEye];
@@ -187,6 +190,7 @@ bool CMotionVectors::InitNvOpticalFlow() {
 }
 
 bool CMotionVectors::InitLiquidVR() {
+    const CThreadWatchdogLocation location("CMotionVectors::InitLiquidVR");
     LiquidVR::LiquidVRDll& dll = LiquidVR::LiquidVRDll::Get();
     gpu::IDevice* pDevice = nullptr;
     if (dll.Load() &&

@@ -79,7 +79,8 @@ private:
     bool InitNvOpticalFlow();
     bool InitNvEncode();
     bool InitLiquidVR();
-    bool CreateEstimationTextures(ETextureFormat eFormat);
+    /// The eyes' input and reference textures, cleared; the failure is logged as given.
+    bool CreateEstimationTextures(ETextureFormat eFormat, const char* pchFailure);
     void StartEstimation(uint32_t unEye);
     bool ReadVectors(uint32_t unSlot, uint32_t unEye, uint32_t unWaitMs);
 
