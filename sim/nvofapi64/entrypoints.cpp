@@ -31,6 +31,11 @@ struct Resource_t {
     gpu::ITexture* pTexture; ///< Kept alive by the caller while registered.
 };
 
+/// R16G16_SInt, or the typeless family that such textures may be made in.
+bool IsTwoInt16(gpu::EFormat eFormat) {
+    return eFormat == gpu::EFormat::R16G16_SInt || eFormat == gpu::EFormat::R16G16_Typeless;
+}
+
 std::optional<CVendorControl> Control() {
     return CVendorControl::Open();
 }
@@ -134,8 +139,8 @@ NV_OF_STATUS Execute(void* pSession, const NvOFExecuteInput_t* pInput,
                                : nullptr;
     for (gpu::ITexture* pTexture : {&output, pCost})
         if (pTexture &&
-            (pTexture->GetDesc().eFormat != gpu::EFormat::R16G16_SInt ||
-             pTexture->GetDesc().unWidth > unColumns || pTexture->GetDesc().unHeight > unRows))
+            (!IsTwoInt16(pTexture->GetDesc().eFormat) || pTexture->GetDesc().unWidth > unColumns ||
+             pTexture->GetDesc().unHeight > unRows))
             return NvOF_InvalidParameter;
 
     const std::optional<LumaPicture_t> input =

@@ -3,10 +3,9 @@
 
 #include "os/library.h"
 #include "support/motion/pannedpicture.h"
+#include "support/motion/runtimeshaders.h"
 #include "support/privatefolders.h"
-#include "tandril/resources.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11vrrenderer.h"
-#include "vrcore/files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +15,6 @@ namespace {
 
 constexpr uint32_t k_unWidth = 256;
 constexpr uint32_t k_unHeight = 128;
-
-/// The runtime's shaders.
-class CRuntimeShaders final : public vr::IVRResources {
-public:
-    uint32_t LoadSharedResource(const char* pchName, char* pchBuffer, uint32_t unSize) override {
-        return ReadFileToBuffer(support::RuntimePath(std::string("resources/") + pchName),
-                                pchBuffer, unSize);
-    }
-    uint32_t GetResourceFullPath(const char*, const char*, char*, uint32_t) override { return 0; }
-};
 
 /// An application pans a textured scene, one step a frame, and misses the frame after its
 /// newest: the compositor estimates the motion between its last two frames with the video
@@ -110,7 +99,7 @@ protected:
 
     std::optional<os::CLibrary> m_library;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
-    CRuntimeShaders m_shaders;
+    support::CRuntimeShaders m_shaders;
     CD3D11VRRenderer m_renderer;
     CFrameHallucination m_pass;
 };

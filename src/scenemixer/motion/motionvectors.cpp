@@ -1,0 +1,382 @@
+#include "scenemixer/motion/motionvectors.h"
+
+#include "gpu/context.h"
+#include "gpu/device.h"
+#include "scenemixer/motion/nvopticalflow.h"
+#include "vrcommon/displays/liquidvrdll.h"
+#include "vrcommon/vrrenderer/d3d11/d3d11resources.h"
+#include "vrcommon/vrrenderer/d3d11/d3d11vrrenderer.h"
+#include "vrcore/environment.h"
+#include "vrcore/log.h"
+#include "vrcore/strings.h"
+#include "vrcore/systeminfo.h"
+#include "vrcore/threadwatchdog.h"
+#include "vrcore/timer.h"
+#include "vrcore/tracing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::array<std::array<uint32_t, 2>, 3> k_inputSizes = {
+    {{1280, 1440}, {640, 720}, {512, 576}}};
+constexpr float k_flFixedEstimationTime = 0.002f;
+const char* const k_eyeNames[] = {"L", "R"};
+const char* const k_pchNoResources = "Failed to create motion vector resources!\n";
+
+uint32_t BlocksOf16(uint32_t unPixels) {
+    return (unPixels + 15) / 16;
+}
+
+} // namespace
+
+gpu::IDevice& CMotionVectors::Device() const {
+    return *static_cast<gpu::IDevice*>(m_pRenderer->GetNativeDevice());
+}
+
+CMotionVectors::~CMotionVectors() {
+    ReleaseResources();
+}
+
+bool CMotionVectors::Create(CD3D11VRRenderer& renderer) {
+    m_pRenderer = &renderer;
+    bool bEngine = false;
+    switch (m_eEngine) {
+    case MotionEstimationAPI_OpticalFlow:
+        bEngine = InitNvOpticalFlow();
+        break;
+    case MotionEstimationAPI_VideoEncoder:
+        bEngine = InitNvEncode();
+        break;
+    case MotionEstimationAPI_LiquidVR:
+        bEngine = InitLiquidVR();
+        break;
+    case MotionEstimationAPI_None:
+        LogInfo("Using motion encoding None.\n");
+        m_bCreated = true;
+        m_bNV12Input = true;
+        m_unGridWidth = 2 * BlocksOf16(m_unInputWidth);
+        m_unGridHeight = 2 * BlocksOf16(m_unInputHeight);
+        bEngine = CreateEstimationTextures(TextureFormat_NV12, k_pchNoResources);
+        break;
+    default:
+        LogWithLevel(LogLevel_Error, "Invalid motion estimation API requested (%d)\n", m_eEngine);
+        return false;
+    }
+    if (!bEngine)
+        return false;
+
+    for (uint32_t unSlot = 0; unSlot < CMotionVectorRing::k_unSlots; ++unSlot)
+        for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye) {
+            const std::string sName =
+                "Texture[MV" + std::to_string(unSlot) + "]MotionVectors(" + k_eyeNames[unEye] + ")";
+            TextureCreateInfo info{.eFormat = TextureFormat_R16G16B16A16_SInt,
+                                   .pchDebugName = sName.c_str()};
+            if (m_eEngine == MotionEstimationAPI_OpticalFlow)
+                info.flags.bUnorderedAccess = true;
+            else
+                info.flags.bCPUWrite = true;
+            m_motionVectors[unSlot][unEye] = {
+                renderer, renderer.CreateTexture(m_unGridWidth, m_unGridHeight, &info)};
+            if (!m_motionVectors[unSlot][unEye]) {
+                LogWithLevel(LogLevel_Error, "Failed to create motion vector texture!\n");
+                return false;
+            }
+        }
+    return true;
+}
+
+bool CMotionVectors::CreateEstimationTextures(ETextureFormat eFormat, const char* pchFailure) {
+    for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye)
+        for (COwnedTexture* pTexture : {&m_eyes[unEye].input, &m_eyes[unEye].reference}) {
+            const std::string sName = std::string("Texture[MV]") +
+                                      (pTexture == &m_eyes[unEye].input ? "Input" : "Reference") +
+                                      "(" + k_eyeNames[unEye] + ")";
+            TextureCreateInfo info{.eFormat = eFormat, .pchDebugName = sName.c_str()};
+            info.flags.bRenderable = true;
+            *pTexture = {*m_pRenderer,
+                         m_pRenderer->CreateTexture(m_unInputWidth, m_unInputHeight, &info)};
+            if (!*pTexture) {
+                LogWithLevel(LogLevel_Error, "%s", pchFailure);
+                return false;
+            }
+            constexpr float k_black[] = {0, 0, 0, 1};
+            m_pRenderer->ClearTexture(*pTexture, k_black);
+        }
+    return true;
+}
+
+bool CMotionVectors::InitNvEncode() {
+    m_bCreated = true;
+    m_unGridWidth = 2 * BlocksOf16(m_unInputWidth);
+    m_unGridHeight = 2 * BlocksOf16(m_unInputHeight);
+    // CUDA, which older systems would feed the encoder through, is not there to load.
+    ETextureFormat eFormat = TextureFormat_R8G8B8A8_SRGB;
+    if (GetWindowsVersion() > WindowsVersion_2012) {
+        if (StringToInt32(GetEnvironmentVariableAsString("LUMETRA_MOTION_8888")) == 1) {
+            LogInfo("Using 8888 textures for motion encoding.\n");
+        } else {
+            LogInfo("Using NV12 textures for motion encoding.\n");
+            eFormat = TextureFormat_NV12;
+            m_bNV12Input = true;
+        }
+    }
+    if (!NvEncode_Initialize(Device(), m_unInputWidth, m_unInputHeight)) {
+        LogWithLevel(LogLevel_Error, "Failed to initialize NvEncode subsystem!\n");
+        return false;
+    }
+    for (EyeResources_t& eye : m_eyes) {
+        eye.pEncoderBuffer = NvEncode_CreateMotionVectorBuffer();
+        if (!eye.pEncoderBuffer) {
+            LogWithLevel(LogLevel_Error, "Failed to create NvEncode output buffer!\n");
+            return false;
+        }
+    }
+    if (!CreateEstimationTextures(eFormat, k_pchNoResources))
+        return false;
+    for (EyeResources_t& eye : m_eyes)
+        if (!NvEncode_RegisterTexture(*D3D11VRRenderer::GetNative(eye.input),
+                                      eye.inputRegistration) ||
+            !NvEncode_RegisterTexture(*D3D11VRRenderer::GetNative(eye.reference),
+                                      eye.referenceRegistration)) {
+            LogWithLevel(LogLevel_Error, "Failed to initialize NvEncode resources!\n");
+            return false;
+        }
+    return true;
+}
+
+bool CMotionVectors::InitNvOpticalFlow() {
+    m_unGridWidth = m_unInputWidth / 4;
+    m_unGridHeight = m_unInputHeight / 4;
+    m_bCreated = true;
+    if (!NvOpticalFlow::NvOFD3D11::Init(Device(), m_unInputWidth, m_unInputHeight,
+                                        m_unOpticalFlowQuality)) {
+        NvOpticalFlow::NvOFD3D11::Shutdown();
+        m_eEngine = MotionEstimationAPI_VideoEncoder;
+        return InitNvEncode();
+    }
+    m_bNV12Input = true;
+    if (!CreateEstimationTextures(TextureFormat_NV12,
+                                  "Failed to create motion vector input resources!\n"))
+        return false;
+    for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye) {
+        EyeResources_t& eye = m_eyes[unEye];
+        eye.pOpticalFlowInput =
+            NvOpticalFlow::NvOFD3D11::RegisterResource(*D3D11VRRenderer::GetNative(eye.input));
+        eye.pOpticalFlowReference =
+            NvOpticalFlow::NvOFD3D11::RegisterResource(*D3D11VRRenderer::GetNative(eye.reference));
+        for (COwnedTexture* pTexture : {&eye.opticalFlowOutput, &eye.opticalFlowCost}) {
+            TextureCreateInfo info{.eFormat = TextureFormat_R16G16_SInt};
+            info.flags.bRenderable = true;
+            *pTexture = {*m_pRenderer,
+                         m_pRenderer->CreateTexture(m_unGridWidth, m_unGridHeight, &info)};
+            if (!*pTexture) {
+                LogWithLevel(LogLevel_Error, "Failed to create motion vector output resources!\n");
+                return false;
+            }
+        }
+        eye.pOpticalFlowOutput = NvOpticalFlow::NvOFD3D11::RegisterResource(
+            *D3D11VRRenderer::GetNative(eye.opticalFlowOutput));
+        eye.pOpticalFlowCost = NvOpticalFlow::NvOFD3D11::RegisterResource(
+            *D3D11VRRenderer::GetNative(eye.opticalFlowCost));
+        if (!eye.pOpticalFlowInput || !eye.pOpticalFlowReference || !eye.pOpticalFlowOutput ||
+            !eye.pOpticalFlowCost) {
+            LogWithLevel(LogLevel_Error, "Failed to initialize NvOpticalFlow resources!\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CMotionVectors::InitLiquidVR() {
+    const CThreadWatchdogLocation location("CMotionVectors::InitLiquidVR");
+    LiquidVR::LiquidVRDll& dll = LiquidVR::LiquidVRDll::Get();
+    gpu::IDevice* pDevice = nullptr;
+    if (dll.Load() &&
+        dll.GetFactory()->CreateDeviceHP3D(Device().GetAdapter().ulLuid, &pDevice) == ALVR_OK) {
+        m_pLiquidVRDevice = gpu::CRef<gpu::IDevice>(pDevice);
+        pDevice->Release(); // The library's reference, which the CRef now holds.
+    }
+    if (!m_pLiquidVRDevice) {
+        LogWithLevel(LogLevel_Error,
+                     "Failed to create a D3D11 Device for LiquidVR motion estimation!\n");
+        return false;
+    }
+    m_bCreated = true;
+    m_unGridWidth = 2 * BlocksOf16(m_unInputWidth);
+    m_unGridHeight = 2 * BlocksOf16(m_unInputHeight);
+    if (!LiquidVR::OpenMotionEstimation(*m_pLiquidVRDevice, m_unInputWidth, m_unInputHeight))
+        return false;
+    m_bNV12Input = true;
+    for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye)
+        for (uint32_t k = 0; k < 2; ++k) {
+            EyeResources_t& eye = m_eyes[unEye];
+            LiquidVR::MotionSurface_t& surface = k == 0 ? eye.inputSurface : eye.referenceSurface;
+            gpu::SharedHandle_t hShared = 0;
+            if (!LiquidVR::GetMotionInputSurface(2 * unEye + k, surface)) {
+                LogWithLevel(LogLevel_Error,
+                             "Failed to create LiquidVR motion vector input resource!\n");
+            } else if (!LiquidVR::GetSurfaceSharedHandle(surface.pParent, hShared)) {
+                LogWithLevel(LogLevel_Error,
+                             "Failed to get LiquidVR motion vector input resource!\n");
+            } else {
+                COwnedTexture& texture = k == 0 ? eye.input : eye.reference;
+                texture = {*m_pRenderer, m_pRenderer->ImportTextureFromSharedHandle(hShared)};
+                if (texture)
+                    continue;
+            }
+            LogWithLevel(LogLevel_Error, "Failed to create LiquidVR texture\n");
+            return false;
+        }
+    return true;
+}
+
+void CMotionVectors::ReleaseResources() {
+    for (EyeResources_t& eye : m_eyes) {
+        NvEncode_UnregisterTexture(eye.inputRegistration);
+        NvEncode_UnregisterTexture(eye.referenceRegistration);
+        NvEncode_DestroyMotionVectorBuffer(std::move(eye.pEncoderBuffer));
+        for (void* pResource : {eye.pOpticalFlowInput, eye.pOpticalFlowReference,
+                                eye.pOpticalFlowOutput, eye.pOpticalFlowCost})
+            NvOpticalFlow::NvOFD3D11::UnregisterResource(pResource);
+        eye = {};
+    }
+    for (auto& slot : m_motionVectors)
+        slot = {};
+    NvOpticalFlow::NvOFD3D11::Shutdown();
+    NvEncode_Shutdown();
+    if (m_eEngine == MotionEstimationAPI_LiquidVR)
+        LiquidVR::CloseMotionEstimation();
+    m_pLiquidVRDevice = nullptr;
+    m_ring.Clear();
+    m_bCreated = false;
+    m_bNV12Input = false;
+    m_unGridWidth = 0;
+    m_unGridHeight = 0;
+}
+
+void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presented) {
+    if (!m_bCreated || !m_ring.Present(presented))
+        return;
+    for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye)
+        StartEstimation(unEye);
+}
+
+void CMotionVectors::StartEstimation(uint32_t unEye) {
+    EyeResources_t& eye = m_eyes[unEye];
+    switch (m_eEngine) {
+    case MotionEstimationAPI_OpticalFlow:
+        NvOpticalFlow::NvOFD3D11::CalculateMotion(unEye, eye.pOpticalFlowReference,
+                                                  eye.pOpticalFlowInput, eye.pOpticalFlowOutput,
+                                                  eye.pOpticalFlowCost);
+        break;
+    case MotionEstimationAPI_VideoEncoder:
+        NvEncode_MapInput(eye.inputRegistration);
+        NvEncode_MapInput(eye.referenceRegistration);
+        NvEncode_RunMotionEstimation(unEye, eye.referenceRegistration, eye.inputRegistration,
+                                     *eye.pEncoderBuffer);
+        break;
+    case MotionEstimationAPI_LiquidVR:
+        LiquidVR::ComputeMotion(unEye, eye.referenceSurface, eye.inputSurface);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CMotionVectors::UpdateMotionVectors(double flDeadline) {
+    if (!m_bCreated)
+        return false;
+    const std::optional<uint32_t> filled = m_ring.Advance();
+    if (!filled)
+        return true;
+    CMotionVectorRing::Slot_t& slot = m_ring.GetSlot(*filled);
+    for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye) {
+        const double flLeft = std::max(flDeadline - GetSecondsSinceStart(), 0.0);
+        slot.ready[unEye] = ReadVectors(*filled, unEye, static_cast<uint32_t>(flLeft * 1000));
+    }
+    return slot.ready[0] && slot.ready[1];
+}
+
+bool CMotionVectors::ReadVectors(uint32_t unSlot, uint32_t unEye, uint32_t unWaitMs) {
+    CMotionVectorRing::Slot_t& slot = m_ring.GetSlot(unSlot);
+    const char* pchEye = k_eyeNames[unEye];
+    IVRRenderer::Texture* pVectors = m_motionVectors[unSlot][unEye];
+    if (m_eEngine == MotionEstimationAPI_OpticalFlow) {
+        slot.vectorScale[unEye] = 1.0f / 32;
+        EyeResources_t& eye = m_eyes[unEye];
+        DispatchDesc dispatch{.eComputeShader = CS_MotionvectorCost,
+                              .unGroupsX = m_unGridWidth / 8,
+                              .unGroupsY = m_unGridHeight / 8};
+        dispatch.pTextures[0] = eye.opticalFlowOutput;
+        dispatch.pTextures[1] = eye.opticalFlowCost;
+        dispatch.pUAVTextures[0] = pVectors;
+        m_pRenderer->Dispatch(dispatch, "Motion Vector Cost");
+        return true;
+    }
+
+    EtwWriteStringF("[MV] %d  Waiting %dms for motion estimation to complete (%s)", unSlot,
+                    unWaitMs, pchEye);
+    const bool bInTime =
+        m_eEngine == MotionEstimationAPI_VideoEncoder
+            ? NvEncode_WaitForMotionVectors(m_eyes[unEye].pEncoderBuffer.get(), unWaitMs)
+        : m_eEngine == MotionEstimationAPI_LiquidVR ? LiquidVR::WaitForMotion(unEye, unWaitMs)
+                                                    : true;
+    if (!bInTime) {
+        EtwWriteStringF("[MV] %d  Timed out waiting for motion estimation (%s)", unSlot, pchEye);
+        return false;
+    }
+    void* pData = nullptr;
+    uint32_t unRowPitch = 0;
+    if (!m_pRenderer->MapTexture(pVectors, 0, &pData, &unRowPitch)) {
+        EtwWriteStringF("[MV] %d  Failed to map motion smoothing vector texture (%s)", unSlot,
+                        pchEye);
+        return false;
+    }
+    uint32_t unGridWidth = m_unGridWidth, unGridHeight = m_unGridHeight;
+    bool bFilled = false;
+    if (m_eEngine == MotionEstimationAPI_VideoEncoder)
+        bFilled = NvEncode_ReadMotionVectors(*m_eyes[unEye].pEncoderBuffer, pData, unRowPitch,
+                                             unGridWidth, unGridHeight, slot.vectorScale[unEye]);
+    else if (m_eEngine == MotionEstimationAPI_LiquidVR)
+        bFilled = LiquidVR::ReadMotionVectors(unEye, pData, unRowPitch, unGridWidth, unGridHeight,
+                                              slot.vectorScale[unEye]);
+    m_pRenderer->UnmapTexture(pVectors, &pData);
+    EtwWriteStringF(bFilled ? "[MV] %d  Updated motion vector texture (%s)"
+                            : "[MV] %d  Failed to get motion smoothing vector data (%s)",
+                    unSlot, pchEye);
+    return bFilled;
+}
+
+std::optional<MotionVectorSelection_t> CMotionVectors::SelectMotionVectors(uint32_t unInputVsync,
+                                                                           uint32_t unTargetVsync,
+                                                                           bool bAllowEqual) const {
+    return m_ring.Select(unInputVsync, unTargetVsync, bAllowEqual, m_unInputWidth, m_unInputHeight,
+                         m_unGridWidth, m_unGridHeight);
+}
+
+IVRRenderer::Texture* CMotionVectors::GetEstimationTexture(uint32_t unEye, uint32_t unWhich) const {
+    const EyeResources_t& eye = m_eyes[unEye % k_unEyes];
+    return unWhich == 0 ? eye.input.Get() : eye.reference.Get();
+}
+
+IVRRenderer::Texture* CMotionVectors::GetMotionVectorTexture(uint32_t unSlot,
+                                                             uint32_t unEye) const {
+    return m_motionVectors[unSlot % CMotionVectorRing::k_unSlots][unEye % k_unEyes];
+}
+
+bool CMotionVectors::ReduceResolution() {
+    for (size_t i = 0; i + 1 < k_inputSizes.size(); ++i)
+        if (m_unInputWidth == k_inputSizes[i][0] && m_unInputHeight == k_inputSizes[i][1]) {
+            m_unInputWidth = k_inputSizes[i + 1][0];
+            m_unInputHeight = k_inputSizes[i + 1][1];
+            return true;
+        }
+    return false;
+}
+
+float CMotionVectors::GetEstimationTime() const {
+    return m_eEngine == MotionEstimationAPI_LiquidVR ? LiquidVR::GetMotionEstimationTime()
+                                                     : k_flFixedEstimationTime;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "scenemixer/motion/liquidvrmotion.h"
+#include "scenemixer/motion/motionvectorring.h"
+#include "scenemixer/motion/nvencode.h"
+#include "vrcommon/vrrenderer/ownedresource.h"
+
+#include <memory>
+
+class CD3D11VRRenderer;
+
+enum EMotionEstimationAPI : int32_t {
+    MotionEstimationAPI_Unset = 0,
+    MotionEstimationAPI_OpticalFlow = 1,
+    MotionEstimationAPI_VideoEncoder = 2,
+    MotionEstimationAPI_LiquidVR = 3,
+    MotionEstimationAPI_None = 4, ///< Textures only, with no engine: nothing is ever paired.
+};
+
+/// The motion between the compositor's last frames, as one engine estimates it, per eye and per
+/// frame of the ring. Render thread only.
+class CMotionVectors {
+public:
+    static constexpr uint32_t k_unEyes = 2;
+
+    CMotionVectors() = default;
+    ~CMotionVectors();
+
+    void SetEngine(EMotionEstimationAPI eEngine) { m_eEngine = eEngine; }
+    EMotionEstimationAPI GetEngine() const { return m_eEngine; }
+    void SetOpticalFlowQuality(uint32_t unQuality) { m_unOpticalFlowQuality = unQuality; }
+
+    /// Sets the engine up and makes the textures. False, with what was made left for
+    /// ReleaseResources, when any of it fails.
+    bool Create(CD3D11VRRenderer& renderer);
+    void ReleaseResources();
+    bool IsCreated() const { return m_bCreated; }
+
+    /// After a present: keeps the frame, and starts estimating the eyes' input textures against
+    /// their reference textures unless the frame is not new.
+    void OnPresent(const SceneTextureIndexConstantBuffer_t& presented);
+    /// Waits, until the deadline at most (seconds since start), for the newest frame's vectors
+    /// and fills its motion-vector textures. True when both eyes' vectors are in.
+    bool UpdateMotionVectors(double flDeadline);
+    std::optional<MotionVectorSelection_t>
+    SelectMotionVectors(uint32_t unInputVsync, uint32_t unTargetVsync, bool bAllowEqual) const;
+
+    /// 0: what the newest frame is drawn into, 1: the frame before it, moved to its pose.
+    IVRRenderer::Texture* GetEstimationTexture(uint32_t unEye, uint32_t unWhich) const;
+    IVRRenderer::Texture* GetMotionVectorTexture(uint32_t unSlot, uint32_t unEye) const;
+    uint32_t GetGridWidth() const { return m_unGridWidth; }
+    uint32_t GetGridHeight() const { return m_unGridHeight; }
+    uint32_t GetInputWidth() const { return m_unInputWidth; }
+    uint32_t GetInputHeight() const { return m_unInputHeight; }
+
+    /// 1280 × 1440 → 640 × 720 → 512 × 576. False at the smallest size.
+    bool ReduceResolution();
+    /// Seconds per estimation: the measured one of the engine that has its own thread.
+    float GetEstimationTime() const;
+
+private:
+    struct EyeResources_t {
+        COwnedTexture input;
+        COwnedTexture reference;
+        NvEncodeRegistration_t inputRegistration;
+        NvEncodeRegistration_t referenceRegistration;
+        void* pOpticalFlowInput = nullptr;
+        void* pOpticalFlowReference = nullptr;
+        COwnedTexture opticalFlowOutput;
+        COwnedTexture opticalFlowCost;
+        void* pOpticalFlowOutput = nullptr;
+        void* pOpticalFlowCost = nullptr;
+        std::unique_ptr<NvEncodeMotionVectorBuffer_t> pEncoderBuffer;
+        LiquidVR::MotionSurface_t inputSurface;
+        LiquidVR::MotionSurface_t referenceSurface;
+    };
+
+    gpu::IDevice& Device() const;
+    bool InitNvOpticalFlow();
+    bool InitNvEncode();
+    bool InitLiquidVR();
+    /// The eyes' input and reference textures, cleared; the failure is logged as given.
+    bool CreateEstimationTextures(ETextureFormat eFormat, const char* pchFailure);
+    void StartEstimation(uint32_t unEye);
+    bool ReadVectors(uint32_t unSlot, uint32_t unEye, uint32_t unWaitMs);
+
+    CD3D11VRRenderer* m_pRenderer = nullptr;
+    EMotionEstimationAPI m_eEngine = MotionEstimationAPI_Unset;
+    uint32_t m_unOpticalFlowQuality = 1;
+    uint32_t m_unInputWidth = 1280;
+    uint32_t m_unInputHeight = 1440;
+    uint32_t m_unGridWidth = 0;
+    uint32_t m_unGridHeight = 0;
+    bool m_bCreated = false;
+    bool m_bNV12Input = false;
+    std::array<EyeResources_t, k_unEyes> m_eyes;
+    std::array<std::array<COwnedTexture, k_unEyes>, CMotionVectorRing::k_unSlots> m_motionVectors;
+    CMotionVectorRing m_ring;
+    gpu::CRef<gpu::IDevice> m_pLiquidVRDevice; ///< The engine's own, on the headset's GPU.
+};
