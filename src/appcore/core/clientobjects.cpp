@@ -115,6 +115,7 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
     REGISTER(IVRScreenshots, screenshots);
     REGISTER(IVRTrackedCamera, trackedCamera);
     REGISTER(IVRTrackedCameraInternal, trackedCamera);
+    REGISTER(IVRCameraPassthroughInternal, cameraPassthrough);
     REGISTER(IVRInput, input);
     REGISTER(IVRInputInternal, input);
     system.GetPeers().pInput = &input;

@@ -13,6 +13,7 @@
 #include "appcore/overlay/vrscreenshotslatest.h"
 #include "appcore/overlay/vrtrackedcamera.h"
 #include "appcore/services/collisionboundsfade.h"
+#include "appcore/services/vrcamerapassthroughinternal.h"
 #include "appcore/services/vrchaperoneclient.h"
 #include "appcore/services/vrdebug.h"
 #include "appcore/services/vrmailboxclient.h"
@@ -89,6 +90,7 @@ public:
     vr::CVROverlayViewLatest overlayViews{overlays.GetServices()};
     vr::CVRNotificationsLatest notifications{overlays.GetServices()};
     vr::CVRScreenshotsLatest screenshots{sceneMixer.GetConnection().GetPipe()};
+    vr::CVRCameraPassthroughInternal cameraPassthrough;
     vr::CVRTrackedCamera trackedCamera{
         {m_root, connection, sceneMixer.GetConnection().GetPipe(), sceneMixer.GetSharedTextures()}};
 

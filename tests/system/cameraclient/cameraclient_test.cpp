@@ -2,8 +2,11 @@
 #include "generated_proto/vr_compositor_messages.pb.h"
 #include "support/ipc/pipeserver.h"
 #include "system/clientlibrary/clientfixture.h"
+#include "tandril/internal/camerapassthroughinternal.h"
 #include "tandril/internal/trackedcamerainternal.h"
 #include "vrcommon/buffers/trackedcameraexternalservicestate.h"
+#include "vrcommon/sharedstate/camerapassthroughstate.h"
+#include "vrcore/timer.h"
 
 #include <functional>
 #include <vector>
@@ -15,6 +18,7 @@ namespace {
 
 TANDRIL_ACCESSOR(IVRTrackedCamera, Camera)
 TANDRIL_ACCESSOR(IVRTrackedCameraInternal, CameraInternal)
+TANDRIL_ACCESSOR(IVRCameraPassthroughInternal, Passthrough)
 
 constexpr TrackedCameraHandle_t k_ulStream = 7001;
 
@@ -265,6 +269,145 @@ TEST_F(CameraClient, DistortionIsAskedInChunksAndKeepsEveryPoint) {
                                               k_unCount),
               VRTrackedCameraError_OperationFailed);
     EXPECT_EQ(uOut[0], u[0]) << "a failed chunk leaves the inputs";
+}
+
+/// The test's process is a program that shows the room, and plays the server's part in the block.
+class PassthroughClient : public ClientLibrary {
+protected:
+    void SetUp() override {
+        StartSystem();
+        ASSERT_TRUE(m_block.Init());
+        ASSERT_EQ(Init(VRApplication_Background), VRInitError_None);
+        ASSERT_TRUE(Passthrough());
+    }
+
+    CSharedBlock<CameraPassthroughState_t> m_block;
+};
+
+TEST_F(PassthroughClient, WithoutAStreamSetUpTheStreamOperationsRefuse) {
+    bool bValue = false;
+    EPassthroughImageState rgeStates[16]{};
+    PassthroughImageData_t data{};
+    PassthroughStreamInfo_t info{};
+    uint64_t ulImage = 0;
+    int32_t nDescriptor = 0;
+    const std::vector<std::function<EPassthroughError(uint32_t)>> streamCalls = {
+        [&](uint32_t unStream) { return Passthrough()->GetStreamExclusiveUse(unStream, &bValue); },
+        [&](uint32_t unStream) {
+            return Passthrough()->GetStreamImageStates(unStream, Eye_Left, rgeStates,
+                                                       sizeof(rgeStates));
+        },
+        [&](uint32_t unStream) {
+            return Passthrough()->SetStreamImageInUse(unStream, Eye_Left, 0);
+        },
+        [&](uint32_t unStream) {
+            return Passthrough()->SetStreamImageData(unStream, Eye_Right, 0, &data);
+        },
+        [&](uint32_t unStream) { return Passthrough()->GetStreamInfo(unStream, &info); },
+        [&](uint32_t unStream) {
+            return Passthrough()->GetStreamImageHandle(unStream, Eye_Left, 0, &ulImage);
+        },
+        [&](uint32_t unStream) {
+            return Passthrough()->GetCameraFrameFileDescriptor(unStream, Eye_Left, 0, &nDescriptor);
+        },
+    };
+    m_block.Lock()->streams[1].unImageCount = 4;
+    for (size_t n = 0; n < streamCalls.size(); ++n)
+        for (const uint32_t unStream : {0u, 1u, 7u})
+            EXPECT_EQ(streamCalls[n](unStream), PassthroughError_StreamNotSetUp) << n;
+    EXPECT_EQ(Passthrough()->SetUpStream(), PassthroughError_NotProvided);
+    EXPECT_EQ(Passthrough()->TearDownStream(), PassthroughError_NotProvided);
+    EXPECT_EQ(m_block.Lock()->streams[1].eyeImages[0][0].eState, PassthroughImageState_Free);
+}
+
+TEST_F(PassthroughClient, OnlyAChangeOfSettingsIsAnnounced) {
+    PassthroughSettings_t settings{.bEnabled = true, .rgubOptions = {1, 2, 3, 4}};
+    m_block.Lock()->settings = settings;
+    Passthrough()->SetPassthroughSettings(&settings);
+    // A marker in the ring: an announcement of the unchanged settings would come before it.
+    Server().PostEvent({.eType = VREvent_PassthroughSettingsChanged, .unDeviceIndex = 7});
+    settings.rgubOptions[3] = 5;
+    Passthrough()->SetPassthroughSettings(&settings);
+
+    const auto IsAnnouncement = [](const VREventRecord_t& event) {
+        return event.eType == VREvent_PassthroughSettingsChanged;
+    };
+    const auto first = Server().WaitForEvent(IsAnnouncement);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->unDeviceIndex, 7u);
+    const auto second = Server().WaitForEvent(IsAnnouncement);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->unDeviceIndex, k_unTrackedDeviceIndexInvalid);
+    EXPECT_EQ(m_block.Lock()->settings.rgubOptions[3], 5);
+
+    PassthroughSettings_t read{};
+    EXPECT_TRUE(Passthrough()->GetPassthroughSettings(&read));
+    EXPECT_EQ(read, settings);
+    EXPECT_TRUE(Passthrough()->GetPassthroughSettings(nullptr));
+}
+
+TEST_F(PassthroughClient, PublishedFloorPointsAreCopiedAsFarAsTheBufferGoes) {
+    double flTime = -1;
+    uint64_t ulCount = 9;
+    Passthrough()->GetPublishedRecords(&flTime, &ulCount, nullptr, 0);
+    EXPECT_EQ(flTime, 0);
+    EXPECT_EQ(ulCount, 0u);
+
+    // The library counts from the system's start, this test's own timer from its own.
+    const int64_t nTwoSeconds = SecondsToAbsoluteTicks(3) - SecondsToAbsoluteTicks(1);
+    const int64_t nPublished = SecondsToAbsoluteTicks(GetSecondsSinceStart());
+    {
+        const auto pBlock = m_block.Lock();
+        for (uint32_t n = 0; n < 3; ++n)
+            pBlock->floorPoints[n].vPosition = {{float(n), 0, -float(n)}};
+        pBlock->ulFloorPointCount = 3;
+        pBlock->nFloorPointsTicks = nPublished;
+    }
+    std::array<FloorDetectionPoint_t, 3> points{};
+    std::memset(points.data(), 0xAB, sizeof(points));
+    Passthrough()->GetPublishedRecords(&flTime, &ulCount, points.data(), 40);
+    EXPECT_EQ(ulCount, 3u);
+    EXPECT_EQ(points[1].rgubReserved[7], 0) << "the eighth byte of the second point is copied";
+    EXPECT_EQ(points[1].rgubReserved[8], 0xAB) << "the ninth is not";
+
+    m_block.Lock()->nFloorPointsTicks = nPublished + nTwoSeconds;
+    double flLater = 0;
+    Passthrough()->GetPublishedRecords(&flLater, nullptr, nullptr, 0);
+    EXPECT_GT(flTime, 0);
+    EXPECT_NEAR(flLater - flTime, 2, 1e-6);
+}
+
+TEST_F(PassthroughClient, OnlyAWholeVulkanDeviceIsTaken) {
+    int nDummy = 0;
+    auto* const pHandle = reinterpret_cast<VkInstance_T*>(&nDummy);
+    VulkanDevice_t vulkan{pHandle, reinterpret_cast<VkPhysicalDevice_T*>(&nDummy),
+                          reinterpret_cast<VkDevice_T*>(&nDummy), nullptr, 0};
+    const NativeDevice_t direct3D{&nDummy, TextureType_DirectX};
+    const NativeDevice_t noQueue{&vulkan, TextureType_Vulkan};
+    EXPECT_EQ(Passthrough()->SetGraphicsDevice(nullptr), PassthroughError_InvalidArgument);
+    EXPECT_EQ(Passthrough()->SetGraphicsDevice(&direct3D), PassthroughError_NotVulkan);
+    EXPECT_EQ(Passthrough()->SetGraphicsDevice(&noQueue), PassthroughError_InvalidArgument);
+}
+
+TEST_F(PassthroughClient, TheRoomViewFlagAndTheStreamRequestsAreShared) {
+    Passthrough()->SetRoomViewActive(true);
+    bool bActive = false;
+    EXPECT_EQ(Passthrough()->GetRoomViewActive(&bActive), PassthroughError_None);
+    EXPECT_TRUE(bActive && m_block.Lock()->bRoomViewActive);
+
+    {
+        const auto pBlock = m_block.Lock();
+        pBlock->streams[0].unRequest = 3;
+        pBlock->streams[1].unRequest = 1;
+        pBlock->unStatus = 12;
+    }
+    Passthrough()->ClearStreamRequests();
+    int32_t nStatus = 0;
+    EXPECT_EQ(Passthrough()->GetPassthroughStatus(&nStatus), PassthroughError_None);
+    EXPECT_EQ(nStatus, 12);
+    EXPECT_EQ(Passthrough()->GetPassthroughStatus(nullptr), PassthroughError_InvalidArgument);
+    const auto pBlock = m_block.Lock();
+    EXPECT_EQ(pBlock->streams[0].unRequest + pBlock->streams[1].unRequest, 0u);
 }
 
 } // namespace
