@@ -67,7 +67,7 @@ std::string GetOwnAppKey() {
 }
 
 CClientObjects::CClientObjects(IAppCoreInternal& root)
-    : settings(connection, root),
+    : m_root(root), settings(connection, root),
       paths(
           properties, [this]() -> CIPCPipe& { return connection.GetConnectedPipe(); },
           [&root](const VREvent_t& event) { root.PostEvent(event); }),
@@ -76,8 +76,7 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
       sceneMixer({compositorState, systemLayerState},
                  {system, system, system.GetPeers(), applications, connection, root}),
       overlays({COverlayBlock(systemLayerState), compositorState, messageOverlayState, system,
-                sceneMixer, root}),
-      m_root(root) {
+                sceneMixer, root}) {
     system.GetPeers().pOverlays = &overlays;
     chaperone.SetBoundsFade(&boundsFade);
     system.GetPeers().pSceneFrames = &sceneMixer.GetFrames();
@@ -114,6 +113,9 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
     REGISTER(IVRNotifications, notifications);
     REGISTER(IVRNotificationsInternal, notifications);
     REGISTER(IVRScreenshots, screenshots);
+    REGISTER(IVRTrackedCamera, trackedCamera);
+    REGISTER(IVRTrackedCameraInternal, trackedCamera);
+    REGISTER(IVRCameraPassthroughInternal, cameraPassthrough);
     REGISTER(IVRInput, input);
     REGISTER(IVRInputInternal, input);
     system.GetPeers().pInput = &input;
@@ -132,6 +134,8 @@ EVRInitError CClientObjects::Start(const ClientIdentity_t& identity) {
 
     if (!system.Init())
         return VRInitError_IPC_SharedStateInitFailed;
+    if (!trackedCamera.Init(&system))
+        LogInfo("Unable to init the Tracked Camera system.\n");
     if (JsonGetBool(identity.startupInfo, "is_compositor"))
         system.RegisterAsSceneMixer();
     if (identity.eType == VRApplication_Scene) {

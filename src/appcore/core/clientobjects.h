@@ -11,7 +11,9 @@
 #include "appcore/overlay/vroverlayinternallatest.h"
 #include "appcore/overlay/vroverlayviewlatest.h"
 #include "appcore/overlay/vrscreenshotslatest.h"
+#include "appcore/overlay/vrtrackedcamera.h"
 #include "appcore/services/collisionboundsfade.h"
+#include "appcore/services/vrcamerapassthroughinternal.h"
 #include "appcore/services/vrchaperoneclient.h"
 #include "appcore/services/vrdebug.h"
 #include "appcore/services/vrmailboxclient.h"
@@ -52,6 +54,10 @@ public:
     /// Whether the server has a headset as its first device.
     bool HasHeadset() const;
 
+private:
+    vr::IAppCoreInternal& m_root;
+
+public:
     CAppCore connection;
     CReadOnlySharedBlock<WebServerState_t> webServerState;
     CSharedBlock<CompositorSharedState_t> compositorState;
@@ -84,6 +90,9 @@ public:
     vr::CVROverlayViewLatest overlayViews{overlays.GetServices()};
     vr::CVRNotificationsLatest notifications{overlays.GetServices()};
     vr::CVRScreenshotsLatest screenshots{sceneMixer.GetConnection().GetPipe()};
+    vr::CVRCameraPassthroughInternal cameraPassthrough;
+    vr::CVRTrackedCamera trackedCamera{
+        {m_root, connection, sceneMixer.GetConnection().GetPipe(), sceneMixer.GetSharedTextures()}};
 
     /// Each exists while the library runs with a headset whose driver has that component.
     std::optional<CVirtualDisplayClient> virtualDisplay;
@@ -95,7 +104,6 @@ private:
     vr::EVRInitError StartServices();
     vr::EVRInitError StartDisplayClients(vr::EVRApplicationType eType);
 
-    vr::IAppCoreInternal& m_root;
     std::optional<GenericInterfaceRegistration> m_virtualDisplayRegistration;
     std::optional<GenericInterfaceRegistration> m_driverDirectRegistration;
 };

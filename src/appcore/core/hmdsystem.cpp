@@ -337,6 +337,8 @@ EVRInitError CHmdSystemLatest::CheckAccess(std::string_view svVersion) const {
 }
 
 EVRInitError CHmdSystemLatest::PrepareInterface(std::string_view svVersion) {
+    if (svVersion.starts_with("IVRCameraPassthroughInternal_"))
+        return m_objects.cameraPassthrough.Init(m_internal);
     if (IsOfFamily(svVersion, k_needingCompositor))
         return m_sceneMixer.ConnectSceneMixer();
     return VRInitError_None;

@@ -165,8 +165,7 @@ std::vector<std::string> ListVersions(std::span<const VersionRange_t> ranges,
     return versions;
 }
 
-// Not listed: the virtual display's version, offered only while a device has one, and the tracked
-// camera's versions, whose objects the client does not have yet.
+// Not listed: the virtual display's version, offered only while a device has one.
 constexpr VersionRange_t k_objects[] = {
     {"IAppCoreCore", 1, 3},
     {"IHmdSystem", 1, 4},
@@ -200,6 +199,7 @@ constexpr VersionRange_t k_objects[] = {
     {"IVRSettings", 1, 3},
     {"IVRSpatialAnchors", 1, 1},
     {"IVRSystem", 1, 26},
+    {"IVRTrackedCamera", 2, 6},
     {"IVRWatchdogHost", 1, 2},
     {"ILiquidVR", 1, 1},
 };
@@ -216,7 +216,7 @@ constexpr VersionRange_t k_functionTables[] = {
     {"IVRHeadsetView", 1, 1},   {"IVRSpatialAnchors", 1, 1},
     {"IVRDebug", 1, 1},         {"IVRIPCResourceManagerClient", 3, 3},
     {"IVRProperties", 1, 1},    {"IVRPaths", 2, 2},
-    {"IVRBlockQueue", 5, 5},
+    {"IVRBlockQueue", 5, 5},    {"IVRTrackedCamera", 2, 6},
 };
 
 // The client's own objects, which its parts and the runtime's programs find by name. Not listed:
@@ -225,7 +225,7 @@ constexpr const char* k_internalNames[] = {
     "IAppCoreInternal_XXX",     "ISceneMixerSystemInternal_XXX", "IVRRenderModelsInternal_XXX",
     "IVRSettingsInternal_001",  "IVRNotificationsInternal_001",  "IVROverlayInternal_XXX",
     "IVRInputInternal_002",     "IVRPropertiesInternal_001",     "LocalizationManager",
-    "IVRChaperoneInternal_XXX", "IVRApplicationsInternal_XXX",
+    "IVRChaperoneInternal_XXX", "IVRApplicationsInternal_XXX",   "IVRTrackedCameraInternal_XXX",
 };
 
 TEST_F(EarlierClient, EveryVersionAndFunctionTableThatProgramsAskForIsFound) {

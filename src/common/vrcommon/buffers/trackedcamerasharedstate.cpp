@@ -75,10 +75,14 @@ bool CTrackedCameraSharedState::CreateFrameBuffers(ECameraStreamRole eRole, int3
     return true;
 }
 
-std::unique_lock<IPC::IMutex> CTrackedCameraSharedState::Lock(uint32_t unTimeoutMs) const {
-    if (!m_pMutex || !m_pMutex->Wait(unTimeoutMs))
+std::unique_lock<IPC::IMutex> LockCameraMutex(IPC::IMutex* pMutex, uint32_t unTimeoutMs) {
+    if (!pMutex || !pMutex->Wait(unTimeoutMs))
         return {};
-    return {*m_pMutex, std::adopt_lock};
+    return {*pMutex, std::adopt_lock};
+}
+
+std::unique_lock<IPC::IMutex> CTrackedCameraSharedState::Lock(uint32_t unTimeoutMs) const {
+    return LockCameraMutex(m_pMutex.get(), unTimeoutMs);
 }
 
 TrackedCameraStreamHeader_t* CTrackedCameraSharedState::GetHeader() const {

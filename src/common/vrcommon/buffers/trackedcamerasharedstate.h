@@ -37,6 +37,11 @@ static_assert(sizeof(TrackedCameraStreamHeader_t) == 2280);
 
 enum class ECameraStreamRole { Server = 1, Client = 2 };
 
+/// Holds one of the camera's cross-process mutexes. Empty for a null mutex or when the time ran
+/// out.
+std::unique_lock<IPC::IMutex> LockCameraMutex(IPC::IMutex* pMutex,
+                                              uint32_t unTimeoutMs = IPC::k_unWaitForever);
+
 /// Camera frames that the server shares with its clients without copying.
 class CTrackedCameraSharedState {
 public:
