@@ -137,6 +137,33 @@ TEST_F(RunningCompositor, AnApplicationKilledInsideTheLockLeavesNothingBehind) {
     EXPECT_TRUE(WaitForEyes(k_red, k_green));
 }
 
+TEST_F(RunningCompositor, AnApplicationKilledHoldingTheKeyedMutexIsClearedAway) {
+    std::optional<CSceneApp> app(std::in_place, Arguments{"api gpu"});
+    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    app->Send("pause");
+    const SharedTextureHandle_t ulSync = m_state.Lock()->ulSyncTexture;
+    ASSERT_TRUE(TextureExists(ulSync));
+    const gpu::CRef<gpu::ITexture> pSync =
+        m_pDevice->OpenSharedTexture(static_cast<gpu::SharedHandle_t>(ulSync));
+    gpu::IKeyedMutex& mutex = *pSync->GetKeyedMutex();
+
+    // Between its frames the application holds the mutex; a probe that finds it free gives it
+    // back at once.
+    ASSERT_TRUE(WaitFor([&] {
+        const gpu::EResult eResult = mutex.AcquireSync(0, gpu::Timeout_t::zero());
+        if (eResult == gpu::EResult::Ok)
+            mutex.ReleaseSync(0);
+        return eResult == gpu::EResult::Timeout;
+    }));
+    app->Process().Kill();
+    app.reset();
+
+    EXPECT_TRUE(WaitForEyes(k_black, k_black));
+    const CSceneApp next({"api gpu", "colors 0 0 255 255 255 255"});
+    EXPECT_TRUE(WaitForEyes(k_blue, k_white));
+    EXPECT_EQ(mutex.AcquireSync(0, k_patience), gpu::EResult::Abandoned);
+}
+
 TEST_F(RunningCompositor, TheFocusReturnsToTheApplicationThatHadItBefore) {
     CSceneApp app;
     ASSERT_TRUE(WaitForEyes(k_red, k_green));
