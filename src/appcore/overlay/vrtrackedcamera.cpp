@@ -40,6 +40,24 @@ void Clear(T* pValue) {
         *pValue = {};
 }
 
+/// Sends a request about a device to the server; `fill` adds the arguments and `read` takes the
+/// values of a successful reply.
+template <VRMsgType eType, class Fill = void (*)(RequestOf<eType>&),
+          class Read = void (*)(const ResponseOf<eType>&)>
+EVRTrackedCameraError Ask(
+    CAppCore& server, TrackedDeviceIndex_t unDevice, Fill&& fill = [](RequestOf<eType>&) {},
+    Read&& read = [](const ResponseOf<eType>&) {}) {
+    if (unDevice != k_unTrackedDeviceIndex_Hmd)
+        return VRTrackedCameraError_NotSupportedForThisDevice;
+    RequestOf<eType> request;
+    request.set_device_index(unDevice);
+    fill(request);
+    const auto response = server.SendMessageAndWait<eType>(request, k_unRequestTimeoutMs);
+    if (response && response->success())
+        read(*response);
+    return GetError(response);
+}
+
 } // namespace
 
 CVRTrackedCamera::~CVRTrackedCamera() = default;
@@ -77,46 +95,40 @@ EVRTrackedCameraError CVRTrackedCamera::GetFocalLengthAndCenter(TrackedDeviceInd
                                                                 ECameraFrameType eFrameType,
                                                                 HmdVector2_t* pvFocalLength,
                                                                 HmdVector2_t* pvCenter) {
-    if (unDevice != k_unTrackedDeviceIndex_Hmd)
-        return VRTrackedCameraError_NotSupportedForThisDevice;
-    if (eFrameType == CameraFrameType_Distorted)
+    if (eFrameType == CameraFrameType_Distorted && unDevice == k_unTrackedDeviceIndex_Hmd)
         return VRTrackedCameraError_InvalidArgument;
-    CVRMsg_TrackedCamera_GetIntrinsics request;
-    request.set_device_index(unDevice);
-    request.set_frame_type(eFrameType);
-    request.set_camera_index(unCamera);
-    const auto response =
-        m_connections.server.SendMessageAndWait<VRMsg_TrackedCamera_GetIntrinsics>(
-            request, k_unRequestTimeoutMs);
-    if (response && response->success()) {
-        if (pvFocalLength)
-            *pvFocalLength = {{response->focal_length_x(), response->focal_length_y()}};
-        if (pvCenter)
-            *pvCenter = {{response->center_x(), response->center_y()}};
-    }
-    return GetError(response);
+    return Ask<VRMsg_TrackedCamera_GetIntrinsics>(
+        m_connections.server, unDevice,
+        [&](auto& request) {
+            request.set_frame_type(eFrameType);
+            request.set_camera_index(unCamera);
+        },
+        [&](const auto& response) {
+            if (pvFocalLength)
+                *pvFocalLength = {{response.focal_length_x(), response.focal_length_y()}};
+            if (pvCenter)
+                *pvCenter = {{response.center_x(), response.center_y()}};
+        });
 }
 
 EVRTrackedCameraError CVRTrackedCamera::GetProjection(TrackedDeviceIndex_t unDevice,
                                                       uint32_t unCamera,
                                                       ECameraFrameType eFrameType, float flNear,
                                                       float flFar, HmdMatrix44_t* pProjection) {
-    if (unDevice != k_unTrackedDeviceIndex_Hmd)
-        return VRTrackedCameraError_NotSupportedForThisDevice;
-    if (eFrameType == CameraFrameType_Distorted)
+    if (eFrameType == CameraFrameType_Distorted && unDevice == k_unTrackedDeviceIndex_Hmd)
         return VRTrackedCameraError_InvalidArgument;
-    CVRMsg_TrackedCamera_GetProjection request;
-    request.set_device_index(unDevice);
-    request.set_camera_index(unCamera);
-    request.set_frame_type(eFrameType);
-    request.set_z_near(flNear);
-    request.set_z_far(flFar);
-    const auto response =
-        m_connections.server.SendMessageAndWait<VRMsg_TrackedCamera_GetProjection>(
-            request, k_unRequestTimeoutMs);
-    if (response && response->success() && pProjection && response->matrix_size() == 16)
-        std::ranges::copy(response->matrix(), &pProjection->m[0][0]);
-    return GetError(response);
+    return Ask<VRMsg_TrackedCamera_GetProjection>(
+        m_connections.server, unDevice,
+        [&](auto& request) {
+            request.set_camera_index(unCamera);
+            request.set_frame_type(eFrameType);
+            request.set_z_near(flNear);
+            request.set_z_far(flFar);
+        },
+        [&](const auto& response) {
+            if (pProjection && response.matrix_size() == 16)
+                std::ranges::copy(response.matrix(), &pProjection->m[0][0]);
+        });
 }
 
 EVRTrackedCameraError
@@ -393,16 +405,12 @@ void CVRTrackedCamera::DropGLInteropEntries() {
 EVRTrackedCameraError CVRTrackedCamera::GetVideoStreamFormat(TrackedDeviceIndex_t unDevice,
                                                              uint32_t* punFormat) {
     Clear(punFormat);
-    if (unDevice != k_unTrackedDeviceIndex_Hmd)
-        return VRTrackedCameraError_NotSupportedForThisDevice;
-    CVRMsg_TrackedCamera_GetVideoStreamFormat request;
-    request.set_device_index(unDevice);
-    const auto response =
-        m_connections.server.SendMessageAndWait<VRMsg_TrackedCamera_GetVideoStreamFormat>(
-            request, k_unRequestTimeoutMs);
-    if (response && response->success() && punFormat)
-        *punFormat = response->video_stream_format();
-    return GetError(response);
+    return Ask<VRMsg_TrackedCamera_GetVideoStreamFormat>(
+        m_connections.server, unDevice, [](auto&) {},
+        [&](const auto& response) {
+            if (punFormat)
+                *punFormat = response.video_stream_format();
+        });
 }
 
 EVRTrackedCameraError CVRTrackedCamera::GetFormatDimensions(TrackedDeviceIndex_t unDevice,
@@ -410,21 +418,15 @@ EVRTrackedCameraError CVRTrackedCamera::GetFormatDimensions(TrackedDeviceIndex_t
                                                             uint32_t* punHeight) {
     Clear(punWidth);
     Clear(punHeight);
-    if (unDevice != k_unTrackedDeviceIndex_Hmd)
-        return VRTrackedCameraError_NotSupportedForThisDevice;
-    CVRMsg_TrackedCamera_GetFormatDimensions request;
-    request.set_device_index(unDevice);
-    request.set_video_stream_format(unFormat);
-    const auto response =
-        m_connections.server.SendMessageAndWait<VRMsg_TrackedCamera_GetFormatDimensions>(
-            request, k_unRequestTimeoutMs);
-    if (response && response->success()) {
-        if (punWidth)
-            *punWidth = response->width();
-        if (punHeight)
-            *punHeight = response->height();
-    }
-    return GetError(response);
+    return Ask<VRMsg_TrackedCamera_GetFormatDimensions>(
+        m_connections.server, unDevice,
+        [&](auto& request) { request.set_video_stream_format(unFormat); },
+        [&](const auto& response) {
+            if (punWidth)
+                *punWidth = response.width();
+            if (punHeight)
+                *punHeight = response.height();
+        });
 }
 
 EVRTrackedCameraError CVRTrackedCamera::GetFrameBounds(TrackedDeviceIndex_t unDevice,
@@ -434,78 +436,56 @@ EVRTrackedCameraError CVRTrackedCamera::GetFrameBounds(TrackedDeviceIndex_t unDe
                                                        uint32_t* punBufferSize) {
     for (uint32_t* pValue : {punX, punY, punWidth, punHeight, punBufferSize})
         Clear(pValue);
-    if (unDevice != k_unTrackedDeviceIndex_Hmd)
-        return VRTrackedCameraError_NotSupportedForThisDevice;
-    CVRMsg_TrackedCamera_GetFrameBounds request;
-    request.set_device_index(unDevice);
-    request.set_frame_type(eFrameType);
-    const auto response =
-        m_connections.server.SendMessageAndWait<VRMsg_TrackedCamera_GetFrameBounds>(
-            request, k_unRequestTimeoutMs);
-    if (response && response->success()) {
-        const FrameBounds_t bounds{response->left(), response->top(), response->width(),
-                                   response->height()};
-        const std::pair<uint32_t*, uint32_t> outputs[] = {{punX, bounds.unX},
-                                                          {punY, bounds.unY},
-                                                          {punWidth, bounds.unWidth},
-                                                          {punHeight, bounds.unHeight},
-                                                          {punBufferSize, bounds.BufferSize()}};
-        for (const auto& [pValue, unValue] : outputs)
-            if (pValue)
-                *pValue = unValue;
-    }
-    return GetError(response);
+    return Ask<VRMsg_TrackedCamera_GetFrameBounds>(
+        m_connections.server, unDevice, [&](auto& request) { request.set_frame_type(eFrameType); },
+        [&](const auto& response) {
+            const FrameBounds_t bounds{response.left(), response.top(), response.width(),
+                                       response.height()};
+            const std::pair<uint32_t*, uint32_t> outputs[] = {{punX, bounds.unX},
+                                                              {punY, bounds.unY},
+                                                              {punWidth, bounds.unWidth},
+                                                              {punHeight, bounds.unHeight},
+                                                              {punBufferSize, bounds.BufferSize()}};
+            for (const auto& [pValue, unValue] : outputs)
+                if (pValue)
+                    *pValue = unValue;
+        });
 }
-
-namespace {
-
-template <VRMsgType eType, class... Setters>
-EVRTrackedCameraError SendSimple(CAppCore& server, TrackedDeviceIndex_t unDevice,
-                                 Setters&&... setters) {
-    if (unDevice != k_unTrackedDeviceIndex_Hmd)
-        return VRTrackedCameraError_NotSupportedForThisDevice;
-    RequestOf<eType> request;
-    request.set_device_index(unDevice);
-    (setters(request), ...);
-    return GetError(server.SendMessageAndWait<eType>(request, k_unRequestTimeoutMs));
-}
-
-} // namespace
 
 EVRTrackedCameraError CVRTrackedCamera::SetVideoStreamFormat(TrackedDeviceIndex_t unDevice,
                                                              uint32_t unFormat) {
-    return SendSimple<VRMsg_TrackedCamera_SetVideoStreamFormat>(
+    return Ask<VRMsg_TrackedCamera_SetVideoStreamFormat>(
         m_connections.server, unDevice,
         [&](auto& request) { request.set_video_stream_format(unFormat); });
 }
 
 EVRTrackedCameraError CVRTrackedCamera::SetCameraCompatibilityMode(TrackedDeviceIndex_t unDevice,
                                                                    uint32_t unMode) {
-    return SendSimple<VRMsg_TrackedCamera_SetCompatibilityMode>(
+    return Ask<VRMsg_TrackedCamera_SetCompatibilityMode>(
         m_connections.server, unDevice,
         [&](auto& request) { request.set_mode(static_cast<int32_t>(unMode)); });
 }
 
 EVRTrackedCameraError CVRTrackedCamera::SetAutoExposure(TrackedDeviceIndex_t unDevice,
                                                         bool bEnable) {
-    return SendSimple<VRMsg_TrackedCamera_SetAutoExposure>(
+    return Ask<VRMsg_TrackedCamera_SetAutoExposure>(
         m_connections.server, unDevice, [&](auto& request) { request.set_enable(bEnable); });
 }
 
 EVRTrackedCameraError CVRTrackedCamera::StartVideoStream(TrackedDeviceIndex_t unDevice) {
-    return SendSimple<VRMsg_TrackedCamera_StartVideoStream>(m_connections.server, unDevice);
+    return Ask<VRMsg_TrackedCamera_StartVideoStream>(m_connections.server, unDevice);
 }
 
 EVRTrackedCameraError CVRTrackedCamera::StopVideoStream(TrackedDeviceIndex_t unDevice) {
-    return SendSimple<VRMsg_TrackedCamera_StopVideoStream>(m_connections.server, unDevice);
+    return Ask<VRMsg_TrackedCamera_StopVideoStream>(m_connections.server, unDevice);
 }
 
 EVRTrackedCameraError CVRTrackedCamera::PauseVideoStream(TrackedDeviceIndex_t unDevice) {
-    return SendSimple<VRMsg_TrackedCamera_PauseVideoStream>(m_connections.server, unDevice);
+    return Ask<VRMsg_TrackedCamera_PauseVideoStream>(m_connections.server, unDevice);
 }
 
 EVRTrackedCameraError CVRTrackedCamera::ResumeVideoStream(TrackedDeviceIndex_t unDevice) {
-    return SendSimple<VRMsg_TrackedCamera_ResumeVideoStream>(m_connections.server, unDevice);
+    return Ask<VRMsg_TrackedCamera_ResumeVideoStream>(m_connections.server, unDevice);
 }
 
 EVRTrackedCameraError CVRTrackedCamera::IsVideoStreamActive(TrackedDeviceIndex_t unDevice,
@@ -569,26 +549,22 @@ EVRTrackedCameraError CVRTrackedCamera::GetDistortion(TrackedDeviceIndex_t unDev
 EVRTrackedCameraError CVRTrackedCamera::GetDistortionModel(TrackedDeviceIndex_t unDevice,
                                                            uint32_t unCamera, int32_t* pnModel,
                                                            double* pflCoefficients) {
-    if (unDevice != k_unTrackedDeviceIndex_Hmd)
-        return VRTrackedCameraError_NotSupportedForThisDevice;
-    CVRMsg_TrackedCamera_GetIntrinsics request;
-    request.set_device_index(unDevice);
-    request.set_frame_type(CameraFrameType_Distorted);
-    request.set_camera_index(unCamera);
-    const auto response =
-        m_connections.server.SendMessageAndWait<VRMsg_TrackedCamera_GetIntrinsics>(
-            request, k_unRequestTimeoutMs);
-    if (response && response->success()) {
-        if (pnModel)
-            *pnModel = static_cast<int32_t>(response->distortion_function());
-        if (pflCoefficients) {
+    return Ask<VRMsg_TrackedCamera_GetIntrinsics>(
+        m_connections.server, unDevice,
+        [&](auto& request) {
+            request.set_frame_type(CameraFrameType_Distorted);
+            request.set_camera_index(unCamera);
+        },
+        [&](const auto& response) {
+            if (pnModel)
+                *pnModel = static_cast<int32_t>(response.distortion_function());
+            if (!pflCoefficients)
+                return;
             std::fill_n(pflCoefficients, k_unCameraDistortionCoefficientCount, 0.0);
-            const size_t unGiven = std::min<size_t>(response->coefficients_size(),
+            const size_t unGiven = std::min<size_t>(response.coefficients_size(),
                                                     k_unCameraDistortionCoefficientCount);
-            std::copy_n(response->coefficients().begin(), unGiven, pflCoefficients);
-        }
-    }
-    return GetError(response);
+            std::copy_n(response.coefficients().begin(), unGiven, pflCoefficients);
+        });
 }
 
 void CVRTrackedCamera::ReadCameraToHeadTransform() {
