@@ -11,6 +11,7 @@
 #include "vrcore/log.h"
 #include "vrcore/process.h"
 #include "vrcore/timer.h"
+#include "vrcore/tracing.h"
 
 #include <algorithm>
 #include <span>
@@ -350,6 +351,7 @@ EVRTrackedCameraError CVRTrackedCamera::GetVideoStreamTextureGL(TrackedCameraHan
     if (const EVRTrackedCameraError eError = ReadLatestFrame(eFrameType, frame))
         return eError;
     FillHeader(frame, eFrameType, m_frameBounds[CameraFrameType_UndistortedFull], pHeader);
+    EtwWriteStringF("[GetVideoStreamTextureGL] Read (%d)", int(frame.record.unFrameSequence));
     return LockTextureForGL(eFrameType, frame, punTextureId);
 }
 
@@ -653,6 +655,7 @@ EVRTrackedCameraError CVRTrackedCamera::GetVideoStreamFrame(TrackedDeviceIndex_t
     lock.lock();
     header.lastReadFrame = *pRecord;
     lock.unlock();
+    EtwWriteStringF("[GetVideoStreamFrame] Read (%d)", int(pRecord->unFrameSequence));
     if (ppFrame)
         *ppFrame = pRecord;
     return VRTrackedCameraError_None;

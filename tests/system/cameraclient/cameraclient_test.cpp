@@ -1,5 +1,6 @@
 #include "generated_proto/vr_camera_messages.pb.h"
 #include "generated_proto/vr_compositor_messages.pb.h"
+#include "gpu/device.h"
 #include "support/ipc/pipeserver.h"
 #include "system/clientlibrary/clientfixture.h"
 #include "tandril/internal/camerapassthroughinternal.h"
@@ -221,6 +222,62 @@ TEST_F(CameraClient, StreamedFramesAreCheckedBeforeTheyAreRead) {
                                              &header, sizeof(header)),
               VRTrackedCameraError_InvalidHandle);
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_InvalidHandle);
+}
+
+/// A texture to share whose every texel tells where it is: x in the low half, y in the high.
+gpu::CRef<gpu::ITexture> MakeCoordinateTexture(gpu::IDevice& device, uint32_t unWidth,
+                                               uint32_t unHeight) {
+    auto pTexture = device.CreateTexture({.unWidth = unWidth,
+                                          .unHeight = unHeight,
+                                          .eFormat = gpu::EFormat::R8G8B8A8_UNorm,
+                                          .unBindFlags = gpu::Bind_ShaderResource,
+                                          .unMiscFlags = gpu::Misc_Shared});
+    std::vector<uint32_t> texels(size_t{unWidth} * unHeight);
+    for (uint32_t y = 0; y < unHeight; ++y)
+        for (uint32_t x = 0; x < unWidth; ++x)
+            texels[size_t{y} * unWidth + x] = x | y << 16;
+    device.GetImmediateContext().UpdateTexture(*pTexture, 0, nullptr, texels.data(), 0);
+    device.GetImmediateContext().Flush();
+    return pTexture;
+}
+
+TEST_F(CameraClient, StreamedPixelsArriveAsTheCompositorLeftThem) {
+    uint32_t unWidth = 0, unHeight = 0, unFullWidth = 0, unFullHeight = 0;
+    uint32_t unX = 0, unY = 0, unCropWidth = 0, unCropHeight = 0;
+    ASSERT_EQ(Camera()->GetFrameSize(0, CameraFrameType_Distorted, &unWidth, &unHeight, nullptr),
+              VRTrackedCameraError_None);
+    ASSERT_EQ(Camera()->GetFrameSize(0, CameraFrameType_UndistortedFull, &unFullWidth,
+                                     &unFullHeight, nullptr),
+              VRTrackedCameraError_None);
+    ASSERT_EQ(CameraInternal()->GetFrameBounds(0, CameraFrameType_UndistortedCropped, &unX, &unY,
+                                               &unCropWidth, &unCropHeight, nullptr),
+              VRTrackedCameraError_None);
+    const auto pDevice = gpu::CreateDevice();
+    ASSERT_TRUE(pDevice);
+    const auto pDecoded = MakeCoordinateTexture(*pDevice, unWidth, unHeight);
+    const auto pUndistorted = MakeCoordinateTexture(*pDevice, unFullWidth, unFullHeight);
+    ASSERT_TRUE(pDecoded && pUndistorted);
+
+    const TrackedCameraHandle_t ulStream = Acquire();
+    EditService([&](auto& block) {
+        block.rulDecodedTextures[2] = pDecoded->GetSharedHandle();
+        block.rulUndistortedTextures[2] = pUndistorted->GetSharedHandle();
+        block.unCompletedFrameCount = 2;
+    });
+
+    std::vector<uint32_t> pixels(size_t{unWidth} * unHeight);
+    ASSERT_EQ(Camera()->CopyVideoStreamFrame(ulStream, CameraFrameType_Distorted, pixels.data(),
+                                             uint32_t(pixels.size() * 4), nullptr, 0),
+              VRTrackedCameraError_None);
+    EXPECT_EQ(pixels[size_t{unWidth} * (unHeight - 1) + 5], 5u | (unHeight - 1) << 16);
+
+    std::vector<uint32_t> cropped(size_t{unCropWidth} * unCropHeight);
+    ASSERT_EQ(Camera()->CopyVideoStreamFrame(ulStream, CameraFrameType_UndistortedCropped,
+                                             cropped.data(), uint32_t(cropped.size() * 4), nullptr,
+                                             0),
+              VRTrackedCameraError_None);
+    EXPECT_EQ(cropped[0], unX | unY << 16);
+    EXPECT_EQ(cropped.back(), (unX + unCropWidth - 1) | (unY + unCropHeight - 1) << 16);
 }
 
 TEST_F(CameraClient, TheCroppedFramesBoundsAreAPartOfTheFullFrame) {
