@@ -235,6 +235,7 @@ void CClientObjects::Stop() {
     m_virtualDisplayRegistration.reset();
     driverDirect.reset();
     virtualDisplay.reset();
+    trackedCamera.Shutdown();
     notifications.Shutdown();
     overlays.Shutdown();
     input.Cleanup();

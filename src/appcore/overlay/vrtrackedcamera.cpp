@@ -69,6 +69,13 @@ bool CVRTrackedCamera::Init(IVRSystem* pSystem) {
     return pSystem != nullptr;
 }
 
+void CVRTrackedCamera::Shutdown() {
+    DropGLInteropEntries();
+    m_frameBuffering.Close();
+    m_externalService.Shutdown();
+    m_frameBounds = {};
+}
+
 const char* CVRTrackedCamera::GetErrorName(EVRTrackedCameraError eError) {
     return EVRTrackedCameraErrorToString(eError);
 }

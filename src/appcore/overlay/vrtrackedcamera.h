@@ -32,6 +32,8 @@ public:
 
     /// Once the system interface is up. False without one.
     bool Init(IVRSystem* pSystem);
+    /// Lets go of the frame buffers, the service's block and the GL names, as the connection ends.
+    void Shutdown();
 
     const char* GetErrorName(EVRTrackedCameraError eError) override;
     EVRTrackedCameraError HasCamera(TrackedDeviceIndex_t unDevice, bool* pbHasCamera) override;

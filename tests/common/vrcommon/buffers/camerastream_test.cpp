@@ -1,4 +1,5 @@
 #include "support/paths/pathsystem.h"
+#include "vrcommon/buffers/trackedcameraexternalservicestate.h"
 #include "vrcommon/buffers/trackedcamerasharedstate.h"
 
 namespace {
@@ -51,6 +52,25 @@ TEST_F(CameraStream, AFrameGoesToAClientAndBackEvenIfItDiesWithTheLock) {
 
     stream.Close();
     EXPECT_FALSE(stream.Lock() || stream.GetFrameBuffer(0));
+}
+
+TEST_F(CameraStream, TheCompositorOpeningTheServiceClearsWhatAClientLeftThere) {
+    CTrackedCameraExternalServiceState client;
+    ASSERT_TRUE(client.Init(ECameraStreamRole::Client, 42));
+    EXPECT_EQ(client.GetOwner(), 42);
+    {
+        const auto lock = client.Lock();
+        client.GetBlock()->rulUserIds[3] = 7;
+        client.GetBlock()->unCompletedFrameCount = 9;
+    }
+    CTrackedCameraExternalServiceState server;
+    ASSERT_TRUE(server.Init(ECameraStreamRole::Server, 1));
+    const auto lock = client.Lock();
+    EXPECT_EQ(client.GetBlock()->rulUserIds[3], 0u);
+    EXPECT_EQ(client.GetBlock()->unCompletedFrameCount, 0u);
+
+    server.Shutdown();
+    EXPECT_FALSE(server.IsOpen() || server.GetBlock());
 }
 
 } // namespace
