@@ -1,3 +1,4 @@
+#define GL_GLEXT_PROTOTYPES
 #include "generated_proto/vr_camera_messages.pb.h"
 #include "generated_proto/vr_compositor_messages.pb.h"
 #include "gpu/device.h"
@@ -8,6 +9,10 @@
 #include "vrcommon/buffers/trackedcameraexternalservicestate.h"
 #include "vrcommon/sharedstate/camerapassthroughstate.h"
 #include "vrcore/timer.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
 
 #include <functional>
 #include <vector>
@@ -278,6 +283,56 @@ TEST_F(CameraClient, StreamedPixelsArriveAsTheCompositorLeftThem) {
               VRTrackedCameraError_None);
     EXPECT_EQ(cropped[0], unX | unY << 16);
     EXPECT_EQ(cropped.back(), (unX + unCropWidth - 1) | (unY + unCropHeight - 1) << 16);
+}
+
+void MakeGLContext() {
+    const EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, {}, nullptr);
+    ASSERT_TRUE(eglInitialize(display, nullptr, nullptr) && eglBindAPI(EGL_OPENGL_API));
+    const EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, {}, nullptr);
+    ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context));
+}
+
+TEST_F(CameraClient, AStreamedFrameIsAnOpenGLTextureUntilTheHandleGoes) {
+    uint32_t unWidth = 0, unHeight = 0;
+    ASSERT_EQ(
+        Camera()->GetFrameSize(0, CameraFrameType_UndistortedFull, &unWidth, &unHeight, nullptr),
+        VRTrackedCameraError_None);
+    const auto pDevice = gpu::CreateDevice();
+    ASSERT_TRUE(pDevice);
+    const auto pUndistorted = MakeCoordinateTexture(*pDevice, unWidth, unHeight);
+    const TrackedCameraHandle_t ulStream = Acquire();
+    EditService([&](auto& block) {
+        block.rulUndistortedTextures[3] = pUndistorted->GetSharedHandle();
+        block.frames[3].unFrameSequence = 77;
+        block.unCompletedFrameCount = 3;
+    });
+    MakeGLContext();
+
+    uint32_t unTexture = 0;
+    CameraFrameHeader_t header{};
+    ASSERT_EQ(Camera()->GetVideoStreamTextureGL(ulStream, CameraFrameType_UndistortedFull,
+                                                &unTexture, &header, sizeof(header)),
+              VRTrackedCameraError_None);
+    EXPECT_EQ(header.unFrameSequence, 77u);
+    EXPECT_EQ(header.unWidth, unWidth);
+    std::vector<uint32_t> pixels(size_t{unWidth} * unHeight);
+    glGetTextureImage(unTexture, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(pixels.size() * 4),
+                      pixels.data());
+    EXPECT_EQ(pixels[size_t{unWidth} * 3 + 9], 9u | 3u << 16);
+
+    uint32_t unAgain = 0;
+    EXPECT_EQ(Camera()->GetVideoStreamTextureGL(ulStream, CameraFrameType_UndistortedFull, &unAgain,
+                                                nullptr, 0),
+              VRTrackedCameraError_None);
+    EXPECT_EQ(unAgain, unTexture) << "one name per frame slot";
+    EXPECT_EQ(Camera()->UnlockVideoStreamTextureGL(ulStream, 0),
+              VRTrackedCameraError_InvalidGLTextureId);
+    EXPECT_EQ(Camera()->UnlockVideoStreamTextureGL(ulStream, unTexture + 100),
+              VRTrackedCameraError_InvalidGLTextureId);
+    EXPECT_EQ(Camera()->UnlockVideoStreamTextureGL(ulStream, unTexture), VRTrackedCameraError_None);
+
+    EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_None);
+    EXPECT_FALSE(glIsTexture(unTexture));
 }
 
 TEST_F(CameraClient, TheCroppedFramesBoundsAreAPartOfTheFullFrame) {
