@@ -83,6 +83,48 @@ TEST_F(CompositorMailboxes, CommandsChangeThePictureAndNoneUpsetsTheCompositor) 
     EXPECT_TRUE(WaitForEyes(k_red, k_red));
 }
 
+/// On the virtual display, whose frame cycle waits for each step.
+class SteppedCompositor : public CompositorMailboxes {
+protected:
+    void SetUp() override {
+        SetSetting("driver_null", "output", "virtualDisplay");
+        SetSetting("driver_null", "showPanel", false);
+        CompositorMailboxes::SetUp();
+    }
+};
+
+TEST_F(SteppedCompositor, EachRequestLetsAFrameThroughAndTheCompositorStillEndsWhenAsked) {
+    CSceneApp app;
+    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    Command("latency_testing_toggle");
+    ASSERT_TRUE(WaitFor([&] {
+        return m_state.Lock()->nPoseWaitTimeoutMs ==
+               CompositorSharedState_t::k_nSingleFrameStepping;
+    }));
+    app.Send("colors 0 0 255 255 255 255");
+
+    uint64_t ulShown = GetHeadsetPicture().value().ulNumber;
+    bool bStepped = true;
+    const auto isNewColour = [](Rgba_t pixel, Rgba_t expected) {
+        pixel.a = 255;
+        return pixel.IsNear(expected, 10);
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        Command("single_frame_stepping_request");
+        const std::optional<HeadsetPicture_t> picture = WaitForHeadsetPicture(
+            [&](const HeadsetPicture_t& next) { return next.ulNumber > ulShown; });
+        if (!picture)
+            return !(bStepped = false);
+        ulShown = picture->ulNumber;
+        return isNewColour(picture->AtEye(0), k_blue) && isNewColour(picture->AtEye(1), k_white);
+    }));
+    EXPECT_TRUE(bStepped);
+
+    // Its render thread waits for the next step, and must see the quit.
+    m_compositor->Signal(os::ESignal::Terminate);
+    EXPECT_EQ(m_compositor->Wait(), 0);
+}
+
 TEST_F(CompositorMailboxes, FadesCoverTheSceneAndEndWithTheirProcess) {
     const CSceneApp app;
     ASSERT_TRUE(WaitForEyes(k_red, k_green));

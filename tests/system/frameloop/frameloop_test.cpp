@@ -1,3 +1,4 @@
+#include "driver_null/lens/lens.h"
 #include "support/gpu/gpulog.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
@@ -79,6 +80,45 @@ std::optional<float> FindGridLine(const HeadsetPicture_t& picture, int nEye, flo
         flMoment += flGreen * flU;
     }
     return flLight > 1000 ? std::optional(flMoment / flLight) : std::nullopt;
+}
+
+TEST_F(FrameLoop, EachColourOfTheGridComesOutWhereTheLensPutsItWithinAPixel) {
+    StartApplication();
+    m_app->Send("pattern grid");
+    constexpr float k_flCell = 1.0f / k_unGridCells;
+    // On upright lines, half a cell from the level ones; the outer ones part the colours most.
+    const vr::DistortionCoordinate_t lines[] = {{1 * k_flCell, 1.5f * k_flCell},
+                                                {4 * k_flCell, 3.5f * k_flCell},
+                                                {7 * k_flCell, 6.5f * k_flCell},
+                                                {2 * k_flCell, 5.5f * k_flCell}};
+    const auto isWhereTheLensPutsIt = [&](const HeadsetPicture_t& picture) {
+        const uint32_t unEyeWidth = picture.unWidth / 2;
+        const CLens lens(unEyeWidth, picture.unHeight);
+        for (const int nEye : {0, 1}) {
+            for (const auto eChannel : {vr::DistortionChannel_Red, vr::DistortionChannel_Green,
+                                        vr::DistortionChannel_Blue}) {
+                for (const vr::DistortionCoordinate_t& line : lines) {
+                    const vr::DistortionCoordinate_t at = lens.Undistort(eChannel, line);
+                    const float flExpectedX = at.u * static_cast<float>(unEyeWidth);
+                    float flLight = 0, flMoment = 0;
+                    for (int nX = static_cast<int>(flExpectedX) - 6;
+                         nX <= static_cast<int>(flExpectedX) + 6; ++nX) {
+                        const float flCentre = static_cast<float>(nX) + 0.5f;
+                        const Rgba_t pixel = picture.AtEye(nEye, flCentre / unEyeWidth, at.v);
+                        const float flValue = eChannel == vr::DistortionChannel_Red     ? pixel.r
+                                              : eChannel == vr::DistortionChannel_Green ? pixel.g
+                                                                                        : pixel.b;
+                        flLight += flValue;
+                        flMoment += flValue * flCentre;
+                    }
+                    if (flLight < 300 || std::abs(flMoment / flLight - flExpectedX) > 1)
+                        return false;
+                }
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(WaitForHeadsetPicture(isWhereTheLensPutsIt));
 }
 
 TEST_F(FrameLoop, AStalledApplicationsFrameIsPresentedOnAndTurnsWithTheHead) {

@@ -264,6 +264,16 @@ TEST_F(SharedTextures, OpenGLIsLeftAsItWasAndMayChangeContexts) {
     EXPECT_TRUE(std::ranges::all_of(runNames, glIsTexture));
 }
 
+TEST_F(SharedTextures, OpenGLSubmitsArriveAgainAfterEverythingWasLetGo) {
+    MakeGLContext();
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        Submission_t submission = Draw(EApi::OpenGL, {.eFormat = EFormat::R8G8B8A8_UNorm});
+        ASSERT_EQ(Prepare(submission), Done) << nRound;
+        EXPECT_TRUE(submission.bCreated && Arrives(submission)) << nRound;
+        m_manager.ReleaseAll();
+    }
+}
+
 TEST_F(SharedTextures, OpenXRCountsOpenGLRowsFromTheBottom) {
     Become(vr::VRApplication_OpenXRInstance);
     m_manager.Init(*vr::VRSystem(), m_pDevice->GetAdapter().ulLuid, nullptr);
