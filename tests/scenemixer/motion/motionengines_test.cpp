@@ -314,7 +314,8 @@ TEST_F(LiquidVRMotion, AnEyeStillEstimatingIsNotSubmittedAgain) {
     ASSERT_TRUE(LiquidVR::ComputeMotion(1, reference, input));
     EXPECT_FALSE(LiquidVR::ComputeMotion(0, reference, input));
     EXPECT_FALSE(LiquidVR::WaitForMotion(1, 0)) << "a poll with no time left";
-    // Closing ends the slow estimation.
+    // Closing returns, though the estimation is on its way and the thread may wait for it.
+    LiquidVR::CloseMotionEstimation();
 }
 
 TEST_F(LiquidVRMotion, RefusesTheEstimatorsMaximumSizeAndAFailingEstimator) {
