@@ -47,6 +47,7 @@ protected:
                                           gpu::Bind_RenderTarget | gpu::Bind_ShaderResource);
     }
 
+    support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     std::optional<os::CLibrary> m_library;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
     std::optional<CVendorControl> m_control;
@@ -173,6 +174,7 @@ protected:
         return texels;
     }
 
+    support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     std::optional<os::CLibrary> m_library;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
     std::optional<CVendorControl> m_control;
@@ -262,6 +264,7 @@ protected:
         return surface;
     }
 
+    support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     std::optional<os::CLibrary> m_library;
     gpu::CRef<gpu::IDevice> m_pEngineDevice = gpu::CreateDevice();
     gpu::CRef<gpu::IDevice> m_pCompositorDevice = gpu::CreateDevice();
