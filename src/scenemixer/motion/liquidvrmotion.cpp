@@ -244,6 +244,9 @@ void CloseMotionEstimation() {
     if (!dll.Load() || !dll.GetDisplayManager())
         return;
     MotionState_t& state = State();
+    // Closing the estimator ends an estimation on its way, which the thread may be waiting for.
+    if (state.pEstimator)
+        state.pEstimator->Close();
     state.pThread.reset();
     for (MotionOutput_t& output : state.outputs) {
         ReleaseObject(output.pQuery);
@@ -256,8 +259,6 @@ void CloseMotionEstimation() {
         ReleaseObject(surface.pParent);
     }
     state.surfaces.clear();
-    if (state.pEstimator)
-        state.pEstimator->Close();
     ReleaseObject(state.pEstimator);
     ReleaseObject(state.pComputeContext);
     ReleaseObject(state.pDevice);

@@ -97,6 +97,7 @@ protected:
         return flSum / static_cast<double>(truth.size());
     }
 
+    support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     std::optional<os::CLibrary> m_library;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
     support::CRuntimeShaders m_shaders;

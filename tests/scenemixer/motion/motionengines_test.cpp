@@ -47,6 +47,7 @@ protected:
                                           gpu::Bind_RenderTarget | gpu::Bind_ShaderResource);
     }
 
+    support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     std::optional<os::CLibrary> m_library;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
     std::optional<CVendorControl> m_control;
@@ -173,6 +174,7 @@ protected:
         return texels;
     }
 
+    support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     std::optional<os::CLibrary> m_library;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
     std::optional<CVendorControl> m_control;
@@ -262,6 +264,7 @@ protected:
         return surface;
     }
 
+    support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     std::optional<os::CLibrary> m_library;
     gpu::CRef<gpu::IDevice> m_pEngineDevice = gpu::CreateDevice();
     gpu::CRef<gpu::IDevice> m_pCompositorDevice = gpu::CreateDevice();
@@ -314,7 +317,8 @@ TEST_F(LiquidVRMotion, AnEyeStillEstimatingIsNotSubmittedAgain) {
     ASSERT_TRUE(LiquidVR::ComputeMotion(1, reference, input));
     EXPECT_FALSE(LiquidVR::ComputeMotion(0, reference, input));
     EXPECT_FALSE(LiquidVR::WaitForMotion(1, 0)) << "a poll with no time left";
-    // Closing ends the slow estimation.
+    // Closing returns, though the estimation is on its way and the thread may wait for it.
+    LiquidVR::CloseMotionEstimation();
 }
 
 TEST_F(LiquidVRMotion, RefusesTheEstimatorsMaximumSizeAndAFailingEstimator) {

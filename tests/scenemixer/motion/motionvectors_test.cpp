@@ -76,6 +76,7 @@ protected:
         return texels;
     }
 
+    support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     std::vector<std::optional<os::CLibrary>> m_libraries;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
     support::CRuntimeShaders m_shaders;
@@ -160,6 +161,7 @@ protected:
         (*m_control)->unFailingEngines = 0;
     }
 
+    support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     support::CLogCapture m_log;
     std::vector<std::optional<os::CLibrary>> m_libraries;
     std::optional<CVendorControl> m_control;
