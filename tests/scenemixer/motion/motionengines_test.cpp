@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -24,20 +25,36 @@ struct Texel_t {
     int16_t x, y, cost, zero;
 };
 
-/// The video encoder's stand-in, loaded first so that the engine finds it as it would the real
-/// library, and a session on a device of this process.
-class VideoEncoder : public testing::Test {
+/// An engine's stand-in library, loaded first so that the engine finds it as it would the real
+/// library, and the block through which a test makes engines fail.
+class StandInEngine : public testing::Test {
 protected:
-    void SetUp() override {
-        m_library = os::CLibrary::Load(support::BuildPath("testbin/vendor/nvapi/nvEncodeAPI64.so"));
+    void Load(const char* pchLibrary) {
+        m_library = os::CLibrary::Load(support::BuildPath(pchLibrary));
         ASSERT_TRUE(m_library);
-        ASSERT_TRUE(m_pDevice);
         m_control = CVendorControl::Open();
         ASSERT_TRUE(m_control);
     }
 
     void TearDown() override {
-        (*m_control)->unFailingEngines = 0;
+        if (m_control)
+            (*m_control)->unFailingEngines = 0;
+    }
+
+    std::optional<os::CLibrary> m_library;
+    std::optional<CVendorControl> m_control;
+};
+
+/// The video encoder's stand-in, with a session on a device of this process.
+class VideoEncoder : public StandInEngine {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Load("testbin/vendor/nvapi/nvEncodeAPI64.so"));
+        ASSERT_TRUE(m_pDevice);
+    }
+
+    void TearDown() override {
+        StandInEngine::TearDown();
         NvEncode_Shutdown();
     }
 
@@ -48,9 +65,7 @@ protected:
     }
 
     support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
-    std::optional<os::CLibrary> m_library;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
-    std::optional<CVendorControl> m_control;
 };
 
 TEST_F(VideoEncoder, VectorsOfAPannedPictureMatchItsMotionAtTheGivenRowPitch) {
@@ -129,19 +144,16 @@ TEST_F(VideoEncoder, RefusesWhatItCannotTake) {
     EXPECT_TRUE(NvEncode_Initialize(*m_pDevice, k_unWidth, k_unHeight)) << "again after shutdown";
 }
 
-/// The optical-flow library's stand-in, loaded first, with a session on a device of this process.
-class OpticalFlow : public testing::Test {
+/// The optical-flow library's stand-in, with a session on a device of this process.
+class OpticalFlow : public StandInEngine {
 protected:
     void SetUp() override {
-        m_library = os::CLibrary::Load(support::BuildPath("testbin/vendor/nvapi/nvofapi64.so"));
-        ASSERT_TRUE(m_library);
+        ASSERT_NO_FATAL_FAILURE(Load("testbin/vendor/nvapi/nvofapi64.so"));
         ASSERT_TRUE(m_pDevice);
-        m_control = CVendorControl::Open();
-        ASSERT_TRUE(m_control);
     }
 
     void TearDown() override {
-        (*m_control)->unFailingEngines = 0;
+        StandInEngine::TearDown();
         NvOpticalFlow::NvOFD3D11::Shutdown();
     }
 
@@ -175,9 +187,7 @@ protected:
     }
 
     support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
-    std::optional<os::CLibrary> m_library;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
-    std::optional<CVendorControl> m_control;
 };
 
 TEST_F(OpticalFlow, VectorsOfAPannedPictureReachTheOutputTexture) {
@@ -229,19 +239,17 @@ TEST_F(OpticalFlow, ASessionThatCannotOpenLeavesNoneBehind) {
 /// The second GPU maker's library's stand-in, loaded first. The estimator runs on a device of its
 /// own, as the compositor's high-priority one; the compositor draws into its surfaces through
 /// their shared handles on another.
-class LiquidVRMotion : public testing::Test {
+class LiquidVRMotion : public StandInEngine {
 protected:
     void SetUp() override {
-        m_library = os::CLibrary::Load(support::BuildPath("testbin/vendor/liquidvr/amdlvr64.so"));
-        ASSERT_TRUE(m_library);
+        ASSERT_NO_FATAL_FAILURE(Load("testbin/vendor/liquidvr/amdlvr64.so"));
         ASSERT_TRUE(m_pEngineDevice && m_pCompositorDevice);
-        m_control = CVendorControl::Open();
-        ASSERT_TRUE(m_control);
     }
 
     void TearDown() override {
-        (*m_control)->unFailingEngines = 0;
-        (*m_control)->unEstimationDelayMs = 0;
+        StandInEngine::TearDown();
+        if (m_control)
+            (*m_control)->unEstimationDelayMs = 0;
         LiquidVR::CloseMotionEstimation();
     }
 
@@ -265,10 +273,8 @@ protected:
     }
 
     support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
-    std::optional<os::CLibrary> m_library;
     gpu::CRef<gpu::IDevice> m_pEngineDevice = gpu::CreateDevice();
     gpu::CRef<gpu::IDevice> m_pCompositorDevice = gpu::CreateDevice();
-    std::optional<CVendorControl> m_control;
 };
 
 TEST_F(LiquidVRMotion, BothEyesVectorsMatchTheirPansAtTheGivenRowPitch) {

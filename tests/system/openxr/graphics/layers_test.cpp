@@ -34,14 +34,22 @@ struct Api_t {
     bool bOpenGL = false;
 };
 
-class XrGraphicsApi : public StoppedSystem, public testing::WithParamInterface<Api_t> {};
+class XrGraphicsApi : public StoppedSystem, public testing::WithParamInterface<Api_t> {
+protected:
+    /// The system with its panel hidden, and an X server for an OpenGL application.
+    void StartSystemForApi() {
+        SetSetting("driver_null", "showPanel", false);
+        StartSystem();
+        if (GetParam().bOpenGL)
+            m_desktop.emplace(static_cast<CPrivateFolders&>(*this));
+    }
+
+private:
+    std::optional<CVirtualDesktop> m_desktop;
+};
 
 TEST_P(XrGraphicsApi, ShowsEachEyeItsArrayLayerUpright) {
-    SetSetting("driver_null", "showPanel", false);
-    std::optional<CVirtualDesktop> desktop;
-    StartSystem();
-    if (GetParam().bOpenGL)
-        desktop.emplace(static_cast<CPrivateFolders&>(*this));
+    StartSystemForApi();
     CDrawingApplication app(GetParam().create);
 
     ASSERT_TRUE(DrawUntilShown(app, k_upright));
@@ -57,11 +65,7 @@ TEST_P(XrGraphicsApi, ShowsEachEyeItsArrayLayerUpright) {
 }
 
 TEST_P(XrGraphicsApi, AQuadLayerLiesOverTheProjectionInBothEyes) {
-    SetSetting("driver_null", "showPanel", false);
-    std::optional<CVirtualDesktop> desktop;
-    StartSystem();
-    if (GetParam().bOpenGL)
-        desktop.emplace(static_cast<CPrivateFolders&>(*this));
+    StartSystemForApi();
     CDrawingApplication app(GetParam().create);
 
     // The quad shows the green upper half of its image, a metre wide and half a metre
