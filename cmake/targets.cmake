@@ -139,12 +139,11 @@ function(lumetra_test name)
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 120)
     endif()
-    if(LUMETRA_SANITIZE MATCHES thread)
-        list(APPEND arg_PROPERTIES ENVIRONMENT
-             "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
-    elseif(LUMETRA_SANITIZE MATCHES address)
-        list(APPEND arg_PROPERTIES ENVIRONMENT
-             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
+    # Started through env: a test's ENVIRONMENT property keeps only the first of several variables
+    # on its way through test discovery.
+    if(LUMETRA_SANITIZER_ENVIRONMENT)
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                              "${CMAKE_COMMAND};-E;env;${LUMETRA_SANITIZER_ENVIRONMENT}")
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
