@@ -55,6 +55,10 @@ EVRInitError CSystemLayer::Init() {
         return VRInitError_Compositor_FailedToCreateMailbox;
     }
     RegisterHandlers();
+    if (!m_notifications.Init()) {
+        LogWithLevel(LogLevel_Error, "Failed to init notifications manager!\n");
+        return VRInitError_Compositor_NotificationManagerIsNull;
+    }
     m_standaloneOverlays.Init();
     m_pRemotePerfStats = std::make_unique<CRemotePerfStats>(
         false, &m_context.compositorState, m_context.compositorState.GetUnlocked()->frameTimings);
@@ -91,6 +95,7 @@ void CSystemLayer::RegisterHandlers() {
 void CSystemLayer::RunFrame() {
     MirrorHeadsetProperties();
     m_mailbox.PumpMessages();
+    m_notifications.ProcessMailbox();
     m_pRemotePerfStats->Compress();
 }
 
@@ -115,6 +120,7 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
 
 void CSystemLayer::ReleaseResources() {
     m_pRemotePerfStats.reset();
+    m_notifications.Shutdown();
     m_mailbox.Unregister();
 }
 
@@ -122,6 +128,7 @@ void CSystemLayer::PrepareForFrame() {
     VR_TRACE_SCOPE("vr::CSystemLayer::PrepareForFrame", "%s", "");
     m_settings.ReadChanged();
     m_room.ReadChangedSettings();
+    m_notifications.RunFrame();
 }
 
 void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::IDevice& device,
@@ -135,6 +142,8 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     params.items.Clear();
     m_standaloneOverlays.PushUpdatesToScenegraph();
     m_sceneGraphs.BuildFrame(frame, device, params);
+    // No dashboard scene asks for notifications to wait yet.
+    m_notifications.SetPaused(false);
     SortOverlayRenderList(params.overlays);
     if (const auto pState = m_sharedState.Lock())
         m_background.BuildFrame(device, *pState, params.skybox);

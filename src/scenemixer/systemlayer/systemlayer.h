@@ -8,6 +8,7 @@
 #include "scenemixer/systemlayer/behaviorflag.h"
 #include "scenemixer/systemlayer/departures.h"
 #include "scenemixer/systemlayer/fades.h"
+#include "scenemixer/systemlayer/notificationsmanager.h"
 #include "scenemixer/systemlayer/overlayloads.h"
 #include "scenemixer/systemlayer/overlayvisibility.h"
 #include "scenemixer/systemlayer/room.h"
@@ -84,6 +85,7 @@ private:
     CStandaloneOverlayManager m_standaloneOverlays{m_sharedState, m_sceneGraphs.GetRenderer()};
     CTrackedDeviceRenderer m_trackedDevices;
     CRoom m_room{m_sharedState};
+    CNotificationsManager m_notifications{m_sharedState};
     std::unique_ptr<CRemotePerfStats> m_pRemotePerfStats;
 
     std::vector<std::pair<ETrackedDeviceProperty, CBehaviorFlag>> m_headsetFlags;

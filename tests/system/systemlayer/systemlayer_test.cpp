@@ -1,11 +1,14 @@
 #include "support/headset/headsetpicture.h"
 #include "support/system/runningsystem.h"
+#include "tandril/internal/overlayinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/mailbox/vrreplymailbox.h"
 #include "vrcommon/sharedstate/fademessages.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace support;
 using namespace vr;
@@ -13,6 +16,8 @@ using namespace vr;
 namespace {
 
 constexpr TrackedDeviceIndex_t k_unRightController = 2;
+
+TANDRIL_ACCESSOR(IVROverlayInternal, OverlayInternal)
 
 /// Whether anything but the dark background shows in the middle of an eye's view.
 bool ShowsSomethingAhead(const HeadsetPicture_t& picture, int nEye) {
@@ -181,6 +186,143 @@ TEST_F(DefaultRoom, TheSkyShowsAboveUnlessTheBackgroundIsAColour) {
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
         return picture.AtEye(0).IsNear(k_black, 2) && picture.AtEye(1).IsNear(k_black, 2);
     }));
+}
+
+/// An overlay that owns notifications, and hears what becomes of them.
+class NotificationOwner {
+public:
+    NotificationOwner() {
+        EXPECT_EQ(VROverlay()->CreateOverlay("test.owner", "owner", &m_ulOverlay),
+                  VROverlayError_None);
+    }
+
+    /// The event of that type for the notification, keeping the types of those that came first.
+    [[nodiscard]] std::optional<VREvent_t> WaitForEvent(VRNotificationId_t unId,
+                                                        EVREventType eType) {
+        std::optional<VREvent_t> found;
+        EXPECT_TRUE(WaitFor([&] {
+            VREvent_t event{};
+            while (!found &&
+                   VROverlay()->PollNextOverlayEvent(m_ulOverlay, &event, sizeof(event))) {
+                if (event.eType < VREvent_Notification_Shown ||
+                    event.eType > VREvent_Notification_Destroyed ||
+                    event.data.notification.unId != unId)
+                    continue;
+                seen.push_back(static_cast<EVREventType>(event.eType));
+                if (event.eType == eType)
+                    found = event;
+            }
+            return found.has_value();
+        })) << "no event "
+            << eType << " for notification " << unId;
+        return found;
+    }
+
+    VROverlayHandle_t Handle() const { return m_ulOverlay; }
+
+    std::vector<EVREventType> seen;
+
+private:
+    VROverlayHandle_t m_ulOverlay = k_ulOverlayHandleInvalid;
+};
+
+/// Plays the dashboard's toast renderer.
+class ToastRenderer {
+public:
+    ToastRenderer() {
+        InitInterfaceContext(
+            [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+        EXPECT_EQ(m_mailbox.Register("toast_renderer/main"), VRMailboxError_None);
+        m_mailbox.RegisterHandler("render_toast", [this](const Json::Value& message) {
+            m_asked.push_back(message["notification_id"].asUInt());
+        });
+    }
+    ~ToastRenderer() {
+        m_mailbox.Unregister();
+        ClearInterfaceContext();
+    }
+
+    [[nodiscard]] bool WaitUntilAskedFor(VRNotificationId_t unId) {
+        return WaitFor([&] {
+            m_mailbox.PumpMessages();
+            return std::ranges::find(m_asked, unId) != m_asked.end();
+        });
+    }
+
+private:
+    CVRMailbox m_mailbox;
+    std::vector<VRNotificationId_t> m_asked;
+};
+
+TEST_F(EmptyRoom, ANotificationReachesTheToastRendererWithItsImageAndItsOwnerSeesItComeAndGo) {
+    ToastRenderer renderer;
+    NotificationOwner owner;
+    // Each pixel its own, so that a swapped row or column shows.
+    const std::array<uint32_t, 6> pixels{0xff0000ff, 0xff00ff00, 0xffff0000,
+                                         0xffffffff, 0x80808080, 0x01020304};
+    const NotificationBitmap_t image{pixels.data(), 3, 2, 4};
+    VRNotificationId_t unId = 0;
+    ASSERT_EQ(VRNotifications()->CreateNotification(
+                  owner.Handle(), 77, VRNotificationType_Transient, "Hello", 0, &image, &unId),
+              VRNotificationError_None);
+
+    const auto shown = owner.WaitForEvent(unId, VREvent_Notification_Shown);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->data.notification.ulUserValue, 77u);
+    ASSERT_TRUE(renderer.WaitUntilAskedFor(unId));
+
+    // The client let its own handle of the image go when it had handed it over.
+    ToastInfo_t toast{};
+    ASSERT_EQ(OverlayInternal()->GetToastInfo(unId, &toast), VROverlayError_None);
+    EXPECT_STREQ(toast.rchText, "Hello");
+    ASSERT_TRUE(toast.bHasImage);
+    EXPECT_EQ(toast.image.nWidth, 3);
+    EXPECT_EQ(toast.image.nHeight, 2);
+    EXPECT_EQ(toast.image.nBytesPerPixel, 4);
+    EXPECT_EQ(std::memcmp(toast.image.pPixels, pixels.data(), sizeof(pixels)), 0);
+    OverlayInternal()->ReleaseToastInfo(&toast);
+
+    // Taken away while it shows, it shrinks away first.
+    ASSERT_EQ(VRNotifications()->RemoveNotification(unId), VRNotificationError_None);
+    const auto hidden = owner.WaitForEvent(unId, VREvent_Notification_Hidden);
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->data.notification.ulUserValue, 77u);
+    ASSERT_TRUE(owner.WaitForEvent(unId, VREvent_Notification_Destroyed));
+    EXPECT_EQ(owner.seen, (std::vector{VREvent_Notification_Shown, VREvent_Notification_Hidden,
+                                       VREvent_Notification_Destroyed}));
+    ToastInfo_t gone{};
+    EXPECT_EQ(OverlayInternal()->GetToastInfo(unId, &gone), VROverlayError_InvalidHandle);
+}
+
+class DoNotDisturb : public EmptyRoom {
+protected:
+    DoNotDisturb() { SetSetting("notifications", "DoNotDisturb", true); }
+};
+
+TEST_F(DoNotDisturb, OnlyAUniqueTransientNotificationIsShown) {
+    NotificationOwner owner;
+    struct Case_t {
+        EVRNotificationType eType;
+        bool bShown;
+    } constexpr k_cases[] = {
+        {VRNotificationType_Transient, false},
+        {VRNotificationType_Persistent, false},
+        {VRNotificationType_UniqueTransient, true},
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(test.eType);
+        owner.seen.clear();
+        VRNotificationId_t unId = 0;
+        ASSERT_EQ(VRNotifications()->CreateNotification(owner.Handle(), 5, test.eType, "Quiet", 0,
+                                                        nullptr, &unId),
+                  VRNotificationError_None);
+        if (test.bShown) {
+            ASSERT_TRUE(owner.WaitForEvent(unId, VREvent_Notification_Shown));
+            ASSERT_EQ(VRNotifications()->RemoveNotification(unId), VRNotificationError_None);
+        }
+        ASSERT_TRUE(owner.WaitForEvent(unId, VREvent_Notification_Destroyed));
+        EXPECT_EQ(owner.seen.front() == VREvent_Notification_Shown, test.bShown);
+    }
 }
 
 } // namespace
