@@ -25,6 +25,9 @@ public:
     /// The top-level window with this title; zero if there is none.
     uintptr_t FindWindow(std::string_view sTitle) const;
 
+    /// Presses and releases the key of this X key symbol, as the window's own keyboard events.
+    void PressKey(uintptr_t unWindow, uint32_t unKeySym) const;
+
 private:
     struct Connection_t;
 
