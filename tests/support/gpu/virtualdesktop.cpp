@@ -151,4 +151,27 @@ void CVirtualDesktop::PressKey(uintptr_t unWindow, uint32_t unKeySym) const {
     xcb_flush(pX);
 }
 
+void CVirtualDesktop::Click(uintptr_t unWindow, uint8_t unButton) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto window = static_cast<xcb_window_t>(unWindow);
+    const auto pSize = Own(xcb_get_geometry_reply(pX, xcb_get_geometry(pX, window), nullptr));
+    if (!pSize)
+        throw std::runtime_error("There is no such window");
+    for (const uint8_t unType : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        union {
+            xcb_button_press_event_t button;
+            char rchBytes[32];
+        } event{};
+        event.button = {.response_type = unType,
+                        .detail = unButton,
+                        .root = m_pConnection->GetRoot(),
+                        .event = window,
+                        .event_x = static_cast<int16_t>(pSize->width / 2),
+                        .event_y = static_cast<int16_t>(pSize->height / 2),
+                        .same_screen = 1};
+        xcb_send_event(pX, 0, window, XCB_EVENT_MASK_NO_EVENT, event.rchBytes);
+    }
+    xcb_flush(pX);
+}
+
 } // namespace support
