@@ -1,3 +1,4 @@
+#include "scenemixer/context/outputcontrols.h"
 #include "scenemixer/mirror/keycommands.h"
 #include "scenemixer/mirror/mirrorgeometry.h"
 #include "scenemixer/mirror/mirrormenu.h"
@@ -96,6 +97,19 @@ TEST_F(PrivateSystem, TheMenuOpensOnTheDesktopAndReturnTakesTheMarkedView) {
     desktop.PressKey(unMenu, k_unReturnKey);
     ASSERT_EQ(chosen.wait_for(support::k_patience), std::future_status::ready);
     EXPECT_EQ(chosen.get(), MirrorMenu_RightEye);
+}
+
+// The mirror's keys h and j step through them while they are shown.
+TEST(MotionVectorDebugMode, StepsBackAsWellAsOnAndGoesRound) {
+    const struct {
+        uint32_t unMode;
+        int32_t nStep;
+        uint32_t unStepped;
+    } cases[] = {
+        {0, 1, 1}, {1, 1, 2}, {5, 1, 1}, {0, -1, 5}, {1, -1, 5}, {3, -1, 2}, {5, -1, 4},
+    };
+    for (const auto& [unMode, nStep, unStepped] : cases)
+        EXPECT_EQ(StepMotionVectorDebugMode(unMode, nStep), unStepped) << unMode << " " << nStep;
 }
 
 } // namespace
