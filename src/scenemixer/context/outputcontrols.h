@@ -20,6 +20,16 @@ enum EColorChannel : uint32_t {
     ColorChannel_All = ColorChannel_Red | ColorChannel_Green | ColorChannel_Blue,
 };
 
+inline constexpr uint32_t k_unMotionVectorModeCount = 5;
+
+/// The motion vectors' debug mode one step on (nStep 1) or back (nStep -1) through the modes 1 to
+/// the count, round; from off, the step goes into the first or the last.
+constexpr uint32_t StepMotionVectorDebugMode(uint32_t unMode, int32_t nStep) {
+    const auto nCount = static_cast<int32_t>(k_unMotionVectorModeCount);
+    const int32_t nFrom = unMode == 0 ? (nStep > 0 ? 0 : 1) : static_cast<int32_t>(unMode);
+    return static_cast<uint32_t>(((nFrom - 1 + nStep) % nCount + nCount) % nCount + 1);
+}
+
 /// The switches of the headset's output. Debug commands, clients and the mirror window set them;
 /// the render thread reads them in each frame.
 struct OutputControls_t {

@@ -1,6 +1,7 @@
 #include "scenemixer/mirror/hmdwindowdesktop.h"
 
 #include "scenemixer/mirror/mirrorgeometry.h"
+#include "scenemixer/mirror/mirrormenu.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -50,6 +51,16 @@ CHmdWindowDesktop::CHmdWindowDesktop(CMixerContext& context, HmdWindowRequests_t
                             rchGeometry.size());
     m_pMirrorWindow = os::CWindow::Create(
         {k_szMirrorTitle, ChooseMirrorBounds(rchGeometry.data(), os::ListDesktopDisplays())});
+}
+
+CHmdWindowDesktop::~CHmdWindowDesktop() {
+    if (!m_menuThread.joinable())
+        return;
+    // A menu that nobody answers must not hold the compositor's end.
+    if (m_pMenu->bOpen)
+        m_menuThread.detach();
+    else
+        m_menuThread.join();
 }
 
 bool CHmdWindowDesktop::Init() {
@@ -160,6 +171,8 @@ void CHmdWindowDesktop::PumpMessages() {
     if (std::exchange(m_bDisplaySleepAllowed, bSleep) != bSleep && m_pHeadsetWindow)
         m_pHeadsetWindow->KeepDisplayAwake(!bSleep);
     RunTimers();
+    if (const int32_t nCommand = m_pMenu->nChosen.exchange(0))
+        OnMenuCommand(nCommand);
 }
 
 void CHmdWindowDesktop::RunTimers() {
@@ -195,6 +208,8 @@ void CHmdWindowDesktop::OnMirrorEvent(const os::WindowEvent_t& event) {
         m_flSaveGeometryTime = GetSecondsSinceStart() + k_flSaveGeometryDelay;
     else if (event.eType == EEvent::CloseRequested)
         HideMirror();
+    else if (event.eType == EEvent::RightButtonDown)
+        OpenMenu();
     else
         OnKeyboardEvent(event);
 }
@@ -214,9 +229,47 @@ void CHmdWindowDesktop::OnKeyboardEvent(const os::WindowEvent_t& event) {
         Send(m_keys.OnCharacter(static_cast<char>(event.nKey), bMotionVectorDebugging));
     }
 
-    if (m_pMirrorWindow && m_keys.IsDeveloperMode() != bWasDeveloperMode)
+    if (m_keys.IsDeveloperMode() != bWasDeveloperMode)
+        ShowDeveloperMode();
+}
+
+void CHmdWindowDesktop::ShowDeveloperMode() {
+    if (m_pMirrorWindow)
         m_pMirrorWindow->SetTitle(k_szMirrorTitle +
-                                  std::string(bWasDeveloperMode ? "" : " [Internal]"));
+                                  std::string(m_keys.IsDeveloperMode() ? " [Internal]" : ""));
+}
+
+void CHmdWindowDesktop::OpenMenu() {
+    if (m_pMenu->bOpen.exchange(true))
+        return;
+    if (m_menuThread.joinable())
+        m_menuThread.join();
+    const int32_t nMirrorView = VRSettings()->GetInt32(k_szSection, "mirrorView");
+    m_menuThread =
+        std::thread([pMenu = m_pMenu, items = ListMirrorMenu(nMirrorView, m_keys.IsDeveloperMode()),
+                     nReturnChoice = CommandOfMirrorView(nMirrorView)] {
+            if (const auto nChosen = os::AskForChoice("Main", "", items, nReturnChoice))
+                pMenu->nChosen = *nChosen;
+            pMenu->bOpen = false;
+        });
+}
+
+void CHmdWindowDesktop::OnMenuCommand(int32_t nCommand) {
+    if (const auto eMode = MirrorModeOfCommand(nCommand))
+        SetMirrorMode(*eMode);
+    else if (nCommand == MirrorMenu_Screenshot)
+        Send(KeyCommand_t{"screenshot_request"});
+    else if (nCommand == MirrorMenu_ScreenshotAll)
+        Send(KeyCommand_t{"screenshot_all_request"});
+    else if (nCommand == MirrorMenu_DeveloperMode)
+        ToggleDeveloperMode();
+    else if (nCommand == MirrorMenu_ExitCompositor)
+        m_context.RequestQuit();
+}
+
+void CHmdWindowDesktop::ToggleDeveloperMode() {
+    m_keys.ToggleDeveloperMode();
+    ShowDeveloperMode();
 }
 
 void CHmdWindowDesktop::OnAltKey(int32_t nKey) {

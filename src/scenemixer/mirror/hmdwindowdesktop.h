@@ -5,13 +5,17 @@
 #include "scenemixer/mirror/keycommands.h"
 #include "scenemixer/mirror/tracesession.h"
 
+#include <thread>
+
 namespace vr {
 
-/// The windows on the desktop. They have no menu; its commands are keys pressed with Alt.
+/// The windows on the desktop. A right click in the mirror opens its menu; the menu's commands are
+/// also keys pressed with Alt.
 class CHmdWindowDesktop final : public IHmdWindow {
 public:
     CHmdWindowDesktop(CMixerContext& context, HmdWindowRequests_t requests,
                       const os::WindowBounds_t& headsetBounds);
+    ~CHmdWindowDesktop() override;
 
     bool Init() override;
     void PumpMessages() override;
@@ -43,6 +47,10 @@ private:
     void OnMirrorEvent(const os::WindowEvent_t& event);
     void OnKeyboardEvent(const os::WindowEvent_t& event);
     void OnAltKey(int32_t nKey);
+    void OpenMenu();
+    void OnMenuCommand(int32_t nCommand);
+    void ToggleDeveloperMode();
+    void ShowDeveloperMode();
     void Send(const std::optional<KeyCommand_t>& command) const;
     void RunTimers();
 
@@ -52,6 +60,14 @@ private:
     CKeyCommands m_keys;
     CTraceSession m_trace;
     bool m_bAltHeld = false; ///< At the last key, whose character follows it.
+
+    /// The menu waits for its answer on a thread of its own, which may outlive the windows.
+    struct Menu_t {
+        std::atomic<bool> bOpen = false;
+        std::atomic<int32_t> nChosen = 0; ///< 0 while nothing is chosen.
+    };
+    const std::shared_ptr<Menu_t> m_pMenu = std::make_shared<Menu_t>();
+    std::thread m_menuThread;
 
     std::unique_ptr<os::CWindow> m_pHeadsetWindow;
     std::unique_ptr<os::CWindow> m_pMirrorWindow;

@@ -20,7 +20,6 @@ namespace {
 template <class Value>
 using Variants_t = std::initializer_list<std::pair<const char*, Value>>;
 
-constexpr uint32_t k_unMotionVectorModeCount = 5;
 constexpr uint32_t k_unMotionVectorFixupsMode = 5;
 constexpr uint32_t k_unOpticalFlowQualityCount = 3;
 constexpr uint32_t k_unMaxThrottleFrames = 3;
@@ -101,9 +100,9 @@ void CDebugCommands::TogglePoseWaitTimeout(int32_t nOtherTimeoutMs) const {
 void CDebugCommands::AddMotionVectorCommands() {
     std::atomic<uint32_t>& unMode = m_controls.unMotionVectorDebugMode;
     Add("motion_vector_debug_mode_toggle", [&] { unMode = unMode == 0 ? 1 : 0; });
-    Add("motion_vector_debug_mode_cycle", [&] { unMode = unMode % k_unMotionVectorModeCount + 1; });
+    Add("motion_vector_debug_mode_cycle", [&] { unMode = StepMotionVectorDebugMode(unMode, 1); });
     Add("motion_vector_debug_mode_cycle_backwards",
-        [&] { unMode = unMode > 1 ? unMode - 1 : k_unMotionVectorModeCount; });
+        [&] { unMode = StepMotionVectorDebugMode(unMode, -1); });
     Add("motion_vector_fixups_toggle",
         [&] { unMode = unMode == k_unMotionVectorFixupsMode ? 1 : k_unMotionVectorFixupsMode; });
     Add("motion_vector_nvopticalflow_toggle", [this] {

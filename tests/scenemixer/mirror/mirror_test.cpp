@@ -1,9 +1,18 @@
+#include "scenemixer/context/outputcontrols.h"
 #include "scenemixer/mirror/keycommands.h"
 #include "scenemixer/mirror/mirrorgeometry.h"
+#include "scenemixer/mirror/mirrormenu.h"
+#include "support/gpu/virtualdesktop.h"
+#include "support/privatesystem.h"
+#include "support/waitfor.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace {
+
+using support::PrivateSystem;
 
 TEST(MirrorWindow, OpensLargeEnoughAndOnTheDesktop) {
     const os::DesktopDisplay_t displays[] = {{"right", 0, 0, 1000, 800},
@@ -38,6 +47,69 @@ TEST(MirrorWindow, KeysMeanWhatTheModeMakesOfThem) {
         }
         EXPECT_EQ(sSent, svSent) << svTyped;
     }
+}
+
+std::string JoinLabels(const std::vector<os::Choice_t>& items) {
+    std::string sLabels;
+    for (const os::Choice_t& item : items)
+        sLabels += std::to_string(item.nId) + " " + item.sLabel + "|";
+    return sLabels;
+}
+
+TEST(MirrorMenu, MarksTheMirrorViewOfTheSettingAndDeveloperMode) {
+    const struct {
+        int32_t nMirrorView;
+        bool bDeveloperMode;
+        const char* pchMenu;
+    } cases[] = {
+        {0, false,
+         "1124 [x] Center View|1127 Both Eyes|1125 Left Eye Only|1126 Right Eye Only|"
+         "1128 Screenshot (S)|1129 Screenshot All (Shift+S)|1130 Developer Mode|"
+         "1131 Exit Compositor|"},
+        {2, true,
+         "1124 Center View|1127 Both Eyes|1125 [x] Left Eye Only|1126 Right Eye Only|"
+         "1128 Screenshot (S)|1129 Screenshot All (Shift+S)|1130 [x] Developer Mode|"
+         "1131 Exit Compositor|"},
+        {7, false,
+         "1124 [x] Center View|1127 Both Eyes|1125 Left Eye Only|1126 Right Eye Only|"
+         "1128 Screenshot (S)|1129 Screenshot All (Shift+S)|1130 Developer Mode|"
+         "1131 Exit Compositor|"},
+    };
+    for (const auto& [nMirrorView, bDeveloperMode, pchMenu] : cases)
+        EXPECT_EQ(JoinLabels(ListMirrorMenu(nMirrorView, bDeveloperMode)), pchMenu) << nMirrorView;
+
+    for (const EMirrorMode eMode :
+         {EMirrorMode::Center, EMirrorMode::BothEyes, EMirrorMode::LeftEye, EMirrorMode::RightEye})
+        EXPECT_EQ(MirrorModeOfCommand(CommandOfMirrorView(static_cast<int32_t>(eMode))), eMode);
+    EXPECT_EQ(MirrorModeOfCommand(MirrorMenu_Screenshot), std::nullopt);
+}
+
+TEST_F(PrivateSystem, TheMenuOpensOnTheDesktopAndReturnTakesTheMarkedView) {
+    EXPECT_EQ(os::AskForChoice("Main", "", ListMirrorMenu(0, false)), std::nullopt);
+
+    const support::CVirtualDesktop desktop(*this);
+    auto chosen = std::async(std::launch::async, [] {
+        return os::AskForChoice("Main", "", ListMirrorMenu(3, false), CommandOfMirrorView(3));
+    });
+    uintptr_t unMenu = 0;
+    ASSERT_TRUE(support::WaitFor([&] { return (unMenu = desktop.FindWindow("Main")) != 0; }));
+    constexpr uint32_t k_unReturnKey = 0xff0d;
+    desktop.PressKey(unMenu, k_unReturnKey);
+    ASSERT_EQ(chosen.wait_for(support::k_patience), std::future_status::ready);
+    EXPECT_EQ(chosen.get(), MirrorMenu_RightEye);
+}
+
+// The mirror's keys h and j step through them while they are shown.
+TEST(MotionVectorDebugMode, StepsBackAsWellAsOnAndGoesRound) {
+    const struct {
+        uint32_t unMode;
+        int32_t nStep;
+        uint32_t unStepped;
+    } cases[] = {
+        {0, 1, 1}, {1, 1, 2}, {5, 1, 1}, {0, -1, 5}, {1, -1, 5}, {3, -1, 2}, {5, -1, 4},
+    };
+    for (const auto& [unMode, nStep, unStepped] : cases)
+        EXPECT_EQ(StepMotionVectorDebugMode(unMode, nStep), unStepped) << unMode << " " << nStep;
 }
 
 } // namespace

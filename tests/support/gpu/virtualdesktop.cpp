@@ -2,6 +2,9 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace support {
 namespace {
 
@@ -113,6 +116,62 @@ uintptr_t CVirtualDesktop::FindWindow(std::string_view sTitle) const {
             return window;
     }
     return 0;
+}
+
+void CVirtualDesktop::PressKey(uintptr_t unWindow, uint32_t unKeySym) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const xcb_setup_t* pSetup = xcb_get_setup(pX);
+    const uint8_t unKeyCount = pSetup->max_keycode - pSetup->min_keycode + 1;
+    const auto pMapping = Own(xcb_get_keyboard_mapping_reply(
+        pX, xcb_get_keyboard_mapping(pX, pSetup->min_keycode, unKeyCount), nullptr));
+    if (!pMapping)
+        throw std::runtime_error("The X server has no keyboard");
+    const std::span keySyms(xcb_get_keyboard_mapping_keysyms(pMapping.get()),
+                            xcb_get_keyboard_mapping_keysyms_length(pMapping.get()));
+    const auto itKeySym = std::ranges::find(keySyms, unKeySym);
+    if (itKeySym == keySyms.end())
+        throw std::runtime_error("No key gives this key symbol");
+    const auto unKeyCode = static_cast<xcb_keycode_t>(
+        pSetup->min_keycode + (itKeySym - keySyms.begin()) / pMapping->keysyms_per_keycode);
+
+    const auto window = static_cast<xcb_window_t>(unWindow);
+    for (const uint8_t unType : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+        // xcb_send_event takes the 32 bytes of a wire event.
+        union {
+            xcb_key_press_event_t key;
+            char rchBytes[32];
+        } event{};
+        event.key = {.response_type = unType,
+                     .detail = unKeyCode,
+                     .root = m_pConnection->GetRoot(),
+                     .event = window,
+                     .same_screen = 1};
+        xcb_send_event(pX, 0, window, XCB_EVENT_MASK_NO_EVENT, event.rchBytes);
+    }
+    xcb_flush(pX);
+}
+
+void CVirtualDesktop::Click(uintptr_t unWindow, uint8_t unButton) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto window = static_cast<xcb_window_t>(unWindow);
+    const auto pSize = Own(xcb_get_geometry_reply(pX, xcb_get_geometry(pX, window), nullptr));
+    if (!pSize)
+        throw std::runtime_error("There is no such window");
+    for (const uint8_t unType : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        union {
+            xcb_button_press_event_t button;
+            char rchBytes[32];
+        } event{};
+        event.button = {.response_type = unType,
+                        .detail = unButton,
+                        .root = m_pConnection->GetRoot(),
+                        .event = window,
+                        .event_x = static_cast<int16_t>(pSize->width / 2),
+                        .event_y = static_cast<int16_t>(pSize->height / 2),
+                        .same_screen = 1};
+        xcb_send_event(pX, 0, window, XCB_EVENT_MASK_NO_EVENT, event.rchBytes);
+    }
+    xcb_flush(pX);
 }
 
 } // namespace support

@@ -139,6 +139,27 @@ TEST_P(InTheMirrorWindow, TheChosenEyeIsShownAlsoAfterTheWindowWasHidden) {
     EXPECT_TRUE(WaitForMirror(desktop, GetParam().leftHalf, GetParam().rightHalf));
 }
 
+TEST_F(SceneApplication, TheMirrorsMenuOpensOnARightClickAndTheFramesGoOnWhileItIsOpen) {
+    SetSetting("driver_null", "showPanel", false);
+    SetSetting("lumetra", "showLegacyMirrorView", true);
+    SetSetting("lumetra", "mirrorView", 2);
+    const CVirtualDesktop desktop(*this);
+    StartSystem();
+    CSceneApp app;
+    ASSERT_TRUE(WaitForMirror(desktop, k_red, k_red));
+
+    desktop.Click(desktop.FindWindow("Legacy Mirror"), 3);
+    uintptr_t unMenu = 0;
+    ASSERT_TRUE(WaitFor([&] { return (unMenu = desktop.FindWindow("Main")) != 0; }));
+    const uint32_t unFrame = app.GetStatus().unFrames;
+    EXPECT_TRUE(WaitFor([&] { return app.GetStatus().unFrames > unFrame + 10; }));
+
+    constexpr uint32_t k_unReturnKey = 0xff0d;
+    desktop.PressKey(unMenu, k_unReturnKey);
+    EXPECT_TRUE(WaitFor([&] { return desktop.FindWindow("Main") == 0; }));
+    EXPECT_TRUE(WaitForMirror(desktop, k_red, k_red));
+}
+
 INSTANTIATE_TEST_SUITE_P(, InTheMirrorWindow,
                          testing::Values(MirrorView_t{"BothEyes", 1, k_red, k_green},
                                          MirrorView_t{"LeftEye", 2, k_red, k_red},

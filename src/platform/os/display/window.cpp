@@ -92,6 +92,8 @@ void CWindow::Translate(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT)
             m_events.push_back({LeftButtonDown});
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            m_events.push_back({RightButtonDown});
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)

@@ -30,7 +30,16 @@ struct WindowDesc_t {
 };
 
 struct WindowEvent_t {
-    enum class EType { CloseRequested, Moved, Resized, KeyDown, KeyUp, Text, LeftButtonDown };
+    enum class EType {
+        CloseRequested,
+        Moved,
+        Resized,
+        KeyDown,
+        KeyUp,
+        Text,
+        LeftButtonDown,
+        RightButtonDown,
+    };
 
     EType eType;
     int32_t nKey = 0; ///< SDL's key code; for Text, one byte of UTF-8.
