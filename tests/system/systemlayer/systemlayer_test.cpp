@@ -204,6 +204,8 @@ public:
             VREvent_t event{};
             while (!found &&
                    VROverlay()->PollNextOverlayEvent(m_ulOverlay, &event, sizeof(event))) {
+                if (event.eType == VREvent_Notification_Shown)
+                    shown.push_back(event.data.notification.unId);
                 if (event.eType < VREvent_Notification_Shown ||
                     event.eType > VREvent_Notification_Destroyed ||
                     event.data.notification.unId != unId)
@@ -221,6 +223,8 @@ public:
     VROverlayHandle_t Handle() const { return m_ulOverlay; }
 
     std::vector<EVREventType> seen;
+    /// Of every notification, in the order in which they were shown.
+    std::vector<VRNotificationId_t> shown;
 
 private:
     VROverlayHandle_t m_ulOverlay = k_ulOverlayHandleInvalid;
@@ -292,6 +296,34 @@ TEST_F(EmptyRoom, ANotificationReachesTheToastRendererWithItsImageAndItsOwnerSee
                                        VREvent_Notification_Destroyed}));
     ToastInfo_t gone{};
     EXPECT_EQ(OverlayInternal()->GetToastInfo(unId, &gone), VROverlayError_InvalidHandle);
+}
+
+TEST_F(EmptyRoom, WaitingNotificationsAreShownHighestTypeFirstThenOldestFirst) {
+    NotificationOwner owner;
+    const auto create = [&](EVRNotificationType eType, uint64_t ulUserValue) {
+        VRNotificationId_t unId = 0;
+        EXPECT_EQ(VRNotifications()->CreateNotification(owner.Handle(), ulUserValue, eType, "", 0,
+                                                        nullptr, &unId),
+                  VRNotificationError_None);
+        return unId;
+    };
+    // A persistent toast stays until it is removed, so the others queue up behind it.
+    const VRNotificationId_t unFirst = create(VRNotificationType_Persistent, 1);
+    ASSERT_TRUE(owner.WaitForEvent(unFirst, VREvent_Notification_Shown));
+    const VRNotificationId_t unOlder = create(VRNotificationType_Transient, 2);
+    const VRNotificationId_t unUnique = create(VRNotificationType_UniqueTransient, 3);
+    const VRNotificationId_t unNewer = create(VRNotificationType_Transient, 4);
+
+    for (const VRNotificationId_t unId : {unFirst, unUnique, unOlder, unNewer}) {
+        SCOPED_TRACE(unId);
+        owner.seen.clear();
+        if (unId != unFirst) {
+            ASSERT_TRUE(owner.WaitForEvent(unId, VREvent_Notification_Shown));
+        }
+        ASSERT_EQ(VRNotifications()->RemoveNotification(unId), VRNotificationError_None);
+        ASSERT_TRUE(owner.WaitForEvent(unId, VREvent_Notification_Destroyed));
+    }
+    EXPECT_EQ(owner.shown, (std::vector{unFirst, unUnique, unOlder, unNewer}));
 }
 
 class DoNotDisturb : public EmptyRoom {
