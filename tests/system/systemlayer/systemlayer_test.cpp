@@ -5,7 +5,9 @@
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/mailbox/vrreplymailbox.h"
+#include "vrcommon/math/matrix34.h"
 #include "vrcommon/sharedstate/fademessages.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -267,13 +269,36 @@ TEST_F(EmptyRoom, ANotificationReachesTheToastRendererWithItsImageAndItsOwnerSee
     const NotificationBitmap_t image{pixels.data(), 3, 2, 4};
     VRNotificationId_t unId = 0;
     ASSERT_EQ(VRNotifications()->CreateNotification(
-                  owner.Handle(), 77, VRNotificationType_Transient, "Hello", 0, &image, &unId),
+                  owner.Handle(), 77, VRNotificationType_Persistent, "Hello", 0, &image, &unId),
               VRNotificationError_None);
 
     const auto shown = owner.WaitForEvent(unId, VREvent_Notification_Shown);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->data.notification.ulUserValue, 77u);
     ASSERT_TRUE(renderer.WaitUntilAskedFor(unId));
+
+    // With the head level at the origin, the toast grows to below and right of the line of
+    // sight, and faces a point just behind the eyes.
+    VROverlayHandle_t ulToast = k_ulOverlayHandleInvalid;
+    ASSERT_EQ(VROverlay()->FindOverlay("system.toast", &ulToast), VROverlayError_None);
+    CSharedBlock<SystemLayerSharedState_t> block;
+    ASSERT_TRUE(block.Init());
+    // The owner may hear of it before the overlay is marked shown.
+    ASSERT_TRUE(WaitFor([&] {
+        const SystemLayerOverlay_t* pToast = block.Lock()->GetOverlay(ulToast);
+        return pToast && pToast->ucStateBits & OverlayState_Shown;
+    }));
+    {
+        const auto pState = block.Lock();
+        const SystemLayerOverlay_t* pToast = pState->GetOverlay(ulToast);
+        EXPECT_FLOAT_EQ(pToast->fWidthInMeters, 0.5f);
+        const HmdVector3_t centre = Matrix34_GetTranslation(pToast->mTransformTarget);
+        const HmdVector3_t facing = Matrix34_GetColumn(pToast->mTransformTarget, 2);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(centre.v[i], (std::array{0.35f, 1.1f, -0.6f})[i], 1e-4f) << i;
+            EXPECT_NEAR(facing.v[i], (std::array{-0.35f, 0.3f, 0.9f})[i], 1e-4f) << i;
+        }
+    }
 
     // The client let its own handle of the image go when it had handed it over.
     ToastInfo_t toast{};
@@ -286,7 +311,8 @@ TEST_F(EmptyRoom, ANotificationReachesTheToastRendererWithItsImageAndItsOwnerSee
     EXPECT_EQ(std::memcmp(toast.image.pPixels, pixels.data(), sizeof(pixels)), 0);
     OverlayInternal()->ReleaseToastInfo(&toast);
 
-    // Taken away while it shows, it shrinks away first.
+    // Taken away while it shows, it shrinks away first. Being persistent, it would not go by
+    // itself, however slow the machine.
     ASSERT_EQ(VRNotifications()->RemoveNotification(unId), VRNotificationError_None);
     const auto hidden = owner.WaitForEvent(unId, VREvent_Notification_Hidden);
     ASSERT_TRUE(hidden);
@@ -333,13 +359,17 @@ protected:
 
 TEST_F(DoNotDisturb, OnlyAUniqueTransientNotificationIsShown) {
     NotificationOwner owner;
+    using Events = std::vector<EVREventType>;
     struct Case_t {
         EVRNotificationType eType;
-        bool bShown;
-    } constexpr k_cases[] = {
-        {VRNotificationType_Transient, false},
-        {VRNotificationType_Persistent, false},
-        {VRNotificationType_UniqueTransient, true},
+        Events events;
+    };
+    // The shown one goes by itself when its time is up.
+    const Case_t k_cases[] = {
+        {VRNotificationType_Transient, {VREvent_Notification_Destroyed}},
+        {VRNotificationType_Persistent, {VREvent_Notification_Destroyed}},
+        {VRNotificationType_UniqueTransient,
+         {VREvent_Notification_Shown, VREvent_Notification_Hidden, VREvent_Notification_Destroyed}},
     };
     for (const Case_t& test : k_cases) {
         SCOPED_TRACE(test.eType);
@@ -348,12 +378,8 @@ TEST_F(DoNotDisturb, OnlyAUniqueTransientNotificationIsShown) {
         ASSERT_EQ(VRNotifications()->CreateNotification(owner.Handle(), 5, test.eType, "Quiet", 0,
                                                         nullptr, &unId),
                   VRNotificationError_None);
-        if (test.bShown) {
-            ASSERT_TRUE(owner.WaitForEvent(unId, VREvent_Notification_Shown));
-            ASSERT_EQ(VRNotifications()->RemoveNotification(unId), VRNotificationError_None);
-        }
         ASSERT_TRUE(owner.WaitForEvent(unId, VREvent_Notification_Destroyed));
-        EXPECT_EQ(owner.seen.front() == VREvent_Notification_Shown, test.bShown);
+        EXPECT_EQ(owner.seen, test.events);
     }
 }
 
