@@ -1,6 +1,7 @@
 #include "support/headset/headsetpicture.h"
 #include "support/system/runningsystem.h"
 #include "tandril/internal/overlayinternal.h"
+#include "tandril/quarnprivate.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr TrackedDeviceIndex_t k_unRightController = 2;
 
 TANDRIL_ACCESSOR(IVROverlayInternal, OverlayInternal)
+TANDRIL_ACCESSOR(IVRQuarnPrivate, QuarnPrivate)
 
 /// Whether anything but the dark background shows in the middle of an eye's view.
 bool ShowsSomethingAhead(const HeadsetPicture_t& picture, int nEye) {
@@ -350,6 +352,29 @@ TEST_F(EmptyRoom, WaitingNotificationsAreShownHighestTypeFirstThenOldestFirst) {
         ASSERT_TRUE(owner.WaitForEvent(unId, VREvent_Notification_Destroyed));
     }
     EXPECT_EQ(owner.shown, (std::vector{unFirst, unUnique, unOlder, unNewer}));
+}
+
+TEST_F(EmptyRoom, APendingPersistentNotificationEndsAShowingTransientOne) {
+    NotificationOwner owner;
+    VROverlayHandle_t ulContent = k_ulOverlayHandleInvalid;
+    ASSERT_EQ(VROverlay()->CreateOverlay("test.content", "content", &ulContent),
+              VROverlayError_None);
+    VRNotificationId_t unToast = 0;
+    // By itself it would stay for far longer than the test waits.
+    ASSERT_EQ(QuarnPrivate()->CreateOverlayToast(owner.Handle(), ulContent, 600'000, &unToast),
+              VRNotificationError_None);
+    ASSERT_TRUE(owner.WaitForEvent(unToast, VREvent_Notification_Shown));
+
+    VRNotificationId_t unPersistent = 0;
+    ASSERT_EQ(VRNotifications()->CreateNotification(owner.Handle(), 9,
+                                                    VRNotificationType_Persistent, "Stays", 0,
+                                                    nullptr, &unPersistent),
+              VRNotificationError_None);
+    ASSERT_TRUE(owner.WaitForEvent(unToast, VREvent_Notification_Destroyed));
+    ASSERT_TRUE(owner.WaitForEvent(unPersistent, VREvent_Notification_Shown));
+    EXPECT_EQ(owner.shown, (std::vector{unToast, unPersistent}));
+    ASSERT_EQ(VRNotifications()->RemoveNotification(unPersistent), VRNotificationError_None);
+    ASSERT_TRUE(owner.WaitForEvent(unPersistent, VREvent_Notification_Destroyed));
 }
 
 class DoNotDisturb : public EmptyRoom {
