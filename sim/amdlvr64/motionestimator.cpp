@@ -157,7 +157,8 @@ void CMotionEstimator::Run(std::stop_token stop) {
             m_jobAdded.wait(lock, stop, [&] { return !m_jobs.empty(); });
             jobs = std::exchange(m_jobs, {});
         }
-        // Jobs are finished even when stopping, so that no query waits for ever.
+        // Jobs are finished even when stopping, those submitted meanwhile too, so that no query
+        // waits for ever.
         for (const Job_t& job : jobs) {
             if (!stop.stop_requested())
                 Estimate(job);
@@ -167,9 +168,14 @@ void CMotionEstimator::Run(std::stop_token stop) {
             job.pReference->Release();
             job.pOutput->Release();
         }
-        if (stop.stop_requested())
+        if (stop.stop_requested() && NoJobWaits())
             return;
     }
+}
+
+bool CMotionEstimator::NoJobWaits() {
+    const std::scoped_lock lock(m_mutex);
+    return m_jobs.empty();
 }
 
 void CMotionEstimator::Estimate(const Job_t& job) {

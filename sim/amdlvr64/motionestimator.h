@@ -85,6 +85,7 @@ private:
         CMotionQuery* pQuery;
     };
     void Run(std::stop_token stop);
+    bool NoJobWaits();
     void Estimate(const Job_t& job);
 
     const gpu::CRef<gpu::IDevice> m_pDevice;
