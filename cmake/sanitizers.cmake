@@ -5,27 +5,39 @@ if(LUMETRA_SANITIZE MATCHES thread)
     list(APPEND LUMETRA_SANITIZER_ENVIRONMENT
          "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
 elseif(LUMETRA_SANITIZE MATCHES address)
-    # The Vulkan loader unloads its drivers when the last instance goes, so the leak check at exit
-    # finds what they kept with no module to name it by, and no suppression could match it. Each
-    # driver is loaded beforehand instead: it then stays until exit, and what it keeps is still
-    # reachable from its own data. Our programs and tests run with it; others merely load it. It
-    # comes before the sanitizer's runtime, which the runtime would otherwise refuse.
-    set(manifests)
-    foreach(folder /etc/vulkan/icd.d /usr/local/share/vulkan/icd.d /usr/share/vulkan/icd.d)
-        file(GLOB found ${folder}/*.json)
-        list(APPEND manifests ${found})
+    # The Vulkan loader unloads its drivers and layers when the last instance goes, so the leak
+    # check at exit finds what they kept with no module to name it by, and no suppression could
+    # match it. keeploaded.so, preloaded, loads each of them for the life of the process instead,
+    # so that what they keep is still reachable from their own data. Our programs and tests run
+    # with it; others merely load it. It comes before the sanitizer's runtime, which the runtime
+    # would otherwise refuse.
+    set(libraries)
+    foreach(root /etc/vulkan /usr/local/share/vulkan /usr/share/vulkan)
+        foreach(kind icd.d:ICD implicit_layer.d:layer explicit_layer.d:layer)
+            string(REPLACE ":" ";" kind ${kind})
+            list(GET kind 0 folder)
+            list(GET kind 1 key)
+            file(GLOB manifests ${root}/${folder}/*.json)
+            foreach(manifest IN LISTS manifests)
+                file(READ ${manifest} text)
+                string(JSON library ERROR_VARIABLE error GET "${text}" ${key} library_path)
+                if(error OR NOT library)
+                    continue()
+                elseif(library MATCHES "/" AND NOT IS_ABSOLUTE "${library}")
+                    cmake_path(GET manifest PARENT_PATH base)
+                    cmake_path(ABSOLUTE_PATH library BASE_DIRECTORY ${base})
+                endif()
+                # A bare name is looked for where the loader would look for it.
+                if(NOT library MATCHES "/" OR EXISTS "${library}")
+                    list(APPEND libraries ${library})
+                endif()
+            endforeach()
+        endforeach()
     endforeach()
-    set(drivers)
-    foreach(manifest IN LISTS manifests)
-        file(READ ${manifest} text)
-        string(JSON library ERROR_VARIABLE error GET "${text}" ICD library_path)
-        if(NOT error AND IS_ABSOLUTE "${library}" AND EXISTS "${library}")
-            list(APPEND drivers ${library})
-        endif()
-    endforeach()
-    list(REMOVE_DUPLICATES drivers)
-    list(JOIN drivers ":" preload)
+    list(REMOVE_DUPLICATES libraries)
+    list(JOIN libraries ":" keep)
     list(APPEND LUMETRA_SANITIZER_ENVIRONMENT
          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp"
-         "ASAN_OPTIONS=verify_asan_link_order=0" "LD_PRELOAD=${preload}")
+         "ASAN_OPTIONS=verify_asan_link_order=0" "LD_PRELOAD=${LUMETRA_TEST_DIR}/keeploaded.so"
+         "LUMETRA_KEEP_LOADED=${keep}")
 endif()

@@ -144,6 +144,9 @@ function(lumetra_test name)
     if(LUMETRA_SANITIZER_ENVIRONMENT)
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
                               "${CMAKE_COMMAND};-E;env;${LUMETRA_SANITIZER_ENVIRONMENT}")
+        if(LUMETRA_SANITIZE MATCHES address)
+            add_dependencies(${name} keeploaded)
+        endif()
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
