@@ -34,6 +34,9 @@ elseif(LUMETRA_SANITIZE MATCHES address)
             endforeach()
         endforeach()
     endforeach()
+    # The OpenGL drivers, which their dispatch library unloads in the same way.
+    file(GLOB glDrivers /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri/*_dri.so)
+    list(APPEND libraries ${glDrivers})
     list(REMOVE_DUPLICATES libraries)
     list(JOIN libraries ":" keep)
     list(APPEND LUMETRA_SANITIZER_ENVIRONMENT
