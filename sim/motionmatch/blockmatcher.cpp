@@ -7,17 +7,22 @@
 
 namespace {
 
+/// The element of a grid stored row by row, with positions outside it taken from its edge.
+template <class Element>
+Element ClampedAt(const std::vector<Element>& grid, int32_t nWidth, int32_t nHeight, int32_t x,
+                  int32_t y) {
+    x = std::clamp(x, 0, nWidth - 1);
+    y = std::clamp(y, 0, nHeight - 1);
+    return grid[static_cast<size_t>(y) * nWidth + x];
+}
+
 /// One level of a picture's pyramid, rows packed.
 struct Level_t {
     std::vector<uint8_t> pixels;
     int32_t nWidth = 0;
     int32_t nHeight = 0;
 
-    uint8_t At(int32_t x, int32_t y) const {
-        x = std::clamp(x, 0, nWidth - 1);
-        y = std::clamp(y, 0, nHeight - 1);
-        return pixels[static_cast<size_t>(y) * nWidth + x];
-    }
+    uint8_t At(int32_t x, int32_t y) const { return ClampedAt(pixels, nWidth, nHeight, x, y); }
 };
 
 struct Offset_t {
@@ -88,9 +93,7 @@ struct Field_t {
     int32_t nRows = 0;
 
     Offset_t At(int32_t nColumn, int32_t nRow) const {
-        nColumn = std::clamp(nColumn, 0, nColumns - 1);
-        nRow = std::clamp(nRow, 0, nRows - 1);
-        return vectors[static_cast<size_t>(nRow) * nColumns + nColumn];
+        return ClampedAt(vectors, nColumns, nRows, nColumn, nRow);
     }
 };
 
