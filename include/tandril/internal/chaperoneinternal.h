@@ -40,9 +40,10 @@ public:
 
     virtual bool ClearRoomSetup() = 0;
     virtual void CommitFloorHeight(float flHeight) = 0;
-    virtual void CommitPlayspaceCircleBoundary(float flRadius, const HmdMatrix34_t& centerPose) = 0;
+    /// Each commit is true only once the server has taken the new play area.
+    virtual bool CommitPlayspaceCircleBoundary(float flRadius, const HmdMatrix34_t& centerPose) = 0;
     /// The points are on the floor (x, z).
-    virtual void CommitPlayspacePerimeter(const std::vector<HmdVector2_t>& points,
+    virtual bool CommitPlayspacePerimeter(const std::vector<HmdVector2_t>& points,
                                           const HmdMatrix34_t& basePose) = 0;
     /// Both the seated and the standing one.
     virtual void ResetZeroPose() = 0;

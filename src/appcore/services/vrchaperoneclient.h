@@ -73,9 +73,9 @@ public:
     // Its room setup, in vrchaperoneclient_roomsetup.cpp.
     bool ClearRoomSetup() override;
     void CommitFloorHeight(float flHeight) override;
-    void CommitPlayspaceCircleBoundary(float flRadius,
+    bool CommitPlayspaceCircleBoundary(float flRadius,
                                        const vr::HmdMatrix34_t& centerPose) override;
-    void CommitPlayspacePerimeter(const std::vector<vr::HmdVector2_t>& points,
+    bool CommitPlayspacePerimeter(const std::vector<vr::HmdVector2_t>& points,
                                   const vr::HmdMatrix34_t& basePose) override;
     void ResetZeroPose() override;
     void NotifyRoomSetupStep(int32_t nStep, bool bFlag) override;
@@ -88,7 +88,7 @@ private:
     bool RemoveCurrentChaperoneBounds();
     /// A working copy of the live values; null when there is no current universe.
     CChaperoneUniverse* RestartWorkingCopy();
-    void CommitWithStandingOrigin(const vr::HmdMatrix34_t& rawFromStanding);
+    bool CommitWithStandingOrigin(const vr::HmdMatrix34_t& rawFromStanding);
 
     CAppCore& m_connection;
     vr::IAppCoreInternal& m_core;

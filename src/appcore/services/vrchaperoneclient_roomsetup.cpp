@@ -44,11 +44,11 @@ CChaperoneUniverse* CVRChaperoneClient::RestartWorkingCopy() {
     return m_setup.UpdateWorkingSet();
 }
 
-void CVRChaperoneClient::CommitWithStandingOrigin(const HmdMatrix34_t& rawFromStanding) {
+bool CVRChaperoneClient::CommitWithStandingOrigin(const HmdMatrix34_t& rawFromStanding) {
     const HmdMatrix34_t pose =
         g_chaperonePaths.persistentMapFromMap.Read().value_or(k_identityMatrix34) * rawFromStanding;
     m_setup.SetWorkingStandingZeroPoseToRawTrackingPose(&pose);
-    m_setup.CommitWorkingCopy(ChaperoneConfiguration_Live);
+    return m_setup.CommitWorkingCopy(ChaperoneConfiguration_Live);
 }
 
 bool CVRChaperoneClient::RemoveCurrentChaperoneBounds() {
@@ -100,29 +100,29 @@ void CVRChaperoneClient::CommitFloorHeight(float flHeight) {
     CommitWithStandingOrigin(rawFromStanding);
 }
 
-void CVRChaperoneClient::CommitPlayspaceCircleBoundary(float flRadius,
+bool CVRChaperoneClient::CommitPlayspaceCircleBoundary(float flRadius,
                                                        const HmdMatrix34_t& centerPose) {
     if (!(flRadius >= k_flSmallestRadius)) {
         LogWithLevel(LogLevel_Error, "CommitPlayspaceCircleBoundary failed. Invalid radius");
-        return;
+        return false;
     }
     const auto live = ReadLiveSpaces("CommitPlayspaceCircleBoundary");
     if (!live)
-        return;
+        return false;
     if (CChaperoneUniverse* pWorking = RestartWorkingCopy())
         pWorking->SetRoundPlayArea(flRadius);
-    CommitWithStandingOrigin(live->GetRawFromSetup() * centerPose);
+    return CommitWithStandingOrigin(live->GetRawFromSetup() * centerPose);
 }
 
-void CVRChaperoneClient::CommitPlayspacePerimeter(const std::vector<HmdVector2_t>& points,
+bool CVRChaperoneClient::CommitPlayspacePerimeter(const std::vector<HmdVector2_t>& points,
                                                   const HmdMatrix34_t& basePose) {
     if (points.size() < k_unMinChaperoneWalls) {
         LogWithLevel(LogLevel_Error, "CommitPlayspacePerimeter failed. Too few perimeter points");
-        return;
+        return false;
     }
     const auto live = ReadLiveSpaces("CommitPlayspacePerimeter");
     if (!live)
-        return;
+        return false;
 
     const HmdMatrix34_t baseFromSetup = Matrix34_InvertRigid(basePose);
     std::vector<HmdVector2_t> perimeter;
@@ -136,7 +136,7 @@ void CVRChaperoneClient::CommitPlayspacePerimeter(const std::vector<HmdVector2_t
         pWorking->SetBounds(Chaperone_BuildWallQuads(perimeter));
         pWorking->SetPlayAreaSize(k_defaultPlayAreaSize);
     }
-    CommitWithStandingOrigin(live->GetRawFromSetup() * basePose);
+    return CommitWithStandingOrigin(live->GetRawFromSetup() * basePose);
 }
 
 void CVRChaperoneClient::ResetZeroPose() {

@@ -76,6 +76,7 @@ void CSystemLayer::RegisterHandlers() {
     m_departures.RegisterHandlers(m_mailbox);
     m_sceneGraphs.RegisterHandlers();
     m_overlayLoads.RegisterHandlers(m_mailbox);
+    m_roomSetup.RegisterHandlers(m_mailbox);
 
     m_mailbox.RegisterHandler("grid_mode_cycle",
                               [this](const Json::Value&) { m_room.CycleGridMode(); });
@@ -90,6 +91,7 @@ void CSystemLayer::RegisterHandlers() {
             vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
             vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseStanding);
         });
+    m_roomSetup.RegisterDebugCommands(m_debugCommands);
 }
 
 void CSystemLayer::RunFrame() {

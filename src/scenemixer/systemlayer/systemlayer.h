@@ -12,6 +12,7 @@
 #include "scenemixer/systemlayer/overlayloads.h"
 #include "scenemixer/systemlayer/overlayvisibility.h"
 #include "scenemixer/systemlayer/room.h"
+#include "scenemixer/systemlayer/roomsetup.h"
 #include "scenemixer/systemlayer/scenegraphs.h"
 #include "scenemixer/systemlayer/standaloneoverlaymanager.h"
 #include "scenemixer/systemlayer/systemlayersettings.h"
@@ -85,6 +86,7 @@ private:
     CStandaloneOverlayManager m_standaloneOverlays{m_sharedState, m_sceneGraphs.GetRenderer()};
     CTrackedDeviceRenderer m_trackedDevices;
     CRoom m_room{m_sharedState};
+    CRoomSetup m_roomSetup;
     CNotificationsManager m_notifications{m_sharedState};
     std::unique_ptr<CRemotePerfStats> m_pRemotePerfStats;
 

@@ -86,14 +86,17 @@ TEST_F(Tracking, RoomSetupCommitsReachEveryReader) {
 
     HmdMatrix34_t base = Matrix34_FromYaw(k_flPi / 2);
     Matrix34_SetTranslation(base, {{1, 0, 0}});
-    Room().CommitPlayspacePerimeter({{{1, -2}}, {{3, 1}}, {{-1, 1}}}, base);
+    EXPECT_TRUE(Room().CommitPlayspacePerimeter({{{1, -2}}, {{3, 1}}, {{-1, 1}}}, base));
     ExpectSoon(TrackingUniverseStanding, k_unLeftHand, IsAt(1, 0.75, 0));
     ASSERT_THAT(GetWalls(), SizeIs(3));
     EXPECT_THAT(GetWalls()[0].vCorners[0].v, Pointwise(FloatNear(1e-3f), {2, 0, 0}));
 
-    Room().CommitPlayspaceCircleBoundary(0.000005f, k_identityMatrix34);
+    EXPECT_FALSE(Room().CommitPlayspaceCircleBoundary(0.000005f, k_identityMatrix34));
     EXPECT_THAT(GetWalls(), SizeIs(3));
-    Room().CommitPlayspaceCircleBoundary(2, k_identityMatrix34);
+    // The server takes no standing origin that far out, and the commit says so.
+    EXPECT_FALSE(Room().CommitPlayspaceCircleBoundary(2, Matrix34_FromTranslation({{2000, 0, 0}})));
+    EXPECT_THAT(GetWalls(), SizeIs(3));
+    EXPECT_TRUE(Room().CommitPlayspaceCircleBoundary(2, k_identityMatrix34));
     EXPECT_THAT(GetWalls(), SizeIs(Gt(8)));
 
     Room().QuickCalibratePlayspace(-3);
