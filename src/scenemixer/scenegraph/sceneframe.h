@@ -53,6 +53,21 @@ struct SGPanelRenderEntry {
     vr::VRTextureBounds_t subRectangle = vr::k_fullTextureBounds;
 };
 
+/// What the trees ask of the surroundings. It keeps the values of the last tree that set them.
+struct SGConstructGlobals_t {
+    float flSceneColorMult = 1;
+    float flFloorColorMult = 1;
+    float flSceneReflectionMult = 1;
+    float flSkydomeMult = 1;
+    vr::HmdVector3_t vRoomViewMult{{1, 1, 1}};
+    int32_t nAllowedActionSets = 0;
+    std::optional<bool> bInhibitBoundsRendering;
+    std::optional<bool> bPauseNotifications;
+    std::optional<bool> bRoomViewEnableOverride;
+    std::optional<bool> bSystemLayerMsaaEnableOverride;
+    std::optional<double> flConstructAlphaOverride;
+};
+
 struct SGRenderLists_t {
     std::vector<SGPanelRenderEntry> panels; ///< Sub-panels come last.
     GraphicsDeviceItemLists items;

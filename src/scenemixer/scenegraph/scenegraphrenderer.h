@@ -42,6 +42,9 @@ public:
         return std::exchange(m_responses, {});
     }
     bool AllowsDismissOnClick() const { return m_bAllowDismissOnClick; }
+    const SGConstructGlobals_t& GetConstructGlobals() const { return m_constructGlobals; }
+    /// The texture of a CTexture node's id, or CTexture::k_nNone.
+    int32_t FindTextureSource(const std::string& sTextureId) const;
     ///@}
 
 private:
@@ -151,6 +154,8 @@ private:
     std::vector<TransformResponse_t> m_responses;
     std::optional<double> m_flLastWalkTime;
     bool m_bAllowDismissOnClick = true;
+    SGConstructGlobals_t m_constructGlobals;
+    std::map<std::string, int32_t> m_textureSources; ///< By the id of their CTexture node.
 
     // During a walk.
     const SGFrameInputs_t* m_pFrame = nullptr;
