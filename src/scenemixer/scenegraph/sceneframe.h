@@ -4,6 +4,8 @@
 #include "scenemixer/passes/renderframestate.h"
 #include "scenemixer/passes/renderlists.h"
 #include "scenemixer/scenegraph/nodes/panelnodes.h"
+#include "tandril/eventtypes.h"
+#include "tandril/internal/camerapassthroughinternal.h"
 #include "vrcommon/math/curvedpanel.h"
 
 #include <functional>
@@ -14,6 +16,16 @@ struct SGOverlay_t {
     vr::VRTextureBounds_t textureBounds = vr::k_fullTextureBounds;
     vr::HmdVector2_t vTextureSize{{1, 1}}; ///< In pixels, and never 0.
     float flTexelAspect = 1;
+};
+
+struct PlayAreaEditorParams;
+
+/// What the laser did to a panel of the scene graphs in this frame.
+struct SGPanelEvent_t {
+    vr::EVREventType eType; ///< A mouse move, button down, button up or focus leave.
+    uint32_t unPanelSGID;
+    vr::HmdVector3_t vHit;    ///< 0 when the laser is not on the panel.
+    vr::HmdVector3_t vOrigin; ///< Of the laser.
 };
 
 struct SGFrameInputs_t {
@@ -36,6 +48,20 @@ struct SGFrameInputs_t {
     };
     std::function<std::optional<PathPose_t>(vr::PathHandle_t)> findPathPose;
 
+    // The editing of the play area. The editor is null while nobody edits it.
+    PlayAreaEditorParams* pPlayAreaEditor = nullptr;
+    /// Nothing when the play area's place in standing space cannot be read.
+    std::optional<vr::HmdMatrix34_t> xfPlayAreaFromStanding;
+    std::vector<SGPanelEvent_t> panelEvents;
+    bool bHeadsetActive = false;
+    /// The lowest points of the tracked controllers' models.
+    std::function<std::vector<vr::HmdVector3_t>()> getControllerLowestPoints;
+    struct FloorDetection_t {
+        double flTime = 0; ///< Changes with the points.
+        std::vector<vr::FloorDetectionPoint_t> points;
+    };
+    std::function<FloorDetection_t()> getFloorDetection;
+
     const vr::HmdMatrix34_t& GetHead() const { return poses[vr::k_unTrackedDeviceIndex_Hmd]; }
 };
 
@@ -51,6 +77,21 @@ struct SGPanelRenderEntry {
     uint32_t unParentSequence = 0;
     int32_t nChildOrder = 0; ///< From 1.
     vr::VRTextureBounds_t subRectangle = vr::k_fullTextureBounds;
+};
+
+/// What the trees ask of the surroundings. It keeps the values of the last tree that set them.
+struct SGConstructGlobals_t {
+    float flSceneColorMult = 1;
+    float flFloorColorMult = 1;
+    float flSceneReflectionMult = 1;
+    float flSkydomeMult = 1;
+    vr::HmdVector3_t vRoomViewMult{{1, 1, 1}};
+    int32_t nAllowedActionSets = 0;
+    std::optional<bool> bInhibitBoundsRendering;
+    std::optional<bool> bPauseNotifications;
+    std::optional<bool> bRoomViewEnableOverride;
+    std::optional<bool> bSystemLayerMsaaEnableOverride;
+    std::optional<double> flConstructAlphaOverride;
 };
 
 struct SGRenderLists_t {

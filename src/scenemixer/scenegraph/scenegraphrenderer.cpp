@@ -1,5 +1,9 @@
 #include "scenemixer/scenegraph/scenegraphrenderer.h"
 
+#include "scenemixer/scenegraph/nodes/panelnodes.h"
+#include "scenemixer/scenegraph/nodes/quadnodes.h"
+#include "scenemixer/scenegraph/nodes/transformnodes.h"
+
 #include "vrcore/json.h"
 #include "vrcore/tracing.h"
 
@@ -216,3 +220,39 @@ void CSceneGraphRenderer::Visit(sg::CMountedSceneGraph& node) {
     m_state.ulRootOverlay = mountable.ulRootOverlay;
     m_result.pChildrenSource = mountable.pNode;
 }
+
+void CSceneGraphRenderer::Visit(sg::CConstructGlobals& node) {
+    const SGAnimationDrivers_t& drivers = m_pFrame->drivers;
+    m_constructGlobals = {.flSceneColorMult = node.m_sceneColorMult.Evaluate(drivers),
+                          .flFloorColorMult = node.m_floorColorMult.Evaluate(drivers),
+                          .flSceneReflectionMult = node.m_sceneReflectionMult.Evaluate(drivers),
+                          .flSkydomeMult = node.m_skydomeMult.Evaluate(drivers),
+                          .vRoomViewMult = node.m_roomViewMult.Evaluate(drivers),
+                          .nAllowedActionSets = node.m_nAllowedActionSets,
+                          .bInhibitBoundsRendering = node.m_bInhibitBoundsRendering,
+                          .bPauseNotifications = node.m_bPauseNotifications,
+                          .bRoomViewEnableOverride = node.m_bRoomViewEnableOverride,
+                          .bSystemLayerMsaaEnableOverride = node.m_bSystemLayerMsaaEnableOverride,
+                          .flConstructAlphaOverride = node.m_flConstructAlphaOverride};
+}
+
+void CSceneGraphRenderer::Visit(sg::CTexture& node) {
+    if (!node.m_sId.empty() && node.m_nTextureIndex != sg::CTexture::k_nNone)
+        m_textureSources[node.m_sId] = node.m_nTextureIndex;
+}
+
+int32_t CSceneGraphRenderer::FindTextureSource(const std::string& sTextureId) const {
+    const auto it = m_textureSources.find(sTextureId);
+    return it != m_textureSources.end() ? it->second : sg::CTexture::k_nNone;
+}
+
+// Frames, resizing, remote transforms, projection constraints and the quads at targets have no
+// effect on the walk yet: their subtrees are walked as they are.
+void CSceneGraphRenderer::Visit(sg::CFrameNode&) {}
+void CSceneGraphRenderer::Visit(sg::CAssociatedFrameNode&) {}
+void CSceneGraphRenderer::Visit(sg::CResizeHandle&) {}
+void CSceneGraphRenderer::Visit(sg::CRemoteTransform&) {}
+void CSceneGraphRenderer::Visit(sg::CConstraint&) {}
+void CSceneGraphRenderer::Visit(sg::CLTCQuad&) {}
+void CSceneGraphRenderer::Visit(sg::CVideoCaptureQuad&) {}
+void CSceneGraphRenderer::Visit(sg::CAudioSource&) {}

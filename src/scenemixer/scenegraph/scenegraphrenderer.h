@@ -4,6 +4,7 @@
 #include "scenemixer/scenegraph/followers.h"
 #include "scenemixer/scenegraph/grabtransformstate.h"
 #include "scenemixer/scenegraph/nodes/statenodes.h"
+#include "scenemixer/scenegraph/playareaeditor.h"
 
 #include <json/value.h>
 
@@ -42,12 +43,16 @@ public:
         return std::exchange(m_responses, {});
     }
     bool AllowsDismissOnClick() const { return m_bAllowDismissOnClick; }
+    const SGConstructGlobals_t& GetConstructGlobals() const { return m_constructGlobals; }
+    /// The texture of a CTexture node's id, or CTexture::k_nNone.
+    int32_t FindTextureSource(const std::string& sTextureId) const;
     ///@}
 
 private:
     using Roots_t = std::map<vr::VROverlayHandle_t, std::shared_ptr<sg::INode>>;
     using NodeState_t = std::variant<CSGPinToViewTransformState, CSGElasticHeadTransformState,
-                                     CSGGrabTransformState>;
+                                     CSGGrabTransformState, CPlayspaceElementInteractionState,
+                                     CPlayspaceFloorAdjustInteractionState>;
 
     /// What has come from other threads since the last walk.
     struct Inbox_t {
@@ -136,6 +141,22 @@ private:
     SGPanelRenderEntry& AddPanelEntry(const sg::CPanel& node, const CurvedPanel& geometry);
     void OrderSubPanels();
 
+    // The editing of the play area, in scenegraphrenderer_playarea.cpp.
+    using InteractionPair_t = std::pair<uint32_t, uint32_t>; ///< Node and panel.
+    /// The events on the target panel of an interaction node; nothing while that panel is not
+    /// drawn yet, when the node is put off. Events on a panel that another node holds are left out,
+    /// and undo this node's hovering and dragging.
+    template <class State>
+    std::optional<std::vector<SGPanelEvent_t>> AwaitInteractionEvents(const sg::INode& node,
+                                                                      const std::string& sTargetId,
+                                                                      uint32_t& unPanelSGID);
+    void AddInteractionPair(uint32_t unNodeSGID, uint32_t unPanelSGID);
+    void RemoveInteractionPairs(uint32_t unNodeSGID, uint32_t unPanelSGID);
+    vr::HmdVector3_t ToPlayArea(const vr::HmdVector3_t& vStanding) const;
+    void AdjustFloorHeight(sg::CPlayspaceFloorHeightAdjust& node,
+                           CPlayspaceFloorAdjustInteractionState& state,
+                           std::optional<uint32_t> unPanelSGID);
+
 #define SG_OVERRIDE_VISIT(Class, type) void Visit(sg::Class& node) override;
     SG_NODE_TYPES(SG_OVERRIDE_VISIT)
 #undef SG_OVERRIDE_VISIT
@@ -151,6 +172,9 @@ private:
     std::vector<TransformResponse_t> m_responses;
     std::optional<double> m_flLastWalkTime;
     bool m_bAllowDismissOnClick = true;
+    SGConstructGlobals_t m_constructGlobals;
+    std::vector<InteractionPair_t> m_interactionPairs; ///< The panels that play-area nodes hold.
+    std::map<std::string, int32_t> m_textureSources;   ///< By the id of their CTexture node.
 
     // During a walk.
     const SGFrameInputs_t* m_pFrame = nullptr;

@@ -1,6 +1,7 @@
 #include "scenemixer/scenegraph/scenegraphrenderer.h"
 
 #include "scenemixer/scenegraph/nodes/modelnodes.h"
+#include "scenemixer/scenegraph/nodes/playareanodes.h"
 #include "scenemixer/scenegraph/placement.h"
 
 using namespace vr;
@@ -29,4 +30,13 @@ void CSceneGraphRenderer::Visit(sg::CLine& node) {
         LookRotation(vLine, k_vWorldUp) *
         Matrix34_FromScale({{node.m_flThickness, node.m_flThickness, flLength}});
     m_pLists->items.renderModels.push_back({"laser_pointer", transform, {.tint = m_state.tint}});
+}
+
+void CSceneGraphRenderer::Visit(sg::CTileFloor& node) {
+    const SGAnimationDrivers_t& drivers = m_pFrame->drivers;
+    node.m_params.flHeight = node.m_height.Evaluate(drivers);
+    node.m_params.flPedestalRadius = node.m_pedestalRadius.Evaluate(drivers);
+    node.m_params.flPedestalHeight = node.m_pedestalHeight.Evaluate(drivers);
+    m_pLists->items.tileFloors.push_back(
+        {m_state.place.transform, node.m_params, node.m_bAntialiased, node.m_color});
 }

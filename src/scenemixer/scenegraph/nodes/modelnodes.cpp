@@ -1,6 +1,9 @@
 #include "scenemixer/scenegraph/nodes/modelnodes.h"
 
 #include "scenemixer/scenegraph/nodes/properties.h"
+#include "tandril/propertyaccessor.h"
+#include "tandril/rendermodels.h"
+#include "vrcommon/context/interfacecontext.h"
 
 #include <algorithm>
 
@@ -9,6 +12,13 @@ namespace sg {
 void CRenderModel::ReadProperties(const CProperties& properties) {
     properties.Typed("source", m_sSource);
     std::ranges::replace(m_sSource, '\\', '/');
+    if (vr::IVRRenderModels* pRenderModels = vr_internal::VRRenderModels();
+        pRenderModels && !m_sSource.empty())
+        m_nComponentCount = static_cast<int32_t>(std::min<uint32_t>(
+            pRenderModels->GetModelComponentCount(m_sSource.c_str()), INT32_MAX));
+    properties.Typed("texture-id", m_sTextureId);
+    if (properties.Typed("input-path", m_sInputPath))
+        m_ulInputPath = vr::CPathAccessor(vr_internal::VRPaths()).ToHandle(m_sInputPath);
 
     ReadColor(properties["color"], m_params.color);
     if (float flOpacity = 1; properties.Typed("opacity", flOpacity))

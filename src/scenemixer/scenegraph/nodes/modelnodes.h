@@ -3,12 +3,17 @@
 
 #include "scenemixer/passes/renderlists.h"
 #include "scenemixer/scenegraph/nodes/node.h"
+#include "tandril/paths.h"
 
 namespace sg {
 
 class CRenderModel final : public CNode<CRenderModel> {
 public:
-    std::string m_sSource; ///< The model's name or path.
+    std::string m_sSource;         ///< The model's name or path.
+    int32_t m_nComponentCount = 0; ///< Of the model; asking for it starts loading it.
+    std::string m_sTextureId;      ///< Of a CTexture shown in place of the model's own texture.
+    std::string m_sInputPath;      ///< Of the device whose components move with its input.
+    vr::PathHandle_t m_ulInputPath = 0;
     RenderModelDrawParams_t m_params;
 
 private:

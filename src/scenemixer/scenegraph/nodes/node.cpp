@@ -2,7 +2,9 @@
 
 #include "scenemixer/scenegraph/nodes/modelnodes.h"
 #include "scenemixer/scenegraph/nodes/panelnodes.h"
+#include "scenemixer/scenegraph/nodes/playareanodes.h"
 #include "scenemixer/scenegraph/nodes/properties.h"
+#include "scenemixer/scenegraph/nodes/quadnodes.h"
 #include "scenemixer/scenegraph/nodes/statenodes.h"
 #include "scenemixer/scenegraph/nodes/transformnodes.h"
 #include "tandril/internal/appcoreinternal.h"
@@ -23,14 +25,17 @@ struct NodeType_t {
 
 #define SG_NODE_TYPE(Class, type)                                                                  \
     {type, []() -> std::unique_ptr<INode> { return std::make_unique<Class>(); }},
-constexpr NodeType_t k_nodeTypes[] = {SG_JSON_NODE_TYPES(SG_NODE_TYPE)};
+constexpr NodeType_t k_nodeTypes[] = {SG_NODE_TYPES(SG_NODE_TYPE)};
 #undef SG_NODE_TYPE
 
+/// The classes without a type are only built in code.
 std::unique_ptr<INode> CreateNodeOfType(const Json::Value& json) {
     if (!JsonHasMember(json, "type"))
         return std::make_unique<CEmpty>();
-    const std::string sType = JsonGetString(json, "type");
-    const auto pType = std::ranges::find(k_nodeTypes, sType, &NodeType_t::svName);
+    const Json::Value& type = JsonMember(json, "type");
+    if (!type.isString() || type.asString().empty())
+        return nullptr;
+    const auto pType = std::ranges::find(k_nodeTypes, type.asString(), &NodeType_t::svName);
     return pType != std::end(k_nodeTypes) ? pType->pCreate() : nullptr;
 }
 
@@ -57,6 +62,8 @@ void INode::AddChild(std::unique_ptr<INode> element) {
     VR_ASSERT(element != nullptr);
     if (!element)
         return;
+    VR_ASSERT_MSG(element->m_pParent == nullptr,
+                  "It shouldn't be possible to add a child twice because of move semantics");
     element->m_pParent = this;
     m_vecChildren.push_back(std::move(element));
 }
@@ -67,6 +74,8 @@ std::unique_ptr<INode> INode::DetachFromParent() {
     if (!parent)
         return nullptr;
     const auto it = std::ranges::find(parent->m_vecChildren, this, &std::unique_ptr<INode>::get);
+    if (it == parent->m_vecChildren.end())
+        return nullptr;
     std::unique_ptr<INode> pSelf = std::move(*it);
     parent->m_vecChildren.erase(it);
     return pSelf;
@@ -80,7 +89,9 @@ std::unique_ptr<INode> CreateNodeFromJson(const Json::Value& json) {
 }
 
 uint32_t NextSGID() {
-    return vr_internal::AppCoreInternal()->NextSceneGraphId();
+    auto* pAppCore = vr_internal::AppCoreInternal();
+    VR_ASSERT_MSG(pAppCore, "No client runtime to draw scene-graph ids from");
+    return pAppCore ? pAppCore->NextSceneGraphId() : vr::k_unInvalidSGID;
 }
 
 } // namespace sg

@@ -52,8 +52,8 @@ private:
 };
 
 /// The base of the concrete classes.
-template <class Node>
-class CNode : public INode {
+template <class Node, class Base = INode>
+class CNode : public Base {
 public:
     void Accept(ISGVisitor& visitor) final { visitor.Visit(static_cast<Node&>(*this)); }
 };

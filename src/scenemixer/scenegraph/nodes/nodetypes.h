@@ -1,30 +1,49 @@
 #pragma once
 
-/// Every class of node that a JSON document can name, with its "type".
-#define SG_JSON_NODE_TYPES(X)                                                                      \
+/// Every class of node, in the order of the visitor's operations, with the "type" that names it in
+/// a JSON document. The two without a type are only built in code.
+#define SG_NODE_TYPES(X)                                                                           \
+    X(CAudioSource, "audiosource")                                                                 \
     X(CRoot, "root")                                                                               \
-    X(CContext, "context")                                                                         \
-    X(CTint, "tint")                                                                               \
     X(CTintAnim, "tint-anim")                                                                      \
+    X(CTint, "tint")                                                                               \
     X(COpacity, "opacity")                                                                         \
-    X(CTrackingStateVisibility, "trackingstatevisibility")                                         \
-    X(CMountable, "mountable")                                                                     \
     X(CMountedSceneGraph, "mountedscenegraph")                                                     \
-    X(CTransform, "transform")                                                                     \
-    X(CDashboardTransform, "dashboardtransform")                                                   \
-    X(CGrabTransform, "grab-transform")                                                            \
-    X(CElasticHeadTransform, "elasticheadtransform")                                               \
-    X(CHeadFacingTransform, "head-facing-transform")                                               \
-    X(CCalloutTransform, "callout-transform")                                                      \
-    X(CPinToViewTransform, "pin-to-view-transform")                                                \
-    X(CLineConstrainedTransform, "line-constrained-transform")                                     \
-    X(CRenderModel, "rendermodel")                                                                 \
-    X(CLine, "line")                                                                               \
-    X(CPanel, "panel")                                                                             \
+    X(CMountable, "mountable")                                                                     \
+    X(CReparentToPanel, "reparent-to-panel")                                                       \
     X(CPanelAnchor, "panel-anchor")                                                                \
-    X(CReparentToPanel, "reparent-to-panel")
-
-#define SG_NODE_TYPES(X) SG_JSON_NODE_TYPES(X) X(COverrideTransform, ) X(CEmpty, )
+    X(CPinToViewTransform, "pin-to-view-transform")                                                \
+    X(CCalloutTransform, "callout-transform")                                                      \
+    X(CHeadFacingTransform, "head-facing-transform")                                               \
+    X(CLineConstrainedTransform, "line-constrained-transform")                                     \
+    X(CLine, "line")                                                                               \
+    X(CContext, "context")                                                                         \
+    X(CPanel, "panel")                                                                             \
+    X(CVideoCaptureQuad, "videocapturequad")                                                       \
+    X(CLTCQuad, "ltcquad")                                                                         \
+    X(CConstructGlobals, "constructglobals")                                                       \
+    X(CPlayspaceFloorHeightAdjust, "playspace-floorheight-adjust")                                 \
+    X(CPlayspaceCirclePerimeterInteraction, "playspace-circle-perimeter-interaction")              \
+    X(CPlayspaceCenter, "playspace-center")                                                        \
+    X(CPlayspaceDrawInteraction, "playspace-draw-interaction")                                     \
+    X(CPlayspaceFloorDetectionGeo, "playspace-floordetection-geo")                                 \
+    X(CPlayspaceDots, "playspace-dots")                                                            \
+    X(CPlayspaceOutline, "playspace-outline")                                                      \
+    X(CTileFloor, "tilefloor")                                                                     \
+    X(CRenderModel, "rendermodel")                                                                 \
+    X(CTexture, "texture")                                                                         \
+    X(CElasticHeadTransform, "elasticheadtransform")                                               \
+    X(CTrackingStateVisibility, "trackingstatevisibility")                                         \
+    X(CAssociatedFrameNode, "associated-frame-node")                                               \
+    X(CFrameNode, "frame-node")                                                                    \
+    X(CResizeHandle, "resize-handle")                                                              \
+    X(CRemoteTransform, "remote-transform")                                                        \
+    X(CGrabTransform, "grab-transform")                                                            \
+    X(CDashboardTransform, "dashboardtransform")                                                   \
+    X(COverrideTransform, "")                                                                      \
+    X(CConstraint, "constraint")                                                                   \
+    X(CTransform, "transform")                                                                     \
+    X(CEmpty, "")
 
 namespace sg {
 

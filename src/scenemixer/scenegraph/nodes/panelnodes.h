@@ -5,6 +5,7 @@
 #include "scenemixer/scenegraph/nodes/values.h"
 #include "tandril/overlay.h"
 #include "tandril/textures.h"
+#include "tandril/tracking.h"
 
 #include <optional>
 
@@ -34,7 +35,28 @@ public:
     float m_flReflect = -1;
     int32_t m_nStereoscopy = 0;
     int32_t m_nVisibility = 0;
+    int32_t m_nScaleIndex = 0;
+    bool m_bSortOrderMissing = true;
+    bool m_bScrollable = false;
+    bool m_bUndocked = false;
+    bool m_bModal = false;
+    bool m_bAllowInputCapture = false;
+    bool m_bMakeOverlaysInteractiveIfVisible = false;
+    bool m_bHideLaserWhenClicking = false;
+    bool m_bHideLaserIntersection = false;
+    bool m_bIsGrabHandle = false;
+    int32_t m_nLaserMouseFiltering = 0;
+    int32_t m_nEmbeddedUvIndex = -1;
+    /// The panel is carried by this component of the device's render model.
+    vr::TrackedDeviceIndex_t m_unRenderModelComponentDevice = vr::k_unTrackedDeviceIndexInvalid;
+    std::string m_sRenderModelComponentName;
+    std::string m_sCursorOwningOverlayKey;
+    std::string m_sCursorMountableId; ///< Of the mountable that the cursor hangs on.
+    std::string m_sTextureId;         ///< Of a CTexture that it shows in place of an overlay.
+    float m_flFrameResizeScaleFactor = 0;
+    bool m_bMainPanelForFramePage = false;
 
+    std::string m_sKey; ///< Of the overlay.
     vr::VROverlayHandle_t m_ulOverlay = 0;
     vr::VROverlayHandle_t m_ulSubviewParentOverlay = 0;
     vr::VRTextureBounds_t m_uv = vr::k_fullTextureBounds; ///< Within the overlay's own bounds.
@@ -57,6 +79,32 @@ class CPanelAnchor final : public CNode<CPanelAnchor> {
 public:
     float m_flAnchorU = 0;
     float m_flAnchorV = 0;
+
+private:
+    void ReadProperties(const CProperties& properties) override;
+};
+
+/// Groups the panels of one page, which can be docked and resized together.
+class CFrameNode final : public CNode<CFrameNode> {
+public:
+    uint32_t m_unFrameId = 0;
+    uint32_t m_unDockLocation = 0;
+    uint32_t m_unDockLocationPreview = 0;
+    float m_flFrameResizeDisplacement = 0;
+    float m_flFrameResizeScaleMin = 1;
+    float m_flFrameResizeScaleMax = 1;
+    float m_flOverridePreResizeMainPanelHeight = 0; ///< Metres; 0 for none.
+    bool m_bAllowInputCapture = false;
+    bool m_bSuppressPanelBacksides = false;
+
+private:
+    void ReadProperties(const CProperties& properties) override;
+};
+
+/// Puts its subtree in the frame of that id, wherever that frame is.
+class CAssociatedFrameNode final : public CNode<CAssociatedFrameNode> {
+public:
+    uint32_t m_unFrameId = 0;
 
 private:
     void ReadProperties(const CProperties& properties) override;

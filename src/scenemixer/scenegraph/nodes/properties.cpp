@@ -4,6 +4,8 @@
 #include "vrcommon/math/quaternion.h"
 #include "vrcommon/math/scalar.h"
 
+#include <charconv>
+
 namespace sg {
 
 namespace {
@@ -32,6 +34,29 @@ void CProperties::Angle(std::string_view svKey, float& flRadians) const {
         flRadians = DegreesToRadians(JsonAsFloat((*this)[svKey]));
 }
 
+void CProperties::Pair(std::string_view svKey, vr::HmdVector2_t& pair,
+                       const vr::HmdVector2_t& elementDefaults) const {
+    const Json::Value& array = (*this)[svKey];
+    if (!array.isArray())
+        return;
+    for (Json::ArrayIndex i = 0; i < 2; ++i) {
+        const Json::Value& element = JsonElement(array, i);
+        pair.v[i] =
+            i < array.size() && element.isNull() ? 0 : JsonAsFloat(element, elementDefaults.v[i]);
+    }
+}
+
+void CProperties::OptionalDouble(std::string_view svKey, std::optional<double>& value) const {
+    const Json::Value& json = (*this)[svKey];
+    if (Has(svKey))
+        value = json.isNumeric() ? std::optional(json.asDouble()) : std::nullopt;
+}
+
+void CProperties::OptionalBool(std::string_view svKey, std::optional<bool>& value) const {
+    if (Has(svKey))
+        value = (*this)[svKey].isBool() ? std::optional((*this)[svKey].asBool()) : std::nullopt;
+}
+
 vr::HmdQuaternion_t ReadQuaternion(const Json::Value& value) {
     if (JsonAsArray(value).size() != 4)
         return k_identityQuaternion;
@@ -54,9 +79,24 @@ void ReadAnimatedVec3(const Json::Value& value, SGAnimatedVec3_t& animated) {
         ReadAnimation(value, animated, animated.from.v, animated.to.v);
 }
 
+bool ParseHexColor(vr::HmdColor_t& color, std::string_view svText) {
+    constexpr size_t k_unLengthOfRgb = std::string_view("#RRGGBB").size();
+    constexpr size_t k_unLengthOfRgba = std::string_view("#RRGGBBAA").size();
+    if (!svText.starts_with('#') ||
+        (svText.size() != k_unLengthOfRgb && svText.size() != k_unLengthOfRgba))
+        return false;
+    uint32_t unDigits = 0;
+    std::from_chars(svText.data() + 1, svText.data() + svText.size(), unDigits, 16);
+    const uint32_t unRgba = svText.size() == k_unLengthOfRgb ? unDigits << 8 | 0xFF : unDigits;
+    const auto Channel = [unRgba](int nShift) { return float(unRgba >> nShift & 0xFF) / 255; };
+    color = {SrgbToLinear(Channel(24)), SrgbToLinear(Channel(16)), SrgbToLinear(Channel(8)),
+             Channel(0)};
+    return true;
+}
+
 void ReadColor(const Json::Value& value, vr::HmdColor_t& color) {
     if (value.isString())
-        color = ParseHtmlColor(value.asString()).value_or(color);
+        ParseHexColor(color, value.asString());
     else if (float rgb[3]; JsonToFloats(value, rgb))
         color = {rgb[0], rgb[1], rgb[2], color.a};
 }

@@ -13,6 +13,8 @@ class CProperties {
 public:
     explicit CProperties(const Json::Value& object) : m_object(object) {}
 
+    /// Whether the node had properties at all.
+    bool IsObject() const { return m_object.isObject(); }
     bool Has(std::string_view svKey) const { return JsonHasMember(m_object, svKey); }
     const Json::Value& operator[](std::string_view svKey) const {
         return JsonMember(m_object, svKey);
@@ -49,15 +51,26 @@ public:
     /// Like Present, from degrees.
     void Angle(std::string_view svKey, float& flRadians) const;
 
+    /// Takes a pair only from an array, where a missing element or one that is no number has its
+    /// default; a null element reads as 0.
+    void Pair(std::string_view svKey, vr::HmdVector2_t& pair,
+              const vr::HmdVector2_t& elementDefaults) const;
+
+    /// Each takes a value of its type; another type clears it; a missing key leaves it.
+    void OptionalDouble(std::string_view svKey, std::optional<double>& value) const;
+    void OptionalBool(std::string_view svKey, std::optional<bool>& value) const;
+
 private:
     static bool IsOfType(const Json::Value& value, bool) { return value.isBool(); }
     static bool IsOfType(const Json::Value& value, float) { return value.isNumeric(); }
+    static bool IsOfType(const Json::Value& value, double) { return value.isNumeric(); }
     static bool IsOfType(const Json::Value& value, int32_t) { return value.isInt(); }
     static bool IsOfType(const Json::Value& value, uint32_t) { return value.isUInt(); }
     static bool IsOfType(const Json::Value& value, const std::string&) { return value.isString(); }
 
     static void Convert(const Json::Value& value, bool& b) { b = JsonAsBool(value, b); }
     static void Convert(const Json::Value& value, float& fl) { fl = JsonAsFloat(value, fl); }
+    static void Convert(const Json::Value& value, double& fl) { fl = JsonAsDouble(value, fl); }
     static void Convert(const Json::Value& value, int32_t& n) { n = JsonAsInt32(value, n); }
     static void Convert(const Json::Value& value, uint32_t& un) { un = JsonAsUint32(value, un); }
     static void Convert(const Json::Value& value, std::string& s) { s = JsonAsString(value, s); }
@@ -81,7 +94,12 @@ vr::HmdQuaternion_t ReadQuaternion(const Json::Value& value);
 void ReadAnimatedFloat(const Json::Value& value, SGAnimatedFloat_t& animated);
 void ReadAnimatedVec3(const Json::Value& value, SGAnimatedVec3_t& animated);
 
-/// From "#RRGGBB" or "#RRGGBBAA" in sRGB, or from three linear numbers, which leave the alpha.
+/// From "#RRGGBB" or "#RRGGBBAA": the digits are read as far as they go, so "#GG0000" is black.
+/// Red, green and blue are sRGB and become linear; alpha stays as it is written. False, with the
+/// colour untouched, for any other length or without the "#".
+bool ParseHexColor(vr::HmdColor_t& color, std::string_view svText);
+
+/// From a text as ParseHexColor, or from three linear numbers, which leave the alpha.
 void ReadColor(const Json::Value& value, vr::HmdColor_t& color);
 
 } // namespace sg

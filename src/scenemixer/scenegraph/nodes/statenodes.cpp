@@ -50,6 +50,24 @@ void COpacity::ReadProperties(const CProperties& properties) {
     ReadAnimatedFloat(properties["opacity"], m_opacity);
 }
 
+void CConstructGlobals::ReadProperties(const CProperties& properties) {
+    for (const auto& [svKey, pMultiplier] : {std::pair{"scene-color-mult", &m_sceneColorMult},
+                                             {"floor-color-mult", &m_floorColorMult},
+                                             {"scene-reflection-mult", &m_sceneReflectionMult},
+                                             {"skydome-mult", &m_skydomeMult}}) {
+        if (properties.Has(svKey))
+            ReadAnimatedFloat(properties[svKey], *pMultiplier);
+    }
+    if (properties.Has("roomview-mult"))
+        ReadAnimatedVec3(properties["roomview-mult"], m_roomViewMult);
+    properties.OptionalBool("inhibit-bounds-rendering", m_bInhibitBoundsRendering);
+    properties.OptionalBool("pause-notifications", m_bPauseNotifications);
+    properties.OptionalBool("roomview-enable-override", m_bRoomViewEnableOverride);
+    properties.OptionalBool("systemlayer-msaa-enable-override", m_bSystemLayerMsaaEnableOverride);
+    properties.OptionalDouble("construct-alpha-override", m_flConstructAlphaOverride);
+    properties.Defaulted("allowed-action-sets", m_nAllowedActionSets);
+}
+
 void CTrackingStateVisibility::ReadProperties(const CProperties& properties) {
     auto& [bWithout, bWithRotation, bWithFull] = m_visibility;
     properties.Defaulted("visible-0dof", bWithout);

@@ -4,6 +4,8 @@
 #include "scenemixer/scenegraph/nodes/node.h"
 #include "scenemixer/scenegraph/nodes/values.h"
 
+#include <optional>
+
 namespace sg {
 
 class CEmpty final : public CNode<CEmpty> {
@@ -52,6 +54,28 @@ private:
 class COpacity final : public CNode<COpacity> {
 public:
     SGAnimatedFloat_t m_opacity{1, 1};
+
+private:
+    void ReadProperties(const CProperties& properties) override;
+};
+
+/// Options of the surroundings while this tree is shown: how bright the scene, the floor, their
+/// reflections, the sky dome and the room view are, and switches that each may leave alone.
+class CConstructGlobals final : public CNode<CConstructGlobals> {
+public:
+    static constexpr SGAnimatedFloat_t k_zero{};
+
+    SGAnimatedFloat_t m_sceneColorMult = k_zero;
+    SGAnimatedFloat_t m_floorColorMult = k_zero;
+    SGAnimatedFloat_t m_sceneReflectionMult = k_zero;
+    SGAnimatedFloat_t m_skydomeMult = k_zero;
+    SGAnimatedVec3_t m_roomViewMult;
+    std::optional<bool> m_bInhibitBoundsRendering;
+    std::optional<bool> m_bPauseNotifications;
+    std::optional<bool> m_bRoomViewEnableOverride;
+    std::optional<bool> m_bSystemLayerMsaaEnableOverride;
+    std::optional<double> m_flConstructAlphaOverride;
+    int32_t m_nAllowedActionSets = 0;
 
 private:
     void ReadProperties(const CProperties& properties) override;

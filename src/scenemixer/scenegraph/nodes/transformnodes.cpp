@@ -34,7 +34,9 @@ void CTransform::ReadProperties(const CProperties& properties) {
     m_flCurvaturePitch = -DegreesToRadians(JsonAsFloat(properties["curvature-pitch"]));
     m_transformPath = ReadPathRef(properties, "transform-path");
     m_parentPath = ReadPathRef(properties, "parent-path");
-    m_eParentOrigin = ParseOrigin(JsonAsString(properties["parent-origin"]));
+    if (std::string sOrigin; properties.Typed("parent-origin", sOrigin))
+        m_eParentOrigin = ParseOrigin(sOrigin);
+    properties.Defaulted("frame-resize-scale-factor", m_flFrameResizeScaleFactor);
 }
 
 void CDashboardTransform::ReadProperties(const CProperties& properties) {
@@ -58,6 +60,8 @@ void CGrabTransform::ReadProperties(const CProperties& properties) {
     properties.Present("acceleration-factor-x-coefficient", m_flAccelerationFactorXCoefficient);
     properties.Present("acceleration-factor-x-squared-coefficient",
                        m_flAccelerationFactorXSquaredCoefficient);
+    properties.Present("acceleration-factor-scale-term", m_flAccelerationFactorScaleTerm);
+    properties.OptionalDouble("remote-transform-tx", m_flRemoteTransformTx);
     m_parentPath = ReadPathRef(properties, "parent-path");
 
     vr::HmdVector3_t vTranslation{};
@@ -113,6 +117,19 @@ void CLineConstrainedTransform::ReadProperties(const CProperties& properties) {
     properties.Defaulted("target-id", m_sTargetId);
     properties.Defaulted("source-distance", m_flSourceDistance);
     properties.Defaulted("target-limit", m_flTargetLimit);
+}
+
+void CRemoteTransform::ReadProperties(const CProperties& properties) {
+    properties.OptionalDouble("remote-transform-rx", m_flRemoteTransformRx);
+}
+
+void CResizeHandle::ReadProperties(const CProperties& properties) {
+    properties.Typed("target-id", m_sTargetId);
+    properties.Typed("is-active", m_bIsActive);
+}
+
+void CConstraint::ReadProperties(const CProperties& properties) {
+    properties.Defaulted("projection-constraint", m_nProjectionConstraint);
 }
 
 } // namespace sg

@@ -28,6 +28,7 @@ public:
     SGAnimatedVec3_t m_translation;
     vr::HmdQuaternion_t m_qRotation = k_identityQuaternion;
     float m_flCurvaturePitch = 0;
+    float m_flFrameResizeScaleFactor = 0; ///< How much of the resize of its frame it takes.
 
 private:
     void ReadProperties(const CProperties& properties) override;
@@ -67,6 +68,8 @@ public:
     float m_flMaxXSquaredContribution = 3;
     float m_flAccelerationFactorXCoefficient = 2;
     float m_flAccelerationFactorXSquaredCoefficient = 2.5f;
+    float m_flAccelerationFactorScaleTerm = 0;
+    std::optional<double> m_flRemoteTransformTx; ///< The channel on which it sends its place.
     SGPathRef_t m_parentPath;
     vr::HmdMatrix34_t m_initialTransform = k_identityMatrix34;
 
@@ -140,6 +143,34 @@ public:
     std::string m_sTargetId;
     float m_flSourceDistance = 0.2f; ///< At least this far from the source,
     float m_flTargetLimit = 0.3f;    ///< and at most this far from the target.
+
+private:
+    void ReadProperties(const CProperties& properties) override;
+};
+
+/// Takes its place from a remote transform channel, while one is received.
+class CRemoteTransform final : public CNode<CRemoteTransform> {
+public:
+    std::optional<double> m_flRemoteTransformRx; ///< The channel.
+
+private:
+    void ReadProperties(const CProperties& properties) override;
+};
+
+/// A handle with which the laser resizes the node of its target id.
+class CResizeHandle final : public CNode<CResizeHandle> {
+public:
+    std::string m_sTargetId;
+    bool m_bIsActive = false;
+
+private:
+    void ReadProperties(const CProperties& properties) override;
+};
+
+/// Keeps only the heading of the inherited rotation, and may move the subtree in height.
+class CConstraint final : public CNode<CConstraint> {
+public:
+    int32_t m_nProjectionConstraint = 0; ///< 0 for none.
 
 private:
     void ReadProperties(const CProperties& properties) override;
