@@ -1,7 +1,6 @@
 #include "scenemixer/systemlayer/systemlayer.h"
 
 #include "tandril/applications.h"
-#include "tandril/chaperone.h"
 #include "tandril/internal/applicationsinternal.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -72,24 +71,13 @@ EVRInitError CSystemLayer::Init() {
 }
 
 void CSystemLayer::RegisterHandlers() {
+    m_commands.RegisterMessages();
+    m_sceneGraphs.RegisterHandlers();
     m_fades.RegisterHandlers(m_mailbox);
     m_departures.RegisterHandlers(m_mailbox);
-    m_sceneGraphs.RegisterHandlers();
     m_overlayLoads.RegisterHandlers(m_mailbox);
-
-    m_mailbox.RegisterHandler("grid_mode_cycle",
-                              [this](const Json::Value&) { m_room.CycleGridMode(); });
-    m_mailbox.RegisterHandler("tracking_debug_mode_cycle",
-                              [this](const Json::Value&) { m_trackedDevices.CycleDebugMode(); });
-
-    m_debugCommands.RegisterDebugCommand("seated_position_reset", [](const Json::Value&) {
-        vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
-    });
-    m_debugCommands.RegisterDebugCommand(
-        "seated_and_standing_position_reset", [](const Json::Value&) {
-            vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
-            vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseStanding);
-        });
+    m_commands.RegisterDebugCommands();
+    m_commands.RegisterLateMessages();
 }
 
 void CSystemLayer::RunFrame() {

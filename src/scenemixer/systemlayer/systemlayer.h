@@ -14,6 +14,7 @@
 #include "scenemixer/systemlayer/room.h"
 #include "scenemixer/systemlayer/scenegraphs.h"
 #include "scenemixer/systemlayer/standaloneoverlaymanager.h"
+#include "scenemixer/systemlayer/systemlayercommands.h"
 #include "scenemixer/systemlayer/systemlayersettings.h"
 #include "scenemixer/systemlayer/trackeddevicerenderer.h"
 #include "tandril/internal/systemlayerinternal.h"
@@ -86,6 +87,8 @@ private:
     CTrackedDeviceRenderer m_trackedDevices;
     CRoom m_room{m_sharedState};
     CNotificationsManager m_notifications{m_sharedState};
+    CSystemLayerCommands m_commands{m_sharedState, m_mailbox, m_debugCommands, m_room,
+                                    m_trackedDevices};
     std::unique_ptr<CRemotePerfStats> m_pRemotePerfStats;
 
     std::vector<std::pair<ETrackedDeviceProperty, CBehaviorFlag>> m_headsetFlags;
