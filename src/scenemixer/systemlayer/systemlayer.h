@@ -67,6 +67,9 @@ public:
 
 private:
     void RegisterHandlers();
+    /// What the headset shows until the dashboard's first scene graph comes.
+    void CreateSplashOverlay();
+    void ClearSplashOverlayOnceASceneGraphCame();
     void MirrorHeadsetProperties();
     void PublishSceneApplication(const RenderFrameState& frame, uint32_t unSceneFlags);
     void BuildDeviceModels(const RenderFrameState& frame, SystemLayerFrameParams& params);
@@ -91,6 +94,7 @@ private:
                                     m_trackedDevices};
     std::unique_ptr<CRemotePerfStats> m_pRemotePerfStats;
 
+    VROverlayHandle_t m_ulSplashOverlay = k_ulOverlayHandleInvalid; ///< The main thread's.
     std::vector<std::pair<ETrackedDeviceProperty, CBehaviorFlag>> m_headsetFlags;
     CBehaviorFlag m_keyboardPrivacy{SystemBehaviorFlag_HoldPoses};
 };
