@@ -3,6 +3,7 @@
 #include "vrcommon/overlays/sharedoverlay.h"
 #include "vrcommon/sharedstate/globalevents.h"
 #include "vrcore/json.h"
+#include "vrcore/process.h"
 #include "vrcore/strings.h"
 
 #include <cinttypes>
@@ -77,7 +78,18 @@ void CDepartures::PrepareTransition(uint32_t unOldPid, uint32_t unNewPid) {
 
 void CDepartures::OnProcessDisconnected(uint32_t unPid) {
     // In the block, 0 stands for nobody.
-    if (unPid == 0 || unPid == m_unTransitionOldPid)
+    if (unPid == 0)
+        return;
+    if (unPid == m_unTransitionNewPid && m_unTransitionOldPid != 0) {
+        // It will never render, so the one that handed over to it is let go now, or when it ends.
+        LogInfo("%u ended before it rendered; %u keeps nothing for it\n", unPid,
+                m_unTransitionOldPid);
+        m_unTransitionNewPid = 0;
+        const uint32_t unOldPid = std::exchange(m_unTransitionOldPid, 0);
+        if (!IsProcessRunning(unOldPid))
+            OnProcessDisconnected(unOldPid);
+    }
+    if (unPid == m_unTransitionOldPid)
         return;
 
     bool bHadSkybox = false;

@@ -111,10 +111,9 @@ bool COverlayLoads::LoadRawBlock(gpu::IDevice& device, const PendingOverlayLoad_
     const uint32_t unSize = load.unWidth * load.unHeight * 4;
     // Only the client makes the block. One that is gone, or smaller than its message says, is
     // refused rather than shown as zeros or read past its end.
-    bool bCreated = false;
-    const auto pBlock = CreateNamespacedSharedMemory(RawBlockName(load.ulRawBlockId), unSize,
-                                                     IPC::ESharedMemAccess::ReadOnly, &bCreated);
-    if (!pBlock || bCreated) {
+    const auto pBlock = OpenNamespacedSharedMemory(RawBlockName(load.ulRawBlockId), unSize,
+                                                   IPC::ESharedMemAccess::ReadOnly);
+    if (!pBlock) {
         LogInfo("No raw overlay block %s of %u x %u\n", RawBlockName(load.ulRawBlockId).c_str(),
                 load.unWidth, load.unHeight);
         return false;

@@ -34,6 +34,8 @@ public:
     void ProcessEvent(const vr::VREvent_t& event);
     /// Before the frame, when they have.
     void ReadChangedSettings();
+    /// The main thread, after writing the settings of the bounds.
+    void NoteSettingsChanged() { m_settingsChanged.Raise(); }
     /// The main thread: nothing, lines, or only the circles that "showGridCircles" adds.
     void CycleGridMode();
     /// Lets the client work out how far each wall shows in this frame, then draws them.

@@ -1,10 +1,11 @@
 #include "scenemixer/systemlayer/systemlayer.h"
 
 #include "tandril/applications.h"
-#include "tandril/chaperone.h"
 #include "tandril/internal/applicationsinternal.h"
+#include "tandril/settings.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/math/matrix34.h"
 #include "vrcommon/overlays/sharedoverlay.h"
 #include "vrcommon/paths/systemvalues.h"
 #include "vrcommon/perfstats/remoteperfstats.h"
@@ -62,6 +63,7 @@ EVRInitError CSystemLayer::Init() {
     m_standaloneOverlays.Init();
     m_pRemotePerfStats = std::make_unique<CRemotePerfStats>(
         false, &m_context.compositorState, m_context.compositorState.GetUnlocked()->frameTimings);
+    CreateSplashOverlay();
     m_settings.ReadChanged();
 
     const bool bHeadsetInUse = IsHeadsetInUse();
@@ -72,31 +74,56 @@ EVRInitError CSystemLayer::Init() {
 }
 
 void CSystemLayer::RegisterHandlers() {
+    m_commands.RegisterMessages();
+    m_sceneGraphs.RegisterHandlers();
     m_fades.RegisterHandlers(m_mailbox);
     m_departures.RegisterHandlers(m_mailbox);
-    m_sceneGraphs.RegisterHandlers();
     m_overlayLoads.RegisterHandlers(m_mailbox);
     m_roomSetup.RegisterHandlers(m_mailbox);
-
-    m_mailbox.RegisterHandler("grid_mode_cycle",
-                              [this](const Json::Value&) { m_room.CycleGridMode(); });
-    m_mailbox.RegisterHandler("tracking_debug_mode_cycle",
-                              [this](const Json::Value&) { m_trackedDevices.CycleDebugMode(); });
-
-    m_debugCommands.RegisterDebugCommand("seated_position_reset", [](const Json::Value&) {
-        vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
-    });
-    m_debugCommands.RegisterDebugCommand(
-        "seated_and_standing_position_reset", [](const Json::Value&) {
-            vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseSeated);
-            vr_internal::VRChaperone()->ResetZeroPoseForOrigin(TrackingUniverseStanding);
-        });
+    m_commands.RegisterDebugCommands();
     m_roomSetup.RegisterDebugCommands(m_debugCommands);
+    m_commands.RegisterLateMessages();
+}
+
+void CSystemLayer::CreateSplashOverlay() {
+    std::array<char, 257> rchSplash{};
+    vr_internal::VRSettings()->GetString("lumetra", "splashScreen", rchSplash.data(),
+                                         rchSplash.size());
+    const std::string sPath = rchSplash[0] ? GetResourceFullPath(rchSplash.data()) : "";
+    if (sPath.empty())
+        return;
+    {
+        const auto pState = m_sharedState.Lock();
+        if (SharedOverlay_Create(*pState, "system.SplashScreen", "Splash Screen",
+                                 m_ulSplashOverlay) != VROverlayError_None) {
+            LogInfo("Failed to create splash overlay\n");
+            return;
+        }
+        const HmdMatrix34_t xfAhead = Matrix34_FromTranslation({{0, 0, -2}});
+        SystemLayerOverlay_t* pOverlay = pState->GetOverlay(m_ulSplashOverlay);
+        if (!pOverlay || SetOverlayTransformTrackedDeviceRelative(
+                             *pState, m_ulSplashOverlay, k_unTrackedDeviceIndex_Hmd, xfAhead)) {
+            LogInfo("Failed to setup splash overlay\n");
+            return;
+        }
+        pOverlay->ucStateBits |= OverlayState_Shown;
+    }
+    LogInfo("Created splash overlay\n");
+    m_overlayLoads.QueuePendingOverlayLoad(
+        {.ulOverlayHandle = m_ulSplashOverlay, .sFilePath = sPath});
+}
+
+void CSystemLayer::ClearSplashOverlayOnceASceneGraphCame() {
+    if (m_ulSplashOverlay == k_ulOverlayHandleInvalid || !m_sceneGraphs.HasReceivedSceneGraph())
+        return;
+    LogInfo("Clearing splash overlay (received scenegraph update)\n");
+    SharedOverlay_Destroy(*m_sharedState.Lock(), std::exchange(m_ulSplashOverlay, 0), false);
 }
 
 void CSystemLayer::RunFrame() {
     MirrorHeadsetProperties();
     m_mailbox.PumpMessages();
+    ClearSplashOverlayOnceASceneGraphCame();
     m_notifications.ProcessMailbox();
     m_pRemotePerfStats->Compress();
 }

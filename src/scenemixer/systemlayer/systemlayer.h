@@ -15,6 +15,7 @@
 #include "scenemixer/systemlayer/roomsetup.h"
 #include "scenemixer/systemlayer/scenegraphs.h"
 #include "scenemixer/systemlayer/standaloneoverlaymanager.h"
+#include "scenemixer/systemlayer/systemlayercommands.h"
 #include "scenemixer/systemlayer/systemlayersettings.h"
 #include "scenemixer/systemlayer/trackeddevicerenderer.h"
 #include "tandril/internal/systemlayerinternal.h"
@@ -67,6 +68,9 @@ public:
 
 private:
     void RegisterHandlers();
+    /// What the headset shows until the dashboard's first scene graph comes.
+    void CreateSplashOverlay();
+    void ClearSplashOverlayOnceASceneGraphCame();
     void MirrorHeadsetProperties();
     void PublishSceneApplication(const RenderFrameState& frame, uint32_t unSceneFlags);
     void BuildDeviceModels(const RenderFrameState& frame, SystemLayerFrameParams& params);
@@ -88,8 +92,11 @@ private:
     CRoom m_room{m_sharedState};
     CRoomSetup m_roomSetup;
     CNotificationsManager m_notifications{m_sharedState};
+    CSystemLayerCommands m_commands{m_sharedState, m_mailbox, m_debugCommands, m_room,
+                                    m_trackedDevices};
     std::unique_ptr<CRemotePerfStats> m_pRemotePerfStats;
 
+    VROverlayHandle_t m_ulSplashOverlay = k_ulOverlayHandleInvalid; ///< The main thread's.
     std::vector<std::pair<ETrackedDeviceProperty, CBehaviorFlag>> m_headsetFlags;
     CBehaviorFlag m_keyboardPrivacy{SystemBehaviorFlag_HoldPoses};
 };

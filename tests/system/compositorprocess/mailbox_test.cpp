@@ -4,8 +4,13 @@
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrreplymailbox.h"
 #include "vrcommon/overlays/sharedoverlay.h"
+#include "vrcommon/paths/systemvalues.h"
 #include "vrcommon/sharedstate/fademessages.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/json.h"
+#include "vrcore/strings.h"
+
+#include <gmock/gmock.h>
 
 #include <set>
 
@@ -81,6 +86,126 @@ TEST_F(CompositorMailboxes, CommandsChangeThePictureAndNoneUpsetsTheCompositor) 
     EXPECT_TRUE(WaitForCompositorLog("Invalid backbuffer count specified: 0"));
     EXPECT_TRUE(WaitForCompositorLog("GC amount 1.00"));
     EXPECT_TRUE(WaitForEyes(k_red, k_red));
+}
+
+TEST_F(CompositorMailboxes, TheSystemLayerListsItsCommandsAndNoneUpsetsTheCompositor) {
+    const Json::Value reply = Ask(k_pchSystemLayerMailbox, Message("get_debug_commands"));
+    std::vector<std::string> names;
+    for (const Json::Value& command : reply["commands"]) {
+        EXPECT_EQ(command["mailbox"].asString(), k_pchSystemLayerMailbox);
+        names.push_back(command["command"].asString());
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "seated_position_reset");
+    EXPECT_LT(std::ranges::find(names, "grid_mode_cycle"), std::ranges::find(names, "debug_mips"));
+    EXPECT_NE(std::ranges::find(names, "debug_mips"), names.end());
+
+    // Twice, which undoes each toggle.
+    for (const std::string& sName : names)
+        for (int i = 0; i < 2; ++i)
+            Command(sName);
+    Command("debug_mips");
+    EXPECT_TRUE(WaitForCompositorLog("debug_mips: mode=1"));
+    Ask(k_pchSystemLayerMailbox, Message("get_debug_commands"));
+    EXPECT_FALSE(m_compositor->HasExited());
+}
+
+TEST_F(CompositorMailboxes, CyclingTheBoundsStyleWrapsAndTheLastStyleDrawsTheGroundPerimeter) {
+    struct Case_t {
+        int32_t nOld, nNew;
+        bool bPerimeter;
+    };
+    for (const auto [nOld, nNew, bPerimeter] :
+         {Case_t{3, 4, true}, Case_t{4, 0, false}, Case_t{-2, 1, false}, Case_t{9, 0, false}}) {
+        SCOPED_TRACE(nOld);
+        VRSettings()->SetInt32("collisionBounds", "CollisionBoundsStyle", nOld);
+        VRSettings()->SetBool("collisionBounds", "CollisionBoundsGroundPerimeterOn", !bPerimeter);
+        m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, Message("collision_bounds_style_cycle"));
+        EXPECT_TRUE(WaitFor([&] {
+            return VRSettings()->GetInt32("collisionBounds", "CollisionBoundsStyle") == nNew &&
+                   VRSettings()->GetBool("collisionBounds", "CollisionBoundsGroundPerimeterOn") ==
+                       bPerimeter;
+        }));
+    }
+}
+
+TEST_F(CompositorMailboxes, TheStageTakesItsSettingsAsTextAndKeepsItsPathTerminated) {
+    Json::Value stage = Message("set_stage");
+    stage["inner_radius"] = "0.75";
+    stage["outer_radius"] = 3;
+    stage["html_color"] = "#FF000080";
+    stage["culling"] = "backface";
+    stage["greyscale"] = true; // Only the text "true" counts.
+    stage["wireframe"] = "true";
+    stage["path"] = std::string(300, 'p');
+    m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, stage);
+    ASSERT_TRUE(WaitFor([&] { return m_systemLayer.Lock()->stage.rchPath[0] != '\0'; }));
+    {
+        const StageOverride_t written = m_systemLayer.Lock()->stage;
+        EXPECT_FLOAT_EQ(written.flInnerRadius, 0.75f);
+        EXPECT_FLOAT_EQ(written.flOuterRadius, 3);
+        EXPECT_EQ(written.flFresnel, 0);
+        EXPECT_THAT(
+            (std::array{written.secondaryColor.r, written.secondaryColor.g,
+                        written.secondaryColor.a}),
+            testing::Pointwise(testing::FloatNear(1e-5f), std::array{1.f, 0.f, 128 / 255.f}));
+        EXPECT_EQ((std::array{written.bBackfaceCulling, written.bWireframe, written.bGreyscale}),
+                  (std::array{true, true, false}));
+        EXPECT_EQ(StringFromBuffer(written.rchPath), std::string(written.rchPath.size() - 1, 'p'));
+    }
+
+    Json::Value bare = Message("set_stage");
+    bare["path"] = "stage.obj";
+    bare["html_color"] = "red";
+    m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, bare);
+    ASSERT_TRUE(WaitFor([&] { return m_systemLayer.Lock()->stage.rchPath[0] == 's'; }));
+    const StageOverride_t written = m_systemLayer.Lock()->stage;
+    EXPECT_EQ(written.flInnerRadius, 0);
+    EXPECT_EQ((std::array{written.secondaryColor.r, written.secondaryColor.a}),
+              (std::array{0.f, 1.f}));
+    EXPECT_FALSE(written.bBackfaceCulling || written.bWireframe);
+}
+
+TEST_F(CompositorMailboxes, TheDashboardsVisibilityIsAnnouncedOnlyWhenItChanges) {
+    const auto Visibility = [&](bool bVisible) {
+        Json::Value message = Message("set_dashboard_visibility");
+        message["visible"] = bVisible;
+        message["tracked_device_index"] = 1;
+        m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
+    };
+    Visibility(true);
+    Visibility(true);
+    Visibility(false);
+    std::vector<std::pair<EVREventType, TrackedDeviceIndex_t>> seen;
+    ASSERT_TRUE(Server().WaitForEvent([&](const VREventRecord_t& event) {
+        if (event.eType == VREvent_DashboardActivated ||
+            event.eType == VREvent_DashboardDeactivated)
+            seen.emplace_back(event.eType, event.unDeviceIndex);
+        return event.eType == VREvent_DashboardDeactivated;
+    }));
+    EXPECT_EQ(seen,
+              (decltype(seen){{VREvent_DashboardActivated, 1},
+                              {VREvent_DashboardDeactivated, k_unTrackedDeviceIndexInvalid}}));
+    EXPECT_FALSE(IsDashboardVisible());
+}
+
+TEST_F(CompositorMailboxes, ARawImageWhoseBlockIsMissingFailsAndMakesNoBlock) {
+    VROverlayHandle_t ulOverlay = 0;
+    ASSERT_EQ(SharedOverlay_Create(*m_systemLayer.Lock(), "raw", "raw", ulOverlay),
+              VROverlayError_None);
+    Json::Value message = Message("set_overlay");
+    message["overlay_handle"] = "0x" + FormatString("%llx", (unsigned long long)ulOverlay);
+    message["shared_memory_block"] = "4040";
+    message["width"] = 2;
+    message["height"] = 2;
+    m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
+    VREvent_t event{};
+    EXPECT_TRUE(WaitFor([&] {
+        return VROverlay()->PollNextOverlayEvent(ulOverlay, &event, sizeof(event)) &&
+               event.eType == VREvent_ImageFailed;
+    }));
+    EXPECT_FALSE(
+        OpenNamespacedSharedMemory("SetOverlayRawBlock_4040", 16, IPC::ESharedMemAccess::ReadOnly));
 }
 
 /// On the virtual display, whose frame cycle waits for each step.
@@ -188,6 +313,27 @@ TEST_F(CompositorMailboxes, OverlaysGoWithTheirProcessUnlessItHandsThemOver) {
     successor.Send("resume");
     EXPECT_TRUE(WaitFor([&] { return !Exists("left behind"); }));
     EXPECT_TRUE(Exists("handed over"));
+}
+
+TEST_F(CompositorMailboxes, WhenTheSuccessorEndsBeforeItRendersBothLeaveNothingBehind) {
+    const auto Exists = [&](const char* pchKey) {
+        VROverlayHandle_t ulOverlay = 0;
+        return SharedOverlay_Find(*m_systemLayer.Lock(), pchKey, ulOverlay) == VROverlayError_None;
+    };
+    CChildProcess old = StartChild("OverlayOwner", {"handed over", "left behind"});
+    ASSERT_TRUE(old.WaitForLine("ready"));
+    CSceneApp successor({"pause"});
+    Json::Value transition = Message("prepare_internal_process_transition");
+    transition["old_pid"] = old.Id();
+    transition["new_pid"] = successor.Process().Id();
+    Ask(k_pchSystemLayerMailbox, transition);
+    old.Kill();
+    ASSERT_TRUE(Server().WaitForEvent([&](const VREventRecord_t& event) {
+        return event.eType == VREvent_ProcessQuit && event.data.process.unPid == old.Id();
+    }));
+    successor.Process().Kill();
+    EXPECT_TRUE(WaitFor([&] { return !Exists("left behind") && !Exists("handed over"); }));
+    EXPECT_TRUE(m_systemLayer.Lock()->bDashboardSummonAllowed);
 }
 
 } // namespace

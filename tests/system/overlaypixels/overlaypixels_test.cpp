@@ -1,8 +1,11 @@
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/images/png.h"
+#include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/math/matrix34.h"
+#include "vrcommon/sharedstate/fademessages.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/files.h"
 #include "vrcore/strings.h"
@@ -205,6 +208,51 @@ TEST_F(RunningOverlays, AnImageFileIsLoadedOrReportedAsFailed) {
               m_ulOverlay);
     ShowHeadLocked();
     EXPECT_TRUE(WaitForQuadrants(k_quadrants));
+}
+
+/// The compositor starts with the quadrants as its splash screen.
+class SplashScreen : public RunningOverlays {
+protected:
+    SplashScreen() {
+        const std::vector<Rgba_t> quadrants = MakeQuadrants();
+        const std::string sSplash = TempPath("splash.png");
+        EXPECT_TRUE(WritePngFile(sSplash, k_unSide, k_unSide, 4,
+                                 reinterpret_cast<const uint8_t*>(quadrants.data())));
+        SetSetting("lumetra", "splashScreen", sSplash);
+    }
+    /// The splash hides the middle of the scene.
+    void SetUp() override {
+        RunningSystem::SetUp();
+        m_app.emplace();
+        ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
+        ASSERT_EQ(VROverlay()->CreateOverlay("test.owner", "Owner", &m_ulOverlay),
+                  VROverlayError_None);
+    }
+};
+
+TEST_F(SplashScreen, TheSplashShowsAheadUntilTheFirstSceneGraphComes) {
+    ASSERT_TRUE(WaitForQuadrants(k_quadrants));
+
+    InitInterfaceContext(
+        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+    CVRMailbox mailbox;
+    ASSERT_EQ(mailbox.Register("test"), VRMailboxError_None);
+    Json::Value message;
+    message["type"] = "update_scene_graph";
+    message["owning_overlay"] = Uint64ToString(m_ulOverlay);
+    message["scene_graph"] = Json::objectValue;
+    mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
+    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& shown) {
+        return std::ranges::all_of(k_quadrantCentres, [&](const HmdVector3_t& vCentre) {
+            return PixelOfHeadPoint(shown, Eye_Left, vCentre) == k_red &&
+                   PixelOfHeadPoint(shown, Eye_Right, vCentre) == k_green;
+        });
+    }));
+    VROverlayHandle_t ulSplash = 0;
+    EXPECT_EQ(VROverlay()->FindOverlay("system.SplashScreen", &ulSplash),
+              VROverlayError_UnknownOverlay);
+    mailbox.Unregister();
+    ClearInterfaceContext();
 }
 
 } // namespace

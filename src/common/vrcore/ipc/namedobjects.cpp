@@ -109,6 +109,20 @@ std::unique_ptr<ISharedMem> Win32SharedMemory::Create(std::string_view sName, ui
     return WrapIfLargeEnough(*std::move(memory), unSize, sKernelName);
 }
 
+std::unique_ptr<ISharedMem> Win32SharedMemory::Open(std::string_view sName, uint32_t unSize,
+                                                    ESharedMemAccess eAccess) {
+    const auto eOsAccess = ToOsAccess(eAccess);
+    if (!eOsAccess)
+        return nullptr;
+    const std::string sKernelName = GetKernelName(sName);
+    auto memory = os::CSharedMemory::Open(sKernelName, *eOsAccess);
+    if (!memory) {
+        LogOpenFailure("file mapping", sKernelName, memory.Error());
+        return nullptr;
+    }
+    return WrapIfLargeEnough(*std::move(memory), unSize, sKernelName);
+}
+
 std::unique_ptr<ISharedMem> Win32SharedMemory::CreateFromHandle(const os::CFileDescriptor& handle,
                                                                 uint32_t unSize,
                                                                 ESharedMemAccess eAccess) {

@@ -50,6 +50,9 @@ public:
                                               ESharedMemAccess eAccess, bool* pbCreated = nullptr);
     static std::unique_ptr<ISharedMem> CreateFromHandle(const os::CFileDescriptor& handle,
                                                         uint32_t unSize, ESharedMemAccess eAccess);
+    /// Only a section that another process holds; null when there is none.
+    static std::unique_ptr<ISharedMem> Open(std::string_view sName, uint32_t unSize,
+                                            ESharedMemAccess eAccess);
 
     explicit Win32SharedMemory(os::CSharedMemory memory) : m_memory(std::move(memory)) {}
 

@@ -83,3 +83,8 @@ std::unique_ptr<IPC::ISharedMem> CreateNamespacedSharedMemory(std::string_view s
                                                               bool* pbCreated) {
     return IPC::Win32SharedMemory::Create(AppendSuffix(sName), unSize, eAccess, pbCreated);
 }
+
+std::unique_ptr<IPC::ISharedMem> OpenNamespacedSharedMemory(std::string_view sName, uint32_t unSize,
+                                                            IPC::ESharedMemAccess eAccess) {
+    return IPC::Win32SharedMemory::Open(AppendSuffix(sName), unSize, eAccess);
+}

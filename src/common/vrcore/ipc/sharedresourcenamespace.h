@@ -47,3 +47,8 @@ std::unique_ptr<IPC::ISharedMem> CreateNamespacedSharedMemory(std::string_view s
                                                               uint32_t unSize,
                                                               IPC::ESharedMemAccess eAccess,
                                                               bool* pbCreated = nullptr);
+
+/// Opens a section that another process made; null, with a log line, when there is none or it is
+/// smaller than unSize.
+std::unique_ptr<IPC::ISharedMem> OpenNamespacedSharedMemory(std::string_view sName, uint32_t unSize,
+                                                            IPC::ESharedMemAccess eAccess);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "scenemixer/context/debugcommandlist.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+
+#include <json/value.h>
+
+#include <atomic>
+
+class CRoom;
+class CTrackedDeviceRenderer;
+
+/// The system layer's messages that set the stage and the dashboard's visibility, and the commands
+/// that it offers to developers. Their handlers run on the main thread.
+class CSystemLayerCommands {
+public:
+    CSystemLayerCommands(CSharedBlock<SystemLayerSharedState_t>& sharedState, CVRMailbox& mailbox,
+                         CDebugCommandList& debugCommands, CRoom& room,
+                         CTrackedDeviceRenderer& trackedDevices)
+        : m_sharedState(sharedState), m_mailbox(mailbox), m_debugCommands(debugCommands),
+          m_room(room), m_trackedDevices(trackedDevices) {}
+
+    void RegisterMessages();
+    /// In the order in which "get_debug_commands" lists them.
+    void RegisterDebugCommands();
+    /// After the debug commands.
+    void RegisterLateMessages();
+
+    /// How overlay mips are shown: 0 not at all, else one of three ways.
+    int32_t GetDebugMipsMode() const { return m_nDebugMipsMode; }
+    bool IsTutorialPending() const { return m_bTutorialPending; }
+    const Json::Value& GetTutorialRequest() const { return m_tutorialRequest; }
+
+private:
+    void OnSetStage(const Json::Value& message);
+    void OnSetDashboardVisibility(const Json::Value& message);
+    void CycleCollisionBoundsStyle();
+    void ToggleCollisionBoundsSwitch(const char* pchKey);
+    void ToggleApplicationRenderModels();
+
+    CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
+    CVRMailbox& m_mailbox;
+    CDebugCommandList& m_debugCommands;
+    CRoom& m_room;
+    CTrackedDeviceRenderer& m_trackedDevices;
+
+    std::atomic<int32_t> m_nDebugMipsMode = 0;
+    bool m_bApplicationRenderModelsHidden = false;
+    bool m_bTutorialPending = false;
+    double m_flTutorialRequestTime = 0;
+    Json::Value m_tutorialRequest;
+};
