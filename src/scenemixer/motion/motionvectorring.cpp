@@ -72,7 +72,7 @@ CMotionVectorRing::Select(uint32_t unInputVsync, uint32_t unTargetVsync, bool bA
     EtwWriteStringF("[MV] %d  Scale=%f(Target:%d,Input:%d,Ref:%d)", *input, flScale, unTargetVsync,
                     unInputVsync, unReferenceVsync);
     const float s = inputSlot.vectorScale[0];
-    return MotionVectorSelection_t{
+    MotionVectorSelection_t selection{
         .flScaleX = -2 * s * flScale / static_cast<float>(unWidth),
         .flScaleY = 2 * s * flScale / static_cast<float>(unHeight),
         .flOffsetX = -(static_cast<float>(unGridWidth) * s / static_cast<float>(unWidth)),
@@ -81,4 +81,9 @@ CMotionVectorRing::Select(uint32_t unInputVsync, uint32_t unTargetVsync, bool bA
         .unReferenceSlot = unReference,
         .flHalfDistance = static_cast<float>(nBetween) * 0.5f,
         .flVectorScale = s};
+    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+        selection.eyes[unEye].input = inputSlot.eyes[unEye];
+        selection.eyes[unEye].reference = m_slots[unReference].eyes[unEye];
+    }
+    return selection;
 }

@@ -2,10 +2,17 @@
 
 #include "gpu/context.h"
 #include "gpu/device.h"
+#include "gpu/format.h"
 #include "scenemixer/motion/nvopticalflow.h"
+#include "tandril/applications.h"
+#include "tandril/system.h"
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/displays/liquidvrdll.h"
+#include "vrcommon/math/matrix44.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11resources.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11vrrenderer.h"
+#include "vrcommon/vrrenderer/textureformats.h"
+#include "vrcommon/vrrenderer/visibleareagrid.h"
 #include "vrcore/environment.h"
 #include "vrcore/log.h"
 #include "vrcore/strings.h"
@@ -15,6 +22,8 @@
 #include "vrcore/tracing.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -27,6 +36,39 @@ const char* const k_pchNoResources = "Failed to create motion vector resources!\
 
 uint32_t BlocksOf16(uint32_t unPixels) {
     return (unPixels + 15) / 16;
+}
+
+/// What differs less than this is the same projection.
+constexpr float k_flProjectionTolerance = 0.001f;
+
+vr::HmdMatrix44_t GetEyeProjection(uint32_t unEye) {
+    vr::IVRSystem* pSystem = vr_internal::VRSystem();
+    return pSystem ? pSystem->GetProjectionMatrix(static_cast<vr::EVREye>(unEye), 0.1f, 1000.0f)
+                   : k_identityMatrix44;
+}
+
+/// The scene process whose unsupported texture has been reported. Process-wide.
+constexpr uint32_t k_unNoProcess = ~0u;
+std::atomic<uint32_t> g_unReportedSceneProcess = k_unNoProcess;
+
+void ReportUnsupportedTexture() {
+    vr::IVRApplications* pApplications = vr_internal::VRApplications();
+    const uint32_t unProcess = pApplications ? pApplications->GetCurrentSceneProcessId() : 0;
+    if (g_unReportedSceneProcess.exchange(unProcess) == unProcess)
+        return;
+    std::array<char, 128> key{};
+    std::array<char, 1024> name{};
+    if (pApplications && pApplications->GetApplicationKeyForProcess(
+                             unProcess, key.data(), key.size()) == vr::VRApplicationError_None) {
+        pApplications->GetApplicationStringProperty(
+            key.data(), vr::VRApplicationProperty_Name_String, name.data(), name.size());
+        LogInfo("Disabling motion smoothing for application '%s' since it is using an "
+                "unsupported texture type!\n",
+                name.data());
+    } else {
+        LogInfo("Disabling motion smoothing for current application since it is using an "
+                "unsupported texture type!\n");
+    }
 }
 
 } // namespace
@@ -84,7 +126,9 @@ bool CMotionVectors::Create(CD3D11VRRenderer& renderer) {
                 return false;
             }
         }
-    return true;
+    for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye)
+        m_eyes[unEye].matBaseProjection = m_eyes[unEye].matLastProjection = GetEyeProjection(unEye);
+    return m_input.Create(renderer, m_unInputWidth, m_unInputHeight, m_unGridWidth, m_unGridHeight);
 }
 
 bool CMotionVectors::CreateEstimationTextures(ETextureFormat eFormat, const char* pchFailure) {
@@ -249,6 +293,7 @@ void CMotionVectors::ReleaseResources() {
     if (m_eEngine == MotionEstimationAPI_LiquidVR)
         LiquidVR::CloseMotionEstimation();
     m_pLiquidVRDevice = nullptr;
+    m_input.Release();
     m_ring.Clear();
     m_bCreated = false;
     m_bNV12Input = false;
@@ -256,11 +301,83 @@ void CMotionVectors::ReleaseResources() {
     m_unGridHeight = 0;
 }
 
-void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presented) {
-    if (!m_bCreated || !m_ring.Present(presented))
+void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presented,
+                               const EyeTextureTables_t& textures) {
+    if (!m_bCreated)
+        return;
+    const bool bEstimate = m_ring.Present(presented);
+    CMotionVectorRing::Slot_t& slot = m_ring.GetSlot(m_ring.GetIndex());
+    const uint32_t unEntry = presented.unCurrentIndex % presented.entries.size();
+    for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye) {
+        const SceneTextureIndexConstantBuffer_t::Eye_t& record = slot.Entry().eyes[unEye];
+        MotionFrameEye_t& kept = slot.eyes[unEye];
+        kept.pTexture = textures[unEye][unEntry];
+        for (uint32_t k = 0; k < kept.words.size(); ++k)
+            kept.words[k] = std::bit_cast<uint32_t>(record.matParameters.m[k][1]);
+        FollowProjection(unEye, record.matProjection);
+    }
+    if (!bEstimate)
+        return;
+    // That engine reads the inputs on a device of its own, which sees nothing of this one's queue.
+    if (m_eEngine == MotionEstimationAPI_LiquidVR &&
+        Device().GetImmediateContext().WaitForIdle() != gpu::EResult::Ok)
         return;
     for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye)
         StartEstimation(unEye);
+}
+
+void CMotionVectors::FollowProjection(uint32_t unEye, const vr::HmdMatrix44_t& matProjectionT) {
+    EyeResources_t& eye = m_eyes[unEye];
+    const vr::HmdMatrix44_t matProjection = Matrix44_Transpose(matProjectionT);
+    bool bChanged = false;
+    for (uint32_t r = 0; r < 4; ++r)
+        for (uint32_t c = 0; c < 4; ++c)
+            bChanged |= std::abs(matProjection.m[r][c] - eye.matLastProjection.m[r][c]) >
+                        k_flProjectionTolerance;
+    if (!bChanged)
+        return;
+    const Reprojection_t reprojection{.matBase = eye.matBaseProjection, .matNew = matProjection};
+    if (m_input.BuildEyeMasks(unEye, &reprojection))
+        eye.matLastProjection = matProjection;
+}
+
+bool CMotionVectors::CanEstimateFrom(IVRRenderer::Texture* pTexture) {
+    gpu::EFormat eFormat = TextureFormatToDXGI(pTexture->createInfo.eFormat);
+    if (eFormat == gpu::EFormat::Unknown) {
+        const gpu::ITexture* pNative = D3D11VRRenderer::GetNative(pTexture);
+        eFormat = pNative ? TypedFormatFromTypeless(pNative->GetDesc().eFormat, true)
+                          : gpu::EFormat::Unknown;
+    }
+    const gpu::FormatInfo_t* pFormat = gpu::GetFormatInfo(eFormat);
+    return pFormat &&
+           (pFormat->eKind == gpu::EFormatKind::Linear || pFormat->eKind == gpu::EFormatKind::sRGB);
+}
+
+bool CMotionVectors::PrepareInput(uint32_t unEye, const CMotionInput::Frame_t& frame) {
+    if (!m_bCreated || unEye >= k_unEyes || !frame.pScene)
+        return false;
+    if (!CanEstimateFrom(frame.pScene)) {
+        ReportUnsupportedTexture();
+        return false;
+    }
+    const uint32_t unSlot = m_ring.GetIndex();
+    const SceneTextureIndexConstantBuffer_t::Eye_t& reference =
+        m_ring.GetSlot(CMotionVectorRing::Previous(unSlot)).Entry().eyes[unEye];
+    CMotionInput::Frame_t withReference = frame;
+    withReference.matReferenceWorldToEye = reference.matWorldToEye;
+    withReference.matReferenceInverseProjection = reference.matInverseProjection;
+    m_input.Prepare(unEye, unSlot, withReference);
+
+    EyeResources_t& eye = m_eyes[unEye];
+    const std::array<std::pair<COwnedTexture*, NvEncodeRegistration_t*>, 2> targets = {
+        {{&eye.input, &eye.inputRegistration}, {&eye.reference, &eye.referenceRegistration}}};
+    for (uint32_t unWhich = 0; unWhich < targets.size(); ++unWhich) {
+        if (m_eEngine == MotionEstimationAPI_VideoEncoder)
+            NvEncode_UnmapInput(*targets[unWhich].second);
+        m_input.Convert(unEye, unSlot, unWhich, *targets[unWhich].first, m_bNV12Input);
+    }
+    m_ring.GetSlot(unSlot).eyes[unEye].unPreparation = frame.unPreparation;
+    return true;
 }
 
 void CMotionVectors::StartEstimation(uint32_t unEye) {
@@ -352,8 +469,19 @@ bool CMotionVectors::ReadVectors(uint32_t unSlot, uint32_t unEye, uint32_t unWai
 std::optional<MotionVectorSelection_t> CMotionVectors::SelectMotionVectors(uint32_t unInputVsync,
                                                                            uint32_t unTargetVsync,
                                                                            bool bAllowEqual) const {
-    return m_ring.Select(unInputVsync, unTargetVsync, bAllowEqual, m_unInputWidth, m_unInputHeight,
-                         m_unGridWidth, m_unGridHeight);
+    std::optional<MotionVectorSelection_t> selection =
+        m_ring.Select(unInputVsync, unTargetVsync, bAllowEqual, m_unInputWidth, m_unInputHeight,
+                      m_unGridWidth, m_unGridHeight);
+    if (!selection)
+        return selection;
+    for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye) {
+        MotionVectorSelection_t::Eye_t& eye = selection->eyes[unEye];
+        eye.pInputVectors = GetMotionVectorTexture(selection->unInputSlot, unEye);
+        eye.pReferenceVectors = GetMotionVectorTexture(selection->unReferenceSlot, unEye);
+        for (uint32_t k = 0; k < 2; ++k)
+            eye.masked[k] = m_input.GetMaskedTexture(selection->unInputSlot, unEye, k);
+    }
+    return selection;
 }
 
 IVRRenderer::Texture* CMotionVectors::GetEstimationTexture(uint32_t unEye, uint32_t unWhich) const {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "scenemixer/motion/liquidvrmotion.h"
+#include "scenemixer/motion/motioninput.h"
 #include "scenemixer/motion/motionvectorring.h"
 #include "scenemixer/motion/nvencode.h"
+#include "vrcommon/math/matrix44.h"
 #include "vrcommon/vrrenderer/ownedresource.h"
 
 #include <memory>
@@ -36,9 +38,18 @@ public:
     void ReleaseResources();
     bool IsCreated() const { return m_bCreated; }
 
+    /// Each eye's textures by entry of the texture index block.
+    using EyeTextureTables_t = std::array<std::array<IVRRenderer::Texture*, 3>, k_unEyes>;
+
     /// After a present: keeps the frame, and starts estimating the eyes' input textures against
-    /// their reference textures unless the frame is not new.
-    void OnPresent(const SceneTextureIndexConstantBuffer_t& presented);
+    /// their reference textures unless the frame is not new. A changed projection rebuilds the
+    /// eye's masks.
+    void OnPresent(const SceneTextureIndexConstantBuffer_t& presented,
+                   const EyeTextureTables_t& textures = {});
+    /// Draws the eye's newest frame into the ring, and it and the frame before it, moved to its
+    /// pose, into the eye's input and reference textures. False when the frame has no texture, or
+    /// one of a format that motion cannot be estimated from.
+    bool PrepareInput(uint32_t unEye, const CMotionInput::Frame_t& frame);
     /// Waits, until the deadline at most (seconds since start), for the newest frame's vectors
     /// and fills its motion-vector textures. True when both eyes' vectors are in.
     bool UpdateMotionVectors(double flDeadline);
@@ -48,6 +59,10 @@ public:
     /// 0: what the newest frame is drawn into, 1: the frame before it, moved to its pose.
     IVRRenderer::Texture* GetEstimationTexture(uint32_t unEye, uint32_t unWhich) const;
     IVRRenderer::Texture* GetMotionVectorTexture(uint32_t unSlot, uint32_t unEye) const;
+    CMotionInput::EyeResources_t GetEyeResources(uint32_t unEye) {
+        return m_input.GetEyeResources(unEye);
+    }
+    const CMotionInput& GetInput() const { return m_input; }
     uint32_t GetGridWidth() const { return m_unGridWidth; }
     uint32_t GetGridHeight() const { return m_unGridHeight; }
     uint32_t GetInputWidth() const { return m_unInputWidth; }
@@ -73,6 +88,8 @@ private:
         std::unique_ptr<NvEncodeMotionVectorBuffer_t> pEncoderBuffer;
         LiquidVR::MotionSurface_t inputSurface;
         LiquidVR::MotionSurface_t referenceSurface;
+        vr::HmdMatrix44_t matBaseProjection = k_identityMatrix44; ///< Row by row, 0.1 to 1000 m.
+        vr::HmdMatrix44_t matLastProjection = k_identityMatrix44;
     };
 
     gpu::IDevice& Device() const;
@@ -82,6 +99,10 @@ private:
     /// The eyes' input and reference textures, cleared; the failure is logged as given.
     bool CreateEstimationTextures(ETextureFormat eFormat, const char* pchFailure);
     void StartEstimation(uint32_t unEye);
+    /// Rebuilds the eye's masks when the presented projection is not the last one seen.
+    void FollowProjection(uint32_t unEye, const vr::HmdMatrix44_t& matProjectionT);
+    /// Whether the application's texture has a format that the preparation can sample.
+    static bool CanEstimateFrom(IVRRenderer::Texture* pTexture);
     bool ReadVectors(uint32_t unSlot, uint32_t unEye, uint32_t unWaitMs);
 
     CD3D11VRRenderer* m_pRenderer = nullptr;
@@ -96,5 +117,6 @@ private:
     std::array<EyeResources_t, k_unEyes> m_eyes;
     std::array<std::array<COwnedTexture, k_unEyes>, CMotionVectorRing::k_unSlots> m_motionVectors;
     CMotionVectorRing m_ring;
+    CMotionInput m_input;
     gpu::CRef<gpu::IDevice> m_pLiquidVRDevice; ///< The engine's own, on the headset's GPU.
 };

@@ -8,12 +8,14 @@
 #include "support/motion/runtimeshaders.h"
 #include "support/privatefolders.h"
 #include "vendorcontrol/vendorcontrol.h"
+#include "vrcommon/math/matrix44.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11resources.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11vrrenderer.h"
 #include "vrcore/timer.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -110,6 +112,106 @@ TEST_P(MotionVectors, VectorsOfBothEyesMatchAPannedScene) {
                              texel[1] * selected->flVectorScale == -k_pans[unEye][1];
             }
         EXPECT_GE(unMatched, unChecked * 95 / 100) << "eye " << unEye;
+    }
+}
+
+/// The application's frame of both eyes side by side, each panned by its own amount.
+class CSideBySideFrame {
+public:
+    CSideBySideFrame(CD3D11VRRenderer& renderer, uint32_t unEyeWidth, uint32_t unHeight,
+                     const std::array<std::array<double, 2>, 2>& pans)
+        : m_renderer(renderer) {
+        std::vector<uint8_t> pixels;
+        pixels.reserve(size_t{2} * unEyeWidth * unHeight * 4);
+        std::array<std::vector<uint8_t>, 2> eyes;
+        for (uint32_t unEye = 0; unEye < 2; ++unEye)
+            eyes[unEye] = support::PannedPicture(unEyeWidth, unHeight, pans[unEye][0],
+                                                 pans[unEye][1], unEyeWidth);
+        for (uint32_t y = 0; y < unHeight; ++y)
+            for (const std::vector<uint8_t>& eye : eyes)
+                for (uint32_t x = 0; x < unEyeWidth; ++x) {
+                    const uint8_t unLuma = eye[size_t{y} * unEyeWidth + x];
+                    pixels.insert(pixels.end(), {unLuma, unLuma, unLuma, 0xff});
+                }
+        TextureCreateInfo info{.eFormat = TextureFormat_R8G8B8A8_SRGB};
+        m_texture = {renderer, renderer.CreateTexture(2 * unEyeWidth, unHeight, &info)};
+        renderer.UpdateTexture(m_texture, pixels.data());
+    }
+
+    IVRRenderer::Texture* Get() const { return m_texture; }
+
+    /// The index block of such a frame, looking ahead with no head motion.
+    static SceneTextureIndexConstantBuffer_t Record(uint32_t unFrameId, uint32_t unVsyncId) {
+        SceneTextureIndexConstantBuffer_t presented = Presented(unFrameId, unVsyncId);
+        const vr::HmdMatrix44_t matProjection = BuildProjectionMatrix(-1, 1, -1, 1, 0.1f, 1000);
+        for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+            const float flLeft = 0.5f * static_cast<float>(unEye);
+            presented.entries[0].eyes[unEye] = {
+                .matProjection = Matrix44_Transpose(matProjection),
+                .matInverseProjection = Matrix44_Transpose(*Matrix44_Invert(matProjection)),
+                .matEyeToWorld = k_identityMatrix44,
+                .matWorldToEye = k_identityMatrix44,
+                .matParameters =
+                    BuildEyeParameterMatrix({}, {flLeft, 0, flLeft + 0.5f, 1}, vr::Submit_Default)};
+        }
+        return presented;
+    }
+
+private:
+    IVRRenderer& m_renderer;
+    COwnedTexture m_texture;
+};
+
+TEST_P(MotionVectors, FramesPreparedFromTheApplicationsTextureGiveTheMotionOfEachEye) {
+    constexpr std::array<std::array<double, 2>, 2> k_still = {};
+    constexpr std::array<std::array<double, 2>, 2> k_pans = {{{5, 2}, {-3, -4}}};
+    const uint32_t unWidth = m_vectors.GetInputWidth(), unHeight = m_vectors.GetInputHeight();
+    std::array<COwnedConstantBuffer, 2> eyeRecords;
+    for (COwnedConstantBuffer& record : eyeRecords)
+        record = {m_renderer, m_renderer.CreateConstantBuffer(
+                                  sizeof(SceneTextureIndexConstantBuffer_t::Eye_t))};
+
+    const auto present = [&](const CSideBySideFrame& frame, uint32_t unFrameId) {
+        const SceneTextureIndexConstantBuffer_t record =
+            CSideBySideFrame::Record(unFrameId, 10 + unFrameId);
+        for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+            m_renderer.UpdateConstantBuffer(eyeRecords[unEye], &record.entries[0].eyes[unEye]);
+            ASSERT_TRUE(m_vectors.PrepareInput(unEye, {.pScene = frame.Get(),
+                                                       .pEyeRecord = eyeRecords[unEye],
+                                                       .unPreparation = 100 + unFrameId}));
+        }
+        m_vectors.OnPresent(record, {{{frame.Get()}, {frame.Get()}}});
+        ASSERT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10));
+    };
+    const CSideBySideFrame first(m_renderer, unWidth, unHeight, k_still);
+    const CSideBySideFrame second(m_renderer, unWidth, unHeight, k_pans);
+    // The first frame's projection is new, and clears what is kept of the eye.
+    present(first, 1);
+    present(first, 2);
+    present(second, 3);
+
+    const std::optional<MotionVectorSelection_t> selected =
+        m_vectors.SelectMotionVectors(13, 14, false);
+    ASSERT_TRUE(selected);
+    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+        const MotionVectorSelection_t::Eye_t& eye = selected->eyes[unEye];
+        EXPECT_EQ(eye.input.pTexture, second.Get());
+        EXPECT_EQ(eye.reference.pTexture, first.Get());
+        EXPECT_EQ(eye.input.unPreparation, 103u);
+        EXPECT_EQ(std::bit_cast<float>(eye.input.words[2]), 0.5f * static_cast<float>(unEye + 1))
+            << "the bounds' right edge";
+        ASSERT_TRUE(eye.pInputVectors && eye.masked[0] && eye.masked[1]);
+        const std::vector<std::array<int16_t, 4>> texels = Read(eye.pInputVectors);
+        const uint32_t unColumns = m_vectors.GetGridWidth(), unRows = m_vectors.GetGridHeight();
+        uint32_t unMatched = 0, unChecked = 0;
+        for (uint32_t y = unRows / 8; y < unRows * 7 / 8; ++y)
+            for (uint32_t x = unColumns / 8; x < unColumns * 7 / 8; ++x, ++unChecked) {
+                const std::array<int16_t, 4>& texel = texels[y * unColumns + x];
+                unMatched +=
+                    std::abs(texel[0] * selected->flVectorScale + k_pans[unEye][0]) <= 0.25 &&
+                    std::abs(texel[1] * selected->flVectorScale + k_pans[unEye][1]) <= 0.25;
+            }
+        EXPECT_GE(unMatched, unChecked * 9 / 10) << "eye " << unEye;
     }
 }
 
@@ -215,6 +317,22 @@ TEST_F(MotionSmoothing, OpticalFlowThatFailsToStartFallsBackToTheVideoEncoder) {
     EXPECT_TRUE(m_smoothing.BeginFrame(m_renderer, true));
     EXPECT_EQ(m_smoothing.GetVectors().GetEngine(), MotionEstimationAPI_VideoEncoder);
     EXPECT_EQ(m_smoothing.GetVectors().GetGridWidth(), 2 * ((1280 + 15) / 16));
+}
+
+TEST_F(MotionSmoothing, AFrameOfAFormatThatCannotBeEstimatedFromIsRefusedAndSaidOnce) {
+    ASSERT_TRUE(m_smoothing.BeginFrame(m_renderer, true));
+    CMotionVectors& vectors = m_smoothing.GetVectors();
+    TextureCreateInfo info{.eFormat = TextureFormat_R16G16B16A16_SInt};
+    const COwnedTexture integers(m_renderer, m_renderer.CreateTexture(64, 64, &info));
+    EXPECT_FALSE(vectors.PrepareInput(0, {.pScene = integers}));
+    EXPECT_FALSE(vectors.PrepareInput(1, {.pScene = integers}));
+    EXPECT_FALSE(vectors.PrepareInput(0, {}));
+    const std::string sLine = "Disabling motion smoothing for current application since it is "
+                              "using an unsupported texture type!";
+    // The scene process is remembered for the life of the compositor.
+    const std::string sText = m_log.Text();
+    EXPECT_NE(sText.find(sLine), std::string::npos);
+    EXPECT_EQ(sText.find(sLine), sText.rfind(sLine)) << "said once for the scene process";
 }
 
 } // namespace

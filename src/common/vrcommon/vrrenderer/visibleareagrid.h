@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tandril/distortion.h"
 #include "tandril/tracking.h"
 #include "vrcommon/vrrenderer/ivrrenderer.h"
 
@@ -27,6 +28,11 @@ struct Reprojection_t {
     vr::HmdMatrix44_t matBase;
     vr::HmdMatrix44_t matNew;
 };
+
+/// The points of an eye's hidden-area mesh of that type, three for each triangle, carried into the
+/// new projection when there is one and the runtime can. Empty when the headset has no such mesh.
+std::vector<vr::HmdVector2_t> GetHiddenAreaPoints(vr::EVREye eEye, vr::EHiddenAreaMeshType eType,
+                                                  const Reprojection_t* pReprojection = nullptr);
 
 /// Builds the grid of an eye of the headset into the two buffers, which are resized to fit: 16-byte
 /// vertices and 32-bit indices. False with everything untouched when no triangle is visible; false

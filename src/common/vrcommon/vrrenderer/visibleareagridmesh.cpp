@@ -4,11 +4,8 @@
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
 
-namespace {
-
-/// Empty when the headset has no such mesh.
-std::vector<vr::HmdVector2_t> GetMeshPoints(vr::EVREye eEye, vr::EHiddenAreaMeshType eType,
-                                            const Reprojection_t* pReprojection) {
+std::vector<vr::HmdVector2_t> GetHiddenAreaPoints(vr::EVREye eEye, vr::EHiddenAreaMeshType eType,
+                                                  const Reprojection_t* pReprojection) {
     vr::IVRSystem* pSystem = vr_internal::VRSystem();
     const auto mesh = pSystem ? pSystem->GetHiddenAreaMesh(eEye, eType) : vr::HiddenAreaMesh_t{};
     if (!mesh.pVertices || mesh.unCount == 0)
@@ -24,15 +21,13 @@ std::vector<vr::HmdVector2_t> GetMeshPoints(vr::EVREye eEye, vr::EHiddenAreaMesh
     return points;
 }
 
-} // namespace
-
 bool BuildVisibleAreaGridMesh(IVRRenderer& renderer, vr::EVREye eEye, uint32_t unColumns,
                               uint32_t unRows, IVRRenderer::VertexBuffer*& pVertexBuffer,
                               IVRRenderer::IndexBuffer*& pIndexBuffer, uint32_t& unIndexCount,
                               const Reprojection_t* pReprojection) {
     const VisibleAreaGrid_t grid = BuildVisibleAreaGrid(
-        GetMeshPoints(eEye, vr::HiddenAreaMesh_LineLoop, pReprojection),
-        GetMeshPoints(eEye, vr::HiddenAreaMesh_Inverse, pReprojection), unColumns, unRows);
+        GetHiddenAreaPoints(eEye, vr::HiddenAreaMesh_LineLoop, pReprojection),
+        GetHiddenAreaPoints(eEye, vr::HiddenAreaMesh_Inverse, pReprojection), unColumns, unRows);
     if (grid.indices.empty())
         return false;
 
