@@ -67,6 +67,10 @@ protected:
     ~IVRBlockQueue() = default;
 };
 
+/// Of each queue, a uint64 set by its creator: the bytes of data that each block holds, so that a
+/// reader can check the sizes that a writer claims.
+inline constexpr char k_pchBlockQueueDataSizePath[] = "/block_data_size";
+
 inline constexpr char IVRBlockQueue_Version[] = "IVRBlockQueue_005";
 
 } // namespace vr

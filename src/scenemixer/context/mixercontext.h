@@ -27,12 +27,20 @@ struct MixerEvents_t {
     bool Open();
 };
 
-/// Keeps the headset's camera streaming for the clients that ask. Any thread may call.
+/// The compositor's own users of the camera's stream. Every other id is a client's handle.
+enum ECameraStreamUser : uint64_t {
+    CameraStreamUser_PictureInPicture = 1,
+    CameraStreamUser_RoomView = 2,
+    CameraStreamUser_IOBuffers = 3,
+};
+
+/// Keeps the headset's camera streaming for those who ask: a client by its handle, which is no
+/// other client's. Any thread may call.
 class ICameraStreamService {
 public:
-    virtual bool AcquireCameraStream(uint32_t unProcessId) = 0;
-    /// False for a process that does not hold it.
-    virtual bool ReleaseCameraStream(uint32_t unProcessId) = 0;
+    virtual bool AcquireCameraStream(uint64_t ulUser) = 0;
+    /// False for a user that does not hold it.
+    virtual bool ReleaseCameraStream(uint64_t ulUser) = 0;
 
 protected:
     ~ICameraStreamService() = default;

@@ -1,6 +1,7 @@
 #include "scenemixer/output/graphicsdevice.h"
 
 #include "os/thread.h"
+#include "scenemixer/camera/cameraroomview.h"
 #include "scenemixer/output/framepresenter.h"
 #include "scenemixer/output/rendercontext.h"
 #include "vrcore/threadwatchdog.h"
@@ -167,6 +168,17 @@ COwnedGPUSemaphore
 CGraphicsDevice::CreateSharedGPUSemaphore(bool bCounting,
                                           vr::SharedTextureHandle_t* pulSharedHandle) {
     return {GetRenderer(), GetRenderer().CreateGPUSemaphore(bCounting, pulSharedHandle, false)};
+}
+
+void CGraphicsDevice::UpdateCamera() {
+    if (!m_pCamera)
+        return;
+    m_pCamera->UpdateFrame();
+    m_pCamera->PublishCompletedFrames();
+}
+
+CCameraRoomView* CGraphicsDevice::GetCameraRoomView() const {
+    return m_pCamera.get();
 }
 
 void CGraphicsDevice::ReloadShaders() {

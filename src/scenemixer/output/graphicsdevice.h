@@ -8,6 +8,7 @@
 #include "vrcommon/vrrenderer/ownedresource.h"
 
 class CBackBufferFlush;
+class CCameraRoomView;
 class CFramePresenter;
 class CRenderContext;
 class IHeadsetOutput;
@@ -112,6 +113,14 @@ public:
                                                 vr::SharedTextureHandle_t* pulSharedHandle);
     ///@}
 
+    /// @name The headset's camera
+    ///@{
+    /// Once a frame, before the system layer is drawn: takes the camera's newest frame.
+    void UpdateCamera();
+    /// Null without a camera that works. The stream service is for any thread.
+    CCameraRoomView* GetCameraRoomView() const;
+    ///@}
+
     void ReloadShaders();
     /// Counts the reloads.
     uint64_t GetShaderGeneration() const { return m_unShaderGeneration; }
@@ -126,6 +135,7 @@ private:
     void PublishAdapter();
     vr::EVRInitError PublishRefreshRates();
     vr::EVRInitError CreateComposition(const GraphicsDeviceInitParams_t& params);
+    void CreateCamera();
 
     const bool m_bGraphicsDebuggerAttached;
     const CSharedBlock<CompositorSharedState_t>* m_pCompositorState = nullptr;
@@ -142,4 +152,5 @@ private:
     std::unique_ptr<IHeadsetOutput> m_pOutput;
     std::unique_ptr<CComposition> m_pComposition;
     std::unique_ptr<CFramePresenter> m_pPresenter;
+    std::unique_ptr<CCameraRoomView> m_pCamera;
 };

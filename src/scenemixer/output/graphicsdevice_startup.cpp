@@ -1,5 +1,6 @@
 #include "scenemixer/output/graphicsdevice.h"
 
+#include "scenemixer/camera/cameraroomview.h"
 #include "scenemixer/context/renderdoc.h"
 #include "scenemixer/output/backbufferflush.h"
 #include "scenemixer/output/deviceproperties.h"
@@ -53,11 +54,13 @@ vr::EVRInitError CGraphicsDevice::Init(const GraphicsDeviceInitParams_t& params)
     m_pPresenter = std::make_unique<CFramePresenter>(CFramePresenter::Peers_t{
         *m_pContext, *m_pOutput, *m_pComposition, m_timing, *m_pCompositorState,
         m_bInProcessVirtualDisplay, m_bGraphicsDebuggerAttached});
+    CreateCamera();
     LogInfo("Done initializing CGraphicsDevice resources\n");
     return vr::VRInitError_None;
 }
 
 void CGraphicsDevice::Shutdown() {
+    m_pCamera.reset();
     m_pPresenter.reset();
     m_pComposition.reset();
     m_pOutput.reset();
@@ -148,4 +151,14 @@ vr::EVRInitError CGraphicsDevice::CreateComposition(const GraphicsDeviceInitPara
          .flRenderScale = m_gpuSpeed.GetMaxRenderTargetAreaScale(),
          .bAchromaticDistortion = params.bAchromaticDistortion,
          .bRenderSystemLayerInDistortPass = params.bRenderSystemLayerInDistortPass});
+}
+
+/// Without a camera that works, the compositor goes on without camera features.
+void CGraphicsDevice::CreateCamera() {
+    auto pCamera = std::make_unique<CCameraRoomView>(GetRenderer());
+    bool bHasCamera = false;
+    if (pCamera->Init(&bHasCamera))
+        m_pCamera = std::move(pCamera);
+    else if (bHasCamera)
+        LogInfo("The headset's camera cannot be used\n");
 }

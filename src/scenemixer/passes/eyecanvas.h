@@ -22,6 +22,7 @@ public:
     void Bind();
     bool IsOnPanel() const { return !m_target.clearColor; }
     bool IsBound() const { return m_bBound; }
+    const Viewport_t& GetViewport() const { return m_target.viewport; }
 
     /// Draws with the shaders that are set, and the first constant buffer. The colour is
     /// premultiplied.

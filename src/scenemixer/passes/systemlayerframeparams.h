@@ -2,6 +2,7 @@
 
 #include "scenemixer/passes/overlayrenderentry.h"
 #include "scenemixer/passes/renderlists.h"
+#include "scenemixer/passes/roomview.h"
 #include "scenemixer/passes/simpledraw.h"
 #include "vrcommon/sharedstate/trackingstate.h"
 
@@ -30,4 +31,8 @@ struct SystemLayerFrameParams {
 
     /// The floor grid and the walls of the play area, in standing space, behind everything else.
     std::vector<CSimpleDraw::Batch_t> roomLines;
+
+    /// The camera's view of the room, over the sky. No renderer without a camera.
+    RoomViewParams_t roomView;
+    IRoomViewRenderer* pRoomView = nullptr;
 };

@@ -62,6 +62,8 @@ void CSystemLayerPass::EndFrame() {
 void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
     DrawSkybox(canvas, m_cache, params.skybox);
+    if (params.pRoomView)
+        params.pRoomView->Render(canvas, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");
     DrawRenderModels(canvas, m_cache, params.trackingReferenceModels);
     DrawRenderModels(canvas, m_cache, params.deviceModels);

@@ -4,10 +4,23 @@
 #include "vrcore/paths.h"
 #include "vrcore/strings.h"
 
+namespace {
+
+/// Above the compositor's own users of the stream.
+constexpr uint64_t k_ulFirstClientStreamUser = 0x100;
+
+uint64_t NextCameraStreamUser() {
+    static std::atomic<uint64_t> s_ulNext = k_ulFirstClientStreamUser;
+    return s_ulNext++;
+}
+
+} // namespace
+
 CSceneMixerClientContext::CSceneMixerClientContext(uint32_t unProcessId,
                                                    SharedResourceManager& manager,
                                                    CGraphicsDevice& device)
-    : unProcessId(unProcessId), resources(unProcessId, manager, device) {}
+    : unProcessId(unProcessId), ulCameraStreamUser(NextCameraStreamUser()),
+      resources(unProcessId, manager, device) {}
 
 void CSceneMixerClientContext::SetConnectInfo(const std::string& sExecutablePath,
                                               const std::string& sInitInfo,

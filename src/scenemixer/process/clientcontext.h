@@ -21,6 +21,9 @@ public:
     void SetPipeCorrupted(bool) override {}
 
     const uint32_t unProcessId;
+    /// The handle of the camera's stream for this connection: a number of no meaning, never one of
+    /// the compositor's own stream users and never another connection's.
+    const uint64_t ulCameraStreamUser;
     vr::EVRApplicationType eApplicationType = vr::VRApplication_Other;
     CProcessResources resources;
 

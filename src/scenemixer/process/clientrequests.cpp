@@ -158,19 +158,21 @@ void RegisterSharedResources(CConnectionThread& connection) {
         });
 }
 
-/// A client's handle for the camera's stream is its process id.
+/// A client's handle for the camera's stream is its connection's.
 void RegisterCameraStream(CConnectionThread& connection, CMixerContext& context) {
     OnRequest<VRMsg_TrackedCamera_AcquireVideoStreamingService>(
         connection, [&](Client& client, const auto&, auto& response) {
-            const bool bAcquired = context.pCameraStream &&
-                                   context.pCameraStream->AcquireCameraStream(client.unProcessId);
-            response.set_handle(bAcquired ? client.unProcessId : 0);
+            const uint64_t ulUser = client.ulCameraStreamUser;
+            const bool bAcquired =
+                context.pCameraStream && context.pCameraStream->AcquireCameraStream(ulUser);
+            response.set_handle(bAcquired ? ulUser : 0);
         });
-    OnRequest<VRMsg_TrackedCamera_ReleaseVideoStreamingService>(
-        connection, [&](Client& client, const auto&, auto& response) {
-            response.set_success(context.pCameraStream &&
-                                 context.pCameraStream->ReleaseCameraStream(client.unProcessId));
-        });
+    OnRequest<VRMsg_TrackedCamera_ReleaseVideoStreamingService>(connection, [&](Client& client,
+                                                                                const auto&,
+                                                                                auto& response) {
+        response.set_success(context.pCameraStream &&
+                             context.pCameraStream->ReleaseCameraStream(client.ulCameraStreamUser));
+    });
 }
 
 void RegisterDmaBufRefusals(CConnectionThread& connection) {

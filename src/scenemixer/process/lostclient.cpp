@@ -86,7 +86,7 @@ void ClearUpAfterClient(const MixerParts_t& parts, const CSceneMixerClientContex
     parts.context.screenshots.OnProcessDisconnected(unProcessId);
     parts.resources.ProcessDied(unProcessId);
     if (parts.context.pCameraStream)
-        parts.context.pCameraStream->ReleaseCameraStream(unProcessId);
+        parts.context.pCameraStream->ReleaseCameraStream(client.ulCameraStreamUser);
     const SceneBeforeLoss_t before =
         RemoveFromBlock(*parts.context.compositorState.Lock(), unProcessId, unFallbackFocus);
 

@@ -108,6 +108,7 @@ void CSceneMixer::Cleanup() {
     if (m_pSystemLayer)
         m_pSystemLayer->ReleaseResources();
     m_resourceManager.ReportLeaks();
+    m_context.pCameraStream = nullptr;
     if (m_pDistort)
         m_pDistort->Shutdown();
     m_pDistort.reset();

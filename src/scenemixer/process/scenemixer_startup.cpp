@@ -1,5 +1,6 @@
 #include "scenemixer/process/scenemixer.h"
 
+#include "scenemixer/camera/cameraroomview.h"
 #include "scenemixer/context/compositorsettings.h"
 #include "scenemixer/frameloop/framemanager.h"
 #include "scenemixer/frameloop/hmddistort.h"
@@ -188,6 +189,7 @@ EVRInitError CSceneMixer::InitOutput() {
     CGraphicsDevice& device = *m_pDistort->GetGraphicsDevice();
     if (m_plugins.HasVirtualDisplay())
         device.SetInProcessVirtualDisplay();
+    m_context.pCameraStream = device.GetCameraRoomView();
 
     // What plug-ins get when they ask for it, since this process has no pipe to itself.
     m_pOwnResources =

@@ -140,6 +140,7 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     m_departures.ProcessEvent(event);
     m_sceneGraphs.ProcessEvent(event);
     m_room.ProcessEvent(event);
+    m_roomView.ProcessEvent(event);
 
     const bool bStarted = event.eType == VREvent_TrackedDeviceUserInteractionStarted;
     if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd &&
@@ -148,6 +149,7 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
 }
 
 void CSystemLayer::ReleaseResources() {
+    m_roomView.Shutdown(m_context.pCameraStream);
     m_pRemotePerfStats.reset();
     m_notifications.Shutdown();
     m_mailbox.Unregister();
@@ -178,6 +180,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
         m_background.BuildFrame(device, *pState, params.skybox);
     BuildDeviceModels(frame, params);
     m_room.BuildFrame(frame, params);
+    m_roomView.BuildFrame(m_context.pCameraStream, params.roomView);
 }
 
 void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,

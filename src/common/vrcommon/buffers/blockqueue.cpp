@@ -107,6 +107,9 @@ EBlockQueueError CBlockQueue::Create(IVRPathsInternal* pPathsInternal, BlockQueu
     if (const EBlockQueueError eError = CreateObjects())
         return eError;
 
+    if (CPathAccessor(&m_paths).Set<uint64_t>(m_ulQueue, k_pchBlockQueueDataSizePath,
+                                              m_shape.unDataSize))
+        return BlockQueueError_InternalFailure;
     // Last, and outside the header's lock: this posts an event, on which readers may connect.
     if (pPathsInternal->SetAliasPath(ulPath, k_ulRootPathContainer, m_ulQueue))
         return BlockQueueError_InternalFailure;

@@ -57,6 +57,14 @@ protected:
     Handle m_ulHeld = 0;
 };
 
+TEST_F(BlockQueue, AReaderLearnsHowMuchEachBlockHolds) {
+    Create(2);
+    Handle ulReader = 0;
+    ASSERT_EQ(m_queues.ConnectQueue(&ulReader, k_pchPath), BlockQueueError_None);
+    EXPECT_GE(m_paths.Get<uint64_t>(ulReader, k_pchBlockQueueDataSizePath),
+              k_unFrameWords * sizeof(int32_t));
+}
+
 TEST_F(BlockQueue, EachReadTypeChoosesItsBlock) {
     Create(3);
     EXPECT_EQ(Read(BlockQueueRead_Newest), std::nullopt);

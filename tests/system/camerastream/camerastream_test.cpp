@@ -1,0 +1,129 @@
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/runningsystem.h"
+#include "tandril/internal/trackedcamerainternal.h"
+#include "tandril/tandril_api.h"
+
+#include <functional>
+#include <vector>
+
+using namespace support;
+using namespace vr;
+
+namespace {
+
+TANDRIL_ACCESSOR(IVRTrackedCamera, Camera)
+
+/// What the simulated camera sees, in the quarters of its picture: upper left first.
+constexpr std::array<Rgba_t, 4> k_quarters{k_red, k_green, k_blue, k_white};
+/// Chroma is shared by 2 x 2 pixels and the YUYV camera has its own response, so the colours
+/// come within a few steps.
+constexpr int k_nTolerance = 10;
+
+struct Frame_t {
+    CameraFrameHeader_t header{};
+    std::vector<Rgba_t> pixels;
+
+    Rgba_t At(float flU, float flV) const {
+        const auto x = static_cast<uint32_t>(flU * header.unWidth);
+        const auto y = static_cast<uint32_t>(flV * header.unHeight);
+        return pixels[y * header.unWidth + x];
+    }
+
+    Rgba_t AtQuarter(size_t unQuarter) const {
+        return At(unQuarter % 2 ? 0.7f : 0.3f, unQuarter / 2 ? 0.7f : 0.3f);
+    }
+
+    /// Whether each quarter of the picture shows its colour around its middle.
+    bool ShowsTheQuarters() const {
+        for (size_t i = 0; i < k_quarters.size(); ++i)
+            if (!AtQuarter(i).IsNear(k_quarters[i], k_nTolerance))
+                return false;
+        return true;
+    }
+
+    std::string DescribeQuarters() const {
+        if (pixels.empty())
+            return "no frame";
+        std::string sColors;
+        for (size_t i = 0; i < k_quarters.size(); ++i)
+            sColors += ::testing::PrintToString(AtQuarter(i)) + " ";
+        return sColors;
+    }
+};
+
+/// The newest frame of the stream, once the compositor has one.
+std::optional<Frame_t> WaitForFrame(TrackedCameraHandle_t ulStream, ECameraFrameType eType,
+                                    const std::function<bool(const Frame_t&)>& condition = {}) {
+    uint32_t unWidth = 0, unHeight = 0, unSize = 0;
+    if (Camera()->GetFrameSize(0, eType, &unWidth, &unHeight, &unSize))
+        return std::nullopt;
+    Frame_t frame{.pixels = std::vector<Rgba_t>(size_t{unWidth} * unHeight)};
+    const bool bCame = WaitFor([&] {
+        return Camera()->CopyVideoStreamFrame(ulStream, eType, frame.pixels.data(), unSize,
+                                              &frame.header,
+                                              sizeof(frame.header)) == VRTrackedCameraError_None &&
+               (!condition || condition(frame));
+    });
+    return bCame ? std::optional(std::move(frame)) : std::nullopt;
+}
+
+/// Streams the camera while the parent wants it, and says which frames it gets.
+CHILD_PROCESS(Streamer) {
+    TrackedCameraHandle_t ulStream = 0;
+    if (VR_Init(VRApplication_Overlay) || Camera()->AcquireVideoStreamingService(0, &ulStream))
+        return 1;
+    TellParent(std::to_string(ulStream));
+    while (const auto sRequest = HearParent()) {
+        if (*sRequest == "release") {
+            TellParent(std::to_string(Camera()->ReleaseVideoStreamingService(ulStream)));
+            continue;
+        }
+        const auto frame = WaitForFrame(ulStream, CameraFrameType_Distorted);
+        TellParent(frame ? std::to_string(frame->header.unFrameSequence) : "none");
+    }
+    return 0;
+}
+
+/// The simulated headset's camera sends frames in one format; the test's process is an overlay
+/// application.
+class CameraStream : public StoppedSystem, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        SetSetting("driver_null", "camera", GetParam());
+        StartSystem();
+        ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
+        ASSERT_NE(Camera(), nullptr);
+    }
+    ~CameraStream() override { VR_ShutdownInternal(); }
+};
+
+TEST_P(CameraStream, ReachesAClientInItsColours) {
+    TrackedCameraHandle_t ulStream = 0;
+    ASSERT_EQ(Camera()->AcquireVideoStreamingService(0, &ulStream), VRTrackedCameraError_None);
+    EXPECT_GT(ulStream, 3u) << "the compositor's own users have 1 to 3";
+
+    const auto distorted =
+        WaitForFrame(ulStream, CameraFrameType_Distorted,
+                     [](const Frame_t& frame) { return frame.ShowsTheQuarters(); });
+    ASSERT_TRUE(distorted)
+        << "the quarters never showed, but "
+        << WaitForFrame(ulStream, CameraFrameType_Distorted).value_or(Frame_t{}).DescribeQuarters();
+    EXPECT_GT(distorted->header.unFrameSequence, 0u);
+    EXPECT_NE(distorted->header.ulServerTimeTicks, 0u);
+
+    // The lens bends the picture, but not across the quarters' borders.
+    const auto undistorted =
+        WaitForFrame(ulStream, CameraFrameType_UndistortedCropped,
+                     [](const Frame_t& frame) { return frame.ShowsTheQuarters(); });
+    EXPECT_TRUE(undistorted) << "the undistorted quarters never showed, but "
+                             << WaitForFrame(ulStream, CameraFrameType_UndistortedCropped)
+                                    .value_or(Frame_t{})
+                                    .DescribeQuarters();
+
+    EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_None);
+    EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_InvalidHandle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CameraStream, testing::Values("nv12", "yuyv", "jpeg"));
+
+} // namespace
