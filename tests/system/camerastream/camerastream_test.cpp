@@ -1,6 +1,7 @@
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
 #include "tandril/internal/trackedcamerainternal.h"
+#include "tandril/system.h"
 #include "tandril/tandril_api.h"
 
 #include <functional>
@@ -122,6 +123,37 @@ TEST_P(CameraStream, ReachesAClientInItsColours) {
 
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_None);
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_InvalidHandle);
+}
+
+TEST_P(CameraStream, ShowsTheRoomAroundTheUserWhenAsked) {
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
+    SetSetting("camera", "roomViewStyle", 4);
+    SetSetting("camera", "roomView", 1);
+
+    // Directions from the head, a little off straight ahead, towards each quarter's middle.
+    constexpr float k_flTangent = 0.15f;
+    const auto shows = [](const HeadsetPicture_t& picture) {
+        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+            float flLeft = 0, flRight = 0, flTop = 0, flBottom = 0;
+            VRSystem()->GetProjectionRaw(eEye, &flLeft, &flRight, &flTop, &flBottom);
+            for (size_t i = 0; i < k_quarters.size(); ++i) {
+                const float flTanX = i % 2 ? k_flTangent : -k_flTangent;
+                const float flTanDown = i / 2 ? k_flTangent : -k_flTangent;
+                const Rgba_t pixel =
+                    GetScenePixel(picture, eEye, (flTanX - flLeft) / (flRight - flLeft),
+                                  (flTanDown - flTop) / (flBottom - flTop));
+                if (!pixel.IsNear(k_quarters[i], k_nTolerance))
+                    return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(WaitForHeadsetPicture(shows)) << "the camera's quarters never showed";
+
+    SetSetting("camera", "roomView", 0);
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return !shows(picture) && picture.AtEye(0).IsNear(k_black, k_nTolerance);
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraStream, testing::Values("nv12", "yuyv", "jpeg"));
