@@ -156,6 +156,30 @@ TEST_P(CameraStream, ShowsTheRoomAroundTheUserWhenAsked) {
     }));
 }
 
+TEST_P(CameraStream, OneClientLettingGoLeavesTheStreamToTheOther) {
+    CChildProcess other = StartChild("Streamer");
+    const auto sOtherStream = other.ReadLine();
+    ASSERT_TRUE(sOtherStream);
+    TrackedCameraHandle_t ulStream = 0;
+    ASSERT_EQ(Camera()->AcquireVideoStreamingService(0, &ulStream), VRTrackedCameraError_None);
+    EXPECT_NE(std::to_string(ulStream), *sOtherStream) << "each client has its own handle";
+
+    other.WriteLine("frame");
+    EXPECT_NE(other.ReadLine(), "none");
+    other.WriteLine("release");
+    EXPECT_EQ(other.ReadLine(), std::to_string(VRTrackedCameraError_None))
+        << "a good release succeeds while another client streams";
+
+    const auto first = WaitForFrame(ulStream, CameraFrameType_Distorted);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(WaitForFrame(ulStream, CameraFrameType_Distorted, [&](const Frame_t& frame) {
+        return frame.header.unFrameSequence > first->header.unFrameSequence;
+    })) << "the stream goes on";
+    EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_None);
+    other.CloseInput();
+    EXPECT_EQ(other.Wait(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, CameraStream, testing::Values("nv12", "yuyv", "jpeg"));
 
 } // namespace
