@@ -60,4 +60,6 @@ struct OutputControls_t {
     std::atomic<uint32_t> unColorChannels = ColorChannel_All; ///< Those that are shown.
 
     std::atomic<int32_t> nMirrorView = 1; ///< As the setting lumetra/mirrorView.
+    /// As the system layer's mailbox asks; the lines are drawn for 1 and 2.
+    std::atomic<int32_t> nAngularDebugMode = 0;
 };

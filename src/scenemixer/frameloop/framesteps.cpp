@@ -1,6 +1,7 @@
 #include "scenemixer/frameloop/framesteps.h"
 
 #include "scenemixer/camera/cameraroomview.h"
+#include "scenemixer/camera/debuglinegeometry.h"
 #include "scenemixer/frameloop/clientposes.h"
 #include "scenemixer/frameloop/timing/framestatistics.h"
 #include "scenemixer/output/graphicsdevice.h"
@@ -69,11 +70,13 @@ void CFrameSteps::RenderFrame(const RenderRequest_t& request) {
          .bSharpening = m_loop.output.GetFrameSettings().bSharpening});
 
     device.BeginFrame(eyes[vr::Eye_Left]);
-    device.UpdateCamera();
+    device.UpdateSystemLayerSources(Matrix34_GetTranslation(m_frameState.xfHead),
+                                    m_loop.context.controls.nAngularDebugMode);
     if (m_loop.pSystemLayer)
         m_loop.pSystemLayer->ComputeSystemLayerParams(m_frameState, device.GetDevice(),
                                                       m_systemLayerParams);
     m_systemLayerParams.pRoomView = device.GetCameraRoomView();
+    m_systemLayerParams.pDebugLines = device.GetDebugLines();
     for (const vr::EVREye eEye : {vr::Eye_Left, vr::Eye_Right})
         RenderEye(eEye, eyes[eEye]);
     device.GetComposition().EndFrame();

@@ -2,6 +2,7 @@
 
 #include "os/thread.h"
 #include "scenemixer/camera/cameraroomview.h"
+#include "scenemixer/camera/debuglinegeometry.h"
 #include "scenemixer/output/framepresenter.h"
 #include "scenemixer/output/rendercontext.h"
 #include "vrcore/threadwatchdog.h"
@@ -170,15 +171,24 @@ CGraphicsDevice::CreateSharedGPUSemaphore(bool bCounting,
     return {GetRenderer(), GetRenderer().CreateGPUSemaphore(bCounting, pulSharedHandle, false)};
 }
 
-void CGraphicsDevice::UpdateCamera() {
-    if (!m_pCamera)
-        return;
-    m_pCamera->UpdateFrame();
-    m_pCamera->PublishCompletedFrames();
+void CGraphicsDevice::UpdateSystemLayerSources(const vr::HmdVector3_t& vViewer,
+                                               int32_t nAngularDebugMode) {
+    if (m_pCamera) {
+        m_pCamera->UpdateFrame();
+        m_pCamera->PublishCompletedFrames();
+    }
+    if (m_pDebugLines) {
+        m_pDebugLines->SetAngularDebugMode(nAngularDebugMode);
+        m_pDebugLines->Update(vViewer);
+    }
 }
 
 CCameraRoomView* CGraphicsDevice::GetCameraRoomView() const {
     return m_pCamera.get();
+}
+
+CDebugLineGeometry* CGraphicsDevice::GetDebugLines() const {
+    return m_pDebugLines.get();
 }
 
 void CGraphicsDevice::ReloadShaders() {

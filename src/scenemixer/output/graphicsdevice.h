@@ -9,6 +9,7 @@
 
 class CBackBufferFlush;
 class CCameraRoomView;
+class CDebugLineGeometry;
 class CFramePresenter;
 class CRenderContext;
 class IHeadsetOutput;
@@ -113,12 +114,14 @@ public:
                                                 vr::SharedTextureHandle_t* pulSharedHandle);
     ///@}
 
-    /// @name The headset's camera
+    /// @name What other processes give the system layer to draw
     ///@{
-    /// Once a frame, before the system layer is drawn: takes the camera's newest frame.
-    void UpdateCamera();
+    /// Once a frame, before the system layer is drawn: takes the camera's newest frame, and the
+    /// newest debug lines. The viewer is the head's position in standing space.
+    void UpdateSystemLayerSources(const vr::HmdVector3_t& vViewer, int32_t nAngularDebugMode);
     /// Null without a camera that works. The stream service is for any thread.
     CCameraRoomView* GetCameraRoomView() const;
+    CDebugLineGeometry* GetDebugLines() const;
     ///@}
 
     void ReloadShaders();
@@ -135,7 +138,7 @@ private:
     void PublishAdapter();
     vr::EVRInitError PublishRefreshRates();
     vr::EVRInitError CreateComposition(const GraphicsDeviceInitParams_t& params);
-    void CreateCamera();
+    void CreateSystemLayerSources();
 
     const bool m_bGraphicsDebuggerAttached;
     const CSharedBlock<CompositorSharedState_t>* m_pCompositorState = nullptr;
@@ -153,4 +156,5 @@ private:
     std::unique_ptr<CComposition> m_pComposition;
     std::unique_ptr<CFramePresenter> m_pPresenter;
     std::unique_ptr<CCameraRoomView> m_pCamera;
+    std::unique_ptr<CDebugLineGeometry> m_pDebugLines;
 };

@@ -1,6 +1,7 @@
 #include "scenemixer/output/graphicsdevice.h"
 
 #include "scenemixer/camera/cameraroomview.h"
+#include "scenemixer/camera/debuglinegeometry.h"
 #include "scenemixer/context/renderdoc.h"
 #include "scenemixer/output/backbufferflush.h"
 #include "scenemixer/output/deviceproperties.h"
@@ -54,12 +55,13 @@ vr::EVRInitError CGraphicsDevice::Init(const GraphicsDeviceInitParams_t& params)
     m_pPresenter = std::make_unique<CFramePresenter>(CFramePresenter::Peers_t{
         *m_pContext, *m_pOutput, *m_pComposition, m_timing, *m_pCompositorState,
         m_bInProcessVirtualDisplay, m_bGraphicsDebuggerAttached});
-    CreateCamera();
+    CreateSystemLayerSources();
     LogInfo("Done initializing CGraphicsDevice resources\n");
     return vr::VRInitError_None;
 }
 
 void CGraphicsDevice::Shutdown() {
+    m_pDebugLines.reset();
     m_pCamera.reset();
     m_pPresenter.reset();
     m_pComposition.reset();
@@ -154,11 +156,13 @@ vr::EVRInitError CGraphicsDevice::CreateComposition(const GraphicsDeviceInitPara
 }
 
 /// Without a camera that works, the compositor goes on without camera features.
-void CGraphicsDevice::CreateCamera() {
+void CGraphicsDevice::CreateSystemLayerSources() {
     auto pCamera = std::make_unique<CCameraRoomView>(GetRenderer());
     bool bHasCamera = false;
     if (pCamera->Init(&bHasCamera))
         m_pCamera = std::move(pCamera);
     else if (bHasCamera)
         LogInfo("The headset's camera cannot be used\n");
+    m_pDebugLines = std::make_unique<CDebugLineGeometry>(GetRenderer());
+    m_pDebugLines->Init();
 }

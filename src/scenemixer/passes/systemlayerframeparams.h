@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenemixer/passes/debuglines.h"
 #include "scenemixer/passes/overlayrenderentry.h"
 #include "scenemixer/passes/renderlists.h"
 #include "scenemixer/passes/roomview.h"
@@ -35,4 +36,6 @@ struct SystemLayerFrameParams {
     /// The camera's view of the room, over the sky. No renderer without a camera.
     RoomViewParams_t roomView;
     IRoomViewRenderer* pRoomView = nullptr;
+    /// What other processes publish about the devices and the room.
+    IDebugLineRenderer* pDebugLines = nullptr;
 };

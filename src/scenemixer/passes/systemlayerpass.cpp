@@ -72,6 +72,8 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     for (const OverlayRenderEntry& entry : params.overlays)
         DrawOverlay(canvas, m_cache, entry, entry.panel.pose);
     DrawLines(canvas, simpleDraw.GetBatches(), "Debug Lines");
+    if (params.pDebugLines)
+        params.pDebugLines->Draw(canvas);
 }
 
 void CSystemLayerPass::DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,

@@ -11,6 +11,7 @@
 #include "vrcommon/perfstats/remoteperfstats.h"
 #include "vrcommon/sharedstate/applicationsstate.h"
 #include "vrcommon/sharedstate/globalevents.h"
+#include "vrcore/json.h"
 #include "vrcore/strings.h"
 #include "vrcore/timer.h"
 #include "vrcore/tracing.h"
@@ -80,6 +81,9 @@ void CSystemLayer::RegisterHandlers() {
     m_departures.RegisterHandlers(m_mailbox);
     m_overlayLoads.RegisterHandlers(m_mailbox);
     m_roomSetup.RegisterHandlers(m_mailbox);
+    m_mailbox.RegisterHandler("set_angular_debug_mode", [this](const Json::Value& message) {
+        m_context.controls.nAngularDebugMode = StringToInt32(JsonGetString(message, "mode"));
+    });
     m_commands.RegisterDebugCommands();
     m_roomSetup.RegisterDebugCommands(m_debugCommands);
     m_commands.RegisterLateMessages();

@@ -1,0 +1,127 @@
+#include "scenemixer/camera/debuglinegeometry.h"
+
+#include "scenemixer/passes/eyecanvas.h"
+#include "tandril/propertyaccessor.h"
+#include "tandril/settings.h"
+#include "tandril/system.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcore/log.h"
+#include "vrcore/timer.h"
+
+using namespace vr;
+
+namespace {
+
+constexpr char k_pchRoomViewQueuePath[] = "/quarn/roomviewgeo";
+
+} // namespace
+
+void CDebugLineGeometry::Init() {
+    m_pQueues = vr_internal::VRBlockQueue();
+    if (!m_pQueues || !vr_internal::VRSettings()->GetBool("lumetra", "renderRoomViewGeo"))
+        return;
+    if (m_pQueues->ConnectQueue(&m_ulRoomViewQueue, k_pchRoomViewQueuePath) != BlockQueueError_None)
+        m_ulRoomViewQueue = 0;
+}
+
+void CDebugLineGeometry::SetAngularDebugMode(int32_t nMode) {
+    if (nMode >= 0 && nMode <= k_nMaxMode)
+        m_nAngularDebugMode = nMode;
+}
+
+void CDebugLineGeometry::Update(const HmdVector3_t& vViewer) {
+    if (!m_pQueues)
+        return;
+    UpdateAngularDebugGeometry();
+    UpdateRoomViewGeometry(vViewer);
+}
+
+std::span<const uint8_t> CDebugLineGeometry::AcquireBlock(PropertyContainerHandle_t ulQueue,
+                                                          EBlockQueueReadType eRead,
+                                                          PropertyContainerHandle_t& ulBlock) {
+    const void* pData = nullptr;
+    if (m_pQueues->AcquireReadBlock(ulQueue, &ulBlock, &pData, eRead) != BlockQueueError_None)
+        return {};
+    if (!pData) {
+        m_pQueues->ReleaseReadBlock(ulQueue, ulBlock);
+        return {};
+    }
+    const CPathAccessor paths(vr_internal::VRPaths());
+    const uint64_t ulSize = paths.Get<uint64_t>(ulQueue, k_pchBlockQueueDataSizePath);
+    return {static_cast<const uint8_t*>(pData), static_cast<size_t>(ulSize)};
+}
+
+/// A device's queue is connected once it is there, and kept.
+void CDebugLineGeometry::UpdateAngularDebugGeometry() {
+    if (m_nAngularDebugMode == 0)
+        return;
+    IVRSystem* pSystem = vr_internal::VRSystem();
+    for (uint32_t unDevice = 1; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
+        if (!pSystem || !pSystem->IsTrackedDeviceConnected(unDevice))
+            continue;
+        PropertyContainerHandle_t& ulQueue = m_angularDebugQueues[unDevice];
+        if (!ulQueue) {
+            const std::string sPath = "/lumetra/angulardebug_" + std::to_string(unDevice);
+            if (m_pQueues->ConnectQueue(&ulQueue, sPath.c_str()) != BlockQueueError_None) {
+                ulQueue = 0;
+                continue;
+            }
+            LogInfo("CGraphicsDevice: Connected to angular debug block queue for device %u\n",
+                    unDevice);
+        }
+        PropertyContainerHandle_t ulBlock = 0;
+        const std::span<const uint8_t> block =
+            AcquireBlock(ulQueue, BlockQueueRead_Newest, ulBlock);
+        if (block.data() == nullptr)
+            continue;
+        const std::vector<DebugLineVertex_t> vertices = BuildAngularDebugLines(block);
+        m_pQueues->ReleaseReadBlock(ulQueue, ulBlock);
+        const auto lines = m_angularDebugLines.find(unDevice);
+        if (lines == m_angularDebugLines.end() && vertices.empty())
+            continue;
+        Keep(m_angularDebugLines[unDevice], vertices);
+    }
+}
+
+/// A block with nothing new, or with nothing of a kind, leaves what was there.
+void CDebugLineGeometry::UpdateRoomViewGeometry(const HmdVector3_t& vViewer) {
+    if (!m_ulRoomViewQueue)
+        return;
+    PropertyContainerHandle_t ulBlock = 0;
+    const std::span<const uint8_t> block =
+        AcquireBlock(m_ulRoomViewQueue, BlockQueueRead_NewestUnread, ulBlock);
+    if (block.data() == nullptr)
+        return;
+    const RoomViewGeometry_t geometry = BuildRoomViewGeometry(block, vViewer);
+    m_pQueues->ReleaseReadBlock(m_ulRoomViewQueue, ulBlock);
+    if (!geometry.points.empty())
+        Keep(m_roomViewPoints, geometry.points);
+    if (!geometry.lines.empty())
+        Keep(m_roomViewLines, geometry.lines);
+}
+
+void CDebugLineGeometry::Keep(Lines_t& lines, std::span<const DebugLineVertex_t> vertices) {
+    lines.buffer.Upload(&m_renderer, vertices);
+    lines.flSeconds = GetSecondsSinceStart();
+}
+
+void CDebugLineGeometry::Draw(CEyeCanvas& canvas) {
+    const auto draw = [&](const Lines_t& lines, EPrimitiveTopology eTopology, const char* pchName) {
+        if (lines.buffer.GetVertexCount() == 0)
+            return;
+        DrawDesc desc = canvas.resources.states.Describe(EBlend::Premultiplied);
+        desc.ePrimitiveTopology = eTopology;
+        desc.eVertexShader = VS_TrackedCameraLines;
+        desc.ePixelShader = PS_TrackedCameraLines;
+        desc.pVertexBuffer = lines.buffer.GetVertexBuffer();
+        desc.unVertexStride = sizeof(DebugLineVertex_t);
+        desc.unCount = lines.buffer.GetVertexCount();
+        canvas.Draw(desc, k_identityMatrix34, {1, 1, 1, 1}, pchName);
+    };
+    if (m_nAngularDebugMode != 0) {
+        for (const auto& [unDevice, lines] : m_angularDebugLines)
+            draw(lines, PrimitiveTopology_LineList, "Angular Debug Lines");
+    }
+    draw(m_roomViewPoints, PrimitiveTopology_PointList, "Room View Points");
+    draw(m_roomViewLines, PrimitiveTopology_LineList, "Room View Lines");
+}
