@@ -30,4 +30,6 @@ struct SystemLayerFrameParams {
 
     /// The floor grid and the walls of the play area, in standing space, behind everything else.
     std::vector<CSimpleDraw::Batch_t> roomLines;
+    /// The play area while it is edited, on the floor that is being set up; standing space.
+    std::vector<CSimpleDraw::Batch_t> playAreaLines;
 };

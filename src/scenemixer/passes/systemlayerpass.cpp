@@ -63,6 +63,7 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     const CRendererEvent event(m_resources.renderer, "System Layer");
     DrawSkybox(canvas, m_cache, params.skybox);
     DrawLines(canvas, params.roomLines, "Room");
+    DrawLines(canvas, params.playAreaLines, "Play Area");
     DrawRenderModels(canvas, m_cache, params.trackingReferenceModels);
     DrawRenderModels(canvas, m_cache, params.deviceModels);
     DrawRenderModels(canvas, m_cache, params.items.stencilModels);
