@@ -38,4 +38,7 @@ struct SystemLayerFrameParams {
     IRoomViewRenderer* pRoomView = nullptr;
     /// What other processes publish about the devices and the room.
     IDebugLineRenderer* pDebugLines = nullptr;
+
+    /// The play area while it is edited, on the floor that is being set up; standing space.
+    std::vector<CSimpleDraw::Batch_t> playAreaLines;
 };

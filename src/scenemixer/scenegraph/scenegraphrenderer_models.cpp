@@ -2,6 +2,7 @@
 
 #include "scenemixer/scenegraph/nodes/modelnodes.h"
 #include "scenemixer/scenegraph/nodes/playareanodes.h"
+#include "scenemixer/scenegraph/nodes/quadnodes.h"
 #include "scenemixer/scenegraph/placement.h"
 
 using namespace vr;
@@ -11,6 +12,11 @@ void CSceneGraphRenderer::Visit(sg::CRenderModel& node) {
         return;
     RenderModelDraw_t draw{node.m_sSource, m_state.place.transform, node.m_params};
     draw.params.tint = m_state.tint;
+    if (!node.m_sTextureId.empty()) {
+        draw.params.nTextureId = FindTextureSource(node.m_sTextureId);
+        if (draw.params.nTextureId == sg::CTexture::k_nNone)
+            return DeferNode();
+    }
     GraphicsDeviceItemLists& items = m_pLists->items;
     (draw.params.bStencilMask ? items.stencilModels : items.renderModels)
         .push_back(std::move(draw));

@@ -1,5 +1,9 @@
 #include "scenemixer/systemlayer/scenegraphs.h"
 
+#include "scenemixer/systemlayer/playareaeditorlines.h"
+#include "tandril/internal/camerapassthroughinternal.h"
+#include "vrcommon/chaperone/chaperonepaths.h"
+
 #include "gpu/device.h"
 #include "tandril/internal/inputinternal.h"
 #include "tandril/settings.h"
@@ -31,6 +35,31 @@ std::optional<SGFrameInputs_t::PathPose_t> FindPathPose(PathHandle_t ulPath,
         pose.unDevice >= k_unMaxTrackedDeviceCount || !frame.devicePosesValid[pose.unDevice])
         return std::nullopt;
     return pose;
+}
+
+/// The combined standing transforms: nothing when either cannot be read.
+std::optional<HmdMatrix34_t> ReadPlayAreaFromStanding() {
+    const ChaperonePaths_t paths;
+    const std::optional<HmdMatrix34_t> xfStandingFromRaw = paths.standing.Read();
+    const std::optional<HmdMatrix34_t> xfPlayAreaFromRaw = paths.setupStanding.Read();
+    if (!xfStandingFromRaw || !xfPlayAreaFromRaw)
+        return std::nullopt;
+    return *xfPlayAreaFromRaw * Matrix34_InvertRigid(*xfStandingFromRaw);
+}
+
+SGFrameInputs_t::FloorDetection_t ReadFloorDetection() {
+    SGFrameInputs_t::FloorDetection_t detection;
+    IVRCameraPassthroughInternal* pPassthrough = vr_internal::VRCameraPassthroughInternal();
+    if (!pPassthrough)
+        return detection;
+    // One read gives the time and the points together; the count is the other process's.
+    constexpr uint64_t k_ulMostPoints = 4096;
+    detection.points.resize(k_ulMostPoints);
+    uint64_t ulCount = 0;
+    pPassthrough->GetPublishedRecords(&detection.flTime, &ulCount, detection.points.data(),
+                                      detection.points.size() * sizeof(FloorDetectionPoint_t));
+    detection.points.resize(std::min(ulCount, k_ulMostPoints));
+    return detection;
 }
 
 void PlaceOverlay(const SGPanelRenderEntry& panel, const HmdVector3_t& vHead,
@@ -128,12 +157,21 @@ SGAnimationDrivers_t CSceneGraphs::StepAnimations(double flNow) {
 
 void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& device,
                               SystemLayerFrameParams& params) {
+    params.playAreaLines.clear();
     if (m_renderer.IsIdle())
         return;
     m_lists.panels.clear();
     std::swap(m_lists.items, params.items);
-    m_renderer.BuildRenderLists(GatherInputs(frame, device), m_lists);
+    // The nodes of this walk say what the editor shows.
+    m_playAreaEditor = {.pEditState = &m_playAreaEdit,
+                        .outline = {.bCircle = m_playAreaEditor.outline.bCircle}};
+    SGFrameInputs_t inputs = GatherInputs(frame, device);
+    m_renderer.BuildRenderLists(inputs, m_lists);
     std::swap(m_lists.items, params.items);
+    AppendPlayAreaEditorLines(
+        m_playAreaEditor,
+        Matrix34_InvertRigid(inputs.xfPlayAreaFromStanding.value_or(k_identityMatrix34)),
+        inputs.flNow, params.playAreaLines);
     AppendPanels(frame, params.overlays);
 
     for (auto& [request, response] : m_renderer.TakeTransformResponses()) {
@@ -159,7 +197,27 @@ SGFrameInputs_t CSceneGraphs::GatherInputs(const RenderFrameState& frame, gpu::I
             [this, &device](VROverlayHandle_t ulOverlay) { return FindOverlay(ulOverlay, device); },
         .findPathPose = [&frame](PathHandle_t ulPath) { return FindPathPose(ulPath, frame); }};
     inputs.poses[k_unTrackedDeviceIndex_Hmd] = frame.xfHead;
+    GatherPlayAreaInputs(frame, inputs);
     return inputs;
+}
+
+void CSceneGraphs::GatherPlayAreaInputs(const RenderFrameState& frame, SGFrameInputs_t& inputs) {
+    inputs.pPlayAreaEditor = &m_playAreaEditor;
+    inputs.xfPlayAreaFromStanding = ReadPlayAreaFromStanding();
+    inputs.bHeadsetActive = frame.devicePosesValid[k_unTrackedDeviceIndex_Hmd];
+    // A controller's lowest point is taken to be where it is.
+    inputs.getControllerLowestPoints = [&frame] {
+        std::vector<HmdVector3_t> points;
+        IVRSystem* pSystem = vr_internal::VRSystem();
+        for (TrackedDeviceIndex_t unDevice = 0; pSystem && unDevice < k_unMaxTrackedDeviceCount;
+             ++unDevice) {
+            if (frame.devicePosesValid[unDevice] &&
+                pSystem->GetTrackedDeviceClass(unDevice) == TrackedDeviceClass_Controller)
+                points.push_back(Matrix34_GetTranslation(frame.devicePoses[unDevice]));
+        }
+        return points;
+    };
+    inputs.getFloorDetection = ReadFloorDetection;
 }
 
 std::optional<SGOverlay_t> CSceneGraphs::FindOverlay(VROverlayHandle_t ulOverlay,

@@ -47,6 +47,7 @@ private:
     std::optional<vr::HmdVector2_t> GetTextureSize(vr::SharedTextureHandle_t ulTexture,
                                                    gpu::IDevice& device);
     void AppendPanels(const RenderFrameState& frame, std::vector<OverlayRenderEntry>& overlays);
+    void GatherPlayAreaInputs(const RenderFrameState& frame, SGFrameInputs_t& inputs);
 
     CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
     CVRMailbox& m_mailbox;
@@ -61,5 +62,7 @@ private:
 
     // The render thread's.
     SGRenderLists_t m_lists;
+    PlayAreaEditState m_playAreaEdit;
+    PlayAreaEditorParams m_playAreaEditor{.pEditState = &m_playAreaEdit};
     std::unordered_map<vr::SharedTextureHandle_t, vr::HmdVector2_t> m_textureSizes;
 };

@@ -5,6 +5,8 @@
 #include "scenemixer/scenegraph/nodes/quadnodes.h"
 #include "scenemixer/scenegraph/nodes/statenodes.h"
 #include "scenemixer/scenegraph/nodes/transformnodes.h"
+#include "scenemixer/scenegraph/scenegraphrenderer.h"
+#include "tandril/internal/rendermodelsinternal.h"
 #include "tandril/internal/systemlayerinternal.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/math/color.h"
@@ -41,11 +43,40 @@ public:
     }
 };
 
+/// Knows the texture file "images/logo.png" as texture 4.
+class FakeTextures final : public IVRRenderModelsInternal {
+public:
+    TextureID_t FindOrAddTextureFile(const char* pchPath, const TextureOptions_t*) override {
+        return std::string_view(pchPath) == "images/logo.png" ? 4 : k_nInvalidTextureId;
+    }
+    bool GetComponentStateForResolvedDevice(const char*, const char*, PropertyContainerHandle_t,
+                                            const ControllerModeState_t*,
+                                            ComponentState_t*) override {
+        return false;
+    }
+    bool FindComponentForInputSource(const char*, PathHandle_t, char*, uint32_t) override {
+        return false;
+    }
+    bool ComponentUsesInputSource(const char*, const char*, PathHandle_t) override { return false; }
+    bool GetComponentStateForInput(const char*, const char*, const PathHandle_t*,
+                                   const ComponentInput_t&, const ControllerModeState_t*,
+                                   ComponentState_t*) override {
+        return false;
+    }
+    bool LoadTextureImageData(TextureID_t, std::vector<uint8_t>*, std::string*) override {
+        return false;
+    }
+    void ClearModelInfoCaches() override {}
+    void ClearDeviceModelInfoCache() override {}
+};
+
 class SceneGraphNodes : public testing::Test {
 protected:
     SceneGraphNodes() {
         InitInterfaceContext(
             [this](std::string_view svVersion) -> void* {
+                if (svVersion == IVRRenderModelsInternal_Version)
+                    return &m_textures;
                 return svVersion == IVRSystemLayerInternal_Version ? &m_systemLayer : nullptr;
             },
             true);
@@ -69,6 +100,7 @@ protected:
                                                       bool, void*,
                                                       bool*) { m_asserts.emplace_back(pchText); }};
     FakeSystemLayer m_systemLayer;
+    FakeTextures m_textures;
 };
 
 TEST_F(SceneGraphNodes, TheFactoryKnowsTypesByTheirExactName) {
@@ -152,6 +184,41 @@ TEST_F(SceneGraphNodes, HexColorsAreReadAsFarAsTheirDigitsGo) {
         EXPECT_FLOAT_EQ(color.b, expected.b);
         EXPECT_FLOAT_EQ(color.a, expected.a);
     }
+}
+
+TEST_F(SceneGraphNodes, TexturesAreNamedByTheirFileUnlessTheyHaveAnId) {
+    const struct {
+        const char* pchProperties;
+        int32_t nExpectedIndex;
+        const char* pchExpectedId;
+    } cases[] = {
+        {R"({"sgid": 1, "source": "images\\logo.png"})", 4, "logo"},
+        {R"({"sgid": 1, "source": "images/logo.png", "id": "mine"})", 4, "mine"},
+        {R"({"sgid": 1, "source": "images/missing.png"})", -1, ""},
+        {R"({"sgid": 1, "source": 5})", -1, ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.pchProperties);
+        const auto pTexture = Read<sg::CTexture>(
+            std::string(R"({"type": "texture", "properties": )") + test.pchProperties + "}");
+        EXPECT_EQ(pTexture->m_nTextureIndex, test.nExpectedIndex);
+        EXPECT_EQ(pTexture->m_sId, test.pchExpectedId);
+    }
+
+    // A model shows the texture in place of its own once the texture node has been visited.
+    CSceneGraphRenderer renderer;
+    renderer.SetSceneGraph(1, sg::CreateNodeFromJson(Parse(R"({"children": [
+        {"type": "rendermodel", "properties": {"sgid": 2, "source": "box", "texture-id": "logo"}},
+        {"type": "rendermodel", "properties": {"sgid": 3, "source": "box", "texture-id": "nil"}},
+        {"type": "texture", "properties": {"sgid": 4, "source": "images/logo.png"}}]})")));
+    SGFrameInputs_t frame;
+    frame.eTracking = EHeadTrackingState::Running;
+    frame.findOverlay = [](VROverlayHandle_t) { return std::optional(SGOverlay_t{}); };
+    SGRenderLists_t lists;
+    renderer.BuildRenderLists(frame, lists);
+    ASSERT_EQ(lists.items.renderModels.size(), 1u);
+    EXPECT_EQ(lists.items.renderModels[0].params.nTextureId, 4);
+    EXPECT_EQ(renderer.FindTextureSource("logo"), 4);
 }
 
 /// Each case reads one node of the type and looks at what the reading left.

@@ -226,4 +226,21 @@ TEST_F(PlayAreaEditing, DrawingParametersReachTheEditor) {
     EXPECT_EQ(m_edit.floorDetectionPoints.size(), 1u);
 }
 
+TEST_F(PlayAreaEditing, ANodeTakingTheIdOfAnotherClassStartsAfresh) {
+    m_edit.eFloorState = EFloorState::Estimated;
+    Send({Node("playspace-floorheight-adjust",
+               R"("sgid": 600, "target-id": "target", "interaction-range": [0, 5])")});
+    Draw({{VREvent_MouseMove, {{0, 0, -1}}}});
+    Draw({{VREvent_MouseButtonDown, {{0, 0, -1}}}});
+    ASSERT_TRUE(m_editor.floorAdjust.bDragging);
+
+    // A sender may give the id to a node of another class; it does not inherit the drag.
+    m_edit.SetCenter({{1, 1}}, false);
+    m_edit.flCircleRadius = 1;
+    Send({Node("playspace-circle-perimeter-interaction",
+               R"("sgid": 600, "target-id": "target", "radius-range": [])")});
+    Draw({{VREvent_MouseMove, {{4, 0, 1}}}});
+    EXPECT_FLOAT_EQ(m_edit.flCircleRadius, 1);
+}
+
 } // namespace

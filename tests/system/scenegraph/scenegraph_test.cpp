@@ -9,6 +9,7 @@
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/json.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace support;
@@ -238,3 +239,34 @@ TEST_F(RunningSceneGraph, ARawImageIsRefusedUnlessItsBlockHoldsIt) {
 }
 
 } // namespace
+
+/// The pixels of the play-area editor's green.
+size_t CountPlayAreaPixels(const HeadsetPicture_t& picture) {
+    return std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                         [](const Rgba_t& pixel) { return pixel.IsNear(k_green, 60); });
+}
+
+TEST_F(RunningSceneGraph, ThePlayAreaIsDrawnOnTheFloorWhileItIsEdited) {
+    // Looking down at the floor of the system's own room.
+    m_app.reset();
+    DebugRequest(0, "pose 0.5 1.6 0.5 0 -60 0");
+    ASSERT_TRUE(WaitForHeadsetPicture(
+        [](const HeadsetPicture_t& shown) { return CountPlayAreaPixels(shown) == 0; }));
+    SendScene(R"({"children": [
+        {"type": "playspace-center", "properties": {"sgid": 1}},
+        {"type": "playspace-outline", "properties": {"sgid": 2, "outline-color-hsv": [0.3333, 1, 1],
+                                                     "center-dot-radius": 0.1,
+                                                     "center-color-hsv": [0.3333, 1, 1]}},
+        {"type": "playspace-dots", "properties": {"sgid": 3, "max-radius": 2, "tile-size": 0.5,
+                                                  "dot-half-size": 0.05,
+                                                  "color-hsv": [0.3333, 1, 1]}}]})");
+    const auto picture = WaitForHeadsetPicture(
+        [](const HeadsetPicture_t& shown) { return CountPlayAreaPixels(shown) > 500; });
+    EXPECT_TRUE(picture);
+    if (picture && std::getenv("LUMETRA_TEST_PICTURE"))
+        picture->SavePng(std::getenv("LUMETRA_TEST_PICTURE"));
+
+    SendScene("{}");
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [](const HeadsetPicture_t& shown) { return CountPlayAreaPixels(shown) == 0; }));
+}
