@@ -1,7 +1,9 @@
 #include "scenemixer/systemlayer/scenegraphs.h"
 
 #include "gpu/device.h"
+#include "tandril/containerhandles.h"
 #include "tandril/internal/inputinternal.h"
+#include "tandril/propertyaccessor.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -31,6 +33,11 @@ std::optional<SGFrameInputs_t::PathPose_t> FindPathPose(PathHandle_t ulPath,
         pose.unDevice >= k_unMaxTrackedDeviceCount || !frame.devicePosesValid[pose.unDevice])
         return std::nullopt;
     return pose;
+}
+
+std::optional<PoseSample_t> ReadPoseSample(PathHandle_t ulPath) {
+    return CPathAccessor(vr_internal::VRPaths())
+        .TryGet<PoseSample_t>(k_ulRootPathContainer, ulPath, nullptr, k_unPoseSamplePropertyTag);
 }
 
 void PlaceOverlay(const SGPanelRenderEntry& panel, const HmdVector3_t& vHead,
@@ -157,7 +164,8 @@ SGFrameInputs_t CSceneGraphs::GatherInputs(const RenderFrameState& frame, gpu::I
         .bRoomSetupCommitted = m_bRoomSetupCommitted.exchange(false),
         .findOverlay =
             [this, &device](VROverlayHandle_t ulOverlay) { return FindOverlay(ulOverlay, device); },
-        .findPathPose = [&frame](PathHandle_t ulPath) { return FindPathPose(ulPath, frame); }};
+        .findPathPose = [&frame](PathHandle_t ulPath) { return FindPathPose(ulPath, frame); },
+        .readPoseSample = ReadPoseSample};
     inputs.poses[k_unTrackedDeviceIndex_Hmd] = frame.xfHead;
     return inputs;
 }
