@@ -199,6 +199,8 @@ TEST_F(SceneGraph, TreesSentWhileItDrawsTakeTurnsCleanly) {
             m_renderer.QueueTransformRequest(request);
             if (nSend % 50 == 0)
                 m_renderer.ClearDashboardTransform("resent");
+            if (nSend % 50 == 25)
+                m_renderer.OverrideDashboardTransform(Matrix34_FromTranslation({{0, 0, -1}}));
         }
         bDone = true;
     });
@@ -384,6 +386,38 @@ TEST_F(SceneGraph, AnOverriddenDashboardPlaceWaitsAWhileForItsTree) {
     ASSERT_TRUE(m_renderer.GetDashboardTransform());
     EXPECT_EQ(Matrix34_GetTranslation(*m_renderer.GetDashboardTransform()),
               (HmdVector3_t{{3, 0, 0}}));
+}
+
+/// The answer gives the node's place, pushed along its own -z, its rotation and its scale.
+TEST_F(SceneGraph, ATransformRequestIsAnsweredFromTheNextWalk) {
+    Send({At("1, 2, 3",
+             {Node("transform", R"("id": "turned", "rotation": [0.70710678, 0, 0.70710678, 0],
+                                              "scale": [2, 3, 4])")})});
+    const auto ask = [&](const std::string& sId) {
+        Json::Value request;
+        request["type"] = "transform_request";
+        request["id"] = sId;
+        request["flPushDistance"] = 0.5;
+        m_renderer.QueueTransformRequest(request);
+        Draw();
+        const auto responses = m_renderer.TakeTransformResponses();
+        EXPECT_EQ(responses.size(), 1u);
+        EXPECT_EQ(responses.at(0).request, request);
+        EXPECT_EQ(JsonGetString(responses[0].response, "type"), "transform_response");
+        EXPECT_EQ(JsonGetString(responses[0].response, "id"), sId);
+        return responses[0].response;
+    };
+    EXPECT_FALSE(ask("nobody").isMember("transform"));
+
+    const Json::Value transform = ask("turned")["transform"];
+    const std::tuple<const char*, const char*, float> expected[] = {
+        {"translation", "x", 0.5f}, {"translation", "y", 2}, {"translation", "z", 3},
+        {"rotation", "w", 0.7071f}, {"rotation", "x", 0},    {"rotation", "y", 0.7071f},
+        {"rotation", "z", 0},       {"scale", "x", 2},       {"scale", "y", 3},
+        {"scale", "z", 4}};
+    for (const auto& [pchPart, pchAxis, flValue] : expected)
+        EXPECT_NEAR(transform[pchPart][pchAxis].asFloat(), flValue, 1e-4f)
+            << pchPart << "." << pchAxis;
 }
 
 TEST_F(SceneGraph, ModelsAndLinesReachTheirLists) {
