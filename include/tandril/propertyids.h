@@ -286,6 +286,8 @@ enum PropertyTypeTag : uint32_t {
     /// Reserved for the runtime's own types.
     k_unTandrilInternal_First = 1000,
     k_unBinaryPropertyTag = 1001,
+    /// A `PoseSample_t` that another process publishes, with the time that it was taken.
+    k_unPoseSamplePropertyTag = 1003,
     k_unTandrilInternal_Last = 10000,
 };
 

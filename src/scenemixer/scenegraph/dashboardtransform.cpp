@@ -19,6 +19,24 @@ void CDashboardTransformLatch::Use(const sg::CDashboardTransform& node,
     SetDashboardHeadPoseFromStanding(*m_transform);
 }
 
+void CDashboardTransformLatch::Apply(const DashboardChange_t& change, double flNow) {
+    switch (change.eKind) {
+    case DashboardChange_t::EKind::Clear:
+        return Clear(change.sReason.c_str());
+    case DashboardChange_t::EKind::Relatch:
+        if (!std::exchange(m_bOverridePending, false))
+            Clear("relatch");
+        return;
+    case DashboardChange_t::EKind::Override:
+        LogInfo("Overriding dashboard transform");
+        m_transform = change.transform;
+        m_flLastUseTime = flNow + k_flOverrideSeconds;
+        m_bOverridePending = true;
+        SetDashboardHeadPoseFromStanding(change.transform);
+        return;
+    }
+}
+
 void CDashboardTransformLatch::Clear(const char* pchReason) {
     if (!std::exchange(m_transform, std::nullopt))
         return;

@@ -6,6 +6,7 @@
 #include "scenemixer/scenegraph/nodes/panelnodes.h"
 #include "tandril/eventtypes.h"
 #include "tandril/internal/camerapassthroughinternal.h"
+#include "tandril/internal/trackingrecords.h"
 #include "vrcommon/math/curvedpanel.h"
 
 #include <functional>
@@ -47,6 +48,8 @@ struct SGFrameInputs_t {
         vr::HmdMatrix34_t xfDeviceFromPath;
     };
     std::function<std::optional<PathPose_t>(vr::PathHandle_t)> findPathPose;
+    /// The timed pose that another process last published on the path.
+    std::function<std::optional<vr::PoseSample_t>(vr::PathHandle_t)> readPoseSample;
 
     // The editing of the play area. The editor is null while nobody edits it.
     PlayAreaEditorParams* pPlayAreaEditor = nullptr;
@@ -66,7 +69,8 @@ struct SGFrameInputs_t {
 };
 
 struct SGPanelRenderEntry {
-    const sg::CPanel* pPanel = nullptr;      ///< Valid until the next frame.
+    /// Keeps its tree alive, so that the entry outlives a tree that is replaced or dropped.
+    std::shared_ptr<const sg::CPanel> pPanel;
     vr::VROverlayHandle_t ulRootOverlay = 0; ///< The owner of the tree.
     uint32_t unSequence = 0;                 ///< From 1, in the order of the visits.
     CurvedPanel geometry;

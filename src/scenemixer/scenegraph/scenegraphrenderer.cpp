@@ -48,7 +48,7 @@ void CSceneGraphRenderer::SetSceneGraph(VROverlayHandle_t ulOwner, std::shared_p
     Inbox_t& inbox = GetOrEmplace(m_inbox);
     if (const auto* pOptions = dynamic_cast<const sg::CRoot*>(pRoot.get());
         pOptions && pOptions->m_bRelatchDashboardTransform)
-        inbox.sRelatchReason = "relatch";
+        inbox.dashboardChanges.push_back({DashboardChange_t::EKind::Relatch});
     inbox.retiredSGIDs.insert(inbox.retiredSGIDs.end(), retiredSGIDs.begin(), retiredSGIDs.end());
     inbox.roots[ulOwner].swap(pRoot);
 }
@@ -60,7 +60,14 @@ void CSceneGraphRenderer::QueueTransformRequest(const Json::Value& request) {
 
 void CSceneGraphRenderer::ClearDashboardTransform(std::string sReason) {
     const std::lock_guard lock(m_inboxMutex);
-    GetOrEmplace(m_inbox).sRelatchReason = std::move(sReason);
+    GetOrEmplace(m_inbox).dashboardChanges.push_back(
+        {DashboardChange_t::EKind::Clear, std::move(sReason)});
+}
+
+void CSceneGraphRenderer::OverrideDashboardTransform(const HmdMatrix34_t& transform) {
+    const std::lock_guard lock(m_inboxMutex);
+    GetOrEmplace(m_inbox).dashboardChanges.push_back(
+        {DashboardChange_t::EKind::Override, {}, transform});
 }
 
 bool CSceneGraphRenderer::IsIdle() const {
@@ -68,7 +75,7 @@ bool CSceneGraphRenderer::IsIdle() const {
     return !m_inbox && !m_bBusy;
 }
 
-std::vector<Json::Value> CSceneGraphRenderer::ReceiveInbox() {
+std::vector<Json::Value> CSceneGraphRenderer::ReceiveInbox(double flNow) {
     std::unique_lock lock(m_inboxMutex);
     std::optional<Inbox_t> inbox = std::exchange(m_inbox, std::nullopt);
     lock.unlock();
@@ -79,15 +86,15 @@ std::vector<Json::Value> CSceneGraphRenderer::ReceiveInbox() {
         m_roots[ulOwner] = std::move(pRoot);
     for (const uint32_t unSGID : inbox->retiredSGIDs)
         m_states.erase(unSGID);
-    if (!inbox->sRelatchReason.empty())
-        m_dashboard.Clear(inbox->sRelatchReason.c_str());
+    for (const DashboardChange_t& change : inbox->dashboardChanges)
+        m_dashboard.Apply(change, flNow);
     return std::move(inbox->transformRequests);
 }
 
 void CSceneGraphRenderer::BuildRenderLists(const SGFrameInputs_t& frame, SGRenderLists_t& lists) {
     VR_TRACE_SCOPE("CSceneGraphRenderer::BuildRenderLists", "%s", "");
     // Taken together with the trees, a request is answered from the tree that was sent before it.
-    std::vector<Json::Value> requests = ReceiveInbox();
+    std::vector<Json::Value> requests = ReceiveInbox(frame.flNow);
     std::erase_if(m_roots,
                   [&](const auto& root) { return !root.second || !frame.findOverlay(root.first); });
 
@@ -110,7 +117,7 @@ void CSceneGraphRenderer::BuildRenderLists(const SGFrameInputs_t& frame, SGRende
 void CSceneGraphRenderer::Walk() {
     VR_TRACE_SCOPE("VisitNodes", "%s", "");
     for (const auto& [ulOwner, pRoot] : m_roots) {
-        m_state = {.ulRootOverlay = ulOwner};
+        m_state = {.ulRootOverlay = ulOwner, .pTree = &pRoot};
         VisitNode(*pRoot);
     }
     for (bool bProgress = true; std::exchange(bProgress, false);) {
@@ -203,7 +210,8 @@ void CSceneGraphRenderer::Visit(sg::CTrackingStateVisibility& node) {
 
 void CSceneGraphRenderer::Visit(sg::CMountable& node) {
     if (!node.m_sId.empty())
-        m_walk.mountablesById.try_emplace(node.m_sId, Mountable_t{&node, m_state.ulRootOverlay});
+        m_walk.mountablesById.try_emplace(node.m_sId,
+                                          Mountable_t{&node, m_state.ulRootOverlay, m_state.pTree});
     StopChildren();
 }
 
@@ -218,6 +226,7 @@ void CSceneGraphRenderer::Visit(sg::CMountedSceneGraph& node) {
         return;
     m_walk.placementsById[node.m_sMountableId] = m_state.place;
     m_state.ulRootOverlay = mountable.ulRootOverlay;
+    m_state.pTree = mountable.pTree;
     m_result.pChildrenSource = mountable.pNode;
 }
 

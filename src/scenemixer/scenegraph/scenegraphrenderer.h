@@ -5,6 +5,7 @@
 #include "scenemixer/scenegraph/grabtransformstate.h"
 #include "scenemixer/scenegraph/nodes/statenodes.h"
 #include "scenemixer/scenegraph/playareaeditor.h"
+#include "scenemixer/scenegraph/remoteposes.h"
 
 #include <json/value.h>
 
@@ -31,6 +32,8 @@ public:
                        std::span<const uint32_t> retiredSGIDs = {});
     void QueueTransformRequest(const Json::Value& request);
     void ClearDashboardTransform(std::string sReason);
+    /// Places the dashboard, also for a while when no tree uses that place.
+    void OverrideDashboardTransform(const vr::HmdMatrix34_t& transform);
     /// Whether a walk would find nothing to do.
     bool IsIdle() const;
     ///@}
@@ -46,6 +49,10 @@ public:
     const SGConstructGlobals_t& GetConstructGlobals() const { return m_constructGlobals; }
     /// The texture of a CTexture node's id, or CTexture::k_nNone.
     int32_t FindTextureSource(const std::string& sTextureId) const;
+    /// Nothing while the dashboard has no place.
+    const std::optional<vr::HmdMatrix34_t>& GetDashboardTransform() const {
+        return m_dashboard.Get();
+    }
     ///@}
 
 private:
@@ -59,7 +66,7 @@ private:
         Roots_t roots;
         std::vector<uint32_t> retiredSGIDs;
         std::vector<Json::Value> transformRequests;
-        std::string sRelatchReason;
+        std::vector<DashboardChange_t> dashboardChanges; ///< In the order asked.
     };
 
     struct Placement_t {
@@ -72,6 +79,7 @@ private:
         Placement_t place;
         vr::HmdColor_t tint{1, 1, 1, 1};
         vr::VROverlayHandle_t ulRootOverlay = 0;
+        const std::shared_ptr<sg::INode>* pTree = nullptr; ///< Of that owner, while it is walked.
         sg::TrackingVisibility_t visibility = sg::k_visibleWithFullTracking;
         bool bConstruct = false;
         bool bGrabMoving = false;
@@ -92,6 +100,7 @@ private:
     struct Mountable_t {
         sg::CMountable* pNode;
         vr::VROverlayHandle_t ulRootOverlay;
+        const std::shared_ptr<sg::INode>* pTree;
         bool bMounted = false;
     };
 
@@ -108,7 +117,7 @@ private:
         uint32_t unDepth = 0;
     };
 
-    std::vector<Json::Value> ReceiveInbox();
+    std::vector<Json::Value> ReceiveInbox(double flNow);
     void Walk();
     /// False if the node was put off.
     bool VisitNode(sg::INode& node);
@@ -131,6 +140,7 @@ private:
                                                     : state.emplace<State>();
     }
 
+    /// A timed pose that has lapsed also leaves the children out.
     std::optional<vr::HmdMatrix34_t> ResolveTransformPath(const SGPathRef_t& path);
     bool EnterParent(const sg::CTransform& node);
 
@@ -168,6 +178,7 @@ private:
     Roots_t m_roots;
     std::map<uint32_t, NodeState_t> m_states;
     SGGrabPlacements_t m_grabPlacements;
+    CSGRemotePoseCache m_remotePoses;
     CDashboardTransformLatch m_dashboard;
     std::vector<TransformResponse_t> m_responses;
     std::optional<double> m_flLastWalkTime;

@@ -161,7 +161,7 @@ bool CSceneGraphRenderer::AddSubPanels(const sg::CPanel& node, const SGOverlay_t
 SGPanelRenderEntry& CSceneGraphRenderer::AddPanelEntry(const sg::CPanel& node,
                                                        const CurvedPanel& geometry) {
     std::vector<SGPanelRenderEntry>& panels = m_pLists->panels;
-    panels.push_back({.pPanel = &node,
+    panels.push_back({.pPanel = std::shared_ptr<const sg::CPanel>(*m_state.pTree, &node),
                       .ulRootOverlay = m_state.ulRootOverlay,
                       .unSequence = static_cast<uint32_t>(panels.size() + 1),
                       .geometry = geometry,

@@ -14,6 +14,13 @@ std::optional<HmdMatrix34_t> CSceneGraphRenderer::ResolveTransformPath(const SGP
     if (path.unTag == k_unHmdMatrix34PropertyTag)
         return CPathAccessor(vr_internal::VRPaths())
             .TryGet<HmdMatrix34_t>(k_ulRootPathContainer, path.ulHandle);
+    if (path.unTag == k_unPoseSamplePropertyTag) {
+        auto pose = m_remotePoses.Resolve(path.ulHandle, m_pFrame->readPoseSample(path.ulHandle),
+                                          m_pFrame->flNow, m_pFrame->xfStandingFromRaw);
+        if (!pose)
+            StopChildren();
+        return pose;
+    }
     if (const auto pose = m_pFrame->findPathPose(path.ulHandle))
         return m_pFrame->poses[pose->unDevice] * pose->xfDeviceFromPath;
     return std::nullopt;

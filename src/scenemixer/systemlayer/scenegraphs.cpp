@@ -5,7 +5,9 @@
 #include "vrcommon/chaperone/chaperonepaths.h"
 
 #include "gpu/device.h"
+#include "tandril/containerhandles.h"
 #include "tandril/internal/inputinternal.h"
+#include "tandril/propertyaccessor.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -60,6 +62,11 @@ SGFrameInputs_t::FloorDetection_t ReadFloorDetection() {
                                       detection.points.size() * sizeof(FloorDetectionPoint_t));
     detection.points.resize(std::min(ulCount, k_ulMostPoints));
     return detection;
+}
+
+std::optional<PoseSample_t> ReadPoseSample(PathHandle_t ulPath) {
+    return CPathAccessor(vr_internal::VRPaths())
+        .TryGet<PoseSample_t>(k_ulRootPathContainer, ulPath, nullptr, k_unPoseSamplePropertyTag);
 }
 
 void PlaceOverlay(const SGPanelRenderEntry& panel, const HmdVector3_t& vHead,
@@ -195,7 +202,8 @@ SGFrameInputs_t CSceneGraphs::GatherInputs(const RenderFrameState& frame, gpu::I
         .bRoomSetupCommitted = m_bRoomSetupCommitted.exchange(false),
         .findOverlay =
             [this, &device](VROverlayHandle_t ulOverlay) { return FindOverlay(ulOverlay, device); },
-        .findPathPose = [&frame](PathHandle_t ulPath) { return FindPathPose(ulPath, frame); }};
+        .findPathPose = [&frame](PathHandle_t ulPath) { return FindPathPose(ulPath, frame); },
+        .readPoseSample = ReadPoseSample};
     inputs.poses[k_unTrackedDeviceIndex_Hmd] = frame.xfHead;
     GatherPlayAreaInputs(frame, inputs);
     return inputs;

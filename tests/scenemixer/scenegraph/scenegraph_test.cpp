@@ -2,10 +2,12 @@
 
 #include "scenemixer/scenegraph/placement.h"
 #include "vrcore/json.h"
+#include "vrcore/timer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 using namespace vr;
@@ -50,6 +52,10 @@ protected:
                                                    .vTextureSize = {{1000, 500}}})
                        : std::nullopt;
         };
+        m_frame.readPoseSample = [this](PathHandle_t ulPath) {
+            const auto it = m_published.find(ulPath);
+            return it == m_published.end() ? std::nullopt : std::optional(it->second);
+        };
         m_frame.findPathPose = [this](PathHandle_t) {
             return m_bHandTracked
                        ? std::optional(SGFrameInputs_t::PathPose_t{1, k_identityMatrix34})
@@ -79,6 +85,8 @@ protected:
                << testing::PrintToString(vPlace.v);
     }
 
+    /// The timed poses that another process has published, by path.
+    std::map<PathHandle_t, PoseSample_t> m_published;
     VROverlayHandle_t m_ulLastOverlay = 3;
     bool m_bHandTracked = true;
     SGFrameInputs_t m_frame;
@@ -191,6 +199,8 @@ TEST_F(SceneGraph, TreesSentWhileItDrawsTakeTurnsCleanly) {
             m_renderer.QueueTransformRequest(request);
             if (nSend % 50 == 0)
                 m_renderer.ClearDashboardTransform("resent");
+            if (nSend % 50 == 25)
+                m_renderer.OverrideDashboardTransform(Matrix34_FromTranslation({{0, 0, -1}}));
         }
         bDone = true;
     });
@@ -214,6 +224,94 @@ TEST_F(SceneGraph, SubPanelsFollowEachParentInTheirOrder) {
             {entry.unParentSequence, uint32_t(entry.nChildOrder), entry.pPanel->m_unSortOrder});
     EXPECT_EQ(drawn,
               (decltype(drawn){{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 2, 2}, {2, 1, 1}, {2, 2, 2}}));
+}
+
+/// What hangs below a sub-panel is placed on that sub-panel, not on a panel visited meanwhile.
+TEST_F(SceneGraph, WhatIsBelowASubPanelHangsOnIt) {
+    const Json::Value onSub = Node("panel", R"("id": "on-sub", "overlay_handle": "3", "width": 1)");
+    Send({At("0, 0, -1", {Panel()}),
+          Panel(R"("id": "sub", "subview_parent_overlay_handle": "1")",
+                {Node("panel-anchor", R"("anchor-u": 1)", {onSub})}),
+          At("5, 0, 0", {Node("panel", R"("overlay_handle": "3", "width": 1)")})});
+    const auto& panels = Draw();
+    const auto find = [&](const std::string& sId) {
+        const auto it = std::ranges::find_if(
+            panels, [&](const SGPanelRenderEntry& entry) { return entry.pPanel->m_sId == sId; });
+        return it == panels.end() ? nullptr : &*it;
+    };
+    ASSERT_TRUE(find("on-sub"));
+    EXPECT_LT(Vector_Distance(Matrix34_GetTranslation(find("on-sub")->geometry.pose),
+                              {{0.5f, 0.25f, -1}}),
+              0.005f);
+}
+
+/// The system layer reads a frame's panels after the walk, when their tree may be gone.
+TEST_F(SceneGraph, APanelEntryKeepsItsTree) {
+    Send({Panel(R"("id": "old", "width": 1)")});
+    const std::vector<SGPanelRenderEntry> kept = Draw();
+    Send({Panel(R"("id": "new", "width": 1)")});
+    Draw();
+    m_renderer.SetSceneGraph(2, nullptr);
+    Draw();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].pPanel->m_sId, "old");
+}
+
+/// Code may hang a transform on a device by its index; one past the last is not followed.
+TEST_F(SceneGraph, ATransformOnADeviceIndexBeyondTheLastIsLeftOut) {
+    m_frame.poses[5] = Matrix34_FromTranslation({{0, 1, 0}});
+    for (const auto& [unDevice, bDrawn] : {std::pair{5u, true},
+                                           {k_unMaxTrackedDeviceCount, false},
+                                           {k_unMaxTrackedDeviceCount + 9, false}}) {
+        auto pTransform = sg::CreateNodeFromJson(At("0, 0, -1", {Panel()}));
+        static_cast<sg::CTransform&>(*pTransform).m_unParentTrackedDevice = unDevice;
+        m_renderer.SetSceneGraph(2, std::move(pTransform));
+        EXPECT_EQ(!Draw().empty(), bDrawn) << unDevice;
+        if (bDrawn) {
+            EXPECT_TRUE(LastPanelIsAt({{0, 1, -1}}));
+        }
+    }
+}
+
+/// Another process publishes a device's timed poses on a path, less often than frames are made.
+TEST_F(SceneGraph, APanelOnARemotePoseBlendsItsSamplesAcrossResendsUntilTheyLapse) {
+    constexpr PathHandle_t k_ulRemote = 21, k_ulOther = 22;
+    const auto publish = [&](PathHandle_t ulPath, double flTime, float flX) {
+        m_published[ulPath] = {.nReceivedTicks = SecondsToAbsoluteTicks(0),
+                               .flTimeOffset = flTime,
+                               .qWorldFromDriverRotation = k_identityQuaternion,
+                               .qDriverFromHeadRotation = k_identityQuaternion,
+                               .vPosition = {flX, 0, 0},
+                               .qRotation = k_identityQuaternion,
+                               .eResult = TrackingResult_Running_OK,
+                               .bPoseValid = true};
+    };
+    const auto send = [&](PathHandle_t ulPath) {
+        auto pRemote = sg::CreateNodeFromJson(Node("transform", "", {At("0, 1, 0", {Panel()})}));
+        static_cast<sg::CTransform&>(*pRemote).m_parentPath = {"/remote", ulPath,
+                                                               k_unPoseSamplePropertyTag};
+        m_renderer.SetSceneGraph(2, std::move(pRemote));
+    };
+
+    publish(k_ulRemote, 0, 0);
+    publish(k_ulOther, 0, 5);
+    send(k_ulRemote);
+    EXPECT_TRUE(LastPanelIsAt({{0, 1, 0}}));
+    publish(k_ulRemote, 0.1, 1);
+    send(k_ulRemote);
+    // A fifth of the way from one sample to the next, though the tree is new.
+    EXPECT_TRUE(LastPanelIsAt({{0.2f, 1, 0}}));
+    send(k_ulOther);
+    EXPECT_TRUE(LastPanelIsAt({{5, 1, 0}}));
+    send(k_ulRemote);
+    EXPECT_TRUE(LastPanelIsAt({{1, 1, 0}}, 10));
+
+    m_frame.flNow = 1.2;
+    EXPECT_TRUE(Draw().empty());
+    publish(k_ulRemote, 1.3, 2);
+    EXPECT_TRUE(LastPanelIsAt({{2, 1, 0}}));
+    m_published[k_ulRemote].bPoseValid = false;
+    EXPECT_TRUE(Draw().empty());
 }
 
 TEST_F(SceneGraph, AGrabbedPanelFollowsTheHandAndStaysWhereItIsLeft) {
@@ -257,6 +355,69 @@ TEST_F(SceneGraph, TheDashboardStaysWhereItOpenedUntilItLapses) {
     Draw(20);
     Send({dashboard});
     EXPECT_TRUE(LastPanelIsAt({{1, 0, 0}}));
+}
+
+/// The user opens the dashboard where they look; the tree that draws it may come later.
+TEST_F(SceneGraph, AnOverriddenDashboardPlaceWaitsAWhileForItsTree) {
+    const HmdMatrix34_t place = Matrix34_FromTranslation({{0, 1, -1}});
+    Send({Panel()});
+    m_renderer.OverrideDashboardTransform(place);
+    Draw();
+    const double flOverridden = m_frame.flNow;
+    m_frame.flNow = flOverridden + 5.04;
+    Draw();
+    EXPECT_TRUE(m_renderer.GetDashboardTransform());
+    m_frame.flNow = flOverridden + 5.14;
+    Draw();
+    EXPECT_FALSE(m_renderer.GetDashboardTransform());
+
+    // A tree that asks for a new place gets the overridden one, once.
+    Json::Value relatching = Node("root", "", {Node("dashboardtransform", "", {Panel()})});
+    relatching["rootproperties"]["relatchDashboardTransform"] = true;
+    const auto sendRelatching = [&] {
+        m_renderer.SetSceneGraph(2, sg::CreateNodeFromJson(relatching));
+    };
+    m_renderer.OverrideDashboardTransform(place);
+    sendRelatching();
+    EXPECT_TRUE(LastPanelIsAt({{0, 1, -1}}));
+    m_frame.poses[0] = Matrix34_FromTranslation({{3, 0, 0}});
+    sendRelatching();
+    EXPECT_TRUE(LastPanelIsAt({{3, 0, 0}}));
+    ASSERT_TRUE(m_renderer.GetDashboardTransform());
+    EXPECT_EQ(Matrix34_GetTranslation(*m_renderer.GetDashboardTransform()),
+              (HmdVector3_t{{3, 0, 0}}));
+}
+
+/// The answer gives the node's place, pushed along its own -z, its rotation and its scale.
+TEST_F(SceneGraph, ATransformRequestIsAnsweredFromTheNextWalk) {
+    Send({At("1, 2, 3",
+             {Node("transform", R"("id": "turned", "rotation": [0.70710678, 0, 0.70710678, 0],
+                                              "scale": [2, 3, 4])")})});
+    const auto ask = [&](const std::string& sId) {
+        Json::Value request;
+        request["type"] = "transform_request";
+        request["id"] = sId;
+        request["flPushDistance"] = 0.5;
+        m_renderer.QueueTransformRequest(request);
+        Draw();
+        const auto responses = m_renderer.TakeTransformResponses();
+        EXPECT_EQ(responses.size(), 1u);
+        EXPECT_EQ(responses.at(0).request, request);
+        EXPECT_EQ(JsonGetString(responses[0].response, "type"), "transform_response");
+        EXPECT_EQ(JsonGetString(responses[0].response, "id"), sId);
+        return responses[0].response;
+    };
+    EXPECT_FALSE(ask("nobody").isMember("transform"));
+
+    const Json::Value transform = ask("turned")["transform"];
+    const std::tuple<const char*, const char*, float> expected[] = {
+        {"translation", "x", 0.5f}, {"translation", "y", 2}, {"translation", "z", 3},
+        {"rotation", "w", 0.7071f}, {"rotation", "x", 0},    {"rotation", "y", 0.7071f},
+        {"rotation", "z", 0},       {"scale", "x", 2},       {"scale", "y", 3},
+        {"scale", "z", 4}};
+    for (const auto& [pchPart, pchAxis, flValue] : expected)
+        EXPECT_NEAR(transform[pchPart][pchAxis].asFloat(), flValue, 1e-4f)
+            << pchPart << "." << pchAxis;
 }
 
 TEST_F(SceneGraph, ModelsAndLinesReachTheirLists) {

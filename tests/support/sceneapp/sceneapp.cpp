@@ -2,6 +2,7 @@
 
 #include "driver_null/lens/lens.h"
 #include "support/privatefolders.h"
+#include "vrcommon/math/matrix34.h"
 
 #include <sstream>
 
@@ -90,6 +91,18 @@ Rgba_t GetScenePixel(const HeadsetPicture_t& picture, int nEye, float flU, float
     const CLens lens(picture.unWidth / 2, picture.unHeight);
     const auto point = lens.Undistort(vr::DistortionChannel_Green, {flU, flV});
     return picture.AtEye(nEye, point.u, point.v);
+}
+
+Rgba_t GetHeadPointPixel(const HeadsetPicture_t& picture, vr::IVRSystem& system, vr::EVREye eEye,
+                         const vr::HmdVector3_t& vInHead) {
+    const vr::HmdVector3_t vInEye =
+        Matrix34_TransformPoint(Matrix34_InvertRigid(system.GetEyeToHeadTransform(eEye)), vInHead);
+    float flLeft = 0, flRight = 0, flTop = 0, flBottom = 0;
+    system.GetProjectionRaw(eEye, &flLeft, &flRight, &flTop, &flBottom);
+    const float flTanX = vInEye.v[0] / -vInEye.v[2];
+    const float flTanDown = -vInEye.v[1] / -vInEye.v[2];
+    return GetScenePixel(picture, eEye, (flTanX - flLeft) / (flRight - flLeft),
+                         (flTanDown - flTop) / (flBottom - flTop));
 }
 
 std::optional<uint32_t> ReadFrameNumber(const HeadsetPicture_t& picture) {

@@ -5,6 +5,7 @@
 #include "support/sceneapp/scenelayout.h"
 #include "tandril/distortion.h"
 #include "tandril/errors.h"
+#include "tandril/system.h"
 
 namespace support {
 
@@ -69,6 +70,10 @@ WaitForEyes(Rgba_t left, Rgba_t right, const CVirtualDesktop* pDesktop = nullptr
 
 /// The pixel at which the lens shows that point of the eye's submitted picture.
 Rgba_t GetScenePixel(const HeadsetPicture_t& picture, int nEye, float flU, float flV);
+
+/// The pixel at which an eye sees a point that is fixed to the head, in metres.
+Rgba_t GetHeadPointPixel(const HeadsetPicture_t& picture, vr::IVRSystem& system, vr::EVREye eEye,
+                         const vr::HmdVector3_t& vInHead);
 
 /// Nothing unless all rows of both eyes show the same number. The head must be at rest.
 std::optional<uint32_t> ReadFrameNumber(const HeadsetPicture_t& picture);

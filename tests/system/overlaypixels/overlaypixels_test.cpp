@@ -96,14 +96,7 @@ protected:
     /// Where the lens shows a point that is fixed to the head, in metres.
     static Rgba_t PixelOfHeadPoint(const HeadsetPicture_t& picture, EVREye eEye,
                                    const HmdVector3_t& vInHead) {
-        const HmdVector3_t vInEye = Matrix34_TransformPoint(
-            Matrix34_InvertRigid(VRSystem()->GetEyeToHeadTransform(eEye)), vInHead);
-        float flLeft = 0, flRight = 0, flTop = 0, flBottom = 0;
-        VRSystem()->GetProjectionRaw(eEye, &flLeft, &flRight, &flTop, &flBottom);
-        const float flTanX = vInEye.v[0] / -vInEye.v[2];
-        const float flTanDown = -vInEye.v[1] / -vInEye.v[2];
-        return GetScenePixel(picture, eEye, (flTanX - flLeft) / (flRight - flLeft),
-                             (flTanDown - flTop) / (flBottom - flTop));
+        return GetHeadPointPixel(picture, *VRSystem(), eEye, vInHead);
     }
 
     /// The first picture in which the quadrants' centres show those colours in both eyes.

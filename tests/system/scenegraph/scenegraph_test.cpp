@@ -146,6 +146,56 @@ TEST_F(RunningSceneGraph, ATintedPanelCoversTheScene) {
     EXPECT_TRUE(WaitForEyes(k_red, k_green));
 }
 
+/// The page's texture is 1000 x 500 pixels, at a millimetre each: black, 2 m ahead of the head.
+TEST_F(RunningSceneGraph, APanelIsAsLargeAsItsPixelsSayInBothEyes) {
+    const auto pSystem =
+        static_cast<IVRSystem*>(VR_GetGenericInterface(IVRSystem_Version, nullptr));
+    ASSERT_TRUE(pSystem);
+    SetOverlayFlags(*m_state.Lock(), m_ulOverlay, VROverlayFlags_IgnoreTextureAlpha, true);
+    SendScene(R"({"type": "transform", "properties": {"sgid": 1, "translation": [0, 0, -2],
+        "parent-path": "/user/head"},
+        "children": [{"type": "tint", "properties": {"sgid": 2, "color": "#000000"},
+            "children": [{"type": "panel", "properties": {"sgid": 3, "key": "page",
+                                                          "meters-per-pixel": 0.001}}]}]})");
+    const struct {
+        HmdVector3_t vInHead;
+        bool bOnPanel;
+    } points[] = {{{{0.47f, 0.22f, -2}}, true},  {{{-0.47f, -0.22f, -2}}, true},
+                  {{{0.53f, 0.2f, -2}}, false},  {{{-0.53f, -0.2f, -2}}, false},
+                  {{{0.45f, 0.28f, -2}}, false}, {{{-0.45f, -0.28f, -2}}, false}};
+    const auto picture = WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        for (const EVREye eEye : {Eye_Left, Eye_Right})
+            for (const auto& point : points)
+                if (!GetHeadPointPixel(shown, *pSystem, eEye, point.vInHead)
+                         .IsNear(point.bOnPanel     ? k_black
+                                 : eEye == Eye_Left ? k_red
+                                                    : k_green,
+                                 2))
+                    return false;
+        return true;
+    });
+    EXPECT_TRUE(picture);
+}
+
+/// A page may send its whole tree in every frame, and retire its nodes each time.
+TEST_F(RunningSceneGraph, ATreeResentWhileItIsDrawnEndsWhereTheLastCopyPutsIt) {
+    constexpr int k_nSends = 240;
+    for (int nSend = 1; nSend <= k_nSends; ++nSend) {
+        m_mailbox.SendMessage(k_pchSystemLayerMailbox, R"({"type": "update_scene_graph",
+            "owning_overlay_key": "page", "retired_sgids": [1, 2], "scene_graph": {
+                "type": "grab-transform", "properties": {"sgid": 1, "lerp-speed": 1,
+                                                         "translation": [0, 1, )" +
+                                                           std::to_string(-0.01 * nSend) + R"(]},
+                "children": [{"type": "panel", "properties": {"sgid": 2, "id": "panel",
+                    "key": "page", "meters-per-pixel": 0.001}}]}})");
+        if (nSend % 40 == 0) {
+            EXPECT_FALSE(AskForTransform("panel").isNull()) << nSend;
+        }
+    }
+    EXPECT_TRUE(WaitForPanelAt({{0, 1, -0.01f * k_nSends}}));
+    EXPECT_FLOAT_EQ(GetPlacement().flWidth, 1);
+}
+
 TEST_F(RunningSceneGraph, AShownOverlayIsPlacedWithoutATreeOfItsOwn) {
     const auto setShown = [&](bool bShown) {
         m_state.Lock()->GetOverlay(m_ulOverlay)->ucStateBits = bShown ? OverlayState_Shown : 0;

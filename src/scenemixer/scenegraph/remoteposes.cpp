@@ -1,0 +1,70 @@
+#include "scenemixer/scenegraph/remoteposes.h"
+
+#include "vrcommon/math/quaternion.h"
+#include "vrcommon/sharedstate/poses.h"
+#include "vrcore/assert.h"
+
+#include <cmath>
+
+using namespace vr;
+
+namespace {
+
+/// A remote sample is carried forward at most this far, and back at most the second.
+constexpr PredictionLimits_t k_remoteLimits{.flLargest = 0.5, .flSmallest = -0.1};
+
+HmdQuaternion_t BlendRotations(const HmdQuaternion_t& from, const HmdQuaternion_t& to,
+                               double flFraction) {
+    return Quaternion_Normalize(Quaternion_Slerp(from, to, flFraction));
+}
+
+} // namespace
+
+PoseSample_t BlendPoseSamples(const PoseSample_t& from, const PoseSample_t& to, double flFraction) {
+    PoseSample_t blend = flFraction >= 0.5 ? to : from;
+    blend.nReceivedTicks =
+        from.nReceivedTicks +
+        std::llround(double(to.nReceivedTicks - from.nReceivedTicks) * flFraction);
+    blend.flTimeOffset = std::lerp(from.flTimeOffset, to.flTimeOffset, flFraction);
+    for (auto pVector :
+         {&PoseSample_t::vWorldFromDriverTranslation, &PoseSample_t::vDriverFromHeadTranslation,
+          &PoseSample_t::vPosition, &PoseSample_t::vVelocity, &PoseSample_t::vAcceleration,
+          &PoseSample_t::vAngularVelocity, &PoseSample_t::vAngularAcceleration})
+        blend.*pVector = Vector_Lerp(from.*pVector, to.*pVector, flFraction);
+    for (auto pRotation : {&PoseSample_t::qWorldFromDriverRotation,
+                           &PoseSample_t::qDriverFromHeadRotation, &PoseSample_t::qRotation})
+        blend.*pRotation = BlendRotations(from.*pRotation, to.*pRotation, flFraction);
+    return blend;
+}
+
+std::optional<HmdMatrix34_t> CSGRemotePoseCache::Resolve(PathHandle_t ulPath,
+                                                         const std::optional<PoseSample_t>& sample,
+                                                         double flNow,
+                                                         const HmdMatrix34_t& xfStandingFromRaw) {
+    if (!sample || !sample->bPoseValid || flNow > GetSampleTime(*sample) + k_flLargestAge) {
+        m_samples.erase(ulPath);
+        return std::nullopt;
+    }
+
+    const auto [it, bFirst] = m_samples.try_emplace(ulPath, Samples_t{*sample, *sample});
+    Samples_t& samples = it->second;
+    if (!bFirst && GetSampleTime(samples.latest) != GetSampleTime(*sample)) {
+        VR_ASSERT(samples.latest.bPoseValid);
+        samples.previous = std::exchange(samples.latest, *sample);
+    }
+
+    const double flFrom = GetSampleTime(samples.previous);
+    const double flTo = GetSampleTime(samples.latest);
+    double flTime = flNow;
+    PoseSample_t chosen = samples.latest;
+    if (flNow <= flFrom) {
+        chosen = samples.previous;
+        flTime = flFrom;
+    } else if (flNow < flTo) {
+        chosen =
+            BlendPoseSamples(samples.previous, samples.latest, (flNow - flFrom) / (flTo - flFrom));
+    }
+    const TrackedDeviceRecord_t device{.bConnected = true};
+    return ComputePredictedPose(flTime, xfStandingFromRaw, device, chosen, k_remoteLimits)
+        .xfDeviceToAbsoluteTracking;
+}
