@@ -38,6 +38,23 @@ inline constexpr char k_pchRawFrameServerTicksPath[] = "/server_time_ticks"; ///
 inline constexpr char k_pchRawFrameDeliveryRatePath[] = "/delivery_rate";    ///< double, hertz
 inline constexpr char k_pchRawFrameElapsedTimePath[] = "/elapsed_time";      ///< double, seconds
 
+// The meshes of depth-augmented passthrough: one block holds the left and the right eye's vertex
+// positions, three floats each, row by row.
+inline constexpr char k_pchDepthMeshQueuePath[] = "/farspire/depthAugmentedPassthrough/rawMesh";
+// Of the queue: int32 sizes of the grid, the compositor's int32 switch (1 on, 0 off) and a bool.
+inline constexpr char k_pchDepthMeshWidthPath[] = "/farspire/depthAugmentedPassthrough/meshWidth";
+inline constexpr char k_pchDepthMeshHeightPath[] = "/farspire/depthAugmentedPassthrough/meshHeight";
+inline constexpr char k_pchDepthMeshProcessingModePath[] =
+    "/farspire/depthAugmentedPassthrough/processingMode";
+inline constexpr char k_pchDepthMeshUpToDatePath[] =
+    "/farspire/depthAugmentedPassthrough/meshIsUpToDate";
+// Of a block: a uint64 id, and the int32 counts of floats of each mesh.
+inline constexpr char k_pchDepthMeshIdPath[] = "/farspire/depthAugmentedPassthrough/meshId";
+inline constexpr char k_pchDepthMeshLeftCountPath[] =
+    "/farspire/depthAugmentedPassthrough/leftMeshElementCount";
+inline constexpr char k_pchDepthMeshRightCountPath[] =
+    "/farspire/depthAugmentedPassthrough/rightMeshElementCount";
+
 // The oldest firmware that the room view works with.
 inline constexpr uint64_t k_ulRoomViewMinFPGAVersion = 260;
 inline constexpr uint64_t k_ulRoomViewMinHeadsetFirmware = 1447390112;

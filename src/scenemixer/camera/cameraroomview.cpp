@@ -155,6 +155,7 @@ bool CCameraRoomView::UpdateFrame() {
     }
     ProcessFrame({ulBlock, static_cast<const uint8_t*>(pData)}, ulSequence);
     m_pQueues->ReleaseReadBlock(m_ulRawFrames, ulBlock);
+    UpdateDepthMesh();
     return true;
 }
 

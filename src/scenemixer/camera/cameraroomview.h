@@ -5,6 +5,7 @@
 #include "scenemixer/context/mixercontext.h"
 #include "scenemixer/passes/roomview.h"
 #include "vrcommon/buffers/trackedcameraexternalservicestate.h"
+#include "vrcommon/vrrenderer/dynamicvertexbuffer.h"
 #include "vrcommon/vrrenderer/ownedresource.h"
 
 #include <atomic>
@@ -73,6 +74,8 @@ public:
     double GetLastFrameTime() const { return m_unLastFrameTimeMs / 1000.0; }
 
     bool Render(CEyeCanvas& canvas, const RoomViewParams_t& params) override;
+    /// The driver's depth meshes take the dome's place while both hold.
+    void SetDepthPassthroughProcessing(bool bRequested, bool bRoomViewActive);
 
 private:
     struct Slot_t {
@@ -126,11 +129,23 @@ private:
     void ResetRun();
     bool NeedsUndistortedFrames() const;
 
+    // Depth-augmented passthrough
+    struct DepthMesh_t {
+        COwnedVertexBuffer vertices;
+        COwnedIndexBuffer indices;
+    };
+    void ConnectDepthMeshQueue();
+    bool CreateDepthMeshGeometry();
+    bool UpdateDepthMesh();
+    void UploadDepthMesh(DepthMesh_t& mesh, const float* pPositions);
+    void WriteDepthProcessingMode(int32_t nMode);
+
     // Room view
     const Slot_t& GetLatestSubmittedSlot() const {
         return m_slots[(m_unSubmittedFrames - 1) % k_unSlotCount];
     }
-    void SetTextureRanges(vr::EVREye eEye);
+    void SetTextureRanges(vr::EVREye eEye, bool bLeftMesh);
+    void DrawRoomView(CEyeCanvas& canvas, IVRRenderer::Texture* pImage, bool bLeftMesh);
 
     IVRRenderer& m_renderer;
     vr::IVRTrackedCamera* m_pCamera = nullptr;
@@ -180,6 +195,18 @@ private:
     COwnedVertexBuffer m_domeVertices;
     COwnedIndexBuffer m_domeIndices;
     uint32_t m_unDomeIndexCount = 0;
+
+    vr::PropertyContainerHandle_t m_ulDepthMeshQueue = 0;
+    uint32_t m_unMeshWidth = 0;
+    uint32_t m_unMeshHeight = 0;
+    std::array<DepthMesh_t, 2> m_depthMeshes; ///< Left, right.
+    uint32_t m_unMeshIndexCount = 0;
+    int32_t m_nRightMeshFloats = 0;
+    std::vector<CDynamicVertexBuffer::Vertex_t> m_meshVertices;
+    uint64_t m_ulLastMeshId = 0;
+    bool m_bDepthPassthroughRequested = false;
+    bool m_bDepthPassthroughActive = false;
+    bool m_bMeshAvailable = false;
 
     // Frames; the counts run on across runs of the stream.
     uint32_t m_unSubmittedFrames = 0;

@@ -4,6 +4,7 @@
 
 #include "scenemixer/camera/roomviewgeometry.h"
 #include "scenemixer/passes/eyecanvas.h"
+#include "tandril/system.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/matrix44.h"
 #include "vrcore/timer.h"
@@ -46,8 +47,8 @@ float ToLinear(float flValue) {
 
 } // namespace
 
-void CCameraRoomView::SetTextureRanges(EVREye eEye) {
-    const uint32_t c = eEye == Eye_Left ? 0 : 1;
+void CCameraRoomView::SetTextureRanges(EVREye eEye, bool bLeftMesh) {
+    const uint32_t c = eEye == Eye_Left || bLeftMesh ? 0 : 1;
     const Slot_t& slot = GetLatestSubmittedSlot();
     if (m_nFrameLayout & CameraFrameLayout_Stacked) {
         m_constants.cameraTextureMatrices[0] = Matrix44_Transpose(slot.cameraTextureMatrices[0]);
@@ -66,6 +67,8 @@ void CCameraRoomView::SetTextureRanges(EVREye eEye) {
 
 bool CCameraRoomView::Render(CEyeCanvas& canvas, const RoomViewParams_t& params) {
     const HmdColor_t& tint = params.tint;
+    if (canvas.eEye == Eye_Left)
+        SetDepthPassthroughProcessing(params.bDepthPassthrough, params.bOn);
     if (!m_bRoomViewSupported || !params.bOn || m_unSubmittedFrames == 0)
         return false;
     const double flNow = GetSecondsSinceStart();
@@ -85,10 +88,12 @@ bool CCameraRoomView::Render(CEyeCanvas& canvas, const RoomViewParams_t& params)
     float f = params.bRequested ? 1.0f : params.flFadeAlpha;
     if (!params.bRequested && !(params.bAllowedAtFade && f > 0))
         return false;
-    if (!m_domeVertices || m_unDomeIndexCount == 0)
+    const bool bLeftMesh = canvas.eEye == Eye_Left || m_nRightMeshFloats == 0;
+    if (m_bDepthPassthroughActive ? !m_bMeshAvailable || m_unMeshIndexCount == 0
+                                  : !m_domeVertices || m_unDomeIndexCount == 0)
         return false;
 
-    SetTextureRanges(canvas.eEye);
+    SetTextureRanges(canvas.eEye, m_bDepthPassthroughActive && bLeftMesh);
     m_constants.flSeconds = static_cast<float>(flNow);
     m_constants.flStrength = params.flStrength * 6.5f + 0.5f;
     const Viewport_t& viewport = canvas.GetViewport();
@@ -113,9 +118,15 @@ bool CCameraRoomView::Render(CEyeCanvas& canvas, const RoomViewParams_t& params)
             pImage = m_edgeFiltered;
     }
     UploadConstants();
+    DrawRoomView(canvas, pImage, bLeftMesh);
+    return true;
+}
 
+void CCameraRoomView::DrawRoomView(CEyeCanvas& canvas, IVRRenderer::Texture* pImage,
+                                   bool bLeftMesh) {
     DrawDesc draw{.pBlendState = m_roomViewBlend,
                   .pRasterizerState = m_cwRasterizer,
+                  .pDepthStencilState = canvas.resources.states[EDepthTest::Off],
                   .eVertexShader = VS_TrackedCameraReprojection,
                   .ePixelShader = PS_TrackedCameraReprojection,
                   .pVSConstantBuffers = {nullptr, m_constantBuffer},
@@ -126,6 +137,20 @@ bool CCameraRoomView::Render(CEyeCanvas& canvas, const RoomViewParams_t& params)
                   .pIndexBuffer = m_domeIndices,
                   .unVertexStride = sizeof(RoomViewVertex_t),
                   .unCount = m_unDomeIndexCount};
-    canvas.Draw(draw, k_identityMatrix34, {1, 1, 1, 1}, "Cam: Room View");
-    return true;
+    if (!m_bDepthPassthroughActive) {
+        canvas.Draw(draw, k_identityMatrix34, {1, 1, 1, 1}, "Cam: Room View");
+        return;
+    }
+    // The meshes are in the driver's raw space, and hide what lies behind them from each other.
+    const DepthMesh_t& mesh = m_depthMeshes[bLeftMesh ? 0 : 1];
+    draw.pDepthStencilState = canvas.resources.states[EDepthTest::TestAndWrite];
+    draw.pVertexBuffer = mesh.vertices;
+    draw.pIndexBuffer = mesh.indices;
+    draw.b32BitIndices = true;
+    draw.unCount = m_unMeshIndexCount;
+    const HmdMatrix34_t xfWorld = m_pSystem->GetRawZeroPoseToStandingAbsoluteTrackingPose();
+    DrawDesc depthOnly = draw;
+    depthOnly.pBlendState = m_depthOnlyBlend;
+    canvas.Draw(depthOnly, xfWorld, {1, 1, 1, 1}, "Cam: Room View Depth");
+    canvas.Draw(draw, xfWorld, {1, 1, 1, 1}, "Cam: Room View");
 }

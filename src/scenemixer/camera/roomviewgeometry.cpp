@@ -50,6 +50,16 @@ RoomViewDome_t MakeRoomViewDome() {
     return dome;
 }
 
+bool IsDepthMeshInBlock(uint64_t ulBlockBytes, int64_t nLeftFloats, int64_t nRightFloats,
+                        uint32_t unVertices) {
+    const int64_t nMeshFloats = int64_t{unVertices} * 3;
+    const auto nBlockFloats = static_cast<int64_t>(ulBlockBytes / sizeof(float));
+    if (nLeftFloats < nMeshFloats || nLeftFloats > nBlockFloats)
+        return false;
+    return nRightFloats == 0 ||
+           (nRightFloats >= nMeshFloats && nRightFloats <= nBlockFloats - nLeftFloats);
+}
+
 std::vector<uint32_t> MakeDepthMeshIndices(uint32_t unWidth, uint32_t unHeight) {
     std::vector<uint32_t> indices;
     if (unWidth < 2 || unHeight < 2 || uint64_t{unWidth} * unHeight > UINT32_MAX)

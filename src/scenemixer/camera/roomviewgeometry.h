@@ -20,6 +20,12 @@ struct RoomViewDome_t {
 /// and the floor's centre.
 RoomViewDome_t MakeRoomViewDome();
 
+/// Whether a depth mesh block's two meshes of unVertices positions each, as its counts of floats
+/// give them, lie within its bytes: another process wrote the counts. The right mesh, which
+/// starts at the left one's end, is missing when its count is 0.
+bool IsDepthMeshInBlock(uint64_t ulBlockBytes, int64_t nLeftFloats, int64_t nRightFloats,
+                        uint32_t unVertices);
+
 /// The triangles of a grid of width by height vertices, row by row: none for a grid without cells.
 /// Empty too when the grid has more vertices than 32-bit indices reach.
 std::vector<uint32_t> MakeDepthMeshIndices(uint32_t unWidth, uint32_t unHeight);

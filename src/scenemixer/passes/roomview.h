@@ -12,6 +12,7 @@ struct RoomViewParams_t {
     bool bOn = false;                 ///< The room view may be drawn at all.
     bool bRequested = false;          ///< Shown on demand, fully, whatever the fade.
     bool bAllowedAtFade = false;      ///< Unless requested, drawn at the caller's fade alpha.
+    bool bDepthPassthrough = false;   ///< Onto the driver's depth meshes, where it sends them.
     int32_t nStyle = 0;               ///< 1 to 4; 0 for the default.
     vr::HmdColor_t color{1, 1, 1, 1}; ///< Gamma-encoded colour, and alpha.
     float flStrength = 0;             ///< 0 to 1.

@@ -2,6 +2,7 @@
 
 #include "scenemixer/context/mixercontext.h"
 #include "tandril/settings.h"
+#include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
 
 #include <algorithm>
@@ -29,8 +30,13 @@ void CRoomViewRequest::ReadSettings() {
     const bool bRequested = VRSettings()->GetBool("camera", "enableCamera") &&
                             VRSettings()->GetInt32("camera", "roomView") != 0;
     const int32_t nStyle = VRSettings()->GetInt32("camera", "roomViewStyle");
+    const bool bDepthProjection =
+        VRSettings()->GetInt32("camera", "roomView") > 1 &&
+        vr_internal::VRSystem()->GetBoolTrackedDeviceProperty(
+            k_unTrackedDeviceIndex_Hmd, Prop_SupportsRoomViewDepthProjection_Bool);
     m_params = {.bOn = bRequested,
                 .bRequested = bRequested,
+                .bDepthPassthrough = bRequested && bDepthProjection,
                 .nStyle = nStyle >= 0 && nStyle <= k_nMaxStyle ? nStyle : 0,
                 .color = {ReadUnitSetting("cameraBoundsColorGammaR"),
                           ReadUnitSetting("cameraBoundsColorGammaG"),

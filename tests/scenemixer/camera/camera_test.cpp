@@ -118,6 +118,33 @@ TEST(RoomViewDome, ADepthMeshGridHasTwoTrianglesACell) {
               (std::vector<uint32_t>{0, 1, 4, 0, 4, 3, 1, 2, 5, 1, 5, 4}));
 }
 
+TEST(RoomViewDome, ADepthMeshIsTakenOnlyWhereItsCountsFitTheBlock) {
+    constexpr uint32_t k_unVertices = 4 * 3;
+    constexpr int64_t k_nMesh = k_unVertices * 3; // floats
+    constexpr uint64_t k_ulBlock = 2 * k_nMesh * sizeof(float);
+    struct Case_t {
+        const char* pchCase;
+        int64_t nLeft;
+        int64_t nRight;
+        uint64_t ulBlockBytes;
+        bool bFits;
+    } constexpr k_cases[] = {
+        {"both meshes", k_nMesh, k_nMesh, k_ulBlock, true},
+        {"only the left", k_nMesh, 0, k_ulBlock / 2, true},
+        {"a left mesh too short", k_nMesh - 1, 0, k_ulBlock, false},
+        {"a right mesh too short", k_nMesh, k_nMesh - 3, k_ulBlock, false},
+        {"a right mesh past the block", k_nMesh, k_nMesh, k_ulBlock - 4, false},
+        {"a left count past the block", k_ulBlock, 0, k_ulBlock, false},
+        {"a negative right count", k_nMesh, -k_nMesh, k_ulBlock, false},
+        {"a right count that wraps", k_nMesh, INT32_MAX, k_ulBlock, false},
+    };
+    for (const Case_t& test : k_cases) {
+        EXPECT_EQ(IsDepthMeshInBlock(test.ulBlockBytes, test.nLeft, test.nRight, k_unVertices),
+                  test.bFits)
+            << test.pchCase;
+    }
+}
+
 TEST(CameraStreamUsers, ClientsComeAndGoWhileTheCompositorsOwnStay) {
     CCameraStreamUsers users;
     for (const uint64_t ulOwn : {CameraStreamUser_PictureInPicture, CameraStreamUser_RoomView,
