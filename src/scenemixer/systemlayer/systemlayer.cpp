@@ -80,6 +80,10 @@ void CSystemLayer::RegisterHandlers() {
     m_departures.RegisterHandlers(m_mailbox);
     m_overlayLoads.RegisterHandlers(m_mailbox);
     m_roomSetup.RegisterHandlers(m_mailbox);
+    m_mailbox.RegisterHandler("reflection_map_reload", [this](const Json::Value&) {
+        m_skyboxes.RequestReflectionReload();
+        m_settings.RequestEnvironmentReload();
+    });
     m_commands.RegisterDebugCommands();
     m_roomSetup.RegisterDebugCommands(m_debugCommands);
     m_commands.RegisterLateMessages();
@@ -148,6 +152,7 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
 }
 
 void CSystemLayer::ReleaseResources() {
+    m_skyboxes.Release();
     m_pRemotePerfStats.reset();
     m_notifications.Shutdown();
     m_mailbox.Unregister();
@@ -174,8 +179,9 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     // No dashboard scene asks for notifications to wait yet.
     m_notifications.SetPaused(false);
     SortOverlayRenderList(params.overlays);
+    m_skyboxes.UpdateSkyboxTextures(device);
     if (const auto pState = m_sharedState.Lock())
-        m_background.BuildFrame(device, *pState, params.skybox);
+        m_skyboxes.BuildFrame(*pState, params.skybox);
     BuildDeviceModels(frame, params);
     m_room.BuildFrame(frame, params);
 }

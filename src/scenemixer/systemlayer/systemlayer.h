@@ -4,7 +4,6 @@
 #include "scenemixer/context/mixercontext.h"
 #include "scenemixer/passes/renderframestate.h"
 #include "scenemixer/passes/systemlayerframeparams.h"
-#include "scenemixer/systemlayer/background.h"
 #include "scenemixer/systemlayer/behaviorflag.h"
 #include "scenemixer/systemlayer/departures.h"
 #include "scenemixer/systemlayer/fades.h"
@@ -14,6 +13,7 @@
 #include "scenemixer/systemlayer/room.h"
 #include "scenemixer/systemlayer/roomsetup.h"
 #include "scenemixer/systemlayer/scenegraphs.h"
+#include "scenemixer/systemlayer/skyboxtextures.h"
 #include "scenemixer/systemlayer/standaloneoverlaymanager.h"
 #include "scenemixer/systemlayer/systemlayercommands.h"
 #include "scenemixer/systemlayer/systemlayersettings.h"
@@ -81,8 +81,8 @@ private:
     CDebugCommandList m_debugCommands{m_mailbox, k_pchSystemLayerMailbox};
 
     CFades m_fades{m_context.compositorState};
-    CBackground m_background;
-    CSystemLayerSettings m_settings{m_fades, m_background};
+    CSkyboxTextures m_skyboxes;
+    CSystemLayerSettings m_settings{m_fades, m_skyboxes};
     COverlayVisibility m_visibility{m_sharedState};
     CDepartures m_departures{m_sharedState, m_fades};
     CSceneGraphs m_sceneGraphs{m_sharedState, m_mailbox};
