@@ -80,6 +80,7 @@ void CSystemLayer::RegisterHandlers() {
     m_departures.RegisterHandlers(m_mailbox);
     m_overlayLoads.RegisterHandlers(m_mailbox);
     m_roomSetup.RegisterHandlers(m_mailbox);
+    m_roomView.RegisterHandlers(m_mailbox);
     m_mailbox.RegisterHandler("reflection_map_reload", [this](const Json::Value&) {
         m_skyboxes.RequestReflectionReload();
         m_settings.RequestEnvironmentReload();
@@ -144,6 +145,7 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     m_departures.ProcessEvent(event);
     m_sceneGraphs.ProcessEvent(event);
     m_room.ProcessEvent(event);
+    m_roomView.ProcessEvent(event);
 
     const bool bStarted = event.eType == VREvent_TrackedDeviceUserInteractionStarted;
     if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd &&
@@ -162,6 +164,7 @@ void CSystemLayer::PrepareForFrame() {
     VR_TRACE_SCOPE("vr::CSystemLayer::PrepareForFrame", "%s", "");
     m_settings.ReadChanged();
     m_room.ReadChangedSettings();
+    m_roomView.ReadChangedSettings();
     m_notifications.RunFrame();
 }
 
@@ -194,8 +197,9 @@ void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,
 
     const MirroredDevices_t& mirrored = m_settings.GetMirroredDevices();
     const bool bMirrored = mirrored.bHeadset || mirrored.bControllers || mirrored.bTrackers;
-    // While any of the application's scene shows, it draws the devices itself.
-    const bool bSystemScene = frame.unVisibleSceneProcessId == 0;
+    // While any of the application's scene shows, it draws the devices itself, unless the room
+    // view covers it.
+    const bool bSystemScene = frame.unVisibleSceneProcessId == 0 || m_roomView.IsShown();
     if (!bSystemScene && !bMirrored)
         return;
     const bool bSkyboxOverride = m_sharedState.Lock()->ulSkyboxOverrideTextures[0] != 0;

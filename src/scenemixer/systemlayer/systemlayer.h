@@ -12,6 +12,7 @@
 #include "scenemixer/systemlayer/overlayvisibility.h"
 #include "scenemixer/systemlayer/room.h"
 #include "scenemixer/systemlayer/roomsetup.h"
+#include "scenemixer/systemlayer/roomview.h"
 #include "scenemixer/systemlayer/scenegraphs.h"
 #include "scenemixer/systemlayer/skyboxtextures.h"
 #include "scenemixer/systemlayer/standaloneoverlaymanager.h"
@@ -91,6 +92,7 @@ private:
     CTrackedDeviceRenderer m_trackedDevices;
     CRoom m_room{m_sharedState};
     CRoomSetup m_roomSetup;
+    CRoomView m_roomView{m_sharedState};
     CNotificationsManager m_notifications{m_sharedState};
     CSystemLayerCommands m_commands{m_sharedState, m_mailbox, m_debugCommands, m_room,
                                     m_trackedDevices};
