@@ -254,5 +254,76 @@ CollisionBoundsMeshes_t BuildCollisionBoundsMeshes(std::span<const HmdVector2_t>
         BuildCenterMarker(meshes.extras);
     if (key.bPlaySpaceOn && playArea)
         BuildPlayAreaRectangle(meshes.extras, *playArea);
+    meshes.groundLoop = BuildCollisionBoundsGroundLoop(points);
+    meshes.wallMarkers = BuildCollisionBoundsWallMarkers(points, key.flHeight);
     return meshes;
+}
+
+std::vector<MeshVertex_t> BuildCollisionBoundsGroundLoop(std::span<const HmdVector2_t> points) {
+    constexpr float k_flShortestSquaredEdge = 0.0004f;
+    constexpr float k_flPiecesPerMetre = 50;
+    std::vector<MeshVertex_t> vertices;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const HmdVector2_t a = points[i], d = points[(i + 1) % points.size()] - a;
+        const auto at = [&](float t) {
+            return Vertex({{a.v[0] + t * d.v[0], 0, a.v[1] + t * d.v[1]}}, 0, 0);
+        };
+        if (!(Vector_LengthSquared(d) >= k_flShortestSquaredEdge)) {
+            vertices.push_back(at(0));
+            vertices.push_back(at(1));
+            continue;
+        }
+        const int nPieces =
+            std::clamp(static_cast<int>(Vector_Length(d) * k_flPiecesPerMetre), 2, 256);
+        const float flStep = 1.0f / (nPieces + 1);
+        for (int j = 0; j <= nPieces; ++j) {
+            vertices.push_back(at(j * flStep));
+            vertices.push_back(at((j + 1) * flStep));
+        }
+    }
+    if (vertices.size() < 3)
+        vertices.clear();
+    return vertices;
+}
+
+std::vector<MeshVertex_t> BuildCollisionBoundsWallMarkers(std::span<const HmdVector2_t> points,
+                                                          float flHeight) {
+    constexpr float k_flPerMetre = 2.5f;
+    constexpr float k_flRowSpacing = 0.4f;
+    const int nRows = std::clamp(static_cast<int>(flHeight * k_flPerMetre), 3, 256);
+    std::vector<MeshVertex_t> vertices;
+    vertices.reserve(size_t{12} * nRows * points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const HmdVector2_t a = points[i], b = points[(i + 1) % points.size()];
+        const HmdVector2_t d = b - a;
+        const float flLength = Vector_Length(d);
+        const int nCells = std::clamp(static_cast<int>(flLength * k_flPerMetre), 1, 256);
+        const float flStep = 1.0f / (nCells + 1);
+        for (int r = 0; r < nRows; ++r) {
+            const float y0 = k_flRowSpacing * r + 0.19f, y1 = k_flRowSpacing * r + 0.21f;
+            for (int c = 0; c < nCells; ++c) {
+                HmdVector2_t vA, vB;
+                if (nCells == 1) {
+                    const HmdVector2_t vMiddle = (a + b) * 0.5f;
+                    const HmdVector2_t vHalf =
+                        flLength > 0 ? d * (std::min(0.45f * flLength, 0.01f) / flLength)
+                                     : HmdVector2_t{};
+                    vA = vMiddle + vHalf;
+                    vB = vMiddle - vHalf;
+                } else {
+                    vB = a + d * ((c + 0.5f) * flStep);
+                    vA = vB + d * 0.01f;
+                }
+                const auto at = [](const HmdVector2_t& v, float y) {
+                    return Vertex({{v.v[0], y, v.v[1]}}, 0, 0);
+                };
+                for (const MeshVertex_t& vertex : {at(vB, y0), at(vB, y1), at(vB, y1), at(vA, y1),
+                                                   at(vA, y1), at(vA, y0), at(vA, y0), at(vB, y0)})
+                    vertices.push_back(vertex);
+            }
+        }
+    }
+    if (vertices.size() < 3)
+        vertices.clear();
+    return vertices;
 }

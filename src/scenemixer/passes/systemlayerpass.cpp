@@ -29,7 +29,7 @@ bool CSystemLayerPass::RenderToTexture(EVREye eEye, const RenderFrameState& fram
                                       MakeViewport(pResolve->unWidth, pResolve->unHeight),
                                       covers.scene};
     CEyeCanvas canvas(m_resources, m_surfaces, eEye, frame, target);
-    DrawContent(canvas, params);
+    DrawContent(canvas, params, false);
     if (!canvas.IsBound()) {
         if (covers.IsClear())
             return false;
@@ -50,7 +50,7 @@ bool CSystemLayerPass::RenderOnPanel(EVREye eEye, const RenderFrameState& frame,
                                      IVRRenderer::Texture* pBackBuffer) {
     CEyeCanvas canvas(m_resources, m_surfaces, eEye, frame,
                       {pBackBuffer, m_backBufferDepth, m_surfaces[eEye].viewport, {}});
-    DrawContent(canvas, params);
+    DrawContent(canvas, params, true);
     return canvas.IsBound();
 }
 
@@ -59,11 +59,12 @@ void CSystemLayerPass::EndFrame() {
     m_cache.EvictIdle();
 }
 
-void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params) {
+void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params,
+                                   bool bOnPanel) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
     DrawSkybox(canvas, m_cache, params.skybox);
     DrawLines(canvas, params.roomLines, "Room");
-    DrawBounds(canvas, params.bounds);
+    bOnPanel ? DrawBoundsLines(canvas, params.bounds) : DrawBounds(canvas, params.bounds);
     DrawRenderModels(canvas, m_cache, params.trackingReferenceModels);
     DrawRenderModels(canvas, m_cache, params.deviceModels);
     DrawRenderModels(canvas, m_cache, params.items.stencilModels);
@@ -119,4 +120,12 @@ void CSystemLayerPass::DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_
     for (size_t i = 0; i < bounds.wallColors.size() && i + 1 < m_boundsBuffers.size(); ++i)
         draw(m_boundsBuffers[i], bounds.wallColors[i]);
     draw(m_boundsBuffers.back(), bounds.extrasColor);
+}
+
+void CSystemLayerPass::DrawBoundsLines(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds) {
+    if (!bounds.pMeshes || bounds.wallColors.empty() || !(bounds.wallColors[0].a > 0))
+        return;
+    const CSimpleDraw::Batch_t batches[] = {{bounds.wallColors[0], bounds.pMeshes->groundLoop},
+                                            {bounds.wallColors[0], bounds.pMeshes->wallMarkers}};
+    DrawLines(canvas, batches, "Collision Bounds");
 }

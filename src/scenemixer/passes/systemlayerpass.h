@@ -29,10 +29,12 @@ public:
     CSimpleDraw simpleDraw;
 
 private:
-    void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params);
+    /// Straight onto the panel, lines take the place of the walls' meshes.
+    void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
     void DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
                    const char* pchName);
     void DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
+    void DrawBoundsLines(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
     /// Makes the buffers of new bounds, once.
     void UploadBounds(const std::shared_ptr<const CollisionBoundsMeshes_t>& pMeshes);
 

@@ -98,4 +98,20 @@ TEST(CollisionBoundsMeshes, TheDefaultPerimeterIsASquareOnTheFloorAndNoWalls) {
     }
 }
 
+TEST(CollisionBoundsMeshes, OnThePanelTheBoundsAreLinesFineEnoughToBend) {
+    // 150 pieces on each 3 m edge, and one line for a very short edge.
+    EXPECT_EQ(BuildCollisionBoundsGroundLoop(k_square).size(), 4u * 151 * 2);
+    const std::vector<HmdVector2_t> k_notch{{{0, 0}}, {{0.01f, 0}}, {{0.01f, 1}}, {{0, 1}}};
+    EXPECT_EQ(BuildCollisionBoundsGroundLoop(k_notch).size(), (1 + 51 + 1 + 51) * 2u);
+    EXPECT_TRUE(BuildCollisionBoundsGroundLoop(std::span(k_square).first(1)).empty());
+
+    // Six rows of seven rectangles on each wall, of four lines each.
+    const std::vector<MeshVertex_t> markers = BuildCollisionBoundsWallMarkers(k_square, 2.4f);
+    EXPECT_EQ(markers.size(), 4u * 6 * 7 * 8);
+    const auto [pLowest, pHighest] = std::ranges::minmax_element(
+        markers, {}, [](const MeshVertex_t& vertex) { return vertex.vPosition.v[1]; });
+    EXPECT_NEAR(pLowest->vPosition.v[1], 0.19f, 1e-5f);
+    EXPECT_NEAR(pHighest->vPosition.v[1], 2.21f, 1e-5f);
+}
+
 } // namespace
