@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenemixer/passes/collisionboundsmeshes.h"
 #include "scenemixer/passes/debuglines.h"
 #include "scenemixer/passes/overlayrenderentry.h"
 #include "scenemixer/passes/renderlists.h"
@@ -8,11 +9,19 @@
 #include "vrcommon/sharedstate/trackingstate.h"
 
 #include <array>
+#include <memory>
 
 /// One panorama, one for each eye, or the six faces of a cube; nothing while the first is 0.
 struct Skybox_t {
     std::array<vr::SharedTextureHandle_t, 6> textures{};
     std::array<vr::EColorSpace, 6> colorSpaces{};
+};
+
+/// The play area's bounds, each mesh in its colour of the frame.
+struct CollisionBoundsDraw_t {
+    std::shared_ptr<const CollisionBoundsMeshes_t> pMeshes; ///< Kept while the bounds stay.
+    std::vector<vr::HmdColor_t> wallColors; ///< Linear, one for each of the walls' meshes.
+    vr::HmdColor_t extrasColor{};
 };
 
 /// What the system layer wants drawn in one frame.
@@ -30,7 +39,7 @@ struct SystemLayerFrameParams {
     std::vector<RenderModelDraw_t> deviceModels;
     PerDevice_t<bool> devicesDrawn{}; ///< Queued visible in this frame.
 
-    /// The floor grid and the walls of the play area, in standing space, behind everything else.
+    /// The floor grid, in standing space, behind everything else.
     std::vector<CSimpleDraw::Batch_t> roomLines;
 
     /// The camera's view of the room, over the sky. No renderer without a camera.
@@ -41,4 +50,5 @@ struct SystemLayerFrameParams {
 
     /// The play area while it is edited, on the floor that is being set up; standing space.
     std::vector<CSimpleDraw::Batch_t> playAreaLines;
+    CollisionBoundsDraw_t bounds;
 };

@@ -29,7 +29,7 @@ bool CSystemLayerPass::RenderToTexture(EVREye eEye, const RenderFrameState& fram
                                       MakeViewport(pResolve->unWidth, pResolve->unHeight),
                                       covers.scene};
     CEyeCanvas canvas(m_resources, m_surfaces, eEye, frame, target);
-    DrawContent(canvas, params);
+    DrawContent(canvas, params, false);
     if (!canvas.IsBound()) {
         if (covers.IsClear())
             return false;
@@ -50,7 +50,7 @@ bool CSystemLayerPass::RenderOnPanel(EVREye eEye, const RenderFrameState& frame,
                                      IVRRenderer::Texture* pBackBuffer) {
     CEyeCanvas canvas(m_resources, m_surfaces, eEye, frame,
                       {pBackBuffer, m_backBufferDepth, m_surfaces[eEye].viewport, {}});
-    DrawContent(canvas, params);
+    DrawContent(canvas, params, true);
     return canvas.IsBound();
 }
 
@@ -59,13 +59,15 @@ void CSystemLayerPass::EndFrame() {
     m_cache.EvictIdle();
 }
 
-void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params) {
+void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params,
+                                   bool bOnPanel) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
     DrawSkybox(canvas, m_cache, params.skybox);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");
     DrawLines(canvas, params.playAreaLines, "Play Area");
+    bOnPanel ? DrawBoundsLines(canvas, params.bounds) : DrawBounds(canvas, params.bounds);
     DrawRenderModels(canvas, m_cache, params.trackingReferenceModels);
     DrawRenderModels(canvas, m_cache, params.deviceModels);
     DrawRenderModels(canvas, m_cache, params.items.stencilModels);
@@ -88,4 +90,47 @@ void CSystemLayerPass::DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw
         draw.unCount = m_lineVertices.GetVertexCount();
         canvas.Draw(draw, k_identityMatrix34, Premultiply(batch.color), pchName);
     }
+}
+
+void CSystemLayerPass::UploadBounds(const std::shared_ptr<const CollisionBoundsMeshes_t>& pMeshes) {
+    if (pMeshes == m_pUploadedBounds)
+        return;
+    m_pUploadedBounds = pMeshes;
+    m_boundsBuffers.clear();
+    if (!pMeshes)
+        return;
+    m_boundsBuffers.resize(pMeshes->walls.size() + 1);
+    const auto upload = [&](const Mesh_t<MeshVertex_t>& mesh, CSGMeshBuffers& buffers) {
+        // A mesh without quads keeps no buffers, and is not drawn.
+        if (!mesh.indices.empty() && mesh.CreateBuffers(m_resources.renderer, buffers))
+            LogInfo("*** ERROR! Failed to create Collision Bounds vertex buffer!\n");
+    };
+    for (size_t i = 0; i < pMeshes->walls.size(); ++i)
+        upload(pMeshes->walls[i], m_boundsBuffers[i]);
+    upload(pMeshes->extras, m_boundsBuffers.back());
+}
+
+void CSystemLayerPass::DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds) {
+    UploadBounds(bounds.pMeshes);
+    if (!bounds.pMeshes)
+        return;
+    const auto draw = [&](const CSGMeshBuffers& buffers, const HmdColor_t& color) {
+        if (!(color.a > 0) || buffers.GetIndexCount() == 0)
+            return;
+        DrawDesc desc = m_resources.DescribeGeometry(false);
+        desc.ePrimitiveTopology = PrimitiveTopology_TriangleList;
+        SetMesh(desc, buffers, sizeof(MeshVertex_t));
+        canvas.Draw(desc, k_identityMatrix34, Premultiply(color), "Collision Bounds");
+    };
+    for (size_t i = 0; i < bounds.wallColors.size() && i + 1 < m_boundsBuffers.size(); ++i)
+        draw(m_boundsBuffers[i], bounds.wallColors[i]);
+    draw(m_boundsBuffers.back(), bounds.extrasColor);
+}
+
+void CSystemLayerPass::DrawBoundsLines(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds) {
+    if (!bounds.pMeshes || bounds.wallColors.empty() || !(bounds.wallColors[0].a > 0))
+        return;
+    const CSimpleDraw::Batch_t batches[] = {{bounds.wallColors[0], bounds.pMeshes->groundLoop},
+                                            {bounds.wallColors[0], bounds.pMeshes->wallMarkers}};
+    DrawLines(canvas, batches, "Collision Bounds");
 }

@@ -29,9 +29,14 @@ public:
     CSimpleDraw simpleDraw;
 
 private:
-    void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params);
+    /// Straight onto the panel, lines take the place of the walls' meshes.
+    void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
     void DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
                    const char* pchName);
+    void DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
+    void DrawBoundsLines(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
+    /// Makes the buffers of new bounds, once.
+    void UploadBounds(const std::shared_ptr<const CollisionBoundsMeshes_t>& pMeshes);
 
     const CPassResources& m_resources;
     const CDistortionSurfaces& m_surfaces;
@@ -39,4 +44,6 @@ private:
     CRenderModelCache m_cache{m_resources.renderer};
     COwnedTexture m_backBufferDepth;
     CDynamicVertexBuffer m_lineVertices{sizeof(MeshVertex_t) * 128};
+    std::shared_ptr<const CollisionBoundsMeshes_t> m_pUploadedBounds;
+    std::vector<CSGMeshBuffers> m_boundsBuffers; ///< The walls' meshes, then the extras.
 };

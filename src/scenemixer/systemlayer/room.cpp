@@ -1,6 +1,7 @@
 #include "scenemixer/systemlayer/room.h"
 
 #include "scenemixer/context/compositorsettings.h"
+#include "tandril/chaperone.h"
 #include "tandril/chaperonesetup.h"
 #include "tandril/internal/chaperoneinternal.h"
 #include "tandril/settings.h"
@@ -8,6 +9,8 @@
 #include "vrcommon/math/color.h"
 #include "vrcommon/math/scalar.h"
 #include "vrcommon/math/vector.h"
+#include "vrcore/log.h"
+#include "vrcore/tracing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +27,6 @@ constexpr HmdColor_t k_defaultGridColor{0.031896032f, 0.031896032f, 0.031896032f
 
 constexpr float k_flGridHalfSize = 3;   ///< Metres from the centre of standing space.
 constexpr float k_flGridSpacing = 0.5f; ///< Metres.
-constexpr float k_flLatticeSpacing = 0.3f;
 
 float ReadLength(const char* pchKey, float flDefault) {
     EVRSettingsError eError = VRSettingsError_None;
@@ -73,9 +75,17 @@ CollisionBoundsSettings_t CollisionBoundsSettings_t::Read() {
 }
 
 void CRoom::ProcessEvent(const VREvent_t& event) {
-    if (event.eType == VREvent_ChaperoneSettingsHaveChanged ||
-        event.eType == VREvent_LumetraSectionSettingChanged)
-        m_settingsChanged.Raise();
+    switch (event.eType) {
+    case VREvent_ChaperoneSettingsHaveChanged:
+    case VREvent_LumetraSectionSettingChanged:
+        return m_settingsChanged.Raise();
+    case VREvent_ChaperoneDataHasChanged:
+    case VREvent_ChaperoneTempDataHasChanged:
+    case VREvent_ChaperoneFlushCache:
+        return m_boundsChanged.Raise();
+    default:
+        return;
+    }
 }
 
 void CRoom::ReadChangedSettings() {
@@ -152,52 +162,74 @@ void CRoom::AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const {
 }
 
 void CRoom::AddWalls(SystemLayerFrameParams& params) {
+    UpdateCollisionBounds();
+    params.bounds = {};
     std::vector<float> alphas;
     if (const auto pState = m_sharedState.Lock()) {
         const uint32_t unAlphas =
             std::min<uint32_t>(pState->unBoundsAlphaCount, pState->flBoundsAlpha.size());
         alphas.assign(pState->flBoundsAlpha.begin(), pState->flBoundsAlpha.begin() + unAlphas);
     }
+    if (!m_pBoundsMeshes)
+        return;
     // The first is that of the bounds as a whole.
-    if (alphas.empty() || !(alphas.front() > 0))
-        return;
+    const auto colorAt = [&](size_t unElement) {
+        HmdColor_t color = m_bounds.color;
+        color.a *= unElement < alphas.size() ? std::clamp(alphas[unElement], 0.0f, 1.0f) : 0;
+        return color;
+    };
+    params.bounds.pMeshes = m_pBoundsMeshes;
+    for (size_t i = 0; i < m_pBoundsMeshes->walls.size(); ++i)
+        params.bounds.wallColors.push_back(colorAt(i));
+    params.bounds.extrasColor = m_bounds.bGroundPerimeterOn ? m_bounds.color : colorAt(0);
+}
 
-    uint32_t unCount = 0;
+void CRoom::UpdateCollisionBounds() {
+    VR_TRACE_SCOPE("CGraphicsDevice::UpdateCollisionBounds", "%s", "");
     IVRChaperoneSetup* pSetup = vr_internal::VRChaperoneSetup();
-    if (!pSetup)
+    IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal();
+    if (!pSetup || !pChaperone)
         return;
+    if (m_boundsChanged.Take())
+        m_boundsKey.reset();
+    CollisionBoundsKey_t key{.nStyle = m_bounds.nStyle,
+                             .flHeight = std::min(m_bounds.flWallHeight, k_flLargestBoundsHeight),
+                             .ulBoundsHash = pChaperone->GetBoundsHash(),
+                             .bGroundPerimeterOn = m_bounds.bGroundPerimeterOn,
+                             .bCenterMarkerOn = m_bounds.bCenterMarkerOn,
+                             .bPlaySpaceOn = m_bounds.bPlaySpaceOn};
+    // Whether the perimeter is the default one follows from the hash too, so it is asked for only
+    // once the rest has changed.
+    if (m_boundsKey && key == *m_boundsKey)
+        return;
+    m_boundsKey = key;
+    m_pBoundsMeshes = nullptr;
+
     // Asked without a buffer, it only gives the count.
+    uint32_t unCount = 0;
     pSetup->GetLiveCollisionBoundsInfo(nullptr, &unCount);
     if (unCount == 0)
         return;
     m_walls.resize(unCount);
-    if (!pSetup->GetLiveCollisionBoundsInfo(m_walls.data(), &unCount))
+    if (!pSetup->GetLiveCollisionBoundsInfo(m_walls.data(), &unCount)) {
+        static int s_nFailures = 0;
+        if (s_nFailures++ < 5)
+            LogInfo(
+                "ERROR! Failed to get Collision Bounds info m_pChaperone->GetCollisionBoundsInfo"
+                "( nQuadCount = %d )!\n",
+                unCount);
+        m_boundsKey.reset();
         return;
-    m_walls.resize(std::min<size_t>(unCount, m_walls.size()));
-
-    for (size_t k = 0; k < m_walls.size(); ++k) {
-        const float flAlpha = k + 1 < alphas.size() ? std::clamp(alphas[k + 1], 0.0f, 1.0f) : 0;
-        if (!(flAlpha > 0))
-            continue;
-        const HmdVector3_t vA = m_walls[k].vCorners[0];
-        const HmdVector3_t vB = m_walls[(k + 1) % m_walls.size()].vCorners[0];
-        const HmdVector3_t vUp{{0, m_bounds.flWallHeight, 0}};
-        HmdColor_t color = m_bounds.color;
-        color.a *= flAlpha;
-        CSimpleDraw::Batch_t& wall = params.roomLines.emplace_back(color);
-
-        const float flLength = Vector_Distance(vA, vB);
-        const int nColumns =
-            std::max(1, static_cast<int>(std::ceil(flLength / k_flLatticeSpacing)));
-        for (int nColumn = 0; nColumn <= nColumns; ++nColumn) {
-            const HmdVector3_t vFoot = Vector_Lerp(vA, vB, static_cast<float>(nColumn) / nColumns);
-            AppendLineSegments(wall.vertices, vFoot, vFoot + vUp, true);
-        }
-        const int nRows =
-            std::max(1, static_cast<int>(std::ceil(m_bounds.flWallHeight / k_flLatticeSpacing)));
-        for (int nRow = 0; nRow <= nRows; ++nRow) {
-            const HmdVector3_t vRise = vUp * (static_cast<float>(nRow) / nRows);
-            AppendLineSegments(wall.vertices, vA + vRise, vB + vRise, true);
-        }
     }
+    std::vector<HmdVector2_t> points;
+    for (const HmdQuad_t& wall : m_walls)
+        points.push_back({{wall.vCorners[0].v[0], wall.vCorners[0].v[2]}});
+    key.bDefaultPerimeter = points.size() == 4 && pChaperone->IsDefaultPerimeter();
+    if (key.bDefaultPerimeter)
+        points.resize(1);
+    HmdQuad_t playArea{};
+    IVRChaperone* pPlayArea = vr_internal::VRChaperone();
+    const bool bPlayArea = pPlayArea && pPlayArea->GetPlayAreaCorners(&playArea);
+    m_pBoundsMeshes = std::make_shared<const CollisionBoundsMeshes_t>(BuildCollisionBoundsMeshes(
+        points, key, bPlayArea ? std::optional(playArea) : std::nullopt));
 }

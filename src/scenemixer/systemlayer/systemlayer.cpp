@@ -84,6 +84,11 @@ void CSystemLayer::RegisterHandlers() {
     m_mailbox.RegisterHandler("set_angular_debug_mode", [this](const Json::Value& message) {
         m_context.controls.nAngularDebugMode = StringToInt32(JsonGetString(message, "mode"));
     });
+    m_roomView.RegisterHandlers(m_mailbox);
+    m_mailbox.RegisterHandler("reflection_map_reload", [this](const Json::Value&) {
+        m_skyboxes.RequestReflectionReload();
+        m_settings.RequestEnvironmentReload();
+    });
     m_commands.RegisterDebugCommands();
     m_roomSetup.RegisterDebugCommands(m_debugCommands);
     m_commands.RegisterLateMessages();
@@ -145,6 +150,7 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     m_sceneGraphs.ProcessEvent(event);
     m_room.ProcessEvent(event);
     m_roomView.ProcessEvent(event);
+    m_roomViewRequest.ProcessEvent(event);
 
     const bool bStarted = event.eType == VREvent_TrackedDeviceUserInteractionStarted;
     if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd &&
@@ -153,7 +159,8 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
 }
 
 void CSystemLayer::ReleaseResources() {
-    m_roomView.Shutdown(m_context.pCameraStream);
+    m_roomViewRequest.Shutdown(m_context.pCameraStream);
+    m_skyboxes.Release();
     m_pRemotePerfStats.reset();
     m_notifications.Shutdown();
     m_mailbox.Unregister();
@@ -163,6 +170,7 @@ void CSystemLayer::PrepareForFrame() {
     VR_TRACE_SCOPE("vr::CSystemLayer::PrepareForFrame", "%s", "");
     m_settings.ReadChanged();
     m_room.ReadChangedSettings();
+    m_roomView.ReadChangedSettings();
     m_notifications.RunFrame();
 }
 
@@ -180,11 +188,12 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     // No dashboard scene asks for notifications to wait yet.
     m_notifications.SetPaused(false);
     SortOverlayRenderList(params.overlays);
+    m_skyboxes.UpdateSkyboxTextures(device);
     if (const auto pState = m_sharedState.Lock())
-        m_background.BuildFrame(device, *pState, params.skybox);
+        m_skyboxes.BuildFrame(*pState, params.skybox);
     BuildDeviceModels(frame, params);
     m_room.BuildFrame(frame, params);
-    m_roomView.BuildFrame(m_context.pCameraStream, params.roomView);
+    m_roomViewRequest.BuildFrame(m_context.pCameraStream, params.roomView);
 }
 
 void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,
@@ -195,8 +204,9 @@ void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,
 
     const MirroredDevices_t& mirrored = m_settings.GetMirroredDevices();
     const bool bMirrored = mirrored.bHeadset || mirrored.bControllers || mirrored.bTrackers;
-    // While any of the application's scene shows, it draws the devices itself.
-    const bool bSystemScene = frame.unVisibleSceneProcessId == 0;
+    // While any of the application's scene shows, it draws the devices itself, unless the room
+    // view covers it.
+    const bool bSystemScene = frame.unVisibleSceneProcessId == 0 || m_roomView.IsShown();
     if (!bSystemScene && !bMirrored)
         return;
     const bool bSkyboxOverride = m_sharedState.Lock()->ulSkyboxOverrideTextures[0] != 0;

@@ -4,7 +4,6 @@
 #include "scenemixer/context/mixercontext.h"
 #include "scenemixer/passes/renderframestate.h"
 #include "scenemixer/passes/systemlayerframeparams.h"
-#include "scenemixer/systemlayer/background.h"
 #include "scenemixer/systemlayer/behaviorflag.h"
 #include "scenemixer/systemlayer/departures.h"
 #include "scenemixer/systemlayer/fades.h"
@@ -13,8 +12,10 @@
 #include "scenemixer/systemlayer/overlayvisibility.h"
 #include "scenemixer/systemlayer/room.h"
 #include "scenemixer/systemlayer/roomsetup.h"
+#include "scenemixer/systemlayer/roomview.h"
 #include "scenemixer/systemlayer/roomviewrequest.h"
 #include "scenemixer/systemlayer/scenegraphs.h"
+#include "scenemixer/systemlayer/skyboxtextures.h"
 #include "scenemixer/systemlayer/standaloneoverlaymanager.h"
 #include "scenemixer/systemlayer/systemlayercommands.h"
 #include "scenemixer/systemlayer/systemlayersettings.h"
@@ -82,8 +83,8 @@ private:
     CDebugCommandList m_debugCommands{m_mailbox, k_pchSystemLayerMailbox};
 
     CFades m_fades{m_context.compositorState};
-    CBackground m_background;
-    CSystemLayerSettings m_settings{m_fades, m_background};
+    CSkyboxTextures m_skyboxes;
+    CSystemLayerSettings m_settings{m_fades, m_skyboxes};
     COverlayVisibility m_visibility{m_sharedState};
     CDepartures m_departures{m_sharedState, m_fades};
     CSceneGraphs m_sceneGraphs{m_sharedState, m_mailbox};
@@ -92,7 +93,8 @@ private:
     CTrackedDeviceRenderer m_trackedDevices;
     CRoom m_room{m_sharedState};
     CRoomSetup m_roomSetup;
-    CRoomViewRequest m_roomView;
+    CRoomViewRequest m_roomViewRequest;
+    CRoomView m_roomView{m_sharedState};
     CNotificationsManager m_notifications{m_sharedState};
     CSystemLayerCommands m_commands{m_sharedState, m_mailbox, m_debugCommands, m_room,
                                     m_trackedDevices};

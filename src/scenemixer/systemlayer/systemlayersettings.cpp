@@ -1,8 +1,8 @@
 #include "scenemixer/systemlayer/systemlayersettings.h"
 
 #include "scenemixer/context/compositorsettings.h"
-#include "scenemixer/systemlayer/background.h"
 #include "scenemixer/systemlayer/fades.h"
+#include "scenemixer/systemlayer/skyboxtextures.h"
 #include "scenemixer/systemlayer/tracemanifest.h"
 #include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -12,8 +12,8 @@
 using namespace vr;
 using vr_internal::VRSettings;
 
-CSystemLayerSettings::CSystemLayerSettings(CFades& fades, CBackground& background)
-    : m_fades(fades), m_background(background) {
+CSystemLayerSettings::CSystemLayerSettings(CFades& fades, CSkyboxTextures& skyboxes)
+    : m_fades(fades), m_skyboxes(skyboxes) {
     for (CRequestFlag* pChanged : {&m_generalChanged, &m_environmentChanged, &m_perfChanged})
         pChanged->Raise();
 }
@@ -53,16 +53,22 @@ void CSystemLayerSettings::ReadGeneralSettings() {
 }
 
 void CSystemLayerSettings::ReadEnvironmentSettings() {
-    constexpr HmdColor_t k_black{0, 0, 0, 1};
-    HmdColor_t color = GetColorSetting("background", k_black);
-    // A view of nothing but white is never what the user wants.
-    if (color.r >= 1 && color.g >= 1 && color.b >= 1)
-        color = k_black;
-    m_fades.SetAnimatedColor(FadeType_Background, ProcessGetCurrentId(), 0, color);
-
-    char rchBackground[256] = "";
-    VRSettings()->GetString("lumetra", "background", rchBackground, sizeof(rchBackground));
-    m_background.SetImagePath(ChooseBackgroundImage(rchBackground));
+    const auto read = [](const char* pchKey) {
+        char rchText[256] = "";
+        VRSettings()->GetString("lumetra", pchKey, rchText, sizeof(rchText));
+        return std::string(rchText);
+    };
+    const std::optional<EnvironmentChoice_t> choice =
+        ChooseEnvironment({.sBackground = read("background"),
+                           .sReflection = read("reflection"),
+                           .sFloorReflection = read("floorReflection"),
+                           .sMotes = read("motes")},
+                          GetResourceFullPath);
+    if (!choice)
+        return;
+    m_skyboxes.Apply(choice->images);
+    m_fades.SetAnimatedColor(FadeType_Background, ProcessGetCurrentId(), 0,
+                             choice->backgroundColor);
 }
 
 void CSystemLayerSettings::ReadPerfSettings() {

@@ -4,16 +4,18 @@
 #include "scenemixer/systemlayer/trackeddevicerenderer.h"
 #include "tandril/events.h"
 
-class CBackground;
 class CFades;
+class CSkyboxTextures;
 
 /// The settings that the system layer follows. The main thread notes which have changed, and the
 /// render thread reads those again before its next frame.
 class CSystemLayerSettings {
 public:
-    CSystemLayerSettings(CFades& fades, CBackground& background);
+    CSystemLayerSettings(CFades& fades, CSkyboxTextures& skyboxes);
 
     void ProcessEvent(const vr::VREvent_t& event);
+    /// The main thread: the environment is read again before the next frame.
+    void RequestEnvironmentReload() { m_environmentChanged.Raise(); }
 
     /// The first call reads all.
     void ReadChanged();
@@ -32,7 +34,7 @@ private:
     void ReadPerfSettings();
 
     CFades& m_fades;
-    CBackground& m_background;
+    CSkyboxTextures& m_skyboxes;
     CRequestFlag m_generalChanged;
     CRequestFlag m_environmentChanged;
     CRequestFlag m_perfChanged;

@@ -172,6 +172,38 @@ TEST_F(EmptyRoom, WalkingToAWallFadesTheBoundsInAndLeavingFadesThemOut) {
     }
 }
 
+TEST_F(EmptyRoom, TheRoomViewShowsOverTheSceneOnlyWhileTheCameraSettingsEnableIt) {
+    std::vector<uint32_t> events;
+    const auto waitForRoomView = [&](bool bShown) {
+        const EVREventType eExpected = bShown ? VREvent_RoomViewShown : VREvent_RoomViewHidden;
+        return WaitFor([&] {
+            for (VREvent_t event; VRSystem()->PollNextEvent(&event, sizeof(event));) {
+                if (event.eType == VREvent_RoomViewShown || event.eType == VREvent_RoomViewHidden)
+                    events.push_back(event.eType);
+            }
+            return OverlayInternal()->IsRoomViewForSceneApps() == bShown && !events.empty() &&
+                   events.back() == eExpected;
+        });
+    };
+
+    SetSetting("camera", "roomView", 1);
+    // The compositor has read the camera settings once the view can be asked for.
+    ASSERT_TRUE(WaitFor([&] {
+        OverlayInternal()->SetCameraRoomViewEnabledForSceneApps(true);
+        return OverlayInternal()->IsRoomViewForSceneApps();
+    }));
+    EXPECT_TRUE(waitForRoomView(true));
+    OverlayInternal()->ToggleCameraRoomViewForSceneApps();
+    EXPECT_TRUE(waitForRoomView(false));
+    OverlayInternal()->ToggleCameraRoomViewForSceneApps();
+    EXPECT_TRUE(waitForRoomView(true));
+
+    // Turning the view off in the settings takes it away.
+    SetSetting("camera", "roomView", 0);
+    EXPECT_TRUE(waitForRoomView(false));
+    EXPECT_EQ(std::ranges::count(events, VREvent_RoomViewShown), 2);
+}
+
 /// The room as it is without settings of its own.
 class DefaultRoom : public EmptyRoom {
 protected:

@@ -6,6 +6,7 @@
 #include "vrcore/strings.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace vr;
 
@@ -27,9 +28,12 @@ TextureID_t CTextureTable::FindOrAddTexture(const std::string& sPath,
 }
 
 void CTextureTable::QueueLoad(TextureRecord_t& record, bool bForDevice) {
+    if (std::exchange(bForDevice ? record.bDeviceLoadQueued : record.bMapLoadQueued, true))
+        return;
     const auto load = [this, &record, bForDevice, options = record.options] {
         std::optional<TextureImage_t> image = LoadTextureData(record.sPath, options, bForDevice);
         const std::scoped_lock lock(m_mutex);
+        (bForDevice ? record.bDeviceLoadQueued : record.bMapLoadQueued) = false;
         if (!image)
             (bForDevice ? record.bDecodingForDeviceFailed : record.bMapFailed) = true;
         else if (bForDevice)

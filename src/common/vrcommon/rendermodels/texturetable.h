@@ -48,6 +48,10 @@ private:
         std::optional<TextureImage_t> decodedForDevice; ///< Until a device takes it.
         std::vector<DeviceTextureEntry_t> deviceTextures;
         bool bDecodingForDeviceFailed = false;
+
+        /// A load is on its way, which those who ask meanwhile wait for.
+        bool bMapLoadQueued = false;
+        bool bDeviceLoadQueued = false;
     };
 
     TextureRecord_t* Find(vr::TextureID_t nId);
