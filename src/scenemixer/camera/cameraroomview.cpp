@@ -361,6 +361,23 @@ void CCameraRoomView::PublishCompletedFrames() {
     m_service.GetBlock()->unCompletedFrameCount = m_unCompletedFrames;
 }
 
+SharedTextureHandle_t CCameraRoomView::GetCameraTexture(bool bUndistorted,
+                                                        VRTextureBounds_t* pBounds) const {
+    if (pBounds) {
+        const auto crop = [](uint32_t unFull, uint32_t unOwn) {
+            return unFull > unOwn ? (unFull - unOwn) * 0.5f / unFull : 0.0f;
+        };
+        const float u = crop(m_unUndistortedWidth, m_unWidth);
+        const float v = crop(m_unUndistortedHeight, m_unHeight);
+        *pBounds = bUndistorted ? VRTextureBounds_t{u, v, 1 - u, 1 - v} : k_fullTextureBounds;
+    }
+    const uint32_t unCompleted = m_unCompletedFrames;
+    if (!m_bReady || unCompleted == 0)
+        return 0;
+    const Slot_t& slot = m_slots[unCompleted % k_unSlotCount];
+    return bUndistorted ? slot.ulUndistorted : slot.ulDecoded;
+}
+
 void CCameraRoomView::UploadConstants() {
     m_renderer.UpdateConstantBuffer(m_constantBuffer, &m_constants);
 }

@@ -70,8 +70,9 @@ public:
     /// The static resources exist; any thread.
     bool IsReady() const { return m_bReady; }
     bool IsRoomViewSupported() const { return m_bRoomViewSupported; }
-    /// Seconds since start; 0 before the first frame of the stream's run. Any thread.
-    double GetLastFrameTime() const { return m_unLastFrameTimeMs / 1000.0; }
+    double GetCameraLastFrameTime() const override { return m_unLastFrameTimeMs / 1000.0; }
+    vr::SharedTextureHandle_t GetCameraTexture(bool bUndistorted,
+                                               vr::VRTextureBounds_t* pBounds) const override;
 
     bool Render(CEyeCanvas& canvas, const RoomViewParams_t& params) override;
     /// The driver's depth meshes take the dome's place while both hold.
@@ -210,7 +211,7 @@ private:
 
     // Frames; the counts run on across runs of the stream.
     uint32_t m_unSubmittedFrames = 0;
-    uint32_t m_unCompletedFrames = 0;
+    std::atomic<uint32_t> m_unCompletedFrames = 0; ///< Also read by other threads.
     uint64_t m_ulLastSequence = 0;
     double m_flLatestFrameAge = 0;
 

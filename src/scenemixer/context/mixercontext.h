@@ -2,6 +2,7 @@
 
 #include "scenemixer/context/outputcontrols.h"
 #include "scenemixer/context/screenshots.h"
+#include "tandril/textures.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/compositorevents.h"
 #include "vrcommon/sharedstate/compositorstate.h"
@@ -41,6 +42,14 @@ public:
     virtual bool AcquireCameraStream(uint64_t ulUser) = 0;
     /// False for a user that does not hold it.
     virtual bool ReleaseCameraStream(uint64_t ulUser) = 0;
+
+    /// The shared texture of the newest frame whose GPU work has finished, as decoded or
+    /// undistorted; 0 before there is one. The bounds crop the undistorted picture to the camera's
+    /// own size.
+    virtual vr::SharedTextureHandle_t GetCameraTexture(bool bUndistorted,
+                                                       vr::VRTextureBounds_t* pBounds) const = 0;
+    /// Seconds since start when the newest frame came; 0 while the stream does not run.
+    virtual double GetCameraLastFrameTime() const = 0;
 
 protected:
     ~ICameraStreamService() = default;

@@ -65,6 +65,7 @@ EVRInitError CSystemLayer::Init() {
     m_pRemotePerfStats = std::make_unique<CRemotePerfStats>(
         false, &m_context.compositorState, m_context.compositorState.GetUnlocked()->frameTimings);
     CreateSplashOverlay();
+    m_pictureInPicture.Init(m_context.pCameraStream);
     m_settings.ReadChanged();
 
     const bool bHeadsetInUse = IsHeadsetInUse();
@@ -151,6 +152,7 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     m_room.ProcessEvent(event);
     m_roomView.ProcessEvent(event);
     m_roomViewRequest.ProcessEvent(event);
+    ProcessCameraEvent(event);
 
     const bool bStarted = event.eType == VREvent_TrackedDeviceUserInteractionStarted;
     if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd &&
@@ -158,7 +160,26 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
         m_sharedState.Lock()->bHeadsetInUse = bStarted;
 }
 
+/// The camera's window follows the dashboard to the controller that opened it.
+void CSystemLayer::ProcessCameraEvent(const VREvent_t& event) {
+    switch (event.eType) {
+    case VREvent_DashboardActivated:
+        return m_pictureInPicture.ShowOnDevice(event.unDeviceIndex);
+    case VREvent_DashboardDeactivated:
+        return m_pictureInPicture.Hide();
+    case VREvent_CameraSettingsHaveChanged:
+        return m_pictureInPicture.OnCameraSettingsChanged();
+    case VREvent_TrackedDeviceUserInteractionEnded:
+        if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd)
+            m_pictureInPicture.Hide();
+        return;
+    default:
+        return;
+    }
+}
+
 void CSystemLayer::ReleaseResources() {
+    m_pictureInPicture.Shutdown();
     m_roomViewRequest.Shutdown(m_context.pCameraStream);
     m_skyboxes.Release();
     m_pRemotePerfStats.reset();
@@ -194,6 +215,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     BuildDeviceModels(frame, params);
     m_room.BuildFrame(frame, params);
     m_roomViewRequest.BuildFrame(m_context.pCameraStream, params.roomView);
+    m_pictureInPicture.RunFrame();
 }
 
 void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,

@@ -10,6 +10,7 @@
 #include "scenemixer/systemlayer/notificationsmanager.h"
 #include "scenemixer/systemlayer/overlayloads.h"
 #include "scenemixer/systemlayer/overlayvisibility.h"
+#include "scenemixer/systemlayer/pipoverlay.h"
 #include "scenemixer/systemlayer/room.h"
 #include "scenemixer/systemlayer/roomsetup.h"
 #include "scenemixer/systemlayer/roomview.h"
@@ -74,6 +75,7 @@ private:
     void CreateSplashOverlay();
     void ClearSplashOverlayOnceASceneGraphCame();
     void MirrorHeadsetProperties();
+    void ProcessCameraEvent(const VREvent_t& event);
     void PublishSceneApplication(const RenderFrameState& frame, uint32_t unSceneFlags);
     void BuildDeviceModels(const RenderFrameState& frame, SystemLayerFrameParams& params);
 
@@ -95,6 +97,7 @@ private:
     CRoomSetup m_roomSetup;
     CRoomViewRequest m_roomViewRequest;
     CRoomView m_roomView{m_sharedState};
+    CVRPIPOverlay m_pictureInPicture{m_sharedState};
     CNotificationsManager m_notifications{m_sharedState};
     CSystemLayerCommands m_commands{m_sharedState, m_mailbox, m_debugCommands, m_room,
                                     m_trackedDevices};

@@ -3,6 +3,11 @@
 #include "tandril/internal/trackedcamerainternal.h"
 #include "tandril/system.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/overlays/sharedoverlay.h"
+#include "vrcommon/sharedstate/fademessages.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
 
 #include <functional>
 #include <vector>
@@ -13,6 +18,8 @@ using namespace vr;
 namespace {
 
 TANDRIL_ACCESSOR(IVRTrackedCamera, Camera)
+
+constexpr TrackedDeviceIndex_t k_unRightController = 2;
 
 /// What the simulated camera sees, in the quarters of its picture: upper left first.
 constexpr std::array<Rgba_t, 4> k_quarters{k_red, k_green, k_blue, k_white};
@@ -178,6 +185,50 @@ TEST_P(CameraStream, OneClientLettingGoLeavesTheStreamToTheOther) {
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_None);
     other.CloseInput();
     EXPECT_EQ(other.Wait(), 0);
+}
+
+TEST_P(CameraStream, AWindowOnTheControllerThatOpensTheDashboardShowsTheRoom) {
+    SetSetting("camera", "showOnController", true);
+    CSharedBlock<SystemLayerSharedState_t> systemLayer;
+    ASSERT_TRUE(systemLayer.Init());
+    InitInterfaceContext(
+        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+    CVRMailbox mailbox;
+    ASSERT_EQ(mailbox.Register("test"), VRMailboxError_None);
+    const auto showDashboard = [&](bool bVisible) {
+        Json::Value message;
+        message["type"] = "set_dashboard_visibility";
+        message["visible"] = bVisible;
+        message["tracked_device_index"] = k_unRightController;
+        return mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
+    };
+    /// Its state bits, alpha and texture; nothing while there is no window.
+    const auto readWindow = [&]() -> std::optional<SystemLayerOverlay_t> {
+        const auto pState = systemLayer.Lock();
+        VROverlayHandle_t ulOverlay = 0;
+        if (SharedOverlay_Find(*pState, "Tandril.TrackedCameraPIP", ulOverlay))
+            return std::nullopt;
+        return *pState->GetOverlay(ulOverlay);
+    };
+    ASSERT_TRUE(WaitFor([&] { return readWindow().has_value(); }));
+    EXPECT_FALSE(readWindow()->ucStateBits & OverlayState_Shown);
+
+    ASSERT_EQ(showDashboard(true), VRMailboxError_None);
+    EXPECT_TRUE(WaitFor([&] {
+        auto window = readWindow();
+        return window && (window->ucStateBits & OverlayState_Shown) && window->fAlpha == 1 &&
+               window->GetCurrentSlot().ulTexture != 0 && window->fColor[0] == 1;
+    })) << "the window never faded in with the camera's picture";
+    EXPECT_EQ(readWindow()->fWidthInMeters, 0.15f);
+    EXPECT_EQ(readWindow()->unTrackedDevice, k_unRightController);
+
+    ASSERT_EQ(showDashboard(false), VRMailboxError_None);
+    EXPECT_TRUE(WaitFor([&] {
+        const auto window = readWindow();
+        return window && !(window->ucStateBits & OverlayState_Shown) && window->fAlpha == 0;
+    }));
+    mailbox.Unregister();
+    ClearInterfaceContext();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraStream, testing::Values("nv12", "yuyv", "jpeg"));
