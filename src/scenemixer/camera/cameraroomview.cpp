@@ -130,7 +130,18 @@ bool CCameraRoomView::NeedsUndistortedFrames() const {
 // Frames
 
 bool CCameraRoomView::UpdateFrame() {
-    if (!m_pCameraInternal || !m_ulRawFrames)
+    if (!m_pCameraInternal)
+        return false;
+    if (m_bIOBuffers) {
+        bool bActive = false;
+        {
+            const std::scoped_lock lock(m_mutex);
+            bActive = m_users.IsActive(CameraStreamUser_IOBuffers);
+        }
+        if (!bActive)
+            AcquireCameraStream(CameraStreamUser_IOBuffers);
+    }
+    if (!m_ulRawFrames)
         return false;
     PropertyContainerHandle_t ulBlock = 0;
     const void* pData = nullptr;
@@ -252,15 +263,18 @@ HmdMatrix44_t CCameraRoomView::ComputeCameraTextureMatrix(const CameraFrameRecor
 
 bool CCameraRoomView::Decode(Slot_t& slot, std::span<const uint8_t> frame) {
     const Viewport_t full = MakeViewport(m_unWidth, m_unHeight);
+    const int nSequence = static_cast<int>(m_ulLastSequence);
     switch (m_shape->eDecode) {
     case ECameraDecode::NV12:
         m_renderer.UpdateTexture(m_native, frame.data());
+        EtwWriteStringF("[Compositor] Camera Frame Uploaded (%d)", nSequence);
         DrawFullViewport(slot.decoded, "Cam: NV12 Decode", VS_TrackedCamera, PS_TrackedCamera,
                          {m_native}, {m_decodeSampler}, full);
         return true;
     case ECameraDecode::NV12Pair: {
         const float flHalf = m_unHeight / 2.0f;
         m_renderer.UpdateTexture(m_native, frame.data());
+        EtwWriteStringF("[Compositor] Camera Frame Uploaded (%d)", nSequence);
         DrawFullViewport(slot.decoded, "Cam: NV12_2 L-Decode", VS_TrackedCamera, PS_TrackedCamera,
                          {m_native}, {m_decodeSampler}, {0, 0, full.flWidth, flHalf});
         m_renderer.UpdateTexture(m_native, frame.data() + frame.size() / 2);
@@ -270,12 +284,11 @@ bool CCameraRoomView::Decode(Slot_t& slot, std::span<const uint8_t> frame) {
     }
     case ECameraDecode::YUYV:
         m_renderer.UpdateTexture(m_native, frame.data());
-        EtwWriteStringF("[Compositor] Camera Convert Begin (GPU) (%d)",
-                        static_cast<int>(m_ulLastSequence));
+        EtwWriteStringF("[Compositor] Camera Frame Uploaded (%d)", nSequence);
+        EtwWriteStringF("[Compositor] Camera Convert Begin (GPU) (%d)", nSequence);
         DrawFullViewport(slot.decoded, "Cam: YUY16 Decode", VS_TrackedCamera, PS_TrackedCamera,
                          {m_native, m_gammaTable}, {m_decodeSampler, m_gammaSampler}, full);
-        EtwWriteStringF("[Compositor] Camera Convert End (GPU) (%d)",
-                        static_cast<int>(m_ulLastSequence));
+        EtwWriteStringF("[Compositor] Camera Convert End (GPU) (%d)", nSequence);
         return true;
     case ECameraDecode::Direct:
         m_renderer.UpdateTexture(slot.decoded, frame.data());
@@ -350,6 +363,8 @@ void CCameraRoomView::PublishCompletedFrames() {
     while (m_unCompletedFrames + 1 < m_unSubmittedFrames &&
            m_renderer.IsEventQueryDone(m_slots[(m_unCompletedFrames + 1) % k_unSlotCount].query)) {
         EtwWriteString("[Compositor] Camera Query End");
+        if (m_bIOBuffers)
+            WriteIOBuffers(m_slots[(m_unCompletedFrames + 1) % k_unSlotCount]);
         ++m_unCompletedFrames;
     }
     if (m_unCompletedFrames == unBefore)

@@ -13,6 +13,7 @@
 
 namespace vr {
 class IVRBlockQueue;
+class IVRIOBuffer;
 class IVRSystem;
 class IVRTrackedCamera;
 class IVRTrackedCameraInternal;
@@ -123,6 +124,11 @@ private:
     void PublishSubmitted(const Slot_t& slot);
     void UploadConstants();
 
+    // IO buffers
+    bool OpenIOBuffers();
+    void WriteIOBuffers(const Slot_t& slot);
+    void CloseIOBuffers();
+
     // Users
     bool StartStream();
     bool RegisterClient(uint64_t ulUser);
@@ -172,6 +178,7 @@ private:
     bool m_bRawMode = false;
     bool m_bMJPEGMode = false;
     bool m_bPreserveYUYV = false;
+    bool m_bIOBuffers = false;
     std::atomic<bool> m_bReady = false;
     bool m_bRoomViewSupported = false;
 
@@ -191,6 +198,10 @@ private:
     COwnedVertexBuffer m_fullViewportQuad;
     std::array<Slot_t, k_unSlotCount> m_slots;
     std::vector<uint8_t> m_jpegPixels;
+    vr::IVRIOBuffer* m_pIOBuffers = nullptr;
+    uint64_t m_ulDistortedBuffer = 0;
+    uint64_t m_ulUndistortedBuffer = 0;
+    std::vector<uint8_t> m_ioBufferBytes;
 
     // The room view's dome
     COwnedVertexBuffer m_domeVertices;

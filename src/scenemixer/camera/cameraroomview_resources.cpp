@@ -128,6 +128,7 @@ void CCameraRoomView::ReadCameraSettings() {
         m_bRawMode = false;
     if (m_bPreserveYUYV)
         m_bMJPEGMode = m_bRawMode = false;
+    m_bIOBuffers = vr_internal::VRSettings()->GetBool("camera", "enableIOBuffers");
 }
 
 bool CCameraRoomView::CreateStaticResources() {
@@ -186,6 +187,8 @@ bool CCameraRoomView::CreateStaticResources() {
         return Fail("Error creating constant buffers\n");
     }
     if (!CreateTextures() || !CreateSlots())
+        return false;
+    if (m_bIOBuffers && !OpenIOBuffers())
         return false;
     UploadConstants();
     m_headsetCameraToHead = ReadHeadsetProperty<HmdMatrix34_t>(Prop_CameraToHeadTransform_Matrix34)
@@ -409,6 +412,7 @@ void CCameraRoomView::Shutdown() {
         const std::scoped_lock lock(m_mutex);
         m_service.Shutdown();
     }
+    CloseIOBuffers();
     m_slots = {};
     m_gammaTable.Reset();
     m_undistortionMap.Reset();

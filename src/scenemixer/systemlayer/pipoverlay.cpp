@@ -7,6 +7,7 @@
 #include "vrcommon/overlays/sharedoverlay.h"
 #include "vrcore/log.h"
 #include "vrcore/timer.h"
+#include "vrcore/tracing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +129,7 @@ void CVRPIPOverlay::OnCameraSettingsChanged() {
 }
 
 void CVRPIPOverlay::RunFrame() {
+    VR_TRACE_SCOPE("CVRPIPOverlay::RunFrame", "%s", "");
     const std::scoped_lock lock(m_mutex);
     if (!m_ulOverlay)
         return;
