@@ -160,6 +160,11 @@ private:
     std::optional<std::vector<SGPanelEvent_t>> AwaitInteractionEvents(const sg::INode& node,
                                                                       const std::string& sTargetId,
                                                                       uint32_t& unPanelSGID);
+    /// Hovering, taking hold with a button and dragging until it is let go; the interaction says
+    /// where it can be taken hold of, and what a drag does.
+    template <class Interaction>
+    void RunElementInteraction(const sg::INode& node, const std::string& sTargetId,
+                               Interaction&& interaction);
     void AddInteractionPair(uint32_t unNodeSGID, uint32_t unPanelSGID);
     void RemoveInteractionPairs(uint32_t unNodeSGID, uint32_t unPanelSGID);
     vr::HmdVector3_t ToPlayArea(const vr::HmdVector3_t& vStanding) const;

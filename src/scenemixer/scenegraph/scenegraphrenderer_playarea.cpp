@@ -100,20 +100,21 @@ CSceneGraphRenderer::AwaitInteractionEvents(const sg::INode& node, const std::st
     return std::vector<SGPanelEvent_t>{};
 }
 
-void CSceneGraphRenderer::Visit(sg::CPlayspaceCirclePerimeterInteraction& node) {
+template <class Interaction>
+void CSceneGraphRenderer::RunElementInteraction(const sg::INode& node, const std::string& sTargetId,
+                                                Interaction&& interaction) {
     PlayAreaEditorParams* pEditor = m_pFrame->pPlayAreaEditor;
     if (!pEditor || !pEditor->pEditState)
         return;
     uint32_t unPanelSGID = 0;
-    const auto events = AwaitInteractionEvents<CPlayspaceElementInteractionState>(
-        node, node.m_sTargetId, unPanelSGID);
+    const auto events =
+        AwaitInteractionEvents<CPlayspaceElementInteractionState>(node, sTargetId, unPanelSGID);
     if (!events)
         return;
     PlayAreaEditState& edit = *pEditor->pEditState;
     auto& state = GetOrCreateState<CPlayspaceElementInteractionState>(node);
     for (const SGPanelEvent_t& event : *events) {
         const HmdVector2_t vPoint = Horizontal(ToPlayArea(event.vHit));
-        const std::optional<HmdVector2_t> vCenter = edit.GetCenter();
         if (EndsInteraction(event)) {
             edit.vHoverPoint.reset();
             state = {};
@@ -122,66 +123,69 @@ void CSceneGraphRenderer::Visit(sg::CPlayspaceCirclePerimeterInteraction& node) 
             continue;
         }
         if (event.eType == VREvent_MouseMove && IsValidHit(event)) {
-            state.bHovering = vCenter && std::abs(Vector_Length(vPoint - *vCenter) -
-                                                  edit.flCircleRadius) < k_flCirclePerimeterReach;
+            state.bHovering = interaction.IsOver(event, vPoint);
             if (!state.bHovering || state.bDragging)
                 edit.vHoverPoint.reset();
             else
                 edit.vHoverPoint = vPoint;
-            pEditor->bHover = state.bHovering;
         } else if (event.eType == VREvent_MouseButtonDown && state.bHovering) {
             AddInteractionPair(node.m_SGID, unPanelSGID);
             state.bDragging = true;
             edit.vHoverPoint.reset();
+            interaction.Begin(vPoint);
         }
-        if (state.bDragging && IsValidHit(event) && vCenter)
-            edit.flCircleRadius =
-                ClampToRange(Vector_Length(vPoint - *vCenter), node.m_vRadiusRange);
+        if (state.bDragging && IsValidHit(event))
+            interaction.Drag(vPoint);
     }
 }
 
-void CSceneGraphRenderer::Visit(sg::CPlayspaceDrawInteraction& node) {
-    PlayAreaEditorParams* pEditor = m_pFrame->pPlayAreaEditor;
-    if (!pEditor || !pEditor->pEditState)
-        return;
-    uint32_t unPanelSGID = 0;
-    const auto events = AwaitInteractionEvents<CPlayspaceElementInteractionState>(
-        node, node.m_sTargetId, unPanelSGID);
-    if (!events)
-        return;
-    PlayAreaEditState& edit = *pEditor->pEditState;
-    auto& state = GetOrCreateState<CPlayspaceElementInteractionState>(node);
-    for (const SGPanelEvent_t& event : *events) {
-        const HmdVector2_t vPoint = Horizontal(ToPlayArea(event.vHit));
-        if (EndsInteraction(event)) {
-            edit.vHoverPoint.reset();
-            state = {};
-            pEditor->bHover = false;
-            RemoveInteractionPairs(node.m_SGID, unPanelSGID);
-            continue;
+void CSceneGraphRenderer::Visit(sg::CPlayspaceCirclePerimeterInteraction& node) {
+    struct Interaction_t {
+        PlayAreaEditorParams& editor;
+        const sg::CPlayspaceCirclePerimeterInteraction& node;
+
+        bool IsOver(const SGPanelEvent_t&, const HmdVector2_t& vPoint) {
+            const std::optional<HmdVector2_t> vCenter = editor.pEditState->GetCenter();
+            editor.bHover =
+                vCenter && std::abs(Vector_Length(vPoint - *vCenter) -
+                                    editor.pEditState->flCircleRadius) < k_flCirclePerimeterReach;
+            return editor.bHover;
         }
-        if (event.eType == VREvent_MouseMove && IsValidHit(event)) {
+        void Begin(const HmdVector2_t&) {}
+        void Drag(const HmdVector2_t& vPoint) {
+            if (const std::optional<HmdVector2_t> vCenter = editor.pEditState->GetCenter())
+                editor.pEditState->flCircleRadius =
+                    ClampToRange(Vector_Length(vPoint - *vCenter), node.m_vRadiusRange);
+        }
+    };
+    if (m_pFrame->pPlayAreaEditor)
+        RunElementInteraction(node, node.m_sTargetId,
+                              Interaction_t{*m_pFrame->pPlayAreaEditor, node});
+}
+
+void CSceneGraphRenderer::Visit(sg::CPlayspaceDrawInteraction& node) {
+    struct Interaction_t {
+        PlayAreaEditState& edit;
+        const sg::CPlayspaceDrawInteraction& node;
+        HmdVector3_t vHead;
+
+        /// Within range of the head, or of the centre.
+        bool IsOver(const SGPanelEvent_t& event, const HmdVector2_t& vPoint) {
             std::optional<float> flDistance;
             if (node.m_bInteractionRangeHeadRelative)
-                flDistance =
-                    HorizontalDistance(event.vHit, Matrix34_GetTranslation(m_pFrame->GetHead()));
+                flDistance = HorizontalDistance(event.vHit, vHead);
             else if (const auto vCenter = edit.GetCenter())
                 flDistance = Vector_Length(vPoint - *vCenter);
-            state.bHovering = flDistance && IsStrictlyWithin(*flDistance, node.m_vInteractionRange);
-            if (!state.bHovering || state.bDragging)
-                edit.vHoverPoint.reset();
-            else
-                edit.vHoverPoint = vPoint;
-        } else if (event.eType == VREvent_MouseButtonDown && state.bHovering) {
-            AddInteractionPair(node.m_SGID, unPanelSGID);
-            state.bDragging = true;
-            edit.vHoverPoint.reset();
-            edit.StartStroke(vPoint);
-            continue;
+            return flDistance && IsStrictlyWithin(*flDistance, node.m_vInteractionRange);
         }
-        if (state.bDragging && IsValidHit(event))
-            edit.AddPoint(vPoint);
-    }
+        void Begin(const HmdVector2_t& vPoint) { edit.StartStroke(vPoint); }
+        void Drag(const HmdVector2_t& vPoint) { edit.AddPoint(vPoint); }
+    };
+    PlayAreaEditorParams* pEditor = m_pFrame->pPlayAreaEditor;
+    if (pEditor && pEditor->pEditState)
+        RunElementInteraction(node, node.m_sTargetId,
+                              Interaction_t{*pEditor->pEditState, node,
+                                            Matrix34_GetTranslation(m_pFrame->GetHead())});
 }
 
 void CSceneGraphRenderer::Visit(sg::CPlayspaceFloorHeightAdjust& node) {

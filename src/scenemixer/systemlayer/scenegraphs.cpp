@@ -2,6 +2,7 @@
 
 #include "scenemixer/systemlayer/playareaeditorlines.h"
 #include "tandril/internal/camerapassthroughinternal.h"
+#include "tandril/rendermodels.h"
 #include "vrcommon/chaperone/chaperonepaths.h"
 
 #include "gpu/device.h"
@@ -213,19 +214,58 @@ void CSceneGraphs::GatherPlayAreaInputs(const RenderFrameState& frame, SGFrameIn
     inputs.pPlayAreaEditor = &m_playAreaEditor;
     inputs.xfPlayAreaFromStanding = ReadPlayAreaFromStanding();
     inputs.bHeadsetActive = frame.devicePosesValid[k_unTrackedDeviceIndex_Hmd];
-    // A controller's lowest point is taken to be where it is.
-    inputs.getControllerLowestPoints = [&frame] {
-        std::vector<HmdVector3_t> points;
-        IVRSystem* pSystem = vr_internal::VRSystem();
-        for (TrackedDeviceIndex_t unDevice = 0; pSystem && unDevice < k_unMaxTrackedDeviceCount;
-             ++unDevice) {
-            if (frame.devicePosesValid[unDevice] &&
-                pSystem->GetTrackedDeviceClass(unDevice) == TrackedDeviceClass_Controller)
-                points.push_back(Matrix34_GetTranslation(frame.devicePoses[unDevice]));
-        }
-        return points;
-    };
+    inputs.getControllerLowestPoints = [this, &frame] { return FindControllerLowestPoints(frame); };
     inputs.getFloorDetection = ReadFloorDetection;
+}
+
+std::vector<HmdVector3_t> CSceneGraphs::FindControllerLowestPoints(const RenderFrameState& frame) {
+    std::vector<HmdVector3_t> points;
+    IVRSystem* pSystem = vr_internal::VRSystem();
+    for (TrackedDeviceIndex_t unDevice = 0; pSystem && unDevice < k_unMaxTrackedDeviceCount;
+         ++unDevice) {
+        if (!frame.devicePosesValid[unDevice] ||
+            pSystem->GetTrackedDeviceClass(unDevice) != TrackedDeviceClass_Controller)
+            continue;
+        const HmdMatrix34_t& xfDevice = frame.devicePoses[unDevice];
+        HmdVector3_t vLowest = Matrix34_GetTranslation(xfDevice);
+        // A model of a point or a line says too little of where the device ends.
+        if (const std::vector<HmdVector3_t>& model = FindModelPoints(unDevice); model.size() > 2) {
+            vLowest = Matrix34_TransformPoint(xfDevice, model.front());
+            for (const HmdVector3_t& vPoint : model) {
+                const HmdVector3_t vWorld = Matrix34_TransformPoint(xfDevice, vPoint);
+                if (vWorld.v[1] < vLowest.v[1])
+                    vLowest = vWorld;
+            }
+        }
+        points.push_back(vLowest);
+    }
+    return points;
+}
+
+const std::vector<HmdVector3_t>& CSceneGraphs::FindModelPoints(TrackedDeviceIndex_t unDevice) {
+    static const std::vector<HmdVector3_t> s_none;
+    IVRSystem* pSystem = vr_internal::VRSystem();
+    IVRRenderModels* pRenderModels = vr_internal::VRRenderModels();
+    if (!pSystem || !pRenderModels)
+        return s_none;
+    char rchModel[256] = "";
+    pSystem->GetStringTrackedDeviceProperty(unDevice, Prop_RenderModelName_String, rchModel,
+                                            sizeof(rchModel), nullptr);
+    if (rchModel[0] == '\0')
+        return s_none;
+    if (const auto it = m_modelPoints.find(rchModel); it != m_modelPoints.end())
+        return it->second;
+    RenderModelMesh_t* pMesh = nullptr;
+    const EVRRenderModelError eError = pRenderModels->LoadRenderModel_Async(rchModel, &pMesh);
+    if (eError == VRRenderModelError_Loading)
+        return s_none;
+    std::vector<HmdVector3_t>& points = m_modelPoints[rchModel];
+    if (eError == VRRenderModelError_None && pMesh) {
+        for (uint32_t i = 0; i < pMesh->unVertexCount; ++i)
+            points.push_back(pMesh->pVertices[i].vPosition);
+        pRenderModels->FreeRenderModel(pMesh);
+    }
+    return points;
 }
 
 std::optional<SGOverlay_t> CSceneGraphs::FindOverlay(VROverlayHandle_t ulOverlay,

@@ -18,7 +18,11 @@ class IDevice;
 class CSceneGraphs {
 public:
     CSceneGraphs(CSharedBlock<SystemLayerSharedState_t>& sharedState, CVRMailbox& mailbox)
-        : m_sharedState(sharedState), m_mailbox(mailbox) {}
+        : m_sharedState(sharedState), m_mailbox(mailbox) {
+        // The floor of the play area is where standing space has it, unless the head is not
+        // where a standing user's would be.
+        m_playAreaEdit.Begin(EFloorState::AwaitingEstimateIfImplausible);
+    }
 
     /// @name The main thread
     ///@{
@@ -48,6 +52,9 @@ private:
                                                    gpu::IDevice& device);
     void AppendPanels(const RenderFrameState& frame, std::vector<OverlayRenderEntry>& overlays);
     void GatherPlayAreaInputs(const RenderFrameState& frame, SGFrameInputs_t& inputs);
+    std::vector<vr::HmdVector3_t> FindControllerLowestPoints(const RenderFrameState& frame);
+    /// The vertices of the device's model, in its space; empty while it loads, or has none.
+    const std::vector<vr::HmdVector3_t>& FindModelPoints(vr::TrackedDeviceIndex_t unDevice);
 
     CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
     CVRMailbox& m_mailbox;
@@ -62,6 +69,7 @@ private:
 
     // The render thread's.
     SGRenderLists_t m_lists;
+    std::unordered_map<std::string, std::vector<vr::HmdVector3_t>> m_modelPoints;
     PlayAreaEditState m_playAreaEdit;
     PlayAreaEditorParams m_playAreaEditor{.pEditState = &m_playAreaEdit};
     std::unordered_map<vr::SharedTextureHandle_t, vr::HmdVector2_t> m_textureSizes;

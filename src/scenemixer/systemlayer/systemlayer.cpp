@@ -206,8 +206,8 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     params.items.Clear();
     m_standaloneOverlays.PushUpdatesToScenegraph();
     m_sceneGraphs.BuildFrame(frame, device, params);
-    // No dashboard scene asks for notifications to wait yet.
-    m_notifications.SetPaused(false);
+    m_notifications.SetPaused(
+        m_sceneGraphs.GetRenderer().GetConstructGlobals().bPauseNotifications.value_or(false));
     SortOverlayRenderList(params.overlays);
     m_skyboxes.UpdateSkyboxTextures(device);
     if (const auto pState = m_sharedState.Lock())

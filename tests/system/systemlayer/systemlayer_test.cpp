@@ -358,6 +358,46 @@ TEST_F(EmptyRoom, ANotificationReachesTheToastRendererWithItsImageAndItsOwnerSee
     EXPECT_EQ(OverlayInternal()->GetToastInfo(unId, &gone), VROverlayError_InvalidHandle);
 }
 
+TEST_F(EmptyRoom, AScenesGlobalsHoldNotificationsBackUntilTheyLetGo) {
+    ToastRenderer renderer;
+    NotificationOwner owner;
+    CVRReplyMailbox mailbox;
+    ASSERT_EQ(mailbox.Register("test.globals"), VRMailboxError_None);
+    const auto sendPause = [&](bool bPause) {
+        mailbox.SendMessage(k_pchSystemLayerMailbox, std::string(R"({"type": "update_scene_graph",
+            "owning_overlay_key": "test.owner", "scene_graph": {"type": "constructglobals",
+            "properties": {"sgid": 1, "id": "globals", "pause-notifications": )") +
+                                                         (bPause ? "true" : "false") + "}}}");
+    };
+    // Answered after a frame that walked the tree.
+    const auto waitForWalk = [&] {
+        Json::Value request, reply;
+        request["type"] = "transform_request";
+        request["id"] = "globals";
+        return WaitFor([&] {
+            return !mailbox.SendAndWaitForReply(k_pchSystemLayerMailbox, request,
+                                                "transform_response", reply) &&
+                   !reply["transform"].isNull();
+        });
+    };
+
+    sendPause(true);
+    ASSERT_TRUE(waitForWalk());
+    VRNotificationId_t unId = 0;
+    ASSERT_EQ(VRNotifications()->CreateNotification(owner.Handle(), 1, VRNotificationType_Transient,
+                                                    "Wait", 0, nullptr, &unId),
+              VRNotificationError_None);
+    ASSERT_TRUE(waitForWalk());
+    ASSERT_TRUE(waitForWalk());
+    VREvent_t event{};
+    while (VROverlay()->PollNextOverlayEvent(owner.Handle(), &event, sizeof(event)))
+        EXPECT_NE(event.eType, VREvent_Notification_Shown) << "shown while paused";
+
+    sendPause(false);
+    EXPECT_TRUE(owner.WaitForEvent(unId, VREvent_Notification_Shown));
+    mailbox.Unregister();
+}
+
 TEST_F(EmptyRoom, WaitingNotificationsAreShownHighestTypeFirstThenOldestFirst) {
     NotificationOwner owner;
     const auto create = [&](EVRNotificationType eType, uint64_t ulUserValue) {

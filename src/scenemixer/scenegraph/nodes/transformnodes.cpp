@@ -62,7 +62,9 @@ void CGrabTransform::ReadProperties(const CProperties& properties) {
                        m_flAccelerationFactorXSquaredCoefficient);
     properties.Present("acceleration-factor-scale-term", m_flAccelerationFactorScaleTerm);
     properties.OptionalDouble("remote-transform-tx", m_flRemoteTransformTx);
-    m_parentPath = ReadPathRef(properties, "parent-path");
+    std::string sParentPath;
+    properties.Defaulted("parent-path", sParentPath);
+    m_parentPath = ResolvePathRef(std::move(sParentPath));
 
     vr::HmdVector3_t vTranslation{};
     vr::HmdVector3_t vScale{{1, 1, 1}};
