@@ -105,6 +105,7 @@ void CSceneGraphRenderer::BuildRenderLists(const SGFrameInputs_t& frame, SGRende
     Walk();
     m_dashboard.EndFrame(frame);
     OrderSubPanels();
+    UpdateVideoCaptureNotification();
     for (Json::Value& request : requests)
         AnswerTransformRequest(std::move(request));
 
@@ -255,13 +256,10 @@ int32_t CSceneGraphRenderer::FindTextureSource(const std::string& sTextureId) co
     return it != m_textureSources.end() ? it->second : sg::CTexture::k_nNone;
 }
 
-// Frames, resizing, remote transforms, projection constraints and the quads at targets have no
-// effect on the walk yet: their subtrees are walked as they are.
+// Frames, resizing, remote transforms and projection constraints have no effect on the walk yet:
+// their subtrees are walked as they are.
 void CSceneGraphRenderer::Visit(sg::CFrameNode&) {}
 void CSceneGraphRenderer::Visit(sg::CAssociatedFrameNode&) {}
 void CSceneGraphRenderer::Visit(sg::CResizeHandle&) {}
 void CSceneGraphRenderer::Visit(sg::CRemoteTransform&) {}
 void CSceneGraphRenderer::Visit(sg::CConstraint&) {}
-void CSceneGraphRenderer::Visit(sg::CLTCQuad&) {}
-void CSceneGraphRenderer::Visit(sg::CVideoCaptureQuad&) {}
-void CSceneGraphRenderer::Visit(sg::CAudioSource&) {}

@@ -3,6 +3,7 @@
 #include "scenemixer/scenegraph/dashboardtransform.h"
 #include "scenemixer/scenegraph/followers.h"
 #include "scenemixer/scenegraph/grabtransformstate.h"
+#include "scenemixer/scenegraph/nodes/quadnodes.h"
 #include "scenemixer/scenegraph/nodes/statenodes.h"
 #include "scenemixer/scenegraph/playareaeditor.h"
 #include "scenemixer/scenegraph/remoteposes.h"
@@ -44,6 +45,10 @@ public:
     void BuildRenderLists(const SGFrameInputs_t& frame, SGRenderLists_t& lists);
     std::vector<TransformResponse_t> TakeTransformResponses() {
         return std::exchange(m_responses, {});
+    }
+    /// For the page that shows the camera: one when its picture stops being drawn.
+    std::vector<Json::Value> TakeVideoCaptureNotifications() {
+        return std::exchange(m_videoCaptureNotifications, {});
     }
     bool AllowsDismissOnClick() const { return m_bAllowDismissOnClick; }
     const SGConstructGlobals_t& GetConstructGlobals() const { return m_constructGlobals; }
@@ -151,6 +156,11 @@ private:
     SGPanelRenderEntry& AddPanelEntry(const sg::CPanel& node, const CurvedPanel& geometry);
     void OrderSubPanels();
 
+    /// Where the item of a quad goes: at its target panel, if it names one. Nothing while that
+    /// panel is not drawn yet, when the node is put off.
+    std::optional<PlacedItem_t<TargetQuad_t>> ResolveTargetQuad(const sg::CTargetQuad& node);
+    void UpdateVideoCaptureNotification();
+
     // The editing of the play area, in scenegraphrenderer_playarea.cpp.
     using InteractionPair_t = std::pair<uint32_t, uint32_t>; ///< Node and panel.
     /// The events on the target panel of an interaction node; nothing while that panel is not
@@ -181,6 +191,8 @@ private:
     CSGRemotePoseCache m_remotePoses;
     CDashboardTransformLatch m_dashboard;
     std::vector<TransformResponse_t> m_responses;
+    std::vector<Json::Value> m_videoCaptureNotifications;
+    bool m_bVideoCaptureShown = false; ///< In the last frame.
     std::optional<double> m_flLastWalkTime;
     bool m_bAllowDismissOnClick = true;
     SGConstructGlobals_t m_constructGlobals;

@@ -420,6 +420,40 @@ TEST_F(SceneGraph, ATransformRequestIsAnsweredFromTheNextWalk) {
             << pchPart << "." << pchAxis;
 }
 
+/// A quad sits where it is, or fills the panel that it names. The page that shows the camera hears
+/// when its picture is no longer drawn.
+TEST_F(SceneGraph, QuadsFillTheirPanelsAndTheCameraPageHearsWhenItsQuadGoes) {
+    Send({At("0, 0, -2", {Panel(R"("id": "screen", "width": 2)")}),
+          Node("ltcquad", R"("target-id": "screen", "color": "#FF8000")"),
+          Node("ltcquad", R"("target-id": "nowhere")"),
+          At("0, 1, 0", {Node("audiosource", R"("name": "voice", "channel": "left")")}),
+          At("1, 0, 0", {Node("videocapturequad", R"("width": 0.5)")})});
+    Draw();
+    const GraphicsDeviceItemLists& items = m_lists.items;
+    ASSERT_EQ(items.ltcQuads.size(), 1u);
+    EXPECT_EQ(Matrix34_GetTranslation(items.ltcQuads[0].transform), (HmdVector3_t{{0, 0, -2}}));
+    EXPECT_EQ(
+        std::pair(items.ltcQuads[0].params.quad.flWidth, items.ltcQuads[0].params.quad.flHeight),
+        std::pair(2.0f, 1.0f));
+    EXPECT_FLOAT_EQ(items.ltcQuads[0].params.vColor.v[0], 1);
+    ASSERT_EQ(items.audioSources.size(), 1u);
+    EXPECT_EQ(items.audioSources[0].params.sName, "voice");
+    EXPECT_EQ(Matrix34_GetTranslation(items.audioSources[0].transform), (HmdVector3_t{{0, 1, 0}}));
+    ASSERT_EQ(items.videoCaptureQuads.size(), 1u);
+    EXPECT_EQ(std::pair(items.videoCaptureQuads[0].params.flWidth,
+                        items.videoCaptureQuads[0].params.flHeight),
+              std::pair(0.5f, 0.0f));
+    EXPECT_TRUE(m_renderer.TakeVideoCaptureNotifications().empty());
+
+    Send({});
+    Draw();
+    const std::vector<Json::Value> notifications = m_renderer.TakeVideoCaptureNotifications();
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(JsonGetString(notifications[0], "type"), "videocapturequad_hide");
+    Draw();
+    EXPECT_TRUE(m_renderer.TakeVideoCaptureNotifications().empty());
+}
+
 TEST_F(SceneGraph, ModelsAndLinesReachTheirLists) {
     const std::string sLine =
         R"("target-id": "end", "thickness": 0.1, "start-buffer": 1, "end-buffer": )";
