@@ -88,7 +88,8 @@ private:
         sg::TrackingVisibility_t visibility = sg::k_visibleWithFullTracking;
         bool bConstruct = false;
         bool bGrabMoving = false;
-        std::optional<size_t> unPanel; ///< The entry of the nearest panel above.
+        std::optional<size_t> unPanel;              ///< The entry of the nearest panel above.
+        const sg::CFrameNode* pFrameNode = nullptr; ///< The frame that the node is in.
     };
 
     struct SGDeferredVisit {
@@ -118,6 +119,8 @@ private:
         std::map<std::string, size_t> panelsByAnchorId;
         std::multimap<vr::VROverlayHandle_t, size_t> panelsByOverlay;
         std::map<std::string, SGVisitState> panelStatesByOverlayKey;
+        /// The frames of each tree that associated frame nodes asked for, by frame id.
+        std::map<const sg::INode*, std::map<uint32_t, const sg::CFrameNode*>> framesByTree;
         const sg::INode* pRetried = nullptr; ///< The node that was put off and has its turn now.
         uint32_t unDepth = 0;
     };
@@ -147,6 +150,8 @@ private:
 
     /// A timed pose that has lapsed also leaves the children out.
     std::optional<vr::HmdMatrix34_t> ResolveTransformPath(const SGPathRef_t& path);
+    /// In the tree being walked, which the walk keeps alive.
+    const sg::CFrameNode* FindFrameNode(uint32_t unFrameId);
     bool EnterParent(const sg::CTransform& node);
 
     bool ComputePanelSize(const sg::CPanel& node, const SGOverlay_t& overlay,

@@ -61,7 +61,7 @@ void PlaceOverlay(const SGPanelRenderEntry& panel, const HmdVector3_t& vHead,
     entry.eStereoscopy = static_cast<EOverlayStereoscopy>(node.m_nStereoscopy);
     if (node.m_bIgnoreTextureAlpha)
         entry.unFlags |= VROverlayFlags_IgnoreTextureAlpha;
-    if (node.m_bNoBackside)
+    if (panel.bSuppressBacksides)
         entry.backsideColor.a = 0;
 
     entry.unSequence = panel.unSequence;

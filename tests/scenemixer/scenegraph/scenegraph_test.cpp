@@ -454,6 +454,27 @@ TEST_F(SceneGraph, QuadsFillTheirPanelsAndTheCameraPageHearsWhenItsQuadGoes) {
     EXPECT_TRUE(m_renderer.TakeVideoCaptureNotifications().empty());
 }
 
+/// A panel takes its frame's options, from the frame above it or from one that it names by id.
+TEST_F(SceneGraph, PanelsTakeTheOptionsOfTheirFrames) {
+    const Json::Value framed = Panel(R"("id": "framed", "main-panel-for-frame-page": true)");
+    Send({Node("frame-node", R"("frame-id": 7, "suppress-panel-backsides": true,
+                                 "allow-input-capture": true,
+                                 "override-pre-resize-main-panel-height": 0.4)",
+               {Panel(R"("id": "inside", "width": 1)")}),
+          Node("associated-frame-node", R"("frame-id": 7)", {framed}),
+          Node("associated-frame-node", R"("frame-id": 8)", {Panel(R"("id": "lost")")}),
+          Panel(R"("id": "outside", "width": 1)")});
+    std::map<std::string, SGPanelRenderEntry> drawn;
+    for (const SGPanelRenderEntry& entry : Draw())
+        drawn.emplace(entry.pPanel->m_sId, entry);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_TRUE(drawn["inside"].bSuppressBacksides && drawn["inside"].bAllowInputCapture);
+    EXPECT_FALSE(drawn["outside"].bSuppressBacksides || drawn["outside"].bAllowInputCapture);
+    EXPECT_TRUE(drawn["framed"].bSuppressBacksides);
+    EXPECT_FLOAT_EQ(drawn["framed"].geometry.flHeight, 0.4f);
+    EXPECT_FLOAT_EQ(drawn["framed"].geometry.flWidth, 0.8f);
+}
+
 TEST_F(SceneGraph, ModelsAndLinesReachTheirLists) {
     const std::string sLine =
         R"("target-id": "end", "thickness": 0.1, "start-buffer": 1, "end-buffer": )";
