@@ -284,8 +284,7 @@ const sg::CFrameNode* CSceneGraphRenderer::FindFrameNode(uint32_t unFrameId) {
     return itFrame != frames.end() ? itFrame->second : nullptr;
 }
 
-// Resizing, remote transforms and projection constraints have no effect on the walk yet: their
-// subtrees are walked as they are.
+// Resizing and remote transforms have no effect on the walk yet: their subtrees are walked as they
+// are.
 void CSceneGraphRenderer::Visit(sg::CResizeHandle&) {}
 void CSceneGraphRenderer::Visit(sg::CRemoteTransform&) {}
-void CSceneGraphRenderer::Visit(sg::CConstraint&) {}

@@ -475,6 +475,48 @@ TEST_F(SceneGraph, PanelsTakeTheOptionsOfTheirFrames) {
     EXPECT_FLOAT_EQ(drawn["framed"].geometry.flWidth, 0.8f);
 }
 
+/// A constraint keeps only the heading of what is above it, and may set it on the ground or on the
+/// floor that the play area's editing has chosen, which lies 1 m above standing space's ground
+/// here.
+TEST_F(SceneGraph, AConstraintSetsItsSubtreeUprightOnTheGroundOrTheChosenFloor) {
+    PlayAreaEditState edit;
+    PlayAreaEditorParams editor{.pEditState = &edit};
+    m_frame.xfPlayAreaFromStanding = Matrix34_FromTranslation({{0, -1, 0}});
+    const HmdMatrix34_t tilted = Matrix34_FromTranslation({{1, 2, 3}}) * Matrix34_FromYaw(1) *
+                                 AxisAngleToMatrix34({{1, 0, 0}}, 0.5f) *
+                                 Matrix34_FromScale({{2, 2, 2}});
+    const struct {
+        int32_t nMode;
+        EFloorState eFloor;
+        std::optional<HmdVector3_t> vExpected;
+    } cases[] = {
+        {1, EFloorState::None, {{{1, 0, 3}}}},
+        {2, EFloorState::Estimated, {{{1, 1.5f, 3}}}},
+        {2, EFloorState::AwaitingEstimateIfImplausible, std::nullopt},
+        {3, EFloorState::Chosen, std::nullopt},
+    };
+    for (const auto& [nMode, eFloor, vExpected] : cases) {
+        edit.eFloorState = eFloor;
+        edit.flFloorHeight = 0.5f;
+        m_frame.pPlayAreaEditor = &editor;
+        auto pTransform = sg::CreateNodeFromJson(
+            Node("transform", "",
+                 {Node("constraint", R"("projection-constraint": )" + std::to_string(nMode),
+                       {Panel()})}));
+        static_cast<sg::CTransform&>(*pTransform).m_matrix = tilted;
+        m_renderer.SetSceneGraph(2, std::move(pTransform));
+        if (!vExpected) {
+            EXPECT_TRUE(Draw().empty()) << nMode;
+            continue;
+        }
+        ASSERT_TRUE(LastPanelIsAt(*vExpected)) << nMode;
+        const HmdMatrix34_t& pose = m_lists.panels.back().geometry.pose;
+        EXPECT_TRUE(IsTransformNear(0.001f, 0.001f, 0.001f, pose,
+                                    Matrix34_FromTranslation(*vExpected) * Matrix34_FromYaw(1)))
+            << nMode;
+    }
+}
+
 TEST_F(SceneGraph, ModelsAndLinesReachTheirLists) {
     const std::string sLine =
         R"("target-id": "end", "thickness": 0.1, "start-buffer": 1, "end-buffer": )";
