@@ -76,6 +76,8 @@ struct SGPanelRenderEntry {
     CurvedPanel geometry;
     vr::HmdColor_t tint{1, 1, 1, 1};
     bool bConstruct = false;
+    bool bAllowInputCapture = false; ///< The panel's, or its frame's.
+    bool bSuppressBacksides = false; ///< The panel's, or its frame's.
 
     // Of a sub-panel, which has its parent's geometry.
     uint32_t unParentSequence = 0;

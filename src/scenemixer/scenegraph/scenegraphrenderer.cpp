@@ -105,6 +105,7 @@ void CSceneGraphRenderer::BuildRenderLists(const SGFrameInputs_t& frame, SGRende
     Walk();
     m_dashboard.EndFrame(frame);
     OrderSubPanels();
+    UpdateVideoCaptureNotification();
     for (Json::Value& request : requests)
         AnswerTransformRequest(std::move(request));
 
@@ -255,13 +256,35 @@ int32_t CSceneGraphRenderer::FindTextureSource(const std::string& sTextureId) co
     return it != m_textureSources.end() ? it->second : sg::CTexture::k_nNone;
 }
 
-// Frames, resizing, remote transforms, projection constraints and the quads at targets have no
-// effect on the walk yet: their subtrees are walked as they are.
-void CSceneGraphRenderer::Visit(sg::CFrameNode&) {}
-void CSceneGraphRenderer::Visit(sg::CAssociatedFrameNode&) {}
+void CSceneGraphRenderer::Visit(sg::CFrameNode& node) {
+    m_state.pFrameNode = &node;
+}
+
+void CSceneGraphRenderer::Visit(sg::CAssociatedFrameNode& node) {
+    if (const sg::CFrameNode* pFrame = FindFrameNode(node.m_unFrameId))
+        m_state.pFrameNode = pFrame;
+    else
+        DeferNode();
+}
+
+const sg::CFrameNode* CSceneGraphRenderer::FindFrameNode(uint32_t unFrameId) {
+    const sg::INode& tree = **m_state.pTree;
+    auto [it, bNew] = m_walk.framesByTree.try_emplace(&tree);
+    std::map<uint32_t, const sg::CFrameNode*>& frames = it->second;
+    if (bNew) {
+        const auto index = [&](const auto& self, const sg::INode& node) -> void {
+            if (const auto* pFrame = dynamic_cast<const sg::CFrameNode*>(&node))
+                frames.try_emplace(pFrame->m_unFrameId, pFrame);
+            for (const auto& pChild : node.GetChildren())
+                self(self, *pChild);
+        };
+        index(index, tree);
+    }
+    const auto itFrame = frames.find(unFrameId);
+    return itFrame != frames.end() ? itFrame->second : nullptr;
+}
+
+// Resizing and remote transforms have no effect on the walk yet: their subtrees are walked as they
+// are.
 void CSceneGraphRenderer::Visit(sg::CResizeHandle&) {}
 void CSceneGraphRenderer::Visit(sg::CRemoteTransform&) {}
-void CSceneGraphRenderer::Visit(sg::CConstraint&) {}
-void CSceneGraphRenderer::Visit(sg::CLTCQuad&) {}
-void CSceneGraphRenderer::Visit(sg::CVideoCaptureQuad&) {}
-void CSceneGraphRenderer::Visit(sg::CAudioSource&) {}

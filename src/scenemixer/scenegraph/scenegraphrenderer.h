@@ -3,6 +3,7 @@
 #include "scenemixer/scenegraph/dashboardtransform.h"
 #include "scenemixer/scenegraph/followers.h"
 #include "scenemixer/scenegraph/grabtransformstate.h"
+#include "scenemixer/scenegraph/nodes/quadnodes.h"
 #include "scenemixer/scenegraph/nodes/statenodes.h"
 #include "scenemixer/scenegraph/playareaeditor.h"
 #include "scenemixer/scenegraph/remoteposes.h"
@@ -45,6 +46,10 @@ public:
     std::vector<TransformResponse_t> TakeTransformResponses() {
         return std::exchange(m_responses, {});
     }
+    /// For the page that shows the camera: one when its picture stops being drawn.
+    std::vector<Json::Value> TakeVideoCaptureNotifications() {
+        return std::exchange(m_videoCaptureNotifications, {});
+    }
     bool AllowsDismissOnClick() const { return m_bAllowDismissOnClick; }
     const SGConstructGlobals_t& GetConstructGlobals() const { return m_constructGlobals; }
     /// The texture of a CTexture node's id, or CTexture::k_nNone.
@@ -83,7 +88,8 @@ private:
         sg::TrackingVisibility_t visibility = sg::k_visibleWithFullTracking;
         bool bConstruct = false;
         bool bGrabMoving = false;
-        std::optional<size_t> unPanel; ///< The entry of the nearest panel above.
+        std::optional<size_t> unPanel;              ///< The entry of the nearest panel above.
+        const sg::CFrameNode* pFrameNode = nullptr; ///< The frame that the node is in.
     };
 
     struct SGDeferredVisit {
@@ -113,6 +119,8 @@ private:
         std::map<std::string, size_t> panelsByAnchorId;
         std::multimap<vr::VROverlayHandle_t, size_t> panelsByOverlay;
         std::map<std::string, SGVisitState> panelStatesByOverlayKey;
+        /// The frames of each tree that associated frame nodes asked for, by frame id.
+        std::map<const sg::INode*, std::map<uint32_t, const sg::CFrameNode*>> framesByTree;
         const sg::INode* pRetried = nullptr; ///< The node that was put off and has its turn now.
         uint32_t unDepth = 0;
     };
@@ -142,6 +150,8 @@ private:
 
     /// A timed pose that has lapsed also leaves the children out.
     std::optional<vr::HmdMatrix34_t> ResolveTransformPath(const SGPathRef_t& path);
+    /// In the tree being walked, which the walk keeps alive.
+    const sg::CFrameNode* FindFrameNode(uint32_t unFrameId);
     bool EnterParent(const sg::CTransform& node);
 
     bool ComputePanelSize(const sg::CPanel& node, const SGOverlay_t& overlay,
@@ -150,6 +160,11 @@ private:
     bool AddSubPanels(const sg::CPanel& node, const SGOverlay_t& overlay);
     SGPanelRenderEntry& AddPanelEntry(const sg::CPanel& node, const CurvedPanel& geometry);
     void OrderSubPanels();
+
+    /// Where the item of a quad goes: at its target panel, if it names one. Nothing while that
+    /// panel is not drawn yet, when the node is put off.
+    std::optional<PlacedItem_t<TargetQuad_t>> ResolveTargetQuad(const sg::CTargetQuad& node);
+    void UpdateVideoCaptureNotification();
 
     // The editing of the play area, in scenegraphrenderer_playarea.cpp.
     using InteractionPair_t = std::pair<uint32_t, uint32_t>; ///< Node and panel.
@@ -186,6 +201,8 @@ private:
     CSGRemotePoseCache m_remotePoses;
     CDashboardTransformLatch m_dashboard;
     std::vector<TransformResponse_t> m_responses;
+    std::vector<Json::Value> m_videoCaptureNotifications;
+    bool m_bVideoCaptureShown = false; ///< In the last frame.
     std::optional<double> m_flLastWalkTime;
     bool m_bAllowDismissOnClick = true;
     SGConstructGlobals_t m_constructGlobals;

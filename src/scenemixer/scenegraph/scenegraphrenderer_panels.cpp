@@ -71,6 +71,12 @@ bool CSceneGraphRenderer::ComputePanelSize(const sg::CPanel& node, const SGOverl
     const bool bByPixels = node.m_flMetersPerPixel != 0;
     settings.flWidth = bByPixels ? node.m_flMetersPerPixel * vPixels.v[0] : node.m_flWidth;
     settings.flHeight = bByPixels ? node.m_flMetersPerPixel * vPixels.v[1] : node.m_flHeight;
+    if (const sg::CFrameNode* pFrame = m_state.pFrameNode;
+        node.m_bMainPanelForFramePage && pFrame &&
+        pFrame->m_flOverridePreResizeMainPanelHeight != 0) {
+        settings.flWidth = 0;
+        settings.flHeight = pFrame->m_flOverridePreResizeMainPanelHeight;
+    }
 
     if (!node.m_sTargetWidthAnchorId.empty()) {
         const SGPanelRenderEntry* pTarget =
@@ -152,6 +158,7 @@ bool CSceneGraphRenderer::AddSubPanels(const sg::CPanel& node, const SGOverlay_t
         SGPanelRenderEntry& entry = AddPanelEntry(node, parent.geometry);
         entry.geometry.bounds = MapInto(node.m_uv, overlay.textureBounds);
         entry.unParentSequence = parent.unSequence;
+        entry.bAllowInputCapture |= parent.bAllowInputCapture;
         entry.subRectangle = {flLeft / flParentWidth, flTop / flParentHeight,
                               flRight / flParentWidth, flBottom / flParentHeight};
     }
@@ -166,7 +173,13 @@ SGPanelRenderEntry& CSceneGraphRenderer::AddPanelEntry(const sg::CPanel& node,
                       .unSequence = static_cast<uint32_t>(panels.size() + 1),
                       .geometry = geometry,
                       .tint = m_state.tint,
-                      .bConstruct = m_state.bConstruct});
+                      .bConstruct = m_state.bConstruct,
+                      .bAllowInputCapture = node.m_bAllowInputCapture,
+                      .bSuppressBacksides = node.m_bNoBackside});
+    if (const sg::CFrameNode* pFrame = m_state.pFrameNode) {
+        panels.back().bAllowInputCapture |= pFrame->m_bAllowInputCapture;
+        panels.back().bSuppressBacksides |= pFrame->m_bSuppressPanelBacksides;
+    }
     return panels.back();
 }
 

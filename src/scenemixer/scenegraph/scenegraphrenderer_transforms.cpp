@@ -8,6 +8,15 @@
 
 using namespace vr;
 
+namespace {
+
+// How a constraint projects what is below it.
+constexpr int32_t k_nProjectNone = 0;
+constexpr int32_t k_nProjectOntoGround = 1;      ///< The standing space's height 0.
+constexpr int32_t k_nProjectOntoChosenFloor = 2; ///< The floor that the play area's editing has.
+
+} // namespace
+
 std::optional<HmdMatrix34_t> CSceneGraphRenderer::ResolveTransformPath(const SGPathRef_t& path) {
     if (path.sPath.empty())
         return std::nullopt;
@@ -130,4 +139,31 @@ void CSceneGraphRenderer::Visit(sg::CGrabTransform& node) {
     m_state.place.transform =
         grab.Update(node, m_state.place.transform, *m_pFrame, m_grabPlacements);
     m_state.bGrabMoving |= grab.IsMoving();
+}
+
+void CSceneGraphRenderer::Visit(sg::CConstraint& node) {
+    const int32_t nMode = node.m_nProjectionConstraint;
+    if (nMode == k_nProjectNone)
+        return;
+    HmdMatrix34_t& transform = m_state.place.transform;
+    HmdVector3_t vPosition = Matrix34_GetTranslation(transform);
+    if (nMode == k_nProjectOntoGround) {
+        vPosition.v[1] = 0;
+    } else if (nMode == k_nProjectOntoChosenFloor) {
+        const PlayAreaEditorParams* pEditor = m_pFrame->pPlayAreaEditor;
+        if (!pEditor || !pEditor->pEditState ||
+            pEditor->pEditState->eFloorState <= EFloorState::AwaitingEstimateIfImplausible)
+            return StopChildren();
+        const HmdMatrix34_t playAreaFromStanding =
+            m_pFrame->xfPlayAreaFromStanding.value_or(k_identityMatrix34);
+        HmdVector3_t vOnFloor = Matrix34_TransformPoint(playAreaFromStanding, vPosition);
+        vOnFloor.v[1] = pEditor->pEditState->flFloorHeight;
+        vPosition =
+            Matrix34_TransformPoint(Matrix34_InvertWithScale(playAreaFromStanding), vOnFloor);
+    } else {
+        return StopChildren();
+    }
+    HmdVector3_t vHeading = -Matrix34_GetColumn(transform, 2);
+    vHeading.v[1] = 0;
+    transform = Matrix34_FromTranslation(vPosition) * LookRotation(vHeading, k_vWorldUp);
 }

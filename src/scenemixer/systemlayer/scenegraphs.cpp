@@ -17,6 +17,7 @@
 #include "vrcore/log.h"
 #include "vrcore/strings.h"
 #include "vrcore/timer.h"
+#include "vrcore/tracing.h"
 
 #include <cinttypes>
 
@@ -25,6 +26,15 @@ using namespace vr;
 namespace {
 
 constexpr size_t k_unMaxTextureSizes = 1024;
+constexpr const char* k_pchVideoCaptureMailbox = "web_quarn_mailbox";
+
+/// A head pose that flattens space has no inverse to take sounds into the head's space.
+bool IsSingular(const HmdMatrix34_t& transform) {
+    const float flDeterminant =
+        Vector_Dot(Vector_Cross(Matrix34_GetColumn(transform, 0), Matrix34_GetColumn(transform, 1)),
+                   Matrix34_GetColumn(transform, 2));
+    return !(std::abs(flDeterminant) > std::ldexp(1.0f, -23));
+}
 
 float ReadGrabAcceleration() {
     return vr_internal::VRSettings()->GetFloat("dashboard", "grabHandleAcceleration");
@@ -81,7 +91,7 @@ void PlaceOverlay(const SGPanelRenderEntry& panel, const HmdVector3_t& vHead,
     entry.eStereoscopy = static_cast<EOverlayStereoscopy>(node.m_nStereoscopy);
     if (node.m_bIgnoreTextureAlpha)
         entry.unFlags |= VROverlayFlags_IgnoreTextureAlpha;
-    if (node.m_bNoBackside)
+    if (panel.bSuppressBacksides)
         entry.backsideColor.a = 0;
 
     entry.unSequence = panel.unSequence;
@@ -187,6 +197,59 @@ void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& devic
             LogWithLevel(LogLevel_Warning,
                          "Unable to send transform response message to sgtransformcache.\n");
     }
+    for (const Json::Value& notification : m_renderer.TakeVideoCaptureNotifications()) {
+        if (m_mailbox.SendMessage(k_pchVideoCaptureMailbox, Json_ToCompactString(notification)) !=
+            VRMailboxError_None)
+            LogWithLevel(LogLevel_Warning, "Unable to send video capture quad notification.\n");
+    }
+    PublishAudioSources(frame.xfHead, params.items.audioSources);
+}
+
+void CSceneGraphs::PublishAudioSources(const HmdMatrix34_t& head,
+                                       const std::vector<AudioSourceDraw_t>& sources) {
+    VR_TRACE_SCOPE("UpdateAudioSourcePaths", "%s", "");
+    IVRPaths* pPaths = vr_internal::VRPaths();
+    if (!pPaths || IsSingular(head))
+        return;
+    const HmdMatrix34_t headFromStanding = Matrix34_InvertWithScale(head);
+    std::vector<AudioSourcePlace_t> places;
+    for (const AudioSourceDraw_t& source : sources)
+        places.push_back(
+            {source.params.sName, source.params.sChannel,
+             Matrix34_TransformPoint(headFromStanding, Matrix34_GetTranslation(source.transform))});
+    if (places == m_publishedAudioSources)
+        return;
+
+    // Each write points into these, which must not move.
+    std::vector<std::string> paths;
+    paths.reserve(5 * places.size() + 1);
+    std::vector<PathBatchWrite_t> writes;
+    const auto add = [&](std::string sPath, const void* pValue, uint32_t unSize,
+                         PropertyTypeTag unTag) {
+        paths.push_back(std::move(sPath));
+        writes.push_back({.eWriteType = PropertyWrite_Set,
+                          .pBuffer = pValue,
+                          .unBufferSize = unSize,
+                          .unTag = unTag,
+                          .pchPath = paths.back().c_str()});
+    };
+    const auto nCount = static_cast<int32_t>(places.size());
+    add("/audiosource/count", &nCount, sizeof(nCount), k_unInt32PropertyTag);
+    for (size_t i = 0; i < places.size(); ++i) {
+        const std::string sSource = "/audiosource/" + std::to_string(i);
+        const auto& [sName, sChannel, vPosition] = places[i];
+        add(sSource + "/name", sName.c_str(), static_cast<uint32_t>(sName.size() + 1),
+            k_unStringPropertyTag);
+        add(sSource + "/channel", sChannel.c_str(), static_cast<uint32_t>(sChannel.size() + 1),
+            k_unStringPropertyTag);
+        for (const auto& [pchAxis, flValue] : {std::pair{"/position/x", &vPosition.v[0]},
+                                               {"/position/y", &vPosition.v[1]},
+                                               {"/position/z", &vPosition.v[2]}})
+            add(sSource + pchAxis, flValue, sizeof(float), k_unFloatPropertyTag);
+    }
+    pPaths->WritePathBatch(k_ulRootPathContainer, writes.data(),
+                           static_cast<uint32_t>(writes.size()));
+    m_publishedAudioSources = std::move(places);
 }
 
 SGFrameInputs_t CSceneGraphs::GatherInputs(const RenderFrameState& frame, gpu::IDevice& device) {

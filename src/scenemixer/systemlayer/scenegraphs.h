@@ -7,6 +7,7 @@
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
+#include <tuple>
 #include <unordered_map>
 
 namespace gpu {
@@ -50,6 +51,9 @@ private:
     std::optional<SGOverlay_t> FindOverlay(vr::VROverlayHandle_t ulOverlay, gpu::IDevice& device);
     std::optional<vr::HmdVector2_t> GetTextureSize(vr::SharedTextureHandle_t ulTexture,
                                                    gpu::IDevice& device);
+    /// Where each sound comes from in the head's space, as path values.
+    void PublishAudioSources(const vr::HmdMatrix34_t& head,
+                             const std::vector<AudioSourceDraw_t>& sources);
     void AppendPanels(const RenderFrameState& frame, std::vector<OverlayRenderEntry>& overlays);
     void GatherPlayAreaInputs(const RenderFrameState& frame, SGFrameInputs_t& inputs);
     std::vector<vr::HmdVector3_t> FindControllerLowestPoints(const RenderFrameState& frame);
@@ -73,4 +77,6 @@ private:
     PlayAreaEditState m_playAreaEdit;
     PlayAreaEditorParams m_playAreaEditor{.pEditState = &m_playAreaEdit};
     std::unordered_map<vr::SharedTextureHandle_t, vr::HmdVector2_t> m_textureSizes;
+    using AudioSourcePlace_t = std::tuple<std::string, std::string, vr::HmdVector3_t>;
+    std::optional<std::vector<AudioSourcePlace_t>> m_publishedAudioSources;
 };

@@ -420,6 +420,103 @@ TEST_F(SceneGraph, ATransformRequestIsAnsweredFromTheNextWalk) {
             << pchPart << "." << pchAxis;
 }
 
+/// A quad sits where it is, or fills the panel that it names. The page that shows the camera hears
+/// when its picture is no longer drawn.
+TEST_F(SceneGraph, QuadsFillTheirPanelsAndTheCameraPageHearsWhenItsQuadGoes) {
+    Send({At("0, 0, -2", {Panel(R"("id": "screen", "width": 2)")}),
+          Node("ltcquad", R"("target-id": "screen", "color": "#FF8000")"),
+          Node("ltcquad", R"("target-id": "nowhere")"),
+          At("0, 1, 0", {Node("audiosource", R"("name": "voice", "channel": "left")")}),
+          At("1, 0, 0", {Node("videocapturequad", R"("width": 0.5)")})});
+    Draw();
+    const GraphicsDeviceItemLists& items = m_lists.items;
+    ASSERT_EQ(items.ltcQuads.size(), 1u);
+    EXPECT_EQ(Matrix34_GetTranslation(items.ltcQuads[0].transform), (HmdVector3_t{{0, 0, -2}}));
+    EXPECT_EQ(
+        std::pair(items.ltcQuads[0].params.quad.flWidth, items.ltcQuads[0].params.quad.flHeight),
+        std::pair(2.0f, 1.0f));
+    EXPECT_FLOAT_EQ(items.ltcQuads[0].params.vColor.v[0], 1);
+    ASSERT_EQ(items.audioSources.size(), 1u);
+    EXPECT_EQ(items.audioSources[0].params.sName, "voice");
+    EXPECT_EQ(Matrix34_GetTranslation(items.audioSources[0].transform), (HmdVector3_t{{0, 1, 0}}));
+    ASSERT_EQ(items.videoCaptureQuads.size(), 1u);
+    EXPECT_EQ(std::pair(items.videoCaptureQuads[0].params.flWidth,
+                        items.videoCaptureQuads[0].params.flHeight),
+              std::pair(0.5f, 0.0f));
+    EXPECT_TRUE(m_renderer.TakeVideoCaptureNotifications().empty());
+
+    Send({});
+    Draw();
+    const std::vector<Json::Value> notifications = m_renderer.TakeVideoCaptureNotifications();
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(JsonGetString(notifications[0], "type"), "videocapturequad_hide");
+    Draw();
+    EXPECT_TRUE(m_renderer.TakeVideoCaptureNotifications().empty());
+}
+
+/// A panel takes its frame's options, from the frame above it or from one that it names by id.
+TEST_F(SceneGraph, PanelsTakeTheOptionsOfTheirFrames) {
+    const Json::Value framed = Panel(R"("id": "framed", "main-panel-for-frame-page": true)");
+    Send({Node("frame-node", R"("frame-id": 7, "suppress-panel-backsides": true,
+                                 "allow-input-capture": true,
+                                 "override-pre-resize-main-panel-height": 0.4)",
+               {Panel(R"("id": "inside", "width": 1)")}),
+          Node("associated-frame-node", R"("frame-id": 7)", {framed}),
+          Node("associated-frame-node", R"("frame-id": 8)", {Panel(R"("id": "lost")")}),
+          Panel(R"("id": "outside", "width": 1)")});
+    std::map<std::string, SGPanelRenderEntry> drawn;
+    for (const SGPanelRenderEntry& entry : Draw())
+        drawn.emplace(entry.pPanel->m_sId, entry);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_TRUE(drawn["inside"].bSuppressBacksides && drawn["inside"].bAllowInputCapture);
+    EXPECT_FALSE(drawn["outside"].bSuppressBacksides || drawn["outside"].bAllowInputCapture);
+    EXPECT_TRUE(drawn["framed"].bSuppressBacksides);
+    EXPECT_FLOAT_EQ(drawn["framed"].geometry.flHeight, 0.4f);
+    EXPECT_FLOAT_EQ(drawn["framed"].geometry.flWidth, 0.8f);
+}
+
+/// A constraint keeps only the heading of what is above it, and may set it on the ground or on the
+/// floor that the play area's editing has chosen, which lies 1 m above standing space's ground
+/// here.
+TEST_F(SceneGraph, AConstraintSetsItsSubtreeUprightOnTheGroundOrTheChosenFloor) {
+    PlayAreaEditState edit;
+    PlayAreaEditorParams editor{.pEditState = &edit};
+    m_frame.xfPlayAreaFromStanding = Matrix34_FromTranslation({{0, -1, 0}});
+    const HmdMatrix34_t tilted = Matrix34_FromTranslation({{1, 2, 3}}) * Matrix34_FromYaw(1) *
+                                 AxisAngleToMatrix34({{1, 0, 0}}, 0.5f) *
+                                 Matrix34_FromScale({{2, 2, 2}});
+    const struct {
+        int32_t nMode;
+        EFloorState eFloor;
+        std::optional<HmdVector3_t> vExpected;
+    } cases[] = {
+        {1, EFloorState::None, {{{1, 0, 3}}}},
+        {2, EFloorState::Estimated, {{{1, 1.5f, 3}}}},
+        {2, EFloorState::AwaitingEstimateIfImplausible, std::nullopt},
+        {3, EFloorState::Chosen, std::nullopt},
+    };
+    for (const auto& [nMode, eFloor, vExpected] : cases) {
+        edit.eFloorState = eFloor;
+        edit.flFloorHeight = 0.5f;
+        m_frame.pPlayAreaEditor = &editor;
+        auto pTransform = sg::CreateNodeFromJson(
+            Node("transform", "",
+                 {Node("constraint", R"("projection-constraint": )" + std::to_string(nMode),
+                       {Panel()})}));
+        static_cast<sg::CTransform&>(*pTransform).m_matrix = tilted;
+        m_renderer.SetSceneGraph(2, std::move(pTransform));
+        if (!vExpected) {
+            EXPECT_TRUE(Draw().empty()) << nMode;
+            continue;
+        }
+        ASSERT_TRUE(LastPanelIsAt(*vExpected)) << nMode;
+        const HmdMatrix34_t& pose = m_lists.panels.back().geometry.pose;
+        EXPECT_TRUE(IsTransformNear(0.001f, 0.001f, 0.001f, pose,
+                                    Matrix34_FromTranslation(*vExpected) * Matrix34_FromYaw(1)))
+            << nMode;
+    }
+}
+
 TEST_F(SceneGraph, ModelsAndLinesReachTheirLists) {
     const std::string sLine =
         R"("target-id": "end", "thickness": 0.1, "start-buffer": 1, "end-buffer": )";

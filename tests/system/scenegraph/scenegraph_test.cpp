@@ -1,6 +1,8 @@
 #include "gpu/device.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
+#include "tandril/containerhandles.h"
+#include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrreplymailbox.h"
@@ -194,6 +196,31 @@ TEST_F(RunningSceneGraph, ATreeResentWhileItIsDrawnEndsWhereTheLastCopyPutsIt) {
     }
     EXPECT_TRUE(WaitForPanelAt({{0, 1, -0.01f * k_nSends}}));
     EXPECT_FLOAT_EQ(GetPlacement().flWidth, 1);
+}
+
+/// The sound side reads where each source is from the head, as path values.
+TEST_F(RunningSceneGraph, ASoundSourceIsPublishedWhereItIsFromTheHead) {
+    SendScene(R"({"type": "transform", "properties": {"sgid": 1, "translation": [0.5, 0, -2],
+        "parent-path": "/user/head"},
+        "children": [{"type": "audiosource", "properties": {"name": "voice",
+                                                            "channel": "left"}}]})");
+    const CPathAccessor paths(vr_internal::VRPaths());
+    const auto read = [&](const char* pchPath) {
+        return paths.Get<float>(k_ulRootPathContainer, paths.ToHandle(pchPath));
+    };
+    const auto count = [&] {
+        return paths.Get<int32_t>(k_ulRootPathContainer, paths.ToHandle("/audiosource/count"));
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] { return count() == 1 && std::abs(read("/audiosource/0/position/z") + 2) < 0.001f; }));
+    EXPECT_NEAR(read("/audiosource/0/position/x"), 0.5f, 0.001f);
+    EXPECT_NEAR(read("/audiosource/0/position/y"), 0, 0.001f);
+    EXPECT_EQ(paths.GetString(k_ulRootPathContainer, paths.ToHandle("/audiosource/0/name")),
+              "voice");
+    EXPECT_EQ(paths.GetString(k_ulRootPathContainer, paths.ToHandle("/audiosource/0/channel")),
+              "left");
+    SendScene("{}");
+    EXPECT_TRUE(WaitFor([&] { return count() == 0; }));
 }
 
 TEST_F(RunningSceneGraph, AShownOverlayIsPlacedWithoutATreeOfItsOwn) {
