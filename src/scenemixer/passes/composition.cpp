@@ -98,6 +98,11 @@ void CComposition::BeginFrame(const DistortParams_t& params, IVRRenderer::Textur
     m_p->scene.BeginFrame(params, unTargetVsync);
 }
 
+void CComposition::PrepareSystemLayer(const RenderFrameState& frame,
+                                      const SystemLayerFrameParams& params) {
+    m_p->systemLayerPass.Prepare(frame, params);
+}
+
 bool CComposition::RenderSystemLayer(EVREye eEye, const RenderFrameState& frame,
                                      const SystemLayerFrameParams& params) {
     // Both eyes must agree, and on the panel this runs after the left eye's mirrors were drawn.

@@ -36,9 +36,10 @@ struct PassContext_t {
 
 /// Everything that the compositor draws. After Init it belongs to the render thread.
 ///
-/// A frame is BeginFrame; for the left eye and then the right, RenderSystemLayer and RenderDistort
-/// (the other way round while IsSystemLayerInDistortPass); EndFrame; DrawDebugText if wanted.
-/// On a deferred context, LateLatchHmdPose may follow until the commands are executed.
+/// A frame is BeginFrame; PrepareSystemLayer; for the left eye and then the right,
+/// RenderSystemLayer and RenderDistort (the other way round while IsSystemLayerInDistortPass);
+/// EndFrame; DrawDebugText if wanted. On a deferred context, LateLatchHmdPose may follow until the
+/// commands are executed.
 class CComposition {
 public:
     CComposition();
@@ -54,6 +55,8 @@ public:
     /// The parameters are the left eye's. A further call before EndFrame does nothing.
     void BeginFrame(const DistortParams_t& params, IVRRenderer::Texture* pBackBuffer,
                     uint32_t unTargetVsync);
+    /// Makes what both eyes' system layers draw from, such as the overlays' mips.
+    void PrepareSystemLayer(const RenderFrameState& frame, const SystemLayerFrameParams& params);
     /// Whether it drew: a system layer with nothing in it costs nothing.
     bool RenderSystemLayer(vr::EVREye eEye, const RenderFrameState& frame,
                            const SystemLayerFrameParams& params);

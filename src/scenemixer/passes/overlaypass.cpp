@@ -87,8 +87,19 @@ HmdColor_t GetBackColor(const HmdColor_t& front, const HmdColor_t& backside) {
 
 } // namespace
 
+IVRRenderer::Texture* FindOverlayTexture(CRenderModelCache& cache,
+                                         const OverlayRenderEntry& entry) {
+    return entry.nTextureId < 0 ? cache.FindSharedTexture(entry.ulTexture, entry.eColorSpace)
+                                : cache.FindRenderModelTexture(entry.nTextureId, true);
+}
+
+VRTextureBounds_t GetOverlayTextureBounds(const OverlayRenderEntry& entry) {
+    return GetPartOf(entry.nTextureId < 0 ? entry.slotBounds : k_fullTextureBounds,
+                     entry.panel.bounds);
+}
+
 void DrawOverlay(CEyeCanvas& canvas, CRenderModelCache& cache, const OverlayRenderEntry& entry,
-                 const HmdMatrix34_t& xfPanorama) {
+                 const HmdMatrix34_t& xfPanorama, IVRRenderer::Texture* pMipmapped) {
     const CPassResources& resources = canvas.resources;
     const CurvedPanel& panel = entry.panel;
     const EOverlayStereoscopy eStereoscopy = GetStereoscopy(entry);
@@ -99,15 +110,11 @@ void DrawOverlay(CEyeCanvas& canvas, CRenderModelCache& cache, const OverlayRend
     if (!eyePart || !(color.a > 0) || !Matrix34_IsFinite(panel.pose))
         return;
 
-    const bool bShared = entry.nTextureId < 0;
-    IVRRenderer::Texture* pTexture =
-        bShared ? cache.FindSharedTexture(entry.ulTexture, entry.eColorSpace)
-                : cache.FindRenderModelTexture(entry.nTextureId, true);
+    IVRRenderer::Texture* pTexture = pMipmapped ? pMipmapped : FindOverlayTexture(cache, entry);
     if (!pTexture)
         return;
 
-    const VRTextureBounds_t bounds = GetPartOf(
-        GetPartOf(bShared ? entry.slotBounds : k_fullTextureBounds, panel.bounds), *eyePart);
+    const VRTextureBounds_t bounds = GetPartOf(GetOverlayTextureBounds(entry), *eyePart);
     const PanelConstants_t constants{
         .matPanoramaFromStandingT =
             Matrix44_Transpose(Matrix34_InvertRigidTo44(Matrix34_RemoveScale(xfPanorama))),

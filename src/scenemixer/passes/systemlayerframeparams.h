@@ -24,6 +24,15 @@ struct CollisionBoundsDraw_t {
     vr::HmdColor_t extrasColor{};
 };
 
+/// How overlays get the mip levels that the user's gaze needs.
+struct OverlayMipSettings_t {
+    uint32_t unOverlayMips = 0; ///< 0 for none.
+    float flMipBias = 0;        ///< Added to the level that the gaze works out.
+    int32_t nDebugMode = 0;     ///< 1 and 3 follow the head in place of the eyes.
+    /// Otherwise every overlay gets all the levels that its size allows.
+    bool bGazeDependent = false;
+};
+
 /// What the system layer wants drawn in one frame.
 struct SystemLayerFrameParams {
     bool bMultisample = true;
@@ -32,6 +41,7 @@ struct SystemLayerFrameParams {
 
     Skybox_t skybox;
     std::vector<OverlayRenderEntry> overlays; ///< In the order of drawing.
+    OverlayMipSettings_t overlayMips;
     GraphicsDeviceItemLists items;
 
     /// The tracked devices as they are now; tracking references apart from the rest.

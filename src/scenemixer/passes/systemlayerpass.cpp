@@ -73,7 +73,7 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     DrawRenderModels(canvas, m_cache, params.items.stencilModels);
     DrawRenderModels(canvas, m_cache, params.items.renderModels);
     for (const OverlayRenderEntry& entry : params.overlays)
-        DrawOverlay(canvas, m_cache, entry, entry.panel.pose);
+        DrawOverlay(canvas, m_cache, entry, entry.panel.pose, m_mips.Find(entry.ulOverlay));
     DrawLines(canvas, simpleDraw.GetBatches(), "Debug Lines");
     if (params.pDebugLines)
         params.pDebugLines->Draw(canvas);

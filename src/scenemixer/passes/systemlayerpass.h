@@ -3,6 +3,7 @@
 #include "scenemixer/passes/covers.h"
 #include "scenemixer/passes/distortionsurfaces.h"
 #include "scenemixer/passes/eyecanvas.h"
+#include "scenemixer/passes/overlaymips.h"
 #include "scenemixer/passes/rendermodelcache.h"
 #include "scenemixer/passes/simpledraw.h"
 #include "scenemixer/passes/systemlayerframeparams.h"
@@ -17,6 +18,11 @@ public:
         : m_resources(resources), m_surfaces(surfaces), m_textures(textures) {}
 
     vr::EVRInitError CreateBackBufferDepth(uint32_t unWidth, uint32_t unHeight);
+
+    /// Once a frame, before either eye.
+    void Prepare(const RenderFrameState& frame, const SystemLayerFrameParams& params) {
+        m_mips.Prepare(frame, params, m_cache);
+    }
 
     /// The covers are those that no later pass will apply. Returns whether there is a picture.
     bool RenderToTexture(vr::EVREye eEye, const RenderFrameState& frame,
@@ -42,6 +48,7 @@ private:
     const CDistortionSurfaces& m_surfaces;
     const CSystemLayerTextures& m_textures;
     CRenderModelCache m_cache{m_resources.renderer};
+    COverlayMips m_mips{m_resources, m_surfaces, m_textures};
     COwnedTexture m_backBufferDepth;
     CDynamicVertexBuffer m_lineVertices{sizeof(MeshVertex_t) * 128};
     std::shared_ptr<const CollisionBoundsMeshes_t> m_pUploadedBounds;

@@ -202,6 +202,8 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     params.bMirrorOverlay = m_visibility.IsHeadsetViewVisible();
 
     m_overlayLoads.LoadPendingOverlays(device);
+    params.overlayMips = m_settings.GetOverlayMipSettings();
+    params.overlayMips.nDebugMode = m_commands.GetDebugMipsMode();
     params.overlays.clear();
     params.items.Clear();
     m_standaloneOverlays.PushUpdatesToScenegraph();

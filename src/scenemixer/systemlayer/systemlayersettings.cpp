@@ -50,6 +50,12 @@ void CSystemLayerSettings::ReadGeneralSettings() {
         .bControllers = VRSettings()->GetBool("internal", "mirroredDeviceRenderControllers"),
         .bTrackers = VRSettings()->GetBool("internal", "mirroredDeviceRenderTrackers"),
     };
+    m_overlayMips = {
+        .unOverlayMips =
+            static_cast<uint32_t>(std::max(0, VRSettings()->GetInt32("lumetra", "overlayMips"))),
+        .flMipBias = VRSettings()->GetFloat("lumetra", "overlayMipbias"),
+        .bGazeDependent = VRSettings()->GetBool("lumetra", "gazeDepMipgenEnable"),
+    };
 }
 
 void CSystemLayerSettings::ReadEnvironmentSettings() {

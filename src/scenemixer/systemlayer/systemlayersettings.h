@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenemixer/context/outputcontrols.h"
+#include "scenemixer/passes/systemlayerframeparams.h"
 #include "scenemixer/systemlayer/trackeddevicerenderer.h"
 #include "tandril/events.h"
 
@@ -26,6 +27,7 @@ public:
     ///@{
     bool ShouldDrawTrackingReferences() const { return m_bDrawTrackingReferences; }
     const MirroredDevices_t& GetMirroredDevices() const { return m_mirroredDevices; }
+    const OverlayMipSettings_t& GetOverlayMipSettings() const { return m_overlayMips; }
     ///@}
 
 private:
@@ -44,4 +46,5 @@ private:
     bool m_bGpuProfiling = false;
     bool m_bDrawTrackingReferences = false;
     MirroredDevices_t m_mirroredDevices;
+    OverlayMipSettings_t m_overlayMips;
 };

@@ -110,19 +110,23 @@ TEST_F(CompositorMailboxes, TheSystemLayerListsItsCommandsAndNoneUpsetsTheCompos
     EXPECT_FALSE(m_compositor->HasExited());
 }
 
-TEST_F(CompositorMailboxes, CyclingTheBoundsStyleWrapsAndTheLastStyleDrawsTheGroundPerimeter) {
-    struct Case_t {
-        int32_t nOld, nNew;
-        bool bPerimeter;
-    };
-    for (const auto [nOld, nNew, bPerimeter] :
-         {Case_t{3, 4, true}, Case_t{4, 0, false}, Case_t{-2, 1, false}, Case_t{9, 0, false}}) {
-        SCOPED_TRACE(nOld);
-        VRSettings()->SetInt32("collisionBounds", "CollisionBoundsStyle", nOld);
-        VRSettings()->SetBool("collisionBounds", "CollisionBoundsGroundPerimeterOn", !bPerimeter);
+/// Begins with a bounds style beyond the last one. Only the compositor changes it afterwards, so
+/// that it never cycles from a value that it has not heard of yet.
+class BoundsStyles : public CompositorMailboxes {
+protected:
+    BoundsStyles() {
+        SetSetting("collisionBounds", "CollisionBoundsStyle", 9);
+        SetSetting("collisionBounds", "CollisionBoundsGroundPerimeterOn", true);
+    }
+};
+
+TEST_F(BoundsStyles, CyclingWrapsAndOnlyTheLastStyleDrawsTheGroundPerimeter) {
+    for (const auto& [nStyle, bPerimeter] :
+         {std::pair{0, false}, {1, false}, {2, false}, {3, false}, {4, true}, {0, false}}) {
+        SCOPED_TRACE(nStyle);
         m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, Message("collision_bounds_style_cycle"));
         EXPECT_TRUE(WaitFor([&] {
-            return VRSettings()->GetInt32("collisionBounds", "CollisionBoundsStyle") == nNew &&
+            return VRSettings()->GetInt32("collisionBounds", "CollisionBoundsStyle") == nStyle &&
                    VRSettings()->GetBool("collisionBounds", "CollisionBoundsGroundPerimeterOn") ==
                        bPerimeter;
         }));

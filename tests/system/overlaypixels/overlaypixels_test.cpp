@@ -248,4 +248,54 @@ TEST_F(SplashScreen, TheSplashShowsAheadUntilTheFirstSceneGraphComes) {
     ClearInterfaceContext();
 }
 
+/// Overlays get the mips that the gaze needs, with the level worked out from where it looks.
+class GazeMips : public RunningOverlays {
+protected:
+    GazeMips() {
+        SetSetting("lumetra", "overlayMips", 1);
+        SetSetting("lumetra", "gazeDepMipgenEnable", true);
+    }
+
+    /// The least and the most red over a patch in the middle of the overlay, in the left eye.
+    static std::pair<uint8_t, uint8_t> GetRedRange(const HeadsetPicture_t& picture) {
+        uint8_t ucLeast = 255, ucMost = 0;
+        for (int nRow = -2; nRow <= 2; ++nRow) {
+            for (int nColumn = -2; nColumn <= 2; ++nColumn) {
+                const Rgba_t pixel =
+                    PixelOfHeadPoint(picture, Eye_Left, {{0.017f * nColumn, 0.017f * nRow, -2}});
+                ucLeast = std::min(ucLeast, pixel.r);
+                ucMost = std::max(ucMost, pixel.r);
+            }
+        }
+        return {ucLeast, ucMost};
+    }
+};
+
+TEST_F(GazeMips, AFineOverlaySeenSmallIsFilteredWhileTheGazeIsOnIt) {
+    // Far more texels than the panel covers pixels, so that only mips show it as an even grey.
+    constexpr uint32_t k_unFineSide = 1024;
+    std::vector<Rgba_t> checkers(k_unFineSide * k_unFineSide);
+    for (uint32_t y = 0; y < k_unFineSide; ++y)
+        for (uint32_t x = 0; x < k_unFineSide; ++x)
+            checkers[y * k_unFineSide + x] = (x + y) % 2 ? k_white : k_black;
+    ASSERT_EQ(
+        VROverlay()->SetOverlayRaw(m_ulOverlay, checkers.data(), k_unFineSide, k_unFineSide, 4),
+        VROverlayError_None);
+    EXPECT_NE(WaitForOverlayEvent(m_ulOverlay, VREvent_ImageLoaded).data.overlay.ulOverlayHandle,
+              0u);
+    ShowHeadLocked();
+    ASSERT_EQ(VROverlay()->SetOverlayWidthInMeters(m_ulOverlay, 0.25f), VROverlayError_None);
+
+    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& shown) {
+        const auto [ucLeast, ucMost] = GetRedRange(shown);
+        // The texels are averaged as they are stored.
+        return ucMost - ucLeast <= 24 && ucLeast > 104 && ucMost < 152;
+    }));
+    ASSERT_EQ(DebugRequest(0, "gaze off"), "ok");
+    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& shown) {
+        const auto [ucLeast, ucMost] = GetRedRange(shown);
+        return ucMost - ucLeast >= 100;
+    }));
+}
+
 } // namespace

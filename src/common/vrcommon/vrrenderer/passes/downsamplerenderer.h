@@ -14,6 +14,10 @@ public:
         explicit operator bool() const { return pNative || pTexture; }
     };
 
+    /// An image with alpha of its own, such as an overlay's, has it shrunk too.
+    explicit CDownsampleRenderer(bool bWriteAlpha = false)
+        : m_pass("CDownsampleRenderer", bWriteAlpha) {}
+
     bool Init(IVRRenderer& renderer);
     void Release() { m_pass.Release(); }
 
@@ -32,5 +36,5 @@ public:
 private:
     COwnedTexture Import(TextureArgument_t& argument, uint32_t unMipLevel);
 
-    CQuadPass m_pass{"CDownsampleRenderer"};
+    CQuadPass m_pass;
 };

@@ -23,7 +23,9 @@ bool CQuadPass::Init(IVRRenderer& renderer, uint32_t unConstantsSize) {
         .vertices = {renderer, renderer.CreateVertexBuffer(sizeof(Quad))},
         .indices = {renderer, renderer.CreateIndexBuffer(sizeof(k_indices))},
         .constants = {renderer, renderer.CreateConstantBuffer(unConstantsSize)},
-        .blendState = {renderer, renderer.CreateBlendState({.eWriteMask = ColorWriteMask_RGB})},
+        .blendState = {renderer, renderer.CreateBlendState(
+                                     {.eWriteMask = m_bWriteAlpha ? ColorWriteMask_All
+                                                                  : ColorWriteMask_RGB})},
         .rasterizerState = {renderer, renderer.CreateRasterizerState({})},
         .depthStencilState = {renderer, renderer.CreateDepthStencilState({})},
         .sampler = {renderer, renderer.CreateSampler({})},

@@ -6,11 +6,13 @@
 #include <atomic>
 
 /// What the downsample and resolve passes share: one textured quad, drawn on an application's
-/// device without disturbing its state. It writes red, green and blue, and leaves alpha alone.
+/// device without disturbing its state. It writes red, green and blue, and leaves alpha alone
+/// unless asked to write it too.
 class CQuadPass {
 public:
     /// pchName starts the pass's messages.
-    explicit CQuadPass(const char* pchName) : m_pchName(pchName) {}
+    explicit CQuadPass(const char* pchName, bool bWriteAlpha = false)
+        : m_pchName(pchName), m_bWriteAlpha(bWriteAlpha) {}
 
     bool Init(IVRRenderer& renderer, uint32_t unConstantsSize);
     void Release();
@@ -54,6 +56,7 @@ private:
     };
 
     const char* m_pchName;
+    const bool m_bWriteAlpha;
     IVRRenderer* m_pRenderer = nullptr;
     Resources_t m_resources;
 };
