@@ -77,8 +77,11 @@ std::vector<Json::Value> CSceneGraphRenderer::ReceiveInbox() {
 
     for (auto& [ulOwner, pRoot] : inbox->roots)
         m_roots[ulOwner] = std::move(pRoot);
-    for (const uint32_t unSGID : inbox->retiredSGIDs)
+    // A retired node lets go of the panel it held, as does a panel of the one that held it.
+    for (const uint32_t unSGID : inbox->retiredSGIDs) {
         m_states.erase(unSGID);
+        RemoveInteractionPairs(unSGID, unSGID);
+    }
     if (!inbox->sRelatchReason.empty())
         m_dashboard.Clear(inbox->sRelatchReason.c_str());
     return std::move(inbox->transformRequests);
