@@ -90,6 +90,9 @@ void CSystemLayer::RegisterHandlers() {
         m_skyboxes.RequestReflectionReload();
         m_settings.RequestEnvironmentReload();
     });
+    m_mailbox.RegisterHandler("set_eye_tracking_debug_mode", [this](const Json::Value& message) {
+        m_context.controls.nEyeTrackingDebugMode = StringToInt32(JsonGetString(message, "mode"));
+    });
     m_commands.RegisterDebugCommands();
     m_roomSetup.RegisterDebugCommands(m_debugCommands);
     m_commands.RegisterLateMessages();
