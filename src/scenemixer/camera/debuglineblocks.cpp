@@ -1,7 +1,10 @@
 #include "scenemixer/camera/debuglineblocks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 
 using namespace vr;
 
@@ -54,6 +57,42 @@ std::vector<DebugLineVertex_t> BuildAngularDebugLines(std::span<const uint8_t> d
     for (int32_t i = 0; i < pBlock->nLineCount; ++i) {
         AppendPieces(vertices, pBlock->starts[i], pBlock->ends[i], pBlock->values[i],
                      [](const HmdVector3_t&) { return true; });
+    }
+    return vertices;
+}
+
+std::vector<DebugLineVertex_t> BuildEyeTrackingEllipses(const EyeTrackingDebugRecord_t& record,
+                                                        int32_t nMode, uint32_t unEye) {
+    constexpr uint32_t k_unPieces = 33; // the last repeats the first
+    constexpr float k_flGazeRadius = 0.025f;
+    std::vector<DebugLineVertex_t> vertices;
+    if (record.ulValid == 0 || unEye > 1)
+        return vertices;
+    HmdVector3_t c = record.eyeCentres[unEye];
+    HmdVector3_t r{{k_flGazeRadius, k_flGazeRadius, k_flGazeRadius}};
+    float a = unEye * 0.5f + 0.25f;
+    if (nMode == 2) {
+        c = record.vGazePoint;
+        a = (unEye + 1) * 0.5f;
+    } else {
+        for (int i = 0; i < 3; ++i)
+            r.v[i] = std::sqrt(std::max(record.eyeVariances[unEye].v[i], 0.0f));
+    }
+    // For each plane, the two axes that the circle spans.
+    constexpr std::array<std::array<int, 2>, 3> k_planes{{{0, 1}, {0, 2}, {1, 2}}};
+    vertices.reserve(k_planes.size() * k_unPieces * 2);
+    for (const auto& [nFirst, nSecond] : k_planes) {
+        const auto at = [&](uint32_t j) {
+            const float flAngle = j * std::numbers::pi_v<float> / 16;
+            HmdVector3_t v = c;
+            v.v[nFirst] += r.v[nFirst] * std::cos(flAngle);
+            v.v[nSecond] += r.v[nSecond] * std::sin(flAngle);
+            return DebugLineVertex_t{v, {{a, 0}}};
+        };
+        for (uint32_t j = 0; j < k_unPieces; ++j) {
+            vertices.push_back(at(j));
+            vertices.push_back(at(j + 1));
+        }
     }
     return vertices;
 }

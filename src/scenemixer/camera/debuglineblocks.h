@@ -47,6 +47,20 @@ static_assert(offsetof(RoomViewGeometryBlock_t, nLineEndCount) == 49152);
 static_assert(offsetof(RoomViewGeometryBlock_t, lines) == 49160);
 static_assert(offsetof(RoomViewGeometryBlock_t, flExclusionRadius) == 52232);
 
+/// Where the eyes look, as the eye-tracking debug lines draw it; positions in standing space.
+struct EyeTrackingDebugRecord_t {
+    uint64_t ulValid; ///< Not 0 when the rest means something.
+    std::array<vr::HmdVector3_t, 2> eyeCentres;
+    std::array<vr::HmdVector3_t, 2> eyeVariances;
+    vr::HmdVector3_t vGazePoint; ///< Of both eyes together.
+};
+
+/// Three circles, in the x-y, x-z and y-z planes, of 33 pieces each: in mode 2 around the
+/// combined gaze point, 2.5 cm across, else around the eye's centre with its deviations as
+/// radii. Empty when the record is not valid.
+std::vector<DebugLineVertex_t> BuildEyeTrackingEllipses(const EyeTrackingDebugRecord_t& record,
+                                                        int32_t nMode, uint32_t unEye);
+
 /// Empty when the block is shorter than its layout, or its count is past it: another process
 /// wrote both.
 std::vector<DebugLineVertex_t> BuildAngularDebugLines(std::span<const uint8_t> block);

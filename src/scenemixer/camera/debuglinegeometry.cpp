@@ -1,10 +1,12 @@
 #include "scenemixer/camera/debuglinegeometry.h"
 
 #include "scenemixer/passes/eyecanvas.h"
+#include "scenemixer/passes/renderframestate.h"
 #include "tandril/propertyaccessor.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/math/vector.h"
 #include "vrcore/log.h"
 #include "vrcore/timer.h"
 
@@ -15,6 +17,27 @@ namespace {
 constexpr char k_pchRoomViewQueuePath[] = "/quarn/roomviewgeo";
 
 } // namespace
+
+EyeTrackingDebugRecord_t MakeEyeTrackingDebugRecord(const RenderFrameState& frame) {
+    const EyeGazeSample_t& gaze = frame.gaze;
+    EyeTrackingDebugRecord_t record{.ulValid = gaze.bValid ? 1u : 0u};
+    if (!gaze.bValid)
+        return record;
+    for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+        const HmdMatrix34_t xfEye =
+            frame.xfHead * Matrix34_FromMatrix44(frame.eyes[eEye].matEyeToHead);
+        const HmdVector3_t vEye = Matrix34_GetTranslation(xfEye);
+        const HmdVector3_t vEyeInHead =
+            Matrix34_GetTranslation(Matrix34_FromMatrix44(frame.eyes[eEye].matEyeToHead));
+        const float flDistance =
+            gaze.bHasGazePoint ? Vector_Length(gaze.vGazePoint - vEyeInHead) : 1.0f;
+        record.eyeCentres[eEye] =
+            vEye + Matrix34_TransformDirection(xfEye, gaze.vDirections[eEye]) * flDistance;
+        record.eyeVariances[eEye] = gaze.vUncertainties[eEye];
+    }
+    record.vGazePoint = Matrix34_TransformPoint(frame.xfHead, gaze.vGazePoint);
+    return record;
+}
 
 void CDebugLineGeometry::Init() {
     m_pQueues = vr_internal::VRBlockQueue();
@@ -29,11 +52,25 @@ void CDebugLineGeometry::SetAngularDebugMode(int32_t nMode) {
         m_nAngularDebugMode = nMode;
 }
 
-void CDebugLineGeometry::Update(const HmdVector3_t& vViewer) {
+void CDebugLineGeometry::SetEyeTrackingDebugMode(int32_t nMode) {
+    if (nMode >= 0 && nMode <= k_nMaxMode)
+        m_nEyeTrackingDebugMode = nMode;
+}
+
+void CDebugLineGeometry::Update(const HmdVector3_t& vViewer, const EyeTrackingDebugRecord_t& eyes) {
+    UpdateEyeTrackingDebugGeometry(eyes);
     if (!m_pQueues)
         return;
     UpdateAngularDebugGeometry();
     UpdateRoomViewGeometry(vViewer);
+}
+
+void CDebugLineGeometry::UpdateEyeTrackingDebugGeometry(const EyeTrackingDebugRecord_t& eyes) {
+    const int32_t nMode = m_nEyeTrackingDebugMode;
+    if (nMode == 0)
+        return;
+    for (uint32_t unEye = 0; unEye < m_eyeTrackingLines.size(); ++unEye)
+        Keep(m_eyeTrackingLines[unEye], BuildEyeTrackingEllipses(eyes, nMode, unEye));
 }
 
 std::span<const uint8_t> CDebugLineGeometry::AcquireBlock(PropertyContainerHandle_t ulQueue,
@@ -121,6 +158,10 @@ void CDebugLineGeometry::Draw(CEyeCanvas& canvas) {
     if (m_nAngularDebugMode != 0) {
         for (const auto& [unDevice, lines] : m_angularDebugLines)
             draw(lines, PrimitiveTopology_LineList, "Angular Debug Lines");
+    }
+    if (m_nEyeTrackingDebugMode != 0) {
+        for (const Lines_t& lines : m_eyeTrackingLines)
+            draw(lines, PrimitiveTopology_LineList, "Eye Tracking Debug Lines");
     }
     draw(m_roomViewPoints, PrimitiveTopology_PointList, "Room View Points");
     draw(m_roomViewLines, PrimitiveTopology_LineList, "Room View Lines");

@@ -62,4 +62,5 @@ struct OutputControls_t {
     std::atomic<int32_t> nMirrorView = 1; ///< As the setting lumetra/mirrorView.
     /// As the system layer's mailbox asks; the lines are drawn for 1 and 2.
     std::atomic<int32_t> nAngularDebugMode = 0;
+    std::atomic<int32_t> nEyeTrackingDebugMode = 0; ///< 1 at each eye, 2 at the gaze point.
 };

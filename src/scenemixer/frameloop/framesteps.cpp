@@ -70,8 +70,8 @@ void CFrameSteps::RenderFrame(const RenderRequest_t& request) {
          .bSharpening = m_loop.output.GetFrameSettings().bSharpening});
 
     device.BeginFrame(eyes[vr::Eye_Left]);
-    device.UpdateSystemLayerSources(Matrix34_GetTranslation(m_frameState.xfHead),
-                                    m_loop.context.controls.nAngularDebugMode);
+    device.UpdateSystemLayerSources(m_frameState, m_loop.context.controls.nAngularDebugMode,
+                                    m_loop.context.controls.nEyeTrackingDebugMode);
     if (m_loop.pSystemLayer)
         m_loop.pSystemLayer->ComputeSystemLayerParams(m_frameState, device.GetDevice(),
                                                       m_systemLayerParams);

@@ -171,15 +171,18 @@ CGraphicsDevice::CreateSharedGPUSemaphore(bool bCounting,
     return {GetRenderer(), GetRenderer().CreateGPUSemaphore(bCounting, pulSharedHandle, false)};
 }
 
-void CGraphicsDevice::UpdateSystemLayerSources(const vr::HmdVector3_t& vViewer,
-                                               int32_t nAngularDebugMode) {
+void CGraphicsDevice::UpdateSystemLayerSources(const RenderFrameState& frame,
+                                               int32_t nAngularDebugMode,
+                                               int32_t nEyeTrackingDebugMode) {
     if (m_pCamera) {
         m_pCamera->UpdateFrame();
         m_pCamera->PublishCompletedFrames();
     }
     if (m_pDebugLines) {
         m_pDebugLines->SetAngularDebugMode(nAngularDebugMode);
-        m_pDebugLines->Update(vViewer);
+        m_pDebugLines->SetEyeTrackingDebugMode(nEyeTrackingDebugMode);
+        m_pDebugLines->Update(Matrix34_GetTranslation(frame.xfHead),
+                              MakeEyeTrackingDebugRecord(frame));
     }
 }
 

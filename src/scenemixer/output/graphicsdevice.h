@@ -117,8 +117,9 @@ public:
     /// @name What other processes give the system layer to draw
     ///@{
     /// Once a frame, before the system layer is drawn: takes the camera's newest frame, and the
-    /// newest debug lines. The viewer is the head's position in standing space.
-    void UpdateSystemLayerSources(const vr::HmdVector3_t& vViewer, int32_t nAngularDebugMode);
+    /// newest debug lines in the modes that the system layer's mailbox asked for.
+    void UpdateSystemLayerSources(const RenderFrameState& frame, int32_t nAngularDebugMode,
+                                  int32_t nEyeTrackingDebugMode);
     /// Null without a camera that works. The stream service is for any thread.
     CCameraRoomView* GetCameraRoomView() const;
     CDebugLineGeometry* GetDebugLines() const;

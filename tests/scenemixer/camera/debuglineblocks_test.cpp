@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -48,6 +49,42 @@ TEST(AngularDebugLines, ABlockThatIsNotWhatItSaysIsIgnored) {
         EXPECT_EQ(BuildAngularDebugLines(Bytes(*pBlock, test.unBlockSize)).size(), test.unVertices)
             << test.nLineCount << " lines in " << test.unBlockSize << " bytes";
     }
+}
+
+TEST(EyeTrackingEllipses, CircleTheEyesOrTheGazePoint) {
+    const EyeTrackingDebugRecord_t record{
+        .ulValid = 1,
+        .eyeCentres = {{{{-0.03f, 1.6f, -1}}, {{0.03f, 1.6f, -1}}}},
+        .eyeVariances = {{{{0.04f, 0.01f, 0.09f}}, {}}},
+        .vGazePoint = {{0, 1.5f, -2}}};
+    struct Case_t {
+        int32_t nMode;
+        uint32_t unEye;
+        HmdVector3_t vCentre;
+        HmdVector3_t vRadii;
+        float flValue;
+    } const k_cases[] = {
+        {1, 0, record.eyeCentres[0], {{0.2f, 0.1f, 0.3f}}, 0.25f},
+        {1, 1, record.eyeCentres[1], {{0, 0, 0}}, 0.75f},
+        {2, 0, record.vGazePoint, {{0.025f, 0.025f, 0.025f}}, 0.5f},
+        {2, 1, record.vGazePoint, {{0.025f, 0.025f, 0.025f}}, 1.0f},
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << test.nMode << ", eye " << test.unEye);
+        const auto vertices = BuildEyeTrackingEllipses(record, test.nMode, test.unEye);
+        ASSERT_EQ(vertices.size(), 198u);
+        for (const DebugLineVertex_t& vertex : vertices) {
+            EXPECT_EQ(vertex.vUv.v[0], test.flValue);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_LE(std::abs(vertex.vPosition.v[i] - test.vCentre.v[i]),
+                          test.vRadii.v[i] + 1e-5f);
+        }
+        // The first circle starts at +x, in the x-y plane.
+        EXPECT_NEAR(vertices[0].vPosition.v[0], test.vCentre.v[0] + test.vRadii.v[0], 1e-5f);
+        EXPECT_NEAR(vertices[64].vPosition.v[0], vertices[0].vPosition.v[0], 1e-5f)
+            << "the 33rd piece repeats the first";
+    }
+    EXPECT_TRUE(BuildEyeTrackingEllipses({.ulValid = 0}, 1, 0).empty());
 }
 
 class RoomViewGeometry : public testing::Test {

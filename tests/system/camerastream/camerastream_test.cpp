@@ -233,4 +233,55 @@ TEST_P(CameraStream, AWindowOnTheControllerThatOpensTheDashboardShowsTheRoom) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraStream, testing::Values("nv12", "yuyv", "jpeg"));
 
+/// The test's process is an overlay application, and sends the system layer its messages.
+class DebugLines : public RunningSystem {
+protected:
+    void SetUp() override {
+        RunningSystem::SetUp();
+        ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
+        ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
+        InitInterfaceContext(
+            [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+        ASSERT_EQ(m_mailbox.Register("test"), VRMailboxError_None);
+    }
+    ~DebugLines() override {
+        m_mailbox.Unregister();
+        ClearInterfaceContext();
+        VR_ShutdownInternal();
+    }
+
+    EVRMailboxError SetMode(const char* pchType, const char* pchMode) {
+        Json::Value message;
+        message["type"] = pchType;
+        message["mode"] = pchMode;
+        return m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
+    }
+
+    CVRMailbox m_mailbox;
+};
+
+/// Whether a reddish line shows near the middle of both eyes' views.
+bool ShowsRedAhead(const HeadsetPicture_t& picture) {
+    for (const int nEye : {0, 1}) {
+        bool bFound = false;
+        for (int nStep = 0; nStep <= 400 && !bFound; ++nStep) {
+            const Rgba_t pixel =
+                picture.AtEye(nEye, 0.4f + 0.01f * (nStep % 20), 0.4f + 0.01f * (nStep / 20));
+            bFound = pixel.r > 120 && pixel.g < 90 && pixel.b < 90;
+        }
+        if (!bFound)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(DebugLines, TheGazePointIsCircledWhenAsked) {
+    ASSERT_TRUE(WaitForHeadsetPicture([](const auto& picture) { return !ShowsRedAhead(picture); }));
+    ASSERT_EQ(SetMode("set_eye_tracking_debug_mode", "3"), VRMailboxError_None);
+    ASSERT_EQ(SetMode("set_eye_tracking_debug_mode", "2"), VRMailboxError_None);
+    EXPECT_TRUE(WaitForHeadsetPicture(ShowsRedAhead)) << "no circle around the gaze point";
+    ASSERT_EQ(SetMode("set_eye_tracking_debug_mode", "0"), VRMailboxError_None);
+    EXPECT_TRUE(WaitForHeadsetPicture([](const auto& picture) { return !ShowsRedAhead(picture); }));
+}
+
 } // namespace
