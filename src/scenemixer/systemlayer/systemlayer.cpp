@@ -85,6 +85,9 @@ void CSystemLayer::RegisterHandlers() {
     m_mailbox.RegisterHandler("set_angular_debug_mode", [this](const Json::Value& message) {
         m_context.controls.nAngularDebugMode = StringToInt32(JsonGetString(message, "mode"));
     });
+    m_mailbox.RegisterHandler("set_eye_tracking_debug_mode", [this](const Json::Value& message) {
+        m_context.controls.nEyeTrackingDebugMode = StringToInt32(JsonGetString(message, "mode"));
+    });
     m_roomView.RegisterHandlers(m_mailbox);
     m_mailbox.RegisterHandler("reflection_map_reload", [this](const Json::Value&) {
         m_skyboxes.RequestReflectionReload();
