@@ -84,8 +84,11 @@ std::vector<Json::Value> CSceneGraphRenderer::ReceiveInbox(double flNow) {
 
     for (auto& [ulOwner, pRoot] : inbox->roots)
         m_roots[ulOwner] = std::move(pRoot);
-    for (const uint32_t unSGID : inbox->retiredSGIDs)
+    // A retired node lets go of the panel it held, as does a panel of the one that held it.
+    for (const uint32_t unSGID : inbox->retiredSGIDs) {
         m_states.erase(unSGID);
+        RemoveInteractionPairs(unSGID, unSGID);
+    }
     for (const DashboardChange_t& change : inbox->dashboardChanges)
         m_dashboard.Apply(change, flNow);
     return std::move(inbox->transformRequests);

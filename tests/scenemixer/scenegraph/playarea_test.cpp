@@ -37,14 +37,14 @@ protected:
         m_editor.pEditState = &m_edit;
     }
 
-    void Send(std::vector<Json::Value> nodes) {
+    void Send(std::vector<Json::Value> nodes, std::span<const uint32_t> retiredSGIDs = {}) {
         Json::Value root = Node("root", R"("sgid": 1)");
         // The nodes come first, so that they wait for the panel.
         for (Json::Value& node : nodes)
             root["children"].append(std::move(node));
         root["children"].append(Node("panel", R"("sgid": 500, "id": "target", "width": 1,
                                                  "overlay_handle": "1")"));
-        m_renderer.SetSceneGraph(k_ulOwner, sg::CreateNodeFromJson(root));
+        m_renderer.SetSceneGraph(k_ulOwner, sg::CreateNodeFromJson(root), retiredSGIDs);
     }
 
     void SendInteractions() {
@@ -98,6 +98,25 @@ TEST_F(PlayAreaEditing, APanelServesOneInteractionAtATime) {
           {VREvent_MouseMove, {{5, 0, 5}}},
           {VREvent_MouseMove, {{6, 0, 6}}}});
     EXPECT_FLOAT_EQ(m_edit.flCircleRadius, 0.75f);
+    EXPECT_GE(m_edit.GetStrokePoints().size(), 3u);
+}
+
+TEST_F(PlayAreaEditing, ARetiredNodeLetsGoOfItsPanel) {
+    m_edit.SetCenter({{1, 1}}, false);
+    m_edit.flCircleRadius = 1;
+    SendInteractions();
+    Draw({{VREvent_MouseMove, {{2, 0, 1}}}});
+    Draw({{VREvent_MouseButtonDown, {{2, 0, 1}}}});
+
+    // The tree comes again without the circle, which never hears the button go up.
+    const uint32_t unCircle = 501;
+    Send({Node("playspace-draw-interaction",
+               R"("sgid": 502, "target-id": "target", "interaction-range": [0, 10])")},
+         {&unCircle, 1});
+    Draw({{VREvent_MouseMove, {{3, 0, 3}}}});
+    Draw({{VREvent_MouseButtonDown, {{3, 0, 3}}},
+          {VREvent_MouseMove, {{3, 0, 5}}},
+          {VREvent_MouseMove, {{5, 0, 5}}}});
     EXPECT_GE(m_edit.GetStrokePoints().size(), 3u);
 }
 
