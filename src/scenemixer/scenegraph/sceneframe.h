@@ -38,6 +38,12 @@ struct SGFrameInputs_t {
     SGAnimationDrivers_t drivers{};
     float flGrabAcceleration = 0;
     bool bLaserActive = false;
+    struct Ray_t {
+        vr::HmdVector3_t vOrigin;
+        vr::HmdVector3_t vDirection;
+    };
+    /// The first pointer's laser, while it points.
+    std::optional<Ray_t> laserRay;
     bool bRoomSetupCommitted = false; ///< Since the last frame.
 
     /// Nothing for a handle that names no overlay.

@@ -13,6 +13,12 @@ using namespace vr;
 
 namespace {
 
+/// Where a frame is docked, or previewed.
+uint32_t GetActiveDock(const sg::CFrameNode& frame) {
+    return frame.m_unDockLocationPreview != 0 ? frame.m_unDockLocationPreview
+                                              : frame.m_unDockLocation;
+}
+
 /// Mounts can chain trees to any depth; the stack cannot follow.
 constexpr uint32_t k_unMaxDepth = 1024;
 
@@ -261,6 +267,36 @@ int32_t CSceneGraphRenderer::FindTextureSource(const std::string& sTextureId) co
 
 void CSceneGraphRenderer::Visit(sg::CFrameNode& node) {
     m_state.pFrameNode = &node;
+    GetOrCreateState<CSGFrameNodeState>(node).Enter(GetActiveDock(node));
+}
+
+float CSceneGraphRenderer::GetFrameScale() {
+    const sg::CFrameNode* pFrame = m_state.pFrameNode;
+    const auto* pState = pFrame ? FindState<CSGFrameNodeState>(*pFrame) : nullptr;
+    return pState ? pState->GetScale(GetActiveDock(*pFrame)) : 1;
+}
+
+void CSceneGraphRenderer::Visit(sg::CResizeHandle& node) {
+    if (node.m_sTargetId.empty())
+        return StopChildren();
+    const auto itTarget = m_walk.panelsById.find(node.m_sTargetId);
+    const sg::CFrameNode* pFrame = m_state.pFrameNode;
+    auto* pFrameState = pFrame ? FindState<CSGFrameNodeState>(*pFrame) : nullptr;
+    if (itTarget == m_walk.panelsById.end() || !pFrameState)
+        return DeferNode();
+
+    const uint32_t unDock = GetActiveDock(*pFrame);
+    float flScale = pFrameState->GetScale(unDock);
+    auto& handle = GetOrCreateState<CSGResizeHandleState>(node);
+    if (node.m_bIsActive) {
+        flScale =
+            handle.Drag(m_pLists->panels[itTarget->second].geometry, m_pFrame->laserRay, flScale,
+                        pFrame->m_flFrameResizeScaleMin, pFrame->m_flFrameResizeScaleMax);
+        pFrameState->SetScale(unDock, flScale);
+    } else {
+        handle.Release();
+    }
+    m_state.place.transform = m_state.place.transform * Matrix34_FromScale({{1, flScale, 1}});
 }
 
 void CSceneGraphRenderer::Visit(sg::CAssociatedFrameNode& node) {
@@ -287,7 +323,5 @@ const sg::CFrameNode* CSceneGraphRenderer::FindFrameNode(uint32_t unFrameId) {
     return itFrame != frames.end() ? itFrame->second : nullptr;
 }
 
-// Resizing and remote transforms have no effect on the walk yet: their subtrees are walked as they
-// are.
-void CSceneGraphRenderer::Visit(sg::CResizeHandle&) {}
+// Remote transforms have no effect on the walk yet: their subtrees are walked as they are.
 void CSceneGraphRenderer::Visit(sg::CRemoteTransform&) {}

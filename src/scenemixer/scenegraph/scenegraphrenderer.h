@@ -7,6 +7,7 @@
 #include "scenemixer/scenegraph/nodes/statenodes.h"
 #include "scenemixer/scenegraph/playareaeditor.h"
 #include "scenemixer/scenegraph/remoteposes.h"
+#include "scenemixer/scenegraph/resizehandlestate.h"
 
 #include <json/value.h>
 
@@ -62,9 +63,10 @@ public:
 
 private:
     using Roots_t = std::map<vr::VROverlayHandle_t, std::shared_ptr<sg::INode>>;
-    using NodeState_t = std::variant<CSGPinToViewTransformState, CSGElasticHeadTransformState,
-                                     CSGGrabTransformState, CPlayspaceElementInteractionState,
-                                     CPlayspaceFloorAdjustInteractionState>;
+    using NodeState_t =
+        std::variant<CSGPinToViewTransformState, CSGElasticHeadTransformState,
+                     CSGGrabTransformState, CSGFrameNodeState, CSGResizeHandleState,
+                     CPlayspaceElementInteractionState, CPlayspaceFloorAdjustInteractionState>;
 
     /// What has come from other threads since the last walk.
     struct Inbox_t {
@@ -147,6 +149,15 @@ private:
         return std::holds_alternative<State>(state) ? std::get<State>(state)
                                                     : state.emplace<State>();
     }
+    template <class State>
+    State* FindState(const sg::INode& node) {
+        const auto it = m_states.find(node.m_SGID);
+        return it != m_states.end() ? std::get_if<State>(&it->second) : nullptr;
+    }
+    /// How far the current frame is stretched: 1 without one.
+    float GetFrameScale();
+    /// Of a node that takes that part of its frame's stretching.
+    float GetFrameGrowth(float flFactor);
 
     /// A timed pose that has lapsed also leaves the children out.
     std::optional<vr::HmdMatrix34_t> ResolveTransformPath(const SGPathRef_t& path);
@@ -157,6 +168,8 @@ private:
     bool ComputePanelSize(const sg::CPanel& node, const SGOverlay_t& overlay,
                           CurvedPanelSettings_t& settings);
     bool AddMainPanel(const sg::CPanel& node, const SGOverlay_t& overlay);
+    /// How far the panel's frame is stretched, when the panel grows with it.
+    std::optional<float> ResizeWithFrame(const sg::CPanel& node, CurvedPanelSettings_t& settings);
     bool AddSubPanels(const sg::CPanel& node, const SGOverlay_t& overlay);
     SGPanelRenderEntry& AddPanelEntry(const sg::CPanel& node, const CurvedPanel& geometry);
     void OrderSubPanels();

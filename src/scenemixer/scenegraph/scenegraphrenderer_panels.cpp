@@ -130,9 +130,35 @@ bool CSceneGraphRenderer::AddMainPanel(const sg::CPanel& node, const SGOverlay_t
         settings.curvatureOrigin = pOrigin->transform;
     }
 
+    const std::optional<float> flFrameScale = ResizeWithFrame(node, settings);
     m_walk.panelsByOverlay.emplace(node.m_ulOverlay, m_pLists->panels.size());
     m_state.place.transform = AddPanelEntry(node, CurvedPanel_Init(settings)).geometry.pose;
+    if (flFrameScale)
+        m_state.place.transform =
+            m_state.place.transform * Matrix34_FromScale({{*flFrameScale, *flFrameScale, 1}});
     return true;
+}
+
+std::optional<float> CSceneGraphRenderer::ResizeWithFrame(const sg::CPanel& node,
+                                                          CurvedPanelSettings_t& settings) {
+    const sg::CFrameNode* pFrame = m_state.pFrameNode;
+    if (!pFrame || !FindState<CSGFrameNodeState>(*pFrame) ||
+        (node.m_flFrameResizeScaleFactor == 0 && !node.m_bMainPanelForFramePage) ||
+        !(pFrame->m_flFrameResizeScaleMax > pFrame->m_flFrameResizeScaleMin))
+        return std::nullopt;
+    const float flScale = GetFrameScale();
+    // The main panel of a page moves back as it grows, so that it keeps its place in the view.
+    const float flDisplacement =
+        node.m_bMainPanelForFramePage ? pFrame->m_flFrameResizeDisplacement : 0;
+    settings.pose =
+        settings.pose *
+        Matrix34_FromTranslation(
+            {{0, 0,
+              flDisplacement * (1 - flScale) /
+                  (pFrame->m_flFrameResizeScaleMax - pFrame->m_flFrameResizeScaleMin)}});
+    settings.flWidth *= GetFrameGrowth(node.m_flFrameResizeScaleFactor);
+    settings.flHeight *= GetFrameGrowth(node.m_flFrameResizeScaleFactor);
+    return flScale;
 }
 
 bool CSceneGraphRenderer::AddSubPanels(const sg::CPanel& node, const SGOverlay_t& overlay) {

@@ -60,6 +60,10 @@ bool CSceneGraphRenderer::EnterParent(const sg::CTransform& elem) {
     return true;
 }
 
+float CSceneGraphRenderer::GetFrameGrowth(float flFactor) {
+    return flFactor != 0 && m_state.pFrameNode ? (GetFrameScale() - 1) * flFactor + 1 : 1;
+}
+
 void CSceneGraphRenderer::Visit(sg::CTransform& node) {
     if (!EnterParent(node))
         return StopChildren();
@@ -78,7 +82,7 @@ void CSceneGraphRenderer::Visit(sg::CTransform& node) {
     transform =
         transform * node.m_matrix *
         Quaternion_ToMatrix34(node.m_qRotation, node.m_translation.Evaluate(m_pFrame->drivers)) *
-        Matrix34_FromScale(node.m_vScale);
+        Matrix34_FromScale(node.m_vScale * GetFrameGrowth(node.m_flFrameResizeScaleFactor));
 }
 
 void CSceneGraphRenderer::Visit(sg::COverrideTransform& node) {

@@ -517,6 +517,46 @@ TEST_F(SceneGraph, AConstraintSetsItsSubtreeUprightOnTheGroundOrTheChosenFloor) 
     }
 }
 
+/// The laser drags a handle to stretch its frame's panel, 1 m x 0.5 m at first, from its centre to
+/// the edge that the drag starts towards. The hits are measured on the panel as the drag found it.
+TEST_F(SceneGraph, AResizeHandleStretchesItsFrameFromWhereTheDragStarts) {
+    const auto send = [&](uint32_t unHandleSGID, bool bActive) {
+        Send({Node("frame-node",
+                   R"("sgid": 1, "frame-id": 1, "frame-resize-scale-min": 0.5,
+                      "frame-resize-scale-max": 3)",
+                   {At("0, 0, -1", {Panel(R"("id": "p", "width": 1,
+                                             "frame-resize-scale-factor": 1)")}),
+                    Node("resize-handle", R"("sgid": )" + std::to_string(unHandleSGID) +
+                                              R"(, "target-id": "p", "is-active": )" +
+                                              (bActive ? "true" : "false"))})});
+    };
+    const auto heightWithLaserAt = [&](float flY) {
+        m_frame.laserRay = {{{0, flY, 0}}, {{0, 0, -1}}};
+        Draw();
+        return Draw().at(0).geometry.flHeight;
+    };
+    const struct {
+        uint32_t unHandle;
+        bool bActive;
+        float flLaserY;
+        float flHeight;
+    } steps[] = {
+        {7, true, 0.125f, 0.5f},    // a quarter from the top: halfway from the centre to the edge
+        {7, true, 0.25f, 1},        // on the top edge: twice as far
+        {7, true, 1, 1.5f},         // far beyond it, as far as the frame may grow
+        {7, false, 0, 1.5f},        // let go
+        {8, true, 0, 1.5f},         // a new drag from the centre has no measure, and does nothing
+        {8, true, -0.125f, 1.5f},   // ... until it moves off: now downwards, at the current size
+        {8, true, -0.0625f, 0.75f}, // half as far from the centre
+        {8, true, 0.1f, 0.25f},     // past it, as small as the frame may get
+    };
+    for (const auto& step : steps) {
+        send(step.unHandle, step.bActive);
+        EXPECT_NEAR(heightWithLaserAt(step.flLaserY), step.flHeight, 1e-4f)
+            << step.unHandle << " at " << step.flLaserY;
+    }
+}
+
 TEST_F(SceneGraph, ModelsAndLinesReachTheirLists) {
     const std::string sLine =
         R"("target-id": "end", "thickness": 0.1, "start-buffer": 1, "end-buffer": )";
