@@ -179,8 +179,9 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     params.items.Clear();
     m_standaloneOverlays.PushUpdatesToScenegraph();
     m_sceneGraphs.BuildFrame(frame, device, params);
-    // No dashboard scene asks for notifications to wait yet.
-    m_notifications.SetPaused(false);
+    // The dashboard's scene may keep toasts away while it wants the user's attention.
+    m_notifications.SetPaused(
+        m_sceneGraphs.GetRenderer().GetConstructGlobals().bPauseNotifications.value_or(false));
     SortOverlayRenderList(params.overlays);
     if (const auto pState = m_sharedState.Lock())
         m_background.BuildFrame(device, *pState, params.skybox);
