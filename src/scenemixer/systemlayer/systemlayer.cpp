@@ -214,6 +214,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     params.items.Clear();
     m_standaloneOverlays.PushUpdatesToScenegraph();
     m_sceneGraphs.BuildFrame(frame, device, params);
+    // The dashboard's scene may keep toasts away while it wants the user's attention.
     m_notifications.SetPaused(
         m_sceneGraphs.GetRenderer().GetConstructGlobals().bPauseNotifications.value_or(false));
     SortOverlayRenderList(params.overlays);

@@ -449,6 +449,56 @@ TEST_F(EmptyRoom, APendingPersistentNotificationEndsAShowingTransientOne) {
     ASSERT_TRUE(owner.WaitForEvent(unPersistent, VREvent_Notification_Destroyed));
 }
 
+TEST_F(EmptyRoom, WhileTheDashboardsSceneAsksToastsWaitAndOneShowingGoesAtOnce) {
+    InitInterfaceContext(
+        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+    NotificationOwner owner;
+    CVRReplyMailbox mailbox;
+    ASSERT_EQ(mailbox.Register("test.scene"), VRMailboxError_None);
+    const auto SendScene = [&](bool bPause) {
+        Json::Value message;
+        message["type"] = "update_scene_graph";
+        message["owning_overlay"] = std::to_string(owner.Handle());
+        Json::Value& globals = message["scene_graph"];
+        globals["type"] = "constructglobals";
+        globals["properties"]["pause-notifications"] = bPause;
+        mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
+    };
+    VROverlayHandle_t ulContent = k_ulOverlayHandleInvalid;
+    ASSERT_EQ(VROverlay()->CreateOverlay("test.content", "content", &ulContent),
+              VROverlayError_None);
+    VRNotificationId_t unToast = 0;
+    // By itself it would stay for far longer than the test waits.
+    ASSERT_EQ(QuarnPrivate()->CreateOverlayToast(owner.Handle(), ulContent, 600'000, &unToast),
+              VRNotificationError_None);
+    ASSERT_TRUE(owner.WaitForEvent(unToast, VREvent_Notification_Shown));
+
+    SendScene(true);
+    ASSERT_TRUE(owner.WaitForEvent(unToast, VREvent_Notification_Destroyed));
+    VRNotificationId_t unWaiting = 0;
+    ASSERT_EQ(VRNotifications()->CreateNotification(owner.Handle(), 8,
+                                                    VRNotificationType_Persistent, "Later", 0,
+                                                    nullptr, &unWaiting),
+              VRNotificationError_None);
+    // A few frames go by, one for each answer, and it still waits.
+    Json::Value request, reply;
+    request["type"] = "get_debug_commands";
+    for (int nFrame = 0; nFrame < 3; ++nFrame)
+        ASSERT_FALSE(mailbox.SendAndWaitForReply(k_pchSystemLayerMailbox, request,
+                                                 "get_debug_commands_response", reply));
+    CSharedBlock<SystemLayerSharedState_t> block;
+    ASSERT_TRUE(block.Init());
+    EXPECT_NE(block.Lock()->unCurrentToastId, unWaiting);
+
+    SendScene(false);
+    ASSERT_TRUE(owner.WaitForEvent(unWaiting, VREvent_Notification_Shown));
+    EXPECT_EQ(owner.shown, (std::vector{unToast, unWaiting}));
+    ASSERT_EQ(VRNotifications()->RemoveNotification(unWaiting), VRNotificationError_None);
+    ASSERT_TRUE(owner.WaitForEvent(unWaiting, VREvent_Notification_Destroyed));
+    mailbox.Unregister();
+    ClearInterfaceContext();
+}
+
 class DoNotDisturb : public EmptyRoom {
 protected:
     DoNotDisturb() { SetSetting("notifications", "DoNotDisturb", true); }
