@@ -336,7 +336,10 @@ TEST_F(RunningSceneGraph, ThePlayAreaIsDrawnOnTheFloorWhileItIsEdited) {
                                                      "center-color-hsv": [0.3333, 1, 1]}},
         {"type": "playspace-dots", "properties": {"sgid": 3, "max-radius": 2, "tile-size": 0.5,
                                                   "dot-half-size": 0.05,
-                                                  "color-hsv": [0.3333, 1, 1]}}]})");
+                                                  "color-hsv": [0.3333, 1, 1]}},
+        {"type": "playspace-floorheight-adjust", "properties": {"sgid": 4, "rings-radius": 0.3,
+            "rings-half-width": 0.02, "inactive-alpha-scale": 1,
+            "rings-color-hsv": [0.3333, 1, 1]}}]})");
     const auto picture = WaitForHeadsetPicture(
         [](const HeadsetPicture_t& shown) { return CountPlayAreaPixels(shown) > 500; });
     EXPECT_TRUE(picture);
