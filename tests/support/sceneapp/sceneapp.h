@@ -34,6 +34,9 @@ namespace support {
 ///   step                            one frame
 ///   halfstep                        the left eye alone, and then pauses, holding the keyed mutex
 ///   skybox                          the left eye's picture becomes the skybox; answers the error
+///   overlay KEY X                   the left eye's picture becomes an overlay of that key, 0.4 m
+///                                   wide, 2 m ahead of the head and X m to the right; answers
+///                                   the first error
 ///   screenshot PREVIEW STEREO       answers the error
 class CSceneApp {
 public:

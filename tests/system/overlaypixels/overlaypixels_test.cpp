@@ -203,6 +203,33 @@ TEST_F(RunningOverlays, AnImageFileIsLoadedOrReportedAsFailed) {
     EXPECT_TRUE(WaitForQuadrants(k_quadrants));
 }
 
+TEST_F(RunningOverlays, TexturesFromVulkanAndOpenGLShowWhereTheirOverlaysAre) {
+    struct Case_t {
+        const char* pchApi;
+        float flRight;
+        Rgba_t color;
+    };
+    const Case_t k_cases[] = {{"vulkan", -0.3f, k_blue}, {"egl", 0.3f, k_yellow}};
+    std::vector<CSceneApp> owners;
+    for (const auto& [pchApi, flRight, color] : k_cases) {
+        owners.emplace_back(
+            Arguments{std::string("api ") + pchApi, "type 2", "pause", "pattern plain",
+                      FormatString("colors %d %d %d 0 0 0", color.r, color.g, color.b)});
+        EXPECT_EQ(owners.back().Send(FormatString("overlay test.%s %f", pchApi, flRight)), "0");
+    }
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return std::ranges::all_of(k_cases, [&](const Case_t& test) {
+            return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
+                return PixelOfHeadPoint(shown, eEye, {{test.flRight, 0, -2}}).IsNear(test.color, 2);
+            });
+        });
+    }));
+    // Between them the scene goes on.
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return PixelOfHeadPoint(shown, Eye_Left, {{0, 0, -2}}) == k_red;
+    }));
+}
+
 /// The compositor starts with the quadrants as its splash screen.
 class SplashScreen : public RunningOverlays {
 protected:

@@ -73,6 +73,7 @@ private:
     bool ChangeScene(const std::string& sCommand, std::istream& words);
     std::unique_ptr<IPainter> CreatePainter() const;
     Texture_t Paint(EVREye eEye);
+    EVROverlayError ShowOverlay(const std::string& sKey, float flRight);
     void RunFrame(bool bLeftOnly = false);
 
     std::string m_sApi = "vulkan";
@@ -151,6 +152,10 @@ std::string CApplication::Obey(const std::string& sLine) {
         const Texture_t texture = Paint(Eye_Left);
         return std::to_string(SceneMixer()->SetSkyboxOverride(&texture, 1));
     }
+    if (sCommand == "overlay") {
+        const auto sKey = Read<std::string>(words);
+        return std::to_string(ShowOverlay(sKey, Read<float>(words)));
+    }
     if (sCommand == "screenshot") {
         const auto sPreview = Read<std::string>(words), sStereo = Read<std::string>(words);
         Require(VRScreenshots(), "screenshot interface");
@@ -193,6 +198,25 @@ Texture_t CApplication::Paint(EVREye eEye) {
     if (std::exchange(m_paintedSize, m_scene.size) != m_scene.size)
         m_pPainter->Resize(m_scene.size);
     return m_pPainter->Paint(eEye, m_scene.GetPatches(eEye, m_unFrames));
+}
+
+EVROverlayError CApplication::ShowOverlay(const std::string& sKey, float flRight) {
+    VROverlayHandle_t ulOverlay = k_ulOverlayHandleInvalid;
+    if (VROverlay()->FindOverlay(sKey.c_str(), &ulOverlay) != VROverlayError_None) {
+        if (const EVROverlayError eError =
+                VROverlay()->CreateOverlay(sKey.c_str(), sKey.c_str(), &ulOverlay))
+            return eError;
+    }
+    const Texture_t texture = Paint(Eye_Left);
+    const HmdMatrix34_t xfAhead{{{1, 0, 0, flRight}, {0, 1, 0, 0}, {0, 0, 1, -2}}};
+    for (const EVROverlayError eError : {VROverlay()->SetOverlayTexture(ulOverlay, &texture),
+                                         VROverlay()->SetOverlayWidthInMeters(ulOverlay, 0.4f),
+                                         VROverlay()->SetOverlayTransformTrackedDeviceRelative(
+                                             ulOverlay, k_unTrackedDeviceIndex_Hmd, &xfAhead),
+                                         VROverlay()->ShowOverlay(ulOverlay)})
+        if (eError)
+            return eError;
+    return VROverlayError_None;
 }
 
 void CApplication::RunFrame(bool bLeftOnly) {
