@@ -4,7 +4,10 @@
 #include "tandril/rendermodels.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/math/color.h"
+#include "vrcore/environment.h"
+#include "vrcore/json.h"
 #include "vrcore/log.h"
+#include "vrcore/paths.h"
 #include "vrcore/strings.h"
 
 #include <algorithm>
@@ -96,28 +99,51 @@ ListSkyboxFaceFiles(const std::string& sPath, bool bReflection, const std::strin
     return files;
 }
 
-bool CSkyboxTextureSet::Load(gpu::IDevice& device, const std::array<std::string, 6>& files) {
+std::optional<SceneTestEyes_t> ParseSceneTest(const Json::Value& document,
+                                              const std::string& sPath) {
+    SceneTestEyes_t eyes;
+    const char* const k_eyeNames[] = {"L", "R"};
+    for (size_t i = 0; i < eyes.size(); ++i) {
+        const Json::Value& eye = JsonMember(document, k_eyeNames[i]);
+        if (!JsonToFloats(JsonMember(eye, "matProj"), eyes[i].matProj) ||
+            !JsonToFloats(JsonMember(eye, "matRendered"), eyes[i].matRendered) ||
+            !JsonToFloats(JsonMember(eye, "matTexDetails"), eyes[i].matTexDetails))
+            return std::nullopt;
+        eyes[i].sImagePath = StripExtension(sPath) + "-" + k_eyeNames[i] + ".png";
+    }
+    return eyes;
+}
+
+/// Asks for the texture of the file, without waiting: whether it is still loading.
+bool LoadFileTexture(gpu::IDevice& device, const std::string& sPath,
+                     const TextureOptions_t& options, gpu::CRef<gpu::ITexture>& pTexture,
+                     EVRRenderModelError* peError = nullptr) {
     IVRRenderModels* pModels = vr_internal::VRRenderModels();
     IVRRenderModelsInternal* pModelsInternal = vr_internal::VRRenderModelsInternal();
-    bool bLoading = false;
-    for (size_t i = 0; i < m_faces.size(); ++i) {
-        if (m_faces[i].pPending || files[i].empty() || !pModels || !pModelsInternal)
-            continue;
-        constexpr TextureOptions_t k_asStored{
-            .bGenerateMips = false, .bAllowCompression = false, .bPremultiplyAlpha = false};
-        const TextureID_t nTexture =
-            pModelsInternal->FindOrAddTextureFile(files[i].c_str(), &k_asStored);
-        if (nTexture == k_nInvalidTextureId)
-            continue;
+    const TextureID_t nTexture =
+        pModels && pModelsInternal ? pModelsInternal->FindOrAddTextureFile(sPath.c_str(), &options)
+                                   : k_nInvalidTextureId;
+    EVRRenderModelError eError = VRRenderModelError_InvalidTexture;
+    if (nTexture != k_nInvalidTextureId) {
         void* pNative = nullptr;
-        const EVRRenderModelError eError =
-            pModels->LoadDeviceTexture_Async(nTexture, &device, &pNative);
-        if (eError == VRRenderModelError_Loading) {
-            bLoading = true;
-        } else if (eError == VRRenderModelError_None && pNative) {
-            m_faces[i].pPending = gpu::CRef(static_cast<gpu::ITexture*>(pNative));
+        eError = pModels->LoadDeviceTexture_Async(nTexture, &device, &pNative);
+        if (eError == VRRenderModelError_None && pNative) {
+            pTexture = gpu::CRef(static_cast<gpu::ITexture*>(pNative));
             pModels->FreeDeviceTexture(pNative);
         }
+    }
+    if (peError)
+        *peError = eError;
+    return eError == VRRenderModelError_Loading;
+}
+
+bool CSkyboxTextureSet::Load(gpu::IDevice& device, const std::array<std::string, 6>& files) {
+    constexpr TextureOptions_t k_asStored{
+        .bGenerateMips = false, .bAllowCompression = false, .bPremultiplyAlpha = false};
+    bool bLoading = false;
+    for (size_t i = 0; i < m_faces.size(); ++i) {
+        if (!m_faces[i].pPending && !files[i].empty())
+            bLoading |= LoadFileTexture(device, files[i], k_asStored, m_faces[i].pPending);
     }
     if (bLoading)
         return false;
@@ -196,4 +222,31 @@ void CSkyboxTextures::BuildFrame(const SystemLayerSharedState_t& state, Skybox_t
 void CSkyboxTextures::Release() {
     for (CSkyboxTextureSet* pSet : {&m_backgroundTextures, &m_reflectionTextures, &m_motesTextures})
         pSet->Release();
+    m_sceneTestEyes.reset();
+}
+
+void CSkyboxTextures::LoadSceneTestTexture() {
+    const std::string sPath = GetEnvironmentVariableAsString("SCENE_TEST_PATH");
+    if (sPath.empty())
+        return;
+    Json::Value document;
+    if (Json_ReadFile(sPath, document) != JsonResult_Ok)
+        return;
+    if (auto eyes = ParseSceneTest(document, sPath))
+        m_sceneTestEyes = std::move(eyes);
+}
+
+void CSkyboxTextures::LoadPendingTestTextures(gpu::IDevice& device) {
+    if (!m_sceneTestEyes)
+        return;
+    constexpr TextureOptions_t k_forTest{
+        .bGenerateMips = true, .bAllowCompression = true, .bPremultiplyAlpha = false};
+    for (SceneTestEye_t& eye : *m_sceneTestEyes) {
+        EVRRenderModelError eError{};
+        if (!eye.bPending ||
+            LoadFileTexture(device, eye.sImagePath, k_forTest, eye.pTexture, &eError))
+            continue;
+        LogInfo("Finished loading scene test texture: %s [%d]", eye.sImagePath.c_str(), eError);
+        eye.bPending = false;
+    }
 }

@@ -67,6 +67,7 @@ EVRInitError CSystemLayer::Init() {
     CreateSplashOverlay();
     m_pictureInPicture.Init(m_context.pCameraStream);
     m_settings.ReadChanged();
+    m_skyboxes.LoadSceneTestTexture();
 
     const bool bHeadsetInUse = IsHeadsetInUse();
     const auto pState = m_sharedState.Lock();
@@ -210,6 +211,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
         m_sceneGraphs.GetRenderer().GetConstructGlobals().bPauseNotifications.value_or(false));
     SortOverlayRenderList(params.overlays);
     m_skyboxes.UpdateSkyboxTextures(device);
+    m_skyboxes.LoadPendingTestTextures(device);
     if (const auto pState = m_sharedState.Lock())
         m_skyboxes.BuildFrame(*pState, params.skybox);
     BuildDeviceModels(frame, params);
