@@ -209,6 +209,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     m_sceneGraphs.BuildFrame(frame, device, params);
     m_notifications.SetPaused(
         m_sceneGraphs.GetRenderer().GetConstructGlobals().bPauseNotifications.value_or(false));
+    ApplyOverlayBacksides(params.overlays);
     SortOverlayRenderList(params.overlays);
     m_skyboxes.UpdateSkyboxTextures(device);
     m_skyboxes.LoadPendingTestTextures(device);
@@ -218,6 +219,15 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     m_room.BuildFrame(frame, params);
     m_roomViewRequest.BuildFrame(m_context.pCameraStream, params.roomView);
     m_pictureInPicture.RunFrame();
+}
+
+void CSystemLayer::ApplyOverlayBacksides(std::vector<OverlayRenderEntry>& overlays) const {
+    const HmdColor_t& backside = m_settings.GetOverlayBacksideColor();
+    for (OverlayRenderEntry& entry : overlays) {
+        // Those that have no back keep none.
+        if (entry.backsideColor.a > 0)
+            entry.backsideColor = backside;
+    }
 }
 
 void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,

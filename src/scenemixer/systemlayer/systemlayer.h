@@ -77,6 +77,8 @@ private:
     void MirrorHeadsetProperties();
     void ProcessCameraEvent(const VREvent_t& event);
     void PublishSceneApplication(const RenderFrameState& frame, uint32_t unSceneFlags);
+    /// The backs of overlays take the configured colour.
+    void ApplyOverlayBacksides(std::vector<OverlayRenderEntry>& overlays) const;
     void BuildDeviceModels(const RenderFrameState& frame, SystemLayerFrameParams& params);
 
     CMixerContext& m_context;
