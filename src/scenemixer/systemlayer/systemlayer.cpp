@@ -132,6 +132,11 @@ void CSystemLayer::ClearSplashOverlayOnceASceneGraphCame() {
 }
 
 void CSystemLayer::RunFrame() {
+    if (m_flDashboardTransformClearTime > 0 &&
+        GetSecondsSinceStart() > m_flDashboardTransformClearTime) {
+        m_flDashboardTransformClearTime = 0;
+        m_sceneGraphs.GetRenderer().ClearDashboardTransform("TrackedDeviceUserInteractionStarted");
+    }
     MirrorHeadsetProperties();
     m_mailbox.PumpMessages();
     ClearSplashOverlayOnceASceneGraphCame();
@@ -156,9 +161,16 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     ProcessCameraEvent(event);
 
     const bool bStarted = event.eType == VREvent_TrackedDeviceUserInteractionStarted;
-    if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd &&
-        (bStarted || event.eType == VREvent_TrackedDeviceUserInteractionEnded))
-        m_sharedState.Lock()->bHeadsetInUse = bStarted;
+    if (event.unDeviceIndex != k_unTrackedDeviceIndex_Hmd ||
+        !(bStarted || event.eType == VREvent_TrackedDeviceUserInteractionEnded))
+        return;
+    m_sharedState.Lock()->bHeadsetInUse = bStarted;
+    // Put on again, the headset brings the dashboard before the user anew, unless the play area
+    // centres itself.
+    if (bStarted &&
+        !vr_internal::VRSettings()->GetBool("dashboard", "inhibitRecenterOnUserInteraction") &&
+        !vr_internal::VRSettings()->GetBool("internal", "autoCenterPlayArea"))
+        m_flDashboardTransformClearTime = GetSecondsSinceStart() + k_flDashboardTransformClearDelay;
 }
 
 /// The camera's window follows the dashboard to the controller that opened it.
