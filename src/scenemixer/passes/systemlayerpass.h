@@ -33,6 +33,7 @@ private:
     void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
     void DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
                    const char* pchName);
+    void ApplyCacheRequests(const SystemLayerFrameParams& params);
     void DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
     void DrawBoundsLines(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
     /// Makes the buffers of new bounds, once.
@@ -42,6 +43,8 @@ private:
     const CDistortionSurfaces& m_surfaces;
     const CSystemLayerTextures& m_textures;
     CRenderModelCache m_cache{m_resources.renderer};
+    uint32_t m_unRenderModelCacheClears = 0;
+    uint32_t m_unRenderModelTextureClears = 0;
     COwnedTexture m_backBufferDepth;
     CDynamicVertexBuffer m_lineVertices{sizeof(MeshVertex_t) * 128};
     std::shared_ptr<const CollisionBoundsMeshes_t> m_pUploadedBounds;

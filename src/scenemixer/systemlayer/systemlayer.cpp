@@ -2,6 +2,7 @@
 
 #include "tandril/applications.h"
 #include "tandril/internal/applicationsinternal.h"
+#include "tandril/internal/rendermodelsinternal.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -93,6 +94,10 @@ void CSystemLayer::RegisterHandlers() {
     });
     m_commands.RegisterDebugCommands();
     m_roomSetup.RegisterDebugCommands(m_debugCommands);
+    m_debugCommands.RegisterDebugCommand("clear_render_model_cache", [this](const Json::Value&) {
+        ++m_unRenderModelCacheClears;
+        vr_internal::VRRenderModelsInternal()->ClearModelInfoCaches();
+    });
     m_commands.RegisterLateMessages();
 }
 
@@ -152,6 +157,9 @@ void CSystemLayer::MirrorHeadsetProperties() {
 }
 
 void CSystemLayer::ProcessEvent(const VREvent_t& event) {
+    if (event.eType == VREvent_ModelSkinSettingsHaveChanged ||
+        event.eType == VREvent_EnableHomeAppSettingsHaveChanged)
+        ++m_unRenderModelTextureClears;
     m_settings.ProcessEvent(event);
     m_departures.ProcessEvent(event);
     m_sceneGraphs.ProcessEvent(event);
@@ -215,6 +223,8 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     params.bMirrorOverlay = m_visibility.IsHeadsetViewVisible();
 
     m_overlayLoads.LoadPendingOverlays(device);
+    params.unRenderModelCacheClears = m_unRenderModelCacheClears;
+    params.unRenderModelTextureClears = m_unRenderModelTextureClears;
     params.overlays.clear();
     params.items.Clear();
     m_standaloneOverlays.PushUpdatesToScenegraph();
