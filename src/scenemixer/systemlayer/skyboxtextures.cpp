@@ -173,9 +173,11 @@ void CSkyboxTextures::Apply(const EnvironmentImages_t& images) {
         m_reflection.sApplied.clear();
         m_sFloorReflection.clear();
     }
-    Request(images.sBackground, m_background, m_backgroundTextures, "background");
-    Request(images.sReflection, m_reflection, m_reflectionTextures, "reflection");
-    Request(images.sMotes, m_motes, m_motesTextures, "motes");
+    Request(images.sBackground, m_background, m_backgroundTextures,
+            "Loading background skybox texture async '%s'\n");
+    Request(images.sReflection, m_reflection, m_reflectionTextures,
+            "Loading reflection skybox texture async '%s'\n");
+    Request(images.sMotes, m_motes, m_motesTextures, "Loading motes skybox texture async '%s'\n");
     if (images.sFloorReflection != m_sFloorReflection) {
         // The floor is a face of the reflection set, which is loaded again whole.
         m_reflectionTextures.Release();
@@ -186,23 +188,23 @@ void CSkyboxTextures::Apply(const EnvironmentImages_t& images) {
 }
 
 void CSkyboxTextures::Request(const std::string& sPath, Requested_t& requested,
-                              CSkyboxTextureSet& set, const char* pchName) {
+                              CSkyboxTextureSet& set, const char* pchLogFormat) {
     if (sPath == requested.sApplied)
         return;
     set.Release();
     requested.sApplied = sPath;
     requested.sPending = sPath;
-    LogInfo("Loading %s skybox texture async '%s'\n", pchName, sPath.c_str());
+    LogInfo(pchLogFormat, sPath.c_str());
 }
 
 void CSkyboxTextures::UpdateSkyboxTextures(gpu::IDevice& device) {
-    LoadSet(device, m_background, m_backgroundTextures, false);
-    LoadSet(device, m_reflection, m_reflectionTextures, true);
-    LoadSet(device, m_motes, m_motesTextures, false);
+    LoadSkyboxTextureSet(device, m_background, m_backgroundTextures, false);
+    LoadSkyboxTextureSet(device, m_reflection, m_reflectionTextures, true);
+    LoadSkyboxTextureSet(device, m_motes, m_motesTextures, false);
 }
 
-void CSkyboxTextures::LoadSet(gpu::IDevice& device, Requested_t& requested, CSkyboxTextureSet& set,
-                              bool bReflection) {
+void CSkyboxTextures::LoadSkyboxTextureSet(gpu::IDevice& device, Requested_t& requested,
+                                           CSkyboxTextureSet& set, bool bReflection) {
     if (requested.sPending.empty())
         return;
     if (set.Load(device, ListSkyboxFaceFiles(requested.sPending, bReflection, m_sFloorReflection,

@@ -116,9 +116,9 @@ private:
     };
 
     void Request(const std::string& sPath, Requested_t& requested, CSkyboxTextureSet& set,
-                 const char* pchName);
-    void LoadSet(gpu::IDevice& device, Requested_t& requested, CSkyboxTextureSet& set,
-                 bool bReflection);
+                 const char* pchLogFormat);
+    void LoadSkyboxTextureSet(gpu::IDevice& device, Requested_t& requested, CSkyboxTextureSet& set,
+                              bool bReflection);
 
     CSkyboxTextureSet m_backgroundTextures;
     CSkyboxTextureSet m_reflectionTextures;
