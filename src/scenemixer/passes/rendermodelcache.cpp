@@ -87,3 +87,9 @@ std::optional<COwnedTexture> CRenderModelCache::LoadTexture(TextureID_t nTexture
     VRRenderModels()->FreeDeviceTexture(pNative);
     return texture;
 }
+
+void CRenderModelCache::ClearRenderModelCache() {
+    m_models.clear();
+    m_textures.clear();
+    m_sharedTextures.clear();
+}

@@ -27,6 +27,10 @@ public:
 
     /// Once for each frame: drops what is neither pinned nor in use.
     void EvictIdle();
+    /// Drops every model and texture, pinned or not; each loads again when it is next drawn.
+    void ClearRenderModelCache();
+    /// Drops the models' own textures, as when their skins have changed.
+    void ClearRenderModelTextures() { m_textures.clear(); }
 
 private:
     template <class T>

@@ -39,6 +39,11 @@ struct SystemLayerFrameParams {
     /// Somebody watches the overlay "system.HeadsetView".
     bool bMirrorOverlay = false;
 
+    /// Each count that has grown since the last frame asks the render-model cache to drop all it
+    /// holds, or the models' textures.
+    uint32_t unRenderModelCacheClears = 0;
+    uint32_t unRenderModelTextureClears = 0;
+
     Skybox_t skybox;
     std::vector<OverlayRenderEntry> overlays; ///< In the order of drawing.
     OverlayMipSettings_t overlayMips;

@@ -62,6 +62,7 @@ void CSystemLayerPass::EndFrame() {
 void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params,
                                    bool bOnPanel) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
+    ApplyCacheRequests(params);
     DrawSkybox(canvas, m_cache, params.skybox);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
@@ -133,4 +134,13 @@ void CSystemLayerPass::DrawBoundsLines(CEyeCanvas& canvas, const CollisionBounds
     const CSimpleDraw::Batch_t batches[] = {{bounds.wallColors[0], bounds.pMeshes->groundLoop},
                                             {bounds.wallColors[0], bounds.pMeshes->wallMarkers}};
     DrawLines(canvas, batches, "Collision Bounds");
+}
+
+void CSystemLayerPass::ApplyCacheRequests(const SystemLayerFrameParams& params) {
+    if (std::exchange(m_unRenderModelCacheClears, params.unRenderModelCacheClears) !=
+        params.unRenderModelCacheClears)
+        m_cache.ClearRenderModelCache();
+    if (std::exchange(m_unRenderModelTextureClears, params.unRenderModelTextureClears) !=
+        params.unRenderModelTextureClears)
+        m_cache.ClearRenderModelTextures();
 }

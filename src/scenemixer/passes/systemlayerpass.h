@@ -39,6 +39,7 @@ private:
     void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
     void DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
                    const char* pchName);
+    void ApplyCacheRequests(const SystemLayerFrameParams& params);
     void DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
     void DrawBoundsLines(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
     /// Makes the buffers of new bounds, once.
@@ -49,6 +50,8 @@ private:
     const CSystemLayerTextures& m_textures;
     CRenderModelCache m_cache{m_resources.renderer};
     COverlayMips m_mips{m_resources, m_surfaces, m_textures};
+    uint32_t m_unRenderModelCacheClears = 0;
+    uint32_t m_unRenderModelTextureClears = 0;
     COwnedTexture m_backBufferDepth;
     CDynamicVertexBuffer m_lineVertices{sizeof(MeshVertex_t) * 128};
     std::shared_ptr<const CollisionBoundsMeshes_t> m_pUploadedBounds;

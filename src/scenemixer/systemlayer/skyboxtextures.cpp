@@ -4,7 +4,10 @@
 #include "tandril/rendermodels.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/math/color.h"
+#include "vrcore/environment.h"
+#include "vrcore/json.h"
 #include "vrcore/log.h"
+#include "vrcore/paths.h"
 #include "vrcore/strings.h"
 
 #include <algorithm>
@@ -96,28 +99,51 @@ ListSkyboxFaceFiles(const std::string& sPath, bool bReflection, const std::strin
     return files;
 }
 
-bool CSkyboxTextureSet::Load(gpu::IDevice& device, const std::array<std::string, 6>& files) {
+std::optional<SceneTestEyes_t> ParseSceneTest(const Json::Value& document,
+                                              const std::string& sPath) {
+    SceneTestEyes_t eyes;
+    const char* const k_eyeNames[] = {"L", "R"};
+    for (size_t i = 0; i < eyes.size(); ++i) {
+        const Json::Value& eye = JsonMember(document, k_eyeNames[i]);
+        if (!JsonToFloats(JsonMember(eye, "matProj"), eyes[i].matProj) ||
+            !JsonToFloats(JsonMember(eye, "matRendered"), eyes[i].matRendered) ||
+            !JsonToFloats(JsonMember(eye, "matTexDetails"), eyes[i].matTexDetails))
+            return std::nullopt;
+        eyes[i].sImagePath = StripExtension(sPath) + "-" + k_eyeNames[i] + ".png";
+    }
+    return eyes;
+}
+
+/// Asks for the texture of the file, without waiting: whether it is still loading.
+bool LoadFileTexture(gpu::IDevice& device, const std::string& sPath,
+                     const TextureOptions_t& options, gpu::CRef<gpu::ITexture>& pTexture,
+                     EVRRenderModelError* peError = nullptr) {
     IVRRenderModels* pModels = vr_internal::VRRenderModels();
     IVRRenderModelsInternal* pModelsInternal = vr_internal::VRRenderModelsInternal();
-    bool bLoading = false;
-    for (size_t i = 0; i < m_faces.size(); ++i) {
-        if (m_faces[i].pPending || files[i].empty() || !pModels || !pModelsInternal)
-            continue;
-        constexpr TextureOptions_t k_asStored{
-            .bGenerateMips = false, .bAllowCompression = false, .bPremultiplyAlpha = false};
-        const TextureID_t nTexture =
-            pModelsInternal->FindOrAddTextureFile(files[i].c_str(), &k_asStored);
-        if (nTexture == k_nInvalidTextureId)
-            continue;
+    const TextureID_t nTexture =
+        pModels && pModelsInternal ? pModelsInternal->FindOrAddTextureFile(sPath.c_str(), &options)
+                                   : k_nInvalidTextureId;
+    EVRRenderModelError eError = VRRenderModelError_InvalidTexture;
+    if (nTexture != k_nInvalidTextureId) {
         void* pNative = nullptr;
-        const EVRRenderModelError eError =
-            pModels->LoadDeviceTexture_Async(nTexture, &device, &pNative);
-        if (eError == VRRenderModelError_Loading) {
-            bLoading = true;
-        } else if (eError == VRRenderModelError_None && pNative) {
-            m_faces[i].pPending = gpu::CRef(static_cast<gpu::ITexture*>(pNative));
+        eError = pModels->LoadDeviceTexture_Async(nTexture, &device, &pNative);
+        if (eError == VRRenderModelError_None && pNative) {
+            pTexture = gpu::CRef(static_cast<gpu::ITexture*>(pNative));
             pModels->FreeDeviceTexture(pNative);
         }
+    }
+    if (peError)
+        *peError = eError;
+    return eError == VRRenderModelError_Loading;
+}
+
+bool CSkyboxTextureSet::Load(gpu::IDevice& device, const std::array<std::string, 6>& files) {
+    constexpr TextureOptions_t k_asStored{
+        .bGenerateMips = false, .bAllowCompression = false, .bPremultiplyAlpha = false};
+    bool bLoading = false;
+    for (size_t i = 0; i < m_faces.size(); ++i) {
+        if (!m_faces[i].pPending && !files[i].empty())
+            bLoading |= LoadFileTexture(device, files[i], k_asStored, m_faces[i].pPending);
     }
     if (bLoading)
         return false;
@@ -147,9 +173,11 @@ void CSkyboxTextures::Apply(const EnvironmentImages_t& images) {
         m_reflection.sApplied.clear();
         m_sFloorReflection.clear();
     }
-    Request(images.sBackground, m_background, m_backgroundTextures, "background");
-    Request(images.sReflection, m_reflection, m_reflectionTextures, "reflection");
-    Request(images.sMotes, m_motes, m_motesTextures, "motes");
+    Request(images.sBackground, m_background, m_backgroundTextures,
+            "Loading background skybox texture async '%s'\n");
+    Request(images.sReflection, m_reflection, m_reflectionTextures,
+            "Loading reflection skybox texture async '%s'\n");
+    Request(images.sMotes, m_motes, m_motesTextures, "Loading motes skybox texture async '%s'\n");
     if (images.sFloorReflection != m_sFloorReflection) {
         // The floor is a face of the reflection set, which is loaded again whole.
         m_reflectionTextures.Release();
@@ -160,23 +188,23 @@ void CSkyboxTextures::Apply(const EnvironmentImages_t& images) {
 }
 
 void CSkyboxTextures::Request(const std::string& sPath, Requested_t& requested,
-                              CSkyboxTextureSet& set, const char* pchName) {
+                              CSkyboxTextureSet& set, const char* pchLogFormat) {
     if (sPath == requested.sApplied)
         return;
     set.Release();
     requested.sApplied = sPath;
     requested.sPending = sPath;
-    LogInfo("Loading %s skybox texture async '%s'\n", pchName, sPath.c_str());
+    LogInfo(pchLogFormat, sPath.c_str());
 }
 
 void CSkyboxTextures::UpdateSkyboxTextures(gpu::IDevice& device) {
-    LoadSet(device, m_background, m_backgroundTextures, false);
-    LoadSet(device, m_reflection, m_reflectionTextures, true);
-    LoadSet(device, m_motes, m_motesTextures, false);
+    LoadSkyboxTextureSet(device, m_background, m_backgroundTextures, false);
+    LoadSkyboxTextureSet(device, m_reflection, m_reflectionTextures, true);
+    LoadSkyboxTextureSet(device, m_motes, m_motesTextures, false);
 }
 
-void CSkyboxTextures::LoadSet(gpu::IDevice& device, Requested_t& requested, CSkyboxTextureSet& set,
-                              bool bReflection) {
+void CSkyboxTextures::LoadSkyboxTextureSet(gpu::IDevice& device, Requested_t& requested,
+                                           CSkyboxTextureSet& set, bool bReflection) {
     if (requested.sPending.empty())
         return;
     if (set.Load(device, ListSkyboxFaceFiles(requested.sPending, bReflection, m_sFloorReflection,
@@ -196,4 +224,31 @@ void CSkyboxTextures::BuildFrame(const SystemLayerSharedState_t& state, Skybox_t
 void CSkyboxTextures::Release() {
     for (CSkyboxTextureSet* pSet : {&m_backgroundTextures, &m_reflectionTextures, &m_motesTextures})
         pSet->Release();
+    m_sceneTestEyes.reset();
+}
+
+void CSkyboxTextures::LoadSceneTestTexture() {
+    const std::string sPath = GetEnvironmentVariableAsString("SCENE_TEST_PATH");
+    if (sPath.empty())
+        return;
+    Json::Value document;
+    if (Json_ReadFile(sPath, document) != JsonResult_Ok)
+        return;
+    if (auto eyes = ParseSceneTest(document, sPath))
+        m_sceneTestEyes = std::move(eyes);
+}
+
+void CSkyboxTextures::LoadPendingTestTextures(gpu::IDevice& device) {
+    if (!m_sceneTestEyes)
+        return;
+    constexpr TextureOptions_t k_forTest{
+        .bGenerateMips = true, .bAllowCompression = true, .bPremultiplyAlpha = false};
+    for (SceneTestEye_t& eye : *m_sceneTestEyes) {
+        EVRRenderModelError eError{};
+        if (!eye.bPending ||
+            LoadFileTexture(device, eye.sImagePath, k_forTest, eye.pTexture, &eError))
+            continue;
+        LogInfo("Finished loading scene test texture: %s [%d]", eye.sImagePath.c_str(), eError);
+        eye.bPending = false;
+    }
 }

@@ -5,6 +5,8 @@
 #include "scenemixer/passes/systemlayerframeparams.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
+#include <json/value.h>
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -64,6 +66,22 @@ private:
     std::array<Face_t, 6> m_faces;
 };
 
+/// One eye's reference picture of the developers' scene test, with the matrices it was made with.
+struct SceneTestEye_t {
+    std::array<float, 16> matProj{}; ///< In the order of the file.
+    std::array<float, 16> matRendered{};
+    std::array<float, 16> matTexDetails{};
+    std::string sImagePath;
+    gpu::CRef<gpu::ITexture> pTexture; ///< Null until it has loaded.
+    bool bPending = true;
+};
+using SceneTestEyes_t = std::array<SceneTestEye_t, 2>;
+
+/// The left and the right eye of a scene test file, whose pictures lie beside it as "<base>-L.png"
+/// and "<base>-R.png"; nothing unless both eyes have all three matrices of 16 numbers.
+std::optional<SceneTestEyes_t> ParseSceneTest(const Json::Value& document,
+                                              const std::string& sPath);
+
 /// The background, reflection and motes sets of the room, loaded as the environment settings
 /// ask. The render thread, but for the reload that the main thread asks for.
 class CSkyboxTextures {
@@ -73,8 +91,14 @@ public:
     /// The main thread: loads the reflection set again at the next reading of the settings.
     void RequestReflectionReload() { m_reflectionReload.Raise(); }
 
+    /// The scene test that the environment variable "SCENE_TEST_PATH" names, if any. Once.
+    void LoadSceneTestTexture();
+
     /// Once for each frame.
     void UpdateSkyboxTextures(gpu::IDevice& device);
+    /// Once for each frame, after the sets.
+    void LoadPendingTestTextures(gpu::IDevice& device);
+    const std::optional<SceneTestEyes_t>& GetSceneTestEyes() const { return m_sceneTestEyes; }
     /// The background, unless a client's skybox goes before it.
     void BuildFrame(const SystemLayerSharedState_t& state, Skybox_t& skybox) const;
     void Release();
@@ -92,9 +116,9 @@ private:
     };
 
     void Request(const std::string& sPath, Requested_t& requested, CSkyboxTextureSet& set,
-                 const char* pchName);
-    void LoadSet(gpu::IDevice& device, Requested_t& requested, CSkyboxTextureSet& set,
-                 bool bReflection);
+                 const char* pchLogFormat);
+    void LoadSkyboxTextureSet(gpu::IDevice& device, Requested_t& requested, CSkyboxTextureSet& set,
+                              bool bReflection);
 
     CSkyboxTextureSet m_backgroundTextures;
     CSkyboxTextureSet m_reflectionTextures;
@@ -104,4 +128,5 @@ private:
     Requested_t m_motes;
     std::string m_sFloorReflection;
     CRequestFlag m_reflectionReload;
+    std::optional<SceneTestEyes_t> m_sceneTestEyes;
 };

@@ -2,6 +2,7 @@
 
 #include "tandril/applications.h"
 #include "tandril/internal/applicationsinternal.h"
+#include "tandril/internal/rendermodelsinternal.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -67,6 +68,7 @@ EVRInitError CSystemLayer::Init() {
     CreateSplashOverlay();
     m_pictureInPicture.Init(m_context.pCameraStream);
     m_settings.ReadChanged();
+    m_skyboxes.LoadSceneTestTexture();
 
     const bool bHeadsetInUse = IsHeadsetInUse();
     const auto pState = m_sharedState.Lock();
@@ -98,6 +100,10 @@ void CSystemLayer::RegisterHandlers() {
     });
     m_commands.RegisterDebugCommands();
     m_roomSetup.RegisterDebugCommands(m_debugCommands);
+    m_debugCommands.RegisterDebugCommand("clear_render_model_cache", [this](const Json::Value&) {
+        ++m_unRenderModelCacheClears;
+        vr_internal::VRRenderModelsInternal()->ClearModelInfoCaches();
+    });
     m_commands.RegisterLateMessages();
 }
 
@@ -137,6 +143,11 @@ void CSystemLayer::ClearSplashOverlayOnceASceneGraphCame() {
 }
 
 void CSystemLayer::RunFrame() {
+    if (m_flDashboardTransformClearTime > 0 &&
+        GetSecondsSinceStart() > m_flDashboardTransformClearTime) {
+        m_flDashboardTransformClearTime = 0;
+        m_sceneGraphs.GetRenderer().ClearDashboardTransform("TrackedDeviceUserInteractionStarted");
+    }
     MirrorHeadsetProperties();
     m_mailbox.PumpMessages();
     ClearSplashOverlayOnceASceneGraphCame();
@@ -152,6 +163,9 @@ void CSystemLayer::MirrorHeadsetProperties() {
 }
 
 void CSystemLayer::ProcessEvent(const VREvent_t& event) {
+    if (event.eType == VREvent_ModelSkinSettingsHaveChanged ||
+        event.eType == VREvent_EnableHomeAppSettingsHaveChanged)
+        ++m_unRenderModelTextureClears;
     m_settings.ProcessEvent(event);
     m_departures.ProcessEvent(event);
     m_sceneGraphs.ProcessEvent(event);
@@ -161,9 +175,16 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     ProcessCameraEvent(event);
 
     const bool bStarted = event.eType == VREvent_TrackedDeviceUserInteractionStarted;
-    if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd &&
-        (bStarted || event.eType == VREvent_TrackedDeviceUserInteractionEnded))
-        m_sharedState.Lock()->bHeadsetInUse = bStarted;
+    if (event.unDeviceIndex != k_unTrackedDeviceIndex_Hmd ||
+        !(bStarted || event.eType == VREvent_TrackedDeviceUserInteractionEnded))
+        return;
+    m_sharedState.Lock()->bHeadsetInUse = bStarted;
+    // Put on again, the headset brings the dashboard before the user anew, unless the play area
+    // centres itself.
+    if (bStarted &&
+        !vr_internal::VRSettings()->GetBool("dashboard", "inhibitRecenterOnUserInteraction") &&
+        !vr_internal::VRSettings()->GetBool("internal", "autoCenterPlayArea"))
+        m_flDashboardTransformClearTime = GetSecondsSinceStart() + k_flDashboardTransformClearDelay;
 }
 
 /// The camera's window follows the dashboard to the controller that opened it.
@@ -210,6 +231,8 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     m_overlayLoads.LoadPendingOverlays(device);
     params.overlayMips = m_settings.GetOverlayMipSettings();
     params.overlayMips.nDebugMode = m_commands.GetDebugMipsMode();
+    params.unRenderModelCacheClears = m_unRenderModelCacheClears;
+    params.unRenderModelTextureClears = m_unRenderModelTextureClears;
     params.overlays.clear();
     params.items.Clear();
     m_standaloneOverlays.PushUpdatesToScenegraph();
@@ -217,14 +240,25 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     // The dashboard's scene may keep toasts away while it wants the user's attention.
     m_notifications.SetPaused(
         m_sceneGraphs.GetRenderer().GetConstructGlobals().bPauseNotifications.value_or(false));
+    ApplyOverlayBacksides(params.overlays);
     SortOverlayRenderList(params.overlays);
     m_skyboxes.UpdateSkyboxTextures(device);
+    m_skyboxes.LoadPendingTestTextures(device);
     if (const auto pState = m_sharedState.Lock())
         m_skyboxes.BuildFrame(*pState, params.skybox);
     BuildDeviceModels(frame, params);
     m_room.BuildFrame(frame, params);
     m_roomViewRequest.BuildFrame(m_context.pCameraStream, params.roomView);
     m_pictureInPicture.RunFrame();
+}
+
+void CSystemLayer::ApplyOverlayBacksides(std::vector<OverlayRenderEntry>& overlays) const {
+    const HmdColor_t& backside = m_settings.GetOverlayBacksideColor();
+    for (OverlayRenderEntry& entry : overlays) {
+        // Those that have no back keep none.
+        if (entry.backsideColor.a > 0)
+            entry.backsideColor = backside;
+    }
 }
 
 void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,

@@ -77,6 +77,8 @@ private:
     void MirrorHeadsetProperties();
     void ProcessCameraEvent(const VREvent_t& event);
     void PublishSceneApplication(const RenderFrameState& frame, uint32_t unSceneFlags);
+    /// The backs of overlays take the configured colour.
+    void ApplyOverlayBacksides(std::vector<OverlayRenderEntry>& overlays) const;
     void BuildDeviceModels(const RenderFrameState& frame, SystemLayerFrameParams& params);
 
     CMixerContext& m_context;
@@ -106,6 +108,12 @@ private:
     VROverlayHandle_t m_ulSplashOverlay = k_ulOverlayHandleInvalid; ///< The main thread's.
     std::vector<std::pair<ETrackedDeviceProperty, CBehaviorFlag>> m_headsetFlags;
     CBehaviorFlag m_keyboardPrivacy{SystemBehaviorFlag_HoldPoses};
+    /// Seconds after the headset is put on.
+    static constexpr double k_flDashboardTransformClearDelay = 0.5;
+    double m_flDashboardTransformClearTime = 0; ///< The main thread's; 0 while none is due.
+    /// Asked for on the main thread, carried out by the render thread.
+    std::atomic<uint32_t> m_unRenderModelCacheClears = 0;
+    std::atomic<uint32_t> m_unRenderModelTextureClears = 0;
 };
 
 } // namespace vr

@@ -6,6 +6,7 @@
 #include "scenemixer/systemlayer/tracemanifest.h"
 #include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/math/color.h"
 #include "vrcore/log.h"
 #include "vrcore/process.h"
 
@@ -14,7 +15,8 @@ using vr_internal::VRSettings;
 
 CSystemLayerSettings::CSystemLayerSettings(CFades& fades, CSkyboxTextures& skyboxes)
     : m_fades(fades), m_skyboxes(skyboxes) {
-    for (CRequestFlag* pChanged : {&m_generalChanged, &m_environmentChanged, &m_perfChanged})
+    for (CRequestFlag* pChanged : {&m_generalChanged, &m_environmentChanged, &m_perfChanged,
+                                   &m_mirroredChanged, &m_dashboardChanged})
         pChanged->Raise();
 }
 
@@ -27,6 +29,10 @@ void CSystemLayerSettings::ProcessEvent(const VREvent_t& event) {
         return m_environmentChanged.Raise();
     case VREvent_PerfSectionSettingChanged:
         return m_perfChanged.Raise();
+    case VREvent_MirroredDeviceSettingsChanged:
+        return m_mirroredChanged.Raise();
+    case VREvent_DashboardSectionSettingChanged:
+        return m_dashboardChanged.Raise();
     default:
         return;
     }
@@ -39,12 +45,19 @@ void CSystemLayerSettings::ReadChanged() {
         ReadEnvironmentSettings();
     if (m_perfChanged.Take())
         ReadPerfSettings();
+    if (m_mirroredChanged.Take())
+        ReadMirroredDeviceSettings();
+    if (m_dashboardChanged.Take())
+        ReadOverlayBacksideColor();
 }
 
 void CSystemLayerSettings::ReadGeneralSettings() {
     m_bWaitForSceneGraph = VRSettings()->GetBool("lumetra", "waitForSceneGraph");
     m_bDisableKeyboardPrivacy = VRSettings()->GetBool("lumetra", "disableKeyboardPrivacy");
     m_bDrawTrackingReferences = VRSettings()->GetBool("lumetra", "drawTrackingReferences");
+}
+
+void CSystemLayerSettings::ReadMirroredDeviceSettings() {
     m_mirroredDevices = {
         .bHeadset = VRSettings()->GetBool("internal", "mirroredDeviceRenderHmd"),
         .bControllers = VRSettings()->GetBool("internal", "mirroredDeviceRenderControllers"),
@@ -56,6 +69,12 @@ void CSystemLayerSettings::ReadGeneralSettings() {
         .flMipBias = VRSettings()->GetFloat("lumetra", "overlayMipbias"),
         .bGazeDependent = VRSettings()->GetBool("lumetra", "gazeDepMipgenEnable"),
     };
+}
+
+void CSystemLayerSettings::ReadOverlayBacksideColor() {
+    char rchText[256] = "";
+    VRSettings()->GetString("dashboard", "overlayBacksideColor", rchText, sizeof(rchText));
+    m_backsideColor = ParseHtmlColor(rchText).value_or(k_defaultBacksideColor);
 }
 
 void CSystemLayerSettings::ReadEnvironmentSettings() {
@@ -78,6 +97,8 @@ void CSystemLayerSettings::ReadEnvironmentSettings() {
 }
 
 void CSystemLayerSettings::ReadPerfSettings() {
+    m_bPerfGraphShown = VRSettings()->GetBool("perfcheck", "perfGraphInHMD");
+    LogInfo("Perf graph: %s", m_bPerfGraphShown ? "ON" : "OFF");
     const bool bWasProfiling = m_bGpuProfiling;
     m_bGpuProfiling = VRSettings()->GetBool("perfcheck", "GPUProfiling");
     if (!m_bGpuProfiling || bWasProfiling)

@@ -28,22 +28,34 @@ public:
     bool ShouldDrawTrackingReferences() const { return m_bDrawTrackingReferences; }
     const MirroredDevices_t& GetMirroredDevices() const { return m_mirroredDevices; }
     const OverlayMipSettings_t& GetOverlayMipSettings() const { return m_overlayMips; }
+    /// Multiplies the colour of the backs of overlays, and limits their alpha; linear.
+    const vr::HmdColor_t& GetOverlayBacksideColor() const { return m_backsideColor; }
+    bool IsPerfGraphShown() const { return m_bPerfGraphShown; }
     ///@}
 
 private:
     void ReadGeneralSettings();
     void ReadEnvironmentSettings();
     void ReadPerfSettings();
+    void ReadMirroredDeviceSettings();
+    void ReadOverlayBacksideColor();
 
     CFades& m_fades;
     CSkyboxTextures& m_skyboxes;
     CRequestFlag m_generalChanged;
     CRequestFlag m_environmentChanged;
     CRequestFlag m_perfChanged;
+    CRequestFlag m_mirroredChanged;
+    CRequestFlag m_dashboardChanged;
 
     std::atomic<bool> m_bWaitForSceneGraph = false;
     bool m_bDisableKeyboardPrivacy = false;
     bool m_bGpuProfiling = false;
+    bool m_bPerfGraphShown = false;
+    /// sRGB 39, 39, 44 at 0.7.
+    static constexpr vr::HmdColor_t k_defaultBacksideColor{0.020288564f, 0.020288564f, 0.025186861f,
+                                                           0.7f};
+    vr::HmdColor_t m_backsideColor = k_defaultBacksideColor;
     bool m_bDrawTrackingReferences = false;
     MirroredDevices_t m_mirroredDevices;
     OverlayMipSettings_t m_overlayMips;

@@ -204,6 +204,35 @@ TEST_F(EmptyRoom, TheRoomViewShowsOverTheSceneOnlyWhileTheCameraSettingsEnableIt
     EXPECT_EQ(std::ranges::count(events, VREvent_RoomViewShown), 2);
 }
 
+TEST_F(EmptyRoom, TheBackOfAnOverlayShowsInTheBacksideColour) {
+    VROverlayHandle_t ulOverlay = k_ulOverlayHandleInvalid;
+    ASSERT_EQ(VROverlay()->CreateOverlay("test.back", "Back", &ulOverlay), VROverlayError_None);
+    const std::vector<Rgba_t> white(8 * 8, Rgba_t{255, 255, 255, 255});
+    // Two metres ahead of the head, facing it.
+    const HmdMatrix34_t xfPanel = Matrix34_FromTranslation({{0, 1.6f, -2}});
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(ulOverlay, white.data(), 8, 8, 4), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayWidthInMeters(ulOverlay, 1), VROverlayError_None);
+    ASSERT_EQ(
+        VROverlay()->SetOverlayTransformAbsolute(ulOverlay, TrackingUniverseStanding, &xfPanel),
+        VROverlayError_None);
+    ASSERT_EQ(VROverlay()->ShowOverlay(ulOverlay), VROverlayError_None);
+    const auto waitForCentre = [&](auto&& isExpected) {
+        return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+                   return isExpected(picture.AtEye(0)) && isExpected(picture.AtEye(1));
+               })
+            .has_value();
+    };
+    EXPECT_TRUE(waitForCentre([](Rgba_t pixel) { return pixel.IsNear(k_white, 8); }));
+
+    // From behind: the default dark grey, at 70 %.
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 -4 180 0 0"), "ok");
+    EXPECT_TRUE(waitForCentre([](Rgba_t pixel) {
+        return pixel.r > 20 && pixel.r < 50 && pixel.g > 20 && pixel.g < 50 && pixel.b >= pixel.r;
+    }));
+    SetSetting("dashboard", "overlayBacksideColor", "#FF000080");
+    EXPECT_TRUE(waitForCentre([](Rgba_t pixel) { return pixel.r > 150 && pixel.g < 20; }));
+}
+
 /// The room as it is without settings of its own.
 class DefaultRoom : public EmptyRoom {
 protected:

@@ -1,6 +1,7 @@
 #include "scenemixer/systemlayer/skyboxtextures.h"
 
 #include "gpu/device.h"
+#include "vrcore/json.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,43 @@ TEST(Environment, AReloadAsksForTheReflectionsAgain) {
     skyboxes.RequestReflectionReload();
     skyboxes.Apply(images);
     EXPECT_EQ(skyboxes.GetSetsLoading(), (std::array{false, true, false}));
+}
+
+/// An eye of a scene test with the matrices that the texts name, each of that many numbers.
+Json::Value SceneTestEye(std::initializer_list<std::pair<const char*, int>> matrices) {
+    Json::Value eye(Json::objectValue);
+    for (const auto& [pchName, nCount] : matrices) {
+        Json::Value& matrix = eye[pchName] = Json::Value(Json::arrayValue);
+        for (int i = 0; i < nCount; ++i)
+            matrix.append(i * 0.5);
+    }
+    return eye;
+}
+
+TEST(SceneTest, BothEyesNeedAllThreeMatricesOfSixteenNumbers) {
+    const Json::Value whole =
+        SceneTestEye({{"matProj", 16}, {"matRendered", 16}, {"matTexDetails", 16}});
+    Json::Value document;
+    document["L"] = document["R"] = whole;
+    const auto eyes = ParseSceneTest(document, "/tests/scene.json");
+    ASSERT_TRUE(eyes);
+    EXPECT_EQ((*eyes)[0].sImagePath, "/tests/scene-L.png");
+    EXPECT_EQ((*eyes)[1].sImagePath, "/tests/scene-R.png");
+    EXPECT_EQ((*eyes)[1].matProj[15], 7.5f);
+
+    const Json::Value k_faulty[] = {
+        SceneTestEye({{"matProj", 16}, {"matRendered", 16}}),
+        SceneTestEye({{"matProj", 16}, {"matRendered", 15}, {"matTexDetails", 16}}),
+        SceneTestEye({{"matProj", 17}, {"matRendered", 16}, {"matTexDetails", 16}}),
+        Json::Value("not an eye"),
+    };
+    for (const Json::Value& faulty : k_faulty) {
+        SCOPED_TRACE(Json_ToCompactString(faulty));
+        document["R"] = faulty;
+        EXPECT_FALSE(ParseSceneTest(document, "/tests/scene.json"));
+    }
+    document.removeMember("R");
+    EXPECT_FALSE(ParseSceneTest(document, "/tests/scene.json"));
 }
 
 } // namespace
