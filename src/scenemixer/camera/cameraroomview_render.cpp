@@ -10,7 +10,6 @@
 #include "vrcore/timer.h"
 
 #include <algorithm>
-#include <cmath>
 
 using namespace vr;
 
@@ -38,11 +37,6 @@ constexpr RoomViewStyle_t k_styles[] = {
 
 float Clamp01(double flValue) {
     return static_cast<float>(std::clamp(flValue, 0.0, 1.0));
-}
-
-/// The system layer's colours are gamma-encoded; the shader blends in linear light.
-float ToLinear(float flValue) {
-    return flValue <= 0.04045f ? flValue / 12.92f : std::pow((flValue + 0.055f) / 1.055f, 2.4f);
 }
 
 } // namespace
@@ -106,10 +100,9 @@ bool CCameraRoomView::Render(CEyeCanvas& canvas, const RoomViewParams_t& params)
     if (nStyle >= 1 && nStyle <= static_cast<int32_t>(std::size(k_styles))) {
         const RoomViewStyle_t& style = k_styles[nStyle - 1];
         const std::array<float, 3> base =
-            style.bTinted
-                ? std::array{ToLinear(params.color.r) * tint.r, ToLinear(params.color.g) * tint.g,
-                             ToLinear(params.color.b) * tint.b}
-                : std::array{tint.r, tint.g, tint.b};
+            style.bTinted ? std::array{params.color.r * tint.r, params.color.g * tint.g,
+                                       params.color.b * tint.b}
+                          : std::array{tint.r, tint.g, tint.b};
         const float flAlpha = f * style.flAlphaScale * (style.bParameterAlpha ? params.color.a : 1);
         m_constants.color = {base[0], base[1], base[2], flAlpha};
         m_constants.flMode = style.flMode;

@@ -1,20 +1,17 @@
 #pragma once
 
-#include "scenemixer/context/outputcontrols.h"
 #include "scenemixer/passes/roomview.h"
-#include "tandril/events.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
 
 class ICameraStreamService;
 
-/// Whether the user wants to see the room through the headset's camera, from the "camera"
-/// settings, and the camera's stream kept running for it while so. For the render thread, but
-/// for events.
+/// What the camera's room view is to draw in a frame, from what the system layer's block holds
+/// of the "camera" settings and of the room view's switch, and the camera's stream kept running
+/// while the view may be drawn. For the render thread.
 class CRoomViewRequest {
 public:
-    CRoomViewRequest() { m_changed.Raise(); }
-
-    /// Any thread.
-    void ProcessEvent(const vr::VREvent_t& event);
+    explicit CRoomViewRequest(CSharedBlock<SystemLayerSharedState_t>& sharedState)
+        : m_sharedState(sharedState) {}
 
     /// The service is null without a camera.
     void BuildFrame(ICameraStreamService* pStream, RoomViewParams_t& params);
@@ -22,10 +19,7 @@ public:
     void Shutdown(ICameraStreamService* pStream);
 
 private:
-    void ReadSettings();
-
-    CRequestFlag m_changed;
-    RoomViewParams_t m_params;
+    CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
     bool m_bAsked = false;     ///< For the stream, since the view was last switched.
     bool m_bStreaming = false; ///< The stream was granted.
 };

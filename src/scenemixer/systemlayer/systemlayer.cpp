@@ -171,7 +171,6 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     m_sceneGraphs.ProcessEvent(event);
     m_room.ProcessEvent(event);
     m_roomView.ProcessEvent(event);
-    m_roomViewRequest.ProcessEvent(event);
     ProcessCameraEvent(event);
 
     const bool bStarted = event.eType == VREvent_TrackedDeviceUserInteractionStarted;

@@ -97,7 +97,7 @@ private:
     CTrackedDeviceRenderer m_trackedDevices;
     CRoom m_room{m_sharedState};
     CRoomSetup m_roomSetup;
-    CRoomViewRequest m_roomViewRequest;
+    CRoomViewRequest m_roomViewRequest{m_sharedState};
     CRoomView m_roomView{m_sharedState};
     CVRPIPOverlay m_pictureInPicture{m_sharedState};
     CNotificationsManager m_notifications{m_sharedState};

@@ -101,8 +101,25 @@ protected:
         StartSystem();
         ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
         ASSERT_NE(Camera(), nullptr);
+        InitInterfaceContext(
+            [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+        ASSERT_EQ(m_mailbox.Register("test"), VRMailboxError_None);
     }
-    ~CameraStream() override { VR_ShutdownInternal(); }
+    ~CameraStream() override {
+        m_mailbox.Unregister();
+        ClearInterfaceContext();
+        VR_ShutdownInternal();
+    }
+
+    EVRMailboxError SendToSystemLayer(const char* pchType, const char* pchKey,
+                                      const Json::Value& value) {
+        Json::Value message;
+        message["type"] = pchType;
+        message[pchKey] = value;
+        return m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
+    }
+
+    CVRMailbox m_mailbox;
 };
 
 TEST_P(CameraStream, ReachesAClientInItsColours) {
@@ -136,6 +153,13 @@ TEST_P(CameraStream, ShowsTheRoomAroundTheUserWhenAsked) {
     ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
     SetSetting("camera", "roomViewStyle", 4);
     SetSetting("camera", "roomView", 1);
+    // The view can be switched on once the system layer has read that it is enabled.
+    CSharedBlock<SystemLayerSharedState_t> systemLayer;
+    ASSERT_TRUE(systemLayer.Init());
+    ASSERT_TRUE(WaitFor([&] {
+        SendToSystemLayer("set_camera_roomview_enabled_forsceneapps", "enabled", true);
+        return systemLayer.Lock()->bRoomViewForSceneApps;
+    }));
 
     // Directions from the head, a little off straight ahead, towards each quarter's middle.
     constexpr float k_flTangent = 0.15f;
@@ -157,7 +181,8 @@ TEST_P(CameraStream, ShowsTheRoomAroundTheUserWhenAsked) {
     };
     EXPECT_TRUE(WaitForHeadsetPicture(shows)) << "the camera's quarters never showed";
 
-    SetSetting("camera", "roomView", 0);
+    ASSERT_EQ(SendToSystemLayer("set_camera_roomview_enabled_forsceneapps", "enabled", false),
+              VRMailboxError_None);
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
         return !shows(picture) && picture.AtEye(0).IsNear(k_black, k_nTolerance);
     }));
@@ -191,16 +216,12 @@ TEST_P(CameraStream, AWindowOnTheControllerThatOpensTheDashboardShowsTheRoom) {
     SetSetting("camera", "showOnController", true);
     CSharedBlock<SystemLayerSharedState_t> systemLayer;
     ASSERT_TRUE(systemLayer.Init());
-    InitInterfaceContext(
-        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
-    CVRMailbox mailbox;
-    ASSERT_EQ(mailbox.Register("test"), VRMailboxError_None);
     const auto showDashboard = [&](bool bVisible) {
         Json::Value message;
         message["type"] = "set_dashboard_visibility";
         message["visible"] = bVisible;
         message["tracked_device_index"] = k_unRightController;
-        return mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
+        return m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
     };
     /// Its state bits, alpha and texture; nothing while there is no window.
     const auto readWindow = [&]() -> std::optional<SystemLayerOverlay_t> {
@@ -227,8 +248,6 @@ TEST_P(CameraStream, AWindowOnTheControllerThatOpensTheDashboardShowsTheRoom) {
         const auto window = readWindow();
         return window && !(window->ucStateBits & OverlayState_Shown) && window->fAlpha == 0;
     }));
-    mailbox.Unregister();
-    ClearInterfaceContext();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraStream, testing::Values("nv12", "yuyv", "jpeg"));
