@@ -1,9 +1,11 @@
+#include "appcore/overlay/messageoverlaystate.h"
 #include "support/ipc/scriptedcompositor.h"
 #include "system/clientlibrary/clientfixture.h"
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
+#include "vrcore/process.h"
 
 #include <cstring>
 
@@ -246,6 +248,22 @@ TEST_F(OverlayClient, AMessageReturnsItsAnswerAndDiesWithItsProcess) {
     EXPECT_STREQ(request.rchButtonTexts[2], "");
     Internal()->SetMessageOverlayResponse(MessageOverlayResponse_Button2);
     EXPECT_EQ(asker.Wait(), 2);
+}
+
+TEST_F(OverlayClient, AMessageThatFindsTheQueueFullIsRefusedAtOnce) {
+    CSharedBlock<VRMessageOverlayState_t> messages;
+    ASSERT_TRUE(messages.Init());
+    {
+        // Each from a process that still runs, so that none is cleared away.
+        const auto pMessages = messages.Lock();
+        pMessages->unHead = 0;
+        pMessages->unCount = VRMessageOverlayState_t::k_unCapacity;
+        for (MessageOverlayRequest_t& request : pMessages->requests)
+            request.unProcessId = ProcessGetCurrentId();
+    }
+    constexpr int k_nUnanswered = 6;
+    EXPECT_EQ(StartChild("Asker").Wait(), k_nUnanswered);
+    EXPECT_EQ(messages.Lock()->unCount, VRMessageOverlayState_t::k_unCapacity);
 }
 
 } // namespace
