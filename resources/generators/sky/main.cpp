@@ -1,5 +1,6 @@
 // Writes the default background: a calm night sky as a panorama, its top row straight up, with a
-// faint aurora above the horizon and a dark floor below it.
+// faint aurora above the horizon and a dark floor below it; and the default reflections: a dim
+// room with a few soft panels of light above.
 
 #include "vrcommon/images/png.h"
 
@@ -59,28 +60,59 @@ Color_t SkyAt(float flElevation, float flAzimuth, bool bStar) {
     return color;
 }
 
-} // namespace
+/// The dim room that shiny surfaces reflect: soft panels of light overhead, a grey horizon and a
+/// dark floor.
+Color_t LightsAt(float flElevation, float flAzimuth) {
+    constexpr Color_t k_ceiling{0.10f, 0.10f, 0.12f};
+    constexpr Color_t k_wall{0.18f, 0.18f, 0.20f};
+    constexpr Color_t k_floor{0.04f, 0.04f, 0.05f};
+    constexpr Color_t k_light{0.95f, 0.95f, 0.92f};
+    if (flElevation < 0)
+        return Mix(k_wall, k_floor, SmoothStep(0, 0.3f, -flElevation));
+    Color_t color = Mix(k_wall, k_ceiling, SmoothStep(0, 0.8f, flElevation));
+    // Four panels around the room, and one straight above.
+    constexpr int k_nPanels = 4;
+    const float flSector = 2 * k_flPi / k_nPanels;
+    const float flAcross = std::fmod(flAzimuth + flSector / 2, flSector) - flSector / 2;
+    const float flPanel = SmoothStep(0.35f, 0.25f, std::fabs(flAcross)) *
+                          SmoothStep(0.12f, 0.05f, std::fabs(flElevation - 0.75f));
+    const float flZenith = SmoothStep(1.35f, 1.45f, flElevation);
+    return Mix(color, k_light, std::max(flPanel, flZenith));
+}
 
-int main(int argc, char** argv) {
-    if (argc != 2)
-        return 2;
-    const std::filesystem::path folder = std::filesystem::path(argv[1]) / "backgrounds";
+template <typename ColorAt>
+bool WritePanorama(const std::filesystem::path& path, int nWidth, int nHeight, ColorAt&& colorAt) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-
-    std::vector<uint8_t> pixels(size_t{k_nWidth} * k_nHeight * 3);
-    for (int y = 0; y < k_nHeight; ++y) {
-        const float flElevation = k_flPi / 2 - (y + 0.5f) / k_nHeight * k_flPi;
-        for (int x = 0; x < k_nWidth; ++x) {
-            const float flAzimuth = (x + 0.5f) / k_nWidth * 2 * k_flPi;
-            const Color_t color = SkyAt(flElevation, flAzimuth, IsStar(x, y));
-            uint8_t* pPixel = &pixels[(size_t{static_cast<uint32_t>(y)} * k_nWidth + x) * 3];
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::vector<uint8_t> pixels(size_t{static_cast<uint32_t>(nWidth)} * nHeight * 3);
+    for (int y = 0; y < nHeight; ++y) {
+        const float flElevation = k_flPi / 2 - (y + 0.5f) / nHeight * k_flPi;
+        for (int x = 0; x < nWidth; ++x) {
+            const float flAzimuth = (x + 0.5f) / nWidth * 2 * k_flPi;
+            const Color_t color = colorAt(x, y, flElevation, flAzimuth);
+            uint8_t* pPixel = &pixels[(size_t{static_cast<uint32_t>(y)} * nWidth + x) * 3];
             for (int c = 0; c < 3; ++c)
                 pPixel[c] =
                     static_cast<uint8_t>(std::lround(std::clamp(color[c], 0.0f, 1.0f) * 255));
         }
     }
-    return WritePngFile((folder / "aurorasky.png").string(), k_nWidth, k_nHeight, 3, pixels.data())
-               ? 0
-               : 1;
+    return WritePngFile(path.string(), nWidth, nHeight, 3, pixels.data());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2)
+        return 2;
+    const std::filesystem::path resources = argv[1];
+    const bool bSky =
+        WritePanorama(resources / "backgrounds" / "aurorasky.png", k_nWidth, k_nHeight,
+                      [](int x, int y, float flElevation, float flAzimuth) {
+                          return SkyAt(flElevation, flAzimuth, IsStar(x, y));
+                      });
+    const bool bLights = WritePanorama(resources / "reflections" / "dashboard_lights.png", 512, 256,
+                                       [](int, int, float flElevation, float flAzimuth) {
+                                           return LightsAt(flElevation, flAzimuth);
+                                       });
+    return bSky && bLights ? 0 : 1;
 }
