@@ -1,6 +1,7 @@
 #include "scenemixer/output/graphicsdevice.h"
 
 #include "os/thread.h"
+#include "scenemixer/motion/motionsmoothing.h"
 #include "scenemixer/output/framepresenter.h"
 #include "scenemixer/output/rendercontext.h"
 #include "vrcore/threadwatchdog.h"
@@ -109,7 +110,7 @@ void CGraphicsDevice::RequestLinkInfoDump() {
 }
 
 bool CGraphicsDevice::IsMotionSmoothingAvailable() const {
-    return m_pOutput->GetTraits().bMotionSmoothing;
+    return m_pMotionSmoothing && m_pMotionSmoothing->IsAvailable();
 }
 
 bool CGraphicsDevice::IsRenderWaitAvailable() const {
