@@ -10,6 +10,7 @@ layout(CBUFFER(0)) uniform Hallucination {
     // factors carry the sign, the vector scale and how many frame times ahead the target lies.
     vec4 vectorToClip;  // xy; zw unused
     vec4 gridSize;      // xy, texels of the motion-vector texture
+    vec4 frameBounds;   // the eye's part of the frame's texture: min u, min v, max u, max v
 };
 layout(TEXTURE(0)) uniform itexture2D motionVectors; // (x, y, cost, 0) per block
 
@@ -23,5 +24,5 @@ void main() {
     ivec2 block = clamp(ivec2(inUv * gridSize.xy), ivec2(0), size - 1);
     vec2 motion = vec2(texelFetch(motionVectors, block, 0).xy);
     gl_Position = vec4(inPosition + motion * vectorToClip.xy, 0.0, 1.0);
-    outUv = inUv;
+    outUv = mix(frameBounds.xy, frameBounds.zw, inUv);
 }

@@ -146,6 +146,7 @@ void CAsyncCycle::Compose(Cycle_t& cycle) {
                          .poses = cycle.poses,
                          .flVsyncTime = cycle.flTargetTime,
                          .flDisplayTime = cycle.report.flPhotonTime,
+                         .flComposeDeadline = cycle.flDeadline,
                          .bAsynchronous = true});
     m_renderCpuTimes.Push(
         static_cast<float>(GetSecondsSinceStart() - cycle.report.flRenderStartTime));

@@ -58,6 +58,8 @@ void CFrameSteps::RenderFrame(const RenderRequest_t& request) {
         eyes[eEye].bAsynchronous = request.bAsynchronous;
         eyes[eEye].bStale = !request.frame.bNew;
         eyes[eEye].bRepeat = request.bRepeat;
+        eyes[eEye].flCompositionDeadline = request.flComposeDeadline;
+        eyes[eEye].flFramePeriod = device.GetTiming().flFramePeriod;
     }
 
     m_loop.frameManager.ComputeFrameParams(

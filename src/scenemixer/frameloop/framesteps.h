@@ -13,6 +13,7 @@ struct RenderRequest_t {
     const DevicePoses_t& poses; ///< In the scene's origin.
     double flVsyncTime;         ///< Of the vsync that is to show it.
     double flDisplayTime;       ///< What the poses were predicted for.
+    double flComposeDeadline;   ///< By when its commands are to be recorded.
     bool bAsynchronous = false;
     bool bRepeat = false;
     bool bHalfRate = false;

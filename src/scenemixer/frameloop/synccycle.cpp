@@ -318,6 +318,8 @@ void CSyncCycle::PresentFrame(Cycle_t& cycle, uint32_t unPass) {
                          .poses = cycle.poses,
                          .flVsyncTime = flLastVsyncTime + flInterval,
                          .flDisplayTime = cycle.flDisplayTime,
+                         // Half of the frame for what it waits on, the rest to draw it.
+                         .flComposeDeadline = flLastVsyncTime + flInterval / 2,
                          .bRepeat = unPass > 0 || cycle.bLate,
                          .bHalfRate = cycle.wishes.bHalfRate,
                          .bRepredicted = cycle.bRepredicted});

@@ -15,6 +15,7 @@ static_assert(sizeof(MeshVertex_t) == 20);
 struct HallucinationConstants_t {
     std::array<float, 4> vectorToClip;
     std::array<float, 4> gridSize;
+    vr::VRTextureBounds_t frameBounds;
 };
 
 /// 0, the block centres, 1.
@@ -82,7 +83,8 @@ void CFrameHallucination::Draw(IVRRenderer& renderer, const HallucinationInput_t
     const HallucinationConstants_t constants{.vectorToClip = {input.flScaleX, input.flScaleY, 0, 0},
                                              .gridSize = {static_cast<float>(input.unGridWidth),
                                                           static_cast<float>(input.unGridHeight), 0,
-                                                          0}};
+                                                          0},
+                                             .frameBounds = input.bounds};
     renderer.UpdateConstantBuffer(m_constants, &constants);
 
     DrawDesc draw{.ePrimitiveTopology = PrimitiveTopology_TriangleList,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tandril/textures.h"
 #include "vrcommon/vrrenderer/ownedresource.h"
 
 // The pass that extrapolates an eye's frame from its motion vectors, for a vsync that the
@@ -13,6 +14,8 @@ struct HallucinationInput_t {
     /// Clip space per vector unit, for the vsync to be shown: the scale of the selected pair.
     float flScaleX = 0;
     float flScaleY = 0;
+    /// The eye's part of the frame's texture.
+    vr::VRTextureBounds_t bounds = vr::k_fullTextureBounds;
 };
 
 class CFrameHallucination {
@@ -20,7 +23,7 @@ public:
     /// False when the renderer could not make what the pass draws with.
     bool Create(IVRRenderer& renderer);
 
-    /// Into the bound target, all of its viewport.
+    /// Into the bound target, all of its viewport, which is to cover the bounds' part of it.
     void Draw(IVRRenderer& renderer, const HallucinationInput_t& input);
 
 private:

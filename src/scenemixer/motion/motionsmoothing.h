@@ -1,13 +1,23 @@
 #pragma once
 
+#include "scenemixer/motion/framehallucination.h"
 #include "scenemixer/motion/motionvectors.h"
+
+#include <atomic>
+#include <span>
 
 /// Whether the compositor smooths motion, and the motion vectors while it does: made on the first
 /// frame that asks for smoothing, released when frames stop asking, and made smaller, then turned
-/// off, when the engine is too slow for the frame rate. Render thread only.
+/// off, when the engine is too slow for the frame rate. For a vsync that the application missed, it
+/// extrapolates each eye's frame from the vectors. Render thread only.
 class CMotionSmoothing {
 public:
-    /// Whether the GPU behind the output can estimate motion at all.
+    /// For an output whose GPU can estimate motion with that engine; optical flow gives way to the
+    /// video encoder when it is left aside. One trial set-up, released again, tells whether the
+    /// engine starts at all; when it does not, smoothing stays off.
+    void Init(CD3D11VRRenderer& renderer, EMotionEstimationAPI eEngine, bool bDisableOpticalFlow);
+
+    /// Whether the GPU behind the output can estimate motion at all. Any thread may ask.
     void SetAvailable(bool bAvailable) { m_bAvailable = bAvailable; }
     bool IsAvailable() const { return m_bAvailable; }
 
@@ -16,14 +26,27 @@ public:
     /// For each frame: true when the vectors are there to use. A failed set-up turns smoothing
     /// off, and the frame goes on with plain reprojection.
     bool BeginFrame(CD3D11VRRenderer& renderer, bool bRequested);
+    bool BeginFrame(bool bRequested) { return m_pRenderer && BeginFrame(*m_pRenderer, bRequested); }
 
     /// After a frame whose pairing failed: an engine slower than the frame period, less a margin,
     /// gets a smaller input next time, and none left turns smoothing off.
     void AfterFailedPairing(float flFramePeriod);
 
-    void Release() { m_vectors.ReleaseResources(); }
+    /// The eye's newest frame moved on to the vsync of the selection, in a texture like the
+    /// application's that the distortion pass shows in its place. Null, with the frame to be shown
+    /// as it is, when the selection's frame is not among the application's textures now known.
+    IVRRenderer::Texture* HallucinateFrame(uint32_t unEye, const MotionVectorSelection_t& selection,
+                                           std::span<IVRRenderer::Texture* const> known);
+
+    void Release();
 
 private:
+    /// A target of the frame's size and view format; false when there can be none.
+    bool MatchTarget(uint32_t unEye, IVRRenderer::Texture* pFrame);
+
+    CD3D11VRRenderer* m_pRenderer = nullptr;
     CMotionVectors m_vectors;
-    bool m_bAvailable = false;
+    std::atomic<bool> m_bAvailable = false;
+    std::optional<CFrameHallucination> m_hallucination;
+    std::array<COwnedTexture, CMotionVectors::k_unEyes> m_extrapolated;
 };

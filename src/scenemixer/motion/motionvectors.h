@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenemixer/motion/liquidvrmotion.h"
+#include "scenemixer/motion/motionestimationapi.h"
 #include "scenemixer/motion/motioninput.h"
 #include "scenemixer/motion/motionvectorring.h"
 #include "scenemixer/motion/nvencode.h"
@@ -10,14 +11,6 @@
 #include <memory>
 
 class CD3D11VRRenderer;
-
-enum EMotionEstimationAPI : int32_t {
-    MotionEstimationAPI_Unset = 0,
-    MotionEstimationAPI_OpticalFlow = 1,
-    MotionEstimationAPI_VideoEncoder = 2,
-    MotionEstimationAPI_LiquidVR = 3,
-    MotionEstimationAPI_None = 4, ///< Textures only, with no engine: nothing is ever paired.
-};
 
 /// The motion between the compositor's last frames, as one engine estimates it, per eye and per
 /// frame of the ring. Render thread only.

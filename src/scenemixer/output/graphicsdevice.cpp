@@ -3,6 +3,7 @@
 #include "os/thread.h"
 #include "scenemixer/camera/cameraroomview.h"
 #include "scenemixer/camera/debuglinegeometry.h"
+#include "scenemixer/motion/motionsmoothing.h"
 #include "scenemixer/output/framepresenter.h"
 #include "scenemixer/output/rendercontext.h"
 #include "vrcore/threadwatchdog.h"
@@ -111,7 +112,7 @@ void CGraphicsDevice::RequestLinkInfoDump() {
 }
 
 bool CGraphicsDevice::IsMotionSmoothingAvailable() const {
-    return m_pOutput->GetTraits().bMotionSmoothing;
+    return m_pMotionSmoothing && m_pMotionSmoothing->IsAvailable();
 }
 
 bool CGraphicsDevice::IsRenderWaitAvailable() const {

@@ -11,6 +11,7 @@ class CBackBufferFlush;
 class CCameraRoomView;
 class CDebugLineGeometry;
 class CFramePresenter;
+class CMotionSmoothing;
 class CRenderContext;
 class IHeadsetOutput;
 
@@ -138,6 +139,8 @@ private:
     vr::EVRInitError CreateDeviceAndOutput(const GraphicsDeviceInitParams_t& params);
     void PublishAdapter();
     vr::EVRInitError PublishRefreshRates();
+    /// Where the output's GPU can estimate motion. Smoothing stays off when its engine fails.
+    void InitMotionSmoothing();
     vr::EVRInitError CreateComposition(const GraphicsDeviceInitParams_t& params);
     void CreateSystemLayerSources();
 
@@ -148,12 +151,15 @@ private:
     std::atomic<bool> m_bInProcessVirtualDisplay = false;
     std::atomic<uint32_t> m_unRenderThreadId = 0;
     uint64_t m_unShaderGeneration = 0;
+    /// The second GPU maker's video encoder estimates motion in place of its optical flow.
+    bool m_bDisableOpticalFlow = true;
 
     // Each needs those above it.
     std::unique_ptr<CSharedBlock<SystemLayerSharedState_t>> m_pSystemLayerState;
     std::unique_ptr<CRenderContext> m_pContext;
     std::unique_ptr<CBackBufferFlush> m_pFlush;
     std::unique_ptr<IHeadsetOutput> m_pOutput;
+    std::unique_ptr<CMotionSmoothing> m_pMotionSmoothing; ///< Null where there can be none.
     std::unique_ptr<CComposition> m_pComposition;
     std::unique_ptr<CFramePresenter> m_pPresenter;
     std::unique_ptr<CCameraRoomView> m_pCamera;

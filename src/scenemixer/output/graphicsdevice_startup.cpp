@@ -3,6 +3,7 @@
 #include "scenemixer/camera/cameraroomview.h"
 #include "scenemixer/camera/debuglinegeometry.h"
 #include "scenemixer/context/renderdoc.h"
+#include "scenemixer/motion/motionsmoothing.h"
 #include "scenemixer/output/backbufferflush.h"
 #include "scenemixer/output/deviceproperties.h"
 #include "scenemixer/output/framepresenter.h"
@@ -50,6 +51,7 @@ vr::EVRInitError CGraphicsDevice::Init(const GraphicsDeviceInitParams_t& params)
     m_gpuSpeed.MeasureGpuMegaPixelsPerSecond(GetDevice());
     m_gpuSpeed.UpdateRecommendedRenderTargetScale(m_timing.flFramePeriod, *m_pCompositorState);
 
+    InitMotionSmoothing();
     if (const vr::EVRInitError eError = CreateComposition(params))
         return eError;
     m_pPresenter = std::make_unique<CFramePresenter>(CFramePresenter::Peers_t{
@@ -65,6 +67,7 @@ void CGraphicsDevice::Shutdown() {
     m_pCamera.reset();
     m_pPresenter.reset();
     m_pComposition.reset();
+    m_pMotionSmoothing.reset();
     m_pOutput.reset();
     m_pFlush.reset();
     m_pContext.reset();
@@ -141,6 +144,15 @@ vr::EVRInitError CGraphicsDevice::PublishRefreshRates() {
     return vr::VRInitError_None;
 }
 
+void CGraphicsDevice::InitMotionSmoothing() {
+    const OutputTraits_t& traits = m_pOutput->GetTraits();
+    if (!traits.bMotionSmoothing)
+        return;
+    m_pMotionSmoothing = std::make_unique<CMotionSmoothing>();
+    m_pMotionSmoothing->Init(m_pContext->GetRenderer(), traits.eMotionEstimation,
+                             m_bDisableOpticalFlow);
+}
+
 vr::EVRInitError CGraphicsDevice::CreateComposition(const GraphicsDeviceInitParams_t& params) {
     m_pComposition = std::make_unique<CComposition>();
     return m_pComposition->Init(
@@ -148,6 +160,7 @@ vr::EVRInitError CGraphicsDevice::CreateComposition(const GraphicsDeviceInitPara
          .pCompositorState = m_pCompositorState,
          .pSystemLayerState = m_pSystemLayerState.get(),
          .pDriverDirect = m_pOutput->GetBackBuffer() ? nullptr : params.pDriverDirect,
+         .pMotionSmoothing = m_pMotionSmoothing.get(),
          .unDisplayWidth = params.nWidth,
          .unDisplayHeight = params.nHeight,
          .flRenderScale = m_gpuSpeed.GetMaxRenderTargetAreaScale(),

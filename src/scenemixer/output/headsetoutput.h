@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gpu/format.h"
+#include "scenemixer/motion/motionestimationapi.h"
 #include "scenemixer/output/outputtiming.h"
 #include "scenemixer/output/presenttypes.h"
 #include "tandril/initerror.h"
@@ -30,7 +31,8 @@ struct OutputSetup_t {
 /// Fixed once the output is initialised.
 struct OutputTraits_t {
     bool bAsyncReprojection = false;
-    bool bMotionSmoothing = false; ///< The GPU behind it can estimate motion.
+    bool bMotionSmoothing = false; ///< The GPU behind it can estimate motion,
+    EMotionEstimationAPI eMotionEstimation = MotionEstimationAPI_Unset; ///< with this engine.
     /// The GPU time from a vsync to the end of the composition can be measured.
     bool bRenderWait = true;
     /// The vsync counter comes from the output, not from the headset's driver.

@@ -5,6 +5,7 @@
 #include "scenemixer/output/rendercontext.h"
 #include "scenemixer/passes/initfailure.h"
 #include "vrcommon/displays/liquidvrdll.h"
+#include "vrcommon/displays/vendorhelpers.h"
 #include "vrcore/strings.h"
 #include "vrcore/tracing.h"
 
@@ -265,6 +266,8 @@ vr::EVRInitError CLiquidVRDisplay::SetMode(const DisplayMode_t& mode,
 void CLiquidVRDisplay::GetTraits(OutputTraits_t& traits) const {
     traits.bAsyncReprojection = true;
     traits.bRenderWait = m_bRenderWaitSupported;
+    traits.bMotionSmoothing = IsLiquidVRMotionSmoothingSupported();
+    traits.eMotionEstimation = MotionEstimationAPI_LiquidVR;
 }
 
 bool CLiquidVRDisplay::Present(uint32_t unSurface, const OutputFrame_t& frame) {

@@ -4,6 +4,7 @@
 #include "scenemixer/output/rendercontext.h"
 #include "scenemixer/passes/initfailure.h"
 #include "vrcommon/displays/nvapiloader.h"
+#include "vrcommon/displays/vendorhelpers.h"
 #include "vrcommon/sharedstate/globalevents.h"
 #include "vrcore/tracing.h"
 
@@ -91,6 +92,9 @@ void CNvAPIDisplay::DestroySurfaces() {
 
 void CNvAPIDisplay::GetTraits(OutputTraits_t& traits) const {
     traits.bAsyncReprojection = true;
+    // Optical flow unless the device is told to use the video encoder instead.
+    traits.bMotionSmoothing = IsNvidiaMotionSmoothingSupported();
+    traits.eMotionEstimation = MotionEstimationAPI_OpticalFlow;
 }
 
 bool CNvAPIDisplay::Present(uint32_t unSurface, const OutputFrame_t& frame) {

@@ -4,6 +4,7 @@
 #include "scenemixer/passes/driverdirectpass.h"
 #include "scenemixer/passes/framecapture.h"
 #include "scenemixer/passes/mirrorpass.h"
+#include "scenemixer/passes/motionsmoothingpass.h"
 #include "scenemixer/passes/panelmaskpass.h"
 #include "scenemixer/passes/systemlayerpass.h"
 #include "tandril/internal/scenemixersysteminternal.h"
@@ -40,6 +41,7 @@ struct CComposition::Members_t {
                            *context.pSystemLayerState};
     CDebugTextPass debugTextPass{resources, surfaces, unWidth, unHeight};
     CFrameCapture capture{renderer, distortPass, scene, systemLayerTextures};
+    CMotionSmoothingPass motion{renderer, context.pMotionSmoothing, scene};
 
     // Of the frame being drawn.
     bool bInFrame = false;
@@ -96,6 +98,7 @@ void CComposition::BeginFrame(const DistortParams_t& params, IVRRenderer::Textur
     m_p->pBackBuffer = pBackBuffer;
     m_p->unTargetVsync = unTargetVsync;
     m_p->scene.BeginFrame(params, unTargetVsync);
+    m_p->motion.BeginFrame(params, unTargetVsync);
 }
 
 void CComposition::PrepareSystemLayer(const RenderFrameState& frame,
@@ -128,6 +131,7 @@ void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
                        .xfStandingFromTracking = frame.xfStandingFromTracking,
                        .pSystemLayer = bSystemLayerDrawn ? GetResolveTexture(eEye) : nullptr,
                        .covers = ComputeCovers(frame, m_p->scene.GetTexture(eEye))};
+    m_p->motion.Extrapolate(eEye, layers.scene);
 
     if (m_p->driverDirectPass) {
         m_p->driverDirectPass->Submit(eEye, frame, bSystemLayerDrawn);
@@ -139,6 +143,7 @@ void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
             DrawPanelMask(m_p->resources, m_p->surfaces[eEye]);
     }
     m_p->mirrorPass.Draw(layers, m_p->bMirrorOverlay);
+    m_p->motion.PrepareInput(eEye, m_p->unTargetVsync);
 }
 
 void CComposition::EndFrame() {
@@ -175,6 +180,7 @@ void CComposition::FlipGhostCorrection() {
 
 void CComposition::ReadBackSceneTextureIndex(bool bGpuFinished) {
     m_p->scene.ReadBack(bGpuFinished);
+    m_p->motion.OnPresent();
 }
 
 const SceneTextureIndexConstantBuffer_t& CComposition::GetPresentedTextureIndex() const {

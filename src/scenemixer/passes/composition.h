@@ -17,6 +17,7 @@ class IVRDriverDirectInternal;
 }
 struct SystemLayerSharedState_t;
 class CDistortionSurfaces;
+class CMotionSmoothing;
 class CSimpleDraw;
 
 /// What the graphics device lends the passes for as long as they live. The headset's interfaces
@@ -26,6 +27,7 @@ struct PassContext_t {
     const CSharedBlock<CompositorSharedState_t>* pCompositorState = nullptr;
     const CSharedBlock<SystemLayerSharedState_t>* pSystemLayerState = nullptr;
     vr::IVRDriverDirectInternal* pDriverDirect = nullptr; ///< Null unless the driver composes.
+    CMotionSmoothing* pMotionSmoothing = nullptr; ///< Null where the output cannot smooth motion.
 
     uint32_t unDisplayWidth = 0;
     uint32_t unDisplayHeight = 0;

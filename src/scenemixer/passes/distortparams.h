@@ -47,4 +47,7 @@ struct DistortParams_t {
 
     bool bMotionSmoothing = false;
     uint32_t unMotionVectorDebugMode = 0;
+    /// Seconds since start by which the frame is to be composed, and between two vsyncs.
+    double flCompositionDeadline = 0;
+    float flFramePeriod = 0;
 };

@@ -35,6 +35,14 @@ public:
         return m_textures[eEye].Get(m_layers[eEye].textures.unIndex);
     }
     const SceneLayer_t& GetLayer(vr::EVREye eEye) const { return m_layers[eEye]; }
+    /// The eye's textures by entry of the block, whichever of them the frames use.
+    std::array<IVRRenderer::Texture*, CTextureTriple::k_unCount>
+    GetTextures(vr::EVREye eEye) const {
+        std::array<IVRRenderer::Texture*, CTextureTriple::k_unCount> textures{};
+        for (uint32_t i = 0; i < textures.size(); ++i)
+            textures[i] = m_textures[eEye].Get(i);
+        return textures;
+    }
     /// In standing space.
     const vr::HmdMatrix34_t& GetHeadPose(vr::EVREye eEye) const { return m_headPoses[eEye]; }
     IVRRenderer::ConstantBuffer* GetIndexBlock() const { return m_block; }

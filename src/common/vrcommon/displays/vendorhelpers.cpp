@@ -76,7 +76,10 @@ std::optional<uint32_t> Nv_GetDriverVersion() {
     return unVersion;
 }
 
-bool IsNvidiaMotionSmoothingSupported() {
+namespace {
+
+/// Read once for the process, by either maker's answer.
+bool IsOlderSystemOverridden() {
     static const bool s_bOverride = [] {
         const bool bOverride =
             StringToInt32(GetEnvironmentVariableAsString("LUMETRA_MOTION_SMOOTHING_WIN7")) == 1;
@@ -84,12 +87,22 @@ bool IsNvidiaMotionSmoothingSupported() {
             LogInfo("Found environment variable LUMETRA_MOTION_SMOOTHING_WIN7=1\n");
         return bOverride;
     }();
+    return s_bOverride;
+}
+
+} // namespace
+
+bool IsLiquidVRMotionSmoothingSupported() {
+    return GetWindowsVersion() >= WindowsVersion_8 || IsOlderSystemOverridden();
+}
+
+bool IsNvidiaMotionSmoothingSupported() {
     static const uint32_t s_unMinimum = [] {
         int nMajor = 0, nMinor = 0;
         std::sscanf("416.16", "%d.%d", &nMajor, &nMinor);
         return static_cast<uint32_t>(nMajor * 100 + nMinor);
     }();
-    if (!s_bOverride && GetWindowsVersion() < WindowsVersion_8)
+    if (GetWindowsVersion() < WindowsVersion_8 && !IsOlderSystemOverridden())
         return false;
     const std::optional<uint32_t> unVersion = Nv_GetDriverVersion();
     return unVersion && *unVersion >= s_unMinimum;

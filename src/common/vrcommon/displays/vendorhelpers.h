@@ -19,6 +19,9 @@ std::optional<uint32_t> Nv_GetDriverVersion();
 /// Whether the driver can estimate motion for motion smoothing: on a system newer than Windows 8's
 /// generation, unless LUMETRA_MOTION_SMOOTHING_WIN7=1 says to skip that, and from driver 416.16 on.
 bool IsNvidiaMotionSmoothingSupported();
+/// Whether the other maker's library may estimate motion: from Windows 8's generation on, or
+/// with that same variable.
+bool IsLiquidVRMotionSmoothingSupported();
 
 /// Whether the display libraries of that maker know a headset of this EDID vendor.
 bool Nv_HasDirectModeDisplay(int32_t nEdidVendorId);
