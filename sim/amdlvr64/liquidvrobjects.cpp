@@ -15,11 +15,15 @@ Derived* Cast(Interface* pObject) {
     return static_cast<Derived*>(pObject);
 }
 
+const std::optional<CVendorControl>& GetControl() {
+    static const std::optional<CVendorControl>& s_control = *new auto(CVendorControl::Open());
+    return s_control;
+}
+
 } // namespace
 
 bool IsUnplugged() {
-    static const std::optional<CVendorControl>& s_control = *new auto(CVendorControl::Open());
-    return s_control && (*s_control)->bUnplugged != 0;
+    return GetControl() && GetControl().value()->bUnplugged != 0;
 }
 
 void CFence::Submit(gpu::IContext& context) {
@@ -143,7 +147,9 @@ ALVR_RESULT CDisplay::CreatePresentableSurface(const ALVRSurfaceDesc_t* pDesc,
     if (!pDesc || !ppSurface || !m_pPanel || pDesc->unUsage != 5 || pDesc->unApiSupport != 2 ||
         pDesc->unFormat != static_cast<uint32_t>(gpu::EFormat::B8G8R8A8_UNorm))
         return ALVR_INVALID_ARGUMENT;
-    if (m_unSurfacesMade >= k_unSurfaceCount)
+    const uint32_t unMost =
+        GetControl() ? GetControl().value()->LimitSurfaces(k_unSurfaceCount) : k_unSurfaceCount;
+    if (m_unSurfacesMade >= unMost)
         return ALVR_NOT_SUPPORTED;
     const uint32_t unSurface = m_unSurfacesMade;
     gpu::CRef<gpu::ITexture> pTexture = m_pDevice->GetD3DDevice().OpenSharedTexture(

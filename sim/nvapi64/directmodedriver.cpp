@@ -237,7 +237,10 @@ NvAPI_Status CDirectModeDriver::SetMode(const NvAPIDisplayHandle_t* pDisplay,
         return k_nInvalidArgument;
     if (!m_pPanel->GetConnector().SetRate(pMode->unRefreshNumerator /
                                           pMode->unRefreshDenominator) ||
-        !m_pPanel->CreateSurfaces(gpu::EFormat::B8G8R8A8_UNorm))
+        !m_pPanel->CreateSurfaces(gpu::EFormat::B8G8R8A8_UNorm,
+                                  m_control
+                                      ? (*m_control)->LimitSurfaces(CTimedPanel::k_unSurfaceCount)
+                                      : CTimedPanel::k_unSurfaceCount))
         return k_nError;
     m_unSurfacesHandedOut = 0;
     return NvAPI_Ok;

@@ -3,6 +3,7 @@
 #include "os/event.h"
 #include "os/sharedmemory.h"
 
+#include <algorithm>
 #include <optional>
 
 /// What a test does to the stand-ins of the GPU makers' libraries, as if to the cable and the
@@ -20,6 +21,13 @@ struct VendorControl_t {
     uint32_t unEstimationDelayMs = 0;
     /// Engines that fail to start: bits 1 optical flow, 2 video encoder, 4 the other maker's.
     uint32_t unFailingEngines = 0;
+    /// The most surfaces that a direct-mode display makes for the compositor; 0 for its usual
+    /// number.
+    uint32_t unSurfaceLimit = 0;
+
+    uint32_t LimitSurfaces(uint32_t unUsual) const {
+        return unSurfaceLimit ? std::min(unSurfaceLimit, unUsual) : unUsual;
+    }
 };
 
 class CVendorControl {

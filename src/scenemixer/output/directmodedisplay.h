@@ -26,8 +26,13 @@ public:
     /// What a display draws into and shows in the mode in force.
     struct Configuration_t {
         DisplayMode_t mode;
-        std::vector<gpu::CRef<gpu::ITexture>> surfaces; ///< The first is presented next.
+        /// The first is presented next, and the rest in turn.
+        std::vector<gpu::CRef<gpu::ITexture>> surfaces;
     };
+
+    /// A display that makes fewer than it asked for works with as many as it made, but not
+    /// with fewer than this, as each frame needs one of its own while another is shown.
+    static constexpr size_t k_unFewestSurfaces = 2;
 
     virtual ~IDirectModeDisplay() = default;
 

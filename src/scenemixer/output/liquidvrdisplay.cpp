@@ -255,9 +255,16 @@ vr::EVRInitError CLiquidVRDisplay::SetMode(const DisplayMode_t& mode,
             break;
         configuration.surfaces.emplace_back(pTexture);
     }
-    if (configuration.surfaces.size() != k_unSurfaceCount) {
+    if (configuration.surfaces.size() < k_unFewestSurfaces) {
+        configuration.surfaces.clear();
+        ReleaseLiquidVRDisplay();
         return FailInit(vr::VRInitError_Compositor_FailedToCreateRenderTarget,
-                        "CGraphicsDevice::InitLiquidVR: failed to create surfaces");
+                        "Failed to create render targets for LiquidVR display in direct mode!\n");
+    }
+    // Only those that have a texture are presented.
+    if (m_surfaces.size() > configuration.surfaces.size()) {
+        m_surfaces.back()->Release();
+        m_surfaces.pop_back();
     }
     configuration.mode = mode;
     return vr::VRInitError_None;

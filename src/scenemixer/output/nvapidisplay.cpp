@@ -71,14 +71,23 @@ vr::EVRInitError CNvAPIDisplay::SetMode(const DisplayMode_t& displayMode,
         Surface_t surface;
         uint64_t ulSharedHandle = 0;
         if (!NvAPI::CreateDirectModeSurface(m_pNvAPIDisplay, mode, std::nullopt, unFormat,
-                                            &surface.unId, &ulSharedHandle) ||
-            !(surface.pTexture = m_device.OpenSharedTexture(ulSharedHandle))) {
-            DestroySurfaces();
-            return FailInit(vr::VRInitError_Compositor_FailedToCreateNvAPIRenderTargets,
-                            "CGraphicsDevice::SetDisplayModeNvAPI: failed to create surface");
-        }
-        configuration.surfaces.push_back(surface.pTexture);
-        m_surfaces.push_back(std::move(surface));
+                                            &surface.unId, &ulSharedHandle))
+            break;
+        m_surfaces.push_back(surface);
+        if (!(m_surfaces.back().pTexture = m_device.OpenSharedTexture(ulSharedHandle)))
+            break;
+        configuration.surfaces.push_back(m_surfaces.back().pTexture);
+    }
+    if (configuration.surfaces.size() < k_unFewestSurfaces) {
+        configuration.surfaces.clear();
+        DestroySurfaces();
+        return FailInit(vr::VRInitError_Compositor_FailedToCreateNvAPIRenderTargets,
+                        "Failed to create render targets for NvAPI display in direct mode!\n");
+    }
+    // Only those that opened are presented.
+    if (m_surfaces.back().pTexture == nullptr) {
+        NvAPI::DestroyDirectModeSurface(m_pNvAPIDisplay, m_surfaces.back().unId);
+        m_surfaces.pop_back();
     }
     configuration.mode = displayMode;
     return vr::VRInitError_None;

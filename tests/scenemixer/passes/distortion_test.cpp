@@ -175,10 +175,11 @@ TEST_F(Distortion, LinesOfTheSystemLayerGoThroughTheLensToo) {
     }
 }
 
-TEST_F(Distortion, ThePanelMaskHidesTheCornersAlsoAfterALensChange) {
+TEST_F(Distortion, ThePanelMaskHidesTheCornersAlsoAfterALensChangeWhichFreesTheOldSurfaces) {
     Rig().StartPasses();
     SubmitColors(k_white, k_white);
-    for (int nBuild = 0; nBuild < 2; ++nBuild) {
+    std::vector<uint64_t> memoryInUse;
+    for (int nBuild = 0; nBuild < 3; ++nBuild) {
         const Picture_t panel = Compose();
         const auto at = [&](float flU, float flV) {
             const DistortionCoordinate_t point =
@@ -189,7 +190,10 @@ TEST_F(Distortion, ThePanelMaskHidesTheCornersAlsoAfterALensChange) {
         EXPECT_EQ(at(0.12f, 0.12f), 255);
         EXPECT_NEAR(at(0.5f, 0.013f), 128, 64) << "no vignette";
         ASSERT_TRUE(Composition().CreateDistortionSurfaces(false));
+        memoryInUse.push_back(Rig().pDevice->GetStatistics().ulMemoryInUse);
     }
+    // The first rebuild may fill caches; later ones hold what they free.
+    EXPECT_EQ(memoryInUse[2], memoryInUse[1]);
 }
 
 } // namespace

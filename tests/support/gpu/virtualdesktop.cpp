@@ -157,6 +157,13 @@ void CVirtualDesktop::Click(uintptr_t unWindow, uint8_t unButton) const {
     const auto pSize = Own(xcb_get_geometry_reply(pX, xcb_get_geometry(pX, window), nullptr));
     if (!pSize)
         throw std::runtime_error("There is no such window");
+    ClickAt(unWindow, unButton, static_cast<int16_t>(pSize->width / 2),
+            static_cast<int16_t>(pSize->height / 2));
+}
+
+void CVirtualDesktop::ClickAt(uintptr_t unWindow, uint8_t unButton, int16_t nX, int16_t nY) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto window = static_cast<xcb_window_t>(unWindow);
     for (const uint8_t unType : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
         union {
             xcb_button_press_event_t button;
@@ -166,8 +173,8 @@ void CVirtualDesktop::Click(uintptr_t unWindow, uint8_t unButton) const {
                         .detail = unButton,
                         .root = m_pConnection->GetRoot(),
                         .event = window,
-                        .event_x = static_cast<int16_t>(pSize->width / 2),
-                        .event_y = static_cast<int16_t>(pSize->height / 2),
+                        .event_x = nX,
+                        .event_y = nY,
                         .same_screen = 1};
         xcb_send_event(pX, 0, window, XCB_EVENT_MASK_NO_EVENT, event.rchBytes);
     }

@@ -27,8 +27,10 @@ public:
 
     /// Presses and releases the key of this X key symbol, as the window's own keyboard events.
     void PressKey(uintptr_t unWindow, uint32_t unKeySym) const;
-    /// Presses and releases this mouse button (1 left, 3 right) over the window's middle.
+    /// Presses and releases this mouse button (1 left, 3 right) over the window's middle,
     void Click(uintptr_t unWindow, uint8_t unButton) const;
+    /// or over that point of it, in pixels from its top left.
+    void ClickAt(uintptr_t unWindow, uint8_t unButton, int16_t nX, int16_t nY) const;
 
 private:
     struct Connection_t;

@@ -30,8 +30,17 @@ protected:
         ASSERT_TRUE(WaitForCompositorLog("Compositor render thread started"));
         m_app.emplace(std::move(commands));
         ASSERT_TRUE(m_state.Init());
-        ASSERT_TRUE(WaitForEyes(k_red, k_green));
+        ASSERT_TRUE(WaitForEyes(k_red, k_green, GetDesktop()));
     }
+
+    /// For the output "window", which is shown on a desktop of the test's own.
+    void UseOutput(const char* pchOutput) {
+        SetSetting("driver_null", "output", pchOutput);
+        SetSetting("driver_null", "showPanel", false);
+        if (std::string_view(pchOutput) == "window")
+            m_desktop.emplace(static_cast<CPrivateFolders&>(*this));
+    }
+    const CVirtualDesktop* GetDesktop() const { return m_desktop ? &*m_desktop : nullptr; }
 
     template <class Condition>
     [[nodiscard]] bool WaitForState(Condition condition, os::CDeadline deadline = k_patience) {
@@ -65,6 +74,7 @@ protected:
     }
 
     const CGpuLog m_validation;
+    std::optional<CVirtualDesktop> m_desktop;
     CReadOnlySharedBlock<CompositorSharedState_t> m_state;
     std::optional<CChildProcess> m_compositor;
     std::optional<CSceneApp> m_app;
@@ -82,7 +92,13 @@ std::optional<float> FindGridLine(const HeadsetPicture_t& picture, int nEye, flo
     return flLight > 1000 ? std::optional(flMoment / flLight) : std::nullopt;
 }
 
-TEST_F(FrameLoop, EachColourOfTheGridComesOutWhereTheLensPutsItWithinAPixel) {
+/// The outputs on which the compositor draws the lens's distortion itself.
+class OnEachDistortingOutput : public FrameLoop, public testing::WithParamInterface<const char*> {
+protected:
+    OnEachDistortingOutput() { UseOutput(GetParam()); }
+};
+
+TEST_P(OnEachDistortingOutput, EachColourOfTheGridComesOutWhereTheLensPutsItWithinAPixel) {
     StartApplication();
     m_app->Send("pattern grid");
     constexpr float k_flCell = 1.0f / k_unGridCells;
@@ -118,8 +134,12 @@ TEST_F(FrameLoop, EachColourOfTheGridComesOutWhereTheLensPutsItWithinAPixel) {
         }
         return true;
     };
-    EXPECT_TRUE(WaitForHeadsetPicture(isWhereTheLensPutsIt));
+    EXPECT_TRUE(WaitForHeadsetPicture(isWhereTheLensPutsIt, GetDesktop()));
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameLoop, OnEachDistortingOutput,
+                         testing::Values("panel", "window", "virtualDisplay"),
+                         [](const auto& info) { return info.param; });
 
 TEST_F(FrameLoop, AStalledApplicationsFrameIsPresentedOnAndTurnsWithTheHead) {
     StartApplication();
@@ -171,7 +191,7 @@ TEST_F(FrameLoop, AnApplicationIsPacedAsItsSettingsSay) {
 
 class EitherCycle : public FrameLoop, public testing::WithParamInterface<const char*> {
 protected:
-    EitherCycle() { SetSetting("driver_null", "output", GetParam()); }
+    EitherCycle() { UseOutput(GetParam()); }
 
     Json::Value GetStatistics() {
         Json::Value status;

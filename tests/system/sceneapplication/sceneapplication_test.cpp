@@ -160,6 +160,96 @@ TEST_F(SceneApplication, TheMirrorsMenuOpensOnARightClickAndTheFramesGoOnWhileIt
     EXPECT_TRUE(WaitForMirror(desktop, k_red, k_red));
 }
 
+/// An item of the mirror's menu, and what taking it does.
+struct MirrorMenuItem_t {
+    const char* pchName;
+    size_t unPosition; ///< Among the menu's buttons, from the left.
+    int nMirrorView;   ///< The setting before.
+    std::function<bool(const CVirtualDesktop&)> hasEffect;
+};
+
+void PrintTo(const MirrorMenuItem_t& item, std::ostream* pStream) {
+    *pStream << item.pchName;
+}
+
+/// The middles of the buttons of a menu, from the left: where its row is not the background.
+/// None while it is not shown.
+std::vector<int16_t> FindMenuButtons(const Picture_t& menu) {
+    std::vector<int16_t> middles;
+    if (menu.pixels.empty())
+        return middles;
+    const uint32_t y = menu.unHeight / 2;
+    const Rgba_t background = menu.At(0, y);
+    for (uint32_t x = 0; x < menu.unWidth;) {
+        const uint32_t unStart = x;
+        while (x < menu.unWidth && !menu.At(x, y).IsNear(background, 2))
+            ++x;
+        if (x > unStart)
+            middles.push_back(static_cast<int16_t>((unStart + x) / 2));
+        ++x;
+    }
+    return middles;
+}
+
+class InTheMirrorsMenu : public SceneApplication,
+                         public testing::WithParamInterface<MirrorMenuItem_t> {};
+
+TEST_P(InTheMirrorsMenu, AnItemThatIsClickedTakesEffect) {
+    SetSetting("driver_null", "showPanel", false);
+    SetSetting("lumetra", "showLegacyMirrorView", true);
+    SetSetting("lumetra", "mirrorView", GetParam().nMirrorView);
+    // Wide enough for the whole menu, which is one row of buttons.
+    const CVirtualDesktop desktop(*this, 1920, 1080);
+    StartSystem();
+    CSceneApp app;
+    ASSERT_TRUE(WaitFor([&] { return !GrabMirror(desktop).pixels.empty(); }));
+
+    desktop.Click(desktop.FindWindow("Legacy Mirror"), 3);
+    uintptr_t unMenu = 0;
+    Picture_t menu;
+    std::vector<int16_t> buttons;
+    ASSERT_TRUE(WaitFor([&] {
+        unMenu = desktop.FindWindow("Main");
+        menu = unMenu ? desktop.Grab(unMenu) : Picture_t{};
+        buttons = FindMenuButtons(menu);
+        return buttons.size() == 8;
+    })) << buttons.size()
+        << " buttons";
+
+    constexpr uint8_t k_unLeftButton = 1;
+    desktop.ClickAt(unMenu, k_unLeftButton, buttons[GetParam().unPosition],
+                    static_cast<int16_t>(menu.unHeight / 2));
+    EXPECT_TRUE(WaitFor([&] { return desktop.FindWindow("Main") == 0; }));
+    EXPECT_TRUE(GetParam().hasEffect(desktop));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , InTheMirrorsMenu,
+    testing::Values(MirrorMenuItem_t{"BothEyes", 1, 2,
+                                     [](const CVirtualDesktop& desktop) {
+                                         return WaitForMirror(desktop, k_red, k_green);
+                                     }},
+                    MirrorMenuItem_t{"LeftEye", 2, 1,
+                                     [](const CVirtualDesktop& desktop) {
+                                         return WaitForMirror(desktop, k_red, k_red);
+                                     }},
+                    MirrorMenuItem_t{"RightEye", 3, 1,
+                                     [](const CVirtualDesktop& desktop) {
+                                         return WaitForMirror(desktop, k_green, k_green);
+                                     }},
+                    MirrorMenuItem_t{"DeveloperMode", 6, 1,
+                                     [](const CVirtualDesktop& desktop) {
+                                         return WaitFor([&] {
+                                             return desktop.FindWindow("Legacy Mirror [Internal]");
+                                         });
+                                     }},
+                    MirrorMenuItem_t{"ExitCompositor", 7, 1,
+                                     [](const CVirtualDesktop& desktop) {
+                                         return WaitFor(
+                                             [&] { return !desktop.FindWindow("Legacy Mirror"); });
+                                     }}),
+    testing::PrintToStringParamName());
+
 INSTANTIATE_TEST_SUITE_P(, InTheMirrorWindow,
                          testing::Values(MirrorView_t{"BothEyes", 1, k_red, k_green},
                                          MirrorView_t{"LeftEye", 2, k_red, k_red},

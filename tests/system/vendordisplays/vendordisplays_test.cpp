@@ -70,6 +70,28 @@ protected:
             .has_value();
     }
 
+    /// Each new picture comes at a later vsync, the application's frames follow one another, and
+    /// the cycle is the asynchronous one.
+    void ExpectFramesInStepWithTheVsyncs() {
+        EXPECT_TRUE(WaitForTiming([](const vr::FrameTiming_t& timing) {
+            return (timing.unReprojectionFlags & vr::ReprojectionFlag_Async) != 0;
+        }));
+
+        std::optional<HeadsetPicture_t> previous = GetHeadsetPicture();
+        ASSERT_TRUE(previous);
+        for (int nPicture = 0; nPicture < 5; ++nPicture) {
+            const std::optional<HeadsetPicture_t> next =
+                WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+                    return picture.ulNumber > previous->ulNumber;
+                });
+            ASSERT_TRUE(next);
+            EXPECT_GT(next->ulVsync, previous->ulVsync);
+            EXPECT_GE(ReadFrameNumber(*next), ReadFrameNumber(*previous));
+            previous = next;
+        }
+        EXPECT_TRUE(WaitForFreshFrame());
+    }
+
     const CGpuLog m_validation;
     CReadOnlySharedBlock<CompositorSharedState_t> m_state;
     std::optional<CChildProcess> m_compositor;
@@ -78,22 +100,7 @@ protected:
 
 TEST_P(VendorDisplaySystem, FramesReachThePanelInStepWithItsVsyncsAndAreReprojected) {
     EXPECT_TRUE(WaitForCompositorLog(GetParam().pchDisplayLog));
-    EXPECT_TRUE(WaitForTiming([](const vr::FrameTiming_t& timing) {
-        return (timing.unReprojectionFlags & vr::ReprojectionFlag_Async) != 0;
-    }));
-
-    // Each new picture comes at a later vsync, and the application's frames follow one another.
-    std::optional<HeadsetPicture_t> previous = GetHeadsetPicture();
-    ASSERT_TRUE(previous);
-    for (int nPicture = 0; nPicture < 5; ++nPicture) {
-        const std::optional<HeadsetPicture_t> next = WaitForHeadsetPicture(
-            [&](const HeadsetPicture_t& picture) { return picture.ulNumber > previous->ulNumber; });
-        ASSERT_TRUE(next);
-        EXPECT_GT(next->ulVsync, previous->ulVsync);
-        EXPECT_GE(ReadFrameNumber(*next), ReadFrameNumber(*previous));
-        previous = next;
-    }
-    EXPECT_TRUE(WaitForFreshFrame());
+    ExpectFramesInStepWithTheVsyncs();
 }
 
 TEST_P(VendorDisplaySystem, ARateChangeTakesEffectOrIsRefused) {
@@ -112,12 +119,31 @@ TEST_P(VendorDisplaySystem, ARateChangeTakesEffectOrIsRefused) {
     EXPECT_TRUE(WaitForFreshFrame());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Libraries, VendorDisplaySystem,
-    testing::Values(VendorLibrary_t{"testbin/vendor/nvapi", "[NvAPI] Current headset frequency",
-                                    true},
-                    VendorLibrary_t{"testbin/vendor/liquidvr", "LiquidVR: Driver version", false}),
-    [](const auto& info) { return std::string(info.param.bChangesRate ? "NvAPI" : "LiquidVR"); });
+auto EachLibrary() {
+    return testing::Values(
+        VendorLibrary_t{"testbin/vendor/nvapi", "[NvAPI] Current headset frequency", true},
+        VendorLibrary_t{"testbin/vendor/liquidvr", "LiquidVR: Driver version", false});
+}
+
+std::string NameLibrary(const testing::TestParamInfo<VendorLibrary_t>& info) {
+    return info.param.bChangesRate ? "NvAPI" : "LiquidVR";
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, VendorDisplaySystem, EachLibrary(), NameLibrary);
+
+/// A display that has only two surfaces for the compositor, fewer than it would ask for.
+class VendorDisplayWithTwoSurfaces : public VendorDisplaySystem {
+protected:
+    VendorDisplayWithTwoSurfaces() { m_control.value()->unSurfaceLimit = 2; }
+
+    std::optional<CVendorControl> m_control = CVendorControl::Open();
+};
+
+TEST_P(VendorDisplayWithTwoSurfaces, TakesTurnsWithTheTwo) {
+    ExpectFramesInStepWithTheVsyncs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, VendorDisplayWithTwoSurfaces, EachLibrary(), NameLibrary);
 
 /// The first library's display, whose cable and link the test has a hand on.
 class NvAPIDisplaySystem : public VendorDisplaySystem {
