@@ -149,6 +149,28 @@ TEST_P(CameraStream, ReachesAClientInItsColours) {
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_InvalidHandle);
 }
 
+TEST_P(CameraStream, FramesThatClaimMoreThanTheirBlockHoldsAreDropped) {
+    TrackedCameraHandle_t ulStream = 0;
+    ASSERT_EQ(Camera()->AcquireVideoStreamingService(0, &ulStream), VRTrackedCameraError_None);
+    const auto showsTheQuarters = [](const Frame_t& frame) { return frame.ShowsTheQuarters(); };
+    ASSERT_TRUE(WaitForFrame(ulStream, CameraFrameType_Distorted, showsTheQuarters));
+
+    ASSERT_EQ(DebugRequest(0, "camera_claimed_size 1000000000"), "ok");
+    ASSERT_EQ(DebugRequest(0, "camera 0 0 255"), "ok");
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Dropping camera frames"));
+    const auto kept = WaitForFrame(ulStream, CameraFrameType_Distorted);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->ShowsTheQuarters()) << "no frame of the lying driver's came through";
+
+    ASSERT_EQ(DebugRequest(0, "camera_claimed_size true"), "ok");
+    EXPECT_TRUE(WaitForFrame(ulStream, CameraFrameType_Distorted, [](const Frame_t& frame) {
+        for (size_t i = 0; i < k_quarters.size(); ++i)
+            if (!frame.AtQuarter(i).IsNear(k_blue, k_nTolerance))
+                return false;
+        return true;
+    })) << "frames of the right size come through again";
+}
+
 TEST_P(CameraStream, ShowsTheRoomAroundTheUserWhenAsked) {
     ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
     SetSetting("camera", "roomViewStyle", 4);
