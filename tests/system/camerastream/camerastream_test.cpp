@@ -3,12 +3,14 @@
 #include "tandril/internal/trackedcamerainternal.h"
 #include "tandril/system.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/buffers/trackedcameraexternalservicestate.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/overlays/sharedoverlay.h"
 #include "vrcommon/sharedstate/fademessages.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -147,6 +149,27 @@ TEST_P(CameraStream, ReachesAClientInItsColours) {
 
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_None);
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_InvalidHandle);
+}
+
+TEST_P(CameraStream, AKilledClientsPlaceAmongTheUsersIsFreed) {
+    CTrackedCameraExternalServiceState service;
+    const auto isListed = [&](uint64_t ulUser) {
+        const auto lock = service.Lock();
+        return std::ranges::count(service.GetBlock()->rulUserIds, ulUser) != 0;
+    };
+    for (int nClient = 0; nClient < 5; ++nClient) {
+        SCOPED_TRACE(nClient);
+        CChildProcess other = StartChild("Streamer");
+        const auto sStream = other.ReadLine();
+        ASSERT_TRUE(sStream) << "a fifth client finds no place once four were lost";
+        if (!service.IsOpen()) {
+            ASSERT_TRUE(service.Init(ECameraStreamRole::Client, 0));
+        }
+        const uint64_t ulStream = std::stoull(*sStream);
+        EXPECT_TRUE(isListed(ulStream));
+        other.Kill();
+        EXPECT_TRUE(WaitFor([&] { return !isListed(ulStream); }));
+    }
 }
 
 TEST_P(CameraStream, FramesThatClaimMoreThanTheirBlockHoldsAreDropped) {
