@@ -58,6 +58,11 @@ void CCameraStream::SetScene(const CameraScene_t& scene) {
     m_frame.clear();
 }
 
+void CCameraStream::SetClaimedSize(std::optional<uint32_t> unSize) {
+    const std::scoped_lock lock(m_mutex);
+    m_unClaimedSize = unSize;
+}
+
 void CCameraStream::Start() {
     const std::scoped_lock lock(m_mutex);
     if (std::exchange(m_eState, EState::Running) == EState::Stopped)
@@ -163,7 +168,8 @@ void CCameraStream::WriteToQueue(const CameraFrameRecord_t& record) {
         return;
     std::ranges::copy(m_frame, static_cast<uint8_t*>(pData));
     m_paths.Set<uint64_t>(ulBlock, k_pchRawFrameSequencePath, record.unFrameSequence);
-    m_paths.Set<int32_t>(ulBlock, k_pchRawFrameSizePath, record.unDataSize);
+    m_paths.Set<int32_t>(ulBlock, k_pchRawFrameSizePath,
+                         static_cast<int32_t>(m_unClaimedSize.value_or(record.unDataSize)));
     m_paths.Set(ulBlock, k_pchRawFrameTimePath, record.flFrameTimeMonotonic);
     m_paths.Set(ulBlock, k_pchRawFrameServerTicksPath, record.ulServerTimeTicks);
     m_paths.Set(ulBlock, k_pchRawFrameDeliveryRatePath, record.flDeliveryRate);

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 /// The simulated camera's frames. Each goes to the compositor's block queue, and to one of the
@@ -26,6 +27,8 @@ public:
     /// False while the stream runs.
     bool SetFormat(vr::ECameraStreamFormat eFormat);
     void SetScene(const CameraScene_t& scene);
+    /// The size that the compositor's queue is told its frames have; empty for the true one.
+    void SetClaimedSize(std::optional<uint32_t> unSize);
 
     void Start();
     /// No buffer is touched between this and the next start, when all count as free again.
@@ -59,6 +62,7 @@ private:
     vr::ECameraStreamFormat m_eFormat = vr::CameraStreamFormat_Unknown;
     CameraScene_t m_scene;
     std::vector<uint8_t> m_frame; ///< The encoded scene; empty after a change.
+    std::optional<uint32_t> m_unClaimedSize;
     int64_t m_nStartTicks = 0;
     uint32_t m_unSequence = 0;
     std::vector<Buffer_t> m_buffers;

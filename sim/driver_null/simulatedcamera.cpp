@@ -69,6 +69,14 @@ void CSimulatedCamera::AddCommands(CDebugCommands& commands) {
         m_stream.SetScene(scene);
         return "";
     });
+    commands.Add("camera_claimed_size", "BYTES | true", [this](CArguments& arguments) {
+        std::optional<uint32_t> unClaimed;
+        if (!arguments.TakeIf("true"))
+            unClaimed = static_cast<uint32_t>(arguments.TakeNumber(0, INT32_MAX));
+        arguments.ExpectEnd();
+        m_stream.SetClaimedSize(unClaimed);
+        return "";
+    });
 }
 
 bool CSimulatedCamera::GetFormatDimensions(uint32_t unFormat, uint32_t* punWidth,

@@ -180,10 +180,13 @@ void CCameraRoomView::ProcessFrame(const RawBlock_t& block, uint64_t ulSequence)
     // The driver is another process: a size that does not fit its block, or the format, would
     // have us read past the frame.
     if (!IsCameraFrameSizeValid(*m_shape, unFrameSize, m_ulBlockDataSize)) {
-        LogInfo("Dropped camera frame %llu of %u bytes (%llu expected, %llu in a block)\n",
-                static_cast<unsigned long long>(ulSequence), unFrameSize,
-                static_cast<unsigned long long>(m_shape->ulFrameSize),
-                static_cast<unsigned long long>(m_ulBlockDataSize));
+        if (!std::exchange(m_bDroppingFrames, true)) {
+            LogInfo("Dropping camera frames from %llu on, of %u bytes (%llu expected, %llu in a "
+                    "block)\n",
+                    static_cast<unsigned long long>(ulSequence), unFrameSize,
+                    static_cast<unsigned long long>(m_shape->ulFrameSize),
+                    static_cast<unsigned long long>(m_ulBlockDataSize));
+        }
         return;
     }
 
@@ -196,6 +199,7 @@ void CCameraRoomView::ProcessFrame(const RawBlock_t& block, uint64_t ulSequence)
     const std::span<const uint8_t> frame(block.pData, unFrameSize);
     if (!Decode(slot, frame))
         return;
+    m_bDroppingFrames = false;
 
     ++m_unSubmittedFrames;
     slot.record = record;
@@ -309,8 +313,8 @@ bool CCameraRoomView::DecodeJPEG(Slot_t& slot, std::span<const uint8_t> frame) {
     if (bFits) {
         std::copy_n(pPixels, m_jpegPixels.size(), m_jpegPixels.begin());
         m_renderer.UpdateTexture(slot.decoded, m_jpegPixels.data());
-    } else {
-        LogInfo("Dropped a camera frame whose JPEG image is not %ux%u\n", m_unWidth, m_unHeight);
+    } else if (!std::exchange(m_bDroppingFrames, true)) {
+        LogInfo("Dropping camera frames whose JPEG image is not %ux%u\n", m_unWidth, m_unHeight);
     }
     stbi_image_free(pPixels);
     EtwWriteString("[Compositor] MJPG Camera Convert End (CPU)");

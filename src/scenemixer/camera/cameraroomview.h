@@ -224,6 +224,7 @@ private:
     uint32_t m_unSubmittedFrames = 0;
     std::atomic<uint32_t> m_unCompletedFrames = 0; ///< Also read by other threads.
     uint64_t m_ulLastSequence = 0;
+    bool m_bDroppingFrames = false; ///< Logged once until a frame is good again.
     double m_flLatestFrameAge = 0;
 
     // Guards the users, the stream's state, the run's times and the service's block, which

@@ -3,12 +3,14 @@
 #include "tandril/internal/trackedcamerainternal.h"
 #include "tandril/system.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/buffers/trackedcameraexternalservicestate.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/overlays/sharedoverlay.h"
 #include "vrcommon/sharedstate/fademessages.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -147,6 +149,49 @@ TEST_P(CameraStream, ReachesAClientInItsColours) {
 
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_None);
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_InvalidHandle);
+}
+
+TEST_P(CameraStream, AKilledClientsPlaceAmongTheUsersIsFreed) {
+    CTrackedCameraExternalServiceState service;
+    const auto isListed = [&](uint64_t ulUser) {
+        const auto lock = service.Lock();
+        return std::ranges::count(service.GetBlock()->rulUserIds, ulUser) != 0;
+    };
+    for (int nClient = 0; nClient < 5; ++nClient) {
+        SCOPED_TRACE(nClient);
+        CChildProcess other = StartChild("Streamer");
+        const auto sStream = other.ReadLine();
+        ASSERT_TRUE(sStream) << "a fifth client finds no place once four were lost";
+        if (!service.IsOpen()) {
+            ASSERT_TRUE(service.Init(ECameraStreamRole::Client, 0));
+        }
+        const uint64_t ulStream = std::stoull(*sStream);
+        EXPECT_TRUE(isListed(ulStream));
+        other.Kill();
+        EXPECT_TRUE(WaitFor([&] { return !isListed(ulStream); }));
+    }
+}
+
+TEST_P(CameraStream, FramesThatClaimMoreThanTheirBlockHoldsAreDropped) {
+    TrackedCameraHandle_t ulStream = 0;
+    ASSERT_EQ(Camera()->AcquireVideoStreamingService(0, &ulStream), VRTrackedCameraError_None);
+    const auto showsTheQuarters = [](const Frame_t& frame) { return frame.ShowsTheQuarters(); };
+    ASSERT_TRUE(WaitForFrame(ulStream, CameraFrameType_Distorted, showsTheQuarters));
+
+    ASSERT_EQ(DebugRequest(0, "camera_claimed_size 1000000000"), "ok");
+    ASSERT_EQ(DebugRequest(0, "camera 0 0 255"), "ok");
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Dropping camera frames"));
+    const auto kept = WaitForFrame(ulStream, CameraFrameType_Distorted);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->ShowsTheQuarters()) << "no frame of the lying driver's came through";
+
+    ASSERT_EQ(DebugRequest(0, "camera_claimed_size true"), "ok");
+    EXPECT_TRUE(WaitForFrame(ulStream, CameraFrameType_Distorted, [](const Frame_t& frame) {
+        for (size_t i = 0; i < k_quarters.size(); ++i)
+            if (!frame.AtQuarter(i).IsNear(k_blue, k_nTolerance))
+                return false;
+        return true;
+    })) << "frames of the right size come through again";
 }
 
 TEST_P(CameraStream, ShowsTheRoomAroundTheUserWhenAsked) {
