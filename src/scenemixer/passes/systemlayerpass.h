@@ -48,7 +48,7 @@ private:
     const CDistortionSurfaces& m_surfaces;
     const CSystemLayerTextures& m_textures;
     CRenderModelCache m_cache{m_resources.renderer};
-    COverlayMips m_mips{m_resources, m_surfaces, m_textures};
+    COverlayMips m_mips{m_resources, m_surfaces, m_textures, simpleDraw};
     COwnedTexture m_backBufferDepth;
     CDynamicVertexBuffer m_lineVertices{sizeof(MeshVertex_t) * 128};
     std::shared_ptr<const CollisionBoundsMeshes_t> m_pUploadedBounds;
