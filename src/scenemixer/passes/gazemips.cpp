@@ -167,14 +167,19 @@ float ComputeOverlayGazeWeight(const GazeRays_t& rays, const CurvedPanel& panel)
     return std::clamp((e - s) / (r - s), 0.0f, 1.0f);
 }
 
-std::optional<float> ComputeGazeTextureLod(const GazeRays_t& rays, const GazeMipTarget_t& target,
-                                           const HmdVector2_t& vScreenSize) {
+std::optional<GazeLod_t> ComputeGazeTextureLod(const GazeRays_t& rays,
+                                               const GazeMipTarget_t& target,
+                                               const HmdVector2_t& vScreenSize) {
+    GazeLod_t result{};
     std::array<ClipVertex_t, 4> vertices{};
     for (size_t i = 0; i < rays.directions.size(); ++i) {
         const auto hit = Intersect(target.panel, rays.vEyePosition, rays.directions[i]);
         if (!hit)
             return std::nullopt;
         const HmdVector3_t vPoint = rays.vEyePosition + rays.directions[i] * hit->flDistance;
+        result.hits[i] = vPoint;
+        if (i == 0)
+            result.bGazeInside = hit->bInside;
         const HmdVector4_t vClip = Matrix44_Transform(rays.matClipFromStanding,
                                                       {{vPoint.v[0], vPoint.v[1], vPoint.v[2], 1}});
         const auto [u, v] = hit->vTextureCoordinates.v;
@@ -185,9 +190,10 @@ std::optional<float> ComputeGazeTextureLod(const GazeRays_t& rays, const GazeMip
         vScreenSize, ClipGazePolygon({vertices[1], vertices[2], vertices[3]}));
     if (!gradients)
         return std::nullopt;
-    return ComputeTextureLod(target.flTexelsWide, target.flTexelsHigh,
-                             {{float(centre.u), float(centre.v)}}, float(centre.w), *gradients,
-                             true);
+    result.flLod =
+        ComputeTextureLod(target.flTexelsWide, target.flTexelsHigh,
+                          {{float(centre.u), float(centre.v)}}, float(centre.w), *gradients, true);
+    return result;
 }
 
 float ComputeTextureLod(float flTexelsWide, float flTexelsHigh, const HmdVector2_t& vUv, float flW,

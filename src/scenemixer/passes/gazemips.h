@@ -38,10 +38,17 @@ GazeRays_t ComputeGazeRays(vr::EVREye eEye, const RenderFrameState& frame,
 /// is turned away from the overlay's edge.
 float ComputeOverlayGazeWeight(const GazeRays_t& rays, const CurvedPanel& panel);
 
-/// The level of detail that the eye samples the overlay at, around the gaze. Nothing when the rays
-/// do not all meet the overlay's surface, or land on too small a patch of screen.
-std::optional<float> ComputeGazeTextureLod(const GazeRays_t& rays, const GazeMipTarget_t& target,
-                                           const vr::HmdVector2_t& vScreenSize);
+/// The level of detail that the eye samples the overlay at, around the gaze, and where each ray met
+/// it. Nothing when the rays do not all meet the overlay's surface, or land on too small a patch of
+/// screen.
+struct GazeLod_t {
+    float flLod;
+    std::array<vr::HmdVector3_t, 4> hits; ///< In the order of the rays.
+    bool bGazeInside;                     ///< The gaze itself met the overlay within its edges.
+};
+std::optional<GazeLod_t> ComputeGazeTextureLod(const GazeRays_t& rays,
+                                               const GazeMipTarget_t& target,
+                                               const vr::HmdVector2_t& vScreenSize);
 
 /// log2 of the texel footprint of a pixel: of its minor axis when bAnisotropic, else its major
 /// one. The gradients are those of u/w, v/w and 1/w along the screen's x and y.

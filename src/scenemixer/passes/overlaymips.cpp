@@ -62,7 +62,7 @@ void COverlayMips::Prepare(const RenderFrameState& frame, const SystemLayerFrame
 
 std::optional<std::pair<COverlayMips::Candidate_t, float>>
 COverlayMips::Consider(const RenderFrameState& frame, const OverlayRenderEntry& entry,
-                       const OverlayMipSettings_t& settings, CRenderModelCache& cache) const {
+                       const OverlayMipSettings_t& settings, CRenderModelCache& cache) {
     const float flAlpha = entry.color.a * (entry.nSecondaryPass == 0 ? frame.flSceneVisibility : 1);
     const std::optional<uint32_t> unSlot = GetOverlaySlot(entry.ulOverlay);
     if (!(flAlpha > 0) || !unSlot || (entry.unFlags & k_unSurroundingFlags) ||
@@ -95,12 +95,30 @@ COverlayMips::Consider(const RenderFrameState& frame, const OverlayRenderEntry& 
             const HmdVector2_t vScreen =
                 pResolve ? HmdVector2_t{{float(pResolve->unWidth), float(pResolve->unHeight)}}
                          : HmdVector2_t{{viewport.flWidth, viewport.flHeight}};
-            const std::optional<float> flLod = ComputeGazeTextureLod(m_rays[eEye], target, vScreen);
-            flLambda = flLod ? std::min(*flLod + settings.flMipBias, flLambda) : 0;
+            const std::optional<GazeLod_t> lod =
+                ComputeGazeTextureLod(m_rays[eEye], target, vScreen);
+            flLambda = lod ? std::min(lod->flLod + settings.flMipBias, flLambda) : 0;
+            if (lod && settings.nDebugMode != 0 && lod->bGazeInside)
+                DrawGazeTriangle(*lod, flWeight, settings);
         }
         flLevel = std::max(flLevel, flWeight * flLambda);
     }
     return std::pair(Candidate_t{entry.ulOverlay, *unSlot, pTexture}, flLevel);
+}
+
+void COverlayMips::DrawGazeTriangle(const GazeLod_t& lod, float flWeight,
+                                    const OverlayMipSettings_t& settings) {
+    const float flLevel = lod.flLod + settings.flMipBias;
+    // Mode 2 shows the level that is sampled, the others the level itself.
+    const float flEdgeLevel = settings.nDebugMode == 2 ? std::ceil(flLevel + 0.5f) - 1 : flLevel;
+    const auto ColorOf = [&](float flShown) {
+        return HmdColor_t{std::clamp(flShown, 0.0f, 1.0f) * flWeight,
+                          std::clamp(2 - flShown, 0.0f, 1.0f) * flWeight, 1 - flWeight, 1};
+    };
+    for (size_t i = 1; i <= 3; ++i) {
+        m_debugLines.AddLine(lod.hits[i], lod.hits[i % 3 + 1], ColorOf(flEdgeLevel), false);
+        m_debugLines.AddLine(lod.hits[i], lod.hits[0], ColorOf(flLevel), false);
+    }
 }
 
 bool COverlayMips::Generate(Record_t& record, IVRRenderer::Texture& source, uint32_t unMips) {

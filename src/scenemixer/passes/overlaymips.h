@@ -15,9 +15,11 @@
 /// The render thread only.
 class COverlayMips {
 public:
+    /// The mips view draws its rays into the debug lines.
     COverlayMips(const CPassResources& resources, const CDistortionSurfaces& surfaces,
-                 const CSystemLayerTextures& textures)
-        : m_resources(resources), m_surfaces(surfaces), m_textures(textures) {}
+                 const CSystemLayerTextures& textures, CSimpleDraw& debugLines)
+        : m_resources(resources), m_surfaces(surfaces), m_textures(textures),
+          m_debugLines(debugLines) {}
 
     void Prepare(const RenderFrameState& frame, const SystemLayerFrameParams& params,
                  CRenderModelCache& cache);
@@ -42,12 +44,17 @@ private:
     std::optional<std::pair<Candidate_t, float>> Consider(const RenderFrameState& frame,
                                                           const OverlayRenderEntry& entry,
                                                           const OverlayMipSettings_t& settings,
-                                                          CRenderModelCache& cache) const;
+                                                          CRenderModelCache& cache);
+    /// Where the eye's rays met the overlay, coloured by the level found there and by how much
+    /// the gaze counts.
+    void DrawGazeTriangle(const GazeLod_t& lod, float flWeight,
+                          const OverlayMipSettings_t& settings);
     bool Generate(Record_t& record, IVRRenderer::Texture& source, uint32_t unMips);
 
     const CPassResources& m_resources;
     const CDistortionSurfaces& m_surfaces;
     const CSystemLayerTextures& m_textures;
+    CSimpleDraw& m_debugLines;
     CDownsampleRenderer m_downsample{true};
     std::array<Record_t, vr::k_unMaxOverlayCount> m_records;
     std::array<GazeRays_t, 2> m_rays;

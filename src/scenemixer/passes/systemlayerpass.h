@@ -49,7 +49,7 @@ private:
     const CDistortionSurfaces& m_surfaces;
     const CSystemLayerTextures& m_textures;
     CRenderModelCache m_cache{m_resources.renderer};
-    COverlayMips m_mips{m_resources, m_surfaces, m_textures};
+    COverlayMips m_mips{m_resources, m_surfaces, m_textures, simpleDraw};
     uint32_t m_unRenderModelCacheClears = 0;
     uint32_t m_unRenderModelTextureClears = 0;
     COwnedTexture m_backBufferDepth;

@@ -64,12 +64,14 @@ TEST(GazeMipLevels, APanelLookedAtCountsWhollyAndItsLevelFollowsItsSizeOnTheScre
     EXPECT_FLOAT_EQ(ComputeOverlayGazeWeight(rays, PanelAhead()), 1);
 
     // The panel covers a quarter of the screen's width, 250 pixels, so 1000 texels are 4 a pixel.
-    const auto flLod = ComputeGazeTextureLod(rays, {PanelAhead(), 1000, 1000}, k_vScreen);
-    ASSERT_TRUE(flLod);
-    EXPECT_NEAR(*flLod, 2, 0.02);
-    const auto flSmaller = ComputeGazeTextureLod(rays, {PanelAhead(), 250, 250}, k_vScreen);
-    ASSERT_TRUE(flSmaller);
-    EXPECT_NEAR(*flSmaller, 0, 0.02);
+    const auto lod = ComputeGazeTextureLod(rays, {PanelAhead(), 1000, 1000}, k_vScreen);
+    ASSERT_TRUE(lod);
+    EXPECT_NEAR(lod->flLod, 2, 0.02);
+    EXPECT_TRUE(lod->bGazeInside);
+    EXPECT_NEAR(lod->hits[0].v[2], -2, 1e-5);
+    const auto smaller = ComputeGazeTextureLod(rays, {PanelAhead(), 250, 250}, k_vScreen);
+    ASSERT_TRUE(smaller);
+    EXPECT_NEAR(smaller->flLod, 0, 0.02);
 
     // Straight ahead of the head whatever the eyes do.
     const GazeRays_t ahead =

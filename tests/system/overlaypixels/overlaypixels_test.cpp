@@ -318,6 +318,29 @@ TEST_F(GazeMips, AFineOverlaySeenSmallIsFilteredWhileTheGazeIsOnIt) {
         // The texels are averaged as they are stored.
         return ucMost - ucLeast <= 24 && ucLeast > 104 && ucMost < 152;
     }));
+    {
+        InitInterfaceContext(
+            [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+        CVRMailbox mailbox;
+        EXPECT_EQ(mailbox.Register("test"), VRMailboxError_None);
+        Json::Value message;
+        message["type"] = "debug_mips";
+        mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
+        // The view of the mips draws the rays' triangle where the left eye looks straight ahead,
+        // red for a level of 1 or more.
+        const float flEyeX = VRSystem()->GetEyeToHeadTransform(Eye_Left).m[0][3];
+        EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+            for (const float flX : {-0.004f, 0.0f, 0.004f})
+                for (const float flY : {-0.004f, 0.0f, 0.004f})
+                    if (const Rgba_t pixel =
+                            PixelOfHeadPoint(shown, Eye_Left, {{flEyeX + flX, flY, -2}});
+                        pixel.r > 200 && pixel.g < 60)
+                        return true;
+            return false;
+        }));
+        mailbox.Unregister();
+        ClearInterfaceContext();
+    }
     ASSERT_EQ(DebugRequest(0, "gaze off"), "ok");
     EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& shown) {
         const auto [ucLeast, ucMost] = GetRedRange(shown);

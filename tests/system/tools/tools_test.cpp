@@ -1,4 +1,5 @@
 #include "support/system/runningsystem.h"
+#include "tandril/tandril_api.h"
 
 #include <gmock/gmock.h>
 #include <regex>
@@ -77,6 +78,30 @@ TEST_F(HubCtlOnASystem, WhatOneWritesTheNextReads) {
     HubCtl({"--resetroomsetup", "1.7", "0.05", "4"});
     EXPECT_THAT(HubCtl({"--chaperonesetuptest"}), HasSubstr("live play area size: \n\t3, 4\n"));
     EXPECT_TRUE(StartTool("hubctl", {"--pollposes", "0"}).WaitForLine("0,0,1.7,0,"));
+}
+
+TEST_F(HubCtlOnASystem, ListsAndChangesOverlaysAndQueuesNotifications) {
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Overlay), vr::VRInitError_None);
+    vr::VROverlayHandle_t ulOverlay = vr::k_ulOverlayHandleInvalid;
+    ASSERT_EQ(vr::VROverlay()->CreateOverlay("test.panel", "Panel", &ulOverlay),
+              vr::VROverlayError_None);
+    EXPECT_THAT(HubCtl({"--overlays"}), HasSubstr("'test.panel' -- 'Panel', not_visible"));
+
+    constexpr uint32_t k_unBit = 5;
+    EXPECT_EQ(HubCtl({"--toggle-overlay-flag", "test.panel", std::to_string(k_unBit)}),
+              "Set Overlay flag 5 to value 1\n");
+    bool bSet = false;
+    EXPECT_EQ(vr::VROverlay()->GetOverlayFlag(ulOverlay, vr::VROverlayFlags(1u << k_unBit), &bSet),
+              vr::VROverlayError_None);
+    EXPECT_TRUE(bSet);
+    EXPECT_THAT(HubCtl({"--toggle-overlay-flag", "test.none", "5"}, 1),
+                HasSubstr("Error finding overlay test.none"));
+
+    // It holds its notification's owner for a while.
+    CChildProcess notifier = StartTool("hubctl", {"--notify", "Hello there"});
+    EXPECT_TRUE(notifier.WaitForLine("Notification \"Hello there\" succeeded"));
+    EXPECT_THAT(HubCtl({"--overlays"}), HasSubstr("'hubctl.test.notifications'"));
+    vr::VR_ShutdownInternal();
 }
 
 TEST_F(LaunchGate, StartsTheSystemAndEndsIt) {
