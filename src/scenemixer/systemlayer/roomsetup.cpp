@@ -98,7 +98,7 @@ bool CRoomSetup::Commit(ECommit eCommit) {
     IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal();
     if (!pChaperone)
         return false;
-    const std::scoped_lock lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     const std::vector<HmdVector2_t> perimeter =
         eCommit == ECommit::Circle ? std::vector<HmdVector2_t>{} : m_playspace.GetStrokePoints();
     if (eCommit == ECommit::Perimeter && perimeter.empty()) {
@@ -117,13 +117,15 @@ bool CRoomSetup::Commit(ECommit eCommit) {
         return false;
     }
     const auto basePose = ComputePlayspaceBasePose(*vCenter, *vForward, m_playspace.flFloorHeight);
+    const float flRadius = m_playspace.flCircleRadius;
+    lock.unlock();
+
     // A drawing of fewer than four points is no perimeter, which makes a circle.
-    const bool bCommitted =
-        perimeter.size() < 4
-            ? pChaperone->CommitPlayspaceCircleBoundary(m_playspace.flCircleRadius, *basePose)
-            : pChaperone->CommitPlayspacePerimeter(perimeter, *basePose);
+    const bool bCommitted = perimeter.size() < 4
+                                ? pChaperone->CommitPlayspaceCircleBoundary(flRadius, *basePose)
+                                : pChaperone->CommitPlayspacePerimeter(perimeter, *basePose);
     if (bCommitted)
-        m_playspace.Reset();
+        WithPlayspace([](PlayAreaEditState& playspace) { playspace.Reset(); });
     return bCommitted;
 }
 
@@ -131,11 +133,10 @@ void CRoomSetup::CommitFloorHeight(bool bAnnounce) {
     IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal();
     if (!pChaperone)
         return;
-    {
-        const std::scoped_lock lock(m_mutex);
-        pChaperone->CommitFloorHeight(m_playspace.flFloorHeight);
-        m_playspace.Begin(EFloorState::None);
-    }
+    const float flFloorHeight =
+        WithPlayspace([](PlayAreaEditState& playspace) { return playspace.flFloorHeight; });
+    pChaperone->CommitFloorHeight(flFloorHeight);
+    WithPlayspace([](PlayAreaEditState& playspace) { playspace.Begin(EFloorState::None); });
     if (bAnnounce)
         AnnounceRoomSetupChange(RoomSetupChange_FloorHeight);
 }

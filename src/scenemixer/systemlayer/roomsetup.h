@@ -2,6 +2,7 @@
 
 #include "scenemixer/playarea/playareaeditstate.h"
 #include "tandril/geometry.h"
+#include "vrcore/assert.h"
 
 #include <mutex>
 
@@ -13,6 +14,12 @@ class CVRMailbox;
 /// render thread, so both take the editor's lock.
 class CRoomSetup {
 public:
+    CRoomSetup() {
+        // The floor of the play area is where standing space has it, unless the head is not
+        // where a standing user's would be.
+        m_playspace.Begin(EFloorState::AwaitingEstimateIfImplausible);
+    }
+
     void RegisterHandlers(CVRMailbox& mailbox);
     /// The quick rectangular setup, which the debug commands list.
     void RegisterDebugCommands(CDebugCommandList& commands);
@@ -34,10 +41,18 @@ public:
         const std::scoped_lock lock(m_mutex);
         return function(m_playspace);
     }
+    /// For a walk of the scene graphs, which edits the drawing as long as it holds the lock.
+    [[nodiscard]] std::unique_lock<std::mutex> LockPlayspace() { return std::unique_lock(m_mutex); }
+    PlayAreaEditState& GetPlayspace(const std::unique_lock<std::mutex>& lock) {
+        VR_ASSERT(lock.mutex() == &m_mutex && lock.owns_lock());
+        return m_playspace;
+    }
 
 private:
     enum class ECommit { Perimeter, PerimeterOrCircle, Circle };
 
+    /// The drawing is read under the lock, but the server is asked without it, so that frames
+    /// need not wait for its answer.
     bool Commit(ECommit eCommit);
 
     std::mutex m_mutex;

@@ -180,8 +180,9 @@ void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& devic
         return;
     m_lists.panels.clear();
     std::swap(m_lists.items, params.items);
-    // The nodes of this walk say what the editor shows.
-    m_playAreaEditor = {.pEditState = &m_playAreaEdit,
+    // The nodes of this walk say what the editor shows. A commit waits for the walk.
+    const std::unique_lock playspaceLock = m_roomSetup.LockPlayspace();
+    m_playAreaEditor = {.pEditState = &m_roomSetup.GetPlayspace(playspaceLock),
                         .outline = {.bCircle = m_playAreaEditor.outline.bCircle}};
     SGFrameInputs_t inputs = GatherInputs(frame, device);
     m_renderer.BuildRenderLists(inputs, m_lists);

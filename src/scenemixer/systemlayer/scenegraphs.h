@@ -3,6 +3,7 @@
 #include "scenemixer/passes/systemlayerframeparams.h"
 #include "scenemixer/scenegraph/scenegraphrenderer.h"
 #include "scenemixer/systemlayer/animation.h"
+#include "scenemixer/systemlayer/roomsetup.h"
 #include "tandril/events.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
@@ -18,12 +19,10 @@ class IDevice;
 /// tells the renderer of overlays and devices, and hands its panels to the overlay pass.
 class CSceneGraphs {
 public:
-    CSceneGraphs(CSharedBlock<SystemLayerSharedState_t>& sharedState, CVRMailbox& mailbox)
-        : m_sharedState(sharedState), m_mailbox(mailbox) {
-        // The floor of the play area is where standing space has it, unless the head is not
-        // where a standing user's would be.
-        m_playAreaEdit.Begin(EFloorState::AwaitingEstimateIfImplausible);
-    }
+    /// The play-area nodes edit the drawing of the room setup.
+    CSceneGraphs(CSharedBlock<SystemLayerSharedState_t>& sharedState, CVRMailbox& mailbox,
+                 CRoomSetup& roomSetup)
+        : m_sharedState(sharedState), m_mailbox(mailbox), m_roomSetup(roomSetup) {}
 
     /// @name The main thread
     ///@{
@@ -62,6 +61,7 @@ private:
 
     CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
     CVRMailbox& m_mailbox;
+    CRoomSetup& m_roomSetup;
     CSceneGraphRenderer m_renderer;
     std::atomic<bool> m_bSceneGraphReceived = false;
     std::atomic<bool> m_bRoomSetupCommitted = false;
@@ -74,8 +74,7 @@ private:
     // The render thread's.
     SGRenderLists_t m_lists;
     std::unordered_map<std::string, std::vector<vr::HmdVector3_t>> m_modelPoints;
-    PlayAreaEditState m_playAreaEdit;
-    PlayAreaEditorParams m_playAreaEditor{.pEditState = &m_playAreaEdit};
+    PlayAreaEditorParams m_playAreaEditor; ///< Points at the drawing while the walk holds it.
     std::unordered_map<vr::SharedTextureHandle_t, vr::HmdVector2_t> m_textureSizes;
     using AudioSourcePlace_t = std::tuple<std::string, std::string, vr::HmdVector3_t>;
     std::optional<std::vector<AudioSourcePlace_t>> m_publishedAudioSources;

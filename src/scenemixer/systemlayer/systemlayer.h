@@ -91,12 +91,12 @@ private:
     CSystemLayerSettings m_settings{m_fades, m_skyboxes};
     COverlayVisibility m_visibility{m_sharedState};
     CDepartures m_departures{m_sharedState, m_fades};
-    CSceneGraphs m_sceneGraphs{m_sharedState, m_mailbox};
+    CRoomSetup m_roomSetup;
+    CSceneGraphs m_sceneGraphs{m_sharedState, m_mailbox, m_roomSetup};
     COverlayLoads m_overlayLoads{m_sharedState};
     CStandaloneOverlayManager m_standaloneOverlays{m_sharedState, m_sceneGraphs.GetRenderer()};
     CTrackedDeviceRenderer m_trackedDevices;
     CRoom m_room{m_sharedState};
-    CRoomSetup m_roomSetup;
     CRoomViewRequest m_roomViewRequest{m_sharedState};
     CRoomView m_roomView{m_sharedState};
     CVRPIPOverlay m_pictureInPicture{m_sharedState};

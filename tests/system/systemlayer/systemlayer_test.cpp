@@ -233,6 +233,62 @@ TEST_F(EmptyRoom, TheBackOfAnOverlayShowsInTheBacksideColour) {
     EXPECT_TRUE(waitForCentre([](Rgba_t pixel) { return pixel.r > 150 && pixel.g < 20; }));
 }
 
+TEST_F(EmptyRoom, TheRoundPlayAreaThatTheSceneGraphDrawsIsCommittedAroundTheHead) {
+    VROverlayHandle_t ulPage = k_ulOverlayHandleInvalid;
+    ASSERT_EQ(VROverlay()->CreateOverlay("page", "Page", &ulPage), VROverlayError_None);
+    InitInterfaceContext(
+        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+    CVRReplyMailbox mailbox;
+    ASSERT_EQ(mailbox.Register("test"), VRMailboxError_None);
+    // Looking down at the floor, away from the centre of standing space.
+    ASSERT_EQ(DebugRequest(0, "pose 0.5 1.6 0.7 0 -60 0"), "ok");
+    ASSERT_EQ(mailbox.SendMessage(k_pchSystemLayerMailbox, R"({"type": "update_scene_graph",
+        "owning_overlay_key": "page", "scene_graph": {"children": [
+            {"type": "playspace-center", "properties": {"sgid": 1, "set-center": true,
+                                                        "set-forward": true}},
+            {"type": "playspace-outline", "properties": {"sgid": 2, "center-dot-radius": 0.1,
+                                                         "center-color-hsv": [0.3333, 1, 1]}}]}})"),
+              VRMailboxError_None);
+    // The centre's dot shows once the head has set it.
+    ASSERT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
+        return std::ranges::count_if(picture.pixels, [](const Rgba_t& pixel) {
+                   return pixel.IsNear(k_green, 60);
+               }) > 100;
+    }));
+
+    ASSERT_EQ(
+        mailbox.SendMessage(k_pchSystemLayerMailbox, R"({"type": "commit_playspace_radius"})"),
+        VRMailboxError_None);
+    std::optional<VREvent_t> announced;
+    EXPECT_TRUE(WaitFor([&] {
+        for (VREvent_t event; !announced && VRSystem()->PollNextEvent(&event, sizeof(event));) {
+            if (event.eType == VREvent_RoomSetupChanged)
+                announced = event;
+        }
+        return announced.has_value();
+    }));
+    EXPECT_EQ(announced ? announced->data.eRoomSetupChange : RoomSetupChange_Cleared,
+              RoomSetupChange_PlayArea);
+    // Standing space now starts below the head.
+    TrackedDevicePose_t head{};
+    EXPECT_TRUE(WaitFor([&] {
+        VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, &head, 1);
+        const HmdVector3_t vHead = Matrix34_GetTranslation(head.xfDeviceToAbsoluteTracking);
+        return std::abs(vHead.v[0]) < 0.01f && std::abs(vHead.v[2]) < 0.01f;
+    }));
+    // The circle of the drawing's radius, 1 m, around it.
+    uint32_t unWalls = 0;
+    VRChaperoneSetup()->GetLiveCollisionBoundsInfo(nullptr, &unWalls);
+    std::vector<HmdQuad_t> walls(unWalls);
+    ASSERT_TRUE(VRChaperoneSetup()->GetLiveCollisionBoundsInfo(walls.data(), &unWalls));
+    ASSERT_GE(unWalls, 8u);
+    for (const HmdQuad_t& wall : walls) {
+        const HmdVector3_t vFoot = wall.vCorners[0];
+        EXPECT_NEAR(std::hypot(vFoot.v[0], vFoot.v[2]), 1, 0.1f);
+    }
+    ClearInterfaceContext();
+}
+
 /// The room as it is without settings of its own.
 class DefaultRoom : public EmptyRoom {
 protected:
