@@ -121,12 +121,6 @@ void CCameraRoomView::ResetRun() {
     m_unLastFrameTimeMs = 0;
 }
 
-bool CCameraRoomView::NeedsUndistortedFrames() const {
-    const std::scoped_lock lock(m_mutex);
-    return m_users.IsActive(CameraStreamUser_PictureInPicture) ||
-           m_users.IsActive(CameraStreamUser_IOBuffers) || m_users.IsAnyClientActive();
-}
-
 // Frames
 
 bool CCameraRoomView::UpdateFrame() {
@@ -204,17 +198,18 @@ void CCameraRoomView::ProcessFrame(const RawBlock_t& block, uint64_t ulSequence)
     ++m_unSubmittedFrames;
     slot.record = record;
     slot.cameraTextureMatrices = matrices;
-    m_flLatestFrameAge = record.flAgeSeconds;
-    if (NeedsUndistortedFrames())
+    bool bUndistort = false, bRoomView = false;
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_flLatestFrameAge = record.flAgeSeconds;
+        bUndistort = m_users.IsActive(CameraStreamUser_PictureInPicture) ||
+                     m_users.IsActive(CameraStreamUser_IOBuffers) || m_users.IsAnyClientActive();
+        bRoomView = m_users.IsActive(CameraStreamUser_RoomView);
+    }
+    if (bUndistort)
         Undistort(slot);
     EtwWriteString("[Compositor] Camera Query Start");
     m_renderer.IssueEventQuery(slot.query);
-
-    bool bRoomView = false;
-    {
-        const std::scoped_lock lock(m_mutex);
-        bRoomView = m_users.IsActive(CameraStreamUser_RoomView);
-    }
     if (bRoomView) {
         DrawFullViewport(m_edgeFiltered, "Cam: Edge Filter", VS_TrackedCameraEdgefilter,
                          PS_TrackedCameraEdgefilter, {slot.decoded}, {m_edgeFilterSampler},

@@ -134,7 +134,6 @@ private:
     bool RegisterClient(uint64_t ulUser);
     void UnregisterClient(uint64_t ulUser);
     void ResetRun();
-    bool NeedsUndistortedFrames() const;
 
     // Depth-augmented passthrough
     struct DepthMesh_t {
