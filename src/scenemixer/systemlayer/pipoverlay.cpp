@@ -109,6 +109,11 @@ void CVRPIPOverlay::ShowOnDevice(TrackedDeviceIndex_t unDevice) {
         m_pCamera->AcquireCameraStream(CameraStreamUser_PictureInPicture);
 }
 
+void CVRPIPOverlay::ShowOnActivatingDevice() {
+    const std::scoped_lock lock(m_mutex);
+    ShowOnDevice(m_unDevice);
+}
+
 void CVRPIPOverlay::Hide() {
     const std::scoped_lock lock(m_mutex);
     if (!m_ulOverlay)

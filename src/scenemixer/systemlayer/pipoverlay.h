@@ -24,6 +24,8 @@ public:
 
     /// Device 0, the headset, or none is remembered but shows nothing.
     void ShowOnDevice(vr::TrackedDeviceIndex_t unDevice);
+    /// Again on the device that it was last shown on.
+    void ShowOnActivatingDevice();
     void Hide();
     void OnCameraSettingsChanged();
     void RunFrame();

@@ -186,8 +186,10 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
         m_flDashboardTransformClearTime = GetSecondsSinceStart() + k_flDashboardTransformClearDelay;
 }
 
-/// The camera's window follows the dashboard to the controller that opened it.
+/// The camera's window follows the dashboard to the controller that opened it, and shows only
+/// while the headset is worn.
 void CSystemLayer::ProcessCameraEvent(const VREvent_t& event) {
+    const bool bHeadset = event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd;
     switch (event.eType) {
     case VREvent_DashboardActivated:
         return m_pictureInPicture.ShowOnDevice(event.unDeviceIndex);
@@ -195,8 +197,17 @@ void CSystemLayer::ProcessCameraEvent(const VREvent_t& event) {
         return m_pictureInPicture.Hide();
     case VREvent_CameraSettingsHaveChanged:
         return m_pictureInPicture.OnCameraSettingsChanged();
+    case VREvent_PrimaryDashboardDeviceChanged:
+    case VREvent_TrackedDeviceRoleChanged:
+        if (IsDashboardVisible())
+            m_pictureInPicture.ShowOnActivatingDevice();
+        return;
+    case VREvent_TrackedDeviceUserInteractionStarted:
+        if (bHeadset && IsDashboardVisible())
+            m_pictureInPicture.ShowOnActivatingDevice();
+        return;
     case VREvent_TrackedDeviceUserInteractionEnded:
-        if (event.unDeviceIndex == k_unTrackedDeviceIndex_Hmd)
+        if (bHeadset && IsDashboardVisible())
             m_pictureInPicture.Hide();
         return;
     default:
