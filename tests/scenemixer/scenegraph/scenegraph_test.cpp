@@ -456,7 +456,8 @@ TEST_F(SceneGraph, QuadsFillTheirPanelsAndTheCameraPageHearsWhenItsQuadGoes) {
 
 /// A panel takes its frame's options, from the frame above it or from one that it names by id.
 TEST_F(SceneGraph, PanelsTakeTheOptionsOfTheirFrames) {
-    const Json::Value framed = Panel(R"("id": "framed", "main-panel-for-frame-page": true)");
+    const Json::Value framed =
+        Panel(R"("id": "framed", "width": 1, "main-panel-for-frame-page": true)");
     Send({Node("frame-node", R"("frame-id": 7, "suppress-panel-backsides": true,
                                  "allow-input-capture": true,
                                  "override-pre-resize-main-panel-height": 0.4)",
@@ -473,6 +474,13 @@ TEST_F(SceneGraph, PanelsTakeTheOptionsOfTheirFrames) {
     EXPECT_TRUE(drawn["framed"].bSuppressBacksides);
     EXPECT_FLOAT_EQ(drawn["framed"].geometry.flHeight, 0.4f);
     EXPECT_FLOAT_EQ(drawn["framed"].geometry.flWidth, 0.8f);
+
+    // The frame is found in the tree that is drawn now, not in one sent before it.
+    Send({Node("frame-node", R"("frame-id": 7)"),
+          Node("associated-frame-node", R"("frame-id": 7)", {framed})});
+    ASSERT_EQ(Draw().size(), 1u);
+    EXPECT_FALSE(m_lists.panels[0].bSuppressBacksides);
+    EXPECT_FLOAT_EQ(m_lists.panels[0].geometry.flHeight, 0.5f);
 }
 
 /// A constraint keeps only the heading of what is above it, and may set it on the ground or on the
