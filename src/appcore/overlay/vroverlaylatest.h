@@ -1,6 +1,5 @@
 #pragma once
 
-#include "appcore/overlay/messageoverlaystate.h"
 #include "appcore/overlay/overlayblock.h"
 #include "appcore/overlay/rawblockregistry.h"
 #include "appcore/overlay/systemkeyboard.h"
@@ -8,6 +7,7 @@
 #include "tandril/overlay.h"
 #include "vrcommon/mailbox/vrreplymailbox.h"
 #include "vrcommon/sharedstate/compositorstate.h"
+#include "vrcommon/sharedstate/messageoverlaystate.h"
 
 class CSceneMixerClient;
 

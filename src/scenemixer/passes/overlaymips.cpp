@@ -5,6 +5,7 @@
 #include "vrcore/tracing.h"
 
 #include <algorithm>
+#include <bitset>
 
 using namespace vr;
 
@@ -23,9 +24,17 @@ void COverlayMips::Prepare(const RenderFrameState& frame, const SystemLayerFrame
                            CRenderModelCache& cache) {
     m_levels.clear();
     m_substitutes.clear();
+    std::bitset<k_unMaxOverlayCount> used;
+    // A copy that no overlay drew from in this frame goes, so that few are ever kept.
+    const auto ReleaseUnused = [&] {
+        for (uint32_t unSlot = 0; unSlot < m_records.size(); ++unSlot) {
+            if (!used[unSlot] && m_records[unSlot].mipmapped)
+                m_records[unSlot].Release();
+        }
+    };
     const OverlayMipSettings_t& settings = params.overlayMips;
     if (settings.unOverlayMips == 0 || !frame.gaze.bValid || params.overlays.empty())
-        return;
+        return ReleaseUnused();
     VR_TRACE_SCOPE("COverlayMips::Prepare", "%s", "");
 
     // Modes 1 and 3 of the mips view follow the head in place of the eyes.
@@ -52,12 +61,14 @@ void COverlayMips::Prepare(const RenderFrameState& frame, const SystemLayerFrame
         auto [itMade, bNew] = made.try_emplace(candidate.pTexture, nullptr);
         if (bNew) {
             Record_t& record = m_records[candidate.unSlot];
+            used[candidate.unSlot] = true;
             if (Generate(record, *candidate.pTexture, unMips))
                 itMade->second = record.mipmapped.Get();
         }
         if (itMade->second)
             m_substitutes[candidate.ulOverlay] = itMade->second;
     }
+    ReleaseUnused();
 }
 
 std::optional<std::pair<COverlayMips::Candidate_t, float>>
@@ -129,7 +140,7 @@ bool COverlayMips::Generate(Record_t& record, IVRRenderer::Texture& source, uint
     if (!pOld || pOld->unWidth != source.unWidth || pOld->unHeight != source.unHeight ||
         pOld->createInfo.eFormat != source.createInfo.eFormat ||
         pOld->createInfo.unMipLevels != unMips) {
-        record.levels.clear();
+        record.Release();
         record.mipmapped = MakeTexture(renderer, source.unWidth, source.unHeight,
                                        {.eFormat = source.createInfo.eFormat,
                                         .unMipLevels = unMips,
@@ -141,8 +152,7 @@ bool COverlayMips::Generate(Record_t& record, IVRRenderer::Texture& source, uint
             record.levels.emplace_back(renderer,
                                        renderer.GetTextureLOD(record.mipmapped.Get(), unLevel));
         if (!record.mipmapped || std::ranges::any_of(record.levels, std::logical_not{})) {
-            record.levels.clear();
-            record.mipmapped = {};
+            record.Release();
             return false;
         }
     }

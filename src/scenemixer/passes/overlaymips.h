@@ -32,6 +32,12 @@ private:
     struct Record_t {
         COwnedTexture mipmapped;
         std::vector<COwnedTexture> levels; ///< Views of each level of it, the top one first.
+
+        /// The views go before the texture that they look into.
+        void Release() {
+            levels.clear();
+            mipmapped = {};
+        }
     };
     /// An overlay that the gaze asks mips for.
     struct Candidate_t {

@@ -62,6 +62,10 @@ EVRInitError CSystemLayer::Init() {
         LogWithLevel(LogLevel_Error, "Failed to init notifications manager!\n");
         return VRInitError_Compositor_NotificationManagerIsNull;
     }
+    if (!m_messageOverlayState.Init()) {
+        LogWithLevel(LogLevel_Error, "Failed to init messageOverlaySharedState\n");
+        return VRInitError_Compositor_MessageOverlaySharedStateInitFailure;
+    }
     m_standaloneOverlays.Init();
     m_pRemotePerfStats = std::make_unique<CRemotePerfStats>(
         false, &m_context.compositorState, m_context.compositorState.GetUnlocked()->frameTimings);

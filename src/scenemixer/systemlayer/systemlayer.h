@@ -22,6 +22,7 @@
 #include "scenemixer/systemlayer/systemlayersettings.h"
 #include "scenemixer/systemlayer/trackeddevicerenderer.h"
 #include "tandril/internal/systemlayerinternal.h"
+#include "vrcommon/sharedstate/messageoverlaystate.h"
 
 class CRemotePerfStats;
 
@@ -83,6 +84,8 @@ private:
 
     CMixerContext& m_context;
     CSharedBlock<SystemLayerSharedState_t> m_sharedState;
+    /// Held for the system's life, so that messages wait for their renderer whoever asked.
+    CSharedBlock<VRMessageOverlayState_t> m_messageOverlayState;
     CVRMailbox m_mailbox;
     CDebugCommandList m_debugCommands{m_mailbox, k_pchSystemLayerMailbox};
 

@@ -1,4 +1,4 @@
-#include "appcore/overlay/messageoverlaystate.h"
+#include "vrcommon/sharedstate/messageoverlaystate.h"
 
 #include "vrcore/process.h"
 
