@@ -94,6 +94,8 @@ DistortParams_t CHmdDistort::GetDistortParams() const {
                             (unChannels & ColorChannel_Blue) != 0},
         .bMotionSmoothing = IsMotionSmoothingActive(),
         .unMotionVectorDebugMode = controls.unMotionVectorDebugMode,
+        .bOpticalFlowDisabled = controls.bOpticalFlowDisabled,
+        .unOpticalFlowQuality = controls.unOpticalFlowQuality,
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,7 @@ gpu::EFormat GetViewFormat(IVRRenderer::Texture* pTexture) {
 void CMotionSmoothing::Init(CD3D11VRRenderer& renderer, EMotionEstimationAPI eEngine,
                             bool bDisableOpticalFlow) {
     m_pRenderer = &renderer;
+    m_opticalFlowChoice.bDisabled = bDisableOpticalFlow;
     m_vectors.SetEngine(eEngine == MotionEstimationAPI_OpticalFlow && bDisableOpticalFlow
                             ? MotionEstimationAPI_VideoEncoder
                             : eEngine);
@@ -56,6 +58,19 @@ bool CMotionSmoothing::BeginFrame(CD3D11VRRenderer& renderer, bool bRequested) {
     Release();
     m_bAvailable = false;
     return false;
+}
+
+void CMotionSmoothing::FollowOpticalFlowChoice(bool bOpticalFlowDisabled, uint32_t unQuality) {
+    const EMotionEstimationAPI eEngine = m_vectors.GetEngine();
+    const OpticalFlowChoice_t choice{bOpticalFlowDisabled, unQuality};
+    if ((eEngine != MotionEstimationAPI_OpticalFlow &&
+         eEngine != MotionEstimationAPI_VideoEncoder) ||
+        std::exchange(m_opticalFlowChoice, choice) == choice)
+        return;
+    Release();
+    m_vectors.SetOpticalFlowQuality(unQuality);
+    m_vectors.SetEngine(bOpticalFlowDisabled ? MotionEstimationAPI_VideoEncoder
+                                             : MotionEstimationAPI_OpticalFlow);
 }
 
 void CMotionSmoothing::AfterFailedPairing(float flFramePeriod) {

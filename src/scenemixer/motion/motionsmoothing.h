@@ -28,6 +28,10 @@ public:
     bool BeginFrame(CD3D11VRRenderer& renderer, bool bRequested);
     bool BeginFrame(bool bRequested) { return m_pRenderer && BeginFrame(*m_pRenderer, bRequested); }
 
+    /// The first GPU maker's engines follow the debug switches: a change releases the vectors, and
+    /// the next frame that asks makes them with the chosen engine and quality.
+    void FollowOpticalFlowChoice(bool bOpticalFlowDisabled, uint32_t unQuality);
+
     /// After a frame whose pairing failed: an engine slower than the frame period, less a margin,
     /// gets a smaller input next time, and none left turns smoothing off.
     void AfterFailedPairing(float flFramePeriod);
@@ -44,7 +48,14 @@ private:
     /// A target of the frame's size and view format; false when there can be none.
     bool MatchTarget(uint32_t unEye, IVRRenderer::Texture* pFrame);
 
+    struct OpticalFlowChoice_t {
+        bool bDisabled = true;
+        uint32_t unQuality = 1;
+        bool operator==(const OpticalFlowChoice_t&) const = default;
+    };
+
     CD3D11VRRenderer* m_pRenderer = nullptr;
+    OpticalFlowChoice_t m_opticalFlowChoice;
     CMotionVectors m_vectors;
     std::atomic<bool> m_bAvailable = false;
     std::optional<CFrameHallucination> m_hallucination;

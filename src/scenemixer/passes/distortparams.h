@@ -47,6 +47,10 @@ struct DistortParams_t {
 
     bool bMotionSmoothing = false;
     uint32_t unMotionVectorDebugMode = 0;
+    /// The first GPU maker's engine: its video encoder in place of optical flow, or the optical
+    /// flow's quality, 0 to 2.
+    bool bOpticalFlowDisabled = true;
+    uint32_t unOpticalFlowQuality = 1;
     /// Seconds since start by which the frame is to be composed, and between two vsyncs.
     double flCompositionDeadline = 0;
     float flFramePeriod = 0;

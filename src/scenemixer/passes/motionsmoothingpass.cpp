@@ -13,18 +13,21 @@ constexpr double k_flVectorWaitMargin = 0.0005;
 
 void CMotionSmoothingPass::BeginFrame(const DistortParams_t& params, uint32_t unTargetVsync) {
     m_selection.reset();
+    if (m_pMotionSmoothing)
+        m_pMotionSmoothing->FollowOpticalFlowChoice(params.bOpticalFlowDisabled,
+                                                    params.unOpticalFlowQuality);
     m_bActive = m_pMotionSmoothing && m_pMotionSmoothing->BeginFrame(params.bMotionSmoothing);
     if (!m_bActive)
         return;
     CMotionVectors& vectors = m_pMotionSmoothing->GetVectors();
     vectors.UpdateMotionVectors(params.flCompositionDeadline - k_flVectorWaitMargin);
 
-    // A frame that the application delivered in time is shown as it is.
+    // A frame that the application delivered in time is shown as it is, and counts as a failed
+    // pairing, as does a frame that is not known yet.
     const SceneTextureIndexConstantBuffer_t& presented = m_scene.GetPresented();
-    if (!(params.bStale || params.bRepeat) || presented.unCurrentIndex >= presented.entries.size())
-        return;
-    const uint32_t unInputVsync = presented.entries[presented.unCurrentIndex].unPredictedVsyncId;
-    m_selection = vectors.SelectMotionVectors(unInputVsync, unTargetVsync, false);
+    if ((params.bStale || params.bRepeat) && presented.unCurrentIndex < presented.entries.size())
+        m_selection = vectors.SelectMotionVectors(
+            presented.entries[presented.unCurrentIndex].unPredictedVsyncId, unTargetVsync, false);
     if (m_selection)
         return;
     m_pMotionSmoothing->AfterFailedPairing(params.flFramePeriod);

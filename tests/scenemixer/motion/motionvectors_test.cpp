@@ -54,7 +54,8 @@ protected:
         while (m_vectors.ReduceResolution()) {
         }
         ASSERT_EQ(m_vectors.GetInputWidth(), 512u);
-        ASSERT_TRUE(m_vectors.Create(m_renderer));
+        m_smoothing.SetAvailable(true);
+        ASSERT_TRUE(m_smoothing.BeginFrame(m_renderer, true));
     }
 
     /// Draws the scene panned by (flDx, flDy) into an eye's input or reference texture.
@@ -83,7 +84,8 @@ protected:
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
     support::CRuntimeShaders m_shaders;
     CD3D11VRRenderer m_renderer;
-    CMotionVectors m_vectors;
+    CMotionSmoothing m_smoothing;
+    CMotionVectors& m_vectors = m_smoothing.GetVectors();
 };
 
 TEST_P(MotionVectors, VectorsOfBothEyesMatchAPannedScene) {
@@ -139,6 +141,26 @@ public:
     }
 
     IVRRenderer::Texture* Get() const { return m_texture; }
+
+    /// Mean difference in grey, in the middle of the eye's half, from the eye's scene panned
+    /// that many times over.
+    static double ErrorFrom(IVRRenderer& renderer, IVRRenderer::Texture* pTexture, uint32_t unEye,
+                            const std::array<double, 2>& pan, double flTimes) {
+        const uint32_t unEyeWidth = pTexture->unWidth / 2, unHeight = pTexture->unHeight;
+        std::vector<uint8_t> pixels(size_t{pTexture->unWidth} * unHeight * 4);
+        renderer.ReadTexture(pTexture, pixels.data(), pixels.size());
+        const std::vector<uint8_t> truth = support::PannedPicture(
+            unEyeWidth, unHeight, flTimes * pan[0], flTimes * pan[1], unEyeWidth);
+        double flSum = 0;
+        uint32_t unCount = 0;
+        for (uint32_t y = unHeight / 8; y < unHeight * 7 / 8; ++y)
+            for (uint32_t x = unEyeWidth / 8; x < unEyeWidth * 7 / 8; ++x, ++unCount) {
+                const size_t unPixel = size_t{y} * pTexture->unWidth + unEye * unEyeWidth + x;
+                flSum += std::abs(double(pixels[4 * unPixel]) -
+                                  double(truth[size_t{y} * unEyeWidth + x]));
+            }
+        return flSum / unCount;
+    }
 
     /// The index block of such a frame, looking ahead with no head motion.
     static SceneTextureIndexConstantBuffer_t Record(uint32_t unFrameId, uint32_t unVsyncId) {
@@ -212,6 +234,22 @@ TEST_P(MotionVectors, FramesPreparedFromTheApplicationsTextureGiveTheMotionOfEac
                     std::abs(texel[1] * selected->flVectorScale + k_pans[unEye][1]) <= 0.25;
             }
         EXPECT_GE(unMatched, unChecked * 9 / 10) << "eye " << unEye;
+
+        // The vsync after the newest frame's, one frame time on: the scene panned twice over,
+        // drawn where the eye's bounds put it.
+        const std::array known = {second.Get()};
+        IVRRenderer::Texture* pExtrapolated = m_smoothing.HallucinateFrame(unEye, *selected, known);
+        ASSERT_TRUE(pExtrapolated);
+        const double flRepeated =
+            CSideBySideFrame::ErrorFrom(m_renderer, second.Get(), unEye, k_pans[unEye], 2);
+        const double flExtrapolated =
+            CSideBySideFrame::ErrorFrom(m_renderer, pExtrapolated, unEye, k_pans[unEye], 2);
+        EXPECT_GT(flRepeated, 10.0) << "the scene barely changes";
+        EXPECT_LE(flExtrapolated, flRepeated / 2) << "eye " << unEye << ": repeated " << flRepeated
+                                                  << ", extrapolated " << flExtrapolated;
+        const std::array unknown = {first.Get()};
+        EXPECT_FALSE(m_smoothing.HallucinateFrame(unEye, *selected, unknown))
+            << "the frame is not among the application's textures";
     }
 }
 
