@@ -50,6 +50,9 @@ int CSignalThread::Run() {
         const Vsync_t vsync = GetScheduled();
         {
             VR_TRACE_SCOPE("CSignalThread::Run", "Wait For Running Start");
+            const float flWaitMs = SecondsToMs(vsync.flClientDeadline - GetSecondsSinceStart());
+            VR_TRACE_SCOPE("CSignalThread::WaitUntil", "nWaitTimeMs=%d",
+                           static_cast<int>(std::max(flWaitMs, 0.0f)));
             m_timer.WaitUntil(vsync.flClientDeadline);
         }
         EtwWriteString("[Compositor] Running Start - Async");

@@ -62,7 +62,10 @@ bool CSceneMixer::RunFrame() {
     if (!m_pConnections->IsListening() || !m_pRenderThread->IsAlive())
         return false;
 
-    m_pConnections->RemoveDeadConnections();
+    {
+        VR_TRACE_SCOPE("CSceneMixer::RunFrame/Connections", "%s", "");
+        m_pConnections->RemoveDeadConnections();
+    }
     m_context.screenshots.SaveScreenshot();
     VR_TRACE_SCOPE("CSceneMixer::MailboxProcessing", "%s", "");
     m_context.mailbox.PumpMessages();

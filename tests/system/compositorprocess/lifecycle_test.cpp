@@ -34,6 +34,27 @@ TEST_F(StoppedCompositor, WithoutAServerItFailsAndStartsNone) {
     EXPECT_TRUE(WaitForCompositorLog("Failed to start compositor: VRInitError_Init_NoServer"));
 }
 
+TEST_F(StoppedCompositor, ItsLoopsAreTracedWhenAsked) {
+    SetVariable("LUMETRA_TRACE_FILE", LogPath("trace"));
+    StartSystem();
+    StartCompositor();
+    CSceneApp app;
+    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    CCompositorPipe pipe;
+    pipe.Introduce();
+    SendOneWay<VRMsg_CompositorQuit>(pipe);
+    ASSERT_EQ(m_compositor->Wait(), 0);
+
+    // The main loop, the render thread, the one that takes the application's frames and the
+    // one that wakes it.
+    const std::string sTrace = ReadFile(LogPath("trace"));
+    for (const char* pchScope :
+         {">[CSceneMixer::RunFrame/Connections]", ">[CGraphicsDevice::Present]",
+          ">[CNewFrameHandler::AcquireSync]", ">[CSignalThread::WaitUntil] nWaitTimeMs="}) {
+        EXPECT_NE(sTrace.find(pchScope), std::string::npos) << pchScope;
+    }
+}
+
 TEST_F(StoppedCompositor, TheDistortPersonalityShowsTheSceneWithoutASystemLayer) {
     StartSystem();
     StartCompositor({"-PERSONALITY_DISTORT", "--nodistort", "-mirror_x"});
