@@ -172,6 +172,26 @@ TEST_P(CameraStream, AKilledClientsPlaceAmongTheUsersIsFreed) {
     }
 }
 
+TEST_P(CameraStream, AFifthClientIsRefusedUntilAPlaceIsFree) {
+    std::vector<CChildProcess> others;
+    for (int nClient = 0; nClient < 4; ++nClient) {
+        others.push_back(StartChild("Streamer"));
+        ASSERT_TRUE(others.back().ReadLine()) << nClient;
+    }
+    TrackedCameraHandle_t ulStream = 1;
+    EXPECT_EQ(Camera()->AcquireVideoStreamingService(0, &ulStream),
+              VRTrackedCameraError_OperationFailed);
+    EXPECT_EQ(ulStream, 0u);
+    others[1].WriteLine("frame");
+    EXPECT_NE(others[1].ReadLine(), "none") << "the others stream on";
+
+    others[2].Kill();
+    EXPECT_TRUE(WaitFor([&] {
+        return Camera()->AcquireVideoStreamingService(0, &ulStream) == VRTrackedCameraError_None;
+    }));
+    EXPECT_TRUE(WaitForFrame(ulStream, CameraFrameType_Distorted));
+}
+
 TEST_P(CameraStream, FramesThatClaimMoreThanTheirBlockHoldsAreDropped) {
     TrackedCameraHandle_t ulStream = 0;
     ASSERT_EQ(Camera()->AcquireVideoStreamingService(0, &ulStream), VRTrackedCameraError_None);
