@@ -79,6 +79,16 @@ CHILD_PROCESS(LockingOwner) {
     return 0;
 }
 
+/// Finds the test's overlay by its key written otherwise, and tries to take it away.
+CHILD_PROCESS(Stranger) {
+    VROverlayHandle_t ulOverlay = 0;
+    if (VR_Init(VRApplication_Overlay) || VROverlay()->FindOverlay("TEST.Quadrants", &ulOverlay))
+        return 1;
+    TellParent(std::to_string(VROverlay()->DestroyOverlay(ulOverlay)));
+    VR_ShutdownInternal();
+    return 0;
+}
+
 /// The test's process is an overlay application beside a scene application, which shows red to
 /// the left eye and green to the right.
 class RunningOverlays : public RunningSystem {
@@ -156,6 +166,19 @@ TEST_F(RunningOverlays, RawPixelsAppearWhereTheOverlayIsInBothEyes) {
         return PixelOfHeadPoint(shown, Eye_Left, k_vNearRightEdge) == k_red &&
                PixelOfHeadPoint(shown, Eye_Right, k_vNearRightEdge) == k_green;
     }));
+}
+
+TEST_F(RunningOverlays, AnotherProcessFindsAnOverlayByKeyButCannotDestroyIt) {
+    const std::vector<Rgba_t> quadrants = MakeQuadrants();
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(m_ulOverlay, quadrants.data(), k_unSide, k_unSide, 4),
+              VROverlayError_None);
+    ShowHeadLocked();
+    ASSERT_TRUE(WaitForQuadrants(k_quadrants));
+    EXPECT_EQ(StartChild("Stranger").ReadAll(),
+              std::to_string(VROverlayError_PermissionDenied) + "\n");
+    // Frames later the overlay still shows.
+    EXPECT_TRUE(m_app->WaitForFrames(10));
+    EXPECT_TRUE(WaitForQuadrants(k_quadrants));
 }
 
 TEST_F(RunningOverlays, AnOwnerKilledWhileHoldingTheBlockTakesItsOverlayAlong) {
