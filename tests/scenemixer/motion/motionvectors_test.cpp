@@ -374,3 +374,26 @@ TEST_F(MotionSmoothing, AFrameOfAFormatThatCannotBeEstimatedFromIsRefusedAndSaid
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MotionSmoothing, TheFirstMakersEngineFollowsTheOpticalFlowSwitches) {
+    m_smoothing.Init(m_renderer, MotionEstimationAPI_OpticalFlow, true);
+    CMotionVectors& vectors = m_smoothing.GetVectors();
+    EXPECT_EQ(vectors.GetEngine(), MotionEstimationAPI_VideoEncoder) << "optical flow left aside";
+    ASSERT_TRUE(m_smoothing.BeginFrame(m_renderer, true));
+
+    m_smoothing.FollowOpticalFlowChoice(false, 2);
+    EXPECT_FALSE(vectors.IsCreated()) << "made anew by the next frame";
+    ASSERT_TRUE(m_smoothing.BeginFrame(m_renderer, true));
+    EXPECT_EQ(vectors.GetEngine(), MotionEstimationAPI_OpticalFlow);
+    EXPECT_EQ(vectors.GetGridWidth(), vectors.GetInputWidth() / 4);
+
+    m_smoothing.FollowOpticalFlowChoice(false, 2);
+    EXPECT_TRUE(vectors.IsCreated()) << "nothing changed";
+    m_smoothing.FollowOpticalFlowChoice(true, 2);
+    ASSERT_TRUE(m_smoothing.BeginFrame(m_renderer, true));
+    EXPECT_EQ(vectors.GetEngine(), MotionEstimationAPI_VideoEncoder);
+}
+
+} // namespace
