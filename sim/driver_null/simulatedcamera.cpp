@@ -69,6 +69,22 @@ void CSimulatedCamera::AddCommands(CDebugCommands& commands) {
         m_stream.SetScene(scene);
         return "";
     });
+    commands.Add("camera_firmware", "fpga|headset|camera VERSION", [this](CArguments& arguments) {
+        constexpr std::pair<const char*, ETrackedDeviceProperty> k_parts[] = {
+            {"fpga", Prop_FPGAVersion_Uint64},
+            {"headset", Prop_FirmwareVersion_Uint64},
+            {"camera", Prop_CameraFirmwareVersion_Uint64},
+        };
+        const std::string sPart = arguments.TakeWord();
+        const auto part = std::ranges::find(
+            k_parts, sPart, [](const auto& entry) { return std::string_view(entry.first); });
+        const auto ulVersion = static_cast<uint64_t>(arguments.TakeNumber(0, 1e15));
+        arguments.ExpectEnd();
+        if (part == std::end(k_parts))
+            return std::string("no such firmware: ") + sPart;
+        m_properties.Set(m_ulHeadset, part->second, ulVersion);
+        return std::string();
+    });
     commands.Add("camera_claimed_size", "BYTES | true", [this](CArguments& arguments) {
         std::optional<uint32_t> unClaimed;
         if (!arguments.TakeIf("true"))

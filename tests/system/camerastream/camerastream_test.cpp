@@ -317,6 +317,38 @@ TEST_P(CameraStream, AWindowOnTheControllerThatOpensTheDashboardShowsTheRoom) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraStream, testing::Values("nv12", "yuyv", "jpeg"));
 
+struct OldFirmware_t {
+    const char* pchCommand;
+    const char* pchLog;
+};
+
+/// The headset's firmware is one step older than the room view needs, in one of its parts.
+class OldFirmware : public RunningSystem, public testing::WithParamInterface<OldFirmware_t> {
+protected:
+    void SetUp() override {
+        RunningSystem::SetUp();
+        ASSERT_EQ(DebugRequest(0, GetParam().pchCommand), "ok");
+        ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
+    }
+    ~OldFirmware() override { VR_ShutdownInternal(); }
+};
+
+TEST_P(OldFirmware, TurnsTheRoomViewOffButTheCameraStreamsOn) {
+    EXPECT_TRUE(WaitForLog("scenemixer.txt", GetParam().pchLog));
+    TrackedCameraHandle_t ulStream = 0;
+    ASSERT_EQ(Camera()->AcquireVideoStreamingService(0, &ulStream), VRTrackedCameraError_None);
+    EXPECT_TRUE(WaitForFrame(ulStream, CameraFrameType_Distorted,
+                             [](const Frame_t& frame) { return frame.ShowsTheQuarters(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, OldFirmware,
+                         testing::Values(OldFirmware_t{"camera_firmware fpga 259",
+                                                       "incompatible FPGA firmware"},
+                                         OldFirmware_t{"camera_firmware headset 1447390111",
+                                                       "incompatible HMD firmware"},
+                                         OldFirmware_t{"camera_firmware camera 8590196808",
+                                                       "incompatible camera firmware"}));
+
 /// The test's process is an overlay application, and sends the system layer its messages.
 class DebugLines : public RunningSystem {
 protected:
