@@ -8,6 +8,7 @@
 #include "scenemixer/passes/simpledraw.h"
 #include "scenemixer/passes/systemlayerframeparams.h"
 #include "scenemixer/passes/systemlayertextures.h"
+#include "scenemixer/passes/tilefloorpass.h"
 
 /// Draws what the compositor itself adds to an eye, premultiplied: into the eye's resolve texture,
 /// or through the inverse distortion straight onto the panel.
@@ -49,6 +50,7 @@ private:
     const CDistortionSurfaces& m_surfaces;
     const CSystemLayerTextures& m_textures;
     CRenderModelCache m_cache{m_resources.renderer};
+    CTileFloorPass m_tileFloors;
     COverlayMips m_mips{m_resources, m_surfaces, m_textures, simpleDraw};
     uint32_t m_unRenderModelCacheClears = 0;
     uint32_t m_unRenderModelTextureClears = 0;

@@ -27,7 +27,7 @@
     X(VS_GeomSpherical, 14, "geom_spherical_vs", "VS_GEOM", true, Pos3Uv) \
     X(VS_GeomUvsEmbedded, 15, "geom_uvs_embedded_vs", "VS_GEOM", true, Pos3Uv) \
     X(VS_GeomCurvedUvsEmbedded, 16, "geom_curved_uvs_embedded_vs", "VS_GEOM", true, Pos3Uv) \
-    X(VS_GeomFloor, 17, "geom_floor_vs", "VS_GEOM", true, Pos3UvNormalUv) \
+    X(VS_GeomFloor, 17, "geom_floor_vs", "VS_GEOM", true, Pos3Uv) \
     X(VS_GeomFloorEdge, 18, "geom_floor_edge_vs", "VS_GEOM", true, Pos3UvNormalUv) \
     X(VS_GeomPtnorm, 19, "geom_ptnorm_vs", "VS_GEOM", true, Pos3UvNormal) \
     X(VS_GeomPtnormCurved, 20, "geom_ptnorm_curved_vs", "VS_GEOM", true, Pos3UvNormal) \

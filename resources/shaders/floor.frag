@@ -1,0 +1,101 @@
+#version 450
+// A floor of square tiles with gaps, lit by rectangular lights. Each light's share is the cosine-
+// weighted solid angle that the rectangle covers, worked out exactly from its edges.
+#extension GL_GOOGLE_include_directive : require
+#include "bindings.glsl"
+#include "layeroutput.glsl"
+
+#define MAX_FLOOR_LIGHTS 8
+
+// FloorConstants_t of scenemixer/passes/tilefloorpass.cpp. Lengths are in metres.
+layout(CBUFFER(1)) uniform FloorConstants {
+    vec4 tiles;     ///< Size, gap, inner radius, outer radius.
+    vec4 periphery; ///< Fade distance, tile scale at the outer radius, centre randomization.
+    vec4 gains;     ///< Lowest and highest luma gain; the count of lights.
+    vec4 color;     ///< Linear, straight alpha.
+    vec4 up;        ///< The floor's normal in standing space.
+    vec4 offset;    ///< Of the tiles' pattern, on the floor.
+    vec4 lightCorners[MAX_FLOOR_LIGHTS * 4]; ///< Standing space, in order around the rectangle.
+    vec4 lightColors[MAX_FLOOR_LIGHTS];      ///< Linear radiance.
+} tileFloor;
+
+layout(location = 0) in vec2 inOnFloor;
+layout(location = 1) in vec3 inStanding;
+layout(location = 0) out vec4 outColor;
+
+const float k_ambient = 0.12;
+
+// Two numbers from 0 to 1 that belong to one tile.
+vec2 HashCell(ivec2 cell) {
+    uvec2 v = uvec2(cell) * uvec2(1664525u, 1013904223u);
+    v.x += v.y * 22695477u;
+    v.y += v.x * 2891336453u;
+    v ^= v >> 16u;
+    v.x += v.y * 22695477u;
+    v.y += v.x * 2891336453u;
+    v ^= v >> 16u;
+    return vec2(v & 0xffffu) / 65535.0;
+}
+
+// The share of a light that reaches a point with this normal, from 0 to 1.
+float RectangleIrradiance(int light, vec3 normal) {
+    vec3 corners[4];
+    for (int i = 0; i < 4; ++i)
+        corners[i] = normalize(tileFloor.lightCorners[light * 4 + i].xyz - inStanding);
+    float sum = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        vec3 a = corners[i];
+        vec3 b = corners[(i + 1) % 4];
+        vec3 edge = cross(a, b);
+        float edgeLength = length(edge);
+        if (edgeLength > 1e-6)
+            sum += acos(clamp(dot(a, b), -1.0, 1.0)) * dot(edge / edgeLength, normal);
+    }
+    return clamp(abs(sum) / (2.0 * 3.14159265), 0.0, 1.0);
+}
+
+float TileCoverage(vec2 onFloor, vec2 centre, float halfSize) {
+    vec2 away = abs(onFloor - centre) - halfSize;
+    float distance = max(away.x, away.y);
+#ifdef FLOOR_AA
+    float pixel = max(fwidth(distance), 1e-5);
+    return clamp(0.5 - distance / pixel, 0.0, 1.0);
+#else
+    return distance <= 0.0 ? 1.0 : 0.0;
+#endif
+}
+
+void main() {
+    float tileSize = max(tileFloor.tiles.x, 1e-4);
+    float innerRadius = tileFloor.tiles.z;
+    float outerRadius = tileFloor.tiles.w;
+    vec2 onFloor = inOnFloor * outerRadius;
+
+    vec2 pattern = onFloor - tileFloor.offset.xy;
+    ivec2 cell = ivec2(floor(pattern / tileSize));
+    vec2 random = HashCell(cell);
+    vec2 centre = (vec2(cell) + 0.5 + (random - 0.5) * tileFloor.periphery.z) * tileSize;
+    float radius = length(centre + tileFloor.offset.xy);
+    if (radius < innerRadius || radius > outerRadius)
+        discard;
+
+    float reach = clamp((radius - innerRadius) / max(outerRadius - innerRadius, 1e-4), 0.0, 1.0);
+    float scale = mix(1.0, tileFloor.periphery.y, reach);
+    float halfSize = 0.5 * max(tileSize - tileFloor.tiles.y, 0.0) * scale;
+    float coverage = TileCoverage(pattern, centre, halfSize);
+    float fadeDistance = tileFloor.periphery.x;
+    if (fadeDistance > 0.0)
+        coverage *= clamp((outerRadius - radius) / fadeDistance, 0.0, 1.0);
+    if (coverage <= 0.0)
+        discard;
+
+    vec3 normal = normalize(tileFloor.up.xyz);
+    vec3 light = vec3(k_ambient);
+    int lights = min(int(tileFloor.gains.z), MAX_FLOOR_LIGHTS);
+    for (int i = 0; i < lights; ++i)
+        light += tileFloor.lightColors[i].rgb * RectangleIrradiance(i, normal);
+
+    float luma = mix(tileFloor.gains.x, tileFloor.gains.y, random.y);
+    float alpha = tileFloor.color.a * coverage;
+    outColor = EncodeForTarget(vec4(tileFloor.color.rgb * luma * light * alpha, alpha) * wvp.color);
+}

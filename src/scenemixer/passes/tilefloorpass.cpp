@@ -1,0 +1,101 @@
+#include "scenemixer/passes/tilefloorpass.h"
+
+#include "scenemixer/passes/covers.h"
+#include "vrcommon/math/vector.h"
+
+using namespace vr;
+
+namespace {
+
+/// Where the floor stands when the scene gives it no colour: a dark, slightly warm stone.
+constexpr HmdColor_t k_defaultFloorColor{0.32f, 0.3f, 0.28f, 1};
+
+/// FloorConstants of floor.frag.
+struct FloorConstants_t {
+    std::array<float, 4> tiles;     ///< Size, gap, inner and outer radius.
+    std::array<float, 4> periphery; ///< Fade distance, tile scale at the rim, centre randomness.
+    std::array<float, 4> gains;     ///< Lowest and highest luma gain, the count of lights.
+    HmdColor_t color;
+    std::array<float, 4> up;
+    std::array<float, 4> offset;
+    std::array<std::array<float, 4>, CTileFloorPass::k_unMaxLights * 4> lightCorners;
+    std::array<std::array<float, 4>, CTileFloorPass::k_unMaxLights> lightColors;
+};
+static_assert(sizeof(FloorConstants_t) == 96 + 16 * 5 * CTileFloorPass::k_unMaxLights);
+
+std::array<float, 4> ToVec4(const HmdVector3_t& v) {
+    return {v.v[0], v.v[1], v.v[2], 0};
+}
+
+/// Fills in the lights, which are the same for every floor; returns how many there are.
+uint32_t SetLights(FloorConstants_t& constants, std::span<const LTCQuadDraw_t> lights) {
+    uint32_t unCount = 0;
+    for (const LTCQuadDraw_t& light : lights) {
+        const TargetQuad_t& quad = light.params.quad;
+        if (unCount == CTileFloorPass::k_unMaxLights || !Matrix34_IsFinite(light.transform) ||
+            quad.flWidth <= 0 || quad.flHeight <= 0)
+            continue;
+        const float flX = quad.flWidth / 2, flY = quad.flHeight / 2;
+        const HmdVector3_t corners[] = {
+            {{-flX, -flY, 0}}, {{flX, -flY, 0}}, {{flX, flY, 0}}, {{-flX, flY, 0}}};
+        for (size_t i = 0; i < std::size(corners); ++i)
+            constants.lightCorners[unCount * 4 + i] =
+                ToVec4(Matrix34_TransformPoint(light.transform, corners[i]));
+        constants.lightColors[unCount] =
+            ToVec4(light.params.vColor * std::max(light.params.flIntensity, 0.0f));
+        ++unCount;
+    }
+    return unCount;
+}
+
+/// From the square of -1 to 1 in x and y, to the floor's disc in its place.
+HmdMatrix34_t FloorTransform(const TileFloorDraw_t& floor) {
+    const float flRadius = floor.params.flOuterRadius;
+    return floor.transform * Matrix34_FromColumns({{flRadius, 0, 0}}, {{0, 0, -flRadius}},
+                                                  {{0, 1, 0}}, {{0, floor.params.flHeight, 0}});
+}
+
+} // namespace
+
+void CTileFloorPass::Draw(CEyeCanvas& canvas, std::span<const TileFloorDraw_t> floors,
+                          std::span<const LTCQuadDraw_t> lights) {
+    if (floors.empty())
+        return;
+    const CPassResources& resources = canvas.resources;
+    if (!m_constants) {
+        m_constants = {resources.renderer,
+                       resources.renderer.CreateConstantBuffer(sizeof(FloorConstants_t))};
+        if (!m_constants) {
+            LogInfo("Failed to create the tile floor's constant buffer\n");
+            return;
+        }
+    }
+    FloorConstants_t constants{};
+    constants.gains[2] = static_cast<float>(SetLights(constants, lights));
+
+    for (const TileFloorDraw_t& floor : floors) {
+        const TileFloorParams_t& params = floor.params;
+        if (!(params.flOuterRadius > 0) || !(params.flTileSize > 0) ||
+            !Matrix34_IsFinite(floor.transform))
+            continue;
+        constants.tiles = {params.flTileSize, params.flTileGap, params.flInnerRadius,
+                           params.flOuterRadius};
+        constants.periphery = {params.flFadeDistance, params.flMinTileScaleAtPeriphery,
+                               params.flCenterRandomization, 0};
+        constants.gains[0] = params.flLumaMinGain;
+        constants.gains[1] = params.flLumaMaxGain;
+        constants.color = floor.color.value_or(k_defaultFloorColor);
+        constants.up = ToVec4(Vector_Normalize(Matrix34_GetColumn(floor.transform, 1)));
+        constants.offset = {params.vOffset.v[0], params.vOffset.v[1], 0, 0};
+        resources.renderer.UpdateConstantBuffer(m_constants, &constants);
+
+        DrawDesc draw = resources.states.Describe(EBlend::Premultiplied, EDepthTest::TestOnly);
+        draw.eVertexShader = VS_GeomFloor;
+        draw.ePixelShader = floor.bAntialiased ? PS_DistortGeomFloorAa : PS_DistortGeomFloor;
+        draw.pPSConstantBuffers[1] = m_constants;
+        draw.ePrimitiveTopology = PrimitiveTopology_TriangleList;
+        const SharedMeshes_t::Grid_t& grid = resources.meshes.grids.back();
+        SetMesh(draw, grid.plain, sizeof(MeshVertex_t));
+        canvas.Draw(draw, FloorTransform(floor), {1, 1, 1, 1}, "Tile Floor");
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "scenemixer/passes/eyecanvas.h"
+#include "scenemixer/passes/renderlists.h"
+
+#include <span>
+
+/// Draws the scene's tiled floors, lit by its rectangular lights.
+class CTileFloorPass {
+public:
+    /// Lights beyond this many, in the order queued, do not reach the floors.
+    static constexpr uint32_t k_unMaxLights = 8;
+
+    void Draw(CEyeCanvas& canvas, std::span<const TileFloorDraw_t> floors,
+              std::span<const LTCQuadDraw_t> lights);
+
+private:
+    COwnedConstantBuffer m_constants; ///< Made at the first floor.
+};

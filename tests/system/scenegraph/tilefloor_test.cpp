@@ -1,0 +1,115 @@
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/runningsystem.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/mailbox/vrreplymailbox.h"
+#include "vrcommon/overlays/sharedoverlay.h"
+#include "vrcommon/sharedstate/fademessages.h"
+
+#include <cmath>
+#include <numbers>
+
+using namespace support;
+using namespace vr;
+
+namespace {
+
+/// The test's process plays a dashboard page that owns the scene. An application starts the
+/// compositor and quits; the head looks straight down at the floor from 1.6 m.
+class FloorScene : public RunningSystem {
+protected:
+    void SetUp() override {
+        RunningSystem::SetUp();
+        ASSERT_EQ(VR_Init(VRApplication_Background), VRInitError_None);
+        InitInterfaceContext(
+            [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+        ASSERT_EQ(m_mailbox.Register("page"), VRMailboxError_None);
+        DebugRequest(0, "pose 0 1.6 0 0 -90 0");
+        std::optional<CSceneApp> app(std::in_place);
+        ASSERT_TRUE(m_state.Init() && WaitForEyes(k_red, k_green));
+        app.reset();
+        VROverlayHandle_t ulOverlay = 0;
+        ASSERT_EQ(SharedOverlay_Create(*m_state.Lock(), "page", "Page", ulOverlay),
+                  VROverlayError_None);
+        m_pSystem = static_cast<IVRSystem*>(VR_GetGenericInterface(IVRSystem_Version, nullptr));
+        ASSERT_TRUE(m_pSystem);
+    }
+    ~FloorScene() override {
+        m_mailbox.Unregister();
+        ClearInterfaceContext();
+        VR_ShutdownInternal();
+    }
+
+    void SendScene(const std::string& sScene) {
+        m_mailbox.SendMessage(k_pchSystemLayerMailbox,
+                              R"({"type": "update_scene_graph", "owning_overlay_key": "page",
+                                  "scene_graph": )" +
+                                  sScene + "}");
+    }
+
+    /// The left eye's pixel of a point on the floor, x to the right and z backwards.
+    Rgba_t FloorPixel(const HeadsetPicture_t& picture, float flX, float flZ) const {
+        return GetHeadPointPixel(picture, *m_pSystem, Eye_Left, {{flX, -flZ, -1.6f}});
+    }
+
+    CVRReplyMailbox m_mailbox;
+    CSharedBlock<SystemLayerSharedState_t> m_state;
+    IVRSystem* m_pSystem = nullptr;
+};
+
+/// The share of a light of radiance 1 that reaches a point on the floor below a corner of a
+/// rectangle parallel to the floor, of sides a and b at height h.
+double CornerFormFactor(double a, double b, double h) {
+    const double x = a / h, y = b / h;
+    const double sx = std::sqrt(1 + x * x), sy = std::sqrt(1 + y * y);
+    return (x / sx * std::atan(y / sx) + y / sy * std::atan(x / sy)) / (2 * std::numbers::pi);
+}
+
+uint8_t ToSrgbByte(double flLinear) {
+    const double flEncoded =
+        flLinear <= 0.0031308 ? flLinear * 12.92 : 1.055 * std::pow(flLinear, 1 / 2.4) - 0.055;
+    return static_cast<uint8_t>(std::lround(std::clamp(flEncoded, 0.0, 1.0) * 255));
+}
+
+Rgba_t Grey(double flLinear) {
+    const uint8_t unValue = ToSrgbByte(flLinear);
+    return {unValue, unValue, unValue, 255};
+}
+
+// Tiles of 0.4 m with gaps of 0.1 m: one tile's centre is at (0.25, -0.25), and (0.5, -0.25) lies
+// in a gap. The lamp is a square metre 1 m above the floor's centre.
+constexpr const char* k_pchFloor = R"({"type": "tilefloor", "properties": {"sgid": 1,
+    "tile-size": 0.5, "tile-gap": 0.1, "outer-radius": 1, "color": [1, 1, 1]}})";
+constexpr const char* k_pchLamp = R"({"type": "transform", "properties": {"sgid": 2,
+    "translation": [0, 1, 0], "rotation": [0.7071068, -0.7071068, 0, 0]},
+    "children": [{"type": "ltcquad", "properties": {"sgid": 3, "width": 1, "height": 1,
+                                                     "color": [2, 2, 2]}}]})";
+
+TEST_F(FloorScene, TilesAreLitByTheLampsAboveThem) {
+    constexpr double k_flAmbient = 0.12;
+    // A gap, and a point beyond the rim: only the room's dim lines may show there.
+    const struct { float flX, flZ; } uncovered[] = {{0.5f, -0.25f}, {1.2f, 0}};
+    const auto showsTile = [&](const HeadsetPicture_t& shown, double flLinear) {
+        for (const auto& point : uncovered)
+            if (!FloorPixel(shown, point.flX, point.flZ).IsNear(k_black, 60))
+                return false;
+        return FloorPixel(shown, 0.25f, -0.25f).IsNear(Grey(flLinear), 3);
+    };
+
+    SendScene(k_pchFloor);
+    // The application's last picture fades from the gaps first.
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& shown) { return showsTile(shown, k_flAmbient); }));
+
+    // From the tile's centre, the lamp's edges are 0.25 m and 0.75 m away each way.
+    const double flShare = CornerFormFactor(0.25, 0.25, 1) + 2 * CornerFormFactor(0.25, 0.75, 1) +
+                           CornerFormFactor(0.75, 0.75, 1);
+    SendScene(std::string(R"({"children": [)") + k_pchFloor + ", " + k_pchLamp + "]}");
+    const auto picture = WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& shown) { return showsTile(shown, k_flAmbient + 2 * flShare); });
+    EXPECT_TRUE(picture);
+    if (picture && std::getenv("LUMETRA_TEST_PICTURE"))
+        picture->SavePng(std::getenv("LUMETRA_TEST_PICTURE"));
+}
+
+} // namespace
