@@ -176,9 +176,9 @@ SGAnimationDrivers_t CSceneGraphs::StepAnimations(double flNow) {
 void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& device,
                               SystemLayerFrameParams& params) {
     params.playAreaLines.clear();
+    m_lists.panels.clear();
     if (m_renderer.IsIdle())
         return;
-    m_lists.panels.clear();
     std::swap(m_lists.items, params.items);
     // The nodes of this walk say what the editor shows. A commit waits for the walk.
     const std::unique_lock playspaceLock = m_roomSetup.LockPlayspace();
@@ -264,6 +264,7 @@ SGFrameInputs_t CSceneGraphs::GatherInputs(const RenderFrameState& frame, gpu::I
         .xfStandingFromRaw = frame.xfStandingFromRaw,
         .drivers = StepAnimations(flNow),
         .flGrabAcceleration = m_flGrabAcceleration,
+        .bLaserActive = m_bLaserActive,
         .bRoomSetupCommitted = m_bRoomSetupCommitted.exchange(false),
         .findOverlay =
             [this, &device](VROverlayHandle_t ulOverlay) { return FindOverlay(ulOverlay, device); },

@@ -33,6 +33,13 @@ public:
     /// For the render thread. Appends to the lists, and answers the requests for transforms.
     void BuildFrame(const RenderFrameState& frame, gpu::IDevice& device,
                     SystemLayerFrameParams& params);
+    /// @name The render thread
+    ///@{
+    /// The panels of the last frame, valid until the next one is built.
+    const std::vector<SGPanelRenderEntry>& GetPanels() const { return m_lists.panels; }
+    /// Panels that need the laser show from the next frame on.
+    void SetLaserActive(bool bActive) { m_bLaserActive = bActive; }
+    ///@}
 
     /// @name Any thread
     ///@{
@@ -73,6 +80,7 @@ private:
 
     // The render thread's.
     SGRenderLists_t m_lists;
+    bool m_bLaserActive = false;
     std::unordered_map<std::string, std::vector<vr::HmdVector3_t>> m_modelPoints;
     PlayAreaEditorParams m_playAreaEditor; ///< Points at the drawing while the walk holds it.
     std::unordered_map<vr::SharedTextureHandle_t, vr::HmdVector2_t> m_textureSizes;

@@ -1,6 +1,7 @@
 #include "scenemixer/systemlayer/systemlayer.h"
 
 #include "tandril/applications.h"
+#include "tandril/input.h"
 #include "tandril/internal/applicationsinternal.h"
 #include "tandril/internal/rendermodelsinternal.h"
 #include "tandril/settings.h"
@@ -20,6 +21,8 @@
 namespace vr {
 
 namespace {
+
+constexpr char k_pchActionManifest[] = "input/scenemixer_actions.json";
 
 bool IsHeadsetInUse() {
     const EDeviceActivityLevel eLevel =
@@ -67,6 +70,13 @@ EVRInitError CSystemLayer::Init() {
         return VRInitError_Compositor_MessageOverlaySharedStateInitFailure;
     }
     m_standaloneOverlays.Init();
+    LoadActionManifest();
+    m_laserMouse.Init(m_sharedState, m_sceneGraphs.GetRenderer(),
+                      [this](VROverlayHandle_t ulOverlay, const std::string& sFile) {
+                          m_overlayLoads.QueuePendingOverlayLoad(
+                              {.ulOverlayHandle = ulOverlay, .sFilePath = sFile});
+                      });
+    m_dashboard.Init();
     m_pRemotePerfStats = std::make_unique<CRemotePerfStats>(
         false, &m_context.compositorState, m_context.compositorState.GetUnlocked()->frameTimings);
     CreateSplashOverlay();
@@ -81,10 +91,20 @@ EVRInitError CSystemLayer::Init() {
     return VRInitError_None;
 }
 
+void CSystemLayer::LoadActionManifest() {
+    IVRInput* pInput = vr_internal::VRInput();
+    const std::string sManifest = GetResourceFullPath(k_pchActionManifest);
+    if (!pInput || sManifest.empty() ||
+        pInput->SetActionManifestPath(sManifest.c_str()) != VRInputError_None)
+        LogWithLevel(LogLevel_Warning, "Unable to load the system's action manifest %s\n",
+                     sManifest.c_str());
+}
+
 void CSystemLayer::RegisterHandlers() {
     m_commands.RegisterMessages();
     m_sceneGraphs.RegisterHandlers();
     m_fades.RegisterHandlers(m_mailbox);
+    m_dashboard.RegisterHandlers(m_mailbox, m_debugCommands);
     m_departures.RegisterHandlers(m_mailbox);
     m_overlayLoads.RegisterHandlers(m_mailbox);
     m_roomSetup.RegisterHandlers(m_mailbox);
@@ -108,7 +128,7 @@ void CSystemLayer::RegisterHandlers() {
         ++m_unRenderModelCacheClears;
         vr_internal::VRRenderModelsInternal()->ClearModelInfoCaches();
     });
-    m_commands.RegisterLateMessages();
+    m_dashboard.RegisterLateHandlers(m_mailbox);
 }
 
 void CSystemLayer::CreateSplashOverlay() {
@@ -156,6 +176,7 @@ void CSystemLayer::RunFrame() {
     m_mailbox.PumpMessages();
     ClearSplashOverlayOnceASceneGraphCame();
     m_notifications.ProcessMailbox();
+    m_dashboard.ApplyAudioRequests();
     m_pRemotePerfStats->Compress();
 }
 
@@ -175,6 +196,7 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     m_sceneGraphs.ProcessEvent(event);
     m_room.ProcessEvent(event);
     m_roomView.ProcessEvent(event);
+    m_dashboard.ProcessEvent(event);
     ProcessCameraEvent(event);
 
     const bool bStarted = event.eType == VREvent_TrackedDeviceUserInteractionStarted;
@@ -224,6 +246,7 @@ void CSystemLayer::ReleaseResources() {
     m_roomViewRequest.Shutdown(m_context.pCameraStream);
     m_skyboxes.Release();
     m_pRemotePerfStats.reset();
+    m_laserMouse.Shutdown();
     m_notifications.Shutdown();
     m_mailbox.Unregister();
 }
@@ -296,6 +319,7 @@ void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,
 }
 
 void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame) {
+    DoInputWork(frame);
     uint32_t unSceneFlags = frame.unVisibleSceneProcessId != 0 ? SceneFlag_Frames : ESceneFlag{};
     bool bKeyboardShown = false;
     if (const auto pState = m_sharedState.Lock()) {
@@ -317,6 +341,44 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame) {
     const bool bPrivate = bKeyboardShown && !m_settings.IsKeyboardPrivacyDisabled();
     if (m_keyboardPrivacy.Set(bPrivate))
         vr_internal::SceneMixerSystemInternal()->SetDevicePoseOverrides(bPrivate);
+}
+
+void CSystemLayer::DoInputWork(const RenderFrameState& frame) {
+    VR_TRACE_SCOPE("vr::CSystemLayer::DoInputWork", "%s", "");
+    m_laserMouse.ClearHitTestOverlays();
+    if (const auto pState = m_sharedState.Lock()) {
+        for (const SGPanelRenderEntry& panel : m_sceneGraphs.GetPanels()) {
+            const VROverlayHandle_t ulOverlay = panel.pPanel->m_ulOverlay;
+            if (pState->GetOverlay(ulOverlay))
+                m_laserMouse.AddHitTestOverlay(*GetOverlaySlot(ulOverlay), *pState, panel);
+        }
+    }
+
+    CLaserMouse::Poses_t poses{};
+    for (TrackedDeviceIndex_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
+        const bool bValid = frame.devicePosesValid[unDevice];
+        poses[unDevice] = {.xfDeviceToAbsoluteTracking = frame.devicePoses[unDevice],
+                           .eTrackingResult = TrackingResult_Running_OK,
+                           .bPoseIsValid = bValid,
+                           .bDeviceConnected = bValid};
+    }
+    poses[k_unTrackedDeviceIndex_Hmd].xfDeviceToAbsoluteTracking = frame.xfHead;
+    poses[k_unTrackedDeviceIndex_Hmd].bPoseIsValid =
+        frame.eHeadTracking != EHeadTrackingState::Lost;
+
+    m_laserMouse.UpdateAutoActivation();
+    std::vector<ActiveActionSet_t> sets;
+    // No scene graph asks for the recentring or floor sets yet.
+    m_dashboard.GetActiveActionSets(sets, 0);
+    m_laserMouse.GetActiveActionSets(sets);
+    if (IVRInput* pInput = vr_internal::VRInput())
+        pInput->UpdateActionState(sets.data(), sizeof(ActiveActionSet_t),
+                                  static_cast<uint32_t>(sets.size()));
+    m_dashboard.ProcessActions();
+    m_laserMouse.ProcessFrame(poses, m_sceneGraphs.GetRenderer().AllowsDismissOnClick());
+    m_laserMouse.PublishInputCapture();
+    m_sceneGraphs.SetLaserActive(m_laserMouse.IsActive());
+    m_dashboard.UpdateTutorial();
 }
 
 void CSystemLayer::PublishSceneApplication(const RenderFrameState& frame, uint32_t unSceneFlags) {

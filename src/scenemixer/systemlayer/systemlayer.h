@@ -5,8 +5,10 @@
 #include "scenemixer/passes/renderframestate.h"
 #include "scenemixer/passes/systemlayerframeparams.h"
 #include "scenemixer/systemlayer/behaviorflag.h"
+#include "scenemixer/systemlayer/dashboard.h"
 #include "scenemixer/systemlayer/departures.h"
 #include "scenemixer/systemlayer/fades.h"
+#include "scenemixer/systemlayer/lasermouse.h"
 #include "scenemixer/systemlayer/notificationsmanager.h"
 #include "scenemixer/systemlayer/overlayloads.h"
 #include "scenemixer/systemlayer/overlayvisibility.h"
@@ -72,6 +74,9 @@ public:
 
 private:
     void RegisterHandlers();
+    void LoadActionManifest();
+    /// The laser mouse and the system's actions, with the poses of the frame just rendered.
+    void DoInputWork(const RenderFrameState& frame);
     /// What the headset shows until the dashboard's first scene graph comes.
     void CreateSplashOverlay();
     void ClearSplashOverlayOnceASceneGraphCame();
@@ -104,6 +109,8 @@ private:
     CRoomView m_roomView{m_sharedState};
     CVRPIPOverlay m_pictureInPicture{m_sharedState};
     CNotificationsManager m_notifications{m_sharedState};
+    CLaserMouse m_laserMouse;
+    CDashboard m_dashboard{m_sharedState, m_laserMouse, m_notifications, m_roomView};
     CSystemLayerCommands m_commands{m_sharedState, m_mailbox, m_debugCommands, m_room,
                                     m_trackedDevices};
     std::unique_ptr<CRemotePerfStats> m_pRemotePerfStats;

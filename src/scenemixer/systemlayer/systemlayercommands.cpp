@@ -108,15 +108,6 @@ void CSystemLayerCommands::RegisterDebugCommands() {
         m_debugCommands.RegisterDebugCommand(pchName, handler);
 }
 
-void CSystemLayerCommands::RegisterLateMessages() {
-    m_mailbox.RegisterHandler("request_dashboard_tutorial", [this](const Json::Value& message) {
-        LogInfo("Dashboard tutorial requested\n");
-        m_tutorialRequest = message;
-        m_bTutorialPending = true;
-        m_flTutorialRequestTime = GetSecondsSinceStart();
-    });
-}
-
 void CSystemLayerCommands::OnSetStage(const Json::Value& message) {
     StageOverride_t stage;
     stage.flInnerRadius = ReadNumberText(message, "inner_radius");

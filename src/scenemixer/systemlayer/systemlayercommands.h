@@ -23,13 +23,9 @@ public:
     void RegisterMessages();
     /// In the order in which "get_debug_commands" lists them.
     void RegisterDebugCommands();
-    /// After the debug commands.
-    void RegisterLateMessages();
 
     /// How overlay mips are shown: 0 not at all, else one of three ways.
     int32_t GetDebugMipsMode() const { return m_nDebugMipsMode; }
-    bool IsTutorialPending() const { return m_bTutorialPending; }
-    const Json::Value& GetTutorialRequest() const { return m_tutorialRequest; }
 
 private:
     void OnSetStage(const Json::Value& message);
@@ -46,7 +42,4 @@ private:
 
     std::atomic<int32_t> m_nDebugMipsMode = 0;
     bool m_bApplicationRenderModelsHidden = false;
-    bool m_bTutorialPending = false;
-    double m_flTutorialRequestTime = 0;
-    Json::Value m_tutorialRequest;
 };

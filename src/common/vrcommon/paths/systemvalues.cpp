@@ -17,6 +17,7 @@ constinit CLazyPathHandle g_streamingOnDemand("/client_streaming_mode_on_demand"
 constinit CLazyPathHandle g_linkEnvironment("/is_link_environment");
 constinit CLazyPathHandle g_linkPacketTime("/link_stream_packet_time");
 constinit CLazyPathHandle g_deviceWasDrawn("/device_was_drawn");
+constinit CLazyPathHandle g_firstRunExperience("/quarn/oobe");
 
 CPathAccessor Paths() {
     return CPathAccessor(vr_internal::VRPaths());
@@ -66,4 +67,8 @@ bool WasDeviceDrawn(TrackedDeviceIndex_t unDevice) {
     const CPropertyAccessor properties(vr_internal::VRProperties());
     return Paths().Get<bool>(properties.TrackedDeviceToPropertyContainer(unDevice),
                              g_deviceWasDrawn.Get());
+}
+
+bool IsFirstRunExperienceRunning() {
+    return GetSystemValue<bool>(g_firstRunExperience);
 }

@@ -21,5 +21,8 @@ int32_t GetLinkEnvironment();
 /// Whether it has had a packet within the last second.
 bool IsLinkStreamActive();
 
+/// Written by the store client while its first-run experience runs.
+bool IsFirstRunExperienceRunning();
+
 /// Whether the system layer drew the device's model in its last frame.
 bool WasDeviceDrawn(vr::TrackedDeviceIndex_t unDevice);
