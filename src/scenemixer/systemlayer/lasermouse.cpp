@@ -29,11 +29,6 @@ constexpr char k_pchIbeamKey[] = "system.cursor.ibeam";
 constexpr char k_pchIbeamImage[] = "overlay_pointer_ibeam.png";
 constexpr char k_pchStandaloneScope[] = "system.standalone";
 
-bool ReadBoolSetting(const char* pchSection, const char* pchKey) {
-    IVRSettings* pSettings = vr_internal::VRSettings();
-    return pSettings && pSettings->GetBool(pchSection, pchKey);
-}
-
 template <class Node>
 Node& AddNode(sg::INode& parent) {
     std::unique_ptr<Node> pNode = sg::CreateNode<Node>();
@@ -65,7 +60,7 @@ void CLaserMouse::Init(CSharedBlock<SystemLayerSharedState_t>& sharedState,
         BuildPointerSceneGraph(pointer);
     }
     m_pActions->Init();
-    m_bDismissOnClick = ReadBoolSetting("dashboard", "inputCaptureDismissOnClick");
+    m_bDismissOnClick = ReadLaserBoolSetting("dashboard", "inputCaptureDismissOnClick");
     if (m_mailbox.Register("lasermouse") != VRMailboxError_None)
         LogWithLevel(LogLevel_Warning, "Unable to open lasermouse mailbox\n");
 }
@@ -138,7 +133,7 @@ void CLaserMouse::ProcessFrame(const Poses_t& poses, bool bClickOutsideAllowed) 
         return;
     m_mouseEvents.clear();
     const double flNow = GetSecondsSinceStart();
-    m_bDebug = ReadBoolSetting("userinterface", "laserMouseDebugging");
+    m_bDebug = ReadLaserBoolSetting("userinterface", "laserMouseDebugging");
 
     const bool bAnyMultiCursor = std::ranges::any_of(
         m_hitTestOverlays, [](const LaserHitTestOverlay_t& each) { return each.bMultiCursor; });

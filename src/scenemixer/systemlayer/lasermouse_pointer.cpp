@@ -25,16 +25,6 @@ constexpr float k_flNearMissSpread = 0.03700711f;
 constexpr float k_flCeilingHeight = 2.7f;
 constexpr double k_flRecentLockSeconds = 0.5;
 
-float ReadFloatSetting(const char* pchSection, const char* pchKey) {
-    IVRSettings* pSettings = vr_internal::VRSettings();
-    return pSettings ? pSettings->GetFloat(pchSection, pchKey) : 0;
-}
-
-bool ReadBoolSetting(const char* pchSection, const char* pchKey) {
-    IVRSettings* pSettings = vr_internal::VRSettings();
-    return pSettings && pSettings->GetBool(pchSection, pchKey);
-}
-
 } // namespace
 
 std::array<HmdVector3_t, 4> CLaserMouse::GetSpreadDirections(const HmdVector3_t& vDirection,
@@ -262,12 +252,12 @@ CLaserMouse::PointerTarget_t CLaserMouse::ChooseTarget(LaserPointer_t& pointer,
 
 HmdVector2_t CLaserMouse::FilterUV(LaserPointer_t& pointer, const LaserHitTestOverlay_t& record,
                                    TrackedDeviceIndex_t unDevice, double flNow, HmdVector2_t uv) {
-    if (!ReadBoolSetting("input", "overlayFilteringEnabled") || record.nFilterMode == 1)
+    if (!ReadLaserBoolSetting("input", "overlayFilteringEnabled") || record.nFilterMode == 1)
         return uv;
-    const float flMinCutoff = ReadFloatSetting("input", "overlayFilteringMinCutoff");
+    const float flMinCutoff = ReadLaserFloatSetting("input", "overlayFilteringMinCutoff");
     const float flBeta =
-        ReadFloatSetting("input", "overlayFilteringBeta") * (record.nFilterMode == 2 ? 75 : 1);
-    const float flDerivativeCutoff = ReadFloatSetting("input", "overlayFilteringDerivCutoff");
+        ReadLaserFloatSetting("input", "overlayFilteringBeta") * (record.nFilterMode == 2 ? 75 : 1);
+    const float flDerivativeCutoff = ReadLaserFloatSetting("input", "overlayFilteringDerivCutoff");
     for (COneEuroFilter* pFilter : {&pointer.filterU, &pointer.filterV}) {
         pFilter->SetParameters(flMinCutoff, flBeta, flDerivativeCutoff);
         if (ComputePlacementKey(&record) != pointer.ulPlacementKey ||
@@ -319,7 +309,7 @@ HmdVector2_t CLaserMouse::ApplyMagnetism(double flNow, VRInputValueHandle_t ulDe
     const HmdVector3_t vNormal = WorldNormal(geometry, target.hit);
     const float flFacing = Vector_Dot(vNormal, Vector_Normalize(ray.vDirection));
     const float flRadius = Vector_Distance(target.hit.vPoint, ray.vOrigin) *
-                           ReadFloatSetting("input", "overlayMagnetismLockDistance") *
+                           ReadLaserFloatSetting("input", "overlayMagnetismLockDistance") *
                            (flFacing != 0 ? -1 / flFacing : 0);
     const float flWidth = Vector_Length(Matrix34_GetColumn(geometry.pose, 0)) * geometry.flWidth;
     const float flHeight = Vector_Length(Matrix34_GetColumn(geometry.pose, 1)) * geometry.flHeight;
@@ -341,7 +331,7 @@ HmdVector2_t CLaserMouse::ApplyMagnetism(double flNow, VRInputValueHandle_t ulDe
             return uv;
         }
     }
-    const float flDeadZone = ReadFloatSetting("input", "overlayMagnetismDeadZone");
+    const float flDeadZone = ReadLaserFloatSetting("input", "overlayMagnetismDeadZone");
     if (flRatio < flDeadZone)
         return lock.vLockUV;
     const float t = std::clamp((flRatio - flDeadZone) / (1 - flDeadZone), 0.0f, 1.0f);
@@ -391,7 +381,7 @@ void CLaserMouse::UpdatePointer(double flNow, LaserPointer_t& pointer, bool bBea
             target.hit.bMeetsSurface ? HmdVector2_t{{target.hit.u, target.hit.v}} : pointer.vLastUV;
         pointer.vLastUV = uv;
         uv = FilterUV(pointer, *pHovered, unDevice, flNow, uv);
-        if (ReadBoolSetting("input", "overlayMagnetismEnabled"))
+        if (ReadLaserBoolSetting("input", "overlayMagnetismEnabled"))
             uv = ApplyMagnetism(flNow, ulDevice, pointer, target, ray, uv);
 
         // Aim the ray at the point that the cursor settled on.

@@ -3,9 +3,20 @@
 
 #include "scenemixer/systemlayer/lasermouse.h"
 #include "tandril/input.h"
+#include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
 
 #include <utility>
+
+/// Settings that are absent read as false or 0.
+inline bool ReadLaserBoolSetting(const char* pchSection, const char* pchKey) {
+    vr::IVRSettings* pSettings = vr_internal::VRSettings();
+    return pSettings && pSettings->GetBool(pchSection, pchKey);
+}
+inline float ReadLaserFloatSetting(const char* pchSection, const char* pchKey) {
+    vr::IVRSettings* pSettings = vr_internal::VRSettings();
+    return pSettings ? pSettings->GetFloat(pchSection, pchKey) : 0;
+}
 
 struct CLaserMouse::Actions_t {
     vr::VRActionHandle_t ulLeftClick = 0, ulRightClick = 0, ulMiddleClick = 0, ulPointer = 0,

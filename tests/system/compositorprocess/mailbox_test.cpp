@@ -96,7 +96,7 @@ TEST_F(CompositorMailboxes, TheSystemLayerListsItsCommandsAndNoneUpsetsTheCompos
         names.push_back(command["command"].asString());
     }
     ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front(), "seated_position_reset");
+    EXPECT_EQ(names.front(), "system_dashboard_toggle");
     EXPECT_LT(std::ranges::find(names, "grid_mode_cycle"), std::ranges::find(names, "debug_mips"));
     EXPECT_NE(std::ranges::find(names, "debug_mips"), names.end());
 
