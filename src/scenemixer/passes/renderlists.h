@@ -95,6 +95,9 @@ struct TileFloorParams_t {
     bool bStableFade = false;
 };
 
+/// A dark, slightly warm stone, for floors whose scene gives them no colour.
+inline constexpr vr::HmdColor_t k_defaultTileFloorColor{0.32f, 0.3f, 0.28f, 1};
+
 struct TileFloorDraw_t {
     vr::HmdMatrix34_t transform = k_identityMatrix34;
     TileFloorParams_t params;

@@ -24,7 +24,8 @@ void DrawSkybox(CEyeCanvas& canvas, CRenderModelCache& cache, const Skybox_t& sk
     const uint32_t unPanorama = skybox.textures[1] != 0 && canvas.eEye == Eye_Right ? 1 : 0;
     OverlayRenderEntry face;
     face.unFlags = VROverlayFlags_IgnoreTextureAlpha;
-    face.color.a = frame.bHasTexture ? 1 - frame.flSceneVisibility : 1;
+    face.color = {skybox.flColorMult, skybox.flColorMult, skybox.flColorMult,
+                  frame.bHasTexture ? 1 - frame.flSceneVisibility : 1};
     face.eStereoscopy = bCube ? OverlayStereoscopy_FromFlags : OverlayStereoscopy_Panorama;
     for (uint32_t unFace = 0; unFace < skybox.textures.size(); ++unFace) {
         face.ulTexture = skybox.textures[bCube ? unFace : unPanorama];

@@ -15,6 +15,7 @@
 struct Skybox_t {
     std::array<vr::SharedTextureHandle_t, 6> textures{};
     std::array<vr::EColorSpace, 6> colorSpaces{};
+    float flColorMult = 1; ///< Of the faces' linear colour.
 };
 
 /// The play area's bounds, each mesh in its colour of the frame.

@@ -7,9 +7,6 @@ using namespace vr;
 
 namespace {
 
-/// Where the floor stands when the scene gives it no colour: a dark, slightly warm stone.
-constexpr HmdColor_t k_defaultFloorColor{0.32f, 0.3f, 0.28f, 1};
-
 /// FloorConstants of floor.frag.
 struct FloorConstants_t {
     std::array<float, 4> tiles;     ///< Size, gap, inner and outer radius.
@@ -84,7 +81,7 @@ void CTileFloorPass::Draw(CEyeCanvas& canvas, std::span<const TileFloorDraw_t> f
                                params.flCenterRandomization, 0};
         constants.gains[0] = params.flLumaMinGain;
         constants.gains[1] = params.flLumaMaxGain;
-        constants.color = floor.color.value_or(k_defaultFloorColor);
+        constants.color = floor.color.value_or(k_defaultTileFloorColor);
         constants.up = ToVec4(Vector_Normalize(Matrix34_GetColumn(floor.transform, 1)));
         constants.offset = {params.vOffset.v[0], params.vOffset.v[1], 0, 0};
         resources.renderer.UpdateConstantBuffer(m_constants, &constants);

@@ -1,5 +1,7 @@
 #include "scenemixer/systemlayer/systemlayer.h"
 
+#include "scenemixer/systemlayer/surroundings.h"
+
 #include "tandril/applications.h"
 #include "tandril/input.h"
 #include "tandril/internal/applicationsinternal.h"
@@ -286,6 +288,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     BuildDeviceModels(frame, params);
     m_room.BuildFrame(frame, params);
     m_roomViewRequest.BuildFrame(m_context.pCameraStream, params.roomView);
+    ApplySceneWideOptions(m_sceneGraphs.GetRenderer().GetConstructGlobals(), params);
     m_pictureInPicture.RunFrame();
 }
 

@@ -6,6 +6,7 @@
 #include "vrcommon/overlays/sharedoverlay.h"
 #include "vrcommon/sharedstate/fademessages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -76,6 +77,9 @@ Rgba_t Grey(double flLinear) {
     return {unValue, unValue, unValue, 255};
 }
 
+/// What lights a floor besides its lamps.
+constexpr double k_flAmbient = 0.12;
+
 // Tiles of 0.4 m with gaps of 0.1 m: one tile's centre is at (0.25, -0.25), and (0.5, -0.25) lies
 // in a gap. The lamp is a square metre 1 m above the floor's centre.
 constexpr const char* k_pchFloor = R"({"type": "tilefloor", "properties": {"sgid": 1,
@@ -86,7 +90,6 @@ constexpr const char* k_pchLamp = R"({"type": "transform", "properties": {"sgid"
                                                      "color": [2, 2, 2]}}]})";
 
 TEST_F(FloorScene, TilesAreLitByTheLampsAboveThem) {
-    constexpr double k_flAmbient = 0.12;
     // A gap, and a point beyond the rim: only the room's dim lines may show there.
     const struct { float flX, flZ; } uncovered[] = {{0.5f, -0.25f}, {1.2f, 0}};
     const auto showsTile = [&](const HeadsetPicture_t& shown, double flLinear) {
@@ -110,6 +113,50 @@ TEST_F(FloorScene, TilesAreLitByTheLampsAboveThem) {
     EXPECT_TRUE(picture);
     if (picture && std::getenv("LUMETRA_TEST_PICTURE"))
         picture->SavePng(std::getenv("LUMETRA_TEST_PICTURE"));
+}
+
+/// The play area's walls, in their default colour.
+size_t CountBoundsPixels(const HeadsetPicture_t& picture) {
+    return std::count_if(picture.pixels.begin(), picture.pixels.end(), [](const Rgba_t& pixel) {
+        return pixel.r < 60 && pixel.g > 120 && pixel.b > 120;
+    });
+}
+
+void CommitSquarePlayArea(float flHalfSize) {
+    IVRChaperoneSetup& setup = *VRChaperoneSetup();
+    const HmdVector2_t corners[] = {{{-flHalfSize, -flHalfSize}},
+                                    {{flHalfSize, -flHalfSize}},
+                                    {{flHalfSize, flHalfSize}},
+                                    {{-flHalfSize, flHalfSize}}};
+    setup.SetWorkingPerimeter(corners, std::size(corners));
+    std::vector<HmdQuad_t> walls;
+    for (size_t i = 0; i < std::size(corners); ++i) {
+        const HmdVector2_t a = corners[i], b = corners[(i + 1) % std::size(corners)];
+        walls.push_back({{{{a.v[0], 0, a.v[1]}},
+                          {{a.v[0], 2.4f, a.v[1]}},
+                          {{b.v[0], 2.4f, b.v[1]}},
+                          {{b.v[0], 0, b.v[1]}}}});
+    }
+    setup.SetWorkingCollisionBoundsInfo(walls.data(), walls.size());
+    setup.SetWorkingPlayAreaSize(2 * flHalfSize, 2 * flHalfSize);
+    ASSERT_TRUE(setup.CommitWorkingCopy(ChaperoneConfiguration_Live));
+}
+
+TEST_F(FloorScene, TheScenesOptionsDimTheFloorAndHideTheWalls) {
+    CommitSquarePlayArea(1.5f);
+    ASSERT_EQ(DebugRequest(0, "pose 1.3 1.6 0 -90 0 0"), "ok");
+    ASSERT_TRUE(WaitForHeadsetPicture(
+        [](const HeadsetPicture_t& shown) { return CountBoundsPixels(shown) > 500; }));
+
+    SendScene(std::string(R"({"children": [)") + k_pchFloor + R"(,
+        {"type": "constructglobals", "properties": {"sgid": 4, "floor-color-mult": 0.5,
+                                                     "inhibit-bounds-rendering": true}}]})");
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [](const HeadsetPicture_t& shown) { return CountBoundsPixels(shown) == 0; }));
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 -90 0"), "ok");
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return FloorPixel(shown, 0.25f, -0.25f).IsNear(Grey(0.5 * k_flAmbient), 3);
+    }));
 }
 
 } // namespace
