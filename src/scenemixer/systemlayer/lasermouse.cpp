@@ -303,6 +303,7 @@ void CLaserMouse::UpdateAutoActivation() {
 }
 
 void CLaserMouse::GetActiveActionSets(std::vector<ActiveActionSet_t>& sets) const {
+    const std::scoped_lock frameLock(m_frameMutex);
     constexpr int32_t k_nPriority = 2;
     const Actions_t& actions = *m_pActions;
     const auto Add = [&](VRActionSetHandle_t ulSet, VRInputValueHandle_t ulDevice = 0,
@@ -353,6 +354,7 @@ CLaserMouse::ChooseDevice(std::initializer_list<VRInputValueHandle_t> excluded) 
 }
 
 void CLaserMouse::SetPrimaryDevice(VRInputValueHandle_t ulDevice) {
+    const std::scoped_lock frameLock(m_frameMutex);
     TrackedDeviceIndex_t unIndex = k_unTrackedDeviceIndexInvalid;
     if (const auto origin = Actions_t::GetOriginInfo(ulDevice);
         origin && origin->unDevice < k_unMaxTrackedDeviceCount) {

@@ -56,8 +56,12 @@ public:
     ///@}
 
     bool IsActive() const { return m_nLaserState == 1; }
+    /// Also from the main thread, when the dashboard is summoned.
     void SetPrimaryDevice(vr::VRInputValueHandle_t ulDevice);
-    void ClearInputCapture() { m_capture = {}; }
+    void ClearInputCapture() {
+        const std::scoped_lock frameLock(m_frameMutex);
+        m_capture = {};
+    }
     bool IsHoverOverlay(const LaserOverlayRef_t& item) const;
     bool IsDeviceOnScrollableOverlay(vr::TrackedDeviceIndex_t unDevice) const;
     const LaserRay_t& GetRay(uint32_t unCursorIndex) const {
@@ -208,8 +212,9 @@ private:
     double m_flPreviousFrameTime = 0;
     std::optional<uint32_t> m_unPublishedHoverPid, m_unPublishedCapturePid;
 
-    /// Keeps the mailbox thread's gamepad-focus switch out of the frame's work.
-    std::mutex m_frameMutex;
+    /// Keeps the other threads' changes of device, focus and capture out of the frame's work, which
+    /// makes such changes itself too.
+    mutable std::recursive_mutex m_frameMutex;
     std::mutex m_hoverTimesMutex;
     std::map<vr::VROverlayHandle_t, double> m_hoverTimes;
 };

@@ -51,6 +51,12 @@ public:
         return request;
     }
 
+    /// Whether a request has come by now.
+    bool HasRequest() {
+        m_mailbox.PumpMessages();
+        return !m_requests.empty();
+    }
+
     void ReportVisible(bool bVisible, TrackedDeviceIndex_t unDevice) {
         Json::Value message;
         message["type"] = "set_dashboard_visibility";
@@ -237,7 +243,8 @@ TEST_F(LaserMouse, TheSystemButtonTogglesTheDashboardThatClientsSeeOpen) {
     EXPECT_FALSE(VROverlay()->IsDashboardVisible());
     dashboard.ReportVisible(true, k_unRightController);
     EXPECT_TRUE(WaitForSystemEvent(VREvent_DashboardActivated));
-    EXPECT_TRUE(VROverlay()->IsDashboardVisible());
+    // The event goes out just before the visibility is written.
+    EXPECT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
 
     Press("system", true);
     const auto hide = dashboard.WaitForRequest();
@@ -247,7 +254,35 @@ TEST_F(LaserMouse, TheSystemButtonTogglesTheDashboardThatClientsSeeOpen) {
     EXPECT_EQ((*hide)["reason"].asString(), "toggle_dashboard_action");
     dashboard.ReportVisible(false, k_unTrackedDeviceIndexInvalid);
     EXPECT_TRUE(WaitForSystemEvent(VREvent_DashboardDeactivated));
-    EXPECT_FALSE(VROverlay()->IsDashboardVisible());
+    EXPECT_TRUE(WaitFor([] { return !VROverlay()->IsDashboardVisible(); }));
+}
+
+TEST_F(LaserMouse, AClickOnNothingHidesTheDashboardButAClickOnAnOverlayDoesNot) {
+    const VROverlayHandle_t ulOverlay = ShowTarget();
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusEnter).eType, VREvent_FocusEnter);
+    DashboardUI dashboard;
+    dashboard.ReportVisible(true, k_unRightController);
+    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+
+    Press("trigger", true);
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_MouseButtonDown).eType,
+              VREvent_MouseButtonDown);
+    Press("trigger", false);
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_MouseButtonUp).eType, VREvent_MouseButtonUp);
+
+    WaitForNextFrames();
+    EXPECT_FALSE(dashboard.HasRequest());
+
+    // Turned well away, the laser points at nothing.
+    ASSERT_EQ(DebugRequest(k_unRightController, "pose 0.2 1.4 -0.5 90 0 0"), "ok");
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusLeave).eType, VREvent_FocusLeave);
+    Press("trigger", true);
+    WaitForNextFrames();
+    Press("trigger", false);
+    const auto hide = dashboard.WaitForRequest();
+    ASSERT_TRUE(hide);
+    EXPECT_EQ((*hide)["type"].asString(), "hide_dashboard_requested");
+    EXPECT_EQ((*hide)["reason"].asString(), "laser_mouse_click");
 }
 
 } // namespace
