@@ -1,9 +1,11 @@
 #version 450
 // A floor of square tiles with gaps, lit by rectangular lights. Each light's share is the cosine-
-// weighted solid angle that the rectangle covers, worked out exactly from its edges.
+// weighted solid angle that the rectangle covers, worked out exactly from its edges. With
+// REFLECT, the tiles are glazed and mirror a panorama of the room, as much as Fresnel says.
 #extension GL_GOOGLE_include_directive : require
 #include "bindings.glsl"
 #include "layeroutput.glsl"
+#include "panorama.glsl"
 
 #define MAX_FLOOR_LIGHTS 8
 
@@ -15,15 +17,20 @@ layout(CBUFFER(1)) uniform FloorConstants {
     vec4 color;     ///< Linear, straight alpha.
     vec4 up;        ///< The floor's normal in standing space.
     vec4 offset;    ///< Of the tiles' pattern, on the floor.
+    vec4 reflection; ///< Strength, lowest and highest gain, whether the panorama is sRGB.
     vec4 lightCorners[MAX_FLOOR_LIGHTS * 4]; ///< Standing space, in order around the rectangle.
     vec4 lightColors[MAX_FLOOR_LIGHTS];      ///< Linear radiance.
 } tileFloor;
+
+layout(TEXTURE(0)) uniform texture2D reflections;
+layout(SAMPLER(0)) uniform sampler reflectionSampler;
 
 layout(location = 0) in vec2 inOnFloor;
 layout(location = 1) in vec3 inStanding;
 layout(location = 0) out vec4 outColor;
 
 const float k_ambient = 0.12;
+const float k_glazeReflectance = 0.04; ///< Seen straight on.
 
 // Two numbers from 0 to 1 that belong to one tile.
 vec2 HashCell(ivec2 cell) {
@@ -96,6 +103,17 @@ void main() {
         light += tileFloor.lightColors[i].rgb * RectangleIrradiance(i, normal);
 
     float luma = mix(tileFloor.gains.x, tileFloor.gains.y, random.y);
+    vec3 color = tileFloor.color.rgb * luma * light;
+#ifdef REFLECT
+    vec3 toEye = normalize(wvp.eyePosition.xyz - inStanding);
+    float fresnel = k_glazeReflectance +
+                    (1.0 - k_glazeReflectance) * pow(1.0 - clamp(dot(toEye, normal), 0.0, 1.0), 5.0);
+    vec4 texel = textureLod(sampler2D(reflections, reflectionSampler),
+                            PanoramaCoordinates(reflect(-toEye, normal)), 0.0);
+    texel.rgb = mix(texel.rgb, SrgbToLinear(texel.rgb), bvec3(tileFloor.reflection.w != 0.0));
+    float gain = mix(tileFloor.reflection.y, tileFloor.reflection.z, random.x);
+    color = color * (1.0 - fresnel) + texel.rgb * fresnel * gain * tileFloor.reflection.x;
+#endif
     float alpha = tileFloor.color.a * coverage;
-    outColor = EncodeForTarget(vec4(tileFloor.color.rgb * luma * light * alpha, alpha) * wvp.color);
+    outColor = EncodeForTarget(vec4(color * alpha, alpha) * wvp.color);
 }

@@ -4,6 +4,7 @@
 #include "bindings.glsl"
 #include "layeroutput.glsl"
 #include "panelconstants.glsl"
+#include "panorama.glsl"
 
 layout(TEXTURE(0)) uniform texture2D image;
 layout(SAMPLER(0)) uniform sampler imageSampler;
@@ -19,12 +20,9 @@ vec2 ToTexture(vec2 point) {
 
 vec4 Fetch() {
 #ifdef PANORAMA
-    const float pi = 3.14159265;
-    vec2 angles = vec2(atan(inDirection.x, -inDirection.z),
-                       atan(-inDirection.y, length(inDirection.xz)));
     // The level is fixed, since the longitude jumps at the back.
     vec4 texel = textureLod(sampler2D(image, imageSampler),
-                            ToTexture(0.5 + angles / vec2(2.0 * pi, pi)), 0.0);
+                            ToTexture(PanoramaCoordinates(inDirection)), 0.0);
     texel.rgb = mix(texel.rgb, SrgbToLinear(texel.rgb), bvec3(panel.textureIsGamma != 0));
 #else
     vec4 texel = texture(sampler2D(image, imageSampler), ToTexture(inUv));

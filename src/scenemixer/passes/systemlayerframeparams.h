@@ -46,6 +46,9 @@ struct SystemLayerFrameParams {
     uint32_t unRenderModelTextureClears = 0;
 
     Skybox_t skybox;
+    /// A panorama of the room to mirror in the first face, the lighting tables in the next two,
+    /// the floor's own reflection in the fourth; nothing while the first is 0.
+    Skybox_t reflections;
     std::vector<OverlayRenderEntry> overlays; ///< In the order of drawing.
     OverlayMipSettings_t overlayMips;
     GraphicsDeviceItemLists items;

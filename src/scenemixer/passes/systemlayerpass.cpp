@@ -67,7 +67,8 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");
-    m_tileFloors.Draw(canvas, params.items.tileFloors, params.items.ltcQuads);
+    m_tileFloors.Draw(canvas, m_cache, params.items.tileFloors, params.items.ltcQuads,
+                      params.reflections);
     DrawLines(canvas, params.playAreaLines, "Play Area");
     bOnPanel ? DrawBoundsLines(canvas, params.bounds) : DrawBounds(canvas, params.bounds);
     DrawRenderModels(canvas, m_cache, params.trackingReferenceModels);

@@ -15,10 +15,11 @@ struct FloorConstants_t {
     HmdColor_t color;
     std::array<float, 4> up;
     std::array<float, 4> offset;
+    std::array<float, 4> reflection; ///< Strength, lowest and highest gain, sRGB or not.
     std::array<std::array<float, 4>, CTileFloorPass::k_unMaxLights * 4> lightCorners;
     std::array<std::array<float, 4>, CTileFloorPass::k_unMaxLights> lightColors;
 };
-static_assert(sizeof(FloorConstants_t) == 96 + 16 * 5 * CTileFloorPass::k_unMaxLights);
+static_assert(sizeof(FloorConstants_t) == 112 + 16 * 5 * CTileFloorPass::k_unMaxLights);
 
 std::array<float, 4> ToVec4(const HmdVector3_t& v) {
     return {v.v[0], v.v[1], v.v[2], 0};
@@ -54,8 +55,9 @@ HmdMatrix34_t FloorTransform(const TileFloorDraw_t& floor) {
 
 } // namespace
 
-void CTileFloorPass::Draw(CEyeCanvas& canvas, std::span<const TileFloorDraw_t> floors,
-                          std::span<const LTCQuadDraw_t> lights) {
+void CTileFloorPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache,
+                          std::span<const TileFloorDraw_t> floors,
+                          std::span<const LTCQuadDraw_t> lights, const Skybox_t& reflections) {
     if (floors.empty())
         return;
     const CPassResources& resources = canvas.resources;
@@ -69,6 +71,12 @@ void CTileFloorPass::Draw(CEyeCanvas& canvas, std::span<const TileFloorDraw_t> f
     }
     FloorConstants_t constants{};
     constants.gains[2] = static_cast<float>(SetLights(constants, lights));
+    IVRRenderer::Texture* pRoom =
+        reflections.textures[0] != 0
+            ? cache.FindSharedTexture(reflections.textures[0], reflections.colorSpaces[0])
+            : nullptr;
+    const bool bRoomIsGamma = pRoom && resources.renderer.TextureRequiresGammaConversion(
+                                           pRoom, reflections.colorSpaces[0]);
 
     for (const TileFloorDraw_t& floor : floors) {
         const TileFloorParams_t& params = floor.params;
@@ -84,11 +92,20 @@ void CTileFloorPass::Draw(CEyeCanvas& canvas, std::span<const TileFloorDraw_t> f
         constants.color = floor.color.value_or(k_defaultTileFloorColor);
         constants.up = ToVec4(Vector_Normalize(Matrix34_GetColumn(floor.transform, 1)));
         constants.offset = {params.vOffset.v[0], params.vOffset.v[1], 0, 0};
+        constants.reflection = {reflections.flColorMult, params.flReflectionMinGain,
+                                params.flReflectionMaxGain, bRoomIsGamma ? 1.0f : 0.0f};
         resources.renderer.UpdateConstantBuffer(m_constants, &constants);
 
         DrawDesc draw = resources.states.Describe(EBlend::Premultiplied, EDepthTest::TestOnly);
         draw.eVertexShader = VS_GeomFloor;
-        draw.ePixelShader = floor.bAntialiased ? PS_DistortGeomFloorAa : PS_DistortGeomFloor;
+        if (pRoom) {
+            draw.ePixelShader =
+                floor.bAntialiased ? PS_DistortGeomFloorReflectAa : PS_DistortGeomFloorReflect;
+            draw.pTextures[0] = pRoom;
+            draw.pSamplers[0] = resources.states[ESampler::BilinearClamp];
+        } else {
+            draw.ePixelShader = floor.bAntialiased ? PS_DistortGeomFloorAa : PS_DistortGeomFloor;
+        }
         draw.pPSConstantBuffers[1] = m_constants;
         draw.ePrimitiveTopology = PrimitiveTopology_TriangleList;
         const SharedMeshes_t::Grid_t& grid = resources.meshes.grids.back();

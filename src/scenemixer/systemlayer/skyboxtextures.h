@@ -101,6 +101,7 @@ public:
     const std::optional<SceneTestEyes_t>& GetSceneTestEyes() const { return m_sceneTestEyes; }
     /// The background, unless a client's skybox goes before it.
     void BuildFrame(const SystemLayerSharedState_t& state, Skybox_t& skybox) const;
+    Skybox_t DescribeReflections() const { return m_reflectionTextures.Describe(); }
     void Release();
 
     /// Whether each set still has images to load: background, reflection, motes.

@@ -20,6 +20,7 @@ float ToFactor(float flMult) {
 
 void ApplySceneWideOptions(const SGConstructGlobals_t& options, SystemLayerFrameParams& params) {
     params.skybox.flColorMult = ToFactor(options.flSkydomeMult);
+    params.reflections.flColorMult = ToFactor(options.flSceneReflectionMult);
 
     const float flFloor = ToFactor(options.flFloorColorMult);
     for (CSimpleDraw::Batch_t& lines : params.roomLines)

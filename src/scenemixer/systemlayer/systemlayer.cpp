@@ -285,6 +285,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     m_skyboxes.LoadPendingTestTextures(device);
     if (const auto pState = m_sharedState.Lock())
         m_skyboxes.BuildFrame(*pState, params.skybox);
+    params.reflections = m_skyboxes.DescribeReflections();
     BuildDeviceModels(frame, params);
     m_room.BuildFrame(frame, params);
     m_roomViewRequest.BuildFrame(m_context.pCameraStream, params.roomView);

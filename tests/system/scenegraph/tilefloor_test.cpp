@@ -2,6 +2,7 @@
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/images/png.h"
 #include "vrcommon/mailbox/vrreplymailbox.h"
 #include "vrcommon/overlays/sharedoverlay.h"
 #include "vrcommon/sharedstate/fademessages.h"
@@ -15,10 +16,20 @@ using namespace vr;
 
 namespace {
 
+/// sRGB 128, the same in every direction.
+constexpr double k_flRoomReflection = 0.21586;
+
 /// The test's process plays a dashboard page that owns the scene. An application starts the
-/// compositor and quits; the head looks straight down at the floor from 1.6 m.
+/// compositor and quits; the head looks straight down at the floor from 1.6 m, in a room whose
+/// reflection is grey all round.
 class FloorScene : public RunningSystem {
 protected:
+    FloorScene() {
+        const std::vector<uint8_t> grey(8 * 4 * 3, 128);
+        EXPECT_TRUE(WritePngFile(TempPath("room.png"), 8, 4, 3, grey.data()));
+        SetSetting("lumetra", "reflection", TempPath("room.png"));
+    }
+
     void SetUp() override {
         RunningSystem::SetUp();
         ASSERT_EQ(VR_Init(VRApplication_Background), VRInitError_None);
@@ -51,6 +62,22 @@ protected:
     /// The left eye's pixel of a point on the floor, x to the right and z backwards.
     Rgba_t FloorPixel(const HeadsetPicture_t& picture, float flX, float flZ) const {
         return GetHeadPointPixel(picture, *m_pSystem, Eye_Left, {{flX, -flZ, -1.6f}});
+    }
+
+    /// How much of the room a glazed tile at that point mirrors to the left eye.
+    double ReflectanceAt(float flX, float flZ) const {
+        // The head looks down: its z axis points up, its y axis backwards.
+        const HmdVector3_t vEye =
+            Matrix34_GetTranslation(m_pSystem->GetEyeToHeadTransform(Eye_Left));
+        const HmdVector3_t vToEye{{vEye.v[0] - flX, 1.6f + vEye.v[2], -vEye.v[1] - flZ}};
+        const double flCos = vToEye.v[1] / Vector_Length(vToEye);
+        return 0.04 + 0.96 * std::pow(1 - flCos, 5);
+    }
+
+    /// The linear colour of a grey tile's centre, with so much light and reflection.
+    double TileAt(float flX, float flZ, double flDiffuse, double flReflection) const {
+        const double flReflectance = ReflectanceAt(flX, flZ);
+        return flDiffuse * (1 - flReflectance) + flReflection * flReflectance;
     }
 
     CVRReplyMailbox m_mailbox;
@@ -98,11 +125,14 @@ TEST_F(FloorScene, TilesAreLitByTheLampsAboveThem) {
                 return false;
         return FloorPixel(shown, 0.25f, -0.25f).IsNear(Grey(flLinear), 3);
     };
+    const auto tile = [&](double flDiffuse) {
+        return TileAt(0.25f, -0.25f, flDiffuse, k_flRoomReflection);
+    };
 
     SendScene(k_pchFloor);
     // The application's last picture fades from the gaps first.
     EXPECT_TRUE(WaitForHeadsetPicture(
-        [&](const HeadsetPicture_t& shown) { return showsTile(shown, k_flAmbient); }));
+        [&](const HeadsetPicture_t& shown) { return showsTile(shown, tile(k_flAmbient)); }));
 
     // From the tile's centre, the lamp's edges are 0.25 m and 0.75 m away each way.
     const double flShare = CornerFormFactor(0.25, 0.25, 1) + 2 * CornerFormFactor(0.25, 0.75, 1) +
@@ -113,6 +143,15 @@ TEST_F(FloorScene, TilesAreLitByTheLampsAboveThem) {
     EXPECT_TRUE(picture);
     if (picture && std::getenv("LUMETRA_TEST_PICTURE"))
         picture->SavePng(std::getenv("LUMETRA_TEST_PICTURE"));
+}
+
+TEST_F(FloorScene, ABlackFloorShowsTheRoomsReflectionAlone) {
+    SendScene(R"({"type": "tilefloor", "properties": {"sgid": 1, "tile-size": 0.5, "tile-gap": 0.1,
+        "outer-radius": 1, "color": [0, 0, 0]}})");
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return FloorPixel(shown, 0.25f, -0.25f)
+            .IsNear(Grey(TileAt(0.25f, -0.25f, 0, k_flRoomReflection)), 3);
+    }));
 }
 
 /// The play area's walls, in their default colour.
@@ -150,12 +189,13 @@ TEST_F(FloorScene, TheScenesOptionsDimTheFloorAndHideTheWalls) {
 
     SendScene(std::string(R"({"children": [)") + k_pchFloor + R"(,
         {"type": "constructglobals", "properties": {"sgid": 4, "floor-color-mult": 0.5,
-                                                     "inhibit-bounds-rendering": true}}]})");
+            "scene-reflection-mult": 2, "inhibit-bounds-rendering": true}}]})");
     EXPECT_TRUE(WaitForHeadsetPicture(
         [](const HeadsetPicture_t& shown) { return CountBoundsPixels(shown) == 0; }));
     ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 -90 0"), "ok");
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
-        return FloorPixel(shown, 0.25f, -0.25f).IsNear(Grey(0.5 * k_flAmbient), 3);
+        return FloorPixel(shown, 0.25f, -0.25f)
+            .IsNear(Grey(TileAt(0.25f, -0.25f, 0.5 * k_flAmbient, 2 * k_flRoomReflection)), 3);
     }));
 }
 
