@@ -69,5 +69,7 @@ struct SystemLayerFrameParams {
 
     /// The play area while it is edited, on the floor that is being set up; standing space.
     std::vector<CSimpleDraw::Batch_t> playAreaLines;
+    /// Where the laser mouse aims and locks, while its debugging is switched on; standing space.
+    std::vector<CSimpleDraw::Batch_t> laserDebugLines;
     CollisionBoundsDraw_t bounds;
 };

@@ -78,6 +78,7 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     for (const OverlayRenderEntry& entry : params.overlays)
         DrawOverlay(canvas, m_cache, entry, entry.panel.pose, m_mips.Find(entry.ulOverlay));
     DrawLines(canvas, simpleDraw.GetBatches(), "Debug Lines");
+    DrawLines(canvas, params.laserDebugLines, "Laser Mouse");
     if (params.pDebugLines)
         params.pDebugLines->Draw(canvas);
 }

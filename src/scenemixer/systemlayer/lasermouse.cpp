@@ -132,6 +132,7 @@ void CLaserMouse::ProcessFrame(const Poses_t& poses, bool bClickOutsideAllowed) 
     if (!m_pSharedState)
         return;
     m_mouseEvents.clear();
+    m_debugLines.Clear();
     const double flNow = GetSecondsSinceStart();
     m_bDebug = ReadLaserBoolSetting("userinterface", "laserMouseDebugging");
 

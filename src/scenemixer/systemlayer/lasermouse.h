@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenemixer/passes/simpledraw.h"
 #include "scenemixer/scenegraph/sceneframe.h"
 #include "scenemixer/systemlayer/lasermousetypes.h"
 #include "tandril/internal/scenemixersysteminternal.h"
@@ -68,6 +69,10 @@ public:
         return m_pointers[unCursorIndex % m_pointers.size()].ray;
     }
     const std::vector<LaserMouseEvent_t>& GetMouseEvents() const { return m_mouseEvents; }
+    /// The lines of the last frame while "userinterface"/"laserMouseDebugging" is on.
+    std::span<const CSimpleDraw::Batch_t> GetDebugLines() const {
+        return m_debugLines.GetBatches();
+    }
 
     /// @name The system layer's mailbox thread
     ///@{
@@ -135,6 +140,10 @@ private:
                             const vr::HmdMatrix34_t& pose, const LaserRay_t& finalRay,
                             bool bBeamAllowed, bool bCaptureRecord, bool bHeldRecord);
     static void HidePointer(LaserPointer_t& pointer);
+    void DrawMagnetismDebug(const LaserHitTestOverlay_t& record, const vr::HmdVector2_t& vLockUV,
+                            float flRadius);
+    void DrawOverlayDebug(const LaserHitTestOverlay_t& record, const LaserRay_t& ray,
+                          const LaserHitInfo_t& hit);
     /// Four directions around the ray's, spread by k, in the order that they are tried.
     static std::array<vr::HmdVector3_t, 4> GetSpreadDirections(const vr::HmdVector3_t& vDirection,
                                                                float k);
@@ -201,6 +210,7 @@ private:
     std::array<LaserPointer_t, 2> m_pointers;
     std::array<std::shared_ptr<sg::INode>, 2> m_pointerRoots;
     std::vector<LaserMouseEvent_t> m_mouseEvents;
+    CSimpleDraw m_debugLines;
 
     bool m_bGamepadFocus = false;
     bool m_bClickArmed = false;

@@ -332,6 +332,8 @@ HmdVector2_t CLaserMouse::ApplyMagnetism(double flNow, VRInputValueHandle_t ulDe
         }
     }
     const float flDeadZone = ReadLaserFloatSetting("input", "overlayMagnetismDeadZone");
+    if (m_bDebug)
+        DrawMagnetismDebug(hovered, lock.vLockUV, flRadius);
     if (flRatio < flDeadZone)
         return lock.vLockUV;
     const float t = std::clamp((flRatio - flDeadZone) / (1 - flDeadZone), 0.0f, 1.0f);
@@ -429,6 +431,39 @@ void CLaserMouse::UpdatePointer(double flNow, LaserPointer_t& pointer, bool bBea
                        records.pHeld == target.pDrawn);
     pointer.ulPlacementKey = ComputePlacementKey(target.pHovered);
     pointer.unDeviceIndex = unDevice;
+}
+
+void CLaserMouse::DrawMagnetismDebug(const LaserHitTestOverlay_t& record,
+                                     const HmdVector2_t& vLockUV, float flRadius) {
+    constexpr int k_nSegments = 20;
+    constexpr HmdColor_t k_lockColor{1, 0.8f, 0.1f, 1};
+    const HmdMatrix34_t frame =
+        CurvedPanel_WorldFrameAt(record.geometry, ToOverlayUV(record, vLockUV));
+    const HmdVector3_t vCentre = Matrix34_GetTranslation(frame);
+    const HmdVector3_t vRight = Vector_Normalize(Matrix34_GetColumn(frame, 0));
+    const HmdVector3_t vUp = Vector_Normalize(Matrix34_GetColumn(frame, 1));
+    const auto PointAt = [&](int nSegment) {
+        const float flAngle = 2 * 3.14159265f * static_cast<float>(nSegment) / k_nSegments;
+        return vCentre + (vRight * std::cos(flAngle) + vUp * std::sin(flAngle)) * flRadius;
+    };
+    for (int nSegment = 0; nSegment < k_nSegments; ++nSegment)
+        m_debugLines.AddLine(PointAt(nSegment), PointAt(nSegment + 1), k_lockColor, false);
+}
+
+void CLaserMouse::DrawOverlayDebug(const LaserHitTestOverlay_t& record, const LaserRay_t& ray,
+                                   const LaserHitInfo_t& hit) {
+    constexpr HmdColor_t k_rayColor{1, 0.2f, 0.2f, 1};
+    constexpr HmdColor_t k_outlineColor{0.2f, 1, 0.2f, 1};
+    constexpr HmdColor_t k_normalColor{0.2f, 0.4f, 1, 1};
+    m_debugLines.AddLine(ray.vOrigin, hit.vPoint, k_rayColor);
+    const HmdVector2_t corners[] = {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}, {{0, 0}}};
+    for (size_t i = 0; i + 1 < std::size(corners); ++i) {
+        m_debugLines.AddLine(
+            Matrix34_GetTranslation(CurvedPanel_WorldFrameAt(record.geometry, corners[i])),
+            Matrix34_GetTranslation(CurvedPanel_WorldFrameAt(record.geometry, corners[i + 1])),
+            k_outlineColor);
+    }
+    m_debugLines.AddRay(hit.vPoint, WorldNormal(record.geometry, hit), 0.1f, k_normalColor);
 }
 
 void CLaserMouse::PlaceBeamAndCursor(LaserPointer_t& pointer, const PointerTarget_t& target,

@@ -288,6 +288,8 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     params.reflections = m_skyboxes.DescribeReflections();
     BuildDeviceModels(frame, params);
     m_room.BuildFrame(frame, params);
+    const auto debugLines = m_laserMouse.GetDebugLines();
+    params.laserDebugLines.assign(debugLines.begin(), debugLines.end());
     m_roomViewRequest.BuildFrame(m_context.pCameraStream, params.roomView);
     ApplySceneWideOptions(m_sceneGraphs.GetRenderer().GetConstructGlobals(), params);
     m_pictureInPicture.RunFrame();
