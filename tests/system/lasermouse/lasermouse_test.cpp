@@ -30,7 +30,8 @@ public:
         InitInterfaceContext(
             [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
         EXPECT_EQ(m_mailbox.Register(k_pchDashboardMailbox), VRMailboxError_None);
-        for (const char* pchType : {"show_dashboard_requested", "hide_dashboard_requested"})
+        for (const char* pchType : {"show_dashboard_requested", "hide_dashboard_requested",
+                                    "dashboard_tutorial_dismissed"})
             m_mailbox.RegisterHandler(
                 pchType, [this](const Json::Value& message) { m_requests.push_back(message); });
     }
@@ -55,6 +56,15 @@ public:
     bool HasRequest() {
         m_mailbox.PumpMessages();
         return !m_requests.empty();
+    }
+
+    /// Its answer comes to this mailbox.
+    void RequestTutorial() {
+        Json::Value message;
+        message["type"] = "request_dashboard_tutorial";
+        message["returnAddress"] = k_pchDashboardMailbox;
+        message["message_id"] = 7;
+        EXPECT_EQ(m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
     }
 
     void ReportVisible(bool bVisible, TrackedDeviceIndex_t unDevice) {
@@ -283,6 +293,24 @@ TEST_F(LaserMouse, AClickOnNothingHidesTheDashboardButAClickOnAnOverlayDoesNot) 
     ASSERT_TRUE(hide);
     EXPECT_EQ((*hide)["type"].asString(), "hide_dashboard_requested");
     EXPECT_EQ((*hide)["reason"].asString(), "laser_mouse_click");
+}
+
+TEST_F(LaserMouse, OpeningTheDashboardAnswersTheTutorialsRequest) {
+    DashboardUI dashboard;
+    dashboard.RequestTutorial();
+    // With no scene application the tutorial shows at once, and waits for the dashboard.
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Showing dashboard tutorial overlay"));
+    EXPECT_FALSE(dashboard.HasRequest());
+
+    Press("system", true);
+    const auto show = dashboard.WaitForRequest();
+    Press("system", false);
+    ASSERT_TRUE(show);
+    EXPECT_EQ((*show)["type"].asString(), "show_dashboard_requested");
+    const auto dismissed = dashboard.WaitForRequest();
+    ASSERT_TRUE(dismissed);
+    EXPECT_EQ((*dismissed)["type"].asString(), "dashboard_tutorial_dismissed");
+    EXPECT_EQ((*dismissed)["message_id"].asInt(), 7);
 }
 
 } // namespace
