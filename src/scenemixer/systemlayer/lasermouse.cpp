@@ -389,12 +389,15 @@ bool CLaserMouse::IsHoverOverlay(const LaserOverlayRef_t& item) const {
 }
 
 bool CLaserMouse::IsDeviceOnScrollableOverlay(TrackedDeviceIndex_t unDevice) const {
-    if (!IsActive())
+    const auto IsOnScrollable = [](const LaserPointer_t& pointer) {
+        return pointer.focus.ulOverlay != 0 && pointer.bFocusScrollable;
+    };
+    if (!IsActive() || std::ranges::none_of(m_pointers, IsOnScrollable))
         return false;
     for (const LaserPointer_t& pointer : m_pointers) {
         const auto origin = Actions_t::GetOriginInfo(DeviceOf(pointer));
         if (origin && origin->unDevice == unDevice)
-            return pointer.focus.ulOverlay != 0 && pointer.bFocusScrollable;
+            return IsOnScrollable(pointer);
     }
     return false;
 }

@@ -320,8 +320,12 @@ void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,
     const bool bSkyboxOverride = m_sharedState.Lock()->ulSkyboxOverrideTextures[0] != 0;
     const bool bTrackingReferences = m_settings.ShouldDrawTrackingReferences() &&
                                      !bSkyboxOverride && frame.flSceneVisibility < 0.1f;
+    PerDevice_t<bool> onScrollableOverlay{};
+    for (TrackedDeviceIndex_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice)
+        onScrollableOverlay[unDevice] = m_laserMouse.IsDeviceOnScrollableOverlay(unDevice);
     m_trackedDevices.BuildRenderList(params, bTrackingReferences, bSystemScene, mirrored,
-                                     frame.devicePoses, frame.devicePosesValid);
+                                     frame.devicePoses, frame.devicePosesValid,
+                                     onScrollableOverlay);
 }
 
 void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame) {

@@ -212,16 +212,15 @@ void CTrackedDeviceRenderer::BuildRenderList(SystemLayerFrameParams& params,
                                              bool bShowTrackingReferences, bool bShowControllers,
                                              const MirroredDevices_t& mirrored,
                                              const PerDevice_t<HmdMatrix34_t>& devicePoses,
-                                             const PerDevice_t<bool>& devicePosesValid) const {
+                                             const PerDevice_t<bool>& devicePosesValid,
+                                             const PerDevice_t<bool>& onScrollableOverlay) const {
     VR_TRACE_SCOPE("CTrackedDeviceRenderer::BuildRenderList", "%s", "");
     const EDebugMode eMode = GetDebugMode();
     bShowControllers = bShowControllers || AlwaysDrawsControllers(eMode) || mirrored.bControllers ||
                        mirrored.bTrackers;
     const CPropertyAccessor properties(vr_internal::VRProperties());
-    // No laser mouse points at a scrollable overlay with any device yet.
-    const ControllerModeState_t mode{};
-
     for (TrackedDeviceIndex_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
+        const ControllerModeState_t mode{.bScrollWheelVisible = onScrollableOverlay[unDevice]};
         const ETrackedDeviceClass eClass = VRSystem()->GetTrackedDeviceClass(unDevice);
         if (eClass == TrackedDeviceClass_Invalid)
             continue;

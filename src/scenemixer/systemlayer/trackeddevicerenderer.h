@@ -48,11 +48,13 @@ public:
                                        const vr::ControllerModeState_t& mode,
                                        const ComponentOverrides_t* pOverrides);
 
-    /// Poses lead to standing space.
+    /// Poses lead to standing space. A device whose laser is on a scrollable overlay shows its
+    /// scroll wheel.
     void BuildRenderList(SystemLayerFrameParams& params, bool bShowTrackingReferences,
                          bool bShowControllers, const MirroredDevices_t& mirrored,
                          const PerDevice_t<vr::HmdMatrix34_t>& devicePoses,
-                         const PerDevice_t<bool>& devicePosesValid) const;
+                         const PerDevice_t<bool>& devicePosesValid,
+                         const PerDevice_t<bool>& onScrollableOverlay) const;
     ///@}
 
 private:
