@@ -93,6 +93,11 @@ double CornerFormFactor(double a, double b, double h) {
     return (x / sx * std::atan(y / sx) + y / sy * std::atan(x / sy)) / (2 * std::numbers::pi);
 }
 
+double ToLinear(uint8_t unSrgb) {
+    const double flEncoded = unSrgb / 255.0;
+    return flEncoded <= 0.04045 ? flEncoded / 12.92 : std::pow((flEncoded + 0.055) / 1.055, 2.4);
+}
+
 uint8_t ToSrgbByte(double flLinear) {
     const double flEncoded =
         flLinear <= 0.0031308 ? flLinear * 12.92 : 1.055 * std::pow(flLinear, 1 / 2.4) - 0.055;
@@ -197,6 +202,31 @@ TEST_F(FloorScene, TheScenesOptionsDimTheFloorAndHideTheWalls) {
         return FloorPixel(shown, 0.25f, -0.25f)
             .IsNear(Grey(TileAt(0.25f, -0.25f, 0.5 * k_flAmbient, 2 * k_flRoomReflection)), 3);
     }));
+}
+
+/// The same room under its own night sky.
+class FloorSceneUnderTheSky : public FloorScene {
+protected:
+    FloorSceneUnderTheSky() { SetSetting("lumetra", "background", ""); }
+};
+
+TEST_F(FloorSceneUnderTheSky, TheScenesSkyMultiplierDimsTheSky) {
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 60 0"), "ok");
+    const auto sky = WaitForHeadsetPicture([](const HeadsetPicture_t& shown) {
+        const Rgba_t pixel = shown.AtEye(0);
+        return pixel.b > pixel.r + 8 && pixel.b > 12;
+    });
+    ASSERT_TRUE(sky);
+    const Rgba_t full = sky->AtEye(0);
+    const auto half = [](uint8_t unSrgb) { return ToSrgbByte(ToLinear(unSrgb) / 2); };
+    const Rgba_t dimmed{half(full.r), half(full.g), half(full.b), 255};
+
+    SendScene(R"({"type": "constructglobals", "properties": {"sgid": 1, "skydome-mult": 0.5,
+        "floor-color-mult": 1, "scene-reflection-mult": 1}})");
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return shown.AtEye(0).IsNear(dimmed, 3);
+    })) << full
+        << " to " << dimmed;
 }
 
 } // namespace
