@@ -106,7 +106,7 @@ public:
     Field_t SearchAll() const {
         Field_t field = MakeField();
         ForEachBlock(field, [&](Offset_t origin, Offset_t& best, uint32_t& unBest) {
-            for (int32_t nRadius = 0; nRadius <= m_nRange; ++nRadius)
+            for (int32_t nRadius = 0; nRadius <= m_nRange && unBest != 0; ++nRadius)
                 for (int32_t y = -nRadius; y <= nRadius; ++y)
                     for (int32_t x = -nRadius; x <= nRadius; ++x)
                         if (std::max(std::abs(x), std::abs(y)) == nRadius)
@@ -126,8 +126,8 @@ public:
                 {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
             for (const Offset_t neighbour : k_neighbours) {
                 const Offset_t guess = coarser.At(nColumn + neighbour.x, nRow + neighbour.y);
-                for (int32_t y = -1; y <= 1; ++y)
-                    for (int32_t x = -1; x <= 1; ++x)
+                for (int32_t y = -1; y <= 1 && unBest != 0; ++y)
+                    for (int32_t x = -1; x <= 1 && unBest != 0; ++x)
                         Try(origin, {2 * guess.x + x, 2 * guess.y + y}, best, unBest);
             }
         });
@@ -137,9 +137,15 @@ public:
     /// The vector of one block in quarter pixels: the best of the places within half a pixel of
     /// its whole-pixel one, the reference interpolated between pixels.
     BlockVector_t ToQuarterPixels(const Field_t& field, int32_t nColumn, int32_t nRow) const {
-        const Offset_t best = field.vectors[static_cast<size_t>(nRow) * field.nColumns + nColumn];
+        const size_t unIndex = static_cast<size_t>(nRow) * field.nColumns + nColumn;
+        const Offset_t best = field.vectors[unIndex];
         const Offset_t origin{nColumn * m_nBlockSize, nRow * m_nBlockSize};
         Offset_t bestQuarter{4 * best.x, 4 * best.y};
+        // Nothing between pixels beats a perfect match, and a tie keeps the whole pixel.
+        if (field.costs[unIndex] == 0)
+            return {.x = static_cast<int16_t>(bestQuarter.x),
+                    .y = static_cast<int16_t>(bestQuarter.y),
+                    .unCost = 0};
         uint32_t unBest = UINT32_MAX;
         for (int32_t y = -2; y <= 2; ++y)
             for (int32_t x = -2; x <= 2; ++x) {
@@ -185,6 +191,11 @@ private:
         const int32_t nPartX = quarter.x & 3, nPartY = quarter.y & 3;
         if (nPartX == 0 && nPartY == 0)
             return Difference(m_reference, m_input, origin, {nWholeX, nWholeY}, m_nBlockSize);
+        const int32_t nLeft = origin.x + nWholeX, nTop = origin.y + nWholeY;
+        if (nLeft >= 0 && nTop >= 0 && nLeft + m_nBlockSize + 1 <= m_reference.nWidth &&
+            nTop + m_nBlockSize + 1 <= m_reference.nHeight &&
+            origin.x + m_nBlockSize <= m_input.nWidth && origin.y + m_nBlockSize <= m_input.nHeight)
+            return InsideQuarterDifference(origin, {nLeft, nTop}, nPartX, nPartY);
         uint32_t unSum = 0;
         for (int32_t y = 0; y < m_nBlockSize; ++y)
             for (int32_t x = 0; x < m_nBlockSize; ++x) {
@@ -197,6 +208,27 @@ private:
                 unSum += static_cast<uint32_t>(
                     std::abs(16 * m_input.At(origin.x + x, origin.y + y) - nSixteenths));
             }
+        return (unSum + 8) / 16;
+    }
+
+    /// QuarterDifference where the reference's pixels right of and below the block's displaced
+    /// place are all inside it, read straight from the rows.
+    uint32_t InsideQuarterDifference(Offset_t origin, Offset_t whole, int32_t nPartX,
+                                     int32_t nPartY) const {
+        const auto nRowLength = static_cast<size_t>(m_reference.nWidth);
+        uint32_t unSum = 0;
+        for (int32_t y = 0; y < m_nBlockSize; ++y) {
+            const uint8_t* pTop = &m_reference.pixels[(whole.y + y) * nRowLength + whole.x];
+            const uint8_t* pBottom = pTop + nRowLength;
+            const uint8_t* pInput =
+                &m_input.pixels[static_cast<size_t>(origin.y + y) * m_input.nWidth + origin.x];
+            for (int32_t x = 0; x < m_nBlockSize; ++x) {
+                const int32_t nTop = pTop[x] * (4 - nPartX) + pTop[x + 1] * nPartX;
+                const int32_t nBottom = pBottom[x] * (4 - nPartX) + pBottom[x + 1] * nPartX;
+                const int32_t nSixteenths = nTop * (4 - nPartY) + nBottom * nPartY;
+                unSum += static_cast<uint32_t>(std::abs(16 * pInput[x] - nSixteenths));
+            }
+        }
         return (unSum + 8) / 16;
     }
 

@@ -27,30 +27,67 @@ ENvEncBufferFormat FormatOf(gpu::EFormat eFormat) {
 
 } // namespace
 
+CMotionVectorBuffer::CMotionVectorBuffer()
+    : m_thread([this](std::stop_token stop) { Run(stop); }) {}
+
 CMotionVectorBuffer::~CMotionVectorBuffer() {
     m_stop.Set();
+    m_thread.request_stop();
 }
 
 void CMotionVectorBuffer::Start(LumaPicture_t reference, LumaPicture_t input, os::CEvent* pEvent,
                                 uint32_t unDelayMs) {
-    if (m_estimation.joinable())
-        m_estimation.join();
     {
         const std::scoped_lock lock(m_mutex);
+        m_nextJob = Job_t{std::move(reference), std::move(input), pEvent, unDelayMs};
+        ++m_ulStarted;
         m_bDone = false;
     }
-    m_estimation =
-        std::jthread([this, reference = std::move(reference), input = std::move(input), pEvent,
-                      unDelayMs] { Estimate(reference, input, pEvent, unDelayMs); });
+    m_jobAdded.notify_one();
 }
 
-void CMotionVectorBuffer::Estimate(const LumaPicture_t& reference, const LumaPicture_t& input,
-                                   os::CEvent* pEvent, uint32_t unDelayMs) {
+void CMotionVectorBuffer::Run(std::stop_token stop) {
+    while (true) {
+        Job_t job;
+        uint64_t ulRun = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_jobAdded.wait(lock, stop, [&] { return m_nextJob.has_value(); }))
+                return;
+            job = *std::exchange(m_nextJob, std::nullopt);
+            ulRun = m_ulStarted;
+        }
+        std::optional<std::vector<NvEncMacroblockVectors_t>> macroblocks = Estimate(job);
+        if (!macroblocks)
+            return;
+        {
+            const std::scoped_lock lock(m_mutex);
+            // A newer run has been asked for, whose event is still to come.
+            if (ulRun != m_ulStarted)
+                continue;
+            m_finished = std::move(macroblocks);
+            if (!m_bLocked)
+                Publish();
+            m_bDone = true;
+        }
+        if (job.pEvent)
+            job.pEvent->Set();
+    }
+}
+
+void CMotionVectorBuffer::Publish() {
+    if (m_finished)
+        m_macroblocks = *std::exchange(m_finished, std::nullopt);
+}
+
+std::optional<std::vector<NvEncMacroblockVectors_t>>
+CMotionVectorBuffer::Estimate(const Job_t& job) {
+    const LumaPicture_t& input = job.input;
     const std::vector<BlockVector_t> blocks =
-        MatchBlocks(reference.View(), input.View(), {.unBlockSize = 8, .unSearchRange = 32});
+        MatchBlocks(job.reference.View(), input.View(), {.unBlockSize = 8, .unSearchRange = 32});
     // A slower engine, as a test asks for it.
-    if (unDelayMs != 0 && m_stop.Wait(std::chrono::milliseconds(unDelayMs)))
-        return;
+    if (job.unDelayMs != 0 && m_stop.Wait(std::chrono::milliseconds(job.unDelayMs)))
+        return std::nullopt;
 
     const uint32_t unBlockColumns = (input.unWidth + 7) / 8;
     const uint32_t unColumns = (input.unWidth + 15) / 16;
@@ -68,13 +105,7 @@ void CMotionVectorBuffer::Estimate(const LumaPicture_t& reference, const LumaPic
                 macroblock.unCost += block.unCost * 64u;
             }
         }
-    {
-        const std::scoped_lock lock(m_mutex);
-        m_macroblocks = std::move(macroblocks);
-        m_bDone = true;
-    }
-    if (pEvent)
-        pEvent->Set();
+    return macroblocks;
 }
 
 NVENCSTATUS CMotionVectorBuffer::Lock(NvEncLockBitstream_t& lock) {
@@ -94,6 +125,7 @@ NVENCSTATUS CMotionVectorBuffer::Unlock() {
     if (!m_bLocked)
         return NvEnc_InvalidParameter;
     m_bLocked = false;
+    Publish();
     return NvEnc_Success;
 }
 

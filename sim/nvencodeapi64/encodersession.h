@@ -4,7 +4,9 @@
 #include "os/event.h"
 #include "outside/nvencode.h"
 
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // The stand-in encoder's objects. A session, its registrations and buffers are used from the
@@ -18,12 +20,15 @@ struct Registration_t {
     bool bMapped = false;
 };
 
-/// Where one estimation's vectors go, one record per 16×16 macroblock.
+/// Where one estimation's vectors go, one record per 16×16 macroblock. Estimations run one after
+/// another on the buffer's own thread, so that a run never waits for the one before it; a run
+/// that is still waiting to start when another comes is dropped, as its vectors would be stale.
 class CMotionVectorBuffer {
 public:
+    CMotionVectorBuffer();
     ~CMotionVectorBuffer();
 
-    /// Starts matching the two pictures on a thread of its own; the event is set when done.
+    /// Hands the two pictures to the buffer's thread; the event is set when they are matched.
     void Start(LumaPicture_t reference, LumaPicture_t input, os::CEvent* pEvent,
                uint32_t unDelayMs);
     NVENCSTATUS Lock(NvEncLockBitstream_t& lock);
@@ -32,15 +37,29 @@ public:
     os::CEvent* m_pEvent = nullptr; ///< Registered by the session.
 
 private:
-    void Estimate(const LumaPicture_t& reference, const LumaPicture_t& input, os::CEvent* pEvent,
-                  uint32_t unDelayMs);
+    struct Job_t {
+        LumaPicture_t reference;
+        LumaPicture_t input;
+        os::CEvent* pEvent = nullptr;
+        uint32_t unDelayMs = 0;
+    };
+    void Run(std::stop_token stop);
+    /// Empty when the buffer is closing while it waits.
+    std::optional<std::vector<NvEncMacroblockVectors_t>> Estimate(const Job_t& job);
+    /// Under the mutex: the newest run's vectors become the ones that Lock gives.
+    void Publish();
 
     std::mutex m_mutex;
+    std::condition_variable_any m_jobAdded;
+    std::optional<Job_t> m_nextJob;                      ///< Under the mutex.
+    uint64_t m_ulStarted = 0;                            ///< Runs asked for, under the mutex.
     std::vector<NvEncMacroblockVectors_t> m_macroblocks; ///< Under the mutex.
+    /// The newest run's, while the caller still holds the last ones locked.
+    std::optional<std::vector<NvEncMacroblockVectors_t>> m_finished;
     bool m_bDone = false;
     bool m_bLocked = false;
     os::CEvent m_stop{os::EReset::Manual};
-    std::jthread m_estimation;
+    std::jthread m_thread; ///< Last, so that it stops before the rest goes.
 };
 
 class CEncoderSession {
