@@ -65,8 +65,12 @@ public:
     }
     bool IsHoverOverlay(const LaserOverlayRef_t& item) const;
     bool IsDeviceOnScrollableOverlay(vr::TrackedDeviceIndex_t unDevice) const;
-    const LaserRay_t& GetRay(uint32_t unCursorIndex) const {
-        return m_pointers[unCursorIndex % m_pointers.size()].ray;
+    /// The pointer's ray of the last frame, while the laser is on and the pointer has a pose.
+    std::optional<LaserRay_t> GetRay(uint32_t unCursorIndex) const {
+        const LaserPointer_t& pointer = m_pointers[unCursorIndex % m_pointers.size()];
+        if (!IsActive() || pointer.unDeviceIndex == vr::k_unTrackedDeviceIndexInvalid)
+            return std::nullopt;
+        return pointer.ray;
     }
     const std::vector<LaserMouseEvent_t>& GetMouseEvents() const { return m_mouseEvents; }
     /// The lines of the last frame while "userinterface"/"laserMouseDebugging" is on.

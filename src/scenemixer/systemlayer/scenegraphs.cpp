@@ -265,12 +265,14 @@ SGFrameInputs_t CSceneGraphs::GatherInputs(const RenderFrameState& frame, gpu::I
         .drivers = StepAnimations(flNow),
         .flGrabAcceleration = m_flGrabAcceleration,
         .bLaserActive = m_bLaserActive,
+        .laserRay = m_laserRay,
         .bRoomSetupCommitted = m_bRoomSetupCommitted.exchange(false),
         .findOverlay =
             [this, &device](VROverlayHandle_t ulOverlay) { return FindOverlay(ulOverlay, device); },
         .findPathPose = [&frame](PathHandle_t ulPath) { return FindPathPose(ulPath, frame); },
         .readPoseSample = ReadPoseSample};
     inputs.poses[k_unTrackedDeviceIndex_Hmd] = frame.xfHead;
+    inputs.panelEvents = std::exchange(m_laserEvents, {});
     GatherPlayAreaInputs(frame, inputs);
     return inputs;
 }

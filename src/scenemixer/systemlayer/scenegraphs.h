@@ -37,8 +37,13 @@ public:
     ///@{
     /// The panels of the last frame, valid until the next one is built.
     const std::vector<SGPanelRenderEntry>& GetPanels() const { return m_lists.panels; }
-    /// Panels that need the laser show from the next frame on.
-    void SetLaserActive(bool bActive) { m_bLaserActive = bActive; }
+    /// What the laser did in the frame just rendered, for the next walk.
+    void SetLaserInputs(bool bActive, std::optional<SGFrameInputs_t::Ray_t> ray,
+                        std::vector<SGPanelEvent_t> events) {
+        m_bLaserActive = bActive;
+        m_laserRay = ray;
+        m_laserEvents = std::move(events);
+    }
     ///@}
 
     /// @name Any thread
@@ -81,6 +86,8 @@ private:
     // The render thread's.
     SGRenderLists_t m_lists;
     bool m_bLaserActive = false;
+    std::optional<SGFrameInputs_t::Ray_t> m_laserRay;
+    std::vector<SGPanelEvent_t> m_laserEvents;
     std::unordered_map<std::string, std::vector<vr::HmdVector3_t>> m_modelPoints;
     PlayAreaEditorParams m_playAreaEditor; ///< Points at the drawing while the walk holds it.
     std::unordered_map<vr::SharedTextureHandle_t, vr::HmdVector2_t> m_textureSizes;

@@ -387,8 +387,20 @@ void CSystemLayer::DoInputWork(const RenderFrameState& frame) {
     m_dashboard.ProcessActions();
     m_laserMouse.ProcessFrame(poses, m_sceneGraphs.GetRenderer().AllowsDismissOnClick());
     m_laserMouse.PublishInputCapture();
-    m_sceneGraphs.SetLaserActive(m_laserMouse.IsActive());
+    PassLaserToSceneGraphs();
     m_dashboard.UpdateTutorial();
+}
+
+void CSystemLayer::PassLaserToSceneGraphs() {
+    std::optional<SGFrameInputs_t::Ray_t> ray;
+    if (const auto pointing = m_laserMouse.GetRay(0))
+        ray = SGFrameInputs_t::Ray_t{pointing->vOrigin, pointing->vDirection};
+    std::vector<SGPanelEvent_t> events;
+    for (const LaserMouseEvent_t& sent : m_laserMouse.GetMouseEvents()) {
+        if (sent.unPanelId != 0)
+            events.push_back({sent.event.eType, sent.unPanelId, sent.vHitPoint, sent.vRayOrigin});
+    }
+    m_sceneGraphs.SetLaserInputs(m_laserMouse.IsActive(), ray, std::move(events));
 }
 
 void CSystemLayer::PublishSceneApplication(const RenderFrameState& frame, uint32_t unSceneFlags) {

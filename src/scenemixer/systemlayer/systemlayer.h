@@ -77,6 +77,8 @@ private:
     void LoadActionManifest();
     /// The laser mouse and the system's actions, with the poses of the frame just rendered.
     void DoInputWork(const RenderFrameState& frame);
+    /// The laser's ray and the events it sent to panels, for the scene graphs' next walk.
+    void PassLaserToSceneGraphs();
     /// What the headset shows until the dashboard's first scene graph comes.
     void CreateSplashOverlay();
     void ClearSplashOverlayOnceASceneGraphCame();
