@@ -44,15 +44,24 @@ vec2 HashCell(ivec2 cell) {
     return vec2(v & 0xffffu) / 65535.0;
 }
 
-// The share of a light that reaches a point with this normal, from 0 to 1.
+// The share of a light that reaches a point with this normal, from 0 to 1. The part of the
+// rectangle below the point's horizon is cut away first.
 float RectangleIrradiance(int light, vec3 normal) {
-    vec3 corners[4];
-    for (int i = 0; i < 4; ++i)
-        corners[i] = normalize(tileFloor.lightCorners[light * 4 + i].xyz - inStanding);
-    float sum = 0.0;
+    vec3 corners[5];
+    int count = 0;
     for (int i = 0; i < 4; ++i) {
-        vec3 a = corners[i];
-        vec3 b = corners[(i + 1) % 4];
+        vec3 a = tileFloor.lightCorners[light * 4 + i].xyz - inStanding;
+        vec3 b = tileFloor.lightCorners[light * 4 + (i + 1) % 4].xyz - inStanding;
+        float heightA = dot(a, normal), heightB = dot(b, normal);
+        if (heightA >= 0.0)
+            corners[count++] = a;
+        if ((heightA >= 0.0) != (heightB >= 0.0))
+            corners[count++] = mix(a, b, heightA / (heightA - heightB));
+    }
+    float sum = 0.0;
+    for (int i = 0; i < count; ++i) {
+        vec3 a = normalize(corners[i]);
+        vec3 b = normalize(corners[(i + 1) % count]);
         vec3 edge = cross(a, b);
         float edgeLength = length(edge);
         if (edgeLength > 1e-6)

@@ -31,7 +31,7 @@ uint32_t SetLights(FloorConstants_t& constants, std::span<const LTCQuadDraw_t> l
     for (const LTCQuadDraw_t& light : lights) {
         const TargetQuad_t& quad = light.params.quad;
         if (unCount == CTileFloorPass::k_unMaxLights || !Matrix34_IsFinite(light.transform) ||
-            quad.flWidth <= 0 || quad.flHeight <= 0)
+            !(quad.flWidth > 0) || !(quad.flHeight > 0))
             continue;
         const float flX = quad.flWidth / 2, flY = quad.flHeight / 2;
         const HmdVector3_t corners[] = {

@@ -150,6 +150,43 @@ TEST_F(FloorScene, TilesAreLitByTheLampsAboveThem) {
         picture->SavePng(std::getenv("LUMETRA_TEST_PICTURE"));
 }
 
+/// A lamp of a square metre with its centre there, standing upright or lying flat.
+std::string Lamp(float flHeight, float flY, float flZ, bool bFlat) {
+    return R"({"type": "transform", "properties": {"sgid": 2, "translation": [0, )" +
+           std::to_string(flY) + ", " + std::to_string(flZ) + R"(], "rotation": )" +
+           (bFlat ? "[0.7071068, -0.7071068, 0, 0]" : "[1, 0, 0, 0]") +
+           R"(}, "children": [{"type": "ltcquad", "properties": {"sgid": 3, "width": 1,
+               "height": )" +
+           std::to_string(flHeight) + R"(, "color": [2, 2, 2]}}]})";
+}
+
+TEST_F(FloorScene, OnlyWhatLiesAboveTheFloorLightsIt) {
+    const auto sendLamp = [&](const std::string& sLamp) {
+        SendScene(std::string(R"({"children": [)") + k_pchFloor + ", " + sLamp + "]}");
+    };
+    const Rgba_t ambient = Grey(TileAt(0.25f, -0.25f, k_flAmbient, k_flRoomReflection));
+    SendScene(k_pchFloor);
+    ASSERT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return FloorPixel(shown, 0.25f, -0.25f).IsNear(ambient, 3);
+    }));
+    sendLamp(Lamp(1, 0.5f, -1, false));
+    const auto upright = WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return !FloorPixel(shown, 0.25f, -0.25f).IsNear(ambient, 6);
+    });
+    ASSERT_TRUE(upright);
+    const Rgba_t lit = FloorPixel(*upright, 0.25f, -0.25f);
+
+    sendLamp(Lamp(1, -1, 0, true));
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return FloorPixel(shown, 0.25f, -0.25f).IsNear(ambient, 3);
+    }));
+    // Twice as tall, half of it under the floor: only the upper half shines on it.
+    sendLamp(Lamp(2, 0, -1, false));
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return FloorPixel(shown, 0.25f, -0.25f).IsNear(lit, 2);
+    })) << lit;
+}
+
 TEST_F(FloorScene, ABlackFloorShowsTheRoomsReflectionAlone) {
     SendScene(R"({"type": "tilefloor", "properties": {"sgid": 1, "tile-size": 0.5, "tile-gap": 0.1,
         "outer-radius": 1, "color": [0, 0, 0]}})");
