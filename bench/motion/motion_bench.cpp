@@ -1,0 +1,50 @@
+#include "motionmatch/blockmatcher.h"
+#include "support/figure.h"
+#include "support/motion/pannedpicture.h"
+
+#include <cstdlib>
+
+namespace {
+
+/// The size that the engines are first given, and a pan by parts of pixels.
+constexpr uint32_t k_unWidth = 1280;
+constexpr uint32_t k_unHeight = 1440;
+constexpr double k_flPanX = 3.25;
+constexpr double k_flPanY = -1.5;
+constexpr uint32_t k_unBlockSize = 8;
+
+LumaImage_t View(const std::vector<uint8_t>& pixels) {
+    return {pixels, k_unWidth, k_unHeight, k_unWidth};
+}
+
+/// The least that any estimator does: each block compared once, at the place it truly came from.
+uint32_t CompareAtTheTruePlaces(const std::vector<uint8_t>& reference,
+                                const std::vector<uint8_t>& input) {
+    constexpr auto nShiftX = static_cast<int32_t>(-k_flPanX);
+    constexpr auto nShiftY = static_cast<int32_t>(-k_flPanY);
+    uint32_t unSum = 0;
+    for (int32_t y = 8; y + 8 < int32_t(k_unHeight); ++y) {
+        const uint8_t* pInput = &input[size_t(y) * k_unWidth];
+        const uint8_t* pReference = &reference[size_t(y + nShiftY) * k_unWidth + nShiftX];
+        for (int32_t x = 8; x + 8 < int32_t(k_unWidth); ++x)
+            unSum += uint32_t(std::abs(pInput[x] - pReference[x]));
+    }
+    return unSum;
+}
+
+} // namespace
+
+/// One estimation by the engines' shared block matcher at their first input size, against one
+/// comparison of every block at its true place.
+BENCH_FIGURE(blockmatch_vs_one_comparison, 1500) {
+    const std::vector<uint8_t> reference =
+        support::PannedPicture(k_unWidth, k_unHeight, 0, 0, k_unWidth);
+    const std::vector<uint8_t> input =
+        support::PannedPicture(k_unWidth, k_unHeight, k_flPanX, k_flPanY, k_unWidth);
+    return bench::CompareTimes(
+        [&] {
+            bench::KeepAlive(MatchBlocks(View(reference), View(input),
+                                         {.unBlockSize = k_unBlockSize, .unSearchRange = 32}));
+        },
+        [&] { bench::KeepAlive(CompareAtTheTruePlaces(reference, input)); }, 1, 11);
+}
