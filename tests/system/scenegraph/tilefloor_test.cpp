@@ -1,4 +1,5 @@
 #include "support/sceneapp/sceneapp.h"
+#include "support/system/playarea.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -203,28 +204,8 @@ size_t CountBoundsPixels(const HeadsetPicture_t& picture) {
     });
 }
 
-void CommitSquarePlayArea(float flHalfSize) {
-    IVRChaperoneSetup& setup = *VRChaperoneSetup();
-    const HmdVector2_t corners[] = {{{-flHalfSize, -flHalfSize}},
-                                    {{flHalfSize, -flHalfSize}},
-                                    {{flHalfSize, flHalfSize}},
-                                    {{-flHalfSize, flHalfSize}}};
-    setup.SetWorkingPerimeter(corners, std::size(corners));
-    std::vector<HmdQuad_t> walls;
-    for (size_t i = 0; i < std::size(corners); ++i) {
-        const HmdVector2_t a = corners[i], b = corners[(i + 1) % std::size(corners)];
-        walls.push_back({{{{a.v[0], 0, a.v[1]}},
-                          {{a.v[0], 2.4f, a.v[1]}},
-                          {{b.v[0], 2.4f, b.v[1]}},
-                          {{b.v[0], 0, b.v[1]}}}});
-    }
-    setup.SetWorkingCollisionBoundsInfo(walls.data(), walls.size());
-    setup.SetWorkingPlayAreaSize(2 * flHalfSize, 2 * flHalfSize);
-    ASSERT_TRUE(setup.CommitWorkingCopy(ChaperoneConfiguration_Live));
-}
-
 TEST_F(FloorScene, TheScenesOptionsDimTheFloorAndHideTheWalls) {
-    CommitSquarePlayArea(1.5f);
+    ASSERT_NO_FATAL_FAILURE(CommitSquarePlayArea(1.5f));
     ASSERT_EQ(DebugRequest(0, "pose 1.3 1.6 0 -90 0 0"), "ok");
     ASSERT_TRUE(WaitForHeadsetPicture(
         [](const HeadsetPicture_t& shown) { return CountBoundsPixels(shown) > 500; }));

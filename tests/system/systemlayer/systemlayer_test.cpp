@@ -1,4 +1,5 @@
 #include "support/headset/headsetpicture.h"
+#include "support/system/playarea.h"
 #include "support/system/runningsystem.h"
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/quarnprivate.h"
@@ -133,21 +134,8 @@ size_t CountBoundsPixels(const HeadsetPicture_t& picture) {
 }
 
 TEST_F(EmptyRoom, WalkingToAWallFadesTheBoundsInAndLeavingFadesThemOut) {
+    ASSERT_NO_FATAL_FAILURE(CommitSquarePlayArea(1.5f));
     IVRChaperoneSetup& setup = *VRChaperoneSetup();
-    const HmdVector2_t corners[] = {
-        {{-1.5f, -1.5f}}, {{1.5f, -1.5f}}, {{1.5f, 1.5f}}, {{-1.5f, 1.5f}}};
-    setup.SetWorkingPerimeter(corners, std::size(corners));
-    std::vector<HmdQuad_t> walls;
-    for (size_t i = 0; i < std::size(corners); ++i) {
-        const HmdVector2_t a = corners[i], b = corners[(i + 1) % std::size(corners)];
-        walls.push_back({{{{a.v[0], 0, a.v[1]}},
-                          {{a.v[0], 2.4f, a.v[1]}},
-                          {{b.v[0], 2.4f, b.v[1]}},
-                          {{b.v[0], 0, b.v[1]}}}});
-    }
-    setup.SetWorkingCollisionBoundsInfo(walls.data(), walls.size());
-    setup.SetWorkingPlayAreaSize(3, 3);
-    ASSERT_TRUE(setup.CommitWorkingCopy(ChaperoneConfiguration_Live));
     ASSERT_TRUE(WaitFor([&] {
         uint32_t unWalls = 0;
         setup.GetLiveCollisionBoundsInfo(nullptr, &unWalls);
