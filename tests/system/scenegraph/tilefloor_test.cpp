@@ -230,9 +230,18 @@ protected:
 
 TEST_F(FloorSceneUnderTheSky, TheScenesSkyMultiplierDimsTheSky) {
     ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 60 0"), "ok");
-    const auto sky = WaitForHeadsetPicture([](const HeadsetPicture_t& shown) {
+    // The sky fades in as the application goes: it is taken once it has stayed the same for a
+    // third of a second's pictures.
+    constexpr uint64_t k_ulSettledPictures = 30;
+    std::optional<HeadsetPicture_t> earlier;
+    const auto sky = WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
         const Rgba_t pixel = shown.AtEye(0);
-        return pixel.b > pixel.r + 8 && pixel.b > 12;
+        if (!earlier || pixel != earlier->AtEye(0)) {
+            earlier = shown;
+            return false;
+        }
+        return pixel.b > pixel.r + 8 && pixel.b > 12 &&
+               shown.ulNumber >= earlier->ulNumber + k_ulSettledPictures;
     });
     ASSERT_TRUE(sky);
     const Rgba_t full = sky->AtEye(0);
