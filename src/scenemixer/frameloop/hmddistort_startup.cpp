@@ -144,6 +144,7 @@ EVRInitError CHmdDistort::CreateGraphicsDevice(const os::WindowBounds_t& bounds)
         .bHDR10 = ReadDeviceProperty<bool>(Prop_Hmd_SupportsHDR10_Bool).value_or(false),
         .bAchromaticDistortion = m_bAchromaticDistortion,
         .bRenderSystemLayerInDistortPass = ReadSetting("renderSystemLayerInDistortPass"),
+        .isQuitting = [this] { return m_context.IsQuitting(); },
     });
 }
 

@@ -48,7 +48,9 @@ public:
 
     /// Whether the display took the surface.
     virtual bool Present(uint32_t unSurface, const OutputFrame_t& frame) = 0;
-    virtual void WaitForPresent() = 0;
+    /// Waits a bounded time for the surface it took last to come onto the panel, and says whether
+    /// it did: only then is no surface presented before it scanned out any more.
+    virtual bool WaitForPresent() = 0;
     virtual bool PublishVsync() { return true; }
 
     /// Whether the display went or came since the last call, which makes it to be opened anew.

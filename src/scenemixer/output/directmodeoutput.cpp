@@ -1,5 +1,6 @@
 #include "scenemixer/output/directmodeoutput.h"
 
+#include "os/clock.h"
 #include "scenemixer/output/rendercontext.h"
 #include "scenemixer/passes/initfailure.h"
 
@@ -53,6 +54,7 @@ vr::EVRInitError CDirectModeOutput::SetDisplayMode(float flRefreshRate) {
                                               pSurface.Get(), vr::ColorSpace_Linear));
     }
     m_unCurrentSurface = 0;
+    m_ulPresents = m_ulPresentsShown = 0;
     m_flRefreshRate = flRefreshRate;
 
     const float flRate = configuration.mode.GetRefreshRate();
@@ -75,7 +77,49 @@ void CDirectModeOutput::OnFrameBegin() {
 }
 
 bool CDirectModeOutput::Present(const OutputFrame_t& frame) {
-    if (!m_surfaces.empty() && m_pDisplay->Present(m_unCurrentSurface, frame))
+    m_bLatestPresentShown = false;
+    if (!m_surfaces.empty() && m_pDisplay->Present(m_unCurrentSurface, frame)) {
         m_unCurrentSurface = (m_unCurrentSurface + 1) % m_surfaces.size();
+        ++m_ulPresents;
+        // The next frame is cleared into the current surface right after this.
+        WaitUntilCurrentSurfaceIsFree();
+    }
     return true;
+}
+
+/// Surfaces go in turn, so the current one was presented a round ago, and the one after it a
+/// present later. Until that present is on the panel, the current surface may be scanned out still:
+/// with two surfaces always, with more when the display is behind.
+bool CDirectModeOutput::IsCurrentSurfaceFree() const {
+    return m_ulPresentsShown + m_surfaces.size() >= m_ulPresents + 2;
+}
+
+/// The display's wait takes the latest present onto the panel, which frees every surface. One that
+/// fails is asked again a frame later, until the display has had a second.
+void CDirectModeOutput::WaitUntilCurrentSurfaceIsFree() {
+    constexpr std::chrono::seconds k_timeout{1};
+
+    const os::CDeadline deadline{k_timeout};
+    while (!IsCurrentSurfaceFree()) {
+        if (m_pDisplay->WaitForPresent()) {
+            m_ulPresentsShown = m_ulPresents;
+            m_bLatestPresentShown = true;
+        } else if (m_setup.isQuitting()) {
+            m_ulPresentsShown = m_ulPresents;
+        } else if (deadline.HasPassed()) {
+            LogInfo("The headset's display has not shown a frame for a second; drawing on\n");
+            m_ulPresentsShown = m_ulPresents;
+        } else {
+            os::SleepFor(std::chrono::duration_cast<os::Duration>(
+                std::chrono::duration<float>(m_setup.timing.flFramePeriod.load())));
+        }
+    }
+}
+
+/// The display's wait is not repeated for a present that Present has seen onto the panel.
+void CDirectModeOutput::WaitForPresent() {
+    if (std::exchange(m_bLatestPresentShown, false))
+        return;
+    if (m_pDisplay->WaitForPresent())
+        m_ulPresentsShown = m_ulPresents;
 }

@@ -114,7 +114,7 @@ vr::EVRInitError CGraphicsDevice::CreateDeviceAndOutput(const GraphicsDeviceInit
     const gpu::EFormat eFormat =
         params.bHDR10 ? gpu::EFormat::R10G10B10A2_UNorm : gpu::EFormat::R8G8B8A8_UNorm;
     return selection.CreateOutput({*m_pContext, *m_pFlush, m_timing, params.nWidth, params.nHeight,
-                                   eFormat, params.flPreferredRefreshRate},
+                                   eFormat, params.flPreferredRefreshRate, params.isQuitting},
                                   m_bInProcessVirtualDisplay, m_pOutput);
 }
 

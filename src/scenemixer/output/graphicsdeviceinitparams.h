@@ -3,6 +3,8 @@
 #include "scenemixer/output/headsetwindow.h"
 #include "vrcommon/sharedstate/compositorstate.h"
 
+#include <functional>
+
 namespace vr {
 class IVRDriverDirectInternal;
 }
@@ -17,4 +19,6 @@ struct GraphicsDeviceInitParams_t {
     bool bHDR10 = false;
     bool bAchromaticDistortion = false;
     bool bRenderSystemLayerInDistortPass = false;
+    /// Asked by the outputs' waits on the render thread, which end when it answers true.
+    std::function<bool()> isQuitting = [] { return false; };
 };

@@ -7,6 +7,7 @@
 #include "tandril/initerror.h"
 #include "vrcommon/vrrenderer/ownedresource.h"
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct OutputSetup_t {
     uint32_t unHeight;
     gpu::EFormat eBackBufferFormat;
     float flPreferredRefreshRate;
+    /// Ends an output's waits on the render thread early.
+    std::function<bool()> isQuitting;
 };
 
 /// Fixed once the output is initialised.

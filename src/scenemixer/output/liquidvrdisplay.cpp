@@ -284,9 +284,12 @@ bool CLiquidVRDisplay::Present(uint32_t unSurface, const OutputFrame_t& frame) {
                              params.eRenderWait == RenderWait_Wait);
 }
 
-void CLiquidVRDisplay::WaitForPresent() {
-    if (!LiquidVR::WaitForPresent())
-        EtwWriteString("[Compositor] LiquidVR::WaitForPresent failed!");
+/// The present thread frees a frame's slot once the frame is on the panel.
+bool CLiquidVRDisplay::WaitForPresent() {
+    if (LiquidVR::WaitForPresent())
+        return true;
+    EtwWriteString("[Compositor] LiquidVR::WaitForPresent failed!");
+    return false;
 }
 
 bool CLiquidVRDisplay::PublishVsync() {

@@ -43,7 +43,7 @@ public:
     bool CanChangeMode() const override { return false; }
     void GetTraits(OutputTraits_t& traits) const override;
     bool Present(uint32_t unSurface, const OutputFrame_t& frame) override;
-    void WaitForPresent() override;
+    bool WaitForPresent() override;
     bool PublishVsync() override;
     bool TakeDisplayChange() override { return LiquidVR::TakeDisplayChange(); }
     bool Reopen() override;

@@ -161,10 +161,12 @@ void CNvAPIDisplay::DumpLinkInfo() {
     EtwWriteString("[NvAPI]DumpLinkInfo:end");
 }
 
-void CNvAPIDisplay::WaitForPresent() {
+bool CNvAPIDisplay::WaitForPresent() {
     uint32_t unFrameIndex = 0;
-    if (!NvAPI::WaitForPresent(m_pNvAPIDisplay, k_unPresentWaitMs, &unFrameIndex))
-        EtwWriteString("[Compositor] NvAPI::WaitForPresent failed!", TraceSeverity_Normal);
+    if (NvAPI::WaitForPresent(m_pNvAPIDisplay, k_unPresentWaitMs, &unFrameIndex))
+        return true;
+    EtwWriteString("[Compositor] NvAPI::WaitForPresent failed!", TraceSeverity_Normal);
+    return false;
 }
 
 bool CNvAPIDisplay::PublishVsync() {

@@ -20,7 +20,7 @@ public:
     vr::EVRInitError SetMode(const DisplayMode_t& mode, Configuration_t& configuration) override;
     void GetTraits(OutputTraits_t& traits) const override;
     bool Present(uint32_t unSurface, const OutputFrame_t& frame) override;
-    void WaitForPresent() override;
+    bool WaitForPresent() override;
     bool PublishVsync() override;
     void RequestLinkInfoDump() override { m_bDumpLinkInfoPending = true; }
 

@@ -88,11 +88,13 @@ bool CRtPanelDisplay::Present(uint32_t, const OutputFrame_t&) {
            m_api.WINRT_Present();
 }
 
-void CRtPanelDisplay::WaitForPresent() {
+bool CRtPanelDisplay::WaitForPresent() {
     uint64_t ulCounter = 0;
     float flSeconds = 0.0f;
-    if (m_api.WINRT_WaitForPresent(&ulCounter, &flSeconds))
+    if (m_api.WINRT_WaitForPresent(&ulCounter, &flSeconds)) {
         ReportVsync(flSeconds, ulCounter);
-    else
-        EtwWriteString("[Compositor] WinRT::WaitForPresent failed!", TraceSeverity_Severe);
+        return true;
+    }
+    EtwWriteString("[Compositor] WinRT::WaitForPresent failed!", TraceSeverity_Severe);
+    return false;
 }

@@ -15,7 +15,7 @@ public:
     vr::EVRInitError SetMode(const DisplayMode_t& mode, Configuration_t& configuration) override;
     void GetTraits(OutputTraits_t& traits) const override { traits.bAsyncReprojection = true; }
     bool Present(uint32_t unSurface, const OutputFrame_t& frame) override;
-    void WaitForPresent() override;
+    bool WaitForPresent() override;
 
 private:
     CRtPanelDisplay(const RtPanelApi_t& api, gpu::IDevice& device) : m_api(api), m_device(device) {}

@@ -1,6 +1,7 @@
 #include "scenemixer/output/graphicsdevice.h"
 
 #include "os/library.h"
+#include "rtpanel/panel/panelconnector.h"
 #include "scenemixer/output/compositorprocess.h"
 #include "scenemixer/output/liquidvrdisplay.h"
 #include "scenemixer/output/nvapidirectmode.h"
@@ -136,16 +137,50 @@ TEST_P(VendorDisplay, TheLibraryKnowsTheHeadsetAndItsAdapterAlone) {
     EXPECT_EQ(ulLuid, 7u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Libraries, VendorDisplay,
-    testing::Values(VendorLibrary_t{"nvapi/nvapi64.so",
-                                    "[NvAPI] Current headset frequency: 90.00Hz", true,
-                                    Nv_HasDirectModeDisplay, Nv_GetAdapterLuidForEdidVendor,
-                                    "[NvAPI] HOTPLUG: 0"},
-                    VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false,
-                                    LiquidVR_HasDirectModeDisplay,
-                                    LiquidVR_GetAdapterLuidForEdidVendor,
-                                    "The headset's display changed"}));
+const auto k_eachLibrary = testing::Values(
+    VendorLibrary_t{"nvapi/nvapi64.so", "[NvAPI] Current headset frequency: 90.00Hz", true,
+                    Nv_HasDirectModeDisplay, Nv_GetAdapterLuidForEdidVendor, "[NvAPI] HOTPLUG: 0"},
+    VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false,
+                    LiquidVR_HasDirectModeDisplay, LiquidVR_GetAdapterLuidForEdidVendor,
+                    "The headset's display changed"});
+
+INSTANTIATE_TEST_SUITE_P(Libraries, VendorDisplay, k_eachLibrary);
+
+/// A display that makes only two surfaces: the next frame is cleared and drawn into the one that
+/// the panel showed until the frame just presented came on.
+class VendorDisplayWithTwoSurfaces : public VendorDisplay {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_control);
+        (*m_control)->unSurfaceLimit = 2;
+        VendorDisplay::SetUp();
+    }
+
+    std::optional<CVendorControl> m_control = CVendorControl::Open();
+};
+
+TEST_P(VendorDisplayWithTwoSurfaces, APresentEndsOnlyOnceItsFrameIsOnThePanel) {
+    ASSERT_EQ(m_device.Init(m_params), VRInitError_None);
+    const std::unique_ptr<CPanelConnector> pConnector = CPanelConnector::Find();
+    ASSERT_TRUE(pConnector);
+
+    // Ordinary presents are never dropped, so each one is the panel's next picture.
+    for (uint64_t ulPresent = 1; ulPresent <= 6; ++ulPresent) {
+        m_device.BeginFrame({});
+        m_device.GetComposition().EndFrame();
+        m_device.Present(k_ordinary);
+        const uint64_t ulNewestVsync = pConnector->GetClock().GetLast().ulCounter;
+        m_device.WaitForPresent(nullptr, nullptr);
+
+        const std::optional<support::HeadsetPicture_t> picture = support::WaitForHeadsetPicture(
+            [&](const support::HeadsetPicture_t& shown) { return shown.ulNumber >= ulPresent; });
+        ASSERT_TRUE(picture) << ulPresent;
+        EXPECT_EQ(picture->ulNumber, ulPresent);
+        EXPECT_LE(picture->ulVsync, ulNewestVsync) << ulPresent;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, VendorDisplayWithTwoSurfaces, k_eachLibrary);
 
 /// The first library's display, for the headsets whose link is worth watching.
 class NvAPILinkInfo : public VendorDisplay {
