@@ -175,6 +175,7 @@ void CSystemLayer::RunFrame() {
         m_sceneGraphs.GetRenderer().ClearDashboardTransform("TrackedDeviceUserInteractionStarted");
     }
     MirrorHeadsetProperties();
+    m_autoCenter.RunFrame();
     m_mailbox.PumpMessages();
     ClearSplashOverlayOnceASceneGraphCame();
     m_notifications.ProcessMailbox();

@@ -4,6 +4,7 @@
 #include "scenemixer/context/mixercontext.h"
 #include "scenemixer/passes/renderframestate.h"
 #include "scenemixer/passes/systemlayerframeparams.h"
+#include "scenemixer/systemlayer/autocenter.h"
 #include "scenemixer/systemlayer/behaviorflag.h"
 #include "scenemixer/systemlayer/dashboard.h"
 #include "scenemixer/systemlayer/departures.h"
@@ -107,6 +108,7 @@ private:
     CStandaloneOverlayManager m_standaloneOverlays{m_sharedState, m_sceneGraphs.GetRenderer()};
     CTrackedDeviceRenderer m_trackedDevices;
     CRoom m_room{m_sharedState};
+    CAutoCenter m_autoCenter;
     CRoomViewRequest m_roomViewRequest{m_sharedState};
     CRoomView m_roomView{m_sharedState};
     CVRPIPOverlay m_pictureInPicture{m_sharedState};

@@ -277,6 +277,25 @@ TEST_F(EmptyRoom, TheRoundPlayAreaThatTheSceneGraphDrawsIsCommittedAroundTheHead
     ClearInterfaceContext();
 }
 
+TEST_F(EmptyRoom, PuttingTheHeadsetOnCentresStandingSpaceWhereItIsWhenTheSettingSaysSo) {
+    // Off the head where the setting comes on, so that only the sensor can say when to centre.
+    ASSERT_EQ(DebugRequest(0, "input /proximity 0"), "ok");
+    ASSERT_EQ(DebugRequest(0, "pose 1 1.6 0.5 0 0 0"), "ok");
+    SetSetting("internal", "autoCenterPlayArea", true);
+    ASSERT_EQ(DebugRequest(0, "pose -0.8 1.6 -0.6 40 0 0"), "ok");
+    ASSERT_EQ(DebugRequest(0, "input /proximity 1"), "ok");
+
+    std::optional<HmdVector3_t> head;
+    EXPECT_TRUE(WaitFor([&] {
+        TrackedDevicePose_t pose{};
+        VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, &pose, 1);
+        head = Matrix34_GetTranslation(pose.xfDeviceToAbsoluteTracking);
+        return pose.bPoseIsValid && std::abs(head->v[0]) < 0.01f && std::abs(head->v[2]) < 0.01f;
+    })) << "head at "
+        << head->v[0] << ", " << head->v[2];
+    EXPECT_NEAR(head->v[1], 1.6f, 0.01f) << "the floor stays where it was";
+}
+
 /// The room as it is without settings of its own.
 class DefaultRoom : public EmptyRoom {
 protected:
