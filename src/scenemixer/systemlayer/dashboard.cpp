@@ -219,7 +219,11 @@ void CDashboard::ApplyAudioRequests() {
     if (!pAudio || (nSteps == 0 && nToggles == 0))
         return;
     if (nSteps != 0) {
-        const float flVolume = pAudio->GetDefaultVolume(EAudioFlow::Playback);
+        const float flVolume = [pAudio] {
+            VR_TRACE_SCOPE("CHmdDistort::RunFrame/GetMasterSoundVolume", "%s", "");
+            return pAudio->GetDefaultVolume(EAudioFlow::Playback);
+        }();
+        VR_TRACE_SCOPE("CHmdDistort::RunFrame/SetMasterSoundVolume", "%s", "");
         pAudio->SetDefaultVolume(EAudioFlow::Playback,
                                  std::clamp(flVolume + k_flVolumeStep * nSteps, 0.0f, 1.0f));
     }
