@@ -74,7 +74,8 @@ void CLaserMouse::AddHitTestOverlay(uint32_t unSlot, const SystemLayerSharedStat
     if (!panel.m_bInteractive || overlay.eInputMethod == VROverlayInputMethod_None)
         return;
     if (!panel.m_bRequiresLaser &&
-        overlay.unFlags & VROverlayFlags_MakeOverlaysInteractiveIfVisible)
+        (panel.m_bMakeOverlaysInteractiveIfVisible ||
+         overlay.unFlags & VROverlayFlags_MakeOverlaysInteractiveIfVisible))
         m_bWantsLaser = true;
 
     const VROverlayHandle_t ulOverlay = MakeOverlayHandle(key.unSerial, unSlot);
@@ -83,19 +84,29 @@ void CLaserMouse::AddHitTestOverlay(uint32_t unSlot, const SystemLayerSharedStat
     record.ulOverlay = ulOverlay;
     record.vMouseScale = key.vMouseScale;
     record.geometry = item.geometry;
+    record.sCursorOwningOverlayKey = panel.m_sCursorOwningOverlayKey;
+    record.sCursorMountableId = panel.m_sCursorMountableId;
+    record.nFilterMode = panel.m_nLaserMouseFiltering;
     record.textureBounds = item.geometry.bounds;
     record.unMaskPrimitiveCount =
         std::min(overlay.unMaskPrimitiveCount, k_unMaxOverlayMaskPrimitives);
     record.maskPrimitives = overlay.maskPrimitives;
 
     const auto Has = [&](uint32_t unFlag) { return (overlay.unFlags & unFlag) != 0; };
-    // A panel of the overlay's own scene passes the scroll events to the overlay's owner.
-    if (item.ulRootOverlay != ulOverlay) {
+    // A panel of another overlay's scene passes the scroll events to the overlay's owner; a panel
+    // of the overlay's own scene only when it scrolls.
+    if (item.ulRootOverlay != ulOverlay || panel.m_bScrollable) {
         record.bSendsDiscreteScroll = Has(VROverlayFlags_SendVRDiscreteScrollEvents);
         record.bSendsSmoothScroll = Has(VROverlayFlags_SendVRSmoothScrollEvents);
         record.bSendsTouchpad = Has(VROverlayFlags_SendVRTouchpadEvents);
     }
-    record.bShowsIntersection = !Has(VROverlayFlags_HideLaserIntersection);
+    record.bScrollable = panel.m_bScrollable;
+    record.bShowsIntersection =
+        !Has(VROverlayFlags_HideLaserIntersection) && !panel.m_bHideLaserIntersection;
+    record.bModal = panel.m_bModal;
+    record.bAllowsInputCapture = item.bAllowInputCapture;
+    record.bHideLaserWhenClicking = panel.m_bHideLaserWhenClicking;
+    record.bGrabHandle = panel.m_bIsGrabHandle;
     record.bClickStabilization = Has(VROverlayFlags_EnableClickStabilization);
     record.bMultiCursor = Has(VROverlayFlags_MultiCursor);
     record.bKeyboard = std::ranges::count(state.ulKeyboardOverlays, ulOverlay) > 0;
