@@ -53,6 +53,7 @@ public:
     void GetActiveActionSets(std::vector<vr::ActiveActionSet_t>& sets) const;
     /// The poses are in standing space.
     void ProcessFrame(const Poses_t& poses, bool bClickOutsideAllowed);
+    /// Tells the system whose overlay may capture the input and whose has captured it.
     void PublishInputCapture();
     ///@}
 

@@ -344,6 +344,7 @@ void CLaserMouse::PublishInputCapture() {
         if (const SystemLayerOverlay_t* pCapture = pState->GetOverlay(m_capture.ulOverlay))
             unCapturePid = pCapture->unCreatorPid;
     }
+    vr_internal::SceneMixerSystemInternal()->SetInputFocusProcess(unHoverPid, unCapturePid);
     if (m_unPublishedHoverPid != unHoverPid)
         LogInfo("InputCapture: hover: %u overlay: %llX\n", unHoverPid,
                 static_cast<unsigned long long>(m_hover.ulOverlay));
