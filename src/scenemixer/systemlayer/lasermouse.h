@@ -150,6 +150,8 @@ private:
     void DrawOverlayDebug(const LaserHitTestOverlay_t& record, const LaserRay_t& ray,
                           const LaserHitInfo_t& hit);
     /// Four directions around the ray's, spread by k, in the order that they are tried.
+    /// Tilts a pose of the headset by the headset's gaze pitch offset, when it has one.
+    static vr::HmdMatrix34_t TiltLikeHeadset(const vr::HmdMatrix34_t& xfHead);
     static std::array<vr::HmdVector3_t, 4> GetSpreadDirections(const vr::HmdVector3_t& vDirection,
                                                                float k);
     ///@}

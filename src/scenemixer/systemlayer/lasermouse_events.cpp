@@ -273,10 +273,11 @@ bool CLaserMouse::CaptureByLookingOrPointing(const Poses_t& poses) {
     const TrackedDevicePose_t& head = poses[k_unTrackedDeviceIndex_Hmd];
     if (!head.bPoseIsValid)
         return false;
-    const HmdMatrix34_t& xfHead = head.xfDeviceToAbsoluteTracking;
     HmdVector3_t vGaze{};
     const bool bGaze = vr_internal::SceneMixerSystemInternal()->GetHeadPointInOrigin(
         &vGaze, TrackingUniverseStanding);
+    // Without a gaze point the head looks where the headset's own laser would point.
+    const HmdMatrix34_t xfHead = TiltLikeHeadset(head.xfDeviceToAbsoluteTracking);
     LaserRay_t headRay{Matrix34_GetTranslation(xfHead), -Matrix34_GetColumn(xfHead, 2)};
     if (bGaze)
         headRay.vDirection = Vector_Normalize(vGaze - headRay.vOrigin);

@@ -113,6 +113,15 @@ void CLaserMouse::AddHitTestOverlay(uint32_t unSlot, const SystemLayerSharedStat
     record.unInternalFlags = overlay.unInternalFlags;
 }
 
+HmdMatrix34_t CLaserMouse::TiltLikeHeadset(const HmdMatrix34_t& xfHead) {
+    ETrackedPropertyError eError = TrackedProp_Success;
+    const float flTilt = vr_internal::VRSystem()->GetFloatTrackedDeviceProperty(
+        k_unTrackedDeviceIndex_Hmd, Prop_GazePitchOffsetDegrees_Float, &eError);
+    if (eError != TrackedProp_Success)
+        return xfHead;
+    return xfHead * AxisAngleToMatrix34({{1, 0, 0}}, flTilt * 0.017453292519943295f);
+}
+
 bool CLaserMouse::GetPointerPose(HmdMatrix34_t& pose, TrackedDeviceIndex_t* punDevice,
                                  const Poses_t& poses, VRInputValueHandle_t ulDevice) const {
     PoseActionData_t data{};
@@ -138,13 +147,8 @@ bool CLaserMouse::GetPointerPose(HmdMatrix34_t& pose, TrackedDeviceIndex_t* punD
         return false;
 
     pose = device.xfDeviceToAbsoluteTracking * modification;
-    if (origin->unDevice == k_unTrackedDeviceIndex_Hmd) {
-        ETrackedPropertyError eError = TrackedProp_Success;
-        const float flTilt = vr_internal::VRSystem()->GetFloatTrackedDeviceProperty(
-            k_unTrackedDeviceIndex_Hmd, Prop_GazePitchOffsetDegrees_Float, &eError);
-        if (eError == TrackedProp_Success)
-            pose = pose * AxisAngleToMatrix34({{1, 0, 0}}, flTilt * 0.017453292519943295f);
-    }
+    if (origin->unDevice == k_unTrackedDeviceIndex_Hmd)
+        pose = TiltLikeHeadset(pose);
     if (punDevice)
         *punDevice = origin->unDevice;
     return true;
