@@ -7,7 +7,8 @@
 /// How the compositor's frames reach the panel.
 enum class EOutput { Panel, Window, VirtualDisplay, DriverDirect };
 
-inline constexpr uint32_t k_refreshRates[] = {72, 90, 120};
+/// The slowest gives a loaded machine time to compose each frame.
+inline constexpr uint32_t k_refreshRates[] = {30, 72, 90, 120};
 
 /// The section "driver_null", as it is when the driver starts. See docs/simulator.md.
 struct SimulatorSettings_t {

@@ -1,0 +1,39 @@
+#include "support/sceneapp/frameloop.h"
+#include "vrcore/strings.h"
+
+using namespace support;
+
+namespace {
+
+TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
+    // The controller learns only from frames that the compositor presented on time: a tiny panel
+    // at the slowest rate leaves it time for that beside the application's load.
+    SetSetting("driver_null", "displayWidth", 320);
+    SetSetting("driver_null", "displayHeight", 180);
+    SetSetting("lumetra", "preferredRefreshRate", 30);
+    StartApplication({"size 320 360"});
+
+    // Each step needs twenty frames presented on time, which a busy machine makes rare.
+    constexpr std::chrono::seconds k_adaptationPatience{90};
+    const auto waitForLine = [&](std::string_view svLine, size_t unAfter = 0) {
+        return WaitFor(
+            [&] {
+                return ReadFile(LogPath("scenemixer.txt")).find(svLine, unAfter) !=
+                       std::string::npos;
+            },
+            k_adaptationPatience);
+    };
+    m_app->Send("load 900");
+    EXPECT_TRUE(waitForLine("[Compositor] Predict++: Predict=1 Throttle=0"));
+    ASSERT_TRUE(waitForLine("[Compositor] Throttle++: Predict=1 Throttle=1"));
+
+    const size_t unThrottled = ReadFile(LogPath("scenemixer.txt")).size();
+    m_app->Send("load 0");
+    EXPECT_TRUE(waitForLine("[Compositor] Predict--: Predict=0 Throttle=0", unThrottled));
+    EXPECT_TRUE(WaitForTiming([](const vr::FrameTiming_t& timing) {
+        return timing.unReprojectionFlags == vr::ReprojectionFlag_Async;
+    }));
+    EXPECT_TRUE(WaitForFreshFrame());
+}
+
+} // namespace
