@@ -42,6 +42,8 @@ public:
         const std::optional<CVendorControl> control = CVendorControl::Open();
         if (control && ((*control)->unFailingEngines & k_unFailingEstimator))
             return ALVR_NOT_SUPPORTED;
+        if (control)
+            (*control)->NoteEstimator(unWidth & ~15u);
         *ppEstimator =
             new CMotionEstimator(pAlvrDevice->GetD3DDevice(), unWidth & ~15u, unHeight & ~15u);
         return ALVR_OK;

@@ -4,6 +4,7 @@
 #include "os/sharedmemory.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 /// What a test does to the stand-ins of the GPU makers' libraries, as if to the cable and the
@@ -24,6 +25,17 @@ struct VendorControl_t {
     /// The most surfaces that a direct-mode display makes for the compositor; 0 for its usual
     /// number.
     uint32_t unSurfaceLimit = 0;
+
+    /// The widths of the other maker's motion estimators, in the order they were made; the count
+    /// goes on past the list.
+    std::array<uint32_t, 8> estimatorWidths{};
+    uint32_t unEstimatorsMade = 0;
+
+    void NoteEstimator(uint32_t unWidth) {
+        if (unEstimatorsMade < estimatorWidths.size())
+            estimatorWidths[unEstimatorsMade] = unWidth;
+        ++unEstimatorsMade;
+    }
 
     uint32_t LimitSurfaces(uint32_t unUsual) const {
         return unSurfaceLimit ? std::min(unSurfaceLimit, unUsual) : unUsual;

@@ -3,6 +3,9 @@
 #include "support/system/runningsystem.h"
 #include "vendorcontrol/vendorcontrol.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace support;
 
 namespace {
@@ -56,6 +59,57 @@ TEST_P(MotionSmoothingSystem, AnEngineThatFailsToStartLeavesPlainReprojection) {
 INSTANTIATE_TEST_SUITE_P(Engines, MotionSmoothingSystem,
                          testing::Values(Engine_t{"VideoEncoder", "testbin/vendor/nvapi", 2},
                                          Engine_t{"LiquidVR", "testbin/vendor/liquidvr", 4}),
+                         [](const auto& info) { return std::string(info.param.pchName); });
+
+/// The other GPU maker's engine, the only one whose time is measured.
+class TimedEngineSystem : public MotionSmoothingSystem {
+protected:
+    /// A small panel leaves the software GPU to the estimation's input.
+    TimedEngineSystem() {
+        SetSetting("driver_null", "displayWidth", 320);
+        SetSetting("driver_null", "displayHeight", 180);
+    }
+
+    /// The widths of the estimators made so far, each once, in order.
+    std::vector<uint32_t> GetEstimatorSizes() const {
+        const VendorControl_t& control = *m_control->operator->();
+        const uint32_t unMade =
+            std::min<uint32_t>(control.unEstimatorsMade, control.estimatorWidths.size());
+        std::vector<uint32_t> widths(control.estimatorWidths.begin(),
+                                     control.estimatorWidths.begin() + unMade);
+        widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+        return widths;
+    }
+};
+
+TEST_P(TimedEngineSystem, StepsItsSizeDownWhenTooSlowAndFinallyTurnsSmoothingOff) {
+    // Slower than a frame at every size.
+    (*m_control)->unEstimationDelayMs = 40;
+    StartSystem();
+    m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
+    m_app.emplace(Arguments{"sleep 18"});
+    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    // Each size has to finish an estimation, of pictures up to 1280 × 1440 on a loaded software
+    // GPU, before its time is known.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ReadFile(LogPath("scenemixer.txt"))
+                       .find("Shutting down motion estimation system due to poor hardware "
+                             "performance!") != std::string::npos;
+        },
+        6 * k_patience))
+        << testing::PrintToString(GetEstimatorSizes());
+    EXPECT_EQ(GetEstimatorSizes(), (std::vector<uint32_t>{1280, 640, 512}));
+
+    // Plain reprojection goes on.
+    const uint32_t unFrames = m_app->GetStatus().unFrames;
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& picture) { return ReadFrameNumber(picture) > unFrames + 5; }));
+    EXPECT_EQ(GetEstimatorSizes().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TimedEngineSystem,
+                         testing::Values(Engine_t{"LiquidVR", "testbin/vendor/liquidvr", 4}),
                          [](const auto& info) { return std::string(info.param.pchName); });
 
 } // namespace
