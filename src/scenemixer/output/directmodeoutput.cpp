@@ -95,9 +95,10 @@ bool CDirectModeOutput::IsCurrentSurfaceFree() const {
 }
 
 /// The display's wait takes the latest present onto the panel, which frees every surface. One that
-/// fails is asked again a frame later, until the display has had a second.
+/// fails is asked again a frame later, for longer than a display takes to show or drop a frame
+/// whose GPU work is slow.
 void CDirectModeOutput::WaitUntilCurrentSurfaceIsFree() {
-    constexpr std::chrono::seconds k_timeout{1};
+    constexpr std::chrono::seconds k_timeout{2};
 
     const os::CDeadline deadline{k_timeout};
     while (!IsCurrentSurfaceFree()) {
@@ -107,7 +108,7 @@ void CDirectModeOutput::WaitUntilCurrentSurfaceIsFree() {
         } else if (m_setup.isQuitting()) {
             m_ulPresentsShown = m_ulPresents;
         } else if (deadline.HasPassed()) {
-            LogInfo("The headset's display has not shown a frame for a second; drawing on\n");
+            LogInfo("The headset's display has not shown a frame for two seconds; drawing on\n");
             m_ulPresentsShown = m_ulPresents;
         } else {
             os::SleepFor(std::chrono::duration_cast<os::Duration>(

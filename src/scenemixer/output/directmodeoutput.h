@@ -33,7 +33,7 @@ private:
     std::vector<DisplayMode_t> m_modes; ///< Those of the headset's size.
     std::vector<COwnedTexture> m_surfaces;
     uint32_t m_unCurrentSurface = 0;
-    // Of the surfaces made last: those the display took, and of those, how many it has shown.
+    // Presents onto the surfaces made last: all that the display took, and those it has shown.
     uint64_t m_ulPresents = 0;
     uint64_t m_ulPresentsShown = 0;
     bool m_bLatestPresentShown = false; ///< Present has already waited for it.
