@@ -201,7 +201,13 @@ std::unique_ptr<IDirectModeDisplay> CLiquidVRDisplay::Open(const OutputSetup_t& 
                                                            int32_t nEdidVendorId) {
     std::unique_ptr<CLiquidVRDisplay> pDisplay(
         new CLiquidVRDisplay(setup.context.GetDevice(), static_cast<uint32_t>(nEdidVendorId)));
-    return pDisplay->OpenDisplay() ? std::move(pDisplay) : nullptr;
+    if (!pDisplay->OpenDisplay())
+        return nullptr;
+    const DisplayMode_t& mode = pDisplay->m_mode;
+    LogInfo("Creating liquidvr display\n");
+    LogInfo("Using LiquidVR display mode %dx%d (%d/%d)", mode.width, mode.height,
+            mode.refreshRateNumerator, mode.refreshRateDenominator);
+    return pDisplay;
 }
 
 bool CLiquidVRDisplay::OpenDisplay() {
@@ -244,11 +250,12 @@ vr::EVRInitError CLiquidVRDisplay::SetMode(const DisplayMode_t& mode,
                                            Configuration_t& configuration) {
     if (!m_surfaces.empty())
         return vr::VRInitError_Compositor_DisplayModeNotSupported;
+    const uint32_t unFormat = static_cast<uint32_t>(gpu::EFormat::B8G8R8A8_UNorm);
+    LogInfo("LiquidVR: Format=%d", unFormat);
     for (uint32_t unSurface = 0; unSurface < k_unSurfaceCount; ++unSurface) {
         IALVRSurface* pSurface = nullptr;
         gpu::ITexture* pTexture = nullptr;
-        if (!LiquidVR::CreatePresentableSurface(
-                m_pDisplay, static_cast<uint32_t>(gpu::EFormat::B8G8R8A8_UNorm), &pSurface))
+        if (!LiquidVR::CreatePresentableSurface(m_pDisplay, unFormat, &pSurface))
             break;
         m_surfaces.push_back(pSurface);
         if (!LiquidVR::GetApiResource(pSurface, &pTexture))

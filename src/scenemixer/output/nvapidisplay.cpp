@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,8 @@ std::unique_ptr<IDirectModeDisplay> CNvAPIDisplay::Open(const OutputSetup_t& set
     if (!NvAPI::AcquireDirectModeDisplay(static_cast<uint32_t>(nEdidVendorId), setup.unWidth,
                                          setup.unHeight, &device, &pDisplay, &modes))
         return nullptr;
+    LogInfo("Creating nvapi display. requested size: %d %d, preferred refresh: %f\n", setup.unWidth,
+            setup.unHeight, setup.flPreferredRefreshRate);
     NvAPI::DeclareVRProcess(true);
 
     std::unique_ptr<CNvAPIDisplay> pNvAPI(new CNvAPIDisplay(device, pDisplay, std::move(modes)));
@@ -61,7 +64,11 @@ vr::EVRInitError CNvAPIDisplay::SetMode(const DisplayMode_t& displayMode,
                              static_cast<uint32_t>(displayMode.height),
                              static_cast<uint32_t>(displayMode.refreshRateNumerator),
                              static_cast<uint32_t>(displayMode.refreshRateDenominator)};
+    LogInfo("Selected: width=%d height=%d refresh=%d/%d\n", displayMode.width, displayMode.height,
+            displayMode.refreshRateNumerator, displayMode.refreshRateDenominator);
     const uint32_t unFormat = static_cast<uint32_t>(gpu::EFormat::B8G8R8A8_UNorm);
+    if (!std::exchange(m_bFormatLogged, true))
+        LogInfo("NvAPI: Format=%d", unFormat);
     DestroySurfaces();
     if (!NvAPI::SetDirectModeDisplayMode(m_pNvAPIDisplay, mode, std::nullopt, unFormat)) {
         return FailInit(vr::VRInitError_Compositor_NvAPISetDisplayMode,

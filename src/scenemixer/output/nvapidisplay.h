@@ -41,6 +41,7 @@ private:
     NvAPIDisplayHandle_t* m_pNvAPIDisplay;
     const std::vector<NvAPI::Mode_t> m_modes;
     std::vector<Surface_t> m_surfaces;
+    bool m_bFormatLogged = false; ///< Only the first setting of a mode says which.
     NvAPI::NvAPIDisplayStatus_t m_NvAPIDisplayStatus;
     std::atomic<bool> m_bDumpLinkInfoPending = true;
 };
