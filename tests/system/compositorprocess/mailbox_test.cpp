@@ -58,6 +58,18 @@ protected:
         return reply;
     }
 
+    /// Lets a paused successor take the old process's overlays, then kills the old one.
+    void HandOverThenKill(CChildProcess& old, CSceneApp& successor) {
+        Json::Value transition = Message("prepare_internal_process_transition");
+        transition["old_pid"] = old.Id();
+        transition["new_pid"] = successor.Process().Id();
+        Ask(k_pchSystemLayerMailbox, transition);
+        old.Kill();
+        ASSERT_TRUE(Server().WaitForEvent([&](const VREventRecord_t& event) {
+            return event.eType == VREvent_ProcessQuit && event.data.process.unPid == old.Id();
+        }));
+    }
+
     CVRReplyMailbox m_mailbox;
     CSharedBlock<SystemLayerSharedState_t> m_systemLayer;
 };
@@ -302,14 +314,7 @@ TEST_F(CompositorMailboxes, OverlaysGoWithTheirProcessUnlessItHandsThemOver) {
     CChildProcess old = StartChild("OverlayOwner", {"handed over", "left behind"});
     ASSERT_TRUE(old.WaitForLine("ready"));
     CSceneApp successor({"pause"});
-    Json::Value transition = Message("prepare_internal_process_transition");
-    transition["old_pid"] = old.Id();
-    transition["new_pid"] = successor.Process().Id();
-    Ask(k_pchSystemLayerMailbox, transition);
-    old.Kill();
-    ASSERT_TRUE(Server().WaitForEvent([&](const VREventRecord_t& event) {
-        return event.eType == VREvent_ProcessQuit && event.data.process.unPid == old.Id();
-    }));
+    ASSERT_NO_FATAL_FAILURE(HandOverThenKill(old, successor));
     for (int nPass = 0; nPass < 2; ++nPass)
         Ask(k_pchSystemLayerMailbox, Message("get_debug_commands"));
     EXPECT_TRUE(Exists("left behind"));
@@ -327,14 +332,7 @@ TEST_F(CompositorMailboxes, WhenTheSuccessorEndsBeforeItRendersBothLeaveNothingB
     CChildProcess old = StartChild("OverlayOwner", {"handed over", "left behind"});
     ASSERT_TRUE(old.WaitForLine("ready"));
     CSceneApp successor({"pause"});
-    Json::Value transition = Message("prepare_internal_process_transition");
-    transition["old_pid"] = old.Id();
-    transition["new_pid"] = successor.Process().Id();
-    Ask(k_pchSystemLayerMailbox, transition);
-    old.Kill();
-    ASSERT_TRUE(Server().WaitForEvent([&](const VREventRecord_t& event) {
-        return event.eType == VREvent_ProcessQuit && event.data.process.unPid == old.Id();
-    }));
+    ASSERT_NO_FATAL_FAILURE(HandOverThenKill(old, successor));
     successor.Process().Kill();
     EXPECT_TRUE(WaitFor([&] { return !Exists("left behind") && !Exists("handed over"); }));
     EXPECT_TRUE(m_systemLayer.Lock()->bDashboardSummonAllowed);
