@@ -33,7 +33,8 @@ void COverlayMips::Prepare(const RenderFrameState& frame, const SystemLayerFrame
         }
     };
     const OverlayMipSettings_t& settings = params.overlayMips;
-    if (settings.unOverlayMips == 0 || !frame.gaze.bValid || params.overlays.empty())
+    if (!settings.bMipmapsAllowed || settings.unOverlayMips == 0 || !frame.gaze.bValid ||
+        params.overlays.empty())
         return ReleaseUnused();
     VR_TRACE_SCOPE("COverlayMips::Prepare", "%s", "");
 

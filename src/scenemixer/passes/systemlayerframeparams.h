@@ -32,6 +32,8 @@ struct OverlayMipSettings_t {
     int32_t nDebugMode = 0;     ///< 1 and 3 follow the head in place of the eyes.
     /// Otherwise every overlay gets all the levels that its size allows.
     bool bGazeDependent = false;
+    /// The overlay render quality lets overlays have mips at all: 2 and up.
+    bool bMipmapsAllowed = true;
 };
 
 /// What the system layer wants drawn in one frame.

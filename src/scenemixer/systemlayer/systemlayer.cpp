@@ -271,6 +271,13 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     m_overlayLoads.LoadPendingOverlays(device);
     params.overlayMips = m_settings.GetOverlayMipSettings();
     params.overlayMips.nDebugMode = m_commands.GetDebugMipsMode();
+    // The device publishes its class once it has measured the GPU; until then it counts as slow.
+    const CompositorSharedState_t* pCompositorState = m_context.compositorState.GetUnlocked();
+    const int32_t nOverlayQuality =
+        m_settings.GetOverlayRenderQuality(pCompositorState && pCompositorState->unGpuClass != 0
+                                               ? static_cast<int32_t>(pCompositorState->unGpuClass)
+                                               : 2);
+    params.overlayMips.bMipmapsAllowed = nOverlayQuality >= 2;
     params.unRenderModelCacheClears = m_unRenderModelCacheClears;
     params.unRenderModelTextureClears = m_unRenderModelTextureClears;
     params.overlays.clear();

@@ -10,6 +10,8 @@
 #include "vrcore/log.h"
 #include "vrcore/process.h"
 
+#include <algorithm>
+
 using namespace vr;
 using vr_internal::VRSettings;
 
@@ -55,6 +57,12 @@ void CSystemLayerSettings::ReadGeneralSettings() {
     m_bWaitForSceneGraph = VRSettings()->GetBool("lumetra", "waitForSceneGraph");
     m_bDisableKeyboardPrivacy = VRSettings()->GetBool("lumetra", "disableKeyboardPrivacy");
     m_bDrawTrackingReferences = VRSettings()->GetBool("lumetra", "drawTrackingReferences");
+    m_nOverlayRenderQualitySetting = VRSettings()->GetInt32("lumetra", "overlayRenderQuality_2");
+}
+
+int32_t CSystemLayerSettings::GetOverlayRenderQuality(int32_t nDeviceDefault) const {
+    const int32_t nSetting = m_nOverlayRenderQualitySetting;
+    return std::clamp(nSetting > 0 ? nSetting : nDeviceDefault, 1, 3);
 }
 
 void CSystemLayerSettings::ReadMirroredDeviceSettings() {

@@ -31,6 +31,8 @@ public:
     /// Multiplies the colour of the backs of overlays, and limits their alpha; linear.
     const vr::HmdColor_t& GetOverlayBacksideColor() const { return m_backsideColor; }
     bool IsPerfGraphShown() const { return m_bPerfGraphShown; }
+    /// 1 to 3; the device's default in place of a setting of 0 or less.
+    int32_t GetOverlayRenderQuality(int32_t nDeviceDefault) const;
     ///@}
 
 private:
@@ -57,6 +59,7 @@ private:
                                                            0.7f};
     vr::HmdColor_t m_backsideColor = k_defaultBacksideColor;
     bool m_bDrawTrackingReferences = false;
+    std::atomic<int32_t> m_nOverlayRenderQualitySetting = 0;
     MirroredDevices_t m_mirroredDevices;
     OverlayMipSettings_t m_overlayMips;
 };

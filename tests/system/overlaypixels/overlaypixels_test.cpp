@@ -319,28 +319,38 @@ protected:
         }
         return {ucLeast, ucMost};
     }
+
+    /// Far more texels than the panel covers pixels, so that only mips show it as an even grey;
+    /// head-locked, a quarter of a metre wide.
+    void ShowFineCheckers() {
+        constexpr uint32_t k_unFineSide = 1024;
+        std::vector<Rgba_t> checkers(k_unFineSide * k_unFineSide);
+        for (uint32_t y = 0; y < k_unFineSide; ++y)
+            for (uint32_t x = 0; x < k_unFineSide; ++x)
+                checkers[y * k_unFineSide + x] = (x + y) % 2 ? k_white : k_black;
+        ASSERT_EQ(
+            VROverlay()->SetOverlayRaw(m_ulOverlay, checkers.data(), k_unFineSide, k_unFineSide, 4),
+            VROverlayError_None);
+        EXPECT_NE(
+            WaitForOverlayEvent(m_ulOverlay, VREvent_ImageLoaded).data.overlay.ulOverlayHandle, 0u);
+        ShowHeadLocked();
+        ASSERT_EQ(VROverlay()->SetOverlayWidthInMeters(m_ulOverlay, 0.25f), VROverlayError_None);
+    }
+
+    /// The texels are averaged as they are stored.
+    static bool IsEvenGrey(const HeadsetPicture_t& shown) {
+        const auto [ucLeast, ucMost] = GetRedRange(shown);
+        return ucMost - ucLeast <= 24 && ucLeast > 104 && ucMost < 152;
+    }
+    static bool IsAliased(const HeadsetPicture_t& shown) {
+        const auto [ucLeast, ucMost] = GetRedRange(shown);
+        return ucMost - ucLeast >= 100;
+    }
 };
 
 TEST_F(GazeMips, AFineOverlaySeenSmallIsFilteredWhileTheGazeIsOnIt) {
-    // Far more texels than the panel covers pixels, so that only mips show it as an even grey.
-    constexpr uint32_t k_unFineSide = 1024;
-    std::vector<Rgba_t> checkers(k_unFineSide * k_unFineSide);
-    for (uint32_t y = 0; y < k_unFineSide; ++y)
-        for (uint32_t x = 0; x < k_unFineSide; ++x)
-            checkers[y * k_unFineSide + x] = (x + y) % 2 ? k_white : k_black;
-    ASSERT_EQ(
-        VROverlay()->SetOverlayRaw(m_ulOverlay, checkers.data(), k_unFineSide, k_unFineSide, 4),
-        VROverlayError_None);
-    EXPECT_NE(WaitForOverlayEvent(m_ulOverlay, VREvent_ImageLoaded).data.overlay.ulOverlayHandle,
-              0u);
-    ShowHeadLocked();
-    ASSERT_EQ(VROverlay()->SetOverlayWidthInMeters(m_ulOverlay, 0.25f), VROverlayError_None);
-
-    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& shown) {
-        const auto [ucLeast, ucMost] = GetRedRange(shown);
-        // The texels are averaged as they are stored.
-        return ucMost - ucLeast <= 24 && ucLeast > 104 && ucMost < 152;
-    }));
+    ShowFineCheckers();
+    EXPECT_TRUE(WaitForHeadsetPicture(IsEvenGrey));
     {
         InitInterfaceContext(
             [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
@@ -365,10 +375,16 @@ TEST_F(GazeMips, AFineOverlaySeenSmallIsFilteredWhileTheGazeIsOnIt) {
         ClearInterfaceContext();
     }
     ASSERT_EQ(DebugRequest(0, "gaze off"), "ok");
-    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& shown) {
-        const auto [ucLeast, ucMost] = GetRedRange(shown);
-        return ucMost - ucLeast >= 100;
-    }));
+    EXPECT_TRUE(WaitForHeadsetPicture(IsAliased));
+}
+
+TEST_F(GazeMips, TheLowestOverlayRenderQualityTakesTheMipsAwayUntilItIsRaised) {
+    ShowFineCheckers();
+    EXPECT_TRUE(WaitForHeadsetPicture(IsEvenGrey));
+    VRSettings()->SetInt32("lumetra", "overlayRenderQuality_2", 1);
+    EXPECT_TRUE(WaitForHeadsetPicture(IsAliased));
+    VRSettings()->SetInt32("lumetra", "overlayRenderQuality_2", 2);
+    EXPECT_TRUE(WaitForHeadsetPicture(IsEvenGrey));
 }
 
 } // namespace
