@@ -203,7 +203,9 @@ void CCameraRoomView::ProcessFrame(const RawBlock_t& block, uint64_t ulSequence)
         const std::scoped_lock lock(m_mutex);
         m_flLatestFrameAge = record.flAgeSeconds;
         bUndistort = m_users.IsActive(CameraStreamUser_PictureInPicture) ||
-                     m_users.IsActive(CameraStreamUser_IOBuffers) || m_users.IsAnyClientActive();
+                     m_users.IsActive(CameraStreamUser_IOBuffers) ||
+                     m_users.IsActive(CameraStreamUser_VideoCaptureQuads) ||
+                     m_users.IsAnyClientActive();
         bRoomView = m_users.IsActive(CameraStreamUser_RoomView);
     }
     if (bUndistort)

@@ -5,7 +5,8 @@
 CCameraStreamUsers::CCameraStreamUsers()
     : m_users{{CameraStreamUser_PictureInPicture, false, false},
               {CameraStreamUser_RoomView, false, false},
-              {CameraStreamUser_IOBuffers, false, false}} {}
+              {CameraStreamUser_IOBuffers, false, false},
+              {CameraStreamUser_VideoCaptureQuads, false, false}} {}
 
 CCameraStreamUsers::User_t* CCameraStreamUsers::Find(uint64_t ulUser) {
     const auto user = std::ranges::find(m_users, ulUser, &User_t::ulId);

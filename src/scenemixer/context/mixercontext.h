@@ -33,6 +33,7 @@ enum ECameraStreamUser : uint64_t {
     CameraStreamUser_PictureInPicture = 1,
     CameraStreamUser_RoomView = 2,
     CameraStreamUser_IOBuffers = 3,
+    CameraStreamUser_VideoCaptureQuads = 4,
 };
 
 /// Keeps the headset's camera streaming for those who ask: a client by its handle, which is no

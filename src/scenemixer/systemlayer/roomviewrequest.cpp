@@ -28,18 +28,10 @@ void CRoomViewRequest::BuildFrame(ICameraStreamService* pStream, RoomViewParams_
                   .flStrength = pState->flCameraBoundsStrength,
                   .flFadeAlpha = pState->unBoundsAlphaCount != 0 ? pState->flBoundsAlpha[0] : 0};
     }
-    if (!pStream || params.bOn == m_bAsked)
-        return;
     // A refused stream is asked for again when the view is next switched.
-    m_bAsked = params.bOn;
-    if (m_bAsked)
-        m_bStreaming = pStream->AcquireCameraStream(CameraStreamUser_RoomView);
-    else if (std::exchange(m_bStreaming, false))
-        pStream->ReleaseCameraStream(CameraStreamUser_RoomView);
+    m_stream.Want(pStream, params.bOn);
 }
 
 void CRoomViewRequest::Shutdown(ICameraStreamService* pStream) {
-    m_bAsked = false;
-    if (pStream && std::exchange(m_bStreaming, false))
-        pStream->ReleaseCameraStream(CameraStreamUser_RoomView);
+    m_stream.Want(pStream, false);
 }

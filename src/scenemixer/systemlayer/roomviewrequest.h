@@ -1,9 +1,9 @@
 #pragma once
 
+#include "scenemixer/context/mixercontext.h"
 #include "scenemixer/passes/roomview.h"
+#include "scenemixer/systemlayer/camerastreamhold.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
-
-class ICameraStreamService;
 
 /// What the camera's room view is to draw in a frame, from what the system layer's block holds
 /// of the "camera" settings and of the room view's switch, and the camera's stream kept running
@@ -20,6 +20,5 @@ public:
 
 private:
     CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
-    bool m_bAsked = false;     ///< For the stream, since the view was last switched.
-    bool m_bStreaming = false; ///< The stream was granted.
+    CCameraStreamHold m_stream{CameraStreamUser_RoomView};
 };

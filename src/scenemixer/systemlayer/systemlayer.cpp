@@ -247,6 +247,7 @@ void CSystemLayer::ProcessCameraEvent(const VREvent_t& event) {
 void CSystemLayer::ReleaseResources() {
     m_pictureInPicture.Shutdown();
     m_roomViewRequest.Shutdown(m_context.pCameraStream);
+    m_videoCaptureQuads.Shutdown(m_context.pCameraStream);
     m_skyboxes.Release();
     m_pRemotePerfStats.reset();
     m_laserMouse.Shutdown();
@@ -287,6 +288,8 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     // The dashboard's scene may keep toasts away while it wants the user's attention.
     m_notifications.SetPaused(
         m_sceneGraphs.GetRenderer().GetConstructGlobals().bPauseNotifications.value_or(false));
+    m_videoCaptureQuads.BuildFrame(m_context.pCameraStream, params.items.videoCaptureQuads,
+                                   params.overlays);
     ApplyOverlayBacksides(params.overlays);
     SortOverlayRenderList(params.overlays);
     m_skyboxes.UpdateSkyboxTextures(device);

@@ -24,6 +24,7 @@
 #include "scenemixer/systemlayer/systemlayercommands.h"
 #include "scenemixer/systemlayer/systemlayersettings.h"
 #include "scenemixer/systemlayer/trackeddevicerenderer.h"
+#include "scenemixer/systemlayer/videocapturequads.h"
 #include "tandril/internal/systemlayerinternal.h"
 #include "vrcommon/sharedstate/messageoverlaystate.h"
 
@@ -110,6 +111,7 @@ private:
     CRoom m_room{m_sharedState};
     CAutoCenter m_autoCenter;
     CRoomViewRequest m_roomViewRequest{m_sharedState};
+    CVideoCaptureQuads m_videoCaptureQuads;
     CRoomView m_roomView{m_sharedState};
     CVRPIPOverlay m_pictureInPicture{m_sharedState};
     CNotificationsManager m_notifications{m_sharedState};

@@ -148,7 +148,7 @@ TEST(RoomViewDome, ADepthMeshIsTakenOnlyWhereItsCountsFitTheBlock) {
 TEST(CameraStreamUsers, ClientsComeAndGoWhileTheCompositorsOwnStay) {
     CCameraStreamUsers users;
     for (const uint64_t ulOwn : {CameraStreamUser_PictureInPicture, CameraStreamUser_RoomView,
-                                 CameraStreamUser_IOBuffers}) {
+                                 CameraStreamUser_IOBuffers, CameraStreamUser_VideoCaptureQuads}) {
         EXPECT_TRUE(users.IsListed(ulOwn));
         EXPECT_FALSE(users.IsActive(ulOwn));
     }

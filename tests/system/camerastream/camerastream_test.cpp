@@ -77,6 +77,26 @@ std::optional<Frame_t> WaitForFrame(TrackedCameraHandle_t ulStream, ECameraFrame
     return bCame ? std::optional(std::move(frame)) : std::nullopt;
 }
 
+/// Whether both eyes see the camera's quarters in the directions from the head, a little off
+/// straight ahead, towards each quarter's middle.
+bool ShowsTheQuartersAhead(const HeadsetPicture_t& picture) {
+    constexpr float k_flTangent = 0.15f;
+    for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+        float flLeft = 0, flRight = 0, flTop = 0, flBottom = 0;
+        VRSystem()->GetProjectionRaw(eEye, &flLeft, &flRight, &flTop, &flBottom);
+        for (size_t i = 0; i < k_quarters.size(); ++i) {
+            const float flTanX = i % 2 ? k_flTangent : -k_flTangent;
+            const float flTanDown = i / 2 ? k_flTangent : -k_flTangent;
+            const Rgba_t pixel =
+                GetScenePixel(picture, eEye, (flTanX - flLeft) / (flRight - flLeft),
+                              (flTanDown - flTop) / (flBottom - flTop));
+            if (!pixel.IsNear(k_quarters[i], k_nTolerance))
+                return false;
+        }
+    }
+    return true;
+}
+
 /// Streams the camera while the parent wants it, and says which frames it gets.
 CHILD_PROCESS(Streamer) {
     TrackedCameraHandle_t ulStream = 0;
@@ -226,31 +246,41 @@ TEST_P(CameraStream, ShowsTheRoomAroundTheUserWhenAsked) {
         return systemLayer.Lock()->bRoomViewForSceneApps;
     }));
 
-    // Directions from the head, a little off straight ahead, towards each quarter's middle.
-    constexpr float k_flTangent = 0.15f;
-    const auto shows = [](const HeadsetPicture_t& picture) {
-        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
-            float flLeft = 0, flRight = 0, flTop = 0, flBottom = 0;
-            VRSystem()->GetProjectionRaw(eEye, &flLeft, &flRight, &flTop, &flBottom);
-            for (size_t i = 0; i < k_quarters.size(); ++i) {
-                const float flTanX = i % 2 ? k_flTangent : -k_flTangent;
-                const float flTanDown = i / 2 ? k_flTangent : -k_flTangent;
-                const Rgba_t pixel =
-                    GetScenePixel(picture, eEye, (flTanX - flLeft) / (flRight - flLeft),
-                                  (flTanDown - flTop) / (flBottom - flTop));
-                if (!pixel.IsNear(k_quarters[i], k_nTolerance))
-                    return false;
-            }
-        }
-        return true;
-    };
-    EXPECT_TRUE(WaitForHeadsetPicture(shows)) << "the camera's quarters never showed";
+    EXPECT_TRUE(WaitForHeadsetPicture(ShowsTheQuartersAhead))
+        << "the camera's quarters never showed";
 
     ASSERT_EQ(SendToSystemLayer("set_camera_roomview_enabled_forsceneapps", "enabled", false),
               VRMailboxError_None);
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        return !shows(picture) && picture.AtEye(0).IsNear(k_black, k_nTolerance);
+        return !ShowsTheQuartersAhead(picture) && picture.AtEye(0).IsNear(k_black, k_nTolerance);
     }));
+}
+
+TEST_P(CameraStream, AQuadOfTheSceneGraphShowsTheCameraWhilePlaced) {
+    CSharedBlock<SystemLayerSharedState_t> systemLayer;
+    ASSERT_TRUE(systemLayer.Init());
+    VROverlayHandle_t ulOwner = 0;
+    ASSERT_EQ(SharedOverlay_Create(*systemLayer.Lock(), "page", "Page", ulOwner),
+              VROverlayError_None);
+    const auto sendScene = [&](const std::string& sScene) {
+        return m_mailbox.SendMessage(k_pchSystemLayerMailbox,
+                                     R"({"type": "update_scene_graph", "owning_overlay_key": "page",
+                                         "scene_graph": )" +
+                                         sScene + "}");
+    };
+    // A metre square, 2 m ahead of the head: each quarter's middle is 0.125 off straight ahead.
+    ASSERT_EQ(sendScene(R"({"type": "transform", "properties": {"sgid": 1,
+        "translation": [0, 0, -2], "parent-path": "/user/head"},
+        "children": [{"type": "videocapturequad", "properties": {"sgid": 2, "width": 1,
+                                                                 "height": 1}}]})"),
+              VRMailboxError_None);
+    EXPECT_TRUE(WaitForHeadsetPicture(ShowsTheQuartersAhead))
+        << "the camera's quarters never showed on the quad";
+
+    ASSERT_EQ(sendScene("{}"), VRMailboxError_None);
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return !ShowsTheQuartersAhead(picture) && picture.AtEye(0).IsNear(k_black, k_nTolerance);
+    })) << "the quad stayed after the scene dropped it";
 }
 
 TEST_P(CameraStream, OneClientLettingGoLeavesTheStreamToTheOther) {
