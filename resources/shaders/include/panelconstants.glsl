@@ -12,4 +12,5 @@ layout(CBUFFER(1)) uniform PanelConstants {
     uint ignoreAlpha;
     uint textureIsGamma;
     uint mirrored;
+    uint highQualityFilter;
 } panel;

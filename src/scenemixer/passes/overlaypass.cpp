@@ -22,7 +22,8 @@ struct PanelConstants_t {
     uint32_t bIgnoreAlpha;
     uint32_t bTextureIsGamma;
     uint32_t bMirrored; ///< The pose turns the winding around.
-    std::array<uint32_t, 8> padding{};
+    uint32_t bHighQualityFilter;
+    std::array<uint32_t, 7> padding{};
 };
 static_assert(sizeof(PanelConstants_t) == 192);
 
@@ -99,7 +100,8 @@ VRTextureBounds_t GetOverlayTextureBounds(const OverlayRenderEntry& entry) {
 }
 
 void DrawOverlay(CEyeCanvas& canvas, CRenderModelCache& cache, const OverlayRenderEntry& entry,
-                 const HmdMatrix34_t& xfPanorama, IVRRenderer::Texture* pMipmapped) {
+                 const HmdMatrix34_t& xfPanorama, IVRRenderer::Texture* pMipmapped,
+                 bool bHighQualityFilter) {
     const CPassResources& resources = canvas.resources;
     const CurvedPanel& panel = entry.panel;
     const EOverlayStereoscopy eStereoscopy = GetStereoscopy(entry);
@@ -129,7 +131,8 @@ void DrawOverlay(CEyeCanvas& canvas, CRenderModelCache& cache, const OverlayRend
         .bIgnoreAlpha = (entry.unFlags & VROverlayFlags_IgnoreTextureAlpha) != 0,
         .bTextureIsGamma =
             resources.renderer.TextureRequiresGammaConversion(pTexture, entry.eColorSpace),
-        .bMirrored = IsMirrored(panel.pose)};
+        .bMirrored = IsMirrored(panel.pose),
+        .bHighQualityFilter = bHighQualityFilter};
     resources.renderer.UpdateConstantBuffer(resources.overlayConstants, &constants);
 
     const bool bPanorama = eStereoscopy == OverlayStereoscopy_Panorama ||

@@ -34,6 +34,8 @@ struct OverlayMipSettings_t {
     bool bGazeDependent = false;
     /// The overlay render quality lets overlays have mips at all: 2 and up.
     bool bMipmapsAllowed = true;
+    /// At quality 3, overlays seen up close are drawn sharper.
+    bool bHighQualityFiltering = false;
 };
 
 /// What the system layer wants drawn in one frame.

@@ -76,7 +76,8 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     DrawRenderModels(canvas, m_cache, params.items.stencilModels);
     DrawRenderModels(canvas, m_cache, params.items.renderModels);
     for (const OverlayRenderEntry& entry : params.overlays)
-        DrawOverlay(canvas, m_cache, entry, entry.panel.pose, m_mips.Find(entry.ulOverlay));
+        DrawOverlay(canvas, m_cache, entry, entry.panel.pose, m_mips.Find(entry.ulOverlay),
+                    params.overlayMips.bHighQualityFiltering);
     DrawLines(canvas, simpleDraw.GetBatches(), "Debug Lines");
     DrawLines(canvas, params.laserDebugLines, "Laser Mouse");
     if (params.pDebugLines)

@@ -279,6 +279,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
                                                ? static_cast<int32_t>(pCompositorState->unGpuClass)
                                                : 2);
     params.overlayMips.bMipmapsAllowed = nOverlayQuality >= 2;
+    params.overlayMips.bHighQualityFiltering = nOverlayQuality == 3;
     params.unRenderModelCacheClears = m_unRenderModelCacheClears;
     params.unRenderModelTextureClears = m_unRenderModelTextureClears;
     params.overlays.clear();

@@ -298,6 +298,47 @@ TEST_F(SplashScreen, TheSplashShowsAheadUntilTheFirstSceneGraphComes) {
     ClearInterfaceContext();
 }
 
+/// Four texels across, black, black, white, white, a metre wide and two metres ahead: magnified
+/// far beyond a pixel each.
+class MagnifiedOverlay : public RunningOverlays {
+protected:
+    MagnifiedOverlay() { SetSetting("lumetra", "overlayRenderQuality_2", 2); }
+
+    void ShowStep() {
+        const std::array<Rgba_t, 4> step{k_black, k_black, k_white, k_white};
+        ASSERT_EQ(VROverlay()->SetOverlayRaw(m_ulOverlay, step.data(), 4, 1, 4),
+                  VROverlayError_None);
+        EXPECT_NE(
+            WaitForOverlayEvent(m_ulOverlay, VREvent_ImageLoaded).data.overlay.ulOverlayHandle, 0u);
+        ShowHeadLocked();
+    }
+
+    /// A quarter of the way from the second texel's centre to the third's.
+    static uint8_t QuarterUpTheStep(const HeadsetPicture_t& picture) {
+        return PixelOfHeadPoint(picture, Eye_Left, {{-0.0625f, 0, -2}}).r;
+    }
+};
+
+TEST_F(MagnifiedOverlay, TheHighestRenderQualityDrawsTheStepAsACurveThatStraightLinesDoNot) {
+    ShowStep();
+    uint8_t ucStraight = 0;
+    ASSERT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        ucStraight = QuarterUpTheStep(shown);
+        // The texels' centres, give or take the slope over a pixel.
+        return PixelOfHeadPoint(shown, Eye_Left, {{-0.125f, 0, -2}}).r < 24 &&
+               PixelOfHeadPoint(shown, Eye_Left, {{0.125f, 0, -2}}).r > 231;
+    }));
+    ASSERT_GT(ucStraight, 16);
+    // The cubic stays nearer the black before it turns up, by a twentieth of the step.
+    VRSettings()->SetInt32("lumetra", "overlayRenderQuality_2", 3);
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& shown) { return QuarterUpTheStep(shown) + 6 < ucStraight; }));
+    VRSettings()->SetInt32("lumetra", "overlayRenderQuality_2", 2);
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return std::abs(QuarterUpTheStep(shown) - ucStraight) <= 2;
+    }));
+}
+
 /// Overlays get the mips that the gaze needs, with the level worked out from where it looks.
 class GazeMips : public RunningOverlays {
 protected:
