@@ -1,6 +1,7 @@
 #include "scenemixer/systemlayer/pipoverlay.h"
 
 #include "scenemixer/context/mixercontext.h"
+#include "scenemixer/systemlayer/cameraimage.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -61,12 +62,7 @@ bool CVRPIPOverlay::Init(ICameraStreamService* pCamera) {
         pState->overlayKeys[*GetOverlaySlot(m_ulOverlay)].textureBounds = crop;
         pState->GetOverlay(m_ulOverlay)->fWidthInMeters = k_flWidthInMeters;
     }
-    const int32_t nLayout = vr_internal::VRSystem()->GetInt32TrackedDeviceProperty(
-        k_unTrackedDeviceIndex_Hmd, Prop_CameraFrameLayout_Int32);
-    if (nLayout & 0x20)
-        m_textureBounds = {0, 0, 0.5f, 1};
-    else if (nLayout & 0x10)
-        m_textureBounds = {0, 0.5f, 1, 1};
+    m_textureBounds = ReadShownCameraImageBounds();
     return SetVisible(false);
 }
 

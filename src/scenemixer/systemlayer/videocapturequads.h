@@ -5,6 +5,7 @@
 #include "scenemixer/passes/renderlists.h"
 #include "scenemixer/systemlayer/camerastreamhold.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,4 +23,5 @@ public:
 
 private:
     CCameraStreamHold m_stream{CameraStreamUser_VideoCaptureQuads};
+    std::optional<vr::VRTextureBounds_t> m_imageBounds; ///< Read once the camera first streams.
 };

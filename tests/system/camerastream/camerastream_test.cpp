@@ -1,3 +1,4 @@
+#include "generated_proto/vr_camera_messages.pb.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
 #include "tandril/internal/trackedcamerainternal.h"
@@ -141,6 +142,12 @@ protected:
         return m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
     }
 
+    /// The driver's own account, unpaused.
+    bool IsStreaming() {
+        const auto state = Server().Request<VRMsg_TrackedCamera_IsVideoStreamActive>();
+        return state.active() && !state.paused();
+    }
+
     CVRMailbox m_mailbox;
 };
 
@@ -276,11 +283,14 @@ TEST_P(CameraStream, AQuadOfTheSceneGraphShowsTheCameraWhilePlaced) {
               VRMailboxError_None);
     EXPECT_TRUE(WaitForHeadsetPicture(ShowsTheQuartersAhead))
         << "the camera's quarters never showed on the quad";
+    EXPECT_TRUE(IsStreaming());
 
     ASSERT_EQ(sendScene("{}"), VRMailboxError_None);
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
         return !ShowsTheQuartersAhead(picture) && picture.AtEye(0).IsNear(k_black, k_nTolerance);
     })) << "the quad stayed after the scene dropped it";
+    EXPECT_TRUE(WaitFor([&] { return !IsStreaming(); }))
+        << "the camera streams on without anyone to show it";
 }
 
 TEST_P(CameraStream, OneClientLettingGoLeavesTheStreamToTheOther) {
