@@ -348,6 +348,17 @@ public:
         return found;
     }
 
+    /// A toast with an overlay of its own as content, which by itself would stay for far longer
+    /// than a test waits; once it is shown.
+    void ShowLongToast(VRNotificationId_t& unToast) {
+        VROverlayHandle_t ulContent = k_ulOverlayHandleInvalid;
+        ASSERT_EQ(VROverlay()->CreateOverlay("test.content", "content", &ulContent),
+                  VROverlayError_None);
+        ASSERT_EQ(QuarnPrivate()->CreateOverlayToast(m_ulOverlay, ulContent, 600'000, &unToast),
+                  VRNotificationError_None);
+        ASSERT_TRUE(WaitForEvent(unToast, VREvent_Notification_Shown));
+    }
+
     VROverlayHandle_t Handle() const { return m_ulOverlay; }
 
     std::vector<EVREventType> seen;
@@ -520,14 +531,8 @@ TEST_F(EmptyRoom, WaitingNotificationsAreShownHighestTypeFirstThenOldestFirst) {
 
 TEST_F(EmptyRoom, APendingPersistentNotificationEndsAShowingTransientOne) {
     NotificationOwner owner;
-    VROverlayHandle_t ulContent = k_ulOverlayHandleInvalid;
-    ASSERT_EQ(VROverlay()->CreateOverlay("test.content", "content", &ulContent),
-              VROverlayError_None);
     VRNotificationId_t unToast = 0;
-    // By itself it would stay for far longer than the test waits.
-    ASSERT_EQ(QuarnPrivate()->CreateOverlayToast(owner.Handle(), ulContent, 600'000, &unToast),
-              VRNotificationError_None);
-    ASSERT_TRUE(owner.WaitForEvent(unToast, VREvent_Notification_Shown));
+    ASSERT_NO_FATAL_FAILURE(owner.ShowLongToast(unToast));
 
     VRNotificationId_t unPersistent = 0;
     ASSERT_EQ(VRNotifications()->CreateNotification(owner.Handle(), 9,
@@ -556,14 +561,8 @@ TEST_F(EmptyRoom, WhileTheDashboardsSceneAsksToastsWaitAndOneShowingGoesAtOnce) 
         globals["properties"]["pause-notifications"] = bPause;
         mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
     };
-    VROverlayHandle_t ulContent = k_ulOverlayHandleInvalid;
-    ASSERT_EQ(VROverlay()->CreateOverlay("test.content", "content", &ulContent),
-              VROverlayError_None);
     VRNotificationId_t unToast = 0;
-    // By itself it would stay for far longer than the test waits.
-    ASSERT_EQ(QuarnPrivate()->CreateOverlayToast(owner.Handle(), ulContent, 600'000, &unToast),
-              VRNotificationError_None);
-    ASSERT_TRUE(owner.WaitForEvent(unToast, VREvent_Notification_Shown));
+    ASSERT_NO_FATAL_FAILURE(owner.ShowLongToast(unToast));
 
     SendScene(true);
     ASSERT_TRUE(owner.WaitForEvent(unToast, VREvent_Notification_Destroyed));
