@@ -196,9 +196,9 @@ private:
     void AddInteractionPair(uint32_t unNodeSGID, uint32_t unPanelSGID);
     void RemoveInteractionPairs(uint32_t unNodeSGID, uint32_t unPanelSGID);
     vr::HmdVector3_t ToPlayArea(const vr::HmdVector3_t& vStanding) const;
-    void AdjustFloorHeight(sg::CPlayspaceFloorHeightAdjust& node,
-                           CPlayspaceFloorAdjustInteractionState& state,
-                           std::optional<uint32_t> unPanelSGID);
+    /// A floor still to be estimated goes a metre below the head, or stays where standing space
+    /// has it unless the head's height looks implausible.
+    void EstimateFloor(PlayAreaEditState& edit, const vr::HmdVector3_t& vHead) const;
 
 #define SG_OVERRIDE_VISIT(Class, type) void Visit(sg::Class& node) override;
     SG_NODE_TYPES(SG_OVERRIDE_VISIT)

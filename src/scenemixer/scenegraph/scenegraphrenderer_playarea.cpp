@@ -51,6 +51,34 @@ bool EndsInteraction(const SGPanelEvent_t& event) {
     return event.eType == VREvent_MouseButtonUp || event.eType == VREvent_FocusLeave;
 }
 
+/// The floor never rises above the lowest controller, and takes its height again when it comes
+/// near after having been far.
+void KeepFloorByControllers(PlayAreaEditState& edit, CPlayspaceFloorAdjustInteractionState& state,
+                            float flLowest) {
+    if (state.bFarFromControllers &&
+        std::abs(flLowest - edit.flFloorHeight) < k_flFloorSnapDistance) {
+        edit.flFloorHeight = flLowest;
+        edit.eFloorState = EFloorState::Chosen;
+        state.bFarFromControllers = false;
+    }
+    if (flLowest < edit.flFloorHeight) {
+        edit.flFloorHeight = flLowest;
+        edit.eFloorState = EFloorState::Chosen;
+    }
+    if (std::abs(flLowest - edit.flFloorHeight) > k_flFloorFarDistance)
+        state.bFarFromControllers = true;
+}
+
+/// A floor that the cameras detected replaces any that the user has not chosen or is dragging.
+void TakePendingFloor(PlayAreaEditState& edit, bool bDragging) {
+    const float flPending = edit.TakePendingFloorHeight();
+    if (flPending != 0 && !bDragging && edit.eFloorState != EFloorState::None &&
+        edit.eFloorState != EFloorState::Chosen) {
+        edit.flFloorHeight = flPending;
+        edit.eFloorState = EFloorState::Detected;
+    }
+}
+
 } // namespace
 
 void CSceneGraphRenderer::AddInteractionPair(uint32_t unNodeSGID, uint32_t unPanelSGID) {
@@ -63,6 +91,18 @@ void CSceneGraphRenderer::RemoveInteractionPairs(uint32_t unNodeSGID, uint32_t u
         return pair.first == unNodeSGID || pair.second == unNodeSGID || pair.first == unPanelSGID ||
                pair.second == unPanelSGID;
     });
+}
+
+void CSceneGraphRenderer::EstimateFloor(PlayAreaEditState& edit, const HmdVector3_t& vHead) const {
+    if ((edit.eFloorState != EFloorState::AwaitingEstimate &&
+         edit.eFloorState != EFloorState::AwaitingEstimateIfImplausible) ||
+        !m_pFrame->bHeadsetActive)
+        return;
+    const float flHeadHeight = vHead.v[1];
+    const bool bEstimate = edit.eFloorState == EFloorState::AwaitingEstimate ||
+                           flHeadHeight < 0.5f || flHeadHeight > 2.0f;
+    edit.flFloorHeight = ToPlayArea({{0, bEstimate ? flHeadHeight - 1 : 0, 0}}).v[1];
+    edit.eFloorState = EFloorState::Estimated;
 }
 
 HmdVector3_t CSceneGraphRenderer::ToPlayArea(const HmdVector3_t& vStanding) const {
@@ -195,15 +235,7 @@ void CSceneGraphRenderer::Visit(sg::CPlayspaceFloorHeightAdjust& node) {
         return;
     PlayAreaEditState& edit = *pEditor->pEditState;
     const HmdVector3_t vHead = Matrix34_GetTranslation(m_pFrame->GetHead());
-    if ((edit.eFloorState == EFloorState::AwaitingEstimate ||
-         edit.eFloorState == EFloorState::AwaitingEstimateIfImplausible) &&
-        m_pFrame->bHeadsetActive) {
-        const float flHeadHeight = vHead.v[1];
-        const bool bEstimate = edit.eFloorState == EFloorState::AwaitingEstimate ||
-                               flHeadHeight < 0.5f || flHeadHeight > 2.0f;
-        edit.flFloorHeight = ToPlayArea({{0, bEstimate ? flHeadHeight - 1 : 0, 0}}).v[1];
-        edit.eFloorState = EFloorState::Estimated;
-    }
+    EstimateFloor(edit, vHead);
 
     std::optional<std::vector<SGPanelEvent_t>> events;
     uint32_t unPanelSGID = 0;
@@ -270,28 +302,9 @@ void CSceneGraphRenderer::Visit(sg::CPlayspaceFloorHeightAdjust& node) {
         }
     }
 
-    if (flLowestController) {
-        const float flLowest = *flLowestController;
-        if (state.bFarFromControllers &&
-            std::abs(flLowest - edit.flFloorHeight) < k_flFloorSnapDistance) {
-            edit.flFloorHeight = flLowest;
-            edit.eFloorState = EFloorState::Chosen;
-            state.bFarFromControllers = false;
-        }
-        if (flLowest < edit.flFloorHeight) {
-            edit.flFloorHeight = flLowest;
-            edit.eFloorState = EFloorState::Chosen;
-        }
-        if (std::abs(flLowest - edit.flFloorHeight) > k_flFloorFarDistance)
-            state.bFarFromControllers = true;
-    }
-
-    const float flPending = edit.TakePendingFloorHeight();
-    if (flPending != 0 && !state.bDragging && edit.eFloorState != EFloorState::None &&
-        edit.eFloorState != EFloorState::Chosen) {
-        edit.flFloorHeight = flPending;
-        edit.eFloorState = EFloorState::Detected;
-    }
+    if (flLowestController)
+        KeepFloorByControllers(edit, state, *flLowestController);
+    TakePendingFloor(edit, state.bDragging);
 
     pEditor->floorAdjust = node.m_params;
     pEditor->floorAdjust.bActive = state.bHovering || state.bDragging;
