@@ -1,3 +1,4 @@
+#include "support/sceneapp/headoverlay.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
@@ -48,14 +49,7 @@ VREvent_t WaitForOverlayEvent(VROverlayHandle_t ulOverlay, EVREventType eType) {
 
 /// A metre wide and two metres ahead.
 EVROverlayError ShowAheadOfTheHead(VROverlayHandle_t ulOverlay) {
-    const HmdMatrix34_t xfAhead = Matrix34_FromTranslation({{0, 0, -2}});
-    for (const EVROverlayError eError : {VROverlay()->SetOverlayWidthInMeters(ulOverlay, 1),
-                                         VROverlay()->SetOverlayTransformTrackedDeviceRelative(
-                                             ulOverlay, k_unTrackedDeviceIndex_Hmd, &xfAhead),
-                                         VROverlay()->ShowOverlay(ulOverlay)})
-        if (eError)
-            return eError;
-    return VROverlayError_None;
+    return ShowRelativeToTheHead(ulOverlay, 1, Matrix34_FromTranslation({{0, 0, -2}}));
 }
 
 /// Shows the quadrants, and is killed while it holds the overlays' block.

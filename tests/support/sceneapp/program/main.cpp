@@ -2,6 +2,7 @@
 
 #include "support/childprocess.h"
 #include "support/gpu/gpulog.h"
+#include "support/sceneapp/headoverlay.h"
 #include "support/sceneapp/program/scene.h"
 #include "tandril/tandril_api.h"
 
@@ -209,14 +210,9 @@ EVROverlayError CApplication::ShowOverlay(const std::string& sKey, float flRight
     }
     const Texture_t texture = Paint(Eye_Left);
     const HmdMatrix34_t xfAhead{{{1, 0, 0, flRight}, {0, 1, 0, 0}, {0, 0, 1, -2}}};
-    for (const EVROverlayError eError : {VROverlay()->SetOverlayTexture(ulOverlay, &texture),
-                                         VROverlay()->SetOverlayWidthInMeters(ulOverlay, 0.4f),
-                                         VROverlay()->SetOverlayTransformTrackedDeviceRelative(
-                                             ulOverlay, k_unTrackedDeviceIndex_Hmd, &xfAhead),
-                                         VROverlay()->ShowOverlay(ulOverlay)})
-        if (eError)
-            return eError;
-    return VROverlayError_None;
+    if (const EVROverlayError eError = VROverlay()->SetOverlayTexture(ulOverlay, &texture))
+        return eError;
+    return support::ShowRelativeToTheHead(ulOverlay, 0.4f, xfAhead);
 }
 
 void CApplication::RunFrame(bool bLeftOnly) {
