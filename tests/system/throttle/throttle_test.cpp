@@ -23,7 +23,7 @@ TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
             },
             k_adaptationPatience);
     };
-    m_app->Send("load 900");
+    m_app->Send("load 2000");
     EXPECT_TRUE(waitForLine("[Compositor] Predict++: Predict=1 Throttle=0"));
     ASSERT_TRUE(waitForLine("[Compositor] Throttle++: Predict=1 Throttle=1"));
 
