@@ -21,7 +21,7 @@ constexpr float k_flMinForwardLengthSquared = 0.00001f;
 
 void PlayAreaEditState::Reset() {
     unMode = 0;
-    flCircleRadius = 1;
+    flCircleRadius = k_flDefaultCircleRadius;
     m_vForward = {};
     m_bCenterFromHeadset = false;
     Begin(EFloorState::None);

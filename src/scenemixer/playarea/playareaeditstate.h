@@ -21,6 +21,7 @@ enum class EFloorState : int32_t {
 class PlayAreaEditState {
 public:
     using Point_t = vr::HmdVector2_t;
+    static constexpr float k_flDefaultCircleRadius = 1; ///< Metres.
 
     /// All but the hover point.
     void Reset();
@@ -36,6 +37,7 @@ public:
     void SetForward(const Point_t& vForward) { m_vForward = vForward; }
     bool IsCenterFromHeadset() const { return m_bCenterFromHeadset; }
 
+    /// From any thread: the floor that the cameras detected, in metres.
     void SetPendingFloorHeight(float flHeight) { m_flPendingFloorHeight = flHeight; }
     /// 0 when there is none.
     float TakePendingFloorHeight() { return m_flPendingFloorHeight.exchange(0); }
@@ -51,7 +53,7 @@ public:
     uint32_t GetChangeCount() const { return m_unChangeCount; }
 
     uint32_t unMode = 0;
-    float flCircleRadius = 1;
+    float flCircleRadius = k_flDefaultCircleRadius;
     std::optional<Point_t> vHoverPoint;
 
     EFloorState eFloorState = EFloorState::None;

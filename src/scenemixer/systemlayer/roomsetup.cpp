@@ -43,6 +43,16 @@ std::array<HmdQuad_t, 4> BuildRectangleWalls(float flWidth, float flLength) {
     return walls;
 }
 
+/// Nothing, and a log line, for a source that is none of the floor's states.
+std::optional<EFloorState> ReadFloorSource(const Json::Value& message) {
+    const int32_t nSource = JsonGetInt32(message, "value_source");
+    if (nSource < int32_t(EFloorState::None) || nSource > int32_t(EFloorState::Chosen)) {
+        LogWithLevel(LogLevel_Warning, "Ignoring a floor height reset from source %d\n", nSource);
+        return std::nullopt;
+    }
+    return EFloorState(nSource);
+}
+
 } // namespace
 
 std::optional<HmdMatrix34_t> ComputePlayspaceBasePose(const HmdVector2_t& vCenter,
@@ -73,6 +83,35 @@ void CRoomSetup::RegisterHandlers(CVRMailbox& mailbox) {
                             [this](const Json::Value&) { CommitFloorHeight(true); });
     mailbox.RegisterHandler("commit_silent_playspace_floorheight",
                             [this](const Json::Value&) { CommitFloorHeight(false); });
+    RegisterEditingHandlers(mailbox);
+}
+
+void CRoomSetup::RegisterEditingHandlers(CVRMailbox& mailbox) {
+    const auto edit = [this](auto function) {
+        return [this, function](const Json::Value& message) {
+            WithPlayspace([&](PlayAreaEditState& playspace) { function(playspace, message); });
+        };
+    };
+    mailbox.RegisterHandler(
+        "reset_playspace_radius", edit([](PlayAreaEditState& playspace, const Json::Value&) {
+            playspace.flCircleRadius = PlayAreaEditState::k_flDefaultCircleRadius;
+        }));
+    mailbox.RegisterHandler(
+        "reset_playspace_bounds_drawing",
+        edit([](PlayAreaEditState& playspace, const Json::Value&) { playspace.ClearStrokes(); }));
+    mailbox.RegisterHandler("set_playspace_mode",
+                            edit([](PlayAreaEditState& playspace, const Json::Value& message) {
+                                playspace.unMode = JsonGetInt32(message, "mode");
+                            }));
+    mailbox.RegisterHandler("reset_playspace_floorheight",
+                            edit([](PlayAreaEditState& playspace, const Json::Value& message) {
+                                if (const auto eSource = ReadFloorSource(message))
+                                    playspace.Begin(*eSource);
+                            }));
+    // The pending height is atomic, so that the server's answer waits for no frame.
+    mailbox.RegisterHandler("floor_detection_result", [this](const Json::Value& message) {
+        m_playspace.SetPendingFloorHeight(JsonGetFloat(message, "pos"));
+    });
 }
 
 void CRoomSetup::RegisterDebugCommands(CDebugCommandList& commands) {

@@ -54,6 +54,8 @@ private:
     /// The drawing is read under the lock, but the server is asked without it, so that frames
     /// need not wait for its answer.
     bool Commit(ECommit eCommit);
+    /// The editor's radius, strokes, mode and floor, as the room-setup pages change them.
+    void RegisterEditingHandlers(CVRMailbox& mailbox);
 
     std::mutex m_mutex;
     PlayAreaEditState m_playspace;

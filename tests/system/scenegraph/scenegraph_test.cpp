@@ -350,3 +350,44 @@ TEST_F(RunningSceneGraph, ThePlayAreaIsDrawnOnTheFloorWhileItIsEdited) {
     EXPECT_TRUE(WaitForHeadsetPicture(
         [](const HeadsetPicture_t& shown) { return CountPlayAreaPixels(shown) == 0; }));
 }
+
+TEST_F(RunningSceneGraph, TheFloorBeingSetUpIsEstimatedOrDetectedAndThenCommitted) {
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
+    // A node that stands on the floor that the editor holds.
+    SendScene(R"({"children": [
+        {"type": "playspace-floorheight-adjust", "properties": {"sgid": 1}},
+        {"type": "constraint", "properties": {"sgid": 2, "id": "floor",
+                                              "projection-constraint": 2}}]})");
+    const auto waitForFloorAt = [&](float flHeight) {
+        return WaitFor([&] {
+            const Json::Value translation = AskForTransform("floor")["translation"];
+            return translation.isObject() &&
+                   std::abs(translation["y"].asFloat() - flHeight) < 0.001f;
+        });
+    };
+    // Estimated from the headset: a metre below it.
+    m_mailbox.SendMessage(k_pchSystemLayerMailbox,
+                          R"({"type": "reset_playspace_floorheight", "value_source": 1})");
+    EXPECT_TRUE(waitForFloorAt(0.6f));
+    // The cameras' floor replaces the estimate.
+    m_mailbox.SendMessage(k_pchSystemLayerMailbox,
+                          R"({"type": "floor_detection_result", "pos": -0.25})");
+    EXPECT_TRUE(waitForFloorAt(-0.25f));
+
+    m_mailbox.SendMessage(k_pchSystemLayerMailbox, R"({"type": "commit_playspace_floorheight"})");
+    std::optional<ERoomSetupChange> eAnnounced;
+    EXPECT_TRUE(WaitFor([&] {
+        for (VREvent_t event; !eAnnounced && VRSystem()->PollNextEvent(&event, sizeof(event));) {
+            if (event.eType == VREvent_RoomSetupChanged)
+                eAnnounced = event.data.eRoomSetupChange;
+        }
+        return eAnnounced.has_value();
+    }));
+    EXPECT_EQ(eAnnounced, RoomSetupChange_FloorHeight);
+    TrackedDevicePose_t head{};
+    EXPECT_TRUE(WaitFor([&] {
+        VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, &head, 1);
+        return std::abs(head.xfDeviceToAbsoluteTracking.m[1][3] - 1.85f) < 0.001f;
+    })) << "the head stands "
+        << head.xfDeviceToAbsoluteTracking.m[1][3] << " m above the floor";
+}
