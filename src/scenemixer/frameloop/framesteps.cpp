@@ -80,7 +80,7 @@ void CFrameSteps::RenderFrame(const RenderRequest_t& request) {
     m_systemLayerParams.pRoomView = device.GetCameraRoomView();
     m_systemLayerParams.pDebugLines = device.GetDebugLines();
     if (m_loop.pSystemLayer)
-        device.GetComposition().PrepareSystemLayer(m_frameState, m_systemLayerParams);
+        device.PreRender(m_frameState, m_systemLayerParams);
     for (const vr::EVREye eEye : {vr::Eye_Left, vr::Eye_Right})
         RenderEye(eEye, eyes[eEye]);
     device.GetComposition().EndFrame();

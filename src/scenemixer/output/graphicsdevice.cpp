@@ -7,6 +7,7 @@
 #include "scenemixer/output/framepresenter.h"
 #include "scenemixer/output/rendercontext.h"
 #include "vrcore/threadwatchdog.h"
+#include "vrcore/tracing.h"
 
 IVRRenderer& CGraphicsDevice::GetRenderer() {
     return m_pContext->GetRenderer();
@@ -193,6 +194,12 @@ CCameraRoomView* CGraphicsDevice::GetCameraRoomView() const {
 
 CDebugLineGeometry* CGraphicsDevice::GetDebugLines() const {
     return m_pDebugLines.get();
+}
+
+void CGraphicsDevice::PreRender(const RenderFrameState& frame,
+                                const SystemLayerFrameParams& params) {
+    VR_TRACE_SCOPE("CGraphicsDevice::PreRender", "%s", "");
+    m_pComposition->PreRender(frame, params);
 }
 
 void CGraphicsDevice::ReloadShaders() {

@@ -124,6 +124,9 @@ public:
     /// Null without a camera that works. The stream service is for any thread.
     CCameraRoomView* GetCameraRoomView() const;
     CDebugLineGeometry* GetDebugLines() const;
+    /// Once a frame, after the system layer's parameters and before either eye: fades the
+    /// overlays, opens their textures and gives them the mips that the gaze needs.
+    void PreRender(const RenderFrameState& frame, const SystemLayerFrameParams& params);
     ///@}
 
     void ReloadShaders();

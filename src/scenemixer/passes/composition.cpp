@@ -101,9 +101,8 @@ void CComposition::BeginFrame(const DistortParams_t& params, IVRRenderer::Textur
     m_p->motion.BeginFrame(params, unTargetVsync);
 }
 
-void CComposition::PrepareSystemLayer(const RenderFrameState& frame,
-                                      const SystemLayerFrameParams& params) {
-    m_p->systemLayerPass.Prepare(frame, params);
+void CComposition::PreRender(const RenderFrameState& frame, const SystemLayerFrameParams& params) {
+    m_p->systemLayerPass.PreRender(frame, params);
 }
 
 bool CComposition::RenderSystemLayer(EVREye eEye, const RenderFrameState& frame,

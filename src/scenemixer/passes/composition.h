@@ -38,7 +38,7 @@ struct PassContext_t {
 
 /// Everything that the compositor draws. After Init it belongs to the render thread.
 ///
-/// A frame is BeginFrame; PrepareSystemLayer; for the left eye and then the right,
+/// A frame is BeginFrame; PreRender; for the left eye and then the right,
 /// RenderSystemLayer and RenderDistort (the other way round while IsSystemLayerInDistortPass);
 /// EndFrame; DrawDebugText if wanted. On a deferred context, LateLatchHmdPose may follow until the
 /// commands are executed.
@@ -58,7 +58,7 @@ public:
     void BeginFrame(const DistortParams_t& params, IVRRenderer::Texture* pBackBuffer,
                     uint32_t unTargetVsync);
     /// Makes what both eyes' system layers draw from, such as the overlays' mips.
-    void PrepareSystemLayer(const RenderFrameState& frame, const SystemLayerFrameParams& params);
+    void PreRender(const RenderFrameState& frame, const SystemLayerFrameParams& params);
     /// Whether it drew: a system layer with nothing in it costs nothing.
     bool RenderSystemLayer(vr::EVREye eEye, const RenderFrameState& frame,
                            const SystemLayerFrameParams& params);

@@ -21,7 +21,7 @@ public:
     vr::EVRInitError CreateBackBufferDepth(uint32_t unWidth, uint32_t unHeight);
 
     /// Once a frame, before either eye.
-    void Prepare(const RenderFrameState& frame, const SystemLayerFrameParams& params) {
+    void PreRender(const RenderFrameState& frame, const SystemLayerFrameParams& params) {
         m_mips.Prepare(frame, params, m_cache);
     }
 
