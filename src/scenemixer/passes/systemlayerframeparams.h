@@ -10,12 +10,31 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+
+/// A panorama photographed from above the floor, put back where its ground and surroundings
+/// were: its ground onto the room's floor, the rest onto a dome around the floor below the
+/// camera, so that both move with the head as near things do. Standing space, metres.
+struct DomeProjection_t {
+    float flCameraHeight = 0; ///< Above the floor; none at 0 or less.
+    float flRadius = 0;       ///< Of the dome; 0 puts the sky infinitely far over an endless floor.
+    float flOffsetX = 0;      ///< Where the camera stood.
+    float flOffsetZ = 0;
+    bool bOmitFloor = false; ///< The ground of the picture is not drawn, only what stands on it.
+
+    bool IsOn() const { return flCameraHeight > 0; }
+};
 
 /// One panorama, one for each eye, or the six faces of a cube; nothing while the first is 0.
 struct Skybox_t {
     std::array<vr::SharedTextureHandle_t, 6> textures{};
     std::array<vr::EColorSpace, 6> colorSpaces{};
     float flColorMult = 1; ///< Of the faces' linear colour.
+    /// For a panorama; otherwise it shows infinitely far.
+    DomeProjection_t dome;
+    /// With the sky dome and without a dome projection, a panorama lies on a sky dome around the
+    /// standing origin whose horizon is this many metres above the floor.
+    std::optional<float> horizonHeight;
 };
 
 /// The play area's bounds, each mesh in its colour of the frame.

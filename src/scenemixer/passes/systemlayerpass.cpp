@@ -2,7 +2,6 @@
 
 #include "scenemixer/passes/overlaypass.h"
 #include "scenemixer/passes/rendermodelpass.h"
-#include "scenemixer/passes/skyboxpass.h"
 
 using namespace vr;
 
@@ -63,7 +62,7 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
                                    bool bOnPanel) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
     ApplyCacheRequests(params);
-    DrawSkybox(canvas, m_cache, params.skybox);
+    m_skybox.Draw(canvas, m_cache, params.skybox);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");

@@ -6,6 +6,7 @@
 #include "scenemixer/passes/overlaymips.h"
 #include "scenemixer/passes/rendermodelcache.h"
 #include "scenemixer/passes/simpledraw.h"
+#include "scenemixer/passes/skyboxpass.h"
 #include "scenemixer/passes/systemlayerframeparams.h"
 #include "scenemixer/passes/systemlayertextures.h"
 #include "scenemixer/passes/tilefloorpass.h"
@@ -50,6 +51,7 @@ private:
     const CDistortionSurfaces& m_surfaces;
     const CSystemLayerTextures& m_textures;
     CRenderModelCache m_cache{m_resources.renderer};
+    CSkyboxPass m_skybox;
     CTileFloorPass m_tileFloors;
     COverlayMips m_mips{m_resources, m_surfaces, m_textures, simpleDraw};
     uint32_t m_unRenderModelCacheClears = 0;

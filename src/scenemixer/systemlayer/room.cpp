@@ -94,6 +94,8 @@ void CRoom::ReadChangedSettings() {
     m_bounds = CollisionBoundsSettings_t::Read();
     m_gridColor = GetColorSetting("gridColor", k_defaultGridColor);
     m_bGridCircles = VRSettings()->GetBool("lumetra", "showGridCircles");
+    m_bSkyDome = VRSettings()->GetBool("lumetra", "showSkydome");
+    m_flHorizonHeight = VRSettings()->GetFloat("lumetra", "constructHorizonHeight");
 }
 
 void CRoom::CycleGridMode() {
@@ -112,6 +114,7 @@ uint32_t CRoom::GetGridFlags(bool bSkybox) const {
     default:
         break;
     }
+    unFlags |= m_bSkyDome ? uint32_t{GridFlag_SkyDome} : 0;
     // A sky has a floor of its own.
     return bSkybox ? unFlags & ~GridFlag_Lines : unFlags;
 }
@@ -127,9 +130,18 @@ void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& pa
                                                .bFadeWhileOutside = false,
                                                .bSuppress = false});
     }
-    // The walls show over the application's scene, the grid only without it.
-    if (frame.unVisibleSceneProcessId == 0)
-        AddGrid(params, GetGridFlags(params.skybox.textures[0] != 0));
+    bool bStage = false;
+    if (const auto pState = m_sharedState.Lock())
+        bStage = pState->stage.rchPath[0] != '\0';
+    // A stage brings its own floor and sky.
+    if (!bStage) {
+        const uint32_t unFlags = GetGridFlags(params.skybox.textures[0] != 0);
+        // The walls show over the application's scene, the grid only without it.
+        if (frame.unVisibleSceneProcessId == 0)
+            AddGrid(params, unFlags);
+        if (unFlags & GridFlag_SkyDome)
+            params.skybox.horizonHeight = m_flHorizonHeight;
+    }
     AddWalls(params);
 }
 

@@ -38,13 +38,15 @@ public:
     void NoteSettingsChanged() { m_settingsChanged.Raise(); }
     /// The main thread: nothing, lines, or only the circles that "showGridCircles" adds.
     void CycleGridMode();
-    /// Lets the client work out how far each wall shows in this frame, then draws them.
+    /// Lets the client work out how far each wall shows in this frame, then draws them. Without
+    /// a stage, adds the grid and puts the sky on its dome.
     void BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& params);
 
 private:
     enum EGridFlag : uint32_t {
         GridFlag_Circles = 0x2,
         GridFlag_Lines = 0x4,
+        GridFlag_SkyDome = 0x80,
     };
     static constexpr int32_t k_nGridModeCount = 3;
 
@@ -59,6 +61,8 @@ private:
     CollisionBoundsSettings_t m_bounds;
     vr::HmdColor_t m_gridColor{};
     bool m_bGridCircles = false;
+    bool m_bSkyDome = false;
+    float m_flHorizonHeight = 0; ///< Metres above the floor.
     std::atomic<int32_t> m_nGridMode = 1;
     std::vector<vr::HmdQuad_t> m_walls;
     CRequestFlag m_boundsChanged; ///< The play area was set up or reloaded.

@@ -213,12 +213,15 @@ void CSkyboxTextures::LoadSkyboxTextureSet(gpu::IDevice& device, Requested_t& re
 }
 
 void CSkyboxTextures::BuildFrame(const SystemLayerSharedState_t& state, Skybox_t& skybox) const {
+    skybox = {};
     if (state.ulSkyboxOverrideTextures[0] != 0) {
         skybox.textures = state.ulSkyboxOverrideTextures;
         skybox.colorSpaces = state.eSkyboxOverrideColorSpaces;
         return;
     }
     skybox = m_backgroundTextures.Describe();
+    if (skybox.textures[0] != 0)
+        skybox.dome = m_dome;
 }
 
 void CSkyboxTextures::Release() {

@@ -88,6 +88,8 @@ class CSkyboxTextures {
 public:
     /// Releases and reloads each set whose images have changed.
     void Apply(const EnvironmentImages_t& images);
+    /// How the background is put around the room while it is shown.
+    void SetDomeProjection(const DomeProjection_t& dome) { m_dome = dome; }
     /// The main thread: loads the reflection set again at the next reading of the settings.
     void RequestReflectionReload() { m_reflectionReload.Raise(); }
 
@@ -99,7 +101,7 @@ public:
     /// Once for each frame, after the sets.
     void LoadPendingTestTextures(gpu::IDevice& device);
     const std::optional<SceneTestEyes_t>& GetSceneTestEyes() const { return m_sceneTestEyes; }
-    /// The background, unless a client's skybox goes before it.
+    /// The background with its dome projection, unless a client's skybox goes before it.
     void BuildFrame(const SystemLayerSharedState_t& state, Skybox_t& skybox) const;
     Skybox_t DescribeReflections() const { return m_reflectionTextures.Describe(); }
     void Release();
@@ -128,6 +130,7 @@ private:
     Requested_t m_reflection;
     Requested_t m_motes;
     std::string m_sFloorReflection;
+    DomeProjection_t m_dome;
     CRequestFlag m_reflectionReload;
     std::optional<SceneTestEyes_t> m_sceneTestEyes;
 };

@@ -91,17 +91,30 @@ void CSystemLayerSettings::ReadEnvironmentSettings() {
         VRSettings()->GetString("lumetra", pchKey, rchText, sizeof(rchText));
         return std::string(rchText);
     };
+    const std::string sBackground = read("background");
     const std::optional<EnvironmentChoice_t> choice =
-        ChooseEnvironment({.sBackground = read("background"),
+        ChooseEnvironment({.sBackground = sBackground,
                            .sReflection = read("reflection"),
                            .sFloorReflection = read("floorReflection"),
                            .sMotes = read("motes")},
                           GetResourceFullPath);
     if (!choice)
         return;
+    // The default sky was not photographed anywhere.
+    m_skyboxes.SetDomeProjection(sBackground.empty() ? DomeProjection_t{} : ReadDomeProjection());
     m_skyboxes.Apply(choice->images);
     m_fades.SetAnimatedColor(FadeType_Background, ProcessGetCurrentId(), 0,
                              choice->backgroundColor);
+}
+
+DomeProjection_t CSystemLayerSettings::ReadDomeProjection() {
+    if (!VRSettings()->GetBool("lumetra", "backgroundUseDomeProjection"))
+        return {};
+    return {.flCameraHeight = VRSettings()->GetFloat("lumetra", "backgroundCameraHeight"),
+            .flRadius = VRSettings()->GetFloat("lumetra", "backgroundDomeRadius"),
+            .flOffsetX = VRSettings()->GetFloat("lumetra", "backgroundOffsetX"),
+            .flOffsetZ = VRSettings()->GetFloat("lumetra", "backgroundOffsetZ"),
+            .bOmitFloor = VRSettings()->GetBool("lumetra", "backgroundOmitDomeProjectionFloor")};
 }
 
 void CSystemLayerSettings::ReadPerfSettings() {

@@ -38,6 +38,8 @@ public:
 private:
     void ReadGeneralSettings();
     void ReadEnvironmentSettings();
+    /// All 0 while it is switched off.
+    static DomeProjection_t ReadDomeProjection();
     void ReadPerfSettings();
     void ReadMirroredDeviceSettings();
     void ReadOverlayBacksideColor();
