@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 /// One panorama, one for each eye, or the six faces of a cube; nothing while the first is 0.
 struct Skybox_t {
@@ -41,6 +42,8 @@ struct OverlayMipSettings_t {
 /// What the system layer wants drawn in one frame.
 struct SystemLayerFrameParams {
     bool bMultisample = true;
+    /// Where this frame writes the textures that it draws the system layer into; empty in most.
+    std::string sTextureDumpFolder;
     /// Somebody watches the overlay "system.HeadsetView".
     bool bMirrorOverlay = false;
 
