@@ -4,7 +4,9 @@
 #include "vrcommon/sharedstate/globalevents.h"
 #include "vrcore/files.h"
 #include "vrcore/paths.h"
+#include "vrcore/process.h"
 #include "vrcore/threadwatchdog.h"
+#include "vrcore/timer.h"
 #include "vrcore/tracing.h"
 
 #include <algorithm>
@@ -194,4 +196,16 @@ std::string GetScreenshotsFolder() {
     const std::string sFolder =
         MakeAbsolutePath("../../screenshots", StripFilename(GetExecutablePath()));
     return CreateDirectoryRecursive(sFolder) ? sFolder : std::string();
+}
+
+void OpenScreenshotsFolder() {
+    if (const std::string sFolder = GetScreenshotsFolder(); !sFolder.empty())
+        ShellOpen(sFolder);
+}
+
+std::string MakeScreenshotDumpPath() {
+    const std::string sFolder = GetScreenshotsFolder();
+    return sFolder.empty()
+               ? sFolder
+               : JoinPath(sFolder, FormatLocalTime("%Y-%m-%d-%p_%I_%M_%S", GetUnixTime()));
 }

@@ -69,3 +69,7 @@ private:
 
 /// Where texture dumps go, beside the runtime's bin folder. Made when missing; empty on failure.
 std::string GetScreenshotsFolder();
+/// A path in it named by the local time, for the files of one dump; empty without the folder.
+std::string MakeScreenshotDumpPath();
+/// Shows the folder on the desktop, unless it can neither be found nor made.
+void OpenScreenshotsFolder();

@@ -14,14 +14,10 @@ namespace {
 
 using vr::HmdVector2_t;
 
-std::string MakeDumpPath() {
-    return JoinPath(GetScreenshotsFolder(), FormatLocalTime("%Y-%m-%d-%p_%I_%M_%S", GetUnixTime()));
-}
-
 std::string ReadRawCapturePath() {
     char rchPath[260];
     vr_internal::VRSettings()->GetString("lumetra", "rawCapturePath", rchPath, sizeof(rchPath));
-    return rchPath[0] ? rchPath : MakeDumpPath();
+    return rchPath[0] ? rchPath : MakeScreenshotDumpPath();
 }
 
 /// Of what the lens shows, in the eye's image.
@@ -77,7 +73,7 @@ void CCaptureRequests::DumpTextures(CComposition& composition) {
     const bool bAllLayers = m_context.controls.dumpAllImages.Take();
     if (m_context.controls.dumpImages.Take() || bAllLayers) {
         const CThreadWatchdogSuspension suspension;
-        composition.DumpTextures(MakeDumpPath().c_str(), bAllLayers, false);
+        composition.DumpTextures(MakeScreenshotDumpPath().c_str(), bAllLayers, false);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "scenemixer/passes/systemlayerpass.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcore/threadwatchdog.h"
 
 using namespace vr;
 
@@ -112,9 +113,16 @@ bool CComposition::RenderSystemLayer(EVREye eEye, const RenderFrameState& frame,
         m_p->bMirrorOverlay = params.bMirrorOverlay;
     if (m_p->bSystemLayerOnPanel)
         return m_p->systemLayerPass.RenderOnPanel(eEye, frame, params, m_p->pBackBuffer);
-    return m_p->systemLayerPass.RenderToTexture(
+    const bool bDrawn = m_p->systemLayerPass.RenderToTexture(
         eEye, frame, params,
         m_p->driverDirectPass ? ComputeCovers(frame, m_p->bHasScene) : Covers_t{});
+    // The eyes take turns with the textures, so each is written as soon as it is drawn.
+    if (bDrawn && !params.sTextureDumpFolder.empty()) {
+        const CThreadWatchdogSuspension suspension;
+        m_p->systemLayerTextures.WriteToFolder(eEye, params.sTextureDumpFolder,
+                                               params.bMultisample);
+    }
+    return bDrawn;
 }
 
 void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,

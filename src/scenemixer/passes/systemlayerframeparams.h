@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 /// A panorama photographed from above the floor, put back where its ground and surroundings
 /// were: its ground onto the room's floor, the rest onto a dome around the floor below the
@@ -60,6 +61,8 @@ struct OverlayMipSettings_t {
 /// What the system layer wants drawn in one frame.
 struct SystemLayerFrameParams {
     bool bMultisample = true;
+    /// Where this frame writes the textures that it draws the system layer into; empty in most.
+    std::string sTextureDumpFolder;
     /// Somebody watches the overlay "system.HeadsetView".
     bool bMirrorOverlay = false;
 

@@ -5,6 +5,8 @@
 #include "tandril/internal/driverdirectinternal.h"
 #include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcore/files.h"
+#include "vrcore/paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,20 @@ EVRInitError CSystemLayerTextures::Create(SystemLayerSize_t size) {
     m_ownResolve = make(DescribeColorTarget("TextureLayerResolve"), 1);
     return m_ownResolve ? VRInitError_None
                         : FailInit(VRInitError_Compositor_CreateResolveRenderTextures, k_szFailure);
+}
+
+void CSystemLayerTextures::WriteToFolder(EVREye eEye, const std::string& sFolder,
+                                         bool bMultisampled) const {
+    if (!CreateDirectoryRecursive(sFolder)) {
+        LogWithLevel(LogLevel_Error, "Unable to make %s for the system layer's textures\n",
+                     sFolder.c_str());
+        return;
+    }
+    const std::string sPrefix =
+        JoinPath(sFolder, eEye == Eye_Left ? "systemlayer_left" : "systemlayer_right");
+    m_renderer.WriteTextureToFile(GetResolveTexture(eEye), (sPrefix + "_color.png").c_str());
+    if (!bMultisampled)
+        m_renderer.WriteTextureToFile(depth.Get(), (sPrefix + "_depth.png").c_str());
 }
 
 EVRInitError CSystemLayerTextures::CreateFallbackSyncTexture() {

@@ -33,11 +33,6 @@ bool Toggle(std::atomic<bool>& bSwitch) {
     return bSwitch = !bSwitch;
 }
 
-void OpenScreenshotsFolder() {
-    if (const std::string sFolder = GetScreenshotsFolder(); !sFolder.empty())
-        ShellOpen(sFolder);
-}
-
 } // namespace
 
 CDebugCommands::CDebugCommands(CMixerContext& context, vr::CHmdDistort& distort,

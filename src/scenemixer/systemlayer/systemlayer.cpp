@@ -1,5 +1,6 @@
 #include "scenemixer/systemlayer/systemlayer.h"
 
+#include "scenemixer/context/screenshots.h"
 #include "scenemixer/systemlayer/surroundings.h"
 
 #include "tandril/applications.h"
@@ -295,6 +296,8 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     SortOverlayRenderList(params.overlays);
     m_skyboxes.UpdateSkyboxTextures(device);
     m_skyboxes.LoadPendingTestTextures(device);
+    params.sTextureDumpFolder =
+        m_commands.TakeTextureDumpRequest() ? MakeScreenshotDumpPath() : std::string();
     if (const auto pState = m_sharedState.Lock())
         m_skyboxes.BuildFrame(*pState, params.skybox);
     params.reflections = m_skyboxes.DescribeReflections();

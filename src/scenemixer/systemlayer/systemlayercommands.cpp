@@ -1,5 +1,6 @@
 #include "scenemixer/systemlayer/systemlayercommands.h"
 
+#include "scenemixer/context/screenshots.h"
 #include "scenemixer/systemlayer/room.h"
 #include "scenemixer/systemlayer/trackeddevicerenderer.h"
 #include "tandril/chaperone.h"
@@ -102,6 +103,11 @@ void CSystemLayerCommands::RegisterDebugCommands() {
              const bool bAllowed = VRSettings()->GetBool("lumetra", "allowSupersampleFiltering");
              VRSettings()->SetBool("lumetra", "allowSupersampleFiltering",
                                    ReadLenientSwitch(message, "enabled", !bAllowed));
+         }},
+        {"dump_systemlayer_textures",
+         [this](const Json::Value&) {
+             m_bDumpTexturesRequested = true;
+             OpenScreenshotsFolder();
          }},
     };
     for (const auto& [pchName, handler] : commands)

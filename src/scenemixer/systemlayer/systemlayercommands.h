@@ -26,6 +26,8 @@ public:
 
     /// How overlay mips are shown: 0 not at all, else one of three ways.
     int32_t GetDebugMipsMode() const { return m_nDebugMipsMode; }
+    /// For the render thread: whether a frame should write the system layer's textures, once.
+    bool TakeTextureDumpRequest() { return m_bDumpTexturesRequested.exchange(false); }
 
 private:
     void OnSetStage(const Json::Value& message);
@@ -41,5 +43,6 @@ private:
     CTrackedDeviceRenderer& m_trackedDevices;
 
     std::atomic<int32_t> m_nDebugMipsMode = 0;
+    std::atomic<bool> m_bDumpTexturesRequested = false;
     bool m_bApplicationRenderModelsHidden = false;
 };

@@ -89,7 +89,9 @@ TEST_F(CompositorMailboxes, CommandsChangeThePictureAndNoneUpsetsTheCompositor) 
 
     // Twice, which undoes each toggle. Those left out would write beside the runtime.
     for (const std::string& sName : names) {
-        for (int i = 0; i < 2 && !sName.starts_with("screenshot") && !sName.starts_with("gpu"); ++i)
+        for (int i = 0; i < 2 && !sName.starts_with("screenshot") && !sName.starts_with("gpu") &&
+                        !sName.starts_with("dump");
+             ++i)
             Command(sName);
     }
     Command("set_backbuffer_count");
@@ -112,9 +114,9 @@ TEST_F(CompositorMailboxes, TheSystemLayerListsItsCommandsAndNoneUpsetsTheCompos
     EXPECT_LT(std::ranges::find(names, "grid_mode_cycle"), std::ranges::find(names, "debug_mips"));
     EXPECT_NE(std::ranges::find(names, "debug_mips"), names.end());
 
-    // Twice, which undoes each toggle.
+    // Twice, which undoes each toggle. A dump would write beside the runtime.
     for (const std::string& sName : names)
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 2 && !sName.starts_with("dump"); ++i)
             Command(sName);
     Command("debug_mips");
     EXPECT_TRUE(WaitForCompositorLog("debug_mips: mode=1"));

@@ -1,18 +1,23 @@
 #include "support/headset/headsetpicture.h"
+#include "support/sceneapp/headoverlay.h"
 #include "support/system/playarea.h"
 #include "support/system/runningsystem.h"
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/quarnprivate.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/images/image.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/mailbox/vrreplymailbox.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/sharedstate/fademessages.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
+#include "vrcore/environment.h"
+#include "vrcore/files.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 using namespace support;
 using namespace vr;
@@ -294,6 +299,84 @@ TEST_F(EmptyRoom, PuttingTheHeadsetOnCentresStandingSpaceWhereItIsWhenTheSetting
     })) << "head at "
         << head->v[0] << ", " << head->v[2];
     EXPECT_NEAR(head->v[1], 1.6f, 0.01f) << "the floor stays where it was";
+}
+
+/// With a desktop whose folder opener only writes down what it was asked to show.
+class RoomOnARecordingDesktop : public EmptyRoom {
+protected:
+    RoomOnARecordingDesktop() {
+        WriteFile(TempPath("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" >\"$0.new\"\n"
+                                        "mv \"$0.new\" \"$0.out\"\n");
+        std::filesystem::permissions(TempPath("xdg-open"), std::filesystem::perms::owner_all);
+        SetVariable("PATH", TempPath() + ":" + GetEnvironmentVariableAsString("PATH"));
+    }
+};
+
+/// The picture's middle row from left to right: where red shows, on average, less where blue does.
+testing::AssertionResult ShowsRedLeftOfBlue(const Image_t& image) {
+    double flRed = 0, flBlue = 0;
+    uint32_t unRed = 0, unBlue = 0;
+    for (uint32_t x = 0; x < image.unWidth; ++x) {
+        const uint8_t* pPixel = image.Pixel(x, image.unHeight / 2);
+        if (pPixel[0] > 200 && pPixel[1] < 40 && pPixel[2] < 40)
+            flRed += x, ++unRed;
+        if (pPixel[2] > 200 && pPixel[0] < 40 && pPixel[1] < 40)
+            flBlue += x, ++unBlue;
+    }
+    if (unRed == 0 || unBlue == 0)
+        return testing::AssertionFailure() << unRed << " red and " << unBlue << " blue pixels";
+    if (flRed / unRed >= flBlue / unBlue)
+        return testing::AssertionFailure()
+               << "red at " << flRed / unRed << ", blue at " << flBlue / unBlue;
+    return testing::AssertionSuccess();
+}
+
+TEST_F(RoomOnARecordingDesktop, TheSystemLayersTexturesAreWrittenToTheScreenshotsFolderOnRequest) {
+    // Red on the left, blue on the right, two metres ahead.
+    VROverlayHandle_t ulOverlay = k_ulOverlayHandleInvalid;
+    ASSERT_EQ(VROverlay()->CreateOverlay("test.halves", "Halves", &ulOverlay), VROverlayError_None);
+    std::vector<Rgba_t> halves(8 * 8, k_red);
+    for (size_t i = 0; i < halves.size(); ++i)
+        halves[i] = i % 8 < 4 ? k_red : k_blue;
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(ulOverlay, halves.data(), 8, 8, 4), VROverlayError_None);
+    ASSERT_EQ(ShowRelativeToTheHead(ulOverlay, 1, Matrix34_FromTranslation({{0, 0, -2}})),
+              VROverlayError_None);
+    ASSERT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
+        return picture.AtEye(0, 0.45f, 0.5f).IsNear(k_red, 40);
+    }));
+
+    const std::string sScreenshots = RuntimePath("screenshots");
+    const auto findDump = [&]() -> std::optional<std::filesystem::path> {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(sScreenshots, error)) {
+            if (std::filesystem::exists(entry.path() / "systemlayer_right_color.png", error) &&
+                std::filesystem::exists(entry.path() / "systemlayer_left_color.png", error))
+                return entry.path();
+        }
+        return std::nullopt;
+    };
+    ASSERT_FALSE(findDump()) << "an earlier dump was left behind";
+    CChildProcess hubctl = StartProgram(
+        {RuntimePath("bin/linux64/hubctl"), "--compositorcmd", "dump_systemlayer_textures"});
+    EXPECT_EQ(hubctl.Wait(), 0);
+
+    std::optional<std::filesystem::path> dump;
+    ASSERT_TRUE(WaitFor([&] { return (dump = findDump()).has_value(); }));
+    for (const char* pchEye : {"left", "right"}) {
+        SCOPED_TRACE(pchEye);
+        const std::string sFile =
+            (*dump / ("systemlayer_" + std::string(pchEye) + "_color.png")).string();
+        std::optional<Image_t> image;
+        // A file that is still being written does not read.
+        EXPECT_TRUE(WaitFor([&] { return (image = ReadImageFile(sFile)).has_value(); }));
+        if (image) {
+            EXPECT_TRUE(ShowsRedLeftOfBlue(*image));
+        }
+    }
+    EXPECT_TRUE(WaitFor([&] { return FileExists(TempPath("xdg-open.out")); }));
+    EXPECT_EQ(std::filesystem::path(ReadTextFile(TempPath("xdg-open.out"))),
+              std::filesystem::path(sScreenshots).lexically_normal());
+    std::filesystem::remove_all(*dump);
 }
 
 /// The room as it is without settings of its own.
