@@ -1,6 +1,5 @@
 #include "appcore/compositor/textures/vulkan/interopinstance.h"
 
-#include "vrcommon/vrrenderer/vulkan/vulkanextensions.h"
 #include "vrcore/environment.h"
 #include "vrcore/log.h"
 
@@ -19,13 +18,52 @@ constexpr std::string_view k_validationLayers[] = {
     "VK_LAYER_KHRONOS_validation",
 };
 
-/// It is registered for errors alone.
-VkBool32 VulkanDebugReportCallback(VkDebugReportFlagsEXT, VkDebugReportObjectTypeEXT, uint64_t,
-                                   size_t unLocation, int32_t nCode, const char* pchLayer,
+struct ReportKind_t {
+    VkDebugReportFlagsEXT eFlag;
+    const char* pchName;
+    ELogLevel eLevel;
+};
+constexpr ReportKind_t k_reportKinds[] = {
+    {VK_DEBUG_REPORT_INFORMATION_BIT_EXT, "INFO", LogLevel_Info},
+    {VK_DEBUG_REPORT_WARNING_BIT_EXT, "WARNING", LogLevel_Warning},
+    {VK_DEBUG_REPORT_PERFORMANCE_WARNING_BIT_EXT, "PERF", LogLevel_Detail},
+    {VK_DEBUG_REPORT_ERROR_BIT_EXT, "ERROR", LogLevel_Error},
+    {VK_DEBUG_REPORT_DEBUG_BIT_EXT, "DEBUG", LogLevel_Detail},
+};
+
+/// It is registered for errors alone; a message of any other single kind would be logged at its
+/// own level, and one of no known kind not at all.
+VkBool32 VulkanDebugReportCallback(VkDebugReportFlagsEXT eFlags, VkDebugReportObjectTypeEXT,
+                                   uint64_t, size_t unLocation, int32_t nCode, const char* pchLayer,
                                    const char* pchMessage, void*) {
-    LogWithLevel(LogLevel_Error, "VK ERROR %s %zu:%d: %s\n", pchLayer, unLocation, nCode,
-                 pchMessage);
+    const auto kind = std::ranges::find(k_reportKinds, eFlags, &ReportKind_t::eFlag);
+    if (kind != std::end(k_reportKinds))
+        LogWithLevel(kind->eLevel, "VK %s %s %zu:%d: %s\n", kind->pchName, pchLayer, unLocation,
+                     nCode, pchMessage);
     return VK_FALSE;
+}
+
+/// What the loader offers; nothing, and a log line, when it cannot say.
+std::optional<std::vector<VkExtensionProperties>> ListInstanceExtensions() {
+    uint32_t unCount = 0;
+    std::vector<VkExtensionProperties> extensions;
+    VkResult eResult = vkEnumerateInstanceExtensionProperties(nullptr, &unCount, nullptr);
+    if (eResult == VK_SUCCESS) {
+        extensions.resize(unCount);
+        eResult = vkEnumerateInstanceExtensionProperties(nullptr, &unCount, extensions.data());
+    }
+    if (eResult != VK_SUCCESS) {
+        LogInfo("vkEnumerateInstanceExtensionProperties failed with error %d\n", eResult);
+        return std::nullopt;
+    }
+    extensions.resize(unCount);
+    return extensions;
+}
+
+bool Offers(const std::vector<VkExtensionProperties>& offered, const std::string& sName) {
+    return std::ranges::any_of(offered, [&](const VkExtensionProperties& extension) {
+        return sName == extension.extensionName;
+    });
 }
 
 /// All that are installed; none unless validation is asked for.
@@ -66,9 +104,12 @@ CInteropInstance::CreateInteropVulkanInstance(std::vector<std::string> extension
     if (bReport)
         extensions.push_back(VK_EXT_DEBUG_REPORT_EXTENSION_NAME);
 
+    const auto offered = ListInstanceExtensions();
+    if (!offered)
+        return nullptr;
     std::vector<const char*> extensionNames;
     for (const std::string& sName : extensions) {
-        if (IsVulkanInstanceExtensionSupported(sName))
+        if (Offers(*offered, sName))
             extensionNames.push_back(sName.c_str());
         else
             LogInfo("Vulkan missing requested extension '%s'.\n", sName.c_str());
