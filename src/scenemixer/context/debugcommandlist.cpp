@@ -2,6 +2,8 @@
 
 #include "vrcore/json.h"
 
+#include <algorithm>
+
 void CDebugCommandList::RegisterDebugCommand(const std::string& sName,
                                              CVRMailbox::Handler handler) {
     if (m_names.empty()) {
@@ -10,6 +12,13 @@ void CDebugCommandList::RegisterDebugCommand(const std::string& sName,
     }
     m_mailbox.RegisterHandler(sName, std::move(handler));
     m_names.push_back(sName);
+}
+
+void CDebugCommandList::Reorder(std::span<const std::string_view> order) {
+    const auto rank = [&](const std::string& sName) {
+        return std::ranges::find(order, sName) - order.begin();
+    };
+    std::ranges::stable_sort(m_names, {}, rank);
 }
 
 void CDebugCommandList::OnGetDebugCommands(const Json::Value& request) const {

@@ -2,6 +2,9 @@
 
 #include "vrcommon/mailbox/vrmailbox.h"
 
+#include <span>
+#include <string_view>
+
 /// The messages of a mailbox that tools offer to a developer, who asks with "get_debug_commands".
 class CDebugCommandList {
 public:
@@ -13,6 +16,9 @@ public:
     void RegisterDebugCommand(const std::string& sName, CVRMailbox::Handler handler);
 
     const std::vector<std::string>& GetNames() const { return m_names; }
+    /// Lists the commands named there first, in that order, and the others after them as they
+    /// came.
+    void Reorder(std::span<const std::string_view> order);
 
 private:
     void OnGetDebugCommands(const Json::Value& request) const;

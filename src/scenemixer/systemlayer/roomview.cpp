@@ -1,5 +1,6 @@
 #include "scenemixer/systemlayer/roomview.h"
 
+#include "scenemixer/context/debugcommandlist.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -26,7 +27,9 @@ float ReadFraction(const char* pchKey) {
 
 } // namespace
 
-void CRoomView::RegisterHandlers(CVRMailbox& mailbox) {
+void CRoomView::RegisterHandlers(CVRMailbox& mailbox, CDebugCommandList& debugCommands) {
+    debugCommands.RegisterDebugCommand("camera_room_view_toggle",
+                                       [this](const Json::Value&) { ToggleRoomView(); });
     mailbox.RegisterHandler("toggle_camera_roomview_forsceneapps",
                             [this](const Json::Value&) { ToggleRoomView(); });
     mailbox.RegisterHandler("set_camera_roomview_enabled_forsceneapps",

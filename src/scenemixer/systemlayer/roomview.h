@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 
+class CDebugCommandList;
 class CVRMailbox;
 
 /// How the cameras show the room, from the section "camera", and whether that view is shown over
@@ -19,7 +20,7 @@ public:
         m_settingsChanged.Raise();
     }
 
-    void RegisterHandlers(CVRMailbox& mailbox);
+    void RegisterHandlers(CVRMailbox& mailbox, CDebugCommandList& debugCommands);
     /// The main thread notes that the settings have changed.
     void ProcessEvent(const vr::VREvent_t& event);
     /// Before the frame, when they have; also publishes them in the block.

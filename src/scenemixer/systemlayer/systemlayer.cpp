@@ -27,6 +27,31 @@ namespace {
 
 constexpr char k_pchActionManifest[] = "input/scenemixer_actions.json";
 
+/// As "get_debug_commands" lists them.
+constexpr std::string_view k_debugCommandOrder[] = {
+    "system_dashboard_toggle",
+    "hide_dashboard",
+    "camera_room_view_toggle",
+    "seated_position_reset",
+    "seated_and_standing_position_reset",
+    "collision_bounds_style_cycle",
+    "collision_bounds_ground_perimeter_toggle",
+    "collision_bounds_play_space_toggle",
+    "collision_bounds_center_marker_toggle",
+    "grid_mode_cycle",
+    "application_render_model_visibility_toggle",
+    "reflection_map_reload",
+    "tracking_debug_mode_cycle",
+    "set_angular_debug_mode",
+    "set_eye_tracking_debug_mode",
+    "clear_render_model_cache",
+    "debug_mips",
+    "toggle_perf_graph",
+    "toggle_supersample_filtering",
+    "dump_systemlayer_textures",
+    "quick_reset_room_setup",
+};
+
 bool IsHeadsetInUse() {
     const EDeviceActivityLevel eLevel =
         vr_internal::VRSystem()->GetTrackedDeviceActivityLevel(k_unTrackedDeviceIndex_Hmd);
@@ -111,27 +136,35 @@ void CSystemLayer::RegisterHandlers() {
     m_departures.RegisterHandlers(m_mailbox);
     m_overlayLoads.RegisterHandlers(m_mailbox);
     m_roomSetup.RegisterHandlers(m_mailbox);
-    m_mailbox.RegisterHandler("set_angular_debug_mode", [this](const Json::Value& message) {
-        m_context.controls.nAngularDebugMode = StringToInt32(JsonGetString(message, "mode"));
-    });
-    m_mailbox.RegisterHandler("set_eye_tracking_debug_mode", [this](const Json::Value& message) {
-        m_context.controls.nEyeTrackingDebugMode = StringToInt32(JsonGetString(message, "mode"));
-    });
-    m_roomView.RegisterHandlers(m_mailbox);
-    m_mailbox.RegisterHandler("reflection_map_reload", [this](const Json::Value&) {
+    m_roomView.RegisterHandlers(m_mailbox, m_debugCommands);
+    m_commands.RegisterDebugCommands();
+    m_roomSetup.RegisterDebugCommands(m_debugCommands);
+    RegisterDebugCommands();
+    m_debugCommands.Reorder(k_debugCommandOrder);
+    m_dashboard.RegisterLateHandlers(m_mailbox);
+}
+
+void CSystemLayer::RegisterDebugCommands() {
+    m_debugCommands.RegisterDebugCommand("reflection_map_reload", [this](const Json::Value&) {
         m_skyboxes.RequestReflectionReload();
         m_settings.RequestEnvironmentReload();
     });
-    m_mailbox.RegisterHandler("set_eye_tracking_debug_mode", [this](const Json::Value& message) {
-        m_context.controls.nEyeTrackingDebugMode = StringToInt32(JsonGetString(message, "mode"));
-    });
-    m_commands.RegisterDebugCommands();
-    m_roomSetup.RegisterDebugCommands(m_debugCommands);
+    m_debugCommands.RegisterDebugCommand("set_angular_debug_mode",
+                                         [this](const Json::Value& message) {
+                                             if (JsonHasMember(message, "mode"))
+                                                 m_context.controls.nAngularDebugMode =
+                                                     StringToInt32(JsonGetString(message, "mode"));
+                                         });
+    m_debugCommands.RegisterDebugCommand("set_eye_tracking_debug_mode",
+                                         [this](const Json::Value& message) {
+                                             if (JsonHasMember(message, "mode"))
+                                                 m_context.controls.nEyeTrackingDebugMode =
+                                                     StringToInt32(JsonGetString(message, "mode"));
+                                         });
     m_debugCommands.RegisterDebugCommand("clear_render_model_cache", [this](const Json::Value&) {
         ++m_unRenderModelCacheClears;
         vr_internal::VRRenderModelsInternal()->ClearModelInfoCaches();
     });
-    m_dashboard.RegisterLateHandlers(m_mailbox);
 }
 
 void CSystemLayer::CreateSplashOverlay() {

@@ -76,6 +76,8 @@ public:
 
 private:
     void RegisterHandlers();
+    /// Those that no part of the system layer owns alone.
+    void RegisterDebugCommands();
     void LoadActionManifest();
     /// The laser mouse and the system's actions, with the poses of the frame just rendered.
     void DoInputWork(const RenderFrameState& frame);

@@ -113,6 +113,11 @@ TEST_F(CompositorMailboxes, TheSystemLayerListsItsCommandsAndNoneUpsetsTheCompos
     EXPECT_EQ(names.front(), "system_dashboard_toggle");
     EXPECT_LT(std::ranges::find(names, "grid_mode_cycle"), std::ranges::find(names, "debug_mips"));
     EXPECT_NE(std::ranges::find(names, "debug_mips"), names.end());
+    // Each once, however many parts of the system layer offer them.
+    EXPECT_EQ(names.size(), 21u);
+    EXPECT_EQ(std::set(names.begin(), names.end()).size(), names.size());
+    EXPECT_EQ(names.back(), "quick_reset_room_setup");
+    EXPECT_EQ(names[2], "camera_room_view_toggle");
 
     // Twice, which undoes each toggle. A dump would write beside the runtime.
     for (const std::string& sName : names)
