@@ -167,6 +167,17 @@ void CDashboard::GetActiveActionSets(std::vector<ActiveActionSet_t>& sets,
         sets.push_back({.ulActionSet = m_actions.ulRoomSetupFloorSet, .nPriority = 2});
 }
 
+std::optional<float> CDashboard::ReadFloorFineAdjust() const {
+    AnalogActionData_t data{};
+    IVRInput* pInput = vr_internal::VRInput();
+    if (m_actions.ulFloorFineAdjust == 0 || !pInput ||
+        pInput->GetAnalogActionData(m_actions.ulFloorFineAdjust, &data, sizeof(data), 0) !=
+            VRInputError_None ||
+        !data.bActive)
+        return std::nullopt;
+    return data.y;
+}
+
 void CDashboard::ProcessActions() {
     VR_TRACE_SCOPE("vr::CSystemLayer::ProcessActions", "%s", "");
     if (const DigitalActionData_t chord = ReadDigital(m_actions.ulSystemButtonChord);

@@ -10,6 +10,7 @@
 #include <json/value.h>
 
 #include <atomic>
+#include <optional>
 
 /// Decides when the dashboard is summoned, toggled or hidden, from the system's actions, from
 /// messages and from events, and asks the dashboard's user interface, or a streaming link's driver,
@@ -41,6 +42,8 @@ public:
                              uint32_t unSceneGraphInputFlags) const;
     void ProcessActions();
     void UpdateTutorial();
+    /// How far the floor stick is pushed up, -1 to 1; nothing while it is not bound or active.
+    std::optional<float> ReadFloorFineAdjust() const;
     ///@}
 
     /// @name Any thread

@@ -12,6 +12,8 @@
 #include "vrcore/json.h"
 #include "vrcore/log.h"
 
+#include <cmath>
+
 using namespace vr;
 
 namespace {
@@ -178,6 +180,18 @@ void CRoomSetup::CommitFloorHeight(bool bAnnounce) {
     WithPlayspace([](PlayAreaEditState& playspace) { playspace.Begin(EFloorState::None); });
     if (bAnnounce)
         AnnounceRoomSetupChange(RoomSetupChange_FloorHeight);
+}
+
+void CRoomSetup::FineAdjustFloor(float flStick, float flSeconds) {
+    constexpr float k_flDeadZone = 0.1f;
+    constexpr float k_flFullSpeed = 0.3f; ///< Metres a second.
+    constexpr uint32_t k_unFineAdjustMode = 5;
+    if (!(std::abs(flStick) > k_flDeadZone))
+        return;
+    WithPlayspace([&](PlayAreaEditState& playspace) {
+        playspace.flFloorHeight -= flStick * flSeconds * k_flFullSpeed;
+        playspace.unMode = k_unFineAdjustMode;
+    });
 }
 
 bool CRoomSetup::SetupRectangularPlayArea(float flHeadsetHeight, float flWidth, float flLength) {

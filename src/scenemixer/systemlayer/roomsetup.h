@@ -34,6 +34,8 @@ public:
     bool SetupRectangularPlayArea(float flHeadsetHeight, float flWidth, float flLength);
     ///@}
     void CommitFloorHeight(bool bAnnounce);
+    /// Lowers the floor by the stick's push over that many seconds, unless it is barely pushed.
+    void FineAdjustFloor(float flStick, float flSeconds);
 
     /// Calls the function with the drawing, under the editor's lock.
     template <typename Function>

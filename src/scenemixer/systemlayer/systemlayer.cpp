@@ -300,7 +300,11 @@ void CSystemLayer::PrepareForFrame() {
 void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::IDevice& device,
                                             SystemLayerFrameParams& params) {
     VR_TRACE_SCOPE("vr::CSystemLayer::ComputeSystemLayerParams", "%s", "");
-    m_fades.Step(GetSecondsSinceStart());
+    const double flNow = GetSecondsSinceStart();
+    const double flStep = flNow - std::exchange(m_flLastParamsTime, flNow).value_or(flNow);
+    m_fades.Step(flNow);
+    if (const auto flStick = m_dashboard.ReadFloorFineAdjust())
+        m_roomSetup.FineAdjustFloor(*flStick, static_cast<float>(flStep));
     params.bMirrorOverlay = m_visibility.IsHeadsetViewVisible();
 
     m_overlayLoads.LoadPendingOverlays(device);
@@ -426,8 +430,8 @@ void CSystemLayer::DoInputWork(const RenderFrameState& frame) {
 
     m_laserMouse.UpdateAutoActivation();
     std::vector<ActiveActionSet_t> sets;
-    // No scene graph asks for the recentring or floor sets yet.
-    m_dashboard.GetActiveActionSets(sets, 0);
+    m_dashboard.GetActiveActionSets(
+        sets, m_sceneGraphs.GetRenderer().GetConstructGlobals().nAllowedActionSets);
     m_laserMouse.GetActiveActionSets(sets);
     if (IVRInput* pInput = vr_internal::VRInput())
         pInput->UpdateActionState(sets.data(), sizeof(ActiveActionSet_t),

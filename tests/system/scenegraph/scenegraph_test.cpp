@@ -391,3 +391,37 @@ TEST_F(RunningSceneGraph, TheFloorBeingSetUpIsEstimatedOrDetectedAndThenCommitte
     })) << "the head stands "
         << head.xfDeviceToAbsoluteTracking.m[1][3] << " m above the floor";
 }
+
+TEST_F(RunningSceneGraph, TheFloorStickLowersTheFloorBeingSetUpOnlyWhileASceneAllowsIt) {
+    constexpr TrackedDeviceIndex_t k_unRightController = 2;
+    m_app.reset();
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
+    const auto sendScene = [&](int nAllowedActionSets) {
+        SendScene(R"({"children": [
+            {"type": "constructglobals", "properties": {"allowed-action-sets": )" +
+                  std::to_string(nAllowedActionSets) + R"(}},
+            {"type": "playspace-floorheight-adjust", "properties": {"sgid": 1}},
+            {"type": "constraint", "properties": {"sgid": 2, "id": "floor",
+                                                  "projection-constraint": 2}}]})");
+    };
+    // Each answer comes from a frame of its own.
+    const auto askForFloor = [&] { return AskForTransform("floor")["translation"]["y"].asFloat(); };
+    sendScene(0);
+    ASSERT_TRUE(WaitFor([&] { return askForFloor() == 0; }));
+    ASSERT_EQ(DebugRequest(k_unRightController, "input /input/thumbstick/y 1"), "ok");
+    for (int nFrame = 0; nFrame < 5; ++nFrame)
+        EXPECT_EQ(askForFloor(), 0);
+
+    sendScene(1);
+    EXPECT_TRUE(WaitFor([&] { return askForFloor() < -0.2f; }));
+    ASSERT_EQ(DebugRequest(k_unRightController, "input /input/thumbstick/y 0"), "ok");
+    float flFloor = 0;
+    EXPECT_TRUE(WaitFor([&] { return std::exchange(flFloor, askForFloor()) == flFloor; }));
+
+    m_mailbox.SendMessage(k_pchSystemLayerMailbox, R"({"type": "commit_playspace_floorheight"})");
+    EXPECT_TRUE(WaitFor([&] {
+        TrackedDevicePose_t head{};
+        VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, &head, 1);
+        return std::abs(head.xfDeviceToAbsoluteTracking.m[1][3] - (1.6f - flFloor)) < 0.001f;
+    }));
+}
