@@ -67,6 +67,8 @@ struct SystemLayerFrameParams {
     /// holds, or the models' textures.
     uint32_t unRenderModelCacheClears = 0;
     uint32_t unRenderModelTextureClears = 0;
+    /// To be dropped from the cache before this frame is drawn, such as stages no longer shown.
+    std::vector<std::string> renderModelsToUnload;
 
     Skybox_t skybox;
     /// A panorama of the room to mirror in the first face, the lighting tables in the next two,

@@ -55,13 +55,11 @@ bool CSystemLayerPass::RenderOnPanel(EVREye eEye, const RenderFrameState& frame,
 
 void CSystemLayerPass::EndFrame() {
     simpleDraw.Clear();
-    m_cache.EvictIdle();
 }
 
 void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params,
                                    bool bOnPanel) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
-    ApplyCacheRequests(params);
     m_skybox.Draw(canvas, m_cache, params.skybox);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
@@ -139,11 +137,21 @@ void CSystemLayerPass::DrawBoundsLines(CEyeCanvas& canvas, const CollisionBounds
     DrawLines(canvas, batches, "Collision Bounds");
 }
 
-void CSystemLayerPass::ApplyCacheRequests(const SystemLayerFrameParams& params) {
+void CSystemLayerPass::PreRender(const RenderFrameState& frame,
+                                 const SystemLayerFrameParams& params) {
+    UpdateRenderModelCache(params);
+    m_mips.Prepare(frame, params, m_cache);
+}
+
+void CSystemLayerPass::UpdateRenderModelCache(const SystemLayerFrameParams& params) {
     if (std::exchange(m_unRenderModelCacheClears, params.unRenderModelCacheClears) !=
         params.unRenderModelCacheClears)
         m_cache.ClearRenderModelCache();
     if (std::exchange(m_unRenderModelTextureClears, params.unRenderModelTextureClears) !=
         params.unRenderModelTextureClears)
         m_cache.ClearRenderModelTextures();
+    m_cache.EvictIdleRenderModels();
+    m_cache.EvictIdleRenderModelTextures();
+    for (const std::string& sName : params.renderModelsToUnload)
+        m_cache.UnloadRenderModel(sName);
 }

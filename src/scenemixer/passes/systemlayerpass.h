@@ -22,9 +22,7 @@ public:
     vr::EVRInitError CreateBackBufferDepth(uint32_t unWidth, uint32_t unHeight);
 
     /// Once a frame, before either eye.
-    void PreRender(const RenderFrameState& frame, const SystemLayerFrameParams& params) {
-        m_mips.Prepare(frame, params, m_cache);
-    }
+    void PreRender(const RenderFrameState& frame, const SystemLayerFrameParams& params);
 
     /// The covers are those that no later pass will apply. Returns whether there is a picture.
     bool RenderToTexture(vr::EVREye eEye, const RenderFrameState& frame,
@@ -41,7 +39,9 @@ private:
     void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
     void DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
                    const char* pchName);
-    void ApplyCacheRequests(const SystemLayerFrameParams& params);
+    /// Clears what the system layer asked to, evicts what was not drawn lately and unloads the
+    /// models that it names.
+    void UpdateRenderModelCache(const SystemLayerFrameParams& params);
     void DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
     void DrawBoundsLines(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
     /// Makes the buffers of new bounds, once.
