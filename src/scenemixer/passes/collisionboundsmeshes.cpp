@@ -254,8 +254,6 @@ CollisionBoundsMeshes_t BuildCollisionBoundsMeshes(std::span<const HmdVector2_t>
         BuildCenterMarker(meshes.extras);
     if (key.bPlaySpaceOn && playArea)
         BuildPlayAreaRectangle(meshes.extras, *playArea);
-    meshes.groundLoop = BuildCollisionBoundsGroundLoop(points);
-    meshes.wallMarkers = BuildCollisionBoundsWallMarkers(points, key.flHeight);
     return meshes;
 }
 

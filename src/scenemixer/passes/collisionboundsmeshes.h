@@ -25,11 +25,6 @@ struct CollisionBoundsMeshes_t {
     std::vector<Mesh_t<MeshVertex_t>> walls;
     /// The ground perimeter, the centre marker and the play area's rectangle.
     Mesh_t<MeshVertex_t> extras;
-
-    /// For drawing straight onto the panel, line lists that are fine enough to bend with the
-    /// lens: the outline on the floor, and small rectangles in rows up the walls.
-    std::vector<MeshVertex_t> groundLoop;
-    std::vector<MeshVertex_t> wallMarkers;
 };
 
 constexpr float k_flLargestBoundsHeight = 5;
@@ -39,6 +34,8 @@ constexpr float k_flLargestBoundsHeight = 5;
 CollisionBoundsMeshes_t BuildCollisionBoundsMeshes(std::span<const vr::HmdVector2_t> points,
                                                    const CollisionBoundsKey_t& key,
                                                    const std::optional<vr::HmdQuad_t>& playArea);
+
+// For drawing straight onto the panel, line lists that are fine enough to bend with the lens.
 
 /// The outline on the floor as a line list, each edge in short pieces; empty for fewer than two
 /// points.

@@ -90,8 +90,13 @@ HmdColor_t GetBackColor(const HmdColor_t& front, const HmdColor_t& backside) {
 
 IVRRenderer::Texture* FindOverlayTexture(CRenderModelCache& cache,
                                          const OverlayRenderEntry& entry) {
-    return entry.nTextureId < 0 ? cache.FindSharedTexture(entry.ulTexture, entry.eColorSpace)
-                                : cache.FindRenderModelTexture(entry.nTextureId, true);
+    if (entry.nTextureId >= 0)
+        return cache.FindRenderModelTexture(entry.nTextureId, true);
+    // What no overlay owns, such as the sky's faces and the camera's picture, is kept while drawn.
+    if (entry.ulOverlay == 0)
+        return cache.FindSharedTexture(entry.ulTexture, entry.eColorSpace);
+    return cache.GetSharedOverlayTexture(entry.ulOverlay, entry.unTextureSlot, entry.ulTexture,
+                                         entry.eColorSpace);
 }
 
 VRTextureBounds_t GetOverlayTextureBounds(const OverlayRenderEntry& entry) {

@@ -33,13 +33,14 @@ std::optional<OverlayRenderEntry> MakeOverlayRenderEntry(const SystemLayerShared
     const SystemLayerOverlay_t* pOverlay = state.GetOverlay(ulOverlay);
     if (!pOverlay)
         return std::nullopt;
-    const OverlayTextureSlot_t& slot =
-        pOverlay->textureSlots[pOverlay->unCurrentTextureSlot % pOverlay->textureSlots.size()];
+    const uint32_t unTextureSlot = pOverlay->unCurrentTextureSlot % pOverlay->textureSlots.size();
+    const OverlayTextureSlot_t& slot = pOverlay->textureSlots[unTextureSlot];
     const auto [flRed, flGreen, flBlue] = pOverlay->fColor;
 
     OverlayRenderEntry entry;
     entry.ulOverlay = ulOverlay;
     entry.ulTexture = slot.ulTexture;
+    entry.unTextureSlot = unTextureSlot;
     entry.slotBounds = slot.slotTextureBounds;
     entry.eColorSpace = pOverlay->eTextureColorSpace;
     entry.unFlags = pOverlay->unFlags;

@@ -13,6 +13,7 @@ struct OverlayRenderEntry {
     ///@{
     vr::VROverlayHandle_t ulOverlay = 0;
     vr::SharedTextureHandle_t ulTexture = 0;
+    uint32_t unTextureSlot = 0; ///< Which of the overlay's textures it is.
     /// The part of the texture that holds the overlay's image.
     vr::VRTextureBounds_t slotBounds = vr::k_fullTextureBounds;
     vr::EColorSpace eColorSpace = vr::ColorSpace_Auto;

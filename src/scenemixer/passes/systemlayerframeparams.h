@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scenemixer/passes/collisionboundsmeshes.h"
+#include "scenemixer/passes/collisionbounds.h"
 #include "scenemixer/passes/debuglines.h"
 #include "scenemixer/passes/overlayrenderentry.h"
 #include "scenemixer/passes/renderlists.h"
@@ -40,8 +40,11 @@ struct Skybox_t {
 
 /// The play area's bounds, each mesh in its colour of the frame.
 struct CollisionBoundsDraw_t {
-    std::shared_ptr<const CollisionBoundsMeshes_t> pMeshes; ///< Kept while the bounds stay.
-    std::vector<vr::HmdColor_t> wallColors; ///< Linear, one for each of the walls' meshes.
+    CollisionBoundsParams_t params;
+    /// The play area has changed since the last frame, so its meshes are built anew.
+    bool bReset = false;
+    /// Linear: the outline as a whole, then each wall. A mesh without one is not drawn.
+    std::vector<vr::HmdColor_t> wallColors;
     vr::HmdColor_t extrasColor{};
 };
 
@@ -70,6 +73,8 @@ struct SystemLayerFrameParams {
     /// holds, or the models' textures.
     uint32_t unRenderModelCacheClears = 0;
     uint32_t unRenderModelTextureClears = 0;
+    /// To be dropped from the cache before this frame is drawn, such as stages no longer shown.
+    std::vector<std::string> renderModelsToUnload;
 
     Skybox_t skybox;
     /// A panorama of the room to mirror in the first face, the lighting tables in the next two,

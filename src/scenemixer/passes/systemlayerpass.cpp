@@ -55,13 +55,11 @@ bool CSystemLayerPass::RenderOnPanel(EVREye eEye, const RenderFrameState& frame,
 
 void CSystemLayerPass::EndFrame() {
     simpleDraw.Clear();
-    m_cache.EvictIdle();
 }
 
 void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params,
                                    bool bOnPanel) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
-    ApplyCacheRequests(params);
     m_skybox.Draw(canvas, m_cache, params.skybox);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
@@ -86,64 +84,68 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
 void CSystemLayerPass::DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
                                  const char* pchName) {
     for (const CSimpleDraw::Batch_t& batch : batches) {
-        if (!m_lineVertices.Upload(&m_resources.renderer, batch.vertices))
-            continue;
-        DrawDesc draw = m_resources.DescribeGeometry(false);
-        draw.ePrimitiveTopology = PrimitiveTopology_LineList;
-        draw.pVertexBuffer = m_lineVertices.GetVertexBuffer();
-        draw.unCount = m_lineVertices.GetVertexCount();
-        canvas.Draw(draw, k_identityMatrix34, Premultiply(batch.color), pchName);
+        if (m_lineVertices.Upload(&m_resources.renderer, batch.vertices))
+            DrawLineList(canvas, m_lineVertices, batch.color, pchName);
     }
 }
 
-void CSystemLayerPass::UploadBounds(const std::shared_ptr<const CollisionBoundsMeshes_t>& pMeshes) {
-    if (pMeshes == m_pUploadedBounds)
+void CSystemLayerPass::DrawLineList(CEyeCanvas& canvas, const CDynamicVertexBuffer& vertices,
+                                    const HmdColor_t& color, const char* pchName) {
+    if (!vertices.GetVertexBuffer() || vertices.GetVertexCount() == 0)
         return;
-    m_pUploadedBounds = pMeshes;
-    m_boundsBuffers.clear();
-    if (!pMeshes)
-        return;
-    m_boundsBuffers.resize(pMeshes->walls.size() + 1);
-    const auto upload = [&](const Mesh_t<MeshVertex_t>& mesh, CSGMeshBuffers& buffers) {
-        // A mesh without quads keeps no buffers, and is not drawn.
-        if (!mesh.indices.empty() && mesh.CreateBuffers(m_resources.renderer, buffers))
-            LogInfo("*** ERROR! Failed to create Collision Bounds vertex buffer!\n");
-    };
-    for (size_t i = 0; i < pMeshes->walls.size(); ++i)
-        upload(pMeshes->walls[i], m_boundsBuffers[i]);
-    upload(pMeshes->extras, m_boundsBuffers.back());
+    DrawDesc draw = m_resources.DescribeGeometry(false);
+    draw.ePrimitiveTopology = PrimitiveTopology_LineList;
+    draw.pVertexBuffer = vertices.GetVertexBuffer();
+    draw.unCount = vertices.GetVertexCount();
+    canvas.Draw(draw, k_identityMatrix34, Premultiply(color), pchName);
 }
 
 void CSystemLayerPass::DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds) {
-    UploadBounds(bounds.pMeshes);
-    if (!bounds.pMeshes)
-        return;
-    const auto draw = [&](const CSGMeshBuffers& buffers, const HmdColor_t& color) {
-        if (!(color.a > 0) || buffers.GetIndexCount() == 0)
+    m_collisionBounds.UpdateCollisionBounds(bounds.params, false);
+    const auto draw = [&](const BoundsMesh_t& mesh, const HmdColor_t& color) {
+        if (!(color.a > 0) || !mesh.IsDrawn())
             return;
         DrawDesc desc = m_resources.DescribeGeometry(false);
         desc.ePrimitiveTopology = PrimitiveTopology_TriangleList;
-        SetMesh(desc, buffers, sizeof(MeshVertex_t));
+        desc.pVertexBuffer = mesh.vertexBuffer;
+        desc.pIndexBuffer = mesh.indexBuffer;
+        desc.unVertexStride = sizeof(MeshVertex_t);
+        desc.unCount = mesh.unIndexCount;
         canvas.Draw(desc, k_identityMatrix34, Premultiply(color), "Collision Bounds");
     };
-    for (size_t i = 0; i < bounds.wallColors.size() && i + 1 < m_boundsBuffers.size(); ++i)
-        draw(m_boundsBuffers[i], bounds.wallColors[i]);
-    draw(m_boundsBuffers.back(), bounds.extrasColor);
+    const std::vector<BoundsMesh_t>& meshes = m_collisionBounds.GetMeshes();
+    for (size_t i = 0; i < bounds.wallColors.size() && i < meshes.size(); ++i)
+        draw(meshes[i], bounds.wallColors[i]);
+    draw(m_collisionBounds.GetExtras(), bounds.extrasColor);
 }
 
 void CSystemLayerPass::DrawBoundsLines(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds) {
-    if (!bounds.pMeshes || bounds.wallColors.empty() || !(bounds.wallColors[0].a > 0))
+    m_collisionBounds.UpdateCollisionBounds(bounds.params, true);
+    if (bounds.wallColors.empty() || !(bounds.wallColors[0].a > 0))
         return;
-    const CSimpleDraw::Batch_t batches[] = {{bounds.wallColors[0], bounds.pMeshes->groundLoop},
-                                            {bounds.wallColors[0], bounds.pMeshes->wallMarkers}};
-    DrawLines(canvas, batches, "Collision Bounds");
+    DrawLineList(canvas, m_collisionBounds.GetGroundLoop(), bounds.wallColors[0],
+                 "Collision Bounds");
+    DrawLineList(canvas, m_collisionBounds.GetWallMarkers(), bounds.wallColors[0],
+                 "Collision Bounds");
 }
 
-void CSystemLayerPass::ApplyCacheRequests(const SystemLayerFrameParams& params) {
+void CSystemLayerPass::PreRender(const RenderFrameState& frame,
+                                 const SystemLayerFrameParams& params) {
+    UpdateRenderModelCache(params);
+    if (params.bounds.bReset)
+        m_collisionBounds.ResetCollisionBounds();
+    m_mips.Prepare(frame, params, m_cache);
+}
+
+void CSystemLayerPass::UpdateRenderModelCache(const SystemLayerFrameParams& params) {
     if (std::exchange(m_unRenderModelCacheClears, params.unRenderModelCacheClears) !=
         params.unRenderModelCacheClears)
         m_cache.ClearRenderModelCache();
     if (std::exchange(m_unRenderModelTextureClears, params.unRenderModelTextureClears) !=
         params.unRenderModelTextureClears)
         m_cache.ClearRenderModelTextures();
+    m_cache.EvictIdleRenderModels();
+    m_cache.EvictIdleRenderModelTextures();
+    for (const std::string& sName : params.renderModelsToUnload)
+        m_cache.UnloadRenderModel(sName);
 }

@@ -22,9 +22,7 @@ public:
     vr::EVRInitError CreateBackBufferDepth(uint32_t unWidth, uint32_t unHeight);
 
     /// Once a frame, before either eye.
-    void PreRender(const RenderFrameState& frame, const SystemLayerFrameParams& params) {
-        m_mips.Prepare(frame, params, m_cache);
-    }
+    void PreRender(const RenderFrameState& frame, const SystemLayerFrameParams& params);
 
     /// The covers are those that no later pass will apply. Returns whether there is a picture.
     bool RenderToTexture(vr::EVREye eEye, const RenderFrameState& frame,
@@ -41,11 +39,13 @@ private:
     void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
     void DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
                    const char* pchName);
-    void ApplyCacheRequests(const SystemLayerFrameParams& params);
+    /// Clears what the system layer asked to, evicts what was not drawn lately and unloads the
+    /// models that it names.
+    void UpdateRenderModelCache(const SystemLayerFrameParams& params);
+    void DrawLineList(CEyeCanvas& canvas, const CDynamicVertexBuffer& vertices,
+                      const vr::HmdColor_t& color, const char* pchName);
     void DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
     void DrawBoundsLines(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
-    /// Makes the buffers of new bounds, once.
-    void UploadBounds(const std::shared_ptr<const CollisionBoundsMeshes_t>& pMeshes);
 
     const CPassResources& m_resources;
     const CDistortionSurfaces& m_surfaces;
@@ -58,6 +58,5 @@ private:
     uint32_t m_unRenderModelTextureClears = 0;
     COwnedTexture m_backBufferDepth;
     CDynamicVertexBuffer m_lineVertices{sizeof(MeshVertex_t) * 128};
-    std::shared_ptr<const CollisionBoundsMeshes_t> m_pUploadedBounds;
-    std::vector<CSGMeshBuffers> m_boundsBuffers; ///< The walls' meshes, then the extras.
+    CCollisionBounds m_collisionBounds{m_resources.renderer};
 };

@@ -112,7 +112,17 @@ void CDepartures::OnProcessDisconnected(uint32_t unPid) {
 }
 
 void CDepartures::ClearStageOverride(uint32_t unPid) {
+    const std::lock_guard lock(m_pendingLock);
     const auto pState = m_sharedState.Lock();
-    if (pState->stage.unPid == unPid)
-        pState->stage = {};
+    if (pState->stage.unPid != unPid)
+        return;
+    std::string sPath(StringFromBuffer(pState->stage.rchPath));
+    pState->stage = {};
+    if (!sPath.empty())
+        m_StagesToUnload.push_back(std::move(sPath));
+}
+
+std::vector<std::string> CDepartures::TakeStagesToUnload() {
+    const std::lock_guard lock(m_pendingLock);
+    return std::exchange(m_StagesToUnload, {});
 }

@@ -3,6 +3,10 @@
 #include "scenemixer/systemlayer/fades.h"
 #include "tandril/events.h"
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 /// Takes away what a process has left in the system layer when it goes. A process that hands over
 /// to another keeps its things until that one renders. For the main thread.
 class CDepartures {
@@ -12,6 +16,8 @@ public:
 
     void RegisterHandlers(CVRMailbox& mailbox);
     void ProcessEvent(const vr::VREvent_t& event);
+    /// The render thread: the stage models whose owners have gone since the last call.
+    std::vector<std::string> TakeStagesToUnload();
 
 private:
     void PrepareTransition(uint32_t unOldPid, uint32_t unNewPid);
@@ -22,4 +28,6 @@ private:
     CFades& m_fades;
     uint32_t m_unTransitionOldPid = 0;
     uint32_t m_unTransitionNewPid = 0;
+    std::mutex m_pendingLock; ///< Taken before the block's.
+    std::vector<std::string> m_StagesToUnload;
 };

@@ -1,16 +1,12 @@
 #include "scenemixer/systemlayer/room.h"
 
 #include "scenemixer/context/compositorsettings.h"
-#include "tandril/chaperone.h"
-#include "tandril/chaperonesetup.h"
 #include "tandril/internal/chaperoneinternal.h"
 #include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/math/color.h"
 #include "vrcommon/math/scalar.h"
 #include "vrcommon/math/vector.h"
-#include "vrcore/log.h"
-#include "vrcore/tracing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,74 +170,28 @@ void CRoom::AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const {
 }
 
 void CRoom::AddWalls(SystemLayerFrameParams& params) {
-    UpdateCollisionBounds();
-    params.bounds = {};
+    params.bounds = {.params = {.nStyle = m_bounds.nStyle,
+                                .bGroundPerimeterOn = m_bounds.bGroundPerimeterOn,
+                                .bCenterMarkerOn = m_bounds.bCenterMarkerOn,
+                                .bPlaySpaceOn = m_bounds.bPlaySpaceOn,
+                                .flWallHeight = m_bounds.flWallHeight},
+                     .bReset = m_boundsChanged.Take()};
     std::vector<float> alphas;
     if (const auto pState = m_sharedState.Lock()) {
         const uint32_t unAlphas =
             std::min<uint32_t>(pState->unBoundsAlphaCount, pState->flBoundsAlpha.size());
         alphas.assign(pState->flBoundsAlpha.begin(), pState->flBoundsAlpha.begin() + unAlphas);
     }
-    if (!m_pBoundsMeshes)
-        return;
     // The first is that of the bounds as a whole.
     const auto colorAt = [&](size_t unElement) {
         HmdColor_t color = m_bounds.color;
-        color.a *= unElement < alphas.size() ? std::clamp(alphas[unElement], 0.0f, 1.0f) : 0;
+        color.a *= std::clamp(alphas[unElement], 0.0f, 1.0f);
         return color;
     };
-    params.bounds.pMeshes = m_pBoundsMeshes;
-    for (size_t i = 0; i < m_pBoundsMeshes->walls.size(); ++i)
+    for (size_t i = 0; i < alphas.size(); ++i)
         params.bounds.wallColors.push_back(colorAt(i));
-    params.bounds.extrasColor = m_bounds.bGroundPerimeterOn ? m_bounds.color : colorAt(0);
-}
-
-void CRoom::UpdateCollisionBounds() {
-    VR_TRACE_SCOPE("CGraphicsDevice::UpdateCollisionBounds", "%s", "");
-    IVRChaperoneSetup* pSetup = vr_internal::VRChaperoneSetup();
-    IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal();
-    if (!pSetup || !pChaperone)
-        return;
-    if (m_boundsChanged.Take())
-        m_boundsKey.reset();
-    CollisionBoundsKey_t key{.nStyle = m_bounds.nStyle,
-                             .flHeight = std::min(m_bounds.flWallHeight, k_flLargestBoundsHeight),
-                             .ulBoundsHash = pChaperone->GetBoundsHash(),
-                             .bGroundPerimeterOn = m_bounds.bGroundPerimeterOn,
-                             .bCenterMarkerOn = m_bounds.bCenterMarkerOn,
-                             .bPlaySpaceOn = m_bounds.bPlaySpaceOn};
-    // Whether the perimeter is the default one follows from the hash too, so it is asked for only
-    // once the rest has changed.
-    if (m_boundsKey && key == *m_boundsKey)
-        return;
-    m_boundsKey = key;
-    m_pBoundsMeshes = nullptr;
-
-    // Asked without a buffer, it only gives the count.
-    uint32_t unCount = 0;
-    pSetup->GetLiveCollisionBoundsInfo(nullptr, &unCount);
-    if (unCount == 0)
-        return;
-    m_walls.resize(unCount);
-    if (!pSetup->GetLiveCollisionBoundsInfo(m_walls.data(), &unCount)) {
-        static int s_nFailures = 0;
-        if (s_nFailures++ < 5)
-            LogInfo(
-                "ERROR! Failed to get Collision Bounds info m_pChaperone->GetCollisionBoundsInfo"
-                "( nQuadCount = %d )!\n",
-                unCount);
-        m_boundsKey.reset();
-        return;
-    }
-    std::vector<HmdVector2_t> points;
-    for (const HmdQuad_t& wall : m_walls)
-        points.push_back({{wall.vCorners[0].v[0], wall.vCorners[0].v[2]}});
-    key.bDefaultPerimeter = points.size() == 4 && pChaperone->IsDefaultPerimeter();
-    if (key.bDefaultPerimeter)
-        points.resize(1);
-    HmdQuad_t playArea{};
-    IVRChaperone* pPlayArea = vr_internal::VRChaperone();
-    const bool bPlayArea = pPlayArea && pPlayArea->GetPlayAreaCorners(&playArea);
-    m_pBoundsMeshes = std::make_shared<const CollisionBoundsMeshes_t>(BuildCollisionBoundsMeshes(
-        points, key, bPlayArea ? std::optional(playArea) : std::nullopt));
+    if (m_bounds.bGroundPerimeterOn)
+        params.bounds.extrasColor = m_bounds.color;
+    else if (!alphas.empty())
+        params.bounds.extrasColor = params.bounds.wallColors[0];
 }

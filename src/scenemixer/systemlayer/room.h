@@ -53,8 +53,6 @@ private:
     uint32_t GetGridFlags(bool bSkybox) const;
     void AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const;
     void AddWalls(SystemLayerFrameParams& params);
-    /// Builds the meshes again when the bounds or the way they are drawn have changed.
-    void UpdateCollisionBounds();
 
     CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
     CRequestFlag m_settingsChanged;
@@ -64,8 +62,5 @@ private:
     bool m_bSkyDome = false;
     float m_flHorizonHeight = 0; ///< Metres above the floor.
     std::atomic<int32_t> m_nGridMode = 1;
-    std::vector<vr::HmdQuad_t> m_walls;
     CRequestFlag m_boundsChanged; ///< The play area was set up or reloaded.
-    std::optional<CollisionBoundsKey_t> m_boundsKey;
-    std::shared_ptr<const CollisionBoundsMeshes_t> m_pBoundsMeshes;
 };

@@ -320,6 +320,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     params.overlayMips.bHighQualityFiltering = nOverlayQuality == 3;
     params.unRenderModelCacheClears = m_unRenderModelCacheClears;
     params.unRenderModelTextureClears = m_unRenderModelTextureClears;
+    params.renderModelsToUnload = m_departures.TakeStagesToUnload();
     params.overlays.clear();
     params.items.Clear();
     m_standaloneOverlays.PushUpdatesToScenegraph();

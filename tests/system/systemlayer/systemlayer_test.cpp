@@ -165,6 +165,68 @@ TEST_F(EmptyRoom, WalkingToAWallFadesTheBoundsInAndLeavingFadesThemOut) {
     }
 }
 
+/// A square play area 3 m wide, which the user walks up to, until 0.3 m from its wall at x = 1.5,
+/// facing it. Bounds fade out for a user who stands still, so each look is a walk of its own.
+class FacingAWall : public EmptyRoom {
+protected:
+    void SetUp() override {
+        EmptyRoom::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CommitSquarePlayArea(1.5f));
+        ASSERT_TRUE(WaitFor([] {
+            uint32_t unWalls = 0;
+            VRChaperoneSetup()->GetLiveCollisionBoundsInfo(nullptr, &unWalls);
+            return unWalls == 4;
+        }));
+    }
+
+    /// Looking ahead, the floor is out of sight, so whatever shows of the bounds is on the wall;
+    /// looking down, the wall's foot is in the middle of the view.
+    [[nodiscard]] bool WalkToTheWall(bool bLookDown, bool bShown) {
+        if (DebugRequest(0, "pose 0 1.3 0 -90 0 0") != "ok" || !WaitForBounds(false))
+            return false;
+        return DebugRequest(0, bLookDown ? "pose 1.2 1.3 0 -90 -75 0" : "pose 1.2 1.3 0 -90 0 0") ==
+                   "ok" &&
+               WaitForBounds(bShown);
+    }
+
+    [[nodiscard]] static bool WaitForBounds(bool bShown) {
+        return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+                   const size_t unBounds = CountBoundsPixels(picture);
+                   return bShown ? unBounds > 500 : unBounds == 0;
+               })
+            .has_value();
+    }
+};
+
+TEST_F(FacingAWall, EachStyleOfTheBoundsShowsOnTheWallButTheOneWithoutWallsOnlyOnTheFloor) {
+    struct Case_t {
+        int32_t nStyle;
+        bool bLookDown;
+        bool bShown;
+    } constexpr k_cases[] = {{0, false, true}, {4, false, false}, {4, true, true},
+                             {1, false, true}, {2, false, true},  {3, false, true}};
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "style " << test.nStyle << (test.bLookDown ? ", down" : ""));
+        SetSetting("collisionBounds", "CollisionBoundsStyle", test.nStyle);
+        EXPECT_TRUE(WalkToTheWall(test.bLookDown, test.bShown));
+    }
+}
+
+/// The system layer drawn straight onto the panel, through the lens.
+class FacingAWallOnThePanel : public FacingAWall {
+protected:
+    FacingAWallOnThePanel() { SetSetting("lumetra", "renderSystemLayerInDistortPass", true); }
+};
+
+TEST_F(FacingAWallOnThePanel, TheWallIsMarkedWithLinesWhateverTheStyle) {
+    for (const int32_t nStyle : {0, 4}) {
+        SCOPED_TRACE(testing::Message() << "style " << nStyle);
+        SetSetting("collisionBounds", "CollisionBoundsStyle", nStyle);
+        EXPECT_TRUE(WalkToTheWall(false, true));
+    }
+}
+
 TEST_F(EmptyRoom, TheRoomViewShowsOverTheSceneOnlyWhileTheCameraSettingsEnableIt) {
     std::vector<uint32_t> events;
     const auto waitForRoomView = [&](bool bShown) {
