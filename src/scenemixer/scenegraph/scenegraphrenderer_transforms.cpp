@@ -72,8 +72,9 @@ void CSceneGraphRenderer::Visit(sg::CTransform& node) {
     flPitch += node.m_flCurvaturePitch;
     if (const auto driven = ResolveTransformPath(node.m_transformPath))
         transform = transform * *driven;
-    if (node.m_bInvertParentPanelPitch && m_state.unPanel) {
-        const float flPanelPitch = m_pLists->panels[*m_state.unPanel].geometry.flPitch;
+    if (const SGPanelRenderEntry* pPanel = GetPanelEntry(m_state.unPanel);
+        node.m_bInvertParentPanelPitch && pPanel) {
+        const float flPanelPitch = pPanel->geometry.flPitch;
         flPitch -= flPanelPitch;
         transform = transform * AxisAngleToMatrix34({{1, 0, 0}}, flPanelPitch);
     }

@@ -193,13 +193,15 @@ void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& devic
         inputs.flNow, params.playAreaLines);
     AppendPanels(frame, params.overlays);
 
-    for (auto& [request, response] : m_renderer.TakeTransformResponses()) {
+    while (m_renderer.HasTransformResponses()) {
+        auto [request, response] = m_renderer.PopTransformResponse();
         if (m_mailbox.SendReply(request, std::move(response)) != VRMailboxError_None)
             LogWithLevel(LogLevel_Warning,
                          "Unable to send transform response message to sgtransformcache.\n");
     }
-    for (const Json::Value& notification : m_renderer.TakeVideoCaptureNotifications()) {
-        if (m_mailbox.SendMessage(k_pchVideoCaptureMailbox, Json_ToCompactString(notification)) !=
+    while (const std::optional<Json::Value> notification =
+               m_renderer.PopVideoCaptureNotification()) {
+        if (m_mailbox.SendMessage(k_pchVideoCaptureMailbox, Json_ToCompactString(*notification)) !=
             VRMailboxError_None)
             LogWithLevel(LogLevel_Warning, "Unable to send video capture quad notification.\n");
     }
