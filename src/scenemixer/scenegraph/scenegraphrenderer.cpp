@@ -340,6 +340,3 @@ const sg::CFrameNode* CSceneGraphRenderer::FindFrameNode(uint32_t unFrameId) {
     const auto itFrame = frames.find(unFrameId);
     return itFrame != frames.end() ? itFrame->second : nullptr;
 }
-
-// Remote transforms have no effect on the walk yet: their subtrees are walked as they are.
-void CSceneGraphRenderer::Visit(sg::CRemoteTransform&) {}

@@ -143,7 +143,16 @@ void CSceneGraphRenderer::Visit(sg::CGrabTransform& node) {
     auto& grab = GetOrCreateState<CSGGrabTransformState>(node);
     m_state.place.transform =
         grab.Update(node, m_state.place.transform, *m_pFrame, m_grabPlacements);
+    if (const auto unChannel = GetRemoteTransformChannel(node.m_flRemoteTransformTx))
+        m_pLists->sentRemoteTransforms[*unChannel] = m_state.place.transform;
     m_state.bGrabMoving |= grab.IsMoving();
+}
+
+void CSceneGraphRenderer::Visit(sg::CRemoteTransform& node) {
+    const auto unChannel = GetRemoteTransformChannel(node.m_flRemoteTransformRx);
+    if (!unChannel || !m_pFrame->remoteTransforms[*unChannel])
+        return StopChildren();
+    m_state.place.transform = *m_pFrame->remoteTransforms[*unChannel];
 }
 
 void CSceneGraphRenderer::Visit(sg::CConstraint& node) {

@@ -287,6 +287,29 @@ TEST_F(SceneGraph, ATransformOnADeviceIndexBeyondTheLastIsLeftOut) {
     }
 }
 
+/// A streaming driver carries two channels of transforms: what is below a remote transform follows
+/// the channel it names while that has something for the frame, and a grab transform sends its
+/// place on one.
+TEST_F(SceneGraph, RemoteTransformsAreTakenFromAndSentOnTheirChannels) {
+    m_frame.remoteTransforms[1] = Matrix34_FromTranslation({{1, 2, 3}});
+    const auto receiving = [](const std::string& sChannel) {
+        return Node("remote-transform", sChannel, {At("0, 0, -1", {Panel()})});
+    };
+    Send({receiving(R"("remote-transform-rx": 1.0)"), receiving(R"("remote-transform-rx": 0)"),
+          receiving(R"("remote-transform-rx": 2)"), receiving(R"("remote-transform-rx": -1)"),
+          receiving(R"("remote-transform-rx": "1")"), receiving(""),
+          Node("grab-transform", R"("translation": [0, 1, 0], "remote-transform-tx": 0)"),
+          Node("grab-transform", R"("translation": [0, 5, 0], "remote-transform-tx": 7)")});
+    ASSERT_EQ(Draw().size(), 1u);
+    EXPECT_TRUE(LastPanelIsAt({{1, 2, 2}}));
+    ASSERT_TRUE(m_lists.sentRemoteTransforms[0]);
+    EXPECT_EQ(Matrix34_GetTranslation(*m_lists.sentRemoteTransforms[0]), (HmdVector3_t{{0, 1, 0}}));
+    EXPECT_FALSE(m_lists.sentRemoteTransforms[1]);
+
+    m_frame.remoteTransforms[1].reset();
+    EXPECT_TRUE(Draw().empty());
+}
+
 /// Another process publishes a device's timed poses on a path, less often than frames are made.
 TEST_F(SceneGraph, APanelOnARemotePoseBlendsItsSamplesAcrossResendsUntilTheyLapse) {
     constexpr PathHandle_t k_ulRemote = 21, k_ulOther = 22;
