@@ -165,11 +165,13 @@ public:
     virtual bool GetSystemLayerStateByte() = 0;
     virtual EVROverlayError CopyTrackingStateText(char* pchBuffer, uint32_t unBufferSize) = 0;
 
-    /// The eye transforms that the driver reported last, and a second copy for the frame in flight.
-    virtual void GetTrackedEyeTransforms(StampedTransforms_t* pTransforms) = 0;
-    virtual void SetTrackedEyeTransforms(const StampedTransforms_t& transforms) = 0;
-    virtual void GetFrameEyeTransforms(StampedTransforms_t* pTransforms) = 0;
-    virtual void SetFrameEyeTransforms(const StampedTransforms_t& transforms) = 0;
+    /// The compositor's scene result, the two transforms that its scene graphs send on; it outlives
+    /// a compositor.
+    virtual void GetTrackingStateRecordA(StampedTransforms_t* pTransforms) = 0;
+    virtual void SetTrackingStateRecordA(const StampedTransforms_t& transforms) = 0;
+    /// The two transforms that a streaming driver last received for the scene graphs.
+    virtual void GetTrackingStateRecordB(StampedTransforms_t* pTransforms) = 0;
+    virtual void SetTrackingStateRecordB(const StampedTransforms_t& transforms) = 0;
     virtual void GetNextScanoutTiming(ScanoutTiming_t* pTiming) = 0;
     /// Announces the device on which the application's Vulkan textures live.
     virtual void SetSharedTextureVulkanDevice(const VulkanDevice_t& device) = 0;

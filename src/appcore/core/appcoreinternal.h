@@ -84,10 +84,10 @@ public:
     void RepredictPoseRecord(double flTime, vr::EyeGazeSample_t* pGaze) override;
     uint32_t GetPoseRecordCounter() override;
     vr::EVROverlayError CopyTrackingStateText(char* pchBuffer, uint32_t unBufferSize) override;
-    void GetTrackedEyeTransforms(vr::StampedTransforms_t* pTransforms) override;
-    void SetTrackedEyeTransforms(const vr::StampedTransforms_t& transforms) override;
-    void GetFrameEyeTransforms(vr::StampedTransforms_t* pTransforms) override;
-    void SetFrameEyeTransforms(const vr::StampedTransforms_t& transforms) override;
+    void GetTrackingStateRecordA(vr::StampedTransforms_t* pTransforms) override;
+    void SetTrackingStateRecordA(const vr::StampedTransforms_t& transforms) override;
+    void GetTrackingStateRecordB(vr::StampedTransforms_t* pTransforms) override;
+    void SetTrackingStateRecordB(const vr::StampedTransforms_t& transforms) override;
 
     // The compositor.
     void CreateExtraSceneMixerClientBase() override;

@@ -166,18 +166,18 @@ void CAppCoreInternal::WriteTransforms(TransformsField_t pField,
         (*pTracking).*pField = transforms;
 }
 
-void CAppCoreInternal::GetTrackedEyeTransforms(StampedTransforms_t* pTransforms) {
+void CAppCoreInternal::GetTrackingStateRecordA(StampedTransforms_t* pTransforms) {
     ReadTransforms(&TrackingState_t::sceneResult, pTransforms);
 }
 
-void CAppCoreInternal::SetTrackedEyeTransforms(const StampedTransforms_t& transforms) {
+void CAppCoreInternal::SetTrackingStateRecordA(const StampedTransforms_t& transforms) {
     WriteTransforms(&TrackingState_t::sceneResult, transforms);
 }
 
-void CAppCoreInternal::GetFrameEyeTransforms(StampedTransforms_t* pTransforms) {
-    ReadTransforms(&TrackingState_t::eyeViewTransforms, pTransforms);
+void CAppCoreInternal::GetTrackingStateRecordB(StampedTransforms_t* pTransforms) {
+    ReadTransforms(&TrackingState_t::remoteTransforms, pTransforms);
 }
 
-void CAppCoreInternal::SetFrameEyeTransforms(const StampedTransforms_t& transforms) {
-    WriteTransforms(&TrackingState_t::eyeViewTransforms, transforms);
+void CAppCoreInternal::SetTrackingStateRecordB(const StampedTransforms_t& transforms) {
+    WriteTransforms(&TrackingState_t::remoteTransforms, transforms);
 }

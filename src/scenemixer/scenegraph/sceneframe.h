@@ -9,7 +9,9 @@
 #include "tandril/internal/trackingrecords.h"
 #include "vrcommon/math/curvedpanel.h"
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 
 struct SGOverlay_t {
@@ -20,6 +22,18 @@ struct SGOverlay_t {
 };
 
 struct PlayAreaEditorParams;
+
+/// Trees take transforms from, and send them on, two channels that a streaming driver carries.
+inline constexpr uint32_t k_unRemoteTransformChannels = 2;
+using SGRemoteTransforms_t =
+    std::array<std::optional<vr::HmdMatrix34_t>, k_unRemoteTransformChannels>;
+
+/// The channel that a node names, if there is such a channel.
+inline std::optional<uint32_t> GetRemoteTransformChannel(const std::optional<double>& flChannel) {
+    if (!flChannel || !(*flChannel >= 0 && *flChannel < k_unRemoteTransformChannels))
+        return std::nullopt;
+    return static_cast<uint32_t>(*flChannel);
+}
 
 /// What the laser did to a panel of the scene graphs in this frame.
 struct SGPanelEvent_t {
@@ -45,6 +59,8 @@ struct SGFrameInputs_t {
     /// The first pointer's laser, while it points.
     std::optional<Ray_t> laserRay;
     bool bRoomSetupCommitted = false; ///< Since the last frame.
+    /// What each channel received for this frame; nothing on one that has nothing current.
+    SGRemoteTransforms_t remoteTransforms;
 
     /// Nothing for a handle that names no overlay.
     std::function<std::optional<SGOverlay_t>(vr::VROverlayHandle_t)> findOverlay;
@@ -109,4 +125,5 @@ struct SGConstructGlobals_t {
 struct SGRenderLists_t {
     std::vector<SGPanelRenderEntry> panels; ///< Sub-panels come last.
     GraphicsDeviceItemLists items;
+    SGRemoteTransforms_t sentRemoteTransforms; ///< What the trees send on each channel.
 };

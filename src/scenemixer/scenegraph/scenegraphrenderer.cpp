@@ -164,12 +164,31 @@ bool CSceneGraphRenderer::VisitNode(sg::INode& node) {
 }
 
 const CSceneGraphRenderer::Placement_t*
-CSceneGraphRenderer::AwaitPlacement(const std::string& sId) {
+CSceneGraphRenderer::FindNodeTransform(const std::string& sId) const {
     const auto it = m_walk.placementsById.find(sId);
-    if (it != m_walk.placementsById.end())
-        return &it->second;
-    DeferNode();
-    return nullptr;
+    return it != m_walk.placementsById.end() ? &it->second : nullptr;
+}
+
+const CSceneGraphRenderer::Placement_t*
+CSceneGraphRenderer::AwaitPlacement(const std::string& sId) {
+    const Placement_t* pPlacement = FindNodeTransform(sId);
+    if (!pPlacement)
+        DeferNode();
+    return pPlacement;
+}
+
+CSceneGraphRenderer::TransformResponse_t CSceneGraphRenderer::PopTransformResponse() {
+    TransformResponse_t response = std::move(m_responses.front());
+    m_responses.pop_front();
+    return response;
+}
+
+std::optional<Json::Value> CSceneGraphRenderer::PopVideoCaptureNotification() {
+    if (m_videoCaptureNotifications.empty())
+        return std::nullopt;
+    Json::Value notification = std::move(m_videoCaptureNotifications.front());
+    m_videoCaptureNotifications.pop_front();
+    return notification;
 }
 
 void CSceneGraphRenderer::AnswerTransformRequest(Json::Value request) {
@@ -177,9 +196,9 @@ void CSceneGraphRenderer::AnswerTransformRequest(Json::Value request) {
     Json::Value response;
     response["type"] = "transform_response";
     response["id"] = sId;
-    if (const auto it = m_walk.placementsById.find(sId); it != m_walk.placementsById.end())
+    if (const Placement_t* pPlacement = FindNodeTransform(sId))
         response["transform"] =
-            TransformToJson(it->second.transform, JsonGetFloat(request, "flPushDistance"));
+            TransformToJson(pPlacement->transform, JsonGetFloat(request, "flPushDistance"));
     m_responses.push_back({std::move(request), std::move(response)});
 }
 
@@ -279,19 +298,18 @@ float CSceneGraphRenderer::GetFrameScale() {
 void CSceneGraphRenderer::Visit(sg::CResizeHandle& node) {
     if (node.m_sTargetId.empty())
         return StopChildren();
-    const auto itTarget = m_walk.panelsById.find(node.m_sTargetId);
+    const SGPanelRenderEntry* pTarget = FindPanelEntry(node.m_sTargetId);
     const sg::CFrameNode* pFrame = m_state.pFrameNode;
     auto* pFrameState = pFrame ? FindState<CSGFrameNodeState>(*pFrame) : nullptr;
-    if (itTarget == m_walk.panelsById.end() || !pFrameState)
+    if (!pTarget || !pFrameState)
         return DeferNode();
 
     const uint32_t unDock = GetActiveDock(*pFrame);
     float flScale = pFrameState->GetScale(unDock);
     auto& handle = GetOrCreateState<CSGResizeHandleState>(node);
     if (node.m_bIsActive) {
-        flScale =
-            handle.Drag(m_pLists->panels[itTarget->second].geometry, m_pFrame->laserRay, flScale,
-                        pFrame->m_flFrameResizeScaleMin, pFrame->m_flFrameResizeScaleMax);
+        flScale = handle.Drag(pTarget->geometry, m_pFrame->laserRay, flScale,
+                              pFrame->m_flFrameResizeScaleMin, pFrame->m_flFrameResizeScaleMax);
         pFrameState->SetScale(unDock, flScale);
     } else {
         handle.Release();
@@ -322,6 +340,3 @@ const sg::CFrameNode* CSceneGraphRenderer::FindFrameNode(uint32_t unFrameId) {
     const auto itFrame = frames.find(unFrameId);
     return itFrame != frames.end() ? itFrame->second : nullptr;
 }
-
-// Remote transforms have no effect on the walk yet: their subtrees are walked as they are.
-void CSceneGraphRenderer::Visit(sg::CRemoteTransform&) {}

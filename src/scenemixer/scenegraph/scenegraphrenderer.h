@@ -12,6 +12,7 @@
 #include <json/value.h>
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <span>
 #include <variant>
@@ -44,13 +45,12 @@ public:
     ///@{
     /// Appends to the lists.
     void BuildRenderLists(const SGFrameInputs_t& frame, SGRenderLists_t& lists);
-    std::vector<TransformResponse_t> TakeTransformResponses() {
-        return std::exchange(m_responses, {});
-    }
-    /// For the page that shows the camera: one when its picture stops being drawn.
-    std::vector<Json::Value> TakeVideoCaptureNotifications() {
-        return std::exchange(m_videoCaptureNotifications, {});
-    }
+    bool HasTransformResponses() const { return !m_responses.empty(); }
+    /// The oldest answer, with the request it answers. Only while there is one.
+    TransformResponse_t PopTransformResponse();
+    /// For the page that shows the camera: one when its picture stops being drawn. Nothing once
+    /// all are taken.
+    std::optional<Json::Value> PopVideoCaptureNotification();
     bool AllowsDismissOnClick() const { return m_bAllowDismissOnClick; }
     const SGConstructGlobals_t& GetConstructGlobals() const { return m_constructGlobals; }
     /// The texture of a CTexture node's id, or CTexture::k_nNone.
@@ -137,6 +137,13 @@ private:
     void StopChildren() { m_result.pChildrenSource = nullptr; }
     void MultiplyTint(const vr::HmdColor_t& color);
 
+    /// Where a node of this walk with that id was, or null.
+    const Placement_t* FindNodeTransform(const std::string& sId) const;
+    /// The panel of this walk with that node id, or null.
+    const SGPanelRenderEntry* FindPanelEntry(const std::string& sId) const;
+    /// Null for an index that is not in this walk's list.
+    const SGPanelRenderEntry* GetPanelEntry(std::optional<size_t> unIndex) const;
+
     /// These put the node off when they find nothing.
     const Placement_t* AwaitPlacement(const std::string& sId);
     const SGPanelRenderEntry* AwaitPanel(const std::map<std::string, size_t>& panels,
@@ -213,8 +220,8 @@ private:
     SGGrabPlacements_t m_grabPlacements;
     CSGRemotePoseCache m_remotePoses;
     CDashboardTransformLatch m_dashboard;
-    std::vector<TransformResponse_t> m_responses;
-    std::vector<Json::Value> m_videoCaptureNotifications;
+    std::deque<TransformResponse_t> m_responses;
+    std::deque<Json::Value> m_videoCaptureNotifications;
     bool m_bVideoCaptureShown = false; ///< In the last frame.
     std::optional<double> m_flLastWalkTime;
     bool m_bAllowDismissOnClick = true;

@@ -35,12 +35,22 @@ float GetFraction(float flValue, float flFrom, float flTo) {
 
 } // namespace
 
+const SGPanelRenderEntry* CSceneGraphRenderer::GetPanelEntry(std::optional<size_t> unIndex) const {
+    return unIndex && *unIndex < m_pLists->panels.size() ? &m_pLists->panels[*unIndex] : nullptr;
+}
+
+const SGPanelRenderEntry* CSceneGraphRenderer::FindPanelEntry(const std::string& sId) const {
+    const auto it = m_walk.panelsById.find(sId);
+    return it != m_walk.panelsById.end() ? GetPanelEntry(it->second) : nullptr;
+}
+
 const SGPanelRenderEntry*
 CSceneGraphRenderer::AwaitPanel(const std::map<std::string, size_t>& panels,
                                 const std::string& sId) {
     const auto it = panels.find(sId);
-    if (it != panels.end() && m_pLists->panels[it->second].geometry.flWidth != 0)
-        return &m_pLists->panels[it->second];
+    const SGPanelRenderEntry* pEntry = it != panels.end() ? GetPanelEntry(it->second) : nullptr;
+    if (pEntry && pEntry->geometry.flWidth != 0)
+        return pEntry;
     DeferNode();
     return nullptr;
 }
@@ -110,9 +120,8 @@ bool CSceneGraphRenderer::ComputePanelSize(const sg::CPanel& node, const SGOverl
 }
 
 bool CSceneGraphRenderer::AddMainPanel(const sg::CPanel& node, const SGOverlay_t& overlay) {
-    const sg::CPanel& curved = node.m_bInheritCurvature && m_state.unPanel
-                                   ? *m_pLists->panels[*m_state.unPanel].pPanel
-                                   : node;
+    const SGPanelRenderEntry* pAbove = GetPanelEntry(m_state.unPanel);
+    const sg::CPanel& curved = node.m_bInheritCurvature && pAbove ? *pAbove->pPanel : node;
     CurvedPanelSettings_t settings{.pose = m_state.place.transform,
                                    .vTextureSize = overlay.vTextureSize,
                                    .flCurvature = curved.m_flCurvature,
@@ -226,14 +235,15 @@ void CSceneGraphRenderer::OrderSubPanels() {
 }
 
 void CSceneGraphRenderer::Visit(sg::CPanelAnchor& node) {
-    if (!m_state.unPanel) {
+    const SGPanelRenderEntry* pEntry = GetPanelEntry(m_state.unPanel);
+    if (!pEntry) {
         WARN_TEN_TIMES(
             "Scene graph visited panel anchor %s that did not have a panel as an ancestor.\n",
             node.m_sId.c_str());
         return;
     }
     m_walk.panelsByAnchorId[node.m_sId] = *m_state.unPanel;
-    const SGPanelRenderEntry& entry = m_pLists->panels[*m_state.unPanel];
+    const SGPanelRenderEntry& entry = *pEntry;
     const VRTextureBounds_t& uv = entry.pPanel->m_uv;
     m_state.place = {entry.geometry.pose, entry.geometry.flPitch};
     if (uv.uMin != uv.uMax && uv.vMin != uv.vMax)

@@ -9,12 +9,12 @@ CSceneGraphRenderer::ResolveTargetQuad(const sg::CTargetQuad& node) {
     PlacedItem_t<TargetQuad_t> placed{m_state.place.transform, node.m_quad};
     if (node.m_sTargetId.empty())
         return placed;
-    const auto it = m_walk.panelsById.find(node.m_sTargetId);
-    if (it == m_walk.panelsById.end()) {
+    const SGPanelRenderEntry* pTarget = FindPanelEntry(node.m_sTargetId);
+    if (!pTarget) {
         DeferNode();
         return std::nullopt;
     }
-    const CurvedPanel& panel = m_pLists->panels[it->second].geometry;
+    const CurvedPanel& panel = pTarget->geometry;
     TargetQuad_t& quad = placed.params;
     if (quad.flWidth == 0)
         quad.flWidth = panel.flWidth;

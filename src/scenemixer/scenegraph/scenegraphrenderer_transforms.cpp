@@ -72,8 +72,9 @@ void CSceneGraphRenderer::Visit(sg::CTransform& node) {
     flPitch += node.m_flCurvaturePitch;
     if (const auto driven = ResolveTransformPath(node.m_transformPath))
         transform = transform * *driven;
-    if (node.m_bInvertParentPanelPitch && m_state.unPanel) {
-        const float flPanelPitch = m_pLists->panels[*m_state.unPanel].geometry.flPitch;
+    if (const SGPanelRenderEntry* pPanel = GetPanelEntry(m_state.unPanel);
+        node.m_bInvertParentPanelPitch && pPanel) {
+        const float flPanelPitch = pPanel->geometry.flPitch;
         flPitch -= flPanelPitch;
         transform = transform * AxisAngleToMatrix34({{1, 0, 0}}, flPanelPitch);
     }
@@ -142,7 +143,16 @@ void CSceneGraphRenderer::Visit(sg::CGrabTransform& node) {
     auto& grab = GetOrCreateState<CSGGrabTransformState>(node);
     m_state.place.transform =
         grab.Update(node, m_state.place.transform, *m_pFrame, m_grabPlacements);
+    if (const auto unChannel = GetRemoteTransformChannel(node.m_flRemoteTransformTx))
+        m_pLists->sentRemoteTransforms[*unChannel] = m_state.place.transform;
     m_state.bGrabMoving |= grab.IsMoving();
+}
+
+void CSceneGraphRenderer::Visit(sg::CRemoteTransform& node) {
+    const auto unChannel = GetRemoteTransformChannel(node.m_flRemoteTransformRx);
+    if (!unChannel || !m_pFrame->remoteTransforms[*unChannel])
+        return StopChildren();
+    m_state.place.transform = *m_pFrame->remoteTransforms[*unChannel];
 }
 
 void CSceneGraphRenderer::Visit(sg::CConstraint& node) {

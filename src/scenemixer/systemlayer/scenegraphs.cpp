@@ -7,6 +7,7 @@
 
 #include "gpu/device.h"
 #include "tandril/containerhandles.h"
+#include "tandril/internal/appcoreinternal.h"
 #include "tandril/internal/inputinternal.h"
 #include "tandril/propertyaccessor.h"
 #include "tandril/settings.h"
@@ -73,6 +74,38 @@ SGFrameInputs_t::FloorDetection_t ReadFloorDetection() {
                                       detection.points.size() * sizeof(FloorDetectionPoint_t));
     detection.points.resize(std::min(ulCount, k_ulMostPoints));
     return detection;
+}
+
+/// A channel's transform is received for this frame while its stamp is the record's current one.
+SGRemoteTransforms_t ReadRemoteTransforms() {
+    SGRemoteTransforms_t received;
+    IAppCoreInternal* pAppCore = vr_internal::AppCoreInternal();
+    if (!pAppCore)
+        return received;
+    StampedTransforms_t record{};
+    pAppCore->GetTrackingStateRecordB(&record);
+    for (uint32_t unChannel = 0; unChannel < k_unRemoteTransformChannels; ++unChannel) {
+        if (record.nCurrentTicks != 0 && record.nSetTicks[unChannel] == record.nCurrentTicks)
+            received[unChannel] = record.transforms[unChannel];
+    }
+    return received;
+}
+
+/// The record's current stamp is the frame's, so a reader tells what was sent in it.
+void StoreSentRemoteTransforms(const SGRemoteTransforms_t& sent, int64_t nFrameTicks) {
+    IAppCoreInternal* pAppCore = vr_internal::AppCoreInternal();
+    if (!pAppCore)
+        return;
+    StampedTransforms_t record{};
+    pAppCore->GetTrackingStateRecordA(&record);
+    for (uint32_t unChannel = 0; unChannel < k_unRemoteTransformChannels; ++unChannel) {
+        if (sent[unChannel]) {
+            record.transforms[unChannel] = *sent[unChannel];
+            record.nSetTicks[unChannel] = nFrameTicks;
+        }
+    }
+    record.nCurrentTicks = nFrameTicks;
+    pAppCore->SetTrackingStateRecordA(record);
 }
 
 std::optional<PoseSample_t> ReadPoseSample(PathHandle_t ulPath) {
@@ -177,6 +210,7 @@ void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& devic
                               SystemLayerFrameParams& params) {
     params.playAreaLines.clear();
     m_lists.panels.clear();
+    m_lists.sentRemoteTransforms = {};
     if (m_renderer.IsIdle())
         return;
     std::swap(m_lists.items, params.items);
@@ -186,6 +220,7 @@ void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& devic
                         .outline = {.bCircle = m_playAreaEditor.outline.bCircle}};
     SGFrameInputs_t inputs = GatherInputs(frame, device);
     m_renderer.BuildRenderLists(inputs, m_lists);
+    StoreSentRemoteTransforms(m_lists.sentRemoteTransforms, GetTicks());
     std::swap(m_lists.items, params.items);
     AppendPlayAreaEditorLines(
         m_playAreaEditor,
@@ -193,13 +228,15 @@ void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& devic
         inputs.flNow, params.playAreaLines);
     AppendPanels(frame, params.overlays);
 
-    for (auto& [request, response] : m_renderer.TakeTransformResponses()) {
+    while (m_renderer.HasTransformResponses()) {
+        auto [request, response] = m_renderer.PopTransformResponse();
         if (m_mailbox.SendReply(request, std::move(response)) != VRMailboxError_None)
             LogWithLevel(LogLevel_Warning,
                          "Unable to send transform response message to sgtransformcache.\n");
     }
-    for (const Json::Value& notification : m_renderer.TakeVideoCaptureNotifications()) {
-        if (m_mailbox.SendMessage(k_pchVideoCaptureMailbox, Json_ToCompactString(notification)) !=
+    while (const std::optional<Json::Value> notification =
+               m_renderer.PopVideoCaptureNotification()) {
+        if (m_mailbox.SendMessage(k_pchVideoCaptureMailbox, Json_ToCompactString(*notification)) !=
             VRMailboxError_None)
             LogWithLevel(LogLevel_Warning, "Unable to send video capture quad notification.\n");
     }
@@ -267,6 +304,7 @@ SGFrameInputs_t CSceneGraphs::GatherInputs(const RenderFrameState& frame, gpu::I
         .bLaserActive = m_bLaserActive,
         .laserRay = m_laserRay,
         .bRoomSetupCommitted = m_bRoomSetupCommitted.exchange(false),
+        .remoteTransforms = ReadRemoteTransforms(),
         .findOverlay =
             [this, &device](VROverlayHandle_t ulOverlay) { return FindOverlay(ulOverlay, device); },
         .findPathPose = [&frame](PathHandle_t ulPath) { return FindPathPose(ulPath, frame); },

@@ -85,6 +85,20 @@ protected:
                << testing::PrintToString(vPlace.v);
     }
 
+    std::vector<CSceneGraphRenderer::TransformResponse_t> TakeTransformResponses() {
+        std::vector<CSceneGraphRenderer::TransformResponse_t> responses;
+        while (m_renderer.HasTransformResponses())
+            responses.push_back(m_renderer.PopTransformResponse());
+        return responses;
+    }
+
+    std::vector<Json::Value> TakeVideoCaptureNotifications() {
+        std::vector<Json::Value> notifications;
+        while (auto notification = m_renderer.PopVideoCaptureNotification())
+            notifications.push_back(std::move(*notification));
+        return notifications;
+    }
+
     /// The timed poses that another process has published, by path.
     std::map<PathHandle_t, PoseSample_t> m_published;
     VROverlayHandle_t m_ulLastOverlay = 3;
@@ -207,11 +221,11 @@ TEST_F(SceneGraph, TreesSentWhileItDrawsTakeTurnsCleanly) {
     size_t unAnswers = 0;
     while (!bDone) {
         Draw();
-        unAnswers += m_renderer.TakeTransformResponses().size();
+        unAnswers += TakeTransformResponses().size();
     }
     sender.join();
     EXPECT_TRUE(LastPanelIsAt({{k_nSends, 0, 0}}));
-    unAnswers += m_renderer.TakeTransformResponses().size();
+    unAnswers += TakeTransformResponses().size();
     EXPECT_EQ(unAnswers, size_t{k_nSends});
 }
 
@@ -271,6 +285,29 @@ TEST_F(SceneGraph, ATransformOnADeviceIndexBeyondTheLastIsLeftOut) {
             EXPECT_TRUE(LastPanelIsAt({{0, 1, -1}}));
         }
     }
+}
+
+/// A streaming driver carries two channels of transforms: what is below a remote transform follows
+/// the channel it names while that has something for the frame, and a grab transform sends its
+/// place on one.
+TEST_F(SceneGraph, RemoteTransformsAreTakenFromAndSentOnTheirChannels) {
+    m_frame.remoteTransforms[1] = Matrix34_FromTranslation({{1, 2, 3}});
+    const auto receiving = [](const std::string& sChannel) {
+        return Node("remote-transform", sChannel, {At("0, 0, -1", {Panel()})});
+    };
+    Send({receiving(R"("remote-transform-rx": 1.0)"), receiving(R"("remote-transform-rx": 0)"),
+          receiving(R"("remote-transform-rx": 2)"), receiving(R"("remote-transform-rx": -1)"),
+          receiving(R"("remote-transform-rx": "1")"), receiving(""),
+          Node("grab-transform", R"("translation": [0, 1, 0], "remote-transform-tx": 0)"),
+          Node("grab-transform", R"("translation": [0, 5, 0], "remote-transform-tx": 7)")});
+    ASSERT_EQ(Draw().size(), 1u);
+    EXPECT_TRUE(LastPanelIsAt({{1, 2, 2}}));
+    ASSERT_TRUE(m_lists.sentRemoteTransforms[0]);
+    EXPECT_EQ(Matrix34_GetTranslation(*m_lists.sentRemoteTransforms[0]), (HmdVector3_t{{0, 1, 0}}));
+    EXPECT_FALSE(m_lists.sentRemoteTransforms[1]);
+
+    m_frame.remoteTransforms[1].reset();
+    EXPECT_TRUE(Draw().empty());
 }
 
 /// Another process publishes a device's timed poses on a path, less often than frames are made.
@@ -400,7 +437,7 @@ TEST_F(SceneGraph, ATransformRequestIsAnsweredFromTheNextWalk) {
         request["flPushDistance"] = 0.5;
         m_renderer.QueueTransformRequest(request);
         Draw();
-        const auto responses = m_renderer.TakeTransformResponses();
+        const auto responses = TakeTransformResponses();
         EXPECT_EQ(responses.size(), 1u);
         EXPECT_EQ(responses.at(0).request, request);
         EXPECT_EQ(JsonGetString(responses[0].response, "type"), "transform_response");
@@ -443,15 +480,15 @@ TEST_F(SceneGraph, QuadsFillTheirPanelsAndTheCameraPageHearsWhenItsQuadGoes) {
     EXPECT_EQ(std::pair(items.videoCaptureQuads[0].params.flWidth,
                         items.videoCaptureQuads[0].params.flHeight),
               std::pair(0.5f, 0.0f));
-    EXPECT_TRUE(m_renderer.TakeVideoCaptureNotifications().empty());
+    EXPECT_TRUE(TakeVideoCaptureNotifications().empty());
 
     Send({});
     Draw();
-    const std::vector<Json::Value> notifications = m_renderer.TakeVideoCaptureNotifications();
+    const std::vector<Json::Value> notifications = TakeVideoCaptureNotifications();
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_EQ(JsonGetString(notifications[0], "type"), "videocapturequad_hide");
     Draw();
-    EXPECT_TRUE(m_renderer.TakeVideoCaptureNotifications().empty());
+    EXPECT_TRUE(TakeVideoCaptureNotifications().empty());
 }
 
 /// A panel takes its frame's options, from the frame above it or from one that it names by id.

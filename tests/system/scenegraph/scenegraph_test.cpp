@@ -2,6 +2,7 @@
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
 #include "tandril/containerhandles.h"
+#include "tandril/internal/appcoreinternal.h"
 #include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -262,6 +263,40 @@ TEST_F(RunningSceneGraph, AMountableOfAnotherProcessIsDrawnAtItsFirstMountOnly) 
     offer.CloseInput();
     EXPECT_EQ(offer.Wait(), 0);
     EXPECT_TRUE(WaitFor([&] { return AskForTransform("mounted").isNull(); }));
+}
+
+/// The test plays the streaming driver: it gives the compositor a transform on channel 0, and
+/// reads what a grabbed item sends on channel 1.
+TEST_F(RunningSceneGraph, APanelFollowsARemoteTransformAndAGrabbedItemSendsItsPlace) {
+    IAppCoreInternal* pAppCore = vr_internal::AppCoreInternal();
+    ASSERT_TRUE(pAppCore);
+    const auto receive = [&](int64_t nStamp) {
+        StampedTransforms_t received{};
+        received.transforms[0] = Matrix34_FromTranslation({{0.5f, 1, -2}});
+        received.nSetTicks[0] = 7;
+        received.nCurrentTicks = nStamp;
+        pAppCore->SetTrackingStateRecordB(received);
+    };
+    receive(7);
+    SendScene(R"({"children": [
+        {"type": "remote-transform", "properties": {"sgid": 1, "remote-transform-rx": 0},
+         "children": [{"type": "panel", "properties": {"sgid": 2, "id": "remote", "key": "page",
+                                                       "width": 1}}]},
+        {"type": "grab-transform", "properties": {"sgid": 3, "id": "grabbed",
+                                                  "translation": [0, 1, -3],
+                                                  "remote-transform-tx": 1}}]})");
+    EXPECT_TRUE(WaitForPanelAt({{0.5f, 1, -2}}));
+    EXPECT_TRUE(WaitFor([&] {
+        StampedTransforms_t sent{};
+        pAppCore->GetTrackingStateRecordA(&sent);
+        return sent.nSetTicks[1] != 0 && sent.nSetTicks[1] == sent.nCurrentTicks &&
+               Vector_Distance(Matrix34_GetTranslation(sent.transforms[1]), {{0, 1, -3}}) < 1e-4f;
+    }));
+
+    // A stamp that is not the current one is an old transform: the panel goes.
+    receive(8);
+    EXPECT_TRUE(WaitFor([&] { return AskForTransform("remote").isNull(); }));
+    EXPECT_FALSE(AskForTransform("grabbed").isNull());
 }
 
 /// Raw pixels are taken only from a block that the client made, and only as many as it holds.

@@ -113,10 +113,12 @@ struct TrackingState_t {
     bool bSeatedResetRequested;
     bool bStandingResetRequested;
 
-    /// The dashboard's placement, kept here so that it outlives a compositor.
+    /// The transforms that the compositor's scene graphs send, kept here so that they outlive a
+    /// compositor.
     vr::StampedTransforms_t sceneResult;
-    vr::StampedTransforms_t eyeViewTransforms; ///< From a streaming driver.
-    uint32_t unCompositorProcessId;            ///< Written by the compositor.
+    /// The transforms that a streaming driver receives for the scene graphs.
+    vr::StampedTransforms_t remoteTransforms;
+    uint32_t unCompositorProcessId; ///< Written by the compositor.
 
     /// Rings; a device's next sample goes to its count modulo the length.
     PerDevice_t<std::array<PoseSample_t, k_unHistoryLength>> history;
