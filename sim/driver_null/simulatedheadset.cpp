@@ -18,6 +18,8 @@ constexpr EyeTrackingData_t k_restGaze{
 constexpr ComponentSpec_t k_components[] = {
     {"/proximity", EComponentKind::Switch, 1},
     {"/input/system/click", EComponentKind::Switch},
+    // A click of the headset itself, for choosing what the head looks at.
+    {"/input/select/click", EComponentKind::Switch},
 };
 
 constexpr DeviceModel_t k_model{.eClass = TrackedDeviceClass_HMD,

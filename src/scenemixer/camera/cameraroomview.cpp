@@ -377,6 +377,12 @@ void CCameraRoomView::PublishCompletedFrames() {
     m_service.GetBlock()->unCompletedFrameCount = m_unCompletedFrames;
 }
 
+bool CCameraRoomView::IsCameraReady(bool* pbRoomViewSupported) const {
+    if (pbRoomViewSupported)
+        *pbRoomViewSupported = m_bRoomViewSupported;
+    return m_bReady;
+}
+
 SharedTextureHandle_t CCameraRoomView::GetCameraTexture(bool bUndistorted,
                                                         VRTextureBounds_t* pBounds) const {
     if (pBounds) {

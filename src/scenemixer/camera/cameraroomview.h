@@ -68,8 +68,7 @@ public:
     /// True when the user held the stream, and it has let go.
     bool ReleaseCameraStream(uint64_t ulUser) override;
 
-    /// The static resources exist; any thread.
-    bool IsReady() const { return m_bReady; }
+    bool IsCameraReady(bool* pbRoomViewSupported) const override;
     bool IsRoomViewSupported() const { return m_bRoomViewSupported; }
     double GetCameraLastFrameTime() const override { return m_unLastFrameTimeMs / 1000.0; }
     vr::SharedTextureHandle_t GetCameraTexture(bool bUndistorted,

@@ -51,6 +51,9 @@ public:
                                                        vr::VRTextureBounds_t* pBounds) const = 0;
     /// Seconds since start when the newest frame came; 0 while the stream does not run.
     virtual double GetCameraLastFrameTime() const = 0;
+    /// Whether the camera's frames can be taken and shown (its GPU resources exist), and whether
+    /// its firmware allows the room view. Any thread.
+    virtual bool IsCameraReady(bool* pbRoomViewSupported) const = 0;
 
 protected:
     ~ICameraStreamService() = default;

@@ -46,7 +46,7 @@ bool CVRPIPOverlay::Init(ICameraStreamService* pCamera) {
     const std::scoped_lock lock(m_mutex);
     if (m_ulOverlay)
         return true;
-    if (!vr_internal::VRSystem() || !pCamera)
+    if (!vr_internal::VRSystem() || !pCamera || !pCamera->IsCameraReady(nullptr))
         return false;
     m_pCamera = pCamera;
     m_bShowOnController = ReadShowOnController();

@@ -78,20 +78,49 @@ std::optional<Frame_t> WaitForFrame(TrackedCameraHandle_t ulStream, ECameraFrame
     return bCame ? std::optional(std::move(frame)) : std::nullopt;
 }
 
-/// Whether both eyes see the camera's quarters in the directions from the head, a little off
-/// straight ahead, towards each quarter's middle.
-bool ShowsTheQuartersAhead(const HeadsetPicture_t& picture) {
-    constexpr float k_flTangent = 0.15f;
+/// The tangent of the angle from straight ahead, right or down, towards the camera's quarters'
+/// middles.
+constexpr float k_flQuarterTangent = 0.15f;
+
+/// What an eye sees in that direction from the head.
+Rgba_t GetPixelAhead(const HeadsetPicture_t& picture, EVREye eEye, float flTanX, float flTanDown) {
+    float flLeft = 0, flRight = 0, flTop = 0, flBottom = 0;
+    VRSystem()->GetProjectionRaw(eEye, &flLeft, &flRight, &flTop, &flBottom);
+    return GetScenePixel(picture, eEye, (flTanX - flLeft) / (flRight - flLeft),
+                         (flTanDown - flTop) / (flBottom - flTop));
+}
+
+/// Whether both eyes see each quarter's middle, a little off straight ahead, as given.
+bool ShowsAtTheQuarters(const HeadsetPicture_t& picture,
+                        const std::function<Rgba_t(Rgba_t)>& expectedOfQuarter) {
     for (const EVREye eEye : {Eye_Left, Eye_Right}) {
-        float flLeft = 0, flRight = 0, flTop = 0, flBottom = 0;
-        VRSystem()->GetProjectionRaw(eEye, &flLeft, &flRight, &flTop, &flBottom);
         for (size_t i = 0; i < k_quarters.size(); ++i) {
-            const float flTanX = i % 2 ? k_flTangent : -k_flTangent;
-            const float flTanDown = i / 2 ? k_flTangent : -k_flTangent;
-            const Rgba_t pixel =
-                GetScenePixel(picture, eEye, (flTanX - flLeft) / (flRight - flLeft),
-                              (flTanDown - flTop) / (flBottom - flTop));
-            if (!pixel.IsNear(k_quarters[i], k_nTolerance))
+            const float flTanX = i % 2 ? k_flQuarterTangent : -k_flQuarterTangent;
+            const float flTanDown = i / 2 ? k_flQuarterTangent : -k_flQuarterTangent;
+            if (!GetPixelAhead(picture, eEye, flTanX, flTanDown)
+                     .IsNear(expectedOfQuarter(k_quarters[i]), k_nTolerance))
+                return false;
+        }
+    }
+    return true;
+}
+
+/// Whether both eyes see the camera's quarters in the directions from the head towards each
+/// quarter's middle.
+bool ShowsTheQuartersAhead(const HeadsetPicture_t& picture) {
+    return ShowsAtTheQuarters(picture, [](Rgba_t quarter) { return quarter; });
+}
+
+/// Whether both eyes see the colour somewhere on the line where the camera's left quarters meet
+/// its right ones, straight ahead, above and below.
+bool ShowsOnTheMiddleEdge(const HeadsetPicture_t& picture, Rgba_t color) {
+    for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+        for (const float flTanDown : {-k_flQuarterTangent, k_flQuarterTangent}) {
+            bool bFound = false;
+            for (float flTanX = -0.05f; flTanX <= 0.05f && !bFound; flTanX += 0.0025f)
+                bFound =
+                    GetPixelAhead(picture, eEye, flTanX, flTanDown).IsNear(color, k_nTolerance);
+            if (!bFound)
                 return false;
         }
     }
@@ -261,6 +290,59 @@ TEST_P(CameraStream, ShowsTheRoomAroundTheUserWhenAsked) {
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
         return !ShowsTheQuartersAhead(picture) && picture.AtEye(0).IsNear(k_black, k_nTolerance);
     }));
+}
+
+/// How a room view style shows the camera's picture: the quarters' middles, and whether the line
+/// between them shows in the bounds colour.
+struct RoomViewStyle_t {
+    int32_t nStyle;
+    std::function<Rgba_t(Rgba_t)> atQuarter;
+    bool bEdgesInColor;
+};
+
+/// In sRGB, half the light of a full channel.
+Rgba_t AtHalfLight(Rgba_t full) {
+    const auto Half = [](uint8_t ucChannel) { return static_cast<uint8_t>(ucChannel ? 188 : 0); };
+    return {Half(full.r), Half(full.g), Half(full.b), 255};
+}
+
+TEST_P(CameraStream, EachRoomViewStyleShowsTheCamerasEdgesOrPictureInTheBoundsColour) {
+    // Half a full channel's light, so that a colour taken for sRGB where it should be linear
+    // shows.
+    constexpr Rgba_t k_orange{255, 188, 0, 255};
+    SetSetting("camera", "cameraBoundsColorGammaR", 255);
+    SetSetting("camera", "cameraBoundsColorGammaG", 188);
+    SetSetting("camera", "cameraBoundsColorGammaB", 0);
+    SetSetting("camera", "cameraBoundsColorGammaA", 255);
+    SetSetting("camera", "cameraBoundsStrength", 255);
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
+    SetSetting("camera", "roomView", 1);
+    CSharedBlock<SystemLayerSharedState_t> systemLayer;
+    ASSERT_TRUE(systemLayer.Init());
+    ASSERT_TRUE(WaitFor([&] {
+        SendToSystemLayer("set_camera_roomview_enabled_forsceneapps", "enabled", true);
+        return systemLayer.Lock()->bRoomViewForSceneApps;
+    }));
+
+    const RoomViewStyle_t styles[] = {
+        // The bounds colour where the picture has edges, and nothing elsewhere.
+        {1, [](Rgba_t) { return k_black; }, true},
+        // The picture at half its light, with its edges in the bounds colour.
+        {2, AtHalfLight, true},
+        // The picture alone at half its alpha.
+        {3, AtHalfLight, false},
+        {4, [](Rgba_t quarter) { return quarter; }, false},
+    };
+    for (const RoomViewStyle_t& style : styles) {
+        SCOPED_TRACE("style " + std::to_string(style.nStyle));
+        SetSetting("camera", "roomViewStyle", style.nStyle);
+        EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+            return ShowsAtTheQuarters(picture, style.atQuarter) &&
+                   ShowsOnTheMiddleEdge(picture, k_orange) == style.bEdgesInColor;
+        })) << "quarters ahead: "
+            << ::testing::PrintToString(GetPixelAhead(*GetHeadsetPicture(), Eye_Left,
+                                                      -k_flQuarterTangent, -k_flQuarterTangent));
+    }
 }
 
 TEST_P(CameraStream, AQuadOfTheSceneGraphShowsTheCameraWhilePlaced) {

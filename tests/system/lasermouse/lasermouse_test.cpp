@@ -7,8 +7,11 @@
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/sharedstate/fademessages.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
+#include "vrcore/process.h"
 
 #include <deque>
+#include <functional>
+#include <optional>
 
 using namespace support;
 using namespace vr;
@@ -97,10 +100,16 @@ protected:
         RunningSystem::SetUp();
         ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
         ASSERT_NE(SceneMixer(), nullptr);
-        ASSERT_TRUE(WaitFor([] {
+        ASSERT_TRUE(WaitFor([this] {
             return Pose(k_unTrackedDeviceIndex_Hmd).bPoseIsValid &&
-                   Pose(k_unRightController).bPoseIsValid;
+                   (!m_bControllers || Pose(k_unRightController).bPoseIsValid);
         }));
+    }
+
+    /// Starts the headset alone, from the constructor of a subclass.
+    void LeaveOutControllers() {
+        SetSetting("driver_null", "controllers", false);
+        m_bControllers = false;
     }
     ~LaserMouse() override { VR_ShutdownInternal(); }
 
@@ -123,8 +132,8 @@ protected:
     }
 
     /// An interactive grey overlay, facing the controller across its ray, that hears the mouse in
-    /// units of 800 by 600.
-    VROverlayHandle_t ShowTarget() {
+    /// units of 800 by 600, with any further flags.
+    VROverlayHandle_t ShowTarget(std::initializer_list<VROverlayFlags> extraFlags = {}) {
         VROverlayHandle_t ulOverlay = 0;
         const std::vector<Rgba_t> pixels(k_unSide * k_unSide, k_grey);
         const HmdMatrix34_t xfTarget =
@@ -143,6 +152,40 @@ protected:
                                                        &xfTarget),
               VROverlay()->ShowOverlay(ulOverlay)})
             EXPECT_EQ(eError, VROverlayError_None);
+        for (const VROverlayFlags eFlag : extraFlags)
+            EXPECT_EQ(VROverlay()->SetOverlayFlag(ulOverlay, eFlag, true), VROverlayError_None);
+        return ulOverlay;
+    }
+
+    /// A grey page of its own scene, 1 m wide and facing the user from 2 m ahead, x metres to the
+    /// right of the head, that may capture the laser. It makes no laser appear by itself.
+    VROverlayHandle_t ShowCaptureTarget(DashboardUI& page, float flRight) {
+        VROverlayHandle_t ulOverlay = 0;
+        const std::vector<Rgba_t> pixels(k_unSide * k_unSide, k_grey);
+        const HmdVector2_t vMouseScale{{800, 600}};
+        EXPECT_EQ(VROverlay()->CreateOverlay("test.capture", "Capture", &ulOverlay),
+                  VROverlayError_None);
+        for (const EVROverlayError eError :
+             {VROverlay()->SetOverlayRaw(ulOverlay, pixels.data(), k_unSide, k_unSide, 4),
+              VROverlay()->SetOverlayInputMethod(ulOverlay, VROverlayInputMethod_Mouse),
+              VROverlay()->SetOverlayMouseScale(ulOverlay, &vMouseScale),
+              VROverlay()->SetOverlayFlag(ulOverlay, VROverlayFlags_EnableControlBar, true)})
+            EXPECT_EQ(eError, VROverlayError_None);
+        const HmdVector3_t vHead =
+            Matrix34_GetTranslation(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
+        Json::Value scene;
+        scene["type"] = "transform";
+        scene["properties"]["sgid"] = 1;
+        for (const float flCoordinate : {vHead.v[0] + flRight, vHead.v[1], vHead.v[2] - 2})
+            scene["properties"]["translation"].append(flCoordinate);
+        Json::Value& panel = scene["children"][0];
+        panel["type"] = "panel";
+        panel["properties"]["sgid"] = 2;
+        panel["properties"]["key"] = "test.capture";
+        panel["properties"]["width"] = 1;
+        panel["properties"]["interactive"] = true;
+        panel["properties"]["allow-input-capture"] = true;
+        page.SendScene("test.capture", scene);
         return ulOverlay;
     }
 
@@ -185,6 +228,9 @@ protected:
         ASSERT_TRUE(WaitForHeadsetPicture(
             [&](const HeadsetPicture_t& picture) { return picture.ulNumber > ulNumber + 1; }));
     }
+
+private:
+    bool m_bControllers = true;
 };
 
 /// The mouse position of an event, and its button.
@@ -216,6 +262,86 @@ TEST_F(LaserMouse, AClickOnAnInteractiveOverlayReachesItsOwnerWhereTheLaserAims)
     }
     EXPECT_EQ(down.eType, VREvent_MouseButtonDown);
     EXPECT_EQ(up.eType, VREvent_MouseButtonUp);
+}
+
+/// What an input of the controller that aims at an overlay sends to its owner: the event that
+/// its press gives, and the one that its release gives, if any.
+struct LaserInputCase_t {
+    const char* pchName;
+    const char* pchPress;
+    const char* pchRelease;
+    EVREventType ePressEvent;
+    std::optional<EVREventType> eReleaseEvent;
+    std::function<void(const VREvent_t&)> checkPress;
+};
+
+void ExpectMouseAtCentre(const VREvent_t& event, EVRMouseButton eButton) {
+    EXPECT_NEAR(event.data.mouse.x, 400, 0.5f);
+    EXPECT_NEAR(event.data.mouse.y, 300, 0.5f);
+    EXPECT_EQ(event.data.mouse.eButton, eButton);
+    EXPECT_EQ(event.data.mouse.unCursorIndex, 0u);
+}
+
+void ExpectScrollUp(const VREvent_t& event) {
+    EXPECT_FLOAT_EQ(event.data.scroll.flDeltaX, 0);
+    EXPECT_FLOAT_EQ(event.data.scroll.flDeltaY, 1);
+    EXPECT_NEAR(event.data.scroll.flViewportScale, 1, 0.001f);
+    EXPECT_EQ(event.data.scroll.unCursorIndex, 0u);
+}
+
+const LaserInputCase_t k_laserInputs[] = {
+    {"right click", "/input/b/click 1", "/input/b/click 0", VREvent_MouseButtonDown,
+     VREvent_MouseButtonUp,
+     [](const VREvent_t& event) { ExpectMouseAtCentre(event, VRMouseButton_Right); }},
+    {"enter", "/input/a/click 1", "/input/a/click 0", VREvent_ButtonPress, VREvent_ButtonUnpress,
+     [](const VREvent_t& event) { EXPECT_EQ(event.data.button.eButton, 7); }},
+    {"discrete scroll", "/input/thumbstick/y 1", "/input/thumbstick/y 0", VREvent_ScrollDiscrete,
+     std::nullopt, ExpectScrollUp},
+    {"smooth scroll", "/input/thumbstick/y 1", "/input/thumbstick/y 0", VREvent_ScrollSmooth,
+     std::nullopt, ExpectScrollUp},
+    {"touchpad", "/input/thumbstick/touch 1 /input/thumbstick/x 0.5 /input/thumbstick/y -0.25",
+     "/input/thumbstick/touch 0 /input/thumbstick/x 0 /input/thumbstick/y 0", VREvent_TouchPadMove,
+     VREvent_TouchPadMove,
+     [](const VREvent_t& event) {
+         EXPECT_TRUE(event.data.touchPad.bFingerDown);
+         EXPECT_GE(event.data.touchPad.flSecondsFingerDown, 0);
+         EXPECT_FLOAT_EQ(event.data.touchPad.flCurrentX, 0.5f);
+         EXPECT_FLOAT_EQ(event.data.touchPad.flCurrentY, -0.25f);
+     }},
+    {"mouse position lock", "/input/grip/click 1", "/input/grip/click 0", VREvent_LockMousePosition,
+     VREvent_UnlockMousePosition,
+     [](const VREvent_t& event) {
+         // The texture coordinates of the aimed point stand in the mouse position.
+         EXPECT_NEAR(event.data.mouse.x, 0.5f, 0.01f);
+         EXPECT_NEAR(event.data.mouse.y, 0.5f, 0.01f);
+         EXPECT_EQ(event.data.mouse.eButton, VRMouseButton_Left);
+     }},
+};
+
+TEST_F(LaserMouse, EachInputOfTheAimingControllerReachesTheOverlaysOwner) {
+    const VROverlayHandle_t ulOverlay = ShowTarget(
+        {VROverlayFlags_SendVRDiscreteScrollEvents, VROverlayFlags_SendVRSmoothScrollEvents,
+         VROverlayFlags_SendVRTouchpadEvents, VROverlayFlags_EnableClickStabilization});
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusEnter).eType, VREvent_FocusEnter);
+
+    for (const LaserInputCase_t& input : k_laserInputs) {
+        SCOPED_TRACE(input.pchName);
+        // What the rows before sent stays behind.
+        VREvent_t earlier{};
+        while (VROverlay()->PollNextOverlayEvent(ulOverlay, &earlier, sizeof(earlier))) {
+        }
+        ASSERT_EQ(DebugRequest(k_unRightController, std::string("input ") + input.pchPress), "ok");
+        const VREvent_t press = WaitForOverlayEvent(ulOverlay, input.ePressEvent);
+        ASSERT_EQ(press.eType, input.ePressEvent);
+        input.checkPress(press);
+        ASSERT_EQ(DebugRequest(k_unRightController, std::string("input ") + input.pchRelease),
+                  "ok");
+        if (input.eReleaseEvent) {
+            EXPECT_EQ(WaitForOverlayEvent(ulOverlay, *input.eReleaseEvent).eType,
+                      *input.eReleaseEvent);
+        }
+        WaitForNextFrames();
+    }
 }
 
 TEST_F(LaserMouse, TheBeamIsDrawnFromTheControllerToTheOverlayItHits) {
@@ -348,5 +474,116 @@ TEST_F(LaserMouse, OpeningTheDashboardAnswersTheTutorialsRequest) {
     EXPECT_EQ((*dismissed)["type"].asString(), "dashboard_tutorial_dismissed");
     EXPECT_EQ((*dismissed)["message_id"].asInt(), 7);
 }
+
+/// Who takes the laser over for a page that allows it: the head of a headset without controllers,
+/// that looks at it and clicks the headset, or a hand that points at what the eyes look at and
+/// pulls its trigger. (With controllers, the laser that the head captured would go to the right
+/// hand in its first frame.) Each lets go with a click on nothing.
+struct CaptureCase_t {
+    const char* pchName;
+    bool bControllers;
+    TrackedDeviceIndex_t unCapturing;
+    const char* pchClick; ///< The input that clicks, with no value.
+    float flTargetRight;  ///< Metres to the right of the head.
+    std::vector<std::pair<TrackedDeviceIndex_t, const char*>> placing;
+    const char* pchTurnAway;
+    bool bAsksForTheDashboard; ///< As a click on nothing with the head does.
+};
+
+const CaptureCase_t k_captures[] = {
+    {"looking",
+     false,
+     k_unTrackedDeviceIndex_Hmd,
+     "/input/select/click",
+     0,
+     {},
+     "pose 0 1.6 0 90 0 0",
+     true},
+    // The head looks straight ahead and misses the page to its right, which the eyes look at.
+    {"pointing",
+     true,
+     k_unRightController,
+     "/input/trigger/click",
+     1.2f,
+     {{k_unTrackedDeviceIndex_Hmd, "gaze 1.2 0 -2"}, {k_unRightController, "pose 1.2 1.5 -0.5"}},
+     "pose 1.2 1.5 -0.5 90 0 0",
+     false},
+};
+
+class InputCapture : public LaserMouse, public testing::WithParamInterface<CaptureCase_t> {
+protected:
+    InputCapture() {
+        if (!GetParam().bControllers)
+            LeaveOutControllers();
+    }
+
+    /// Clicks with the device until the condition holds, since a click counts only once the
+    /// laser mouse has seen the button up on the page.
+    bool ClickUntil(const std::function<bool()>& isDone) {
+        const CaptureCase_t& capture = GetParam();
+        return WaitFor([&] {
+            for (const char* pchValue : {" 1", " 0"}) {
+                EXPECT_EQ(DebugRequest(capture.unCapturing,
+                                       std::string("input ") + capture.pchClick + pchValue),
+                          "ok");
+                WaitForNextFrames();
+            }
+            return isDone();
+        });
+    }
+
+    /// Clicks until the page hears an event of that type; all zero when none comes.
+    VREvent_t ClickUntilEvent(VROverlayHandle_t ulOverlay, EVREventType eType) {
+        VREvent_t event{};
+        const bool bCame = ClickUntil([&] {
+            while (VROverlay()->PollNextOverlayEvent(ulOverlay, &event, sizeof(event))) {
+                if (event.eType == eType)
+                    return true;
+            }
+            return false;
+        });
+        return bCame ? event : VREvent_t{};
+    }
+};
+
+TEST_P(InputCapture, ThePageTakesTheLaserWithAClickAndLetsItGoWithAClickOnNothing) {
+    const CaptureCase_t& capture = GetParam();
+    DashboardUI page;
+    for (const auto& [unDevice, pchRequest] : capture.placing)
+        ASSERT_EQ(DebugRequest(unDevice, pchRequest), "ok");
+    const VROverlayHandle_t ulOverlay = ShowCaptureTarget(page, capture.flTargetRight);
+
+    // No laser is wanted, so nothing reaches the page before it captures.
+    WaitForNextFrames();
+    VREvent_t event{};
+    while (VROverlay()->PollNextOverlayEvent(ulOverlay, &event, sizeof(event)))
+        EXPECT_NE(event.eType, VREvent_MouseMove);
+
+    const VREvent_t enter = ClickUntilEvent(ulOverlay, VREvent_FocusEnter);
+    ASSERT_EQ(enter.eType, VREvent_FocusEnter);
+    EXPECT_TRUE(WaitForLog("scenemixer.txt",
+                           "InputCapture: owner: " + std::to_string(ProcessGetCurrentId())));
+    const VREvent_t move = WaitForOverlayEvent(ulOverlay, VREvent_MouseMove);
+    ASSERT_EQ(move.eType, VREvent_MouseMove);
+    EXPECT_EQ(move.unDeviceIndex, capture.unCapturing);
+    const VREvent_t down = ClickUntilEvent(ulOverlay, VREvent_MouseButtonDown);
+    ASSERT_EQ(down.eType, VREvent_MouseButtonDown);
+    EXPECT_EQ(down.data.mouse.eButton, VRMouseButton_Left);
+
+    ASSERT_EQ(DebugRequest(capture.unCapturing, capture.pchTurnAway), "ok");
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusLeave).eType, VREvent_FocusLeave);
+    EXPECT_TRUE(ClickUntil([&] {
+        return ReadFile(LogPath("scenemixer.txt")).find("InputCapture: Cleared") !=
+               std::string::npos;
+    }));
+    if (capture.bAsksForTheDashboard) {
+        const auto show = page.WaitForRequest();
+        ASSERT_TRUE(show);
+        EXPECT_EQ((*show)["type"].asString(), "show_dashboard_requested");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BySource, InputCapture, testing::ValuesIn(k_captures),
+                         [](const auto& info) { return std::string(info.param.pchName); });
 
 } // namespace
