@@ -31,6 +31,22 @@ uint8_t Luma(const uint8_t* pTexel, ELayout eLayout) {
     return static_cast<uint8_t>((77 * unRed + 150 * pTexel[1] + 29 * unBlue + 128) >> 8);
 }
 
+LumaPicture_t ToLuma(ELayout eLayout, const uint8_t* pRows, size_t unRowPitch, uint32_t unWidth,
+                     uint32_t unHeight) {
+    LumaPicture_t picture{.unWidth = unWidth, .unHeight = unHeight};
+    picture.pixels.resize(static_cast<size_t>(unWidth) * unHeight);
+    for (uint32_t y = 0; y < unHeight; ++y) {
+        const uint8_t* pRow = pRows + y * unRowPitch;
+        uint8_t* pOut = &picture.pixels[static_cast<size_t>(y) * unWidth];
+        if (eLayout == ELayout::Luma)
+            std::copy_n(pRow, unWidth, pOut);
+        else
+            for (uint32_t x = 0; x < unWidth; ++x)
+                pOut[x] = Luma(pRow + 4 * x, eLayout);
+    }
+    return picture;
+}
+
 } // namespace
 
 std::optional<LumaPicture_t> ReadLuma(gpu::ITexture& texture) {
@@ -54,18 +70,16 @@ std::optional<LumaPicture_t> ReadLuma(gpu::ITexture& texture) {
     if (context.Map(*pStaging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
         return std::nullopt;
 
-    LumaPicture_t picture{.unWidth = desc.unWidth, .unHeight = desc.unHeight};
-    picture.pixels.resize(static_cast<size_t>(desc.unWidth) * desc.unHeight);
-    const auto* pRows = static_cast<const uint8_t*>(mapped.pData);
-    for (uint32_t y = 0; y < desc.unHeight; ++y) {
-        const uint8_t* pRow = pRows + static_cast<size_t>(y) * mapped.unRowPitch;
-        uint8_t* pOut = &picture.pixels[static_cast<size_t>(y) * desc.unWidth];
-        if (*layout == ELayout::Luma)
-            std::copy_n(pRow, desc.unWidth, pOut);
-        else
-            for (uint32_t x = 0; x < desc.unWidth; ++x)
-                pOut[x] = Luma(pRow + 4 * x, *layout);
-    }
+    LumaPicture_t picture = ToLuma(*layout, static_cast<const uint8_t*>(mapped.pData),
+                                   mapped.unRowPitch, desc.unWidth, desc.unHeight);
     context.Unmap(*pStaging, 0);
     return picture;
+}
+
+std::optional<LumaPicture_t> LumaFromRows(gpu::EFormat eFormat, const uint8_t* pRows,
+                                          size_t unRowPitch, uint32_t unWidth, uint32_t unHeight) {
+    const std::optional<ELayout> layout = FindLayout(eFormat);
+    if (!layout)
+        return std::nullopt;
+    return ToLuma(*layout, pRows, unRowPitch, unWidth, unHeight);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 namespace gpu {
+enum class EFormat : uint32_t;
 class ITexture;
 } // namespace gpu
 
@@ -21,3 +22,7 @@ struct LumaPicture_t {
 /// context, and waits for the GPU. NV12 gives its luma plane, R8 itself, 8-bit RGBA and BGRA their
 /// luma; other formats give nothing.
 std::optional<LumaPicture_t> ReadLuma(gpu::ITexture& texture);
+
+/// The luma of pixels in memory, of the formats that ReadLuma takes; NV12 is its luma plane.
+std::optional<LumaPicture_t> LumaFromRows(gpu::EFormat eFormat, const uint8_t* pRows,
+                                          size_t unRowPitch, uint32_t unWidth, uint32_t unHeight);

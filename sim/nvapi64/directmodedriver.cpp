@@ -41,31 +41,52 @@ std::unique_ptr<CPanelConnector> FindDirectModePanel(uint32_t unVendorId) {
 
 } // namespace
 
-/// Set when the latest present has come onto the panel.
-class CDirectModeDriver::CPresentWaitable final : public CNvAPIWaitable {
+/// A wait on a display that is unplugged fails at once, as the display's objects are gone.
+class CDirectModeDriver::CDisplayWaitable : public CNvAPIWaitable {
 public:
-    explicit CPresentWaitable(std::shared_ptr<CTimedPanel> pPanel) : m_pPanel(std::move(pPanel)) {}
+    CDisplayWaitable(std::shared_ptr<CTimedPanel> pPanel, const VendorControl_t* pControl)
+        : m_pPanel(std::move(pPanel)), m_pControl(pControl) {}
+
+protected:
+    ~CDisplayWaitable() = default;
+
+    bool IsGone() const {
+        return (m_pControl && m_pControl->bUnplugged) || !m_pPanel->GetConnector().IsPluggedIn();
+    }
+
+    const std::shared_ptr<CTimedPanel> m_pPanel;
+
+private:
+    const VendorControl_t* m_pControl; ///< The cable as a test holds it, where there is one.
+};
+
+/// Set when the latest present has come onto the panel.
+class CDirectModeDriver::CPresentWaitable final : public CDisplayWaitable {
+public:
+    using CDisplayWaitable::CDisplayWaitable;
 
     void OnPresent(uint64_t ulVsync) {
         m_ulAwaitedVsync = ulVsync;
         m_presented.Set();
     }
 
-    bool Wait(uint32_t unMilliseconds) override {
+    ENvAPIWaitResult Wait(uint32_t unMilliseconds) override {
+        if (IsGone())
+            return ENvAPIWaitResult::Failed;
         const os::CDeadline deadline{std::chrono::milliseconds(unMilliseconds)};
         if (m_ulAwaitedVsync == 0 && !m_presented.Wait(deadline))
-            return false;
+            return ENvAPIWaitResult::TimedOut;
         const uint64_t ulVsync = m_ulAwaitedVsync.exchange(0);
         if (ulVsync == 0)
-            return false;
+            return ENvAPIWaitResult::TimedOut;
         const int64_t nShown = m_pPanel->GetConnector().GetClock().Get(ulVsync).nTicks;
         os::SleepUntilTicks(std::min(nShown, deadline.Ticks()));
         if (os::GetTicks() < nShown) {
             m_ulAwaitedVsync = ulVsync;
-            return false;
+            return ENvAPIWaitResult::TimedOut;
         }
         m_presented.Reset();
-        return true;
+        return ENvAPIWaitResult::Signalled;
     }
 
     void Reset() override {
@@ -74,27 +95,25 @@ public:
     }
 
 private:
-    const std::shared_ptr<CTimedPanel> m_pPanel;
     std::atomic<uint64_t> m_ulAwaitedVsync = 0;
     os::CEvent m_presented{os::EReset::Manual};
 };
 
 /// Set at each vsync; a wait takes the next one.
-class CDirectModeDriver::CVsyncWaitable final : public CNvAPIWaitable {
+class CDirectModeDriver::CVsyncWaitable final : public CDisplayWaitable {
 public:
-    explicit CVsyncWaitable(std::shared_ptr<CTimedPanel> pPanel) : m_pPanel(std::move(pPanel)) {}
+    using CDisplayWaitable::CDisplayWaitable;
 
-    bool Wait(uint32_t unMilliseconds) override {
+    ENvAPIWaitResult Wait(uint32_t unMilliseconds) override {
+        if (IsGone())
+            return ENvAPIWaitResult::Failed;
         const os::CDeadline deadline{std::chrono::milliseconds(unMilliseconds)};
         const int64_t nNext = m_pPanel->GetConnector().GetClock().GetNext().nTicks;
         os::SleepUntilTicks(std::min(nNext, deadline.Ticks()));
-        return os::GetTicks() >= nNext;
+        return os::GetTicks() >= nNext ? ENvAPIWaitResult::Signalled : ENvAPIWaitResult::TimedOut;
     }
 
     void Reset() override {}
-
-private:
-    const std::shared_ptr<CTimedPanel> m_pPanel;
 };
 
 CDirectModeDriver& CDirectModeDriver::Get() {
@@ -202,8 +221,9 @@ NvAPI_Status CDirectModeDriver::Acquire(uint32_t unVendorId, const NvAPIDisplayH
     m_pPanel = CTimedPanel::Create(FindDirectModePanel(unVendorId));
     if (!m_pPanel)
         return k_nResourceInUse;
-    m_pPresentWaitable = std::make_unique<CPresentWaitable>(m_pPanel);
-    m_pVsyncWaitable = std::make_unique<CVsyncWaitable>(m_pPanel);
+    const VendorControl_t* pControl = m_control ? m_control->operator->() : nullptr;
+    m_pPresentWaitable = std::make_unique<CPresentWaitable>(m_pPanel, pControl);
+    m_pVsyncWaitable = std::make_unique<CVsyncWaitable>(m_pPanel, pControl);
     m_unSurfacesHandedOut = 0;
     return NvAPI_Ok;
 }

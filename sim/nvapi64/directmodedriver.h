@@ -41,6 +41,7 @@ public:
     NvAPI_Status ReadDisplayPort(NvAPIDisplayPortRead_t* pRequest);
 
 private:
+    class CDisplayWaitable;
     class CPresentWaitable;
     class CVsyncWaitable;
     struct Registration_t {

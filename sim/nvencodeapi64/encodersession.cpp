@@ -144,20 +144,46 @@ NVENCSTATUS CEncoderSession::Initialize(const NvEncInitializeParams_t& params) {
 
 NVENCSTATUS CEncoderSession::Register(const NvEncRegisterResource_t& resource,
                                       void** ppRegistered) {
+    if (!m_bInitialized || !resource.pResource || resource.unWidth != m_unWidth ||
+        resource.unHeight != m_unHeight)
+        return NvEnc_InvalidParameter;
+    if (!m_pDevice) {
+        const uint32_t unPixelBytes = resource.eBufferFormat == NvEncBuffer_NV12 ? 1 : 4;
+        if (resource.eType != NvEncResource_CudaDevicePointer ||
+            resource.eBufferFormat == NvEncBuffer_Undefined ||
+            resource.unPitch < unPixelBytes * resource.unWidth)
+            return NvEnc_InvalidParameter;
+        *ppRegistered = new Registration_t{.pMemory = static_cast<uint8_t*>(resource.pResource),
+                                           .unPitch = resource.unPitch,
+                                           .eFormat = resource.eBufferFormat,
+                                           .unWidth = resource.unWidth,
+                                           .unHeight = resource.unHeight};
+        return NvEnc_Success;
+    }
+
     auto* pTexture = static_cast<gpu::ITexture*>(resource.pResource);
-    if (!m_bInitialized || !pTexture || resource.eType != NvEncResource_DirectX ||
-        &pTexture->GetDevice() != &m_device)
+    if (resource.eType != NvEncResource_DirectX || &pTexture->GetDevice() != m_pDevice)
         return NvEnc_InvalidParameter;
     const gpu::TextureDesc_t& desc = pTexture->GetDesc();
     if (FormatOf(desc.eFormat) != resource.eBufferFormat || desc.unWidth != resource.unWidth ||
-        desc.unHeight != resource.unHeight || resource.unWidth != m_unWidth ||
-        resource.unHeight != m_unHeight)
+        desc.unHeight != resource.unHeight)
         return NvEnc_InvalidParameter;
     *ppRegistered = new Registration_t{.pTexture = pTexture,
                                        .eFormat = resource.eBufferFormat,
                                        .unWidth = resource.unWidth,
                                        .unHeight = resource.unHeight};
     return NvEnc_Success;
+}
+
+std::optional<LumaPicture_t> CEncoderSession::ReadInput(const Registration_t& registration) {
+    if (registration.pTexture)
+        return ReadLuma(*registration.pTexture);
+    const gpu::EFormat eLayout = registration.eFormat == NvEncBuffer_NV12 ? gpu::EFormat::NV12
+                                 : registration.eFormat == NvEncBuffer_ABGR
+                                     ? gpu::EFormat::R8G8B8A8_UNorm
+                                     : gpu::EFormat::B8G8R8A8_UNorm;
+    return LumaFromRows(eLayout, registration.pMemory, registration.unPitch, registration.unWidth,
+                        registration.unHeight);
 }
 
 NVENCSTATUS CEncoderSession::Run(const NvEncMotionEstimationParams_t& params) {
@@ -168,8 +194,8 @@ NVENCSTATUS CEncoderSession::Run(const NvEncMotionEstimationParams_t& params) {
         pInput->eFormat != params.eBufferFormat || pReference->eFormat != params.eBufferFormat ||
         params.unWidth != m_unWidth || params.unHeight != m_unHeight)
         return NvEnc_InvalidParameter;
-    std::optional<LumaPicture_t> reference = ReadLuma(*pReference->pTexture);
-    std::optional<LumaPicture_t> input = ReadLuma(*pInput->pTexture);
+    std::optional<LumaPicture_t> reference = ReadInput(*pReference);
+    std::optional<LumaPicture_t> input = ReadInput(*pInput);
     if (!reference || !input)
         return NvEnc_Generic;
     const std::optional<CVendorControl> control = CVendorControl::Open();

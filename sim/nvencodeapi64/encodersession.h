@@ -14,6 +14,9 @@
 
 struct Registration_t {
     gpu::ITexture* pTexture = nullptr; ///< Kept alive by the caller while registered.
+    /// Instead of a texture: compute memory, rows `unPitch` bytes apart.
+    const uint8_t* pMemory = nullptr;
+    uint32_t unPitch = 0;
     ENvEncBufferFormat eFormat = NvEncBuffer_Undefined;
     uint32_t unWidth = 0;
     uint32_t unHeight = 0;
@@ -62,16 +65,20 @@ private:
     std::jthread m_thread; ///< Last, so that it stops before the rest goes.
 };
 
+/// A session on a Direct3D 11 device reads textures; one on a compute context, device memory.
 class CEncoderSession {
 public:
-    explicit CEncoderSession(gpu::IDevice& device) : m_device(device) {}
+    explicit CEncoderSession(gpu::IDevice* pDevice) : m_pDevice(pDevice) {}
 
     NVENCSTATUS Initialize(const NvEncInitializeParams_t& params);
     NVENCSTATUS Register(const NvEncRegisterResource_t& resource, void** ppRegistered);
     NVENCSTATUS Run(const NvEncMotionEstimationParams_t& params);
 
 private:
-    gpu::IDevice& m_device;
+    /// What the encoder reads of a registration.
+    static std::optional<LumaPicture_t> ReadInput(const Registration_t& registration);
+
+    gpu::IDevice* m_pDevice; ///< Null over a compute context.
     uint32_t m_unWidth = 0;
     uint32_t m_unHeight = 0;
     bool m_bInitialized = false;

@@ -16,12 +16,15 @@ CEncoderSession* Session(void* pEncoder) {
 NVENCSTATUS OpenSession(const NvEncOpenSessionParams_t* pParams, void** ppEncoder) {
     if (!pParams || !ppEncoder || !pParams->pDevice)
         return NvEnc_InvalidParameter;
-    if (pParams->unApiVersion != k_unNvEncApiVersion || pParams->eDeviceType != NvEncDevice_DirectX)
+    if (pParams->unApiVersion != k_unNvEncApiVersion ||
+        (pParams->eDeviceType != NvEncDevice_DirectX && pParams->eDeviceType != NvEncDevice_Cuda))
         return NvEnc_Unsupported;
     const std::optional<CVendorControl> control = CVendorControl::Open();
     if (control && ((*control)->unFailingEngines & k_unFailingVideoEncoder))
         return NvEnc_NoDevice;
-    *ppEncoder = new CEncoderSession(*static_cast<gpu::IDevice*>(pParams->pDevice));
+    *ppEncoder = new CEncoderSession(pParams->eDeviceType == NvEncDevice_DirectX
+                                         ? static_cast<gpu::IDevice*>(pParams->pDevice)
+                                         : nullptr);
     return NvEnc_Success;
 }
 

@@ -20,7 +20,8 @@ struct VendorControl_t {
     uint32_t unContentProtectionEvent = 0;
     /// Milliseconds that the motion estimator takes per pair of images, beyond its own work.
     uint32_t unEstimationDelayMs = 0;
-    /// Engines that fail to start: bits 1 optical flow, 2 video encoder, 4 the other maker's.
+    /// Engines that fail to start: bits 1 optical flow, 2 video encoder, 4 the other maker's, 8
+    /// the compute driver that the video encoder may be fed through.
     uint32_t unFailingEngines = 0;
     /// The most surfaces that a direct-mode display makes for the compositor; 0 for its usual
     /// number.

@@ -220,10 +220,17 @@ using NvAPI_GetDisplayHandleFromDisplayId_t = NvAPI_Status (*)(uint32_t unDispla
 using NvAPI_GetDxgiAdapterLuid_t = NvAPI_Status (*)(NvAPIHandle_t hDisplay, uint64_t* pulLuid);
 using NvAPI_TextureCall_t = NvAPI_Status (*)(gpu::ITexture* pResource, uint32_t unFlag);
 
-/// A waitable object of the driver: true when it was set within the milliseconds, which resets it.
+enum class ENvAPIWaitResult {
+    Signalled,
+    TimedOut,
+    Failed, ///< What it stands for is gone, as a display that is unplugged.
+};
+
+/// A waitable object of the driver: signalled when it was set within the milliseconds, which
+/// resets it.
 class CNvAPIWaitable {
 public:
-    virtual bool Wait(uint32_t unMilliseconds) = 0;
+    virtual ENvAPIWaitResult Wait(uint32_t unMilliseconds) = 0;
     virtual void Reset() = 0;
 
 protected:

@@ -155,9 +155,10 @@ bool CMotionVectors::InitNvEncode() {
     m_bCreated = true;
     m_unGridWidth = 2 * BlocksOf16(m_unInputWidth);
     m_unGridHeight = 2 * BlocksOf16(m_unInputHeight);
-    // CUDA, which older systems would feed the encoder through, is not there to load.
+    // Older systems feed the encoder RGBA through CUDA.
     ETextureFormat eFormat = TextureFormat_R8G8B8A8_SRGB;
-    if (GetWindowsVersion() > WindowsVersion_2012) {
+    const bool bUseCuda = GetWindowsVersion() <= WindowsVersion_2012;
+    if (!bUseCuda) {
         if (StringToInt32(GetEnvironmentVariableAsString("LUMETRA_MOTION_8888")) == 1) {
             LogInfo("Using 8888 textures for motion encoding.\n");
         } else {
@@ -166,7 +167,7 @@ bool CMotionVectors::InitNvEncode() {
             m_bNV12Input = true;
         }
     }
-    if (!NvEncode_Initialize(Device(), m_unInputWidth, m_unInputHeight)) {
+    if (!NvEncode_Initialize(Device(), m_unInputWidth, m_unInputHeight, bUseCuda)) {
         LogWithLevel(LogLevel_Error, "Failed to initialize NvEncode subsystem!\n");
         return false;
     }

@@ -18,6 +18,8 @@ struct EncoderContext_t {
     uint32_t unEncodeWidth = 0;
     uint32_t unEncodeHeight = 0;
     void* pEncoder = nullptr;
+    /// Set when the encoder reads its input from CUDA's memory rather than from the textures.
+    std::unique_ptr<CCudaInterop> pCuda;
     std::optional<os::CLibrary> library; ///< Loaded while set.
 };
 
@@ -37,8 +39,17 @@ std::optional<ENvEncBufferFormat> BufferFormat(gpu::EFormat eFormat) {
     return std::nullopt;
 }
 
+/// Bytes per row of an input in the format, as the encoder reads it.
+uint32_t PitchOf(ENvEncBufferFormat eFormat, uint32_t unWidth) {
+    return eFormat == NvEncBuffer_NV12 ? unWidth : 4 * unWidth;
+}
+
 bool OpenSession(EncoderContext_t& context, gpu::IDevice& device) {
-    const NvEncOpenSessionParams_t session{.eDeviceType = NvEncDevice_DirectX, .pDevice = &device};
+    const NvEncOpenSessionParams_t session =
+        context.pCuda
+            ? NvEncOpenSessionParams_t{.eDeviceType = NvEncDevice_Cuda,
+                                       .pDevice = context.pCuda->GetContext()}
+            : NvEncOpenSessionParams_t{.eDeviceType = NvEncDevice_DirectX, .pDevice = &device};
     if (context.table.nvEncOpenEncodeSessionEx(&session, &context.pEncoder) != NvEnc_Success) {
         context.pEncoder = nullptr;
         return false;
@@ -89,7 +100,7 @@ bool OpenSession(EncoderContext_t& context, gpu::IDevice& device) {
 
 } // namespace
 
-bool NvEncode_Initialize(gpu::IDevice& device, uint32_t unWidth, uint32_t unHeight) {
+bool NvEncode_Initialize(gpu::IDevice& device, uint32_t unWidth, uint32_t unHeight, bool bUseCuda) {
     EncoderContext_t& context = Context();
     if (context.library)
         return false;
@@ -102,6 +113,8 @@ bool NvEncode_Initialize(gpu::IDevice& device, uint32_t unWidth, uint32_t unHeig
         context.library.reset();
         return false;
     }
+    if (bUseCuda && !(context.pCuda = CCudaInterop::Load(device)))
+        return false;
 
     context.unEncodeWidth = unWidth & ~31u;
     context.unEncodeHeight = unHeight & ~15u;
@@ -149,22 +162,34 @@ bool NvEncode_RegisterTexture(gpu::ITexture& texture, NvEncodeRegistration_t& re
     if (!context.pEncoder || desc.unWidth != context.unEncodeWidth ||
         desc.unHeight != context.unEncodeHeight || !format)
         return false;
-    const NvEncRegisterResource_t resource{
-        .eType = NvEncResource_DirectX,
-        .unWidth = desc.unWidth,
-        .unHeight = desc.unHeight,
-        .unPitch = *format == NvEncBuffer_NV12 ? desc.unWidth : 4 * desc.unWidth,
-        .pResource = &texture,
-        .eBufferFormat = *format};
     registration = NvEncodeRegistration_t{.unBufferFormat = *format};
-    return context.table.nvEncRegisterResource(context.pEncoder, &resource,
-                                               &registration.pRegistered) == NvEnc_Success;
+    NvEncRegisterResource_t resource{.eType = NvEncResource_DirectX,
+                                     .unWidth = desc.unWidth,
+                                     .unHeight = desc.unHeight,
+                                     .unPitch = PitchOf(*format, desc.unWidth),
+                                     .pResource = &texture,
+                                     .eBufferFormat = *format};
+    if (context.pCuda) {
+        registration.cuda =
+            context.pCuda->Register(texture, 4 * size_t{desc.unWidth} * desc.unHeight);
+        if (!registration.cuda)
+            return false;
+        resource.eType = NvEncResource_CudaDevicePointer;
+        resource.pResource = reinterpret_cast<void*>(registration.cuda->ulMemory);
+    }
+    if (context.table.nvEncRegisterResource(context.pEncoder, &resource,
+                                            &registration.pRegistered) == NvEnc_Success)
+        return true;
+    NvEncode_UnregisterTexture(registration);
+    return false;
 }
 
 void NvEncode_UnregisterTexture(NvEncodeRegistration_t& registration) {
     EncoderContext_t& context = Context();
     if (context.pEncoder && registration.pRegistered)
         context.table.nvEncUnregisterResource(context.pEncoder, registration.pRegistered);
+    if (context.pCuda && registration.cuda)
+        context.pCuda->Unregister(*registration.cuda);
     registration = {};
 }
 
@@ -172,6 +197,14 @@ bool NvEncode_MapInput(NvEncodeRegistration_t& registration) {
     EncoderContext_t& context = Context();
     if (!context.pEncoder || !registration.pRegistered || registration.pMapped)
         return false;
+    if (context.pCuda && registration.cuda) {
+        EtwWriteString("[CUDA]Copy(begin)");
+        const bool bCopied = context.pCuda->CopyToMemory(
+            *registration.cuda, 4 * size_t{context.unEncodeWidth}, context.unEncodeHeight);
+        EtwWriteString("[CUDA]Copy(end)");
+        if (!bCopied)
+            return false;
+    }
     EtwWriteString("[NvEnc]MapResource(begin)");
     const NVENCSTATUS nStatus = context.table.nvEncMapInputResource(
         context.pEncoder, registration.pRegistered, &registration.pMapped);
@@ -271,5 +304,6 @@ void NvEncode_Shutdown() {
     if (context.pEncoder)
         context.table.nvEncDestroyEncoder(context.pEncoder);
     context.pEncoder = nullptr;
+    context.pCuda.reset();
     context.library.reset();
 }

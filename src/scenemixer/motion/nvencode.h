@@ -1,9 +1,11 @@
 #pragma once
 
 #include "os/event.h"
+#include "scenemixer/motion/cudainterop.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // Motion estimation through the first GPU maker's video encoder, one session per process. The
 // functions are for the thread that owns the device's immediate context.
@@ -19,16 +21,20 @@ struct NvEncodeMotionVectorBuffer_t {
     std::unique_ptr<os::CEvent> pEvent;
 };
 
-/// A texture that the encoder may read, while mapped.
+/// A texture that the encoder may read, while mapped. Over CUDA, the encoder reads the device
+/// memory that the texture is copied into as it is mapped.
 struct NvEncodeRegistration_t {
     uint32_t unBufferFormat = 0;
     void* pRegistered = nullptr;
     void* pMapped = nullptr; ///< Null while unmapped.
+    std::optional<CCudaInterop::Registration_t> cuda;
 };
 
-/// Loads the library and opens a motion-estimation session on the device at the size rounded down
-/// to 32 × 16. False when it is loaded already, missing, or refuses. Without CUDA only.
-bool NvEncode_Initialize(gpu::IDevice& device, uint32_t unWidth, uint32_t unHeight);
+/// Loads the library and opens a motion-estimation session at the size rounded down to 32 × 16:
+/// on the device, or over CUDA on a compute context of the device's GPU. False when it is loaded
+/// already, missing, or refuses.
+bool NvEncode_Initialize(gpu::IDevice& device, uint32_t unWidth, uint32_t unHeight,
+                         bool bUseCuda = false);
 /// The session's size, rounded down as above.
 uint32_t NvEncode_GetEncodeWidth();
 uint32_t NvEncode_GetEncodeHeight();

@@ -549,10 +549,20 @@ bool WaitForPresent(const NvAPIDisplayHandle_t* pDisplay, uint32_t unMillisecond
         const int64_t nStart = os::GetTicks();
         if (state.bPresentAborted) {
             state.bPresentAborted = false;
-        } else if (!state.pPresentWaitable->Wait(unMilliseconds)) {
-            Trace(TraceSeverity_Normal,
-                  "[NvAPI WaitForPresent] WaitForSingleObject(Present) timed out (%d)",
-                  unMilliseconds);
+        } else {
+            switch (state.pPresentWaitable->Wait(unMilliseconds)) {
+            case ENvAPIWaitResult::Signalled:
+                break;
+            case ENvAPIWaitResult::TimedOut:
+                Trace(TraceSeverity_Normal,
+                      "[NvAPI WaitForPresent] WaitForSingleObject(Present) timed out (%d)",
+                      unMilliseconds);
+                break;
+            case ENvAPIWaitResult::Failed:
+                Trace(TraceSeverity_Severe,
+                      "[NvAPI WaitForPresent] WaitForSingleObject(Present) failed!");
+                return false;
+            }
         }
         for (;;) {
             if (!UpdateStats(pDisplay))
@@ -565,14 +575,15 @@ bool WaitForPresent(const NvAPIDisplayHandle_t* pDisplay, uint32_t unMillisecond
                 static_cast<uint32_t>((os::GetTicks() - nStart) / (os::k_nTicksPerSecond / 1000));
             if (nElapsedMs >= unMilliseconds)
                 return false;
-            if (!state.pVSyncWaitable->Wait(unMilliseconds - nElapsedMs)) {
+            if (state.pVSyncWaitable->Wait(unMilliseconds - nElapsedMs) !=
+                ENvAPIWaitResult::Signalled) {
                 Trace(TraceSeverity_Severe,
                       "[NvAPI WaitForPresent] WaitForSingleObject(VBlank) failed!");
                 return false;
             }
         }
     } else {
-        if (!state.pPresentWaitable->Wait(unMilliseconds)) {
+        if (state.pPresentWaitable->Wait(unMilliseconds) != ENvAPIWaitResult::Signalled) {
             Trace(TraceSeverity_Severe, "[NvAPI WaitForPresent] WaitForSingleObject failed!");
             return false;
         }

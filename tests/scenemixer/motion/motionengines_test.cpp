@@ -45,11 +45,14 @@ protected:
     std::optional<CVendorControl> m_control;
 };
 
-/// The video encoder's stand-in, with a session on a device of this process.
+/// The video encoder's stand-in, with a session on a device of this process, and the compute
+/// driver's that older systems feed it through.
 class VideoEncoder : public StandInEngine {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Load("testbin/vendor/nvapi/nvEncodeAPI64.so"));
+        m_cuda = os::CLibrary::Load(support::BuildPath("testbin/vendor/nvapi/nvcuda.so"));
+        ASSERT_TRUE(m_cuda);
         ASSERT_TRUE(m_pDevice);
     }
 
@@ -66,11 +69,15 @@ protected:
 
     support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
+    std::optional<os::CLibrary> m_cuda;
 };
 
-TEST_F(VideoEncoder, VectorsOfAPannedPictureMatchItsMotionAtTheGivenRowPitch) {
+/// Whether the encoder reads its input through the compute driver.
+class EitherFeed : public VideoEncoder, public testing::WithParamInterface<bool> {};
+
+TEST_P(EitherFeed, VectorsOfAPannedPictureMatchItsMotionAtTheGivenRowPitch) {
     // The size is rounded down to what the encoder takes.
-    ASSERT_TRUE(NvEncode_Initialize(*m_pDevice, k_unWidth + 20, k_unHeight + 9));
+    ASSERT_TRUE(NvEncode_Initialize(*m_pDevice, k_unWidth + 20, k_unHeight + 9, GetParam()));
     ASSERT_EQ(NvEncode_GetEncodeWidth(), k_unWidth);
     ASSERT_EQ(NvEncode_GetEncodeHeight(), k_unHeight);
     std::unique_ptr<NvEncodeMotionVectorBuffer_t> pBuffer = NvEncode_CreateMotionVectorBuffer();
@@ -120,6 +127,32 @@ TEST_F(VideoEncoder, VectorsOfAPannedPictureMatchItsMotionAtTheGivenRowPitch) {
     NvEncode_UnregisterTexture(input);
     NvEncode_UnregisterTexture(reference);
     NvEncode_DestroyMotionVectorBuffer(std::move(pBuffer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, EitherFeed, testing::Bool(),
+                         [](const auto& info) { return info.param ? "OverCuda" : "Direct"; });
+
+TEST_F(VideoEncoder, OverCudaNeedsTheComputeDriversDeviceAndReadsOnlyRegisteredTextures) {
+    (*m_control)->unFailingEngines = 8;
+    EXPECT_FALSE(NvEncode_Initialize(*m_pDevice, k_unWidth, k_unHeight, true));
+    NvEncode_Shutdown();
+    (*m_control)->unFailingEngines = 0;
+    ASSERT_TRUE(NvEncode_Initialize(*m_pDevice, k_unWidth, k_unHeight, true));
+
+    NvEncodeRegistration_t registration;
+    const gpu::CRef<gpu::ITexture> pNarrower = support::MakePannedTexture(
+        *m_pDevice, k_unWidth - 32, k_unHeight, 0, 0, gpu::EFormat::R8G8B8A8_UNorm);
+    EXPECT_FALSE(NvEncode_RegisterTexture(*pNarrower, registration));
+    EXPECT_FALSE(registration.cuda) << "nothing left registered with the compute driver";
+    const gpu::CRef<gpu::ITexture> pPicture = support::MakePannedTexture(
+        *m_pDevice, k_unWidth, k_unHeight, 0, 0, gpu::EFormat::R8G8B8A8_UNorm);
+    ASSERT_TRUE(NvEncode_RegisterTexture(*pPicture, registration));
+    EXPECT_TRUE(registration.cuda);
+    ASSERT_TRUE(NvEncode_MapInput(registration));
+    EXPECT_FALSE(NvEncode_MapInput(registration)) << "mapped twice";
+    EXPECT_TRUE(NvEncode_UnmapInput(registration));
+    NvEncode_UnregisterTexture(registration);
+    EXPECT_FALSE(NvEncode_MapInput(registration)) << "no longer registered";
 }
 
 TEST_F(VideoEncoder, RefusesWhatItCannotTake) {

@@ -23,6 +23,8 @@ namespace {
 struct Engine_t {
     EMotionEstimationAPI eEngine;
     const char* pchName;
+    /// The version code of the system it runs on; older systems feed the encoder through CUDA.
+    const char* pchWindowsVersion = "";
 };
 
 std::ostream& operator<<(std::ostream& stream, const Engine_t& engine) {
@@ -41,8 +43,10 @@ SceneTextureIndexConstantBuffer_t Presented(uint32_t unFrameId, uint32_t unVsync
 class MotionVectors : public testing::TestWithParam<Engine_t> {
 protected:
     void SetUp() override {
-        for (const char* pchLibrary :
-             {"nvapi/nvEncodeAPI64.so", "nvapi/nvofapi64.so", "liquidvr/amdlvr64.so"}) {
+        // Before other threads are started.
+        setenv("LUMETRA_WINDOWS_VERSION", GetParam().pchWindowsVersion, true);
+        for (const char* pchLibrary : {"nvapi/nvEncodeAPI64.so", "nvapi/nvcuda.so",
+                                       "nvapi/nvofapi64.so", "liquidvr/amdlvr64.so"}) {
             m_libraries.push_back(
                 os::CLibrary::Load(support::BuildPath("testbin/vendor/") + pchLibrary));
             ASSERT_TRUE(m_libraries.back()) << pchLibrary;
@@ -57,6 +61,8 @@ protected:
         m_smoothing.SetAvailable(true);
         ASSERT_TRUE(m_smoothing.BeginFrame(m_renderer, true));
     }
+
+    void TearDown() override { unsetenv("LUMETRA_WINDOWS_VERSION"); }
 
     /// Draws the scene panned by (flDx, flDy) into an eye's input or reference texture.
     void Show(uint32_t unEye, uint32_t unWhich, double flDx, double flDy) {
@@ -256,6 +262,8 @@ TEST_P(MotionVectors, FramesPreparedFromTheApplicationsTextureGiveTheMotionOfEac
 INSTANTIATE_TEST_SUITE_P(Engines, MotionVectors,
                          testing::Values(Engine_t{MotionEstimationAPI_OpticalFlow, "OpticalFlow"},
                                          Engine_t{MotionEstimationAPI_VideoEncoder, "VideoEncoder"},
+                                         Engine_t{MotionEstimationAPI_VideoEncoder,
+                                                  "VideoEncoderOverCuda", "12"},
                                          Engine_t{MotionEstimationAPI_LiquidVR, "LiquidVR"}),
                          [](const auto& info) { return std::string(info.param.pchName); });
 

@@ -4,6 +4,7 @@
 #include "vendorcontrol/vendorcontrol.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 using namespace support;
@@ -14,6 +15,8 @@ struct Engine_t {
     const char* pchName;
     const char* pchFolder; ///< Of the stand-ins, below the tests' folder.
     uint32_t unFailingBit; ///< Of VendorControl_t::unFailingEngines.
+    /// The version code of the system; older systems feed the video encoder through CUDA.
+    const char* pchWindowsVersion = "";
 };
 
 std::ostream& operator<<(std::ostream& stream, const Engine_t& engine) {
@@ -26,6 +29,9 @@ class MotionSmoothingSystem : public StoppedSystem, public testing::WithParamInt
 protected:
     MotionSmoothingSystem() {
         SetVariable("LD_LIBRARY_PATH", BuildPath(GetParam().pchFolder));
+        SetVariable("LUMETRA_WINDOWS_VERSION", GetParam().pchWindowsVersion);
+        // Which an older system needs before the first maker's GPU smooths motion at all.
+        SetVariable("LUMETRA_MOTION_SMOOTHING_WIN7", "1");
         SetSetting("driver_null", "displayWidth", 640);
         SetSetting("driver_null", "displayHeight", 360);
         SetSetting("lumetra", "preferredRefreshRate", 72);
@@ -34,6 +40,16 @@ protected:
     ~MotionSmoothingSystem() override {
         m_app.reset();
         EXPECT_EQ(ReadFile(LogPath("scenemixer.txt")).find("VUID"), std::string::npos);
+    }
+
+    /// An application that misses every other vsync still has its frames reach the panel.
+    void ExpectFramesToGoOn() {
+        m_app.emplace(Arguments{"sleep 18"});
+        ASSERT_TRUE(WaitForEyes(k_red, k_green));
+        const uint32_t unFrames = m_app->GetStatus().unFrames;
+        EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+            return ReadFrameNumber(picture) > unFrames + 5;
+        }));
     }
 
     const CGpuLog m_validation;
@@ -47,18 +63,39 @@ TEST_P(MotionSmoothingSystem, AnEngineThatFailsToStartLeavesPlainReprojection) {
     StartSystem();
     m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
     ASSERT_TRUE(WaitForLog("scenemixer.txt", "Failed to initialize motion estimation system!"));
-
-    // An application that misses every other vsync still has its frames reach the panel.
-    m_app.emplace(Arguments{"sleep 18"});
-    ASSERT_TRUE(WaitForEyes(k_red, k_green));
-    const uint32_t unFrames = m_app->GetStatus().unFrames;
-    EXPECT_TRUE(WaitForHeadsetPicture(
-        [&](const HeadsetPicture_t& picture) { return ReadFrameNumber(picture) > unFrames + 5; }));
+    ExpectFramesToGoOn();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MotionSmoothingSystem,
                          testing::Values(Engine_t{"VideoEncoder", "testbin/vendor/nvapi", 2},
+                                         Engine_t{"VideoEncoderOverCuda", "testbin/vendor/nvapi", 8,
+                                                  "12"},
                                          Engine_t{"LiquidVR", "testbin/vendor/liquidvr", 4}),
+                         [](const auto& info) { return std::string(info.param.pchName); });
+
+/// An older system, whose video encoder is fed through a compute library that lacks what it needs.
+class BrokenComputeLibrarySystem : public MotionSmoothingSystem {
+protected:
+    BrokenComputeLibrarySystem() {
+        // A library of that name, as a broken install may leave, before the stand-ins.
+        std::filesystem::create_directories(TempPath("broken"));
+        std::filesystem::create_symlink(BuildPath("testbin/vendor/nvapi/nvofapi64.so"),
+                                        TempPath("broken/nvcuda.so"));
+        SetVariable("LD_LIBRARY_PATH", TempPath("broken") + ":" + BuildPath(GetParam().pchFolder));
+    }
+};
+
+TEST_P(BrokenComputeLibrarySystem, SaysWhatIsMissingAndLeavesPlainReprojection) {
+    StartSystem();
+    m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Failed to load CUDA method: cuInit"));
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Failed to initialize motion estimation system!"));
+    ExpectFramesToGoOn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BrokenComputeLibrarySystem,
+                         testing::Values(Engine_t{"VideoEncoderOverCuda", "testbin/vendor/nvapi", 0,
+                                                  "12"}),
                          [](const auto& info) { return std::string(info.param.pchName); });
 
 /// The other GPU maker's engine, the only one whose time is measured.

@@ -272,6 +272,25 @@ TEST_F(NvAPIWrapper, ALatePresentIsDroppedButNeverTwiceInARow) {
     EXPECT_TRUE(PresentLate());
 }
 
+TEST_F(NvAPIWrapper, AWaitForAPresentFailsWhileTheDisplayIsUnpluggedAndNotAfter) {
+    std::optional<CVendorControl> control = CVendorControl::Open();
+    ASSERT_TRUE(control);
+    EXPECT_FALSE(PresentLate());
+    ASSERT_TRUE(PresentLate());
+    ASSERT_TRUE(NvAPI::WaitForPresent(m_pDisplay, 100, nullptr));
+    (*control)->bUnplugged = 1;
+    (*control)->changed.Set();
+    EXPECT_FALSE(NvAPI::WaitForPresent(m_pDisplay, 100, nullptr));
+    EXPECT_TRUE(m_log.Contains("[NvAPI WaitForPresent] WaitForSingleObject(Present) failed!"));
+
+    (*control)->bUnplugged = 0;
+    (*control)->changed.Set();
+    EXPECT_TRUE(support::WaitFor([&] {
+        PresentLate();
+        return NvAPI::WaitForPresent(m_pDisplay, 100, nullptr);
+    }));
+}
+
 TEST_F(NvAPIWrapper, TheNearestRateIsChosenAndTheFirstOfEquals) {
     const std::vector<NvAPI::Mode_t> modes = {
         {1280, 720, 0, 0}, {1280, 720, 72, 1}, {1280, 720, 108, 1}, {1280, 720, 120, 1}};
