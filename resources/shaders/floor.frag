@@ -1,10 +1,11 @@
 #version 450
-// A floor of square tiles with gaps, lit by rectangular lights. Each light's share is the cosine-
-// weighted solid angle that the rectangle covers, worked out exactly from its edges. With
-// REFLECT, the tiles are glazed and mirror a panorama of the room, as much as Fresnel says.
+// A floor of square glazed tiles with gaps, lit by rectangular lights: their diffuse share
+// exactly, and the glints of the glaze through the lighting tables. With REFLECT, the glaze
+// also mirrors a panorama of the room, as much as Fresnel says.
 #extension GL_GOOGLE_include_directive : require
 #include "bindings.glsl"
 #include "layeroutput.glsl"
+#include "arealights.glsl"
 #include "panorama.glsl"
 
 #define MAX_FLOOR_LIGHTS 8
@@ -18,12 +19,16 @@ layout(CBUFFER(1)) uniform FloorConstants {
     vec4 up;        ///< The floor's normal in standing space.
     vec4 offset;    ///< Of the tiles' pattern, on the floor.
     vec4 reflection; ///< Strength, lowest and highest gain, whether the panorama is sRGB.
+    vec4 glints;     ///< Whether the lighting tables are bound.
     vec4 lightCorners[MAX_FLOOR_LIGHTS * 4]; ///< Standing space, in order around the rectangle.
     vec4 lightColors[MAX_FLOOR_LIGHTS];      ///< Linear radiance.
 } tileFloor;
 
 layout(TEXTURE(0)) uniform texture2D reflections;
+layout(TEXTURE(1)) uniform texture2D lobeInverses;
+layout(TEXTURE(2)) uniform texture2D lobeMoments;
 layout(SAMPLER(0)) uniform sampler reflectionSampler;
+layout(SAMPLER(1)) uniform sampler tableSampler;
 
 layout(location = 0) in vec2 inOnFloor;
 layout(location = 1) in vec3 inStanding;
@@ -31,6 +36,7 @@ layout(location = 0) out vec4 outColor;
 
 const float k_ambient = 0.12;
 const float k_glazeReflectance = 0.04; ///< Seen straight on.
+const float k_glazeRoughness = 0.25;
 
 // Two numbers from 0 to 1 that belong to one tile.
 vec2 HashCell(ivec2 cell) {
@@ -44,30 +50,9 @@ vec2 HashCell(ivec2 cell) {
     return vec2(v & 0xffffu) / 65535.0;
 }
 
-// The share of a light that reaches a point with this normal, from 0 to 1. The part of the
-// rectangle below the point's horizon is cut away first.
-float RectangleIrradiance(int light, vec3 normal) {
-    vec3 corners[5];
-    int count = 0;
-    for (int i = 0; i < 4; ++i) {
-        vec3 a = tileFloor.lightCorners[light * 4 + i].xyz - inStanding;
-        vec3 b = tileFloor.lightCorners[light * 4 + (i + 1) % 4].xyz - inStanding;
-        float heightA = dot(a, normal), heightB = dot(b, normal);
-        if (heightA >= 0.0)
-            corners[count++] = a;
-        if ((heightA >= 0.0) != (heightB >= 0.0))
-            corners[count++] = mix(a, b, heightA / (heightA - heightB));
-    }
-    float sum = 0.0;
-    for (int i = 0; i < count; ++i) {
-        vec3 a = normalize(corners[i]);
-        vec3 b = normalize(corners[(i + 1) % count]);
-        vec3 edge = cross(a, b);
-        float edgeLength = length(edge);
-        if (edgeLength > 1e-6)
-            sum += acos(clamp(dot(a, b), -1.0, 1.0)) * dot(edge / edgeLength, normal);
-    }
-    return clamp(abs(sum) / (2.0 * 3.14159265), 0.0, 1.0);
+vec4[4] LightCorners(int light) {
+    return vec4[4](tileFloor.lightCorners[light * 4], tileFloor.lightCorners[light * 4 + 1],
+                   tileFloor.lightCorners[light * 4 + 2], tileFloor.lightCorners[light * 4 + 3]);
 }
 
 float TileCoverage(vec2 onFloor, vec2 centre, float halfSize) {
@@ -106,23 +91,34 @@ void main() {
         discard;
 
     vec3 normal = normalize(tileFloor.up.xyz);
-    vec3 light = vec3(k_ambient);
+    vec3 toEye = normalize(wvp.eyePosition.xyz - inStanding);
+    bool glints = tileFloor.glints.x != 0.0;
+    GlossyLobe lobe;
+    if (glints)
+        lobe = LookUpGlossyLobe(lobeInverses, lobeMoments, tableSampler, k_glazeRoughness,
+                                dot(toEye, normal));
+    vec3 light = vec3(k_ambient), glint = vec3(0);
     int lights = min(int(tileFloor.gains.z), MAX_FLOOR_LIGHTS);
-    for (int i = 0; i < lights; ++i)
-        light += tileFloor.lightColors[i].rgb * RectangleIrradiance(i, normal);
+    for (int i = 0; i < lights; ++i) {
+        vec4 corners[4] = LightCorners(i);
+        light += tileFloor.lightColors[i].rgb * DiffuseShare(corners, inStanding, normal);
+        if (glints)
+            glint += tileFloor.lightColors[i].rgb *
+                     GlossyShare(corners, inStanding, normal, toEye, lobe, k_glazeReflectance);
+    }
 
     float luma = mix(tileFloor.gains.x, tileFloor.gains.y, random.y);
+    float gain = mix(tileFloor.reflection.y, tileFloor.reflection.z, random.x);
     vec3 color = tileFloor.color.rgb * luma * light;
 #ifdef REFLECT
-    vec3 toEye = normalize(wvp.eyePosition.xyz - inStanding);
     float fresnel = k_glazeReflectance +
                     (1.0 - k_glazeReflectance) * pow(1.0 - clamp(dot(toEye, normal), 0.0, 1.0), 5.0);
     vec4 texel = textureLod(sampler2D(reflections, reflectionSampler),
                             PanoramaCoordinates(reflect(-toEye, normal)), 0.0);
     texel.rgb = mix(texel.rgb, SrgbToLinear(texel.rgb), bvec3(tileFloor.reflection.w != 0.0));
-    float gain = mix(tileFloor.reflection.y, tileFloor.reflection.z, random.x);
     color = color * (1.0 - fresnel) + texel.rgb * fresnel * gain * tileFloor.reflection.x;
 #endif
+    color += glint * gain;
     float alpha = tileFloor.color.a * coverage;
     outColor = EncodeForTarget(vec4(color * alpha, alpha) * wvp.color);
 }

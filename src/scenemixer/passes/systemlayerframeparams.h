@@ -38,6 +38,14 @@ struct Skybox_t {
     std::optional<float> horizonHeight;
 };
 
+/// What each face of the reflection set holds.
+enum class EReflectionFace : size_t {
+    Room = 0,         ///< A panorama of the room, for whatever shines.
+    LobeInverses = 1, ///< The lighting tables of rectangular lights.
+    LobeMoments = 2,
+    Floor = 3, ///< A panorama of the room as the floor mirrors it.
+};
+
 /// The play area's bounds, each mesh in its colour of the frame.
 struct CollisionBoundsDraw_t {
     CollisionBoundsParams_t params;

@@ -16,10 +16,11 @@ struct FloorConstants_t {
     std::array<float, 4> up;
     std::array<float, 4> offset;
     std::array<float, 4> reflection; ///< Strength, lowest and highest gain, sRGB or not.
+    std::array<float, 4> glints;     ///< Whether the lighting tables are bound.
     std::array<std::array<float, 4>, CTileFloorPass::k_unMaxLights * 4> lightCorners;
     std::array<std::array<float, 4>, CTileFloorPass::k_unMaxLights> lightColors;
 };
-static_assert(sizeof(FloorConstants_t) == 112 + 16 * 5 * CTileFloorPass::k_unMaxLights);
+static_assert(sizeof(FloorConstants_t) == 128 + 16 * 5 * CTileFloorPass::k_unMaxLights);
 
 std::array<float, 4> ToVec4(const HmdVector3_t& v) {
     return {v.v[0], v.v[1], v.v[2], 0};
@@ -71,12 +72,23 @@ void CTileFloorPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache,
     }
     FloorConstants_t constants{};
     constants.gains[2] = static_cast<float>(SetLights(constants, lights));
-    IVRRenderer::Texture* pRoom =
-        reflections.textures[0] != 0
-            ? cache.FindSharedTexture(reflections.textures[0], reflections.colorSpaces[0])
-            : nullptr;
-    const bool bRoomIsGamma = pRoom && resources.renderer.TextureRequiresGammaConversion(
-                                           pRoom, reflections.colorSpaces[0]);
+    const auto face = [&](EReflectionFace eFace) {
+        const size_t i = static_cast<size_t>(eFace);
+        return reflections.textures[i] != 0
+                   ? cache.FindSharedTexture(reflections.textures[i], reflections.colorSpaces[i])
+                   : nullptr;
+    };
+    // The floor's own image of the room, where it has one.
+    EReflectionFace eRoomFace = EReflectionFace::Floor;
+    IVRRenderer::Texture* pRoom = face(eRoomFace);
+    if (!pRoom)
+        pRoom = face(eRoomFace = EReflectionFace::Room);
+    const bool bRoomIsGamma =
+        pRoom && resources.renderer.TextureRequiresGammaConversion(
+                     pRoom, reflections.colorSpaces[static_cast<size_t>(eRoomFace)]);
+    IVRRenderer::Texture* pLobeInverses = face(EReflectionFace::LobeInverses);
+    IVRRenderer::Texture* pLobeMoments = face(EReflectionFace::LobeMoments);
+    constants.glints[0] = pLobeInverses && pLobeMoments ? 1.0f : 0.0f;
 
     for (const TileFloorDraw_t& floor : floors) {
         const TileFloorParams_t& params = floor.params;
@@ -98,6 +110,11 @@ void CTileFloorPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache,
 
         DrawDesc draw = resources.states.Describe(EBlend::Premultiplied, EDepthTest::TestOnly);
         draw.eVertexShader = VS_GeomFloor;
+        if (constants.glints[0] != 0) {
+            draw.pTextures[1] = pLobeInverses;
+            draw.pTextures[2] = pLobeMoments;
+            draw.pSamplers[1] = resources.states[ESampler::BilinearClamp];
+        }
         if (pRoom) {
             draw.ePixelShader =
                 floor.bAntialiased ? PS_DistortGeomFloorReflectAa : PS_DistortGeomFloorReflect;

@@ -1,3 +1,4 @@
+#include "ltcfit.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/playarea.h"
 #include "support/system/runningsystem.h"
@@ -81,6 +82,41 @@ protected:
         return flDiffuse * (1 - flReflectance) + flReflection * flReflectance;
     }
 
+    /// The light that the glaze at that point reflects to the left eye from a lamp of radiance 1
+    /// that lies flat, facing down, over the square from (x0, z0) to (x1, z1): summed over small
+    /// pieces of the lamp, each with the glaze's reflection towards the eye.
+    double GlintAt(float flX, float flZ, double flHeight, std::array<double, 4> square) const {
+        constexpr double k_flRoughness = 0.25, k_flReflectance = 0.04;
+        constexpr int k_nSteps = 400;
+        const HmdVector3_t vEye =
+            Matrix34_GetTranslation(m_pSystem->GetEyeToHeadTransform(Eye_Left));
+        // In the floor's frame: x, z, and its normal last. The head looks down, as above.
+        const ltc::Vec3_t toEye = Normalized({vEye.v[0] - flX, -vEye.v[1] - flZ, 1.6 + vEye.v[2]});
+        const auto& [x0, z0, x1, z1] = square;
+        double flSum = 0;
+        for (int i = 0; i < k_nSteps; ++i)
+            for (int j = 0; j < k_nSteps; ++j) {
+                const double x = x0 + (x1 - x0) * (i + 0.5) / k_nSteps;
+                const double z = z0 + (z1 - z0) * (j + 0.5) / k_nSteps;
+                const ltc::Vec3_t d{x - flX, z - flZ, flHeight};
+                const double flDistance2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                const ltc::Vec3_t l = Normalized(d);
+                const ltc::Vec3_t h =
+                    Normalized({l[0] + toEye[0], l[1] + toEye[1], l[2] + toEye[2]});
+                const double flViewHalf = h[0] * toEye[0] + h[1] * toEye[1] + h[2] * toEye[2];
+                const double flFresnel =
+                    k_flReflectance + (1 - k_flReflectance) * std::pow(1 - flViewHalf, 5);
+                flSum += ltc::EvaluateGgxCosine(toEye, l, k_flRoughness * k_flRoughness) *
+                         flFresnel * l[2] / flDistance2;
+            }
+        return flSum * (x1 - x0) * (z1 - z0) / (k_nSteps * k_nSteps);
+    }
+
+    static ltc::Vec3_t Normalized(const ltc::Vec3_t& v) {
+        const double flLength = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return {v[0] / flLength, v[1] / flLength, v[2] / flLength};
+    }
+
     CVRReplyMailbox m_mailbox;
     CSharedBlock<SystemLayerSharedState_t> m_state;
     IVRSystem* m_pSystem = nullptr;
@@ -114,11 +150,12 @@ Rgba_t Grey(double flLinear) {
 constexpr double k_flAmbient = 0.12;
 
 // Tiles of 0.4 m with gaps of 0.1 m: one tile's centre is at (0.25, -0.25), and (0.5, -0.25) lies
-// in a gap. The lamp is a square metre 1 m above the floor's centre.
+// in a gap. The lamp is a square metre 1 m above the floor's centre, facing down; the head sees
+// its back, which does not shine.
 constexpr const char* k_pchFloor = R"({"type": "tilefloor", "properties": {"sgid": 1,
     "tile-size": 0.5, "tile-gap": 0.1, "outer-radius": 1, "color": [1, 1, 1]}})";
 constexpr const char* k_pchLamp = R"({"type": "transform", "properties": {"sgid": 2,
-    "translation": [0, 1, 0], "rotation": [0.7071068, -0.7071068, 0, 0]},
+    "translation": [0, 1, 0], "rotation": [0.7071068, 0.7071068, 0, 0]},
     "children": [{"type": "ltcquad", "properties": {"sgid": 3, "width": 1, "height": 1,
                                                      "color": [2, 2, 2]}}]})";
 
@@ -140,12 +177,15 @@ TEST_F(FloorScene, TilesAreLitByTheLampsAboveThem) {
     EXPECT_TRUE(WaitForHeadsetPicture(
         [&](const HeadsetPicture_t& shown) { return showsTile(shown, tile(k_flAmbient)); }));
 
-    // From the tile's centre, the lamp's edges are 0.25 m and 0.75 m away each way.
+    // From the tile's centre, the lamp's edges are 0.25 m and 0.75 m away each way. The glaze
+    // mirrors it there too.
     const double flShare = CornerFormFactor(0.25, 0.25, 1) + 2 * CornerFormFactor(0.25, 0.75, 1) +
                            CornerFormFactor(0.75, 0.75, 1);
+    const double flGlint = 2 * GlintAt(0.25f, -0.25f, 1, {-0.5, -0.5, 0.5, 0.5});
     SendScene(std::string(R"({"children": [)") + k_pchFloor + ", " + k_pchLamp + "]}");
-    const auto picture = WaitForHeadsetPicture(
-        [&](const HeadsetPicture_t& shown) { return showsTile(shown, k_flAmbient + 2 * flShare); });
+    const auto picture = WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return showsTile(shown, tile(k_flAmbient + 2 * flShare) + flGlint);
+    });
     EXPECT_TRUE(picture);
     if (picture && std::getenv("LUMETRA_TEST_PICTURE"))
         picture->SavePng(std::getenv("LUMETRA_TEST_PICTURE"));
@@ -194,6 +234,43 @@ TEST_F(FloorScene, ABlackFloorShowsTheRoomsReflectionAlone) {
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
         return FloorPixel(shown, 0.25f, -0.25f)
             .IsNear(Grey(TileAt(0.25f, -0.25f, 0, k_flRoomReflection)), 3);
+    }));
+}
+
+/// A lamp of a square metre 1 m above the floor's centre, of that radiance, facing down or up.
+std::string OverheadLamp(int nRadiance, bool bFacingDown) {
+    return std::string(R"({"type": "transform", "properties": {"sgid": 2, "translation": [0, 1, 0],
+        "rotation": [0.7071068, )") +
+           (bFacingDown ? "0.7071068" : "-0.7071068") +
+           R"(, 0, 0]}, "children": [{"type": "ltcquad", "properties": {"sgid": 3, "width": 1,
+               "height": 1, "color": [)" +
+           std::to_string(nRadiance) + ", " + std::to_string(nRadiance) + ", " +
+           std::to_string(nRadiance) + "]}}]}";
+}
+
+TEST_F(FloorScene, TheGlazeMirrorsTheLampsThatFaceIt) {
+    constexpr const char* k_pchBlackFloor = R"({"type": "tilefloor", "properties": {"sgid": 1,
+        "tile-size": 0.5, "tile-gap": 0.1, "outer-radius": 1, "color": [0, 0, 0]}})";
+    const auto sendLamp = [&](const std::string& sLamp) {
+        SendScene(std::string(R"({"children": [)") + k_pchBlackFloor + ", " + sLamp + "]}");
+    };
+    const double flRoom = TileAt(0.25f, -0.25f, 0, k_flRoomReflection);
+    sendLamp(OverheadLamp(4, true));
+    const double flGlint = 4 * GlintAt(0.25f, -0.25f, 1, {-0.5, -0.5, 0.5, 0.5});
+    ASSERT_GT(Grey(flRoom + flGlint).r, Grey(flRoom).r + 20) << "a glint that shows";
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return FloorPixel(shown, 0.25f, -0.25f).IsNear(Grey(flRoom + flGlint), 3);
+    })) << Grey(flRoom + flGlint);
+
+    // Turned over, it shines at the ceiling.
+    sendLamp(OverheadLamp(4, false));
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return FloorPixel(shown, 0.25f, -0.25f).IsNear(Grey(flRoom), 3);
+    }));
+    SendScene(std::string(R"({"children": [)") + k_pchFloor + ", " + OverheadLamp(4, false) + "]}");
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return FloorPixel(shown, 0.25f, -0.25f)
+            .IsNear(Grey(TileAt(0.25f, -0.25f, k_flAmbient, k_flRoomReflection)), 3);
     }));
 }
 
