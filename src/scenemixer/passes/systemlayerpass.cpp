@@ -64,8 +64,9 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");
-    m_tileFloors.Draw(canvas, m_cache, params.items.tileFloors, params.items.ltcQuads,
-                      params.reflections);
+    // The lights go first: they hide what lies behind them, and a floor covers those below it.
+    m_tileFloors.DrawLights(canvas, params.items.ltcQuads);
+    m_tileFloors.Draw(canvas, m_cache, params.items.tileFloors, params.reflections);
     DrawLines(canvas, params.playAreaLines, "Play Area");
     bOnPanel ? DrawBoundsLines(canvas, params.bounds) : DrawBounds(canvas, params.bounds);
     DrawRenderModels(canvas, m_cache, params.trackingReferenceModels);
@@ -135,6 +136,10 @@ void CSystemLayerPass::PreRender(const RenderFrameState& frame,
     if (params.bounds.bReset)
         m_collisionBounds.ResetCollisionBounds();
     m_mips.Prepare(frame, params, m_cache);
+    if (m_tileFloors.DrawLTCQuadLighting(params))
+        m_bLTCQuadLightingDrawn = true;
+    else if (std::exchange(m_bLTCQuadLightingDrawn, false))
+        m_tileFloors.ClearLighting();
 }
 
 void CSystemLayerPass::UpdateRenderModelCache(const SystemLayerFrameParams& params) {

@@ -53,6 +53,7 @@ private:
     CRenderModelCache m_cache{m_resources.renderer};
     CSkyboxPass m_skybox;
     CTileFloorPass m_tileFloors;
+    bool m_bLTCQuadLightingDrawn = false; ///< Some floor was lit by quad lights in the last frame.
     COverlayMips m_mips{m_resources, m_surfaces, m_textures, simpleDraw};
     uint32_t m_unRenderModelCacheClears = 0;
     uint32_t m_unRenderModelTextureClears = 0;

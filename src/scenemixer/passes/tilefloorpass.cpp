@@ -17,8 +17,8 @@ struct FloorConstants_t {
     std::array<float, 4> offset;
     std::array<float, 4> reflection; ///< Strength, lowest and highest gain, sRGB or not.
     std::array<float, 4> glints;     ///< Whether the lighting tables are bound.
-    std::array<std::array<float, 4>, CTileFloorPass::k_unMaxLights * 4> lightCorners;
-    std::array<std::array<float, 4>, CTileFloorPass::k_unMaxLights> lightColors;
+    decltype(CTileFloorPass::Lighting_t::corners) lightCorners;
+    decltype(CTileFloorPass::Lighting_t::colors) lightColors;
 };
 static_assert(sizeof(FloorConstants_t) == 128 + 16 * 5 * CTileFloorPass::k_unMaxLights);
 
@@ -26,25 +26,23 @@ std::array<float, 4> ToVec4(const HmdVector3_t& v) {
     return {v.v[0], v.v[1], v.v[2], 0};
 }
 
-/// Fills in the lights, which are the same for every floor; returns how many there are.
-uint32_t SetLights(FloorConstants_t& constants, std::span<const LTCQuadDraw_t> lights) {
-    uint32_t unCount = 0;
-    for (const LTCQuadDraw_t& light : lights) {
-        const TargetQuad_t& quad = light.params.quad;
-        if (unCount == CTileFloorPass::k_unMaxLights || !Matrix34_IsFinite(light.transform) ||
-            !(quad.flWidth > 0) || !(quad.flHeight > 0))
-            continue;
-        const float flX = quad.flWidth / 2, flY = quad.flHeight / 2;
-        const HmdVector3_t corners[] = {
-            {{-flX, -flY, 0}}, {{flX, -flY, 0}}, {{flX, flY, 0}}, {{-flX, flY, 0}}};
-        for (size_t i = 0; i < std::size(corners); ++i)
-            constants.lightCorners[unCount * 4 + i] =
-                ToVec4(Matrix34_TransformPoint(light.transform, corners[i]));
-        constants.lightColors[unCount] =
-            ToVec4(light.params.vColor * std::max(light.params.flIntensity, 0.0f));
-        ++unCount;
-    }
-    return unCount;
+/// Whether a light can shine at all: a rectangle with a place.
+bool IsLight(const LTCQuadDraw_t& light) {
+    return Matrix34_IsFinite(light.transform) && light.params.quad.flWidth > 0 &&
+           light.params.quad.flHeight > 0 && std::isfinite(light.params.quad.flWidth) &&
+           std::isfinite(light.params.quad.flHeight);
+}
+
+vr::HmdVector3_t Radiance(const LTCQuadDraw_t& light) {
+    return light.params.vColor * std::max(light.params.flIntensity, 0.0f);
+}
+
+/// The rectangle of a light: from the square of -1 to 1 at z = 1, to its place.
+HmdMatrix34_t LightTransform(const LTCQuadDraw_t& light) {
+    const TargetQuad_t& quad = light.params.quad;
+    return light.transform * Matrix34_FromColumns({{quad.flWidth / 2, 0, 0}},
+                                                  {{0, quad.flHeight / 2, 0}}, {{0, 0, 1}},
+                                                  {{0, 0, -1}});
 }
 
 /// From the square of -1 to 1 in x and y, to the floor's disc in its place.
@@ -56,9 +54,48 @@ HmdMatrix34_t FloorTransform(const TileFloorDraw_t& floor) {
 
 } // namespace
 
+bool CTileFloorPass::DrawLTCQuadLighting(const SystemLayerFrameParams& params) {
+    if (params.items.tileFloors.empty())
+        return false;
+    Lighting_t lighting;
+    for (const LTCQuadDraw_t& light : params.items.ltcQuads) {
+        if (lighting.unCount == k_unMaxLights || !IsLight(light))
+            continue;
+        const float flX = light.params.quad.flWidth / 2, flY = light.params.quad.flHeight / 2;
+        // Anticlockwise seen from the front, the side that shines.
+        const HmdVector3_t corners[] = {
+            {{-flX, -flY, 0}}, {{flX, -flY, 0}}, {{flX, flY, 0}}, {{-flX, flY, 0}}};
+        for (size_t i = 0; i < std::size(corners); ++i)
+            lighting.corners[lighting.unCount * 4 + i] =
+                ToVec4(Matrix34_TransformPoint(light.transform, corners[i]));
+        lighting.colors[lighting.unCount] = ToVec4(Radiance(light));
+        ++lighting.unCount;
+    }
+    m_lighting = lighting;
+    return lighting.unCount > 0;
+}
+
+void CTileFloorPass::DrawLights(CEyeCanvas& canvas, std::span<const LTCQuadDraw_t> lights) {
+    const CPassResources& resources = canvas.resources;
+    for (const LTCQuadDraw_t& light : lights) {
+        if (!IsLight(light))
+            continue;
+        DrawDesc draw = resources.states.Describe(EBlend::Premultiplied, EDepthTest::TestAndWrite);
+        draw.eVertexShader = VS_Geom;
+        draw.ePixelShader = PS_DistortGeomLtc;
+        draw.unVertexStride = sizeof(MeshVertex_t);
+        draw.pRasterizerState = resources.states[ERasterizer::CullBack];
+        draw.ePrimitiveTopology = PrimitiveTopology_TriangleStrip;
+        draw.pVertexBuffer = resources.meshes.overlayQuad;
+        draw.unCount = 4;
+        const HmdVector3_t vRadiance = Radiance(light);
+        canvas.Draw(draw, LightTransform(light),
+                    {vRadiance.v[0], vRadiance.v[1], vRadiance.v[2], 1}, "Quad Light");
+    }
+}
+
 void CTileFloorPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache,
-                          std::span<const TileFloorDraw_t> floors,
-                          std::span<const LTCQuadDraw_t> lights, const Skybox_t& reflections) {
+                          std::span<const TileFloorDraw_t> floors, const Skybox_t& reflections) {
     if (floors.empty())
         return;
     const CPassResources& resources = canvas.resources;
@@ -71,7 +108,9 @@ void CTileFloorPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache,
         }
     }
     FloorConstants_t constants{};
-    constants.gains[2] = static_cast<float>(SetLights(constants, lights));
+    constants.lightCorners = m_lighting.corners;
+    constants.lightColors = m_lighting.colors;
+    constants.gains[2] = static_cast<float>(m_lighting.unCount);
     const auto face = [&](EReflectionFace eFace) {
         const size_t i = static_cast<size_t>(eFace);
         return reflections.textures[i] != 0

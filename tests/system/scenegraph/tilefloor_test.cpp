@@ -237,10 +237,11 @@ TEST_F(FloorScene, ABlackFloorShowsTheRoomsReflectionAlone) {
     }));
 }
 
-/// A lamp of a square metre 1 m above the floor's centre, of that radiance, facing down or up.
-std::string OverheadLamp(int nRadiance, bool bFacingDown) {
-    return std::string(R"({"type": "transform", "properties": {"sgid": 2, "translation": [0, 1, 0],
-        "rotation": [0.7071068, )") +
+/// A lamp of a square metre that high above the floor's centre, of that radiance, facing down or
+/// up.
+std::string OverheadLamp(int nRadiance, int nHeight, bool bFacingDown) {
+    return R"({"type": "transform", "properties": {"sgid": 2, "translation": [0, )" +
+           std::to_string(nHeight) + R"(, 0], "rotation": [0.7071068, )" +
            (bFacingDown ? "0.7071068" : "-0.7071068") +
            R"(, 0, 0]}, "children": [{"type": "ltcquad", "properties": {"sgid": 3, "width": 1,
                "height": 1, "color": [)" +
@@ -255,23 +256,56 @@ TEST_F(FloorScene, TheGlazeMirrorsTheLampsThatFaceIt) {
         SendScene(std::string(R"({"children": [)") + k_pchBlackFloor + ", " + sLamp + "]}");
     };
     const double flRoom = TileAt(0.25f, -0.25f, 0, k_flRoomReflection);
-    sendLamp(OverheadLamp(4, true));
+    sendLamp(OverheadLamp(4, 1, true));
     const double flGlint = 4 * GlintAt(0.25f, -0.25f, 1, {-0.5, -0.5, 0.5, 0.5});
     ASSERT_GT(Grey(flRoom + flGlint).r, Grey(flRoom).r + 20) << "a glint that shows";
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
         return FloorPixel(shown, 0.25f, -0.25f).IsNear(Grey(flRoom + flGlint), 3);
     })) << Grey(flRoom + flGlint);
 
-    // Turned over, it shines at the ceiling.
-    sendLamp(OverheadLamp(4, false));
+    // Above the head, facing down and then turned over to shine at the ceiling; the head sees
+    // its back.
+    sendLamp(OverheadLamp(4, 2, true));
+    const double flHigherGlint = 4 * GlintAt(0.25f, -0.25f, 2, {-0.5, -0.5, 0.5, 0.5});
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return FloorPixel(shown, 0.25f, -0.25f).IsNear(Grey(flRoom + flHigherGlint), 3);
+    })) << Grey(flRoom + flHigherGlint);
+    sendLamp(OverheadLamp(4, 2, false));
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
         return FloorPixel(shown, 0.25f, -0.25f).IsNear(Grey(flRoom), 3);
     }));
-    SendScene(std::string(R"({"children": [)") + k_pchFloor + ", " + OverheadLamp(4, false) + "]}");
+    SendScene(std::string(R"({"children": [)") + k_pchFloor + ", " + OverheadLamp(4, 2, false) +
+              "]}");
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
         return FloorPixel(shown, 0.25f, -0.25f)
             .IsNear(Grey(TileAt(0.25f, -0.25f, k_flAmbient, k_flRoomReflection)), 3);
     }));
+}
+
+TEST_F(FloorScene, LampsGlowInTheirColourOnTheSideThatShines) {
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 0 0"), "ok");
+    const auto sendLamp = [&](const char* pchRotation) {
+        SendScene(std::string(R"({"type": "transform", "properties": {"sgid": 2,
+            "translation": [0, 1.6, -2], "rotation": )") +
+                  pchRotation + R"(}, "children": [{"type": "ltcquad", "properties": {"sgid": 3,
+                "width": 1, "height": 0.5, "color": [0.5, 0.25, 0.125]}}]})");
+    };
+    const Rgba_t glow{ToSrgbByte(0.5), ToSrgbByte(0.25), ToSrgbByte(0.125), 255};
+    const auto lampPixel = [&](const HeadsetPicture_t& shown, float flX, float flY) {
+        return GetHeadPointPixel(shown, *m_pSystem, Eye_Left, {{flX, flY, -2}});
+    };
+    sendLamp("[1, 0, 0, 0]");
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        // Its middle and near its corners; above it, the room.
+        return lampPixel(shown, 0, 0).IsNear(glow, 2) &&
+               lampPixel(shown, 0.45f, 0.2f).IsNear(glow, 2) &&
+               lampPixel(shown, -0.45f, -0.2f).IsNear(glow, 2) &&
+               lampPixel(shown, 0, 0.4f).IsNear(k_black, 60);
+    })) << glow;
+    // Turned round, its back faces the head.
+    sendLamp("[0, 0, 1, 0]");
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& shown) { return lampPixel(shown, 0, 0).IsNear(k_black, 60); }));
 }
 
 /// The play area's walls, in their default colour.
