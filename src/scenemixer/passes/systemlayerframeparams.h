@@ -88,6 +88,8 @@ struct SystemLayerFrameParams {
     /// A panorama of the room to mirror in the first face, the lighting tables in the next two,
     /// the floor's own reflection in the fourth; nothing while the first is 0.
     Skybox_t reflections;
+    /// Specks of light far around the room, in a panorama in the first face.
+    Skybox_t motes;
     std::vector<OverlayRenderEntry> overlays; ///< In the order of drawing.
     OverlayMipSettings_t overlayMips;
     GraphicsDeviceItemLists items;

@@ -3,6 +3,7 @@
 #include "scenemixer/passes/covers.h"
 #include "scenemixer/passes/distortionsurfaces.h"
 #include "scenemixer/passes/eyecanvas.h"
+#include "scenemixer/passes/motespass.h"
 #include "scenemixer/passes/overlaymips.h"
 #include "scenemixer/passes/rendermodelcache.h"
 #include "scenemixer/passes/simpledraw.h"
@@ -52,6 +53,7 @@ private:
     const CSystemLayerTextures& m_textures;
     CRenderModelCache m_cache{m_resources.renderer};
     CSkyboxPass m_skybox;
+    CMotesPass m_motes;
     CTileFloorPass m_tileFloors;
     bool m_bLTCQuadLightingDrawn = false; ///< Some floor was lit by quad lights in the last frame.
     COverlayMips m_mips{m_resources, m_surfaces, m_textures, simpleDraw};

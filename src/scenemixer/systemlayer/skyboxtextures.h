@@ -104,6 +104,7 @@ public:
     /// The background with its dome projection, unless a client's skybox goes before it.
     void BuildFrame(const SystemLayerSharedState_t& state, Skybox_t& skybox) const;
     Skybox_t DescribeReflections() const { return m_reflectionTextures.Describe(); }
+    Skybox_t DescribeMotes() const { return m_motesTextures.Describe(); }
     void Release();
 
     /// Whether each set still has images to load: background, reflection, motes.

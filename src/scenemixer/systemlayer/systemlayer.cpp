@@ -339,6 +339,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     if (const auto pState = m_sharedState.Lock())
         m_skyboxes.BuildFrame(*pState, params.skybox);
     params.reflections = m_skyboxes.DescribeReflections();
+    params.motes = m_skyboxes.DescribeMotes();
     BuildDeviceModels(frame, params);
     m_room.BuildFrame(frame, params);
     const auto debugLines = m_laserMouse.GetDebugLines();

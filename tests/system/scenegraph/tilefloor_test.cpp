@@ -367,4 +367,40 @@ TEST_F(FloorSceneUnderTheSky, TheScenesSkyMultiplierDimsTheSky) {
         << " to " << dimmed;
 }
 
+/// The same room, with motes all round and a brighter picture of the room for the floor to mirror.
+class FloorSceneWithMotes : public FloorScene {
+protected:
+    static constexpr uint8_t k_unMotes = 100;
+    static constexpr uint8_t k_unFloorRoom = 200;
+
+    FloorSceneWithMotes() {
+        for (const auto& [pchName, unValue] :
+             {std::pair{"motes.png", k_unMotes}, {"floorroom.png", k_unFloorRoom}}) {
+            const std::vector<uint8_t> grey(8 * 4 * 3, unValue);
+            EXPECT_TRUE(WritePngFile(TempPath(pchName), 8, 4, 3, grey.data()));
+        }
+        SetSetting("lumetra", "motes", TempPath("motes.png"));
+        SetSetting("lumetra", "floorReflection", TempPath("floorroom.png"));
+    }
+};
+
+TEST_F(FloorSceneWithMotes, TheMotesShineAllRound) {
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 0 0"), "ok");
+    const Rgba_t motes{k_unMotes, k_unMotes, k_unMotes, 255};
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return GetHeadPointPixel(shown, *m_pSystem, Eye_Left, {{0, 1, -2}}).IsNear(motes, 3) &&
+               GetHeadPointPixel(shown, *m_pSystem, Eye_Right, {{-0.8f, 0.6f, -2}})
+                   .IsNear(motes, 3);
+    }));
+}
+
+TEST_F(FloorSceneWithMotes, TheFloorMirrorsItsOwnPictureOfTheRoom) {
+    SendScene(R"({"type": "tilefloor", "properties": {"sgid": 1, "tile-size": 0.5, "tile-gap": 0.1,
+        "outer-radius": 1, "color": [0, 0, 0]}})");
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return FloorPixel(shown, 0.25f, -0.25f)
+            .IsNear(Grey(TileAt(0.25f, -0.25f, 0, ToLinear(k_unFloorRoom))), 3);
+    }));
+}
+
 } // namespace
