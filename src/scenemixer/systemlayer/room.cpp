@@ -127,15 +127,19 @@ void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& pa
                                                .bSuppress = false});
     }
     bool bStage = false;
-    if (const auto pState = m_sharedState.Lock())
+    bool bClientSky = false;
+    if (const auto pState = m_sharedState.Lock()) {
         bStage = pState->stage.rchPath[0] != '\0';
+        bClientSky = pState->ulSkyboxOverrideTextures[0] != 0;
+    }
     // A stage brings its own floor and sky.
     if (!bStage) {
         const uint32_t unFlags = GetGridFlags(params.skybox.textures[0] != 0);
         // The walls show over the application's scene, the grid only without it.
         if (frame.unVisibleSceneProcessId == 0)
             AddGrid(params, unFlags);
-        if (unFlags & GridFlag_SkyDome)
+        // An application's sky is seen as it made it.
+        if ((unFlags & GridFlag_SkyDome) && !bClientSky)
             params.skybox.horizonHeight = m_flHorizonHeight;
     }
     AddWalls(params);
