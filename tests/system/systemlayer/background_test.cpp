@@ -4,7 +4,10 @@
 #include "support/headset/headsetpicture.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/images/png.h"
+#include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/sharedstate/fademessages.h"
 
 #include <cmath>
 #include <functional>
@@ -227,29 +230,47 @@ protected:
     NightSky() { SetSetting("lumetra", "background", ""); }
 };
 
-TEST_F(NightSky, ItsHorizonLiesAtTheHorizonHeightOnlyWhileTheSkyDomeIsShown) {
+TEST_F(NightSky, ItsHorizonLiesAtTheHorizonHeightWhileTheSkyDomeIsShownWithoutAStage) {
     const auto isNightSky = [](Rgba_t pixel) {
         return pixel.b > pixel.r + 8 && pixel.b > 12 && pixel.b < 120;
     };
     const auto isGround = [](Rgba_t pixel) {
         return pixel.b < pixel.r + 4 && pixel.b < 30 && pixel.b > 4;
     };
+    InitInterfaceContext(
+        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+    CVRMailbox mailbox;
+    ASSERT_EQ(mailbox.Register("test"), VRMailboxError_None);
+    const auto setStage = [&](const char* pchPath) {
+        Json::Value message;
+        message["type"] = "set_stage";
+        message["path"] = pchPath;
+        ASSERT_EQ(mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
+    };
+
     // A little above straight ahead, which a horizon 30 m up at the dome's 60 m lies well above.
     ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 8 0"), "ok");
     struct Case_t {
         float flHorizonHeight;
         bool bSkyDome;
+        const char* pchStage;
         bool bSky;
     } constexpr k_cases[] = {
-        {0, true, true}, {30, true, false}, {30, false, true}, {0, true, true}};
+        {0, true, "", true},   {30, true, "", false},         {30, false, "", true},
+        {30, true, "", false}, {30, true, "stage.obj", true}, // Its sky is infinitely far.
+        {30, true, "", false},
+    };
     for (const Case_t& test : k_cases) {
         SCOPED_TRACE(std::to_string(test.flHorizonHeight) + " m, sky dome " +
-                     (test.bSkyDome ? "on" : "off"));
+                     (test.bSkyDome ? "on" : "off") + ", stage '" + test.pchStage + "'");
         SetSetting("lumetra", "constructHorizonHeight", test.flHorizonHeight);
         SetSetting("lumetra", "showSkydome", test.bSkyDome);
+        setStage(test.pchStage);
         EXPECT_TRUE(WaitForMiddle(test.bSky ? std::function<bool(Rgba_t)>(isNightSky)
                                             : std::function<bool(Rgba_t)>(isGround)));
     }
+    mailbox.Unregister();
+    ClearInterfaceContext();
 }
 
 } // namespace
