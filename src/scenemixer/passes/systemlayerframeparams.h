@@ -88,6 +88,8 @@ struct SystemLayerFrameParams {
     std::vector<RenderModelDraw_t> deviceModels;
     PerDevice_t<bool> devicesDrawn{}; ///< Queued visible in this frame.
 
+    /// The model that a client shows as the room, with its settings; behind all but the sky.
+    std::vector<RenderModelDraw_t> stageModels;
     /// The floor grid, in standing space, behind everything else.
     std::vector<CSimpleDraw::Batch_t> roomLines;
 

@@ -61,6 +61,7 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
                                    bool bOnPanel) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
     m_skybox.Draw(canvas, m_cache, params.skybox);
+    DrawRenderModels(canvas, m_cache, params.stageModels);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");

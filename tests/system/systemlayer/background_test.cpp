@@ -10,6 +10,7 @@
 #include "vrcommon/sharedstate/fademessages.h"
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <numbers>
 #include <sstream>
@@ -230,44 +231,70 @@ protected:
     NightSky() { SetSetting("lumetra", "background", ""); }
 };
 
-TEST_F(NightSky, ItsHorizonLiesAtTheHorizonHeightWhileTheSkyDomeIsShownWithoutAStage) {
+/// A box 10 m wide around the standing origin, seen from inside.
+void WriteStage(const std::string& sPath) {
+    std::ofstream file(sPath);
+    file << "v -5 0 -5\nv 5 0 -5\nv 5 0 5\nv -5 0 5\n"
+            "v -5 10 -5\nv 5 10 -5\nv 5 10 5\nv -5 10 5\n"
+            "vt 0 0\nvn 0 1 0\n"
+            "f 1/1/1 2/1/1 3/1/1 4/1/1\nf 8/1/1 7/1/1 6/1/1 5/1/1\n"
+            "f 1/1/1 5/1/1 6/1/1 2/1/1\nf 2/1/1 6/1/1 7/1/1 3/1/1\n"
+            "f 3/1/1 7/1/1 8/1/1 4/1/1\nf 4/1/1 8/1/1 5/1/1 1/1/1\n";
+    ASSERT_TRUE(file.good());
+}
+
+TEST_F(NightSky, ItsHorizonLiesAtTheHorizonHeightWhileTheSkyDomeIsShownAndAStageTakesItsPlace) {
     const auto isNightSky = [](Rgba_t pixel) {
         return pixel.b > pixel.r + 8 && pixel.b > 12 && pixel.b < 120;
     };
     const auto isGround = [](Rgba_t pixel) {
         return pixel.b < pixel.r + 4 && pixel.b < 30 && pixel.b > 4;
     };
+    // White and lit, unlike anything in the sky.
+    const auto isStage = [](Rgba_t pixel) {
+        return pixel.r > 60 && pixel.IsNear({pixel.r, pixel.r, pixel.r, 255}, 6);
+    };
+    WriteStage(TempPath("stage.obj"));
     InitInterfaceContext(
         [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
     CVRMailbox mailbox;
     ASSERT_EQ(mailbox.Register("test"), VRMailboxError_None);
-    const auto setStage = [&](const char* pchPath) {
+    const auto setStage = [&](bool bStage) {
         Json::Value message;
         message["type"] = "set_stage";
-        message["path"] = pchPath;
+        message["path"] = bStage ? TempPath("stage.obj") : "";
         ASSERT_EQ(mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
     };
 
     // A little above straight ahead, which a horizon 30 m up at the dome's 60 m lies well above.
     ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 8 0"), "ok");
+    enum class EShows { Sky, Ground, Stage };
     struct Case_t {
         float flHorizonHeight;
         bool bSkyDome;
-        const char* pchStage;
-        bool bSky;
+        bool bStage;
+        EShows eShows;
     } constexpr k_cases[] = {
-        {0, true, "", true},   {30, true, "", false},         {30, false, "", true},
-        {30, true, "", false}, {30, true, "stage.obj", true}, // Its sky is infinitely far.
-        {30, true, "", false},
+        {0, true, false, EShows::Sky},   {30, true, false, EShows::Ground},
+        {30, false, false, EShows::Sky}, {30, true, false, EShows::Ground},
+        {30, true, true, EShows::Stage}, {30, true, false, EShows::Ground},
     };
     for (const Case_t& test : k_cases) {
         SCOPED_TRACE(std::to_string(test.flHorizonHeight) + " m, sky dome " +
-                     (test.bSkyDome ? "on" : "off") + ", stage '" + test.pchStage + "'");
+                     (test.bSkyDome ? "on" : "off") + (test.bStage ? ", stage" : ""));
         SetSetting("lumetra", "constructHorizonHeight", test.flHorizonHeight);
         SetSetting("lumetra", "showSkydome", test.bSkyDome);
-        setStage(test.pchStage);
-        EXPECT_TRUE(WaitForMiddle(test.bSky ? std::function<bool(Rgba_t)>(isNightSky)
-                                            : std::function<bool(Rgba_t)>(isGround)));
+        setStage(test.bStage);
+        EXPECT_TRUE(WaitForMiddle([&](Rgba_t pixel) {
+            switch (test.eShows) {
+            case EShows::Sky:
+                return isNightSky(pixel);
+            case EShows::Ground:
+                return isGround(pixel);
+            default:
+                return isStage(pixel);
+            }
+        }));
     }
     mailbox.Unregister();
     ClearInterfaceContext();
