@@ -5,4 +5,5 @@ layout(CBUFFER(1)) uniform DomeConstants {
     vec4 dome;
     uint floorMode;
     uint textureIsGamma;
+    uint cube;
 } sky;

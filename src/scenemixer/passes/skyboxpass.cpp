@@ -21,7 +21,8 @@ struct DomeConstants_t {
     std::array<float, 4> dome;   ///< Its centre on the floor, and its radius.
     EDomeFloor eFloor;
     uint32_t bTextureIsGamma;
-    std::array<uint32_t, 2> padding{};
+    uint32_t bCube;
+    uint32_t padding = 0;
 };
 static_assert(sizeof(DomeConstants_t) == 112);
 
@@ -58,10 +59,17 @@ void CSkyboxPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache, const Skybo
     const uint32_t unPanorama = skybox.textures[1] != 0 && canvas.eEye == Eye_Right ? 1 : 0;
     const HmdColor_t color{skybox.flColorMult, skybox.flColorMult, skybox.flColorMult,
                            frame.bHasTexture ? 1 - frame.flSceneVisibility : 1};
-    if (!bCube && (skybox.dome.IsOn() || skybox.horizonHeight)) {
-        if (IVRRenderer::Texture* pTexture = cache.FindSharedTexture(
-                skybox.textures[unPanorama], skybox.colorSpaces[unPanorama]))
-            DrawOnDome(canvas, pTexture, skybox.colorSpaces[unPanorama], skybox, color, xfSky);
+    if (skybox.dome.IsOn() || skybox.horizonHeight) {
+        std::array<IVRRenderer::Texture*, 6> faces{};
+        for (uint32_t unFace = 0; unFace < (bCube ? faces.size() : 1); ++unFace) {
+            const uint32_t unTexture = bCube ? unFace : unPanorama;
+            if (skybox.textures[unTexture] != 0)
+                faces[unFace] = cache.FindSharedTexture(skybox.textures[unTexture],
+                                                        skybox.colorSpaces[unTexture]);
+        }
+        if (faces[0])
+            DrawOnDome(canvas, faces, bCube, skybox.colorSpaces[bCube ? 0 : unPanorama], skybox,
+                       color, xfSky);
         return;
     }
 
@@ -77,8 +85,8 @@ void CSkyboxPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache, const Skybo
     }
 }
 
-void CSkyboxPass::DrawOnDome(CEyeCanvas& canvas, IVRRenderer::Texture* pTexture,
-                             EColorSpace eColorSpace, const Skybox_t& skybox,
+void CSkyboxPass::DrawOnDome(CEyeCanvas& canvas, const std::array<IVRRenderer::Texture*, 6>& faces,
+                             bool bCube, EColorSpace eColorSpace, const Skybox_t& skybox,
                              const HmdColor_t& color, const HmdMatrix34_t& xfSky) {
     if (!(color.a > 0))
         return;
@@ -95,7 +103,8 @@ void CSkyboxPass::DrawOnDome(CEyeCanvas& canvas, IVRRenderer::Texture* pTexture,
     constants.matPanoramaFromStandingT =
         Matrix44_Transpose(Matrix34_InvertRigidTo44(Matrix34_RemoveScale(xfSky)));
     constants.bTextureIsGamma =
-        resources.renderer.TextureRequiresGammaConversion(pTexture, eColorSpace);
+        resources.renderer.TextureRequiresGammaConversion(faces[0], eColorSpace);
+    constants.bCube = bCube;
     resources.renderer.UpdateConstantBuffer(m_constants, &constants);
 
     DrawDesc draw = resources.states.Describe(EBlend::Premultiplied, EDepthTest::TestOnly);
@@ -103,8 +112,11 @@ void CSkyboxPass::DrawOnDome(CEyeCanvas& canvas, IVRRenderer::Texture* pTexture,
     draw.ePixelShader =
         constants.dome[3] > 0 ? PS_DistortPanoramaDomeRadius : PS_DistortPanoramaDome;
     draw.pPSConstantBuffers[1] = m_constants;
-    draw.pTextures[0] = pTexture;
-    draw.pSamplers[0] = resources.states[ESampler::PanoramaBilinear];
+    for (size_t i = 0; i < faces.size(); ++i)
+        draw.pTextures[i] = faces[i] ? faces[i] : resources.transparentBlack.Get();
+    // A panorama's longitude goes on around its back.
+    draw.pSamplers[0] =
+        resources.states[bCube ? ESampler::BilinearClamp : ESampler::PanoramaBilinear];
     // On the panel the lens bends straight edges, so they need the finer grid.
     SetMesh(draw,
             canvas.IsOnPanel() ? resources.meshes.overlayGrid

@@ -14,9 +14,10 @@ public:
     void Draw(CEyeCanvas& canvas, CRenderModelCache& cache, const Skybox_t& skybox);
 
 private:
-    void DrawOnDome(CEyeCanvas& canvas, IVRRenderer::Texture* pTexture, vr::EColorSpace eColorSpace,
-                    const Skybox_t& skybox, const vr::HmdColor_t& color,
-                    const vr::HmdMatrix34_t& xfSky);
+    /// The faces of a cube, or a panorama in the first.
+    void DrawOnDome(CEyeCanvas& canvas, const std::array<IVRRenderer::Texture*, 6>& faces,
+                    bool bCube, vr::EColorSpace eColorSpace, const Skybox_t& skybox,
+                    const vr::HmdColor_t& color, const vr::HmdMatrix34_t& xfSky);
 
     COwnedConstantBuffer m_constants; ///< Made at the first dome.
 };

@@ -31,9 +31,8 @@ struct Skybox_t {
     std::array<vr::SharedTextureHandle_t, 6> textures{};
     std::array<vr::EColorSpace, 6> colorSpaces{};
     float flColorMult = 1; ///< Of the faces' linear colour.
-    /// For a panorama; otherwise it shows infinitely far.
     DomeProjection_t dome;
-    /// With the sky dome and without a dome projection, a panorama lies on a sky dome around the
+    /// With the sky dome and without a dome projection, the sky lies on a dome around the
     /// standing origin whose horizon is this many metres above the floor.
     std::optional<float> horizonHeight;
 };
@@ -99,6 +98,8 @@ struct SystemLayerFrameParams {
     std::vector<RenderModelDraw_t> deviceModels;
     PerDevice_t<bool> devicesDrawn{}; ///< Queued visible in this frame.
 
+    /// The model that a client shows as the room, with its settings; behind all but the sky.
+    std::vector<RenderModelDraw_t> stageModels;
     /// The floor grid, in standing space, behind everything else.
     std::vector<CSimpleDraw::Batch_t> roomLines;
 

@@ -62,6 +62,7 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     const CRendererEvent event(m_resources.renderer, "System Layer");
     m_skybox.Draw(canvas, m_cache, params.skybox);
     m_motes.Draw(canvas, m_cache, params.motes);
+    DrawRenderModels(canvas, m_cache, params.stageModels);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");

@@ -7,6 +7,7 @@
 #include "vrcommon/math/color.h"
 #include "vrcommon/math/scalar.h"
 #include "vrcommon/math/vector.h"
+#include "vrcore/strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,19 +127,43 @@ void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& pa
                                                .bFadeWhileOutside = false,
                                                .bSuppress = false});
     }
-    bool bStage = false;
-    if (const auto pState = m_sharedState.Lock())
-        bStage = pState->stage.rchPath[0] != '\0';
+    std::optional<StageOverride_t> stage;
+    bool bClientSky = false;
+    if (const auto pState = m_sharedState.Lock()) {
+        if (pState->stage.rchPath[0] != '\0')
+            stage = pState->stage;
+        bClientSky = pState->ulSkyboxOverrideTextures[0] != 0;
+    }
+    params.stageModels.clear();
     // A stage brings its own floor and sky.
-    if (!bStage) {
+    if (stage) {
+        AddStage(frame, *stage, params);
+    } else {
         const uint32_t unFlags = GetGridFlags(params.skybox.textures[0] != 0);
         // The walls show over the application's scene, the grid only without it.
         if (frame.unVisibleSceneProcessId == 0)
             AddGrid(params, unFlags);
-        if (unFlags & GridFlag_SkyDome)
+        // An application's sky is seen as it made it.
+        if ((unFlags & GridFlag_SkyDome) && !bClientSky)
             params.skybox.horizonHeight = m_flHorizonHeight;
     }
     AddWalls(params);
+}
+
+void CRoom::AddStage(const RenderFrameState& frame, const StageOverride_t& stage,
+                     SystemLayerFrameParams& params) {
+    // It shows as the application's scene fades, as the sky does.
+    const float flShown = frame.bHasTexture ? 1 - frame.flSceneVisibility : 1;
+    if (!(flShown > 0))
+        return;
+    RenderModelDrawParams_t draw;
+    draw.color = stage.primaryColor;
+    draw.tint.a = flShown;
+    draw.flFresnelStrength = stage.flFresnel;
+    draw.bWireframe = stage.bWireframe;
+    draw.bCullBackFaces = stage.bBackfaceCulling;
+    QueueRenderModelDraw(&params.stageModels, StringFromBuffer(stage.rchPath), true,
+                         stage.transform, &draw);
 }
 
 void CRoom::AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const {

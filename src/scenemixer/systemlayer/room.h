@@ -51,6 +51,9 @@ private:
     static constexpr int32_t k_nGridModeCount = 3;
 
     uint32_t GetGridFlags(bool bSkybox) const;
+    /// The model that a client shows in place of the grid and the sky dome.
+    static void AddStage(const RenderFrameState& frame, const StageOverride_t& stage,
+                         SystemLayerFrameParams& params);
     void AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const;
     void AddWalls(SystemLayerFrameParams& params);
 
