@@ -119,8 +119,8 @@ bool CComposition::RenderSystemLayer(EVREye eEye, const RenderFrameState& frame,
     // The eyes take turns with the textures, so each is written as soon as it is drawn.
     if (bDrawn && !params.sTextureDumpFolder.empty()) {
         const CThreadWatchdogSuspension suspension;
-        m_p->systemLayerTextures.WriteToFolder(eEye, params.sTextureDumpFolder,
-                                               params.bMultisample);
+        m_p->systemLayerTextures.DumpSystemLayerTextures(eEye, params.sTextureDumpFolder,
+                                                         params.bMultisample);
     }
     return bDrawn;
 }
