@@ -111,16 +111,19 @@ bool CComposition::RenderSystemLayer(EVREye eEye, const RenderFrameState& frame,
     // Both eyes must agree, and on the panel this runs after the left eye's mirrors were drawn.
     if (eEye == (m_p->bSystemLayerOnPanel ? Eye_Right : Eye_Left))
         m_p->bMirrorOverlay = params.bMirrorOverlay;
-    if (m_p->bSystemLayerOnPanel)
+    if (m_p->bSystemLayerOnPanel) {
+        if (eEye == Eye_Left && !params.sTextureDumpFolder.empty())
+            LogInfo("The system layer is drawn onto the panel and has no textures to write\n");
         return m_p->systemLayerPass.RenderOnPanel(eEye, frame, params, m_p->pBackBuffer);
+    }
     const bool bDrawn = m_p->systemLayerPass.RenderToTexture(
         eEye, frame, params,
         m_p->driverDirectPass ? ComputeCovers(frame, m_p->bHasScene) : Covers_t{});
     // The eyes take turns with the textures, so each is written as soon as it is drawn.
     if (bDrawn && !params.sTextureDumpFolder.empty()) {
         const CThreadWatchdogSuspension suspension;
-        m_p->systemLayerTextures.WriteToFolder(eEye, params.sTextureDumpFolder,
-                                               params.bMultisample);
+        m_p->systemLayerTextures.DumpSystemLayerTextures(eEye, params.sTextureDumpFolder,
+                                                         params.bMultisample);
     }
     return bDrawn;
 }

@@ -76,8 +76,8 @@ EVRInitError CSystemLayerTextures::Create(SystemLayerSize_t size) {
                         : FailInit(VRInitError_Compositor_CreateResolveRenderTextures, k_szFailure);
 }
 
-void CSystemLayerTextures::WriteToFolder(EVREye eEye, const std::string& sFolder,
-                                         bool bMultisampled) const {
+void CSystemLayerTextures::DumpSystemLayerTextures(EVREye eEye, const std::string& sFolder,
+                                                   bool bMultisampled) const {
     if (!CreateDirectoryRecursive(sFolder)) {
         LogWithLevel(LogLevel_Error, "Unable to make %s for the system layer's textures\n",
                      sFolder.c_str());

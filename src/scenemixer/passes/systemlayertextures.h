@@ -41,7 +41,8 @@ public:
     /// Writes what an eye's drawing has just left in them as PNG files in the folder: the eye's
     /// resolve texture, and its depth when it was drawn without multisampling, since multisampled
     /// depth cannot be read back. Waits for the GPU.
-    void WriteToFolder(vr::EVREye eEye, const std::string& sFolder, bool bMultisampled) const;
+    void DumpSystemLayerTextures(vr::EVREye eEye, const std::string& sFolder,
+                                 bool bMultisampled) const;
 
     COwnedTexture colorMSAA;
     COwnedTexture depthMSAA;

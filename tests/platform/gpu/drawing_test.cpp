@@ -1,5 +1,10 @@
 #include "painter.h"
 
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
 namespace {
 
 constexpr std::array<float, 4> k_leftHalf{0.5f, 1, -0.5f, 0};
@@ -69,6 +74,42 @@ TEST_F(Gpu, TheNearerQuadWinsInEveryDepthFormat) {
         Draw({.tint = k_red, .scaleAndOffset = k_leftHalf, .flDepth = 0.25f});
         Draw({.tint = k_green, .flDepth = 0.5f});
         EXPECT_EQ(ReadPicture(*pTarget).pixels, (Pixels{k_red, k_green}));
+    }
+}
+
+TEST_F(Gpu, DepthReadsBackAsItsFormatStoresIt) {
+    using enum EFormat;
+    // The depth of the left texel, 0.25, as the format writes it; the right one stays cleared.
+    const auto unorm = [](uint32_t unBits) {
+        return [unBits](float flDepth) {
+            return uint32_t(std::lround(flDepth * ((1 << unBits) - 1)));
+        };
+    };
+    const auto asFloat = [](float flDepth) { return std::bit_cast<uint32_t>(flDepth); };
+    const std::tuple<EFormat, EFormat, size_t, std::function<uint32_t(float)>> cases[] = {
+        {R16_Typeless, D16_UNorm, 2, unorm(16)},
+        {R32_Typeless, D32_Float, 4, asFloat},
+        {R24G8_Typeless, D24_UNorm_S8_UInt, 4, unorm(24)},
+    };
+    for (const auto& [eStored, eViewed, unTexelBytes, encode] : cases) {
+        SCOPED_TRACE(int(eStored));
+        const auto pTexture = CreateTexture(
+            {.unWidth = 2, .unHeight = 1, .eFormat = eStored, .unBindFlags = Bind_DepthStencil});
+        const auto pDepth = m_pDevice->CreateDepthStencilView(*pTexture, {eViewed});
+        Begin(*CreateTarget(2, 1), {}, pDepth.Get());
+        m_pContext->ClearDepthStencil(*pDepth, 0.5f, 0);
+        Draw({.scaleAndOffset = k_leftHalf, .flDepth = 0.25f});
+
+        const std::vector<uint8_t> bytes = ReadBytes(*pTexture);
+        ASSERT_EQ(bytes.size(), 2 * unTexelBytes);
+        const uint32_t unMask = unTexelBytes == 2           ? 0xFFFF
+                                : eStored == R24G8_Typeless ? 0xFFFFFF
+                                                            : ~0u;
+        for (const auto& [unTexel, flDepth] : {std::pair(0, 0.25f), std::pair(1, 0.5f)}) {
+            uint32_t unStored = 0;
+            std::memcpy(&unStored, &bytes[unTexel * unTexelBytes], unTexelBytes);
+            EXPECT_NEAR(double(unStored & unMask), double(encode(flDepth)), 2) << unTexel;
+        }
     }
 }
 

@@ -2,12 +2,16 @@
 #include "system/clientlibrary/clientfixture.h"
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/internal/scenemixersysteminternal.h"
+#include "vrcommon/sharedstate/compositorstate.h"
 #include "vrcommon/sharedstate/messageoverlaystate.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/process.h"
 
+#include <array>
 #include <cstring>
+#include <ctime>
+#include <tuple>
 
 using namespace support;
 using namespace vr;
@@ -267,3 +271,53 @@ TEST_F(OverlayClient, AMessageThatFindsTheQueueFullIsRefusedAtOnce) {
 }
 
 } // namespace
+
+TEST_F(OverlayClient, TheInternalInterfaceAnswersFromTheSharedState) {
+    // The system's own pages, by key: in any case for the system's, only as written for the
+    // store's.
+    const std::pair<const char*, bool> keys[] = {{"System.SystemUI", true},
+                                                 {"kestrum.quarn.gamepadui.main", true},
+                                                 {"Kestrum.Quarn.GamepadUI.other", false},
+                                                 {"test.page", false}};
+    for (const auto& [pchKey, bSystemUI] : keys) {
+        SCOPED_TRACE(pchKey);
+        bool bAnswer = !bSystemUI;
+        EXPECT_EQ(Internal()->IsSystemUIOverlay(Create(pchKey), &bAnswer), VROverlayError_None);
+        EXPECT_EQ(bAnswer, bSystemUI);
+    }
+
+    // Flags as short codes, cut to the buffer; a bit without a code shows nothing.
+    const uint32_t unFlags =
+        VROverlayFlags_NoDashboardTab | VROverlayFlags_SendVRDiscreteScrollEvents | (1u << 23);
+    std::array<char, 64> rchCodes{};
+    EXPECT_EQ(Internal()->GetOverlayFlagCodes(rchCodes.data(), rchCodes.size(), unFlags), 14u);
+    EXPECT_STREQ(rchCodes.data(), "-dash, +scroll");
+    EXPECT_EQ(Internal()->GetOverlayFlagCodes(rchCodes.data(), 5, unFlags), 14u);
+    EXPECT_STREQ(rchCodes.data(), "-das");
+
+    // Night mode lasts until the next five o'clock in the morning.
+    CSharedBlock<CompositorSharedState_t> compositorState;
+    ASSERT_TRUE(compositorState.Init());
+    bool bNight = false;
+    ASSERT_EQ(Internal()->SetNightMode(true), VROverlayError_None);
+    EXPECT_EQ(Internal()->GetNightMode(&bNight), VROverlayError_None);
+    EXPECT_TRUE(bNight);
+    const int64_t nEnd = compositorState.Lock()->nNightModeEndUnixTime;
+    const int64_t nNow = time(nullptr);
+    EXPECT_GT(nEnd, nNow);
+    EXPECT_LE(nEnd, nNow + 25 * 3600);
+    tm end{};
+    localtime_r(&nEnd, &end);
+    EXPECT_EQ(std::tuple(end.tm_hour, end.tm_min, end.tm_sec), std::tuple(5, 0, 0));
+    ASSERT_EQ(Internal()->SetNightMode(false), VROverlayError_None);
+    EXPECT_EQ(Internal()->GetNightMode(&bNight), VROverlayError_None);
+    EXPECT_FALSE(bNight);
+
+    // What the compositor publishes about the camera, and the portal that clients switch.
+    EXPECT_FALSE(Internal()->HasCameraRoomViewCapability());
+    m_layer.Lock()->bCameraRoomViewCapable = true;
+    EXPECT_TRUE(Internal()->HasCameraRoomViewCapability());
+    Internal()->SetPassthroughPortalEnabled(true);
+    EXPECT_TRUE(m_layer.Lock()->bPassthroughPortalEnabled);
+    EXPECT_TRUE(Internal()->GetPassthroughPortalEnabled());
+}

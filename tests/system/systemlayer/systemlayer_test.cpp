@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <ranges>
 
 using namespace support;
 using namespace vr;
@@ -372,7 +373,48 @@ protected:
         std::filesystem::permissions(TempPath("xdg-open"), std::filesystem::perms::owner_all);
         SetVariable("PATH", TempPath() + ":" + GetEnvironmentVariableAsString("PATH"));
     }
+
+    /// Asks with the tool, and waits for the folder of the eyes' pictures. The one before goes,
+    /// since both may be named by the same second.
+    std::optional<std::filesystem::path> DumpSystemLayerTextures() {
+        RemoveDumps();
+        const auto findDump = [&]() -> std::optional<std::filesystem::path> {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(m_sScreenshots, error)) {
+                if (std::filesystem::exists(entry.path() / "systemlayer_right_color.png", error) &&
+                    std::filesystem::exists(entry.path() / "systemlayer_left_color.png", error))
+                    return entry.path();
+            }
+            return std::nullopt;
+        };
+        EXPECT_FALSE(findDump()) << "an earlier dump was left behind";
+        CChildProcess hubctl = StartProgram(
+            {RuntimePath("bin/linux64/hubctl"), "--compositorcmd", "dump_systemlayer_textures"});
+        EXPECT_EQ(hubctl.Wait(), 0);
+        std::optional<std::filesystem::path> dump;
+        EXPECT_TRUE(WaitFor([&] { return (dump = findDump()).has_value(); }));
+        if (dump)
+            m_dumps.push_back(*dump);
+        return dump;
+    }
+    ~RoomOnARecordingDesktop() override { RemoveDumps(); }
+
+    void RemoveDumps() {
+        for (const std::filesystem::path& dump : std::exchange(m_dumps, {}))
+            std::filesystem::remove_all(dump);
+    }
+
+    const std::string m_sScreenshots = RuntimePath("screenshots");
+    std::vector<std::filesystem::path> m_dumps;
 };
+
+/// A file that is still being written does not read.
+std::optional<Image_t> WaitForImage(const std::filesystem::path& file) {
+    std::optional<Image_t> image;
+    EXPECT_TRUE(WaitFor([&] { return (image = ReadImageFile(file.string())).has_value(); }))
+        << file;
+    return image;
+}
 
 /// The picture's middle row from left to right: where red shows, on average, less where blue does.
 testing::AssertionResult ShowsRedLeftOfBlue(const Image_t& image) {
@@ -407,38 +449,54 @@ TEST_F(RoomOnARecordingDesktop, TheSystemLayersTexturesAreWrittenToTheScreenshot
         return picture.AtEye(0, 0.45f, 0.5f).IsNear(k_red, 40);
     }));
 
-    const std::string sScreenshots = RuntimePath("screenshots");
-    const auto findDump = [&]() -> std::optional<std::filesystem::path> {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(sScreenshots, error)) {
-            if (std::filesystem::exists(entry.path() / "systemlayer_right_color.png", error) &&
-                std::filesystem::exists(entry.path() / "systemlayer_left_color.png", error))
-                return entry.path();
-        }
-        return std::nullopt;
-    };
-    ASSERT_FALSE(findDump()) << "an earlier dump was left behind";
-    CChildProcess hubctl = StartProgram(
-        {RuntimePath("bin/linux64/hubctl"), "--compositorcmd", "dump_systemlayer_textures"});
-    EXPECT_EQ(hubctl.Wait(), 0);
-
-    std::optional<std::filesystem::path> dump;
-    ASSERT_TRUE(WaitFor([&] { return (dump = findDump()).has_value(); }));
+    const auto dump = DumpSystemLayerTextures();
+    ASSERT_TRUE(dump);
     for (const char* pchEye : {"left", "right"}) {
         SCOPED_TRACE(pchEye);
-        const std::string sFile =
-            (*dump / ("systemlayer_" + std::string(pchEye) + "_color.png")).string();
-        std::optional<Image_t> image;
-        // A file that is still being written does not read.
-        EXPECT_TRUE(WaitFor([&] { return (image = ReadImageFile(sFile)).has_value(); }));
+        const auto image =
+            WaitForImage(*dump / ("systemlayer_" + std::string(pchEye) + "_color.png"));
         if (image) {
             EXPECT_TRUE(ShowsRedLeftOfBlue(*image));
         }
     }
+    EXPECT_FALSE(std::filesystem::exists(*dump / "systemlayer_left_depth.png"))
+        << "multisampled depth cannot be read";
     EXPECT_TRUE(WaitFor([&] { return FileExists(TempPath("xdg-open.out")); }));
     EXPECT_EQ(std::filesystem::path(ReadTextFile(TempPath("xdg-open.out"))),
-              std::filesystem::path(sScreenshots).lexically_normal());
-    std::filesystem::remove_all(*dump);
+              std::filesystem::path(m_sScreenshots).lexically_normal());
+
+    // Drawn without multisampling, the depth is written too: the controllers stand before the sky.
+    InitInterfaceContext(
+        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+    CVRReplyMailbox mailbox;
+    ASSERT_EQ(mailbox.Register("test"), VRMailboxError_None);
+    ASSERT_EQ(mailbox.SendMessage(k_pchSystemLayerMailbox, R"({"type": "update_scene_graph",
+        "owning_overlay_key": "test.halves", "scene_graph": {"type": "constructglobals",
+            "properties": {"sgid": 1, "id": "globals",
+                           "systemlayer-msaa-enable-override": false}}})"),
+              VRMailboxError_None);
+    // Answered after a frame that walked the tree, and so drew without multisampling.
+    Json::Value request, reply;
+    request["type"] = "transform_request";
+    request["id"] = "globals";
+    ASSERT_TRUE(WaitFor([&] {
+        return !mailbox.SendAndWaitForReply(k_pchSystemLayerMailbox, request, "transform_response",
+                                            reply) &&
+               !reply["transform"].isNull();
+    }));
+    const auto next = DumpSystemLayerTextures();
+    ASSERT_TRUE(next);
+    // The last that is written.
+    const std::optional<Image_t> depth = WaitForImage(*next / "systemlayer_right_depth.png");
+    if (depth) {
+        const auto isNear = [&](size_t i) { return depth->pixels[i * 4] < 250; };
+        const size_t unPixels = depth->pixels.size() / 4;
+        const auto unNear = std::ranges::count_if(std::views::iota(size_t{0}, unPixels), isNear);
+        EXPECT_GT(unNear, 100);
+        EXPECT_LT(unNear, unPixels / 2);
+    }
+    mailbox.Unregister();
+    ClearInterfaceContext();
 }
 
 /// The room as it is without settings of its own.

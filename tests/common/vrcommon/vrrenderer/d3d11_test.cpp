@@ -210,6 +210,8 @@ TEST_F(D3D11Renderer, WritesPicturesOfEachKindOfTexture) {
         {TextureFormat_NV12, {90, 90}, {90, 90, 90, 255}},
         {TextureFormat_R16G16B16A16_Float, {0, 0x3C, 0, 0x34, 0, 0xBC, 0, 0}, {255, 64, 0, 255}},
         {TextureFormat_R16G16B16A16_SInt, {0xFF, 0xFF, 22, 0, 40, 0, 0, 0}, {122, 255, 10, 255}},
+        // Depth as grey, without the stencil.
+        {TextureFormat_D24S8, {0, 0, 0x80, 0}, {128, 128, 128, 255}},
     };
     const std::string sPath = TempPath("texture.png");
     for (const auto& [eFormat, texel, expected] : cases) {

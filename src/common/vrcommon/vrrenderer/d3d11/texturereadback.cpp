@@ -68,6 +68,12 @@ Rgb DecodeRgb10(const uint8_t* pTexel) {
     return {uint8_t(unBits >> 2), uint8_t(unBits >> 12), uint8_t(unBits >> 22)};
 }
 
+/// Depth as grey, from black at the near plane; the stencil bits are left out.
+Rgb DecodeDepth24(const uint8_t* pTexel) {
+    const auto unGrey = static_cast<uint8_t>((GetChannel<uint32_t>(pTexel, 0) & 0xFFFFFF) >> 16);
+    return {unGrey, unGrey, unGrey};
+}
+
 Rgb DecodeMotionAndCost(const uint8_t* pTexel) {
     Rgb rgb = DecodeChannels<int16_t, 2>(pTexel);
     rgb[2] = std::clamp(GetChannel<int16_t>(pTexel, 2) / 4, 0, 255);
@@ -90,6 +96,8 @@ TexelDecoder GetDecoder(const gpu::FormatInfo_t& format) {
         return DecodeRgb10;
     case EFormat::R16_Typeless:
         return DecodeChannels<uint16_t, 1>;
+    case EFormat::R24G8_Typeless:
+        return DecodeDepth24;
     case EFormat::R16G16_Typeless:
         return DecodeChannels<int16_t, 2>;
     case EFormat::R16G16B16A16_Typeless:
