@@ -89,6 +89,8 @@ struct SystemLayerFrameParams {
     std::vector<RenderModelDraw_t> deviceModels;
     PerDevice_t<bool> devicesDrawn{}; ///< Queued visible in this frame.
 
+    /// What an application shows around the user while it loads, in place of the floor grid.
+    std::vector<RenderModelDraw_t> stageModels;
     /// The floor grid, in standing space, behind everything else.
     std::vector<CSimpleDraw::Batch_t> roomLines;
 

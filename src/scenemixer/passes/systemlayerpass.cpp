@@ -63,6 +63,7 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     m_skybox.Draw(canvas, m_cache, params.skybox);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
+    DrawRenderModels(canvas, m_cache, params.stageModels);
     DrawLines(canvas, params.roomLines, "Room");
     m_tileFloors.Draw(canvas, m_cache, params.items.tileFloors, params.items.ltcQuads,
                       params.reflections);

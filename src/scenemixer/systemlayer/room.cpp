@@ -7,6 +7,7 @@
 #include "vrcommon/math/color.h"
 #include "vrcommon/math/scalar.h"
 #include "vrcommon/math/vector.h"
+#include "vrcore/strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,11 +127,21 @@ void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& pa
                                                .bFadeWhileOutside = false,
                                                .bSuppress = false});
     }
-    bool bStage = false;
+    params.stageModels.clear();
+    StageOverride_t stage;
     if (const auto pState = m_sharedState.Lock())
-        bStage = pState->stage.rchPath[0] != '\0';
+        stage = pState->stage;
+    const std::string_view svStage = StringFromBuffer(stage.rchPath);
+    // The application shows its stage while its own scene does not show.
+    if (!svStage.empty() && frame.unVisibleSceneProcessId == 0) {
+        const RenderModelDrawParams_t draw{.color = stage.primaryColor,
+                                           .flFresnelStrength = stage.flFresnel,
+                                           .bWireframe = stage.bWireframe,
+                                           .bCullBackFaces = stage.bBackfaceCulling};
+        QueueRenderModelDraw(&params.stageModels, svStage, true, stage.transform, &draw);
+    }
     // A stage brings its own floor and sky.
-    if (!bStage) {
+    if (svStage.empty()) {
         const uint32_t unFlags = GetGridFlags(params.skybox.textures[0] != 0);
         // The walls show over the application's scene, the grid only without it.
         if (frame.unVisibleSceneProcessId == 0)
