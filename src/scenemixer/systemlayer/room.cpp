@@ -136,8 +136,12 @@ void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& pa
     if (!svStage.empty() && frame.unVisibleSceneProcessId == 0) {
         const RenderModelDrawParams_t draw{.color = stage.primaryColor,
                                            .flFresnelStrength = stage.flFresnel,
+                                           .outerColor = stage.secondaryColor,
+                                           .flInnerRadius = stage.flInnerRadius,
+                                           .flOuterRadius = stage.flOuterRadius,
                                            .bWireframe = stage.bWireframe,
-                                           .bCullBackFaces = stage.bBackfaceCulling};
+                                           .bCullBackFaces = stage.bBackfaceCulling,
+                                           .bGreyscale = stage.bGreyscale};
         QueueRenderModelDraw(&params.stageModels, svStage, true, stage.transform, &draw);
     }
     // A stage brings its own floor and sky.

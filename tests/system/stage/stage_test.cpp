@@ -2,6 +2,9 @@
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/mailbox/vrreplymailbox.h"
+#include "vrcommon/sharedstate/fademessages.h"
 #include "vrcore/files.h"
 
 #include <algorithm>
@@ -11,6 +14,11 @@ using namespace support;
 using namespace vr;
 
 namespace {
+
+bool IsGrey(Rgba_t pixel) {
+    const auto [nLow, nHigh] = std::minmax({pixel.r, pixel.g, pixel.b});
+    return nHigh - nLow <= 8;
+}
 
 /// A scene application that shows no frames of its own, so that the system's room shows, and the
 /// stage that it sets in place of the floor grid.
@@ -65,6 +73,47 @@ TEST_F(StagedRoom, AStageGoesWithItsOwnerAndIsLoadedAgainForTheNext) {
     CSceneApp next({"pause"});
     ASSERT_EQ(next.Send("stage " + m_sPath), std::to_string(SceneMixerError_None));
     EXPECT_TRUE(WaitForStage(false, true));
+}
+
+TEST_F(StagedRoom, TheStageTakesItsSecondColourBeyondItsOuterRadiusAndCanBeGrey) {
+    ASSERT_NO_FATAL_FAILURE(WriteStage(-0.6f));
+    InitInterfaceContext(
+        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+    CVRReplyMailbox mailbox;
+    ASSERT_EQ(mailbox.Register("test"), VRMailboxError_None);
+
+    // The square lies more than 2 m from the middle of the room, and its first colour is white.
+    const auto white = [](Rgba_t pixel) { return pixel.r > 150 && IsGrey(pixel); };
+    const auto blue = [](Rgba_t pixel) { return pixel.b > 100 && pixel.r < 30 && pixel.g < 30; };
+    const auto grey = [](Rgba_t pixel) { return pixel.b > 30 && pixel.b < 120 && IsGrey(pixel); };
+    const auto none = [](Rgba_t pixel) { return pixel.r < 30 && pixel.b < 30; };
+    struct Case_t {
+        const char* pchMessage;
+        bool (*shows)(Rgba_t);
+    } const k_cases[] = {
+        {R"("html_color": "#0000FF")", white},
+        {R"("html_color": "#0000FF", "inner_radius": "1", "outer_radius": "1.5")", blue},
+        {R"("html_color": "#0000FF", "inner_radius": "1", "outer_radius": "1.5",
+            "greyscale": "true")",
+         grey},
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(test.pchMessage);
+        const std::string sMessage = std::string(R"({"type": "set_stage", "path": ")") + m_sPath +
+                                     "\", " + test.pchMessage + "}";
+        ASSERT_EQ(mailbox.SendMessage(k_pchSystemLayerMailbox, sMessage.c_str()),
+                  VRMailboxError_None);
+        EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+            return test.shows(picture.AtEye(0, 0.3f)) && test.shows(picture.AtEye(1, 0.3f));
+        }));
+    }
+    ASSERT_EQ(mailbox.SendMessage(k_pchSystemLayerMailbox, R"({"type": "clear_stage", "pid": 0})"),
+              VRMailboxError_None);
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return none(picture.AtEye(0, 0.3f)) && none(picture.AtEye(1, 0.3f));
+    }));
+    mailbox.Unregister();
+    ClearInterfaceContext();
 }
 
 } // namespace
