@@ -8,6 +8,10 @@ layout(CBUFFER(1)) uniform ModelConstants {
     float shading;
     float fresnelStrength;
     uint textureIsGamma;
+    uint greyscale;
+    vec4 outerColor; // Premultiplied, in place of the draw's colour beyond the outer radius.
+    float innerRadius; // Metres from the middle of standing space, along the floor.
+    float outerRadius; // Not above the inner one: one colour throughout.
 } model;
 
 layout(TEXTURE(0)) uniform texture2D image;
@@ -27,5 +31,16 @@ void main() {
     float light = 0.4 + 0.4 * abs(facing) + 0.2 * normal.y * sign(facing);
     texel.rgb *= texel.a * mix(1.0, light, model.shading);
     texel *= clamp(1.0 - model.fresnelStrength * abs(facing), 0.0, 1.0);
-    outColor = EncodeForTarget(texel * wvp.color);
+
+    vec4 color = wvp.color;
+    if (model.outerRadius > model.innerRadius) {
+        vec3 standing = wvp.eyePosition.xyz - inToEye;
+        float radius = length(standing.xz);
+        color = mix(color, model.outerColor,
+                    clamp((radius - model.innerRadius) /
+                              (model.outerRadius - model.innerRadius), 0.0, 1.0));
+    }
+    color.rgb = mix(color.rgb, vec3(dot(color.rgb, vec3(0.2126, 0.7152, 0.0722))),
+                    bvec3(model.greyscale != 0));
+    outColor = EncodeForTarget(texel * color);
 }

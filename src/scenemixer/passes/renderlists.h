@@ -18,6 +18,11 @@ struct RenderModelDrawParams_t {
     vr::HmdColor_t tint{1, 1, 1, 1};
     vr::HmdColor_t color{1, 1, 1, 1};
     float flFresnelStrength = 0; ///< How far surfaces that face the eye fade away.
+    /// Between the radii, metres from the middle of standing space along the floor, the colour
+    /// goes over into this one; with the outer one not above the inner, the colour stays.
+    vr::HmdColor_t outerColor{1, 1, 1, 1};
+    float flInnerRadius = 0;
+    float flOuterRadius = 0;
 
     bool bEvictable = false; ///< The model leaves the cache once it is no longer drawn.
     bool bWireframe = false;
@@ -26,6 +31,7 @@ struct RenderModelDrawParams_t {
     bool bSolid = false; ///< The colour alone, without texture or shading.
     bool bNoDepthWrite = false;
     bool bNoDepthTest = false;
+    bool bGreyscale = false; ///< Of the colour, after the radii.
 };
 
 struct RenderModelDraw_t {

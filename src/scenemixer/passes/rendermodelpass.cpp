@@ -11,8 +11,13 @@ struct ModelConstants_t {
     float flShading;
     float flFresnelStrength;
     uint32_t bTextureIsGamma;
-    std::array<uint32_t, 13> padding{};
+    uint32_t bGreyscale;
+    HmdColor_t outerColor;
+    float flInnerRadius;
+    float flOuterRadius;
+    std::array<uint32_t, 6> padding{};
 };
+static_assert(sizeof(ModelConstants_t) == 64);
 
 IVRRenderer::Texture* FindTexture(const CPassResources& resources, CRenderModelCache& cache,
                                   const RenderModelDrawParams_t& params, TextureID_t nOwnTexture) {
@@ -50,8 +55,14 @@ void DrawRenderModel(CEyeCanvas& canvas, CRenderModelCache& cache, const RenderM
         return;
 
     const ModelConstants_t constants{
-        params.bSolid ? 0.0f : 1.0f, params.flFresnelStrength,
-        resources.renderer.TextureRequiresGammaConversion(pTexture, params.eColorSpace)};
+        .flShading = params.bSolid ? 0.0f : 1.0f,
+        .flFresnelStrength = params.flFresnelStrength,
+        .bTextureIsGamma =
+            resources.renderer.TextureRequiresGammaConversion(pTexture, params.eColorSpace),
+        .bGreyscale = params.bGreyscale,
+        .outerColor = Premultiply(Modulate(params.outerColor, params.tint)),
+        .flInnerRadius = params.flInnerRadius,
+        .flOuterRadius = params.flOuterRadius};
     resources.renderer.UpdateConstantBuffer(resources.genericConstants, &constants);
 
     DrawDesc draw = DescribeStates(resources.states, params);

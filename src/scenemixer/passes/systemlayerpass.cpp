@@ -65,6 +65,7 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     DrawRenderModels(canvas, m_cache, params.stageModels);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
+    DrawRenderModels(canvas, m_cache, params.stageModels);
     DrawLines(canvas, params.roomLines, "Room");
     // The lights go first: they hide what lies behind them, and a floor covers those below it.
     m_tileFloors.DrawLights(canvas, params.items.ltcQuads);

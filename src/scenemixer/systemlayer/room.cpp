@@ -160,8 +160,12 @@ void CRoom::AddStage(const RenderFrameState& frame, const StageOverride_t& stage
     draw.color = stage.primaryColor;
     draw.tint.a = flShown;
     draw.flFresnelStrength = stage.flFresnel;
+    draw.outerColor = stage.secondaryColor;
+    draw.flInnerRadius = stage.flInnerRadius;
+    draw.flOuterRadius = stage.flOuterRadius;
     draw.bWireframe = stage.bWireframe;
     draw.bCullBackFaces = stage.bBackfaceCulling;
+    draw.bGreyscale = stage.bGreyscale;
     QueueRenderModelDraw(&params.stageModels, StringFromBuffer(stage.rchPath), true,
                          stage.transform, &draw);
 }

@@ -38,6 +38,7 @@ namespace support {
 ///                                   wide, 2 m ahead of the head and X m to the right; answers
 ///                                   the first error
 ///   screenshot PREVIEW STEREO       answers the error
+///   stage PATH                      the model in that file becomes the stage; answers the error
 class CSceneApp {
 public:
     struct Status_t {

@@ -153,6 +153,10 @@ std::string CApplication::Obey(const std::string& sLine) {
         const Texture_t texture = Paint(Eye_Left);
         return std::to_string(SceneMixer()->SetSkyboxOverride(&texture, 1));
     }
+    if (sCommand == "stage") {
+        const auto sPath = Read<std::string>(words);
+        return std::to_string(SceneMixer()->SetStageOverride(sPath.c_str(), nullptr, nullptr, 0));
+    }
     if (sCommand == "overlay") {
         const auto sKey = Read<std::string>(words);
         return std::to_string(ShowOverlay(sKey, Read<float>(words)));
