@@ -162,6 +162,31 @@ TEST_F(RunningOverlays, RawPixelsAppearWhereTheOverlayIsInBothEyes) {
     }));
 }
 
+/// A subview draws its pixels over the part of its parent that its position and size say, and goes
+/// with its parent.
+TEST_F(RunningOverlays, ASubviewCoversItsPartOfItsParent) {
+    constexpr Rgba_t k_cyan{0, 255, 255, 255};
+    const std::vector<Rgba_t> quadrants = MakeQuadrants();
+    const std::vector<Rgba_t> part(k_unSide * k_unSide / 4, k_cyan);
+    VROverlayHandle_t ulSubview = 0;
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(m_ulOverlay, quadrants.data(), k_unSide, k_unSide, 4),
+              VROverlayError_None);
+    ASSERT_EQ(VROverlay()->CreateSubviewOverlay(m_ulOverlay, "test.part", "Part", &ulSubview),
+              VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(ulSubview, part.data(), k_unSide / 2, k_unSide / 2, 4),
+              VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetSubviewPosition(ulSubview, k_unSide / 2, 0), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->ShowOverlay(ulSubview), VROverlayError_None);
+    ShowHeadLocked();
+    EXPECT_TRUE(WaitForQuadrants({k_blue, k_cyan, k_black, k_yellow}));
+
+    ASSERT_EQ(VROverlay()->SetSubviewPosition(ulSubview, 0, k_unSide / 2), VROverlayError_None);
+    EXPECT_TRUE(WaitForQuadrants({k_blue, k_white, k_cyan, k_yellow}));
+
+    ASSERT_EQ(VROverlay()->DestroyOverlay(m_ulOverlay), VROverlayError_None);
+    EXPECT_TRUE(WaitForEyes(k_red, k_green));
+}
+
 TEST_F(RunningOverlays, AnotherProcessFindsAnOverlayByKeyButCannotDestroyIt) {
     const std::vector<Rgba_t> quadrants = MakeQuadrants();
     ASSERT_EQ(VROverlay()->SetOverlayRaw(m_ulOverlay, quadrants.data(), k_unSide, k_unSide, 4),
