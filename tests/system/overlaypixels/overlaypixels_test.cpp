@@ -187,6 +187,43 @@ TEST_F(RunningOverlays, ASubviewCoversItsPartOfItsParent) {
     EXPECT_TRUE(WaitForEyes(k_red, k_green));
 }
 
+/// An overlay shows its cursor overlay at the position that it gives, in its mouse's units with y
+/// upward, and nowhere once the position is cleared.
+TEST_F(RunningOverlays, ACursorOverlayIsShownWhereTheOverlayPutsItsCursor) {
+    constexpr Rgba_t k_cyan{0, 255, 255, 255};
+    const std::vector<Rgba_t> quadrants = MakeQuadrants();
+    const std::vector<Rgba_t> arrow(8 * 8, k_cyan);
+    VROverlayHandle_t ulCursor = 0;
+    constexpr HmdVector2_t k_vHotspot{{0.5f, 0.5f}};
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(m_ulOverlay, quadrants.data(), k_unSide, k_unSide, 4),
+              VROverlayError_None);
+    ASSERT_EQ(VROverlay()->CreateOverlay("test.cursor", "Cursor", &ulCursor), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(ulCursor, arrow.data(), 8, 8, 4), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayWidthInMeters(ulCursor, 0.1f), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayTransformCursor(ulCursor, &k_vHotspot), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayCursor(m_ulOverlay, ulCursor), VROverlayError_None);
+    ShowHeadLocked();
+    ASSERT_TRUE(WaitForQuadrants(k_quadrants));
+
+    const struct {
+        HmdVector2_t vPosition;
+        size_t unQuadrant;
+    } positions[] = {{{{0.75f, 0.75f}}, 1}, {{{0.25f, 0.25f}}, 2}};
+    for (const auto& [vPosition, unQuadrant] : positions) {
+        ASSERT_EQ(VROverlay()->SetOverlayCursorPositionOverride(m_ulOverlay, &vPosition),
+                  VROverlayError_None);
+        std::array<Rgba_t, 4> expected = k_quadrants;
+        expected[unQuadrant] = k_cyan;
+        // The cursor is as wide as its own overlay, not as its quadrant.
+        const HmdVector3_t vBeside = k_quadrantCentres[unQuadrant] + HmdVector3_t{{0.15f, 0, 0}};
+        EXPECT_TRUE(WaitForQuadrants(expected, [&](const HeadsetPicture_t& picture) {
+            return PixelOfHeadPoint(picture, Eye_Left, vBeside).IsNear(k_quadrants[unQuadrant], 2);
+        })) << unQuadrant;
+    }
+    ASSERT_EQ(VROverlay()->ClearOverlayCursorPositionOverride(m_ulOverlay), VROverlayError_None);
+    EXPECT_TRUE(WaitForQuadrants(k_quadrants));
+}
+
 TEST_F(RunningOverlays, AnotherProcessFindsAnOverlayByKeyButCannotDestroyIt) {
     const std::vector<Rgba_t> quadrants = MakeQuadrants();
     ASSERT_EQ(VROverlay()->SetOverlayRaw(m_ulOverlay, quadrants.data(), k_unSide, k_unSide, 4),
