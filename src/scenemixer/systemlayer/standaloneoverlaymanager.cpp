@@ -287,10 +287,14 @@ void CStandaloneOverlayManager::UpdateOverlay(const SystemLayerSharedState_t& st
     if (!pOverlayData->pCursorAnchor || !pOverlayData->pMountedCursor)
         return;
     const SystemLayerOverlayKey_t& key = state.overlayKeys[*GetOverlaySlot(ulOverlay)];
+    // Another process wrote the scale: one without a size puts the cursor at the corner.
+    const auto part = [](float flPosition, float flScale) {
+        return flScale > 0 ? flPosition / flScale : 0;
+    };
     pOverlayData->pCursorAnchor->m_flAnchorU =
-        overlay.vCursorPositionOverride.v[0] / key.vMouseScale.v[0];
+        part(overlay.vCursorPositionOverride.v[0], key.vMouseScale.v[0]);
     pOverlayData->pCursorAnchor->m_flAnchorV =
-        1 - overlay.vCursorPositionOverride.v[1] / key.vMouseScale.v[1];
+        1 - part(overlay.vCursorPositionOverride.v[1], key.vMouseScale.v[1]);
     const std::string_view svCursor = state.GetOverlayKey(key.ulCursorOverlay);
     pOverlayData->pMountedCursor->m_sMountableId =
         Scoped(svCursor.empty() ? "system.pointer" : svCursor);
