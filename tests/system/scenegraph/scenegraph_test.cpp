@@ -336,6 +336,14 @@ TEST_F(RunningSceneGraph, APanelFollowsARemoteTransformAndAGrabbedItemSendsItsPl
     receive(8);
     EXPECT_TRUE(WaitFor([&] { return AskForTransform("remote").isNull(); }));
     EXPECT_FALSE(AskForTransform("grabbed").isNull());
+
+    // Once nothing sends on channel 1, its last transform is no longer current.
+    SendScene("{}");
+    EXPECT_TRUE(WaitFor([&] {
+        StampedTransforms_t sent{};
+        pAppCore->GetTrackingStateRecordA(&sent);
+        return sent.nSetTicks[1] != 0 && sent.nSetTicks[1] != sent.nCurrentTicks;
+    }));
 }
 
 /// Raw pixels are taken only from a block that the client made, and only as many as it holds.
