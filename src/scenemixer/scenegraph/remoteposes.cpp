@@ -53,18 +53,20 @@ std::optional<HmdMatrix34_t> CSGRemotePoseCache::Resolve(PathHandle_t ulPath,
         samples.previous = std::exchange(samples.latest, *sample);
     }
 
-    const double flFrom = GetSampleTime(samples.previous);
-    const double flTo = GetSampleTime(samples.latest);
-    double flTime = flNow;
+    const double flFromTime = GetSampleTime(samples.previous);
+    const double flToTime = GetSampleTime(samples.latest);
+    double flPredictedTime = flNow;
     PoseSample_t chosen = samples.latest;
-    if (flNow <= flFrom) {
+    if (flPredictedTime <= flFromTime) {
         chosen = samples.previous;
-        flTime = flFrom;
-    } else if (flNow < flTo) {
-        chosen =
-            BlendPoseSamples(samples.previous, samples.latest, (flNow - flFrom) / (flTo - flFrom));
+        flPredictedTime = flFromTime;
+    } else if (flPredictedTime < flToTime) {
+        VR_ASSERT(flPredictedTime > flFromTime && flPredictedTime < flToTime &&
+                  flToTime > flFromTime);
+        chosen = BlendPoseSamples(samples.previous, samples.latest,
+                                  (flPredictedTime - flFromTime) / (flToTime - flFromTime));
     }
     const TrackedDeviceRecord_t device{.bConnected = true};
-    return ComputePredictedPose(flTime, xfStandingFromRaw, device, chosen, k_remoteLimits)
+    return ComputePredictedPose(flPredictedTime, xfStandingFromRaw, device, chosen, k_remoteLimits)
         .xfDeviceToAbsoluteTracking;
 }

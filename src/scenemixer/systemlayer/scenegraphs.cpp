@@ -211,8 +211,11 @@ void CSceneGraphs::BuildFrame(const RenderFrameState& frame, gpu::IDevice& devic
     params.playAreaLines.clear();
     m_lists.panels.clear();
     m_lists.sentRemoteTransforms = {};
-    if (m_renderer.IsIdle())
+    if (m_renderer.IsIdle()) {
+        // Nothing is sent: what was sent before is no longer current.
+        StoreSentRemoteTransforms(m_lists.sentRemoteTransforms, GetTicks());
         return;
+    }
     std::swap(m_lists.items, params.items);
     // The nodes of this walk say what the editor shows. A commit waits for the walk.
     const std::unique_lock playspaceLock = m_roomSetup.LockPlayspace();

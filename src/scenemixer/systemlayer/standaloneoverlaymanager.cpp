@@ -1,6 +1,7 @@
 #include "scenemixer/systemlayer/standaloneoverlaymanager.h"
 
 #include "vrcommon/overlays/sharedoverlay.h"
+#include "vrcore/assert.h"
 #include "vrcore/timer.h"
 #include "vrcore/tracing.h"
 
@@ -58,6 +59,10 @@ bool IsShown(const SystemLayerOverlay_t& overlay) {
     }
 }
 
+bool HasCursor(const SystemLayerOverlay_t& overlay) {
+    return overlay.ucCursorBits & OverlayCursor_PositionOverridden;
+}
+
 EOverlayStereoscopy GetStereoscopy(const SystemLayerOverlay_t& overlay) {
     for (const auto& [eFlag, eStereoscopy] : k_stereoscopyFlags) {
         if (overlay.eStereoscopy == OverlayStereoscopy_FromFlags && overlay.unFlags & eFlag)
@@ -76,6 +81,7 @@ void UpdateTransform(const SystemLayerOverlay_t& overlay, sg::CTransform& node) 
         }
     } else if (overlay.eTransformType == VROverlayTransform_Absolute ||
                overlay.eTransformType == VROverlayTransform_Projection) {
+        node.m_unParentTrackedDevice = k_unTrackedDeviceIndexInvalid;
         node.m_eParentOrigin = overlay.eTrackingOrigin;
         node.m_matrix = overlay.mTransform;
         if (overlay.nAnimationStartTicks != 0) {
@@ -90,44 +96,42 @@ void UpdateTransform(const SystemLayerOverlay_t& overlay, sg::CTransform& node) 
     }
 }
 
-void UpdatePanel(const SystemLayerOverlay_t& overlay, sg::CPanel& panel) {
-    panel.m_unSortOrder = overlay.unSortOrder;
+/// What a pass copies from the record; what depends on the kind of overlay is set when the nodes
+/// are built.
+void UpdatePanel(const SystemLayerOverlay_t& overlay, std::string_view svKey,
+                 bool bExplicitSortOrder, sg::CPanel& panel) {
+    panel.m_sDebugName = svKey;
+    panel.m_bModal = overlay.unFlags & VROverlayFlags_WantsModalBehavior &&
+                     overlay.eOverlayKind == VROverlayType_Basic;
+    if (!bExplicitSortOrder)
+        panel.m_unSortOrder = overlay.unSortOrder;
     panel.m_flWidth = overlay.fWidthInMeters;
     panel.m_flCurvature = overlay.fCurvature;
     panel.m_flCurvaturePitchOffset = overlay.fCurvatureExtra;
+    panel.m_bScrollable = overlay.unFlags & (VROverlayFlags_SendVRDiscreteScrollEvents |
+                                             VROverlayFlags_SendVRTouchpadEvents |
+                                             VROverlayFlags_SendVRSmoothScrollEvents);
     panel.m_bIgnoreTextureAlpha = overlay.unFlags & VROverlayFlags_IgnoreTextureAlpha;
     panel.m_bNoBackside = overlay.unFlags & VROverlayFlags_NoBackside;
+    panel.m_sCursorOwningOverlayKey.clear();
     panel.m_nStereoscopy = GetStereoscopy(overlay);
-    panel.m_bInteractive = true;
-
-    switch (overlay.eTransformType) {
-    case VROverlayTransform_Cursor:
-        panel.m_unSortOrder = k_unCursorSortOrder;
-        panel.m_bInteractive = false;
+    panel.m_projection = overlay.eTransformType == VROverlayTransform_Projection
+                             ? std::optional(overlay.vProjection)
+                             : std::nullopt;
+    if (overlay.eTransformType == VROverlayTransform_Cursor)
         panel.m_vOrigin = {
             {2 * overlay.vCursorHotspot.v[0] - 1, 1 - 2 * overlay.vCursorHotspot.v[1]}};
-        break;
-    case VROverlayTransform_DashboardTab:
-        panel.m_vOrigin = {{0, -1}};
-        break;
-    case VROverlayTransform_KeyboardForOverlay:
-        panel.m_bInteractive = overlay.eInputMethod == VROverlayInputMethod_Mouse;
-        panel.m_vOrigin = {{0, 1}};
-        break;
-    case VROverlayTransform_Projection:
-        panel.m_projection = overlay.vProjection;
-        break;
-    case VROverlayTransform_Subview:
-        panel.m_ulSubviewParentOverlay = overlay.ulParentOverlay;
-        panel.m_bVisible = overlay.ulParentOverlay != 0;
+    else if (overlay.eTransformType == VROverlayTransform_Subview)
         panel.m_vSubviewPosition = overlay.vSubviewPosition;
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace
+
+bool CStandaloneOverlayManager::StandaloneOverlayData_t::IsBuiltFor(
+    const SystemLayerOverlay_t& overlay) const {
+    return eType == overlay.eTransformType && unBuiltFlags == overlay.unFlags &&
+           bHasCursor == HasCursor(overlay);
+}
 
 void CStandaloneOverlayManager::Init() {
     CreateOwner(*m_sharedState.Lock());
@@ -138,13 +142,16 @@ void CStandaloneOverlayManager::CreateOwner(SystemLayerSharedState_t& state) {
     m_bRegistered = false;
 }
 
-CStandaloneOverlayManager::Shape_t
-CStandaloneOverlayManager::GetShape(const SystemLayerOverlay_t& overlay) {
-    return {overlay.eTransformType, (overlay.ucCursorBits & OverlayCursor_PositionOverridden) != 0};
-}
-
 void CStandaloneOverlayManager::PushUpdatesToScenegraph() {
     VR_TRACE_SCOPE("CStandaloneOverlayManager::PushUpdatesToScenegraph", "%s", "");
+    if (m_bRebuild.exchange(false)) {
+        for (auto& [ulOverlay, data] : m_entries)
+            DropEntry(data);
+        m_entries.clear();
+    }
+    ++m_unPass;
+    m_changedSubviews.clear();
+
     const auto pState = m_sharedState.Lock();
     if (!pState)
         return;
@@ -152,10 +159,16 @@ void CStandaloneOverlayManager::PushUpdatesToScenegraph() {
     if (!pState->GetOverlay(m_ulOwner))
         CreateOwner(*pState);
 
-    DropStaleEntries(*pState);
     pState->ForEachOverlay([&](VROverlayHandle_t ulOverlay, const SystemLayerOverlay_t& overlay) {
-        if (IsShown(overlay) && !IsDrawnElsewhere(overlay, pState->GetOverlayKey(ulOverlay)))
+        if (!IsDrawnElsewhere(overlay, pState->GetOverlayKey(ulOverlay)))
             UpdateOverlay(*pState, ulOverlay, overlay);
+    });
+    ReparentSubviews(*pState);
+    std::erase_if(m_entries, [&](const auto& entry) {
+        const bool bGone = entry.second.unLastPass != m_unPass;
+        if (bGone)
+            DropEntry(entry.second);
+        return bGone;
     });
 
     const bool bAny = !m_entries.empty();
@@ -163,52 +176,86 @@ void CStandaloneOverlayManager::PushUpdatesToScenegraph() {
         m_renderer.SetSceneGraph(m_ulOwner, bAny ? m_pRoot : nullptr);
 }
 
-void CStandaloneOverlayManager::DropStaleEntries(const SystemLayerSharedState_t& state) {
-    std::erase_if(m_entries, [&](const auto& entry) {
-        const auto& [ulOverlay, data] = entry;
-        const SystemLayerOverlay_t* pOverlay = state.GetOverlay(ulOverlay);
-        const bool bStale = !pOverlay || !IsShown(*pOverlay) || GetShape(*pOverlay) != data.shape;
-        if (bStale)
-            data.pGroup->DetachFromParent();
-        return bStale;
-    });
+void CStandaloneOverlayManager::DropEntry(const StandaloneOverlayData_t& data) {
+    data.pGroup->DetachFromParent();
+}
+
+CStandaloneOverlayManager::StandaloneOverlayData_t&
+CStandaloneOverlayManager::GetOverlayData(VROverlayHandle_t ulOverlay, const std::string& sKey,
+                                          const SystemLayerOverlay_t& overlay) {
+    const auto it = m_entries.find(ulOverlay);
+    if (it != m_entries.end() && it->second.IsBuiltFor(overlay))
+        return it->second;
+    if (it != m_entries.end()) {
+        DropEntry(it->second);
+        m_entries.erase(it);
+    }
+    const auto inserted = m_entries.emplace(ulOverlay, BuildOverlayNodes(ulOverlay, sKey, overlay));
+    VR_ASSERT(inserted.second);
+    return inserted.first->second;
 }
 
 CStandaloneOverlayManager::StandaloneOverlayData_t
 CStandaloneOverlayManager::BuildOverlayNodes(VROverlayHandle_t ulOverlay, const std::string& sKey,
-                                             Shape_t shape) {
+                                             const SystemLayerOverlay_t& overlay) {
     const std::string sHandle = std::to_string(ulOverlay);
-    const bool bTab = shape.eType == VROverlayTransform_DashboardTab;
-    const bool bMountable = bTab || shape.eType == VROverlayTransform_Cursor ||
-                            shape.eType == VROverlayTransform_KeyboardForOverlay;
+    const VROverlayTransformType eType = overlay.eTransformType;
+    const bool bTab = eType == VROverlayTransform_DashboardTab;
+    const bool bMountable = bTab || eType == VROverlayTransform_Cursor ||
+                            eType == VROverlayTransform_KeyboardForOverlay;
 
-    StandaloneOverlayData_t data{shape, &AddNode<sg::CEmpty>(*m_pRoot)};
+    StandaloneOverlayData_t data{.eType = eType,
+                                 .unBuiltFlags = overlay.unFlags,
+                                 .bHasCursor = HasCursor(overlay),
+                                 .pGroup = &AddNode<sg::CEmpty>(*m_pRoot)};
     sg::INode* pParent = data.pGroup;
     if (bMountable)
-        pParent = &AddNode<sg::CMountable>(*pParent, Scoped(sKey));
+        pParent = data.pMountable = &AddNode<sg::CMountable>(*pParent, Scoped(sKey));
     if (bTab || !bMountable)
         pParent = data.pTransform =
             &AddNode<sg::CTransform>(*pParent, Scoped(sHandle + "_Transform"));
     sg::CPanel& panel = AddNode<sg::CPanel>(*pParent, Scoped((bTab ? sKey : sHandle) + "_Panel"));
     panel.m_ulOverlay = ulOverlay;
     panel.m_sDebugName = sKey;
+    panel.m_bInteractive = true;
     data.pPanel = &panel;
 
-    if (bTab) {
+    switch (eType) {
+    case VROverlayTransform_Cursor:
+        panel.m_bInteractive = false;
+        panel.m_unSortOrder = k_unCursorSortOrder;
+        data.bExplicitSortOrder = true;
+        break;
+    case VROverlayTransform_DashboardTab:
+        panel.m_vOrigin = {{0, -1}};
         panel.m_sCurvatureOriginId = Scoped(sKey + "_CurvatureOrigin");
+        panel.m_flFrameResizeScaleFactor = 1;
+        panel.m_bMainPanelForFramePage = true;
         for (const auto& [pchSuffix, u, v] : k_tabAnchors) {
             auto& anchor = AddNode<sg::CPanelAnchor>(panel, Scoped(sKey + pchSuffix));
             anchor.m_flAnchorU = u;
             anchor.m_flAnchorV = v;
         }
+        break;
+    case VROverlayTransform_KeyboardForOverlay:
+        panel.m_bInteractive = overlay.eInputMethod == VROverlayInputMethod_Mouse;
+        panel.m_vOrigin = {{0, 1}};
+        break;
+    case VROverlayTransform_Subview:
+        // Until it hangs on its parent's panel, it has no place of its own.
+        panel.m_bVisible = false;
+        break;
+    default:
+        break;
     }
-    if (shape.bHasCursor) {
+
+    if (data.bHasCursor) {
         auto& mountable = AddNode<sg::CMountable>(*data.pGroup, Scoped(sHandle + ".cursor"));
-        AddNode<sg::CMountedSceneGraph>(panel).m_sMountableId = mountable.m_sId;
         data.pCursorAnchor = &AddNode<sg::CPanelAnchor>(mountable);
-        auto& unscaled = AddNode<sg::COverrideTransform>(*data.pCursorAnchor);
-        unscaled.m_vScale = HmdVector3_t{{1, 1, 1}};
-        data.pMountedCursor = &AddNode<sg::CMountedSceneGraph>(unscaled);
+        AddNode<sg::CMountedSceneGraph>(panel).m_sMountableId = mountable.m_sId;
+        data.pCursorInverseTransform = &AddNode<sg::COverrideTransform>(*data.pCursorAnchor);
+        data.pCursorInverseTransform->m_vScale = HmdVector3_t{{1, 1, 1}};
+        data.pMountedCursor = &AddNode<sg::CMountedSceneGraph>(*data.pCursorInverseTransform);
     }
     return data;
 }
@@ -216,23 +263,59 @@ CStandaloneOverlayManager::BuildOverlayNodes(VROverlayHandle_t ulOverlay, const 
 void CStandaloneOverlayManager::UpdateOverlay(const SystemLayerSharedState_t& state,
                                               VROverlayHandle_t ulOverlay,
                                               const SystemLayerOverlay_t& overlay) {
-    const auto [it, bNew] = m_entries.try_emplace(ulOverlay);
-    StandaloneOverlayData_t& data = it->second;
-    if (bNew)
-        data = BuildOverlayNodes(ulOverlay, std::string(state.GetOverlayKey(ulOverlay)),
-                                 GetShape(overlay));
+    const std::string_view svKey = state.GetOverlayKey(ulOverlay);
+    StandaloneOverlayData_t* pOverlayData = &GetOverlayData(ulOverlay, std::string(svKey), overlay);
+    pOverlayData->unLastPass = m_unPass;
+    VR_ASSERT(pOverlayData->pPanel);
+    UpdatePanel(overlay, svKey, pOverlayData->bExplicitSortOrder, *pOverlayData->pPanel);
+    if (overlay.eTransformType == VROverlayTransform_Absolute ||
+        overlay.eTransformType == VROverlayTransform_TrackedDeviceRelative ||
+        overlay.eTransformType == VROverlayTransform_Projection)
+        VR_ASSERT(pOverlayData->pTransform);
+    if (pOverlayData->pTransform)
+        UpdateTransform(overlay, *pOverlayData->pTransform);
+    if (std::exchange(pOverlayData->ulLastParentOverlay, overlay.ulParentOverlay) !=
+        overlay.ulParentOverlay)
+        m_changedSubviews.push_back(ulOverlay);
+    pOverlayData->pGroup->m_bVisible = IsShown(overlay);
 
-    UpdatePanel(overlay, *data.pPanel);
-    if (data.pTransform)
-        UpdateTransform(overlay, *data.pTransform);
-    if (data.shape.bHasCursor) {
-        const SystemLayerOverlayKey_t& key = state.overlayKeys[*GetOverlaySlot(ulOverlay)];
-        data.pCursorAnchor->m_flAnchorU =
-            overlay.vCursorPositionOverride.v[0] / key.vMouseScale.v[0];
-        data.pCursorAnchor->m_flAnchorV =
-            1 - overlay.vCursorPositionOverride.v[1] / key.vMouseScale.v[1];
-        const std::string_view svCursor = state.GetOverlayKey(key.ulCursorOverlay);
-        data.pMountedCursor->m_sMountableId =
-            Scoped(svCursor.empty() ? "system.pointer" : svCursor);
+    if (!pOverlayData->bHasCursor)
+        return;
+    VR_ASSERT(pOverlayData->pCursorAnchor);
+    VR_ASSERT(pOverlayData->pCursorInverseTransform);
+    VR_ASSERT(pOverlayData->pMountedCursor);
+    if (!pOverlayData->pCursorAnchor || !pOverlayData->pMountedCursor)
+        return;
+    const SystemLayerOverlayKey_t& key = state.overlayKeys[*GetOverlaySlot(ulOverlay)];
+    // Another process wrote the scale: one without a size puts the cursor at the corner.
+    const auto part = [](float flPosition, float flScale) {
+        return flScale > 0 ? flPosition / flScale : 0;
+    };
+    pOverlayData->pCursorAnchor->m_flAnchorU =
+        part(overlay.vCursorPositionOverride.v[0], key.vMouseScale.v[0]);
+    pOverlayData->pCursorAnchor->m_flAnchorV =
+        1 - part(overlay.vCursorPositionOverride.v[1], key.vMouseScale.v[1]);
+    const std::string_view svCursor = state.GetOverlayKey(key.ulCursorOverlay);
+    pOverlayData->pMountedCursor->m_sMountableId =
+        Scoped(svCursor.empty() ? "system.pointer" : svCursor);
+}
+
+void CStandaloneOverlayManager::ReparentSubviews(const SystemLayerSharedState_t& state) {
+    for (const VROverlayHandle_t ulSubview : m_changedSubviews) {
+        StandaloneOverlayData_t* pOverlayData = &m_entries.at(ulSubview);
+        VR_ASSERT(pOverlayData->pPanel);
+        if (!pOverlayData->pPanel)
+            continue;
+        VR_ASSERT(pOverlayData->eType == VROverlayTransform_Subview);
+        if (pOverlayData->eType != VROverlayTransform_Subview)
+            continue;
+        sg::CPanel& panel = *pOverlayData->pPanel;
+        const VROverlayHandle_t ulParent = pOverlayData->ulLastParentOverlay;
+        const SystemLayerOverlay_t* pParent = state.GetOverlay(ulParent);
+        const auto itParent = m_entries.find(ulParent);
+        const bool bHangs = pParent && itParent != m_entries.end() &&
+                            itParent->second.IsBuiltFor(*pParent) && itParent->second.pPanel;
+        panel.m_ulSubviewParentOverlay = bHangs ? itParent->second.pPanel->m_ulOverlay : 0;
+        panel.m_bVisible = bHangs;
     }
 }

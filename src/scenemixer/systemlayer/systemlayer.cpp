@@ -231,6 +231,8 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     m_settings.ProcessEvent(event);
     m_departures.ProcessEvent(event);
     m_sceneGraphs.ProcessEvent(event);
+    if (event.eType == VREvent_DashboardSectionSettingChanged)
+        m_standaloneOverlays.RequestRebuild();
     m_room.ProcessEvent(event);
     m_roomView.ProcessEvent(event);
     m_dashboard.ProcessEvent(event);

@@ -162,6 +162,68 @@ TEST_F(RunningOverlays, RawPixelsAppearWhereTheOverlayIsInBothEyes) {
     }));
 }
 
+/// A subview draws its pixels over the part of its parent that its position and size say, and goes
+/// with its parent.
+TEST_F(RunningOverlays, ASubviewCoversItsPartOfItsParent) {
+    constexpr Rgba_t k_cyan{0, 255, 255, 255};
+    const std::vector<Rgba_t> quadrants = MakeQuadrants();
+    const std::vector<Rgba_t> part(k_unSide * k_unSide / 4, k_cyan);
+    VROverlayHandle_t ulSubview = 0;
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(m_ulOverlay, quadrants.data(), k_unSide, k_unSide, 4),
+              VROverlayError_None);
+    ASSERT_EQ(VROverlay()->CreateSubviewOverlay(m_ulOverlay, "test.part", "Part", &ulSubview),
+              VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(ulSubview, part.data(), k_unSide / 2, k_unSide / 2, 4),
+              VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetSubviewPosition(ulSubview, k_unSide / 2, 0), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->ShowOverlay(ulSubview), VROverlayError_None);
+    ShowHeadLocked();
+    EXPECT_TRUE(WaitForQuadrants({k_blue, k_cyan, k_black, k_yellow}));
+
+    ASSERT_EQ(VROverlay()->SetSubviewPosition(ulSubview, 0, k_unSide / 2), VROverlayError_None);
+    EXPECT_TRUE(WaitForQuadrants({k_blue, k_white, k_cyan, k_yellow}));
+
+    ASSERT_EQ(VROverlay()->DestroyOverlay(m_ulOverlay), VROverlayError_None);
+    EXPECT_TRUE(WaitForEyes(k_red, k_green));
+}
+
+/// An overlay shows its cursor overlay at the position that it gives, in its mouse's units with y
+/// upward, and nowhere once the position is cleared.
+TEST_F(RunningOverlays, ACursorOverlayIsShownWhereTheOverlayPutsItsCursor) {
+    constexpr Rgba_t k_cyan{0, 255, 255, 255};
+    const std::vector<Rgba_t> quadrants = MakeQuadrants();
+    const std::vector<Rgba_t> arrow(8 * 8, k_cyan);
+    VROverlayHandle_t ulCursor = 0;
+    constexpr HmdVector2_t k_vHotspot{{0.5f, 0.5f}};
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(m_ulOverlay, quadrants.data(), k_unSide, k_unSide, 4),
+              VROverlayError_None);
+    ASSERT_EQ(VROverlay()->CreateOverlay("test.cursor", "Cursor", &ulCursor), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(ulCursor, arrow.data(), 8, 8, 4), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayWidthInMeters(ulCursor, 0.1f), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayTransformCursor(ulCursor, &k_vHotspot), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayCursor(m_ulOverlay, ulCursor), VROverlayError_None);
+    ShowHeadLocked();
+    ASSERT_TRUE(WaitForQuadrants(k_quadrants));
+
+    const struct {
+        HmdVector2_t vPosition;
+        size_t unQuadrant;
+    } positions[] = {{{{0.75f, 0.75f}}, 1}, {{{0.25f, 0.25f}}, 2}};
+    for (const auto& [vPosition, unQuadrant] : positions) {
+        ASSERT_EQ(VROverlay()->SetOverlayCursorPositionOverride(m_ulOverlay, &vPosition),
+                  VROverlayError_None);
+        std::array<Rgba_t, 4> expected = k_quadrants;
+        expected[unQuadrant] = k_cyan;
+        // The cursor is as wide as its own overlay, not as its quadrant.
+        const HmdVector3_t vBeside = k_quadrantCentres[unQuadrant] + HmdVector3_t{{0.15f, 0, 0}};
+        EXPECT_TRUE(WaitForQuadrants(expected, [&](const HeadsetPicture_t& picture) {
+            return PixelOfHeadPoint(picture, Eye_Left, vBeside).IsNear(k_quadrants[unQuadrant], 2);
+        })) << unQuadrant;
+    }
+    ASSERT_EQ(VROverlay()->ClearOverlayCursorPositionOverride(m_ulOverlay), VROverlayError_None);
+    EXPECT_TRUE(WaitForQuadrants(k_quadrants));
+}
+
 TEST_F(RunningOverlays, AnotherProcessFindsAnOverlayByKeyButCannotDestroyIt) {
     const std::vector<Rgba_t> quadrants = MakeQuadrants();
     ASSERT_EQ(VROverlay()->SetOverlayRaw(m_ulOverlay, quadrants.data(), k_unSide, k_unSide, 4),

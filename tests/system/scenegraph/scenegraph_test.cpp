@@ -244,6 +244,45 @@ TEST_F(RunningSceneGraph, AShownOverlayIsPlacedWithoutATreeOfItsOwn) {
     EXPECT_TRUE(WaitFor([&] { return AskForTransform(sPanel).isNull(); }));
 }
 
+/// The compositor's own tree shows an overlay by its kind: a cursor or a dashboard tab only where a
+/// tree mounts it, a tab only while it is meant for the dashboard, and a system overlay never.
+TEST_F(RunningSceneGraph, AnOverlayWithoutATreeIsShownAsItsKindSays) {
+    // The dashboard names the point around which a tab bends.
+    SendScene(R"({"type": "transform", "properties": {"sgid": 1, "translation": [0, 1, -2],
+                                                      "id": "system.standalone::page_CurvatureOrigin"},
+        "children": [{"type": "mountedscenegraph",
+                      "properties": {"sgid": 2, "mountable_id": "system.standalone::page"}}]})");
+    const std::string sByHandle = "system.standalone::" + std::to_string(m_ulOverlay) + "_Panel";
+    const std::string sByKey = "system.standalone::page_Panel";
+    // Each case that is not drawn follows one that draws the same panel, so that its wait ends
+    // only once the compositor has seen the change.
+    const struct {
+        VROverlayTransformType eType;
+        uint32_t unFlags;
+        bool bShown;
+        const std::string& sPanel;
+        bool bDrawn;
+    } cases[] = {
+        {VROverlayTransform_Absolute, 0, true, sByHandle, true},
+        {VROverlayTransform_Absolute, 0, false, sByHandle, false},
+        {VROverlayTransform_Cursor, 0, false, sByHandle, true},
+        {VROverlayTransform_SystemOverlay, 0, true, sByHandle, false},
+        {VROverlayTransform_DashboardTab, VROverlayFlags_VisibleInDashboard, false, sByKey, true},
+        {VROverlayTransform_DashboardTab, 0, true, sByKey, false},
+    };
+    for (const auto& c : cases) {
+        {
+            const auto pState = m_state.Lock();
+            SystemLayerOverlay_t& overlay = *pState->GetOverlay(m_ulOverlay);
+            overlay.eTransformType = c.eType;
+            overlay.unFlags = c.unFlags;
+            overlay.ucStateBits = c.bShown ? OverlayState_Shown : 0;
+        }
+        EXPECT_TRUE(WaitFor([&] { return AskForTransform(c.sPanel).isNull() != c.bDrawn; }))
+            << c.eType << " " << c.unFlags << " " << c.bShown;
+    }
+}
+
 TEST_F(RunningSceneGraph, AMountableOfAnotherProcessIsDrawnAtItsFirstMountOnly) {
     SendScene(R"({"children": [
         {"type": "transform", "properties": {"sgid": 1, "translation": [0, 1, -2]},
@@ -297,6 +336,14 @@ TEST_F(RunningSceneGraph, APanelFollowsARemoteTransformAndAGrabbedItemSendsItsPl
     receive(8);
     EXPECT_TRUE(WaitFor([&] { return AskForTransform("remote").isNull(); }));
     EXPECT_FALSE(AskForTransform("grabbed").isNull());
+
+    // Once nothing sends on channel 1, its last transform is no longer current.
+    SendScene("{}");
+    EXPECT_TRUE(WaitFor([&] {
+        StampedTransforms_t sent{};
+        pAppCore->GetTrackingStateRecordA(&sent);
+        return sent.nSetTicks[1] != 0 && sent.nSetTicks[1] != sent.nCurrentTicks;
+    }));
 }
 
 /// Raw pixels are taken only from a block that the client made, and only as many as it holds.
