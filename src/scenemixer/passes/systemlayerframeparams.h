@@ -89,6 +89,8 @@ struct SystemLayerFrameParams {
     std::vector<RenderModelDraw_t> deviceModels;
     PerDevice_t<bool> devicesDrawn{}; ///< Queued visible in this frame.
 
+    /// Areas of the floor, as triangles in standing space, behind everything but the sky.
+    std::vector<CSimpleDraw::Batch_t> roomFloors;
     /// The floor grid, in standing space, behind everything else.
     std::vector<CSimpleDraw::Batch_t> roomLines;
 

@@ -61,6 +61,7 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
                                    bool bOnPanel) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
     m_skybox.Draw(canvas, m_cache, params.skybox);
+    DrawLines(canvas, params.roomFloors, "Room Floor", PrimitiveTopology_TriangleList);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");
@@ -82,19 +83,20 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
 }
 
 void CSystemLayerPass::DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
-                                 const char* pchName) {
+                                 const char* pchName, EPrimitiveTopology eTopology) {
     for (const CSimpleDraw::Batch_t& batch : batches) {
         if (m_lineVertices.Upload(&m_resources.renderer, batch.vertices))
-            DrawLineList(canvas, m_lineVertices, batch.color, pchName);
+            DrawLineList(canvas, m_lineVertices, batch.color, pchName, eTopology);
     }
 }
 
 void CSystemLayerPass::DrawLineList(CEyeCanvas& canvas, const CDynamicVertexBuffer& vertices,
-                                    const HmdColor_t& color, const char* pchName) {
+                                    const HmdColor_t& color, const char* pchName,
+                                    EPrimitiveTopology eTopology) {
     if (!vertices.GetVertexBuffer() || vertices.GetVertexCount() == 0)
         return;
     DrawDesc draw = m_resources.DescribeGeometry(false);
-    draw.ePrimitiveTopology = PrimitiveTopology_LineList;
+    draw.ePrimitiveTopology = eTopology;
     draw.pVertexBuffer = vertices.GetVertexBuffer();
     draw.unCount = vertices.GetVertexCount();
     canvas.Draw(draw, k_identityMatrix34, Premultiply(color), pchName);
