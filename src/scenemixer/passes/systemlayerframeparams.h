@@ -100,6 +100,8 @@ struct SystemLayerFrameParams {
 
     /// The model that a client shows as the room, with its settings; behind all but the sky.
     std::vector<RenderModelDraw_t> stageModels;
+    /// Areas of the floor, as triangles in standing space, behind everything but the sky.
+    std::vector<CSimpleDraw::Batch_t> roomFloors;
     /// The floor grid, in standing space, behind everything else.
     std::vector<CSimpleDraw::Batch_t> roomLines;
 

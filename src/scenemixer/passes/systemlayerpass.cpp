@@ -61,11 +61,11 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
                                    bool bOnPanel) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
     m_skybox.Draw(canvas, m_cache, params.skybox);
+    DrawLines(canvas, params.roomFloors, "Room Floor", PrimitiveTopology_TriangleList);
     m_motes.Draw(canvas, m_cache, params.motes);
     DrawRenderModels(canvas, m_cache, params.stageModels);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
-    DrawRenderModels(canvas, m_cache, params.stageModels);
     DrawLines(canvas, params.roomLines, "Room");
     // The lights go first: they hide what lies behind them, and a floor covers those below it.
     m_tileFloors.DrawLights(canvas, params.items.ltcQuads);
@@ -86,19 +86,20 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
 }
 
 void CSystemLayerPass::DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
-                                 const char* pchName) {
+                                 const char* pchName, EPrimitiveTopology eTopology) {
     for (const CSimpleDraw::Batch_t& batch : batches) {
         if (m_lineVertices.Upload(&m_resources.renderer, batch.vertices))
-            DrawLineList(canvas, m_lineVertices, batch.color, pchName);
+            DrawLineList(canvas, m_lineVertices, batch.color, pchName, eTopology);
     }
 }
 
 void CSystemLayerPass::DrawLineList(CEyeCanvas& canvas, const CDynamicVertexBuffer& vertices,
-                                    const HmdColor_t& color, const char* pchName) {
+                                    const HmdColor_t& color, const char* pchName,
+                                    EPrimitiveTopology eTopology) {
     if (!vertices.GetVertexBuffer() || vertices.GetVertexCount() == 0)
         return;
     DrawDesc draw = m_resources.DescribeGeometry(false);
-    draw.ePrimitiveTopology = PrimitiveTopology_LineList;
+    draw.ePrimitiveTopology = eTopology;
     draw.pVertexBuffer = vertices.GetVertexBuffer();
     draw.unCount = vertices.GetVertexCount();
     canvas.Draw(draw, k_identityMatrix34, Premultiply(color), pchName);

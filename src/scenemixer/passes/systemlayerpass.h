@@ -38,13 +38,15 @@ public:
 private:
     /// Straight onto the panel, lines take the place of the walls' meshes.
     void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
+    /// Lines, or triangles, of one colour each.
     void DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
-                   const char* pchName);
+                   const char* pchName, EPrimitiveTopology eTopology = PrimitiveTopology_LineList);
     /// Clears what the system layer asked to, evicts what was not drawn lately and unloads the
     /// models that it names.
     void UpdateRenderModelCache(const SystemLayerFrameParams& params);
     void DrawLineList(CEyeCanvas& canvas, const CDynamicVertexBuffer& vertices,
-                      const vr::HmdColor_t& color, const char* pchName);
+                      const vr::HmdColor_t& color, const char* pchName,
+                      EPrimitiveTopology eTopology = PrimitiveTopology_LineList);
     void DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
     void DrawBoundsLines(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
 

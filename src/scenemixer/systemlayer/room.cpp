@@ -1,6 +1,7 @@
 #include "scenemixer/systemlayer/room.h"
 
 #include "scenemixer/context/compositorsettings.h"
+#include "tandril/chaperone.h"
 #include "tandril/internal/chaperoneinternal.h"
 #include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -21,6 +22,8 @@ constexpr char k_pchSection[] = "collisionBounds";
 constexpr float k_flLargestLength = 999999;
 /// sRGB 50, 50, 50.
 constexpr HmdColor_t k_defaultGridColor{0.031896032f, 0.031896032f, 0.031896032f, 1};
+/// sRGB 25, 25, 25.
+constexpr HmdColor_t k_defaultPlayAreaColor{0.009721217f, 0.009721217f, 0.009721217f, 1};
 
 constexpr float k_flGridHalfSize = 3;   ///< Metres from the centre of standing space.
 constexpr float k_flGridSpacing = 0.5f; ///< Metres.
@@ -42,6 +45,32 @@ std::optional<float> ReadChannel(const char* pchKey) {
     if (eError)
         return std::nullopt;
     return std::clamp(static_cast<float>(nValue) / 255, 0.0f, 1.0f);
+}
+
+/// Lines across the floor, both ways, subdivided so that they bend with the lens.
+void AppendGridLines(std::vector<MeshVertex_t>& vertices) {
+    for (float flAt = -k_flGridHalfSize; flAt <= k_flGridHalfSize + 0.001f;
+         flAt += k_flGridSpacing) {
+        AppendLineSegments(vertices, {{flAt, 0, -k_flGridHalfSize}}, {{flAt, 0, k_flGridHalfSize}},
+                           true);
+        AppendLineSegments(vertices, {{-k_flGridHalfSize, 0, flAt}}, {{k_flGridHalfSize, 0, flAt}},
+                           true);
+    }
+}
+
+/// Rings on the floor around the centre of standing space.
+void AppendGridCircles(std::vector<MeshVertex_t>& vertices) {
+    constexpr int k_nSegments = 96;
+    for (float flRadius = k_flGridSpacing; flRadius <= k_flGridHalfSize + 0.001f;
+         flRadius += k_flGridSpacing) {
+        for (int i = 0; i < k_nSegments; ++i) {
+            const float flFrom = 2 * 3.14159265f * i / k_nSegments;
+            const float flTo = 2 * 3.14159265f * (i + 1) / k_nSegments;
+            AppendLineSegments(vertices,
+                               {{flRadius * std::cos(flFrom), 0, flRadius * std::sin(flFrom)}},
+                               {{flRadius * std::cos(flTo), 0, flRadius * std::sin(flTo)}}, false);
+        }
+    }
 }
 
 } // namespace
@@ -90,6 +119,8 @@ void CRoom::ReadChangedSettings() {
         return;
     m_bounds = CollisionBoundsSettings_t::Read();
     m_gridColor = GetColorSetting("gridColor", k_defaultGridColor);
+    m_floorColor = GetColorSetting("floorColor", m_gridColor);
+    m_playAreaColor = GetColorSetting("playAreaColor", k_defaultPlayAreaColor);
     m_bGridCircles = VRSettings()->GetBool("lumetra", "showGridCircles");
     m_bSkyDome = VRSettings()->GetBool("lumetra", "showSkydome");
     m_flHorizonHeight = VRSettings()->GetFloat("lumetra", "constructHorizonHeight");
@@ -100,7 +131,7 @@ void CRoom::CycleGridMode() {
 }
 
 uint32_t CRoom::GetGridFlags(bool bSkybox) const {
-    uint32_t unFlags = 0;
+    uint32_t unFlags = GridFlag_PlayArea;
     switch (m_nGridMode.load()) {
     case 1:
         unFlags |= GridFlag_Lines | (m_bGridCircles ? uint32_t{GridFlag_Circles} : 0);
@@ -117,6 +148,7 @@ uint32_t CRoom::GetGridFlags(bool bSkybox) const {
 }
 
 void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& params) {
+    params.roomFloors.clear();
     params.roomLines.clear();
     if (IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal()) {
         pChaperone->SetBoundsMode(frame.eTrackingOrigin);
@@ -141,8 +173,10 @@ void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& pa
     } else {
         const uint32_t unFlags = GetGridFlags(params.skybox.textures[0] != 0);
         // The walls show over the application's scene, the grid only without it.
-        if (frame.unVisibleSceneProcessId == 0)
+        if (frame.unVisibleSceneProcessId == 0) {
+            AddPlayArea(params, unFlags);
             AddGrid(params, unFlags);
+        }
         // An application's sky is seen as it made it.
         if ((unFlags & GridFlag_SkyDome) && !bClientSky)
             params.skybox.horizonHeight = m_flHorizonHeight;
@@ -170,32 +204,27 @@ void CRoom::AddStage(const RenderFrameState& frame, const StageOverride_t& stage
                          stage.transform, &draw);
 }
 
-void CRoom::AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const {
-    if (!(m_gridColor.a > 0) || !(unFlags & (GridFlag_Lines | GridFlag_Circles)))
+void CRoom::AddPlayArea(SystemLayerFrameParams& params, uint32_t unFlags) const {
+    float flSizeX = 0, flSizeZ = 0;
+    IVRChaperone* pChaperone = vr_internal::VRChaperone();
+    if (!(unFlags & GridFlag_PlayArea) || !(m_playAreaColor.a > 0) || !pChaperone ||
+        !pChaperone->GetPlayAreaSize(&flSizeX, &flSizeZ) || !(flSizeX > 0 && flSizeZ > 0))
         return;
-    CSimpleDraw::Batch_t& grid = params.roomLines.emplace_back(m_gridColor);
-    if (unFlags & GridFlag_Lines) {
-        for (float flAt = -k_flGridHalfSize; flAt <= k_flGridHalfSize + 0.001f;
-             flAt += k_flGridSpacing) {
-            AppendLineSegments(grid.vertices, {{flAt, 0, -k_flGridHalfSize}},
-                               {{flAt, 0, k_flGridHalfSize}}, true);
-            AppendLineSegments(grid.vertices, {{-k_flGridHalfSize, 0, flAt}},
-                               {{k_flGridHalfSize, 0, flAt}}, true);
-        }
-    }
-    if (unFlags & GridFlag_Circles) {
-        constexpr int k_nSegments = 96;
-        for (float flRadius = k_flGridSpacing; flRadius <= k_flGridHalfSize + 0.001f;
-             flRadius += k_flGridSpacing) {
-            for (int i = 0; i < k_nSegments; ++i) {
-                const float flFrom = 2 * 3.14159265f * i / k_nSegments;
-                const float flTo = 2 * 3.14159265f * (i + 1) / k_nSegments;
-                AppendLineSegments(
-                    grid.vertices, {{flRadius * std::cos(flFrom), 0, flRadius * std::sin(flFrom)}},
-                    {{flRadius * std::cos(flTo), 0, flRadius * std::sin(flTo)}}, false);
-            }
-        }
-    }
+    // Centred on standing space, in two triangles that face up.
+    const float x = flSizeX / 2, z = flSizeZ / 2;
+    const auto Corner = [](float flX, float flZ, float u, float v) {
+        return MeshVertex_t{{{flX, 0, flZ}}, {{u, v}}};
+    };
+    const MeshVertex_t a = Corner(-x, -z, 0, 0), b = Corner(x, -z, 1, 0), c = Corner(x, z, 1, 1),
+                       d = Corner(-x, z, 0, 1);
+    params.roomFloors.push_back({m_playAreaColor, {a, d, c, a, c, b}});
+}
+
+void CRoom::AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const {
+    if (unFlags & GridFlag_Lines && m_gridColor.a > 0)
+        AppendGridLines(params.roomLines.emplace_back(m_gridColor).vertices);
+    if (unFlags & GridFlag_Circles && m_floorColor.a > 0)
+        AppendGridCircles(params.roomLines.emplace_back(m_floorColor).vertices);
 }
 
 void CRoom::AddWalls(SystemLayerFrameParams& params) {

@@ -21,8 +21,8 @@ struct CollisionBoundsSettings_t {
     static CollisionBoundsSettings_t Read();
 };
 
-/// The floor grid and the walls of the play area, which fade in as the user comes near them.
-/// The render thread only.
+/// The floor grid, the play area's rectangle on the floor, and the walls of the play area, which
+/// fade in as the user comes near them. The render thread only.
 class CRoom {
 public:
     explicit CRoom(CSharedBlock<SystemLayerSharedState_t>& sharedState)
@@ -46,6 +46,7 @@ private:
     enum EGridFlag : uint32_t {
         GridFlag_Circles = 0x2,
         GridFlag_Lines = 0x4,
+        GridFlag_PlayArea = 0x10, ///< In every mode.
         GridFlag_SkyDome = 0x80,
     };
     static constexpr int32_t k_nGridModeCount = 3;
@@ -55,12 +56,15 @@ private:
     static void AddStage(const RenderFrameState& frame, const StageOverride_t& stage,
                          SystemLayerFrameParams& params);
     void AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const;
+    void AddPlayArea(SystemLayerFrameParams& params, uint32_t unFlags) const;
     void AddWalls(SystemLayerFrameParams& params);
 
     CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
     CRequestFlag m_settingsChanged;
     CollisionBoundsSettings_t m_bounds;
-    vr::HmdColor_t m_gridColor{};
+    vr::HmdColor_t m_gridColor{};     ///< Linear, of the grid's lines.
+    vr::HmdColor_t m_floorColor{};    ///< Linear, of the grid's circles on the floor.
+    vr::HmdColor_t m_playAreaColor{}; ///< Linear.
     bool m_bGridCircles = false;
     bool m_bSkyDome = false;
     float m_flHorizonHeight = 0; ///< Metres above the floor.

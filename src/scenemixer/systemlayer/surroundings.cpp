@@ -23,8 +23,10 @@ void ApplySceneWideOptions(const SGConstructGlobals_t& options, SystemLayerFrame
     params.reflections.flColorMult = ToFactor(options.flSceneReflectionMult);
 
     const float flFloor = ToFactor(options.flFloorColorMult);
-    for (CSimpleDraw::Batch_t& lines : params.roomLines)
-        lines.color = ScaleRgb(lines.color, flFloor);
+    for (auto* pBatches : {&params.roomFloors, &params.roomLines}) {
+        for (CSimpleDraw::Batch_t& batch : *pBatches)
+            batch.color = ScaleRgb(batch.color, flFloor);
+    }
     for (TileFloorDraw_t& floor : params.items.tileFloors)
         floor.color = ScaleRgb(floor.color.value_or(k_defaultTileFloorColor), flFloor);
 

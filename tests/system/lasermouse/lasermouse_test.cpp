@@ -344,6 +344,47 @@ TEST_F(LaserMouse, EachInputOfTheAimingControllerReachesTheOverlaysOwner) {
     }
 }
 
+TEST_F(LaserMouse, AButtonHeldOnAnOverlayIsLetGoBeforeTheFocusLeavesWhenTheOverlayGoes) {
+    const VROverlayHandle_t ulOverlay = ShowTarget();
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusEnter).eType, VREvent_FocusEnter);
+    Press("trigger", true);
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_MouseButtonDown).eType,
+              VREvent_MouseButtonDown);
+
+    ASSERT_EQ(VROverlay()->HideOverlay(ulOverlay), VROverlayError_None);
+    // The mouse events, in order, up to the focus leaving.
+    std::vector<VREvent_t> events;
+    ASSERT_TRUE(WaitFor([&] {
+        VREvent_t event{};
+        while (VROverlay()->PollNextOverlayEvent(ulOverlay, &event, sizeof(event))) {
+            if (event.eType >= VREvent_MouseMove && event.eType <= VREvent_FocusLeave)
+                events.push_back(event);
+            if (event.eType == VREvent_FocusLeave)
+                return true;
+        }
+        return false;
+    }));
+    Press("trigger", false);
+    ASSERT_GE(events.size(), 2u);
+    const VREvent_t& up = events[events.size() - 2];
+    ASSERT_EQ(up.eType, VREvent_MouseButtonUp);
+    EXPECT_EQ(MouseOf(up), std::make_tuple(0.0f, 0.0f, uint32_t{VRMouseButton_Left}));
+}
+
+TEST_F(LaserMouse, TheOwnerOfTheAimedOverlayShakesTheControllerThatAimsAtIt) {
+    const VROverlayHandle_t ulOverlay = ShowTarget();
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusEnter).eType, VREvent_FocusEnter);
+    ASSERT_EQ(DebugRequest(k_unRightController, "haptics"), "none");
+    ASSERT_EQ(VROverlay()->TriggerLaserMouseHapticVibration(ulOverlay, 0.25f, 160, 0.5f),
+              VROverlayError_None);
+    std::string sVibrations;
+    EXPECT_TRUE(WaitFor([&] {
+        sVibrations = DebugRequest(k_unRightController, "haptics");
+        return sVibrations != "none";
+    }));
+    EXPECT_EQ(sVibrations, "duration=0.25 frequency=160 amplitude=0.5");
+}
+
 TEST_F(LaserMouse, TheBeamIsDrawnFromTheControllerToTheOverlayItHits) {
     const HmdMatrix34_t xfTip = RightTip();
     ShowTarget();

@@ -1,5 +1,6 @@
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/headoverlay.h"
+#include "support/sceneapp/sceneapp.h"
 #include "support/system/playarea.h"
 #include "support/system/runningsystem.h"
 #include "tandril/internal/overlayinternal.h"
@@ -97,7 +98,9 @@ TEST_F(EmptyRoom, TheFloorShowsItsGridAsTheSettingsAndTheGridModeSay) {
                              [&](const Rgba_t& pixel) { return pixel.IsNear(color, 12); });
     };
 
-    // The default grey is sRGB 50, at full strength in the middle of its lines.
+    // The default grey is sRGB 50, at full strength in the middle of its lines. Over the black
+    // floor alone their edges fade to black, not to the play area's patch.
+    SetSetting("lumetra", "playAreaColor", "#00000000");
     constexpr Rgba_t k_grey{50, 50, 50, 255};
     struct Case_t {
         const char* pchChange;
@@ -130,6 +133,66 @@ TEST_F(EmptyRoom, TheFloorShowsItsGridAsTheSettingsAndTheGridModeSay) {
     }
     mailbox.Unregister();
     ClearInterfaceContext();
+}
+
+TEST_F(EmptyRoom, ThePlayAreaAndTheFloorsCirclesShowInTheColoursThatTheSettingsGive) {
+    for (const TrackedDeviceIndex_t unController : {1u, 2u})
+        ASSERT_EQ(DebugRequest(unController, "pose 0 1 2"), "ok");
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 -60 0"), "ok");
+    ASSERT_TRUE(WaitFor([] {
+        TrackedDevicePose_t head{};
+        VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, &head, 1);
+        return head.bPoseIsValid && head.xfDeviceToAbsoluteTracking.m[1][2] > 0.8f;
+    }));
+    TrackedDevicePose_t head{};
+    VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, &head, 1);
+    // On the floor inside the play area, between the grid's lines and between its circles.
+    const HmdVector3_t vFloorInHead = Matrix34_TransformPoint(
+        Matrix34_InvertRigid(head.xfDeviceToAbsoluteTracking), {{0.25f, 0, -0.75f}});
+    const auto countPixels = [](const HeadsetPicture_t& picture, auto isCounted) {
+        return std::count_if(picture.pixels.begin(), picture.pixels.end(), isCounted);
+    };
+    // The lines and circles are thin, so they are told by their hue; the grey of the lines at
+    // full strength in their middle.
+    constexpr Rgba_t k_grey{50, 50, 50, 255};
+    const auto isGrey = [&](Rgba_t pixel) { return pixel.IsNear(k_grey, 12); };
+    const auto isOfHue = [](Rgba_t pure) {
+        return [pure](Rgba_t pixel) {
+            const auto Matches = [](uint8_t ucPure, uint8_t ucPixel) {
+                return ucPure ? ucPixel > 120 : ucPixel < 60;
+            };
+            return Matches(pure.r, pixel.r) && Matches(pure.g, pixel.g) && Matches(pure.b, pixel.b);
+        };
+    };
+
+    constexpr Rgba_t k_darkGrey{25, 25, 25, 255};
+    constexpr Rgba_t k_slate{0x20, 0x40, 0x60, 255};
+    struct Case_t {
+        const char* pchKey; ///< Of the section "lumetra"; none for the defaults.
+        const char* pchValue;
+        Rgba_t playArea;
+        std::optional<Rgba_t> circles; ///< A pure hue; none for the grey of the lines.
+    } constexpr k_cases[] = {
+        {nullptr, nullptr, k_darkGrey, std::nullopt},
+        {"playAreaColor", "#204060", k_slate, std::nullopt},
+        {"floorColor", "#FF0000FF", k_slate, k_red},
+        {"playAreaColor", "#2040", k_darkGrey, k_red}, // Malformed, so the default.
+        {"floorColor", "#0000FF", k_darkGrey, k_blue},
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(test.pchKey ? std::string(test.pchKey) + " " + test.pchValue : "defaults");
+        if (test.pchKey)
+            SetSetting("lumetra", test.pchKey, test.pchValue);
+        const auto showsCircles = [&](const HeadsetPicture_t& picture) {
+            return test.circles ? countPixels(picture, isOfHue(*test.circles)) > 200 : true;
+        };
+        EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+            return GetHeadPointPixel(picture, *VRSystem(), Eye_Left, vFloorInHead)
+                       .IsNear(test.playArea, 4) &&
+                   showsCircles(picture) && countPixels(picture, isGrey) > 200;
+        })) << "on the play area: "
+            << GetHeadPointPixel(*GetHeadsetPicture(), *VRSystem(), Eye_Left, vFloorInHead);
+    }
 }
 
 /// Bounds in their default cyan, over the dark room.
