@@ -1,8 +1,12 @@
+#include "gpu/context.h"
+#include "gpu/device.h"
 #include "motionmatch/blockmatcher.h"
+#include "motionmatch/lumapicture.h"
 #include "support/figure.h"
 #include "support/motion/pannedpicture.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -47,4 +51,40 @@ BENCH_FIGURE(blockmatch_vs_one_comparison, 1500) {
                                          {.unBlockSize = k_unBlockSize, .unSearchRange = 32}));
         },
         [&] { bench::KeepAlive(CompareAtTheTruePlaces(reference, input)); }, 1, 11);
+}
+
+/// One picture that an engine's stand-in reads back, 1280 × 1440 in NV12 as the encoder is given
+/// it, against the least such a read needs: a copy into a staging texture made beforehand, its map
+/// and unmap.
+BENCH_FIGURE(luma_readback_vs_copy, 2) {
+    const gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice();
+    if (!pDevice)
+        throw std::runtime_error("There is no Vulkan device");
+    const gpu::CRef<gpu::ITexture> pPicture = support::MakePannedTexture(
+        *pDevice, k_unWidth, k_unHeight, k_flPanX, k_flPanY, gpu::EFormat::NV12,
+        gpu::Bind_RenderTarget | gpu::Bind_ShaderResource);
+    const gpu::CRef<gpu::ITexture> pStaging =
+        pDevice->CreateTexture({.unWidth = k_unWidth,
+                                .unHeight = k_unHeight,
+                                .eFormat = gpu::EFormat::NV12,
+                                .eUsage = gpu::EUsage::Staging,
+                                .unCpuAccessFlags = gpu::CpuAccess_Read});
+    if (!pPicture || !pStaging)
+        throw std::runtime_error("The textures could not be made");
+    gpu::IContext& context = pDevice->GetImmediateContext();
+    CLumaReader reader;
+    return bench::CompareTimes(
+        [&] {
+            if (!reader.Read(*pPicture))
+                throw std::runtime_error("The picture could not be read");
+        },
+        [&] {
+            context.CopyTextureRegion(*pStaging, 0, 0, 0, *pPicture, 0, nullptr);
+            gpu::Mapped_t mapped;
+            if (context.Map(*pStaging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
+                throw std::runtime_error("The staging texture could not be mapped");
+            bench::KeepAlive(mapped);
+            context.Unmap(*pStaging, 0);
+        },
+        1, 11);
 }

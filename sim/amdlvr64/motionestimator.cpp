@@ -2,7 +2,6 @@
 
 #include "gpu/context.h"
 #include "gpu/device.h"
-#include "motionmatch/lumapicture.h"
 
 #include <chrono>
 #include <cstring>
@@ -182,8 +181,8 @@ void CMotionEstimator::Estimate(const Job_t& job) {
     std::optional<LumaPicture_t> input, reference;
     {
         const std::scoped_lock lock(ReadBackMutex());
-        input = ReadLuma(job.pInput->GetTexture());
-        reference = ReadLuma(job.pReference->GetTexture());
+        input = job.pInput->ReadLuma();
+        reference = job.pReference->ReadLuma();
     }
     if (!input || !reference)
         return;

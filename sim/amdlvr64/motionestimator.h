@@ -1,8 +1,10 @@
 #pragma once
 
 #include "amdlvr64/liquidvrobjects.h"
+#include "motionmatch/lumapicture.h"
 
 #include <condition_variable>
+#include <optional>
 
 // The stand-in's motion estimation. Its NV12 surfaces are one shareable R8 texture each, the luma
 // rows above the chroma rows as NV12 lies in memory, since two-plane textures cannot be shared
@@ -15,11 +17,14 @@ public:
 
     gpu::ITexture& GetTexture() const { return *m_pTexture; }
     uint32_t GetLumaHeight() const { return m_unLumaHeight; }
+    /// On the thread that holds the device's immediate context.
+    std::optional<LumaPicture_t> ReadLuma() { return m_reader.Read(*m_pTexture); }
     ALVR_RESULT GetApiResource(uint32_t unKind, void** ppResource) override;
 
 private:
     const gpu::CRef<gpu::ITexture> m_pTexture;
     const uint32_t m_unLumaHeight;
+    CLumaReader m_reader;
 };
 
 class CBuffer final : public CALVRObject<IALVRBuffer> {

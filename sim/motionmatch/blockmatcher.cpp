@@ -4,8 +4,96 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <emmintrin.h>
 
 namespace {
+
+/// Blocks as wide as a multiple of this are compared eight pixels at a time.
+constexpr int32_t k_nLanes = 8;
+
+uint32_t SumOfLanes(__m128i sums) {
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sums));
+}
+
+__m128i LoadEight(const uint8_t* pPixels) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pPixels));
+}
+
+/// Sum of absolute differences of two squares of `nSide` pixels, a multiple of eight, whose rows
+/// are the given lengths apart.
+uint32_t SquareDifference(const uint8_t* pInput, size_t unInputRow, const uint8_t* pReference,
+                          size_t unReferenceRow, int32_t nSide) {
+    __m128i sums = _mm_setzero_si128();
+    for (int32_t y = 0; y < nSide; ++y, pInput += unInputRow, pReference += unReferenceRow)
+        for (int32_t x = 0; x < nSide; x += k_nLanes)
+            sums =
+                _mm_add_epi64(sums, _mm_sad_epu8(LoadEight(pInput + x), LoadEight(pReference + x)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sums));
+}
+
+/// The same with the reference interpolated between its pixels by quarters, `nPartX` and `nPartY`
+/// of 4, in sixteenths of a level: |16 · input − reference| summed. The reference's rows reach a
+/// pixel right of and below the square.
+uint32_t InterpolatedSquareDifference(const uint8_t* pInput, size_t unInputRow,
+                                      const uint8_t* pReference, size_t unReferenceRow,
+                                      int32_t nSide, int32_t nPartX, int32_t nPartY) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left = _mm_set1_epi16(static_cast<int16_t>(4 - nPartX));
+    const __m128i right = _mm_set1_epi16(static_cast<int16_t>(nPartX));
+    const __m128i upper = _mm_set1_epi16(static_cast<int16_t>(4 - nPartY));
+    const __m128i lower = _mm_set1_epi16(static_cast<int16_t>(nPartY));
+    const __m128i ones = _mm_set1_epi16(1);
+    const auto widen = [&](const uint8_t* pPixels) {
+        return _mm_unpacklo_epi8(LoadEight(pPixels), zero);
+    };
+    const auto across = [&](const uint8_t* pRow) {
+        return _mm_add_epi16(_mm_mullo_epi16(widen(pRow), left),
+                             _mm_mullo_epi16(widen(pRow + 1), right));
+    };
+    __m128i sums = _mm_setzero_si128();
+    for (int32_t x = 0; x < nSide; x += k_nLanes) {
+        // Each row of the reference, interpolated across, serves the output rows above and below.
+        __m128i above = across(pReference + x);
+        const uint8_t* pBelow = pReference + unReferenceRow + x;
+        const uint8_t* pInputRow = pInput + x;
+        for (int32_t y = 0; y < nSide; ++y, pBelow += unReferenceRow, pInputRow += unInputRow) {
+            const __m128i below = across(pBelow);
+            // At most 16 · 255, which 16 bits hold with their sign.
+            const __m128i sixteenths =
+                _mm_add_epi16(_mm_mullo_epi16(above, upper), _mm_mullo_epi16(below, lower));
+            const __m128i input = _mm_slli_epi16(widen(pInputRow), 4);
+            const __m128i difference =
+                _mm_max_epi16(_mm_sub_epi16(input, sixteenths), _mm_sub_epi16(sixteenths, input));
+            sums = _mm_add_epi32(sums, _mm_madd_epi16(difference, ones));
+            above = below;
+        }
+    }
+    return SumOfLanes(sums);
+}
+
+/// Rows of blocks that are worth a thread of their own, and the most threads that one picture
+/// takes.
+constexpr int32_t k_nRowsPerBand = 16;
+constexpr int32_t k_nMaxBands = 4;
+
+/// `work(first, end)` over the rows in bands, each but the first on a thread of its own: every
+/// block is matched on its own, so the bands never share what they write.
+template <typename Work>
+void InBands(int32_t nRows, const Work& work) {
+    const int32_t nBands = std::clamp(nRows / k_nRowsPerBand, 1, k_nMaxBands);
+    std::vector<std::jthread> others;
+    others.reserve(static_cast<size_t>(nBands - 1));
+    for (int32_t nBand = 1; nBand < nBands; ++nBand)
+        others.emplace_back([&work, nRows, nBand, nBands] {
+            work(nRows * nBand / nBands, nRows * (nBand + 1) / nBands);
+        });
+    work(0, nRows / nBands);
+}
 
 /// The element of a grid stored row by row, with positions outside it taken from its edge.
 template <class Element>
@@ -16,42 +104,71 @@ Element ClampedAt(const std::vector<Element>& grid, int32_t nWidth, int32_t nHei
     return grid[static_cast<size_t>(y) * nWidth + x];
 }
 
-/// One level of a picture's pyramid, rows packed.
-struct Level_t {
-    std::vector<uint8_t> pixels;
-    int32_t nWidth = 0;
-    int32_t nHeight = 0;
-
-    uint8_t At(int32_t x, int32_t y) const { return ClampedAt(pixels, nWidth, nHeight, x, y); }
-};
-
 struct Offset_t {
     int32_t x = 0;
     int32_t y = 0;
+    bool operator==(const Offset_t&) const = default;
 };
 
-Level_t Pack(const LumaImage_t& image) {
-    Level_t level{.nWidth = static_cast<int32_t>(image.unWidth),
-                  .nHeight = static_cast<int32_t>(image.unHeight)};
-    level.pixels.resize(static_cast<size_t>(level.nWidth) * level.nHeight);
+/// One level of a picture's pyramid, with a margin around it that repeats its edge, so that a
+/// block displaced beyond the picture reads as it would with each position clamped to the edge.
+struct Level_t {
+    std::vector<uint8_t> pixels; ///< Margin included.
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    int32_t nMargin = 0;
+
+    Level_t(int32_t nLevelWidth, int32_t nLevelHeight, int32_t nLevelMargin)
+        : pixels(static_cast<size_t>(nLevelWidth + 2 * nLevelMargin) *
+                 (nLevelHeight + 2 * nLevelMargin)),
+          nWidth(nLevelWidth), nHeight(nLevelHeight), nMargin(nLevelMargin) {}
+
+    size_t RowLength() const { return static_cast<size_t>(nWidth + 2 * nMargin); }
+    /// Row y's pixel 0; from -nMargin to nWidth + nMargin - 1 either way.
+    uint8_t* Row(int32_t y) {
+        return &pixels[static_cast<size_t>(y + nMargin) * RowLength() + nMargin];
+    }
+    const uint8_t* Row(int32_t y) const { return const_cast<Level_t*>(this)->Row(y); }
+    const uint8_t* At(Offset_t position) const { return Row(position.y) + position.x; }
+
+    /// Fills the margin from the picture's edge, once the picture is in place.
+    void RepeatEdges() {
+        for (int32_t y = 0; y < nHeight; ++y) {
+            uint8_t* pRow = Row(y);
+            std::fill(pRow - nMargin, pRow, pRow[0]);
+            std::fill(pRow + nWidth, pRow + nWidth + nMargin, pRow[nWidth - 1]);
+        }
+        for (int32_t y = 1; y <= nMargin; ++y) {
+            std::copy_n(Row(0) - nMargin, RowLength(), Row(-y) - nMargin);
+            std::copy_n(Row(nHeight - 1) - nMargin, RowLength(), Row(nHeight - 1 + y) - nMargin);
+        }
+    }
+};
+
+Level_t Pack(const LumaImage_t& image, int32_t nMargin) {
+    Level_t level(static_cast<int32_t>(image.unWidth), static_cast<int32_t>(image.unHeight),
+                  nMargin);
     for (int32_t y = 0; y < level.nHeight; ++y)
         std::copy_n(image.pixels.data() + static_cast<size_t>(y) * image.unRowPitch, level.nWidth,
-                    level.pixels.data() + static_cast<size_t>(y) * level.nWidth);
+                    level.Row(y));
+    level.RepeatEdges();
     return level;
 }
 
 /// Each pixel the mean of a 2×2 square of the finer level.
 Level_t Halve(const Level_t& finer) {
-    Level_t level{.nWidth = std::max(1, finer.nWidth / 2),
-                  .nHeight = std::max(1, finer.nHeight / 2)};
-    level.pixels.resize(static_cast<size_t>(level.nWidth) * level.nHeight);
-    for (int32_t y = 0; y < level.nHeight; ++y)
+    Level_t level(std::max(1, finer.nWidth / 2), std::max(1, finer.nHeight / 2), finer.nMargin);
+    for (int32_t y = 0; y < level.nHeight; ++y) {
+        const uint8_t* pUpper = finer.Row(2 * y);
+        const uint8_t* pLower = finer.Row(2 * y + 1);
+        uint8_t* pOut = level.Row(y);
         for (int32_t x = 0; x < level.nWidth; ++x) {
-            const uint32_t unSum = finer.At(2 * x, 2 * y) + finer.At(2 * x + 1, 2 * y) +
-                                   finer.At(2 * x, 2 * y + 1) + finer.At(2 * x + 1, 2 * y + 1);
-            level.pixels[static_cast<size_t>(y) * level.nWidth + x] =
-                static_cast<uint8_t>((unSum + 2) / 4);
+            const uint32_t unSum =
+                pUpper[2 * x] + pUpper[2 * x + 1] + pLower[2 * x] + pLower[2 * x + 1];
+            pOut[x] = static_cast<uint8_t>((unSum + 2) / 4);
         }
+    }
+    level.RepeatEdges();
     return level;
 }
 
@@ -59,29 +176,16 @@ Level_t Halve(const Level_t& finer) {
 /// displaced by `offset`.
 uint32_t Difference(const Level_t& reference, const Level_t& input, Offset_t origin,
                     Offset_t offset, int32_t nBlockSize) {
-    const bool bInside = origin.x + offset.x >= 0 && origin.y + offset.y >= 0 &&
-                         origin.x + offset.x + nBlockSize <= reference.nWidth &&
-                         origin.y + offset.y + nBlockSize <= reference.nHeight &&
-                         origin.x + nBlockSize <= input.nWidth &&
-                         origin.y + nBlockSize <= input.nHeight;
+    const uint8_t* pInput = input.At(origin);
+    const uint8_t* pReference = reference.At({origin.x + offset.x, origin.y + offset.y});
+    if (nBlockSize % k_nLanes == 0)
+        return SquareDifference(pInput, input.RowLength(), pReference, reference.RowLength(),
+                                nBlockSize);
     uint32_t unSum = 0;
-    if (bInside) {
-        for (int32_t y = 0; y < nBlockSize; ++y) {
-            const uint8_t* pInput =
-                &input.pixels[static_cast<size_t>(origin.y + y) * input.nWidth + origin.x];
-            const uint8_t* pReference =
-                &reference.pixels[static_cast<size_t>(origin.y + offset.y + y) * reference.nWidth +
-                                  origin.x + offset.x];
-            for (int32_t x = 0; x < nBlockSize; ++x)
-                unSum += static_cast<uint32_t>(std::abs(pInput[x] - pReference[x]));
-        }
-        return unSum;
-    }
-    for (int32_t y = 0; y < nBlockSize; ++y)
+    for (int32_t y = 0; y < nBlockSize;
+         ++y, pInput += input.RowLength(), pReference += reference.RowLength())
         for (int32_t x = 0; x < nBlockSize; ++x)
-            unSum += static_cast<uint32_t>(
-                std::abs(input.At(origin.x + x, origin.y + y) -
-                         reference.At(origin.x + offset.x + x, origin.y + offset.y + y)));
+            unSum += static_cast<uint32_t>(std::abs(pInput[x] - pReference[x]));
     return unSum;
 }
 
@@ -124,8 +228,13 @@ public:
             const int32_t nRow = origin.y / m_nBlockSize / 2;
             constexpr std::array<Offset_t, 5> k_neighbours = {
                 {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
-            for (const Offset_t neighbour : k_neighbours) {
-                const Offset_t guess = coarser.At(nColumn + neighbour.x, nRow + neighbour.y);
+            std::array<Offset_t, k_neighbours.size()> guesses;
+            for (size_t i = 0; i < k_neighbours.size(); ++i) {
+                const Offset_t guess = guesses[i] =
+                    coarser.At(nColumn + k_neighbours[i].x, nRow + k_neighbours[i].y);
+                // Neighbours moving alike would only try the same places again, which never win.
+                if (std::find(guesses.begin(), guesses.begin() + i, guess) != guesses.begin() + i)
+                    continue;
                 for (int32_t y = -1; y <= 1 && unBest != 0; ++y)
                     for (int32_t x = -1; x <= 1 && unBest != 0; ++x)
                         Try(origin, {2 * guess.x + x, 2 * guess.y + y}, best, unBest);
@@ -174,57 +283,40 @@ private:
 
     template <typename Search>
     void ForEachBlock(Field_t& field, Search search) const {
-        for (int32_t nRow = 0; nRow < field.nRows; ++nRow)
-            for (int32_t nColumn = 0; nColumn < field.nColumns; ++nColumn) {
-                Offset_t best;
-                uint32_t unBest = UINT32_MAX;
-                search(Offset_t{nColumn * m_nBlockSize, nRow * m_nBlockSize}, best, unBest);
-                const size_t unIndex = static_cast<size_t>(nRow) * field.nColumns + nColumn;
-                field.vectors[unIndex] = best;
-                field.costs[unIndex] = unBest;
-            }
+        InBands(field.nRows, [&](int32_t nFirstRow, int32_t nEndRow) {
+            for (int32_t nRow = nFirstRow; nRow < nEndRow; ++nRow)
+                for (int32_t nColumn = 0; nColumn < field.nColumns; ++nColumn) {
+                    Offset_t best;
+                    uint32_t unBest = UINT32_MAX;
+                    search(Offset_t{nColumn * m_nBlockSize, nRow * m_nBlockSize}, best, unBest);
+                    const size_t unIndex = static_cast<size_t>(nRow) * field.nColumns + nColumn;
+                    field.vectors[unIndex] = best;
+                    field.costs[unIndex] = unBest;
+                }
+        });
     }
 
     /// Like Difference, with the offset in quarter pixels and the reference interpolated.
     uint32_t QuarterDifference(Offset_t origin, Offset_t quarter) const {
-        const int32_t nWholeX = quarter.x >> 2, nWholeY = quarter.y >> 2;
+        const Offset_t whole{quarter.x >> 2, quarter.y >> 2};
         const int32_t nPartX = quarter.x & 3, nPartY = quarter.y & 3;
         if (nPartX == 0 && nPartY == 0)
-            return Difference(m_reference, m_input, origin, {nWholeX, nWholeY}, m_nBlockSize);
-        const int32_t nLeft = origin.x + nWholeX, nTop = origin.y + nWholeY;
-        if (nLeft >= 0 && nTop >= 0 && nLeft + m_nBlockSize + 1 <= m_reference.nWidth &&
-            nTop + m_nBlockSize + 1 <= m_reference.nHeight &&
-            origin.x + m_nBlockSize <= m_input.nWidth && origin.y + m_nBlockSize <= m_input.nHeight)
-            return InsideQuarterDifference(origin, {nLeft, nTop}, nPartX, nPartY);
+            return Difference(m_reference, m_input, origin, whole, m_nBlockSize);
+        const uint8_t* pInput = m_input.At(origin);
+        const uint8_t* pReference = m_reference.At({origin.x + whole.x, origin.y + whole.y});
+        const size_t unInputRow = m_input.RowLength(), unReferenceRow = m_reference.RowLength();
+        if (m_nBlockSize % k_nLanes == 0)
+            return (InterpolatedSquareDifference(pInput, unInputRow, pReference, unReferenceRow,
+                                                 m_nBlockSize, nPartX, nPartY) +
+                    8) /
+                   16;
         uint32_t unSum = 0;
-        for (int32_t y = 0; y < m_nBlockSize; ++y)
+        for (int32_t y = 0; y < m_nBlockSize;
+             ++y, pInput += unInputRow, pReference += unReferenceRow) {
+            const uint8_t* pBelow = pReference + unReferenceRow;
             for (int32_t x = 0; x < m_nBlockSize; ++x) {
-                const int32_t nX = origin.x + x + nWholeX, nY = origin.y + y + nWholeY;
-                const int32_t nTop =
-                    m_reference.At(nX, nY) * (4 - nPartX) + m_reference.At(nX + 1, nY) * nPartX;
-                const int32_t nBottom = m_reference.At(nX, nY + 1) * (4 - nPartX) +
-                                        m_reference.At(nX + 1, nY + 1) * nPartX;
-                const int32_t nSixteenths = nTop * (4 - nPartY) + nBottom * nPartY;
-                unSum += static_cast<uint32_t>(
-                    std::abs(16 * m_input.At(origin.x + x, origin.y + y) - nSixteenths));
-            }
-        return (unSum + 8) / 16;
-    }
-
-    /// QuarterDifference where the reference's pixels right of and below the block's displaced
-    /// place are all inside it, read straight from the rows.
-    uint32_t InsideQuarterDifference(Offset_t origin, Offset_t whole, int32_t nPartX,
-                                     int32_t nPartY) const {
-        const auto nRowLength = static_cast<size_t>(m_reference.nWidth);
-        uint32_t unSum = 0;
-        for (int32_t y = 0; y < m_nBlockSize; ++y) {
-            const uint8_t* pTop = &m_reference.pixels[(whole.y + y) * nRowLength + whole.x];
-            const uint8_t* pBottom = pTop + nRowLength;
-            const uint8_t* pInput =
-                &m_input.pixels[static_cast<size_t>(origin.y + y) * m_input.nWidth + origin.x];
-            for (int32_t x = 0; x < m_nBlockSize; ++x) {
-                const int32_t nTop = pTop[x] * (4 - nPartX) + pTop[x + 1] * nPartX;
-                const int32_t nBottom = pBottom[x] * (4 - nPartX) + pBottom[x + 1] * nPartX;
+                const int32_t nTop = pReference[x] * (4 - nPartX) + pReference[x + 1] * nPartX;
+                const int32_t nBottom = pBelow[x] * (4 - nPartX) + pBelow[x + 1] * nPartX;
                 const int32_t nSixteenths = nTop * (4 - nPartY) + nBottom * nPartY;
                 unSum += static_cast<uint32_t>(std::abs(16 * pInput[x] - nSixteenths));
             }
@@ -271,8 +363,11 @@ std::vector<BlockVector_t> MatchBlocks(const LumaImage_t& reference, const LumaI
         return {};
 
     const int32_t nCoarserLevels = CoarserLevels(input, match);
-    std::vector<Level_t> references{Pack(reference)};
-    std::vector<Level_t> inputs{Pack(input)};
+    // Far enough for every place that a search reaches: the range, a block past the last whole
+    // one, and a pixel either way for the places between pixels.
+    const auto nMargin = static_cast<int32_t>(match.unSearchRange + match.unBlockSize + 2);
+    std::vector<Level_t> references{Pack(reference, nMargin)};
+    std::vector<Level_t> inputs{Pack(input, nMargin)};
     for (int32_t nLevel = 0; nLevel < nCoarserLevels; ++nLevel) {
         references.push_back(Halve(references.back()));
         inputs.push_back(Halve(inputs.back()));
@@ -290,10 +385,12 @@ std::vector<BlockVector_t> MatchBlocks(const LumaImage_t& reference, const LumaI
                     .Refine(field);
 
     const CLevelSearch finest(references[0], inputs[0], nBlockSize, rangeAt(0));
-    std::vector<BlockVector_t> vectors;
-    vectors.reserve(field.vectors.size());
-    for (int32_t nRow = 0; nRow < field.nRows; ++nRow)
-        for (int32_t nColumn = 0; nColumn < field.nColumns; ++nColumn)
-            vectors.push_back(finest.ToQuarterPixels(field, nColumn, nRow));
+    std::vector<BlockVector_t> vectors(field.vectors.size());
+    InBands(field.nRows, [&](int32_t nFirstRow, int32_t nEndRow) {
+        for (int32_t nRow = nFirstRow; nRow < nEndRow; ++nRow)
+            for (int32_t nColumn = 0; nColumn < field.nColumns; ++nColumn)
+                vectors[static_cast<size_t>(nRow) * field.nColumns + nColumn] =
+                    finest.ToQuarterPixels(field, nColumn, nRow);
+    });
     return vectors;
 }

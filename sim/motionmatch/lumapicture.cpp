@@ -49,30 +49,39 @@ LumaPicture_t ToLuma(ELayout eLayout, const uint8_t* pRows, size_t unRowPitch, u
 
 } // namespace
 
-std::optional<LumaPicture_t> ReadLuma(gpu::ITexture& texture) {
+bool CLumaReader::MatchStaging(gpu::ITexture& texture) {
+    const gpu::TextureDesc_t& desc = texture.GetDesc();
+    if (m_pStaging) {
+        const gpu::TextureDesc_t& staging = m_pStaging->GetDesc();
+        if (&m_pStaging->GetDevice() == &texture.GetDevice() && staging.unWidth == desc.unWidth &&
+            staging.unHeight == desc.unHeight && staging.eFormat == desc.eFormat)
+            return true;
+    }
+    m_pStaging = texture.GetDevice().CreateTexture({.unWidth = desc.unWidth,
+                                                    .unHeight = desc.unHeight,
+                                                    .eFormat = desc.eFormat,
+                                                    .eUsage = gpu::EUsage::Staging,
+                                                    .unCpuAccessFlags = gpu::CpuAccess_Read});
+    return static_cast<bool>(m_pStaging);
+}
+
+std::optional<LumaPicture_t> CLumaReader::Read(gpu::ITexture& texture) {
     const gpu::TextureDesc_t& desc = texture.GetDesc();
     const std::optional<ELayout> layout = FindLayout(desc.eFormat);
-    if (!layout || desc.unSampleCount != 1)
+    if (!layout || desc.unSampleCount != 1 || !MatchStaging(texture))
         return std::nullopt;
 
+    gpu::ITexture& staging = *m_pStaging;
     gpu::IDevice& device = texture.GetDevice();
-    gpu::TextureDesc_t stagingDesc{.unWidth = desc.unWidth,
-                                   .unHeight = desc.unHeight,
-                                   .eFormat = desc.eFormat,
-                                   .eUsage = gpu::EUsage::Staging,
-                                   .unCpuAccessFlags = gpu::CpuAccess_Read};
-    const gpu::CRef<gpu::ITexture> pStaging = device.CreateTexture(stagingDesc);
-    if (!pStaging)
-        return std::nullopt;
     gpu::IContext& context = device.GetImmediateContext();
-    context.CopyTextureRegion(*pStaging, 0, 0, 0, texture, 0, nullptr);
+    context.CopyTextureRegion(staging, 0, 0, 0, texture, 0, nullptr);
     gpu::Mapped_t mapped;
-    if (context.Map(*pStaging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
+    if (context.Map(staging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
         return std::nullopt;
 
     LumaPicture_t picture = ToLuma(*layout, static_cast<const uint8_t*>(mapped.pData),
                                    mapped.unRowPitch, desc.unWidth, desc.unHeight);
-    context.Unmap(*pStaging, 0);
+    context.Unmap(staging, 0);
     return picture;
 }
 

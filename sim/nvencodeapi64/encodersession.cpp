@@ -175,9 +175,9 @@ NVENCSTATUS CEncoderSession::Register(const NvEncRegisterResource_t& resource,
     return NvEnc_Success;
 }
 
-std::optional<LumaPicture_t> CEncoderSession::ReadInput(const Registration_t& registration) {
+std::optional<LumaPicture_t> CEncoderSession::ReadInput(Registration_t& registration) {
     if (registration.pTexture)
-        return ReadLuma(*registration.pTexture);
+        return registration.reader.Read(*registration.pTexture);
     const gpu::EFormat eLayout = registration.eFormat == NvEncBuffer_NV12 ? gpu::EFormat::NV12
                                  : registration.eFormat == NvEncBuffer_ABGR
                                      ? gpu::EFormat::R8G8B8A8_UNorm

@@ -21,6 +21,7 @@ struct Registration_t {
     uint32_t unWidth = 0;
     uint32_t unHeight = 0;
     bool bMapped = false;
+    CLumaReader reader;
 };
 
 /// Where one estimation's vectors go, one record per 16×16 macroblock. Estimations run one after
@@ -76,7 +77,7 @@ public:
 
 private:
     /// What the encoder reads of a registration.
-    static std::optional<LumaPicture_t> ReadInput(const Registration_t& registration);
+    static std::optional<LumaPicture_t> ReadInput(Registration_t& registration);
 
     gpu::IDevice* m_pDevice; ///< Null over a compute context.
     uint32_t m_unWidth = 0;

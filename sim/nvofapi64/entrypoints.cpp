@@ -29,6 +29,7 @@ struct Session_t {
 
 struct Resource_t {
     gpu::ITexture* pTexture; ///< Kept alive by the caller while registered.
+    CLumaReader reader;
 };
 
 /// R16G16_SInt, or the typeless family that such textures may be made in.
@@ -143,10 +144,12 @@ NV_OF_STATUS Execute(void* pSession, const NvOFExecuteInput_t* pInput,
              pTexture->GetDesc().unHeight > unRows))
             return NvOF_InvalidParameter;
 
-    const std::optional<LumaPicture_t> input =
-        ReadLuma(*static_cast<Resource_t*>(pInput->pInputFrame)->pTexture);
-    const std::optional<LumaPicture_t> reference =
-        ReadLuma(*static_cast<Resource_t*>(pInput->pReferenceFrame)->pTexture);
+    const auto read = [](void* pResource) {
+        auto* pRegistered = static_cast<Resource_t*>(pResource);
+        return pRegistered->reader.Read(*pRegistered->pTexture);
+    };
+    const std::optional<LumaPicture_t> input = read(pInput->pInputFrame);
+    const std::optional<LumaPicture_t> reference = read(pInput->pReferenceFrame);
     if (!input || !reference || input->unWidth != params.unWidth ||
         input->unHeight != params.unHeight || reference->unWidth != params.unWidth ||
         reference->unHeight != params.unHeight)
