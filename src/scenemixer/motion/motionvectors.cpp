@@ -277,7 +277,27 @@ bool CMotionVectors::InitLiquidVR() {
     return true;
 }
 
+std::optional<MotionVectorDebugInput_t> CMotionVectors::GetDebugInput(uint32_t unEye) const {
+    if (!m_bCreated || unEye >= k_unEyes)
+        return std::nullopt;
+    // From the slot filled last back: a slot keeps its vectors until it is filled again.
+    uint32_t unSlot = m_ring.GetIndex();
+    for (uint32_t unStep = 1; unStep < CMotionVectorRing::k_unSlots; ++unStep) {
+        unSlot = CMotionVectorRing::Previous(unSlot);
+        const CMotionVectorRing::Slot_t& slot = m_ring.GetSlot(unSlot);
+        if (slot.ready[unEye])
+            return MotionVectorDebugInput_t{.pVectors = m_motionVectors[unSlot][unEye],
+                                            .unGridWidth = m_unGridWidth,
+                                            .unGridHeight = m_unGridHeight,
+                                            .flVectorScale = slot.vectorScale[unEye],
+                                            .unInputWidth = m_unInputWidth,
+                                            .unInputHeight = m_unInputHeight};
+    }
+    return std::nullopt;
+}
+
 void CMotionVectors::ReleaseResources() {
+    m_debugBatch.Release();
     for (EyeResources_t& eye : m_eyes) {
         NvEncode_UnregisterTexture(eye.inputRegistration);
         NvEncode_UnregisterTexture(eye.referenceRegistration);

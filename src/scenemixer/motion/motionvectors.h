@@ -3,6 +3,7 @@
 #include "scenemixer/motion/liquidvrmotion.h"
 #include "scenemixer/motion/motionestimationapi.h"
 #include "scenemixer/motion/motioninput.h"
+#include "scenemixer/motion/motionvectordebugbatch.h"
 #include "scenemixer/motion/motionvectorring.h"
 #include "scenemixer/motion/nvencode.h"
 #include "vrcommon/math/matrix44.h"
@@ -61,6 +62,11 @@ public:
     uint32_t GetInputWidth() const { return m_unInputWidth; }
     uint32_t GetInputHeight() const { return m_unInputHeight; }
 
+    /// The debug view's geometry, and what it shows of an eye: the vectors that came in last,
+    /// none while they are not in.
+    CMotionVectorDebugBatch& GetDebugDrawBatch() { return m_debugBatch; }
+    std::optional<MotionVectorDebugInput_t> GetDebugInput(uint32_t unEye) const;
+
     /// 1280 × 1440 → 640 × 720 → 512 × 576. False at the smallest size.
     bool ReduceResolution();
     /// Seconds per estimation: the measured one of the engine that has its own thread.
@@ -111,5 +117,6 @@ private:
     std::array<std::array<COwnedTexture, k_unEyes>, CMotionVectorRing::k_unSlots> m_motionVectors;
     CMotionVectorRing m_ring;
     CMotionInput m_input;
+    CMotionVectorDebugBatch m_debugBatch;
     gpu::CRef<gpu::IDevice> m_pLiquidVRDevice; ///< The engine's own, on the headset's GPU.
 };

@@ -149,6 +149,7 @@ void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
             layers.covers = {};
     } else if (m_p->pBackBuffer) {
         m_p->distortPass.DrawOnPanel(layers, params, m_p->pBackBuffer);
+        m_p->motion.DrawDebugView(eEye);
         if (!params.bNoDistortion)
             DrawPanelMask(m_p->resources, m_p->surfaces[eEye]);
     }

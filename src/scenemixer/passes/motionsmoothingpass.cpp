@@ -13,6 +13,7 @@ constexpr double k_flVectorWaitMargin = 0.0005;
 
 void CMotionSmoothingPass::BeginFrame(const DistortParams_t& params, uint32_t unTargetVsync) {
     m_selection.reset();
+    m_unDebugMode = params.unMotionVectorDebugMode;
     if (m_pMotionSmoothing)
         m_pMotionSmoothing->FollowOpticalFlowChoice(params.bOpticalFlowDisabled,
                                                     params.unOpticalFlowQuality);
@@ -43,6 +44,15 @@ void CMotionSmoothingPass::Extrapolate(vr::EVREye eEye, CSceneTextures::Eye_t& s
         m_pMotionSmoothing->HallucinateFrame(eEye, *m_selection, known);
     if (pExtrapolated)
         std::ranges::replace(scene.byEntry, pFrame, pExtrapolated);
+}
+
+void CMotionSmoothingPass::DrawDebugView(vr::EVREye eEye) {
+    if (!m_bActive || m_unDebugMode == 0)
+        return;
+    CMotionVectors& vectors = m_pMotionSmoothing->GetVectors();
+    if (const std::optional<MotionVectorDebugInput_t> input = vectors.GetDebugInput(eEye))
+        vectors.GetDebugDrawBatch().Draw(
+            m_renderer, static_cast<EMotionVectorDebugView>(m_unDebugMode), *input);
 }
 
 void CMotionSmoothingPass::PrepareInput(vr::EVREye eEye, uint32_t unTargetVsync) {

@@ -23,6 +23,9 @@ public:
     void BeginFrame(const DistortParams_t& params, uint32_t unTargetVsync);
     /// In place of the application's texture: its frame extrapolated to the target vsync.
     void Extrapolate(vr::EVREye eEye, CSceneTextures::Eye_t& scene);
+    /// After the eye is drawn on the panel, into its viewport there: its newest vectors, as the
+    /// motion-vector debug mode shows them.
+    void DrawDebugView(vr::EVREye eEye);
     /// After the eye is drawn.
     void PrepareInput(vr::EVREye eEye, uint32_t unTargetVsync);
     /// After the presented frame has been read back.
@@ -33,5 +36,6 @@ private:
     CMotionSmoothing* const m_pMotionSmoothing;
     const CSceneTextures& m_scene;
     bool m_bActive = false;
+    uint32_t m_unDebugMode = 0;                         ///< Of this frame.
     std::optional<MotionVectorSelection_t> m_selection; ///< Of this frame.
 };

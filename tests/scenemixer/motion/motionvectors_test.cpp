@@ -123,6 +123,57 @@ TEST_P(MotionVectors, VectorsOfBothEyesMatchAPannedScene) {
     }
 }
 
+TEST_P(MotionVectors, TheDebugViewShowsEachEyesMotionByItsHueAndItsVectorsAsLines) {
+    // Content that moved right shows cyan, and content that moved left red.
+    constexpr std::array<double, 2> k_pans = {6, -6};
+    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+        Show(unEye, 0, k_pans[unEye], 0);
+        Show(unEye, 1, 0, 0);
+    }
+    EXPECT_FALSE(m_vectors.GetDebugInput(0)) << "no vectors yet";
+    m_vectors.OnPresent(Presented(1, 10));
+    ASSERT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10));
+    m_vectors.OnPresent(Presented(2, 11));
+    ASSERT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10));
+
+    // A pixel of the target for each of the input's.
+    const uint32_t unWidth = m_vectors.GetInputWidth(), unHeight = m_vectors.GetInputHeight();
+    TextureCreateInfo info{.eFormat = TextureFormat_R8G8B8A8};
+    info.flags.bRenderable = true;
+    const COwnedTexture target(m_renderer, m_renderer.CreateTexture(unWidth, unHeight, &info));
+    ASSERT_TRUE(target);
+    const size_t unCentre = size_t{unHeight / 2} * unWidth + unWidth / 2;
+    const auto draw = [&](uint32_t unEye, EMotionVectorDebugView eView) {
+        constexpr float k_black[] = {0, 0, 0, 1};
+        m_renderer.ClearTexture(target, k_black);
+        m_renderer.SetRenderTarget(
+            target, nullptr, {0, 0, static_cast<float>(unWidth), static_cast<float>(unHeight)});
+        const std::optional<MotionVectorDebugInput_t> input = m_vectors.GetDebugInput(unEye);
+        EXPECT_TRUE(input);
+        if (input)
+            m_vectors.GetDebugDrawBatch().Draw(m_renderer, eView, *input);
+        std::vector<std::array<uint8_t, 4>> pixels(size_t{unWidth} * unHeight);
+        m_renderer.ReadTexture(target, pixels.data(), pixels.size() * sizeof(pixels[0]));
+        return pixels;
+    };
+    const std::array<uint8_t, 4> right = draw(0, EMotionVectorDebugView::Motion)[unCentre];
+    EXPECT_EQ(right[0], 0);
+    EXPECT_GT(right[1], 16);
+    EXPECT_EQ(right[1], right[2]);
+    const std::array<uint8_t, 4> left = draw(1, EMotionVectorDebugView::Motion)[unCentre];
+    EXPECT_GT(left[0], 16);
+    EXPECT_EQ(left[1], 0);
+    EXPECT_EQ(left[2], 0);
+
+    // Along the row of each block's centre, white lines six pixels long from block to block;
+    // nothing in the other rows but at the edges, where blocks may match elsewhere.
+    const std::vector<std::array<uint8_t, 4>> lines = draw(0, EMotionVectorDebugView::Vectors);
+    const auto unWhite = std::ranges::count(lines, std::array<uint8_t, 4>{255, 255, 255, 255});
+    const size_t unCentreRows = size_t{m_vectors.GetGridHeight()} * unWidth;
+    EXPECT_GT(unWhite, unCentreRows / 2);
+    EXPECT_LT(unWhite, unCentreRows * 11 / 10);
+}
+
 /// The application's frame of both eyes side by side, each panned by its own amount.
 class CSideBySideFrame {
 public:

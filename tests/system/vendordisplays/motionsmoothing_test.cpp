@@ -1,7 +1,11 @@
 #include "support/gpu/gpulog.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
+#include "tandril/tandril_api.h"
 #include "vendorcontrol/vendorcontrol.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/sharedstate/fademessages.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -96,6 +100,64 @@ TEST_P(BrokenComputeLibrarySystem, SaysWhatIsMissingAndLeavesPlainReprojection) 
 INSTANTIATE_TEST_SUITE_P(Engines, BrokenComputeLibrarySystem,
                          testing::Values(Engine_t{"VideoEncoderOverCuda", "testbin/vendor/nvapi", 0,
                                                   "12"}),
+                         [](const auto& info) { return std::string(info.param.pchName); });
+
+/// A system whose compositor is told to show its motion vectors, as its debug keys would.
+class MotionVectorDebugViewSystem : public MotionSmoothingSystem {
+protected:
+    /// The panel's slowest rate leaves the loaded software GPU time to estimate.
+    MotionVectorDebugViewSystem() { SetSetting("lumetra", "preferredRefreshRate", 30); }
+
+    void SetUp() override {
+        StartSystem();
+        m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
+        ASSERT_EQ(vr::VR_Init(vr::VRApplication_Overlay), vr::VRInitError_None);
+        InitInterfaceContext(
+            [](const char* pchName) { return vr::VR_GetGenericInterface(pchName, nullptr); },
+            false);
+        ASSERT_EQ(m_mailbox.Register("test"), vr::VRMailboxError_None);
+    }
+    ~MotionVectorDebugViewSystem() override {
+        m_mailbox.Unregister();
+        vr::VR_ShutdownInternal();
+    }
+
+    bool Send(const char* pchCommand) {
+        return m_mailbox.SendMessage(k_pchCompositorMailbox,
+                                     std::string(R"({"type": ")") + pchCommand + R"("})") ==
+               vr::VRMailboxError_None;
+    }
+
+    CVRMailbox m_mailbox;
+};
+
+TEST_P(MotionVectorDebugViewSystem, TilesShowOverTheEyesWhileTheDebugModeIsOn) {
+    m_app.emplace(Arguments{"sleep 40"});
+    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    // The fourth mode shows the blocks' cost: none where the picture is plain, as at the eyes'
+    // centres, so there the tiles only darken it to half.
+    for (const char* pchCommand :
+         {"motion_vector_debug_mode_toggle", "motion_vector_debug_mode_cycle",
+          "motion_vector_debug_mode_cycle", "motion_vector_debug_mode_cycle"})
+        ASSERT_TRUE(Send(pchCommand));
+    const auto halfCovered = [](Rgba_t pixel, Rgba_t full) {
+        return pixel.IsNear({static_cast<uint8_t>(full.r / 2), static_cast<uint8_t>(full.g / 2),
+                             static_cast<uint8_t>(full.b / 2), 255},
+                            24);
+    };
+    std::array<Rgba_t, 2> seen{};
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        seen = {GetScenePixel(picture, 0, 0.5f, 0.5f), GetScenePixel(picture, 1, 0.5f, 0.5f)};
+        return halfCovered(seen[0], k_red) && halfCovered(seen[1], k_green);
+    })) << seen[0]
+        << " " << seen[1];
+    ASSERT_TRUE(Send("motion_vector_debug_mode_toggle"));
+    EXPECT_TRUE(WaitForEyes(k_red, k_green));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MotionVectorDebugViewSystem,
+                         testing::Values(Engine_t{"VideoEncoder", "testbin/vendor/nvapi", 2},
+                                         Engine_t{"LiquidVR", "testbin/vendor/liquidvr", 4}),
                          [](const auto& info) { return std::string(info.param.pchName); });
 
 /// The other GPU maker's engine, the only one whose time is measured.
