@@ -101,6 +101,8 @@ void main() {
     int lights = min(int(tileFloor.gains.z), MAX_FLOOR_LIGHTS);
     for (int i = 0; i < lights; ++i) {
         vec4 corners[4] = LightCorners(i);
+        if (!Faces(corners, inStanding, normal))
+            continue;
         light += tileFloor.lightColors[i].rgb * DiffuseShare(corners, inStanding, normal);
         if (glints)
             glint += tileFloor.lightColors[i].rgb *

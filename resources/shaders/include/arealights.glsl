@@ -60,6 +60,17 @@ mat3 FrameAbout(vec3 normal, vec3 towards) {
     return mat3(tangent, cross(normal, tangent), normal);
 }
 
+// Whether a light can reach a point at all: the point lies in front of it, and some of it above
+// the point's horizon.
+bool Faces(vec4 worldCorners[4], vec3 point, vec3 normal) {
+    vec3 front = cross(worldCorners[1].xyz - worldCorners[0].xyz,
+                       worldCorners[3].xyz - worldCorners[0].xyz);
+    float highest = -1e30;
+    for (int i = 0; i < 4; ++i)
+        highest = max(highest, dot(worldCorners[i].xyz - point, normal));
+    return dot(point - worldCorners[0].xyz, front) > 0.0 && highest > 0.0;
+}
+
 // The share of a light of radiance 1 that reaches a point with this normal.
 float DiffuseShare(vec4 worldCorners[4], vec3 point, vec3 normal) {
     vec3 polygon[6];

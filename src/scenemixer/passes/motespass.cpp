@@ -25,14 +25,8 @@ void CMotesPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache, const Skybox
         cache.FindSharedTexture(motes.textures[0], motes.colorSpaces[0]);
     if (!pPanorama)
         return;
-    if (!m_constants) {
-        m_constants = {resources.renderer,
-                       resources.renderer.CreateConstantBuffer(sizeof(MotesConstants_t))};
-        if (!m_constants) {
-            LogInfo("Failed to create the motes' constant buffer\n");
-            return;
-        }
-    }
+    if (!resources.MakeConstantBufferOnce(m_constants, sizeof(MotesConstants_t), "motes"))
+        return;
     const MotesConstants_t constants{
         {resources.renderer.TextureRequiresGammaConversion(pPanorama, motes.colorSpaces[0]) ? 1u
                                                                                             : 0u}};

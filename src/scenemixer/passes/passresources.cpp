@@ -96,6 +96,16 @@ EVRInitError CPassResources::CreateBlurChain() {
     return VRInitError_None;
 }
 
+bool CPassResources::MakeConstantBufferOnce(COwnedConstantBuffer& buffer, uint32_t unSize,
+                                            const char* pchOwner) const {
+    if (!buffer) {
+        buffer = {renderer, renderer.CreateConstantBuffer(unSize)};
+        if (!buffer)
+            LogInfo("Failed to create the %s's constant buffer\n", pchOwner);
+    }
+    return static_cast<bool>(buffer);
+}
+
 DrawDesc CPassResources::DescribeGeometry(bool bTextured) const {
     DrawDesc draw = states.Describe(EBlend::Premultiplied);
     draw.eVertexShader = VS_Geom;

@@ -16,6 +16,9 @@ public:
     DrawDesc DescribeGeometry(bool bTextured) const;
     /// Draws with the constants in the first buffer, and a sampler for the inverse distortion.
     void DrawWithView(DrawDesc draw, const WVPConstants_t& constants, const char* pchName) const;
+    /// Makes a pass's own constant buffer at its first use: whether it is there.
+    bool MakeConstantBufferOnce(COwnedConstantBuffer& buffer, uint32_t unSize,
+                                const char* pchOwner) const;
     /// Blends a linear, premultiplied colour over the whole viewport of an sRGB target.
     void DrawCover(const vr::HmdColor_t& color) const;
 

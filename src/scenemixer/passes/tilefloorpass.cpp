@@ -3,6 +3,8 @@
 #include "scenemixer/passes/covers.h"
 #include "vrcommon/math/vector.h"
 
+#include <cmath>
+
 using namespace vr;
 
 namespace {
@@ -33,8 +35,12 @@ bool IsLight(const LTCQuadDraw_t& light) {
            std::isfinite(light.params.quad.flHeight);
 }
 
+/// Linear, and never below nothing.
 vr::HmdVector3_t Radiance(const LTCQuadDraw_t& light) {
-    return light.params.vColor * std::max(light.params.flIntensity, 0.0f);
+    const float flIntensity = std::fmax(light.params.flIntensity, 0.0f);
+    const HmdVector3_t& vColor = light.params.vColor;
+    return {{std::fmax(vColor.v[0], 0.0f) * flIntensity, std::fmax(vColor.v[1], 0.0f) * flIntensity,
+             std::fmax(vColor.v[2], 0.0f) * flIntensity}};
 }
 
 /// The rectangle of a light: from the square of -1 to 1 at z = 1, to its place.
@@ -99,14 +105,8 @@ void CTileFloorPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache,
     if (floors.empty())
         return;
     const CPassResources& resources = canvas.resources;
-    if (!m_constants) {
-        m_constants = {resources.renderer,
-                       resources.renderer.CreateConstantBuffer(sizeof(FloorConstants_t))};
-        if (!m_constants) {
-            LogInfo("Failed to create the tile floor's constant buffer\n");
-            return;
-        }
-    }
+    if (!resources.MakeConstantBufferOnce(m_constants, sizeof(FloorConstants_t), "tile floor"))
+        return;
     FloorConstants_t constants{};
     constants.lightCorners = m_lighting.corners;
     constants.lightColors = m_lighting.colors;
