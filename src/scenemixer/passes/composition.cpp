@@ -157,6 +157,10 @@ void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
     m_p->motion.PrepareInput(eEye, m_p->unTargetVsync);
 }
 
+const std::vector<std::string>& CComposition::GetDrawnStageModels() const {
+    return m_p->systemLayerPass.GetDrawnStageModels();
+}
+
 void CComposition::EndFrame() {
     m_p->bInFrame = false;
     m_p->systemLayerPass.EndFrame();

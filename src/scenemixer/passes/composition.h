@@ -76,6 +76,8 @@ public:
     void SetEyeTransform(vr::EVREye eEye, const vr::HmdMatrix34_t& xfHead);
     /// Lines for the next frame's system layer.
     CSimpleDraw& GetSimpleDraw();
+    /// The stage models that the system layer drew in the last whole frame.
+    const std::vector<std::string>& GetDrawnStageModels() const;
     bool IsSystemLayerInDistortPass() const;
     ///@}
 

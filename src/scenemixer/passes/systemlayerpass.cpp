@@ -54,6 +54,7 @@ bool CSystemLayerPass::RenderOnPanel(EVREye eEye, const RenderFrameState& frame,
 }
 
 void CSystemLayerPass::EndFrame() {
+    m_drawnStageModels = std::exchange(m_drawingStageModels, {});
     simpleDraw.Clear();
 }
 
@@ -63,7 +64,7 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     m_skybox.Draw(canvas, m_cache, params.skybox);
     DrawLines(canvas, params.roomFloors, "Room Floor", PrimitiveTopology_TriangleList);
     m_motes.Draw(canvas, m_cache, params.motes);
-    DrawRenderModels(canvas, m_cache, params.stageModels);
+    DrawStageModels(canvas, params.stageModels);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");
@@ -83,6 +84,16 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     DrawLines(canvas, params.laserDebugLines, "Laser Mouse");
     if (params.pDebugLines)
         params.pDebugLines->Draw(canvas);
+}
+
+void CSystemLayerPass::DrawStageModels(CEyeCanvas& canvas,
+                                       std::span<const RenderModelDraw_t> models) {
+    DrawRenderModels(canvas, m_cache, models);
+    for (const RenderModelDraw_t& model : models) {
+        if (m_cache.FindRenderModel(model.sName, !model.params.bEvictable) &&
+            std::ranges::find(m_drawingStageModels, model.sName) == m_drawingStageModels.end())
+            m_drawingStageModels.push_back(model.sName);
+    }
 }
 
 void CSystemLayerPass::DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,

@@ -32,12 +32,16 @@ public:
                        const SystemLayerFrameParams& params, IVRRenderer::Texture* pBackBuffer);
 
     void EndFrame();
+    /// The stage models that the last whole frame drew, having loaded them.
+    const std::vector<std::string>& GetDrawnStageModels() const { return m_drawnStageModels; }
 
     CSimpleDraw simpleDraw;
 
 private:
     /// Straight onto the panel, lines take the place of the walls' meshes.
     void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
+    /// Notes those that have loaded.
+    void DrawStageModels(CEyeCanvas& canvas, std::span<const RenderModelDraw_t> models);
     /// Lines, or triangles, of one colour each.
     void DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
                    const char* pchName, EPrimitiveTopology eTopology = PrimitiveTopology_LineList);
@@ -59,6 +63,8 @@ private:
     CTileFloorPass m_tileFloors;
     bool m_bLTCQuadLightingDrawn = false; ///< Some floor was lit by quad lights in the last frame.
     COverlayMips m_mips{m_resources, m_surfaces, m_textures, simpleDraw};
+    std::vector<std::string> m_drawingStageModels; ///< In the frame being drawn.
+    std::vector<std::string> m_drawnStageModels;
     uint32_t m_unRenderModelCacheClears = 0;
     uint32_t m_unRenderModelTextureClears = 0;
     COwnedTexture m_backBufferDepth;

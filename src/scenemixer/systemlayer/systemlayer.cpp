@@ -21,6 +21,8 @@
 #include "vrcore/timer.h"
 #include "vrcore/tracing.h"
 
+#include <algorithm>
+
 namespace vr {
 
 namespace {
@@ -384,10 +386,12 @@ void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,
                                      onScrollableOverlay);
 }
 
-void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame) {
+void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame,
+                                    std::span<const std::string> drawnStageModels) {
     DoInputWork(frame);
     uint32_t unSceneFlags = frame.unVisibleSceneProcessId != 0 ? SceneFlag_Frames : ESceneFlag{};
     bool bKeyboardShown = false;
+    bool bStageDrawn = false;
     if (const auto pState = m_sharedState.Lock()) {
         m_fades.Publish(*pState, GetSecondsSinceStart());
         pState->bFrameFlag = false;
@@ -395,8 +399,12 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame) {
 
         if (pState->ulSkyboxOverrideTextures[0] != 0)
             unSceneFlags |= SceneFlag_Skybox;
-        if (pState->stage.rchPath[0] != '\0')
+        if (pState->stage.rchPath[0] != '\0') {
             unSceneFlags |= SceneFlag_Stage;
+            bStageDrawn =
+                std::ranges::find(drawnStageModels, StringFromBuffer(pState->stage.rchPath)) !=
+                drawnStageModels.end();
+        }
     }
     if (m_fades.IsFadingToColor(frame.unSceneProcessId))
         unSceneFlags |= SceneFlag_Fade;
@@ -407,6 +415,9 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame) {
     const bool bPrivate = bKeyboardShown && !m_settings.IsKeyboardPrivacyDisabled();
     if (m_keyboardPrivacy.Set(bPrivate))
         vr_internal::SceneMixerSystemInternal()->SetDevicePoseOverrides(bPrivate);
+    // Again in each frame that draws it, so that a client that asks late hears it too.
+    if (bStageDrawn)
+        PostGlobalEvent(VREvent_Compositor_StageOverrideReady);
 }
 
 void CSystemLayer::DoInputWork(const RenderFrameState& frame) {

@@ -58,7 +58,9 @@ public:
     void ComputeSystemLayerParams(const RenderFrameState& frame, gpu::IDevice& device,
                                   SystemLayerFrameParams& params);
     /// With the state of the frame rendered last. Publishes the fades and what shows.
-    void UpdateAfterInput(const RenderFrameState& frame);
+    /// The stage models are those that the last frame drew.
+    void UpdateAfterInput(const RenderFrameState& frame,
+                          std::span<const std::string> drawnStageModels);
 
     void HandleCompositorPaused();
     void HandleCompositorResumed();

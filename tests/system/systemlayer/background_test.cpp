@@ -3,6 +3,7 @@
 
 #include "support/headset/headsetpicture.h"
 #include "support/system/runningsystem.h"
+#include "tandril/system.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/images/png.h"
@@ -279,6 +280,13 @@ TEST_F(NightSky, ItsHorizonLiesAtTheHorizonHeightWhileTheSkyDomeIsShownAndAStage
         {30, false, false, EShows::Sky}, {30, true, false, EShows::Ground},
         {30, true, true, EShows::Stage}, {30, true, false, EShows::Ground},
     };
+    const auto heardStageReady = [] {
+        bool bHeard = false;
+        for (VREvent_t event; VRSystem()->PollNextEvent(&event, sizeof(event));)
+            bHeard |= event.eType == VREvent_Compositor_StageOverrideReady;
+        return bHeard;
+    };
+    bool bStageShown = false;
     for (const Case_t& test : k_cases) {
         SCOPED_TRACE(std::to_string(test.flHorizonHeight) + " m, sky dome " +
                      (test.bSkyDome ? "on" : "off") + (test.bStage ? ", stage" : ""));
@@ -295,6 +303,13 @@ TEST_F(NightSky, ItsHorizonLiesAtTheHorizonHeightWhileTheSkyDomeIsShownAndAStage
                 return isStage(pixel);
             }
         }));
+        // It is announced in each frame that has drawn it, and never before.
+        if (test.eShows == EShows::Stage) {
+            EXPECT_TRUE(WaitFor(heardStageReady));
+        } else if (!bStageShown) {
+            EXPECT_FALSE(heardStageReady());
+        }
+        bStageShown |= test.bStage;
     }
     mailbox.Unregister();
     ClearInterfaceContext();
