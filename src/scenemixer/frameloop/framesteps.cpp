@@ -163,7 +163,8 @@ void CFrameSteps::DoNonRenderingWork(const DevicePoses_t& poses, bool bMissingFr
                                      const PhotonTiming_t& timing) {
     VR_TRACE_SCOPE("CRenderThread::DoNonRenderingWork", "%s", "");
     if (m_loop.pSystemLayer)
-        m_loop.pSystemLayer->UpdateAfterInput(m_frameState);
+        m_loop.pSystemLayer->UpdateAfterInput(
+            m_frameState, m_loop.Device().GetComposition().GetDrawnStageModels());
 
     const auto& xfHead = poses[vr::k_unTrackedDeviceIndex_Hmd].xfDeviceToAbsoluteTracking;
     if (sceneWatch.Update(xfHead, bMissingFrames, timing.flFrameInterval)) {

@@ -185,6 +185,10 @@ bool CComposition::IsSystemLayerInDistortPass() const {
     return m_p->bSystemLayerOnPanel;
 }
 
+const std::vector<std::string>& CComposition::GetDrawnStageModels() const {
+    return m_p->systemLayerPass.GetDrawnStageModels();
+}
+
 void CComposition::FlipGhostCorrection() {
     m_p->corrections.FlipGhostCorrection();
 }

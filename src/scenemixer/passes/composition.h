@@ -77,6 +77,8 @@ public:
     /// Lines for the next frame's system layer.
     CSimpleDraw& GetSimpleDraw();
     bool IsSystemLayerInDistortPass() const;
+    /// The stage models that the system layer drew in the last frame.
+    const std::vector<std::string>& GetDrawnStageModels() const;
     ///@}
 
     /// @name Around a present

@@ -91,6 +91,11 @@ IVRRenderer::Texture* CRenderModelCache::GetSharedOverlayTexture(VROverlayHandle
     return cached.texture;
 }
 
+bool CRenderModelCache::IsRenderModelLoaded(const std::string& sName) const {
+    const auto it = m_RenderModelCache.find(sName);
+    return it != m_RenderModelCache.end() && it->second.bLoaded;
+}
+
 void CRenderModelCache::EvictIdleRenderModels() {
     EvictIdle(m_RenderModelCache, &RenderModelCacheEntry_t::bDrawn);
 }

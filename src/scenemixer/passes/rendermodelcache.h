@@ -59,6 +59,9 @@ public:
                                                   vr::SharedTextureHandle_t ulHandle,
                                                   vr::EColorSpace eColorSpace);
 
+    /// Whether the model's mesh is there to draw.
+    bool IsRenderModelLoaded(const std::string& sName) const;
+
     /// Drops the models that are neither pinned nor drawn since the last call.
     void EvictIdleRenderModels();
     /// Drops the models' and the shared textures that are neither pinned nor used since the last

@@ -64,6 +64,11 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     DrawLines(canvas, params.roomFloors, "Room Floor", PrimitiveTopology_TriangleList);
     m_motes.Draw(canvas, m_cache, params.motes);
     DrawRenderModels(canvas, m_cache, params.stageModels);
+    for (const RenderModelDraw_t& stage : params.stageModels) {
+        if (m_cache.IsRenderModelLoaded(stage.sName) &&
+            std::ranges::find(m_drawnStageModels, stage.sName) == m_drawnStageModels.end())
+            m_drawnStageModels.push_back(stage.sName);
+    }
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");
@@ -137,6 +142,7 @@ void CSystemLayerPass::DrawBoundsLines(CEyeCanvas& canvas, const CollisionBounds
 void CSystemLayerPass::PreRender(const RenderFrameState& frame,
                                  const SystemLayerFrameParams& params) {
     UpdateRenderModelCache(params);
+    m_drawnStageModels.clear();
     if (params.bounds.bReset)
         m_collisionBounds.ResetCollisionBounds();
     m_mips.Prepare(frame, params, m_cache);

@@ -32,6 +32,8 @@ public:
                        const SystemLayerFrameParams& params, IVRRenderer::Texture* pBackBuffer);
 
     void EndFrame();
+    /// The stage models that the last frame drew.
+    const std::vector<std::string>& GetDrawnStageModels() const { return m_drawnStageModels; }
 
     CSimpleDraw simpleDraw;
 
@@ -64,4 +66,5 @@ private:
     COwnedTexture m_backBufferDepth;
     CDynamicVertexBuffer m_lineVertices{sizeof(MeshVertex_t) * 128};
     CCollisionBounds m_collisionBounds{m_resources.renderer};
+    std::vector<std::string> m_drawnStageModels;
 };

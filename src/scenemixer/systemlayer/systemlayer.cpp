@@ -384,11 +384,14 @@ void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,
                                      onScrollableOverlay);
 }
 
-void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame) {
+void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame,
+                                    std::span<const std::string> drawnStageModels) {
     DoInputWork(frame);
     uint32_t unSceneFlags = frame.unVisibleSceneProcessId != 0 ? SceneFlag_Frames : ESceneFlag{};
     bool bKeyboardShown = false;
+    std::string sStage;
     if (const auto pState = m_sharedState.Lock()) {
+        sStage = StringFromBuffer(pState->stage.rchPath);
         m_fades.Publish(*pState, GetSecondsSinceStart());
         pState->bFrameFlag = false;
         bKeyboardShown = pState->eKeyboardMode != EKeyboardMode::Hidden;
@@ -407,6 +410,17 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame) {
     const bool bPrivate = bKeyboardShown && !m_settings.IsKeyboardPrivacyDisabled();
     if (m_keyboardPrivacy.Set(bPrivate))
         vr_internal::SceneMixerSystemInternal()->SetDevicePoseOverrides(bPrivate);
+    AnnounceStage(sStage, std::ranges::find(drawnStageModels, sStage) != drawnStageModels.end());
+}
+
+void CSystemLayer::AnnounceStage(const std::string& sStage, bool bDrawn) {
+    // Once for each stage that is set: at every frame it would flood the clients' event queues.
+    if (sStage != m_sAnnouncedStage)
+        m_sAnnouncedStage.clear();
+    if (sStage.empty() || !bDrawn || !m_sAnnouncedStage.empty())
+        return;
+    m_sAnnouncedStage = sStage;
+    PostGlobalEvent(VREvent_Compositor_StageOverrideReady);
 }
 
 void CSystemLayer::DoInputWork(const RenderFrameState& frame) {

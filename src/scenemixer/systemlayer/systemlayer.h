@@ -57,8 +57,10 @@ public:
     void PrepareForFrame();
     void ComputeSystemLayerParams(const RenderFrameState& frame, gpu::IDevice& device,
                                   SystemLayerFrameParams& params);
-    /// With the state of the frame rendered last. Publishes the fades and what shows.
-    void UpdateAfterInput(const RenderFrameState& frame);
+    /// With the state of the frame rendered last, and the stage models that it drew. Publishes
+    /// the fades and what shows.
+    void UpdateAfterInput(const RenderFrameState& frame,
+                          std::span<const std::string> drawnStageModels);
 
     void HandleCompositorPaused();
     void HandleCompositorResumed();
@@ -83,6 +85,8 @@ private:
     void DoInputWork(const RenderFrameState& frame);
     /// The laser's ray and the events it sent to panels, for the scene graphs' next walk.
     void PassLaserToSceneGraphs();
+    /// Tells the clients when the stage that is set has been drawn.
+    void AnnounceStage(const std::string& sStage, bool bDrawn);
     /// What the headset shows until the dashboard's first scene graph comes.
     void CreateSplashOverlay();
     void ClearSplashOverlayOnceASceneGraphCame();
@@ -126,6 +130,7 @@ private:
     VROverlayHandle_t m_ulSplashOverlay = k_ulOverlayHandleInvalid; ///< The main thread's.
     std::vector<std::pair<ETrackedDeviceProperty, CBehaviorFlag>> m_headsetFlags;
     CBehaviorFlag m_keyboardPrivacy{SystemBehaviorFlag_HoldPoses};
+    std::string m_sAnnouncedStage; ///< Render thread.
     /// Seconds after the headset is put on.
     static constexpr double k_flDashboardTransformClearDelay = 0.5;
     double m_flDashboardTransformClearTime = 0; ///< The main thread's; 0 while none is due.
