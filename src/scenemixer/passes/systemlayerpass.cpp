@@ -64,11 +64,7 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     DrawLines(canvas, params.roomFloors, "Room Floor", PrimitiveTopology_TriangleList);
     m_motes.Draw(canvas, m_cache, params.motes);
     DrawRenderModels(canvas, m_cache, params.stageModels);
-    for (const RenderModelDraw_t& stage : params.stageModels) {
-        if (m_cache.IsRenderModelLoaded(stage.sName) &&
-            std::ranges::find(m_drawnStageModels, stage.sName) == m_drawnStageModels.end())
-            m_drawnStageModels.push_back(stage.sName);
-    }
+    NoteDrawnStages(params.stageModels);
     if (params.pRoomView)
         params.pRoomView->Render(canvas, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");
@@ -88,6 +84,14 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     DrawLines(canvas, params.laserDebugLines, "Laser Mouse");
     if (params.pDebugLines)
         params.pDebugLines->Draw(canvas);
+}
+
+void CSystemLayerPass::NoteDrawnStages(std::span<const RenderModelDraw_t> stages) {
+    for (const RenderModelDraw_t& stage : stages) {
+        if (m_cache.IsRenderModelLoaded(stage.sName) &&
+            std::ranges::find(m_drawnStageModels, stage.sName) == m_drawnStageModels.end())
+            m_drawnStageModels.push_back(stage.sName);
+    }
 }
 
 void CSystemLayerPass::DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,

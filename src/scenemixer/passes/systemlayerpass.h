@@ -46,6 +46,7 @@ private:
     /// Clears what the system layer asked to, evicts what was not drawn lately and unloads the
     /// models that it names.
     void UpdateRenderModelCache(const SystemLayerFrameParams& params);
+    void NoteDrawnStages(std::span<const RenderModelDraw_t> stages);
     void DrawLineList(CEyeCanvas& canvas, const CDynamicVertexBuffer& vertices,
                       const vr::HmdColor_t& color, const char* pchName,
                       EPrimitiveTopology eTopology = PrimitiveTopology_LineList);
