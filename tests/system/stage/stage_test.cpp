@@ -55,15 +55,28 @@ protected:
             .has_value();
     }
 
+    /// Takes the events up to the one that says that the stage is drawn.
+    [[nodiscard]] static bool WaitForStageReady() {
+        return WaitFor([] {
+            VREvent_t event{};
+            while (VRSystem()->PollNextEvent(&event, sizeof(event))) {
+                if (event.eType == VREvent_Compositor_StageOverrideReady)
+                    return true;
+            }
+            return false;
+        });
+    }
+
     const std::string m_sPath = TempPath("stage.obj");
 };
 
-TEST_F(StagedRoom, AStageGoesWithItsOwnerAndIsLoadedAgainForTheNext) {
+TEST_F(StagedRoom, AStageIsAnnouncedOnceDrawnGoesWithItsOwnerAndIsLoadedAgainForTheNext) {
     ASSERT_NO_FATAL_FAILURE(WriteStage(-0.6f));
     {
         CSceneApp owner({"pause"});
         ASSERT_EQ(owner.Send("stage " + m_sPath), std::to_string(SceneMixerError_None));
         ASSERT_TRUE(WaitForStage(true, false));
+        EXPECT_TRUE(WaitForStageReady());
         owner.Process().Kill();
     }
     ASSERT_TRUE(WaitForStage(false, false));
@@ -73,6 +86,7 @@ TEST_F(StagedRoom, AStageGoesWithItsOwnerAndIsLoadedAgainForTheNext) {
     CSceneApp next({"pause"});
     ASSERT_EQ(next.Send("stage " + m_sPath), std::to_string(SceneMixerError_None));
     EXPECT_TRUE(WaitForStage(false, true));
+    EXPECT_TRUE(WaitForStageReady());
 }
 
 TEST_F(StagedRoom, TheStageTakesItsSecondColourBeyondItsOuterRadiusAndCanBeGrey) {
