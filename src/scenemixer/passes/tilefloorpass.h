@@ -27,6 +27,7 @@ public:
     bool DrawLTCQuadLighting(const SystemLayerFrameParams& params);
     /// Forgets the lights, once no floor is lit any more.
     void ClearLighting() { m_lighting = {}; }
+    const Lighting_t& GetLighting() const { return m_lighting; }
 
     void Draw(CEyeCanvas& canvas, CRenderModelCache& cache, std::span<const TileFloorDraw_t> floors,
               const Skybox_t& reflections);
