@@ -12,6 +12,25 @@
 #define LTC_TABLE_SIZE 32.0
 #define LTC_MIN_ROUGHNESS 0.05
 
+// One edge's share of the cosine's integral about z, for corners of unit length.
+float EdgeIntegral(vec3 a, vec3 b) {
+    vec3 edge = cross(a, b);
+    float edgeLength = length(edge);
+    return edgeLength > 1e-6 ? acos(clamp(dot(a, b), -1.0, 1.0)) * edge.z / edgeLength : 0.0;
+}
+
+// The integral for a quadrilateral wholly above the horizon, without the arrays that a cut
+// polygon needs, which cost a software rasterizer dearly.
+float QuadCosineIntegral(vec3 p0, vec3 p1, vec3 p2, vec3 p3) {
+    p0 = normalize(p0);
+    p1 = normalize(p1);
+    p2 = normalize(p2);
+    p3 = normalize(p3);
+    float sum = EdgeIntegral(p0, p1) + EdgeIntegral(p1, p2) + EdgeIntegral(p2, p3) +
+                EdgeIntegral(p3, p0);
+    return max(-sum / (2.0 * 3.14159265), 0.0);
+}
+
 // Cuts away the part of a polygon below the horizon z = 0; at most one corner more is left.
 int ClipToHorizon(inout vec3 polygon[6], int count) {
     vec3 above[6];
@@ -32,23 +51,9 @@ int ClipToHorizon(inout vec3 polygon[6], int count) {
 float ClampedCosineIntegral(vec3 polygon[6], int count) {
     count = ClipToHorizon(polygon, count);
     float sum = 0.0;
-    for (int i = 0; i < count; ++i) {
-        vec3 a = normalize(polygon[i]);
-        vec3 b = normalize(polygon[(i + 1) % count]);
-        vec3 edge = cross(a, b);
-        float edgeLength = length(edge);
-        if (edgeLength > 1e-6)
-            sum += acos(clamp(dot(a, b), -1.0, 1.0)) * edge.z / edgeLength;
-    }
+    for (int i = 0; i < count; ++i)
+        sum += EdgeIntegral(normalize(polygon[i]), normalize(polygon[(i + 1) % count]));
     return max(-sum / (2.0 * 3.14159265), 0.0);
-}
-
-// The corners of a light relative to a point, in the point's frame: the frame's columns are its
-// axes, with the normal last.
-void ToFrame(vec4 worldCorners[4], vec3 point, mat3 frame, out vec3 polygon[6]) {
-    for (int i = 0; i < 4; ++i)
-        polygon[i] = (worldCorners[i].xyz - point) * frame;
-    polygon[4] = polygon[5] = vec3(0);
 }
 
 // Axes across a normal.
@@ -73,8 +78,12 @@ bool Faces(vec4 worldCorners[4], vec3 point, vec3 normal) {
 
 // The share of a light of radiance 1 that reaches a point with this normal.
 float DiffuseShare(vec4 worldCorners[4], vec3 point, vec3 normal) {
-    vec3 polygon[6];
-    ToFrame(worldCorners, point, FrameAbout(normal, vec3(0)), polygon);
+    mat3 frame = FrameAbout(normal, vec3(0));
+    vec3 p0 = (worldCorners[0].xyz - point) * frame, p1 = (worldCorners[1].xyz - point) * frame;
+    vec3 p2 = (worldCorners[2].xyz - point) * frame, p3 = (worldCorners[3].xyz - point) * frame;
+    if (min(min(p0.z, p1.z), min(p2.z, p3.z)) >= 0.0)
+        return QuadCosineIntegral(p0, p1, p2, p3);
+    vec3 polygon[6] = vec3[6](p0, p1, p2, p3, vec3(0), vec3(0));
     return ClampedCosineIntegral(polygon, 4);
 }
 
@@ -100,15 +109,25 @@ GlossyLobe LookUpGlossyLobe(texture2D inverses, texture2D moments, sampler table
 // reflectance of f0 seen straight on.
 float GlossyShare(vec4 worldCorners[4], vec3 point, vec3 normal, vec3 toEye, GlossyLobe lobe,
                   float f0) {
-    vec3 polygon[6];
-    ToFrame(worldCorners, point, FrameAbout(normal, toEye), polygon);
-    // What lies below the surface sends it nothing, wherever the transform takes it.
-    int count = ClipToHorizon(polygon, 4);
+    mat3 frame = FrameAbout(normal, toEye);
     mat3 inverse = mat3(lobe.inverse.x, 0, lobe.inverse.z, 0, 1, 0, lobe.inverse.y, 0,
                         lobe.inverse.w);
-    for (int i = 0; i < count; ++i)
-        polygon[i] = inverse * polygon[i];
-    float share = count >= 3 ? ClampedCosineIntegral(polygon, count) : 0.0;
+    vec3 p0 = (worldCorners[0].xyz - point) * frame, p1 = (worldCorners[1].xyz - point) * frame;
+    vec3 p2 = (worldCorners[2].xyz - point) * frame, p3 = (worldCorners[3].xyz - point) * frame;
+    float share;
+    if (min(min(p0.z, p1.z), min(p2.z, p3.z)) >= 0.0 &&
+        min(min((inverse * p0).z, (inverse * p1).z), min((inverse * p2).z, (inverse * p3).z)) >=
+            0.0) {
+        share = QuadCosineIntegral(inverse * p0, inverse * p1, inverse * p2, inverse * p3);
+    } else {
+        // What lies below the surface sends it nothing, wherever the transform takes it; and
+        // the fitted cosine is nothing below its own horizon.
+        vec3 polygon[6] = vec3[6](p0, p1, p2, p3, vec3(0), vec3(0));
+        int count = ClipToHorizon(polygon, 4);
+        for (int i = 0; i < count; ++i)
+            polygon[i] = inverse * polygon[i];
+        share = count >= 3 ? ClampedCosineIntegral(polygon, count) : 0.0;
+    }
     return share * (f0 * (lobe.moments.x - lobe.moments.y) + lobe.moments.y);
 }
 
