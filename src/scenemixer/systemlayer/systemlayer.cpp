@@ -391,6 +391,7 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame,
     DoInputWork(frame);
     uint32_t unSceneFlags = frame.unVisibleSceneProcessId != 0 ? SceneFlag_Frames : ESceneFlag{};
     bool bKeyboardShown = false;
+    std::string sStage;
     bool bStageDrawn = false;
     if (const auto pState = m_sharedState.Lock()) {
         m_fades.Publish(*pState, GetSecondsSinceStart());
@@ -401,9 +402,8 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame,
             unSceneFlags |= SceneFlag_Skybox;
         if (pState->stage.rchPath[0] != '\0') {
             unSceneFlags |= SceneFlag_Stage;
-            bStageDrawn =
-                std::ranges::find(drawnStageModels, StringFromBuffer(pState->stage.rchPath)) !=
-                drawnStageModels.end();
+            sStage = StringFromBuffer(pState->stage.rchPath);
+            bStageDrawn = std::ranges::find(drawnStageModels, sStage) != drawnStageModels.end();
         }
     }
     if (m_fades.IsFadingToColor(frame.unSceneProcessId))
@@ -415,9 +415,14 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame,
     const bool bPrivate = bKeyboardShown && !m_settings.IsKeyboardPrivacyDisabled();
     if (m_keyboardPrivacy.Set(bPrivate))
         vr_internal::SceneMixerSystemInternal()->SetDevicePoseOverrides(bPrivate);
-    // Again in each frame that draws it, so that a client that asks late hears it too.
-    if (bStageDrawn)
+    // Once for each stage: in every frame it would crowd out the events of clients that read
+    // theirs only now and then.
+    if (sStage.empty())
+        m_sAnnouncedStage.clear();
+    if (bStageDrawn && sStage != m_sAnnouncedStage) {
+        m_sAnnouncedStage = sStage;
         PostGlobalEvent(VREvent_Compositor_StageOverrideReady);
+    }
 }
 
 void CSystemLayer::DoInputWork(const RenderFrameState& frame) {

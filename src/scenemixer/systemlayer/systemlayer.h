@@ -128,6 +128,7 @@ private:
     VROverlayHandle_t m_ulSplashOverlay = k_ulOverlayHandleInvalid; ///< The main thread's.
     std::vector<std::pair<ETrackedDeviceProperty, CBehaviorFlag>> m_headsetFlags;
     CBehaviorFlag m_keyboardPrivacy{SystemBehaviorFlag_HoldPoses};
+    std::string m_sAnnouncedStage; ///< The stage last announced as ready, while it is shown.
     /// Seconds after the headset is put on.
     static constexpr double k_flDashboardTransformClearDelay = 0.5;
     double m_flDashboardTransformClearTime = 0; ///< The main thread's; 0 while none is due.

@@ -303,9 +303,15 @@ TEST_F(NightSky, ItsHorizonLiesAtTheHorizonHeightWhileTheSkyDomeIsShownAndAStage
                 return isStage(pixel);
             }
         }));
-        // It is announced in each frame that has drawn it, and never before.
+        // It is announced once it has been drawn, and only then.
         if (test.eShows == EShows::Stage) {
             EXPECT_TRUE(WaitFor(heardStageReady));
+            const std::optional<HeadsetPicture_t> shown = GetHeadsetPicture();
+            ASSERT_TRUE(shown);
+            EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+                return picture.ulNumber >= shown->ulNumber + 10;
+            }));
+            EXPECT_FALSE(heardStageReady()) << "announced again";
         } else if (!bStageShown) {
             EXPECT_FALSE(heardStageReady());
         }
