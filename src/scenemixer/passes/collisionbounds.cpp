@@ -114,13 +114,17 @@ void CCollisionBounds::UpdateCollisionBounds(const CollisionBoundsParams_t& para
     key.bDefaultPerimeter = points.size() == 4 && pChaperone->IsDefaultPerimeter();
     if (key.bDefaultPerimeter)
         points.resize(1);
-    m_CollisionBoundsKey = key;
+    // A failure is tried again at each call, but told once for the bounds that it is of.
+    if (m_builtKey != key)
+        m_bFailureLogged = false;
+    m_CollisionBoundsKey = m_builtKey = key;
 
     if (bDistortedPass) {
         if (!UpdateCollisionBoundsGroundLoop(m_renderer, points, m_CollisionBoundsGroundLoop) ||
             !UpdateCollisionBoundsSubdivided(m_renderer, points, key,
                                              m_CollisionBoundsWallMarkers)) {
-            LogInfo(" [GraphicsDevice] fail to update collison bounds in a distorted pass");
+            if (!std::exchange(m_bFailureLogged, true))
+                LogInfo(" [GraphicsDevice] fail to update collison bounds in a distorted pass");
             ReleaseLines();
         }
         return;
@@ -131,7 +135,8 @@ void CCollisionBounds::UpdateCollisionBounds(const CollisionBoundsParams_t& para
     if (!UpdateCollisionBoundsMeshes(m_CollisionBoundsMeshes, m_CollisionBoundsExtras, m_renderer,
                                      points, key,
                                      bPlayArea ? std::optional(playArea) : std::nullopt)) {
-        LogInfo(" [GraphicsDevice] fail to update collison bounds in a non distorted pass");
+        if (!std::exchange(m_bFailureLogged, true))
+            LogInfo(" [GraphicsDevice] fail to update collison bounds in a non distorted pass");
         ReleaseMeshes();
     }
 }

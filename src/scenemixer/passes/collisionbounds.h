@@ -61,6 +61,8 @@ private:
     CDynamicVertexBuffer m_CollisionBoundsGroundLoop{sizeof(MeshVertex_t) * 1024};
     CDynamicVertexBuffer m_CollisionBoundsWallMarkers{sizeof(MeshVertex_t) * 1024};
     std::vector<vr::HmdQuad_t> m_walls;
+    std::optional<CollisionBoundsKey_t> m_builtKey; ///< That the last build was of.
+    bool m_bFailureLogged = false;
 };
 
 /// The outline on the floor, each edge in short pieces. False for fewer than three vertices, or

@@ -6,6 +6,7 @@
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/quarnprivate.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/chaperone/chaperonebounds.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/images/image.h"
 #include "vrcommon/mailbox/vrmailbox.h"
@@ -289,6 +290,58 @@ TEST_F(FacingAWallOnThePanel, TheWallIsMarkedWithLinesWhateverTheStyle) {
         SetSetting("collisionBounds", "CollisionBoundsStyle", nStyle);
         EXPECT_TRUE(WalkToTheWall(false, true));
     }
+}
+
+/// The play area that the system sets up by itself, 1 m wide, with the user 0.2 m from its wall at
+/// x = 0.5, looking down.
+class OnTheDefaultPerimeter : public EmptyRoom {
+protected:
+    void SetUp() override {
+        EmptyRoom::SetUp();
+        IVRChaperoneSetup& setup = *VRChaperoneSetup();
+        const ChaperoneBounds_t walls = Chaperone_BuildWallQuads(k_defaultPerimeter);
+        setup.SetWorkingCollisionBoundsInfo(const_cast<HmdQuad_t*>(walls.data()),
+                                            static_cast<uint32_t>(walls.size()));
+        ASSERT_TRUE(setup.CommitWorkingCopy(ChaperoneConfiguration_Live));
+        ASSERT_TRUE(WaitFor([] {
+            uint32_t unWalls = 0;
+            VRChaperoneSetup()->GetLiveCollisionBoundsInfo(nullptr, &unWalls);
+            return unWalls == 4;
+        }));
+        ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 -90 0"), "ok");
+        ASSERT_TRUE(WaitForHeadsetPicture(
+            [](const HeadsetPicture_t& picture) { return CountBoundsPixels(picture) == 0; }));
+        ASSERT_EQ(DebugRequest(0, "pose 0.3 1.6 0 0 -90 0"), "ok");
+    }
+};
+
+TEST_F(OnTheDefaultPerimeter, ASquareShowsOnTheFloorInPlaceOfWalls) {
+    // The square is 1.5 m wide, so below the head it fills the middle of the view.
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [](const HeadsetPicture_t& picture) { return CountBoundsPixels(picture) > 5000; }));
+}
+
+class OnTheDefaultPerimeterOnThePanel : public OnTheDefaultPerimeter {
+protected:
+    OnTheDefaultPerimeterOnThePanel() {
+        SetSetting("lumetra", "renderSystemLayerInDistortPass", true);
+    }
+};
+
+TEST_F(OnTheDefaultPerimeterOnThePanel, NothingIsDrawnAndThatIsLoggedOnce) {
+    constexpr std::string_view k_svFailure = "fail to update collison bounds in a distorted pass";
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", k_svFailure));
+    const std::optional<HeadsetPicture_t> first = GetHeadsetPicture();
+    ASSERT_TRUE(first);
+    // Each of these frames tried the bounds again.
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& picture) { return picture.ulNumber > first->ulNumber + 30; }));
+    const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
+    size_t unFailures = 0;
+    for (size_t i = sLog.find(k_svFailure); i != std::string::npos;
+         i = sLog.find(k_svFailure, i + 1))
+        ++unFailures;
+    EXPECT_EQ(unFailures, 1u);
 }
 
 TEST_F(EmptyRoom, TheRoomViewShowsOverTheSceneOnlyWhileTheCameraSettingsEnableIt) {
