@@ -87,6 +87,15 @@ public:
         EXPECT_EQ(m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
     }
 
+    /// Gives the gamepad's input to the overlay of that key, or takes it back.
+    void SetGamepadFocus(bool bEnable, const char* pchOverlayKey) {
+        Json::Value message;
+        message["type"] = "set_laser_mouse_gamepad_focus";
+        message["enable"] = bEnable;
+        message["sOverlayKey"] = pchOverlayKey;
+        EXPECT_EQ(m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
+    }
+
 private:
     CVRMailbox m_mailbox;
     std::deque<Json::Value> m_requests;
@@ -622,6 +631,32 @@ TEST_P(InputCapture, ThePageTakesTheLaserWithAClickAndLetsItGoWithAClickOnNothin
         ASSERT_TRUE(show);
         EXPECT_EQ((*show)["type"].asString(), "show_dashboard_requested");
     }
+}
+
+TEST_P(InputCapture, TheGamepadsFocusSetsTheCaptureAsideAndGivesItBack) {
+    const CaptureCase_t& capture = GetParam();
+    DashboardUI page;
+    for (const auto& [unDevice, pchRequest] : capture.placing)
+        ASSERT_EQ(DebugRequest(unDevice, pchRequest), "ok");
+    const VROverlayHandle_t ulOverlay = ShowCaptureTarget(page, capture.flTargetRight);
+    ASSERT_EQ(ClickUntilEvent(ulOverlay, VREvent_FocusEnter).eType, VREvent_FocusEnter);
+    const std::string sOwner = "InputCapture: owner: " + std::to_string(ProcessGetCurrentId());
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", sOwner));
+
+    // The laser leaves the page, and the gamepad's focus comes to it.
+    page.SetGamepadFocus(true, "test.capture");
+    EXPECT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusLeave).eType, VREvent_FocusLeave);
+    EXPECT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusEnter).eType, VREvent_FocusEnter);
+    EXPECT_TRUE(WaitForLog("scenemixer.txt", "InputCapture: Cleared"));
+
+    page.SetGamepadFocus(false, "test.capture");
+    const VREvent_t move = WaitForOverlayEvent(ulOverlay, VREvent_MouseMove);
+    ASSERT_EQ(move.eType, VREvent_MouseMove);
+    EXPECT_EQ(move.unDeviceIndex, capture.unCapturing);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
+        return sLog.find(sOwner, sLog.find("InputCapture: Cleared")) != std::string::npos;
+    })) << "the capture did not come back";
 }
 
 INSTANTIATE_TEST_SUITE_P(BySource, InputCapture, testing::ValuesIn(k_captures),
