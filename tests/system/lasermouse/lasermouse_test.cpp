@@ -528,10 +528,12 @@ TEST_F(LaserMouse, OpeningTheDashboardAnswersTheTutorialsRequest) {
 /// Who takes the laser over for a page that allows it: the head of a headset without controllers,
 /// that looks at it and clicks the headset, or a hand that points at what the eyes look at and
 /// pulls its trigger. (With controllers, the laser that the head captured would go to the right
-/// hand in its first frame.) Each lets go with a click on nothing.
+/// hand in its first frame.) Each lets go with a click on nothing, or, where the settings say that
+/// such a click does not dismiss it, as soon as it points at nothing.
 struct CaptureCase_t {
     const char* pchName;
     bool bControllers;
+    bool bDismissOnClick;
     TrackedDeviceIndex_t unCapturing;
     const char* pchClick; ///< The input that clicks, with no value.
     float flTargetRight;  ///< Metres to the right of the head.
@@ -543,6 +545,7 @@ struct CaptureCase_t {
 const CaptureCase_t k_captures[] = {
     {"looking",
      false,
+     true,
      k_unTrackedDeviceIndex_Hmd,
      "/input/select/click",
      0,
@@ -552,6 +555,16 @@ const CaptureCase_t k_captures[] = {
     // The head looks straight ahead and misses the page to its right, which the eyes look at.
     {"pointing",
      true,
+     true,
+     k_unRightController,
+     "/input/trigger/click",
+     1.2f,
+     {{k_unTrackedDeviceIndex_Hmd, "gaze 1.2 0 -2"}, {k_unRightController, "pose 1.2 1.5 -0.5"}},
+     "pose 1.2 1.5 -0.5 90 0 0",
+     false},
+    {"pointingUntilItPointsAway",
+     true,
+     false,
      k_unRightController,
      "/input/trigger/click",
      1.2f,
@@ -565,6 +578,8 @@ protected:
     InputCapture() {
         if (!GetParam().bControllers)
             LeaveOutControllers();
+        if (!GetParam().bDismissOnClick)
+            SetSetting("dashboard", "inputCaptureDismissOnClick", false);
     }
 
     /// Clicks with the device until the condition holds, since a click counts only once the
@@ -596,7 +611,7 @@ protected:
     }
 };
 
-TEST_P(InputCapture, ThePageTakesTheLaserWithAClickAndLetsItGoWithAClickOnNothing) {
+TEST_P(InputCapture, ThePageTakesTheLaserWithAClickAndLetsItGoAsTheSettingsSay) {
     const CaptureCase_t& capture = GetParam();
     DashboardUI page;
     for (const auto& [unDevice, pchRequest] : capture.placing)
@@ -622,10 +637,14 @@ TEST_P(InputCapture, ThePageTakesTheLaserWithAClickAndLetsItGoWithAClickOnNothin
 
     ASSERT_EQ(DebugRequest(capture.unCapturing, capture.pchTurnAway), "ok");
     ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusLeave).eType, VREvent_FocusLeave);
-    EXPECT_TRUE(ClickUntil([&] {
-        return ReadFile(LogPath("scenemixer.txt")).find("InputCapture: Cleared") !=
-               std::string::npos;
-    }));
+    if (capture.bDismissOnClick) {
+        EXPECT_TRUE(ClickUntil([&] {
+            return ReadFile(LogPath("scenemixer.txt")).find("InputCapture: Cleared") !=
+                   std::string::npos;
+        }));
+    } else {
+        EXPECT_TRUE(WaitForLog("scenemixer.txt", "InputCapture: Cleared"));
+    }
     if (capture.bAsksForTheDashboard) {
         const auto show = page.WaitForRequest();
         ASSERT_TRUE(show);
