@@ -1,5 +1,6 @@
 #include "generated_proto/vr_camera_messages.pb.h"
 #include "support/sceneapp/sceneapp.h"
+#include "support/system/playarea.h"
 #include "support/system/runningsystem.h"
 #include "tandril/internal/trackedcamerainternal.h"
 #include "tandril/system.h"
@@ -342,6 +343,43 @@ TEST_P(CameraStream, EachRoomViewStyleShowsTheCamerasEdgesOrPictureInTheBoundsCo
         })) << "quarters ahead: "
             << ::testing::PrintToString(GetPixelAhead(*GetHeadsetPicture(), Eye_Left,
                                                       -k_flQuarterTangent, -k_flQuarterTangent));
+    }
+}
+
+TEST_P(CameraStream, WithTheBoundsTheCamerasEdgesShowAsTheWallsFadeIn) {
+    SetSetting("camera", "enableCameraForCollisionBounds", true);
+    SetSetting("camera", "cameraBoundsColorGammaR", 255);
+    SetSetting("camera", "cameraBoundsColorGammaG", 188);
+    SetSetting("camera", "cameraBoundsColorGammaB", 0);
+    SetSetting("camera", "cameraBoundsStrength", 255);
+    ASSERT_NO_FATAL_FAILURE(CommitSquarePlayArea(1.5f));
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t unWalls = 0;
+        VRChaperoneSetup()->GetLiveCollisionBoundsInfo(nullptr, &unWalls);
+        return unWalls == 4;
+    }));
+    // Orange of any strength, above the walls' rail at eye height, where they are cyan and the
+    // rest dark.
+    const auto ShowsOrangeEdges = [](const HeadsetPicture_t& picture) {
+        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+            bool bFound = false;
+            for (float flTanX = -0.05f; flTanX <= 0.05f && !bFound; flTanX += 0.0025f) {
+                const Rgba_t pixel = GetPixelAhead(picture, eEye, flTanX, -0.5f);
+                bFound = pixel.r > 60 && pixel.r > pixel.g + 20 && pixel.g > pixel.b + 20;
+            }
+            if (!bFound)
+                return false;
+        }
+        return true;
+    };
+
+    // Facing a wall, near it and then away from it.
+    for (const auto& [pchHead, bShown] :
+         {std::pair{"pose 1.3 1.6 0 -90 0 0", true}, std::pair{"pose 0 1.6 0 -90 0 0", false}}) {
+        SCOPED_TRACE(pchHead);
+        ASSERT_EQ(DebugRequest(0, pchHead), "ok");
+        EXPECT_TRUE(WaitForHeadsetPicture(
+            [&](const HeadsetPicture_t& picture) { return ShowsOrangeEdges(picture) == bShown; }));
     }
 }
 

@@ -87,6 +87,15 @@ public:
         EXPECT_EQ(m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
     }
 
+    /// Gives the gamepad's input to the overlay of that key, or takes it back.
+    void SetGamepadFocus(bool bEnable, const char* pchOverlayKey) {
+        Json::Value message;
+        message["type"] = "set_laser_mouse_gamepad_focus";
+        message["enable"] = bEnable;
+        message["sOverlayKey"] = pchOverlayKey;
+        EXPECT_EQ(m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
+    }
+
 private:
     CVRMailbox m_mailbox;
     std::deque<Json::Value> m_requests;
@@ -519,10 +528,12 @@ TEST_F(LaserMouse, OpeningTheDashboardAnswersTheTutorialsRequest) {
 /// Who takes the laser over for a page that allows it: the head of a headset without controllers,
 /// that looks at it and clicks the headset, or a hand that points at what the eyes look at and
 /// pulls its trigger. (With controllers, the laser that the head captured would go to the right
-/// hand in its first frame.) Each lets go with a click on nothing.
+/// hand in its first frame.) Each lets go with a click on nothing, or, where the settings say that
+/// such a click does not dismiss it, as soon as it points at nothing.
 struct CaptureCase_t {
     const char* pchName;
     bool bControllers;
+    bool bDismissOnClick;
     TrackedDeviceIndex_t unCapturing;
     const char* pchClick; ///< The input that clicks, with no value.
     float flTargetRight;  ///< Metres to the right of the head.
@@ -534,6 +545,7 @@ struct CaptureCase_t {
 const CaptureCase_t k_captures[] = {
     {"looking",
      false,
+     true,
      k_unTrackedDeviceIndex_Hmd,
      "/input/select/click",
      0,
@@ -543,6 +555,16 @@ const CaptureCase_t k_captures[] = {
     // The head looks straight ahead and misses the page to its right, which the eyes look at.
     {"pointing",
      true,
+     true,
+     k_unRightController,
+     "/input/trigger/click",
+     1.2f,
+     {{k_unTrackedDeviceIndex_Hmd, "gaze 1.2 0 -2"}, {k_unRightController, "pose 1.2 1.5 -0.5"}},
+     "pose 1.2 1.5 -0.5 90 0 0",
+     false},
+    {"pointingUntilItPointsAway",
+     true,
+     false,
      k_unRightController,
      "/input/trigger/click",
      1.2f,
@@ -556,6 +578,8 @@ protected:
     InputCapture() {
         if (!GetParam().bControllers)
             LeaveOutControllers();
+        if (!GetParam().bDismissOnClick)
+            SetSetting("dashboard", "inputCaptureDismissOnClick", false);
     }
 
     /// Clicks with the device until the condition holds, since a click counts only once the
@@ -587,7 +611,7 @@ protected:
     }
 };
 
-TEST_P(InputCapture, ThePageTakesTheLaserWithAClickAndLetsItGoWithAClickOnNothing) {
+TEST_P(InputCapture, ThePageTakesTheLaserWithAClickAndLetsItGoAsTheSettingsSay) {
     const CaptureCase_t& capture = GetParam();
     DashboardUI page;
     for (const auto& [unDevice, pchRequest] : capture.placing)
@@ -613,15 +637,45 @@ TEST_P(InputCapture, ThePageTakesTheLaserWithAClickAndLetsItGoWithAClickOnNothin
 
     ASSERT_EQ(DebugRequest(capture.unCapturing, capture.pchTurnAway), "ok");
     ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusLeave).eType, VREvent_FocusLeave);
-    EXPECT_TRUE(ClickUntil([&] {
-        return ReadFile(LogPath("scenemixer.txt")).find("InputCapture: Cleared") !=
-               std::string::npos;
-    }));
+    if (capture.bDismissOnClick) {
+        EXPECT_TRUE(ClickUntil([&] {
+            return ReadFile(LogPath("scenemixer.txt")).find("InputCapture: Cleared") !=
+                   std::string::npos;
+        }));
+    } else {
+        EXPECT_TRUE(WaitForLog("scenemixer.txt", "InputCapture: Cleared"));
+    }
     if (capture.bAsksForTheDashboard) {
         const auto show = page.WaitForRequest();
         ASSERT_TRUE(show);
         EXPECT_EQ((*show)["type"].asString(), "show_dashboard_requested");
     }
+}
+
+TEST_P(InputCapture, TheGamepadsFocusSetsTheCaptureAsideAndGivesItBack) {
+    const CaptureCase_t& capture = GetParam();
+    DashboardUI page;
+    for (const auto& [unDevice, pchRequest] : capture.placing)
+        ASSERT_EQ(DebugRequest(unDevice, pchRequest), "ok");
+    const VROverlayHandle_t ulOverlay = ShowCaptureTarget(page, capture.flTargetRight);
+    ASSERT_EQ(ClickUntilEvent(ulOverlay, VREvent_FocusEnter).eType, VREvent_FocusEnter);
+    const std::string sOwner = "InputCapture: owner: " + std::to_string(ProcessGetCurrentId());
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", sOwner));
+
+    // The laser leaves the page, and the gamepad's focus comes to it.
+    page.SetGamepadFocus(true, "test.capture");
+    EXPECT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusLeave).eType, VREvent_FocusLeave);
+    EXPECT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusEnter).eType, VREvent_FocusEnter);
+    EXPECT_TRUE(WaitForLog("scenemixer.txt", "InputCapture: Cleared"));
+
+    page.SetGamepadFocus(false, "test.capture");
+    const VREvent_t move = WaitForOverlayEvent(ulOverlay, VREvent_MouseMove);
+    ASSERT_EQ(move.eType, VREvent_MouseMove);
+    EXPECT_EQ(move.unDeviceIndex, capture.unCapturing);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
+        return sLog.find(sOwner, sLog.find("InputCapture: Cleared")) != std::string::npos;
+    })) << "the capture did not come back";
 }
 
 INSTANTIATE_TEST_SUITE_P(BySource, InputCapture, testing::ValuesIn(k_captures),
