@@ -303,7 +303,11 @@ CUresult cuMemcpy2D_v2(const CUDA_MEMCPY2D* pCopy) {
                    (pCopy->Height - 1) * pCopy->dstPitch + pCopy->WidthInBytes);
     if (!pDestination)
         return Cuda_InvalidValue;
-    return CopyFromTexture(*(*it)->array.pTexture, *pCopy, pDestination);
+    const CUresult nResult = CopyFromTexture(*(*it)->array.pTexture, *pCopy, pDestination);
+    if (nResult == Cuda_Success)
+        if (const std::optional<CVendorControl> control = CVendorControl::Open())
+            ++(*control)->unComputeCopies;
+    return nResult;
 }
 
 } // extern "C"

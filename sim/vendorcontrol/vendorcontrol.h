@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <optional>
 
 /// What a test does to the stand-ins of the GPU makers' libraries, as if to the cable and the
@@ -31,6 +32,8 @@ struct VendorControl_t {
     /// goes on past the list.
     std::array<uint32_t, 8> estimatorWidths{};
     uint32_t unEstimatorsMade = 0;
+    /// Copies that the compute library has made for the video encoder.
+    std::atomic<uint32_t> unComputeCopies = 0;
 
     void NoteEstimator(uint32_t unWidth) {
         if (unEstimatorsMade < estimatorWidths.size())

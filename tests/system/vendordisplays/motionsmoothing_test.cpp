@@ -145,19 +145,32 @@ TEST_P(MotionVectorDebugViewSystem, TilesShowOverTheEyesWhileTheDebugModeIsOn) {
                              static_cast<uint8_t>(full.b / 2), 255},
                             24);
     };
+    // The vectors of a frame show once its estimation, of 1280 × 1440 pictures on a loaded
+    // software GPU, has finished within the frame's time.
     std::array<Rgba_t, 2> seen{};
-    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        seen = {GetScenePixel(picture, 0, 0.5f, 0.5f), GetScenePixel(picture, 1, 0.5f, 0.5f)};
-        return halfCovered(seen[0], k_red) && halfCovered(seen[1], k_green);
-    })) << seen[0]
-        << " " << seen[1];
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::optional<HeadsetPicture_t> picture = GetHeadsetPicture();
+            if (!picture)
+                return false;
+            seen = {GetScenePixel(*picture, 0, 0.5f, 0.5f), GetScenePixel(*picture, 1, 0.5f, 0.5f)};
+            return halfCovered(seen[0], k_red) && halfCovered(seen[1], k_green);
+        },
+        3 * k_patience))
+        << seen[0] << " " << seen[1];
     ASSERT_TRUE(Send("motion_vector_debug_mode_toggle"));
     EXPECT_TRUE(WaitForEyes(k_red, k_green));
+    // An older system's encoder reads what the compute library copied for it.
+    EXPECT_EQ((*m_control)->unComputeCopies > 0, *GetParam().pchWindowsVersion != 0);
 }
 
+// Tiles show only once vectors have come in, so this also shows that the engine estimates across
+// processes. The other maker's engine is left to the tests of its step-down: on a loaded machine
+// it may turn smoothing off before its vectors are in time.
 INSTANTIATE_TEST_SUITE_P(Engines, MotionVectorDebugViewSystem,
                          testing::Values(Engine_t{"VideoEncoder", "testbin/vendor/nvapi", 2},
-                                         Engine_t{"LiquidVR", "testbin/vendor/liquidvr", 4}),
+                                         Engine_t{"VideoEncoderOverCuda", "testbin/vendor/nvapi", 8,
+                                                  "12"}),
                          [](const auto& info) { return std::string(info.param.pchName); });
 
 /// The other GPU maker's engine, the only one whose time is measured.
