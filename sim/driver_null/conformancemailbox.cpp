@@ -82,12 +82,6 @@ int SetLocation(CSimulatedController& controller, const Json::Value& request) {
 CConformanceMailbox::CConformanceMailbox(const DriverServices_t& services,
                                          CSimulatedController& left, CSimulatedController& right)
     : m_left(left), m_right(right) {
-    InitInterfaceContext(
-        [pContext = services.pContext](const char* pchVersion) -> void* {
-            const bool bNeeded = std::string_view(pchVersion) == IVRMailbox_Version;
-            return bNeeded ? pContext->GetGenericInterface(pchVersion) : nullptr;
-        },
-        false);
     if (m_mailbox.Register("xrconformance/driver") != VRMailboxError_None)
         services.pLog->Log("Cannot register the conformance mailbox\n");
 
@@ -104,7 +98,6 @@ CConformanceMailbox::CConformanceMailbox(const DriverServices_t& services,
 
 CConformanceMailbox::~CConformanceMailbox() {
     m_mailbox.Unregister();
-    ClearInterfaceContext();
 }
 
 void CConformanceMailbox::Handle(const std::string& sType, Handler handler) {

@@ -5,6 +5,7 @@
 
 /// Lets an OpenXR application play the user, through XR_EXT_conformance_automation. Whichever
 /// interaction profile it has in mind, its paths move the like parts of the simulated controllers.
+/// Lives within a CMailboxContext.
 class CConformanceMailbox {
 public:
     CConformanceMailbox(const vr::DriverServices_t& services, CSimulatedController& left,

@@ -4,6 +4,8 @@
 #include "driver_null/simulatedcamera.h"
 #include "driver_null/simulatedpanel.h"
 #include "vrcommon/math/vector.h"
+#include "vrcore/json.h"
+#include "vrcore/strings.h"
 
 #include <cmath>
 
@@ -42,9 +44,12 @@ CSimulatedHeadset::CSimulatedHeadset(const DriverServices_t& services,
     }
     panel.AddCommands(m_commands);
     AddCommands();
+    ListenForClicks();
 }
 
-CSimulatedHeadset::~CSimulatedHeadset() = default;
+CSimulatedHeadset::~CSimulatedHeadset() {
+    m_mailbox.Unregister();
+}
 
 void* CSimulatedHeadset::GetComponent(const char* pchVersion) {
     void* const pComponent = FindOfferedInterface(
@@ -80,6 +85,23 @@ void CSimulatedHeadset::OnActivate() {
     if (m_pCamera)
         m_pCamera->WriteProperties(m_ulContainer);
     m_services.pInput->CreateEyeTrackingComponent(m_ulContainer, "/eyetracking", &m_ulEyeTracking);
+    SetProperty(Prop_ReportsUserInteractionClicks_Bool, m_bHearsClicks);
+}
+
+void CSimulatedHeadset::ListenForClicks() {
+    if (m_mailbox.Register("driver_hmd") != VRMailboxError_None) {
+        m_services.pLog->Log("Cannot register the headset's mailbox\n");
+        return;
+    }
+    // The point is in the headset's frame, in metres.
+    m_mailbox.RegisterHandler("user_interaction_click_info", [this](const Json::Value& message) {
+        const std::string sClick = FormatString(
+            "event=%d x=%.3f y=%.3f z=%.3f", JsonGetInt32(message, "event"),
+            JsonGetFloat(message, "x"), JsonGetFloat(message, "y"), JsonGetFloat(message, "z"));
+        const std::scoped_lock lock(m_mutex);
+        m_clicks.push_back(sClick);
+    });
+    m_bHearsClicks = true;
 }
 
 void CSimulatedHeadset::OnSample() {
@@ -144,6 +166,12 @@ void CSimulatedHeadset::AddCommands() {
         const std::scoped_lock lock(m_mutex);
         m_gaze = gaze;
         return "";
+    });
+    m_commands.Add("clicks", "", [this](CArguments& arguments) {
+        arguments.ExpectEnd();
+        const std::scoped_lock lock(m_mutex);
+        const std::vector<std::string> clicks = std::exchange(m_clicks, {});
+        return clicks.empty() ? std::string("none") : JoinStrings(clicks, "\n");
     });
     m_commands.Add("ipd", "METRES", [this](CArguments& arguments) {
         const auto flIpd = static_cast<float>(arguments.TakeNumber(0.04, 0.09));

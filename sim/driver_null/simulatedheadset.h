@@ -2,6 +2,10 @@
 
 #include "driver_null/simulateddevice.h"
 #include "driver_null/simulateddisplay.h"
+#include "vrcommon/mailbox/vrmailbox.h"
+
+#include <string>
+#include <vector>
 
 class CSimulatedCamera;
 class CSimulatedPanel;
@@ -16,6 +20,8 @@ public:
 
     /// The compositor asks a driver for another refresh rate by writing this property.
     void FollowDisplayFrequency();
+    /// On the server's main thread: hears where the user clicked.
+    void PumpMailbox() { m_mailbox.PumpMessages(); }
 
 private:
     void OnActivate() override;
@@ -25,6 +31,7 @@ private:
     void WriteDisplayProperties();
     void WriteHiddenAreaMeshes() const;
     void AddCommands();
+    void ListenForClicks();
 
     CSimulatedPanel& m_panel;
     CSimulatedDisplay m_display;
@@ -32,4 +39,8 @@ private:
     std::unique_ptr<CSimulatedCamera> m_pCamera;
     vr::VRInputComponentHandle_t m_ulEyeTracking = 0;
     vr::EyeTrackingData_t m_gaze;
+    /// "driver_hmd", to which the compositor tells each click of the laser.
+    CVRMailbox m_mailbox;
+    bool m_bHearsClicks = false;
+    std::vector<std::string> m_clicks; ///< Until asked for, under the device's mutex.
 };

@@ -31,7 +31,7 @@ Device& CSimulator::AddDevice(Arguments&&... arguments) {
 
 CSimulator::CSimulator(const DriverServices_t& services, const SimulatorSettings_t& settings,
                        std::unique_ptr<CSimulatedPanel> pPanel)
-    : m_services(services), m_pPanel(std::move(pPanel)),
+    : m_services(services), m_pPanel(std::move(pPanel)), m_mailboxContext(*services.pContext),
       m_headset(AddDevice<CSimulatedHeadset>(settings, *m_pPanel)) {
     if (auto* pFiles = GetDriverInterface<IVRResources>(*services.pContext, IVRResources_Version))
         m_pAnimations = std::make_unique<CAnimResourceManager>(*pFiles);
@@ -57,6 +57,7 @@ void CSimulator::RunFrame() {
             pDevice->ProcessEvent(event);
     }
     m_headset.FollowDisplayFrequency();
+    m_headset.PumpMailbox();
     if (m_conformance)
         m_conformance->PumpMessages();
 }

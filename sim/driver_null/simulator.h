@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driver_null/conformancemailbox.h"
+#include "driver_null/mailboxcontext.h"
 #include "driver_null/simulatedcontroller.h"
 #include "driver_null/simulatedheadset.h"
 #include "driver_null/simulatedpanel.h"
@@ -26,6 +27,7 @@ private:
     const vr::DriverServices_t& m_services;
     std::unique_ptr<CSimulatedPanel> m_pPanel;
     std::unique_ptr<CAnimResourceManager> m_pAnimations;
+    CMailboxContext m_mailboxContext; ///< Outlives the mailboxes of the devices.
     std::vector<std::unique_ptr<CSimulatedDevice>> m_devices;
     CSimulatedHeadset& m_headset;
     std::optional<CConformanceMailbox> m_conformance;

@@ -9,6 +9,9 @@
 #include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/process.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -378,6 +381,40 @@ TEST_F(LaserMouse, AButtonHeldOnAnOverlayIsLetGoBeforeTheFocusLeavesWhenTheOverl
     const VREvent_t& up = events[events.size() - 2];
     ASSERT_EQ(up.eType, VREvent_MouseButtonUp);
     EXPECT_EQ(MouseOf(up), std::make_tuple(0.0f, 0.0f, uint32_t{VRMouseButton_Left}));
+}
+
+TEST_F(LaserMouse, TheHeadsetHearsWhereInItsOwnFrameTheLeftButtonWentDownAndUp) {
+    const HmdVector3_t vHit = Matrix34_TransformPoint(RightTip(), {{0, 0, -k_flTargetDistance}});
+    const VROverlayHandle_t ulOverlay = ShowTarget();
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusEnter).eType, VREvent_FocusEnter);
+    ASSERT_EQ(DebugRequest(k_unTrackedDeviceIndex_Hmd, "clicks"), "none");
+    Press("trigger", true);
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_MouseButtonDown).eType,
+              VREvent_MouseButtonDown);
+    Press("trigger", false);
+    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_MouseButtonUp).eType, VREvent_MouseButtonUp);
+
+    std::string sClicks;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string sMore = DebugRequest(k_unTrackedDeviceIndex_Hmd, "clicks");
+        if (sMore != "none")
+            sClicks += sMore + "\n";
+        return std::ranges::count(sClicks, '\n') >= 2;
+    }));
+    const HmdVector3_t vInHead = Matrix34_TransformPoint(
+        Matrix34_InvertRigid(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking), vHit);
+    for (const char* pchEvent : {"event=301 ", "event=302 "}) {
+        const size_t unAt = sClicks.find(pchEvent);
+        ASSERT_NE(unAt, std::string::npos) << sClicks;
+        const std::string sLine = sClicks.substr(unAt, sClicks.find('\n', unAt) - unAt);
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(sLine.c_str() + std::strlen(pchEvent), "x=%f y=%f z=%f", &x, &y, &z),
+                  3)
+            << sLine;
+        EXPECT_NEAR(x, vInHead.v[0], 0.005f) << sLine;
+        EXPECT_NEAR(y, vInHead.v[1], 0.005f) << sLine;
+        EXPECT_NEAR(z, vInHead.v[2], 0.005f) << sLine;
+    }
 }
 
 TEST_F(LaserMouse, TheOwnerOfTheAimedOverlayShakesTheControllerThatAimsAtIt) {
