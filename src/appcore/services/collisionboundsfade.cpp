@@ -1,6 +1,7 @@
 #include "appcore/services/collisionboundsfade.h"
 
 #include "tandril/chaperonesetup.h"
+#include "vrcommon/chaperone/chaperonepaths.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/vector.h"
 #include "vrcore/log.h"
@@ -20,6 +21,10 @@ constexpr double k_flDimOverSeconds = 3;
 constexpr float k_flDimmedShare = 0.2f;
 constexpr float k_flNeighbourShare = 0.3f;
 constexpr float k_flLeastShareOfBrightest = 0.2f;
+/// After the tracking space has been relocalised, every wall shows for so long.
+constexpr double k_flRelocalisedSeconds = 2;
+/// Once playing outside the play area is allowed, the camera's view fades out over so long.
+constexpr double k_flOutsideFadeSeconds = 0.5;
 
 // When a hand comes to count, and stops counting: horizontal metres from the headset, and seconds.
 constexpr float k_flHandNear = 1.5f;
@@ -90,6 +95,25 @@ bool IsInUse(EDeviceActivityLevel eLevel) {
     return eLevel != DeviceActivityLevel_Idle && eLevel != DeviceActivityLevel_Standby;
 }
 
+bool WasRelocalisedJustNow(double flNow) {
+    const std::optional<uint64_t> ulTicks = g_chaperonePaths.lastRelocalizationTicks.Read();
+    return ulTicks && *ulTicks != 0 &&
+           flNow - TicksToSecondsSinceStart(static_cast<int64_t>(*ulTicks)) <
+               k_flRelocalisedSeconds;
+}
+
+/// The camera's strength while the headset is outside the play area.
+float GetOutsideCameraAlpha(bool bFadeWhileOutside, double flNow) {
+    const double flAllowedAt =
+        bFadeWhileOutside ? g_chaperonePaths.playingOutsideSeconds.Read().value_or(0) : 0;
+    if (!(flAllowedAt > 0))
+        return 1;
+    const double flSince = flNow - flAllowedAt;
+    return flSince >= k_flOutsideFadeSeconds
+               ? 0.0f
+               : static_cast<float>(std::min(1.0, 1 - flSince / k_flOutsideFadeSeconds));
+}
+
 } // namespace
 
 void CCollisionBoundsFade::Update(const CollisionBoundsFadeParams_t& params,
@@ -124,8 +148,9 @@ void CCollisionBoundsFade::Update(const CollisionBoundsFadeParams_t& params,
         std::fill(targets.begin(), targets.end(), *bDriverShows ? 1.0f : 0.0f);
     } else if (bSeatedDwell || params.bSuppress) {
         // All stay hidden.
-    } else if (m_services.systemLayer.IsValid() &&
-               m_services.systemLayer.GetUnlocked()->bForceBoundsVisible) {
+    } else if (WasRelocalisedJustNow(flNow) ||
+               (m_services.systemLayer.IsValid() &&
+                m_services.systemLayer.GetUnlocked()->bForceBoundsVisible)) {
         std::fill(targets.begin(), targets.end(), 1.0f);
     } else if (params.bTestOutside && quads.size() >= 2 &&
                !m_services.chaperone.IsDefaultPerimeter() &&
@@ -139,8 +164,8 @@ void CCollisionBoundsFade::Update(const CollisionBoundsFadeParams_t& params,
     }
 
     Publish(targets, bComputed, flNow);
-    const float flCameraAlpha =
-        bOutside ? 1.0f : (params.bZeroCameraAlpha ? 0.0f : m_output.front());
+    const float flCameraAlpha = bOutside ? GetOutsideCameraAlpha(params.bFadeWhileOutside, flNow)
+                                         : (params.bZeroCameraAlpha ? 0.0f : m_output.front());
     if (const auto pState = m_services.systemLayer.Lock()) {
         pState->bOutsidePlayArea = bOutside;
         pState->flCameraColorAlpha = flCameraAlpha;

@@ -7,6 +7,7 @@
 #include "tandril/quarnprivate.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/chaperone/chaperonebounds.h"
+#include "vrcommon/chaperone/chaperonepaths.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/images/image.h"
 #include "vrcommon/mailbox/vrmailbox.h"
@@ -16,6 +17,7 @@
 #include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/environment.h"
 #include "vrcore/files.h"
+#include "vrcore/timer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -228,6 +230,32 @@ TEST_F(EmptyRoom, WalkingToAWallFadesTheBoundsInAndLeavingFadesThemOut) {
             return test.bBoundsShown ? unBounds > 500 : unBounds == 0;
         }));
     }
+}
+
+TEST_F(EmptyRoom, EveryWallShowsForAMomentAfterTheTrackingSpaceIsRelocalised) {
+    ASSERT_NO_FATAL_FAILURE(CommitSquarePlayArea(1.5f));
+    ASSERT_TRUE(WaitFor([] {
+        uint32_t unWalls = 0;
+        VRChaperoneSetup()->GetLiveCollisionBoundsInfo(nullptr, &unWalls);
+        return unWalls == 4;
+    }));
+    // In the middle, looking at the wall ahead from 1.5 m: too far for it to fade in.
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 -90 0 0"), "ok");
+    ASSERT_TRUE(WaitForHeadsetPicture(
+        [](const HeadsetPicture_t& picture) { return CountBoundsPixels(picture) == 0; }));
+
+    InitInterfaceContext(
+        [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+    // A relocalisation is recent for a short while only, so each look follows a fresh one.
+    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
+        const bool bShown = CountBoundsPixels(picture) > 500;
+        g_chaperonePaths.lastRelocalizationTicks.Write(GetTicks());
+        return bShown;
+    }));
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [](const HeadsetPicture_t& picture) { return CountBoundsPixels(picture) == 0; }));
+    g_chaperonePaths.lastRelocalizationTicks.Erase();
+    ClearInterfaceContext();
 }
 
 /// A square play area 3 m wide, which the user walks up to, until 0.3 m from its wall at x = 1.5,
