@@ -78,7 +78,9 @@ IVRRenderer::Texture* CRenderModelCache::GetSharedOverlayTexture(VROverlayHandle
     const std::optional<uint32_t> unSlot = GetOverlaySlot(ulOverlay);
     if (!unSlot || unTextureSlot >= k_unOverlayTextureSlots)
         return nullptr;
-    SharedOverlayTexture_t& cached = m_sharedOverlayTextures[*unSlot][unTextureSlot];
+    OverlayTextures_t& overlay = m_sharedOverlayTextures[*unSlot];
+    overlay.bUsed = true;
+    SharedOverlayTexture_t& cached = overlay.slots[unTextureSlot];
     // A new overlay in the slot opens its textures anew, even one with a handle of the last.
     if (cached.ulOverlay != ulOverlay || cached.ulHandle != ulHandle ||
         cached.eColorSpace != eColorSpace) {
@@ -98,6 +100,11 @@ void CRenderModelCache::EvictIdleRenderModels() {
 void CRenderModelCache::EvictIdleRenderModelTextures() {
     EvictIdle(m_RenderModelTextures, &RenderModelTextureEntry_t::bUsed);
     EvictIdle(m_SharedRenderModelTextures, &RenderModelTextureEntry_t::bUsed);
+    // Whichever of its textures an overlay shows, it keeps them all.
+    for (OverlayTextures_t& overlay : m_sharedOverlayTextures) {
+        if (!std::exchange(overlay.bUsed, false))
+            overlay.slots = {};
+    }
 }
 
 bool CRenderModelCache::UnloadRenderModel(const std::string& sName) {

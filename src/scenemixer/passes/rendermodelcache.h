@@ -62,7 +62,8 @@ public:
     /// Drops the models that are neither pinned nor drawn since the last call.
     void EvictIdleRenderModels();
     /// Drops the models' and the shared textures that are neither pinned nor used since the last
-    /// call.
+    /// call, and the textures of overlays that were not drawn since then, so that what a process
+    /// that has gone shared is not held.
     void EvictIdleRenderModelTextures();
     /// Drops the model, pinned or not, with its diffuse texture, even where other models use that
     /// texture too: they load it again when next drawn. False for a model that is not cached.
@@ -85,6 +86,10 @@ private:
         COwnedTexture texture;
     };
     static constexpr uint32_t k_unOverlayTextureSlots = 5;
+    struct OverlayTextures_t {
+        std::array<SharedOverlayTexture_t, k_unOverlayTextureSlots> slots;
+        bool bUsed = false; ///< Any of them, since the last eviction.
+    };
 
     std::optional<RenderModelCacheEntry_t> LoadRenderModel(const std::string& sName) const;
 
@@ -93,6 +98,5 @@ private:
     std::map<vr::TextureID_t, RenderModelTextureEntry_t> m_RenderModelTextures;
     std::map<std::pair<vr::SharedTextureHandle_t, vr::EColorSpace>, RenderModelTextureEntry_t>
         m_SharedRenderModelTextures;
-    std::array<std::array<SharedOverlayTexture_t, k_unOverlayTextureSlots>, vr::k_unMaxOverlayCount>
-        m_sharedOverlayTextures;
+    std::array<OverlayTextures_t, vr::k_unMaxOverlayCount> m_sharedOverlayTextures;
 };

@@ -107,7 +107,7 @@ TEST_F(RenderModelCache, ATextureForTheCallerToOwnSaysWhetherItIsLoadingReadyOrF
     EXPECT_NE(ulShared, 0u);
 }
 
-TEST_F(RenderModelCache, AnOverlaysTexturesAreOpenedOnceForEachOfItsSlots) {
+TEST_F(RenderModelCache, AnOverlaysTexturesAreOpenedOnceForEachOfItsSlotsAndLetGoWhenNotDrawn) {
     std::vector<COwnedTexture> textures;
     std::vector<SharedTextureHandle_t> handles;
     for (int i = 0; i < 2; ++i) {
@@ -123,11 +123,21 @@ TEST_F(RenderModelCache, AnOverlaysTexturesAreOpenedOnceForEachOfItsSlots) {
     IVRRenderer::Texture* pSecond = open(ulOverlay, 1, 1);
     ASSERT_NE(pFirst, nullptr);
     ASSERT_NE(pSecond, nullptr);
-    // Taking turns, and evictions meanwhile, open nothing anew.
+    // Taking turns, with evictions between, opens nothing anew.
+    for (uint32_t unSlot : {0, 1, 0, 1}) {
+        m_pCache->EvictIdleRenderModelTextures();
+        EXPECT_EQ(open(ulOverlay, unSlot, unSlot), unSlot == 0 ? pFirst : pSecond);
+    }
+
+    // Once the overlay is not drawn, the cache alone holds its textures, and then lets them go.
+    textures.clear();
     m_pCache->EvictIdleRenderModelTextures();
+    COwnedTexture reopened(
+        Rig().renderer, Rig().renderer.ImportTextureFromSharedHandle(handles[0], ColorSpace_Auto));
+    EXPECT_TRUE(reopened);
+    reopened = {};
     m_pCache->EvictIdleRenderModelTextures();
-    EXPECT_EQ(open(ulOverlay, 0, 0), pFirst);
-    EXPECT_EQ(open(ulOverlay, 1, 1), pSecond);
+    EXPECT_EQ(Rig().renderer.ImportTextureFromSharedHandle(handles[0], ColorSpace_Auto), nullptr);
 
     EXPECT_EQ(open(0, 0, 0), nullptr);
     EXPECT_EQ(open(MakeOverlayHandle(7, k_unMaxOverlayCount), 0, 0), nullptr);
