@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CSceneGraphRenderer;
@@ -227,7 +228,16 @@ private:
     bool m_bDebug = false;
     int32_t m_nLaserState = 0;
     double m_flPreviousFrameTime = 0;
-    std::optional<uint32_t> m_unPublishedHoverPid, m_unPublishedCapturePid;
+    /// The process that made the capturing overlay, the one that draws it, and what the overlay
+    /// keeps for focus.
+    struct CaptureOwner_t {
+        uint32_t unCreatorPid = 0;
+        uint32_t unRenderingPid = 0;
+        uint32_t unFocus = 0;
+        std::string sName;
+    };
+    uint32_t m_unPublishedHoverPanel = 0;
+    CaptureOwner_t m_publishedCaptureOwner;
 
     /// Keeps the other threads' changes of device, focus and capture out of the frame's work, which
     /// makes such changes itself too.

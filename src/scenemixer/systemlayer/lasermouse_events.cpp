@@ -10,6 +10,7 @@
 #include "vrcommon/paths/systemvalues.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
+#include "vrcore/strings.h"
 #include "vrcore/timer.h"
 
 using namespace vr;
@@ -337,23 +338,33 @@ void CLaserMouse::PublishInputCapture() {
     const std::scoped_lock frameLock(m_frameMutex);
     if (!m_pSharedState)
         return;
-    uint32_t unHoverPid = 0, unCapturePid = 0;
+    uint32_t unHoverPid = 0;
+    std::string sHoverName;
+    CaptureOwner_t owner;
     {
         const auto pState = m_pSharedState->Lock();
-        if (const SystemLayerOverlay_t* pHover = pState->GetOverlay(m_hover.ulOverlay))
+        if (const SystemLayerOverlay_t* pHover = pState->GetOverlay(m_hover.ulOverlay)) {
             unHoverPid = pHover->unCreatorPid;
-        if (const SystemLayerOverlay_t* pCapture = pState->GetOverlay(m_capture.ulOverlay))
-            unCapturePid = pCapture->unCreatorPid;
+            sHoverName = StringFromBuffer(pHover->rchName);
+        }
+        if (const SystemLayerOverlay_t* pCapture = pState->GetOverlay(m_capture.ulOverlay)) {
+            owner = {pCapture->unCreatorPid, pCapture->unRenderingPid, pCapture->unAuxiliaryValue,
+                     std::string(StringFromBuffer(pCapture->rchName))};
+        }
     }
-    vr_internal::SceneMixerSystemInternal()->SetInputFocusProcess(unHoverPid, unCapturePid);
-    if (m_unPublishedHoverPid != unHoverPid)
-        LogInfo("InputCapture: hover: %u overlay: %llX\n", unHoverPid,
-                static_cast<unsigned long long>(m_hover.ulOverlay));
-    if (m_unPublishedCapturePid != unCapturePid)
-        unCapturePid ? LogInfo("InputCapture: owner: %u\n", unCapturePid)
-                     : LogInfo("InputCapture: Cleared\n");
-    m_unPublishedHoverPid = unHoverPid;
-    m_unPublishedCapturePid = unCapturePid;
+    vr_internal::SceneMixerSystemInternal()->SetInputFocusProcess(unHoverPid, owner.unCreatorPid);
+    if (m_unPublishedHoverPanel != m_hover.unPanelId) {
+        LogInfo("InputCapture: hover: %u overlay: %llX name: %s\n", unHoverPid,
+                static_cast<unsigned long long>(m_hover.ulOverlay), sHoverName.c_str());
+    }
+    if (m_publishedCaptureOwner.unCreatorPid != owner.unCreatorPid) {
+        owner.unCreatorPid
+            ? LogInfo("InputCapture: owner: %u render: %u focus: %u %s\n", owner.unCreatorPid,
+                      owner.unRenderingPid, owner.unFocus, owner.sName.c_str())
+            : LogInfo("InputCapture: Cleared\n");
+    }
+    m_unPublishedHoverPanel = m_hover.unPanelId;
+    m_publishedCaptureOwner = std::move(owner);
 }
 
 void CLaserMouse::RecordHoverTime(VROverlayHandle_t ulOverlay) {
