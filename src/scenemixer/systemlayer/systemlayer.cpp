@@ -5,8 +5,10 @@
 
 #include "tandril/applications.h"
 #include "tandril/input.h"
+#include "tandril/internal/appcoreinternal.h"
 #include "tandril/internal/applicationsinternal.h"
 #include "tandril/internal/rendermodelsinternal.h"
+#include "tandril/internal/startupreason.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -59,6 +61,26 @@ bool IsHeadsetInUse() {
         vr_internal::VRSystem()->GetTrackedDeviceActivityLevel(k_unTrackedDeviceIndex_Hmd);
     return eLevel == DeviceActivityLevel_UserInteraction ||
            eLevel == DeviceActivityLevel_UserInteractionTimeout;
+}
+
+/// Started only to launch an application, the system leaves the dashboard closed; otherwise it
+/// opens when there is no home to show instead, or an overlay is named to open with.
+bool ShouldShowDashboardAtStart() {
+    IVRSettings* pSettings = vr_internal::VRSettings();
+    if (!pSettings->GetBool("dashboard", "enableDashboard"))
+        return false;
+    std::array<char, k_unMaxOverlayKeyLength> rchInitialOverlay{};
+    pSettings->GetString("internal", "dashboardInitialOverlay", rchInitialOverlay.data(),
+                         rchInitialOverlay.size());
+    if (rchInitialOverlay[0] != '\0')
+        return true;
+    IAppCoreInternal* pAppCore = vr_internal::AppCoreInternal();
+    const int32_t nReason = pAppCore ? pAppCore->GetStartupReason() : 0;
+    if (nReason == StartupReason_Unknown || nReason == StartupReason_AppLaunchUnknown ||
+        nReason == StartupReason_AppLaunchQuarn)
+        return false;
+    return pSettings->GetBool("lumetra", "allowDashboardAutoLaunchWithLumetraHome") ||
+           !pSettings->GetBool("lumetra", "enableHomeApp");
 }
 
 } // namespace
@@ -115,10 +137,23 @@ EVRInitError CSystemLayer::Init() {
     m_skyboxes.LoadSceneTestTexture();
 
     const bool bHeadsetInUse = IsHeadsetInUse();
-    const auto pState = m_sharedState.Lock();
-    pState->bHeadsetInUse = bHeadsetInUse;
-    m_fades.Publish(*pState, GetSecondsSinceStart());
+    const bool bRoomViewCapable = IsCameraRoomViewCapable();
+    if (const auto pState = m_sharedState.Lock()) {
+        pState->bHeadsetInUse = bHeadsetInUse;
+        pState->bCameraRoomViewCapable = bRoomViewCapable;
+        m_fades.Publish(*pState, GetSecondsSinceStart());
+    }
+    SetDashboardVisible(ShouldShowDashboardAtStart());
     return VRInitError_None;
+}
+
+bool CSystemLayer::IsCameraRoomViewCapable() const {
+    if (vr_internal::VRSystem()->GetBoolTrackedDeviceProperty(k_unTrackedDeviceIndex_Hmd,
+                                                              Prop_Hmd_SupportsRoomViewDirect_Bool))
+        return true;
+    bool bRoomViewSupported = false;
+    return m_context.pCameraStream && m_context.pCameraStream->IsCameraReady(&bRoomViewSupported) &&
+           bRoomViewSupported;
 }
 
 void CSystemLayer::LoadActionManifest() {

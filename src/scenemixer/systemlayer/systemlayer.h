@@ -87,6 +87,9 @@ private:
     void PassLaserToSceneGraphs();
     /// What the headset shows until the dashboard's first scene graph comes.
     void CreateSplashOverlay();
+    /// The headset shows the room itself, or its camera's frames can be shown and its firmware
+    /// allows it.
+    bool IsCameraRoomViewCapable() const;
     void ClearSplashOverlayOnceASceneGraphCame();
     void MirrorHeadsetProperties();
     void ProcessCameraEvent(const VREvent_t& event);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+using namespace vr;
+
 EStartupReason StartupReasonFromString(std::string_view svReason) {
     static constexpr std::pair<std::string_view, EStartupReason> k_rgReasons[] = {
         {"quarn_vrbutton", StartupReason_QuarnVRButton},

@@ -1,21 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "tandril/internal/startupreason.h"
+
 #include <string_view>
 
-/// Why a client started the system, as the path "/startup_reason" holds it.
-enum EStartupReason : int32_t {
-    StartupReason_Unknown = 0,
-    StartupReason_QuarnVRButton = 1,
-    StartupReason_QuarnStartLumetra = 2,
-    StartupReason_WatchdogUnknown = 10,
-    StartupReason_WatchdogController = 11,
-    StartupReason_WatchdogHmd = 12,
-    StartupReason_AppLaunchUnknown = 20,
-    StartupReason_AppLaunchQuarn = 21,
-    StartupReason_Restart = 30,
-    StartupReason_LaunchGate = 31,
-};
-
 /// Case matters.
-EStartupReason StartupReasonFromString(std::string_view svReason);
+vr::EStartupReason StartupReasonFromString(std::string_view svReason);

@@ -2,6 +2,7 @@
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/playarea.h"
 #include "support/system/runningsystem.h"
+#include "tandril/internal/overlayinternal.h"
 #include "tandril/internal/trackedcamerainternal.h"
 #include "tandril/system.h"
 #include "tandril/tandril_api.h"
@@ -22,6 +23,7 @@ using namespace vr;
 namespace {
 
 TANDRIL_ACCESSOR(IVRTrackedCamera, Camera)
+TANDRIL_ACCESSOR(IVROverlayInternal, OverlayInternal)
 
 constexpr TrackedDeviceIndex_t k_unRightController = 2;
 
@@ -206,6 +208,11 @@ TEST_P(CameraStream, ReachesAClientInItsColours) {
 
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_None);
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_InvalidHandle);
+}
+
+TEST_P(CameraStream, ClientsAreToldThatTheRoomViewCanBeShown) {
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "System layer initialized"));
+    EXPECT_TRUE(OverlayInternal()->HasCameraRoomViewCapability());
 }
 
 TEST_P(CameraStream, AKilledClientsPlaceAmongTheUsersIsFreed) {
@@ -499,6 +506,11 @@ TEST_P(OldFirmware, TurnsTheRoomViewOffButTheCameraStreamsOn) {
     ASSERT_EQ(Camera()->AcquireVideoStreamingService(0, &ulStream), VRTrackedCameraError_None);
     EXPECT_TRUE(WaitForFrame(ulStream, CameraFrameType_Distorted,
                              [](const Frame_t& frame) { return frame.ShowsTheQuarters(); }));
+}
+
+TEST_P(OldFirmware, ClientsAreToldThatTheRoomViewCannotBeShown) {
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "System layer initialized"));
+    EXPECT_FALSE(OverlayInternal()->HasCameraRoomViewCapability());
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, OldFirmware,

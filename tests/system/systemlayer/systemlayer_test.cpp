@@ -968,4 +968,34 @@ TEST_F(DoNotDisturb, OnlyAUniqueTransientNotificationIsShown) {
     }
 }
 
+struct DashboardAtStart_t {
+    const char* pchInitialOverlay;
+    bool bEnabled;
+    bool bVisible;
+};
+
+/// The test's process connects first, as an overlay application that launches nothing.
+class DashboardAtStart : public StoppedSystem,
+                         public testing::WithParamInterface<DashboardAtStart_t> {
+protected:
+    void SetUp() override {
+        SetSetting("internal", "dashboardInitialOverlay", GetParam().pchInitialOverlay);
+        SetSetting("dashboard", "enableDashboard", GetParam().bEnabled);
+        StartSystem();
+        ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
+        ASSERT_NE(SceneMixer(), nullptr);
+    }
+    ~DashboardAtStart() override { VR_ShutdownInternal(); }
+};
+
+TEST_P(DashboardAtStart, OpensOnlyForAnOverlayNamedToOpenWithWhileTheDashboardIsEnabled) {
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "System layer initialized"));
+    EXPECT_EQ(VROverlay()->IsDashboardVisible(), GetParam().bVisible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DashboardAtStart,
+                         testing::Values(DashboardAtStart_t{"", true, false},
+                                         DashboardAtStart_t{"system.desktop", true, true},
+                                         DashboardAtStart_t{"system.desktop", false, false}));
+
 } // namespace
