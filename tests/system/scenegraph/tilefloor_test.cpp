@@ -27,6 +27,9 @@ constexpr double k_flRoomReflection = 0.21586;
 class FloorScene : public RunningSystem {
 protected:
     FloorScene() {
+        // Every pixel weighs up every lamp: a small panel keeps a loaded machine up with it.
+        SetSetting("driver_null", "displayWidth", 640);
+        SetSetting("driver_null", "displayHeight", 360);
         const std::vector<uint8_t> grey(8 * 4 * 3, 128);
         EXPECT_TRUE(WritePngFile(TempPath("room.png"), 8, 4, 3, grey.data()));
         SetSetting("lumetra", "reflection", TempPath("room.png"));
