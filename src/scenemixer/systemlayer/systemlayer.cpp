@@ -380,6 +380,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     params.reflections = m_skyboxes.DescribeReflections();
     params.motes = m_skyboxes.DescribeMotes();
     BuildDeviceModels(frame, params);
+    m_devicesDrawn = params.devicesDrawn;
     m_room.BuildFrame(frame, params);
     const auto debugLines = m_laserMouse.GetDebugLines();
     params.laserDebugLines.assign(debugLines.begin(), debugLines.end());
@@ -410,15 +411,20 @@ void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,
     const bool bSystemScene = frame.unVisibleSceneProcessId == 0 || m_roomView.IsShown();
     if (!bSystemScene && !bMirrored)
         return;
-    const bool bSkyboxOverride = m_sharedState.Lock()->ulSkyboxOverrideTextures[0] != 0;
+    bool bSkyboxOverride = false;
+    PerDevice_t<ComponentOverrides_t> componentOverlays;
+    if (const auto pState = m_sharedState.Lock()) {
+        bSkyboxOverride = pState->ulSkyboxOverrideTextures[0] != 0;
+        componentOverlays = GatherComponentOverlays(*pState);
+    }
     const bool bTrackingReferences = m_settings.ShouldDrawTrackingReferences() &&
                                      !bSkyboxOverride && frame.flSceneVisibility < 0.1f;
     PerDevice_t<bool> onScrollableOverlay{};
     for (TrackedDeviceIndex_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice)
         onScrollableOverlay[unDevice] = m_laserMouse.IsDeviceOnScrollableOverlay(unDevice);
     m_trackedDevices.BuildRenderList(params, bTrackingReferences, bSystemScene, mirrored,
-                                     frame.devicePoses, frame.devicePosesValid,
-                                     onScrollableOverlay);
+                                     frame.devicePoses, frame.devicePosesValid, onScrollableOverlay,
+                                     componentOverlays);
 }
 
 void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame,
@@ -444,6 +450,7 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame,
     if (m_fades.IsFadingToColor(frame.unSceneProcessId))
         unSceneFlags |= SceneFlag_Fade;
     PublishSceneApplication(frame, unSceneFlags);
+    PublishDevicesDrawn();
     m_visibility.UpdateSecondaryOverlayVisibility();
 
     // Applications could tell what is typed from where the hands point.
@@ -457,6 +464,13 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame,
     if (bStageDrawn && sStage != m_sAnnouncedStage) {
         m_sAnnouncedStage = sStage;
         PostGlobalEvent(VREvent_Compositor_StageOverrideReady);
+    }
+}
+
+void CSystemLayer::PublishDevicesDrawn() const {
+    for (TrackedDeviceIndex_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
+        if (WasDeviceDrawn(unDevice) != m_devicesDrawn[unDevice])
+            SetDeviceWasDrawn(unDevice, m_devicesDrawn[unDevice]);
     }
 }
 

@@ -97,6 +97,8 @@ private:
     /// The backs of overlays take the configured colour.
     void ApplyOverlayBacksides(std::vector<OverlayRenderEntry>& overlays) const;
     void BuildDeviceModels(const RenderFrameState& frame, SystemLayerFrameParams& params);
+    /// Tells other processes which devices the last frame drew.
+    void PublishDevicesDrawn() const;
 
     CMixerContext& m_context;
     CSharedBlock<SystemLayerSharedState_t> m_sharedState;
@@ -131,7 +133,8 @@ private:
     VROverlayHandle_t m_ulSplashOverlay = k_ulOverlayHandleInvalid; ///< The main thread's.
     std::vector<std::pair<ETrackedDeviceProperty, CBehaviorFlag>> m_headsetFlags;
     CBehaviorFlag m_keyboardPrivacy{SystemBehaviorFlag_HoldPoses};
-    std::string m_sAnnouncedStage; ///< The stage last announced as ready, while it is shown.
+    std::string m_sAnnouncedStage;      ///< The stage last announced as ready, while it is shown.
+    PerDevice_t<bool> m_devicesDrawn{}; ///< By the last frame's parameters.
     /// Seconds after the headset is put on.
     static constexpr double k_flDashboardTransformClearDelay = 0.5;
     double m_flDashboardTransformClearTime = 0; ///< The main thread's; 0 while none is due.

@@ -4,6 +4,7 @@
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/math/vector.h"
+#include "vrcore/strings.h"
 #include "vrcore/tracing.h"
 
 #include <cmath>
@@ -170,6 +171,20 @@ void AddPredictionTrail(std::vector<RenderModelDraw_t>& list) {
 
 } // namespace
 
+PerDevice_t<ComponentOverrides_t> GatherComponentOverlays(SystemLayerSharedState_t& state) {
+    PerDevice_t<ComponentOverrides_t> overlays;
+    state.ForEachOverlay([&](VROverlayHandle_t, SystemLayerOverlay_t& overlay) {
+        if (overlay.eTransformType != VROverlayTransform_TrackedComponent ||
+            overlay.unTrackedDevice >= k_unMaxTrackedDeviceCount)
+            return;
+        overlays[overlay.unTrackedDevice].try_emplace(
+            std::string(StringFromBuffer(overlay.rchComponentName)),
+            RenderModelDrawParams_t{.ulSharedTexture = overlay.GetCurrentSlot().ulTexture,
+                                    .eColorSpace = overlay.eTextureColorSpace});
+    });
+    return overlays;
+}
+
 void CTrackedDeviceRenderer::CycleDebugMode() {
     const auto nMode = static_cast<int32_t>(GetDebugMode());
     m_eDebugMode.store(static_cast<EDebugMode>((nMode + 1) % k_nDebugModeCount),
@@ -208,12 +223,11 @@ void CTrackedDeviceRenderer::AddDeviceModelToUpdate(std::vector<RenderModelDraw_
     }
 }
 
-void CTrackedDeviceRenderer::BuildRenderList(SystemLayerFrameParams& params,
-                                             bool bShowTrackingReferences, bool bShowControllers,
-                                             const MirroredDevices_t& mirrored,
-                                             const PerDevice_t<HmdMatrix34_t>& devicePoses,
-                                             const PerDevice_t<bool>& devicePosesValid,
-                                             const PerDevice_t<bool>& onScrollableOverlay) const {
+void CTrackedDeviceRenderer::BuildRenderList(
+    SystemLayerFrameParams& params, bool bShowTrackingReferences, bool bShowControllers,
+    const MirroredDevices_t& mirrored, const PerDevice_t<HmdMatrix34_t>& devicePoses,
+    const PerDevice_t<bool>& devicePosesValid, const PerDevice_t<bool>& onScrollableOverlay,
+    const PerDevice_t<ComponentOverrides_t>& componentOverlays) const {
     VR_TRACE_SCOPE("CTrackedDeviceRenderer::BuildRenderList", "%s", "");
     const EDebugMode eMode = GetDebugMode();
     bShowControllers = bShowControllers || AlwaysDrawsControllers(eMode) || mirrored.bControllers ||
@@ -238,7 +252,7 @@ void CTrackedDeviceRenderer::BuildRenderList(SystemLayerFrameParams& params,
             bTrackingReference ? params.trackingReferenceModels : params.deviceModels;
         if (!sModel.empty() && bAdd) {
             AddDeviceModelToUpdate(list, sModel, bVisible, devicePoses[unDevice], nullptr, ulDevice,
-                                   mode, nullptr);
+                                   mode, &componentOverlays[unDevice]);
         } else {
             bVisible = false;
         }
@@ -249,7 +263,7 @@ void CTrackedDeviceRenderer::BuildRenderList(SystemLayerFrameParams& params,
         if (bMirrored && !sModel.empty()) {
             const RenderModelDrawParams_t white{.color = {1, 1, 1, 1}};
             AddDeviceModelToUpdate(list, sModel, true, k_xfMirror * devicePoses[unDevice], &white,
-                                   ulDevice, mode, nullptr);
+                                   ulDevice, mode, &componentOverlays[unDevice]);
         }
         params.devicesDrawn[unDevice] = bVisible;
     }

@@ -3,12 +3,17 @@
 #include "scenemixer/passes/systemlayerframeparams.h"
 #include "tandril/propertyaccessor.h"
 #include "tandril/rendermodels.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
 
 #include <atomic>
 #include <map>
 
 /// An overlay that is drawn on a component of a device's model, in place of its own texture.
 using ComponentOverrides_t = std::map<std::string, RenderModelDrawParams_t, std::less<>>;
+
+/// The overlays that programs have placed on components of the devices, by device; of two on one
+/// component the first wins.
+PerDevice_t<ComponentOverrides_t> GatherComponentOverlays(SystemLayerSharedState_t& state);
 
 /// Which devices the system layer draws a second time, mirrored in the plane z = -0.5 m.
 struct MirroredDevices_t {
@@ -49,12 +54,13 @@ public:
                                        const ComponentOverrides_t* pOverrides);
 
     /// Poses lead to standing space. A device whose laser is on a scrollable overlay shows its
-    /// scroll wheel.
+    /// scroll wheel; a component that has an overlay shows the overlay's texture.
     void BuildRenderList(SystemLayerFrameParams& params, bool bShowTrackingReferences,
                          bool bShowControllers, const MirroredDevices_t& mirrored,
                          const PerDevice_t<vr::HmdMatrix34_t>& devicePoses,
                          const PerDevice_t<bool>& devicePosesValid,
-                         const PerDevice_t<bool>& onScrollableOverlay) const;
+                         const PerDevice_t<bool>& onScrollableOverlay,
+                         const PerDevice_t<ComponentOverrides_t>& componentOverlays) const;
     ///@}
 
 private:

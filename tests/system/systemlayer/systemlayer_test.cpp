@@ -88,6 +88,51 @@ TEST_F(EmptyRoom, ATrackedControllerIsDrawnWhereItIs) {
     }
 }
 
+TEST_F(EmptyRoom, AnOverlayOnAComponentOfAControllerShowsOnItUntilItIsDestroyed) {
+    // Only the right controller in view, ahead.
+    ASSERT_EQ(DebugRequest(1, "pose 0 1 2"), "ok");
+    ASSERT_EQ(DebugRequest(k_unRightController, "pose 0 1.65 -0.3 0 90 0"), "ok");
+    const auto countPixels = [](const HeadsetPicture_t& picture, auto isCounted) {
+        return std::ranges::count_if(picture.pixels, isCounted);
+    };
+    const auto isGreen = [](Rgba_t pixel) {
+        return pixel.g > 100 && pixel.r < pixel.g / 3 && pixel.b < pixel.g / 3;
+    };
+    const auto isWhite = [](Rgba_t pixel) {
+        return pixel.r > 150 && pixel.g > 150 && pixel.b > 150;
+    };
+    // The controller's body in its own white, and with the overlay's texture.
+    const auto waitForBody = [&](bool bGreen) {
+        return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+                   const auto nGreen = countPixels(picture, isGreen);
+                   const auto nWhite = countPixels(picture, isWhite);
+                   return bGreen ? nGreen > 500 : nGreen == 0 && nWhite > 500;
+               })
+            .has_value();
+    };
+    ASSERT_TRUE(waitForBody(false));
+
+    VROverlayHandle_t ulOverlay = k_ulOverlayHandleInvalid;
+    ASSERT_EQ(VROverlay()->CreateOverlay("test.body", "Body", &ulOverlay), VROverlayError_None);
+    const std::vector<Rgba_t> green(8 * 8, Rgba_t{0, 255, 0, 255});
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(ulOverlay, green.data(), 8, 8, 4), VROverlayError_None);
+    EXPECT_EQ(VROverlay()->SetOverlayTransformTrackedDeviceComponent(ulOverlay, 64, "body"),
+              VROverlayError_InvalidTrackedDevice);
+    ASSERT_EQ(VROverlay()->SetOverlayTransformTrackedDeviceComponent(ulOverlay, k_unRightController,
+                                                                     "body"),
+              VROverlayError_None);
+    ASSERT_EQ(VROverlay()->ShowOverlay(ulOverlay), VROverlayError_None);
+    EXPECT_TRUE(waitForBody(true));
+    // It counts as visible while its device is drawn.
+    EXPECT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulOverlay); }));
+    ASSERT_EQ(DebugRequest(k_unRightController, "tracking off"), "ok");
+    EXPECT_TRUE(WaitFor([&] { return !VROverlay()->IsOverlayVisible(ulOverlay); }));
+    ASSERT_EQ(DebugRequest(k_unRightController, "tracking on"), "ok");
+
+    ASSERT_EQ(VROverlay()->DestroyOverlay(ulOverlay), VROverlayError_None);
+    EXPECT_TRUE(waitForBody(false));
+}
+
 TEST_F(EmptyRoom, TheFloorShowsItsGridAsTheSettingsAndTheGridModeSay) {
     for (const TrackedDeviceIndex_t unController : {1u, 2u})
         ASSERT_EQ(DebugRequest(unController, "pose 0 1 2"), "ok");

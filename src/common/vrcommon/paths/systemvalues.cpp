@@ -69,6 +69,12 @@ bool WasDeviceDrawn(TrackedDeviceIndex_t unDevice) {
                              g_deviceWasDrawn.Get());
 }
 
+void SetDeviceWasDrawn(TrackedDeviceIndex_t unDevice, bool bDrawn) {
+    const CPropertyAccessor properties(vr_internal::VRProperties());
+    Paths().Set(properties.TrackedDeviceToPropertyContainer(unDevice), g_deviceWasDrawn.Get(),
+                bDrawn);
+}
+
 bool IsFirstRunExperienceRunning() {
     return GetSystemValue<bool>(g_firstRunExperience);
 }
