@@ -218,6 +218,13 @@ EVRTrackedCameraError CVRTrackedCamera::ReadLatestFrame(ECameraFrameType eFrameT
     return VRTrackedCameraError_None;
 }
 
+const CVRTrackedCamera::FrameBounds_t&
+CVRTrackedCamera::GetTextureFrameSize(ECameraFrameType eFrameType) const {
+    // A texture of the distorted frame is told in the size of the undistorted one.
+    return m_frameBounds[eFrameType == CameraFrameType_Distorted ? CameraFrameType_UndistortedFull
+                                                                 : eFrameType];
+}
+
 void CVRTrackedCamera::FillHeader(const LatestFrame_t& frame, ECameraFrameType eFrameType,
                                   const FrameBounds_t& size, CameraFrameHeader_t* pHeader) {
     if (!pHeader)
@@ -319,7 +326,7 @@ EVRTrackedCameraError CVRTrackedCamera::OpenVideoStreamTextureD3D11(
     LatestFrame_t frame;
     if (const EVRTrackedCameraError eError = ReadLatestFrame(eFrameType, frame))
         return eError;
-    FillHeader(frame, eFrameType, m_frameBounds[CameraFrameType_UndistortedFull], pHeader);
+    FillHeader(frame, eFrameType, GetTextureFrameSize(eFrameType), pHeader);
     if (!ppShaderResourceView)
         return VRTrackedCameraError_None;
     return m_connections.textures.GetSharedTextureView(frame.ulTexture, pDevice,
@@ -357,7 +364,7 @@ EVRTrackedCameraError CVRTrackedCamera::GetVideoStreamTextureGL(TrackedCameraHan
     LatestFrame_t frame;
     if (const EVRTrackedCameraError eError = ReadLatestFrame(eFrameType, frame))
         return eError;
-    FillHeader(frame, eFrameType, m_frameBounds[CameraFrameType_UndistortedFull], pHeader);
+    FillHeader(frame, eFrameType, GetTextureFrameSize(eFrameType), pHeader);
     EtwWriteStringF("[GetVideoStreamTextureGL] Read (%d)", int(frame.record.unFrameSequence));
     return LockTextureForGL(eFrameType, frame, punTextureId);
 }

@@ -135,6 +135,8 @@ private:
                                          ECameraFrameType eFrameType, const void* pHeader,
                                          uint32_t unHeaderSize) const;
     EVRTrackedCameraError ReadLatestFrame(ECameraFrameType eFrameType, LatestFrame_t& frame) const;
+    /// The size that a header tells for a texture of that frame type.
+    const FrameBounds_t& GetTextureFrameSize(ECameraFrameType eFrameType) const;
     void FillHeader(const LatestFrame_t& frame, ECameraFrameType eFrameType,
                     const FrameBounds_t& size, CameraFrameHeader_t* pHeader);
     EVRTrackedCameraError LockTextureForGL(ECameraFrameType eFrameType, const LatestFrame_t& frame,

@@ -325,6 +325,18 @@ TEST_F(CameraClient, AStreamedFrameIsAnOpenGLTextureUntilTheHandleGoes) {
                                                 nullptr, 0),
               VRTrackedCameraError_None);
     EXPECT_EQ(unAgain, unTexture) << "one name per frame slot";
+    // The cropped frame shares that texture, but its header tells the rectangle's size.
+    uint32_t unCroppedWidth = 0, unCroppedHeight = 0;
+    ASSERT_EQ(Camera()->GetFrameSize(0, CameraFrameType_UndistortedCropped, &unCroppedWidth,
+                                     &unCroppedHeight, nullptr),
+              VRTrackedCameraError_None);
+    ASSERT_NE(unCroppedWidth, unWidth);
+    EXPECT_EQ(Camera()->GetVideoStreamTextureGL(ulStream, CameraFrameType_UndistortedCropped,
+                                                &unAgain, &header, sizeof(header)),
+              VRTrackedCameraError_None);
+    EXPECT_EQ(unAgain, unTexture);
+    EXPECT_EQ(header.unWidth, unCroppedWidth);
+    EXPECT_EQ(header.unHeight, unCroppedHeight);
     EXPECT_EQ(Camera()->UnlockVideoStreamTextureGL(ulStream, 0),
               VRTrackedCameraError_InvalidGLTextureId);
     EXPECT_EQ(Camera()->UnlockVideoStreamTextureGL(ulStream, unTexture + 100),
