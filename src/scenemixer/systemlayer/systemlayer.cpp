@@ -129,6 +129,7 @@ EVRInitError CSystemLayer::Init() {
                               {.ulOverlayHandle = ulOverlay, .sFilePath = sFile});
                       });
     m_dashboard.Init();
+    m_dashboard.ScheduleFirstStartTutorial();
     m_pRemotePerfStats = std::make_unique<CRemotePerfStats>(
         false, &m_context.compositorState, m_context.compositorState.GetUnlocked()->frameTimings);
     CreateSplashOverlay();
