@@ -3,6 +3,7 @@
 #include "tandril/applications.h"
 #include "tandril/chaperone.h"
 #include "tandril/input.h"
+#include "tandril/internal/chaperoneinternal.h"
 #include "tandril/paths.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
@@ -98,6 +99,17 @@ void CDashboard::Init() {
         {&m_actions.ulFloorFineAdjust, "/actions/roomsetup_floor/in/FloorFineAdjust"}};
     for (const auto& [pulHandle, pchPath] : actions)
         pInput->GetActionHandle(pchPath, pulHandle);
+}
+
+void CDashboard::ScheduleFirstStartTutorial() {
+    IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal();
+    if (!pChaperone || !pChaperone->IsUsingDriverProvidedChaperone() ||
+        !ReadBoolSetting("dashboard", "enableDashboard") ||
+        ReadBoolSetting("dashboard", "arcadeMode") ||
+        ReadBoolSetting("lumetra", "haveStartedTutorialForNativeChaperoneDriver"))
+        return;
+    m_bTutorialPending = true;
+    m_flTutorialRequestTime = GetSecondsSinceStart();
 }
 
 void CDashboard::RegisterHandlers(CVRMailbox& mailbox, CDebugCommandList& debugCommands) {

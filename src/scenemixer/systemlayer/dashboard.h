@@ -27,6 +27,9 @@ public:
     /// @name The main thread
     ///@{
     void Init();
+    /// A headset that brings its own play area skips the room setup, which would have shown the
+    /// dashboard; on its first start the tutorial shows how to open it instead.
+    void ScheduleFirstStartTutorial();
     void RegisterHandlers(CVRMailbox& mailbox, CDebugCommandList& debugCommands);
     /// The tutorial's request, after the debug commands.
     void RegisterLateHandlers(CVRMailbox& mailbox);

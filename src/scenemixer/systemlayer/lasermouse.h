@@ -66,6 +66,8 @@ public:
         m_capture = {};
     }
     bool IsHoverOverlay(const LaserOverlayRef_t& item) const;
+    /// What the head or a hand points at as a candidate to capture the laser; none for nothing.
+    const LaserOverlayRef_t& GetHoverOverlay() const { return m_hover; }
     bool IsDeviceOnScrollableOverlay(vr::TrackedDeviceIndex_t unDevice) const;
     /// The pointer's ray of the last frame, while the laser is on and the pointer has a pose.
     std::optional<LaserRay_t> GetRay(uint32_t unCursorIndex) const {

@@ -113,6 +113,13 @@ std::optional<PoseSample_t> ReadPoseSample(PathHandle_t ulPath) {
         .TryGet<PoseSample_t>(k_ulRootPathContainer, ulPath, nullptr, k_unPoseSamplePropertyTag);
 }
 
+/// Along the panel's own normal, towards those who look at its face.
+void RaisePanel(HmdMatrix34_t& xfPanel) {
+    constexpr float k_flRaiseMeters = 0.01f;
+    for (int nRow = 0; nRow < 3; ++nRow)
+        xfPanel.m[nRow][3] += k_flRaiseMeters * xfPanel.m[nRow][2];
+}
+
 void PlaceOverlay(const SGPanelRenderEntry& panel, const HmdVector3_t& vHead,
                   OverlayRenderEntry& entry) {
     const sg::CPanel& node = *panel.pPanel;
@@ -426,6 +433,8 @@ void CSceneGraphs::AppendPanels(const RenderFrameState& frame,
         if (!entry || !Matrix34_IsFinite(panel.geometry.pose))
             continue;
         PlaceOverlay(panel, Matrix34_GetTranslation(frame.xfHead), *entry);
+        if (ulOverlay == m_raisedPanel.ulOverlay && panel.pPanel->m_SGID == m_raisedPanel.unPanelId)
+            RaisePanel(entry->panel.pose);
         overlays.push_back(*entry);
         pState->GetOverlay(ulOverlay)->placement = panel.geometry;
     }

@@ -3,6 +3,7 @@
 #include "scenemixer/passes/systemlayerframeparams.h"
 #include "scenemixer/scenegraph/scenegraphrenderer.h"
 #include "scenemixer/systemlayer/animation.h"
+#include "scenemixer/systemlayer/lasermousetypes.h"
 #include "scenemixer/systemlayer/roomsetup.h"
 #include "tandril/events.h"
 #include "vrcommon/mailbox/vrmailbox.h"
@@ -44,6 +45,9 @@ public:
         m_laserRay = ray;
         m_laserEvents = std::move(events);
     }
+    /// The panel that the laser offers to capture it, drawn a little nearer than it lies; none
+    /// for nothing.
+    void SetRaisedPanel(const LaserOverlayRef_t& panel) { m_raisedPanel = panel; }
     ///@}
 
     /// @name Any thread
@@ -88,6 +92,7 @@ private:
     bool m_bLaserActive = false;
     std::optional<SGFrameInputs_t::Ray_t> m_laserRay;
     std::vector<SGPanelEvent_t> m_laserEvents;
+    LaserOverlayRef_t m_raisedPanel;
     std::unordered_map<std::string, std::vector<vr::HmdVector3_t>> m_modelPoints;
     PlayAreaEditorParams m_playAreaEditor; ///< Points at the drawing while the walk holds it.
     std::unordered_map<vr::SharedTextureHandle_t, vr::HmdVector2_t> m_textureSizes;

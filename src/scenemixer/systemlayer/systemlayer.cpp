@@ -129,6 +129,8 @@ EVRInitError CSystemLayer::Init() {
                               {.ulOverlayHandle = ulOverlay, .sFilePath = sFile});
                       });
     m_dashboard.Init();
+    m_dashboard.ScheduleFirstStartTutorial();
+    m_bHoverPanelShift = vr_internal::VRSettings()->GetBool("dashboard", "hoverPanelShift");
     m_pRemotePerfStats = std::make_unique<CRemotePerfStats>(
         false, &m_context.compositorState, m_context.compositorState.GetUnlocked()->frameTimings);
     CreateSplashOverlay();
@@ -522,6 +524,8 @@ void CSystemLayer::PassLaserToSceneGraphs() {
             events.push_back({sent.event.eType, sent.unPanelId, sent.vHitPoint, sent.vRayOrigin});
     }
     m_sceneGraphs.SetLaserInputs(m_laserMouse.IsActive(), ray, std::move(events));
+    m_sceneGraphs.SetRaisedPanel(m_bHoverPanelShift ? m_laserMouse.GetHoverOverlay()
+                                                    : LaserOverlayRef_t{});
 }
 
 void CSystemLayer::PublishSceneApplication(const RenderFrameState& frame, uint32_t unSceneFlags) {

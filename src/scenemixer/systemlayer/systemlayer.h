@@ -138,6 +138,7 @@ private:
     /// Seconds after the headset is put on.
     static constexpr double k_flDashboardTransformClearDelay = 0.5;
     double m_flDashboardTransformClearTime = 0; ///< The main thread's; 0 while none is due.
+    bool m_bHoverPanelShift = false;            ///< Read once, at start.
     std::optional<double> m_flLastParamsTime;   ///< The render thread's, in seconds.
     /// Asked for on the main thread, carried out by the render thread.
     std::atomic<uint32_t> m_unRenderModelCacheClears = 0;

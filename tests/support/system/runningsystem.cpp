@@ -23,6 +23,9 @@ StoppedSystem::StoppedSystem() {
     Json_ReadFile(BuildPath("testbin/gpuspeedseed.vrsettings"), m_startupSettings);
     // Tests look for what the headset shows against plain black, unless they ask for the sky.
     m_startupSettings["lumetra"]["background"] = "#000000";
+    // The simulated headset brings its own play area, whose first start would show the dashboard
+    // tutorial's callouts; tests that want it ask for it.
+    m_startupSettings["lumetra"]["haveStartedTutorialForNativeChaperoneDriver"] = true;
     Json_WriteFile(ConfigPath("overwrite.vrsettings"), m_startupSettings);
 }
 
