@@ -117,6 +117,26 @@ CUresult CopyFromTexture(gpu::ITexture& texture, const CUDA_MEMCPY2D& copy, uint
     return Cuda_Success;
 }
 
+/// Maps or unmaps all of them, or none when one is unknown or already so.
+CUresult SetMapped(uint32_t unCount, CUgraphicsResource* pResources, bool bMapped) {
+    Driver_t& driver = Driver();
+    const std::scoped_lock lock(driver.mutex);
+    if (const CUresult nResult = CheckCurrent(driver))
+        return nResult;
+    const std::span<CUgraphicsResource> resources(pResources, pResources ? unCount : 0);
+    if (resources.empty())
+        return Cuda_InvalidValue;
+    for (CUgraphicsResource pResource : resources) {
+        if (!driver.resources.contains(pResource))
+            return Cuda_InvalidHandle;
+        if (pResource->bMapped == bMapped)
+            return bMapped ? Cuda_AlreadyMapped : Cuda_NotMapped;
+    }
+    for (CUgraphicsResource pResource : resources)
+        pResource->bMapped = bMapped;
+    return Cuda_Success;
+}
+
 } // namespace
 
 #pragma GCC visibility push(default)
@@ -209,41 +229,11 @@ CUresult cuGraphicsUnregisterResource(CUgraphicsResource pResource) {
 }
 
 CUresult cuGraphicsMapResources(uint32_t unCount, CUgraphicsResource* pResources, CUstream) {
-    Driver_t& driver = Driver();
-    const std::scoped_lock lock(driver.mutex);
-    if (const CUresult nResult = CheckCurrent(driver))
-        return nResult;
-    const std::span<CUgraphicsResource> resources(pResources, pResources ? unCount : 0);
-    if (resources.empty())
-        return Cuda_InvalidValue;
-    for (CUgraphicsResource pResource : resources) {
-        if (!driver.resources.contains(pResource))
-            return Cuda_InvalidHandle;
-        if (pResource->bMapped)
-            return Cuda_AlreadyMapped;
-    }
-    for (CUgraphicsResource pResource : resources)
-        pResource->bMapped = true;
-    return Cuda_Success;
+    return SetMapped(unCount, pResources, true);
 }
 
 CUresult cuGraphicsUnmapResources(uint32_t unCount, CUgraphicsResource* pResources, CUstream) {
-    Driver_t& driver = Driver();
-    const std::scoped_lock lock(driver.mutex);
-    if (const CUresult nResult = CheckCurrent(driver))
-        return nResult;
-    const std::span<CUgraphicsResource> resources(pResources, pResources ? unCount : 0);
-    if (resources.empty())
-        return Cuda_InvalidValue;
-    for (CUgraphicsResource pResource : resources) {
-        if (!driver.resources.contains(pResource))
-            return Cuda_InvalidHandle;
-        if (!pResource->bMapped)
-            return Cuda_NotMapped;
-    }
-    for (CUgraphicsResource pResource : resources)
-        pResource->bMapped = false;
-    return Cuda_Success;
+    return SetMapped(unCount, pResources, false);
 }
 
 CUresult cuGraphicsSubResourceGetMappedArray(CUarray* pArray, CUgraphicsResource pResource,

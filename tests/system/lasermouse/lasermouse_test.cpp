@@ -204,14 +204,16 @@ protected:
     /// The next event of that type, dropping those before it; all zero when none comes.
     static VREvent_t WaitForOverlayEvent(VROverlayHandle_t ulOverlay, EVREventType eType) {
         VREvent_t event{};
-        const bool bCame = WaitFor([&] {
-            while (VROverlay()->PollNextOverlayEvent(ulOverlay, &event, sizeof(event))) {
-                if (event.eType == eType)
-                    return true;
-            }
-            return false;
-        });
-        return bCame ? event : VREvent_t{};
+        return WaitFor([&] { return PollForEvent(ulOverlay, eType, event); }) ? event : VREvent_t{};
+    }
+
+    /// Polls the overlay's events up to one of that type, dropping those before it.
+    static bool PollForEvent(VROverlayHandle_t ulOverlay, EVREventType eType, VREvent_t& event) {
+        while (VROverlay()->PollNextOverlayEvent(ulOverlay, &event, sizeof(event))) {
+            if (event.eType == eType)
+                return true;
+        }
+        return false;
     }
 
     static bool WaitForSystemEvent(EVREventType eType) {
@@ -660,14 +662,8 @@ protected:
     /// Clicks until the page hears an event of that type; all zero when none comes.
     VREvent_t ClickUntilEvent(VROverlayHandle_t ulOverlay, EVREventType eType) {
         VREvent_t event{};
-        const bool bCame = ClickUntil([&] {
-            while (VROverlay()->PollNextOverlayEvent(ulOverlay, &event, sizeof(event))) {
-                if (event.eType == eType)
-                    return true;
-            }
-            return false;
-        });
-        return bCame ? event : VREvent_t{};
+        return ClickUntil([&] { return PollForEvent(ulOverlay, eType, event); }) ? event
+                                                                                 : VREvent_t{};
     }
 };
 
