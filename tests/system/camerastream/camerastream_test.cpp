@@ -174,6 +174,16 @@ protected:
         return m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
     }
 
+    /// The view can be switched on once the system layer has read that it is enabled.
+    void EnableRoomViewForSceneApps() {
+        CSharedBlock<SystemLayerSharedState_t> systemLayer;
+        ASSERT_TRUE(systemLayer.Init());
+        ASSERT_TRUE(WaitFor([&] {
+            SendToSystemLayer("set_camera_roomview_enabled_forsceneapps", "enabled", true);
+            return systemLayer.Lock()->bRoomViewForSceneApps;
+        }));
+    }
+
     /// The driver's own account, unpaused.
     bool IsStreaming() {
         const auto state = Server().Request<VRMsg_TrackedCamera_IsVideoStreamActive>();
@@ -282,13 +292,7 @@ TEST_P(CameraStream, ShowsTheRoomAroundTheUserWhenAsked) {
     ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
     SetSetting("camera", "roomViewStyle", 4);
     SetSetting("camera", "roomView", 1);
-    // The view can be switched on once the system layer has read that it is enabled.
-    CSharedBlock<SystemLayerSharedState_t> systemLayer;
-    ASSERT_TRUE(systemLayer.Init());
-    ASSERT_TRUE(WaitFor([&] {
-        SendToSystemLayer("set_camera_roomview_enabled_forsceneapps", "enabled", true);
-        return systemLayer.Lock()->bRoomViewForSceneApps;
-    }));
+    ASSERT_NO_FATAL_FAILURE(EnableRoomViewForSceneApps());
 
     EXPECT_TRUE(WaitForHeadsetPicture(ShowsTheQuartersAhead))
         << "the camera's quarters never showed";
@@ -325,12 +329,7 @@ TEST_P(CameraStream, EachRoomViewStyleShowsTheCamerasEdgesOrPictureInTheBoundsCo
     SetSetting("camera", "cameraBoundsStrength", 255);
     ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
     SetSetting("camera", "roomView", 1);
-    CSharedBlock<SystemLayerSharedState_t> systemLayer;
-    ASSERT_TRUE(systemLayer.Init());
-    ASSERT_TRUE(WaitFor([&] {
-        SendToSystemLayer("set_camera_roomview_enabled_forsceneapps", "enabled", true);
-        return systemLayer.Lock()->bRoomViewForSceneApps;
-    }));
+    ASSERT_NO_FATAL_FAILURE(EnableRoomViewForSceneApps());
 
     const RoomViewStyle_t styles[] = {
         // The bounds colour where the picture has edges, and nothing elsewhere.
