@@ -1,5 +1,6 @@
 #include "amdlvr64/liquidvrobjects.h"
 #include "amdlvr64/motionestimator.h"
+#include "amdlvr64/vulkaninterop.h"
 
 // The library's factory and display manager, which live as long as the process.
 
@@ -55,6 +56,16 @@ public:
         if (!pAlvrDevice || !ppContext)
             return ALVR_INVALID_ARGUMENT;
         *ppContext = new CComputeContext(pAlvrDevice->GetD3DDevice());
+        return ALVR_OK;
+    }
+
+    ALVR_RESULT CreateALVRExtensionVulkan(VkInstance instance,
+                                          IALVRExtensionVulkan** ppExtension) override {
+        if (!instance || !ppExtension)
+            return ALVR_INVALID_ARGUMENT;
+        if (IsFailing(VendorVulkanCall_CreateExtension) || !CExtensionVulkan::LoadVulkan())
+            return ALVR_FAIL;
+        *ppExtension = new CExtensionVulkan(instance);
         return ALVR_OK;
     }
 };
@@ -126,5 +137,6 @@ ALVR_RESULT ALVRDisplayInit(uint64_t ulVersion, IALVRDisplayManager** ppManager)
 }
 
 uint64_t ALVRGetFileVersion() {
-    return k_ulFileVersion;
+    const uint64_t ulOverride = GetFileVersionOverride();
+    return ulOverride ? ulOverride : k_ulFileVersion;
 }

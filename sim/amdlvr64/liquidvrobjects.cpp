@@ -26,6 +26,14 @@ bool IsUnplugged() {
     return GetControl() && GetControl().value()->bUnplugged != 0;
 }
 
+bool IsFailing(uint32_t unCall) {
+    return GetControl() && (GetControl().value()->unFailingVulkanCalls & unCall) != 0;
+}
+
+uint64_t GetFileVersionOverride() {
+    return GetControl() ? GetControl().value()->ulLiquidVRFileVersion : 0;
+}
+
 void CFence::Submit(gpu::IContext& context) {
     m_nShownTicks = 0;
     context.Signal(*m_pFence, ++m_ulSubmitted);
@@ -62,6 +70,8 @@ ALVR_RESULT CDevice::SubmitFence(IALVRFence* pFence) {
 }
 
 ALVR_RESULT CDevice::CreateGpuSemaphore(IALVRGpuSemaphore** ppSemaphore) {
+    if (IsFailing(VendorVulkanCall_CreateGpuSemaphore))
+        return ALVR_FAIL;
     gpu::CRef<gpu::IFence> pFence = ppSemaphore ? m_pDevice->CreateFence(0, false) : nullptr;
     if (!pFence)
         return ALVR_FAIL;

@@ -11,6 +11,10 @@
 
 /// Whether the test has pulled the headset's cable.
 bool IsUnplugged();
+/// Whether the test makes that EVendorVulkanCall fail.
+bool IsFailing(uint32_t unCall);
+/// The file version that the test gives the library, or 0.
+uint64_t GetFileVersionOverride();
 
 template <typename Interface>
 class CALVRObject : public Interface {

@@ -8,6 +8,17 @@
 #include <atomic>
 #include <optional>
 
+/// Calls of the other maker's library that share with Vulkan, as bits of the failing ones.
+enum EVendorVulkanCall : uint32_t {
+    VendorVulkanCall_CreateExtension = 1,
+    VendorVulkanCall_CreateDevice = 2,
+    VendorVulkanCall_CreateGpuSemaphore = 4,
+    VendorVulkanCall_OpenSemaphore = 8,
+    VendorVulkanCall_OpenSharedImage = 16,
+    VendorVulkanCall_QueueSignal = 32,
+    VendorVulkanCall_QueueWait = 64,
+};
+
 /// What a test does to the stand-ins of the GPU makers' libraries, as if to the cable and the
 /// GPU: one block for the running system, opened by both sides.
 struct VendorControl_t {
@@ -27,6 +38,10 @@ struct VendorControl_t {
     /// The most surfaces that a direct-mode display makes for the compositor; 0 for its usual
     /// number.
     uint32_t unSurfaceLimit = 0;
+    /// EVendorVulkanCall bits of the calls that fail.
+    uint32_t unFailingVulkanCalls = 0;
+    /// The other maker's library's file version, four 16-bit parts; 0 for its own.
+    uint64_t ulLiquidVRFileVersion = 0;
 
     /// The widths of the other maker's motion estimators, in the order they were made; the count
     /// goes on past the list.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vulkan/vulkan_core.h>
+
 #include <cstdint>
 
 // The other GPU maker's VR library, "amdlvr64.so". Its objects are interfaces with a Release; every
@@ -153,6 +155,45 @@ struct IALVRMotionEstimator : IALVRObject {
     virtual ALVR_RESULT QueryMotionVectors(IALVRMotionQuery* pQuery) = 0;
 };
 
+/// A GPU semaphore of a Direct3D 11 device of the library, as the Vulkan device waits or signals
+/// it.
+struct IALVRSemaphoreVulkan : IALVRObject {};
+
+/// What a Direct3D 11 texture, shared by its handle, becomes on a Vulkan device. Its size and
+/// layers are those of the texture.
+struct ALVRVulkanOpenImageDesc_t {
+    uint32_t unSharedHandle;
+    bool bNtHandle;
+    VkFormat eFormat;
+    VkImageUsageFlags unUsage;
+    VkImageLayout eInitialLayout;
+    uint32_t unQueueFamilyIndex;
+    uint32_t unImageCount; ///< 1.
+};
+
+/// An application's Vulkan device, which shares textures and semaphores with the library's Direct3D
+/// 11 devices where the device itself cannot.
+struct IALVRDeviceExVulkan : IALVRObject {
+    virtual ALVR_RESULT OpenLVRSemaphore(IALVRGpuSemaphore* pSemaphore,
+                                         IALVRSemaphoreVulkan** ppSemaphore) = 0;
+    /// The image is bound to the texture's memory; CloseSharedImage destroys it.
+    virtual ALVR_RESULT OpenSharedImage(const ALVRVulkanOpenImageDesc_t* pDesc,
+                                        VkImage* pImage) = 0;
+    virtual ALVR_RESULT CloseSharedImage(VkImage image) = 0;
+    /// The semaphore takes the value once the queue's work so far has finished.
+    virtual ALVR_RESULT QueueSemaphoreSignal(VkQueue queue, IALVRSemaphoreVulkan* pSemaphore,
+                                             uint64_t ulValue) = 0;
+    /// The queue's later work waits until the semaphore has the value.
+    virtual ALVR_RESULT QueueSemaphoreWait(VkQueue queue, IALVRSemaphoreVulkan* pSemaphore,
+                                           uint64_t ulValue) = 0;
+};
+
+/// The library's hold on an application's Vulkan instance.
+struct IALVRExtensionVulkan : IALVRObject {
+    virtual ALVR_RESULT CreateALVRDeviceExVulkan(VkDevice device,
+                                                 IALVRDeviceExVulkan** ppDevice) = 0;
+};
+
 struct IALVRFactory : IALVRObject {
     virtual ALVR_RESULT CreateALVRDeviceExD3D11(gpu::IDevice* pDevice, IALVRDevice** ppDevice) = 0;
     /// A Direct3D 11 device whose work the GPU takes before other processes', on the adapter with
@@ -163,6 +204,8 @@ struct IALVRFactory : IALVRObject {
                                               IALVRMotionEstimator** ppEstimator) = 0;
     virtual ALVR_RESULT CreateComputeContext(IALVRDevice* pDevice,
                                              IALVRComputeContext** ppContext) = 0;
+    virtual ALVR_RESULT CreateALVRExtensionVulkan(VkInstance instance,
+                                                  IALVRExtensionVulkan** ppExtension) = 0;
 };
 
 #pragma GCC visibility push(default)

@@ -3,6 +3,7 @@
 #include "gpu/device.h"
 #include "scenemixer/motion/motionestimationthread.h"
 #include "vrcommon/displays/liquidvrdll.h"
+#include "vrcommon/displays/liquidvrinterop.h"
 #include "vrcore/log.h"
 #include "vrcore/timer.h"
 #include "vrcore/tracing.h"
@@ -66,11 +67,8 @@ bool OpenMotionEstimation(gpu::IDevice& device, uint32_t unWidth, uint32_t unHei
         return state.pComputeContext != nullptr;
 
     IALVRFactory& factory = *dll.GetFactory();
-    if (const ALVR_RESULT nResult = factory.CreateALVRDeviceExD3D11(&device, &state.pDevice)) {
-        LogInfo("Error: LiquidVR CreateALVRDeviceExD3D11 failed (%d)\n", nResult);
-        state.pDevice = nullptr;
+    if (!LiquidVR_CreateDeviceExD3D11(&device, &state.pDevice))
         return false;
-    }
     ALVR_RESULT nResult =
         factory.CreateMotionEstimator(state.pDevice, unWidth, unHeight, &state.pEstimator);
     if (nResult == ALVR_OK)

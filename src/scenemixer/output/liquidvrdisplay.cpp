@@ -5,6 +5,7 @@
 #include "scenemixer/output/rendercontext.h"
 #include "scenemixer/passes/initfailure.h"
 #include "vrcommon/displays/liquidvrdll.h"
+#include "vrcommon/displays/liquidvrinterop.h"
 #include "vrcommon/displays/vendorhelpers.h"
 #include "vrcore/strings.h"
 #include "vrcore/tracing.h"
@@ -80,11 +81,8 @@ bool CreateHiddenDisplay(uint32_t unEdidVendorId, IALVRDisplay** ppDisplay) {
 bool OpenDisplay(gpu::IDevice* pD3DDevice, IALVRDisplay* pDisplay, IALVRDevice** ppDevice,
                  bool* pbRenderWaitSupported, DisplayMode_t* pMode) {
     IALVRDevice* pDevice = nullptr;
-    if (const ALVR_RESULT nResult =
-            LiquidVRDll::Get().GetFactory()->CreateALVRDeviceExD3D11(pD3DDevice, &pDevice)) {
-        LogInfo("Error: LiquidVR CreateALVRDeviceExD3D11 failed (%d)\n", nResult);
+    if (!LiquidVR_CreateDeviceExD3D11(pD3DDevice, &pDevice))
         return false;
-    }
     if (const ALVR_RESULT nResult = pDisplay->Open(pDevice)) {
         LogInfo("Error: LiquidVR ALVRDisplay::Open failed (%d)\n", nResult);
         pDevice->Release();

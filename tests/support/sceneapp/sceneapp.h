@@ -21,6 +21,7 @@ namespace support {
 ///   api vulkan|gpu|egl|glx   "glx" needs a CVirtualDesktop
 ///   type N                   the application type
 ///   validation off
+///   layer NAME               a further Vulkan layer, found on VK_LAYER_PATH
 /// Also later, between two frames:
 ///   pattern number|plain|grid       see scenelayout.h
 ///   colors R G B R G B

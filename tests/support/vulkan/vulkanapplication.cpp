@@ -34,8 +34,8 @@ VKAPI_ATTR VkBool32 VKAPI_CALL FailTest(VkDebugUtilsMessageSeverityFlagBitsEXT,
 
 } // namespace
 
-CVulkanApplication::CVulkanApplication(bool bValidate) {
-    CreateInstance(bValidate);
+CVulkanApplication::CVulkanApplication(bool bValidate, const std::string& sLayer) {
+    CreateInstance(bValidate, sLayer);
     CreateDevice();
 }
 
@@ -45,11 +45,15 @@ CVulkanApplication::~CVulkanApplication() {
     INSTANCE_FUNCTION(vkDestroyInstance)(m_queue.instance, nullptr);
 }
 
-void CVulkanApplication::CreateInstance(bool bValidate) {
+void CVulkanApplication::CreateInstance(bool bValidate, const std::string& sLayer) {
     std::vector<std::string> names;
     Require(GetVulkanInstanceExtensionsToEnable(names), "instance extensions");
     const auto extensions = WithExtra(names, VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
-    const char* pchLayer = "VK_LAYER_KHRONOS_validation";
+    std::vector<const char*> layers;
+    if (!sLayer.empty())
+        layers.push_back(sLayer.c_str());
+    if (bValidate)
+        layers.push_back("VK_LAYER_KHRONOS_validation");
 
     const auto eCheck = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT;
     const VkValidationFeaturesEXT checks{.sType = VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT,
@@ -57,8 +61,8 @@ void CVulkanApplication::CreateInstance(bool bValidate) {
                                          .pEnabledValidationFeatures = &eCheck};
     const VkInstanceCreateInfo info{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO,
                                     .pNext = bValidate ? &checks : nullptr,
-                                    .enabledLayerCount = bValidate,
-                                    .ppEnabledLayerNames = &pchLayer,
+                                    .enabledLayerCount = uint32_t(layers.size()),
+                                    .ppEnabledLayerNames = layers.data(),
                                     .enabledExtensionCount = uint32_t(extensions.size()),
                                     .ppEnabledExtensionNames = extensions.data()};
     Require(vkCreateInstance(&info, nullptr, &m_queue.instance) == VK_SUCCESS, "instance");
@@ -79,7 +83,9 @@ void CVulkanApplication::CreateDevice() {
     Require(m_queue.physicalDevice, "physical device");
 
     std::vector<std::string> names;
-    Require(GetVulkanDeviceExtensionsToEnable(m_queue.physicalDevice, names), "device extensions");
+    // A device that lacks some of them still runs; the runtime is to share with it another way,
+    // or to say why it cannot.
+    GetVulkanDeviceExtensionsToEnable(m_queue.physicalDevice, names);
     const auto extensions = WithExtra(names, VK_KHR_MAINTENANCE1_EXTENSION_NAME);
 
     const float flPriority = 1.0f;

@@ -4,13 +4,14 @@
 
 namespace support {
 
-/// The instance, device and queue of a Vulkan 1.0 application that turns on the extensions that the
-/// runtime asks for, and no feature. It runs under the validation layer with synchronisation
-/// checks, and each finding, a leak at the end too, fails the test.
+/// The instance, device and queue of a Vulkan 1.0 application that turns on those of the extensions
+/// that the runtime asks for which the device has, and no feature. It runs under the validation
+/// layer with synchronisation checks, and each finding, a leak at the end too, fails the test.
 class CVulkanApplication {
 public:
-    /// Throws when there is no such device. Benchmarks go without validation.
-    explicit CVulkanApplication(bool bValidate = true);
+    /// Throws when there is no such device. Benchmarks go without validation. A further layer,
+    /// where named, lies between the application and the validation.
+    explicit CVulkanApplication(bool bValidate = true, const std::string& sLayer = {});
     ~CVulkanApplication();
     CVulkanApplication(const CVulkanApplication&) = delete;
     CVulkanApplication& operator=(const CVulkanApplication&) = delete;
@@ -19,7 +20,7 @@ public:
     const VulkanFunctions_t* operator->() const { return &m_functions; }
 
 private:
-    void CreateInstance(bool bValidate);
+    void CreateInstance(bool bValidate, const std::string& sLayer);
     void CreateDevice();
 
     VulkanQueueData_t m_queue;

@@ -277,5 +277,6 @@ uint32_t CSceneMixerSharedTextures::GetVulkanDeviceExtensionsRequired(
 
 void CSceneMixerSharedTextures::SetVulkanDeviceData(const vr::VulkanDevice_t& device) {
     const std::scoped_lock lock(m_p->mutex);
-    VR_ASSERT_MSG(m_p->vulkan.GetVulkanDeviceData(device), "GetVulkanDeviceData( &textureData )");
+    VR_ASSERT_MSG(m_p->vulkan.GetVulkanDeviceData(device, m_p->GetSharingD3D11Device()),
+                  "GetVulkanDeviceData( &textureData )");
 }

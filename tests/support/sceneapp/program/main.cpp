@@ -80,6 +80,7 @@ private:
     std::string m_sApi = "vulkan";
     EVRApplicationType m_eType = VRApplication_Scene;
     bool m_bValidate = true;
+    std::string m_sVulkanLayer; ///< Under a Vulkan application, where named.
     bool m_bHandoff = true;
     bool m_bPaused = false;
     uint32_t m_unSleepMs = 0;
@@ -101,6 +102,8 @@ bool CApplication::Configure(const std::string& sCommand, std::istream& words) {
         m_eType = EVRApplicationType(Read<int>(words));
     else if (sCommand == "validation")
         m_bValidate = Read<std::string>(words) == "on";
+    else if (sCommand == "layer")
+        m_sVulkanLayer = Read<std::string>(words);
     else if (sCommand == "handoff")
         m_bHandoff = Read<std::string>(words) == "on";
     else if (sCommand == "sleep")
@@ -182,7 +185,7 @@ std::unique_ptr<IPainter> CApplication::CreatePainter() const {
     if (m_sApi == "glx")
         return CreateGlxPainter();
     Require(m_sApi == "vulkan", "such graphics interface");
-    return CreateVulkanPainter(m_bValidate);
+    return CreateVulkanPainter(m_bValidate, m_sVulkanLayer);
 }
 
 void CApplication::Connect() {

@@ -32,7 +32,7 @@ public:
     virtual vr::EVRSubmitFlags GetSubmitFlags() const { return vr::Submit_Default; }
 };
 
-std::unique_ptr<IPainter> CreateVulkanPainter(bool bValidate);
+std::unique_ptr<IPainter> CreateVulkanPainter(bool bValidate, const std::string& sLayer);
 std::unique_ptr<IPainter> CreateGpuPainter();
 std::unique_ptr<IPainter> CreateEglPainter();
 std::unique_ptr<IPainter> CreateGlxPainter();

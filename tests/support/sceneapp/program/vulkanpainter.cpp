@@ -24,7 +24,7 @@ VkClearColorValue ToClearColor(support::Rgba_t color) {
 
 class CVulkanPainter final : public IPainter {
 public:
-    explicit CVulkanPainter(bool bValidate);
+    CVulkanPainter(bool bValidate, const std::string& sLayer);
     ~CVulkanPainter() override;
 
     void Resize(const CanvasSize_t& size) override;
@@ -54,7 +54,8 @@ private:
     CanvasSize_t m_size;
 };
 
-CVulkanPainter::CVulkanPainter(bool bValidate) : m_vk(bValidate) {
+CVulkanPainter::CVulkanPainter(bool bValidate, const std::string& sLayer)
+    : m_vk(bValidate, sLayer) {
     const VkCommandPoolCreateInfo pool{.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO,
                                        .flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT,
                                        .queueFamilyIndex = m_vk.GetQueue().unQueueFamily};
@@ -209,6 +210,6 @@ vr::Texture_t CVulkanPainter::Paint(vr::EVREye eEye, std::span<const Patch_t> pa
 
 } // namespace
 
-std::unique_ptr<IPainter> CreateVulkanPainter(bool bValidate) {
-    return std::make_unique<CVulkanPainter>(bValidate);
+std::unique_ptr<IPainter> CreateVulkanPainter(bool bValidate, const std::string& sLayer) {
+    return std::make_unique<CVulkanPainter>(bValidate, sLayer);
 }

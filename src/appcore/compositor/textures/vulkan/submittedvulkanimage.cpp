@@ -119,7 +119,8 @@ std::string CSubmittedVulkanImage::GetName() const {
 CVulkanDeviceData* CSubmittedVulkanImage::GetDeviceData() const {
     return m_interop.GetVulkanDeviceData({m_color.pInstance, m_color.pPhysicalDevice,
                                           m_color.pDevice, m_color.pQueue,
-                                          m_color.unQueueFamilyIndex});
+                                          m_color.unQueueFamilyIndex},
+                                         m_description.pDevice);
 }
 
 EPrepareResult CSubmittedVulkanImage::PrepareDevice() {

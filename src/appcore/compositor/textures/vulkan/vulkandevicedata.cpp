@@ -1,5 +1,6 @@
 #include "appcore/compositor/textures/vulkan/vulkandevicedata.h"
 
+#include "vrcommon/displays/liquidvrinterop.h"
 #include "vrcommon/vrrenderer/vulkan/vulkanextensions.h"
 #include "vrcore/assert.h"
 #include "vrcore/tracing.h"
@@ -8,21 +9,33 @@ namespace {
 
 constexpr std::chrono::milliseconds k_commandTimeout{100};
 
-bool HasVulkanInteropExtensions(const vr::VulkanDevice_t& device) {
+constexpr uint32_t k_unLiquidVRVendorId = 0x1002;
+
+/// The first extension for sharing memory that the device lacks, or nothing.
+const char* FindMissingInteropExtension(const vr::VulkanDevice_t& device) {
     for (const char* pchName :
          {VK_KHR_DEDICATED_ALLOCATION_EXTENSION_NAME, VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME}) {
-        if (IsVulkanDeviceExtensionSupported(device.pPhysicalDevice, pchName))
-            continue;
-        VkPhysicalDeviceProperties properties;
-        reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(
-            vkGetInstanceProcAddr(device.pInstance, "vkGetPhysicalDeviceProperties"))(
-            device.pPhysicalDevice, &properties);
-        LogWithLevel(LogLevel_Warning, "Missing Vulkan device extension: %s\n", pchName);
-        VR_ASSERT_FAILED("Driver lacks support for KHR vulkan interop: 0x%x\n",
-                         properties.vendorID);
-        return false;
+        if (!IsVulkanDeviceExtensionSupported(device.pPhysicalDevice, pchName))
+            return pchName;
     }
-    return true;
+    return nullptr;
+}
+
+uint32_t GetVendorId(const vr::VulkanDevice_t& device) {
+    VkPhysicalDeviceProperties properties;
+    reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(vkGetInstanceProcAddr(
+        device.pInstance, "vkGetPhysicalDeviceProperties"))(device.pPhysicalDevice, &properties);
+    return properties.vendorID;
+}
+
+void ReleaseLiquidVR(CVulkanDeviceData::LiquidVRLink_t* pLink) {
+    for (IALVRObject* pObject : std::initializer_list<IALVRObject*>{
+             pLink->pVulkanSemaphore, pLink->pSemaphore, pLink->pVulkanDevice, pLink->pExtension,
+             pLink->pD3DDevice}) {
+        if (pObject)
+            pObject->Release();
+    }
+    delete pLink;
 }
 
 } // namespace
@@ -31,6 +44,21 @@ std::shared_ptr<CImportedImage>
 CImportedImage::CreateVulkanImageForSharedTexture(const CVulkanDeviceData& device,
                                                   gpu::ITexture& texture) {
     auto pImage = std::make_shared<CImportedImage>(device, texture);
+    if (const CVulkanDeviceData::LiquidVRLink_t* pLink = device.GetLiquidVR()) {
+        const LiquidVRImageParameters_t parameters{
+            .eFormat = gpu::ToVkFormat(texture.GetDesc().eFormat),
+            .unUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
+            .eInitialLayout = VK_IMAGE_LAYOUT_PREINITIALIZED,
+            .unQueueFamilyIndex = device.GetHandles().unQueueFamilyIndex};
+        if (!LiquidVR_OpenSharedImage(pLink->pVulkanDevice, texture.GetSharedHandle(), parameters,
+                                      &pImage->m_imported.image)) {
+            LogInfo("Failed to create Vulkan image with LiquidVR.\n");
+            return nullptr;
+        }
+        pImage->m_bOpenedByLiquidVR = true;
+        pImage->m_eFormat = parameters.eFormat;
+        return pImage;
+    }
     const std::optional<gpu::ExternalMemory_t> memory = gpu::ExportMemory(texture);
     if (!memory || gpu::ImportIntoVulkan({device.GetHandles().pDevice, vkGetDeviceProcAddr},
                                          texture, pImage->m_imported) != VK_SUCCESS)
@@ -40,16 +68,26 @@ CImportedImage::CreateVulkanImageForSharedTexture(const CVulkanDeviceData& devic
 }
 
 CImportedImage::~CImportedImage() {
+    if (m_bOpenedByLiquidVR) {
+        m_device.GetLiquidVR()->pVulkanDevice->CloseSharedImage(m_imported.image);
+        return;
+    }
     m_device->vkDestroyImage(m_device.GetHandles().pDevice, m_imported.image, nullptr);
     m_device->vkFreeMemory(m_device.GetHandles().pDevice, m_imported.memory, nullptr);
 }
 
-std::unique_ptr<CVulkanDeviceData> CVulkanDeviceData::Create(const vr::VulkanDevice_t& device) {
+std::unique_ptr<CVulkanDeviceData> CVulkanDeviceData::Create(const vr::VulkanDevice_t& device,
+                                                             gpu::IDevice* pSharingDevice) {
     std::unique_ptr<CVulkanDeviceData> pData(new CVulkanDeviceData(device));
     VulkanFunctions_t& vk = pData->m_functions;
-    if (!vk.Load(device.pInstance, device.pDevice) || !HasVulkanInteropExtensions(device))
+    if (!vk.Load(device.pInstance, device.pDevice))
         return nullptr;
-    if (!vk.vkGetMemoryFdKHR) {
+    if (const char* pchMissing = FindMissingInteropExtension(device)) {
+        LogWithLevel(LogLevel_Warning,
+                     "Enabling LiquidVR fallback path due to missing extension: %s\n", pchMissing);
+        if (!pData->LinkLiquidVR(pSharingDevice))
+            return nullptr;
+    } else if (!vk.vkGetMemoryFdKHR) {
         LogWithLevel(LogLevel_Error,
                      "Did the application enable the required instance/device extensions?");
         return nullptr;
@@ -61,6 +99,33 @@ std::unique_ptr<CVulkanDeviceData> CVulkanDeviceData::Create(const vr::VulkanDev
     if (vk.vkCreateCommandPool(device.pDevice, &info, nullptr, &pData->m_pool) != VK_SUCCESS)
         return nullptr;
     return pData;
+}
+
+bool CVulkanDeviceData::LinkLiquidVR(gpu::IDevice* pSharingDevice) {
+    if (const uint32_t unVendorId = GetVendorId(m_handles); unVendorId != k_unLiquidVRVendorId) {
+        VR_ASSERT_FAILED("Driver lacks support for KHR vulkan interop: 0x%x\n", unVendorId);
+        return false;
+    }
+    if (!LiquidVR_IsRuntimeAtLeast_1_0_8()) {
+        LogInfo("LiquidVR v1.0.8.0+ required for Vulkan supported on AMD.\n");
+        return false;
+    }
+    std::unique_ptr<LiquidVRLink_t, void (*)(LiquidVRLink_t*)> pLink(new LiquidVRLink_t,
+                                                                     ReleaseLiquidVR);
+    if (!pSharingDevice || !LiquidVR_CreateDeviceExD3D11(pSharingDevice, &pLink->pD3DDevice))
+        return false;
+    if (!LiquidVR_CreateDeviceExVulkan(m_handles.pInstance, m_handles.pDevice, &pLink->pExtension,
+                                       &pLink->pVulkanDevice)) {
+        LogInfo("Failed to initialize AMD LiquidVR Vulkan support.\n");
+        return false;
+    }
+    if (!LiquidVRCreateSharedSemaphore(pLink->pD3DDevice, pLink->pVulkanDevice, &pLink->pSemaphore,
+                                       &pLink->pVulkanSemaphore)) {
+        LogInfo("Failed to create AMD LiquidVR D3D11/Vulkan semaphore.\n");
+        return false;
+    }
+    m_pLiquidVR = std::move(pLink);
+    return true;
 }
 
 CVulkanDeviceData::~CVulkanDeviceData() {
@@ -129,6 +194,10 @@ bool CVulkanDeviceData::EndCommandBuffer(CommandRecord_t& record, bool bWait) {
         m_functions.vkEndCommandBuffer(record.commands) == VK_SUCCESS &&
         m_functions.vkResetFences(m_handles.pDevice, 1, &record.fence) == VK_SUCCESS &&
         m_functions.vkQueueSubmit(m_handles.pQueue, 1, &info, record.fence) == VK_SUCCESS;
+    if (record.bInFlight && m_pLiquidVR &&
+        !LiquidVR_QueueSemaphoreSignal(m_pLiquidVR->pVulkanDevice, m_handles.pQueue,
+                                       m_pLiquidVR->pVulkanSemaphore, ++m_pLiquidVR->ulSubmissions))
+        return false;
 
     if (record.bInFlight && bWait) {
         constexpr char k_pchName[] = "CSceneMixerSharedTextures::EndCommandBuffer";

@@ -55,7 +55,8 @@ uint32_t CVulkanInterop::GetDeviceExtensions(VkPhysicalDevice physicalDevice, ch
         unBufferSize);
 }
 
-CVulkanDeviceData* CVulkanInterop::GetVulkanDeviceData(const vr::VulkanDevice_t& device) {
+CVulkanDeviceData* CVulkanInterop::GetVulkanDeviceData(const vr::VulkanDevice_t& device,
+                                                       gpu::IDevice* pSharingDevice) {
     for (const auto& pData : m_devices) {
         if (pData->GetHandles().pDevice == device.pDevice &&
             pData->GetHandles().pQueue == device.pQueue)
@@ -64,6 +65,6 @@ CVulkanDeviceData* CVulkanInterop::GetVulkanDeviceData(const vr::VulkanDevice_t&
     if (!device.pInstance || !device.pPhysicalDevice || !device.pDevice || !device.pQueue ||
         !LoadVulkanLibrary())
         return nullptr;
-    std::unique_ptr<CVulkanDeviceData> pData = CVulkanDeviceData::Create(device);
+    std::unique_ptr<CVulkanDeviceData> pData = CVulkanDeviceData::Create(device, pSharingDevice);
     return pData ? m_devices.emplace_back(std::move(pData)).get() : nullptr;
 }

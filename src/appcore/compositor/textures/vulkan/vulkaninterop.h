@@ -13,8 +13,10 @@ public:
     uint32_t GetDeviceExtensions(VkPhysicalDevice physicalDevice, char* pchValue,
                                  uint32_t unBufferSize);
 
-    /// Made on first use, for each queue. Null if the device cannot share.
-    CVulkanDeviceData* GetVulkanDeviceData(const vr::VulkanDevice_t& device);
+    /// Made on first use, for each queue, sharing with that device where it needs to. Null if the
+    /// device cannot share.
+    CVulkanDeviceData* GetVulkanDeviceData(const vr::VulkanDevice_t& device,
+                                           gpu::IDevice* pSharingDevice);
     /// Their imported images must be gone.
     void ReleaseDevices() { m_devices.clear(); }
 

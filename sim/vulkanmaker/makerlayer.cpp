@@ -1,0 +1,212 @@
+// The GPU below as the second maker's device: its vendor id, and no extension to import memory
+// through a descriptor. Everything else passes to the next layer unchanged.
+
+#include <vulkan/vk_layer.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t k_unMakerVendorId = 0x1002;
+constexpr std::string_view k_svHiddenExtension = VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME;
+constexpr std::string_view k_svLayerName = "VK_LAYER_LUMETRA_second_maker";
+
+/// Instances and physical devices share their dispatch key, as do devices and their queues.
+using DispatchKey_t = void*;
+
+DispatchKey_t GetKey(const void* pHandle) {
+    return *static_cast<void* const*>(pHandle);
+}
+
+/// The next layer's calls that this one wraps, for an instance and its physical devices.
+struct NextInstance_t {
+    PFN_vkGetPhysicalDeviceProperties pfnGetProperties;
+    PFN_vkGetPhysicalDeviceProperties2 pfnGetProperties2;
+    PFN_vkEnumerateDeviceExtensionProperties pfnEnumerateExtensions;
+    PFN_vkGetInstanceProcAddr pfnGetInstanceProcAddr;
+    VkInstance instance;
+};
+
+struct Next_t {
+    std::mutex mutex;
+    std::unordered_map<DispatchKey_t, NextInstance_t> instances;
+    std::unordered_map<DispatchKey_t, PFN_vkGetDeviceProcAddr> devices;
+};
+
+Next_t& GetNext() {
+    static Next_t& s_next = *new Next_t;
+    return s_next;
+}
+
+const NextInstance_t& FindNextInstance(const void* pHandle) {
+    const std::scoped_lock lock(GetNext().mutex);
+    return GetNext().instances.at(GetKey(pHandle));
+}
+
+template <class TInfo, VkStructureType eType>
+TInfo* FindLinkInfo(const void* pNext) {
+    for (auto* pInfo = static_cast<const VkBaseInStructure*>(pNext); pInfo; pInfo = pInfo->pNext) {
+        auto* pLink = reinterpret_cast<TInfo*>(const_cast<VkBaseInStructure*>(pInfo));
+        if (pInfo->sType == eType && pLink->function == VK_LAYER_LINK_INFO)
+            return pLink;
+    }
+    return nullptr;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL CreateInstance(const VkInstanceCreateInfo* pInfo,
+                                              const VkAllocationCallbacks* pAllocator,
+                                              VkInstance* pInstance) {
+    auto* pLink =
+        FindLinkInfo<VkLayerInstanceCreateInfo, VK_STRUCTURE_TYPE_LOADER_INSTANCE_CREATE_INFO>(
+            pInfo->pNext);
+    if (!pLink)
+        return VK_ERROR_INITIALIZATION_FAILED;
+    const PFN_vkGetInstanceProcAddr pfnNext = pLink->u.pLayerInfo->pfnNextGetInstanceProcAddr;
+    pLink->u.pLayerInfo = pLink->u.pLayerInfo->pNext;
+    const auto pfnCreate =
+        reinterpret_cast<PFN_vkCreateInstance>(pfnNext(VK_NULL_HANDLE, "vkCreateInstance"));
+    const VkResult eResult = pfnCreate(pInfo, pAllocator, pInstance);
+    if (eResult == VK_SUCCESS) {
+        const std::scoped_lock lock(GetNext().mutex);
+        const auto find = [&](const char* pchName) { return pfnNext(*pInstance, pchName); };
+        GetNext().instances[GetKey(*pInstance)] = {
+            .pfnGetProperties = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(
+                find("vkGetPhysicalDeviceProperties")),
+            .pfnGetProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties2>(
+                find("vkGetPhysicalDeviceProperties2")),
+            .pfnEnumerateExtensions = reinterpret_cast<PFN_vkEnumerateDeviceExtensionProperties>(
+                find("vkEnumerateDeviceExtensionProperties")),
+            .pfnGetInstanceProcAddr = pfnNext,
+            .instance = *pInstance};
+    }
+    return eResult;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL CreateDevice(VkPhysicalDevice physicalDevice,
+                                            const VkDeviceCreateInfo* pInfo,
+                                            const VkAllocationCallbacks* pAllocator,
+                                            VkDevice* pDevice) {
+    auto* pLink =
+        FindLinkInfo<VkLayerDeviceCreateInfo, VK_STRUCTURE_TYPE_LOADER_DEVICE_CREATE_INFO>(
+            pInfo->pNext);
+    if (!pLink)
+        return VK_ERROR_INITIALIZATION_FAILED;
+    const PFN_vkGetInstanceProcAddr pfnNextInstance =
+        pLink->u.pLayerInfo->pfnNextGetInstanceProcAddr;
+    const PFN_vkGetDeviceProcAddr pfnNextDevice = pLink->u.pLayerInfo->pfnNextGetDeviceProcAddr;
+    pLink->u.pLayerInfo = pLink->u.pLayerInfo->pNext;
+    const auto pfnCreate =
+        reinterpret_cast<PFN_vkCreateDevice>(pfnNextInstance(VK_NULL_HANDLE, "vkCreateDevice"));
+    const VkResult eResult = pfnCreate(physicalDevice, pInfo, pAllocator, pDevice);
+    if (eResult == VK_SUCCESS) {
+        const std::scoped_lock lock(GetNext().mutex);
+        GetNext().devices[GetKey(*pDevice)] = pfnNextDevice;
+    }
+    return eResult;
+}
+
+VKAPI_ATTR void VKAPI_CALL GetPhysicalDeviceProperties(VkPhysicalDevice physicalDevice,
+                                                       VkPhysicalDeviceProperties* pProperties) {
+    FindNextInstance(physicalDevice).pfnGetProperties(physicalDevice, pProperties);
+    pProperties->vendorID = k_unMakerVendorId;
+}
+
+VKAPI_ATTR void VKAPI_CALL GetPhysicalDeviceProperties2(VkPhysicalDevice physicalDevice,
+                                                        VkPhysicalDeviceProperties2* pProperties) {
+    FindNextInstance(physicalDevice).pfnGetProperties2(physicalDevice, pProperties);
+    pProperties->properties.vendorID = k_unMakerVendorId;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL
+EnumerateDeviceExtensionProperties(VkPhysicalDevice physicalDevice, const char* pchLayerName,
+                                   uint32_t* punCount, VkExtensionProperties* pProperties) {
+    if (pchLayerName && k_svLayerName == pchLayerName) {
+        *punCount = 0;
+        return VK_SUCCESS;
+    }
+    const auto pfnNext = FindNextInstance(physicalDevice).pfnEnumerateExtensions;
+    uint32_t unCount = 0;
+    VkResult eResult = pfnNext(physicalDevice, pchLayerName, &unCount, nullptr);
+    std::vector<VkExtensionProperties> all(unCount);
+    if (eResult == VK_SUCCESS)
+        eResult = pfnNext(physicalDevice, pchLayerName, &unCount, all.data());
+    if (eResult != VK_SUCCESS && eResult != VK_INCOMPLETE)
+        return eResult;
+    all.resize(unCount);
+    std::erase_if(all, [](const VkExtensionProperties& extension) {
+        return k_svHiddenExtension == extension.extensionName;
+    });
+    if (!pProperties) {
+        *punCount = static_cast<uint32_t>(all.size());
+        return VK_SUCCESS;
+    }
+    const uint32_t unWritten = std::min(*punCount, static_cast<uint32_t>(all.size()));
+    std::copy_n(all.begin(), unWritten, pProperties);
+    *punCount = unWritten;
+    return unWritten < all.size() ? VK_INCOMPLETE : VK_SUCCESS;
+}
+
+VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL GetDeviceProcAddr(VkDevice device, const char* pchName);
+
+/// The calls that the layer answers itself; others go to the next one.
+PFN_vkVoidFunction FindOwn(std::string_view svName) {
+    static const std::pair<std::string_view, PFN_vkVoidFunction> k_own[] = {
+        {"vkCreateInstance", reinterpret_cast<PFN_vkVoidFunction>(CreateInstance)},
+        {"vkCreateDevice", reinterpret_cast<PFN_vkVoidFunction>(CreateDevice)},
+        {"vkGetPhysicalDeviceProperties",
+         reinterpret_cast<PFN_vkVoidFunction>(GetPhysicalDeviceProperties)},
+        {"vkGetPhysicalDeviceProperties2",
+         reinterpret_cast<PFN_vkVoidFunction>(GetPhysicalDeviceProperties2)},
+        {"vkGetPhysicalDeviceProperties2KHR",
+         reinterpret_cast<PFN_vkVoidFunction>(GetPhysicalDeviceProperties2)},
+        {"vkEnumerateDeviceExtensionProperties",
+         reinterpret_cast<PFN_vkVoidFunction>(EnumerateDeviceExtensionProperties)},
+        {"vkGetDeviceProcAddr", reinterpret_cast<PFN_vkVoidFunction>(GetDeviceProcAddr)},
+    };
+    const auto it =
+        std::ranges::find(k_own, svName, &std::pair<std::string_view, PFN_vkVoidFunction>::first);
+    return it == std::end(k_own) ? nullptr : it->second;
+}
+
+VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL GetInstanceProcAddr(VkInstance instance,
+                                                             const char* pchName) {
+    if (PFN_vkVoidFunction pfnOwn = FindOwn(pchName))
+        return pfnOwn;
+    if (std::string_view(pchName) == "vkGetInstanceProcAddr")
+        return reinterpret_cast<PFN_vkVoidFunction>(GetInstanceProcAddr);
+    if (!instance)
+        return nullptr;
+    const NextInstance_t& next = FindNextInstance(instance);
+    return next.pfnGetInstanceProcAddr(next.instance, pchName);
+}
+
+VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL GetDeviceProcAddr(VkDevice device, const char* pchName) {
+    if (std::string_view(pchName) == "vkGetDeviceProcAddr")
+        return reinterpret_cast<PFN_vkVoidFunction>(GetDeviceProcAddr);
+    PFN_vkGetDeviceProcAddr pfnNext = nullptr;
+    {
+        const std::scoped_lock lock(GetNext().mutex);
+        const auto it = GetNext().devices.find(GetKey(device));
+        pfnNext = it == GetNext().devices.end() ? nullptr : it->second;
+    }
+    return pfnNext ? pfnNext(device, pchName) : nullptr;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) VKAPI_ATTR VkResult VKAPI_CALL
+vkNegotiateLoaderLayerInterfaceVersion(VkNegotiateLayerInterface* pInterface) {
+    if (!pInterface || pInterface->sType != LAYER_NEGOTIATE_INTERFACE_STRUCT)
+        return VK_ERROR_INITIALIZATION_FAILED;
+    pInterface->loaderLayerInterfaceVersion =
+        std::min<uint32_t>(pInterface->loaderLayerInterfaceVersion, 2);
+    pInterface->pfnGetInstanceProcAddr = GetInstanceProcAddr;
+    pInterface->pfnGetDeviceProcAddr = GetDeviceProcAddr;
+    pInterface->pfnGetPhysicalDeviceProcAddr = nullptr;
+    return VK_SUCCESS;
+}
