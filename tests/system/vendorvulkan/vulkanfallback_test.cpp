@@ -31,6 +31,8 @@ protected:
 };
 
 TEST_F(VulkanOnSecondMaker, FramesReachTheHeadsetThroughTheLibrary) {
+    // The first version that shares with Vulkan.
+    (*m_control)->ulLiquidVRFileVersion = LiquidVR::MakeVersion(1, 0, 8, 0);
     CSceneApp app({"api vulkan", "validation off", "layer VK_LAYER_LUMETRA_second_maker"});
     EXPECT_TRUE(WaitForClientLog(
         "Enabling LiquidVR fallback path due to missing extension: VK_KHR_external_memory_fd"));
