@@ -4,6 +4,7 @@
 #include <vulkan/vk_layer.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -13,6 +14,17 @@
 namespace {
 
 constexpr uint32_t k_unMakerVendorId = 0x1002;
+
+/// LUMETRA_SIM_GPU_VENDOR_ID, in hex, gives the GPU another maker's id, whose devices the second
+/// maker's library does not serve.
+uint32_t GetVendorId() {
+    static const uint32_t s_unVendorId = [] {
+        const char* pchValue = std::getenv("LUMETRA_SIM_GPU_VENDOR_ID");
+        return pchValue ? static_cast<uint32_t>(std::strtoul(pchValue, nullptr, 16))
+                        : k_unMakerVendorId;
+    }();
+    return s_unVendorId;
+}
 constexpr std::string_view k_svHiddenExtension = VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME;
 constexpr std::string_view k_svLayerName = "VK_LAYER_LUMETRA_second_maker";
 
@@ -113,13 +125,13 @@ VKAPI_ATTR VkResult VKAPI_CALL CreateDevice(VkPhysicalDevice physicalDevice,
 VKAPI_ATTR void VKAPI_CALL GetPhysicalDeviceProperties(VkPhysicalDevice physicalDevice,
                                                        VkPhysicalDeviceProperties* pProperties) {
     FindNextInstance(physicalDevice).pfnGetProperties(physicalDevice, pProperties);
-    pProperties->vendorID = k_unMakerVendorId;
+    pProperties->vendorID = GetVendorId();
 }
 
 VKAPI_ATTR void VKAPI_CALL GetPhysicalDeviceProperties2(VkPhysicalDevice physicalDevice,
                                                         VkPhysicalDeviceProperties2* pProperties) {
     FindNextInstance(physicalDevice).pfnGetProperties2(physicalDevice, pProperties);
-    pProperties->properties.vendorID = k_unMakerVendorId;
+    pProperties->properties.vendorID = GetVendorId();
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL

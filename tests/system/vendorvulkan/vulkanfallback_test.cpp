@@ -41,6 +41,14 @@ TEST_F(VulkanOnSecondMaker, FramesReachTheHeadsetThroughTheLibrary) {
     EXPECT_TRUE(WaitForEyes(k_blue, {255, 255, 0, 255}));
 }
 
+TEST_F(VulkanOnSecondMaker, AnotherMakersDeviceIsRefused) {
+    SetVariable("LUMETRA_SIM_GPU_VENDOR_ID", "10de");
+    CSceneApp app({"api vulkan", "validation off", "layer VK_LAYER_LUMETRA_second_maker"});
+    EXPECT_TRUE(WaitForClientLog("Driver lacks support for KHR vulkan interop: 0x10de"));
+    ASSERT_TRUE(app.WaitForFrames(3));
+    EXPECT_NE(app.GetStatus().eSubmitResult, vr::SceneMixerError_None);
+}
+
 struct LibraryFault_t {
     const char* pchName;
     uint32_t unFailingCalls;
