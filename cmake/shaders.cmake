@@ -31,12 +31,23 @@ function(_lumetra_compile_shader output options source)
     set(outputs ${outputs} ${output} PARENT_SCOPE)
 endfunction()
 
-# lumetra_shader_target(name folder): builds the rows so far into FOLDER/shaders/{d3d11,vulkan}.
+# The table of the files compiled from the magenta.* placeholders, which the renderers report when
+# a draw uses one: VR_PLACEHOLDER_SHADERS(X) calls X("file") for each.
+set(LUMETRA_PLACEHOLDER_SHADERS ${PROJECT_BINARY_DIR}/generated/vrcommon/vrrenderer/placeholdershaders.h)
+
+# lumetra_shader_target(name folder [PLACEHOLDER_TABLE]): builds the rows so far into
+# FOLDER/shaders/{d3d11,vulkan}; PLACEHOLDER_TABLE writes which of them are placeholders.
 function(lumetra_shader_target name folder)
     file(READ ${LUMETRA_SHADER_IDS} ids)
     set(compiled)
     set(outputs)
+    set(placeholders)
     foreach(file IN LISTS lumetra_shader_files)
+        list(GET lumetra_shader_${file} 0 source)
+        cmake_path(GET source STEM stem)
+        if(stem STREQUAL "magenta")
+            string(APPEND placeholders " \\\n    X(\"${file}\")")
+        endif()
         if(NOT ids MATCHES "\"${file}\", \"([A-Za-z0-9_]+)\", true(, \"([a-z0-9_]+)\")?")
             message(FATAL_ERROR "No shader id has the file ${file}")
         endif()
@@ -57,6 +68,10 @@ function(lumetra_shader_target name folder)
         endif()
     endforeach()
     add_custom_target(${name} DEPENDS ${outputs})
+    if(PLACEHOLDER_TABLE IN_LIST ARGN)
+        file(GENERATE OUTPUT ${LUMETRA_PLACEHOLDER_SHADERS}
+             CONTENT "#pragma once\n\n#define VR_PLACEHOLDER_SHADERS(X)${placeholders}\n")
+    endif()
 endfunction()
 
 # lumetra_embed_shaders(target files...): lets the target's sources include "<file name>.inc", the

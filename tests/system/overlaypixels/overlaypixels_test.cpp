@@ -8,12 +8,14 @@
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/sharedstate/fademessages.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
+#include "vrcommon/vrrenderer/shadertable.h"
 #include "vrcore/files.h"
 #include "vrcore/strings.h"
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 using namespace support;
 using namespace vr;
@@ -482,6 +484,67 @@ TEST_F(GazeMips, TheLowestOverlayRenderQualityTakesTheMipsAwayUntilItIsRaised) {
     EXPECT_TRUE(WaitForHeadsetPicture(IsAliased));
     VRSettings()->SetInt32("lumetra", "overlayRenderQuality_2", 2);
     EXPECT_TRUE(WaitForHeadsetPicture(IsEvenGrey));
+}
+
+/// The system's own room under its default sky with the controllers in it, then an application's
+/// scene, with a flat and a curved overlay over each. Each draw must use a real shader: the
+/// placeholders paint magenta, and the renderer names each one that a draw uses in the log.
+class RoomAndScene : public RunningSystem {
+protected:
+    RoomAndScene() { SetSetting("lumetra", "background", ""); }
+    ~RoomAndScene() override { VR_ShutdownInternal(); }
+
+    [[nodiscard]] bool WaitForQuadrants(VROverlayHandle_t ulOverlay, float flCurvature) {
+        if (VROverlay()->SetOverlayCurvature(ulOverlay, flCurvature) != VROverlayError_None)
+            return false;
+        return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+                   for (const EVREye eEye : {Eye_Left, Eye_Right})
+                       for (size_t i = 0; i < k_quadrants.size(); ++i)
+                           if (!GetHeadPointPixel(picture, *VRSystem(), eEye, k_quadrantCentres[i])
+                                    .IsNear(k_quadrants[i], 2))
+                               return false;
+                   return true;
+               })
+            .has_value();
+    }
+};
+
+TEST_F(RoomAndScene, NoDrawUsesAPlaceholderShader) {
+    ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
+    ASSERT_NE(SceneMixer(), nullptr);
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
+    for (const TrackedDeviceIndex_t unController : {1u, 2u}) {
+        const float flX = unController == 1 ? -0.15f : 0.15f;
+        ASSERT_EQ(DebugRequest(unController, FormatString("pose %g 1.2 -0.45", flX)), "ok");
+        ASSERT_EQ(DebugRequest(unController, "tracking on"), "ok");
+    }
+    // The controllers' white bodies.
+    ASSERT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
+        return std::ranges::count_if(picture.pixels, [](Rgba_t pixel) {
+                   return pixel.r > 150 && pixel.g > 150 && pixel.b > 150;
+               }) > 200;
+    }));
+
+    VROverlayHandle_t ulOverlay = 0;
+    const std::vector<Rgba_t> quadrants = MakeQuadrants();
+    ASSERT_EQ(VROverlay()->CreateOverlay("test.quadrants", "Quadrants", &ulOverlay),
+              VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(ulOverlay, quadrants.data(), k_unSide, k_unSide, 4),
+              VROverlayError_None);
+    ASSERT_EQ(ShowAheadOfTheHead(ulOverlay), VROverlayError_None);
+    EXPECT_TRUE(WaitForQuadrants(ulOverlay, 0));
+    EXPECT_TRUE(WaitForQuadrants(ulOverlay, 0.5f));
+
+    ASSERT_EQ(VROverlay()->HideOverlay(ulOverlay), VROverlayError_None);
+    CSceneApp app;
+    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    ASSERT_EQ(VROverlay()->ShowOverlay(ulOverlay), VROverlayError_None);
+    EXPECT_TRUE(WaitForQuadrants(ulOverlay, 0));
+    EXPECT_TRUE(WaitForQuadrants(ulOverlay, 0.5f));
+
+    std::istringstream log(ReadFile(LogPath("scenemixer.txt")));
+    for (std::string sLine; std::getline(log, sLine);)
+        EXPECT_EQ(sLine.find(k_pchPlaceholderShaderError), std::string::npos) << sLine;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "vrcommon/vrrenderer/ivrrenderer.h"
 
+#include "vrcommon/vrrenderer/shadertable.h"
 #include "vrcore/assert.h"
 
 void VRRenderer::AssertNotD3D11Object() {
@@ -50,11 +51,17 @@ bool IVRRenderer::HasValidShaders(const DrawDesc& desc) {
     const bool bPixel = uint32_t(desc.ePixelShader) < PS_Count;
     VR_ASSERT_MSG(bVertex, "eVS < VS_Count");
     VR_ASSERT_MSG(bPixel, "ePS < PS_Count");
-    return bVertex && bPixel;
+    if (!bVertex || !bPixel)
+        return false;
+    ReportPlaceholderShader(k_vertexShaders, desc.eVertexShader);
+    ReportPlaceholderShader(k_pixelShaders, desc.ePixelShader);
+    return true;
 }
 
 bool IVRRenderer::HasValidShaders(const DispatchDesc& desc) {
     const bool bCompute = uint32_t(desc.eComputeShader) < CS_Count;
     VR_ASSERT_MSG(bCompute, "eCS < CS_Count");
+    if (bCompute)
+        ReportPlaceholderShader(k_computeShaders, desc.eComputeShader);
     return bCompute;
 }

@@ -235,7 +235,7 @@ public:
     virtual void WriteTextureToFile(Texture*, const char* /*pchFileName*/) {}
 
 protected:
-    /// These assert when an id is out of range.
+    /// These assert when an id is out of range, and report the placeholders that a draw uses.
     static bool HasValidShaders(const DrawDesc& desc);
     static bool HasValidShaders(const DispatchDesc& desc);
 

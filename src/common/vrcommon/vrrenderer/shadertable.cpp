@@ -1,13 +1,28 @@
 #include "vrcommon/vrrenderer/shadertable.h"
 
+#include "vrcommon/vrrenderer/placeholdershaders.h"
+#include "vrcore/log.h"
+
 #include <array>
+#include <mutex>
+#include <set>
+#include <string_view>
 
 namespace {
 
+constexpr bool IsPlaceholder(std::string_view file) {
+#define VR_PLACEHOLDER_MATCH(placeholder)                                                          \
+    if (file == placeholder)                                                                       \
+        return true;
+    VR_PLACEHOLDER_SHADERS(VR_PLACEHOLDER_MATCH)
+#undef VR_PLACEHOLDER_MATCH
+    return false;
+}
+
 #define VR_SHADER_FILE(id, number, file, entryPoint, bD3D11, ...)                                  \
-    {bD3D11 ? file : nullptr, file, entryPoint},
+    {bD3D11 ? file : nullptr, file, entryPoint, IsPlaceholder(file)},
 #define VR_COMPUTE_FILE(id, number, file, entryPoint, bD3D11, vulkanFile)                          \
-    {bD3D11 ? file : nullptr, vulkanFile, entryPoint},
+    {bD3D11 ? file : nullptr, vulkanFile, entryPoint, IsPlaceholder(file)},
 #define VR_VERTEX_LAYOUT(id, number, file, entryPoint, bD3D11, layout) EVertexLayout::layout,
 
 constexpr ShaderFile_t k_vertexFiles[] = {VR_VERTEX_SHADERS(VR_SHADER_FILE)};
@@ -36,6 +51,21 @@ constexpr auto k_packed = [] {
 constinit const ShaderStage_t k_vertexShaders{"vertex", k_vertexFiles};
 constinit const ShaderStage_t k_pixelShaders{"pixel", k_pixelFiles};
 constinit const ShaderStage_t k_computeShaders{"compute", k_computeFiles};
+
+void ReportPlaceholderShader(const ShaderStage_t& stage, size_t unId) {
+    if (unId >= stage.files.size() || !stage.files[unId].bPlaceholder)
+        return;
+
+    static std::mutex s_mutex;
+    static std::set<std::pair<const ShaderStage_t*, size_t>> s_reported;
+    {
+        std::scoped_lock lock(s_mutex);
+        if (!s_reported.emplace(&stage, unId).second)
+            return;
+    }
+    LogWithLevel(LogLevel_Error, "%s %s shader %s (id %zu)", k_pchPlaceholderShaderError,
+                 stage.pchName, stage.files[unId].pchVulkanName, unId);
+}
 
 std::span<const VertexAttribute_t> GetVertexAttributes(EVertexShader eShader) {
     switch (k_vertexLayouts[eShader]) {

@@ -2,6 +2,7 @@
 
 #include "vrcommon/vrrenderer/shaderids.h"
 
+#include <cstddef>
 #include <span>
 
 /// The vertex formats. Attribute i, all floats and tightly packed, is the shader's location i.
@@ -33,6 +34,7 @@ struct ShaderFile_t {
     const char* pchD3D11Name; ///< without folder and extension; null when there is no such file
     const char* pchVulkanName;
     const char* pchVulkanEntryPoint;
+    bool bPlaceholder; ///< compiled from a source that paints everything magenta
 };
 
 /// The shaders of one stage, indexed by id.
@@ -44,3 +46,10 @@ struct ShaderStage_t {
 extern const ShaderStage_t k_vertexShaders;
 extern const ShaderStage_t k_pixelShaders;
 extern const ShaderStage_t k_computeShaders;
+
+/// How the error that ReportPlaceholderShader logs begins.
+constexpr const char* k_pchPlaceholderShaderError = "A draw uses the magenta placeholder";
+
+/// Logs an error, once per shader in a process, when a draw or dispatch uses a placeholder, so
+/// that no magenta draw goes unnoticed.
+void ReportPlaceholderShader(const ShaderStage_t& stage, size_t unId);
