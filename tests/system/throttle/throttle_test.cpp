@@ -7,7 +7,7 @@ namespace {
 
 TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
     // The controller learns only from frames that the compositor presented on time: a tiny panel
-    // at the slowest rate leaves it time for that beside the application's load.
+    // at a slow rate leaves it time for that beside the application's load.
     SetSetting("driver_null", "displayWidth", 320);
     SetSetting("driver_null", "displayHeight", 180);
     SetSetting("lumetra", "preferredRefreshRate", 30);

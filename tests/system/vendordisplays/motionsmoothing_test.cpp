@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, BrokenComputeLibrarySystem,
 /// A system whose compositor is told to show its motion vectors, as its debug keys would.
 class MotionVectorDebugViewSystem : public MotionSmoothingSystem {
 protected:
-    /// The panel's slowest rate leaves the loaded software GPU time to estimate.
+    /// A slow panel leaves the loaded software GPU time to estimate.
     MotionVectorDebugViewSystem() { SetSetting("lumetra", "preferredRefreshRate", 30); }
 
     void SetUp() override {
