@@ -59,6 +59,25 @@ CUresult CheckCurrent(const Driver_t& driver) {
                                                                             : Cuda_InvalidContext;
 }
 
+/// Runs the call under the driver's mutex, in a current context.
+template <typename Call>
+CUresult InCurrentContext(Call&& call) {
+    Driver_t& driver = Driver();
+    const std::scoped_lock lock(driver.mutex);
+    if (const CUresult nResult = CheckCurrent(driver))
+        return nResult;
+    return call(driver);
+}
+
+/// Under the driver's mutex: whether the resource is registered and mapped or not as asked.
+CUresult CheckResource(const Driver_t& driver, CUgraphicsResource pResource, bool bMapped) {
+    if (!driver.resources.contains(pResource))
+        return Cuda_InvalidHandle;
+    if (pResource->bMapped != bMapped)
+        return bMapped ? Cuda_NotMapped : Cuda_AlreadyMapped;
+    return Cuda_Success;
+}
+
 /// Under the driver's mutex: the allocation that holds `unBytes` from `ulAddress` on.
 uint8_t* FindMemory(Driver_t& driver, CUdeviceptr ulAddress, size_t unBytes) {
     auto it = driver.allocations.upper_bound(ulAddress);
@@ -119,22 +138,18 @@ CUresult CopyFromTexture(gpu::ITexture& texture, const CUDA_MEMCPY2D& copy, uint
 
 /// Maps or unmaps all of them, or none when one is unknown or already so.
 CUresult SetMapped(uint32_t unCount, CUgraphicsResource* pResources, bool bMapped) {
-    Driver_t& driver = Driver();
-    const std::scoped_lock lock(driver.mutex);
-    if (const CUresult nResult = CheckCurrent(driver))
-        return nResult;
-    const std::span<CUgraphicsResource> resources(pResources, pResources ? unCount : 0);
-    if (resources.empty())
-        return Cuda_InvalidValue;
-    for (CUgraphicsResource pResource : resources) {
-        if (!driver.resources.contains(pResource))
-            return Cuda_InvalidHandle;
-        if (pResource->bMapped == bMapped)
-            return bMapped ? Cuda_AlreadyMapped : Cuda_NotMapped;
-    }
-    for (CUgraphicsResource pResource : resources)
-        pResource->bMapped = bMapped;
-    return Cuda_Success;
+    return InCurrentContext([&](Driver_t& driver) -> CUresult {
+        const std::span<CUgraphicsResource> resources(pResources, pResources ? unCount : 0);
+        if (resources.empty())
+            return Cuda_InvalidValue;
+        for (CUgraphicsResource pResource : resources) {
+            if (const CUresult nResult = CheckResource(driver, pResource, !bMapped))
+                return nResult;
+        }
+        for (CUgraphicsResource pResource : resources)
+            pResource->bMapped = bMapped;
+        return Cuda_Success;
+    });
 }
 
 } // namespace
@@ -194,38 +209,30 @@ CUresult cuCtxPopCurrent_v2(CUcontext* pContext) {
 
 CUresult cuGraphicsD3D11RegisterResource(CUgraphicsResource* pResource, gpu::ITexture* pTexture,
                                          uint32_t unFlags) {
-    Driver_t& driver = Driver();
-    const std::scoped_lock lock(driver.mutex);
-    if (const CUresult nResult = CheckCurrent(driver))
-        return nResult;
-    if (!pResource || !pTexture || unFlags != 0)
-        return Cuda_InvalidValue;
-    *pResource = *driver.resources.insert(new CudaGraphicsResource_t{{pTexture}}).first;
-    return Cuda_Success;
+    return InCurrentContext([&](Driver_t& driver) -> CUresult {
+        if (!pResource || !pTexture || unFlags != 0)
+            return Cuda_InvalidValue;
+        *pResource = *driver.resources.insert(new CudaGraphicsResource_t{{pTexture}}).first;
+        return Cuda_Success;
+    });
 }
 
 CUresult cuGraphicsResourceSetMapFlags_v2(CUgraphicsResource pResource, uint32_t unFlags) {
-    Driver_t& driver = Driver();
-    const std::scoped_lock lock(driver.mutex);
-    if (const CUresult nResult = CheckCurrent(driver))
-        return nResult;
-    if (!driver.resources.contains(pResource))
-        return Cuda_InvalidHandle;
-    if (pResource->bMapped)
-        return Cuda_AlreadyMapped;
-    pResource->unMapFlags = unFlags;
-    return Cuda_Success;
+    return InCurrentContext([&](Driver_t& driver) -> CUresult {
+        if (const CUresult nResult = CheckResource(driver, pResource, false))
+            return nResult;
+        pResource->unMapFlags = unFlags;
+        return Cuda_Success;
+    });
 }
 
 CUresult cuGraphicsUnregisterResource(CUgraphicsResource pResource) {
-    Driver_t& driver = Driver();
-    const std::scoped_lock lock(driver.mutex);
-    if (const CUresult nResult = CheckCurrent(driver))
-        return nResult;
-    if (!driver.resources.erase(pResource))
-        return Cuda_InvalidHandle;
-    delete pResource;
-    return Cuda_Success;
+    return InCurrentContext([&](Driver_t& driver) -> CUresult {
+        if (!driver.resources.erase(pResource))
+            return Cuda_InvalidHandle;
+        delete pResource;
+        return Cuda_Success;
+    });
 }
 
 CUresult cuGraphicsMapResources(uint32_t unCount, CUgraphicsResource* pResources, CUstream) {
@@ -238,66 +245,56 @@ CUresult cuGraphicsUnmapResources(uint32_t unCount, CUgraphicsResource* pResourc
 
 CUresult cuGraphicsSubResourceGetMappedArray(CUarray* pArray, CUgraphicsResource pResource,
                                              uint32_t unArrayIndex, uint32_t unMipLevel) {
-    Driver_t& driver = Driver();
-    const std::scoped_lock lock(driver.mutex);
-    if (const CUresult nResult = CheckCurrent(driver))
-        return nResult;
-    if (!driver.resources.contains(pResource))
-        return Cuda_InvalidHandle;
-    if (!pResource->bMapped)
-        return Cuda_NotMapped;
-    if (!pArray || unArrayIndex != 0 || unMipLevel != 0)
-        return Cuda_InvalidValue;
-    *pArray = &pResource->array;
-    return Cuda_Success;
+    return InCurrentContext([&](Driver_t& driver) -> CUresult {
+        if (const CUresult nResult = CheckResource(driver, pResource, true))
+            return nResult;
+        if (!pArray || unArrayIndex != 0 || unMipLevel != 0)
+            return Cuda_InvalidValue;
+        *pArray = &pResource->array;
+        return Cuda_Success;
+    });
 }
 
 CUresult cuMemAlloc_v2(CUdeviceptr* pMemory, size_t unBytes) {
-    Driver_t& driver = Driver();
-    const std::scoped_lock lock(driver.mutex);
-    if (const CUresult nResult = CheckCurrent(driver))
-        return nResult;
-    if (!pMemory || unBytes == 0)
-        return Cuda_InvalidValue;
-    std::vector<uint8_t> memory(unBytes);
-    *pMemory = reinterpret_cast<CUdeviceptr>(memory.data());
-    driver.allocations.emplace(*pMemory, std::move(memory));
-    return Cuda_Success;
+    return InCurrentContext([&](Driver_t& driver) -> CUresult {
+        if (!pMemory || unBytes == 0)
+            return Cuda_InvalidValue;
+        std::vector<uint8_t> memory(unBytes);
+        *pMemory = reinterpret_cast<CUdeviceptr>(memory.data());
+        driver.allocations.emplace(*pMemory, std::move(memory));
+        return Cuda_Success;
+    });
 }
 
 CUresult cuMemFree_v2(CUdeviceptr ulMemory) {
-    Driver_t& driver = Driver();
-    const std::scoped_lock lock(driver.mutex);
-    if (const CUresult nResult = CheckCurrent(driver))
-        return nResult;
-    return driver.allocations.erase(ulMemory) ? Cuda_Success : Cuda_InvalidValue;
+    return InCurrentContext([&](Driver_t& driver) -> CUresult {
+        return driver.allocations.erase(ulMemory) ? Cuda_Success : Cuda_InvalidValue;
+    });
 }
 
 /// From a mapped texture's array into device memory, the one copy that the encoder's feed needs.
 CUresult cuMemcpy2D_v2(const CUDA_MEMCPY2D* pCopy) {
-    Driver_t& driver = Driver();
-    const std::scoped_lock lock(driver.mutex);
-    if (const CUresult nResult = CheckCurrent(driver))
+    return InCurrentContext([&](Driver_t& driver) -> CUresult {
+        if (!pCopy || pCopy->srcMemoryType != CudaMemory_Array ||
+            pCopy->dstMemoryType != CudaMemory_Device || pCopy->Height == 0 ||
+            pCopy->dstPitch < pCopy->WidthInBytes)
+            return Cuda_InvalidValue;
+        const auto it = std::ranges::find_if(driver.resources, [&](CUgraphicsResource pResource) {
+            return &pResource->array == pCopy->srcArray;
+        });
+        if (it == driver.resources.end() || !(*it)->bMapped)
+            return Cuda_InvalidHandle;
+        uint8_t* pDestination = FindMemory(
+            driver, pCopy->dstDevice + pCopy->dstY * pCopy->dstPitch + pCopy->dstXInBytes,
+            (pCopy->Height - 1) * pCopy->dstPitch + pCopy->WidthInBytes);
+        if (!pDestination)
+            return Cuda_InvalidValue;
+        const CUresult nResult = CopyFromTexture(*(*it)->array.pTexture, *pCopy, pDestination);
+        if (nResult == Cuda_Success)
+            if (const std::optional<CVendorControl> control = CVendorControl::Open())
+                ++(*control)->unComputeCopies;
         return nResult;
-    if (!pCopy || pCopy->srcMemoryType != CudaMemory_Array ||
-        pCopy->dstMemoryType != CudaMemory_Device || pCopy->Height == 0 ||
-        pCopy->dstPitch < pCopy->WidthInBytes)
-        return Cuda_InvalidValue;
-    const auto it = std::ranges::find_if(driver.resources, [&](CUgraphicsResource pResource) {
-        return &pResource->array == pCopy->srcArray;
     });
-    if (it == driver.resources.end() || !(*it)->bMapped)
-        return Cuda_InvalidHandle;
-    uint8_t* pDestination =
-        FindMemory(driver, pCopy->dstDevice + pCopy->dstY * pCopy->dstPitch + pCopy->dstXInBytes,
-                   (pCopy->Height - 1) * pCopy->dstPitch + pCopy->WidthInBytes);
-    if (!pDestination)
-        return Cuda_InvalidValue;
-    const CUresult nResult = CopyFromTexture(*(*it)->array.pTexture, *pCopy, pDestination);
-    if (nResult == Cuda_Success)
-        if (const std::optional<CVendorControl> control = CVendorControl::Open())
-            ++(*control)->unComputeCopies;
-    return nResult;
 }
 
 } // extern "C"

@@ -185,6 +185,12 @@ private:
                               vr::VRInputValueHandle_t* pulHandedBack);
     void HideKeyboardForClickElsewhere(const LaserHitTestOverlay_t& hovered);
     bool CaptureByLookingOrPointing(const Poses_t& poses);
+    /// The page that the head looks at, if it may capture the laser now.
+    const LaserHitTestOverlay_t* FindCaptureTarget(const vr::TrackedDevicePose_t& head,
+                                                   std::optional<vr::HmdVector3_t> vGaze) const;
+    bool AimsAt(const Poses_t& poses, vr::VRInputValueHandle_t ulSource,
+                const LaserHitTestOverlay_t* pTarget) const;
+    bool ClickToCapture(vr::VRInputValueHandle_t ulSource, const LaserOverlayRef_t& target);
     void RecordHoverTime(vr::VROverlayHandle_t ulOverlay);
     double GetLastHoverTime(vr::VROverlayHandle_t ulOverlay);
     ///@}

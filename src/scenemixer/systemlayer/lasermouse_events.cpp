@@ -277,11 +277,36 @@ bool CLaserMouse::CaptureByLookingOrPointing(const Poses_t& poses) {
     HmdVector3_t vGaze{};
     const bool bGaze = vr_internal::SceneMixerSystemInternal()->GetHeadPointInOrigin(
         &vGaze, TrackingUniverseStanding);
+    const LaserHitTestOverlay_t* pTarget =
+        FindCaptureTarget(head, bGaze ? std::optional(vGaze) : std::nullopt);
+    if (!pTarget)
+        return false;
+    const LaserOverlayRef_t target{pTarget->ulOverlay, pTarget->unPanelId};
+    m_gazeTarget = target;
+
+    // The first source that aims at the page decides; the head aims by the gaze itself.
+    for (const VRInputValueHandle_t ulSource :
+         {m_pActions->ulHead, m_pActions->ulRightHand, m_pActions->ulLeftHand}) {
+        const bool bHead = ulSource == m_pActions->ulHead;
+        if (!(bHead && !bGaze)) {
+            if (!AimsAt(poses, ulSource, pTarget))
+                continue;
+            if (!bHead)
+                m_hover = target;
+        }
+        return ClickToCapture(ulSource, target);
+    }
+    return false;
+}
+
+const LaserHitTestOverlay_t*
+CLaserMouse::FindCaptureTarget(const TrackedDevicePose_t& head,
+                               std::optional<HmdVector3_t> vGaze) const {
     // Without a gaze point the head looks where the headset's own laser would point.
     const HmdMatrix34_t xfHead = TiltLikeHeadset(head.xfDeviceToAbsoluteTracking);
     LaserRay_t headRay{Matrix34_GetTranslation(xfHead), -Matrix34_GetColumn(xfHead, 2)};
-    if (bGaze)
-        headRay.vDirection = Vector_Normalize(vGaze - headRay.vOrigin);
+    if (vGaze)
+        headRay.vDirection = Vector_Normalize(*vGaze - headRay.vOrigin);
 
     const LaserHitTestOverlay_t* pTarget = FindIntersectedOverlay(headRay, false, nullptr, nullptr);
     for (const HmdVector3_t& vSpread : GetSpreadDirections(headRay.vDirection, k_flCaptureSpread)) {
@@ -292,46 +317,38 @@ bool CLaserMouse::CaptureByLookingOrPointing(const Poses_t& poses) {
     if (!pTarget || !pTarget->bAllowsInputCapture || pTarget->bModal ||
         pTarget->unPanelId == m_capture.unPanelId ||
         pTarget->unPanelId == m_savedCapture.unPanelId || pTarget->ulOverlay == 0)
-        return false;
-    {
-        const auto pState = m_pSharedState->Lock();
-        const SystemLayerOverlay_t* pOverlay = pState->GetOverlay(pTarget->ulOverlay);
-        if (!pOverlay || !(pOverlay->unFlags & VROverlayFlags_EnableControlBar))
-            return false;
-    }
-    const LaserOverlayRef_t target{pTarget->ulOverlay, pTarget->unPanelId};
-    m_gazeTarget = target;
+        return nullptr;
+    const auto pState = m_pSharedState->Lock();
+    const SystemLayerOverlay_t* pOverlay = pState->GetOverlay(pTarget->ulOverlay);
+    return pOverlay && (pOverlay->unFlags & VROverlayFlags_EnableControlBar) ? pTarget : nullptr;
+}
 
-    for (const VRInputValueHandle_t ulSource :
-         {m_pActions->ulHead, m_pActions->ulRightHand, m_pActions->ulLeftHand}) {
-        const bool bHead = ulSource == m_pActions->ulHead;
-        if (!(bHead && !bGaze)) {
-            HmdMatrix34_t pose;
-            if (!GetPointerPose(pose, nullptr, poses, ulSource))
-                continue;
-            const LaserRay_t ray{Matrix34_GetTranslation(pose), -Matrix34_GetColumn(pose, 2)};
-            if (FindIntersectedOverlay(ray, false, nullptr, nullptr) != pTarget)
-                continue;
-            if (!bHead)
-                m_hover = target;
-        }
-        if (m_hover.unPanelId != m_unHoverAtCaptureStart)
-            m_bClickArmed = false;
-        DigitalActionData_t click{};
-        if (!Actions_t::ReadDigital(m_pActions->ulLeftClick, ulSource, click))
-            return false;
-        if (!m_bClickArmed) {
-            m_bClickArmed = click.bActive && !click.bState;
-            return false;
-        }
-        if (!IsJustPressed(click))
-            return false;
-        m_capture = target;
-        SetPrimaryDevice(ulSource);
-        Activate();
-        return true;
+bool CLaserMouse::AimsAt(const Poses_t& poses, VRInputValueHandle_t ulSource,
+                         const LaserHitTestOverlay_t* pTarget) const {
+    HmdMatrix34_t pose;
+    if (!GetPointerPose(pose, nullptr, poses, ulSource))
+        return false;
+    const LaserRay_t ray{Matrix34_GetTranslation(pose), -Matrix34_GetColumn(pose, 2)};
+    return FindIntersectedOverlay(ray, false, nullptr, nullptr) == pTarget;
+}
+
+bool CLaserMouse::ClickToCapture(VRInputValueHandle_t ulSource, const LaserOverlayRef_t& target) {
+    if (m_hover.unPanelId != m_unHoverAtCaptureStart)
+        m_bClickArmed = false;
+    DigitalActionData_t click{};
+    if (!Actions_t::ReadDigital(m_pActions->ulLeftClick, ulSource, click))
+        return false;
+    // A button already held when the page came under aim does not count.
+    if (!m_bClickArmed) {
+        m_bClickArmed = click.bActive && !click.bState;
+        return false;
     }
-    return false;
+    if (!IsJustPressed(click))
+        return false;
+    m_capture = target;
+    SetPrimaryDevice(ulSource);
+    Activate();
+    return true;
 }
 
 void CLaserMouse::PublishInputCapture() {
