@@ -604,35 +604,37 @@ struct CaptureCase_t {
     bool bAsksForTheDashboard; ///< As a click on nothing with the head does.
 };
 
+// The head looks straight ahead and misses the page to its right, which the eyes look at.
+const CaptureCase_t k_pointing{.pchName = "pointing",
+                               .bControllers = true,
+                               .bDismissOnClick = true,
+                               .unCapturing = k_unRightController,
+                               .pchClick = "/input/trigger/click",
+                               .flTargetRight = 1.2f,
+                               .placing = {{k_unTrackedDeviceIndex_Hmd, "gaze 1.2 0 -2"},
+                                           {k_unRightController, "pose 1.2 1.5 -0.5"}},
+                               .pchTurnAway = "pose 1.2 1.5 -0.5 90 0 0",
+                               .bAsksForTheDashboard = false};
+
+/// The same hand where a click on nothing does not dismiss the capture.
+CaptureCase_t UntilItPointsAway(CaptureCase_t pointing) {
+    pointing.pchName = "pointingUntilItPointsAway";
+    pointing.bDismissOnClick = false;
+    return pointing;
+}
+
 const CaptureCase_t k_captures[] = {
-    {"looking",
-     false,
-     true,
-     k_unTrackedDeviceIndex_Hmd,
-     "/input/select/click",
-     0,
-     {},
-     "pose 0 1.6 0 90 0 0",
-     true},
-    // The head looks straight ahead and misses the page to its right, which the eyes look at.
-    {"pointing",
-     true,
-     true,
-     k_unRightController,
-     "/input/trigger/click",
-     1.2f,
-     {{k_unTrackedDeviceIndex_Hmd, "gaze 1.2 0 -2"}, {k_unRightController, "pose 1.2 1.5 -0.5"}},
-     "pose 1.2 1.5 -0.5 90 0 0",
-     false},
-    {"pointingUntilItPointsAway",
-     true,
-     false,
-     k_unRightController,
-     "/input/trigger/click",
-     1.2f,
-     {{k_unTrackedDeviceIndex_Hmd, "gaze 1.2 0 -2"}, {k_unRightController, "pose 1.2 1.5 -0.5"}},
-     "pose 1.2 1.5 -0.5 90 0 0",
-     false},
+    {.pchName = "looking",
+     .bControllers = false,
+     .bDismissOnClick = true,
+     .unCapturing = k_unTrackedDeviceIndex_Hmd,
+     .pchClick = "/input/select/click",
+     .flTargetRight = 0,
+     .placing = {},
+     .pchTurnAway = "pose 0 1.6 0 90 0 0",
+     .bAsksForTheDashboard = true},
+    k_pointing,
+    UntilItPointsAway(k_pointing),
 };
 
 class InputCapture : public LaserMouse, public testing::WithParamInterface<CaptureCase_t> {
