@@ -31,6 +31,10 @@ CResult<CNamedMutex> CNamedMutex::OpenOrCreate(std::string_view sName) {
                                             EAccess::ReadWrite, InitializeMutex));
 }
 
+CResult<CNamedMutex> CNamedMutex::Open(std::string_view sName) {
+    return Wrap(CSharedMemory::Open(std::string(sName) + ".mutex"));
+}
+
 CResult<CNamedMutex> CNamedMutex::Import(const CFileDescriptor& file) {
     return Wrap(CSharedMemory::Import(file));
 }

@@ -22,6 +22,8 @@ constexpr bool IsLocked(ELockResult eResult) {
 class CNamedMutex {
 public:
     static CResult<CNamedMutex> OpenOrCreate(std::string_view sName);
+    /// Fails with "not found" when no process holds the name, and creates nothing.
+    static CResult<CNamedMutex> Open(std::string_view sName);
     static CResult<CNamedMutex> Import(const CFileDescriptor& file);
 
     CNamedMutex(CNamedMutex&& other) noexcept;

@@ -469,10 +469,18 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame,
     }
 }
 
-void CSystemLayer::PublishDevicesDrawn() const {
+void CSystemLayer::PublishDevicesDrawn() {
+    // Reading every device's container in every frame cost more than the rest of the frame's CPU
+    // work; only this process writes these values, so a read is needed only before the first write.
     for (TrackedDeviceIndex_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
-        if (WasDeviceDrawn(unDevice) != m_devicesDrawn[unDevice])
-            SetDeviceWasDrawn(unDevice, m_devicesDrawn[unDevice]);
+        const bool bDrawn = m_devicesDrawn[unDevice];
+        std::optional<bool>& published = m_devicesPublished[unDevice];
+        if (!published)
+            published = WasDeviceDrawn(unDevice);
+        if (*published == bDrawn)
+            continue;
+        // A device that has gone takes its container along: its next one starts as not drawn.
+        published = SetDeviceWasDrawn(unDevice, bDrawn) == TrackedProp_Success ? bDrawn : false;
     }
 }
 

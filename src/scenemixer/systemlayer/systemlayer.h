@@ -97,8 +97,8 @@ private:
     /// The backs of overlays take the configured colour.
     void ApplyOverlayBacksides(std::vector<OverlayRenderEntry>& overlays) const;
     void BuildDeviceModels(const RenderFrameState& frame, SystemLayerFrameParams& params);
-    /// Tells other processes which devices the last frame drew.
-    void PublishDevicesDrawn() const;
+    /// Tells other processes which devices the last frame drew, when that changed.
+    void PublishDevicesDrawn();
 
     CMixerContext& m_context;
     CSharedBlock<SystemLayerSharedState_t> m_sharedState;
@@ -135,6 +135,8 @@ private:
     CBehaviorFlag m_keyboardPrivacy{SystemBehaviorFlag_HoldPoses};
     std::string m_sAnnouncedStage;      ///< The stage last announced as ready, while it is shown.
     PerDevice_t<bool> m_devicesDrawn{}; ///< By the last frame's parameters.
+    /// What the device's container holds, as far as this process wrote it; empty until read.
+    PerDevice_t<std::optional<bool>> m_devicesPublished{};
     /// Seconds after the headset is put on.
     static constexpr double k_flDashboardTransformClearDelay = 0.5;
     double m_flDashboardTransformClearTime = 0; ///< The main thread's; 0 while none is due.

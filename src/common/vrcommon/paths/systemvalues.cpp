@@ -69,10 +69,10 @@ bool WasDeviceDrawn(TrackedDeviceIndex_t unDevice) {
                              g_deviceWasDrawn.Get());
 }
 
-void SetDeviceWasDrawn(TrackedDeviceIndex_t unDevice, bool bDrawn) {
+ETrackedPropertyError SetDeviceWasDrawn(TrackedDeviceIndex_t unDevice, bool bDrawn) {
     const CPropertyAccessor properties(vr_internal::VRProperties());
-    Paths().Set(properties.TrackedDeviceToPropertyContainer(unDevice), g_deviceWasDrawn.Get(),
-                bDrawn);
+    return Paths().Set(properties.TrackedDeviceToPropertyContainer(unDevice),
+                       g_deviceWasDrawn.Get(), bDrawn);
 }
 
 bool IsFirstRunExperienceRunning() {

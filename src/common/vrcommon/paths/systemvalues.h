@@ -26,4 +26,4 @@ bool IsFirstRunExperienceRunning();
 
 /// Whether the system layer drew the device's model in its last frame.
 bool WasDeviceDrawn(vr::TrackedDeviceIndex_t unDevice);
-void SetDeviceWasDrawn(vr::TrackedDeviceIndex_t unDevice, bool bDrawn);
+vr::ETrackedPropertyError SetDeviceWasDrawn(vr::TrackedDeviceIndex_t unDevice, bool bDrawn);

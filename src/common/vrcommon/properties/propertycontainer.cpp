@@ -81,8 +81,11 @@ bool Overwrite(std::span<std::byte> destination, const std::byte* pSource) {
 
 std::unique_ptr<CPropertyContainer> CPropertyContainer::Create(const std::string& sName,
                                                                EContainerOpenMode eMode) {
+    // A read of a container that is not there is common, and is to make and remove nothing.
     bool bCreated = false;
-    auto pMutex = CreateNamespacedMutex(sName, false, &bCreated);
+    auto pMutex = eMode == EContainerOpenMode::Open
+                      ? OpenNamespacedMutex(sName)
+                      : CreateNamespacedMutex(sName, false, &bCreated);
     if (!pMutex)
         return nullptr;
     if (eMode == (bCreated ? EContainerOpenMode::Open : EContainerOpenMode::Create)) {

@@ -81,6 +81,17 @@ std::unique_ptr<IMutex> Win32Mutex::Create(std::string_view sName, bool bInitial
     return pMutex;
 }
 
+std::unique_ptr<IMutex> Win32Mutex::Open(std::string_view sName) {
+    const std::string sKernelName = GetKernelName(sName);
+    auto mutex = os::CNamedMutex::Open(sKernelName);
+    if (!mutex) {
+        if (!mutex.Error().IsNotFound())
+            LogOpenFailure("mutex", sKernelName, mutex.Error());
+        return nullptr;
+    }
+    return std::make_unique<Win32Mutex>(*std::move(mutex));
+}
+
 std::unique_ptr<IMutex> Win32Mutex::CreateFromHandle(const os::CFileDescriptor& handle) {
     auto mutex = os::CNamedMutex::Import(handle);
     return mutex ? std::make_unique<Win32Mutex>(*std::move(mutex)) : nullptr;

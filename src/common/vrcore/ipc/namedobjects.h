@@ -31,6 +31,8 @@ class Win32Mutex final : public IMutex {
 public:
     static std::unique_ptr<IMutex> Create(std::string_view sName, bool bInitialOwner,
                                           bool* pbCreated = nullptr);
+    /// Null, quietly, when no process holds the name: creates nothing.
+    static std::unique_ptr<IMutex> Open(std::string_view sName);
     static std::unique_ptr<IMutex> CreateFromHandle(const os::CFileDescriptor& handle);
 
     explicit Win32Mutex(os::CNamedMutex mutex) : m_mutex(std::move(mutex)) {}

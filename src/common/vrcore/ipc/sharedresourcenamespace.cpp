@@ -77,6 +77,10 @@ std::unique_ptr<IPC::IMutex> CreateNamespacedMutex(std::string_view sName, bool 
     return IPC::Win32Mutex::Create(AppendSuffix(sName), bInitialOwner, pbCreated);
 }
 
+std::unique_ptr<IPC::IMutex> OpenNamespacedMutex(std::string_view sName) {
+    return IPC::Win32Mutex::Open(AppendSuffix(sName));
+}
+
 std::unique_ptr<IPC::ISharedMem> CreateNamespacedSharedMemory(std::string_view sName,
                                                               uint32_t unSize,
                                                               IPC::ESharedMemAccess eAccess,

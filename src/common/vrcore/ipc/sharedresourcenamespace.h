@@ -42,6 +42,9 @@ std::unique_ptr<IPC::IMutex> CreateNamespacedMutex(std::string_view sName,
                                                    bool bInitialOwner = false,
                                                    bool* pbCreated = nullptr);
 
+/// The mutex that another process made; null, quietly, when there is none.
+std::unique_ptr<IPC::IMutex> OpenNamespacedMutex(std::string_view sName);
+
 /// An existing section that is smaller than unSize is refused.
 std::unique_ptr<IPC::ISharedMem> CreateNamespacedSharedMemory(std::string_view sName,
                                                               uint32_t unSize,
