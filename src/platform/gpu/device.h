@@ -86,6 +86,7 @@ public:
         uint64_t ulPipelines = 0;
         uint64_t ulRenderPasses = 0;
         uint64_t ulSubmissions = 0;
+        uint64_t ulObjects = 0; ///< Vulkan objects asked for: images, views, buffers, fences...
     };
     virtual Statistics_t GetStatistics() const = 0;
 };

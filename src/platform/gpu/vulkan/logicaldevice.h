@@ -16,6 +16,7 @@ public:
         std::atomic<uint64_t> ulPipelines;
         std::atomic<uint64_t> ulRenderPasses;
         std::atomic<uint64_t> ulSubmissions;
+        std::atomic<uint64_t> ulObjects;
     };
 
     CLogicalDevice(std::shared_ptr<CInstance> pInstance, Adapter_t adapter)
@@ -68,6 +69,7 @@ public:
 
     /// Where a creating call writes the handle. The object must be empty.
     Handle* Put(const CLogicalDevice& vk) {
+        ++vk.GetCounters().ulObjects;
         m_pDevice = &vk;
         return &m_handle;
     }

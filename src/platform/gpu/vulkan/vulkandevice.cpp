@@ -146,8 +146,8 @@ public:
 
     Statistics_t GetStatistics() const override {
         const CLogicalDevice::Counters_t& counters = m_vk.GetCounters();
-        return {counters.ulMemoryInUse, counters.ulAllocations, counters.ulPipelines,
-                counters.ulRenderPasses, counters.ulSubmissions};
+        return {counters.ulMemoryInUse,  counters.ulAllocations, counters.ulPipelines,
+                counters.ulRenderPasses, counters.ulSubmissions, counters.ulObjects};
     }
 
 private:
