@@ -5,6 +5,9 @@
 #include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
 
+#include <array>
+#include <string_view>
+
 using namespace vr_internal;
 
 namespace {
@@ -69,29 +72,39 @@ FrameSettings_t ReadSettings(bool bHasScene, const std::string& sSceneKey) {
     return settings;
 }
 
+using KeyBuffer_t = std::array<char, vr::k_unMaxApplicationKeyLength>;
+
+/// Into the buffer, so that a frame needs no string; empty while there is none.
+std::string_view ReadSceneApplicationKey(uint32_t unSceneProcessId, KeyBuffer_t& key) {
+    if (unSceneProcessId == 0 ||
+        VRApplications()->GetApplicationKeyForProcess(unSceneProcessId, key.data(), key.size()) !=
+            vr::VRApplicationError_None) {
+        key[0] = '\0';
+    }
+    return key.data();
+}
+
 } // namespace
 
 std::string GetSceneApplicationKey() {
-    vr::IVRApplications& applications = *VRApplications();
-    const uint32_t unProcessId = applications.GetCurrentSceneProcessId();
-    char rchKey[vr::k_unMaxApplicationKeyLength];
-    if (unProcessId == 0 ||
-        applications.GetApplicationKeyForProcess(unProcessId, rchKey, sizeof(rchKey)) !=
-            vr::VRApplicationError_None) {
-        return {};
-    }
-    return rchKey;
+    KeyBuffer_t key;
+    return std::string(ReadSceneApplicationKey(VRApplications()->GetCurrentSceneProcessId(), key));
 }
 
 void CFrameSettings::Refresh() {
     const auto Count = [](const char* pchSection) {
         return AppCoreInternal()->GetSettingsSectionChangeCount(pchSection);
     };
-    Source_t source{VRApplications()->GetCurrentSceneProcessId(), GetSceneApplicationKey()};
-    source.changeCounts = {Count("lumetra"), Count("power"), Count(source.sSceneKey.c_str())};
-    if (source == m_source)
+    const uint32_t unSceneProcessId = VRApplications()->GetCurrentSceneProcessId();
+    KeyBuffer_t key;
+    const std::string_view svSceneKey = ReadSceneApplicationKey(unSceneProcessId, key);
+    const std::array changeCounts{Count("lumetra"), Count("power"), Count(key.data())};
+    if (m_source && m_source->unSceneProcessId == unSceneProcessId &&
+        m_source->sSceneKey == svSceneKey && m_source->changeCounts == changeCounts) {
         return;
+    }
 
+    Source_t source{unSceneProcessId, std::string(svSceneKey), changeCounts};
     const FrameSettings_t settings = ReadSettings(source.unSceneProcessId != 0, source.sSceneKey);
     m_source = std::move(source);
     const std::scoped_lock lock(m_mutex);

@@ -35,8 +35,6 @@ private:
         uint32_t unSceneProcessId;
         std::string sSceneKey;
         std::array<uint32_t, 3> changeCounts;
-
-        bool operator==(const Source_t&) const = default;
     };
 
     std::optional<Source_t> m_source;

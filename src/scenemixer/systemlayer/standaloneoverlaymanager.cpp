@@ -181,7 +181,7 @@ void CStandaloneOverlayManager::DropEntry(const StandaloneOverlayData_t& data) {
 }
 
 CStandaloneOverlayManager::StandaloneOverlayData_t&
-CStandaloneOverlayManager::GetOverlayData(VROverlayHandle_t ulOverlay, const std::string& sKey,
+CStandaloneOverlayManager::GetOverlayData(VROverlayHandle_t ulOverlay, std::string_view svKey,
                                           const SystemLayerOverlay_t& overlay) {
     const auto it = m_entries.find(ulOverlay);
     if (it != m_entries.end() && it->second.IsBuiltFor(overlay))
@@ -190,7 +190,8 @@ CStandaloneOverlayManager::GetOverlayData(VROverlayHandle_t ulOverlay, const std
         DropEntry(it->second);
         m_entries.erase(it);
     }
-    const auto inserted = m_entries.emplace(ulOverlay, BuildOverlayNodes(ulOverlay, sKey, overlay));
+    const auto inserted =
+        m_entries.emplace(ulOverlay, BuildOverlayNodes(ulOverlay, std::string(svKey), overlay));
     VR_ASSERT(inserted.second);
     return inserted.first->second;
 }
@@ -264,7 +265,7 @@ void CStandaloneOverlayManager::UpdateOverlay(const SystemLayerSharedState_t& st
                                               VROverlayHandle_t ulOverlay,
                                               const SystemLayerOverlay_t& overlay) {
     const std::string_view svKey = state.GetOverlayKey(ulOverlay);
-    StandaloneOverlayData_t* pOverlayData = &GetOverlayData(ulOverlay, std::string(svKey), overlay);
+    StandaloneOverlayData_t* pOverlayData = &GetOverlayData(ulOverlay, svKey, overlay);
     pOverlayData->unLastPass = m_unPass;
     VR_ASSERT(pOverlayData->pPanel);
     UpdatePanel(overlay, svKey, pOverlayData->bExplicitSortOrder, *pOverlayData->pPanel);

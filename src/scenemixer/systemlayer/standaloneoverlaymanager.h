@@ -52,8 +52,7 @@ private:
     void CreateOwner(SystemLayerSharedState_t& state);
     /// Its nodes go with their group.
     void DropEntry(const StandaloneOverlayData_t& data);
-    StandaloneOverlayData_t& GetOverlayData(vr::VROverlayHandle_t ulOverlay,
-                                            const std::string& sKey,
+    StandaloneOverlayData_t& GetOverlayData(vr::VROverlayHandle_t ulOverlay, std::string_view svKey,
                                             const SystemLayerOverlay_t& overlay);
     StandaloneOverlayData_t BuildOverlayNodes(vr::VROverlayHandle_t ulOverlay,
                                               const std::string& sKey,
