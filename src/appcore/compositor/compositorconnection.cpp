@@ -82,6 +82,7 @@ void CCompositorConnection::ClearStartHoldOff() {
 }
 
 EVRInitError CCompositorConnection::ConnectPipe() {
+    CPipeConnectWait wait;
     if (m_Pipe.Connect(k_pchCompositorPipeName))
         return VRInitError_None;
 
@@ -98,7 +99,7 @@ EVRInitError CCompositorConnection::ConnectPipe() {
                 LogInfo("Giving up compositor connection after %d attempts\n", nAttempts);
             return VRInitError_IPC_CompositorConnectFailed;
         }
-        ThreadSleep(k_unRetryDelayMs);
+        wait.Wait(k_pchCompositorPipeName, k_unRetryDelayMs);
     }
     return VRInitError_None;
 }

@@ -53,6 +53,7 @@ std::optional<CStartedServer> CStartedServer::StartServer(const ServerConnectOpt
 
 EVRInitError CStartedServer::ConnectPipe(CIPCPipe& pipe) const {
     const int nAttempts = IsDebuggerAttached() ? k_nPipeAttemptsUnderDebugger : k_nPipeAttempts;
+    CPipeConnectWait wait;
     for (int nAttempt = 0;; ++nAttempt) {
         ThreadWatchdogCheckin();
         if (!WaitForNamespace())
@@ -61,7 +62,7 @@ EVRInitError CStartedServer::ConnectPipe(CIPCPipe& pipe) const {
             return VRInitError_None;
         if (nAttempt == nAttempts)
             break;
-        ThreadSleep(k_unPollIntervalMs);
+        wait.Wait(k_pchServerPipeName, k_unPollIntervalMs);
     }
 
     LogInfo("Giving up server connection over pipe %s after %d attempts\n", k_pchServerPipeName,

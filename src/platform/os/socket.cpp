@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -22,12 +23,17 @@ struct SocketAddress_t {
     const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address); }
 };
 
-CResult<SocketAddress_t> ResolveAddress(std::string_view sName) {
+constexpr char k_pchSocketExtension[] = ".socket";
+/// Where a listener is bound before it is renamed to its own name.
+constexpr char k_pchUnreadySocketExtension[] = ".socket-new";
+
+CResult<SocketAddress_t> ResolveAddress(std::string_view sName,
+                                        std::string_view sExtension = k_pchSocketExtension) {
     const auto folder = GetRunFolder();
     if (!folder)
         return folder.Error();
 
-    const std::string sFile = "/" + RunFileName(sName, ".socket");
+    const std::string sFile = "/" + RunFileName(sName, sExtension);
     SocketAddress_t result{.sPath = *folder + sFile};
     std::string sShortPath = result.sPath;
     if (sShortPath.size() >= sizeof(result.address.sun_path)) {
@@ -222,11 +228,20 @@ CResult<CLocalListener> CLocalListener::Listen(std::string_view sName) {
     if (!claim)
         return claim.Error();
 
-    unlink(address->sPath.c_str());
+    // Bound under a name of its own and renamed once it listens, so that a client that sees the
+    // name appear is never refused. The rename also replaces the file of a listener that died.
+    const auto unready = ResolveAddress(sName, k_pchUnreadySocketExtension);
+    if (!unready)
+        return unready.Error();
+    unlink(unready->sPath.c_str());
     CFileDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!listener || bind(listener.Get(), address->Get(), sizeof(sockaddr_un)) != 0 ||
-        listen(listener.Get(), SOMAXCONN) != 0)
-        return CError::Last();
+    if (!listener || bind(listener.Get(), unready->Get(), sizeof(sockaddr_un)) != 0 ||
+        listen(listener.Get(), SOMAXCONN) != 0 ||
+        rename(unready->sPath.c_str(), address->sPath.c_str()) != 0) {
+        const CError error = CError::Last();
+        unlink(unready->sPath.c_str());
+        return error;
+    }
     return CLocalListener(*std::move(claim), std::move(listener), std::move(address->sPath));
 }
 
@@ -250,6 +265,51 @@ CResult<CLocalSocket> CLocalListener::Accept(CDeadline deadline) {
 
 void CLocalListener::Shutdown() {
     shutdown(m_socket.Get(), SHUT_RDWR);
+}
+
+CListenerWatch::CListenerWatch() {
+    const auto folder = GetRunFolder();
+    if (!folder)
+        return;
+    m_notify = CFileDescriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (m_notify && inotify_add_watch(m_notify.Get(), folder->c_str(), IN_MOVED_TO) < 0)
+        m_notify.Close();
+}
+
+bool CListenerWatch::WaitForListener(std::string_view sName, CDeadline deadline) {
+    const std::string sFile = RunFileName(sName, k_pchSocketExtension);
+    for (;;) {
+        ReadEvents();
+        if (const auto found = m_appeared.find(sFile); found != m_appeared.end()) {
+            m_appeared.erase(found);
+            return true;
+        }
+        if (deadline.HasPassed())
+            return false;
+        if (m_notify)
+            m_notify.WaitReadable(deadline);
+        else
+            SleepUntilTicks(deadline.Ticks());
+    }
+}
+
+void CListenerWatch::ReadEvents() {
+    if (!m_notify)
+        return;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t nRead = read(m_notify.Get(), buffer, sizeof(buffer));
+        if (nRead <= 0)
+            return;
+        for (ssize_t nOffset = 0; nOffset < nRead;) {
+            const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer + nOffset);
+            if (const std::string_view sFile(pEvent->len > 0 ? pEvent->name : "");
+                sFile.ends_with(k_pchSocketExtension)) {
+                m_appeared.emplace(sFile);
+            }
+            nOffset += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
+        }
+    }
 }
 
 } // namespace os

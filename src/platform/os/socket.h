@@ -5,6 +5,7 @@
 #include "os/sharedmemory.h"
 
 #include <cstddef>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,7 +64,8 @@ private:
 /// Accepts connections under a name in the run folder.
 class CLocalListener {
 public:
-    /// Fails with EADDRINUSE while a live process listens under the name.
+    /// Fails with EADDRINUSE while a live process listens under the name. The name appears in the
+    /// run folder only once it accepts connections, so a CListenerWatch that sees it can connect.
     static CResult<CLocalListener> Listen(std::string_view sName);
 
     CLocalListener(CLocalListener&&) = default;
@@ -83,6 +85,25 @@ private:
     CSharedMemory m_claim; ///< Makes the name ours, and frees it when we die.
     CFileDescriptor m_socket;
     std::string m_sPath;
+};
+
+/// Tells a client that waits for a server when a listener appears under a name, so that it need
+/// not poll. Listeners that appear after the watch was made count, also before they are asked for.
+class CListenerWatch {
+public:
+    /// A watch that failed to start waits out each deadline, as a plain sleep would.
+    CListenerWatch();
+
+    /// True as soon as a listener has appeared under the name since the watch was made or since
+    /// the last call that reported it; false when the deadline passed first.
+    bool WaitForListener(std::string_view sName, CDeadline deadline);
+
+private:
+    /// Adds the names of the socket files that appeared meanwhile to m_appeared.
+    void ReadEvents();
+
+    CFileDescriptor m_notify;
+    std::set<std::string, std::less<>> m_appeared; ///< Socket file names, not object names.
 };
 
 } // namespace os

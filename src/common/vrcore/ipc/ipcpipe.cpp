@@ -30,6 +30,11 @@ bool CIPCPipe::Connect(std::string_view sName, bool bAppendNamespace) {
     return m_pStream != nullptr;
 }
 
+void CPipeConnectWait::Wait(std::string_view sName, uint32_t unTimeoutMs, bool bAppendNamespace) {
+    m_watch.WaitForListener(MakePipeName(sName, bAppendNamespace),
+                            std::chrono::milliseconds(unTimeoutMs));
+}
+
 bool CIPCPipe::Create(std::string_view sName, bool bAppendNamespace) {
     if (IsConnected())
         return false;

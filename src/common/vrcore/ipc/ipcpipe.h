@@ -2,6 +2,7 @@
 
 #include "generated_proto/vrmsgtype.h"
 #include "os/filedescriptor.h"
+#include "os/socket.h"
 #include "vrcore/log.h"
 
 #include <atomic>
@@ -114,6 +115,17 @@ private:
 
     std::atomic<uint32_t> m_unSendCounter = 1;
     std::atomic<bool> m_bVerbose = false;
+};
+
+/// What a client does between its tries to connect: it waits for the time between tries, and wakes
+/// as soon as a server listens under the name. Made before the first try, so that a server that
+/// begins to listen just after a failed try is not missed.
+class CPipeConnectWait {
+public:
+    void Wait(std::string_view sName, uint32_t unTimeoutMs, bool bAppendNamespace = true);
+
+private:
+    os::CListenerWatch m_watch;
 };
 
 /// Keeps other threads' messages off an endpoint. It may be nested; the outermost one writes the

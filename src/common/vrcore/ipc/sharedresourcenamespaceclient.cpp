@@ -63,13 +63,14 @@ void CSharedResourceNamespaceClient::InitIfNeeded() {
 
     const CThreadWatchdogLocation location("CSharedResourceNamespaceClient::InitIfNeeded");
     const int nAttempts = IsDebuggerAttached() ? k_nAttemptsUnderDebugger : k_nAttempts;
+    CPipeConnectWait wait;
     for (int nAttempt = 0; nAttempt < nAttempts; ++nAttempt) {
         ThreadWatchdogCheckin();
         Init(false);
         if (m_unValue != 0)
             return;
         Report(LogLevel_Warning, "still waiting for trackhub to reply with namespace data");
-        ThreadSleep(k_unRetryDelayMs);
+        wait.Wait(k_pchNamespacePipeName, k_unRetryDelayMs, false);
     }
     Report(LogLevel_Error, "timed out contacting trackhub for a namespace");
     m_bFailed = true;
