@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gpu/device.h"
+#include "gpu/vulkan/processcounters.h"
 
 #include <atomic>
 
@@ -22,6 +23,7 @@ public:
     void SetLastBatch(uint64_t ulBatch) { m_ulLastBatch = ulBatch; }
 
 protected:
+    CHoldable() { GetProcessCounters().ulObjects.fetch_add(1, std::memory_order_relaxed); }
     virtual ~CHoldable() = default;
 
 private:

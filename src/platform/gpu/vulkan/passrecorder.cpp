@@ -1,5 +1,7 @@
 #include "gpu/vulkan/passrecorder.h"
 
+#include "gpu/vulkan/processcounters.h"
+
 #include <algorithm>
 
 namespace gpu {
@@ -64,6 +66,7 @@ void CPassRecorder::Open(const Attachments& attachments, const Framebuffer_t& fr
                                      .pClearValues = values.data()};
     m_vk.vkCmdBeginRenderPass(stream, &info, VK_SUBPASS_CONTENTS_INLINE);
     ++m_vk.GetCounters().ulRenderPasses;
+    ++GetProcessCounters().ulRenderPasses;
     m_pOpen = &framebuffer;
     m_attachments = attachments;
 }

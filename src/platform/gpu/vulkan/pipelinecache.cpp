@@ -1,6 +1,7 @@
 #include "gpu/vulkan/pipelinecache.h"
 
 #include "gpu/vulkan/formats.h"
+#include "gpu/vulkan/processcounters.h"
 #include "gpu/vulkan/stateobjects.h"
 #include "os/files.h"
 #include "os/folders.h"
@@ -108,6 +109,7 @@ const Pipeline_t& CPipelineCache::Get(const PipelineKey_t& key) {
     Pipeline_t& pipeline = found->second;
     if (bNew && (pipeline.pProgram = GetProgram(key))) {
         ++m_vk.GetCounters().ulPipelines;
+        ++GetProcessCounters().ulPipelines;
         if (key.pShader->eStage == EShaderStage::Compute)
             CreateCompute(key, pipeline);
         else

@@ -1,5 +1,7 @@
 #include "gpu/vulkan/storage.h"
 
+#include "gpu/vulkan/processcounters.h"
+
 namespace gpu {
 namespace {
 
@@ -79,6 +81,7 @@ EResult CStorage::Allocate(const VkMemoryRequirements& needs, VkImage image, VkB
     }
     m_vk.GetCounters().ulMemoryInUse += m_ulSize;
     ++m_vk.GetCounters().ulAllocations;
+    ++GetProcessCounters().ulAllocations;
 
     if (m_ePlacement == EPlacement::Device || m_ePlacement == EPlacement::Shared) {
         m_bUninitialized = !pImport;
