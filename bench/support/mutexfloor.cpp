@@ -1,12 +1,11 @@
 #include "support/mutexfloor.h"
 
-#include <cstdlib>
+#include "support/counting/allocations.h"
+
 #include <pthread.h>
 #include <stdexcept>
 
 namespace {
-
-thread_local size_t t_unAllocations = 0;
 
 void LockAndUnlockRobustMutex(int nOperations) {
     pthread_mutexattr_t attributes;
@@ -23,25 +22,10 @@ void LockAndUnlockRobustMutex(int nOperations) {
 
 } // namespace
 
-[[gnu::noinline]] void* operator new(size_t unSize) {
-    ++t_unAllocations;
-    if (void* pMemory = std::malloc(unSize))
-        return pMemory;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void* pMemory) noexcept {
-    std::free(pMemory);
-}
-
-[[gnu::noinline]] void operator delete(void* pMemory, size_t) noexcept {
-    std::free(pMemory);
-}
-
 void bench::RunWithoutAllocating(const std::function<void()>& work) {
-    const size_t unAllocations = t_unAllocations;
+    const size_t unAllocations = support::GetThreadAllocations();
     work();
-    if (t_unAllocations != unAllocations)
+    if (support::GetThreadAllocations() != unAllocations)
         throw std::runtime_error("A read allocated memory");
 }
 

@@ -30,6 +30,9 @@ public:
     virtual void ResetApplicationInput() = 0;
     /// Empty when nothing is bound under that top-level path.
     virtual std::string GetCurrentInteractionProfile(PathHandle_t ulTopLevelPath) = 0;
+    /// Changes whenever the bindings in use, or the devices that they bind, change; while it
+    /// stays, so do the interaction profiles. While nothing changes it costs a few reads.
+    virtual uint32_t GetBindingGeneration() = 0;
     /// The classes of the devices whose controller type the loaded bindings cover.
     virtual std::set<ETrackedDeviceClass> GetInteractionDeviceClasses() = 0;
 

@@ -131,6 +131,7 @@ public:
                           const std::vector<std::string>& bindings) override;
     void ResetApplicationInput() override;
     std::string GetCurrentInteractionProfile(PathHandle_t ulTopLevelPath) override;
+    uint32_t GetBindingGeneration() override;
     std::set<ETrackedDeviceClass> GetInteractionDeviceClasses() override;
     double CurrentInputFrameTime() override;
     EVRInputError GetEyeTrackingDataAtTime(VRActionHandle_t ulAction,

@@ -155,6 +155,12 @@ std::string CVRInputLatest::GetCurrentInteractionProfile(PathHandle_t ulTopLevel
     return ReadBindingMember(ulTopLevelPath, "interaction_profile");
 }
 
+uint32_t CVRInputLatest::GetBindingGeneration() {
+    // Without an engine every profile is empty, whatever the files say.
+    const std::scoped_lock lock(m_input);
+    return m_input.Refresh() ? m_input.GetGeneration() : 0;
+}
+
 std::set<ETrackedDeviceClass> CVRInputLatest::GetInteractionDeviceClasses() {
     const std::scoped_lock lock(m_input);
     m_input.Refresh();

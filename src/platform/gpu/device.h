@@ -96,6 +96,17 @@ struct DeviceDesc_t {
     bool bHighPriority = false;            ///< Asks that its work go ahead of other processes'.
 };
 
+/// What the devices of this process have made since the layer was loaded, whether it still lives
+/// or not. A steady frame makes none of them.
+struct MadeObjects_t {
+    uint64_t ulObjects = 0;     ///< Vulkan objects asked for: images, views, buffers, fences...
+    uint64_t ulAllocations = 0; ///< Of device memory.
+    uint64_t ulPipelines = 0;
+    uint64_t ulRenderPasses = 0;
+    bool operator==(const MadeObjects_t&) const = default;
+};
+GPU_API MadeObjects_t GetObjectsMadeInProcess();
+
 /// NotFound where there is no such adapter, or no Vulkan at all.
 GPU_API CRef<IDevice> CreateDevice(const DeviceDesc_t& desc = {}, EResult* peResult = nullptr);
 

@@ -8,6 +8,8 @@
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
 
+#include <utility>
+
 using namespace vr;
 
 namespace {
@@ -92,10 +94,10 @@ ActionState_t CQxrSessionInput::ReadCachedActionState(const CQxrAction& action,
         return {};
 
     const std::lock_guard lock(m_stateMutex);
-    const auto [iState, bNew] = m_states.try_emplace({&action, ulSubactionPath});
-    if (bNew)
-        iState->second = ReadActionState(action, ulSubactionPath);
-    return iState->second;
+    CachedState_t& cached = m_states[{&action, ulSubactionPath}];
+    if (std::exchange(cached.ulSync, m_ulSyncs) != m_ulSyncs)
+        cached.state = ReadActionState(action, ulSubactionPath);
+    return cached.state;
 }
 
 XrResult qxr_xrGetActionStateBoolean(XrSession hSession, const XrActionStateGetInfo* pInfo,

@@ -136,12 +136,14 @@ XrResult CQxrSessionInput::ListActiveSets(const XrActionsSyncInfo& info,
 }
 
 XrResult CQxrSessionInput::Sync(const XrActionsSyncInfo& info) {
-    std::vector<ActiveActionSet_t> active;
+    const std::lock_guard syncLock(m_syncMutex);
+    std::vector<ActiveActionSet_t>& active = m_activeSets;
+    active.clear();
     QXR_TRY(ListActiveSets(info, active));
     m_session.GetCompositor().UpdateSessionState();
 
     const std::lock_guard lock(m_stateMutex);
-    m_states.clear();
+    ++m_ulSyncs;
     if (m_session.GetState() != XR_SESSION_STATE_FOCUSED)
         return XR_SESSION_NOT_FOCUSED;
     const EVRInputError eError = vr_internal::VRInput()->UpdateActionState(
@@ -170,12 +172,18 @@ void CQxrSessionInput::SetInteractionProfile(XrPath ulUserPath, const std::strin
 
 void CQxrSessionInput::UpdateInteractionProfiles() {
     CQxrInstanceInput& input = m_session.GetInstance().GetInput();
+    // The profiles' texts are longer than a string keeps without allocating, so they are asked
+    // for only once the bindings may have changed.
+    const uint32_t unGeneration = vr_internal::VRInputInternal()->GetBindingGeneration();
     for (const CLazyPathHandle& userPath : g_userPaths) {
+        if (m_unBindingGeneration == unGeneration)
+            break;
         const std::string sProfile =
             vr_internal::VRInputInternal()->GetCurrentInteractionProfile(userPath.Get());
         SetInteractionProfile(userPath.Get(),
                               input.IsProfileWithSuggestedBindings(sProfile) ? sProfile : "");
     }
+    m_unBindingGeneration = unGeneration;
     if (!input.GetTrackers() || !input.IsProfileWithSuggestedBindings(k_pchTrackerProfile))
         return;
     for (TrackedDeviceIndex_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice)

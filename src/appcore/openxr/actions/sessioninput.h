@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 
 class CQxrSession;
@@ -47,6 +48,12 @@ public:
     bool HasAnnouncedRenderModels() const { return m_bSynced; }
 
 private:
+    /// Of the state of one action, for one subaction path.
+    struct CachedState_t {
+        uint64_t ulSync = 0; ///< The sync that it was read after.
+        ActionState_t state;
+    };
+
     XrResult ListActiveSets(const XrActionsSyncInfo& info,
                             std::vector<vr::ActiveActionSet_t>& active) const;
     XrResult RefuseSubactionPath(XrPath ulPath) const;
@@ -57,11 +64,19 @@ private:
     std::atomic<bool> m_bSynced = false;
     std::atomic<bool> m_bDevicesChanged = true;
 
+    /// Held for a whole sync. What it guards is kept from one sync to the next, so that a steady
+    /// sync allocates nothing.
+    std::mutex m_syncMutex;
+    std::vector<vr::ActiveActionSet_t> m_activeSets;
+    std::optional<uint32_t> m_unBindingGeneration; ///< That the profiles were last asked at.
+
     mutable std::mutex m_mutex;
     std::vector<CQxrActionSet*> m_attachedSets;
     std::map<XrPath, std::string> m_profiles;
 
-    /// Held while the input system is updated or read, so that no state is of two syncs.
+    /// Held while the input system is updated or read, so that no state is of two syncs. An
+    /// entry read before the latest sync is read again.
     std::mutex m_stateMutex;
-    std::map<std::pair<const CQxrAction*, XrPath>, ActionState_t> m_states;
+    uint64_t m_ulSyncs = 0;
+    std::map<std::pair<const CQxrAction*, XrPath>, CachedState_t> m_states;
 };

@@ -15,8 +15,11 @@ uint32_t SettingsState_t::GetChangeCount(std::string_view svSection) const {
 }
 
 uint32_t GetSettingsSectionId(std::string_view svSection) {
+    // Every pose query asks for the count of its application's own section, which has no counter
+    // of its own: the lengths rule out nearly every name without a call.
     const auto pFound = std::ranges::find_if(k_settingsSections, [&](const auto& section) {
-        return StringEqualsIgnoreCase(section.svName, svSection);
+        return section.svName.size() == svSection.size() &&
+               StringEqualsIgnoreCase(section.svName, svSection);
     });
     return static_cast<uint32_t>(pFound - std::begin(k_settingsSections));
 }

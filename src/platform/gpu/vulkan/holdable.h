@@ -22,6 +22,7 @@ public:
     void SetLastBatch(uint64_t ulBatch) { m_ulLastBatch = ulBatch; }
 
 protected:
+    CHoldable() = default;
     virtual ~CHoldable() = default;
 
 private:

@@ -19,6 +19,17 @@ VkPhysicalDeviceFeatures ChooseFeatures(const VkPhysicalDeviceFeatures& offered)
 
 } // namespace
 
+CLogicalDevice::Counters_t& CLogicalDevice::GetProcessCounters() {
+    static Counters_t s_counters{};
+    return s_counters;
+}
+
+MadeObjects_t GetObjectsMadeInProcess() {
+    const CLogicalDevice::Counters_t& counters = CLogicalDevice::GetProcessCounters();
+    return {counters.ulObjects, counters.ulAllocations, counters.ulPipelines,
+            counters.ulRenderPasses};
+}
+
 CLogicalDevice::~CLogicalDevice() {
     if (m_device)
         vkDestroyDevice(m_device, nullptr);

@@ -30,6 +30,13 @@ public:
     const Adapter_t& GetAdapter() const { return m_adapter; }
     const VkPhysicalDeviceLimits& GetLimits() const { return m_adapter.properties.limits; }
     Counters_t& GetCounters() const { return m_counters; }
+    /// What all devices of this process have made since the layer was loaded.
+    static Counters_t& GetProcessCounters();
+    /// One more of what `pMember` counts, on this device and in the process's total.
+    void Count(std::atomic<uint64_t> Counters_t::*pMember) const {
+        (m_counters.*pMember).fetch_add(1, std::memory_order_relaxed);
+        (GetProcessCounters().*pMember).fetch_add(1, std::memory_order_relaxed);
+    }
 
     VkFormatFeatureFlags GetImageFeatures(VkFormat format) const;
 
@@ -69,7 +76,7 @@ public:
 
     /// Where a creating call writes the handle. The object must be empty.
     Handle* Put(const CLogicalDevice& vk) {
-        ++vk.GetCounters().ulObjects;
+        vk.Count(&CLogicalDevice::Counters_t::ulObjects);
         m_pDevice = &vk;
         return &m_handle;
     }

@@ -63,7 +63,7 @@ void CPassRecorder::Open(const Attachments& attachments, const Framebuffer_t& fr
                                      .clearValueCount = unCount,
                                      .pClearValues = values.data()};
     m_vk.vkCmdBeginRenderPass(stream, &info, VK_SUBPASS_CONTENTS_INLINE);
-    ++m_vk.GetCounters().ulRenderPasses;
+    m_vk.Count(&CLogicalDevice::Counters_t::ulRenderPasses);
     m_pOpen = &framebuffer;
     m_attachments = attachments;
 }

@@ -107,7 +107,7 @@ const Pipeline_t& CPipelineCache::Get(const PipelineKey_t& key) {
     const auto [found, bNew] = m_pipelines.try_emplace(key);
     Pipeline_t& pipeline = found->second;
     if (bNew && (pipeline.pProgram = GetProgram(key))) {
-        ++m_vk.GetCounters().ulPipelines;
+        m_vk.Count(&CLogicalDevice::Counters_t::ulPipelines);
         if (key.pShader->eStage == EShaderStage::Compute)
             CreateCompute(key, pipeline);
         else

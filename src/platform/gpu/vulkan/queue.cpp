@@ -125,7 +125,7 @@ void CQueue::Send(const Work_t& work) {
                             .pCommandBuffers = work.commands.data(),
                             .signalSemaphoreCount = work.signal ? 1u : 0u,
                             .pSignalSemaphores = &work.signal};
-    ++m_vk.GetCounters().ulSubmissions;
+    m_vk.Count(&CLogicalDevice::Counters_t::ulSubmissions);
     const std::scoped_lock lock(m_vulkanMutex);
     if (Check(m_vk.vkQueueSubmit(m_queue, 1, &info, work.fence), "vkQueueSubmit") != EResult::Ok)
         m_bLost = true;

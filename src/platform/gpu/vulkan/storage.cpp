@@ -78,7 +78,7 @@ EResult CStorage::Allocate(const VkMemoryRequirements& needs, VkImage image, VkB
         GPU_TRY(Check(m_vk.vkAllocateMemory(m_vk, &info, nullptr, &m_memory), "vkAllocateMemory"));
     }
     m_vk.GetCounters().ulMemoryInUse += m_ulSize;
-    ++m_vk.GetCounters().ulAllocations;
+    m_vk.Count(&CLogicalDevice::Counters_t::ulAllocations);
 
     if (m_ePlacement == EPlacement::Device || m_ePlacement == EPlacement::Shared) {
         m_bUninitialized = !pImport;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "gpu/device.h"
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+/// A read that an application makes in every frame, under the name of the call.
+struct Read_t {
+    const char* pchName;
+    std::function<void()> read;
+};
+
+/// The reads that allocated on the calling thread once they were warm, each with the number of
+/// blocks over a number of calls. Empty when none did.
+std::vector<std::string> FindAllocatingReads(std::span<const Read_t> reads);
+
+/// What the application's frames sent through pipes and made in the gpu layer, from the first
+/// to the last call of Take.
+class CFrameCosts {
+public:
+    struct Costs_t {
+        size_t unSentMessages = 0;
+        gpu::MadeObjects_t made;
+        bool operator==(const Costs_t&) const = default;
+    };
+
+    CFrameCosts() { Take(); }
+    Costs_t Take();
+
+private:
+    Costs_t m_before;
+};
+
+/// Prints "3 messages, 2 objects, 0 allocations, 1 pipeline, 0 render passes".
+std::ostream& operator<<(std::ostream& stream, const CFrameCosts::Costs_t& costs);

@@ -1,0 +1,214 @@
+#include "support/vulkan/applicationcommands.h"
+#include "system/appframes/steadystate.h"
+#include "system/input/inputapplication.h"
+
+#include <list>
+
+using namespace vr;
+using namespace testing;
+
+namespace {
+
+constexpr int k_nWarmUpFrames = 10;
+constexpr int k_nCountedFrames = 30;
+
+/// An application that reads what a frame needs, with its handles found beforehand.
+class TandrilReads : public InputApplication {
+protected:
+    void SetUp() override {
+        InputApplication::SetUp();
+        Become(VRApplication_Scene);
+        UseManifest();
+    }
+
+    static IVRSystem& S() { return System(); }
+
+    std::array<TrackedDevicePose_t, k_unMaxTrackedDeviceCount> m_poses{};
+    VRControllerState_t m_controller{};
+    char m_text[256] = "";
+    float m_frameRates[8]{};
+};
+
+TEST_F(TandrilReads, PosesPropertiesAndActionsAllocateNothing) {
+    const VRActionHandle_t ulFire = Handle("in/fire"), ulPull = Handle("in/pull"),
+                           ulHand = Handle("in/hand"), ulTip = Handle("in/tip"),
+                           ulLeft = Handle("in/left"), ulRight = Handle("in/right"),
+                           ulGaze = Handle("in/gaze");
+    const ActiveActionSet_t set{.ulActionSet = Handle("/actions/main")};
+    DigitalActionData_t digital;
+    AnalogActionData_t analog;
+    PoseActionData_t pose;
+    SkeletalActionData_t skeletal;
+    std::array<VRBoneTransform_t, 31> bones;
+    SkeletalSummary_t summary;
+    EyeTrackingData_t gaze;
+    IVRInput& input = Input();
+
+    const auto readActions = [&] {
+        input.GetDigitalActionData(ulFire, &digital, sizeof(digital), 0);
+        input.GetAnalogActionData(ulPull, &analog, sizeof(analog), 0);
+        input.GetPoseActionDataRelativeToNow(ulHand, TrackingUniverseStanding, 0.02f, &pose,
+                                             sizeof(pose), 0);
+    };
+    const Read_t reads[] = {
+        {"GetDeviceToAbsoluteTrackingPose",
+         [&] {
+             for (const auto eOrigin :
+                  {TrackingUniverseSeated, TrackingUniverseStanding, TrackingUniverseRaw})
+                 S().GetDeviceToAbsoluteTrackingPose(eOrigin, 0.02f, m_poses.data(),
+                                                     m_poses.size());
+         }},
+        {"GetControllerStateWithPose",
+         [&] {
+             S().GetControllerStateWithPose(TrackingUniverseStanding, k_unLeftHand, &m_controller,
+                                            sizeof(m_controller), m_poses.data());
+             S().GetControllerState(k_unRightHand, &m_controller, sizeof(m_controller));
+         }},
+        {"GetEyeToHeadTransform and GetProjectionMatrix",
+         [&] {
+             for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+                 S().GetEyeToHeadTransform(eEye);
+                 S().GetProjectionMatrix(eEye, 0.1f, 100);
+             }
+         }},
+        {"the device's class and role",
+         [&] {
+             S().IsTrackedDeviceConnected(k_unLeftHand);
+             S().GetTrackedDeviceClass(k_unLeftHand);
+             S().GetTrackedDeviceIndexForControllerRole(TrackedControllerRole_RightHand);
+         }},
+        {"GetFloatTrackedDeviceProperty",
+         [&] { S().GetFloatTrackedDeviceProperty(k_unHeadset, Prop_DisplayFrequency_Float); }},
+        {"GetBoolTrackedDeviceProperty",
+         [&] {
+             S().GetBoolTrackedDeviceProperty(k_unLeftHand, Prop_DeviceProvidesBatteryStatus_Bool);
+         }},
+        {"GetInt32TrackedDeviceProperty",
+         [&] { S().GetInt32TrackedDeviceProperty(k_unLeftHand, Prop_DeviceClass_Int32); }},
+        {"GetUint64TrackedDeviceProperty",
+         [&] { S().GetUint64TrackedDeviceProperty(k_unHeadset, Prop_HardwareRevision_Uint64); }},
+        {"GetMatrix34TrackedDeviceProperty",
+         [&] {
+             S().GetMatrix34TrackedDeviceProperty(k_unHeadset, Prop_CameraToHeadTransform_Matrix34);
+         }},
+        {"GetStringTrackedDeviceProperty",
+         [&] {
+             S().GetStringTrackedDeviceProperty(k_unHeadset, Prop_ModelNumber_String, m_text,
+                                                sizeof(m_text));
+         }},
+        {"GetArrayTrackedDeviceProperty",
+         [&] {
+             S().GetArrayTrackedDeviceProperty(
+                 k_unHeadset, Prop_DisplayAvailableFrameRates_Float_Array, k_unFloatPropertyTag,
+                 m_frameRates, sizeof(m_frameRates));
+         }},
+        {"an unknown property",
+         [&] { S().GetFloatTrackedDeviceProperty(k_unHeadset, ETrackedDeviceProperty(99999)); }},
+        {"UpdateActionState", [&] { input.UpdateActionState(&set, sizeof(set), 1); }},
+        {"UpdateActionState and a read of each kind",
+         [&] {
+             input.UpdateActionState(&set, sizeof(set), 1);
+             readActions();
+         }},
+        {"GetDigitalActionData",
+         [&] { input.GetDigitalActionData(ulFire, &digital, sizeof(digital), 0); }},
+        {"GetAnalogActionData",
+         [&] { input.GetAnalogActionData(ulPull, &analog, sizeof(analog), 0); }},
+        {"GetPoseActionDataRelativeToNow",
+         [&] {
+             input.GetPoseActionDataRelativeToNow(ulHand, TrackingUniverseStanding, 0.02f, &pose,
+                                                  sizeof(pose), 0);
+         }},
+        {"GetPoseActionDataNow",
+         [&] {
+             input.GetPoseActionDataNow(ulTip, TrackingUniverseStanding, &pose, sizeof(pose), 0);
+         }},
+        {"GetSkeletalActionData",
+         [&] { input.GetSkeletalActionData(ulLeft, &skeletal, sizeof(skeletal)); }},
+        {"GetSkeletalBoneData",
+         [&] {
+             input.GetSkeletalBoneData(ulLeft, SkeletalTransformSpace_Model,
+                                       SkeletalMotionRange_WithController, bones.data(),
+                                       bones.size());
+         }},
+        {"GetSkeletalSummaryData",
+         [&] { input.GetSkeletalSummaryData(ulRight, SkeletalSummarySource_Device, &summary); }},
+        {"GetEyeTrackingDataRelativeToNow",
+         [&] {
+             input.GetEyeTrackingDataRelativeToNow(ulGaze, TrackingUniverseStanding, 0.02f, &gaze,
+                                                   sizeof(gaze));
+         }},
+    };
+    // The reads must read something, or a failure that returns early would pass.
+    ASSERT_TRUE(GetPose(TrackingUniverseStanding, k_unLeftHand).bPoseIsValid);
+    ASSERT_EQ(input.GetPoseActionDataNow(ulHand, TrackingUniverseStanding, &pose, sizeof(pose), 0),
+              VRInputError_None);
+    ASSERT_TRUE(pose.bActive);
+    ASSERT_EQ(input.GetSkeletalBoneData(ulLeft, SkeletalTransformSpace_Model,
+                                        SkeletalMotionRange_WithController, bones.data(),
+                                        bones.size()),
+              VRInputError_None);
+    ASSERT_GT(S().GetFloatTrackedDeviceProperty(k_unHeadset, Prop_DisplayFrequency_Float), 0);
+
+    CFrameCosts costs;
+    EXPECT_THAT(FindAllocatingReads(reads), IsEmpty());
+    EXPECT_EQ(costs.Take(), CFrameCosts::Costs_t{});
+}
+
+/// A Vulkan scene application that submits two eye images of the recommended size each frame.
+class TandrilFrames : public support::RunningSystem {
+protected:
+    void SetUp() override {
+        RunningSystem::SetUp();
+        if (const EVRInitError eError = VR_Init(VRApplication_Scene))
+            FAIL() << VR_GetVRInitErrorAsSymbol(eError);
+        ASSERT_NE(SceneMixer(), nullptr);
+        uint32_t unWidth, unHeight;
+        VRSystem()->GetRecommendedRenderTargetSize(&unWidth, &unHeight);
+        for (int nEye = 0; nEye < 2; ++nEye) {
+            m_eyes.emplace_back(
+                m_vk, *m_pDevice->CreateTexture({.unWidth = unWidth,
+                                                 .unHeight = unHeight,
+                                                 .eFormat = gpu::EFormat::R8G8B8A8_UNorm_sRGB,
+                                                 .unMiscFlags = gpu::Misc_Shared}));
+        }
+    }
+    void TearDown() override { VR_ShutdownInternal(); }
+
+    /// True when the compositor took both eyes.
+    bool RunFrame() {
+        ISceneMixer& mixer = *SceneMixer();
+        bool bTaken =
+            mixer.WaitGetPoses(m_poses.data(), m_poses.size(), nullptr, 0) == SceneMixerError_None;
+        for (int nEye = 0; support::CApplicationImage & eye : m_eyes) {
+            const Texture_t texture{&eye.data, TextureType_Vulkan, ColorSpace_Auto};
+            bTaken &= mixer.Submit(EVREye(nEye++), &texture) == SceneMixerError_None;
+        }
+        mixer.PostPresentHandoff();
+        return bTaken;
+    }
+
+    const gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
+    const support::CVulkanApplication m_vk{false};
+    std::list<support::CApplicationImage> m_eyes;
+    std::array<TrackedDevicePose_t, k_unMaxTrackedDeviceCount> m_poses{};
+};
+
+TEST_F(TandrilFrames, ASteadyFrameSendsNothingAndMakesNoGpuObject) {
+    CFrameCosts costs;
+    ASSERT_TRUE(support::WaitFor([&] { return RunFrame(); }));
+    for (int nFrame = 0; nFrame < k_nWarmUpFrames; ++nFrame)
+        ASSERT_TRUE(RunFrame());
+    // The first frames open the eyes' textures, which shows that both are counted.
+    const CFrameCosts::Costs_t start = costs.Take();
+    EXPECT_GT(start.unSentMessages, 0u) << start;
+    EXPECT_GT(start.made.ulObjects, 0u) << start;
+
+    for (int nFrame = 0; nFrame < k_nCountedFrames; ++nFrame)
+        ASSERT_TRUE(RunFrame()) << nFrame;
+    const CFrameCosts::Costs_t spent = costs.Take();
+    EXPECT_EQ(spent, CFrameCosts::Costs_t{}) << spent;
+    EXPECT_TRUE(m_poses[0].bPoseIsValid);
+}
+
+} // namespace
