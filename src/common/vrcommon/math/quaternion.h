@@ -41,15 +41,16 @@ constexpr vr::HmdQuaternion_t Quaternion_ToDouble(const vr::HmdQuaternionf_t& q)
     return {.w = q.w, .x = q.x, .y = q.y, .z = q.z};
 }
 
-constexpr vr::HmdVector3d_t QuaternionRotateVector(const vr::HmdQuaternion_t& q,
-                                                   const vr::HmdVector3d_t& vector) {
+/// Inlined, so that the vector stays in registers: every pose query makes several of these.
+[[gnu::always_inline]] constexpr vr::HmdVector3d_t
+QuaternionRotateVector(const vr::HmdQuaternion_t& q, const vr::HmdVector3d_t& vector) {
     const vr::HmdVector3d_t axis{{q.x, q.y, q.z}};
     const vr::HmdVector3d_t twiceCross = 2.0 * Vector_Cross(axis, vector);
     return vector + q.w * twiceCross + Vector_Cross(axis, twiceCross);
 }
 
-constexpr vr::HmdVector3_t QuaternionRotateVector(const vr::HmdQuaternion_t& q,
-                                                  const vr::HmdVector3_t& vector) {
+[[gnu::always_inline]] constexpr vr::HmdVector3_t
+QuaternionRotateVector(const vr::HmdQuaternion_t& q, const vr::HmdVector3_t& vector) {
     return Vector_ToFloat(QuaternionRotateVector(q, Vector_ToDouble(vector)));
 }
 
