@@ -11,6 +11,7 @@ namespace {
 
 constexpr int k_nWarmUpFrames = 10;
 constexpr int k_nCountedFrames = 30;
+constexpr TrackedDeviceIndex_t k_unLeftHand = 1;
 
 /// An application that reads what a frame needs, with its handles found beforehand.
 class TandrilReads : public InputApplication {
@@ -209,6 +210,33 @@ TEST_F(TandrilFrames, ASteadyFrameSendsNothingAndMakesNoGpuObject) {
     const CFrameCosts::Costs_t spent = costs.Take();
     EXPECT_EQ(spent, CFrameCosts::Costs_t{}) << spent;
     EXPECT_TRUE(m_poses[0].bPoseIsValid);
+}
+
+TEST_F(TandrilFrames, WhatAnApplicationReadsOfItsFramesAllocatesNothing) {
+    ASSERT_TRUE(support::WaitFor([&] { return RunFrame(); }));
+    for (int nFrame = 0; nFrame < k_nWarmUpFrames; ++nFrame)
+        ASSERT_TRUE(RunFrame());
+
+    ISceneMixer& mixer = *SceneMixer();
+    TrackedDevicePose_t render, game;
+    FrameTiming_t timing{.unSize = sizeof(timing)};
+    uint32_t unRenderVsync, unGameVsync;
+    const Read_t reads[] = {
+        {"CopyLatestPoses",
+         [&] { mixer.CopyLatestPoses(m_poses.data(), m_poses.size(), nullptr, 0); }},
+        {"CopyLatestDevicePose", [&] { mixer.CopyLatestDevicePose(k_unLeftHand, &render, &game); }},
+        {"PredictPosesForVsync",
+         [&] {
+             mixer.TakePoseVsyncIds(&unRenderVsync, &unGameVsync);
+             mixer.PredictPosesForVsync(unRenderVsync + 1, m_poses.data(), m_poses.size());
+         }},
+        {"CopyFrameTimingRecord", [&] { mixer.CopyFrameTimingRecord(&timing); }},
+    };
+    CFrameCosts costs;
+    EXPECT_THAT(FindAllocatingReads(reads), IsEmpty());
+    EXPECT_EQ(costs.Take(), CFrameCosts::Costs_t{});
+    EXPECT_TRUE(m_poses[0].bPoseIsValid);
+    EXPECT_GT(timing.unFrameIndex, 0u);
 }
 
 } // namespace
