@@ -4,6 +4,8 @@
 #include "support/privatesystem.h"
 #include "vrcommon/displays/rtpanelloader.h"
 
+#include <unistd.h>
+
 using namespace support;
 
 namespace {
@@ -73,6 +75,14 @@ CHILD_PROCESS(PresentWithoutWaiting) {
     for (uint64_t ulNumber = 1; presenter.Present(GetFrameColor(ulNumber));)
         ++ulNumber;
     return 0;
+}
+
+CHILD_PROCESS(ClaimUntilKilled) {
+    const auto pConnector = CPanelConnector::Find();
+    if (!pConnector || !pConnector->Claim())
+        return 1;
+    while (true)
+        pause();
 }
 
 class RtPanel : public PrivateSystem {
@@ -157,6 +167,22 @@ TEST_F(RtPanel, PicturesFromAnotherProcessAreWholeAndItsDeathFreesThePanel) {
     successor.Present(k_green);
     successor.WaitForPresent();
     EXPECT_TRUE(GetHeadsetPicture().value().IsAll(k_green));
+}
+
+// The driver asks in every vsync, with the same connector, while claimants come and go.
+TEST_F(RtPanel, ALastingConnectorSeesEachClaimantComeAndGo) {
+    ASSERT_TRUE(m_pPlugged);
+    CChildProcess claimant = StartChild("ClaimUntilKilled");
+    ASSERT_TRUE(WaitFor([&] { return m_pPlugged->IsClaimed(); }));
+    claimant.Kill();
+    EXPECT_FALSE(m_pPlugged->IsClaimed());
+
+    auto pOwn = CPanelConnector::Find();
+    ASSERT_TRUE(pOwn && pOwn->Claim());
+    EXPECT_TRUE(m_pPlugged->IsClaimed());
+    pOwn = nullptr;
+    EXPECT_FALSE(m_pPlugged->IsClaimed());
+    EXPECT_TRUE(m_pPlugged->IsPluggedIn());
 }
 
 TEST_F(RtPanel, TheViewerShowsThePanelUntilItIsUnplugged) {

@@ -97,9 +97,24 @@ CPanelConnector::~CPanelConnector() {
         state->unOwnerProcess = 0;
 }
 
+bool CPanelConnector::CProcessWatch::IsRunning(uint32_t unProcess) const {
+    if (unProcess == 0)
+        return false;
+    const std::scoped_lock lock(m_mutex);
+    if (unProcess == m_unProcess && m_process && !m_process->HasExited())
+        return true;
+    // Another process, or the one watched has gone and its id may now name a new one.
+    m_unProcess = unProcess;
+    auto process = os::CProcess::Open(unProcess);
+    m_process = process ? std::optional(*std::move(process)) : std::nullopt;
+    return m_process && !m_process->HasExited();
+}
+
 bool CPanelConnector::IsPluggedIn() const {
-    const CLock state(*this);
-    return state->unPlugCount == m_unPlugCount && IsAlive(state->unOwnerProcess);
+    uint32_t unOwner = 0;
+    if (const CLock state(*this); state->unPlugCount == m_unPlugCount)
+        unOwner = state->unOwnerProcess;
+    return m_owner.IsRunning(unOwner);
 }
 
 CVsyncClock CPanelConnector::GetClock() const {
@@ -125,6 +140,5 @@ bool CPanelConnector::Claim() {
 }
 
 bool CPanelConnector::IsClaimed() const {
-    const uint32_t unProcess = CLock(*this)->unClaimingProcess;
-    return IsAlive(unProcess);
+    return m_claimant.IsRunning(CLock(*this)->unClaimingProcess);
 }

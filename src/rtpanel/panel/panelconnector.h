@@ -1,10 +1,13 @@
 #pragma once
 
 #include "os/namedmutex.h"
+#include "os/process.h"
 #include "rtpanel/panel/vsyncclock.h"
 
 #include <array>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 /// Who puts pictures on a panel.
 enum class EPanelLink : uint32_t {
@@ -60,6 +63,18 @@ private:
     struct State_t;
     class CLock;
 
+    /// Whether the process of an id runs. It stays open from one question to the next, so that
+    /// asking in every frame costs one poll, and none under the panel's lock.
+    class CProcessWatch {
+    public:
+        bool IsRunning(uint32_t unProcess) const;
+
+    private:
+        mutable std::mutex m_mutex;
+        mutable uint32_t m_unProcess = 0;
+        mutable std::optional<os::CProcess> m_process;
+    };
+
     static std::unique_ptr<CPanelConnector> Open();
     CPanelConnector(os::CSharedMemory memory, os::CNamedMutex mutex);
 
@@ -69,4 +84,6 @@ private:
     uint32_t m_unPlugCount = 0; ///< Tells this panel from earlier and later ones.
     bool m_bOwnsPanel = false;
     bool m_bOwnsClaim = false;
+    CProcessWatch m_owner;
+    CProcessWatch m_claimant;
 };

@@ -20,8 +20,9 @@ void CVRChaperoneServer::Init(const std::string& sConfigFolder, EventPoster post
 }
 
 void CVRChaperoneServer::RunFrame() {
-    std::scoped_lock lock(m_mutex);
+    // The headset's documents are copied before the lock, which requests from clients also take.
     DriverPlayArea_t driver = DriverPlayArea_t::Query();
+    std::scoped_lock lock(m_mutex);
     if (driver == m_driver)
         return;
 

@@ -17,6 +17,15 @@ uint32_t ComputeChecksum(const CChaperoneUniverse& universe) {
     return std::max(ComputeCRC32(0, sText.data(), sText.size()), 1u);
 }
 
+/// The server asks in every frame, and most headsets have none: that answer copies nothing.
+std::string GetDocument(const vr::CPropertyAccessor& properties,
+                        vr::PropertyContainerHandle_t ulHmd, vr::ETrackedDeviceProperty eProperty) {
+    const vr::ETrackedPropertyError eError = properties.Read(ulHmd, eProperty, nullptr, 0).eError;
+    if (eError != vr::TrackedProp_Success && eError != vr::TrackedProp_BufferTooSmall)
+        return {};
+    return properties.GetStringProperty(ulHmd, eProperty);
+}
+
 } // namespace
 
 DriverPlayArea_t DriverPlayArea_t::Query() {
@@ -26,10 +35,8 @@ DriverPlayArea_t DriverPlayArea_t::Query() {
         const vr::CPropertyAccessor properties(vr_internal::VRProperties());
         const auto ulHmd =
             properties.TrackedDeviceToPropertyContainer(vr::k_unTrackedDeviceIndex_Hmd);
-        area.sJson =
-            properties.GetStringProperty(ulHmd, vr::Prop_DriverProvidedChaperoneJson_String);
-        area.sPath =
-            properties.GetStringProperty(ulHmd, vr::Prop_DriverProvidedChaperonePath_String);
+        area.sJson = GetDocument(properties, ulHmd, vr::Prop_DriverProvidedChaperoneJson_String);
+        area.sPath = GetDocument(properties, ulHmd, vr::Prop_DriverProvidedChaperonePath_String);
     }
     return area;
 }

@@ -228,10 +228,38 @@ ETrackedPropertyError CPathManagerBase::ReadPathBatch(Container ulContainer,
     return RunBatch(ulContainer, std::span(pBatch, unCount), routes);
 }
 
+/// The common write, such as a driver's input value in every sample, which allocates nothing. It
+/// ends as a batch of one would.
+ETrackedPropertyError CPathManagerBase::WriteOne(Container ulContainer, PathBatchWrite_t& write) {
+    Fail(write, TrackedProp_InvalidDevice);
+    const Location_t location = Locate(ulContainer, write.ulPath);
+    if (location.EndsBatch())
+        return location.eLookupError;
+    if (location.eError != TrackedProp_Success) {
+        Fail(write, location.eError);
+        return TrackedProp_Success;
+    }
+
+    PropertyWrite_t property = ToProperty(write, location.ulPath);
+    if (const auto eError = m_properties.WritePropertyBatch(location.ulContainer, &property, 1))
+        return eError;
+    CopyResult(property, write);
+    if (IsAnnounced(write)) {
+        if (location.ulPath != write.ulPath)
+            PostPathEvent(VREvent_PathValueWritten, location.ulContainer, location.ulPath);
+        PostPathEvent(VREvent_PathValueWritten, ulContainer, write.ulPath);
+    }
+    return TrackedProp_Success;
+}
+
 ETrackedPropertyError CPathManagerBase::WritePathBatch(Container ulContainer,
                                                        PathBatchWrite_t* pBatch, uint32_t unCount) {
     if (!pBatch && unCount > 0)
         return TrackedProp_InvalidOperation;
+    if (unCount == 1 && pBatch->ulPath != k_ulInvalidPathHandle &&
+        GetPathHandleKind(pBatch->ulPath) != PathHandleKind_Wildcard) {
+        return WriteOne(ulContainer, *pBatch);
+    }
     const std::span batch(pBatch, unCount);
     std::vector<Route_t> routes;
     const ETrackedPropertyError eError = RunBatch(ulContainer, batch, routes);

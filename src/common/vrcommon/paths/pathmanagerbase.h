@@ -50,6 +50,7 @@ private:
 
     Location_t Locate(Container ulContainer, vr::PathHandle_t ulPath) const;
     vr::ETrackedPropertyError ReadOne(Container ulContainer, vr::PathBatchRead_t& read);
+    vr::ETrackedPropertyError WriteOne(Container ulContainer, vr::PathBatchWrite_t& write);
 
     template <class Record>
     bool ServeDirectly(Container ulContainer, Record& record);

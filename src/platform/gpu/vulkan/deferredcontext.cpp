@@ -57,7 +57,10 @@ void CDeferredContext::UpdateTexture(ITexture& texture, uint32_t unSubresource, 
 CRef<ICommandList> CDeferredContext::FinishCommandList(bool bKeepState) {
     if (!bKeepState)
         ClearState();
-    return new CCommandList(m_device, std::exchange(m_commands, {}));
+    std::vector<Command> commands = std::exchange(m_commands, {});
+    // A frame's list is about as long as the last one's: room for it at once, not by doubling.
+    m_commands.reserve(commands.size());
+    return new CCommandList(m_device, std::move(commands));
 }
 
 void CDeferredContext::ExecuteCommandList(ICommandList& list, bool bKeepState) {
