@@ -9,7 +9,7 @@ namespace {
 
 /// A headset shows these kinds of frame one after another; the GPU makes the pipelines of all of
 /// them when the passes start, so that none of those frames waits for one.
-TEST_F(Passes, FramesOnThePanelMakeNoPipelines) {
+TEST_F(Passes, TheFirstFrameOfEachKindOnThePanelMakesNoPipeline) {
     Rig().StartPasses();
     const auto countPipelines = [&] { return Rig().pDevice->GetStatistics().ulPipelines; };
     const uint64_t ulAtStart = countPipelines();
