@@ -117,6 +117,8 @@ void CComposition::Members_t::PreparePanelPipelines(IVRRenderer::Texture& backBu
     DrawPanelMask(resources, surfaces[Eye_Left]);
     // The corrected pass left its values for the next frame.
     corrections.ClearLastFrames();
+    // The GPU compiles while the compositor goes on starting.
+    renderer.Flush();
 }
 
 CComposition::CComposition() = default;
