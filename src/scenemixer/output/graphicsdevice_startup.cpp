@@ -160,6 +160,7 @@ vr::EVRInitError CGraphicsDevice::CreateComposition(const GraphicsDeviceInitPara
          .pCompositorState = m_pCompositorState,
          .pSystemLayerState = m_pSystemLayerState.get(),
          .pDriverDirect = m_pOutput->GetBackBuffer() ? nullptr : params.pDriverDirect,
+         .pBackBuffer = m_pOutput->GetBackBuffer(),
          .pMotionSmoothing = m_pMotionSmoothing.get(),
          .unDisplayWidth = params.nWidth,
          .unDisplayHeight = params.nHeight,

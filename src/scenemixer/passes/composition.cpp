@@ -9,9 +9,34 @@
 #include "scenemixer/passes/systemlayerpass.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/vrrenderer/d3d11/d3d11resources.h"
 #include "vrcore/threadwatchdog.h"
 
 using namespace vr;
+using D3D11VRRenderer::GetNative;
+
+namespace {
+
+/// A render target that a pipeline cannot tell from the back buffer: the same texture description
+/// and view. Null where the back buffer has no view to draw into.
+COwnedTexture MakeBackBufferStandIn(IVRRenderer& renderer, IVRRenderer::Texture& backBuffer) {
+    gpu::ITexture* pBackBuffer = GetNative(&backBuffer);
+    gpu::IRenderTargetView* pView =
+        GetNative(&backBuffer, &D3D11VRRenderer::Texture::pRenderTargetView);
+    if (!pBackBuffer || !pView)
+        return {};
+    gpu::TextureDesc_t desc = pBackBuffer->GetDesc();
+    desc.unBindFlags = gpu::Bind_RenderTarget;
+    desc.unMiscFlags = 0;
+    gpu::IDevice& device = *static_cast<gpu::IDevice*>(renderer.GetNativeDevice());
+    const gpu::CRef<gpu::ITexture> pTexture = device.CreateTexture(desc);
+    const gpu::CRef<gpu::IRenderTargetView> pStandIn =
+        pTexture ? device.CreateRenderTargetView(*pTexture, pView->GetDesc()) : nullptr;
+    return {renderer,
+            pStandIn ? renderer.ImportTextureFromNativeRenderTarget(pStandIn.Get()) : nullptr};
+}
+
+} // namespace
 
 struct CComposition::Members_t {
     explicit Members_t(const PassContext_t& passContext) : context(passContext) {
@@ -20,6 +45,7 @@ struct CComposition::Members_t {
     }
 
     EVRInitError CreateSystemLayerTargets(SystemLayerSize_t size);
+    void PreparePanelPipelines(IVRRenderer::Texture& backBuffer);
 
     const PassContext_t context;
     const uint32_t unWidth = context.unDisplayWidth;
@@ -61,6 +87,40 @@ EVRInitError CComposition::Members_t::CreateSystemLayerTargets(SystemLayerSize_t
     return eError ? eError : systemLayerPass.CreateBackBufferDepth(unWidth, unHeight);
 }
 
+/// Draws once, into a stand-in for the back buffer, each kind of eye that steady frames put on the
+/// panel: the application's scene as it comes, under a fade, hidden, and under the system layer;
+/// then the panel mask. The GPU makes their pipelines now rather than in the middle of the first
+/// frame of each kind, which it would otherwise hold up. Headsets whose correction images are
+/// loaded later make those pipelines at first use.
+void CComposition::Members_t::PreparePanelPipelines(IVRRenderer::Texture& backBuffer) {
+    const COwnedTexture target = MakeBackBufferStandIn(renderer, backBuffer);
+    // Small, but not a power of two in either direction, as an application's textures are.
+    const COwnedTexture shared = MakeTexture(renderer, 3, 3, DescribeColorTarget("Scene", true));
+    const COwnedTexture sceneTexture = {renderer,
+                                        shared ? renderer.ImportTextureFromSharedHandle(
+                                                     renderer.GetTextureSharedHandle(shared),
+                                                     scene.GetViewColorSpace(ColorSpace_Auto), 0, 0)
+                                               : nullptr};
+    if (!target || !sceneTexture)
+        return;
+
+    const DistortParams_t params;
+    EyeLayers_t layers{.scene = {.byEntry = {sceneTexture.Get()}}};
+    for (const Covers_t& covers :
+         {Covers_t{}, Covers_t{.scene = {0, 0, 0, 0.5f}}, Covers_t{.view = {0, 0, 0, 1}}}) {
+        layers.covers = covers;
+        distortPass.DrawOnPanel(layers, params, target);
+    }
+    layers.covers = {};
+    if ((layers.pSystemLayer = systemLayerTextures.GetResolveTexture(Eye_Left)))
+        distortPass.DrawOnPanel(layers, params, target);
+    DrawPanelMask(resources, surfaces[Eye_Left]);
+    // The corrected pass left its values for the next frame.
+    corrections.ClearLastFrames();
+    // The GPU compiles while the compositor goes on starting.
+    renderer.Flush();
+}
+
 CComposition::CComposition() = default;
 CComposition::~CComposition() = default;
 
@@ -88,7 +148,11 @@ EVRInitError CComposition::Init(const PassContext_t& context) {
         return eError;
     if (const auto eError = m_p->mirrorPass.Init(size))
         return eError;
-    return m_p->corrections.InitGhostCorrection();
+    if (const auto eError = m_p->corrections.InitGhostCorrection())
+        return eError;
+    if (context.pBackBuffer && !context.pDriverDirect)
+        m_p->PreparePanelPipelines(*context.pBackBuffer);
+    return VRInitError_None;
 }
 
 void CComposition::BeginFrame(const DistortParams_t& params, IVRRenderer::Texture* pBackBuffer,

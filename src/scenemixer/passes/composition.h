@@ -27,6 +27,9 @@ struct PassContext_t {
     const CSharedBlock<CompositorSharedState_t>* pCompositorState = nullptr;
     const CSharedBlock<SystemLayerSharedState_t>* pSystemLayerState = nullptr;
     vr::IVRDriverDirectInternal* pDriverDirect = nullptr; ///< Null unless the driver composes.
+    /// One of the textures that frames will be drawn into; only its description counts. With one,
+    /// Init has the GPU make the pipelines of a steady frame on the panel before the first frame.
+    IVRRenderer::Texture* pBackBuffer = nullptr;
     CMotionSmoothing* pMotionSmoothing = nullptr; ///< Null where the output cannot smooth motion.
 
     uint32_t unDisplayWidth = 0;

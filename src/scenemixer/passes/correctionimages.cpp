@@ -68,12 +68,19 @@ EVRInitError CCorrectionImages::InitGhostCorrection() {
         if (!frame)
             return FailInit(VRInitError_Compositor_CreateLastFrameRenderTexture,
                             "Failed to create lastFrame render texture (compositor)!\n");
-        m_renderer.ClearTexture(frame, nullptr);
     }
+    ClearLastFrames();
     m_flGhostOffset = ReadFloat(Prop_DisplayGCOffset_Float, 0);
     m_flGhostScale = ReadFloat(Prop_DisplayGCScale_Float, 1);
     m_flGhostPrescale = ReadFloat(Prop_DisplayGCPrescale_Float, 1);
     return VRInitError_None;
+}
+
+void CCorrectionImages::ClearLastFrames() {
+    for (COwnedTexture& frame : m_lastFrames) {
+        if (frame)
+            m_renderer.ClearTexture(frame, nullptr);
+    }
 }
 
 bool CCorrectionImages::LoadGCImage() {

@@ -35,6 +35,8 @@ public:
     vr::EVRInitError InitGhostCorrection();
     bool LoadMCImage(const MuraFeather_t& feather, std::string* psError);
     void FlipGhostCorrection() { m_unGhostParity ^= 1; }
+    /// Forgets what the panel showed, as at the start.
+    void ClearLastFrames();
 
     /// Also writes the corrections' constants.
     Textures_t Prepare(const DistortParams_t& params, DistortConstants_t& constants) const;

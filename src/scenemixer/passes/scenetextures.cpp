@@ -78,9 +78,7 @@ void CSceneTextures::CopyApplicationBlock() {
 void CSceneTextures::SetLayer(EVREye eEye, const RenderFrameState& frame,
                               const SceneLayer_t& layer) {
     m_layers[eEye] = layer;
-    // Decoding each texel before filtering takes a software GPU several times as long.
-    m_textures[eEye].Import(m_renderer, layer.textures,
-                            m_bSoftwareGpu ? ColorSpace_Linear : layer.eColorSpace, eEye);
+    m_textures[eEye].Import(m_renderer, layer.textures, GetViewColorSpace(layer.eColorSpace), eEye);
     if (m_eSource != ESource::Application)
         WriteSceneTextureIndex(eEye, frame);
 }

@@ -28,6 +28,12 @@ public:
         m_headPoses[eEye] = xfHead;
     }
 
+    /// How the application's textures are viewed, for a layer that asks for the colour space.
+    vr::EColorSpace GetViewColorSpace(vr::EColorSpace eLayer) const {
+        // Decoding each texel before filtering takes a software GPU several times as long.
+        return m_bSoftwareGpu ? vr::ColorSpace_Linear : eLayer;
+    }
+
     // These hold until the eye's next layer.
     Eye_t GetEye(vr::EVREye eEye) const;
     /// The one that was submitted last; may be null.

@@ -63,6 +63,8 @@ void CCompositionRig::StartPasses(PassContext_t context) {
                                                       &context.unDisplayHeight);
     backBuffer = MakeTexture(renderer, context.unDisplayWidth, context.unDisplayHeight,
                              {.flags = {.bRenderable = true}});
+    if (!context.pDriverDirect)
+        context.pBackBuffer = backBuffer;
     pPasses = std::make_unique<CComposition>();
     Require(pPasses->Init(context) == VRInitError_None, "passes");
 }
