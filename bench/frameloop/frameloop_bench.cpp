@@ -10,7 +10,9 @@
 
 #include <cinttypes>
 #include <fstream>
+#include <optional>
 #include <thread>
+#include <utility>
 
 using namespace vr;
 using namespace std::chrono_literals;
@@ -75,21 +77,27 @@ private:
     CReadOnlySharedBlock<CompositorSharedState_t> m_state;
 };
 
-/// The seconds from each late latch in the trace to the vsync that showed its frame.
+/// The seconds from each late latch in the trace to the vsync that showed its frame. A frame's
+/// present follows its latch, and the wait for that present ends at the vsync that shows it; the
+/// next frame may be latched before that wait.
 std::vector<double> ReadPoseAges(const std::string& sTracePath, int64_t nFromTicks) {
     std::vector<double> ages;
     int64_t nLatchTicks = 0;
+    std::optional<int64_t> presentedLatchTicks; ///< Of the frame presented last.
     std::ifstream trace(sTracePath);
     for (std::string sLine; std::getline(trace, sLine);) {
         const int64_t nTicks = std::atoll(sLine.c_str());
         double flMsSinceVsync;
         if (sLine.find("Late-latched") != sLine.npos) {
             nLatchTicks = nTicks;
-        } else if (nLatchTicks > nFromTicks &&
+        } else if (sLine.find(">[CGraphicsDevice::Present]") != sLine.npos) {
+            presentedLatchTicks = nLatchTicks;
+        } else if (presentedLatchTicks > nFromTicks &&
                    std::sscanf(sLine.c_str(),
                                "%*s %*s %*s %*s [Compositor] TimeSinceLastVSync: %lf",
                                &flMsSinceVsync) == 1) {
-            ages.push_back(TicksToSeconds(nTicks - nLatchTicks) - flMsSinceVsync / 1000);
+            ages.push_back(TicksToSeconds(nTicks - *std::exchange(presentedLatchTicks, {})) -
+                           flMsSinceVsync / 1000);
         }
     }
     if (ages.empty())

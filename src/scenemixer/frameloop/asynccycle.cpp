@@ -6,6 +6,8 @@
 #include "vrcore/timer.h"
 #include "vrcore/tracing.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr float k_flMinApplicationSeconds = 0.003f;
@@ -21,7 +23,7 @@ constexpr uint32_t k_unMaxVsyncsSinceFrame = 3;
 
 struct CAsyncCycle::Cycle_t {
     PhotonTiming_t timing;
-    uint64_t ulVsyncCounter; ///< Of the vsync that has just passed.
+    uint64_t ulVsyncCounter; ///< Of the vsync that shows the last present.
     double flTargetTime;     ///< Of the next one.
     double flDeadline;       ///< For the late latch.
     double flLatchTime;
@@ -44,6 +46,7 @@ bool CAsyncCycle::Init() {
 }
 
 bool CAsyncCycle::Stop() {
+    FinishPresent();
     return std::exchange(m_pNewFrameHandler, nullptr) != nullptr;
 }
 
@@ -72,9 +75,7 @@ void CAsyncCycle::UpdateAsync() {
     cycle.cpuTime.Stop();
     cycle.report.flUpdateEndTime = GetSecondsSinceStart();
     cycle.report.flCpuSeconds = cycle.cpuTime.GetElapsedSeconds();
-
-    WaitForPresent(cycle);
-    m_frameLog.OnPresented(cycle.report);
+    m_pendingPresent = {cycle.report, cycle.flLatchTime};
 }
 
 void CAsyncCycle::StartNewFrameHandler() {
@@ -103,9 +104,9 @@ void CAsyncCycle::PlanDeadlines(Cycle_t& cycle) {
 
     const OutputControls_t& controls = m_loop.context.controls;
     cycle.timing = m_loop.RefreshTiming();
-    cycle.ulVsyncCounter = m_loop.Device().GetLastVsyncCounter();
     cycle.report.flUpdateStartTime = flNow;
     cycle.report.flVsyncTime = m_steps.GetPresentVsyncTime(cycle.timing);
+    cycle.ulVsyncCounter = GetVsyncCounterAt(cycle.report.flVsyncTime, cycle.timing);
     cycle.flTargetTime = cycle.report.flVsyncTime + cycle.timing.flFrameInterval;
     cycle.report.flPhotonTime = cycle.timing.GetDisplayTime(cycle.flTargetTime);
 
@@ -169,6 +170,8 @@ void CAsyncCycle::Present(Cycle_t& cycle) {
     }
     cycle.flLatchTime = GetSecondsSinceStart();
     m_steps.LateLatch(cycle.timing, cycle.flTargetTime);
+    m_loop.Device().SubmitFrame();
+    FinishPresent();
     m_steps.Present(true, RenderWait_NoWait);
 }
 
@@ -195,16 +198,19 @@ void CAsyncCycle::PublishPresent(const Cycle_t& cycle) {
     m_loop.context.SendOverlayVSyncEvent();
 }
 
-void CAsyncCycle::WaitForPresent(Cycle_t& cycle) {
+void CAsyncCycle::FinishPresent() {
+    if (!m_pendingPresent)
+        return;
+    AsyncPresent_t& report = m_pendingPresent->report;
     const double flStartTime = GetSecondsSinceStart();
     const uint32_t unVsyncs = m_steps.WaitForPresent();
-    cycle.report.unVsyncs = unVsyncs;
-    cycle.report.flWaitSeconds = GetSecondsSinceStart() - flStartTime;
-    cycle.report.flPresentTime = m_steps.lastPresent.flStartTime;
+    report.unVsyncs = unVsyncs;
+    report.flWaitSeconds = GetSecondsSinceStart() - flStartTime;
+    report.flPresentTime = m_steps.lastPresent.flStartTime;
 
     if (unVsyncs > 0) {
-        m_presentMargins.Push(
-            static_cast<float>(m_steps.lastPresent.flPresentCallTime - cycle.flLatchTime));
+        m_presentMargins.Push(static_cast<float>(m_steps.lastPresent.flPresentCallTime -
+                                                 m_pendingPresent->flLatchTime));
         // It is not the one that the present expected, if the GPU made that late.
         m_steps.AdoptNewestVsync();
     }
@@ -212,4 +218,17 @@ void CAsyncCycle::WaitForPresent(Cycle_t& cycle) {
         EtwWriteStringF("[Compositor] Bad present: FramesSinceLastPresent=%d", unVsyncs);
     if (unVsyncs > 1)
         EtwWriteStringF("[Compositor] Detected dropped frames: %d", unVsyncs - 1);
+    m_frameLog.OnPresented(report);
+    m_pendingPresent.reset();
+}
+
+uint64_t CAsyncCycle::GetVsyncCounterAt(double flVsyncTime, const PhotonTiming_t& timing) const {
+    CGraphicsDevice& device = m_loop.Device();
+    float flSecondsSince = 0;
+    uint64_t ulNewest = 0;
+    if (timing.flFrameInterval <= 0 || !device.GetTimeSinceLastVsync(&flSecondsSince, &ulNewest))
+        return device.GetLastVsyncCounter();
+    const double flNewestTime = GetSecondsSinceStart() - flSecondsSince;
+    const long nLater = std::lround((flVsyncTime - flNewestTime) / timing.flFrameInterval);
+    return ulNewest + static_cast<uint64_t>(std::max(nLater, 0L));
 }

@@ -185,8 +185,13 @@ void CFrameSteps::PublishVsync(CompositorSharedState_t& state, uint32_t unVsyncI
 }
 
 double CFrameSteps::GetPresentVsyncTime(const PhotonTiming_t& timing) const {
-    return timing.CatchUp(lastPresent.flStartTime + lastPresent.flSecondsToVsync,
-                          GetSecondsSinceStart());
+    double flVsyncTime = lastPresent.flStartTime + lastPresent.flSecondsToVsync;
+    // A present that waited for the GPU past the vsync it was begun for goes out at the next one.
+    if (lastPresent.flSecondsToVsync > 0 && lastPresent.flPresentCallTime > flVsyncTime) {
+        flVsyncTime =
+            timing.CatchUp(flVsyncTime, lastPresent.flPresentCallTime) + timing.flFrameInterval;
+    }
+    return timing.CatchUp(flVsyncTime, GetSecondsSinceStart());
 }
 
 void CFrameSteps::AdoptNewestVsync() {

@@ -88,7 +88,9 @@ void CRenderThread::SetPaused(bool bPaused) {
     if (std::exchange(m_bPaused, bPaused) == bPaused)
         return;
     // The vsyncs of a pause are no dropped frames.
-    if (!bPaused)
+    if (bPaused)
+        m_asyncCycle->FinishPresent();
+    else
         m_steps.WaitForPresent();
 
     if (vr::CSystemLayer* pSystemLayer = m_loop.pSystemLayer)

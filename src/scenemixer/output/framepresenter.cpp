@@ -35,13 +35,25 @@ void CFramePresenter::SubmitDeferred() {
         EtwWriteString("[Compositor] Deferred command list submitted");
 }
 
+void CFramePresenter::EndComposition() {
+    SubmitDeferred();
+    m_bFrameBegun = false;
+    m_gpuTimer.MarkCompositionEnd();
+}
+
+void CFramePresenter::SubmitFrame() {
+    if (std::exchange(m_bFrameSubmitted, true))
+        return;
+    EndComposition();
+    m_peers.context.Flush();
+}
+
 void CFramePresenter::Present(const PresentParams_t& params, PresentResult_t* pResult) {
     const CThreadWatchdogLocation location("CGraphicsDevice::Present");
     IHeadsetOutput& output = m_peers.output;
     m_bLastRenderWaitWasWait = params.eRenderWait == RenderWait_Wait;
-    SubmitDeferred();
-    m_bFrameBegun = false;
-    m_gpuTimer.MarkCompositionEnd();
+    if (!std::exchange(m_bFrameSubmitted, false))
+        EndComposition();
     m_gpuTimer.MarkPresentBegin();
     m_peers.composition.FlipGhostCorrection();
     if (!output.IsReady())
@@ -180,7 +192,9 @@ uint32_t CFramePresenter::WaitForPresent(float* pflSeconds, PresentGpuTimes_t* p
         *pflSeconds = static_cast<float>(GetSecondsSinceStart() - flStartTime);
 
     VR_TRACE_SCOPE("CGraphicsDevice::WaitForPresent", "Read timestamps");
-    m_gpuTimer.Read();
+    // A frame submitted since is still on the GPU; its times are read after its own present.
+    if (!m_bFrameSubmitted)
+        m_gpuTimer.Read();
     if (pTimes) {
         *pTimes = m_gpuTimer.GetTimes(traits.bRenderWait && m_bLastRenderWaitWasWait &&
                                           !m_peers.context.IsDeferred(),

@@ -30,6 +30,8 @@ public:
     void OnFrameBegun();
     /// Executes what the deferred context has recorded, if that is the current one.
     void SubmitDeferred();
+    /// Ends the composition and starts the GPU on it; the present that follows does not again.
+    void SubmitFrame();
 
     void Present(const PresentParams_t& params, PresentResult_t* pResult);
     uint32_t WaitForPresent(float* pflSeconds, PresentGpuTimes_t* pTimes);
@@ -39,6 +41,7 @@ public:
     CPresentFence& GetPresentFence() { return m_presentFence; }
 
 private:
+    void EndComposition();
     /// Returns the seconds that the signalling took.
     double FinishGpuWork(PresentResult_t& result);
     bool SignalPresentFence(uint64_t ulFence, uint64_t ulCycle);
@@ -54,6 +57,7 @@ private:
     CPresentFence m_presentFence;
     uint64_t m_ulLastMirroredCycle = 0;
     bool m_bFrameBegun = false;
+    bool m_bFrameSubmitted = false; ///< Since the last present.
     bool m_bPresentIssued = false;
     bool m_bLastRenderWaitWasWait = false;
 };

@@ -42,6 +42,10 @@ void CGraphicsDevice::Flush() {
     m_pContext->Flush();
 }
 
+void CGraphicsDevice::SubmitFrame() {
+    m_pPresenter->SubmitFrame();
+}
+
 void CGraphicsDevice::Present(const PresentParams_t& params, PresentResult_t* pResult) {
     m_pPresenter->Present(params, pResult);
 }

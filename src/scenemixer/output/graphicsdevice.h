@@ -52,6 +52,9 @@ public:
     /// Begins the composition's frame on the current back buffer, with the left eye's parameters.
     void BeginFrame(const DistortParams_t& params);
     void Flush();
+    /// Hands the frame's commands to the GPU before its present, so that the GPU can work on it
+    /// while the render thread waits for the present before. Optional.
+    void SubmitFrame();
     /// Leaves the result alone while a window cannot be presented to.
     void Present(const PresentParams_t& params, PresentResult_t* pResult = nullptr);
     /// The application gets the mutex when the GPU has finished the work so far.
