@@ -30,7 +30,8 @@ struct AdapterDesc_t {
     bool bSoftware = false;
 };
 
-/// The adapters that can run a device, the default one first. Each call asks the drivers anew.
+/// The adapters that can run a device, the default one first. Each call asks the loaded drivers
+/// anew.
 GPU_API std::vector<AdapterDesc_t> EnumerateAdapters();
 
 /// Makes the objects that contexts draw with. All of it may be called on any thread.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <numbers>
 #include <numeric>
 #include <random>
@@ -52,12 +54,27 @@ static_assert(sizeof(MeasurementConstants_t) == 816);
 
 using Texel_t = std::array<float, 3>; ///< From 0 to 255.
 
+/// A function of a row or a column, worked out once for each: the textures are painted at every
+/// start of the compositor, before it serves its clients.
+using TexelLine_t = std::array<float, k_unTextureSize>;
+
+template <typename Function>
+TexelLine_t MakeLine(Function function) {
+    TexelLine_t line;
+    for (uint32_t unIndex = 0; unIndex < k_unTextureSize; ++unIndex)
+        line[unIndex] = function(static_cast<float>(unIndex));
+    return line;
+}
+
+constexpr float k_flRadiansPerTexel = std::numbers::pi_v<float> / (k_unTextureSize - 1);
+
 Texel_t GetAlbedo(float x, float y) {
     static std::minstd_rand s_random(GetUnixTime());
-    constexpr float k_flRadiansPerTexel = std::numbers::pi_v<float> / (k_unTextureSize - 1);
+    static const TexelLine_t s_sines =
+        MakeLine([](float flIndex) { return std::sin(flIndex * k_flRadiansPerTexel); });
     const float flNoise = 255.0f - s_random() % 100 * 0.51f;
-    return {std::sin(x * k_flRadiansPerTexel) * flNoise,
-            std::sin(y * k_flRadiansPerTexel) * flNoise,
+    return {s_sines[static_cast<uint32_t>(x)] * flNoise,
+            s_sines[static_cast<uint32_t>(y)] * flNoise,
             std::sin(x * y / (k_unTextureSize - 1) * k_flRadiansPerTexel) * flNoise};
 }
 
@@ -68,7 +85,9 @@ float GetWave(float flRadians) {
 }
 
 Texel_t GetNormal(float x, float y) {
-    return {GetWave(k_flWaveRadiansPerTexel * x), GetWave(k_flWaveRadiansPerTexel * y), 255.0f};
+    static const TexelLine_t s_waves =
+        MakeLine([](float flIndex) { return GetWave(k_flWaveRadiansPerTexel * flIndex); });
+    return {s_waves[static_cast<uint32_t>(x)], s_waves[static_cast<uint32_t>(y)], 255.0f};
 }
 
 Texel_t GetSpecular(float x, float y) {
@@ -162,13 +181,17 @@ bool CGpuMeasurementRenderer::CreateStates() {
 }
 
 bool CGpuMeasurementRenderer::CreateTextures() {
+    // Each is painted on a thread of its own, the noise of the albedo in its order as before.
+    std::array<std::future<std::vector<uint8_t>>, std::size(k_testTextures)> painted;
+    for (size_t i = 0; i < painted.size(); ++i)
+        painted[i] = std::async(std::launch::async, Paint, std::cref(k_testTextures[i]));
     for (size_t i = 0; i < m_pTextures.size(); ++i) {
         const TextureCreateInfo info{.pchDebugName = k_testTextures[i].pchName};
         m_pTextures[i] = {m_renderer,
                           m_renderer.CreateTexture(k_unTextureSize, k_unTextureSize, &info)};
         if (!m_pTextures[i])
             return false;
-        m_renderer.UpdateTexture(m_pTextures[i], Paint(k_testTextures[i]).data());
+        m_renderer.UpdateTexture(m_pTextures[i], painted[i].get().data());
     }
     return true;
 }

@@ -25,6 +25,8 @@ public:
     bool IsUserLoggedOn() const { return m_bLoggedOn; }
     std::string GetPersonaName() const { return m_info.GetPersonaName(); }
     void ReleaseCurrentThreadMemory() { m_worker.ReleaseCurrentThreadMemory(); }
+    /// The worker's next frame comes at once.
+    void WakeWorker() { m_worker.Wake(); }
 
 private:
     using Capabilities_t = TrackingState_t::Capabilities_t;

@@ -186,6 +186,7 @@ EVRInitError CTrackHub::InitRenderModels() {
 
 EVRInitError CTrackHub::InitInput() {
     m_input.AddListener(*this);
+    m_input.GetTasks().SetWakeWorker([this] { m_store.WakeWorker(); });
     return m_input.Init();
 }
 

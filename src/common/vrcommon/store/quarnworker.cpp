@@ -34,6 +34,13 @@ std::string ListInterfaceVersions() {
 struct CQuarnWorker::ThreadSignals_t {
     CThreadEvent stop{true};
     CThreadEvent exited{true};
+    CThreadEvent wake; ///< Ends the wait between frames early; Stop sets it too.
+
+    /// True once a stop is asked for.
+    bool WaitForNextFrame() {
+        wake.Wait(k_unFrameIntervalMs);
+        return stop.Check();
+    }
 };
 
 /// The state of the store API, and all that the worker thread touches.
@@ -79,7 +86,7 @@ void CQuarnWorker::CConnection::RunThread(ThreadSignals_t& signals) {
         RunFrame();
         if (IQuarnWorkerThreadCallback* pOwner = m_pOwner; pOwner && !signals.stop.Check())
             pOwner->RunQuarnFrame();
-    } while (!signals.stop.Wait(k_unFrameIntervalMs));
+    } while (!signals.WaitForNextFrame());
     ShutdownQuarnAPI();
 }
 
@@ -158,7 +165,7 @@ bool CQuarnWorker::Start() {
 
     // Set here, the variables need no change on the worker thread while others may read them.
     SetRuntimeAppIdEnvironment();
-    m_pSignals = std::make_shared<ThreadSignals_t>();
+    std::atomic_store(&m_pSignals, std::make_shared<ThreadSignals_t>());
     m_thread = std::thread([pConnection = m_pConnection, pSignals = m_pSignals] {
         pConnection->RunThread(*pSignals);
         pSignals->exited.Set();
@@ -171,6 +178,7 @@ void CQuarnWorker::Stop() {
         return;
 
     m_pSignals->stop.Set();
+    m_pSignals->wake.Set();
     if (m_pSignals->exited.Wait(k_unStopTimeoutMs))
         m_thread.join();
     else
@@ -179,6 +187,11 @@ void CQuarnWorker::Stop() {
 
 void CQuarnWorker::RunFrame() {
     m_pConnection->RunFrame();
+}
+
+void CQuarnWorker::Wake() {
+    if (const std::shared_ptr<ThreadSignals_t> pSignals = std::atomic_load(&m_pSignals))
+        pSignals->wake.Set();
 }
 
 void CQuarnWorker::SetDisabled(bool bDisabled) {

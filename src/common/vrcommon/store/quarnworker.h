@@ -35,6 +35,10 @@ public:
     /// One frame on the calling thread, for an owner that does not Start.
     void RunFrame();
 
+    /// Runs the thread's next frame now rather than at the end of its 100 ms, for work that was
+    /// queued for it and is waited for. Any thread may call this.
+    void Wake();
+
     // Any thread may call these three.
 
     /// While disabled, the API is shut down and stays so.

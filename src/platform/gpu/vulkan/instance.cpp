@@ -25,9 +25,13 @@ bool Contains(const std::vector<VkExtensionProperties>& extensions, std::string_
                                [&](const auto& item) { return item.extensionName == sName; });
 }
 
-bool ShouldValidate() {
+bool IsValidationAskedFor() {
     const char* pchSetting = std::getenv("LUMETRA_VKVALIDATION");
-    if (!pchSetting || std::string_view(pchSetting) != "1")
+    return pchSetting && std::string_view(pchSetting) == "1";
+}
+
+bool ShouldValidate() {
+    if (!IsValidationAskedFor())
         return false;
     for (const auto& layer : Enumerate<VkLayerProperties>(vkEnumerateInstanceLayerProperties)) {
         if (std::string_view(layer.layerName) == k_pchValidationLayer)
@@ -115,15 +119,20 @@ int GetRank(const Adapter_t& adapter) {
 } // namespace
 
 std::shared_ptr<CInstance> CInstance::Acquire() {
-    static auto* const s_pCurrent = new std::weak_ptr<CInstance>;
-    std::shared_ptr<CInstance> pInstance; // Outlives the lock, which its destructor takes.
+    // Kept once made: making an instance loads the drivers, tens of milliseconds at every start,
+    // and a process that lists the adapters mostly makes a device on one of them next.
+    static auto* const s_pKept = new std::shared_ptr<CInstance>;
+    const bool bValidationAskedFor = IsValidationAskedFor();
+    std::shared_ptr<CInstance> pInstance, pReplaced; // Outlive the lock, which their end takes.
     const std::scoped_lock lock(g_instanceMutex);
-    pInstance = s_pCurrent->lock();
-    if (!pInstance) {
+    pInstance = *s_pKept;
+    if (!pInstance || pInstance->m_bValidationAskedFor != bValidationAskedFor) {
         pInstance.reset(new CInstance);
+        pInstance->m_bValidationAskedFor = bValidationAskedFor;
         if (pInstance->Init() != EResult::Ok)
             return nullptr;
-        *s_pCurrent = pInstance;
+        // Devices of the one replaced keep it alive.
+        pReplaced = std::exchange(*s_pKept, pInstance);
     }
     return pInstance;
 }

@@ -30,7 +30,8 @@ inline constexpr const char* k_requiredDeviceExtensions[] = {
 /// instance functions are its own.
 class CInstance {
 public:
-    /// Null, and a log line, where Vulkan is missing.
+    /// Null, and a log line, where Vulkan is missing. The process keeps the instance, and makes a
+    /// new one when LUMETRA_VKVALIDATION has changed.
     static std::shared_ptr<CInstance> Acquire();
     ~CInstance();
 
@@ -48,6 +49,7 @@ private:
     VkDebugUtilsMessengerEXT m_messenger = VK_NULL_HANDLE;
     bool m_bDebugUtils = false;
     bool m_bSurfaces = false;
+    bool m_bValidationAskedFor = false;
 };
 
 /// Runs one of Vulkan's "count, then fill" calls.

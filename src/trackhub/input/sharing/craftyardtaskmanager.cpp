@@ -66,8 +66,12 @@ void CCraftyardTaskManager::RunFrame() {
 }
 
 void CCraftyardTaskManager::Queue(std::unique_ptr<CCraftyardTask> pTask) {
-    const std::scoped_lock lock(m_mutex);
-    m_pending.push_back(std::move(pTask));
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_pending.push_back(std::move(pTask));
+    }
+    if (m_wakeWorker)
+        m_wakeWorker();
 }
 
 void CCraftyardTaskManager::LoadBindingFromURL(const std::string& sAppKey,

@@ -3,6 +3,7 @@
 #include "trackhub/input/sharing/craftyardcallback.h"
 #include "trackhub/input/sharing/craftyardtask.h"
 
+#include <functional>
 #include <mutex>
 
 class CVRInputServer;
@@ -18,6 +19,11 @@ public:
 
     /// For the store worker, whether or not a store runs. What is queued meanwhile waits a frame.
     void RunFrame();
+
+    /// Called whenever a task is queued, so that its frame need not wait out the worker's
+    /// interval: an application's start waits for the bindings that its tasks load. Set before
+    /// anything is queued.
+    void SetWakeWorker(std::function<void()> wakeWorker) { m_wakeWorker = std::move(wakeWorker); }
 
     /// The completion is called exactly once.
     void LoadBindingFromURL(const std::string& sAppKey, const std::string& sControllerType,
@@ -50,6 +56,7 @@ private:
     void Queue(std::unique_ptr<CCraftyardTask> pTask);
 
     CVRInputServer& m_server;
+    std::function<void()> m_wakeWorker;
     Tasks m_active; ///< The worker's own.
 
     std::mutex m_mutex;
