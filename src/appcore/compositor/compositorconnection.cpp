@@ -82,9 +82,10 @@ void CCompositorConnection::ClearStartHoldOff() {
 }
 
 EVRInitError CCompositorConnection::ConnectPipe() {
-    CPipeConnectWait wait;
     if (m_Pipe.Connect(k_pchCompositorPipeName))
         return VRInitError_None;
+
+    CPipeConnectWait wait; // Before the start, so that the new compositor's pipe is seen.
 
     const bool bMayStart = m_bFirstConnect || GetSecondsSinceStart() >= m_flNextCompositorStartTime;
     if (bMayStart && !IsProcessRunningByName(k_pchProgramName) && !StartCompositorProcess()) {
