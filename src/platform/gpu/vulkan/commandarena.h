@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -28,6 +30,15 @@ public:
         Command_t* pCommand = new (Allocate(sizeof(Call))) Call(std::forward<Function>(function));
         (m_pLast ? m_pLast->pNext : m_pFirst) = pCommand;
         m_pLast = pCommand;
+    }
+
+    /// A copy of the bytes that lives as long as the arena, for a call to refer to.
+    std::span<const std::byte> Keep(std::span<const std::byte> bytes) {
+        if (bytes.empty())
+            return {};
+        void* pCopy = Allocate(bytes.size());
+        std::memcpy(pCopy, bytes.data(), bytes.size());
+        return {static_cast<const std::byte*>(pCopy), bytes.size()};
     }
 
     void Run(IContext& context) const;

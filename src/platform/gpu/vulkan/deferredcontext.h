@@ -36,8 +36,7 @@ public:
     }
     void UpdateBuffer(IBuffer& buffer, uint32_t unOffset,
                       std::span<const std::byte> data) override {
-        Record(&IContext::UpdateBuffer, CRef(&buffer), unOffset,
-               std::vector(data.begin(), data.end()));
+        Record(&IContext::UpdateBuffer, CRef(&buffer), unOffset, m_commands.Keep(data));
     }
     void UpdateTexture(ITexture& texture, uint32_t unSubresource, const Box_t* pBox,
                        const void* pData, uint32_t unRowPitch) override;
