@@ -1,7 +1,6 @@
 #include "scenemixer/systemlayer/autocenter.h"
 
 #include "tandril/chaperone.h"
-#include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/paths/lazypathhandle.h"
 #include "vrcommon/sharedstate/inputvalue.h"
@@ -18,7 +17,7 @@ constinit const CLazyPathHandle g_proximity("/proximity");
 
 void CAutoCenter::RunFrame() {
     IVRChaperone* pChaperone = vr_internal::VRChaperone();
-    if (!pChaperone || !vr_internal::VRSettings()->GetBool("internal", "autoCenterPlayArea"))
+    if (!pChaperone || !m_enabled.Get())
         return;
     const bool bWorn = IsHeadsetWorn(CPropertyAccessor(vr_internal::VRProperties()),
                                      CPathAccessor(vr_internal::VRPaths()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenemixer/context/watchedsetting.h"
 #include "tandril/propertyaccessor.h"
 
 #include <optional>
@@ -24,6 +25,7 @@ public:
     static bool IsHeadsetWorn(const CPropertyAccessor& properties, const CPathAccessor& paths);
 
 private:
+    CWatchedSwitch m_enabled{"internal", "autoCenterPlayArea"};
     bool m_bWorn = false;
     std::optional<double> m_flLastWorn; ///< Never, until the headset is first worn.
 };

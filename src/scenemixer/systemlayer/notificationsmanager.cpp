@@ -1,7 +1,6 @@
 #include "scenemixer/systemlayer/notificationsmanager.h"
 
 #include "tandril/internal/appcoreinternal.h"
-#include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/vector.h"
@@ -214,7 +213,7 @@ void CNotificationsManager::RunFrame() {
 }
 
 void CNotificationsManager::StartNextToast(int64_t nNow) {
-    const bool bDoNotDisturb = vr_internal::VRSettings()->GetBool("notifications", "DoNotDisturb");
+    const bool bDoNotDisturb = m_doNotDisturb.Get();
     if (m_bPaused)
         return;
     std::optional<Ended_t> started;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenemixer/context/watchedsetting.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/ipc/sharedblock.h"
@@ -54,6 +55,7 @@ private:
     CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
     CVRMailbox m_mailbox;
     bool m_bPaused = true;
+    CWatchedSwitch m_doNotDisturb{"notifications", "DoNotDisturb"};
     /// Kept open until the notification is freed, so that they outlive the clients' handles.
     /// Guarded by the block's lock.
     std::map<VRNotificationId_t, std::unique_ptr<IPC::ISharedMem>> m_images;

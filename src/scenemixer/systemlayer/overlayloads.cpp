@@ -73,6 +73,9 @@ void COverlayLoads::QueuePendingOverlayLoad(PendingOverlayLoad_t load) {
 void COverlayLoads::LoadPendingOverlays(gpu::IDevice& device) {
     std::unique_lock lock(m_pendingLock);
     ReleasePendingTextures();
+    // Even an empty queue allocates: most frames have no load to take.
+    if (m_pendingOverlayLoads.empty())
+        return;
     std::deque<PendingOverlayLoad_t> loads = std::exchange(m_pendingOverlayLoads, {});
     lock.unlock();
 

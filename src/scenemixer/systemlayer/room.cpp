@@ -228,13 +228,18 @@ void CRoom::AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const {
 }
 
 void CRoom::AddWalls(SystemLayerFrameParams& params) {
+    // The colours' room is kept from frame to frame.
+    std::vector<HmdColor_t> wallColors = std::move(params.bounds.wallColors);
+    wallColors.clear();
     params.bounds = {.params = {.nStyle = m_bounds.nStyle,
                                 .bGroundPerimeterOn = m_bounds.bGroundPerimeterOn,
                                 .bCenterMarkerOn = m_bounds.bCenterMarkerOn,
                                 .bPlaySpaceOn = m_bounds.bPlaySpaceOn,
                                 .flWallHeight = m_bounds.flWallHeight},
-                     .bReset = m_boundsChanged.Take()};
-    std::vector<float> alphas;
+                     .bReset = m_boundsChanged.Take(),
+                     .wallColors = std::move(wallColors)};
+    std::vector<float>& alphas = m_boundsAlphas;
+    alphas.clear();
     if (const auto pState = m_sharedState.Lock()) {
         const uint32_t unAlphas =
             std::min<uint32_t>(pState->unBoundsAlphaCount, pState->flBoundsAlpha.size());

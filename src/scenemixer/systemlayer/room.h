@@ -7,6 +7,7 @@
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
 #include <atomic>
+#include <vector>
 
 /// How the play-area bounds are drawn, from the section "collisionBounds".
 struct CollisionBoundsSettings_t {
@@ -69,5 +70,6 @@ private:
     bool m_bSkyDome = false;
     float m_flHorizonHeight = 0; ///< Metres above the floor.
     std::atomic<int32_t> m_nGridMode = 1;
-    CRequestFlag m_boundsChanged; ///< The play area was set up or reloaded.
+    CRequestFlag m_boundsChanged;      ///< The play area was set up or reloaded.
+    std::vector<float> m_boundsAlphas; ///< Read from the block in each frame; kept for its room.
 };

@@ -53,9 +53,9 @@ std::optional<SGFrameInputs_t::PathPose_t> FindPathPose(PathHandle_t ulPath,
 
 /// The combined standing transforms: nothing when either cannot be read.
 std::optional<HmdMatrix34_t> ReadPlayAreaFromStanding() {
-    const ChaperonePaths_t paths;
-    const std::optional<HmdMatrix34_t> xfStandingFromRaw = paths.standing.Read();
-    const std::optional<HmdMatrix34_t> xfPlayAreaFromRaw = paths.setupStanding.Read();
+    // The shared paths keep their handles: a set of its own would ask for them in every frame.
+    const std::optional<HmdMatrix34_t> xfStandingFromRaw = g_chaperonePaths.standing.Read();
+    const std::optional<HmdMatrix34_t> xfPlayAreaFromRaw = g_chaperonePaths.setupStanding.Read();
     if (!xfStandingFromRaw || !xfPlayAreaFromRaw)
         return std::nullopt;
     return *xfPlayAreaFromRaw * Matrix34_InvertRigid(*xfStandingFromRaw);

@@ -6,8 +6,7 @@ namespace gpu {
 
 void CCommandList::Replay(IContext& context, bool bKeepState) const {
     const PipelineState_t after = bKeepState ? context.GetState() : PipelineState_t{};
-    for (const Command& command : m_commands)
-        command(context);
+    m_commands.Run(context);
     context.SetState(after);
 }
 
@@ -48,7 +47,7 @@ void CDeferredContext::UpdateTexture(ITexture& texture, uint32_t unSubresource, 
     const Pitch_t packed = GetBoxPitch(own, *box);
     std::vector<std::byte> rows(packed.ulSlice);
     PackRows(rows.data(), packed, pData, unRowPitch);
-    m_commands.push_back(
+    m_commands.Add(
         [pTexture = CRef(&texture), unSubresource, box, rows = std::move(rows)](IContext& context) {
             context.UpdateTexture(*pTexture, unSubresource, &*box, rows.data(), 0);
         });
@@ -57,10 +56,9 @@ void CDeferredContext::UpdateTexture(ITexture& texture, uint32_t unSubresource, 
 CRef<ICommandList> CDeferredContext::FinishCommandList(bool bKeepState) {
     if (!bKeepState)
         ClearState();
-    std::vector<Command> commands = std::exchange(m_commands, {});
-    // A frame's list is about as long as the last one's: room for it at once, not by doubling.
-    m_commands.reserve(commands.size());
-    return new CCommandList(m_device, std::move(commands));
+    // A frame's list is about as long as the last one's: room for all of it in one chunk.
+    const size_t unBytes = m_commands.GetUsedBytes();
+    return new CCommandList(m_device, std::exchange(m_commands, CCommandArena(unBytes)));
 }
 
 void CDeferredContext::ExecuteCommandList(ICommandList& list, bool bKeepState) {

@@ -1,20 +1,19 @@
 #pragma once
 
 #include "gpu/vulkan/bindingcontext.h"
+#include "gpu/vulkan/commandarena.h"
 
 namespace gpu {
 
-using Command = std::function<void(IContext&)>;
-
 class CCommandList final : public CChild<ICommandList> {
 public:
-    CCommandList(IDevice& device, std::vector<Command> commands)
+    CCommandList(IDevice& device, CCommandArena commands)
         : CChild(device), m_commands(std::move(commands)) {}
 
     void Replay(IContext& context, bool bKeepState) const;
 
 private:
-    const std::vector<Command> m_commands;
+    const CCommandArena m_commands;
 };
 
 /// Records calls in order to make them again on another context. A draw keeps the whole bound
@@ -37,8 +36,7 @@ public:
     }
     void UpdateBuffer(IBuffer& buffer, uint32_t unOffset,
                       std::span<const std::byte> data) override {
-        Record(&IContext::UpdateBuffer, CRef(&buffer), unOffset,
-               std::vector(data.begin(), data.end()));
+        Record(&IContext::UpdateBuffer, CRef(&buffer), unOffset, m_commands.Keep(data));
     }
     void UpdateTexture(ITexture& texture, uint32_t unSubresource, const Box_t* pBox,
                        const void* pData, uint32_t unRowPitch) override;
@@ -102,7 +100,7 @@ private:
 
     template <typename Function, typename... Arguments>
     void Record(Function pfnCall, Arguments... arguments) {
-        m_commands.push_back([pfnCall, ... arguments = std::move(arguments)](IContext& context) {
+        m_commands.Add([pfnCall, ... arguments = std::move(arguments)](IContext& context) {
             (context.*pfnCall)(Pass(arguments)...);
         });
     }
@@ -110,7 +108,7 @@ private:
     static EResult Refuse(const char* pchCommand);
 
     std::atomic<uint32_t> m_unReferences = 0;
-    std::vector<Command> m_commands;
+    CCommandArena m_commands;
 };
 
 } // namespace gpu
