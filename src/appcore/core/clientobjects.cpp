@@ -71,7 +71,7 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
       paths(
           properties, [this]() -> CIPCPipe& { return connection.GetConnectedPipe(); },
           [&root](const VREvent_t& event) { root.PostEvent(event); }),
-      chaperone(connection, root), system(connection, properties, root),
+      chaperone(connection, root, properties), system(connection, properties, root),
       input({connection, root, system, paths, properties, renderModels, localization}, resources),
       sceneMixer({compositorState, systemLayerState},
                  {system, system, system.GetPeers(), applications, connection, root}),

@@ -23,18 +23,6 @@ bool CopyOrIdentity(const std::optional<HmdMatrix34_t>& transform, HmdMatrix34_t
     return transform.has_value();
 }
 
-std::optional<HmdMatrix34_t> ReadZeroPose(ETrackingUniverseOrigin eOrigin) {
-    switch (eOrigin) {
-    case TrackingUniverseSeated:
-        return g_chaperonePaths.seated.Read();
-    case TrackingUniverseStanding:
-        return g_chaperonePaths.standing.Read();
-    case TrackingUniverseRaw:
-        return k_identityMatrix34;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 bool CVRChaperoneClient::Init() {
@@ -44,6 +32,7 @@ bool CVRChaperoneClient::Init() {
 
 void CVRChaperoneClient::Cleanup() {
     m_setup.RevertWorkingCopy();
+    m_zeroPoses.Forget();
     m_systemLayer.Close();
 }
 
@@ -125,11 +114,12 @@ void CVRChaperoneClient::ResetZeroPoseForOrigin(ETrackingUniverseOrigin eOrigin)
 bool CVRChaperoneClient::GetZeroPoseForOrigin(ETrackingUniverseOrigin eOrigin,
                                               HmdMatrix34_t* pTransform) {
     // Before room setup the raw origin serves as the standing one.
-    return CopyOrIdentity(ReadZeroPose(eOrigin), pTransform) || eOrigin == TrackingUniverseStanding;
+    return CopyOrIdentity(m_zeroPoses.Read(eOrigin), pTransform) ||
+           eOrigin == TrackingUniverseStanding;
 }
 
 bool CVRChaperoneClient::HasZeroPose(ETrackingUniverseOrigin eOrigin) {
-    return ReadZeroPose(eOrigin).has_value();
+    return m_zeroPoses.Read(eOrigin).has_value();
 }
 
 void CVRChaperoneClient::UpdateZeroPose(ETrackingUniverseOrigin eOrigin,
@@ -146,11 +136,11 @@ bool CVRChaperoneClient::GetSeatedFromStanding(HmdMatrix34_t* pTransform) {
 }
 
 bool CVRChaperoneClient::GetRawZeroPoseToSeatedAbsoluteTrackingPose(HmdMatrix34_t* pTransform) {
-    return CopyOrIdentity(g_chaperonePaths.seated.Read(), pTransform);
+    return CopyOrIdentity(m_zeroPoses.Read(TrackingUniverseSeated), pTransform);
 }
 
 bool CVRChaperoneClient::GetRawZeroPoseToStandingAbsoluteTrackingPose(HmdMatrix34_t* pTransform) {
-    return CopyOrIdentity(g_chaperonePaths.standing.Read(), pTransform);
+    return CopyOrIdentity(m_zeroPoses.Read(TrackingUniverseStanding), pTransform);
 }
 
 bool CVRChaperoneClient::GetRawZeroPoseToSetupStandingAbsoluteTrackingPose(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/services/zeroposecache.h"
 #include "tandril/chaperone.h"
 #include "tandril/internal/chaperoneinternal.h"
 #include "vrcommon/chaperone/chaperonesetup.h"
@@ -30,8 +31,9 @@ class CVRChaperoneClient final : public vr::IVRChaperone,
                                  public vr::IVRChaperoneInternal,
                                  private IChaperoneSetupHost {
 public:
-    CVRChaperoneClient(CAppCore& connection, vr::IAppCoreInternal& core)
-        : m_connection(connection), m_core(core) {}
+    CVRChaperoneClient(CAppCore& connection, vr::IAppCoreInternal& core,
+                       CPropertyManager& properties)
+        : m_connection(connection), m_core(core), m_zeroPoses(properties) {}
 
     bool Init();
     void Cleanup();
@@ -93,6 +95,7 @@ private:
     CAppCore& m_connection;
     vr::IAppCoreInternal& m_core;
     CChaperoneSetup m_setup{*this};
+    CZeroPoseCache m_zeroPoses;
     CSharedBlock<SystemLayerSharedState_t> m_systemLayer;
     std::atomic<vr::ETrackingUniverseOrigin> m_eBoundsMode = vr::TrackingUniverseSeated;
     ICollisionBoundsFade* m_pBoundsFade = nullptr;

@@ -68,6 +68,7 @@ void CSystemPoses::Reset() {
     tracking->bSeatedResetRequested = false;
     tracking->bStandingResetRequested = false;
     m_defaultSeatedZero.reset();
+    m_worldScale.Forget();
 }
 
 bool CSystemPoses::PerformZeroResets() const {

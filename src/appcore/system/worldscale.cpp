@@ -10,35 +10,31 @@ float CWorldScale::Get() const {
     return m_reading ? m_reading->flScale : 1;
 }
 
+void CWorldScale::Forget() {
+    const std::scoped_lock lock(m_mutex);
+    m_reading.reset();
+}
+
 bool CWorldScale::IsCurrent(const Reading_t& reading) const {
-    {
-        const auto applications = m_context.applicationsState.Lock();
-        if (!applications ||
-            reading.unApplicationIndex >=
-                std::min(applications->unCount, ApplicationsState_t::k_unCapacity)) {
-            return false;
-        }
-        // The server rewrites the whole list when it changes, so the entry is checked whole.
-        const SharedApplication_t& entry = applications->entries[reading.unApplicationIndex];
-        if (entry.unProcessId != m_context.unProcessId ||
-            StringFromBuffer(entry.key) != std::string_view(reading.key.data())) {
-            return false;
-        }
-    }
-    return m_context.core.GetSettingsSectionChangeCount(reading.key.data()) ==
-           reading.unSettingsChanges;
+    const ApplicationsState_t* pApplications = m_context.applicationsState.GetUnlocked();
+    if (!pApplications || ReadListChanges(*pApplications) != reading.unListChanges)
+        return false;
+    return !reading.key[0] || m_context.core.GetSettingsSectionChangeCount(reading.key.data()) ==
+                                  reading.unSettingsChanges;
 }
 
 std::optional<CWorldScale::Reading_t> CWorldScale::Read() const {
-    const CApplicationSettings settings(m_context);
-    const std::optional<uint32_t> unIndex = settings.GetApplicationIndex();
-    if (!unIndex || !*settings.GetKey())
+    const ApplicationsState_t* pApplications = m_context.applicationsState.GetUnlocked();
+    if (!pApplications)
         return std::nullopt;
+    // Both counted before the read: a change meanwhile makes the next query read again. So does
+    // the reading's own rewrite of an old percentage.
+    Reading_t reading{.unListChanges = ReadListChanges(*pApplications), .key{}, .flScale = 1};
+    const CApplicationSettings settings(m_context);
+    if (!settings.GetApplicationIndex() || !*settings.GetKey())
+        return reading; // No settings of its own until the server lists it with a key.
 
-    Reading_t reading{.unApplicationIndex = *unIndex};
     SafeStrCopy(reading.key, settings.GetKey());
-    // Counted before the read: a change meanwhile makes the next query read again. So does the
-    // reading's own rewrite of an old percentage.
     reading.unSettingsChanges = m_context.core.GetSettingsSectionChangeCount(reading.key.data());
     reading.flScale = settings.ReadWorldScaleFactor();
     return reading;

@@ -6,8 +6,8 @@
 #include <optional>
 
 /// The world scale of this process's application, which every pose query applies. It is read
-/// again only when the process's entry among the applications or the settings section of its key
-/// has changed, so that a query neither searches the applications nor looks up a setting.
+/// again only when the server has rewritten the applications or the settings section of its key
+/// has changed, so that a query takes no shared lock, searches no list and looks up no setting.
 /// For any thread.
 class CWorldScale {
 public:
@@ -16,17 +16,21 @@ public:
     /// What multiplies distances.
     float Get() const;
 
+    /// For a new connection, whose list of applications counts its changes afresh.
+    void Forget();
+
 private:
     /// The scale, and what it was read from.
     struct Reading_t {
-        uint32_t unApplicationIndex;
+        uint32_t unListChanges;
         AppKeyBuffer_t key;
-        uint32_t unSettingsChanges;
+        uint32_t unSettingsChanges = 0;
         float flScale;
     };
 
     bool IsCurrent(const Reading_t& reading) const;
-    /// Nothing while the process has no key, and so no settings of its own.
+    /// Nothing while the list of applications is not open. Without an entry or a key in it, the
+    /// process has no settings of its own, and the reading an empty key and a scale of 1.
     std::optional<Reading_t> Read() const;
 
     const SystemContext_t& m_context;

@@ -146,4 +146,5 @@ void CAppList::Publish() const {
         SafeStrCopy(entry.key, sKey);
     }
     pState->unCount = unCount;
+    RaiseListChanges(*pState);
 }

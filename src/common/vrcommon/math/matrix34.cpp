@@ -5,19 +5,6 @@
 #include <limits>
 #include <numbers>
 
-vr::HmdMatrix34_t Matrix34_Multiply(const vr::HmdMatrix34_t& a, const vr::HmdMatrix34_t& b) {
-    vr::HmdMatrix34_t product;
-    for (int nRow = 0; nRow < 3; ++nRow) {
-        const float* row = a.m[nRow];
-        for (int nColumn = 0; nColumn < 4; ++nColumn) {
-            product.m[nRow][nColumn] =
-                row[0] * b.m[0][nColumn] + row[1] * b.m[1][nColumn] + row[2] * b.m[2][nColumn];
-        }
-        product.m[nRow][3] += row[3];
-    }
-    return product;
-}
-
 vr::HmdMatrix34_t Matrix34_InvertRigid(const vr::HmdMatrix34_t& matrix) {
     vr::HmdMatrix34_t inverse;
     for (int nRow = 0; nRow < 3; ++nRow) {

@@ -58,11 +58,23 @@ constexpr vr::HmdVector3_t Matrix34_TransformPoint(const vr::HmdMatrix34_t& matr
     return Matrix34_TransformDirection(matrix, point) + Matrix34_GetTranslation(matrix);
 }
 
-/// The transform b, then a.
-vr::HmdMatrix34_t Matrix34_Multiply(const vr::HmdMatrix34_t& a, const vr::HmdMatrix34_t& b);
+/// The transform b, then a. Inlined, since every predicted pose makes one.
+constexpr vr::HmdMatrix34_t Matrix34_Multiply(const vr::HmdMatrix34_t& a,
+                                              const vr::HmdMatrix34_t& b) {
+    vr::HmdMatrix34_t product{};
+    for (int nRow = 0; nRow < 3; ++nRow) {
+        const float* row = a.m[nRow];
+        for (int nColumn = 0; nColumn < 4; ++nColumn) {
+            product.m[nRow][nColumn] =
+                row[0] * b.m[0][nColumn] + row[1] * b.m[1][nColumn] + row[2] * b.m[2][nColumn];
+        }
+        product.m[nRow][3] += row[3];
+    }
+    return product;
+}
 
 namespace vr {
-inline HmdMatrix34_t operator*(const HmdMatrix34_t& a, const HmdMatrix34_t& b) {
+constexpr HmdMatrix34_t operator*(const HmdMatrix34_t& a, const HmdMatrix34_t& b) {
     return Matrix34_Multiply(a, b);
 }
 } // namespace vr

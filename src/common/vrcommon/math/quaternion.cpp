@@ -31,10 +31,6 @@ vr::HmdQuaternion_t Quaternion_FromAxisAngle(const vr::HmdVector3d_t& axis, doub
     return {.w = std::cos(flRadians / 2), .x = scaled.v[0], .y = scaled.v[1], .z = scaled.v[2]};
 }
 
-vr::HmdQuaternion_t Quaternion_Exp(const vr::HmdVector3d_t& rotationVector) {
-    return Quaternion_FromAxisAngle(rotationVector, Vector_Length(rotationVector));
-}
-
 vr::HmdVector3d_t Quaternion_Log(const vr::HmdQuaternion_t& q) {
     constexpr double k_flSmallestSine = 1e-8;
     const vr::HmdQuaternion_t unit = Quaternion_Normalize(q);
@@ -90,21 +86,4 @@ vr::HmdQuaternion_t Quaternion_FromMatrix34(const vr::HmdMatrix34_t& matrix) {
     axis[j] = (at(j, i) + at(i, j)) / s;
     axis[k] = (at(k, i) + at(i, k)) / s;
     return {.w = (at(k, j) - at(j, k)) / s, .x = axis[0], .y = axis[1], .z = axis[2]};
-}
-
-vr::HmdMatrix34_t Quaternion_ToMatrix34(const vr::HmdQuaternion_t& q,
-                                        const vr::HmdVector3_t& translation) {
-    const double rotation[3][3] = {
-        {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y - q.w * q.z), 2 * (q.x * q.z + q.w * q.y)},
-        {2 * (q.x * q.y + q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z - q.w * q.x)},
-        {2 * (q.x * q.z - q.w * q.y), 2 * (q.y * q.z + q.w * q.x),
-         1 - 2 * (q.x * q.x + q.y * q.y)}};
-
-    vr::HmdMatrix34_t matrix;
-    for (int nRow = 0; nRow < 3; ++nRow) {
-        for (int nColumn = 0; nColumn < 3; ++nColumn)
-            matrix.m[nRow][nColumn] = static_cast<float>(rotation[nRow][nColumn]);
-        matrix.m[nRow][3] = translation.v[nRow];
-    }
-    return matrix;
 }

@@ -64,7 +64,15 @@ vr::HmdQuaternion_t Quaternion_Normalize(const vr::HmdQuaternion_t& q);
 vr::HmdQuaternion_t Quaternion_FromAxisAngle(const vr::HmdVector3d_t& axis, double flRadians);
 
 /// The rotation about a vector by as many radians as it is long, such as angular velocity x time.
-vr::HmdQuaternion_t Quaternion_Exp(const vr::HmdVector3d_t& rotationVector);
+/// Quaternion_FromAxisAngle(rotationVector, its length), with the length taken once: every
+/// predicted pose makes one.
+inline vr::HmdQuaternion_t Quaternion_Exp(const vr::HmdVector3d_t& rotationVector) {
+    const double flAngle = Vector_Length(rotationVector);
+    if (flAngle == 0)
+        return k_identityQuaternion;
+    const vr::HmdVector3d_t scaled = rotationVector * (std::sin(flAngle / 2) / flAngle);
+    return {.w = std::cos(flAngle / 2), .x = scaled.v[0], .y = scaled.v[1], .z = scaled.v[2]};
+}
 
 /// The inverse of Quaternion_Exp. The angle lies in 0..2 pi: -q gives the long way round.
 vr::HmdVector3d_t Quaternion_Log(const vr::HmdQuaternion_t& q);
@@ -79,6 +87,21 @@ vr::HmdQuaternion_t Quaternion_Slerp(const vr::HmdQuaternion_t& from, const vr::
 /// The rotation of a transform without scale.
 vr::HmdQuaternion_t Quaternion_FromMatrix34(const vr::HmdMatrix34_t& matrix);
 
-/// The transform that rotates by a unit quaternion and then translates.
-vr::HmdMatrix34_t Quaternion_ToMatrix34(const vr::HmdQuaternion_t& q,
-                                        const vr::HmdVector3_t& translation = {});
+/// The transform that rotates by a unit quaternion and then translates. Inlined, since every
+/// predicted pose makes one.
+constexpr vr::HmdMatrix34_t Quaternion_ToMatrix34(const vr::HmdQuaternion_t& q,
+                                                  const vr::HmdVector3_t& translation = {}) {
+    const double rotation[3][3] = {
+        {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y - q.w * q.z), 2 * (q.x * q.z + q.w * q.y)},
+        {2 * (q.x * q.y + q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z - q.w * q.x)},
+        {2 * (q.x * q.z - q.w * q.y), 2 * (q.y * q.z + q.w * q.x),
+         1 - 2 * (q.x * q.x + q.y * q.y)}};
+
+    vr::HmdMatrix34_t matrix{};
+    for (int nRow = 0; nRow < 3; ++nRow) {
+        for (int nColumn = 0; nColumn < 3; ++nColumn)
+            matrix.m[nRow][nColumn] = static_cast<float>(rotation[nRow][nColumn]);
+        matrix.m[nRow][3] = translation.v[nRow];
+    }
+    return matrix;
+}

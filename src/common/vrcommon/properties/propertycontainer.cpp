@@ -145,6 +145,11 @@ bool CPropertyContainer::VisitStorage(const StoredValue_t& value, const char* pc
     return true;
 }
 
+std::optional<uint32_t> CPropertyContainer::GetQuietSequence() const {
+    const uint32_t unSequence = m_header.unSequence.load(std::memory_order_acquire);
+    return unSequence & k_unWriteInProgress ? std::nullopt : std::optional(unSequence);
+}
+
 bool CPropertyContainer::IsUnchangedSince(uint32_t unSequence) const {
     std::atomic_thread_fence(std::memory_order_acquire);
     return m_header.unSequence.load(std::memory_order_relaxed) == unSequence;

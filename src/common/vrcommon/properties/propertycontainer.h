@@ -60,6 +60,10 @@ public:
 
     const PropertyHeader_t& GetHeader() const { return m_header; }
 
+    /// The sequence word, unless a write runs. While it stays the same, so does every value that
+    /// was read after it.
+    std::optional<uint32_t> GetQuietSequence() const;
+
 private:
     CPropertyContainer(std::string sName, std::unique_ptr<IPC::IMutex> pMutex,
                        std::unique_ptr<IPC::ISharedMem> pHeaderMemory);

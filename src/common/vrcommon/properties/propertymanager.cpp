@@ -127,6 +127,14 @@ ILockedPropertyContainer* CPropertyManager::FindContainer(Handle ulContainer,
     return found != m_fixedContainers.end() ? &found->second : nullptr;
 }
 
+std::optional<uint32_t> CPropertyManager::GetQuietSequence(Handle ulContainer) {
+    if (GetContainerKind(ulContainer) == ContainerKind_FixedSize)
+        return std::nullopt;
+    const std::scoped_lock lock(m_sharedLock);
+    const CPropertyContainer* pContainer = FindSharedContainer(ulContainer);
+    return pContainer ? pContainer->GetQuietSequence() : std::nullopt;
+}
+
 CLockedContainer CPropertyManager::LockContainer(Handle ulContainer) {
     std::unique_lock<std::mutex> lock;
     ILockedPropertyContainer* pContainer = FindContainer(ulContainer, lock);

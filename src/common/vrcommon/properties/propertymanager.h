@@ -78,6 +78,10 @@ public:
     /// The values of the shared container itself, without override and parent.
     std::vector<PropertyValue_t> DumpContainer(Handle ulContainer);
 
+    /// The shared container's, which a client opens here if need be. Nothing while it is written,
+    /// or when there is no such container. Its links are not followed.
+    std::optional<uint32_t> GetQuietSequence(Handle ulContainer);
+
     /// The holder keeps out every other caller: make no call to the manager while it lives.
     CLockedContainer LockContainer(Handle ulContainer);
 

@@ -3,6 +3,7 @@
 #include "vrcore/strings.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -24,6 +25,15 @@ bool IsAppKeyCharacter(char ch) {
 
 std::span<const SharedApplication_t> ApplicationsState_t::GetApplications() const {
     return std::span(entries).first(std::min(unCount, k_unCapacity));
+}
+
+uint32_t ReadListChanges(const ApplicationsState_t& state) {
+    return std::atomic_ref(const_cast<uint32_t&>(state.unListChanges))
+        .load(std::memory_order_acquire);
+}
+
+void RaiseListChanges(ApplicationsState_t& state) {
+    std::atomic_ref(state.unListChanges).fetch_add(1, std::memory_order_release);
 }
 
 std::optional<uint32_t> FindSharedAppIndexByKey(const ApplicationsState_t& state,

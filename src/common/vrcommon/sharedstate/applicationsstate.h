@@ -43,7 +43,9 @@ struct ApplicationsState_t {
     uint32_t unStartingProcessId;
     uint32_t unQuittingProcessId;
     uint32_t unSceneProcessId;
-    uint32_t unReserved;
+    /// Raised, under the lock, after each rewrite of the entries, so that a reader that keeps what
+    /// it found there can tell without the lock that it still holds. Read it with ReadListChanges.
+    uint32_t unListChanges;
     ESceneTransition eTransition;
 
     // Written by the compositor, and by the server when the scene application goes.
@@ -60,7 +62,13 @@ static_assert(offsetof(ApplicationsState_t, unStartingProcessId) == 278660);
 static_assert(offsetof(ApplicationsState_t, unSceneFlags) == 278680);
 static_assert(sizeof(ApplicationsState_t) == 278688);
 
+/// For a reader without the lock: a rewrite of the entries that ends after this read raises it.
+uint32_t ReadListChanges(const ApplicationsState_t& state);
+
 // The caller holds the block's lock.
+
+/// Marks a rewrite of the entries, once it is complete.
+void RaiseListChanges(ApplicationsState_t& state);
 
 /// Keys are compared without regard to case.
 std::optional<uint32_t> FindSharedAppIndexByKey(const ApplicationsState_t& state,

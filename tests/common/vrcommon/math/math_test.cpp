@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr float k_flTolerance = 1e-5f;
@@ -42,6 +44,26 @@ TEST(Math, EveryFormOfARotationAgrees) {
         EXPECT_LT(Vector_Distance(QuaternionRotateVector(q, point),
                                   Matrix34_TransformPoint(matrix, point)),
                   k_flTolerance);
+    }
+}
+
+// Every predicted pose takes the exponential map, which finds the length once; it must give what
+// the rotation about the same axis by that angle gives, to the last bit.
+TEST(Math, TheExponentialMapIsTheRotationByItsLength) {
+    const double magnitudes[] = {0, 1e-300, 1e-12, 1e-6, 0.001, 0.02, 0.5, 1, 3.1, 6.3, 40, 1e6};
+    const vr::HmdVector3d_t directions[] = {
+        {{1, 0, 0}}, {{0, -1, 0}}, {{0, 0, 1}}, {{0.3, -0.4, 1.2}}, {{-2, 0.5, -0.25}}, {{1, 1, 1}},
+    };
+    for (const double flMagnitude : magnitudes) {
+        for (const vr::HmdVector3d_t& direction : directions) {
+            const vr::HmdVector3d_t rotation = direction * flMagnitude;
+            const vr::HmdQuaternion_t exp = Quaternion_Exp(rotation);
+            const vr::HmdQuaternion_t axisAngle =
+                Quaternion_FromAxisAngle(rotation, Vector_Length(rotation));
+            EXPECT_EQ(std::memcmp(&exp, &axisAngle, sizeof(exp)), 0)
+                << flMagnitude << " along " << direction.v[0] << " " << direction.v[1] << " "
+                << direction.v[2];
+        }
     }
 }
 
