@@ -1,6 +1,9 @@
 #include "system/client/connectedapplication.h"
 #include "tandril/internal/inputinternal.h"
 #include "vrcommon/math/scalar.h"
+#include "vrcommon/sharedstate/applicationsstate.h"
+#include "vrcore/json.h"
+#include "vrcore/process.h"
 
 using namespace vr;
 using namespace testing;
@@ -77,6 +80,31 @@ TEST_F(Tracking, AWorldScaleThatAnotherProcessSetsReachesThePoses) {
     ASSERT_EQ(support::StartChild("SetWorldScale", {OwnKey(), "4"}).Wait(), 0);
     ExpectSoon(TrackingUniverseStanding, k_unLeftHand, IsAt(0.25, 0.5, 1));
     EXPECT_THAT(GetPose(TrackingUniverseRaw, k_unLeftHand), IsAt(1, 2, 4));
+}
+
+// The scale is kept between queries until the server's list of applications or the settings change,
+// so a key that the server gives the process must reach them.
+TEST_F(Tracking, TheWorldScaleFollowsTheKeyThatTheServerGivesTheProcess) {
+    Json::Value manifest;
+    Json::Value& entry = manifest["applications"].append({});
+    entry["app_key"] = "test.scaled";
+    entry["launch_type"] = "binary";
+    entry["binary_path_windows"] = os::GetExecutablePath();
+    const std::string sManifest = TempPath("scaled.vrmanifest");
+    ASSERT_TRUE(Json_WriteFile(sManifest, manifest));
+    ASSERT_EQ(VRApplications()->AddApplicationManifest(sManifest.c_str()), VRApplicationError_None);
+    VRSettings()->SetFloat("test.scaled", "worldScale", 400);
+    Place(k_unLeftHand, {{1, 2, 4}});
+    ExpectSoon(TrackingUniverseStanding, k_unLeftHand, IsAt(1, 2, 4));
+
+    CReadOnlySharedBlock<ApplicationsState_t> applications;
+    ASSERT_TRUE(applications.Init());
+    const uint32_t unListChanges = ReadListChanges(*applications.GetUnlocked());
+    ASSERT_EQ(VRApplications()->SetApplicationProcessId(os::GetCurrentProcessId(), "test.scaled"),
+              VRApplicationError_None);
+    EXPECT_NE(ReadListChanges(*applications.GetUnlocked()), unListChanges);
+    ExpectSoon(TrackingUniverseStanding, k_unLeftHand, IsAt(0.25, 0.5, 1));
+    EXPECT_EQ(OwnKey(), "test.scaled");
 }
 
 TEST_F(Tracking, RoomSetupCommitsReachEveryReader) {
