@@ -9,6 +9,7 @@
 #include "vrcore/timer.h"
 
 #include <algorithm>
+#include <new>
 
 using namespace vr;
 
@@ -23,11 +24,12 @@ struct Universe_t {
         bKnown = pChaperone && pChaperone->GetZeroPoseForOrigin(eOrigin, &fromRaw);
     }
 
-    TrackedDevicePose_t Predict(double flTime, const TrackedDeviceRecord_t& device,
-                                const PoseSample_t& sample) const {
-        TrackedDevicePose_t pose = ComputePredictedPose(flTime, fromRaw, device, sample);
+    /// Made in the caller's pose, not copied there: a copy of a pose that was just written waits
+    /// until the processor has stored the parts that it reads.
+    void Predict(TrackedDevicePose_t& pose, double flTime, const TrackedDeviceRecord_t& device,
+                 const PoseSample_t& sample) const {
+        new (&pose) TrackedDevicePose_t(ComputePredictedPose(flTime, fromRaw, device, sample));
         pose.bPoseIsValid &= bKnown;
-        return pose;
     }
 
     HmdMatrix34_t fromRaw = k_identityMatrix34;
@@ -122,15 +124,15 @@ void CSystemPoses::GetPosesAtTime(ETrackingUniverseOrigin eOrigin, double flTime
         RequestFirstSeatedZero();
 
     const std::span devicePoses = OfRealDevices(poses);
+    const SampleSources_t sources{.bHeld = bAllowOverrides};
     {
         const auto lock = m_context.LockTracking();
         const TrackingState_t& tracking = *lock;
         for (TrackedDeviceIndex_t unDevice = 0; unDevice < devicePoses.size(); ++unDevice) {
-            const PoseSample_t& sample =
-                FindPoseSampleForTime(tracking, unDevice, flTime, {.bHeld = bAllowOverrides});
+            const PoseSample_t& sample = FindPoseSampleForTime(tracking, unDevice, flTime, sources);
             if (unDevice == k_unHeadset)
                 LearnDefaultSeatedZero(sample);
-            poses[unDevice] = universe.Predict(flTime, tracking.devices[unDevice], sample);
+            universe.Predict(poses[unDevice], flTime, tracking.devices[unDevice], sample);
         }
     }
     for (TrackedDevicePose_t& pose : poses.subspan(devicePoses.size())) {
@@ -149,9 +151,9 @@ TrackedDevicePose_t CSystemPoses::GetPastPose(ETrackingUniverseOrigin eOrigin, d
     TrackedDevicePose_t pose;
     {
         const auto tracking = m_context.LockTracking();
-        pose = universe.Predict(flTime, tracking->devices[unDevice],
-                                FindPoseSampleForTime(*tracking, unDevice, flTime,
-                                                      {.bHeld = m_context.bPoseOverridesAllowed}));
+        universe.Predict(pose, flTime, tracking->devices[unDevice],
+                         FindPoseSampleForTime(*tracking, unDevice, flTime,
+                                               {.bHeld = m_context.bPoseOverridesAllowed}));
     }
     FeedPosesToInput(unDevice, {&pose, 1});
     AdjustPose(unDevice, pose, GetScaleForOrigin(eOrigin));
@@ -164,9 +166,9 @@ bool CSystemPoses::GetHeadPointInOrigin(HmdVector3_t* pvPoint,
     const auto tracking = m_context.LockTracking();
     const EyeGazeSample_t& gaze = tracking->GetNewestEyeGaze();
     const double flTime = TicksToSecondsSinceStart(gaze.nTicks);
-    const TrackedDevicePose_t head =
-        universe.Predict(flTime, tracking->devices[k_unHeadset],
-                         FindPoseSampleForTime(*tracking, k_unHeadset, flTime, {}));
+    TrackedDevicePose_t head;
+    universe.Predict(head, flTime, tracking->devices[k_unHeadset],
+                     FindPoseSampleForTime(*tracking, k_unHeadset, flTime, {}));
     if (gaze.nTicks == 0 || !gaze.bValid || !head.bDeviceConnected || !head.bPoseIsValid)
         return false;
     StoreIfWanted(pvPoint,
