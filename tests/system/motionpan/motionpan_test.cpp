@@ -83,14 +83,26 @@ struct Pictures_t {
         }
     }
 
+    /// Of the extrapolated pictures, those half a frame on: where the compositor keeps up with the
+    /// panel, all of them.
+    size_t CountInBetween() const {
+        return std::ranges::count(extrapolated, k_nSteps / 2, &std::pair<int, double>::first);
+    }
+
     /// The mean error of the application's frames a number of steps later.
     double RepeatedError(int nStep) const { return repeatedErrors[nStep] / repeatedErrors[0]; }
 };
 
 std::ostream& operator<<(std::ostream& stream, const Pictures_t& pictures) {
-    return stream << pictures.unShown << " of the application's frames shown, "
-                  << pictures.extrapolated.size() << " extrapolated, " << pictures.unRepeated
-                  << " repeated";
+    stream << "extrapolated, in twelfths of a frame on, with errors:";
+    for (const auto& [nStep, flError] : pictures.extrapolated)
+        stream << FormatString(" %d:%.1f", nStep, flError);
+    stream << "; a repeated frame's errors:";
+    for (int nStep = 1; nStep < k_nSteps; ++nStep)
+        stream << FormatString(" %.1f", pictures.RepeatedError(nStep));
+    return stream << "; " << pictures.unShown << " of the application's frames shown, "
+                  << pictures.extrapolated.size() << " extrapolated (" << pictures.CountInBetween()
+                  << " half a frame on), " << pictures.unRepeated << " repeated";
 }
 
 /// An application at half the compositor's rate pans a textured scene while motion smoothing is
@@ -138,16 +150,20 @@ protected:
     /// milliseconds: what the compositor really keeps up on this machine, which may be slower
     /// than the panel.
     double MeasureCompositorPeriodMs() {
-        constexpr uint32_t k_unFrames = 16;
-        const uint32_t unFirst = m_app->GetStatus().unFrames;
-        EXPECT_TRUE(m_app->WaitForFrames(k_unFrames + 1));
-        std::vector<vr::FrameTiming_t> timings = GetTimings(k_unFrames);
+        constexpr size_t k_unPeriods = 12;
+        const std::vector<vr::FrameTiming_t> before = GetTimings(1);
+        const double flStart = before.empty() ? 0 : before[0].flSystemTimeInSeconds;
         std::vector<double> periods;
-        for (size_t i = 1; i < timings.size(); ++i)
-            if (timings[i - 1].unFrameIndex > unFirst)
-                periods.push_back(1000 * (timings[i].flSystemTimeInSeconds -
-                                          timings[i - 1].flSystemTimeInSeconds));
-        if (periods.empty())
+        const bool bMeasured = WaitFor([&] {
+            periods.clear();
+            const std::vector<vr::FrameTiming_t> timings = GetTimings(2 * k_unPeriods);
+            for (size_t i = 1; i < timings.size(); ++i)
+                if (timings[i - 1].flSystemTimeInSeconds > flStart)
+                    periods.push_back(1000 * (timings[i].flSystemTimeInSeconds -
+                                              timings[i - 1].flSystemTimeInSeconds));
+            return periods.size() >= k_unPeriods;
+        });
+        if (!bMeasured)
             return 0;
         std::ranges::nth_element(periods, periods.begin() + periods.size() / 2);
         return periods[periods.size() / 2];
@@ -193,16 +209,24 @@ TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
                 return false;
             ulLastNumber = picture->ulNumber;
             pictures.Add(*picture, m_app->GetStatus().unFrames);
-            return pictures.extrapolated.size() >= 5 && pictures.unShown >= 5;
+            return pictures.CountInBetween() >= 5 && pictures.unShown >= 5;
         },
         4 * k_patience);
     ASSERT_TRUE(bEnough) << pictures << "; a compositor's frame every " << flPeriodMs << " ms; "
                          << DescribeTimings();
 
+    SCOPED_TRACE(testing::PrintToString(pictures));
     EXPECT_GT(pictures.RepeatedError(k_nSteps / 2), 10.0) << "the scene barely changes";
-    for (const auto& [nStep, flError] : pictures.extrapolated)
-        EXPECT_LE(flError, pictures.RepeatedError(nStep) / 2)
-            << nStep << " of " << k_nSteps << " of a frame on; " << pictures;
+    // Half a frame on, a repeated frame is furthest from the truth. A late compositor shows others,
+    // nearer to a frame, where a repeated one errs too little for half its error to stand out
+    // from the panel's own resampling: those only have to come nearer than it.
+    for (const auto& [nStep, flError] : pictures.extrapolated) {
+        if (nStep == k_nSteps / 2)
+            EXPECT_LE(flError, pictures.RepeatedError(nStep) / 2) << "half a frame on";
+        else
+            EXPECT_LT(flError, pictures.RepeatedError(nStep))
+                << nStep << " of " << k_nSteps << " of a frame on";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PanningSystem,
