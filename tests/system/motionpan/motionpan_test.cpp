@@ -57,7 +57,7 @@ struct Pictures_t {
     /// Between the application's frames: the step past the frame, and the picture's error there.
     std::vector<std::pair<int, double>> extrapolated;
     /// Of the application's frames from the scene a step later, for each step of a frame: what a
-    /// repeated frame would err by where an extrapolated one is shown.
+    /// repeated frame would err by where an extrapolated one is shown, summed. At 0, how many.
     std::array<double, k_nSteps> repeatedErrors{};
     int64_t nLastFrameStep = -1; ///< Of the newest application's frame shown.
 
