@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace {
 
 /// Blocks as wide as a multiple of this are compared eight pixels at a time.
 constexpr int32_t k_nLanes = 8;
+/// Blocks of this side are compared two rows at a time, four pixels of each.
+constexpr int32_t k_nHalfLanes = 4;
 
 uint32_t SumOfLanes(__m128i sums) {
     sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -22,6 +25,14 @@ uint32_t SumOfLanes(__m128i sums) {
 
 __m128i LoadEight(const uint8_t* pPixels) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pPixels));
+}
+
+/// Four pixels of one row and the four below them in the next, as eight bytes.
+__m128i LoadFourOfTwoRows(const uint8_t* pPixels, size_t unRowLength) {
+    int32_t nUpper = 0, nLower = 0;
+    std::memcpy(&nUpper, pPixels, sizeof(nUpper));
+    std::memcpy(&nLower, pPixels + unRowLength, sizeof(nLower));
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(nUpper), _mm_cvtsi32_si128(nLower));
 }
 
 /// Sum of absolute differences of two squares of `nSide` pixels, a multiple of eight, whose rows
@@ -34,6 +45,17 @@ uint32_t SquareDifference(const uint8_t* pInput, size_t unInputRow, const uint8_
             sums =
                 _mm_add_epi64(sums, _mm_sad_epu8(LoadEight(pInput + x), LoadEight(pReference + x)));
     return static_cast<uint32_t>(_mm_cvtsi128_si32(sums));
+}
+
+/// The same for squares of four pixels, two rows at a time.
+uint32_t FourSquareDifference(const uint8_t* pInput, size_t unInputRow, const uint8_t* pReference,
+                              size_t unReferenceRow) {
+    const __m128i upper = _mm_sad_epu8(LoadFourOfTwoRows(pInput, unInputRow),
+                                       LoadFourOfTwoRows(pReference, unReferenceRow));
+    const __m128i lower =
+        _mm_sad_epu8(LoadFourOfTwoRows(pInput + 2 * unInputRow, unInputRow),
+                     LoadFourOfTwoRows(pReference + 2 * unReferenceRow, unReferenceRow));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi64(upper, lower)));
 }
 
 /// The same with the reference interpolated between its pixels by quarters, `nPartX` and `nPartY`
@@ -72,6 +94,38 @@ uint32_t InterpolatedSquareDifference(const uint8_t* pInput, size_t unInputRow,
             sums = _mm_add_epi32(sums, _mm_madd_epi16(difference, ones));
             above = below;
         }
+    }
+    return SumOfLanes(sums);
+}
+
+/// InterpolatedSquareDifference for squares of four pixels: two rows of four in the eight lanes.
+uint32_t InterpolatedFourSquareDifference(const uint8_t* pInput, size_t unInputRow,
+                                          const uint8_t* pReference, size_t unReferenceRow,
+                                          int32_t nPartX, int32_t nPartY) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left = _mm_set1_epi16(static_cast<int16_t>(4 - nPartX));
+    const __m128i right = _mm_set1_epi16(static_cast<int16_t>(nPartX));
+    const __m128i upper = _mm_set1_epi16(static_cast<int16_t>(4 - nPartY));
+    const __m128i lower = _mm_set1_epi16(static_cast<int16_t>(nPartY));
+    const __m128i ones = _mm_set1_epi16(1);
+    const auto widen = [&](const uint8_t* pPixels, size_t unRowLength) {
+        return _mm_unpacklo_epi8(LoadFourOfTwoRows(pPixels, unRowLength), zero);
+    };
+    // Rows y and y + 1 of the reference, each interpolated across.
+    const auto across = [&](const uint8_t* pRow) {
+        return _mm_add_epi16(_mm_mullo_epi16(widen(pRow, unReferenceRow), left),
+                             _mm_mullo_epi16(widen(pRow + 1, unReferenceRow), right));
+    };
+    __m128i sums = _mm_setzero_si128();
+    for (int32_t y = 0; y < k_nHalfLanes; y += 2) {
+        const uint8_t* pAbove = pReference + y * unReferenceRow;
+        const __m128i sixteenths =
+            _mm_add_epi16(_mm_mullo_epi16(across(pAbove), upper),
+                          _mm_mullo_epi16(across(pAbove + unReferenceRow), lower));
+        const __m128i input = _mm_slli_epi16(widen(pInput + y * unInputRow, unInputRow), 4);
+        const __m128i difference =
+            _mm_max_epi16(_mm_sub_epi16(input, sixteenths), _mm_sub_epi16(sixteenths, input));
+        sums = _mm_add_epi32(sums, _mm_madd_epi16(difference, ones));
     }
     return SumOfLanes(sums);
 }
@@ -181,6 +235,8 @@ uint32_t Difference(const Level_t& reference, const Level_t& input, Offset_t ori
     if (nBlockSize % k_nLanes == 0)
         return SquareDifference(pInput, input.RowLength(), pReference, reference.RowLength(),
                                 nBlockSize);
+    if (nBlockSize == k_nHalfLanes)
+        return FourSquareDifference(pInput, input.RowLength(), pReference, reference.RowLength());
     uint32_t unSum = 0;
     for (int32_t y = 0; y < nBlockSize;
          ++y, pInput += input.RowLength(), pReference += reference.RowLength())
@@ -308,6 +364,11 @@ private:
         if (m_nBlockSize % k_nLanes == 0)
             return (InterpolatedSquareDifference(pInput, unInputRow, pReference, unReferenceRow,
                                                  m_nBlockSize, nPartX, nPartY) +
+                    8) /
+                   16;
+        if (m_nBlockSize == k_nHalfLanes)
+            return (InterpolatedFourSquareDifference(pInput, unInputRow, pReference, unReferenceRow,
+                                                     nPartX, nPartY) +
                     8) /
                    16;
         uint32_t unSum = 0;
