@@ -73,9 +73,10 @@ BENCH_FIGURE(luma_readback_vs_copy, 2) {
         throw std::runtime_error("The textures could not be made");
     gpu::IContext& context = pDevice->GetImmediateContext();
     CLumaReader reader;
+    LumaPicture_t luma; // As an engine keeps it for the next frame.
     return bench::CompareTimes(
         [&] {
-            if (!reader.Read(*pPicture))
+            if (!reader.Read(*pPicture, luma))
                 throw std::runtime_error("The picture could not be read");
         },
         [&] {

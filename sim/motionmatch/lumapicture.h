@@ -20,7 +20,10 @@ struct LumaPicture_t {
 /// shape, since an engine reads the same texture each frame.
 class CLumaReader {
 public:
-    std::optional<LumaPicture_t> Read(gpu::ITexture& texture);
+    /// Into the picture, whose storage serves again: a caller that keeps its pictures allocates
+    /// nothing from one frame to the next. False, and the picture left as it was, when the
+    /// texture cannot be read.
+    bool Read(gpu::ITexture& texture, LumaPicture_t& picture);
 
 private:
     /// One like the texture, for the CPU to read; false when none can be made.
@@ -29,6 +32,7 @@ private:
     gpu::CRef<gpu::ITexture> m_pStaging;
 };
 
-/// The luma of pixels in memory, of the formats that CLumaReader takes; NV12 is its luma plane.
-std::optional<LumaPicture_t> LumaFromRows(gpu::EFormat eFormat, const uint8_t* pRows,
-                                          size_t unRowPitch, uint32_t unWidth, uint32_t unHeight);
+/// The luma of pixels in memory, of the formats that CLumaReader takes, into the picture as
+/// CLumaReader::Read does; NV12 is its luma plane.
+bool LumaFromRows(gpu::EFormat eFormat, const uint8_t* pRows, size_t unRowPitch, uint32_t unWidth,
+                  uint32_t unHeight, LumaPicture_t& picture);

@@ -46,6 +46,15 @@ void CMotionVectorBuffer::Start(LumaPicture_t reference, LumaPicture_t input, os
     m_jobAdded.notify_one();
 }
 
+LumaPicture_t CMotionVectorBuffer::TakeSparePicture() {
+    const std::scoped_lock lock(m_mutex);
+    if (m_sparePictures.empty())
+        return {};
+    LumaPicture_t picture = std::move(m_sparePictures.back());
+    m_sparePictures.pop_back();
+    return picture;
+}
+
 void CMotionVectorBuffer::Run(std::stop_token stop) {
     while (true) {
         Job_t job;
@@ -62,6 +71,11 @@ void CMotionVectorBuffer::Run(std::stop_token stop) {
             return;
         {
             const std::scoped_lock lock(m_mutex);
+            // For the next run to read into; a run replaced before it started lets its own go.
+            if (m_sparePictures.empty()) {
+                m_sparePictures.push_back(std::move(job.reference));
+                m_sparePictures.push_back(std::move(job.input));
+            }
             // A newer run has been asked for, whose event is still to come.
             if (ulRun != m_ulStarted)
                 continue;
@@ -175,15 +189,15 @@ NVENCSTATUS CEncoderSession::Register(const NvEncRegisterResource_t& resource,
     return NvEnc_Success;
 }
 
-std::optional<LumaPicture_t> CEncoderSession::ReadInput(Registration_t& registration) {
+bool CEncoderSession::ReadInput(Registration_t& registration, LumaPicture_t& picture) {
     if (registration.pTexture)
-        return registration.reader.Read(*registration.pTexture);
+        return registration.reader.Read(*registration.pTexture, picture);
     const gpu::EFormat eLayout = registration.eFormat == NvEncBuffer_NV12 ? gpu::EFormat::NV12
                                  : registration.eFormat == NvEncBuffer_ABGR
                                      ? gpu::EFormat::R8G8B8A8_UNorm
                                      : gpu::EFormat::B8G8R8A8_UNorm;
     return LumaFromRows(eLayout, registration.pMemory, registration.unPitch, registration.unWidth,
-                        registration.unHeight);
+                        registration.unHeight, picture);
 }
 
 NVENCSTATUS CEncoderSession::Run(const NvEncMotionEstimationParams_t& params) {
@@ -194,12 +208,12 @@ NVENCSTATUS CEncoderSession::Run(const NvEncMotionEstimationParams_t& params) {
         pInput->eFormat != params.eBufferFormat || pReference->eFormat != params.eBufferFormat ||
         params.unWidth != m_unWidth || params.unHeight != m_unHeight)
         return NvEnc_InvalidParameter;
-    std::optional<LumaPicture_t> reference = ReadInput(*pReference);
-    std::optional<LumaPicture_t> input = ReadInput(*pInput);
-    if (!reference || !input)
+    LumaPicture_t reference = pBuffer->TakeSparePicture();
+    LumaPicture_t input = pBuffer->TakeSparePicture();
+    if (!ReadInput(*pReference, reference) || !ReadInput(*pInput, input))
         return NvEnc_Generic;
     const std::optional<CVendorControl> control = CVendorControl::Open();
-    pBuffer->Start(*std::move(reference), *std::move(input), params.pCompletionEvent,
+    pBuffer->Start(std::move(reference), std::move(input), params.pCompletionEvent,
                    control ? (*control)->unEstimationDelayMs : 0);
     return NvEnc_Success;
 }

@@ -83,22 +83,20 @@ NV_OF_STATUS CFlowSession::Execute(const NvOFExecuteInput_t& input,
             return NvOF_InvalidParameter;
     }
 
-    const auto read = [](void* pResource) {
+    const auto read = [&](void* pResource, LumaPicture_t& picture) {
         auto* pRegistered = static_cast<FlowResource_t*>(pResource);
-        return pRegistered->reader.Read(*pRegistered->pTexture);
+        return pRegistered->reader.Read(*pRegistered->pTexture, picture) &&
+               picture.unWidth == m_params.unWidth && picture.unHeight == m_params.unHeight;
     };
-    std::optional<LumaPicture_t> picture = read(input.pInputFrame);
-    std::optional<LumaPicture_t> reference = read(input.pReferenceFrame);
-    for (const std::optional<LumaPicture_t>* pPicture : {&picture, &reference})
-        if (!*pPicture || (*pPicture)->unWidth != m_params.unWidth ||
-            (*pPicture)->unHeight != m_params.unHeight)
-            return NvOF_InvalidParameter;
+    LumaPicture_t picture = TakeSparePicture(), reference = TakeSparePicture();
+    if (!read(input.pInputFrame, picture) || !read(input.pReferenceFrame, reference))
+        return NvOF_InvalidParameter;
     if (!PrepareTwin(vectors) || (pCosts && !PrepareTwin(*pCosts)))
         return NvOF_Generic;
 
     const std::optional<CVendorControl> control = CVendorControl::Open();
-    Job_t job{.input = std::move(*picture),
-              .reference = std::move(*reference),
+    Job_t job{.input = std::move(picture),
+              .reference = std::move(reference),
               .pVectors = vectors.pEngineTwin,
               .pCosts = pCosts ? pCosts->pEngineTwin : nullptr,
               .ulNumber = ++m_ulSubmitted,
@@ -118,6 +116,15 @@ NV_OF_STATUS CFlowSession::Execute(const NvOFExecuteInput_t& input,
     return NvOF_Success;
 }
 
+LumaPicture_t CFlowSession::TakeSparePicture() {
+    const std::scoped_lock lock(m_mutex);
+    if (m_sparePictures.empty())
+        return {};
+    LumaPicture_t picture = std::move(m_sparePictures.back());
+    m_sparePictures.pop_back();
+    return picture;
+}
+
 void CFlowSession::Run(std::stop_token stop) {
     for (;;) {
         Job_t job;
@@ -131,6 +138,11 @@ void CFlowSession::Run(std::stop_token stop) {
         Estimate(job, stop);
         // Also when closing, so that no work waits for these vectors for ever.
         m_pEstimated->SetValue(job.ulNumber);
+        const std::scoped_lock lock(m_mutex);
+        if (m_sparePictures.size() < 4) { // Both eyes' pairs.
+            m_sparePictures.push_back(std::move(job.input));
+            m_sparePictures.push_back(std::move(job.reference));
+        }
     }
 }
 
