@@ -47,8 +47,8 @@ BENCH_FIGURE(blockmatch_vs_one_comparison, 1500) {
         support::PannedPicture(k_unWidth, k_unHeight, k_flPanX, k_flPanY, k_unWidth);
     return bench::CompareTimes(
         [&] {
-            bench::KeepAlive(MatchBlocks(View(reference), View(input),
-                                         {.unBlockSize = k_unBlockSize, .unSearchRange = 32}));
+            bench::KeepAlive(
+                MatchBlocks(View(reference), View(input), {.unBlockSize = k_unBlockSize}));
         },
         [&] { bench::KeepAlive(CompareAtTheTruePlaces(reference, input)); }, 1, 11);
 }

@@ -188,7 +188,7 @@ void CMotionEstimator::Estimate(const Job_t& job) {
         return LumaImage_t{picture.pixels, m_unWidth, m_unHeight, picture.unWidth};
     };
     const std::vector<BlockVector_t> blocks =
-        MatchBlocks(crop(m_reference), crop(m_input), {.unBlockSize = 8, .unSearchRange = 32});
+        MatchBlocks(crop(m_reference), crop(m_input), {.unBlockSize = 8});
     if (const std::optional<CVendorControl> control = CVendorControl::Open();
         control && (*control)->unEstimationDelayMs != 0)
         m_delay.Wait(std::chrono::milliseconds((*control)->unEstimationDelayMs));

@@ -98,7 +98,7 @@ std::optional<std::vector<NvEncMacroblockVectors_t>>
 CMotionVectorBuffer::Estimate(const Job_t& job) {
     const LumaPicture_t& input = job.input;
     const std::vector<BlockVector_t> blocks =
-        MatchBlocks(job.reference.View(), input.View(), {.unBlockSize = 8, .unSearchRange = 32});
+        MatchBlocks(job.reference.View(), input.View(), {.unBlockSize = 8});
     // A slower engine, as a test asks for it.
     if (job.unDelayMs != 0 && m_stop.Wait(std::chrono::milliseconds(job.unDelayMs)))
         return std::nullopt;

@@ -147,9 +147,8 @@ void CFlowSession::Run(std::stop_token stop) {
 }
 
 void CFlowSession::Estimate(const Job_t& job, std::stop_token stop) {
-    const std::vector<BlockVector_t> blocks =
-        MatchBlocks(job.reference.View(), job.input.View(),
-                    {.unBlockSize = m_params.unOutputGridSize, .unSearchRange = 32});
+    const std::vector<BlockVector_t> blocks = MatchBlocks(
+        job.reference.View(), job.input.View(), {.unBlockSize = m_params.unOutputGridSize});
     if (job.unDelayMs != 0)
         m_delay.Wait(std::chrono::milliseconds(job.unDelayMs));
 

@@ -34,7 +34,7 @@ TEST_P(PannedTexture, VectorsPointBackAlongTheTrueMotion) {
     const Pan_t pan = GetParam();
     const std::vector<uint8_t> reference = Picture(0, 0, pan.unRowPitch);
     const std::vector<uint8_t> input = Picture(pan.flDx, pan.flDy, pan.unRowPitch);
-    const BlockMatch_t match{.unBlockSize = pan.unBlockSize, .unSearchRange = 32};
+    const BlockMatch_t match{.unBlockSize = pan.unBlockSize};
     const auto image = [&](const std::vector<uint8_t>& pixels) {
         return LumaImage_t{pixels, k_unWidth, k_unHeight, pan.unRowPitch};
     };
@@ -67,7 +67,7 @@ TEST_P(PannedTexture, VectorsPointBackAlongTheTrueMotion) {
 INSTANTIATE_TEST_SUITE_P(Pans, PannedTexture,
                          testing::Values(Pan_t{0, 0, k_unWidth}, Pan_t{5, 0, k_unWidth},
                                          Pan_t{-3, 7, k_unWidth}, Pan_t{29, -22, k_unWidth},
-                                         Pan_t{2.5, -1.25, k_unWidth},
+                                         Pan_t{-40, 18, k_unWidth}, Pan_t{2.5, -1.25, k_unWidth},
                                          Pan_t{-12, 4, k_unWidth + 64},
                                          Pan_t{3.5, -1.5, k_unWidth, 4, 0.05},
                                          Pan_t{-12.25, 7, k_unWidth + 64, 4, 0.05}));
