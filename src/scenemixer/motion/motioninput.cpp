@@ -354,10 +354,14 @@ void CMotionInput::Prepare(uint32_t unEye, uint32_t unSlot, const Frame_t& frame
     Target(current.downsampled);
     renderer.Draw(downsample, "Motion Smoothing Downsample Input");
 
-    DrawDesc copy = DescribeStrip(unEye, VS_Unlit, PS_Unlit);
-    copy.pTextures[0] = current.downsampled;
+    // A copy rather than a draw along the strip: the two textures are of one format and size,
+    // and the downsampled one holds nothing outside the strip, so the texels are the same, without
+    // a shader reading and writing each of them through the sRGB curve.
+    renderer.BeginEvent("Motion Smoothing Copy Input");
+    renderer.CopyTextureRegion(current.masked[0], 0, 0, current.downsampled, 0, 0, m_unWidth,
+                               m_unHeight);
+    renderer.EndEvent();
     Target(current.masked[0]);
-    renderer.Draw(copy, "Motion Smoothing Copy Input");
 
     if (eye.hiddenAreaMask) {
         DrawDesc mask = DescribeMaskGrid(unEye, m_alphaBlend);
