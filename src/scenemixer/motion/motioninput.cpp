@@ -124,6 +124,15 @@ bool CMotionInput::CreateSlotTextures() {
                 }
                 m_pRenderer->ClearTexture(slot.masked[k], nullptr);
                 slot.maskedHandles[k] = m_pRenderer->GetTextureSharedHandle(slot.masked[k]);
+                slot.maskedEncoded[k] = {
+                    *m_pRenderer,
+                    m_pRenderer->ImportTextureFromNativeTexture(
+                        m_pRenderer->GetNativeTexture(slot.masked[k]), vr::ColorSpace_Linear)};
+                if (!slot.maskedEncoded[k]) {
+                    LogWithLevel(LogLevel_Error,
+                                 "Failed to create motion vector masked rgb texture!\n");
+                    return false;
+                }
             }
         }
     return true;
@@ -384,7 +393,8 @@ void CMotionInput::Prepare(uint32_t unEye, uint32_t unSlot, const Frame_t& frame
 void CMotionInput::Convert(uint32_t unEye, uint32_t unSlot, uint32_t unWhich,
                            IVRRenderer::Texture* pTarget, bool bNV12) {
     DrawDesc convert = DescribeStrip(unEye, VS_Unlit, bNV12 ? PS_UnlitConvertToNv12 : PS_Unlit);
-    convert.pTextures[0] = m_slots[unSlot % k_unSlots][unEye].masked[unWhich % 2];
+    const SlotEye_t& slot = m_slots[unSlot % k_unSlots][unEye];
+    convert.pTextures[0] = bNV12 ? slot.maskedEncoded[unWhich % 2] : slot.masked[unWhich % 2];
     // A surface shared as NV12 is a single plane with the chroma rows below the luma.
     m_pRenderer->SetRenderTarget(
         pTarget, nullptr, {0, 0, static_cast<float>(m_unWidth), static_cast<float>(m_unHeight)});
