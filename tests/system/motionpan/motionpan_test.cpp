@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 
 using namespace support;
@@ -18,7 +19,8 @@ namespace {
 constexpr uint32_t k_unEyeWidth = 160;
 constexpr uint32_t k_unEyeHeight = 180;
 /// Pixels that the application pans its scene each frame, right and down. The engines see each eye
-/// magnified eight times, at 1280 × 1440, where they look for motion up to 32 pixels each way.
+/// magnified eight times, at 1280 × 1440, where they look for motion up to 64 pixels each way: a
+/// frame that the compositor never showed doubles the 28 pixels between the two that it did.
 constexpr double k_flPanX = 3.5, k_flPanY = -1.5;
 /// Pictures are placed on a grid of this many steps a frame: halves, thirds and quarters of a
 /// frame lie on it, as the vsyncs between two frames and the extrapolation's target give them.
@@ -212,9 +214,11 @@ TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
             return pictures.CountInBetween() >= 5 && pictures.unShown >= 5;
         },
         4 * k_patience);
-    ASSERT_TRUE(bEnough) << pictures << "; a compositor's frame every " << flPeriodMs << " ms; "
-                         << DescribeTimings();
-
+    const std::string sSeen = testing::PrintToString(pictures) + "; a compositor's frame every " +
+                              FormatString("%.1f ms; ", flPeriodMs) + DescribeTimings();
+    ASSERT_TRUE(bEnough) << sSeen;
+    // Also when it passes, for the performance notes.
+    std::cout << sSeen << std::endl;
     SCOPED_TRACE(testing::PrintToString(pictures));
     EXPECT_GT(pictures.RepeatedError(k_nSteps / 2), 10.0) << "the scene barely changes";
     // Half a frame on, a repeated frame is furthest from the truth. A late compositor shows others,
