@@ -130,7 +130,10 @@ void CFlowSession::Run(std::stop_token stop) {
         Job_t job;
         {
             std::unique_lock lock(m_mutex);
-            if (!m_jobAdded.wait(lock, stop, [&] { return !m_jobs.empty(); }))
+            // Jobs left when closing get no vectors: the destructor releases the work held for
+            // them.
+            if (!m_jobAdded.wait(lock, stop, [&] { return !m_jobs.empty(); }) ||
+                stop.stop_requested())
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
