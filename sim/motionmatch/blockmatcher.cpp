@@ -58,24 +58,46 @@ uint32_t FourSquareDifference(const uint8_t* pInput, size_t unInputRow, const ui
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi64(upper, lower)));
 }
 
+/// Interpolation of eight pixels at once between a reference's pixels, `nPartX` and `nPartY` of
+/// 4 of the way right and down, in sixteenths of a level, against eight pixels of the input.
+class CQuarterLanes {
+public:
+    CQuarterLanes(int32_t nPartX, int32_t nPartY)
+        : m_left(_mm_set1_epi16(static_cast<int16_t>(4 - nPartX))),
+          m_right(_mm_set1_epi16(static_cast<int16_t>(nPartX))),
+          m_upper(_mm_set1_epi16(static_cast<int16_t>(4 - nPartY))),
+          m_lower(_mm_set1_epi16(static_cast<int16_t>(nPartY))) {}
+
+    static __m128i Widen(__m128i pixels) { return _mm_unpacklo_epi8(pixels, _mm_setzero_si128()); }
+    /// Eight pixels, and the eight one pixel right of them, interpolated across.
+    __m128i Across(__m128i pixels, __m128i rightOfThem) const {
+        return _mm_add_epi16(_mm_mullo_epi16(Widen(pixels), m_left),
+                             _mm_mullo_epi16(Widen(rightOfThem), m_right));
+    }
+    /// |16 · input − reference| in pairs of lanes, between two rows interpolated across.
+    __m128i Difference(__m128i above, __m128i below, __m128i input) const {
+        // At most 16 · 255, which 16 bits hold with their sign.
+        const __m128i sixteenths =
+            _mm_add_epi16(_mm_mullo_epi16(above, m_upper), _mm_mullo_epi16(below, m_lower));
+        const __m128i scaled = _mm_slli_epi16(Widen(input), 4);
+        const __m128i difference =
+            _mm_max_epi16(_mm_sub_epi16(scaled, sixteenths), _mm_sub_epi16(sixteenths, scaled));
+        return _mm_madd_epi16(difference, _mm_set1_epi16(1));
+    }
+
+private:
+    __m128i m_left, m_right, m_upper, m_lower;
+};
+
 /// The same with the reference interpolated between its pixels by quarters, `nPartX` and `nPartY`
 /// of 4, in sixteenths of a level: |16 · input − reference| summed. The reference's rows reach a
 /// pixel right of and below the square.
 uint32_t InterpolatedSquareDifference(const uint8_t* pInput, size_t unInputRow,
                                       const uint8_t* pReference, size_t unReferenceRow,
                                       int32_t nSide, int32_t nPartX, int32_t nPartY) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i left = _mm_set1_epi16(static_cast<int16_t>(4 - nPartX));
-    const __m128i right = _mm_set1_epi16(static_cast<int16_t>(nPartX));
-    const __m128i upper = _mm_set1_epi16(static_cast<int16_t>(4 - nPartY));
-    const __m128i lower = _mm_set1_epi16(static_cast<int16_t>(nPartY));
-    const __m128i ones = _mm_set1_epi16(1);
-    const auto widen = [&](const uint8_t* pPixels) {
-        return _mm_unpacklo_epi8(LoadEight(pPixels), zero);
-    };
+    const CQuarterLanes lanes(nPartX, nPartY);
     const auto across = [&](const uint8_t* pRow) {
-        return _mm_add_epi16(_mm_mullo_epi16(widen(pRow), left),
-                             _mm_mullo_epi16(widen(pRow + 1), right));
+        return lanes.Across(LoadEight(pRow), LoadEight(pRow + 1));
     };
     __m128i sums = _mm_setzero_si128();
     for (int32_t x = 0; x < nSide; x += k_nLanes) {
@@ -85,13 +107,7 @@ uint32_t InterpolatedSquareDifference(const uint8_t* pInput, size_t unInputRow,
         const uint8_t* pInputRow = pInput + x;
         for (int32_t y = 0; y < nSide; ++y, pBelow += unReferenceRow, pInputRow += unInputRow) {
             const __m128i below = across(pBelow);
-            // At most 16 · 255, which 16 bits hold with their sign.
-            const __m128i sixteenths =
-                _mm_add_epi16(_mm_mullo_epi16(above, upper), _mm_mullo_epi16(below, lower));
-            const __m128i input = _mm_slli_epi16(widen(pInputRow), 4);
-            const __m128i difference =
-                _mm_max_epi16(_mm_sub_epi16(input, sixteenths), _mm_sub_epi16(sixteenths, input));
-            sums = _mm_add_epi32(sums, _mm_madd_epi16(difference, ones));
+            sums = _mm_add_epi32(sums, lanes.Difference(above, below, LoadEight(pInputRow)));
             above = below;
         }
     }
@@ -102,30 +118,18 @@ uint32_t InterpolatedSquareDifference(const uint8_t* pInput, size_t unInputRow,
 uint32_t InterpolatedFourSquareDifference(const uint8_t* pInput, size_t unInputRow,
                                           const uint8_t* pReference, size_t unReferenceRow,
                                           int32_t nPartX, int32_t nPartY) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i left = _mm_set1_epi16(static_cast<int16_t>(4 - nPartX));
-    const __m128i right = _mm_set1_epi16(static_cast<int16_t>(nPartX));
-    const __m128i upper = _mm_set1_epi16(static_cast<int16_t>(4 - nPartY));
-    const __m128i lower = _mm_set1_epi16(static_cast<int16_t>(nPartY));
-    const __m128i ones = _mm_set1_epi16(1);
-    const auto widen = [&](const uint8_t* pPixels, size_t unRowLength) {
-        return _mm_unpacklo_epi8(LoadFourOfTwoRows(pPixels, unRowLength), zero);
-    };
+    const CQuarterLanes lanes(nPartX, nPartY);
     // Rows y and y + 1 of the reference, each interpolated across.
     const auto across = [&](const uint8_t* pRow) {
-        return _mm_add_epi16(_mm_mullo_epi16(widen(pRow, unReferenceRow), left),
-                             _mm_mullo_epi16(widen(pRow + 1, unReferenceRow), right));
+        return lanes.Across(LoadFourOfTwoRows(pRow, unReferenceRow),
+                            LoadFourOfTwoRows(pRow + 1, unReferenceRow));
     };
     __m128i sums = _mm_setzero_si128();
     for (int32_t y = 0; y < k_nHalfLanes; y += 2) {
         const uint8_t* pAbove = pReference + y * unReferenceRow;
-        const __m128i sixteenths =
-            _mm_add_epi16(_mm_mullo_epi16(across(pAbove), upper),
-                          _mm_mullo_epi16(across(pAbove + unReferenceRow), lower));
-        const __m128i input = _mm_slli_epi16(widen(pInput + y * unInputRow, unInputRow), 4);
-        const __m128i difference =
-            _mm_max_epi16(_mm_sub_epi16(input, sixteenths), _mm_sub_epi16(sixteenths, input));
-        sums = _mm_add_epi32(sums, _mm_madd_epi16(difference, ones));
+        sums = _mm_add_epi32(
+            sums, lanes.Difference(across(pAbove), across(pAbove + unReferenceRow),
+                                   LoadFourOfTwoRows(pInput + y * unInputRow, unInputRow)));
     }
     return SumOfLanes(sums);
 }

@@ -84,6 +84,21 @@ bool CLumaReader::Read(gpu::ITexture& texture, LumaPicture_t& picture) {
     return true;
 }
 
+LumaPicture_t CSparePictures::Take() {
+    const std::scoped_lock lock(m_mutex);
+    if (m_pictures.empty())
+        return {};
+    LumaPicture_t picture = std::move(m_pictures.back());
+    m_pictures.pop_back();
+    return picture;
+}
+
+void CSparePictures::Give(LumaPicture_t picture, size_t unKeep) {
+    const std::scoped_lock lock(m_mutex);
+    if (m_pictures.size() < unKeep)
+        m_pictures.push_back(std::move(picture));
+}
+
 bool LumaFromRows(gpu::EFormat eFormat, const uint8_t* pRows, size_t unRowPitch, uint32_t unWidth,
                   uint32_t unHeight, LumaPicture_t& picture) {
     const std::optional<ELayout> layout = FindLayout(eFormat);

@@ -3,6 +3,7 @@
 #include "gpu/resource.h"
 #include "motionmatch/blockmatcher.h"
 
+#include <mutex>
 #include <optional>
 
 /// A picture's brightness, rows packed, as the engines' stand-ins match it.
@@ -30,6 +31,20 @@ private:
     bool MatchStaging(gpu::ITexture& texture);
 
     gpu::CRef<gpu::ITexture> m_pStaging;
+};
+
+/// Pictures that estimations have finished with, for the next reads to fill, so that a steady
+/// stream of them allocates nothing. Any thread.
+class CSparePictures {
+public:
+    /// An empty picture when none is spare.
+    LumaPicture_t Take();
+    /// Kept while fewer than `unKeep` are.
+    void Give(LumaPicture_t picture, size_t unKeep);
+
+private:
+    std::mutex m_mutex;
+    std::vector<LumaPicture_t> m_pictures; ///< Under the mutex.
 };
 
 /// The luma of pixels in memory, of the formats that CLumaReader takes, into the picture as

@@ -46,15 +46,6 @@ void CMotionVectorBuffer::Start(LumaPicture_t reference, LumaPicture_t input, os
     m_jobAdded.notify_one();
 }
 
-LumaPicture_t CMotionVectorBuffer::TakeSparePicture() {
-    const std::scoped_lock lock(m_mutex);
-    if (m_sparePictures.empty())
-        return {};
-    LumaPicture_t picture = std::move(m_sparePictures.back());
-    m_sparePictures.pop_back();
-    return picture;
-}
-
 void CMotionVectorBuffer::Run(std::stop_token stop) {
     while (true) {
         Job_t job;
@@ -69,13 +60,11 @@ void CMotionVectorBuffer::Run(std::stop_token stop) {
         std::optional<std::vector<NvEncMacroblockVectors_t>> macroblocks = Estimate(job);
         if (!macroblocks)
             return;
+        // For the next run to read into; a run replaced before it started lets its own go.
+        m_sparePictures.Give(std::move(job.reference), 2);
+        m_sparePictures.Give(std::move(job.input), 2);
         {
             const std::scoped_lock lock(m_mutex);
-            // For the next run to read into; a run replaced before it started lets its own go.
-            if (m_sparePictures.empty()) {
-                m_sparePictures.push_back(std::move(job.reference));
-                m_sparePictures.push_back(std::move(job.input));
-            }
             // A newer run has been asked for, whose event is still to come.
             if (ulRun != m_ulStarted)
                 continue;
@@ -208,8 +197,8 @@ NVENCSTATUS CEncoderSession::Run(const NvEncMotionEstimationParams_t& params) {
         pInput->eFormat != params.eBufferFormat || pReference->eFormat != params.eBufferFormat ||
         params.unWidth != m_unWidth || params.unHeight != m_unHeight)
         return NvEnc_InvalidParameter;
-    LumaPicture_t reference = pBuffer->TakeSparePicture();
-    LumaPicture_t input = pBuffer->TakeSparePicture();
+    LumaPicture_t reference = pBuffer->GetSparePictures().Take();
+    LumaPicture_t input = pBuffer->GetSparePictures().Take();
     if (!ReadInput(*pReference, reference) || !ReadInput(*pInput, input))
         return NvEnc_Generic;
     const std::optional<CVendorControl> control = CVendorControl::Open();

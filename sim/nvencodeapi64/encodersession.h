@@ -35,8 +35,8 @@ public:
     /// Hands the two pictures to the buffer's thread; the event is set when they are matched.
     void Start(LumaPicture_t reference, LumaPicture_t input, os::CEvent* pEvent,
                uint32_t unDelayMs);
-    /// A picture that a run has finished with, to read the next into; empty at first.
-    LumaPicture_t TakeSparePicture();
+    /// Pictures that runs have finished with, to read the next into.
+    CSparePictures& GetSparePictures() { return m_sparePictures; }
     NVENCSTATUS Lock(NvEncLockBitstream_t& lock);
     NVENCSTATUS Unlock();
 
@@ -57,8 +57,8 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable_any m_jobAdded;
-    std::optional<Job_t> m_nextJob;                      ///< Under the mutex.
-    std::vector<LumaPicture_t> m_sparePictures;          ///< Under the mutex.
+    std::optional<Job_t> m_nextJob; ///< Under the mutex.
+    CSparePictures m_sparePictures;
     uint64_t m_ulStarted = 0;                            ///< Runs asked for, under the mutex.
     std::vector<NvEncMacroblockVectors_t> m_macroblocks; ///< Under the mutex.
     /// The newest run's, while the caller still holds the last ones locked.

@@ -88,7 +88,7 @@ NV_OF_STATUS CFlowSession::Execute(const NvOFExecuteInput_t& input,
         return pRegistered->reader.Read(*pRegistered->pTexture, picture) &&
                picture.unWidth == m_params.unWidth && picture.unHeight == m_params.unHeight;
     };
-    LumaPicture_t picture = TakeSparePicture(), reference = TakeSparePicture();
+    LumaPicture_t picture = m_sparePictures.Take(), reference = m_sparePictures.Take();
     if (!read(input.pInputFrame, picture) || !read(input.pReferenceFrame, reference))
         return NvOF_InvalidParameter;
     if (!PrepareTwin(vectors) || (pCosts && !PrepareTwin(*pCosts)))
@@ -116,15 +116,6 @@ NV_OF_STATUS CFlowSession::Execute(const NvOFExecuteInput_t& input,
     return NvOF_Success;
 }
 
-LumaPicture_t CFlowSession::TakeSparePicture() {
-    const std::scoped_lock lock(m_mutex);
-    if (m_sparePictures.empty())
-        return {};
-    LumaPicture_t picture = std::move(m_sparePictures.back());
-    m_sparePictures.pop_back();
-    return picture;
-}
-
 void CFlowSession::Run(std::stop_token stop) {
     for (;;) {
         Job_t job;
@@ -141,11 +132,9 @@ void CFlowSession::Run(std::stop_token stop) {
         Estimate(job, stop);
         // Also when closing, so that no work waits for these vectors for ever.
         m_pEstimated->SetValue(job.ulNumber);
-        const std::scoped_lock lock(m_mutex);
-        if (m_sparePictures.size() < 4) { // Both eyes' pairs.
-            m_sparePictures.push_back(std::move(job.input));
-            m_sparePictures.push_back(std::move(job.reference));
-        }
+        constexpr size_t k_unSpares = 4; // Both eyes' pairs.
+        m_sparePictures.Give(std::move(job.input), k_unSpares);
+        m_sparePictures.Give(std::move(job.reference), k_unSpares);
     }
 }
 

@@ -51,7 +51,6 @@ private:
     };
 
     uint32_t Columns() const;
-    LumaPicture_t TakeSparePicture();
     /// The output's twin, made at its first use; false when it cannot be made.
     bool PrepareTwin(FlowResource_t& resource);
     void Run(std::stop_token stop);
@@ -72,9 +71,8 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable_any m_jobAdded;
-    std::deque<Job_t> m_jobs; ///< Under the mutex.
-    /// Of jobs done, for the next to read into. Under the mutex.
-    std::vector<LumaPicture_t> m_sparePictures;
+    std::deque<Job_t> m_jobs;       ///< Under the mutex.
+    CSparePictures m_sparePictures; ///< Of jobs done, for the next to read into.
     os::CEvent m_delay{
         os::EReset::Manual}; ///< Set only when closing: what a slower engine waits on.
     std::jthread m_thread;   ///< Last, so that it stops before the rest goes.
