@@ -47,8 +47,8 @@ BENCH_FIGURE(blockmatch_vs_one_comparison, 1500) {
         support::PannedPicture(k_unWidth, k_unHeight, k_flPanX, k_flPanY, k_unWidth);
     return bench::CompareTimes(
         [&] {
-            bench::KeepAlive(MatchBlocks(View(reference), View(input),
-                                         {.unBlockSize = k_unBlockSize, .unSearchRange = 32}));
+            bench::KeepAlive(
+                MatchBlocks(View(reference), View(input), {.unBlockSize = k_unBlockSize}));
         },
         [&] { bench::KeepAlive(CompareAtTheTruePlaces(reference, input)); }, 1, 11);
 }
@@ -73,9 +73,10 @@ BENCH_FIGURE(luma_readback_vs_copy, 2) {
         throw std::runtime_error("The textures could not be made");
     gpu::IContext& context = pDevice->GetImmediateContext();
     CLumaReader reader;
+    LumaPicture_t luma; // As an engine keeps it for the next frame.
     return bench::CompareTimes(
         [&] {
-            if (!reader.Read(*pPicture))
+            if (!reader.Read(*pPicture, luma))
                 throw std::runtime_error("The picture could not be read");
         },
         [&] {

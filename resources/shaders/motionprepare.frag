@@ -3,7 +3,6 @@
 // smaller picture keeps its detail steady; NV12 writes the luma that the engines match on.
 #extension GL_GOOGLE_include_directive : require
 #include "bindings.glsl"
-#include "color.glsl"
 #include "motionprepareconstants.glsl"
 
 layout(TEXTURE(0)) uniform texture2D source;
@@ -23,9 +22,9 @@ void main() {
                          Tap(inUv + vec2(-d.x, d.y)) + Tap(inUv + vec2(d.x, d.y)));
     outColor = vec4(color.rgb, 1.0);
 #elif defined(NV12)
-    // BT.601 luma of the encoded values, full range, into the luma plane.
-    vec3 encoded = LinearToSrgb(clamp(Tap(inUv).rgb, 0.0, 1.0));
-    outColor = vec4(dot(encoded, vec3(0.299, 0.587, 0.114)));
+    // BT.601 luma of the encoded values, full range, into the luma plane. The source is viewed
+    // without its sRGB decoding, so its texels are the encoded values.
+    outColor = vec4(dot(Tap(inUv).rgb, vec3(0.299, 0.587, 0.114)));
 #else
     outColor = Tap(inUv);
 #endif

@@ -178,25 +178,17 @@ bool CMotionEstimator::NoJobWaits() {
 }
 
 void CMotionEstimator::Estimate(const Job_t& job) {
-    std::optional<LumaPicture_t> input, reference;
     {
         const std::scoped_lock lock(ReadBackMutex());
-        input = job.pInput->ReadLuma();
-        reference = job.pReference->ReadLuma();
+        if (!job.pInput->ReadLuma(m_input) || !job.pReference->ReadLuma(m_reference))
+            return;
     }
-    if (!input || !reference)
-        return;
     // Only the luma rows, at the estimator's size.
-    for (LumaPicture_t* pPicture : {&*input, &*reference}) {
-        LumaPicture_t cropped{.unWidth = m_unWidth, .unHeight = m_unHeight};
-        cropped.pixels.resize(static_cast<size_t>(m_unWidth) * m_unHeight);
-        for (uint32_t y = 0; y < m_unHeight; ++y)
-            std::memcpy(&cropped.pixels[static_cast<size_t>(y) * m_unWidth],
-                        &pPicture->pixels[static_cast<size_t>(y) * pPicture->unWidth], m_unWidth);
-        *pPicture = std::move(cropped);
-    }
+    const auto crop = [&](const LumaPicture_t& picture) {
+        return LumaImage_t{picture.pixels, m_unWidth, m_unHeight, picture.unWidth};
+    };
     const std::vector<BlockVector_t> blocks =
-        MatchBlocks(reference->View(), input->View(), {.unBlockSize = 8, .unSearchRange = 32});
+        MatchBlocks(crop(m_reference), crop(m_input), {.unBlockSize = 8});
     if (const std::optional<CVendorControl> control = CVendorControl::Open();
         control && (*control)->unEstimationDelayMs != 0)
         m_delay.Wait(std::chrono::milliseconds((*control)->unEstimationDelayMs));

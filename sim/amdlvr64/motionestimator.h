@@ -18,7 +18,7 @@ public:
     gpu::ITexture& GetTexture() const { return *m_pTexture; }
     uint32_t GetLumaHeight() const { return m_unLumaHeight; }
     /// On the thread that holds the device's immediate context.
-    std::optional<LumaPicture_t> ReadLuma() { return m_reader.Read(*m_pTexture); }
+    bool ReadLuma(LumaPicture_t& picture) { return m_reader.Read(*m_pTexture, picture); }
     ALVR_RESULT GetApiResource(uint32_t unKind, void** ppResource) override;
 
 private:
@@ -96,6 +96,8 @@ private:
     const gpu::CRef<gpu::IDevice> m_pDevice;
     const uint32_t m_unWidth;
     const uint32_t m_unHeight;
+    LumaPicture_t m_input; ///< The estimator's thread's, kept for the next job.
+    LumaPicture_t m_reference;
     std::mutex m_mutex;
     std::condition_variable_any m_jobAdded;
     std::vector<Job_t> m_jobs;              ///< Under the mutex.

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace {
 
 /// Blocks as wide as a multiple of this are compared eight pixels at a time.
 constexpr int32_t k_nLanes = 8;
+/// Blocks of this side are compared two rows at a time, four pixels of each.
+constexpr int32_t k_nHalfLanes = 4;
 
 uint32_t SumOfLanes(__m128i sums) {
     sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -22,6 +25,14 @@ uint32_t SumOfLanes(__m128i sums) {
 
 __m128i LoadEight(const uint8_t* pPixels) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pPixels));
+}
+
+/// Four pixels of one row and the four below them in the next, as eight bytes.
+__m128i LoadFourOfTwoRows(const uint8_t* pPixels, size_t unRowLength) {
+    int32_t nUpper = 0, nLower = 0;
+    std::memcpy(&nUpper, pPixels, sizeof(nUpper));
+    std::memcpy(&nLower, pPixels + unRowLength, sizeof(nLower));
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(nUpper), _mm_cvtsi32_si128(nLower));
 }
 
 /// Sum of absolute differences of two squares of `nSide` pixels, a multiple of eight, whose rows
@@ -36,24 +47,57 @@ uint32_t SquareDifference(const uint8_t* pInput, size_t unInputRow, const uint8_
     return static_cast<uint32_t>(_mm_cvtsi128_si32(sums));
 }
 
+/// The same for squares of four pixels, two rows at a time.
+uint32_t FourSquareDifference(const uint8_t* pInput, size_t unInputRow, const uint8_t* pReference,
+                              size_t unReferenceRow) {
+    const __m128i upper = _mm_sad_epu8(LoadFourOfTwoRows(pInput, unInputRow),
+                                       LoadFourOfTwoRows(pReference, unReferenceRow));
+    const __m128i lower =
+        _mm_sad_epu8(LoadFourOfTwoRows(pInput + 2 * unInputRow, unInputRow),
+                     LoadFourOfTwoRows(pReference + 2 * unReferenceRow, unReferenceRow));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi64(upper, lower)));
+}
+
+/// Interpolation of eight pixels at once between a reference's pixels, `nPartX` and `nPartY` of
+/// 4 of the way right and down, in sixteenths of a level, against eight pixels of the input.
+class CQuarterLanes {
+public:
+    CQuarterLanes(int32_t nPartX, int32_t nPartY)
+        : m_left(_mm_set1_epi16(static_cast<int16_t>(4 - nPartX))),
+          m_right(_mm_set1_epi16(static_cast<int16_t>(nPartX))),
+          m_upper(_mm_set1_epi16(static_cast<int16_t>(4 - nPartY))),
+          m_lower(_mm_set1_epi16(static_cast<int16_t>(nPartY))) {}
+
+    static __m128i Widen(__m128i pixels) { return _mm_unpacklo_epi8(pixels, _mm_setzero_si128()); }
+    /// Eight pixels, and the eight one pixel right of them, interpolated across.
+    __m128i Across(__m128i pixels, __m128i rightOfThem) const {
+        return _mm_add_epi16(_mm_mullo_epi16(Widen(pixels), m_left),
+                             _mm_mullo_epi16(Widen(rightOfThem), m_right));
+    }
+    /// |16 · input − reference| in pairs of lanes, between two rows interpolated across.
+    __m128i Difference(__m128i above, __m128i below, __m128i input) const {
+        // At most 16 · 255, which 16 bits hold with their sign.
+        const __m128i sixteenths =
+            _mm_add_epi16(_mm_mullo_epi16(above, m_upper), _mm_mullo_epi16(below, m_lower));
+        const __m128i scaled = _mm_slli_epi16(Widen(input), 4);
+        const __m128i difference =
+            _mm_max_epi16(_mm_sub_epi16(scaled, sixteenths), _mm_sub_epi16(sixteenths, scaled));
+        return _mm_madd_epi16(difference, _mm_set1_epi16(1));
+    }
+
+private:
+    __m128i m_left, m_right, m_upper, m_lower;
+};
+
 /// The same with the reference interpolated between its pixels by quarters, `nPartX` and `nPartY`
 /// of 4, in sixteenths of a level: |16 · input − reference| summed. The reference's rows reach a
 /// pixel right of and below the square.
 uint32_t InterpolatedSquareDifference(const uint8_t* pInput, size_t unInputRow,
                                       const uint8_t* pReference, size_t unReferenceRow,
                                       int32_t nSide, int32_t nPartX, int32_t nPartY) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i left = _mm_set1_epi16(static_cast<int16_t>(4 - nPartX));
-    const __m128i right = _mm_set1_epi16(static_cast<int16_t>(nPartX));
-    const __m128i upper = _mm_set1_epi16(static_cast<int16_t>(4 - nPartY));
-    const __m128i lower = _mm_set1_epi16(static_cast<int16_t>(nPartY));
-    const __m128i ones = _mm_set1_epi16(1);
-    const auto widen = [&](const uint8_t* pPixels) {
-        return _mm_unpacklo_epi8(LoadEight(pPixels), zero);
-    };
+    const CQuarterLanes lanes(nPartX, nPartY);
     const auto across = [&](const uint8_t* pRow) {
-        return _mm_add_epi16(_mm_mullo_epi16(widen(pRow), left),
-                             _mm_mullo_epi16(widen(pRow + 1), right));
+        return lanes.Across(LoadEight(pRow), LoadEight(pRow + 1));
     };
     __m128i sums = _mm_setzero_si128();
     for (int32_t x = 0; x < nSide; x += k_nLanes) {
@@ -63,15 +107,29 @@ uint32_t InterpolatedSquareDifference(const uint8_t* pInput, size_t unInputRow,
         const uint8_t* pInputRow = pInput + x;
         for (int32_t y = 0; y < nSide; ++y, pBelow += unReferenceRow, pInputRow += unInputRow) {
             const __m128i below = across(pBelow);
-            // At most 16 · 255, which 16 bits hold with their sign.
-            const __m128i sixteenths =
-                _mm_add_epi16(_mm_mullo_epi16(above, upper), _mm_mullo_epi16(below, lower));
-            const __m128i input = _mm_slli_epi16(widen(pInputRow), 4);
-            const __m128i difference =
-                _mm_max_epi16(_mm_sub_epi16(input, sixteenths), _mm_sub_epi16(sixteenths, input));
-            sums = _mm_add_epi32(sums, _mm_madd_epi16(difference, ones));
+            sums = _mm_add_epi32(sums, lanes.Difference(above, below, LoadEight(pInputRow)));
             above = below;
         }
+    }
+    return SumOfLanes(sums);
+}
+
+/// InterpolatedSquareDifference for squares of four pixels: two rows of four in the eight lanes.
+uint32_t InterpolatedFourSquareDifference(const uint8_t* pInput, size_t unInputRow,
+                                          const uint8_t* pReference, size_t unReferenceRow,
+                                          int32_t nPartX, int32_t nPartY) {
+    const CQuarterLanes lanes(nPartX, nPartY);
+    // Rows y and y + 1 of the reference, each interpolated across.
+    const auto across = [&](const uint8_t* pRow) {
+        return lanes.Across(LoadFourOfTwoRows(pRow, unReferenceRow),
+                            LoadFourOfTwoRows(pRow + 1, unReferenceRow));
+    };
+    __m128i sums = _mm_setzero_si128();
+    for (int32_t y = 0; y < k_nHalfLanes; y += 2) {
+        const uint8_t* pAbove = pReference + y * unReferenceRow;
+        sums = _mm_add_epi32(
+            sums, lanes.Difference(across(pAbove), across(pAbove + unReferenceRow),
+                                   LoadFourOfTwoRows(pInput + y * unInputRow, unInputRow)));
     }
     return SumOfLanes(sums);
 }
@@ -181,6 +239,8 @@ uint32_t Difference(const Level_t& reference, const Level_t& input, Offset_t ori
     if (nBlockSize % k_nLanes == 0)
         return SquareDifference(pInput, input.RowLength(), pReference, reference.RowLength(),
                                 nBlockSize);
+    if (nBlockSize == k_nHalfLanes)
+        return FourSquareDifference(pInput, input.RowLength(), pReference, reference.RowLength());
     uint32_t unSum = 0;
     for (int32_t y = 0; y < nBlockSize;
          ++y, pInput += input.RowLength(), pReference += reference.RowLength())
@@ -308,6 +368,11 @@ private:
         if (m_nBlockSize % k_nLanes == 0)
             return (InterpolatedSquareDifference(pInput, unInputRow, pReference, unReferenceRow,
                                                  m_nBlockSize, nPartX, nPartY) +
+                    8) /
+                   16;
+        if (m_nBlockSize == k_nHalfLanes)
+            return (InterpolatedFourSquareDifference(pInput, unInputRow, pReference, unReferenceRow,
+                                                     nPartX, nPartY) +
                     8) /
                    16;
         uint32_t unSum = 0;

@@ -26,8 +26,10 @@ struct BlockVector_t {
 };
 
 struct BlockMatch_t {
-    uint32_t unBlockSize = 8;    ///< Pixels on each side of a block.
-    uint32_t unSearchRange = 32; ///< Largest motion looked for, in pixels along each axis.
+    uint32_t unBlockSize = 8; ///< Pixels on each side of a block.
+    /// Largest motion looked for, in pixels along each axis. The engines are given the newest frame
+    /// and the one before it that reached them: a frame that never did doubles the motion.
+    uint32_t unSearchRange = 64;
 };
 
 /// Vectors for the blocks of `input` in raster order, ⌈width/size⌉ per row. Both pictures have the

@@ -31,9 +31,10 @@ uint8_t Luma(const uint8_t* pTexel, ELayout eLayout) {
     return static_cast<uint8_t>((77 * unRed + 150 * pTexel[1] + 29 * unBlue + 128) >> 8);
 }
 
-LumaPicture_t ToLuma(ELayout eLayout, const uint8_t* pRows, size_t unRowPitch, uint32_t unWidth,
-                     uint32_t unHeight) {
-    LumaPicture_t picture{.unWidth = unWidth, .unHeight = unHeight};
+void ToLuma(ELayout eLayout, const uint8_t* pRows, size_t unRowPitch, uint32_t unWidth,
+            uint32_t unHeight, LumaPicture_t& picture) {
+    picture.unWidth = unWidth;
+    picture.unHeight = unHeight;
     picture.pixels.resize(static_cast<size_t>(unWidth) * unHeight);
     for (uint32_t y = 0; y < unHeight; ++y) {
         const uint8_t* pRow = pRows + y * unRowPitch;
@@ -44,7 +45,6 @@ LumaPicture_t ToLuma(ELayout eLayout, const uint8_t* pRows, size_t unRowPitch, u
             for (uint32_t x = 0; x < unWidth; ++x)
                 pOut[x] = Luma(pRow + 4 * x, eLayout);
     }
-    return picture;
 }
 
 } // namespace
@@ -65,11 +65,11 @@ bool CLumaReader::MatchStaging(gpu::ITexture& texture) {
     return static_cast<bool>(m_pStaging);
 }
 
-std::optional<LumaPicture_t> CLumaReader::Read(gpu::ITexture& texture) {
+bool CLumaReader::Read(gpu::ITexture& texture, LumaPicture_t& picture) {
     const gpu::TextureDesc_t& desc = texture.GetDesc();
     const std::optional<ELayout> layout = FindLayout(desc.eFormat);
     if (!layout || desc.unSampleCount != 1 || !MatchStaging(texture))
-        return std::nullopt;
+        return false;
 
     gpu::ITexture& staging = *m_pStaging;
     gpu::IDevice& device = texture.GetDevice();
@@ -77,18 +77,33 @@ std::optional<LumaPicture_t> CLumaReader::Read(gpu::ITexture& texture) {
     context.CopyTextureRegion(staging, 0, 0, 0, texture, 0, nullptr);
     gpu::Mapped_t mapped;
     if (context.Map(staging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
-        return std::nullopt;
-
-    LumaPicture_t picture = ToLuma(*layout, static_cast<const uint8_t*>(mapped.pData),
-                                   mapped.unRowPitch, desc.unWidth, desc.unHeight);
+        return false;
+    ToLuma(*layout, static_cast<const uint8_t*>(mapped.pData), mapped.unRowPitch, desc.unWidth,
+           desc.unHeight, picture);
     context.Unmap(staging, 0);
+    return true;
+}
+
+LumaPicture_t CSparePictures::Take() {
+    const std::scoped_lock lock(m_mutex);
+    if (m_pictures.empty())
+        return {};
+    LumaPicture_t picture = std::move(m_pictures.back());
+    m_pictures.pop_back();
     return picture;
 }
 
-std::optional<LumaPicture_t> LumaFromRows(gpu::EFormat eFormat, const uint8_t* pRows,
-                                          size_t unRowPitch, uint32_t unWidth, uint32_t unHeight) {
+void CSparePictures::Give(LumaPicture_t picture, size_t unKeep) {
+    const std::scoped_lock lock(m_mutex);
+    if (m_pictures.size() < unKeep)
+        m_pictures.push_back(std::move(picture));
+}
+
+bool LumaFromRows(gpu::EFormat eFormat, const uint8_t* pRows, size_t unRowPitch, uint32_t unWidth,
+                  uint32_t unHeight, LumaPicture_t& picture) {
     const std::optional<ELayout> layout = FindLayout(eFormat);
     if (!layout)
-        return std::nullopt;
-    return ToLuma(*layout, pRows, unRowPitch, unWidth, unHeight);
+        return false;
+    ToLuma(*layout, pRows, unRowPitch, unWidth, unHeight, picture);
+    return true;
 }

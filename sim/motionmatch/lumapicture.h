@@ -3,6 +3,7 @@
 #include "gpu/resource.h"
 #include "motionmatch/blockmatcher.h"
 
+#include <mutex>
 #include <optional>
 
 /// A picture's brightness, rows packed, as the engines' stand-ins match it.
@@ -20,7 +21,10 @@ struct LumaPicture_t {
 /// shape, since an engine reads the same texture each frame.
 class CLumaReader {
 public:
-    std::optional<LumaPicture_t> Read(gpu::ITexture& texture);
+    /// Into the picture, whose storage serves again: a caller that keeps its pictures allocates
+    /// nothing from one frame to the next. False, and the picture left as it was, when the
+    /// texture cannot be read.
+    bool Read(gpu::ITexture& texture, LumaPicture_t& picture);
 
 private:
     /// One like the texture, for the CPU to read; false when none can be made.
@@ -29,6 +33,21 @@ private:
     gpu::CRef<gpu::ITexture> m_pStaging;
 };
 
-/// The luma of pixels in memory, of the formats that CLumaReader takes; NV12 is its luma plane.
-std::optional<LumaPicture_t> LumaFromRows(gpu::EFormat eFormat, const uint8_t* pRows,
-                                          size_t unRowPitch, uint32_t unWidth, uint32_t unHeight);
+/// Pictures that estimations have finished with, for the next reads to fill, so that a steady
+/// stream of them allocates nothing. Any thread.
+class CSparePictures {
+public:
+    /// An empty picture when none is spare.
+    LumaPicture_t Take();
+    /// Kept while fewer than `unKeep` are.
+    void Give(LumaPicture_t picture, size_t unKeep);
+
+private:
+    std::mutex m_mutex;
+    std::vector<LumaPicture_t> m_pictures; ///< Under the mutex.
+};
+
+/// The luma of pixels in memory, of the formats that CLumaReader takes, into the picture as
+/// CLumaReader::Read does; NV12 is its luma plane.
+bool LumaFromRows(gpu::EFormat eFormat, const uint8_t* pRows, size_t unRowPitch, uint32_t unWidth,
+                  uint32_t unHeight, LumaPicture_t& picture);

@@ -60,6 +60,9 @@ void CMotionVectorBuffer::Run(std::stop_token stop) {
         std::optional<std::vector<NvEncMacroblockVectors_t>> macroblocks = Estimate(job);
         if (!macroblocks)
             return;
+        // For the next run to read into; a run replaced before it started lets its own go.
+        m_sparePictures.Give(std::move(job.reference), 2);
+        m_sparePictures.Give(std::move(job.input), 2);
         {
             const std::scoped_lock lock(m_mutex);
             // A newer run has been asked for, whose event is still to come.
@@ -84,7 +87,7 @@ std::optional<std::vector<NvEncMacroblockVectors_t>>
 CMotionVectorBuffer::Estimate(const Job_t& job) {
     const LumaPicture_t& input = job.input;
     const std::vector<BlockVector_t> blocks =
-        MatchBlocks(job.reference.View(), input.View(), {.unBlockSize = 8, .unSearchRange = 32});
+        MatchBlocks(job.reference.View(), input.View(), {.unBlockSize = 8});
     // A slower engine, as a test asks for it.
     if (job.unDelayMs != 0 && m_stop.Wait(std::chrono::milliseconds(job.unDelayMs)))
         return std::nullopt;
@@ -175,15 +178,15 @@ NVENCSTATUS CEncoderSession::Register(const NvEncRegisterResource_t& resource,
     return NvEnc_Success;
 }
 
-std::optional<LumaPicture_t> CEncoderSession::ReadInput(Registration_t& registration) {
+bool CEncoderSession::ReadInput(Registration_t& registration, LumaPicture_t& picture) {
     if (registration.pTexture)
-        return registration.reader.Read(*registration.pTexture);
+        return registration.reader.Read(*registration.pTexture, picture);
     const gpu::EFormat eLayout = registration.eFormat == NvEncBuffer_NV12 ? gpu::EFormat::NV12
                                  : registration.eFormat == NvEncBuffer_ABGR
                                      ? gpu::EFormat::R8G8B8A8_UNorm
                                      : gpu::EFormat::B8G8R8A8_UNorm;
     return LumaFromRows(eLayout, registration.pMemory, registration.unPitch, registration.unWidth,
-                        registration.unHeight);
+                        registration.unHeight, picture);
 }
 
 NVENCSTATUS CEncoderSession::Run(const NvEncMotionEstimationParams_t& params) {
@@ -194,12 +197,12 @@ NVENCSTATUS CEncoderSession::Run(const NvEncMotionEstimationParams_t& params) {
         pInput->eFormat != params.eBufferFormat || pReference->eFormat != params.eBufferFormat ||
         params.unWidth != m_unWidth || params.unHeight != m_unHeight)
         return NvEnc_InvalidParameter;
-    std::optional<LumaPicture_t> reference = ReadInput(*pReference);
-    std::optional<LumaPicture_t> input = ReadInput(*pInput);
-    if (!reference || !input)
+    LumaPicture_t reference = pBuffer->GetSparePictures().Take();
+    LumaPicture_t input = pBuffer->GetSparePictures().Take();
+    if (!ReadInput(*pReference, reference) || !ReadInput(*pInput, input))
         return NvEnc_Generic;
     const std::optional<CVendorControl> control = CVendorControl::Open();
-    pBuffer->Start(*std::move(reference), *std::move(input), params.pCompletionEvent,
+    pBuffer->Start(std::move(reference), std::move(input), params.pCompletionEvent,
                    control ? (*control)->unEstimationDelayMs : 0);
     return NvEnc_Success;
 }

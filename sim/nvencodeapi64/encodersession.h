@@ -35,6 +35,8 @@ public:
     /// Hands the two pictures to the buffer's thread; the event is set when they are matched.
     void Start(LumaPicture_t reference, LumaPicture_t input, os::CEvent* pEvent,
                uint32_t unDelayMs);
+    /// Pictures that runs have finished with, to read the next into.
+    CSparePictures& GetSparePictures() { return m_sparePictures; }
     NVENCSTATUS Lock(NvEncLockBitstream_t& lock);
     NVENCSTATUS Unlock();
 
@@ -55,7 +57,8 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable_any m_jobAdded;
-    std::optional<Job_t> m_nextJob;                      ///< Under the mutex.
+    std::optional<Job_t> m_nextJob; ///< Under the mutex.
+    CSparePictures m_sparePictures;
     uint64_t m_ulStarted = 0;                            ///< Runs asked for, under the mutex.
     std::vector<NvEncMacroblockVectors_t> m_macroblocks; ///< Under the mutex.
     /// The newest run's, while the caller still holds the last ones locked.
@@ -76,8 +79,8 @@ public:
     NVENCSTATUS Run(const NvEncMotionEstimationParams_t& params);
 
 private:
-    /// What the encoder reads of a registration.
-    static std::optional<LumaPicture_t> ReadInput(Registration_t& registration);
+    /// What the encoder reads of a registration, into the picture.
+    static bool ReadInput(Registration_t& registration, LumaPicture_t& picture);
 
     gpu::IDevice* m_pDevice; ///< Null over a compute context.
     uint32_t m_unWidth = 0;

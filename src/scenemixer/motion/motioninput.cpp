@@ -124,6 +124,15 @@ bool CMotionInput::CreateSlotTextures() {
                 }
                 m_pRenderer->ClearTexture(slot.masked[k], nullptr);
                 slot.maskedHandles[k] = m_pRenderer->GetTextureSharedHandle(slot.masked[k]);
+                slot.maskedEncoded[k] = {
+                    *m_pRenderer,
+                    m_pRenderer->ImportTextureFromNativeTexture(
+                        m_pRenderer->GetNativeTexture(slot.masked[k]), vr::ColorSpace_Linear)};
+                if (!slot.maskedEncoded[k]) {
+                    LogWithLevel(LogLevel_Error,
+                                 "Failed to create motion vector masked rgb texture!\n");
+                    return false;
+                }
             }
         }
     return true;
@@ -354,10 +363,14 @@ void CMotionInput::Prepare(uint32_t unEye, uint32_t unSlot, const Frame_t& frame
     Target(current.downsampled);
     renderer.Draw(downsample, "Motion Smoothing Downsample Input");
 
-    DrawDesc copy = DescribeStrip(unEye, VS_Unlit, PS_Unlit);
-    copy.pTextures[0] = current.downsampled;
+    // A copy rather than a draw along the strip: the two textures are of one format and size,
+    // and the downsampled one holds nothing outside the strip, so the texels are the same, without
+    // a shader reading and writing each of them through the sRGB curve.
+    renderer.BeginEvent("Motion Smoothing Copy Input");
+    renderer.CopyTextureRegion(current.masked[0], 0, 0, current.downsampled, 0, 0, m_unWidth,
+                               m_unHeight);
+    renderer.EndEvent();
     Target(current.masked[0]);
-    renderer.Draw(copy, "Motion Smoothing Copy Input");
 
     if (eye.hiddenAreaMask) {
         DrawDesc mask = DescribeMaskGrid(unEye, m_alphaBlend);
@@ -380,7 +393,8 @@ void CMotionInput::Prepare(uint32_t unEye, uint32_t unSlot, const Frame_t& frame
 void CMotionInput::Convert(uint32_t unEye, uint32_t unSlot, uint32_t unWhich,
                            IVRRenderer::Texture* pTarget, bool bNV12) {
     DrawDesc convert = DescribeStrip(unEye, VS_Unlit, bNV12 ? PS_UnlitConvertToNv12 : PS_Unlit);
-    convert.pTextures[0] = m_slots[unSlot % k_unSlots][unEye].masked[unWhich % 2];
+    const SlotEye_t& slot = m_slots[unSlot % k_unSlots][unEye];
+    convert.pTextures[0] = bNV12 ? slot.maskedEncoded[unWhich % 2] : slot.masked[unWhich % 2];
     // A surface shared as NV12 is a single plane with the chroma rows below the luma.
     m_pRenderer->SetRenderTarget(
         pTarget, nullptr, {0, 0, static_cast<float>(m_unWidth), static_cast<float>(m_unHeight)});

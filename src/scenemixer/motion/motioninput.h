@@ -88,6 +88,9 @@ private:
     struct SlotEye_t {
         COwnedTexture downsampled;
         std::array<COwnedTexture, 2> masked;
+        /// The same, read without their sRGB decoding: the conversion to luma wants the encoded
+        /// values.
+        std::array<COwnedTexture, 2> maskedEncoded;
         std::array<vr::SharedTextureHandle_t, 2> maskedHandles{};
     };
 

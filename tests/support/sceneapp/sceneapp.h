@@ -24,6 +24,9 @@ namespace support {
 ///   layer NAME               a further Vulkan layer, found on VK_LAYER_PATH
 /// Also later, between two frames:
 ///   pattern number|plain|grid       see scenelayout.h
+///   pattern panned DX DY            grey smooth noise (support/motion/pannedpicture.h), frame N
+///                                   moved right N × DX and down N × DY pixels; a patch a pixel,
+///                                   so best with "api gpu" and a small size
 ///   colors R G B R G B
 ///   size WIDTH HEIGHT               of each eye's texture; at first the recommended one
 ///   samples N                       not with "gpu"

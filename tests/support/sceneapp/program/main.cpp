@@ -119,8 +119,16 @@ bool CApplication::ChangeScene(const std::string& sCommand, std::istream& words)
     using enum Scene_t::EPattern;
     if (sCommand == "pattern") {
         const auto sName = Read<std::string>(words);
-        Require(sName == "number" || sName == "grid" || sName == "plain", "such pattern");
-        m_scene.ePattern = sName == "number" ? Number : sName == "grid" ? Grid : Plain;
+        Require(sName == "number" || sName == "grid" || sName == "plain" || sName == "panned",
+                "such pattern");
+        m_scene.ePattern = sName == "number"  ? Number
+                           : sName == "grid"  ? Grid
+                           : sName == "plain" ? Plain
+                                              : Panned;
+        if (m_scene.ePattern == Panned) {
+            m_scene.flPanX = Read<double>(words);
+            m_scene.flPanY = Read<double>(words);
+        }
     } else if (sCommand == "colors") {
         const auto next = [&] { return static_cast<uint8_t>(Read<int>(words)); };
         for (support::Rgba_t& color : m_scene.colors)

@@ -1,5 +1,6 @@
 #include "support/sceneapp/program/scene.h"
 
+#include "support/motion/pannedpicture.h"
 #include "support/sceneapp/scenelayout.h"
 
 #include <cmath>
@@ -45,6 +46,16 @@ std::vector<Patch_t> Scene_t::GetPatches(vr::EVREye eEye, uint32_t unFrame) cons
         for (uint32_t unRow = 0; unRow < k_unNumberRows; ++unRow) {
             for (uint32_t unBit = 0; unBit < k_unNumberBits; ++unBit)
                 add(GetNumberBitArea(unRow, unBit), unFrame >> unBit & 1 ? k_white : k_black);
+        }
+    } else if (ePattern == EPattern::Panned) {
+        // Grey, a pixel a patch, the same in both eyes.
+        const double flX = unFrame * flPanX, flY = unFrame * flPanY;
+        for (uint32_t y = 0; y < size.unHeight; ++y) {
+            for (uint32_t x = 0; x < size.unWidth; ++x) {
+                const auto ucLuma =
+                    static_cast<uint8_t>(std::lround(PannedSceneLuma(x - flX, y - flY)));
+                patches.push_back({x, y, 1, 1, {ucLuma, ucLuma, ucLuma, 255}});
+            }
         }
     } else if (ePattern == EPattern::Grid) {
         const float flHalfU = k_flGridLinePixels / 2 / size.unWidth;
