@@ -50,7 +50,7 @@ bool CDesktopOutput::Present(const OutputFrame_t&) {
     return !m_bSwapChainPresentFailed;
 }
 
-void CDesktopOutput::OnBackBufferCleared(const OutputFrame_t& frame) {
+void CDesktopOutput::OnPresentIssued(const OutputFrame_t& frame) {
     const CThreadWatchdogLocation location("CGraphicsDevice::ReadBackbufferSinglePixel");
     gpu::IContext& context = m_setup.context.GetImmediate();
     m_setup.flush.CopyTexel(context, m_pSwapChain->GetBackBuffer());

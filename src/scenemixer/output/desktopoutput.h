@@ -16,7 +16,7 @@ public:
     IVRRenderer::Texture* GetBackBuffer() const override { return m_backBuffer; }
     bool IsReady() override;
     bool Present(const OutputFrame_t& frame) override;
-    void OnBackBufferCleared(const OutputFrame_t& frame) override;
+    void OnPresentIssued(const OutputFrame_t& frame) override;
     void WaitForPresent() override;
 
     bool IsFullscreen() const override { return m_bFullscreen; }

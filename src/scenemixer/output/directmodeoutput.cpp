@@ -81,7 +81,7 @@ bool CDirectModeOutput::Present(const OutputFrame_t& frame) {
     if (!m_surfaces.empty() && m_pDisplay->Present(m_unCurrentSurface, frame)) {
         m_unCurrentSurface = (m_unCurrentSurface + 1) % m_surfaces.size();
         ++m_ulPresents;
-        // The next frame is cleared into the current surface right after this.
+        // The next frame is cleared and drawn into the current surface.
         WaitUntilCurrentSurfaceIsFree();
     }
     return true;

@@ -16,10 +16,6 @@ void CFrameGpuTimer::MarkPostPresent(float flSecondsToVsync) {
     m_compositor.MarkEvent(PostPresent, "Post-present");
 }
 
-void CFrameGpuTimer::MarkPostClear() {
-    m_compositor.MarkEvent(PostClear, "Post-clear");
-}
-
 void CFrameGpuTimer::MarkCompositionBegin() {
     m_compositor.MarkEvent(Begin, "Begin");
 }
@@ -53,9 +49,9 @@ bool CFrameGpuTimer::Read() {
 }
 
 PresentGpuTimes_t CFrameGpuTimer::GetTimes(bool bWithTotal, bool bWithPresent) const {
-    const float flGraphicsMs = m_gpuDeltas[PostPresent] + m_gpuDeltas[Begin];
+    const float flGraphicsMs = m_gpuDeltas[Begin];
     // Nothing holds the GPU back until the flip, so the time before that vsync is not the frame's.
-    const float flOthersMs = std::max(m_gpuDeltas[PostClear] - m_flEndedLeadMs, 0.0f);
+    const float flOthersMs = std::max(m_gpuDeltas[PostPresent] - m_flEndedLeadMs, 0.0f);
     return {.flTotalGpuMs = bWithTotal ? flGraphicsMs + flOthersMs : 0.0f,
             .flCompositorGpuMs = flGraphicsMs + (bWithPresent ? m_flPresentGpuMs : 0.0f),
             .flGraphicsGpuMs = flGraphicsMs};

@@ -3,16 +3,15 @@
 #include "scenemixer/output/presenttypes.h"
 #include "vrcommon/vrrenderer/d3d11/gputiming.h"
 
-/// Times the GPU from one present to the next: the clear, the time until the composition begins,
-/// the composition, and the present itself. All marks go to the immediate context, so that they
-/// hold whichever context a frame is recorded on.
+/// Times the GPU from one present to the next: the time until the composition begins, the
+/// composition (which begins with the back buffer's clear), and the present itself. All marks go to
+/// the immediate context, so that they hold whichever context a frame is recorded on.
 class CFrameGpuTimer {
 public:
     explicit CFrameGpuTimer(gpu::IDevice& device);
 
     /// flSecondsToVsync is how long the frame that was just presented has yet to wait.
     void MarkPostPresent(float flSecondsToVsync);
-    void MarkPostClear();
     /// Only the first of a frame counts.
     void MarkCompositionBegin();
     void MarkCompositionEnd();
@@ -28,7 +27,7 @@ public:
     PresentGpuTimes_t GetTimes(bool bWithTotal, bool bWithPresent) const;
 
 private:
-    enum ECompositorEvent : uint32_t { PostPresent, PostClear, Begin, End, CompositorEventCount };
+    enum ECompositorEvent : uint32_t { PostPresent, Begin, End, CompositorEventCount };
     enum EPresentEvent : uint32_t { Pre, Post, PresentEventCount };
 
     gpu::IContext& m_context;

@@ -22,6 +22,7 @@ void CFramePresenter::OnFrameBegun() {
     m_bFrameBegun = true;
     if (!m_peers.context.IsDeferred())
         m_gpuTimer.MarkCompositionBegin();
+    ClearBackBuffer();
 }
 
 void CFramePresenter::SubmitDeferred() {
@@ -54,6 +55,8 @@ void CFramePresenter::Present(const PresentParams_t& params, PresentResult_t* pR
     m_bLastRenderWaitWasWait = params.eRenderWait == RenderWait_Wait;
     if (!std::exchange(m_bFrameSubmitted, false))
         EndComposition();
+    // No frame was drawn into it.
+    ClearBackBuffer();
     m_gpuTimer.MarkPresentBegin();
     m_peers.composition.FlipGhostCorrection();
     if (!output.IsReady())
@@ -156,24 +159,26 @@ void CFramePresenter::PrepareNextFrame(const OutputFrame_t& frame) {
     m_peers.composition.ReadBackSceneTextureIndex(bWaited && m_gpuTimer.Read());
 
     m_gpuTimer.MarkPostPresent(bWaited ? 0.0f : m_vsync.GetSecondsToNext(m_vsync.Query()));
-    IVRRenderer::Texture* pBackBuffer = m_peers.output.GetBackBuffer();
-    if (pBackBuffer)
-        ClearBackBuffer(*pBackBuffer);
-    m_gpuTimer.MarkPostClear();
-    m_peers.output.OnBackBufferCleared(frame);
+    m_bBackBufferToClear = true;
+    m_peers.output.OnPresentIssued(frame);
     if (!bWaited)
         m_peers.context.Flush();
 }
 
-void CFramePresenter::ClearBackBuffer(IVRRenderer::Texture& backBuffer) {
+/// The clear waits for the frame's first draw on the back buffer, whose render pass then begins
+/// with it: on a software GPU a pass of its own for the clear costs a good part of a frame.
+void CFramePresenter::ClearBackBuffer() {
     constexpr double k_flBlinksPerSecond = 1.5;
 
+    IVRRenderer::Texture* pBackBuffer = m_peers.output.GetBackBuffer();
+    if (!std::exchange(m_bBackBufferToClear, false) || !pBackBuffer)
+        return;
     const CThreadWatchdogLocation location("CGraphicsDevice::ClearBackbuffer");
     EtwWriteString("[Compositor] Clear BackBuffer");
     const bool bRed = m_bBlinkClearColor &&
                       static_cast<int64_t>(GetSecondsSinceStart() * k_flBlinksPerSecond) % 2 != 0;
     const float color[] = {bRed ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
-    m_peers.context.GetRenderer().ClearTexture(&backBuffer, color);
+    m_peers.context.GetRenderer().ClearTexture(pBackBuffer, color);
 }
 
 uint32_t CFramePresenter::WaitForPresent(float* pflSeconds, PresentGpuTimes_t* pTimes) {

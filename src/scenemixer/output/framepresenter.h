@@ -47,7 +47,8 @@ private:
     bool SignalPresentFence(uint64_t ulFence, uint64_t ulCycle);
     std::array<gpu::ITexture*, 4> GetLayerTextures() const;
     void PrepareNextFrame(const OutputFrame_t& frame);
-    void ClearBackBuffer(IVRRenderer::Texture& backBuffer);
+    /// Once after each present.
+    void ClearBackBuffer();
 
     const Peers_t m_peers;
     const bool m_bBlinkClearColor;
@@ -59,5 +60,6 @@ private:
     bool m_bFrameBegun = false;
     bool m_bFrameSubmitted = false; ///< Since the last present.
     bool m_bPresentIssued = false;
+    bool m_bBackBufferToClear = false;
     bool m_bLastRenderWaitWasWait = false;
 };

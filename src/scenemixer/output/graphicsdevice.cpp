@@ -32,8 +32,8 @@ void CGraphicsDevice::BeginRendererFrame(int nFrame) {
 }
 
 void CGraphicsDevice::BeginFrame(const DistortParams_t& params) {
-    m_pPresenter->OnFrameBegun();
     m_pOutput->OnFrameBegin();
+    m_pPresenter->OnFrameBegun();
     m_pComposition->BeginFrame(params, m_pOutput->GetBackBuffer(),
                                static_cast<uint32_t>(GetLastVsyncCounter() + 1));
 }

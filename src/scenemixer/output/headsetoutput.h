@@ -79,8 +79,8 @@ public:
     virtual void OnFrameBegin() {}
     /// Whether there is a present to wait for.
     virtual bool Present(const OutputFrame_t& frame) = 0;
-    /// Follows the clear of the next back buffer.
-    virtual void OnBackBufferCleared(const OutputFrame_t&) {}
+    /// After a present that was issued, before the next frame is drawn.
+    virtual void OnPresentIssued(const OutputFrame_t&) {}
     virtual void WaitForPresent() = 0;
 
     /// Reports the output's own newest vsync to every process. False when there can be none now.

@@ -222,6 +222,34 @@ TEST_F(Gpu, ClearsAndUploadsKeepTheirOrderAmongDraws) {
     EXPECT_EQ(ReadPicture(*pTarget).pixels, (Pixels{k_red, k_green, k_blue, k_black}));
 }
 
+// A copy out of what an earlier copy wrote waits in the batch's prologue with it, so that a clear
+// still begins the pass of the draws after them; one into what a draw has read may not.
+TEST_F(Gpu, CopiesOfCopiesBeforeADrawKeepItsClearInItsPassAndTheirOrder) {
+    const auto pTarget = CreateTarget(2, 1);
+    const TextureDesc_t desc{.unWidth = 1, .unHeight = 1, .unBindFlags = Bind_ShaderResource};
+    const auto pFirst = CreateTexture(desc);
+    const auto pSecond = CreateTexture(desc);
+    const auto pLast = CreateTexture(desc);
+    const auto pView = m_pDevice->CreateShaderResourceView(*pLast);
+    const auto copyThrough = [&](const Rgba_t& color) {
+        m_pContext->UpdateTexture(*pFirst, 0, nullptr, &color, 0);
+        m_pContext->CopyResource(*pSecond, *pFirst);
+        m_pContext->CopyResource(*pLast, *pSecond);
+    };
+    Begin(*pTarget);
+    EXPECT_EQ(m_pContext->WaitForIdle(), EResult::Ok);
+    const auto before = m_pDevice->GetStatistics();
+    m_pContext->ClearRenderTarget(*m_pContext->GetState().renderTargets[0], k_white.ToColor());
+    copyThrough(k_green);
+    Draw({.pPicture = pView.Get(), .scaleAndOffset = k_leftHalf});
+    EXPECT_EQ(m_pDevice->GetStatistics().ulRenderPasses - before.ulRenderPasses, 1u);
+
+    copyThrough(k_blue);
+    Draw({.pPicture = pView.Get(), .scaleAndOffset = k_rightHalf});
+    EXPECT_EQ(m_pDevice->GetStatistics().ulRenderPasses - before.ulRenderPasses, 2u);
+    EXPECT_EQ(ReadPicture(*pTarget).pixels, (Pixels{k_green, k_blue}));
+}
+
 TEST_F(Gpu, AFrameIsOnePassAndMakesNothingOnceWarm) {
     const auto pTarget = CreateTarget(8, 8);
     const auto pPicture = CreateTexture({1, 1});

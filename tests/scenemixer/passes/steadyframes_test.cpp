@@ -56,4 +56,20 @@ TEST_F(SteadyFrames, AfterTheFirstFramesAFrameMakesNoGpuObjectPipelineOrAllocati
     }
 }
 
+// On a software GPU a render pass costs a good part of a frame, so the clear begins the pass of the
+// distortion draws, and the copies of the application's index block stay out of its way.
+TEST_F(SteadyFrames, TheBackBuffersClearTakesNoRenderPassOfItsOwn) {
+    Rig().FinishOnGpu(0);
+    for (int nWarmUp = 0; nWarmUp < 3; ++nWarmUp)
+        Compose();
+    const auto countPasses = [&](bool bClear) {
+        const uint64_t ulBefore = Rig().pDevice->GetStatistics().ulRenderPasses;
+        Rig().Record(bClear);
+        Rig().Execute();
+        return Rig().pDevice->GetStatistics().ulRenderPasses - ulBefore;
+    };
+    EXPECT_EQ(countPasses(true), countPasses(false));
+    EXPECT_COLOR(AtCenter(Compose(), Eye_Right), k_green);
+}
+
 } // namespace

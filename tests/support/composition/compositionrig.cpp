@@ -98,9 +98,10 @@ void CCompositionRig::FinishOnGpu(uint32_t unIndex, const HmdMatrix34_t& xfHead)
     pDevice->GetImmediateContext().WaitForIdle();
 }
 
-void CCompositionRig::Record() {
+void CCompositionRig::Record(bool bClear) {
     renderer.SetUseDeferredContext(true);
-    renderer.ClearTexture(backBuffer, nullptr);
+    if (bClear)
+        renderer.ClearTexture(backBuffer, nullptr);
     pPasses->BeginFrame(eyes[Eye_Left], backBuffer, 0);
     for (const EVREye eEye : k_bothEyes) {
         const bool bOnPanel = pPasses->IsSystemLayerInDistortPass();

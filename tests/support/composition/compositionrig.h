@@ -23,8 +23,9 @@ public:
     /// texture.
     void FinishOnGpu(uint32_t unIndex, const vr::HmdMatrix34_t& xfHead = k_identityMatrix34);
 
-    /// Records one frame; Execute hands it to the GPU and waits.
-    void Record();
+    /// Records one frame, which begins with the back buffer's clear as the compositor's frames do;
+    /// Execute hands it to the GPU and waits.
+    void Record(bool bClear = true);
     void Execute();
 
     gpu::CRef<gpu::IDevice> pDevice;

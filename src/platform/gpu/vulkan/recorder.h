@@ -46,6 +46,17 @@ public:
     void Use(CStorage& storage) {
         if (!IsUsed(storage))
             UseFirst(storage);
+        storage.SetPrologueBatch(0);
+    }
+
+    /// Whether a command in the prologue may use it: nothing in the main commands has so far.
+    bool IsFreeForPrologue(const CStorage& storage) const {
+        return !IsUsed(storage) || storage.GetPrologueBatch() == m_ulBatch;
+    }
+    /// Use, by a command in the prologue.
+    void UseInPrologue(CStorage& storage) {
+        Use(storage);
+        storage.SetPrologueBatch(m_ulBatch);
     }
 
     /// Memory for the CPU to fill and this batch to read; empty when there is none.

@@ -31,6 +31,10 @@ public:
 
     EResult Export(ExternalMemory_t& memory) const;
 
+    /// The batch whose uses of it so far are all in its prologue; zero if none is.
+    uint64_t GetPrologueBatch() const { return m_ulPrologueBatch; }
+    void SetPrologueBatch(uint64_t ulBatch) { m_ulPrologueBatch = ulBatch; }
+
 protected:
     CStorage(const CLogicalDevice& vk, EPlacement ePlacement)
         : m_vk(vk), m_ePlacement(ePlacement) {}
@@ -51,6 +55,7 @@ private:
     uint32_t m_unMemoryType = 0;
     std::byte* m_pMapped = nullptr;
     bool m_bUninitialized = false;
+    uint64_t m_ulPrologueBatch = 0;
 };
 
 /// Imports a copy of the descriptor, on any device, for the one of image and buffer that is given.

@@ -111,14 +111,20 @@ void PackRows(std::byte* pPacked, const Pitch_t& packed, const void* pRows, uint
 }
 
 /// Chooses the stream for a copy and records its barrier. The copy goes into the prologue if that
-/// saves a render pass and nothing in the batch can tell the difference.
+/// saves a render pass and nothing in the batch can tell the difference: the main commands have
+/// not used either side yet, and the prologue keeps the order of the copies in it.
 CCommandStream& CTransferRecorder::Prepare(const Surface_t& destination, const Surface_t& source) {
-    const bool bEarly = m_passes.IsBusy() && !m_recorder.IsUsed(destination.GetStorage()) &&
-                        (source.GetStorage().IsUpload() || !m_recorder.IsUsed(source.GetStorage()));
-    if (!bEarly)
+    const bool bEarly =
+        m_passes.IsBusy() && m_recorder.IsFreeForPrologue(destination.GetStorage()) &&
+        (source.GetStorage().IsUpload() || m_recorder.IsFreeForPrologue(source.GetStorage()));
+    if (bEarly) {
+        m_recorder.UseInPrologue(destination.GetStorage());
+        m_recorder.UseInPrologue(source.GetStorage());
+    } else {
         m_passes.End();
-    m_recorder.Use(destination.GetStorage());
-    m_recorder.Use(source.GetStorage());
+        m_recorder.Use(destination.GetStorage());
+        m_recorder.Use(source.GetStorage());
+    }
 
     CCommandStream& stream = bEarly ? m_recorder.GetPrologue() : m_recorder.GetMain();
     const auto require = [&](const Surface_t& surface, EUse eUse) {
