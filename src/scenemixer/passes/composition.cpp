@@ -17,21 +17,34 @@ using D3D11VRRenderer::GetNative;
 
 namespace {
 
-/// A render target that a pipeline cannot tell from the back buffer: the same texture description
-/// and view. Null where the back buffer has no view to draw into.
-COwnedTexture MakeBackBufferStandIn(IVRRenderer& renderer, IVRRenderer::Texture& backBuffer) {
+/// What a render target needs so that a pipeline cannot tell it from the back buffer: its format,
+/// samples and views, but not its size, so that the draws that make the pipelines cover only a
+/// corner of the panel and cost the GPU next to nothing but the compiles.
+struct BackBufferDesc_t {
+    gpu::TextureDesc_t texture;
+    gpu::ViewDesc_t view;
+};
+
+/// Empty where the back buffer has no view to draw into.
+std::optional<BackBufferDesc_t> DescribeBackBuffer(IVRRenderer::Texture& backBuffer) {
     gpu::ITexture* pBackBuffer = GetNative(&backBuffer);
     gpu::IRenderTargetView* pView =
         GetNative(&backBuffer, &D3D11VRRenderer::Texture::pRenderTargetView);
     if (!pBackBuffer || !pView)
-        return {};
-    gpu::TextureDesc_t desc = pBackBuffer->GetDesc();
-    desc.unBindFlags = gpu::Bind_RenderTarget;
-    desc.unMiscFlags = 0;
+        return std::nullopt;
+    BackBufferDesc_t desc{pBackBuffer->GetDesc(), pView->GetDesc()};
+    desc.texture.unWidth = std::min(desc.texture.unWidth, 16u);
+    desc.texture.unHeight = std::min(desc.texture.unHeight, 16u);
+    desc.texture.unBindFlags = gpu::Bind_RenderTarget;
+    desc.texture.unMiscFlags = 0;
+    return desc;
+}
+
+COwnedTexture MakeBackBufferStandIn(IVRRenderer& renderer, const BackBufferDesc_t& desc) {
     gpu::IDevice& device = *static_cast<gpu::IDevice*>(renderer.GetNativeDevice());
-    const gpu::CRef<gpu::ITexture> pTexture = device.CreateTexture(desc);
+    const gpu::CRef<gpu::ITexture> pTexture = device.CreateTexture(desc.texture);
     const gpu::CRef<gpu::IRenderTargetView> pStandIn =
-        pTexture ? device.CreateRenderTargetView(*pTexture, pView->GetDesc()) : nullptr;
+        pTexture ? device.CreateRenderTargetView(*pTexture, desc.view) : nullptr;
     return {renderer,
             pStandIn ? renderer.ImportTextureFromNativeRenderTarget(pStandIn.Get()) : nullptr};
 }
@@ -45,7 +58,7 @@ struct CComposition::Members_t {
     }
 
     EVRInitError CreateSystemLayerTargets(SystemLayerSize_t size);
-    void PreparePanelPipelines(IVRRenderer::Texture& backBuffer);
+    void PreparePanelPipelines();
 
     const PassContext_t context;
     const uint32_t unWidth = context.unDisplayWidth;
@@ -76,6 +89,9 @@ struct CComposition::Members_t {
     bool bMirrorOverlay = false;
     IVRRenderer::Texture* pBackBuffer = nullptr;
     uint32_t unTargetVsync = 0;
+
+    /// Of the panel's frames, where the passes make their pipelines before the first.
+    std::optional<BackBufferDesc_t> panelTarget;
 };
 
 EVRInitError CComposition::Members_t::CreateSystemLayerTargets(SystemLayerSize_t size) {
@@ -90,10 +106,12 @@ EVRInitError CComposition::Members_t::CreateSystemLayerTargets(SystemLayerSize_t
 /// Draws once, into a stand-in for the back buffer, each kind of eye that steady frames put on the
 /// panel: the application's scene as it comes, under a fade, hidden, and under the system layer;
 /// then the panel mask. The GPU makes their pipelines now rather than in the middle of the first
-/// frame of each kind, which it would otherwise hold up. Headsets whose correction images are
-/// loaded later make those pipelines at first use.
-void CComposition::Members_t::PreparePanelPipelines(IVRRenderer::Texture& backBuffer) {
-    const COwnedTexture target = MakeBackBufferStandIn(renderer, backBuffer);
+/// frame of each kind, which it would otherwise hold up. Run again once correction images are
+/// loaded, which those frames then read through pipelines of their own.
+void CComposition::Members_t::PreparePanelPipelines() {
+    if (!panelTarget)
+        return;
+    const COwnedTexture target = MakeBackBufferStandIn(renderer, *panelTarget);
     // Small, but not a power of two in either direction, as an application's textures are.
     const COwnedTexture shared = MakeTexture(renderer, 3, 3, DescribeColorTarget("Scene", true));
     const COwnedTexture sceneTexture = {renderer,
@@ -151,7 +169,8 @@ EVRInitError CComposition::Init(const PassContext_t& context) {
     if (const auto eError = m_p->corrections.InitGhostCorrection())
         return eError;
     if (context.pBackBuffer && !context.pDriverDirect)
-        m_p->PreparePanelPipelines(*context.pBackBuffer);
+        m_p->panelTarget = DescribeBackBuffer(*context.pBackBuffer);
+    m_p->PreparePanelPipelines();
     return VRInitError_None;
 }
 
@@ -293,7 +312,10 @@ void CComposition::ReadFsrSettings() {
 
 bool CComposition::LoadMCImage(const MuraFeather_t& feather, std::string* psError) {
     const CImmediateScope immediate(m_p->renderer);
-    return m_p->corrections.LoadMCImage(feather, psError);
+    const bool bLoaded = m_p->corrections.LoadMCImage(feather, psError);
+    if (bLoaded && m_p->corrections.HasMuraImage())
+        m_p->PreparePanelPipelines();
+    return bLoaded;
 }
 
 const CDistortionSurfaces& CComposition::GetDistortionSurfaces() const {

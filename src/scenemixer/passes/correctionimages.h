@@ -34,6 +34,7 @@ public:
     /// An image that cannot be loaded only turns ghost correction off.
     vr::EVRInitError InitGhostCorrection();
     bool LoadMCImage(const MuraFeather_t& feather, std::string* psError);
+    bool HasMuraImage() const { return bool(m_mura); }
     void FlipGhostCorrection() { m_unGhostParity ^= 1; }
     /// Forgets what the panel showed, as at the start.
     void ClearLastFrames();

@@ -3,7 +3,6 @@
 #include "scenemixer/passes/resourcefile.h"
 #include "scenemixer/passes/systemlayertextures.h"
 #include "tandril/internal/driverdirectinternal.h"
-#include "tandril/propertyaccessor.h"
 #include "vrcommon/images/png.h"
 #include "vrcommon/overlays/sharedoverlay.h"
 
@@ -15,26 +14,6 @@ using namespace support;
 namespace {
 
 constexpr Rgba_t k_grey{128, 128, 128, 255};
-
-class HeadsetProperties {
-public:
-    template <class T>
-    void Set(ETrackedDeviceProperty eProperty, const T& value) const {
-        if constexpr (std::is_same_v<T, std::string>)
-            ASSERT_EQ(m_properties.SetString(m_ulHeadset, eProperty, value), TrackedProp_Success);
-        else if constexpr (std::is_arithmetic_v<T>)
-            ASSERT_EQ(m_properties.Set(m_ulHeadset, eProperty, value), TrackedProp_Success);
-        else
-            ASSERT_EQ(m_properties.SetArray(m_ulHeadset, eProperty, std::span(value),
-                                            k_unBinaryPropertyTag),
-                      TrackedProp_Success);
-    }
-
-private:
-    CPropertyAccessor m_properties{vr_internal::VRProperties()};
-    PropertyContainerHandle_t m_ulHeadset =
-        vr_internal::VRProperties()->DeviceIndexToPropertyContainer(0);
-};
 
 TEST_F(Passes, FadesBackgroundAndGainsBlendInLinearLight) {
     using Rig_t = CCompositionRig;

@@ -5,6 +5,7 @@
 #include "support/gpu/gpulog.h"
 #include "support/gpu/picture.h"
 #include "support/system/runningsystem.h"
+#include "tandril/propertyaccessor.h"
 #include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
 
@@ -12,6 +13,28 @@
 
 using support::Picture_t;
 using support::Rgba_t;
+
+/// Sets the simulated headset's properties, as its driver would.
+class HeadsetProperties {
+public:
+    template <class T>
+    void Set(vr::ETrackedDeviceProperty eProperty, const T& value) const {
+        if constexpr (std::is_same_v<T, std::string>)
+            ASSERT_EQ(m_properties.SetString(m_ulHeadset, eProperty, value),
+                      vr::TrackedProp_Success);
+        else if constexpr (std::is_arithmetic_v<T>)
+            ASSERT_EQ(m_properties.Set(m_ulHeadset, eProperty, value), vr::TrackedProp_Success);
+        else
+            ASSERT_EQ(m_properties.SetArray(m_ulHeadset, eProperty, std::span(value),
+                                            vr::k_unBinaryPropertyTag),
+                      vr::TrackedProp_Success);
+    }
+
+private:
+    vr::CPropertyAccessor m_properties{vr_internal::VRProperties()};
+    vr::PropertyContainerHandle_t m_ulHeadset =
+        vr_internal::VRProperties()->DeviceIndexToPropertyContainer(0);
+};
 
 /// The passes on the simulated headset, under the validation layer.
 class Passes : public support::RunningSystem {
