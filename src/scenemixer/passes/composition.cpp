@@ -150,9 +150,14 @@ EVRInitError CComposition::Init(const PassContext_t& context) {
         return eError;
     if (const auto eError = m_p->corrections.InitGhostCorrection())
         return eError;
-    if (context.pBackBuffer && !context.pDriverDirect)
-        m_p->PreparePanelPipelines(*context.pBackBuffer);
     return VRInitError_None;
+}
+
+void CComposition::PreparePanelPipelines() {
+    if (!m_p->context.pBackBuffer || m_p->context.pDriverDirect)
+        return;
+    const CImmediateScope immediate(m_p->renderer);
+    m_p->PreparePanelPipelines(*m_p->context.pBackBuffer);
 }
 
 void CComposition::BeginFrame(const DistortParams_t& params, IVRRenderer::Texture* pBackBuffer,
