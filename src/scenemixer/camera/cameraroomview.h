@@ -9,7 +9,10 @@
 #include "vrcommon/vrrenderer/ownedresource.h"
 
 #include <atomic>
+#include <future>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace vr {
 class IVRBlockQueue;
@@ -45,8 +48,8 @@ static_assert(sizeof(CameraConstants_t) == 400);
 /// is decoded into one of four slots of shareable textures, undistorted for those who want it,
 /// and published to the clients that stream it. It also draws the room view.
 ///
-/// Init, UpdateFrame, PublishCompletedFrames, Render and Shutdown are for the render thread;
-/// the stream's users may come and go on any thread.
+/// BeginInit, FinishInit, UpdateFrame, PublishCompletedFrames, Render and Shutdown are for the
+/// render thread; the stream's users may come and go on any thread.
 class CCameraRoomView final : public IRoomViewRenderer, public ICameraStreamService {
 public:
     static constexpr uint32_t k_unSlotCount = TrackedCameraExternalServiceBlock_t::k_unSlotCount;
@@ -54,8 +57,14 @@ public:
     explicit CCameraRoomView(IVRRenderer& renderer) : m_renderer(renderer) {}
     ~CCameraRoomView();
 
-    /// False without a camera or when it cannot be used; the compositor then goes on without.
-    bool Init(bool* pbHasCamera);
+    /// Reads the camera's description and starts asking the server for its undistortion map on a
+    /// thread of its own (a request a row), so that the rest of the compositor's start goes on
+    /// beside it; makes no GPU object. False without a camera or when it cannot be used: the
+    /// compositor then goes on without, and FinishInit is not called.
+    bool BeginInit(bool* pbHasCamera);
+    /// Makes the GPU objects, the undistortion map once its rows have come, and checks the
+    /// firmware. False when the camera cannot be used.
+    bool FinishInit();
     void Shutdown();
 
     /// Once a frame: takes the driver's newest frame if there is one. True when it did.
@@ -97,8 +106,11 @@ private:
     // Set up
     bool ReadCameraDescription();
     void ReadCameraSettings();
+    bool ReadStaticDescription();
     bool CreateStaticResources();
     bool ReadProjections();
+    /// Two floats a texel, W x H of a quarter of the undistorted size; on its own thread.
+    std::optional<std::vector<float>> ReadUndistortionMap() const;
     bool CreateUndistortionMap();
     bool CreateStates();
     bool CreateTextures();
@@ -183,6 +195,7 @@ private:
     // GPU objects
     COwnedTexture m_gammaTable;
     COwnedTexture m_undistortionMap;
+    std::future<std::optional<std::vector<float>>> m_undistortionMapRows;
     uint32_t m_unMapWidth = 0;
     uint32_t m_unMapHeight = 0;
     COwnedTexture m_native;

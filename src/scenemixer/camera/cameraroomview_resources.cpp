@@ -54,7 +54,7 @@ CCameraRoomView::~CCameraRoomView() {
     Shutdown();
 }
 
-bool CCameraRoomView::Init(bool* pbHasCamera) {
+bool CCameraRoomView::BeginInit(bool* pbHasCamera) {
     *pbHasCamera = false;
     m_pCamera =
         static_cast<IVRTrackedCamera*>(VR_GetGenericInterface(IVRTrackedCamera_Version, nullptr));
@@ -75,6 +75,14 @@ bool CCameraRoomView::Init(bool* pbHasCamera) {
         return false;
     if (m_unCameraCount == 2 && m_nFrameLayout == k_nTwoSideBySide)
         ReadCameraSettings();
+    if (!ReadStaticDescription()) {
+        Shutdown();
+        return Fail("Tracked Camera: Failed to create static GPU resources.\n");
+    }
+    return true;
+}
+
+bool CCameraRoomView::FinishInit() {
     if (!CreateStaticResources()) {
         Shutdown();
         return Fail("Tracked Camera: Failed to create static GPU resources.\n");
@@ -131,7 +139,7 @@ void CCameraRoomView::ReadCameraSettings() {
     m_bIOBuffers = vr_internal::VRSettings()->GetBool("camera", "enableIOBuffers");
 }
 
-bool CCameraRoomView::CreateStaticResources() {
+bool CCameraRoomView::ReadStaticDescription() {
     LogInfo("Creating static resources for tracked camera\n");
     if (m_pQueues->ConnectQueue(&m_ulRawFrames, k_pchRawFrameQueuePath) != BlockQueueError_None) {
         m_ulRawFrames = 0;
@@ -150,7 +158,12 @@ bool CCameraRoomView::CreateStaticResources() {
         return Fail("Failed to get tracked camera recommended undistortion dimensions\n");
     if (!ReadProjections())
         return false;
+    m_undistortionMapRows =
+        std::async(std::launch::async, &CCameraRoomView::ReadUndistortionMap, this);
+    return true;
+}
 
+bool CCameraRoomView::CreateStaticResources() {
     const std::array<uint16_t, 256> gammaTable = MakeYUYVGammaTable();
     m_gammaTable =
         MakeTexture(m_renderer, 256, 1,
@@ -210,9 +223,9 @@ bool CCameraRoomView::ReadProjections() {
     return true;
 }
 
-bool CCameraRoomView::CreateUndistortionMap() {
+std::optional<std::vector<float>> CCameraRoomView::ReadUndistortionMap() const {
     if (m_unUndistortedWidth < 8 || m_unUndistortedHeight < 8)
-        return false;
+        return std::nullopt;
     const uint32_t W = m_unUndistortedWidth / 4, H = m_unUndistortedHeight / 4;
     const uint32_t unRows = m_nFrameLayout == k_nTwoStacked ? 2 : 1;
     const uint32_t unColumns = m_nFrameLayout == k_nTwoSideBySide ? 2 : 1;
@@ -228,8 +241,10 @@ bool CCameraRoomView::CreateUndistortionMap() {
                 }
                 if (m_pCameraInternal->GetDistortion(
                         k_unTrackedDeviceIndex_Hmd, b + k, inputU.data(), inputV.data(),
-                        outputU.data(), outputV.data(), unSegment) != VRTrackedCameraError_None)
-                    return Fail("Failed to get camera distortion coordinates!\n");
+                        outputU.data(), outputV.data(), unSegment) != VRTrackedCameraError_None) {
+                    Fail("Failed to get camera distortion coordinates!\n");
+                    return std::nullopt;
+                }
                 const size_t unRow = size_t{b} * (H / unRows) + r;
                 for (uint32_t c = 0; c < unSegment; ++c) {
                     float* pTexel = &map[(unRow * W + k * unSegment + c) * 2];
@@ -239,12 +254,21 @@ bool CCameraRoomView::CreateUndistortionMap() {
             }
         }
     }
-    m_unMapWidth = W;
-    m_unMapHeight = H;
+    return map;
+}
+
+bool CCameraRoomView::CreateUndistortionMap() {
+    if (!m_undistortionMapRows.valid())
+        return false;
+    const std::optional<std::vector<float>> map = m_undistortionMapRows.get();
+    if (!map)
+        return false;
+    m_unMapWidth = m_unUndistortedWidth / 4;
+    m_unMapHeight = m_unUndistortedHeight / 4;
     m_undistortionMap = MakeTexture(
-        m_renderer, W, H,
+        m_renderer, m_unMapWidth, m_unMapHeight,
         {.eFormat = TextureFormat_R32G32_Float, .pchDebugName = "TextureCameraUndistortionMap"},
-        map.data());
+        map->data());
     return m_undistortionMap ? true
                              : Fail("Failed to create tracked camera undistortion texture map!\n");
 }
@@ -408,6 +432,9 @@ bool CCameraRoomView::CreateDefaultGeometry() {
 
 void CCameraRoomView::Shutdown() {
     m_bReady = false;
+    // Its thread reads this object's description.
+    if (m_undistortionMapRows.valid())
+        m_undistortionMapRows.wait();
     {
         const std::scoped_lock lock(m_mutex);
         m_service.Shutdown();

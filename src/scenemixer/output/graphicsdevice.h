@@ -148,6 +148,7 @@ private:
     /// Where the output's GPU can estimate motion. Smoothing stays off when its engine fails.
     void InitMotionSmoothing();
     vr::EVRInitError CreateComposition(const GraphicsDeviceInitParams_t& params);
+    void BeginCameraInit();
     void CreateSystemLayerSources();
 
     const bool m_bGraphicsDebuggerAttached;

@@ -48,6 +48,9 @@ vr::EVRInitError CGraphicsDevice::Init(const GraphicsDeviceInitParams_t& params)
         return eError;
     m_timing.ReadLatencies();
 
+    // The camera's undistortion map comes from the server a row at a time: those requests run
+    // beside the GPU speed measurement, and the camera's GPU objects are made after it.
+    BeginCameraInit();
     m_gpuSpeed.MeasureGpuMegaPixelsPerSecond(GetDevice());
     m_gpuSpeed.UpdateRecommendedRenderTargetScale(m_timing.flFramePeriod, *m_pCompositorState);
 
@@ -58,6 +61,8 @@ vr::EVRInitError CGraphicsDevice::Init(const GraphicsDeviceInitParams_t& params)
         *m_pContext, *m_pOutput, *m_pComposition, m_timing, *m_pCompositorState,
         m_bInProcessVirtualDisplay, m_bGraphicsDebuggerAttached});
     CreateSystemLayerSources();
+    // Last: the camera's shareable textures would wait for the GPU to finish these draws.
+    m_pComposition->PreparePanelPipelines();
     LogInfo("Done initializing CGraphicsDevice resources\n");
     return vr::VRInitError_None;
 }
@@ -170,13 +175,20 @@ vr::EVRInitError CGraphicsDevice::CreateComposition(const GraphicsDeviceInitPara
 }
 
 /// Without a camera that works, the compositor goes on without camera features.
-void CGraphicsDevice::CreateSystemLayerSources() {
+void CGraphicsDevice::BeginCameraInit() {
     auto pCamera = std::make_unique<CCameraRoomView>(GetRenderer());
     bool bHasCamera = false;
-    if (pCamera->Init(&bHasCamera))
+    if (pCamera->BeginInit(&bHasCamera))
         m_pCamera = std::move(pCamera);
     else if (bHasCamera)
         LogInfo("The headset's camera cannot be used\n");
+}
+
+void CGraphicsDevice::CreateSystemLayerSources() {
+    if (m_pCamera && !m_pCamera->FinishInit()) {
+        LogInfo("The headset's camera cannot be used\n");
+        m_pCamera.reset();
+    }
     m_pDebugLines = std::make_unique<CDebugLineGeometry>(GetRenderer());
     m_pDebugLines->Init();
 }

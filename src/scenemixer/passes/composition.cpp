@@ -170,8 +170,12 @@ EVRInitError CComposition::Init(const PassContext_t& context) {
         return eError;
     if (context.pBackBuffer && !context.pDriverDirect)
         m_p->panelTarget = DescribeBackBuffer(*context.pBackBuffer);
-    m_p->PreparePanelPipelines();
     return VRInitError_None;
+}
+
+void CComposition::PreparePanelPipelines() {
+    const CImmediateScope immediate(m_p->renderer);
+    m_p->PreparePanelPipelines();
 }
 
 void CComposition::BeginFrame(const DistortParams_t& params, IVRRenderer::Texture* pBackBuffer,

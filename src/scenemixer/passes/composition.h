@@ -28,7 +28,7 @@ struct PassContext_t {
     const CSharedBlock<SystemLayerSharedState_t>* pSystemLayerState = nullptr;
     vr::IVRDriverDirectInternal* pDriverDirect = nullptr; ///< Null unless the driver composes.
     /// One of the textures that frames will be drawn into; only its description counts. With one,
-    /// Init has the GPU make the pipelines of a steady frame on the panel before the first frame.
+    /// PreparePanelPipelines has the GPU make the pipelines of a steady frame on the panel.
     IVRRenderer::Texture* pBackBuffer = nullptr;
     CMotionSmoothing* pMotionSmoothing = nullptr; ///< Null where the output cannot smooth motion.
 
@@ -53,6 +53,10 @@ public:
 
     /// Logs the first failure and returns its code. Nothing else may be called after a failure.
     vr::EVRInitError Init(const PassContext_t& context);
+    /// After Init, before the first frame: with a back buffer, draws each kind of frame on the
+    /// panel once, so that the first frame of each kind makes no pipeline. The GPU compiles them
+    /// while the caller goes on; a shareable texture made meanwhile waits for it.
+    void PreparePanelPipelines();
 
     /// @name A frame
     ///@{

@@ -67,6 +67,7 @@ void CCompositionRig::StartPasses(PassContext_t context) {
         context.pBackBuffer = backBuffer;
     pPasses = std::make_unique<CComposition>();
     Require(pPasses->Init(context) == VRInitError_None, "passes");
+    pPasses->PreparePanelPipelines();
 }
 
 void CCompositionRig::Submit(EVREye eEye, const Image_t& picture, uint32_t unIndex) {
