@@ -1,5 +1,7 @@
 #include "scenemixer/scenegraph/scenegraphrenderer.h"
 
+#include "nodejson.h"
+
 #include "support/counting/allocations.h"
 #include "vrcore/json.h"
 
@@ -8,18 +10,6 @@
 using namespace vr;
 
 namespace {
-
-Json::Value Node(const std::string& sType, const std::string& sProperties,
-                 std::vector<Json::Value> children = {}) {
-    static uint32_t s_unNextSGID = 1000;
-    Json::Value node;
-    node["type"] = sType;
-    EXPECT_EQ(Json_ParseString("{" + sProperties + "}", node["properties"]), JsonResult_Ok);
-    node["properties"]["sgid"] = s_unNextSGID++;
-    for (Json::Value& child : children)
-        node["children"].append(std::move(child));
-    return node;
-}
 
 /// Ids longer than a string keeps in place, so that each copy of one would allocate.
 constexpr char k_pchCorner[] = "the dashboard's lower left corner";
