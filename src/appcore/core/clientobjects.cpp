@@ -245,6 +245,7 @@ void CClientObjects::Stop() {
     quarnPrivate.Cleanup();
     anchors.Cleanup();
     chaperone.Cleanup();
+    boundsFade.Forget();
     settings.Cleanup();
     mailboxes.Cleanup();
     connection.Cleanup();

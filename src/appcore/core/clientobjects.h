@@ -80,7 +80,7 @@ public:
     vr::CVRQuarnPrivateLatest quarnPrivate{connection};
     vr::CVRSystemLatest system;
     CCollisionBoundsFade boundsFade{
-        {system, chaperone.GetSetup(), chaperone, settings, systemLayerState}};
+        {system, chaperone.GetSetup(), chaperone, settings, systemLayerState, properties}};
     vr::CVRApplicationsLatest applications;
     vr::CVRInputLatest input;
     CLegacyInput legacyInput{input.GetServices(), input.GetApplicationInput()};

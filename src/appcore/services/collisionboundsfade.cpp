@@ -4,6 +4,7 @@
 #include "vrcommon/chaperone/chaperonepaths.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/vector.h"
+#include "vrcommon/properties/propertymanager.h"
 #include "vrcore/log.h"
 #include "vrcore/timer.h"
 
@@ -33,21 +34,14 @@ constexpr float k_flHandMoved = 0.1524f; ///< Metres from where it came near.
 constexpr double k_flHandSettleSeconds = 1;
 constexpr double k_flHandAwaySeconds = 3;
 
-/// A wall of the play area, from A to B along the floor.
-struct Wall_t {
-    HmdVector3_t vA, vB;
-    HmdVector3_t vNormal; ///< Horizontal; zero for a wall without length.
-    float flPlane;        ///< -N·A
-    float flLength;
-};
+using Wall_t = CollisionBoundsWall_t;
 
 float HorizontalDistance(const HmdVector3_t& a, const HmdVector3_t& b) {
     return std::hypot(a.v[0] - b.v[0], a.v[2] - b.v[2]);
 }
 
-std::vector<Wall_t> MakeWalls(const std::vector<HmdQuad_t>& quads) {
-    std::vector<Wall_t> walls;
-    walls.reserve(quads.size());
+void MakeWalls(const std::vector<HmdQuad_t>& quads, std::vector<Wall_t>& walls) {
+    walls.clear();
     for (size_t k = 0; k < quads.size(); ++k) {
         const HmdVector3_t vA = quads[k].vCorners[0];
         const HmdVector3_t vB = quads[(k + 1) % quads.size()].vCorners[0];
@@ -58,7 +52,6 @@ std::vector<Wall_t> MakeWalls(const std::vector<HmdQuad_t>& quads) {
                               : HmdVector3_t{};
         walls.push_back({vA, vB, vNormal, -Vector_Dot(vNormal, vA), Vector_Distance(vA, vB)});
     }
-    return walls;
 }
 
 float DistanceToWall(const Wall_t& wall, const HmdVector3_t& vPoint) {
@@ -118,17 +111,11 @@ float GetOutsideCameraAlpha(bool bFadeWhileOutside, double flNow) {
 
 void CCollisionBoundsFade::Update(const CollisionBoundsFadeParams_t& params,
                                   ETrackingUniverseOrigin eBoundsMode) {
-    // Asked without a buffer, it only gives the count.
-    uint32_t unCount = 0;
-    m_services.setup.GetLiveCollisionBoundsInfo(nullptr, &unCount);
-    if (unCount == 0)
+    if (!ReadWalls())
         return PublishNothing();
-    std::vector<HmdQuad_t> quads(unCount);
-    if (!m_services.setup.GetLiveCollisionBoundsInfo(quads.data(), &unCount) || unCount == 0)
-        return PublishNothing();
-    quads.resize(std::min<size_t>(unCount, quads.size()));
-
-    std::vector<float> targets(quads.size() + 1, 0.0f);
+    const std::vector<HmdQuad_t>& quads = m_quads;
+    std::vector<float>& targets = m_targets;
+    targets.assign(quads.size() + 1, 0.0f);
     const double flNow = GetSecondsSinceStart();
     Poses_t ahead{}, now{};
     m_services.system.GetDeviceToAbsoluteTrackingPose(
@@ -154,12 +141,12 @@ void CCollisionBoundsFade::Update(const CollisionBoundsFadeParams_t& params,
         std::fill(targets.begin(), targets.end(), 1.0f);
     } else if (params.bTestOutside && quads.size() >= 2 &&
                !m_services.chaperone.IsDefaultPerimeter() &&
-               !IsInside(MakeWalls(quads), PositionOf(ahead[k_unTrackedDeviceIndex_Hmd]))) {
+               !IsInside(m_walls, PositionOf(ahead[k_unTrackedDeviceIndex_Hmd]))) {
         std::fill(targets.begin(), targets.end(), 1.0f);
         bOutside = true;
     } else {
-        ApplyDistanceRule(quads, params.flFadeDistance, params.bPredictHeadset, m_bStationary,
-                          ahead, now, flNow, targets);
+        ApplyDistanceRule(params.flFadeDistance, params.bPredictHeadset, m_bStationary, ahead, now,
+                          flNow, targets);
         bComputed = true;
     }
 
@@ -170,6 +157,25 @@ void CCollisionBoundsFade::Update(const CollisionBoundsFadeParams_t& params,
         pState->bOutsidePlayArea = bOutside;
         pState->flCameraColorAlpha = flCameraAlpha;
     }
+}
+
+bool CCollisionBoundsFade::ReadWalls() {
+    // Taken before the reads, so that a write meanwhile makes the next frame read again.
+    const std::optional<uint32_t> unSequence =
+        m_services.properties.GetQuietSequence(k_ulRootPathContainer);
+    if (unSequence && unSequence == m_unWallsSequence)
+        return !m_quads.empty();
+    m_unWallsSequence = unSequence;
+
+    // Asked without a buffer, it only gives the count.
+    uint32_t unCount = 0;
+    m_services.setup.GetLiveCollisionBoundsInfo(nullptr, &unCount);
+    m_quads.resize(unCount);
+    if (unCount == 0 || !m_services.setup.GetLiveCollisionBoundsInfo(m_quads.data(), &unCount))
+        unCount = 0;
+    m_quads.resize(std::min<size_t>(unCount, m_quads.size()));
+    MakeWalls(m_quads, m_walls);
+    return !m_quads.empty();
 }
 
 bool CCollisionBoundsFade::UpdateSeatedDwell(const Poses_t& now, double flNow) {
@@ -257,12 +263,11 @@ void CCollisionBoundsFade::UpdateActivity(TrackedDeviceIndex_t unDevice, const P
     }
 }
 
-void CCollisionBoundsFade::ApplyDistanceRule(const std::vector<HmdQuad_t>& quads,
-                                             float flFadeDistance, bool bPredictHeadset,
+void CCollisionBoundsFade::ApplyDistanceRule(float flFadeDistance, bool bPredictHeadset,
                                              bool bStationary, const Poses_t& ahead,
                                              const Poses_t& now, double flNow,
                                              std::vector<float>& targets) {
-    const std::vector<Wall_t> walls = MakeWalls(quads);
+    const std::vector<Wall_t>& walls = m_walls;
     static bool s_bLogged = false;
     if (!std::exchange(s_bLogged, true)) {
         HmdVector3_t vLow = walls[0].vA, vHigh = walls[0].vA;
@@ -279,7 +284,8 @@ void CCollisionBoundsFade::ApplyDistanceRule(const std::vector<HmdQuad_t>& quads
                 flFadeDistance, 0.375 * flFadeDistance, 0.75 * flFadeDistance);
     }
 
-    std::vector<float> alphas(targets.size());
+    std::vector<float>& alphas = m_deviceAlphas;
+    alphas.assign(targets.size(), 0.0f);
     for (TrackedDeviceIndex_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
         const ETrackedDeviceClass eClass = m_services.system.GetTrackedDeviceClass(unDevice);
         if (IsHandOrTracker(eClass))
@@ -321,7 +327,8 @@ void CCollisionBoundsFade::ApplyDistanceRule(const std::vector<HmdQuad_t>& quads
     for (float& flTarget : targets)
         flTarget *= std::sqrt(flTarget);
     // A wall that shows lights its neighbours a little, and all walls a little of the brightest.
-    const std::vector<float> copy(targets.begin() + 1, targets.end());
+    std::vector<float>& copy = m_wallTargets;
+    copy.assign(targets.begin() + 1, targets.end());
     const size_t n = copy.size();
     const float flLeast = k_flLeastShareOfBrightest * *std::max_element(copy.begin(), copy.end());
     for (size_t k = 0; k < n; ++k) {

@@ -111,6 +111,7 @@ void CSceneGraphRenderer::BuildRenderLists(const SGFrameInputs_t& frame, SGRende
     m_pLists = &lists;
     m_flFrameSeconds = static_cast<float>(frame.flNow - m_flLastWalkTime.value_or(frame.flNow));
     m_flLastWalkTime = frame.flNow;
+    m_walk.Start();
     Walk();
     m_dashboard.EndFrame(frame);
     OrderSubPanels();
@@ -118,7 +119,6 @@ void CSceneGraphRenderer::BuildRenderLists(const SGFrameInputs_t& frame, SGRende
     for (Json::Value& request : requests)
         AnswerTransformRequest(std::move(request));
 
-    m_walk = {};
     m_pFrame = nullptr;
     m_pLists = nullptr;
     m_bBusy = !m_roots.empty() || m_dashboard.Get();
@@ -131,12 +131,29 @@ void CSceneGraphRenderer::Walk() {
         VisitNode(*pRoot);
     }
     for (bool bProgress = true; std::exchange(bProgress, false);) {
-        for (const SGDeferredVisit& visit : std::exchange(m_walk.deferred, {})) {
+        std::swap(m_walk.retrying, m_walk.deferred);
+        m_walk.deferred.clear();
+        for (const SGDeferredVisit& visit : m_walk.retrying) {
             m_state = visit.state;
             m_walk.pRetried = visit.pNode;
             bProgress |= VisitNode(*visit.pNode);
         }
     }
+    m_walk.retrying.clear();
+}
+
+void CSceneGraphRenderer::Walk_t::Start() {
+    deferred.clear();
+    retrying.clear();
+    placementsById.StartWalk();
+    mountablesById.StartWalk();
+    panelsById.StartWalk();
+    panelsByAnchorId.StartWalk();
+    panelsByOverlay.StartWalk();
+    panelStatesByOverlayKey.StartWalk();
+    framesByTree.StartWalk();
+    pRetried = nullptr;
+    unDepth = 0;
 }
 
 bool CSceneGraphRenderer::VisitNode(sg::INode& node) {
@@ -165,8 +182,7 @@ bool CSceneGraphRenderer::VisitNode(sg::INode& node) {
 
 const CSceneGraphRenderer::Placement_t*
 CSceneGraphRenderer::FindNodeTransform(const std::string& sId) const {
-    const auto it = m_walk.placementsById.find(sId);
-    return it != m_walk.placementsById.end() ? &it->second : nullptr;
+    return m_walk.placementsById.Find(sId);
 }
 
 const CSceneGraphRenderer::Placement_t*
@@ -239,18 +255,18 @@ void CSceneGraphRenderer::Visit(sg::CTrackingStateVisibility& node) {
 
 void CSceneGraphRenderer::Visit(sg::CMountable& node) {
     if (!node.m_sId.empty())
-        m_walk.mountablesById.try_emplace(node.m_sId,
-                                          Mountable_t{&node, m_state.ulRootOverlay, m_state.pTree});
+        m_walk.mountablesById.TryEmplace(node.m_sId,
+                                         Mountable_t{&node, m_state.ulRootOverlay, m_state.pTree});
     StopChildren();
 }
 
 void CSceneGraphRenderer::Visit(sg::CMountedSceneGraph& node) {
     if (node.m_sMountableId.empty())
         return StopChildren();
-    const auto it = m_walk.mountablesById.find(node.m_sMountableId);
-    if (it == m_walk.mountablesById.end())
+    Mountable_t* pMountable = m_walk.mountablesById.Find(node.m_sMountableId);
+    if (!pMountable)
         return DeferNode();
-    Mountable_t& mountable = it->second;
+    Mountable_t& mountable = *pMountable;
     if (std::exchange(mountable.bMounted, true))
         return;
     m_walk.placementsById[node.m_sMountableId] = m_state.place;
@@ -326,17 +342,18 @@ void CSceneGraphRenderer::Visit(sg::CAssociatedFrameNode& node) {
 
 const sg::CFrameNode* CSceneGraphRenderer::FindFrameNode(uint32_t unFrameId) {
     const sg::INode& tree = **m_state.pTree;
-    auto [it, bNew] = m_walk.framesByTree.try_emplace(&tree);
-    std::map<uint32_t, const sg::CFrameNode*>& frames = it->second;
-    if (bNew) {
-        const auto index = [&](const auto& self, const sg::INode& node) -> void {
+    FrameNodes_t* pFrames = m_walk.framesByTree.Find(&tree);
+    if (!pFrames) {
+        pFrames = &m_walk.framesByTree[&tree];
+        const auto index = [pFrames](const auto& self, const sg::INode& node) -> void {
             if (const auto* pFrame = dynamic_cast<const sg::CFrameNode*>(&node))
-                frames.try_emplace(pFrame->m_unFrameId, pFrame);
+                pFrames->emplace_back(pFrame->m_unFrameId, pFrame);
             for (const auto& pChild : node.GetChildren())
                 self(self, *pChild);
         };
         index(index, tree);
     }
-    const auto itFrame = frames.find(unFrameId);
-    return itFrame != frames.end() ? itFrame->second : nullptr;
+    // The first of an id in the tree's order holds.
+    const auto it = std::ranges::find(*pFrames, unFrameId, &FrameNodes_t::value_type::first);
+    return it != pFrames->end() ? it->second : nullptr;
 }

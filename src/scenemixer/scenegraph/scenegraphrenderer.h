@@ -8,6 +8,7 @@
 #include "scenemixer/scenegraph/playareaeditor.h"
 #include "scenemixer/scenegraph/remoteposes.h"
 #include "scenemixer/scenegraph/resizehandlestate.h"
+#include "scenemixer/scenegraph/walkmap.h"
 
 #include <json/value.h>
 
@@ -112,17 +113,25 @@ private:
         bool bMounted = false;
     };
 
-    /// What one walk has found so far. Panels are indices into the list.
+    using PanelsById_t = CWalkMap<std::string, size_t>;
+    /// Each tree's frame nodes in the order of the tree, with their frame ids.
+    using FrameNodes_t = std::vector<std::pair<uint32_t, const sg::CFrameNode*>>;
+
+    /// What one walk has found so far. Panels are indices into the list. It is kept from walk to
+    /// walk, with its capacity, so that a steady frame's walk allocates nothing.
     struct Walk_t {
+        void Start();
+
         std::vector<SGDeferredVisit> deferred;
-        std::map<std::string, Placement_t> placementsById;
-        std::map<std::string, Mountable_t> mountablesById;
-        std::map<std::string, size_t> panelsById;
-        std::map<std::string, size_t> panelsByAnchorId;
-        std::multimap<vr::VROverlayHandle_t, size_t> panelsByOverlay;
-        std::map<std::string, SGVisitState> panelStatesByOverlayKey;
-        /// The frames of each tree that associated frame nodes asked for, by frame id.
-        std::map<const sg::INode*, std::map<uint32_t, const sg::CFrameNode*>> framesByTree;
+        std::vector<SGDeferredVisit> retrying; ///< Those put off in the round before.
+        CWalkMap<std::string, Placement_t> placementsById;
+        CWalkMap<std::string, Mountable_t> mountablesById;
+        PanelsById_t panelsById;
+        PanelsById_t panelsByAnchorId;
+        CWalkMap<vr::VROverlayHandle_t, std::vector<size_t>> panelsByOverlay; ///< In their order.
+        CWalkMap<std::string, SGVisitState> panelStatesByOverlayKey;
+        /// Of each tree that associated frame nodes asked for.
+        CWalkMap<const sg::INode*, FrameNodes_t> framesByTree;
         const sg::INode* pRetried = nullptr; ///< The node that was put off and has its turn now.
         uint32_t unDepth = 0;
     };
@@ -146,8 +155,7 @@ private:
 
     /// These put the node off when they find nothing.
     const Placement_t* AwaitPlacement(const std::string& sId);
-    const SGPanelRenderEntry* AwaitPanel(const std::map<std::string, size_t>& panels,
-                                         const std::string& sId);
+    const SGPanelRenderEntry* AwaitPanel(const PanelsById_t& panels, const std::string& sId);
 
     /// Senders choose the ids, so a state of another class is replaced.
     template <class State>

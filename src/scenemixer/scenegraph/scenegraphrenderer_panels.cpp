@@ -40,15 +40,14 @@ const SGPanelRenderEntry* CSceneGraphRenderer::GetPanelEntry(std::optional<size_
 }
 
 const SGPanelRenderEntry* CSceneGraphRenderer::FindPanelEntry(const std::string& sId) const {
-    const auto it = m_walk.panelsById.find(sId);
-    return it != m_walk.panelsById.end() ? GetPanelEntry(it->second) : nullptr;
+    const size_t* pPanel = m_walk.panelsById.Find(sId);
+    return pPanel ? GetPanelEntry(*pPanel) : nullptr;
 }
 
-const SGPanelRenderEntry*
-CSceneGraphRenderer::AwaitPanel(const std::map<std::string, size_t>& panels,
-                                const std::string& sId) {
-    const auto it = panels.find(sId);
-    const SGPanelRenderEntry* pEntry = it != panels.end() ? GetPanelEntry(it->second) : nullptr;
+const SGPanelRenderEntry* CSceneGraphRenderer::AwaitPanel(const PanelsById_t& panels,
+                                                          const std::string& sId) {
+    const size_t* pPanel = panels.Find(sId);
+    const SGPanelRenderEntry* pEntry = pPanel ? GetPanelEntry(*pPanel) : nullptr;
     if (pEntry && pEntry->geometry.flWidth != 0)
         return pEntry;
     DeferNode();
@@ -140,7 +139,7 @@ bool CSceneGraphRenderer::AddMainPanel(const sg::CPanel& node, const SGOverlay_t
     }
 
     const std::optional<float> flFrameScale = ResizeWithFrame(node, settings);
-    m_walk.panelsByOverlay.emplace(node.m_ulOverlay, m_pLists->panels.size());
+    m_walk.panelsByOverlay[node.m_ulOverlay].push_back(m_pLists->panels.size());
     m_state.place.transform = AddPanelEntry(node, CurvedPanel_Init(settings)).geometry.pose;
     if (flFrameScale)
         m_state.place.transform =
@@ -172,8 +171,9 @@ std::optional<float> CSceneGraphRenderer::ResizeWithFrame(const sg::CPanel& node
 
 bool CSceneGraphRenderer::AddSubPanels(const sg::CPanel& node, const SGOverlay_t& overlay) {
     // It always waits one round, so that its parents come first.
-    const auto [itBegin, itEnd] = m_walk.panelsByOverlay.equal_range(node.m_ulSubviewParentOverlay);
-    if (m_walk.pRetried != &node || itBegin == itEnd) {
+    const std::vector<size_t>* pParents =
+        m_walk.panelsByOverlay.Find(node.m_ulSubviewParentOverlay);
+    if (m_walk.pRetried != &node || !pParents || pParents->empty()) {
         DeferNode();
         return false;
     }
@@ -181,15 +181,15 @@ bool CSceneGraphRenderer::AddSubPanels(const sg::CPanel& node, const SGOverlay_t
     if (!parentOverlay) {
         WARN_TEN_TIMES(
             "Scene graph visited panel %s whose parent panel %s did not have a valid overlay.\n",
-            node.m_sId.c_str(), m_pLists->panels[itBegin->second].pPanel->m_sId.c_str());
+            node.m_sId.c_str(), m_pLists->panels[pParents->front()].pPanel->m_sId.c_str());
         return false;
     }
 
     const auto [flParentWidth, flParentHeight] = parentOverlay->vTextureSize.v;
     const auto [flLeft, flTop] = node.m_vSubviewPosition.v;
     const auto [flRight, flBottom] = (node.m_vSubviewPosition + overlay.vTextureSize).v;
-    for (auto it = itBegin; it != itEnd; ++it) {
-        const SGPanelRenderEntry parent = m_pLists->panels[it->second];
+    for (const size_t unParent : *pParents) {
+        const SGPanelRenderEntry parent = m_pLists->panels[unParent];
         SGPanelRenderEntry& entry = AddPanelEntry(node, parent.geometry);
         entry.geometry.bounds = MapInto(node.m_uv, overlay.textureBounds);
         entry.unParentSequence = parent.unSequence;
@@ -253,8 +253,8 @@ void CSceneGraphRenderer::Visit(sg::CPanelAnchor& node) {
 }
 
 void CSceneGraphRenderer::Visit(sg::CReparentToPanel& node) {
-    const auto it = m_walk.panelStatesByOverlayKey.find(node.m_sParentOverlayKey);
-    if (it == m_walk.panelStatesByOverlayKey.end())
+    const SGVisitState* pState = m_walk.panelStatesByOverlayKey.Find(node.m_sParentOverlayKey);
+    if (!pState)
         return DeferNode();
-    m_state = it->second;
+    m_state = *pState;
 }

@@ -295,6 +295,28 @@ TEST_F(Gpu, ADeferredListRunsOnlyWhenExecutedAndLeavesTheStateAsAsked) {
     EXPECT_TRUE(m_pContext->GetState() == PipelineState_t{});
 }
 
+// The deferred context makes a list again once its callers have let it go; one still held keeps
+// its own calls.
+TEST_F(Gpu, AListMadeAgainRunsOnlyItsNewCalls) {
+    const auto pTarget = CreateTarget(2, 1);
+    const CRef<IContext> pImmediate = std::exchange(m_pContext, m_pDevice->CreateDeferredContext());
+    const auto record = [&](const Rgba_t& color, const std::array<float, 4>& scaleAndOffset) {
+        Begin(*pTarget);
+        Draw({.tint = color, .scaleAndOffset = scaleAndOffset});
+        return m_pContext->FinishCommandList(false);
+    };
+    const auto execute = [&](ICommandList& list) {
+        pImmediate->ExecuteCommandList(list, false);
+        return ReadPicture(*pTarget).pixels;
+    };
+    const auto pHeld = record(k_red, k_leftHalf);
+    record(k_blue, k_rightHalf);
+    const auto pAgain = record(k_green, k_leftHalf);
+
+    EXPECT_EQ(execute(*pAgain), (Pixels{k_green, k_nothing}));
+    EXPECT_EQ(execute(*pHeld), (Pixels{k_red, k_nothing}));
+}
+
 TEST_F(Gpu, TimestampsGrowWithTheWorkDrawn) {
     const auto pTarget = CreateTarget(1024, 1024);
     const auto pStart = m_pDevice->CreateQuery(EQueryType::Timestamp);

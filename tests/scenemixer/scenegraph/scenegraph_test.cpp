@@ -1,5 +1,7 @@
 #include "scenemixer/scenegraph/scenegraphrenderer.h"
 
+#include "nodejson.h"
+
 #include "scenemixer/scenegraph/placement.h"
 #include "vrcore/json.h"
 #include "vrcore/timer.h"
@@ -15,19 +17,6 @@ using namespace vr;
 namespace {
 
 constexpr PathHandle_t k_ulHand = 7;
-
-Json::Value Node(const std::string& sType, const std::string& sProperties,
-                 std::vector<Json::Value> children = {}) {
-    static uint32_t s_unNextSGID = 1000;
-    Json::Value node;
-    node["type"] = sType;
-    EXPECT_EQ(Json_ParseString("{" + sProperties + "}", node["properties"]), JsonResult_Ok);
-    if (!node["properties"].isMember("sgid"))
-        node["properties"]["sgid"] = s_unNextSGID++;
-    for (Json::Value& child : children)
-        node["children"].append(std::move(child));
-    return node;
-}
 
 Json::Value Panel(const std::string& sProperties = R"("width": 1)",
                   std::vector<Json::Value> children = {}) {

@@ -67,16 +67,32 @@ void* CCommandArena::Allocate(size_t unSize) {
     return pPlace;
 }
 
-void CCommandArena::Clear() {
+void CCommandArena::DestroyCommands() {
     for (Command_t* pCommand = m_pFirst; pCommand;)
         std::exchange(pCommand, pCommand->pNext)->~Command_t();
+    m_pFirst = m_pLast = nullptr;
+    m_unUsedBytes = 0;
+}
+
+void CCommandArena::Reset() {
+    DestroyCommands();
+    if (!m_pChunks)
+        return;
+    for (Chunk_t* pOlder = std::exchange(m_pChunks->pNext, nullptr); pOlder;) {
+        Chunk_t* pChunk = std::exchange(pOlder, pOlder->pNext);
+        pChunk->~Chunk_t();
+        ::operator delete(pChunk);
+    }
+    m_pChunks->unUsed = 0;
+}
+
+void CCommandArena::Clear() {
+    DestroyCommands();
     while (m_pChunks) {
         Chunk_t* pChunk = std::exchange(m_pChunks, m_pChunks->pNext);
         pChunk->~Chunk_t();
         ::operator delete(pChunk);
     }
-    m_pFirst = m_pLast = nullptr;
-    m_unUsedBytes = 0;
 }
 
 } // namespace gpu

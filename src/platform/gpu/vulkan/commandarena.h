@@ -46,6 +46,10 @@ public:
     /// What the calls took, padding included: the size to make the next arena's first chunk.
     size_t GetUsedBytes() const { return m_unUsedBytes; }
 
+    /// Ends every call, and keeps the newest chunk, the largest, for the next calls: a list as
+    /// long as the last one then needs no allocation.
+    void Reset();
+
 private:
     struct Command_t {
         virtual ~Command_t() = default;
@@ -64,6 +68,7 @@ private:
     struct Chunk_t;
 
     void* Allocate(size_t unSize);
+    void DestroyCommands();
     void Clear();
 
     Chunk_t* m_pChunks = nullptr; ///< The newest first.

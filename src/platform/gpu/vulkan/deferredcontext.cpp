@@ -10,6 +10,11 @@ void CCommandList::Replay(IContext& context, bool bKeepState) const {
     context.SetState(after);
 }
 
+void CCommandList::Refill(CCommandArena& commands) {
+    std::swap(m_commands, commands);
+    commands.Reset();
+}
+
 void CDeferredContext::AddRef() {
     m_device.AddRef();
     ++m_unReferences;
@@ -56,9 +61,14 @@ void CDeferredContext::UpdateTexture(ITexture& texture, uint32_t unSubresource, 
 CRef<ICommandList> CDeferredContext::FinishCommandList(bool bKeepState) {
     if (!bKeepState)
         ClearState();
+    if (m_pLastList && m_pLastList->HasOneHolder()) {
+        m_pLastList->Refill(m_commands);
+        return m_pLastList.Get();
+    }
     // A frame's list is about as long as the last one's: room for all of it in one chunk.
     const size_t unBytes = m_commands.GetUsedBytes();
-    return new CCommandList(m_device, std::exchange(m_commands, CCommandArena(unBytes)));
+    m_pLastList = new CCommandList(m_device, std::exchange(m_commands, CCommandArena(unBytes)));
+    return m_pLastList.Get();
 }
 
 void CDeferredContext::ExecuteCommandList(ICommandList& list, bool bKeepState) {

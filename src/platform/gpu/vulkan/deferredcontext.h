@@ -2,6 +2,7 @@
 
 #include "gpu/vulkan/bindingcontext.h"
 #include "gpu/vulkan/commandarena.h"
+#include "gpu/vulkan/holdable.h"
 
 namespace gpu {
 
@@ -12,8 +13,12 @@ public:
 
     void Replay(IContext& context, bool bKeepState) const;
 
+    /// Only while nobody else holds the list: it takes those calls, and gives back its own, ended,
+    /// with their memory.
+    void Refill(CCommandArena& commands);
+
 private:
-    const CCommandArena m_commands;
+    CCommandArena m_commands;
 };
 
 /// Records calls in order to make them again on another context. A draw keeps the whole bound
@@ -109,6 +114,9 @@ private:
 
     std::atomic<uint32_t> m_unReferences = 0;
     CCommandArena m_commands;
+    /// The last list made, which is made again once its callers have let it go, so that a frame's
+    /// list costs no allocation.
+    CHold<CCommandList> m_pLastList;
 };
 
 } // namespace gpu
