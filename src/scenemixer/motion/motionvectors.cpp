@@ -316,6 +316,8 @@ void CMotionVectors::ReleaseResources() {
     m_pLiquidVRDevice = nullptr;
     m_input.Release();
     m_ring.Clear();
+    m_unfinishedSlot.reset();
+    m_estimating = {};
     m_bCreated = false;
     m_bNV12Input = false;
     m_unGridWidth = 0;
@@ -327,7 +329,9 @@ void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presente
     if (!m_bCreated)
         return;
     const bool bEstimate = m_ring.Present(presented);
-    CMotionVectorRing::Slot_t& slot = m_ring.GetSlot(m_ring.GetIndex());
+    const uint32_t unSlot = m_ring.GetIndex();
+    m_estimating[unSlot] = false;
+    CMotionVectorRing::Slot_t& slot = m_ring.GetSlot(unSlot);
     const uint32_t unEntry = presented.unCurrentIndex % presented.entries.size();
     for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye) {
         const SceneTextureIndexConstantBuffer_t::Eye_t& record = slot.Entry().eyes[unEye];
@@ -345,6 +349,7 @@ void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presente
         return;
     for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye)
         StartEstimation(unEye);
+    m_estimating[unSlot] = true;
 }
 
 void CMotionVectors::FollowProjection(uint32_t unEye, const vr::HmdMatrix44_t& matProjectionT) {
@@ -426,15 +431,25 @@ void CMotionVectors::StartEstimation(uint32_t unEye) {
 bool CMotionVectors::UpdateMotionVectors(double flDeadline) {
     if (!m_bCreated)
         return false;
-    const std::optional<uint32_t> filled = m_ring.Advance();
+    // The frame after a present is composed at once, often past its deadline, while the frame
+    // that shows the newest one again needs its vectors: those not in yet are asked for again in
+    // each frame until a new frame is presented, which starts an estimation of its own.
+    const std::optional<uint32_t> advanced = m_ring.Advance();
+    const std::optional<uint32_t> filled = advanced ? advanced : m_unfinishedSlot;
     if (!filled)
         return true;
+    m_unfinishedSlot.reset();
     CMotionVectorRing::Slot_t& slot = m_ring.GetSlot(*filled);
     for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye) {
+        if (!advanced && slot.ready[unEye])
+            continue;
         const double flLeft = std::max(flDeadline - GetSecondsSinceStart(), 0.0);
         slot.ready[unEye] = ReadVectors(*filled, unEye, static_cast<uint32_t>(flLeft * 1000));
     }
-    return slot.ready[0] && slot.ready[1];
+    const bool bReady = slot.ready[0] && slot.ready[1];
+    if (!bReady && m_estimating[*filled])
+        m_unfinishedSlot = *filled;
+    return bReady;
 }
 
 bool CMotionVectors::ReadVectors(uint32_t unSlot, uint32_t unEye, uint32_t unWaitMs) {

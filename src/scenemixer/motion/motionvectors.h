@@ -45,7 +45,8 @@ public:
     /// one of a format that motion cannot be estimated from.
     bool PrepareInput(uint32_t unEye, const CMotionInput::Frame_t& frame);
     /// Waits, until the deadline at most (seconds since start), for the newest frame's vectors
-    /// and fills its motion-vector textures. True when both eyes' vectors are in.
+    /// and fills its motion-vector textures, also in later frames while they are not in and no
+    /// newer frame was presented. True when both eyes' vectors are in.
     bool UpdateMotionVectors(double flDeadline);
     std::optional<MotionVectorSelection_t>
     SelectMotionVectors(uint32_t unInputVsync, uint32_t unTargetVsync, bool bAllowEqual) const;
@@ -116,6 +117,9 @@ private:
     std::array<EyeResources_t, k_unEyes> m_eyes;
     std::array<std::array<COwnedTexture, k_unEyes>, CMotionVectorRing::k_unSlots> m_motionVectors;
     CMotionVectorRing m_ring;
+    /// The newest frame's slot while its vectors are not all in.
+    std::optional<uint32_t> m_unfinishedSlot;
+    std::array<bool, CMotionVectorRing::k_unSlots> m_estimating{}; ///< An estimation was started.
     CMotionInput m_input;
     CMotionVectorDebugBatch m_debugBatch;
     gpu::CRef<gpu::IDevice> m_pLiquidVRDevice; ///< The engine's own, on the headset's GPU.

@@ -123,6 +123,41 @@ TEST_P(MotionVectors, VectorsOfBothEyesMatchAPannedScene) {
     }
 }
 
+TEST_P(MotionVectors, VectorsNotInByTheDeadlineAreTakenWhenTheFrameIsShownAgain) {
+    const bool bWaited = GetParam().eEngine != MotionEstimationAPI_OpticalFlow;
+    const std::optional<CVendorControl> control = CVendorControl::Open();
+    ASSERT_TRUE(control);
+    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+        Show(unEye, 0, 6, -2);
+        Show(unEye, 1, 0, 0);
+    }
+    m_vectors.OnPresent(Presented(1, 10));
+    ASSERT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10));
+
+    // The frame after the present is composed past its deadline, before the engine is done.
+    (*control)->unEstimationDelayMs = 1000;
+    m_vectors.OnPresent(Presented(2, 11));
+    EXPECT_NE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() - 1), bWaited);
+    EXPECT_NE(m_vectors.SelectMotionVectors(11, 12, false).has_value(), bWaited);
+
+    // The next frame shows it again, and is the one to extrapolate: it waits for those vectors.
+    m_vectors.OnPresent(Presented(2, 11));
+    EXPECT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10));
+    (*control)->unEstimationDelayMs = 0;
+    const std::optional<MotionVectorSelection_t> selected =
+        m_vectors.SelectMotionVectors(11, 13, false);
+    ASSERT_TRUE(selected);
+    const uint32_t unColumns = m_vectors.GetGridWidth(), unRows = m_vectors.GetGridHeight();
+    const std::array<int16_t, 4> texel = Read(m_vectors.GetMotionVectorTexture(
+        selected->unInputSlot, 0))[unRows / 2 * unColumns + unColumns / 2];
+    EXPECT_EQ(texel[0] * selected->flVectorScale, -6);
+    EXPECT_EQ(texel[1] * selected->flVectorScale, 2);
+
+    // Once they are in, a frame shown yet again waits for nothing.
+    m_vectors.OnPresent(Presented(2, 11));
+    EXPECT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() - 1));
+}
+
 TEST_P(MotionVectors, TheDebugViewShowsEachEyesMotionByItsHueAndItsVectorsAsLines) {
     // Content that moved right shows cyan, and content that moved left red.
     constexpr std::array<double, 2> k_pans = {6, -6};
