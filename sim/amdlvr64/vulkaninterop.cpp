@@ -12,6 +12,15 @@ gpu::IDevice* GetOwnDevice() {
     return s_pDevice;
 }
 
+/// The semaphore of a signal or a wait on a queue, or the result that refuses the call.
+ALVR_RESULT FindQueueSemaphore(VkQueue queue, IALVRSemaphoreVulkan* pSemaphore, uint32_t unCall,
+                               CSemaphoreVulkan** ppFound) {
+    *ppFound = dynamic_cast<CSemaphoreVulkan*>(pSemaphore);
+    if (!queue || !*ppFound)
+        return ALVR_INVALID_ARGUMENT;
+    return IsFailing(unCall) ? ALVR_FAIL : ALVR_OK;
+}
+
 } // namespace
 
 bool CExtensionVulkan::LoadVulkan() {
@@ -96,11 +105,10 @@ ALVR_RESULT CDeviceExVulkan::FinishQueue(VkQueue queue) const {
 
 ALVR_RESULT CDeviceExVulkan::QueueSemaphoreSignal(VkQueue queue, IALVRSemaphoreVulkan* pSemaphore,
                                                   uint64_t ulValue) {
-    auto* pVulkanSemaphore = dynamic_cast<CSemaphoreVulkan*>(pSemaphore);
-    if (!queue || !pVulkanSemaphore)
-        return ALVR_INVALID_ARGUMENT;
-    if (IsFailing(VendorVulkanCall_QueueSignal))
-        return ALVR_FAIL;
+    CSemaphoreVulkan* pVulkanSemaphore = nullptr;
+    if (const ALVR_RESULT nResult =
+            FindQueueSemaphore(queue, pSemaphore, VendorVulkanCall_QueueSignal, &pVulkanSemaphore))
+        return nResult;
     if (const ALVR_RESULT nResult = FinishQueue(queue))
         return nResult;
     pVulkanSemaphore->GetFence().SetValue(ulValue);
@@ -109,11 +117,10 @@ ALVR_RESULT CDeviceExVulkan::QueueSemaphoreSignal(VkQueue queue, IALVRSemaphoreV
 
 ALVR_RESULT CDeviceExVulkan::QueueSemaphoreWait(VkQueue queue, IALVRSemaphoreVulkan* pSemaphore,
                                                 uint64_t ulValue) {
-    auto* pVulkanSemaphore = dynamic_cast<CSemaphoreVulkan*>(pSemaphore);
-    if (!queue || !pVulkanSemaphore)
-        return ALVR_INVALID_ARGUMENT;
-    if (IsFailing(VendorVulkanCall_QueueWait))
-        return ALVR_FAIL;
+    CSemaphoreVulkan* pVulkanSemaphore = nullptr;
+    if (const ALVR_RESULT nResult =
+            FindQueueSemaphore(queue, pSemaphore, VendorVulkanCall_QueueWait, &pVulkanSemaphore))
+        return nResult;
     // Nothing is submitted until the value is there, so the queue's later work waits for it.
     return pVulkanSemaphore->GetFence().WaitForValue(ulValue,
                                                      std::chrono::nanoseconds(k_ulQueueTimeoutNs))

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,26 +61,30 @@ const NextInstance_t& FindNextInstance(const void* pHandle) {
     return GetNext().instances.at(GetKey(pHandle));
 }
 
+/// The next layer's entry points from the loader's link in the create info's chain, which is moved
+/// on to the layer after it, as the next layer expects; null where the loader gave none.
 template <class TInfo, VkStructureType eType>
-TInfo* FindLinkInfo(const void* pNext) {
+auto* TakeNextLayer(const void* pNext) {
     for (auto* pInfo = static_cast<const VkBaseInStructure*>(pNext); pInfo; pInfo = pInfo->pNext) {
         auto* pLink = reinterpret_cast<TInfo*>(const_cast<VkBaseInStructure*>(pInfo));
-        if (pInfo->sType == eType && pLink->function == VK_LAYER_LINK_INFO)
-            return pLink;
+        if (pInfo->sType == eType && pLink->function == VK_LAYER_LINK_INFO) {
+            auto* pLayer = pLink->u.pLayerInfo;
+            pLink->u.pLayerInfo = pLayer->pNext;
+            return pLayer;
+        }
     }
-    return nullptr;
+    return decltype(std::declval<TInfo&>().u.pLayerInfo){};
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL CreateInstance(const VkInstanceCreateInfo* pInfo,
                                               const VkAllocationCallbacks* pAllocator,
                                               VkInstance* pInstance) {
-    auto* pLink =
-        FindLinkInfo<VkLayerInstanceCreateInfo, VK_STRUCTURE_TYPE_LOADER_INSTANCE_CREATE_INFO>(
+    const auto* pLayer =
+        TakeNextLayer<VkLayerInstanceCreateInfo, VK_STRUCTURE_TYPE_LOADER_INSTANCE_CREATE_INFO>(
             pInfo->pNext);
-    if (!pLink)
+    if (!pLayer)
         return VK_ERROR_INITIALIZATION_FAILED;
-    const PFN_vkGetInstanceProcAddr pfnNext = pLink->u.pLayerInfo->pfnNextGetInstanceProcAddr;
-    pLink->u.pLayerInfo = pLink->u.pLayerInfo->pNext;
+    const PFN_vkGetInstanceProcAddr pfnNext = pLayer->pfnNextGetInstanceProcAddr;
     const auto pfnCreate =
         reinterpret_cast<PFN_vkCreateInstance>(pfnNext(VK_NULL_HANDLE, "vkCreateInstance"));
     const VkResult eResult = pfnCreate(pInfo, pAllocator, pInstance);
@@ -103,15 +108,13 @@ VKAPI_ATTR VkResult VKAPI_CALL CreateDevice(VkPhysicalDevice physicalDevice,
                                             const VkDeviceCreateInfo* pInfo,
                                             const VkAllocationCallbacks* pAllocator,
                                             VkDevice* pDevice) {
-    auto* pLink =
-        FindLinkInfo<VkLayerDeviceCreateInfo, VK_STRUCTURE_TYPE_LOADER_DEVICE_CREATE_INFO>(
+    const auto* pLayer =
+        TakeNextLayer<VkLayerDeviceCreateInfo, VK_STRUCTURE_TYPE_LOADER_DEVICE_CREATE_INFO>(
             pInfo->pNext);
-    if (!pLink)
+    if (!pLayer)
         return VK_ERROR_INITIALIZATION_FAILED;
-    const PFN_vkGetInstanceProcAddr pfnNextInstance =
-        pLink->u.pLayerInfo->pfnNextGetInstanceProcAddr;
-    const PFN_vkGetDeviceProcAddr pfnNextDevice = pLink->u.pLayerInfo->pfnNextGetDeviceProcAddr;
-    pLink->u.pLayerInfo = pLink->u.pLayerInfo->pNext;
+    const PFN_vkGetInstanceProcAddr pfnNextInstance = pLayer->pfnNextGetInstanceProcAddr;
+    const PFN_vkGetDeviceProcAddr pfnNextDevice = pLayer->pfnNextGetDeviceProcAddr;
     const auto pfnCreate =
         reinterpret_cast<PFN_vkCreateDevice>(pfnNextInstance(VK_NULL_HANDLE, "vkCreateDevice"));
     const VkResult eResult = pfnCreate(physicalDevice, pInfo, pAllocator, pDevice);

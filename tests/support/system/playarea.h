@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/waitfor.h"
 #include "tandril/tandril_api.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,15 @@ inline void CommitSquarePlayArea(float flHalfSize) {
     setup.SetWorkingCollisionBoundsInfo(walls.data(), walls.size());
     setup.SetWorkingPlayAreaSize(2 * flHalfSize, 2 * flHalfSize);
     ASSERT_TRUE(setup.CommitWorkingCopy(vr::ChaperoneConfiguration_Live));
+}
+
+/// Waits until the live play area has this many walls, as the server gives them to every reader.
+[[nodiscard]] inline bool WaitForLiveWalls(uint32_t unCount) {
+    return WaitFor([unCount] {
+        uint32_t unWalls = 0;
+        vr::VRChaperoneSetup()->GetLiveCollisionBoundsInfo(nullptr, &unWalls);
+        return unWalls == unCount;
+    });
 }
 
 } // namespace support

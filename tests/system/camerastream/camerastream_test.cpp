@@ -359,11 +359,7 @@ TEST_P(CameraStream, WithTheBoundsTheCamerasEdgesShowAsTheWallsFadeIn) {
     SetSetting("camera", "cameraBoundsColorGammaB", 0);
     SetSetting("camera", "cameraBoundsStrength", 255);
     ASSERT_NO_FATAL_FAILURE(CommitSquarePlayArea(1.5f));
-    ASSERT_TRUE(WaitFor([&] {
-        uint32_t unWalls = 0;
-        VRChaperoneSetup()->GetLiveCollisionBoundsInfo(nullptr, &unWalls);
-        return unWalls == 4;
-    }));
+    ASSERT_TRUE(WaitForLiveWalls(4));
     // Orange of any strength, above the walls' rail at eye height, where they are cyan and the
     // rest dark.
     const auto ShowsOrangeEdges = [](const HeadsetPicture_t& picture) {

@@ -252,12 +252,7 @@ size_t CountBoundsPixels(const HeadsetPicture_t& picture) {
 
 TEST_F(EmptyRoom, WalkingToAWallFadesTheBoundsInAndLeavingFadesThemOut) {
     ASSERT_NO_FATAL_FAILURE(CommitSquarePlayArea(1.5f));
-    IVRChaperoneSetup& setup = *VRChaperoneSetup();
-    ASSERT_TRUE(WaitFor([&] {
-        uint32_t unWalls = 0;
-        setup.GetLiveCollisionBoundsInfo(nullptr, &unWalls);
-        return unWalls == 4;
-    }));
+    ASSERT_TRUE(WaitForLiveWalls(4));
 
     struct Case_t {
         const char* pchHead;
@@ -279,11 +274,7 @@ TEST_F(EmptyRoom, WalkingToAWallFadesTheBoundsInAndLeavingFadesThemOut) {
 
 TEST_F(EmptyRoom, EveryWallShowsForAMomentAfterTheTrackingSpaceIsRelocalised) {
     ASSERT_NO_FATAL_FAILURE(CommitSquarePlayArea(1.5f));
-    ASSERT_TRUE(WaitFor([] {
-        uint32_t unWalls = 0;
-        VRChaperoneSetup()->GetLiveCollisionBoundsInfo(nullptr, &unWalls);
-        return unWalls == 4;
-    }));
+    ASSERT_TRUE(WaitForLiveWalls(4));
     // In the middle, looking at the wall ahead from 1.5 m: too far for it to fade in.
     ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 -90 0 0"), "ok");
     ASSERT_TRUE(WaitForHeadsetPicture(
@@ -310,11 +301,7 @@ protected:
     void SetUp() override {
         EmptyRoom::SetUp();
         ASSERT_NO_FATAL_FAILURE(CommitSquarePlayArea(1.5f));
-        ASSERT_TRUE(WaitFor([] {
-            uint32_t unWalls = 0;
-            VRChaperoneSetup()->GetLiveCollisionBoundsInfo(nullptr, &unWalls);
-            return unWalls == 4;
-        }));
+        ASSERT_TRUE(WaitForLiveWalls(4));
     }
 
     /// Looking ahead, the floor is out of sight, so whatever shows of the bounds is on the wall;
@@ -376,11 +363,7 @@ protected:
         setup.SetWorkingCollisionBoundsInfo(const_cast<HmdQuad_t*>(walls.data()),
                                             static_cast<uint32_t>(walls.size()));
         ASSERT_TRUE(setup.CommitWorkingCopy(ChaperoneConfiguration_Live));
-        ASSERT_TRUE(WaitFor([] {
-            uint32_t unWalls = 0;
-            VRChaperoneSetup()->GetLiveCollisionBoundsInfo(nullptr, &unWalls);
-            return unWalls == 4;
-        }));
+        ASSERT_TRUE(WaitForLiveWalls(4));
         ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 -90 0"), "ok");
         ASSERT_TRUE(WaitForHeadsetPicture(
             [](const HeadsetPicture_t& picture) { return CountBoundsPixels(picture) == 0; }));

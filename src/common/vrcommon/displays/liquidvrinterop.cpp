@@ -5,6 +5,14 @@
 
 namespace {
 
+/// True for ALVR_OK; otherwise logs the call's own failure line, which takes the result.
+bool Succeeded(ALVR_RESULT nResult, const char* pchFailure) {
+    if (nResult == ALVR_OK)
+        return true;
+    LogInfo(pchFailure, nResult);
+    return false;
+}
+
 IALVRFactory* LoadFactory() {
     LiquidVR::LiquidVRDll& dll = LiquidVR::LiquidVRDll::Get();
     return dll.Load() ? dll.GetFactory() : nullptr;
@@ -24,10 +32,9 @@ bool LiquidVR_CreateDeviceExD3D11(gpu::IDevice* pDevice, IALVRDevice** ppDevice)
     IALVRDevice* pMade = nullptr;
     if (!pFactory || !ppDevice)
         return false;
-    if (const ALVR_RESULT nResult = pFactory->CreateALVRDeviceExD3D11(pDevice, &pMade)) {
-        LogInfo("Error: LiquidVR CreateALVRDeviceExD3D11 failed (%d)\n", nResult);
+    if (!Succeeded(pFactory->CreateALVRDeviceExD3D11(pDevice, &pMade),
+                   "Error: LiquidVR CreateALVRDeviceExD3D11 failed (%d)\n"))
         return false;
-    }
     *ppDevice = pMade;
     return true;
 }
@@ -39,13 +46,12 @@ bool LiquidVR_CreateDeviceExVulkan(VkInstance instance, VkDevice device,
     if (!pFactory || !ppExtension || !ppVulkanDevice)
         return false;
     IALVRExtensionVulkan* pExtension = nullptr;
-    if (const ALVR_RESULT nResult = pFactory->CreateALVRExtensionVulkan(instance, &pExtension)) {
-        LogInfo("Error: LiquidVR CreateALVRExtensionVulkan failed (%d)\n", nResult);
+    if (!Succeeded(pFactory->CreateALVRExtensionVulkan(instance, &pExtension),
+                   "Error: LiquidVR CreateALVRExtensionVulkan failed (%d)\n"))
         return false;
-    }
     IALVRDeviceExVulkan* pVulkanDevice = nullptr;
-    if (const ALVR_RESULT nResult = pExtension->CreateALVRDeviceExVulkan(device, &pVulkanDevice)) {
-        LogInfo("Error: LiquidVR CreateALVRDeviceExVulkan failed (%d)\n", nResult);
+    if (!Succeeded(pExtension->CreateALVRDeviceExVulkan(device, &pVulkanDevice),
+                   "Error: LiquidVR CreateALVRDeviceExVulkan failed (%d)\n")) {
         pExtension->Release();
         return false;
     }
@@ -60,14 +66,12 @@ bool LiquidVRCreateSharedSemaphore(IALVRDevice* pD3DDevice, IALVRDeviceExVulkan*
     if (!pD3DDevice || !pVulkanDevice || !ppSemaphore || !ppVulkanSemaphore)
         return false;
     IALVRGpuSemaphore* pSemaphore = nullptr;
-    if (const ALVR_RESULT nResult = pD3DDevice->CreateGpuSemaphore(&pSemaphore)) {
-        LogInfo("Error: LiquidVR CreateGpuSemaphore failed (%d)\n", nResult);
+    if (!Succeeded(pD3DDevice->CreateGpuSemaphore(&pSemaphore),
+                   "Error: LiquidVR CreateGpuSemaphore failed (%d)\n"))
         return false;
-    }
     IALVRSemaphoreVulkan* pVulkanSemaphore = nullptr;
-    if (const ALVR_RESULT nResult =
-            pVulkanDevice->OpenLVRSemaphore(pSemaphore, &pVulkanSemaphore)) {
-        LogInfo("Error: LiquidVR Vulkan OpenLVRSemaphore failed (%d)\n", nResult);
+    if (!Succeeded(pVulkanDevice->OpenLVRSemaphore(pSemaphore, &pVulkanSemaphore),
+                   "Error: LiquidVR Vulkan OpenLVRSemaphore failed (%d)\n")) {
         pSemaphore->Release();
         return false;
     }
@@ -88,10 +92,9 @@ bool LiquidVR_OpenSharedImage(IALVRDeviceExVulkan* pVulkanDevice, uint32_t unSha
                                          .unQueueFamilyIndex = parameters.unQueueFamilyIndex,
                                          .unImageCount = 1};
     VkImage image = VK_NULL_HANDLE;
-    if (const ALVR_RESULT nResult = pVulkanDevice->OpenSharedImage(&desc, &image)) {
-        LogInfo("Error: LiquidVR OpenSharedImage failed (%d)\n", nResult);
+    if (!Succeeded(pVulkanDevice->OpenSharedImage(&desc, &image),
+                   "Error: LiquidVR OpenSharedImage failed (%d)\n"))
         return false;
-    }
     *pImage = image;
     return true;
 }
@@ -100,11 +103,9 @@ bool LiquidVR_QueueSemaphoreSignal(IALVRDeviceExVulkan* pVulkanDevice, VkQueue q
                                    IALVRSemaphoreVulkan* pSemaphore, uint64_t ulValue) {
     if (!pVulkanDevice)
         return false;
-    if (const ALVR_RESULT nResult =
-            pVulkanDevice->QueueSemaphoreSignal(queue, pSemaphore, ulValue)) {
-        LogInfo("Error: LiquidVR Vulkan QueueSeamaphoreSignal failed (%d)\n", nResult);
+    if (!Succeeded(pVulkanDevice->QueueSemaphoreSignal(queue, pSemaphore, ulValue),
+                   "Error: LiquidVR Vulkan QueueSeamaphoreSignal failed (%d)\n"))
         return false;
-    }
     return true;
 }
 
@@ -112,9 +113,8 @@ bool LiquidVR_QueueSemaphoreWait(IALVRDeviceExVulkan* pVulkanDevice, VkQueue que
                                  IALVRSemaphoreVulkan* pSemaphore, uint64_t ulValue) {
     if (!pVulkanDevice)
         return false;
-    if (const ALVR_RESULT nResult = pVulkanDevice->QueueSemaphoreWait(queue, pSemaphore, ulValue)) {
-        LogInfo("Error: LiquidVR Vulkan QueueSeamaphoreWait failed (%d)\n", nResult);
+    if (!Succeeded(pVulkanDevice->QueueSemaphoreWait(queue, pSemaphore, ulValue),
+                   "Error: LiquidVR Vulkan QueueSeamaphoreWait failed (%d)\n"))
         return false;
-    }
     return true;
 }
