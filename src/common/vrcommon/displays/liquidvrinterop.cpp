@@ -101,20 +101,13 @@ bool LiquidVR_OpenSharedImage(IALVRDeviceExVulkan* pVulkanDevice, uint32_t unSha
 
 bool LiquidVR_QueueSemaphoreSignal(IALVRDeviceExVulkan* pVulkanDevice, VkQueue queue,
                                    IALVRSemaphoreVulkan* pSemaphore, uint64_t ulValue) {
-    if (!pVulkanDevice)
-        return false;
-    if (!Succeeded(pVulkanDevice->QueueSemaphoreSignal(queue, pSemaphore, ulValue),
-                   "Error: LiquidVR Vulkan QueueSeamaphoreSignal failed (%d)\n"))
-        return false;
-    return true;
+    return pVulkanDevice &&
+           Succeeded(pVulkanDevice->QueueSemaphoreSignal(queue, pSemaphore, ulValue),
+                     "Error: LiquidVR Vulkan QueueSeamaphoreSignal failed (%d)\n");
 }
 
 bool LiquidVR_QueueSemaphoreWait(IALVRDeviceExVulkan* pVulkanDevice, VkQueue queue,
                                  IALVRSemaphoreVulkan* pSemaphore, uint64_t ulValue) {
-    if (!pVulkanDevice)
-        return false;
-    if (!Succeeded(pVulkanDevice->QueueSemaphoreWait(queue, pSemaphore, ulValue),
-                   "Error: LiquidVR Vulkan QueueSeamaphoreWait failed (%d)\n"))
-        return false;
-    return true;
+    return pVulkanDevice && Succeeded(pVulkanDevice->QueueSemaphoreWait(queue, pSemaphore, ulValue),
+                                      "Error: LiquidVR Vulkan QueueSeamaphoreWait failed (%d)\n");
 }
