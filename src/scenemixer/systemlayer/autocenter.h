@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scenemixer/context/watchedsetting.h"
+#include "scenemixer/context/watchedswitch.h"
 #include "tandril/propertyaccessor.h"
 
 #include <optional>

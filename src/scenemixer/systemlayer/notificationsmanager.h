@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scenemixer/context/watchedsetting.h"
+#include "scenemixer/context/watchedswitch.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/ipc/sharedblock.h"

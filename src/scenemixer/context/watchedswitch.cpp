@@ -1,4 +1,4 @@
-#include "scenemixer/context/watchedsetting.h"
+#include "scenemixer/context/watchedswitch.h"
 
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/settings.h"
