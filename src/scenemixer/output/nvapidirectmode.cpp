@@ -85,11 +85,20 @@ GetDisplayModes(const NvAPIDisplayHandle_t& display) {
     const auto pfnModes =
         NvAPI_Entry<NvAPI_DirectModeGetDisplayModes_t>(NvAPIInterface_DirectModeGetDisplayModes);
     uint32_t unCount = 0;
-    if (!pfnModes || pfnModes(&display, &unCount, nullptr, 0) != NvAPI_Ok || unCount > k_unMaxModes)
+    NvAPI_Status nStatus =
+        pfnModes ? pfnModes(&display, &unCount, nullptr, 0) : NvAPI_NoImplementation;
+    if (nStatus == NvAPI_Ok && unCount > k_unMaxModes) {
+        LogInfo("NvAPI: DirectModeGetDisplayModes reported more than %u entries!\n", k_unMaxModes);
         return std::nullopt;
+    }
     std::vector<NvAPIDisplayMode_t> modes(unCount, {.unVersion = k_unNvAPIDisplayModeVersion2});
-    if (pfnModes(&display, &unCount, modes.data(), 0) != NvAPI_Ok)
+    if (nStatus == NvAPI_Ok)
+        nStatus = pfnModes(&display, &unCount, modes.data(), 0);
+    if (nStatus != NvAPI_Ok) {
+        LogInfo("NvAPI: Failed to get direct display modes! Error='%s' NumModes=%u\n",
+                GetErrorText(nStatus).c_str(), unCount);
         return std::nullopt;
+    }
     modes.resize(std::min<size_t>(unCount, modes.size()));
     return modes;
 }
