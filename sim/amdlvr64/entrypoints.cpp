@@ -125,7 +125,8 @@ CDisplayManager g_displayManager;
 ALVR_RESULT ALVRInit(uint64_t ulVersion, IALVRFactory** ppFactory) {
     if (!ppFactory || ulVersion > k_ulALVRVersion)
         return ALVR_NOT_SUPPORTED;
-    *ppFactory = &g_factory;
+    const std::optional<CVendorControl> control = CVendorControl::Open();
+    *ppFactory = control && (*control)->bLiquidVRWithoutFactory ? nullptr : &g_factory;
     return ALVR_OK;
 }
 

@@ -175,6 +175,27 @@ NvAPI_Status CDirectModeDriver::Enumerate(uint32_t unVendorId, uint32_t* punCoun
     return NvAPI_Ok;
 }
 
+bool CDirectModeDriver::TakesOnlyOlderRecords() const {
+    return m_control && (*m_control)->bOlderNvAPIModeRecords;
+}
+
+NvAPI_Status CDirectModeDriver::WriteOlderRecords(std::span<const NvAPIDisplayMode_t> modes,
+                                                  NvAPIDisplayModeV1_t* pOlder) {
+    for (const NvAPIDisplayMode_t& mode : modes) {
+        if (pOlder->unVersion != k_unNvAPIDisplayModeVersion1)
+            return NvAPI_IncompatibleStructVersion;
+        *pOlder++ = {.unVersion = k_unNvAPIDisplayModeVersion1,
+                     .unWidth = mode.unWidth,
+                     .unHeight = mode.unHeight,
+                     .unRefreshNumerator = mode.unRefreshNumerator,
+                     .unRefreshDenominator = mode.unRefreshDenominator,
+                     .unColorFormat = mode.unColorFormat,
+                     .unScan = mode.unScan,
+                     .unScale = mode.unScale};
+    }
+    return NvAPI_Ok;
+}
+
 NvAPI_Status CDirectModeDriver::GetModes(const NvAPIDisplayHandle_t* pDisplay, uint32_t* punCount,
                                          NvAPIDisplayMode_t* pModes, bool bInForce) {
     if (!pDisplay || !punCount || pDisplay->unDisplayId != k_unDisplayId)
@@ -200,14 +221,16 @@ NvAPI_Status CDirectModeDriver::GetModes(const NvAPIDisplayHandle_t* pDisplay, u
         return k_nDisplayNotFound;
     const uint32_t unRoom = *punCount;
     *punCount = static_cast<uint32_t>(modes.size());
-    if (pModes) {
-        if (unRoom < modes.size())
-            return NvAPI_InsufficientBuffer;
-        for (size_t i = 0; i < modes.size(); ++i) {
-            if (pModes[i].unVersion != k_unNvAPIDisplayModeVersion2)
-                return NvAPI_IncompatibleStructVersion;
-            pModes[i] = modes[i];
-        }
+    if (!pModes)
+        return NvAPI_Ok;
+    if (unRoom < modes.size())
+        return NvAPI_InsufficientBuffer;
+    if (TakesOnlyOlderRecords())
+        return WriteOlderRecords(modes, reinterpret_cast<NvAPIDisplayModeV1_t*>(pModes));
+    for (size_t i = 0; i < modes.size(); ++i) {
+        if (pModes[i].unVersion != k_unNvAPIDisplayModeVersion2)
+            return NvAPI_IncompatibleStructVersion;
+        pModes[i] = modes[i];
     }
     return NvAPI_Ok;
 }
@@ -247,7 +270,7 @@ NvAPI_Status CDirectModeDriver::SetMode(const NvAPIDisplayHandle_t* pDisplay,
     const std::scoped_lock lock(m_mutex);
     if (!IsHeld(pDisplay) || !pMode)
         return k_nInvalidArgument;
-    if (pMode->unVersion != k_unNvAPIDisplayModeVersion2 &&
+    if ((pMode->unVersion != k_unNvAPIDisplayModeVersion2 || TakesOnlyOlderRecords()) &&
         pMode->unVersion != k_unNvAPIDisplayModeVersion1)
         return NvAPI_IncompatibleStructVersion;
     const PanelDescription_t& panel = m_pPanel->GetConnector().GetDescription();

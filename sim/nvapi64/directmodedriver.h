@@ -4,6 +4,7 @@
 #include "rtpanel/scanout/timedpanel.h"
 #include "vendorcontrol/vendorcontrol.h"
 
+#include <span>
 #include <thread>
 
 /// The driver's side of a direct-mode display: the panel that the connector has for direct mode,
@@ -52,6 +53,10 @@ private:
     CDirectModeDriver();
     bool IsHeld(const NvAPIDisplayHandle_t* pDisplay) const;
     std::vector<NvAPIDisplayMode_t> ListModes() const;
+    /// As an older driver, which a test asks for through the vendor control block.
+    bool TakesOnlyOlderRecords() const;
+    static NvAPI_Status WriteOlderRecords(std::span<const NvAPIDisplayMode_t> modes,
+                                          NvAPIDisplayModeV1_t* pOlder);
     void WatchControl(std::stop_token stop);
     void Raise(ENvAPIEvent eEvent, uint32_t unValue);
 

@@ -40,6 +40,10 @@ struct VendorControl_t {
     uint32_t unSurfaceLimit = 0;
     /// EVendorVulkanCall bits of the calls that fail.
     uint32_t unFailingVulkanCalls = 0;
+    /// The other maker's library starts, but hands out no factory.
+    uint32_t bLiquidVRWithoutFactory = 0;
+    /// The first maker's driver takes only the older, shorter display-mode records.
+    uint32_t bOlderNvAPIModeRecords = 0;
     /// The other maker's library's file version, four 16-bit parts; 0 for its own.
     uint64_t ulLiquidVRFileVersion = 0;
 

@@ -110,6 +110,11 @@ Outcome RunWatchdogMode(const Options_t& options) {
         printf("Unable to init watchdog mode: %s\n", EVRInitErrorToString(eError));
         return -1;
     }
+    if (!VRSystem()) {
+        printf("VRSystem is null in watchdog mode\n");
+        VR_ShutdownInternal();
+        return -2;
+    }
     const bool bWoken =
         ShowEvents(options.bExitAfterOne ? VREvent_WatchdogWakeUpRequested : VREvent_Quit);
     VR_ShutdownInternal();

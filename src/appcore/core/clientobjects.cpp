@@ -198,7 +198,7 @@ EVRInitError CClientObjects::StartServices() {
     if (!messageOverlayState.Init())
         return Fail("Unable to init overlay manager system\n");
     if (!notifications.OpenReplyMailbox())
-        return VRInitError_Init_InstallationCorrupt;
+        return Fail("Unable to init notifications system\n");
     if (!quarnPrivate.Init())
         return Fail("Unable to init quarn private\n");
 

@@ -2,6 +2,7 @@
 
 #include "appcore/adapters/adapters.h"
 #include "appcore/connection/applicationtypes.h"
+#include "appcore/core/initerrortext.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/names/enumnames.h"
@@ -345,7 +346,7 @@ EVRInitError CHmdSystemLatest::PrepareInterface(std::string_view svVersion) {
 }
 
 const char* CHmdSystemLatest::GetInitErrorText(EVRInitError eError) {
-    return EVRInitErrorToMessage(eError);
+    return ClientInitErrorText(eError);
 }
 
 const char* CHmdSystemLatest::GetInitErrorSymbol(EVRInitError eError) {

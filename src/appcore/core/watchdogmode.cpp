@@ -2,6 +2,7 @@
 
 #include "appcore/adapters/adapters.h"
 #include "appcore/core/clientobjects.h"
+#include "appcore/core/initerrortext.h"
 #include "appcore/core/systemprograms.h"
 #include "os/names.h"
 #include "tandril/internal/appcoreinternal.h"
@@ -107,7 +108,7 @@ EVRInitError CWatchdogMode::LoadDrivers() {
         if (const EVRInitError eError = drivers.LoadDriver(unDriver, EDriverProviderKind::Watchdog,
                                                            m_driverContexts.back().get())) {
             LogInfo("Unable to init watchdog mode for driver %s: %s\n", sName.c_str(),
-                    EVRInitErrorToMessage(eError));
+                    ClientInitErrorText(eError));
         } else {
             ++nLoaded;
         }

@@ -76,6 +76,19 @@ static_assert(sizeof(NvAPIDisplayMode_t) == 48);
 constexpr uint32_t k_unNvAPIDisplayModeVersion2 = NvAPIVersion(2, 48);
 constexpr uint32_t k_unNvAPIDisplayModeVersion1 = NvAPIVersion(1, 32);
 
+/// The record of older drivers: the same fields without compression. A list of them is packed.
+struct NvAPIDisplayModeV1_t {
+    uint32_t unVersion;
+    uint32_t unWidth;
+    uint32_t unHeight;
+    uint32_t unRefreshNumerator;
+    uint32_t unRefreshDenominator;
+    uint32_t unColorFormat;
+    uint32_t unScan;
+    uint32_t unScale;
+};
+static_assert(sizeof(NvAPIDisplayModeV1_t) == 32);
+
 struct NvAPIPresentStats_t {
     uint32_t unVersion;
     uint32_t unRefresh; ///< 0 when the statistics are not valid.

@@ -80,16 +80,51 @@ uint32_t GetColorFormatCode(uint32_t unDxgiFormat) {
     return it == k_formats.end() ? 0 : it->first;
 }
 
+/// An older driver's list, in the newer records. They are set as newer ones first, as any other.
+NvAPI_Status GetOlderDisplayModes(NvAPI_DirectModeGetDisplayModes_t pfnModes,
+                                  const NvAPIDisplayHandle_t& display, uint32_t& unCount,
+                                  std::vector<NvAPIDisplayMode_t>& modes) {
+    std::vector<NvAPIDisplayModeV1_t> older(modes.size(),
+                                            {.unVersion = k_unNvAPIDisplayModeVersion1});
+    unCount = static_cast<uint32_t>(older.size());
+    const NvAPI_Status nStatus =
+        pfnModes(&display, &unCount, reinterpret_cast<NvAPIDisplayMode_t*>(older.data()), 0);
+    std::ranges::transform(older, modes.begin(), [](const NvAPIDisplayModeV1_t& entry) {
+        return NvAPIDisplayMode_t{.unVersion = k_unNvAPIDisplayModeVersion2,
+                                  .unWidth = entry.unWidth,
+                                  .unHeight = entry.unHeight,
+                                  .unRefreshNumerator = entry.unRefreshNumerator,
+                                  .unRefreshDenominator = entry.unRefreshDenominator,
+                                  .unColorFormat = entry.unColorFormat,
+                                  .unScan = entry.unScan,
+                                  .unScale = entry.unScale,
+                                  .unCompressionMode = 0,
+                                  .compression = {}};
+    });
+    return nStatus;
+}
+
 std::optional<std::vector<NvAPIDisplayMode_t>>
 GetDisplayModes(const NvAPIDisplayHandle_t& display) {
     const auto pfnModes =
         NvAPI_Entry<NvAPI_DirectModeGetDisplayModes_t>(NvAPIInterface_DirectModeGetDisplayModes);
     uint32_t unCount = 0;
-    if (!pfnModes || pfnModes(&display, &unCount, nullptr, 0) != NvAPI_Ok || unCount > k_unMaxModes)
+    NvAPI_Status nStatus =
+        pfnModes ? pfnModes(&display, &unCount, nullptr, 0) : NvAPI_NoImplementation;
+    if (nStatus == NvAPI_Ok && unCount > k_unMaxModes) {
+        LogInfo("NvAPI: DirectModeGetDisplayModes reported more than %u entries!\n", k_unMaxModes);
         return std::nullopt;
+    }
     std::vector<NvAPIDisplayMode_t> modes(unCount, {.unVersion = k_unNvAPIDisplayModeVersion2});
-    if (pfnModes(&display, &unCount, modes.data(), 0) != NvAPI_Ok)
+    if (nStatus == NvAPI_Ok)
+        nStatus = pfnModes(&display, &unCount, modes.data(), 0);
+    if (nStatus == NvAPI_IncompatibleStructVersion)
+        nStatus = GetOlderDisplayModes(pfnModes, display, unCount, modes);
+    if (nStatus != NvAPI_Ok) {
+        LogInfo("NvAPI: Failed to get direct display modes! Error='%s' NumModes=%u\n",
+                GetErrorText(nStatus).c_str(), unCount);
         return std::nullopt;
+    }
     modes.resize(std::min<size_t>(unCount, modes.size()));
     return modes;
 }

@@ -102,6 +102,22 @@ INSTANTIATE_TEST_SUITE_P(Engines, BrokenComputeLibrarySystem,
                                                   "12"}),
                          [](const auto& info) { return std::string(info.param.pchName); });
 
+/// A system whose second GPU maker's library starts but hands out no factory.
+class LibraryWithoutFactorySystem : public MotionSmoothingSystem {};
+
+TEST_P(LibraryWithoutFactorySystem, IsLeftAloneAndFramesGoOn) {
+    (*m_control)->bLiquidVRWithoutFactory = 1;
+    StartSystem();
+    m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "LiquidVR did not return a factory function"));
+    ExpectFramesToGoOn();
+    EXPECT_FALSE(m_compositor->HasExited());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LibraryWithoutFactorySystem,
+                         testing::Values(Engine_t{"LiquidVR", "testbin/vendor/liquidvr", 0}),
+                         [](const auto& info) { return std::string(info.param.pchName); });
+
 /// A system whose compositor is told to show its motion vectors, as its debug keys would.
 class MotionVectorDebugViewSystem : public MotionSmoothingSystem {
 protected:

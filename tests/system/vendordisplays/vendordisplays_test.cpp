@@ -145,6 +145,31 @@ TEST_P(VendorDisplayWithTwoSurfaces, TakesTurnsWithTheTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Libraries, VendorDisplayWithTwoSurfaces, EachLibrary(), NameLibrary);
 
+/// The first library's display, on a driver that knows only the older, shorter mode records.
+class NvAPIDisplayOfAnOlderDriver : public VendorDisplaySystem {
+protected:
+    NvAPIDisplayOfAnOlderDriver() { m_control.value()->bOlderNvAPIModeRecords = 1; }
+
+    std::optional<CVendorControl> m_control = CVendorControl::Open();
+};
+
+TEST_P(NvAPIDisplayOfAnOlderDriver, ListsAndSetsItsModesInThoseRecords) {
+    EXPECT_TRUE(WaitForCompositorLog("[NvAPI] Current headset frequency"));
+    ExpectFramesInStepWithTheVsyncs();
+
+    m_app->Quit();
+    SetSetting("lumetra", "preferredRefreshRate", 90);
+    StartApplication();
+    EXPECT_TRUE(WaitForCompositorLog("Updated HMD Prop_DisplayFrequency_Float to 90"));
+    EXPECT_TRUE(WaitFor([&] { return std::abs(1 / m_state.Lock()->flFrameInterval - 90) < 0.1f; }));
+    EXPECT_TRUE(WaitForFreshFrame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, NvAPIDisplayOfAnOlderDriver,
+                         testing::Values(VendorLibrary_t{
+                             "testbin/vendor/nvapi", "[NvAPI] Current headset frequency", true}),
+                         [](const auto&) { return std::string("NvAPI"); });
+
 /// The first library's display, whose cable and link the test has a hand on.
 class NvAPIDisplaySystem : public VendorDisplaySystem {
 protected:

@@ -33,14 +33,17 @@ bool LiquidVRDll::Load() {
         m_pFactory = nullptr;
         return false;
     }
+    // Callers take the factory whenever this answers true.
+    if (!m_pFactory)
+        LogInfo("LiquidVR did not return a factory function\n");
     if (const ALVR_RESULT nResult = pfnDisplayInit(k_ulALVRVersion, &m_pDisplayManager)) {
         LogInfo("Error: LiquidVR ALVRDisplayInit failed (%d)\n", nResult);
         m_pDisplayManager = nullptr;
-        return true;
+        return m_pFactory != nullptr;
     }
     m_pDisplayManager->SetDisplayChangedCallback(
         [](void* pContext) { static_cast<LiquidVRDll*>(pContext)->m_unDisplayChanged = 1; }, this);
-    return true;
+    return m_pFactory != nullptr;
 }
 
 IALVRDisplay* LiquidVRDll::FindDisplay(uint32_t unEdidVendorId, EALVRDisplayKind eKind) const {
