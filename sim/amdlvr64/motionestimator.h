@@ -2,13 +2,17 @@
 
 #include "amdlvr64/liquidvrobjects.h"
 #include "motionmatch/lumapicture.h"
+#include "motionmatch/twintexture.h"
 
 #include <condition_variable>
+#include <list>
 #include <optional>
 
 // The stand-in's motion estimation. Its NV12 surfaces are one shareable R8 texture each, the luma
 // rows above the chroma rows as NV12 lies in memory, since two-plane textures cannot be shared
-// here. Estimations run one after another on the estimator's own thread.
+// here. A submission only records GPU work on the caller's device, which copies the two surfaces'
+// luma into twins shared with the estimator's own device; estimations then run one after another
+// on the estimator's own thread, which reads the twins through that device.
 
 class CMotionSurface final : public CALVRObject<IALVRSurface> {
 public:
@@ -17,14 +21,11 @@ public:
 
     gpu::ITexture& GetTexture() const { return *m_pTexture; }
     uint32_t GetLumaHeight() const { return m_unLumaHeight; }
-    /// On the thread that holds the device's immediate context.
-    bool ReadLuma(LumaPicture_t& picture) { return m_reader.Read(*m_pTexture, picture); }
     ALVR_RESULT GetApiResource(uint32_t unKind, void** ppResource) override;
 
 private:
     const gpu::CRef<gpu::ITexture> m_pTexture;
     const uint32_t m_unLumaHeight;
-    CLumaReader m_reader;
 };
 
 class CBuffer final : public CALVRObject<IALVRBuffer> {
@@ -43,6 +44,8 @@ private:
 class CComputeContext final : public CALVRObject<IALVRComputeContext> {
 public:
     explicit CComputeContext(gpu::IDevice& device) : m_pDevice(&device) {}
+
+    gpu::IDevice& GetDevice() const { return *m_pDevice; }
 
     ALVR_RESULT CreateBuffer(uint32_t unSize, IALVRBuffer** ppBuffer) override;
     ALVR_RESULT CreateNV12Surface(uint32_t unWidth, uint32_t unHeight,
@@ -65,6 +68,8 @@ private:
     bool m_bFinished = false;
 };
 
+/// Estimates on a thread of its own while open. SubmitCompute is called on the thread that owns
+/// the immediate context of the device that the estimator was made for: only it records there.
 class CMotionEstimator final : public CALVRObject<IALVRMotionEstimator> {
 public:
     static constexpr ALVRMotionEstimatorDesc_t k_desc = {2048, 2048, 16, 16};
@@ -83,24 +88,49 @@ public:
 private:
     ~CMotionEstimator() override;
 
-    struct Job_t {
-        CMotionSurface* pInput; ///< Each referenced until done.
-        CMotionSurface* pReference;
-        CBuffer* pOutput;
-        CMotionQuery* pQuery;
+    /// A surface's luma rows at the estimator's size, where the estimator's device reads them.
+    struct SurfaceTwin_t {
+        gpu::CRef<gpu::ITexture> pSurface; ///< Held, so that no other surface takes its place.
+        TwinTexture_t twin;
+        uint64_t ulLastJob = 0; ///< The newest job that reads the twin.
     };
+    struct Job_t {
+        gpu::CRef<gpu::ITexture> pInput; ///< The twins' sides on the estimator's device.
+        gpu::CRef<gpu::ITexture> pReference;
+        CBuffer* pOutput; ///< Each referenced until done.
+        CMotionQuery* pQuery;
+        uint64_t ulNumber = 0; ///< From 1, in the order of submission.
+    };
+
+    /// Made at the first Open and kept until the estimator goes.
+    bool PrepareDevice();
+    /// The surface's twin, made at its first use; null when it cannot be made. It stays in
+    /// place, and the one found before it too.
+    SurfaceTwin_t* FindTwin(gpu::ITexture& surface);
     void Run(std::stop_token stop);
     bool NoJobWaits();
-    void Estimate(const Job_t& job);
+    void Estimate(const Job_t& job, std::stop_token stop);
+    void WriteVectors(const std::vector<BlockVector_t>& blocks, CBuffer& output) const;
 
-    const gpu::CRef<gpu::IDevice> m_pDevice;
+    const gpu::CRef<gpu::IDevice> m_pDevice; ///< The caller's.
     const uint32_t m_unWidth;
     const uint32_t m_unHeight;
-    LumaPicture_t m_input; ///< The estimator's thread's, kept for the next job.
+    gpu::CRef<gpu::IDevice> m_pEngine; ///< The estimator's own; its thread's context.
+    /// On the caller's device: the newest job whose surfaces are in their twins.
+    gpu::CRef<gpu::IFence> m_pCopied;
+    /// The newest job whose twins the estimator's thread has read, so that later jobs may fill
+    /// them again.
+    gpu::CRef<gpu::IFence> m_pRead;
+    /// On the caller's thread, as are the twins, the newest used last.
+    uint64_t m_ulSubmitted = 0;
+    std::list<SurfaceTwin_t> m_twins;
+    CLumaReader m_reader; ///< The estimator's thread's, as are the pictures.
+    LumaPicture_t m_input;
     LumaPicture_t m_reference;
     std::mutex m_mutex;
     std::condition_variable_any m_jobAdded;
-    std::vector<Job_t> m_jobs;              ///< Under the mutex.
-    os::CEvent m_delay{os::EReset::Manual}; ///< Never set: what a slower engine waits on.
-    std::jthread m_thread;                  ///< Runs while open.
+    std::vector<Job_t> m_jobs; ///< Under the mutex.
+    os::CEvent m_delay{
+        os::EReset::Manual}; ///< Set only when closing: what a slower engine waits on.
+    std::jthread m_thread;   ///< Runs while open.
 };
