@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <optional>
 
 namespace {
@@ -386,6 +388,34 @@ TEST_F(LiquidVRMotion, EstimatesTheSurfacesAsTheyWereWhenSubmitted) {
     ASSERT_TRUE(LiquidVR::WaitForMotion(1, 10000));
     constexpr uint32_t k_unInside = (k_unWidth / 8 - 4) * (k_unHeight / 8 - 4);
     EXPECT_EQ(CountVectorsOfPan(1, 4, 1), k_unInside);
+}
+
+TEST_F(LiquidVRMotion, AFinishedEyeIsReadWhileTheOtherIsStillEstimated) {
+    ASSERT_TRUE(LiquidVR::OpenMotionEstimation(*m_pEngineDevice, k_unWidth, k_unHeight));
+    ASSERT_TRUE(LiquidVR::ComputeMotion(0, Surface(1, 0, 0), Surface(0, 4, 1)));
+    // The right eye's surfaces reach the estimator only once the gate opens.
+    const gpu::CRef<gpu::IFence> pGate = m_pEngineDevice->CreateFence(0, false);
+    ASSERT_TRUE(pGate);
+    m_pEngineDevice->GetImmediateContext().Wait(*pGate, 1);
+    ASSERT_TRUE(LiquidVR::ComputeMotion(1, Surface(3, 0, 0), Surface(2, -7, -3)));
+    ASSERT_TRUE(LiquidVR::WaitForMotion(0, 10000));
+
+    // What the render thread asks of the finished eye and of the estimation time does not wait
+    // for the other eye.
+    std::future<uint32_t> left =
+        std::async(std::launch::async, [] { return CountVectorsOfPan(0, 4, 1); });
+    std::future<float> time =
+        std::async(std::launch::async, [] { return LiquidVR::GetMotionEstimationTime(); });
+    constexpr std::chrono::seconds k_patience{10};
+    const bool bAnswered = left.wait_for(k_patience) == std::future_status::ready &&
+                           time.wait_for(k_patience) == std::future_status::ready;
+    EXPECT_FALSE(LiquidVR::WaitForMotion(1, 0));
+    pGate->SetValue(1);
+    ASSERT_TRUE(bAnswered);
+    constexpr uint32_t k_unInside = (k_unWidth / 8 - 4) * (k_unHeight / 8 - 4);
+    EXPECT_EQ(left.get(), k_unInside);
+    ASSERT_TRUE(LiquidVR::WaitForMotion(1, 10000));
+    EXPECT_EQ(CountVectorsOfPan(1, -7, -3), k_unInside);
 }
 
 TEST_F(LiquidVRMotion, AnEyeStillEstimatingIsNotSubmittedAgain) {
