@@ -101,21 +101,22 @@ bool CMotionEstimator::PrepareDevice() {
 }
 
 ALVR_RESULT CMotionEstimator::Open() {
-    if (m_thread.joinable() || !PrepareDevice())
+    if (m_pipes[0].thread.joinable() || !PrepareDevice())
         return ALVR_FAIL;
-    m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
+    for (Pipe_t& pipe : m_pipes)
+        pipe.thread = std::jthread([this, &pipe](std::stop_token stop) { Run(pipe, stop); });
     return ALVR_OK;
 }
 
 ALVR_RESULT CMotionEstimator::Close() {
-    if (!m_thread.joinable())
+    if (!m_pipes[0].thread.joinable())
         return ALVR_FAIL;
-    m_thread.request_stop();
+    for (Pipe_t& pipe : m_pipes)
+        pipe.thread.request_stop();
     m_delay.Set();
-    m_thread.join();
+    for (Pipe_t& pipe : m_pipes)
+        pipe.thread.join();
     m_delay.Reset();
-    // No copy into a twin waits on the GPU for a job that will never read it.
-    m_pRead->SetValue(m_ulSubmitted);
     return ALVR_OK;
 }
 
@@ -149,7 +150,7 @@ ALVR_RESULT CMotionEstimator::SubmitCompute(IALVRComputeContext* pContext, IALVR
         static_cast<size_t>(m_unWidth / k_desc.unBlockWidth) * (m_unHeight / k_desc.unBlockHeight);
     if (!pComputeContext || &pComputeContext->GetDevice() != m_pDevice.Get() || !pInputSurface ||
         !pReferenceSurface || !pBuffer || !ppQuery || pBuffer->GetData().size() < unBlocks * 32 ||
-        !m_thread.joinable())
+        !m_pipes[0].thread.joinable())
         return ALVR_INVALID_ARGUMENT;
     for (CMotionSurface* pSurface : {pInputSurface, pReferenceSurface})
         if (&pSurface->GetTexture().GetDevice() != m_pDevice.Get() ||
@@ -194,49 +195,64 @@ ALVR_RESULT CMotionEstimator::QueryMotionVectors(IALVRMotionQuery* pQuery) {
     return ALVR_OK;
 }
 
-void CMotionEstimator::Run(std::stop_token stop) {
+void CMotionEstimator::Run(Pipe_t& pipe, std::stop_token stop) {
     for (;;) {
-        std::vector<Job_t> jobs;
+        Job_t job;
         {
             std::unique_lock lock(m_mutex);
+            // Jobs are finished even when stopping, those submitted meanwhile too, so that no
+            // query waits for ever and no copy into a twin for a read that never comes.
             m_jobAdded.wait(lock, stop, [&] { return !m_jobs.empty(); });
-            jobs = std::exchange(m_jobs, {});
+            if (m_jobs.empty())
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
         }
-        // Jobs are finished even when stopping, those submitted meanwhile too, so that no query
-        // waits for ever.
-        for (const Job_t& job : jobs) {
-            if (!stop.stop_requested())
-                Estimate(job, stop);
-            m_pRead->SetValue(job.ulNumber);
-            job.pQuery->Finish();
-            job.pQuery->Release();
-            job.pOutput->Release();
-        }
-        if (stop.stop_requested() && NoJobWaits())
-            return;
+        if (!stop.stop_requested())
+            Estimate(job, pipe, stop);
+        MarkRead(job.ulNumber);
+        job.pQuery->Finish();
+        job.pQuery->Release();
+        job.pOutput->Release();
     }
 }
 
-bool CMotionEstimator::NoJobWaits() {
-    const std::scoped_lock lock(m_mutex);
-    return m_jobs.empty();
-}
-
-void CMotionEstimator::Estimate(const Job_t& job, std::stop_token stop) {
+void CMotionEstimator::Estimate(const Job_t& job, Pipe_t& pipe, std::stop_token stop) {
     if (!WaitForFenceUnlessStopped(*m_pCopied, job.ulNumber, stop))
         return;
-    const bool bRead =
-        m_reader.Read(*job.pInput, m_input) && m_reader.Read(*job.pReference, m_reference);
-    // The twins may take the next job's surfaces while these are matched.
-    m_pRead->SetValue(job.ulNumber);
+    bool bRead = false;
+    {
+        const std::scoped_lock lock(m_engineMutex);
+        bRead = pipe.reader.Read(*job.pInput, pipe.input) &&
+                pipe.reader.Read(*job.pReference, pipe.reference);
+    }
+    // The twins may take later jobs' surfaces while these are matched.
+    MarkRead(job.ulNumber);
     if (!bRead)
         return;
     const std::vector<BlockVector_t> blocks =
-        MatchBlocks(m_reference.View(), m_input.View(), {.unBlockSize = 8});
+        MatchBlocks(pipe.reference.View(), pipe.input.View(), {.unBlockSize = 8});
     if (const std::optional<CVendorControl> control = CVendorControl::Open();
         control && (*control)->unEstimationDelayMs != 0)
         m_delay.Wait(std::chrono::milliseconds((*control)->unEstimationDelayMs));
     WriteVectors(blocks, *job.pOutput);
+}
+
+void CMotionEstimator::MarkRead(uint64_t ulJob) {
+    const std::scoped_lock lock(m_mutex);
+    if (ulJob <= m_ulReadThrough || std::ranges::find(m_readAhead, ulJob) != m_readAhead.end())
+        return;
+    m_readAhead.push_back(ulJob);
+    const uint64_t ulBefore = m_ulReadThrough;
+    for (;;) {
+        const auto next = std::ranges::find(m_readAhead, m_ulReadThrough + 1);
+        if (next == m_readAhead.end())
+            break;
+        m_readAhead.erase(next);
+        ++m_ulReadThrough;
+    }
+    if (m_ulReadThrough != ulBefore)
+        m_pRead->SetValue(m_ulReadThrough);
 }
 
 /// Each 16×16 block's four 8×8 vectors in raster order, two 16-byte rows of two.

@@ -4,15 +4,17 @@
 #include "motionmatch/lumapicture.h"
 #include "motionmatch/twintexture.h"
 
+#include <array>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <optional>
 
 // The stand-in's motion estimation. Its NV12 surfaces are one shareable R8 texture each, the luma
 // rows above the chroma rows as NV12 lies in memory, since two-plane textures cannot be shared
 // here. A submission only records GPU work on the caller's device, which copies the two surfaces'
-// luma into twins shared with the estimator's own device; estimations then run one after another
-// on the estimator's own thread, which reads the twins through that device.
+// luma into twins shared with the estimator's own device; the estimator's pipes then read the twins
+// through that device and match them, two estimations at a time, as both eyes come.
 
 class CMotionSurface final : public CALVRObject<IALVRSurface> {
 public:
@@ -68,7 +70,7 @@ private:
     bool m_bFinished = false;
 };
 
-/// Estimates on a thread of its own while open. SubmitCompute is called on the thread that owns
+/// Estimates on threads of its own while open. SubmitCompute is called on the thread that owns
 /// the immediate context of the device that the estimator was made for: only it records there.
 class CMotionEstimator final : public CALVRObject<IALVRMotionEstimator> {
 public:
@@ -97,40 +99,49 @@ private:
     struct Job_t {
         gpu::CRef<gpu::ITexture> pInput; ///< The twins' sides on the estimator's device.
         gpu::CRef<gpu::ITexture> pReference;
-        CBuffer* pOutput; ///< Each referenced until done.
-        CMotionQuery* pQuery;
+        CBuffer* pOutput = nullptr; ///< Each referenced until done.
+        CMotionQuery* pQuery = nullptr;
         uint64_t ulNumber = 0; ///< From 1, in the order of submission.
     };
+
+    /// A thread that takes the jobs in turn with the others, each with its own pictures.
+    struct Pipe_t {
+        CLumaReader reader;
+        LumaPicture_t input;
+        LumaPicture_t reference;
+        std::jthread thread; ///< Last, so that it stops before the rest goes.
+    };
+    static constexpr size_t k_unPipes = 2; ///< Both eyes' estimations at once.
 
     /// Made at the first Open and kept until the estimator goes.
     bool PrepareDevice();
     /// The surface's twin, made at its first use; null when it cannot be made. It stays in
     /// place, and the one found before it too.
     SurfaceTwin_t* FindTwin(gpu::ITexture& surface);
-    void Run(std::stop_token stop);
-    bool NoJobWaits();
-    void Estimate(const Job_t& job, std::stop_token stop);
+    void Run(Pipe_t& pipe, std::stop_token stop);
+    void Estimate(const Job_t& job, Pipe_t& pipe, std::stop_token stop);
+    /// The job's twins may be filled again once those of all jobs before it are read too.
+    void MarkRead(uint64_t ulJob);
     void WriteVectors(const std::vector<BlockVector_t>& blocks, CBuffer& output) const;
 
     const gpu::CRef<gpu::IDevice> m_pDevice; ///< The caller's.
     const uint32_t m_unWidth;
     const uint32_t m_unHeight;
-    gpu::CRef<gpu::IDevice> m_pEngine; ///< The estimator's own; its thread's context.
+    gpu::CRef<gpu::IDevice> m_pEngine; ///< The estimator's own.
+    std::mutex m_engineMutex;          ///< Held by a pipe that uses its immediate context.
     /// On the caller's device: the newest job whose surfaces are in their twins.
     gpu::CRef<gpu::IFence> m_pCopied;
-    /// The newest job whose twins the estimator's thread has read, so that later jobs may fill
-    /// them again.
+    /// The newest job whose twins, and those of all jobs before it, the pipes have read.
     gpu::CRef<gpu::IFence> m_pRead;
     /// On the caller's thread, as are the twins, the newest used last.
     uint64_t m_ulSubmitted = 0;
     std::list<SurfaceTwin_t> m_twins;
-    CLumaReader m_reader; ///< The estimator's thread's, as are the pictures.
-    LumaPicture_t m_input;
-    LumaPicture_t m_reference;
     std::mutex m_mutex;
     std::condition_variable_any m_jobAdded;
-    std::vector<Job_t> m_jobs; ///< Under the mutex.
+    std::deque<Job_t> m_jobs;          ///< Under the mutex, as are the reads.
+    uint64_t m_ulReadThrough = 0;      ///< What m_pRead is set to.
+    std::vector<uint64_t> m_readAhead; ///< Jobs read before one before them.
     os::CEvent m_delay{
         os::EReset::Manual}; ///< Set only when closing: what a slower engine waits on.
-    std::jthread m_thread;   ///< Runs while open.
+    std::array<Pipe_t, k_unPipes> m_pipes; ///< Running while open.
 };

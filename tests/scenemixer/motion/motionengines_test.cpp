@@ -371,7 +371,8 @@ TEST_F(LiquidVRMotion, BothEyesVectorsMatchTheirPansAtTheGivenRowPitch) {
 }
 
 TEST_F(LiquidVRMotion, EstimatesTheSurfacesAsTheyWereWhenSubmitted) {
-    // A slower engine: the right eye's estimation starts a while after it was submitted.
+    // A slower engine, so that one that read the surfaces only when it came to them would read
+    // them after the caller's later work.
     (*m_control)->unEstimationDelayMs = 200;
     ASSERT_TRUE(LiquidVR::OpenMotionEstimation(*m_pEngineDevice, k_unWidth, k_unHeight));
     const LiquidVR::MotionSurface_t input = Surface(2, 4, 1);
