@@ -163,7 +163,7 @@ ALVR_RESULT CMotionEstimator::SubmitCompute(IALVRComputeContext* pContext, IALVR
         return ALVR_FAIL;
 
     // The GPU copies the luma rows once the caller's earlier work on the surfaces is done, and
-    // after the estimator's thread has read what the twins held for a job before.
+    // after the estimator's pipes have read what the twins held for the jobs before.
     const uint64_t ulJob = ++m_ulSubmitted;
     gpu::IContext& context = m_pDevice->GetImmediateContext();
     const gpu::Box_t luma{.unRight = m_unWidth, .unBottom = m_unHeight};
