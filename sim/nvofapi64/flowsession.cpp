@@ -7,10 +7,6 @@
 
 namespace {
 
-/// How often the engine's thread, waiting for the context to take the vectors before, looks
-/// whether it is closing.
-constexpr std::chrono::milliseconds k_closeSlice{20};
-
 /// R16G16_SInt, or the typeless family that such textures may be made in.
 bool IsTwoInt16(gpu::EFormat eFormat) {
     return eFormat == gpu::EFormat::R16G16_SInt || eFormat == gpu::EFormat::R16G16_Typeless;
@@ -37,7 +33,7 @@ NV_OF_STATUS CFlowSession::Init(const NvOFInitParams_t& params) {
         std::ranges::find(k_flowOutputGridSizes, params.unOutputGridSize) ==
             k_flowOutputGridSizes.end())
         return NvOF_InvalidParameter;
-    m_pEngine = gpu::CreateDevice({.ulAdapterLuid = m_device.GetAdapter().ulLuid});
+    m_pEngine = CreateEngineDevice(m_device);
     m_pEstimated = m_device.CreateFence(0, false);
     m_pCopied = m_device.CreateFence(0, false);
     if (!m_pEngine || !m_pEstimated || !m_pCopied)
@@ -53,17 +49,12 @@ uint32_t CFlowSession::Columns() const {
 }
 
 bool CFlowSession::PrepareTwin(FlowResource_t& resource) {
-    if (resource.pEngineTwin)
-        return true;
-    const gpu::TextureDesc_t& desc = resource.pTexture->GetDesc();
-    resource.pTwin = m_device.CreateTexture({.unWidth = desc.unWidth,
-                                             .unHeight = desc.unHeight,
-                                             .eFormat = desc.eFormat,
-                                             .unBindFlags = gpu::Bind_ShaderResource,
-                                             .unMiscFlags = gpu::Misc_Shared});
-    if (resource.pTwin)
-        resource.pEngineTwin = m_pEngine->OpenSharedTexture(resource.pTwin->GetSharedHandle());
-    return static_cast<bool>(resource.pEngineTwin);
+    if (!resource.twin) {
+        const gpu::TextureDesc_t& desc = resource.pTexture->GetDesc();
+        resource.twin =
+            MakeTwinTexture(m_device, *m_pEngine, desc.unWidth, desc.unHeight, desc.eFormat);
+    }
+    return static_cast<bool>(resource.twin);
 }
 
 NV_OF_STATUS CFlowSession::Execute(const NvOFExecuteInput_t& input,
@@ -97,8 +88,8 @@ NV_OF_STATUS CFlowSession::Execute(const NvOFExecuteInput_t& input,
     const std::optional<CVendorControl> control = CVendorControl::Open();
     Job_t job{.input = std::move(picture),
               .reference = std::move(reference),
-              .pVectors = vectors.pEngineTwin,
-              .pCosts = pCosts ? pCosts->pEngineTwin : nullptr,
+              .pVectors = vectors.twin.pEngineSide,
+              .pCosts = pCosts ? pCosts->twin.pEngineSide : nullptr,
               .ulNumber = ++m_ulSubmitted,
               .unDelayMs = control ? (*control)->unEstimationDelayMs : 0};
     {
@@ -109,9 +100,9 @@ NV_OF_STATUS CFlowSession::Execute(const NvOFExecuteInput_t& input,
 
     // What the context records from here on sees the vectors.
     m_context.Wait(*m_pEstimated, m_ulSubmitted);
-    m_context.CopyResource(*vectors.pTexture, *vectors.pTwin);
+    m_context.CopyResource(*vectors.pTexture, *vectors.twin.pCallerSide);
     if (pCosts)
-        m_context.CopyResource(*pCosts->pTexture, *pCosts->pTwin);
+        m_context.CopyResource(*pCosts->pTexture, *pCosts->twin.pCallerSide);
     m_context.Signal(*m_pCopied, m_ulSubmitted);
     return NvOF_Success;
 }
@@ -151,9 +142,8 @@ void CFlowSession::Estimate(const Job_t& job, std::stop_token stop) {
         costs[i] = {static_cast<int16_t>(blocks[i].unCost), 0};
     }
     // The twins still hold the vectors before until the context has copied them.
-    while (!m_pCopied->WaitForValue(job.ulNumber - 1, k_closeSlice))
-        if (stop.stop_requested())
-            return;
+    if (!WaitForFenceUnlessStopped(*m_pCopied, job.ulNumber - 1, stop))
+        return;
     Upload(*job.pVectors, vectors);
     if (job.pCosts)
         Upload(*job.pCosts, costs);

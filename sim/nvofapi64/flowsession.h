@@ -3,6 +3,7 @@
 #include "gpu/context.h"
 #include "gpu/device.h"
 #include "motionmatch/lumapicture.h"
+#include "motionmatch/twintexture.h"
 #include "os/event.h"
 #include "outside/nvopticalflow.h"
 
@@ -20,8 +21,7 @@ inline constexpr std::array<uint32_t, 3> k_flowOutputGridSizes = {1, 2, 4};
 struct FlowResource_t {
     gpu::ITexture* pTexture; ///< Kept alive by the caller while registered.
     CLumaReader reader;
-    gpu::CRef<gpu::ITexture> pTwin;       ///< On the session's device.
-    gpu::CRef<gpu::ITexture> pEngineTwin; ///< The same memory, on the engine's device.
+    TwinTexture_t twin; ///< The session's device is the caller's side.
 };
 
 /// An optical-flow session. Execute reads the two pictures through the session's context, on the

@@ -4,6 +4,7 @@
 #include "vrcore/timer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace LiquidVR {
 
@@ -33,21 +34,9 @@ int CMotionEstimationThread::Run() {
         m_workEvent.Wait();
         if (m_bStop)
             return 0;
+        for (uint32_t unEye = 0; unEye < m_outputs.size(); ++unEye)
+            Collect(unEye);
         const std::scoped_lock lock(m_criticalSection);
-        for (uint32_t unEye = 0; unEye < m_outputs.size(); ++unEye) {
-            MotionOutput_t& output = m_outputs[unEye];
-            if (!output.pBuffer)
-                continue;
-            if (output.pQuery) {
-                if (const ALVR_RESULT nResult = m_estimator.QueryMotionVectors(output.pQuery)) {
-                    LogInfo("Error: LiquidVR failed to query motion vectors (%d)\n", nResult);
-                    output.bValid = false;
-                }
-                output.pQuery->Release();
-                output.pQuery = nullptr;
-            }
-            m_doneEvents[unEye].Set();
-        }
         const auto flDuration =
             static_cast<float>(std::min(GetSecondsSinceStart() - m_flSubmitTime, 0.016));
         m_flTotal += flDuration - m_durations[m_unDurationIndex];
@@ -55,6 +44,33 @@ int CMotionEstimationThread::Run() {
         m_unDurationIndex = (m_unDurationIndex + 1) % k_unSamples;
         m_flAverage = m_flTotal / k_unSamples;
     }
+}
+
+void CMotionEstimationThread::Collect(uint32_t unEye) {
+    MotionOutput_t& output = m_outputs[unEye];
+    IALVRMotionQuery* pQuery = nullptr;
+    {
+        const std::scoped_lock lock(m_criticalSection);
+        if (!output.pBuffer)
+            return;
+        pQuery = std::exchange(output.pQuery, nullptr);
+    }
+    // The query waits for the estimation. The render thread leaves the eye alone until its done
+    // event is set, and must not wait for the estimation through the critical section: it takes
+    // that to read the other eye's vectors and the estimation time, with a deadline of its own.
+    bool bFailed = false;
+    if (pQuery) {
+        if (const ALVR_RESULT nResult = m_estimator.QueryMotionVectors(pQuery)) {
+            LogInfo("Error: LiquidVR failed to query motion vectors (%d)\n", nResult);
+            bFailed = true;
+        }
+        pQuery->Release();
+    }
+    if (bFailed) {
+        const std::scoped_lock lock(m_criticalSection);
+        output.bValid = false;
+    }
+    m_doneEvents[unEye].Set();
 }
 
 } // namespace LiquidVR

@@ -16,7 +16,8 @@ struct MotionOutput_t {
 };
 
 /// Collects the second GPU maker's motion estimates, so that the render thread only submits and
-/// later reads. Eye 1's submission wakes it; it then collects both eyes and times the pair.
+/// later reads. Eye 1's submission wakes it; it then collects both eyes and times the pair. It
+/// waits for an estimation outside the critical section.
 class CMotionEstimationThread : public CThread {
 public:
     CMotionEstimationThread(IALVRMotionEstimator& estimator,
@@ -36,6 +37,9 @@ protected:
 
 private:
     static constexpr size_t k_unSamples = 64;
+
+    /// Waits for the eye's estimation, if one is on its way, then hands the eye back.
+    void Collect(uint32_t unEye);
 
     IALVRMotionEstimator& m_estimator;
     std::array<MotionOutput_t, 2>& m_outputs; ///< Under the critical section.

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <optional>
 
 namespace {
@@ -294,15 +296,35 @@ protected:
         EXPECT_TRUE(LiquidVR::GetSurfaceSharedHandle(surface.pParent, hShared));
         const gpu::CRef<gpu::ITexture> pImported = m_pCompositorDevice->OpenSharedTexture(hShared);
         EXPECT_TRUE(pImported);
-        if (!pImported)
-            return surface;
-        const gpu::TextureDesc_t& desc = pImported->GetDesc();
-        const gpu::CRef<gpu::ITexture> pPicture = support::MakePannedTexture(
-            *m_pCompositorDevice, desc.unWidth, desc.unHeight, flDx, flDy, gpu::EFormat::R8_UNorm);
-        gpu::IContext& context = m_pCompositorDevice->GetImmediateContext();
-        context.CopyResource(*pImported, *pPicture);
-        EXPECT_EQ(context.WaitForIdle(), gpu::EResult::Ok);
+        if (pImported)
+            Draw(*m_pCompositorDevice, *pImported, flDx, flDy);
         return surface;
+    }
+
+    /// The scene panned by (flDx, flDy) into the texture, through its device's immediate context.
+    static void Draw(gpu::IDevice& device, gpu::ITexture& texture, double flDx, double flDy) {
+        const gpu::TextureDesc_t& desc = texture.GetDesc();
+        const gpu::CRef<gpu::ITexture> pPicture = support::MakePannedTexture(
+            device, desc.unWidth, desc.unHeight, flDx, flDy, gpu::EFormat::R8_UNorm);
+        gpu::IContext& context = device.GetImmediateContext();
+        context.CopyResource(texture, *pPicture);
+        EXPECT_EQ(context.WaitForIdle(), gpu::EResult::Ok);
+    }
+
+    /// Of the eye's vectors away from the edges, how many give the pan (flDx, flDy).
+    static uint32_t CountVectorsOfPan(uint32_t unEye, double flDx, double flDy) {
+        uint32_t unGridWidth = k_unWidth / 8, unGridHeight = k_unHeight / 8;
+        float flScale = 0;
+        std::vector<Texel_t> texels(static_cast<size_t>(unGridWidth) * unGridHeight);
+        EXPECT_TRUE(LiquidVR::ReadMotionVectors(unEye, texels.data(), unGridWidth * sizeof(Texel_t),
+                                                unGridWidth, unGridHeight, flScale));
+        uint32_t unMatching = 0;
+        for (uint32_t y = 2; y + 2 < unGridHeight; ++y)
+            for (uint32_t x = 2; x + 2 < unGridWidth; ++x) {
+                const Texel_t& texel = texels[y * unGridWidth + x];
+                unMatching += texel.x * flScale == -flDx && texel.y * flScale == -flDy;
+            }
+        return unMatching;
     }
 
     support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
@@ -346,6 +368,55 @@ TEST_F(LiquidVRMotion, BothEyesVectorsMatchTheirPansAtTheGivenRowPitch) {
         }
     }
     EXPECT_GT(LiquidVR::GetMotionEstimationTime(), 0.0f);
+}
+
+TEST_F(LiquidVRMotion, EstimatesTheSurfacesAsTheyWereWhenSubmitted) {
+    // A slower engine, so that one that read the surfaces only when it came to them would read
+    // them after the caller's later work.
+    (*m_control)->unEstimationDelayMs = 200;
+    ASSERT_TRUE(LiquidVR::OpenMotionEstimation(*m_pEngineDevice, k_unWidth, k_unHeight));
+    const LiquidVR::MotionSurface_t input = Surface(2, 4, 1);
+    ASSERT_TRUE(LiquidVR::ComputeMotion(0, Surface(1, 0, 0), Surface(0, 0, 0)));
+    ASSERT_TRUE(LiquidVR::ComputeMotion(1, Surface(3, 0, 0), input));
+    // The caller goes on at once with work of its own on the surface, through the context of the
+    // device that the estimator was made for.
+    gpu::SharedHandle_t hShared = 0;
+    ASSERT_TRUE(LiquidVR::GetSurfaceSharedHandle(input.pParent, hShared));
+    const gpu::CRef<gpu::ITexture> pSurface = m_pEngineDevice->OpenSharedTexture(hShared);
+    ASSERT_TRUE(pSurface);
+    Draw(*m_pEngineDevice, *pSurface, -7, -3);
+
+    ASSERT_TRUE(LiquidVR::WaitForMotion(1, 10000));
+    constexpr uint32_t k_unInside = (k_unWidth / 8 - 4) * (k_unHeight / 8 - 4);
+    EXPECT_EQ(CountVectorsOfPan(1, 4, 1), k_unInside);
+}
+
+TEST_F(LiquidVRMotion, AFinishedEyeIsReadWhileTheOtherIsStillEstimated) {
+    ASSERT_TRUE(LiquidVR::OpenMotionEstimation(*m_pEngineDevice, k_unWidth, k_unHeight));
+    ASSERT_TRUE(LiquidVR::ComputeMotion(0, Surface(1, 0, 0), Surface(0, 4, 1)));
+    // The right eye's surfaces reach the estimator only once the gate opens.
+    const gpu::CRef<gpu::IFence> pGate = m_pEngineDevice->CreateFence(0, false);
+    ASSERT_TRUE(pGate);
+    m_pEngineDevice->GetImmediateContext().Wait(*pGate, 1);
+    ASSERT_TRUE(LiquidVR::ComputeMotion(1, Surface(3, 0, 0), Surface(2, -7, -3)));
+    ASSERT_TRUE(LiquidVR::WaitForMotion(0, 10000));
+
+    // What the render thread asks of the finished eye and of the estimation time does not wait
+    // for the other eye.
+    std::future<uint32_t> left =
+        std::async(std::launch::async, [] { return CountVectorsOfPan(0, 4, 1); });
+    std::future<float> time =
+        std::async(std::launch::async, [] { return LiquidVR::GetMotionEstimationTime(); });
+    constexpr std::chrono::seconds k_patience{10};
+    const bool bAnswered = left.wait_for(k_patience) == std::future_status::ready &&
+                           time.wait_for(k_patience) == std::future_status::ready;
+    EXPECT_FALSE(LiquidVR::WaitForMotion(1, 0));
+    pGate->SetValue(1);
+    ASSERT_TRUE(bAnswered);
+    constexpr uint32_t k_unInside = (k_unWidth / 8 - 4) * (k_unHeight / 8 - 4);
+    EXPECT_EQ(left.get(), k_unInside);
+    ASSERT_TRUE(LiquidVR::WaitForMotion(1, 10000));
+    EXPECT_EQ(CountVectorsOfPan(1, -7, -3), k_unInside);
 }
 
 TEST_F(LiquidVRMotion, AnEyeStillEstimatingIsNotSubmittedAgain) {
