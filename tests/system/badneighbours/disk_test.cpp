@@ -7,6 +7,7 @@
 #include "vrcore/files.h"
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -18,12 +19,11 @@ using namespace support;
 namespace {
 
 /// A way the system saves something for the user. Save writes the folder's file with a content
-/// that says the version, and a larger one for the later version.
+/// that says the version, a larger one for a later version, and gives what it reports.
 struct Writer_t {
     const char* pchName;
     const char* pchFile;
-    std::function<bool(const std::string& sFolder, int nVersion)> save;
-    const char* pchReport; ///< What it logs when it cannot save; null where its caller does.
+    std::function<bool(const std::string& sFolder, int nVersion, std::string& sReport)> save;
 };
 
 std::string Padding(int nVersion) {
@@ -32,33 +32,33 @@ std::string Padding(int nVersion) {
 
 const Writer_t k_writers[] = {
     {"settings", "settings.vrsettings",
-     [](const std::string& sFolder, int nVersion) {
+     [](const std::string& sFolder, int nVersion, std::string& sReport) {
          CUserSettingsFile file;
          CSettingsLayer values = file.Load(sFolder + "/settings.vrsettings");
          values.Set("lumetra", "padding", CSettingValue::FromString(Padding(nVersion)));
-         return file.Save(values);
-     },
-     nullptr},
+         return file.Save(values, &sReport);
+     }},
     {"play area", "chaperone_info.vrchap",
-     [](const std::string& sFolder, int nVersion) {
+     [](const std::string& sFolder, int nVersion, std::string& sReport) {
          const CLogCapture log; // The store reports a failed save, and returns nothing.
          CChaperoneStore store;
          store.Init(sFolder);
          for (int n = 0; n < nVersion * 20; ++n)
              store.Put(CChaperoneUniverse(uint64_t(n + 1)));
-         return !log.Contains("Unable to save");
-     },
-     "[Chaperone] Unable to save"},
+         sReport = log.Text();
+         return !log.Contains("[Chaperone] Unable to save");
+     }},
     {"application list", "appconfig.json",
-     [](const std::string& sFolder, int nVersion) {
-         return CAppConfig(sFolder).SaveManifestPaths({Padding(nVersion)});
-     },
-     "Unable to write"},
+     [](const std::string& sFolder, int nVersion, std::string& sReport) {
+         const CLogCapture log;
+         const bool bSaved = CAppConfig(sFolder).SaveManifestPaths({Padding(nVersion)});
+         sReport = log.Text();
+         return bSaved;
+     }},
     {"any user file", "file.json",
-     [](const std::string& sFolder, int nVersion) {
-         return WriteStringToFileAtomic(sFolder + "/file.json", Padding(nVersion));
-     },
-     nullptr},
+     [](const std::string& sFolder, int nVersion, std::string& sReport) {
+         return WriteStringToFileAtomic(sFolder + "/file.json", Padding(nVersion), &sReport);
+     }},
 };
 
 enum class EDisk { Full, ReadOnly };
@@ -90,33 +90,39 @@ void FillUp(const std::string& sFolder) {
     }
 }
 
+struct SpoiltDisk_t {
+    const char* pchHow;
+    int nError; ///< That writes fail with.
+};
+
 /// Makes the folder's disk full or read-only: for real in a mount namespace of its own where
-/// the system allows one, else by the nearest failure that it does allow. Says how.
-std::optional<std::string> SpoilDisk(const std::string& sFolder, EDisk eDisk, bool bPrivate) {
+/// the system allows one, else by the nearest failure that it does allow.
+std::optional<SpoiltDisk_t> SpoilDisk(const std::string& sFolder, EDisk eDisk, bool bPrivate) {
     if (bPrivate && eDisk == EDisk::Full) {
         FillUp(sFolder);
-        return "a full tmpfs";
+        return SpoiltDisk_t{"a full tmpfs", ENOSPC};
     }
     if (bPrivate) {
         if (mount(sFolder.c_str(), sFolder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             mount(nullptr, sFolder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
                 0)
             return std::nullopt;
-        return "a read-only mount";
+        return SpoiltDisk_t{"a read-only mount", EROFS};
     }
     if (eDisk == EDisk::Full) {
         // No file may grow at all: the nearest to a full disk without privileges.
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{.rlim_cur = 1, .rlim_max = RLIM_INFINITY};
-        return setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::optional("a file size limit")
-                                                    : std::nullopt;
+        if (setrlimit(RLIMIT_FSIZE, &limit) == 0)
+            return SpoiltDisk_t{"a file size limit", EFBIG};
     }
     return std::nullopt;
 }
 
 /// Arguments: the writer, "full" or "read-only", and the folder. Saves once on a good disk and
 /// once on a bad one, and says how the disk was spoilt, whether the second save "failed", whether
-/// the old file was "kept", whether it was "reported" and whether the folder is "clean".
+/// the old file was "kept", whether the disk's failure was "reported" and whether the folder is
+/// "clean".
 CHILD_PROCESS(SaveOnBadDisk) {
     const auto writer = std::ranges::find(k_writers, arguments.at(0), &Writer_t::pchName);
     const EDisk eDisk = arguments.at(1) == "full" ? EDisk::Full : EDisk::ReadOnly;
@@ -125,7 +131,8 @@ CHILD_PROCESS(SaveOnBadDisk) {
 
     const bool bPrivate =
         EnterPrivateMounts() && mount("tmpfs", sFolder.c_str(), "tmpfs", 0, "size=256k") == 0;
-    if (!writer->save(sFolder, 1))
+    std::string sReport;
+    if (!writer->save(sFolder, 1, sReport))
         return 1;
     const auto sOld = os::ReadFile(sFile);
     const auto spoilt = SpoilDisk(sFolder, eDisk, bPrivate);
@@ -133,15 +140,15 @@ CHILD_PROCESS(SaveOnBadDisk) {
         TellParent("unable");
         return 0;
     }
-    TellParent(*spoilt);
+    TellParent(spoilt->pchHow);
 
-    const CLogCapture log;
-    const bool bSaved = writer->save(sFolder, 2);
+    const bool bSaved = writer->save(sFolder, 2, sReport);
     const auto sNow = os::ReadFile(sFile);
     const auto names = os::ListFolder(sFolder, "*.tmp");
     TellParent(bSaved ? "saved" : "failed");
     TellParent(sOld && sNow && *sNow == *sOld ? "kept" : "lost");
-    TellParent(!writer->pchReport || log.Contains(writer->pchReport) ? "reported" : "silent");
+    const bool bReported = sReport.find(strerror(spoilt->nError)) != std::string::npos;
+    TellParent(bReported ? "reported" : "silent: " + sReport.substr(0, sReport.find('\n')));
     TellParent(names && names->empty() ? "clean" : "litter");
     return 0;
 }

@@ -77,7 +77,8 @@ void Fill(std::span<std::byte> bytes, EScribble eKind, std::mt19937& random) {
 /// Every block that a client maps writable, opened as a client opens it.
 class CWritableBlocks {
 public:
-    explicit CWritableBlocks(uint32_t unClientProcessId) {
+    /// One that does not lock tears what others read, as well as spoiling it.
+    CWritableBlocks(uint32_t unClientProcessId, bool bLocks) : m_bLocks(bLocks) {
         Add(m_compositor);
         Add(m_systemLayer);
         Add(m_messages);
@@ -93,7 +94,7 @@ public:
             m_writers.push_back(Writer(m_input));
     }
 
-    /// Writes over each block under its lock, and over the records of the shared GPU objects.
+    /// Writes over each block, and over the records of the shared GPU objects.
     void ScribbleOnAll(EScribble eKind, std::mt19937& random) {
         for (const auto& write : m_writers)
             write(eKind, random);
@@ -104,8 +105,11 @@ private:
     using Writer_t = std::function<void(EScribble, std::mt19937&)>;
 
     template <class Block>
-    static Writer_t Writer(const CSharedBlock<Block>& block) {
-        return [&block](EScribble eKind, std::mt19937& random) {
+    Writer_t Writer(const CSharedBlock<Block>& block) const {
+        return [&block, bLocks = m_bLocks](EScribble eKind, std::mt19937& random) {
+            if (!bLocks)
+                return Fill(std::as_writable_bytes(std::span(block.GetUnlocked(), 1)), eKind,
+                            random);
             const auto locked = block.Lock();
             Fill(std::as_writable_bytes(std::span(locked.Get(), 1)), eKind, random);
         };
@@ -141,15 +145,17 @@ private:
     CSharedBlock<VirtualDisplayState_t> m_virtualDisplay;
     CSharedBlock<InputConnectionState_t> m_input;
     std::vector<Writer_t> m_writers;
+    bool m_bLocks;
 };
 
 /// Writes over every block that a client may write, again and again, with the scribble that the
 /// parent names, until the parent names the next one or closes the input. Says "scribbled" after
-/// each first pass.
+/// each first pass. Arguments: the client whose own block it takes, the seed, and whether it
+/// "locks" the blocks.
 CHILD_PROCESS(Scribbler) {
     if (!InitSharedResourceNamespaceClient())
         return 1;
-    CWritableBlocks blocks(std::stoul(arguments.at(0)));
+    CWritableBlocks blocks(std::stoul(arguments.at(0)), arguments.at(2) == "locks");
     std::mt19937 random(std::stoul(arguments.at(1)));
 
     std::atomic<int> nScribble = -1;
@@ -178,7 +184,7 @@ CHILD_PROCESS(Scribbler) {
 /// What a scribbler destroys stays destroyed, since only their owners write most fields: a new
 /// client may find no headset. What matters is that no process dies of it, and that the others
 /// are still served.
-class BadNeighbour : public FrameLoop {
+class BadNeighbour : public FrameLoop, public testing::WithParamInterface<const char*> {
 protected:
     /// Until the compositor has presented a few more pictures.
     [[nodiscard]] bool WaitForPresents() {
@@ -200,12 +206,12 @@ protected:
     }
 };
 
-TEST_F(BadNeighbour, ScribblesOnSharedBlocksCrashNeitherServerNorCompositor) {
+TEST_P(BadNeighbour, ScribblesOnSharedBlocksCrashNeitherServerNorCompositor) {
     StartApplication();
     const uint32_t unSeed = std::random_device()();
     SCOPED_TRACE("seed " + std::to_string(unSeed));
-    auto scribbler =
-        StartChild("Scribbler", {std::to_string(m_app->Process().Id()), std::to_string(unSeed)});
+    auto scribbler = StartChild(
+        "Scribbler", {std::to_string(m_app->Process().Id()), std::to_string(unSeed), GetParam()});
 
     for (const Scribble_t& scribble : k_scribbles) {
         SCOPED_TRACE(scribble.pchName);
@@ -219,5 +225,8 @@ TEST_F(BadNeighbour, ScribblesOnSharedBlocksCrashNeitherServerNorCompositor) {
     ExpectServedAndRunning();
     EXPECT_TRUE(m_app->WaitForFrames(3));
 }
+
+INSTANTIATE_TEST_SUITE_P(, BadNeighbour, testing::Values("locks", "tears"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace
