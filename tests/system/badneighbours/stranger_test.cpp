@@ -117,10 +117,16 @@ protected:
         ASSERT_TRUE(InitSharedResourceNamespaceClient());
     }
 
-    /// A shared texture of the application's, which the compositor holds too.
+    /// A shared texture of the application's, which the compositor holds too. Fences are shared
+    /// objects without memory, and so without brokers.
     static uint32_t FindSharedObject() {
-        const auto names = os::ListFolder(*os::GetRunFolder(), "gpu-handle-*.shared");
-        return names && !names->empty() ? std::stoul(names->front().substr(11)) : 0;
+        const std::string sFolder = *os::GetRunFolder() + "/";
+        const auto names = os::ListFolder(sFolder, "gpu-handle-*.shared");
+        for (const std::string& sName : names ? *names : std::vector<std::string>{}) {
+            if (FindBroker(sFolder + sName))
+                return std::stoul(sName.substr(std::string_view("gpu-handle-").size()));
+        }
+        return 0;
     }
 
     /// What the stranger says, one line for each pipe and one for the shared object; nothing
