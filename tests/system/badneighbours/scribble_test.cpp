@@ -29,9 +29,6 @@ enum class EScribble { RandomBytes, AllOnes, HighBits, Letters, ZerosAndOnes };
 struct Scribble_t {
     const char* pchName;
     EScribble eKind;
-    /// It asks for single frame stepping, as the compositor's debug command does, so that no
-    /// frame is presented until somebody takes a step.
-    bool bStepsFrames = false;
 };
 
 #ifdef __SANITIZE_ADDRESS__
@@ -44,7 +41,7 @@ constexpr Scribble_t k_scribbles[] = {
 #else
 constexpr Scribble_t k_scribbles[] = {
     {"random", EScribble::RandomBytes}, // Whatever a stray pointer leaves.
-    {"ones", EScribble::AllOnes, true}, // Indices, counts and sizes at their largest.
+    {"ones", EScribble::AllOnes},       // Indices, counts and sizes at their largest.
     {"highbits", EScribble::HighBits},  // Negative numbers, NaNs and huge handles.
     {"letters", EScribble::Letters},    // Texts without an end.
     {"bits", EScribble::ZerosAndOnes},  // Valid flags beside nonsense numbers.
@@ -194,10 +191,8 @@ protected:
                });
     }
 
-    void ExpectServedAndRunning(bool bPresents = true) {
-        if (bPresents) {
-            EXPECT_TRUE(WaitForPresents());
-        }
+    void ExpectServedAndRunning() {
+        EXPECT_TRUE(WaitForPresents());
         // Requests are served by the same threads that read the blocks.
         for (int n = 0; n < 10; ++n)
             ASSERT_TRUE(Server().DebugRequest(0, "ping").has_value());
@@ -217,7 +212,7 @@ TEST_P(BadNeighbour, ScribblesOnSharedBlocksCrashNeitherServerNorCompositor) {
         SCOPED_TRACE(scribble.pchName);
         scribbler.WriteLine(scribble.pchName);
         ASSERT_EQ(scribbler.ReadLine(), "scribbled");
-        ExpectServedAndRunning(!scribble.bStepsFrames);
+        ExpectServedAndRunning();
     }
     scribbler.CloseInput();
     EXPECT_EQ(scribbler.Wait(), 0);
