@@ -161,6 +161,8 @@ CHILD_PROCESS(Scribbler) {
         while (!stop.stop_requested()) {
             if (const int n = nScribble; n >= 0)
                 blocks.ScribbleOnAll(k_scribbles[n].eKind, random);
+            else
+                std::this_thread::yield();
             ++unPasses;
         }
     });
