@@ -221,11 +221,12 @@ bool CSystemDisplay::GetTimeSinceLastVsync(float* pflSeconds, uint64_t* pulFrame
     const std::scoped_lock lock(m_cacheMutex);
     if (m_context.PeekTracking().display.ulVsyncCounter != m_lastVsync.ulVsyncCounter)
         m_lastVsync = m_context.LockTracking()->display;
-    StoreIfWanted(pflSeconds, m_lastVsync.bVsyncValid
-                                  ? TicksToSeconds(GetTicks() - m_lastVsync.nVsyncTicks)
-                                  : 0);
+    // Any process may write the record; a vsync that is yet to come is none.
+    const int64_t nTicksSince = GetTicks() - m_lastVsync.nVsyncTicks;
+    const bool bValid = m_lastVsync.bVsyncValid && nTicksSince >= 0;
+    StoreIfWanted(pflSeconds, bValid ? TicksToSeconds(nTicksSince) : 0);
     StoreIfWanted(pulFrameCounter, m_lastVsync.ulVsyncCounter);
-    return m_lastVsync.bVsyncValid;
+    return bValid;
 }
 
 void CSystemDisplay::SetVsyncTiming(float flSecondsSinceVsync, uint64_t ulFrameCounter) const {

@@ -132,8 +132,12 @@ bool WriteStringToFile(std::string_view svPath, std::string_view svContent) {
     return static_cast<bool>(os::WriteFile(ToNative(svPath), svContent));
 }
 
-bool WriteStringToFileAtomic(std::string_view svPath, std::string_view svContent) {
-    return static_cast<bool>(os::ReplaceFile(ToNative(svPath), svContent));
+bool WriteStringToFileAtomic(std::string_view svPath, std::string_view svContent,
+                             std::string* psReason) {
+    const os::CStatus written = os::ReplaceFile(ToNative(svPath), svContent);
+    if (!written && psReason)
+        *psReason = written.Error().Text();
+    return static_cast<bool>(written);
 }
 
 std::string FindFileInParentFolders(std::string_view svStartPath, std::string_view svName) {

@@ -55,7 +55,9 @@ std::optional<std::string> TryReadTextFile(std::string_view svPath);
 bool WriteStringToFile(std::string_view svPath, std::string_view svContent);
 
 /// Readers, and a crash at any moment, find either the old content or the new. For user data.
-bool WriteStringToFileAtomic(std::string_view svPath, std::string_view svContent);
+/// On failure, psReason gets the system's words for why, such as a full or read-only disk.
+bool WriteStringToFileAtomic(std::string_view svPath, std::string_view svContent,
+                             std::string* psReason = nullptr);
 
 /// Looks for svName in each folder above svStartPath, nearest first. Empty when it is in none.
 std::string FindFileInParentFolders(std::string_view svStartPath, std::string_view svName);

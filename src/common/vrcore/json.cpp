@@ -144,11 +144,11 @@ std::string Json_ToCompactString(const Json::Value& value) {
     return writer.write(value);
 }
 
-bool Json_WriteFile(std::string_view svPath, const Json::Value& value) {
+bool Json_WriteFile(std::string_view svPath, const Json::Value& value, std::string* psReason) {
     const std::string sPath = FixPathSlashes(svPath);
     if (const std::string sFolder = StripFilename(sPath); sFolder != sPath)
         CreateDirectoryRecursive(sFolder);
-    return WriteStringToFileAtomic(sPath, Json_ToStyledString(value));
+    return WriteStringToFileAtomic(sPath, Json_ToStyledString(value), psReason);
 }
 
 void Json_MergeObjects(Json::Value& target, const Json::Value& source) {

@@ -35,8 +35,10 @@ std::string Json_ToStyledString(const Json::Value& value);
 /// On one line, without blanks.
 std::string Json_ToCompactString(const Json::Value& value);
 
-/// Replaces the file atomically with the styled text, creating its folder when needed.
-bool Json_WriteFile(std::string_view svPath, const Json::Value& value);
+/// Replaces the file atomically with the styled text, creating its folder when needed. On
+/// failure, psReason gets the system's words for why.
+bool Json_WriteFile(std::string_view svPath, const Json::Value& value,
+                    std::string* psReason = nullptr);
 
 /// Copies each member of the source into the target, descending where both have an object.
 void Json_MergeObjects(Json::Value& target, const Json::Value& source);

@@ -105,8 +105,10 @@ bool CPathRegistry::Save() const {
     // A damaged file may hold the only record of the user's drivers.
     Json::Value existing;
     const bool bDamaged = FileExists(sPath) && !ReadRegistryFile(sPath, existing).empty();
-    if ((bDamaged && KeepFileAside(sPath).empty()) || !Json_WriteFile(sPath, document)) {
-        fprintf(stderr, "Unable to write VR path registry to %s\n", sPath.c_str());
+    std::string sReason = "the damaged file cannot be kept aside";
+    if ((bDamaged && KeepFileAside(sPath).empty()) || !Json_WriteFile(sPath, document, &sReason)) {
+        fprintf(stderr, "Unable to write VR path registry to %s: %s\n", sPath.c_str(),
+                sReason.c_str());
         return false;
     }
     return true;

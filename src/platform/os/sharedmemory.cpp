@@ -40,9 +40,16 @@ CResult<std::string> ObjectPath(std::string_view sName) {
     return *folder + "/" + RunFileName(sName, k_sExtension);
 }
 
+/// Refuses, as EACCES, an object that another user made: only the owner's processes share.
 CFileDescriptor OpenFile(const std::string& sPath, EAccess eAccess) {
     const int nMode = eAccess == EAccess::ReadWrite ? O_RDWR : O_RDONLY;
-    return CFileDescriptor(open(sPath.c_str(), nMode | O_CLOEXEC | O_NOFOLLOW));
+    CFileDescriptor file(open(sPath.c_str(), nMode | O_CLOEXEC | O_NOFOLLOW));
+    struct stat status;
+    if (file && fstat(file.Get(), &status) == 0 && status.st_uid != geteuid()) {
+        file = CFileDescriptor();
+        errno = EACCES;
+    }
+    return file;
 }
 
 bool IsLinked(const CFileDescriptor& file) {

@@ -39,6 +39,8 @@ struct OutputControls_t {
     CRequestFlag readFsrSettings;
     CRequestFlag mirrorChanged;
     CRequestFlag singleFrameStep;
+    /// Kept here and not read back from the block that tells clients, which any of them may write.
+    std::atomic<bool> bSingleFrameStepping = false;
 
     std::atomic<bool> bAsyncDisabled = false;
     std::atomic<bool> bAsyncRunningStartDisabled = false;

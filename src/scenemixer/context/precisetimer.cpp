@@ -13,6 +13,12 @@ CPreciseTimer::CPreciseTimer() {
 }
 
 void CPreciseTimer::WaitUntil(double flTime) const {
+    const double flNow = GetSecondsSinceStart();
+    if (!(flTime <= flNow + k_flLongestWaitSeconds)) {
+        LogWithLevel(LogLevel_Error, "No vsync is %g s away: waiting %g s instead\n",
+                     flTime - flNow, k_flLongestWaitSeconds);
+        flTime = flNow + k_flLongestWaitSeconds;
+    }
     const int64_t nTicks = SecondsToAbsoluteTicks(flTime);
     while (GetTicks() < nTicks) {
         if (m_bEnabled)

@@ -50,7 +50,7 @@ SceneFrame_t CAsyncFrameLog::TakeFrame(const PhotonTiming_t& timing) {
 
         frame = TakeSceneFrame(*pState);
         newest = GetNewestSubmission(*pState);
-        watch.OnFrameWait(frame.bNew, pState->nPoseWaitTimeoutMs == pState->k_nSingleFrameStepping);
+        watch.OnFrameWait(frame.bNew, m_loop.context.controls.bSingleFrameStepping);
         if (frame.bNew) {
             while (const SubmissionSlot_t* pSubmission = pState->TakeSubmission())
                 RecordSubmission(*pSubmission, pState->unFramesThrottled);

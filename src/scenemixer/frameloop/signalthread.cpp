@@ -118,7 +118,7 @@ void CSignalThread::SignalClient(const Vsync_t& vsync) {
         SetFlags(pState->unModeFlags, CompositorMode_MotionSmoothingSupported,
                  m_loop.Device().IsMotionSmoothingAvailable());
         AdvancePresentFence(*pState);
-        bStepping = pState->nPoseWaitTimeoutMs == pState->k_nSingleFrameStepping;
+        bStepping = m_loop.context.controls.bSingleFrameStepping;
     }
 
     // Outside the lock, which is the first thing that the application needs when it wakes.

@@ -127,9 +127,7 @@ void CSyncCycle::Update() {
 
 bool CSyncCycle::WaitForSingleStep() const {
     CMixerContext& context = m_loop.context;
-    while (context.compositorState.GetUnlocked()->nPoseWaitTimeoutMs ==
-               CompositorSharedState_t::k_nSingleFrameStepping &&
-           !context.controls.singleFrameStep.Take()) {
+    while (context.controls.bSingleFrameStepping && !context.controls.singleFrameStep.Take()) {
         if (context.IsQuitting())
             return false;
         ThreadWatchdogCheckin();

@@ -90,6 +90,8 @@ void CDebugCommands::TogglePoseWaitTimeout(int32_t nOtherTimeoutMs) const {
     pState->nPoseWaitTimeoutMs = pState->nPoseWaitTimeoutMs == nOtherTimeoutMs
                                      ? CompositorSharedState_t::k_nDefaultPoseWaitTimeoutMs
                                      : nOtherTimeoutMs;
+    m_controls.bSingleFrameStepping =
+        pState->nPoseWaitTimeoutMs == CompositorSharedState_t::k_nSingleFrameStepping;
 }
 
 void CDebugCommands::AddMotionVectorCommands() {

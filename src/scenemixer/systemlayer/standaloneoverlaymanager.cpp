@@ -275,8 +275,10 @@ void CStandaloneOverlayManager::UpdateOverlay(const SystemLayerSharedState_t& st
         VR_ASSERT(pOverlayData->pTransform);
     if (pOverlayData->pTransform)
         UpdateTransform(overlay, *pOverlayData->pTransform);
+    // Only a subview hangs from its parent; the field of any other is whatever its owner left.
     if (std::exchange(pOverlayData->ulLastParentOverlay, overlay.ulParentOverlay) !=
-        overlay.ulParentOverlay)
+            overlay.ulParentOverlay &&
+        pOverlayData->eType == VROverlayTransform_Subview)
         m_changedSubviews.push_back(ulOverlay);
     pOverlayData->pGroup->m_bVisible = IsShown(overlay);
 

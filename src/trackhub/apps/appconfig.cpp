@@ -12,9 +12,10 @@ Json::Value Load(const std::string& sPath) {
 }
 
 bool Save(const std::string& sPath, const Json::Value& root) {
-    const bool bSaved = Json_WriteFile(sPath, root);
+    std::string sReason;
+    const bool bSaved = Json_WriteFile(sPath, root, &sReason);
     if (!bSaved)
-        LogWithLevel(LogLevel_Error, "Unable to write %s\n", sPath.c_str());
+        LogWithLevel(LogLevel_Error, "Unable to write %s: %s\n", sPath.c_str(), sReason.c_str());
     return bSaved;
 }
 

@@ -62,7 +62,10 @@ void CChaperoneStore::Save() {
     for (const Json::Value& element : m_unreadableUniverses)
         document["universes"].append(element);
 
-    m_bUnsaved = !KeepUnreadableFileAside() || !Json_WriteFile(m_sPath, document);
-    if (m_bUnsaved)
-        LogWithLevel(LogLevel_Error, "[Chaperone] Unable to save %s\n", m_sPath.c_str());
+    std::string sReason = "the unreadable file cannot be kept aside";
+    m_bUnsaved = !KeepUnreadableFileAside() || !Json_WriteFile(m_sPath, document, &sReason);
+    if (m_bUnsaved) {
+        LogWithLevel(LogLevel_Error, "[Chaperone] Unable to save %s: %s\n", m_sPath.c_str(),
+                     sReason.c_str());
+    }
 }

@@ -99,10 +99,15 @@ CSettingsLayer CUserSettingsFile::Load(const std::string& sPath) {
     return values;
 }
 
-bool CUserSettingsFile::Save(const CSettingsLayer& values) const {
+bool CUserSettingsFile::Save(const CSettingsLayer& values, std::string* psReason) const {
+    if (!m_bMayReplace) {
+        if (psReason)
+            *psReason = "it holds what has no copy yet";
+        return false;
+    }
     Json::Value document = m_foreignMembers;
     values.WriteDocument(document);
-    return m_bMayReplace && Json_WriteFile(m_sPath, document);
+    return Json_WriteFile(m_sPath, document, psReason);
 }
 
 bool CUserSettingsFile::BackUp() const {

@@ -31,7 +31,8 @@ public:
     CSettingsLayer Load(const std::string& sPath);
 
     /// Replaces the file atomically. Refused while it holds something that there is no copy of.
-    bool Save(const CSettingsLayer& values) const;
+    /// On failure, psReason says why.
+    bool Save(const CSettingsLayer& values, std::string* psReason = nullptr) const;
 
     const std::string& GetPath() const { return m_sPath; }
 

@@ -84,10 +84,11 @@ bool CSettingsManager::WriteToDiskIfNeeded() {
     const CSettingsLayer values = m_user;
     lock.unlock();
 
-    const bool bSaved = m_userFile.Save(values);
+    std::string sReason;
+    const bool bSaved = m_userFile.Save(values, &sReason);
     if (!bSaved && !m_bLastSaveFailed) {
-        LogWithLevel(LogLevel_Error, "[Settings] Save Json Settings to %s: FAILED\n",
-                     m_userFile.GetPath().c_str());
+        LogWithLevel(LogLevel_Error, "[Settings] Save Json Settings to %s: FAILED: %s\n",
+                     m_userFile.GetPath().c_str(), sReason.c_str());
     }
     m_bLastSaveFailed = !bSaved;
 

@@ -4,6 +4,7 @@
 #include "gpu/vulkan/report.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace gpu {
 namespace {
@@ -56,6 +57,10 @@ std::shared_ptr<CSharedObject> CSharedObject::Create(const SharedDescription_t& 
 
 std::shared_ptr<CSharedObject> CSharedObject::Open(SharedHandle_t hShared, ESharedKind eKind) {
     auto record = os::CSharedMemory::Open(GetRecordName(hShared));
+    if (!record && record.Error().Code() == EACCES) {
+        Log(ELogLevel::Error, "Shared handle 0x%x belongs to another user", hShared);
+        return nullptr;
+    }
     if (!record || record->Size() < sizeof(SharedRecord_t)) {
         Log(ELogLevel::Error, "Shared handle 0x%x is not held by any process", hShared);
         return nullptr;

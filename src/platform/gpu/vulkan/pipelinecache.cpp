@@ -98,9 +98,13 @@ void CPipelineCache::Save() const {
     if (unSize == m_unLoadedSize ||
         m_vk.vkGetPipelineCacheData(m_vk, m_compiled, &unSize, sData.data()) != VK_SUCCESS)
         return;
-    if (!os::CreateFolder(os::GetCacheFolder()) || !os::CreateFolder(m_sFolder) ||
-        !os::ReplaceFile(m_sPath, sData))
-        Log(ELogLevel::Info, "Cannot write %s", m_sPath.c_str());
+    os::CStatus saved = os::CreateFolder(os::GetCacheFolder());
+    if (saved)
+        saved = os::CreateFolder(m_sFolder);
+    if (saved)
+        saved = os::ReplaceFile(m_sPath, sData);
+    if (!saved)
+        Log(ELogLevel::Info, "Cannot write %s: %s", m_sPath.c_str(), saved.Error().Text().c_str());
 }
 
 const Pipeline_t& CPipelineCache::Get(const PipelineKey_t& key) {

@@ -96,7 +96,7 @@ bool CVRInputContext::AddOpenXrBinding(const std::string& sText, const std::stri
     const std::string sName =
         GetBindingFileName(binding.sAppKey, FormatString("%s_%u_binding", sType.c_str(), unNumber));
     const std::string sPath = JoinPath(sFolder, sName);
-    if (sName.empty() || !WriteStringToFile(sPath, sText))
+    if (sName.empty() || !WriteStringToFileAtomic(sPath, sText))
         return LogFailure("Unable to write OpenXR binding to " + sPath);
 
     if (std::string sProfile = JsonGetString(binding.document, "interaction_profile");
