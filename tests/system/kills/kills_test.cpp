@@ -374,8 +374,11 @@ void Kills::ExpectTheOthersGoOn(EVictim eVictim, bool bKilled) {
         return false;
     };
 
+    // Until an application has started, there may be no server to ask.
+    const bool bSceneGoesOn = goesOn(EVictim::SceneApp, *m_scene);
+    const bool bOverlayGoesOn = goesOn(EVictim::OverlayApp, *m_overlay);
     ExpectServerKnowsTheUserData();
-    if (goesOn(EVictim::SceneApp, *m_scene)) {
+    if (bSceneGoesOn) {
         // A killed compositor is started again.
         EXPECT_TRUE(WaitFor([&] {
             const CSceneApp::Status_t status = (*m_scene)->GetStatus();
@@ -383,7 +386,7 @@ void Kills::ExpectTheOthersGoOn(EVictim eVictim, bool bKilled) {
                    status.eSubmitResult == SceneMixerError_None && (*m_scene)->WaitForFrames(2);
         })) << "the scene application's frames do not go on";
     }
-    if (goesOn(EVictim::OverlayApp, *m_overlay)) {
+    if (bOverlayGoesOn) {
         EXPECT_EQ((*m_overlay)->Send("overlay kills.panel 0"), "0");
     }
     if (!isVictim(EVictim::Tool)) {
