@@ -33,14 +33,21 @@ std::optional<uint32_t> ReadNumberRow(const HeadsetPicture_t& picture, int nEye,
 
 } // namespace
 
-CSceneApp::CSceneApp(Arguments commands)
-    : m_process(StartProgram(WithProgram(std::move(commands)))) {
-    if (const std::string sAnswer = ReadAnswer().value_or("no answer"); sAnswer != "ready")
+CSceneApp::CSceneApp(Arguments commands) : CSceneApp(Launch(std::move(commands))) {
+    if (const std::string sAnswer = AwaitStart(); sAnswer != "ready")
         throw std::runtime_error("The scene application did not start: " + sAnswer);
 }
 
-std::optional<std::string> CSceneApp::ReadAnswer() {
-    while (const std::optional<std::string> sLine = m_process.ReadLine()) {
+CSceneApp CSceneApp::Launch(Arguments commands) {
+    return CSceneApp(StartProgram(WithProgram(std::move(commands))));
+}
+
+std::string CSceneApp::AwaitStart(os::CDeadline deadline) {
+    return ReadAnswer(deadline).value_or("no answer");
+}
+
+std::optional<std::string> CSceneApp::ReadAnswer(os::CDeadline deadline) {
+    while (const std::optional<std::string> sLine = m_process.ReadLine(deadline)) {
         if (sLine->starts_with(k_svAnswerPrefix))
             return sLine->substr(k_svAnswerPrefix.size());
         ADD_FAILURE() << "The scene application says: " << *sLine;

@@ -22,6 +22,7 @@ namespace support {
 ///   type N                   the application type
 ///   validation off
 ///   layer NAME               a further Vulkan layer, found on VK_LAYER_PATH
+///   events on                polls events, and ends with 0 at a quit event
 /// Also later, between two frames:
 ///   pattern number|plain|grid       see scenelayout.h
 ///   pattern panned DX DY            grey smooth noise (support/motion/pannedpicture.h), frame N
@@ -54,6 +55,12 @@ public:
     /// Returns when it has connected and obeyed the commands. Throws when it cannot.
     explicit CSceneApp(Arguments commands = {});
 
+    /// Returns at once; AwaitStart tells how the start went.
+    static CSceneApp Launch(Arguments commands);
+
+    /// "ready", or what went wrong.
+    std::string AwaitStart(os::CDeadline deadline = k_patience);
+
     /// Returns the answer once the command is obeyed. Throws when there is none.
     std::string Send(std::string_view svCommand);
     Status_t GetStatus();
@@ -67,7 +74,9 @@ public:
     CChildProcess& Process() { return m_process; }
 
 private:
-    std::optional<std::string> ReadAnswer();
+    explicit CSceneApp(CChildProcess process) : m_process(std::move(process)) {}
+
+    std::optional<std::string> ReadAnswer(os::CDeadline deadline = k_patience);
 
     CChildProcess m_process;
 };

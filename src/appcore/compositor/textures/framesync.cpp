@@ -11,6 +11,10 @@ constexpr uint64_t k_ulKey = 0;
 constexpr uint32_t k_unTimingEvents = uint32_t(ETimingEvent::End) + 1;
 constexpr uint32_t k_unFrameInfoSize = CSceneMixerSharedTextures::k_unFrameInfoSize;
 
+// The compositor holds the mutex only while it composes a frame. One that holds it for longer has
+// hung, and the application goes on without the mutex rather than hang with it.
+constexpr gpu::Timeout_t k_acquireTimeout = std::chrono::seconds(1);
+
 void TraceFailure(const char* pchCall, gpu::EResult eResult) {
     if (eResult == gpu::EResult::Ok)
         return;
@@ -45,9 +49,10 @@ void CFrameSync::AcquireSync() {
     if (m_bHeld)
         return;
     EtwWriteString("[Compositor Client] Begin AcquireSync");
-    TraceFailure("AcquireSync",
-                 m_pSyncTexture->GetKeyedMutex()->AcquireSync(k_ulKey, gpu::k_infinite));
-    m_bHeld = true;
+    const gpu::EResult eResult =
+        m_pSyncTexture->GetKeyedMutex()->AcquireSync(k_ulKey, k_acquireTimeout);
+    TraceFailure("AcquireSync", eResult);
+    m_bHeld = eResult == gpu::EResult::Ok || eResult == gpu::EResult::Abandoned;
     EtwWriteString("[Compositor Client] End AcquireSync");
 }
 
@@ -57,15 +62,19 @@ void CFrameSync::AcquireSyncOnGpu() {
     EtwWriteString("[Compositor Client] Begin AcquireSync");
     m_bAcquiring = true;
     GetContext().WaitForExternal(
-        [this](gpu::Timeout_t timeout) { return ContinueAcquire(timeout); });
+        [this, giveUp = os::CDeadline(k_acquireTimeout)](gpu::Timeout_t timeout) {
+            return ContinueAcquire(timeout, giveUp);
+        });
 }
 
-bool CFrameSync::ContinueAcquire(gpu::Timeout_t timeout) {
+bool CFrameSync::ContinueAcquire(gpu::Timeout_t timeout, const os::CDeadline& giveUp) {
     const gpu::EResult eResult = m_pSyncTexture->GetKeyedMutex()->AcquireSync(k_ulKey, timeout);
-    if (eResult == gpu::EResult::Timeout)
+    if (eResult == gpu::EResult::Timeout && !giveUp.HasPassed())
         return false;
     TraceFailure("AcquireSync", eResult);
     EtwWriteString("[Compositor Client] End AcquireSync");
+    if (eResult == gpu::EResult::Timeout)
+        m_bHeld = false;
 
     const std::scoped_lock lock(m_acquireMutex);
     m_bAcquiring = false;

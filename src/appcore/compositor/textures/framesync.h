@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appcore/compositor/textures/scenemixersharedtextures.h"
+#include "os/clock.h"
 #include "vrcommon/vrrenderer/d3d11/gputiming.h"
 
 #include <atomic>
@@ -22,7 +23,8 @@ public:
     gpu::SharedHandle_t GetIndexHandle() const { return m_pTextureIndex->GetSharedHandle(); }
     CGpuTiming& GetTiming() { return m_timing; }
 
-    /// Uses no context, so it needs no lock of the owner's.
+    /// Uses no context, so it needs no lock of the owner's. Both give up after a second, and then
+    /// the frame goes on without the mutex.
     void AcquireSync();
     /// Returns at once: it is the device's later work that waits for the mutex.
     void AcquireSyncOnGpu();
@@ -38,8 +40,8 @@ public:
 private:
     CFrameSync() = default;
     void OpenFrameInfo();
-    /// On the device's thread. False when the time ran out.
-    bool ContinueAcquire(gpu::Timeout_t timeout);
+    /// On the device's thread. False when the time ran out, but not yet the time to give up.
+    bool ContinueAcquire(gpu::Timeout_t timeout, const os::CDeadline& giveUp);
     void WaitForAcquire();
 
     gpu::CRef<gpu::ITexture> m_pSyncTexture;

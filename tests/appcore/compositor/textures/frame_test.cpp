@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -85,6 +86,36 @@ TEST_F(SharedTextures, AVulkanFrameIsAnnouncedOnlyWhenItsCopyHasRun) {
     EXPECT_GT(rflGpuMs[0], 0.0f);
     work.Wait();
     vk->vkDestroyEvent(device, event, nullptr);
+}
+
+TEST_F(SharedTextures, ACompositorThatHangsHoldingTheMutexHoldsNoFrameForEver) {
+    Submission_t submission = Draw(EApi::D3D11);
+    Prepare(submission);
+    m_manager.ReleaseSync();
+    const auto pSync = m_pCompositor->OpenSharedTexture(m_manager.GetSyncTextureHandle());
+    gpu::IKeyedMutex& compositorMutex = *pSync->GetKeyedMutex();
+    ASSERT_EQ(compositorMutex.AcquireSync(0, support::k_patience), gpu::EResult::Ok);
+
+    // Both ways of taking the mutex give up, and the frame goes on without it.
+    std::atomic<bool> bEnded = false;
+    std::thread frame([&] {
+        m_manager.AcquireSync();
+        m_manager.ReleaseSync();
+        m_manager.AcquireSyncOnGpu();
+        m_manager.ReleaseSync();
+        bEnded = true;
+    });
+    const bool bFrameEnded = support::WaitFor([&] { return bEnded.load(); });
+    bFrameEnded ? frame.join() : frame.detach();
+    ASSERT_TRUE(bFrameEnded);
+
+    // Once the compositor lets go, the application holds the mutex as before.
+    compositorMutex.ReleaseSync(0);
+    m_manager.AcquireSync();
+    EXPECT_EQ(compositorMutex.AcquireSync(0, std::chrono::milliseconds(50)), gpu::EResult::Timeout);
+    m_manager.ReleaseSync();
+    EXPECT_EQ(compositorMutex.AcquireSync(0, support::k_patience), gpu::EResult::Ok);
+    compositorMutex.ReleaseSync(0);
 }
 
 TEST_F(SharedTextures, FrameInformationIsReadOneFrameLate) {

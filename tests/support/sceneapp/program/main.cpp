@@ -31,9 +31,14 @@ public:
         }).detach();
     }
 
-    std::optional<std::string> Take(bool bWait) {
+    /// Waits for a line while there is none, for at most the time-out when one is given.
+    std::optional<std::string> Take(bool bWait, std::optional<std::chrono::milliseconds> timeout) {
         std::unique_lock lock(m_mutex);
-        m_added.wait(lock, [&] { return !bWait || !m_lines.empty(); });
+        const auto isReady = [&] { return !bWait || !m_lines.empty(); };
+        if (timeout)
+            m_added.wait_for(lock, *timeout, isReady);
+        else
+            m_added.wait(lock, isReady);
         if (m_lines.empty())
             return std::nullopt;
         std::string sLine = std::move(m_lines.front());
@@ -76,12 +81,14 @@ private:
     Texture_t Paint(EVREye eEye);
     EVROverlayError ShowOverlay(const std::string& sKey, float flRight);
     void RunFrame(bool bLeftOnly = false);
+    bool HasBeenToldToQuit();
 
     std::string m_sApi = "vulkan";
     EVRApplicationType m_eType = VRApplication_Scene;
     bool m_bValidate = true;
     std::string m_sVulkanLayer; ///< Under a Vulkan application, where named.
     bool m_bHandoff = true;
+    bool m_bObeysQuit = false; ///< Polls events, and ends at a quit event.
     bool m_bPaused = false;
     uint32_t m_unSleepMs = 0;
 
@@ -106,6 +113,8 @@ bool CApplication::Configure(const std::string& sCommand, std::istream& words) {
         m_sVulkanLayer = Read<std::string>(words);
     else if (sCommand == "handoff")
         m_bHandoff = Read<std::string>(words) == "on";
+    else if (sCommand == "events")
+        m_bObeysQuit = Read<std::string>(words) == "on";
     else if (sCommand == "sleep")
         m_unSleepMs = Read<uint32_t>(words);
     else if (sCommand == "pause" || sCommand == "resume")
@@ -247,13 +256,27 @@ void CApplication::RunFrame(bool bLeftOnly) {
         mixer.PostPresentHandoff();
 }
 
+bool CApplication::HasBeenToldToQuit() {
+    bool bQuit = false;
+    for (VREvent_t event; VRSystem()->PollNextEvent(&event, sizeof(event));)
+        bQuit |= event.eType == VREvent_Quit;
+    if (bQuit)
+        VRSystem()->AcknowledgeQuit_Exiting();
+    return bQuit;
+}
+
 void CApplication::Run(CCommandReader& commands) {
+    // A paused application that obeys quit events still looks for them now and then.
+    constexpr std::chrono::milliseconds k_eventInterval{10};
     for (;;) {
-        if (const std::optional<std::string> sLine = commands.Take(m_bPaused)) {
+        const auto timeout = m_bObeysQuit ? std::optional(k_eventInterval) : std::nullopt;
+        if (const std::optional<std::string> sLine = commands.Take(m_bPaused, timeout)) {
             if (*sLine == "quit")
                 return;
             Answer(Obey(*sLine));
         }
+        if (m_bObeysQuit && HasBeenToldToQuit())
+            return;
         if (!m_bPaused)
             RunFrame();
     }
