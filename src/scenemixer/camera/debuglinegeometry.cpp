@@ -43,8 +43,15 @@ void CDebugLineGeometry::Init() {
     m_pQueues = vr_internal::VRBlockQueue();
     if (!m_pQueues || !vr_internal::VRSettings()->GetBool("lumetra", "renderRoomViewGeo"))
         return;
-    if (m_pQueues->ConnectQueue(&m_ulRoomViewQueue, k_pchRoomViewQueuePath) != BlockQueueError_None)
+    // The room's lines come from another process, which may not run: the setting alone does not
+    // say whether anything will be drawn, so the log does.
+    if (const EBlockQueueError eError =
+            m_pQueues->ConnectQueue(&m_ulRoomViewQueue, k_pchRoomViewQueuePath)) {
         m_ulRoomViewQueue = 0;
+        LogInfo("Failed to connect to block queue %s (%d)\n", k_pchRoomViewQueuePath, eError);
+    } else {
+        LogInfo("Connected to %s\n", k_pchRoomViewQueuePath);
+    }
 }
 
 void CDebugLineGeometry::SetAngularDebugMode(int32_t nMode) {

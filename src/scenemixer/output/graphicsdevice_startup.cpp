@@ -17,6 +17,8 @@
 namespace {
 
 constexpr uint64_t k_ulIncompatibleDisplayFirmware = 0x200060;
+/// Either half of the camera's start can fail; the compositor then goes on without it.
+constexpr char k_pchCameraInitFailure[] = "D3D11 Camera Initialization failure.\n";
 
 bool DetectGraphicsDebugger() {
     if (ConnectRenderDoc()) {
@@ -176,17 +178,18 @@ vr::EVRInitError CGraphicsDevice::CreateComposition(const GraphicsDeviceInitPara
 
 /// Without a camera that works, the compositor goes on without camera features.
 void CGraphicsDevice::BeginCameraInit() {
+    LogInfo("Initializing camera\n");
     auto pCamera = std::make_unique<CCameraRoomView>(GetRenderer());
     bool bHasCamera = false;
     if (pCamera->BeginInit(&bHasCamera))
         m_pCamera = std::move(pCamera);
     else if (bHasCamera)
-        LogInfo("The headset's camera cannot be used\n");
+        LogInfo("%s", k_pchCameraInitFailure);
 }
 
 void CGraphicsDevice::CreateSystemLayerSources() {
     if (m_pCamera && !m_pCamera->FinishInit()) {
-        LogInfo("The headset's camera cannot be used\n");
+        LogInfo("%s", k_pchCameraInitFailure);
         m_pCamera.reset();
     }
     m_pDebugLines = std::make_unique<CDebugLineGeometry>(GetRenderer());

@@ -1,6 +1,7 @@
 #include "runningcompositor.h"
 
 #include "os/folders.h"
+#include "tandril/blockqueue.h"
 #include "vrcore/process.h"
 
 #include <cstring>
@@ -100,6 +101,16 @@ TEST_F(RunningCompositor, GpuProfilingInstallsTheTraceManifest) {
     const std::string sManifest =
         ReadFile(os::GetDataFolder() + "/lumetra/tracing/LumetraETWProvider.man");
     EXPECT_NE(sManifest.find("bin/linux64/scenemixer]]"), sManifest.npos);
+}
+
+TEST_F(StoppedCompositor, RoomLinesAskedForWithoutTheirQueueAreLoggedAndFramesGoOn) {
+    SetSetting("lumetra", "renderRoomViewGeo", true);
+    StartSystem();
+    StartCompositor();
+    EXPECT_TRUE(WaitForCompositorLog("Failed to connect to block queue /quarn/roomviewgeo (" +
+                                     std::to_string(BlockQueueError_NotFound) + ")"));
+    CSceneApp app;
+    EXPECT_TRUE(WaitForEyes(k_red, k_green));
 }
 
 TEST_F(RunningCompositor, AKilledApplicationIsClearedAwayAndTheNextOneShows) {

@@ -40,6 +40,13 @@ public:
         if (action.GetSet().WasAttached())
             return XR_ERROR_ACTIONSETS_ALREADY_ATTACHED;
         binding = {&action, m_instance.GetInput().GetText(suggested.binding)};
+        // Without the extension the profile lists no directions, so the general refusal below
+        // would not tell the application what it missed.
+        if (IsDpadBindingPath(binding.sPath) && !m_instance.IsEnabled(EXT_dpad_binding))
+            return QXR_REFUSAL(XR_ERROR_PATH_UNSUPPORTED,
+                               "Error: XR_EXT_dpad_binding extension must be enabled to use dpad "
+                               "binding [%s] for action [%s]",
+                               binding.sPath.c_str(), action.GetName().sInputPath.c_str());
         if (!m_profile.IsLegalInputPath(binding.sPath))
             return QXR_REFUSAL(
                 XR_ERROR_PATH_UNSUPPORTED,

@@ -1,6 +1,8 @@
 #include "support/openxr/xrapplication.h"
 #include "support/waitfor.h"
 
+#include <cerrno>
+
 using namespace support;
 using namespace testing;
 
@@ -190,29 +192,51 @@ TEST_F(XrActions, TheSimpleControllerAloneGivesAButtonAPoseAndHaptics) {
 
 using XrInteractionProfiles = RunningSystem;
 
+/// Suggests one binding of a boolean action for an instance with those extensions.
+XrResult SuggestOne(std::vector<const char*> extensions, const char* pchProfile,
+                    const char* pchBinding) {
+    CXrApplication app(std::move(extensions));
+    const auto setInfo =
+        Typed<XrActionSetCreateInfo>({.actionSetName = "game", .localizedActionSetName = "Game"});
+    XrActionSet set;
+    XR_CHECK(xrCreateActionSet(app.instance, &setInfo, &set));
+    const auto actionInfo = Typed<XrActionCreateInfo>({.actionName = "fire",
+                                                       .actionType = XR_ACTION_TYPE_BOOLEAN_INPUT,
+                                                       .localizedActionName = "Fire"});
+    XrActionSuggestedBinding binding{.binding = app.Path(pchBinding)};
+    XR_CHECK(xrCreateAction(set, &actionInfo, &binding.action));
+    const auto info =
+        Typed<XrInteractionProfileSuggestedBinding>({.interactionProfile = app.Path(pchProfile),
+                                                     .countSuggestedBindings = 1,
+                                                     .suggestedBindings = &binding});
+    return xrSuggestInteractionProfileBindings(app.instance, &info);
+}
+
 TEST_F(XrInteractionProfiles, EachInstanceHasThoseOfItsOwnExtensions) {
     const auto suggest = [](std::vector<const char*> extensions) {
-        CXrApplication app(std::move(extensions));
-        const auto setInfo = Typed<XrActionSetCreateInfo>(
-            {.actionSetName = "game", .localizedActionSetName = "Game"});
-        XrActionSet set;
-        XR_CHECK(xrCreateActionSet(app.instance, &setInfo, &set));
-        const auto actionInfo =
-            Typed<XrActionCreateInfo>({.actionName = "fire",
-                                       .actionType = XR_ACTION_TYPE_BOOLEAN_INPUT,
-                                       .localizedActionName = "Fire"});
-        XrActionSuggestedBinding binding{.binding = app.Path("/user/hand/right/input/a/click")};
-        XR_CHECK(xrCreateAction(set, &actionInfo, &binding.action));
-        const auto info = Typed<XrInteractionProfileSuggestedBinding>(
-            {.interactionProfile = app.Path("/interaction_profiles/hp/mixed_reality_controller"),
-             .countSuggestedBindings = 1,
-             .suggestedBindings = &binding});
-        return xrSuggestInteractionProfileBindings(app.instance, &info);
+        return SuggestOne(std::move(extensions),
+                          "/interaction_profiles/hp/mixed_reality_controller",
+                          "/user/hand/right/input/a/click");
     };
     const char* pchExtension = XR_EXT_HP_MIXED_REALITY_CONTROLLER_EXTENSION_NAME;
     EXPECT_EQ(suggest({}), XR_ERROR_PATH_UNSUPPORTED);
     EXPECT_EQ(suggest({pchExtension}), XR_SUCCESS);
     EXPECT_EQ(suggest({}), XR_ERROR_PATH_UNSUPPORTED);
+}
+
+TEST_F(XrInteractionProfiles, ADirectionOfAStickNeedsTheDpadExtension) {
+    constexpr char k_pchUp[] = "/user/hand/left/input/thumbstick/dpad_up";
+    EXPECT_EQ(SuggestOne({}, k_pchTouch, k_pchUp), XR_ERROR_PATH_UNSUPPORTED);
+    // The runtime logs to a file named after the application.
+    EXPECT_TRUE(WaitForLog(std::string("xrclient_") + program_invocation_short_name + ".txt",
+                           std::string("XR_EXT_dpad_binding extension must be enabled to use dpad "
+                                       "binding [") +
+                               k_pchUp + "] for action [/actions/game/in/fire]"));
+    EXPECT_EQ(SuggestOne({"XR_EXT_dpad_binding"}, k_pchTouch, k_pchUp), XR_SUCCESS);
+    // A gamepad's own dpad is an ordinary button.
+    EXPECT_EQ(SuggestOne({}, "/interaction_profiles/microsoft/xbox_controller",
+                         "/user/gamepad/input/dpad_up/click"),
+              XR_SUCCESS);
 }
 
 TEST_F(XrInteractionProfiles, AGazeActionLooksWhereTheEyesDo) {
