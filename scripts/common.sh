@@ -20,9 +20,25 @@ install_packages() {
         apt-get install -y -qq --no-install-recommends $missing >&2
 }
 
+# fail LINE: the one line that says what to do, and the end.
+fail() {
+    echo "$*" >&2
+    exit 1
+}
+
+# A build folder that cannot be written would give a stack of the compiler's errors instead.
+check_build_folder() {
+    local folder=$build
+    while [ ! -e "$folder" ]; do folder=$(dirname "$folder"); done
+    [ -d "$folder" ] && [ -w "$folder" ] && [ -x "$folder" ] ||
+        fail "Unable to write to $folder, which holds the build folder: make it writable," \
+            "or work in a copy of the tree that you can write to."
+}
+
 # build_targets [TARGET...]
 build_targets() {
     install_packages
+    check_build_folder
     [ -f "$build/build.ninja" ] || cmake -S "$root" --preset "$preset" >&2
     cmake --build "$build" --target "${@:-all}" >&2
 }
