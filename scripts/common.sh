@@ -13,8 +13,12 @@ install_packages() {
     missing=$(comm -23 - <(dpkg-query -W -f '${db:Status-Status} ${Package}\n' |
         sed -n 's/^installed //p' | sort -u) <<<"$wanted")
     [ -n "$missing" ] || return 0
+    if [ "$(id -u)" != 0 ]; then
+        command -v sudo >/dev/null ||
+            fail "Missing packages; as root, run: apt-get install" $missing
+        sudo=sudo
+    fi
     echo "Installing" $missing >&2
-    [ "$(id -u)" = 0 ] || sudo=sudo
     $sudo apt-get update -qq >&2
     $sudo env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -qq --no-install-recommends $missing >&2
