@@ -5,6 +5,7 @@
 #include "os/termination.h"
 #include "runsystem/keptgpuspeed.h"
 #include "runsystem/lastpicture.h"
+#include "runsystem/machinecheck.h"
 #include "runsystem/runoptions.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/commandline.h"
@@ -119,6 +120,11 @@ int main() {
     if (GetEnvironmentVariableAsString("LUMETRA_RUN_DIR").empty()) {
         std::fputs("This program ends every process of its system. Use scripts/run.\n", stderr);
         return k_nBadUsage;
+    }
+
+    if (const std::optional<std::string> sProblem = FindMachineProblem(*options)) {
+        std::fprintf(stderr, "%s\n", sProblem->c_str());
+        return k_nFailed;
     }
 
     os::CatchTerminationRequests();

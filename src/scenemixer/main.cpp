@@ -9,6 +9,7 @@
 #include "vrcore/singleinstancelock.h"
 #include "vrcore/thread.h"
 #include "vrcore/threadwatchdog.h"
+#include "vrcore/userfolders.h"
 #include "vrcore/version.h"
 
 #include <csignal>
@@ -49,6 +50,8 @@ int CompositorProcessMain(uint32_t unBuildNumber, const CompositorCommandLine_t&
 } // namespace
 
 int main() {
+    if (const std::optional<vr::EVRInitError> eError = ReportUserFolderProblem("scenemixer"))
+        return *eError;
     const CSingleInstanceLock instance("scenemixer.exe");
     if (!instance.IsOnlyInstance())
         return 0;

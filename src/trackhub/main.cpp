@@ -6,7 +6,6 @@
 #include "vrcore/commandline.h"
 #include "vrcore/crashreporting.h"
 #include "vrcore/environment.h"
-#include "vrcore/files.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
 #include "vrcore/process.h"
@@ -14,6 +13,7 @@
 #include "vrcore/singleinstancelock.h"
 #include "vrcore/threadwatchdog.h"
 #include "vrcore/timer.h"
+#include "vrcore/userfolders.h"
 #include "vrcore/version.h"
 
 #include <cstdio>
@@ -79,11 +79,6 @@ EVRInitError RunServer(const CCommandLine& commandLine, CCrashRecord& crashRecor
         LogWithLevel(LogLevel_Error, "[trackhub] Unable to find the config folder\n");
         return VRInitError_Init_PathRegistryNotFound;
     }
-    if (!CreateDirectoryRecursive(sConfigFolder)) {
-        LogWithLevel(LogLevel_Error, "[trackhub] Unable to create the config folder %s\n",
-                     sConfigFolder.c_str());
-        return VRInitError_Init_UserConfigDirectoryInvalid;
-    }
 
     const CThreadWatchdogRegistration watchdog("Main", k_flWatchdogSeconds);
     const bool bCrashedBefore = crashRecord.Arm(sConfigFolder);
@@ -107,6 +102,8 @@ EVRInitError RunServer(const CCommandLine& commandLine, CCrashRecord& crashRecor
 } // namespace
 
 int main() {
+    if (const std::optional<EVRInitError> eError = ReportUserFolderProblem("trackhub"))
+        return *eError;
     const CSingleInstanceLock instance("trackhub.exe");
     if (!instance.IsOnlyInstance())
         return 0;

@@ -20,6 +20,9 @@ constexpr const char* k_optionalInstanceExtensions[] = {
 
 std::mutex g_instanceMutex;
 
+constexpr const char* k_pchNoDriver = "No Vulkan driver is installed: install mesa-vulkan-drivers, "
+                                      "or set VK_ICD_FILENAMES to a driver's manifest";
+
 bool Contains(const std::vector<VkExtensionProperties>& extensions, std::string_view sName) {
     return std::ranges::any_of(extensions,
                                [&](const auto& item) { return item.extensionName == sName; });
@@ -140,7 +143,7 @@ std::shared_ptr<CInstance> CInstance::Acquire() {
 EResult CInstance::Init() {
     static const bool s_bLoaded = volkInitialize() == VK_SUCCESS;
     if (!s_bLoaded)
-        return Fail(EResult::NotFound, "The Vulkan loader is not installed");
+        return Fail(EResult::NotFound, "The Vulkan loader is not installed: install libvulkan1");
 
     const auto offered =
         Enumerate<VkExtensionProperties>(vkEnumerateInstanceExtensionProperties, nullptr);
@@ -174,7 +177,10 @@ EResult CInstance::Init() {
                                     .enabledExtensionCount =
                                         static_cast<uint32_t>(extensions.size()),
                                     .ppEnabledExtensionNames = extensions.data()};
-    GPU_TRY(Check(vkCreateInstance(&info, nullptr, &m_instance), "vkCreateInstance"));
+    const VkResult created = vkCreateInstance(&info, nullptr, &m_instance);
+    if (created == VK_ERROR_INCOMPATIBLE_DRIVER)
+        return Fail(EResult::NotFound, "%s", k_pchNoDriver);
+    GPU_TRY(Check(created, "vkCreateInstance"));
     volkLoadInstanceOnly(m_instance);
 
     if (!bValidate)

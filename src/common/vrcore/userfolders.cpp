@@ -1,0 +1,88 @@
+#include "vrcore/userfolders.h"
+
+#include "os/runfolder.h"
+#include "vrcore/environment.h"
+#include "vrcore/files.h"
+#include "vrcore/pathregistry.h"
+#include "vrcore/strings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+struct UserFolder_t {
+    const char* pchName;
+    const char* pchVariable;
+    vr::EVRInitError eError;
+    std::string (*pfnLocate)();
+};
+
+std::string LocateRunFolder() {
+    return os::ChooseRunFolder(
+        [](const char* pchName) { return GetEnvironmentVariableAsString(pchName); });
+}
+
+// The run folder is made by the os layer, which also refuses one that is not this user's.
+std::optional<std::string> CheckRunFolder() {
+    if (const auto folder = os::GetRunFolder(); !folder) {
+        return FormatString("Unable to use the run folder %s (%s): make it a folder of yours, or "
+                            "set LUMETRA_RUN_DIR to another one.",
+                            LocateRunFolder().c_str(), folder.Error().Text().c_str());
+    }
+    return std::nullopt;
+}
+
+constexpr UserFolder_t k_userFolders[] = {
+    {"run folder", "LUMETRA_RUN_DIR", vr::VRInitError_IPC_NamespaceUnavailable, LocateRunFolder},
+    {"config folder", "VR_CONFIG_PATH", vr::VRInitError_Init_UserConfigDirectoryInvalid,
+     PathRegistry_GetConfigPath},
+    {"log folder", "VR_LOG_PATH", vr::VRInitError_Init_NoLogPath, PathRegistry_GetLogPath},
+};
+
+/// Errno of the attempt to write a file there, or 0.
+int TryWriting(const std::string& sFolder) {
+    CreateDirectoryRecursive(sFolder);
+    std::string sProbe = sFolder + "/.writable-XXXXXX";
+    const int nFile = mkstemp(sProbe.data());
+    if (nFile < 0)
+        return errno;
+    close(nFile);
+    unlink(sProbe.c_str());
+    return 0;
+}
+
+} // namespace
+
+std::optional<std::string> CheckWritableFolder(const std::string& sFolder, const char* pchName,
+                                               const char* pchRemedy) {
+    if (sFolder.empty())
+        return std::nullopt; // Where nothing names a folder, the caller has its own error.
+    if (const int nError = TryWriting(sFolder)) {
+        return FormatString("Unable to write to the %s %s (%s): make it writable, or %s.", pchName,
+                            sFolder.c_str(), os::CError(nError).Text().c_str(), pchRemedy);
+    }
+    return std::nullopt;
+}
+
+std::optional<FolderProblem_t> CheckUserFolders() {
+    if (std::optional<std::string> sMessage = CheckRunFolder())
+        return FolderProblem_t{k_userFolders[0].eError, std::move(*sMessage)};
+    for (const UserFolder_t& folder : k_userFolders) {
+        const std::string sRemedy = FormatString("set %s to another one", folder.pchVariable);
+        if (auto sMessage =
+                CheckWritableFolder(folder.pfnLocate(), folder.pchName, sRemedy.c_str()))
+            return FolderProblem_t{folder.eError, std::move(*sMessage)};
+    }
+    return std::nullopt;
+}
+
+std::optional<vr::EVRInitError> ReportUserFolderProblem(const char* pchProgram) {
+    const std::optional<FolderProblem_t> problem = CheckUserFolders();
+    if (!problem)
+        return std::nullopt;
+    std::fprintf(stderr, "%s: %s\n", pchProgram, problem->sMessage.c_str());
+    return problem->eError;
+}
