@@ -103,16 +103,24 @@ public:
 
     /// "ready", or what went wrong. The first call waits for the start, which gives up on a
     /// compositor that does not listen after a minute.
-    const std::string& Start() {
-        if (m_sStart.empty())
-            m_sStart = m_app.AwaitStart(k_startPatience);
+    const std::string& Start(os::CDeadline deadline = k_startPatience) {
+        if (m_sStart.empty()) {
+            if (std::string sAnswer = m_app.AwaitStart(deadline); sAnswer != "no answer")
+                m_sStart = std::move(sAnswer);
+            else if (deadline.HasPassed() && !m_app.Process().HasExited())
+                return k_sNoAnswer;
+            else
+                m_sStart = std::move(sAnswer);
+        }
         return m_sStart;
     }
     bool IsReady() { return Start() == "ready"; }
 
 private:
+    static inline const std::string k_sNoAnswer = "no answer";
+
     CSceneApp m_app;
-    std::string m_sStart;
+    std::string m_sStart; ///< Empty while it starts.
 };
 
 /// What one round did, as the summary counts it.
@@ -351,9 +359,16 @@ void Kills::ExpectNobodyWaitsForTheStopped(EVictim eVictim) {
          {std::pair(EVictim::SceneApp, &*m_scene), std::pair(EVictim::OverlayApp, &*m_overlay)}) {
         if (eApp == eVictim)
             continue;
-        EXPECT_NE(pApp->Start(), "no answer") << k_victimNames[size_t(eApp)] << " waits for ever";
-        if (pApp->IsReady())
+        // One that is still starting asks the server one thing after another, each until its
+        // time-out, or waits a minute for the compositor to listen, and so may take longer than
+        // the stop; it must go on once the stopped process does.
+        const std::string& sStart = pApp->Start(k_patience);
+        if (sStart == "ready") {
             (*pApp)->GetStatus();
+        } else if (sStart == "no answer") {
+            EXPECT_TRUE(eVictim == EVictim::Server || eVictim == EVictim::Compositor)
+                << k_victimNames[size_t(eApp)] << " waits";
+        }
     }
     std::optional<int> nExitCode;
     RunHubCtl({"--settings-string", k_pchKeptSetting}, &nExitCode);
