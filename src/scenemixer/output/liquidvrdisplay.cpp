@@ -214,6 +214,7 @@ bool CLiquidVRDisplay::OpenDisplay() {
     if (!LiquidVR::OpenDisplay(&m_device, m_pDisplay, &m_pDevice, &m_bRenderWaitSupported,
                                &m_mode)) {
         ReleaseLiquidVRDisplay();
+        LogInfo("Failed to create device for LiquidVR display in direct mode!\n");
         return false;
     }
     return true;

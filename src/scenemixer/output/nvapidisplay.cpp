@@ -72,8 +72,11 @@ vr::EVRInitError CNvAPIDisplay::SetMode(const DisplayMode_t& displayMode,
     DestroySurfaces();
     if (!NvAPI::SetDirectModeDisplayMode(m_pNvAPIDisplay, mode, std::nullopt, unFormat)) {
         return FailInit(vr::VRInitError_Compositor_NvAPISetDisplayMode,
-                        "CGraphicsDevice::SetDisplayModeNvAPI: failed to set display mode");
+                        "Failed to set display mode for NvAPI display in direct mode.\n");
     }
+    // Known only once the display's timing has been read; the vsync age adds it itself.
+    if (float flToFlip = 0.0f; NvAPI::GetVSyncToFlipSeconds(&flToFlip))
+        LogInfo("NvAPI: VSync2Flip = %0.4fms\n", flToFlip * 1000.0f);
     for (uint32_t unSurface = 0; unSurface < k_unSurfaceCount; ++unSurface) {
         Surface_t surface;
         uint64_t ulSharedHandle = 0;

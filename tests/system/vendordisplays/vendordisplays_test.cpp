@@ -110,6 +110,8 @@ TEST_P(VendorDisplaySystem, ARateChangeTakesEffectOrIsRefused) {
     StartApplication();
     if (GetParam().bChangesRate) {
         EXPECT_TRUE(WaitForCompositorLog("Updated HMD Prop_DisplayFrequency_Float to 90"));
+        // Each mode that is set has its time from vsync to flip, from the new mode's timing.
+        EXPECT_TRUE(WaitForCompositorLog("NvAPI: VSync2Flip = "));
         EXPECT_TRUE(
             WaitFor([&] { return std::abs(1 / m_state.Lock()->flFrameInterval - 90) < 0.1f; }));
     } else {
