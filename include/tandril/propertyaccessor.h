@@ -120,22 +120,34 @@ public:
 
     ETrackedPropertyError Write(Container ulContainer, Key key, const void* pValue, uint32_t unSize,
                                 PropertyTypeTag unTag) const {
-        return Self().Submit(ulContainer, key,
-                             {.pBuffer = pValue, .unBufferSize = unSize, .unTag = unTag});
+        return Self().Submit(ulContainer, key, MakeWrite(PropertyWrite_Set, pValue, unSize, unTag));
     }
 
     /// Makes readers get this error in place of a value.
     ETrackedPropertyError SetError(Container ulContainer, Key key,
                                    ETrackedPropertyError eError) const {
         return Self().Submit(ulContainer, key,
-                             {.eWriteType = PropertyWrite_SetError, .eSetError = eError});
+                             MakeWrite(PropertyWrite_SetError, nullptr, 0, {}, eError));
     }
 
     ETrackedPropertyError Erase(Container ulContainer, Key key) const {
-        return Self().Submit(ulContainer, key, {.eWriteType = PropertyWrite_Erase});
+        return Self().Submit(ulContainer, key, MakeWrite(PropertyWrite_Erase));
     }
 
 protected:
+    /// Every member is named, so that code built with all warnings on hears nothing of this.
+    static PropertyWrite_t MakeWrite(EPropertyWriteType eType, const void* pValue = nullptr,
+                                     uint32_t unSize = 0, PropertyTypeTag unTag = {},
+                                     ETrackedPropertyError eSetError = TrackedProp_Success) {
+        return {.eProperty = {},
+                .eWriteType = eType,
+                .eSetError = eSetError,
+                .pBuffer = pValue,
+                .unBufferSize = unSize,
+                .unTag = unTag,
+                .eError = TrackedProp_Success};
+    }
+
     template <class Record>
     static PropertyInfo_t InfoOf(ETrackedPropertyError eBatchError, const Record& record) {
         return {ErrorOf(eBatchError, record), record.unTag, record.unRequiredSize};
@@ -206,7 +218,7 @@ public:
                         uint32_t unBufferSize) const {
         if (!m_pProperties)
             return {.eError = TrackedProp_CouldNotContactServer};
-        PropertyRead_t read{eProperty, pBuffer, unBufferSize};
+        PropertyRead_t read{eProperty, pBuffer, unBufferSize, {}, 0, TrackedProp_Success};
         return InfoOf(m_pProperties->ReadPropertyBatch(ulContainer, &read, 1), read);
     }
 
@@ -307,6 +319,9 @@ public:
         PathBatchRead_t read{.ulPath = path.ulPath,
                              .pBuffer = pBuffer,
                              .unBufferSize = unBufferSize,
+                             .unTag = {},
+                             .unRequiredSize = 0,
+                             .eError = TrackedProp_Success,
                              .pchPath = path.pchPath};
         return InfoOf(m_pPaths->ReadPathBatch(ulContainer, &read, 1), read);
     }
@@ -324,6 +339,7 @@ private:
                                .pBuffer = value.pBuffer,
                                .unBufferSize = value.unBufferSize,
                                .unTag = value.unTag,
+                               .eError = TrackedProp_Success,
                                .pchPath = path.pchPath,
                                .bNotify = m_bNotify};
         return ErrorOf(m_pPaths->WritePathBatch(ulContainer, &write, 1), write);

@@ -1,5 +1,7 @@
 #include "hubctl/connection.h"
 
+#include "vrcore/userfolders.h"
+
 using namespace vr;
 
 namespace {
@@ -18,9 +20,14 @@ TrackedDeviceIndex_t FindDeviceAfterHeadset(Predicate isSought) {
 bool EnsureRuntimeInitialized(EVRApplicationType eType) {
     static const bool s_bConnected = [&] {
         const EVRInitError eError = VR_Init(eType);
-        if (eError)
+        if (!eError)
+            return true;
+        // A folder that cannot be written is the user's to mend, and its line says how.
+        if (const std::optional<FolderProblem_t> problem = CheckUserFolders())
+            fprintf(stderr, "hubctl: %s\n", problem->sMessage.c_str());
+        else
             printf("VR_Init failed with %s\n", VR_GetVRInitErrorAsSymbol(eError));
-        return !eError;
+        return false;
     }();
     return s_bConnected;
 }

@@ -15,6 +15,7 @@
 #include "vrcore/strings.h"
 #include "vrcore/systeminfo.h"
 #include "vrcore/threadwatchdog.h"
+#include "vrcore/userfolders.h"
 
 using namespace vr;
 
@@ -80,13 +81,20 @@ ServerConnectOptions_t MakeConnectOptions(const ClientIdentity_t& identity) {
     };
 }
 
-EVRInitError CheckUserFolders() {
+EVRInitError CheckFolders() {
     std::string sConfigFolder, sLogFolder;
     if (!PathRegistry_GetPaths(nullptr, &sConfigFolder, &sLogFolder))
         return VRInitError_Init_PathRegistryNotFound;
     if (sLogFolder.empty())
         return VRInitError_Init_NoLogPath;
-    return sConfigFolder.empty() ? VRInitError_Init_NoConfigPath : VRInitError_None;
+    if (sConfigFolder.empty())
+        return VRInitError_Init_NoConfigPath;
+    // Else the server would be started only to refuse them.
+    if (const std::optional<FolderProblem_t> problem = CheckUserFolders()) {
+        LogWithLevel(LogLevel_Error, "%s\n", problem->sMessage.c_str());
+        return problem->eError;
+    }
+    return VRInitError_None;
 }
 
 } // namespace
@@ -183,7 +191,7 @@ EVRInitError CHmdSystemLatest::OpenLogAndIdentify(EVRApplicationType eType,
                                   &earlyLines, sLogName.empty(), k_nLogSizeLimit)) {
         return eError;
     }
-    if (const EVRInitError eError = CheckUserFolders())
+    if (const EVRInitError eError = CheckFolders())
         return eError;
 
     LogInfo("appcore type=%s\n", EVRApplicationTypeToString(eType));

@@ -57,17 +57,18 @@ TEST_F(FirstStart, AFolderThatCannotBeWrittenIsNamedWithItsVariable) {
         {"config", "VR_CONFIG_PATH", Unmakeable("config"), {"config folder", "set VR_CONFIG_PATH"}},
         {"log", "VR_LOG_PATH", Unmakeable("logs"), {"log folder", "set VR_LOG_PATH"}},
     };
-    const std::string k_programs[] = {RuntimePath("bin/linux64/trackhub"),
-                                      RuntimePath("bin/linux64/scenemixer"),
-                                      BuildPath("bin/runsystem")};
+    const Arguments k_programs[] = {{RuntimePath("bin/linux64/trackhub")},
+                                    {RuntimePath("bin/linux64/scenemixer")},
+                                    {RuntimePath("bin/linux64/hubctl"), "--info"},
+                                    {BuildPath("bin/runsystem")}};
     for (const Problem_t& problem : k_problems) {
         SCOPED_TRACE(problem.pchName);
         const std::string sKept = std::getenv(problem.sVariable.c_str());
         SetVariable(problem.sVariable, problem.sValue);
-        for (const std::string& sProgram : k_programs) {
+        for (const Arguments& program : k_programs) {
             std::vector<std::string> lineHolds = problem.lineHolds;
             lineHolds.push_back(problem.sValue);
-            ExpectOneLine(sProgram, lineHolds);
+            ExpectOneLine(program.front(), lineHolds, {program.begin() + 1, program.end()});
         }
         SetVariable(problem.sVariable, sKept);
     }
