@@ -44,7 +44,8 @@ struct Driver_t {
 };
 
 Driver_t& Driver() {
-    static Driver_t s_driver;
+    // Never destroyed: a caller's own statics may still give back their contexts at exit.
+    static Driver_t& s_driver = *new Driver_t;
     return s_driver;
 }
 
@@ -190,6 +191,18 @@ CUresult cuCtxCreate_v2(CUcontext* pContext, uint32_t unFlags, CUdevice device) 
     return Cuda_Success;
 }
 
+/// Also where it is current on this thread; another thread's stack keeps a context that no call
+/// accepts any more.
+CUresult cuCtxDestroy_v2(CUcontext context) {
+    Driver_t& driver = Driver();
+    const std::scoped_lock lock(driver.mutex);
+    if (!driver.contexts.erase(context))
+        return Cuda_InvalidContext;
+    std::erase(t_current, context);
+    delete context;
+    return Cuda_Success;
+}
+
 CUresult cuCtxPushCurrent_v2(CUcontext context) {
     const std::scoped_lock lock(Driver().mutex);
     if (!Driver().contexts.contains(context))
@@ -303,6 +316,7 @@ CUresult cuMemcpy2D_v2(const CUDA_MEMCPY2D* pCopy) {
 static_assert(std::is_same_v<decltype(&cuInit), cuInit_t>);
 static_assert(std::is_same_v<decltype(&cuD3D11GetDevice), cuD3D11GetDevice_t>);
 static_assert(std::is_same_v<decltype(&cuCtxCreate_v2), cuCtxCreate_t>);
+static_assert(std::is_same_v<decltype(&cuCtxDestroy_v2), cuCtxDestroy_t>);
 static_assert(std::is_same_v<decltype(&cuCtxPopCurrent_v2), cuCtxPopCurrent_t>);
 static_assert(std::is_same_v<decltype(&cuCtxPushCurrent_v2), cuCtxPushCurrent_t>);
 static_assert(

@@ -73,6 +73,7 @@ struct CUDA_MEMCPY2D {
 using cuInit_t = CUresult (*)(uint32_t unFlags);
 using cuD3D11GetDevice_t = CUresult (*)(CUdevice* pDevice, const gpu::AdapterDesc_t* pAdapter);
 using cuCtxCreate_t = CUresult (*)(CUcontext* pContext, uint32_t unFlags, CUdevice device);
+using cuCtxDestroy_t = CUresult (*)(CUcontext context);
 using cuCtxPopCurrent_t = CUresult (*)(CUcontext* pContext);
 using cuCtxPushCurrent_t = CUresult (*)(CUcontext context);
 using cuGraphicsD3D11RegisterResource_t = CUresult (*)(CUgraphicsResource* pResource,

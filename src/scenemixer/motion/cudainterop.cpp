@@ -51,6 +51,12 @@ std::unique_ptr<CCudaInterop> CCudaInterop::Load(gpu::IDevice& device) {
     return pInterop;
 }
 
+CCudaInterop::~CCudaInterop() {
+    if (m_pContext)
+        m_cuda.cuCtxDestroy(m_pContext);
+    m_library.Leak();
+}
+
 CCudaInterop::CCurrent::CCurrent(const CCudaInterop& interop)
     : m_interop(interop),
       m_bPushed(interop.m_cuda.cuCtxPushCurrent(interop.m_pContext) == Cuda_Success) {}

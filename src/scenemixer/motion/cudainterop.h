@@ -16,6 +16,7 @@ class ITexture;
     X(cuInit)                                                                                      \
     X(cuD3D11GetDevice)                                                                            \
     X(cuCtxCreate)                                                                                 \
+    X(cuCtxDestroy)                                                                                \
     X(cuCtxPopCurrent)                                                                             \
     X(cuCtxPushCurrent)                                                                            \
     X(cuGraphicsD3D11RegisterResource)                                                             \
@@ -51,12 +52,9 @@ public:
 
     CUcontext GetContext() const { return m_pContext; }
 
-    /// The driver keeps a context that was made, and stays loaded: a context cannot outlive its
-    /// library.
-    ~CCudaInterop() {
-        if (m_pContext)
-            m_library.Leak();
-    }
+    /// The context goes with the interop. The driver, once initialised, stays loaded, since
+    /// graphics drivers take unloading badly.
+    ~CCudaInterop();
 
 private:
     struct EntryPoints_t {

@@ -27,11 +27,34 @@ COUNTED void* operator new(size_t unSize) {
     throw std::bad_alloc();
 }
 
+// Every form that frees with operator delete, so that the sanitizer sees one allocator: the
+// standard library takes its temporary buffers with the non-throwing form.
+COUNTED void* operator new(size_t unSize, const std::nothrow_t&) noexcept {
+    ++t_unAllocations;
+    return std::malloc(unSize);
+}
+
+COUNTED void* operator new[](size_t unSize) {
+    return operator new(unSize);
+}
+
+COUNTED void* operator new[](size_t unSize, const std::nothrow_t& nothrow) noexcept {
+    return operator new(unSize, nothrow);
+}
+
 COUNTED void operator delete(void* pMemory) noexcept {
     std::free(pMemory);
 }
 
 COUNTED void operator delete(void* pMemory, size_t) noexcept {
+    std::free(pMemory);
+}
+
+COUNTED void operator delete[](void* pMemory) noexcept {
+    std::free(pMemory);
+}
+
+COUNTED void operator delete[](void* pMemory, size_t) noexcept {
     std::free(pMemory);
 }
 

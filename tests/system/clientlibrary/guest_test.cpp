@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <regex>
+#include <sstream>
 
 using namespace support;
 using namespace vr;
@@ -14,6 +15,26 @@ namespace {
 
 auto CountEntries(const char* pchFolder) {
     return std::distance(std::filesystem::directory_iterator(pchFolder), {});
+}
+
+/// The lines of /proc/self/maps. The address sanitizer's allocator holds freed memory back for a
+/// while and maps more as it goes, so under it only mappings of files and shared blocks count.
+long CountMappingsLeftByTheLibrary() {
+    std::istringstream maps(ReadFile("/proc/self/maps"));
+    long nCount = 0;
+    for (std::string sLine; std::getline(maps, sLine);) {
+#if defined(__SANITIZE_ADDRESS__)
+        // Address, permissions, offset, device, inode, then the path that anonymous ones lack.
+        std::istringstream fields(sLine);
+        std::string sField;
+        for (int nField = 0; nField < 6 && fields >> sField;)
+            ++nField;
+        if (sField.empty() || sField.find('/') == std::string::npos)
+            continue;
+#endif
+        ++nCount;
+    }
+    return nCount;
 }
 
 /// Which signals this process catches and ignores, but for the two that the C library keeps for
@@ -52,13 +73,12 @@ TEST_F(ClientLibrary, FiftyConnectionsLeaveNothingInTheProcess) {
     // The first visits fill the caches of the allocator and of the dynamic loader.
     for (int n = 0; n < 10; ++n)
         Visit();
-    const auto CountMappings = [] { return std::ranges::count(ReadFile("/proc/self/maps"), '\n'); };
-    const auto nMappings = CountMappings();
+    const auto nMappings = CountMappingsLeftByTheLibrary();
     const size_t unHeapBytes = mallinfo2().uordblks;
     for (int n = 0; n < 50; ++n)
         Visit();
     EXPECT_LE(mallinfo2().uordblks, unHeapBytes + 16 * 1024);
-    EXPECT_LE(CountMappings(), nMappings + 8);
+    EXPECT_LE(CountMappingsLeftByTheLibrary(), nMappings + 8);
     EXPECT_TRUE(WaitFor([&] { return CountEntries("/proc/self/task") == nThreads; }));
     EXPECT_EQ(CountEntries("/proc/self/fd"), nDescriptors);
 }

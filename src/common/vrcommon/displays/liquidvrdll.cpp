@@ -6,8 +6,10 @@
 namespace LiquidVR {
 
 LiquidVRDll& LiquidVRDll::Get() {
-    // Never destroyed at exit, when the graphics driver may have gone already.
-    static LiquidVRDll& s_dll = *new LiquidVRDll;
+    // Its destructor has nothing to release: the library stays loaded, and its display manager is
+    // never released, since the graphics driver may have gone already at exit. Held by value, it
+    // goes with the library that holds it, which is unloaded and loaded again.
+    static LiquidVRDll s_dll;
     return s_dll;
 }
 

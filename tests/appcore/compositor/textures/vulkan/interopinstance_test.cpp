@@ -27,6 +27,10 @@ class InteropInstance : public support::PrivateSystem,
                         public testing::WithParamInterface<Validation_t> {
 protected:
     void SetUp() override {
+        // The address sanitizer's build keeps the layer loaded from the start (see
+        // keeploaded.cpp), and then whether an instance loaded it cannot be seen.
+        if (IsValidationLayerLoaded())
+            GTEST_SKIP() << "The validation layer was loaded before any instance was made";
         SetVariable("LUMETRA_VKVALIDATION", GetParam().sVariable);
         ASSERT_TRUE(LoadVulkanLoader());
     }
