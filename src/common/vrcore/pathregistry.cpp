@@ -217,10 +217,6 @@ std::string PathRegistry_GetResourcesPath() {
     return Below(PathRegistry_GetRuntimePath(), "resources");
 }
 
-std::string PathRegistry_GetDriversPath() {
-    return Below(PathRegistry_GetRuntimePath(), "drivers");
-}
-
 std::string GetUserConfigPath() {
     return Below(PathRegistry_GetFolder(), "config");
 }

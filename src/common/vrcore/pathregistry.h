@@ -62,7 +62,6 @@ std::string PathRegistry_GetLogPath();
 /// Folders of the runtime; empty when the runtime is unknown.
 std::string PathRegistry_GetBinPath();
 std::string PathRegistry_GetResourcesPath();
-std::string PathRegistry_GetDriversPath();
 
 /// Where configuration and logs go unless something says otherwise. Empty without a home.
 std::string GetUserConfigPath();

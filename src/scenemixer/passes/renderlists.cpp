@@ -55,8 +55,7 @@ void QueueVideoCaptureQuadDraw(std::vector<VideoCaptureQuadDraw_t>* pList,
 
 void QueueTileFloorDraw(std::vector<TileFloorDraw_t>* pList, const HmdMatrix34_t& transform,
                         bool bAntialiased, const TileFloorParams_t& params,
-                        const HmdColor_t* pColor) {
+                        std::optional<HmdColor_t> color) {
     if (pList)
-        pList->push_back(
-            {transform, params, bAntialiased, pColor ? std::optional(*pColor) : std::nullopt});
+        pList->push_back({transform, params, bAntialiased, color});
 }

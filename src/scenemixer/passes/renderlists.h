@@ -137,4 +137,4 @@ void QueueVideoCaptureQuadDraw(std::vector<VideoCaptureQuadDraw_t>* pList,
                                const vr::HmdMatrix34_t& transform, const TargetQuad_t* pQuad);
 void QueueTileFloorDraw(std::vector<TileFloorDraw_t>* pList, const vr::HmdMatrix34_t& transform,
                         bool bAntialiased, const TileFloorParams_t& params,
-                        const vr::HmdColor_t* pColor);
+                        std::optional<vr::HmdColor_t> color);

@@ -211,6 +211,8 @@ private:
     void AddInteractionPair(uint32_t unNodeSGID, uint32_t unPanelSGID);
     void RemoveInteractionPairs(uint32_t unNodeSGID, uint32_t unPanelSGID);
     vr::HmdVector3_t ToPlayArea(const vr::HmdVector3_t& vStanding) const;
+    /// The height of the lowest point of any controller in play-area space; none without them.
+    std::optional<float> LowestControllerHeight() const;
     /// A floor still to be estimated goes a metre below the head, or stays where standing space
     /// has it unless the head's height looks implausible.
     void EstimateFloor(PlayAreaEditState& edit, const vr::HmdVector3_t& vHead) const;

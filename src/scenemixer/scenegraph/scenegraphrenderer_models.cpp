@@ -43,6 +43,6 @@ void CSceneGraphRenderer::Visit(sg::CTileFloor& node) {
     node.m_params.flHeight = node.m_height.Evaluate(drivers);
     node.m_params.flPedestalRadius = node.m_pedestalRadius.Evaluate(drivers);
     node.m_params.flPedestalHeight = node.m_pedestalHeight.Evaluate(drivers);
-    m_pLists->items.tileFloors.push_back(
-        {m_state.place.transform, node.m_params, node.m_bAntialiased, node.m_color});
+    QueueTileFloorDraw(&m_pLists->items.tileFloors, m_state.place.transform, node.m_bAntialiased,
+                       node.m_params, node.m_color);
 }

@@ -110,6 +110,15 @@ HmdVector3_t CSceneGraphRenderer::ToPlayArea(const HmdVector3_t& vStanding) cons
                                    vStanding);
 }
 
+std::optional<float> CSceneGraphRenderer::LowestControllerHeight() const {
+    std::optional<float> flLowest;
+    if (m_pFrame->getControllerLowestPoints) {
+        for (const HmdVector3_t& vPoint : m_pFrame->getControllerLowestPoints())
+            flLowest = std::min(flLowest.value_or(INFINITY), ToPlayArea(vPoint).v[1]);
+    }
+    return flLowest;
+}
+
 template <class State>
 std::optional<std::vector<SGPanelEvent_t>>
 CSceneGraphRenderer::AwaitInteractionEvents(const sg::INode& node, const std::string& sTargetId,
@@ -247,12 +256,7 @@ void CSceneGraphRenderer::Visit(sg::CPlayspaceFloorHeightAdjust& node) {
     }
     auto& state = GetOrCreateState<CPlayspaceFloorAdjustInteractionState>(node);
 
-    std::optional<float> flLowestController;
-    if (m_pFrame->getControllerLowestPoints) {
-        for (const HmdVector3_t& vPoint : m_pFrame->getControllerLowestPoints())
-            flLowestController =
-                std::min(flLowestController.value_or(INFINITY), ToPlayArea(vPoint).v[1]);
-    }
+    const std::optional<float> flLowestController = LowestControllerHeight();
     const float flFloorLimit = flLowestController.value_or(0) - k_flFloorBelowControllers;
 
     for (const SGPanelEvent_t& event : events.value_or(std::vector<SGPanelEvent_t>{})) {
