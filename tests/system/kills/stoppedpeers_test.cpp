@@ -1,0 +1,33 @@
+// A process that is stopped, rather than dead, answers nothing and signals nothing for as long as
+// it stays stopped. Its peers must go on without it, and with it again once it goes on.
+
+#include "support/sceneapp/frameloop.h"
+
+using namespace support;
+
+namespace {
+
+/// Longer than any thread watchdog of the compositor lets a thread stand still.
+constexpr uint32_t k_unStoppedSeconds = 10;
+constexpr uint32_t k_unRefreshRate = 72; ///< The fixture's panel's.
+
+class StoppedPeer : public FrameLoop {};
+
+TEST_F(StoppedPeer, TheCompositorOutlivesAStoppedServerAndGoesOnWithIt) {
+    StartApplication();
+    ServerProcess().Signal(os::ESignal::Stop);
+    const uint32_t unStopped = m_state.Lock()->unCurrentVsyncId;
+    // The compositor counts vsyncs on its render thread, so the count goes on only while it does.
+    const bool bCounting = WaitForState(
+        [&](const CompositorSharedState_t& state) {
+            return state.unCurrentVsyncId > unStopped + k_unRefreshRate * k_unStoppedSeconds;
+        },
+        std::chrono::seconds(3 * k_unStoppedSeconds));
+    ServerProcess().Signal(os::ESignal::Continue);
+    EXPECT_TRUE(bCounting) << "the compositor stood still from vsync " << unStopped << " to "
+                           << m_state.Lock()->unCurrentVsyncId;
+    EXPECT_FALSE(m_compositor->HasExited());
+    EXPECT_TRUE(WaitForFreshFrame());
+}
+
+} // namespace
