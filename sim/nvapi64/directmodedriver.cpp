@@ -124,6 +124,11 @@ CDirectModeDriver& CDirectModeDriver::Get() {
 
 CDirectModeDriver::CDirectModeDriver() : m_control(CVendorControl::Open()) {}
 
+uint32_t CDirectModeDriver::GetDriverVersion() const {
+    const uint32_t unGiven = m_control ? (*m_control)->unNvAPIDriverVersion : 0;
+    return unGiven ? unGiven : k_unDriverVersion;
+}
+
 bool CDirectModeDriver::IsHeld(const NvAPIDisplayHandle_t* pDisplay) const {
     return m_pPanel && pDisplay && pDisplay->unDisplayId == k_unDisplayId;
 }

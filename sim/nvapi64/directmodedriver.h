@@ -19,6 +19,9 @@ public:
 
     static CDirectModeDriver& Get();
 
+    /// Its own version, unless a test gives another through the vendor control block.
+    uint32_t GetDriverVersion() const;
+
     NvAPI_Status Enumerate(uint32_t unVendorId, uint32_t* punCount,
                            NvAPIDisplayHandle_t* pDisplays);
     NvAPI_Status GetModes(const NvAPIDisplayHandle_t* pDisplay, uint32_t* punCount,

@@ -96,7 +96,7 @@ NvAPI_Status UnregisterEventCallback(NvAPIHandle_t hRegistration) {
 NvAPI_Status GetDriverVersion(uint32_t* punVersion, char (*pchBranch)[64]) {
     if (!punVersion || !pchBranch)
         return k_nInvalidArgument;
-    *punVersion = CDirectModeDriver::k_unDriverVersion;
+    *punVersion = Driver().GetDriverVersion();
     std::strncpy(*pchBranch, "r572_60", sizeof(*pchBranch));
     return NvAPI_Ok;
 }
@@ -123,11 +123,11 @@ NvAPI_Status LowLatencyDeviceHint(uint32_t unEnable) {
     return unEnable <= 1 ? NvAPI_Ok : k_nInvalidArgument;
 }
 
-/// The black level is right with this driver.
+/// The black level is wrong with the 375 drivers, which this GPU answers with a non-zero value.
 NvAPI_Status BlackLevelQuery(gpu::IDevice* pDevice, NvAPIVersionedWord_t* pRecord) {
     if (!pDevice || !pRecord || pRecord->unVersion != k_unNvAPIVersionedWordVersion)
         return NvAPI_IncompatibleStructVersion;
-    pRecord->unValue = 0;
+    pRecord->unValue = Driver().GetDriverVersion() / 100 == 375 ? 1 : 0;
     return NvAPI_Ok;
 }
 

@@ -46,6 +46,8 @@ struct VendorControl_t {
     uint32_t bOlderNvAPIModeRecords = 0;
     /// The other maker's library's file version, four 16-bit parts; 0 for its own.
     uint64_t ulLiquidVRFileVersion = 0;
+    /// The first maker's driver version, 37594 for 375.94; 0 for its own.
+    uint32_t unNvAPIDriverVersion = 0;
 
     /// The widths of the other maker's motion estimators, in the order they were made; the count
     /// goes on past the list.

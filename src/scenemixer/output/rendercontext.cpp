@@ -47,6 +47,8 @@ vr::EVRInitError CRenderContext::Init(const gpu::DeviceDesc_t& desc, bool bAnnot
     }
     m_pDeferred = m_pDevice->CreateDeferredContext();
     LogInfo("Device created");
+    if (NvAPI::NeedsBlackLevelFixup(m_pDevice.Get()))
+        LogInfo("Black level fixup enabled (detected known GPU/driver combination)\n");
 
     if (!m_renderer.Init(*m_pDevice, GetImmediate(), m_pDeferred.Get(), vr_internal::VRResources(),
                          bAnnotations)) {

@@ -172,6 +172,31 @@ INSTANTIATE_TEST_SUITE_P(Libraries, NvAPIDisplayOfAnOlderDriver,
                              "testbin/vendor/nvapi", "[NvAPI] Current headset frequency", true}),
                          [](const auto&) { return std::string("NvAPI"); });
 
+/// The first library's display, on a driver of the version that the parameter gives.
+class NvAPIDriverVersion : public StoppedSystem, public testing::WithParamInterface<uint32_t> {
+protected:
+    NvAPIDriverVersion() {
+        SetVariable("LD_LIBRARY_PATH", BuildPath("testbin/vendor/nvapi"));
+        m_control.value()->unNvAPIDriverVersion = GetParam();
+    }
+
+    std::optional<CVendorControl> m_control = CVendorControl::Open();
+};
+
+TEST_P(NvAPIDriverVersion, HasItsBlackLevelFixedOnlyFrom375To37594) {
+    StartSystem();
+    CChildProcess compositor = StartProgram({RuntimePath("bin/linux64/scenemixer")});
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Compositor render thread started"));
+    const bool bFixed = GetParam() >= 37500 && GetParam() <= 37594;
+    EXPECT_EQ(ReadFile(LogPath("scenemixer.txt"))
+                      .find("Black level fixup enabled (detected known GPU/driver combination)") !=
+                  std::string::npos,
+              bFixed);
+}
+
+// The driver before the 375 drivers, their first and last, and the one after.
+INSTANTIATE_TEST_SUITE_P(Drivers, NvAPIDriverVersion, testing::Values(37499, 37500, 37594, 37595));
+
 /// The first library's display, whose cable and link the test has a hand on.
 class NvAPIDisplaySystem : public VendorDisplaySystem {
 protected:
