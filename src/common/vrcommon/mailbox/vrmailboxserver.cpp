@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint32_t k_unMaxGroupLength = 64;
 constexpr size_t k_unMaxPendingMessages = 100;
+/// Any client can name any mailbox, so what waits is bounded in names as well as in messages.
+constexpr size_t k_unMaxPendingNames = 256;
 
 std::string GetMessageType(const char* pchText) {
     Json::Value message;
@@ -74,8 +76,10 @@ EVRMailboxError CVRMailboxServer::RegisterMailbox(const char* pchName, MailboxHa
     Mailbox_t& mailbox = m_mailboxes[ulHandle] = {*name, {}, ulGenerationPath};
     m_mailboxesByAddress.emplace(name->sName, &mailbox);
     m_mailboxesByAddress.emplace(name->sGroup, &mailbox);
-    if (const auto pending = m_pendingByName.extract(name->sName))
+    if (const auto pending = m_pendingByName.extract(name->sName)) {
         mailbox.queue = std::move(pending.mapped());
+        std::erase(m_pendingNames, name->sName);
+    }
     RaiseGeneration(mailbox);
     const std::vector<Watcher_t> watchers = TakeWatchers(*name);
     *pulHandle = ulHandle;
@@ -117,14 +121,22 @@ void CVRMailboxServer::RaiseGeneration(Mailbox_t& mailbox) {
 bool CVRMailboxServer::Deliver(const Name_t& destination, const char* pchText) {
     const auto pText = std::make_shared<const std::string>(pchText);
     const auto [first, last] = m_mailboxesByAddress.equal_range(destination.sName);
-    for (const auto& [sAddress, pMailbox] : std::ranges::subrange(first, last)) {
-        pMailbox->queue.push_back(pText);
-        RaiseGeneration(*pMailbox);
+    for (auto it = first; it != last; ++it) {
+        it->second->queue.push_back(pText);
+        RaiseGeneration(*it->second);
     }
     if (first != last || destination.IsGroup())
         return true;
 
-    Queue& pending = m_pendingByName[destination.sName];
+    const auto [waiting, bNewName] = m_pendingByName.try_emplace(destination.sName);
+    Queue& pending = waiting->second;
+    if (bNewName) {
+        m_pendingNames.push_back(destination.sName);
+        if (m_pendingNames.size() > k_unMaxPendingNames) {
+            m_pendingByName.erase(m_pendingNames.front());
+            m_pendingNames.pop_front();
+        }
+    }
     if (pending.size() == k_unMaxPendingMessages)
         pending.pop_front();
     pending.push_back(pText);

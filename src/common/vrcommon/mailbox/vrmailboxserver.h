@@ -15,7 +15,8 @@
 
 /// The system's one registry of mailboxes. For any thread.
 ///
-/// Messages to a "group/member" name that has no mailbox wait for it, the last hundred of them.
+/// Messages to a "group/member" name that has no mailbox wait for it, the last hundred of them,
+/// for the 256 names that were last sent to.
 /// Messages to a bare group reach the members that it has at that moment.
 class CVRMailboxServer final : public vr::IVRMailbox {
 public:
@@ -91,6 +92,7 @@ private:
     std::multimap<std::string, Mailbox_t*> m_mailboxesByAddress;
     std::map<std::string, std::vector<Watcher_t>> m_watchersByAddress;
     std::map<std::string, Queue> m_pendingByName;
+    std::deque<std::string> m_pendingNames; ///< Those of m_pendingByName, the oldest first.
     std::multiset<std::string> m_unhandledListeners;
     std::list<MessageEvent_t> m_messageEvents;
     vr::MailboxHandle_t m_ulNextHandle = 1;

@@ -272,4 +272,17 @@ TEST_F(Mailboxes, ALateOwnerGetsTheLastHundredAndItsDeathFreesTheName) {
     EXPECT_TRUE(support::WaitFor([&] { return successor.Register("a/b") == VRMailboxError_None; }));
 }
 
+TEST_F(Mailboxes, MailWaitsOnlyForTheNamesLastSentTo) {
+    // Any client may name any mailbox, so the names that mail waits for are bounded too.
+    for (int n = 0; n <= 256; ++n)
+        Send(("waiting/" + std::to_string(n)).c_str(), "[" + std::to_string(n) + "]");
+    CVRMailboxBase oldest, kept, newest;
+    ASSERT_EQ(oldest.Register("waiting/0"), VRMailboxError_None);
+    ASSERT_EQ(kept.Register("waiting/1"), VRMailboxError_None);
+    ASSERT_EQ(newest.Register("waiting/256"), VRMailboxError_None);
+    EXPECT_THAT(Drain(oldest), IsEmpty());
+    EXPECT_THAT(Drain(kept), ElementsAre("[1]"));
+    EXPECT_THAT(Drain(newest), ElementsAre("[256]"));
+}
+
 } // namespace
