@@ -5,10 +5,12 @@
 
 #include "fuzz/support/fuzzinput.h"
 #include "fuzz/support/pipeclient.h"
+#include "gpu/device.h"
 #include "scenemixer/process/scenemixer.h"
 #include "support/childprocess.h"
 #include "vrcore/environment.h"
 #include "vrcore/ipc/ipcpipe.h"
+#include "vrcore/json.h"
 #include "vrcore/timer.h"
 
 #include <condition_variable>
@@ -23,6 +25,8 @@ namespace {
 class CCompositorThread {
 public:
     CCompositorThread() {
+        SeedGpuSpeed();
+        m_server.emplace(support::StartProgram({LUMETRA_FUZZ_RUNTIME_DIR "/bin/linux64/trackhub"}));
         WaitForServer();
         std::unique_lock lock(m_mutex);
         m_thread = std::thread([this] { Run(); });
@@ -34,11 +38,25 @@ public:
     /// Takes the compositor down before the process's own objects go: without its server, it
     /// ends as any client does.
     void Stop() {
-        m_server.Kill();
+        m_server->Kill();
         m_thread.join();
     }
 
 private:
+    /// A compositor that knows no speed for its GPU measures it for seconds first.
+    static void SeedGpuSpeed() {
+        const std::vector<gpu::AdapterDesc_t> adapters = gpu::EnumerateAdapters();
+        Json::Value settings;
+        Json::Value& speed = settings["GpuSpeed"];
+        speed["gpuSpeedVendor"] =
+            adapters.empty() ? "" : adapters.front().sDescription.substr(0, 63);
+        speed["gpuSpeedDriver"] = "Unknown";
+        speed["gpuSpeedVersion"] = 2;
+        speed["gpuSpeedCount"] = 1;
+        speed["gpuSpeed0"] = 2;
+        Json_WriteFile(fuzz::Folders().ConfigPath("overwrite.vrsettings"), settings);
+    }
+
     void WaitForServer() {
         const bool bListening = support::WaitFor([] {
             CIPCPipe pipe;
@@ -61,8 +79,7 @@ private:
             mixer.MainLoop();
     }
 
-    support::CChildProcess m_server{
-        support::StartProgram({LUMETRA_FUZZ_RUNTIME_DIR "/bin/linux64/trackhub"})};
+    std::optional<support::CChildProcess> m_server;
     std::mutex m_mutex;
     std::condition_variable m_started;
     std::optional<vr::EVRInitError> m_eResult;
