@@ -26,7 +26,10 @@ class CCompositorThread {
 public:
     CCompositorThread() {
         SeedGpuSpeed();
-        m_server.emplace(support::StartProgram({LUMETRA_FUZZ_RUNTIME_DIR "/bin/linux64/trackhub"}));
+        // libFuzzer ends the process without its destructors after a fault, and the server, kept
+        // alive, would outlive it.
+        m_server.emplace(support::StartProgram(
+            {"setpriv", "--pdeathsig", "KILL", LUMETRA_FUZZ_RUNTIME_DIR "/bin/linux64/trackhub"}));
         WaitForServer();
         std::unique_lock lock(m_mutex);
         m_thread = std::thread([this] { Run(); });
