@@ -15,7 +15,14 @@ std::vector<std::string_view> SplitInput(std::string_view svInput, std::string_v
 }
 
 const support::CPrivateFolders& Folders() {
-    static const support::CPrivateFolders s_folders;
+    static support::CPrivateFolders s_folders;
+    // A watchdog ends the process when one of its threads is late, as the sanitizers and a busy
+    // machine make them, and would look like a fault that no input caused.
+    static const bool s_bUnwatched = [] {
+        s_folders.SetVariable("LUMETRA_DISABLE_THREAD_WATCHDOGS", "1");
+        return true;
+    }();
+    (void)s_bUnwatched;
     return s_folders;
 }
 

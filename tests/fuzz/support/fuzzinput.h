@@ -21,7 +21,7 @@ std::vector<std::string_view> SplitInput(std::string_view svInput, std::string_v
 
 /// The process's own folders, made on first use and removed at its end: the environment names them
 /// as the run, config, home and log folders, so no input reaches the user's files or a running
-/// system.
+/// system. Thread watchdogs are off from then on.
 const support::CPrivateFolders& Folders();
 
 /// An empty folder of that name below the folder for temporary files. Readers keep files that
