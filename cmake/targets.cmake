@@ -52,7 +52,9 @@ macro(_lumetra_link target)
     _lumetra_include_root(root)
     target_include_directories(${target} PUBLIC ${root})
     target_link_libraries(${target} PUBLIC ${arg_LINKS} PRIVATE ${arg_PRIVATE_LINKS})
-    if(arg_NEEDS)
+    # What a target needs lies in the runtime folder; a fuzz build that takes that folder from
+    # another build builds only what its targets link.
+    if(arg_NEEDS AND NOT LUMETRA_FUZZ_RUNTIME_DIR)
         add_dependencies(${target} ${arg_NEEDS})
     endif()
 endmacro()

@@ -118,7 +118,9 @@ int StringCompareIgnoreCase(std::string_view svA, std::string_view svB) {
 }
 
 bool StringContainsIgnoreCase(std::string_view svText, std::string_view svSearch) {
-    return svSearch.empty() || !std::ranges::search(svText, svSearch, {}, ToLower, ToLower).empty();
+    const auto equal = [](char a, char b) { return ToLower(a) == ToLower(b); };
+    return std::search(svText.begin(), svText.end(), svSearch.begin(), svSearch.end(), equal) !=
+           svText.end();
 }
 
 bool StringHasPrefix(std::string_view svText, std::string_view svPrefix) {

@@ -81,7 +81,9 @@ std::vector<DebugLineVertex_t> BuildEyeTrackingEllipses(const EyeTrackingDebugRe
     // For each plane, the two axes that the circle spans.
     constexpr std::array<std::array<int, 2>, 3> k_planes{{{0, 1}, {0, 2}, {1, 2}}};
     vertices.reserve(k_planes.size() * k_unPieces * 2);
-    for (const auto& [nFirst, nSecond] : k_planes) {
+    for (const auto& plane : k_planes) {
+        const int nFirst = plane[0];
+        const int nSecond = plane[1];
         const auto at = [&](uint32_t j) {
             const float flAngle = j * std::numbers::pi_v<float> / 16;
             HmdVector3_t v = c;

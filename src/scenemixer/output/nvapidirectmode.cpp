@@ -725,7 +725,8 @@ bool ReadDisplayPortLinkInfo(const NvAPIDisplayHandle_t* pDisplay,
                                        .reserved = {}};
         if (pfnRead(hGpu, &request) == NvAPI_Ok && request.unStatus == 0 &&
             request.unLength == unLength + 1) {
-            DisplayPortLinkInfo_t& entry = entries.emplace_back(unAddress, unLength);
+            DisplayPortLinkInfo_t& entry =
+                entries.emplace_back(DisplayPortLinkInfo_t{unAddress, unLength});
             std::ranges::copy(request.data, entry.data.begin());
         }
     }

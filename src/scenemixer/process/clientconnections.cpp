@@ -8,8 +8,6 @@
 #include "vrcore/process.h"
 #include "vrcore/strings.h"
 
-#include <ranges>
-
 namespace {
 
 CSceneMixerClientContext& ClientOf(const CConnectionThread& connection) {
@@ -117,8 +115,8 @@ void CClientConnections::ConnectionClosed(const std::shared_ptr<IConnectionConte
 uint32_t CClientConnections::FindConnectedProcess(
     const std::function<bool(const Client&)>& condition) const {
     const std::scoped_lock lock(m_connectionsMutex);
-    for (const auto& pConnection : m_connections | std::views::reverse) {
-        if (const Client& client = ClientOf(*pConnection); client.bConnected && condition(client))
+    for (auto it = m_connections.rbegin(); it != m_connections.rend(); ++it) {
+        if (const Client& client = ClientOf(**it); client.bConnected && condition(client))
             return client.unProcessId;
     }
     return 0;

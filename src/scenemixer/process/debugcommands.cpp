@@ -140,7 +140,7 @@ void CDebugCommands::AddLatencyCommands() {
                            {"vsync_to_photons_big_increment", 0.01f},
                            {"vsync_to_photons_decrement", -0.001f},
                            {"vsync_to_photons_big_decrement", -0.01f}}) {
-        Add(pchName, [this, flStep] {
+        Add(pchName, [this, flStep = flStep] {
             LogInfo("VSyncToPhotonsOffsetMs=%0.1f\n", 1000 * (GetPhotonOffset() += flStep));
         });
     }
@@ -168,7 +168,7 @@ void CDebugCommands::AddLatencyCommands() {
 void CDebugCommands::AddHeadsetCommands() {
     for (const auto& [pchName, flStep] :
          Variants_t<float>{{"ipd_offset_increment", 0.002f}, {"ipd_offset_decrement", -0.002f}}) {
-        Add(pchName, [flStep] {
+        Add(pchName, [flStep = flStep] {
             VRSettings()->SetFloat("lumetra", "ipdOffset",
                                    VRSettings()->GetFloat("lumetra", "ipdOffset") + flStep);
         });
@@ -205,7 +205,7 @@ void CDebugCommands::AddPanelCommands() {
     Add("read_fsr_settings", [this] { m_controls.readFsrSettings.Raise(); });
     for (const auto& [pchName, flStep] : Variants_t<float>{{"user_brightness_increment", 0.05f},
                                                            {"user_brightness_decrement", -0.05f}}) {
-        Add(pchName, [this, flStep] {
+        Add(pchName, [this, flStep = flStep] {
             m_controls.flUserBrightness =
                 std::clamp(m_controls.flUserBrightness + flStep, 0.0f, 1.0f);
         });
@@ -220,13 +220,13 @@ void CDebugCommands::AddPanelCommands() {
                               {"channel_mode_magenta", ColorChannel_Red | ColorChannel_Blue},
                               {"channel_mode_white", ColorChannel_All},
                               {"channel_mode_black", 0}}) {
-        Add(pchName, [this, unChannels] { m_controls.unColorChannels = unChannels; });
+        Add(pchName, [this, unChannels = unChannels] { m_controls.unColorChannels = unChannels; });
     }
     Add("ghost_correction_toggle",
         [this] { LogInfo("GC: %d\n", Toggle(m_controls.bGhostCorrection)); });
     for (const auto& [pchName, flFactor] : Variants_t<float>{
              {"ghost_correction_increment", 1.1f}, {"ghost_correction_decrement", 1 / 1.1f}}) {
-        Add(pchName, [this, flFactor] {
+        Add(pchName, [this, flFactor = flFactor] {
             const float flAmount = m_controls.flGhostCorrectionAmount * flFactor;
             m_controls.flGhostCorrectionAmount = flAmount;
             LogInfo("GC amount %0.2f\n", flAmount);

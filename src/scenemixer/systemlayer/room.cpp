@@ -222,9 +222,10 @@ void CRoom::AddPlayArea(SystemLayerFrameParams& params, uint32_t unFlags) const 
 
 void CRoom::AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const {
     if (unFlags & GridFlag_Lines && m_gridColor.a > 0)
-        AppendGridLines(params.roomLines.emplace_back(m_gridColor).vertices);
+        AppendGridLines(params.roomLines.emplace_back(CSimpleDraw::Batch_t{m_gridColor}).vertices);
     if (unFlags & GridFlag_Circles && m_floorColor.a > 0)
-        AppendGridCircles(params.roomLines.emplace_back(m_floorColor).vertices);
+        AppendGridCircles(
+            params.roomLines.emplace_back(CSimpleDraw::Batch_t{m_floorColor}).vertices);
 }
 
 void CRoom::AddWalls(SystemLayerFrameParams& params) {

@@ -204,8 +204,8 @@ std::unique_ptr<vr::Texture_t> GetVRTextureFromSharedTexuture(vr::SharedTextureH
                                                               vr::ETextureType eType,
                                                               vr::EColorSpace eColorSpace) {
     if (eType == vr::TextureType_DXGISharedHandle)
-        return std::make_unique<vr::Texture_t>(reinterpret_cast<void*>(ulTexture), eType,
-                                               eColorSpace);
+        return std::make_unique<vr::Texture_t>(
+            vr::Texture_t{reinterpret_cast<void*>(ulTexture), eType, eColorSpace});
     LogWithLevel(LogLevel_Error,
                  "GetVRTextureFromSharedTexuture: unsupported target texture type %d\n", eType);
     return nullptr;

@@ -35,7 +35,7 @@ gpu::ITexture* CTextureSetCache::FindTexture(vr::SharedTextureHandle_t ulTexture
 
 CSharedTextureSet& CTextureSetCache::Insert(const CTextureCacheKey& key,
                                             std::unique_ptr<CSharedTextureSet> pSet) {
-    return *m_entries.emplace_back(key, std::move(pSet)).pSet;
+    return *m_entries.emplace_back(Entry_t{key, std::move(pSet)}).pSet;
 }
 
 void CTextureSetCache::Erase(const CTextureCacheKey& key) {

@@ -46,9 +46,10 @@ struct BlockQueueHeader_t {
 
     template <class Predicate>
     void RemoveReadersIf(Predicate shouldRemove) {
-        const size_t unBefore = Readers().size();
-        const size_t unRemoved = std::ranges::remove_if(Readers(), shouldRemove).size();
-        unReaderCount = static_cast<uint32_t>(unBefore - unRemoved);
+        const std::span<Reader_t> kept = Readers();
+        const auto end = std::remove_if(kept.begin(), kept.end(), shouldRemove);
+        const size_t unRemoved = static_cast<size_t>(kept.end() - end);
+        unReaderCount = static_cast<uint32_t>(kept.size() - unRemoved);
         if (unRemoved > 0)
             ++unReaderGeneration;
     }

@@ -139,8 +139,8 @@ EVRInitError CDriverManager::LoadDriver(uint32_t unDriver, EDriverProviderKind e
 
 void CDriverManager::CleanupDrivers() {
     ResetDevices();
-    for (DriverRecord_t& driver : m_vecDrivers | std::views::reverse)
-        driver.Unload();
+    for (auto it = m_vecDrivers.rbegin(); it != m_vecDrivers.rend(); ++it)
+        it->Unload();
     m_vecDrivers.clear();
     m_bDisplayRedirectPresent = false;
 }

@@ -11,6 +11,9 @@ namespace {
 
 constexpr uint32_t k_unMaxGroupLength = 64;
 constexpr size_t k_unMaxPendingMessages = 100;
+/// Any client can name any mailbox, so what waits is bounded in names as well as in messages.
+constexpr size_t k_unMaxPendingNames = 256;
+constexpr size_t k_unMaxWatchers = 256;
 
 std::string GetMessageType(const char* pchText) {
     Json::Value message;
@@ -74,8 +77,10 @@ EVRMailboxError CVRMailboxServer::RegisterMailbox(const char* pchName, MailboxHa
     Mailbox_t& mailbox = m_mailboxes[ulHandle] = {*name, {}, ulGenerationPath};
     m_mailboxesByAddress.emplace(name->sName, &mailbox);
     m_mailboxesByAddress.emplace(name->sGroup, &mailbox);
-    if (const auto pending = m_pendingByName.extract(name->sName))
+    if (const auto pending = m_pendingByName.extract(name->sName)) {
         mailbox.queue = std::move(pending.mapped());
+        std::erase(m_pendingNames, name->sName);
+    }
     RaiseGeneration(mailbox);
     const std::vector<Watcher_t> watchers = TakeWatchers(*name);
     *pulHandle = ulHandle;
@@ -89,8 +94,10 @@ EVRMailboxError CVRMailboxServer::RegisterMailbox(const char* pchName, MailboxHa
 std::vector<CVRMailboxServer::Watcher_t> CVRMailboxServer::TakeWatchers(const Name_t& name) {
     std::vector<Watcher_t> watchers;
     for (const std::string& sAddress : {name.sName, name.sGroup}) {
-        if (const auto taken = m_watchersByAddress.extract(sAddress))
+        if (const auto taken = m_watchersByAddress.extract(sAddress)) {
             watchers.insert(watchers.end(), taken.mapped().begin(), taken.mapped().end());
+            std::erase(m_watchedAddresses, sAddress);
+        }
     }
     return watchers;
 }
@@ -117,14 +124,22 @@ void CVRMailboxServer::RaiseGeneration(Mailbox_t& mailbox) {
 bool CVRMailboxServer::Deliver(const Name_t& destination, const char* pchText) {
     const auto pText = std::make_shared<const std::string>(pchText);
     const auto [first, last] = m_mailboxesByAddress.equal_range(destination.sName);
-    for (const auto& [sAddress, pMailbox] : std::ranges::subrange(first, last)) {
-        pMailbox->queue.push_back(pText);
-        RaiseGeneration(*pMailbox);
+    for (auto it = first; it != last; ++it) {
+        it->second->queue.push_back(pText);
+        RaiseGeneration(*it->second);
     }
     if (first != last || destination.IsGroup())
         return true;
 
-    Queue& pending = m_pendingByName[destination.sName];
+    const auto [waiting, bNewName] = m_pendingByName.try_emplace(destination.sName);
+    Queue& pending = waiting->second;
+    if (bNewName) {
+        m_pendingNames.push_back(destination.sName);
+        if (m_pendingNames.size() > k_unMaxPendingNames) {
+            m_pendingByName.erase(m_pendingNames.front());
+            m_pendingNames.pop_front();
+        }
+    }
     if (pending.size() == k_unMaxPendingMessages)
         pending.pop_front();
     pending.push_back(pText);
@@ -186,6 +201,14 @@ void CVRMailboxServer::RequestRegistrationNotification(const std::string& sName,
     const Watcher_t watcher{sReturnAddress, nMessageId};
     if (const std::scoped_lock lock(m_mutex); !m_mailboxesByAddress.contains(sAddress)) {
         m_watchersByAddress[sAddress].push_back(watcher);
+        m_watchedAddresses.push_back(sAddress);
+        if (m_watchedAddresses.size() > k_unMaxWatchers) {
+            const auto oldest = m_watchersByAddress.find(m_watchedAddresses.front());
+            oldest->second.erase(oldest->second.begin());
+            if (oldest->second.empty())
+                m_watchersByAddress.erase(oldest);
+            m_watchedAddresses.pop_front();
+        }
         return;
     }
     NotifyRegistered(watcher, sAddress);
@@ -201,8 +224,11 @@ void CVRMailboxServer::NotifyRegistered(const Watcher_t& watcher, const std::str
 }
 
 void CVRMailboxServer::AddUnhandledMessageListener(const std::string& sMailboxName) {
+    const std::string sName = StringToLower(sMailboxName);
+    // Any client may ask, as often as it likes; the listener leaves with its mailbox.
     const std::scoped_lock lock(m_mutex);
-    m_unhandledListeners.insert(StringToLower(sMailboxName));
+    if (m_mailboxesByAddress.contains(sName) && !m_unhandledListeners.contains(sName))
+        m_unhandledListeners.insert(sName);
 }
 
 void CVRMailboxServer::NotifyUnhandled(const std::multiset<std::string>& listeners,

@@ -15,7 +15,8 @@
 
 /// The system's one registry of mailboxes. For any thread.
 ///
-/// Messages to a "group/member" name that has no mailbox wait for it, the last hundred of them.
+/// Messages to a "group/member" name that has no mailbox wait for it, the last hundred of them,
+/// for the 256 names that were last sent to.
 /// Messages to a bare group reach the members that it has at that moment.
 class CVRMailboxServer final : public vr::IVRMailbox {
 public:
@@ -30,11 +31,13 @@ public:
     vr::EVRMailboxError GetNextMessage(vr::MailboxHandle_t ulHandle, char* pchBuffer,
                                        uint32_t unBufferSize, uint32_t* punNeededSize) override;
 
-    /// Sends one "mailbox_registered" as soon as the name or group has a mailbox.
+    /// Sends one "mailbox_registered" as soon as the name or group has a mailbox. Of the requests
+    /// that still wait, the 256 newest are kept.
     void RequestRegistrationNotification(const std::string& sName,
                                          const std::string& sReturnAddress, int32_t nMessageId);
 
-    /// That mailbox gets a "mailbox_unhandled_message" for each message that has to wait.
+    /// That mailbox gets a "mailbox_unhandled_message" for each message that has to wait, until it
+    /// is unregistered. A name that has no mailbox is ignored.
     void AddUnhandledMessageListener(const std::string& sMailboxName);
 
     /// An auto-reset event that every send to this lower-case destination sets. It stays the
@@ -90,7 +93,9 @@ private:
     /// Each mailbox under its unique name and under its group, in the order of registration.
     std::multimap<std::string, Mailbox_t*> m_mailboxesByAddress;
     std::map<std::string, std::vector<Watcher_t>> m_watchersByAddress;
+    std::deque<std::string> m_watchedAddresses; ///< One for each watcher, the oldest first.
     std::map<std::string, Queue> m_pendingByName;
+    std::deque<std::string> m_pendingNames; ///< Those of m_pendingByName, the oldest first.
     std::multiset<std::string> m_unhandledListeners;
     std::list<MessageEvent_t> m_messageEvents;
     vr::MailboxHandle_t m_ulNextHandle = 1;

@@ -272,4 +272,38 @@ TEST_F(Mailboxes, ALateOwnerGetsTheLastHundredAndItsDeathFreesTheName) {
     EXPECT_TRUE(support::WaitFor([&] { return successor.Register("a/b") == VRMailboxError_None; }));
 }
 
+TEST_F(Mailboxes, RepeatedRequestsToBeToldAreBounded) {
+    CVRMailboxBase web;
+    web.Register("web/main");
+    for (int n = 0; n <= 256; ++n)
+        m_registry.RequestRegistrationNotification("later/a", "web/main", n);
+    for (int n = 0; n < 3; ++n) {
+        m_registry.AddUnhandledMessageListener("WEB/main");
+        m_registry.AddUnhandledMessageListener("nobody/here");
+    }
+    CVRMailboxBase later;
+    later.Register("later/a");
+    const std::vector<std::string> told = Drain(web);
+    ASSERT_EQ(told.size(), 256u) << "the oldest request is dropped";
+    EXPECT_EQ(told.front(),
+              R"({"mailbox_name":"later/a","message_id":1,"type":"mailbox_registered"})");
+
+    Send("no/body", "{}");
+    EXPECT_THAT(Drain(web), ElementsAre(R"({"mailbox_name":"no/body","message_type":"UNKNOWN",)"
+                                        R"("type":"mailbox_unhandled_message"})"));
+}
+
+TEST_F(Mailboxes, MailWaitsOnlyForTheNamesLastSentTo) {
+    // Any client may name any mailbox, so the names that mail waits for are bounded too.
+    for (int n = 0; n <= 256; ++n)
+        Send(("waiting/" + std::to_string(n)).c_str(), "[" + std::to_string(n) + "]");
+    CVRMailboxBase oldest, kept, newest;
+    ASSERT_EQ(oldest.Register("waiting/0"), VRMailboxError_None);
+    ASSERT_EQ(kept.Register("waiting/1"), VRMailboxError_None);
+    ASSERT_EQ(newest.Register("waiting/256"), VRMailboxError_None);
+    EXPECT_THAT(Drain(oldest), IsEmpty());
+    EXPECT_THAT(Drain(kept), ElementsAre("[1]"));
+    EXPECT_THAT(Drain(newest), ElementsAre("[256]"));
+}
+
 } // namespace

@@ -42,8 +42,19 @@ uint8_t ToByte(uint16_t unValue) {
 uint8_t ToByte(float flValue) {
     return flValue > 0.0f ? std::lround(std::min(flValue, 1.0f) * 255.0f) : 0;
 }
-uint8_t ToByte(_Float16 flValue) {
-    return ToByte(float(flValue));
+/// A 16-bit float's bits, as the texture holds them; not every compiler has a type for them.
+struct HalfFloat_t {
+    uint16_t unBits;
+};
+uint8_t ToByte(HalfFloat_t half) {
+    const uint32_t unExponent = (half.unBits >> 10) & 0x1f;
+    const uint32_t unMantissa = half.unBits & 0x3ff;
+    // Below 0, infinite or not a number, the other overloads give 0 or 255 alike.
+    const float flMagnitude = unExponent == 0 ? std::ldexp(float(unMantissa), -24)
+                              : unExponent == 31
+                                  ? (unMantissa ? 0.0f : 1.0f)
+                                  : std::ldexp(float(unMantissa | 0x400), int(unExponent) - 25);
+    return ToByte(half.unBits & 0x8000 ? -flMagnitude : flMagnitude);
 }
 /// A component of a motion vector, around mid grey.
 uint8_t ToByte(int16_t nValue) {
@@ -103,7 +114,7 @@ TexelDecoder GetDecoder(const gpu::FormatInfo_t& format) {
     case EFormat::R16G16B16A16_Typeless:
         return format.eFormat == EFormat::R16G16B16A16_SInt    ? DecodeMotionAndCost
                : format.eFormat == EFormat::R16G16B16A16_UNorm ? DecodeChannels<uint16_t, 4>
-                                                               : DecodeChannels<_Float16, 4>;
+                                                               : DecodeChannels<HalfFloat_t, 4>;
     case EFormat::R32_Typeless:
         return DecodeChannels<float, 1>;
     case EFormat::R32G32_Typeless:

@@ -1,0 +1,81 @@
+// What a client may write on the server's pipe: message headers and payloads, parsed and handled
+// by the server's own dispatch. The server runs in this process with the simulated headset, its
+// main loop on a thread of its own; each input is one connection.
+
+#include "fuzz/support/fuzzinput.h"
+#include "fuzz/support/pipeclient.h"
+#include "trackhub/core/trackhub.h"
+#include "vrcore/environment.h"
+#include "vrcore/timer.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr auto k_frameInterval = std::chrono::milliseconds(10);
+
+/// The server's main thread: it makes the server, and runs its frames until the process exits.
+class CServerThread {
+public:
+    CServerThread() {
+        std::unique_lock lock(m_mutex);
+        m_thread = std::thread([this] { Run(); });
+        m_started.wait(lock, [this] { return m_eResult.has_value(); });
+        if (*m_eResult != vr::VRInitError_None)
+            std::abort();
+    }
+
+    /// Takes the server down before the process's own objects go.
+    void Stop() {
+        m_bStop = true;
+        m_thread.join();
+    }
+
+private:
+    void Run() {
+        CTrackHub server({.sConfigFolder = fuzz::Folders().ConfigPath()});
+        const vr::EVRInitError eResult = server.Init();
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_eResult = eResult;
+        }
+        m_started.notify_all();
+        while (!m_bStop) {
+            server.RunFrame();
+            std::this_thread::sleep_for(k_frameInterval);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_started;
+    std::optional<vr::EVRInitError> m_eResult;
+    std::atomic<bool> m_bStop = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Folders();
+    InitHighResTimer();
+    SetEnvironmentVariableAsString("VR_OVERRIDE", LUMETRA_FUZZ_RUNTIME_DIR);
+    SetEnvironmentVariableAsString("LUMETRA_APPKEY", k_pchServerAppKey);
+    static CServerThread s_server;
+    std::atexit([] { s_server.Stop(); });
+    fuzz::KeepServerAlive();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t unSize) {
+    // Asking the server to end or start other processes would end this one or leave strays, and
+    // a property dump is written wherever the client names.
+    fuzz::TalkThroughPipe(
+        k_pchServerPipeName, fuzz::AsText(pData, unSize),
+        {VRMsg_QuitProcessRequest, VRMsg_LaunchInternalProcess, VRMsg_WritePropertyDataToFile});
+    return 0;
+}
