@@ -2,6 +2,7 @@
 
 #include "vrcore/logdispatcher.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -12,15 +13,15 @@ namespace support {
 class CLogCapture {
 public:
     CLogCapture() {
-        m_listener.SetCallback([this](ELogLevel, const char* pchLine, void*) {
-            const std::scoped_lock lock(m_mutex);
-            m_sText += pchLine;
+        m_listener.SetCallback([pLines = m_pLines.get()](ELogLevel, const char* pchLine, void*) {
+            const std::scoped_lock lock(pLines->mutex);
+            pLines->sText += pchLine;
         });
     }
 
     std::string Text() const {
-        const std::scoped_lock lock(m_mutex);
-        return m_sText;
+        const std::scoped_lock lock(m_pLines->mutex);
+        return m_pLines->sText;
     }
 
     bool Contains(std::string_view svText) const {
@@ -28,8 +29,14 @@ public:
     }
 
 private:
-    mutable std::mutex m_mutex;
-    std::string m_sText;
+    struct Lines_t {
+        std::mutex mutex;
+        std::string sText;
+    };
+
+    // On the heap: the thread sanitizer forgets a mutex only when its memory is freed, and would
+    // take a later mutex at the same place on the stack for this one, with its order of locks.
+    const std::unique_ptr<Lines_t> m_pLines = std::make_unique<Lines_t>();
     CLogListenerRegistration m_listener;
 };
 

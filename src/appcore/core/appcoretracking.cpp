@@ -100,7 +100,7 @@ bool CAppCoreInternal::IsInputAllowed(uint32_t unBlockingFlags) {
     const TrackingState_t* pTracking = m_objects.connection.GetTrackingState().GetUnlocked();
     if (m_identity.bSystemProcess || !pTracking)
         return m_identity.bSystemProcess;
-    const uint32_t unFlags = pTracking->unSystemBehaviorFlags;
+    const uint32_t unFlags = pTracking->SystemBehaviorFlags();
     if (unFlags & unBlockingFlags)
         return false;
     if (const uint32_t unFocusProcess = pTracking->unInputFocusProcessId)

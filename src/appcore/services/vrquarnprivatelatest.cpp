@@ -168,7 +168,7 @@ bool CVRQuarnPrivateLatest::GetControllerInputState(uint32_t unHand,
     IVRSystem* pSystem = vr_internal::VRSystem();
     if (!pState || unStateSize < k_unSizeWithoutMotion || unHand > 1 || !pSystem ||
         !tracking.IsValid() ||
-        !MayStoreClientReadControllers(tracking.GetUnlocked()->unSystemBehaviorFlags)) {
+        !MayStoreClientReadControllers(tracking.GetUnlocked()->SystemBehaviorFlags())) {
         return false;
     }
 

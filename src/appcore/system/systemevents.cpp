@@ -211,8 +211,9 @@ bool CSystemEvents::AddOrRemoveSystemBehaviorFlag(uint32_t unFlags, bool bAdd) {
     uint32_t unOld, unNew;
     {
         const auto tracking = m_context.LockTracking();
-        unOld = tracking->unSystemBehaviorFlags;
-        unNew = tracking->unSystemBehaviorFlags = bAdd ? unOld | unFlags : unOld & ~unFlags;
+        unOld = tracking->SystemBehaviorFlags();
+        unNew = bAdd ? unOld | unFlags : unOld & ~unFlags;
+        tracking->SetSystemBehaviorFlags(unNew);
     }
     if (unNew == unOld)
         return false;

@@ -264,7 +264,7 @@ public:
         return m_events.AddOrRemoveSystemBehaviorFlag(unFlags, bAdd);
     }
     bool HasSystemBehaviorFlag(uint32_t unFlags) override {
-        return m_context.PeekTracking().unSystemBehaviorFlags & unFlags;
+        return m_context.PeekTracking().SystemBehaviorFlags() & unFlags;
     }
     bool IsInputAvailable() override { return m_context.IsInputAvailable(); }
     bool IsRuntimeDrawingControllers() override;

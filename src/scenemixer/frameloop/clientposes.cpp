@@ -28,7 +28,7 @@ CClientPoses::CClientPoses(const FrameLoop_t& loop, const Request_t& request)
 
 void CClientPoses::Publish(CompositorSharedState_t& state) const {
     if (m_eNewLockMode)
-        state.eDisplayLockMode = *m_eNewLockMode;
+        state.SetDisplayLockMode(*m_eNewLockMode);
     state.renderPoses = m_renderPoses;
     state.gamePoses = m_gamePoses;
     state.eyeToHeadTransforms = m_eyeToHead;

@@ -66,7 +66,8 @@ std::optional<EDisplayLockMode> SettleDisplayLockMode(const FrameLoop_t& loop, b
         head.eTrackingResult = vr::TrackingResult_Uninitialized;
     }
 
-    const EDisplayLockMode ePrevious = loop.context.compositorState.GetUnlocked()->eDisplayLockMode;
+    const EDisplayLockMode ePrevious =
+        loop.context.compositorState.GetUnlocked()->DisplayLockMode();
     if (eMode == ePrevious)
         return std::nullopt;
     if (loop.context.bForceFadeOnBadTracking)

@@ -67,7 +67,7 @@ void CFrameSteps::RenderFrame(const RenderRequest_t& request) {
         {.scene = request.frame.scene,
          .poses = request.poses,
          .flTargetDisplayTime = request.flDisplayTime,
-         .eDisplayLockMode = m_loop.context.compositorState.GetUnlocked()->eDisplayLockMode,
+         .eDisplayLockMode = m_loop.context.compositorState.GetUnlocked()->DisplayLockMode(),
          .bHasTexture = eyes[vr::Eye_Left].layer.HasTexture(),
          .bSharpening = m_loop.output.GetFrameSettings().bSharpening});
 

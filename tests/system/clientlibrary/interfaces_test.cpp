@@ -111,7 +111,7 @@ TEST_F(ClientInterfaces, InputIsForWhoeverHoldsIt) {
                  {0, unSelf + 1, false}};
     for (const auto& [unFlags, unHolder, bAllowed] : cases) {
         const auto pTracking = tracking.Lock();
-        pTracking->unSystemBehaviorFlags = unFlags;
+        pTracking->SetSystemBehaviorFlags(unFlags);
         pTracking->unInputFocusProcessId = unHolder;
         EXPECT_EQ(Root()->IsInputAllowed(0x001), bAllowed) << unFlags << " " << unHolder;
     }

@@ -6,6 +6,8 @@
 #include "vrcommon/sharedstate/scenetextureindex.h"
 #include "vrcommon/sharedstate/trackingstate.h"
 
+#include <atomic>
+
 // Times are seconds since the timer's start. Arrays of two are by eye, unless they say otherwise.
 
 template <class T>
@@ -127,6 +129,14 @@ struct CompositorSharedState_t {
     static constexpr int32_t k_nSingleFrameStepping = -1; ///< As nPoseWaitTimeoutMs.
     static constexpr int32_t k_nDefaultPoseWaitTimeoutMs = 100;
     static constexpr uint64_t k_ulAdapterNotFound = ~uint64_t{0};
+
+    /// The compositor's render thread reads it without the lock while its signal thread writes it.
+    EDisplayLockMode DisplayLockMode() const {
+        return std::atomic_ref(const_cast<EDisplayLockMode&>(eDisplayLockMode)).load();
+    }
+    void SetDisplayLockMode(EDisplayLockMode eMode) {
+        std::atomic_ref(eDisplayLockMode).store(eMode);
+    }
 
     EyeSubmissions_t eyeSubmit;
     /// From an output that shows the application's textures directly.

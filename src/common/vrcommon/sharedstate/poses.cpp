@@ -97,7 +97,7 @@ const PoseSample_t& FindPoseSampleForTime(const TrackingState_t& state,
         return k_noSample;
 
     if (sources.bHeld && unDevice != vr::k_unTrackedDeviceIndex_Hmd &&
-        (state.unSystemBehaviorFlags & vr::SystemBehaviorFlag_HoldPoses)) {
+        (state.SystemBehaviorFlags() & vr::SystemBehaviorFlag_HoldPoses)) {
         return state.heldSamples[unDevice];
     }
     const PoseSample_t& sample = state.currentSamples[unDevice];

@@ -6,6 +6,7 @@
 #include "vrcore/ipc/sharedblock.h"
 
 #include <array>
+#include <atomic>
 
 using vr::PoseSample_t;
 
@@ -67,6 +68,16 @@ struct TrackingState_t {
     static constexpr uint32_t k_unHistoryLength = 20;
     static constexpr uint32_t k_unFutureLength = 25;
     static constexpr uint32_t k_unEyeGazeLength = 20;
+
+    /// The system behaviour flags, also for a reader that does not hold the block's lock: any
+    /// process may be changing them.
+    uint32_t SystemBehaviorFlags() const {
+        return std::atomic_ref(const_cast<uint32_t&>(unSystemBehaviorFlags)).load();
+    }
+    /// Under the block's lock, since a change reads the flags first.
+    void SetSystemBehaviorFlags(uint32_t unFlags) {
+        std::atomic_ref(unSystemBehaviorFlags).store(unFlags);
+    }
 
     /// Non-zero at the number of each capability that is supported.
     using Capabilities_t = std::array<uint8_t, 64>;
