@@ -4,6 +4,7 @@
 // the simulated headset; each input is one connection.
 
 #include "fuzz/support/fuzzinput.h"
+#include "fuzz/support/hostthread.h"
 #include "fuzz/support/pipeclient.h"
 #include "gpu/device.h"
 #include "scenemixer/process/scenemixer.h"
@@ -13,9 +14,7 @@
 #include "vrcore/json.h"
 #include "vrcore/timer.h"
 
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -31,18 +30,20 @@ public:
         m_server.emplace(support::StartProgram(
             {"setpriv", "--pdeathsig", "KILL", LUMETRA_FUZZ_RUNTIME_DIR "/bin/linux64/trackhub"}));
         WaitForServer();
-        std::unique_lock lock(m_mutex);
-        m_thread = std::thread([this] { Run(); });
-        m_started.wait(lock, [this] { return m_eResult.has_value(); });
-        if (*m_eResult != vr::VRInitError_None)
-            std::abort();
+        m_host.emplace([](const fuzz::CHostThread::Report_t& report) {
+            CSceneMixer mixer(0, CompositorCommandLine_t{});
+            const vr::EVRInitError eResult = mixer.Init();
+            report(eResult);
+            if (eResult == vr::VRInitError_None)
+                mixer.MainLoop();
+        });
     }
 
     /// Takes the compositor down before the process's own objects go: without its server, it
     /// ends as any client does.
     void Stop() {
         m_server->Kill();
-        m_thread.join();
+        m_host->Join();
     }
 
 private:
@@ -70,23 +71,8 @@ private:
         fuzz::KeepServerAlive();
     }
 
-    void Run() {
-        CSceneMixer mixer(0, CompositorCommandLine_t{});
-        const vr::EVRInitError eResult = mixer.Init();
-        {
-            const std::scoped_lock lock(m_mutex);
-            m_eResult = eResult;
-        }
-        m_started.notify_all();
-        if (eResult == vr::VRInitError_None)
-            mixer.MainLoop();
-    }
-
     std::optional<support::CChildProcess> m_server;
-    std::mutex m_mutex;
-    std::condition_variable m_started;
-    std::optional<vr::EVRInitError> m_eResult;
-    std::thread m_thread;
+    std::optional<fuzz::CHostThread> m_host;
 };
 
 } // namespace

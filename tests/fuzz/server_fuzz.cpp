@@ -3,6 +3,7 @@
 // main loop on a thread of its own; each input is one connection.
 
 #include "fuzz/support/fuzzinput.h"
+#include "fuzz/support/hostthread.h"
 #include "fuzz/support/pipeclient.h"
 #include "trackhub/core/trackhub.h"
 #include "vrcore/environment.h"
@@ -10,52 +11,34 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 namespace {
 
 constexpr auto k_frameInterval = std::chrono::milliseconds(10);
 
-/// The server's main thread: it makes the server, and runs its frames until the process exits.
+/// The server, run on a thread of its own until the process exits.
 class CServerThread {
 public:
-    CServerThread() {
-        std::unique_lock lock(m_mutex);
-        m_thread = std::thread([this] { Run(); });
-        m_started.wait(lock, [this] { return m_eResult.has_value(); });
-        if (*m_eResult != vr::VRInitError_None)
-            std::abort();
-    }
-
     /// Takes the server down before the process's own objects go.
     void Stop() {
         m_bStop = true;
-        m_thread.join();
+        m_host.Join();
     }
 
 private:
-    void Run() {
+    void Run(const fuzz::CHostThread::Report_t& report) {
         CTrackHub server({.sConfigFolder = fuzz::Folders().ConfigPath()});
-        const vr::EVRInitError eResult = server.Init();
-        {
-            const std::scoped_lock lock(m_mutex);
-            m_eResult = eResult;
-        }
-        m_started.notify_all();
+        report(server.Init());
         while (!m_bStop) {
             server.RunFrame();
             std::this_thread::sleep_for(k_frameInterval);
         }
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_started;
-    std::optional<vr::EVRInitError> m_eResult;
     std::atomic<bool> m_bStop = false;
-    std::thread m_thread;
+    fuzz::CHostThread m_host{[this](const auto& report) { Run(report); }};
 };
 
 } // namespace
