@@ -34,25 +34,36 @@ int CMotionEstimationThread::Run() {
         m_workEvent.Wait();
         if (m_bStop)
             return 0;
-        for (uint32_t unEye = 0; unEye < m_outputs.size(); ++unEye)
-            Collect(unEye);
-        const std::scoped_lock lock(m_criticalSection);
-        const auto flDuration =
-            static_cast<float>(std::min(GetSecondsSinceStart() - m_flSubmitTime, 0.016));
-        m_flTotal += flDuration - m_durations[m_unDurationIndex];
-        m_durations[m_unDurationIndex] = flDuration;
-        m_unDurationIndex = (m_unDurationIndex + 1) % k_unSamples;
-        m_flAverage = m_flTotal / k_unSamples;
+        // The pair's time is in before its last eye is done, for a reader that waits for that.
+        const uint32_t unLast = static_cast<uint32_t>(m_outputs.size()) - 1;
+        for (uint32_t unEye = 0; unEye < unLast; ++unEye) {
+            if (Collect(unEye))
+                m_doneEvents[unEye].Set();
+        }
+        const bool bLastCollected = Collect(unLast);
+        RecordDuration();
+        if (bLastCollected)
+            m_doneEvents[unLast].Set();
     }
 }
 
-void CMotionEstimationThread::Collect(uint32_t unEye) {
+void CMotionEstimationThread::RecordDuration() {
+    const std::scoped_lock lock(m_criticalSection);
+    const auto flDuration =
+        static_cast<float>(std::min(GetSecondsSinceStart() - m_flSubmitTime, 0.016));
+    m_flTotal += flDuration - m_durations[m_unDurationIndex];
+    m_durations[m_unDurationIndex] = flDuration;
+    m_unDurationIndex = (m_unDurationIndex + 1) % k_unSamples;
+    m_flAverage = m_flTotal / k_unSamples;
+}
+
+bool CMotionEstimationThread::Collect(uint32_t unEye) {
     MotionOutput_t& output = m_outputs[unEye];
     IALVRMotionQuery* pQuery = nullptr;
     {
         const std::scoped_lock lock(m_criticalSection);
         if (!output.pBuffer)
-            return;
+            return false;
         pQuery = std::exchange(output.pQuery, nullptr);
     }
     // The query waits for the estimation. The render thread leaves the eye alone until its done
@@ -70,7 +81,7 @@ void CMotionEstimationThread::Collect(uint32_t unEye) {
         const std::scoped_lock lock(m_criticalSection);
         output.bValid = false;
     }
-    m_doneEvents[unEye].Set();
+    return true;
 }
 
 } // namespace LiquidVR

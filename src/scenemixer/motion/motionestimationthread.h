@@ -38,8 +38,11 @@ protected:
 private:
     static constexpr size_t k_unSamples = 64;
 
-    /// Waits for the eye's estimation, if one is on its way, then hands the eye back.
-    void Collect(uint32_t unEye);
+    /// Waits for the eye's estimation, if one is on its way; false when the eye has no output.
+    /// Its done event is the caller's to set.
+    bool Collect(uint32_t unEye);
+    /// Of the pair just collected, from its submission.
+    void RecordDuration();
 
     IALVRMotionEstimator& m_estimator;
     std::array<MotionOutput_t, 2>& m_outputs; ///< Under the critical section.
