@@ -5,9 +5,9 @@
 
 #include "fuzz/support/fuzzinput.h"
 #include "fuzz/support/serverinterfaces.h"
+#include "support/wand/wand.h"
 #include "vrcommon/input/actionbindingconfig.h"
 #include "vrcommon/input/inputactionmanifest.h"
-#include "vrcommon/sharedstate/inputvalue.h"
 #include "vrcore/json.h"
 #include "vrcore/strings.h"
 
@@ -16,42 +16,14 @@
 
 namespace {
 
-constexpr char k_pchWandProfile[] = R"({"controller_type": "wand",
-  "mirror_mappings": [["/user/hand/left/input/b", "/user/hand/right/input/a"]],
-  "input_source": {
-    "/input/stick": {"type": "joystick"}, "/input/pad": {"type": "trackpad"},
-    "/input/grip": {"type": "trigger"}, "/input/finger": {}, "/input/trigger": {},
-    "/input/pinch": {"type": "pinch", "capsense_source": "/input/finger",
-                     "value_source": "/input/trigger", "force_source": "/input/pad"},
-    "/output/haptic": {"type": "vibration"}}})";
-
 /// The server's paths and properties, with the components of a wand in each hand.
 class CWands : public fuzz::CServerInterfaces {
 public:
     CWands() {
-        AddWand(1, "/user/hand/left");
-        AddWand(2, "/user/hand/right");
-    }
-
-private:
-    void AddWand(vr::TrackedDeviceIndex_t unDevice, const std::string& sHand) {
-        const auto ulDevice = AddDevice(unDevice);
-        m_propertyAccessor.SetString(ulDevice, vr::Prop_ControllerType_String, "wand");
-        m_pathManager.SetAliasPath(m_paths.ToHandle(sHand), vr::k_ulRootPathContainer, ulDevice);
-        const auto add = [&](const std::string& sPath, vr::EInputValueType eType,
-                             vr::PropertyTypeTag unTag = vr::k_unInputValuePropertyTag) {
-            m_paths.Set(ulDevice, sPath, InputValue_t{.ulFullPath = 3, .eType = eType}, unTag);
-        };
-        for (const char* pchName :
-             {"a/click", "a/touch", "b/click", "trigger/click", "stick/click", "pad/touch"})
-            add(std::string("/input/") + pchName, vr::InputValueType_Boolean);
-        for (const char* pchName : {"trigger/value", "grip/value", "grip/force", "stick/x",
-                                    "stick/y", "pad/x", "pad/y", "pad/force", "finger"})
-            add(std::string("/input/") + pchName, vr::InputValueType_Scalar);
-        add("/pose/raw", vr::InputValueType_Pose);
-        add("/eyetracking", vr::InputValueType_EyeTracking);
-        add("/output/haptic", vr::InputValueType_Unknown, vr::k_unHapticVibrationPropertyTag);
-        add("/input/skeleton/right", vr::InputValueType_Unknown, vr::k_unSkeletonPropertyTag);
+        for (const auto& [unDevice, pchHand] :
+             {std::pair{1u, "/user/hand/left"}, {2u, "/user/hand/right"}})
+            support::AddWand(m_propertyAccessor, m_pathManager, m_paths, AddDevice(unDevice),
+                             pchHand);
     }
 };
 
@@ -97,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t unSize) {
     CInputActionManifest manifest;
     if (!manifest.LoadFromJson(Parse(parts[0]), fuzz::Folders().TempPath(), "fr_FR", nullptr))
         return 0;
-    const Json::Value profile = Parse(binding.size() > 1 ? binding[1] : k_pchWandProfile);
+    const Json::Value profile = Parse(binding.size() > 1 ? binding[1] : support::k_pchWandProfile);
     for (const auto eHand :
          {vr::TrackedControllerRole_RightHand, vr::TrackedControllerRole_LeftHand}) {
         CActionBindingConfig config;
