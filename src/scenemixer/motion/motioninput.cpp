@@ -380,11 +380,10 @@ void CMotionInput::Prepare(uint32_t unEye, uint32_t unSlot, const Frame_t& frame
         renderer.Draw(mask, "Motion Smoothing Masking");
     }
 
-    // Along the strip rather than the grid: a turn of the head moves the picture by a projective
-    // map, which the interpolation across a triangle follows exactly, and the rasteriser of a
-    // software GPU pays for each of the grid's small triangles over a block of pixels.
     renderer.ClearTexture(current.masked[1], nullptr);
-    DrawDesc reproject = DescribeStrip(unEye, VS_DistortReprojectMv, PS_Unlit);
+    DrawDesc reproject = DescribeMaskGrid(unEye, m_defaultBlend);
+    reproject.eVertexShader = VS_DistortReprojectMv;
+    reproject.ePixelShader = PS_Unlit;
     reproject.pVSConstantBuffers = {m_constants, nullptr, frame.pEyeRecord, frame.pLatched};
     reproject.pTextures[0] = previous.downsampled;
     Target(current.masked[1]);
