@@ -23,8 +23,10 @@ void main() {
     outColor = vec4(color.rgb, 1.0);
 #elif defined(NV12)
     // BT.601 luma of the encoded values, full range, into the luma plane. The source is viewed
-    // without its sRGB decoding, so its texels are the encoded values.
-    outColor = vec4(dot(Tap(inUv).rgb, vec3(0.299, 0.587, 0.114)));
+    // without its sRGB decoding, so its texels are the encoded values. It is of the luma's size, a
+    // texel for each pixel: one read rather than a filter of four.
+    vec3 color = texelFetch(sampler2D(source, bilinear), ivec2(gl_FragCoord.xy), 0).rgb;
+    outColor = vec4(dot(color, vec3(0.299, 0.587, 0.114)));
 #else
     outColor = Tap(inUv);
 #endif

@@ -318,6 +318,7 @@ void CMotionVectors::ReleaseResources() {
     m_ring.Clear();
     m_unfinishedSlot.reset();
     m_estimating = {};
+    m_inputs = {};
     m_bCreated = false;
     m_bNV12Input = false;
     m_unGridWidth = 0;
@@ -341,7 +342,12 @@ void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presente
             kept.words[k] = std::bit_cast<uint32_t>(record.matParameters.m[k][1]);
         FollowProjection(unEye, record.matProjection);
     }
-    if (!bEstimate)
+    // The application may have submitted after the frame's draws were recorded, and the slot
+    // then holds an older frame than its own. So does the reference, moved from the slot before.
+    const auto isOutdated = [this](uint32_t unIndex) {
+        return std::ranges::count(m_inputs[unIndex], EInput::Outdated) > 0;
+    };
+    if (!bEstimate || isOutdated(unSlot) || isOutdated(CMotionVectorRing::Previous(unSlot)))
         return;
     // That engine reads the inputs on a device of its own, which sees nothing of this one's queue.
     if (m_eEngine == MotionEstimationAPI_LiquidVR &&
@@ -403,7 +409,16 @@ bool CMotionVectors::PrepareInput(uint32_t unEye, const CMotionInput::Frame_t& f
         m_input.Convert(unEye, unSlot, unWhich, *targets[unWhich].first, m_bNV12Input);
     }
     m_ring.GetSlot(unSlot).eyes[unEye].unPreparation = frame.unPreparation;
+    m_inputs[unSlot][unEye] = EInput::Drawn;
     return true;
+}
+
+void CMotionVectors::KeepInput(uint32_t unEye) {
+    if (!m_bCreated || unEye >= k_unEyes)
+        return;
+    EInput& eInput = m_inputs[m_ring.GetIndex()][unEye];
+    if (eInput != EInput::Drawn)
+        eInput = EInput::Outdated;
 }
 
 void CMotionVectors::StartEstimation(uint32_t unEye) {
@@ -435,6 +450,8 @@ bool CMotionVectors::UpdateMotionVectors(double flDeadline) {
     // that shows the newest one again needs its vectors: those not in yet are asked for again in
     // each frame until a new frame is presented, which starts an estimation of its own.
     const std::optional<uint32_t> advanced = m_ring.Advance();
+    if (advanced)
+        m_inputs[m_ring.GetIndex()] = {};
     const std::optional<uint32_t> filled = advanced ? advanced : m_unfinishedSlot;
     if (!filled)
         return true;
@@ -443,8 +460,10 @@ bool CMotionVectors::UpdateMotionVectors(double flDeadline) {
     for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye) {
         if (!advanced && slot.ready[unEye])
             continue;
+        // What an engine holds without an estimation of this slot is an older frame's.
         const double flLeft = std::max(flDeadline - GetSecondsSinceStart(), 0.0);
-        slot.ready[unEye] = ReadVectors(*filled, unEye, static_cast<uint32_t>(flLeft * 1000));
+        slot.ready[unEye] = m_estimating[*filled] &&
+                            ReadVectors(*filled, unEye, static_cast<uint32_t>(flLeft * 1000));
     }
     const bool bReady = slot.ready[0] && slot.ready[1];
     if (!bReady && m_estimating[*filled])

@@ -44,6 +44,11 @@ public:
     /// pose, into the eye's input and reference textures. False when the frame has no texture, or
     /// one of a format that motion cannot be estimated from.
     bool PrepareInput(uint32_t unEye, const CMotionInput::Frame_t& frame);
+    /// In place of PrepareInput, for a frame that is not new: the eye's newest frame was drawn
+    /// already, into this slot or into the one before it. In the one before, this slot still holds
+    /// an older frame, and should the present bring a new one after all, neither it nor the next
+    /// frame, whose reference it gives, is estimated.
+    void KeepInput(uint32_t unEye);
     /// Waits, until the deadline at most (seconds since start), for the newest frame's vectors
     /// and fills its motion-vector textures, also in later frames while they are not in and no
     /// newer frame was presented. True when both eyes' vectors are in.
@@ -120,6 +125,13 @@ private:
     /// The newest frame's slot while its vectors are not all in.
     std::optional<uint32_t> m_unfinishedSlot;
     std::array<bool, CMotionVectorRing::k_unSlots> m_estimating{}; ///< An estimation was started.
+    /// Of each eye's picture in a slot, since the ring moved onto it.
+    enum class EInput : uint8_t {
+        Unknown,
+        Drawn,
+        Outdated, ///< Kept for a frame that was drawn into the slot before: an older frame's.
+    };
+    std::array<std::array<EInput, k_unEyes>, CMotionVectorRing::k_unSlots> m_inputs{};
     CMotionInput m_input;
     CMotionVectorDebugBatch m_debugBatch;
     gpu::CRef<gpu::IDevice> m_pLiquidVRDevice; ///< The engine's own, on the headset's GPU.

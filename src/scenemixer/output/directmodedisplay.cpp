@@ -7,6 +7,7 @@
 #include "vrcommon/displays/vendorhelpers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -37,4 +38,15 @@ std::unique_ptr<IDirectModeDisplay> OpenDirectModeDisplay(const OutputSetup_t& s
             return pDisplay;
     }
     return nullptr;
+}
+
+bool IDirectModeDisplay::SelectMode(const std::vector<DisplayMode_t>& sized, float flRefreshRate,
+                                    DisplayMode_t& mode) const {
+    const auto itMode = std::ranges::min_element(sized, {}, [=](const DisplayMode_t& candidate) {
+        return std::abs(candidate.GetRefreshRate() - flRefreshRate);
+    });
+    if (itMode == sized.end())
+        return false;
+    mode = *itMode;
+    return true;
 }

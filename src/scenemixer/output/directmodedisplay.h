@@ -38,6 +38,10 @@ public:
 
     /// All that the display has, of any size. Logs a failure.
     virtual vr::EVRInitError GetModes(std::vector<DisplayMode_t>& modes) = 0;
+    /// Of `sized`, the modes of the headset's size, the one to set for the rate; false when none
+    /// will do. Unless the display's library says otherwise, the nearest rate, the first of equals.
+    virtual bool SelectMode(const std::vector<DisplayMode_t>& sized, float flRefreshRate,
+                            DisplayMode_t& mode) const;
     /// Logs a failure.
     virtual vr::EVRInitError SetMode(const DisplayMode_t& mode, Configuration_t& configuration) = 0;
     /// Whether a mode can be set after the first one.

@@ -4,9 +4,6 @@
 #include "scenemixer/output/rendercontext.h"
 #include "scenemixer/passes/initfailure.h"
 
-#include <algorithm>
-#include <cmath>
-
 vr::EVRInitError CDirectModeOutput::Init() {
     vr::EVRInitError eError = ListModes();
     if (!eError)
@@ -35,16 +32,14 @@ vr::EVRInitError CDirectModeOutput::ListModes() {
 }
 
 vr::EVRInitError CDirectModeOutput::SetDisplayMode(float flRefreshRate) {
-    const auto itMode = std::ranges::min_element(m_modes, {}, [=](const DisplayMode_t& mode) {
-        return std::abs(mode.GetRefreshRate() - flRefreshRate);
-    });
-    if (itMode == m_modes.end()) {
+    DisplayMode_t mode;
+    if (!m_pDisplay->SelectMode(m_modes, flRefreshRate, mode)) {
         return FailInit(vr::VRInitError_Compositor_SelectDisplayMode,
                         "Failed to select a display mode!\n");
     }
 
     IDirectModeDisplay::Configuration_t configuration;
-    if (const vr::EVRInitError eError = m_pDisplay->SetMode(*itMode, configuration))
+    if (const vr::EVRInitError eError = m_pDisplay->SetMode(mode, configuration))
         return eError;
 
     IVRRenderer& renderer = m_setup.context.GetRenderer();
@@ -58,7 +53,7 @@ vr::EVRInitError CDirectModeOutput::SetDisplayMode(float flRefreshRate) {
     m_flRefreshRate = flRefreshRate;
 
     const float flRate = configuration.mode.GetRefreshRate();
-    m_setup.timing.flFramePeriod = 1.0f / (flRate > 0.0f ? flRate : itMode->GetRefreshRate());
+    m_setup.timing.flFramePeriod = 1.0f / (flRate > 0.0f ? flRate : mode.GetRefreshRate());
     return vr::VRInitError_None;
 }
 

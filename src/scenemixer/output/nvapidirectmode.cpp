@@ -456,15 +456,6 @@ bool SetDirectModeDisplayMode(const NvAPIDisplayHandle_t* pDisplay, const Mode_t
     return true;
 }
 
-std::vector<Mode_t> GetModesOfSize(const std::vector<Mode_t>& modes, uint32_t unWidth,
-                                   uint32_t unHeight) {
-    std::vector<Mode_t> sized;
-    std::ranges::copy_if(modes, std::back_inserter(sized), [&](const Mode_t& mode) {
-        return mode.width == unWidth && mode.height == unHeight;
-    });
-    return sized;
-}
-
 bool SelectModeForRefresh(const std::vector<Mode_t>& modes, float flRefreshHz, Mode_t* pMode) {
     float flBest = 1000.0f;
     bool bFound = false;

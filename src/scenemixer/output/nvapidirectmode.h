@@ -60,8 +60,6 @@ NvAPI_Status DestroyDirectModeSurface(const NvAPIDisplayHandle_t* pDisplay, uint
 bool SetDirectModeDisplayMode(const NvAPIDisplayHandle_t* pDisplay, const Mode_t& mode,
                               const Compression_t& compression, uint32_t unFormat);
 
-std::vector<Mode_t> GetModesOfSize(const std::vector<Mode_t>& modes, uint32_t unWidth,
-                                   uint32_t unHeight);
 /// The nearest rate; of equals, the first.
 bool SelectModeForRefresh(const std::vector<Mode_t>& modes, float flRefreshHz, Mode_t* pMode);
 /// From the start of vsync to the first visible line.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -19,6 +20,17 @@ constexpr uint32_t k_unPresentWaitMs = 100;
 
 /// Headsets of this maker are asked for their link's state.
 constexpr std::string_view k_svLinkInfoManufacturer = "Kestrum";
+
+DisplayMode_t FromNvAPI(const NvAPI::Mode_t& mode) {
+    return {static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height),
+            static_cast<int32_t>(mode.numerator), static_cast<int32_t>(mode.denominator)};
+}
+
+NvAPI::Mode_t ToNvAPI(const DisplayMode_t& mode) {
+    return {static_cast<uint32_t>(mode.width), static_cast<uint32_t>(mode.height),
+            static_cast<uint32_t>(mode.refreshRateNumerator),
+            static_cast<uint32_t>(mode.refreshRateDenominator)};
+}
 
 } // namespace
 
@@ -46,11 +58,7 @@ CNvAPIDisplay::~CNvAPIDisplay() {
 }
 
 vr::EVRInitError CNvAPIDisplay::GetModes(std::vector<DisplayMode_t>& modes) {
-    for (const NvAPI::Mode_t& mode : m_modes) {
-        modes.push_back({static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height),
-                         static_cast<int32_t>(mode.numerator),
-                         static_cast<int32_t>(mode.denominator)});
-    }
+    std::ranges::transform(m_modes, std::back_inserter(modes), FromNvAPI);
     if (modes.empty()) {
         return FailInit(vr::VRInitError_Compositor_FailedToCreateDirectModeDisplay,
                         "CGraphicsDevice::InitNvAPI: zero display modes available");
@@ -58,12 +66,20 @@ vr::EVRInitError CNvAPIDisplay::GetModes(std::vector<DisplayMode_t>& modes) {
     return vr::VRInitError_None;
 }
 
+bool CNvAPIDisplay::SelectMode(const std::vector<DisplayMode_t>& sized, float flRefreshRate,
+                               DisplayMode_t& mode) const {
+    std::vector<NvAPI::Mode_t> modes;
+    std::ranges::transform(sized, std::back_inserter(modes), ToNvAPI);
+    NvAPI::Mode_t chosen;
+    if (!NvAPI::SelectModeForRefresh(modes, flRefreshRate, &chosen))
+        return false;
+    mode = FromNvAPI(chosen);
+    return true;
+}
+
 vr::EVRInitError CNvAPIDisplay::SetMode(const DisplayMode_t& displayMode,
                                         Configuration_t& configuration) {
-    const NvAPI::Mode_t mode{static_cast<uint32_t>(displayMode.width),
-                             static_cast<uint32_t>(displayMode.height),
-                             static_cast<uint32_t>(displayMode.refreshRateNumerator),
-                             static_cast<uint32_t>(displayMode.refreshRateDenominator)};
+    const NvAPI::Mode_t mode = ToNvAPI(displayMode);
     LogInfo("Selected: width=%d height=%d refresh=%d/%d\n", displayMode.width, displayMode.height,
             displayMode.refreshRateNumerator, displayMode.refreshRateDenominator);
     const uint32_t unFormat = static_cast<uint32_t>(gpu::EFormat::B8G8R8A8_UNorm);

@@ -17,6 +17,9 @@ public:
     ~CNvAPIDisplay() override;
 
     vr::EVRInitError GetModes(std::vector<DisplayMode_t>& modes) override;
+    /// The driver's own choice: the nearest rate within 1000 Hz, the first of equals.
+    bool SelectMode(const std::vector<DisplayMode_t>& sized, float flRefreshRate,
+                    DisplayMode_t& mode) const override;
     vr::EVRInitError SetMode(const DisplayMode_t& mode, Configuration_t& configuration) override;
     void GetTraits(OutputTraits_t& traits) const override;
     bool Present(uint32_t unSurface, const OutputFrame_t& frame) override;

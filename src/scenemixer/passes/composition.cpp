@@ -241,7 +241,7 @@ void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
             DrawPanelMask(m_p->resources, m_p->surfaces[eEye]);
     }
     m_p->mirrorPass.Draw(layers, m_p->bMirrorOverlay);
-    m_p->motion.PrepareInput(eEye, m_p->unTargetVsync);
+    m_p->motion.PrepareInput(eEye, m_p->unTargetVsync, params.bStale);
 }
 
 const std::vector<std::string>& CComposition::GetDrawnStageModels() const {

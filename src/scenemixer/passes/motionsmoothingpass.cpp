@@ -55,9 +55,13 @@ void CMotionSmoothingPass::DrawDebugView(vr::EVREye eEye) {
             m_renderer, static_cast<EMotionVectorDebugView>(m_unDebugMode), *input);
 }
 
-void CMotionSmoothingPass::PrepareInput(vr::EVREye eEye, uint32_t unTargetVsync) {
+void CMotionSmoothingPass::PrepareInput(vr::EVREye eEye, uint32_t unTargetVsync, bool bStale) {
     if (!m_bActive)
         return;
+    // Drawing it again would cost six passes at the engines' input size for a picture that one
+    // of the ring's slots holds already.
+    if (bStale)
+        return m_pMotionSmoothing->GetVectors().KeepInput(eEye);
     const SceneLayer_t& layer = m_scene.GetLayer(eEye);
     const uint32_t unEntry = layer.textures.unIndex % CTextureTriple::k_unCount;
     m_renderer.BeginEvent("Motion Estimation Prepare Input");

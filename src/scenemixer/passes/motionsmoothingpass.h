@@ -26,8 +26,9 @@ public:
     /// After the eye is drawn on the panel, into its viewport there: its newest vectors, as the
     /// motion-vector debug mode shows them.
     void DrawDebugView(vr::EVREye eEye);
-    /// After the eye is drawn.
-    void PrepareInput(vr::EVREye eEye, uint32_t unTargetVsync);
+    /// After the eye is drawn. A stale frame, which was prepared when it was new, is not drawn
+    /// again.
+    void PrepareInput(vr::EVREye eEye, uint32_t unTargetVsync, bool bStale);
     /// After the presented frame has been read back.
     void OnPresent();
 

@@ -353,6 +353,46 @@ INSTANTIATE_TEST_SUITE_P(Engines, MotionVectors,
                                          Engine_t{MotionEstimationAPI_LiquidVR, "LiquidVR"}),
                          [](const auto& info) { return std::string(info.param.pchName); });
 
+TEST_P(MotionVectors, AFrameNotDrawnForItsSlotIsNeitherEstimatedNorTheReferenceOfTheNext) {
+    constexpr std::array<std::array<double, 2>, 2> k_pans = {{{5, 2}, {-3, -4}}};
+    const uint32_t unWidth = m_vectors.GetInputWidth(), unHeight = m_vectors.GetInputHeight();
+    const CSideBySideFrame still(m_renderer, unWidth, unHeight, {});
+    const CSideBySideFrame panned(m_renderer, unWidth, unHeight, k_pans);
+    std::array<COwnedConstantBuffer, 2> eyeRecords;
+    for (COwnedConstantBuffer& record : eyeRecords)
+        record = {m_renderer, m_renderer.CreateConstantBuffer(
+                                  sizeof(SceneTextureIndexConstantBuffer_t::Eye_t))};
+
+    // One frame of the compositor, as it orders the calls; a null frame is one that is not new,
+    // whose eyes are not drawn again. True when the presented frame's vectors are in.
+    const auto compose = [&](const CSideBySideFrame* pDrawn, const CSideBySideFrame& presented,
+                             uint32_t unFrameId) {
+        const SceneTextureIndexConstantBuffer_t record =
+            CSideBySideFrame::Record(unFrameId, 10 + unFrameId);
+        for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+            if (!pDrawn) {
+                m_vectors.KeepInput(unEye);
+                continue;
+            }
+            m_renderer.UpdateConstantBuffer(eyeRecords[unEye], &record.entries[0].eyes[unEye]);
+            EXPECT_TRUE(m_vectors.PrepareInput(
+                unEye, {.pScene = pDrawn->Get(), .pEyeRecord = eyeRecords[unEye]}));
+        }
+        m_vectors.OnPresent(record, {{{presented.Get()}, {presented.Get()}}});
+        return m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 2) &&
+               m_vectors.SelectMotionVectors(10 + unFrameId, 11 + unFrameId, false);
+    };
+    compose(&still, still, 1);
+    EXPECT_TRUE(compose(&panned, panned, 2));
+    // Shown again: nothing is drawn, and its vectors stay.
+    EXPECT_TRUE(compose(nullptr, panned, 2));
+    // The application submitted after the draws of a frame that was not new were recorded: the
+    // slot holds no picture of the frame presented, and the next one would be moved from it.
+    EXPECT_FALSE(compose(nullptr, still, 3));
+    EXPECT_FALSE(compose(&panned, panned, 4));
+    EXPECT_TRUE(compose(&still, still, 5));
+}
+
 class NoEngine : public MotionVectors {};
 
 TEST_P(NoEngine, MakesTheTexturesButNeverPairsAFrame) {

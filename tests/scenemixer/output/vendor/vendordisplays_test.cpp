@@ -99,6 +99,11 @@ TEST_P(VendorDisplay, ARateChangeTakesEffectWhereTheLibraryAllowsIt) {
     const EVRInitError eExpected =
         GetParam().bChangesMode ? VRInitError_None : VRInitError_Compositor_DisplayModeNotSupported;
     EXPECT_EQ(m_device.SetDisplayMode(120), eExpected);
+    if (GetParam().bChangesMode) {
+        // The driver chooses only among rates within 1000 Hz of the one asked for.
+        EXPECT_EQ(m_device.SetDisplayMode(2000), VRInitError_Compositor_SelectDisplayMode);
+        EXPECT_TRUE(m_log.Contains("Failed to select a display mode!"));
+    }
     const float flRate = GetParam().bChangesMode ? 120 : 90;
     EXPECT_FLOAT_EQ(m_device.GetTiming().flFramePeriod, 1 / flRate);
     EXPECT_TRUE(ShowsFramesInTurn(k_ordinary));
