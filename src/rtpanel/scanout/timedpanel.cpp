@@ -93,20 +93,39 @@ Vsync_t CTimedPanel::WaitForPresent(uint32_t unFurtherVsyncs) {
     }
 }
 
-CPanelCaptureService::Shown_t CTimedPanel::ReadShownFrame(std::span<uint8_t> pixels) {
-    std::unique_lock lock(m_frameMutex);
+CTimedPanel::Frame_t CTimedPanel::GetShownFrame() const {
     const bool bFlipped = m_pConnector->GetClock().GetLast().ulCounter >= m_latest.shown.ulVsync;
-    const Frame_t frame = bFlipped ? m_latest : m_previous;
-    m_pBeingRead = frame.pSurface.Get();
-    lock.unlock();
+    return bFlipped ? m_latest : m_previous;
+}
 
-    const bool bCopied = frame.pSurface && CopyToStaging(*frame.pSurface);
-    lock.lock();
-    m_pBeingRead = nullptr;
-    lock.unlock();
-    m_readEnded.notify_all();
+/// A present waits for a read of the surface that it hands out. With two surfaces, though, the one
+/// handed out is still on the panel until the present's vsync, and may be drawn into from then on,
+/// even while it is being copied. Such a copy counts only when its frame is still on the panel
+/// after the copy has ended: then it was there all along.
+CPanelCaptureService::Shown_t CTimedPanel::ReadShownFrame(std::span<uint8_t> pixels) {
+    const os::CDeadline deadline{k_copyTimeout};
+    do {
+        std::unique_lock lock(m_frameMutex);
+        const Frame_t frame = GetShownFrame();
+        if (!frame.pSurface)
+            return {};
+        m_pBeingRead = frame.pSurface.Get();
+        lock.unlock();
 
-    return bCopied && ReadStaging(pixels) ? frame.shown : CPanelCaptureService::Shown_t{};
+        const bool bCopied = CopyToStaging(*frame.pSurface);
+        lock.lock();
+        m_pBeingRead = nullptr;
+        const bool bWhole = GetShownFrame().shown.ulNumber == frame.shown.ulNumber ||
+                            frame.pSurface.Get() != &GetCurrentSurface();
+        lock.unlock();
+        m_readEnded.notify_all();
+
+        if (!bCopied)
+            return {};
+        if (bWhole)
+            return ReadStaging(pixels) ? frame.shown : CPanelCaptureService::Shown_t{};
+    } while (!deadline.HasPassed());
+    return {};
 }
 
 bool CTimedPanel::CopyToStaging(gpu::ITexture& surface) {

@@ -105,11 +105,14 @@ void CAsyncFrameLog::RecordGpuTimes(const SubmissionSlot_t& submission) {
     timing.flTotalRenderGpuMs += timing.flPreSubmitGpuMs + timing.flPostSubmitGpuMs;
     pRecord->unGpuTimingReference = submission.unGpuTimingReference;
 
+    // Each line goes out with its frame, for a reader that follows the file while frames come
+    // slowly, and so that a compositor that dies keeps its last frames there.
     if (m_statsFile.is_open()) {
         m_statsFile << unFrameId << ',' << timing.unVsyncsUntilReady << ','
                     << timing.flPreSubmitGpuMs << ',' << timing.flPostSubmitGpuMs << ','
                     << m_steps.lastGpuTimes.flCompositorGpuMs << ','
-                    << submission.flClientFrameIntervalMs << '\n';
+                    << submission.flClientFrameIntervalMs << '\n'
+                    << std::flush;
     }
 }
 

@@ -17,10 +17,12 @@ CChildProcess StartTool(const std::string& sName, Arguments arguments) {
 }
 
 /// Runs it to its end, and returns what it printed.
-std::string HubCtl(Arguments arguments, int nExpectedExitCode = 0) {
+std::string HubCtl(Arguments arguments, int nExpectedExitCode = 0,
+                   os::Duration patience = k_patience) {
     CChildProcess tool = StartTool("hubctl", std::move(arguments));
-    const std::string sOutput = tool.ReadAll();
-    EXPECT_EQ(tool.Wait(), nExpectedExitCode) << sOutput;
+    const os::CDeadline deadline{patience};
+    const std::string sOutput = tool.ReadAll(deadline);
+    EXPECT_EQ(tool.Wait(deadline), nExpectedExitCode) << sOutput;
     return sOutput;
 }
 
@@ -28,15 +30,22 @@ using HubCtlAlone = StoppedSystem;
 using HubCtlOnASystem = RunningSystem;
 using LaunchGate = StoppedSystem;
 
-TEST_F(HubCtlAlone, ExplainsItselfAndTimesPipesAndProperties) {
+TEST_F(HubCtlAlone, ExplainsItselfAndTimesProperties) {
     EXPECT_THAT(HubCtl({}), AllOf(testing::StartsWith("Options are: --anchortopose --appmanifest "
                                                       "--background --chaperonesetuptest \n"),
                                   Not(HasSubstr("--mailboxcmd"))));
     EXPECT_EQ(HubCtl({"--pollposes", "-3"}, 1), "Unknown command '-3'\n");
     EXPECT_THAT(HubCtl({"--stats"}), HasSubstr("\"init_error\" : 121"));
-    EXPECT_THAT(HubCtl({"--testpipe"}), testing::ContainsRegex("(Data[ 0-9.]+ 0\n[A-Za-z ]*){5}"));
     EXPECT_THAT(HubCtl({"--speedprops"}), AllOf(HasSubstr("Reading 100000 times took"),
                                                 Not(HasSubstr("Fail")), Not(HasSubstr("!!!"))));
+}
+
+TEST_F(HubCtlAlone, TimesRoundTripsOnAPipeWithoutAnError) {
+    // Five hundred round trips, each waiting for another thread to wake: on a loaded machine a
+    // minute or more, which the test's own time limit allows.
+    constexpr std::chrono::seconds k_roundTripsPatience{100};
+    EXPECT_THAT(HubCtl({"--testpipe"}, 0, k_roundTripsPatience),
+                testing::ContainsRegex("(Data[ 0-9.]+ 0\n[A-Za-z ]*){5}"));
 }
 
 TEST_F(HubCtlOnASystem, DescribesDevicesApplicationsAndModels) {

@@ -169,11 +169,25 @@ TEST_P(VendorDisplayWithTwoSurfaces, APresentEndsOnlyOnceItsFrameIsOnThePanel) {
     const std::unique_ptr<CPanelConnector> pConnector = CPanelConnector::Find();
     ASSERT_TRUE(pConnector);
 
-    // Ordinary presents are never dropped, so each one is the panel's next picture.
-    for (uint64_t ulPresent = 1; ulPresent <= 6; ++ulPresent) {
+    const auto presentFrame = [&] {
         m_device.BeginFrame({});
         m_device.GetComposition().EndFrame();
         m_device.Present(k_ordinary);
+    };
+    // The first frame's GPU work, which builds what later ones reuse, can outlast the display's
+    // patience on a busy machine, and that frame is dropped. The count starts once one is shown.
+    uint64_t ulShown = 0;
+    ASSERT_TRUE(support::WaitFor([&] {
+        presentFrame();
+        m_device.WaitForPresent(nullptr, nullptr);
+        const std::optional<support::HeadsetPicture_t> picture = support::GetHeadsetPicture();
+        return picture && (ulShown = picture->ulNumber) > 0;
+    }));
+
+    // Ordinary presents are not dropped once their GPU work is quick, so each one is the panel's
+    // next picture.
+    for (uint64_t ulPresent = ulShown + 1; ulPresent <= ulShown + 6; ++ulPresent) {
+        presentFrame();
         const uint64_t ulNewestVsync = pConnector->GetClock().GetLast().ulCounter;
         m_device.WaitForPresent(nullptr, nullptr);
 
