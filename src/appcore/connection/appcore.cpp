@@ -68,9 +68,11 @@ EVRInitError CheckMayStartServer(EVRApplicationType eType) {
 }
 
 /// It may be servicing the hardware, serving an application that came first, or keeping a
-/// bootstrapper's error for the status application to show.
+/// bootstrapper's error for the status application to show. One that has not answered the
+/// connect may only be stopped or slow, and other processes may have reached it meanwhile.
 bool IsServerNeededAfter(EVRInitError eError, EVRApplicationType eType) {
     return IsServerBusyError(eError) || eError == VRInitError_Init_AnotherAppLaunching ||
+           eError == VRInitError_IPC_ConnectFailed ||
            (eType == VRApplication_Bootstrapper && eError != VRInitError_IPC_SharedStateInitFailed);
 }
 
@@ -78,6 +80,7 @@ bool IsServerNeededAfter(EVRInitError eError, EVRApplicationType eType) {
 
 EVRInitError CAppCore::Init(ServerConnectOptions_t options, IAppCoreHandler* pHandler) {
     m_options = std::move(options);
+    m_pipe.SetFailFastWhileUnanswered(true);
     if (m_options.sRuntimeRoot.empty()) {
         LogInfo("Unable to find path to current module, so trackhub can't be started\n");
         return VRInitError_Init_InstallationCorrupt;

@@ -55,6 +55,10 @@ public:
         return SendOneWay<eType>(GetConnectedPipe(), request);
     }
 
+    /// False from a request that timed out until the server answers again. Meanwhile requests
+    /// fail at once, so that no thread waits out one time-out after another.
+    bool IsServerAnswering() { return m_pipe.IsPeerAnswering(); }
+
     /// The pipe after Reconnect, and as it is.
     CIPCPipe& GetConnectedPipe();
     CIPCPipe& GetPipe() { return m_pipe; }

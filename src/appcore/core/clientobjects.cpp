@@ -125,12 +125,11 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
 EVRInitError CClientObjects::Start(const ClientIdentity_t& identity) {
     InitHighResTimer(connection.GetTrackingState().Lock()->nTimerStartTicks);
 
-    if (const EVRInitError eError = StartSharedState())
-        return eError;
-    if (const EVRInitError eError = StartResources())
-        return eError;
-    if (const EVRInitError eError = StartServices())
-        return eError;
+    for (const auto pfnStage : {&CClientObjects::StartSharedState, &CClientObjects::StartResources,
+                                &CClientObjects::StartServices}) {
+        if (const EVRInitError eError = GiveUpIfServerSilent((this->*pfnStage)()))
+            return eError;
+    }
 
     if (!system.Init())
         return VRInitError_IPC_SharedStateInitFailed;
@@ -142,8 +141,16 @@ EVRInitError CClientObjects::Start(const ClientIdentity_t& identity) {
         input.StartScene();
         legacyInput.StartScene();
     }
-    return identity.eType == VRApplication_Utility ? VRInitError_None
-                                                   : StartDisplayClients(identity.eType);
+    return GiveUpIfServerSilent(identity.eType == VRApplication_Utility
+                                    ? VRInitError_None
+                                    : StartDisplayClients(identity.eType));
+}
+
+EVRInitError CClientObjects::GiveUpIfServerSilent(EVRInitError eError) {
+    if (connection.IsServerAnswering())
+        return eError;
+    LogInfo("Giving up the start because trackhub does not answer\n");
+    return VRInitError_IPC_ConnectFailed;
 }
 
 EVRInitError CClientObjects::StartSharedState() {

@@ -51,6 +51,10 @@ public:
     /// Also after a failed Start, and without one.
     void Stop();
 
+    /// The start's result: the time-out error once a request has timed out, since a start that
+    /// went on without the server's answers would end in a state that nobody asked for.
+    vr::EVRInitError GiveUpIfServerSilent(vr::EVRInitError eError);
+
     /// Whether the server has a headset as its first device.
     bool HasHeadset() const;
 

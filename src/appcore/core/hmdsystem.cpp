@@ -233,6 +233,8 @@ EVRInitError CHmdSystemLatest::StartConnected(bool& bHmdPresent) {
         return eError;
 
     bHmdPresent = m_controlPanel.GetDriverHmdError(nullptr) == VRInitError_None;
+    if (const EVRInitError eError = m_objects.GiveUpIfServerSilent(VRInitError_None))
+        return eError;
     m_bHmdKnownPresent = true;
     return VRInitError_None;
 }

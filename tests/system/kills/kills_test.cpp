@@ -359,9 +359,9 @@ void Kills::ExpectNobodyWaitsForTheStopped(EVictim eVictim) {
          {std::pair(EVictim::SceneApp, &*m_scene), std::pair(EVictim::OverlayApp, &*m_overlay)}) {
         if (eApp == eVictim)
             continue;
-        // One that is still starting asks the server one thing after another, each until its
-        // time-out, or waits a minute for the compositor to listen, and so may take longer than
-        // the stop; it must go on once the stopped process does.
+        // One that is still starting may wait for the server's answer to its connect, or a
+        // minute for the compositor to listen, and so may take longer than the stop; it must go
+        // on once the stopped process does.
         const std::string& sStart = pApp->Start(k_patience);
         if (sStart == "ready") {
             (*pApp)->GetStatus();

@@ -30,4 +30,32 @@ TEST_F(StoppedPeer, TheCompositorOutlivesAStoppedServerAndGoesOnWithIt) {
     EXPECT_TRUE(WaitForFreshFrame());
 }
 
+TEST_F(StoppedPeer, TheCompositorOutlivesAServerStoppedAsItStarts) {
+    // Its first frames ask the server for paths, settings and fades.
+    m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
+    ASSERT_TRUE(WaitForCompositorLog("Compositor render thread started"));
+    ServerProcess().Signal(os::ESignal::Stop);
+    ASSERT_TRUE(m_state.Init());
+    const uint32_t unStopped = m_state.Lock()->unCurrentVsyncId;
+    const bool bCounting = WaitForState(
+        [&](const CompositorSharedState_t& state) {
+            return state.unCurrentVsyncId > unStopped + k_unRefreshRate * k_unStoppedSeconds;
+        },
+        std::chrono::seconds(3 * k_unStoppedSeconds));
+    ServerProcess().Signal(os::ESignal::Continue);
+    EXPECT_TRUE(bCounting) << "the compositor stood still from vsync " << unStopped << " to "
+                           << m_state.Lock()->unCurrentVsyncId;
+    ASSERT_FALSE(m_compositor->HasExited());
+    EXPECT_TRUE(WaitForLog("appcore_scenemixer.txt", "The peer of pipe"));
+
+    // The same compositor takes an application's frames.
+    m_app.emplace(Arguments{});
+    EXPECT_TRUE(WaitFor([&] {
+        const CSceneApp::Status_t status = m_app->GetStatus();
+        return status.eWaitResult == vr::SceneMixerError_None &&
+               status.eSubmitResult == vr::SceneMixerError_None && m_app->WaitForFrames(2);
+    }));
+    EXPECT_FALSE(m_compositor->HasExited());
+}
+
 } // namespace

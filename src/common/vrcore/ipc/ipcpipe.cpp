@@ -156,6 +156,27 @@ void CIPCPipe::LogSentMessage(const IPCMessageHeader_t& header) {
                 sizeof(header) + header.unLength);
 }
 
+bool CIPCPipe::IsPeerAnswering() {
+    const CIPCPipeLock lock(*this);
+    const auto pStream = GetStream();
+    if (!pStream || !pStream->bResponseOverdue)
+        return true;
+    if (!pStream->HasInput())
+        return false;
+    pStream->bResponseOverdue = false;
+    LogDeferred("The peer of pipe %s answers again\n", GetPipeName().c_str());
+    return true;
+}
+
+void CIPCPipe::NoteUnansweredRequest() {
+    const CIPCPipeLock lock(*this);
+    const auto pStream = GetStream();
+    if (!m_bFailFastWhileUnanswered || !pStream || std::exchange(pStream->bResponseOverdue, true))
+        return;
+    LogDeferred("Requests on pipe %s fail at once until its peer answers again\n",
+                GetPipeName().c_str());
+}
+
 bool CIPCPipe::GetNextMessage(IPCMessageHeader_t& header, uint32_t unTimeoutMs) {
     header = {};
     const auto pStream = GetStream();

@@ -69,6 +69,18 @@ public:
         return SendMessage(eType, unSequence, {});
     }
 
+    /// For a peer that answers each request, in order, or ends the connection. Once a request
+    /// to it has timed out, it counts as not answering: further requests fail at once, unsent,
+    /// until anything comes from it, as the late response does once it goes on. So a stopped peer
+    /// costs a requester one time-out, not one for each request.
+    void SetFailFastWhileUnanswered(bool bFailFast) { m_bFailFastWhileUnanswered = bFailFast; }
+
+    /// False while requests are to fail at once. Checks for the late response without a wait.
+    bool IsPeerAnswering();
+
+    /// Called when a request has timed out.
+    void NoteUnansweredRequest();
+
     /// True with the type VRMsg_None when nothing came in time. Otherwise the whole payload must
     /// be read before the next header.
     bool GetNextMessage(IPCMessageHeader_t& header, uint32_t unTimeoutMs);
@@ -115,6 +127,7 @@ private:
 
     std::atomic<uint32_t> m_unSendCounter = 1;
     std::atomic<bool> m_bVerbose = false;
+    std::atomic<bool> m_bFailFastWhileUnanswered = false;
 };
 
 /// What a client does between its tries to connect: it waits for the time between tries, and wakes

@@ -61,6 +61,10 @@ os::CStatus CPipeStream::ReadPayload(std::span<std::byte> payload) {
     return {};
 }
 
+bool CPipeStream::HasInput() const {
+    return !m_unread.empty() || m_socket.Descriptor().WaitReadable(os::Duration::zero());
+}
+
 uint64_t CPipeStream::ExportHandle(os::CFileDescriptor handle) {
     if (m_eEnd != EEnd::Server || !handle ||
         m_outgoingHandles.size() == os::CLocalSocket::k_unMostDescriptors) {

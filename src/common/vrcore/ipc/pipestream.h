@@ -30,6 +30,13 @@ public:
     uint64_t ExportHandle(os::CFileDescriptor handle);
     os::CFileDescriptor ImportHandle(uint64_t ulExportedValue);
 
+    /// Whether bytes have come that are still to be read, or the peer has closed. Takes no wait.
+    bool HasInput() const;
+
+    /// Set while a response that timed out is still to come. The owning endpoint's exchange lock
+    /// guards it.
+    bool bResponseOverdue = false;
+
     uint32_t GetPeerProcessId() const { return m_unPeerProcessId; }
     bool HasPeerClosed() const { return m_socket.HasPeerClosed(); }
     void Shutdown() { m_socket.Shutdown(); }

@@ -70,6 +70,7 @@ bool WaitForPipeResponse(CIPCPipe& pipe, VRMsgType eExpectedType, uint32_t unExp
         if (header.eType == VRMsg_None) {
             pipe.LogDeferred("Timeout while waiting for message of type %u on pipe %s\n",
                              eExpectedType, pipe.GetPipeName().c_str());
+            pipe.NoteUnansweredRequest();
             return false;
         }
         if (header.unSequence == unExpectedSequence && header.eType == eExpectedType)

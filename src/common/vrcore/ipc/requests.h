@@ -27,11 +27,14 @@ bool ReadPackedMessage(CIPCPipe& pipe, uint32_t unLength, google::protobuf::Mess
 bool WaitForPipeResponse(CIPCPipe& pipe, VRMsgType eExpectedType, uint32_t unExpectedSequence,
                          google::protobuf::MessageLite& response, uint32_t unTimeoutMs);
 
-/// Sends a request and returns its response. Threads that share the pipe take turns.
+/// Sends a request and returns its response. Threads that share the pipe take turns. On a pipe
+/// that fails fast, nothing is sent while the peer does not answer.
 template <VRMsgType eType>
 requires(!k_bIsOneWay<eType>) std::optional<ResponseOf<eType>> SendRequest(
     CIPCPipe& pipe, const RequestOf<eType>& request, uint32_t unTimeoutMs) {
     const CIPCPipeLock lock(pipe);
+    if (!pipe.IsPeerAnswering())
+        return std::nullopt;
     const uint32_t unSequence = pipe.TakeSequenceNumber();
     std::optional<ResponseOf<eType>> response(std::in_place);
     if (!SendPackedMessage(pipe, eType, unSequence, request) ||

@@ -249,6 +249,21 @@ TEST_F(Pipe, ALateResponseIsNotTakenForTheNextOne) {
     EXPECT_EQ(Echo(m_pipe, "in step"), "in step");
 }
 
+TEST_F(Pipe, APeerThatLetsARequestTimeOutIsNotWaitedForAgainUntilItAnswers) {
+    m_pipe.SetFailFastWhileUnanswered(true);
+    EXPECT_EQ(Echo(m_pipe, "wait", 1), std::nullopt);
+    ASSERT_EQ(m_server.ReadLine(), "waiting");
+
+    // The peer still waits, so only a request that is not sent can end at once.
+    auto unanswered =
+        std::async(std::launch::async, Echo, std::ref(m_pipe), "next", k_unPatienceMs);
+    EXPECT_EQ(unanswered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(unanswered.get(), std::nullopt);
+
+    m_server.WriteLine("go on");
+    EXPECT_TRUE(WaitFor([&] { return Echo(m_pipe, "again") == "again"; }));
+}
+
 TEST_F(Pipe, EachEndOfAConnectionIsReportedOnce) {
     const std::function<void()> endings[] = {
         [&] { EXPECT_EQ(Echo(m_pipe, "refuse"), std::nullopt); },
