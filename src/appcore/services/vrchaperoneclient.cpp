@@ -106,7 +106,7 @@ void CVRChaperoneClient::ResetZeroPoseForOrigin(ETrackingUniverseOrigin eOrigin)
     if (!bSeated && eOrigin != TrackingUniverseStanding)
         return;
     if (const auto tracking = m_connection.GetTrackingState().Lock())
-        (bSeated ? tracking->bSeatedResetRequested : tracking->bStandingResetRequested) = true;
+        tracking->SetZeroResetRequested(bSeated, true);
     PostGlobalEvent({.eType = bSeated ? VREvent_SeatedZeroPoseReset : VREvent_StandingZeroPoseReset,
                      .unDeviceIndex = k_unTrackedDeviceIndex_Hmd});
 }

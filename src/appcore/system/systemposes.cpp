@@ -67,16 +67,16 @@ std::optional<HmdMatrix34_t> ComputeYawOnlyHeadPose(const PoseSample_t& sample) 
 
 void CSystemPoses::Reset() {
     const auto tracking = m_context.LockTracking();
-    tracking->bSeatedResetRequested = false;
-    tracking->bStandingResetRequested = false;
+    tracking->SetZeroResetRequested(true, false);
+    tracking->SetZeroResetRequested(false, false);
     m_defaultSeatedZero.reset();
     m_worldScale.Forget();
 }
 
 bool CSystemPoses::PerformZeroResets() const {
-    const TrackingState_t& peeked = m_context.PeekTracking();
     IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal();
-    if (!pChaperone || (!peeked.bSeatedResetRequested && !peeked.bStandingResetRequested))
+    const TrackingState_t& peeked = m_context.PeekTracking();
+    if (!pChaperone || (!peeked.IsZeroResetRequested(true) && !peeked.IsZeroResetRequested(false)))
         return false;
 
     // The requests are taken under the lock but sent without it: the server needs it to read on.
@@ -85,8 +85,8 @@ bool CSystemPoses::PerformZeroResets() const {
     {
         const auto tracking = m_context.LockTracking();
         head = ComputeYawOnlyHeadPose(tracking->currentSamples[k_unHeadset]);
-        bSeated = head && std::exchange(tracking->bSeatedResetRequested, false);
-        bStanding = head && std::exchange(tracking->bStandingResetRequested, false);
+        bSeated = head && tracking->TakeZeroResetRequest(true);
+        bStanding = head && tracking->TakeZeroResetRequest(false);
     }
     if (bStanding) {
         HmdMatrix34_t onFloor = *head;
@@ -101,7 +101,7 @@ bool CSystemPoses::PerformZeroResets() const {
 void CSystemPoses::RequestFirstSeatedZero() const {
     const TrackingState_t& peeked = m_context.PeekTracking();
     IVRChaperone* pChaperone = vr_internal::VRChaperone();
-    if (pChaperone && !peeked.bSeatedResetRequested &&
+    if (pChaperone && !peeked.IsZeroResetRequested(true) &&
         CSystemDevices(m_context).GetActivityLevel(k_unHeadset) ==
             DeviceActivityLevel_UserInteraction) {
         pChaperone->ResetZeroPoseForOrigin(TrackingUniverseSeated);

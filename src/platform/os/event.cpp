@@ -1,6 +1,29 @@
 #include "os/event.h"
 
 namespace os {
+namespace {
+
+// An automatic event's word.
+constexpr uint32_t k_unPassMask = 0xffff;
+constexpr uint32_t k_unOneSleeper = 0x10000;
+
+uint32_t Passes(uint32_t unState) {
+    return unState & k_unPassMask;
+}
+
+uint32_t Sleepers(uint32_t unState) {
+    return unState / k_unOneSleeper;
+}
+
+// A manual event's word.
+constexpr uint32_t k_unMaySleep = 0x80000000;
+constexpr uint32_t k_unChangeMask = ~k_unMaySleep;
+
+bool IsSet(uint32_t unState) {
+    return unState & 1;
+}
+
+} // namespace
 
 void CEvent::Set() {
     m_eReset == EReset::Auto ? SetAuto() : SetManual();
@@ -11,69 +34,86 @@ bool CEvent::Wait(CDeadline deadline) {
 }
 
 void CEvent::Reset() {
-    if (m_eReset == EReset::Auto) {
-        m_state = 0;
-        return;
-    }
-    uint32_t unState = m_state;
-    while ((unState & 1) && !m_state.compare_exchange_weak(unState, unState + 1)) {
-    }
+    m_eReset == EReset::Auto ? ResetAuto() : ResetManual();
 }
 
+// Whoever takes the pass may free the event, so once the exchange has succeeded only the word's
+// address is used. Waking a futex whose memory is gone is harmless: where it is unmapped the call
+// fails, and where the memory was reused a waiter on it wakes spuriously, which every futex
+// waiter allows for. Even a Set that adds no pass exchanges, to publish the caller's writes to
+// whoever takes the pass that stands.
 void CEvent::SetAuto() {
-    uint32_t unPasses = 0;
-    if (m_state.compare_exchange_strong(unPasses, 1)) {
-        if (m_unSleepers > 0)
-            FutexWake(m_state, 1);
-        return;
-    }
-    if (m_unSleepers == 0) {
-        // Publishes the caller's writes to whoever takes the pass, or renews one just taken.
-        if (!m_state.compare_exchange_strong(unPasses, unPasses))
-            SetAuto();
-        return;
-    }
-
-    // The pass that is there may be meant for a waiter that has not run yet. A further one stands
-    // only if it finds a sleeper of its own.
-    unPasses = ++m_state;
-    if (FutexWake(m_state, 1) == 0) {
-        while (unPasses > 1 && !m_state.compare_exchange_weak(unPasses, unPasses - 1)) {
-        }
-    }
+    uint32_t unState = 0;
+    uint32_t unNew;
+    do {
+        unNew = Passes(unState) <= Sleepers(unState) ? unState + 1 : unState;
+    } while (!m_state.compare_exchange_weak(unState, unNew));
+    if (Passes(unState) < Sleepers(unState))
+        FutexWake(m_state, 1);
 }
 
 void CEvent::SetManual() {
-    if (!(m_state.fetch_or(1) & 1) && m_unSleepers > 0)
+    uint32_t unState = m_state.load(std::memory_order_relaxed);
+    uint32_t unNew;
+    do {
+        unNew = IsSet(unState) ? unState : (unState & k_unChangeMask) + 1;
+    } while (!m_state.compare_exchange_weak(unState, unNew));
+    if (unState & k_unMaySleep)
         FutexWake(m_state, k_nWakeAll);
 }
 
+void CEvent::ResetAuto() {
+    uint32_t unState = m_state;
+    while (Passes(unState) > Sleepers(unState) &&
+           !m_state.compare_exchange_weak(unState, unState - 1)) {
+    }
+}
+
+void CEvent::ResetManual() {
+    uint32_t unState = m_state;
+    while (IsSet(unState) &&
+           !m_state.compare_exchange_weak(unState, (unState + 1) & k_unChangeMask)) {
+    }
+}
+
 bool CEvent::WaitAuto(CDeadline deadline) {
-    for (bool bInTime = true;; bInTime = Sleep(0, deadline)) {
-        uint32_t unPasses = m_state;
-        while (unPasses > 0) {
-            if (m_state.compare_exchange_weak(unPasses, unPasses - 1))
+    uint32_t unState = m_state;
+    uint32_t unCounted = 0;
+    for (bool bInTime = deadline.Ticks() > 0;;) {
+        if (Passes(unState) > 0) {
+            if (m_state.compare_exchange_weak(unState, unState - unCounted - 1))
                 return true;
+        } else if (!bInTime) {
+            if (unCounted == 0 || m_state.compare_exchange_weak(unState, unState - unCounted))
+                return false;
+        } else if (unCounted == 0) {
+            if (m_state.compare_exchange_weak(unState, unState + k_unOneSleeper)) {
+                unCounted = k_unOneSleeper;
+                unState += k_unOneSleeper;
+            }
+        } else {
+            bInTime = FutexWait(m_state, unState, deadline);
+            unState = m_state;
         }
-        if (!bInTime)
-            return false;
     }
 }
 
 bool CEvent::WaitManual(CDeadline deadline) {
-    const uint32_t unState = m_state;
-    if (unState & 1)
+    uint32_t unState = m_state;
+    if (IsSet(unState))
         return true;
-    while (m_state == unState && Sleep(unState, deadline)) {
+    // While it is not set, only a Set changes the count.
+    const uint32_t unUnset = unState & k_unChangeMask;
+    for (bool bInTime = deadline.Ticks() > 0; bInTime && (unState & k_unChangeMask) == unUnset;) {
+        if (!(unState & k_unMaySleep)) {
+            if (!m_state.compare_exchange_weak(unState, unState | k_unMaySleep))
+                continue;
+            unState |= k_unMaySleep;
+        }
+        bInTime = FutexWait(m_state, unState, deadline);
+        unState = m_state;
     }
-    return m_state != unState;
-}
-
-bool CEvent::Sleep(uint32_t unState, CDeadline deadline) {
-    ++m_unSleepers;
-    const bool bInTime = FutexWait(m_state, unState, deadline);
-    --m_unSleepers;
-    return bInTime;
+    return (unState & k_unChangeMask) != unUnset;
 }
 
 } // namespace os

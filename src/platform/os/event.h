@@ -11,6 +11,10 @@ enum class EReset : uint32_t {
 
 /// An event for the threads of one process or, where it lies in shared memory, of several.
 /// Set makes no system call while nobody waits.
+///
+/// A waiter may destroy the event as soon as its wait returns, even while the Set that released
+/// it is still running: Set touches the event in one atomic operation, and only wakes the word's
+/// address after it.
 class CEvent {
 public:
     explicit CEvent(EReset eReset = EReset::Auto, bool bInitiallySet = false)
@@ -25,15 +29,18 @@ public:
 private:
     void SetAuto();
     void SetManual();
+    void ResetAuto();
+    void ResetManual();
     bool WaitAuto(CDeadline deadline);
     bool WaitManual(CDeadline deadline);
-    bool Sleep(uint32_t unState, CDeadline deadline);
 
-    /// Auto: the number of waits that may pass. Manual: odd while set, and raised by each change,
+    /// Auto: the waits that may pass in the low half, the waiters that sleep or are about to in
+    /// the high half. A pass beyond one per sleeper is the event being set; a pass that a Set
+    /// raised for a sleeper stands even when a Reset follows. A killed sleeper stays counted, so
+    /// a later Set may leave one pass too many.
+    /// Manual: the high bit while somebody may sleep; below it a count of changes, odd while set,
     /// so that a waiter notices a Set even when a Reset follows before it runs.
     FutexWord m_state;
-    /// Never too low. A killed waiter leaves it too high, which only costs system calls.
-    std::atomic<uint32_t> m_unSleepers = 0;
     EReset m_eReset;
 };
 

@@ -79,6 +79,23 @@ struct TrackingState_t {
         std::atomic_ref(unSystemBehaviorFlags).store(unFlags);
     }
 
+    /// Whether a seated or standing zero pose reset waits, also for a reader that does not hold
+    /// the block's lock.
+    bool IsZeroResetRequested(bool bSeated) const {
+        return std::atomic_ref(const_cast<TrackingState_t*>(this)->ZeroResetRequest(bSeated))
+            .load();
+    }
+    /// Under the block's lock, as is taking a request.
+    void SetZeroResetRequested(bool bSeated, bool bRequested) {
+        std::atomic_ref(ZeroResetRequest(bSeated)).store(bRequested);
+    }
+    bool TakeZeroResetRequest(bool bSeated) {
+        return std::atomic_ref(ZeroResetRequest(bSeated)).exchange(false);
+    }
+    bool& ZeroResetRequest(bool bSeated) {
+        return bSeated ? bSeatedResetRequested : bStandingResetRequested;
+    }
+
     /// Non-zero at the number of each capability that is supported.
     using Capabilities_t = std::array<uint8_t, 64>;
 

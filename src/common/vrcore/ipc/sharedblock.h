@@ -60,7 +60,7 @@ protected:
 ///
 ///     CSharedBlock<TrackingState_t> tracking;
 ///     if (tracking.Init())
-///         tracking.Lock()->bSeatedResetRequested = true;
+///         tracking.Lock()->SetZeroResetRequested(true, true);
 template <class Block>
 class CSharedBlock : public CReadOnlySharedBlock<Block> {
 public:
