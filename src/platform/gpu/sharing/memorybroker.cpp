@@ -1,6 +1,5 @@
 #include "gpu/sharing/memorybroker.h"
 
-#include "gpu/vulkan/librarystatic.h"
 #include "gpu/vulkan/report.h"
 #include "os/process.h"
 
@@ -30,35 +29,24 @@ os::CFileDescriptor Request(uint64_t ulBrokerId, SharedHandle_t hShared) {
     return std::move(descriptors.front());
 }
 
-/// The broker while some resource of the process is shared, and how many were made before.
-struct Current_t {
-    std::weak_ptr<CMemoryBroker> pBroker;
-    uint32_t unMade = 0;
-};
-
-constinit CLibraryStatic<Current_t> g_current;
-const CLibraryStatic<Current_t>::CEnd g_endCurrent(g_current);
-
 } // namespace
 
 std::shared_ptr<CMemoryBroker> CMemoryBroker::Acquire() {
-    std::shared_ptr<CMemoryBroker> pBroker;
-    const bool bListening = g_current.Use([&](Current_t& current) {
-        pBroker = current.pBroker.lock();
-        if (pBroker)
-            return;
-        const uint64_t ulId = MakeProcessScopedId(os::GetCurrentProcessId(), ++current.unMade);
-        auto listener = os::CLocalListener::Listen(GetSocketName(ulId));
-        if (!listener) {
-            Log(ELogLevel::Error, "Cannot offer shared resources: %s",
-                listener.Error().Text().c_str());
-            return;
-        }
-        pBroker.reset(new CMemoryBroker(ulId, std::move(*listener)));
-        current.pBroker = pBroker;
-    });
-    if (!bListening)
-        Log(ELogLevel::Error, "No shared resources are offered while the process exits");
+    static std::mutex s_mutex;
+    static auto* const s_pCurrent = new std::weak_ptr<CMemoryBroker>;
+    static uint32_t s_unCount = 0;
+
+    const std::scoped_lock lock(s_mutex);
+    if (auto pBroker = s_pCurrent->lock())
+        return pBroker;
+    const uint64_t ulId = MakeProcessScopedId(os::GetCurrentProcessId(), ++s_unCount);
+    auto listener = os::CLocalListener::Listen(GetSocketName(ulId));
+    if (!listener) {
+        Log(ELogLevel::Error, "Cannot offer shared resources: %s", listener.Error().Text().c_str());
+        return nullptr;
+    }
+    std::shared_ptr<CMemoryBroker> pBroker(new CMemoryBroker(ulId, std::move(*listener)));
+    *s_pCurrent = pBroker;
     return pBroker;
 }
 

@@ -1,6 +1,5 @@
 #include "gpu/vulkan/instance.h"
 
-#include "gpu/vulkan/librarystatic.h"
 #include "gpu/vulkan/report.h"
 
 #include <algorithm>
@@ -20,12 +19,6 @@ constexpr const char* k_optionalInstanceExtensions[] = {
 };
 
 std::mutex g_instanceMutex;
-
-/// Kept once made: making an instance loads the drivers, tens of milliseconds at every start,
-/// and a process that lists the adapters mostly makes a device on one of them next. Devices that
-/// outlive the process's static objects keep their instance alive.
-constinit CLibraryStatic<std::shared_ptr<CInstance>> g_keptInstance;
-const CLibraryStatic<std::shared_ptr<CInstance>>::CEnd g_endKeptInstance(g_keptInstance);
 
 constexpr const char* k_pchNoDriver = "No Vulkan driver is installed: install mesa-vulkan-drivers, "
                                       "or set VK_ICD_FILENAMES to a driver's manifest";
@@ -129,25 +122,21 @@ int GetRank(const Adapter_t& adapter) {
 } // namespace
 
 std::shared_ptr<CInstance> CInstance::Acquire() {
+    // Kept once made: making an instance loads the drivers, tens of milliseconds at every start,
+    // and a process that lists the adapters mostly makes a device on one of them next.
+    static auto* const s_pKept = new std::shared_ptr<CInstance>;
     const bool bValidationAskedFor = IsValidationAskedFor();
-    // These outlive the locks, which their end takes.
-    std::shared_ptr<CInstance> pInstance, pMade, pReplaced;
-    const bool bKept = g_keptInstance.Use([&](std::shared_ptr<CInstance>& pKept) {
-        const std::scoped_lock lock(g_instanceMutex);
-        if (pKept && pKept->m_bValidationAskedFor == bValidationAskedFor) {
-            pInstance = pKept;
-            return;
-        }
-        pMade.reset(new CInstance);
-        pMade->m_bValidationAskedFor = bValidationAskedFor;
-        if (pMade->Init() != EResult::Ok)
-            return;
-        pInstance = pMade;
+    std::shared_ptr<CInstance> pInstance, pReplaced; // Outlive the lock, which their end takes.
+    const std::scoped_lock lock(g_instanceMutex);
+    pInstance = *s_pKept;
+    if (!pInstance || pInstance->m_bValidationAskedFor != bValidationAskedFor) {
+        pInstance.reset(new CInstance);
+        pInstance->m_bValidationAskedFor = bValidationAskedFor;
+        if (pInstance->Init() != EResult::Ok)
+            return nullptr;
         // Devices of the one replaced keep it alive.
-        pReplaced = std::exchange(pKept, std::move(pMade));
-    });
-    if (!bKept)
-        Log(ELogLevel::Error, "No Vulkan instance is made while the process exits");
+        pReplaced = std::exchange(*s_pKept, pInstance);
+    }
     return pInstance;
 }
 

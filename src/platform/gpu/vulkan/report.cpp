@@ -1,10 +1,9 @@
 #include "gpu/vulkan/report.h"
 
-#include "gpu/vulkan/librarystatic.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 namespace gpu {
 namespace {
@@ -12,25 +11,26 @@ namespace {
 constexpr uint32_t k_unMostRepeats = 8;
 
 struct LogState_t {
+    std::mutex mutex;
     std::map<LogCallback_t, uint32_t> callbacks; ///< With how often each was added.
     std::map<std::pair<const char*, const char*>, uint32_t> droppedCounts;
 };
 
-/// A device released after it has ended logs to the standard error.
-constinit CLibraryStatic<LogState_t> g_logState;
-const CLibraryStatic<LogState_t>::CEnd g_endLogState(g_logState);
+/// Never destroyed: a device may be released after the static objects are gone.
+LogState_t& GetLogState() {
+    static auto* const s_pState = new LogState_t;
+    return *s_pState;
+}
 
 void LogArguments(ELogLevel eLevel, const char* pchFormat, va_list arguments) {
     char szLine[2048];
     std::vsnprintf(szLine, sizeof szLine, pchFormat, arguments);
 
-    bool bHeard = false;
-    g_logState.Use([&](LogState_t& state) {
-        for (const auto& [pfnCallback, unCount] : state.callbacks)
-            pfnCallback(eLevel, szLine);
-        bHeard = !state.callbacks.empty();
-    });
-    if (!bHeard && eLevel != ELogLevel::Info)
+    LogState_t& state = GetLogState();
+    const std::scoped_lock lock(state.mutex);
+    for (const auto& [pfnCallback, unCount] : state.callbacks)
+        pfnCallback(eLevel, szLine);
+    if (state.callbacks.empty() && eLevel != ELogLevel::Info)
         std::fprintf(stderr, "gpu: %s\n", szLine);
 }
 
@@ -54,15 +54,17 @@ EResult Translate(VkResult result) {
 } // namespace
 
 void AddLogCallback(LogCallback_t pfnCallback) {
-    g_logState.Use([&](LogState_t& state) { ++state.callbacks[pfnCallback]; });
+    LogState_t& state = GetLogState();
+    const std::scoped_lock lock(state.mutex);
+    ++state.callbacks[pfnCallback];
 }
 
 void RemoveLogCallback(LogCallback_t pfnCallback) {
-    g_logState.Use([&](LogState_t& state) {
-        const auto found = state.callbacks.find(pfnCallback);
-        if (found != state.callbacks.end() && --found->second == 0)
-            state.callbacks.erase(found);
-    });
+    LogState_t& state = GetLogState();
+    const std::scoped_lock lock(state.mutex);
+    const auto found = state.callbacks.find(pfnCallback);
+    if (found != state.callbacks.end() && --found->second == 0)
+        state.callbacks.erase(found);
 }
 
 void Log(ELogLevel eLevel, const char* pchFormat, ...) {
@@ -81,16 +83,15 @@ EResult Fail(EResult eResult, const char* pchFormat, ...) {
 }
 
 void LogDropped(const char* pchCommand, const char* pchReason) {
-    bool bRepeatedTooOften = false;
-    g_logState.Use([&](LogState_t& state) {
+    {
+        LogState_t& state = GetLogState();
+        const std::scoped_lock lock(state.mutex);
         uint32_t& unCount = state.droppedCounts[{pchCommand, pchReason}];
         if (unCount == k_unMostRepeats)
-            bRepeatedTooOften = true;
-        else
-            ++unCount;
-    });
-    if (!bRepeatedTooOften)
-        Log(ELogLevel::Error, "%s was dropped: %s", pchCommand, pchReason);
+            return;
+        ++unCount;
+    }
+    Log(ELogLevel::Error, "%s was dropped: %s", pchCommand, pchReason);
 }
 
 EResult Check(VkResult result, const char* pchCall) {
