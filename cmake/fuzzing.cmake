@@ -37,7 +37,8 @@ function(lumetra_fuzz_target name)
     endif()
 
     target_link_libraries(${name} PRIVATE fuzz_replay)
-    set(command ${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+    # The program by its path: only a command's first word is taken for a target's name.
+    set(command $<TARGET_FILE:${name}> ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
     if(LUMETRA_SANITIZER_ENVIRONMENT)
         list(PREPEND command ${CMAKE_COMMAND} -E env ${LUMETRA_SANITIZER_ENVIRONMENT})
         if(LUMETRA_SANITIZE MATCHES address)

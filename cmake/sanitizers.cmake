@@ -39,8 +39,10 @@ elseif(LUMETRA_SANITIZE MATCHES address)
     list(APPEND libraries ${glDrivers})
     list(REMOVE_DUPLICATES libraries)
     list(JOIN libraries ":" keep)
+    # The table of suppressions used would otherwise end the standard error of every program,
+    # which tests of what a program tells its user read.
     list(APPEND LUMETRA_SANITIZER_ENVIRONMENT
-         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp"
+         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
          "ASAN_OPTIONS=verify_asan_link_order=0" "LD_PRELOAD=${LUMETRA_TEST_DIR}/keeploaded.so"
          "LUMETRA_KEEP_LOADED=${keep}")
 endif()

@@ -51,8 +51,9 @@ void Deliver(CSceneGraphRenderer& renderer, const Json::Value& message) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t unSize) {
-    static const auto* s_pInterfaces = new fuzz::CServerInterfaces();
-    (void)s_pInterfaces;
+    // An object, not a pointer that nothing reads: the optimiser may drop such a pointer, and the
+    // leak check then finds the interfaces lost.
+    static const fuzz::CServerInterfaces s_interfaces;
     Json::Value messages;
     if (Json_ParseString(fuzz::AsText(pData, unSize), messages) != JsonResult_Ok)
         return 0;
