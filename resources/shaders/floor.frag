@@ -85,21 +85,21 @@ void main() {
     float halfSize = 0.5 * max(tileSize - tileFloor.tiles.y, 0.0) * scale;
     float coverage = TileCoverage(pattern, centre, halfSize);
     float fadeDistance = tileFloor.periphery.x;
-    if (fadeDistance > 0.0)
+    if (PerFragment(fadeDistance > 0.0))
         coverage *= clamp((outerRadius - radius) / fadeDistance, 0.0, 1.0);
     if (coverage <= 0.0)
         discard;
 
     vec3 normal = normalize(tileFloor.up.xyz);
     vec3 toEye = normalize(wvp.eyePosition.xyz - inStanding);
-    bool glints = tileFloor.glints.x != 0.0;
+    bool glints = PerFragment(tileFloor.glints.x != 0.0);
     GlossyLobe lobe;
     if (glints)
         lobe = LookUpGlossyLobe(lobeInverses, lobeMoments, tableSampler, k_glazeRoughness,
                                 dot(toEye, normal));
     vec3 light = vec3(k_ambient), glint = vec3(0);
     int lights = min(int(tileFloor.gains.z), MAX_FLOOR_LIGHTS);
-    for (int i = 0; i < lights; ++i) {
+    for (int i = 0; PerFragment(i < lights); ++i) {
         vec4 corners[4] = LightCorners(i);
         if (!Faces(corners, inStanding, normal))
             continue;

@@ -64,7 +64,7 @@ vec4 Fetch() {
     vec2 size = vec2(textureSize(sampler2D(image, imageSampler), 0));
     // Where a texel covers more than a pixel; smaller, the mips do the filtering.
     bool magnified = max(length(dx * size), length(dy * size)) < 1.0;
-    vec4 texel = panel.highQualityFilter != 0 && magnified
+    vec4 texel = PerFragment(panel.highQualityFilter != 0) && magnified
                      ? FetchCubic(uv, size, dx, dy)
                      : texture(sampler2D(image, imageSampler), uv);
 #endif

@@ -55,7 +55,7 @@ vec4 FetchCube(vec3 direction) {
 
 vec4 Fetch(vec3 direction) {
     // The level is fixed, since a panorama's longitude jumps at the back.
-    return sky.cube != 0u
+    return PerFragment(sky.cube != 0u)
                ? FetchCube(direction)
                : textureLod(sampler2D(face0, imageSampler), PanoramaCoordinates(direction), 0.0);
 }
@@ -65,7 +65,7 @@ void main() {
     vec3 ray = normalize(inStanding - eye);
     vec3 direction = ray;
     bool onFloor = false;
-    if (sky.floorMode != k_floorNone && ray.y < 0.0 && eye.y > 0.0) {
+    if (PerFragment(all(bvec2(sky.floorMode != k_floorNone, eye.y > 0.0))) && ray.y < 0.0) {
         vec3 floorPoint = eye - ray * (eye.y / ray.y);
 #ifdef RADIUS
         onFloor = distance(floorPoint.xz, sky.dome.xz) <= sky.dome.w;
@@ -83,7 +83,7 @@ void main() {
     if (!onFloor)
         direction = ray;
 #endif
-    if (onFloor && sky.floorMode == k_floorOmitted)
+    if (onFloor && PerFragment(sky.floorMode == k_floorOmitted))
         discard;
 
     vec4 texel = Fetch(mat3(sky.panoramaFromStanding) * direction);

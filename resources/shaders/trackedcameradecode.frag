@@ -34,7 +34,7 @@ float Gamma(float value) {
 }
 
 void main() {
-    if (cam.streamFormat == k_formatYUYV) {
+    if (PerFragment(cam.streamFormat == k_formatYUYV)) {
         uvec2 pixel = min(uvec2(inUv * vec2(cam.nativeSize.x * 2u, cam.nativeSize.y)),
                           uvec2(cam.nativeSize.x * 2u - 1u, cam.nativeSize.y - 1u));
         vec4 pair = texelFetch(native, ivec2(pixel.x / 2u, pixel.y), 0) * 255.0;

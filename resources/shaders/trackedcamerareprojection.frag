@@ -31,9 +31,9 @@ void main() {
     float edge = clamp(texel.a * cam.strength, 0.0, 1.0);
     vec3 rgb = texel.rgb * cam.color.rgb;
     float coverage = 1.0;
-    if (cam.mode > 1.5) {
+    if (PerFragment(cam.mode > 1.5)) {
         rgb = mix(texel.rgb * 0.5, cam.color.rgb, edge);
-    } else if (cam.mode > 0.5) {
+    } else if (PerFragment(cam.mode > 0.5)) {
         rgb = cam.color.rgb;
         coverage = edge;
     }

@@ -30,6 +30,16 @@
 #define FIRST_SAMPLER 25
 #endif
 
+#ifdef GL_FRAGMENT_SHADER
+// For a branch or a loop whose condition reads constants alone. Mesa's software Vulkan driver
+// compiles such a shader again for the constants' values at every draw that binds them, and keeps
+// each copy, so that the compositor grows by megabytes a frame. A condition that also reads the
+// fragment's position is left as it is.
+bool PerFragment(bool bCondition) {
+    return all(bvec2(bCondition, gl_FragCoord.x >= 0.0));
+}
+#endif
+
 #define CBUFFER(slot) binding = FIRST_CBUFFER + slot, std140
 #define TEXTURE(slot) binding = FIRST_TEXTURE + slot
 #define SAMPLER(slot) binding = FIRST_SAMPLER + slot
