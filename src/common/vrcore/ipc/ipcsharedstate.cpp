@@ -4,10 +4,9 @@
 #include "vrcore/ipc/ipcpipe.h"
 #include "vrcore/ipc/namedobjects.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
-#include "vrcore/nodestroy.h"
 
+#include <array>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <new>
 
@@ -16,13 +15,26 @@ namespace {
 thread_local const CVRIPCSharedState* t_pHeldLeaf = nullptr;
 
 /// Whether another process keeps the block of that name locked, as this process last found it.
+/// A table that allocates nothing, since the library may be loaded many times into one process.
 std::atomic<bool>& GetStallFlag(std::string_view sName) {
-    static CNoDestroy<std::mutex> s_mutex;
-    static CNoDestroy<std::map<std::string, std::atomic<bool>, std::less<>>> s_flags;
-    const std::scoped_lock lock(*s_mutex);
-    if (const auto found = s_flags->find(sName); found != s_flags->end())
-        return found->second;
-    return s_flags->try_emplace(std::string(sName), false).first->second;
+    struct Flag_t {
+        std::array<char, 64> rchName;
+        std::atomic<bool> bStalled;
+    };
+    static std::array<Flag_t, 64> s_flags;
+    static std::atomic<bool> s_bOthersStalled; // Names too long, or past the table's end.
+    static std::mutex s_mutex;
+    if (sName.empty() || sName.size() >= s_flags[0].rchName.size())
+        return s_bOthersStalled;
+    const std::scoped_lock lock(s_mutex);
+    for (Flag_t& flag : s_flags) {
+        const std::string_view svName(flag.rchName.data());
+        if (svName.empty())
+            sName.copy(flag.rchName.data(), sName.size());
+        if (svName.empty() || svName == sName)
+            return flag.bStalled;
+    }
+    return s_bOthersStalled;
 }
 
 IPC::ESharedMemAccess GetAccess(ESharedStateRole eRole) {
