@@ -5,9 +5,37 @@
 #include "vrcore/ipc/namedobjects.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <new>
+
 namespace {
 
 thread_local const CVRIPCSharedState* t_pHeldLeaf = nullptr;
+
+/// Whether another process keeps the block of that name locked, as this process last found it.
+/// A table that allocates nothing, since the library may be loaded many times into one process.
+std::atomic<bool>& GetStallFlag(std::string_view sName) {
+    struct Flag_t {
+        std::array<char, 64> rchName;
+        std::atomic<bool> bStalled;
+    };
+    static std::array<Flag_t, 64> s_flags;
+    static std::atomic<bool> s_bOthersStalled; // Names too long, or past the table's end.
+    static std::mutex s_mutex;
+    if (sName.empty() || sName.size() >= s_flags[0].rchName.size())
+        return s_bOthersStalled;
+    const std::scoped_lock lock(s_mutex);
+    for (Flag_t& flag : s_flags) {
+        const std::string_view svName(flag.rchName.data());
+        if (svName.empty())
+            sName.copy(flag.rchName.data(), sName.size());
+        if (svName.empty() || svName == sName)
+            return flag.bStalled;
+    }
+    return s_bOthersStalled;
+}
 
 IPC::ESharedMemAccess GetAccess(ESharedStateRole eRole) {
     return eRole == ESharedStateRole::Writer ? IPC::ESharedMemAccess::ReadWrite
@@ -36,7 +64,7 @@ bool CVRIPCSharedState::BInit(ESharedStateRole eRole, uint32_t unSize, std::stri
         LogInfo("Unable to create shared mutex %s for IPC client\n", sBlockName.c_str());
         return false;
     }
-    Adopt(std::move(pMemory), std::move(pMutex), sName, bLeaf);
+    Adopt(std::move(pMemory), std::move(pMutex), unSize, sName, bLeaf);
     return true;
 }
 
@@ -55,7 +83,7 @@ bool CVRIPCSharedState::InitFromHandles(ESharedStateRole eRole, uint32_t unSize,
         LogInfo("Unable to create shared %s for IPC client\n", pMemory ? "mutex" : "memory");
         return false;
     }
-    Adopt(std::move(pMemory), std::move(pMutex), sName, bLeaf);
+    Adopt(std::move(pMemory), std::move(pMutex), unSize, sName, bLeaf);
     return true;
 }
 
@@ -75,10 +103,12 @@ std::optional<SharedStateHandles_t> CVRIPCSharedState::ExportHandles(CIPCPipe& t
 }
 
 void CVRIPCSharedState::Adopt(std::unique_ptr<IPC::ISharedMem> pMemory,
-                              std::unique_ptr<IPC::IMutex> pMutex, std::string_view sName,
-                              bool bLeaf) {
+                              std::unique_ptr<IPC::IMutex> pMutex, uint32_t unSize,
+                              std::string_view sName, bool bLeaf) {
     m_pMemory = std::move(pMemory);
     m_pMutex = std::move(pMutex);
+    m_unSize = unSize;
+    m_pbStalled = &GetStallFlag(sName);
     m_sName = sName;
     m_bLeaf = bLeaf;
 }
@@ -86,6 +116,27 @@ void CVRIPCSharedState::Adopt(std::unique_ptr<IPC::ISharedMem> pMemory,
 void CVRIPCSharedState::Close() {
     m_pMemory.reset();
     m_pMutex.reset();
+}
+
+bool CVRIPCSharedState::TakeMutex() const {
+    if (!m_pbStalled->load(std::memory_order_relaxed)) {
+        if (m_pMutex->Wait(k_unStallTimeoutMs))
+            return true;
+        if (!m_pbStalled->exchange(true, std::memory_order_relaxed))
+            LogWithLevel(LogLevel_Error,
+                         "Shared state %s has been locked by another process for over %u ms; "
+                         "going on without it until it is free\n",
+                         m_sName.c_str(), k_unStallTimeoutMs);
+        return false;
+    }
+    if (!m_pMutex->Wait(0))
+        return false;
+    m_pbStalled->store(false, std::memory_order_relaxed);
+    return true;
+}
+
+void CVRIPCSharedStateLock::AlignedDelete_t::operator()(std::byte* pBytes) const {
+    ::operator delete[](pBytes, std::align_val_t{alignof(std::max_align_t) * 4});
 }
 
 CVRIPCSharedStateLock::CVRIPCSharedStateLock(const CVRIPCSharedState& state)
@@ -97,7 +148,13 @@ CVRIPCSharedStateLock::CVRIPCSharedStateLock(const CVRIPCSharedState& state)
     VR_ASSERT_MSG(!m_pOuterLeaf || m_pOuterLeaf->m_sName == state.m_sName,
                   "Somebody locked a non-leaf shared memory %s while %s was already locked",
                   state.m_sName.c_str(), m_pOuterLeaf->m_sName.c_str());
-    state.m_pMutex->lock();
+    m_bHeld = state.TakeMutex();
+    if (!m_bHeld) {
+        // Aligned for any block; the holder may be writing it as it is copied.
+        m_pCopy.reset(static_cast<std::byte*>(
+            ::operator new[](state.m_unSize, std::align_val_t{alignof(std::max_align_t) * 4})));
+        std::memcpy(m_pCopy.get(), state.GetPointer(), state.m_unSize);
+    }
     if (state.m_bLeaf)
         t_pHeldLeaf = &state;
 }
@@ -105,6 +162,6 @@ CVRIPCSharedStateLock::CVRIPCSharedStateLock(const CVRIPCSharedState& state)
 CVRIPCSharedStateLock::~CVRIPCSharedStateLock() {
     if (t_pHeldLeaf == &m_state)
         t_pHeldLeaf = m_pOuterLeaf;
-    if (m_state.IsValid())
+    if (m_bHeld)
         m_state.m_pMutex->unlock();
 }

@@ -2,6 +2,8 @@
 
 #include "vrcore/ipc/syncobjects.h"
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +25,15 @@ struct SharedStateHandles_t {
 /// A named section and the named mutex that guards it. Most code uses it through CSharedBlock.
 ///
 /// Locks of different blocks nest in any order, except that a leaf block's is the innermost.
+///
+/// Any client may take a block's mutex, and one that stops or spins while it holds it must not
+/// stop everybody else. So a take waits at most k_unStallTimeoutMs; one that times out marks the
+/// block stalled, logs once in this process and goes on without the lock. While it is stalled,
+/// takes only try the mutex, and the first one that gets it ends the stall.
 class CVRIPCSharedState {
 public:
+    static constexpr uint32_t k_unStallTimeoutMs = 1000;
+
     /// Opens or creates the section and the mutex in the shared resource namespace.
     bool BInit(ESharedStateRole eRole, uint32_t unSize, std::string_view sName,
                std::string_view sMutexName, bool bLeaf);
@@ -46,16 +55,26 @@ private:
     friend class CVRIPCSharedStateLock;
 
     void Adopt(std::unique_ptr<IPC::ISharedMem> pMemory, std::unique_ptr<IPC::IMutex> pMutex,
-               std::string_view sName, bool bLeaf);
+               uint32_t unSize, std::string_view sName, bool bLeaf);
+
+    /// True when the mutex is now held by the calling thread.
+    bool TakeMutex() const;
 
     std::unique_ptr<IPC::ISharedMem> m_pMemory;
     std::unique_ptr<IPC::IMutex> m_pMutex;
+    uint32_t m_unSize = 0;
     std::string m_sName;
     bool m_bLeaf = false;
+    /// Shared by this process's views of the block, which stall together.
+    std::atomic<bool>* m_pbStalled = nullptr;
 };
 
 /// Holds a block's mutex, which is recursive. On a block that is not open it holds nothing, and
 /// its pointer is null.
+///
+/// On a stalled block it holds nothing either, and points at a private copy of the block taken
+/// as it stood: the work done under it reads a recent picture, and what it writes is dropped.
+/// IsHeld tells the two apart.
 class [[nodiscard]] CVRIPCSharedStateLock {
 public:
     explicit CVRIPCSharedStateLock(const CVRIPCSharedState& state);
@@ -64,9 +83,18 @@ public:
     CVRIPCSharedStateLock(const CVRIPCSharedStateLock&) = delete;
     CVRIPCSharedStateLock& operator=(const CVRIPCSharedStateLock&) = delete;
 
-    void* GetPointer() const { return m_state.GetPointer(); }
+    void* GetPointer() const { return m_pCopy ? m_pCopy.get() : m_state.GetPointer(); }
+
+    /// False on a block that is not open, or whose mutex another process keeps.
+    bool IsHeld() const { return m_bHeld; }
 
 private:
+    struct AlignedDelete_t {
+        void operator()(std::byte* pBytes) const;
+    };
+
     const CVRIPCSharedState& m_state;
     const CVRIPCSharedState* m_pOuterLeaf;
+    bool m_bHeld = false;
+    std::unique_ptr<std::byte[], AlignedDelete_t> m_pCopy;
 };

@@ -98,7 +98,10 @@ std::unique_ptr<IMutex> Win32Mutex::CreateFromHandle(const os::CFileDescriptor& 
 }
 
 bool Win32Mutex::Wait(uint32_t unTimeoutMs) {
-    return os::IsLocked(m_mutex.Lock(os::TimeoutFromMilliseconds(unTimeoutMs)));
+    // A deadline long past only tries, so that a free mutex costs no reading of the clock.
+    if (os::IsLocked(m_mutex.Lock(os::CDeadline::AtTicks(0))))
+        return true;
+    return unTimeoutMs != 0 && os::IsLocked(m_mutex.Lock(os::TimeoutFromMilliseconds(unTimeoutMs)));
 }
 
 std::unique_ptr<ISharedMem> Win32SharedMemory::Create(std::string_view sName, uint32_t unSize,

@@ -56,6 +56,31 @@ TEST_F(SharedBlock, OutlivesKilledHoldersAndGoesWithTheLast) {
     EXPECT_TRUE(bCreated);
 }
 
+TEST_F(SharedBlock, AStoppedHolderStallsTakesOnlyUntilItDies) {
+    auto holder = StartChild("HoldScore");
+    ASSERT_EQ(holder.ReadLine(), "1");
+    holder.Signal(os::ESignal::Stop);
+    CSharedBlock<Score_t> score;
+    ASSERT_TRUE(score.Init());
+    for (int nTake = 0; nTake < 2; ++nTake) {
+        // A copy of the block as it stood, which takes writes into nothing.
+        const auto stalled = score.Lock();
+        ASSERT_TRUE(stalled);
+        ASSERT_NE(stalled.Get(), score.GetUnlocked());
+        EXPECT_EQ(stalled->unValue, 1u);
+        stalled->unValue = 7;
+    }
+    EXPECT_EQ(score.GetUnlocked()->unValue, 1u);
+
+    holder.Kill();
+    {
+        const auto taken = score.Lock();
+        EXPECT_EQ(taken.Get(), score.GetUnlocked());
+        ++taken->unValue;
+    }
+    EXPECT_EQ(score.GetUnlocked()->unValue, 2u);
+}
+
 TEST_F(SharedBlock, ASectionThatIsTooSmallIsRefused) {
     using enum IPC::ESharedMemAccess;
     const auto pOwner = CreateNamespacedSharedMemory("Section", 1000, ReadWrite);
