@@ -176,6 +176,8 @@ ALVR_RESULT CDisplay::Present(IALVRSurface* pSurface, bool, IALVRFence* pFence) 
         return ALVR_INVALID_ARGUMENT;
     if (IsGone())
         return ALVR_DISPLAY_CHANGED;
+    if (const auto& control = GetControl(); control && (*control)->bLiquidVRPresentsFail)
+        return ALVR_FAIL;
     // The fence said that the GPU has drawn the surface.
     const uint64_t ulVsync = m_pPanel->Present(Cast<CSurface>(pSurface)->GetPanelSurface());
     Cast<CFence>(pFence)->ShowAt(m_pPanel->GetConnector().GetClock(), ulVsync);

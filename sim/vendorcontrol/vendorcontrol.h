@@ -48,6 +48,8 @@ struct VendorControl_t {
     uint64_t ulLiquidVRFileVersion = 0;
     /// The first maker's driver version, 37594 for 375.94; 0 for its own.
     uint32_t unNvAPIDriverVersion = 0;
+    /// The other maker's display refuses every present, as it would one whose GPU work is late.
+    uint32_t bLiquidVRPresentsFail = 0;
 
     /// The widths of the other maker's motion estimators, in the order they were made; the count
     /// goes on past the list.

@@ -55,6 +55,9 @@ public:
     /// Waits a bounded time for the surface it took last to come onto the panel, and says whether
     /// it did: only then is no surface presented before it scanned out any more.
     virtual bool WaitForPresent() = 0;
+    /// Whether the present that the latest wait saw end was dropped rather than shown, once: its
+    /// surface is free again, and the one shown before it is still on the panel.
+    virtual bool TakeDroppedPresent() { return false; }
     virtual bool PublishVsync() { return true; }
 
     /// Whether the display went or came since the last call, which makes it to be opened anew.

@@ -98,7 +98,7 @@ void CDirectModeOutput::WaitUntilCurrentSurfaceIsFree() {
     const os::CDeadline deadline{k_timeout};
     while (!IsCurrentSurfaceFree()) {
         if (m_pDisplay->WaitForPresent()) {
-            m_ulPresentsShown = m_ulPresents;
+            OnLatestPresentEnded();
             m_bLatestPresentShown = true;
         } else if (m_setup.isQuitting()) {
             m_ulPresentsShown = m_ulPresents;
@@ -117,5 +117,14 @@ void CDirectModeOutput::WaitForPresent() {
     if (std::exchange(m_bLatestPresentShown, false))
         return;
     if (m_pDisplay->WaitForPresent())
-        m_ulPresentsShown = m_ulPresents;
+        OnLatestPresentEnded();
+}
+
+/// A dropped present's surface is drawn into again, as the one before it is still being shown.
+void CDirectModeOutput::OnLatestPresentEnded() {
+    if (m_pDisplay->TakeDroppedPresent() && m_ulPresents != 0) {
+        m_unCurrentSurface = (m_unCurrentSurface + m_surfaces.size() - 1) % m_surfaces.size();
+        --m_ulPresents;
+    }
+    m_ulPresentsShown = m_ulPresents;
 }

@@ -27,6 +27,7 @@ private:
     /// Whether the surface presented after the current one, in the round before, is on the panel.
     bool IsCurrentSurfaceFree() const;
     void WaitUntilCurrentSurfaceIsFree();
+    void OnLatestPresentEnded();
 
     const OutputSetup_t m_setup;
     const std::unique_ptr<IDirectModeDisplay> m_pDisplay;

@@ -157,6 +157,10 @@ bool WaitForPresent() {
     return g_pPresentThread && g_pPresentThread->WaitForDone(k_unPresentWaitMs);
 }
 
+bool TakeDroppedPresent() {
+    return g_pPresentThread && g_pPresentThread->TakeLatestDropped();
+}
+
 bool GetTimeSinceLastVsync(IALVRDisplay* pDisplay, float* pflSeconds, uint64_t* pulCounter) {
     VR_TRACE_SCOPE("LiquidVR::GetTimeSinceLastVsync", nullptr);
     ALVRVsyncInfo_t info{};

@@ -18,6 +18,8 @@ gpu::CRef<gpu::IDevice> D3D11CreateDeviceHP3D(const gpu::DeviceDesc_t& desc);
 /// Only queues the frame.
 bool Present(IALVRSurface* pSurface, bool bVSync, bool bRenderWait);
 bool WaitForPresent();
+/// Whether the latest frame that the present thread finished with was dropped, once.
+bool TakeDroppedPresent();
 bool GetTimeSinceLastVsync(IALVRDisplay* pDisplay, float* pflSeconds, uint64_t* pulCounter);
 /// Whether the displays changed since the last call.
 bool TakeDisplayChange();
@@ -44,6 +46,7 @@ public:
     void GetTraits(OutputTraits_t& traits) const override;
     bool Present(uint32_t unSurface, const OutputFrame_t& frame) override;
     bool WaitForPresent() override;
+    bool TakeDroppedPresent() override { return LiquidVR::TakeDroppedPresent(); }
     bool PublishVsync() override;
     bool TakeDisplayChange() override { return LiquidVR::TakeDisplayChange(); }
     bool Reopen() override;

@@ -72,7 +72,7 @@ int CPresentThread::Run() {
         }
         lock.unlock();
 
-        PresentSlot(slot);
+        m_bLatestDropped = !PresentSlot(slot);
 
         lock.lock();
         m_Slots[m_unReadSlot].pSurface = nullptr;
@@ -87,14 +87,15 @@ int CPresentThread::Run() {
 }
 
 /// A frame whose GPU work does not end in time, or whose present fails, is dropped.
-void CPresentThread::PresentSlot(const Slot_t& slot) {
+bool CPresentThread::PresentSlot(const Slot_t& slot) {
     if (slot.pFence->Wait(k_unGpuWorkTimeoutMs) != ALVR_OK)
-        return;
+        return false;
     EtwWriteString("[LiquidVR] Rendering work complete");
     if (m_pDisplay->Present(slot.pSurface, slot.bVSync, slot.pFence) != ALVR_OK)
-        return;
+        return false;
     if (slot.pFence->Wait(k_unVsyncTimeoutMs) == ALVR_OK)
         EtwWriteString("[LiquidVR] VSYNC");
+    return true;
 }
 
 } // namespace LiquidVR

@@ -19,6 +19,9 @@ public:
     bool Queue(IALVRSurface* pSurface, bool bVSync, bool bRenderWait);
     /// True when every queued frame was presented within the time.
     bool WaitForDone(uint32_t unMilliseconds) { return m_DoneEvent.Wait(unMilliseconds); }
+    /// Whether the latest frame that the thread finished with was dropped rather than presented,
+    /// once.
+    bool TakeLatestDropped() { return m_bLatestDropped.exchange(false); }
     void Stop();
 
 private:
@@ -30,7 +33,8 @@ private:
     };
 
     int Run() override;
-    void PresentSlot(const Slot_t& slot);
+    /// Whether the frame was presented.
+    bool PresentSlot(const Slot_t& slot);
 
     CThreadEvent m_WorkEvent;
     CThreadEvent m_DoneEvent;
@@ -41,6 +45,7 @@ private:
     uint32_t m_unReadSlot = 0;
     const bool m_bRenderWaitSupported;
     std::atomic<bool> m_bStop = false;
+    std::atomic<bool> m_bLatestDropped = false;
     CThreadMutex m_Lock; ///< Over the slots and both indices; never held across a wait.
 };
 

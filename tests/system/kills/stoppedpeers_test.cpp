@@ -11,22 +11,29 @@ namespace {
 constexpr uint32_t k_unStoppedSeconds = 10;
 constexpr uint32_t k_unRefreshRate = 72; ///< The fixture's panel's.
 
-class StoppedPeer : public FrameLoop {};
+class StoppedPeer : public FrameLoop {
+protected:
+    /// Stops the server for longer than any watchdog's patience, and continues it, expecting the
+    /// compositor's render thread to have gone on counting vsyncs all the while.
+    void ExpectTheCompositorToGoOnWhileTheServerIsStopped() {
+        ServerProcess().Signal(os::ESignal::Stop);
+        const uint32_t unStopped = m_state.Lock()->unCurrentVsyncId;
+        const bool bCounting = WaitForState(
+            [&](const CompositorSharedState_t& state) {
+                return state.unCurrentVsyncId > unStopped + k_unRefreshRate * k_unStoppedSeconds;
+            },
+            std::chrono::seconds(3 * k_unStoppedSeconds));
+        ServerProcess().Signal(os::ESignal::Continue);
+        EXPECT_TRUE(bCounting) << "the compositor stood still from vsync " << unStopped << " to "
+                               << m_state.Lock()->unCurrentVsyncId;
+        ASSERT_FALSE(m_compositor->HasExited());
+    }
+};
 
 TEST_F(StoppedPeer, TheCompositorOutlivesAStoppedServerAndGoesOnWithIt) {
     StartApplication();
-    ServerProcess().Signal(os::ESignal::Stop);
-    const uint32_t unStopped = m_state.Lock()->unCurrentVsyncId;
     // The compositor counts vsyncs on its render thread, so the count goes on only while it does.
-    const bool bCounting = WaitForState(
-        [&](const CompositorSharedState_t& state) {
-            return state.unCurrentVsyncId > unStopped + k_unRefreshRate * k_unStoppedSeconds;
-        },
-        std::chrono::seconds(3 * k_unStoppedSeconds));
-    ServerProcess().Signal(os::ESignal::Continue);
-    EXPECT_TRUE(bCounting) << "the compositor stood still from vsync " << unStopped << " to "
-                           << m_state.Lock()->unCurrentVsyncId;
-    EXPECT_FALSE(m_compositor->HasExited());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheCompositorToGoOnWhileTheServerIsStopped());
     EXPECT_TRUE(WaitForFreshFrame());
 }
 
@@ -34,18 +41,8 @@ TEST_F(StoppedPeer, TheCompositorOutlivesAServerStoppedAsItStarts) {
     // Its first frames ask the server for paths, settings and fades.
     m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
     ASSERT_TRUE(WaitForCompositorLog("Compositor render thread started"));
-    ServerProcess().Signal(os::ESignal::Stop);
     ASSERT_TRUE(m_state.Init());
-    const uint32_t unStopped = m_state.Lock()->unCurrentVsyncId;
-    const bool bCounting = WaitForState(
-        [&](const CompositorSharedState_t& state) {
-            return state.unCurrentVsyncId > unStopped + k_unRefreshRate * k_unStoppedSeconds;
-        },
-        std::chrono::seconds(3 * k_unStoppedSeconds));
-    ServerProcess().Signal(os::ESignal::Continue);
-    EXPECT_TRUE(bCounting) << "the compositor stood still from vsync " << unStopped << " to "
-                           << m_state.Lock()->unCurrentVsyncId;
-    ASSERT_FALSE(m_compositor->HasExited());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheCompositorToGoOnWhileTheServerIsStopped());
     EXPECT_TRUE(WaitForLog("appcore_scenemixer.txt", "The peer of pipe"));
 
     // The same compositor takes an application's frames.

@@ -142,12 +142,16 @@ TEST_P(VendorDisplay, TheLibraryKnowsTheHeadsetAndItsAdapterAlone) {
     EXPECT_EQ(ulLuid, 7u);
 }
 
+const VendorLibrary_t k_liquidVR{"liquidvr/amdlvr64.so",
+                                 "LiquidVR: Driver version",
+                                 false,
+                                 LiquidVR_HasDirectModeDisplay,
+                                 LiquidVR_GetAdapterLuidForEdidVendor,
+                                 "The headset's display changed"};
 const auto k_eachLibrary = testing::Values(
     VendorLibrary_t{"nvapi/nvapi64.so", "[NvAPI] Current headset frequency: 90.00Hz", true,
                     Nv_HasDirectModeDisplay, Nv_GetAdapterLuidForEdidVendor, "[NvAPI] HOTPLUG: 0"},
-    VendorLibrary_t{"liquidvr/amdlvr64.so", "LiquidVR: Driver version", false,
-                    LiquidVR_HasDirectModeDisplay, LiquidVR_GetAdapterLuidForEdidVendor,
-                    "The headset's display changed"});
+    k_liquidVR);
 
 INSTANTIATE_TEST_SUITE_P(Libraries, VendorDisplay, k_eachLibrary);
 
@@ -200,6 +204,44 @@ TEST_P(VendorDisplayWithTwoSurfaces, APresentEndsOnlyOnceItsFrameIsOnThePanel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, VendorDisplayWithTwoSurfaces, k_eachLibrary);
+
+/// The other library's display drops a frame whose GPU work is late, or whose present it refuses.
+class LiquidVRDroppingPresents : public VendorDisplayWithTwoSurfaces {};
+
+TEST_P(LiquidVRDroppingPresents, ADroppedFrameLeavesThePictureOnThePanelWhole) {
+    ASSERT_EQ(m_device.Init(m_params), VRInitError_None);
+    const auto presentFrame = [&](bool bText) {
+        m_device.BeginFrame({});
+        m_device.GetComposition().EndFrame();
+        if (bText)
+            m_device.GetComposition().DrawDebugText("8888");
+        m_device.Present(k_ordinary);
+        m_device.WaitForPresent(nullptr, nullptr);
+    };
+    const auto showsText = [] {
+        const std::optional<support::HeadsetPicture_t> picture = support::GetHeadsetPicture();
+        return picture && !picture->IsAll(support::k_black);
+    };
+    ASSERT_TRUE(support::WaitFor([&] {
+        presentFrame(true);
+        return showsText();
+    }));
+
+    // Each black frame is dropped, so the frame with the text stays on the panel, and no frame is
+    // drawn into its surface while it does.
+    (*m_control)->bLiquidVRPresentsFail = 1;
+    for (int nFrame = 0; nFrame < 4; ++nFrame) {
+        presentFrame(false);
+        EXPECT_TRUE(showsText()) << nFrame;
+    }
+    (*m_control)->bLiquidVRPresentsFail = 0;
+    EXPECT_TRUE(support::WaitFor([&] {
+        presentFrame(false);
+        return !showsText();
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, LiquidVRDroppingPresents, testing::Values(k_liquidVR));
 
 /// The first library's display, for the headsets whose link is worth watching.
 class NvAPILinkInfo : public VendorDisplay {
