@@ -56,7 +56,11 @@ std::optional<std::string> CSceneApp::ReadAnswer(os::CDeadline deadline) {
 }
 
 std::string CSceneApp::Send(std::string_view svCommand) {
-    m_process.WriteLine(svCommand);
+    Post(svCommand);
+    return TakeAnswer(svCommand);
+}
+
+std::string CSceneApp::TakeAnswer(std::string_view svCommand) {
     const std::string sAnswer = ReadAnswer().value_or("error: no answer");
     if (sAnswer.starts_with("error"))
         throw std::runtime_error(std::string(svCommand) + ": " + sAnswer);

@@ -63,6 +63,10 @@ public:
 
     /// Returns the answer once the command is obeyed. Throws when there is none.
     std::string Send(std::string_view svCommand);
+    /// Returns at once, for an application that obeys only between frames that the compositor
+    /// holds back; TakeAnswer then waits for the answer as Send would.
+    void Post(std::string_view svCommand) { m_process.WriteLine(svCommand); }
+    std::string TakeAnswer(std::string_view svCommand);
     Status_t GetStatus();
 
     /// Until it has begun that many more.

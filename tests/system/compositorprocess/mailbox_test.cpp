@@ -249,7 +249,9 @@ TEST_F(SteppedCompositor, EachRequestLetsAFrameThroughAndTheCompositorStillEndsW
         return m_state.Lock()->nPoseWaitTimeoutMs ==
                CompositorSharedState_t::k_nSingleFrameStepping;
     }));
-    app.Send("colors 0 0 255 255 255 255");
+    // The application is held in its wait for the next frame, and reads the command only once a
+    // step lets that frame through.
+    app.Post("colors 0 0 255 255 255 255");
 
     uint64_t ulShown = GetHeadsetPicture().value().ulNumber;
     bool bStepped = true;
@@ -267,6 +269,7 @@ TEST_F(SteppedCompositor, EachRequestLetsAFrameThroughAndTheCompositorStillEndsW
         return isNewColour(picture->AtEye(0), k_blue) && isNewColour(picture->AtEye(1), k_white);
     }));
     EXPECT_TRUE(bStepped);
+    EXPECT_EQ(app.TakeAnswer("colors"), "ok");
 
     // Its render thread waits for the next step, and must see the quit.
     m_compositor->Signal(os::ESignal::Terminate);
