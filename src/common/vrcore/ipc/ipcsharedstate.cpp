@@ -14,6 +14,9 @@ namespace {
 
 thread_local const CVRIPCSharedState* t_pHeldLeaf = nullptr;
 
+/// A copy taken while another process holds the lock suits any block's records.
+constexpr std::align_val_t k_copyAlignment{alignof(std::max_align_t) * 4};
+
 /// Whether another process keeps the block of that name locked, as this process last found it.
 /// A table that allocates nothing, since the library may be loaded many times into one process.
 std::atomic<bool>& GetStallFlag(std::string_view sName) {
@@ -136,7 +139,7 @@ bool CVRIPCSharedState::TakeMutex() const {
 }
 
 void CVRIPCSharedStateLock::AlignedDelete_t::operator()(std::byte* pBytes) const {
-    ::operator delete[](pBytes, std::align_val_t{alignof(std::max_align_t) * 4});
+    ::operator delete[](pBytes, k_copyAlignment);
 }
 
 CVRIPCSharedStateLock::CVRIPCSharedStateLock(const CVRIPCSharedState& state)
@@ -150,9 +153,8 @@ CVRIPCSharedStateLock::CVRIPCSharedStateLock(const CVRIPCSharedState& state)
                   state.m_sName.c_str(), m_pOuterLeaf->m_sName.c_str());
     m_bHeld = state.TakeMutex();
     if (!m_bHeld) {
-        // Aligned for any block; the holder may be writing it as it is copied.
-        m_pCopy.reset(static_cast<std::byte*>(
-            ::operator new[](state.m_unSize, std::align_val_t{alignof(std::max_align_t) * 4})));
+        // The holder may be writing it as it is copied.
+        m_pCopy.reset(static_cast<std::byte*>(::operator new[](state.m_unSize, k_copyAlignment)));
         std::memcpy(m_pCopy.get(), state.GetPointer(), state.m_unSize);
     }
     if (state.m_bLeaf)
