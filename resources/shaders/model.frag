@@ -33,7 +33,7 @@ void main() {
     texel *= clamp(1.0 - model.fresnelStrength * abs(facing), 0.0, 1.0);
 
     vec4 color = wvp.color;
-    if (model.outerRadius > model.innerRadius) {
+    if (PerFragment(model.outerRadius > model.innerRadius)) {
         vec3 standing = wvp.eyePosition.xyz - inToEye;
         float radius = length(standing.xz);
         color = mix(color, model.outerColor,
