@@ -26,6 +26,12 @@ constexpr double k_flPanX = 3.5, k_flPanY = -1.5;
 /// Pictures are placed on a grid of this many steps a frame: halves, thirds and quarters of a
 /// frame lie on it, as the vsyncs between two frames and the extrapolation's target give them.
 constexpr int k_nSteps = 12;
+/// At most this far from the scene panned by some step, in grey levels, a picture shows it.
+constexpr double k_flPannedSceneError = 8;
+/// Of the simulated headset's slowest panel, and how much earlier than the vsync the compositor is
+/// to submit its frame.
+constexpr uint32_t k_unRefreshRate = 8;
+constexpr int k_nPresentOffsetMs = 15 - 1000 / int(k_unRefreshRate);
 
 struct Engine_t {
     const char* pchName;
@@ -53,6 +59,19 @@ double ErrorFrom(const HeadsetPicture_t& picture, double flFrames) {
     return flSum / (k_nSamples * k_nSamples);
 }
 
+/// The point of the pan, in steps, that the picture matches best, near the application's newest
+/// frame, and its error there.
+std::pair<int64_t, double> FindBestStep(const HeadsetPicture_t& picture, uint32_t unNewestFrame) {
+    const int64_t nNewest = int64_t{unNewestFrame} * k_nSteps;
+    std::pair<int64_t, double> best{0, 1e9};
+    for (int64_t nStep = nNewest - 10 * k_nSteps; nStep <= nNewest + 2 * k_nSteps; ++nStep) {
+        if (const double flError = ErrorFrom(picture, double(nStep) / k_nSteps);
+            flError < best.second)
+            best = {nStep, flError};
+    }
+    return best;
+}
+
 /// What the panel showed, each picture placed at the point of the pan that it matches best.
 struct Pictures_t {
     uint32_t unShown = 0;    ///< Of the application's frames, each the first time.
@@ -65,14 +84,7 @@ struct Pictures_t {
     int64_t nLastFrameStep = -1; ///< Of the newest application's frame shown.
 
     void Add(const HeadsetPicture_t& picture, uint32_t unNewestFrame) {
-        const int64_t nNewest = int64_t{unNewestFrame} * k_nSteps;
-        int64_t nBest = 0;
-        double flBestError = 1e9;
-        for (int64_t nStep = nNewest - 10 * k_nSteps; nStep <= nNewest + 2 * k_nSteps; ++nStep) {
-            if (const double flError = ErrorFrom(picture, double(nStep) / k_nSteps);
-                flError < flBestError)
-                std::tie(nBest, flBestError) = std::pair(nStep, flError);
-        }
+        const auto [nBest, flBestError] = FindBestStep(picture, unNewestFrame);
         if (nBest % k_nSteps == 0) {
             ++(nBest == nLastFrameStep ? unRepeated : unShown);
             for (int nStep = 1; nStep < k_nSteps; ++nStep)
@@ -116,8 +128,8 @@ protected:
         SetVariable("LD_LIBRARY_PATH", BuildPath(GetParam().pchFolder));
         SetSetting("driver_null", "displayWidth", 2 * k_unEyeWidth);
         SetSetting("driver_null", "displayHeight", k_unEyeHeight);
-        SetSetting("driver_null", "displayFrequency", 15);
-        SetSetting("lumetra", "preferredRefreshRate", 15);
+        SetSetting("driver_null", "displayFrequency", k_unRefreshRate);
+        SetSetting("lumetra", "preferredRefreshRate", k_unRefreshRate);
         SetSetting("lumetra", "motionSmoothing", true);
     }
     ~PanningSystem() override {
@@ -127,18 +139,18 @@ protected:
         }
     }
 
-    /// Tells the compositor to estimate with the optical-flow engine, as its debug keys would.
-    void ChooseOpticalFlow() {
-        ASSERT_EQ(vr::VR_Init(vr::VRApplication_Overlay), vr::VRInitError_None);
-        InitInterfaceContext(
-            [](const char* pchName) { return vr::VR_GetGenericInterface(pchName, nullptr); },
-            false);
-        ASSERT_EQ(m_mailbox.Register("test"), vr::VRMailboxError_None);
-        m_bMailbox = true;
-        ASSERT_EQ(m_mailbox.SendMessage(k_pchCompositorMailbox,
-                                        R"({"type": "motion_vector_nvopticalflow_toggle"})"),
+    /// Sends the compositor a command, as its debug keys would.
+    void SendToCompositor(const std::string& sMessage) {
+        if (!m_bMailbox) {
+            ASSERT_EQ(vr::VR_Init(vr::VRApplication_Overlay), vr::VRInitError_None);
+            InitInterfaceContext(
+                [](const char* pchName) { return vr::VR_GetGenericInterface(pchName, nullptr); },
+                false);
+            ASSERT_EQ(m_mailbox.Register("test"), vr::VRMailboxError_None);
+            m_bMailbox = true;
+        }
+        ASSERT_EQ(m_mailbox.SendMessage(k_pchCompositorMailbox, sMessage.c_str()),
                   vr::VRMailboxError_None);
-        ASSERT_TRUE(WaitForCompositorLog("NvOpticalFlow enabled"));
     }
 
     /// The newest frame timings that the compositor published, oldest first.
@@ -196,11 +208,24 @@ TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
     // for a fault, so it runs only when asked.
     if (!std::getenv("LUMETRA_TEST_GPU_HEADROOM"))
         GTEST_SKIP() << "Set LUMETRA_TEST_GPU_HEADROOM=1 on a machine whose GPU has headroom";
-    StartApplication({"api gpu", "size 160 180"});
+    // The compositor submits its frame a few milliseconds before the vsync that shows it, which a
+    // hardware GPU composes in time; the software GPU takes most of a period, from the first frame.
+    m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
+    ASSERT_TRUE(WaitForCompositorLog("Compositor render thread started"));
+    ASSERT_NO_FATAL_FAILURE(SendToCompositor(
+        FormatString(R"({"type": "set_present_offset_ms", "value": "%d"})", k_nPresentOffsetMs)));
+    ASSERT_TRUE(WaitForCompositorLog("Present offset = "));
+    ASSERT_NO_FATAL_FAILURE(StartApplication({"api gpu", "size 160 180"}));
     if (GetParam().bOpticalFlow) {
-        ASSERT_NO_FATAL_FAILURE(ChooseOpticalFlow());
+        ASSERT_NO_FATAL_FAILURE(
+            SendToCompositor(R"({"type": "motion_vector_nvopticalflow_toggle"})"));
+        ASSERT_TRUE(WaitForCompositorLog("NvOpticalFlow enabled"));
     }
     m_app->Send(FormatString("pattern panned %g %g", k_flPanX, k_flPanY));
+    // The panel may still show the scene from before for a few vsyncs.
+    ASSERT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return FindBestStep(picture, m_app->GetStatus().unFrames).second < k_flPannedSceneError;
+    }));
 
     // Half the compositor's rate: each of the application's frames misses one of the
     // compositor's, which then shows it extrapolated.
