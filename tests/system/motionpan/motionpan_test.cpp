@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <tuple>
 
 using namespace support;
 
@@ -222,15 +223,25 @@ TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
         ASSERT_TRUE(WaitForCompositorLog("NvOpticalFlow enabled"));
     }
     m_app->Send(FormatString("pattern panned %g %g", k_flPanX, k_flPanY));
-    // The panel may still show the scene from before for a few vsyncs.
+    // The panel may still show the scene from before for a few vsyncs, and the engines compare
+    // each frame with the one before it: the vectors from the old scene to the new are no motion.
+    int64_t nFirstPannedStep = 0;
     ASSERT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        return FindBestStep(picture, m_app->GetStatus().unFrames).second < k_flPannedSceneError;
+        double flError = 0;
+        std::tie(nFirstPannedStep, flError) = FindBestStep(picture, m_app->GetStatus().unFrames);
+        return flError < k_flPannedSceneError;
+    }));
+    ASSERT_TRUE(WaitFor([&] {
+        return int64_t{m_app->GetStatus().unFrames} * k_nSteps > nFirstPannedStep + 3 * k_nSteps;
     }));
 
-    // Half the compositor's rate: each of the application's frames misses one of the
-    // compositor's, which then shows it extrapolated.
+    // Half the compositor's rate: the compositor wakes the application for every second of its
+    // frames and shows each of the application's frames extrapolated in the one between. Woken,
+    // the application takes a frame and a half, so that its wait for the next wake stays within
+    // the client's limit for it even on a slow panel.
     const double flPeriodMs = MeasureCompositorPeriodMs();
     ASSERT_GT(flPeriodMs, 0) << DescribeTimings();
+    SetSetting("system.generated.sceneapp", "framesToThrottle", 1);
     m_app->Send(FormatString("sleep %d", int(std::lround(1.5 * flPeriodMs))));
 
     Pictures_t pictures;
