@@ -64,7 +64,7 @@ public:
     uint32_t ReadRefreshRate(const char* pchKey) {
         const uint32_t unRate = ReadNumber(pchKey);
         if (std::ranges::count(k_refreshRates, unRate) == 0)
-            Refuse(pchKey, "15, 30, 72, 90 or 120");
+            Refuse(pchKey, "8, 15, 30, 72, 90 or 120");
         return unRate;
     }
 

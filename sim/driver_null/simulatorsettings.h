@@ -8,7 +8,7 @@
 enum class EOutput { Panel, Window, VirtualDisplay, DriverDirect };
 
 /// The slowest gives a loaded machine time to compose each frame.
-inline constexpr uint32_t k_refreshRates[] = {15, 30, 72, 90, 120};
+inline constexpr uint32_t k_refreshRates[] = {8, 15, 30, 72, 90, 120};
 
 /// The section "driver_null", as it is when the driver starts. See docs/simulator.md.
 struct SimulatorSettings_t {

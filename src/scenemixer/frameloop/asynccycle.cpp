@@ -146,6 +146,9 @@ void CAsyncCycle::Compose(Cycle_t& cycle) {
     m_steps.RenderFrame({.frame = frame,
                          .poses = cycle.poses,
                          .flVsyncTime = cycle.flTargetTime,
+                         // The last present is not waited for yet, so the newest vsync seen
+                         // is not the one just before this frame's.
+                         .unVsyncId = static_cast<uint32_t>(cycle.ulVsyncCounter + 1),
                          .flDisplayTime = cycle.report.flPhotonTime,
                          .flComposeDeadline = cycle.flDeadline,
                          .bAsynchronous = true});

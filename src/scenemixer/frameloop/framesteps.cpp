@@ -60,6 +60,7 @@ void CFrameSteps::RenderFrame(const RenderRequest_t& request) {
         eyes[eEye].bRepeat = request.bRepeat;
         eyes[eEye].flCompositionDeadline = request.flComposeDeadline;
         eyes[eEye].flFramePeriod = device.GetTiming().flFramePeriod;
+        eyes[eEye].unTargetVsync = request.unVsyncId;
     }
 
     m_loop.frameManager.ComputeFrameParams(

@@ -8,12 +8,16 @@
 #include "scenemixer/passes/systemlayerframeparams.h"
 #include "vrcommon/sharedstate/scenetextureindex.h"
 
+#include <optional>
+
 struct RenderRequest_t {
     const SceneFrame_t& frame;
     const DevicePoses_t& poses; ///< In the scene's origin.
     double flVsyncTime;         ///< Of the vsync that is to show it.
-    double flDisplayTime;       ///< What the poses were predicted for.
-    double flComposeDeadline;   ///< By when its commands are to be recorded.
+    /// That vsync's counter, where the cycle knows it; else the one after the newest vsync.
+    std::optional<uint32_t> unVsyncId;
+    double flDisplayTime;     ///< What the poses were predicted for.
+    double flComposeDeadline; ///< By when its commands are to be recorded.
     bool bAsynchronous = false;
     bool bRepeat = false;
     bool bHalfRate = false;

@@ -59,6 +59,13 @@ CMotionVectorRing::Select(uint32_t unInputVsync, uint32_t unTargetVsync, bool bA
         EtwWriteStringF("[MV]TargetVsyncId(%d)==InputVsyncId(%d)", unTargetVsync, unInputVsync);
         return std::nullopt;
     }
+    // An application that runs ahead delivers a frame for a later vsync than the one composed:
+    // scaled to an earlier one, its vectors would move the picture back in time.
+    const auto nAhead = static_cast<int32_t>(unTargetVsync - unInputVsync);
+    if (nAhead < 0) {
+        EtwWriteStringF("[MV]TargetVsyncId(%d)<InputVsyncId(%d)", unTargetVsync, unInputVsync);
+        return std::nullopt;
+    }
     // A reference that is not older than its input has no motion to extrapolate.
     const auto nBetween = static_cast<int32_t>(unInputVsync - unReferenceVsync);
     if (nBetween <= 0 || nBetween > static_cast<int32_t>(k_unMaxVsyncsBetween)) {
@@ -66,7 +73,6 @@ CMotionVectorRing::Select(uint32_t unInputVsync, uint32_t unTargetVsync, bool bA
         return std::nullopt;
     }
 
-    const auto nAhead = static_cast<int32_t>(unTargetVsync - unInputVsync);
     const int32_t nSteps = std::min(nAhead, std::max(nBetween + 1, 3));
     const float flScale = static_cast<float>(nSteps) / static_cast<float>(nBetween);
     EtwWriteStringF("[MV] %d  Scale=%f(Target:%d,Input:%d,Ref:%d)", *input, flScale, unTargetVsync,

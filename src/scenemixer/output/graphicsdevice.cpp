@@ -34,8 +34,9 @@ void CGraphicsDevice::BeginRendererFrame(int nFrame) {
 void CGraphicsDevice::BeginFrame(const DistortParams_t& params) {
     m_pOutput->OnFrameBegin();
     m_pPresenter->OnFrameBegun();
-    m_pComposition->BeginFrame(params, m_pOutput->GetBackBuffer(),
-                               static_cast<uint32_t>(GetLastVsyncCounter() + 1));
+    m_pComposition->BeginFrame(
+        params, m_pOutput->GetBackBuffer(),
+        params.unTargetVsync.value_or(static_cast<uint32_t>(GetLastVsyncCounter() + 1)));
 }
 
 void CGraphicsDevice::Flush() {

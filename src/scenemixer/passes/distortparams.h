@@ -4,6 +4,7 @@
 #include "vrcommon/math/matrix44.h"
 
 #include <array>
+#include <optional>
 
 /// One eye of the scene application's newest frame, as the shared state has it. The passes check
 /// what they use. Without textures it is empty.
@@ -54,4 +55,6 @@ struct DistortParams_t {
     /// Seconds since start by which the frame is to be composed, and between two vsyncs.
     double flCompositionDeadline = 0;
     float flFramePeriod = 0;
+    /// The counter of the vsync that is to show the frame, where the frame cycle knows it.
+    std::optional<uint32_t> unTargetVsync;
 };

@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         Selection_t{"seven apart is too far", {{1, 10}, {2, 17}}, 17, 18, false, std::nullopt},
         Selection_t{"the target is the input", {{1, 10}, {2, 11}}, 11, 11, false, std::nullopt},
         Selection_t{"allowed to be the input", {{1, 10}, {2, 11}}, 11, 11, true, 0.0f},
+        Selection_t{"the target before the input", {{1, 10}, {2, 12}}, 12, 11, true, std::nullopt},
         Selection_t{"reference at vsync 0", {{1, 0}, {2, 1}}, 1, 2, false, std::nullopt},
         Selection_t{"no input at that vsync", {{1, 10}, {2, 11}}, 12, 13, false, std::nullopt},
         Selection_t{"reference not older", {{1, 11}, {2, 11}}, 11, 12, false, std::nullopt},

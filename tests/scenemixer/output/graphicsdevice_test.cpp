@@ -82,7 +82,7 @@ TEST_F(GraphicsDevice, ThePanelRunsAtTheNearestRateAndGoesOnAfterAChange) {
     EXPECT_NEAR(m_properties.Get<float>(m_ulHeadset, Prop_DisplayFrequency_Float), 120, 0.001);
     EXPECT_THAT(
         m_properties.GetArray<float>(m_ulHeadset, Prop_DisplayAvailableFrameRates_Float_Array),
-        testing::UnorderedElementsAre(15, 30, 72, 90, 120));
+        testing::UnorderedElementsAre(8, 15, 30, 72, 90, 120));
 
     for (const float flRate : {72.0f, 90.0f}) {
         m_device.Present(k_ordinary);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <tuple>
 
 using namespace support;
 
@@ -26,6 +27,12 @@ constexpr double k_flPanX = 3.5, k_flPanY = -1.5;
 /// Pictures are placed on a grid of this many steps a frame: halves, thirds and quarters of a
 /// frame lie on it, as the vsyncs between two frames and the extrapolation's target give them.
 constexpr int k_nSteps = 12;
+/// At most this far from the scene panned by some step, in grey levels, a picture shows it.
+constexpr double k_flPannedSceneError = 8;
+/// Of the simulated headset's slowest panel, and how much earlier than the vsync the compositor is
+/// to submit its frame.
+constexpr uint32_t k_unRefreshRate = 8;
+constexpr int k_nPresentOffsetMs = 15 - 1000 / int(k_unRefreshRate);
 
 struct Engine_t {
     const char* pchName;
@@ -53,6 +60,19 @@ double ErrorFrom(const HeadsetPicture_t& picture, double flFrames) {
     return flSum / (k_nSamples * k_nSamples);
 }
 
+/// The point of the pan, in steps, that the picture matches best, near the application's newest
+/// frame, and its error there.
+std::pair<int64_t, double> FindBestStep(const HeadsetPicture_t& picture, uint32_t unNewestFrame) {
+    const int64_t nNewest = int64_t{unNewestFrame} * k_nSteps;
+    std::pair<int64_t, double> best{0, 1e9};
+    for (int64_t nStep = nNewest - 10 * k_nSteps; nStep <= nNewest + 2 * k_nSteps; ++nStep) {
+        if (const double flError = ErrorFrom(picture, double(nStep) / k_nSteps);
+            flError < best.second)
+            best = {nStep, flError};
+    }
+    return best;
+}
+
 /// What the panel showed, each picture placed at the point of the pan that it matches best.
 struct Pictures_t {
     uint32_t unShown = 0;    ///< Of the application's frames, each the first time.
@@ -65,14 +85,7 @@ struct Pictures_t {
     int64_t nLastFrameStep = -1; ///< Of the newest application's frame shown.
 
     void Add(const HeadsetPicture_t& picture, uint32_t unNewestFrame) {
-        const int64_t nNewest = int64_t{unNewestFrame} * k_nSteps;
-        int64_t nBest = 0;
-        double flBestError = 1e9;
-        for (int64_t nStep = nNewest - 10 * k_nSteps; nStep <= nNewest + 2 * k_nSteps; ++nStep) {
-            if (const double flError = ErrorFrom(picture, double(nStep) / k_nSteps);
-                flError < flBestError)
-                std::tie(nBest, flBestError) = std::pair(nStep, flError);
-        }
+        const auto [nBest, flBestError] = FindBestStep(picture, unNewestFrame);
         if (nBest % k_nSteps == 0) {
             ++(nBest == nLastFrameStep ? unRepeated : unShown);
             for (int nStep = 1; nStep < k_nSteps; ++nStep)
@@ -116,8 +129,8 @@ protected:
         SetVariable("LD_LIBRARY_PATH", BuildPath(GetParam().pchFolder));
         SetSetting("driver_null", "displayWidth", 2 * k_unEyeWidth);
         SetSetting("driver_null", "displayHeight", k_unEyeHeight);
-        SetSetting("driver_null", "displayFrequency", 15);
-        SetSetting("lumetra", "preferredRefreshRate", 15);
+        SetSetting("driver_null", "displayFrequency", k_unRefreshRate);
+        SetSetting("lumetra", "preferredRefreshRate", k_unRefreshRate);
         SetSetting("lumetra", "motionSmoothing", true);
     }
     ~PanningSystem() override {
@@ -127,18 +140,18 @@ protected:
         }
     }
 
-    /// Tells the compositor to estimate with the optical-flow engine, as its debug keys would.
-    void ChooseOpticalFlow() {
-        ASSERT_EQ(vr::VR_Init(vr::VRApplication_Overlay), vr::VRInitError_None);
-        InitInterfaceContext(
-            [](const char* pchName) { return vr::VR_GetGenericInterface(pchName, nullptr); },
-            false);
-        ASSERT_EQ(m_mailbox.Register("test"), vr::VRMailboxError_None);
-        m_bMailbox = true;
-        ASSERT_EQ(m_mailbox.SendMessage(k_pchCompositorMailbox,
-                                        R"({"type": "motion_vector_nvopticalflow_toggle"})"),
+    /// Sends the compositor a command, as its debug keys would.
+    void SendToCompositor(const std::string& sMessage) {
+        if (!m_bMailbox) {
+            ASSERT_EQ(vr::VR_Init(vr::VRApplication_Overlay), vr::VRInitError_None);
+            InitInterfaceContext(
+                [](const char* pchName) { return vr::VR_GetGenericInterface(pchName, nullptr); },
+                false);
+            ASSERT_EQ(m_mailbox.Register("test"), vr::VRMailboxError_None);
+            m_bMailbox = true;
+        }
+        ASSERT_EQ(m_mailbox.SendMessage(k_pchCompositorMailbox, sMessage.c_str()),
                   vr::VRMailboxError_None);
-        ASSERT_TRUE(WaitForCompositorLog("NvOpticalFlow enabled"));
     }
 
     /// The newest frame timings that the compositor published, oldest first.
@@ -196,16 +209,39 @@ TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
     // for a fault, so it runs only when asked.
     if (!std::getenv("LUMETRA_TEST_GPU_HEADROOM"))
         GTEST_SKIP() << "Set LUMETRA_TEST_GPU_HEADROOM=1 on a machine whose GPU has headroom";
-    StartApplication({"api gpu", "size 160 180"});
+    // The compositor submits its frame a few milliseconds before the vsync that shows it, which a
+    // hardware GPU composes in time; the software GPU takes most of a period, from the first frame.
+    m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
+    ASSERT_TRUE(WaitForCompositorLog("Compositor render thread started"));
+    ASSERT_NO_FATAL_FAILURE(SendToCompositor(
+        FormatString(R"({"type": "set_present_offset_ms", "value": "%d"})", k_nPresentOffsetMs)));
+    ASSERT_TRUE(WaitForCompositorLog("Present offset = "));
+    ASSERT_NO_FATAL_FAILURE(StartApplication({"api gpu", "size 160 180"}));
     if (GetParam().bOpticalFlow) {
-        ASSERT_NO_FATAL_FAILURE(ChooseOpticalFlow());
+        ASSERT_NO_FATAL_FAILURE(
+            SendToCompositor(R"({"type": "motion_vector_nvopticalflow_toggle"})"));
+        ASSERT_TRUE(WaitForCompositorLog("NvOpticalFlow enabled"));
     }
     m_app->Send(FormatString("pattern panned %g %g", k_flPanX, k_flPanY));
+    // The panel may still show the scene from before for a few vsyncs, and the engines compare
+    // each frame with the one before it: the vectors from the old scene to the new are no motion.
+    int64_t nFirstPannedStep = 0;
+    ASSERT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        double flError = 0;
+        std::tie(nFirstPannedStep, flError) = FindBestStep(picture, m_app->GetStatus().unFrames);
+        return flError < k_flPannedSceneError;
+    }));
+    ASSERT_TRUE(WaitFor([&] {
+        return int64_t{m_app->GetStatus().unFrames} * k_nSteps > nFirstPannedStep + 3 * k_nSteps;
+    }));
 
-    // Half the compositor's rate: each of the application's frames misses one of the
-    // compositor's, which then shows it extrapolated.
+    // Half the compositor's rate: the compositor wakes the application for every second of its
+    // frames and shows each of the application's frames extrapolated in the one between. Woken,
+    // the application takes a frame and a half, so that its wait for the next wake stays within
+    // the client's limit for it even on a slow panel.
     const double flPeriodMs = MeasureCompositorPeriodMs();
     ASSERT_GT(flPeriodMs, 0) << DescribeTimings();
+    SetSetting("system.generated.sceneapp", "framesToThrottle", 1);
     m_app->Send(FormatString("sleep %d", int(std::lround(1.5 * flPeriodMs))));
 
     Pictures_t pictures;
