@@ -108,9 +108,12 @@ void StoreSentRemoteTransforms(const SGRemoteTransforms_t& sent, int64_t nFrameT
     pAppCore->SetTrackingStateRecordA(record);
 }
 
+/// The sample that a client left in the path, with its flags made sound.
 std::optional<PoseSample_t> ReadPoseSample(PathHandle_t ulPath) {
-    return CPathAccessor(vr_internal::VRPaths())
-        .TryGet<PoseSample_t>(k_ulRootPathContainer, ulPath, nullptr, k_unPoseSamplePropertyTag);
+    const auto sample = CPathAccessor(vr_internal::VRPaths())
+                            .TryGet<PoseSample_t>(k_ulRootPathContainer, ulPath, nullptr,
+                                                  k_unPoseSamplePropertyTag);
+    return sample ? std::optional(ReadShared(*sample)) : std::nullopt;
 }
 
 /// Along the panel's own normal, towards those who look at its face.
