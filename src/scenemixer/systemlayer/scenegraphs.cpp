@@ -108,12 +108,9 @@ void StoreSentRemoteTransforms(const SGRemoteTransforms_t& sent, int64_t nFrameT
     pAppCore->SetTrackingStateRecordA(record);
 }
 
-/// The sample that a client left in the path, with its flags made sound.
 std::optional<PoseSample_t> ReadPoseSample(PathHandle_t ulPath) {
-    const auto sample = CPathAccessor(vr_internal::VRPaths())
-                            .TryGet<PoseSample_t>(k_ulRootPathContainer, ulPath, nullptr,
-                                                  k_unPoseSamplePropertyTag);
-    return sample ? std::optional(ReadShared(*sample)) : std::nullopt;
+    return CPathAccessor(vr_internal::VRPaths())
+        .TryGet<PoseSample_t>(k_ulRootPathContainer, ulPath, nullptr, k_unPoseSamplePropertyTag);
 }
 
 /// Along the panel's own normal, towards those who look at its face.

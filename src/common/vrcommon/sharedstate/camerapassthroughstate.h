@@ -31,21 +31,21 @@ static_assert(sizeof(PassthroughStreamRegion_t) == 7488);
 static_assert(offsetof(PassthroughStreamRegion_t, bExclusiveUse) == 56);
 static_assert(offsetof(PassthroughStreamRegion_t, eyeImages) == 64);
 
-/// What the processes that show the camera's view share. The server keeps it and publishes the
-/// floor points; the compositor says whether it shows the room.
 /// A copy of the published settings in the block, which readers may trust whatever other
 /// processes left in them.
 inline vr::PassthroughSettings_t ReadShared(const vr::PassthroughSettings_t& settings) {
     return CopySharedRecord(settings, &vr::PassthroughSettings_t::bEnabled);
 }
 
+/// What the processes that show the camera's view share. The server keeps it and publishes the
+/// floor points; the compositor says whether it shows the room.
 struct CameraPassthroughState_t {
     static constexpr SharedBlockInfo_t k_info{"VR_CameraPassthroughState",
                                               "VR_CameraPassthroughMutex"};
     static constexpr uint32_t k_unMaxFloorPoints = 256;
 
-    SharedFlag_t
-        bRoomViewActive; ///< Written by the compositor each frame that it draws the system layer.
+    /// Written by the compositor each frame that it draws the system layer.
+    SharedFlag_t bRoomViewActive;
     uint8_t ucState;
     vr::PassthroughSettings_t settings;
     uint8_t ucPadding;

@@ -24,7 +24,7 @@ struct SampleSources_t {
 /// The moment that the sample describes.
 double GetSampleTime(const PoseSample_t& sample);
 
-/// The stored sample nearest to the time; an invalid one for an index out of range.
+/// A copy of the stored sample nearest to the time; an invalid one for an index out of range.
 PoseSample_t FindPoseSampleForTime(const TrackingState_t& state, vr::TrackedDeviceIndex_t unDevice,
                                    double flTime, SampleSources_t sources);
 
