@@ -126,7 +126,7 @@ void CSceneFrames::TakePoses(Poses render, Poses game) {
     for (const EVREye eEye : {Eye_Left, Eye_Right}) {
         Eye_t& eye = m_frame.eyes[eEye];
         eye.unCompositorSlot = pState->lastValidTextureIndices[eEye];
-        eye.renderPose = pState->renderPoses[k_unTrackedDeviceIndex_Hmd];
+        eye.renderPose = ReadShared(pState->renderPoses[k_unTrackedDeviceIndex_Hmd]);
         eye.xfEyeToHead = pState->eyeToHeadTransforms[eEye];
     }
 

@@ -90,8 +90,11 @@ CSceneMixerClientBase::Poses CSceneMixerClientBase::ToPoses(TrackedDevicePose_t*
 
 void CSceneMixerClientBase::CopyPoses(const CompositorSharedState_t& state, Poses render,
                                       Poses game) {
-    std::copy_n(state.renderPoses.begin(), render.size(), render.begin());
-    std::copy_n(state.gamePoses.begin(), game.size(), game.begin());
+    const auto Read = [](const TrackedDevicePose_t& pose) { return ReadShared(pose); };
+    std::ranges::transform(state.renderPoses.begin(), state.renderPoses.begin() + render.size(),
+                           render.begin(), Read);
+    std::ranges::transform(state.gamePoses.begin(), state.gamePoses.begin() + game.size(),
+                           game.begin(), Read);
 }
 
 void CSceneMixerClientBase::AdjustPoses(Poses render, Poses game) const {
@@ -139,8 +142,8 @@ ESceneMixerError CSceneMixerClientBase::CopyLatestDevicePose(TrackedDeviceIndex_
 
     TrackedDevicePose_t render{}, game{};
     if (const auto pState = m_blocks.compositor.Lock()) {
-        render = pState->renderPoses[unDevice];
-        game = pState->gamePoses[unDevice];
+        render = ReadShared(pState->renderPoses[unDevice]);
+        game = ReadShared(pState->gamePoses[unDevice]);
     }
     const auto handOut = [&](TrackedDevicePose_t* pTarget, const TrackedDevicePose_t& pose) {
         if (!pTarget)

@@ -80,8 +80,9 @@ void CAppCoreInternal::GetDeviceRecord(TrackedDeviceIndex_t unDevice, PoseSample
     if (!pSample)
         return;
     const auto pTracking = m_objects.connection.GetTrackingState().Lock();
-    *pSample = pTracking && unDevice < k_unMaxTrackedDeviceCount ? pTracking->heldSamples[unDevice]
-                                                                 : PoseSample_t{};
+    *pSample = pTracking && unDevice < k_unMaxTrackedDeviceCount
+                   ? ReadShared(pTracking->heldSamples[unDevice])
+                   : PoseSample_t{};
 }
 
 void CAppCoreInternal::TransformPoseToOrigin(TrackedDevicePose_t* pPose,

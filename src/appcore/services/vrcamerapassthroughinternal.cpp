@@ -155,12 +155,12 @@ void CVRCameraPassthroughInternal::SetRoomViewActive(bool bActive) {
 bool CVRCameraPassthroughInternal::GetPassthroughSettings(PassthroughSettings_t* pSettings) {
     if (!pSettings) {
         const CameraPassthroughState_t* pState = m_block.GetUnlocked();
-        return pState && pState->settings.bEnabled;
+        return pState && ReadShared(pState->settings).bEnabled;
     }
     const auto pBlock = m_block.Lock();
     if (!pBlock)
         return false;
-    *pSettings = pBlock->settings;
+    *pSettings = ReadShared(pBlock->settings);
     return pSettings->bEnabled;
 }
 
@@ -169,7 +169,7 @@ void CVRCameraPassthroughInternal::SetPassthroughSettings(const PassthroughSetti
         return;
     bool bChanged = false;
     if (const auto pBlock = m_block.Lock()) {
-        bChanged = !(pBlock->settings == *pSettings);
+        bChanged = !(ReadShared(pBlock->settings) == *pSettings);
         if (bChanged)
             pBlock->settings = *pSettings;
     }

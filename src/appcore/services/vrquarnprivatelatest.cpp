@@ -176,7 +176,7 @@ bool CVRQuarnPrivateLatest::GetControllerInputState(uint32_t unHand,
     const TrackedDeviceIndex_t unDevice = pSystem->GetTrackedDeviceIndexForControllerRole(eHand);
     if (unDevice >= k_unMaxTrackedDeviceCount)
         return false;
-    const PoseSample_t sample = tracking.Lock()->currentSamples[unDevice];
+    const PoseSample_t sample = ReadShared(tracking.Lock()->currentSamples[unDevice]);
 
     const QuarnControllerInputState_t state = ReadQuarnControllerState(eHand, sample);
     std::memset(pState, 0, unStateSize);

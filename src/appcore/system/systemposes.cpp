@@ -84,7 +84,7 @@ bool CSystemPoses::PerformZeroResets() const {
     bool bSeated, bStanding;
     {
         const auto tracking = m_context.LockTracking();
-        head = ComputeYawOnlyHeadPose(tracking->currentSamples[k_unHeadset]);
+        head = ComputeYawOnlyHeadPose(ReadShared(tracking->currentSamples[k_unHeadset]));
         bSeated = head && tracking->TakeZeroResetRequest(true);
         bStanding = head && tracking->TakeZeroResetRequest(false);
     }
@@ -129,7 +129,7 @@ void CSystemPoses::GetPosesAtTime(ETrackingUniverseOrigin eOrigin, double flTime
         const auto lock = m_context.LockTracking();
         const TrackingState_t& tracking = *lock;
         for (TrackedDeviceIndex_t unDevice = 0; unDevice < devicePoses.size(); ++unDevice) {
-            const PoseSample_t& sample = FindPoseSampleForTime(tracking, unDevice, flTime, sources);
+            const PoseSample_t sample = FindPoseSampleForTime(tracking, unDevice, flTime, sources);
             if (unDevice == k_unHeadset)
                 LearnDefaultSeatedZero(sample);
             universe.Predict(poses[unDevice], flTime, tracking.devices[unDevice], sample);
@@ -164,7 +164,7 @@ bool CSystemPoses::GetHeadPointInOrigin(HmdVector3_t* pvPoint,
                                         ETrackingUniverseOrigin eOrigin) const {
     const Universe_t universe(eOrigin);
     const auto tracking = m_context.LockTracking();
-    const EyeGazeSample_t& gaze = tracking->GetNewestEyeGaze();
+    const EyeGazeSample_t gaze = tracking->GetNewestEyeGaze();
     const double flTime = TicksToSecondsSinceStart(gaze.nTicks);
     TrackedDevicePose_t head;
     universe.Predict(head, flTime, tracking->devices[k_unHeadset],

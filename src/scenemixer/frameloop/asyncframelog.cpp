@@ -52,8 +52,8 @@ SceneFrame_t CAsyncFrameLog::TakeFrame(const PhotonTiming_t& timing) {
         newest = GetNewestSubmission(*pState);
         watch.OnFrameWait(frame.bNew, m_loop.context.controls.bSingleFrameStepping);
         if (frame.bNew) {
-            while (const SubmissionSlot_t* pSubmission = pState->TakeSubmission())
-                RecordSubmission(*pSubmission, pState->unFramesThrottled);
+            while (const std::optional<SubmissionSlot_t> submission = pState->TakeSubmission())
+                RecordSubmission(*submission, pState->unFramesThrottled);
         } else if (watch.IsNotResponding()) {
             m_unFrameId = pState->unNextFrameId++;
         }

@@ -7,7 +7,7 @@ namespace {
 
 SceneLayer_t ReadLayer(const CompositorSharedState_t& state, vr::EVREye eEye) {
     const EyeSubmissions_t& eyes = state.eyeSubmit;
-    const SubmissionSlot_t& submission = GetNewestSubmission(state);
+    const SubmissionSlot_t submission = GetNewestSubmission(state);
     return {
         .textures = eyes.textureSets[eEye],
         .eColorSpace = eyes.colorSpaces[eEye],
@@ -31,8 +31,8 @@ void SelectFromTextureSet(SceneLayer_t& layer, const TextureSetInfo_t& set) {
 
 } // namespace
 
-const SubmissionSlot_t& GetNewestSubmission(const CompositorSharedState_t& state) {
-    return state.submitSlots[state.unSubmitSlotIndex % state.submitSlots.size()];
+SubmissionSlot_t GetNewestSubmission(const CompositorSharedState_t& state) {
+    return ReadShared(state.submitSlots[state.unSubmitSlotIndex % state.submitSlots.size()]);
 }
 
 SceneFrame_t TakeSceneFrame(CompositorSharedState_t& state) {

@@ -17,7 +17,7 @@ struct SceneFrame_t {
 /// From then on the frame is no longer new.
 SceneFrame_t TakeSceneFrame(CompositorSharedState_t& state);
 
-const SubmissionSlot_t& GetNewestSubmission(const CompositorSharedState_t& state);
+SubmissionSlot_t GetNewestSubmission(const CompositorSharedState_t& state);
 
 /// Tells the passes which head poses the frame was rendered with. Needs no lock.
 void SetEyeTransforms(CComposition& composition, const SubmissionSlot_t& submission,

@@ -31,14 +31,6 @@ struct Scribble_t {
     EScribble eKind;
 };
 
-#ifdef __SANITIZE_ADDRESS__
-// The published records hold bools, which the undefined-behaviour sanitizer will not load with
-// any other value than 0 or 1. Counts and indices still come out far too large.
-constexpr Scribble_t k_scribbles[] = {
-    {"bits", EScribble::ZerosAndOnes},
-    {"bits again", EScribble::ZerosAndOnes},
-};
-#else
 constexpr Scribble_t k_scribbles[] = {
     {"random", EScribble::RandomBytes}, // Whatever a stray pointer leaves.
     {"ones", EScribble::AllOnes},       // Indices, counts and sizes at their largest.
@@ -47,7 +39,6 @@ constexpr Scribble_t k_scribbles[] = {
     {"bits", EScribble::ZerosAndOnes},  // Valid flags beside nonsense numbers.
     {"random again", EScribble::RandomBytes},
 };
-#endif
 
 void Fill(std::span<std::byte> bytes, EScribble eKind, std::mt19937& random) {
     switch (eKind) {

@@ -172,8 +172,9 @@ TEST_F(CompositorMailboxes, TheStageTakesItsSettingsAsTextAndKeepsItsPathTermina
             (std::array{written.secondaryColor.r, written.secondaryColor.g,
                         written.secondaryColor.a}),
             testing::Pointwise(testing::FloatNear(1e-5f), std::array{1.f, 0.f, 128 / 255.f}));
-        EXPECT_EQ((std::array{written.bBackfaceCulling, written.bWireframe, written.bGreyscale}),
-                  (std::array{true, true, false}));
+        EXPECT_EQ(
+            (std::array<bool, 3>{written.bBackfaceCulling, written.bWireframe, written.bGreyscale}),
+            (std::array{true, true, false}));
         EXPECT_EQ(StringFromBuffer(written.rchPath), std::string(written.rchPath.size() - 1, 'p'));
     }
 

@@ -50,7 +50,7 @@ struct ApplicationsState_t {
 
     // Written by the compositor, and by the server when the scene application goes.
     uint32_t unSceneFlags;
-    bool bSceneFramesStalled;
+    SharedFlag_t bSceneFramesStalled;
 
     uint8_t unSceneStatus; ///< Passed from the server to clients uninterpreted.
 

@@ -23,13 +23,19 @@ struct PassthroughStreamRegion_t {
     uint32_t unRequest;    ///< Non-zero while a consumer asks the producer for something.
     uint32_t unImageCount; ///< Per eye.
     std::array<std::byte, 44> rgubReserved;
-    bool bExclusiveUse; ///< Marking one image as in use frees the others of that eye.
+    SharedFlag_t bExclusiveUse; ///< Marking one image as in use frees the others of that eye.
     std::array<std::byte, 7> rgubPadding;
     std::array<std::array<PassthroughImageRecord_t, k_unMaxImages>, 2> eyeImages;
 };
 static_assert(sizeof(PassthroughStreamRegion_t) == 7488);
 static_assert(offsetof(PassthroughStreamRegion_t, bExclusiveUse) == 56);
 static_assert(offsetof(PassthroughStreamRegion_t, eyeImages) == 64);
+
+/// A copy of the published settings in the block, which readers may trust whatever other
+/// processes left in them.
+inline vr::PassthroughSettings_t ReadShared(const vr::PassthroughSettings_t& settings) {
+    return CopySharedRecord(settings, &vr::PassthroughSettings_t::bEnabled);
+}
 
 /// What the processes that show the camera's view share. The server keeps it and publishes the
 /// floor points; the compositor says whether it shows the room.
@@ -38,7 +44,8 @@ struct CameraPassthroughState_t {
                                               "VR_CameraPassthroughMutex"};
     static constexpr uint32_t k_unMaxFloorPoints = 256;
 
-    bool bRoomViewActive; ///< Written by the compositor each frame that it draws the system layer.
+    /// Written by the compositor each frame that it draws the system layer.
+    SharedFlag_t bRoomViewActive;
     uint8_t ucState;
     vr::PassthroughSettings_t settings;
     uint8_t ucPadding;

@@ -17,14 +17,21 @@ SubmissionSlot_t& CompositorSharedState_t::BeginSubmission() {
     return submitSlots[unSubmitSlotIndex] = {};
 }
 
-const SubmissionSlot_t* CompositorSharedState_t::TakeSubmission() {
+SubmissionSlot_t ReadShared(const SubmissionSlot_t& slot) {
+    SubmissionSlot_t copy = slot;
+    for (size_t unEye = 0; unEye < copy.renderPoses.size(); ++unEye)
+        copy.renderPoses[unEye] = ReadShared(slot.renderPoses[unEye]);
+    return copy;
+}
+
+std::optional<SubmissionSlot_t> CompositorSharedState_t::TakeSubmission() {
     const uint32_t unNewest = unSubmitSlotIndex;
     for (const uint32_t unIndex : {unNewest + 1, unNewest}) {
         SubmissionSlot_t& slot = submitSlots[unIndex % submitSlots.size()];
         if (!std::exchange(slot.bConsumed, true))
-            return &slot;
+            return ReadShared(slot);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void CompositorSharedState_t::ResetSceneStatistics() {

@@ -7,11 +7,19 @@
 #include "vrcommon/sharedstate/trackingstate.h"
 
 #include <atomic>
+#include <optional>
 
 // Times are seconds since the timer's start. Arrays of two are by eye, unless they say otherwise.
 
 template <class T>
 using PerEye_t = std::array<T, 2>;
+
+/// A copy of a published pose in the block, which readers may trust whatever other processes left
+/// in its bools.
+inline vr::TrackedDevicePose_t ReadShared(const vr::TrackedDevicePose_t& pose) {
+    return CopySharedRecord(pose, &vr::TrackedDevicePose_t::bPoseIsValid,
+                            &vr::TrackedDevicePose_t::bDeviceConnected);
+}
 
 /// The scene application's newest textures, which it writes with each submit.
 struct EyeSubmissions_t {
@@ -20,7 +28,7 @@ struct EyeSubmissions_t {
     PerEye_t<vr::VRTextureBounds_t> bounds;
     PerEye_t<vr::HmdMatrix44_t> projections; ///< Those of the depth textures.
     PerEye_t<vr::EVRSubmitFlags> submitFlags;
-    PerEye_t<bool> extraFlags; ///< Of vr::TextureWithExtendedValues_t.
+    PerEye_t<SharedFlag_t> extraFlags; ///< Of vr::TextureWithExtendedValues_t.
     PerEye_t<double> predictedDisplayTimes;
 
     /// No textures, full bounds and identity projections.
@@ -30,7 +38,7 @@ static_assert(sizeof(EyeSubmissions_t) == 312);
 
 /// One submitted frame, from the application to the compositor.
 struct SubmissionSlot_t {
-    bool bConsumed; ///< Set by the compositor when it takes the slot.
+    SharedFlag_t bConsumed; ///< Set by the compositor when it takes the slot.
     uint32_t unFrameId;
     uint32_t unGpuTimingFrameId; ///< The earlier frame that the GPU times are of; 0 for none.
     uint32_t unSubmitVsyncId;
@@ -55,6 +63,9 @@ struct SubmissionSlot_t {
     PerEye_t<uint32_t> textureIndices;
 };
 static_assert(offsetof(SubmissionSlot_t, renderPoses) == 80 && sizeof(SubmissionSlot_t) == 304);
+
+/// A copy of a slot that its readers may trust.
+SubmissionSlot_t ReadShared(const SubmissionSlot_t& slot);
 
 enum ECompositorStateFlag : uint8_t {
     CompositorState_FrameSlotsInUse = 0x01, ///< The compositor runs its asynchronous cycle.
@@ -93,7 +104,7 @@ struct HeadsetViewSettings_t {
     uint32_t unHeight;
     float flBlendStart;
     float flBlendEnd;
-    bool bCropped;
+    SharedFlag_t bCropped;
 };
 static_assert(sizeof(HeadsetViewSettings_t) == 24);
 
@@ -106,7 +117,7 @@ struct FocusTimingRecord_t {
     float flCompositorGpuMs;
     double flPresentTime;
     double flPhotonTime;
-    bool bMotionSmoothing;
+    SharedFlag_t bMotionSmoothing;
     uint32_t unVsyncsSinceLastPresent;
 };
 static_assert(sizeof(FocusTimingRecord_t) == 48);
@@ -244,8 +255,8 @@ struct CompositorSharedState_t {
     /// new frame.
     SubmissionSlot_t& BeginSubmission();
 
-    /// For the compositor: the older of the slots that it has not taken yet, or null.
-    const SubmissionSlot_t* TakeSubmission();
+    /// For the compositor: the older of the slots that it has not taken yet, if any.
+    std::optional<SubmissionSlot_t> TakeSubmission();
 
     /// For when the scene focus has changed hands.
     void ResetSceneStatistics();

@@ -34,7 +34,7 @@ struct EventRing_t {
 
     std::array<VREventRecord_t, k_unCapacity> records;
     uint32_t unWriteIndex;
-    bool bSendSystemButtonToAllApps;
+    SharedFlag_t bSendSystemButtonToAllApps;
     uint32_t unDisplayHostProcessId; ///< Of the display runtime's host; 0 for none.
 };
 static_assert(offsetof(EventRing_t, unWriteIndex) == 40960);

@@ -27,7 +27,7 @@ const PoseSample_t& Nearer(TimedSample_t earlier, TimedSample_t later, double fl
 const PoseSample_t& SearchFuture(std::span<const PoseSample_t> future, TimedSample_t earlier,
                                  double flTime) {
     for (const PoseSample_t& sample : future) {
-        if (!sample.bPoseValid)
+        if (!ReadSharedBool(sample.bPoseValid))
             break;
         const TimedSample_t entry{&sample, TicksToSecondsSinceStart(sample.nReceivedTicks)};
         if (entry.flTime > flTime)
@@ -89,27 +89,28 @@ double GetSampleTime(const PoseSample_t& sample) {
     return TicksToSecondsSinceStart(sample.nReceivedTicks) + sample.flTimeOffset;
 }
 
-const PoseSample_t& FindPoseSampleForTime(const TrackingState_t& state,
-                                          vr::TrackedDeviceIndex_t unDevice, double flTime,
-                                          SampleSources_t sources) {
+PoseSample_t FindPoseSampleForTime(const TrackingState_t& state, vr::TrackedDeviceIndex_t unDevice,
+                                   double flTime, SampleSources_t sources) {
     static constexpr PoseSample_t k_noSample{.eResult = vr::TrackingResult_Uninitialized};
     if (unDevice >= vr::k_unMaxTrackedDeviceCount)
         return k_noSample;
 
     if (sources.bHeld && unDevice != vr::k_unTrackedDeviceIndex_Hmd &&
         (state.SystemBehaviorFlags() & vr::SystemBehaviorFlag_HoldPoses)) {
-        return state.heldSamples[unDevice];
+        return ReadShared(state.heldSamples[unDevice]);
     }
     const PoseSample_t& sample = state.currentSamples[unDevice];
     const TimedSample_t current{&sample, GetSampleTime(sample)};
     if (flTime > current.flTime) {
         // Predictions outlast the tracking that they came from.
-        const bool bPredict = sources.bFuture && sample.bPoseValid;
-        return bPredict ? SearchFuture(state.futureSamples[unDevice], current, flTime) : sample;
+        const bool bPredict = sources.bFuture && ReadSharedBool(sample.bPoseValid);
+        return ReadShared(bPredict ? SearchFuture(state.futureSamples[unDevice], current, flTime)
+                                   : sample);
     }
     if (!sources.bHistory || GetSecondsSinceStart() <= flTime + k_flRecentSeconds)
-        return sample;
-    return SearchHistory(state.history[unDevice], state.historyCounts[unDevice], current, flTime);
+        return ReadShared(sample);
+    return ReadShared(
+        SearchHistory(state.history[unDevice], state.historyCounts[unDevice], current, flTime));
 }
 
 vr::HmdMatrix34_t GetSampleTransform(const PoseSample_t& sample) {
@@ -157,7 +158,7 @@ uint32_t SortTrackedDevicesRelativeTo(const TrackingState_t& state,
     PerDevice_t<std::pair<float, vr::TrackedDeviceIndex_t>> keyed;
     uint32_t unCount = 0;
     for (vr::TrackedDeviceIndex_t unDevice = 0; unDevice < keyed.size(); ++unDevice) {
-        const PoseSample_t& sample = state.currentSamples[unDevice];
+        const PoseSample_t sample = ReadShared(state.currentSamples[unDevice]);
         if (filter(state.devices[unDevice].eClass) && sample.bPoseValid &&
             (bIncludeInactive || !IsInactive(sample.eActivityLevel))) {
             const auto position = Matrix34_GetTranslation(GetSampleTransform(sample));

@@ -24,10 +24,9 @@ struct SampleSources_t {
 /// The moment that the sample describes.
 double GetSampleTime(const PoseSample_t& sample);
 
-/// The stored sample nearest to the time; an invalid one for an index out of range.
-const PoseSample_t& FindPoseSampleForTime(const TrackingState_t& state,
-                                          vr::TrackedDeviceIndex_t unDevice, double flTime,
-                                          SampleSources_t sources);
+/// A copy of the stored sample nearest to the time; an invalid one for an index out of range.
+PoseSample_t FindPoseSampleForTime(const TrackingState_t& state, vr::TrackedDeviceIndex_t unDevice,
+                                   double flTime, SampleSources_t sources);
 
 /// The head's pose in raw tracking space at the sample's own time.
 vr::HmdMatrix34_t GetSampleTransform(const PoseSample_t& sample);

@@ -154,7 +154,7 @@ struct SystemLayerNotification_t {
     vr::VROverlayHandle_t ulOwnerOverlay;
     uint64_t ulUserValue;
     uint32_t unImageSize; ///< Of the image's block; 0 for no image.
-    bool bImageDelivered;
+    SharedFlag_t bImageDelivered;
     vr::VROverlayHandle_t ulContentOverlay; ///< 0 for the system's toast overlay.
     int64_t nDisplayTicks;                  ///< 0 for the default.
 };
@@ -171,9 +171,9 @@ struct StageOverride_t {
     float flInnerRadius = 0;
     float flOuterRadius = 0;
     float flFresnel = 0;
-    bool bBackfaceCulling = false;
-    bool bGreyscale = false;
-    bool bWireframe = false;
+    SharedFlag_t bBackfaceCulling = false;
+    SharedFlag_t bGreyscale = false;
+    SharedFlag_t bWireframe = false;
     vr::HmdMatrix34_t transform = k_identityMatrix34;
     std::array<char, 260> rchPath{}; ///< Empty for none.
 };
@@ -199,7 +199,7 @@ struct SystemLayerSharedState_t {
     vr::VRNotificationId_t unCurrentToastId = 0;
     EToastPhase eToastPhase{};
     vr::VROverlayHandle_t ulToastOverlay = 0;
-    bool bDismissCurrentToast = false;
+    SharedFlag_t bDismissCurrentToast = false;
 
     std::array<vr::VROverlayHandle_t, 2> ulKeyboardOverlays{};
     vr::VROverlayHandle_t ulKeyboardTargetOverlay = 0;
@@ -224,24 +224,24 @@ struct SystemLayerSharedState_t {
     std::array<vr::EColorSpace, 6> eSkyboxOverrideColorSpaces{};
 
     // The three flags are also read without the lock.
-    bool bForceBoundsVisible = false;
-    bool bBoundsVisible = false;
-    bool bOutsidePlayArea = false;
+    SharedFlag_t bForceBoundsVisible = false;
+    SharedFlag_t bBoundsVisible = false;
+    SharedFlag_t bOutsidePlayArea = false;
     std::array<float, 512> flBoundsAlpha{}; ///< Of the bounds as a whole, then of each wall.
     uint32_t unBoundsAlphaCount = 0;
 
-    bool bDashboardSummonAllowed = true;
+    SharedFlag_t bDashboardSummonAllowed = true;
     uint32_t unDashboardSummonBlockerPid = 0;
-    bool bHeadsetInUse = false;
+    SharedFlag_t bHeadsetInUse = false;
     vr::EVREventType eLastPauseEvent{};
 
-    bool bCameraRoomViewCapable = false;
-    bool bRoomViewForSceneApps = false;
-    bool bRoomViewDepthProjection = false;
-    bool bCameraForCollisionBounds = false;
-    bool bPassthroughPortalEnabled = false;
-    bool bFrameFlag = false; ///< Cleared by the system layer in each frame.
-    bool bDepthAugmentedPassthrough = false;
+    SharedFlag_t bCameraRoomViewCapable = false;
+    SharedFlag_t bRoomViewForSceneApps = false;
+    SharedFlag_t bRoomViewDepthProjection = false;
+    SharedFlag_t bCameraForCollisionBounds = false;
+    SharedFlag_t bPassthroughPortalEnabled = false;
+    SharedFlag_t bFrameFlag = false; ///< Cleared by the system layer in each frame.
+    SharedFlag_t bDepthAugmentedPassthrough = false;
     uint32_t eRoomViewStyle = 0;
     vr::HmdColor_t vCameraBoundsColor{};
     float flCameraBoundsStrength = 0;

@@ -34,3 +34,7 @@ void TrackingState_t::PushEyeGaze(const vr::EyeGazeSample_t& gaze) {
     unNewestEyeGaze = unIndex;
     ++unEyeGazeCount;
 }
+
+vr::EyeGazeSample_t TrackingState_t::GetNewestEyeGaze() const {
+    return ReadShared(eyeGazes[unNewestEyeGaze % k_unEyeGazeLength]);
+}

@@ -10,6 +10,17 @@
 
 using vr::PoseSample_t;
 
+/// Copies of the published records in the block, which readers may trust whatever other processes
+/// left in their bools.
+inline PoseSample_t ReadShared(const PoseSample_t& sample) {
+    return CopySharedRecord(sample, &PoseSample_t::bPoseValid, &PoseSample_t::bWillDriftInYaw,
+                            &PoseSample_t::bApplyHeadModel);
+}
+inline vr::EyeGazeSample_t ReadShared(const vr::EyeGazeSample_t& gaze) {
+    return CopySharedRecord(gaze, &vr::EyeGazeSample_t::bValid, &vr::EyeGazeSample_t::bBlinking,
+                            &vr::EyeGazeSample_t::bHasGazePoint);
+}
+
 template <class T>
 using PerDevice_t = std::array<T, vr::k_unMaxTrackedDeviceCount>;
 
@@ -40,8 +51,8 @@ struct EyeDisplay_t {
 struct TrackedDeviceRecord_t {
     std::array<std::byte, 64> reserved;
     vr::ETrackedDeviceClass eClass;
-    bool bConnected;
-    bool bPredictionOff; ///< The device's poses are never extrapolated.
+    SharedFlag_t bConnected;
+    SharedFlag_t bPredictionOff; ///< The device's poses are never extrapolated.
 };
 
 struct ControllerSample_t {
@@ -53,10 +64,10 @@ struct ControllerSample_t {
 struct DisplayStatus_t {
     int64_t nVsyncTicks;
     uint64_t ulVsyncCounter;
-    bool bOnDesktop;
-    bool bRealDisplay;
-    bool bDisplayRedirected;
-    bool bVsyncValid;
+    SharedFlag_t bOnDesktop;
+    SharedFlag_t bRealDisplay;
+    SharedFlag_t bDisplayRedirected;
+    SharedFlag_t bVsyncValid;
     uint64_t ulAdapterLuid;
     int32_t nOutputIndex; ///< -1 while not known.
 };
@@ -83,17 +94,17 @@ struct TrackingState_t {
     /// the block's lock.
     bool IsZeroResetRequested(bool bSeated) const {
         return std::atomic_ref(const_cast<TrackingState_t*>(this)->ZeroResetRequest(bSeated))
-            .load();
+                   .load() != 0;
     }
     /// Under the block's lock, as is taking a request.
     void SetZeroResetRequested(bool bSeated, bool bRequested) {
         std::atomic_ref(ZeroResetRequest(bSeated)).store(bRequested);
     }
     bool TakeZeroResetRequest(bool bSeated) {
-        return std::atomic_ref(ZeroResetRequest(bSeated)).exchange(false);
+        return std::atomic_ref(ZeroResetRequest(bSeated)).exchange(0) != 0;
     }
-    bool& ZeroResetRequest(bool bSeated) {
-        return bSeated ? bSeatedResetRequested : bStandingResetRequested;
+    uint8_t& ZeroResetRequest(bool bSeated) {
+        return (bSeated ? bSeatedResetRequested : bStandingResetRequested).ubValue;
     }
 
     /// Non-zero at the number of each capability that is supported.
@@ -105,12 +116,12 @@ struct TrackingState_t {
     vr::EVRInitError eHmdError;
     vr::EVRInitError eCompositorStartupError; ///< Written by the compositor.
 
-    bool bCapabilitiesExchanged; ///< With the store client.
+    SharedFlag_t bCapabilitiesExchanged; ///< With the store client.
     Capabilities_t storeCapabilities;
     Capabilities_t mutualCapabilities;
 
     /// Shows the headset's picture in a desktop window at the position below.
-    alignas(4) bool bDisplayDebug;
+    alignas(4) SharedFlag_t bDisplayDebug;
     int32_t nDisplayDebugX;
     int32_t nDisplayDebugY;
     DisplayRect_t windowBounds;
@@ -138,8 +149,8 @@ struct TrackingState_t {
     std::array<std::byte, 20> reserved;
 
     // Set by any client. The next to read a usable headset pose does the reset and clears it.
-    bool bSeatedResetRequested;
-    bool bStandingResetRequested;
+    SharedFlag_t bSeatedResetRequested;
+    SharedFlag_t bStandingResetRequested;
 
     /// The transforms that the compositor's scene graphs send, kept here so that they outlive a
     /// compositor.
@@ -157,8 +168,8 @@ struct TrackingState_t {
     uint32_t unEyeGazeCount; ///< How many were ever pushed.
 
     /// While set, only the headset's held sample follows its current one.
-    bool bHoldSamples;
-    bool bRecording;
+    SharedFlag_t bHoldSamples;
+    SharedFlag_t bRecording;
     std::array<char, 1024> recordingPath;
 
     /// Predicted samples in order of time, up to the first that is not valid.
@@ -172,9 +183,7 @@ struct TrackingState_t {
     void PublishSample(vr::TrackedDeviceIndex_t unDevice, PoseSample_t sample);
 
     void PushEyeGaze(const vr::EyeGazeSample_t& gaze);
-    const vr::EyeGazeSample_t& GetNewestEyeGaze() const {
-        return eyeGazes[unNewestEyeGaze % k_unEyeGazeLength];
-    }
+    vr::EyeGazeSample_t GetNewestEyeGaze() const;
 };
 
 static_assert(offsetof(TrackingState_t, eCompositorStartupError) == 16);

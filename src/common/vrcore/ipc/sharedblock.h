@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vrcore/ipc/ipcsharedstate.h"
+#include "vrcore/ipc/sharedflag.h"
 
 #include <type_traits>
 

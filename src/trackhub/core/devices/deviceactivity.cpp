@@ -39,7 +39,7 @@ bool CDeviceActivity::PublishLevels() {
             continue;
         PoseSample_t& sample = pState->currentSamples[unDevice];
         CActivityTracker& tracker = GetTracker(unDevice);
-        tracker.OnSample(sample, flNow);
+        tracker.OnSample(ReadShared(sample), flNow);
         EDeviceActivityLevel eLevel = tracker.Update(record.bConnected, flNow, flIdleTimeout);
         if (unDevice == k_unTrackedDeviceIndex_Hmd && eLevel == DeviceActivityLevel_IdleTimeout) {
             bHeadsetTimedOut = true;

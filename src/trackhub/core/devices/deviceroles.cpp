@@ -25,8 +25,8 @@ bool AffectsRoles(const VREventRecord_t& event) {
 }
 
 float GetDistanceRightOfHead(const TrackingState_t& state, TrackedDeviceIndex_t unDevice) {
-    const PoseSample_t& head = state.currentSamples[k_unTrackedDeviceIndex_Hmd];
-    const PoseSample_t& device = state.currentSamples[unDevice];
+    const PoseSample_t head = ReadShared(state.currentSamples[k_unTrackedDeviceIndex_Hmd]);
+    const PoseSample_t device = ReadShared(state.currentSamples[unDevice]);
     if (!head.bPoseValid || !device.bPoseValid)
         return 0;
     const HmdMatrix34_t headFromDevice =

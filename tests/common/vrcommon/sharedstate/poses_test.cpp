@@ -4,6 +4,7 @@
 #include "vrcommon/sharedstate/poses.h"
 #include "vrcore/timer.h"
 
+#include <cstring>
 #include <gmock/gmock.h>
 #include <numbers>
 
@@ -96,6 +97,50 @@ TEST_F(Poses, PublishingKeepsTheActivityLevelAndHeldSamples) {
     EXPECT_FALSE(m_state.GetNewestEyeGaze().bValid);
     m_state.PushEyeGaze({.bValid = true});
     EXPECT_TRUE(m_state.GetNewestEyeGaze().bValid);
+}
+
+/// Leaves the byte in the flag as a process that scribbles over the block would.
+void Scribble(auto& flag, uint8_t ubByte) {
+    static_assert(sizeof(flag) == 1);
+    std::memcpy(&flag, &ubByte, 1);
+}
+
+/// What a flag holds, whether or not it is a valid bool.
+uint8_t ByteOf(const bool& bFlag) {
+    uint8_t ubByte;
+    std::memcpy(&ubByte, &bFlag, 1);
+    return ubByte;
+}
+
+TEST_F(Poses, AnyByteThatAnotherProcessLeftInAFlagReadsAsYesOrNo) {
+    for (const uint8_t ubByte : {0x00, 0x01, 0x02, 0x80, 0xFF}) {
+        SCOPED_TRACE(testing::Message() << "byte " << int(ubByte));
+        const uint8_t ubExpected = ubByte != 0;
+        PoseSample_t sample = MakeSample(GetSecondsSinceStart());
+        Scribble(sample.bPoseValid, ubByte);
+        Scribble(sample.bApplyHeadModel, ubByte);
+        m_state.currentSamples[1] = sample;
+        m_state.devices[1].eClass = vr::TrackedDeviceClass_Controller;
+        Scribble(m_state.devices[1].bConnected, ubByte);
+        Scribble(m_state.devices[1].bPredictionOff, ubByte);
+        m_state.PushEyeGaze({});
+        Scribble(m_state.eyeGazes[m_state.unNewestEyeGaze].bValid, ubByte);
+
+        const PoseSample_t found = FindPoseSampleForTime(m_state, 1, GetSecondsSinceStart(), {});
+        EXPECT_EQ(ByteOf(found.bPoseValid), ubExpected);
+        EXPECT_EQ(ByteOf(found.bApplyHeadModel), ubExpected);
+        const vr::TrackedDevicePose_t pose = ComputePredictedPose(
+            GetSecondsSinceStart(), k_identityMatrix34, m_state.devices[1], found);
+        EXPECT_EQ(ByteOf(pose.bPoseIsValid), ubExpected);
+        EXPECT_EQ(ByteOf(pose.bDeviceConnected), ubExpected);
+        EXPECT_EQ(ByteOf(m_state.GetNewestEyeGaze().bValid), ubExpected);
+
+        const auto IsController = [](auto eClass) {
+            return eClass == vr::TrackedDeviceClass_Controller;
+        };
+        EXPECT_EQ(SortTrackedDevicesRelativeTo(m_state, IsController, {}, 0, true),
+                  ubExpected ? 1u : 0u);
+    }
 }
 
 TEST_F(Poses, PredictionIsClampedAndCanBeOff) {
