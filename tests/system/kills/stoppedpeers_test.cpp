@@ -52,6 +52,9 @@ TEST_F(StoppedPeer, TheCompositorOutlivesAServerStoppedAsItStarts) {
         return status.eWaitResult == vr::SceneMixerError_None &&
                status.eSubmitResult == vr::SceneMixerError_None && m_app->WaitForFrames(2);
     }));
+    // And shows them: a fade or a focus lost while the server stood still would leave the
+    // headset grey.
+    EXPECT_TRUE(WaitForEyes(k_red, k_green));
     EXPECT_FALSE(m_compositor->HasExited());
 }
 
