@@ -15,20 +15,20 @@ std::string CSystemLayerOutbox::GetKind(const Json::Value& message) {
     return sKind;
 }
 
-bool CSystemLayerOutbox::Send(Json::Value message) {
+void CSystemLayerOutbox::Send(Json::Value message) {
     const std::scoped_lock lock(m_mutex);
     std::string sKind = GetKind(message);
     std::erase_if(m_kept, [&](const Kept_t& kept) { return kept.sKind == sKind; });
     m_kept.push_back({std::move(sKind), std::move(message)});
-    return SendKept();
+    SendKept();
 }
 
-bool CSystemLayerOutbox::Flush() {
+void CSystemLayerOutbox::Flush() {
     const std::scoped_lock lock(m_mutex);
-    return SendKept();
+    SendKept();
 }
 
-bool CSystemLayerOutbox::SendKept() {
+void CSystemLayerOutbox::SendKept() {
     while (!m_kept.empty()) {
         const Kept_t& kept = m_kept.front();
         const EVRMailboxError eError = m_mailbox.SendJsonMessage(m_sDestination, kept.message);
@@ -38,7 +38,7 @@ bool CSystemLayerOutbox::SendKept() {
                 LogInfo("The server did not take %s for %s; it is sent again later\n",
                         kept.sKind.c_str(), m_sDestination.c_str());
             }
-            return false;
+            return;
         }
         if (eError != VRMailboxError_None) {
             LogWithLevel(LogLevel_Warning, "The server refused %s for %s (error:%d)\n",
@@ -48,5 +48,4 @@ bool CSystemLayerOutbox::SendKept() {
         }
         m_kept.erase(m_kept.begin());
     }
-    return true;
 }

@@ -18,11 +18,11 @@ public:
     CSystemLayerOutbox(const CVRMailboxBase& mailbox, std::string sDestination)
         : m_mailbox(mailbox), m_sDestination(std::move(sDestination)) {}
 
-    /// The message needs a "type". Returns whether it, and every message kept before it, went.
-    bool Send(Json::Value message);
+    /// The message needs a "type".
+    void Send(Json::Value message);
 
-    /// Sends what is kept; returns whether nothing is kept any more.
-    bool Flush();
+    /// Sends what is kept.
+    void Flush();
 
 private:
     struct Kept_t {
@@ -32,7 +32,7 @@ private:
 
     static std::string GetKind(const Json::Value& message);
     /// The caller holds the lock.
-    bool SendKept();
+    void SendKept();
 
     const CVRMailboxBase& m_mailbox;
     const std::string m_sDestination;
