@@ -1,5 +1,6 @@
 #include "support/childprocess.h"
 
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sys/socket.h>
@@ -14,6 +15,15 @@ constexpr std::string_view k_sChildSwitch = "--child";
 auto& Children() {
     static std::map<std::string, int (*)(const Arguments&)> s_children;
     return s_children;
+}
+
+/// Whether the kernel has stopped every thread of the process, by the state in its stat line.
+bool IsStopped(uint32_t unId) {
+    std::ifstream stat("/proc/" + std::to_string(unId) + "/stat");
+    std::string sLine;
+    std::getline(stat, sLine);
+    const size_t unNameEnd = sLine.rfind(')');
+    return unNameEnd != std::string::npos && sLine.compare(unNameEnd, 3, ") T") == 0;
 }
 
 template <typename T>
@@ -94,7 +104,10 @@ std::optional<int> CChildProcess::Wait(os::CDeadline deadline) {
 }
 
 void CChildProcess::Signal(os::ESignal eSignal) {
-    static_cast<void>(m_process.Signal(eSignal));
+    if (!m_process.Signal(eSignal) || eSignal != os::ESignal::Stop)
+        return;
+    // A thread that is running goes on for a moment after the signal.
+    static_cast<void>(WaitFor([&] { return IsStopped(Id()) || HasExited(); }));
 }
 
 void CChildProcess::Kill() {

@@ -38,6 +38,7 @@ public:
     /// Its exit code, or 128 plus the signal that ended it; nothing while it still runs.
     std::optional<int> Wait(os::CDeadline deadline = k_patience);
 
+    /// Returns once a SIGSTOP has stopped it.
     void Signal(os::ESignal eSignal);
 
     /// SIGKILL. Returns when the process has gone.

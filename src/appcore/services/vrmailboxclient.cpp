@@ -107,6 +107,7 @@ EVRMailboxError CVRMailboxClient::GetNextMessage(MailboxHandle_t ulHandle, char*
         return pRecord->TakeFetched(buffer, *punNeededSize);
     const PathHandle_t ulGenerationPath = pRecord->ulGenerationPath;
     const int32_t nGenerationWhenEmpty = pRecord->nGenerationWhenEmpty;
+    const uint32_t unTaken = pRecord->unTaken;
     lock.unlock();
 
     // Read before asking: a message that arrives in between moves the counter past this value.
@@ -117,6 +118,7 @@ EVRMailboxError CVRMailboxClient::GetNextMessage(MailboxHandle_t ulHandle, char*
 
     CVRMsg_ClientMailbox_GetNextMessage request;
     request.set_handle(ulHandle);
+    request.set_taken(unTaken);
     auto response = m_connection.SendMessageAndWait<VRMsg_ClientMailbox_GetNextMessage>(request);
     if (!response)
         return VRMailboxError_InternalFailure;
@@ -130,6 +132,10 @@ EVRMailboxError CVRMailboxClient::GetNextMessage(MailboxHandle_t ulHandle, char*
         pRecord->nGenerationWhenEmpty = nGeneration;
     if (eError != VRMailboxError_None)
         return eError;
+    // Another thread's fetch may have taken it meanwhile.
+    if (response->number() < pRecord->unTaken)
+        return VRMailboxError_NoMessage;
+    pRecord->unTaken = response->number() + 1;
     pRecord->fetched.push_back(std::move(*response->mutable_message()));
     return pRecord->TakeFetched(buffer, *punNeededSize);
 }

@@ -35,6 +35,7 @@ private:
 
         vr::PathHandle_t ulGenerationPath;
         int32_t nGenerationWhenEmpty = 0;
+        uint32_t unTaken = 0; ///< Of the mailbox's messages, which the server counts too.
         /// More than one only when several threads fetched with buffers too small.
         std::deque<std::string> fetched;
     };

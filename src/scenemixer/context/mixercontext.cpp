@@ -14,21 +14,19 @@ bool MixerEvents_t::Open() {
            OpenInto(indexedOverlayVsync[1], k_indexedOverlayVsyncEvents[1]);
 }
 
-void CMixerContext::SetSceneAlphaTarget(float flTarget) const {
+void CMixerContext::SetSceneAlphaTarget(float flTarget) {
     Json::Value message;
     message["type"] = "set_scene_alpha_target";
     message["target"] = flTarget;
-    mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message);
+    m_systemLayerOutbox.Send(std::move(message));
 }
 
-void CMixerContext::FadeGrid(float flSeconds, bool bFadeIn) const {
-    mailbox.SendJsonMessage(k_pchSystemLayerMailbox, BuildFadeGridMessage(flSeconds, bFadeIn));
+void CMixerContext::FadeGrid(float flSeconds, bool bFadeIn) {
+    m_systemLayerOutbox.Send(BuildFadeGridMessage(flSeconds, bFadeIn));
 }
 
-void CMixerContext::FadeToColor(float flSeconds, const vr::HmdColor_t& color,
-                                EFadeType eType) const {
-    mailbox.SendJsonMessage(k_pchSystemLayerMailbox,
-                            BuildFadeToColorMessage(flSeconds, color, eType));
+void CMixerContext::FadeToColor(float flSeconds, const vr::HmdColor_t& color, EFadeType eType) {
+    m_systemLayerOutbox.Send(BuildFadeToColorMessage(flSeconds, color, eType));
 }
 
 void CMixerContext::SendOverlayVSyncEvent() {

@@ -2,6 +2,7 @@
 
 #include "scenemixer/context/outputcontrols.h"
 #include "scenemixer/context/screenshots.h"
+#include "scenemixer/context/systemlayeroutbox.h"
 #include "tandril/textures.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/compositorevents.h"
@@ -95,16 +96,20 @@ public:
     void RequestQuit() { m_bQuitting = true; }
     bool IsQuitting() const { return m_bQuitting; }
 
-    // These ask the system layer by a message, which the main thread handles.
-    void SetSceneAlphaTarget(float flTarget) const;
-    void FadeGrid(float flSeconds, bool bFadeIn) const;
-    void FadeToColor(float flSeconds, const vr::HmdColor_t& color, EFadeType eType) const;
+    // These ask the system layer by a message, which the main thread handles. What the server
+    // does not take goes later, since each sets a state that must not stay behind.
+    void SetSceneAlphaTarget(float flTarget);
+    void FadeGrid(float flSeconds, bool bFadeIn);
+    void FadeToColor(float flSeconds, const vr::HmdColor_t& color, EFadeType eType);
+    /// For the main thread's loop: sends what the server did not take before.
+    void FlushSystemLayerMessages() { m_systemLayerOutbox.Flush(); }
 
     /// Releases the overlay clients that wait for a vsync. For the render thread alone, which must
     /// not hold another block's lock.
     void SendOverlayVSyncEvent();
 
 private:
+    CSystemLayerOutbox m_systemLayerOutbox{mailbox, k_pchSystemLayerMailbox};
     std::atomic<bool> m_bQuitting = false;
     uint32_t m_unOverlayVsyncIndex = 0;
 };

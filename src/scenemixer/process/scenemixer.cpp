@@ -68,6 +68,7 @@ bool CSceneMixer::RunFrame() {
     }
     m_context.screenshots.SaveScreenshot();
     VR_TRACE_SCOPE("CSceneMixer::MailboxProcessing", "%s", "");
+    m_context.FlushSystemLayerMessages();
     m_context.mailbox.PumpMessages();
     return true;
 }

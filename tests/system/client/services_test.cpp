@@ -95,6 +95,28 @@ TEST_F(Services, AnEmptyMailboxIsAskedAboutOnce) {
     EXPECT_EQ(Poll(ulFirst, sizeof(text)), VRMailboxError_InvalidHandle);
 }
 
+TEST_F(Services, AMailboxMessageIsNotLostWhenItsFetchTimesOutOnAStoppedServer) {
+    auto& mailboxes = Get<IVRMailbox>(IVRMailbox_Version);
+    MailboxHandle_t ulMailbox;
+    char name[k_unMaxMailboxNameLength], text[64];
+    uint32_t unNeeded = 0;
+    ASSERT_EQ(mailboxes.RegisterMailbox("late", &ulMailbox, name, sizeof(name)), 0);
+    ASSERT_EQ(mailboxes.SendMailboxMessage(k_ulInvalidMailbox, name, R"({"type":"a"})"), 0);
+
+    // The server takes the fetch as it goes on, when the client has given up waiting for it.
+    ServerProcess().Signal(os::ESignal::Stop);
+    EXPECT_EQ(mailboxes.GetNextMessage(ulMailbox, text, sizeof(text), &unNeeded),
+              VRMailboxError_InternalFailure);
+    ServerProcess().Signal(os::ESignal::Continue);
+    EXPECT_TRUE(support::WaitFor([&] {
+        return mailboxes.GetNextMessage(ulMailbox, text, sizeof(text), &unNeeded) ==
+               VRMailboxError_None;
+    }));
+    EXPECT_STREQ(text, R"({"type":"a"})");
+    EXPECT_EQ(mailboxes.GetNextMessage(ulMailbox, text, sizeof(text), &unNeeded),
+              VRMailboxError_NoMessage);
+}
+
 TEST_F(Services, TheStoreClientReadsAControllerAsAGamepad) {
     // The one process that needs no compositor for this interface.
     Become(VRApplication_Background, R"({"is_compositor": true})");

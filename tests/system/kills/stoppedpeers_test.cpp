@@ -2,6 +2,9 @@
 // it stays stopped. Its peers must go on without it, and with it again once it goes on.
 
 #include "support/sceneapp/frameloop.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+
+#include <sstream>
 
 using namespace support;
 
@@ -28,6 +31,22 @@ protected:
                                << m_state.Lock()->unCurrentVsyncId;
         ASSERT_FALSE(m_compositor->HasExited());
     }
+
+    /// The system layer's fades, and what the headset shows.
+    static std::string DescribeWhatCoversTheScene() {
+        std::ostringstream description;
+        if (const std::optional<HeadsetPicture_t> picture = GetHeadsetPicture())
+            description << "the headset shows " << picture->AtEye(0) << "; ";
+        CReadOnlySharedBlock<SystemLayerSharedState_t> layer;
+        if (!layer.Init())
+            return description.str();
+        const auto pLayer = layer.Lock();
+        description << "scene fade " << pLayer->flSceneFade << ", fade colours";
+        for (const vr::HmdColor_t& color : pLayer->colorLayers)
+            description << " (" << color.r << " " << color.g << " " << color.b << " " << color.a
+                        << ")";
+        return description.str();
+    }
 };
 
 TEST_F(StoppedPeer, TheCompositorOutlivesAStoppedServerAndGoesOnWithIt) {
@@ -52,6 +71,9 @@ TEST_F(StoppedPeer, TheCompositorOutlivesAServerStoppedAsItStarts) {
         return status.eWaitResult == vr::SceneMixerError_None &&
                status.eSubmitResult == vr::SceneMixerError_None && m_app->WaitForFrames(2);
     }));
+    // And shows them: a fade or a focus lost while the server stood still would leave the
+    // headset grey.
+    EXPECT_TRUE(WaitForEyes(k_red, k_green)) << DescribeWhatCoversTheScene();
     EXPECT_FALSE(m_compositor->HasExited());
 }
 

@@ -30,7 +30,10 @@ void CMailboxConnection::RegisterHandlers(CConnectionThread& connection) {
         });
     connection.RegisterHandler<VRMsg_ClientMailbox_GetNextMessage>(
         [this](IConnectionContext&, const auto& request, auto& response) {
-            response.set_error(Fetch(request.handle(), response.mutable_message()));
+            uint32_t unNumber = 0;
+            response.set_error(
+                Fetch(request.handle(), request.taken(), response.mutable_message(), &unNumber));
+            response.set_number(unNumber);
             return true;
         });
 }
@@ -38,7 +41,7 @@ void CMailboxConnection::RegisterHandlers(CConnectionThread& connection) {
 void CMailboxConnection::Close() {
     const std::scoped_lock lock(m_mutex);
     m_bClosed = true;
-    for (const MailboxHandle_t ulHandle : m_ownMailboxes)
+    for (const auto& [ulHandle, handedOut] : m_ownMailboxes)
         m_registry.UnregisterMailbox(ulHandle);
     m_ownMailboxes.clear();
 }
@@ -53,7 +56,7 @@ EVRMailboxError CMailboxConnection::Register(const std::string& sName, MailboxHa
             sName.c_str(), pulHandle, uniqueName.data(), uniqueName.size())) {
         return eError;
     }
-    m_ownMailboxes.insert(*pulHandle);
+    m_ownMailboxes[*pulHandle] = {};
     *psUniqueName = uniqueName.data();
     return VRMailboxError_None;
 }
@@ -64,15 +67,26 @@ EVRMailboxError CMailboxConnection::Unregister(MailboxHandle_t ulHandle) {
                                           : VRMailboxError_InvalidHandle;
 }
 
-EVRMailboxError CMailboxConnection::Fetch(MailboxHandle_t ulHandle, std::string* psText) {
+EVRMailboxError CMailboxConnection::Fetch(MailboxHandle_t ulHandle, uint32_t unTaken,
+                                          std::string* psText, uint32_t* punNumber) {
     const std::scoped_lock lock(m_mutex);
-    if (!m_ownMailboxes.contains(ulHandle))
+    const auto found = m_ownMailboxes.find(ulHandle);
+    if (found == m_ownMailboxes.end())
         return VRMailboxError_InvalidHandle;
+    HandedOut_t& handedOut = found->second;
+    if (handedOut.sText && unTaken > handedOut.unNumber) {
+        handedOut.sText.reset();
+        ++handedOut.unNumber;
+    }
 
-    constexpr size_t k_unFirstBufferSize = 4096;
-    std::vector<char> buffer(k_unFirstBufferSize);
-    const EVRMailboxError eError = FetchMailboxText(m_registry, ulHandle, buffer);
-    if (eError == VRMailboxError_None)
-        *psText = buffer.data();
-    return eError;
+    if (!handedOut.sText) {
+        constexpr size_t k_unFirstBufferSize = 4096;
+        std::vector<char> buffer(k_unFirstBufferSize);
+        if (const EVRMailboxError eError = FetchMailboxText(m_registry, ulHandle, buffer))
+            return eError;
+        handedOut.sText = buffer.data();
+    }
+    *psText = *handedOut.sText;
+    *punNumber = handedOut.unNumber;
+    return VRMailboxError_None;
 }

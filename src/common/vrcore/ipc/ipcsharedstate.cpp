@@ -50,9 +50,11 @@ IPC::ESharedMemAccess GetAccess(ESharedStateRole eRole) {
 bool CVRIPCSharedState::BInit(ESharedStateRole eRole, uint32_t unSize, std::string_view sName,
                               std::string_view sMutexName, bool bLeaf) {
     const std::string sBlockName(sName);
+    // The server may have gone before this process learnt its namespace: the caller's start fails.
     if (!IsSharedResourceNamespaceAvailable()) {
-        VR_ASSERT_FAILED("Unable to create shared state %s because namespace wasn't available\n",
-                         sBlockName.c_str());
+        LogWithLevel(LogLevel_Error,
+                     "Unable to create shared state %s because namespace wasn't available\n",
+                     sBlockName.c_str());
         return false;
     }
     VR_ASSERT_MSG(!IsValid(), "Attempt to init shared state %s twice", sBlockName.c_str());

@@ -220,14 +220,19 @@ CHILD_PROCESS(OwnMailbox) {
     registration.set_name("A/B");
     const auto own =
         SendRequest<VRMsg_ClientMailbox_RegisterMailbox>(client.pipe, registration, k_unTimeoutMs);
+    // Each fetch counts the messages taken, so that the server hands out the next one.
+    uint32_t unTaken = 0;
     const auto Fetch = [&](MailboxHandle_t ulHandle) {
         CVRMsg_ClientMailbox_GetNextMessage request;
         request.set_handle(ulHandle);
+        request.set_taken(unTaken);
         return SendRequest<VRMsg_ClientMailbox_GetNextMessage>(client.pipe, request, k_unTimeoutMs)
             .value();
     };
-    for (auto next = Fetch(own->handle()); !next.error(); next = Fetch(own->handle()))
+    for (auto next = Fetch(own->handle()); !next.error(); next = Fetch(own->handle())) {
         support::TellParent(next.message());
+        unTaken = next.number() + 1;
+    }
     support::TellParent(std::to_string(client.paths.Get<int32_t>(
         k_ulRootPathContainer, GetMailboxGenerationPath(own->mailbox_name()))));
 

@@ -24,14 +24,18 @@ CHILD_PROCESS(HoldScore) {
     return 0;
 }
 
-class SharedBlock : public PrivateSystem {
+/// A process of a system whose server has not come, or has gone.
+class SharedBlockWithoutServer : public PrivateSystem {
 protected:
-    void SetUp() override { ASSERT_TRUE(InitSharedResourceNamespace()); }
-    void TearDown() override { ShutdownSharedResourceNamespace(); }
-
     std::vector<std::string> m_asserts;
     CAssertHandlerRegistration m_handler{
         [this](const char* pchText, auto...) { m_asserts.push_back(pchText); }};
+};
+
+class SharedBlock : public SharedBlockWithoutServer {
+protected:
+    void SetUp() override { ASSERT_TRUE(InitSharedResourceNamespace()); }
+    void TearDown() override { ShutdownSharedResourceNamespace(); }
 };
 
 TEST_F(SharedBlock, OutlivesKilledHoldersAndGoesWithTheLast) {
@@ -104,6 +108,19 @@ TEST_F(SharedBlock, LockingInsideALeafIsReported) {
     }
     ++outer.Lock()->unValue;
     EXPECT_THAT(m_asserts, testing::ElementsAre(testing::HasSubstr("Score while Leaf")));
+}
+
+TEST_F(SharedBlockWithoutServer, FailsToOpenUntilAServerGivesTheNamespace) {
+    // Without a server the namespace is asked for until the client gives up.
+    ASSERT_FALSE(InitSharedResourceNamespaceClient());
+    CSharedBlock<Score_t> score;
+    EXPECT_FALSE(score.Init());
+    EXPECT_THAT(m_asserts, testing::IsEmpty());
+
+    ASSERT_TRUE(InitSharedResourceNamespace());
+    EXPECT_TRUE(InitSharedResourceNamespaceClient());
+    EXPECT_TRUE(score.Init());
+    ShutdownSharedResourceNamespace();
 }
 
 } // namespace
