@@ -1,10 +1,14 @@
 # LUMETRA_SANITIZER_ENVIRONMENT: what the tests and the programs that the build runs need in their
 # environment under a sanitizer build.
+# LUMETRA_BUILD_SLOWDOWN: how many times longer a test may take, as os/slowdown.h says.
 set(LUMETRA_SANITIZER_ENVIRONMENT)
+set(LUMETRA_BUILD_SLOWDOWN 1)
 if(LUMETRA_SANITIZE MATCHES thread)
+    set(LUMETRA_BUILD_SLOWDOWN 8)
     list(APPEND LUMETRA_SANITIZER_ENVIRONMENT
          "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
 elseif(LUMETRA_SANITIZE MATCHES address)
+    set(LUMETRA_BUILD_SLOWDOWN 4)
     # The Vulkan loader unloads its drivers and layers when the last instance goes, so the leak
     # check at exit finds what they kept with no module to name it by, and no suppression could
     # match it. keeploaded.so, preloaded, loads each of them for the life of the process instead,

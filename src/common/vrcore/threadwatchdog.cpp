@@ -2,6 +2,7 @@
 
 #include "os/crashdump.h"
 #include "os/process.h"
+#include "os/slowdown.h"
 #include "vrcore/assert.h"
 #include "vrcore/crashreporting.h"
 #include "vrcore/environment.h"
@@ -179,7 +180,8 @@ void CThreadWatchdog::Report(EThreadWatchdogMode eMode, const std::string& sLabe
 
 CThreadWatchdogRegistration::CThreadWatchdogRegistration(std::string sName, float flTimeoutSeconds,
                                                          EThreadWatchdogMode eMode)
-    : m_sName(std::move(sName)), m_nTimeoutTicks(SecondsToTicks(flTimeoutSeconds)), m_eMode(eMode),
+    : m_sName(std::move(sName)),
+      m_nTimeoutTicks(SecondsToTicks(flTimeoutSeconds) * os::k_nBuildSlowdown), m_eMode(eMode),
       m_pOuter(std::exchange(t_pRegistration, this)) {
     VR_ASSERT_MSG(
         flTimeoutSeconds > k_flSmallTimeoutSeconds,

@@ -59,6 +59,8 @@ public:
     ~COpenGL() override {
         glXMakeCurrent(m_x.pDisplay, None, nullptr);
         glXDestroyContext(m_x.pDisplay, m_x.context);
+        // Closing the display forgets its drawables without freeing them.
+        glXDestroyPbuffer(m_x.pDisplay, m_x.drawable);
         XCloseDisplay(m_x.pDisplay);
     }
 
