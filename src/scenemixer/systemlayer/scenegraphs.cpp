@@ -14,6 +14,7 @@
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/overlays/sharedoverlay.h"
+#include "vrcommon/sharedstate/trackingstate.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
 #include "vrcore/strings.h"
@@ -108,9 +109,13 @@ void StoreSentRemoteTransforms(const SGRemoteTransforms_t& sent, int64_t nFrameT
     pAppCore->SetTrackingStateRecordA(record);
 }
 
+/// A client wrote the sample's bytes, its bools among them.
 std::optional<PoseSample_t> ReadPoseSample(PathHandle_t ulPath) {
-    return CPathAccessor(vr_internal::VRPaths())
-        .TryGet<PoseSample_t>(k_ulRootPathContainer, ulPath, nullptr, k_unPoseSamplePropertyTag);
+    const std::optional<PoseSample_t> sample =
+        CPathAccessor(vr_internal::VRPaths())
+            .TryGet<PoseSample_t>(k_ulRootPathContainer, ulPath, nullptr,
+                                  k_unPoseSamplePropertyTag);
+    return sample ? std::optional(ReadShared(*sample)) : std::nullopt;
 }
 
 /// Along the panel's own normal, towards those who look at its face.
