@@ -141,6 +141,7 @@ function(lumetra_test name)
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 120)
     endif()
+    math(EXPR arg_TIMEOUT "${arg_TIMEOUT} * ${LUMETRA_TEST_SLOWDOWN}")
     # Started through env: a test's ENVIRONMENT property keeps only the first of several variables
     # on its way through test discovery.
     if(LUMETRA_SANITIZER_ENVIRONMENT)

@@ -1,6 +1,8 @@
 # Compiler and linker settings that hold for every target.
 
 set(LUMETRA_SANITIZE "" CACHE STRING "Sanitizers to build with, as -fsanitize takes them")
+set(LUMETRA_TEST_SLOWDOWN 1 CACHE STRING
+    "How many times slower than the plain build the tests run; their deadlines grow by as much")
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
