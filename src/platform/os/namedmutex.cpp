@@ -2,8 +2,27 @@
 
 #include <pthread.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace os {
 namespace {
+
+/// pthread_mutex_clocklock, told to the thread sanitizer, whose runtime does not intercept it and
+/// would otherwise see the unlock of a mutex it never saw locked, and nothing that it orders.
+int ClockLock(pthread_mutex_t* pMutex, const timespec& end) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_pre_lock(pMutex, __tsan_mutex_try_lock);
+    const int nError = pthread_mutex_clocklock(pMutex, CLOCK_MONOTONIC, &end);
+    const bool bLocked = nError == 0 || nError == EOWNERDEAD;
+    __tsan_mutex_post_lock(pMutex,
+                           __tsan_mutex_try_lock | (bLocked ? 0 : __tsan_mutex_try_lock_failed), 0);
+    return nError;
+#else
+    return pthread_mutex_clocklock(pMutex, CLOCK_MONOTONIC, &end);
+#endif
+}
 
 void InitializeMutex(void* pMemory) {
     pthread_mutexattr_t attributes;
@@ -20,8 +39,7 @@ int LockBefore(pthread_mutex_t* pMutex, CDeadline deadline) {
         return pthread_mutex_lock(pMutex);
     if (const int nError = pthread_mutex_trylock(pMutex); nError != EBUSY)
         return nError;
-    const timespec end = TicksToTimespec(deadline.Ticks());
-    return pthread_mutex_clocklock(pMutex, CLOCK_MONOTONIC, &end);
+    return ClockLock(pMutex, TicksToTimespec(deadline.Ticks()));
 }
 
 } // namespace

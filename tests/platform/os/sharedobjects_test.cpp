@@ -88,6 +88,24 @@ TEST_F(SharedObjects, AMutexOutlivesItsKilledOwner) {
     EXPECT_TRUE(StartChild("HoldMutex").WaitForLine("locked"));
 }
 
+// Two threads taking turns wait with a deadline for each other, which is the slow path of a lock.
+TEST_F(SharedObjects, AMutexWaitedForWithADeadlineGuardsWhatItsHolderWrote) {
+    constexpr int k_nRounds = 5000;
+    auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
+    long nCount = 0;
+    const auto Count = [&] {
+        for (int n = 0; n < k_nRounds; ++n) {
+            ASSERT_EQ(mutex->Lock(k_patience), ELockResult::Locked);
+            ++nCount;
+            ASSERT_TRUE(mutex->Unlock());
+        }
+    };
+    std::jthread peer(Count);
+    Count();
+    peer.join();
+    EXPECT_EQ(nCount, 2 * k_nRounds);
+}
+
 TEST_F(SharedObjects, EventsResetAsTheirCreatorSays) {
     auto automatic = CNamedEvent::OpenOrCreate("auto");
     automatic->Set();

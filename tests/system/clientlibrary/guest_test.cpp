@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 using namespace support;
 using namespace vr;
@@ -17,13 +18,15 @@ auto CountEntries(const char* pchFolder) {
     return std::distance(std::filesystem::directory_iterator(pchFolder), {});
 }
 
-/// The lines of /proc/self/maps. The address sanitizer's allocator holds freed memory back for a
-/// while and maps more as it goes, so under it only mappings of files and shared blocks count.
+/// The lines of /proc/self/maps. A sanitizer maps memory of its own as the process goes: the
+/// address sanitizer's allocator holds freed memory back for a while, and the thread sanitizer maps
+/// shadow and records of its own for what the process maps and for each thread. Under either, only
+/// mappings of files and shared blocks count.
 long CountMappingsLeftByTheLibrary() {
     std::istringstream maps(ReadFile("/proc/self/maps"));
     long nCount = 0;
     for (std::string sLine; std::getline(maps, sLine);) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         // Address, permissions, offset, device, inode, then the path that anonymous ones lack.
         std::istringstream fields(sLine);
         std::string sField;
@@ -55,6 +58,8 @@ std::string Output(Arguments command) {
 
 TEST_F(ClientLibrary, FiftyConnectionsLeaveNothingInTheProcess) {
     StartSystem();
+    // A sanitizer starts a thread of its own with the process's second one, and keeps it.
+    std::thread([] {}).join();
     const auto nThreads = CountEntries("/proc/self/task");
     const auto nDescriptors = CountEntries("/proc/self/fd");
     const std::string sSignals = GetSignalDispositions();
