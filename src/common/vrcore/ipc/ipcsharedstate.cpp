@@ -17,28 +17,32 @@ thread_local const CVRIPCSharedState* t_pHeldLeaf = nullptr;
 /// A copy taken while another process holds the lock suits any block's records.
 constexpr std::align_val_t k_copyAlignment{alignof(std::max_align_t) * 4};
 
-/// Whether another process keeps the block of that name locked, as this process last found it.
+} // namespace
+
 /// A table that allocates nothing, since the library may be loaded many times into one process.
-std::atomic<bool>& GetStallFlag(std::string_view sName) {
-    struct Flag_t {
+/// Names too long, or past the table's end, share one entry: their stalls come and go together.
+CVRIPCSharedState::Takes_t& CVRIPCSharedState::GetTakes(std::string_view sName) {
+    struct Entry_t {
         std::array<char, 64> rchName;
-        std::atomic<bool> bStalled;
+        Takes_t takes;
     };
-    static std::array<Flag_t, 64> s_flags;
-    static std::atomic<bool> s_bOthersStalled; // Names too long, or past the table's end.
+    static std::array<Entry_t, 64> s_entries;
+    static Takes_t s_others;
     static std::mutex s_mutex;
-    if (sName.empty() || sName.size() >= s_flags[0].rchName.size())
-        return s_bOthersStalled;
+    if (sName.empty() || sName.size() >= s_entries[0].rchName.size())
+        return s_others;
     const std::scoped_lock lock(s_mutex);
-    for (Flag_t& flag : s_flags) {
-        const std::string_view svName(flag.rchName.data());
+    for (Entry_t& entry : s_entries) {
+        const std::string_view svName(entry.rchName.data());
         if (svName.empty())
-            sName.copy(flag.rchName.data(), sName.size());
+            sName.copy(entry.rchName.data(), sName.size());
         if (svName.empty() || svName == sName)
-            return flag.bStalled;
+            return entry.takes;
     }
-    return s_bOthersStalled;
+    return s_others;
 }
+
+namespace {
 
 IPC::ESharedMemAccess GetAccess(ESharedStateRole eRole) {
     return eRole == ESharedStateRole::Writer ? IPC::ESharedMemAccess::ReadWrite
@@ -113,7 +117,7 @@ void CVRIPCSharedState::Adopt(std::unique_ptr<IPC::ISharedMem> pMemory,
     m_pMemory = std::move(pMemory);
     m_pMutex = std::move(pMutex);
     m_unSize = unSize;
-    m_pbStalled = &GetStallFlag(sName);
+    m_pTakes = &GetTakes(sName);
     m_sName = sName;
     m_bLeaf = bLeaf;
 }
@@ -124,20 +128,26 @@ void CVRIPCSharedState::Close() {
 }
 
 bool CVRIPCSharedState::TakeMutex() const {
-    if (!m_pbStalled->load(std::memory_order_relaxed)) {
-        if (m_pMutex->Wait(k_unStallTimeoutMs))
-            return true;
-        if (!m_pbStalled->exchange(true, std::memory_order_relaxed))
+    std::atomic<bool>& bStalled = m_pTakes->bStalled;
+    bool bTaken;
+    if (!bStalled.load(std::memory_order_relaxed)) {
+        bTaken = m_pMutex->Wait(k_unStallTimeoutMs);
+        if (!bTaken && !bStalled.exchange(true, std::memory_order_relaxed))
             LogWithLevel(LogLevel_Error,
                          "Shared state %s has been locked by another process for over %u ms; "
                          "going on without it until it is free\n",
                          m_sName.c_str(), k_unStallTimeoutMs);
-        return false;
+    } else {
+        // A thread of this process that holds it lets go soon, and a copy beside its writes
+        // could tear: that one is waited for all the same.
+        bTaken =
+            m_pMutex->Wait(0) || (m_pTakes->nHeld.load() > 0 && m_pMutex->Wait(k_unStallTimeoutMs));
+        if (bTaken)
+            bStalled.store(false, std::memory_order_relaxed);
     }
-    if (!m_pMutex->Wait(0))
-        return false;
-    m_pbStalled->store(false, std::memory_order_relaxed);
-    return true;
+    if (bTaken)
+        ++m_pTakes->nHeld;
+    return bTaken;
 }
 
 void CVRIPCSharedStateLock::AlignedDelete_t::operator()(std::byte* pBytes) const {
@@ -166,6 +176,8 @@ CVRIPCSharedStateLock::CVRIPCSharedStateLock(const CVRIPCSharedState& state)
 CVRIPCSharedStateLock::~CVRIPCSharedStateLock() {
     if (t_pHeldLeaf == &m_state)
         t_pHeldLeaf = m_pOuterLeaf;
-    if (m_bHeld)
+    if (m_bHeld) {
+        --m_state.m_pTakes->nHeld;
         m_state.m_pMutex->unlock();
+    }
 }

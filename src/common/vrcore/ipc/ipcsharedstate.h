@@ -65,8 +65,14 @@ private:
     uint32_t m_unSize = 0;
     std::string m_sName;
     bool m_bLeaf = false;
-    /// Shared by this process's views of the block, which stall together.
-    std::atomic<bool>* m_pbStalled = nullptr;
+    /// How this process takes the block, shared by its views of it, which stall together.
+    struct Takes_t {
+        std::atomic<bool> bStalled; ///< Another process kept it locked, as this one last found.
+        std::atomic<int> nHeld;     ///< By threads of this process, whose holds are short.
+    };
+    static Takes_t& GetTakes(std::string_view sName);
+
+    Takes_t* m_pTakes = nullptr;
 };
 
 /// Holds a block's mutex, which is recursive. On a block that is not open it holds nothing, and

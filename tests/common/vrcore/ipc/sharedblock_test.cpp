@@ -5,6 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace support;
 
 namespace {
@@ -83,6 +86,28 @@ TEST_F(SharedBlock, AStoppedHolderStallsTakesOnlyUntilItDies) {
         ++taken->unValue;
     }
     EXPECT_EQ(score.GetUnlocked()->unValue, 2u);
+}
+
+TEST_F(SharedBlock, OnceStalledATakeStillWaitsForAThreadOfThisProcessThatHoldsIt) {
+    CSharedBlock<Score_t> score;
+    ASSERT_TRUE(score.Init());
+    std::atomic<bool> bTaken = false, bGotTheBlock = false;
+    std::jthread waiter;
+    {
+        const auto held = score.Lock();
+        // Held past the stall time, the block looks stalled to another thread.
+        std::thread([&] { EXPECT_NE(score.Lock().Get(), score.GetUnlocked()); }).join();
+        waiter = std::jthread([&] {
+            const auto taken = score.Lock();
+            bGotTheBlock = taken.Get() == score.GetUnlocked() && taken->unValue == 5;
+            bTaken = true;
+        });
+        held->unValue = 5;
+        // A copy, which could tear beside this thread's writes, would come at once.
+        EXPECT_FALSE(WaitFor([&] { return bTaken.load(); }, 300ms));
+    }
+    waiter.join();
+    EXPECT_TRUE(bGotTheBlock);
 }
 
 TEST_F(SharedBlock, ASectionThatIsTooSmallIsRefused) {
