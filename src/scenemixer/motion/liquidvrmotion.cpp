@@ -174,6 +174,12 @@ bool ComputeMotion(uint32_t unEye, const MotionSurface_t& reference, const Motio
     return true;
 }
 
+bool IsMotionIdle() {
+    const MotionState_t& state = State();
+    return state.pThread && state.pThread->DoneEvent(0).Check() &&
+           state.pThread->DoneEvent(1).Check();
+}
+
 bool WaitForMotion(uint32_t unEye, uint32_t unMilliseconds) {
     MotionState_t& state = State();
     if (!state.pThread)

@@ -30,6 +30,8 @@ bool GetMotionInputSurface(uint32_t unIndex, MotionSurface_t& surface);
 bool GetSurfaceSharedHandle(IALVRSurface* pSurface, gpu::SharedHandle_t& hShared);
 /// False while the eye's previous estimation is still running, or when the submission fails.
 bool ComputeMotion(uint32_t unEye, const MotionSurface_t& reference, const MotionSurface_t& input);
+/// True when no eye has an estimation on its way: a pair submitted now is taken for both eyes.
+bool IsMotionIdle();
 bool WaitForMotion(uint32_t unEye, uint32_t unMilliseconds);
 /// Writes one (x, y, 0, 0) texel of 16-bit integers per 8×8 block, texel rows `unRowPitch`
 /// bytes apart. The grid must be twice the blocks in each direction; otherwise the size it must be

@@ -353,9 +353,14 @@ void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presente
     if (m_eEngine == MotionEstimationAPI_LiquidVR &&
         Device().GetImmediateContext().WaitForIdle() != gpu::EResult::Ok)
         return;
+    // An engine still busy with the pair before refuses this one: what it answers next is that
+    // pair's, which belongs to no other slot.
+    if (m_eEngine == MotionEstimationAPI_LiquidVR && !LiquidVR::IsMotionIdle())
+        return;
+    bool bStarted = true;
     for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye)
-        StartEstimation(unEye);
-    m_estimating[unSlot] = true;
+        bStarted &= StartEstimation(unEye);
+    m_estimating[unSlot] = bStarted;
 }
 
 void CMotionVectors::FollowProjection(uint32_t unEye, const vr::HmdMatrix44_t& matProjectionT) {
@@ -421,25 +426,29 @@ void CMotionVectors::KeepInput(uint32_t unEye) {
         eInput = EInput::Outdated;
 }
 
-void CMotionVectors::StartEstimation(uint32_t unEye) {
+bool CMotionVectors::StartEstimation(uint32_t unEye) {
     EyeResources_t& eye = m_eyes[unEye];
     switch (m_eEngine) {
     case MotionEstimationAPI_OpticalFlow:
         NvOpticalFlow::NvOFD3D11::CalculateMotion(unEye, eye.pOpticalFlowReference,
                                                   eye.pOpticalFlowInput, eye.pOpticalFlowOutput,
                                                   eye.pOpticalFlowCost);
-        break;
+        return true;
     case MotionEstimationAPI_VideoEncoder:
-        NvEncode_MapInput(eye.inputRegistration);
-        NvEncode_MapInput(eye.referenceRegistration);
+        // Mapping takes the texture as it is now (over CUDA, a copy of it): one still mapped
+        // would give the encoder an older picture.
+        for (NvEncodeRegistration_t* pRegistration :
+             {&eye.inputRegistration, &eye.referenceRegistration}) {
+            NvEncode_UnmapInput(*pRegistration);
+            NvEncode_MapInput(*pRegistration);
+        }
         NvEncode_RunMotionEstimation(unEye, eye.referenceRegistration, eye.inputRegistration,
                                      *eye.pEncoderBuffer);
-        break;
+        return true;
     case MotionEstimationAPI_LiquidVR:
-        LiquidVR::ComputeMotion(unEye, eye.referenceSurface, eye.inputSurface);
-        break;
+        return LiquidVR::ComputeMotion(unEye, eye.referenceSurface, eye.inputSurface);
     default:
-        break;
+        return false;
     }
 }
 

@@ -103,7 +103,8 @@ private:
     bool InitLiquidVR();
     /// The eyes' input and reference textures, cleared; the failure is logged as given.
     bool CreateEstimationTextures(ETextureFormat eFormat, const char* pchFailure);
-    void StartEstimation(uint32_t unEye);
+    /// False when the engine refused the eye's pair.
+    bool StartEstimation(uint32_t unEye);
     /// Rebuilds the eye's masks when the presented projection is not the last one seen.
     void FollowProjection(uint32_t unEye, const vr::HmdMatrix44_t& matProjectionT);
     /// Whether the application's texture has a format that the preparation can sample.

@@ -158,6 +158,40 @@ TEST_P(MotionVectors, VectorsNotInByTheDeadlineAreTakenWhenTheFrameIsShownAgain)
     EXPECT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() - 1));
 }
 
+TEST_P(MotionVectors, AFramePresentedWhileTheEngineIsBusyNeverGetsTheVectorsOfTheFrameBefore) {
+    const std::optional<CVendorControl> control = CVendorControl::Open();
+    ASSERT_TRUE(control);
+    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+        Show(unEye, 0, 6, -2);
+        Show(unEye, 1, 0, 0);
+    }
+    m_vectors.OnPresent(Presented(1, 10));
+    ASSERT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10));
+    (*control)->unEstimationDelayMs = 1000;
+    m_vectors.OnPresent(Presented(2, 11));
+    m_vectors.UpdateMotionVectors(GetSecondsSinceStart() - 1);
+
+    // The next frame pans the other way, and comes while the engine still matches the last.
+    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+        Show(unEye, 0, -4, 3);
+        Show(unEye, 1, 0, 0);
+    }
+    m_vectors.OnPresent(Presented(3, 12));
+    (*control)->unEstimationDelayMs = 0;
+    m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10);
+    const std::optional<MotionVectorSelection_t> selected =
+        m_vectors.SelectMotionVectors(12, 13, false);
+    if (!selected)
+        return;
+    const uint32_t unColumns = m_vectors.GetGridWidth(), unRows = m_vectors.GetGridHeight();
+    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+        const std::array<int16_t, 4> texel = Read(m_vectors.GetMotionVectorTexture(
+            selected->unInputSlot, unEye))[unRows / 2 * unColumns + unColumns / 2];
+        EXPECT_EQ(texel[0] * selected->flVectorScale, 4) << "eye " << unEye;
+        EXPECT_EQ(texel[1] * selected->flVectorScale, -3) << "eye " << unEye;
+    }
+}
+
 TEST_P(MotionVectors, TheDebugViewShowsEachEyesMotionByItsHueAndItsVectorsAsLines) {
     // Content that moved right shows cyan, and content that moved left red.
     constexpr std::array<double, 2> k_pans = {6, -6};
