@@ -1,5 +1,6 @@
 #include "scenemixer/context/systemlayeroutbox.h"
 
+#include "support/mailboxhere.h"
 #include "support/paths/pathsystem.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
@@ -51,11 +52,7 @@ private:
 class SystemLayerOutbox : public support::PathSystem {
 protected:
     SystemLayerOutbox() {
-        InitInterfaceContext(
-            [this](std::string_view svVersion) -> IVRMailbox* {
-                return svVersion == IVRMailbox_Version ? &m_server : nullptr;
-            },
-            false);
+        support::ServeMailboxHere(m_server);
         EXPECT_EQ(m_systemLayer.Register(k_pchSystemLayer), VRMailboxError_None);
         EXPECT_EQ(m_compositor.Register("compositor"), VRMailboxError_None);
     }

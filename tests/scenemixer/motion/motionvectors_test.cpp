@@ -13,7 +13,7 @@
 #include "vrcommon/vrrenderer/d3d11/d3d11vrrenderer.h"
 #include "vrcore/timer.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <bit>
 #include <cstring>
@@ -77,12 +77,40 @@ protected:
         ASSERT_EQ(m_pDevice->GetImmediateContext().WaitForIdle(), gpu::EResult::Ok);
     }
 
+    /// Both eyes' input panned by (flDx, flDy) from a reference that is not.
+    void ShowPan(double flDx, double flDy) {
+        for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+            Show(unEye, 0, flDx, flDy);
+            Show(unEye, 1, 0, 0);
+        }
+    }
+
     /// The motion-vector texture's texels, rows packed.
     std::vector<std::array<int16_t, 4>> Read(IVRRenderer::Texture* pTexture) {
         std::vector<std::array<int16_t, 4>> texels(m_vectors.GetGridWidth() *
                                                    m_vectors.GetGridHeight());
         m_renderer.ReadTexture(pTexture, texels.data(), texels.size() * sizeof(texels[0]));
         return texels;
+    }
+
+    /// Estimates a frame panned by (6, -2) from the one before, then presents the next while the
+    /// engine takes a second over it and composes that one past its deadline. True when its vectors
+    /// were in all the same.
+    bool PresentWhileTheEngineIsSlow(const CVendorControl& control) {
+        ShowPan(6, -2);
+        m_vectors.OnPresent(Presented(1, 10));
+        EXPECT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10));
+        control->unEstimationDelayMs = 1000;
+        m_vectors.OnPresent(Presented(2, 11));
+        return m_vectors.UpdateMotionVectors(GetSecondsSinceStart() - 1);
+    }
+
+    /// Where the selected vectors say the middle of an eye's input lay in its reference, in pixels.
+    std::array<float, 2> GetMiddleVector(const MotionVectorSelection_t& selected, uint32_t unEye) {
+        const uint32_t unColumns = m_vectors.GetGridWidth(), unRows = m_vectors.GetGridHeight();
+        const std::array<int16_t, 4> texel = Read(m_vectors.GetMotionVectorTexture(
+            selected.unInputSlot, unEye))[unRows / 2 * unColumns + unColumns / 2];
+        return {texel[0] * selected.flVectorScale, texel[1] * selected.flVectorScale};
     }
 
     support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
@@ -127,17 +155,8 @@ TEST_P(MotionVectors, VectorsNotInByTheDeadlineAreTakenWhenTheFrameIsShownAgain)
     const bool bWaited = GetParam().eEngine != MotionEstimationAPI_OpticalFlow;
     const std::optional<CVendorControl> control = CVendorControl::Open();
     ASSERT_TRUE(control);
-    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
-        Show(unEye, 0, 6, -2);
-        Show(unEye, 1, 0, 0);
-    }
-    m_vectors.OnPresent(Presented(1, 10));
-    ASSERT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10));
-
     // The frame after the present is composed past its deadline, before the engine is done.
-    (*control)->unEstimationDelayMs = 1000;
-    m_vectors.OnPresent(Presented(2, 11));
-    EXPECT_NE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() - 1), bWaited);
+    EXPECT_NE(PresentWhileTheEngineIsSlow(*control), bWaited);
     EXPECT_NE(m_vectors.SelectMotionVectors(11, 12, false).has_value(), bWaited);
 
     // The next frame shows it again, and is the one to extrapolate: it waits for those vectors.
@@ -147,11 +166,7 @@ TEST_P(MotionVectors, VectorsNotInByTheDeadlineAreTakenWhenTheFrameIsShownAgain)
     const std::optional<MotionVectorSelection_t> selected =
         m_vectors.SelectMotionVectors(11, 13, false);
     ASSERT_TRUE(selected);
-    const uint32_t unColumns = m_vectors.GetGridWidth(), unRows = m_vectors.GetGridHeight();
-    const std::array<int16_t, 4> texel = Read(m_vectors.GetMotionVectorTexture(
-        selected->unInputSlot, 0))[unRows / 2 * unColumns + unColumns / 2];
-    EXPECT_EQ(texel[0] * selected->flVectorScale, -6);
-    EXPECT_EQ(texel[1] * selected->flVectorScale, 2);
+    EXPECT_THAT(GetMiddleVector(*selected, 0), testing::ElementsAre(-6, 2));
 
     // Once they are in, a frame shown yet again waits for nothing.
     m_vectors.OnPresent(Presented(2, 11));
@@ -161,21 +176,10 @@ TEST_P(MotionVectors, VectorsNotInByTheDeadlineAreTakenWhenTheFrameIsShownAgain)
 TEST_P(MotionVectors, AFramePresentedWhileTheEngineIsBusyNeverGetsTheVectorsOfTheFrameBefore) {
     const std::optional<CVendorControl> control = CVendorControl::Open();
     ASSERT_TRUE(control);
-    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
-        Show(unEye, 0, 6, -2);
-        Show(unEye, 1, 0, 0);
-    }
-    m_vectors.OnPresent(Presented(1, 10));
-    ASSERT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10));
-    (*control)->unEstimationDelayMs = 1000;
-    m_vectors.OnPresent(Presented(2, 11));
-    m_vectors.UpdateMotionVectors(GetSecondsSinceStart() - 1);
+    PresentWhileTheEngineIsSlow(*control);
 
     // The next frame pans the other way, and comes while the engine still matches the last.
-    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
-        Show(unEye, 0, -4, 3);
-        Show(unEye, 1, 0, 0);
-    }
+    ShowPan(-4, 3);
     m_vectors.OnPresent(Presented(3, 12));
     (*control)->unEstimationDelayMs = 0;
     m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10);
@@ -183,13 +187,9 @@ TEST_P(MotionVectors, AFramePresentedWhileTheEngineIsBusyNeverGetsTheVectorsOfTh
         m_vectors.SelectMotionVectors(12, 13, false);
     if (!selected)
         return;
-    const uint32_t unColumns = m_vectors.GetGridWidth(), unRows = m_vectors.GetGridHeight();
-    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
-        const std::array<int16_t, 4> texel = Read(m_vectors.GetMotionVectorTexture(
-            selected->unInputSlot, unEye))[unRows / 2 * unColumns + unColumns / 2];
-        EXPECT_EQ(texel[0] * selected->flVectorScale, 4) << "eye " << unEye;
-        EXPECT_EQ(texel[1] * selected->flVectorScale, -3) << "eye " << unEye;
-    }
+    for (uint32_t unEye = 0; unEye < 2; ++unEye)
+        EXPECT_THAT(GetMiddleVector(*selected, unEye), testing::ElementsAre(4, -3))
+            << "eye " << unEye;
 }
 
 TEST_P(MotionVectors, TheDebugViewShowsEachEyesMotionByItsHueAndItsVectorsAsLines) {

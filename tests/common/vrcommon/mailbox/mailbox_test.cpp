@@ -1,5 +1,6 @@
 #include "generated_proto/vr_mailbox_messages.pb.h"
 #include "support/logcapture.h"
+#include "support/mailboxhere.h"
 #include "support/paths/pathsystem.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/mailboxconnection.h"
@@ -24,13 +25,7 @@ constexpr uint32_t k_unTimeoutMs = 30'000;
 
 class Mailboxes : public support::PathSystem {
 protected:
-    Mailboxes() {
-        InitInterfaceContext(
-            [this](std::string_view svVersion) -> IVRMailbox* {
-                return svVersion == IVRMailbox_Version ? &m_registry : nullptr;
-            },
-            false);
-    }
+    Mailboxes() { support::ServeMailboxHere(m_registry); }
     ~Mailboxes() override { ClearInterfaceContext(); }
 
     EVRMailboxError Send(const char* pchTo, const std::string& sText) {
