@@ -48,7 +48,9 @@ private:
     uint32_t m_unTimedOutCount = 99; ///< Until its first frame, an application does not respond.
     bool m_bTimedOut = false;
     bool m_bWasTimedOut = false;
-    bool m_bWasMissingFrames = false;
+    /// An application misses frames until its first one, which may come before the first cycle:
+    /// that cycle then fades the scene in, and is the first not to miss frames.
+    bool m_bWasMissingFrames = true;
     CRequestFlag m_dropFrame;
     CRequestFlag m_dropFrameWhenHidden;
     CRequestFlag m_applicationGone;
