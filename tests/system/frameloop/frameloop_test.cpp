@@ -117,6 +117,14 @@ TEST_F(FrameLoop, AnApplicationIsPacedAsItsSettingsSay) {
     }
 }
 
+TEST_F(FrameLoop, ASceneWhoseFirstFrameIsInBeforeTheFirstCycleFadesIn) {
+    // On a slow panel the compositor's first cycle for the application waits for its vsync, and
+    // the application's first frame is often in by then: that cycle never sees it missing frames.
+    SetSetting("driver_null", "displayFrequency", 8);
+    SetSetting("lumetra", "preferredRefreshRate", 8);
+    StartApplication();
+}
+
 class EitherCycle : public FrameLoop, public testing::WithParamInterface<const char*> {
 protected:
     EitherCycle() { UseOutput(GetParam()); }
