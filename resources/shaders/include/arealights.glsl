@@ -19,41 +19,70 @@ float EdgeIntegral(vec3 a, vec3 b) {
     return edgeLength > 1e-6 ? acos(clamp(dot(a, b), -1.0, 1.0)) * edge.z / edgeLength : 0.0;
 }
 
-// The integral for a quadrilateral wholly above the horizon, without the arrays that a cut
-// polygon needs, which cost a software rasterizer dearly.
-float QuadCosineIntegral(vec3 p0, vec3 p1, vec3 p2, vec3 p3) {
-    p0 = normalize(p0);
-    p1 = normalize(p1);
-    p2 = normalize(p2);
-    p3 = normalize(p3);
-    float sum = EdgeIntegral(p0, p1) + EdgeIntegral(p1, p2) + EdgeIntegral(p2, p3) +
-                EdgeIntegral(p3, p0);
+// A polygon's cosine integral, gathered edge by edge while the polygon is cut at the horizon
+// z = 0. A software rasterizer runs arrays of corners slowly, so the cut is made without them:
+// the polygon is convex, so its outline goes below the horizon at most once and comes back once,
+// and the cut joins those two points.
+struct HorizonCut {
+    float sum;
+    vec3 down; ///< Where the outline goes below the horizon.
+    vec3 up;   ///< Where it comes back.
+};
+
+HorizonCut BeginHorizonCut() {
+    // The same point twice, for a polygon that never goes below: a join of no length.
+    return HorizonCut(0.0, vec3(0, 0, 1), vec3(0, 0, 1));
+}
+
+// The part of the edge from a to b that lies above the horizon, from one end to the other; both
+// ends are one point where none does. Notes where the outline crosses the horizon.
+void CutEdge(vec3 a, vec3 b, inout HorizonCut cut, out vec3 from, out vec3 to) {
+    bool aAbove = a.z >= 0.0, bAbove = b.z >= 0.0;
+    vec3 crossing = aAbove != bAbove ? mix(a, b, a.z / (a.z - b.z)) : a;
+    from = aAbove ? a : crossing;
+    to = bAbove ? b : crossing;
+    cut.down = aAbove && !bAbove ? crossing : cut.down;
+    cut.up = !aAbove && bAbove ? crossing : cut.up;
+}
+
+void AddEdge(vec3 a, vec3 b, inout HorizonCut cut) {
+    vec3 from, to;
+    CutEdge(a, b, cut, from, to);
+    cut.sum += EdgeIntegral(normalize(from), normalize(to));
+}
+
+// The integral of the cosine about z over the part above the horizon, seen from the origin,
+// divided by pi: 1 for the whole hemisphere.
+float EndHorizonCut(HorizonCut cut) {
+    float sum = cut.sum + EdgeIntegral(normalize(cut.down), normalize(cut.up));
     return max(-sum / (2.0 * 3.14159265), 0.0);
 }
 
-// Cuts away the part of a polygon below the horizon z = 0; at most one corner more is left.
-int ClipToHorizon(inout vec3 polygon[6], int count) {
-    vec3 above[6];
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        vec3 a = polygon[i], b = polygon[(i + 1) % count];
-        if (a.z >= 0.0)
-            above[kept++] = a;
-        if ((a.z >= 0.0) != (b.z >= 0.0) && kept < 6)
-            above[kept++] = mix(a, b, a.z / (a.z - b.z));
-    }
-    polygon = above;
-    return kept;
+// That integral for the quadrilateral of these corners.
+float ClampedCosineIntegral(vec3 p0, vec3 p1, vec3 p2, vec3 p3) {
+    HorizonCut cut = BeginHorizonCut();
+    AddEdge(p0, p1, cut);
+    AddEdge(p1, p2, cut);
+    AddEdge(p2, p3, cut);
+    AddEdge(p3, p0, cut);
+    return EndHorizonCut(cut);
 }
 
-// The integral of the cosine about z over the part above the horizon of the polygon of these
-// corners, seen from the origin, divided by pi: 1 for the whole hemisphere.
-float ClampedCosineIntegral(vec3 polygon[6], int count) {
-    count = ClipToHorizon(polygon, count);
-    float sum = 0.0;
-    for (int i = 0; i < count; ++i)
-        sum += EdgeIntegral(normalize(polygon[i]), normalize(polygon[(i + 1) % count]));
-    return max(-sum / (2.0 * 3.14159265), 0.0);
+// Cuts the quadrilateral at its own horizon, takes what is left through the transform, and
+// gives the integral of that over the part above the horizon again.
+float TransformedCosineIntegral(vec3 p0, vec3 p1, vec3 p2, vec3 p3, mat3 transform) {
+    HorizonCut surface = BeginHorizonCut(), transformed = BeginHorizonCut();
+    vec3 from, to;
+    CutEdge(p0, p1, surface, from, to);
+    AddEdge(transform * from, transform * to, transformed);
+    CutEdge(p1, p2, surface, from, to);
+    AddEdge(transform * from, transform * to, transformed);
+    CutEdge(p2, p3, surface, from, to);
+    AddEdge(transform * from, transform * to, transformed);
+    CutEdge(p3, p0, surface, from, to);
+    AddEdge(transform * from, transform * to, transformed);
+    AddEdge(transform * surface.down, transform * surface.up, transformed);
+    return EndHorizonCut(transformed);
 }
 
 // Axes across a normal.
@@ -81,10 +110,7 @@ float DiffuseShare(vec4 worldCorners[4], vec3 point, vec3 normal) {
     mat3 frame = FrameAbout(normal, vec3(0));
     vec3 p0 = (worldCorners[0].xyz - point) * frame, p1 = (worldCorners[1].xyz - point) * frame;
     vec3 p2 = (worldCorners[2].xyz - point) * frame, p3 = (worldCorners[3].xyz - point) * frame;
-    if (min(min(p0.z, p1.z), min(p2.z, p3.z)) >= 0.0)
-        return QuadCosineIntegral(p0, p1, p2, p3);
-    vec3 polygon[6] = vec3[6](p0, p1, p2, p3, vec3(0), vec3(0));
-    return ClampedCosineIntegral(polygon, 4);
+    return ClampedCosineIntegral(p0, p1, p2, p3);
 }
 
 // The fitted inverse transform and the reflection's magnitude and Fresnel share, for a
@@ -114,20 +140,9 @@ float GlossyShare(vec4 worldCorners[4], vec3 point, vec3 normal, vec3 toEye, Glo
                         lobe.inverse.w);
     vec3 p0 = (worldCorners[0].xyz - point) * frame, p1 = (worldCorners[1].xyz - point) * frame;
     vec3 p2 = (worldCorners[2].xyz - point) * frame, p3 = (worldCorners[3].xyz - point) * frame;
-    float share;
-    if (min(min(p0.z, p1.z), min(p2.z, p3.z)) >= 0.0 &&
-        min(min((inverse * p0).z, (inverse * p1).z), min((inverse * p2).z, (inverse * p3).z)) >=
-            0.0) {
-        share = QuadCosineIntegral(inverse * p0, inverse * p1, inverse * p2, inverse * p3);
-    } else {
-        // What lies below the surface sends it nothing, wherever the transform takes it; and
-        // the fitted cosine is nothing below its own horizon.
-        vec3 polygon[6] = vec3[6](p0, p1, p2, p3, vec3(0), vec3(0));
-        int count = ClipToHorizon(polygon, 4);
-        for (int i = 0; i < count; ++i)
-            polygon[i] = inverse * polygon[i];
-        share = count >= 3 ? ClampedCosineIntegral(polygon, count) : 0.0;
-    }
+    // What lies below the surface sends it nothing, wherever the transform takes it; and the
+    // fitted cosine is nothing below its own horizon.
+    float share = TransformedCosineIntegral(p0, p1, p2, p3, inverse);
     return share * (f0 * (lobe.moments.x - lobe.moments.y) + lobe.moments.y);
 }
 
