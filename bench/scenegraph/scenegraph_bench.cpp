@@ -1,0 +1,128 @@
+#include "support/figure.h"
+#include "support/headset/headsetpicture.h"
+#include "support/processes.h"
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/serverconnection.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/mailbox/vrreplymailbox.h"
+#include "vrcommon/overlays/sharedoverlay.h"
+#include "vrcommon/sharedstate/fademessages.h"
+#include "vrcore/json.h"
+
+#include <stdexcept>
+#include <string>
+
+using namespace vr;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int k_nRounds = 5;
+constexpr os::Duration k_roundLength = 2s; ///< At least.
+constexpr uint64_t k_unLeastPictures = 3;
+
+/// A floor of glazed tiles, and a lamp that stands half under it, so that each pixel of the floor
+/// cuts the lamp at its horizon.
+constexpr const char* k_pchLitFloor = R"({"children": [
+    {"type": "tilefloor", "properties": {"sgid": 1, "tile-size": 0.5, "tile-gap": 0.1,
+                                         "outer-radius": 1, "color": [1, 1, 1]}},
+    {"type": "transform", "properties": {"sgid": 2, "translation": [0, 0, -1],
+                                         "rotation": [1, 0, 0, 0]},
+     "children": [{"type": "ltcquad", "properties": {"sgid": 3, "width": 1, "height": 2,
+                                                     "color": [2, 2, 2]}}]}]})";
+constexpr const char* k_pchEmptyScene = R"({"type": "transform", "properties": {"sgid": 1}})";
+
+/// This process as the dashboard's page, which owns the scene that the compositor draws round
+/// the head.
+class CScenePage {
+public:
+    CScenePage() {
+        if (VR_Init(VRApplication_Overlay) != VRInitError_None)
+            throw std::runtime_error("The system did not start");
+        InitInterfaceContext(
+            [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
+        VROverlayHandle_t ulOverlay = 0;
+        if (m_mailbox.Register("page") != VRMailboxError_None || !m_state.Init() ||
+            SharedOverlay_Create(*m_state.Lock(), "page", "Page", ulOverlay) !=
+                VROverlayError_None) {
+            throw std::runtime_error("The page could not be made");
+        }
+    }
+    ~CScenePage() {
+        m_mailbox.Unregister();
+        ClearInterfaceContext();
+        VR_ShutdownInternal();
+    }
+
+    void Show(const char* pchScene) {
+        m_mailbox.SendMessage(k_pchSystemLayerMailbox, std::string(R"({"type": "update_scene_graph",
+                                              "owning_overlay_key": "page", "scene_graph": )") +
+                                                           pchScene + "}");
+    }
+
+private:
+    CVRReplyMailbox m_mailbox;
+    CSharedBlock<SystemLayerSharedState_t> m_state;
+};
+
+/// None while the panel is between two pictures.
+uint64_t GetPictureNumber() {
+    const std::optional<support::HeadsetPicture_t> picture = support::GetHeadsetPicture();
+    return picture ? picture->ulNumber : 0;
+}
+
+/// Waits until the headset shows a picture numbered after ulAfter, and gives its number.
+uint64_t WaitForNextPicture(uint64_t ulAfter) {
+    uint64_t ulNumber = ulAfter;
+    if (!support::WaitFor([&] { return (ulNumber = GetPictureNumber()) > ulAfter; }))
+        throw std::runtime_error("The compositor presented nothing");
+    return ulNumber;
+}
+
+/// The compositor's processor nanoseconds per picture that it presents, over a round of a few
+/// pictures, with the software GPU's threads: their work is what the scene costs. The round starts
+/// and ends as a picture comes, and the picture that was being drawn when the scene changed is
+/// left out.
+double MeasurePictureTime(uint32_t unCompositorId) {
+    const uint64_t ulFirst = WaitForNextPicture(WaitForNextPicture(GetPictureNumber()));
+    const double flBefore = bench::GetProcessorSeconds(unCompositorId);
+    const os::CDeadline roundEnd(k_roundLength);
+    uint64_t ulLast = ulFirst;
+    while (ulLast < ulFirst + k_unLeastPictures || !roundEnd.HasPassed())
+        ulLast = WaitForNextPicture(ulLast);
+    const double flSpent = bench::GetProcessorSeconds(unCompositorId) - flBefore;
+    return flSpent * 1e9 / static_cast<double>(ulLast - ulFirst);
+}
+
+} // namespace
+
+/// A picture of a tiled floor that a lamp standing half under it lights, beside one of the empty
+/// room, on a small panel with the head looking down at the floor.
+BENCH_FIGURE(lit_floor_vs_room, 8) {
+    Json::Value settings;
+    settings["driver_null"]["displayWidth"] = 640;
+    settings["driver_null"]["displayHeight"] = 360;
+    settings["lumetra"]["background"] = "#000000";
+    if (!Json_WriteFile(folders.ConfigPath("overwrite.vrsettings"), settings))
+        throw std::runtime_error("The settings could not be written");
+
+    CScenePage page;
+    // After an application, the compositor goes on drawing the scene in its place.
+    std::optional<support::CSceneApp> app(std::in_place);
+    const uint32_t unCompositorId = bench::FindProgram("scenemixer");
+    WaitForNextPicture(0);
+    app.reset();
+    support::CServerConnection server;
+    if (server.DebugRequest(k_unTrackedDeviceIndex_Hmd, "pose 0 1.6 0 0 -90 0") != "ok")
+        throw std::runtime_error("The headset could not be posed");
+
+    std::vector<double> litTimes, roomTimes;
+    for (int nRound = 0; nRound < k_nRounds; ++nRound) {
+        page.Show(k_pchLitFloor);
+        litTimes.push_back(MeasurePictureTime(unCompositorId));
+        page.Show(k_pchEmptyScene);
+        roomTimes.push_back(MeasurePictureTime(unCompositorId));
+    }
+    return {bench::Percentile(litTimes, 0.5), bench::Percentile(roomTimes, 0.5)};
+}
