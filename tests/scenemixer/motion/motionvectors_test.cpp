@@ -7,6 +7,7 @@
 #include "support/motion/pannedpicture.h"
 #include "support/motion/runtimeshaders.h"
 #include "support/privatefolders.h"
+#include "support/waitfor.h"
 #include "vendorcontrol/vendorcontrol.h"
 #include "vrcommon/math/matrix44.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11resources.h"
@@ -426,6 +427,35 @@ TEST_P(MotionVectors, AFrameNotDrawnForItsSlotIsNeitherEstimatedNorTheReferenceO
     EXPECT_FALSE(compose(&panned, panned, 4));
     EXPECT_TRUE(compose(&still, still, 5));
 }
+
+/// The video encoder's feeds, whose stand-in counts the estimations that it has finished.
+class VideoEncoderVectors : public MotionVectors {};
+
+TEST_P(VideoEncoderVectors, VectorsThatCameInAfterTheLastFrameToAskAreTakenBeforeTheNextStart) {
+    const std::optional<CVendorControl> control = CVendorControl::Open();
+    ASSERT_TRUE(control);
+    EXPECT_FALSE(PresentWhileTheEngineIsSlow(*control));
+    // A compositor slower than the application presents a new frame in each of its frames, so
+    // none asks again for the vectors of the frame before, which come in meanwhile: both eyes'
+    // of both frames.
+    ASSERT_TRUE(support::WaitFor([&] { return (*control)->unEncoderEstimations == 4; }));
+    (*control)->unEstimationDelayMs = 0;
+    m_vectors.OnPresent(Presented(3, 12));
+    m_vectors.UpdateMotionVectors(GetSecondsSinceStart() - 1);
+
+    const std::optional<MotionVectorSelection_t> selected =
+        m_vectors.SelectMotionVectors(11, 13, false);
+    ASSERT_TRUE(selected);
+    for (uint32_t unEye = 0; unEye < 2; ++unEye)
+        EXPECT_THAT(GetMiddleVector(*selected, unEye), testing::ElementsAre(-6, 2))
+            << "eye " << unEye;
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, VideoEncoderVectors,
+                         testing::Values(Engine_t{MotionEstimationAPI_VideoEncoder, "VideoEncoder"},
+                                         Engine_t{MotionEstimationAPI_VideoEncoder,
+                                                  "VideoEncoderOverCuda", "12"}),
+                         [](const auto& info) { return std::string(info.param.pchName); });
 
 class NoEngine : public MotionVectors {};
 
