@@ -331,6 +331,11 @@ void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presente
         return;
     const bool bEstimate = m_ring.Present(presented);
     const uint32_t unSlot = m_ring.GetIndex();
+    // The ring moves on from the slot before once a new frame is presented, and the engine writes
+    // each eye's vectors into one buffer, which the next estimation takes over: what came in for
+    // it after the last frame to ask is taken now, or never.
+    if (m_unfinishedSlot)
+        TakeVectors(*m_unfinishedSlot, GetSecondsSinceStart());
     m_estimating[unSlot] = false;
     CMotionVectorRing::Slot_t& slot = m_ring.GetSlot(unSlot);
     const uint32_t unEntry = presented.unCurrentIndex % presented.entries.size();
@@ -357,11 +362,6 @@ void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presente
     // pair's, which belongs to no other slot.
     if (m_eEngine == MotionEstimationAPI_LiquidVR && !LiquidVR::IsMotionIdle())
         return;
-    // The engine writes each eye's vectors into one buffer, which the estimation started here
-    // takes over: those of the frame before that came in after the last frame to ask for them
-    // are taken now, or never.
-    if (m_unfinishedSlot)
-        TakeVectors(*m_unfinishedSlot, GetSecondsSinceStart());
     bool bStarted = true;
     for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye)
         bStarted &= StartEstimation(unEye);
