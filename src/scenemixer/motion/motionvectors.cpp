@@ -331,9 +331,9 @@ void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presente
         return;
     const bool bEstimate = m_ring.Present(presented);
     const uint32_t unSlot = m_ring.GetIndex();
-    // The ring moves on from the slot before once a new frame is presented, and the engine writes
-    // each eye's vectors into one buffer, which the next estimation takes over: what came in for
-    // it after the last frame to ask is taken now, or never.
+    // The ring moves on from the frame before once a new one is presented, and the engine writes
+    // each eye's vectors into one buffer, which the next estimation takes over: those of the frame
+    // before that came in after the last frame to ask for them are taken now, or never.
     if (m_unfinishedSlot)
         TakeVectors(*m_unfinishedSlot, GetSecondsSinceStart());
     m_estimating[unSlot] = false;
