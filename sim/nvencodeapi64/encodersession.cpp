@@ -47,6 +47,7 @@ void CMotionVectorBuffer::Start(LumaPicture_t reference, LumaPicture_t input, os
 }
 
 void CMotionVectorBuffer::Run(std::stop_token stop) {
+    const std::optional<CVendorControl> control = CVendorControl::Open();
     while (true) {
         Job_t job;
         uint64_t ulRun = 0;
@@ -75,6 +76,8 @@ void CMotionVectorBuffer::Run(std::stop_token stop) {
         }
         if (job.pEvent)
             job.pEvent->Set();
+        if (control)
+            ++(*control)->unEncoderEstimations;
     }
 }
 

@@ -57,6 +57,8 @@ struct VendorControl_t {
     uint32_t unEstimatorsMade = 0;
     /// Copies that the compute library has made for the video encoder.
     std::atomic<uint32_t> unComputeCopies = 0;
+    /// Estimations that the video encoder has finished, each counted once its event is set.
+    std::atomic<uint32_t> unEncoderEstimations = 0;
 
     void NoteEstimator(uint32_t unWidth) {
         if (unEstimatorsMade < estimatorWidths.size())

@@ -18,16 +18,19 @@ bool CMotionVectorRing::Slot_t::IsDiscontinuity() const {
 bool CMotionVectorRing::Present(const SceneTextureIndexConstantBuffer_t& presented) {
     Slot_t& slot = m_slots[m_unIndex];
     slot.presented = presented;
+    slot.bPresented = true;
     EtwWriteStringF("[MV] %d  Present:Idx=%d   Id=%d", m_unIndex, presented.unCurrentIndex,
                     slot.FrameId());
     return slot.FrameId() != m_slots[Previous(m_unIndex)].FrameId() && !slot.IsDiscontinuity();
 }
 
 std::optional<uint32_t> CMotionVectorRing::Advance() {
-    if (m_slots[m_unIndex].FrameId() == m_slots[Previous(m_unIndex)].FrameId())
+    const Slot_t& current = m_slots[m_unIndex];
+    if (!current.bPresented || current.FrameId() == m_slots[Previous(m_unIndex)].FrameId())
         return std::nullopt;
     const uint32_t unFilled = m_unIndex;
     m_unIndex = (m_unIndex + 1) % k_unSlots;
+    m_slots[m_unIndex].bPresented = false;
     return unFilled;
 }
 

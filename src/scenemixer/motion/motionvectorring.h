@@ -54,6 +54,8 @@ public:
         std::array<bool, 2> ready{};
         std::array<float, 2> vectorScale{};
         std::array<MotionFrameEye_t, 2> eyes{};
+        /// Since the ring moved onto it; until then it holds a frame from the ring's lap before.
+        bool bPresented = false;
 
         const SceneTextureIndexConstantBuffer_t::Entry_t& Entry() const;
         uint32_t FrameId() const { return Entry().unFrameId; }
@@ -66,8 +68,8 @@ public:
     /// it is a new frame and not a break in both eyes.
     bool Present(const SceneTextureIndexConstantBuffer_t& presented);
 
-    /// For the estimation's result: the slot to fill, after moving the ring on; nothing when the
-    /// current slot holds the same frame as the one before it.
+    /// For the estimation's result: the slot to fill, after moving the ring on; nothing when no
+    /// frame was presented into the current slot, or the same frame as into the one before it.
     std::optional<uint32_t> Advance();
 
     /// The newest pair whose input was rendered for `unInputVsync`, scaled to reach

@@ -331,6 +331,11 @@ void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presente
         return;
     const bool bEstimate = m_ring.Present(presented);
     const uint32_t unSlot = m_ring.GetIndex();
+    // The ring moves on from the frame before once a new one is presented, and the engine writes
+    // each eye's vectors into one buffer, which the next estimation takes over: those of the frame
+    // before that came in after the last frame to ask for them are taken now, or never.
+    if (m_unfinishedSlot)
+        TakeVectors(*m_unfinishedSlot, GetSecondsSinceStart());
     m_estimating[unSlot] = false;
     CMotionVectorRing::Slot_t& slot = m_ring.GetSlot(unSlot);
     const uint32_t unEntry = presented.unCurrentIndex % presented.entries.size();
@@ -457,27 +462,35 @@ bool CMotionVectors::UpdateMotionVectors(double flDeadline) {
         return false;
     // The frame after a present is composed at once, often past its deadline, while the frame
     // that shows the newest one again needs its vectors: those not in yet are asked for again in
-    // each frame until a new frame is presented, which starts an estimation of its own.
+    // each frame until a new frame is presented, which takes what came in by then and starts an
+    // estimation of its own.
     const std::optional<uint32_t> advanced = m_ring.Advance();
-    if (advanced)
+    if (advanced) {
         m_inputs[m_ring.GetIndex()] = {};
+        m_ring.GetSlot(*advanced).ready = {};
+    }
     const std::optional<uint32_t> filled = advanced ? advanced : m_unfinishedSlot;
     if (!filled)
         return true;
     m_unfinishedSlot.reset();
-    CMotionVectorRing::Slot_t& slot = m_ring.GetSlot(*filled);
-    for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye) {
-        if (!advanced && slot.ready[unEye])
-            continue;
-        // What an engine holds without an estimation of this slot is an older frame's.
-        const double flLeft = std::max(flDeadline - GetSecondsSinceStart(), 0.0);
-        slot.ready[unEye] = m_estimating[*filled] &&
-                            ReadVectors(*filled, unEye, static_cast<uint32_t>(flLeft * 1000));
-    }
-    const bool bReady = slot.ready[0] && slot.ready[1];
+    const bool bReady = TakeVectors(*filled, flDeadline);
     if (!bReady && m_estimating[*filled])
         m_unfinishedSlot = *filled;
     return bReady;
+}
+
+bool CMotionVectors::TakeVectors(uint32_t unSlot, double flDeadline) {
+    CMotionVectorRing::Slot_t& slot = m_ring.GetSlot(unSlot);
+    // What an engine holds without an estimation of this slot is an older frame's.
+    if (!m_estimating[unSlot])
+        return false;
+    for (uint32_t unEye = 0; unEye < k_unEyes; ++unEye) {
+        if (slot.ready[unEye])
+            continue;
+        const double flLeft = std::max(flDeadline - GetSecondsSinceStart(), 0.0);
+        slot.ready[unEye] = ReadVectors(unSlot, unEye, static_cast<uint32_t>(flLeft * 1000));
+    }
+    return slot.ready[0] && slot.ready[1];
 }
 
 bool CMotionVectors::ReadVectors(uint32_t unSlot, uint32_t unEye, uint32_t unWaitMs) {

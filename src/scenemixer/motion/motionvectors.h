@@ -109,6 +109,9 @@ private:
     void FollowProjection(uint32_t unEye, const vr::HmdMatrix44_t& matProjectionT);
     /// Whether the application's texture has a format that the preparation can sample.
     static bool CanEstimateFrom(IVRRenderer::Texture* pTexture);
+    /// Reads the vectors of the slot's eyes that are not in yet, waiting until the deadline
+    /// (seconds since start) at most. True when both eyes' are in.
+    bool TakeVectors(uint32_t unSlot, double flDeadline);
     bool ReadVectors(uint32_t unSlot, uint32_t unEye, uint32_t unWaitMs);
 
     CD3D11VRRenderer* m_pRenderer = nullptr;

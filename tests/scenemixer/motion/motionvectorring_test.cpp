@@ -120,6 +120,16 @@ TEST(MotionVectorRing, AFramePresentedTwiceStartsNoEstimationAndIsNotFilledAgain
     EXPECT_FALSE(ring.Present(Presented({3, 12, k_bothBroken}))) << "a break in both eyes";
 }
 
+TEST(MotionVectorRing, MovesOnOnlyOverAFramePresentedSinceItLastMoved) {
+    CMotionVectorRing ring;
+    // Past a lap, so that the slot that the ring moves onto holds an older frame too.
+    for (uint32_t unFrame = 1; unFrame <= CMotionVectorRing::k_unSlots + 2; ++unFrame) {
+        EXPECT_TRUE(ring.Present(Presented({unFrame, 10 + unFrame})));
+        ASSERT_EQ(ring.Advance(), (unFrame - 1) % CMotionVectorRing::k_unSlots);
+        EXPECT_FALSE(ring.Advance()) << "nothing was presented after frame " << unFrame;
+    }
+}
+
 TEST(MotionVectorRing, AnInputWhoseVectorsAreNotInIsNotPaired) {
     CMotionVectorRing ring;
     Estimate(ring, {1, 10});

@@ -7,6 +7,7 @@
 #include "support/motion/pannedpicture.h"
 #include "support/motion/runtimeshaders.h"
 #include "support/privatefolders.h"
+#include "support/waitfor.h"
 #include "vendorcontrol/vendorcontrol.h"
 #include "vrcommon/math/matrix44.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11resources.h"
@@ -426,6 +427,50 @@ TEST_P(MotionVectors, AFrameNotDrawnForItsSlotIsNeitherEstimatedNorTheReferenceO
     EXPECT_FALSE(compose(&panned, panned, 4));
     EXPECT_TRUE(compose(&still, still, 5));
 }
+
+/// The video encoder's feeds, whose stand-in counts the estimations that it has finished.
+class VideoEncoderVectors : public MotionVectors {};
+
+TEST_P(VideoEncoderVectors, VectorsThatCameInAfterTheLastFrameToAskAreTakenByTheNextFrame) {
+    const std::optional<CVendorControl> control = CVendorControl::Open();
+    ASSERT_TRUE(control);
+    ShowPan(6, -2);
+    uint32_t unFrame = 1;
+    m_vectors.OnPresent(Presented(unFrame, 10 + unFrame));
+    ASSERT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10));
+
+    // The frame after the slow one is estimated in turn, or not, its picture an older frame's.
+    for (const bool bNextEstimated : {true, false}) {
+        const uint32_t unSlow = ++unFrame;
+        (*control)->unEstimationDelayMs = 1000;
+        m_vectors.OnPresent(Presented(unSlow, 10 + unSlow));
+        EXPECT_FALSE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() - 1));
+        // A compositor slower than its application presents a new frame in each of its frames,
+        // so none asks again for these vectors, which come in meanwhile: both eyes' of each frame.
+        ASSERT_TRUE(
+            support::WaitFor([&] { return (*control)->unEncoderEstimations == 2 * unSlow; }));
+        (*control)->unEstimationDelayMs = 0;
+        if (!bNextEstimated)
+            for (uint32_t unEye = 0; unEye < 2; ++unEye)
+                m_vectors.KeepInput(unEye);
+        ++unFrame;
+        m_vectors.OnPresent(Presented(unFrame, 10 + unFrame));
+        EXPECT_EQ(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10), bNextEstimated);
+
+        const std::optional<MotionVectorSelection_t> selected =
+            m_vectors.SelectMotionVectors(10 + unSlow, 12 + unSlow, false);
+        ASSERT_TRUE(selected) << "the next frame estimated: " << bNextEstimated;
+        for (uint32_t unEye = 0; unEye < 2; ++unEye)
+            EXPECT_THAT(GetMiddleVector(*selected, unEye), testing::ElementsAre(-6, 2))
+                << "eye " << unEye << ", the next frame estimated: " << bNextEstimated;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, VideoEncoderVectors,
+                         testing::Values(Engine_t{MotionEstimationAPI_VideoEncoder, "VideoEncoder"},
+                                         Engine_t{MotionEstimationAPI_VideoEncoder,
+                                                  "VideoEncoderOverCuda", "12"}),
+                         [](const auto& info) { return std::string(info.param.pchName); });
 
 class NoEngine : public MotionVectors {};
 
