@@ -4,6 +4,8 @@
 #include "support/privatesystem.h"
 #include "vrcommon/displays/rtpanelloader.h"
 
+#include <future>
+
 #include <unistd.h>
 
 using namespace support;
@@ -81,6 +83,16 @@ CHILD_PROCESS(ClaimUntilKilled) {
     const auto pConnector = CPanelConnector::Find();
     if (!pConnector || !pConnector->Claim())
         return 1;
+    while (true)
+        pause();
+}
+
+/// As a server that is stopped while its driver changes the panel's rate.
+CHILD_PROCESS(HoldTheLockOfTheConnector) {
+    auto mutex = os::CNamedMutex::OpenOrCreate(CPanelConnector::k_sWriterMutexName);
+    if (!mutex || !os::IsLocked(mutex->Lock()))
+        return 1;
+    TellParent("locked");
     while (true)
         pause();
 }
@@ -183,6 +195,26 @@ TEST_F(RtPanel, ALastingConnectorSeesEachClaimantComeAndGo) {
     pOwn = nullptr;
     EXPECT_FALSE(m_pPlugged->IsClaimed());
     EXPECT_TRUE(m_pPlugged->IsPluggedIn());
+}
+
+TEST_F(RtPanel, AProcessStoppedWhileItChangesThePanelHoldsUpNoPresentNorVsync) {
+    CPresenter presenter;
+    CChildProcess writer = StartChild("HoldTheLockOfTheConnector");
+    ASSERT_TRUE(writer.WaitForLine("locked"));
+    writer.Signal(os::ESignal::Stop);
+
+    auto shown = std::async(std::launch::async, [&] {
+        const uint64_t ulBefore = m_pPlugged->GetClock().GetLast().ulCounter;
+        const bool bPresented = presenter.Present(k_green) && m_pPlugged->IsClaimed();
+        const std::optional<HeadsetPicture_t> picture =
+            bPresented && presenter.WaitForPresent() > ulBefore ? GetHeadsetPicture()
+                                                                : std::nullopt;
+        return picture && picture->IsAll(k_green);
+    });
+    const bool bAnswered = shown.wait_for(k_patience) == std::future_status::ready;
+    writer.Kill(); // Its death frees the lock, so that a failed wait ends too.
+    EXPECT_TRUE(bAnswered) << "a present or a vsync waited for the stopped process";
+    EXPECT_TRUE(shown.get());
 }
 
 TEST_F(RtPanel, TheViewerShowsThePanelUntilItIsUnplugged) {

@@ -1,30 +1,40 @@
 #include "rtpanel/panel/panelconnector.h"
 
 #include "os/process.h"
+#include "rtpanel/panel/publishedrecord.h"
 
 #include <algorithm>
+#include <cstring>
 
-struct CPanelConnector::State_t {
-    uint32_t unPlugCount;
-    uint32_t unOwnerProcess;
-    uint32_t unClaimingProcess;
-    PanelDescription_t description;
-    CVsyncClock clock;
+/// The shared memory. Only writers take the mutex, so no process that holds it, or that was
+/// stopped while it did, can hold up the presents and vsyncs that read the state.
+struct CPanelConnector::Shared_t {
+    CPublishedRecord<State_t> state;
 };
 
-/// The shared state, for as long as the mutex is held.
-class CPanelConnector::CLock {
+/// The state for a writer, for as long as the mutex is held. What it changed is published as
+/// the lock ends.
+class CPanelConnector::CWrite {
 public:
-    explicit CLock(const CPanelConnector& connector) : m_connector(connector) {
-        m_connector.m_mutex.Lock();
+    explicit CWrite(CPanelConnector& connector)
+        : m_connector(connector), m_bLocked(os::IsLocked(connector.m_mutex.Lock())),
+          m_original(connector.ReadState()), m_state(m_original) {}
+    CWrite(const CWrite&) = delete;
+    ~CWrite() {
+        if (!m_bLocked)
+            return;
+        if (std::memcmp(&m_state, &m_original, sizeof(State_t)) != 0)
+            m_connector.Publish(m_state);
+        m_connector.m_mutex.Unlock();
     }
-    CLock(const CLock&) = delete;
-    ~CLock() { m_connector.m_mutex.Unlock(); }
 
-    State_t* operator->() const { return static_cast<State_t*>(m_connector.m_memory.Data()); }
+    State_t* operator->() { return &m_state; }
 
 private:
-    const CPanelConnector& m_connector;
+    CPanelConnector& m_connector;
+    const bool m_bLocked;
+    const State_t m_original;
+    State_t m_state;
 };
 
 namespace {
@@ -50,7 +60,7 @@ std::unique_ptr<CPanelConnector> CPanelConnector::PlugIn(const PanelDescription_
     if (!pConnector)
         return nullptr;
 
-    const CLock state(*pConnector);
+    CWrite state(*pConnector);
     if (IsAlive(state->unOwnerProcess))
         return nullptr;
     pConnector->m_unPlugCount = ++state->unPlugCount;
@@ -67,18 +77,18 @@ std::unique_ptr<CPanelConnector> CPanelConnector::Find() {
     if (!pConnector)
         return nullptr;
 
-    const CLock state(*pConnector);
-    pConnector->m_unPlugCount = state->unPlugCount;
-    pConnector->m_description = state->description;
-    if (!IsAlive(state->unOwnerProcess) || !pConnector->m_description.IsSound())
+    const State_t state = pConnector->ReadState();
+    pConnector->m_unPlugCount = state.unPlugCount;
+    pConnector->m_description = state.description;
+    if (!IsAlive(state.unOwnerProcess) || !pConnector->m_description.IsSound())
         return nullptr;
     return pConnector;
 }
 
 std::unique_ptr<CPanelConnector> CPanelConnector::Open() {
-    auto memory = os::CSharedMemory::OpenOrCreate("PanelConnector", sizeof(State_t));
-    auto mutex = os::CNamedMutex::OpenOrCreate("PanelConnectorMutex");
-    if (!memory || !mutex || memory->Size() < sizeof(State_t))
+    auto memory = os::CSharedMemory::OpenOrCreate("PanelConnector", sizeof(Shared_t));
+    auto mutex = os::CNamedMutex::OpenOrCreate(k_sWriterMutexName);
+    if (!memory || !mutex || memory->Size() < sizeof(Shared_t))
         return nullptr;
     return std::unique_ptr<CPanelConnector>(
         new CPanelConnector(*std::move(memory), *std::move(mutex)));
@@ -88,13 +98,34 @@ CPanelConnector::CPanelConnector(os::CSharedMemory memory, os::CNamedMutex mutex
     : m_memory(std::move(memory)), m_mutex(std::move(mutex)) {}
 
 CPanelConnector::~CPanelConnector() {
-    const CLock state(*this);
+    if (!m_bOwnsClaim && !m_bOwnsPanel)
+        return;
+    CWrite state(*this);
     if (state->unPlugCount != m_unPlugCount)
         return;
     if (m_bOwnsClaim)
         state->unClaimingProcess = 0;
     if (m_bOwnsPanel)
         state->unOwnerProcess = 0;
+}
+
+CPanelConnector::Shared_t& CPanelConnector::GetShared() const {
+    static_assert(sizeof(State_t) == 88 && sizeof(Shared_t) == 8 + sizeof(State_t));
+    return *static_cast<Shared_t*>(m_memory.Data());
+}
+
+CPanelConnector::State_t CPanelConnector::ReadState() const {
+    const std::optional<State_t> state = GetShared().state.Read();
+    const std::scoped_lock lock(m_seenMutex);
+    if (state)
+        m_seen = *state;
+    return m_seen;
+}
+
+void CPanelConnector::Publish(const State_t& state) {
+    GetShared().state.Write(state);
+    const std::scoped_lock lock(m_seenMutex);
+    m_seen = state;
 }
 
 bool CPanelConnector::CProcessWatch::IsRunning(uint32_t unProcess) const {
@@ -111,19 +142,17 @@ bool CPanelConnector::CProcessWatch::IsRunning(uint32_t unProcess) const {
 }
 
 bool CPanelConnector::IsPluggedIn() const {
-    uint32_t unOwner = 0;
-    if (const CLock state(*this); state->unPlugCount == m_unPlugCount)
-        unOwner = state->unOwnerProcess;
-    return m_owner.IsRunning(unOwner);
+    const State_t state = ReadState();
+    return m_owner.IsRunning(state.unPlugCount == m_unPlugCount ? state.unOwnerProcess : 0);
 }
 
 CVsyncClock CPanelConnector::GetClock() const {
-    const CVsyncClock clock = CLock(*this)->clock;
+    const CVsyncClock clock = ReadState().clock;
     return m_description.HasRate(clock.GetRate()) ? clock : CVsyncClock({}, m_description.rates[0]);
 }
 
 bool CPanelConnector::SetRate(uint32_t unRate) {
-    const CLock state(*this);
+    CWrite state(*this);
     if (state->unPlugCount != m_unPlugCount || !m_description.HasRate(unRate))
         return false;
     state->clock = GetClock().WithRate(unRate);
@@ -131,7 +160,7 @@ bool CPanelConnector::SetRate(uint32_t unRate) {
 }
 
 bool CPanelConnector::Claim() {
-    const CLock state(*this);
+    CWrite state(*this);
     if (!IsPluggedIn() || IsClaimed())
         return false;
     state->unClaimingProcess = os::GetCurrentProcessId();
@@ -140,5 +169,5 @@ bool CPanelConnector::Claim() {
 }
 
 bool CPanelConnector::IsClaimed() const {
-    return m_claimant.IsRunning(CLock(*this)->unClaimingProcess);
+    return m_claimant.IsRunning(ReadState().unClaimingProcess);
 }

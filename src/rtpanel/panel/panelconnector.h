@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 /// Who puts pictures on a panel.
 enum class EPanelLink : uint32_t {
@@ -32,9 +33,12 @@ struct PanelDescription_t {
 
 /// The one socket for a headset's panel that a running system has. A driver plugs its panel in;
 /// any process can then see it and read its vsyncs, and one can claim it to show pictures.
-/// For any thread.
+/// For any thread. Questions take no lock, so another process never holds them up.
 class CPanelConnector {
 public:
+    /// Held by whoever changes the connector: plugs in or out, claims, or sets the rate.
+    static constexpr std::string_view k_sWriterMutexName = "PanelConnectorMutex";
+
     /// The panel stays until the object or its process goes. Null when another one is there, or
     /// when the description is unsound or lacks the rate.
     static std::unique_ptr<CPanelConnector> PlugIn(const PanelDescription_t& description,
@@ -60,8 +64,16 @@ public:
     bool IsClaimed() const;
 
 private:
-    struct State_t;
-    class CLock;
+    /// What the processes of a panel tell each other.
+    struct State_t {
+        uint32_t unPlugCount;
+        uint32_t unOwnerProcess;
+        uint32_t unClaimingProcess;
+        PanelDescription_t description;
+        CVsyncClock clock;
+    };
+    struct Shared_t;
+    class CWrite;
 
     /// Whether the process of an id runs. It stays open from one question to the next, so that
     /// asking in every frame costs one poll, and none under the panel's lock.
@@ -78,12 +90,19 @@ private:
     static std::unique_ptr<CPanelConnector> Open();
     CPanelConnector(os::CSharedMemory memory, os::CNamedMutex mutex);
 
+    Shared_t& GetShared() const;
+    /// The newest state that could be read: an unfinished write leaves the one before.
+    State_t ReadState() const;
+    void Publish(const State_t& state);
+
     os::CSharedMemory m_memory;
-    mutable os::CNamedMutex m_mutex;
+    os::CNamedMutex m_mutex; ///< Keeps writers apart; readers never take it.
     PanelDescription_t m_description;
     uint32_t m_unPlugCount = 0; ///< Tells this panel from earlier and later ones.
     bool m_bOwnsPanel = false;
     bool m_bOwnsClaim = false;
     CProcessWatch m_owner;
     CProcessWatch m_claimant;
+    mutable std::mutex m_seenMutex;
+    mutable State_t m_seen{}; ///< The last state read or written here.
 };
