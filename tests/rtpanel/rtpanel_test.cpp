@@ -1,10 +1,13 @@
 #include "rtpanel/panel/panelconnector.h"
+#include "rtpanel/panel/publishedrecord.h"
 #include "support/gpu/gpulog.h"
 #include "support/headset/headsetpicture.h"
 #include "support/privatesystem.h"
 #include "vrcommon/displays/rtpanelloader.h"
 
+#include <algorithm>
 #include <future>
+#include <thread>
 
 #include <unistd.h>
 
@@ -114,6 +117,29 @@ TEST(VsyncClock, CountsOnAcrossRateChangesAndNeverJumps) {
         const CVsyncClock fast = slow.WithRate(200, nChange);
         EXPECT_EQ(fast.GetLast(nChange).ulCounter, 7u);
         EXPECT_EQ(fast.GetLast(nChange + 1000 * k_nMs).ulCounter, 207u);
+    }
+}
+
+// Readers take no lock, so only the record's versions keep them from a half-written one.
+TEST(PublishedRecord, AReaderSeesEachRecordWholeWhileAnotherThreadWrites) {
+    constexpr uint32_t k_unReads = 20'000;
+    using Record_t = std::array<uint64_t, 64>;
+    CPublishedRecord<Record_t> published{};
+    const std::jthread writer([&](std::stop_token stop) {
+        for (uint64_t ulWrite = 1; !stop.stop_requested(); ++ulWrite) {
+            Record_t record;
+            record.fill(ulWrite);
+            published.Write(record);
+        }
+    });
+    uint64_t ulSeen = 0;
+    for (uint32_t unRead = 0; unRead < k_unReads; ++unRead) {
+        const std::optional<Record_t> record = published.Read();
+        if (!record)
+            continue;
+        ASSERT_EQ(std::ranges::count(*record, record->front()), record->size()) << "torn";
+        ASSERT_GE(record->front(), ulSeen);
+        ulSeen = record->front();
     }
 }
 
