@@ -31,12 +31,9 @@ void main() {
 
     vec2 position = inPosition.xy + inPosition.z * motion * debug.pixelToClip.xy;
     gl_Position = vec4(position, 0.0, 1.0);
-    if (line) {
-        outColor = debug.lineColor;
-    } else if (view == VIEW_COST || view == VIEW_COST_AND_VECTORS) {
-        float cost = clamp(float(texel.z) / debug.fullScale.y, 0.0, 1.0);
-        outColor = vec4(vec3(cost), 1.0) * debug.gridSize.w;
-    } else {
-        outColor = vec4(MotionColor(motion), 1.0) * debug.gridSize.w;
-    }
+    // Chosen by selection, not by a branch on the constants: docs/gpu.md says why.
+    bool showsCost = view == VIEW_COST || view == VIEW_COST_AND_VECTORS;
+    float cost = clamp(float(texel.z) / debug.fullScale.y, 0.0, 1.0);
+    vec3 tile = mix(MotionColor(motion), vec3(cost), bvec3(showsCost));
+    outColor = mix(vec4(tile, 1.0) * debug.gridSize.w, debug.lineColor, bvec4(line));
 }
