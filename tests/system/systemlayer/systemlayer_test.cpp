@@ -364,7 +364,11 @@ protected:
                                             static_cast<uint32_t>(walls.size()));
         ASSERT_TRUE(setup.CommitWorkingCopy(ChaperoneConfiguration_Live));
         ASSERT_TRUE(WaitForLiveWalls(4));
-        ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0 0 -90 0"), "ok");
+        // Even from the middle, every wall is near enough to show a little, and bounds that have
+        // shown for three seconds dim until they are hidden once. So the walk starts out of reach
+        // of every wall, and the step is longer than a stationary headset's half metre.
+        ASSERT_EQ(DebugRequest(0, "pose 2 1.6 0 0 -90 0"), "ok");
+        ASSERT_TRUE(WaitFor([] { return !VRChaperone()->GetBoundsVisible(); }));
         ASSERT_TRUE(WaitForHeadsetPicture(
             [](const HeadsetPicture_t& picture) { return CountBoundsPixels(picture) == 0; }));
         ASSERT_EQ(DebugRequest(0, "pose 0.3 1.6 0 0 -90 0"), "ok");

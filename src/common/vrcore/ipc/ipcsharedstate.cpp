@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -129,25 +130,49 @@ void CVRIPCSharedState::Close() {
 
 bool CVRIPCSharedState::TakeMutex() const {
     std::atomic<bool>& bStalled = m_pTakes->bStalled;
-    bool bTaken;
-    if (!bStalled.load(std::memory_order_relaxed)) {
-        bTaken = m_pMutex->Wait(k_unStallTimeoutMs);
-        if (!bTaken && !bStalled.exchange(true, std::memory_order_relaxed))
-            LogWithLevel(LogLevel_Error,
-                         "Shared state %s has been locked by another process for over %u ms; "
-                         "going on without it until it is free\n",
-                         m_sName.c_str(), k_unStallTimeoutMs);
-    } else {
+    if (bStalled.load(std::memory_order_relaxed))
+        return false;
+    if (m_pMutex->Wait(k_unStallTimeoutMs))
+        return Held();
+    if (!bStalled.exchange(true, std::memory_order_relaxed))
+        LogWithLevel(LogLevel_Error,
+                     "Shared state %s has been locked by another process for over %u ms; "
+                     "going on without it until it is free\n",
+                     m_sName.c_str(), k_unStallTimeoutMs);
+    return false;
+}
+
+bool CVRIPCSharedState::TakeOrCopy(std::byte* pCopy) const {
+    Takes_t& takes = *m_pTakes;
+    for (bool bWaited = false;; bWaited = true) {
+        ++takes.nCopying;
+        if (m_pMutex->Wait(0)) {
+            --takes.nCopying;
+            takes.bStalled.store(false, std::memory_order_relaxed);
+            return Held();
+        }
         // A thread of this process that holds it lets go soon, and a copy beside its writes
-        // could tear: that one is waited for all the same.
-        bTaken =
-            m_pMutex->Wait(0) || (m_pTakes->nHeld.load() > 0 && m_pMutex->Wait(k_unStallTimeoutMs));
-        if (bTaken)
-            bStalled.store(false, std::memory_order_relaxed);
+        // could tear: that one is waited for, once. The holder that another process keeps may
+        // write as the block is copied.
+        if (bWaited || takes.nHeld.load() == 0) {
+            std::memcpy(pCopy, GetPointer(), m_unSize);
+            --takes.nCopying;
+            return false;
+        }
+        --takes.nCopying;
+        if (m_pMutex->Wait(k_unStallTimeoutMs)) {
+            takes.bStalled.store(false, std::memory_order_relaxed);
+            return Held();
+        }
     }
-    if (bTaken)
-        ++m_pTakes->nHeld;
-    return bTaken;
+}
+
+bool CVRIPCSharedState::Held() const {
+    ++m_pTakes->nHeld;
+    // A copy never waits while it is counted, so this is a copy's length at most.
+    while (m_pTakes->nCopying.load() > 0)
+        std::this_thread::yield();
+    return true;
 }
 
 void CVRIPCSharedStateLock::AlignedDelete_t::operator()(std::byte* pBytes) const {
@@ -165,9 +190,10 @@ CVRIPCSharedStateLock::CVRIPCSharedStateLock(const CVRIPCSharedState& state)
                   state.m_sName.c_str(), m_pOuterLeaf->m_sName.c_str());
     m_bHeld = state.TakeMutex();
     if (!m_bHeld) {
-        // The holder may be writing it as it is copied.
         m_pCopy.reset(static_cast<std::byte*>(::operator new[](state.m_unSize, k_copyAlignment)));
-        std::memcpy(m_pCopy.get(), state.GetPointer(), state.m_unSize);
+        m_bHeld = state.TakeOrCopy(m_pCopy.get());
+        if (m_bHeld)
+            m_pCopy.reset();
     }
     if (state.m_bLeaf)
         t_pHeldLeaf = &state;

@@ -29,7 +29,8 @@ struct SharedStateHandles_t {
 /// Any client may take a block's mutex, and one that stops or spins while it holds it must not
 /// stop everybody else. So a take waits at most k_unStallTimeoutMs; one that times out marks the
 /// block stalled, logs once in this process and goes on without the lock. While it is stalled,
-/// takes only try the mutex, and the first one that gets it ends the stall.
+/// takes only try the mutex, and the first one that gets it ends the stall. A copy taken without
+/// the lock never overlaps the hold of another thread of this process.
 class CVRIPCSharedState {
 public:
     static constexpr uint32_t k_unStallTimeoutMs = 1000;
@@ -57,8 +58,14 @@ private:
     void Adopt(std::unique_ptr<IPC::ISharedMem> pMemory, std::unique_ptr<IPC::IMutex> pMutex,
                uint32_t unSize, std::string_view sName, bool bLeaf);
 
-    /// True when the mutex is now held by the calling thread.
+    /// True when the mutex is now held by the calling thread; false once it has waited in vain,
+    /// or at once while the block is stalled.
     bool TakeMutex() const;
+    /// With the mutex not taken: takes it after all where a thread of this process holds it,
+    /// else copies the block. True when the mutex is now held.
+    bool TakeOrCopy(std::byte* pCopy) const;
+    /// Counts the calling thread's new hold, once copies that started before it have ended.
+    bool Held() const;
 
     std::unique_ptr<IPC::ISharedMem> m_pMemory;
     std::unique_ptr<IPC::IMutex> m_pMutex;
@@ -69,6 +76,10 @@ private:
     struct Takes_t {
         std::atomic<bool> bStalled; ///< Another process kept it locked, as this one last found.
         std::atomic<int> nHeld;     ///< By threads of this process, whose holds are short.
+        /// Threads of this process that are deciding on a copy or making one. A copier counts
+        /// itself before it looks at nHeld, and a new holder counts itself before it waits for
+        /// nCopying to fall to 0: one of the two always sees the other.
+        std::atomic<int> nCopying;
     };
     static Takes_t& GetTakes(std::string_view sName);
 

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -108,6 +110,52 @@ TEST_F(SharedBlock, OnceStalledATakeStillWaitsForAThreadOfThisProcessThatHoldsIt
     }
     waiter.join();
     EXPECT_TRUE(bGotTheBlock);
+}
+
+/// Large enough that copying it takes a while.
+struct Tally_t {
+    static constexpr SharedBlockInfo_t k_info{"Tally", "TallyMutex"};
+    std::array<uint32_t, 64 * 1024> values;
+};
+
+TEST_F(SharedBlock, ACopyOfAStalledBlockNeverOverlapsTheWritesOfAThreadOfThisProcess) {
+    CSharedBlock<Tally_t> tally;
+    ASSERT_TRUE(tally.Init());
+    // Stands for another process that keeps the block locked now and then: no take counts it.
+    const auto pNeighbour = CreateNamespacedMutex("TallyMutex");
+    std::atomic<bool> bDone = false;
+    std::atomic<int> nCopies = 0, nTorn = 0, nWrites = 0;
+    std::jthread copier([&] {
+        while (!bDone) {
+            if (const auto lock = tally.Lock(); lock.Get() != tally.GetUnlocked()) {
+                const uint32_t unFirst = lock->values[0];
+                nTorn +=
+                    std::ranges::any_of(lock->values, [&](uint32_t v) { return v != unFirst; });
+                ++nCopies;
+            }
+            std::this_thread::yield();
+        }
+    });
+    std::jthread writer([&] {
+        for (uint32_t unRound = 1; !bDone; ++unRound) {
+            if (const auto lock = tally.Lock(); lock.Get() == tally.GetUnlocked()) {
+                lock->values.fill(unRound);
+                ++nWrites;
+            }
+            std::this_thread::yield();
+        }
+    });
+    // Each time, the neighbour lets go while the copier is likely in the middle of a copy.
+    for (int nStall = 0; nStall < 3; ++nStall) {
+        ASSERT_TRUE(pNeighbour->Wait(k_unWaitForever));
+        const int nCopiesBefore = nCopies;
+        EXPECT_TRUE(WaitFor([&] { return nCopies > nCopiesBefore + 2; }));
+        const int nWritesBefore = nWrites;
+        ASSERT_TRUE(pNeighbour->Release());
+        EXPECT_TRUE(WaitFor([&] { return nWrites > nWritesBefore; }));
+    }
+    bDone = true;
+    EXPECT_EQ(nTorn, 0);
 }
 
 TEST_F(SharedBlock, ASectionThatIsTooSmallIsRefused) {
