@@ -105,12 +105,10 @@ BENCH_FIGURE(overlays_112_vs_14, 8) {
     if (!support::WaitFor([] { return support::GetHeadsetPicture().has_value(); }))
         throw std::runtime_error("The compositor presented nothing");
 
-    std::vector<double> manyTimes, fewTimes;
-    for (int nRound = 0; nRound < k_nRounds; ++nRound) {
-        overlays.Show(k_unManyOverlays);
-        manyTimes.push_back(MeasureFrameTime(unCompositorId));
-        overlays.Show(k_unFewOverlays);
-        fewTimes.push_back(MeasureFrameTime(unCompositorId));
-    }
-    return {bench::Percentile(manyTimes, 0.5), bench::Percentile(fewTimes, 0.5)};
+    const auto timeWith = [&](uint32_t unOverlays) {
+        overlays.Show(unOverlays);
+        return MeasureFrameTime(unCompositorId);
+    };
+    return bench::CompareInTurns([&] { return timeWith(k_unManyOverlays); },
+                                 [&] { return timeWith(k_unFewOverlays); }, k_nRounds);
 }

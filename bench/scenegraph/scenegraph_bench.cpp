@@ -117,12 +117,10 @@ BENCH_FIGURE(lit_floor_vs_room, 8) {
     if (server.DebugRequest(k_unTrackedDeviceIndex_Hmd, "pose 0 1.6 0 0 -90 0") != "ok")
         throw std::runtime_error("The headset could not be posed");
 
-    std::vector<double> litTimes, roomTimes;
-    for (int nRound = 0; nRound < k_nRounds; ++nRound) {
-        page.Show(k_pchLitFloor);
-        litTimes.push_back(MeasurePictureTime(unCompositorId));
-        page.Show(k_pchEmptyScene);
-        roomTimes.push_back(MeasurePictureTime(unCompositorId));
-    }
-    return {bench::Percentile(litTimes, 0.5), bench::Percentile(roomTimes, 0.5)};
+    const auto timeOf = [&](const char* pchScene) {
+        page.Show(pchScene);
+        return MeasurePictureTime(unCompositorId);
+    };
+    return bench::CompareInTurns([&] { return timeOf(k_pchLitFloor); },
+                                 [&] { return timeOf(k_pchEmptyScene); }, k_nRounds);
 }

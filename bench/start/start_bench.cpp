@@ -164,11 +164,9 @@ double DrawOnceInAProgram() {
 BENCH_FIGURE(start_vs_vulkan, 10) {
     StartApplication(folders);
     DrawOnceInAProgram();
-    std::vector<double> startTimes, floorTimes;
-    for (int nRound = 0; nRound < k_nRounds; ++nRound) {
-        startTimes.push_back(StartApplication(folders));
-        floorTimes.push_back(DrawOnceInAProgram());
-    }
-    return {bench::Percentile(startTimes, 0.5) / 1e6, bench::Percentile(floorTimes, 0.5) / 1e6,
-            "ms"};
+    bench::Measurement_t result =
+        bench::CompareInTurns([&] { return StartApplication(folders) / 1e6; },
+                              [] { return DrawOnceInAProgram() / 1e6; }, k_nRounds);
+    result.pchUnit = "ms";
+    return result;
 }

@@ -45,12 +45,18 @@ Measurement_t CompareTimes(const std::function<void()>& measured,
                            const std::function<void()>& floor, int nOperations, int nRounds) {
     measured();
     floor();
-    std::vector<double> measuredTimes, floorTimes;
+    return CompareInTurns([&] { return TimeOf(measured) / nOperations; },
+                          [&] { return TimeOf(floor) / nOperations; }, nRounds);
+}
+
+Measurement_t CompareInTurns(const std::function<double()>& measured,
+                             const std::function<double()>& floor, int nRounds) {
+    std::vector<double> measuredValues, floorValues;
     for (int nRound = 0; nRound < nRounds; ++nRound) {
-        measuredTimes.push_back(TimeOf(measured) / nOperations);
-        floorTimes.push_back(TimeOf(floor) / nOperations);
+        measuredValues.push_back(measured());
+        floorValues.push_back(floor());
     }
-    return {Percentile(measuredTimes, 0.5), Percentile(floorTimes, 0.5)};
+    return {Percentile(measuredValues, 0.5), Percentile(floorValues, 0.5)};
 }
 
 double Percentile(std::vector<double> values, double flFraction) {

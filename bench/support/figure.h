@@ -28,6 +28,11 @@ struct Measurement_t {
 Measurement_t CompareTimes(const std::function<void()>& measured,
                            const std::function<void()>& floor, int nOperations, int nRounds = 21);
 
+/// Runs the two in turns, nRounds of each, so that both see the same machine, and gives the
+/// median of what each returned.
+Measurement_t CompareInTurns(const std::function<double()>& measured,
+                             const std::function<double()>& floor, int nRounds);
+
 /// flFraction 0.5 is the median.
 double Percentile(std::vector<double> values, double flFraction);
 
