@@ -19,7 +19,7 @@ function(lumetra_add_folder folder)
 endfunction()
 
 macro(_lumetra_parse_target_arguments pattern)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;OUTPUT_DIR;TIMEOUT"
+    cmake_parse_arguments(PARSE_ARGV 1 arg "MEASURES_MEMORY" "LABEL;OUTPUT_DIR;TIMEOUT"
                           "SOURCES;LINKS;PRIVATE_LINKS;NEEDS;EXPORTS;PROPERTIES")
     if(NOT arg_SOURCES)
         file(GLOB arg_SOURCES CONFIGURE_DEPENDS ${pattern})
@@ -127,8 +127,10 @@ function(lumetra_runtime_files name from to)
     add_dependencies(runtime ${name})
 endfunction()
 
-# lumetra_test(name LABEL area [TIMEOUT seconds] [PROPERTIES ...] [NEEDS targets...] ...)
-# A GoogleTest program. NEEDS names what it starts or loads.
+# lumetra_test(name LABEL area [TIMEOUT seconds] [MEASURES_MEMORY] [PROPERTIES ...]
+#              [NEEDS targets...] ...)
+# A GoogleTest program. NEEDS names what it starts or loads. MEASURES_MEMORY: it reads how much
+# memory its processes hold.
 include(GoogleTest)
 function(lumetra_test name)
     _lumetra_parse_target_arguments(*.cpp)
@@ -145,8 +147,15 @@ function(lumetra_test name)
     # Started through env: a test's ENVIRONMENT property keeps only the first of several variables
     # on its way through test discovery.
     if(LUMETRA_SANITIZER_ENVIRONMENT)
+        set(environment ${LUMETRA_SANITIZER_ENVIRONMENT})
+        # The address sanitizer holds freed blocks back to catch their use, and that memory
+        # stays resident until its quarantine is full: 30 to 60 MB more in the compositor over
+        # 20 pictures, whatever it draws.
+        if(arg_MEASURES_MEMORY)
+            list(TRANSFORM environment REPLACE "^(ASAN_OPTIONS=.*)$" "\\1:quarantine_size_mb=0")
+        endif()
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-                              "${CMAKE_COMMAND};-E;env;${LUMETRA_SANITIZER_ENVIRONMENT}")
+                              "${CMAKE_COMMAND};-E;env;${environment}")
         if(LUMETRA_SANITIZE MATCHES address)
             add_dependencies(${name} keeploaded)
         endif()
