@@ -5,6 +5,7 @@
 #include "gpu/format.h"
 #include "scenemixer/motion/nvopticalflow.h"
 #include "tandril/applications.h"
+#include "tandril/extendeddisplay.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/displays/liquidvrdll.h"
@@ -36,6 +37,24 @@ const char* const k_pchNoResources = "Failed to create motion vector resources!\
 
 uint32_t BlocksOf16(uint32_t unPixels) {
     return (unPixels + 15) / 16;
+}
+
+/// A step's size, made no larger than the panel's eye, whose frames the engines would otherwise see
+/// magnified: a 160 × 180 eye at 1280 × 1440 costs every pass of the preparation, and the engine,
+/// 64 times the texels. Like every step, the size is whole multiples of what the video encoder
+/// encodes, 32 texels across and 16 down.
+std::array<uint32_t, 2> FitToPanel(std::array<uint32_t, 2> size) {
+    vr::IVRExtendedDisplay* pDisplay = vr_internal::VRExtendedDisplay();
+    if (!pDisplay)
+        return size;
+    uint32_t unX = 0, unY = 0, unWidth = 0, unHeight = 0;
+    pDisplay->GetEyeOutputViewport(vr::Eye_Left, &unX, &unY, &unWidth, &unHeight);
+    const auto fit = [](uint32_t unStep, uint32_t unPanel, uint32_t unMultiple) {
+        return unPanel == 0
+                   ? unStep
+                   : std::min(unStep, (unPanel + unMultiple - 1) / unMultiple * unMultiple);
+    };
+    return {fit(size[0], unWidth, 32), fit(size[1], unHeight, 16)};
 }
 
 /// What differs less than this is the same projection.
@@ -83,6 +102,9 @@ CMotionVectors::~CMotionVectors() {
 
 bool CMotionVectors::Create(CD3D11VRRenderer& renderer) {
     m_pRenderer = &renderer;
+    const auto [unInputWidth, unInputHeight] = FitToPanel(k_inputSizes[m_unInputStep]);
+    m_unInputWidth = unInputWidth;
+    m_unInputHeight = unInputHeight;
     bool bEngine = false;
     switch (m_eEngine) {
     case MotionEstimationAPI_OpticalFlow:
@@ -572,13 +594,12 @@ IVRRenderer::Texture* CMotionVectors::GetMotionVectorTexture(uint32_t unSlot,
 }
 
 bool CMotionVectors::ReduceResolution() {
-    for (size_t i = 0; i + 1 < k_inputSizes.size(); ++i)
-        if (m_unInputWidth == k_inputSizes[i][0] && m_unInputHeight == k_inputSizes[i][1]) {
-            m_unInputWidth = k_inputSizes[i + 1][0];
-            m_unInputHeight = k_inputSizes[i + 1][1];
-            return true;
-        }
-    return false;
+    if (m_unInputStep + 1 >= k_inputSizes.size())
+        return false;
+    ++m_unInputStep;
+    m_unInputWidth = k_inputSizes[m_unInputStep][0];
+    m_unInputHeight = k_inputSizes[m_unInputStep][1];
+    return true;
 }
 
 float CMotionVectors::GetEstimationTime() const {

@@ -73,7 +73,9 @@ public:
     CMotionVectorDebugBatch& GetDebugDrawBatch() { return m_debugBatch; }
     std::optional<MotionVectorDebugInput_t> GetDebugInput(uint32_t unEye) const;
 
-    /// 1280 × 1440 → 640 × 720 → 512 × 576. False at the smallest size.
+    /// 1280 × 1440 → 640 × 720 → 512 × 576. False at the smallest size. The textures are made at
+    /// that size, or at the panel's eye where that is smaller: a frame is never magnified for the
+    /// engines.
     bool ReduceResolution();
     /// Seconds per estimation: the measured one of the engine that has its own thread.
     float GetEstimationTime() const;
@@ -117,6 +119,7 @@ private:
     CD3D11VRRenderer* m_pRenderer = nullptr;
     EMotionEstimationAPI m_eEngine = MotionEstimationAPI_Unset;
     uint32_t m_unOpticalFlowQuality = 1;
+    size_t m_unInputStep = 0; ///< Of the sizes that ReduceResolution steps through.
     uint32_t m_unInputWidth = 1280;
     uint32_t m_unInputHeight = 1440;
     uint32_t m_unGridWidth = 0;

@@ -8,7 +8,9 @@
 #include "support/motion/runtimeshaders.h"
 #include "support/privatefolders.h"
 #include "support/waitfor.h"
+#include "tandril/extendeddisplay.h"
 #include "vendorcontrol/vendorcontrol.h"
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/math/matrix44.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11resources.h"
 #include "vrcommon/vrrenderer/d3d11/d3d11vrrenderer.h"
@@ -31,6 +33,34 @@ struct Engine_t {
 std::ostream& operator<<(std::ostream& stream, const Engine_t& engine) {
     return stream << engine.pchName;
 }
+
+/// A headset's panel, side by side: each eye half its width.
+class CPanel final : public vr::IVRExtendedDisplay {
+public:
+    CPanel(uint32_t unEyeWidth, uint32_t unEyeHeight)
+        : m_unEyeWidth(unEyeWidth), m_unEyeHeight(unEyeHeight) {}
+
+    void GetWindowBounds(int32_t* pnX, int32_t* pnY, uint32_t* punWidth,
+                         uint32_t* punHeight) override {
+        *pnX = *pnY = 0;
+        *punWidth = 2 * m_unEyeWidth;
+        *punHeight = m_unEyeHeight;
+    }
+    void GetEyeOutputViewport(vr::EVREye eEye, uint32_t* punX, uint32_t* punY, uint32_t* punWidth,
+                              uint32_t* punHeight) override {
+        *punX = eEye == vr::Eye_Left ? 0 : m_unEyeWidth;
+        *punY = 0;
+        *punWidth = m_unEyeWidth;
+        *punHeight = m_unEyeHeight;
+    }
+    void GetDXGIOutputInfo(int32_t* pnAdapterIndex, int32_t* pnOutputIndex) override {
+        *pnAdapterIndex = *pnOutputIndex = 0;
+    }
+
+private:
+    uint32_t m_unEyeWidth;
+    uint32_t m_unEyeHeight;
+};
 
 SceneTextureIndexConstantBuffer_t Presented(uint32_t unFrameId, uint32_t unVsyncId) {
     SceneTextureIndexConstantBuffer_t presented{};
@@ -149,6 +179,49 @@ TEST_P(MotionVectors, VectorsOfBothEyesMatchAPannedScene) {
                              texel[1] * selected->flVectorScale == -k_pans[unEye][1];
             }
         EXPECT_GE(unMatched, unChecked * 95 / 100) << "eye " << unEye;
+    }
+}
+
+TEST_P(MotionVectors, APanelSmallerThanTheInputSizeIsEstimatedAtItsOwn) {
+    // The input is at its smallest step, 512 × 576; what every engine takes, 32 texels across by
+    // 16 down, rounds a panel's eye up.
+    struct Case_t {
+        std::array<uint32_t, 2> panelEye;
+        std::array<uint32_t, 2> input;
+    };
+    constexpr Case_t k_cases[] = {
+        {{160, 180}, {160, 192}}, {{300, 250}, {320, 256}}, {{2160, 2160}, {512, 576}}};
+    // Frames and vsyncs go on from case to case, as a running compositor's would.
+    uint32_t unFrame = 0;
+    for (const auto& [panelEye, input] : k_cases) {
+        SCOPED_TRACE(testing::Message() << panelEye[0] << " x " << panelEye[1]);
+        CPanel panel(panelEye[0], panelEye[1]);
+        InitInterfaceContext(
+            [&panel](std::string_view svVersion) -> vr::IVRExtendedDisplay* {
+                return svVersion == vr::IVRExtendedDisplay_Version ? &panel : nullptr;
+            },
+            true);
+        m_vectors.ReleaseResources();
+        const bool bCreated = m_vectors.Create(m_renderer);
+        ClearInterfaceContext();
+        ASSERT_TRUE(bCreated);
+        EXPECT_EQ(m_vectors.GetInputWidth(), input[0]);
+        EXPECT_EQ(m_vectors.GetInputHeight(), input[1]);
+        // Below the luma rows, a single-plane NV12 texture holds the chroma.
+        EXPECT_EQ(
+            D3D11VRRenderer::GetNative(m_vectors.GetEstimationTexture(0, 0))->GetDesc().unWidth,
+            input[0]);
+
+        ShowPan(6, -2);
+        for (uint32_t unPresent = 0; unPresent < 2; ++unPresent) {
+            ++unFrame;
+            m_vectors.OnPresent(Presented(unFrame, 10 + unFrame));
+            ASSERT_TRUE(m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10));
+        }
+        const std::optional<MotionVectorSelection_t> selected =
+            m_vectors.SelectMotionVectors(10 + unFrame, 11 + unFrame, false);
+        ASSERT_TRUE(selected);
+        EXPECT_THAT(GetMiddleVector(*selected, 0), testing::ElementsAre(-6, 2));
     }
 }
 

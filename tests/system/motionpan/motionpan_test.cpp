@@ -21,8 +21,9 @@ namespace {
 constexpr uint32_t k_unEyeWidth = 160;
 constexpr uint32_t k_unEyeHeight = 180;
 /// Pixels that the application pans its scene each frame, right and down. The engines see each eye
-/// magnified eight times, at 1280 × 1440, where they look for motion up to 64 pixels each way: a
-/// frame that the compositor never showed doubles the 28 pixels between the two that it did.
+/// at about its own size, 160 × 192, where they look for motion up to 64 pixels each way: far more
+/// than twice the pan, which is what a frame that the compositor never showed makes of the step
+/// between the two that it did.
 constexpr double k_flPanX = 3.5, k_flPanY = -1.5;
 /// Pictures are placed on a grid of this many steps a frame: halves, thirds and quarters of a
 /// frame lie on it, as the vsyncs between two frames and the extrapolation's target give them.

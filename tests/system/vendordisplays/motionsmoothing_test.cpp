@@ -161,7 +161,7 @@ TEST_P(MotionVectorDebugViewSystem, TilesShowOverTheEyesWhileTheDebugModeIsOn) {
                              static_cast<uint8_t>(full.b / 2), 255},
                             24);
     };
-    // The vectors of a frame show once its estimation, of 1280 × 1440 pictures on a loaded
+    // The vectors of a frame show once its estimation, of 320 × 368 pictures on a loaded
     // software GPU, has finished within the frame's time.
     std::array<Rgba_t, 2> seen{};
     EXPECT_TRUE(WaitFor(
@@ -192,10 +192,11 @@ INSTANTIATE_TEST_SUITE_P(Engines, MotionVectorDebugViewSystem,
 /// The other GPU maker's engine, the only one whose time is measured.
 class TimedEngineSystem : public MotionSmoothingSystem {
 protected:
-    /// A small panel leaves the software GPU to the estimation's input.
+    /// Eyes of 640 × 720: the first size, 1280 × 1440, is made no larger than the panel's eye, and
+    /// the last is smaller still. A small panel leaves the software GPU to the estimation's input.
     TimedEngineSystem() {
-        SetSetting("driver_null", "displayWidth", 320);
-        SetSetting("driver_null", "displayHeight", 180);
+        SetSetting("driver_null", "displayWidth", 1280);
+        SetSetting("driver_null", "displayHeight", 720);
     }
 
     /// The widths of the estimators made so far, each once, in order.
@@ -217,7 +218,7 @@ TEST_P(TimedEngineSystem, StepsItsSizeDownWhenTooSlowAndFinallyTurnsSmoothingOff
     m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
     m_app.emplace(Arguments{"sleep 18"});
     ASSERT_TRUE(WaitForEyes(k_red, k_green));
-    // Each size has to finish an estimation, of pictures up to 1280 × 1440 on a loaded software
+    // Each size has to finish an estimation, of pictures up to 640 × 720 on a loaded software
     // GPU, before its time is known.
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -227,13 +228,15 @@ TEST_P(TimedEngineSystem, StepsItsSizeDownWhenTooSlowAndFinallyTurnsSmoothingOff
         },
         6 * k_patience))
         << testing::PrintToString(GetEstimatorSizes());
-    EXPECT_EQ(GetEstimatorSizes(), (std::vector<uint32_t>{1280, 640, 512}));
+    // The first two sizes are both the panel's.
+    const std::vector<uint32_t> sizes = GetEstimatorSizes();
+    EXPECT_EQ(sizes, (std::vector<uint32_t>{640, 512}));
 
     // Plain reprojection goes on.
     const uint32_t unFrames = m_app->GetStatus().unFrames;
     EXPECT_TRUE(WaitForHeadsetPicture(
         [&](const HeadsetPicture_t& picture) { return ReadFrameNumber(picture) > unFrames + 5; }));
-    EXPECT_EQ(GetEstimatorSizes().size(), 3u);
+    EXPECT_EQ(GetEstimatorSizes(), sizes) << "no estimator made since";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TimedEngineSystem,
