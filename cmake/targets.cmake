@@ -111,6 +111,13 @@ function(lumetra_offer_to_tests library)
     file(CREATE_LINK ${folder}/${library}.so ${LUMETRA_TEST_DIR}/${library}.so SYMBOLIC)
 endfunction()
 
+# lumetra_offer_program_to_tests(program): for a program that is looked for beside its starter.
+function(lumetra_offer_program_to_tests program)
+    file(MAKE_DIRECTORY ${LUMETRA_TEST_DIR})
+    file(RELATIVE_PATH folder ${LUMETRA_TEST_DIR} ${LUMETRA_BIN_DIR})
+    file(CREATE_LINK ${folder}/${program} ${LUMETRA_TEST_DIR}/${program} SYMBOLIC)
+endfunction()
+
 # lumetra_runtime_files(name from to): copies the files below FROM into the runtime's folder TO.
 function(lumetra_runtime_files name from to)
     cmake_path(ABSOLUTE_PATH from)

@@ -248,8 +248,11 @@ void CHmdWindowDesktop::OpenMenu() {
     m_menuThread =
         std::thread([pMenu = m_pMenu, items = ListMirrorMenu(nMirrorView, m_keys.IsDeveloperMode()),
                      nReturnChoice = CommandOfMirrorView(nMirrorView)] {
-            if (const auto nChosen = os::AskForChoice("Main", "", items, nReturnChoice))
+            std::string sProblem;
+            if (const auto nChosen = os::AskForChoice("Main", "", items, nReturnChoice, &sProblem))
                 pMenu->nChosen = *nChosen;
+            else if (!sProblem.empty())
+                LogInfo("The mirror's menu could not be shown: %s\n", sProblem.c_str());
             pMenu->bOpen = false;
         });
 }
