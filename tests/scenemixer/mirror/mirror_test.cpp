@@ -1,3 +1,5 @@
+#include "os/process.h"
+#include "os/system.h"
 #include "scenemixer/context/outputcontrols.h"
 #include "scenemixer/mirror/keycommands.h"
 #include "scenemixer/mirror/mirrorgeometry.h"
@@ -8,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 
 namespace {
@@ -97,6 +102,37 @@ TEST_F(PrivateSystem, TheMenuOpensOnTheDesktopAndReturnTakesTheMarkedView) {
     desktop.PressKey(unMenu, k_unReturnKey);
     ASSERT_EQ(chosen.wait_for(support::k_patience), std::future_status::ready);
     EXPECT_EQ(chosen.get(), MirrorMenu_RightEye);
+}
+
+// The desktop library forks to show its box, and a fork of a process with other threads may find a
+// lock held for ever. The box must come from a program of its own, with one thread.
+TEST_F(PrivateSystem, TheMenuIsShownByAProgramOfItsOwnAndNotByAForkOfTheCaller) {
+    const support::CVirtualDesktop desktop(*this);
+    auto chosen = std::async(std::launch::async, [] {
+        return os::AskForChoice("Main", "", ListMirrorMenu(0, false), CommandOfMirrorView(0));
+    });
+    uintptr_t unMenu = 0;
+    ASSERT_TRUE(support::WaitFor([&] { return (unMenu = desktop.FindWindow("Main")) != 0; }));
+
+    const std::string sOurs = os::GetExecutablePath();
+    std::vector<std::string> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto unId =
+            static_cast<uint32_t>(std::strtoul(entry.path().filename().c_str(), nullptr, 10));
+        if (unId != 0 && os::GetParentProcessId(unId) == os::GetCurrentProcessId())
+            children.push_back(os::GetProcessExecutablePath(unId));
+    }
+    EXPECT_EQ(std::ranges::count(children, sOurs), 0) << "a fork of ours shows the menu";
+    EXPECT_EQ(std::ranges::count_if(children,
+                                    [](const std::string& sChild) {
+                                        return std::filesystem::path(sChild).filename() ==
+                                               "choicebox";
+                                    }),
+              1);
+
+    desktop.PressKey(unMenu, 0xff0d);
+    ASSERT_EQ(chosen.wait_for(support::k_patience), std::future_status::ready);
+    EXPECT_EQ(chosen.get(), MirrorMenu_CenterView);
 }
 
 // The mirror's keys h and j step through them while they are shown.
