@@ -92,12 +92,7 @@ CHILD_PROCESS(ClaimUntilKilled) {
 
 /// As a server that is stopped while its driver changes the panel's rate.
 CHILD_PROCESS(HoldTheLockOfTheConnector) {
-    auto mutex = os::CNamedMutex::OpenOrCreate(CPanelConnector::k_sWriterMutexName);
-    if (!mutex || !os::IsLocked(mutex->Lock()))
-        return 1;
-    TellParent("locked");
-    while (true)
-        pause();
+    return HoldNamedMutex(CPanelConnector::k_sWriterMutexName);
 }
 
 class RtPanel : public PrivateSystem {

@@ -1,5 +1,7 @@
 #include "support/childprocess.h"
 
+#include "os/namedmutex.h"
+
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -133,6 +135,15 @@ std::optional<std::string> HearParent() {
     if (std::string sLine; std::getline(std::cin, sLine))
         return sLine;
     return std::nullopt;
+}
+
+int HoldNamedMutex(std::string_view sName) {
+    auto mutex = os::CNamedMutex::OpenOrCreate(sName);
+    if (!mutex || !os::IsLocked(mutex->Lock()))
+        return 1;
+    TellParent("locked");
+    while (true)
+        pause();
 }
 
 bool RegisterChild(const char* pchName, int (*pMain)(const Arguments&)) {

@@ -72,6 +72,10 @@ void TellParent(std::string_view sLine);
 /// In a child: the parent's next line; nothing once the parent has closed the input or died.
 std::optional<std::string> HearParent();
 
+/// In a child, as a process that another stops while it holds a lock: takes the named mutex,
+/// tells the parent "locked", and keeps it until it is killed. Returns only when it cannot take it.
+int HoldNamedMutex(std::string_view sName);
+
 bool RegisterChild(const char* pchName, int (*pMain)(const Arguments&));
 
 /// For main: runs the child that the command line names, if it names one, and returns its code.

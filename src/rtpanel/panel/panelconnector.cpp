@@ -2,8 +2,10 @@
 
 #include "os/process.h"
 #include "rtpanel/panel/publishedrecord.h"
+#include "vrcore/log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 /// The shared memory. Only writers take the mutex, so no process that holds it, or that was
@@ -12,29 +14,37 @@ struct CPanelConnector::Shared_t {
     CPublishedRecord<State_t> state;
 };
 
-/// The state for a writer, for as long as the mutex is held. What it changed is published as
-/// the lock ends.
+/// The state for a writer, for as long as the mutex is held; false when it could not be taken.
+/// What it changed is published as the lock ends, and so is a record that a writer left
+/// unfinished, as it died in the middle of a write.
 class CPanelConnector::CWrite {
 public:
     explicit CWrite(CPanelConnector& connector)
-        : m_connector(connector), m_bLocked(os::IsLocked(connector.m_mutex.Lock())),
-          m_original(connector.ReadState()), m_state(m_original) {}
+        : m_connector(connector), m_bLocked(connector.LockForWrite()) {
+        if (!m_bLocked)
+            return;
+        const CPublishedRecord<State_t>& record = connector.GetShared().state;
+        m_bUnfinished = record.IsUnfinished();
+        m_original = m_state = record.ReadAsWritten();
+    }
     CWrite(const CWrite&) = delete;
     ~CWrite() {
         if (!m_bLocked)
             return;
-        if (std::memcmp(&m_state, &m_original, sizeof(State_t)) != 0)
+        if (m_bUnfinished || std::memcmp(&m_state, &m_original, sizeof(State_t)) != 0)
             m_connector.Publish(m_state);
         m_connector.m_mutex.Unlock();
     }
 
+    explicit operator bool() const { return m_bLocked; }
     State_t* operator->() { return &m_state; }
 
 private:
     CPanelConnector& m_connector;
     const bool m_bLocked;
-    const State_t m_original;
-    State_t m_state;
+    bool m_bUnfinished = false;
+    State_t m_original{};
+    State_t m_state{};
 };
 
 namespace {
@@ -43,7 +53,29 @@ bool IsAlive(uint32_t unProcess) {
     return unProcess != 0 && os::IsProcessRunning(unProcess);
 }
 
+/// Another process kept the writers' lock, as this one last found.
+std::atomic<bool> g_bStalled = false;
+
 } // namespace
+
+bool CPanelConnector::LockForWrite() {
+    const bool bStalled = g_bStalled.load(std::memory_order_relaxed);
+    const os::ELockResult eResult =
+        m_mutex.Lock(bStalled ? os::Duration::zero() : os::Duration(k_stallTimeout));
+    if (os::IsLocked(eResult)) {
+        g_bStalled.store(false, std::memory_order_relaxed);
+        return true;
+    }
+    if (eResult == os::ELockResult::TimedOut && !g_bStalled.exchange(true)) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(k_stallTimeout);
+        LogWithLevel(LogLevel_Error,
+                     "%.*s has been held by another process for over %lld ms; the panel does not "
+                     "change until it is free\n",
+                     static_cast<int>(k_sWriterMutexName.size()), k_sWriterMutexName.data(),
+                     static_cast<long long>(ms.count()));
+    }
+    return false;
+}
 
 bool PanelDescription_t::IsSound() const {
     return unWidth > 0 && unWidth <= k_unMaxSide && unHeight > 0 && unHeight <= k_unMaxSide &&
@@ -61,7 +93,7 @@ std::unique_ptr<CPanelConnector> CPanelConnector::PlugIn(const PanelDescription_
         return nullptr;
 
     CWrite state(*pConnector);
-    if (IsAlive(state->unOwnerProcess))
+    if (!state || IsAlive(state->unOwnerProcess))
         return nullptr;
     pConnector->m_unPlugCount = ++state->unPlugCount;
     pConnector->m_description = state->description = description;
@@ -101,7 +133,7 @@ CPanelConnector::~CPanelConnector() {
     if (!m_bOwnsClaim && !m_bOwnsPanel)
         return;
     CWrite state(*this);
-    if (state->unPlugCount != m_unPlugCount)
+    if (!state || state->unPlugCount != m_unPlugCount)
         return;
     if (m_bOwnsClaim)
         state->unClaimingProcess = 0;
@@ -153,7 +185,7 @@ CVsyncClock CPanelConnector::GetClock() const {
 
 bool CPanelConnector::SetRate(uint32_t unRate) {
     CWrite state(*this);
-    if (state->unPlugCount != m_unPlugCount || !m_description.HasRate(unRate))
+    if (!state || state->unPlugCount != m_unPlugCount || !m_description.HasRate(unRate))
         return false;
     state->clock = GetClock().WithRate(unRate);
     return true;
@@ -161,7 +193,7 @@ bool CPanelConnector::SetRate(uint32_t unRate) {
 
 bool CPanelConnector::Claim() {
     CWrite state(*this);
-    if (!IsPluggedIn() || IsClaimed())
+    if (!state || !IsPluggedIn() || IsClaimed())
         return false;
     state->unClaimingProcess = os::GetCurrentProcessId();
     m_bOwnsClaim = true;

@@ -36,8 +36,12 @@ struct PanelDescription_t {
 /// For any thread. Questions take no lock, so another process never holds them up.
 class CPanelConnector {
 public:
-    /// Held by whoever changes the connector: plugs in or out, claims, or sets the rate.
+    /// Held by whoever changes the connector: plugs in or out, claims, lets go, or sets the rate.
+    /// A process may be stopped while it holds it, so a change waits at most k_stallTimeout for
+    /// it, and then fails and logs once; after that, changes only try it until one gets it. A
+    /// claim or a panel that could not be let go of ends with its process.
     static constexpr std::string_view k_sWriterMutexName = "PanelConnectorMutex";
+    static constexpr os::Duration k_stallTimeout = std::chrono::seconds(1);
 
     /// The panel stays until the object or its process goes. Null when another one is there, or
     /// when the description is unsound or lacks the rate.
@@ -90,6 +94,8 @@ private:
     static std::unique_ptr<CPanelConnector> Open();
     CPanelConnector(os::CSharedMemory memory, os::CNamedMutex mutex);
 
+    /// False once it has waited in vain, or at once while the lock is stalled.
+    bool LockForWrite();
     Shared_t& GetShared() const;
     /// The newest state that could be read: an unfinished write leaves the one before.
     State_t ReadState() const;

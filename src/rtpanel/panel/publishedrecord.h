@@ -50,17 +50,31 @@ public:
         return std::nullopt;
     }
 
+    /// For a writer, whom the caller keeps apart from others: whether the last write stopped
+    /// half way, and the record as the writes left it, which then holds words of two records.
+    bool IsUnfinished() const { return m_unVersion.load(std::memory_order_relaxed) % 2 != 0; }
+    Record ReadAsWritten() const { return ToRecord(LoadWords()); }
+
 private:
     std::optional<Record> TryRead() const {
         const uint32_t unBefore = m_unVersion.load(std::memory_order_acquire);
         if (unBefore % 2 != 0)
             return std::nullopt;
-        std::array<Word_t, k_unWords> words;
-        for (size_t i = 0; i < k_unWords; ++i)
-            words[i] = m_words[i].load(std::memory_order_relaxed);
+        const std::array<Word_t, k_unWords> words = LoadWords();
         std::atomic_thread_fence(std::memory_order_acquire);
         if (m_unVersion.load(std::memory_order_relaxed) != unBefore)
             return std::nullopt;
+        return ToRecord(words);
+    }
+
+    std::array<Word_t, k_unWords> LoadWords() const {
+        std::array<Word_t, k_unWords> words;
+        for (size_t i = 0; i < k_unWords; ++i)
+            words[i] = m_words[i].load(std::memory_order_relaxed);
+        return words;
+    }
+
+    static Record ToRecord(const std::array<Word_t, k_unWords>& words) {
         Record record;
         std::memcpy(static_cast<void*>(&record), words.data(), sizeof(Record));
         return record;
