@@ -1,13 +1,13 @@
 #include "vrcore/ipc/ipcsharedstate.h"
 
 #include "vrcore/assert.h"
+#include "vrcore/ipc/blocktakes/blocktakes.h"
 #include "vrcore/ipc/ipcpipe.h"
 #include "vrcore/ipc/namedobjects.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 
-#include <array>
+#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <thread>
 
@@ -19,29 +19,6 @@ thread_local const CVRIPCSharedState* t_pHeldLeaf = nullptr;
 constexpr std::align_val_t k_copyAlignment{alignof(std::max_align_t) * 4};
 
 } // namespace
-
-/// A table that allocates nothing, since the library may be loaded many times into one process.
-/// Names too long, or past the table's end, share one entry: their stalls come and go together.
-CVRIPCSharedState::Takes_t& CVRIPCSharedState::GetTakes(std::string_view sName) {
-    struct Entry_t {
-        std::array<char, 64> rchName;
-        Takes_t takes;
-    };
-    static std::array<Entry_t, 64> s_entries;
-    static Takes_t s_others;
-    static std::mutex s_mutex;
-    if (sName.empty() || sName.size() >= s_entries[0].rchName.size())
-        return s_others;
-    const std::scoped_lock lock(s_mutex);
-    for (Entry_t& entry : s_entries) {
-        const std::string_view svName(entry.rchName.data());
-        if (svName.empty())
-            sName.copy(entry.rchName.data(), sName.size());
-        if (svName.empty() || svName == sName)
-            return entry.takes;
-    }
-    return s_others;
-}
 
 namespace {
 
@@ -118,7 +95,7 @@ void CVRIPCSharedState::Adopt(std::unique_ptr<IPC::ISharedMem> pMemory,
     m_pMemory = std::move(pMemory);
     m_pMutex = std::move(pMutex);
     m_unSize = unSize;
-    m_pTakes = &GetTakes(sName);
+    m_pTakes = &IPC::FindSharedBlockTakes(sName);
     m_sName = sName;
     m_bLeaf = bLeaf;
 }
@@ -143,7 +120,7 @@ bool CVRIPCSharedState::TakeMutex() const {
 }
 
 bool CVRIPCSharedState::TakeOrCopy(std::byte* pCopy) const {
-    Takes_t& takes = *m_pTakes;
+    IPC::SharedBlockTakes_t& takes = *m_pTakes;
     for (bool bWaited = false;; bWaited = true) {
         ++takes.nCopying;
         if (m_pMutex->Wait(0)) {

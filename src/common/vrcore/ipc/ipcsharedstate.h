@@ -2,7 +2,6 @@
 
 #include "vrcore/ipc/syncobjects.h"
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -10,6 +9,10 @@
 #include <string_view>
 
 class CIPCPipe;
+
+namespace IPC {
+struct SharedBlockTakes_t;
+}
 
 enum class ESharedStateRole {
     Reader, ///< Maps the block read-only.
@@ -73,17 +76,7 @@ private:
     std::string m_sName;
     bool m_bLeaf = false;
     /// How this process takes the block, shared by its views of it, which stall together.
-    struct Takes_t {
-        std::atomic<bool> bStalled; ///< Another process kept it locked, as this one last found.
-        std::atomic<int> nHeld;     ///< By threads of this process, whose holds are short.
-        /// Threads of this process that are deciding on a copy or making one. A copier counts
-        /// itself before it looks at nHeld, and a new holder counts itself before it waits for
-        /// nCopying to fall to 0: one of the two always sees the other.
-        std::atomic<int> nCopying;
-    };
-    static Takes_t& GetTakes(std::string_view sName);
-
-    Takes_t* m_pTakes = nullptr;
+    IPC::SharedBlockTakes_t* m_pTakes = nullptr;
 };
 
 /// Holds a block's mutex, which is recursive. On a block that is not open it holds nothing, and

@@ -1,0 +1,30 @@
+#include "vrcore/ipc/blocktakes/blocktakes.h"
+
+#include <array>
+#include <mutex>
+
+namespace IPC {
+
+/// Fixed in size, so that it allocates nothing and nothing in it is torn down at exit.
+SharedBlockTakes_t& FindSharedBlockTakes(std::string_view sName) {
+    struct Entry_t {
+        std::array<char, 64> rchName;
+        SharedBlockTakes_t takes;
+    };
+    static std::array<Entry_t, 64> s_entries;
+    static SharedBlockTakes_t s_others;
+    static std::mutex s_mutex;
+    if (sName.empty() || sName.size() >= s_entries[0].rchName.size())
+        return s_others;
+    const std::scoped_lock lock(s_mutex);
+    for (Entry_t& entry : s_entries) {
+        const std::string_view svName(entry.rchName.data());
+        if (svName.empty())
+            sName.copy(entry.rchName.data(), sName.size());
+        if (svName.empty() || svName == sName)
+            return entry.takes;
+    }
+    return s_others;
+}
+
+} // namespace IPC
