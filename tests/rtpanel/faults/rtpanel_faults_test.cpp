@@ -48,10 +48,10 @@ size_t CountOf(std::string_view svText, std::string_view svPart) {
     return unCount;
 }
 
-class StoppedPeer : public PrivateSystem {};
+class StoppedPanelWriter : public PrivateSystem {};
 
 // A writer may be stopped, or die, half way through a write.
-TEST_F(StoppedPeer, AnUnfinishedWriteOfARecordHoldsUpNoReaderAndTheNextWriteEndsIt) {
+TEST_F(StoppedPanelWriter, AnUnfinishedWriteOfARecordHoldsUpNoReaderAndTheNextWriteEndsIt) {
     std::optional<os::CSharedMemory> memory;
     CPublishedRecord<LargeRecord_t>& published = OpenLargeRecord(memory);
     CChildProcess writer = StartChild("WriteTheLargeRecordAgainAndAgain");
@@ -84,7 +84,7 @@ TEST_F(StoppedPeer, AnUnfinishedWriteOfARecordHoldsUpNoReaderAndTheNextWriteEnds
 // The rate is set by the server's frame thread, the panel plugged in and out as its driver starts
 // and ends, and claimed and let go as the compositor starts and ends: none of them may wait for
 // ever for a process that was stopped while it held the lock of the connector's writers.
-TEST_F(StoppedPeer, AProcessStoppedWhileItChangesThePanelHoldsUpNoOtherChange) {
+TEST_F(StoppedPanelWriter, AProcessStoppedWhileItChangesThePanelHoldsUpNoOtherChange) {
     const CLogCapture log;
     auto pPlugged = CPanelConnector::PlugIn(k_panel, 72);
     auto pClaimant = CPanelConnector::Find();
