@@ -82,7 +82,7 @@ CHILD_PROCESS(Stranger) {
     const bool bKeepReach = arguments.at(0) == "reach";
     const std::string sFolder = arguments.at(1) + "/";
     const uint32_t unHandle = std::stoul(arguments.at(2));
-    const std::string sRecord = "gpu-handle-" + std::to_string(unHandle);
+    const std::string sRecord = gpu::GetRecordName(unHandle);
     if (!BecomeStranger(bKeepReach)) {
         TellParent("unable");
         return 0;

@@ -13,10 +13,6 @@ namespace {
 constexpr uint32_t k_unHandleCount = INT32_MAX;
 constexpr int64_t k_nTicksPerHandle = 100'000;
 
-std::string GetRecordName(SharedHandle_t hShared) {
-    return "gpu-handle-" + std::to_string(hShared);
-}
-
 /// Handles follow the clock, so one comes round again only after two and a half days, even if all
 /// processes of the system have ended in between.
 SharedHandle_t ProposeHandle() {

@@ -3,6 +3,8 @@
 #include "gpu/device.h"
 #include "os/futex.h"
 
+#include <string>
+
 namespace gpu {
 
 enum class ESharedKind : uint32_t { Buffer = 1, Texture, Fence };
@@ -38,6 +40,11 @@ struct SharedRecord_t {
     std::array<std::atomic<uint64_t>, 64> brokers;
 };
 static_assert(offsetof(SharedRecord_t, sync) == 112 && sizeof(SharedRecord_t) == 648);
+
+/// The name of a handle's record among the shared objects of the run folder.
+inline std::string GetRecordName(SharedHandle_t hShared) {
+    return "gpu-handle-" + std::to_string(hShared);
+}
 
 /// Names something within one of the system's processes: the process id, over a local number.
 constexpr uint64_t MakeProcessScopedId(uint32_t unProcessId, uint32_t unLocal) {
