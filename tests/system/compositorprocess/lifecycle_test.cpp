@@ -1,6 +1,7 @@
 #include "runningcompositor.h"
 
 #include "os/folders.h"
+#include "support/gpu/mutexowner.h"
 #include "tandril/blockqueue.h"
 #include "vrcore/process.h"
 
@@ -173,20 +174,16 @@ TEST_F(RunningCompositor, AnApplicationKilledHoldingTheKeyedMutexIsClearedAway) 
     std::optional<CSceneApp> app(std::in_place, Arguments{"api gpu"});
     ASSERT_TRUE(WaitForEyes(k_red, k_green));
     app->Send("pause");
-    const SharedTextureHandle_t ulSync = m_state.Lock()->ulSyncTexture;
-    ASSERT_TRUE(TextureExists(ulSync));
-    const gpu::CRef<gpu::ITexture> pSync =
-        m_pDevice->OpenSharedTexture(static_cast<gpu::SharedHandle_t>(ulSync));
+    const auto hSync = static_cast<gpu::SharedHandle_t>(m_state.Lock()->ulSyncTexture);
+    ASSERT_TRUE(TextureExists(hSync));
+    const gpu::CRef<gpu::ITexture> pSync = m_pDevice->OpenSharedTexture(hSync);
     gpu::IKeyedMutex& mutex = *pSync->GetKeyedMutex();
 
-    // Between its frames the application holds the mutex; a probe that finds it free gives it
-    // back at once.
-    ASSERT_TRUE(WaitFor([&] {
-        const gpu::EResult eResult = mutex.AcquireSync(0, gpu::Timeout_t::zero());
-        if (eResult == gpu::EResult::Ok)
-            mutex.ReleaseSync(0);
-        return eResult == gpu::EResult::Timeout;
-    }));
+    // Between its frames the application holds the mutex, but only once the compositor has let go
+    // of the last one: until then the application's acquire is still under way, and a kill would
+    // leave the mutex free.
+    const uint32_t unPid = app->Process().Id();
+    ASSERT_TRUE(WaitFor([&] { return FindMutexOwner(hSync) == unPid; }));
     app->Process().Kill();
     app.reset();
 
