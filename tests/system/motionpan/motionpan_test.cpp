@@ -264,9 +264,13 @@ TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
     // Half the compositor's rate: the compositor wakes the application for every second of its
     // frames and shows each of the application's frames extrapolated in the one between. Woken,
     // the application takes a frame and a half, so that its wait for the next wake stays within
-    // the client's limit for it even on a slow panel.
+    // the client's limit for it even on a slow panel. That has its frame in by the compositor's
+    // second frame after the wake, which its poses are to be for: predicted for the third, as a
+    // throttled application's are unless told otherwise, the frame would be shown a vsync early
+    // and then again at its own, where there is nothing to extrapolate.
     const double flPeriodMs = MeasureCompositorPeriodMs();
     ASSERT_GT(flPeriodMs, 0) << DescribeTimings();
+    SetSetting("system.generated.sceneapp", "additionalFramesToPredict", 0);
     SetSetting("system.generated.sceneapp", "framesToThrottle", 1);
     m_app->Send(FormatString("sleep %d", int(std::lround(1.5 * flPeriodMs))));
 
