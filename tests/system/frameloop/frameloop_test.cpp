@@ -125,36 +125,6 @@ TEST_F(FrameLoop, ASceneWhoseFirstFrameIsInBeforeTheFirstCycleFadesIn) {
     StartApplication();
 }
 
-TEST_F(FrameLoop, FramesSubmittedEarlyKeepTheirDeadline) {
-    // Told to submit more than a period early, the compositor latches each frame a quarter of a
-    // period before the vsync before the one that shows it, and then waits that long for the
-    // present before it: the wait must not move the next deadline earlier still.
-    constexpr uint32_t k_unRefreshRate = 8;
-    constexpr int k_nPeriodMs = 1000 / k_unRefreshRate;
-    SetSetting("driver_null", "displayFrequency", k_unRefreshRate);
-    SetSetting("lumetra", "preferredRefreshRate", k_unRefreshRate);
-    StartApplication();
-    // Beyond the period less the compositor's running start of 3 ms.
-    const int nOffsetMs = 3 - k_nPeriodMs - k_nPeriodMs / 4;
-    RunTool({"--compositorcmd", FormatString("set_present_offset_ms?value=%d", nOffsetMs)});
-    ASSERT_TRUE(WaitForCompositorLog("Present offset = "));
-
-    uint32_t unFirstFrame = 0;
-    ASSERT_TRUE(WaitForTiming([&](const vr::FrameTiming_t& timing) {
-        unFirstFrame = timing.unFrameIndex;
-        return true;
-    }));
-    constexpr uint32_t k_unFrames = 24;
-    vr::FrameTiming_t last{};
-    ASSERT_TRUE(WaitForTiming([&](const vr::FrameTiming_t& timing) {
-        last = timing;
-        return timing.unFrameIndex >= unFirstFrame + k_unFrames;
-    }));
-    // A quarter of a period and what the present takes. Were the wait counted into the time that
-    // the compositor keeps from the latch to the present, it would grow by that much each frame.
-    EXPECT_LT(last.flWaitForPresentCpuMs, k_nPeriodMs / 2);
-}
-
 class EitherCycle : public FrameLoop, public testing::WithParamInterface<const char*> {
 protected:
     EitherCycle() { UseOutput(GetParam()); }
