@@ -27,6 +27,7 @@ struct CAsyncCycle::Cycle_t {
     double flTargetTime;     ///< Of the next one.
     double flDeadline;       ///< For the late latch.
     double flLatchTime;
+    double flPresentWaitSeconds; ///< For the present before, between the latch and the present.
     bool bTextureSetInPlace;
 
     DevicePoses_t poses;
@@ -75,7 +76,7 @@ void CAsyncCycle::UpdateAsync() {
     cycle.cpuTime.Stop();
     cycle.report.flUpdateEndTime = GetSecondsSinceStart();
     cycle.report.flCpuSeconds = cycle.cpuTime.GetElapsedSeconds();
-    m_pendingPresent = {cycle.report, cycle.flLatchTime};
+    m_pendingPresent = {cycle.report, cycle.flLatchTime, cycle.flPresentWaitSeconds};
 }
 
 void CAsyncCycle::StartNewFrameHandler() {
@@ -174,7 +175,7 @@ void CAsyncCycle::Present(Cycle_t& cycle) {
     cycle.flLatchTime = GetSecondsSinceStart();
     m_steps.LateLatch(cycle.timing, cycle.flTargetTime);
     m_loop.Device().SubmitFrame();
-    FinishPresent();
+    cycle.flPresentWaitSeconds = FinishPresent();
     m_steps.Present(true, RenderWait_NoWait);
 }
 
@@ -201,9 +202,9 @@ void CAsyncCycle::PublishPresent(const Cycle_t& cycle) {
     m_loop.context.SendOverlayVSyncEvent();
 }
 
-void CAsyncCycle::FinishPresent() {
+double CAsyncCycle::FinishPresent() {
     if (!m_pendingPresent)
-        return;
+        return 0;
     AsyncPresent_t& report = m_pendingPresent->report;
     const double flStartTime = GetSecondsSinceStart();
     const uint32_t unVsyncs = m_steps.WaitForPresent();
@@ -212,8 +213,13 @@ void CAsyncCycle::FinishPresent() {
     report.flPresentTime = m_steps.lastPresent.flStartTime;
 
     if (unVsyncs > 0) {
+        // The wait for the present before ends at that present's vsync, a frame before this
+        // one's, whenever the latch came. Counted in, it would move the next deadline earlier by
+        // as much, lengthen the next wait by as much again, and so on: with a deadline set just
+        // after a vsync, each frame latched earlier than the one before.
+        const PendingPresent_t& pending = *m_pendingPresent;
         m_presentMargins.Push(static_cast<float>(m_steps.lastPresent.flPresentCallTime -
-                                                 m_pendingPresent->flLatchTime));
+                                                 pending.flLatchTime - pending.flWaitSeconds));
         // It is not the one that the present expected, if the GPU made that late.
         m_steps.AdoptNewestVsync();
     }
@@ -223,6 +229,7 @@ void CAsyncCycle::FinishPresent() {
         EtwWriteStringF("[Compositor] Detected dropped frames: %d", unVsyncs - 1);
     m_frameLog.OnPresented(report);
     m_pendingPresent.reset();
+    return report.flWaitSeconds;
 }
 
 uint64_t CAsyncCycle::GetVsyncCounterAt(double flVsyncTime, const PhotonTiming_t& timing) const {

@@ -35,8 +35,8 @@ public:
     bool Stop();
 
     /// Waits for the last present to reach the panel, and counts it for its frame. Before another
-    /// cycle presents.
-    void FinishPresent();
+    /// cycle presents. Returns the seconds that it waited.
+    double FinishPresent();
 
 private:
     struct Cycle_t;
@@ -44,6 +44,7 @@ private:
     struct PendingPresent_t {
         AsyncPresent_t report;
         double flLatchTime;
+        double flWaitSeconds; ///< For the present before it, between its latch and its present.
     };
 
     void StartNewFrameHandler();

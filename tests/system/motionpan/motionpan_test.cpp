@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 using namespace support;
@@ -121,6 +123,29 @@ std::ostream& operator<<(std::ostream& stream, const Pictures_t& pictures) {
                   << pictures.extrapolated.size() << " extrapolated (" << pictures.CountInBetween()
                   << " half a frame on), " << pictures.unRepeated << " repeated";
 }
+
+/// The application's newest frame, as a thread of its own keeps asking for it. The application
+/// answers only between two of its frames, so a reader that asked before each look at the panel
+/// would look once a frame, each time just after a submit: at a half-rate application's own
+/// frames, say, and never at the pictures extrapolated between them.
+class CFrameCounter {
+public:
+    explicit CFrameCounter(CSceneApp& app)
+        : m_unFrames(app.GetStatus().unFrames), m_thread([&app, this](std::stop_token stop) {
+              try {
+                  while (!stop.stop_requested())
+                      m_unFrames = app.GetStatus().unFrames;
+              } catch (const std::exception& failure) {
+                  ADD_FAILURE() << failure.what();
+              }
+          }) {}
+
+    uint32_t Get() const { return m_unFrames; }
+
+private:
+    std::atomic<uint32_t> m_unFrames;
+    std::jthread m_thread;
+};
 
 /// An application at half the compositor's rate pans a textured scene while motion smoothing is
 /// on, on the simulated headset's smallest, slowest panel.
@@ -239,24 +264,31 @@ TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
     // Half the compositor's rate: the compositor wakes the application for every second of its
     // frames and shows each of the application's frames extrapolated in the one between. Woken,
     // the application takes a frame and a half, so that its wait for the next wake stays within
-    // the client's limit for it even on a slow panel.
+    // the client's limit for it even on a slow panel. That has its frame in by the compositor's
+    // second frame after the wake, which its poses are to be for: predicted for the third, as a
+    // throttled application's are unless told otherwise, the frame would be shown a vsync early
+    // and then again at its own, where there is nothing to extrapolate.
     const double flPeriodMs = MeasureCompositorPeriodMs();
     ASSERT_GT(flPeriodMs, 0) << DescribeTimings();
+    SetSetting("system.generated.sceneapp", "additionalFramesToPredict", 0);
     SetSetting("system.generated.sceneapp", "framesToThrottle", 1);
     m_app->Send(FormatString("sleep %d", int(std::lround(1.5 * flPeriodMs))));
 
     Pictures_t pictures;
     uint64_t ulLastNumber = 0;
-    const bool bEnough = WaitFor(
-        [&] {
-            const std::optional<HeadsetPicture_t> picture = GetHeadsetPicture();
-            if (!picture || picture->ulNumber == ulLastNumber)
-                return false;
-            ulLastNumber = picture->ulNumber;
-            pictures.Add(*picture, m_app->GetStatus().unFrames);
-            return pictures.CountInBetween() >= 5 && pictures.unShown >= 5;
-        },
-        4 * k_patience);
+    const bool bEnough = [&] {
+        const CFrameCounter frames(*m_app);
+        return WaitFor(
+            [&] {
+                const std::optional<HeadsetPicture_t> picture = GetHeadsetPicture();
+                if (!picture || picture->ulNumber == ulLastNumber)
+                    return false;
+                ulLastNumber = picture->ulNumber;
+                pictures.Add(*picture, frames.Get());
+                return pictures.CountInBetween() >= 5 && pictures.unShown >= 5;
+            },
+            4 * k_patience);
+    }();
     const std::string sSeen = testing::PrintToString(pictures) + "; a compositor's frame every " +
                               FormatString("%.1f ms; ", flPeriodMs) + DescribeTimings();
     ASSERT_TRUE(bEnough) << sSeen;
