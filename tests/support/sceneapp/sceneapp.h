@@ -37,7 +37,8 @@ namespace support {
 ///   handoff on|off                  whether it calls PostPresentHandoff itself
 ///   pause, resume
 ///   step                            one frame
-///   halfstep                        the left eye alone, and then pauses, holding the keyed mutex
+///   halfstep                        the left eye alone, and then pauses mid-frame, where its keyed
+///                                   mutex is held or still being acquired
 ///   skybox                          the left eye's picture becomes the skybox; answers the error
 ///   overlay KEY X                   the left eye's picture becomes an overlay of that key, 0.4 m
 ///                                   wide, 2 m ahead of the head and X m to the right; answers
