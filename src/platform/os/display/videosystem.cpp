@@ -5,8 +5,21 @@
 #include <string_view>
 
 namespace os {
+namespace {
+
+/// SDL keeps a record for each thread that calls it, such as the text of its last error, and
+/// frees it by itself only for the threads that it started. Starting the video sets an error when
+/// there is no desktop, so a thread of ours that starts it frees its record as it ends.
+struct SdlThreadRecord_t {
+    SdlThreadRecord_t() = default;
+    SdlThreadRecord_t(const SdlThreadRecord_t&) = delete;
+    ~SdlThreadRecord_t() { SDL_TLSCleanup(); }
+};
+
+} // namespace
 
 CVideoSystem::CVideoSystem() {
+    [[maybe_unused]] static thread_local const SdlThreadRecord_t s_record;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_DEFAULT);
     m_bStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
