@@ -1,3 +1,4 @@
+#include "os/slowdown.h"
 #include "support/sceneapp/frameloop.h"
 #include "vrcore/strings.h"
 
@@ -6,11 +7,15 @@ using namespace support;
 namespace {
 
 TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
-    // The controller learns only from frames that the compositor presented on time: a tiny panel
-    // at a slow rate leaves it time for that beside the application's load.
+    // The controller learns only from frames that the compositor presented on time, and lowers
+    // the prediction again only once the application, with nothing to draw, is ready within a
+    // vsync. A tiny panel at a slow rate leaves time for both beside the application's load. Under
+    // a sanitizer neither fits 30 Hz: there the compositor missed the vsync at more than half of
+    // its presents, and most frames of the idle application were ready at the second vsync.
+    constexpr int k_nRefreshRate = os::k_nBuildSlowdown > 1 ? 15 : 30;
     SetSetting("driver_null", "displayWidth", 320);
     SetSetting("driver_null", "displayHeight", 180);
-    SetSetting("lumetra", "preferredRefreshRate", 30);
+    SetSetting("lumetra", "preferredRefreshRate", k_nRefreshRate);
     StartApplication({"size 320 360"});
 
     // Each step needs twenty frames presented on time, which a busy machine makes rare.
