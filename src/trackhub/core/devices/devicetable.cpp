@@ -53,9 +53,10 @@ bool CDeviceTable::IsPublished(TrackedDeviceIndex_t unDevice) const {
     return unDevice < m_published.size() && m_published[unDevice];
 }
 
+/// Drivers' threads write the block's flag as they report poses, under the block's lock.
 bool CDeviceTable::IsDeviceConnected(TrackedDeviceIndex_t unDevice) const {
-    return unDevice < k_unMaxTrackedDeviceCount &&
-           m_services.tracking.GetUnlocked()->devices[unDevice].bConnected;
+    const std::scoped_lock lock(m_mutex);
+    return unDevice < m_connected.size() && m_connected[unDevice];
 }
 
 void CDeviceTable::RefreshPrediction(TrackedDeviceIndex_t unDevice) {
