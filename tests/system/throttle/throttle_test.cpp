@@ -10,8 +10,9 @@ TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
     // The controller learns only from frames that the compositor presented on time, and lowers
     // the prediction again only once the application, with nothing to draw, is ready within a
     // vsync. A tiny panel at a slow rate leaves time for both beside the application's load. Under
-    // a sanitizer neither fits 30 Hz: there the compositor missed the vsync at more than half of
-    // its presents, and most frames of the idle application were ready at the second vsync.
+    // the thread sanitizer neither fits 30 Hz: the compositor missed the vsync at more than half
+    // of its presents, and most frames of the idle application were ready at the second vsync. A
+    // build that any sanitizer slows takes 15 Hz.
     constexpr int k_nRefreshRate = os::k_nBuildSlowdown > 1 ? 15 : 30;
     SetSetting("driver_null", "displayWidth", 320);
     SetSetting("driver_null", "displayHeight", 180);
