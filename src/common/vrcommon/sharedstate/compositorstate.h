@@ -4,6 +4,7 @@
 #include "tandril/textures.h"
 #include "vrcommon/perfstats/frametimingrings.h"
 #include "vrcommon/sharedstate/scenetextureindex.h"
+#include "vrcommon/sharedstate/sharedpose.h"
 #include "vrcommon/sharedstate/trackingstate.h"
 
 #include <atomic>
@@ -13,13 +14,6 @@
 
 template <class T>
 using PerEye_t = std::array<T, 2>;
-
-/// A copy of a published pose in the block, which readers may trust whatever other processes left
-/// in its bools.
-inline vr::TrackedDevicePose_t ReadShared(const vr::TrackedDevicePose_t& pose) {
-    return CopySharedRecord(pose, &vr::TrackedDevicePose_t::bPoseIsValid,
-                            &vr::TrackedDevicePose_t::bDeviceConnected);
-}
 
 /// The scene application's newest textures, which it writes with each submit.
 struct EyeSubmissions_t {
