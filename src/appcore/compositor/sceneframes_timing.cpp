@@ -92,7 +92,7 @@ float CSceneFrames::GetTimeLeftInFrame() const {
         return m_frame.flFrameTime - flNow + pState->flFrameInterval;
 
     const auto& ring = pState->frameTimings.local;
-    const FrameTiming_t& newest = ring.At(ring.unNewestIndex);
+    const FrameTiming_t newest = ring.Read(ring.unNewestIndex);
     const uint32_t unVsyncs = newest.unNumFramePresents + newest.unNumDroppedFrames + 1;
     const float flRemaining =
         unVsyncs * pState->flFrameInterval - (flNow - newest.flSystemTimeInSeconds);

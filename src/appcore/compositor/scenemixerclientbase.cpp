@@ -166,7 +166,7 @@ bool CSceneMixerClientBase::CopyFrameTimingRecord(FrameTiming_t* pTiming, uint32
         return false;
     const auto& ring = pState->frameTimings.local;
     FrameTiming_t timing =
-        ring.At(ring.unNewestIndex - std::min(unFramesAgo, ring.k_unCapacity - 1));
+        ring.Read(ring.unNewestIndex - std::min(unFramesAgo, ring.k_unCapacity - 1));
     timing.unSize = pTiming->unSize;
     CopyRecord(pTiming, timing.unSize, timing);
     return true;

@@ -47,7 +47,7 @@ protected:
     template <class Condition>
     [[nodiscard]] bool WaitForTiming(Condition condition) {
         return WaitForState([&](const CompositorSharedState_t& state) {
-            return condition(state.frameTimings.local.At(state.frameTimings.local.unNewestIndex));
+            return condition(state.frameTimings.local.Read(state.frameTimings.local.unNewestIndex));
         });
     }
 

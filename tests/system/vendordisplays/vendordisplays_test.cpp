@@ -57,7 +57,7 @@ protected:
         return WaitFor([&] {
             const auto pState = m_state.Lock();
             return condition(
-                pState->frameTimings.local.At(pState->frameTimings.local.unNewestIndex));
+                pState->frameTimings.local.Read(pState->frameTimings.local.unNewestIndex));
         });
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tandril/frametiming.h"
+#include "vrcommon/sharedstate/sharedpose.h"
 
 #include <algorithm>
 #include <array>
@@ -13,9 +14,21 @@ template <uint32_t unCapacity>
 struct FrameTimingRing_t {
     static constexpr uint32_t k_unCapacity = unCapacity;
 
-    /// Any index will do: it is taken round the ring.
+    /// For the ring's writer. Any index will do: it is taken round the ring.
     vr::FrameTiming_t& At(uint32_t unIndex) { return records[unIndex % unCapacity]; }
-    const vr::FrameTiming_t& At(uint32_t unIndex) const { return records[unIndex % unCapacity]; }
+
+    /// A copy of a record that its readers may trust, since any process may have written over
+    /// the pose's bools. Any index will do.
+    vr::FrameTiming_t Read(uint32_t unIndex) const {
+        vr::FrameTiming_t timing = records[unIndex % unCapacity];
+        timing.headPose = ReadShared(timing.headPose);
+        return timing;
+    }
+
+    /// A record as the last process to write it left it, for passing on whole. Any index will do.
+    vr::FrameTiming_t CopyAsWritten(uint32_t unIndex) const {
+        return records[unIndex % unCapacity];
+    }
 
     /// Fills a caller's array, oldest first, and returns how many it has filled. Its records are
     /// as long as the size field of the first says, which need not be this build's size.
@@ -26,7 +39,7 @@ struct FrameTimingRing_t {
         unCount = std::min(unCount, unCapacity);
         auto* pTarget = reinterpret_cast<std::byte*>(pTimings);
         for (uint32_t unAge = unCount; unAge-- > 0; pTarget += unSize) {
-            vr::FrameTiming_t timing = At(unNewestIndex - unAge);
+            vr::FrameTiming_t timing = Read(unNewestIndex - unAge);
             timing.unSize = unSize;
             std::memcpy(pTarget, &timing, std::min<size_t>(unSize, sizeof(timing)));
         }

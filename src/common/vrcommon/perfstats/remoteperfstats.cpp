@@ -110,7 +110,8 @@ private:
         const CVRIPCSharedStateLock lock(m_sharedState);
         if ((m_ring.unNewestIndex - m_unSentIndex) % m_ring.k_unCapacity == 0)
             return std::nullopt;
-        return m_ring.At(++m_unSentIndex);
+        // The receiving end reads it as any reader of the ring does.
+        return m_ring.CopyAsWritten(++m_unSentIndex);
     }
 
     bool Send(const vr::FrameTiming_t& record) {

@@ -60,6 +60,7 @@ struct ApplicationsState_t {
 static_assert(offsetof(ApplicationsState_t, unCount) == 278528);
 static_assert(offsetof(ApplicationsState_t, unStartingProcessId) == 278660);
 static_assert(offsetof(ApplicationsState_t, unSceneFlags) == 278680);
+static_assert(offsetof(ApplicationsState_t, bSceneFramesStalled) == 278684);
 static_assert(sizeof(ApplicationsState_t) == 278688);
 
 /// For a reader without the lock: a rewrite of the entries that ends after this read raises it.

@@ -57,6 +57,7 @@ struct CameraPassthroughState_t {
     uint64_t ulFloorPointCount; ///< The server keeps it at most k_unMaxFloorPoints.
 };
 static_assert(sizeof(CameraPassthroughState_t) == 23208);
+static_assert(offsetof(CameraPassthroughState_t, bRoomViewActive) == 0);
 static_assert(offsetof(CameraPassthroughState_t, settings) == 2);
 static_assert(offsetof(CameraPassthroughState_t, unStatus) == 8);
 static_assert(offsetof(CameraPassthroughState_t, streams) == 24);

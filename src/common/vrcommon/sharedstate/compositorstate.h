@@ -4,6 +4,7 @@
 #include "tandril/textures.h"
 #include "vrcommon/perfstats/frametimingrings.h"
 #include "vrcommon/sharedstate/scenetextureindex.h"
+#include "vrcommon/sharedstate/sharedpose.h"
 #include "vrcommon/sharedstate/trackingstate.h"
 
 #include <atomic>
@@ -13,13 +14,6 @@
 
 template <class T>
 using PerEye_t = std::array<T, 2>;
-
-/// A copy of a published pose in the block, which readers may trust whatever other processes left
-/// in its bools.
-inline vr::TrackedDevicePose_t ReadShared(const vr::TrackedDevicePose_t& pose) {
-    return CopySharedRecord(pose, &vr::TrackedDevicePose_t::bPoseIsValid,
-                            &vr::TrackedDevicePose_t::bDeviceConnected);
-}
 
 /// The scene application's newest textures, which it writes with each submit.
 struct EyeSubmissions_t {
@@ -62,6 +56,7 @@ struct SubmissionSlot_t {
     PerEye_t<vr::VRTextureBounds_t> bounds;
     PerEye_t<uint32_t> textureIndices;
 };
+static_assert(offsetof(SubmissionSlot_t, bConsumed) == 0);
 static_assert(offsetof(SubmissionSlot_t, renderPoses) == 80 && sizeof(SubmissionSlot_t) == 304);
 
 /// A copy of a slot that its readers may trust.
@@ -106,7 +101,8 @@ struct HeadsetViewSettings_t {
     float flBlendEnd;
     SharedFlag_t bCropped;
 };
-static_assert(sizeof(HeadsetViewSettings_t) == 24);
+static_assert(offsetof(HeadsetViewSettings_t, bCropped) == 20 &&
+              sizeof(HeadsetViewSettings_t) == 24);
 
 /// How a frame was presented that its application had marked with a value of its own.
 struct FocusTimingRecord_t {
@@ -120,7 +116,8 @@ struct FocusTimingRecord_t {
     SharedFlag_t bMotionSmoothing;
     uint32_t unVsyncsSinceLastPresent;
 };
-static_assert(sizeof(FocusTimingRecord_t) == 48);
+static_assert(offsetof(FocusTimingRecord_t, bMotionSmoothing) == 40 &&
+              sizeof(FocusTimingRecord_t) == 48);
 
 /// A set of textures that the compositor reads in place, published by an application.
 struct TextureSetInfo_t {

@@ -38,6 +38,7 @@ struct EventRing_t {
     uint32_t unDisplayHostProcessId; ///< Of the display runtime's host; 0 for none.
 };
 static_assert(offsetof(EventRing_t, unWriteIndex) == 40960);
+static_assert(offsetof(EventRing_t, bSendSystemButtonToAllApps) == 40964);
 static_assert(offsetof(EventRing_t, unDisplayHostProcessId) == 40968);
 static_assert(sizeof(EventRing_t) == 40976);
 

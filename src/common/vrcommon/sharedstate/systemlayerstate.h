@@ -158,6 +158,7 @@ struct SystemLayerNotification_t {
     vr::VROverlayHandle_t ulContentOverlay; ///< 0 for the system's toast overlay.
     int64_t nDisplayTicks;                  ///< 0 for the default.
 };
+static_assert(offsetof(SystemLayerNotification_t, bImageDelivered) == 300);
 static_assert(sizeof(SystemLayerNotification_t) == 320);
 
 enum class EToastPhase : uint32_t { Idle, Appearing, Displayed, Disappearing };
@@ -177,6 +178,8 @@ struct StageOverride_t {
     vr::HmdMatrix34_t transform = k_identityMatrix34;
     std::array<char, 260> rchPath{}; ///< Empty for none.
 };
+static_assert(offsetof(StageOverride_t, bBackfaceCulling) == 48 &&
+              offsetof(StageOverride_t, bWireframe) == 50);
 
 /// Overlays, toasts, the keyboard and the rest of what the compositor draws over the scene. Clients
 /// read and write it directly.
@@ -277,8 +280,14 @@ static_assert(offsetof(SystemLayerSharedState_t, overlays) == 21520);
 static_assert(offsetof(SystemLayerSharedState_t, notifications) == 220200);
 static_assert(offsetof(SystemLayerSharedState_t, ulKeyboardOverlays) == 261192);
 static_assert(offsetof(SystemLayerSharedState_t, flSceneFade) == 262280);
+static_assert(offsetof(SystemLayerSharedState_t, bDismissCurrentToast) == 261184);
 static_assert(offsetof(SystemLayerSharedState_t, bForceBoundsVisible) == 262440);
+static_assert(offsetof(SystemLayerSharedState_t, bOutsidePlayArea) == 262442);
+static_assert(offsetof(SystemLayerSharedState_t, bDashboardSummonAllowed) == 264496);
+static_assert(offsetof(SystemLayerSharedState_t, bHeadsetInUse) == 264504);
+static_assert(offsetof(SystemLayerSharedState_t, bCameraRoomViewCapable) == 264512);
 static_assert(offsetof(SystemLayerSharedState_t, bFrameFlag) == 264517);
+static_assert(offsetof(SystemLayerSharedState_t, bDepthAugmentedPassthrough) == 264518);
 static_assert(offsetof(SystemLayerSharedState_t, stage.rchPath) == 264648);
 static_assert(sizeof(SystemLayerSharedState_t) == 264912);
 

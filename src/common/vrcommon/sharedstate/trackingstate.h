@@ -54,6 +54,8 @@ struct TrackedDeviceRecord_t {
     SharedFlag_t bConnected;
     SharedFlag_t bPredictionOff; ///< The device's poses are never extrapolated.
 };
+static_assert(offsetof(TrackedDeviceRecord_t, bConnected) == 68 &&
+              offsetof(TrackedDeviceRecord_t, bPredictionOff) == 69);
 
 struct ControllerSample_t {
     vr::VRControllerState_t state;
@@ -71,6 +73,8 @@ struct DisplayStatus_t {
     uint64_t ulAdapterLuid;
     int32_t nOutputIndex; ///< -1 while not known.
 };
+static_assert(offsetof(DisplayStatus_t, bOnDesktop) == 16 &&
+              offsetof(DisplayStatus_t, bVsyncValid) == 19);
 
 /// What the server publishes of devices and the headset's display. Clients write the few fields
 /// that say so. Ticks are absolute.
@@ -187,6 +191,7 @@ struct TrackingState_t {
 };
 
 static_assert(offsetof(TrackingState_t, eCompositorStartupError) == 16);
+static_assert(offsetof(TrackingState_t, bCapabilitiesExchanged) == 20);
 static_assert(offsetof(TrackingState_t, mutualCapabilities) == 85);
 static_assert(offsetof(TrackingState_t, bDisplayDebug) == 152);
 static_assert(offsetof(TrackingState_t, windowBounds) == 164);
@@ -201,11 +206,13 @@ static_assert(offsetof(TrackingState_t, unSystemBehaviorFlags) == 47568);
 static_assert(offsetof(TrackingState_t, unInputFocusProcessId) == 47584);
 static_assert(offsetof(TrackingState_t, unLeftHandDevice) == 47596);
 static_assert(offsetof(TrackingState_t, bSeatedResetRequested) == 47624);
+static_assert(offsetof(TrackingState_t, bStandingResetRequested) == 47625);
 static_assert(offsetof(TrackingState_t, sceneResult) == 47632);
 static_assert(offsetof(TrackingState_t, unCompositorProcessId) == 47872);
 static_assert(offsetof(TrackingState_t, history) == 47880);
 static_assert(offsetof(TrackingState_t, historyCounts) == 426760);
 static_assert(offsetof(TrackingState_t, eyeGazes) == 427016);
 static_assert(offsetof(TrackingState_t, bHoldSamples) == 428464);
+static_assert(offsetof(TrackingState_t, bRecording) == 428465);
 static_assert(offsetof(TrackingState_t, futureSamples) == 429496);
 static_assert(sizeof(TrackingState_t) == 903096);

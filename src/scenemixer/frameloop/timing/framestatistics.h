@@ -17,7 +17,7 @@ void PublishFrameTiming(CompositorSharedState_t& state, const vr::FrameTiming_t&
                         const FrameCircumstances_t& circumstances);
 
 inline vr::FrameTiming_t GetNewestFrameTiming(const CompositorSharedState_t& state) {
-    return state.frameTimings.local.At(state.frameTimings.local.unNewestIndex);
+    return state.frameTimings.local.Read(state.frameTimings.local.unNewestIndex);
 }
 
 /// The GPU milliseconds of the compositor's newest presents.

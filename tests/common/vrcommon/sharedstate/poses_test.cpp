@@ -1,10 +1,10 @@
+#include "support/flagbytes.h"
 #include "tandril/internal/systembehaviorflags.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/quaternion.h"
 #include "vrcommon/sharedstate/poses.h"
 #include "vrcore/timer.h"
 
-#include <cstring>
 #include <gmock/gmock.h>
 #include <numbers>
 
@@ -99,21 +99,9 @@ TEST_F(Poses, PublishingKeepsTheActivityLevelAndHeldSamples) {
     EXPECT_TRUE(m_state.GetNewestEyeGaze().bValid);
 }
 
-/// Leaves the byte in the flag as a process that scribbles over the block would.
-void Scribble(auto& flag, uint8_t ubByte) {
-    static_assert(sizeof(flag) == 1);
-    std::memcpy(&flag, &ubByte, 1);
-}
-
-/// What a flag holds, whether or not it is a valid bool.
-uint8_t ByteOf(const bool& bFlag) {
-    uint8_t ubByte;
-    std::memcpy(&ubByte, &bFlag, 1);
-    return ubByte;
-}
-
 TEST_F(Poses, AnyByteThatAnotherProcessLeftInAFlagReadsAsYesOrNo) {
-    for (const uint8_t ubByte : {0x00, 0x01, 0x02, 0x80, 0xFF}) {
+    using support::ByteOf, support::Scribble;
+    for (const uint8_t ubByte : support::k_rgubFlagBytes) {
         SCOPED_TRACE(testing::Message() << "byte " << int(ubByte));
         const uint8_t ubExpected = ubByte != 0;
         PoseSample_t sample = MakeSample(GetSecondsSinceStart());
