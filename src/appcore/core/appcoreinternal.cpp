@@ -256,8 +256,13 @@ uint32_t CAppCoreInternal::NextSceneGraphId() {
         VR_ASSERT_FAILED("pSystemLayerSharedState->IsValid()");
         return 0;
     }
-    const uint32_t unId = pState->unNextSceneGraphId++;
-    VR_ASSERT_MSG(unId != 0, "NextSGID wrapped!");
+    // Clients write the block too, so the counter may hold anything. 0 names no node: it is
+    // passed over, as it is when the counter wraps.
+    uint32_t unId = pState->unNextSceneGraphId++;
+    if (unId == 0) {
+        LogWithLevel(LogLevel_Warning, "NextSGID wrapped!");
+        unId = pState->unNextSceneGraphId++;
+    }
     return unId;
 }
 
