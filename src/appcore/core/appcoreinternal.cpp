@@ -22,6 +22,8 @@
 #include "vrcore/strings.h"
 #include "vrcore/version.h"
 
+#include <atomic>
+
 using namespace vr;
 
 namespace {
@@ -256,8 +258,15 @@ uint32_t CAppCoreInternal::NextSceneGraphId() {
         VR_ASSERT_FAILED("pSystemLayerSharedState->IsValid()");
         return 0;
     }
-    const uint32_t unId = pState->unNextSceneGraphId++;
-    VR_ASSERT_MSG(unId != 0, "NextSGID wrapped!");
+    // Clients write the block too, also without the lock, so the counter may hold anything and
+    // is read once. 0 names no node: it is passed over, as it is when the counter wraps.
+    const std::atomic_ref counter(pState->unNextSceneGraphId);
+    uint32_t unId = counter.load(std::memory_order_relaxed);
+    if (unId == 0) {
+        LogWithLevel(LogLevel_Warning, "NextSGID wrapped!");
+        unId = 1;
+    }
+    counter.store(unId + 1, std::memory_order_relaxed);
     return unId;
 }
 

@@ -180,8 +180,9 @@ void CNotificationsManager::RunFrame() {
             return r.eState == ENotificationState::Pending &&
                    r.eType == VRNotificationType_Persistent;
         });
+        // A client may have written over the dismissal since, so a toast that is gone ends here.
         const bool bEnds =
-            pState->bDismissCurrentToast ||
+            !pToast || pState->bDismissCurrentToast ||
             (IsTransient(pToast->eType) &&
              (m_bPaused || nNow > pToast->nPhaseTicks + nDisplayTicks || bPersistentWaits));
         if (bEnds) {

@@ -12,10 +12,14 @@
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/json.h"
 
+#include <gmock/gmock.h>
+
 #include <algorithm>
 #include <cstring>
 
 using namespace support;
+using testing::HasSubstr;
+using testing::Not;
 using namespace vr;
 
 namespace {
@@ -302,6 +306,30 @@ TEST_F(RunningSceneGraph, AMountableOfAnotherProcessIsDrawnAtItsFirstMountOnly) 
     offer.CloseInput();
     EXPECT_EQ(offer.Wait(), 0);
     EXPECT_TRUE(WaitFor([&] { return AskForTransform("mounted").isNull(); }));
+}
+
+/// Every client may write the block's counter of scene-graph ids: whatever one leaves there, no
+/// node is given 0, and the compositor does not assert.
+TEST_F(RunningSceneGraph, SceneGraphIdsPassOverZeroWhateverTheCounterHolds) {
+    IAppCoreInternal* pAppCore = vr_internal::AppCoreInternal();
+    ASSERT_TRUE(pAppCore);
+    for (const uint32_t unCounter : {0u, UINT32_MAX, UINT32_MAX - 1}) {
+        SCOPED_TRACE(unCounter);
+        m_state.Lock()->unNextSceneGraphId = unCounter;
+        const uint32_t unFirst = pAppCore->NextSceneGraphId();
+        const uint32_t unSecond = pAppCore->NextSceneGraphId();
+        EXPECT_NE(unFirst, 0u);
+        EXPECT_NE(unSecond, 0u);
+        EXPECT_NE(unFirst, unSecond);
+    }
+
+    // The compositor draws from the same counter for the nodes that it builds for an overlay.
+    m_state.Lock()->unNextSceneGraphId = 0;
+    VROverlayHandle_t ulOther = 0;
+    ASSERT_EQ(SharedOverlay_Create(*m_state.Lock(), "other", "Other", ulOther),
+              VROverlayError_None);
+    EXPECT_TRUE(WaitForLog("appcore_scenemixer.txt", "NextSGID wrapped!"));
+    EXPECT_THAT(ReadFile(LogPath("appcore_scenemixer.txt")), Not(HasSubstr("ASSERT")));
 }
 
 /// The test plays the streaming driver: it gives the compositor a transform on channel 0, and
