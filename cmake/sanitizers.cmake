@@ -1,6 +1,8 @@
 # LUMETRA_SANITIZER_ENVIRONMENT: what the tests and the programs that the build runs need in their
 # environment under a sanitizer build.
 # LUMETRA_BUILD_SLOWDOWN: how many times longer a test may take, as os/slowdown.h says.
+set(LUMETRA_SANITIZER_LOG "" CACHE STRING
+    "Where the sanitizers' reports go instead of standard error: a path to which each process adds its id")
 set(LUMETRA_SANITIZER_ENVIRONMENT)
 set(LUMETRA_BUILD_SLOWDOWN 1)
 if(LUMETRA_SANITIZE MATCHES thread)
@@ -49,4 +51,11 @@ elseif(LUMETRA_SANITIZE MATCHES address)
          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
          "ASAN_OPTIONS=verify_asan_link_order=0" "LD_PRELOAD=${LUMETRA_TEST_DIR}/keeploaded.so"
          "LUMETRA_KEEP_LOADED=${keep}")
+endif()
+# A server or compositor that a test starts reports to a standard error that no test reads; with a
+# log, the reports of every process are in files.
+if(LUMETRA_SANITIZE AND LUMETRA_SANITIZER_LOG)
+    list(TRANSFORM LUMETRA_SANITIZER_ENVIRONMENT REPLACE "^((ASAN|TSAN)_OPTIONS=.*)$"
+         "\\1:log_path=${LUMETRA_SANITIZER_LOG}")
+    list(APPEND LUMETRA_SANITIZER_ENVIRONMENT "UBSAN_OPTIONS=log_path=${LUMETRA_SANITIZER_LOG}")
 endif()
