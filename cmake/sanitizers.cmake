@@ -55,6 +55,9 @@ endif()
 # A server or compositor that a test starts reports to a standard error that no test reads; with a
 # log, the reports of every process are in files.
 if(LUMETRA_SANITIZE AND LUMETRA_SANITIZER_LOG)
+    # Into a folder that is missing, the reports are lost without a word.
+    cmake_path(GET LUMETRA_SANITIZER_LOG PARENT_PATH folder)
+    file(MAKE_DIRECTORY ${folder})
     list(TRANSFORM LUMETRA_SANITIZER_ENVIRONMENT REPLACE "^((ASAN|TSAN)_OPTIONS=.*)$"
          "\\1:log_path=${LUMETRA_SANITIZER_LOG}")
     list(APPEND LUMETRA_SANITIZER_ENVIRONMENT "UBSAN_OPTIONS=log_path=${LUMETRA_SANITIZER_LOG}")
