@@ -1,6 +1,8 @@
 # LUMETRA_SANITIZER_ENVIRONMENT: what the tests and the programs that the build runs need in their
 # environment under a sanitizer build.
 # LUMETRA_BUILD_SLOWDOWN: how many times longer a test may take, as os/slowdown.h says.
+set(LUMETRA_SANITIZER_LOG "" CACHE STRING
+    "Where the sanitizers' reports go instead of standard error: a path to which each process adds its id")
 set(LUMETRA_SANITIZER_ENVIRONMENT)
 set(LUMETRA_BUILD_SLOWDOWN 1)
 if(LUMETRA_SANITIZE MATCHES thread)
@@ -45,8 +47,23 @@ elseif(LUMETRA_SANITIZE MATCHES address)
     list(JOIN libraries ":" keep)
     # The table of suppressions used would otherwise end the standard error of every program,
     # which tests of what a program tells its user read.
+    #
+    # g++ 12's runtime misreads where some blocks of a loaded library's thread-local data lie, and
+    # its leak check then dies scanning a wild range ("Tracer caught signal 11"); without its
+    # record of them, those blocks are scanned as allocations that each thread's table of them
+    # reaches. See docs/address-sanitizer.md.
     list(APPEND LUMETRA_SANITIZER_ENVIRONMENT
          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
-         "ASAN_OPTIONS=verify_asan_link_order=0" "LD_PRELOAD=${LUMETRA_TEST_DIR}/keeploaded.so"
-         "LUMETRA_KEEP_LOADED=${keep}")
+         "ASAN_OPTIONS=verify_asan_link_order=0:intercept_tls_get_addr=0"
+         "LD_PRELOAD=${LUMETRA_TEST_DIR}/keeploaded.so" "LUMETRA_KEEP_LOADED=${keep}")
+endif()
+# A server or compositor that a test starts reports to a standard error that no test reads; with a
+# log, the reports of every process are in files.
+if(LUMETRA_SANITIZE AND LUMETRA_SANITIZER_LOG)
+    # Into a folder that is missing, the reports are lost without a word.
+    cmake_path(GET LUMETRA_SANITIZER_LOG PARENT_PATH folder)
+    file(MAKE_DIRECTORY ${folder})
+    list(TRANSFORM LUMETRA_SANITIZER_ENVIRONMENT REPLACE "^((ASAN|TSAN)_OPTIONS=.*)$"
+         "\\1:log_path=${LUMETRA_SANITIZER_LOG}")
+    list(APPEND LUMETRA_SANITIZER_ENVIRONMENT "UBSAN_OPTIONS=log_path=${LUMETRA_SANITIZER_LOG}")
 endif()
