@@ -532,12 +532,14 @@ TEST_P(MotionVectors, AFrameShownInASlotThatHoldsTheFrameBeforeIsNeitherEstimate
         bool bVectorsIn;
     };
     constexpr Step_t k_steps[] = {
-        {3, 3, true},   {{}, 4, false}, // came in late: its slot holds no picture of its own
-        {4, 4, false},                  // drawn a frame late, and shown again
-        {{}, 5, false},                 // came in late, into the slot that holds the frame before
-        {5, 5, false}, // drawn late, and moved from that picture: the frame before's
-        {{}, 6, false}, {7, 7, false}, // moved from the frame before the one that its slot says
-        {8, 8, true},
+        {3, 3, true},   // drawn and shown in its own slot
+        {{}, 4, false}, // came in late: its slot holds no picture of its own
+        {4, 4, false},  // drawn a frame late, and shown again
+        {{}, 5, false}, // came in late, into the slot that holds the frame before
+        {5, 5, false},  // drawn late, and moved from that picture: the frame before's
+        {{}, 6, false}, // came in late, into the slot that holds the frame before
+        {7, 7, false},  // moved from the frame before the one that its slot says
+        {8, 8, true},   // drawn and shown in its own slot, moved from one shown in its own
     };
     for (const auto& [drawn, unPresented, bVectorsIn] : k_steps) {
         SCOPED_TRACE(testing::Message() << "frame " << unPresented);
