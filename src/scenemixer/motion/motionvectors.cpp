@@ -368,11 +368,18 @@ void CMotionVectors::OnPresent(const SceneTextureIndexConstantBuffer_t& presente
         for (uint32_t k = 0; k < kept.words.size(); ++k)
             kept.words[k] = std::bit_cast<uint32_t>(record.matParameters.m[k][1]);
         FollowProjection(unEye, record.matProjection);
+        // The application may have submitted after the frame's draws were recorded, and the slot
+        // then holds an older frame than its own: none, or the frame before, drawn into this slot
+        // when it was new, after it had been presented into the slot before.
+        Input_t& input = m_inputs[unSlot][unEye];
+        if (input.eState == EInput::Drawn && input.pDrawnFrom != kept.pTexture)
+            input.eState = EInput::Outdated;
     }
-    // The application may have submitted after the frame's draws were recorded, and the slot
-    // then holds an older frame than its own. So does the reference, moved from the slot before.
+    // So does the reference, moved from the slot before.
     const auto isOutdated = [this](uint32_t unIndex) {
-        return std::ranges::count(m_inputs[unIndex], EInput::Outdated) > 0;
+        return std::ranges::any_of(m_inputs[unIndex], [](const Input_t& input) {
+            return input.eState == EInput::Outdated;
+        });
     };
     if (!bEstimate || isOutdated(unSlot) || isOutdated(CMotionVectorRing::Previous(unSlot)))
         return;
@@ -441,14 +448,14 @@ bool CMotionVectors::PrepareInput(uint32_t unEye, const CMotionInput::Frame_t& f
         m_input.Convert(unEye, unSlot, unWhich, *targets[unWhich].first, m_bNV12Input);
     }
     m_ring.GetSlot(unSlot).eyes[unEye].unPreparation = frame.unPreparation;
-    m_inputs[unSlot][unEye] = EInput::Drawn;
+    m_inputs[unSlot][unEye] = {.eState = EInput::Drawn, .pDrawnFrom = frame.pScene};
     return true;
 }
 
 void CMotionVectors::KeepInput(uint32_t unEye) {
     if (!m_bCreated || unEye >= k_unEyes)
         return;
-    EInput& eInput = m_inputs[m_ring.GetIndex()][unEye];
+    EInput& eInput = m_inputs[m_ring.GetIndex()][unEye].eState;
     if (eInput != EInput::Drawn)
         eInput = EInput::Outdated;
 }

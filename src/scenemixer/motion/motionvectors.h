@@ -36,8 +36,9 @@ public:
     using EyeTextureTables_t = std::array<std::array<IVRRenderer::Texture*, 3>, k_unEyes>;
 
     /// After a present: keeps the frame, and starts estimating the eyes' input textures against
-    /// their reference textures unless the frame is not new. A changed projection rebuilds the
-    /// eye's masks.
+    /// their reference textures unless the frame is not new, or its slot or the one before holds
+    /// a picture of another frame than the one presented there. A changed projection rebuilds
+    /// the eye's masks.
     void OnPresent(const SceneTextureIndexConstantBuffer_t& presented,
                    const EyeTextureTables_t& textures = {});
     /// Draws the eye's newest frame into the ring, and it and the frame before it, moved to its
@@ -46,8 +47,8 @@ public:
     bool PrepareInput(uint32_t unEye, const CMotionInput::Frame_t& frame);
     /// In place of PrepareInput, for a frame that is not new: the eye's newest frame was drawn
     /// already, into this slot or into the one before it. In the one before, this slot still holds
-    /// an older frame, and should the present bring a new one after all, neither it nor the next
-    /// frame, whose reference it gives, is estimated.
+    /// an older frame; in this one, it holds that frame's picture. Should the present bring a new
+    /// one after all, neither it nor the next frame, whose reference it gives, is estimated.
     void KeepInput(uint32_t unEye);
     /// Waits, until the deadline at most (seconds since start), for the newest frame's vectors
     /// and fills its motion-vector textures, also in later frames while they are not in and no
@@ -136,9 +137,14 @@ private:
     enum class EInput : uint8_t {
         Unknown,
         Drawn,
-        Outdated, ///< Kept for a frame that was drawn into the slot before: an older frame's.
+        Outdated, ///< Of an older frame than the one presented into the slot.
     };
-    std::array<std::array<EInput, k_unEyes>, CMotionVectorRing::k_unSlots> m_inputs{};
+    struct Input_t {
+        EInput eState = EInput::Unknown;
+        /// The application's texture that the picture was drawn from, while it is Drawn.
+        IVRRenderer::Texture* pDrawnFrom = nullptr;
+    };
+    std::array<std::array<Input_t, k_unEyes>, CMotionVectorRing::k_unSlots> m_inputs{};
     CMotionInput m_input;
     CMotionVectorDebugBatch m_debugBatch;
     gpu::CRef<gpu::IDevice> m_pLiquidVRDevice; ///< The engine's own, on the headset's GPU.

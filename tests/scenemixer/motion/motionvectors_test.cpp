@@ -62,6 +62,8 @@ private:
     uint32_t m_unEyeHeight;
 };
 
+class CSideBySideFrame;
+
 SceneTextureIndexConstantBuffer_t Presented(uint32_t unFrameId, uint32_t unVsyncId) {
     SceneTextureIndexConstantBuffer_t presented{};
     presented.entries[0].unFrameId = unFrameId;
@@ -144,6 +146,12 @@ protected:
         return {texel[0] * selected.flVectorScale, texel[1] * selected.flVectorScale};
     }
 
+    /// One frame of the compositor, as it orders the calls: both eyes of the frame drawn, none for
+    /// a frame that was not new, then the frame presented, which is a newer one where the
+    /// application submitted after the draws were recorded. True when its vectors are in.
+    bool Compose(const CSideBySideFrame* pDrawn, const CSideBySideFrame& presented,
+                 uint32_t unFrameId);
+
     support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     std::vector<std::optional<os::CLibrary>> m_libraries;
     gpu::CRef<gpu::IDevice> m_pDevice = gpu::CreateDevice();
@@ -151,6 +159,7 @@ protected:
     CD3D11VRRenderer m_renderer;
     CMotionSmoothing m_smoothing;
     CMotionVectors& m_vectors = m_smoothing.GetVectors();
+    std::array<COwnedConstantBuffer, 2> m_eyeRecords; ///< Made by the first Compose.
 };
 
 TEST_P(MotionVectors, VectorsOfBothEyesMatchAPannedScene) {
@@ -461,44 +470,92 @@ INSTANTIATE_TEST_SUITE_P(Engines, MotionVectors,
                                          Engine_t{MotionEstimationAPI_LiquidVR, "LiquidVR"}),
                          [](const auto& info) { return std::string(info.param.pchName); });
 
+bool MotionVectors::Compose(const CSideBySideFrame* pDrawn, const CSideBySideFrame& presented,
+                            uint32_t unFrameId) {
+    for (COwnedConstantBuffer& record : m_eyeRecords)
+        if (!record)
+            record = {m_renderer, m_renderer.CreateConstantBuffer(
+                                      sizeof(SceneTextureIndexConstantBuffer_t::Eye_t))};
+    const SceneTextureIndexConstantBuffer_t record =
+        CSideBySideFrame::Record(unFrameId, 10 + unFrameId);
+    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+        if (!pDrawn) {
+            m_vectors.KeepInput(unEye);
+            continue;
+        }
+        m_renderer.UpdateConstantBuffer(m_eyeRecords[unEye], &record.entries[0].eyes[unEye]);
+        EXPECT_TRUE(m_vectors.PrepareInput(
+            unEye, {.pScene = pDrawn->Get(), .pEyeRecord = m_eyeRecords[unEye]}));
+    }
+    m_vectors.OnPresent(record, {{{presented.Get()}, {presented.Get()}}});
+    return m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 2) &&
+           m_vectors.SelectMotionVectors(10 + unFrameId, 11 + unFrameId, false);
+}
+
 TEST_P(MotionVectors, AFrameNotDrawnForItsSlotIsNeitherEstimatedNorTheReferenceOfTheNext) {
     constexpr std::array<std::array<double, 2>, 2> k_pans = {{{5, 2}, {-3, -4}}};
     const uint32_t unWidth = m_vectors.GetInputWidth(), unHeight = m_vectors.GetInputHeight();
     const CSideBySideFrame still(m_renderer, unWidth, unHeight, {});
     const CSideBySideFrame panned(m_renderer, unWidth, unHeight, k_pans);
-    std::array<COwnedConstantBuffer, 2> eyeRecords;
-    for (COwnedConstantBuffer& record : eyeRecords)
-        record = {m_renderer, m_renderer.CreateConstantBuffer(
-                                  sizeof(SceneTextureIndexConstantBuffer_t::Eye_t))};
 
-    // One frame of the compositor, as it orders the calls; a null frame is one that is not new,
-    // whose eyes are not drawn again. True when the presented frame's vectors are in.
-    const auto compose = [&](const CSideBySideFrame* pDrawn, const CSideBySideFrame& presented,
-                             uint32_t unFrameId) {
-        const SceneTextureIndexConstantBuffer_t record =
-            CSideBySideFrame::Record(unFrameId, 10 + unFrameId);
-        for (uint32_t unEye = 0; unEye < 2; ++unEye) {
-            if (!pDrawn) {
-                m_vectors.KeepInput(unEye);
-                continue;
-            }
-            m_renderer.UpdateConstantBuffer(eyeRecords[unEye], &record.entries[0].eyes[unEye]);
-            EXPECT_TRUE(m_vectors.PrepareInput(
-                unEye, {.pScene = pDrawn->Get(), .pEyeRecord = eyeRecords[unEye]}));
-        }
-        m_vectors.OnPresent(record, {{{presented.Get()}, {presented.Get()}}});
-        return m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 2) &&
-               m_vectors.SelectMotionVectors(10 + unFrameId, 11 + unFrameId, false);
-    };
-    compose(&still, still, 1);
-    EXPECT_TRUE(compose(&panned, panned, 2));
+    Compose(&still, still, 1);
+    EXPECT_TRUE(Compose(&panned, panned, 2));
     // Shown again: nothing is drawn, and its vectors stay.
-    EXPECT_TRUE(compose(nullptr, panned, 2));
+    EXPECT_TRUE(Compose(nullptr, panned, 2));
     // The application submitted after the draws of a frame that was not new were recorded: the
     // slot holds no picture of the frame presented, and the next one would be moved from it.
-    EXPECT_FALSE(compose(nullptr, still, 3));
-    EXPECT_FALSE(compose(&panned, panned, 4));
-    EXPECT_TRUE(compose(&still, still, 5));
+    EXPECT_FALSE(Compose(nullptr, still, 3));
+    EXPECT_FALSE(Compose(&panned, panned, 4));
+    EXPECT_TRUE(Compose(&still, still, 5));
+}
+
+TEST_P(MotionVectors, AFrameShownInASlotThatHoldsTheFrameBeforeIsNeitherEstimatedNorAReference) {
+    // Each frame pans the scene one step further. A compositor that records its draws before the
+    // application's frame comes in, and shows the frame that is newest when they run, draws each
+    // frame's picture a frame late, into the slot after its own: there it is shown again, and the
+    // frame after it comes into that slot in turn, where it would be matched as the older one.
+    constexpr std::array<double, 2> k_step = {3, -1};
+    const uint32_t unWidth = m_vectors.GetInputWidth(), unHeight = m_vectors.GetInputHeight();
+    std::vector<std::unique_ptr<CSideBySideFrame>> frames;
+    for (double n = 0; n <= 8; ++n)
+        frames.push_back(std::make_unique<CSideBySideFrame>(
+            m_renderer, unWidth, unHeight,
+            std::array<std::array<double, 2>, 2>{
+                {{n * k_step[0], n * k_step[1]}, {-n * k_step[0], -n * k_step[1]}}}));
+    // The first frame's projection is new, which clears what is kept of the eye: the second has
+    // nothing to be matched with.
+    Compose(frames[1].get(), *frames[1], 1);
+    Compose(frames[2].get(), *frames[2], 2);
+    struct Step_t {
+        std::optional<uint32_t> drawn; ///< Nothing for a frame that was not new when recorded.
+        uint32_t unPresented;
+        bool bVectorsIn;
+    };
+    constexpr Step_t k_steps[] = {
+        {3, 3, true},   // drawn and shown in its own slot
+        {{}, 4, false}, // came in late: its slot holds no picture of its own
+        {4, 4, false},  // drawn a frame late, and shown again
+        {{}, 5, false}, // came in late, into the slot that holds the frame before
+        {5, 5, false},  // drawn late, and moved from that picture: the frame before's
+        {{}, 6, false}, // came in late, into the slot that holds the frame before
+        {7, 7, false},  // moved from the frame before the one that its slot says
+        {8, 8, true},   // drawn and shown in its own slot, moved from one shown in its own
+    };
+    for (const auto& [drawn, unPresented, bVectorsIn] : k_steps) {
+        SCOPED_TRACE(testing::Message() << "frame " << unPresented);
+        const bool bIn =
+            Compose(drawn ? frames[*drawn].get() : nullptr, *frames[unPresented], unPresented);
+        const std::optional<MotionVectorSelection_t> selected =
+            m_vectors.SelectMotionVectors(10 + unPresented, 11 + unPresented, false);
+        EXPECT_EQ(bIn, bVectorsIn)
+            << "the left eye's vector in the middle: "
+            << (selected ? testing::PrintToString(GetMiddleVector(*selected, 0)) : "none");
+        if (!bIn || !selected)
+            continue;
+        // Vectors point from the newest frame back to where its content lay: one step back.
+        EXPECT_THAT(GetMiddleVector(*selected, 0), testing::ElementsAre(-k_step[0], -k_step[1]));
+        EXPECT_THAT(GetMiddleVector(*selected, 1), testing::ElementsAre(k_step[0], k_step[1]));
+    }
 }
 
 /// The video encoder's feeds, whose stand-in counts the estimations that it has finished.
@@ -586,6 +643,12 @@ protected:
         m_smoothing.Release();
         (*m_control)->unFailingEngines = 0;
     }
+
+    /// One frame of the compositor, as it orders the calls: both eyes of the frame drawn, none for
+    /// a frame that was not new, then the frame presented, which is a newer one where the
+    /// application submitted after the draws were recorded. True when its vectors are in.
+    bool Compose(const CSideBySideFrame* pDrawn, const CSideBySideFrame& presented,
+                 uint32_t unFrameId);
 
     support::CPrivateFolders m_folders; ///< First: the devices and the control block live there.
     support::CLogCapture m_log;
