@@ -138,14 +138,6 @@ void CPathRegistry::SetLogPath(std::string_view svPath) {
     PushFrontUniquePath(m_logPaths, svPath);
 }
 
-uint32_t CPathRegistry::GetExternalDriverCount() const {
-    return static_cast<uint32_t>(m_externalDrivers.size());
-}
-
-std::string CPathRegistry::GetExternalDriver(uint32_t unIndex) const {
-    return unIndex < m_externalDrivers.size() ? m_externalDrivers[unIndex] : std::string();
-}
-
 std::string PathRegistry_GetFolder() {
     return Below(os::GetConfigFolder(), "tandril");
 }

@@ -27,8 +27,6 @@ public:
     void SetLogPath(std::string_view svPath);
 
     const std::vector<std::string>& GetExternalDrivers() const { return m_externalDrivers; }
-    uint32_t GetExternalDriverCount() const;
-    std::string GetExternalDriver(uint32_t unIndex) const;
 
 private:
     std::vector<std::string> m_runtimePaths;

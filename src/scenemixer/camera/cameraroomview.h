@@ -78,7 +78,6 @@ public:
     bool ReleaseCameraStream(uint64_t ulUser) override;
 
     bool IsCameraReady(bool* pbRoomViewSupported) const override;
-    bool IsRoomViewSupported() const { return m_bRoomViewSupported; }
     double GetCameraLastFrameTime() const override { return m_unLastFrameTimeMs / 1000.0; }
     vr::SharedTextureHandle_t GetCameraTexture(bool bUndistorted,
                                                vr::VRTextureBounds_t* pBounds) const override;

@@ -156,16 +156,6 @@ COwnedTexture CGraphicsDevice::CreateSharedTexture(uint32_t unWidth, uint32_t un
     return texture;
 }
 
-COwnedTexture CGraphicsDevice::CreateRGBA8Texture(const char* pchDebugName, uint32_t unWidth,
-                                                  uint32_t unHeight, bool bSRGB,
-                                                  vr::SharedTextureHandle_t* pulSharedHandle) {
-    return CreateSharedTexture(
-        unWidth, unHeight,
-        {.eFormat = bSRGB ? TextureFormat_R8G8B8A8_SRGB : TextureFormat_R8G8B8A8,
-         .pchDebugName = pchDebugName},
-        pulSharedHandle);
-}
-
 COwnedConstantBuffer
 CGraphicsDevice::CreateSharedConstantBuffer(uint32_t unSize, EBufferUsage eUsage,
                                             vr::SharedTextureHandle_t* pulSharedHandle) {

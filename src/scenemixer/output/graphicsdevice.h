@@ -110,8 +110,6 @@ public:
     /// Each texture is shareable if its handle is asked for.
     COwnedTexture CreateSharedTexture(uint32_t unWidth, uint32_t unHeight, TextureCreateInfo info,
                                       vr::SharedTextureHandle_t* pulSharedHandle);
-    COwnedTexture CreateRGBA8Texture(const char* pchDebugName, uint32_t unWidth, uint32_t unHeight,
-                                     bool bSRGB, vr::SharedTextureHandle_t* pulSharedHandle);
     COwnedConstantBuffer CreateSharedConstantBuffer(uint32_t unSize, EBufferUsage eUsage,
                                                     vr::SharedTextureHandle_t* pulSharedHandle);
     COwnedGPUSemaphore CreateSharedGPUSemaphore(bool bCounting,
@@ -138,7 +136,6 @@ public:
 
     /// Any thread.
     int32_t GetGpuClass() const { return m_gpuSpeed.GetGpuClass(); }
-    bool IsGraphicsDebuggerAttached() const { return m_bGraphicsDebuggerAttached; }
 
 private:
     bool OpenSystemLayerState();

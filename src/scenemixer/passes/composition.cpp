@@ -289,10 +289,6 @@ const SceneTextureIndexConstantBuffer_t& CComposition::GetPresentedTextureIndex(
     return m_p->scene.GetPresented();
 }
 
-bool CComposition::WasPresentedFrameMispredicted() const {
-    return m_p->scene.WasMispredicted();
-}
-
 void CComposition::PresentMirrorWindow() {
     m_p->mirrorPass.window.Present();
 }

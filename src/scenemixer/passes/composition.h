@@ -97,7 +97,6 @@ public:
     void ReadBackSceneTextureIndex(bool bGpuFinished);
     /// What that found. The current index is out of range while no frame is known.
     const SceneTextureIndexConstantBuffer_t& GetPresentedTextureIndex() const;
-    bool WasPresentedFrameMispredicted() const;
     /// Does nothing unless there is a new picture. The frame's commands must have been executed.
     void PresentMirrorWindow();
     /// The GPU has finished the frame: tells the watchers of the headset view.

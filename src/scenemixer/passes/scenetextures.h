@@ -59,7 +59,6 @@ public:
 
     void ReadBack(bool bGpuFinished);
     const SceneTextureIndexConstantBuffer_t& GetPresented() const { return m_presented; }
-    bool WasMispredicted() const { return m_bMispredicted; }
 
 private:
     enum class ESource { None, Application, Layers };

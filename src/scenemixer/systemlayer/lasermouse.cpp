@@ -384,10 +384,6 @@ void CLaserMouse::SetPrimaryDevice(VRInputValueHandle_t ulDevice) {
         m_pSharedState->Lock()->unPrimaryDashboardDevice = unIndex;
 }
 
-bool CLaserMouse::IsHoverOverlay(const LaserOverlayRef_t& item) const {
-    return item.unPanelId == m_hover.unPanelId && item.ulOverlay == m_hover.ulOverlay;
-}
-
 bool CLaserMouse::IsDeviceOnScrollableOverlay(TrackedDeviceIndex_t unDevice) const {
     const auto IsOnScrollable = [](const LaserPointer_t& pointer) {
         return pointer.focus.ulOverlay != 0 && pointer.bFocusScrollable;

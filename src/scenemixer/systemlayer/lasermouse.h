@@ -65,7 +65,6 @@ public:
         const std::scoped_lock frameLock(m_frameMutex);
         m_capture = {};
     }
-    bool IsHoverOverlay(const LaserOverlayRef_t& item) const;
     /// What the head or a hand points at as a candidate to capture the laser; none for nothing.
     const LaserOverlayRef_t& GetHoverOverlay() const { return m_hover; }
     bool IsDeviceOnScrollableOverlay(vr::TrackedDeviceIndex_t unDevice) const;

@@ -164,7 +164,7 @@ void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& pa
     if (const auto pState = m_sharedState.Lock()) {
         if (pState->stage.rchPath[0] != '\0')
             stage = pState->stage;
-        bClientSky = pState->ulSkyboxOverrideTextures[0] != 0;
+        bClientSky = pState->HasSkyboxOverride();
     }
     params.stageModels.clear();
     // A stage brings its own floor and sky.

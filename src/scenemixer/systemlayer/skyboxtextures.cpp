@@ -214,7 +214,7 @@ void CSkyboxTextures::LoadSkyboxTextureSet(gpu::IDevice& device, Requested_t& re
 
 void CSkyboxTextures::BuildFrame(const SystemLayerSharedState_t& state, Skybox_t& skybox) const {
     skybox = {};
-    if (state.ulSkyboxOverrideTextures[0] != 0) {
+    if (state.HasSkyboxOverride()) {
         skybox.textures = state.ulSkyboxOverrideTextures;
         skybox.colorSpaces = state.eSkyboxOverrideColorSpaces;
         return;

@@ -416,7 +416,7 @@ void CSystemLayer::BuildDeviceModels(const RenderFrameState& frame,
     bool bSkyboxOverride = false;
     PerDevice_t<ComponentOverrides_t> componentOverlays;
     if (const auto pState = m_sharedState.Lock()) {
-        bSkyboxOverride = pState->ulSkyboxOverrideTextures[0] != 0;
+        bSkyboxOverride = pState->HasSkyboxOverride();
         componentOverlays = GatherComponentOverlays(*pState);
     }
     const bool bTrackingReferences = m_settings.ShouldDrawTrackingReferences() &&
@@ -441,7 +441,7 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame,
         pState->bFrameFlag = false;
         bKeyboardShown = pState->eKeyboardMode != EKeyboardMode::Hidden;
 
-        if (pState->ulSkyboxOverrideTextures[0] != 0)
+        if (pState->HasSkyboxOverride())
             unSceneFlags |= SceneFlag_Skybox;
         if (pState->stage.rchPath[0] != '\0') {
             unSceneFlags |= SceneFlag_Stage;

@@ -22,7 +22,6 @@ public:
     // Any thread may call the rest.
     void RegisterHandlers(CConnectionThread& connection);
     bool IsQuarnAvailable() const { return m_worker.IsInitialized(); }
-    bool IsUserLoggedOn() const { return m_bLoggedOn; }
     std::string GetPersonaName() const { return m_info.GetPersonaName(); }
     void ReleaseCurrentThreadMemory() { m_worker.ReleaseCurrentThreadMemory(); }
     /// The worker's next frame comes at once.

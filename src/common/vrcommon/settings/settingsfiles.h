@@ -17,7 +17,8 @@ struct SettingsDriver_t {
 /// The name of the user's file in the config folder: VR_SETTINGS_FILE, or "lumetra.vrsettings".
 std::string GetSettingsFileName();
 
-/// The runtime's defaults, then for each driver what every driver starts from, then its own.
+/// For each driver what every driver starts from, then the runtime's defaults, then the driver's
+/// own; a later file wins.
 CSettingsLayer LoadDefaultSettings(const std::string& sRuntimePath,
                                    std::span<const SettingsDriver_t> drivers);
 

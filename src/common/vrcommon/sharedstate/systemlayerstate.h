@@ -221,7 +221,7 @@ struct SystemLayerSharedState_t {
     float flOverlayFactor = 1;
     std::array<vr::HmdColor_t, 3> colorLayers{};
     uint32_t unSkyboxOverridePid = 0;
-    /// In force while the first is not 0.
+    /// In force while the first is not 0 (HasSkyboxOverride).
     std::array<vr::SharedTextureHandle_t, 6> ulSkyboxOverrideTextures{};
     std::array<vr::ETextureType, 6> eSkyboxOverrideTypes{vr::TextureType_Invalid};
     std::array<vr::EColorSpace, 6> eSkyboxOverrideColorSpaces{};
@@ -260,6 +260,9 @@ struct SystemLayerSharedState_t {
 
     /// Empty for such a handle.
     std::string_view GetOverlayKey(vr::VROverlayHandle_t ulOverlay) const;
+
+    /// Whether a client's skybox shows in place of the system's sky.
+    bool HasSkyboxOverride() const { return ulSkyboxOverrideTextures[0] != 0; }
 
     /// Calls function(handle, record) for each overlay. It may destroy overlays.
     template <class Function>

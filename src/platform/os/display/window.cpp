@@ -128,10 +128,6 @@ void CWindow::SetVisible(bool bVisible) {
     (bVisible ? SDL_ShowWindow : SDL_HideWindow)(m_pWindow);
 }
 
-bool CWindow::IsVisible() const {
-    return !(SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_HIDDEN);
-}
-
 void CWindow::SetBounds(const WindowBounds_t& bounds) {
     SDL_SetWindowPosition(m_pWindow, bounds.nX, bounds.nY);
     SDL_SetWindowSize(m_pWindow, bounds.nWidth, bounds.nHeight);

@@ -63,7 +63,6 @@ public:
 
     void SetTitle(const std::string& sTitle);
     void SetVisible(bool bVisible);
-    bool IsVisible() const;
     void SetBounds(const WindowBounds_t& bounds);
     WindowBounds_t GetBounds() const;
     void Maximize();
