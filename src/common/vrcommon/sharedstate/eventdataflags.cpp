@@ -46,22 +46,23 @@ EFlaggedRecord FlaggedRecordOf(EVREventType eType) {
 } // namespace
 
 VREventData_t ReadSharedEventData(EVREventType eType, const VREventData_t& data) {
+    // In place, since assigning a record would not keep the bytes between its fields.
     VREventData_t copy = CopySharedRecord(data);
     switch (FlaggedRecordOf(eType)) {
     case EFlaggedRecord::None:
         break;
     case EFlaggedRecord::TouchPad:
-        copy.touchPad = CopySharedRecord(copy.touchPad, &TouchPadEventData_t::bFingerDown);
+        MakeSharedFlagsSound(copy.touchPad, &TouchPadEventData_t::bFingerDown);
         break;
     case EFlaggedRecord::Process:
-        copy.process = CopySharedRecord(copy.process, &ProcessEventData_t::bForced,
-                                        &ProcessEventData_t::bConnectionLost);
+        MakeSharedFlagsSound(copy.process, &ProcessEventData_t::bForced,
+                             &ProcessEventData_t::bConnectionLost);
         break;
     case EFlaggedRecord::RoomSetupStep:
-        copy.roomSetupStep = CopySharedRecord(copy.roomSetupStep, &RoomSetupStepEventData_t::bFlag);
+        MakeSharedFlagsSound(copy.roomSetupStep, &RoomSetupStepEventData_t::bFlag);
         break;
     case EFlaggedRecord::Muted:
-        copy = CopySharedRecord(copy, &VREventData_t::bMuted);
+        MakeSharedFlagsSound(copy, &VREventData_t::bMuted);
         break;
     }
     return copy;

@@ -96,6 +96,8 @@ TEST_F(EventRing, FlagsOfTheRecordThatTheTypeCarriesReadAsYesOrNo) {
             std::optional<VREventRecord_t> read = reader.Read(view);
             ASSERT_TRUE(read);
             EXPECT_EQ(int(ByteOf(flag.pfnFlag(read->data))), ubByte != 0 ? 1 : 0);
+            // Loaded as readers load it, which the sanitizers check.
+            EXPECT_EQ(flag.pfnFlag(read->data), ubByte != 0);
             Scribble(flag.pfnFlag(read->data), ubByte);
             EXPECT_EQ(std::memcmp(&read->data, &posted.data, sizeof(posted.data)), 0);
             EXPECT_EQ(read->unDeviceIndex, 5u);
