@@ -138,7 +138,7 @@ EMessageOverlayResponse CVROverlayLatest::WaitForMessageResponse(VROverlayHandle
             ThreadSleep(1);
         else if (event.eType == VREvent_MessageOverlay_Closed)
             return static_cast<EMessageOverlayResponse>(event.data.unMessageOverlayResponse);
-        else if (event.eType == VREvent_Quit && ReadSharedBool(event.data.process.bConnectionLost))
+        else if (event.eType == VREvent_Quit && event.data.process.bConnectionLost)
             break;
     }
     return k_eUnanswered;

@@ -214,7 +214,7 @@ EVRTrackedCameraError CVRTrackedCamera::ReadLatestFrame(ECameraFrameType eFrameT
                           : block.rulUndistortedTextures[frame.unSlot];
     if (!IsFrameType(eFrameType) || frame.ulTexture == 0)
         return VRTrackedCameraError_InvalidSharedTextureHandle;
-    frame.record = block.frames[frame.unSlot];
+    frame.record = ReadShared(block.frames[frame.unSlot]);
     return VRTrackedCameraError_None;
 }
 
@@ -664,6 +664,9 @@ EVRTrackedCameraError CVRTrackedCamera::GetVideoStreamFrame(TrackedDeviceIndex_t
     }
     lock.unlock();
 
+    // The caller reads the record in place, in a buffer that is this process's until it releases
+    // it, so the pose's flags are made sound there.
+    pRecord->pose = ReadShared(pRecord->pose);
     AddCameraPose(*pRecord);
     pRecord->pData = pRecord + 1;
     lock.lock();

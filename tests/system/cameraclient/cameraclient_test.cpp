@@ -2,6 +2,7 @@
 #include "generated_proto/vr_camera_messages.pb.h"
 #include "generated_proto/vr_compositor_messages.pb.h"
 #include "gpu/device.h"
+#include "support/flagbytes.h"
 #include "support/ipc/pipeserver.h"
 #include "system/clientlibrary/clientfixture.h"
 #include "tandril/internal/camerapassthroughinternal.h"
@@ -227,6 +228,27 @@ TEST_F(CameraClient, StreamedFramesAreCheckedBeforeTheyAreRead) {
                                              &header, sizeof(header)),
               VRTrackedCameraError_InvalidHandle);
     EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_InvalidHandle);
+}
+
+/// Clients map the compositor's block writable, so what a reader is handed of a frame's pose
+/// holds yes or no whatever another process left in its flags.
+TEST_F(CameraClient, AStreamedFramesPoseFlagsReadAsYesOrNo) {
+    const TrackedCameraHandle_t ulStream = Acquire();
+    for (const uint8_t ubByte : k_rgubFlagBytes) {
+        SCOPED_TRACE(testing::Message() << "byte " << int(ubByte));
+        CompleteFrame(7);
+        EditService([&](auto& block) {
+            Scribble(block.frames[1].pose.bPoseIsValid, ubByte);
+            Scribble(block.frames[1].pose.bDeviceConnected, ubByte);
+        });
+
+        CameraFrameHeader_t header{};
+        ASSERT_EQ(Camera()->CopyVideoStreamFrame(ulStream, CameraFrameType_Distorted, nullptr, 0,
+                                                 &header, sizeof(header)),
+                  VRTrackedCameraError_None);
+        EXPECT_EQ(int(ByteOf(header.pose.bPoseIsValid)), ubByte != 0 ? 1 : 0);
+        EXPECT_EQ(int(ByteOf(header.pose.bDeviceConnected)), ubByte != 0 ? 1 : 0);
+    }
 }
 
 /// A texture to share whose every texel tells where it is: x in the low half, y in the high.

@@ -1,3 +1,4 @@
+#include "support/flagbytes.h"
 #include "system/client/connectedapplication.h"
 #include "vrcommon/sharedstate/applicationsstate.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
@@ -90,6 +91,19 @@ TEST_F(Events, TheSceneHearsOfTheFirstAndTheLastFlagThatTakesItsInput) {
         EXPECT_EQ(Internal().AddOrRemoveSystemBehaviorFlag(eFlag, bAdd), bChanges);
         EXPECT_THAT(DrainEvents(VREvent_InputFocusChanged), SizeIs(unFocusEvents));
     }
+}
+
+/// An application may hand the runtime any bytes as an event; what the others poll of it holds
+/// bools that are yes or no.
+TEST_F(Events, AStrayByteInAPostedFlagIsPolledAsYes) {
+    VREvent_t posted{.eType = VREvent_RoomSetupStep, .data = {.roomSetupStep = {.nStep = 3}}};
+    support::Scribble(posted.data.roomSetupStep.bFlag, 2);
+    Internal().PostGlobalEvent(posted);
+
+    const auto steps = DrainEvents(VREvent_RoomSetupStep);
+    ASSERT_THAT(steps, SizeIs(1));
+    EXPECT_EQ(steps[0].data.roomSetupStep.nStep, 3);
+    EXPECT_EQ(int(support::ByteOf(steps[0].data.roomSetupStep.bFlag)), 1);
 }
 
 TEST_F(Events, AKilledServerGivesEachPollerOneQuitEvent) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tandril/internal/trackedcamerainternal.h"
+#include "vrcommon/sharedstate/sharedpose.h"
 #include "vrcore/ipc/syncobjects.h"
 
 #include <array>
@@ -26,6 +27,14 @@ bool TrackedCameraFrameRing_Push(TrackedCameraFrameRing_t& ring, int32_t nBuffer
 
 /// False when the ring is empty. pnBuffer may be null.
 bool TrackedCameraFrameRing_Pop(TrackedCameraFrameRing_t& ring, int32_t* pnBuffer);
+
+/// A copy of a frame's record from a camera block or frame buffer, which clients map writable,
+/// whose pose holds sound flags.
+inline vr::CameraFrameRecord_t ReadShared(const vr::CameraFrameRecord_t& shared) {
+    vr::CameraFrameRecord_t copy = CopySharedRecord(shared);
+    copy.pose = ReadShared(copy.pose);
+    return copy;
+}
 
 /// A frame buffer belongs to whoever last took its number from a ring.
 struct TrackedCameraStreamHeader_t {

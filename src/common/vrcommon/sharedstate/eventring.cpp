@@ -1,5 +1,6 @@
 #include "vrcommon/sharedstate/eventring.h"
 
+#include "vrcommon/sharedstate/eventdataflags.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/log.h"
 #include "vrcore/timer.h"
@@ -92,7 +93,8 @@ std::optional<VREventRecord_t> CEventRingReader::Read(const Ring_t& ring) {
     if (m_unIndex == unWriteIndex)
         return std::nullopt;
 
-    const VREventRecord_t record = ring.Lock()->records[m_unIndex];
+    VREventRecord_t record = ring.Lock()->records[m_unIndex];
+    record.data = ReadSharedEventData(record.eType, record.data);
     m_unIndex = (m_unIndex + 1) % EventRing_t::k_unCapacity;
     return record;
 }

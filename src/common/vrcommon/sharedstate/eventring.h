@@ -80,7 +80,8 @@ public:
     /// A reader that sees only what is written from now on.
     static CEventRingReader AtEnd(const Ring_t& ring);
 
-    /// The next record, whomever it is meant for. Takes the ring's lock only when there is one.
+    /// The next record, whomever it is meant for, with its data as ReadSharedEventData reads it.
+    /// Takes the ring's lock only when there is one.
     std::optional<VREventRecord_t> Read(const Ring_t& ring);
 
     uint32_t GetIndex() const { return m_unIndex; }

@@ -26,13 +26,20 @@ inline bool ReadSharedBool(const bool& bShared) {
     return *reinterpret_cast<const unsigned char*>(&bShared) != 0;
 }
 
+/// Makes the named bools of a record copied out of a shared block hold 0 or 1, whatever bytes
+/// they were copied with.
+template <class Record, class... Flags>
+void MakeSharedFlagsSound(Record& copy, Flags... pFlags) {
+    static_assert((std::is_same_v<Flags, bool Record::*> && ...));
+    (..., (*reinterpret_cast<unsigned char*>(&(copy.*pFlags)) = ReadSharedBool(copy.*pFlags)));
+}
+
 /// A copy of a published record from a shared block, whose named bools hold 0 or 1 whatever the
 /// block held.
 template <class Record, class... Flags>
 Record CopySharedRecord(const Record& shared, Flags... pFlags) {
-    static_assert((std::is_same_v<Flags, bool Record::*> && ...));
     Record copy;
     std::memcpy(&copy, &shared, sizeof(Record));
-    (..., (*reinterpret_cast<unsigned char*>(&(copy.*pFlags)) = ReadSharedBool(copy.*pFlags)));
+    MakeSharedFlagsSound(copy, pFlags...);
     return copy;
 }

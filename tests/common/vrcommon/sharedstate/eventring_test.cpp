@@ -1,3 +1,4 @@
+#include "support/flagbytes.h"
 #include "support/privatesystem.h"
 #include "vrcommon/sharedstate/eventring.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
@@ -56,6 +57,73 @@ TEST_F(EventRing, DamagedIndicesAreNeverFollowed) {
     CEventRingReader astray(512);
     EXPECT_FALSE(astray.Read(m_ring));
     EXPECT_EQ(astray.GetIndex(), 1u);
+}
+
+/// Each flag of the event data, in an event whose type says that its data is the flag's record.
+struct EventFlag_t {
+    const char* pchName;
+    vr::EVREventType eType;
+    bool& (*pfnFlag)(vr::VREventData_t& data);
+};
+
+constexpr EventFlag_t k_eventFlags[] = {
+    {"finger down", vr::VREvent_TouchPadMove,
+     [](vr::VREventData_t& data) -> bool& { return data.touchPad.bFingerDown; }},
+    {"forced", vr::VREvent_Quit,
+     [](vr::VREventData_t& data) -> bool& { return data.process.bForced; }},
+    {"connection lost", vr::VREvent_SceneAppPipeDisconnected,
+     [](vr::VREventData_t& data) -> bool& { return data.process.bConnectionLost; }},
+    {"room setup step", vr::VREvent_RoomSetupStep,
+     [](vr::VREventData_t& data) -> bool& { return data.roomSetupStep.bFlag; }},
+    {"muted", vr::VREvent_Audio_RecordingMuteChanged,
+     [](vr::VREventData_t& data) -> bool& { return data.bMuted; }},
+};
+
+/// Any process may post an event or write over the ring, so readers are handed flags that hold
+/// 0 or 1 whatever byte was left in them, and the rest of the record as it was written.
+TEST_F(EventRing, FlagsOfTheRecordThatTheTypeCarriesReadAsYesOrNo) {
+    CReadOnlySharedBlock<EventRing_t> view;
+    ASSERT_TRUE(view.Init());
+    for (const EventFlag_t& flag : k_eventFlags) {
+        for (const uint8_t ubByte : k_rgubFlagBytes) {
+            SCOPED_TRACE(testing::Message() << flag.pchName << ", byte " << int(ubByte));
+            VREventRecord_t posted{.eType = flag.eType, .unDeviceIndex = 5};
+            posted.data.rulWords[5] = 0x02'7F'80'FF'02'7F'80'FF;
+            Scribble(flag.pfnFlag(posted.data), ubByte);
+            auto reader = CEventRingReader::AtEnd(view);
+            m_writer.Write(posted);
+
+            std::optional<VREventRecord_t> read = reader.Read(view);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(int(ByteOf(flag.pfnFlag(read->data))), ubByte != 0 ? 1 : 0);
+            // Loaded as readers load it, which the sanitizers check.
+            EXPECT_EQ(flag.pfnFlag(read->data), ubByte != 0);
+            Scribble(flag.pfnFlag(read->data), ubByte);
+            EXPECT_EQ(std::memcmp(&read->data, &posted.data, sizeof(posted.data)), 0);
+            EXPECT_EQ(read->unDeviceIndex, 5u);
+        }
+    }
+}
+
+/// The same bytes mean something else in the records of other events: letters, handles, values
+/// that only a driver knows.
+TEST_F(EventRing, DataOfEventsWithoutFlagsIsReadAsWritten) {
+    CReadOnlySharedBlock<EventRing_t> view;
+    ASSERT_TRUE(view.Init());
+    for (const vr::EVREventType eType :
+         {vr::VREvent_KeyboardCharInput, vr::VREvent_PropertyChanged, vr::VREvent_ButtonPress,
+          vr::EVREventType(vr::VREvent_VendorSpecific_Reserved_Start + 7)}) {
+        SCOPED_TRACE(eType);
+        VREventRecord_t posted{.eType = eType};
+        for (size_t i = 0; i < sizeof(posted.data); ++i)
+            reinterpret_cast<uint8_t*>(&posted.data)[i] = uint8_t(0x41 + i);
+        auto reader = CEventRingReader::AtEnd(view);
+        m_writer.Write(posted);
+
+        const std::optional<VREventRecord_t> read = reader.Read(view);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(std::memcmp(&read->data, &posted.data, sizeof(posted.data)), 0);
+    }
 }
 
 TEST(EventConversion, WritesNoMoreThanTheCallersSizeAndOneEvent) {
