@@ -34,7 +34,8 @@ constexpr CivilDate_t CivilDateFromDays(int64_t nDays) {
     const auto unDayOfEra = static_cast<unsigned>(nDays - nEra * 146097);
     const unsigned unYearOfEra =
         (unDayOfEra - unDayOfEra / 1460 + unDayOfEra / 36524 - unDayOfEra / 146096) / 365;
-    const unsigned unDayOfYear = unDayOfEra - (365 * unYearOfEra + unYearOfEra / 4 - unYearOfEra / 100);
+    const unsigned unDayOfYear =
+        unDayOfEra - (365 * unYearOfEra + unYearOfEra / 4 - unYearOfEra / 100);
     const unsigned unShiftedMonth = (5 * unDayOfYear + 2) / 153; // From March.
     const unsigned unMonth = unShiftedMonth < 10 ? unShiftedMonth + 3 : unShiftedMonth - 9;
     return {unYearOfEra + nEra * 400 + (unMonth <= 2), unMonth,
@@ -99,7 +100,8 @@ std::string GetTimestampString(bool bWithMilliseconds) {
 }
 
 void AddTimestamp(os::CFixedText& text) {
-    static constexpr std::string_view k_svDays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+    static constexpr std::string_view k_svDays[] = {"Thu", "Fri", "Sat", "Sun",
+                                                    "Mon", "Tue", "Wed"};
     static constexpr std::string_view k_svMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     timespec now{};
@@ -110,7 +112,10 @@ void AddTimestamp(os::CFixedText& text) {
     const CivilDate_t date = CivilDateFromDays(nDays);
 
     text.Add(k_svDays[((nDays % 7) + 7) % 7]).Add(" ").Add(k_svMonths[date.unMonth - 1]).Add(" ");
-    text.AddNumber(date.unDay, 10, 2).Add(" ").AddNumber(static_cast<uint64_t>(date.nYear)).Add(" ");
+    text.AddNumber(date.unDay, 10, 2)
+        .Add(" ")
+        .AddNumber(static_cast<uint64_t>(date.nYear))
+        .Add(" ");
     text.AddNumber(nSecondOfDay / 3600, 10, 2).Add(":").AddNumber(nSecondOfDay / 60 % 60, 10, 2);
     text.Add(":").AddNumber(nSecondOfDay % 60, 10, 2).Add(".");
     text.AddNumber(now.tv_nsec / 1000000, 10, 3);
