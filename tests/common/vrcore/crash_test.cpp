@@ -153,13 +153,14 @@ CHILD_PROCESS(CrashingInTheLog) {
     StartUp();
     static CCrashingListener s_listener;
     GetProcessLog()->AddListener(&s_listener);
+    support::TellParent("crashing"); // Not first in the handler, where the output's buffer is made.
     LogInfo("crash now");
     return 0;
 }
 
 TEST_F(Crashes, ACrashInsideTheLogStillLogsItsLineAsTheLogWouldHave) {
     auto child = support::StartChild("CrashingInTheLog");
-    EXPECT_EQ(child.ReadAll(), "fatal\n");
+    EXPECT_EQ(child.ReadAll(), "crashing\nfatal\n");
     EXPECT_EQ(child.Wait(), EndedBy(SIGSEGV));
     EXPECT_THAT(ReadLog(), testing::ContainsRegex("\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{4} "
                                                   "[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} "
