@@ -89,7 +89,8 @@ void CSanitizerReports::FailForEachReport() {
 
 void CSanitizerReportListener::OnTestEnd(const testing::TestInfo&) {
     // The fixture has ended what the test started, so each report is whole.
-    m_reports->FailForEachReport();
+    if (m_reports)
+        m_reports->FailForEachReport();
     m_reports.reset();
 }
 
