@@ -89,8 +89,7 @@ void CSanitizerReports::FailForEachReport() {
 
 void CSanitizerReportListener::OnTestEnd(const testing::TestInfo&) {
     // The fixture has ended what the test started, so each report is whole.
-    if (m_reports)
-        m_reports->FailForEachReport();
+    m_reports->FailForEachReport();
     m_reports.reset();
 }
 

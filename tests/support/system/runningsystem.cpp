@@ -4,8 +4,6 @@
 #include "vrcore/json.h"
 #include "vrcore/pathregistry.h"
 
-#include <cstdio>
-
 namespace support {
 namespace {
 
@@ -17,24 +15,6 @@ void SendSetting(CServerConnection& server, const std::string& sSection, const s
     request.set_key(sKey);
     request.set_value(value);
     EXPECT_EQ(server.Request<eType>(request).error(), 0u) << sSection << "/" << sKey;
-}
-
-/// The processes of this system that the process started, such as the server's compositor.
-std::vector<os::CProcess> OpenChildrenOf(uint32_t unParentId) {
-    std::vector<os::CProcess> children;
-    for (const uint32_t unId : os::ListProcessesOfThisSystem()) {
-        // The parent's id is the second field after the name, which may hold blanks and ")".
-        const std::string sStat = ReadFile("/proc/" + std::to_string(unId) + "/stat");
-        const size_t unNameEnd = sStat.rfind(')');
-        uint32_t unParent = 0;
-        if (unNameEnd == std::string::npos ||
-            std::sscanf(sStat.c_str() + unNameEnd + 1, " %*c %u", &unParent) != 1 ||
-            unParent != unParentId)
-            continue;
-        if (auto process = os::CProcess::Open(unId))
-            children.push_back(*std::move(process));
-    }
-    return children;
 }
 
 } // namespace
@@ -84,9 +64,8 @@ void StoppedSystem::StartSystem(Arguments arguments) {
 }
 
 std::optional<int> StoppedSystem::StopServer() {
-    std::vector<os::CProcess> started = OpenChildrenOf(ServerProcess().Id());
     ServerProcess().Signal(os::ESignal::Terminate);
-    return WaitForExits(std::move(started));
+    return WaitForServerExit();
 }
 
 void StoppedSystem::KillServer() {
@@ -95,21 +74,8 @@ void StoppedSystem::KillServer() {
 }
 
 std::optional<int> StoppedSystem::WaitForServerExit() {
-    return WaitForExits(OpenChildrenOf(ServerProcess().Id()));
-}
-
-std::optional<int> StoppedSystem::WaitForExits(std::vector<os::CProcess> started) {
     m_connection.reset();
-    const std::optional<int> nExitCode = ServerProcess().Wait();
-    // A server that ends tells what it started to quit, and kills what does not in time. Those
-    // that end on their own run their exit-time checks, a sanitizer's leak check among them,
-    // which the kill at the test's end would cut short.
-    if (nExitCode) {
-        const os::CDeadline deadline(k_patience);
-        for (os::CProcess& process : started)
-            process.WaitForExit(deadline);
-    }
-    return nExitCode;
+    return ServerProcess().Wait();
 }
 
 } // namespace support

@@ -28,13 +28,11 @@ protected:
     /// otherwise. The test's process is no client afterwards, and may become one.
     void StartSystem(Arguments arguments = {});
 
-    /// Asks the server to terminate, and gives its exit code once it and what it started have
-    /// ended.
+    /// Asks the server to terminate, and gives its exit code.
     std::optional<int> StopServer();
     void KillServer();
 
-    /// Lets go of the server, which may then end as idle, and gives its exit code once it and what
-    /// it started have ended.
+    /// Lets go of the server, which may then end as idle, and gives its exit code.
     std::optional<int> WaitForServerExit();
 
     CChildProcess& ServerProcess() { return m_server.value(); }
@@ -52,9 +50,6 @@ protected:
     }
 
 private:
-    /// Waits for the server's exit, then for the processes that it had started.
-    std::optional<int> WaitForExits(std::vector<os::CProcess> started);
-
     Json::Value m_startupSettings;
     std::optional<CChildProcess> m_server;
     std::optional<CServerConnection> m_connection;
