@@ -1,4 +1,5 @@
 #include "support/childprocess.h"
+#include "support/sanitizerreports.h"
 
 #include <gmock/gmock.h>
 
@@ -7,5 +8,6 @@ int main(int argc, char** argv) {
     if (const auto nCode = support::RunChildIfAsked(argc, argv))
         return *nCode != 0 ? *nCode : testing::UnitTest::GetInstance()->Failed();
     testing::InitGoogleMock(&argc, argv);
+    support::CSanitizerReportListener::InstallIfSanitized();
     return RUN_ALL_TESTS();
 }

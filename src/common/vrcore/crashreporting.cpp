@@ -1,11 +1,13 @@
 #include "vrcore/crashreporting.h"
 
 #include "os/crashdump.h"
+#include "os/fixedtext.h"
 #include "outside/quarnapi.h"
 #include "vrcore/assert.h"
 #include "vrcore/environment.h"
 #include "vrcore/logbuffer.h"
 #include "vrcore/nodestroy.h"
+#include "vrcore/processlog.h"
 #include "vrcore/strings.h"
 #include "vrcore/version.h"
 
@@ -136,5 +138,8 @@ void WriteExceptionMiniDump(uint32_t unExceptionCode, void* pExceptionInfo) {
     if (!GetState().pApi)
         return;
     RequestDump("", unExceptionCode, pExceptionInfo, true);
-    LogInfo("Exception %08x\n", unExceptionCode);
+    // Inside the signal handler, maybe on a thread that crashed holding the log's lock.
+    os::CFixedText message;
+    message.Add("Exception ").AddNumber(unExceptionCode, 16, 8);
+    GetProcessLog()->LogFromSignalHandler(LogLevel_Info, message.View());
 }

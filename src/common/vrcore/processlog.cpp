@@ -16,6 +16,8 @@
 #include "vrcore/version.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -175,6 +177,7 @@ bool CVRLog::Open(const std::string& sFolder, const char* pchName, bool bAddExec
     {
         std::scoped_lock lock(g_logMutex);
         m_output = std::move(output);
+        FollowOwnFileForSignalHandlers();
         m_bOpen = true;
     }
     if (m_pDispatcher) {
@@ -194,6 +197,9 @@ void CVRLog::Shutdown() {
 
     std::scoped_lock lock(g_logMutex);
     m_bOpen = false;
+    m_nSignalHandlersFile = -1;
+    m_signalHandlersFile.Close();
+    m_nFollowedFile = -1;
     m_output.reset();
     m_listeners.clear();
     m_listeners.shrink_to_fit();
@@ -238,12 +244,39 @@ void CVRLog::LogDirect(ELogLevel eLevel, bool bPartial, const char* pchFormat, v
     const bool bLineWasOpen = std::exchange(m_output->bLineOpen, bPartial);
     const std::string sText = ComposeText(eLevel, bPartial, bLineWasOpen, sMessage);
     m_output->Write(sText, bLineWasOpen && !bPartial);
+    FollowOwnFileForSignalHandlers();
 
     const uint32_t unMilliseconds = GetMillisecondsSinceStart();
     for (ILogListener* pListener : m_listeners)
         pListener->OnLogMessage(0, m_output->sName.c_str(), unMilliseconds, eLevel, sText.c_str());
     if (WantsDebugCopy())
         os::WriteDebugOutput(std::string_view(sText).substr(0, k_unMaxCopyLength));
+}
+
+void CVRLog::FollowOwnFileForSignalHandlers() {
+    const int nOwnFile = m_output->own.file.Get();
+    if (nOwnFile == m_nFollowedFile)
+        return;
+    m_nFollowedFile = nOwnFile;
+    if (m_signalHandlersFile) {
+        dup3(nOwnFile, m_signalHandlersFile.Get(), O_CLOEXEC);
+    } else {
+        m_signalHandlersFile = os::CFileDescriptor(fcntl(nOwnFile, F_DUPFD_CLOEXEC, 0));
+        m_nSignalHandlersFile = m_signalHandlersFile.Get();
+    }
+}
+
+void CVRLog::LogFromSignalHandler(ELogLevel eLevel, std::string_view svMessage) const {
+    // As ComposeText has it.
+    os::CFixedText line;
+    AddTimestamp(line);
+    line.Add(" [").Add(GetLogLevelName(eLevel)).Add("] - ").Add(svMessage);
+    if (!svMessage.ends_with('\n'))
+        line.Add("\n");
+    if (const int nFile = m_nSignalHandlersFile; nFile >= 0)
+        static_cast<void>(os::WriteAll(nFile, line.View()));
+    if (m_bAlwaysCopyToDebugger)
+        static_cast<void>(os::WriteAll(STDERR_FILENO, line.View()));
 }
 
 bool CVRLog::WantsDebugCopy() {

@@ -54,6 +54,11 @@ public:
     /// A partial piece at level Info: text that arrives in pieces keeps its own line breaks.
     void LogDirectInfo(const char* pchFormat, ...) VR_PRINTF_FORMAT(2, 3);
 
+    /// For a signal handler: writes one line to the log's own file with write(2), as Log would
+    /// write it, but without allocating or locking, and to standard error with VR_LOG_DEBUG. The
+    /// log's listeners and buffer don't hear it.
+    void LogFromSignalHandler(ELogLevel eLevel, std::string_view svMessage) const;
+
     /// They go to standard output while the log is closed.
     void WriteQueuedMessages(const std::vector<std::string>& messages);
 
@@ -103,6 +108,9 @@ private:
 
     bool WantsDebugCopy();
 
+    /// Under the lock: points the signal handlers' descriptor at the own file, after it opened.
+    void FollowOwnFileForSignalHandlers();
+
     CLogDispatcher* const m_pDispatcher;
     const bool m_bAlwaysCopyToDebugger;
     std::atomic<ELogLevel> m_eLevel = LogLevel_Info;
@@ -114,6 +122,12 @@ private:
     std::vector<ILogListener*> m_listeners;
     bool m_bDebuggerAttached = false;
     int64_t m_nNextDebuggerCheckTicks = 0;
+
+    /// A duplicate of the own file's descriptor, which a rotation moves to the new file in one
+    /// step, so that a signal handler never writes to one just closed. -1 while the log is closed.
+    os::CFileDescriptor m_signalHandlersFile;
+    std::atomic<int> m_nSignalHandlersFile = -1;
+    int m_nFollowedFile = -1;
 
     std::recursive_mutex m_openMutex; ///< For opening and closing; comes before the dispatcher's.
     std::optional<CLogListenerRegistration> m_registration;

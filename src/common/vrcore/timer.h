@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/fixedtext.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +47,10 @@ int64_t GetUnixTime();
 
 /// The local time now: "Mon Jan 05 2026 13:04:05.678", or without them "Mon Jan 05 13:04:05 2026".
 std::string GetTimestampString(bool bWithMilliseconds);
+
+/// The same text with milliseconds, fit for a signal handler: neither allocates nor locks. Local
+/// time is as far from UTC as at the newest local time formatted in this process.
+void AddTimestamp(os::CFixedText& text);
 
 /// The local date: "2026-01-05".
 std::string FormatDate(int64_t nUnixSeconds);

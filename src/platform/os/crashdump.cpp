@@ -1,11 +1,10 @@
 #include "os/crashdump.h"
 
 #include "os/files.h"
+#include "os/fixedtext.h"
 
 #include <array>
 #include <atomic>
-#include <charconv>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -25,26 +24,6 @@ constexpr unsigned k_unLastWordsSeconds = 20;
 
 constinit std::atomic<CrashHandler_t> g_pfnCrashHandler = nullptr;
 constinit std::atomic<pid_t> g_crashedThread = 0;
-
-/// Builds a text without allocating. What does not fit is dropped.
-class CFixedText {
-public:
-    CFixedText& Add(std::string_view svText) {
-        m_unLength += svText.copy(&m_buffer[m_unLength], m_buffer.size() - 1 - m_unLength);
-        return *this;
-    }
-
-    CFixedText& AddNumber(uint64_t ulNumber, int nBase = 10) {
-        char digits[24];
-        return Add({digits, std::to_chars(digits, std::end(digits), ulNumber, nBase).ptr});
-    }
-
-    const char* Get() const { return m_buffer.data(); }
-
-private:
-    std::array<char, PATH_MAX> m_buffer{};
-    size_t m_unLength = 0;
-};
 
 void RestoreDefaultAction(int nSignal) {
     signal(nSignal, SIG_DFL);

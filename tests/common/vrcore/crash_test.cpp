@@ -141,6 +141,33 @@ TEST_F(Crashes, EvenAStackOverflowLeavesADump) {
                                   Not(HasSubstr("an earlier comment")))));
 }
 
+/// Crashes while the log writes a line, so that the crash's own line finds the log's lock taken.
+class CCrashingListener : public ILogListener {
+    void OnLogMessage(uint64_t, const char*, uint32_t, int32_t, const char* pchLine) override {
+        if (std::string_view(pchLine).find("crash now") != std::string_view::npos)
+            raise(SIGSEGV);
+    }
+};
+
+CHILD_PROCESS(CrashingInTheLog) {
+    StartUp();
+    static CCrashingListener s_listener;
+    GetProcessLog()->AddListener(&s_listener);
+    support::TellParent("crashing"); // Not first in the handler, where the output's buffer is made.
+    LogInfo("crash now");
+    return 0;
+}
+
+TEST_F(Crashes, ACrashInsideTheLogStillLogsItsLineAsTheLogWouldHave) {
+    auto child = support::StartChild("CrashingInTheLog");
+    EXPECT_EQ(child.ReadAll(), "crashing\nfatal\n");
+    EXPECT_EQ(child.Wait(), EndedBy(SIGSEGV));
+    EXPECT_THAT(ReadLog(), testing::ContainsRegex("\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{4} "
+                                                  "[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} "
+                                                  "\\[Info\\] - Exception 0000000b\n"));
+    EXPECT_THAT(ReadDumps(), ElementsAre(HasSubstr("Signal: SIGSEGV")));
+}
+
 CHILD_PROCESS(Hanging) {
     StartUp();
     for (int i = 0; i < 5000; ++i)

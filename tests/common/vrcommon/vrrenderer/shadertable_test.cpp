@@ -1,3 +1,4 @@
+#include "support/childprocess.h"
 #include "support/logcapture.h"
 #include "support/privatefolders.h"
 #include "vrcommon/vrrenderer/shadertable.h"
@@ -42,7 +43,8 @@ TEST(PlaceholderShaders, TheTableMarksExactlyTheFilesThatTheBuildMadeFromThePlac
     }
 }
 
-TEST(PlaceholderShaders, EachUsedPlaceholderIsReportedOnceAndNoRealShaderIs) {
+// Its failures show in its output and exit code.
+CHILD_PROCESS(ReportingEachShaderTwice) {
     const support::CLogCapture capture;
     for (int nPass = 0; nPass < 2; ++nPass)
         for (const ShaderStage_t* pStage : k_stages)
@@ -59,6 +61,15 @@ TEST(PlaceholderShaders, EachUsedPlaceholderIsReportedOnceAndNoRealShaderIs) {
             EXPECT_EQ(CountOf(sLog, sLine), file.bPlaceholder ? 1u : 0u) << sLine;
         }
     }
+    return 0;
+}
+
+TEST(PlaceholderShaders, EachUsedPlaceholderIsReportedOnceAndNoRealShaderIs) {
+    // The reports are once a process, and the renderer's other tests in this one draw with
+    // placeholders too.
+    auto child = support::StartChild("ReportingEachShaderTwice");
+    const std::string sOutput = child.ReadAll();
+    EXPECT_EQ(child.Wait(), 0) << sOutput;
 }
 
 } // namespace
