@@ -19,9 +19,10 @@ install_packages() {
         sudo=sudo
     fi
     echo "Installing" $missing >&2
-    $sudo apt-get update -qq >&2
-    $sudo env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends $missing >&2
+    # A user whom sudo refuses, or a failed download, would end with apt's or sudo's own lines.
+    { $sudo apt-get update -qq && $sudo env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends $missing; } >&2 ||
+        fail "Unable to install the missing packages; as root, run: apt-get install" $missing
 }
 
 # fail LINE: the one line that says what to do, and the end.

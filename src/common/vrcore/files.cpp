@@ -37,13 +37,7 @@ bool CreateDirectoryUTF8(std::string_view svPath) {
 }
 
 bool CreateDirectoryRecursive(std::string_view svPath) {
-    if (CreateDirectoryUTF8(svPath))
-        return true;
-
-    const std::string sPath = ToNative(svPath);
-    for (size_t unEnd = 0; (unEnd = sPath.find(GetPathSeparator(), unEnd + 1)) != sPath.npos;)
-        CreateDirectoryUTF8(sPath.substr(0, unEnd));
-    return CreateDirectoryUTF8(sPath);
+    return static_cast<bool>(os::CreateFolders(ToNative(svPath)));
 }
 
 bool DeleteFileUTF8(std::string_view svPath) {

@@ -1,8 +1,8 @@
 #include "vrcore/userfolders.h"
 
+#include "os/files.h"
 #include "os/runfolder.h"
 #include "vrcore/environment.h"
-#include "vrcore/files.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/strings.h"
 
@@ -42,9 +42,11 @@ constexpr UserFolder_t k_userFolders[] = {
     {"log folder", "VR_LOG_PATH", vr::VRInitError_Init_NoLogPath, PathRegistry_GetLogPath},
 };
 
-/// Errno of the attempt to write a file there, or 0.
+/// Errno of the attempt to make the folder and write a file there, or 0.
 int TryWriting(const std::string& sFolder) {
-    CreateDirectoryRecursive(sFolder);
+    // Once the folder is missing, writing in it could only say so, not why it could not be made.
+    if (const os::CStatus made = os::CreateFolders(sFolder); !made)
+        return made.Error().Code();
     std::string sProbe = sFolder + "/.writable-XXXXXX";
     const int nFile = mkstemp(sProbe.data());
     if (nFile < 0)

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +144,18 @@ CStatus CreateFolder(const std::string& sPath) {
     const CStatus made = Check(mkdir(sPath.c_str(), k_newFolderMode));
     const auto info = GetFileInfo(sPath);
     return info && info->bFolder ? CStatus() : made;
+}
+
+CStatus CreateFolders(const std::string& sPath) {
+    if (CreateFolder(sPath))
+        return {};
+    std::optional<CError> firstError;
+    for (size_t unEnd = 0; (unEnd = sPath.find('/', unEnd + 1)) != std::string::npos;) {
+        if (const CStatus made = CreateFolder(sPath.substr(0, unEnd)); !made && !firstError)
+            firstError = made.Error();
+    }
+    const CStatus made = CreateFolder(sPath);
+    return made || !firstError ? made : CStatus(*firstError);
 }
 
 CResult<std::vector<std::string>> ListFolder(const std::string& sPath,

@@ -45,6 +45,10 @@ CStatus MoveFile(const std::string& sFrom, const std::string& sTo);
 /// Succeeds when the folder is there already.
 CStatus CreateFolder(const std::string& sPath);
 
+/// Makes the folders above it that are missing too. The error is that of the first folder that
+/// could not be made, which says why: those below it fail only for want of it.
+CStatus CreateFolders(const std::string& sPath);
+
 /// The sorted names that match a pattern with "*" and "?", without "." and "..".
 CResult<std::vector<std::string>> ListFolder(const std::string& sPath,
                                              const std::string& sPattern = "*");

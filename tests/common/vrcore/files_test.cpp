@@ -1,13 +1,20 @@
 #include "vrcore/files.h"
 #include "vrcore/json.h"
 #include "vrcore/registry.h"
+#include "vrcore/userfolders.h"
 #include "vrcore/version.h"
 
 #include "support/logcapture.h"
 #include "support/privatesystem.h"
 
+#include <gmock/gmock.h>
+
+#include <cstring>
 #include <filesystem>
+#include <grp.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +55,35 @@ TEST_F(Files, AreMadeListedAndRead) {
 
     EXPECT_TRUE(DeleteFileForce(TempPath("missing")));
     EXPECT_FALSE(DeleteFileForce(TempPath("a")));
+}
+
+/// Checks a log folder that is missing, below a folder that this user may not write to, and tells
+/// the parent the problem, or "writable". Root passes any folder's permissions, so it becomes the
+/// user "nobody" first.
+CHILD_PROCESS(CheckFolderBelowReadOnlyOne) {
+    constexpr uid_t k_unNobody = 65534;
+    char achFolder[] = "/tmp/lumetra-readonly-XXXXXX";
+    if ((geteuid() == 0 &&
+         (setgroups(0, nullptr) != 0 || setresgid(k_unNobody, k_unNobody, k_unNobody) != 0 ||
+          setresuid(k_unNobody, k_unNobody, k_unNobody) != 0)) ||
+        !mkdtemp(achFolder) || chmod(achFolder, 0555) != 0) {
+        support::TellParent("unable");
+        return 0;
+    }
+    const std::optional<std::string> sProblem =
+        CheckWritableFolder(std::string(achFolder) + "/logs", "log folder", "set VR_LOG_PATH");
+    rmdir(achFolder);
+    support::TellParent(sProblem.value_or("writable"));
+    return 0;
+}
+
+TEST_F(Files, AFolderThatCannotBeMadeIsReportedWithTheReason) {
+    support::CChildProcess child = support::StartChild("CheckFolderBelowReadOnlyOne");
+    const std::optional<std::string> sProblem = child.ReadLine();
+    if (sProblem == "unable")
+        GTEST_SKIP() << "Unable to make a folder that this user cannot write to";
+    EXPECT_THAT(sProblem, testing::Optional(testing::HasSubstr(std::strerror(EACCES))));
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST_F(Files, AtomicWritesAreNeverSeenHalfDone) {
