@@ -271,7 +271,7 @@ ETrackedPropertyError CPropertyContainer::WriteProperty(ETrackedDeviceProperty e
     PropertyEntry_t* pEntry = m_table.FindOrAdd(eProperty);
     if (!pEntry)
         return TrackedProp_OutOfMemory;
-    if (!CheckTypeIsKept(pEntry->unTag, unTag))
+    if (!CheckTypeIsKept(eProperty, pEntry->unTag, unTag))
         return TrackedProp_WrongDataType;
 
     PropertyEntry_t updated = *pEntry;

@@ -1,6 +1,7 @@
 #include "support/logcapture.h"
 #include "support/paths/pathsystem.h"
 #include "vrcommon/properties/mcstore.h"
+#include "vrcore/asserthandler.h"
 
 #include <gmock/gmock.h>
 
@@ -76,6 +77,20 @@ TEST_F(Properties, TypesErrorsAndRemoval) {
 
     EXPECT_EQ(ErrorOf(k_ulInvalidPropertyContainer, k_eNumber), TrackedProp_InvalidDevice);
     EXPECT_EQ(m_properties.SetString(k_ulDevice + 1, k_eText, "x"), TrackedProp_InvalidDevice);
+}
+
+/// The type lies in the shared entry, which any process that opens the container may have written:
+/// a write of another type is refused with a warning, and asserts nothing in the writer.
+TEST_F(Properties, AWriteOfAnotherTypeIsRefusedWithAWarning) {
+    std::vector<std::string> asserts;
+    const CAssertHandlerRegistration handler(
+        [&](const char* pchText, auto...) { asserts.emplace_back(pchText); });
+    const support::CLogCapture log;
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 7);
+    EXPECT_EQ(m_properties.SetString(k_ulDevice, k_eNumber, "x"), TrackedProp_WrongDataType);
+    EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), 7);
+    EXPECT_THAT(asserts, testing::IsEmpty());
+    EXPECT_TRUE(log.Contains("keeps its type")) << log.Text();
 }
 
 TEST_F(Properties, OverrideComesBeforeOwnValueAndParentAfterIt) {
