@@ -336,4 +336,28 @@ TEST_F(Properties, AWriterKilledMidWriteFailsReadersUntilTheNextWriterRecovers) 
     EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), "whole");
 }
 
+/// A write that never ends, because its writer died or another process wrote the sequence word,
+/// holds one read for the reader's patience; the reads after it fail at once until the next write.
+TEST_F(Properties, AWriteThatNeverEndsIsWaitedForOnce) {
+    m_properties.SetString(k_ulDevice, k_eText, std::string(k_unLongTextSize, 'a'));
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 1);
+    ASSERT_EQ(support::StartChild("DieMidWrite").Wait(), 128 + SIGKILL);
+
+    const support::CLogCapture log;
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(ErrorOf(k_ulDevice, k_eNumber), TrackedProp_IPCReadFailure);
+    const auto Count = [&](std::string_view svLine) {
+        const std::string sText = log.Text();
+        size_t unCount = 0;
+        for (size_t i = sText.find(svLine); i != std::string::npos; i = sText.find(svLine, i + 1))
+            ++unCount;
+        return unCount;
+    };
+    EXPECT_EQ(Count("High lock acquisition counters"), 1u) << log.Text();
+    EXPECT_EQ(Count("a write has not ended"), 1u) << log.Text();
+
+    EXPECT_EQ(m_properties.Set(k_ulDevice, VendorProperty(0), true), TrackedProp_Success);
+    EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), 1);
+}
+
 } // namespace
