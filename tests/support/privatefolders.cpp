@@ -93,6 +93,28 @@ void CPrivateFolders::KillProcesses() const {
     }));
 }
 
+std::string CPrivateFolders::KeepFolders(std::string_view sName) const {
+    KillProcesses();
+    // A test repeated in one run, or run again, keeps each failure beside the others.
+    const fs::path base = fs::path(BuildPath("failed-tests")) / sName;
+    std::error_code error;
+    fs::create_directories(base.parent_path(), error);
+    fs::path kept = base;
+    for (int n = 2; !fs::create_directory(kept, error); ++n) {
+        if (error)
+            return {};
+        kept = base.string() + "." + std::to_string(n);
+    }
+    // The run folder holds sockets and the shared blocks, which tell nothing once their owners
+    // have gone.
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_sRoot, error)) {
+        if (entry.path().filename() != "run")
+            fs::copy(entry.path(), kept / entry.path().filename(), fs::copy_options::recursive,
+                     error);
+    }
+    return kept;
+}
+
 std::string CPrivateFolders::Path(std::string_view sFolder, std::string_view sRelative) const {
     const fs::path folder = fs::path(m_sRoot) / sFolder;
     return sRelative.empty() ? folder : folder / sRelative;

@@ -37,6 +37,12 @@ public:
     /// Kills every process that was started in this system, and waits until they have gone.
     void KillProcesses() const;
 
+    /// Copies every folder but the run folder (logs with their crash dumps, config, home, the
+    /// test's own files) to a new folder "failed-tests/NAME" below the build folder, so that they
+    /// outlive this object. Returns that folder. Kills this system's processes first, so that
+    /// their logs are whole.
+    std::string KeepFolders(std::string_view sName) const;
+
 private:
     std::string Path(std::string_view sFolder, std::string_view sRelative) const;
 

@@ -9,7 +9,7 @@
 namespace support {
 
 /// The fixture of every test that touches files, shared objects or other processes.
-/// It prints the logs when the test fails.
+/// When the test fails, it prints the ends of the logs and keeps its folders (KeepFolders).
 class PrivateSystem : public testing::Test, protected CPrivateFolders {
 protected:
     ~PrivateSystem() override;

@@ -3,6 +3,7 @@
 #include "vrcommon/math/quaternion.h"
 #include "vrcommon/sharedstate/poses.h"
 #include "vrcore/assert.h"
+#include "vrcore/log.h"
 
 #include <cmath>
 
@@ -37,11 +38,24 @@ PoseSample_t BlendPoseSamples(const PoseSample_t& from, const PoseSample_t& to, 
     return blend;
 }
 
+bool CSGRemotePoseCache::HasSoundTime(PathHandle_t ulPath, const PoseSample_t& sample) {
+    if (std::isfinite(GetSampleTime(sample))) {
+        m_damagedPaths.erase(ulPath);
+        return true;
+    }
+    if (m_damagedPaths.insert(ulPath).second)
+        LogWithLevel(LogLevel_Warning,
+                     "The pose sample on path %llu has no time: it is not followed",
+                     static_cast<unsigned long long>(ulPath));
+    return false;
+}
+
 std::optional<HmdMatrix34_t> CSGRemotePoseCache::Resolve(PathHandle_t ulPath,
                                                          const std::optional<PoseSample_t>& sample,
                                                          double flNow,
                                                          const HmdMatrix34_t& xfStandingFromRaw) {
-    if (!sample || !sample->bPoseValid || flNow > GetSampleTime(*sample) + k_flLargestAge) {
+    if (!sample || !sample->bPoseValid || !HasSoundTime(ulPath, *sample) ||
+        flNow > GetSampleTime(*sample) + k_flLargestAge) {
         m_samples.erase(ulPath);
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 class CSGRemotePoseCache {
 public:
@@ -21,6 +22,10 @@ public:
                                              const vr::HmdMatrix34_t& xfStandingFromRaw);
 
 private:
+    /// Another process writes the samples, so a time may be no number at all. Such a path is
+    /// logged once until its time is sound again.
+    bool HasSoundTime(vr::PathHandle_t ulPath, const vr::PoseSample_t& sample);
+
     struct Samples_t {
         vr::PoseSample_t previous;
         vr::PoseSample_t latest;
@@ -28,6 +33,7 @@ private:
 
     /// By path, since nodes that read one path read the same samples, and trees are sent anew.
     std::map<vr::PathHandle_t, Samples_t> m_samples;
+    std::set<vr::PathHandle_t> m_damagedPaths;
 };
 
 /// Positions, velocities and times linearly, rotations the short way round; the flags are those

@@ -159,7 +159,10 @@ void CStandaloneOverlayManager::PushUpdatesToScenegraph() {
     if (!pState->GetOverlay(m_ulOwner))
         CreateOwner(*pState);
 
-    pState->ForEachOverlay([&](VROverlayHandle_t ulOverlay, const SystemLayerOverlay_t& overlay) {
+    pState->ForEachOverlay([&](VROverlayHandle_t ulOverlay, const SystemLayerOverlay_t& shared) {
+        // A client may write the record without the lock. Read once, the kind of overlay that
+        // the nodes are built for is the kind that they are then given.
+        const SystemLayerOverlay_t overlay = shared;
         if (!IsDrawnElsewhere(overlay, pState->GetOverlayKey(ulOverlay)))
             UpdateOverlay(*pState, ulOverlay, overlay);
     });

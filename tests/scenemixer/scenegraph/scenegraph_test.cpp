@@ -3,12 +3,17 @@
 #include "nodejson.h"
 
 #include "scenemixer/scenegraph/placement.h"
+#include "support/logcapture.h"
+#include "vrcore/asserthandler.h"
 #include "vrcore/json.h"
 #include "vrcore/timer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -338,6 +343,39 @@ TEST_F(SceneGraph, APanelOnARemotePoseBlendsItsSamplesAcrossResendsUntilTheyLaps
     EXPECT_TRUE(LastPanelIsAt({{2, 1, 0}}));
     m_published[k_ulRemote].bPoseValid = false;
     EXPECT_TRUE(Draw().empty());
+}
+
+/// The publisher's bytes are its own: a sample without a time is passed over, with a warning.
+TEST_F(SceneGraph, ARemotePoseWithoutATimeIsNotFollowed) {
+    std::vector<std::string> asserts;
+    const CAssertHandlerRegistration handler(
+        [&](const char* pchText, auto...) { asserts.emplace_back(pchText); });
+    const support::CLogCapture log;
+    constexpr PathHandle_t k_ulRemote = 21;
+    const auto publish = [&](double flTime) {
+        m_published[k_ulRemote] = {.nReceivedTicks = SecondsToAbsoluteTicks(0),
+                                   .flTimeOffset = flTime,
+                                   .qWorldFromDriverRotation = k_identityQuaternion,
+                                   .qDriverFromHeadRotation = k_identityQuaternion,
+                                   .vPosition = {1, 0, 0},
+                                   .qRotation = k_identityQuaternion,
+                                   .eResult = TrackingResult_Running_OK,
+                                   .bPoseValid = true};
+    };
+    auto pRemote = sg::CreateNodeFromJson(Node("transform", "", {At("0, 1, 0", {Panel()})}));
+    static_cast<sg::CTransform&>(*pRemote).m_parentPath = {"/remote", k_ulRemote,
+                                                           k_unPoseSamplePropertyTag};
+    m_renderer.SetSceneGraph(2, std::move(pRemote));
+
+    for (const double flNoTime : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        publish(flNoTime);
+        EXPECT_TRUE(Draw(2).empty()) << flNoTime;
+        // A sound sample after it, still ahead of the frame's time, is followed alone.
+        publish(m_frame.flNow + 0.5);
+        EXPECT_TRUE(LastPanelIsAt({{1, 1, 0}})) << flNoTime;
+    }
+    EXPECT_THAT(asserts, testing::IsEmpty());
+    EXPECT_TRUE(log.Contains("has no time")) << log.Text();
 }
 
 TEST_F(SceneGraph, AGrabbedPanelFollowsTheHandAndStaysWhereItIsLeft) {

@@ -109,14 +109,17 @@ private:
             m_writers.push_back(Writer(block));
     }
 
-    /// The fences, keyed mutexes and descriptions of every shared texture and buffer.
+    /// The fences, keyed mutexes and descriptions of every shared texture and buffer, and the
+    /// headers and entry tables of the property containers, which clients open to write paths.
     void ScribbleOnSharedObjects(EScribble eKind, std::mt19937& random) {
         constexpr std::string_view k_svExtension = ".shared";
-        const auto names = os::ListFolder(*os::GetRunFolder(), "gpu-handle-*.shared");
-        for (const std::string& sFile : names ? *names : std::vector<std::string>{}) {
-            const std::string sName = sFile.substr(0, sFile.size() - k_svExtension.size());
-            if (auto record = os::CSharedMemory::Open(sName))
-                Fill(record->Bytes(), eKind, random);
+        for (const char* pchPattern : {"gpu-handle-*.shared", "PC_*_header_*IPCWrapper.shared"}) {
+            const auto names = os::ListFolder(*os::GetRunFolder(), pchPattern);
+            for (const std::string& sFile : names ? *names : std::vector<std::string>{}) {
+                const std::string sName = sFile.substr(0, sFile.size() - k_svExtension.size());
+                if (auto record = os::CSharedMemory::Open(sName))
+                    Fill(record->Bytes(), eKind, random);
+            }
         }
     }
 

@@ -3,8 +3,8 @@
 #include "os/process.h"
 #include "tandril/containerhandles.h"
 #include "tandril/propertyaccessor.h"
-#include "vrcore/assert.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
+#include "vrcore/log.h"
 
 #include <atomic>
 
@@ -162,10 +162,14 @@ std::byte* CBlockQueue::GetPropertyArea(uint32_t unBlockIndex) const {
 
 void CBlockQueue::DropReference(uint32_t unBlockIndex) {
     const auto data = m_header.Lock();
+    // Every reader writes the header, so one that scribbles on it can leave a held block at 0.
     uint32_t& unReferences = data->vecBlocks[unBlockIndex].unReferences;
-    VR_ASSERT_MSG(unReferences > 0, "data->vecBlocks[ unBlockIndex ].unReferences > 0");
-    if (unReferences > 0)
-        --unReferences;
+    if (unReferences == 0) {
+        LogWithLevel(LogLevel_Warning, "Block %u of queue %s was given back more often than taken",
+                     unBlockIndex, m_sPath.c_str());
+        return;
+    }
+    --unReferences;
 }
 
 /// Nothing for a block that was never written.

@@ -131,7 +131,7 @@ ETrackedPropertyError CFixedSizePropertyContainer::WriteProperty(ETrackedDeviceP
         ++m_unEntryCount;
         pEntry = &(Entries().back() = {.eProperty = eProperty});
     }
-    if (!CheckTypeIsKept(pEntry->unTag, unTag))
+    if (!CheckTypeIsKept(eProperty, pEntry->unTag, unTag))
         return TrackedProp_WrongDataType;
 
     if (pEntry->unSize < unSize) {

@@ -1,16 +1,17 @@
 #include "vrcommon/properties/lockedpropertycontainer.h"
 
-#include "vrcore/assert.h"
+#include "vrcore/log.h"
 
-bool ILockedPropertyContainer::CheckTypeIsKept(vr::PropertyTypeTag unOldTag,
+bool ILockedPropertyContainer::CheckTypeIsKept(vr::ETrackedDeviceProperty eProperty,
+                                               vr::PropertyTypeTag unOldTag,
                                                vr::PropertyTypeTag unNewTag) {
     const auto IsType = [](vr::PropertyTypeTag unTag) {
         return unTag != vr::k_unInvalidPropertyTag && unTag != vr::k_unErrorPropertyTag;
     };
     if (unOldTag == unNewTag || !IsType(unOldTag) || !IsType(unNewTag))
         return true;
-    VR_ASSERT_FAILED("Attempted to change property type from %d to %d", static_cast<int>(unOldTag),
-                     static_cast<int>(unNewTag));
+    LogWithLevel(LogLevel_Warning, "Property %d keeps its type %u: a write of type %u is refused",
+                 static_cast<int>(eProperty), unOldTag, unNewTag);
     return false;
 }
 

@@ -46,8 +46,10 @@ protected:
     std::optional<vr::PropertyContainerHandle_t> ReadLink(vr::PropertyContainerHandle_t ulSelf,
                                                           vr::ETrackedDeviceProperty eLink);
 
-    /// A property keeps its type. False, with an assert, when a write would change it.
-    static bool CheckTypeIsKept(vr::PropertyTypeTag unOldTag, vr::PropertyTypeTag unNewTag);
+    /// A property keeps its type. False, with a warning, when a write would change it: the old
+    /// type lies in the container's shared entry, which any process that opens it may write.
+    static bool CheckTypeIsKept(vr::ETrackedDeviceProperty eProperty, vr::PropertyTypeTag unOldTag,
+                                vr::PropertyTypeTag unNewTag);
 
     /// The room that a value takes: values lie on four-byte boundaries.
     static constexpr uint64_t PaddedSize(uint64_t ulSize) { return (ulSize + 3) / 4 * 4; }

@@ -27,16 +27,28 @@ public:
         }
     }
 
-    /// The sequence word once no write runs; nothing when that takes too long.
-    std::optional<uint32_t> AwaitQuiet(const PropertyHeader_t& header) {
+    /// The sequence word once no write runs; nothing when that takes too long. A write that
+    /// outlasted one reader's patience is not waited for again while the word stays the same: its
+    /// writer has died, or another process wrote the word, and every read would wait in vain.
+    std::optional<uint32_t> AwaitQuiet(const PropertyHeader_t& header, std::string_view svName,
+                                       std::atomic<uint32_t>& unGivenUpOn) {
         for (;;) {
             const uint32_t unSequence = header.unSequence.load(std::memory_order_acquire);
             if (!(unSequence & k_unWriteInProgress))
                 return unSequence;
+            if (unSequence == unGivenUpOn.load(std::memory_order_relaxed))
+                return std::nullopt;
             if (++m_unSpins <= k_unMostSpins)
                 continue;
-            if (++m_unRests > k_unMostRests)
+            if (++m_unRests > k_unMostRests) {
+                if (unGivenUpOn.exchange(unSequence, std::memory_order_relaxed) != unSequence) {
+                    LogWithLevel(LogLevel_Warning,
+                                 "PropertyContainer %.*s: a write has not ended at sequence %x; "
+                                 "reads fail until the next write\n",
+                                 static_cast<int>(svName.size()), svName.data(), unSequence);
+                }
                 return std::nullopt;
+            }
             os::SleepFor(std::chrono::milliseconds(std::min(m_unRests, k_unLongestRestMs)));
         }
     }
@@ -186,7 +198,8 @@ ETrackedPropertyError CPropertyContainer::ReadProperty(ETrackedDeviceProperty eP
     *punTag = k_unInvalidPropertyTag;
 
     for (CReaderPatience patience;; patience.CountRepeat()) {
-        const std::optional<uint32_t> unSequence = patience.AwaitQuiet(m_header);
+        const std::optional<uint32_t> unSequence =
+            patience.AwaitQuiet(m_header, m_sName, m_unAbandonedSequence);
         if (!unSequence)
             return TrackedProp_IPCReadFailure;
 
@@ -271,7 +284,7 @@ ETrackedPropertyError CPropertyContainer::WriteProperty(ETrackedDeviceProperty e
     PropertyEntry_t* pEntry = m_table.FindOrAdd(eProperty);
     if (!pEntry)
         return TrackedProp_OutOfMemory;
-    if (!CheckTypeIsKept(pEntry->unTag, unTag))
+    if (!CheckTypeIsKept(eProperty, pEntry->unTag, unTag))
         return TrackedProp_WrongDataType;
 
     PropertyEntry_t updated = *pEntry;

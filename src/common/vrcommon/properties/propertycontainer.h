@@ -3,6 +3,7 @@
 #include "vrcommon/properties/lockedpropertycontainer.h"
 #include "vrcommon/properties/propertytable.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <span>
@@ -91,4 +92,6 @@ private:
         ContainerLinks_t links;
     };
     std::optional<KnownLinks_t> m_knownLinks;
+    /// The odd sequence word of a write that readers no longer wait for; 0 for none.
+    std::atomic<uint32_t> m_unAbandonedSequence = 0;
 };

@@ -1,5 +1,9 @@
+#include "support/logcapture.h"
 #include "support/paths/pathsystem.h"
+#include "vrcommon/buffers/blockqueueheader.h"
 #include "vrcommon/buffers/vrblockqueuemanager.h"
+#include "vrcore/asserthandler.h"
+#include "vrcore/ipc/sharedblock.h"
 
 #include <gmock/gmock.h>
 
@@ -156,6 +160,30 @@ TEST_F(BlockQueue, BadShapesAndASecondQueueAreRefused) {
               BlockQueueError_AlreadyExists);
     Write(1);
     EXPECT_EQ(Read(BlockQueueRead_Newest), 1);
+}
+
+TEST_F(BlockQueue, CountsThatAReaderZeroedGiveAWarningAndTheQueueGoesOn) {
+    std::vector<std::string> asserts;
+    const CAssertHandlerRegistration handler(
+        [&](const char* pchText, auto...) { asserts.emplace_back(pchText); });
+    const support::CLogCapture log;
+    Create(2);
+    Write(1);
+    ASSERT_EQ(Acquire(BlockQueueRead_Newest), 1);
+
+    // Every reader maps the header writable, as a client does.
+    CSharedBlock<BlockQueueHeader_t> header;
+    ASSERT_TRUE(header.Init({.sName = std::string("BlockQueueHeader_") + k_pchPath,
+                             .sMutexName = std::string("BlockQueueHeaderMutex_") + k_pchPath,
+                             .bLeaf = true}));
+    for (BlockQueueHeader_t::Block_t& block : header.Lock()->vecBlocks)
+        block.unReferences = 0;
+
+    EXPECT_EQ(m_queues.ReleaseReadBlock(m_ulQueue, m_ulHeld), BlockQueueError_None);
+    EXPECT_EQ(Write(2), BlockQueueError_None) << "It lets go of the newest block, 1";
+    EXPECT_EQ(Read(BlockQueueRead_Newest), 2);
+    EXPECT_THAT(asserts, testing::IsEmpty());
+    EXPECT_TRUE(log.Contains("given back more often than taken")) << log.Text();
 }
 
 /// Tries to connect for each line that it hears, and says the result. Once connected, it checks

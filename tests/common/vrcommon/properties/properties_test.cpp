@@ -1,6 +1,7 @@
 #include "support/logcapture.h"
 #include "support/paths/pathsystem.h"
 #include "vrcommon/properties/mcstore.h"
+#include "vrcore/asserthandler.h"
 
 #include <gmock/gmock.h>
 
@@ -76,6 +77,20 @@ TEST_F(Properties, TypesErrorsAndRemoval) {
 
     EXPECT_EQ(ErrorOf(k_ulInvalidPropertyContainer, k_eNumber), TrackedProp_InvalidDevice);
     EXPECT_EQ(m_properties.SetString(k_ulDevice + 1, k_eText, "x"), TrackedProp_InvalidDevice);
+}
+
+/// The type lies in the shared entry, which any process that opens the container may have written:
+/// a write of another type is refused with a warning, and asserts nothing in the writer.
+TEST_F(Properties, AWriteOfAnotherTypeIsRefusedWithAWarning) {
+    std::vector<std::string> asserts;
+    const CAssertHandlerRegistration handler(
+        [&](const char* pchText, auto...) { asserts.emplace_back(pchText); });
+    const support::CLogCapture log;
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 7);
+    EXPECT_EQ(m_properties.SetString(k_ulDevice, k_eNumber, "x"), TrackedProp_WrongDataType);
+    EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), 7);
+    EXPECT_THAT(asserts, testing::IsEmpty());
+    EXPECT_TRUE(log.Contains("keeps its type")) << log.Text();
 }
 
 TEST_F(Properties, OverrideComesBeforeOwnValueAndParentAfterIt) {
@@ -319,6 +334,30 @@ TEST_F(Properties, AWriterKilledMidWriteFailsReadersUntilTheNextWriterRecovers) 
     EXPECT_EQ(ErrorOf(k_ulDevice, k_eText), TrackedProp_IPCReadFailure) << "half a value";
     m_properties.SetString(k_ulDevice, k_eText, "whole");
     EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), "whole");
+}
+
+/// A write that never ends, because its writer died or another process wrote the sequence word,
+/// holds one read for the reader's patience; the reads after it fail at once until the next write.
+TEST_F(Properties, AWriteThatNeverEndsIsWaitedForOnce) {
+    m_properties.SetString(k_ulDevice, k_eText, std::string(k_unLongTextSize, 'a'));
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 1);
+    ASSERT_EQ(support::StartChild("DieMidWrite").Wait(), 128 + SIGKILL);
+
+    const support::CLogCapture log;
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(ErrorOf(k_ulDevice, k_eNumber), TrackedProp_IPCReadFailure);
+    const auto Count = [&](std::string_view svLine) {
+        const std::string sText = log.Text();
+        size_t unCount = 0;
+        for (size_t i = sText.find(svLine); i != std::string::npos; i = sText.find(svLine, i + 1))
+            ++unCount;
+        return unCount;
+    };
+    EXPECT_EQ(Count("High lock acquisition counters"), 1u) << log.Text();
+    EXPECT_EQ(Count("a write has not ended"), 1u) << log.Text();
+
+    EXPECT_EQ(m_properties.Set(k_ulDevice, VendorProperty(0), true), TrackedProp_Success);
+    EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), 1);
 }
 
 } // namespace
