@@ -35,6 +35,9 @@ struct LiquidVRImageParameters_t {
 bool LiquidVR_OpenSharedImage(IALVRDeviceExVulkan* pVulkanDevice, uint32_t unSharedHandle,
                               const LiquidVRImageParameters_t& parameters, VkImage* pImage);
 
-/// On the device's queue: the semaphore takes the value after the work so far.
+/// On the device's queue: the semaphore takes the value after the work so far, or the later work
+/// waits for it.
 bool LiquidVR_QueueSemaphoreSignal(IALVRDeviceExVulkan* pVulkanDevice, VkQueue queue,
                                    IALVRSemaphoreVulkan* pSemaphore, uint64_t ulValue);
+bool LiquidVR_QueueSemaphoreWait(IALVRDeviceExVulkan* pVulkanDevice, VkQueue queue,
+                                 IALVRSemaphoreVulkan* pSemaphore, uint64_t ulValue);
