@@ -2,6 +2,8 @@
 #include "support/sceneapp/frameloop.h"
 #include "vrcore/strings.h"
 
+#include <string>
+
 using namespace support;
 
 namespace {
@@ -29,7 +31,9 @@ TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
             },
             k_adaptationPatience);
     };
-    m_app->Send("load 2000");
+    // The software GPU runs the application's draws as fast in a sanitizer build as in a plain
+    // one, so the load grows with the period that it has to outlast.
+    m_app->Send("load " + std::to_string(2000 * 30 / k_nRefreshRate));
     EXPECT_TRUE(waitForLine("[Compositor] Predict++: Predict=1 Throttle=0"));
     ASSERT_TRUE(waitForLine("[Compositor] Throttle++: Predict=1 Throttle=1"));
 
