@@ -191,9 +191,10 @@ protected:
 
     /// The median time between the compositor's frames of an application that draws at once, in
     /// milliseconds: what the compositor really keeps up on this machine, which may be slower
-    /// than the panel. The application's wait for poses gives up after 100 ms, less than this
-    /// panel's period: a frame made then is for the same vsync as the frame before it, and the
-    /// time between the two is no period of the compositor's.
+    /// than the panel. It is taken from the frames shown, over the presents that showed them.
+    /// The application's wait for poses gives up after 100 ms, less than this panel's period, and
+    /// the frame made then is for the same vsync as the frame before it: together the two are one
+    /// step, and a frame that was never shown is none.
     double MeasureCompositorPeriodMs() {
         constexpr size_t k_unPeriods = 12;
         const std::vector<vr::FrameTiming_t> before = GetTimings(1);
@@ -201,12 +202,19 @@ protected:
         std::vector<double> periods;
         const bool bMeasured = WaitFor([&] {
             periods.clear();
-            const std::vector<vr::FrameTiming_t> timings = GetTimings(3 * k_unPeriods);
-            for (size_t i = 1; i < timings.size(); ++i) {
-                const double flPeriodMs = 1000 * (timings[i].flSystemTimeInSeconds -
-                                                  timings[i - 1].flSystemTimeInSeconds);
-                if (timings[i - 1].flSystemTimeInSeconds > flStart && flPeriodMs > 0)
-                    periods.push_back(flPeriodMs);
+            double flStepTime = 0;
+            uint32_t unStepPresents = 0;
+            for (const vr::FrameTiming_t& timing : GetTimings(3 * k_unPeriods)) {
+                if (timing.flSystemTimeInSeconds <= flStart || timing.unNumFramePresents == 0)
+                    continue;
+                if (unStepPresents != 0 && timing.flSystemTimeInSeconds > flStepTime) {
+                    periods.push_back(1000 * (timing.flSystemTimeInSeconds - flStepTime) /
+                                      unStepPresents);
+                    unStepPresents = 0;
+                }
+                if (unStepPresents == 0)
+                    flStepTime = timing.flSystemTimeInSeconds;
+                unStepPresents += timing.unNumFramePresents;
             }
             return periods.size() >= k_unPeriods;
         });
