@@ -33,9 +33,10 @@ constexpr int k_nSteps = 12;
 /// At most this far from the scene panned by some step, in grey levels, a picture shows it.
 constexpr double k_flPannedSceneError = 8;
 /// Of the simulated headset's slowest panel, and how much earlier than the vsync the compositor is
-/// to submit its frame.
+/// to submit its frame: well within the 100 ms that the vendor displays wait for a present to
+/// reach the panel, since one that outlasts that wait is queued behind the next.
 constexpr uint32_t k_unRefreshRate = 8;
-constexpr int k_nPresentOffsetMs = 15 - 1000 / int(k_unRefreshRate);
+constexpr int k_nPresentOffsetMs = 60 - 1000 / int(k_unRefreshRate);
 
 struct Engine_t {
     const char* pchName;
@@ -190,7 +191,10 @@ protected:
 
     /// The median time between the compositor's frames of an application that draws at once, in
     /// milliseconds: what the compositor really keeps up on this machine, which may be slower
-    /// than the panel.
+    /// than the panel. It is taken from the frames shown, over the presents that showed them.
+    /// The application's wait for poses gives up after 100 ms, less than this panel's period, and
+    /// the frame made then is for the same vsync as the frame before it: together the two are one
+    /// step, and a frame that was never shown is none.
     double MeasureCompositorPeriodMs() {
         constexpr size_t k_unPeriods = 12;
         const std::vector<vr::FrameTiming_t> before = GetTimings(1);
@@ -198,11 +202,20 @@ protected:
         std::vector<double> periods;
         const bool bMeasured = WaitFor([&] {
             periods.clear();
-            const std::vector<vr::FrameTiming_t> timings = GetTimings(2 * k_unPeriods);
-            for (size_t i = 1; i < timings.size(); ++i)
-                if (timings[i - 1].flSystemTimeInSeconds > flStart)
-                    periods.push_back(1000 * (timings[i].flSystemTimeInSeconds -
-                                              timings[i - 1].flSystemTimeInSeconds));
+            double flStepTime = 0;
+            uint32_t unStepPresents = 0;
+            for (const vr::FrameTiming_t& timing : GetTimings(3 * k_unPeriods)) {
+                if (timing.flSystemTimeInSeconds <= flStart || timing.unNumFramePresents == 0)
+                    continue;
+                if (unStepPresents != 0 && timing.flSystemTimeInSeconds > flStepTime) {
+                    periods.push_back(1000 * (timing.flSystemTimeInSeconds - flStepTime) /
+                                      unStepPresents);
+                    unStepPresents = 0;
+                }
+                if (unStepPresents == 0)
+                    flStepTime = timing.flSystemTimeInSeconds;
+                unStepPresents += timing.unNumFramePresents;
+            }
             return periods.size() >= k_unPeriods;
         });
         if (!bMeasured)
