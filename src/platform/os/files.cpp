@@ -33,12 +33,14 @@ CResult<CFileDescriptor> Open(const std::string& sPath, int nFlags, mode_t unMod
 }
 
 /// "NAME.TID.tmp".
-bool IsReplacementName(std::string_view svName) {
-    svName.remove_suffix(k_svReplacementSuffix.size());
-    const size_t unDot = svName.rfind('.');
-    const std::string_view svId = svName.substr(unDot + 1);
-    return unDot != std::string_view::npos && unDot > 0 && !svId.empty() &&
-           std::ranges::all_of(svId, [](char ch) { return ch >= '0' && ch <= '9'; });
+bool IsReplacementOf(std::string_view svFile, std::string_view svName) {
+    if (!svFile.starts_with(svName) || !svFile.ends_with(k_svReplacementSuffix) ||
+        svFile.size() < svName.size() + 2 + k_svReplacementSuffix.size())
+        return false;
+    svFile.remove_prefix(svName.size());
+    svFile.remove_suffix(k_svReplacementSuffix.size());
+    return svFile.front() == '.' &&
+           std::ranges::all_of(svFile.substr(1), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 bool IsSameFile(const CFileDescriptor& file, const std::string& sPath) {
@@ -147,13 +149,17 @@ CStatus ReplaceFile(const std::string& sPath, std::string_view svContent) {
     return status;
 }
 
-int RemoveAbandonedReplacements(const std::string& sFolder) {
-    const auto names = ListFolder(sFolder, "*.[0-9]*" + std::string(k_svReplacementSuffix));
+int RemoveAbandonedReplacements(const std::string& sGivenTarget) {
+    const std::string sTarget = ResolveLinks(sGivenTarget);
+    const size_t unSlash = sTarget.rfind('/');
+    const std::string sFolder = unSlash == std::string::npos ? "." : sTarget.substr(0, unSlash);
+    const std::string sName = sTarget.substr(unSlash + 1);
+    const auto names = ListFolder(sFolder, "*" + std::string(k_svReplacementSuffix));
     int nRemoved = 0;
-    for (const std::string& sName : names ? *names : std::vector<std::string>()) {
-        if (!IsReplacementName(sName))
+    for (const std::string& sEach : names ? *names : std::vector<std::string>()) {
+        if (!IsReplacementOf(sEach, sName))
             continue;
-        const std::string sPath = sFolder + "/" + sName;
+        const std::string sPath = sFolder + "/" + sEach;
         const auto file = Open(sPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
         // A writer that lives holds its lock until the file has its final name.
         if (!file || flock(file->Get(), LOCK_EX | LOCK_NB) != 0 || !IsSameFile(*file, sPath))

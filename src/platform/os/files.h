@@ -32,9 +32,9 @@ CStatus WriteFile(const std::string& sPath, std::string_view svContent);
 /// it allowed its owner only. A link stays a link. After a failure all is as it was.
 CStatus ReplaceFile(const std::string& sPath, std::string_view svContent);
 
-/// Removes the files of ReplaceFile in the folder whose writer was killed before it renamed
-/// them. The file of a writer that lives is left alone. Returns how many were removed.
-int RemoveAbandonedReplacements(const std::string& sFolder);
+/// Removes the files that ReplaceFile wrote for the target and whose writers were killed before
+/// they renamed them. The file of a writer that lives is left alone. Returns how many were removed.
+int RemoveAbandonedReplacements(const std::string& sTarget);
 
 /// Creates the file when missing, for its owner alone. Writes of several processes to it do not
 /// overwrite each other.

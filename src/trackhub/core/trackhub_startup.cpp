@@ -1,13 +1,11 @@
 #include "trackhub/core/trackhub.h"
 
-#include "os/files.h"
 #include "trackhub/drivers/anchors/vrdriverspatialanchors.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/names/enumnames.h"
 #include "vrcommon/registry/interfaceregistry.h"
 #include "vrcommon/resources/firmwaremanifest.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
-#include "vrcore/pathregistry.h"
 #include "vrcore/threadwatchdog.h"
 #include "vrcore/timer.h"
 
@@ -144,12 +142,6 @@ EVRInitError CTrackHub::InitSharedState() {
 }
 
 EVRInitError CTrackHub::InitSettings() {
-    // A save that was killed on its way leaves its file beside the one that it was to replace.
-    const std::string sConfigPath = PathRegistry_GetConfigPath();
-    if (const int nRemoved = os::RemoveAbandonedReplacements(sConfigPath)) {
-        LogInfo("Removed %d files of saves in %s whose writers were gone\n", nRemoved,
-                sConfigPath.c_str());
-    }
     if (m_settings.Init(m_drivers.GetSettingsDrivers(), true) != VRSettingsError_None)
         return VRInitError_Init_SettingsInitFailed;
     ApplySettings();

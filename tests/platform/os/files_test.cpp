@@ -62,7 +62,7 @@ TEST_F(Files, OnlyTheReplacementsOfKilledWritersAreRemoved) {
     const std::string sAbandoned = sFolder + "/lumetra.vrsettings.4242.tmp";
     const std::string sBeingWritten = sFolder + "/lumetra.vrsettings.4343.tmp";
     const char* k_otherFiles[] = {"notes.tmp", "lumetra.vrsettings.12x.tmp", ".1.tmp",
-                                  "lumetra.vrsettings"};
+                                  "lumetra.vrsettings", "other.vrsettings.4444.tmp"};
     for (const std::string& sPath : {sAbandoned, sBeingWritten})
         ASSERT_TRUE(os::WriteFile(sPath, "half a fil"));
     for (const char* pchName : k_otherFiles)
@@ -71,7 +71,7 @@ TEST_F(Files, OnlyTheReplacementsOfKilledWritersAreRemoved) {
     // A writer holds the lock on its file until it has renamed it.
     const auto lock = LockPath(sBeingWritten);
     ASSERT_TRUE(lock);
-    EXPECT_EQ(RemoveAbandonedReplacements(sFolder), 1);
+    EXPECT_EQ(RemoveAbandonedReplacements(sFolder + "/lumetra.vrsettings"), 1);
     EXPECT_FALSE(std::filesystem::exists(sAbandoned));
     EXPECT_TRUE(std::filesystem::exists(sBeingWritten));
     for (const char* pchName : k_otherFiles)
@@ -86,7 +86,7 @@ TEST_F(Files, WritersLoseNothingToTheRemovalOfAbandonedReplacements) {
     std::atomic<int> nFailures = 0;
     std::jthread sweeper([&] {
         while (bWriting)
-            RemoveAbandonedReplacements(sFolder);
+            RemoveAbandonedReplacements(sPath);
     });
     {
         std::vector<std::jthread> writers;

@@ -199,6 +199,25 @@ TEST_P(BadFiles, GiveOneClearLineAndAreKept) {
     }
 }
 
+using KilledSaves = StoppedSystem;
+
+TEST_F(KilledSaves, LeaveNothingAfterTheNextStart) {
+    const char* k_leftByKilledSaves[] = {"lumetra.vrsettings.4242.tmp",
+                                         "chaperone_info.vrchap.17.tmp", "appconfig.json.9.tmp"};
+    const char* k_othersFiles[] = {"notes.tmp", "other.json.12.tmp"};
+    for (const char* pchName : k_leftByKilledSaves)
+        WriteFile(ConfigPath(pchName), std::string(100'000, '{'));
+    for (const char* pchName : k_othersFiles)
+        WriteFile(ConfigPath(pchName), "theirs");
+
+    StartSystem();
+    EXPECT_EQ(StopServer(), 0);
+    for (const char* pchName : k_leftByKilledSaves)
+        EXPECT_FALSE(std::filesystem::exists(ConfigPath(pchName))) << pchName;
+    for (const char* pchName : k_othersFiles)
+        EXPECT_EQ(ReadFile(ConfigPath(pchName)), "theirs") << pchName;
+}
+
 INSTANTIATE_TEST_SUITE_P(, BadFiles, testing::ValuesIn(k_badFiles),
                          [](const auto& info) { return info.param.pchName; });
 

@@ -82,6 +82,8 @@ CSettingsLayer LoadOverwriteSettings(const std::string& sConfigPath) {
 CSettingsLayer CUserSettingsFile::Load(const std::string& sPath) {
     m_sPath = sPath;
     m_foreignMembers = Json::Value();
+    if (const int nRemoved = RemoveAbandonedSaves(sPath))
+        LogInfo("[Settings] Removed %d files that killed saves left\n", nRemoved);
 
     Json::Value document(Json::objectValue);
     std::string sError = "it is no JSON object";
