@@ -1,6 +1,6 @@
 // What one user set up and what the system logged for him is for no other user to read: the
 // config and log folders are 0700, and every file in them 0600, also where they were open to others
-// before.
+// before. The logs name the settings that were set, and hold none of their values.
 
 #include "support/system/runningsystem.h"
 
@@ -16,6 +16,8 @@ namespace {
 
 using PrivateFiles = StoppedSystem;
 
+constexpr const char* k_pchValue = "a-value-of-mine-5e1f";
+
 mode_t ModeOf(const std::filesystem::path& path) {
     struct stat status {};
     EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
@@ -30,8 +32,8 @@ TEST_F(PrivateFiles, TheConfigAndTheLogsAreTheUsersAlone) {
 
     StartSystem();
     CChildProcess tool = StartProgram(
-        {RuntimePath("bin/linux64/hubctl"), "--set-settings-string", "privacy.chosen", "mine"});
-    EXPECT_THAT(tool.ReadAll(), testing::HasSubstr("privacy.chosen=mine"));
+        {RuntimePath("bin/linux64/hubctl"), "--set-settings-string", "privacy.chosen", k_pchValue});
+    EXPECT_THAT(tool.ReadAll(), testing::HasSubstr(std::string("privacy.chosen=") + k_pchValue));
     EXPECT_EQ(tool.Wait(), 0);
     EXPECT_EQ(StopServer(), 0);
 
@@ -43,7 +45,14 @@ TEST_F(PrivateFiles, TheConfigAndTheLogsAreTheUsersAlone) {
             }
         }
     }
-    EXPECT_THAT(ReadFile(ConfigPath("lumetra.vrsettings")), testing::HasSubstr("mine"));
+    EXPECT_THAT(ReadFile(ConfigPath("lumetra.vrsettings")), testing::HasSubstr(k_pchValue));
+    for (const auto& entry : std::filesystem::directory_iterator(LogPath())) {
+        if (entry.is_regular_file()) {
+            EXPECT_THAT(ReadFile(entry.path()), testing::Not(testing::HasSubstr(k_pchValue)))
+                << entry.path();
+        }
+    }
+    EXPECT_TRUE(WaitForServerLog("privacy.chosen"));
 }
 
 } // namespace
