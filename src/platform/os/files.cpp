@@ -19,6 +19,7 @@ constexpr mode_t k_newFileMode = 0666;
 constexpr mode_t k_newFolderMode = 0777;
 /// What the user saves and what the system logs is for nobody else to read.
 constexpr mode_t k_privateMode = S_IRWXU;
+constexpr mode_t k_privateFileMode = S_IRUSR | S_IWUSR;
 constexpr std::string_view k_svReplacementSuffix = ".tmp";
 
 CStatus Check(int nResult) {
@@ -53,7 +54,7 @@ bool IsSameFile(const CFileDescriptor& file, const std::string& sPath) {
 /// from one that a killed writer left (see RemoveAbandonedReplacements).
 CResult<CFileDescriptor> CreateReplacement(const std::string& sPath) {
     for (;;) {
-        auto file = Open(sPath, O_WRONLY | O_CREAT | O_NOFOLLOW, k_privateMode & ~S_IXUSR);
+        auto file = Open(sPath, O_WRONLY | O_CREAT | O_NOFOLLOW, k_privateFileMode);
         if (!file)
             return file.Error();
         if (TEMP_FAILURE_RETRY(flock(file->Get(), LOCK_EX)) != 0)
@@ -173,7 +174,7 @@ int RemoveAbandonedReplacements(const std::string& sGivenTarget) {
 }
 
 CResult<CFileDescriptor> OpenForAppending(const std::string& sPath) {
-    return Open(sPath, O_WRONLY | O_CREAT | O_APPEND, k_privateMode & ~S_IXUSR);
+    return Open(sPath, O_WRONLY | O_CREAT | O_APPEND, k_privateFileMode);
 }
 
 CStatus WriteAll(int nDescriptor, std::string_view svBytes) {
@@ -214,6 +215,7 @@ CStatus CreatePrivateFolders(const std::string& sPath) {
     struct stat status;
     if (stat(sPath.c_str(), &status) != 0)
         return CError::Last();
+    // A folder of another user's is not this one's to change.
     if (status.st_uid != geteuid() || (status.st_mode & ACCESSPERMS) == k_privateMode)
         return {};
     return Check(chmod(sPath.c_str(), k_privateMode));
