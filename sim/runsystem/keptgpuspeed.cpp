@@ -23,8 +23,9 @@ bool IsMeasurement(const std::string& sKey) {
     return sKey.starts_with("gpuSpeed");
 }
 
-/// Into what the target holds already. A target that is no JSON object is kept aside first.
-void CopySection(const std::string& sFrom, const std::string& sTo) {
+} // namespace
+
+void CopyGpuSpeed(const std::string& sFrom, const std::string& sTo) {
     Json::Value from, to;
     if (Json_ReadFile(sFrom, from) != JsonResult_Ok || !JsonMember(from, k_pchSection).isObject())
         return;
@@ -46,12 +47,10 @@ void CopySection(const std::string& sFrom, const std::string& sTo) {
     Json_WriteFile(sTo, to);
 }
 
-} // namespace
-
 void RestoreGpuSpeed() {
-    CopySection(GetKeptFile(), GetSettingsFile());
+    CopyGpuSpeed(GetKeptFile(), GetSettingsFile());
 }
 
 void KeepGpuSpeed() {
-    CopySection(GetSettingsFile(), GetKeptFile());
+    CopyGpuSpeed(GetSettingsFile(), GetKeptFile());
 }
