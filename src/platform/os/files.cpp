@@ -174,7 +174,12 @@ int RemoveAbandonedReplacements(const std::string& sGivenTarget) {
 }
 
 CResult<CFileDescriptor> OpenForAppending(const std::string& sPath) {
-    return Open(sPath, O_WRONLY | O_CREAT | O_APPEND, k_privateFileMode);
+    auto file = Open(sPath, O_WRONLY | O_CREAT | O_APPEND, k_privateFileMode);
+    // One made before, open to others, is closed to them now.
+    if (struct stat status; file && fstat(file->Get(), &status) == 0 &&
+                            status.st_uid == geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)))
+        fchmod(file->Get(), status.st_mode & k_privateMode);
+    return file;
 }
 
 CStatus WriteAll(int nDescriptor, std::string_view svBytes) {

@@ -36,8 +36,8 @@ CStatus ReplaceFile(const std::string& sPath, std::string_view svContent);
 /// they renamed them. The file of a writer that lives is left alone. Returns how many were removed.
 int RemoveAbandonedReplacements(const std::string& sTarget);
 
-/// Creates the file when missing, for its owner alone. Writes of several processes to it do not
-/// overwrite each other.
+/// Creates the file when missing, for its owner alone; one of the owner's that others could read
+/// is made so too. Writes of several processes to it do not overwrite each other.
 CResult<CFileDescriptor> OpenForAppending(const std::string& sPath);
 
 /// May be called from a signal handler.

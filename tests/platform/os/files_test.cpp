@@ -40,6 +40,7 @@ TEST_F(Files, WhatTheUserSavesAndTheSystemLogsIsHisAlone) {
         {"saved file that its owner may run", 0755, replace, 0700},
         {"saved file that its owner made read-only", 0444, replace, 0400},
         {"new log", std::nullopt, append, 0600},
+        {"log that others could read", 0644, append, 0600},
         {"new folder", std::nullopt, CreatePrivateFolders, 0700},
         {"folder that others could read", 0755, CreatePrivateFolders, 0700},
     };
