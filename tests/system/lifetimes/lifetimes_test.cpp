@@ -1,16 +1,21 @@
 // A system ends with whoever started it and with its run folder, and a compositor that has
-// neither a server nor a client ends by itself: nothing of a killed run goes on drawing.
+// neither a server nor a client ends by itself: nothing of a killed run goes on drawing. A killed
+// application's handles, which the compositor asks for in every frame, are each logged once.
 //
 // LUMETRA_LIFETIMES_SEED picks the moments at which the runner is killed (else the clock does).
 
 #include "os/process.h"
+#include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
+#include <regex>
+#include <sstream>
 
 using namespace support;
 
@@ -107,6 +112,42 @@ TEST_F(Lifetimes, RemovingTheRunFolderEndsEveryProcessOfTheSystem) {
 
     std::filesystem::remove_all(RunPath());
     EXPECT_TRUE(WaitForNothingRunning(k_patience)) << "still running:" << DescribeSurvivors();
+}
+
+/// How often each line of the compositor's log says that, without what the log puts before it.
+std::map<std::string, int> CountCompositorLines(const std::string& sLog,
+                                                const std::regex& pattern) {
+    std::map<std::string, int> counts;
+    std::istringstream lines(sLog);
+    for (std::string sLine; std::getline(lines, sLine);) {
+        const size_t unText = sLine.find("] - ");
+        if (unText == std::string::npos)
+            continue;
+        sLine.erase(0, unText + 4);
+        if (std::regex_match(sLine, pattern))
+            ++counts[sLine];
+    }
+    return counts;
+}
+
+TEST_F(Lifetimes, AKilledApplicationsHandlesAreLoggedOncePerHandleAndCause) {
+    StartSystem();
+    CSceneApp scene({"events on"});
+    ASSERT_TRUE(scene.WaitForFrames(2));
+    CSceneApp overlay({"type " + std::to_string(vr::VRApplication_Overlay), "pause", "events on"});
+    ASSERT_EQ(overlay.Send("overlay lifetimes.panel 0"), "0");
+    overlay.Process().Kill();
+
+    // The compositor goes on drawing long after the overlay's handles are gone.
+    ASSERT_TRUE(scene.WaitForFrames(120));
+    scene.Quit();
+
+    const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
+    const std::regex k_problem("Shared handle 0x[0-9a-f]+ is not held by any process|"
+                               "No holder of shared handle 0x[0-9a-f]+ answers|"
+                               "Failed to wait for GPU work");
+    for (const auto& [sLine, nCount] : CountCompositorLines(sLog, k_problem))
+        EXPECT_EQ(nCount, 1) << sLine;
 }
 
 } // namespace
