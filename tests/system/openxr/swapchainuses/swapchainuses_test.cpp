@@ -74,14 +74,7 @@ TEST_P(XrSwapchainUses, AUseThatTheDeviceCannotServeIsAnUnsupportedFeature) {
 
     for (const auto& [pchName, nFormat, ulUsage, eExpected] : GetParam().uses) {
         ASSERT_THAT(formats, Contains(nFormat)) << pchName;
-        const auto info = Typed<XrSwapchainCreateInfo>({.usageFlags = ulUsage,
-                                                        .format = nFormat,
-                                                        .sampleCount = 1,
-                                                        .width = IGraphics::k_unSize,
-                                                        .height = IGraphics::k_unSize,
-                                                        .faceCount = 1,
-                                                        .arraySize = 1,
-                                                        .mipCount = 1});
+        const XrSwapchainCreateInfo info = DescribeSquareSwapchain(nFormat, ulUsage);
         XrSwapchain swapchain = XR_NULL_HANDLE;
         EXPECT_EQ(xrCreateSwapchain(app.session, &info, &swapchain), eExpected) << pchName;
         if (swapchain)
