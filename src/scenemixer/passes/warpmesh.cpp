@@ -39,7 +39,9 @@ void LeaveOutHidden(const Mesh_t<MeshVertex_t>& grid, const TriangleHidden_t& is
         if (!isHidden(triangle))
             shown.insert(shown.end(), indices.begin() + i, indices.begin() + i + 3);
     }
-    indices = std::move(shown);
+    // A mesh with nothing in it cannot be made, and draws nothing that shows either way.
+    if (!shown.empty())
+        indices = std::move(shown);
 }
 
 } // namespace
