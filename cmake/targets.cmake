@@ -167,6 +167,16 @@ function(lumetra_test name)
             add_dependencies(${name} keeploaded)
         endif()
     endif()
+    # Test discovery takes a list apart, so a test of several labels gets them all once its tests
+    # are known.
+    list(GET arg_LABEL 0 label)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
+        PROPERTIES LABELS ${label} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
+    list(LENGTH arg_LABEL labels)
+    if(labels GREATER 1)
+        set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+        file(WRITE ${labels}
+             "set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${arg_LABEL}\")\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+    endif()
 endfunction()
