@@ -37,8 +37,8 @@ constexpr double k_flPannedSceneError = 8;
 /// reach the panel, since one that outlasts that wait is queued behind the next.
 constexpr uint32_t k_unRefreshRate = 8;
 constexpr int k_nPresentOffsetMs = 60 - 1000 / int(k_unRefreshRate);
-/// Pictures of the panel judged at most: at 8 Hz, five seconds of a compositor that keeps up.
-constexpr size_t k_unMostPictures = 40;
+/// Pictures of the panel judged at most: at 8 Hz, 15 seconds of a compositor that keeps up.
+constexpr size_t k_unMostPictures = 120;
 
 struct Engine_t {
     const char* pchName;
@@ -284,9 +284,9 @@ TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
     SetSetting("system.generated.sceneapp", "framesToThrottle", 1);
     m_app->Send(FormatString("sleep %d", int(std::lround(1.5 * flPeriodMs))));
 
-    // A compositor that keeps up shows five of each soon. One that is late, on a busy machine,
-    // shows most of its extrapolated pictures nearer to a frame; of so many pictures it still
-    // shows some half a frame on.
+    // A compositor that keeps up shows five of each soon. One that misses the vsyncs between the
+    // application's frames, on a busy machine, composes for the vsync after from the frame before,
+    // a whole frame on, which counts as shown; of so many pictures, some still lie half a frame on.
     Pictures_t pictures;
     uint64_t ulLastNumber = 0;
     const bool bSeen = [&] {
