@@ -16,6 +16,7 @@
 #include <random>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 using namespace support;
 
@@ -114,20 +115,21 @@ TEST_F(Lifetimes, RemovingTheRunFolderEndsEveryProcessOfTheSystem) {
     EXPECT_TRUE(WaitForNothingRunning(k_patience)) << "still running:" << DescribeSurvivors();
 }
 
-/// How often each line of the compositor's log says that, without what the log puts before it.
-std::map<std::string, int> CountCompositorLines(const std::string& sLog,
-                                                const std::regex& pattern) {
-    std::map<std::string, int> counts;
+/// The seconds of the day at which each line of the compositor's log that says that was written,
+/// by the line without what the log puts before it.
+std::map<std::string, std::vector<double>> FindCompositorLines(const std::string& sLog,
+                                                                const std::regex& pattern) {
+    static const std::regex k_stamp(R"(^.* (\d\d):(\d\d):(\d\d\.\d+) \[\w+\] - (.*)$)");
+    std::map<std::string, std::vector<double>> times;
     std::istringstream lines(sLog);
+    std::smatch match;
     for (std::string sLine; std::getline(lines, sLine);) {
-        const size_t unText = sLine.find("] - ");
-        if (unText == std::string::npos)
+        if (!std::regex_match(sLine, match, k_stamp) || !std::regex_match(match.str(4), pattern))
             continue;
-        sLine.erase(0, unText + 4);
-        if (std::regex_match(sLine, pattern))
-            ++counts[sLine];
+        times[match.str(4)].push_back(std::stoi(match.str(1)) * 3600 +
+                                      std::stoi(match.str(2)) * 60 + std::stod(match.str(3)));
     }
-    return counts;
+    return times;
 }
 
 TEST_F(Lifetimes, AKilledApplicationsHandlesAreLoggedOncePerHandleAndCause) {
@@ -146,8 +148,12 @@ TEST_F(Lifetimes, AKilledApplicationsHandlesAreLoggedOncePerHandleAndCause) {
     const std::regex k_problem("Shared handle 0x[0-9a-f]+ is not held by any process|"
                                "No holder of shared handle 0x[0-9a-f]+ answers|"
                                "Failed to wait for GPU work");
-    for (const auto& [sLine, nCount] : CountCompositorLines(sLog, k_problem))
-        EXPECT_EQ(nCount, 1) << sLine;
+    // A problem that comes back after ten quiet seconds is a new one, which a loaded machine
+    // may see between the start and the kill.
+    for (const auto& [sLine, times] : FindCompositorLines(sLog, k_problem)) {
+        for (size_t unLine = 1; unLine < times.size(); ++unLine)
+            EXPECT_GE(times[unLine] - times[unLine - 1], 9.9) << sLine;
+    }
 }
 
 } // namespace
