@@ -118,7 +118,7 @@ TEST_F(Lifetimes, RemovingTheRunFolderEndsEveryProcessOfTheSystem) {
 /// The seconds of the day at which each line of the compositor's log that says that was written,
 /// by the line without what the log puts before it.
 std::map<std::string, std::vector<double>> FindCompositorLines(const std::string& sLog,
-                                                                const std::regex& pattern) {
+                                                               const std::regex& pattern) {
     static const std::regex k_stamp(R"(^.* (\d\d):(\d\d):(\d\d\.\d+) \[\w+\] - (.*)$)");
     std::map<std::string, std::vector<double>> times;
     std::istringstream lines(sLog);
