@@ -17,8 +17,8 @@ void Report(ELogLevel eLevel, const std::string& sText) {
     LogWithLevel(eLevel, "CSharedResourceNamespaceClient::Init(): %s\n", sText.c_str());
 }
 
-/// What went wrong; empty when unValue has been filled in.
-std::string Query(CIPCPipe& pipe, uint32_t& unValue) {
+/// What went wrong; empty when unValue has been filled in. bSilent tells that nothing came.
+std::string Query(CIPCPipe& pipe, uint32_t& unValue, bool& bSilent) {
     const uint32_t unSequence = pipe.TakeSequenceNumber();
     if (!pipe.SendSimpleMessage(VRMsg_GetNamespace, unSequence))
         return "failed to get server response";
@@ -26,6 +26,7 @@ std::string Query(CIPCPipe& pipe, uint32_t& unValue) {
     IPCMessageHeader_t header;
     if (!pipe.GetNextMessage(header, k_unReplyTimeoutMs))
         return "timed out waiting for server reply";
+    bSilent = header.eType == VRMsg_None;
     if (header.eType != VRMsg_GetNamespaceResponse)
         return FormatString("received unexpected message type %u", header.eType);
     if (header.unLength != sizeof(unValue))
@@ -41,20 +42,29 @@ std::string Query(CIPCPipe& pipe, uint32_t& unValue) {
 
 } // namespace
 
-void CSharedResourceNamespaceClient::Init(bool bQuiet) {
+ENamespaceAnswer CSharedResourceNamespaceClient::Init(bool bQuiet) {
     CIPCPipe pipe;
-    if (!pipe.Connect(k_pchNamespacePipeName, false)) {
+    const EPipeConnectResult eConnected = pipe.TryConnect(k_pchNamespacePipeName, false);
+    if (eConnected != EPipeConnectResult::Connected) {
         if (!bQuiet)
             Report(LogLevel_Error, "failed connect");
-        return;
+        return eConnected == EPipeConnectResult::NotAnswering ? ReportNotAnswering()
+                                                              : ENamespaceAnswer::NoServer;
     }
     uint32_t unValue = 0;
-    if (const std::string sFault = Query(pipe, unValue); !sFault.empty()) {
+    bool bSilent = false;
+    if (const std::string sFault = Query(pipe, unValue, bSilent); !sFault.empty()) {
         Report(LogLevel_Error, sFault);
-        return;
+        return bSilent ? ReportNotAnswering() : ENamespaceAnswer::NoServer;
     }
     m_unValue = unValue;
     Report(LogLevel_Info, FormatString("received namespace data %u", unValue));
+    return ENamespaceAnswer::Answered;
+}
+
+ENamespaceAnswer CSharedResourceNamespaceClient::ReportNotAnswering() {
+    Report(LogLevel_Error, "trackhub listens, but does not answer");
+    return ENamespaceAnswer::NotAnswering;
 }
 
 void CSharedResourceNamespaceClient::InitIfNeeded() {
