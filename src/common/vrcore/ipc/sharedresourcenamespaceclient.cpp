@@ -59,7 +59,7 @@ ENamespaceAnswer CSharedResourceNamespaceClient::Init(bool bQuiet) {
     }
     m_unValue = unValue;
     Report(LogLevel_Info, FormatString("received namespace data %u", unValue));
-    return ENamespaceAnswer::Answered;
+    return unValue != 0 ? ENamespaceAnswer::Answered : ENamespaceAnswer::NoServer;
 }
 
 ENamespaceAnswer CSharedResourceNamespaceClient::ReportNotAnswering() {
