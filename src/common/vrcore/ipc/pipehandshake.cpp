@@ -1,13 +1,16 @@
 #include "vrcore/ipc/pipehandshake.h"
 
 #include "os/process.h"
+#include "os/slowdown.h"
 #include "vrcore/systeminfo.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto k_connectTimeout = 1s;
+/// A server that does not greet within it counts as not answering. A sanitizer slows the thread
+/// that greets, which must not read as a stopped server.
+constexpr auto k_connectTimeout = 1s * os::k_nBuildSlowdown;
 constexpr auto k_handshakeTimeout = CPipeStream::k_transferTimeout;
 
 /// Beyond this many unfinished handshakes the oldest is dropped, which bounds their descriptors.

@@ -1,5 +1,6 @@
 #include "vrcore/ipc/sharedresourcenamespaceclient.h"
 
+#include "os/slowdown.h"
 #include "vrcore/environment.h"
 #include "vrcore/ipc/ipcpipe.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
@@ -8,7 +9,9 @@
 
 namespace {
 
-constexpr uint32_t k_unReplyTimeoutMs = 1000;
+/// A server that has not replied by then counts as not answering, so a sanitizer's slowdown
+/// stretches it.
+constexpr uint32_t k_unReplyTimeoutMs = 1000 * os::k_nBuildSlowdown;
 constexpr uint32_t k_unRetryDelayMs = 100;
 constexpr int k_nAttempts = 101;
 constexpr int k_nAttemptsUnderDebugger = 1001;
