@@ -2,6 +2,7 @@
 // lost the file of its socket, or that was left from an earlier run folder at the same path must
 // neither hold up a new client for long nor keep a new one from starting.
 
+#include "os/process.h"
 #include "os/runfolder.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
@@ -101,6 +102,22 @@ TEST_F(Liveness, AServerWhoseSocketFileIsGoneIsReachedAgain) {
     // The client that found no socket started a server, which left the run folder to this one.
     EXPECT_FALSE(ServerProcess().HasExited());
     EXPECT_TRUE(WaitForServerLog("listens again, since its file in the run folder had gone"));
+}
+
+TEST_F(Liveness, AStoppedCompositorFailsTheConnectionAndServesAgainOnceItGoesOn) {
+    StartSystem();
+    ASSERT_EQ(InitInNewProcess(VRApplication_Overlay), VRInitError_None);
+    const std::vector<uint32_t> compositors = os::FindProcessesByName("scenemixer");
+    ASSERT_EQ(compositors.size(), 1u);
+    auto compositor = os::CProcess::Open(compositors.front());
+    ASSERT_TRUE(compositor && compositor->Signal(os::ESignal::Stop));
+
+    EXPECT_EQ(InitInNewProcess(VRApplication_Overlay), VRInitError_IPC_CompositorConnectFailed);
+    // No second one was started beside it.
+    EXPECT_EQ(os::FindProcessesByName("scenemixer"), compositors);
+
+    ASSERT_TRUE(compositor->Signal(os::ESignal::Continue));
+    EXPECT_EQ(InitInNewProcess(VRApplication_Overlay), VRInitError_None);
 }
 
 TEST_F(Liveness, ACompositorLeftFromAnEarlierRunFolderAtTheSamePathKeepsNoneFromStarting) {
