@@ -179,4 +179,11 @@ void CSimulatedHeadset::AddCommands() {
         SetProperty(Prop_UserIpdMeters_Float, flIpd);
         return "";
     });
+    // As a headset that was set up in another room.
+    m_commands.Add("universe", "ID", [this](CArguments& arguments) {
+        const auto ulUniverse = static_cast<uint64_t>(arguments.TakeNumber(1, 1e15));
+        arguments.ExpectEnd();
+        SetProperty(Prop_CurrentUniverseId_Uint64, ulUniverse);
+        return "";
+    });
 }

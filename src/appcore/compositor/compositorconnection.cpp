@@ -12,6 +12,7 @@
 #include "vrcore/json.h"
 #include "vrcore/paths.h"
 #include "vrcore/process.h"
+#include "vrcore/singleinstancelock.h"
 #include "vrcore/strings.h"
 #include "vrcore/timer.h"
 
@@ -20,6 +21,7 @@ using namespace vr;
 namespace {
 
 constexpr char k_pchProgramName[] = "scenemixer";
+constexpr char k_pchInstanceName[] = "scenemixer.exe";
 constexpr double k_flStartHoldOffSeconds = 5;
 constexpr int k_nFirstConnectAttempts = 50;
 constexpr int k_nAttemptsWhileStarting = 600;
@@ -41,10 +43,17 @@ std::vector<std::string> MakeArguments(IAppCoreInternal& core) {
 }
 
 /// A compositor listens only once it has compiled its shaders and measured the GPU, which on a
-/// first start or a slow machine takes far longer than the usual attempts last.
+/// first start or a slow machine takes far longer than the usual attempts last. Its instance lock
+/// lies in the run folder, so a compositor left from an earlier run folder at the same path,
+/// which has a program of that name too, does not count.
 bool IsWorthAnotherAttempt(int nAttempts) {
     return nAttempts < k_nFirstConnectAttempts ||
-           (nAttempts < k_nAttemptsWhileStarting && IsProcessRunningByName(k_pchProgramName));
+           (nAttempts < k_nAttemptsWhileStarting && CSingleInstanceLock::IsHeld(k_pchInstanceName));
+}
+
+EVRInitError ReportCompositorNotAnswering() {
+    LogInfo("scenemixer is running but not answering. Giving up\n");
+    return VRInitError_IPC_CompositorConnectFailed;
 }
 
 } // namespace
@@ -82,19 +91,32 @@ void CCompositorConnection::ClearStartHoldOff() {
 }
 
 EVRInitError CCompositorConnection::ConnectPipe() {
-    if (m_Pipe.Connect(k_pchCompositorPipeName))
-        return VRInitError_None;
-
     CPipeConnectWait wait; // Before the start, so that the new compositor's pipe is seen.
+    switch (m_Pipe.TryConnect(k_pchCompositorPipeName)) {
+    case EPipeConnectResult::Connected:
+        return VRInitError_None;
+    case EPipeConnectResult::NotAnswering:
+        return ReportCompositorNotAnswering();
+    case EPipeConnectResult::NoListener:
+    case EPipeConnectResult::Failed:
+        break;
+    }
 
+    // Only a compositor that answers counts as running. One of this system that is starting has
+    // the instance lock, so the one started here then ends at once.
     const bool bMayStart = m_bFirstConnect || GetSecondsSinceStart() >= m_flNextCompositorStartTime;
-    if (bMayStart && !IsProcessRunningByName(k_pchProgramName) && !StartCompositorProcess()) {
+    if (bMayStart && !StartCompositorProcess()) {
         LogInfo("Failed to start scenemixer. Giving up\n");
         return VRInitError_IPC_CompositorInitFailed;
     }
 
     const bool bFirstConnect = m_bFirstConnect.exchange(false);
-    for (int nAttempts = 1; !m_Pipe.Connect(k_pchCompositorPipeName); ++nAttempts) {
+    for (int nAttempts = 1;; ++nAttempts) {
+        const EPipeConnectResult eConnected = m_Pipe.TryConnect(k_pchCompositorPipeName);
+        if (eConnected == EPipeConnectResult::Connected)
+            return VRInitError_None;
+        if (eConnected == EPipeConnectResult::NotAnswering)
+            return ReportCompositorNotAnswering();
         if (!bFirstConnect || !IsWorthAnotherAttempt(nAttempts)) {
             if (nAttempts > 1)
                 LogInfo("Giving up compositor connection after %d attempts\n", nAttempts);
@@ -102,7 +124,6 @@ EVRInitError CCompositorConnection::ConnectPipe() {
         }
         wait.Wait(k_pchCompositorPipeName, k_unRetryDelayMs);
     }
-    return VRInitError_None;
 }
 
 bool CCompositorConnection::StartCompositorProcess() {

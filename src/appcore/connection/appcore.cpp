@@ -67,12 +67,18 @@ EVRInitError CheckMayStartServer(EVRApplicationType eType) {
     return VRInitError_None;
 }
 
+EVRInitError ReportServerNotAnswering() {
+    LogInfo("trackhub is running but not answering. Giving up.\n");
+    return VRInitError_IPC_ServerNotAnswering;
+}
+
 /// It may be servicing the hardware, serving an application that came first, or keeping a
 /// bootstrapper's error for the status application to show. One that has not answered the
 /// connect may only be stopped or slow, and other processes may have reached it meanwhile.
 bool IsServerNeededAfter(EVRInitError eError, EVRApplicationType eType) {
     return IsServerBusyError(eError) || eError == VRInitError_Init_AnotherAppLaunching ||
            eError == VRInitError_IPC_ConnectFailed ||
+           eError == VRInitError_IPC_ServerNotAnswering ||
            (eType == VRApplication_Bootstrapper && eError != VRInitError_IPC_SharedStateInitFailed);
 }
 
@@ -86,8 +92,17 @@ EVRInitError CAppCore::Init(ServerConnectOptions_t options, IAppCoreHandler* pHa
         return VRInitError_Init_InstallationCorrupt;
     }
 
-    const bool bServerRuns =
-        InitSharedResourceNamespaceClient() && m_pipe.Connect(k_pchServerPipeName);
+    // A server that listens but does not answer may be stopped, and go on later: another one
+    // could not have the run folder meanwhile.
+    const ENamespaceAnswer eAnswer = QuerySharedResourceNamespace();
+    const EPipeConnectResult eConnected = eAnswer == ENamespaceAnswer::Answered
+                                              ? m_pipe.TryConnect(k_pchServerPipeName)
+                                              : EPipeConnectResult::NoListener;
+    if (eAnswer == ENamespaceAnswer::NotAnswering ||
+        eConnected == EPipeConnectResult::NotAnswering) {
+        return ReportServerNotAnswering();
+    }
+    const bool bServerRuns = eConnected == EPipeConnectResult::Connected;
     if (bServerRuns && m_options.eType == VRApplication_Bootstrapper) {
         LogInfo("Telling launchgate that the system was already running.\n");
         m_pipe.Close();
@@ -110,7 +125,8 @@ EVRInitError CAppCore::StartServerAndConnect() {
     if (!server)
         return VRInitError_IPC_ServerInitFailed;
     if (const EVRInitError eError = server->ConnectPipe(m_pipe)) {
-        server->WaitForExitOrKill();
+        if (eError != VRInitError_IPC_ServerNotAnswering)
+            server->WaitForExitOrKill();
         return eError;
     }
 
@@ -141,9 +157,10 @@ EVRInitError CAppCore::Connect(bool bReconnect) {
     for (;; ThreadWatchdogSleep(k_unConnectRetryDelayMs)) {
         const auto response = SendRequest<VRMsg_Connect>(m_pipe, request, k_unConnectTimeoutMs);
         if (!response) {
+            const bool bAnswering = m_pipe.IsPeerAnswering();
             LogInfo("Invalid response to connect message. Connect failed\n");
             m_pipe.Close();
-            return VRInitError_IPC_ConnectFailed;
+            return bAnswering ? VRInitError_IPC_ConnectFailed : ReportServerNotAnswering();
         }
 
         const auto eError = static_cast<EVRInitError>(response->error());

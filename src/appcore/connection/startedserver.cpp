@@ -29,8 +29,17 @@ std::vector<std::string> MakeArguments(const ServerConnectOptions_t& options) {
 }
 
 /// Asks afresh, since what is known may be the namespace of a server that was just leaving.
-bool WaitForNamespace() {
-    return InitSharedResourceNamespaceClient() || IsSharedResourceNamespaceAvailable();
+EVRInitError WaitForNamespace() {
+    switch (QuerySharedResourceNamespace()) {
+    case ENamespaceAnswer::Answered:
+        return VRInitError_None;
+    case ENamespaceAnswer::NotAnswering:
+        return VRInitError_IPC_ServerNotAnswering;
+    case ENamespaceAnswer::NoServer:
+        break;
+    }
+    return IsSharedResourceNamespaceAvailable() ? VRInitError_None
+                                                : VRInitError_IPC_NamespaceUnavailable;
 }
 
 } // namespace
@@ -56,10 +65,17 @@ EVRInitError CStartedServer::ConnectPipe(CIPCPipe& pipe) const {
     CPipeConnectWait wait;
     for (int nAttempt = 0;; ++nAttempt) {
         ThreadWatchdogCheckin();
-        if (!WaitForNamespace())
-            return VRInitError_IPC_NamespaceUnavailable;
-        if (pipe.Connect(k_pchServerPipeName))
+        if (const EVRInitError eError = WaitForNamespace())
+            return eError;
+        switch (pipe.TryConnect(k_pchServerPipeName)) {
+        case EPipeConnectResult::Connected:
             return VRInitError_None;
+        case EPipeConnectResult::NotAnswering:
+            return VRInitError_IPC_ServerNotAnswering;
+        case EPipeConnectResult::NoListener:
+        case EPipeConnectResult::Failed:
+            break;
+        }
         if (nAttempt == nAttempts)
             break;
         wait.Wait(k_pchServerPipeName, k_unPollIntervalMs);

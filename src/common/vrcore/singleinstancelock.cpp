@@ -26,6 +26,10 @@ CSingleInstanceLock::CSingleInstanceLock(std::string_view svName, bool bExitIfRu
     HandleAlreadyRunning(bExitIfRunning, bShowMessage);
 }
 
+bool CSingleInstanceLock::IsHeld(std::string_view svName) {
+    return static_cast<bool>(os::CNamedMutex::Open(os::MapPlatformName(svName)));
+}
+
 bool CSingleInstanceLock::HandleAlreadyRunning(bool bExitIfRunning, bool bShowMessage) const {
     if (m_bOnlyInstance)
         return false;

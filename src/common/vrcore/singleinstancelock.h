@@ -12,6 +12,10 @@ public:
     explicit CSingleInstanceLock(std::string_view svName, bool bExitIfRunning = false,
                                  bool bShowMessage = false);
 
+    /// True while a process of this system holds the name: its one instance, or one that is just
+    /// finding out that it is not. Takes no lock, so it keeps nobody from holding it.
+    static bool IsHeld(std::string_view svName);
+
     /// Also true when no lock could be tried, as for an empty name.
     bool IsOnlyInstance() const { return m_bOnlyInstance; }
 

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -227,27 +228,74 @@ CResult<CLocalListener> CLocalListener::Listen(std::string_view sName) {
     auto claim = ClaimName(sName);
     if (!claim)
         return claim.Error();
+    auto bound = Bind(sName);
+    if (!bound)
+        return bound.Error();
+    return CLocalListener(*std::move(claim), std::string(sName), std::move(bound->first),
+                          bound->second, std::move(address->sPath));
+}
+
+CLocalListener::CLocalListener(CSharedMemory claim, std::string sName, CFileDescriptor socket,
+                               FileIdentity_t file, std::string sPath)
+    : m_claim(std::move(claim)), m_sName(std::move(sName)), m_socket(std::move(socket)),
+      m_file(file), m_sPath(std::move(sPath)) {}
+
+CLocalListener::CLocalListener(CLocalListener&& other) noexcept
+    : m_claim(std::move(other.m_claim)), m_sName(std::move(other.m_sName)),
+      m_socket(std::move(other.m_socket)), m_file(other.m_file), m_sPath(std::move(other.m_sPath)),
+      m_bShutdown(other.m_bShutdown.load()) {}
+
+CResult<std::pair<CFileDescriptor, CLocalListener::FileIdentity_t>>
+CLocalListener::Bind(std::string_view sName) {
+    const auto address = ResolveAddress(sName);
+    const auto unready = ResolveAddress(sName, k_pchUnreadySocketExtension);
+    if (!address || !unready)
+        return (address ? unready : address).Error();
 
     // Bound under a name of its own and renamed once it listens, so that a client that sees the
     // name appear is never refused. The rename also replaces the file of a listener that died.
-    const auto unready = ResolveAddress(sName, k_pchUnreadySocketExtension);
-    if (!unready)
-        return unready.Error();
     unlink(unready->sPath.c_str());
     CFileDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    struct stat status;
     if (!listener || bind(listener.Get(), unready->Get(), sizeof(sockaddr_un)) != 0 ||
-        listen(listener.Get(), SOMAXCONN) != 0 ||
+        listen(listener.Get(), SOMAXCONN) != 0 || stat(unready->sPath.c_str(), &status) != 0 ||
         rename(unready->sPath.c_str(), address->sPath.c_str()) != 0) {
         const CError error = CError::Last();
         unlink(unready->sPath.c_str());
         return error;
     }
-    return CLocalListener(*std::move(claim), std::move(listener), std::move(address->sPath));
+    return std::pair(std::move(listener), FileIdentity_t{status.st_dev, status.st_ino});
 }
 
 CLocalListener::~CLocalListener() {
-    if (m_socket)
+    // A file that another put in its place is not ours to remove.
+    struct stat status;
+    if (m_socket && stat(m_sPath.c_str(), &status) == 0 &&
+        FileIdentity_t{status.st_dev, status.st_ino} == m_file) {
         unlink(m_sPath.c_str());
+    }
+}
+
+CResult<bool> CLocalListener::KeepName() {
+    struct stat status;
+    if (stat(m_sPath.c_str(), &status) == 0 &&
+        FileIdentity_t{status.st_dev, status.st_ino} == m_file) {
+        return false;
+    }
+    // Nobody can reach the old socket any more, but some may have before its file went.
+    if (m_socket.WaitReadable(CDeadline(Duration::zero())))
+        return false;
+
+    auto bound = Bind(m_sName);
+    if (!bound)
+        return bound.Error();
+    if (dup3(bound->first.Get(), m_socket.Get(), O_CLOEXEC) < 0)
+        return CError::Last();
+    m_file = bound->second;
+    // A Shutdown meanwhile may have reached the old socket only.
+    if (m_bShutdown)
+        shutdown(m_socket.Get(), SHUT_RDWR);
+    return true;
 }
 
 CResult<CLocalSocket> CLocalListener::Accept(CDeadline deadline) {
@@ -264,6 +312,7 @@ CResult<CLocalSocket> CLocalListener::Accept(CDeadline deadline) {
 }
 
 void CLocalListener::Shutdown() {
+    m_bShutdown = true;
     shutdown(m_socket.Get(), SHUT_RDWR);
 }
 

@@ -4,6 +4,7 @@
 #include "os/filedescriptor.h"
 #include "os/sharedmemory.h"
 
+#include <atomic>
 #include <cstddef>
 #include <set>
 #include <span>
@@ -68,10 +69,16 @@ public:
     /// run folder only once it accepts connections, so a CListenerWatch that sees it can connect.
     static CResult<CLocalListener> Listen(std::string_view sName);
 
-    CLocalListener(CLocalListener&&) = default;
+    CLocalListener(CLocalListener&& other) noexcept;
     ~CLocalListener();
 
     CResult<CLocalSocket> Accept(CDeadline deadline);
+
+    /// Anyone may remove or replace the socket's file, after which nobody reaches this listener,
+    /// while the claim keeps every other process from listening under the name. This listens
+    /// again under the name in that case, once the connections that came before are accepted, and
+    /// tells whether it did. The descriptor keeps its number. On the thread that accepts.
+    CResult<bool> KeepName();
 
     /// Makes Accept fail with ECANCELED, now and from now on. Any thread may call this.
     void Shutdown();
@@ -79,12 +86,26 @@ public:
     const CFileDescriptor& Descriptor() const { return m_socket; }
 
 private:
-    CLocalListener(CSharedMemory claim, CFileDescriptor socket, std::string sPath)
-        : m_claim(std::move(claim)), m_socket(std::move(socket)), m_sPath(std::move(sPath)) {}
+    /// Which file the socket's name is, so that a file put in its place is told apart.
+    struct FileIdentity_t {
+        uint64_t ulDevice = 0;
+        uint64_t ulInode = 0;
+
+        bool operator==(const FileIdentity_t&) const = default;
+    };
+
+    CLocalListener(CSharedMemory claim, std::string sName, CFileDescriptor socket,
+                   FileIdentity_t file, std::string sPath);
+
+    /// A new socket that listens under the name, and its file.
+    static CResult<std::pair<CFileDescriptor, FileIdentity_t>> Bind(std::string_view sName);
 
     CSharedMemory m_claim; ///< Makes the name ours, and frees it when we die.
+    std::string m_sName;
     CFileDescriptor m_socket;
+    FileIdentity_t m_file;
     std::string m_sPath;
+    std::atomic<bool> m_bShutdown = false;
 };
 
 /// Tells a client that waits for a server when a listener appears under a name, so that it need

@@ -2,6 +2,7 @@
 
 #include "scenemixer/passes/passsupport.h"
 #include "tandril/blockqueue.h"
+#include "tandril/chaperonesetup.h"
 #include "tandril/internal/trackedcamerainternal.h"
 #include "tandril/propertyaccessor.h"
 #include "tandril/system.h"
@@ -70,6 +71,23 @@ void CCameraRoomView::UnregisterClient(uint64_t ulUser) {
         return;
     const auto block = m_service.Lock();
     std::ranges::replace(m_service.GetBlock()->rulUserIds, ulUser, uint64_t{0});
+}
+
+void CCameraRoomView::RefreshCollisionBounds() {
+    if (const std::scoped_lock lock(m_mutex); !m_bRoomViewSupported || !m_bStreamRunning)
+        return;
+    IVRChaperoneSetup* pSetup = vr_internal::VRChaperoneSetup();
+    if (!pSetup)
+        return;
+    // Asked without a buffer, it only gives the count.
+    uint32_t unCount = 0;
+    pSetup->GetLiveCollisionBoundsInfo(nullptr, &unCount);
+    m_collisionBounds.resize(unCount);
+    if (unCount > 0 && !pSetup->GetLiveCollisionBoundsInfo(m_collisionBounds.data(), &unCount))
+        unCount = 0;
+    m_collisionBounds.resize(unCount);
+    LogInfo("Caching collision bounds for camera roomview. Found %d quads.\n",
+            static_cast<int>(unCount));
 }
 
 bool CCameraRoomView::StartStream() {

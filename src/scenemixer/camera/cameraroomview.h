@@ -86,6 +86,9 @@ public:
     /// The driver's depth meshes take the dome's place while both hold.
     void SetDepthPassthroughProcessing(bool bRequested, bool bRoomViewActive);
 
+    /// Where the firmware allows the room view and the stream runs. The render thread's.
+    void RefreshCollisionBounds() override;
+
 private:
     struct Slot_t {
         COwnedTexture decoded;
@@ -212,6 +215,9 @@ private:
     uint64_t m_ulDistortedBuffer = 0;
     uint64_t m_ulUndistortedBuffer = 0;
     std::vector<uint8_t> m_ioBufferBytes;
+
+    /// The live play area's walls, as last read.
+    std::vector<vr::HmdQuad_t> m_collisionBounds;
 
     // The room view's dome
     COwnedVertexBuffer m_domeVertices;

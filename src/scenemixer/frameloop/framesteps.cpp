@@ -75,9 +75,11 @@ void CFrameSteps::RenderFrame(const RenderRequest_t& request) {
     device.BeginFrame(eyes[vr::Eye_Left]);
     device.UpdateSystemLayerSources(m_frameState, m_loop.context.controls.nAngularDebugMode,
                                     m_loop.context.controls.nEyeTrackingDebugMode);
-    if (m_loop.pSystemLayer)
+    if (m_loop.pSystemLayer) {
         m_loop.pSystemLayer->ComputeSystemLayerParams(m_frameState, device.GetDevice(),
                                                       m_systemLayerParams);
+        device.SetUniverseId(m_systemLayerParams.ulUniverseId);
+    }
     m_systemLayerParams.pRoomView = device.GetCameraRoomView();
     m_systemLayerParams.pDebugLines = device.GetDebugLines();
     if (m_loop.pSystemLayer)

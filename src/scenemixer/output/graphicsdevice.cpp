@@ -187,6 +187,14 @@ CCameraRoomView* CGraphicsDevice::GetCameraRoomView() const {
     return m_pCamera.get();
 }
 
+void CGraphicsDevice::SetUniverseId(uint64_t ulUniverseId) {
+    if (ulUniverseId == 0 || ulUniverseId == m_unCurrentUniverseId)
+        return;
+    m_unCurrentUniverseId = ulUniverseId;
+    if (m_pCamera)
+        m_pCamera->RefreshCollisionBounds();
+}
+
 CDebugLineGeometry* CGraphicsDevice::GetDebugLines() const {
     return m_pDebugLines.get();
 }

@@ -124,6 +124,9 @@ public:
                                   int32_t nEyeTrackingDebugMode);
     /// Null without a camera that works. The stream service is for any thread.
     CCameraRoomView* GetCameraRoomView() const;
+    /// The play area's universe. A new one that is not 0 has the camera's room view read the play
+    /// area again.
+    void SetUniverseId(uint64_t ulUniverseId);
     CDebugLineGeometry* GetDebugLines() const;
     /// Once a frame, after the system layer's parameters and before either eye: fades the
     /// overlays, opens their textures and gives them the mips that the gaze needs.
@@ -155,6 +158,7 @@ private:
     std::atomic<bool> m_bInProcessVirtualDisplay = false;
     std::atomic<uint32_t> m_unRenderThreadId = 0;
     uint64_t m_unShaderGeneration = 0;
+    uint64_t m_unCurrentUniverseId = 0; ///< The render thread's.
     /// The second GPU maker's video encoder estimates motion in place of its optical flow.
     bool m_bDisableOpticalFlow = true;
 

@@ -26,6 +26,8 @@ class IRoomViewRenderer {
 public:
     /// Returns whether it drew.
     virtual bool Render(CEyeCanvas& canvas, const RoomViewParams_t& params) = 0;
+    /// Reads the play area's walls again, after the play area or its universe changed.
+    virtual void RefreshCollisionBounds() = 0;
 
 protected:
     ~IRoomViewRenderer() = default;

@@ -80,6 +80,8 @@ struct SystemLayerFrameParams {
     /// holds, or the models' textures.
     uint32_t unRenderModelCacheClears = 0;
     uint32_t unRenderModelTextureClears = 0;
+    /// The play area's universe, as the server last announced it; 0 until it has.
+    uint64_t ulUniverseId = 0;
     /// To be dropped from the cache before this frame is drawn, such as stages no longer shown.
     std::vector<std::string> renderModelsToUnload;
 

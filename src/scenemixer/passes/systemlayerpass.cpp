@@ -214,8 +214,11 @@ void CSystemLayerPass::DrawBoundsLines(CEyeCanvas& canvas, const CollisionBounds
 void CSystemLayerPass::PreRender(const RenderFrameState& frame,
                                  const SystemLayerFrameParams& params) {
     UpdateRenderModelCache(params);
-    if (params.bounds.bReset)
+    if (params.bounds.bReset) {
         m_collisionBounds.ResetCollisionBounds();
+        if (params.pRoomView)
+            params.pRoomView->RefreshCollisionBounds();
+    }
     m_mips.Prepare(frame, params, m_cache);
     if (m_tileFloors.DrawLTCQuadLighting(params))
         m_bLTCQuadLightingDrawn = true;

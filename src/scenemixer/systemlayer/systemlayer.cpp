@@ -267,6 +267,8 @@ void CSystemLayer::ProcessEvent(const VREvent_t& event) {
     if (event.eType == VREvent_ModelSkinSettingsHaveChanged ||
         event.eType == VREvent_EnableHomeAppSettingsHaveChanged)
         ++m_unRenderModelTextureClears;
+    if (event.eType == VREvent_ChaperoneUniverseHasChanged)
+        m_ulUniverseId = event.data.universe.ulCurrentUniverse;
     m_settings.ProcessEvent(event);
     m_departures.ProcessEvent(event);
     m_sceneGraphs.ProcessEvent(event);
@@ -361,6 +363,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
     params.overlayMips.bHighQualityFiltering = nOverlayQuality == 3;
     params.unRenderModelCacheClears = m_unRenderModelCacheClears;
     params.unRenderModelTextureClears = m_unRenderModelTextureClears;
+    params.ulUniverseId = m_ulUniverseId;
     params.renderModelsToUnload = m_departures.TakeStagesToUnload();
     params.overlays.clear();
     params.items.Clear();

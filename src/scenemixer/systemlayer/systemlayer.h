@@ -145,6 +145,7 @@ private:
     /// Asked for on the main thread, carried out by the render thread.
     std::atomic<uint32_t> m_unRenderModelCacheClears = 0;
     std::atomic<uint32_t> m_unRenderModelTextureClears = 0;
+    std::atomic<uint64_t> m_ulUniverseId = 0;
 };
 
 } // namespace vr

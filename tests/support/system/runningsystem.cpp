@@ -52,7 +52,9 @@ void StoppedSystem::AddExternalDriver(const std::string& sFolder) {
 
 void StoppedSystem::StartServer(Arguments arguments) {
     arguments.insert(arguments.begin(), RuntimePath("bin/linux64/trackhub"));
-    m_server.emplace(StartProgram(std::move(arguments)));
+    // In a session of its own, as a client starts it, so that what is sent to the test's process
+    // group, as job control does, never continues a server that the test has stopped.
+    m_server.emplace(os::SpawnOptions_t{.arguments = std::move(arguments), .bDetached = true});
     m_connection.emplace([this] { return m_server->HasExited(); });
 }
 

@@ -17,17 +17,22 @@ CIPCPipe::~CIPCPipe() {
     Close();
 }
 
-bool CIPCPipe::Connect(std::string_view sName, bool bAppendNamespace) {
+EPipeConnectResult CIPCPipe::TryConnect(std::string_view sName, bool bAppendNamespace) {
     // Connecting logs, so it runs outside the lock, on an endpoint that refuses to send.
     Close();
     std::string sPipeName = MakePipeName(sName, bAppendNamespace);
-    auto pStream = ConnectPipeStream(sPipeName);
+    auto stream = ConnectPipeStream(sPipeName);
 
     const CIPCPipeLock exchangeLock(*this);
     const std::scoped_lock lock(m_stateMutex);
     m_sPipeName = std::move(sPipeName);
-    m_pStream = std::move(pStream);
-    return m_pStream != nullptr;
+    m_pStream = stream ? *std::move(stream) : nullptr;
+    if (stream)
+        return EPipeConnectResult::Connected;
+    if (stream.Error().IsNotFound())
+        return EPipeConnectResult::NoListener;
+    return stream.Error().IsTimeout() ? EPipeConnectResult::NotAnswering
+                                      : EPipeConnectResult::Failed;
 }
 
 void CPipeConnectWait::Wait(std::string_view sName, uint32_t unTimeoutMs, bool bAppendNamespace) {

@@ -20,6 +20,14 @@ class CPipeStream;
 inline constexpr const char* k_pchServerPipeName = "VR_ServerPipe";
 inline constexpr const char* k_pchCompositorPipeName = "VR_CompositorPipe";
 
+/// How a try to connect to a pipe ended.
+enum class EPipeConnectResult {
+    Connected,
+    NoListener,   ///< Nobody listens under the name.
+    NotAnswering, ///< Somebody listens, but did not answer within the connect's time.
+    Failed,
+};
+
 /// Goes before every payload.
 struct IPCMessageHeader_t {
     VRMsgType eType = VRMsg_None;
@@ -41,7 +49,10 @@ public:
     ~CIPCPipe();
 
     /// Closes what was open and connects. Fails at once when nobody listens.
-    bool Connect(std::string_view sName, bool bAppendNamespace = true);
+    bool Connect(std::string_view sName, bool bAppendNamespace = true) {
+        return TryConnect(sName, bAppendNamespace) == EPipeConnectResult::Connected;
+    }
+    EPipeConnectResult TryConnect(std::string_view sName, bool bAppendNamespace = true);
 
     /// Starts to listen. Refused while the endpoint is open, or another one has the name.
     bool Create(std::string_view sName, bool bAppendNamespace = true);

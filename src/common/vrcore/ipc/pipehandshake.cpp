@@ -1,13 +1,16 @@
 #include "vrcore/ipc/pipehandshake.h"
 
 #include "os/process.h"
+#include "os/slowdown.h"
 #include "vrcore/systeminfo.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto k_connectTimeout = 1s;
+/// A server that does not greet within it counts as not answering. A sanitizer slows the thread
+/// that greets, which must not read as a stopped server.
+constexpr auto k_connectTimeout = 1s * os::k_nBuildSlowdown;
 constexpr auto k_handshakeTimeout = CPipeStream::k_transferTimeout;
 
 /// Beyond this many unfinished handshakes the oldest is dropped, which bounds their descriptors.
@@ -22,14 +25,15 @@ std::optional<uint32_t> GetTrustedPeerProcessId(const os::CLocalSocket& socket,
     return std::nullopt;
 }
 
-bool GreetServer(os::CLocalSocket& socket, const std::string& sPipeName) {
-    const os::CDeadline deadline = k_handshakeTimeout;
+/// A server that has not answered by the deadline counts as not answering.
+os::CStatus GreetServer(os::CLocalSocket& socket, const std::string& sPipeName,
+                        os::CDeadline deadline) {
     const auto eType =
         IsAppContainerProcess() ? EPipeHandshakeType::AppContainer : EPipeHandshakeType::Ordinary;
     if (const auto sent = socket.Send(std::as_bytes(std::span(&eType, 1)), deadline); !sent) {
         LogInfo("Failed to write app container status to pipe %s after connecting because %s\n",
                 sPipeName.c_str(), sent.Error().Text().c_str());
-        return false;
+        return sent.Error();
     }
     LogInfo("Client (%s) app container state: %d", sPipeName.c_str(), static_cast<int>(eType));
 
@@ -37,29 +41,37 @@ bool GreetServer(os::CLocalSocket& socket, const std::string& sPipeName) {
     if (const auto received = socket.ReceiveAll(serverProcessId, deadline); !received) {
         LogInfo("Unable to read pid from pipe %s after connecting because %s\n", sPipeName.c_str(),
                 received.Error().Text().c_str());
-        return false;
+        return received.Error();
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
-std::shared_ptr<CPipeStream> ConnectPipeStream(const std::string& sPipeName) {
-    auto socket = os::CLocalSocket::Connect(sPipeName, k_connectTimeout);
+os::CResult<std::shared_ptr<CPipeStream>> ConnectPipeStream(const std::string& sPipeName) {
+    // The connect and the greeting share it, since a stopped server's queue still takes clients.
+    const os::CDeadline deadline = k_connectTimeout;
+    auto socket = os::CLocalSocket::Connect(sPipeName, deadline);
     if (!socket) {
         LogInfo("Failed to connect to pipe %s because %s\n", sPipeName.c_str(),
                 socket.Error().IsNotFound() ? "no one is listening at that name."
                                             : socket.Error().Text().c_str());
-        return nullptr;
+        return socket.Error();
     }
     const auto unProcessId = GetTrustedPeerProcessId(*socket, sPipeName);
-    if (!unProcessId || !GreetServer(*socket, sPipeName))
-        return nullptr;
+    if (!unProcessId)
+        return os::CError(EACCES);
+    if (const auto greeted = GreetServer(*socket, sPipeName, deadline); !greeted)
+        return greeted.Error();
     return std::make_shared<CPipeStream>(*std::move(socket), *unProcessId,
                                          CPipeStream::EEnd::Client);
 }
 
 os::CResult<std::shared_ptr<CPipeStream>> CPipeAcceptor::Accept(os::CDeadline deadline) {
+    if (const auto renewed = m_listener.KeepName(); renewed && *renewed) {
+        LogInfo("Pipe %s listens again, since its file in the run folder had gone\n",
+                m_sPipeName.c_str());
+    }
     for (;;) {
         if (const auto status = TakeNewClient(); !status)
             return status.Error();

@@ -12,8 +12,9 @@ enum class EPipeHandshakeType : uint32_t {
     Ordinary = 1,
 };
 
-/// The client's side. Null on failure.
-std::shared_ptr<CPipeStream> ConnectPipeStream(const std::string& sPipeName);
+/// The client's side. "Not found" when nobody listens, a time-out when the server did not answer
+/// within the connect's time.
+os::CResult<std::shared_ptr<CPipeStream>> ConnectPipeStream(const std::string& sPipeName);
 
 /// The server's side. Handshakes run side by side, so a client that stalls delays nobody else.
 class CPipeAcceptor {

@@ -46,10 +46,13 @@ void ShutdownSharedResourceNamespace() {
     delete std::exchange(g_pSharedResourceNamespaceServer, nullptr);
 }
 
-bool InitSharedResourceNamespaceClient() {
+ENamespaceAnswer QuerySharedResourceNamespace() {
     g_client.Reset();
-    g_client.Init(true);
-    return g_client.GetValue() != 0;
+    return g_client.Init(true);
+}
+
+bool InitSharedResourceNamespaceClient() {
+    return QuerySharedResourceNamespace() == ENamespaceAnswer::Answered;
 }
 
 void InitSharedResourceNamespaceForWatchdog() {

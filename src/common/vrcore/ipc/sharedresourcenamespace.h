@@ -17,7 +17,18 @@ inline constexpr const char* k_pchNamespacePipeName = "Lumetra_Namespace";
 bool InitSharedResourceNamespace();
 void ShutdownSharedResourceNamespace();
 
-/// Forgets what was known and asks once, quietly. True when a server answered.
+/// What came of asking for the namespace once.
+enum class ENamespaceAnswer {
+    Answered,
+    NoServer,     ///< Nobody has the namespace pipe, or what answered made no sense.
+    NotAnswering, ///< A server has the pipe, but gave no answer within the connect's or reply's
+                  ///< time.
+};
+
+/// Forgets what was known and asks once, quietly.
+ENamespaceAnswer QuerySharedResourceNamespace();
+
+/// The same; true when a server answered.
 bool InitSharedResourceNamespaceClient();
 
 /// Gives this process a namespace of its own, without any server.

@@ -1,5 +1,6 @@
 #include "vrcore/ipc/sharedresourcenamespaceclient.h"
 
+#include "os/slowdown.h"
 #include "vrcore/environment.h"
 #include "vrcore/ipc/ipcpipe.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
@@ -8,7 +9,9 @@
 
 namespace {
 
-constexpr uint32_t k_unReplyTimeoutMs = 1000;
+/// A server that has not replied by then counts as not answering, so a sanitizer's slowdown
+/// stretches it.
+constexpr uint32_t k_unReplyTimeoutMs = 1000 * os::k_nBuildSlowdown;
 constexpr uint32_t k_unRetryDelayMs = 100;
 constexpr int k_nAttempts = 101;
 constexpr int k_nAttemptsUnderDebugger = 1001;
@@ -17,8 +20,8 @@ void Report(ELogLevel eLevel, const std::string& sText) {
     LogWithLevel(eLevel, "CSharedResourceNamespaceClient::Init(): %s\n", sText.c_str());
 }
 
-/// What went wrong; empty when unValue has been filled in.
-std::string Query(CIPCPipe& pipe, uint32_t& unValue) {
+/// What went wrong; empty when unValue has been filled in. bSilent tells that nothing came.
+std::string Query(CIPCPipe& pipe, uint32_t& unValue, bool& bSilent) {
     const uint32_t unSequence = pipe.TakeSequenceNumber();
     if (!pipe.SendSimpleMessage(VRMsg_GetNamespace, unSequence))
         return "failed to get server response";
@@ -26,6 +29,7 @@ std::string Query(CIPCPipe& pipe, uint32_t& unValue) {
     IPCMessageHeader_t header;
     if (!pipe.GetNextMessage(header, k_unReplyTimeoutMs))
         return "timed out waiting for server reply";
+    bSilent = header.eType == VRMsg_None;
     if (header.eType != VRMsg_GetNamespaceResponse)
         return FormatString("received unexpected message type %u", header.eType);
     if (header.unLength != sizeof(unValue))
@@ -41,20 +45,29 @@ std::string Query(CIPCPipe& pipe, uint32_t& unValue) {
 
 } // namespace
 
-void CSharedResourceNamespaceClient::Init(bool bQuiet) {
+ENamespaceAnswer CSharedResourceNamespaceClient::Init(bool bQuiet) {
     CIPCPipe pipe;
-    if (!pipe.Connect(k_pchNamespacePipeName, false)) {
+    const EPipeConnectResult eConnected = pipe.TryConnect(k_pchNamespacePipeName, false);
+    if (eConnected != EPipeConnectResult::Connected) {
         if (!bQuiet)
             Report(LogLevel_Error, "failed connect");
-        return;
+        return eConnected == EPipeConnectResult::NotAnswering ? ReportNotAnswering()
+                                                              : ENamespaceAnswer::NoServer;
     }
     uint32_t unValue = 0;
-    if (const std::string sFault = Query(pipe, unValue); !sFault.empty()) {
+    bool bSilent = false;
+    if (const std::string sFault = Query(pipe, unValue, bSilent); !sFault.empty()) {
         Report(LogLevel_Error, sFault);
-        return;
+        return bSilent ? ReportNotAnswering() : ENamespaceAnswer::NoServer;
     }
     m_unValue = unValue;
     Report(LogLevel_Info, FormatString("received namespace data %u", unValue));
+    return unValue != 0 ? ENamespaceAnswer::Answered : ENamespaceAnswer::NoServer;
+}
+
+ENamespaceAnswer CSharedResourceNamespaceClient::ReportNotAnswering() {
+    Report(LogLevel_Error, "trackhub listens, but does not answer");
+    return ENamespaceAnswer::NotAnswering;
 }
 
 void CSharedResourceNamespaceClient::InitIfNeeded() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vrcore/ipc/sharedresourcenamespace.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -7,7 +9,7 @@
 class CSharedResourceNamespaceClient {
 public:
     /// Asks once. When quiet, finding no server is not logged as an error.
-    void Init(bool bQuiet);
+    ENamespaceAnswer Init(bool bQuiet);
 
     /// Asks until the namespace is known, or gives up for good.
     void InitIfNeeded();
@@ -20,6 +22,8 @@ public:
     bool HasFailed() const { return m_bFailed; }
 
 private:
+    static ENamespaceAnswer ReportNotAnswering();
+
     std::atomic<uint32_t> m_unValue = 0;
     std::atomic<bool> m_bFailed = false;
 };

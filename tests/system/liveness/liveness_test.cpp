@@ -1,0 +1,134 @@
+// A process counts as running only when it answers: a server or compositor that is stopped, that
+// lost the file of its socket, or that was left from an earlier run folder at the same path must
+// neither hold up a new client for long nor keep a new one from starting.
+
+#include "os/process.h"
+#include "os/runfolder.h"
+#include "support/system/runningsystem.h"
+#include "tandril/tandril_api.h"
+#include "vrcore/ipc/ipcpipe.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+using namespace support;
+using namespace vr;
+using testing::HasSubstr;
+using testing::Not;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Connects as the type that it is given, and tells the result.
+CHILD_PROCESS(Init) {
+    const auto eType = static_cast<EVRApplicationType>(std::stoi(arguments.at(0)));
+    TellParent(std::to_string(VR_Init(eType)));
+    VR_ShutdownInternal();
+    return 0;
+}
+
+/// What VR_Init gives a new client process of that type.
+std::optional<int> InitInNewProcess(EVRApplicationType eType) {
+    CChildProcess client = StartChild("Init", {std::to_string(eType)});
+    const std::optional<std::string> sResult = client.ReadLine();
+    return sResult ? std::optional(std::stoi(*sResult)) : std::nullopt;
+}
+
+/// Runs it to its end, which must come within the test's patience, and returns what it printed.
+std::string HubCtl(Arguments arguments, int nExpectedExitCode = 0) {
+    arguments.insert(arguments.begin(), RuntimePath("bin/linux64/hubctl"));
+    CChildProcess tool = StartProgram(std::move(arguments));
+    const std::string sOutput = tool.ReadAll();
+    EXPECT_EQ(tool.Wait(), nExpectedExitCode) << sOutput;
+    return sOutput;
+}
+
+constexpr int k_nHubCtlNoConnection = 255;
+constexpr EVRApplicationType k_clientTypes[] = {VRApplication_Background, VRApplication_Utility};
+
+class Liveness : public StoppedSystem {
+protected:
+    std::string SocketPath(const std::string& sPipeName) const {
+        return RunPath(os::RunFileName(sPipeName, ".socket"));
+    }
+    std::string ServerPipeName() {
+        return k_pchServerPipeName + ("_" + std::to_string(ServerProcess().Id()));
+    }
+    [[nodiscard]] bool HasClientStartedAServer() const {
+        return ReadFile(LogPath("appcore_system_liveness_test.txt"))
+                   .find("Starting trackhub process") != std::string::npos;
+    }
+};
+
+TEST_F(Liveness, AStoppedServerIsNotAnsweringAndServesAgainOnceItGoesOn) {
+    StartSystem();
+    ServerProcess().Signal(os::ESignal::Stop);
+    for (const EVRApplicationType eType : k_clientTypes)
+        EXPECT_EQ(InitInNewProcess(eType), VRInitError_IPC_ServerNotAnswering) << eType;
+    EXPECT_EQ(HubCtl({"--info"}, k_nHubCtlNoConnection),
+              "VR_Init failed with VRInitError_IPC_ServerNotAnswering\n");
+    EXPECT_FALSE(HasClientStartedAServer());
+
+    ServerProcess().Signal(os::ESignal::Continue);
+    for (const EVRApplicationType eType : k_clientTypes)
+        EXPECT_EQ(InitInNewProcess(eType), VRInitError_None) << eType;
+    EXPECT_FALSE(ServerProcess().HasExited());
+}
+
+TEST_F(Liveness, AServerWhoseSocketFileIsGoneIsReachedAgain) {
+    StartSystem();
+    const struct {
+        const char* pchCase;
+        std::string sPipeName;
+        bool bReplaceByFile;
+    } cases[] = {
+        {"server pipe removed", ServerPipeName(), false},
+        {"server pipe replaced by a file", ServerPipeName(), true},
+        {"namespace pipe removed", k_pchNamespacePipeName, false},
+        {"namespace pipe replaced by a file", k_pchNamespacePipeName, true},
+    };
+    for (const auto& [pchCase, sPipeName, bReplaceByFile] : cases) {
+        const std::string sPath = SocketPath(sPipeName);
+        ASSERT_TRUE(fs::is_socket(sPath)) << pchCase;
+        fs::remove(sPath);
+        if (bReplaceByFile)
+            WriteFile(sPath, "");
+
+        EXPECT_EQ(InitInNewProcess(VRApplication_Utility), VRInitError_None) << pchCase;
+        EXPECT_TRUE(fs::is_socket(sPath)) << pchCase;
+    }
+    // The client that found no socket started a server, which left the run folder to this one.
+    EXPECT_FALSE(ServerProcess().HasExited());
+    EXPECT_TRUE(WaitForServerLog("listens again, since its file in the run folder had gone"));
+}
+
+TEST_F(Liveness, AStoppedCompositorFailsTheConnectionAndServesAgainOnceItGoesOn) {
+    StartSystem();
+    ASSERT_EQ(InitInNewProcess(VRApplication_Overlay), VRInitError_None);
+    const std::vector<uint32_t> compositors = os::FindProcessesByName("scenemixer");
+    ASSERT_EQ(compositors.size(), 1u);
+    auto compositor = os::CProcess::Open(compositors.front());
+    ASSERT_TRUE(compositor && compositor->Signal(os::ESignal::Stop));
+
+    EXPECT_EQ(InitInNewProcess(VRApplication_Overlay), VRInitError_IPC_CompositorConnectFailed);
+    // No second one was started beside it.
+    EXPECT_EQ(os::FindProcessesByName("scenemixer"), compositors);
+
+    ASSERT_TRUE(compositor->Signal(os::ESignal::Continue));
+    EXPECT_EQ(InitInNewProcess(VRApplication_Overlay), VRInitError_None);
+}
+
+TEST_F(Liveness, ACompositorLeftFromAnEarlierRunFolderAtTheSamePathKeepsNoneFromStarting) {
+    StartSystem();
+    ASSERT_THAT(HubCtl({"--info"}), HasSubstr("Compositor Residual"));
+    // Its processes go on in the folder under its new name, and still name the old path.
+    fs::rename(RunPath(), RunPath() + "-earlier");
+
+    const std::string sInfo = HubCtl({"--info"});
+    EXPECT_THAT(sInfo, HasSubstr("Compositor Residual"));
+    EXPECT_THAT(sInfo, Not(HasSubstr("Unable to get compositor system interface")));
+}
+
+} // namespace
