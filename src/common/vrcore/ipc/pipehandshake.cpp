@@ -8,8 +8,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// A server that does not greet within it counts as not answering. A sanitizer slows the thread
-/// that greets, which must not read as a stopped server.
+/// A server that does not greet within them counts as not answering. A sanitizer slows the thread
+/// that greets, which must not read as a stopped server. A busy server may take a while to greet,
+/// so the greeting has the time of any transfer.
 constexpr auto k_connectTimeout = 1s * os::k_nBuildSlowdown;
 constexpr auto k_handshakeTimeout = CPipeStream::k_transferTimeout;
 
@@ -49,9 +50,8 @@ os::CStatus GreetServer(os::CLocalSocket& socket, const std::string& sPipeName,
 } // namespace
 
 os::CResult<std::shared_ptr<CPipeStream>> ConnectPipeStream(const std::string& sPipeName) {
-    // The connect and the greeting share it, since a stopped server's queue still takes clients.
-    const os::CDeadline deadline = k_connectTimeout;
-    auto socket = os::CLocalSocket::Connect(sPipeName, deadline);
+    // A stopped server's queue still takes clients: only its greeting tells that it answers.
+    auto socket = os::CLocalSocket::Connect(sPipeName, k_connectTimeout);
     if (!socket) {
         LogInfo("Failed to connect to pipe %s because %s\n", sPipeName.c_str(),
                 socket.Error().IsNotFound() ? "no one is listening at that name."
@@ -61,7 +61,7 @@ os::CResult<std::shared_ptr<CPipeStream>> ConnectPipeStream(const std::string& s
     const auto unProcessId = GetTrustedPeerProcessId(*socket, sPipeName);
     if (!unProcessId)
         return os::CError(EACCES);
-    if (const auto greeted = GreetServer(*socket, sPipeName, deadline); !greeted)
+    if (const auto greeted = GreetServer(*socket, sPipeName, k_handshakeTimeout); !greeted)
         return greeted.Error();
     return std::make_shared<CPipeStream>(*std::move(socket), *unProcessId,
                                          CPipeStream::EEnd::Client);
