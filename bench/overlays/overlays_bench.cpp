@@ -76,9 +76,10 @@ private:
     std::array<Overlay_t, k_unManyOverlays> m_overlays;
 };
 
-/// The compositor's processor nanoseconds per picture that it presents, over one round. The
-/// software GPU's threads are left out, since the compositor's GPU time is another figure.
-double MeasureFrameTime(uint32_t unCompositorId) {
+using ProcessorSeconds_t = double (*)(uint32_t unProcessId);
+
+/// The compositor's processor nanoseconds per picture that it presents, over one round.
+double MeasureFrameTime(uint32_t unCompositorId, ProcessorSeconds_t pProcessorSeconds) {
     const auto Picture = [] {
         std::optional<support::HeadsetPicture_t> picture = support::GetHeadsetPicture();
         if (!picture)
@@ -86,19 +87,17 @@ double MeasureFrameTime(uint32_t unCompositorId) {
         return *picture;
     };
     const uint64_t ulFirst = Picture().ulNumber;
-    const double flBefore = bench::GetProcessorSecondsOutsideGpu(unCompositorId);
+    const double flBefore = pProcessorSeconds(unCompositorId);
     os::SleepFor(k_roundLength);
-    const double flSpent = bench::GetProcessorSecondsOutsideGpu(unCompositorId) - flBefore;
+    const double flSpent = pProcessorSeconds(unCompositorId) - flBefore;
     const uint64_t ulFrames = Picture().ulNumber - ulFirst;
     if (ulFrames == 0)
         throw std::runtime_error("The compositor presented nothing");
     return flSpent * 1e9 / static_cast<double>(ulFrames);
 }
 
-} // namespace
-
 /// The rounds of each take turns, so that both see the same machine.
-BENCH_FIGURE(overlays_112_vs_14, 8) {
+bench::Measurement_t CompareOverlayCounts(ProcessorSeconds_t pProcessorSeconds) {
     // The server starts the compositor for an application that shows overlays.
     COverlays overlays;
     const uint32_t unCompositorId = bench::FindProgram("scenemixer");
@@ -107,8 +106,21 @@ BENCH_FIGURE(overlays_112_vs_14, 8) {
 
     const auto timeWith = [&](uint32_t unOverlays) {
         overlays.Show(unOverlays);
-        return MeasureFrameTime(unCompositorId);
+        return MeasureFrameTime(unCompositorId, pProcessorSeconds);
     };
     return bench::CompareInTurns([&] { return timeWith(k_unManyOverlays); },
                                  [&] { return timeWith(k_unFewOverlays); }, k_nRounds);
+}
+
+} // namespace
+
+/// The software GPU's threads are left out: their work is the compositor's GPU time.
+BENCH_FIGURE(overlays_112_vs_14, 8) {
+    return CompareOverlayCounts(bench::GetProcessorSecondsOutsideGpu);
+}
+
+/// The same with all of the compositor's threads, the software GPU's too, which do most of the work
+/// on a machine without a GPU.
+BENCH_FIGURE(overlays_112_vs_14_with_gpu, 8) {
+    return CompareOverlayCounts(bench::GetProcessorSeconds);
 }
