@@ -1,6 +1,6 @@
 #include "gpu/device.h"
 #include "support/figure.h"
-#include "support/headset/headsetpicture.h"
+#include "support/pictures.h"
 #include "support/processes.h"
 #include "tandril/tandril_api.h"
 
@@ -76,37 +76,17 @@ private:
     std::array<Overlay_t, k_unManyOverlays> m_overlays;
 };
 
-using ProcessorSeconds_t = double (*)(uint32_t unProcessId);
-
-/// The compositor's processor nanoseconds per picture that it presents, over one round.
-double MeasureFrameTime(uint32_t unCompositorId, ProcessorSeconds_t pProcessorSeconds) {
-    const auto Picture = [] {
-        std::optional<support::HeadsetPicture_t> picture = support::GetHeadsetPicture();
-        if (!picture)
-            throw std::runtime_error("The headset shows nothing");
-        return *picture;
-    };
-    const uint64_t ulFirst = Picture().ulNumber;
-    const double flBefore = pProcessorSeconds(unCompositorId);
-    os::SleepFor(k_roundLength);
-    const double flSpent = pProcessorSeconds(unCompositorId) - flBefore;
-    const uint64_t ulFrames = Picture().ulNumber - ulFirst;
-    if (ulFrames == 0)
-        throw std::runtime_error("The compositor presented nothing");
-    return flSpent * 1e9 / static_cast<double>(ulFrames);
-}
-
 /// The rounds of each take turns, so that both see the same machine.
-bench::Measurement_t CompareOverlayCounts(ProcessorSeconds_t pProcessorSeconds) {
+bench::Measurement_t CompareOverlayCounts(bench::ProcessorSeconds_t pProcessorSeconds) {
     // The server starts the compositor for an application that shows overlays.
     COverlays overlays;
     const uint32_t unCompositorId = bench::FindProgram("scenemixer");
-    if (!support::WaitFor([] { return support::GetHeadsetPicture().has_value(); }))
-        throw std::runtime_error("The compositor presented nothing");
+    bench::WaitForNextPicture(0);
 
     const auto timeWith = [&](uint32_t unOverlays) {
         overlays.Show(unOverlays);
-        return MeasureFrameTime(unCompositorId, pProcessorSeconds);
+        return bench::MeasurePictureRound(unCompositorId, pProcessorSeconds, k_roundLength)
+            .NanosecondsPerPicture();
     };
     return bench::CompareInTurns([&] { return timeWith(k_unManyOverlays); },
                                  [&] { return timeWith(k_unFewOverlays); }, k_nRounds);
