@@ -4,6 +4,8 @@
 #include "support/system/serverconnection.h"
 #include "support/waitfor.h"
 
+#include <ctime>
+#include <functional>
 #include <random>
 
 using namespace vr;
@@ -42,6 +44,49 @@ gpu::PipelineState_t DescribeBarePass(gpu::IDevice& device, IVRRenderer::Texture
     return state;
 }
 
+double GetProcessorTicks() {
+    timespec time;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1e9 + static_cast<double>(time.tv_nsec);
+}
+
+/// The wall time of one call, and the processor time of all of this process's threads meanwhile,
+/// the software GPU's with them, in nanoseconds.
+struct Times_t {
+    double flWall, flProcessor;
+
+    static Times_t Of(const std::function<void()>& work) {
+        const double flWallStart = static_cast<double>(os::GetTicks());
+        const double flProcessorStart = GetProcessorTicks();
+        work();
+        return {static_cast<double>(os::GetTicks()) - flWallStart,
+                GetProcessorTicks() - flProcessorStart};
+    }
+};
+
+/// Runs the two in turns, and gives the median wall time of each; the median processor times,
+/// which a loaded machine disturbs less, are details.
+bench::Measurement_t CompareWallAndProcessorTimes(const std::function<void()>& measured,
+                                                  const std::function<void()>& floor) {
+    measured();
+    floor();
+    std::vector<double> wall, wallFloor, processor, processorFloor;
+    for (int nRound = 0; nRound < k_nRounds; ++nRound) {
+        const Times_t measuredTimes = Times_t::Of(measured), floorTimes = Times_t::Of(floor);
+        wall.push_back(measuredTimes.flWall);
+        processor.push_back(measuredTimes.flProcessor);
+        wallFloor.push_back(floorTimes.flWall);
+        processorFloor.push_back(floorTimes.flProcessor);
+    }
+    const double flProcessor = bench::Percentile(processor, 0.5);
+    const double flProcessorFloor = bench::Percentile(processorFloor, 0.5);
+    return {.flMeasured = bench::Percentile(wall, 0.5),
+            .flFloor = bench::Percentile(wallFloor, 0.5),
+            .details = {{"compose_vs_pass_processor", flProcessor / flProcessorFloor},
+                        {"compose_vs_pass_processor_ns", flProcessor},
+                        {"compose_vs_pass_processor_floor_ns", flProcessorFloor}}};
+}
+
 } // namespace
 
 /// A frame of the asynchronous cycle with the default settings, from recording until the GPU is
@@ -64,7 +109,7 @@ BENCH_FIGURE(compose_vs_pass, 2) {
                                              MakeNoise(unWidth, unHeight).pixels.data());
     const gpu::PipelineState_t barePass = DescribeBarePass(*rig.pDevice, *source, *rig.backBuffer);
     gpu::IContext& context = rig.pDevice->GetImmediateContext();
-    return bench::CompareTimes(
+    return CompareWallAndProcessorTimes(
         [&] {
             rig.Record();
             rig.Execute();
@@ -73,6 +118,5 @@ BENCH_FIGURE(compose_vs_pass, 2) {
             context.SetState(barePass);
             context.Draw(3);
             context.WaitForIdle();
-        },
-        1, k_nRounds);
+        });
 }

@@ -2,16 +2,20 @@
 #include "os/thread.h"
 #include "support/figure.h"
 #include "support/headset/headsetpicture.h"
+#include "support/helloxr.h"
 #include "support/processes.h"
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/sharedstate/compositorstate.h"
 #include "vrcore/timer.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 using namespace vr;
@@ -105,14 +109,14 @@ std::vector<double> ReadPoseAges(const std::string& sTracePath, int64_t nFromTic
     return ages;
 }
 
-} // namespace
+/// Runs the application under measurement for as long as given.
+using RunApplication_t = std::function<void(os::Duration)>;
 
-/// Counted by the panel itself, with an application that is too slow for it.
-BENCH_FIGURE(missed_vsync_percent, 1) {
-    CApplication application(folders);
-    application.Run(k_warmUp, 15ms);
+/// The vsyncs without a fresh composition, counted by the panel itself.
+bench::Measurement_t MeasureMissedVsyncs(const RunApplication_t& run) {
+    run(k_warmUp);
     const support::HeadsetPicture_t first = support::GetHeadsetPicture().value();
-    application.Run(30s, 15ms);
+    run(30s);
     const support::HeadsetPicture_t last = support::GetHeadsetPicture().value();
 
     const double flShown = static_cast<double>(last.ulNumber - first.ulNumber);
@@ -120,57 +124,205 @@ BENCH_FIGURE(missed_vsync_percent, 1) {
             .pchUnit = "%"};
 }
 
+/// A bare absolute timer's lateness, until the end, at steps a little off the frame rate, so that
+/// it meets every part of a frame.
+std::vector<double> RunTimer(os::CDeadline end) {
+    std::vector<double> lateness;
+    (void)os::RequestExactTimers();
+    constexpr int64_t k_nStep = k_nFrameTicks + k_nFrameTicks / 100;
+    for (int64_t nDue = os::GetTicks() + k_nStep; nDue < end.Ticks(); nDue += k_nStep) {
+        os::SleepUntilTicks(nDue);
+        lateness.push_back(static_cast<double>(os::GetTicks() - nDue));
+    }
+    return lateness;
+}
+
 /// The timer runs meanwhile and as often, so that it shares the machine with the same work.
+/// runApplication gives the application's lateness at each wake until the end.
+bench::Measurement_t
+MeasureWakesAgainstTimer(const std::function<std::vector<double>(os::CDeadline)>& runApplication) {
+    const os::CDeadline end = 15s;
+    std::vector<double> timerLateness;
+    std::jthread timer([&] { timerLateness = RunTimer(end); });
+    const std::vector<double> lateness = runApplication(end);
+    timer.join();
+    return {bench::Percentile(lateness, 0.99), bench::Percentile(timerLateness, 0.99)};
+}
+
+/// The median age at scan-out of the head pose that each frame was warped to. The system must have
+/// started with LUMETRA_TRACE_FILE at sTracePath.
+bench::Measurement_t MeasurePoseAges(const std::string& sTracePath, const RunApplication_t& run) {
+    run(k_warmUp);
+    const int64_t nStartTicks = os::GetTicks();
+    run(10s);
+
+    const std::vector<double> ages = ReadPoseAges(sTracePath, nStartTicks);
+    return {bench::Percentile(ages, 0.5) * 1000, TicksToSeconds(k_nFrameTicks) * 1000, "ms"};
+}
+
+/// The deadlines for the application's wake that the compositor sets, in ticks, as it sets them.
+class CDeadlineLog {
+public:
+    explicit CDeadlineLog(support::CServerConnection& server) {
+        InitHighResTimer(server.LockTracking()->nTimerStartTicks);
+        if (!m_state.Init())
+            throw std::runtime_error("The compositor's state is not there");
+    }
+
+    /// Looks at the deadline twice a millisecond until the end; a deadline lies a frame apart
+    /// from the next.
+    std::vector<int64_t> Run(os::CDeadline end) {
+        std::vector<int64_t> deadlines;
+        while (!end.HasPassed()) {
+            const int64_t nDeadline = SecondsToAbsoluteTicks(m_state.Lock()->flClientDeadline);
+            if (deadlines.empty() || deadlines.back() != nDeadline)
+                deadlines.push_back(nDeadline);
+            os::SleepFor(500us);
+        }
+        std::ranges::sort(deadlines);
+        return deadlines;
+    }
+
+private:
+    CReadOnlySharedBlock<CompositorSharedState_t> m_state;
+};
+
+/// The ticks in the trace at which the process's waits for poses ended, after nFromTicks.
+std::vector<int64_t> ReadWakes(const std::string& sTracePath, uint32_t unProcessId,
+                               int64_t nFromTicks) {
+    std::vector<int64_t> wakes;
+    std::ifstream trace(sTracePath);
+    for (std::string sLine; std::getline(trace, sLine);) {
+        int64_t nTicks;
+        uint32_t unId;
+        char text[64];
+        if (std::sscanf(sLine.c_str(), "%" SCNd64 " %u %*s %*s %63s", &nTicks, &unId, text) == 3 &&
+            unId == unProcessId && nTicks > nFromTicks &&
+            std::string_view(text) == "<[CSceneMixerClient::WaitGetPoses]") {
+            wakes.push_back(nTicks);
+        }
+    }
+    return wakes;
+}
+
+/// Each wake's lateness after the latest deadline before it.
+std::vector<double> MatchWakesToDeadlines(std::span<const int64_t> wakes,
+                                          std::span<const int64_t> deadlines) {
+    std::vector<double> lateness;
+    for (const int64_t nWake : wakes) {
+        const auto pAfter = std::ranges::upper_bound(deadlines, nWake);
+        if (pAfter != deadlines.begin())
+            lateness.push_back(static_cast<double>(nWake - *std::prev(pAfter)));
+    }
+    if (lateness.empty())
+        throw std::runtime_error("The application never woke after a deadline");
+    return lateness;
+}
+
+/// The resident memory of each process of the system, in megabytes.
+struct SystemMemory_t {
+    double flServer, flCompositor, flApplication;
+
+    static SystemMemory_t Now() {
+        constexpr double k_flBytesPerMegabyte = 1024.0 * 1024.0;
+        const auto ResidentOf = [](std::string_view sProgram) {
+            return bench::GetResidentBytes(bench::FindProgram(sProgram)) / k_flBytesPerMegabyte;
+        };
+        return {ResidentOf("trackhub"), ResidentOf("scenemixer"),
+                bench::GetResidentBytes(static_cast<uint32_t>(getpid())) / k_flBytesPerMegabyte};
+    }
+    double Total() const { return flServer + flCompositor + flApplication; }
+    SystemMemory_t operator-(const SystemMemory_t& other) const {
+        return {flServer - other.flServer, flCompositor - other.flCompositor,
+                flApplication - other.flApplication};
+    }
+};
+
+} // namespace
+
+/// With an application that is too slow for the panel.
+BENCH_FIGURE(missed_vsync_percent, 1) {
+    CApplication application(folders);
+    return MeasureMissedVsyncs([&](os::Duration length) { application.Run(length, 15ms); });
+}
+
 BENCH_FIGURE(wake_p99_vs_timer, 3) {
     CApplication application(folders);
     application.Run(k_warmUp, 1ms);
-
-    const os::CDeadline end = 15s;
-    std::vector<double> timerLateness;
-    std::jthread timer([&] {
-        (void)os::RequestExactTimers();
-        // A little off the frame rate, so that it meets every part of a frame.
-        constexpr int64_t k_nStep = k_nFrameTicks + k_nFrameTicks / 100;
-        for (int64_t nDue = os::GetTicks() + k_nStep; nDue < end.Ticks(); nDue += k_nStep) {
-            os::SleepUntilTicks(nDue);
-            timerLateness.push_back(static_cast<double>(os::GetTicks() - nDue));
-        }
-    });
-    const std::vector<double> lateness = application.Run(end, 1ms);
-    timer.join();
-    return {bench::Percentile(lateness, 0.99), bench::Percentile(timerLateness, 0.99)};
+    return MeasureWakesAgainstTimer([&](os::CDeadline end) { return application.Run(end, 1ms); });
 }
 
 BENCH_FIGURE(pose_age_frames, 1) {
     folders.SetVariable("LUMETRA_TRACE_FILE", folders.TempPath("trace.txt"));
     CApplication application(folders);
-    application.Run(k_warmUp, 1ms);
-    const int64_t nStartTicks = os::GetTicks();
-    application.Run(10s, 1ms);
-
-    const std::vector<double> ages = ReadPoseAges(folders.TempPath("trace.txt"), nStartTicks);
-    return {bench::Percentile(ages, 0.5) * 1000, TicksToSeconds(k_nFrameTicks) * 1000, "ms"};
+    return MeasurePoseAges(folders.TempPath("trace.txt"),
+                           [&](os::Duration length) { application.Run(length, 1ms); });
 }
 
-/// Server, compositor and this application together, from frame 500 to frame 5,000.
+/// The same three with hello_xr, which draws its cubes with depth into both eyes and submits
+/// through OpenXR.
+BENCH_FIGURE(hello_xr_missed_vsync_percent, 1) {
+    bench::CHelloXrSystem system;
+    system.ToggleApplication();
+    return MeasureMissedVsyncs(os::SleepFor);
+}
+
+/// Its wakes are read from the trace, since they happen in its own process.
+BENCH_FIGURE(hello_xr_wake_p99_vs_timer, 3) {
+    folders.SetVariable("LUMETRA_TRACE_FILE", folders.TempPath("trace.txt"));
+    bench::CHelloXrSystem system;
+    system.ToggleApplication();
+    CDeadlineLog deadlineLog(system.Server());
+    os::SleepFor(k_warmUp);
+    const int64_t nStartTicks = os::GetTicks();
+    return MeasureWakesAgainstTimer([&](os::CDeadline end) {
+        const std::vector<int64_t> deadlines = deadlineLog.Run(end);
+        return MatchWakesToDeadlines(
+            ReadWakes(folders.TempPath("trace.txt"), system.ApplicationId(), nStartTicks),
+            deadlines);
+    });
+}
+
+BENCH_FIGURE(hello_xr_pose_age_frames, 1) {
+    folders.SetVariable("LUMETRA_TRACE_FILE", folders.TempPath("trace.txt"));
+    bench::CHelloXrSystem system;
+    system.ToggleApplication();
+    return MeasurePoseAges(folders.TempPath("trace.txt"), os::SleepFor);
+}
+
+/// Server, compositor and this application together, over 9,000 frames, from a start once the
+/// compositor has presented 3,000 pictures. By then the gpu layer has given back the staging memory
+/// of what the compositor uploaded at its start, which it keeps until 1,024 to 2,048 submissions
+/// have not used it; a submission or more goes to each picture.
 BENCH_FIGURE(rss_growth_mb, 2) {
-    constexpr size_t k_nFirstFrames = 500, k_nLaterFrames = 4500;
-    const auto GetSystemResidentBytes = [] {
-        double flBytes = 0;
-        for (const uint32_t unId : bench::ListSystemProcesses())
-            flBytes += bench::GetResidentBytes(unId);
-        return flBytes;
-    };
+    constexpr uint64_t k_ulWarmUpPictures = 3000;
+    constexpr size_t k_nFrames = 9000, k_nFramesBetweenSamples = 500;
     CApplication application(folders);
-    // At 90 Hz they take 56 s in all; on a loaded machine the GPU is slower, and a stall ends
-    // the figure.
+    // On a loaded machine the GPU is slower; a stall ends the figure.
     const auto RunFrames = [&](size_t nFrames) {
         if (application.Run(300s, 1ms, nFrames).size() < nFrames)
             throw std::runtime_error("The frames came too slowly");
     };
-    RunFrames(k_nFirstFrames);
-    const double flBefore = GetSystemResidentBytes();
-    RunFrames(k_nLaterFrames);
-    return {.flMeasured = (GetSystemResidentBytes() - flBefore) / (1024.0 * 1024.0),
-            .pchUnit = "MB"};
+    const auto PicturesShown = [] {
+        const std::optional<support::HeadsetPicture_t> picture = support::GetHeadsetPicture();
+        return picture ? picture->ulNumber : 0;
+    };
+    while (PicturesShown() < k_ulWarmUpPictures)
+        RunFrames(100);
+
+    const SystemMemory_t before = SystemMemory_t::Now();
+    double flTotal = before.Total(), flLargestFall = 0;
+    for (size_t nFrame = 0; nFrame < k_nFrames; nFrame += k_nFramesBetweenSamples) {
+        RunFrames(k_nFramesBetweenSamples);
+        const double flNext = SystemMemory_t::Now().Total();
+        flLargestFall = std::max(flLargestFall, flTotal - flNext);
+        flTotal = flNext;
+    }
+    const SystemMemory_t growth = SystemMemory_t::Now() - before;
+    return {.flMeasured = growth.Total(),
+            .pchUnit = "MB",
+            .details = {{"rss_growth_server_mb", growth.flServer},
+                        {"rss_growth_compositor_mb", growth.flCompositor},
+                        {"rss_growth_application_mb", growth.flApplication},
+                        {"rss_growth_largest_fall_mb", flLargestFall}}};
 }

@@ -1,6 +1,6 @@
 #include "gpu/device.h"
 #include "support/figure.h"
-#include "support/headset/headsetpicture.h"
+#include "support/pictures.h"
 #include "support/processes.h"
 #include "tandril/tandril_api.h"
 
@@ -76,39 +76,31 @@ private:
     std::array<Overlay_t, k_unManyOverlays> m_overlays;
 };
 
-/// The compositor's processor nanoseconds per picture that it presents, over one round. The
-/// software GPU's threads are left out, since the compositor's GPU time is another figure.
-double MeasureFrameTime(uint32_t unCompositorId) {
-    const auto Picture = [] {
-        std::optional<support::HeadsetPicture_t> picture = support::GetHeadsetPicture();
-        if (!picture)
-            throw std::runtime_error("The headset shows nothing");
-        return *picture;
+/// The rounds of each take turns, so that both see the same machine.
+bench::Measurement_t CompareOverlayCounts(bench::ProcessorSeconds_t pProcessorSeconds) {
+    // The server starts the compositor for an application that shows overlays.
+    COverlays overlays;
+    const uint32_t unCompositorId = bench::FindProgram("scenemixer");
+    bench::WaitForNextPicture(0);
+
+    const auto timeWith = [&](uint32_t unOverlays) {
+        overlays.Show(unOverlays);
+        return bench::MeasurePictureRound(unCompositorId, pProcessorSeconds, k_roundLength)
+            .NanosecondsPerPicture();
     };
-    const uint64_t ulFirst = Picture().ulNumber;
-    const double flBefore = bench::GetProcessorSecondsOutsideGpu(unCompositorId);
-    os::SleepFor(k_roundLength);
-    const double flSpent = bench::GetProcessorSecondsOutsideGpu(unCompositorId) - flBefore;
-    const uint64_t ulFrames = Picture().ulNumber - ulFirst;
-    if (ulFrames == 0)
-        throw std::runtime_error("The compositor presented nothing");
-    return flSpent * 1e9 / static_cast<double>(ulFrames);
+    return bench::CompareInTurns([&] { return timeWith(k_unManyOverlays); },
+                                 [&] { return timeWith(k_unFewOverlays); }, k_nRounds);
 }
 
 } // namespace
 
-/// The rounds of each take turns, so that both see the same machine.
+/// The software GPU's threads are left out: their work is the compositor's GPU time.
 BENCH_FIGURE(overlays_112_vs_14, 8) {
-    // The server starts the compositor for an application that shows overlays.
-    COverlays overlays;
-    const uint32_t unCompositorId = bench::FindProgram("scenemixer");
-    if (!support::WaitFor([] { return support::GetHeadsetPicture().has_value(); }))
-        throw std::runtime_error("The compositor presented nothing");
+    return CompareOverlayCounts(bench::GetProcessorSecondsOutsideGpu);
+}
 
-    const auto timeWith = [&](uint32_t unOverlays) {
-        overlays.Show(unOverlays);
-        return MeasureFrameTime(unCompositorId);
-    };
-    return bench::CompareInTurns([&] { return timeWith(k_unManyOverlays); },
-                                 [&] { return timeWith(k_unFewOverlays); }, k_nRounds);
+/// The same with all of the compositor's threads, the software GPU's too, which do most of the work
+/// on a machine without a GPU.
+BENCH_FIGURE(overlays_112_vs_14_with_gpu, 8) {
+    return CompareOverlayCounts(bench::GetProcessorSeconds);
 }

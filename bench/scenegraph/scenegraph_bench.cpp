@@ -1,5 +1,5 @@
 #include "support/figure.h"
-#include "support/headset/headsetpicture.h"
+#include "support/pictures.h"
 #include "support/processes.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/serverconnection.h"
@@ -66,35 +66,6 @@ private:
     CSharedBlock<SystemLayerSharedState_t> m_state;
 };
 
-/// None while the panel is between two pictures.
-uint64_t GetPictureNumber() {
-    const std::optional<support::HeadsetPicture_t> picture = support::GetHeadsetPicture();
-    return picture ? picture->ulNumber : 0;
-}
-
-/// Waits until the headset shows a picture numbered after ulAfter, and gives its number.
-uint64_t WaitForNextPicture(uint64_t ulAfter) {
-    uint64_t ulNumber = ulAfter;
-    if (!support::WaitFor([&] { return (ulNumber = GetPictureNumber()) > ulAfter; }))
-        throw std::runtime_error("The compositor presented nothing");
-    return ulNumber;
-}
-
-/// The compositor's processor nanoseconds per picture that it presents, over a round of a few
-/// pictures, with the software GPU's threads: their work is what the scene costs. The round starts
-/// and ends as a picture comes, and the picture that was being drawn when the scene changed is
-/// left out.
-double MeasurePictureTime(uint32_t unCompositorId) {
-    const uint64_t ulFirst = WaitForNextPicture(WaitForNextPicture(GetPictureNumber()));
-    const double flBefore = bench::GetProcessorSeconds(unCompositorId);
-    const os::CDeadline roundEnd(k_roundLength);
-    uint64_t ulLast = ulFirst;
-    while (ulLast < ulFirst + k_unLeastPictures || !roundEnd.HasPassed())
-        ulLast = WaitForNextPicture(ulLast);
-    const double flSpent = bench::GetProcessorSeconds(unCompositorId) - flBefore;
-    return flSpent * 1e9 / static_cast<double>(ulLast - ulFirst);
-}
-
 } // namespace
 
 /// A picture of a tiled floor that a lamp standing half under it lights, beside one of the empty
@@ -111,7 +82,7 @@ BENCH_FIGURE(lit_floor_vs_room, 8) {
     // After an application, the compositor goes on drawing the scene in its place.
     std::optional<support::CSceneApp> app(std::in_place);
     const uint32_t unCompositorId = bench::FindProgram("scenemixer");
-    WaitForNextPicture(0);
+    bench::WaitForNextPicture(0);
     app.reset();
     support::CServerConnection server;
     if (server.DebugRequest(k_unTrackedDeviceIndex_Hmd, "pose 0 1.6 0 0 -90 0") != "ok")
@@ -119,7 +90,10 @@ BENCH_FIGURE(lit_floor_vs_room, 8) {
 
     const auto timeOf = [&](const char* pchScene) {
         page.Show(pchScene);
-        return MeasurePictureTime(unCompositorId);
+        // With the software GPU's threads: their work is what the scene costs.
+        return bench::MeasurePictureRound(unCompositorId, bench::GetProcessorSeconds, k_roundLength,
+                                          k_unLeastPictures)
+            .NanosecondsPerPicture();
     };
     return bench::CompareInTurns([&] { return timeOf(k_pchLitFloor); },
                                  [&] { return timeOf(k_pchEmptyScene); }, k_nRounds);

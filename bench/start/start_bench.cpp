@@ -1,8 +1,8 @@
 #include "support/barevulkan.h"
 #include "support/figure.h"
 #include "support/headset/headsetpicture.h"
+#include "support/helloxr.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 using namespace support;
@@ -122,32 +122,18 @@ CHILD_PROCESS(DrawOnce) {
     return 0;
 }
 
-/// hello_xr draws cubes with blue faces on a slate grey, where the compositor alone shows a neutral
-/// grey or black. The first of its pictures is still dim, since the scene fades in.
-bool ShowsTheScene(const Picture_t& picture) {
-    constexpr int k_nMargin = 12;
-    return std::ranges::any_of(picture.pixels, [](Rgba_t pixel) {
-        return pixel.b > pixel.r + k_nMargin && pixel.b > pixel.g + k_nMargin;
-    });
-}
-
-/// Nanoseconds from starting hello_xr, with nothing of the system running, to the first picture
+/// Milliseconds from starting hello_xr, with nothing of the system running, to the first picture
 /// on the panel that holds its scene. Ends everything that it started.
 double StartApplication(const CPrivateFolders& folders) {
     if (!WaitFor([] { return !GetHeadsetPicture(); }))
         throw std::runtime_error("The panel of an earlier run is still there");
     const int64_t nStart = os::GetTicks();
-    // Its output is not read, so it must not fill a pipe.
-    CChildProcess program(
-        {.arguments = {"sh", "-c", "exec hello_xr -g Vulkan2 >/dev/null 2>&1"},
-         .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
-    const bool bShown = WaitForHeadsetPicture(ShowsTheScene).has_value();
-    const int64_t nShown = os::GetTicks();
-    program.Kill();
+    const double flShownMs = [&] {
+        const bench::CHelloXr application;
+        return static_cast<double>(os::GetTicks() - nStart) / 1e6;
+    }();
     folders.KillProcesses();
-    if (!bShown)
-        throw std::runtime_error("hello_xr's scene did not reach the panel");
-    return static_cast<double>(nShown - nStart);
+    return flShownMs;
 }
 
 double DrawOnceInAProgram() {
@@ -155,7 +141,7 @@ double DrawOnceInAProgram() {
     CChildProcess program = StartChild("DrawOnce");
     if (program.Wait() != 0)
         throw std::runtime_error("The bare program failed");
-    return static_cast<double>(os::GetTicks() - nStart);
+    return static_cast<double>(os::GetTicks() - nStart) / 1e6;
 }
 
 } // namespace
@@ -164,9 +150,8 @@ double DrawOnceInAProgram() {
 BENCH_FIGURE(start_vs_vulkan, 10) {
     StartApplication(folders);
     DrawOnceInAProgram();
-    bench::Measurement_t result =
-        bench::CompareInTurns([&] { return StartApplication(folders) / 1e6; },
-                              [] { return DrawOnceInAProgram() / 1e6; }, k_nRounds);
+    bench::Measurement_t result = bench::CompareInTurns([&] { return StartApplication(folders); },
+                                                        DrawOnceInAProgram, k_nRounds);
     result.pchUnit = "ms";
     return result;
 }

@@ -1,6 +1,7 @@
 #include "support/figure.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace bench {
@@ -23,14 +24,28 @@ double TimeOf(const std::function<void()>& work) {
     return static_cast<double>(os::GetTicks() - nStart);
 }
 
-/// Prints the row that scripts/bench reads: name, figure, limit, measured, floor, unit.
+/// Five significant digits, without an exponent, so that the table reads at a glance.
+std::string FormatValue(double flValue) {
+    char text[32];
+    if (std::abs(flValue) >= 1e5)
+        snprintf(text, sizeof(text), "%.0f", flValue);
+    else
+        snprintf(text, sizeof(text), "%.5g", flValue);
+    return text;
+}
+
+/// Prints the rows that scripts/bench reads: "figure", name, figure, limit, measured, floor, unit;
+/// then "detail", name, value for each detail.
 int Measure(const Figure_t& figure) {
     support::CPrivateFolders folders;
     try {
         const Measurement_t result = figure.pMeasure(folders);
-        printf("figure %s %.3f %g %.1f %.1f %s\n", figure.sName.c_str(),
-               result.flMeasured / result.flFloor, figure.flAtMost, result.flMeasured,
-               result.flFloor, result.pchUnit);
+        printf("figure %s %.3f %g %s %s %s\n", figure.sName.c_str(),
+               result.flMeasured / result.flFloor, figure.flAtMost,
+               FormatValue(result.flMeasured).c_str(), FormatValue(result.flFloor).c_str(),
+               result.pchUnit);
+        for (const Detail_t& detail : result.details)
+            printf("detail %s %s\n", detail.sName.c_str(), FormatValue(detail.flValue).c_str());
         return 0;
     } catch (const std::exception& error) {
         fprintf(stderr, "%s failed: %s\n", figure.sName.c_str(), error.what());

@@ -5,8 +5,17 @@
 #include "support/privatefolders.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace bench {
+
+/// A value that shows what a figure is made of, under a name of its own in `--json`, which ends in
+/// its unit ("rss_growth_compositor_mb").
+struct Detail_t {
+    std::string sName;
+    double flValue;
+};
 
 /// The figure is flMeasured / flFloor, where the floor is what the bare machine needs for the same
 /// job. A figure that has no floor leaves it at 1.
@@ -14,6 +23,7 @@ struct Measurement_t {
     double flMeasured;
     double flFloor = 1;
     const char* pchUnit = "ns";
+    std::vector<Detail_t> details = {};
 };
 
 /// Defines a figure and the most that it should be. The body runs in a process of its own, in a

@@ -61,10 +61,4 @@ uint32_t FindProgram(std::string_view sFileName) {
     return ids.front();
 }
 
-std::vector<uint32_t> ListSystemProcesses() {
-    std::vector<uint32_t> ids = os::ListProcessesOfThisSystem();
-    ids.push_back(static_cast<uint32_t>(getpid()));
-    return ids;
-}
-
 } // namespace bench

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace bench {
 
@@ -18,8 +17,5 @@ double GetResidentBytes(uint32_t unProcessId);
 
 /// The one process of this system that runs the program ("scenemixer"), once it runs.
 uint32_t FindProgram(std::string_view sFileName);
-
-/// This process and every other one of this system.
-std::vector<uint32_t> ListSystemProcesses();
 
 } // namespace bench

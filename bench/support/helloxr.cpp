@@ -1,0 +1,59 @@
+#include "support/helloxr.h"
+
+#include "support/headset/headsetpicture.h"
+#include "support/privatefolders.h"
+#include "support/processes.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr os::Duration k_settling = 2s; ///< For a scene or the home scene to fade in.
+
+} // namespace
+
+CHelloXr::CHelloXr()
+    // Its output is not read, so it must not fill a pipe.
+    : m_program(
+          {.arguments = {"sh", "-c", "exec hello_xr -g Vulkan2 >/dev/null 2>&1"},
+           .environment = {{"XR_RUNTIME_JSON", support::RuntimePath("quarnxr_linux64.json")}}}) {
+    if (!support::WaitForHeadsetPicture(ShowsHelloXrScene))
+        throw std::runtime_error("hello_xr's scene did not reach the panel");
+}
+
+void CHelloXr::Quit() {
+    // It quits at a key on its standard input, or at that input's end.
+    m_program.CloseInput();
+    if (m_program.Wait() != 0)
+        throw std::runtime_error("hello_xr did not quit cleanly");
+}
+
+CHelloXrSystem::CHelloXrSystem()
+    : m_server(support::StartProgram({support::RuntimePath("bin/linux64/trackhub")})) {
+    if (m_client.Connect(vr::VRApplication_Overlay) != vr::VRInitError_None)
+        throw std::runtime_error("The server refused the client");
+}
+
+void CHelloXrSystem::ToggleApplication() {
+    if (m_application) {
+        m_application->Quit();
+        m_application.reset();
+    } else {
+        m_application.emplace();
+        m_unCompositorId = FindProgram("scenemixer");
+    }
+    os::SleepFor(k_settling);
+}
+
+bool ShowsHelloXrScene(const support::Picture_t& picture) {
+    constexpr int k_nMargin = 12;
+    return std::ranges::any_of(picture.pixels, [](support::Rgba_t pixel) {
+        return pixel.b > pixel.r + k_nMargin && pixel.b > pixel.g + k_nMargin;
+    });
+}
+
+} // namespace bench
