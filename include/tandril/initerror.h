@@ -123,7 +123,7 @@ namespace vr {
     X(VRInitError_IPC_ConnectFailedAfterTargetExited, 309,                                         \
       "Shared IPC Connect Failed After Target Exited")                                             \
     X(VRInitError_IPC_NamespaceUnavailable, 310, "Shared IPC Namespace Unavailable")               \
-    X(VRInitError_IPC_ServerNotAnswering, 311, "Track Hub is running but not answering")           \
+    X(VRInitError_IPC_ServerNotAnswering, 311, "trackhub is running but not answering")            \
     X(VRInitError_Compositor_Failed, 400, "Compositor failed to initialize")                       \
     X(VRInitError_Compositor_D3D11HardwareRequired, 401,                                           \
       "Compositor failed to find DX11 hardware")                                                   \
