@@ -167,6 +167,18 @@ function(lumetra_test name)
             add_dependencies(${name} keeploaded)
         endif()
     endif()
+    list(GET arg_LABEL 0 firstLabel)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
+        PROPERTIES LABELS ${firstLabel} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
+    # Discovery would spread a list of labels over several properties, so a second script gives
+    # them to the tests that it found.
+    list(LENGTH arg_LABEL labelCount)
+    if(labelCount GREATER 1)
+        set(labelScript ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+        file(WRITE ${labelScript}
+             "if(${name}_TESTS)\n"
+             "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${arg_LABEL}]==])\n"
+             "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labelScript})
+    endif()
 endfunction()

@@ -1,6 +1,7 @@
 #include "runsystem/keptgpuspeed.h"
 
 #include "os/process.h"
+#include "vrcore/files.h"
 #include "vrcore/json.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
@@ -17,22 +18,39 @@ std::string GetSettingsFile() {
     return JoinPath(PathRegistry_GetConfigPath(), "lumetra.vrsettings");
 }
 
-void CopySection(const std::string& sFrom, const std::string& sTo) {
-    Json::Value from, to;
-    if (Json_ReadFile(sFrom, from) != JsonResult_Ok || !from.isObject() ||
-        !from.isMember(k_pchSection)) {
-        return;
-    }
-    to[k_pchSection] = from[k_pchSection];
-    Json_WriteFile(sTo, to);
+/// The measured speeds and what they belong to. The section's other keys are the user's choices.
+bool IsMeasurement(const std::string& sKey) {
+    return sKey.starts_with("gpuSpeed");
 }
 
 } // namespace
 
+void CopyGpuSpeed(const std::string& sFrom, const std::string& sTo) {
+    Json::Value from, to;
+    if (Json_ReadFile(sFrom, from) != JsonResult_Ok || !JsonMember(from, k_pchSection).isObject())
+        return;
+    if (Json_ReadFileOrKeepAside(sTo, to) == JsonResult_Ok && !to.isObject() && !to.isNull())
+        KeepFileAside(sTo);
+    if (!to.isObject())
+        to = Json::Value(Json::objectValue);
+
+    Json::Value& section = JsonMakeMember(to, k_pchSection);
+    for (const std::string& sKey : JsonAsObject(section).getMemberNames()) {
+        if (IsMeasurement(sKey))
+            section.removeMember(sKey);
+    }
+    const Json::Value& measured = from[k_pchSection];
+    for (const std::string& sKey : measured.getMemberNames()) {
+        if (IsMeasurement(sKey))
+            section[sKey] = measured[sKey];
+    }
+    Json_WriteFile(sTo, to);
+}
+
 void RestoreGpuSpeed() {
-    CopySection(GetKeptFile(), GetSettingsFile());
+    CopyGpuSpeed(GetKeptFile(), GetSettingsFile());
 }
 
 void KeepGpuSpeed() {
-    CopySection(GetSettingsFile(), GetKeptFile());
+    CopyGpuSpeed(GetSettingsFile(), GetKeptFile());
 }

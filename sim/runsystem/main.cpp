@@ -2,6 +2,7 @@
 // that the environment names, keeps it up while a program runs, and then ends all of it.
 
 #include "os/process.h"
+#include "os/runfolder.h"
 #include "os/termination.h"
 #include "runsystem/keptgpuspeed.h"
 #include "runsystem/lastpicture.h"
@@ -57,7 +58,17 @@ void EndProcess(os::CProcess& process) {
     process.WaitForExit();
 }
 
+/// A request to terminate, the end of whoever started this program, or the end of its run folder,
+/// which leaves the system unreachable.
+bool IsInterrupted(const os::CResult<os::CRunFolderWatch>& runFolder) {
+    return os::GetTerminationRequestCount() > 0 || (runFolder && runFolder->IsGone());
+}
+
 int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
+    const auto runFolder = os::CRunFolderWatch::Start();
+    if (IsInterrupted(runFolder))
+        return k_nInterrupted;
+
     // That program ends with its input, which without a terminal would be at once.
     const auto silence = os::CreatePipe();
     const bool bNeedsInput = options.program.front().ends_with("hello_xr") && !isatty(STDIN_FILENO);
@@ -76,7 +87,7 @@ int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
     while (!process->WaitForExit(20ms)) {
         if (picture.IsWaiting() && !startDeadline.HasPassed())
             nStartTicks = GetTicks();
-        const bool bInterrupted = os::GetTerminationRequestCount() > 0;
+        const bool bInterrupted = IsInterrupted(runFolder);
         const bool bTimeIsUp =
             options.flSeconds && TicksToSeconds(GetTicks() - nStartTicks) >= *options.flSeconds;
         picture.Update(*process, bInterrupted || bTimeIsUp);
@@ -128,6 +139,7 @@ int main() {
     }
 
     os::CatchTerminationRequests();
+    os::RequestTerminationWithParent();
     CLastPicture picture(options->sPictureFile);
     const int nStatus = StartSystem(*options) ? RunProgram(*options, picture) : k_nFailed;
     StopSystem();

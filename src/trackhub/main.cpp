@@ -1,3 +1,4 @@
+#include "os/runfolder.h"
 #include "os/sharedmemory.h"
 #include "os/termination.h"
 #include "trackhub/core/crashrecord.h"
@@ -48,9 +49,20 @@ void StartDiagnostics(const CCommandLine& commandLine, const CCrashRecord& crash
     LogInfo(bUnwatched ? "[trackhub] watchdogs disabled" : "[trackhub] watchdogs enabled");
 }
 
+/// Nobody can reach a server whose run folder has gone, nor start another beside it.
+bool IsRunFolderGone(const os::CResult<os::CRunFolderWatch>& runFolder) {
+    if (!runFolder || !runFolder->IsGone())
+        return false;
+    LogInfo("[trackhub] The run folder %s has gone, and the system with it\n",
+            runFolder->Path().c_str());
+    return true;
+}
+
 /// A first request to terminate asks the clients to quit; a second does not wait for them.
 void RunMainLoop(CTrackHub& server) {
-    while (!server.GetLifetime().IsFinished() && os::GetTerminationRequestCount() < 2) {
+    const auto runFolder = os::CRunFolderWatch::Start();
+    while (!server.GetLifetime().IsFinished() && os::GetTerminationRequestCount() < 2 &&
+           !IsRunFolderGone(runFolder)) {
         const int64_t nEarliestNextFrame = GetTicks() + SecondsToTicks(k_flShortestFrameSeconds);
         ThreadWatchdogCheckin();
         if (os::GetTerminationRequestCount() > 0)

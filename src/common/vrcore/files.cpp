@@ -134,6 +134,10 @@ bool WriteStringToFileAtomic(std::string_view svPath, std::string_view svContent
     return static_cast<bool>(written);
 }
 
+int RemoveAbandonedSaves(std::string_view svPath) {
+    return os::RemoveAbandonedReplacements(ToNative(svPath));
+}
+
 std::string FindFileInParentFolders(std::string_view svStartPath, std::string_view svName) {
     std::string sFolder = ToNative(svStartPath);
     if (!FileExists(sFolder))

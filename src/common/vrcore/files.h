@@ -59,6 +59,10 @@ bool WriteStringToFile(std::string_view svPath, std::string_view svContent);
 bool WriteStringToFileAtomic(std::string_view svPath, std::string_view svContent,
                              std::string* psReason = nullptr);
 
+/// Removes what saves of the file that were killed on their way left beside it; saves that go on
+/// keep theirs. For a program's start, before it reads the file. Returns how many were removed.
+int RemoveAbandonedSaves(std::string_view svPath);
+
 /// Looks for svName in each folder above svStartPath, nearest first. Empty when it is in none.
 std::string FindFileInParentFolders(std::string_view svStartPath, std::string_view svName);
 

@@ -31,6 +31,7 @@ struct CThread::Life_t {
     CThreadEvent ended{true};
     std::atomic<bool> bInitSucceeded = false;
     std::atomic<bool> bRunReturned = false;
+    std::atomic<bool> bTerminated = false; ///< Its handle is closed.
     std::atomic<int32_t> nExitCode = 0;
     bool bDestroyedItsObject = false; ///< Of the thread alone.
 };
@@ -63,6 +64,11 @@ bool CThread::Start(uint32_t unStackSize) {
     if (!pLife->bInitSucceeded) {
         LogInfo("Thread failed to initialize 2\n");
         pLife->JoinEnded();
+        return false;
+    }
+    // Terminate may have come between the answer and now.
+    if (pLife->bTerminated || GetLife() != pLife) {
+        LogInfo("Thread exited immediately\n");
         return false;
     }
     return true;
@@ -131,6 +137,7 @@ bool CThread::Terminate(int32_t nExitCode) {
     if (!Join(k_unTerminateTimeoutMs))
         return false;
     pLife->nExitCode = nExitCode;
+    pLife->bTerminated = true;
     return true;
 }
 

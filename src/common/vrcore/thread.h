@@ -54,7 +54,8 @@ public:
     CThread& operator=(const CThread&) = delete;
 
     /// Starts the thread and waits for its Init. False when a thread is still running, none could
-    /// be made, or Init refused. A stack size of 0 is the default size.
+    /// be made, Init refused, or the thread was terminated before this returned. A stack size of 0
+    /// is the default size.
     bool Start(uint32_t unStackSize = 0);
 
     /// True when there is no thread or it ended in time. False at once on the thread itself.

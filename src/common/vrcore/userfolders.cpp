@@ -42,10 +42,14 @@ constexpr UserFolder_t k_userFolders[] = {
     {"log folder", "VR_LOG_PATH", vr::VRInitError_Init_NoLogPath, PathRegistry_GetLogPath},
 };
 
+enum class EFolderKind { Shared, Private };
+
 /// Errno of the attempt to make the folder and write a file there, or 0.
-int TryWriting(const std::string& sFolder) {
+int TryWriting(const std::string& sFolder, EFolderKind eKind) {
     // Once the folder is missing, writing in it could only say so, not why it could not be made.
-    if (const os::CStatus made = os::CreateFolders(sFolder); !made)
+    const os::CStatus made = eKind == EFolderKind::Private ? os::CreatePrivateFolders(sFolder)
+                                                           : os::CreateFolders(sFolder);
+    if (!made)
         return made.Error().Code();
     std::string sProbe = sFolder + "/.writable-XXXXXX";
     const int nFile = mkstemp(sProbe.data());
@@ -56,26 +60,35 @@ int TryWriting(const std::string& sFolder) {
     return 0;
 }
 
-} // namespace
-
-std::optional<std::string> CheckWritableFolder(const std::string& sFolder, const char* pchName,
-                                               const char* pchRemedy) {
+std::optional<std::string> CheckFolder(const std::string& sFolder, const char* pchName,
+                                       const char* pchRemedy, EFolderKind eKind) {
     if (sFolder.empty())
         return std::nullopt; // Where nothing names a folder, the caller has its own error.
-    if (const int nError = TryWriting(sFolder)) {
+    if (const int nError = TryWriting(sFolder, eKind)) {
         return FormatString("Unable to write to the %s %s (%s): make it writable, or %s.", pchName,
                             sFolder.c_str(), os::CError(nError).Text().c_str(), pchRemedy);
     }
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<std::string> CheckWritableFolder(const std::string& sFolder, const char* pchName,
+                                               const char* pchRemedy) {
+    return CheckFolder(sFolder, pchName, pchRemedy, EFolderKind::Shared);
+}
+
 std::optional<FolderProblem_t> CheckUserFolders() {
     if (std::optional<std::string> sMessage = CheckRunFolder())
         return FolderProblem_t{k_userFolders[0].eError, std::move(*sMessage)};
+    // What the user set and what the system logged is nobody else's to read.
+    if (const auto registry = os::GetFileInfo(PathRegistry_GetFolder());
+        registry && registry->bFolder)
+        static_cast<void>(os::CreatePrivateFolders(PathRegistry_GetFolder()));
     for (const UserFolder_t& folder : k_userFolders) {
         const std::string sRemedy = FormatString("set %s to another one", folder.pchVariable);
-        if (auto sMessage =
-                CheckWritableFolder(folder.pfnLocate(), folder.pchName, sRemedy.c_str()))
+        if (auto sMessage = CheckFolder(folder.pfnLocate(), folder.pchName, sRemedy.c_str(),
+                                        EFolderKind::Private))
             return FolderProblem_t{folder.eError, std::move(*sMessage)};
     }
     return std::nullopt;

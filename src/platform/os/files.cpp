@@ -17,16 +17,52 @@ namespace {
 
 constexpr mode_t k_newFileMode = 0666;
 constexpr mode_t k_newFolderMode = 0777;
+/// What the user saves and what the system logs is for nobody else to read.
+constexpr mode_t k_privateMode = S_IRWXU;
+constexpr mode_t k_privateFileMode = S_IRUSR | S_IWUSR;
+constexpr std::string_view k_svReplacementSuffix = ".tmp";
 
 CStatus Check(int nResult) {
     return nResult == 0 ? CStatus() : CError::Last();
 }
 
-CResult<CFileDescriptor> Open(const std::string& sPath, int nFlags) {
-    CFileDescriptor file(open(sPath.c_str(), nFlags | O_CLOEXEC, k_newFileMode));
+CResult<CFileDescriptor> Open(const std::string& sPath, int nFlags, mode_t unMode = k_newFileMode) {
+    CFileDescriptor file(open(sPath.c_str(), nFlags | O_CLOEXEC, unMode));
     if (!file)
         return CError::Last();
     return file;
+}
+
+/// "NAME.TID.tmp".
+bool IsReplacementOf(std::string_view svFile, std::string_view svName) {
+    if (!svFile.starts_with(svName) || !svFile.ends_with(k_svReplacementSuffix) ||
+        svFile.size() < svName.size() + 2 + k_svReplacementSuffix.size())
+        return false;
+    svFile.remove_prefix(svName.size());
+    svFile.remove_suffix(k_svReplacementSuffix.size());
+    return svFile.front() == '.' &&
+           std::ranges::all_of(svFile.substr(1), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+bool IsSameFile(const CFileDescriptor& file, const std::string& sPath) {
+    struct stat opened, named;
+    return fstat(file.Get(), &opened) == 0 && lstat(sPath.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+/// The replacement is locked for as long as it is written, which tells a living writer's file
+/// from one that a killed writer left (see RemoveAbandonedReplacements).
+CResult<CFileDescriptor> CreateReplacement(const std::string& sPath) {
+    for (;;) {
+        auto file = Open(sPath, O_WRONLY | O_CREAT | O_NOFOLLOW, k_privateFileMode);
+        if (!file)
+            return file.Error();
+        if (TEMP_FAILURE_RETRY(flock(file->Get(), LOCK_EX)) != 0)
+            return CError::Last();
+        // Whoever held the lock before may have removed the file meanwhile.
+        if (IsSameFile(*file, sPath))
+            return ftruncate(file->Get(), 0) == 0 ? std::move(file) : CError::Last();
+    }
 }
 
 std::string ResolveLinks(const std::string& sPath) {
@@ -34,16 +70,14 @@ std::string ResolveLinks(const std::string& sPath) {
     return sResolved ? *sResolved : sPath;
 }
 
-CStatus WriteReplacement(const std::string& sPath, const std::string& sTarget,
+CStatus WriteReplacement(const CFileDescriptor& file, const std::string& sTarget,
                          std::string_view svContent) {
-    const auto file = Open(sPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
-    if (!file)
-        return file.Error();
+    // The target keeps what it allows its owner, and loses what it allowed others.
     if (struct stat target; stat(sTarget.c_str(), &target) == 0)
-        fchmod(file->Get(), target.st_mode & ACCESSPERMS);
-    if (const CStatus written = WriteAll(file->Get(), svContent); !written)
+        fchmod(file.Get(), target.st_mode & k_privateMode);
+    if (const CStatus written = WriteAll(file.Get(), svContent); !written)
         return written;
-    return Check(fsync(file->Get()));
+    return Check(fsync(file.Get()));
 }
 
 } // namespace
@@ -102,8 +136,13 @@ CStatus ReplaceFile(const std::string& sPath, std::string_view svContent) {
         return CError(ENOENT);
 
     const std::string sTarget = ResolveLinks(sPath);
-    const std::string sTemporary = sTarget + "." + std::to_string(gettid()) + ".tmp";
-    CStatus status = WriteReplacement(sTemporary, sTarget, svContent);
+    const std::string sTemporary =
+        sTarget + "." + std::to_string(gettid()) + std::string(k_svReplacementSuffix);
+    const auto file = CreateReplacement(sTemporary);
+    if (!file)
+        return file.Error();
+    // Renamed while it is locked, so that nobody takes it for abandoned on the way.
+    CStatus status = WriteReplacement(*file, sTarget, svContent);
     if (status)
         status = Check(rename(sTemporary.c_str(), sTarget.c_str()));
     if (!status)
@@ -111,8 +150,36 @@ CStatus ReplaceFile(const std::string& sPath, std::string_view svContent) {
     return status;
 }
 
+int RemoveAbandonedReplacements(const std::string& sGivenTarget) {
+    const std::string sTarget = ResolveLinks(sGivenTarget);
+    const size_t unSlash = sTarget.rfind('/');
+    const std::string sFolder = unSlash == std::string::npos ? "." : sTarget.substr(0, unSlash);
+    const std::string sName = sTarget.substr(unSlash + 1);
+    const auto names = ListFolder(sFolder, "*" + std::string(k_svReplacementSuffix));
+    int nRemoved = 0;
+    for (const std::string& sEach : names ? *names : std::vector<std::string>()) {
+        if (!IsReplacementOf(sEach, sName))
+            continue;
+        const std::string sPath = sFolder + "/" + sEach;
+        const auto file = Open(sPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        // A writer that lives holds its lock until the file has its final name.
+        if (!file || flock(file->Get(), LOCK_EX | LOCK_NB) != 0 || !IsSameFile(*file, sPath))
+            continue;
+        struct stat status;
+        if (fstat(file->Get(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == geteuid() && unlink(sPath.c_str()) == 0)
+            ++nRemoved;
+    }
+    return nRemoved;
+}
+
 CResult<CFileDescriptor> OpenForAppending(const std::string& sPath) {
-    return Open(sPath, O_WRONLY | O_CREAT | O_APPEND);
+    auto file = Open(sPath, O_WRONLY | O_CREAT | O_APPEND, k_privateFileMode);
+    // One made before, open to others, is closed to them now.
+    if (struct stat status; file && fstat(file->Get(), &status) == 0 &&
+                            status.st_uid == geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)))
+        fchmod(file->Get(), status.st_mode & k_privateMode);
+    return file;
 }
 
 CStatus WriteAll(int nDescriptor, std::string_view svBytes) {
@@ -144,6 +211,19 @@ CStatus CreateFolder(const std::string& sPath) {
     const CStatus made = Check(mkdir(sPath.c_str(), k_newFolderMode));
     const auto info = GetFileInfo(sPath);
     return info && info->bFolder ? CStatus() : made;
+}
+
+CStatus CreatePrivateFolders(const std::string& sPath) {
+    const CStatus made = CreateFolders(sPath);
+    if (!made)
+        return made;
+    struct stat status;
+    if (stat(sPath.c_str(), &status) != 0)
+        return CError::Last();
+    // A folder of another user's is not this one's to change.
+    if (status.st_uid != geteuid() || (status.st_mode & ACCESSPERMS) == k_privateMode)
+        return {};
+    return Check(chmod(sPath.c_str(), k_privateMode));
 }
 
 CStatus CreateFolders(const std::string& sPath) {

@@ -27,11 +27,17 @@ CResult<std::string> ReadToEnd(const CFileDescriptor& file);
 
 CStatus WriteFile(const std::string& sPath, std::string_view svContent);
 
-/// Writes a file beside the target, flushes it to disk and renames it over the target, which keeps
-/// its permissions. A link stays a link. After a failure all is as it was.
+/// Writes a file beside the target ("NAME.TID.tmp"), flushes it to disk and renames it over the
+/// target. The file is the user's alone: a new one gets 0600, and one that was there keeps what
+/// it allowed its owner only. A link stays a link. After a failure all is as it was.
 CStatus ReplaceFile(const std::string& sPath, std::string_view svContent);
 
-/// Creates the file when missing. Writes of several processes to it do not overwrite each other.
+/// Removes the files that ReplaceFile wrote for the target and whose writers were killed before
+/// they renamed them. The file of a writer that lives is left alone. Returns how many were removed.
+int RemoveAbandonedReplacements(const std::string& sTarget);
+
+/// Creates the file when missing, for its owner alone; one of the owner's that others could read
+/// is made so too. Writes of several processes to it do not overwrite each other.
 CResult<CFileDescriptor> OpenForAppending(const std::string& sPath);
 
 /// May be called from a signal handler.
@@ -44,6 +50,10 @@ CStatus MoveFile(const std::string& sFrom, const std::string& sTo);
 
 /// Succeeds when the folder is there already.
 CStatus CreateFolder(const std::string& sPath);
+
+/// CreateFolders for a folder of the user's own: it is made, or made so, 0700 when it is the
+/// user's.
+CStatus CreatePrivateFolders(const std::string& sPath);
 
 /// Makes the folders above it that are missing too. The error is that of the first folder that
 /// could not be made, which says why: those below it fail only for want of it.

@@ -11,6 +11,13 @@ namespace {
 
 constexpr size_t k_unLongestFileStem = 200;
 
+std::string LocateRunFolder() {
+    return ChooseRunFolder([](const char* pchName) {
+        const char* pchValue = getenv(pchName);
+        return std::string(pchValue ? pchValue : "");
+    });
+}
+
 } // namespace
 
 std::string ChooseRunFolder(const std::function<std::string(const char*)>& getVariable) {
@@ -22,10 +29,7 @@ std::string ChooseRunFolder(const std::function<std::string(const char*)>& getVa
 }
 
 CResult<std::string> GetRunFolder() {
-    std::string sFolder = ChooseRunFolder([](const char* pchName) {
-        const char* pchValue = getenv(pchName);
-        return std::string(pchValue ? pchValue : "");
-    });
+    std::string sFolder = LocateRunFolder();
     if (mkdir(sFolder.c_str(), S_IRWXU) != 0 && errno != EEXIST)
         return CError::Last();
 
@@ -40,6 +44,21 @@ CResult<std::string> GetRunFolder() {
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) && chmod(sFolder.c_str(), S_IRWXU) != 0)
         return CError::Last();
     return sFolder;
+}
+
+CResult<CRunFolderWatch> CRunFolderWatch::Start() {
+    std::string sFolder = LocateRunFolder();
+    struct stat status;
+    if (lstat(sFolder.c_str(), &status) != 0)
+        return CError::Last();
+    return CRunFolderWatch(std::move(sFolder), status.st_dev, status.st_ino);
+}
+
+bool CRunFolderWatch::IsGone() const {
+    struct stat status;
+    if (lstat(m_sFolder.c_str(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return status.st_dev != m_device || status.st_ino != m_inode;
 }
 
 std::string RunFileName(std::string_view sName, std::string_view sExtension) {

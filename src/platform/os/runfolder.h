@@ -2,15 +2,39 @@
 
 #include "os/error.h"
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace os {
 
 /// The owner-only folder that makes a set of processes one running system: its sockets, locks and
 /// shared objects all live there. It is made when missing, and refused when it is another user's.
 CResult<std::string> GetRunFolder();
+
+/// Tells when the run folder that a process belongs to is removed, or another has taken its place:
+/// then the system that it was part of has gone, and nobody can reach the process any more.
+class CRunFolderWatch {
+public:
+    /// Of the run folder as the environment names it, which must exist already.
+    static CResult<CRunFolderWatch> Start();
+
+    /// One system call; for any thread.
+    bool IsGone() const;
+
+    const std::string& Path() const { return m_sFolder; }
+
+private:
+    CRunFolderWatch(std::string sFolder, dev_t device, ino_t inode)
+        : m_sFolder(std::move(sFolder)), m_device(device), m_inode(inode) {}
+
+    std::string m_sFolder;
+    dev_t m_device;
+    ino_t m_inode;
+};
 
 /// The run folder that a process of this user has under the given environment. Touches no file.
 std::string ChooseRunFolder(const std::function<std::string(const char*)>& getVariable);

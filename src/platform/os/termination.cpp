@@ -1,5 +1,8 @@
 #include "os/termination.h"
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 
@@ -16,6 +19,15 @@ void CatchTerminationRequests() {
     action.sa_flags = SA_RESTART;
     for (const int nSignal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(nSignal, &action, nullptr);
+}
+
+void RequestTerminationWithParent() {
+    // A parent that ended before the call leaves this process to the init process, or to a
+    // subreaper, and nothing would be sent.
+    const pid_t nParent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != nParent || nParent == 1)
+        raise(SIGTERM);
 }
 
 uint32_t GetTerminationRequestCount() {

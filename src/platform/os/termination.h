@@ -9,4 +9,9 @@ void CatchTerminationRequests();
 
 uint32_t GetTerminationRequestCount();
 
+/// From now on the end of the parent process sends this one SIGTERM, and so does the end of the
+/// parent's thread that started it, which must be its only one. A parent that has ended already
+/// counts as a request at once.
+void RequestTerminationWithParent();
+
 } // namespace os

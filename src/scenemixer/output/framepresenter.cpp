@@ -14,7 +14,10 @@ CFramePresenter::CFramePresenter(const Peers_t& peers)
     : m_peers(peers),
       m_bBlinkClearColor(vr_internal::VRSettings()->GetBool("lumetra", "blinkClearColor")),
       m_gpuTimer(peers.context.GetDevice()), m_vsync(peers.output, peers.timing),
-      m_syncTexture(peers.context.GetDevice()), m_presentFence(peers.context.GetDevice()) {
+      m_syncTexture(peers.context.GetDevice()), m_presentFence(peers.context.GetDevice()),
+      m_gpuWaitProblems([](std::string_view svLine) {
+          LogWithLevel(LogLevel_Error, "%.*s\n", static_cast<int>(svLine.size()), svLine.data());
+      }) {
     m_syncTexture.SetFallback(GetNative(peers.composition.GetFallbackSyncTexture()));
 }
 
@@ -120,7 +123,7 @@ double CFramePresenter::FinishGpuWork(PresentResult_t& result) {
     if (m_gpuTimer.WaitForPresentEnd()) {
         EtwWriteString("[Compositor] GPU work finished");
     } else {
-        LogWithLevel(LogLevel_Error, "Failed to wait for GPU work\n");
+        m_gpuWaitProblems.Report(0, "Failed to wait for GPU work");
         EtwWriteString("[Compositor] FAILED: Wait for GPU work");
     }
     m_peers.composition.CompleteMirrorOverlay();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/repeatedproblems.h"
 #include "scenemixer/output/framegputimer.h"
 #include "scenemixer/output/headsetoutput.h"
 #include "scenemixer/output/presentfence.h"
@@ -56,6 +57,9 @@ private:
     CVsyncCounter m_vsync;
     CSyncTexture m_syncTexture;
     CPresentFence m_presentFence;
+    /// A wait may fail in many frames in a row, as while a killed application's work still holds
+    /// the GPU.
+    os::CRepeatedProblems m_gpuWaitProblems;
     uint64_t m_ulLastMirroredCycle = 0;
     bool m_bFrameBegun = false;
     bool m_bFrameSubmitted = false; ///< Since the last present.

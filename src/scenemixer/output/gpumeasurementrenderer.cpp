@@ -15,8 +15,6 @@
 namespace {
 
 constexpr uint32_t k_unTargetSize = 2048;
-/// A software GPU needs seconds for each measurement at the full size.
-constexpr uint32_t k_unSoftwareTargetSize = 256;
 constexpr uint32_t k_unTextureSize = 1024;
 constexpr uint32_t k_unGridCells = 40; ///< Along each side.
 constexpr uint32_t k_unDraws = CGpuTiming::k_unMaxEvents / 2;
@@ -137,7 +135,7 @@ float GetTypicalDrawMs(std::span<const float> deltas) {
 
 bool CGpuMeasurementRenderer::Initialize(gpu::IDevice& device, vr::IVRResources* pResources) {
     m_pD3DDevice = &device;
-    m_unTargetSize = device.GetAdapter().bSoftware ? k_unSoftwareTargetSize : k_unTargetSize;
+    m_unTargetSize = k_unTargetSize;
     if (!m_renderer.Init(device, device.GetImmediateContext(), nullptr, pResources))
         return false;
     m_pConstantBuffer = {m_renderer,

@@ -16,13 +16,17 @@
 namespace {
 
 constexpr int32_t k_nMaxMeasurements = 20;
+/// A software GPU runs at the processor's speed, which has no clock to reach as a GPU has. A
+/// measurement takes it seconds on all its cores, so it is measured once and then takes what is
+/// kept.
+constexpr int32_t k_nMaxSoftwareMeasurements = 1;
 constexpr int32_t k_nFastGpuRate = 450;
 constexpr int32_t k_nFirstHeadsetsRate = 382;
 constexpr float k_flMaxRecommendedScale = 1.5f;
 constexpr float k_flMaxSystemLayerScale = 2.25f;
 
 /// The best of several, since a GPU needs a while to reach its clock rate.
-int32_t MeasureBest(gpu::IDevice& device, int32_t nThreshold) {
+int32_t MeasureBest(gpu::IDevice& device, int32_t nThreshold, int32_t nMaxMeasurements) {
     const CThreadWatchdogSuspension suspension;
     const double flStartTime = GetSecondsSinceStart();
     CGpuMeasurementRenderer renderer;
@@ -34,7 +38,7 @@ int32_t MeasureBest(gpu::IDevice& device, int32_t nThreshold) {
 
     int32_t nBest = 0;
     int32_t nMeasurement = 0;
-    for (; nMeasurement < k_nMaxMeasurements; ++nMeasurement) {
+    for (; nMeasurement < nMaxMeasurements; ++nMeasurement) {
         nBest = std::max(nBest, renderer.Measure());
         if (nThreshold != 0 && nBest >= nThreshold)
             break;
@@ -104,7 +108,13 @@ void CGpuSpeed::MeasureGpuMegaPixelsPerSecond(gpu::IDevice& device) {
     LogInfo("GPU Vendor: \"%s\" GPU Driver: \"%s\"\n", gpu.sVendor.c_str(), gpu.sDriver.c_str());
 
     CGpuSpeedHistory history(*vr_internal::VRSettings(), gpu);
-    history.Add(MeasureBest(device, history.GetThreshold()));
+    if (!device.GetAdapter().bSoftware) {
+        history.Add(MeasureBest(device, history.GetThreshold(), k_nMaxMeasurements));
+    } else if (history.IsEmpty()) {
+        history.Add(MeasureBest(device, history.GetThreshold(), k_nMaxSoftwareMeasurements));
+    } else {
+        LogInfo("A software GPU is measured once: its kept speed is taken\n");
+    }
     if (history.IsEmpty()) {
         LogInfo("ERROR! No valid GPU speed entries found!\n");
         return;

@@ -84,6 +84,7 @@ void CCollisionBounds::UpdateCollisionBounds(const CollisionBoundsParams_t& para
     const uint64_t ulBoundsHash = pChaperone->GetBoundsHash();
     if (IsUpToDate(params, ulBoundsHash, bDistortedPass))
         return;
+    ++m_unChanges;
     CollisionBoundsKey_t key{.nStyle = params.nStyle,
                              .flHeight = std::min(params.flWallHeight, k_flLargestBoundsHeight),
                              .ulBoundsHash = ulBoundsHash,
@@ -161,6 +162,7 @@ bool CCollisionBounds::IsUpToDate(const CollisionBoundsParams_t& params, uint64_
 }
 
 void CCollisionBounds::ReleaseCollisionBounds() {
+    ++m_unChanges;
     ReleaseMeshes();
     ReleaseLines();
 }

@@ -47,6 +47,8 @@ public:
     const BoundsMesh_t& GetExtras() const { return m_CollisionBoundsExtras; }
     const CDynamicVertexBuffer& GetGroundLoop() const { return m_CollisionBoundsGroundLoop; }
     const CDynamicVertexBuffer& GetWallMarkers() const { return m_CollisionBoundsWallMarkers; }
+    /// Grows whenever the geometry is built anew or destroyed.
+    uint32_t GetChangeCount() const { return m_unChanges; }
 
 private:
     bool IsUpToDate(const CollisionBoundsParams_t& params, uint64_t ulBoundsHash,
@@ -63,6 +65,7 @@ private:
     std::vector<vr::HmdQuad_t> m_walls;
     std::optional<CollisionBoundsKey_t> m_builtKey; ///< That the last build was of.
     bool m_bFailureLogged = false;
+    uint32_t m_unChanges = 0;
 };
 
 /// The outline on the floor, each edge in short pieces. False for fewer than three vertices, or

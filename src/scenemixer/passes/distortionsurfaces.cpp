@@ -50,8 +50,9 @@ bool CDistortionSurfaces::Create(bool bAchromatic) {
     LogInfo("Creating/Updating distortion surfaces (mesh resolution %d)\n", nResolution);
     if (!m_flatMesh.GetIndexCount() && !VRRenderer::BuildFlatWarpMesh(m_renderer, m_flatMesh))
         return false;
+    const std::optional<CPanelMask> mask = CreatePanelMasks();
     for (const EVREye eEye : k_bothEyes) {
-        if (!CreateWarpMesh(eEye, nResolution, bAchromatic))
+        if (!CreateWarpMesh(eEye, nResolution, bAchromatic, mask ? &*mask : nullptr))
             return false;
     }
     m_bAchromatic = bAchromatic;
@@ -62,7 +63,6 @@ bool CDistortionSurfaces::Create(bool bAchromatic) {
                                         sizeof(DistortConstants_t));
     }
     ReadFsrSettings();
-    CreatePanelMasks();
 
     if (inverse.GetTexture(Eye_Right) && !inverse.CreateInverseDistortUVs(m_renderer)) {
         LogWithLevel(LogLevel_Error, "Failed to create inverse distort UVs");
@@ -71,9 +71,15 @@ bool CDistortionSurfaces::Create(bool bAchromatic) {
     return true;
 }
 
-bool CDistortionSurfaces::CreateWarpMesh(EVREye eEye, int32_t nResolution, bool bAchromatic) {
+bool CDistortionSurfaces::CreateWarpMesh(EVREye eEye, int32_t nResolution, bool bAchromatic,
+                                         const CPanelMask* pMask) {
     CSGMeshBuffers mesh;
-    if (!VRRenderer::BuildWarpMesh(m_renderer, eEye, nResolution, nResolution, bAchromatic, mesh))
+    const VRRenderer::TriangleHidden_t isHidden =
+        pMask ? [pMask, eEye](std::span<const HmdVector2_t, 3>
+                                  triangle) { return pMask->HidesTriangle(eEye, triangle); }
+              : VRRenderer::TriangleHidden_t{};
+    if (!VRRenderer::BuildWarpMesh(m_renderer, eEye, nResolution, nResolution, bAchromatic, mesh,
+                                   isHidden))
         return false;
     DistortionSurface_t& surface = m_surfaces[eEye];
     surface.warpMesh = std::move(mesh);
@@ -104,7 +110,7 @@ void CDistortionSurfaces::ReadProjections(EVREye eEye) {
                            InvertOrIdentity(matSystem)};
 }
 
-void CDistortionSurfaces::CreatePanelMasks() {
+std::optional<CPanelMask> CDistortionSurfaces::CreatePanelMasks() {
     PanelMaskCreateInfo_t info{.unEyeWidth = m_unDisplayWidth / 2,
                                .unEyeHeight = m_unDisplayHeight,
                                .pComputeDistortion = VRRenderer::BatchedComputeDistortion};
@@ -114,7 +120,7 @@ void CDistortionSurfaces::CreatePanelMasks() {
     }
     CPanelMask mask;
     if (!m_bPanelMask || !mask.Init(info))
-        return;
+        return std::nullopt;
 
     for (const EVREye eEye : k_bothEyes) {
         for (uint32_t i = 0; i < CPanelMask::k_unChannels; ++i) {
@@ -122,6 +128,7 @@ void CDistortionSurfaces::CreatePanelMasks() {
                 mesh.CreateBuffers(m_renderer, m_surfaces[eEye].panelMasks[i]);
         }
     }
+    return mask;
 }
 
 void CDistortionSurfaces::ReadFsrSettings() {

@@ -50,9 +50,12 @@ public:
     CInverseDistortion inverse;
 
 private:
-    bool CreateWarpMesh(vr::EVREye eEye, int32_t nResolution, bool bAchromatic);
+    /// Leaves out what the mask hides in every colour, which the panel's clear has made black.
+    bool CreateWarpMesh(vr::EVREye eEye, int32_t nResolution, bool bAchromatic,
+                        const CPanelMask* pMask);
     void ReadProjections(vr::EVREye eEye);
-    void CreatePanelMasks();
+    /// Gives the mask that they were made of, if any.
+    std::optional<CPanelMask> CreatePanelMasks();
 
     IVRRenderer& m_renderer;
     const uint32_t m_unDisplayWidth;

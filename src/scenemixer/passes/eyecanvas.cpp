@@ -17,6 +17,8 @@ void CEyeCanvas::Bind() {
     m_constants.bScreenWarp = m_constants.bEncodeSrgb = bOnPanel;
     m_constants.vInverseDistortTransform = CInverseDistortion::k_vTransform;
     UpdateEyeFrameConstants(m_constants, eEye, frame, m_surfaces[eEye], bOnPanel);
+    if (m_pSketch)
+        return;
 
     IVRRenderer& renderer = resources.renderer;
     renderer.SetRenderTarget(m_target.pColor, m_target.pDepth, m_target.viewport);
@@ -33,5 +35,9 @@ void CEyeCanvas::Draw(DrawDesc draw, const HmdMatrix34_t& xfWorld, const HmdColo
     m_constants.matWorld = Matrix44_Transpose(Matrix44_FromMatrix34(xfWorld));
     m_constants.color = color;
     draw.pTextures.back() = m_surfaces.inverse.GetTexture(eEye);
-    resources.DrawWithView(draw, m_constants, pchName);
+    ++m_unDraws;
+    if (!m_pSketch)
+        return resources.DrawWithView(draw, m_constants, pchName);
+    m_pSketch->Add(draw);
+    m_pSketch->Add(m_constants);
 }

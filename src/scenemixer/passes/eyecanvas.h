@@ -1,11 +1,12 @@
 #pragma once
 
 #include "scenemixer/passes/distortionsurfaces.h"
+#include "scenemixer/passes/drawfingerprint.h"
 #include "scenemixer/passes/passresources.h"
 #include "scenemixer/passes/renderframestate.h"
 
 /// Where one eye's system layer is drawn. The target is bound and cleared by the first draw, so
-/// that a layer with nothing in it costs nothing.
+/// that a layer with nothing in it costs nothing. A sketch only notes its draws in a fingerprint.
 class CEyeCanvas {
 public:
     struct Target_t {
@@ -18,6 +19,27 @@ public:
 
     CEyeCanvas(const CPassResources& passResources, const CDistortionSurfaces& surfaces,
                vr::EVREye eCanvasEye, const RenderFrameState& frameState, const Target_t& target);
+
+    /// From now on the draws go into the fingerprint, and nothing reaches the GPU.
+    void Sketch(CDrawFingerprint& fingerprint) { m_pSketch = &fingerprint; }
+    bool IsSketch() const { return m_pSketch != nullptr; }
+    /// What a draw reads besides what it names: constants and vertices that its caller uploaded.
+    template <typename T>
+    void Note(const T& value) {
+        if (m_pSketch)
+            m_pSketch->Add(value);
+    }
+    template <typename T>
+    void NoteEach(std::span<const T> values) {
+        if (m_pSketch)
+            m_pSketch->AddEach(values);
+    }
+    /// Something was drawn whose look can change while its draw stays the same.
+    void MarkLive() {
+        if (m_pSketch)
+            m_pSketch->MarkLive();
+    }
+    uint32_t GetDrawCount() const { return m_unDraws; }
 
     void Bind();
     bool IsOnPanel() const { return !m_target.clearColor; }
@@ -38,4 +60,6 @@ private:
     const Target_t m_target;
     WVPConstants_t m_constants;
     bool m_bBound = false;
+    uint32_t m_unDraws = 0;
+    CDrawFingerprint* m_pSketch = nullptr;
 };

@@ -139,6 +139,7 @@ void DrawOverlay(CEyeCanvas& canvas, CRenderModelCache& cache, const OverlayRend
         .bMirrored = IsMirrored(panel.pose),
         .bHighQualityFilter = bHighQualityFilter};
     resources.renderer.UpdateConstantBuffer(resources.overlayConstants, &constants);
+    canvas.Note(constants);
 
     const bool bPanorama = eStereoscopy == OverlayStereoscopy_Panorama ||
                            eStereoscopy == OverlayStereoscopy_StereoPanorama;

@@ -32,6 +32,63 @@ std::vector<DistortionCoordinate_t> Subdivide(const HiddenAreaMesh_t& outline) {
     return points;
 }
 
+/// Pixels of the panel that a triangle lies away from the mask's edge, in case the edges' pixels
+/// are rounded either way.
+constexpr float k_flMarginPixels = 2;
+
+float PointToSegmentDistance(const HmdVector2_t& vPoint, const HmdVector2_t& vFrom,
+                             const HmdVector2_t& vTo) {
+    const HmdVector2_t vEdge = vTo - vFrom;
+    const float flLengthSquared = Vector_Dot(vEdge, vEdge);
+    const float flAlong =
+        flLengthSquared > 0
+            ? std::clamp(Vector_Dot(vPoint - vFrom, vEdge) / flLengthSquared, 0.0f, 1.0f)
+            : 0.0f;
+    return Vector_Distance(vPoint, vFrom + vEdge * flAlong);
+}
+
+bool SegmentsCross(const HmdVector2_t& a0, const HmdVector2_t& a1, const HmdVector2_t& b0,
+                   const HmdVector2_t& b1) {
+    const auto opposite = [](float x, float y) { return (x <= 0 && y >= 0) || (x >= 0 && y <= 0); };
+    return opposite(EdgeSide(a0, a1, b0), EdgeSide(a0, a1, b1)) &&
+           opposite(EdgeSide(b0, b1, a0), EdgeSide(b0, b1, a1));
+}
+
+bool SegmentsWithin(const HmdVector2_t& a0, const HmdVector2_t& a1, const HmdVector2_t& b0,
+                    const HmdVector2_t& b1, float flDistance) {
+    return SegmentsCross(a0, a1, b0, b1) || PointToSegmentDistance(a0, b0, b1) < flDistance ||
+           PointToSegmentDistance(a1, b0, b1) < flDistance ||
+           PointToSegmentDistance(b0, a0, a1) < flDistance ||
+           PointToSegmentDistance(b1, a0, a1) < flDistance;
+}
+
+bool PointInTriangle(const HmdVector2_t& vPoint, std::span<const HmdVector2_t, 3> triangle) {
+    const float a = EdgeSide(triangle[0], triangle[1], vPoint);
+    const float b = EdgeSide(triangle[1], triangle[2], vPoint);
+    const float c = EdgeSide(triangle[2], triangle[0], vPoint);
+    return (a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0);
+}
+
+/// Apart, with at least the margin between them.
+bool LiesOutside(std::span<const HmdVector2_t, 3> triangle, std::span<const HmdVector2_t> polygon,
+                 float flMargin) {
+    for (const HmdVector2_t& vCorner : triangle) {
+        if (PointInPolygon(vCorner, polygon))
+            return false;
+    }
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const HmdVector2_t& vFrom = polygon[i];
+        const HmdVector2_t& vTo = polygon[(i + 1) % polygon.size()];
+        if (PointInTriangle(vFrom, triangle))
+            return false;
+        for (size_t k = 0; k < triangle.size(); ++k) {
+            if (SegmentsWithin(triangle[k], triangle[(k + 1) % 3], vFrom, vTo, flMargin))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool CPanelMask::Init(const PanelMaskCreateInfo_t& info) {
@@ -41,6 +98,8 @@ bool CPanelMask::Init(const PanelMaskCreateInfo_t& info) {
         {DistortionChannel_InverseBlue, "blue"}};
 
     m_flAspect = static_cast<float>(info.unEyeHeight) / std::max(info.unEyeWidth, 1u);
+    // Clip space is two wide and two high.
+    m_flMargin = 2 * k_flMarginPixels / std::max(std::min(info.unEyeWidth, info.unEyeHeight), 1u);
     for (const EVREye eEye : k_bothEyes) {
         const std::vector<DistortionCoordinate_t> inImage = Subdivide(info.outlines[eEye]);
         for (uint32_t i = 0; i < k_unChannels; ++i) {
@@ -53,6 +112,8 @@ bool CPanelMask::Init(const PanelMaskCreateInfo_t& info) {
                              k_channels[i].second);
                 return false;
             }
+            for (const DistortionCoordinate_t& point : onPanel)
+                m_shapes[eEye][i].push_back({{point.u, point.v}});
         }
     }
     return true;
@@ -84,4 +145,10 @@ Mesh_t<MeshVertex_t> CPanelMask::BuildMesh(EVREye eEye, uint32_t unChannel,
             {vCenter + vSpoke + Vector_Normalize(vSpoke) * k_flBeyondViewport, {{1, 0}}});
     }
     return mesh;
+}
+
+bool CPanelMask::HidesTriangle(EVREye eEye, std::span<const HmdVector2_t, 3> triangle) const {
+    return std::ranges::all_of(m_shapes[eEye], [&](const std::vector<HmdVector2_t>& shape) {
+        return shape.size() >= 3 && LiesOutside(triangle, shape, m_flMargin);
+    });
 }

@@ -32,7 +32,13 @@ public:
     Mesh_t<MeshVertex_t> BuildMesh(vr::EVREye eEye, uint32_t unChannel,
                                    float flVignetteWidth) const;
 
+    /// Whether the mask of every colour covers the whole triangle, a few pixels in from its edge,
+    /// so that nothing drawn there can show. Clip space.
+    bool HidesTriangle(vr::EVREye eEye, std::span<const vr::HmdVector2_t, 3> triangle) const;
+
 private:
     PerEye_t<std::array<std::vector<vr::DistortionCoordinate_t>, k_unChannels>> m_outlines;
     float m_flAspect = 1; ///< The viewport's height over its width.
+    PerEye_t<std::array<std::vector<vr::HmdVector2_t>, k_unChannels>> m_shapes; ///< The same.
+    float m_flMargin = 0; ///< A few pixels, in clip space.
 };

@@ -64,6 +64,7 @@ void DrawRenderModel(CEyeCanvas& canvas, CRenderModelCache& cache, const RenderM
         .flInnerRadius = params.flInnerRadius,
         .flOuterRadius = params.flOuterRadius};
     resources.renderer.UpdateConstantBuffer(resources.genericConstants, &constants);
+    canvas.Note(constants);
 
     DrawDesc draw = DescribeStates(resources.states, params);
     draw.eVertexShader = VS_GeomFresnel;

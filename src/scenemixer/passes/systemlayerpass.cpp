@@ -5,6 +5,29 @@
 
 using namespace vr;
 
+namespace {
+
+/// Draws that can look different in the next frame with the same draws.
+template <typename Draw>
+void DrawLive(CEyeCanvas& canvas, Draw&& draw) {
+    const uint32_t unDrawsBefore = canvas.GetDrawCount();
+    draw();
+    if (canvas.GetDrawCount() != unDrawsBefore)
+        canvas.MarkLive();
+}
+
+void DrawRoomView(CEyeCanvas& canvas, IRoomViewRenderer& roomView, const RoomViewParams_t& params) {
+    // The camera's pictures come as they come, and the room view keeps state of its own.
+    if (!canvas.IsSketch())
+        roomView.Render(canvas, params);
+    else if (params.bOn)
+        canvas.MarkLive();
+    else
+        canvas.Note(params.bDepthPassthrough);
+}
+
+} // namespace
+
 EVRInitError CSystemLayerPass::CreateBackBufferDepth(uint32_t unWidth, uint32_t unHeight) {
     m_backBufferDepth = MakeTexture(m_resources.renderer, unWidth, unHeight,
                                     {.eFormat = TextureFormat_D16,
@@ -27,6 +50,39 @@ bool CSystemLayerPass::RenderToTexture(EVREye eEye, const RenderFrameState& fram
                                       params.bMultisample ? m_textures.depthMSAA : m_textures.depth,
                                       MakeViewport(pResolve->unWidth, pResolve->unHeight),
                                       covers.scene};
+    // A frame whose draws are those of the picture that the eye's texture holds leaves it there.
+    std::optional<KeptPicture_t>& kept = m_keptPictures[eEye];
+    std::optional<CDrawFingerprint> fingerprint;
+    if (m_textures.KeepsPictures() && params.sTextureDumpFolder.empty())
+        fingerprint = Sketch(eEye, frame, params, covers, target, pResolve);
+    if (fingerprint && !fingerprint->IsLive() && kept && kept->fingerprint == *fingerprint)
+        return kept->bDrawn;
+
+    const bool bDrawn = Render(eEye, frame, params, covers, target, pResolve);
+    kept = fingerprint ? std::optional(KeptPicture_t{*fingerprint, bDrawn}) : std::nullopt;
+    return bDrawn;
+}
+
+CDrawFingerprint CSystemLayerPass::Sketch(EVREye eEye, const RenderFrameState& frame,
+                                          const SystemLayerFrameParams& params,
+                                          const Covers_t& covers,
+                                          const CEyeCanvas::Target_t& target,
+                                          IVRRenderer::Texture* pResolve) {
+    CDrawFingerprint fingerprint;
+    CEyeCanvas sketch(m_resources, m_surfaces, eEye, frame, target);
+    sketch.Sketch(fingerprint);
+    DrawContent(sketch, params, false);
+    fingerprint.Add(sketch.IsBound());
+    fingerprint.Add(target.pColor);
+    fingerprint.Add(pResolve);
+    fingerprint.Add(target.viewport);
+    fingerprint.Add(covers);
+    return fingerprint;
+}
+
+bool CSystemLayerPass::Render(EVREye eEye, const RenderFrameState& frame,
+                              const SystemLayerFrameParams& params, const Covers_t& covers,
+                              const CEyeCanvas::Target_t& target, IVRRenderer::Texture* pResolve) {
     CEyeCanvas canvas(m_resources, m_surfaces, eEye, frame, target);
     DrawContent(canvas, params, false);
     if (!canvas.IsBound()) {
@@ -66,24 +122,31 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     m_motes.Draw(canvas, m_cache, params.motes);
     DrawStageModels(canvas, params.stageModels);
     if (params.pRoomView)
-        params.pRoomView->Render(canvas, params.roomView);
+        DrawRoomView(canvas, *params.pRoomView, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");
     // The lights go first: they hide what lies behind them, and a floor covers those below it.
-    m_tileFloors.DrawLights(canvas, params.items.ltcQuads);
-    m_tileFloors.Draw(canvas, m_cache, params.items.tileFloors, params.reflections);
+    // Their lighting is worked out anew in each frame.
+    DrawLive(canvas, [&] {
+        m_tileFloors.DrawLights(canvas, params.items.ltcQuads);
+        m_tileFloors.Draw(canvas, m_cache, params.items.tileFloors, params.reflections);
+    });
     DrawLines(canvas, params.playAreaLines, "Play Area");
     bOnPanel ? DrawBoundsLines(canvas, params.bounds) : DrawBounds(canvas, params.bounds);
     DrawRenderModels(canvas, m_cache, params.trackingReferenceModels);
     DrawRenderModels(canvas, m_cache, params.deviceModels);
     DrawRenderModels(canvas, m_cache, params.items.stencilModels);
     DrawRenderModels(canvas, m_cache, params.items.renderModels);
-    for (const OverlayRenderEntry& entry : params.overlays)
-        DrawOverlay(canvas, m_cache, entry, entry.panel.pose, m_mips.Find(entry.ulOverlay),
-                    params.overlayMips.bHighQualityFiltering);
+    // Their owners paint their textures whenever they like.
+    DrawLive(canvas, [&] {
+        for (const OverlayRenderEntry& entry : params.overlays)
+            DrawOverlay(canvas, m_cache, entry, entry.panel.pose, m_mips.Find(entry.ulOverlay),
+                        params.overlayMips.bHighQualityFiltering);
+    });
     DrawLines(canvas, simpleDraw.GetBatches(), "Debug Lines");
     DrawLines(canvas, params.laserDebugLines, "Laser Mouse");
+    // Other processes fill their buffers.
     if (params.pDebugLines)
-        params.pDebugLines->Draw(canvas);
+        DrawLive(canvas, [&] { params.pDebugLines->Draw(canvas); });
 }
 
 void CSystemLayerPass::DrawStageModels(CEyeCanvas& canvas,
@@ -99,8 +162,10 @@ void CSystemLayerPass::DrawStageModels(CEyeCanvas& canvas,
 void CSystemLayerPass::DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
                                  const char* pchName, EPrimitiveTopology eTopology) {
     for (const CSimpleDraw::Batch_t& batch : batches) {
-        if (m_lineVertices.Upload(&m_resources.renderer, batch.vertices))
+        if (m_lineVertices.Upload(&m_resources.renderer, batch.vertices)) {
+            canvas.NoteEach(std::span(batch.vertices));
             DrawLineList(canvas, m_lineVertices, batch.color, pchName, eTopology);
+        }
     }
 }
 
@@ -118,6 +183,7 @@ void CSystemLayerPass::DrawLineList(CEyeCanvas& canvas, const CDynamicVertexBuff
 
 void CSystemLayerPass::DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds) {
     m_collisionBounds.UpdateCollisionBounds(bounds.params, false);
+    canvas.Note(m_collisionBounds.GetChangeCount());
     const auto draw = [&](const BoundsMesh_t& mesh, const HmdColor_t& color) {
         if (!(color.a > 0) || !mesh.IsDrawn())
             return;

@@ -12,6 +12,8 @@
 #include "scenemixer/passes/systemlayertextures.h"
 #include "scenemixer/passes/tilefloorpass.h"
 
+#include <optional>
+
 /// Draws what the compositor itself adds to an eye, premultiplied: into the eye's resolve texture,
 /// or through the inverse distortion straight onto the panel.
 class CSystemLayerPass {
@@ -38,6 +40,19 @@ public:
     CSimpleDraw simpleDraw;
 
 private:
+    /// A picture that an eye's texture holds, and the draws that made it.
+    struct KeptPicture_t {
+        CDrawFingerprint fingerprint;
+        bool bDrawn;
+    };
+
+    /// What the frame would draw, without drawing it.
+    CDrawFingerprint Sketch(vr::EVREye eEye, const RenderFrameState& frame,
+                            const SystemLayerFrameParams& params, const Covers_t& covers,
+                            const CEyeCanvas::Target_t& target, IVRRenderer::Texture* pResolve);
+    bool Render(vr::EVREye eEye, const RenderFrameState& frame,
+                const SystemLayerFrameParams& params, const Covers_t& covers,
+                const CEyeCanvas::Target_t& target, IVRRenderer::Texture* pResolve);
     /// Straight onto the panel, lines take the place of the walls' meshes.
     void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
     /// Notes those that have loaded.
@@ -70,4 +85,5 @@ private:
     COwnedTexture m_backBufferDepth;
     CDynamicVertexBuffer m_lineVertices{sizeof(MeshVertex_t) * 128};
     CCollisionBounds m_collisionBounds{m_resources.renderer};
+    PerEye_t<std::optional<KeptPicture_t>> m_keptPictures;
 };

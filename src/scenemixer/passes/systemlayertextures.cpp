@@ -71,9 +71,11 @@ EVRInitError CSystemLayerTextures::Create(SystemLayerSize_t size) {
     if (m_pDriverDirect)
         return CreateFallbackSyncTexture();
 
-    m_ownResolve = make(DescribeColorTarget("TextureLayerResolve"), 1);
-    return m_ownResolve ? VRInitError_None
-                        : FailInit(VRInitError_Compositor_CreateResolveRenderTextures, k_szFailure);
+    for (COwnedTexture& resolve : m_ownResolves) {
+        if (!(resolve = make(DescribeColorTarget("TextureLayerResolve"), 1)))
+            return FailInit(VRInitError_Compositor_CreateResolveRenderTextures, k_szFailure);
+    }
+    return VRInitError_None;
 }
 
 void CSystemLayerTextures::DumpSystemLayerTextures(EVREye eEye, const std::string& sFolder,
@@ -146,7 +148,7 @@ bool CSystemLayerTextures::Import(EVREye eEye, const SharedTextureSet_t& set,
 
 IVRRenderer::Texture* CSystemLayerTextures::GetResolveTexture(EVREye eEye) const {
     if (!m_pDriverDirect)
-        return m_ownResolve;
+        return m_ownResolves[eEye];
     IVRRenderer::Texture* pCurrent = m_driverResolves[eEye].Get(m_currentResolves[eEye]);
     return pCurrent ? pCurrent : m_driverResolves[eEye].Get(0);
 }

@@ -18,8 +18,9 @@ struct SystemLayerSize_t {
 /// The headset's recommended size, scaled in area, then as the settings override and limit it.
 SystemLayerSize_t ChooseSystemLayerSize(SystemLayerSize_t recommended, float flRenderScale);
 
-/// What the system layer is drawn into. Both eyes take turns with one resolve texture, unless a
-/// driver composes: that one makes a swap set for each eye, so that it can read them.
+/// What the system layer is drawn into. Each eye has a resolve texture of its own, which keeps its
+/// picture for as long as the eye's draws stay the same, unless a driver composes: that one makes
+/// a swap set for each eye, so that it can read them, and takes turns with its textures.
 class CSystemLayerTextures {
 public:
     CSystemLayerTextures(IVRRenderer& renderer, vr::IVRDriverDirectInternal* pDriverDirect)
@@ -34,6 +35,8 @@ public:
 
     /// The eye's current one; null until the driver's sets are open.
     IVRRenderer::Texture* GetResolveTexture(vr::EVREye eEye) const;
+    /// An eye's resolve texture holds what was drawn into it last, until it is drawn into again.
+    bool KeepsPictures() const { return !m_pDriverDirect; }
     vr::SharedTextureHandle_t GetResolveTextureSharedHandle(vr::EVREye eEye) const {
         return m_renderer.GetTextureSharedHandle(GetResolveTexture(eEye));
     }
@@ -56,7 +59,7 @@ private:
     IVRRenderer& m_renderer;
     vr::IVRDriverDirectInternal* const m_pDriverDirect;
     SystemLayerSize_t m_size;
-    COwnedTexture m_ownResolve;
+    PerEye_t<COwnedTexture> m_ownResolves;
     PerEye_t<CTextureTriple> m_driverResolves;
     PerEye_t<uint32_t> m_currentResolves{};
 };

@@ -24,6 +24,26 @@ Mesh_t<WarpVertex_t> WithoutLens(const Mesh_t<MeshVertex_t>& grid) {
     return mesh;
 }
 
+void LeaveOutHidden(const Mesh_t<MeshVertex_t>& grid, const TriangleHidden_t& isHidden,
+                    std::vector<uint16_t>& indices) {
+    std::vector<uint16_t> shown;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const std::array<HmdVector2_t, 3> triangle = [&] {
+            std::array<HmdVector2_t, 3> corners;
+            for (size_t k = 0; k < corners.size(); ++k) {
+                const HmdVector3_t& vPosition = grid.vertices[indices[i + k]].vPosition;
+                corners[k] = {{vPosition.v[0], vPosition.v[1]}};
+            }
+            return corners;
+        }();
+        if (!isHidden(triangle))
+            shown.insert(shown.end(), indices.begin() + i, indices.begin() + i + 3);
+    }
+    // A mesh with nothing in it cannot be made, and draws nothing that shows either way.
+    if (!shown.empty())
+        indices = std::move(shown);
+}
+
 } // namespace
 
 bool BatchedComputeDistortion(EVREye eEye, EVRDistortionChannel eChannel, bool bOutputNdc,
@@ -37,7 +57,7 @@ bool BatchedComputeDistortion(EVREye eEye, EVRDistortionChannel eChannel, bool b
 }
 
 bool BuildWarpMesh(IVRRenderer& renderer, EVREye eEye, int32_t nColumns, int32_t nRows,
-                   bool bAchromatic, CSGMeshBuffers& buffers) {
+                   bool bAchromatic, CSGMeshBuffers& buffers, const TriangleHidden_t& isHidden) {
     const Mesh_t<MeshVertex_t> grid = BuildGridMesh(std::clamp(nColumns, 2, k_nMaxResolution) - 1,
                                                     std::clamp(nRows, 2, k_nMaxResolution) - 1);
     std::vector<DistortionCoordinate_t> panelPoints;
@@ -54,6 +74,8 @@ bool BuildWarpMesh(IVRRenderer& renderer, EVREye eEye, int32_t nColumns, int32_t
         for (size_t i = 0; i < imagePoints.size(); ++i)
             mesh.vertices[i].imagePoints[eChannel] = imagePoints[i];
     }
+    if (isHidden)
+        LeaveOutHidden(grid, isHidden, mesh.indices);
     return mesh.CreateBuffers(renderer, buffers) == VRInitError_None;
 }
 

@@ -4,6 +4,8 @@
 #include "tandril/distortion.h"
 #include "tandril/tracking.h"
 
+#include <functional>
+
 namespace VRRenderer {
 
 /// A point of an eye's viewport, and the points of the undistorted image that its red, green and
@@ -18,10 +20,14 @@ bool BatchedComputeDistortion(vr::EVREye eEye, vr::EVRDistortionChannel eChannel
                               std::span<const vr::DistortionCoordinate_t> input,
                               std::span<vr::DistortionCoordinate_t> output);
 
+/// Whether nothing drawn in a triangle of clip space can show.
+using TriangleHidden_t = std::function<bool(std::span<const vr::HmdVector2_t, 3>)>;
+
 /// The mesh of the eye's lens, with 2 to 256 vertices each way. An achromatic one sends all colours
-/// along green's path. The buffers must be empty.
+/// along green's path. Hidden triangles are left out. The buffers must be empty.
 bool BuildWarpMesh(IVRRenderer& renderer, vr::EVREye eEye, int32_t nColumns, int32_t nRows,
-                   bool bAchromatic, CSGMeshBuffers& buffers);
+                   bool bAchromatic, CSGMeshBuffers& buffers,
+                   const TriangleHidden_t& isHidden = {});
 
 /// The mesh of no lens at all, fine enough to be reprojected.
 bool BuildFlatWarpMesh(IVRRenderer& renderer, CSGMeshBuffers& buffers);

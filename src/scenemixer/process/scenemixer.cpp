@@ -1,5 +1,6 @@
 #include "scenemixer/process/scenemixer.h"
 
+#include "os/runfolder.h"
 #include "os/termination.h"
 #include "scenemixer/frameloop/framemanager.h"
 #include "scenemixer/frameloop/hmddistort.h"
@@ -41,7 +42,14 @@ CSceneMixer::~CSceneMixer() {
 void CSceneMixer::MainLoop() {
     CThreadWatchdogRegistration watchdog("compositor_main", k_flWatchdogSeconds);
     ThreadWatchdogSetProcessPhase("running");
+    const auto runFolder = os::CRunFolderWatch::Start();
     while (RunFrame()) {
+        // Nobody can reach a compositor whose run folder has gone, nor start another beside it.
+        if (runFolder && runFolder->IsGone()) {
+            LogInfo("The run folder %s has gone, and the system with it\n",
+                    runFolder->Path().c_str());
+            break;
+        }
         watchdog.Checkin();
         ThreadSleep(k_unPassIntervalMs);
     }

@@ -1,5 +1,6 @@
 #include "trackhub/apps/appconfig.h"
 
+#include "vrcore/files.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
 
@@ -20,6 +21,11 @@ bool Save(const std::string& sPath, const Json::Value& root) {
 }
 
 } // namespace
+
+void CAppConfig::RemoveAbandonedSaves() const {
+    if (const int nRemoved = ::RemoveAbandonedSaves(GetListPath()))
+        LogInfo("Removed %d files that killed saves of %s left\n", nRemoved, GetListPath().c_str());
+}
 
 std::vector<std::string> CAppConfig::LoadManifestPaths() const {
     return JsonAsStrings(JsonMember(Load(GetListPath()), "manifest_paths"));

@@ -13,6 +13,9 @@ class CAppConfig {
 public:
     explicit CAppConfig(std::string sConfigFolder) : m_sFolder(std::move(sConfigFolder)) {}
 
+    /// For the start: what saves of the list that were killed left beside it is removed.
+    void RemoveAbandonedSaves() const;
+
     std::vector<std::string> LoadManifestPaths() const;
     bool SaveManifestPaths(const std::vector<std::string>& paths) const;
 

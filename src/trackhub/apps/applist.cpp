@@ -8,6 +8,7 @@
 using namespace vr;
 
 void CAppList::Load() {
+    m_config.RemoveAbandonedSaves();
     // A path stays remembered while its file is missing: its disk may come back.
     m_rememberedPaths = m_config.LoadManifestPaths();
     for (const std::string& sPath : m_rememberedPaths)

@@ -129,6 +129,13 @@ std::optional<std::vector<AppManifest_t>> ReadManifestFile(const std::string& sP
         ReadDetails(entry, sFolder, manifest);
         manifests.push_back(std::move(manifest));
     }
+    if (manifests.empty()) {
+        LogWithLevel(LogLevel_Warning,
+                     "Unable to use application manifest %s: it has no application that can be "
+                     "started\n",
+                     sPath.c_str());
+        return std::nullopt;
+    }
     return manifests;
 }
 

@@ -9,7 +9,8 @@
 using AppManifest_t = CVRMsg_ApplicationInfo_Manifest;
 
 /// The applications of a ".vrmanifest" file, with absolute paths. An entry that could not be
-/// started is logged and left out. Nothing when the file cannot be read or is no JSON.
+/// started is logged and left out. Nothing when the file cannot be read, is no JSON or has no
+/// entry that could be started.
 std::optional<std::vector<AppManifest_t>> ReadManifestFile(const std::string& sPath);
 
 /// For a process that no manifest describes.

@@ -41,10 +41,22 @@ ClientIdentity_t ReadIdentity(const CVRMsg_Connect& request) {
     return identity;
 }
 
+/// The tool's options that set a setting, which are followed by its name and its value.
+constexpr std::string_view k_svSettingWritePrefix = "--set-settings-";
+
+/// What the user sets is no business of the log, which keeps the setting's name only.
+std::string DescribeArguments(std::vector<std::string> arguments) {
+    for (size_t unIndex = 0; unIndex + 2 < arguments.size(); ++unIndex) {
+        if (arguments[unIndex].starts_with(k_svSettingWritePrefix))
+            arguments[unIndex + 2] = "(value)";
+    }
+    return JoinStrings(arguments, " ");
+}
+
 void LogConnect(const CVRMsg_Connect& request, const ClientIdentity_t& identity) {
     LogInfo("New Connect message from %s (%s) (Args: %s) %u %s\n", identity.sExecutablePath.c_str(),
             EVRApplicationTypeToString(identity.eType),
-            JoinStrings(identity.arguments, " ").c_str(), request.process_id(),
+            DescribeArguments(identity.arguments).c_str(), request.process_id(),
             request.reconnect() ? " - RECONNECT" : "");
 }
 

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -75,6 +80,50 @@ TEST(Thread, TerminateEndsOneThatHangsInASystemCall) {
     }
     EXPECT_FALSE(thread.IsActive());
     EXPECT_EQ(thread.GetExitCode(), 3);
+}
+
+std::atomic<bool> g_bTerminatedInStart = false;
+
+TEST(Thread, OneTerminatedBeforeItsStartReturnsExitedImmediately) {
+    // Start's caller is held in a signal handler from the moment that Init answers until
+    // Terminate has closed the thread.
+    struct sigaction hold {};
+    hold.sa_handler = [](int) {
+        while (!g_bTerminatedInStart)
+            sched_yield();
+    };
+    hold.sa_flags = SA_RESTART;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &hold, &previous), 0);
+
+    g_bTerminatedInStart = false;
+    const pid_t nStarter = gettid();
+    class CHeldStart : public CTestThread {
+        bool Init() override { return syscall(SYS_tgkill, getpid(), m_nStarter, SIGUSR1) == 0; }
+
+    public:
+        pid_t m_nStarter = 0;
+    } thread;
+    thread.m_nStarter = nStarter;
+    std::atomic<bool> bRunning = false;
+    thread.m_run = [&] {
+        bRunning = true;
+        return pause();
+    };
+    std::thread terminator([&] {
+        while (!bRunning)
+            sched_yield();
+        while (!thread.Terminate(3)) {
+        }
+        g_bTerminatedInStart = true;
+    });
+
+    const support::CLogCapture log;
+    EXPECT_FALSE(thread.Start());
+    terminator.join();
+    EXPECT_TRUE(log.Contains("Thread exited immediately"));
+    EXPECT_FALSE(thread.IsActive());
+    sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST(Timer, MomentsFollowASharedStart) {

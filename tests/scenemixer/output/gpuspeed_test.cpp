@@ -48,14 +48,18 @@ TEST_F(GpuSpeed, AnotherDriverOrFormatStartsAfresh) {
     EXPECT_TRUE(m_log.Contains("Was v1, is now v2"));
 }
 
-TEST_F(GpuSpeed, TheMeasuredSpeedJoinsTheKnownOnesAndSetsTheRenderSize) {
+TEST_F(GpuSpeed, ASoftwareGpuTakesItsKeptSpeedAndSetsTheRenderSize) {
     const gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice();
+    if (!pDevice->GetAdapter().bSoftware)
+        GTEST_SKIP() << "A GPU is measured at every start";
     CGpuSpeed speed;
     speed.MeasureGpuMegaPixelsPerSecond(*pDevice);
     speed.UpdateRecommendedRenderTargetScale(1 / 90.0f, m_state);
     EXPECT_FALSE(m_log.Contains("Resetting GPU data")) << "The fixture's seed is for this GPU";
-    EXPECT_EQ(Stored("gpuSpeedCount"), 2);
-    EXPECT_TRUE(m_log.Contains("MeasureGpuMegaPixelsPerSecond(0)"));
+    EXPECT_TRUE(m_log.Contains("its kept speed is taken"));
+    EXPECT_FALSE(m_log.Contains("MeasureGpuMegaPixelsPerSecond("));
+    EXPECT_EQ(Stored("gpuSpeedCount"), 1);
+    EXPECT_EQ(speed.GetMegaPixelsPerSecond(), Stored("gpuSpeed0"));
 
     // Two eyes of 640 x 720 at 90 Hz, less the hidden corners.
     const vr::GpuSpeedResults_t results = m_state.Lock()->gpuSpeed;
@@ -63,6 +67,35 @@ TEST_F(GpuSpeed, TheMeasuredSpeedJoinsTheKnownOnesAndSetsTheRenderSize) {
                 testing::AllOf(testing::Gt(60), testing::Lt(82.9f)));
     EXPECT_EQ(results.flGpuMegapixelsPerSecond, Stored("gpuSpeedHorsepower"));
     EXPECT_GE(vr::VRSettings()->GetFloat(k_pchGpuSpeedSection, "gpuSpeedRenderTargetScale"), 0.98f);
+}
+
+/// On a machine whose GPU has no kept speed yet.
+class FirstGpuSpeed : public GpuSpeed {
+protected:
+    void SetUp() override {
+        SetSetting(k_pchGpuSpeedSection, "gpuSpeedCount", 0);
+        GpuSpeed::SetUp();
+    }
+};
+
+TEST_F(FirstGpuSpeed, IsMeasuredAndKeptForTheNextStart) {
+    const gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice();
+    const bool bSoftware = pDevice->GetAdapter().bSoftware;
+    CGpuSpeed first;
+    first.MeasureGpuMegaPixelsPerSecond(*pDevice);
+    // A software GPU is measured once, a GPU up to 20 times.
+    EXPECT_TRUE(m_log.Contains(bSoftware ? "MeasureGpuMegaPixelsPerSecond(1): Returning"
+                                         : "MeasureGpuMegaPixelsPerSecond(20): Returning"));
+    EXPECT_EQ(Stored("gpuSpeedCount"), 1);
+    EXPECT_GT(first.GetMegaPixelsPerSecond(), 0);
+
+    CGpuSpeed next;
+    next.MeasureGpuMegaPixelsPerSecond(*pDevice);
+    EXPECT_EQ(Stored("gpuSpeedCount"), bSoftware ? 1 : 2);
+    if (bSoftware) {
+        EXPECT_TRUE(m_log.Contains("its kept speed is taken"));
+        EXPECT_EQ(next.GetMegaPixelsPerSecond(), first.GetMegaPixelsPerSecond());
+    }
 }
 
 TEST(RenderTargetScale, FollowsTheRatioOfTheRatesWithinLimits) {

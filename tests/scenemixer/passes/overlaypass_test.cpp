@@ -1,66 +1,10 @@
-#include "passesfixture.h"
-#include "scenemixer/passes/eyetransforms.h"
 #include "support/waitfor.h"
+#include "systemlayerdrawing.h"
 
 using namespace vr;
 using namespace support;
 
 namespace {
-
-constexpr Rgba_t k_nothing{0, 0, 0, 0};
-
-/// Looks at the system layer's own textures, which have no lens in them.
-class SystemLayerDrawing : public Passes {
-protected:
-    void SetUp() override {
-        Passes::SetUp();
-        Rig().StartPasses();
-    }
-
-    SharedTextureHandle_t Share(const Image_t& image) {
-        m_textures.push_back(MakeTexture(Rig().renderer, image.unWidth, image.unHeight,
-                                         {.flags = {.bShareable = true}}, image.pixels.data()));
-        return Rig().renderer.GetTextureSharedHandle(m_textures.back());
-    }
-
-    SharedTextureHandle_t Share(Rgba_t color) {
-        return Share(Paint(2, 2, [&](auto...) { return color; }));
-    }
-
-    SharedTextureHandle_t ShareQuadrants() {
-        return Share(Paint(64, 64, [](uint32_t x, uint32_t y) {
-            return y < 32 ? (x < 32 ? k_red : k_green) : (x < 32 ? k_blue : k_white);
-        }));
-    }
-
-    /// One metre wide, two ahead.
-    OverlayRenderEntry& AddPanel(SharedTextureHandle_t ulTexture) {
-        OverlayRenderEntry& entry = Rig().systemLayer.overlays.emplace_back();
-        entry.ulTexture = ulTexture;
-        entry.panel.pose = Matrix34_FromTranslation({{0, 0, -2}});
-        return entry;
-    }
-
-    /// What the layer shows in the direction of a point. The eyes take turns with one texture.
-    Rgba_t At(const HmdVector3_t& vPoint, EVREye eEye = Eye_Left) {
-        const HmdVector3_t vInEye = Matrix34_TransformPoint(
-            Matrix34_InvertRigid(Matrix34_FromMatrix44(ComputeEyePose(eEye, Rig().frame, false))),
-            vPoint);
-        const auto& projection = Rig().eyes[eEye].layer.matProjection.m;
-        const auto clip = [&](int n) {
-            return projection[n][n] * vInEye.v[n] / -vInEye.v[2] - projection[n][2];
-        };
-        const CImmediateScope immediate(Rig().renderer);
-        if (!Composition().RenderSystemLayer(eEye, Rig().frame, Rig().systemLayer))
-            return k_nothing;
-        IVRRenderer::Texture* pLayer = Composition().GetResolveTexture(eEye);
-        return Read(pLayer).At((1 + clip(0)) / 2 * pLayer->unWidth,
-                               (1 - clip(1)) / 2 * pLayer->unHeight);
-    }
-
-private:
-    std::vector<COwnedTexture> m_textures;
-};
 
 TEST_F(SystemLayerDrawing, PanelsLieWhereThePointerFindsThem) {
     CurvedPanel& panel = AddPanel(ShareQuadrants()).panel;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 // Through the instance, which leaves volk's globals to the code under test.
 #define INSTANCE_FUNCTION(name)                                                                    \
@@ -17,6 +19,11 @@ void Require(bool bCondition, const char* pchWhat) {
     if (!bCondition)
         throw std::runtime_error(std::string("Vulkan application: no ") + pchWhat);
 }
+
+/// Of those that the runtime asks for.
+constexpr std::string_view k_promotedToVulkan11[] = {
+    VK_KHR_MAINTENANCE1_EXTENSION_NAME, VK_KHR_DEDICATED_ALLOCATION_EXTENSION_NAME,
+    VK_KHR_GET_MEMORY_REQUIREMENTS_2_EXTENSION_NAME, VK_KHR_EXTERNAL_MEMORY_EXTENSION_NAME};
 
 std::vector<const char*> WithExtra(const std::vector<std::string>& names, const char* pchExtra) {
     std::vector<const char*> pointers{pchExtra};
@@ -34,9 +41,10 @@ VKAPI_ATTR VkBool32 VKAPI_CALL FailTest(VkDebugUtilsMessageSeverityFlagBitsEXT,
 
 } // namespace
 
-CVulkanApplication::CVulkanApplication(bool bValidate, const std::string& sLayer) {
-    CreateInstance(bValidate, sLayer);
-    CreateDevice();
+CVulkanApplication::CVulkanApplication(bool bValidate, const std::string& sLayer,
+                                       uint32_t unApiVersion) {
+    CreateInstance(bValidate, sLayer, unApiVersion);
+    CreateDevice(unApiVersion);
 }
 
 CVulkanApplication::~CVulkanApplication() {
@@ -45,7 +53,8 @@ CVulkanApplication::~CVulkanApplication() {
     INSTANCE_FUNCTION(vkDestroyInstance)(m_queue.instance, nullptr);
 }
 
-void CVulkanApplication::CreateInstance(bool bValidate, const std::string& sLayer) {
+void CVulkanApplication::CreateInstance(bool bValidate, const std::string& sLayer,
+                                        uint32_t unApiVersion) {
     std::vector<std::string> names;
     Require(GetVulkanInstanceExtensionsToEnable(names), "instance extensions");
     const auto extensions = WithExtra(names, VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
@@ -59,8 +68,11 @@ void CVulkanApplication::CreateInstance(bool bValidate, const std::string& sLaye
     const VkValidationFeaturesEXT checks{.sType = VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT,
                                          .enabledValidationFeatureCount = 1,
                                          .pEnabledValidationFeatures = &eCheck};
+    const VkApplicationInfo application{.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO,
+                                        .apiVersion = unApiVersion};
     const VkInstanceCreateInfo info{.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO,
                                     .pNext = bValidate ? &checks : nullptr,
+                                    .pApplicationInfo = &application,
                                     .enabledLayerCount = uint32_t(layers.size()),
                                     .ppEnabledLayerNames = layers.data(),
                                     .enabledExtensionCount = uint32_t(extensions.size()),
@@ -76,7 +88,7 @@ void CVulkanApplication::CreateInstance(bool bValidate, const std::string& sLaye
     (m_queue.instance, &messenger, nullptr, &m_messenger);
 }
 
-void CVulkanApplication::CreateDevice() {
+void CVulkanApplication::CreateDevice(uint32_t unApiVersion) {
     uint32_t unCount = 1;
     INSTANCE_FUNCTION(vkEnumeratePhysicalDevices)
     (m_queue.instance, &unCount, &m_queue.physicalDevice);
@@ -86,7 +98,11 @@ void CVulkanApplication::CreateDevice() {
     // A device that lacks some of them still runs; the runtime is to share with it another way,
     // or to say why it cannot.
     GetVulkanDeviceExtensionsToEnable(m_queue.physicalDevice, names);
-    const auto extensions = WithExtra(names, VK_KHR_MAINTENANCE1_EXTENSION_NAME);
+    auto extensions = WithExtra(names, VK_KHR_MAINTENANCE1_EXTENSION_NAME);
+    if (unApiVersion >= VK_API_VERSION_1_1)
+        std::erase_if(extensions, [](std::string_view svName) {
+            return std::ranges::count(k_promotedToVulkan11, svName) != 0;
+        });
 
     const float flPriority = 1.0f;
     const VkDeviceQueueCreateInfo queue{.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO,

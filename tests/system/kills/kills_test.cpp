@@ -181,6 +181,7 @@ private:
     void SetUpUserData();
     UserFiles_t ReadUserFiles() const;
     void ExpectUserFilesWhole() const;
+    void ExpectNoSaveLeftHalfDoneAfterAStart();
     void ExpectServerKnowsTheUserData();
 
     void Launch();
@@ -252,6 +253,14 @@ void Kills::ExpectUserFilesWhole() const {
 
     for (const auto& entry : std::filesystem::directory_iterator(ConfigPath()))
         EXPECT_THAT(entry.path().string(), testing::Not(testing::EndsWith(".bad")));
+}
+
+void Kills::ExpectNoSaveLeftHalfDoneAfterAStart() {
+    // A save that was killed leaves the file that it wrote, until the next start.
+    StartServer();
+    EXPECT_EQ(StopServer(), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(ConfigPath()))
+        EXPECT_THAT(entry.path().string(), testing::Not(testing::EndsWith(".tmp")));
 }
 
 void Kills::ExpectServerKnowsTheUserData() {
@@ -349,6 +358,7 @@ std::string Kills::RunRound(const Round_t& round) {
         ExpectTheOthersGoOn(round.eVictim, round.IsKilled());
     EndRound(round);
     ExpectUserFilesWhole();
+    ExpectNoSaveLeftHalfDoneAfterAStart();
     ExpectNoCrash(round);
     return m_sResult;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace {
@@ -202,30 +203,46 @@ private:
     bool m_bOn = false;
 };
 
-/// A tick that the user feels when a switch turns on or off.
+/// A tick that the user feels when a switch turns on or off. Each edge has its own amplitude,
+/// duration (seconds) and frequency (Hz); the edge off borrows the edge on's duration and
+/// frequency when it names none. A duration or frequency not above 0 leaves the choice to us.
 class CHapticTick final : public SwitchFilter_t {
 public:
     static constexpr std::array k_outputs = {"amplitude", "duration", "frequency"};
 
     explicit CHapticTick(const FilterSetup_t& setup)
-        : m_flOnAmplitude(setup.GetFloat("haptic_amplitude", 1)),
-          m_flOffAmplitude(setup.GetFloat("off_haptic_amplitude", 0)),
-          m_flDuration(setup.GetFloat("haptic_duration", 0.005f)),
-          m_flFrequency(setup.GetFloat("haptic_frequency", 200)) {}
+        : m_on(ReadTick(setup, "haptic_", 1, k_defaultTick)),
+          m_off(ReadTick(setup, "off_haptic_", 0, m_on)) {}
 
     void Evaluate(const FilterFrame_t& frame) override {
         if (std::exchange(m_bOn, frame.IsOn(0)) == frame.IsOn(0) || !frame.bEnabled)
             return;
-        frame.outputs[HapticOutput_Amplitude] = m_bOn ? m_flOnAmplitude : m_flOffAmplitude;
-        frame.outputs[HapticOutput_Duration] = m_flDuration;
-        frame.outputs[HapticOutput_Frequency] = m_flFrequency;
+        const Tick_t& tick = m_bOn ? m_on : m_off;
+        frame.outputs[HapticOutput_Amplitude] = tick.flAmplitude;
+        frame.outputs[HapticOutput_Duration] = tick.flSeconds;
+        frame.outputs[HapticOutput_Frequency] = tick.flFrequency;
     }
 
 private:
-    const float m_flOnAmplitude;
-    const float m_flOffAmplitude;
-    const float m_flDuration;
-    const float m_flFrequency;
+    struct Tick_t {
+        float flAmplitude, flSeconds, flFrequency;
+    };
+    static constexpr Tick_t k_defaultTick = {1, 0.005f, 200};
+
+    static Tick_t ReadTick(const FilterSetup_t& setup, const std::string& sPrefix,
+                           float flDefaultAmplitude, const Tick_t& fallback) {
+        const auto Positive = [](float flValue, float flDefault) {
+            return flValue > 0 ? flValue : flDefault;
+        };
+        return {setup.GetFloat((sPrefix + "amplitude").c_str(), flDefaultAmplitude),
+                Positive(setup.GetFloat((sPrefix + "duration").c_str(), fallback.flSeconds),
+                         k_defaultTick.flSeconds),
+                Positive(setup.GetFloat((sPrefix + "frequency").c_str(), fallback.flFrequency),
+                         k_defaultTick.flFrequency)};
+    }
+
+    const Tick_t m_on;
+    const Tick_t m_off;
     bool m_bOn = false;
 };
 

@@ -1,5 +1,6 @@
 #include "appcore/openxr/core/arguments.h"
 #include "appcore/openxr/core/entrypoints.h"
+#include "appcore/openxr/instance/instance.h"
 #include "vrcore/strings.h"
 
 #include <algorithm>
@@ -35,11 +36,14 @@ XrResult WriteName(std::span<const Name_t> names, int32_t nValue, const char* pc
 
 } // namespace
 
-XrResult qxr_xrResultToString(XrInstance, XrResult eValue, char* pchBuffer) {
+XrResult qxr_xrResultToString(XrInstance hInstance, XrResult eValue, char* pchBuffer) {
+    QXR_REQUIRE(CQxrInstance, instance, hInstance);
     return WriteName(k_resultNames, eValue,
                      eValue > 0 ? "XR_UNKNOWN_SUCCESS_%d" : "XR_UNKNOWN_FAILURE_%d", pchBuffer);
 }
 
-XrResult qxr_xrStructureTypeToString(XrInstance, XrStructureType eValue, char* pchBuffer) {
+XrResult qxr_xrStructureTypeToString(XrInstance hInstance, XrStructureType eValue,
+                                     char* pchBuffer) {
+    QXR_REQUIRE(CQxrInstance, instance, hInstance);
     return WriteName(k_structureTypeNames, eValue, "XR_UNKNOWN_STRUCTURE_TYPE_%d", pchBuffer);
 }

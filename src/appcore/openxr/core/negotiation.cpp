@@ -1,6 +1,7 @@
 #include "appcore/openxr/core/negotiation.h"
 
 #include "appcore/openxr/core/entrypoints.h"
+#include "ownbindings/ownbindings.h"
 #include "vrcore/environment.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/processlog.h"
@@ -53,6 +54,11 @@ XrResult NegotiateWithLoader(const XrNegotiateLoaderInfo* pLoader,
         std::fputs("Failed to initialize logging\n", stderr);
         return XR_ERROR_RUNTIME_FAILURE;
     }
+    if (const size_t unBound = LumetraGetOwnBindingsCount())
+        LogInfo(
+            "The program carries libraries of the runtime's: %zu of their names were bound back "
+            "to the runtime's own\n",
+            unBound);
 
     if (!HasHead(pLoader, XR_LOADER_INTERFACE_STRUCT_LOADER_INFO, XR_LOADER_INFO_STRUCT_VERSION) ||
         !HasHead(pRequest, XR_LOADER_INTERFACE_STRUCT_RUNTIME_REQUEST,

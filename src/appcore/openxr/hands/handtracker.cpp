@@ -47,7 +47,8 @@ XrResult CQxrHandTrackerEXT::Init(const XrHandTrackerCreateInfoEXT& info) {
     m_pSkeleton =
         m_resources.LoadSkeletonResource(FindDefaultSkeletonForHand(IsRightHand()).pchFile);
     if (!m_pSkeleton || m_pSkeleton->GetBoneCount() != HandBone_Count)
-        return XR_ERROR_INITIALIZATION_FAILED;
+        return QXR_ERROR(XR_ERROR_RUNTIME_FAILURE,
+                         "xrCreateHandTrackerEXT: The hand's skeleton could not be loaded\n");
     const auto* pSources = FindInChain<XrHandTrackingDataSourceInfoEXT>(info.next);
     return pSources && m_instance.IsEnabled(EExtension::EXT_hand_tracking_data_source)
                ? RequestDataSources(*pSources)

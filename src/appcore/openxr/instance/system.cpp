@@ -135,7 +135,9 @@ XrResult qxr_xrEnumerateEnvironmentBlendModes(XrInstance hInstance, XrSystemId u
     return Enumerate(std::array{k_eBlendMode}, unCapacity, punCount, peModes);
 }
 
-XrResult qxr_xrConvertTimeToTimespecTimeKHR(XrInstance, XrTime nTime, timespec* pTimespec) {
+XrResult qxr_xrConvertTimeToTimespecTimeKHR(XrInstance hInstance, XrTime nTime,
+                                            timespec* pTimespec) {
+    QXR_REQUIRE(CQxrInstance, instance, hInstance);
     if (!pTimespec)
         return QXR_ERROR(XR_ERROR_VALIDATION_FAILURE,
                          "xrConvertTimeToTimespecTimeKHR: timespecTime is null\n");
@@ -147,7 +149,9 @@ XrResult qxr_xrConvertTimeToTimespecTimeKHR(XrInstance, XrTime nTime, timespec* 
     return XR_SUCCESS;
 }
 
-XrResult qxr_xrConvertTimespecTimeToTimeKHR(XrInstance, const timespec* pTimespec, XrTime* pnTime) {
+XrResult qxr_xrConvertTimespecTimeToTimeKHR(XrInstance hInstance, const timespec* pTimespec,
+                                            XrTime* pnTime) {
+    QXR_REQUIRE(CQxrInstance, instance, hInstance);
     if (!pTimespec)
         return QXR_ERROR(XR_ERROR_VALIDATION_FAILURE,
                          "xrConvertTimespecTimeToTimeKHR: timespecTime is null\n");

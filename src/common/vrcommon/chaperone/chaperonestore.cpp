@@ -7,6 +7,8 @@
 
 void CChaperoneStore::Init(const std::string& sConfigFolder) {
     m_sPath = JoinPath(sConfigFolder, "chaperone_info.vrchap");
+    if (const int nRemoved = RemoveAbandonedSaves(m_sPath))
+        LogInfo("[Chaperone] Removed %d files that killed saves left\n", nRemoved);
     Reload();
 }
 

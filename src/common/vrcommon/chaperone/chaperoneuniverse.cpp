@@ -40,6 +40,24 @@ Json::Value BoundsToJson(const ChaperoneBounds_t& bounds) {
     return json;
 }
 
+/// Members that are read as they are, with the test of their type. One of another type makes the
+/// universe unreadable, so that it is saved again as it was rather than without it.
+constexpr std::pair<const char*, bool (*)(const Json::Value&)> k_typedMembers[] = {
+    {"universeID", [](const Json::Value& id) { return id.isString() || id.isUInt64(); }},
+    {"time", [](const Json::Value& time) { return time.isString(); }},
+    {"driver_checksum", [](const Json::Value& checksum) { return checksum.isUInt(); }},
+    {"collision_radius", [](const Json::Value& radius) { return radius.isNumeric(); }},
+};
+
+bool HasMembersOfTheirTypes(const Json::Value& json) {
+    for (const auto& [pchName, pfnIsOfItsType] : k_typedMembers) {
+        const Json::Value& member = JsonMember(json, pchName);
+        if (!member.isNull() && !pfnIsOfItsType(member))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void CChaperoneUniverse::SetTimeToNow() {
@@ -104,7 +122,7 @@ std::optional<CChaperoneUniverse> CChaperoneUniverse::FromJson(const Json::Value
     const auto standing = CZeroPose::FromJson(JsonMember(json, "standing"));
     const auto setupStanding = CZeroPose::FromJson(JsonMember(json, "setup_standing2"));
     if (universe.m_ulId == 0 || !seated || !standing || !setupStanding ||
-        !universe.ReadPlayArea(json)) {
+        !HasMembersOfTheirTypes(json) || !universe.ReadPlayArea(json)) {
         return std::nullopt;
     }
 

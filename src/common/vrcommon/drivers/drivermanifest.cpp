@@ -50,6 +50,30 @@ Json::Value PresenceListToJson(const std::vector<UsbPresence_t>& entries) {
     return list;
 }
 
+struct TextMember_t {
+    const char* pchName;
+    const char* pchProblem; ///< When it is there and is no text.
+};
+
+constexpr TextMember_t k_textMembers[] = {
+    {"name", "its \"name\" is no text"},
+    {"directory", "its \"directory\" is no text"},
+};
+
+/// Returns what is wrong with the manifest's texts, or null.
+const char* CheckTexts(const Json::Value& manifest) {
+    for (const auto& [pchName, pchProblem] : k_textMembers) {
+        if (JsonHasMember(manifest, pchName) && !JsonMember(manifest, pchName).isString())
+            return pchProblem;
+    }
+    // The name becomes a folder of the user's config and a part of the library's file name.
+    const std::string sName = JsonGetString(manifest, "name");
+    constexpr std::string_view k_svSeparators("/\\\0", 3);
+    if (sName == "." || sName == ".." || sName.find_first_of(k_svSeparators) != std::string::npos)
+        return "its \"name\" is no file name";
+    return nullptr;
+}
+
 bool HasBinaries(const std::string& sDirectory) {
     return IsDirectory(JoinPath(sDirectory, "bin"));
 }
@@ -66,6 +90,11 @@ bool CDriverManifest::ReadManifest(const std::string& sManifestPath) {
     }
     if (eResult != JsonResult_Ok || !(manifest.isObject() || manifest.isNull())) {
         LogInfo("Unable to parse driver manifest %s\n", sManifestPath.c_str());
+        return false;
+    }
+    if (const char* pchProblem = CheckTexts(manifest)) {
+        LogWithLevel(LogLevel_Error, "Unable to use driver manifest %s: %s\n",
+                     sManifestPath.c_str(), pchProblem);
         return false;
     }
 

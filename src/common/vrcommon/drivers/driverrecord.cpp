@@ -3,9 +3,9 @@
 #include "os/names.h"
 #include "tandril/propertyaccessor.h"
 #include "vrcommon/names/enumnames.h"
-#include "vrcore/assert.h"
 #include "vrcore/crashreporting.h"
 #include "vrcore/files.h"
+#include "vrcore/log.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
 
@@ -92,9 +92,9 @@ EVRInitError DriverRecord_t::LoadLibrary() {
     std::string sError;
     library = LoadFromItsFolder(sPath, sError);
     if (!library) {
-        LogInfo("Unable to load driver %s from %s (%s)\n", sName.c_str(), sPath.c_str(),
-                sError.c_str());
-        VR_ASSERT_FAILED("DriverManager %s load error %su", sName.c_str(), sError.c_str());
+        // Whatever the folder holds is the installer's doing, not a fault of this program.
+        LogWithLevel(LogLevel_Error, "Unable to load driver %s from %s (%s)\n", sName.c_str(),
+                     sPath.c_str(), sError.c_str());
         return VRInitError_Init_FileNotFound;
     }
     if (!library->Bind(k_pchDriverFactoryName, pfnFactory)) {

@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::string_view k_svDefaultsFileName = "default.vrsettings";
 
+/// Every save writes the whole file, and every process that starts reads it.
+constexpr int64_t k_nMaxUserFileBytes = 16 << 20;
+
 std::string GetDefaultsPath(std::string_view svRoot, std::string_view svFileName) {
     return JoinPath4(svRoot, "resources", "settings", svFileName);
 }
@@ -28,7 +31,7 @@ bool ReadFileInto(CSettingsLayer& layer, const std::string& sPath) {
     Json::Value document;
     if (Json_ReadFile(sPath, document) != JsonResult_Ok)
         return false;
-    layer.ReadDocument(document);
+    layer.ReadDocument(document, sPath);
     return true;
 }
 
@@ -78,9 +81,18 @@ CSettingsLayer LoadOverwriteSettings(const std::string& sConfigPath) {
 
 CSettingsLayer CUserSettingsFile::Load(const std::string& sPath) {
     m_sPath = sPath;
+    m_foreignMembers = Json::Value();
+    if (const int nRemoved = RemoveAbandonedSaves(sPath))
+        LogInfo("[Settings] Removed %d files that killed saves left\n", nRemoved);
 
     Json::Value document(Json::objectValue);
     std::string sError = "it is no JSON object";
+    if (const int64_t nBytes = GetFileSizeUtf8(sPath); nBytes > k_nMaxUserFileBytes) {
+        LogWithLevel(LogLevel_Error, "[Settings] %s is larger than 16 MiB (%lld bytes)\n",
+                     sPath.c_str(), static_cast<long long>(nBytes));
+        m_bMayReplace = KeepAside();
+        return {};
+    }
     const EJsonResult eResult = Json_ReadFile(sPath, document, &sError);
     if (eResult == JsonResult_FileMissing) {
         m_bMayReplace = !FileExists(sPath);
@@ -95,19 +107,33 @@ CSettingsLayer CUserSettingsFile::Load(const std::string& sPath) {
     }
 
     CSettingsLayer values;
-    m_foreignMembers = values.ReadDocument(document);
+    m_foreignMembers = values.ReadDocument(document, sPath);
     return values;
 }
 
 bool CUserSettingsFile::Save(const CSettingsLayer& values, std::string* psReason) const {
-    if (!m_bMayReplace) {
+    const auto Refuse = [&](const char* pchReason) {
         if (psReason)
-            *psReason = "it holds what has no copy yet";
+            *psReason = pchReason;
         return false;
-    }
+    };
+    if (!m_bMayReplace)
+        return Refuse("it holds what has no copy yet");
     Json::Value document = m_foreignMembers;
     values.WriteDocument(document);
-    return Json_WriteFile(m_sPath, document, psReason);
+    const std::string sText = Json_ToStyledString(document);
+    if (std::ssize(sText) > k_nMaxUserFileBytes)
+        return Refuse("the settings would be larger than 16 MiB");
+    CreateDirectoryRecursive(StripFilename(m_sPath));
+    return WriteStringToFileAtomic(m_sPath, sText, psReason);
+}
+
+bool CUserSettingsFile::KeepAside() const {
+    const std::string sKept = KeepFileAside(m_sPath);
+    if (sKept.empty())
+        return false;
+    LogWithLevel(LogLevel_Error, "[Settings] It is kept as %s\n", sKept.c_str());
+    return true;
 }
 
 bool CUserSettingsFile::BackUp() const {

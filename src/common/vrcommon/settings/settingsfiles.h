@@ -29,16 +29,18 @@ CSettingsLayer LoadOverwriteSettings(const std::string& sConfigPath);
 class CUserSettingsFile {
 public:
     /// A file that does not parse gives no values. It is reported and copied to "<file>.backup".
+    /// One larger than 16 MiB gives none either, and is reported and renamed to "<file>.bad".
     CSettingsLayer Load(const std::string& sPath);
 
-    /// Replaces the file atomically. Refused while it holds something that there is no copy of.
-    /// On failure, psReason says why.
+    /// Replaces the file atomically. Refused while it holds something that there is no copy of,
+    /// and when it would be larger than 16 MiB. On failure, psReason says why.
     bool Save(const CSettingsLayer& values, std::string* psReason = nullptr) const;
 
     const std::string& GetPath() const { return m_sPath; }
 
 private:
     bool BackUp() const;
+    bool KeepAside() const;
 
     std::string m_sPath;
     Json::Value m_foreignMembers; ///< Arrays and the like, which are no settings.

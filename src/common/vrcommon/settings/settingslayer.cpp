@@ -1,6 +1,10 @@
 #include "vrcommon/settings/settingslayer.h"
 
 #include "vrcore/json.h"
+#include "vrcore/log.h"
+
+#include <mutex>
+#include <set>
 
 const CSettingValue* CSettingsLayer::Find(std::string_view svSection,
                                           std::string_view svKey) const {
@@ -38,7 +42,28 @@ bool CSettingsLayer::Remove(std::string_view svSection, std::string_view svKey) 
     return true;
 }
 
-Json::Value CSettingsLayer::ReadDocument(const Json::Value& document) {
+namespace {
+
+bool HoldsZeroByte(const Json::Value& value) {
+    return value.isString() && value.asString().find('\0') != std::string::npos;
+}
+
+/// Once in a process: the server reads its file twice as it starts.
+void ReportZeroByte(std::string_view svSource, const std::string& sSection,
+                    const std::string& sKey) {
+    static std::mutex s_mutex;
+    static std::set<std::string> s_reported;
+    const std::scoped_lock lock(s_mutex);
+    if (s_reported.insert(std::string(svSource) + "\n" + sSection + "\n" + sKey).second) {
+        LogWithLevel(LogLevel_Error,
+                     "[Settings] %s/%s of %s is left out: its text holds a zero byte\n",
+                     sSection.c_str(), sKey.c_str(), std::string(svSource).c_str());
+    }
+}
+
+} // namespace
+
+Json::Value CSettingsLayer::ReadDocument(const Json::Value& document, std::string_view svSource) {
     Json::Value rest(Json::objectValue);
     for (const std::string& sSection : JsonAsObject(document).getMemberNames()) {
         const Json::Value& section = document[sSection];
@@ -47,10 +72,14 @@ Json::Value CSettingsLayer::ReadDocument(const Json::Value& document) {
             continue;
         }
         for (const std::string& sKey : section.getMemberNames()) {
-            if (const auto value = CSettingValue::FromJson(section[sKey]))
+            const Json::Value& json = section[sKey];
+            if (HoldsZeroByte(json))
+                ReportZeroByte(svSource, sSection, sKey);
+            const auto value = HoldsZeroByte(json) ? std::nullopt : CSettingValue::FromJson(json);
+            if (value)
                 Set(sSection, sKey, *value);
             else
-                rest[sSection][sKey] = section[sKey];
+                rest[sSection][sKey] = json;
         }
     }
     return rest;

@@ -21,8 +21,9 @@ public:
     bool Remove(std::string_view svSection, std::string_view svKey);
 
     /// Takes over the values of a document with one object per section.
-    /// Returns what else the document holds, in the same shape.
-    Json::Value ReadDocument(const Json::Value& document);
+    /// Returns what else the document holds, in the same shape: a text with a zero byte in it too,
+    /// which a reader of the text would see cut short. Such a text is reported, as of svSource.
+    Json::Value ReadDocument(const Json::Value& document, std::string_view svSource = {});
     void WriteDocument(Json::Value& document) const;
 
 private:

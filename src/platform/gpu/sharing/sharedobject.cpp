@@ -47,28 +47,38 @@ std::shared_ptr<CSharedObject> CSharedObject::Create(const SharedDescription_t& 
         if (!record->WasCreated())
             continue;
         std::shared_ptr<CSharedObject> pObject(new CSharedObject(hShared, std::move(*record)));
-        return pObject->OfferMemory(std::move(memory)) ? pObject : nullptr;
+        if (pObject->OfferMemory(std::move(memory)))
+            return pObject;
+        Log(ELogLevel::Error, "Cannot share the memory of shared handle 0x%x", hShared);
+        return nullptr;
     }
 }
 
-std::shared_ptr<CSharedObject> CSharedObject::Open(SharedHandle_t hShared, ESharedKind eKind) {
+std::shared_ptr<CSharedObject> CSharedObject::Open(SharedHandle_t hShared, ESharedKind eKind,
+                                                   os::CRepeatedProblems& problems) {
     auto record = os::CSharedMemory::Open(GetRecordName(hShared));
     if (!record && record.Error().Code() == EACCES) {
-        Log(ELogLevel::Error, "Shared handle 0x%x belongs to another user", hShared);
+        problems.Report(hShared, "Shared handle 0x%x belongs to another user", hShared);
         return nullptr;
     }
     if (!record || record->Size() < sizeof(SharedRecord_t)) {
-        Log(ELogLevel::Error, "Shared handle 0x%x is not held by any process", hShared);
+        problems.Report(hShared, "Shared handle 0x%x is not held by any process", hShared);
         return nullptr;
     }
     std::shared_ptr<CSharedObject> pObject(new CSharedObject(hShared, std::move(*record)));
     if (pObject->m_description.eKind != eKind) {
-        Log(ELogLevel::Error, "Shared handle 0x%x is of another kind of object", hShared);
+        problems.Report(hShared, "Shared handle 0x%x is of another kind of object", hShared);
         return nullptr;
     }
-    return pObject->OfferMemory({}) ? pObject : nullptr;
+    if (!pObject->OfferMemory({})) {
+        problems.Report(hShared, "No holder of shared handle 0x%x answers", hShared);
+        return nullptr;
+    }
+    problems.Pass(hShared);
+    return pObject;
 }
 
+/// Without memory, fetches it from a holder.
 bool CSharedObject::OfferMemory(os::CFileDescriptor memory) {
     if (m_description.eKind == ESharedKind::Fence)
         return true;
@@ -77,10 +87,8 @@ bool CSharedObject::OfferMemory(os::CFileDescriptor memory) {
         return false;
     if (!memory)
         memory = pBroker->Fetch(m_hShared, GetRecord());
-    if (!memory) {
-        Log(ELogLevel::Error, "No holder of shared handle 0x%x answers", m_hShared);
+    if (!memory)
         return false;
-    }
     pBroker->Offer(m_hShared, GetRecord(), std::move(memory));
     m_pBroker = std::move(pBroker);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gpu/sharing/sharedrecord.h"
+#include "os/repeatedproblems.h"
 #include "os/sharedmemory.h"
 
 #include <memory>
@@ -12,10 +13,13 @@ class CMemoryBroker;
 /// This process's hold on a shared handle.
 class CSharedObject {
 public:
-    /// Both give null, and a log line, on failure. A fence has no memory.
+    /// Gives null, and a log line, on failure. A fence has no memory.
     static std::shared_ptr<CSharedObject> Create(const SharedDescription_t& description,
                                                  os::CFileDescriptor memory);
-    static std::shared_ptr<CSharedObject> Open(SharedHandle_t hShared, ESharedKind eKind);
+    /// Gives null on failure, which is reported to the problems of the handle: a program may ask
+    /// for a handle in every frame after its holder has gone.
+    static std::shared_ptr<CSharedObject> Open(SharedHandle_t hShared, ESharedKind eKind,
+                                               os::CRepeatedProblems& problems);
     ~CSharedObject();
 
     SharedHandle_t GetHandle() const { return m_hShared; }

@@ -81,7 +81,7 @@ public:
     }
 
     CRef<IFence> OpenSharedFence(SharedHandle_t hShared, EResult* peResult) override {
-        auto pShared = CSharedObject::Open(hShared, ESharedKind::Fence);
+        auto pShared = CSharedObject::Open(hShared, ESharedKind::Fence, m_sharingProblems);
         Report(pShared ? EResult::Ok : EResult::NotFound, peResult);
         return pShared ? new CFence(*this, std::move(pShared)) : nullptr;
     }
@@ -163,7 +163,7 @@ private:
     template <typename Resource, typename Desc>
     CRef<Resource> Open(SharedHandle_t hShared, ESharedKind eKind, Desc SharedDescription_t::*pDesc,
                         EResult* peResult) {
-        const auto pShared = CSharedObject::Open(hShared, eKind);
+        const auto pShared = CSharedObject::Open(hShared, eKind, m_sharingProblems);
         if (!pShared)
             return Report(EResult::NotFound, peResult);
         const SharedDescription_t& description = pShared->GetDescription();
@@ -188,6 +188,9 @@ private:
 
     std::atomic<uint32_t> m_unReferences = 0;
     const uint32_t m_unNumber = ++g_unDeviceCount;
+    os::CRepeatedProblems m_sharingProblems{[](std::string_view svLine) {
+        Log(ELogLevel::Error, "%.*s", static_cast<int>(svLine.size()), svLine.data());
+    }};
     CLogicalDevice m_vk;
     CShaderLibrary m_shaders;
     std::optional<CQueue> m_queue;

@@ -4,7 +4,10 @@
 #include "vrcore/paths.h"
 #include "vrcore/timer.h"
 
+#include <gmock/gmock.h>
+
 using namespace vr;
+using namespace testing;
 
 namespace {
 
@@ -175,6 +178,47 @@ TEST_F(BindingEngine, EveryModeTurnsComponentsIntoActions) {
                            test.pchParameters) +
                     "]"));
         Play(test.pchScript);
+    }
+}
+
+TEST_F(BindingEngine, EachEdgeOfAClickTicksWithItsOwnHaptic) {
+    struct Case_t {
+        const char* pchParameters;
+        Vibration_t on, off;
+    };
+    // What an application's analog threshold writes, and a hand-written binding that sets less.
+    const Case_t k_cases[] = {
+        {"'haptic_amplitude': 0.5, 'haptic_duration': 0.02, 'haptic_frequency': 150, "
+         "'off_haptic_amplitude': 0.25, 'off_haptic_duration': 0.04, 'off_haptic_frequency': 90",
+         {0.02f, 150, 0.5f},
+         {0.04f, 90, 0.25f}},
+        {"'haptic_duration': 0.01, 'off_haptic_amplitude': 0.75",
+         {0.01f, 200, 1},
+         {0.01f, 200, 0.75f}},
+        {"'haptic_duration': -1e-9, 'haptic_frequency': 0, 'off_haptic_amplitude': 0.5, "
+         "'off_haptic_duration': 0, 'off_haptic_frequency': 0",
+         {0.005f, 200, 1},
+         {0.005f, 200, 0.5f}},
+    };
+    const auto Tick = [&](const std::string& sChange) {
+        Frame(sChange);
+        const std::span<const FilterVibration_t> ticks = m_pEngine->GetVibrations();
+        EXPECT_EQ(ticks.size(), 1u) << sChange;
+        return ticks.empty() ? Vibration_t{} : ticks[0].vibration;
+    };
+    for (const Case_t& test : k_cases) {
+        Rest();
+        Build(InSet("'sources': [" +
+                    Source("R/input/trigger", "button", "click=@a", test.pchParameters) + "]"));
+        Frame("trigger/value=0.1");
+        for (const auto& [pchChange, expected] :
+             {std::pair("trigger/value=0.9", test.on), {"trigger/value=0.1", test.off}}) {
+            const Vibration_t tick = Tick(pchChange);
+            EXPECT_THAT(tick,
+                        FieldsAre(FloatEq(expected.flDurationSeconds),
+                                  FloatEq(expected.flFrequency), FloatEq(expected.flAmplitude)))
+                << test.pchParameters << " at " << pchChange;
+        }
     }
 }
 

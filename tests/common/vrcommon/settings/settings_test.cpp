@@ -128,6 +128,17 @@ TEST_F(Settings, ADamagedFileIsReportedAndEveryVersionOfItKept) {
     EXPECT_FALSE(older.Next());
 }
 
+TEST_F(Settings, ASaveLargerThanTheLimitIsRefusedAndTheFileKept) {
+    const support::CLogCapture log;
+    CSettingsManager& settings = Start();
+    settings.SetString("app", "small", "kept");
+    ASSERT_TRUE(settings.WriteToDiskIfNeeded());
+    settings.SetString("app", "large", std::string(16 << 20, 'x').c_str());
+    EXPECT_FALSE(settings.WriteToDiskIfNeeded());
+    EXPECT_TRUE(log.Contains("the settings would be larger than 16 MiB"));
+    EXPECT_EQ(SavedJson(), R"({"app":{"small":"kept"}})");
+}
+
 TEST_F(Settings, AFailedSaveIsTriedAgain) {
     SetVariable("VR_CONFIG_PATH", TempPath("blocked"));
     CSettingsManager& settings = Start();

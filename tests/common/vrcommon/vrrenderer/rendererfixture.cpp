@@ -41,8 +41,9 @@ RendererTest::~RendererTest() {
 }
 
 IVRRenderer& RendererTest::CreateRenderer(EApi eApi) {
-    if (eApi == EApi::Vulkan) {
-        m_application.emplace();
+    if (eApi != EApi::D3D11) {
+        m_application.emplace(true, "",
+                              eApi == EApi::Vulkan11 ? VK_API_VERSION_1_1 : VK_API_VERSION_1_0);
         m_pVulkan = std::make_unique<CVulkanVRRenderer>();
         if (!m_pVulkan->Init({.graphics = m_application->GetQueue(), .pResources = &m_shaders}))
             throw std::runtime_error(m_log.Text());

@@ -41,7 +41,8 @@ public:
     std::map<std::string, uint32_t> falseSizes;
 };
 
-enum class EApi { D3D11, Vulkan };
+/// Vulkan11 is Vulkan through a device made as an application of Vulkan 1.1 makes it.
+enum class EApi { D3D11, Vulkan, Vulkan11 };
 
 /// A renderer under the validation layer, and a quad to draw with it.
 class RendererTest : public support::PrivateSystem {
@@ -114,6 +115,11 @@ protected:
 class VulkanRenderer : public RendererTest {
 protected:
     VulkanRenderer() : RendererTest(EApi::Vulkan) {}
+};
+
+class Vulkan11Renderer : public RendererTest {
+protected:
+    Vulkan11Renderer() : RendererTest(EApi::Vulkan11) {}
 };
 
 class EitherRenderer : public RendererTest, public testing::WithParamInterface<EApi> {

@@ -1,5 +1,7 @@
-// Writes settings in which this machine's GPU has a known, low speed. A compositor that finds them
-// is content with its first measurement, and recommends the headset's own render size.
+// Writes settings in which this machine's GPU has a kept speed, a low one. A compositor on the
+// software GPU takes it and draws no measurement, which would cost it seconds of every core; one on
+// a GPU is content with its first measurement. Both recommend the headset's own render size, as
+// they do with the 1 to 3 MP/s that the software GPU measures.
 
 #include "gpu/device.h"
 #include "vrcore/json.h"

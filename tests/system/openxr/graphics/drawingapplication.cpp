@@ -16,17 +16,11 @@ CDrawingApplication::CDrawingApplication(Factory createGraphics)
 }
 
 XrSwapchain CDrawingApplication::CreateSwapchain(bool bDepth) {
-    const auto info = Typed<XrSwapchainCreateInfo>(
-        {.usageFlags =
-             bDepth ? XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
-                    : XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT,
-         .format = bDepth ? m_pGraphics->nDepthFormat : m_pGraphics->nColorFormat,
-         .sampleCount = 1,
-         .width = IGraphics::k_unSize,
-         .height = IGraphics::k_unSize,
-         .faceCount = 1,
-         .arraySize = 2,
-         .mipCount = 1});
+    const XrSwapchainCreateInfo info = DescribeSquareSwapchain(
+        bDepth ? m_pGraphics->nDepthFormat : m_pGraphics->nColorFormat,
+        bDepth ? XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
+               : XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT,
+        2);
     XrSwapchain swapchain;
     XR_CHECK(xrCreateSwapchain(session, &info, &swapchain));
     return swapchain;

@@ -32,6 +32,21 @@ protected:
     }
 };
 
+/// A swapchain of square images of IGraphics::k_unSize, one sample and one mip level.
+inline XrSwapchainCreateInfo DescribeSquareSwapchain(int64_t nFormat, XrSwapchainUsageFlags ulUsage,
+                                                     uint32_t unArraySize = 1,
+                                                     XrSwapchainCreateFlags flags = 0) {
+    return support::Typed<XrSwapchainCreateInfo>({.createFlags = flags,
+                                                  .usageFlags = ulUsage,
+                                                  .format = nFormat,
+                                                  .sampleCount = 1,
+                                                  .width = IGraphics::k_unSize,
+                                                  .height = IGraphics::k_unSize,
+                                                  .faceCount = 1,
+                                                  .arraySize = unArraySize,
+                                                  .mipCount = 1});
+}
+
 std::unique_ptr<IGraphics> CreateVulkan(support::CXrApplication& app);
 std::unique_ptr<IGraphics> CreateOpenGL(support::CXrApplication& app);
 std::unique_ptr<IGraphics> CreateOpenGLOverXcb(support::CXrApplication& app);

@@ -13,16 +13,8 @@ protected:
     }
 
     XrResult TryCreate(XrSwapchain& swapchain, int64_t nFormat, XrSwapchainCreateFlags flags = 0) {
-        const auto info =
-            Typed<XrSwapchainCreateInfo>({.createFlags = flags,
-                                          .usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT,
-                                          .format = nFormat,
-                                          .sampleCount = 1,
-                                          .width = IGraphics::k_unSize,
-                                          .height = IGraphics::k_unSize,
-                                          .faceCount = 1,
-                                          .arraySize = 1,
-                                          .mipCount = 1});
+        const XrSwapchainCreateInfo info =
+            DescribeSquareSwapchain(nFormat, XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT, 1, flags);
         return xrCreateSwapchain(m_app->session, &info, &swapchain);
     }
 

@@ -99,6 +99,8 @@ XrResult CQxrGraphicsBindingGLTandril::Init(const XrBaseInStructure& graphicsBin
     if (!(name = reinterpret_cast<Prototype>(m_context.GetProcAddress(#name))))                    \
         return QXR_REFUSAL(XR_ERROR_FEATURE_UNSUPPORTED, "Failed to load %s!\n", #name);
     QXR_GL_FUNCTIONS(QXR_LOAD_FUNCTION)
+    glGetInternalformativ = reinterpret_cast<PFNGLGETINTERNALFORMATIVPROC>(
+        m_context.GetProcAddress("glGetInternalformativ"));
     m_bFrameEndMarkers = AreFrameEndMarkersEnabled();
     return XR_SUCCESS;
 }
@@ -164,12 +166,45 @@ XrResult CQxrGraphicsBindingGLTandril::CreateTexture(GLenum eFormat, GLsizei nWi
     return XR_SUCCESS;
 }
 
+bool CQxrGraphicsBindingGLTandril::CanServe(const XrSwapchainCreateInfo& info) const {
+    if (!glGetInternalformativ)
+        return true;
+    const GLenum eTarget = info.arraySize == 1 ? GL_TEXTURE_2D : GL_TEXTURE_2D_ARRAY;
+    const auto Ask = [&](GLenum eQuestion) {
+        GLint nAnswer = GL_NONE;
+        glGetInternalformativ(eTarget, GLenum(info.format), eQuestion, 1, &nAnswer);
+        return nAnswer;
+    };
+    // GL_NONE where the format cannot be used so, GL_FULL_SUPPORT or GL_CAVEAT_SUPPORT where it
+    // can.
+    const std::pair<XrSwapchainUsageFlags, GLenum> k_uses[] = {
+        {XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT, GL_FRAMEBUFFER_RENDERABLE},
+        {XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, GL_FRAMEBUFFER_RENDERABLE},
+        {XR_SWAPCHAIN_USAGE_UNORDERED_ACCESS_BIT, GL_SHADER_IMAGE_LOAD},
+        {XR_SWAPCHAIN_USAGE_UNORDERED_ACCESS_BIT, GL_SHADER_IMAGE_STORE},
+        {XR_SWAPCHAIN_USAGE_SAMPLED_BIT, GL_FRAGMENT_TEXTURE},
+    };
+    glGetError();
+    bool bServes = Ask(GL_INTERNALFORMAT_SUPPORTED) == GL_TRUE;
+    for (const auto& [ulUse, eQuestion] : k_uses)
+        bServes = bServes && (!(info.usageFlags & ulUse) || Ask(eQuestion) != GL_NONE);
+    return glGetError() != GL_NO_ERROR || bServes;
+}
+
 XrResult CQxrGraphicsBindingGLTandril::CreateTextures(const XrSwapchainCreateInfo& info,
                                                       std::span<GLuint> names) {
     const std::lock_guard lock(GetLock());
     if (!m_context.MakeCurrent())
         return QXR_ERROR(XR_ERROR_RUNTIME_FAILURE,
                          "Failed to create opengl swapchain image: MakeCurrent failed\n");
+    if (!CanServe(info)) {
+        m_context.RestoreContext();
+        return QXR_REFUSAL(
+            XR_ERROR_FEATURE_UNSUPPORTED,
+            "xrCreateSwapchain: OpenGL cannot serve format 0x%llx for usage 0x%llx\n",
+            static_cast<unsigned long long>(info.format),
+            static_cast<unsigned long long>(info.usageFlags));
+    }
     uint32_t unMade = 0;
     while (unMade < names.size() &&
            XR_SUCCEEDED(CreateTexture(info.format, info.width, info.height, info.arraySize, nullptr,

@@ -45,11 +45,15 @@ public:
 private:
     XrResult CreateTexture(GLenum eFormat, GLsizei nWidth, GLsizei nHeight, GLsizei nArraySize,
                            const void* pPixels, GLuint& unName);
+    /// With the context current. Without the query, the answer is yes.
+    bool CanServe(const XrSwapchainCreateInfo& info) const;
 
     CSharedGlxContext m_context;
 #define QXR_DECLARE_FUNCTION(name, Prototype) Prototype name = nullptr;
     QXR_GL_FUNCTIONS(QXR_DECLARE_FUNCTION)
 #undef QXR_DECLARE_FUNCTION
+    /// Only from OpenGL 4.3 on.
+    PFNGLGETINTERNALFORMATIVPROC glGetInternalformativ = nullptr;
     bool m_bFrameEndMarkers = false;
     GLsync m_applicationFence = nullptr;
     GLuint m_unBlankTexture = 0;

@@ -23,6 +23,9 @@ public:
 
     /// Without a texture on failure.
     Image_t CreateImage(uint32_t unWidth, uint32_t unHeight, const TextureCreateInfo& info);
+    bool CanCreateImage(uint32_t unWidth, uint32_t unHeight, const TextureCreateInfo& info) const {
+        return m_renderer.CanCreateTexture(unWidth, unHeight, info);
+    }
     void DestroyImage(Image_t& image);
     /// Submits the barrier at once.
     void Transition(const Image_t& image, VkImageLayout eLayout);

@@ -38,6 +38,14 @@ XrResult CQxrSwapchainVulkanTandril::Init(const XrSwapchainCreateInfo& info) {
         texture.unExtraImageUsageFlags |= pExtra->additionalUsageFlags;
     }
 
+    // The device may not make that format for those uses, which no image of it could then serve.
+    if (!m_binding.CanCreateImage(info.width, info.height, texture))
+        return QXR_REFUSAL(XR_ERROR_FEATURE_UNSUPPORTED,
+                           "xrCreateSwapchain: The device cannot make images of format %lld, "
+                           "%ux%u, for usage 0x%llx\n",
+                           static_cast<long long>(info.format), info.width, info.height,
+                           static_cast<unsigned long long>(info.usageFlags));
+
     for (uint32_t unIndex = 0; unIndex < GetImageCount(); ++unIndex) {
         if (!m_images.emplace_back(m_binding.CreateImage(info.width, info.height, texture))
                  .pTexture)

@@ -22,10 +22,7 @@ bool CVulkanDevice::Init(VkInstance instance, VkPhysicalDevice physicalDevice, V
     m_physicalDevice = physicalDevice;
     m_device = device;
 
-    if (!m_functions.vkGetImageMemoryRequirements2KHR)
-        LogWithLevel(LogLevel_Error, "Failed to load extension: GetImageMemoryRequirements2KHR\n");
-    if (!m_functions.vkGetBufferMemoryRequirements2KHR)
-        LogWithLevel(LogLevel_Error, "Failed to load extension: GetBufferMemoryRequirements2KHR\n");
+    TakeMemoryRequirementFunctions();
 
 #define VR_AND_LOADED(name) &&m_functions.name
     m_bDebugUtils = true VR_VULKAN_DEBUG_UTILS_FUNCTIONS(VR_AND_LOADED);
@@ -33,6 +30,22 @@ bool CVulkanDevice::Init(VkInstance instance, VkPhysicalDevice physicalDevice, V
 
     m_functions.vkGetPhysicalDeviceMemoryProperties(physicalDevice, &m_memoryProperties);
     return true;
+}
+
+void CVulkanDevice::TakeMemoryRequirementFunctions() {
+    // From Vulkan 1.1 on they are the core's, and an application need not turn on their extension.
+    VkPhysicalDeviceProperties properties;
+    m_functions.vkGetPhysicalDeviceProperties(m_physicalDevice, &properties);
+    const bool bCore = properties.apiVersion >= VK_API_VERSION_1_1;
+    if (!bCore || !m_functions.vkGetImageMemoryRequirements2)
+        m_functions.vkGetImageMemoryRequirements2 = m_functions.vkGetImageMemoryRequirements2KHR;
+    if (!bCore || !m_functions.vkGetBufferMemoryRequirements2)
+        m_functions.vkGetBufferMemoryRequirements2 = m_functions.vkGetBufferMemoryRequirements2KHR;
+
+    if (!m_functions.vkGetImageMemoryRequirements2)
+        LogWithLevel(LogLevel_Error, "Failed to load extension: GetImageMemoryRequirements2KHR\n");
+    if (!m_functions.vkGetBufferMemoryRequirements2)
+        LogWithLevel(LogLevel_Error, "Failed to load extension: GetBufferMemoryRequirements2KHR\n");
 }
 
 std::optional<uint32_t> CVulkanDevice::ChooseMemoryType(uint32_t unAllowedTypes,
@@ -97,8 +110,8 @@ std::optional<VulkanBuffer_t> CVulkanDevice::CreateBufferWithMemory(VkDeviceSize
     Requirements_t requirements;
     const VkBufferMemoryRequirementsInfo2 query{
         .sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_REQUIREMENTS_INFO_2, .buffer = buffer};
-    if (m_functions.vkGetBufferMemoryRequirements2KHR)
-        m_functions.vkGetBufferMemoryRequirements2KHR(m_device, &query, &requirements.memory);
+    if (m_functions.vkGetBufferMemoryRequirements2)
+        m_functions.vkGetBufferMemoryRequirements2(m_device, &query, &requirements.memory);
     else
         m_functions.vkGetBufferMemoryRequirements(m_device, buffer,
                                                   &requirements.memory.memoryRequirements);
@@ -122,8 +135,8 @@ CVulkanDevice::AllocateImageMemory(VkImage image, VkDeviceSize ulMinSize, bool b
     VkMemoryRequirements& memory = requirements.memory.memoryRequirements;
     const VkImageMemoryRequirementsInfo2 query{
         .sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_REQUIREMENTS_INFO_2, .image = image};
-    if (m_functions.vkGetImageMemoryRequirements2KHR)
-        m_functions.vkGetImageMemoryRequirements2KHR(m_device, &query, &requirements.memory);
+    if (m_functions.vkGetImageMemoryRequirements2)
+        m_functions.vkGetImageMemoryRequirements2(m_device, &query, &requirements.memory);
     else
         m_functions.vkGetImageMemoryRequirements(m_device, image, &memory);
 

@@ -68,6 +68,8 @@ public:
 private:
     struct Requirements_t;
 
+    /// The core's or the extension's, in the core's places of the table.
+    void TakeMemoryRequirementFunctions();
     std::optional<uint32_t> ChooseMemoryType(uint32_t unAllowedTypes, bool bDeviceLocalFirst,
                                              bool bHostVisible) const;
     VulkanObject<VkDeviceMemory> Allocate(const Requirements_t& requirements, VkImage image,

@@ -9,7 +9,8 @@ bool LoadVulkanLoader();
 #define VR_VULKAN_INSTANCE_FUNCTIONS(X)                                                            \
     X(vkGetPhysicalDeviceFormatProperties)                                                         \
     X(vkGetPhysicalDeviceImageFormatProperties)                                                    \
-    X(vkGetPhysicalDeviceMemoryProperties)
+    X(vkGetPhysicalDeviceMemoryProperties)                                                         \
+    X(vkGetPhysicalDeviceProperties)
 
 #define VR_VULKAN_DEBUG_UTILS_FUNCTIONS(X)                                                         \
     X(vkSetDebugUtilsObjectNameEXT)                                                                \

@@ -174,6 +174,26 @@ bool CVulkanVRRenderer::CreateView(VulkanTexture& texture, const char* pchName) 
     return texture.view;
 }
 
+VkImageCreateInfo CVulkanVRRenderer::DescribeTextureImage(VulkanTexture& texture) const {
+    TextureCreateInfo& info = texture.createInfo;
+    if (info.eFormat == TextureFormat_D24S8 && !CanHoldDepth(m_device, VK_FORMAT_D24_UNORM_S8_UINT))
+        info.eFormat = TextureFormat_D32_Float_S8;
+    VkImageCreateInfo image = DescribeImage(texture);
+    VR_ASSERT_MSG(!info.flags.bDepthStencil || IsDepthFormat(image.format),
+                  "IsDepthFormat(eVkFormat)");
+    return image;
+}
+
+bool CVulkanVRRenderer::CanCreateTexture(uint32_t unWidth, uint32_t unHeight,
+                                         const TextureCreateInfo& info) const {
+    VulkanTexture texture;
+    texture.unWidth = unWidth;
+    texture.unHeight = unHeight;
+    texture.createInfo = info;
+    VkImageCreateInfo image = DescribeTextureImage(texture);
+    return !info.flags.bShareable && FitToDevice(m_device, image);
+}
+
 IVRRenderer::Texture* CVulkanVRRenderer::CreateTexture(uint32_t unWidth, uint32_t unHeight,
                                                        const TextureCreateInfo* pCreateInfo) {
     auto pTexture = std::make_unique<VulkanTexture>();
@@ -184,12 +204,8 @@ IVRRenderer::Texture* CVulkanVRRenderer::CreateTexture(uint32_t unWidth, uint32_
         info = *pCreateInfo;
     if (info.flags.bShareable)
         return FailCreation("Failed to allocate shared resource");
-    if (info.eFormat == TextureFormat_D24S8 && !CanHoldDepth(m_device, VK_FORMAT_D24_UNORM_S8_UINT))
-        info.eFormat = TextureFormat_D32_Float_S8;
 
-    VkImageCreateInfo image = DescribeImage(*pTexture);
-    VR_ASSERT_MSG(!info.flags.bDepthStencil || IsDepthFormat(image.format),
-                  "IsDepthFormat(eVkFormat)");
+    VkImageCreateInfo image = DescribeTextureImage(*pTexture);
     const uint32_t families[] = {m_queues.GetData(Queue_Graphics).unQueueFamily,
                                  m_queues.GetData(Queue_Compute).unQueueFamily};
     if (info.flags.bConcurrentQueues && families[0] != families[1]) {

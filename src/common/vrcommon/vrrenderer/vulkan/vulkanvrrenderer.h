@@ -91,6 +91,8 @@ public:
 
     Texture* CreateTexture(uint32_t unWidth, uint32_t unHeight,
                            const TextureCreateInfo* pCreateInfo) override;
+    /// Whether the device can make such a texture: its format, for its uses, at that size.
+    bool CanCreateTexture(uint32_t unWidth, uint32_t unHeight, const TextureCreateInfo& info) const;
     Texture* GetTextureLOD(Texture* pTexture, uint32_t unMipLevel) override;
     void UpdateTexture(Texture* pTexture, const void* pPixels, uint32_t unLayer = 0,
                        bool bFlipRows = false) override;
@@ -193,6 +195,8 @@ private:
     void UpdateBuffer(const VulkanBuffer_t& buffer, uint32_t unOffset, uint32_t unSize,
                       const void* pData);
 
+    /// Settles the texture's format for this device.
+    VkImageCreateInfo DescribeTextureImage(VulkanTexture& texture) const;
     bool CreateView(VulkanTexture& texture, const char* pchName) const;
     Texture* CreateSubresourceTexture(const VulkanTexture& source, uint32_t unMipLevel,
                                       uint32_t unFirstLayer, uint32_t unLayerCount,

@@ -1,0 +1,153 @@
+// A system ends with whoever started it and with its run folder, and a compositor that has
+// neither a server nor a client ends by itself: nothing of a killed run goes on drawing. A killed
+// application's handles, which the compositor asks for in every frame, are each logged once.
+//
+// LUMETRA_LIFETIMES_SEED picks the moments at which the runner is killed (else the clock does).
+
+#include "os/process.h"
+#include "support/headset/headsetpicture.h"
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/runningsystem.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+
+using namespace support;
+
+namespace {
+
+/// How long a run may take to end once its runner has gone.
+constexpr os::Duration k_endAllowance = 15s * os::k_nBuildSlowdown;
+/// How long a compositor that nobody uses may take to end.
+constexpr os::Duration k_unusedCompositorAllowance = 10s * os::k_nBuildSlowdown;
+
+std::string DescribeSurvivors() {
+    std::string sNames;
+    for (const uint32_t unId : os::ListProcessesOfThisSystem())
+        sNames += " " + os::GetProcessExecutablePath(unId) + "(" + std::to_string(unId) + ")";
+    return sNames.empty() ? "none" : sNames;
+}
+
+[[nodiscard]] bool WaitForNothingRunning(os::CDeadline deadline) {
+    return WaitFor([] { return os::ListProcessesOfThisSystem().empty(); }, deadline);
+}
+
+class Lifetimes : public StoppedSystem {
+protected:
+    /// As scripts/run does it: a shell that waits for runsystem in the background, which runs a
+    /// scene application. That application's answers come out of the runner.
+    static CChildProcess StartRunner() {
+        return StartProgram({"bash", "-c", "\"$0\" -- \"$1\" \"$2\" <&0 & wait",
+                             BuildPath("bin/runsystem"), BuildPath("testbin/sceneapp"),
+                             "events on"});
+    }
+
+    static uint32_t FindCompositor() {
+        std::vector<uint32_t> ids;
+        EXPECT_TRUE(
+            WaitFor([&] { return !(ids = os::FindProcessesByName("scenemixer")).empty(); }));
+        return ids.empty() ? 0 : ids.front();
+    }
+};
+
+TEST_F(Lifetimes, ARunnerKilledAtAnyMomentLeavesNothingOfItsRunFolderRunning) {
+    const char* pchSeed = getenv("LUMETRA_LIFETIMES_SEED");
+    const uint64_t ulSeed = pchSeed && *pchSeed
+                                ? std::stoull(pchSeed)
+                                : std::chrono::steady_clock::now().time_since_epoch().count();
+    std::mt19937_64 random(ulSeed);
+    SCOPED_TRACE("LUMETRA_LIFETIMES_SEED=" + std::to_string(ulSeed));
+
+    // While runsystem starts the server, while the application starts the compositor, and once
+    // the compositor draws.
+    struct Round_t {
+        const char* pchName;
+        bool bAfterReady;
+        std::chrono::milliseconds moment;
+    };
+    const Round_t k_rounds[] = {
+        {"at once", false, 0ms},
+        {"while the system starts", false, std::chrono::milliseconds(random() % 3000)},
+        {"while the application draws", true, std::chrono::milliseconds(random() % 1000)},
+    };
+    for (const Round_t& round : k_rounds) {
+        SCOPED_TRACE(std::string(round.pchName) + ", after " +
+                     std::to_string(round.moment.count()) + " ms");
+        CChildProcess runner = StartRunner();
+        if (round.bAfterReady) {
+            ASSERT_TRUE(runner.WaitForLine("ready", 60s + k_patience));
+            EXPECT_NE(FindCompositor(), 0u);
+        }
+        // The random moment is the point of the round, so it is waited for as it stands.
+        os::SleepFor(round.moment);
+        runner.Kill();
+        EXPECT_TRUE(WaitForNothingRunning(k_endAllowance))
+            << "still running:" << DescribeSurvivors();
+        KillProcesses();
+    }
+}
+
+TEST_F(Lifetimes, ACompositorWithoutServerAndClientEnds) {
+    StartSystem();
+    CSceneApp app({"events on"});
+    ASSERT_TRUE(app.WaitForFrames(2));
+    auto compositor = os::CProcess::Open(FindCompositor());
+    ASSERT_TRUE(compositor);
+
+    app.Process().Kill();
+    KillServer();
+    EXPECT_TRUE(compositor->WaitForExit(k_unusedCompositorAllowance));
+}
+
+TEST_F(Lifetimes, RemovingTheRunFolderEndsEveryProcessOfTheSystem) {
+    StartSystem();
+    CSceneApp app({"events on"});
+    ASSERT_TRUE(app.WaitForFrames(2));
+    ASSERT_NE(FindCompositor(), 0u);
+
+    std::filesystem::remove_all(RunPath());
+    EXPECT_TRUE(WaitForNothingRunning(k_patience)) << "still running:" << DescribeSurvivors();
+}
+
+/// How often each line of the compositor's log says that, without what the log puts before it.
+std::map<std::string, int> CountCompositorLines(const std::string& sLog,
+                                                const std::regex& pattern) {
+    std::map<std::string, int> counts;
+    std::istringstream lines(sLog);
+    for (std::string sLine; std::getline(lines, sLine);) {
+        const size_t unText = sLine.find("] - ");
+        if (unText == std::string::npos)
+            continue;
+        sLine.erase(0, unText + 4);
+        if (std::regex_match(sLine, pattern))
+            ++counts[sLine];
+    }
+    return counts;
+}
+
+TEST_F(Lifetimes, AKilledApplicationsHandlesAreLoggedOncePerHandleAndCause) {
+    StartSystem();
+    CSceneApp scene({"events on"});
+    ASSERT_TRUE(scene.WaitForFrames(2));
+    CSceneApp overlay({"type " + std::to_string(vr::VRApplication_Overlay), "pause", "events on"});
+    ASSERT_EQ(overlay.Send("overlay lifetimes.panel 0"), "0");
+    overlay.Process().Kill();
+
+    // The compositor goes on drawing long after the overlay's handles are gone.
+    ASSERT_TRUE(scene.WaitForFrames(120));
+    scene.Quit();
+
+    const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
+    const std::regex k_problem("Shared handle 0x[0-9a-f]+ is not held by any process|"
+                               "No holder of shared handle 0x[0-9a-f]+ answers|"
+                               "Failed to wait for GPU work");
+    for (const auto& [sLine, nCount] : CountCompositorLines(sLog, k_problem))
+        EXPECT_EQ(nCount, 1) << sLine;
+}
+
+} // namespace
