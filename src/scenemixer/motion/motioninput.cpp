@@ -407,6 +407,7 @@ CMotionInput::EyeResources_t CMotionInput::GetEyeResources(uint32_t unEye) {
             .pGridIndices = eye.vectorGrid.indices,
             .unGridIndexCount = eye.vectorGrid.unCount,
             .ppFilterTexture = &eye.filter.Slot(*m_pRenderer),
+            .scratch = {eye.scratch[0], eye.scratch[1]},
             .pAttenuation = eye.attenuation,
             .attenuation = eye.attenuationParameters};
 }

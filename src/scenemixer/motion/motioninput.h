@@ -26,7 +26,11 @@ public:
         IVRRenderer::IndexBuffer* pGridIndices = nullptr;   ///< 32-bit.
         uint32_t unGridIndexCount = 0;
         IVRRenderer::Texture** ppFilterTexture = nullptr; ///< The distortion pass's own slot.
+        /// Of the vectors' size, for the filters on the way there.
+        std::array<IVRRenderer::Texture*, 2> scratch{};
         IVRRenderer::Texture* pAttenuation = nullptr;
+        /// Grey levels of mean difference per pixel: where the trust in a match starts to fall,
+        /// and how much further it is gone.
         std::array<float, 2> attenuation{};
     };
 

@@ -100,6 +100,18 @@ bool CMotionSmoothing::MatchTarget(uint32_t unEye, IVRRenderer::Texture* pFrame)
     return target;
 }
 
+bool CMotionSmoothing::CreatePasses() {
+    if (m_hallucination && m_filters)
+        return true;
+    m_hallucination.emplace();
+    m_filters.emplace();
+    if (m_hallucination->Create(*m_pRenderer) && m_filters->Create(*m_pRenderer))
+        return true;
+    m_hallucination.reset();
+    m_filters.reset();
+    return false;
+}
+
 IVRRenderer::Texture*
 CMotionSmoothing::HallucinateFrame(uint32_t unEye, const MotionVectorSelection_t& selection,
                                    std::span<IVRRenderer::Texture* const> known) {
@@ -109,15 +121,13 @@ CMotionSmoothing::HallucinateFrame(uint32_t unEye, const MotionVectorSelection_t
         EtwWriteString("Skipping frame hallucination due to unknown texture handles.");
         return nullptr;
     }
-    if (!m_pRenderer || !MatchTarget(unEye, pFrame))
+    if (!m_pRenderer || !MatchTarget(unEye, pFrame) || !CreatePasses())
         return nullptr;
-    if (!m_hallucination) {
-        m_hallucination.emplace();
-        if (!m_hallucination->Create(*m_pRenderer)) {
-            m_hallucination.reset();
-            return nullptr;
-        }
-    }
+    IVRRenderer::Texture* pVectors =
+        m_filters->Filter(*m_pRenderer, eye.pInputVectors, m_vectors.GetEyeResources(unEye),
+                          m_vectors.GetCostPerGreyLevel());
+    if (!pVectors)
+        return nullptr;
 
     // The frame keeps its place in the texture, so the application's record still describes it.
     IVRRenderer::Texture* pTarget = m_extrapolated[unEye];
@@ -131,7 +141,7 @@ CMotionSmoothing::HallucinateFrame(uint32_t unEye, const MotionVectorSelection_t
                                  {flLeft, flTop, std::abs(bounds.uMax - bounds.uMin) * flWidth,
                                   std::abs(bounds.vMax - bounds.vMin) * flHeight});
     m_hallucination->Draw(*m_pRenderer, {.pFrame = pFrame,
-                                         .pMotionVectors = eye.pInputVectors,
+                                         .pMotionVectors = pVectors,
                                          .unGridWidth = m_vectors.GetGridWidth(),
                                          .unGridHeight = m_vectors.GetGridHeight(),
                                          .flScaleX = selection.flScaleX,
@@ -143,6 +153,7 @@ CMotionSmoothing::HallucinateFrame(uint32_t unEye, const MotionVectorSelection_t
 void CMotionSmoothing::Release() {
     m_vectors.ReleaseResources();
     m_hallucination.reset();
+    m_filters.reset();
     for (COwnedTexture& target : m_extrapolated)
         target.Reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenemixer/motion/framehallucination.h"
+#include "scenemixer/motion/motionvectorfilters.h"
 #include "scenemixer/motion/motionvectors.h"
 
 #include <atomic>
@@ -36,9 +37,10 @@ public:
     /// gets a smaller input next time, and none left turns smoothing off.
     void AfterFailedPairing(float flFramePeriod);
 
-    /// The eye's newest frame moved on to the vsync of the selection, in a texture like the
-    /// application's that the distortion pass shows in its place. Null, with the frame to be shown
-    /// as it is, when the selection's frame is not among the application's textures now known.
+    /// The eye's newest frame moved on to the vsync of the selection by its filtered vectors, in a
+    /// texture like the application's that the distortion pass shows in its place. Null, with the
+    /// frame to be shown as it is, when the selection's frame is not among the application's
+    /// textures now known.
     IVRRenderer::Texture* HallucinateFrame(uint32_t unEye, const MotionVectorSelection_t& selection,
                                            std::span<IVRRenderer::Texture* const> known);
 
@@ -47,6 +49,8 @@ public:
 private:
     /// A target of the frame's size and view format; false when there can be none.
     bool MatchTarget(uint32_t unEye, IVRRenderer::Texture* pFrame);
+    /// Makes the extrapolation's pipeline objects on first use; false when it cannot.
+    bool CreatePasses();
 
     struct OpticalFlowChoice_t {
         bool bDisabled = true;
@@ -59,5 +63,6 @@ private:
     CMotionVectors m_vectors;
     std::atomic<bool> m_bAvailable = false;
     std::optional<CFrameHallucination> m_hallucination;
+    std::optional<CMotionVectorFilters> m_filters;
     std::array<COwnedTexture, CMotionVectors::k_unEyes> m_extrapolated;
 };

@@ -613,3 +613,14 @@ float CMotionVectors::GetEstimationTime() const {
     return m_eEngine == MotionEstimationAPI_LiquidVR ? LiquidVR::GetMotionEstimationTime()
                                                      : k_flFixedEstimationTime;
 }
+
+float CMotionVectors::GetCostPerGreyLevel() const {
+    switch (m_eEngine) {
+    case MotionEstimationAPI_OpticalFlow:
+        return 1.0f; // The mean difference of the block's pixels.
+    case MotionEstimationAPI_VideoEncoder:
+        return 256.0f; // The differences summed over the 16 × 16 pixels of the macroblock.
+    default:
+        return 0.0f;
+    }
+}

@@ -80,6 +80,9 @@ public:
     bool ReduceResolution();
     /// Seconds per estimation: the measured one of the engine that has its own thread.
     float GetEstimationTime() const;
+    /// The engine's cost of a match that differs by one grey level at each pixel; 0 for an engine
+    /// that gives no cost.
+    float GetCostPerGreyLevel() const;
 
 private:
     struct EyeResources_t {

@@ -4,13 +4,13 @@
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/fademessages.h"
+#include "vrcommon/vrrenderer/shadertable.h"
 #include "vrcore/strings.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -37,6 +37,8 @@ constexpr double k_flPannedSceneError = 8;
 /// reach the panel, since one that outlasts that wait is queued behind the next.
 constexpr uint32_t k_unRefreshRate = 8;
 constexpr int k_nPresentOffsetMs = 60 - 1000 / int(k_unRefreshRate);
+/// Pictures of the panel judged at most: at 8 Hz, 15 seconds of a compositor that keeps up.
+constexpr size_t k_unMostPictures = 120;
 
 struct Engine_t {
     const char* pchName;
@@ -243,11 +245,6 @@ protected:
 };
 
 TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
-    // It holds only where the GPU composes each frame, estimation included, in the same time from
-    // frame to frame: on a software GPU, a quiet machine. Elsewhere it fails for want of speed, not
-    // for a fault, so it runs only when asked.
-    if (!std::getenv("LUMETRA_TEST_GPU_HEADROOM"))
-        GTEST_SKIP() << "Set LUMETRA_TEST_GPU_HEADROOM=1 on a machine whose GPU has headroom";
     // The compositor submits its frame a few milliseconds before the vsync that shows it, which a
     // hardware GPU composes in time; the software GPU takes most of a period, from the first frame.
     m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
@@ -287,9 +284,12 @@ TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
     SetSetting("system.generated.sceneapp", "framesToThrottle", 1);
     m_app->Send(FormatString("sleep %d", int(std::lround(1.5 * flPeriodMs))));
 
+    // A compositor that keeps up shows five of each soon. One that misses the vsyncs between the
+    // application's frames, on a busy machine, composes for the vsync after from the frame before,
+    // a whole frame on, which counts as shown; of so many pictures, some still lie half a frame on.
     Pictures_t pictures;
     uint64_t ulLastNumber = 0;
-    const bool bEnough = [&] {
+    const bool bSeen = [&] {
         const CFrameCounter frames(*m_app);
         return WaitFor(
             [&] {
@@ -298,16 +298,20 @@ TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
                     return false;
                 ulLastNumber = picture->ulNumber;
                 pictures.Add(*picture, frames.Get());
-                return pictures.CountInBetween() >= 5 && pictures.unShown >= 5;
+                return (pictures.CountInBetween() >= 5 && pictures.unShown >= 5) ||
+                       pictures.unShown + pictures.unRepeated + pictures.extrapolated.size() >=
+                           k_unMostPictures;
             },
             4 * k_patience);
     }();
     const std::string sSeen = testing::PrintToString(pictures) + "; a compositor's frame every " +
                               FormatString("%.1f ms; ", flPeriodMs) + DescribeTimings();
-    ASSERT_TRUE(bEnough) << sSeen;
+    ASSERT_TRUE(bSeen) << sSeen;
     // Also when it passes, for the performance notes.
     std::cout << sSeen << std::endl;
     SCOPED_TRACE(testing::PrintToString(pictures));
+    ASSERT_GE(pictures.unShown, 5u) << "of the application's frames";
+    ASSERT_GE(pictures.CountInBetween(), 1u) << "extrapolated pictures half a frame on";
     EXPECT_GT(pictures.RepeatedError(k_nSteps / 2), 10.0) << "the scene barely changes";
     // Half a frame on, a repeated frame is furthest from the truth. A late compositor shows others,
     // nearer to a frame, where a repeated one errs too little for half its error to stand out
@@ -319,6 +323,9 @@ TEST_P(PanningSystem, ExtrapolatedFramesAreCloserToTheTruthThanRepeatedOnes) {
             EXPECT_LT(flError, pictures.RepeatedError(nStep))
                 << nStep << " of " << k_nSteps << " of a frame on";
     }
+    // Each step on the way, the vectors' filters too, has a shader of its own.
+    EXPECT_EQ(ReadFile(LogPath("scenemixer.txt")).find(k_pchPlaceholderShaderError),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PanningSystem,

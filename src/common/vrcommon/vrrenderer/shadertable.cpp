@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr bool IsPlaceholder(std::string_view file) {
+constexpr bool IsPlaceholder([[maybe_unused]] std::string_view file) {
 #define VR_PLACEHOLDER_MATCH(placeholder)                                                          \
     if (file == placeholder)                                                                       \
         return true;
@@ -20,9 +20,9 @@ constexpr bool IsPlaceholder(std::string_view file) {
 }
 
 #define VR_SHADER_FILE(id, number, file, entryPoint, bD3D11, ...)                                  \
-    {bD3D11 ? file : nullptr, file, entryPoint, IsPlaceholder(file)},
+    {bD3D11 ? file : nullptr, file, entryPoint, !bD3D11 || IsPlaceholder(file)},
 #define VR_COMPUTE_FILE(id, number, file, entryPoint, bD3D11, vulkanFile)                          \
-    {bD3D11 ? file : nullptr, vulkanFile, entryPoint, IsPlaceholder(file)},
+    {bD3D11 ? file : nullptr, vulkanFile, entryPoint, !bD3D11 || IsPlaceholder(file)},
 #define VR_VERTEX_LAYOUT(id, number, file, entryPoint, bD3D11, layout) EVertexLayout::layout,
 
 constexpr ShaderFile_t k_vertexFiles[] = {VR_VERTEX_SHADERS(VR_SHADER_FILE)};

@@ -34,7 +34,8 @@ struct ShaderFile_t {
     const char* pchD3D11Name; ///< without folder and extension; null when there is no such file
     const char* pchVulkanName;
     const char* pchVulkanEntryPoint;
-    bool bPlaceholder; ///< compiled from a source that paints everything magenta
+    /// No code of its own: compiled from a source that paints everything magenta, or no file.
+    bool bPlaceholder;
 };
 
 /// The shaders of one stage, indexed by id.
@@ -48,8 +49,8 @@ extern const ShaderStage_t k_pixelShaders;
 extern const ShaderStage_t k_computeShaders;
 
 /// How the error that ReportPlaceholderShader logs begins.
-constexpr const char* k_pchPlaceholderShaderError = "A draw uses the magenta placeholder";
+constexpr const char* k_pchPlaceholderShaderError = "A draw uses the placeholder of";
 
 /// Logs an error, once per shader in a process, when a draw or dispatch uses a placeholder, so
-/// that no magenta draw goes unnoticed.
+/// that no magenta draw, nor one without a shader, goes unnoticed.
 void ReportPlaceholderShader(const ShaderStage_t& stage, size_t unId);

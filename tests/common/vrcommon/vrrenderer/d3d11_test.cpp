@@ -45,7 +45,7 @@ TEST_F(D3D11Renderer, LeavesAnApplicationsContextAsItFoundIt) {
     ASSERT_TRUE(
         pass.Draw(nullptr, {4, 4}, {2, 2}, {2, 2}, {.pTexture = image}, {.pTexture = scratch}));
     m_renderer.SaveDeviceState();
-    m_renderer.Dispatch({.eComputeShader = CS_Testgrid2});
+    m_renderer.Dispatch({.eComputeShader = CS_MotionvectorCost});
     m_renderer.RestoreDeviceState();
     EXPECT_TRUE(Context().GetState() == state);
 

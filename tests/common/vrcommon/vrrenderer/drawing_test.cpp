@@ -199,7 +199,7 @@ TEST_P(EitherRenderer, DispatchesTheGroupsThatItIsGiven) {
     const auto dispatch = [&](uint32_t unColumns, uint32_t unRows, uint8_t unBlue) {
         m_renderer.UpdateConstantBuffer(constants, ToColor({0, 0, unBlue, 0}).data());
         DispatchDesc desc{
-            .eComputeShader = CS_Testgrid2, .unGroupsX = unColumns, .unGroupsY = unRows};
+            .eComputeShader = CS_MotionvectorCost, .unGroupsX = unColumns, .unGroupsY = unRows};
         desc.pConstantBuffers[4] = constants;
         desc.pTextures[1] = image;
         desc.pSamplers[1] = sampler;
