@@ -12,6 +12,14 @@ endif()
 
 set(LUMETRA_FUZZ_DIR ${PROJECT_BINARY_DIR}/fuzz)
 
+# What a target needs in its environment to run as its replay runs in the tests: scripts/fuzz reads
+# it, a variable a line. Without it the software Vulkan driver's memory, which the driver keeps
+# after the loader has unloaded it, is taken for a leak of the first input.
+if(LUMETRA_FUZZ)
+    list(JOIN LUMETRA_SANITIZER_ENVIRONMENT "\n" environment)
+    file(GENERATE OUTPUT ${LUMETRA_FUZZ_DIR}/environment CONTENT "${environment}\n")
+endif()
+
 # The runtime folder that the targets take programs, drivers and the client library from: this
 # build's own unless it is set. Only what is linked into a target is fuzzed, so the fuzz build
 # takes the rest from the normal build, and builds only what clang must instrument.
@@ -33,6 +41,9 @@ function(lumetra_fuzz_target name)
     _lumetra_place(${name} ${LUMETRA_FUZZ_DIR})
     if(LUMETRA_FUZZ)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        if(LUMETRA_SANITIZE MATCHES address)
+            add_dependencies(${name} keeploaded)
+        endif()
         return()
     endif()
 

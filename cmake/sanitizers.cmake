@@ -5,8 +5,16 @@ set(LUMETRA_SANITIZER_LOG "" CACHE STRING
     "Where the sanitizers' reports go instead of standard error: a path to which each process adds its id")
 set(LUMETRA_SANITIZER_ENVIRONMENT)
 set(LUMETRA_BUILD_SLOWDOWN 1)
+# LUMETRA_STOCK_PROGRAM_PRELOAD: what a program that we did not build must preload to load ours.
+set(LUMETRA_STOCK_PROGRAM_PRELOAD "")
 if(LUMETRA_SANITIZE MATCHES thread)
     set(LUMETRA_BUILD_SLOWDOWN 8)
+    # The runtime's thread-local data must lie in the block that a program makes at its start, so
+    # a program built without it, such as hello_xr, cannot load our client library late ("cannot
+    # allocate memory in static TLS block").
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libtsan.so
+                    OUTPUT_VARIABLE LUMETRA_STOCK_PROGRAM_PRELOAD OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file(REAL_PATH ${LUMETRA_STOCK_PROGRAM_PRELOAD} LUMETRA_STOCK_PROGRAM_PRELOAD)
     list(APPEND LUMETRA_SANITIZER_ENVIRONMENT
          "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
 elseif(LUMETRA_SANITIZE MATCHES address)

@@ -37,9 +37,10 @@ T ValueOrThrow(os::CResult<T> result, const std::string& sWhat) {
 
 } // namespace
 
-CChildProcess::CChildProcess(os::SpawnOptions_t options) : m_process(Spawn(options)) {}
+CChildProcess::CChildProcess(os::SpawnOptions_t options, EErrors eErrors)
+    : m_process(Spawn(options, eErrors)) {}
 
-os::CProcess CChildProcess::Spawn(os::SpawnOptions_t& options) {
+os::CProcess CChildProcess::Spawn(os::SpawnOptions_t& options, EErrors eErrors) {
     // The input is a socket, because writing to a dead child's pipe would raise SIGPIPE.
     int inputEnds[2] = {-1, -1};
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputEnds);
@@ -50,6 +51,8 @@ os::CProcess CChildProcess::Spawn(os::SpawnOptions_t& options) {
 
     options.nInput = childInput.Get();
     options.nOutput = output.writeEnd.Get();
+    if (eErrors == EErrors::ToOutput)
+        options.nErrorOutput = options.nOutput;
     return ValueOrThrow(os::CProcess::Spawn(options), options.arguments.at(0));
 }
 
@@ -119,6 +122,12 @@ void CChildProcess::Kill() {
 
 CChildProcess StartProgram(Arguments arguments) {
     return CChildProcess(os::SpawnOptions_t{.arguments = std::move(arguments)});
+}
+
+CChildProcess StartStockProgram(os::SpawnOptions_t options) {
+    if (const std::string_view sPreload = LUMETRA_STOCK_PROGRAM_PRELOAD; !sPreload.empty())
+        options.environment.emplace_back("LD_PRELOAD", std::string(sPreload));
+    return CChildProcess(std::move(options), CChildProcess::EErrors::ToOutput);
 }
 
 CChildProcess StartChild(std::string_view sName, Arguments arguments) {

@@ -15,8 +15,11 @@ using Arguments = std::vector<std::string>;
 /// A real process whose standard input and output the test holds. It is killed with this object.
 class CChildProcess {
 public:
+    /// Where the child's standard error goes: the test's own, or the output that it reads.
+    enum class EErrors { ToTestsErrors, ToOutput };
+
     /// Starts options.arguments. Throws when that fails.
-    explicit CChildProcess(os::SpawnOptions_t options);
+    explicit CChildProcess(os::SpawnOptions_t options, EErrors eErrors = EErrors::ToTestsErrors);
     CChildProcess(CChildProcess&&) = default;
     ~CChildProcess();
 
@@ -45,7 +48,7 @@ public:
     void Kill();
 
 private:
-    os::CProcess Spawn(os::SpawnOptions_t& options);
+    os::CProcess Spawn(os::SpawnOptions_t& options, EErrors eErrors);
     bool ReadMore(os::CDeadline deadline);
 
     os::CFileDescriptor m_input;
@@ -56,6 +59,11 @@ private:
 
 /// Starts a program: StartProgram({RuntimePath("bin/linux64/hubctl"), "--info"}).
 CChildProcess StartProgram(Arguments arguments);
+
+/// Starts a program that we did not build, such as hello_xr, which loads our client library, with
+/// its errors in its output. Under the thread sanitizer it gets the sanitizer's runtime preloaded,
+/// which it could not load late. Not for shells: they crash with that runtime preloaded.
+CChildProcess StartStockProgram(os::SpawnOptions_t options);
 
 /// Starts this test program again, to run the CHILD_PROCESS of that name and nothing else.
 CChildProcess StartChild(std::string_view sName, Arguments arguments = {});

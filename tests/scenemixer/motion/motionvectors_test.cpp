@@ -488,7 +488,7 @@ bool MotionVectors::Compose(const CSideBySideFrame* pDrawn, const CSideBySideFra
             unEye, {.pScene = pDrawn->Get(), .pEyeRecord = m_eyeRecords[unEye]}));
     }
     m_vectors.OnPresent(record, {{{presented.Get()}, {presented.Get()}}});
-    return m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 2) &&
+    return m_vectors.UpdateMotionVectors(GetSecondsSinceStart() + 10) &&
            m_vectors.SelectMotionVectors(10 + unFrameId, 11 + unFrameId, false);
 }
 

@@ -43,8 +43,8 @@ TEST_P(HelloXr, RunsUnchangedAndFollowsHeadAndHands) {
     std::optional<CVirtualDesktop> desktop;
     if (GetParam() == std::string_view("OpenGL"))
         desktop.emplace(static_cast<CPrivateFolders&>(*this), CVirtualDesktop::WithVideoModes_t{});
-    CChildProcess program(
-        {.arguments = {"sh", "-c", std::string("exec hello_xr -g ") + GetParam() + " 2>&1"},
+    CChildProcess program = StartStockProgram(
+        {.arguments = {"hello_xr", "-g", GetParam()},
          .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")},
                          {"XR_ENABLE_API_LAYERS", "XR_APILAYER_LUNARG_core_validation"},
                          {"XR_CORE_VALIDATION_EXPORT_TYPE", "text"}}});

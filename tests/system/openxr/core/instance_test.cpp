@@ -15,7 +15,7 @@ using XrWithoutHeadset = StoppedSystem;
 
 TEST_F(XrInstances, TheStockToolListsTheRuntime) {
     setenv("XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json").c_str(), true);
-    CChildProcess tool = StartProgram({"openxr_runtime_list"});
+    CChildProcess tool = StartStockProgram({.arguments = {"openxr_runtime_list"}});
     EXPECT_THAT(tool.ReadAll(),
                 AllOf(HasSubstr("Lumetra/OpenXR : "), HasSubstr("XR_KHR_vulkan_enable2")));
     EXPECT_EQ(tool.Wait(), 0);
