@@ -13,6 +13,15 @@ pkg_check_modules(jsoncpp REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(pulse REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(sdl2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(stb REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(webkit REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(webextension REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+
+# Debian's civetweb has no pkg-config file.
+find_library(LUMETRA_CIVETWEB_LIBRARY civetweb REQUIRED)
+find_path(LUMETRA_CIVETWEB_INCLUDE civetweb.h REQUIRED)
+add_library(civetweb INTERFACE)
+target_include_directories(civetweb SYSTEM INTERFACE ${LUMETRA_CIVETWEB_INCLUDE})
+target_link_libraries(civetweb INTERFACE ${LUMETRA_CIVETWEB_LIBRARY})
 
 # Debian ships the Vulkan function loader as source. Each module that links it has its own pointers.
 find_file(LUMETRA_VOLK_SOURCE volk.c REQUIRED)
