@@ -4,31 +4,13 @@
 #include "vrcore/strings.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace support {
 
 namespace {
-
-/// Below the range that the system hands out for outgoing connections.
-constexpr uint16_t k_unFirstPort = 21000;
-constexpr uint16_t k_unPortCount = 6000;
-
-bool IsFree(uint16_t unPort) {
-    const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(unPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool bFree =
-        bind(nSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-    close(nSocket);
-    return bFree;
-}
 
 int ConnectTo(uint16_t unPort) {
     const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -67,28 +49,6 @@ HttpResponse_t ParseResponse(const std::string& sText) {
 }
 
 } // namespace
-
-CReservedPort::CReservedPort() {
-    const uint16_t unStart = static_cast<uint16_t>(getpid() % k_unPortCount);
-    for (uint16_t unStep = 0; unStep < k_unPortCount; ++unStep) {
-        const uint16_t unPort = k_unFirstPort + (unStart + unStep) % k_unPortCount;
-        const std::string sLock = "/tmp/lumetra-test-port-" + std::to_string(unPort) + ".lock";
-        const int nLock = open(sLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (nLock < 0)
-            continue;
-        if (flock(nLock, LOCK_EX | LOCK_NB) == 0 && IsFree(unPort)) {
-            m_unPort = unPort;
-            m_nLock = nLock;
-            return;
-        }
-        close(nLock);
-    }
-}
-
-CReservedPort::~CReservedPort() {
-    if (m_nLock >= 0)
-        close(m_nLock);
-}
 
 HttpResponse_t SendHttpRequest(uint16_t unPort, const HttpRequest_t& request) {
     const int nSocket = ConnectTo(unPort);

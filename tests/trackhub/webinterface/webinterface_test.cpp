@@ -9,6 +9,11 @@
 
 #include <gmock/gmock.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using support::WebSystem;
@@ -237,6 +242,46 @@ TEST(ConsoleCommands, ATypedLineBecomesAMessage) {
     EXPECT_EQ(JsonGetString(command->second, "returnAddress"), "me");
     for (const char* pchBad : {"", "alone", "box type novalue", "box type =x"})
         EXPECT_FALSE(ParseConsoleCommand(pchBad, "me")) << pchBad;
+}
+
+} // namespace
+
+namespace {
+
+using WebPortTaken = support::StoppedSystem;
+
+TEST_F(WebPortTaken, APortThatAnotherProgramHoldsIsLoggedOnceAndTheSystemRuns) {
+    const int nHolder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(WebPort());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(nHolder, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(nHolder, 1), 0);
+
+    StartSystem();
+    const std::string sLine =
+        "The web interface cannot listen on 127.0.0.1:" + std::to_string(WebPort());
+    EXPECT_TRUE(WaitForServerLog(sLine));
+    EXPECT_EQ(Server().LockTracking()->devices[0].eClass, vr::TrackedDeviceClass_HMD);
+    EXPECT_EQ(StopServer(), 0);
+    const std::string sLog = support::ReadFile(LogPath("trackhub.txt"));
+    size_t unCount = 0;
+    for (size_t unAt = sLog.find(sLine); unAt != std::string::npos;
+         unAt = sLog.find(sLine, unAt + 1))
+        ++unCount;
+    EXPECT_EQ(unCount, 1u);
+    close(nHolder);
+}
+
+TEST_F(WebSystem, TheServerStopsWithWebSocketsOpen) {
+    auto pPage = OpenSocket();
+    auto pConsole = OpenSocket("/console");
+    ASSERT_TRUE(pPage && pConsole);
+    ASSERT_EQ(RegisterMailbox(*pPage, "web_test/page"), vr::VRMailboxError_None);
+    EXPECT_EQ(StopServer(), 0);
+    EXPECT_FALSE(pPage->Receive(support::k_patience));
+    EXPECT_TRUE(pPage->IsClosed());
 }
 
 } // namespace

@@ -5,10 +5,6 @@
 
 namespace support {
 
-WebSystem::WebSystem() {
-    SetSetting("lumetra", "webInterfacePort", Json::Value(int32_t(Port())));
-}
-
 std::string WebSystem::Secret() const {
     CReadOnlySharedBlock<WebServerState_t> state;
     if (!state.Init())

@@ -11,9 +11,7 @@ namespace support {
 /// A running system whose web interface listens on a port of its own.
 class WebSystem : public RunningSystem {
 protected:
-    WebSystem();
-
-    uint16_t Port() const { return m_port.Get(); }
+    uint16_t Port() const { return WebPort(); }
     std::string Host() const { return "127.0.0.1:" + std::to_string(Port()); }
 
     /// The web helper's secret, in decimal.
@@ -34,9 +32,6 @@ protected:
     static int32_t RegisterMailbox(CWebSocketClient& socket, const std::string& sName);
     static void SendToMailbox(CWebSocketClient& socket, const std::string& sDestination,
                               const Json::Value& message, const std::string& sFrom = {});
-
-private:
-    CReservedPort m_port;
 };
 
 } // namespace support
