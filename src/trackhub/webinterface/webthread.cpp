@@ -130,6 +130,9 @@ bool CWebThread::Start(uint16_t unPort, uint64_t ulSecret) {
         "32",
         "request_timeout_ms",
         "10000",
+        // Small frames go at once: Nagle's wait would meet the peer's delayed acknowledgement.
+        "tcp_nodelay",
+        "1",
         // A WebSocket stays open as long as its peer: a quiet page is no dead one.
         "websocket_timeout_ms",
         "86400000",
