@@ -285,3 +285,25 @@ TEST_F(WebSystem, TheServerStopsWithWebSocketsOpen) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WebSystem, AnExternalRootIsServedWhileItsProcessIsConnected) {
+    support::WriteFile(TempPath("pages/extra/page.html"), "extra");
+    ASSERT_EQ(Get("/extra/page.html").nStatus, 404);
+    {
+        support::CServerConnection client;
+        ASSERT_EQ(client.Connect(vr::VRApplication_Utility), vr::VRInitError_None);
+        CVRMsg_RegisterExternalWebRoot request;
+        request.set_root_path(TempPath("pages"));
+        EXPECT_TRUE(client.Request<VRMsg_RegisterExternalWebRoot>(request).loaded());
+        const support::HttpResponse_t page = Get("/extra/page.html");
+        EXPECT_EQ(page.nStatus, 200);
+        EXPECT_EQ(page.sBody, "extra");
+        // The runtime's own pages come first.
+        EXPECT_EQ(Get("/index.html").nStatus, 200);
+    }
+    EXPECT_TRUE(support::WaitFor([&] { return Get("/extra/page.html").nStatus == 404; }));
+}
+
+} // namespace
