@@ -1,3 +1,4 @@
+#include "support/system/recordinghttpserver.h"
 #include "support/system/runningsystem.h"
 #include "vrcommon/sharedstate/webserverstate.h"
 
@@ -14,9 +15,10 @@ protected:
         StartSystem();
     }
 
-    static int Curl(const std::string& sArguments) {
-        const std::string sCommand = "curl -s -o /dev/null -w '%{http_code}' " + sArguments +
-                                     " http://127.0.0.1:27062/index.html";
+    static int Curl(const std::string& sArguments,
+                    const std::string& sUrl = "http://127.0.0.1:27062/index.html") {
+        const std::string sCommand =
+            "curl -s -o /dev/null -w '%{http_code}' " + sArguments + " " + sUrl;
         FILE* pOutput = popen(sCommand.c_str(), "r");
         if (!pOutput)
             return 0;
@@ -43,6 +45,16 @@ TEST_F(DefaultWebPort, CurlIsServedOnlyWithTheRightHeaders) {
     };
     for (const auto& [sArguments, nStatus] : cases)
         EXPECT_EQ(Curl(sArguments), nStatus) << sArguments;
+}
+
+TEST_F(DefaultWebPort, APageOfAnotherLoopbackPortIsRefused) {
+    const support::CRecordingHttpServer other("<html></html>");
+    EXPECT_EQ(Curl("", other.Origin() + "/page.html"), 200);
+    ASSERT_EQ(other.GetRequests().size(), 1u);
+    EXPECT_EQ(other.GetRequests()[0].sPath, "/page.html");
+    EXPECT_EQ(Curl("-H 'Origin: " + other.Origin() + "'"), 403);
+    EXPECT_TRUE(
+        WaitForServerLog("Refused GET /index.html: the Origin is not a page of this server"));
 }
 
 } // namespace
