@@ -1,12 +1,14 @@
+#include "quarn_api64/weblink/loopback.h"
+
 #include "quarn_api64/weblink/websocketclient.h"
 #include "support/figure.h"
 #include "support/processes.h"
 #include "support/system/reservedport.h"
 #include "support/system/serverconnection.h"
 #include "vrcore/json.h"
-
-#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,22 +44,16 @@ private:
     std::optional<CServerConnection> m_connection; ///< Keeps it from ending as idle.
 };
 
-int ConnectLoopback(uint16_t unPort) {
-    const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(unPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(nSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+int Connect(uint16_t unPort) {
+    const int nSocket = ConnectLoopback(unPort);
+    if (nSocket < 0)
         throw std::runtime_error("No connection");
-    const int nOn = 1;
-    setsockopt(nSocket, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof(nOn));
     return nSocket;
 }
 
 /// Sends the request on a connection of its own and reads the answer to its end.
 void FetchOnce(uint16_t unPort, const std::string& sRequest) {
-    const int nSocket = ConnectLoopback(unPort);
+    const int nSocket = Connect(unPort);
     send(nSocket, sRequest.data(), sRequest.size(), MSG_NOSIGNAL);
     char buffer[8192];
     size_t unTotal = 0;
@@ -72,13 +68,8 @@ void FetchOnce(uint16_t unPort, const std::string& sRequest) {
 class CBareHttpServer {
 public:
     explicit CBareHttpServer(std::string sAnswer) : m_sAnswer(std::move(sAnswer)) {
-        m_nListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(m_port.Get());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(m_nListener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ||
-            listen(m_nListener, 64))
+        m_nListener = ListenLoopback(m_port.Get(), 64);
+        if (m_nListener < 0)
             throw std::runtime_error("No bare server");
         m_thread = std::thread([this] { Serve(); });
     }
@@ -109,13 +100,8 @@ private:
 class CEchoServer {
 public:
     CEchoServer() {
-        m_nListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(m_port.Get());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(m_nListener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ||
-            listen(m_nListener, 1))
+        m_nListener = ListenLoopback(m_port.Get(), 1);
+        if (m_nListener < 0)
             throw std::runtime_error("No echo server");
         m_thread = std::thread([this] {
             const int nClient = accept4(m_nListener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -215,7 +201,7 @@ BENCH_FIGURE(web_mailbox_round_trip, 40) {
 
     // The floor: the same trip over loopback TCP to a thread that echoes.
     CEchoServer echo;
-    const int nBare = ConnectLoopback(echo.Port());
+    const int nBare = Connect(echo.Port());
     constexpr int k_nTrips = 20;
     const bench::Measurement_t measurement = bench::CompareTimes(
         [&] {

@@ -1,11 +1,10 @@
 #include "quarn_api64/weblink/websocketclient.h"
 
+#include "quarn_api64/weblink/loopback.h"
+
 #include "os/system.h"
 #include "vrcore/encoding.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,23 +14,6 @@
 #include <utility>
 
 namespace {
-
-int ConnectLoopback(uint16_t unPort) {
-    const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (nSocket < 0)
-        return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(unPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(nSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        close(nSocket);
-        return -1;
-    }
-    const int nOn = 1;
-    setsockopt(nSocket, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof(nOn));
-    return nSocket;
-}
 
 bool SendAll(int nSocket, std::string_view svData) {
     while (!svData.empty()) {

@@ -28,9 +28,6 @@ public:
     void StopServing();
     void Shutdown();
 
-    /// 0 while nothing listens.
-    uint16_t GetPort() const { return m_pThread ? m_pThread->GetPort() : 0; }
-
     // Any thread may call the rest.
     void RegisterHandlers(CConnectionThread& connection);
     void OnClientDisconnected(const ClientPtr& pClient) override;

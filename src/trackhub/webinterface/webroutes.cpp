@@ -105,7 +105,6 @@ Json::Value CWebRoutes::GetApplications() const {
         Json::Value& application = applications.append(Json::objectValue);
         application["app_key"] = sKey;
         application["name"] = info->manifest().name();
-        application["running"] = false;
         if (!info->manifest().image_path().empty())
             application["image_url"] = "/api/applications/image?app_key=" + UrlEncode(sKey);
     }

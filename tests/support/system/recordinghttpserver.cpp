@@ -1,9 +1,8 @@
 #include "support/system/recordinghttpserver.h"
 
+#include "quarn_api64/weblink/loopback.h"
 #include "vrcore/strings.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,13 +12,8 @@
 namespace support {
 
 CRecordingHttpServer::CRecordingHttpServer(std::string sPage) : m_sPage(std::move(sPage)) {
-    m_nListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(Port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(m_nListener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_nListener, 16) != 0)
+    m_nListener = ListenLoopback(Port(), 16);
+    if (m_nListener < 0)
         throw std::runtime_error("The recording server cannot listen");
     m_thread = std::thread(&CRecordingHttpServer::Serve, this);
 }

@@ -1,10 +1,9 @@
 #include "support/system/reservedport.h"
 
-#include <arpa/inet.h>
+#include "quarn_api64/weblink/loopback.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,15 +17,11 @@ constexpr uint16_t k_unFirstPort = 21000;
 constexpr uint16_t k_unPortCount = 6000;
 
 bool IsFree(uint16_t unPort) {
-    const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(unPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool bFree =
-        bind(nSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    const int nSocket = ListenLoopback(unPort, 1);
+    if (nSocket < 0)
+        return false;
     close(nSocket);
-    return bFree;
+    return true;
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "webclient.h"
 
+#include "quarn_api64/weblink/loopback.h"
 #include "support/waitfor.h"
 #include "vrcore/strings.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,15 +12,9 @@ namespace support {
 namespace {
 
 int ConnectTo(uint16_t unPort) {
-    const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(unPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(nSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        close(nSocket);
+    const int nSocket = ConnectLoopback(unPort);
+    if (nSocket < 0)
         return -1;
-    }
     // A server that never answers fails the test instead of holding it.
     const auto patience = std::chrono::duration_cast<std::chrono::seconds>(k_patience);
     const timeval timeout{.tv_sec = patience.count(), .tv_usec = 0};

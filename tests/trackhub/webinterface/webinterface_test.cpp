@@ -1,4 +1,5 @@
 #include "generated_proto/vr_session_messages.pb.h"
+#include "quarn_api64/weblink/loopback.h"
 #include "support/drivers/driversystem.h"
 #include "tandril/mailbox.h"
 #include "trackhub/webinterface/webconsoles.h"
@@ -9,9 +10,6 @@
 
 #include <gmock/gmock.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -251,13 +249,8 @@ namespace {
 using WebPortTaken = support::StoppedSystem;
 
 TEST_F(WebPortTaken, APortThatAnotherProgramHoldsIsLoggedOnceAndTheSystemRuns) {
-    const int nHolder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(WebPort());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(nHolder, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(nHolder, 1), 0);
+    const int nHolder = ListenLoopback(WebPort(), 1);
+    ASSERT_GE(nHolder, 0);
 
     StartSystem();
     const std::string sLine =

@@ -1,4 +1,4 @@
-#include "quarn_api64/weblink/storeweblink.h"
+#include "quarn_api64/weblink/store/storeweblink.h"
 
 namespace {
 
