@@ -172,6 +172,7 @@ std::optional<CWebSocketClient::Frame_t> CWebSocketClient::Receive(os::CDeadline
             Send(EOpcode::Pong, frame->sData);
             break;
         case EOpcode::Close:
+            Send(EOpcode::Close, {}); // The answer that lets the server end the connection.
             m_bClosedByServer = true;
             return std::nullopt;
         default:

@@ -19,6 +19,10 @@ bool CWebSocket::Send(int nOpcode, const void* pData, size_t unSize) {
            unSize == 0;
 }
 
+bool CWebSocket::SendClose() {
+    return Send(MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE, nullptr, 0);
+}
+
 void CWebSocket::MarkClosed() {
     const std::scoped_lock lock(m_mutex);
     m_pConnection = nullptr;

@@ -29,6 +29,8 @@ public:
     /// False once it is closed, or when the peer is gone.
     bool SendText(std::string_view svText);
     bool SendBinary(std::span<const uint8_t> bytes);
+    /// Asks the peer to close; its answer ends the connection.
+    bool SendClose();
 
     void MarkClosed();
 

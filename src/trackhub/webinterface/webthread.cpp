@@ -166,6 +166,13 @@ bool CWebThread::Start(uint16_t unPort, uint64_t ulSecret) {
 void CWebThread::Stop() {
     if (!m_pContext)
         return;
+    // A peer that answers the close ends its connection at once; the server's threads would
+    // otherwise notice the stop only at their next look, seconds later.
+    {
+        const std::scoped_lock lock(m_socketMutex);
+        for (const auto& [pConnection, pSocket] : m_sockets)
+            pSocket->SendClose();
+    }
     // No frame comes after this, and every connection's close has been handled.
     mg_stop(std::exchange(m_pContext, nullptr));
     m_bStopping = true;
