@@ -1,8 +1,12 @@
 #include "quarn_api64/weblink/store/storeweblink.h"
 #include "tandril/mailbox.h"
 #include "vrcore/encoding.h"
+#include "vrcore/files.h"
 #include "vrcore/json.h"
 #include "websystem.h"
+
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -156,6 +160,77 @@ TEST_F(StoreClientChannel, GamepadMessagesPassBetweenTheStoreClientAndTheMailbox
     ASSERT_TRUE(message.ParseFromString(received->sBody));
     EXPECT_EQ(message.header(), "");
     EXPECT_EQ(message.payload(), std::string("\x00\x01", 2));
+}
+
+/// The system hears a sound server of its own, with a null speaker and microphone.
+class StoreClientChannelWithSound : public StoreClientChannel {
+protected:
+    StoreClientChannelWithSound() {
+        SetVariable("PULSE_SERVER", "unix:" + TempPath("pulse"));
+        // Only CI installs it (scripts/packages-ci.txt): on a desktop it can displace the user's.
+        if (!FileExists("/usr/bin/pulseaudio"))
+            return;
+        m_sound.emplace(support::StartProgram(
+            {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+             "--log-target=null", "-L", "module-null-sink sink_name=speakers", "-L",
+             "module-null-source source_name=microphone", "-L",
+             "module-native-protocol-unix auth-anonymous=1 socket=" + TempPath("pulse")}));
+    }
+
+    void SetUp() override {
+        if (!m_sound)
+            GTEST_SKIP() << "pulseaudio is not installed";
+        StoreClientChannel::SetUp();
+    }
+
+    /// Until a notification says what the condition wants.
+    static bool
+    WaitForAudio(CStoreWebLink& link,
+                 const std::function<bool(const CLumetra_AudioSettings_Settings&)>& wanted) {
+        const os::CDeadline deadline(support::k_patience);
+        while (link.WaitFor(k_ELumetraMsg_AudioSettings_SettingsChanged_Notification, deadline)) {
+            if (wanted(*link.GetAudioSettings()))
+                return true;
+        }
+        return false;
+    }
+
+    std::optional<support::CChildProcess> m_sound;
+};
+
+TEST_F(StoreClientChannelWithSound, AudioChangesComeBackAsNotifications) {
+    auto pLink = ConnectStore();
+    ASSERT_TRUE(pLink);
+    ASSERT_TRUE(pLink->Send(k_ELumetraMsg_AudioSettings_RegisterForSettings_Request,
+                            CLumetra_AudioSettings_RegisterForSettings_Request()));
+    // A null sink starts at full volume, once the server has found it.
+    ASSERT_TRUE(WaitForAudio(*pLink, [](const auto& settings) {
+        return settings.playback().volume() == 1.0f && !settings.playback().muted();
+    }));
+
+    struct Change_t {
+        std::optional<float> volume;
+        std::optional<bool> muted;
+        float flWantedVolume;
+        bool bWantedMuted;
+    };
+    // What a request leaves out stays as it was.
+    const Change_t changes[] = {{0.25f, std::nullopt, 0.25f, false},
+                                {std::nullopt, true, 0.25f, true},
+                                {0.5f, false, 0.5f, false}};
+    for (const Change_t& change : changes) {
+        CLumetra_AudioSettings_ChangeSettings_Request request;
+        auto& playback = *request.mutable_settings()->mutable_playback();
+        if (change.volume)
+            playback.set_volume(*change.volume);
+        if (change.muted)
+            playback.set_muted(*change.muted);
+        ASSERT_TRUE(pLink->Send(k_ELumetraMsg_AudioSettings_ChangeSettings_Request, request));
+        EXPECT_TRUE(WaitForAudio(*pLink, [&](const auto& settings) {
+            return std::abs(settings.playback().volume() - change.flWantedVolume) < 0.01f &&
+                   settings.playback().muted() == change.bWantedMuted;
+        })) << change.flWantedVolume;
+    }
 }
 
 } // namespace
