@@ -170,27 +170,32 @@ struct COffscreenPainter::Members_t {
             return;
         lastFrame = Clock_t::now();
         CopyDamage(pSurface);
+        ++statistics.ulFramesCopied;
         cairo_region_destroy(pDamage);
         pDamage = cairo_region_create();
 
-        vr::IVROverlay* pOverlays = vr::VROverlay();
-        if (!pOverlays)
-            return;
-        const vr::Texture_t texture{pTexture.Get(), vr::TextureType_DirectX, vr::ColorSpace_Auto};
-        const vr::EVROverlayError eError = pOverlays->SetOverlayTexture(params.ulOverlay, &texture);
-        params.pDevice->GetImmediateContext().Flush();
-        if (eError != vr::VROverlayError_None) {
-            LogInfo("Got SetOverlayTexture failure (%s)\n",
-                    pOverlays->GetOverlayErrorNameFromEnum(eError));
-            return;
-        }
-        ++statistics.ulFramesSent;
+        GiveTextureToOverlay();
         if (params.nWidth != nReportedWidth || params.nHeight != nReportedHeight) {
             nReportedWidth = params.nWidth;
             nReportedHeight = params.nHeight;
             if (params.onBrowserSize)
                 params.onBrowserSize(params.nWidth, params.nHeight);
         }
+    }
+
+    void GiveTextureToOverlay() {
+        vr::IVROverlay* pOverlays = vr::VROverlay();
+        if (pOverlays && params.ulOverlay != vr::k_ulOverlayHandleInvalid) {
+            const vr::Texture_t texture{pTexture.Get(), vr::TextureType_DirectX,
+                                        vr::ColorSpace_Auto};
+            if (const vr::EVROverlayError eError =
+                    pOverlays->SetOverlayTexture(params.ulOverlay, &texture))
+                LogInfo("Got SetOverlayTexture failure (%s)\n",
+                        pOverlays->GetOverlayErrorNameFromEnum(eError));
+            else
+                ++statistics.ulFramesSent;
+        }
+        params.pDevice->GetImmediateContext().Flush();
     }
 
     void OnLoadChanged(WebKitLoadEvent eEvent) {
