@@ -205,15 +205,15 @@ void COverlayInput::SetBrowserFocus(bool bFocus) {
     }
     if (!m_pView)
         return;
-    if (GtkWidget* pWindow = gtk_widget_get_toplevel(m_pView); gtk_widget_is_toplevel(pWindow)) {
-        if (bFocus)
-            gtk_widget_grab_focus(m_pView);
+    // The view itself hears of it: the off-screen window has no window manager to activate it.
+    if (bFocus)
+        gtk_widget_grab_focus(m_pView);
+    if (GdkWindow* pGdkWindow = gtk_widget_get_window(m_pView)) {
         GdkEvent* pEvent = gdk_event_new(GDK_FOCUS_CHANGE);
-        if (GdkWindow* pGdkWindow = gtk_widget_get_window(pWindow))
-            pEvent->focus_change.window = GDK_WINDOW(g_object_ref(pGdkWindow));
+        pEvent->focus_change.window = GDK_WINDOW(g_object_ref(pGdkWindow));
         pEvent->focus_change.send_event = TRUE;
         pEvent->focus_change.in = bFocus;
-        gtk_widget_send_focus_change(pWindow, pEvent);
+        gtk_widget_send_focus_change(m_pView, pEvent);
         gdk_event_free(pEvent);
     }
     if (m_callbacks.focusChanged)
