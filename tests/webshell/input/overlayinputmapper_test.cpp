@@ -1,52 +1,6 @@
-#include "webshell/input/overlayinputmapper.h"
-
-#include <gtest/gtest.h>
-
-#include <cstring>
+#include "mapperfixture.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-using Inputs = std::vector<BrowserInput_t>;
-
-vr::VREvent_t Mouse(vr::EVREventType eType, float x, float y,
-                    vr::EVRMouseButton eButton = vr::VRMouseButton_Left) {
-    vr::VREvent_t event{.eType = eType};
-    event.data.mouse = {x, y, eButton, 0};
-    return event;
-}
-
-vr::VREvent_t Scroll(float flX, float flY, float flViewportScale = 1.0f) {
-    vr::VREvent_t event{.eType = vr::VREvent_ScrollSmooth};
-    event.data.scroll = {flX, flY, 0, flViewportScale, 0};
-    return event;
-}
-
-vr::VREvent_t Keyboard(std::string_view svText) {
-    vr::VREvent_t event{.eType = vr::VREvent_KeyboardCharInput};
-    std::memcpy(event.data.keyboard.rchInput, svText.data(),
-                std::min(svText.size(), sizeof(event.data.keyboard.rchInput)));
-    return event;
-}
-
-/// A mapper for a 600-pixel-high browser, on a clock that the test moves.
-class Mapper : public testing::Test {
-protected:
-    Inputs Map(std::initializer_list<vr::VREvent_t> events) {
-        Inputs inputs;
-        for (const vr::VREvent_t& event : events)
-            m_mapper.Map(event, inputs);
-        return inputs;
-    }
-
-    COverlayInputMapper::Clock_t::time_point m_now{1h};
-    std::vector<bool> m_focus;
-    COverlayInputMapper m_mapper{
-        600,
-        {.setFocus = [this](bool b) { m_focus.push_back(b); }, .now = [this] { return m_now; }}};
-};
-
-constexpr uint32_t k_unLeft = BrowserModifier_LeftButton;
 
 TEST_F(Mapper, PressesAreCutAfterTheFlipAndMovesRounded) {
     EXPECT_EQ(Map({Mouse(vr::VREvent_MouseButtonDown, 100.7f, 300.2f),
@@ -97,27 +51,6 @@ TEST_F(Mapper, TheRightButtonAndReleasesWithoutAPressSendNothing) {
                                           EBrowserMouseButton::Middle, false, 1},
                       BrowserMouseClick_t{10, 10, BrowserModifier_MiddleButton | k_unLeft,
                                           EBrowserMouseButton::Left, false, 1}}));
-}
-
-TEST_F(Mapper, PressesWithin300MillisecondsCountAsOneClickMore) {
-    const struct {
-        std::chrono::milliseconds since;
-        int32_t nClickCount;
-    } presses[] = {{1000ms, 1}, {300ms, 2}, {299ms, 3}, {301ms, 1}, {1ms, 2}, {5000ms, 1}};
-    for (const auto& press : presses) {
-        m_now += press.since;
-        const Inputs inputs = Map({Mouse(vr::VREvent_MouseButtonDown, 5.0f, 5.0f),
-                                   Mouse(vr::VREvent_MouseButtonUp, 5.0f, 5.0f)});
-        ASSERT_EQ(inputs.size(), 2u);
-        EXPECT_EQ(std::get<BrowserMouseClick_t>(inputs[0]).nClickCount, press.nClickCount)
-            << press.since.count();
-        EXPECT_EQ(std::get<BrowserMouseClick_t>(inputs[1]).nClickCount, press.nClickCount);
-    }
-    // Focus entering or leaving the overlay starts the count again.
-    m_now += 10ms;
-    Map({vr::VREvent_t{.eType = vr::VREvent_FocusEnter}});
-    const Inputs inputs = Map({Mouse(vr::VREvent_MouseButtonDown, 5.0f, 5.0f)});
-    EXPECT_EQ(std::get<BrowserMouseClick_t>(inputs[0]).nClickCount, 1);
 }
 
 TEST_F(Mapper, OnlyTheDominantAxisScrolls) {

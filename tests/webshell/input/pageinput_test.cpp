@@ -1,10 +1,9 @@
+#include "overlayevents.h"
 #include "webshell/input/overlayinput.h"
 
 #include "webshell/paint/offscreenpage/offscreenpage.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace {
 
@@ -27,19 +26,6 @@ const field = document.getElementById("field");
 field.addEventListener("input", () => Report(`value ${field.value}`));
 Report("ready");
 </script></body>)html";
-
-vr::VREvent_t Mouse(vr::EVREventType eType, float x, float y,
-                    vr::EVRMouseButton eButton = vr::VRMouseButton_Left) {
-    vr::VREvent_t event{.eType = eType};
-    event.data.mouse = {x, y, eButton, 0};
-    return event;
-}
-
-vr::VREvent_t Keyboard(std::string_view svText) {
-    vr::VREvent_t event{.eType = vr::VREvent_KeyboardCharInput};
-    std::memcpy(event.data.keyboard.rchInput, svText.data(), svText.size());
-    return event;
-}
 
 /// A 600-pixel-high page with its overlay's input.
 class PageInput : public testing::Test {
