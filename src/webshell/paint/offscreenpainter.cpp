@@ -268,6 +268,10 @@ COffscreenPainter::COffscreenPainter(Params_t params) : m_p(std::make_unique<Mem
     WebKitWebView* pView = m.params.pView;
     const GdkRGBA transparent{0, 0, 0, 0};
     webkit_web_view_set_background_color(pView, &transparent);
+    // Composited painting damages the whole view for every change; painting in software damages
+    // what changed, which is all that then needs copying.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(pView),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_widget_set_size_request(GTK_WIDGET(pView), m.params.nWidth, m.params.nHeight);
     gtk_container_add(GTK_CONTAINER(m.pWindow), GTK_WIDGET(pView));
     m.viewSignals.push_back(

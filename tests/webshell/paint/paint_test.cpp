@@ -38,10 +38,12 @@ TEST(OffscreenPainter, PaintsThePagePremultipliedOverTransparencyIntoTheOverlayT
     // Upright: the marker is in the first rows of the texture, not the last.
     EXPECT_TRUE(page.ReadTexture().At(4, 236) == k_transparent);
 
-    // A change after the load arrives too, and the size is reported only once.
+    // A change after the load arrives too, copied alone, and the size is reported only once.
+    const uint64_t ulCopiedBefore = page.GetPainter().GetStatistics().ulPixelsCopied;
     page.RunScript("document.getElementById('marker').style.background = '#00ff00'");
     EXPECT_TRUE(page.RunUntil([&] { return page.ReadTexture().At(4, 4) == support::k_green; }));
     EXPECT_GE(page.GetPainter().GetStatistics().ulFramesCopied, 2u);
+    EXPECT_LE(page.GetPainter().GetStatistics().ulPixelsCopied - ulCopiedBefore, 16u * 16u * 4u);
     EXPECT_EQ(page.GetBrowserSizes(), (std::vector<std::pair<int32_t, int32_t>>{{320, 240}}));
 }
 
