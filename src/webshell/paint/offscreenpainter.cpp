@@ -280,6 +280,16 @@ COffscreenPainter::COffscreenPainter(Params_t params) : m_p(std::make_unique<Mem
                              static_cast<Members_t*>(pSelf)->OnLoadChanged(eEvent);
                          }),
                          &m));
+    // An open select list would be a pop-up window of its own, which nothing shows in the headset
+    // and whose pointer grab an off-screen window cannot take: it closes at once.
+    m.viewSignals.push_back(
+        g_signal_connect(pView, "show-option-menu",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitOptionMenu* pMenu, GdkEvent*,
+                                        GdkRectangle*, gpointer) -> gboolean {
+                             webkit_option_menu_close(pMenu);
+                             return TRUE;
+                         }),
+                         nullptr));
     m.viewSignals.push_back(g_signal_connect(
         pView, "notify::favicon", G_CALLBACK(+[](WebKitWebView*, GParamSpec*, gpointer pSelf) {
             static_cast<Members_t*>(pSelf)->OnFaviconChanged();
