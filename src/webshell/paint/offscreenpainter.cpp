@@ -280,6 +280,14 @@ COffscreenPainter::COffscreenPainter(Params_t params) : m_p(std::make_unique<Mem
                              static_cast<Members_t*>(pSelf)->OnLoadChanged(eEvent);
                          }),
                          &m));
+    // A drag would start the desktop's drag and drop, which takes the pointer from the page until
+    // a drop that never comes: the press and the release of a laser click must both reach it.
+    WebKitUserStyleSheet* pNoDrag = webkit_user_style_sheet_new(
+        "* { -webkit-user-drag: none !important; }", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(pView),
+                                                pNoDrag);
+    webkit_user_style_sheet_unref(pNoDrag);
     // An open select list would be a pop-up window of its own, which nothing shows in the headset
     // and whose pointer grab an off-screen window cannot take: it closes at once.
     m.viewSignals.push_back(

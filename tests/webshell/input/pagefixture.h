@@ -15,6 +15,7 @@ inline constexpr char k_pchPage[] = R"html(<!doctype html>
 <input id="field" style="position: absolute; left: 0; top: 500px; width: 200px; height: 40px">
 <select id="choice" style="position: absolute; left: 250px; top: 0; width: 100px; height: 30px">
 <option>one</option><option>two</option></select>
+<a id="link" href="#moved" style="position: absolute; left: 0; top: 200px; font-size: 30px">a link to drag</a>
 <script>
 const seen = [];
 function Report(text) { seen.push(text); document.title = seen.join(";"); }
