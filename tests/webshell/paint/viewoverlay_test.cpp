@@ -1,9 +1,7 @@
 #include "webshell/paint/viewoverlay.h"
 
-#include "support/ipc/scriptedcompositor.h"
 #include "support/logcapture.h"
-#include "system/clientlibrary/clientfixture.h"
-#include "vrcommon/sharedstate/systemlayerstate.h"
+#include "system/overlayclient/overlayclientfixture.h"
 #include "vrcore/json.h"
 
 using namespace vr;
@@ -17,22 +15,7 @@ Json::Value Configuration(std::string_view svJson) {
 }
 
 /// The test's process is the web helper, and plays the compositor too.
-class ViewOverlays : public ClientLibrary {
-protected:
-    ~ViewOverlays() override { VR_ShutdownInternal(); }
-
-    void SetUp() override {
-        StartSystem();
-        m_compositor.emplace();
-        ASSERT_TRUE(m_layer.Init());
-        SystemLayerState_Initialize(*m_layer.Lock());
-        ASSERT_EQ(Init(VRApplication_Overlay), VRInitError_None);
-        ASSERT_TRUE(VROverlay());
-    }
-
-    std::optional<support::CScriptedCompositor> m_compositor;
-    CSharedBlock<SystemLayerSharedState_t> m_layer;
-};
+using ViewOverlays = OverlayClient;
 
 TEST_F(ViewOverlays, AViewOverlayTakesBrowserPixelsAndIsFoundAgainByItsKey) {
     support::CLogCapture log;
