@@ -17,6 +17,12 @@ TEST_F(PageInput, ALaserClickReachesTheDomWhereItWasAimed) {
     EXPECT_TRUE(Expect("mousedown 20,499 0 1;mouseup 170,499 0 1"));
 }
 
+TEST_F(PageInput, ScrollingTurnsTheWheelOnItsDominantAxis) {
+    Send({Mouse(vr::VREvent_MouseMove, 100.0f, 100.0f), Scroll(0.5f, 0.2f), Scroll(0.0f, 0.5f),
+          Scroll(-0.1f, -0.4f)});
+    EXPECT_TRUE(Expect("mousemove 100,499;wheel 1,0;wheel 0,-1;wheel 0,1"));
+}
+
 TEST_F(PageInput, TypedTextEditsTheFocusedField) {
     Send({Mouse(vr::VREvent_MouseButtonDown, 50.0f, 80.0f),
           Mouse(vr::VREvent_MouseButtonUp, 50.0f, 80.0f)});
