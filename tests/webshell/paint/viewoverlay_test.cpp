@@ -1,3 +1,4 @@
+#include "webshell/paint/paintdevice.h"
 #include "webshell/paint/viewoverlay.h"
 
 #include "support/logcapture.h"
@@ -87,6 +88,18 @@ TEST_F(ViewOverlays, ADashboardViewHasAThumbnailThatItFindsAgain) {
     VROverlayHandle_t ulFound = 0;
     EXPECT_EQ(VROverlay()->FindOverlay("system.webshell.dash", &ulFound),
               VROverlayError_UnknownOverlay);
+}
+
+TEST_F(ViewOverlays, AViewPaintsOnTheHeadsetsAdapter) {
+    support::CLogCapture log;
+    uint64_t ulLuid = 0;
+    VRSystem()->GetOutputDevice(&ulLuid, TextureType_DirectX);
+    ASSERT_NE(ulLuid, 0u);
+    const gpu::CRef<gpu::IDevice> pDevice = CreateViewPaintDevice();
+    ASSERT_TRUE(pDevice);
+    EXPECT_EQ(pDevice->GetAdapter().ulLuid, ulLuid);
+    EXPECT_TRUE(log.Contains("InitD3DDevice, found adapter by luid " + std::to_string(ulLuid)));
+    EXPECT_TRUE(log.Contains("InitD3DDevice: Success"));
 }
 
 } // namespace
