@@ -59,7 +59,6 @@ struct COffscreenPainter::Members_t {
     int32_t nReportedWidth = 0;
     int32_t nReportedHeight = 0;
     gpu::CRef<gpu::ITexture> pTexture;
-    bool bLoggedNoDevice = false;
     Statistics_t statistics;
 
     ~Members_t() {
@@ -108,9 +107,7 @@ struct COffscreenPainter::Members_t {
         if (pTexture)
             return true;
         if (!params.pDevice) {
-            if (!bLoggedNoDevice)
-                LogInfo("OnAcceleratedPaint error, no valid d3d11 device");
-            bLoggedNoDevice = true;
+            LogInfo("OnAcceleratedPaint error, no valid d3d11 device");
             return false;
         }
         pTexture = params.pDevice->CreateTexture({.unWidth = static_cast<uint32_t>(params.nWidth),
