@@ -9,9 +9,16 @@
 // checks the type with g_variant_is_of_type before it reads the arguments, and ignores a message
 // whose type differs.
 
+#include <cstdint>
 #include <string_view>
 
 namespace webmessages {
+
+/// A view's row in VRWebHelperState_t carries the view's page id as its browser id: the browser
+/// takes webkit_web_view_get_page_id, the web process webkit_web_page_get_id, both cut to this.
+inline int32_t BrowserIdFromPageId(uint64_t ulPageId) {
+    return static_cast<int32_t>(ulPageId & 0x7fffffff);
+}
 
 struct MessageKind_t {
     std::string_view name;
