@@ -49,8 +49,8 @@ JSObjectRef V8ValueFromTRS(JSContextRef ctx, const HmdVector3_t& translation,
 }
 
 JSObjectRef V8ValueFromMatrix34(JSContextRef ctx, const HmdMatrix34_t& matrix) {
-    const HmdVector3_t scale{{ColumnLength(matrix, 0), ColumnLength(matrix, 1),
-                              ColumnLength(matrix, 2)}};
+    const HmdVector3_t scale{
+        {ColumnLength(matrix, 0), ColumnLength(matrix, 1), ColumnLength(matrix, 2)}};
     HmdMatrix34_t rotation = matrix;
     for (int nRow = 0; nRow < 3; ++nRow) {
         for (int nColumn = 0; nColumn < 3; ++nColumn)

@@ -40,8 +40,8 @@ public:
     CProtectedValue() = default;
     CProtectedValue(JSContextRef ctx, JSValueRef value);
     CProtectedValue(CProtectedValue&& other) noexcept
-        : m_ctx(std::exchange(other.m_ctx, nullptr)), m_value(std::exchange(other.m_value, nullptr)) {
-    }
+        : m_ctx(std::exchange(other.m_ctx, nullptr)),
+          m_value(std::exchange(other.m_value, nullptr)) {}
     CProtectedValue& operator=(CProtectedValue&& other) noexcept;
     ~CProtectedValue() { Reset(); }
 
@@ -60,7 +60,8 @@ private:
 class CContextRef {
 public:
     CContextRef() = default;
-    explicit CContextRef(JSGlobalContextRef ctx) : m_ctx(ctx ? JSGlobalContextRetain(ctx) : nullptr) {}
+    explicit CContextRef(JSGlobalContextRef ctx)
+        : m_ctx(ctx ? JSGlobalContextRetain(ctx) : nullptr) {}
     CContextRef(const CContextRef& other) : CContextRef(other.m_ctx) {}
     CContextRef& operator=(const CContextRef& other) {
         CContextRef copy(other);

@@ -12,8 +12,8 @@ JSClassRef UnregisterClass() {
         definition.finalize = [](JSObjectRef object) {
             delete static_cast<std::pair<ECallbackType, int32_t>*>(JSObjectGetPrivate(object));
         };
-        definition.callAsFunction = [](JSContextRef ctx, JSObjectRef function, JSObjectRef,
-                                       size_t, const JSValueRef[], JSValueRef*) -> JSValueRef {
+        definition.callAsFunction = [](JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t,
+                                       const JSValueRef[], JSValueRef*) -> JSValueRef {
             if (const auto* pRegistration =
                     static_cast<std::pair<ECallbackType, int32_t>*>(JSObjectGetPrivate(function)))
                 CWebShellRendererHandler::Get().Callbacks().QueueUnregistration(

@@ -71,7 +71,8 @@ JSValueRef Uint(JSContextRef ctx, uint32_t unValue) {
 
 std::string DevicePath(TrackedDeviceIndex_t unDevice) {
     const CPropertyAccessor properties(vr_internal::VRProperties());
-    const PropertyContainerHandle_t ulContainer = properties.TrackedDeviceToPropertyContainer(unDevice);
+    const PropertyContainerHandle_t ulContainer =
+        properties.TrackedDeviceToPropertyContainer(unDevice);
     ETrackedPropertyError eError = TrackedProp_Success;
     const CPathAccessor paths(vr_internal::VRPaths());
     auto ulPath = paths.Get<uint64_t>(ulContainer, "/best_alias_path", &eError);
@@ -141,7 +142,8 @@ void CWebShellRendererHandler::ProcessEventCallbacks() {
         FireCallbacksWithCurrentValue(ECallbackType_HmdCameraStateChanged);
 }
 
-void CWebShellRendererHandler::ProcessEvent(const VREvent_t& event, VROverlayHandle_t ulEventOverlay,
+void CWebShellRendererHandler::ProcessEvent(const VREvent_t& event,
+                                            VROverlayHandle_t ulEventOverlay,
                                             FrameEventNotes_t& notes) {
     for (const EventCallback_t& simple : k_simpleEvents) {
         if (simple.eEvent != event.eType)

@@ -45,8 +45,8 @@ bool CWebShellRendererHandler::IsWebInterfacePage(WebKitWebPage* pPage, WebKitFr
     // Only the web interface's own pages may reach the runtime; a page from anywhere else, even
     // one shown in a view, could otherwise shut the machine down or start programs. A frame
     // inside such a page is judged by the page, and gets an empty object.
-    const char* pchUri =
-        webkit_frame_is_main_frame(pFrame) ? webkit_frame_get_uri(pFrame) : webkit_web_page_get_uri(pPage);
+    const char* pchUri = webkit_frame_is_main_frame(pFrame) ? webkit_frame_get_uri(pFrame)
+                                                            : webkit_web_page_get_uri(pPage);
     const std::string sOrigin = OriginOf(pchUri ? pchUri : "");
     const std::string sPort = std::to_string(m_unWebInterfacePort);
     return sOrigin == "http://127.0.0.1:" + sPort || sOrigin == "http://localhost:" + sPort;
@@ -78,7 +78,8 @@ bool CWebShellRendererHandler::ConnectToRuntime() {
         return true;
     }
     if (const EVRInitError eError = webshell::InitVRAndLogging("webshell_" + m_sViewName)) {
-        LogWithLevel(LogLevel_Error, "Failed to initialize VR for CEF renderer process. (Error: %s)\n",
+        LogWithLevel(LogLevel_Error,
+                     "Failed to initialize VR for CEF renderer process. (Error: %s)\n",
                      VR_GetVRInitErrorAsSymbol(eError));
         return false;
     }
@@ -100,8 +101,7 @@ void CWebShellRendererHandler::LearnEnvironment() {
             pInternal->RegisterLocalOverlay(m_ulOverlayHandle, false);
     }
     ISceneMixer* pCompositor = SceneMixer();
-    m_nLastTrackingSpace =
-        pCompositor ? pCompositor->GetPoseSpace() : TrackingUniverseStanding;
+    m_nLastTrackingSpace = pCompositor ? pCompositor->GetPoseSpace() : TrackingUniverseStanding;
 }
 
 void CWebShellRendererHandler::OnPageCreated(WebKitWebPage* pPage) {
@@ -112,7 +112,9 @@ void CWebShellRendererHandler::OnPageCreated(WebKitWebPage* pPage) {
                      nullptr);
     g_object_weak_ref(
         G_OBJECT(pPage),
-        +[](gpointer, GObject* pPage) { Get().OnPageGone(reinterpret_cast<WebKitWebPage*>(pPage)); },
+        +[](gpointer, GObject* pPage) {
+            Get().OnPageGone(reinterpret_cast<WebKitWebPage*>(pPage));
+        },
         nullptr);
 }
 
@@ -138,7 +140,9 @@ void CWebShellRendererHandler::OnContextCreated(WebKitWebPage* pPage, WebKitFram
         ContextRecord_t{pPage, pFrame, ulFrameId, js::CContextRef(ctx), {}, {}});
     g_object_weak_ref(
         G_OBJECT(pFrame),
-        +[](gpointer, GObject* pFrame) { Get().OnFrameGone(reinterpret_cast<WebKitFrame*>(pFrame)); },
+        +[](gpointer, GObject* pFrame) {
+            Get().OnFrameGone(reinterpret_cast<WebKitFrame*>(pFrame));
+        },
         nullptr);
     ContextRecord_t& record = *m_records.emplace_back(std::move(pRecord));
     RegisterMethods();
@@ -161,8 +165,9 @@ void CWebShellRendererHandler::CreateQuarnObject(ContextRecord_t& record) {
 }
 
 void CWebShellRendererHandler::OnContextReleased(JSGlobalContextRef ctx) {
-    const auto it = std::find_if(m_records.begin(), m_records.end(),
-                                 [ctx](const auto& pRecord) { return pRecord->context.Get() == ctx; });
+    const auto it = std::find_if(m_records.begin(), m_records.end(), [ctx](const auto& pRecord) {
+        return pRecord->context.Get() == ctx;
+    });
     if (it == m_records.end())
         return;
     LogInfo("Closing context.\n");
@@ -209,8 +214,9 @@ void CWebShellRendererHandler::AddFunction(const char* pchName, bool bRequiresHM
                                            CJSFunctionGeneric::Body_t body) {
     if ((bRequiresHMD && !m_bHasHMD) || m_methods.contains(pchName))
         return;
-    m_methods.emplace(pchName, std::make_unique<CJSFunctionGeneric>(
-                                   pchName, bRequiresHMD, ParseArgTypes(svArgTypes), std::move(body)));
+    m_methods.emplace(pchName, std::make_unique<CJSFunctionGeneric>(pchName, bRequiresHMD,
+                                                                    ParseArgTypes(svArgTypes),
+                                                                    std::move(body)));
 }
 
 void CWebShellRendererHandler::AddUncheckedFunction(const char* pchName, bool bRequiresHMD,
@@ -258,8 +264,9 @@ void CWebShellRendererHandler::CallRegistration(const CallbackRegistration_t& re
         return;
     const std::vector<JSValueRef> arguments =
         makeArguments ? makeArguments(ctx) : std::vector<JSValueRef>{};
-    JSObjectCallAsFunction(ctx, registration.function.GetObject(), registration.thisObject.GetObject(),
-                           arguments.size(), arguments.data(), nullptr);
+    JSObjectCallAsFunction(ctx, registration.function.GetObject(),
+                           registration.thisObject.GetObject(), arguments.size(), arguments.data(),
+                           nullptr);
 }
 
 void CWebShellRendererHandler::FireCallbacks(ECallbackType eType,
