@@ -34,6 +34,18 @@ std::optional<double> GetNumber(JSContextRef ctx, JSObjectRef object, const char
 JSValueRef Evaluate(JSContextRef ctx, std::string_view svScript, std::string_view svSourceName,
                     int nLine);
 
+/// A class whose objects each own one T, deleted with the object; callable when given a call.
+template <class T>
+JSClassRef MakeOwningClass(const char* pchName, JSObjectCallAsFunctionCallback pfnCall = nullptr) {
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = pchName;
+    definition.finalize = [](JSObjectRef object) {
+        delete static_cast<T*>(JSObjectGetPrivate(object));
+    };
+    definition.callAsFunction = pfnCall;
+    return JSClassCreate(&definition);
+}
+
 /// A value kept from garbage collection while it is held.
 class CProtectedValue {
 public:
