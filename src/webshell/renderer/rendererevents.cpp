@@ -8,6 +8,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/log.h"
+#include "vrcore/tracing.h"
 
 #include <algorithm>
 #include <array>
@@ -84,6 +85,7 @@ std::string DevicePath(TrackedDeviceIndex_t unDevice) {
 } // namespace
 
 void CWebShellRendererHandler::ProcessPollingCallbacks() {
+    VR_TRACE_SCOPE("CWebShellRendererHandler::ProcessPollingCallbacks", "%s", "");
     if (ISceneMixer* pCompositor = SceneMixer()) {
         const int32_t nTrackingSpace = pCompositor->GetPoseSpace();
         if (nTrackingSpace != m_nLastTrackingSpace) {
@@ -110,6 +112,7 @@ void CWebShellRendererHandler::ProcessPollingCallbacks() {
 }
 
 void CWebShellRendererHandler::ProcessEventCallbacks() {
+    VR_TRACE_SCOPE("CWebShellRendererHandler::ProcessEventCallbacks", "%s", "");
     IVRSystem* pSystem = vr_internal::VRSystem();
     std::vector<IJavascriptFunction*> listeners;
     for (const auto& [sName, pFunction] : m_methods) {

@@ -6,6 +6,7 @@
 #include "vrcore/log.h"
 #include "vrcore/process.h"
 #include "vrcore/strings.h"
+#include "vrcore/tracing.h"
 #include "webshell/common/webmessages.h"
 #include "webshell/common/webshellinit.h"
 #include "webshell/renderer/bridgeobject.h"
@@ -307,6 +308,7 @@ gboolean CWebShellRendererHandler::RunSingleFrameThunk(gpointer pHandler) {
 }
 
 void CWebShellRendererHandler::RunSingleFrame() {
+    VR_TRACE_SCOPE("CWebShellRendererHandler::RunSingleFrame", "%s", "");
     if (vr_internal::VRSystem()) {
         ProcessPollingCallbacks();
         ProcessEventCallbacks();

@@ -4,6 +4,8 @@
 #include "tandril/overlay.h"
 #include "tandril/tandril_api.h"
 
+#include <fstream>
+
 using namespace support;
 using namespace vr;
 
@@ -40,6 +42,40 @@ TEST_F(BridgeFaults, AChangedOverlayListStampAloneFiresTheOverlayList) {
               VROverlayError_None);
     EXPECT_EQ(RunUntil("return window.lists > 0", "true"), "true") << sSettled;
     VR_ShutdownInternal();
+}
+
+/// The starts of the frame task, in nanoseconds, in the order it ran.
+std::vector<int64_t> ReadFrameStarts(const std::string& sTracePath) {
+    std::vector<int64_t> starts;
+    std::ifstream trace(sTracePath);
+    for (std::string sLine; std::getline(trace, sLine);) {
+        if (sLine.find(">[CWebShellRendererHandler::RunSingleFrame]") != std::string::npos)
+            starts.push_back(std::stoll(sLine));
+    }
+    return starts;
+}
+
+// Each script context used to start a frame task of its own, so that a page that reloaded a few
+// times polled the runtime several times per period, for ever.
+TEST_F(BridgeFaults, ReloadsKeepOneFrameTaskThatRunsEvery11Ms) {
+    SetVariable("LUMETRA_TRACE_FILE", LogPath("trace"));
+    OpenPage("/index.html");
+    for (int nReload = 0; nReload < 4; ++nReload) {
+        ASSERT_EQ(RunUntil("return typeof ZAZAVO.TestPromise", "\"function\""), "\"function\"");
+        Run("setTimeout(() => location.reload(), 0); return 0");
+        ASSERT_EQ(RunUntil("return document.readyState", "\"complete\""), "\"complete\"");
+    }
+    ASSERT_EQ(RunUntil("return typeof ZAZAVO.TestPromise", "\"function\""), "\"function\"");
+    const size_t unStartsBefore = ReadFrameStarts(LogPath("trace")).size();
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadFrameStarts(LogPath("trace")).size() > unStartsBefore + 40; }));
+
+    // The next run is posted when a run ends, so no two starts are closer than the period.
+    const std::vector<int64_t> starts = ReadFrameStarts(LogPath("trace"));
+    size_t unTooClose = 0;
+    for (size_t unIndex = 1; unIndex < starts.size(); ++unIndex)
+        unTooClose += starts[unIndex] - starts[unIndex - 1] < 10'000'000;
+    EXPECT_EQ(unTooClose, 0u) << starts.size() << " runs";
 }
 
 } // namespace
