@@ -7,6 +7,7 @@
 #include "vrcore/process.h"
 #include "vrcore/strings.h"
 #include "vrcore/tracing.h"
+#include "webshell/common/webinterfaceaddress.h"
 #include "webshell/common/webmessages.h"
 #include "webshell/common/webshellinit.h"
 #include "webshell/renderer/bridgeobject.h"
@@ -21,14 +22,6 @@ using namespace vr;
 namespace {
 
 constexpr guint k_unFramePeriodMs = 11;
-
-std::string OriginOf(std::string_view svUri) {
-    const size_t unScheme = svUri.find("://");
-    if (unScheme == std::string_view::npos)
-        return {};
-    const size_t unPathStart = svUri.find_first_of("/?#", unScheme + 3);
-    return std::string(svUri.substr(0, unPathStart));
-}
 
 template <size_t N>
 std::string ReadRowText(const std::array<char, N>& text) {
@@ -48,9 +41,26 @@ bool CWebShellRendererHandler::IsWebInterfacePage(WebKitWebPage* pPage, WebKitFr
     // inside such a page is judged by the page, and gets an empty object.
     const char* pchUri = webkit_frame_is_main_frame(pFrame) ? webkit_frame_get_uri(pFrame)
                                                             : webkit_web_page_get_uri(pPage);
-    const std::string sOrigin = OriginOf(pchUri ? pchUri : "");
-    const std::string sPort = std::to_string(m_unWebInterfacePort);
-    return sOrigin == "http://127.0.0.1:" + sPort || sOrigin == "http://localhost:" + sPort;
+    return webshell::IsWebInterfaceAddress(pchUri ? pchUri : "", m_unWebInterfacePort);
+}
+
+void CWebShellRendererHandler::OnSendRequest(WebKitURIRequest* pRequest) {
+    // The secret lets the web interface tell the web helper from any other local program, so it
+    // goes to the web interface's own port only, never to another server on this machine.
+    const char* pchUri = webkit_uri_request_get_uri(pRequest);
+    if (!pchUri || !webshell::IsWebInterfaceAddress(pchUri, m_unWebInterfacePort))
+        return;
+    if (!m_webServerState) {
+        CReadOnlySharedBlock<WebServerState_t> block;
+        if (!block.Init())
+            return;
+        m_webServerState.emplace(std::move(block));
+    }
+    const uint64_t ulSecret = m_webServerState->Lock()->ulSecret;
+    SoupMessageHeaders* pHeaders = webkit_uri_request_get_http_headers(pRequest);
+    if (ulSecret && pHeaders)
+        soup_message_headers_replace(pHeaders, "x-lumetra-secret",
+                                     std::to_string(ulSecret).c_str());
 }
 
 bool CWebShellRendererHandler::ReadOwnRow(WebKitWebPage* pPage) {
@@ -111,6 +121,13 @@ void CWebShellRendererHandler::OnPageCreated(WebKitWebPage* pPage) {
                          return static_cast<gboolean>(Get().OnBrowserMessage(pPage, pMessage));
                      }),
                      nullptr);
+    g_signal_connect(
+        pPage, "send-request",
+        G_CALLBACK(+[](WebKitWebPage*, WebKitURIRequest* pRequest, WebKitURIResponse*, gpointer) {
+            Get().OnSendRequest(pRequest);
+            return FALSE;
+        }),
+        nullptr);
     g_object_weak_ref(
         G_OBJECT(pPage),
         +[](gpointer, GObject* pPage) {

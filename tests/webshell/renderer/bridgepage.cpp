@@ -18,7 +18,12 @@ constexpr char k_szMainPage[] = R"(<!doctype html>
 constexpr char k_szFramePage[] = R"(<!doctype html><html><body>inner</body></html>)";
 
 void ServePage(SoupServer*, SoupServerMessage* pMessage, const char* pchPath, GHashTable*,
-               gpointer) {
+               gpointer pSecrets) {
+    const char* pchSecret = soup_message_headers_get_one(
+        soup_server_message_get_request_headers(pMessage), "x-lumetra-secret");
+    static_cast<std::vector<std::string>*>(pSecrets)->push_back(pchSecret ? pchSecret : "");
+    soup_message_headers_replace(soup_server_message_get_response_headers(pMessage),
+                                 "Access-Control-Allow-Origin", "*");
     const std::string_view svPath = pchPath;
     const char* pchBody = svPath == "/frame.html"   ? k_szFramePage
                           : svPath == "/index.html" ? k_szMainPage
@@ -34,7 +39,7 @@ void ServePage(SoupServer*, SoupServerMessage* pMessage, const char* pchPath, GH
 
 struct PageServer_t {
     PageServer_t() : pServer(soup_server_new(nullptr, nullptr)) {
-        soup_server_add_handler(pServer, nullptr, &ServePage, nullptr, nullptr);
+        soup_server_add_handler(pServer, nullptr, &ServePage, &secrets, nullptr);
         GError* pError = nullptr;
         if (!soup_server_listen_local(pServer, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &pError))
             throw std::runtime_error(pError->message);
@@ -46,6 +51,7 @@ struct PageServer_t {
 
     SoupServer* pServer;
     uint16_t unPort = 0;
+    std::vector<std::string> secrets; ///< Of each request, in order; empty for none.
 };
 
 /// Runs the main loop's pending work until the condition holds.
@@ -95,6 +101,10 @@ uint16_t BridgePage::WebInterfacePort() const {
 
 uint16_t BridgePage::OtherPort() const {
     return m_pBrowser->other.unPort;
+}
+
+std::vector<std::string> BridgePage::SecretsSent(bool bWebInterface) const {
+    return bWebInterface ? m_pBrowser->webInterface.secrets : m_pBrowser->other.secrets;
 }
 
 void BridgePage::OpenPage(const std::string& sPath, bool bWebInterface) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace support {
 
@@ -29,6 +30,8 @@ protected:
 
     uint16_t WebInterfacePort() const;
     uint16_t OtherPort() const;
+    /// The secret that each request to that port carried, in order; empty where it had none.
+    std::vector<std::string> SecretsSent(bool bWebInterface) const;
 
 private:
     struct Browser_t;

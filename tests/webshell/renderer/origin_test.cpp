@@ -1,5 +1,9 @@
 #include "bridgepage.h"
 
+#include "vrcommon/sharedstate/webserverstate.h"
+
+#include <gmock/gmock.h>
+
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/overlay.h"
 #include "tandril/tandril_api.h"
@@ -21,6 +25,22 @@ protected:
 TEST_F(BridgeFaults, OnlyTheWebInterfacesPagesGetTheBridge) {
     OpenPage("/index.html", false);
     EXPECT_EQ(Run("return typeof ZAZAVO"), "\"undefined\"");
+}
+
+// The secret once went to any server on the loopback address, so any local program could take
+// it and pass for the web helper.
+TEST_F(BridgeFaults, TheSecretGoesOnlyToTheWebInterfacesPort) {
+    CReadOnlySharedBlock<WebServerState_t> server;
+    ASSERT_TRUE(server.Init());
+    const std::string sSecret = std::to_string(server.Lock()->ulSecret);
+    OpenPage("/index.html");
+    const std::string sFetch = "await fetch('http://127.0.0.1:" + std::to_string(OtherPort()) +
+                               "/frame.html'); return 'fetched'";
+    ASSERT_EQ(Run(sFetch), "\"fetched\"");
+
+    EXPECT_THAT(SecretsSent(true),
+                testing::AllOf(testing::SizeIs(testing::Ge(2u)), testing::Each(sSecret)));
+    EXPECT_THAT(SecretsSent(false), testing::ElementsAre(""));
 }
 
 // A change of the overlay list's stamp alone, with no overlay created or destroyed, must reach
