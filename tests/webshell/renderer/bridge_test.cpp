@@ -1,5 +1,7 @@
 #include "bridgepage.h"
 
+#include "tandril/internal/overlayinternal.h"
+#include "tandril/overlay.h"
 #include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
 
@@ -97,6 +99,56 @@ TEST_F(HeadsetPage, RegisteringCallsWithTheCurrentValueAndUnregisteringStopsIt) 
                   "id => window.events.push(id)); r.unregister(); r.unregister(); "
                   "return Object.keys(r)"),
               "[\"unregister\"]");
+}
+
+/// A page that the test's overlay shows.
+class OverlayPage : public HeadsetPage {
+protected:
+    void SetUp() override {
+        StartSystem();
+        ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
+        ASSERT_EQ(VROverlay()->CreateOverlay("webtest.view", "view", &m_ulOverlay),
+                  VROverlayError_None);
+        ASSERT_EQ(VROverlay()->ShowOverlay(m_ulOverlay), VROverlayError_None);
+        OpenPage("/index.html", true, "webtest.view");
+        ASSERT_EQ(RunUntil("return ZAZAVO.Environment()", "2"), "2");
+        m_pInternal = static_cast<IVROverlayInternal*>(
+            VR_GetGenericInterface(IVROverlayInternal_Version, nullptr));
+        ASSERT_NE(m_pInternal, nullptr);
+        // The keyboard page's overlay, which the runtime shows as the keyboard.
+        VROverlayHandle_t ulKeyboard = k_ulOverlayHandleInvalid;
+        ASSERT_EQ(VROverlay()->CreateOverlay("webtest.keyboard", "keyboard", &ulKeyboard),
+                  VROverlayError_None);
+        ASSERT_EQ(m_pInternal->SetKeyboardOverlay(1, ulKeyboard), VROverlayError_None);
+    }
+
+    bool KeyboardShown() const {
+        bool bShown = false;
+        uint32_t unFlags = 0;
+        m_pInternal->GetKeyboardShown(&bShown, &unFlags);
+        return bShown;
+    }
+
+    VROverlayHandle_t m_ulOverlay = k_ulOverlayHandleInvalid;
+    IVROverlayInternal* m_pInternal = nullptr;
+};
+
+TEST_F(OverlayPage, FocusingAnEditableElementShowsTheKeyboardAndLeavingItHidesIt) {
+    EXPECT_EQ(Run("return ZAZAVO.VROverlay.ThisOverlayHandle()"),
+              "\"" + std::to_string(m_ulOverlay) + "\"");
+    const struct {
+        const char* pchElement;
+        bool bShowsKeyboard;
+    } cases[] = {
+        // Each element that must not show the keyboard comes after one that showed it, so it
+        // must hide it.
+        {"field", true},  {"upper", false}, {"area", true},
+        {"plain", false}, {"edit", true},   {"box", false},
+    };
+    for (const auto& [pchElement, bShowsKeyboard] : cases) {
+        Run(std::string("document.getElementById('") + pchElement + "').focus(); return 0");
+        EXPECT_TRUE(WaitFor([&] { return KeyboardShown() == bShowsKeyboard; })) << pchElement;
+    }
 }
 
 class NoHeadsetPage : public BridgePage {

@@ -13,7 +13,10 @@ namespace {
 
 constexpr char k_szMainPage[] = R"(<!doctype html>
 <html><head><title>bridge</title></head>
-<body><input id="field" type="text"><iframe id="inner" src="/frame.html"></iframe></body></html>)";
+<body><input id="field" type="text"><input id="upper" type="TEXT"><input id="plain">
+<textarea id="area"></textarea><div id="box" tabindex="0">box</div>
+<div id="edit" contenteditable tabindex="0">edit</div>
+<iframe id="inner" src="/frame.html"></iframe></body></html>)";
 
 constexpr char k_szFramePage[] = R"(<!doctype html><html><body>inner</body></html>)";
 
@@ -107,7 +110,8 @@ std::vector<std::string> BridgePage::SecretsSent(bool bWebInterface) const {
     return bWebInterface ? m_pBrowser->webInterface.secrets : m_pBrowser->other.secrets;
 }
 
-void BridgePage::OpenPage(const std::string& sPath, bool bWebInterface) {
+void BridgePage::OpenPage(const std::string& sPath, bool bWebInterface,
+                          const std::string& sOverlayKey) {
     Browser_t& browser = *m_pBrowser;
     ASSERT_TRUE(browser.state.IsValid() || browser.state.Init());
     browser.pView = WEBKIT_WEB_VIEW(
@@ -126,6 +130,7 @@ void BridgePage::OpenPage(const std::string& sPath, bool bWebInterface) {
         ASSERT_NE(pRow, nullptr);
         SetRowName(*pRow, "bridgetest");
         SetRowTitle(*pRow, "Loading (bridgetest)");
+        SetRowOverlayKey(*pRow, sOverlayKey);
     }
     const uint16_t unPort = bWebInterface ? browser.webInterface.unPort : browser.other.unPort;
     const std::string sUri = "http://127.0.0.1:" + std::to_string(unPort) + sPath;

@@ -18,8 +18,10 @@ protected:
     ~BridgePage() override;
 
     /// Loads the page in a new view that has a row as the browser would give it, and waits until
-    /// it has loaded. `bWebInterface` picks the web interface's port.
-    void OpenPage(const std::string& sPath, bool bWebInterface = true);
+    /// it has loaded. `bWebInterface` picks the web interface's port; a view in an overlay has
+    /// that overlay's key in its row.
+    void OpenPage(const std::string& sPath, bool bWebInterface = true,
+                  const std::string& sOverlayKey = {});
 
     /// Runs the body of an async function in the page and gives what it returned as JSON, or
     /// "threw " and the message (or the JSON of a value that is no Error).
