@@ -5,6 +5,8 @@
 #include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
 
+#include <gmock/gmock.h>
+
 using namespace support;
 using namespace vr;
 
@@ -149,6 +151,33 @@ TEST_F(OverlayPage, FocusingAnEditableElementShowsTheKeyboardAndLeavingItHidesIt
         Run(std::string("document.getElementById('") + pchElement + "').focus(); return 0");
         EXPECT_TRUE(WaitFor([&] { return KeyboardShown() == bShowsKeyboard; })) << pchElement;
     }
+}
+
+TEST_F(HeadsetPage, TheBrowsersMessagesReachThePageAndThePagesReachTheBrowser) {
+    ASSERT_EQ(Run("window.events = []; "
+                  "ZAZAVO.RegisterForWindowEvents(id => window.events.push(id)); return 0"),
+              "0");
+    const struct {
+        int32_t nEvent;
+        const char* pchShown;
+    } cases[] = {{1, "true"}, {4, "true"}, {2, "false"}, {12, "true"}, {14, "false"}};
+    std::string sEvents = "[";
+    for (const auto& [nEvent, pchShown] : cases) {
+        SendToPage("window_event", g_variant_new("(i)", nEvent));
+        sEvents += (sEvents.size() > 1 ? "," : "") + std::to_string(nEvent);
+        EXPECT_EQ(RunUntil("return window.events", sEvents + "]"), sEvents + "]");
+        EXPECT_EQ(Run("return ZAZAVO.IsWindowShown()"), pchShown) << nEvent;
+    }
+
+    SendToPage("log_console_message", g_variant_new("(issi)", 3, "first\nsecond", "page.js", 7));
+    EXPECT_TRUE(WaitForLog("webshell_bridgetest.txt",
+                           "Console message (Warning) from page.js:7:\n| first\n| second"));
+
+    Run("ZAZAVO.CloseWindow(true); ZAZAVO.ShowBindingUI(true); return 0");
+    EXPECT_TRUE(WaitWhileRunning([&] { return MessagesFromPage().size() >= 2; }));
+    EXPECT_THAT(MessagesFromPage(),
+                testing::ElementsAre("close_window (true,)",
+                                     "open_desktop_browser ('controllerbinding_desktop',)"));
 }
 
 class NoHeadsetPage : public BridgePage {
