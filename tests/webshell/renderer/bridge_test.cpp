@@ -153,6 +153,20 @@ TEST_F(OverlayPage, FocusingAnEditableElementShowsTheKeyboardAndLeavingItHidesIt
     }
 }
 
+TEST_F(HeadsetPage, AnOverlaysPictureComesAsAPngDataUrl) {
+    VROverlayHandle_t ulOverlay = k_ulOverlayHandleInvalid;
+    ASSERT_EQ(VROverlay()->CreateOverlay("webtest.picture", "picture", &ulOverlay),
+              VROverlayError_None);
+    const std::vector<uint8_t> pixels(2 * 2 * 4, 200);
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(ulOverlay, const_cast<uint8_t*>(pixels.data()), 2, 2, 4),
+              VROverlayError_None);
+    const char* pchImage = "return ZAZAVO.MenuShellManager.GetOverlayImage('webtest.picture')"
+                           ".startsWith('data:image/png;base64,iVBORw0KGgo')";
+    EXPECT_EQ(RunUntil(pchImage, "true"), "true");
+    EXPECT_EQ(Run("return ZAZAVO.MenuShellManager.GetOverlayImage('no.such.overlay')"),
+              "threw MenuShellManager.GetOverlayImage(): overlay not found");
+}
+
 TEST_F(HeadsetPage, TheBrowsersMessagesReachThePageAndThePagesReachTheBrowser) {
     ASSERT_EQ(Run("window.events = []; "
                   "ZAZAVO.RegisterForWindowEvents(id => window.events.push(id)); return 0"),
