@@ -7,6 +7,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/images/png.h"
+#include "vrcommon/resources/localizationindex.h"
 #include "vrcore/encoding.h"
 #include "webshell/renderer/bridgevalues.h"
 #include "webshell/renderer/jsvalue.h"
@@ -277,7 +278,9 @@ std::vector<std::unique_ptr<IJavascriptFunction>> MakeNamedFunctions() {
         call.result = JSValueMakeNumber(call.ctx, pCompositor ? pCompositor->GetPoseSpace()
                                                               : TrackingUniverseStanding);
     });
-    add("GetQuarnLanguage", false, &Unbuilt);
+    add("GetQuarnLanguage", false, [](CWebShellRendererHandler&, JavascriptCall_t& call) {
+        call.result = js::MakeString(call.ctx, GetQuarnUILanguage());
+    });
     add("VROverlay.ShowKeyboard", true, &ShowKeyboard);
     add("UpdateSceneGraph", true, &Unbuilt);
     functions.push_back(std::make_unique<CJSFunctionGetOverlayImage>());

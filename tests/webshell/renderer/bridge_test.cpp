@@ -39,6 +39,7 @@ TEST_F(HeadsetPage, BridgeCallsAnswerInThePagesOwnCall) {
         {"return ZAZAVO.CloseWindow()", "threw CloseWindow(): requires 1 arguments: boolean"},
         {"return ZAZAVO.GetHostInfo(1.5)", "threw GetHostInfo(): requires 1 arguments: int"},
         {"return ZAZAVO.IsAvailable(1, 2, 3)", "true"},
+        {"return ZAZAVO.GetQuarnLanguage()", "\"english\""},
         {"return ZAZAVO.VRProperties.GetStringProperty()", "undefined"},
         {"return ZAZAVO.TestPromise(true)", "\"resolve\""},
         {"return ZAZAVO.TestPromise(false)", "threw \"reject\""},
