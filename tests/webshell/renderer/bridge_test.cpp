@@ -96,8 +96,9 @@ TEST_F(HeadsetPage, RegisteringCallsWithTheCurrentValueAndUnregisteringStopsIt) 
                   "ZAZAVO.RegisterForChaperoneChangedEvents((...a) => calls.push(a.length)); "
                   "ZAZAVO.RegisterForAllOverlayInfo(list => calls.push(Array.isArray(list))); "
                   "ZAZAVO.RegisterForIPDEvents(() => calls.push('ipd')); "
+                  "ZAZAVO.RegisterForHmdCameraStateChanged(s => calls.push(typeof s.bHasCamera)); "
                   "return calls"),
-              "[0,true]");
+              "[0,true,\"boolean\"]");
     EXPECT_EQ(Run("window.events = []; const r = ZAZAVO.RegisterForWindowEvents("
                   "id => window.events.push(id)); r.unregister(); r.unregister(); "
                   "return Object.keys(r)"),
