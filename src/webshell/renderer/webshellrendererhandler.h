@@ -134,6 +134,7 @@ private:
     void ProcessEvent(const vr::VREvent_t& event, vr::VROverlayHandle_t ulEventOverlay,
                       struct FrameEventNotes_t& notes);
     void OnKeyboardEvent(const vr::VREvent_t& event);
+    void FireProgress(const vr::InputProgressEventData_t& progress);
     void OnConsoleOpened(uint64_t ulConsole);
     void OnConsoleClosed(uint64_t ulConsole);
     void OnLogMessage(uint64_t ulContext, const char* pchLogName, uint32_t unMilliseconds,

@@ -196,6 +196,17 @@ TEST_F(HeadsetPage, TheBrowsersMessagesReachThePageAndThePagesReachTheBrowser) {
                                      "open_desktop_browser ('controllerbinding_desktop',)"));
 }
 
+TEST_F(OverlayPage, AKeyboardRequestsCallbackGetsTheTypedText) {
+    ASSERT_EQ(Run("window.typed = []; const r = ZAZAVO.VROverlay.ShowKeyboard('name', 'old', 40, "
+                  "text => window.typed.push(text)); return typeof r.unregister"),
+              "\"function\"");
+    ASSERT_TRUE(WaitFor([&] { return KeyboardShown(); }));
+    ASSERT_EQ(m_pInternal->SetKeyboardText("h\xC3\xA9llo \xE2\x82\xAC"), VROverlayError_None);
+    ASSERT_EQ(m_pInternal->SendKeyboardDone(), VROverlayError_None);
+    EXPECT_EQ(RunUntil("return window.typed", "[\"h\xC3\xA9llo \xE2\x82\xAC\"]"),
+              "[\"h\xC3\xA9llo \xE2\x82\xAC\"]");
+}
+
 class NoHeadsetPage : public BridgePage {
 protected:
     void SetUp() override {
