@@ -230,7 +230,7 @@ void CWebShellRendererHandler::ProcessEvent(const VREvent_t& event,
             it->second.bNameNeeded = true;
         break;
     case VREvent_AudioSettingsHaveChanged:
-        FireCallbacks(ECallbackType_VolumeChanged);
+        OnAudioSettingsChanged();
         break;
     case VREvent_Input_ProgressUpdate:
         if (m_callbacks.HasRegistrations(ECallbackType_ProgressIndicator))

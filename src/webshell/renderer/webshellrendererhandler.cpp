@@ -265,10 +265,8 @@ bool CWebShellRendererHandler::Dispatch(const std::string& sFullName, Javascript
 int32_t CWebShellRendererHandler::RegisterCallback(ECallbackType eType, JSContextRef ctx,
                                                    JSObjectRef thisObject, JSValueRef function,
                                                    uint64_t unUserData) {
-    if (eType == ECallbackType_VolumeChanged || eType == ECallbackType_AudioDeviceChanged) {
-        // The audio devices of this process are not watched here: the server's own audio code
-        // posts VREvent_AudioSettingsHaveChanged, which the frame task turns into both callbacks.
-    }
+    if (eType == ECallbackType_VolumeChanged || eType == ECallbackType_AudioDeviceChanged)
+        WatchAudio();
     return m_callbacks.Register(
         eType, CallbackRegistration_t{js::CContextRef(JSContextGetGlobalContext(ctx)),
                                       js::CProtectedValue(ctx, thisObject),
