@@ -233,8 +233,29 @@ private:
     std::unordered_map<std::string, std::string> m_images;
 };
 
-void Unbuilt(CWebShellRendererHandler&, JavascriptCall_t& call) {
-    call.sException = "not available in this version of the runtime";
+void UpdateSceneGraph(CWebShellRendererHandler& handler, JavascriptCall_t& call) {
+    if (call.arguments.size() != 2) {
+        call.sException = "Must provide two arguments";
+        return;
+    }
+    if (!JSValueIsString(call.ctx, call.arguments[0])) {
+        call.sException = "First argument must be a string";
+        return;
+    }
+    if (!JSValueIsArray(call.ctx, call.arguments[1])) {
+        call.sException = "requires 2 arguments: string, array";
+        return;
+    }
+    JSObjectRef retired = js::AsObject(call.ctx, call.arguments[1]);
+    const auto unLength =
+        static_cast<uint32_t>(js::ToNumber(call.ctx, js::GetProperty(call.ctx, retired, "length")));
+    std::vector<uint32_t> retiredIds;
+    for (uint32_t unIndex = 0; unIndex < unLength; ++unIndex) {
+        const JSValueRef id = JSObjectGetPropertyAtIndex(call.ctx, retired, unIndex, nullptr);
+        if (id && js::IsUint32(call.ctx, id))
+            retiredIds.push_back(static_cast<uint32_t>(js::ToNumber(call.ctx, id)));
+    }
+    handler.UpdateSceneGraph(call.ctx, js::ToString(call.ctx, call.arguments[0]), retiredIds);
 }
 
 } // namespace
@@ -282,7 +303,7 @@ std::vector<std::unique_ptr<IJavascriptFunction>> MakeNamedFunctions() {
         call.result = js::MakeString(call.ctx, GetQuarnUILanguage());
     });
     add("VROverlay.ShowKeyboard", true, &ShowKeyboard);
-    add("UpdateSceneGraph", true, &Unbuilt);
+    add("UpdateSceneGraph", true, &UpdateSceneGraph);
     functions.push_back(std::make_unique<CJSFunctionGetOverlayImage>());
     return functions;
 }

@@ -113,6 +113,10 @@ public:
     const std::string& GetOverlayKey() const { return m_sOverlayKey; }
     vr::VROverlayHandle_t GetOverlayHandle() const { return m_ulOverlayHandle; }
     uint64_t NextKeyboardRequest() { return ++m_ulLastKeyboardRequest; }
+    /// Hands the compositor's system layer the page's scene graph, unless it is the one sent last
+    /// and nothing is retired.
+    void UpdateSceneGraph(JSContextRef ctx, const std::string& sSceneGraph,
+                          const std::vector<uint32_t>& retiredIds);
     /// Sends a message to the browser process for the page of this context.
     void SendToBrowser(JSContextRef ctx, WebKitUserMessage* pMessage);
 

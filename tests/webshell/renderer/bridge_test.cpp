@@ -57,6 +57,11 @@ TEST_F(HeadsetPage, BridgeCallsAnswerInThePagesOwnCall) {
          "threw ChangeBasis(): Second argument must be a TransformTRS"},
         {"return ZAZAVO.MultiplyTransforms(trs(1, 2), trs(1, 1)).translation",
          "{\"x\":3,\"y\":0,\"z\":0}"},
+        {"return ZAZAVO.UpdateSceneGraph('{}')",
+         "threw UpdateSceneGraph(): Must provide two arguments"},
+        {"return ZAZAVO.UpdateSceneGraph(1, [])",
+         "threw UpdateSceneGraph(): First argument must be a string"},
+        {"return ZAZAVO.UpdateSceneGraph('{}', [1, -1, 'x'])", "undefined"},
         {"return ZAZAVO.VRChaperone.GetPlayAreaSize()",
          "threw VRChaperone.GetPlayAreaSize(): not available in this version of the runtime"},
     };
