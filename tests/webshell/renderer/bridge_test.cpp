@@ -40,6 +40,8 @@ TEST_F(HeadsetPage, BridgeCallsAnswerInThePagesOwnCall) {
         {"return ZAZAVO.GetHostInfo(1.5)", "threw GetHostInfo(): requires 1 arguments: int"},
         {"return ZAZAVO.IsAvailable(1, 2, 3)", "true"},
         {"return ZAZAVO.GetQuarnLanguage()", "\"english\""},
+        {"return ZAZAVO.VRApplications.GetSceneApplicationKey()", "null"},
+        {"return ZAZAVO.SceneAppRunning()", "false"},
         {"return ZAZAVO.VRProperties.GetStringProperty()", "undefined"},
         {"return ZAZAVO.TestPromise(true)", "\"resolve\""},
         {"return ZAZAVO.TestPromise(false)", "threw \"reject\""},
