@@ -1,3 +1,4 @@
+#include "tandril/internal/overlayinternal.h"
 #include "tandril/overlay.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "webshell/renderer/jsvalue.h"
@@ -6,6 +7,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 using namespace vr;
 
@@ -53,9 +55,101 @@ void SetFlag(CWebShellRendererHandler&, JavascriptCall_t& call) {
                     JSValueToBoolean(call.ctx, call.arguments[2])));
 }
 
+/// Reads one float of an overlay; the call's answer, widened, or its error.
+template <class Read>
+void ReturnOverlayFloat(JavascriptCall_t& call, Read read) {
+    float flValue = 0;
+    if (Check(call, read(HandleArgument(call, 0), &flValue)))
+        call.result = JSValueMakeNumber(call.ctx, flValue);
+}
+
+void GetVisibleTimeInSeconds(CWebShellRendererHandler&, JavascriptCall_t& call) {
+    IVROverlayInternal* pInternal = vr_internal::VROverlayInternal();
+    if (!pInternal)
+        return;
+    ReturnOverlayFloat(call, [pInternal](VROverlayHandle_t ulOverlay, float* pflSeconds) {
+        return pInternal->GetOverlayVisibleTime(ulOverlay, pflSeconds);
+    });
+}
+
+void GetWidthInMeters(CWebShellRendererHandler&, JavascriptCall_t& call) {
+    ReturnOverlayFloat(call, [](VROverlayHandle_t ulOverlay, float* pflWidth) {
+        return vr_internal::VROverlay()->GetOverlayWidthInMeters(ulOverlay, pflWidth);
+    });
+}
+
+void GetOverlayMouseScale(CWebShellRendererHandler&, JavascriptCall_t& call) {
+    HmdVector2_t scale{};
+    if (!Check(call,
+               vr_internal::VROverlay()->GetOverlayMouseScale(HandleArgument(call, 0), &scale)))
+        return;
+    JSObjectRef result = JSObjectMake(call.ctx, nullptr, nullptr);
+    js::SetProperty(call.ctx, result, "x", JSValueMakeNumber(call.ctx, scale.v[0]));
+    js::SetProperty(call.ctx, result, "y", JSValueMakeNumber(call.ctx, scale.v[1]));
+    call.result = result;
+}
+
+/// The handle of the overlay with the key of the argument, or its lookup's error.
+std::optional<VROverlayHandle_t> FindKeyArgument(JavascriptCall_t& call) {
+    VROverlayHandle_t ulOverlay = k_ulOverlayHandleInvalid;
+    const std::string sKey = js::ToString(call.ctx, call.arguments[0]);
+    if (!Check(call, vr_internal::VROverlay()->FindOverlay(sKey.c_str(), &ulOverlay)))
+        return std::nullopt;
+    return ulOverlay;
+}
+
+void ShowKeyboardForOverlay(CWebShellRendererHandler&, JavascriptCall_t& call) {
+    const auto ulOverlay = FindKeyArgument(call);
+    if (!ulOverlay)
+        return;
+    const auto number = [&call](size_t unIndex) {
+        return js::ToNumber(call.ctx, call.arguments[unIndex]);
+    };
+    Check(call,
+          vr_internal::VROverlay()->ShowKeyboardForOverlay(
+              *ulOverlay, static_cast<EKeyboardInputMode>(int32_t(number(1))),
+              static_cast<EKeyboardLineMode>(int32_t(number(2))), uint32_t(number(3)),
+              js::ToString(call.ctx, call.arguments[4]).c_str(), uint32_t(number(5)),
+              js::ToString(call.ctx, call.arguments[6]).c_str(), uint64_t(uint32_t(number(7)))));
+}
+
+/// The rectangle is required but not read: the keyboard goes beside the overlay.
+void SetKeyboardPositionForOverlay(CWebShellRendererHandler&, JavascriptCall_t& call) {
+    if (const auto ulOverlay = FindKeyArgument(call))
+        vr_internal::VROverlay()->SetKeyboardPositionForOverlay(*ulOverlay, HmdRect2_t{});
+}
+
 } // namespace
 
 void AddOverlayBodies(MethodBodies_t& bodies) {
+    bodies.emplace("VROverlay.GetVisibleTimeInSeconds", &GetVisibleTimeInSeconds);
+    bodies.emplace("VROverlay.GetWidthInMeters", &GetWidthInMeters);
+    bodies.emplace("VROverlay.GetOverlayMouseScale", &GetOverlayMouseScale);
+    bodies.emplace("VROverlay.ShowKeyboardForOverlay", &ShowKeyboardForOverlay);
+    bodies.emplace("VROverlay.SetKeyboardPositionForOverlay", &SetKeyboardPositionForOverlay);
+    bodies.emplace(
+        "VROverlay.SetWidthInMeters", [](CWebShellRendererHandler&, JavascriptCall_t& call) {
+            Check(call, vr_internal::VROverlay()->SetOverlayWidthInMeters(
+                            HandleArgument(call, 0),
+                            static_cast<float>(js::ToNumber(call.ctx, call.arguments[1]))));
+        });
+    bodies.emplace("VROverlay.SetInputMethod", [](CWebShellRendererHandler&,
+                                                  JavascriptCall_t& call) {
+        Check(call, vr_internal::VROverlay()->SetOverlayInputMethod(
+                        HandleArgument(call, 0), static_cast<VROverlayInputMethod>(int32_t(
+                                                     js::ToNumber(call.ctx, call.arguments[1])))));
+    });
+    bodies.emplace("VROverlay.TriggerOverlayHapticEffect",
+                   [](CWebShellRendererHandler&, JavascriptCall_t& call) {
+                       IVROverlayInternal* pInternal = vr_internal::VROverlayInternal();
+                       if (!pInternal)
+                           return;
+                       Check(call, pInternal->TriggerLaserMouseHapticPreset(
+                                       HandleArgument(call, 0),
+                                       static_cast<ELaserMouseHapticPreset>(
+                                           uint32_t(js::ToNumber(call.ctx, call.arguments[1]))),
+                                       0));
+                   });
     bodies.emplace("VROverlay.FindOverlay", &FindOverlay);
     bodies.emplace("VROverlay.GetOverlayName", &GetOverlayName);
     bodies.emplace("VROverlay.SetFlag", &SetFlag);

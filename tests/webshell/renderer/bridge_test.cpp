@@ -203,6 +203,25 @@ TEST_F(HeadsetPage, TheBrowsersMessagesReachThePageAndThePagesReachTheBrowser) {
                                      "open_desktop_browser ('controllerbinding_desktop',)"));
 }
 
+TEST_F(OverlayPage, OverlayCallsAnswerWithTheirValuesOrTheirErrorsNames) {
+    const std::string sHandle = "'" + std::to_string(m_ulOverlay) + "'";
+    const std::string cases[][2] = {
+        {"ZAZAVO.VROverlay.SetWidthInMeters(" + sHandle +
+             ", 1.5); "
+             "return ZAZAVO.VROverlay.GetWidthInMeters(" +
+             sHandle + ")",
+         "1.5"},
+        {"return ZAZAVO.VROverlay.GetWidthInMeters('12345')",
+         "threw VROverlay.GetWidthInMeters(): VROverlayError_InvalidHandle"},
+        {"return typeof ZAZAVO.VROverlay.GetOverlayMouseScale(" + sHandle + ").x", "\"number\""},
+        {"return ZAZAVO.VROverlay.SetKeyboardPositionForOverlay('no.such.key', {})",
+         "threw VROverlay.SetKeyboardPositionForOverlay(): VROverlayError_UnknownOverlay"},
+        {"return ZAZAVO.VROverlay.SetFlag(" + sHandle + ", 1 << 14, true)", "undefined"},
+    };
+    for (const auto& [sScript, sExpected] : cases)
+        EXPECT_EQ(Run(sScript), sExpected) << sScript;
+}
+
 TEST_F(OverlayPage, AKeyboardRequestsCallbackGetsTheTypedText) {
     ASSERT_EQ(Run("window.typed = []; const r = ZAZAVO.VROverlay.ShowKeyboard('name', 'old', 40, "
                   "text => window.typed.push(text)); return typeof r.unregister"),
