@@ -1,12 +1,15 @@
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/overlay.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/images/png.h"
+#include "vrcore/encoding.h"
 #include "webshell/renderer/jsvalue.h"
 #include "webshell/renderer/methodtable.h"
 #include "webshell/renderer/webshellrendererhandler.h"
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 using namespace vr;
@@ -119,9 +122,81 @@ void SetKeyboardPositionForOverlay(CWebShellRendererHandler&, JavascriptCall_t& 
         vr_internal::VROverlay()->SetKeyboardPositionForOverlay(*ulOverlay, HmdRect2_t{});
 }
 
+/// A toast's picture as a PNG data URL; empty for a layout that PNG files do not have.
+std::string ToastImage(const NotificationBitmap_t& image) {
+    std::vector<uint8_t> png;
+    const auto* pPixels = static_cast<const uint8_t*>(image.pPixels);
+    const bool bEncoded =
+        pPixels && image.nWidth > 0 && image.nHeight > 0 &&
+        ((image.nBytesPerPixel == 4 && EncodePngRgba(png, image.nWidth, image.nHeight, pPixels)) ||
+         (image.nBytesPerPixel == 3 && EncodePngRgb(png, image.nWidth, image.nHeight, pPixels)));
+    return bEncoded ? "data:image/png;base64," + Base64Encode(png.data(), png.size()) : "";
+}
+
+/// The toast that the toast page draws: {sTitle, sHeader (when the message has two parts),
+/// sText, sImageData (when it has a picture)}; null for an unknown toast.
+void GetToastInfo(CWebShellRendererHandler&, JavascriptCall_t& call) {
+    IVROverlayInternal* pInternal = vr_internal::VROverlayInternal();
+    ToastInfo_t info{};
+    call.result = JSValueMakeNull(call.ctx);
+    const auto unId =
+        static_cast<VRNotificationId_t>(int32_t(js::ToNumber(call.ctx, call.arguments[0])));
+    if (!pInternal || pInternal->GetToastInfo(unId, &info) != VROverlayError_None)
+        return;
+    std::string sImage;
+    if (info.bHasImage) {
+        sImage = ToastImage(info.image);
+        pInternal->ReleaseToastInfo(&info);
+    }
+    const std::string sMessage(info.rchText, strnlen(info.rchText, sizeof(info.rchText)));
+    const size_t unLineFeed = sMessage.find('\n');
+    JSObjectRef toast = JSObjectMake(call.ctx, nullptr, nullptr);
+    js::SetProperty(call.ctx, toast, "sTitle",
+                    js::MakeString(call.ctx, std::string(info.rchOwnerName,
+                                                         strnlen(info.rchOwnerName,
+                                                                 sizeof(info.rchOwnerName)))));
+    if (unLineFeed != std::string::npos)
+        js::SetProperty(call.ctx, toast, "sHeader",
+                        js::MakeString(call.ctx, sMessage.substr(0, unLineFeed)));
+    js::SetProperty(call.ctx, toast, "sText",
+                    js::MakeString(call.ctx, unLineFeed == std::string::npos
+                                                 ? sMessage
+                                                 : sMessage.substr(unLineFeed + 1)));
+    if (!sImage.empty())
+        js::SetProperty(call.ctx, toast, "sImageData", js::MakeString(call.ctx, sImage));
+    call.result = toast;
+}
+
 } // namespace
 
 void AddOverlayBodies(MethodBodies_t& bodies) {
+    bodies.emplace("VROverlayInternal.GetToastInfo", &GetToastInfo);
+    bodies.emplace("VROverlayInternal.HasCameraRoomViewCapability", [](CWebShellRendererHandler&,
+                                                                       JavascriptCall_t& call) {
+        IVROverlayInternal* pInternal = vr_internal::VROverlayInternal();
+        call.result =
+            JSValueMakeBoolean(call.ctx, pInternal && pInternal->HasCameraRoomViewCapability());
+    });
+    bodies.emplace("VROverlayInternal.GetPassthroughPortalEnabled", [](CWebShellRendererHandler&,
+                                                                       JavascriptCall_t& call) {
+        IVROverlayInternal* pInternal = vr_internal::VROverlayInternal();
+        call.result =
+            JSValueMakeBoolean(call.ctx, pInternal && pInternal->GetPassthroughPortalEnabled());
+    });
+    bodies.emplace("VROverlayInternal.SetPassthroughPortalEnabled", [](CWebShellRendererHandler&,
+                                                                       JavascriptCall_t& call) {
+        if (IVROverlayInternal* pInternal = vr_internal::VROverlayInternal())
+            pInternal->SetPassthroughPortalEnabled(JSValueToBoolean(call.ctx, call.arguments[0]));
+    });
+    // Two names of one switch.
+    for (const char* pchName : {"VROverlayInternal.SetCameraRoomViewEnabled",
+                                "VROverlayInternal.SetCameraRoomViewEnabledForSceneApps"}) {
+        bodies.emplace(pchName, [](CWebShellRendererHandler&, JavascriptCall_t& call) {
+            if (IVROverlayInternal* pInternal = vr_internal::VROverlayInternal())
+                pInternal->SetCameraRoomViewEnabledForSceneApps(
+                    JSValueToBoolean(call.ctx, call.arguments[0]));
+        });
+    }
     bodies.emplace("VROverlay.GetVisibleTimeInSeconds", &GetVisibleTimeInSeconds);
     bodies.emplace("VROverlay.GetWidthInMeters", &GetWidthInMeters);
     bodies.emplace("VROverlay.GetOverlayMouseScale", &GetOverlayMouseScale);

@@ -1,6 +1,7 @@
 #include "bridgepage.h"
 
 #include "tandril/internal/overlayinternal.h"
+#include "tandril/notifications.h"
 #include "tandril/overlay.h"
 #include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
@@ -220,6 +221,20 @@ TEST_F(OverlayPage, OverlayCallsAnswerWithTheirValuesOrTheirErrorsNames) {
     };
     for (const auto& [sScript, sExpected] : cases)
         EXPECT_EQ(Run(sScript), sExpected) << sScript;
+}
+
+TEST_F(OverlayPage, AToastIsReadWithItsTitleHeaderTextAndPicture) {
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 90);
+    const NotificationBitmap_t image{pixels.data(), 4, 4, 4};
+    VRNotificationId_t unToast = 0;
+    ASSERT_EQ(VRNotifications()->CreateNotification(m_ulOverlay, 7, VRNotificationType_Transient,
+                                                    "Battery low\nController 2 is at 5%", 0, &image,
+                                                    &unToast),
+              VRNotificationError_None);
+    EXPECT_EQ(Run("const t = ZAZAVO.VROverlayInternal.GetToastInfo(" + std::to_string(unToast) +
+                  "); return [t.sTitle, t.sHeader, t.sText, t.sImageData.slice(0, 22)]"),
+              "[\"view\",\"Battery low\",\"Controller 2 is at 5%\",\"data:image/png;base64,\"]");
+    EXPECT_EQ(Run("return ZAZAVO.VROverlayInternal.GetToastInfo(987654)"), "null");
 }
 
 TEST_F(OverlayPage, AKeyboardRequestsCallbackGetsTheTypedText) {
