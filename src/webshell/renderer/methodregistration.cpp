@@ -64,6 +64,7 @@ const MethodBodies_t& GetMethodBodies() {
         AddViewBodies(bodies);
         AddPropertyBodies(bodies);
         AddCallbackBodies(bodies);
+        AddMenuShellBodies(bodies);
         return bodies;
     }();
     return s_bodies;

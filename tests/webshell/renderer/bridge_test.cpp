@@ -237,6 +237,28 @@ TEST_F(OverlayPage, AToastIsReadWithItsTitleHeaderTextAndPicture) {
     EXPECT_EQ(Run("return ZAZAVO.VROverlayInternal.GetToastInfo(987654)"), "null");
 }
 
+TEST_F(OverlayPage, TheDashboardsPagesDriveTheKeyboardAndTheNightMode) {
+    Run("document.getElementById('field').focus(); return 0");
+    ASSERT_TRUE(WaitFor([&] { return KeyboardShown(); }));
+    const struct {
+        const char* pchScript;
+        const char* pchExpected;
+    } cases[] = {
+        {"ZAZAVO.VRKeyboard.SetKeyboardText('h\xC3\xA9 \xE2\x82\xAC'); "
+         "return ZAZAVO.MenuShellManager.GetKeyboardBuffer()",
+         "\"h\xC3\xA9 \xE2\x82\xAC\""},
+        {"ZAZAVO.MenuShellManager.SetNightModeEnabled(true); "
+         "return ZAZAVO.MenuShellManager.GetNightModeEnabled()",
+         "true"},
+        {"return ZAZAVO.MenuShellManager.HasMessageOverlay()", "false"},
+        {"return ZAZAVO.MenuShellManager.SendOverlayClosed('no.such.key')", "undefined"},
+        {"return ZAZAVO.MenuShellManager.CloseKeyboard()", "undefined"},
+    };
+    for (const auto& [pchScript, pchExpected] : cases)
+        EXPECT_EQ(Run(pchScript), pchExpected) << pchScript;
+    EXPECT_TRUE(WaitFor([&] { return !KeyboardShown(); }));
+}
+
 TEST_F(OverlayPage, AKeyboardRequestsCallbackGetsTheTypedText) {
     ASSERT_EQ(Run("window.typed = []; const r = ZAZAVO.VROverlay.ShowKeyboard('name', 'old', 40, "
                   "text => window.typed.push(text)); return typeof r.unregister"),
