@@ -15,6 +15,13 @@ CVRAudioDevices& CWebShellRendererHandler::AudioDevices() {
     return *m_pAudioDevices;
 }
 
+std::string CWebShellRendererHandler::GetPlaybackMirrorDevice() {
+    if (!m_bAudioRegistered)
+        return ReadPlaybackMirrorDevice();
+    const std::scoped_lock lock(m_mirrorMutex);
+    return m_sPlaybackMirrorDevice;
+}
+
 std::string CWebShellRendererHandler::ReadPlaybackMirrorDevice() {
     vr::IVRSettings* pSettings = vr_internal::VRSettings();
     if (!pSettings || !pSettings->GetBool("audio", "enablePlaybackMirrorIndependentVolume"))

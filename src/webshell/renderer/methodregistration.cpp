@@ -65,6 +65,7 @@ const MethodBodies_t& GetMethodBodies() {
         AddPropertyBodies(bodies);
         AddCallbackBodies(bodies);
         AddMenuShellBodies(bodies);
+        AddApplicationBodies(bodies);
         return bodies;
     }();
     return s_bodies;

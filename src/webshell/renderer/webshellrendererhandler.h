@@ -122,6 +122,8 @@ public:
 
     /// The machine's audio devices, made when a page first asks about them.
     CVRAudioDevices& AudioDevices();
+    /// The device whose volume the mirror has apart from the default one; empty for none.
+    std::string GetPlaybackMirrorDevice();
 
 private:
     CWebShellRendererHandler() = default;

@@ -43,6 +43,11 @@ TEST_F(HeadsetPage, BridgeCallsAnswerInThePagesOwnCall) {
         {"return ZAZAVO.GetQuarnLanguage()", "\"english\""},
         {"return ZAZAVO.VRApplications.GetSceneApplicationKey()", "null"},
         {"return ZAZAVO.SceneAppRunning()", "false"},
+        {"return ZAZAVO.VRApplications.GetCurrentSceneProcessId()", "0"},
+        {"return ZAZAVO.VRApplications.LaunchApplication('no.such.app')",
+         "threw VRApplications.LaunchApplication(): Launching no.such.app failed because "
+         "VRApplicationError_UnknownApplication"},
+        {"return typeof ZAZAVO.VRAudioDevices.GetMasterSoundVolume()", "\"number\""},
         {"return ZAZAVO.VRProperties.GetStringProperty()", "undefined"},
         {"return ZAZAVO.TestPromise(true)", "\"resolve\""},
         {"return ZAZAVO.TestPromise(false)", "threw \"reject\""},
