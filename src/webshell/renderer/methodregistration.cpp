@@ -66,6 +66,7 @@ const MethodBodies_t& GetMethodBodies() {
         AddCallbackBodies(bodies);
         AddMenuShellBodies(bodies);
         AddApplicationBodies(bodies);
+        AddPathPropertyBodies(bodies);
         return bodies;
     }();
     return s_bodies;

@@ -93,7 +93,7 @@ TEST_F(HeadsetPage, SettingsThatThePageSetsAreTheRuntimes) {
               "undefined");
 }
 
-TEST_F(HeadsetPage, APathPropertyCallbackGetsTheWrittenFloat) {
+TEST_F(HeadsetPage, PathPropertiesAreWatchedReadAndWritten) {
     ASSERT_EQ(Run("window.seen = []; "
                   "const r = ZAZAVO.VRPathProperties.RegisterForFloatPathPropertyChangedEvents("
                   "'/webtest_level', v => window.seen.push(v)); return typeof r.unregister"),
@@ -102,6 +102,12 @@ TEST_F(HeadsetPage, APathPropertyCallbackGetsTheWrittenFloat) {
         CPathAccessor(VRPaths()).Notifying().Set(k_ulRootPathContainer, "/webtest_level", 0.1f),
         TrackedProp_Success);
     EXPECT_EQ(RunUntil("return window.seen", "[0.10000000149011612]"), "[0.10000000149011612]");
+
+    EXPECT_EQ(Run("ZAZAVO.VRPathProperties.SetFloatPathProperty('/webtest_level', 0.25); "
+                  "return [ZAZAVO.VRPathProperties.GetFloatPathProperty('/webtest_level'), "
+                  "ZAZAVO.VRPathProperties.GetInt32PathProperty('/webtest_level')]"),
+              "[0.25,null]");
+    EXPECT_EQ(CPathAccessor(VRPaths()).Get<float>(k_ulRootPathContainer, "/webtest_level"), 0.25f);
 }
 
 TEST_F(HeadsetPage, RegisteringCallsWithTheCurrentValueAndUnregisteringStopsIt) {
