@@ -15,7 +15,9 @@ constexpr os::Duration k_browserPatience = 2 * k_patience;
 } // namespace
 
 CBrowserPage::CBrowserPage(const std::string& sProfileFolder)
-    : m_driver(StartProgram({"python3", BROWSER_DRIVER, "/usr/bin/chromium", sProfileFolder})) {}
+    : m_driver(
+          StartProgram({"/usr/bin/python3", BROWSER_DRIVER, "/usr/bin/chromium", sProfileFolder})) {
+}
 
 CBrowserPage::~CBrowserPage() {
     m_driver.CloseInput();
