@@ -147,10 +147,35 @@ TEST_F(BrowserPages, TheConsoleShowsTheCompositorsBufferedAndLiveLinesAndSendsTy
     EXPECT_THAT(m_page->Errors(), IsEmpty());
 }
 
+/// Every text and attribute that the page shows, where a token without a text would stand bare.
+constexpr char k_pchShownTokens[] = R"js(
+    (() => {
+        const shown = [];
+        const walker = document.createTreeWalker(document.documentElement,
+                                                 NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+        for (let node = walker.currentNode; node; node = walker.nextNode()) {
+            if (node.nodeType === Node.TEXT_NODE) {
+                shown.push(node.data);
+                continue;
+            }
+            for (const attribute of node.attributes) {
+                if (!attribute.name.startsWith("data-token"))
+                    shown.push(attribute.value);
+            }
+            for (const property of ["value", "placeholder", "title"]) {
+                if (typeof node[property] === "string")
+                    shown.push(node[property]);
+            }
+        }
+        return shown.join("\n").match(/\bWeb_\w+/g) ?? [];
+    })())js";
+
 TEST_F(BrowserPages, EveryTokenThatThePagesNameHasAText) {
+    // What the pages' sources name, in their markup and in their scripts.
     m_page->Open(Url("/lumetra/index.html"));
     const Json::Value texts =
         m_page->Evaluate("fetch('/api/localization/flat').then(answer => answer.json())");
+    ASSERT_TRUE(texts.isObject());
     const std::regex token(R"(\bWeb_\w+)");
     size_t unTokens = 0;
     for (const auto& entry :
@@ -163,6 +188,26 @@ TEST_F(BrowserPages, EveryTokenThatThePagesNameHasAText) {
         }
     }
     EXPECT_GT(unTokens, 20u);
+
+    // What the pages show once they have filled themselves in, whichever way they name a token.
+    struct Page_t {
+        const char* pchPath;
+        const char* pchFilled;
+    };
+    const Page_t pages[] = {
+        {"/lumetra/index.html", "document.body.dataset.ready === 'true'"},
+        {"/console/index.html", "document.body.dataset.connected === 'true'"},
+    };
+    for (const Page_t& page : pages) {
+        m_page->Open(Url(page.pchPath));
+        ASSERT_TRUE(m_page->WaitUntil(page.pchFilled)) << page.pchPath;
+        const Json::Value shownTokens = m_page->Evaluate(k_pchShownTokens);
+        std::vector<std::string> bare;
+        for (const Json::Value& shown : JsonAsArray(shownTokens))
+            bare.push_back(shown.asString());
+        EXPECT_THAT(bare, IsEmpty()) << page.pchPath;
+        EXPECT_THAT(m_page->Errors(), IsEmpty()) << page.pchPath;
+    }
 }
 
 } // namespace
