@@ -118,7 +118,7 @@ TEST_F(BrowserPages, TheRuntimesPageShowsItsDevicesAndApplicationsAndEditsItsSet
     vr::VR_ShutdownInternal();
 }
 
-TEST_F(BrowserPages, TheConsoleShowsTheCompositorsBufferedAndLiveLinesAndSendsTypedLines) {
+TEST_F(BrowserPages, TheConsoleShowsTheCompositorsBufferedAndLiveLinesOnceAndSendsTypedLines) {
     m_page->Open(Url("/console/index.html"));
     ASSERT_TRUE(m_page->WaitUntil("document.body.dataset.connected === 'true'"));
     const auto HasLine = [](const std::string& sSource, const std::string& sText) {
@@ -143,7 +143,36 @@ TEST_F(BrowserPages, TheConsoleShowsTheCompositorsBufferedAndLiveLinesAndSendsTy
     EXPECT_TRUE(m_page->WaitUntil(
         "[...document.getElementById('process-filter').options].some(o => o.value === "
         "'scenemixer')"));
+    // Buffered and live lines alike stand without the log file's prefix, which the columns show.
+    EXPECT_TRUE(m_page->WaitUntil("[...document.querySelectorAll('#lines li .text')].some(text "
+                                  "=> text.textContent.startsWith('Startup Complete'))"));
+    EXPECT_TRUE(m_page->WaitUntil("[...document.querySelectorAll('#lines li .text')].some(text "
+                                  "=> text.textContent === 'debug_mips: mode=1')"));
     m_page->Screenshot("console");
+
+    // The connection drops at the next line typed; the page opens it again by itself, and the
+    // compositor sends its buffer to the new console.
+    m_page->Evaluate("const send = WebSocket.prototype.send; WebSocket.prototype.send = function "
+                     "() { WebSocket.prototype.send = send; this.close(); }");
+    Type("help");
+    ASSERT_TRUE(m_page->WaitUntil("document.body.dataset.connected === 'false'"));
+    ASSERT_TRUE(m_page->WaitUntil("document.body.dataset.connected === 'true'"));
+    // Two round trips through the compositor after it has heard of the new console.
+    for (const char* pchMode : {"2", "3"}) {
+        Type(std::string("scenemixer_systemlayer debug_mips mode=") + pchMode);
+        EXPECT_TRUE(
+            m_page->WaitUntil(HasLine("scenemixer", "debug_mips: mode=" + std::string(pchMode))));
+    }
+    const auto Count = [&](const std::string& sText) {
+        return m_page
+            ->Evaluate("[...document.querySelectorAll('#lines li .text')].filter(text => "
+                       "text.textContent.startsWith(" +
+                       Quoted(sText) + ")).length")
+            .asInt();
+    };
+    EXPECT_EQ(Count("Startup Complete"), 1);
+    EXPECT_EQ(Count("debug_mips: mode=1"), 1);
+    EXPECT_EQ(Count("debug_mips: mode=2"), 1);
     EXPECT_THAT(m_page->Errors(), IsEmpty());
 }
 
