@@ -144,9 +144,8 @@ TEST_F(LogFile, ProgramsWriteTheirOwnLogsTheCombinedOneAndConsoles) {
     SetVariable("VR_COMBINED_LOGGING", "1");
     for (const std::string sName : {"a", "b"}) {
         EXPECT_THAT(support::StartChild("LoggingProgram", {sName}).ReadAll(),
-                    MatchesRegex("9 " + sName + " " + sStamp +
-                                 "\\[Info\\] - before the console\n" + "0 " + sName + " " +
-                                 sStamp + "\\[Info\\] - .*\n0 .* - fine\n+"));
+                    MatchesRegex("9 " + sName + " " + sStamp + "\\[Info\\] - before the console\n" +
+                                 "0 " + sName + " " + sStamp + "\\[Info\\] - .*\n0 .* - fine\n+"));
     }
     EXPECT_THAT(ReadLines("a.txt"),
                 ElementsAre(HasSubstr("//=="), EndsWith("=="), EndsWith("=="),
