@@ -127,9 +127,7 @@ async function ShowDevices() {
     const message = document.getElementById("devices-message");
     try {
         const report = await GetJson("/api/devices");
-        // An index without a device has no properties.
-        const devices = report.devices.filter((device) => Object.keys(device.properties).length);
-        const cards = devices.map(MakeDeviceCard);
+        const cards = report.devices.map(MakeDeviceCard);
         document.getElementById("device-list").replaceChildren(...cards);
         message.textContent = cards.length === 0 ? Text("Web_Devices_None")
                               : report.restricted ? Text("Web_Devices_Restricted")

@@ -99,8 +99,10 @@ Json::Value CWebRoutes::GetApplications() const {
         CVRMsg_GetApplicationInfo request;
         request.set_app_key(sKey);
         const auto info = m_services.applications.GetApplicationInfo(request);
+        // The server's own entries for connected processes name no way to start them.
         if (!info || info->error() || info->manifest().is_hidden() ||
-            info->manifest().is_internal() || info->manifest().is_template())
+            info->manifest().is_internal() || info->manifest().is_template() ||
+            info->manifest().manifest_path() == k_pchBuiltInManifestPath)
             continue;
         Json::Value& application = applications.append(Json::objectValue);
         application["app_key"] = sKey;
@@ -139,7 +141,9 @@ Json::Value CWebRoutes::GetDeviceReport(bool bRestricted) const {
             if (auto value = ReadProperty(accessor, ulContainer, eProperty, svName))
                 properties[std::string(svName)] = std::move(*value);
         }
-        devices.append(std::move(device));
+        // Every index has a container; only a device that is there has properties in it.
+        if (!properties.empty())
+            devices.append(std::move(device));
     }
     Json::Value report;
     report["restricted"] = bRestricted;

@@ -118,7 +118,7 @@ TEST_F(BrowserPages, TheRuntimesPageShowsItsDevicesAndApplicationsAndEditsItsSet
     vr::VR_ShutdownInternal();
 }
 
-TEST_F(BrowserPages, TheConsoleShowsTheCompositorsBufferedAndLiveLinesAndSendsTypedLines) {
+TEST_F(BrowserPages, TheConsoleShowsTheCompositorsBufferedAndLiveLinesOnceAndSendsTypedLines) {
     m_page->Open(Url("/console/index.html"));
     ASSERT_TRUE(m_page->WaitUntil("document.body.dataset.connected === 'true'"));
     const auto HasLine = [](const std::string& sSource, const std::string& sText) {
@@ -143,14 +143,68 @@ TEST_F(BrowserPages, TheConsoleShowsTheCompositorsBufferedAndLiveLinesAndSendsTy
     EXPECT_TRUE(m_page->WaitUntil(
         "[...document.getElementById('process-filter').options].some(o => o.value === "
         "'scenemixer')"));
+    // Buffered and live lines alike stand without the log file's prefix, which the columns show.
+    EXPECT_TRUE(m_page->WaitUntil("[...document.querySelectorAll('#lines li .text')].some(text "
+                                  "=> text.textContent.startsWith('Startup Complete'))"));
+    EXPECT_TRUE(m_page->WaitUntil("[...document.querySelectorAll('#lines li .text')].some(text "
+                                  "=> text.textContent === 'debug_mips: mode=1')"));
     m_page->Screenshot("console");
+
+    // The connection drops at the next line typed; the page opens it again by itself, and the
+    // compositor sends its buffer to the new console.
+    m_page->Evaluate("const send = WebSocket.prototype.send; WebSocket.prototype.send = function "
+                     "() { WebSocket.prototype.send = send; this.close(); }");
+    Type("help");
+    ASSERT_TRUE(m_page->WaitUntil("document.body.dataset.connected === 'false'"));
+    ASSERT_TRUE(m_page->WaitUntil("document.body.dataset.connected === 'true'"));
+    // Two round trips through the compositor after it has heard of the new console.
+    for (const char* pchMode : {"2", "3"}) {
+        Type(std::string("scenemixer_systemlayer debug_mips mode=") + pchMode);
+        EXPECT_TRUE(
+            m_page->WaitUntil(HasLine("scenemixer", "debug_mips: mode=" + std::string(pchMode))));
+    }
+    const auto Count = [&](const std::string& sText) {
+        return m_page
+            ->Evaluate("[...document.querySelectorAll('#lines li .text')].filter(text => "
+                       "text.textContent.startsWith(" +
+                       Quoted(sText) + ")).length")
+            .asInt();
+    };
+    EXPECT_EQ(Count("Startup Complete"), 1);
+    EXPECT_EQ(Count("debug_mips: mode=1"), 1);
+    EXPECT_EQ(Count("debug_mips: mode=2"), 1);
     EXPECT_THAT(m_page->Errors(), IsEmpty());
 }
 
+/// Every text and attribute that the page shows, where a token without a text would stand bare.
+constexpr char k_pchShownTokens[] = R"js(
+    (() => {
+        const shown = [];
+        const walker = document.createTreeWalker(document.documentElement,
+                                                 NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+        for (let node = walker.currentNode; node; node = walker.nextNode()) {
+            if (node.nodeType === Node.TEXT_NODE) {
+                shown.push(node.data);
+                continue;
+            }
+            for (const attribute of node.attributes) {
+                if (!attribute.name.startsWith("data-token"))
+                    shown.push(attribute.value);
+            }
+            for (const property of ["value", "placeholder", "title"]) {
+                if (typeof node[property] === "string")
+                    shown.push(node[property]);
+            }
+        }
+        return shown.join("\n").match(/\bWeb_\w+/g) ?? [];
+    })())js";
+
 TEST_F(BrowserPages, EveryTokenThatThePagesNameHasAText) {
+    // What the pages' sources name, in their markup and in their scripts.
     m_page->Open(Url("/lumetra/index.html"));
     const Json::Value texts =
         m_page->Evaluate("fetch('/api/localization/flat').then(answer => answer.json())");
+    ASSERT_TRUE(texts.isObject());
     const std::regex token(R"(\bWeb_\w+)");
     size_t unTokens = 0;
     for (const auto& entry :
@@ -163,6 +217,26 @@ TEST_F(BrowserPages, EveryTokenThatThePagesNameHasAText) {
         }
     }
     EXPECT_GT(unTokens, 20u);
+
+    // What the pages show once they have filled themselves in, whichever way they name a token.
+    struct Page_t {
+        const char* pchPath;
+        const char* pchFilled;
+    };
+    const Page_t pages[] = {
+        {"/lumetra/index.html", "document.body.dataset.ready === 'true'"},
+        {"/console/index.html", "document.body.dataset.connected === 'true'"},
+    };
+    for (const Page_t& page : pages) {
+        m_page->Open(Url(page.pchPath));
+        ASSERT_TRUE(m_page->WaitUntil(page.pchFilled)) << page.pchPath;
+        const Json::Value shownTokens = m_page->Evaluate(k_pchShownTokens);
+        std::vector<std::string> bare;
+        for (const Json::Value& shown : JsonAsArray(shownTokens))
+            bare.push_back(shown.asString());
+        EXPECT_THAT(bare, IsEmpty()) << page.pchPath;
+        EXPECT_THAT(m_page->Errors(), IsEmpty()) << page.pchPath;
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "generated_proto/vr_session_messages.pb.h"
 #include "quarn_api64/weblink/loopback.h"
 #include "support/drivers/driversystem.h"
+#include "tandril/applications.h"
 #include "tandril/mailbox.h"
+#include "tandril/tandril_api.h"
 #include "trackhub/webinterface/webconsoles.h"
 #include "vrcore/ipc/requests.h"
 #include "vrcore/json.h"
@@ -112,6 +114,43 @@ TEST_F(WebSystemWithDriverPages, HeadsetPagesAndTheFullDeviceReportNeedTheSecret
     EXPECT_FALSE(JsonHasMember(JsonMember(headset, "properties"), "Prop_DisplayFrequency_Float"));
     EXPECT_TRUE(
         JsonHasMember(JsonMember(fullHeadset, "properties"), "Prop_DisplayFrequency_Float"));
+}
+
+TEST_F(WebSystem, TheReportsListOnlyDevicesThatArePresentAndApplicationsThatAPersonMayStart) {
+    // A connected utility process gets an entry of the server's own, which nobody can start.
+    support::WriteFile(TempPath("game.vrmanifest"), R"({"applications": [{"app_key": "test.game",
+        "launch_type": "url", "url": "game://", "strings": {"en_us": {"name": "Orbit"}}}]})");
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Utility), vr::VRInitError_None);
+    auto* pApplications = static_cast<vr::IVRApplications*>(
+        vr::VR_GetGenericInterface(vr::IVRApplications_Version, nullptr));
+    ASSERT_EQ(pApplications->AddApplicationManifest(TempPath("game.vrmanifest").c_str(), true),
+              vr::VRApplicationError_None);
+    std::vector<std::string> listed;
+    for (uint32_t unIndex = 0; unIndex < pApplications->GetApplicationRecordCount(); ++unIndex) {
+        std::array<char, vr::k_unMaxApplicationKeyLength> key{};
+        pApplications->GetApplicationKeyAtIndex(unIndex, key.data(), key.size());
+        listed.emplace_back(key.data());
+    }
+    ASSERT_THAT(listed, testing::Contains(testing::StartsWith("system.generated.")));
+
+    std::vector<std::string> startable;
+    const Json::Value applications = GetJson("/api/applications");
+    for (const Json::Value& application : JsonAsArray(applications))
+        startable.push_back(JsonGetString(application, "app_key"));
+    EXPECT_THAT(startable, testing::ElementsAre("test.game"));
+    vr::VR_ShutdownInternal();
+
+    // The simulated headset and its two controllers, and none of the empty indexes.
+    for (const bool bFull : {false, true}) {
+        const Json::Value report =
+            GetJson("/api/devices",
+                    bFull ? std::map<std::string, std::string>{{"x-lumetra-secret", Secret()}}
+                          : std::map<std::string, std::string>{});
+        const Json::Value& devices = JsonMember(report, "devices");
+        ASSERT_EQ(devices.size(), 3u) << bFull;
+        for (const Json::Value& device : JsonAsArray(devices))
+            EXPECT_FALSE(JsonMember(device, "properties").empty()) << bFull;
+    }
 }
 
 TEST_F(WebSystem, JsonRoutesAnswerAndOnlyPostChangesSettings) {
