@@ -3,14 +3,38 @@
 #include "vrcommon/sharedstate/webserverstate.h"
 
 #include <cstdio>
+#include <cstring>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
-/// The web interface on its own port, which these tests alone may hold (the CTest resource
-/// "web_port_27062"), asked as a person asks with curl.
+/// Moves this process, and so the system that it starts, into a network of its own with only
+/// its loopback, where no server of another test holds the web interface's port. Where the
+/// machine does not allow it, the CTest resource "web_port_27062" keeps these tests apart, but
+/// a server that another test starts without a port of its own may still hold it.
+bool EnterNetworkOfOwn() {
+    if (unshare(CLONE_NEWNET) != 0)
+        return false;
+    const int nSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool bUp = nSocket >= 0 && ioctl(nSocket, SIOCGIFFLAGS, &request) == 0 &&
+                     (request.ifr_flags |= IFF_UP, ioctl(nSocket, SIOCSIFFLAGS, &request) == 0);
+    if (nSocket >= 0)
+        close(nSocket);
+    return bUp;
+}
+
+/// The web interface on its own port, asked as a person asks with curl.
 class DefaultWebPort : public support::StoppedSystem {
 protected:
     void SetUp() override {
+        if (!EnterNetworkOfOwn())
+            std::fprintf(stderr, "No network of its own: %s\n", std::strerror(errno));
         SetSetting("lumetra", "webInterfacePort", 0);
         StartSystem();
     }
