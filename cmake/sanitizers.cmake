@@ -51,9 +51,6 @@ elseif(LUMETRA_SANITIZE MATCHES address)
     # The OpenGL drivers, which their dispatch library unloads in the same way.
     file(GLOB glDrivers /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri/*_dri.so)
     list(APPEND libraries ${glDrivers})
-    # Protocol buffers, which the client library brings into a program that does not link it
-    # itself: its start-up tables are never freed, and would be left behind at the unload.
-    list(APPEND libraries libprotobuf-lite.so.32)
     list(REMOVE_DUPLICATES libraries)
     list(JOIN libraries ":" keep)
     # The table of suppressions used would otherwise end the standard error of every program,
