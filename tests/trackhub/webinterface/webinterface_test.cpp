@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +121,9 @@ TEST_F(WebSystem, TheReportsListOnlyDevicesThatArePresentAndApplicationsThatAPer
     // A connected utility process gets an entry of the server's own, which nobody can start.
     support::WriteFile(TempPath("game.vrmanifest"), R"({"applications": [{"app_key": "test.game",
         "launch_type": "url", "url": "game://", "strings": {"en_us": {"name": "Orbit"}}}]})");
+    // This program does not link protocol buffers, so the client library brings them in and takes
+    // them away again; their start-up tables, which they never free, would then count as a leak.
+    dlopen("libprotobuf-lite.so.32", RTLD_NOW | RTLD_NODELETE);
     ASSERT_EQ(vr::VR_Init(vr::VRApplication_Utility), vr::VRInitError_None);
     auto* pApplications = static_cast<vr::IVRApplications*>(
         vr::VR_GetGenericInterface(vr::IVRApplications_Version, nullptr));
