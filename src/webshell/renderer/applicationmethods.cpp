@@ -61,43 +61,38 @@ bool MuteArgument(JavascriptCall_t& call) {
     return JSValueToBoolean(call.ctx, call.arguments[0]);
 }
 
+/// The four calls on the default device of one direction: its volume and its mute, read and set.
+template <EAudioFlow eFlow>
+JSValueRef GetDefaultVolume(CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
+    return Number(call, audio.GetDefaultVolume(eFlow));
+}
+
+template <EAudioFlow eFlow>
+JSValueRef SetDefaultVolume(CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
+    audio.SetDefaultVolume(eFlow, VolumeArgument(call));
+    return JSValueRef{};
+}
+
+template <EAudioFlow eFlow>
+JSValueRef IsDefaultMuted(CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
+    return Boolean(call, audio.IsDefaultMuted(eFlow));
+}
+
+template <EAudioFlow eFlow>
+JSValueRef SetDefaultMuted(CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
+    audio.SetDefaultMuted(eFlow, MuteArgument(call));
+    return JSValueRef{};
+}
+
 const AudioMethod_t k_audioMethods[] = {
-    {"VRAudioDevices.GetMasterSoundVolume",
-     [](CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
-         return Number(call, audio.GetDefaultVolume(EAudioFlow::Playback));
-     }},
-    {"VRAudioDevices.SetMasterSoundVolume",
-     [](CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
-         audio.SetDefaultVolume(EAudioFlow::Playback, VolumeArgument(call));
-         return JSValueRef{};
-     }},
-    {"VRAudioDevices.IsMasterSoundVolumeMute",
-     [](CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
-         return Boolean(call, audio.IsDefaultMuted(EAudioFlow::Playback));
-     }},
-    {"VRAudioDevices.SetMasterSoundVolumeMute",
-     [](CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
-         audio.SetDefaultMuted(EAudioFlow::Playback, MuteArgument(call));
-         return JSValueRef{};
-     }},
-    {"VRAudioDevices.GetMasterMicrophoneVolume",
-     [](CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
-         return Number(call, audio.GetDefaultVolume(EAudioFlow::Recording));
-     }},
-    {"VRAudioDevices.SetMasterMicrophoneVolume",
-     [](CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
-         audio.SetDefaultVolume(EAudioFlow::Recording, VolumeArgument(call));
-         return JSValueRef{};
-     }},
-    {"VRAudioDevices.IsMasterMicrophoneMute",
-     [](CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
-         return Boolean(call, audio.IsDefaultMuted(EAudioFlow::Recording));
-     }},
-    {"VRAudioDevices.SetMasterMicrophoneMute",
-     [](CVRAudioDevices& audio, const std::string&, JavascriptCall_t& call) {
-         audio.SetDefaultMuted(EAudioFlow::Recording, MuteArgument(call));
-         return JSValueRef{};
-     }},
+    {"VRAudioDevices.GetMasterSoundVolume", GetDefaultVolume<EAudioFlow::Playback>},
+    {"VRAudioDevices.SetMasterSoundVolume", SetDefaultVolume<EAudioFlow::Playback>},
+    {"VRAudioDevices.IsMasterSoundVolumeMute", IsDefaultMuted<EAudioFlow::Playback>},
+    {"VRAudioDevices.SetMasterSoundVolumeMute", SetDefaultMuted<EAudioFlow::Playback>},
+    {"VRAudioDevices.GetMasterMicrophoneVolume", GetDefaultVolume<EAudioFlow::Recording>},
+    {"VRAudioDevices.SetMasterMicrophoneVolume", SetDefaultVolume<EAudioFlow::Recording>},
+    {"VRAudioDevices.IsMasterMicrophoneMute", IsDefaultMuted<EAudioFlow::Recording>},
+    {"VRAudioDevices.SetMasterMicrophoneMute", SetDefaultMuted<EAudioFlow::Recording>},
     {"VRAudioDevices.GetMirrorSoundVolume",
      [](CVRAudioDevices& audio, const std::string& sMirror, JavascriptCall_t& call) {
          return Number(call, audio.GetDeviceSoundVolume(sMirror));
