@@ -30,6 +30,13 @@ public:
     CFrameCosts() { Take(); }
     Costs_t Take();
 
+    /// Runs rounds of frames and gives the costs of the first round that made nothing but new
+    /// command batches of the gpu layer, or of the last of a few rounds. A batch is made while
+    /// every other one is still in flight, so their number follows how far the GPU lags behind,
+    /// which a loaded machine raises; it is bounded, so a real cost of each frame shows in every
+    /// round.
+    Costs_t TakeSteadyRound(const std::function<void()>& runFrame, int nFrames);
+
 private:
     Costs_t m_before;
 };
