@@ -23,10 +23,16 @@ std::vector<std::string> FindAllocatingReads(std::span<const Read_t> reads) {
     for (const Read_t& read : reads) {
         for (int nCall = 0; nCall < k_nWarmUpCalls; ++nCall)
             read.read();
-        const size_t unBefore = support::GetThreadAllocations();
-        for (int nCall = 0; nCall < k_nCountedCalls; ++nCall)
-            read.read();
-        if (const size_t unBlocks = support::GetThreadAllocations() - unBefore) {
+        // A table that another process grows meanwhile is mapped once more; what a read itself
+        // allocates shows in every round.
+        size_t unBlocks = 0;
+        for (int nRound = 0; nRound < k_nMostRounds && (nRound == 0 || unBlocks); ++nRound) {
+            const size_t unBefore = support::GetThreadAllocations();
+            for (int nCall = 0; nCall < k_nCountedCalls; ++nCall)
+                read.read();
+            unBlocks = support::GetThreadAllocations() - unBefore;
+        }
+        if (unBlocks) {
             allocating.push_back(std::string(read.pchName) + ": " + std::to_string(unBlocks) +
                                  " blocks in " + std::to_string(k_nCountedCalls) + " calls");
         }

@@ -13,8 +13,8 @@ struct Read_t {
     std::function<void()> read;
 };
 
-/// The reads that allocated on the calling thread once they were warm, each with the number of
-/// blocks over a number of calls. Empty when none did.
+/// The reads that allocated on the calling thread once they were warm, in each of a few rounds of
+/// calls, with the number of blocks of the last round. Empty when none did.
 std::vector<std::string> FindAllocatingReads(std::span<const Read_t> reads);
 
 /// What the application's frames sent through pipes and made in the gpu layer, from the first
