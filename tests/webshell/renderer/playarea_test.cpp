@@ -374,4 +374,35 @@ TEST_F(PlayAreaPage, ArgumentsOfTheWrongKindAreRefused) {
     EXPECT_EQ(PlayAreaSize(), (std::array{4.0f, 3.0f}));
 }
 
+class NoHeadsetPlayAreaPage : public BridgePage {
+protected:
+    void SetUp() override {
+        SetSetting("driver_null", "enable", false);
+        StartSystem();
+        OpenPage("/index.html");
+        ASSERT_EQ(RunUntil("return typeof ZAZAVO.VRChaperoneSetup", "\"object\""), "\"object\"");
+    }
+};
+
+TEST_F(NoHeadsetPlayAreaPage, TheCallsThatNeedNoHeadsetAnswerWithoutOne) {
+    const struct {
+        const char* pchScript;
+        const char* pchExpected;
+    } cases[] = {
+        {"return typeof ZAZAVO.VRChaperoneSetup.SetWorkingPerimeter", "\"undefined\""},
+        {"return typeof ZAZAVO.VRChaperone.GetPlayAreaSize", "\"undefined\""},
+        {"return ZAZAVO.VRChaperoneSetup.QuickCalibratePlayspace(1)", "undefined"},
+        {"return ZAZAVO.VRChaperoneSetup.GetLiveCollisionBoundsInfo()", "undefined"},
+        {"return ZAZAVO.VRChaperoneSetup.IsRoomSetupDone()", "false"},
+        {"return ZAZAVO.VRChaperone.IsUsingDriverProvidedChaperone()", "false"},
+        {"return ZAZAVO.VRChaperoneSetup.NotifyRoomSetupStep(1, true)", "undefined"},
+        {"return ZAZAVO.VRChaperoneSetup.SetPlayspaceMode(1)", "undefined"},
+        {"return ZAZAVO.VRChaperone.SetOkOutsidePlayspace(true)", "undefined"},
+        // The page's process is still there to answer.
+        {"return ZAZAVO.VRChaperoneSetup.IsRoomSetupDone()", "false"},
+    };
+    for (const auto& [pchScript, pchExpected] : cases)
+        EXPECT_EQ(Run(pchScript), pchExpected) << pchScript;
+}
+
 } // namespace
