@@ -342,6 +342,11 @@ TEST_F(PlayAreaPage, TheDrawingsCallsAreMessagesToTheSystemLayerAndTheLink) {
         ASSERT_EQ(Json_ParseString(pchMessage, expected), JsonResult_Ok);
         EXPECT_EQ(systemLayer.WaitForMessage(expected["type"].asString()), pchMessage) << pchCall;
     }
+    // The compositor took them too: it announces the floor that it committed.
+    EXPECT_TRUE(Server().WaitForEvent([](const VREventRecord_t& event) {
+        return event.eType == VREvent_RoomSetupChanged &&
+               event.data.eRoomSetupChange == RoomSetupChange_FloorHeight;
+    }));
     EXPECT_EQ(Run("return ZAZAVO.Tethra.SendRoomSetupRequest(1)"), "undefined");
     EXPECT_EQ(link.WaitForMessage("tethra_room_setup"), R"({"mode":1,"type":"tethra_room_setup"})");
 }
