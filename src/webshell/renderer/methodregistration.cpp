@@ -67,6 +67,7 @@ const MethodBodies_t& GetMethodBodies() {
         AddMenuShellBodies(bodies);
         AddApplicationBodies(bodies);
         AddPathPropertyBodies(bodies);
+        AddPlayAreaBodies(bodies);
         return bodies;
     }();
     return s_bodies;
