@@ -1,0 +1,83 @@
+#include "webshell/browser/viewaddress.h"
+
+#include "vrcore/encoding.h"
+#include "vrcore/json.h"
+#include "vrcore/log.h"
+#include "vrcore/strings.h"
+
+#include <map>
+
+namespace {
+
+/// What a query value reads as: strings as they are, booleans and numbers as JSON writes them.
+std::string QueryValueText(const Json::Value& value) {
+    if (value.isString())
+        return value.asString();
+    if (value.isBool())
+        return value.asBool() ? "true" : "false";
+    if (value.isIntegral())
+        return value.isInt64() ? std::to_string(value.asInt64()) : std::to_string(value.asUInt64());
+    if (value.isNumeric())
+        return Json_ToCompactString(value);
+    return {};
+}
+
+bool IsPortOfWebInterface(std::string_view svPort) {
+    return svPort == std::to_string(k_unWebInterfacePort);
+}
+
+} // namespace
+
+std::string GetWebInterfaceOrigin() {
+    return "http://127.0.0.1:" + std::to_string(k_unWebInterfacePort);
+}
+
+std::optional<std::string> MakeViewAddress(const std::string& sName, const Json::Value& entry,
+                                           bool bPersisted) {
+    if (!JsonHasMember(entry, "url")) {
+        LogInfo("WebShellApp: Invalidate overlay configuration for %s\n", sName.c_str());
+        return std::nullopt;
+    }
+    const std::string sUrl = JsonGetString(entry, "url");
+    if (sUrl.find("://") != std::string::npos) {
+        LogInfo("WebShellApp: Using fully qualified URL = %s\n", sUrl.c_str());
+        return std::nullopt;
+    }
+    if (sUrl.find('@') != std::string::npos) {
+        LogInfo("WebShellApp: Using invalid URL = %s\n", sUrl.c_str());
+        return std::nullopt;
+    }
+
+    std::map<std::string, Json::Value> parameters;
+    const Json::Value& configured = JsonGetObject(entry, "parameters");
+    for (const std::string& sKey : configured.getMemberNames())
+        parameters[sKey] = configured[sKey];
+    if (bPersisted)
+        parameters["persisted"] = true;
+
+    std::string sAddress = GetWebInterfaceOrigin() + sUrl;
+    char chJoin = '?';
+    for (const auto& [sKey, value] : parameters) {
+        sAddress += chJoin;
+        sAddress += UrlEncodeEx(sKey, false, ShouldUrlEncodeChar) + "=" +
+                    UrlEncodeEx(QueryValueText(value), true, ShouldUrlEncodeChar);
+        chJoin = '&';
+    }
+    return sAddress;
+}
+
+bool IsWebInterfaceAddress(std::string_view svAddress) {
+    constexpr std::string_view k_svScheme = "http://";
+    if (!StringEqualsIgnoreCase(svAddress.substr(0, k_svScheme.size()), k_svScheme))
+        return false;
+    std::string_view svRest = svAddress.substr(k_svScheme.size());
+    const std::string_view svAuthority = svRest.substr(0, svRest.find_first_of("/?#"));
+    if (svAuthority.find('@') != std::string_view::npos)
+        return false;
+    const size_t unColon = svAuthority.rfind(':');
+    if (unColon == std::string_view::npos)
+        return false;
+    const std::string_view svHost = svAuthority.substr(0, unColon);
+    return (svHost == "127.0.0.1" || StringEqualsIgnoreCase(svHost, "localhost")) &&
+           IsPortOfWebInterface(svAuthority.substr(unColon + 1));
+}
