@@ -1,0 +1,60 @@
+#include "tandril/overlay.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "webshell/common/webmessages.h"
+#include "webshell/renderer/jsvalue.h"
+#include "webshell/renderer/methodtable.h"
+#include "webshell/renderer/webshellrendererhandler.h"
+
+using namespace vr;
+
+// What a page asks of its own view: where it runs, and its desktop windows.
+
+namespace {
+
+WebKitUserMessage* MakeMessage(const webmessages::MessageKind_t& kind, GVariant* pParameters) {
+    return webkit_user_message_new(std::string(kind.name).c_str(), pParameters);
+}
+
+/// A desktop window where there is no headset, else the dashboard with that overlay.
+void ShowViewOrDashboard(CWebShellRendererHandler& handler, JSContextRef ctx, bool bOnDesktop,
+                         const char* pchDesktopView, const char* pchDashboardOverlay) {
+    IVROverlay* pOverlay = vr_internal::VROverlay();
+    if (bOnDesktop || !pOverlay)
+        handler.SendToBrowser(ctx, MakeMessage(webmessages::k_OpenDesktopBrowser,
+                                               g_variant_new("(s)", pchDesktopView)));
+    else
+        pOverlay->ShowDashboard(pchDashboardOverlay);
+}
+
+} // namespace
+
+void AddViewBodies(MethodBodies_t& bodies) {
+    bodies.emplace("Environment", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
+        call.result = JSValueMakeNumber(call.ctx, handler.GetEnvironment());
+    });
+    bodies.emplace("HasHMD", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
+        call.result = JSValueMakeBoolean(call.ctx, handler.HasHMD());
+    });
+    bodies.emplace("StatusPanel.HasStatusPanel",
+                   [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
+                       call.result = JSValueMakeBoolean(call.ctx, handler.HasStatusPanel());
+                   });
+    bodies.emplace("IsWindowShown", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
+        call.result = JSValueMakeBoolean(call.ctx, handler.IsWindowShown());
+    });
+    bodies.emplace("GetWebHelperId", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
+        call.result = js::MakeString(call.ctx, "webshell_" + handler.GetViewName());
+    });
+    bodies.emplace("CloseWindow", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
+        const bool bHideOnly = JSValueToBoolean(call.ctx, call.arguments[0]);
+        handler.SendToBrowser(call.ctx, MakeMessage(webmessages::k_CloseWindow,
+                                                    g_variant_new("(b)", bHideOnly)));
+    });
+    bodies.emplace("ShowSettingsUI", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
+        ShowViewOrDashboard(handler, call.ctx, false, "settings_desktop", "system.settings");
+    });
+    bodies.emplace("ShowBindingUI", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
+        ShowViewOrDashboard(handler, call.ctx, JSValueToBoolean(call.ctx, call.arguments[0]),
+                            "controllerbinding_desktop", "system.webshell.controllerbinding");
+    });
+}

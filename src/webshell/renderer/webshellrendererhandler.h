@@ -1,0 +1,169 @@
+#pragma once
+
+#include "vrcommon/sharedstate/webhelperstate.h"
+#include "vrcore/processlog.h"
+#include "webshell/renderer/callbackregistry.h"
+#include "webshell/renderer/javascriptfunction.h"
+#include "webshell/renderer/jsvalue.h"
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+/// A script context of one frame of a page, while the frame shows it.
+struct ContextRecord_t {
+    WebKitWebPage* pPage;
+    WebKitFrame* pFrame; ///< Not held: the record goes when the frame goes.
+    uint64_t ulFrameId;
+    js::CContextRef context;
+    js::CProtectedValue quarnObject; ///< The frame's ZAZAVO.
+    std::string sSceneGraph;         ///< The last scene graph this page sent.
+};
+
+/// What the overlay list of a page's callback says of one overlay; its texts are read once.
+struct OverlayInfo_t {
+    std::string sKey;
+    std::string sThumbnailKey;
+    std::string sName;
+    bool bNameNeeded = true;
+    bool bKnown = false;
+};
+using COverlayInfoCache = std::unordered_map<vr::VROverlayHandle_t, OverlayInfo_t>;
+
+/// The overlays of the runtime, as the array of {sOverlayKey, sThumbnailOverlayKey, sOverlayName,
+/// sHandle, eOverlayType, unFlags} that pages get.
+JSObjectRef AllOverlayInfo(JSContextRef ctx, COverlayInfoCache& cache);
+/// The wireless link's state bits, and the play area's.
+int32_t CurrentLinkStreamStatus();
+int32_t CurrentChaperoneStatus();
+
+/// The page's focused element, as the focus listener of the extension's own script world saw it.
+struct FocusedNode_t {
+    std::string sTagName;
+    std::optional<std::string> sTypeAttribute;
+    bool bContentEditable = false;
+};
+
+/// The bridge state of one web process of the web helper: the method table, the page callbacks,
+/// the script contexts, and the frame task that polls the runtime every 11 ms. Everything runs on
+/// the web process's main thread, but for the audio notifications, which only set flags.
+class CWebShellRendererHandler final : public ILogListener {
+public:
+    /// The one of this process. The extension makes it when the web process loads it.
+    static CWebShellRendererHandler& Get();
+
+    /// The web interface's own port: only its pages get the bridge.
+    void SetWebInterfacePort(uint16_t unPort) { m_unWebInterfacePort = unPort; }
+    void OnPageCreated(WebKitWebPage* pPage);
+
+    // Script contexts.
+    void OnContextCreated(WebKitWebPage* pPage, WebKitFrame* pFrame, JSGlobalContextRef ctx);
+    void OnContextReleased(JSGlobalContextRef ctx);
+    void OnFrameGone(WebKitFrame* pFrame);
+    void OnPageGone(WebKitWebPage* pPage);
+    bool IsContextValid(JSContextRef ctx) const;
+    ContextRecord_t* FindRecord(JSContextRef ctx);
+    const std::vector<std::unique_ptr<ContextRecord_t>>& GetRecords() const { return m_records; }
+
+    /// A message from the browser process; true only for those it handles alone.
+    bool OnBrowserMessage(WebKitWebPage* pPage, WebKitUserMessage* pMessage);
+    void OnFocusedNodeChanged(WebKitWebPage* pPage, const std::optional<FocusedNode_t>& node);
+
+    // The method table.
+    void AddFunction(const char* pchName, bool bRequiresHMD, std::string_view svArgTypes,
+                     CJSFunctionGeneric::Body_t body);
+    void AddUncheckedFunction(const char* pchName, bool bRequiresHMD,
+                              CJSFunctionGeneric::Body_t body);
+    void AddNamedFunction(std::unique_ptr<IJavascriptFunction> pFunction);
+    /// False when no method has that name; the call then returns undefined.
+    bool Dispatch(const std::string& sFullName, JavascriptCall_t& call);
+
+    // Page callbacks.
+    CCallbackRegistry& Callbacks() { return m_callbacks; }
+    int32_t RegisterCallback(ECallbackType eType, JSContextRef ctx, JSObjectRef thisObject,
+                             JSValueRef function, uint64_t unUserData);
+    /// Calls each registration of the type, in its own context, with the arguments that
+    /// makeArguments builds in that context.
+    using ArgumentMaker_t = std::function<std::vector<JSValueRef>(JSContextRef)>;
+    void FireCallbacks(ECallbackType eType, const ArgumentMaker_t& makeArguments = {});
+    void FireCallbacksWithCurrentValue(ECallbackType eType);
+    /// The arguments of a type's first call and of a firing with its current value; empty for
+    /// the types without one.
+    std::optional<std::vector<JSValueRef>> GetCurrentCallbackValue(ECallbackType eType,
+                                                                   JSContextRef ctx);
+    void FirePathPropertyCallbacks(vr::PathHandle_t ulPath);
+
+    // What the bodies of the bridge read.
+    int32_t GetEnvironment() const { return m_nEnvironment; }
+    bool HasHMD() const { return m_bHasHMD; }
+    bool HasStatusPanel() const { return m_bHasStatusPanel; }
+    bool IsWindowShown() const { return m_bWindowShown; }
+    const std::string& GetViewName() const { return m_sViewName; }
+    const std::string& GetOverlayKey() const { return m_sOverlayKey; }
+    vr::VROverlayHandle_t GetOverlayHandle() const { return m_ulOverlayHandle; }
+    uint64_t NextKeyboardRequest() { return ++m_ulLastKeyboardRequest; }
+    /// Sends a message to the browser process for the page of this context.
+    void SendToBrowser(JSContextRef ctx, WebKitUserMessage* pMessage);
+
+    /// Audio notifications; any thread.
+    void OnVolumeChanged() { m_bVolumeChanged = true; }
+    void OnAudioDeviceChanged() { m_bAudioDeviceChanged = true; }
+
+private:
+    CWebShellRendererHandler() = default;
+
+    bool IsWebInterfacePage(WebKitWebPage* pPage, WebKitFrame* pFrame) const;
+    bool ReadOwnRow(WebKitWebPage* pPage);
+    bool ConnectToRuntime();
+    void LearnEnvironment();
+    void CreateQuarnObject(ContextRecord_t& record);
+    void RegisterMethods();
+    void StartFrameTask();
+
+    static gboolean RunSingleFrameThunk(gpointer pHandler);
+    void RunSingleFrame();
+    void ProcessPollingCallbacks();
+    void ProcessEventCallbacks();
+    void ProcessEvent(const vr::VREvent_t& event, vr::VROverlayHandle_t ulEventOverlay,
+                      struct FrameEventNotes_t& notes);
+    void OnKeyboardEvent(const vr::VREvent_t& event);
+    void OnConsoleOpened(uint64_t ulConsole);
+    void OnConsoleClosed(uint64_t ulConsole);
+    void OnLogMessage(uint64_t ulContext, const char* pchLogName, uint32_t unMilliseconds,
+                      int32_t nLevel, const char* pchLine) override;
+
+    void CallRegistration(const CallbackRegistration_t& registration,
+                          const ArgumentMaker_t& makeArguments);
+
+    uint16_t m_unWebInterfacePort = 27062;
+    int32_t m_nBrowserWidth = 0;
+    int32_t m_nBrowserHeight = 0;
+    int32_t m_nLastTrackingSpace = 0;
+    int32_t m_nLastLinkStreamStatus = -1;
+    int32_t m_nLastChaperoneStatus = -1;
+    int32_t m_nLastEyeTrackingServerStatus = 123456789;
+    std::atomic<bool> m_bVolumeChanged = false;
+    std::atomic<bool> m_bAudioDeviceChanged = false;
+    bool m_bWindowShown = false;
+
+    std::optional<CReadOnlySharedBlock<VRWebHelperState_t>> m_webHelperState;
+    std::string m_sOverlayKey;
+    std::string m_sViewName;
+    vr::VROverlayHandle_t m_ulOverlayHandle = 0;
+    bool m_bHasHMD = false;
+    bool m_bHasStatusPanel = false;
+    int32_t m_nEnvironment = 1;
+
+    std::vector<std::unique_ptr<ContextRecord_t>> m_records;
+    std::unordered_map<std::string, std::unique_ptr<IJavascriptFunction>> m_methods;
+    CCallbackRegistry m_callbacks;
+    std::vector<uint64_t> m_consoles;
+    COverlayInfoCache m_overlayInfo;
+    uint64_t m_ulLastOverlayListStamp = 0;
+    uint64_t m_ulLastKeyboardRequest = 0;
+    bool m_bFrameTaskRunning = false;
+};
