@@ -1,0 +1,121 @@
+#include "webhelperprocess.h"
+
+#include "tandril/settings.h"
+#include "vrcore/strings.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class WebHelper : public support::WebHelperSystem {};
+
+Json::Value ShowWindow(const std::string& sName) {
+    Json::Value message;
+    message["type"] = "show_window";
+    message["overlay_name"] = sName;
+    return message;
+}
+
+TEST_F(WebHelper, QuitEndsWithACleanExitWithOrWithoutViews) {
+    for (const bool bWithView : {false, true}) {
+        SCOPED_TRACE(bWithView ? "with a view" : "without a view");
+        support::CChildProcess webShell = StartRunningWebShell();
+        if (bWithView) {
+            AddWindowView("quitview");
+            SendToWebShell(ShowWindow("quitview"));
+            ASSERT_TRUE(WaitForRow("quitview"));
+        }
+        const size_t unCleanExits = CountInWebShellLog("Clean Exit");
+        EXPECT_EQ(QuitWebShell(webShell), 0);
+        EXPECT_EQ(CountInWebShellLog("Clean Exit"), unCleanExits + 1);
+        EXPECT_FALSE(FindRow("quitview"));
+    }
+}
+
+TEST_F(WebHelper, OneBrowserProcessServesTheSystem) {
+    support::CChildProcess first = StartRunningWebShell();
+    support::CChildProcess second = StartWebShell();
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_FALSE(first.HasExited());
+    EXPECT_EQ(CountInWebShellLog("Starting CEF Message Loop..."), 1u);
+}
+
+TEST_F(WebHelper, AnotherProcessReadsTheRowOfAView) {
+    support::CChildProcess webShell = StartRunningWebShell();
+    Json::Value extra;
+    extra["button"] = "devices";
+    extra["overlay_key"] = "test.rowview";
+    AddWindowView("rowview", extra);
+    AddWindowView("plainview");
+    SendToWebShell(ShowWindow("rowview"));
+    SendToWebShell(ShowWindow("plainview"));
+    ASSERT_TRUE(WaitForRow("rowview"));
+    ASSERT_TRUE(WaitForRow("plainview"));
+
+    const WebHelperRow_t row = *FindRow("rowview");
+    EXPECT_NE(row.nBrowserId, WebHelperRow_t::k_nNoBrowser);
+    EXPECT_EQ(StringFromBuffer(row.rchOverlayKey), "test.rowview");
+    EXPECT_EQ(row.unDevicesButton, 1u);
+    EXPECT_EQ(row.ulOverlayHandle, 0u); // a window has no overlay
+    const WebHelperRow_t plain = *FindRow("plainview");
+    EXPECT_EQ(StringFromBuffer(plain.rchOverlayKey), "system.webshell.plainview");
+    EXPECT_EQ(plain.unDevicesButton, 0u);
+    EXPECT_NE(plain.nBrowserId, row.nBrowserId);
+}
+
+TEST_F(WebHelper, AMessageToAnUnclaimedMailboxStartsItsViewHidden) {
+    support::CChildProcess webShell = StartRunningWebShell();
+    Json::Value extra;
+    extra["create_from_mailbox"].append("Test_Box");
+    AddWindowView("boxview", extra);
+    ASSERT_TRUE(WaitForWebShellLog("Added overlay (boxview)"));
+    EXPECT_FALSE(FindRow("boxview"));
+
+    Json::Value ping;
+    ping["type"] = "ping";
+    SendTo("test_box", ping);
+    ASSERT_TRUE(WaitForWebShellLog("Spinning up boxview because ping was sent to test_box"));
+    ASSERT_TRUE(WaitForRow("boxview"));
+    ASSERT_TRUE(support::WaitFor([&] { return GetWindowOf(webShell.Id()).has_value(); }));
+    EXPECT_FALSE(GetWindowOf(webShell.Id())->bMapped);
+
+    SendToWebShell(ShowWindow("boxview"));
+    EXPECT_TRUE(support::WaitFor([&] { return GetWindowOf(webShell.Id())->bMapped; }));
+}
+
+TEST_F(WebHelper, AMovedWindowIsWhereItWasAtTheNextStart) {
+    Json::Value extra;
+    extra["persist_layout"] = true;
+    extra["resizable"] = true;
+    const auto readLayout = [] {
+        char rchLayout[256] = "";
+        vr::VRSettings()->GetString("DesktopUI", "layoutview", rchLayout, sizeof(rchLayout));
+        return std::string(rchLayout);
+    };
+    {
+        support::CChildProcess webShell = StartRunningWebShell();
+        AddWindowView("layoutview", extra);
+        SendToWebShell(ShowWindow("layoutview"));
+        ASSERT_TRUE(support::WaitFor([&] {
+            const auto window = GetWindowOf(webShell.Id());
+            return window && window->bMapped;
+        }));
+        MoveWindowOf(webShell.Id(), 150, 120);
+        ASSERT_TRUE(support::WaitFor([&] { return readLayout() == "150,120,400,300,1"; }))
+            << readLayout();
+        EXPECT_EQ(QuitWebShell(webShell), 0);
+    }
+    support::CChildProcess webShell = StartRunningWebShell();
+    AddWindowView("layoutview", extra);
+    SendToWebShell(ShowWindow("layoutview"));
+    ASSERT_TRUE(support::WaitFor([&] {
+        const auto window = GetWindowOf(webShell.Id());
+        return window && window->bMapped;
+    }));
+    EXPECT_EQ(GetWindowOf(webShell.Id())->nX, 150);
+    EXPECT_EQ(GetWindowOf(webShell.Id())->nY, 120);
+}
+
+} // namespace
