@@ -1,0 +1,226 @@
+#include "webshell/input/overlayinput.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+
+namespace {
+
+/// Scroll steps that the browser turns into pixels.
+constexpr double k_flPixelsPerScrollStep = 40.0;
+
+uint32_t GetEventTime() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+guint ToGdkState(uint32_t unModifiers) {
+    guint unState = 0;
+    if (unModifiers & BrowserModifier_Shift)
+        unState |= GDK_SHIFT_MASK;
+    if (unModifiers & BrowserModifier_Control)
+        unState |= GDK_CONTROL_MASK;
+    if (unModifiers & BrowserModifier_Alt)
+        unState |= GDK_MOD1_MASK;
+    if (unModifiers & BrowserModifier_LeftButton)
+        unState |= GDK_BUTTON1_MASK;
+    if (unModifiers & BrowserModifier_MiddleButton)
+        unState |= GDK_BUTTON2_MASK;
+    if (unModifiers & BrowserModifier_RightButton)
+        unState |= GDK_BUTTON3_MASK;
+    return unState;
+}
+
+uint32_t ToModifier(EBrowserMouseButton eButton) {
+    switch (eButton) {
+    case EBrowserMouseButton::Middle:
+        return BrowserModifier_MiddleButton;
+    case EBrowserMouseButton::Right:
+        return BrowserModifier_RightButton;
+    default:
+        return BrowserModifier_LeftButton;
+    }
+}
+
+guint ToGdkButton(EBrowserMouseButton eButton) {
+    switch (eButton) {
+    case EBrowserMouseButton::Middle:
+        return 2;
+    case EBrowserMouseButton::Right:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+GdkSeat* GetSeat(GtkWidget* pView) {
+    return gdk_display_get_default_seat(gtk_widget_get_display(pView));
+}
+
+/// A new event for the view's own window, as its pointer or keyboard would send it.
+GdkEvent* NewEvent(GtkWidget* pView, GdkEventType eType, bool bKeyboard) {
+    GdkEvent* pEvent = gdk_event_new(eType);
+    pEvent->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(pView)));
+    pEvent->any.send_event = TRUE;
+    if (GdkSeat* pSeat = GetSeat(pView)) {
+        GdkDevice* pDevice = bKeyboard ? gdk_seat_get_keyboard(pSeat) : gdk_seat_get_pointer(pSeat);
+        gdk_event_set_device(pEvent, pDevice);
+        gdk_event_set_source_device(pEvent, pDevice);
+    }
+    return pEvent;
+}
+
+void Dispatch(GdkEvent* pEvent) {
+    gtk_main_do_event(pEvent);
+    gdk_event_free(pEvent);
+}
+
+struct CDelivery {
+    GtkWidget* pView;
+
+    void operator()(const BrowserMouseMove_t& move) const {
+        if (move.bLeave) {
+            GdkEvent* pEvent = NewEvent(pView, GDK_LEAVE_NOTIFY, false);
+            pEvent->crossing.time = GetEventTime();
+            pEvent->crossing.x = move.x;
+            pEvent->crossing.y = move.y;
+            pEvent->crossing.mode = GDK_CROSSING_NORMAL;
+            pEvent->crossing.detail = GDK_NOTIFY_ANCESTOR;
+            pEvent->crossing.state = ToGdkState(move.unModifiers);
+            Dispatch(pEvent);
+            return;
+        }
+        GdkEvent* pEvent = NewEvent(pView, GDK_MOTION_NOTIFY, false);
+        pEvent->motion.time = GetEventTime();
+        pEvent->motion.x = pEvent->motion.x_root = move.x;
+        pEvent->motion.y = pEvent->motion.y_root = move.y;
+        pEvent->motion.state = ToGdkState(move.unModifiers);
+        Dispatch(pEvent);
+    }
+
+    void operator()(const BrowserMouseClick_t& click) const {
+        GdkEvent* pEvent =
+            NewEvent(pView, click.bUp ? GDK_BUTTON_RELEASE : GDK_BUTTON_PRESS, false);
+        pEvent->button.time = GetEventTime();
+        pEvent->button.x = pEvent->button.x_root = click.x;
+        pEvent->button.y = pEvent->button.y_root = click.y;
+        pEvent->button.button = ToGdkButton(click.eButton);
+        // GDK's state is from before the event: the button's own bit is in it only on release.
+        const uint32_t unBit = ToModifier(click.eButton);
+        pEvent->button.state =
+            ToGdkState(click.bUp ? click.unModifiers | unBit : click.unModifiers & ~unBit);
+        Dispatch(pEvent);
+    }
+
+    void operator()(const BrowserMouseWheel_t& wheel) const {
+        GdkEvent* pEvent = NewEvent(pView, GDK_SCROLL, false);
+        pEvent->scroll.time = GetEventTime();
+        pEvent->scroll.x = pEvent->scroll.x_root = wheel.x;
+        pEvent->scroll.y = pEvent->scroll.y_root = wheel.y;
+        pEvent->scroll.direction = GDK_SCROLL_SMOOTH;
+        // The browser's wheel counts up and right as positive; GDK scrolls down for positive y.
+        pEvent->scroll.delta_x = wheel.nDeltaX / k_flPixelsPerScrollStep;
+        pEvent->scroll.delta_y = -wheel.nDeltaY / k_flPixelsPerScrollStep;
+        Dispatch(pEvent);
+    }
+
+    void operator()(const BrowserKeyEvent_t& key) const {
+        // GDK makes the character from the key press through the input method.
+        if (key.eType == EBrowserKeyEventType::Char || key.unKeySym == 0)
+            return;
+        const bool bPress = key.eType == EBrowserKeyEventType::RawKeyDown;
+        GdkEvent* pEvent = NewEvent(pView, bPress ? GDK_KEY_PRESS : GDK_KEY_RELEASE, true);
+        pEvent->key.time = GetEventTime();
+        pEvent->key.keyval = key.unKeySym;
+        pEvent->key.state = ToGdkState(key.unModifiers);
+        GdkKeymapKey* pKeys = nullptr;
+        gint nKeys = 0;
+        if (gdk_keymap_get_entries_for_keyval(
+                gdk_keymap_get_for_display(gtk_widget_get_display(pView)), key.unKeySym, &pKeys,
+                &nKeys) &&
+            nKeys > 0) {
+            pEvent->key.hardware_keycode = static_cast<guint16>(pKeys[0].keycode);
+            pEvent->key.group = static_cast<guint8>(pKeys[0].group);
+        }
+        g_free(pKeys);
+        const gunichar character = gdk_keyval_to_unicode(key.unKeySym);
+        if (character >= 0x20 && character != 0x7f) {
+            gchar rchText[8] = {};
+            pEvent->key.length = g_unichar_to_utf8(character, rchText);
+            pEvent->key.string = g_strdup(rchText);
+        } else {
+            pEvent->key.string = g_strdup("");
+        }
+        Dispatch(pEvent);
+    }
+
+    void operator()(const BrowserGoBack_t&) const {
+        if (WEBKIT_IS_WEB_VIEW(pView))
+            webkit_web_view_go_back(WEBKIT_WEB_VIEW(pView));
+    }
+};
+
+} // namespace
+
+void DeliverBrowserInput(GtkWidget* pView, const BrowserInput_t& input) {
+    if (pView && gtk_widget_get_realized(pView))
+        std::visit(CDelivery{pView}, input);
+}
+
+COverlayInput::COverlayInput(GtkWidget* pView, int32_t nBrowserHeight, Callbacks_t callbacks)
+    : m_pView(pView), m_callbacks(std::move(callbacks)),
+      m_mapper(nBrowserHeight, {.setFocus = [this](bool bFocus) { SetBrowserFocus(bFocus); }}) {
+    // The browser counts clicks by GTK's window; make it the overlay's.
+    g_object_set(gtk_settings_get_default(), "gtk-double-click-time",
+                 static_cast<gint>(COverlayInputMapper::k_doubleClickWindow.count()), nullptr);
+}
+
+void COverlayInput::ProcessOverlayEvents(vr::IVROverlay& overlay, vr::VROverlayHandle_t ulOverlay) {
+    if (ulOverlay == vr::k_ulOverlayHandleInvalid || !m_pView)
+        return;
+    vr::VREvent_t event{};
+    while (overlay.PollNextOverlayEvent(ulOverlay, &event, sizeof(event)))
+        HandleEvent(event);
+}
+
+void COverlayInput::HandleEvent(const vr::VREvent_t& event) {
+    std::vector<BrowserInput_t> inputs;
+    m_mapper.Map(event, inputs);
+    for (const BrowserInput_t& input : inputs) {
+        if (std::holds_alternative<BrowserGoBack_t>(input) && m_callbacks.goBack)
+            m_callbacks.goBack();
+        else
+            DeliverBrowserInput(m_pView, input);
+    }
+}
+
+void COverlayInput::SetBrowserFocus(bool bFocus) {
+    {
+        const std::scoped_lock lock(m_focusMutex);
+        if (m_bFocus == bFocus)
+            return;
+        m_bFocus = bFocus;
+    }
+    if (!m_pView)
+        return;
+    if (GtkWidget* pWindow = gtk_widget_get_toplevel(m_pView); gtk_widget_is_toplevel(pWindow)) {
+        if (bFocus)
+            gtk_widget_grab_focus(m_pView);
+        GdkEvent* pEvent = gdk_event_new(GDK_FOCUS_CHANGE);
+        if (GdkWindow* pGdkWindow = gtk_widget_get_window(pWindow))
+            pEvent->focus_change.window = GDK_WINDOW(g_object_ref(pGdkWindow));
+        pEvent->focus_change.send_event = TRUE;
+        pEvent->focus_change.in = bFocus;
+        gtk_widget_send_focus_change(pWindow, pEvent);
+        gdk_event_free(pEvent);
+    }
+    if (m_callbacks.focusChanged)
+        m_callbacks.focusChanged(bFocus);
+}
+
+bool COverlayInput::HasFocus() const {
+    const std::scoped_lock lock(m_focusMutex);
+    return m_bFocus;
+}
