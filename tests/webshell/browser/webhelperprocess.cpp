@@ -34,18 +34,26 @@ struct XConnection_t {
     ~XConnection_t() { xcb_disconnect(pX); }
     xcb_window_t Root() const { return xcb_setup_roots_iterator(xcb_get_setup(pX)).data->root; }
 
-    /// The top-level window whose _NET_WM_PID is the process's.
+    /// The top-level window whose _NET_WM_PID is the process's. GTK's leader window, which
+    /// carries the process's id too and is never shown, leads itself.
     std::optional<xcb_window_t> FindWindowOf(uint32_t unProcessId) const {
         const xcb_atom_t pidAtom = InternAtom(pX, "_NET_WM_PID");
+        const xcb_atom_t leaderAtom = InternAtom(pX, "WM_CLIENT_LEADER");
+        const auto readWord = [&](xcb_window_t window, xcb_atom_t property,
+                                  xcb_atom_t type) -> std::optional<uint32_t> {
+            const auto pReply = Own(xcb_get_property_reply(
+                pX, xcb_get_property(pX, 0, window, property, type, 0, 1), nullptr));
+            if (!pReply || xcb_get_property_value_length(pReply.get()) != 4)
+                return std::nullopt;
+            return *static_cast<const uint32_t*>(xcb_get_property_value(pReply.get()));
+        };
         const auto pTree = Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, Root()), nullptr));
         if (!pTree)
             return std::nullopt;
         for (const xcb_window_t window :
              std::span(xcb_query_tree_children(pTree.get()), pTree->children_len)) {
-            const auto pPid = Own(xcb_get_property_reply(
-                pX, xcb_get_property(pX, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-            if (pPid && xcb_get_property_value_length(pPid.get()) == 4 &&
-                *static_cast<const uint32_t*>(xcb_get_property_value(pPid.get())) == unProcessId)
+            if (readWord(window, pidAtom, XCB_ATOM_CARDINAL) == unProcessId &&
+                readWord(window, leaderAtom, XCB_ATOM_WINDOW) != window)
                 return window;
         }
         return std::nullopt;
@@ -85,7 +93,7 @@ CChildProcess WebHelperSystem::StartRunningWebShell() {
 }
 
 std::optional<int> WebHelperSystem::QuitWebShell(CChildProcess& webShell) {
-    vr::VRControlPanel()->QuitProcess(webShell.Id());
+    vr_internal::VRControlPanel()->QuitProcess(webShell.Id());
     return webShell.Wait();
 }
 
@@ -159,7 +167,7 @@ void WebHelperSystem::MoveWindowOf(uint32_t unProcessId, int16_t nX, int16_t nY)
     xcb_flush(x.pX);
 }
 
-std::set<uint32_t> WebHelperSystem::GetWebProcesses(uint32_t unBrowserProcessId) const {
+std::set<uint32_t> WebHelperSystem::GetRunningWebProcesses(uint32_t unBrowserProcessId) const {
     std::set<uint32_t> processes;
     for (const auto& process : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(process.path() / "stat");
@@ -177,7 +185,9 @@ std::set<uint32_t> WebHelperSystem::GetWebProcesses(uint32_t unBrowserProcessId)
         uint32_t unParent = 0;
         rest >> chState >> unParent;
         if (unParent == unBrowserProcessId && sName.starts_with("WebKitWebProces") &&
-            chState != 'Z')
+            chState != 'Z' &&
+            ReadFile((process.path() / "maps").string()).find("webshell_renderer.so") !=
+                std::string::npos)
             processes.insert(static_cast<uint32_t>(std::stoul(sStat)));
     }
     return processes;

@@ -52,8 +52,9 @@ protected:
     std::optional<WindowState_t> GetWindowOf(uint32_t unProcessId) const;
     void MoveWindowOf(uint32_t unProcessId, int16_t nX, int16_t nY) const;
 
-    /// The web processes that the browser process started.
-    std::set<uint32_t> GetWebProcesses(uint32_t unBrowserProcessId) const;
+    /// The web processes that the browser process started and that have loaded the web helper's
+    /// extension. One that dies while it starts would take its browser process with it.
+    std::set<uint32_t> GetRunningWebProcesses(uint32_t unBrowserProcessId) const;
 
     CVirtualDesktop m_desktop;
     CVRMailbox m_mailbox;

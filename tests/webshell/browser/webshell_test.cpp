@@ -1,6 +1,7 @@
 #include "webhelperprocess.h"
 
 #include "tandril/settings.h"
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcore/strings.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,7 @@ TEST_F(WebHelper, AnotherProcessReadsTheRowOfAView) {
     EXPECT_EQ(StringFromBuffer(plain.rchOverlayKey), "system.webshell.plainview");
     EXPECT_EQ(plain.unDevicesButton, 0u);
     EXPECT_NE(plain.nBrowserId, row.nBrowserId);
+    EXPECT_EQ(StringFromBuffer(plain.rchTitle), "Loading (plainview)");
 }
 
 TEST_F(WebHelper, AMessageToAnUnclaimedMailboxStartsItsViewHidden) {
@@ -73,9 +75,12 @@ TEST_F(WebHelper, AMessageToAnUnclaimedMailboxStartsItsViewHidden) {
     ASSERT_TRUE(WaitForWebShellLog("Added overlay (boxview)"));
     EXPECT_FALSE(FindRow("boxview"));
 
-    Json::Value ping;
-    ping["type"] = "ping";
-    SendTo("test_box", ping);
+    // What the server's mailboxes send when a message waits for a mailbox that nobody holds.
+    Json::Value unhandled;
+    unhandled["type"] = "mailbox_unhandled_message";
+    unhandled["mailbox_name"] = "test_box";
+    unhandled["message_type"] = "ping";
+    SendToWebShell(unhandled);
     ASSERT_TRUE(WaitForWebShellLog("Spinning up boxview because ping was sent to test_box"));
     ASSERT_TRUE(WaitForRow("boxview"));
     ASSERT_TRUE(support::WaitFor([&] { return GetWindowOf(webShell.Id()).has_value(); }));
@@ -91,7 +96,8 @@ TEST_F(WebHelper, AMovedWindowIsWhereItWasAtTheNextStart) {
     extra["resizable"] = true;
     const auto readLayout = [] {
         char rchLayout[256] = "";
-        vr::VRSettings()->GetString("DesktopUI", "layoutview", rchLayout, sizeof(rchLayout));
+        vr_internal::VRSettings()->GetString("DesktopUI", "layoutview", rchLayout,
+                                             sizeof(rchLayout));
         return std::string(rchLayout);
     };
     {

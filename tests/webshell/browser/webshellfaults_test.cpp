@@ -1,5 +1,7 @@
 #include "webhelperprocess.h"
 
+#include "vrcore/strings.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -29,7 +31,7 @@ TEST_F(WebHelperFaults, ACrashingViewRestartsTenTimesThenIsGone) {
     };
     ASSERT_TRUE(support::WaitFor(
         [&] {
-            for (const uint32_t unProcess : GetWebProcesses(webShell.Id())) {
+            for (const uint32_t unProcess : GetRunningWebProcesses(webShell.Id())) {
                 if (killed.insert(unProcess).second)
                     kill(static_cast<pid_t>(unProcess), SIGKILL);
             }
@@ -52,8 +54,13 @@ TEST_F(WebHelperFaults, AddingTheNameOfAnOpenViewAgainIsRefused) {
     AddWindowView("twiceview", extra);
     ASSERT_TRUE(
         WaitForWebShellLog("Skipped overlay (twiceview) because a browser of that name is open"));
-    const auto pRows = m_rows.Lock();
-    EXPECT_EQ(pRows->RowCount(), 1u);
+    size_t unRows = 0;
+    {
+        const auto pRows = m_rows.Lock();
+        for (uint32_t unRow = 0; unRow < pRows->RowCount(); ++unRow)
+            unRows += StringFromBuffer(pRows->rows[unRow].rchName) == "twiceview";
+    }
+    EXPECT_EQ(unRows, 1u);
     EXPECT_EQ(QuitWebShell(webShell), 0);
 }
 
