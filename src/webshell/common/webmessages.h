@@ -2,8 +2,9 @@
 
 // The messages between the web helper's browser process and the web processes of its pages.
 // Each is a WebKit user message (WebKitUserMessage): a name, and a GVariant tuple whose members
-// are the message's arguments in order. The browser sends with webkit_web_view_send_message_to_page;
-// the web process sends with webkit_web_page_send_message_to_view.
+// are the message's arguments in order. The browser sends with
+// webkit_web_view_send_message_to_page; the web process sends with
+// webkit_web_page_send_message_to_view.
 //
 // Every message is one entry below: its name and the GVariant type of its parameters. A receiver
 // checks the type with g_variant_is_of_type before it reads the arguments, and ignores a message

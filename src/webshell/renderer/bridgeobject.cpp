@@ -10,14 +10,7 @@ namespace {
 
 /// A namespace object carries its dotted path, so that its methods know their full name.
 JSClassRef NamespaceClass() {
-    static const JSClassRef s_class = [] {
-        JSClassDefinition definition = kJSClassDefinitionEmpty;
-        definition.className = "BridgeNamespace";
-        definition.finalize = [](JSObjectRef object) {
-            delete static_cast<std::string*>(JSObjectGetPrivate(object));
-        };
-        return JSClassCreate(&definition);
-    }();
+    static const JSClassRef s_class = js::MakeOwningClass<std::string>("BridgeNamespace");
     return s_class;
 }
 

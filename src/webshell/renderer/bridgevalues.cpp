@@ -4,6 +4,7 @@
 #include "vrcommon/math/quaternion.h"
 #include "webshell/renderer/jsvalue.h"
 
+#include <array>
 #include <cmath>
 
 using namespace vr;
@@ -18,6 +19,23 @@ float ColumnLength(const HmdMatrix34_t& matrix, int nColumn) {
     return std::sqrt(matrix.m[0][nColumn] * matrix.m[0][nColumn] +
                      matrix.m[1][nColumn] * matrix.m[1][nColumn] +
                      matrix.m[2][nColumn] * matrix.m[2][nColumn]);
+}
+
+/// The named number members of an object; empty when it is none or one is missing.
+template <size_t N>
+std::optional<std::array<double, N>> ReadMembers(JSContextRef ctx, JSValueRef value,
+                                                 const std::array<const char*, N>& names) {
+    JSObjectRef object = js::AsObject(ctx, value);
+    if (!object)
+        return std::nullopt;
+    std::array<double, N> members{};
+    for (size_t unIndex = 0; unIndex < N; ++unIndex) {
+        const auto member = js::GetNumber(ctx, object, names[unIndex]);
+        if (!member)
+            return std::nullopt;
+        members[unIndex] = *member;
+    }
+    return members;
 }
 
 } // namespace
@@ -49,8 +67,8 @@ JSObjectRef V8ValueFromTRS(JSContextRef ctx, const HmdVector3_t& translation,
 }
 
 JSObjectRef V8ValueFromMatrix34(JSContextRef ctx, const HmdMatrix34_t& matrix) {
-    const HmdVector3_t scale{{ColumnLength(matrix, 0), ColumnLength(matrix, 1),
-                              ColumnLength(matrix, 2)}};
+    const HmdVector3_t scale{
+        {ColumnLength(matrix, 0), ColumnLength(matrix, 1), ColumnLength(matrix, 2)}};
     HmdMatrix34_t rotation = matrix;
     for (int nRow = 0; nRow < 3; ++nRow) {
         for (int nColumn = 0; nColumn < 3; ++nColumn)
@@ -71,39 +89,26 @@ JSObjectRef V8ValueFromTrackedDevicePose(JSContextRef ctx, const TrackedDevicePo
 }
 
 std::optional<HmdVector2_t> Vector2FromV8Value(JSContextRef ctx, JSValueRef value) {
-    JSObjectRef object = js::AsObject(ctx, value);
-    if (!object)
+    const auto members = ReadMembers<2>(ctx, value, {"x", "y"});
+    if (!members)
         return std::nullopt;
-    const auto x = js::GetNumber(ctx, object, "x");
-    const auto y = js::GetNumber(ctx, object, "y");
-    if (!x || !y)
-        return std::nullopt;
-    return HmdVector2_t{{static_cast<float>(*x), static_cast<float>(*y)}};
+    return HmdVector2_t{{static_cast<float>((*members)[0]), static_cast<float>((*members)[1])}};
 }
 
 std::optional<HmdVector3_t> Vector3FromV8Value(JSContextRef ctx, JSValueRef value) {
-    JSObjectRef object = js::AsObject(ctx, value);
-    if (!object)
+    const auto members = ReadMembers<3>(ctx, value, {"x", "y", "z"});
+    if (!members)
         return std::nullopt;
-    const auto x = js::GetNumber(ctx, object, "x");
-    const auto y = js::GetNumber(ctx, object, "y");
-    const auto z = js::GetNumber(ctx, object, "z");
-    if (!x || !y || !z)
-        return std::nullopt;
-    return HmdVector3_t{{static_cast<float>(*x), static_cast<float>(*y), static_cast<float>(*z)}};
+    const auto& [x, y, z] = *members;
+    return HmdVector3_t{{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}};
 }
 
 std::optional<HmdQuaternion_t> QuaternionFromV8Value(JSContextRef ctx, JSValueRef value) {
-    JSObjectRef object = js::AsObject(ctx, value);
-    if (!object)
+    const auto members = ReadMembers<4>(ctx, value, {"w", "x", "y", "z"});
+    if (!members)
         return std::nullopt;
-    const auto w = js::GetNumber(ctx, object, "w");
-    const auto x = js::GetNumber(ctx, object, "x");
-    const auto y = js::GetNumber(ctx, object, "y");
-    const auto z = js::GetNumber(ctx, object, "z");
-    if (!w || !x || !y || !z)
-        return std::nullopt;
-    return HmdQuaternion_t{*w, *x, *y, *z};
+    const auto& [w, x, y, z] = *members;
+    return HmdQuaternion_t{w, x, y, z};
 }
 
 std::optional<HmdMatrix34_t> Matrix34FromTransformTRS(JSContextRef ctx, JSValueRef value) {

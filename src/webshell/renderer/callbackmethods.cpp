@@ -49,7 +49,8 @@ CJSFunctionGeneric::Body_t MakePathPropertyBody(PropertyTypeTag unTag) {
         const int32_t nId = handler.RegisterCallback(ECallbackType_PathPropertyChanged, call.ctx,
                                                      call.thisObject, call.arguments[1], ulPath);
         handler.Callbacks().AddPathWatch(ulPath, nId, unTag);
-        call.result = MakeCallbackRegistrationObject(call.ctx, ECallbackType_PathPropertyChanged, nId);
+        call.result =
+            MakeCallbackRegistrationObject(call.ctx, ECallbackType_PathPropertyChanged, nId);
     };
 }
 
@@ -126,14 +127,18 @@ JSObjectRef AllOverlayInfo(JSContextRef ctx, COverlayInfoCache& cache) {
     std::vector<JSValueRef> elements;
     std::array<OverlayListEntry_t, k_unMaxListedOverlays + 1> entries{};
     IVROverlayInternal* pInternal = vr_internal::VROverlayInternal();
-    if (pInternal && pInternal->EnumerateOverlays(entries.data(), entries.size()) == VROverlayError_None) {
+    if (pInternal &&
+        pInternal->EnumerateOverlays(entries.data(), entries.size()) == VROverlayError_None) {
         for (uint32_t unIndex = 0; unIndex < k_unMaxListedOverlays && entries[unIndex].ulOverlay;
              ++unIndex) {
             const OverlayListEntry_t& entry = entries[unIndex];
             OverlayInfo_t& info = cache[entry.ulOverlay];
             if (!info.bKnown) {
-                info = {ReadOverlayKey(entry.ulOverlay), ReadOverlayKey(entry.ulThumbnail), {},
-                        true, true};
+                info = {ReadOverlayKey(entry.ulOverlay),
+                        ReadOverlayKey(entry.ulThumbnail),
+                        {},
+                        true,
+                        true};
             }
             if (info.bNameNeeded) {
                 std::array<char, k_unMaxOverlayNameLength> name{};
@@ -189,7 +194,8 @@ CWebShellRendererHandler::GetCurrentCallbackValue(ECallbackType eType, JSContext
         return Arguments_t{AllOverlayInfo(ctx, m_overlayInfo)};
     case ECallbackType_TrackingRecordingChanged: {
         ISceneMixerSystemInternal* pSystem = vr_internal::SceneMixerSystemInternal();
-        return Arguments_t{JSValueMakeBoolean(ctx, pSystem && pSystem->IsTrackingRecordingActive())};
+        return Arguments_t{
+            JSValueMakeBoolean(ctx, pSystem && pSystem->IsTrackingRecordingActive())};
     }
     case ECallbackType_TrackingRecordingPathChanged:
         return Arguments_t{js::MakeString(ctx, TrackingRecordingPath())};

@@ -74,12 +74,15 @@ public:
 
     /// An "unregister" from a page acts at the end of the next frame, so a callback that removes
     /// itself while it runs is not cut off mid-frame.
-    void QueueUnregistration(ECallbackType eType, int32_t nId) { m_pending.emplace_back(eType, nId); }
+    void QueueUnregistration(ECallbackType eType, int32_t nId) {
+        m_pending.emplace_back(eType, nId);
+    }
     void ApplyPendingUnregistrations();
 
     /// A path-property watch: the value of the path's property, read with this type tag.
     void AddPathWatch(vr::PathHandle_t ulPath, int32_t nId, vr::PropertyTypeTag unTag);
-    std::vector<std::pair<int32_t, vr::PropertyTypeTag>> GetPathWatches(vr::PathHandle_t ulPath) const;
+    std::vector<std::pair<int32_t, vr::PropertyTypeTag>>
+    GetPathWatches(vr::PathHandle_t ulPath) const;
 
 private:
     using Map_t = std::map<int32_t, CallbackRegistration_t>;

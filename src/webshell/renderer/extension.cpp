@@ -48,7 +48,8 @@ JSValueRef OnFocusChanged(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t unA
 
 void OnWindowObjectCleared(WebKitScriptWorld* pWorld, WebKitWebPage* pPage, WebKitFrame* pFrame,
                            gpointer) {
-    CWebShellRendererHandler::Get().OnContextCreated(pPage, pFrame, GlobalContextOf(pFrame, pWorld));
+    CWebShellRendererHandler::Get().OnContextCreated(pPage, pFrame,
+                                                     GlobalContextOf(pFrame, pWorld));
 }
 
 void OnFocusWorldCleared(WebKitScriptWorld* pWorld, WebKitWebPage*, WebKitFrame* pFrame, gpointer) {
@@ -70,7 +71,8 @@ extern "C" __attribute__((visibility("default"))) void
 webkit_web_extension_initialize_with_user_data(WebKitWebExtension* pExtension,
                                                const GVariant* pUserData) {
     CWebShellRendererHandler& handler = CWebShellRendererHandler::Get();
-    if (pUserData && g_variant_is_of_type(const_cast<GVariant*>(pUserData), G_VARIANT_TYPE("(q)"))) {
+    if (pUserData &&
+        g_variant_is_of_type(const_cast<GVariant*>(pUserData), G_VARIANT_TYPE("(q)"))) {
         guint16 unPort = 0;
         g_variant_get(const_cast<GVariant*>(pUserData), "(q)", &unPort);
         handler.SetWebInterfacePort(unPort);

@@ -15,10 +15,10 @@ enum EJavascriptArgType : int32_t {
     JavascriptArg_Date = 2,
     JavascriptArg_Double = 3, ///< Any number.
     JavascriptArg_Function = 4,
-    JavascriptArg_Int = 5,  ///< A number that a signed 32-bit integer holds.
+    JavascriptArg_Int = 5, ///< A number that a signed 32-bit integer holds.
     JavascriptArg_Object = 6,
     JavascriptArg_String = 7,
-    JavascriptArg_Uint = 8, ///< A number that an unsigned 32-bit integer holds.
+    JavascriptArg_Uint = 8,     ///< A number that an unsigned 32-bit integer holds.
     JavascriptArg_Settable = 9, ///< A boolean, a number, a string or null.
     JavascriptArg_ArrayBuffer = 10,
 };

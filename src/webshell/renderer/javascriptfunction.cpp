@@ -3,7 +3,8 @@
 CJSFunctionGeneric::CJSFunctionGeneric(std::string sName, bool bRequiresHMD,
                                        std::optional<JavascriptArgTypes_t> types, Body_t body)
     : m_sName(std::move(sName)), m_bRequiresHMD(bRequiresHMD), m_body(std::move(body)),
-      m_bCheckArguments(types.has_value()), m_types(types ? std::move(*types) : JavascriptArgTypes_t{}),
+      m_bCheckArguments(types.has_value()),
+      m_types(types ? std::move(*types) : JavascriptArgTypes_t{}),
       m_sArgumentError(MakeArgumentErrorText(m_types)) {}
 
 bool CJSFunctionGeneric::CheckArguments(JSContextRef ctx,

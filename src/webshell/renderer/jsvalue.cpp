@@ -48,8 +48,7 @@ JSObjectRef MakeError(JSContextRef ctx, std::string_view svMessage) {
 }
 
 JSValueRef GetProperty(JSContextRef ctx, JSObjectRef object, const char* pchName) {
-    const JSValueRef value =
-        JSObjectGetProperty(ctx, object, MakeJSString(pchName).get(), nullptr);
+    const JSValueRef value = JSObjectGetProperty(ctx, object, MakeJSString(pchName).get(), nullptr);
     return value ? value : JSValueMakeUndefined(ctx);
 }
 
@@ -90,10 +89,9 @@ std::optional<double> GetNumber(JSContextRef ctx, JSObjectRef object, const char
 JSValueRef Evaluate(JSContextRef ctx, std::string_view svScript, std::string_view svSourceName,
                     int nLine) {
     JSValueRef exception = nullptr;
-    const JSValueRef result =
-        JSEvaluateScript(ctx, MakeJSString(svScript).get(), nullptr,
-                         svSourceName.empty() ? nullptr : MakeJSString(svSourceName).get(), nLine,
-                         &exception);
+    const JSValueRef result = JSEvaluateScript(
+        ctx, MakeJSString(svScript).get(), nullptr,
+        svSourceName.empty() ? nullptr : MakeJSString(svSourceName).get(), nLine, &exception);
     return exception ? nullptr : result;
 }
 

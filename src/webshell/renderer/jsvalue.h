@@ -34,14 +34,26 @@ std::optional<double> GetNumber(JSContextRef ctx, JSObjectRef object, const char
 JSValueRef Evaluate(JSContextRef ctx, std::string_view svScript, std::string_view svSourceName,
                     int nLine);
 
+/// A class whose objects each own one T, deleted with the object; callable when given a call.
+template <class T>
+JSClassRef MakeOwningClass(const char* pchName, JSObjectCallAsFunctionCallback pfnCall = nullptr) {
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = pchName;
+    definition.finalize = [](JSObjectRef object) {
+        delete static_cast<T*>(JSObjectGetPrivate(object));
+    };
+    definition.callAsFunction = pfnCall;
+    return JSClassCreate(&definition);
+}
+
 /// A value kept from garbage collection while it is held.
 class CProtectedValue {
 public:
     CProtectedValue() = default;
     CProtectedValue(JSContextRef ctx, JSValueRef value);
     CProtectedValue(CProtectedValue&& other) noexcept
-        : m_ctx(std::exchange(other.m_ctx, nullptr)), m_value(std::exchange(other.m_value, nullptr)) {
-    }
+        : m_ctx(std::exchange(other.m_ctx, nullptr)),
+          m_value(std::exchange(other.m_value, nullptr)) {}
     CProtectedValue& operator=(CProtectedValue&& other) noexcept;
     ~CProtectedValue() { Reset(); }
 
@@ -60,7 +72,8 @@ private:
 class CContextRef {
 public:
     CContextRef() = default;
-    explicit CContextRef(JSGlobalContextRef ctx) : m_ctx(ctx ? JSGlobalContextRetain(ctx) : nullptr) {}
+    explicit CContextRef(JSGlobalContextRef ctx)
+        : m_ctx(ctx ? JSGlobalContextRetain(ctx) : nullptr) {}
     CContextRef(const CContextRef& other) : CContextRef(other.m_ctx) {}
     CContextRef& operator=(const CContextRef& other) {
         CContextRef copy(other);

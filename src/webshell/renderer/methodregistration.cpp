@@ -5,30 +5,26 @@ namespace {
 
 /// The object a registering method returns; its "unregister" removes the registration at the
 /// end of the next frame.
+using Registration_t = std::pair<ECallbackType, int32_t>;
+
+JSValueRef Unregister(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t,
+                      const JSValueRef[], JSValueRef*) {
+    if (const auto* pRegistration = static_cast<Registration_t*>(JSObjectGetPrivate(function)))
+        CWebShellRendererHandler::Get().Callbacks().QueueUnregistration(pRegistration->first,
+                                                                        pRegistration->second);
+    return JSValueMakeUndefined(ctx);
+}
+
 JSClassRef UnregisterClass() {
-    static const JSClassRef s_class = [] {
-        JSClassDefinition definition = kJSClassDefinitionEmpty;
-        definition.className = "unregister";
-        definition.finalize = [](JSObjectRef object) {
-            delete static_cast<std::pair<ECallbackType, int32_t>*>(JSObjectGetPrivate(object));
-        };
-        definition.callAsFunction = [](JSContextRef ctx, JSObjectRef function, JSObjectRef,
-                                       size_t, const JSValueRef[], JSValueRef*) -> JSValueRef {
-            if (const auto* pRegistration =
-                    static_cast<std::pair<ECallbackType, int32_t>*>(JSObjectGetPrivate(function)))
-                CWebShellRendererHandler::Get().Callbacks().QueueUnregistration(
-                    pRegistration->first, pRegistration->second);
-            return JSValueMakeUndefined(ctx);
-        };
-        return JSClassCreate(&definition);
-    }();
+    static const JSClassRef s_class =
+        js::MakeOwningClass<Registration_t>("unregister", &Unregister);
     return s_class;
 }
 
 JSObjectRef MakeRegistrationObject(JSContextRef ctx, ECallbackType eType, int32_t nId) {
     JSObjectRef result = JSObjectMake(ctx, nullptr, nullptr);
     js::SetProperty(ctx, result, "unregister",
-                    JSObjectMake(ctx, UnregisterClass(), new std::pair(eType, nId)));
+                    JSObjectMake(ctx, UnregisterClass(), new Registration_t(eType, nId)));
     return result;
 }
 

@@ -19,7 +19,7 @@ struct CallbackMethod_t {
 /// A method with a body of its own.
 struct GenericMethod_t {
     const char* pchName;
-    bool bRequiresHMD;    ///< Without a headset the page does not see the method.
+    bool bRequiresHMD;       ///< Without a headset the page does not see the method.
     const char* pchArgTypes; ///< Null: the body checks its own arguments.
 };
 

@@ -89,10 +89,10 @@ void GetStartingAppName(CWebShellRendererHandler&, JavascriptCall_t& call) {
 }
 
 void GetPose(CWebShellRendererHandler&, JavascriptCall_t& call) {
-    const bool bContainerFits = call.arguments.size() == 2 &&
-                                (JSValueIsString(call.ctx, call.arguments[0]) ||
-                                 js::IsInt32(call.ctx, call.arguments[0]) ||
-                                 js::IsUint32(call.ctx, call.arguments[0]));
+    const bool bContainerFits =
+        call.arguments.size() == 2 &&
+        (JSValueIsString(call.ctx, call.arguments[0]) || js::IsInt32(call.ctx, call.arguments[0]) ||
+         js::IsUint32(call.ctx, call.arguments[0]));
     if (!bContainerFits || !js::IsInt32(call.ctx, call.arguments[1])) {
         call.sException = "requires 2 arguments: container (string or uint), universe origin (int)";
         return;
@@ -168,7 +168,8 @@ std::vector<std::unique_ptr<IJavascriptFunction>> MakeNamedFunctions() {
     std::vector<std::unique_ptr<IJavascriptFunction>> functions;
     const auto add = [&functions](const char* pchName, bool bRequiresHMD,
                                   CJSFunctionGeneric::Body_t body) {
-        functions.push_back(std::make_unique<CJSFunctionSimple>(pchName, bRequiresHMD, std::move(body)));
+        functions.push_back(
+            std::make_unique<CJSFunctionSimple>(pchName, bRequiresHMD, std::move(body)));
     };
     add("IsAvailable", false, [](CWebShellRendererHandler&, JavascriptCall_t& call) {
         call.result = JSValueMakeBoolean(call.ctx, true);
@@ -193,13 +194,14 @@ std::vector<std::unique_ptr<IJavascriptFunction>> MakeNamedFunctions() {
     add("VROverlay.GetPrimaryDashboardDevice", true,
         [](CWebShellRendererHandler&, JavascriptCall_t& call) {
             IVROverlay* pOverlay = vr_internal::VROverlay();
-            call.result = JSValueMakeNumber(
-                call.ctx, pOverlay ? pOverlay->GetPrimaryDashboardDevice() : k_unTrackedDeviceIndexInvalid);
+            call.result =
+                JSValueMakeNumber(call.ctx, pOverlay ? pOverlay->GetPrimaryDashboardDevice()
+                                                     : k_unTrackedDeviceIndexInvalid);
         });
     add("SceneMixer.GetTrackingSpace", true, [](CWebShellRendererHandler&, JavascriptCall_t& call) {
         ISceneMixer* pCompositor = SceneMixer();
-        call.result = JSValueMakeNumber(
-            call.ctx, pCompositor ? pCompositor->GetPoseSpace() : TrackingUniverseStanding);
+        call.result = JSValueMakeNumber(call.ctx, pCompositor ? pCompositor->GetPoseSpace()
+                                                              : TrackingUniverseStanding);
     });
     add("GetQuarnLanguage", false, &Unbuilt);
     add("VROverlay.ShowKeyboard", true, &ShowKeyboard);

@@ -31,9 +31,10 @@ bool Check(JavascriptCall_t& call, EVROverlayError eError) {
 void FindOverlay(CWebShellRendererHandler&, JavascriptCall_t& call) {
     VROverlayHandle_t ulOverlay = k_ulOverlayHandleInvalid;
     const std::string sKey = js::ToString(call.ctx, call.arguments[0]);
-    call.result = vr_internal::VROverlay()->FindOverlay(sKey.c_str(), &ulOverlay) == VROverlayError_None
-                      ? js::MakeString(call.ctx, std::to_string(ulOverlay))
-                      : JSValueMakeNull(call.ctx);
+    call.result =
+        vr_internal::VROverlay()->FindOverlay(sKey.c_str(), &ulOverlay) == VROverlayError_None
+            ? js::MakeString(call.ctx, std::to_string(ulOverlay))
+            : JSValueMakeNull(call.ctx);
 }
 
 void GetOverlayName(CWebShellRendererHandler&, JavascriptCall_t& call) {
@@ -58,11 +59,10 @@ void AddOverlayBodies(MethodBodies_t& bodies) {
     bodies.emplace("VROverlay.FindOverlay", &FindOverlay);
     bodies.emplace("VROverlay.GetOverlayName", &GetOverlayName);
     bodies.emplace("VROverlay.SetFlag", &SetFlag);
-    bodies.emplace("VROverlay.ThisOverlayHandle",
-                   [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
-                       call.result =
-                           js::MakeString(call.ctx, std::to_string(handler.GetOverlayHandle()));
-                   });
+    bodies.emplace("VROverlay.ThisOverlayHandle", [](CWebShellRendererHandler& handler,
+                                                     JavascriptCall_t& call) {
+        call.result = js::MakeString(call.ctx, std::to_string(handler.GetOverlayHandle()));
+    });
     bodies.emplace("VROverlay.ThisOverlayKey",
                    [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
                        call.result = js::MakeString(call.ctx, handler.GetOverlayKey());
@@ -70,7 +70,8 @@ void AddOverlayBodies(MethodBodies_t& bodies) {
     bodies.emplace("VROverlay.HideKeyboard", [](CWebShellRendererHandler&, JavascriptCall_t&) {
         vr_internal::VROverlay()->HideKeyboard();
     });
-    bodies.emplace("VROverlay.ShowDashboard", [](CWebShellRendererHandler&, JavascriptCall_t& call) {
+    bodies.emplace("VROverlay.ShowDashboard", [](CWebShellRendererHandler&,
+                                                 JavascriptCall_t& call) {
         vr_internal::VROverlay()->ShowDashboard(js::ToString(call.ctx, call.arguments[0]).c_str());
     });
 }

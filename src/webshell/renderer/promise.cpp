@@ -15,8 +15,8 @@ CV8Promise::CV8Promise(JSContextRef ctx) : m_context(JSContextGetGlobalContext(c
 std::shared_ptr<CV8Promise> CV8Promise::Make(JSContextRef ctx) {
     std::shared_ptr<CV8Promise> pPromise(new CV8Promise(ctx));
     g_pPromiseUnderConstruction = pPromise.get();
-    const JSValueRef promise = js::Evaluate(ctx, "new Promise( ZAZAVO._PromiseHook )",
-                                            "c++ NewPromise", 0);
+    const JSValueRef promise =
+        js::Evaluate(ctx, "new Promise( ZAZAVO._PromiseHook )", "c++ NewPromise", 0);
     g_pPromiseUnderConstruction = nullptr;
     if (promise)
         pPromise->m_promise = js::CProtectedValue(ctx, promise);

@@ -52,7 +52,8 @@ PropertyContainerHandle_t ResolvePropertyContainer(JSContextRef ctx, JSValueRef 
         const auto unDevice = static_cast<TrackedDeviceIndex_t>(js::ToNumber(ctx, value));
         if (unDevice == k_unTrackedDeviceIndexInvalid)
             return Fail(psError, "device index exceeds max tracked device count");
-        return CPropertyAccessor(vr_internal::VRProperties()).TrackedDeviceToPropertyContainer(unDevice);
+        return CPropertyAccessor(vr_internal::VRProperties())
+            .TrackedDeviceToPropertyContainer(unDevice);
     }
     return Fail(psError, "container must be a string or an unsigned int");
 }
@@ -89,14 +90,12 @@ void AddPropertyBodies(MethodBodies_t& bodies) {
     bodies.emplace("VRProperties.GetBoolProperty", MakeGetter<bool>([](JSContextRef ctx, bool b) {
                        return JSValueMakeBoolean(ctx, b);
                    }));
-    bodies.emplace("VRProperties.GetFloatProperty",
-                   MakeGetter<float>([](JSContextRef ctx, float fl) {
-                       return JSValueMakeNumber(ctx, fl);
-                   }));
-    bodies.emplace("VRProperties.GetInt32Property",
-                   MakeGetter<int32_t>([](JSContextRef ctx, int32_t n) {
-                       return JSValueMakeNumber(ctx, n);
-                   }));
+    bodies.emplace(
+        "VRProperties.GetFloatProperty",
+        MakeGetter<float>([](JSContextRef ctx, float fl) { return JSValueMakeNumber(ctx, fl); }));
+    bodies.emplace(
+        "VRProperties.GetInt32Property",
+        MakeGetter<int32_t>([](JSContextRef ctx, int32_t n) { return JSValueMakeNumber(ctx, n); }));
     bodies.emplace("VRProperties.GetStringProperty",
                    MakeGetter<std::string>([](JSContextRef ctx, const std::string& s) {
                        return js::MakeString(ctx, s);

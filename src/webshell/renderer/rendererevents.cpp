@@ -8,6 +8,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/log.h"
+#include "vrcore/tracing.h"
 
 #include <algorithm>
 #include <array>
@@ -71,7 +72,8 @@ JSValueRef Uint(JSContextRef ctx, uint32_t unValue) {
 
 std::string DevicePath(TrackedDeviceIndex_t unDevice) {
     const CPropertyAccessor properties(vr_internal::VRProperties());
-    const PropertyContainerHandle_t ulContainer = properties.TrackedDeviceToPropertyContainer(unDevice);
+    const PropertyContainerHandle_t ulContainer =
+        properties.TrackedDeviceToPropertyContainer(unDevice);
     ETrackedPropertyError eError = TrackedProp_Success;
     const CPathAccessor paths(vr_internal::VRPaths());
     auto ulPath = paths.Get<uint64_t>(ulContainer, "/best_alias_path", &eError);
@@ -83,6 +85,7 @@ std::string DevicePath(TrackedDeviceIndex_t unDevice) {
 } // namespace
 
 void CWebShellRendererHandler::ProcessPollingCallbacks() {
+    VR_TRACE_SCOPE("CWebShellRendererHandler::ProcessPollingCallbacks", "%s", "");
     if (ISceneMixer* pCompositor = SceneMixer()) {
         const int32_t nTrackingSpace = pCompositor->GetPoseSpace();
         if (nTrackingSpace != m_nLastTrackingSpace) {
@@ -109,6 +112,7 @@ void CWebShellRendererHandler::ProcessPollingCallbacks() {
 }
 
 void CWebShellRendererHandler::ProcessEventCallbacks() {
+    VR_TRACE_SCOPE("CWebShellRendererHandler::ProcessEventCallbacks", "%s", "");
     IVRSystem* pSystem = vr_internal::VRSystem();
     std::vector<IJavascriptFunction*> listeners;
     for (const auto& [sName, pFunction] : m_methods) {
@@ -141,7 +145,8 @@ void CWebShellRendererHandler::ProcessEventCallbacks() {
         FireCallbacksWithCurrentValue(ECallbackType_HmdCameraStateChanged);
 }
 
-void CWebShellRendererHandler::ProcessEvent(const VREvent_t& event, VROverlayHandle_t ulEventOverlay,
+void CWebShellRendererHandler::ProcessEvent(const VREvent_t& event,
+                                            VROverlayHandle_t ulEventOverlay,
                                             FrameEventNotes_t& notes) {
     for (const EventCallback_t& simple : k_simpleEvents) {
         if (simple.eEvent != event.eType)

@@ -14,9 +14,9 @@ using namespace vr;
 
 namespace {
 
-constexpr std::array k_editableInputTypes{"date",   "datetime-local", "datetime", "email", "month",
-                                          "number", "password",       "search",   "tel",   "text",
-                                          "time",   "url",            "week"};
+constexpr std::array k_editableInputTypes{
+    "date", "datetime-local", "datetime", "email", "month", "number", "password", "search",
+    "tel",  "text",           "time",     "url",   "week"};
 
 constexpr std::array<const char*, 6> k_consoleSeverityNames{"Default", "Debug", "Info",
                                                             "Warning", "Error", "Fatal"};
@@ -60,7 +60,8 @@ bool CWebShellRendererHandler::OnBrowserMessage(WebKitWebPage* pPage, WebKitUser
             g_variant_get(pParameters, "(ii)", &m_nBrowserWidth, &m_nBrowserHeight);
         return true;
     }
-    if (svName == webmessages::k_WindowEvent.name && HasType(pParameters, webmessages::k_WindowEvent)) {
+    if (svName == webmessages::k_WindowEvent.name &&
+        HasType(pParameters, webmessages::k_WindowEvent)) {
         int32_t nEvent = 0;
         g_variant_get(pParameters, "(i)", &nEvent);
         switch (nEvent) {
@@ -100,15 +101,17 @@ bool CWebShellRendererHandler::OnBrowserMessage(WebKitWebPage* pPage, WebKitUser
         const char* pchText = nullptr;
         const char* pchSource = nullptr;
         g_variant_get(pParameters, "(i&s&si)", &nSeverity, &pchText, &pchSource, &nLine);
-        const char* pchSeverity = nSeverity >= 0 && nSeverity < int32_t(k_consoleSeverityNames.size())
-                                      ? k_consoleSeverityNames[size_t(nSeverity)]
-                                      : "Unknown";
+        const char* pchSeverity =
+            nSeverity >= 0 && nSeverity < int32_t(k_consoleSeverityNames.size())
+                ? k_consoleSeverityNames[size_t(nSeverity)]
+                : "Unknown";
         const std::string sText = IndentConsoleText(pchText);
         if (*pchSource)
             LogInfo("Console message (%s) from %s:%d:%s\n", pchSeverity, pchSource, nLine,
                     sText.c_str());
         else
-            LogInfo("Console message (%s) from javascript console:%s\n", pchSeverity, sText.c_str());
+            LogInfo("Console message (%s) from javascript console:%s\n", pchSeverity,
+                    sText.c_str());
     } else if (svName == webmessages::k_ResourceLoadComplete.name &&
                HasType(pParameters, webmessages::k_ResourceLoadComplete)) {
         const char* pchUrl = nullptr;
@@ -119,7 +122,8 @@ bool CWebShellRendererHandler::OnBrowserMessage(WebKitWebPage* pPage, WebKitUser
             const std::string_view svUrl = pchUrl;
             const bool bLocal = svUrl.find("localhost") != std::string_view::npos ||
                                 svUrl.find("127.0.0.1") != std::string_view::npos;
-            const std::string sSuffix = *pchStatusText ? " (" + std::string(pchStatusText) + ")" : "";
+            const std::string sSuffix =
+                *pchStatusText ? " (" + std::string(pchStatusText) + ")" : "";
             LogWithLevel(bLocal ? LogLevel_Error : LogLevel_Warning,
                          "CEF %s Resource Load Error: %s -> %d%s\n", bLocal ? "Local" : "External",
                          pchUrl, nStatus, sSuffix.c_str());
@@ -137,14 +141,14 @@ void CWebShellRendererHandler::OnFocusedNodeChanged(WebKitWebPage*,
         if (!pOverlay->IsOverlayVisible(m_ulOverlayHandle))
             return;
         pOverlay->ShowKeyboardForOverlay(m_ulOverlayHandle, KeyboardInputMode_Normal,
-                                         KeyboardLineMode_Multiple, 13, "", 9999, "",
-                                         0);
+                                         KeyboardLineMode_Multiple, 13, "", 9999, "", 0);
         pOverlay->SetKeyboardPositionForOverlay(m_ulOverlayHandle, HmdRect2_t{{{0, 1}}, {{1, 0}}});
         return;
     }
     VROverlayHandle_t ulKeyboardOverlay = k_ulOverlayHandleInvalid;
     IVROverlayInternal* pInternal = vr_internal::VROverlayInternal();
-    if (pInternal && pInternal->GetKeyboardTargetOverlay(&ulKeyboardOverlay) == VROverlayError_None &&
+    if (pInternal &&
+        pInternal->GetKeyboardTargetOverlay(&ulKeyboardOverlay) == VROverlayError_None &&
         ulKeyboardOverlay == m_ulOverlayHandle)
         pOverlay->HideKeyboard();
 }

@@ -36,7 +36,8 @@ void GetSetting(CWebShellRendererHandler&, JavascriptCall_t& call) {
     JSValueRef value = nullptr;
     switch (static_cast<ESettingType>(nType)) {
     case ESettingType::Bool:
-        value = JSValueMakeBoolean(call.ctx, pSettings->GetBool(sSection.c_str(), sKey.c_str(), &eError));
+        value = JSValueMakeBoolean(call.ctx,
+                                   pSettings->GetBool(sSection.c_str(), sKey.c_str(), &eError));
         break;
     case ESettingType::Number:
         value = JSValueMakeNumber(call.ctx,
@@ -51,6 +52,9 @@ void GetSetting(CWebShellRendererHandler&, JavascriptCall_t& call) {
     default:
         return;
     }
+    // A key removed since its type was read is as absent as one that never was.
+    if (eError == VRSettingsError_UnsetSettingHasNoDefault)
+        return;
     if (eError)
         ThrowSettingsError(call, eError);
     else
@@ -72,12 +76,14 @@ void SetSetting(CWebShellRendererHandler&, JavascriptCall_t& call) {
     if (JSValueIsNull(call.ctx, value))
         pSettings->RemoveKeyInSection(sSection.c_str(), sKey.c_str(), &eError);
     else if (JSValueIsBoolean(call.ctx, value))
-        pSettings->SetBool(sSection.c_str(), sKey.c_str(), JSValueToBoolean(call.ctx, value), &eError);
+        pSettings->SetBool(sSection.c_str(), sKey.c_str(), JSValueToBoolean(call.ctx, value),
+                           &eError);
     else if (JSValueIsString(call.ctx, value))
-        pSettings->SetString(sSection.c_str(), sKey.c_str(),
-                             js::ToString(call.ctx, value).c_str(), &eError);
+        pSettings->SetString(sSection.c_str(), sKey.c_str(), js::ToString(call.ctx, value).c_str(),
+                             &eError);
     else
-        pInternal->SetNumeric(sSection.c_str(), sKey.c_str(), js::ToNumber(call.ctx, value), &eError);
+        pInternal->SetNumeric(sSection.c_str(), sKey.c_str(), js::ToNumber(call.ctx, value),
+                              &eError);
     if (eError)
         ThrowSettingsError(call, eError);
 }

@@ -47,8 +47,8 @@ void ChangeBasis(CWebShellRendererHandler&, JavascriptCall_t& call) {
         call.sException = "Basis has no inverse.";
         return;
     }
-    call.result =
-        V8ValueFromMatrix34(call.ctx, Matrix34_Multiply(Matrix34_FromMatrix44(*inverse), transform));
+    call.result = V8ValueFromMatrix34(
+        call.ctx, Matrix34_Multiply(Matrix34_FromMatrix44(*inverse), transform));
 }
 
 /// a times b: b applies first.

@@ -47,8 +47,8 @@ void AddViewBodies(MethodBodies_t& bodies) {
     });
     bodies.emplace("CloseWindow", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
         const bool bHideOnly = JSValueToBoolean(call.ctx, call.arguments[0]);
-        handler.SendToBrowser(call.ctx, MakeMessage(webmessages::k_CloseWindow,
-                                                    g_variant_new("(b)", bHideOnly)));
+        handler.SendToBrowser(
+            call.ctx, MakeMessage(webmessages::k_CloseWindow, g_variant_new("(b)", bHideOnly)));
     });
     bodies.emplace("ShowSettingsUI", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
         ShowViewOrDashboard(handler, call.ctx, false, "settings_desktop", "system.settings");

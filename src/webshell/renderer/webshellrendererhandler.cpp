@@ -6,6 +6,8 @@
 #include "vrcore/log.h"
 #include "vrcore/process.h"
 #include "vrcore/strings.h"
+#include "vrcore/tracing.h"
+#include "webshell/common/webinterfaceaddress.h"
 #include "webshell/common/webmessages.h"
 #include "webshell/common/webshellinit.h"
 #include "webshell/renderer/bridgeobject.h"
@@ -20,14 +22,6 @@ using namespace vr;
 namespace {
 
 constexpr guint k_unFramePeriodMs = 11;
-
-std::string OriginOf(std::string_view svUri) {
-    const size_t unScheme = svUri.find("://");
-    if (unScheme == std::string_view::npos)
-        return {};
-    const size_t unPathStart = svUri.find_first_of("/?#", unScheme + 3);
-    return std::string(svUri.substr(0, unPathStart));
-}
 
 template <size_t N>
 std::string ReadRowText(const std::array<char, N>& text) {
@@ -45,11 +39,28 @@ bool CWebShellRendererHandler::IsWebInterfacePage(WebKitWebPage* pPage, WebKitFr
     // Only the web interface's own pages may reach the runtime; a page from anywhere else, even
     // one shown in a view, could otherwise shut the machine down or start programs. A frame
     // inside such a page is judged by the page, and gets an empty object.
-    const char* pchUri =
-        webkit_frame_is_main_frame(pFrame) ? webkit_frame_get_uri(pFrame) : webkit_web_page_get_uri(pPage);
-    const std::string sOrigin = OriginOf(pchUri ? pchUri : "");
-    const std::string sPort = std::to_string(m_unWebInterfacePort);
-    return sOrigin == "http://127.0.0.1:" + sPort || sOrigin == "http://localhost:" + sPort;
+    const char* pchUri = webkit_frame_is_main_frame(pFrame) ? webkit_frame_get_uri(pFrame)
+                                                            : webkit_web_page_get_uri(pPage);
+    return webshell::IsWebInterfaceAddress(pchUri ? pchUri : "", m_unWebInterfacePort);
+}
+
+void CWebShellRendererHandler::OnSendRequest(WebKitURIRequest* pRequest) {
+    // The secret lets the web interface tell the web helper from any other local program, so it
+    // goes to the web interface's own port only, never to another server on this machine.
+    const char* pchUri = webkit_uri_request_get_uri(pRequest);
+    if (!pchUri || !webshell::IsWebInterfaceAddress(pchUri, m_unWebInterfacePort))
+        return;
+    if (!m_webServerState) {
+        CReadOnlySharedBlock<WebServerState_t> block;
+        if (!block.Init())
+            return;
+        m_webServerState.emplace(std::move(block));
+    }
+    const uint64_t ulSecret = m_webServerState->Lock()->ulSecret;
+    SoupMessageHeaders* pHeaders = webkit_uri_request_get_http_headers(pRequest);
+    if (ulSecret && pHeaders)
+        soup_message_headers_replace(pHeaders, "x-lumetra-secret",
+                                     std::to_string(ulSecret).c_str());
 }
 
 bool CWebShellRendererHandler::ReadOwnRow(WebKitWebPage* pPage) {
@@ -78,7 +89,8 @@ bool CWebShellRendererHandler::ConnectToRuntime() {
         return true;
     }
     if (const EVRInitError eError = webshell::InitVRAndLogging("webshell_" + m_sViewName)) {
-        LogWithLevel(LogLevel_Error, "Failed to initialize VR for CEF renderer process. (Error: %s)\n",
+        LogWithLevel(LogLevel_Error,
+                     "Failed to initialize VR for CEF renderer process. (Error: %s)\n",
                      VR_GetVRInitErrorAsSymbol(eError));
         return false;
     }
@@ -100,8 +112,7 @@ void CWebShellRendererHandler::LearnEnvironment() {
             pInternal->RegisterLocalOverlay(m_ulOverlayHandle, false);
     }
     ISceneMixer* pCompositor = SceneMixer();
-    m_nLastTrackingSpace =
-        pCompositor ? pCompositor->GetPoseSpace() : TrackingUniverseStanding;
+    m_nLastTrackingSpace = pCompositor ? pCompositor->GetPoseSpace() : TrackingUniverseStanding;
 }
 
 void CWebShellRendererHandler::OnPageCreated(WebKitWebPage* pPage) {
@@ -110,9 +121,18 @@ void CWebShellRendererHandler::OnPageCreated(WebKitWebPage* pPage) {
                          return static_cast<gboolean>(Get().OnBrowserMessage(pPage, pMessage));
                      }),
                      nullptr);
+    g_signal_connect(
+        pPage, "send-request",
+        G_CALLBACK(+[](WebKitWebPage*, WebKitURIRequest* pRequest, WebKitURIResponse*, gpointer) {
+            Get().OnSendRequest(pRequest);
+            return FALSE;
+        }),
+        nullptr);
     g_object_weak_ref(
         G_OBJECT(pPage),
-        +[](gpointer, GObject* pPage) { Get().OnPageGone(reinterpret_cast<WebKitWebPage*>(pPage)); },
+        +[](gpointer, GObject* pPage) {
+            Get().OnPageGone(reinterpret_cast<WebKitWebPage*>(pPage));
+        },
         nullptr);
 }
 
@@ -138,7 +158,9 @@ void CWebShellRendererHandler::OnContextCreated(WebKitWebPage* pPage, WebKitFram
         ContextRecord_t{pPage, pFrame, ulFrameId, js::CContextRef(ctx), {}, {}});
     g_object_weak_ref(
         G_OBJECT(pFrame),
-        +[](gpointer, GObject* pFrame) { Get().OnFrameGone(reinterpret_cast<WebKitFrame*>(pFrame)); },
+        +[](gpointer, GObject* pFrame) {
+            Get().OnFrameGone(reinterpret_cast<WebKitFrame*>(pFrame));
+        },
         nullptr);
     ContextRecord_t& record = *m_records.emplace_back(std::move(pRecord));
     RegisterMethods();
@@ -161,8 +183,9 @@ void CWebShellRendererHandler::CreateQuarnObject(ContextRecord_t& record) {
 }
 
 void CWebShellRendererHandler::OnContextReleased(JSGlobalContextRef ctx) {
-    const auto it = std::find_if(m_records.begin(), m_records.end(),
-                                 [ctx](const auto& pRecord) { return pRecord->context.Get() == ctx; });
+    const auto it = std::find_if(m_records.begin(), m_records.end(), [ctx](const auto& pRecord) {
+        return pRecord->context.Get() == ctx;
+    });
     if (it == m_records.end())
         return;
     LogInfo("Closing context.\n");
@@ -209,8 +232,9 @@ void CWebShellRendererHandler::AddFunction(const char* pchName, bool bRequiresHM
                                            CJSFunctionGeneric::Body_t body) {
     if ((bRequiresHMD && !m_bHasHMD) || m_methods.contains(pchName))
         return;
-    m_methods.emplace(pchName, std::make_unique<CJSFunctionGeneric>(
-                                   pchName, bRequiresHMD, ParseArgTypes(svArgTypes), std::move(body)));
+    m_methods.emplace(pchName, std::make_unique<CJSFunctionGeneric>(pchName, bRequiresHMD,
+                                                                    ParseArgTypes(svArgTypes),
+                                                                    std::move(body)));
 }
 
 void CWebShellRendererHandler::AddUncheckedFunction(const char* pchName, bool bRequiresHMD,
@@ -258,8 +282,9 @@ void CWebShellRendererHandler::CallRegistration(const CallbackRegistration_t& re
         return;
     const std::vector<JSValueRef> arguments =
         makeArguments ? makeArguments(ctx) : std::vector<JSValueRef>{};
-    JSObjectCallAsFunction(ctx, registration.function.GetObject(), registration.thisObject.GetObject(),
-                           arguments.size(), arguments.data(), nullptr);
+    JSObjectCallAsFunction(ctx, registration.function.GetObject(),
+                           registration.thisObject.GetObject(), arguments.size(), arguments.data(),
+                           nullptr);
 }
 
 void CWebShellRendererHandler::FireCallbacks(ECallbackType eType,
@@ -300,6 +325,7 @@ gboolean CWebShellRendererHandler::RunSingleFrameThunk(gpointer pHandler) {
 }
 
 void CWebShellRendererHandler::RunSingleFrame() {
+    VR_TRACE_SCOPE("CWebShellRendererHandler::RunSingleFrame", "%s", "");
     if (vr_internal::VRSystem()) {
         ProcessPollingCallbacks();
         ProcessEventCallbacks();

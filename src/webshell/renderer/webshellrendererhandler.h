@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vrcommon/sharedstate/webhelperstate.h"
+#include "vrcommon/sharedstate/webserverstate.h"
 #include "vrcore/processlog.h"
 #include "webshell/renderer/callbackregistry.h"
 #include "webshell/renderer/javascriptfunction.h"
@@ -59,6 +60,8 @@ public:
     /// The web interface's own port: only its pages get the bridge.
     void SetWebInterfacePort(uint16_t unPort) { m_unWebInterfacePort = unPort; }
     void OnPageCreated(WebKitWebPage* pPage);
+    /// Gives a request to the web interface the secret by which it knows the web helper.
+    void OnSendRequest(WebKitURIRequest* pRequest);
 
     // Script contexts.
     void OnContextCreated(WebKitWebPage* pPage, WebKitFrame* pFrame, JSGlobalContextRef ctx);
@@ -151,6 +154,7 @@ private:
     bool m_bWindowShown = false;
 
     std::optional<CReadOnlySharedBlock<VRWebHelperState_t>> m_webHelperState;
+    std::optional<CReadOnlySharedBlock<WebServerState_t>> m_webServerState;
     std::string m_sOverlayKey;
     std::string m_sViewName;
     vr::VROverlayHandle_t m_ulOverlayHandle = 0;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "support/gpu/virtualdesktop.h"
+#include "support/system/runningsystem.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace support {
+
+/// A system with a page of the web interface's origin in a real WebKit view, whose web process
+/// runs the extension. Pages are served by the test from two loopback ports: the web
+/// interface's, and another one.
+class BridgePage : public StoppedSystem {
+protected:
+    BridgePage();
+    ~BridgePage() override;
+
+    /// Loads the page in a new view that has a row as the browser would give it, and waits until
+    /// it has loaded. `bWebInterface` picks the web interface's port; a view in an overlay has
+    /// that overlay's key in its row.
+    void OpenPage(const std::string& sPath, bool bWebInterface = true,
+                  const std::string& sOverlayKey = {});
+
+    /// Runs the body of an async function in the page and gives what it returned as JSON, or
+    /// "threw " and the message (or the JSON of a value that is no Error).
+    std::string Run(const std::string& sBody);
+
+    /// Runs the body until it returns the text, or the deadline passes; gives its last answer.
+    std::string RunUntil(const std::string& sBody, const std::string& sWanted);
+
+    uint16_t WebInterfacePort() const;
+    uint16_t OtherPort() const;
+    /// The secret that each request to that port carried, in order; empty where it had none.
+    std::vector<std::string> SecretsSent(bool bWebInterface) const;
+
+private:
+    struct Browser_t;
+    std::unique_ptr<CVirtualDesktop> m_pDesktop;
+    std::unique_ptr<Browser_t> m_pBrowser;
+};
+
+} // namespace support
