@@ -1,5 +1,7 @@
 #include "webshell/browser/viewaddress.h"
 
+#include "webshell/common/webinterfaceaddress.h"
+
 #include "vrcore/encoding.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
@@ -20,10 +22,6 @@ std::string QueryValueText(const Json::Value& value) {
     if (value.isNumeric())
         return Json_ToCompactString(value);
     return {};
-}
-
-bool IsPortOfWebInterface(std::string_view svPort) {
-    return svPort == std::to_string(k_unWebInterfacePort);
 }
 
 } // namespace
@@ -67,17 +65,5 @@ std::optional<std::string> MakeViewAddress(const std::string& sName, const Json:
 }
 
 bool IsWebInterfaceAddress(std::string_view svAddress) {
-    constexpr std::string_view k_svScheme = "http://";
-    if (!StringEqualsIgnoreCase(svAddress.substr(0, k_svScheme.size()), k_svScheme))
-        return false;
-    std::string_view svRest = svAddress.substr(k_svScheme.size());
-    const std::string_view svAuthority = svRest.substr(0, svRest.find_first_of("/?#"));
-    if (svAuthority.find('@') != std::string_view::npos)
-        return false;
-    const size_t unColon = svAuthority.rfind(':');
-    if (unColon == std::string_view::npos)
-        return false;
-    const std::string_view svHost = svAuthority.substr(0, unColon);
-    return (svHost == "127.0.0.1" || StringEqualsIgnoreCase(svHost, "localhost")) &&
-           IsPortOfWebInterface(svAuthority.substr(unColon + 1));
+    return webshell::IsWebInterfaceAddress(svAddress, k_unWebInterfacePort);
 }

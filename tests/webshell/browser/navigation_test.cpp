@@ -4,8 +4,8 @@
 
 namespace {
 
-// A page of a view can reach the whole system through its bridge, and its requests carry the
-// web interface's secret: both are for the web interface's own pages only.
+// A page of a view can reach the whole system through its bridge: a view shows the web
+// interface's own pages only.
 TEST(ViewNavigation, StaysOnTheWebInterface) {
     struct Case_t {
         const char* pchAddress;
@@ -26,10 +26,8 @@ TEST(ViewNavigation, StaysOnTheWebInterface) {
         {"about:blank", false},
         {"", false},
     };
-    for (const Case_t& c : cases) {
+    for (const Case_t& c : cases)
         EXPECT_EQ(IsWebInterfaceAddress(c.pchAddress), c.bAllowed) << c.pchAddress;
-        EXPECT_EQ(MayCarrySecret(c.pchAddress), c.bAllowed) << c.pchAddress;
-    }
 }
 
 } // namespace

@@ -108,6 +108,8 @@ TEST_F(WebHelper, AMovedWindowIsWhereItWasAtTheNextStart) {
             const auto window = GetWindowOf(webShell.Id());
             return window && window->bMapped;
         }));
+        // Once the window has been placed and shown, which is saved too, the move is the user's.
+        ASSERT_TRUE(support::WaitFor([&] { return readLayout().ends_with(",400,300,1"); }));
         MoveWindowOf(webShell.Id(), 150, 120);
         ASSERT_TRUE(support::WaitFor([&] { return readLayout() == "150,120,400,300,1"; }))
             << readLayout();
