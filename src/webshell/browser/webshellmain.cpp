@@ -8,6 +8,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/names/enumnames.h"
+#include "vrcore/environment.h"
 #include "vrcore/log.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/singleinstancelock.h"
@@ -23,6 +24,14 @@ namespace {
 
 /// One browser process per running system.
 constexpr const char* k_pchInstanceName = "webshell.exe";
+
+/// A display of the web helper's own, for a system that has no desktop to show anything on.
+void UseOwnDisplayIfNone() {
+    const std::string sOwn = GetEnvironmentVariableAsString("LUMETRA_WEBSHELL_DISPLAY");
+    if (!sOwn.empty() && GetEnvironmentVariableAsString("DISPLAY").empty() &&
+        GetEnvironmentVariableAsString("WAYLAND_DISPLAY").empty())
+        SetEnvironmentVariableAsString("DISPLAY", sOwn.c_str());
+}
 
 void SetLegacyInputAllowed() {
     if (void* pInput = VR_GetGenericInterface(IVRInputInternal_Version, nullptr))
@@ -46,6 +55,7 @@ int RunBrowserProcess(int argc, char** argv, const std::string& sRuntimeFolder) 
         LogInfo("Painting on adapter LUID %llu\n", static_cast<unsigned long long>(*ulAdapter));
 
     LogInfo("CefInitialize\n");
+    UseOwnDisplayIfNone();
     if (!gtk_init_check(&argc, &argv)) {
         LogInfo("%s - could not initialize! No display\n", "CWebShellApp::Init");
         VR_ShutdownInternal();

@@ -90,6 +90,21 @@ TEST_F(WebHelper, AMessageToAnUnclaimedMailboxStartsItsViewHidden) {
     EXPECT_TRUE(support::WaitFor([&] { return GetWindowOf(webShell.Id())->bMapped; }));
 }
 
+TEST_F(WebHelper, TheRuntimesShowUIEventOpensItsDesktopView) {
+    support::CChildProcess webShell = StartRunningWebShell();
+    struct Case_t {
+        uint32_t unPage;
+        const char* pchView;
+    };
+    for (const Case_t& c : {Case_t{4, "settings_desktop"}, Case_t{3, "pairing"}}) {
+        VREventRecord_t event{.eType = vr::VREvent_ShowUI};
+        event.data.unShowUIPage = c.unPage;
+        Server().PostEvent(event);
+        ASSERT_TRUE(WaitForRow(c.pchView)) << c.pchView;
+    }
+    EXPECT_EQ(QuitWebShell(webShell), 0);
+}
+
 TEST_F(WebHelper, AMovedWindowIsWhereItWasAtTheNextStart) {
     Json::Value extra;
     extra["persist_layout"] = true;
