@@ -68,7 +68,7 @@ WebHelperSystem::WebHelperSystem() : m_desktop(*this) {}
 
 void WebHelperSystem::SetUp() {
     RunningSystem::SetUp();
-    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Utility), vr::VRInitError_None);
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
     InitInterfaceContext(
         [](const char* pchVersion) { return vr::VR_GetGenericInterface(pchVersion, nullptr); },
         false);

@@ -1,6 +1,8 @@
 #include "webhelperprocess.h"
 
+#include "tandril/overlay.h"
 #include "tandril/settings.h"
+#include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/strings.h"
 
@@ -65,6 +67,46 @@ TEST_F(WebHelper, AnotherProcessReadsTheRowOfAView) {
     EXPECT_EQ(plain.unDevicesButton, 0u);
     EXPECT_NE(plain.nBrowserId, row.nBrowserId);
     EXPECT_EQ(StringFromBuffer(plain.rchTitle), "Loading (plainview)");
+}
+
+TEST_F(WebHelper, AnOverlayViewsRowNamesItsOverlayUntilItIsDestroyed) {
+    support::CChildProcess webShell = StartRunningWebShell();
+    Json::Value message;
+    message["type"] = "create_overlays";
+    Json::Value& entry = message["overlays"]["pageview"];
+    entry["type"] = "overlay";
+    entry["url"] = "/pageview/index.html";
+    entry["pixel_size"].append(1024);
+    entry["pixel_size"].append(768);
+    SendToWebShell(message);
+    ASSERT_TRUE(WaitForRow("pageview"));
+
+    auto* pOverlay =
+        static_cast<vr::IVROverlay*>(vr::VR_GetGenericInterface(vr::IVROverlay_Version, nullptr));
+    ASSERT_NE(pOverlay, nullptr);
+    vr::VROverlayHandle_t ulOverlay = vr::k_ulOverlayHandleInvalid;
+    ASSERT_EQ(pOverlay->FindOverlay("system.webshell.pageview", &ulOverlay),
+              vr::VROverlayError_None);
+    const WebHelperRow_t row = *FindRow("pageview");
+    EXPECT_EQ(row.ulOverlayHandle, ulOverlay);
+    EXPECT_EQ(StringFromBuffer(row.rchOverlayKey), "system.webshell.pageview");
+    {
+        const auto pRows = m_rows.Lock();
+        const WebHelperRow_t* pByOverlay = pRows->FindRowByOverlay(ulOverlay);
+        ASSERT_NE(pByOverlay, nullptr);
+        EXPECT_EQ(pByOverlay->nBrowserId, row.nBrowserId);
+    }
+
+    Json::Value destroy;
+    destroy["type"] = "destroy_overlays";
+    destroy["overlays"].append("pageview");
+    SendToWebShell(destroy);
+    ASSERT_TRUE(WaitForRow("pageview", false));
+    EXPECT_TRUE(support::WaitFor([&] {
+        return pOverlay->FindOverlay("system.webshell.pageview", &ulOverlay) !=
+               vr::VROverlayError_None;
+    }));
+    EXPECT_EQ(QuitWebShell(webShell), 0);
 }
 
 TEST_F(WebHelper, AMessageToAnUnclaimedMailboxStartsItsViewHidden) {
