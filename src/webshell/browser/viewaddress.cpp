@@ -2,6 +2,8 @@
 
 #include "webshell/common/webinterfaceaddress.h"
 
+#include "tandril/settings.h"
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcore/encoding.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
@@ -26,8 +28,17 @@ std::string QueryValueText(const Json::Value& value) {
 
 } // namespace
 
+uint16_t GetWebInterfacePort() {
+    vr::IVRSettings* pSettings = vr_internal::VRSettings();
+    vr::EVRSettingsError eError = vr::VRSettingsError_None;
+    const int32_t nPort =
+        pSettings ? pSettings->GetInt32("lumetra", "webInterfacePort", &eError) : 0;
+    return !eError && nPort > 0 && nPort <= UINT16_MAX ? static_cast<uint16_t>(nPort)
+                                                       : k_unDefaultWebInterfacePort;
+}
+
 std::string GetWebInterfaceOrigin() {
-    return "http://127.0.0.1:" + std::to_string(k_unWebInterfacePort);
+    return "http://127.0.0.1:" + std::to_string(GetWebInterfacePort());
 }
 
 std::optional<std::string> MakeViewAddress(const std::string& sName, const Json::Value& entry,
@@ -65,5 +76,5 @@ std::optional<std::string> MakeViewAddress(const std::string& sName, const Json:
 }
 
 bool IsWebInterfaceAddress(std::string_view svAddress) {
-    return webshell::IsWebInterfaceAddress(svAddress, k_unWebInterfacePort);
+    return webshell::IsWebInterfaceAddress(svAddress, GetWebInterfacePort());
 }

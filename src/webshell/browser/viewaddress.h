@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
-/// The port of the server's web interface, which serves every page of the web helper.
-inline constexpr uint16_t k_unWebInterfacePort = 27062;
+/// The port of the server's web interface, which serves every page of the web helper: setting
+/// "lumetra"/"webInterfacePort", which only tests change, else this.
+inline constexpr uint16_t k_unDefaultWebInterfacePort = 27062;
+uint16_t GetWebInterfacePort();
 
 /// The web interface's origin, "http://127.0.0.1:27062": the only one whose pages a view shows.
 std::string GetWebInterfaceOrigin();

@@ -57,7 +57,7 @@ WebKitWebContext* MakeWebContext() {
     webkit_web_context_set_web_extensions_directory(
         pContext, JoinPath(PathRegistry_GetBinPath(), "webextensions").c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(
-        pContext, g_variant_new("(q)", k_unWebInterfacePort));
+        pContext, g_variant_new("(q)", GetWebInterfacePort()));
     webkit_web_context_set_spell_checking_enabled(pContext, FALSE);
     webkit_web_context_set_cache_model(pContext, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     return pContext;
