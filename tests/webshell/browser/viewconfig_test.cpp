@@ -1,6 +1,6 @@
 #include "webshell/browser/gpuadapter.h"
 #include "webshell/browser/overlayentry.h"
-#include "webshell/browser/runtimefolders.h"
+#include "webshell/runtimefolders/runtimefolders.h"
 #include "webshell/browser/viewaddress.h"
 #include "webshell/browser/windowlayout.h"
 

@@ -1,4 +1,4 @@
-#include "webshell/browser/runtimefolders.h"
+#include "webshell/runtimefolders/runtimefolders.h"
 
 #include "vrcore/files.h"
 #include "vrcore/paths.h"
