@@ -1,8 +1,8 @@
 #include "webshell/browser/gpuadapter.h"
 #include "webshell/browser/overlayentry.h"
-#include "webshell/runtimefolders/runtimefolders.h"
 #include "webshell/browser/viewaddress.h"
 #include "webshell/browser/windowlayout.h"
+#include "webshell/runtimefolders/runtimefolders.h"
 
 #include "support/privatesystem.h"
 #include "vrcore/json.h"

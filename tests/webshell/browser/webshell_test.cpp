@@ -132,6 +132,23 @@ TEST_F(WebHelper, AMessageToAnUnclaimedMailboxStartsItsViewHidden) {
     EXPECT_TRUE(support::WaitFor([&] { return GetWindowOf(webShell.Id())->bMapped; }));
 }
 
+TEST_F(WebHelper, TheCloseButtonOnlyHidesTheWindow) {
+    support::CChildProcess webShell = StartRunningWebShell();
+    AddWindowView("closeview");
+    SendToWebShell(ShowWindow("closeview"));
+    ASSERT_TRUE(support::WaitFor([&] {
+        const auto window = GetWindowOf(webShell.Id());
+        return window && window->bMapped;
+    }));
+    AskWindowOfToClose(webShell.Id());
+    ASSERT_TRUE(support::WaitFor([&] { return !GetWindowOf(webShell.Id())->bMapped; }));
+    EXPECT_TRUE(FindRow("closeview"));
+
+    SendToWebShell(ShowWindow("closeview"));
+    EXPECT_TRUE(support::WaitFor([&] { return GetWindowOf(webShell.Id())->bMapped; }));
+    EXPECT_EQ(CountInWebShellLog("/closeview/index.html"), 1u); // shown again, not started again
+}
+
 TEST_F(WebHelper, TheRuntimesShowUIEventOpensItsDesktopView) {
     support::CChildProcess webShell = StartRunningWebShell();
     struct Case_t {
