@@ -35,10 +35,6 @@ CDesktopWindow::CDesktopWindow(GtkWidget* pView, Params_t params)
         gtk_widget_set_size_request(pView, m_params.nWidth * nScale, m_params.nHeight * nScale);
     const bool bCentred =
         m_params.nX == WindowLayout_t::k_nCentred || m_params.nY == WindowLayout_t::k_nCentred;
-    if (bCentred)
-        gtk_window_set_position(pWindow, GTK_WIN_POS_CENTER);
-    else
-        gtk_window_move(pWindow, m_params.nX, m_params.nY);
 
     g_signal_connect(m_pWindow, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(m_pWindow, "configure-event", G_CALLBACK(OnConfigure), this);
@@ -120,8 +116,9 @@ void CDesktopWindow::KeepOnDisplay(bool bCentred) {
     GtkWindow* pWindow = GTK_WINDOW(m_pWindow);
     if (nWidth != nWantedWidth || nHeight != nWantedHeight)
         gtk_window_resize(pWindow, nWidth, nHeight);
-    if (!bCentred || bShrink)
-        gtk_window_move(pWindow, nX, nY);
+    // Placed once, here: GTK's own centring would place the window again at a later resize,
+    // over where the user has moved it since.
+    gtk_window_move(pWindow, nX, nY);
     if (bShrink)
         gtk_window_maximize(pWindow);
 }

@@ -287,7 +287,11 @@ void Kills::ExpectOnlyKnownProcesses() const {
     for (const uint32_t unId : os::ListProcessesOfThisSystem()) {
         const std::string sPath = os::GetProcessExecutablePath(unId);
         const std::string sName = sPath.substr(sPath.rfind('/') + 1);
-        EXPECT_THAT(sName, testing::AnyOf("trackhub", "scenemixer", "sceneapp", "hubctl", ""));
+        // The web helper, which the scene application starts, and its page processes are not
+        // victims yet.
+        EXPECT_THAT(sName,
+                    testing::AnyOf("trackhub", "scenemixer", "sceneapp", "hubctl", "webshell",
+                                   "WebKitWebProcess", "WebKitNetworkProcess", ""));
     }
 }
 

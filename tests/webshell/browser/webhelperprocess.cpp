@@ -1,6 +1,7 @@
 #include "webhelperprocess.h"
 
 #include "tandril/controlpanel.h"
+#include "tandril/settings.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/json.h"
@@ -35,7 +36,8 @@ struct XConnection_t {
     xcb_window_t Root() const { return xcb_setup_roots_iterator(xcb_get_setup(pX)).data->root; }
 
     /// The top-level window whose _NET_WM_PID is the process's. GTK's leader window, which
-    /// carries the process's id too and is never shown, leads itself.
+    /// carries the process's id too and is never shown, leads itself. Its first view's window
+    /// when there are several.
     std::optional<xcb_window_t> FindWindowOf(uint32_t unProcessId) const {
         const xcb_atom_t pidAtom = InternAtom(pX, "_NET_WM_PID");
         const xcb_atom_t leaderAtom = InternAtom(pX, "WM_CLIENT_LEADER");
@@ -52,8 +54,14 @@ struct XConnection_t {
             return std::nullopt;
         for (const xcb_window_t window :
              std::span(xcb_query_tree_children(pTree.get()), pTree->children_len)) {
-            if (readWord(window, pidAtom, XCB_ATOM_CARDINAL) == unProcessId &&
-                readWord(window, leaderAtom, XCB_ATOM_WINDOW) != window)
+            if (readWord(window, pidAtom, XCB_ATOM_CARDINAL) != unProcessId ||
+                readWord(window, leaderAtom, XCB_ATOM_WINDOW) == window)
+                continue;
+            // GTK's own helpers are input-only or override-redirect, and never a view's window.
+            const auto pAttributes = Own(xcb_get_window_attributes_reply(
+                pX, xcb_get_window_attributes(pX, window), nullptr));
+            if (pAttributes && !pAttributes->override_redirect &&
+                pAttributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
                 return window;
         }
         return std::nullopt;
@@ -130,6 +138,13 @@ std::optional<WebHelperRow_t> WebHelperSystem::FindRow(const std::string& sName)
 
 bool WebHelperSystem::WaitForRow(const std::string& sName, bool bPresent) const {
     return WaitFor([&] { return FindRow(sName).has_value() == bPresent; });
+}
+
+std::string WebHelperSystem::ReadLayout(const std::string& sViewName) {
+    char rchLayout[256] = "";
+    vr_internal::VRSettings()->GetString("DesktopUI", sViewName.c_str(), rchLayout,
+                                         sizeof(rchLayout));
+    return rchLayout;
 }
 
 size_t WebHelperSystem::CountInWebShellLog(std::string_view sText) const {

@@ -45,6 +45,8 @@ protected:
     [[nodiscard]] bool WaitForWebShellLog(std::string_view sText) const {
         return WaitForLog("webshell_main.txt", sText);
     }
+    /// The stored layout of the view's window; empty before it has one.
+    static std::string ReadLayout(const std::string& sViewName);
     /// How often the text stands in the web helper's log.
     size_t CountInWebShellLog(std::string_view sText) const;
 

@@ -140,6 +140,8 @@ TEST_F(WebHelper, TheCloseButtonOnlyHidesTheWindow) {
         const auto window = GetWindowOf(webShell.Id());
         return window && window->bMapped;
     }));
+    // The layout is saved once the window has been shown: by then it takes the close.
+    ASSERT_TRUE(support::WaitFor([&] { return ReadLayout("closeview").ends_with(",1"); }));
     AskWindowOfToClose(webShell.Id());
     ASSERT_TRUE(support::WaitFor([&] { return !GetWindowOf(webShell.Id())->bMapped; }));
     EXPECT_TRUE(FindRow("closeview"));
@@ -168,12 +170,7 @@ TEST_F(WebHelper, AMovedWindowIsWhereItWasAtTheNextStart) {
     Json::Value extra;
     extra["persist_layout"] = true;
     extra["resizable"] = true;
-    const auto readLayout = [] {
-        char rchLayout[256] = "";
-        vr_internal::VRSettings()->GetString("DesktopUI", "layoutview", rchLayout,
-                                             sizeof(rchLayout));
-        return std::string(rchLayout);
-    };
+    const auto readLayout = [this] { return ReadLayout("layoutview"); };
     {
         support::CChildProcess webShell = StartRunningWebShell();
         AddWindowView("layoutview", extra);
