@@ -25,6 +25,11 @@ GdkMonitor* GetMonitorOf(GtkWidget* pWindow) {
 CDesktopWindow::CDesktopWindow(GtkWidget* pView, Params_t params)
     : m_params(std::move(params)), m_pWindow(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
     GtkWindow* pWindow = GTK_WINDOW(m_pWindow);
+    // A group of its own: a grab in another view, such as an open menu, holds no events back
+    // from this window, its close button included.
+    GtkWindowGroup* pGroup = gtk_window_group_new();
+    gtk_window_group_add_window(pGroup, pWindow);
+    g_object_unref(pGroup);
     gtk_window_set_title(pWindow, m_params.sTitle.c_str());
     gtk_window_set_resizable(pWindow, m_params.bResizable);
     gtk_container_add(GTK_CONTAINER(m_pWindow), pView);

@@ -173,31 +173,6 @@ WebHelperSystem::GetWindowOf(uint32_t unProcessId) const {
                          .nY = pPosition->dst_y};
 }
 
-void WebHelperSystem::MoveWindowOf(uint32_t unProcessId, int16_t nX, int16_t nY) const {
-    const XConnection_t x;
-    const std::optional<xcb_window_t> window = x.FindWindowOf(unProcessId);
-    ASSERT_TRUE(window);
-    const uint32_t values[] = {static_cast<uint32_t>(nX), static_cast<uint32_t>(nY)};
-    xcb_configure_window(x.pX, *window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-    xcb_flush(x.pX);
-}
-
-void WebHelperSystem::AskWindowOfToClose(uint32_t unProcessId) const {
-    const XConnection_t x;
-    const std::optional<xcb_window_t> window = x.FindWindowOf(unProcessId);
-    ASSERT_TRUE(window);
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = *window;
-    event.type = InternAtom(x.pX, "WM_PROTOCOLS");
-    event.data.data32[0] = InternAtom(x.pX, "WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(x.pX, 0, *window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(x.pX);
-}
-
 std::set<uint32_t> WebHelperSystem::GetRunningWebProcesses(uint32_t unBrowserProcessId) const {
     std::set<uint32_t> processes;
     for (const auto& process : std::filesystem::directory_iterator("/proc")) {

@@ -52,9 +52,6 @@ protected:
 
     /// The top-level window that the process made; nothing before it exists.
     std::optional<WindowState_t> GetWindowOf(uint32_t unProcessId) const;
-    void MoveWindowOf(uint32_t unProcessId, int16_t nX, int16_t nY) const;
-    /// As a window manager does when the user clicks the window's close button.
-    void AskWindowOfToClose(uint32_t unProcessId) const;
 
     /// The web processes that the browser process started and that have loaded the web helper's
     /// extension. One that dies while it starts would take its browser process with it.

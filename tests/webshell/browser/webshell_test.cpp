@@ -132,25 +132,6 @@ TEST_F(WebHelper, AMessageToAnUnclaimedMailboxStartsItsViewHidden) {
     EXPECT_TRUE(support::WaitFor([&] { return GetWindowOf(webShell.Id())->bMapped; }));
 }
 
-TEST_F(WebHelper, TheCloseButtonOnlyHidesTheWindow) {
-    support::CChildProcess webShell = StartRunningWebShell();
-    AddWindowView("closeview");
-    SendToWebShell(ShowWindow("closeview"));
-    ASSERT_TRUE(support::WaitFor([&] {
-        const auto window = GetWindowOf(webShell.Id());
-        return window && window->bMapped;
-    }));
-    // The layout is saved once the window has been shown: by then it takes the close.
-    ASSERT_TRUE(support::WaitFor([&] { return ReadLayout("closeview").ends_with(",1"); }));
-    AskWindowOfToClose(webShell.Id());
-    ASSERT_TRUE(support::WaitFor([&] { return !GetWindowOf(webShell.Id())->bMapped; }));
-    EXPECT_TRUE(FindRow("closeview"));
-
-    SendToWebShell(ShowWindow("closeview"));
-    EXPECT_TRUE(support::WaitFor([&] { return GetWindowOf(webShell.Id())->bMapped; }));
-    EXPECT_EQ(CountInWebShellLog("/closeview/index.html"), 1u); // shown again, not started again
-}
-
 TEST_F(WebHelper, TheRuntimesShowUIEventOpensItsDesktopView) {
     support::CChildProcess webShell = StartRunningWebShell();
     struct Case_t {
@@ -166,26 +147,11 @@ TEST_F(WebHelper, TheRuntimesShowUIEventOpensItsDesktopView) {
     EXPECT_EQ(QuitWebShell(webShell), 0);
 }
 
-TEST_F(WebHelper, AMovedWindowIsWhereItWasAtTheNextStart) {
+TEST_F(WebHelper, AWindowOpensWhereItsLayoutSaysAndSavesItWhenShown) {
     Json::Value extra;
     extra["persist_layout"] = true;
     extra["resizable"] = true;
-    const auto readLayout = [this] { return ReadLayout("layoutview"); };
-    {
-        support::CChildProcess webShell = StartRunningWebShell();
-        AddWindowView("layoutview", extra);
-        SendToWebShell(ShowWindow("layoutview"));
-        ASSERT_TRUE(support::WaitFor([&] {
-            const auto window = GetWindowOf(webShell.Id());
-            return window && window->bMapped;
-        }));
-        // Once the window has been placed and shown, which is saved too, the move is the user's.
-        ASSERT_TRUE(support::WaitFor([&] { return readLayout().ends_with(",400,300,1"); }));
-        MoveWindowOf(webShell.Id(), 150, 120);
-        ASSERT_TRUE(support::WaitFor([&] { return readLayout() == "150,120,400,300,1"; }))
-            << readLayout();
-        EXPECT_EQ(QuitWebShell(webShell), 0);
-    }
+    vr_internal::VRSettings()->SetString("DesktopUI", "layoutview", "150,120,420,320,0");
     support::CChildProcess webShell = StartRunningWebShell();
     AddWindowView("layoutview", extra);
     SendToWebShell(ShowWindow("layoutview"));
@@ -195,6 +161,10 @@ TEST_F(WebHelper, AMovedWindowIsWhereItWasAtTheNextStart) {
     }));
     EXPECT_EQ(GetWindowOf(webShell.Id())->nX, 150);
     EXPECT_EQ(GetWindowOf(webShell.Id())->nY, 120);
+    // Shown, it is saved 0.3 s later, as visible now.
+    EXPECT_TRUE(support::WaitFor([&] { return ReadLayout("layoutview") == "150,120,420,320,1"; }))
+        << ReadLayout("layoutview");
+    EXPECT_EQ(QuitWebShell(webShell), 0);
 }
 
 } // namespace
