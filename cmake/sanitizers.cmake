@@ -64,6 +64,10 @@ elseif(LUMETRA_SANITIZE MATCHES address)
          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
          "ASAN_OPTIONS=verify_asan_link_order=0:intercept_tls_get_addr=0"
          "LD_PRELOAD=${LUMETRA_TEST_DIR}/keeploaded.so" "LUMETRA_KEEP_LOADED=${keep}")
+    # GTK's accessibility bridge keeps the names it sets up when a display opens, in frames that
+    # the fast unwinder cannot follow past glib, so no suppression can name them; no test reads
+    # what it offers.
+    list(APPEND LUMETRA_SANITIZER_ENVIRONMENT "NO_AT_BRIDGE=1")
 endif()
 # A server or compositor that a test starts reports to a standard error that no test reads; with a
 # log, the reports of every process are in files.

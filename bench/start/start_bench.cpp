@@ -14,11 +14,14 @@ namespace {
 constexpr int k_nRounds = 3;
 constexpr uint32_t k_unWidth = 1280, k_unHeight = 720;
 
-/// The least that a program does to put pixels on a GPU: an instance and a device, one image, and
-/// one render pass that clears it, waited for.
-void DrawOnceWithBareVulkan() {
-    const VkPhysicalDevice physicalDevice = bench::OpenFirstPhysicalDevice();
+struct BareDevice_t {
+    VkPhysicalDevice physicalDevice;
+    VkDevice device;
+    VkQueue queue;
+};
 
+BareDevice_t CreateBareDevice() {
+    BareDevice_t bare{.physicalDevice = bench::OpenFirstPhysicalDevice()};
     const float flPriority = 1.0f;
     const VkDeviceQueueCreateInfo queueInfo{.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO,
                                             .queueCount = 1,
@@ -26,26 +29,28 @@ void DrawOnceWithBareVulkan() {
     const VkDeviceCreateInfo deviceInfo{.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO,
                                         .queueCreateInfoCount = 1,
                                         .pQueueCreateInfos = &queueInfo};
-    VkDevice device;
-    Require(vkCreateDevice(physicalDevice, &deviceInfo, nullptr, &device));
-    volkLoadDevice(device);
-    VkQueue queue;
-    vkGetDeviceQueue(device, 0, 0, &queue);
+    Require(vkCreateDevice(bare.physicalDevice, &deviceInfo, nullptr, &bare.device));
+    volkLoadDevice(bare.device);
+    vkGetDeviceQueue(bare.device, 0, 0, &bare.queue);
+    return bare;
+}
 
+constexpr VkFormat k_eTargetFormat = VK_FORMAT_R8G8B8A8_UNORM;
+
+/// A colour image with memory of its own, and its view.
+VkImageView CreateTargetView(const BareDevice_t& bare) {
     const VkImageCreateInfo imageInfo{.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO,
                                       .imageType = VK_IMAGE_TYPE_2D,
-                                      .format = VK_FORMAT_R8G8B8A8_UNORM,
+                                      .format = k_eTargetFormat,
                                       .extent = {k_unWidth, k_unHeight, 1},
                                       .mipLevels = 1,
                                       .arrayLayers = 1,
                                       .samples = VK_SAMPLE_COUNT_1_BIT,
                                       .usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT};
     VkImage image;
-    Require(vkCreateImage(device, &imageInfo, nullptr, &image));
+    Require(vkCreateImage(bare.device, &imageInfo, nullptr, &image));
     VkMemoryRequirements requirements;
-    vkGetImageMemoryRequirements(device, image, &requirements);
-    VkPhysicalDeviceMemoryProperties memoryTypes;
-    vkGetPhysicalDeviceMemoryProperties(physicalDevice, &memoryTypes);
+    vkGetImageMemoryRequirements(bare.device, image, &requirements);
     uint32_t unType = 0;
     while (!(requirements.memoryTypeBits & (1u << unType)))
         ++unType;
@@ -53,18 +58,21 @@ void DrawOnceWithBareVulkan() {
                                           .allocationSize = requirements.size,
                                           .memoryTypeIndex = unType};
     VkDeviceMemory memory;
-    Require(vkAllocateMemory(device, &memoryInfo, nullptr, &memory));
-    Require(vkBindImageMemory(device, image, memory, 0));
+    Require(vkAllocateMemory(bare.device, &memoryInfo, nullptr, &memory));
+    Require(vkBindImageMemory(bare.device, image, memory, 0));
     const VkImageViewCreateInfo viewInfo{
         .sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO,
         .image = image,
         .viewType = VK_IMAGE_VIEW_TYPE_2D,
-        .format = imageInfo.format,
+        .format = k_eTargetFormat,
         .subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}};
     VkImageView view;
-    Require(vkCreateImageView(device, &viewInfo, nullptr, &view));
+    Require(vkCreateImageView(bare.device, &viewInfo, nullptr, &view));
+    return view;
+}
 
-    const VkAttachmentDescription attachment{.format = imageInfo.format,
+VkRenderPass CreateClearingPass(VkDevice device) {
+    const VkAttachmentDescription attachment{.format = k_eTargetFormat,
                                              .samples = VK_SAMPLE_COUNT_1_BIT,
                                              .loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR,
                                              .storeOp = VK_ATTACHMENT_STORE_OP_STORE,
@@ -76,18 +84,10 @@ void DrawOnceWithBareVulkan() {
         VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO, nullptr, 0, 1, &attachment, 1, &subpass};
     VkRenderPass pass;
     Require(vkCreateRenderPass(device, &passInfo, nullptr, &pass));
-    const VkFramebufferCreateInfo framebufferInfo{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO,
-                                                  nullptr,
-                                                  0,
-                                                  pass,
-                                                  1,
-                                                  &view,
-                                                  k_unWidth,
-                                                  k_unHeight,
-                                                  1};
-    VkFramebuffer framebuffer;
-    Require(vkCreateFramebuffer(device, &framebufferInfo, nullptr, &framebuffer));
+    return pass;
+}
 
+VkCommandBuffer RecordClear(VkDevice device, VkRenderPass pass, VkFramebuffer framebuffer) {
     const VkCommandPoolCreateInfo poolInfo{.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     VkCommandPool pool;
     Require(vkCreateCommandPool(device, &poolInfo, nullptr, &pool));
@@ -109,12 +109,33 @@ void DrawOnceWithBareVulkan() {
     vkCmdBeginRenderPass(commands, &passBegin, VK_SUBPASS_CONTENTS_INLINE);
     vkCmdEndRenderPass(commands);
     Require(vkEndCommandBuffer(commands));
+    return commands;
+}
 
+/// The least that a program does to put pixels on a GPU: an instance and a device, one image, and
+/// one render pass that clears it, waited for. The process ends after it, so nothing is freed.
+void DrawOnceWithBareVulkan() {
+    const BareDevice_t bare = CreateBareDevice();
+    const VkImageView view = CreateTargetView(bare);
+    const VkRenderPass pass = CreateClearingPass(bare.device);
+    const VkFramebufferCreateInfo framebufferInfo{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO,
+                                                  nullptr,
+                                                  0,
+                                                  pass,
+                                                  1,
+                                                  &view,
+                                                  k_unWidth,
+                                                  k_unHeight,
+                                                  1};
+    VkFramebuffer framebuffer;
+    Require(vkCreateFramebuffer(bare.device, &framebufferInfo, nullptr, &framebuffer));
+
+    const VkCommandBuffer commands = RecordClear(bare.device, pass, framebuffer);
     const VkSubmitInfo submit{.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
                               .commandBufferCount = 1,
                               .pCommandBuffers = &commands};
-    Require(vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE));
-    Require(vkQueueWaitIdle(queue));
+    Require(vkQueueSubmit(bare.queue, 1, &submit, VK_NULL_HANDLE));
+    Require(vkQueueWaitIdle(bare.queue));
 }
 
 CHILD_PROCESS(DrawOnce) {

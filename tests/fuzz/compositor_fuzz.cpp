@@ -40,8 +40,11 @@ public:
     }
 
     /// Takes the compositor down before the process's own objects go: without its server, it
-    /// ends as any client does.
+    /// ends as any client does. Again, it does nothing.
     void Stop() {
+        if (m_bStopped)
+            return;
+        m_bStopped = true;
         m_server->Kill();
         m_host->Join();
     }
@@ -73,7 +76,13 @@ private:
 
     std::optional<support::CChildProcess> m_server;
     std::optional<fuzz::CHostThread> m_host;
+    bool m_bStopped = false; ///< On the thread that exits the process.
 };
+
+CCompositorThread& Compositor() {
+    static CCompositorThread s_compositor;
+    return s_compositor;
+}
 
 } // namespace
 
@@ -82,9 +91,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     InitHighResTimer();
     SetEnvironmentVariableAsString("VR_OVERRIDE", LUMETRA_FUZZ_RUNTIME_DIR);
     SetEnvironmentVariableAsString("LUMETRA_APPKEY", "tandril.component.scenemixer");
-    static CCompositorThread s_compositor;
-    std::atexit([] { s_compositor.Stop(); });
+    Compositor();
+    // libFuzzer calls no FuzzTargetEnd at the end of its runs: there the exit handler stands in.
+    std::atexit([] { Compositor().Stop(); });
     return 0;
+}
+
+extern "C" void FuzzTargetEnd() {
+    Compositor().Stop();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t unSize) {

@@ -21,7 +21,7 @@ constexpr auto k_frameInterval = std::chrono::milliseconds(10);
 /// The server, run on a thread of its own until the process exits.
 class CServerThread {
 public:
-    /// Takes the server down before the process's own objects go.
+    /// Takes the server down before the process's own objects go. Again, it does nothing.
     void Stop() {
         m_bStop = true;
         m_host.Join();
@@ -41,6 +41,11 @@ private:
     fuzz::CHostThread m_host{[this](const auto& report) { Run(report); }};
 };
 
+CServerThread& Server() {
+    static CServerThread s_server;
+    return s_server;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -48,10 +53,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     InitHighResTimer();
     SetEnvironmentVariableAsString("VR_OVERRIDE", LUMETRA_FUZZ_RUNTIME_DIR);
     SetEnvironmentVariableAsString("LUMETRA_APPKEY", k_pchServerAppKey);
-    static CServerThread s_server;
-    std::atexit([] { s_server.Stop(); });
+    Server();
+    // libFuzzer calls no FuzzTargetEnd at the end of its runs: there the exit handler stands in.
+    std::atexit([] { Server().Stop(); });
     fuzz::KeepServerAlive();
     return 0;
+}
+
+extern "C" void FuzzTargetEnd() {
+    Server().Stop();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t unSize) {

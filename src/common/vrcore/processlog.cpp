@@ -49,12 +49,15 @@ bool WasWrittenRecently(const std::string& sPath) {
     return nAge >= 0 && nAge < k_nRecentRunSeconds;
 }
 
+std::string ComposePrefix(ELogLevel eLevel, const std::string& sTimestamp) {
+    return FormatString("%s [%s] - ", sTimestamp.c_str(), GetLogLevelName(eLevel));
+}
+
 std::string ComposeText(ELogLevel eLevel, bool bPartial, bool bLineOpen,
                         const std::string& sMessage) {
     std::string sText = bLineOpen && !bPartial ? "\n" : "";
     if (!bLineOpen || !bPartial)
-        sText +=
-            FormatString("%s [%s] - ", GetTimestampString(true).c_str(), GetLogLevelName(eLevel));
+        sText += ComposePrefix(eLevel, GetTimestampString(true));
     sText.append(sMessage, 0, k_unMaxLineLength - sText.size());
 
     if (!bPartial && !sText.ends_with('\n')) {
@@ -312,10 +315,19 @@ void CVRLog::ReplayBuffer(ILogListener* pListener, uint64_t ulContext) const {
     if (!pListener)
         return;
 
+    // Listeners get each line as the file has it, so the buffer's bare lines get their prefix
+    // back, with the time at which they were kept.
     const std::string sName = GetName();
+    const int64_t nStartUnixMilliseconds =
+        GetUnixTimeMilliseconds() - static_cast<int64_t>(GetMillisecondsSinceStart());
     for (const LogBufferEntry_t& entry : GetLogBuffer()->GetEntries()) {
+        const std::string sLine =
+            ComposePrefix(entry.eLevel,
+                          FormatTimestamp(nStartUnixMilliseconds +
+                                          static_cast<uint32_t>(entry.nMilliseconds))) +
+            entry.sText;
         pListener->OnLogMessage(ulContext, sName.c_str(), entry.nMilliseconds, entry.eLevel,
-                                entry.sText.c_str());
+                                sLine.c_str());
     }
 }
 

@@ -93,10 +93,18 @@ std::string GetTimestampString(bool bWithMilliseconds) {
     if (!bWithMilliseconds)
         return FormatLocalTime("%a %b %d %H:%M:%S %Y", GetUnixTime());
 
-    const int64_t nUnixMs =
-        std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
-    return FormatLocalTime("%a %b %d %Y %H:%M:%S", nUnixMs / 1000) +
-           FormatString(".%03u", static_cast<uint32_t>(nUnixMs % 1000));
+    return FormatTimestamp(GetUnixTimeMilliseconds());
+}
+
+std::string FormatTimestamp(int64_t nUnixMilliseconds) {
+    const int64_t nSeconds =
+        nUnixMilliseconds >= 0 ? nUnixMilliseconds / 1000 : (nUnixMilliseconds - 999) / 1000;
+    return FormatLocalTime("%a %b %d %Y %H:%M:%S", nSeconds) +
+           FormatString(".%03u", static_cast<uint32_t>(nUnixMilliseconds - nSeconds * 1000));
+}
+
+int64_t GetUnixTimeMilliseconds() {
+    return std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
 }
 
 void AddTimestamp(os::CFixedText& text) {

@@ -48,6 +48,12 @@ int64_t GetUnixTime();
 /// The local time now: "Mon Jan 05 2026 13:04:05.678", or without them "Mon Jan 05 13:04:05 2026".
 std::string GetTimestampString(bool bWithMilliseconds);
 
+/// The local time of that moment, milliseconds since 1970, as GetTimestampString(true) has it.
+std::string FormatTimestamp(int64_t nUnixMilliseconds);
+
+/// Milliseconds since 1970.
+int64_t GetUnixTimeMilliseconds();
+
 /// The same text with milliseconds, fit for a signal handler: neither allocates nor locks. Local
 /// time is as far from UTC as at the newest local time formatted in this process.
 void AddTimestamp(os::CFixedText& text);

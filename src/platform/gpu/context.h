@@ -168,6 +168,10 @@ public:
     virtual void Flush() = 0;
     /// Flushes, and waits for all of it. Immediate context only.
     virtual EResult WaitForIdle(Timeout_t timeout = k_infinite) = 0;
+    /// Gives back the staging memory of the uploads that the GPU has finished with, which is
+    /// otherwise kept for the next 1,024 submissions: for after uploads that will not come again.
+    /// Immediate context only.
+    virtual void ReleaseUploadMemory() = 0;
 
     /// Names a run of commands for graphics debuggers.
     virtual void BeginEvent(std::string_view sName) = 0;

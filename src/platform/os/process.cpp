@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -259,6 +260,10 @@ std::vector<uint32_t> FindProcessesByName(std::string_view sFileName, bool bCase
         return sPath.empty() || compare(sPath.c_str() + sPath.rfind('/') + 1, sWanted.c_str()) != 0;
     });
     return KeepThoseOfThisSystem(std::move(ids));
+}
+
+void ReleaseFreedMemory() {
+    malloc_trim(0);
 }
 
 } // namespace os

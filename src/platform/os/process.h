@@ -85,4 +85,8 @@ std::vector<uint32_t> ListProcessesOfThisSystem();
 /// Those of them whose executable has this file name.
 std::vector<uint32_t> FindProcessesByName(std::string_view sFileName, bool bCaseSensitive = true);
 
+/// Gives the memory that this process has freed back to the system, which the allocator would
+/// otherwise keep for allocations to come: for after large ones that will not come again.
+void ReleaseFreedMemory();
+
 } // namespace os

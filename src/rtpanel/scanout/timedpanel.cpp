@@ -52,6 +52,7 @@ bool CTimedPanel::CreateSurfaces(gpu::EFormat eFormat, uint32_t unCount) {
         if (!pSurface)
             return false;
     }
+    const std::scoped_lock lock(m_frameMutex);
     m_surfaces = std::move(surfaces);
     m_unCurrentSurface = 0;
     return true;
@@ -73,6 +74,7 @@ uint64_t CTimedPanel::Present(uint32_t unSurface) {
     WaitForPresent();
     std::unique_lock lock(m_frameMutex);
     m_unCurrentSurface = unSurface % m_surfaces.size();
+    m_bCallerChoosesSurfaces = true;
     lock.unlock();
     return Present();
 }
@@ -98,25 +100,31 @@ CTimedPanel::Frame_t CTimedPanel::GetShownFrame() const {
     return bFlipped ? m_latest : m_previous;
 }
 
-/// A present waits for a read of the surface that it hands out. With two surfaces, though, the one
-/// handed out is still on the panel until the present's vsync, and may be drawn into from then on,
-/// even while it is being copied. Such a copy counts only when its frame is still on the panel
-/// after the copy has ended: then it was there all along.
+/// A surface may be drawn into again once its frame has left the panel, even while it is being
+/// copied, and presented again before the copy has ended. So a copy counts when its frame is still
+/// on the panel after the copy has ended: then it was there all along. It also counts when nobody
+/// could draw into the surface meanwhile: when the panel hands the surfaces out in turn and had not
+/// handed this one out yet, as a present waits for a read of the surface that it hands out.
 CPanelCaptureService::Shown_t CTimedPanel::ReadShownFrame(std::span<uint8_t> pixels) {
     const os::CDeadline deadline{k_copyTimeout};
-    do {
+    for (bool bFirst = true; bFirst || !deadline.HasPassed(); bFirst = false) {
+        // Straight after a vsync, a copy has the whole period before the next flip.
+        if (!bFirst)
+            os::SleepUntilTicks(m_pConnector->GetClock().GetNext().nTicks);
+
         std::unique_lock lock(m_frameMutex);
         const Frame_t frame = GetShownFrame();
         if (!frame.pSurface)
             return {};
+        const bool bHeldBack = !m_bCallerChoosesSurfaces && !m_surfaces.empty() &&
+                               frame.pSurface.Get() != &GetCurrentSurface();
         m_pBeingRead = frame.pSurface.Get();
         lock.unlock();
 
         const bool bCopied = CopyToStaging(*frame.pSurface);
         lock.lock();
         m_pBeingRead = nullptr;
-        const bool bWhole = GetShownFrame().shown.ulNumber == frame.shown.ulNumber ||
-                            frame.pSurface.Get() != &GetCurrentSurface();
+        const bool bWhole = bHeldBack || GetShownFrame().shown.ulNumber == frame.shown.ulNumber;
         lock.unlock();
         m_readEnded.notify_all();
 
@@ -124,7 +132,7 @@ CPanelCaptureService::Shown_t CTimedPanel::ReadShownFrame(std::span<uint8_t> pix
             return {};
         if (bWhole)
             return ReadStaging(pixels) ? frame.shown : CPanelCaptureService::Shown_t{};
-    } while (!deadline.HasPassed());
+    }
     return {};
 }
 

@@ -32,9 +32,11 @@ public:
     gpu::ITexture& GetCurrentSurface() const { return *m_surfaces[m_unCurrentSurface]; }
 
     /// Returns the vsync that will show the surface, after waiting for the previous present.
-    /// What another device draws into it must have finished.
+    /// What another device draws into it must have finished. The caller draws only into the
+    /// current surface, and into one that is still on the panel only once it has left it.
     uint64_t Present();
-    /// The same for another surface, after which the one that follows it is current.
+    /// The same for another surface, after which the one that follows it is current. A caller
+    /// that chooses its surfaces may draw into any of them once it has left the panel.
     uint64_t Present(uint32_t unSurface);
 
     /// Waits until the last present has been on the panel for that many further vsyncs, and returns
@@ -57,12 +59,15 @@ private:
     std::unique_ptr<CPanelConnector> m_pConnector;
     gpu::CRef<gpu::IDevice> m_pDevice;
     std::mutex m_contextMutex;
+
+    /// Over the frames; and over the surfaces, which the presenting thread changes under it, as
+    /// the capture thread looks at them.
+    std::mutex m_frameMutex;
     std::vector<gpu::CRef<gpu::ITexture>> m_surfaces;
     uint32_t m_unCurrentSurface = 0;
-
-    std::mutex m_frameMutex;
     Frame_t m_previous; ///< On the panel until the latest one's vsync.
     Frame_t m_latest;
+    bool m_bCallerChoosesSurfaces = false; ///< Since it first did.
     const gpu::ITexture* m_pBeingRead = nullptr;
     std::condition_variable m_readEnded;
 

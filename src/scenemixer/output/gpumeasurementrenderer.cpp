@@ -268,8 +268,14 @@ int32_t CGpuMeasurementRenderer::Measure() {
     }
     timing.EndFrame();
 
+    // Waited for rather than polled, which leaves the cores to a software GPU.
+    if (const gpu::EResult eResult = context.WaitForIdle(); eResult != gpu::EResult::Ok) {
+        LogInfo("[CGpuMeasurementRenderer] Error waiting for the draws: %s\n",
+                gpu::GetResultName(eResult));
+        return 0;
+    }
     std::array<float, 2 * k_unDraws - 1> deltas;
-    if (context.WaitForIdle() != gpu::EResult::Ok || !timing.GetDeltas(&context, deltas, true))
+    if (!timing.GetDeltas(&context, deltas, true))
         return 0;
 
     const float flDrawMs = GetTypicalDrawMs(deltas);

@@ -1,5 +1,6 @@
 #include "scenemixer/output/gpuspeed.h"
 
+#include "os/process.h"
 #include "scenemixer/output/gpumeasurementrenderer.h"
 #include "scenemixer/output/gpuspeedhistory.h"
 #include "tandril/internal/scenemixersysteminternal.h"
@@ -47,6 +48,15 @@ int32_t MeasureBest(gpu::IDevice& device, int32_t nThreshold, int32_t nMaxMeasur
         "MeasureGpuMegaPixelsPerSecond(%d): Returning %d MP/sec. Total CPU time %.2f seconds.\n",
         nMeasurement, nBest, GetSecondsSinceStart() - flStartTime);
     return nBest;
+}
+
+/// The measurement's targets and textures are large and made once: what they leave in the device's
+/// staging memory and in the heap goes back to the system now rather than stay for good.
+void ReleaseMeasurementMemory(gpu::IDevice& device) {
+    gpu::IContext& context = device.GetImmediateContext();
+    if (context.WaitForIdle() == gpu::EResult::Ok)
+        context.ReleaseUploadMemory();
+    os::ReleaseFreedMemory();
 }
 
 /// The share of the eyes' images that the lenses hide.
@@ -110,8 +120,10 @@ void CGpuSpeed::MeasureGpuMegaPixelsPerSecond(gpu::IDevice& device) {
     CGpuSpeedHistory history(*vr_internal::VRSettings(), gpu);
     if (!device.GetAdapter().bSoftware) {
         history.Add(MeasureBest(device, history.GetThreshold(), k_nMaxMeasurements));
+        ReleaseMeasurementMemory(device);
     } else if (history.IsEmpty()) {
         history.Add(MeasureBest(device, history.GetThreshold(), k_nMaxSoftwareMeasurements));
+        ReleaseMeasurementMemory(device);
     } else {
         LogInfo("A software GPU is measured once: its kept speed is taken\n");
     }

@@ -1,6 +1,7 @@
 #include "trackhub/apps/appmanifest.h"
 
 #include "os/names.h"
+#include "vrcommon/applications/applicationserver.h"
 #include "vrcommon/sharedstate/applicationsstate.h"
 #include "vrcore/files.h"
 #include "vrcore/json.h"
@@ -146,7 +147,7 @@ AppManifest_t MakeBuiltInManifest(const std::string& sKey, const std::string& sE
     manifest.set_launch_type("binary");
     manifest.set_binary_path(sExecutablePath);
     manifest.set_is_dashboard_overlay(false);
-    manifest.set_manifest_path("builtin");
+    manifest.set_manifest_path(k_pchBuiltInManifestPath);
     manifest.set_is_instance(true);
     manifest.set_is_internal(sKey.starts_with("tandril.component."));
     manifest.set_wants_compositor_pause(false);

@@ -31,7 +31,7 @@ void CServerConnections::RemoveDeadConnections() {
 bool CServerConnections::HasConnections() const {
     const std::scoped_lock lock(m_mutex);
     return std::ranges::any_of(m_connections, [](const auto& pConnection) {
-        return !static_cast<const CAppCoreContext&>(*pConnection->GetContext()).IsService();
+        return static_cast<const CAppCoreContext&>(*pConnection->GetContext()).KeepsServerRunning();
     });
 }
 

@@ -27,7 +27,8 @@ public:
 
     // Any thread may call the rest.
 
-    /// A connection counts until it is removed. That of the helper service never does.
+    /// Whether any connection keeps the server running (CAppCoreContext::KeepsServerRunning). A
+    /// connection counts until it is removed.
     bool HasConnections() const;
     void Disconnect(const CAppCoreContext& context);
 

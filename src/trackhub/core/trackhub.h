@@ -190,7 +190,10 @@ private:
     CVRInputServer m_input{{*this, m_settings, m_paths, m_resources, m_renderModels, m_events,
                             m_clients, vr::CPathAccessor(&m_paths),
                             vr::CPropertyAccessor(&m_properties)}};
-    CWebInterface m_web{m_mailboxes};
+    CWebInterface m_web{{m_mailboxes, m_events, m_settings, m_applications, m_properties,
+                         [this](const std::string& sAppKey) {
+                             return m_input.GetManifests().GetManifest(sAppKey).pManifest;
+                         }}};
 
     CStoreLink m_store{m_devices.GetServices(), [this] { m_input.RunQuarnFrame(); }};
     CServiceLink m_service{m_events, m_trackingSharedState, m_lifetime};

@@ -37,6 +37,7 @@ CTrackHub::~CTrackHub() {
         m_connections.Stop();
     }
     m_settings.WriteToDiskIfNeeded(); // A driver may not survive its own clean-up.
+    m_web.StopServing();              // Its store client channel follows the audio devices.
     m_store.Stop();
     m_audioEvents.reset();
     m_remotePerfStats.reset();
@@ -191,10 +192,7 @@ EVRInitError CTrackHub::InitInput() {
 }
 
 EVRInitError CTrackHub::InitWebInterface() {
-    std::vector<std::string> driverNames;
-    for (SettingsDriver_t& driver : m_drivers.GetSettingsDrivers())
-        driverNames.push_back(std::move(driver.sName));
-    return m_web.Init(driverNames);
+    return m_web.Init(m_drivers.GetSettingsDrivers());
 }
 
 EVRInitError CTrackHub::InitConnections() {

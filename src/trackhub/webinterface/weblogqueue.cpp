@@ -25,14 +25,10 @@ void CWebLogQueue::Add(const CVRMsg_LogMessageToServer& line) {
     m_messages.emplace_back(line.connection_id(), std::move(message));
 }
 
-std::vector<Json::Value> CWebLogQueue::Take(uint64_t ulConnectionId) {
-    const auto IsWanted = [=](const auto& entry) { return entry.first == ulConnectionId; };
-    std::vector<Json::Value> taken;
+std::vector<std::pair<uint64_t, Json::Value>> CWebLogQueue::TakeAll() {
     const std::scoped_lock lock(m_mutex);
-    for (auto& entry : m_messages) {
-        if (IsWanted(entry))
-            taken.push_back(std::move(entry.second));
-    }
-    std::erase_if(m_messages, IsWanted);
+    std::vector<std::pair<uint64_t, Json::Value>> taken(std::make_move_iterator(m_messages.begin()),
+                                                        std::make_move_iterator(m_messages.end()));
+    m_messages.clear();
     return taken;
 }

@@ -17,8 +17,9 @@ public:
 
     void Add(const CVRMsg_LogMessageToServer& line);
 
-    /// The "logmessage" messages that wait for one web socket, oldest first.
-    std::vector<Json::Value> Take(uint64_t ulConnectionId);
+    /// The "logmessage" messages that wait, oldest first, each with its console's connection id:
+    /// 0 is every console.
+    std::vector<std::pair<uint64_t, Json::Value>> TakeAll();
 
 private:
     std::mutex m_mutex;

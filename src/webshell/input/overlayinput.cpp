@@ -16,43 +16,35 @@ uint32_t GetEventTime() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+constexpr struct {
+    uint32_t unModifier;
+    guint unGdkMask;
+} k_modifierMasks[] = {
+    {BrowserModifier_Shift, GDK_SHIFT_MASK},
+    {BrowserModifier_Control, GDK_CONTROL_MASK},
+    {BrowserModifier_Alt, GDK_MOD1_MASK},
+    {BrowserModifier_LeftButton, GDK_BUTTON1_MASK},
+    {BrowserModifier_MiddleButton, GDK_BUTTON2_MASK},
+    {BrowserModifier_RightButton, GDK_BUTTON3_MASK},
+};
+
+/// By EBrowserMouseButton: GDK's number of the button, and its modifier bit.
+constexpr struct {
+    guint unGdkButton;
+    uint32_t unModifier;
+} k_buttons[] = {
+    {1, BrowserModifier_LeftButton},
+    {2, BrowserModifier_MiddleButton},
+    {3, BrowserModifier_RightButton},
+};
+
 guint ToGdkState(uint32_t unModifiers) {
     guint unState = 0;
-    if (unModifiers & BrowserModifier_Shift)
-        unState |= GDK_SHIFT_MASK;
-    if (unModifiers & BrowserModifier_Control)
-        unState |= GDK_CONTROL_MASK;
-    if (unModifiers & BrowserModifier_Alt)
-        unState |= GDK_MOD1_MASK;
-    if (unModifiers & BrowserModifier_LeftButton)
-        unState |= GDK_BUTTON1_MASK;
-    if (unModifiers & BrowserModifier_MiddleButton)
-        unState |= GDK_BUTTON2_MASK;
-    if (unModifiers & BrowserModifier_RightButton)
-        unState |= GDK_BUTTON3_MASK;
+    for (const auto& mask : k_modifierMasks) {
+        if (unModifiers & mask.unModifier)
+            unState |= mask.unGdkMask;
+    }
     return unState;
-}
-
-uint32_t ToModifier(EBrowserMouseButton eButton) {
-    switch (eButton) {
-    case EBrowserMouseButton::Middle:
-        return BrowserModifier_MiddleButton;
-    case EBrowserMouseButton::Right:
-        return BrowserModifier_RightButton;
-    default:
-        return BrowserModifier_LeftButton;
-    }
-}
-
-guint ToGdkButton(EBrowserMouseButton eButton) {
-    switch (eButton) {
-    case EBrowserMouseButton::Middle:
-        return 2;
-    case EBrowserMouseButton::Right:
-        return 3;
-    default:
-        return 1;
-    }
 }
 
 GdkSeat* GetSeat(GtkWidget* pView) {
@@ -106,9 +98,10 @@ struct CDelivery {
         pEvent->button.time = GetEventTime();
         pEvent->button.x = pEvent->button.x_root = click.x;
         pEvent->button.y = pEvent->button.y_root = click.y;
-        pEvent->button.button = ToGdkButton(click.eButton);
+        const auto& button = k_buttons[static_cast<size_t>(click.eButton)];
+        pEvent->button.button = button.unGdkButton;
         // GDK's state is from before the event: the button's own bit is in it only on release.
-        const uint32_t unBit = ToModifier(click.eButton);
+        const uint32_t unBit = button.unModifier;
         pEvent->button.state =
             ToGdkState(click.bUp ? click.unModifiers | unBit : click.unModifiers & ~unBit);
         Dispatch(pEvent);
@@ -205,15 +198,15 @@ void COverlayInput::SetBrowserFocus(bool bFocus) {
     }
     if (!m_pView)
         return;
-    if (GtkWidget* pWindow = gtk_widget_get_toplevel(m_pView); gtk_widget_is_toplevel(pWindow)) {
-        if (bFocus)
-            gtk_widget_grab_focus(m_pView);
+    // The view itself hears of it: the off-screen window has no window manager to activate it.
+    if (bFocus)
+        gtk_widget_grab_focus(m_pView);
+    if (GdkWindow* pGdkWindow = gtk_widget_get_window(m_pView)) {
         GdkEvent* pEvent = gdk_event_new(GDK_FOCUS_CHANGE);
-        if (GdkWindow* pGdkWindow = gtk_widget_get_window(pWindow))
-            pEvent->focus_change.window = GDK_WINDOW(g_object_ref(pGdkWindow));
+        pEvent->focus_change.window = GDK_WINDOW(g_object_ref(pGdkWindow));
         pEvent->focus_change.send_event = TRUE;
         pEvent->focus_change.in = bFocus;
-        gtk_widget_send_focus_change(pWindow, pEvent);
+        gtk_widget_send_focus_change(m_pView, pEvent);
         gdk_event_free(pEvent);
     }
     if (m_callbacks.focusChanged)

@@ -70,15 +70,20 @@ std::u16string Utf8ToUtf16(std::string_view svText) {
     return result;
 }
 
-void AppendKeyPresses(BrowserKeyEvent_t key, char16_t unit, std::vector<BrowserInput_t>& output) {
-    key.eType = EBrowserKeyEventType::RawKeyDown;
-    output.push_back(key);
-    key.eType = EBrowserKeyEventType::Char;
+/// Each a copy of the template with its type; only the character names its key by the character.
+void AppendKeyPresses(const BrowserKeyEvent_t& key, char16_t unit,
+                      std::vector<BrowserInput_t>& output) {
+    BrowserKeyEvent_t down = key;
+    down.eType = EBrowserKeyEventType::RawKeyDown;
+    output.push_back(down);
+    BrowserKeyEvent_t character = key;
+    character.eType = EBrowserKeyEventType::Char;
     if (unit < 256)
-        key.nWindowsKeyCode = key.character;
-    output.push_back(key);
-    key.eType = EBrowserKeyEventType::KeyUp;
-    output.push_back(key);
+        character.nWindowsKeyCode = key.character;
+    output.push_back(character);
+    BrowserKeyEvent_t up = key;
+    up.eType = EBrowserKeyEventType::KeyUp;
+    output.push_back(up);
 }
 
 } // namespace

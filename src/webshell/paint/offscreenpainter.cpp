@@ -59,7 +59,6 @@ struct COffscreenPainter::Members_t {
     int32_t nReportedWidth = 0;
     int32_t nReportedHeight = 0;
     gpu::CRef<gpu::ITexture> pTexture;
-    bool bLoggedNoDevice = false;
     Statistics_t statistics;
 
     ~Members_t() {
@@ -108,9 +107,7 @@ struct COffscreenPainter::Members_t {
         if (pTexture)
             return true;
         if (!params.pDevice) {
-            if (!bLoggedNoDevice)
-                LogInfo("OnAcceleratedPaint error, no valid d3d11 device");
-            bLoggedNoDevice = true;
+            LogInfo("OnAcceleratedPaint error, no valid d3d11 device");
             return false;
         }
         pTexture = params.pDevice->CreateTexture({.unWidth = static_cast<uint32_t>(params.nWidth),
@@ -170,27 +167,32 @@ struct COffscreenPainter::Members_t {
             return;
         lastFrame = Clock_t::now();
         CopyDamage(pSurface);
+        ++statistics.ulFramesCopied;
         cairo_region_destroy(pDamage);
         pDamage = cairo_region_create();
 
-        vr::IVROverlay* pOverlays = vr::VROverlay();
-        if (!pOverlays)
-            return;
-        const vr::Texture_t texture{pTexture.Get(), vr::TextureType_DirectX, vr::ColorSpace_Auto};
-        const vr::EVROverlayError eError = pOverlays->SetOverlayTexture(params.ulOverlay, &texture);
-        params.pDevice->GetImmediateContext().Flush();
-        if (eError != vr::VROverlayError_None) {
-            LogInfo("Got SetOverlayTexture failure (%s)\n",
-                    pOverlays->GetOverlayErrorNameFromEnum(eError));
-            return;
-        }
-        ++statistics.ulFramesSent;
+        GiveTextureToOverlay();
         if (params.nWidth != nReportedWidth || params.nHeight != nReportedHeight) {
             nReportedWidth = params.nWidth;
             nReportedHeight = params.nHeight;
             if (params.onBrowserSize)
                 params.onBrowserSize(params.nWidth, params.nHeight);
         }
+    }
+
+    void GiveTextureToOverlay() {
+        vr::IVROverlay* pOverlays = vr::VROverlay();
+        if (pOverlays && params.ulOverlay != vr::k_ulOverlayHandleInvalid) {
+            const vr::Texture_t texture{pTexture.Get(), vr::TextureType_DirectX,
+                                        vr::ColorSpace_Auto};
+            if (const vr::EVROverlayError eError =
+                    pOverlays->SetOverlayTexture(params.ulOverlay, &texture))
+                LogInfo("Got SetOverlayTexture failure (%s)\n",
+                        pOverlays->GetOverlayErrorNameFromEnum(eError));
+            else
+                ++statistics.ulFramesSent;
+        }
+        params.pDevice->GetImmediateContext().Flush();
     }
 
     void OnLoadChanged(WebKitLoadEvent eEvent) {
@@ -263,6 +265,10 @@ COffscreenPainter::COffscreenPainter(Params_t params) : m_p(std::make_unique<Mem
     WebKitWebView* pView = m.params.pView;
     const GdkRGBA transparent{0, 0, 0, 0};
     webkit_web_view_set_background_color(pView, &transparent);
+    // Composited painting damages the whole view for every change; painting in software damages
+    // what changed, which is all that then needs copying.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(pView),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_widget_set_size_request(GTK_WIDGET(pView), m.params.nWidth, m.params.nHeight);
     gtk_container_add(GTK_CONTAINER(m.pWindow), GTK_WIDGET(pView));
     m.viewSignals.push_back(
@@ -271,6 +277,24 @@ COffscreenPainter::COffscreenPainter(Params_t params) : m_p(std::make_unique<Mem
                              static_cast<Members_t*>(pSelf)->OnLoadChanged(eEvent);
                          }),
                          &m));
+    // A drag would start the desktop's drag and drop, which takes the pointer from the page until
+    // a drop that never comes: the press and the release of a laser click must both reach it.
+    WebKitUserStyleSheet* pNoDrag = webkit_user_style_sheet_new(
+        "* { -webkit-user-drag: none !important; }", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(pView),
+                                                pNoDrag);
+    webkit_user_style_sheet_unref(pNoDrag);
+    // An open select list would be a pop-up window of its own, which nothing shows in the headset
+    // and whose pointer grab an off-screen window cannot take: it closes at once.
+    m.viewSignals.push_back(
+        g_signal_connect(pView, "show-option-menu",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitOptionMenu* pMenu, GdkEvent*,
+                                        GdkRectangle*, gpointer) -> gboolean {
+                             webkit_option_menu_close(pMenu);
+                             return TRUE;
+                         }),
+                         nullptr));
     m.viewSignals.push_back(g_signal_connect(
         pView, "notify::favicon", G_CALLBACK(+[](WebKitWebView*, GParamSpec*, gpointer pSelf) {
             static_cast<Members_t*>(pSelf)->OnFaviconChanged();

@@ -34,7 +34,8 @@ public:
     };
 
     struct Statistics_t {
-        uint64_t ulFramesSent = 0;    ///< Times the overlay was given the texture.
+        uint64_t ulFramesCopied = 0;  ///< Times the damage went into the texture.
+        uint64_t ulFramesSent = 0;    ///< Times the overlay took the texture.
         uint64_t ulPixelsCopied = 0;  ///< From the view's surface into the texture.
         uint64_t ulDamageDropped = 0; ///< Damage before the load, or after Stop.
     };

@@ -112,6 +112,46 @@ JSObjectRef KeyboardInfo(JSContextRef ctx) {
     return info;
 }
 
+struct CameraMember_t {
+    const char* pchName;
+    ETrackedDeviceProperty eProperty;
+    bool bBoolean; ///< Else a signed integer.
+};
+
+// A member is there only when the headset has the property, with that type.
+constexpr std::array k_cameraMembers{
+    CameraMember_t{"bHasCamera", Prop_HasCamera_Bool, true},
+    CameraMember_t{"bAllowCameraToggle", Prop_AllowCameraToggle_Bool, true},
+    CameraMember_t{"bSupportsRoomViewDepthProjection", Prop_SupportsRoomViewDepthProjection_Bool,
+                   true},
+    CameraMember_t{"bAllowLightSourceFrequency", Prop_AllowLightSourceFrequency_Bool, true},
+    CameraMember_t{"bSupportsCompatibilityModes", Prop_CameraSupportsCompatibilityModes_Bool, true},
+    CameraMember_t{"nNumCameras", Prop_NumCameras_Int32, false},
+    CameraMember_t{"eCompatibilityMode", Prop_CameraCompatibilityMode_Int32, false},
+    CameraMember_t{"eCameraExposure", static_cast<ETrackedDeviceProperty>(1059), false},
+};
+
+JSObjectRef HmdCameraState(JSContextRef ctx) {
+    JSObjectRef state = JSObjectMake(ctx, nullptr, nullptr);
+    const CPropertyAccessor properties(vr_internal::VRProperties());
+    const PropertyContainerHandle_t ulHeadset = properties.TrackedDeviceToPropertyContainer(0);
+    for (const CameraMember_t& member : k_cameraMembers) {
+        ETrackedPropertyError eError = TrackedProp_Success;
+        JSValueRef value = nullptr;
+        if (member.bBoolean) {
+            const bool bValue = properties.GetBoolProperty(ulHeadset, member.eProperty, &eError);
+            value = JSValueMakeBoolean(ctx, bValue);
+        } else {
+            const int32_t nValue =
+                properties.GetInt32Property(ulHeadset, member.eProperty, &eError);
+            value = JSValueMakeNumber(ctx, nValue);
+        }
+        if (eError == TrackedProp_Success)
+            js::SetProperty(ctx, state, member.pchName, value);
+    }
+    return state;
+}
+
 std::string TrackingRecordingPath() {
     ISceneMixerSystemInternal* pSystem = vr_internal::SceneMixerSystemInternal();
     if (!pSystem)
@@ -204,6 +244,8 @@ CWebShellRendererHandler::GetCurrentCallbackValue(ECallbackType eType, JSContext
         return Arguments_t{JSValueMakeBoolean(
             ctx, pSystem && pSystem->HasSystemBehaviorFlag(SystemBehaviorFlag_GamepadFocus))};
     }
+    case ECallbackType_HmdCameraStateChanged:
+        return Arguments_t{HmdCameraState(ctx)};
     default:
         return std::nullopt;
     }

@@ -64,6 +64,9 @@ const MethodBodies_t& GetMethodBodies() {
         AddViewBodies(bodies);
         AddPropertyBodies(bodies);
         AddCallbackBodies(bodies);
+        AddMenuShellBodies(bodies);
+        AddApplicationBodies(bodies);
+        AddPathPropertyBodies(bodies);
         return bodies;
     }();
     return s_bodies;

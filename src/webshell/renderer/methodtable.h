@@ -42,6 +42,9 @@ void AddTransformBodies(MethodBodies_t& bodies);
 void AddViewBodies(MethodBodies_t& bodies);
 void AddPropertyBodies(MethodBodies_t& bodies);
 void AddCallbackBodies(MethodBodies_t& bodies);
+void AddMenuShellBodies(MethodBodies_t& bodies);
+void AddApplicationBodies(MethodBodies_t& bodies);
+void AddPathPropertyBodies(MethodBodies_t& bodies);
 
 /// The object with "unregister" that a registering method returns.
 JSObjectRef MakeCallbackRegistrationObject(JSContextRef ctx, ECallbackType eType, int32_t nId);

@@ -6,6 +6,9 @@
 #include "tandril/system.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/images/png.h"
+#include "vrcommon/resources/localizationindex.h"
+#include "vrcore/encoding.h"
 #include "webshell/renderer/bridgevalues.h"
 #include "webshell/renderer/jsvalue.h"
 #include "webshell/renderer/methodtable.h"
@@ -13,6 +16,8 @@
 #include "webshell/renderer/webshellrendererhandler.h"
 
 #include <array>
+#include <cstdint>
+#include <unordered_map>
 
 using namespace vr;
 
@@ -158,8 +163,99 @@ void ShowKeyboard(CWebShellRendererHandler& handler, JavascriptCall_t& call) {
     call.result = MakeCallbackRegistrationObject(call.ctx, ECallbackType_KeyboardRequest, nId);
 }
 
-void Unbuilt(CWebShellRendererHandler&, JavascriptCall_t& call) {
-    call.sException = "not available in this version of the runtime";
+/// An overlay's current pixels as a PNG data URL, kept until the overlay's thumbnail changes.
+class CJSFunctionGetOverlayImage final : public CNamedFunction {
+public:
+    CJSFunctionGetOverlayImage() : CNamedFunction("MenuShellManager.GetOverlayImage", true) {
+        m_images.max_load_factor(1.0f);
+    }
+    bool WantsEvents() const override { return true; }
+
+    void OnEvent(const VREvent_t& event) override {
+        if (event.eType != VREvent_DashboardThumbChanged)
+            return;
+        std::array<char, k_unMaxOverlayKeyLength> key{};
+        EVROverlayError eError = VROverlayError_None;
+        if (IVROverlay* pOverlay = vr_internal::VROverlay())
+            pOverlay->GetOverlayKey(event.data.overlay.ulOverlayHandle, key.data(), key.size(),
+                                    &eError);
+        if (eError == VROverlayError_None)
+            m_images.erase(key.data());
+    }
+
+    void Invoke(CWebShellRendererHandler&, JavascriptCall_t& call) override {
+        if (call.arguments.size() != 1 || !JSValueIsString(call.ctx, call.arguments[0])) {
+            call.sException = "requires 1 arguments: string";
+            return;
+        }
+        const std::string sKey = js::ToString(call.ctx, call.arguments[0]);
+        if (const auto it = m_images.find(sKey); it != m_images.end()) {
+            call.result = js::MakeString(call.ctx, it->second);
+            return;
+        }
+        IVROverlay* pOverlay = vr_internal::VROverlay();
+        VROverlayHandle_t ulOverlay = k_ulOverlayHandleInvalid;
+        if (!pOverlay || pOverlay->FindOverlay(sKey.c_str(), &ulOverlay) != VROverlayError_None) {
+            call.sException = "overlay not found";
+            return;
+        }
+        uint32_t unWidth = 0, unHeight = 0;
+        if (pOverlay->GetOverlayImageData(ulOverlay, nullptr, 0, &unWidth, &unHeight) !=
+            VROverlayError_ArrayTooSmall) {
+            call.sException = "failed to get overlay size";
+            return;
+        }
+        const uint64_t ulSize = uint64_t(unWidth) * unHeight * 4;
+        if (ulSize > UINT32_MAX) {
+            call.sException = "failed to get overlay size";
+            return;
+        }
+        std::vector<uint8_t> pixels(ulSize);
+        if (pOverlay->GetOverlayImageData(ulOverlay, pixels.data(), uint32_t(pixels.size()),
+                                          &unWidth, &unHeight) != VROverlayError_None) {
+            call.sException = "failed to get overlay pixel data";
+            return;
+        }
+        std::vector<uint8_t> png;
+        if (!EncodePngRgba(png, int(unWidth), int(unHeight), pixels.data())) {
+            call.sException = "failed to encode as png";
+            return;
+        }
+        const std::string& sImage =
+            m_images
+                .insert_or_assign(sKey,
+                                  "data:image/png;base64," + Base64Encode(png.data(), png.size()))
+                .first->second;
+        call.result = js::MakeString(call.ctx, sImage);
+    }
+
+private:
+    std::unordered_map<std::string, std::string> m_images;
+};
+
+void UpdateSceneGraph(CWebShellRendererHandler& handler, JavascriptCall_t& call) {
+    if (call.arguments.size() != 2) {
+        call.sException = "Must provide two arguments";
+        return;
+    }
+    if (!JSValueIsString(call.ctx, call.arguments[0])) {
+        call.sException = "First argument must be a string";
+        return;
+    }
+    if (!JSValueIsArray(call.ctx, call.arguments[1])) {
+        call.sException = "requires 2 arguments: string, array";
+        return;
+    }
+    JSObjectRef retired = js::AsObject(call.ctx, call.arguments[1]);
+    const auto unLength =
+        static_cast<uint32_t>(js::ToNumber(call.ctx, js::GetProperty(call.ctx, retired, "length")));
+    std::vector<uint32_t> retiredIds;
+    for (uint32_t unIndex = 0; unIndex < unLength; ++unIndex) {
+        const JSValueRef id = JSObjectGetPropertyAtIndex(call.ctx, retired, unIndex, nullptr);
+        if (id && js::IsUint32(call.ctx, id))
+            retiredIds.push_back(static_cast<uint32_t>(js::ToNumber(call.ctx, id)));
+    }
+    handler.UpdateSceneGraph(call.ctx, js::ToString(call.ctx, call.arguments[0]), retiredIds);
 }
 
 } // namespace
@@ -203,9 +299,11 @@ std::vector<std::unique_ptr<IJavascriptFunction>> MakeNamedFunctions() {
         call.result = JSValueMakeNumber(call.ctx, pCompositor ? pCompositor->GetPoseSpace()
                                                               : TrackingUniverseStanding);
     });
-    add("GetQuarnLanguage", false, &Unbuilt);
+    add("GetQuarnLanguage", false, [](CWebShellRendererHandler&, JavascriptCall_t& call) {
+        call.result = js::MakeString(call.ctx, GetQuarnUILanguage());
+    });
     add("VROverlay.ShowKeyboard", true, &ShowKeyboard);
-    add("UpdateSceneGraph", true, &Unbuilt);
-    add("MenuShellManager.GetOverlayImage", true, &Unbuilt);
+    add("UpdateSceneGraph", true, &UpdateSceneGraph);
+    functions.push_back(std::make_unique<CJSFunctionGetOverlayImage>());
     return functions;
 }

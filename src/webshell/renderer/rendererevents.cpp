@@ -230,7 +230,11 @@ void CWebShellRendererHandler::ProcessEvent(const VREvent_t& event,
             it->second.bNameNeeded = true;
         break;
     case VREvent_AudioSettingsHaveChanged:
-        FireCallbacks(ECallbackType_VolumeChanged);
+        OnAudioSettingsChanged();
+        break;
+    case VREvent_Input_ProgressUpdate:
+        if (m_callbacks.HasRegistrations(ECallbackType_ProgressIndicator))
+            FireProgress(event.data.inputProgress);
         break;
     case VREvent_KeyboardClosed:
     case VREvent_KeyboardDone:
@@ -240,6 +244,21 @@ void CWebShellRendererHandler::ProcessEvent(const VREvent_t& event,
     default:
         break;
     }
+}
+
+void CWebShellRendererHandler::FireProgress(const InputProgressEventData_t& progress) {
+    const CPathAccessor paths(vr_internal::VRPaths());
+    // The icon is a text of the application's container, named by a path.
+    const std::string sIcon = paths.GetString(progress.ulAppContainer, progress.ulIconPath);
+    const std::string texts[] = {paths.ToString(progress.ulDevicePath),
+                                 paths.ToString(progress.ulInputSourcePath),
+                                 paths.ToString(progress.ulActionPath)};
+    FireCallbacks(ECallbackType_ProgressIndicator, [&](JSContextRef ctx) {
+        return std::vector<JSValueRef>{JSValueMakeNumber(ctx, progress.flProgress),
+                                       js::MakeString(ctx, sIcon), js::MakeString(ctx, texts[0]),
+                                       js::MakeString(ctx, texts[1]),
+                                       js::MakeString(ctx, texts[2])};
+    });
 }
 
 void CWebShellRendererHandler::OnKeyboardEvent(const VREvent_t& event) {

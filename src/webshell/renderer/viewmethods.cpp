@@ -1,9 +1,13 @@
+#include "tandril/applications.h"
 #include "tandril/overlay.h"
+#include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "webshell/common/webmessages.h"
 #include "webshell/renderer/jsvalue.h"
 #include "webshell/renderer/methodtable.h"
 #include "webshell/renderer/webshellrendererhandler.h"
+
+#include <array>
 
 using namespace vr;
 
@@ -26,9 +30,26 @@ void ShowViewOrDashboard(CWebShellRendererHandler& handler, JSContextRef ctx, bo
         pOverlay->ShowDashboard(pchDashboardOverlay);
 }
 
+/// The key of the application that has scene focus; null when none has.
+void GetSceneApplicationKey(CWebShellRendererHandler&, JavascriptCall_t& call) {
+    IVRApplications* pApplications = vr_internal::VRApplications();
+    ISceneMixer* pCompositor = SceneMixer();
+    if (!pApplications || !pCompositor) {
+        call.sException = "VRApplications is not available";
+        return;
+    }
+    call.result = JSValueMakeNull(call.ctx);
+    const uint32_t unPid = pCompositor->GetSceneFocusProcessId();
+    std::array<char, 128> key{};
+    if (unPid && pApplications->GetApplicationKeyForProcess(unPid, key.data(), key.size()) ==
+                     VRApplicationError_None)
+        call.result = js::MakeString(call.ctx, key.data());
+}
+
 } // namespace
 
 void AddViewBodies(MethodBodies_t& bodies) {
+    bodies.emplace("VRApplications.GetSceneApplicationKey", &GetSceneApplicationKey);
     bodies.emplace("Environment", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
         call.result = JSValueMakeNumber(call.ctx, handler.GetEnvironment());
     });

@@ -1,8 +1,10 @@
 #include "webshell/renderer/webshellrendererhandler.h"
 
+#include "tandril/internal/appcoreinternal.h"
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcore/json.h"
 #include "vrcore/log.h"
 #include "vrcore/process.h"
 #include "vrcore/strings.h"
@@ -265,10 +267,8 @@ bool CWebShellRendererHandler::Dispatch(const std::string& sFullName, Javascript
 int32_t CWebShellRendererHandler::RegisterCallback(ECallbackType eType, JSContextRef ctx,
                                                    JSObjectRef thisObject, JSValueRef function,
                                                    uint64_t unUserData) {
-    if (eType == ECallbackType_VolumeChanged || eType == ECallbackType_AudioDeviceChanged) {
-        // The audio devices of this process are not watched here: the server's own audio code
-        // posts VREvent_AudioSettingsHaveChanged, which the frame task turns into both callbacks.
-    }
+    if (eType == ECallbackType_VolumeChanged || eType == ECallbackType_AudioDeviceChanged)
+        WatchAudio();
     return m_callbacks.Register(
         eType, CallbackRegistration_t{js::CContextRef(JSContextGetGlobalContext(ctx)),
                                       js::CProtectedValue(ctx, thisObject),
@@ -307,6 +307,36 @@ void CWebShellRendererHandler::SendToBrowser(JSContextRef ctx, WebKitUserMessage
     if (const ContextRecord_t* pRecord = FindRecord(ctx))
         webkit_web_page_send_message_to_view(pRecord->pPage, pMessage, nullptr, nullptr, nullptr);
     g_object_unref(pMessage);
+}
+
+void CWebShellRendererHandler::UpdateSceneGraph(JSContextRef ctx, const std::string& sSceneGraph,
+                                                const std::vector<uint32_t>& retiredIds) {
+    const ContextRecord_t* pCaller = FindRecord(ctx);
+    if (!pCaller)
+        return;
+    const auto it =
+        std::find_if(m_records.begin(), m_records.end(),
+                     [pCaller](const auto& pRecord) { return pRecord->pPage == pCaller->pPage; });
+    ContextRecord_t& record = **it;
+    if (sSceneGraph == record.sSceneGraph && retiredIds.empty())
+        return;
+
+    Json::Value message;
+    message["type"] = "update_scene_graph";
+    message["owning_overlay"] = std::to_string(m_ulOverlayHandle);
+    Json::Value sceneGraph;
+    std::string sError;
+    if (Json_ParseString(sSceneGraph, sceneGraph, &sError) != JsonResult_Ok)
+        LogInfo("Unable to parse JSON when updating scene graph\n");
+    message["scene_graph"] = sceneGraph;
+    if (!retiredIds.empty()) {
+        Json::Value& retired = message["retired_sgids"] = Json::Value(Json::arrayValue);
+        for (const uint32_t unId : retiredIds)
+            retired.append(unId);
+    }
+    if (IAppCoreInternal* pInternal = vr_internal::AppCoreInternal())
+        pInternal->SendWebMessageJson("scenemixer_systemlayer", message);
+    record.sSceneGraph = sSceneGraph;
 }
 
 void CWebShellRendererHandler::StartFrameTask() {

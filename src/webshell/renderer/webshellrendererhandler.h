@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vrcommon/hostsystem/audiodevices.h"
 #include "vrcommon/sharedstate/webhelperstate.h"
 #include "vrcommon/sharedstate/webserverstate.h"
 #include "vrcore/processlog.h"
@@ -10,6 +11,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -52,7 +54,9 @@ struct FocusedNode_t {
 /// The bridge state of one web process of the web helper: the method table, the page callbacks,
 /// the script contexts, and the frame task that polls the runtime every 11 ms. Everything runs on
 /// the web process's main thread, but for the audio notifications, which only set flags.
-class CWebShellRendererHandler final : public ILogListener {
+class CWebShellRendererHandler final : public ILogListener,
+                                       private IVRAudioNotification,
+                                       private IVRAudioVolumeNotification {
 public:
     /// The one of this process. The extension makes it when the web process loads it.
     static CWebShellRendererHandler& Get();
@@ -109,12 +113,17 @@ public:
     const std::string& GetOverlayKey() const { return m_sOverlayKey; }
     vr::VROverlayHandle_t GetOverlayHandle() const { return m_ulOverlayHandle; }
     uint64_t NextKeyboardRequest() { return ++m_ulLastKeyboardRequest; }
+    /// Hands the compositor's system layer the page's scene graph, unless it is the one sent last
+    /// and nothing is retired.
+    void UpdateSceneGraph(JSContextRef ctx, const std::string& sSceneGraph,
+                          const std::vector<uint32_t>& retiredIds);
     /// Sends a message to the browser process for the page of this context.
     void SendToBrowser(JSContextRef ctx, WebKitUserMessage* pMessage);
 
-    /// Audio notifications; any thread.
-    void OnVolumeChanged() { m_bVolumeChanged = true; }
-    void OnAudioDeviceChanged() { m_bAudioDeviceChanged = true; }
+    /// The machine's audio devices, made when a page first asks about them.
+    CVRAudioDevices& AudioDevices();
+    /// The device whose volume the mirror has apart from the default one; empty for none.
+    std::string GetPlaybackMirrorDevice();
 
 private:
     CWebShellRendererHandler() = default;
@@ -134,10 +143,19 @@ private:
     void ProcessEvent(const vr::VREvent_t& event, vr::VROverlayHandle_t ulEventOverlay,
                       struct FrameEventNotes_t& notes);
     void OnKeyboardEvent(const vr::VREvent_t& event);
+    void FireProgress(const vr::InputProgressEventData_t& progress);
     void OnConsoleOpened(uint64_t ulConsole);
     void OnConsoleClosed(uint64_t ulConsole);
     void OnLogMessage(uint64_t ulContext, const char* pchLogName, uint32_t unMilliseconds,
                       int32_t nLevel, const char* pchLine) override;
+
+    // Audio notifications, on the audio devices' own thread: they only set flags.
+    void OnAudioDeviceNotice(EAudioNotice eNotice, const std::string& sId) override;
+    void OnAudioVolumeChanged(const std::string& sId, float flVolume, bool bMuted) override;
+    void WatchAudio();
+    /// The device whose volume the mirror has apart; empty unless the settings give it one.
+    static std::string ReadPlaybackMirrorDevice();
+    void OnAudioSettingsChanged();
 
     void CallRegistration(const CallbackRegistration_t& registration,
                           const ArgumentMaker_t& makeArguments);
@@ -170,4 +188,8 @@ private:
     uint64_t m_ulLastOverlayListStamp = 0;
     uint64_t m_ulLastKeyboardRequest = 0;
     bool m_bFrameTaskRunning = false;
+    std::unique_ptr<CVRAudioDevices> m_pAudioDevices;
+    bool m_bAudioRegistered = false;
+    std::mutex m_mirrorMutex;
+    std::string m_sPlaybackMirrorDevice; ///< Under m_mirrorMutex: the audio thread reads it.
 };

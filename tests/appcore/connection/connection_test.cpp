@@ -169,7 +169,8 @@ TEST_F(ScriptedServer, SubscribersGetTheLogEvenWhileOtherThreadsLogUnderThePipeL
 
     // The server has handled all that went before a request.
     m_connection.SendMessageAndWait<VRMsg_DriverDebugRequest>({}, 30'000);
-    EXPECT_THAT(ForwardedLog(), HasSubstr("5>history\n"));
+    // Replayed lines come as the live ones do, as the log file has them.
+    EXPECT_THAT(ForwardedLog(), testing::ContainsRegex("5>[^>]*\\[Info\\] - history\n"));
     EXPECT_THAT(ForwardedLog(), testing::ContainsRegex("0>[^>]*live\n"));
     EXPECT_THAT(ForwardedLog(), Not(HasSubstr("unheard")));
     EXPECT_THAT(ForwardedLog(), Not(HasSubstr("LogMessageToServer")));

@@ -139,10 +139,13 @@ CHILD_PROCESS(LoggingProgram) {
 }
 
 TEST_F(LogFile, ProgramsWriteTheirOwnLogsTheCombinedOneAndConsoles) {
+    // A console gets the lines as the file has them, the buffered ones too.
+    const std::string sStamp = R"(\w{3} \w{3} [0-9]{2} [0-9]{4} [0-9:]{8}\.[0-9]{3} )";
     SetVariable("VR_COMBINED_LOGGING", "1");
     for (const std::string sName : {"a", "b"}) {
         EXPECT_THAT(support::StartChild("LoggingProgram", {sName}).ReadAll(),
-                    MatchesRegex("9 " + sName + " before the console\n0 .*\n0 .* - fine\n+"));
+                    MatchesRegex("9 " + sName + " " + sStamp + "\\[Info\\] - before the console\n" +
+                                 "0 " + sName + " " + sStamp + "\\[Info\\] - .*\n0 .* - fine\n+"));
     }
     EXPECT_THAT(ReadLines("a.txt"),
                 ElementsAre(HasSubstr("//=="), EndsWith("=="), EndsWith("=="),

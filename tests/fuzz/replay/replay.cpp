@@ -1,6 +1,11 @@
 // Replays fuzz inputs without libFuzzer: each argument is a file, or a folder whose files are
 // replayed in name order. A fault shows as the crash, sanitizer report or assert that it causes;
 // the name of the input goes first, so the log says which one it was.
+//
+// A target whose system runs threads of its own ends them in FuzzTargetEnd, which is called here
+// before the process exits. An exit handler would be too late: exit destroys statics in the reverse
+// order of their making, so those that the threads first used after the handler was registered
+// (the software GPU's compiler has many) go before it runs, while the threads still use them.
 
 #include <algorithm>
 #include <cstdint>
@@ -8,10 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t unSize);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* pnArgs, char*** pppchArgs);
+extern "C" __attribute__((weak)) void FuzzTargetEnd();
 
 namespace {
 
@@ -27,18 +34,15 @@ std::vector<std::filesystem::path> ListInputs(const std::filesystem::path& path)
     return inputs;
 }
 
-} // namespace
-
-int main(int nArgs, char** ppchArgs) {
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&nArgs, &ppchArgs);
+/// How many inputs were replayed, or nothing when one could not be read.
+std::optional<size_t> ReplayAll(int nArgs, char** ppchArgs) {
     size_t unReplayed = 0;
     for (int i = 1; i < nArgs; ++i) {
         for (const auto& input : ListInputs(ppchArgs[i])) {
             std::ifstream file(input, std::ios::binary);
             if (!file) {
                 std::fprintf(stderr, "Cannot read %s\n", input.c_str());
-                return 1;
+                return std::nullopt;
             }
             const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
             std::fprintf(stderr, "Replaying %s (%zu bytes)\n", input.c_str(), bytes.size());
@@ -47,5 +51,16 @@ int main(int nArgs, char** ppchArgs) {
         }
     }
     std::fprintf(stderr, "Replayed %zu inputs\n", unReplayed);
-    return unReplayed > 0 ? 0 : 1;
+    return unReplayed;
+}
+
+} // namespace
+
+int main(int nArgs, char** ppchArgs) {
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&nArgs, &ppchArgs);
+    const std::optional<size_t> unReplayed = ReplayAll(nArgs, ppchArgs);
+    if (FuzzTargetEnd)
+        FuzzTargetEnd();
+    return unReplayed.value_or(0) > 0 ? 0 : 1;
 }

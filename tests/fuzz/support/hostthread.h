@@ -26,8 +26,11 @@ public:
             std::abort();
     }
 
-    /// Once the body has been told to end.
-    void Join() { m_thread.join(); }
+    /// Once the body has been told to end; again, it does nothing.
+    void Join() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
 
 private:
     void Report(vr::EVRInitError eResult) {

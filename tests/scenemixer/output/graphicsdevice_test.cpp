@@ -90,14 +90,18 @@ TEST_F(GraphicsDevice, ThePanelRunsAtTheNearestRateAndGoesOnAfterAChange) {
         EXPECT_FLOAT_EQ(m_device.GetTiming().flFramePeriod, 1 / flRate);
 
         // Each surface in turn, so that the panel and the compositor would be seen to disagree.
+        // A frame that the GPU has not drawn within the present's second is dropped, as on a
+        // loaded machine, and is drawn again into the same surface.
         for (int nFrame = 0; nFrame < 4; ++nFrame) {
             const bool bText = nFrame % 2 == 0;
-            m_device.BeginFrame({});
-            m_device.GetComposition().EndFrame();
-            if (bText)
-                m_device.GetComposition().DrawDebugText("8888");
-            m_device.Present(k_ordinary);
-            m_device.WaitForPresent(nullptr, nullptr);
+            ASSERT_TRUE(support::WaitFor([&] {
+                m_device.BeginFrame({});
+                m_device.GetComposition().EndFrame();
+                if (bText)
+                    m_device.GetComposition().DrawDebugText("8888");
+                m_device.Present(k_ordinary);
+                return m_device.WaitForPresent(nullptr, nullptr) > 0;
+            }));
             EXPECT_NE(bool(support::GetHeadsetPicture().value().IsAll(support::k_black)), bText);
         }
     }

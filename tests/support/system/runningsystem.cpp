@@ -26,6 +26,7 @@ StoppedSystem::StoppedSystem() {
     // The simulated headset brings its own play area, whose first start would show the dashboard
     // tutorial's callouts; tests that want it ask for it.
     m_startupSettings["lumetra"]["haveStartedTutorialForNativeChaperoneDriver"] = true;
+    m_startupSettings["lumetra"]["webInterfacePort"] = Json::UInt(m_webPort.Get());
     Json_WriteFile(ConfigPath("overwrite.vrsettings"), m_startupSettings);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/privatesystem.h"
+#include "support/system/reservedport.h"
 #include "support/system/serverconnection.h"
 
 #include <json/value.h>
@@ -49,7 +50,12 @@ protected:
         return WaitForLog("trackhub.txt", sText);
     }
 
+    /// The port of this system's web interface: each has its own, and 27062 is for the tests
+    /// that hold the CTest resource "web_port_27062" and set it themselves.
+    uint16_t WebPort() const { return m_webPort.Get(); }
+
 private:
+    CReservedPort m_webPort;
     Json::Value m_startupSettings;
     std::optional<CChildProcess> m_server;
     std::optional<CServerConnection> m_connection;

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 using namespace support;
 using namespace vr;
@@ -58,8 +59,12 @@ std::string Output(Arguments command) {
 
 TEST_F(ClientLibrary, FiftyConnectionsLeaveNothingInTheProcess) {
     StartSystem();
-    // A sanitizer starts a thread of its own with the process's second one, and keeps it.
-    std::thread([] {}).join();
+    // A sanitizer starts a thread of its own with the process's second one, and keeps it. A joined
+    // thread stays listed until the kernel has reaped it, which a loaded machine puts off.
+    pid_t nJoined = 0;
+    std::thread([&] { nJoined = gettid(); }).join();
+    ASSERT_TRUE(WaitFor(
+        [&] { return !std::filesystem::exists("/proc/self/task/" + std::to_string(nJoined)); }));
     const auto nThreads = CountEntries("/proc/self/task");
     const auto nDescriptors = CountEntries("/proc/self/fd");
     const std::string sSignals = GetSignalDispositions();

@@ -54,11 +54,12 @@ protected:
         char rchReply[16384];
         uint32_t unSize;
         Json::Value reply;
-        if (WaitFor([&] {
-                return !Mailboxes().GetNextMessage(m_ulMailbox, rchReply, sizeof(rchReply),
-                                                   &unSize);
-            }))
-            Json_ParseString(rchReply, reply);
+        // A save's file is announced before its answer.
+        EXPECT_TRUE(WaitFor([&] {
+            return !Mailboxes().GetNextMessage(m_ulMailbox, rchReply, sizeof(rchReply), &unSize) &&
+                   Json_ParseString(rchReply, reply) == JsonResult_Ok &&
+                   JsonGetString(reply, "type") != "pending_file_saved";
+        }));
         return reply;
     }
 

@@ -51,14 +51,22 @@ protected:
         message["controller_type"] = "lumetra_controller";
         message["url"] = sUrl;
         m_mailbox.SendJsonMessage("web_input", message);
-        EXPECT_TRUE(
-            WaitFor([&] { return m_mailbox.GetNextMessage(message) == VRMailboxError_None; }));
+        // The page also hears of each file that a save writes, before the save's answer.
+        EXPECT_TRUE(WaitFor([&] {
+            if (m_mailbox.GetNextMessage(message) != VRMailboxError_None)
+                return false;
+            if (JsonGetString(message, "type") != "pending_file_saved")
+                return true;
+            m_savedFiles.push_back(message);
+            return false;
+        }));
         return message;
     }
 
     Json::Value GetUrls() { return Ask("vr_input_get_actions")["bindings"]["lumetra_controller"]; }
 
     CVRMailboxBase m_mailbox;
+    std::vector<Json::Value> m_savedFiles; ///< The "pending_file_saved" messages, oldest first.
 };
 
 TEST_F(BindingEditor, SeesTheDevices) {
@@ -128,6 +136,22 @@ protected:
         return names;
     }
 };
+
+TEST_F(BindingSharing, EveryKindOfSaveTellsThePageOfItsFile) {
+    constexpr int k_nAutosave = 0, k_nDeveloper = 1, k_nPersonal = 2, k_nPublic = 3,
+                  k_nLocalFile = 4;
+    ASSERT_TRUE(WaitFor([&] { return !Save("first", k_nPublic).empty(); }));
+    m_savedFiles.clear();
+    for (const int nSaveType : {k_nAutosave, k_nDeveloper, k_nPersonal, k_nPublic, k_nLocalFile}) {
+        Save("any", nSaveType);
+        ASSERT_EQ(m_savedFiles.size(), 1u) << nSaveType;
+        const Json::Value saved = m_savedFiles.back();
+        EXPECT_EQ(JsonGetString(saved, "app_key"), "game") << nSaveType;
+        EXPECT_EQ(JsonGetString(saved, "controller_type"), "lumetra_controller") << nSaveType;
+        EXPECT_FALSE(ReadFile(JsonGetString(saved, "cache_path")).empty()) << nSaveType;
+        m_savedFiles.clear();
+    }
+}
 
 TEST_F(BindingSharing, OneUserPublishesAndAnotherChooses) {
     constexpr int k_nAutosave = 0, k_nPersonal = 2, k_nPublic = 3, k_nLimitExceeded = 25;

@@ -1,5 +1,6 @@
-// A system ends with whoever started it and with its run folder, and a compositor that has
-// neither a server nor a client ends by itself: nothing of a killed run goes on drawing. A killed
+// A system ends with whoever started it, with its run folder and with its last application, and a
+// compositor that has neither a server nor a client ends by itself: nothing of a killed run goes on
+// drawing. A killed
 // application's handles, which the compositor asks for in every frame, are each logged once.
 //
 // LUMETRA_LIFETIMES_SEED picks the moments at which the runner is killed (else the clock does).
@@ -103,6 +104,22 @@ TEST_F(Lifetimes, ACompositorWithoutServerAndClientEnds) {
     app.Process().Kill();
     KillServer();
     EXPECT_TRUE(compositor->WaitForExit(k_unusedCompositorAllowance));
+}
+
+// The compositor stays connected to the server after the application has gone, as it serves the
+// next one: it must not keep the server alive, nor the server it.
+TEST_F(Lifetimes, AServerAndItsCompositorEndOnceTheLastApplicationHasGone) {
+    StartSystem();
+    CSceneApp app({"events on"});
+    ASSERT_TRUE(app.WaitForFrames(2));
+    auto compositor = os::CProcess::Open(FindCompositor());
+    ASSERT_TRUE(compositor);
+
+    EXPECT_EQ(app.Quit(), 0);
+    EXPECT_EQ(WaitForServerExit(), 0);
+    EXPECT_TRUE(WaitForServerLog("Shutting down because nobody is connected"));
+    EXPECT_TRUE(compositor->WaitForExit(k_unusedCompositorAllowance));
+    EXPECT_TRUE(WaitForNothingRunning(k_patience)) << "still running:" << DescribeSurvivors();
 }
 
 TEST_F(Lifetimes, RemovingTheRunFolderEndsEveryProcessOfTheSystem) {

@@ -1,5 +1,4 @@
-#include "support/ipc/scriptedcompositor.h"
-#include "system/clientlibrary/clientfixture.h"
+#include "system/overlayclient/overlayclientfixture.h"
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "vrcommon/sharedstate/compositorstate.h"
@@ -36,24 +35,6 @@ VREvent_t WaitForEvent(VROverlayHandle_t ulOverlay, EVREventType eType) {
     });
     return bCame ? event : VREvent_t{};
 }
-
-/// The test's process is an overlay application, and plays the compositor too.
-class OverlayClient : public ClientLibrary {
-protected:
-    ~OverlayClient() override { VR_ShutdownInternal(); }
-
-    void SetUp() override {
-        StartSystem();
-        m_compositor.emplace();
-        ASSERT_TRUE(m_layer.Init());
-        SystemLayerState_Initialize(*m_layer.Lock());
-        ASSERT_EQ(Init(VRApplication_Overlay), VRInitError_None);
-        ASSERT_TRUE(VROverlay() && Internal());
-    }
-
-    std::optional<CScriptedCompositor> m_compositor;
-    CSharedBlock<SystemLayerSharedState_t> m_layer;
-};
 
 CHILD_PROCESS(Stranger) {
     VROverlayHandle_t ulOverlay = 0;

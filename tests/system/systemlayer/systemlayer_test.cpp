@@ -110,23 +110,29 @@ TEST_F(EmptyRoom, TheFloorShowsItsGridAsTheSettingsAndTheGridModeSay) {
     };
 
     // The default grey is sRGB 50, at full strength in the middle of its lines. Over the black
-    // floor alone their edges fade to black, not to the play area's patch.
+    // floor alone their edges fade to black, not to the play area's patch. The circles keep the
+    // floor's own colour, of the same grey, when the lines turn green.
     SetSetting("lumetra", "playAreaColor", "#00000000");
     constexpr Rgba_t k_grey{50, 50, 50, 255};
+    // Each row's picture differs from the one before it, so that a picture from before the change
+    // cannot pass for it.
+    constexpr long k_none = -1;
     struct Case_t {
         const char* pchChange;
-        Rgba_t color;
-        bool bShown;
+        long nGreenOver; ///< Pixels of the lines' green, more than this; or none.
+        long nGreyOver;
     } constexpr k_cases[] = {
-        {"", k_grey, true},
-        {"color", k_green, true},
-        {"cycle", k_green, true},       // Only the circles.
-        {"no circles", k_green, false}, // Without them, nothing.
-        {"cycle", k_green, false},      // Nothing at all.
-        {"cycle", k_green, true},       // Lines again.
+        {"", k_none, 200},           {"color", 200, 100},
+        {"cycle", k_none, 100},    // Only the circles.
+        {"cycle", k_none, k_none}, // Nothing at all.
+        {"cycle", 200, 100},       // Lines and circles again.
+        {"no circles", 200, k_none},
+    };
+    const auto Shows = [](long nCount, long nOver) {
+        return nOver == k_none ? nCount == 0 : nCount > nOver;
     };
     for (const Case_t& test : k_cases) {
-        SCOPED_TRACE(test.pchChange);
+        SCOPED_TRACE(std::string(test.pchChange) + ", at row " + std::to_string(&test - k_cases));
         const std::string_view svChange = test.pchChange;
         if (svChange == "color") {
             SetSetting("lumetra", "gridColor", "#00FF00");
@@ -138,8 +144,8 @@ TEST_F(EmptyRoom, TheFloorShowsItsGridAsTheSettingsAndTheGridModeSay) {
                 VRMailboxError_None);
         }
         EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-            const auto nCount = countPixels(picture, test.color);
-            return test.bShown ? nCount > 200 : nCount == 0;
+            return Shows(countPixels(picture, k_green), test.nGreenOver) &&
+                   Shows(countPixels(picture, k_grey), test.nGreyOver);
         }));
     }
     mailbox.Unregister();

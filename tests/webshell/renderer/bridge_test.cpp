@@ -1,9 +1,12 @@
 #include "bridgepage.h"
 
 #include "tandril/internal/overlayinternal.h"
+#include "tandril/notifications.h"
 #include "tandril/overlay.h"
 #include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
+
+#include <gmock/gmock.h>
 
 using namespace support;
 using namespace vr;
@@ -37,6 +40,14 @@ TEST_F(HeadsetPage, BridgeCallsAnswerInThePagesOwnCall) {
         {"return ZAZAVO.CloseWindow()", "threw CloseWindow(): requires 1 arguments: boolean"},
         {"return ZAZAVO.GetHostInfo(1.5)", "threw GetHostInfo(): requires 1 arguments: int"},
         {"return ZAZAVO.IsAvailable(1, 2, 3)", "true"},
+        {"return ZAZAVO.GetQuarnLanguage()", "\"english\""},
+        {"return ZAZAVO.VRApplications.GetSceneApplicationKey()", "null"},
+        {"return ZAZAVO.SceneAppRunning()", "false"},
+        {"return ZAZAVO.VRApplications.GetCurrentSceneProcessId()", "0"},
+        {"return ZAZAVO.VRApplications.LaunchApplication('no.such.app')",
+         "threw VRApplications.LaunchApplication(): Launching no.such.app failed because "
+         "VRApplicationError_UnknownApplication"},
+        {"return typeof ZAZAVO.VRAudioDevices.GetMasterSoundVolume()", "\"number\""},
         {"return ZAZAVO.VRProperties.GetStringProperty()", "undefined"},
         {"return ZAZAVO.TestPromise(true)", "\"resolve\""},
         {"return ZAZAVO.TestPromise(false)", "threw \"reject\""},
@@ -54,6 +65,11 @@ TEST_F(HeadsetPage, BridgeCallsAnswerInThePagesOwnCall) {
          "threw ChangeBasis(): Second argument must be a TransformTRS"},
         {"return ZAZAVO.MultiplyTransforms(trs(1, 2), trs(1, 1)).translation",
          "{\"x\":3,\"y\":0,\"z\":0}"},
+        {"return ZAZAVO.UpdateSceneGraph('{}')",
+         "threw UpdateSceneGraph(): Must provide two arguments"},
+        {"return ZAZAVO.UpdateSceneGraph(1, [])",
+         "threw UpdateSceneGraph(): First argument must be a string"},
+        {"return ZAZAVO.UpdateSceneGraph('{}', [1, -1, 'x'])", "undefined"},
         {"return ZAZAVO.VRChaperone.GetPlayAreaSize()",
          "threw VRChaperone.GetPlayAreaSize(): not available in this version of the runtime"},
     };
@@ -77,7 +93,7 @@ TEST_F(HeadsetPage, SettingsThatThePageSetsAreTheRuntimes) {
               "undefined");
 }
 
-TEST_F(HeadsetPage, APathPropertyCallbackGetsTheWrittenFloat) {
+TEST_F(HeadsetPage, PathPropertiesAreWatchedReadAndWritten) {
     ASSERT_EQ(Run("window.seen = []; "
                   "const r = ZAZAVO.VRPathProperties.RegisterForFloatPathPropertyChangedEvents("
                   "'/webtest_level', v => window.seen.push(v)); return typeof r.unregister"),
@@ -86,6 +102,12 @@ TEST_F(HeadsetPage, APathPropertyCallbackGetsTheWrittenFloat) {
         CPathAccessor(VRPaths()).Notifying().Set(k_ulRootPathContainer, "/webtest_level", 0.1f),
         TrackedProp_Success);
     EXPECT_EQ(RunUntil("return window.seen", "[0.10000000149011612]"), "[0.10000000149011612]");
+
+    EXPECT_EQ(Run("ZAZAVO.VRPathProperties.SetFloatPathProperty('/webtest_level', 0.25); "
+                  "return [ZAZAVO.VRPathProperties.GetFloatPathProperty('/webtest_level'), "
+                  "ZAZAVO.VRPathProperties.GetInt32PathProperty('/webtest_level')]"),
+              "[0.25,null]");
+    EXPECT_EQ(CPathAccessor(VRPaths()).Get<float>(k_ulRootPathContainer, "/webtest_level"), 0.25f);
 }
 
 TEST_F(HeadsetPage, RegisteringCallsWithTheCurrentValueAndUnregisteringStopsIt) {
@@ -93,8 +115,9 @@ TEST_F(HeadsetPage, RegisteringCallsWithTheCurrentValueAndUnregisteringStopsIt) 
                   "ZAZAVO.RegisterForChaperoneChangedEvents((...a) => calls.push(a.length)); "
                   "ZAZAVO.RegisterForAllOverlayInfo(list => calls.push(Array.isArray(list))); "
                   "ZAZAVO.RegisterForIPDEvents(() => calls.push('ipd')); "
+                  "ZAZAVO.RegisterForHmdCameraStateChanged(s => calls.push(typeof s.bHasCamera)); "
                   "return calls"),
-              "[0,true]");
+              "[0,true,\"boolean\"]");
     EXPECT_EQ(Run("window.events = []; const r = ZAZAVO.RegisterForWindowEvents("
                   "id => window.events.push(id)); r.unregister(); r.unregister(); "
                   "return Object.keys(r)"),
@@ -149,6 +172,113 @@ TEST_F(OverlayPage, FocusingAnEditableElementShowsTheKeyboardAndLeavingItHidesIt
         Run(std::string("document.getElementById('") + pchElement + "').focus(); return 0");
         EXPECT_TRUE(WaitFor([&] { return KeyboardShown() == bShowsKeyboard; })) << pchElement;
     }
+}
+
+TEST_F(HeadsetPage, AnOverlaysPictureComesAsAPngDataUrl) {
+    VROverlayHandle_t ulOverlay = k_ulOverlayHandleInvalid;
+    ASSERT_EQ(VROverlay()->CreateOverlay("webtest.picture", "picture", &ulOverlay),
+              VROverlayError_None);
+    const std::vector<uint8_t> pixels(2 * 2 * 4, 200);
+    ASSERT_EQ(VROverlay()->SetOverlayRaw(ulOverlay, const_cast<uint8_t*>(pixels.data()), 2, 2, 4),
+              VROverlayError_None);
+    const char* pchImage = "return ZAZAVO.MenuShellManager.GetOverlayImage('webtest.picture')"
+                           ".startsWith('data:image/png;base64,iVBORw0KGgo')";
+    EXPECT_EQ(RunUntil(pchImage, "true"), "true");
+    EXPECT_EQ(Run("return ZAZAVO.MenuShellManager.GetOverlayImage('no.such.overlay')"),
+              "threw MenuShellManager.GetOverlayImage(): overlay not found");
+}
+
+TEST_F(HeadsetPage, TheBrowsersMessagesReachThePageAndThePagesReachTheBrowser) {
+    ASSERT_EQ(Run("window.events = []; "
+                  "ZAZAVO.RegisterForWindowEvents(id => window.events.push(id)); return 0"),
+              "0");
+    const struct {
+        int32_t nEvent;
+        const char* pchShown;
+    } cases[] = {{1, "true"}, {4, "true"}, {2, "false"}, {12, "true"}, {14, "false"}};
+    std::string sEvents = "[";
+    for (const auto& [nEvent, pchShown] : cases) {
+        SendToPage("window_event", g_variant_new("(i)", nEvent));
+        sEvents += (sEvents.size() > 1 ? "," : "") + std::to_string(nEvent);
+        EXPECT_EQ(RunUntil("return window.events", sEvents + "]"), sEvents + "]");
+        EXPECT_EQ(Run("return ZAZAVO.IsWindowShown()"), pchShown) << nEvent;
+    }
+
+    SendToPage("log_console_message", g_variant_new("(issi)", 3, "first\nsecond", "page.js", 7));
+    EXPECT_TRUE(WaitForLog("webshell_bridgetest.txt",
+                           "Console message (Warning) from page.js:7:\n| first\n| second"));
+
+    Run("ZAZAVO.CloseWindow(true); ZAZAVO.ShowBindingUI(true); return 0");
+    EXPECT_TRUE(WaitWhileRunning([&] { return MessagesFromPage().size() >= 2; }));
+    EXPECT_THAT(MessagesFromPage(),
+                testing::ElementsAre("close_window (true,)",
+                                     "open_desktop_browser ('controllerbinding_desktop',)"));
+}
+
+TEST_F(OverlayPage, OverlayCallsAnswerWithTheirValuesOrTheirErrorsNames) {
+    const std::string sHandle = "'" + std::to_string(m_ulOverlay) + "'";
+    const std::string cases[][2] = {
+        {"ZAZAVO.VROverlay.SetWidthInMeters(" + sHandle +
+             ", 1.5); "
+             "return ZAZAVO.VROverlay.GetWidthInMeters(" +
+             sHandle + ")",
+         "1.5"},
+        {"return ZAZAVO.VROverlay.GetWidthInMeters('12345')",
+         "threw VROverlay.GetWidthInMeters(): VROverlayError_InvalidHandle"},
+        {"return typeof ZAZAVO.VROverlay.GetOverlayMouseScale(" + sHandle + ").x", "\"number\""},
+        {"return ZAZAVO.VROverlay.SetKeyboardPositionForOverlay('no.such.key', {})",
+         "threw VROverlay.SetKeyboardPositionForOverlay(): VROverlayError_UnknownOverlay"},
+        {"return ZAZAVO.VROverlay.SetFlag(" + sHandle + ", 1 << 14, true)", "undefined"},
+    };
+    for (const auto& [sScript, sExpected] : cases)
+        EXPECT_EQ(Run(sScript), sExpected) << sScript;
+}
+
+TEST_F(OverlayPage, AToastIsReadWithItsTitleHeaderTextAndPicture) {
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 90);
+    const NotificationBitmap_t image{pixels.data(), 4, 4, 4};
+    VRNotificationId_t unToast = 0;
+    ASSERT_EQ(VRNotifications()->CreateNotification(m_ulOverlay, 7, VRNotificationType_Transient,
+                                                    "Battery low\nController 2 is at 5%", 0, &image,
+                                                    &unToast),
+              VRNotificationError_None);
+    EXPECT_EQ(Run("const t = ZAZAVO.VROverlayInternal.GetToastInfo(" + std::to_string(unToast) +
+                  "); return [t.sTitle, t.sHeader, t.sText, t.sImageData.slice(0, 22)]"),
+              "[\"view\",\"Battery low\",\"Controller 2 is at 5%\",\"data:image/png;base64,\"]");
+    EXPECT_EQ(Run("return ZAZAVO.VROverlayInternal.GetToastInfo(987654)"), "null");
+}
+
+TEST_F(OverlayPage, TheDashboardsPagesDriveTheKeyboardAndTheNightMode) {
+    Run("document.getElementById('field').focus(); return 0");
+    ASSERT_TRUE(WaitFor([&] { return KeyboardShown(); }));
+    const struct {
+        const char* pchScript;
+        const char* pchExpected;
+    } cases[] = {
+        {"ZAZAVO.VRKeyboard.SetKeyboardText('h\xC3\xA9 \xE2\x82\xAC'); "
+         "return ZAZAVO.MenuShellManager.GetKeyboardBuffer()",
+         "\"h\xC3\xA9 \xE2\x82\xAC\""},
+        {"ZAZAVO.MenuShellManager.SetNightModeEnabled(true); "
+         "return ZAZAVO.MenuShellManager.GetNightModeEnabled()",
+         "true"},
+        {"return ZAZAVO.MenuShellManager.HasMessageOverlay()", "false"},
+        {"return ZAZAVO.MenuShellManager.SendOverlayClosed('no.such.key')", "undefined"},
+        {"return ZAZAVO.MenuShellManager.CloseKeyboard()", "undefined"},
+    };
+    for (const auto& [pchScript, pchExpected] : cases)
+        EXPECT_EQ(Run(pchScript), pchExpected) << pchScript;
+    EXPECT_TRUE(WaitFor([&] { return !KeyboardShown(); }));
+}
+
+TEST_F(OverlayPage, AKeyboardRequestsCallbackGetsTheTypedText) {
+    ASSERT_EQ(Run("window.typed = []; const r = ZAZAVO.VROverlay.ShowKeyboard('name', 'old', 40, "
+                  "text => window.typed.push(text)); return typeof r.unregister"),
+              "\"function\"");
+    ASSERT_TRUE(WaitFor([&] { return KeyboardShown(); }));
+    ASSERT_EQ(m_pInternal->SetKeyboardText("h\xC3\xA9llo \xE2\x82\xAC"), VROverlayError_None);
+    ASSERT_EQ(m_pInternal->SendKeyboardDone(), VROverlayError_None);
+    EXPECT_EQ(RunUntil("return window.typed", "[\"h\xC3\xA9llo \xE2\x82\xAC\"]"),
+              "[\"h\xC3\xA9llo \xE2\x82\xAC\"]");
 }
 
 class NoHeadsetPage : public BridgePage {

@@ -76,6 +76,7 @@ struct BridgePage::Browser_t {
     GtkWidget* pWindow = nullptr;
     WebKitWebView* pView = nullptr;
     int32_t nBrowserId = WebHelperRow_t::k_nNoBrowser;
+    std::vector<std::string> messagesFromPage;
     CSharedBlock<VRWebHelperState_t> state;
 };
 
@@ -120,6 +121,17 @@ void BridgePage::OpenPage(const std::string& sPath, bool bWebInterface,
     gtk_window_set_default_size(GTK_WINDOW(browser.pWindow), 800, 600);
     gtk_container_add(GTK_CONTAINER(browser.pWindow), GTK_WIDGET(browser.pView));
     gtk_widget_show_all(browser.pWindow);
+    g_signal_connect(
+        browser.pView, "user-message-received",
+        G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* pMessage, gpointer pList) {
+            GVariant* pParameters = webkit_user_message_get_parameters(pMessage);
+            gchar* pchParameters = pParameters ? g_variant_print(pParameters, FALSE) : g_strdup("");
+            static_cast<std::vector<std::string>*>(pList)->push_back(
+                std::string(webkit_user_message_get_name(pMessage)) + " " + pchParameters);
+            g_free(pchParameters);
+            return TRUE;
+        }),
+        &browser.messagesFromPage);
 
     // As the browser does: the row is there before the page loads, or the page gets no bridge.
     browser.nBrowserId =
@@ -139,6 +151,20 @@ void BridgePage::OpenPage(const std::string& sPath, bool bWebInterface,
         return !webkit_web_view_is_loading(browser.pView) &&
                webkit_web_view_get_estimated_load_progress(browser.pView) >= 1.0;
     })) << sUri;
+}
+
+bool BridgePage::WaitWhileRunning(const std::function<bool()>& condition) {
+    return PumpUntil(condition);
+}
+
+void BridgePage::SendToPage(const char* pchName, GVariant* pParameters) {
+    webkit_web_view_send_message_to_page(m_pBrowser->pView,
+                                         webkit_user_message_new(pchName, pParameters), nullptr,
+                                         nullptr, nullptr);
+}
+
+std::vector<std::string> BridgePage::MessagesFromPage() const {
+    return m_pBrowser->messagesFromPage;
 }
 
 std::string BridgePage::Run(const std::string& sBody) {

@@ -3,6 +3,9 @@
 #include "support/gpu/virtualdesktop.h"
 #include "support/system/runningsystem.h"
 
+#include <glib.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,14 @@ protected:
 
     /// Runs the body until it returns the text, or the deadline passes; gives its last answer.
     std::string RunUntil(const std::string& sBody, const std::string& sWanted);
+
+    /// Waits for the condition while the view's main loop runs.
+    [[nodiscard]] bool WaitWhileRunning(const std::function<bool()>& condition);
+
+    /// Sends the page's web process a message, as the browser would.
+    void SendToPage(const char* pchName, GVariant* pParameters);
+    /// The messages that the page's web process sent the browser: name and parameters as text.
+    std::vector<std::string> MessagesFromPage() const;
 
     uint16_t WebInterfacePort() const;
     uint16_t OtherPort() const;

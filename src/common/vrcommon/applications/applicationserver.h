@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <optional>
 
+/// The manifest path of the server's own entries, such as those it makes for connected processes.
+inline constexpr char k_pchBuiltInManifestPath[] = "builtin";
+
 /// The requests whose answer does not depend on who asks.
 #define VR_APPLICATION_REQUESTS(X)                                                                 \
     X(GetApplicationInfo)                                                                          \

@@ -20,8 +20,10 @@ constexpr uint32_t k_unWriteInProgress = 1;
 /// How long one read waits for writers.
 class CReaderPatience {
 public:
+    // A reader that yielded once or twice to a writer is usual on a busy machine, and a pose read
+    // must not format a log line for it: only a wait of many milliseconds is worth one.
     ~CReaderPatience() {
-        if (m_unSpins > k_unMostSpins || m_unRepeats > k_unQuietRepeats) [[unlikely]] {
+        if (m_unRests > k_unRestsWorthReporting || m_unRepeats > k_unQuietRepeats) [[unlikely]] {
             LogInfo("PropertyContainer: High lock acquisition counters: sp:%u yd:%u re:%u\n",
                     m_unSpins, m_unRests, m_unRepeats);
         }
@@ -59,6 +61,7 @@ private:
     static constexpr uint32_t k_unMostSpins = 100'000;
     static constexpr uint32_t k_unMostRests = 20;
     static constexpr uint32_t k_unLongestRestMs = 10;
+    static constexpr uint32_t k_unRestsWorthReporting = 5;
     static constexpr uint32_t k_unQuietRepeats = 10;
 
     uint32_t m_unSpins = 0;

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr char k_pchDefaultLanguage[] = "english";
+constexpr char k_pchSystemRoot[] = "system";
 
 bool ReadStringTable(const std::string& sLanguage, Json::Value& table) {
     const std::string sResource =
@@ -73,6 +74,9 @@ Json::Value CLocalizationManager::ExportByRoot() const {
         for (const auto& [sKey, sText] : table)
             roots[sRoot][sKey] = sText;
     }
+    // The runtime's own table, whose texts its pages for a browser read from here.
+    for (const auto& [sKey, sText] : m_strings)
+        roots[k_pchSystemRoot][sKey] = sText;
     return roots;
 }
 

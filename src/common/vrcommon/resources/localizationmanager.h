@@ -21,7 +21,8 @@ public:
     /// language lacks. False when there are none.
     bool LoadLocalizationIndex(const std::string& sRoot);
 
-    /// The roots' texts as {"{root}key": text}, and as {root: {key: text}}.
+    /// The roots' texts as {"{root}key": text}, and as {root: {key: text}}. The runtime's own
+    /// texts are those of the root "system".
     Json::Value ExportFlat() const;
     Json::Value ExportByRoot() const;
 

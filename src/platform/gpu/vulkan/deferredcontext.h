@@ -89,6 +89,7 @@ public:
     EResult Wait(IFence&, uint64_t) override { return Refuse("Wait"); }
     EResult WaitForExternal(std::function<bool(Timeout_t)>) override { return Refuse("Wait"); }
     EResult WaitForIdle(Timeout_t) override { return Refuse("WaitForIdle"); }
+    void ReleaseUploadMemory() override { Refuse("ReleaseUploadMemory"); }
     void Flush() override { Record(&IContext::Flush); }
 
 private:

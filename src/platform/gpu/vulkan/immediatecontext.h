@@ -44,6 +44,7 @@ public:
     EResult WaitForExternal(std::function<bool(Timeout_t)> isDone) override;
     void Flush() override { Submit(VK_NULL_HANDLE, VK_NULL_HANDLE); }
     EResult WaitForIdle(Timeout_t timeout) override;
+    void ReleaseUploadMemory() override { m_recorder.ReleaseUploadMemory(); }
     void BeginEvent(std::string_view sName) override;
     void EndEvent() override;
     CRef<ICommandList> FinishCommandList(bool) override { return nullptr; }

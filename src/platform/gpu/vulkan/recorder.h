@@ -61,6 +61,8 @@ public:
 
     /// Memory for the CPU to fill and this batch to read; empty when there is none.
     BufferSlice_t AllocateUpload(uint64_t ulSize, uint32_t unAlignment);
+    /// Of the uploads of batches that have finished.
+    void ReleaseUploadMemory() { m_uploads.Trim(m_ulFinished + 1); }
 
     void Issue(CQuery& query);
 

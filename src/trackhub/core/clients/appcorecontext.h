@@ -68,9 +68,13 @@ public:
     double GetQuitAllowance() const { return m_flQuitAllowance; }
     void SetQuitAllowance(double flSeconds) { m_flQuitAllowance = flSeconds; }
 
-    /// The helper service's connection does not keep the server running.
     bool IsService() const { return m_bService; }
     void MarkAsService() { m_bService = true; }
+
+    /// False for the system's own helpers: the helper service, and the system processes that run
+    /// beside the applications, such as the compositor. They serve the applications and keep the
+    /// server no more than it keeps them, so that a system whose last application is gone ends.
+    bool KeepsServerRunning() const;
 
     CMailboxConnection& GetMailboxes() { return m_mailboxes; }
 

@@ -24,12 +24,22 @@ public:
 
     /// Only what the editor saves as it goes is tried out at once; a binding saved to keep or
     /// to share waits until the user chooses it.
+    /// The page hears of every saved file, whichever kind of save it was.
     void OnPendingFileSaved(const std::string& sPath, const BindingFileOption_t& binding) override {
         m_bFileSaved = true;
-        if (binding.eSaveType != CraftyardSaveType_Autosave)
+        if (binding.eSaveType == CraftyardSaveType_Autosave) {
+            if (const auto pContext = m_owner.m_server.FindInputContext(binding.sAppKey))
+                pContext->LoadTemporaryActionBindings(binding.sControllerType, sPath);
+        }
+        const std::string sReturnAddress = JsonGetString(m_request, "returnAddress");
+        if (sReturnAddress.empty())
             return;
-        if (const auto pContext = m_owner.m_server.FindInputContext(binding.sAppKey))
-            pContext->LoadTemporaryActionBindings(binding.sControllerType, sPath);
+        Json::Value saved;
+        saved["type"] = "pending_file_saved";
+        saved["app_key"] = binding.sAppKey;
+        saved["cache_path"] = sPath;
+        saved["controller_type"] = binding.sControllerType;
+        m_owner.m_mailbox.SendJsonMessage(sReturnAddress, saved);
     }
 
     /// For a save that starts no upload.

@@ -84,6 +84,8 @@ TEST_F(Resources, TokensBecomeTextsOfTheLanguageLoadedLast) {
     ASSERT_TRUE(texts.LoadStringTable(""));
     EXPECT_EQ(texts.LocalizeToken("", "Hi"), "Hallo");
     EXPECT_EQ(texts.LocalizeToken("", "#Only"), "#Only");
+    // Pages for a browser have no bridge, and read the same texts from the export.
+    EXPECT_EQ(Json_ToCompactString(texts.ExportFlat()), R"({"{system}Hi":"Hallo"})");
 }
 
 TEST_F(Resources, FirmwareManifestsOfEnabledDriversMergeInOrder) {
