@@ -218,7 +218,10 @@ std::string GetUserLogPath() {
 }
 
 std::string GetRuntimeInstallPath() {
-    const std::string sFolder = StripFilename(GetThisModulePath());
+    std::string sFolder = StripFilename(GetThisModulePath());
+    // The web helper lies one folder deeper than the other programs: "bin/webshell/linux64".
+    if (GetFileName(StripFilename(sFolder)) == "webshell")
+        sFolder = StripFilename(sFolder);
     return StripTrailingSlashes(MakeAbsolutePath(
         StringEqualsIgnoreCase(GetFileName(sFolder), "bin") ? ".." : "../..", sFolder));
 }
