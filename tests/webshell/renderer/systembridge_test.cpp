@@ -143,6 +143,16 @@ TEST_F(StatusPanelPage, EachCommandGivesTheStatusAppItsLink) {
         EXPECT_TRUE(WaitFor([&] { return OpenedLinks().size() >= expected.size(); })) << pchScript;
     }
     EXPECT_EQ(OpenedLinks(), expected);
+
+    // Once this runtime is the active one, there is nothing to make the default.
+    const std::string sActive = HomePath(".config/openxr/1/active_runtime.json");
+    std::filesystem::create_directories(std::filesystem::path(sActive).parent_path());
+    std::filesystem::create_symlink(RuntimePath("quarnxr_linux64.json"), sActive);
+    Run("ZAZAVO.StatusPanel.SetThisOpenXRRuntimeToCurrent(); ZAZAVO.StatusPanel.SetLog(); "
+        "return 0");
+    expected.push_back("statuspanel://setlog");
+    EXPECT_TRUE(WaitFor([&] { return OpenedLinks().size() >= expected.size(); }));
+    EXPECT_EQ(OpenedLinks(), expected);
 }
 
 TEST_F(StatusPanelPage, TheRuntimeRestartsAndQuitsThroughTheStatusApp) {
@@ -170,6 +180,14 @@ TEST_F(MachinePageWithoutStatusPanel, TheRuntimeRestartsAndQuitsByItself) {
     EXPECT_TRUE(WaitForServerLog("has initiated a quit all in preparation for a restart"));
     Run("ZAZAVO.QuitLumetra(); return 0");
     EXPECT_TRUE(WaitForServerLog("has initiated a quit all\n"));
+}
+
+// The page's call never returns: its web process ends as after any crash.
+TEST_F(MachinePageWithoutStatusPanel, CrashRendererEndsThePagesProcess) {
+    EXPECT_THAT(Run("ZAZAVO.CrashRenderer(); return 'survived'"),
+                testing::StartsWith("script failed: "));
+    EXPECT_TRUE(
+        WaitForLog("webshell_bridgetest.txt", "Crashing the web process, as its page asked"));
 }
 
 TEST_F(MachinePageWithoutStatusPanel, TheBindingPagesAreShownAndTold) {
