@@ -68,6 +68,9 @@ const MethodBodies_t& GetMethodBodies() {
         AddApplicationBodies(bodies);
         AddPathPropertyBodies(bodies);
         AddPlayAreaBodies(bodies);
+        AddSystemBodies(bodies);
+        AddRuntimeManagementBodies(bodies);
+        AddScanlineBodies(bodies);
         return bodies;
     }();
     return s_bodies;
