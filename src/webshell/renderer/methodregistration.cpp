@@ -67,6 +67,9 @@ const MethodBodies_t& GetMethodBodies() {
         AddMenuShellBodies(bodies);
         AddApplicationBodies(bodies);
         AddPathPropertyBodies(bodies);
+        AddDeviceBodies(bodies);
+        AddCameraBodies(bodies);
+        AddSuggestionBodies(bodies);
         return bodies;
     }();
     return s_bodies;

@@ -45,6 +45,9 @@ void AddCallbackBodies(MethodBodies_t& bodies);
 void AddMenuShellBodies(MethodBodies_t& bodies);
 void AddApplicationBodies(MethodBodies_t& bodies);
 void AddPathPropertyBodies(MethodBodies_t& bodies);
+void AddDeviceBodies(MethodBodies_t& bodies);
+void AddCameraBodies(MethodBodies_t& bodies);
+void AddSuggestionBodies(MethodBodies_t& bodies);
 
 /// The object with "unregister" that a registering method returns.
 JSObjectRef MakeCallbackRegistrationObject(JSContextRef ctx, ECallbackType eType, int32_t nId);
