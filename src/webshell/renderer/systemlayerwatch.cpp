@@ -6,9 +6,10 @@
 
 namespace {
 
-/// The server's mailbox that tells when another mailbox has been registered.
-constexpr char k_pchWebServerMailbox[] = "web_server_mailbox";
 constexpr char k_pchWatchMailbox[] = "webshell_systemlayer_watch";
+/// A question that went to the mailbox of a killed compositor, or to none, gets no answer: it is
+/// asked again after this many frames of the page's 11 ms task.
+constexpr uint32_t k_unFramesBetweenQuestions = 20;
 
 } // namespace
 
@@ -16,36 +17,41 @@ bool CSystemLayerWatch::HasNewSystemLayer(uint32_t unCompositorPid, bool bHasSom
     if (unCompositorPid != 0 && unCompositorPid != m_unCompositorPid) {
         m_unCompositorPid = unCompositorPid;
         if (bHasSomethingToResend)
-            AskToBeTold();
+            StartWaiting();
     }
     if (!m_mailbox.IsRegistered())
         return false;
     m_mailbox.PumpMessages();
-    if (!m_bTold)
-        return false;
-    m_mailbox.Unregister();
-    m_bTold = false;
-    return true;
+    if (m_bAnswered) {
+        m_mailbox.Unregister();
+        return true;
+    }
+    if (--m_unFramesToNextQuestion == 0)
+        Ask();
+    return false;
 }
 
-void CSystemLayerWatch::AskToBeTold() {
+void CSystemLayerWatch::StartWaiting() {
     if (!m_mailbox.IsRegistered()) {
         if (const vr::EVRMailboxError eError = m_mailbox.Register(k_pchWatchMailbox)) {
             LogInfo("Unable to watch for the compositor's system layer (error %d)\n", eError);
             return;
         }
     }
-    // Only the answer to the newest question counts: an older one may name the old compositor.
-    const int32_t nRequest = ++m_nRequest;
-    m_bTold = false;
-    m_mailbox.RegisterHandler("mailbox_registered", [this, nRequest](const Json::Value& message) {
-        if (JsonGetInt32(message, "message_id") == nRequest)
-            m_bTold = true;
+    m_bAnswered = false;
+    m_nFirstQuestion = m_nLastQuestion + 1;
+    m_mailbox.RegisterHandler("request_handlers_response", [this](const Json::Value& answer) {
+        if (JsonGetInt32(answer, "message_id") >= m_nFirstQuestion)
+            m_bAnswered = true;
     });
-    Json::Value request;
-    request["type"] = "request_mailbox_registration_notification";
-    request["mailbox_name"] = k_pchSystemLayerMailbox;
-    request["returnAddress"] = m_mailbox.GetName();
-    request["message_id"] = nRequest;
-    m_mailbox.SendJsonMessage(k_pchWebServerMailbox, request);
+    Ask();
+}
+
+void CSystemLayerWatch::Ask() {
+    m_unFramesToNextQuestion = k_unFramesBetweenQuestions;
+    Json::Value question;
+    question["type"] = "request_handlers";
+    question["returnAddress"] = m_mailbox.GetName();
+    question["message_id"] = ++m_nLastQuestion;
+    m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, question);
 }

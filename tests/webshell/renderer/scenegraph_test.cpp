@@ -78,19 +78,22 @@ protected:
 
 TEST_F(ScenePage, APanelIsAsLargeAsThePagesPixelsSay) {
     SendPanel();
-    // 1 m wide and 0.5 m high: each point is 3 cm inside or outside an edge.
-    const struct {
-        HmdVector3_t vInHead;
-        bool bOnPanel;
-    } points[] = {{{{0.47f, 0.22f, -2}}, true},  {{{-0.47f, -0.22f, -2}}, true},
-                  {{{0.53f, 0.2f, -2}}, false},  {{{-0.53f, -0.2f, -2}}, false},
-                  {{{0.45f, 0.28f, -2}}, false}, {{{-0.45f, -0.28f, -2}}, false}};
+    // 1 m wide and 0.5 m high: at each corner, a point 3 cm inside both edges is on the panel,
+    // and points 3 cm outside either edge are not.
+    const auto showsThePanel = [](const HeadsetPicture_t& shown, EVREye eEye, float flRight,
+                                  float flUp) {
+        const auto isWhite = [&](float flX, float flY) {
+            return GetHeadPointPixel(shown, *VRSystem(), eEye, {{flRight * flX, flUp * flY, -2}})
+                .IsNear(k_white, 8);
+        };
+        return isWhite(0.47f, 0.22f) && !isWhite(0.53f, 0.2f) && !isWhite(0.45f, 0.28f);
+    };
     const auto picture = WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
         for (const EVREye eEye : {Eye_Left, Eye_Right})
-            for (const auto& point : points)
-                if (GetHeadPointPixel(shown, *VRSystem(), eEye, point.vInHead).IsNear(k_white, 8) !=
-                    point.bOnPanel)
-                    return false;
+            for (const float flRight : {-1.f, 1.f})
+                for (const float flUp : {-1.f, 1.f})
+                    if (!showsThePanel(shown, eEye, flRight, flUp))
+                        return false;
         return true;
     });
     EXPECT_TRUE(picture);
