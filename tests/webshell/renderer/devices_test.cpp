@@ -204,6 +204,10 @@ TEST_F(DevicePage, TheCameraTestShowsTheNewestFrameAtMost256Wide) {
     EXPECT_EQ(Run(std::string("try { return ") + k_szPictureSize + " } catch (e) {}"), "undefined");
     EXPECT_THAT(Run("return ZAZAVO.VRTrackedCameraInternal.GetCameraTestFrame()"),
                 testing::HasSubstr("failed to get camera test image"));
+    // The simulated camera has its normal mode only.
+    EXPECT_EQ(Run("return [0, 1].map(m => "
+                  "ZAZAVO.VRTrackedCameraInternal.SetCameraCompatibilityMode(m))"),
+              "[true,false]");
     EXPECT_EQ(Run("return [ZAZAVO.VRTrackedCameraInternal.StartCameraTest(), "
                   "ZAZAVO.VRTrackedCameraInternal.StartCameraTest()]"),
               "[true,true]");
