@@ -179,6 +179,28 @@ void CSimulatedHeadset::AddCommands() {
         SetProperty(Prop_UserIpdMeters_Float, flIpd);
         return "";
     });
+    // A tracking recording, with or without the camera, the screen and the sound.
+    m_commands.Add(
+        "start_tracking_recording", "CAMERA SCREEN AUDIO", [this](CArguments& arguments) {
+            std::string sRecording;
+            for (const char* pchSource : {"camera", "screen", "audio"})
+                sRecording += FormatString("%s %d ", pchSource, arguments.TakeSwitch() ? 1 : 0);
+            arguments.ExpectEnd();
+            const std::scoped_lock lock(m_mutex);
+            m_sRecording = "recording " + sRecording.substr(0, sRecording.size() - 1);
+            return "";
+        });
+    m_commands.Add("stop_tracking_recording", "", [this](CArguments& arguments) {
+        arguments.ExpectEnd();
+        const std::scoped_lock lock(m_mutex);
+        m_sRecording.clear();
+        return "";
+    });
+    m_commands.Add("tracking_recording", "", [this](CArguments& arguments) {
+        arguments.ExpectEnd();
+        const std::scoped_lock lock(m_mutex);
+        return m_sRecording.empty() ? std::string("stopped") : m_sRecording;
+    });
     // As a headset that was set up in another room.
     m_commands.Add("universe", "ID", [this](CArguments& arguments) {
         const auto ulUniverse = static_cast<uint64_t>(arguments.TakeNumber(1, 1e15));

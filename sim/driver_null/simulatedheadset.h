@@ -43,4 +43,7 @@ private:
     CVRMailbox m_mailbox;
     bool m_bHearsClicks = false;
     std::vector<std::string> m_clicks; ///< Until asked for, under the device's mutex.
+    /// What a tracking recording takes in, as it was asked to start; empty while none runs.
+    /// Under the device's mutex.
+    std::string m_sRecording;
 };

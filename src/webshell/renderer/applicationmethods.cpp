@@ -7,6 +7,8 @@
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace vr;
 
@@ -37,6 +39,42 @@ void LaunchApplication(IVRApplications& applications, JavascriptCall_t& call) {
                                               name.data(), name.size(), &eNameError);
     call.sException = "Launching " + (eNameError == VRApplicationError_None ? name.data() : sKey) +
                       " failed because " + applications.GetApplicationErrorName(eError);
+}
+
+/// The object's own properties as {name, value text}, in its order; a value that is no string
+/// gives the empty text.
+std::vector<std::pair<std::string, std::string>> OverrideKeys(JSContextRef ctx, JSValueRef value) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    JSObjectRef object = js::AsObject(ctx, value);
+    if (!object)
+        return keys;
+    JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(ctx, object);
+    for (size_t i = 0; i < JSPropertyNameArrayGetCount(names); ++i) {
+        std::string sName =
+            js::ToString(ctx, JSValueMakeString(ctx, JSPropertyNameArrayGetNameAtIndex(names, i)));
+        const JSValueRef property = js::GetProperty(ctx, object, sName.c_str());
+        keys.emplace_back(std::move(sName), JSValueIsString(ctx, property)
+                                                ? js::ToString(ctx, property)
+                                                : std::string());
+    }
+    JSPropertyNameArrayRelease(names);
+    return keys;
+}
+
+void LaunchTemplateApplication(IVRApplications& applications, JavascriptCall_t& call) {
+    const std::string sTemplateKey = js::ToString(call.ctx, call.arguments[0]);
+    const std::string sNewKey = js::ToString(call.ctx, call.arguments[1]);
+    const auto keys = OverrideKeys(call.ctx, call.arguments[2]);
+    std::vector<AppOverrideKey_t> overrides;
+    for (const auto& [sKey, sValue] : keys)
+        overrides.push_back({sKey.c_str(), sValue.c_str()});
+    LogInfo("[WebShell] Launching template %s -> %s\n", sTemplateKey.c_str(), sNewKey.c_str());
+    const EVRApplicationError eError = applications.LaunchTemplateApplication(
+        sTemplateKey.c_str(), sNewKey.c_str(), overrides.empty() ? nullptr : overrides.data(),
+        uint32_t(overrides.size()));
+    if (eError != VRApplicationError_None)
+        call.sException = "Launching template " + sTemplateKey + " as " + sNewKey +
+                          " failed because " + applications.GetApplicationErrorName(eError);
 }
 
 /// One audio method: its name, and its call of the audio devices with the mirror's device.
@@ -133,6 +171,8 @@ void AddApplicationBodies(MethodBodies_t& bodies) {
                                          : JSValueMakeNull(call.ctx);
                    }));
     bodies.emplace("VRApplications.LaunchApplication", WithApplications(&LaunchApplication));
+    bodies.emplace("VRApplications.LaunchTemplateApplication",
+                   WithApplications(&LaunchTemplateApplication));
     for (const AudioMethod_t& method : k_audioMethods) {
         bodies.emplace(
             method.pchName, [&method](CWebShellRendererHandler& handler, JavascriptCall_t& call) {

@@ -2,6 +2,7 @@
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/overlay.h"
+#include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/json.h"
 #include "webshell/renderer/jsvalue.h"
@@ -57,6 +58,18 @@ void SetAnimatedValue(CWebShellRendererHandler&, JavascriptCall_t& call) {
     message["duration"] = js::ToNumber(call.ctx, call.arguments[2]);
     if (IAppCoreInternal* pInternal = vr_internal::AppCoreInternal())
         pInternal->SendWebMessageJson("scenemixer_systemlayer", message);
+}
+
+/// Asks the wireless link to open the dashboard on the headset, for the device that opens it.
+void SendRemoteDashboardOpen(CWebShellRendererHandler&, JavascriptCall_t&) {
+    IVROverlay* pOverlay = vr::VROverlay();
+    IAppCoreInternal* pInternal = vr_internal::AppCoreInternal();
+    if (!pOverlay || !pInternal)
+        return;
+    Json::Value message;
+    message["type"] = "remote_dashboard_open";
+    message["whichDevice"] = int32_t(pOverlay->GetPrimaryDashboardDevice());
+    pInternal->SendWebMessageJson("trl", message);
 }
 
 } // namespace
@@ -134,7 +147,14 @@ void AddMenuShellBodies(MethodBodies_t& bodies) {
             if (IVROverlayInternal* pInternal = vr_internal::VROverlayInternal())
                 pInternal->SetKeyboardText(js::ToString(call.ctx, call.arguments[0]).c_str());
         }));
+    bodies.emplace("MenuShellManager.ShouldShowTrackerUI",
+                   Body_t([](CWebShellRendererHandler&, JavascriptCall_t& call) {
+                       IAppCoreInternal* pInternal = vr_internal::AppCoreInternal();
+                       call.result = JSValueMakeBoolean(
+                           call.ctx, pInternal && pInternal->GetTrackerManagerShowUI());
+                   }));
     bodies.emplace("SceneMixer.SetAnimatedValue", &SetAnimatedValue);
+    bodies.emplace("Tethra.SendRemoteDashboardOpen", &SendRemoteDashboardOpen);
     bodies.emplace("SceneMixer.IsDashboardVisibleInternal",
                    Body_t([](CWebShellRendererHandler&, JavascriptCall_t& call) {
                        ISceneMixerSystemInternal* pSystem = vr_internal::SceneMixerSystemInternal();

@@ -71,6 +71,9 @@ const MethodBodies_t& GetMethodBodies() {
         AddSystemBodies(bodies);
         AddRuntimeManagementBodies(bodies);
         AddScanlineBodies(bodies);
+        AddDeviceBodies(bodies);
+        AddCameraBodies(bodies);
+        AddSuggestionBodies(bodies);
         return bodies;
     }();
     return s_bodies;

@@ -49,6 +49,9 @@ void AddPlayAreaBodies(MethodBodies_t& bodies);
 void AddSystemBodies(MethodBodies_t& bodies);
 void AddRuntimeManagementBodies(MethodBodies_t& bodies);
 void AddScanlineBodies(MethodBodies_t& bodies);
+void AddDeviceBodies(MethodBodies_t& bodies);
+void AddCameraBodies(MethodBodies_t& bodies);
+void AddSuggestionBodies(MethodBodies_t& bodies);
 
 /// The object with "unregister" that a registering method returns.
 JSObjectRef MakeCallbackRegistrationObject(JSContextRef ctx, ECallbackType eType, int32_t nId);

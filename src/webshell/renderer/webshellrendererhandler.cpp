@@ -2,6 +2,7 @@
 
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/internal/overlayinternal.h"
+#include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/json.h"
@@ -320,7 +321,12 @@ void CWebShellRendererHandler::UpdateSceneGraph(JSContextRef ctx, const std::str
     ContextRecord_t& record = **it;
     if (sSceneGraph == record.sSceneGraph && retiredIds.empty())
         return;
+    SendSceneGraph(sSceneGraph, retiredIds);
+    record.sSceneGraph = sSceneGraph;
+}
 
+void CWebShellRendererHandler::SendSceneGraph(const std::string& sSceneGraph,
+                                              const std::vector<uint32_t>& retiredIds) const {
     Json::Value message;
     message["type"] = "update_scene_graph";
     message["owning_overlay"] = std::to_string(m_ulOverlayHandle);
@@ -336,7 +342,22 @@ void CWebShellRendererHandler::UpdateSceneGraph(JSContextRef ctx, const std::str
     }
     if (IAppCoreInternal* pInternal = vr_internal::AppCoreInternal())
         pInternal->SendWebMessageJson("scenemixer_systemlayer", message);
-    record.sSceneGraph = sSceneGraph;
+}
+
+void CWebShellRendererHandler::ResendSceneGraphsToNewCompositor() {
+    ISceneMixerSystemInternal* pSystem = vr_internal::SceneMixerSystemInternal();
+    if (!pSystem)
+        return;
+    const bool bAnySent = std::any_of(m_records.begin(), m_records.end(), [](const auto& pRecord) {
+        return !pRecord->sSceneGraph.empty();
+    });
+    if (!m_systemLayerWatch.HasNewSystemLayer(pSystem->GetSceneMixerProcessId(), bAnySent))
+        return;
+    // The new compositor knows none of the ids that the old one retired.
+    for (const auto& pRecord : m_records) {
+        if (!pRecord->sSceneGraph.empty())
+            SendSceneGraph(pRecord->sSceneGraph, {});
+    }
 }
 
 void CWebShellRendererHandler::StartFrameTask() {
@@ -359,6 +380,7 @@ void CWebShellRendererHandler::RunSingleFrame() {
     if (vr_internal::VRSystem()) {
         ProcessPollingCallbacks();
         ProcessEventCallbacks();
+        ResendSceneGraphsToNewCompositor();
     }
     m_callbacks.ApplyPendingUnregistrations();
 }

@@ -7,6 +7,7 @@
 #include "webshell/renderer/callbackregistry.h"
 #include "webshell/renderer/javascriptfunction.h"
 #include "webshell/renderer/jsvalue.h"
+#include "webshell/renderer/systemlayerwatch.h"
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -115,7 +116,7 @@ public:
     vr::VROverlayHandle_t GetOverlayHandle() const { return m_ulOverlayHandle; }
     uint64_t NextKeyboardRequest() { return ++m_ulLastKeyboardRequest; }
     /// Hands the compositor's system layer the page's scene graph, unless it is the one sent last
-    /// and nothing is retired.
+    /// and nothing is retired. A compositor that starts later gets the last one again.
     void UpdateSceneGraph(JSContextRef ctx, const std::string& sSceneGraph,
                           const std::vector<uint32_t>& retiredIds);
     /// Sends a message to the browser process for the page of this context.
@@ -158,6 +159,10 @@ private:
     static std::string ReadPlaybackMirrorDevice();
     void OnAudioSettingsChanged();
 
+    void SendSceneGraph(const std::string& sSceneGraph,
+                        const std::vector<uint32_t>& retiredIds) const;
+    void ResendSceneGraphsToNewCompositor();
+
     void CallRegistration(const CallbackRegistration_t& registration,
                           const ArgumentMaker_t& makeArguments);
 
@@ -186,6 +191,7 @@ private:
     CCallbackRegistry m_callbacks;
     std::vector<uint64_t> m_consoles;
     COverlayInfoCache m_overlayInfo;
+    CSystemLayerWatch m_systemLayerWatch;
     uint64_t m_ulLastOverlayListStamp = 0;
     uint64_t m_ulLastKeyboardRequest = 0;
     bool m_bFrameTaskRunning = false;
