@@ -10,12 +10,6 @@ namespace {
 /// Scroll steps that the browser turns into pixels.
 constexpr double k_flPixelsPerScrollStep = 40.0;
 
-uint32_t GetEventTime() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 constexpr struct {
     uint32_t unModifier;
     guint unGdkMask;
@@ -71,11 +65,12 @@ void Dispatch(GdkEvent* pEvent) {
 
 struct CDelivery {
     GtkWidget* pView;
+    uint32_t unTimeMs;
 
     void operator()(const BrowserMouseMove_t& move) const {
         if (move.bLeave) {
             GdkEvent* pEvent = NewEvent(pView, GDK_LEAVE_NOTIFY, false);
-            pEvent->crossing.time = GetEventTime();
+            pEvent->crossing.time = unTimeMs;
             pEvent->crossing.x = move.x;
             pEvent->crossing.y = move.y;
             pEvent->crossing.mode = GDK_CROSSING_NORMAL;
@@ -85,7 +80,7 @@ struct CDelivery {
             return;
         }
         GdkEvent* pEvent = NewEvent(pView, GDK_MOTION_NOTIFY, false);
-        pEvent->motion.time = GetEventTime();
+        pEvent->motion.time = unTimeMs;
         pEvent->motion.x = pEvent->motion.x_root = move.x;
         pEvent->motion.y = pEvent->motion.y_root = move.y;
         pEvent->motion.state = ToGdkState(move.unModifiers);
@@ -95,7 +90,7 @@ struct CDelivery {
     void operator()(const BrowserMouseClick_t& click) const {
         GdkEvent* pEvent =
             NewEvent(pView, click.bUp ? GDK_BUTTON_RELEASE : GDK_BUTTON_PRESS, false);
-        pEvent->button.time = GetEventTime();
+        pEvent->button.time = unTimeMs;
         pEvent->button.x = pEvent->button.x_root = click.x;
         pEvent->button.y = pEvent->button.y_root = click.y;
         const auto& button = k_buttons[static_cast<size_t>(click.eButton)];
@@ -109,7 +104,7 @@ struct CDelivery {
 
     void operator()(const BrowserMouseWheel_t& wheel) const {
         GdkEvent* pEvent = NewEvent(pView, GDK_SCROLL, false);
-        pEvent->scroll.time = GetEventTime();
+        pEvent->scroll.time = unTimeMs;
         pEvent->scroll.x = pEvent->scroll.x_root = wheel.x;
         pEvent->scroll.y = pEvent->scroll.y_root = wheel.y;
         pEvent->scroll.direction = GDK_SCROLL_SMOOTH;
@@ -125,7 +120,7 @@ struct CDelivery {
             return;
         const bool bPress = key.eType == EBrowserKeyEventType::RawKeyDown;
         GdkEvent* pEvent = NewEvent(pView, bPress ? GDK_KEY_PRESS : GDK_KEY_RELEASE, true);
-        pEvent->key.time = GetEventTime();
+        pEvent->key.time = unTimeMs;
         pEvent->key.keyval = key.unKeySym;
         pEvent->key.state = ToGdkState(key.unModifiers);
         GdkKeymapKey* pKeys = nullptr;
@@ -155,19 +150,28 @@ struct CDelivery {
     }
 };
 
+COverlayInput::Callbacks_t WithDefaultClock(COverlayInput::Callbacks_t callbacks) {
+    if (!callbacks.now)
+        callbacks.now = [] { return COverlayInputMapper::Clock_t::now(); };
+    return callbacks;
+}
+
 } // namespace
 
-void DeliverBrowserInput(GtkWidget* pView, const BrowserInput_t& input) {
+void DeliverBrowserInput(GtkWidget* pView, const BrowserInput_t& input, uint32_t unTimeMs) {
     if (pView && gtk_widget_get_realized(pView))
-        std::visit(CDelivery{pView}, input);
+        std::visit(CDelivery{pView, unTimeMs}, input);
 }
 
 COverlayInput::COverlayInput(GtkWidget* pView, int32_t nBrowserHeight, Callbacks_t callbacks)
-    : m_pView(pView), m_callbacks(std::move(callbacks)),
-      m_mapper(nBrowserHeight, {.setFocus = [this](bool bFocus) { SetBrowserFocus(bFocus); }}) {
-    // The browser counts clicks by GTK's window; make it the overlay's.
+    : m_pView(pView), m_callbacks(WithDefaultClock(std::move(callbacks))),
+      m_mapper(nBrowserHeight, {.setFocus = [this](bool bFocus) { SetBrowserFocus(bFocus); },
+                                .now = m_callbacks.now}) {
+    // The browser counts clicks by GTK's window; make it the overlay's. It counts a press as one
+    // more only when it comes strictly within the window, and the events carry whole
+    // milliseconds: one more millisecond lets a press at the window's very end count.
     g_object_set(gtk_settings_get_default(), "gtk-double-click-time",
-                 static_cast<gint>(COverlayInputMapper::k_doubleClickWindow.count()), nullptr);
+                 static_cast<gint>(COverlayInputMapper::k_doubleClickWindow.count() + 1), nullptr);
 }
 
 void COverlayInput::ProcessOverlayEvents(vr::IVROverlay& overlay, vr::VROverlayHandle_t ulOverlay) {
@@ -181,11 +185,16 @@ void COverlayInput::ProcessOverlayEvents(vr::IVROverlay& overlay, vr::VROverlayH
 void COverlayInput::HandleEvent(const vr::VREvent_t& event) {
     std::vector<BrowserInput_t> inputs;
     m_mapper.Map(event, inputs);
+    // The browser counts clicks again by the events' times: they are the mapper's, so that both
+    // count alike.
+    using namespace std::chrono;
+    const auto unTimeMs = static_cast<uint32_t>(
+        duration_cast<milliseconds>(m_callbacks.now().time_since_epoch()).count());
     for (const BrowserInput_t& input : inputs) {
         if (std::holds_alternative<BrowserGoBack_t>(input) && m_callbacks.goBack)
             m_callbacks.goBack();
         else
-            DeliverBrowserInput(m_pView, input);
+            DeliverBrowserInput(m_pView, input, unTimeMs);
     }
 }
 

@@ -17,6 +17,9 @@ public:
     struct Callbacks_t {
         std::function<void()> goBack;                  ///< The grip button.
         std::function<void(bool bFocus)> focusChanged; ///< The page gets "window_focuschanged".
+        /// For tests; by default the steady clock. Presses are counted, and the view's events
+        /// stamped, by it, so that the page counts clicks as the overlay's input does.
+        std::function<COverlayInputMapper::Clock_t::time_point()> now;
     };
 
     /// pView is the web view, inside its (off-screen) top-level window.
@@ -38,5 +41,6 @@ private:
     bool m_bFocus = false;
 };
 
-/// Sends one input to the widget as the GDK events that a pointer or keyboard would give it.
-void DeliverBrowserInput(GtkWidget* pView, const BrowserInput_t& input);
+/// Sends one input to the widget as the GDK events that a pointer or keyboard would give it, at
+/// that time (GDK's milliseconds), by which the browser counts clicks.
+void DeliverBrowserInput(GtkWidget* pView, const BrowserInput_t& input, uint32_t unTimeMs);
