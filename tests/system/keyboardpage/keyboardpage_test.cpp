@@ -31,13 +31,14 @@ TANDRIL_ACCESSOR(IVROverlayInternal, OverlayInternal)
 constexpr TrackedDeviceIndex_t k_unRightController = 2;
 constexpr float k_flPageWidth = 800;
 constexpr float k_flPageHeight = 600;
+constexpr Rgba_t k_key{0x27, 0x2c, 0x35, 255}; ///< The pages' raised surface: a key.
 
 /// Reports what its DOM listeners hear, numbered, the last few in its title: "7 mousedown 100,298
 /// 0|8 value é". A move to where the last one went is not reported again.
 constexpr char k_szLaserPage[] = R"html(<!doctype html>
 <html><head><meta charset="utf-8"><title></title></head>
 <body style="margin: 0; width: 800px; height: 600px; background: #305080">
-<input id="field" style="position: absolute; left: 0; top: 0; width: 300px; height: 60px">
+<input id="field" type="text" style="position: absolute; left: 0; top: 0; width: 300px; height: 60px">
 <script>
 let count = 0, lastMove = "";
 const seen = [];
@@ -143,6 +144,7 @@ protected:
         ASSERT_EQ(VROverlay()->FindOverlay("system.keyboard", &m_ulKeyboard), VROverlayError_None);
         OpenLaserPage();
         ASSERT_TRUE(WaitFor([] { return Pose(k_unRightController).bPoseIsValid; }));
+        ReadController();
     }
 
     void TearDown() override {
@@ -210,15 +212,22 @@ protected:
     /// The reports that the last wait passed over.
     std::string Passed() const { return "after: " + JoinStrings(m_passed, "; "); }
 
-    /// Where the laser starts, and its axes: it points along -z.
-    static HmdMatrix34_t RightTip() {
+    /// Where the laser starts, and its axes: it points along -z. The controller keeps the
+    /// direction it rests in, and goes where the test puts it.
+    HmdMatrix34_t RightTip() const {
+        return Matrix34_FromTranslation(m_vController) * m_xfControllerFromTip;
+    }
+
+    void ReadController() {
         PathHandle_t ulTip = 0;
-        EXPECT_EQ(VRInput()->GetInputSourceHandle("/user/hand/right/pose/tip", &ulTip),
+        ASSERT_EQ(VRInput()->GetInputSourceHandle("/user/hand/right/pose/tip", &ulTip),
                   VRInputError_None);
-        HmdMatrix34_t xfDeviceFromTip = k_identityMatrix34;
         TrackedDeviceIndex_t unDevice = k_unTrackedDeviceIndexInvalid;
-        InputInternal()->GetLocalPoseForPath(ulTip, &xfDeviceFromTip, &unDevice);
-        return Pose(k_unRightController).xfDeviceToAbsoluteTracking * xfDeviceFromTip;
+        InputInternal()->GetLocalPoseForPath(ulTip, &m_xfControllerFromTip, &unDevice);
+        const HmdMatrix34_t xfController = Pose(k_unRightController).xfDeviceToAbsoluteTracking;
+        m_vController = Matrix34_GetTranslation(xfController);
+        m_xfControllerFromTip =
+            Matrix34_FromTranslation(-m_vController) * xfController * m_xfControllerFromTip;
     }
 
     /// Where a point of an overlay that is placed in the standing space lies, and its axes; the
@@ -250,17 +259,14 @@ protected:
         const float flDistance =
             Vector_Dot(vPoint - vOrigin, vNormal) / Vector_Dot(vDirection, vNormal);
         const HmdVector3_t vShift = vPoint - (vOrigin + vDirection * flDistance);
-        const HmdVector3_t vTarget =
-            Matrix34_GetTranslation(Pose(k_unRightController).xfDeviceToAbsoluteTracking) + vShift;
+        m_vController = m_vController + vShift;
         char rchRequest[128];
-        std::snprintf(rchRequest, sizeof(rchRequest), "pose %.9g %.9g %.9g", vTarget.v[0],
-                      vTarget.v[1], vTarget.v[2]);
+        std::snprintf(rchRequest, sizeof(rchRequest), "pose %.9g %.9g %.9g", m_vController.v[0],
+                      m_vController.v[1], m_vController.v[2]);
         ASSERT_EQ(DebugRequest(k_unRightController, rchRequest), "ok");
-        ASSERT_TRUE(WaitFor([&] {
-            const HmdVector3_t vNow =
-                Matrix34_GetTranslation(Pose(k_unRightController).xfDeviceToAbsoluteTracking);
-            return Vector_Length(vNow - vTarget) < 1e-5f;
-        }));
+        // The compositor reads the poses at each frame. While the system keyboard takes the
+        // input, this process is told none.
+        WaitForNextFrames();
     }
 
     /// x and y in the page overlay's mouse units, from its bottom left.
@@ -280,7 +286,6 @@ protected:
     void PressKey(const std::string& sLayer, const std::string& sKey) {
         const HmdVector2_t vKey = m_layout.Find(sLayer, sKey);
         AimAt(m_ulKeyboard, vKey.v[0], vKey.v[1]);
-        WaitForNextFrames();
         Press("trigger", true);
         WaitForNextFrames();
         Press("trigger", false);
@@ -310,6 +315,8 @@ protected:
     VROverlayHandle_t m_ulKeyboard = k_ulOverlayHandleInvalid;
     VROverlayHandle_t m_ulPage = k_ulOverlayHandleInvalid;
     KeyboardLayout m_layout;
+    HmdVector3_t m_vController{};
+    HmdMatrix34_t m_xfControllerFromTip = k_identityMatrix34;
     unsigned m_unLastReport = 0;
     std::vector<std::string> m_passed;
 };
@@ -347,6 +354,75 @@ TEST_F(KeyboardPage, ALaserClickReachesThePagesListenersWhereItAims) {
     EXPECT_TRUE(m_passed.empty()) << JoinStrings(m_passed, "\n");
     Press("trigger", false);
     ASSERT_TRUE(WaitForReport("mouseup 250,298 0")) << Passed();
+}
+
+TEST_F(KeyboardPage, AFocusedFieldShowsTheKeyboardWhoseKeysEditIt) {
+    const auto before = GetHeadsetPicture();
+    ASSERT_TRUE(before);
+    AimAtPage(150, k_flPageHeight - 31);
+    ASSERT_TRUE(WaitForReport("mousemove 150,30")) << Passed();
+    Press("trigger", true);
+    ASSERT_TRUE(WaitForReport("mousedown 150,30 0")) << Passed();
+    Press("trigger", false);
+    ASSERT_TRUE(WaitForReport("mouseup 150,30 0")) << Passed();
+    ASSERT_TRUE(WaitFor([&] { return KeyboardShown(); }));
+
+    // The keyboard below the page, where the laser reaches it.
+    const HmdVector3_t vHead =
+        Matrix34_GetTranslation(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
+    const HmdMatrix34_t xfKeyboard =
+        Matrix34_FromTranslation({{vHead.v[0], vHead.v[1] - 0.6f, -1.9f}});
+    VROverlay()->SetKeyboardTransformAbsolute(TrackingUniverseStanding, &xfKeyboard);
+    // A corner of a key, away from its letter.
+    const HmdVector2_t vKey = m_layout.Find("letters", "q");
+    const HmdMatrix34_t xfHeadFromKey =
+        Matrix34_InvertRigid(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking) *
+        OverlayPointTransform(m_ulKeyboard, vKey.v[0] - 32, vKey.v[1] - 28);
+    const auto picture = WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return GetHeadPointPixel(shown, *VRSystem(), Eye_Left,
+                                 Matrix34_GetTranslation(xfHeadFromKey))
+            .IsNear(k_key, 6);
+    });
+    Save(picture.value_or(*GetHeadsetPicture()), "keyboard");
+    ASSERT_TRUE(picture) << "no key of the keyboard in the headset";
+
+    PressKey("letters", "layer");
+    PressKey("symbols", "\xc3\xa9");
+    ASSERT_TRUE(WaitForReport("value \xc3\xa9")) << Passed();
+    PressKey("symbols", "\xe2\x82\xac");
+    ASSERT_TRUE(WaitForReport("value \xc3\xa9\xe2\x82\xac")) << Passed();
+    PressKey("symbols", "backspace");
+    ASSERT_TRUE(WaitForReport("value \xc3\xa9")) << Passed();
+
+    PressKey("symbols", "done");
+    EXPECT_TRUE(WaitFor([&] { return !KeyboardShown(); }));
+}
+
+TEST_F(KeyboardPage, AnApplicationsKeyboardHandsItTheTypedTextAsUtf8) {
+    ASSERT_EQ(VROverlay()->ShowKeyboard(KeyboardInputMode_Normal, KeyboardLineMode_Single, 0,
+                                        "Name", 64, "", 42),
+              VROverlayError_None);
+    ASSERT_TRUE(WaitFor([&] { return KeyboardShown(); }));
+    PressKey("letters", "layer");
+    PressKey("symbols", "\xc3\xa9");
+    PressKey("symbols", "\xe2\x82\xac");
+    PressKey("symbols", "done");
+
+    bool bDone = false;
+    ASSERT_TRUE(WaitFor([&] {
+        VREvent_t event{};
+        while (VRSystem()->PollNextEvent(&event, sizeof(event))) {
+            if (event.eType == VREvent_KeyboardDone) {
+                EXPECT_EQ(event.data.keyboard.ulUserValue, 42u);
+                bDone = true;
+            }
+        }
+        return bDone;
+    }));
+    char rchText[64] = {};
+    EXPECT_EQ(VROverlay()->GetKeyboardText(rchText, sizeof(rchText)), 5u);
+    EXPECT_STREQ(rchText, "\xc3\xa9\xe2\x82\xac");
+    EXPECT_TRUE(WaitFor([&] { return !KeyboardShown(); }));
 }
 
 } // namespace
