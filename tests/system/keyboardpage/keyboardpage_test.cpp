@@ -2,9 +2,8 @@
 // and moves reach the page's DOM, and a text field that takes the focus brings the keyboard page,
 // whose keys type into the field, or hand an application what was typed.
 
-#include "webshell/browser/webhelperprocess.h"
+#include "headsetpages.h"
 
-#include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
 #include "tandril/internal/inputinternal.h"
 #include "tandril/internal/overlayinternal.h"
@@ -12,13 +11,11 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/math/matrix34.h"
-#include "vrcore/json.h"
 #include "vrcore/strings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 
 using namespace support;
 using namespace vr;
@@ -60,16 +57,6 @@ const field = document.getElementById("field");
 field.addEventListener("input", () => Report(`value ${field.value}`));
 Report("ready");
 </script></body></html>)html";
-
-/// A runtime text of the pages, in English.
-std::string PageText(const std::string& sToken) {
-    Json::Value texts;
-    EXPECT_EQ(Json_ReadFile(RuntimePath("resources/webinterface/dashboard/localization/"
-                                        "webhelper_english.json"),
-                            texts),
-              JsonResult_Ok);
-    return JsonGetString(texts, sToken);
-}
 
 TrackedDevicePose_t Pose(TrackedDeviceIndex_t unDevice) {
     std::array<TrackedDevicePose_t, k_unMaxTrackedDeviceCount> poses{};
@@ -119,7 +106,7 @@ private:
     Json::Value m_layout;
 };
 
-class KeyboardPage : public WebHelperSystem {
+class KeyboardPage : public HeadsetPagesSystem {
 protected:
     /// The test's page is in the resources of a driver of its own, which the web interface
     /// serves as "/testpages/...".
@@ -133,25 +120,13 @@ protected:
     }
 
     void SetUp() override {
-        WebHelperSystem::SetUp();
-
-        m_webShell.emplace(StartRunningWebShell());
+        HeadsetPagesSystem::SetUp();
         // The keyboard page titles itself once it is the runtime's keyboard.
-        ASSERT_TRUE(WaitFor([&] {
-            const auto row = FindRow("keyboard");
-            return row && StringFromBuffer(row->rchTitle) == PageText("Web_Keyboard_Title");
-        }));
+        StartPages("keyboard", "Web_Keyboard_Title");
         ASSERT_EQ(VROverlay()->FindOverlay("system.keyboard", &m_ulKeyboard), VROverlayError_None);
         OpenLaserPage();
         ASSERT_TRUE(WaitFor([] { return Pose(k_unRightController).bPoseIsValid; }));
         ReadController();
-    }
-
-    void TearDown() override {
-        if (m_webShell) {
-            EXPECT_EQ(QuitWebShell(*m_webShell), 0);
-        }
-        WebHelperSystem::TearDown();
     }
 
     /// The page, 1 m wide, 2 m ahead of the head, and interactive while it shows.
@@ -306,12 +281,6 @@ protected:
         return bShown;
     }
 
-    static void Save(const HeadsetPicture_t& picture, const std::string& sName) {
-        std::filesystem::create_directories(PICTURE_FOLDER);
-        picture.SavePng(std::string(PICTURE_FOLDER) + "/" + sName + ".png");
-    }
-
-    std::optional<CChildProcess> m_webShell;
     VROverlayHandle_t m_ulKeyboard = k_ulOverlayHandleInvalid;
     VROverlayHandle_t m_ulPage = k_ulOverlayHandleInvalid;
     KeyboardLayout m_layout;

@@ -1,22 +1,16 @@
 // The toast renderer page draws a notification into the compositor's toast overlay, where the
 // compositor grows and shrinks it below and right of the line of sight.
 
-#include "webshell/browser/webhelperprocess.h"
+#include "system/keyboardpage/headsetpages.h"
 
-#include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
 #include "tandril/notifications.h"
 #include "tandril/overlay.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
-#include "vrcore/json.h"
-#include "vrcore/strings.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
 using namespace support;
 using namespace vr;
@@ -28,37 +22,16 @@ constexpr int32_t k_nPageWidth = 800;
 constexpr int32_t k_nPageHeight = 200;
 constexpr Rgba_t k_panel{0x1e, 0x22, 0x29, 255}; ///< The pages' raised surface.
 
-/// A runtime text of the pages, in English.
-std::string PageText(const std::string& sToken) {
-    Json::Value texts;
-    EXPECT_EQ(Json_ReadFile(RuntimePath("resources/webinterface/dashboard/localization/"
-                                        "webhelper_english.json"),
-                            texts),
-              JsonResult_Ok);
-    return JsonGetString(texts, sToken);
-}
-
-class ToastPage : public WebHelperSystem {
+class ToastPage : public HeadsetPagesSystem {
 protected:
     void SetUp() override {
-        WebHelperSystem::SetUp();
-        m_webShell.emplace(StartRunningWebShell());
+        HeadsetPagesSystem::SetUp();
         // The page titles itself once it holds the compositor's mailbox.
-        ASSERT_TRUE(WaitFor([&] {
-            const auto row = FindRow("toast_renderer");
-            return row && StringFromBuffer(row->rchTitle) == PageText("Web_Toast_Title");
-        }));
+        StartPages("toast_renderer", "Web_Toast_Title");
         ASSERT_EQ(VROverlay()->CreateOverlay("test.owner", "Toast Owner", &m_ulOwner),
                   VROverlayError_None);
         ASSERT_EQ(VROverlay()->FindOverlay("system.toast", &m_ulToast), VROverlayError_None);
         ASSERT_TRUE(m_block.Init());
-    }
-
-    void TearDown() override {
-        if (m_webShell) {
-            EXPECT_EQ(QuitWebShell(*m_webShell), 0);
-        }
-        WebHelperSystem::TearDown();
     }
 
     /// Whether the owner has heard that event of the notification by now; others are dropped.
@@ -106,12 +79,6 @@ protected:
         return rows;
     }
 
-    static void Save(const HeadsetPicture_t& picture, const std::string& sName) {
-        std::filesystem::create_directories(PICTURE_FOLDER);
-        picture.SavePng(std::string(PICTURE_FOLDER) + "/" + sName + ".png");
-    }
-
-    std::optional<CChildProcess> m_webShell;
     VROverlayHandle_t m_ulOwner = k_ulOverlayHandleInvalid;
     VROverlayHandle_t m_ulToast = k_ulOverlayHandleInvalid;
     CSharedBlock<SystemLayerSharedState_t> m_block;
