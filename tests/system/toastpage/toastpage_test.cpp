@@ -79,6 +79,16 @@ protected:
         return rows;
     }
 
+    /// The runs of lit rows; a row of a run has more than an eighth of the points of the fullest
+    /// row lit.
+    static int CountBands(const std::vector<int>& rows) {
+        const int nLit = std::ranges::max(rows) / 8;
+        int nBands = 0;
+        for (size_t i = 0; i < rows.size(); ++i)
+            nBands += rows[i] > nLit && (i == 0 || rows[i - 1] <= nLit);
+        return nBands;
+    }
+
     VROverlayHandle_t m_ulOwner = k_ulOverlayHandleInvalid;
     VROverlayHandle_t m_ulToast = k_ulOverlayHandleInvalid;
     CSharedBlock<SystemLayerSharedState_t> m_block;
@@ -108,18 +118,36 @@ TEST_F(ToastPage, ANotificationIsDrawnWhereTheCompositorShowsTheToastAndItsOwner
     // The owner, the header and the text are three lit bands of rows, with dark ones between
     // and around them.
     const std::vector<int> rows = LitRows(*picture, xfToast);
-    // A row of a band has more than an eighth of the points of the fullest row lit.
-    const int nLit = std::ranges::max(rows) / 8;
-    int nBands = 0;
-    for (size_t i = 0; i < rows.size(); ++i)
-        nBands += rows[i] > nLit && (i == 0 || rows[i - 1] <= nLit);
-    EXPECT_EQ(nBands, 3) << ::testing::PrintToString(rows);
+    EXPECT_EQ(CountBands(rows), 3) << ::testing::PrintToString(rows);
 
     ASSERT_EQ(VRNotifications()->RemoveNotification(unId), VRNotificationError_None);
     EXPECT_TRUE(WaitFor([&] { return OwnerHeard(unId, VREvent_Notification_Hidden); }));
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
         return PagePixel(shown, xfToast, 100, 182).IsNear(PagePixel(*before, xfToast, 100, 182), 6);
     }));
+}
+
+TEST_F(ToastPage, ANotificationsPictureIsDrawnBesideItsOwnerAndText) {
+    // Green, as its owner gives it: red, green, blue and alpha bytes.
+    const std::vector<uint32_t> pixels(8 * 8, 0xff00ff00);
+    const NotificationBitmap_t image{pixels.data(), 8, 8, 4};
+    VRNotificationId_t unId = 0;
+    ASSERT_EQ(VRNotifications()->CreateNotification(m_ulOwner, 6, VRNotificationType_Persistent,
+                                                    "Recording started", 0, &image, &unId),
+              VRNotificationError_None);
+    ASSERT_TRUE(WaitFor([&] { return OwnerHeard(unId, VREvent_Notification_Shown); }));
+
+    const HmdMatrix34_t xfToast = ToastInHead();
+    const auto picture = WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+        return PagePixel(shown, xfToast, 98, 100).IsNear(k_green, 12);
+    });
+    Save(picture.value_or(GetHeadsetPicture().value_or(HeadsetPicture_t{})), "toastpicture");
+    ASSERT_TRUE(picture) << "the toast's picture is not in the headset";
+    // Without a header, the owner and the text.
+    const std::vector<int> rows = LitRows(*picture, xfToast);
+    EXPECT_EQ(CountBands(rows), 2) << ::testing::PrintToString(rows);
+    ASSERT_EQ(VRNotifications()->RemoveNotification(unId), VRNotificationError_None);
+    EXPECT_TRUE(WaitFor([&] { return OwnerHeard(unId, VREvent_Notification_Hidden); }));
 }
 
 } // namespace
