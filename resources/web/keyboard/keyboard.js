@@ -160,7 +160,8 @@ function ShowSuggestions() {
     s_suggestionBar.replaceChildren();
     if (!s_state.suggestions || s_state.password)
         return;
-    const words = CallBridge("VRKeyboard", "GetSuggestions", [CurrentWord(), k_maxSuggestions], null);
+    const words =
+        CallBridge("VRKeyboard", "GetSuggestions", [CurrentWord(), k_maxSuggestions], null);
     for (const word of words ?? []) {
         const button = document.createElement("button");
         button.type = "button";

@@ -13,8 +13,10 @@ export class MailboxSocket {
         this.socket = new JsonSocket("/mailbox", {
             onFrame: (frame) => this.OnFrame(frame),
             onState: (open) => {
-                if (open)
-                    this.names.forEach((name) => this.socket.Send({type: "mailbox_register", name}));
+                if (!open)
+                    return;
+                for (const name of this.names)
+                    this.socket.Send({type: "mailbox_register", name});
             },
         });
     }
