@@ -26,8 +26,8 @@ TANDRIL_ACCESSOR(IVRInputInternal, InputInternal)
 TANDRIL_ACCESSOR(IVROverlayInternal, OverlayInternal)
 
 constexpr TrackedDeviceIndex_t k_unRightController = 2;
-constexpr float k_flPageWidth = 800;
-constexpr float k_flPageHeight = 600;
+constexpr int32_t k_nPageWidth = 800;
+constexpr int32_t k_nPageHeight = 600;
 constexpr Rgba_t k_key{0x27, 0x2c, 0x35, 255}; ///< The pages' raised surface: a key.
 
 /// Reports what its DOM listeners hear, numbered, the last few in its title: "7 mousedown 100,298
@@ -136,8 +136,8 @@ protected:
         Json::Value& entry = message["overlays"]["laserpage"];
         entry["type"] = "overlay";
         entry["url"] = "/testpages/laserpage/index.html";
-        entry["pixel_size"].append(k_flPageWidth);
-        entry["pixel_size"].append(k_flPageHeight);
+        entry["pixel_size"].append(k_nPageWidth);
+        entry["pixel_size"].append(k_nPageHeight);
         SendToWebShell(message);
         ASSERT_TRUE(WaitForReport("ready")) << Passed();
         ASSERT_EQ(VROverlay()->FindOverlay("system.webshell.laserpage", &m_ulPage),
@@ -328,7 +328,7 @@ TEST_F(KeyboardPage, ALaserClickReachesThePagesListenersWhereItAims) {
 TEST_F(KeyboardPage, AFocusedFieldShowsTheKeyboardWhoseKeysEditIt) {
     const auto before = GetHeadsetPicture();
     ASSERT_TRUE(before);
-    AimAtPage(150, k_flPageHeight - 31);
+    AimAtPage(150, k_nPageHeight - 31);
     ASSERT_TRUE(WaitForReport("mousemove 150,30")) << Passed();
     Press("trigger", true);
     ASSERT_TRUE(WaitForReport("mousedown 150,30 0")) << Passed();
