@@ -2,35 +2,10 @@
 // interface's routes give them.
 
 import {GetJson, PostJson} from "../shared/webapi.js";
+import {MakeSettingEditor} from "../shared/settingeditor.js";
 import {LoadTexts, Text} from "../shared/texts.js";
 
 const k_defaultSection = "lumetra";
-
-/// An editor for a setting's value, of the kind that its JSON type asks for.
-function MakeEditor(value) {
-    const input = document.createElement("input");
-    if (typeof value === "boolean") {
-        input.type = "checkbox";
-        input.checked = value;
-        return {input, Read: () => input.checked, Show: (stored) => (input.checked = stored)};
-    }
-    if (typeof value === "number") {
-        input.type = "number";
-        input.step = "any";
-        input.value = String(value);
-        const Read = () => {
-            const number = input.valueAsNumber;
-            if (!Number.isFinite(number))
-                throw new Error(Text("Web_Settings_NotANumber"));
-            return number;
-        };
-        return {input, Read, Show: (stored) => (input.value = String(stored))};
-    }
-    input.type = "text";
-    input.spellcheck = false;
-    input.value = value ?? "";
-    return {input, Read: () => input.value, Show: (stored) => (input.value = stored ?? "")};
-}
 
 function ShowStatus(cell, text, kind) {
     cell.textContent = text;
@@ -57,7 +32,7 @@ function MakeSettingRow(section, key, value) {
     keyCell.className = "key";
     keyCell.textContent = key;
 
-    const editor = MakeEditor(value);
+    const editor = MakeSettingEditor(value);
     editor.input.setAttribute("aria-label", key);
     const valueCell = row.insertCell();
     valueCell.className = "value";
