@@ -85,7 +85,13 @@ async function Start() {
         },
         onMessage: (mailbox, message) => AddReply(JSON.stringify(message)),
     });
-    document.getElementById("filter").addEventListener("input", ApplyFilter);
+    const filter = document.getElementById("filter");
+    filter.addEventListener("input", ApplyFilter);
+    // Enter runs the first command that the filter leaves.
+    filter.addEventListener("keydown", (event) => {
+        if (event.key === "Enter")
+            document.querySelector(".commands button:not([hidden])")?.click();
+    });
     document.getElementById("refresh").addEventListener("click", Refresh);
 }
 

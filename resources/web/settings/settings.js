@@ -2,6 +2,7 @@
 // web helper it reads and writes through the bridge, in a browser through the web interface.
 
 import {Bridge} from "../shared/bridge.js";
+import {MailboxSocket} from "../shared/mailboxes.js";
 import {MakeSettingEditor} from "../shared/settingeditor.js";
 import {GetJson, PostJson} from "../shared/webapi.js";
 import {LoadTexts, Text} from "../shared/texts.js";
@@ -17,6 +18,12 @@ const k_sections = [
     {section: "notifications", token: "Web_SettingsWindow_Notifications"},
     {section: "power", token: "Web_SettingsWindow_Power"},
 ];
+
+/// The pages that the runtime asks for with "change_route", by the section that shows them.
+const k_routes = {
+    controller_settings: "input",
+    startupshutdown_settings: "lumetra",
+};
 
 /// Where the settings are read and written: the bridge, whose errors are bare texts, or the
 /// web interface's route.
@@ -136,6 +143,17 @@ async function Start() {
         location.hash = document.getElementById("section-name").value.trim();
     });
     window.addEventListener("hashchange", () => ShowSection(SectionOfAddress()));
+    // The runtime's requests for a page of the settings window; only the web helper's window
+    // takes them.
+    if (Bridge) {
+        new MailboxSocket(["settings/desktop"], {
+            onMessage: (mailbox, message) => {
+                const section = k_routes[message?.page];
+                if (message?.type === "change_route" && section)
+                    location.hash = section;
+            },
+        });
+    }
     await ShowSection(SectionOfAddress());
     document.body.dataset.ready = "true";
 }
