@@ -15,8 +15,10 @@ function SceneGraph() {
     return {
         type: "transform",
         properties: {sgid: 1, "parent-path": "/user/head", translation: [0, 0, -k_metresAhead]},
-        children: [{type: "panel", properties: {sgid: 2, key: ThisOverlayKey(),
-                                                width: k_widthInMetres}}],
+        // Modal: while it is shown, the laser reaches nothing else.
+        children: [{type: "panel", properties: {
+            sgid: 2, key: ThisOverlayKey(), width: k_widthInMetres, interactive: true,
+            modal: true, "make-overlays-interactive-if-visible": true}}],
     };
 }
 
