@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 using namespace support;
 using namespace vr;
@@ -39,13 +40,23 @@ constexpr HmdVector3_t k_secondOfTwoButtons{{0.4547f, -0.1816f, -1.5f}};
 constexpr HmdVector3_t k_belowFirstLabel{{-0.4594f, -0.2637f, -1.5f}};
 constexpr HmdVector3_t k_belowSecondLabel{{0.4547f, -0.2637f, -1.5f}};
 
-/// Raises a message with two buttons, and tells the parent the response it got.
+/// Raises a message with two buttons, and tells the parent the response it got. With "closes", it
+/// takes the message back itself, from another thread, when the parent says "close".
 CHILD_PROCESS(MessageRaiser) {
     if (VR_Init(VRApplication_Overlay) != VRInitError_None)
         return 1;
+    std::thread closer;
+    if (!arguments.empty() && arguments[0] == "closes") {
+        closer = std::thread([] {
+            if (HearParent() == "close")
+                VROverlay()->CloseMessageOverlay();
+        });
+    }
     const EMessageOverlayResponse eResponse = VROverlay()->ShowMessageOverlay(
         "Keep the new refresh rate?", "Display", "Keep", "Revert", nullptr, nullptr);
     TellParent(std::to_string(eResponse));
+    if (closer.joinable())
+        closer.join();
     VR_ShutdownInternal();
     return 0;
 }
@@ -152,15 +163,20 @@ protected:
     IVRSystem* m_pSystem = nullptr;
 };
 
-TEST_F(CalloutPages, AnApplicationsMessageIsShownAheadOfTheHeadAndTheButtonAimedAtAnswersIt) {
+TEST_F(CalloutPages,
+       AnApplicationsMessageIsShownAheadOfTheHeadAndAnsweredByTheAimedButtonOrItsClose) {
     struct Case_t {
-        HmdVector3_t vAimedAt;
+        const char* pchName;
+        std::optional<HmdVector3_t> vAimedAt; ///< Nothing: the application closes it.
         EMessageOverlayResponse eResponse;
     };
-    for (const Case_t& c : {Case_t{k_firstOfTwoButtons, MessageOverlayResponse_Button0},
-                            Case_t{k_secondOfTwoButtons, MessageOverlayResponse_Button1}}) {
-        SCOPED_TRACE(c.eResponse);
-        CChildProcess raiser = StartChild("MessageRaiser");
+    // Closed by the application, a message answers as its last button, the one that declines.
+    for (const Case_t& c : {Case_t{"first", k_firstOfTwoButtons, MessageOverlayResponse_Button0},
+                            Case_t{"second", k_secondOfTwoButtons, MessageOverlayResponse_Button1},
+                            Case_t{"closed", std::nullopt, MessageOverlayResponse_Button1}}) {
+        SCOPED_TRACE(c.pchName);
+        CChildProcess raiser =
+            StartChild("MessageRaiser", c.vAimedAt ? Arguments{} : Arguments{"closes"});
         HeadsetPicture_t last;
         const auto shown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
             last = picture;
@@ -168,25 +184,30 @@ TEST_F(CalloutPages, AnApplicationsMessageIsShownAheadOfTheHeadAndTheButtonAimed
                    BothEyesShow(picture, k_belowFirstLabel, k_accent) &&
                    BothEyesShow(picture, k_belowSecondLabel, k_accent);
         });
-        SavePicture(last, "message" + std::to_string(c.eResponse) + ".png");
+        SavePicture(last, std::string("message_") + c.pchName + ".png");
         ASSERT_TRUE(shown);
         EXPECT_TRUE(BothEyesShow(*shown, {{0, 0.45f, -1.5f}}, k_background)) << "above the page";
 
-        // The laser on the button, and the trigger pulled until the application has its answer:
-        // a click counts once the page has seen the laser arrive.
-        PlaceRightController(
-            Matrix34_GetTranslation(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking) +
-            HmdVector3_t{{0.2f, -0.3f, -0.4f}});
-        AimRightControllerAt(c.vAimedAt);
         std::optional<std::string> answer;
-        EXPECT_TRUE(WaitFor([&] {
-            for (const bool bDown : {true, false}) {
-                PressTrigger(bDown);
-                WaitForNextFrames();
-            }
-            answer = raiser.ReadLine(std::chrono::milliseconds(200));
-            return answer.has_value();
-        }));
+        if (c.vAimedAt) {
+            // The laser on the button, and the trigger pulled until the application has its
+            // answer: a click counts once the page has seen the laser arrive.
+            PlaceRightController(Matrix34_GetTranslation(
+                                     Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking) +
+                                 HmdVector3_t{{0.2f, -0.3f, -0.4f}});
+            AimRightControllerAt(*c.vAimedAt);
+            EXPECT_TRUE(WaitFor([&] {
+                for (const bool bDown : {true, false}) {
+                    PressTrigger(bDown);
+                    WaitForNextFrames();
+                }
+                answer = raiser.ReadLine(std::chrono::milliseconds(200));
+                return answer.has_value();
+            }));
+        } else {
+            raiser.WriteLine("close");
+            answer = raiser.ReadLine();
+        }
         EXPECT_EQ(answer, std::to_string(c.eResponse));
         EXPECT_EQ(raiser.Wait(), 0);
 
