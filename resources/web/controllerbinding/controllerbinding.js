@@ -53,7 +53,7 @@ async function ListConfigs(appKey, controllerType, card) {
 
 function MakeControllerCard(appKey, controllerType, binding) {
     const card = document.createElement("article");
-    card.className = "controller";
+    card.className = "controller box";
     card.dataset.controllerType = controllerType;
     const title = document.createElement("h4");
     title.textContent = controllerType;

@@ -24,7 +24,7 @@ function RunCommand(mailbox, command) {
 
 function MakePanel(mailbox, commands) {
     const panel = document.createElement("section");
-    panel.className = "panel";
+    panel.className = "box";
     panel.dataset.mailbox = mailbox;
     const title = document.createElement("h2");
     title.textContent = mailbox;

@@ -3,8 +3,8 @@
 
 import {Bridge} from "../shared/bridge.js";
 import {MailboxSocket} from "../shared/mailboxes.js";
-import {MakeSettingEditor} from "../shared/settingeditor.js";
-import {GetJson, PostJson} from "../shared/webapi.js";
+import {k_routeSettingsStore, MakeSettingRow} from "../shared/settingeditor.js";
+import {GetJson} from "../shared/webapi.js";
 import {LoadTexts, Text} from "../shared/texts.js";
 
 /// The sections that a person changes most, in the order that they are listed.
@@ -34,64 +34,7 @@ const s_store = Bridge ? {
     async Read(section, key) {
         return Bridge.VRSettings.Get(section, key);
     },
-} : {
-    async Write(section, key, value) {
-        await PostJson("/api/settings", {section, key, value});
-    },
-    async Read(section, key) {
-        const answer = await GetJson(`/api/settings?section=${encodeURIComponent(section)}` +
-                                     `&key=${encodeURIComponent(key)}`);
-        return answer.value;
-    },
-};
-
-function ShowStatus(statusText, text, kind) {
-    statusText.textContent = text;
-    statusText.className = kind;
-}
-
-async function SaveSetting(section, key, editor, statusText) {
-    try {
-        await s_store.Write(section, key, editor.Read());
-        editor.Show(await s_store.Read(section, key));
-        ShowStatus(statusText, Text("Web_Settings_Saved"), "success");
-    } catch (error) {
-        ShowStatus(statusText, Text("Web_Settings_Error", error.message ?? String(error)), "error");
-    }
-}
-
-function MakeRow(section, key, value) {
-    const row = document.createElement("tr");
-    row.dataset.key = key;
-    const keyCell = row.insertCell();
-    keyCell.className = "key";
-    keyCell.textContent = key;
-
-    const editor = MakeSettingEditor(value);
-    editor.input.setAttribute("aria-label", key);
-    row.insertCell().append(editor.input);
-    row.cells[1].className = "value";
-
-    const statusCell = row.insertCell();
-    statusCell.className = "status";
-    const statusText = document.createElement("span");
-    const save = () => SaveSetting(section, key, editor, statusText);
-    if (editor.input.type === "checkbox") {
-        editor.input.addEventListener("change", save);
-    } else {
-        const button = document.createElement("button");
-        button.type = "button";
-        button.textContent = Text("Web_Settings_Set");
-        button.addEventListener("click", save);
-        editor.input.addEventListener("keydown", (event) => {
-            if (event.key === "Enter")
-                save();
-        });
-        statusCell.append(button);
-    }
-    statusCell.append(statusText);
-    return row;
-}
+} : k_routeSettingsStore;
 
 function SectionTitle(section) {
     const known = k_sections.find((entry) => entry.section === section);
@@ -110,7 +53,7 @@ async function ShowSection(section) {
         const answer = await GetJson(`/api/settings?section=${encodeURIComponent(section)}`);
         const keys = Object.keys(answer.values).sort();
         table.tBodies[0].replaceChildren(
-            ...keys.map((key) => MakeRow(section, key, answer.values[key])));
+            ...keys.map((key) => MakeSettingRow(s_store, section, key, answer.values[key])));
         table.hidden = keys.length === 0;
         message.textContent = keys.length === 0 ? Text("Web_Settings_Empty") : "";
         // So that a person, or a keyboard, starts on the first setting.
