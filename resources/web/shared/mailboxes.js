@@ -11,6 +11,7 @@ export class MailboxSocket {
         this.onMessage = onMessage ?? (() => {});
         this.onState = onState ?? (() => {});
         this.uniqueNames = new Map();
+        this.answeredRegistrations = 0;
         this.pending = new Map();
         this.nextMessageId = 1;
         this.socket = new JsonSocket("/mailbox", {
@@ -57,6 +58,7 @@ export class MailboxSocket {
 
     OnSocketState(open) {
         this.uniqueNames.clear();
+        this.answeredRegistrations = 0;
         if (open) {
             for (const name of this.names)
                 this.socket.Send({type: "mailbox_register", name});
@@ -71,8 +73,9 @@ export class MailboxSocket {
                 this.uniqueNames.set(frame.name, frame.unique_name || frame.name);
             else
                 console.warn(`The mailbox ${frame.name} was refused: ${frame.error}`);
-            if (this.uniqueNames.size === this.names.length)
-                this.onState(true);
+            // A refused name, such as one that another page holds, leaves the others working.
+            if (++this.answeredRegistrations === this.names.length)
+                this.onState(this.ready);
             return;
         }
         if (frame.type !== "mailbox_message")
