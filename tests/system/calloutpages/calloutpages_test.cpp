@@ -7,6 +7,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/math/matrix34.h"
+#include "vrcore/files.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,35 @@ TEST_F(CalloutPages, ATutorialsCalloutIsDrawnOnItsControllerUntilItIsCancelled) 
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
         return BothEyesShow(picture, vMovedCorner, k_background);
     }));
+}
+
+TEST_F(CalloutPages, AnApplicationsCalloutOfAnActionIsDrawnOnTheRightHand) {
+    const HmdMatrix34_t xfHead = Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking;
+    PlaceRightController(Matrix34_TransformPoint(xfHead, {{0.1f, -0.15f, -0.6f}}));
+    // This test is the application: it asks for the callouts of its one action, as a game shows
+    // a player what a control does.
+    const std::string sManifest = TempPath("actions.json");
+    WriteFile(sManifest, R"({"action_sets": [{"name": "/actions/main"}],
+        "actions": [{"name": "/actions/main/in/fire", "type": "boolean"}],
+        "localization": [{"language_tag": "en_US", "/actions/main/in/fire": "Fire"}]})");
+    VRActionSetHandle_t ulSet = 0;
+    VRActionHandle_t ulAction = 0;
+    ASSERT_EQ(VRInput()->SetActionManifestPath(sManifest.c_str()), VRInputError_None);
+    ASSERT_EQ(VRInput()->GetActionSetHandle("/actions/main", &ulSet), VRInputError_None);
+    ASSERT_EQ(VRInput()->GetActionHandle("/actions/main/in/fire", &ulAction), VRInputError_None);
+    ASSERT_EQ(VRInput()->RequestBindingCallouts(ulSet, ulAction), VRInputError_None);
+
+    const HmdVector3_t vEmptyCorner = Matrix34_TransformPoint(
+        HeadFromWorld(),
+        Matrix34_TransformPoint(Pose(k_unRightController).xfDeviceToAbsoluteTracking,
+                                {{0.05f, 0.1f - 0.06f, 0}}));
+    HeadsetPicture_t last;
+    const auto shown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        last = picture;
+        return BothEyesShow(picture, vEmptyCorner, k_accent);
+    });
+    SavePicture(last, "action_callout.png");
+    EXPECT_TRUE(shown);
 }
 
 } // namespace
