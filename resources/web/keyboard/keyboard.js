@@ -200,7 +200,7 @@ async function Start() {
     await LoadTexts();
     s_state.layout = await GetJson("layout.json");
     BuildKeys();
-    if (!Bridge("MenuShellManager")) {
+    if (!Bridge?.MenuShellManager) {
         console.error("The keyboard works only in the headset");
         return;
     }

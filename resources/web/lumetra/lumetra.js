@@ -1,88 +1,11 @@
 // The runtime's page for a browser: its settings, its devices and its applications, as the web
 // interface's routes give them.
 
-import {GetJson, PostJson} from "../shared/webapi.js";
+import {k_routeSettingsStore, MakeSettingRow} from "../shared/settingeditor.js";
+import {GetJson} from "../shared/webapi.js";
 import {LoadTexts, Text} from "../shared/texts.js";
 
 const k_defaultSection = "lumetra";
-
-/// An editor for a setting's value, of the kind that its JSON type asks for.
-function MakeEditor(value) {
-    const input = document.createElement("input");
-    if (typeof value === "boolean") {
-        input.type = "checkbox";
-        input.checked = value;
-        return {input, Read: () => input.checked, Show: (stored) => (input.checked = stored)};
-    }
-    if (typeof value === "number") {
-        input.type = "number";
-        input.step = "any";
-        input.value = String(value);
-        const Read = () => {
-            const number = input.valueAsNumber;
-            if (!Number.isFinite(number))
-                throw new Error(Text("Web_Settings_NotANumber"));
-            return number;
-        };
-        return {input, Read, Show: (stored) => (input.value = String(stored))};
-    }
-    input.type = "text";
-    input.spellcheck = false;
-    input.value = value ?? "";
-    return {input, Read: () => input.value, Show: (stored) => (input.value = stored ?? "")};
-}
-
-function ShowStatus(cell, text, kind) {
-    cell.textContent = text;
-    cell.className = kind;
-}
-
-/// Writes the value, then shows what the settings now hold, or why they refused it.
-async function SaveSetting(section, key, editor, statusText) {
-    try {
-        await PostJson("/api/settings", {section, key, value: editor.Read()});
-        const stored = await GetJson(
-            `/api/settings?section=${encodeURIComponent(section)}&key=${encodeURIComponent(key)}`);
-        editor.Show(stored.value);
-        ShowStatus(statusText, Text("Web_Settings_Saved"), "success");
-    } catch (error) {
-        ShowStatus(statusText, Text("Web_Settings_Error", error.message), "error");
-    }
-}
-
-function MakeSettingRow(section, key, value) {
-    const row = document.createElement("tr");
-    row.dataset.key = key;
-    const keyCell = row.insertCell();
-    keyCell.className = "key";
-    keyCell.textContent = key;
-
-    const editor = MakeEditor(value);
-    editor.input.setAttribute("aria-label", key);
-    const valueCell = row.insertCell();
-    valueCell.className = "value";
-    valueCell.append(editor.input);
-
-    const statusCell = row.insertCell();
-    statusCell.className = "status";
-    const statusText = document.createElement("span");
-    const save = () => SaveSetting(section, key, editor, statusText);
-    if (editor.input.type === "checkbox") {
-        editor.input.addEventListener("change", save);
-    } else {
-        const button = document.createElement("button");
-        button.type = "button";
-        button.textContent = Text("Web_Settings_Set");
-        button.addEventListener("click", save);
-        editor.input.addEventListener("keydown", (event) => {
-            if (event.key === "Enter")
-                save();
-        });
-        statusCell.append(button);
-    }
-    statusCell.append(statusText);
-    return row;
-}
 
 async function ShowSection(section) {
     const table = document.getElementById("settings-table");
@@ -91,7 +14,8 @@ async function ShowSection(section) {
     try {
         const answer = await GetJson(`/api/settings?section=${encodeURIComponent(section)}`);
         const keys = Object.keys(answer.values).sort();
-        body.replaceChildren(...keys.map((key) => MakeSettingRow(section, key, answer.values[key])));
+        body.replaceChildren(...keys.map(
+            (key) => MakeSettingRow(k_routeSettingsStore, section, key, answer.values[key])));
         table.hidden = keys.length === 0;
         message.textContent = keys.length === 0 ? Text("Web_Settings_Empty") : "";
     } catch (error) {

@@ -2,7 +2,7 @@
 // and this page, shown in the compositor's toast overlay, draws it.
 
 import {CallBridge} from "../shared/bridge.js";
-import {MailboxSocket} from "../shared/mailbox.js";
+import {MailboxSocket} from "../shared/mailboxes.js";
 import {LoadTexts, Text} from "../shared/texts.js";
 
 const k_mailbox = "toast_renderer/main";
@@ -33,8 +33,14 @@ function RenderToast({notification_id: id}) {
 async function Start() {
     await LoadTexts();
     new MailboxSocket([k_mailbox], {
-        handlers: {render_toast: RenderToast},
-        onRegistered: () => (document.title = Text("Web_Toast_Title")),
+        onMessage: (mailbox, message) => {
+            if (message?.type === "render_toast")
+                RenderToast(message);
+        },
+        onState: (ready) => {
+            if (ready)
+                document.title = Text("Web_Toast_Title");
+        },
     });
 }
 

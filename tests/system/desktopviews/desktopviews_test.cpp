@@ -1,0 +1,144 @@
+#include "../../webshell/browser/webhelperprocess.h"
+#include "tandril/settings.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcore/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace support;
+
+namespace {
+
+constexpr uint32_t k_unSpaceKey = 0x20;
+constexpr uint32_t k_unReturnKey = 0xff0d;
+/// The page number of the "show UI" event that opens the debug commands window.
+constexpr uint32_t k_unDebugCommandsPage = 5;
+/// The pages' own background, resources/web/shared/page.css.
+constexpr Rgba_t k_pageBackground{0x15, 0x18, 0x1d, 255};
+
+/// A part of a window's picture, in its pixels.
+struct Area_t {
+    uint32_t unLeft, unTop, unRight, unBottom;
+
+    Pixels In(const Picture_t& picture) const {
+        Pixels pixels;
+        for (uint32_t y = unTop; y < unBottom && y < picture.unHeight; ++y)
+            for (uint32_t x = unLeft; x < unRight && x < picture.unWidth; ++x)
+                pixels.push_back(picture.At(x, y));
+        return pixels;
+    }
+};
+
+/// The web helper's desktop windows on a desktop of the test's own, used as a person would:
+/// keys typed into the window, and what the window shows.
+class DesktopViews : public WebHelperSystem {
+protected:
+    // Xvfb has no direct rendering, and with WebKit's accelerated compositing a window's page
+    // then stays blank: the windows draw as they would without a GPU.
+    DesktopViews() { SetVariable("WEBKIT_DISABLE_COMPOSITING_MODE", "1"); }
+
+    void StartCompositor() {
+        m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
+        ASSERT_TRUE(WaitForLog("scenemixer.txt", "Startup Complete"));
+    }
+
+    void ShowView(const std::string& sName) {
+        Json::Value message;
+        message["type"] = "show_window";
+        message["overlay_name"] = sName;
+        SendToWebShell(message);
+    }
+
+    /// The window of that title once it is shown and its page has painted; zero when none comes.
+    uintptr_t WaitForPage(const std::string& sTitle) const {
+        uintptr_t unWindow = 0;
+        const bool bFound = WaitFor([&] {
+            unWindow = m_desktop.FindWindow(sTitle);
+            if (unWindow == 0 || !GetWindowOf(m_webShell->Id()).value_or(WindowState_t{}).bMapped)
+                return false;
+            const Picture_t picture = m_desktop.Grab(unWindow);
+            return picture.unWidth > 0 &&
+                   picture.At(picture.unWidth - 20, picture.unHeight - 20) == k_pageBackground;
+        });
+        return bFound ? unWindow : 0;
+    }
+
+    void Type(uintptr_t unWindow, std::string_view svText) const {
+        for (const char chLetter : svText)
+            m_desktop.PressKey(unWindow, static_cast<unsigned char>(chLetter));
+    }
+
+    /// Presses the key until the condition holds: a page acts on keys only once it has what they
+    /// act on, which the window does not show.
+    [[nodiscard]] bool PressUntil(uintptr_t unWindow, uint32_t unKeySym,
+                                  const std::function<bool()>& condition) const {
+        return WaitFor([&] {
+            m_desktop.PressKey(unWindow, unKeySym);
+            return WaitFor(condition, std::chrono::milliseconds(500));
+        });
+    }
+
+    bool LogHas(std::string_view svFile, std::string_view svText) const {
+        return ReadFile(LogPath(svFile)).find(svText) != std::string::npos;
+    }
+
+    /// Kept beside the test's build folder, to be looked at.
+    void SaveScreenshot(const Picture_t& picture, const std::string& sName) const {
+        std::filesystem::create_directories(SCREENSHOT_FOLDER);
+        EXPECT_TRUE(picture.SavePng(std::string(SCREENSHOT_FOLDER) + "/" + sName));
+    }
+
+    std::optional<CChildProcess> m_compositor;
+    std::optional<CChildProcess> m_webShell;
+};
+
+TEST_F(DesktopViews, ASettingTickedInTheSettingsWindowIsReadBackByAClientAndShown) {
+    vr_internal::VRSettings()->SetBool("deskviewtest", "enabled", false);
+    m_webShell.emplace(StartRunningWebShell());
+    // The settings window's page, opened on a section of the test's own, whose one setting
+    // stands in the first row.
+    Json::Value entry;
+    entry["url"] = "/settings/index.html#deskviewtest";
+    entry["pixel_size"].append(1000);
+    entry["pixel_size"].append(600);
+    AddWindowView("settingsview", entry);
+    ShowView("settingsview");
+    const uintptr_t unWindow = WaitForPage("Lumetra Settings");
+    ASSERT_NE(unWindow, 0u);
+    const Picture_t before = m_desktop.Grab(unWindow);
+    SaveScreenshot(before, "settings_before.png");
+
+    // The page starts on its first setting: a space ticks it.
+    EXPECT_TRUE(PressUntil(unWindow, k_unSpaceKey, [] {
+        return vr_internal::VRSettings()->GetBool("deskviewtest", "enabled");
+    }));
+    const Area_t firstRow{500, 125, 1000, 170};
+    Picture_t after;
+    EXPECT_TRUE(WaitFor([&] {
+        after = m_desktop.Grab(unWindow);
+        return firstRow.In(after) != firstRow.In(before);
+    }));
+    SaveScreenshot(after, "settings.png");
+}
+
+TEST_F(DesktopViews, TheDebugCommandsWindowListsTheCompositorsCommandsAndRunsOne) {
+    StartCompositor();
+    m_webShell.emplace(StartRunningWebShell());
+    VREventRecord_t event{.eType = vr::VREvent_ShowUI};
+    event.data.unShowUIPage = k_unDebugCommandsPage;
+    Server().PostEvent(event);
+    const uintptr_t unWindow = WaitForPage("Debug Commands");
+    ASSERT_NE(unWindow, 0u);
+
+    // Only a command that the compositor listed has a button that the filter can leave, and
+    // Enter runs the first one left.
+    Type(unWindow, "rolling");
+    EXPECT_TRUE(PressUntil(unWindow, k_unReturnKey,
+                           [&] { return LogHas("scenemixer.txt", "Rolling Reprojection"); }));
+    EXPECT_TRUE(LogHas("scenemixer.txt", "Rolling Reprojection: Disabled"));
+    SaveScreenshot(m_desktop.Grab(unWindow), "debugcommands.png");
+}
+
+} // namespace
