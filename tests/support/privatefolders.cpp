@@ -44,6 +44,9 @@ CPrivateFolders::CPrivateFolders() : m_sRoot(MakeRootFolder()) {
     SetVariable("VR_CONFIG_PATH", ConfigPath());
     SetVariable("VR_LOG_PATH", LogPath());
     SetVariable("MESA_SHADER_CACHE_DIR", BuildPath("shadercache"));
+    // No test may reach the machine's own services, which power it off or restart it; a test
+    // that needs them starts their stand-ins on a bus of its own.
+    SetVariable("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + m_sRoot + "/no-system-bus");
     UseWebHelper(false);
 }
 

@@ -51,6 +51,10 @@ WebKitSettings* MakeViewSettings() {
     webkit_settings_set_media_playback_requires_user_gesture(pSettings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(pSettings, FALSE);
     webkit_settings_set_user_agent(pSettings, GetWebShellUserAgent().c_str());
+    // A desktop without direct rendering, such as the virtual one that the web helper gets where
+    // there is none, leaves a composited window's page blank; these pages need no GPU to draw.
+    webkit_settings_set_hardware_acceleration_policy(pSettings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     return pSettings;
 }
 

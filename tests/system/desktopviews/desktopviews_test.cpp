@@ -35,10 +35,6 @@ struct Area_t {
 /// keys typed into the window, and what the window shows.
 class DesktopViews : public WebHelperSystem {
 protected:
-    // Xvfb has no direct rendering, and with WebKit's accelerated compositing a window's page
-    // then stays blank: the windows draw as they would without a GPU.
-    DesktopViews() { SetVariable("WEBKIT_DISABLE_COMPOSITING_MODE", "1"); }
-
     void StartCompositor() {
         m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
         ASSERT_TRUE(WaitForLog("scenemixer.txt", "Startup Complete"));
