@@ -44,6 +44,7 @@ CPrivateFolders::CPrivateFolders() : m_sRoot(MakeRootFolder()) {
     SetVariable("VR_CONFIG_PATH", ConfigPath());
     SetVariable("VR_LOG_PATH", LogPath());
     SetVariable("MESA_SHADER_CACHE_DIR", BuildPath("shadercache"));
+    UseWebHelper(false);
 }
 
 CPrivateFolders::~CPrivateFolders() {
@@ -59,6 +60,10 @@ void CPrivateFolders::SetVariable(const std::string& sName,
     const char* pchOld = getenv(sName.c_str());
     m_savedVariables.try_emplace(sName, pchOld ? std::optional<std::string>(pchOld) : std::nullopt);
     ApplyVariable(sName, sValue);
+}
+
+void CPrivateFolders::UseWebHelper(bool bUse) {
+    SetVariable("LUMETRA_SKIP_WEB_HELPER", bUse ? std::nullopt : std::optional<std::string>("1"));
 }
 
 bool CPrivateFolders::WaitForLog(std::string_view sFile, std::string_view sText) const {

@@ -8,8 +8,8 @@
 namespace support {
 
 /// While it lives, this process and its children form a system of their own: the environment names
-/// fresh run, home, config and log folders, and no display. At its end it kills what still runs
-/// there, removes the folders and restores the environment.
+/// fresh run, home, config and log folders, no display and no web helper. At its end it kills what
+/// still runs there, removes the folders and restores the environment.
 class CPrivateFolders {
 public:
     CPrivateFolders();
@@ -27,6 +27,11 @@ public:
 
     /// Sets or removes a variable until this object's end.
     void SetVariable(const std::string& sName, const std::optional<std::string>& sValue);
+
+    /// Whether the applications of this system start the web helper, as they do on a desktop.
+    /// Off unless a test asks for it before its first scene or overlay application starts: only
+    /// the tests of the web helper's pages need one.
+    void UseWebHelper(bool bUse = true);
 
     /// Waits until a file in the log folder ("trackhub.txt") holds the text.
     [[nodiscard]] bool WaitForLog(std::string_view sFile, std::string_view sText) const;

@@ -14,6 +14,7 @@
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
 #include "vrcore/process.h"
+#include "vrcore/singleinstancelock.h"
 #include "vrcore/strings.h"
 #include "vrcore/systeminfo.h"
 #include "vrcore/version.h"
@@ -35,6 +36,13 @@ bool IsSceneLike(EVRApplicationType eType) {
 bool IsThisProgram(std::string_view svName) {
     return StringEqualsIgnoreCase(GetFileName(GetExecutablePath()), svName);
 }
+
+/// Held by the running web helper of this system (one per run folder), and by tests that show pages
+/// of their own in place of its views.
+constexpr char k_pchWebShellInstanceName[] = "webshell.exe";
+
+/// Set only by tests, whose systems start the web helper when they look at its pages.
+constexpr char k_pchSkipWebShellVariable[] = "LUMETRA_SKIP_WEB_HELPER";
 
 bool IsStartAllowed(const char* pchSetting, const char* pchTitle) {
     IVRSettings* pSettings = vr_internal::VRSettings();
@@ -110,8 +118,13 @@ EVRInitError CSystemAppStarter::StartMenuShell() {
 }
 
 EVRInitError CSystemAppStarter::StartWebShell(bool bStartupFailed) {
-    if (IsProcessRunningByName("webshell"))
+    // A web helper of another system on this machine serves that system only.
+    if (CSingleInstanceLock::IsHeld(k_pchWebShellInstanceName))
         return VRInitError_None;
+    if (!GetEnvironmentVariableAsString(k_pchSkipWebShellVariable).empty()) {
+        LogInfo("Skipping WebShell startup because %s is set.\n", k_pchSkipWebShellVariable);
+        return VRInitError_None;
+    }
     const std::string sProgram =
         JoinPath4(GetRuntimeInstallPath(), "bin/webshell", os::k_pchPlatformName, "webshell");
     if (!FileExists(sProgram)) {

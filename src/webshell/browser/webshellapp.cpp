@@ -60,6 +60,9 @@ WebKitWebContext* MakeWebContext() {
         pContext, g_variant_new("(q)", GetWebInterfacePort()));
     webkit_web_context_set_spell_checking_enabled(pContext, FALSE);
     webkit_web_context_set_cache_model(pContext, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    // A view learns its page's icon, a dashboard's thumbnail, only with the icon database on.
+    webkit_web_context_set_favicon_database_directory(pContext,
+                                                      JoinPath(sData, "favicons").c_str());
     return pContext;
 }
 

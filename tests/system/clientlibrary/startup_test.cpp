@@ -1,4 +1,5 @@
 #include "system/clientlibrary/clientfixture.h"
+#include "vrcore/singleinstancelock.h"
 
 #include <filesystem>
 #include <list>
@@ -104,6 +105,7 @@ protected:
         for (const char* pchFolder : {"resources", "drivers"})
             fs::create_symlink(RuntimePath(pchFolder), fs::path(TempPath("runtime")) / pchFolder);
         SetVariable("VR_OVERRIDE", TempPath("runtime"));
+        UseWebHelper();
     }
 
     std::string ArgumentsOf(const std::string& sProgram) const {
@@ -113,9 +115,16 @@ protected:
     }
 
     /// The log tells, since a program that was started may not have written anything yet.
-    bool WasStarted(const std::string& sProgram) const {
-        return ReadFile(LogPath("appcore_system_clientlibrary_test.txt"))
-                   .find(sProgram + " with pid") != std::string::npos;
+    bool WasStarted(const std::string& sProgram) const { return CountStarts(sProgram) > 0; }
+
+    size_t CountStarts(const std::string& sProgram) const {
+        const std::string sLog = ReadFile(LogPath("appcore_system_clientlibrary_test.txt"));
+        const std::string sLine = sProgram + " with pid";
+        size_t unCount = 0;
+        for (size_t unAt = sLog.find(sLine); unAt != std::string::npos;
+             unAt = sLog.find(sLine, unAt + 1))
+            ++unCount;
+        return unCount;
     }
 
 private:
@@ -152,6 +161,27 @@ TEST_F(RecordedPrograms, TheTypeAndTheSettingsDecideWhatAGoodStartBringsUp) {
     EXPECT_EQ(ArgumentsOf("webshell"), "[-lang=en_us] 740100\n");
     EXPECT_EQ(getenv("QuarnGameId"), nullptr);
     EXPECT_FALSE(WasStarted("statuspanel"));
+}
+
+TEST_F(RecordedPrograms, EachSystemStartsItsOwnWebHelperUnlessItsTestSaysNo) {
+    StartSystem();
+    // A program of that name which holds no lock here, as another system's web helper would be.
+    fs::copy("/bin/sleep", TempPath("webshell"));
+    CChildProcess otherSystems = StartProgram({TempPath("webshell"), "600"});
+
+    ASSERT_EQ(Init(VRApplication_Overlay), VRInitError_None);
+    EXPECT_EQ(CountStarts("webshell"), 1u);
+    {
+        // Held by the running web helper of this system.
+        const CSingleInstanceLock webHelper("webshell.exe");
+        ASSERT_EQ(Init(VRApplication_Overlay), VRInitError_None);
+        EXPECT_EQ(CountStarts("webshell"), 1u);
+    }
+    UseWebHelper(false);
+    ASSERT_EQ(Init(VRApplication_Overlay), VRInitError_None);
+    EXPECT_EQ(CountStarts("webshell"), 1u);
+    EXPECT_TRUE(WaitForLog("appcore_system_clientlibrary_test.txt",
+                           "Skipping WebShell startup because LUMETRA_SKIP_WEB_HELPER is set."));
 }
 
 TEST_F(RecordedPrograms, AWatchdogLoadsTheDriversAndStartsTheSystemWhenOneWakes) {

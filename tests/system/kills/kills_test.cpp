@@ -287,11 +287,7 @@ void Kills::ExpectOnlyKnownProcesses() const {
     for (const uint32_t unId : os::ListProcessesOfThisSystem()) {
         const std::string sPath = os::GetProcessExecutablePath(unId);
         const std::string sName = sPath.substr(sPath.rfind('/') + 1);
-        // The web helper, which the scene application starts, and its page processes are not
-        // victims yet.
-        EXPECT_THAT(sName,
-                    testing::AnyOf("trackhub", "scenemixer", "sceneapp", "hubctl", "webshell",
-                                   "WebKitWebProcess", "WebKitNetworkProcess", ""));
+        EXPECT_THAT(sName, testing::AnyOf("trackhub", "scenemixer", "sceneapp", "hubctl", ""));
     }
 }
 

@@ -1,9 +1,12 @@
 #include "webhelperprocess.h"
 
+#include "generated_proto/vr_session_messages.pb.h"
 #include "tandril/overlay.h"
 #include "tandril/settings.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/images/png.h"
+#include "vrcore/ipc/requests.h"
 #include "vrcore/strings.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +167,68 @@ TEST_F(WebHelper, AWindowOpensWhereItsLayoutSaysAndSavesItWhenShown) {
     // Shown, it is saved 0.3 s later, as visible now.
     EXPECT_TRUE(support::WaitFor([&] { return ReadLayout("layoutview") == "150,120,420,320,1"; }))
         << ReadLayout("layoutview");
+    EXPECT_EQ(QuitWebShell(webShell), 0);
+}
+
+/// Has the web interface serve the folder while the parent keeps it.
+CHILD_PROCESS(ServeFolder) {
+    support::CServerConnection connection;
+    if (connection.Connect(vr::VRApplication_Utility) != vr::VRInitError_None)
+        return 1;
+    CVRMsg_RegisterExternalWebRoot root;
+    root.set_root_path(arguments.at(0));
+    if (!connection.Request<VRMsg_RegisterExternalWebRoot>(root).loaded())
+        return 1;
+    support::TellParent("served");
+    support::HearParent();
+    return 0;
+}
+
+TEST_F(WebHelper, ADashboardsThumbnailIsItsPagesIcon) {
+    constexpr int k_nIconSize = 16;
+    constexpr std::array<uint8_t, 4> k_green = {0, 200, 0, 255};
+    std::vector<uint8_t> pixels;
+    for (int n = 0; n < k_nIconSize * k_nIconSize; ++n)
+        pixels.insert(pixels.end(), k_green.begin(), k_green.end());
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodePngRgba(png, k_nIconSize, k_nIconSize, pixels.data()));
+    support::WriteFile(TempPath("pages/iconview/icon.png"),
+                       std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    support::WriteFile(TempPath("pages/iconview/index.html"),
+                       "<!doctype html><html><head><title>icon</title>"
+                       "<link rel=\"icon\" href=\"icon.png\"></head><body></body></html>");
+    support::CChildProcess pages = support::StartChild("ServeFolder", {TempPath("pages")});
+    ASSERT_EQ(pages.ReadLine(), "served");
+
+    support::CChildProcess webShell = StartRunningWebShell();
+    Json::Value message;
+    message["type"] = "create_overlays";
+    Json::Value& entry = message["overlays"]["iconview"];
+    entry["type"] = "dashboard";
+    entry["url"] = "/iconview/index.html";
+    entry["overlay_key"] = "test.iconview";
+    entry["pixel_size"].append(400);
+    entry["pixel_size"].append(300);
+    SendToWebShell(message);
+
+    auto* pOverlay =
+        static_cast<vr::IVROverlay*>(vr::VR_GetGenericInterface(vr::IVROverlay_Version, nullptr));
+    ASSERT_NE(pOverlay, nullptr);
+    std::vector<uint8_t> thumbnail(k_nIconSize * k_nIconSize * 4);
+    uint32_t unWidth = 0;
+    uint32_t unHeight = 0;
+    EXPECT_TRUE(support::WaitFor([&] {
+        vr::VROverlayHandle_t ulThumbnail = vr::k_ulOverlayHandleInvalid;
+        return pOverlay->FindOverlay("test.iconview.thumb", &ulThumbnail) ==
+                   vr::VROverlayError_None &&
+               pOverlay->GetOverlayImageData(ulThumbnail, thumbnail.data(),
+                                             static_cast<uint32_t>(thumbnail.size()), &unWidth,
+                                             &unHeight) == vr::VROverlayError_None;
+    })) << unWidth
+        << "x" << unHeight;
+    EXPECT_EQ(unWidth, uint32_t{k_nIconSize});
+    EXPECT_EQ(std::vector<uint8_t>(thumbnail.begin(), thumbnail.begin() + 4),
+              std::vector<uint8_t>(k_green.begin(), k_green.end()));
     EXPECT_EQ(QuitWebShell(webShell), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/gpu/virtualdesktop.h"
 #include "support/system/runningsystem.h"
+#include "vrcore/singleinstancelock.h"
 
 #include <glib.h>
 
@@ -48,6 +49,9 @@ protected:
 
 private:
     struct Browser_t;
+    /// The web helper's own name in this system: none starts beside the test's pages, whose rows
+    /// and focus would meet its views'.
+    CSingleInstanceLock m_webHelperLock{"webshell.exe"};
     std::unique_ptr<CVirtualDesktop> m_pDesktop;
     std::unique_ptr<Browser_t> m_pBrowser;
 };
