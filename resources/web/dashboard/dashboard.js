@@ -103,6 +103,8 @@ function IsDashboardOverlay(key) {
 /// listed yet is chosen once it is.
 function Choose(key) {
     state.pendingKey = "";
+    if (key === bridge.VROverlay.ThisOverlayKey())
+        key = "";
     if (key && !IsDashboardOverlay(key)) {
         state.pendingKey = key;
         key = "";
