@@ -244,15 +244,23 @@ function Launch(application) {
     }
 }
 
+/// Each showing reads the list again; only the answer to the newest request is shown.
+let s_applicationRequests = 0;
+
 async function LoadApplications() {
+    const request = ++s_applicationRequests;
     try {
         const applications = await GetJson("/api/applications");
+        if (request !== s_applicationRequests)
+            return;
         document.getElementById("application-list").replaceChildren(
             ...applications.map(MakeApplication));
         ShowMessage("applications-message",
                     applications.length ? "" : Text("Web_Dashboard_NoApplications"));
     } catch (error) {
-        ShowMessage("applications-message", Text("Web_Dashboard_ApplicationsFailed", error.message));
+        if (request === s_applicationRequests)
+            ShowMessage("applications-message",
+                        Text("Web_Dashboard_ApplicationsFailed", error.message));
     }
 }
 

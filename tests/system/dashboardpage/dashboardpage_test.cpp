@@ -90,16 +90,21 @@ protected:
         WebHelperSystem::TearDown();
     }
 
+    /// Whether both eyes see a colour at that point of the page that passes the test.
+    template <typename Test>
+    static bool SeesBoth(const HeadsetPicture_t& picture, PagePoint_t point, Test&& test) {
+        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+            if (!test(GetHeadPointPixel(picture, *VRSystem(), eEye, InHead(point))))
+                return false;
+        }
+        return true;
+    }
+
     /// The first picture in which both eyes see the colour test pass at that point of the page.
     template <typename Test>
     std::optional<HeadsetPicture_t> WaitForPage(PagePoint_t point, Test&& test) {
-        return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-            for (const EVREye eEye : {Eye_Left, Eye_Right}) {
-                if (!test(GetHeadPointPixel(picture, *VRSystem(), eEye, InHead(point))))
-                    return false;
-            }
-            return true;
-        });
+        return WaitForHeadsetPicture(
+            [&](const HeadsetPicture_t& picture) { return SeesBoth(picture, point, test); });
     }
 
     std::optional<HeadsetPicture_t> WaitForPageColour(PagePoint_t point, Rgba_t colour) {
@@ -185,25 +190,23 @@ TEST_F(DashboardPage, ADashboardOverlayIsATabWithItsThumbnailAndIsDrawnWhenChose
               VROverlayError_None);
 
     m_pOverlay->ShowDashboard(nullptr);
-    const auto tabbed = WaitForPageColour(k_firstOverlayTab, k_cyan);
+    const auto tabbed = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return SeesBoth(picture, k_firstOverlayTab,
+                        [](Rgba_t pixel) { return pixel.IsNear(k_cyan, 8); }) &&
+               SeesBoth(picture, k_homeMiddle, IsDashboardGrey);
+    });
     ASSERT_TRUE(tabbed);
     Keep(*tabbed, "dashboard_tab");
-    EXPECT_TRUE(
-        IsDashboardGrey(GetHeadPointPixel(*tabbed, *VRSystem(), Eye_Left, InHead(k_homeMiddle))));
 
     // Asked for by its key, the overlay is drawn in front of the home page, whose panels make way
     // for the backdrop around it; the home tab brings them back.
     EXPECT_TRUE(WaitForPageColour(k_besideChosen, k_homePanel));
     m_pOverlay->ShowDashboard("test.tab");
     const auto chosen = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
-            const auto at = [&](PagePoint_t point) {
-                return GetHeadPointPixel(picture, *VRSystem(), eEye, InHead(point));
-            };
-            if (!at(k_homeMiddle).IsNear(k_yellow, 8) || !at(k_besideChosen).IsNear(k_backdrop, 2))
-                return false;
-        }
-        return true;
+        return SeesBoth(picture, k_homeMiddle,
+                        [](Rgba_t pixel) { return pixel.IsNear(k_yellow, 8); }) &&
+               SeesBoth(picture, k_besideChosen,
+                        [](Rgba_t pixel) { return pixel.IsNear(k_backdrop, 2); });
     });
     ASSERT_TRUE(chosen);
     Keep(*chosen, "dashboard_chosen_overlay");
