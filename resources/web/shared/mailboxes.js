@@ -78,6 +78,10 @@ export class MailboxSocket {
                 this.onState(this.ready);
             return;
         }
+        if (frame.type === "mailbox_send_failed") {
+            console.warn(`A message to ${frame.name} was refused (${frame.error})`);
+            return;
+        }
         if (frame.type !== "mailbox_message")
             return;
         const message = frame.message;
