@@ -1,6 +1,5 @@
 #include "uploadfloor.h"
 
-#include "generated_proto/vr_session_messages.pb.h"
 #include "support/figure.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/processes.h"
@@ -156,16 +155,7 @@ private:
 /// Has the web interface serve the folder while the parent lives: a connection of its own, since
 /// the server keeps one connection a process.
 CHILD_PROCESS(ServeFolder) {
-    CServerConnection connection;
-    if (connection.Connect(vr::VRApplication_Utility) != vr::VRInitError_None)
-        return 1;
-    CVRMsg_RegisterExternalWebRoot root;
-    root.set_root_path(arguments.at(0));
-    if (!connection.Request<VRMsg_RegisterExternalWebRoot>(root).loaded())
-        return 1;
-    TellParent("served");
-    HearParent();
-    return 0;
+    return support::ServeWebRootUntilParentEnds(arguments.at(0));
 }
 
 /// Two colours that read the same whichever of red and blue a texture's format puts first.
