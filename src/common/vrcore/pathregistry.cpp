@@ -219,8 +219,10 @@ std::string GetUserLogPath() {
 
 std::string GetRuntimeInstallPath() {
     std::string sFolder = StripFilename(GetThisModulePath());
-    // The web helper lies one folder deeper than the other programs: "bin/webshell/linux64".
-    if (GetFileName(StripFilename(sFolder)) == "webshell")
+    // The web helper lies one folder deeper than the other programs: "bin/webshell/linux64", and
+    // so does its extension, which web processes load: "bin/linux64/webextensions".
+    if (GetFileName(StripFilename(sFolder)) == "webshell" ||
+        GetFileName(sFolder) == "webextensions")
         sFolder = StripFilename(sFolder);
     return StripTrailingSlashes(MakeAbsolutePath(
         StringEqualsIgnoreCase(GetFileName(sFolder), "bin") ? ".." : "../..", sFolder));

@@ -26,6 +26,7 @@ public:
     void SetConfigPath(std::string_view svPath);
     void SetLogPath(std::string_view svPath);
 
+    const std::vector<std::string>& GetRuntimePaths() const { return m_runtimePaths; }
     const std::vector<std::string>& GetExternalDrivers() const { return m_externalDrivers; }
 
 private:

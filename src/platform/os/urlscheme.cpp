@@ -4,11 +4,17 @@
 #include "os/folders.h"
 #include "os/process.h"
 
+#include <string_view>
+
 namespace os {
 namespace {
 
-/// As one argument of an Exec line, whose escapes are undone twice.
+/// As one argument of an Exec line, whose escapes are undone twice. An argument without reserved
+/// characters stays bare, as simple openers take the Exec line's first word as it stands.
 std::string QuoteArgument(const std::string& sArgument) {
+    constexpr std::string_view k_svReserved = " \t\n\"'\\><~|&;$*?#()`%";
+    if (!sArgument.empty() && sArgument.find_first_of(k_svReserved) == std::string::npos)
+        return sArgument;
     std::string sQuoted = "\"";
     for (const char ch : sArgument) {
         if (ch == '\\')

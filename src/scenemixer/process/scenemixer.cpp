@@ -13,6 +13,8 @@
 #include "vrcore/threadwatchdog.h"
 #include "vrcore/tracing.h"
 
+#include <cstdio>
+
 using namespace vr;
 
 namespace {
@@ -101,8 +103,11 @@ void CSceneMixer::ReadGridSetting() {
 void CSceneMixer::StopThreads() {
     m_context.RequestQuit();
     if (m_pRenderThread && !m_pRenderThread->Join(k_unRenderThreadJoinMs)) {
-        // It may wake at any moment, so nothing that it uses can be taken down.
-        LogWithLevel(LogLevel_Error, "The render thread does not end; exiting without it\n");
+        // It may wake at any moment, so nothing that it uses can be taken down. The standard
+        // error says so too, for a host of the compositor that reads no log.
+        constexpr char k_pchStuck[] = "The render thread does not end; exiting without it\n";
+        LogWithLevel(LogLevel_Error, k_pchStuck);
+        std::fputs(k_pchStuck, stderr);
         std::_Exit(EXIT_FAILURE);
     }
     LogWithLevel(LogLevel_Detail, "Render thread joined\n");

@@ -1,11 +1,13 @@
 #include "webshell/common/webshellinit.h"
 
+#include "tandril/internal/appcoreinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/environment.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
 #include "vrcore/processlog.h"
+#include "vrcore/timer.h"
 
 namespace webshell {
 
@@ -56,6 +58,9 @@ vr::EVRInitError InitVRAndLogging(const std::string& sShortName) {
     InitInterfaceContext(
         [](const char* pchVersion) { return vr::VR_GetGenericInterface(pchVersion, nullptr); },
         true);
+    // Times that this process publishes are read by others, so it counts from the system's start.
+    if (vr::IAppCoreInternal* pInternal = vr_internal::AppCoreInternal())
+        InitHighResTimer(pInternal->GetClockOrigin());
     return vr::VRInitError_None;
 }
 

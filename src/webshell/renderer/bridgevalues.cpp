@@ -2,6 +2,7 @@
 
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/quaternion.h"
+#include "vrcore/encoding.h"
 #include "webshell/renderer/jsvalue.h"
 
 #include <array>
@@ -142,4 +143,8 @@ std::optional<HmdMatrix34_t> Matrix34FromTransformTRS(JSContextRef ctx, JSValueR
     for (int nRow = 0; nRow < 3; ++nRow)
         matrix.m[nRow][3] = translation->v[nRow];
     return matrix;
+}
+
+std::string ImageDataUrlFromPng(const std::vector<uint8_t>& png) {
+    return "data:image/png;base64," + Base64Encode(png.data(), png.size());
 }

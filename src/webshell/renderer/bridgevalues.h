@@ -5,7 +5,10 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 // The shapes in which the runtime's values cross to pages: vectors {x, y, z}, quaternions
 // {w, x, y, z}, and transforms {translation, rotation, scale} for a 3x4 matrix. Every number is a
@@ -26,3 +29,6 @@ std::optional<vr::HmdVector3_t> Vector3FromV8Value(JSContextRef ctx, JSValueRef 
 std::optional<vr::HmdQuaternion_t> QuaternionFromV8Value(JSContextRef ctx, JSValueRef value);
 /// Rotation times scale, with the translation as last column. The rotation is not normalised.
 std::optional<vr::HmdMatrix34_t> Matrix34FromTransformTRS(JSContextRef ctx, JSValueRef value);
+
+/// A PNG file as the "data:image/png;base64," URL that an image element shows.
+std::string ImageDataUrlFromPng(const std::vector<uint8_t>& png);

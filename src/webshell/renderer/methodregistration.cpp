@@ -67,6 +67,10 @@ const MethodBodies_t& GetMethodBodies() {
         AddMenuShellBodies(bodies);
         AddApplicationBodies(bodies);
         AddPathPropertyBodies(bodies);
+        AddPlayAreaBodies(bodies);
+        AddSystemBodies(bodies);
+        AddRuntimeManagementBodies(bodies);
+        AddScanlineBodies(bodies);
         return bodies;
     }();
     return s_bodies;

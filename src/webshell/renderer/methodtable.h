@@ -45,6 +45,10 @@ void AddCallbackBodies(MethodBodies_t& bodies);
 void AddMenuShellBodies(MethodBodies_t& bodies);
 void AddApplicationBodies(MethodBodies_t& bodies);
 void AddPathPropertyBodies(MethodBodies_t& bodies);
+void AddPlayAreaBodies(MethodBodies_t& bodies);
+void AddSystemBodies(MethodBodies_t& bodies);
+void AddRuntimeManagementBodies(MethodBodies_t& bodies);
+void AddScanlineBodies(MethodBodies_t& bodies);
 
 /// The object with "unregister" that a registering method returns.
 JSObjectRef MakeCallbackRegistrationObject(JSContextRef ctx, ECallbackType eType, int32_t nId);

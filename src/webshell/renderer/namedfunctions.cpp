@@ -8,7 +8,6 @@
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/images/png.h"
 #include "vrcommon/resources/localizationindex.h"
-#include "vrcore/encoding.h"
 #include "webshell/renderer/bridgevalues.h"
 #include "webshell/renderer/jsvalue.h"
 #include "webshell/renderer/methodtable.h"
@@ -222,10 +221,7 @@ public:
             return;
         }
         const std::string& sImage =
-            m_images
-                .insert_or_assign(sKey,
-                                  "data:image/png;base64," + Base64Encode(png.data(), png.size()))
-                .first->second;
+            m_images.insert_or_assign(sKey, ImageDataUrlFromPng(png)).first->second;
         call.result = js::MakeString(call.ctx, sImage);
     }
 

@@ -2,7 +2,7 @@
 #include "tandril/overlay.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/images/png.h"
-#include "vrcore/encoding.h"
+#include "webshell/renderer/bridgevalues.h"
 #include "webshell/renderer/jsvalue.h"
 #include "webshell/renderer/methodtable.h"
 #include "webshell/renderer/webshellrendererhandler.h"
@@ -130,7 +130,7 @@ std::string ToastImage(const NotificationBitmap_t& image) {
         pPixels && image.nWidth > 0 && image.nHeight > 0 &&
         ((image.nBytesPerPixel == 4 && EncodePngRgba(png, image.nWidth, image.nHeight, pPixels)) ||
          (image.nBytesPerPixel == 3 && EncodePngRgb(png, image.nWidth, image.nHeight, pPixels)));
-    return bEncoded ? "data:image/png;base64," + Base64Encode(png.data(), png.size()) : "";
+    return bEncoded ? ImageDataUrlFromPng(png) : "";
 }
 
 /// The toast that the toast page draws: {sTitle, sHeader (when the message has two parts),

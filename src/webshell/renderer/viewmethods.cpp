@@ -1,4 +1,5 @@
 #include "tandril/applications.h"
+#include "tandril/internal/appcoreinternal.h"
 #include "tandril/overlay.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -28,6 +29,12 @@ void ShowViewOrDashboard(CWebShellRendererHandler& handler, JSContextRef ctx, bo
                                                g_variant_new("(s)", pchDesktopView)));
     else
         pOverlay->ShowDashboard(pchDashboardOverlay);
+}
+
+/// The controller binding page of the dashboard learns what to show through its mailbox.
+void SendToBindingUI(const char* pchType) {
+    if (IAppCoreInternal* pInternal = vr_internal::AppCoreInternal())
+        pInternal->SendWebMessage("bindingui", std::string(R"({"type" : ")") + pchType + "\"}");
 }
 
 /// The key of the application that has scene focus; null when none has.
@@ -77,5 +84,15 @@ void AddViewBodies(MethodBodies_t& bodies) {
     bodies.emplace("ShowBindingUI", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
         ShowViewOrDashboard(handler, call.ctx, JSValueToBoolean(call.ctx, call.arguments[0]),
                             "controllerbinding_desktop", "system.webshell.controllerbinding");
+    });
+    bodies.emplace("ShowTrackerUI", [](CWebShellRendererHandler& handler, JavascriptCall_t& call) {
+        const bool bOnDesktop = JSValueToBoolean(call.ctx, call.arguments[0]);
+        ShowViewOrDashboard(handler, call.ctx, bOnDesktop, "managetrackers_desktop",
+                            "system.webshell.controllerbinding");
+        if (!bOnDesktop)
+            SendToBindingUI("show_tracker_ui");
+    });
+    bodies.emplace("ShowBindingUIAppSelect", [](CWebShellRendererHandler&, JavascriptCall_t&) {
+        SendToBindingUI("show_app_select");
     });
 }

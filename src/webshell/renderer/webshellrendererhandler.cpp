@@ -157,7 +157,7 @@ void CWebShellRendererHandler::OnContextCreated(WebKitWebPage* pPage, WebKitFram
     LearnEnvironment();
 
     auto pRecord = std::make_unique<ContextRecord_t>(
-        ContextRecord_t{pPage, pFrame, ulFrameId, js::CContextRef(ctx), {}, {}});
+        ContextRecord_t{pPage, pFrame, ulFrameId, js::CContextRef(ctx), {}, {}, {}});
     g_object_weak_ref(
         G_OBJECT(pFrame),
         +[](gpointer, GObject* pFrame) {

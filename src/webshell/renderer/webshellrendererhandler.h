@@ -25,6 +25,7 @@ struct ContextRecord_t {
     js::CContextRef context;
     js::CProtectedValue quarnObject; ///< The frame's ZAZAVO.
     std::string sSceneGraph;         ///< The last scene graph this page sent.
+    js::CProtectedValue scanlines;   ///< The page's embedded image: an ArrayBuffer.
 };
 
 /// What the overlay list of a page's callback says of one overlay; its texts are read once.

@@ -102,7 +102,10 @@ TEST_F(GraphicsDevice, ThePanelRunsAtTheNearestRateAndGoesOnAfterAChange) {
                 m_device.Present(k_ordinary);
                 return m_device.WaitForPresent(nullptr, nullptr) > 0;
             }));
-            EXPECT_NE(bool(support::GetHeadsetPicture().value().IsAll(support::k_black)), bText);
+            // The panel shows it at a vsync after the present.
+            EXPECT_TRUE(support::WaitForHeadsetPicture([&](const support::HeadsetPicture_t& shown) {
+                return shown.IsAll(support::k_black) != bText;
+            })) << nFrame;
         }
     }
 }

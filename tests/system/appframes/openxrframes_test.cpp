@@ -146,9 +146,8 @@ TEST_F(XrFrames, ASteadyFrameSendsNothingAndMakesNoGpuObject) {
     EXPECT_GT(start.unSentMessages, 0u) << start;
     EXPECT_GT(start.made.ulObjects, 0u) << start;
 
-    for (int nFrame = 0; nFrame < k_nCountedFrames; ++nFrame)
-        XR_CHECK(app.RunFrame());
-    const CFrameCosts::Costs_t spent = costs.Take();
+    const CFrameCosts::Costs_t spent =
+        costs.TakeSteadyRound([&] { XR_CHECK(app.RunFrame()); }, k_nCountedFrames);
     EXPECT_EQ(spent, CFrameCosts::Costs_t{}) << spent;
 }
 

@@ -11,6 +11,10 @@ namespace {
 constexpr int k_nWarmUpCalls = 4;
 constexpr int k_nCountedCalls = 50;
 
+/// A command batch of the gpu layer is a command pool, a fence and a pool of timestamps.
+constexpr uint64_t k_unObjectsInBatch = 3;
+constexpr int k_nMostRounds = 8;
+
 } // namespace
 
 std::vector<std::string> FindAllocatingReads(std::span<const Read_t> reads) {
@@ -19,10 +23,16 @@ std::vector<std::string> FindAllocatingReads(std::span<const Read_t> reads) {
     for (const Read_t& read : reads) {
         for (int nCall = 0; nCall < k_nWarmUpCalls; ++nCall)
             read.read();
-        const size_t unBefore = support::GetThreadAllocations();
-        for (int nCall = 0; nCall < k_nCountedCalls; ++nCall)
-            read.read();
-        if (const size_t unBlocks = support::GetThreadAllocations() - unBefore) {
+        // A table that another process grows meanwhile is mapped once more; what a read itself
+        // allocates shows in every round.
+        size_t unBlocks = 0;
+        for (int nRound = 0; nRound < k_nMostRounds && (nRound == 0 || unBlocks); ++nRound) {
+            const size_t unBefore = support::GetThreadAllocations();
+            for (int nCall = 0; nCall < k_nCountedCalls; ++nCall)
+                read.read();
+            unBlocks = support::GetThreadAllocations() - unBefore;
+        }
+        if (unBlocks) {
             allocating.push_back(std::string(read.pchName) + ": " + std::to_string(unBlocks) +
                                  " blocks in " + std::to_string(k_nCountedCalls) + " calls");
         }
@@ -38,6 +48,20 @@ CFrameCosts::Costs_t CFrameCosts::Take() {
                          now.made.ulPipelines - m_before.made.ulPipelines,
                          now.made.ulRenderPasses - m_before.made.ulRenderPasses}};
     m_before = now;
+    return spent;
+}
+
+CFrameCosts::Costs_t CFrameCosts::TakeSteadyRound(const std::function<void()>& runFrame,
+                                                  int nFrames) {
+    Costs_t spent;
+    for (int nRound = 0; nRound < k_nMostRounds; ++nRound) {
+        for (int nFrame = 0; nFrame < nFrames; ++nFrame)
+            runFrame();
+        spent = Take();
+        const Costs_t batchesOnly{.made = {.ulObjects = spent.made.ulObjects}};
+        if (spent != batchesOnly || spent.made.ulObjects % k_unObjectsInBatch != 0)
+            break;
+    }
     return spent;
 }
 

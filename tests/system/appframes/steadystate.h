@@ -13,8 +13,8 @@ struct Read_t {
     std::function<void()> read;
 };
 
-/// The reads that allocated on the calling thread once they were warm, each with the number of
-/// blocks over a number of calls. Empty when none did.
+/// The reads that allocated on the calling thread once they were warm, in each of a few rounds of
+/// calls, with the number of blocks of the last round. Empty when none did.
 std::vector<std::string> FindAllocatingReads(std::span<const Read_t> reads);
 
 /// What the application's frames sent through pipes and made in the gpu layer, from the first
@@ -29,6 +29,13 @@ public:
 
     CFrameCosts() { Take(); }
     Costs_t Take();
+
+    /// Runs rounds of frames and gives the costs of the first round that made nothing but new
+    /// command batches of the gpu layer, or of the last of a few rounds. A batch is made while
+    /// every other one is still in flight, so their number follows how far the GPU lags behind,
+    /// which a loaded machine raises; it is bounded, so a real cost of each frame shows in every
+    /// round.
+    Costs_t TakeSteadyRound(const std::function<void()>& runFrame, int nFrames);
 
 private:
     Costs_t m_before;

@@ -205,9 +205,8 @@ TEST_F(TandrilFrames, ASteadyFrameSendsNothingAndMakesNoGpuObject) {
     EXPECT_GT(start.unSentMessages, 0u) << start;
     EXPECT_GT(start.made.ulObjects, 0u) << start;
 
-    for (int nFrame = 0; nFrame < k_nCountedFrames; ++nFrame)
-        ASSERT_TRUE(RunFrame()) << nFrame;
-    const CFrameCosts::Costs_t spent = costs.Take();
+    const CFrameCosts::Costs_t spent =
+        costs.TakeSteadyRound([&] { EXPECT_TRUE(RunFrame()); }, k_nCountedFrames);
     EXPECT_EQ(spent, CFrameCosts::Costs_t{}) << spent;
     EXPECT_TRUE(m_poses[0].bPoseIsValid);
 }

@@ -109,7 +109,11 @@ TEST_F(HubCtlOnASystem, ListsAndChangesOverlaysAndQueuesNotifications) {
     // It holds its notification's owner for a while.
     CChildProcess notifier = StartTool("hubctl", {"--notify", "Hello there"});
     EXPECT_TRUE(notifier.WaitForLine("Notification \"Hello there\" succeeded"));
-    EXPECT_THAT(HubCtl({"--overlays"}), HasSubstr("'hubctl.test.notifications'"));
+    // Looked up from here: another run of the tool may take longer to start than the while
+    // lasts on a loaded machine.
+    vr::VROverlayHandle_t ulOwner = vr::k_ulOverlayHandleInvalid;
+    EXPECT_EQ(vr::VROverlay()->FindOverlay("hubctl.test.notifications", &ulOwner),
+              vr::VROverlayError_None);
     vr::VR_ShutdownInternal();
 }
 

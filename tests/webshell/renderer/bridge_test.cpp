@@ -70,8 +70,6 @@ TEST_F(HeadsetPage, BridgeCallsAnswerInThePagesOwnCall) {
         {"return ZAZAVO.UpdateSceneGraph(1, [])",
          "threw UpdateSceneGraph(): First argument must be a string"},
         {"return ZAZAVO.UpdateSceneGraph('{}', [1, -1, 'x'])", "undefined"},
-        {"return ZAZAVO.VRChaperone.GetPlayAreaSize()",
-         "threw VRChaperone.GetPlayAreaSize(): not available in this version of the runtime"},
     };
     for (const auto& [pchScript, pchExpected] : cases)
         EXPECT_EQ(Run(std::string(k_szTransforms) + pchScript), pchExpected) << pchScript;

@@ -70,6 +70,16 @@ bool EncodePngRgb(std::vector<uint8_t>& buffer, int nWidth, int nHeight, const u
                   {nWidth, nHeight, PNG_COLOR_TYPE_RGB, pPixels, static_cast<size_t>(nWidth) * 3});
 }
 
+bool EncodePng(std::vector<uint8_t>& buffer, int nWidth, int nHeight, int nChannels,
+               const uint8_t* pPixels) {
+    constexpr int k_colorTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
+                                    PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
+    if (nChannels < 1 || nChannels > 4 || nWidth <= 0)
+        return false;
+    return Encode(buffer, {nWidth, nHeight, k_colorTypes[nChannels - 1], pPixels,
+                           static_cast<size_t>(nWidth) * static_cast<size_t>(nChannels)});
+}
+
 bool WritePngFile(const std::string& sPath, int nWidth, int nHeight, int nChannels,
                   const uint8_t* pPixels, int nRowPitch) {
     std::vector<uint8_t> file;
