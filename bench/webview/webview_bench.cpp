@@ -1,3 +1,5 @@
+#include "uploadfloor.h"
+
 #include "support/figure.h"
 #include "webshell/paint/offscreenpage/offscreenpage.h"
 
@@ -41,29 +43,9 @@ bench::Measurement_t MeasurePaintToOverlay(int32_t nWidth, int32_t nHeight) {
         return flNanoseconds;
     };
 
-    gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice();
-    gpu::CRef<gpu::ITexture> pTexture =
-        pDevice->CreateTexture({.unWidth = static_cast<uint32_t>(nWidth),
-                                .unHeight = static_cast<uint32_t>(nHeight),
-                                .eFormat = gpu::EFormat::B8G8R8A8_UNorm,
-                                .unBindFlags = gpu::Bind_ShaderResource});
-    cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, nWidth, nHeight);
-    const auto upload = [&] {
-        const int64_t nStart = os::GetTicks();
-        cairo_t* pCairo = cairo_create(pSurface);
-        cairo_set_source_rgb(pCairo, nRound % 2, 0, 1 - nRound % 2);
-        cairo_paint(pCairo);
-        cairo_destroy(pCairo);
-        cairo_surface_flush(pSurface);
-        pDevice->GetImmediateContext().UpdateTexture(
-            *pTexture, 0, nullptr, cairo_image_surface_get_data(pSurface),
-            static_cast<uint32_t>(cairo_image_surface_get_stride(pSurface)));
-        pDevice->GetImmediateContext().Flush();
-        return static_cast<double>(os::GetTicks() - nStart);
-    };
-
-    bench::Measurement_t measurement = bench::CompareInTurns(paint, upload, k_nRounds);
-    cairo_surface_destroy(pSurface);
+    CUploadFloor upload(nWidth, nHeight);
+    bench::Measurement_t measurement = bench::CompareInTurns(
+        paint, [&] { return upload.Measure(); }, k_nRounds);
     measurement.details.push_back({"view_paint_" + std::to_string(nHeight) + "_cpu_ms_per_frame",
                                    flCpuSeconds * 1e3 / k_nRounds});
     return measurement;

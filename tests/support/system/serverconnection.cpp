@@ -3,6 +3,7 @@
 #include "generated_proto/vr_device_messages.pb.h"
 #include "generated_proto/vr_session_messages.pb.h"
 #include "os/process.h"
+#include "support/childprocess.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 
 namespace support {
@@ -57,6 +58,19 @@ std::optional<VREventRecord_t> CServerConnection::WaitForEvent(const EventFilter
 
 std::optional<VREventRecord_t> CServerConnection::WaitForEvent(vr::EVREventType eType) {
     return WaitForEvent([=](const VREventRecord_t& event) { return event.eType == eType; });
+}
+
+int ServeWebRootUntilParentEnds(const std::string& sFolder) {
+    CServerConnection connection;
+    if (connection.Connect(vr::VRApplication_Utility) != vr::VRInitError_None)
+        return 1;
+    CVRMsg_RegisterExternalWebRoot root;
+    root.set_root_path(sFolder);
+    if (!connection.Request<VRMsg_RegisterExternalWebRoot>(root).loaded())
+        return 1;
+    TellParent("served");
+    HearParent();
+    return 0;
 }
 
 } // namespace support

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 class CVRMsg_Connect;
 
@@ -58,5 +59,10 @@ private:
     CEventRingWriter m_events;
     CEventRingReader m_reader;
 };
+
+/// In a child process, as a program that registers a folder of its own pages: has the web
+/// interface serve the folder, tells the parent "served", and keeps its connection until the
+/// parent closes its input. The child's exit code.
+int ServeWebRootUntilParentEnds(const std::string& sFolder);
 
 } // namespace support

@@ -172,16 +172,7 @@ TEST_F(WebHelper, AWindowOpensWhereItsLayoutSaysAndSavesItWhenShown) {
 
 /// Has the web interface serve the folder while the parent keeps it.
 CHILD_PROCESS(ServeFolder) {
-    support::CServerConnection connection;
-    if (connection.Connect(vr::VRApplication_Utility) != vr::VRInitError_None)
-        return 1;
-    CVRMsg_RegisterExternalWebRoot root;
-    root.set_root_path(arguments.at(0));
-    if (!connection.Request<VRMsg_RegisterExternalWebRoot>(root).loaded())
-        return 1;
-    support::TellParent("served");
-    support::HearParent();
-    return 0;
+    return support::ServeWebRootUntilParentEnds(arguments.at(0));
 }
 
 TEST_F(WebHelper, ADashboardsThumbnailIsItsPagesIcon) {

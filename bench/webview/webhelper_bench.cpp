@@ -1,0 +1,339 @@
+#include "uploadfloor.h"
+
+#include "support/figure.h"
+#include "support/gpu/virtualdesktop.h"
+#include "support/processes.h"
+#include "support/system/reservedport.h"
+#include "support/system/serverconnection.h"
+#include "support/waitfor.h"
+#include "tandril/overlay.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcore/json.h"
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+using namespace support;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int k_nPaintRounds = 15;
+constexpr int k_nIdleRounds = 3;
+constexpr os::Duration k_idleRound = 5s;
+constexpr os::Duration k_settle = 3s;
+
+/// The preloaded views of the web helper, with their pixel sizes, as
+/// resources/webhelperoverlays.json lists them.
+struct PreloadedView_t {
+    const char* pchName;
+    const char* pchFolder;
+    int nWidth;
+    int nHeight;
+};
+constexpr std::array k_preloadedViews = {PreloadedView_t{"keyboard", "keyboard", 1200, 440},
+                                         PreloadedView_t{"toast_renderer", "toast", 800, 200}};
+
+/// The process and all that it started, and what they started in turn.
+std::set<uint32_t> GetProcessTree(uint32_t unRoot) {
+    std::map<uint32_t, std::vector<uint32_t>> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string sStat;
+        if (!std::getline(stat, sStat))
+            continue;
+        // pid (comm) state ppid ...; the name may hold blanks, but not ") ".
+        const size_t unNameEnd = sStat.rfind(") ");
+        if (unNameEnd == std::string::npos)
+            continue;
+        std::istringstream rest(sStat.substr(unNameEnd + 2));
+        char chState = 0;
+        uint32_t unParent = 0;
+        rest >> chState >> unParent;
+        if (chState != 'Z')
+            children[unParent].push_back(static_cast<uint32_t>(std::stoul(sStat)));
+    }
+    std::set<uint32_t> tree;
+    std::vector<uint32_t> pending = {unRoot};
+    while (!pending.empty()) {
+        const uint32_t unProcess = pending.back();
+        pending.pop_back();
+        if (tree.insert(unProcess).second)
+            pending.insert(pending.end(), children[unProcess].begin(), children[unProcess].end());
+    }
+    return tree;
+}
+
+/// Processor seconds of the processes; one that has gone counts for nothing.
+double GetProcessorSecondsOf(const std::set<uint32_t>& processes) {
+    double flSeconds = 0;
+    for (const uint32_t unProcess : processes) {
+        try {
+            flSeconds += bench::GetProcessorSeconds(unProcess);
+        } catch (const std::runtime_error&) {
+        }
+    }
+    return flSeconds;
+}
+
+/// A running system on the simulated headset, a desktop of its own, its web helper with the
+/// preloaded views, and this process as a client that reads the overlays.
+class CWebHelperSystem {
+public:
+    explicit CWebHelperSystem(CPrivateFolders& folders) : m_folders(folders), m_desktop(folders) {
+        Json::Value settings;
+        settings["lumetra"]["webInterfacePort"] = Json::UInt(m_port.Get());
+        Json_WriteFile(folders.ConfigPath("overwrite.vrsettings"), settings);
+        m_server.emplace(StartProgram({RuntimePath("bin/linux64/trackhub")}));
+        m_connection.emplace([this] { return m_server->HasExited(); });
+        if (vr::VR_Init(vr::VRApplication_Background) != vr::VRInitError_None)
+            throw std::runtime_error("The system did not start");
+        InitInterfaceContext(
+            [](const char* pchVersion) { return vr::VR_GetGenericInterface(pchVersion, nullptr); },
+            false);
+        m_pOverlay = static_cast<vr::IVROverlay*>(
+            vr::VR_GetGenericInterface(vr::IVROverlay_Version, nullptr));
+        if (!m_pOverlay)
+            throw std::runtime_error("No overlays");
+        if (m_mailbox.Register("bench/webhelper") != vr::VRMailboxError_None)
+            throw std::runtime_error("No mailbox");
+        m_webShell.emplace(StartProgram({RuntimePath("bin/webshell/linux64/webshell")}));
+        for (const PreloadedView_t& view : k_preloadedViews) {
+            if (!WaitFor([&] { return IsLoaded(view.pchName); }, 60s))
+                throw std::runtime_error(std::string("The view ") + view.pchName + " did not load");
+        }
+        os::SleepFor(k_settle);
+    }
+    ~CWebHelperSystem() {
+        m_mailbox.Unregister();
+        ClearInterfaceContext();
+        vr::VR_ShutdownInternal();
+    }
+
+    uint32_t WebShellId() const { return m_webShell->Id(); }
+    vr::IVROverlay& Overlay() const { return *m_pOverlay; }
+
+    /// Serves the folder below the web interface's root while this lives.
+    void ServeFolder(const std::string& sFolder) {
+        m_folderServer.emplace(StartChild("ServeFolder", {sFolder}));
+        if (m_folderServer->ReadLine() != "served")
+            throw std::runtime_error("The folder is not served");
+    }
+
+    void SendToWebShell(const Json::Value& message) { Send("webshell/main", message); }
+    void Send(const std::string& sMailbox, const Json::Value& message) {
+        if (m_mailbox.SendJsonMessage(sMailbox, message) != vr::VRMailboxError_None)
+            throw std::runtime_error("No mailbox " + sMailbox);
+    }
+
+    /// Its page has its bridge: the main frame's document has come, whether the page was found
+    /// or not.
+    bool IsLoaded(const std::string& sName) const {
+        return ReadFile(m_folders.LogPath("webshell_" + sName + ".txt"))
+                   .find("Creating VRHML JS object") != std::string::npos;
+    }
+
+private:
+    CPrivateFolders& m_folders;
+    CVirtualDesktop m_desktop;
+    CReservedPort m_port;
+    std::optional<CChildProcess> m_server;
+    std::optional<CServerConnection> m_connection; ///< Keeps it from ending as idle.
+    vr::IVROverlay* m_pOverlay = nullptr;
+    CVRMailbox m_mailbox;
+    std::optional<CChildProcess> m_webShell;
+    std::optional<CChildProcess> m_folderServer;
+};
+
+/// Has the web interface serve the folder while the parent lives: a connection of its own, since
+/// the server keeps one connection a process.
+CHILD_PROCESS(ServeFolder) {
+    return support::ServeWebRootUntilParentEnds(arguments.at(0));
+}
+
+/// Two colours that read the same whichever of red and blue a texture's format puts first.
+constexpr std::array<std::array<uint8_t, 4>, 2> k_colours = {std::array<uint8_t, 4>{0, 255, 0, 255},
+                                                             {255, 0, 255, 255}};
+constexpr std::array<uint8_t, 4> k_ready = {255, 255, 255, 255};
+
+/// A page that turns white once its mailbox is registered, then takes the colour of each message.
+constexpr char k_pchPaintPage[] = R"html(<!doctype html>
+<html><head><title>paint</title></head>
+<body style="margin: 0; background: transparent"><script>
+const socket = new WebSocket(`ws://${location.host}/bench`);
+socket.onopen = () => socket.send(JSON.stringify({type: "mailbox_register", name: "bench/paint"}));
+socket.onmessage = (event) => {
+    const frame = JSON.parse(event.data);
+    if (frame.type === "mailbox_registered")
+        document.body.style.background = "rgb(255, 255, 255)";
+    else if (frame.type === "mailbox_message")
+        document.body.style.background = frame.message.colour;
+};
+</script></body></html>
+)html";
+
+/// Reads the overlay's texture and compares one pixel in its middle.
+class COverlayReader {
+public:
+    COverlayReader(vr::IVROverlay& overlay, vr::VROverlayHandle_t ulOverlay, int nWidth,
+                   int nHeight)
+        : m_overlay(overlay), m_ulOverlay(ulOverlay), m_nWidth(nWidth), m_nHeight(nHeight),
+          m_pixels(static_cast<size_t>(nWidth) * nHeight * 4) {}
+
+    bool Holds(const std::array<uint8_t, 4>& colour) {
+        uint32_t unWidth = 0, unHeight = 0;
+        if (m_overlay.GetOverlayImageData(m_ulOverlay, m_pixels.data(),
+                                          static_cast<uint32_t>(m_pixels.size()), &unWidth,
+                                          &unHeight) != vr::VROverlayError_None ||
+            unWidth != static_cast<uint32_t>(m_nWidth) ||
+            unHeight != static_cast<uint32_t>(m_nHeight))
+            return false;
+        const size_t unMiddle = (static_cast<size_t>(m_nHeight / 2) * m_nWidth + m_nWidth / 2) * 4;
+        return std::equal(colour.begin(), colour.end(), m_pixels.begin() + unMiddle);
+    }
+
+private:
+    vr::IVROverlay& m_overlay;
+    vr::VROverlayHandle_t m_ulOverlay;
+    int m_nWidth, m_nHeight;
+    std::vector<uint8_t> m_pixels;
+};
+
+/// From a mailbox message that changes the colour of a whole page, shown by the web helper on an
+/// overlay of that size, to the overlay's texture holding it, read by this process.
+bench::Measurement_t MeasureWebHelperPaint(CPrivateFolders& folders, int nWidth, int nHeight) {
+    CWebHelperSystem system(folders);
+    WriteFile(folders.TempPath("pages/benchpaint/index.html"), k_pchPaintPage);
+    system.ServeFolder(folders.TempPath("pages"));
+
+    Json::Value create;
+    create["type"] = "create_overlays";
+    Json::Value& entry = create["overlays"]["benchpaint"];
+    entry["type"] = "overlay";
+    entry["url"] = "/benchpaint/index.html";
+    entry["overlay_key"] = "bench.paint";
+    entry["pixel_size"].append(nWidth);
+    entry["pixel_size"].append(nHeight);
+    system.SendToWebShell(create);
+
+    vr::VROverlayHandle_t ulOverlay = vr::k_ulOverlayHandleInvalid;
+    if (!WaitFor([&] {
+            return system.Overlay().FindOverlay("bench.paint", &ulOverlay) ==
+                   vr::VROverlayError_None;
+        }))
+        throw std::runtime_error("The view's overlay was not made");
+    COverlayReader reader(system.Overlay(), ulOverlay, nWidth, nHeight);
+    if (!WaitFor([&] { return reader.Holds(k_ready); }, 60s))
+        throw std::runtime_error("The page never reached the overlay");
+
+    const std::set<uint32_t> painters = GetProcessTree(system.WebShellId());
+    int nRound = 0;
+    double flProcessorSeconds = 0;
+    const auto paint = [&] {
+        const std::array<uint8_t, 4>& colour = k_colours[++nRound % 2];
+        Json::Value message;
+        message["colour"] = "rgb(" + std::to_string(colour[0]) + ", " + std::to_string(colour[1]) +
+                            ", " + std::to_string(colour[2]) + ")";
+        const double flProcessorBefore = GetProcessorSecondsOf(painters);
+        const int64_t nStart = os::GetTicks();
+        system.Send("bench/paint", message);
+        if (!WaitFor([&] { return reader.Holds(colour); }, 30s))
+            throw std::runtime_error("A change never reached the overlay");
+        const double flNanoseconds = static_cast<double>(os::GetTicks() - nStart);
+        flProcessorSeconds += GetProcessorSecondsOf(painters) - flProcessorBefore;
+        return flNanoseconds;
+    };
+    CUploadFloor upload(nWidth, nHeight);
+    bench::Measurement_t measurement = bench::CompareInTurns(
+        paint, [&] { return upload.Measure(); }, k_nPaintRounds);
+    const std::string sPrefix = "webhelper_paint_" + std::to_string(nHeight);
+    measurement.details.push_back(
+        {sPrefix + "_cpu_ms_per_frame", flProcessorSeconds * 1e3 / k_nPaintRounds});
+    measurement.details.push_back({sPrefix + "_processes", static_cast<double>(painters.size())});
+    return measurement;
+}
+
+/// The floor of the idle web helper: bare WebKit views of the preloaded views' sizes, each in an
+/// off-screen window, holding the same pages' files, without the web helper's bridge or painting.
+CHILD_PROCESS(BareViews) {
+    gtk_init(nullptr, nullptr);
+    int nLoading = static_cast<int>(k_preloadedViews.size());
+    for (const PreloadedView_t& view : k_preloadedViews) {
+        GtkWidget* pWindow = gtk_offscreen_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(pWindow), view.nWidth, view.nHeight);
+        WebKitWebView* pView = WEBKIT_WEB_VIEW(webkit_web_view_new());
+        gtk_container_add(GTK_CONTAINER(pWindow), GTK_WIDGET(pView));
+        gtk_widget_show_all(pWindow);
+        g_signal_connect(pView, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent eEvent, gpointer pLoading) {
+                             if (eEvent == WEBKIT_LOAD_FINISHED &&
+                                 --*static_cast<int*>(pLoading) == 0)
+                                 TellParent("loaded");
+                         }),
+                         &nLoading);
+        const std::string sUri =
+            "file://" + RuntimePath("resources/web/" + std::string(view.pchFolder) + "/index.html");
+        webkit_web_view_load_uri(pView, sUri.c_str());
+    }
+    gtk_main();
+    return 0;
+}
+
+/// Processor time of the process and all it started over one round, in percent of one core;
+/// the process's own share beside it.
+struct IdleRound_t {
+    double flPercent = 0;
+    double flRootPercent = 0;
+};
+
+IdleRound_t MeasureIdleRound(uint32_t unProcess) {
+    const std::set<uint32_t> processes = GetProcessTree(unProcess);
+    const double flBefore = GetProcessorSecondsOf(processes);
+    const double flRootBefore = GetProcessorSecondsOf({unProcess});
+    const int64_t nStart = os::GetTicks();
+    os::SleepFor(k_idleRound);
+    const double flSeconds = static_cast<double>(os::GetTicks() - nStart) / 1e9;
+    return {.flPercent = (GetProcessorSecondsOf(processes) - flBefore) / flSeconds * 100,
+            .flRootPercent = (GetProcessorSecondsOf({unProcess}) - flRootBefore) / flSeconds * 100};
+}
+
+} // namespace
+
+/// The web helper with its preloaded views (keyboard, toast) and nothing to do: the browser
+/// process and its web processes, against bare WebKit views that hold the same pages.
+BENCH_FIGURE(webhelper_idle_cpu_vs_bare_views, 10) {
+    CWebHelperSystem system(folders);
+    CChildProcess bare = StartChild("BareViews");
+    if (bare.ReadLine() != "loaded")
+        throw std::runtime_error("The bare views did not load");
+    std::vector<double> browserPercents;
+    bench::Measurement_t measurement = bench::CompareInTurns(
+        [&] {
+            const IdleRound_t round = MeasureIdleRound(system.WebShellId());
+            browserPercents.push_back(round.flRootPercent);
+            return round.flPercent;
+        },
+        [&] { return MeasureIdleRound(bare.Id()).flPercent; }, k_nIdleRounds);
+    measurement.pchUnit = "%";
+    measurement.details.push_back(
+        {"webhelper_idle_browser_percent", bench::Percentile(browserPercents, 0.5)});
+    measurement.details.push_back(
+        {"webhelper_idle_processes",
+         static_cast<double>(GetProcessTree(system.WebShellId()).size())});
+    return measurement;
+}
+
+BENCH_FIGURE(webhelper_paint_1024x768_vs_upload, 100) {
+    return MeasureWebHelperPaint(folders, 1024, 768);
+}
+
+BENCH_FIGURE(webhelper_paint_1920x1080_vs_upload, 100) {
+    return MeasureWebHelperPaint(folders, 1920, 1080);
+}
