@@ -46,6 +46,17 @@ protected:
         return Server().DebugRequest(unDevice, sRequest).value_or("");
     }
 
+    /// Presses or lets go a button of the device as its owner would: a trigger's value moves with
+    /// its click, as a real one does. False when the driver refused it.
+    [[nodiscard]] bool PressButton(vr::TrackedDeviceIndex_t unDevice, const std::string& sInput,
+                                   bool bDown) {
+        const std::string sValue = bDown ? " 1" : " 0";
+        std::string sRequest = "input /input/" + sInput + "/click" + sValue;
+        if (sInput == "trigger")
+            sRequest += " /input/trigger/value" + sValue;
+        return DebugRequest(unDevice, sRequest) == "ok";
+    }
+
     [[nodiscard]] bool WaitForServerLog(std::string_view sText) const {
         return WaitForLog("trackhub.txt", sText);
     }

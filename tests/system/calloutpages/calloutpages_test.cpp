@@ -130,13 +130,9 @@ protected:
         PlaceRightController(Matrix34_GetTranslation(xfDevice) + vShift);
     }
 
-    /// A trigger's value moves with its click, as a real one does.
+    /// The right controller's trigger, as its owner pulls it.
     void PressTrigger(bool bDown) {
-        const char* pchValue = bDown ? " 1" : " 0";
-        ASSERT_EQ(DebugRequest(k_unRightController, std::string("input /input/trigger/click") +
-                                                        pchValue + " /input/trigger/value" +
-                                                        pchValue),
-                  "ok");
+        ASSERT_TRUE(PressButton(k_unRightController, "trigger", bDown));
     }
 
     /// Returns once the compositor has read its input again, so that the next press counts.

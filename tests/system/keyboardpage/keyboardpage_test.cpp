@@ -247,14 +247,9 @@ protected:
     /// x and y in the page overlay's mouse units, from its bottom left.
     void AimAtPage(float x, float y) { AimAt(m_ulPage, x, y); }
 
-    /// A button of the controller, as its owner presses it: a trigger's value moves with its
-    /// click, as a real one does.
+    /// A button of the right controller, as its owner presses it.
     void Press(const std::string& sInput, bool bDown) {
-        const char* pchValue = bDown ? " 1" : " 0";
-        std::string sRequest = "input /input/" + sInput + "/click" + pchValue;
-        if (sInput == "trigger")
-            sRequest += " /input/trigger/value" + std::string(pchValue);
-        ASSERT_EQ(DebugRequest(k_unRightController, sRequest), "ok");
+        ASSERT_TRUE(PressButton(k_unRightController, sInput, bDown));
     }
 
     /// Presses the key of the keyboard, and lets it go.

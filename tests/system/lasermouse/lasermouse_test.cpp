@@ -227,13 +227,9 @@ protected:
         });
     }
 
-    /// A trigger's value moves with its click, as a real one does.
+    /// A button of the right controller, as its owner presses it.
     void Press(const std::string& sInput, bool bDown) {
-        const char* pchValue = bDown ? " 1" : " 0";
-        std::string sRequest = "input /input/" + sInput + "/click" + pchValue;
-        if (sInput == "trigger")
-            sRequest += " /input/trigger/value" + std::string(pchValue);
-        ASSERT_EQ(DebugRequest(k_unRightController, sRequest), "ok");
+        ASSERT_TRUE(PressButton(k_unRightController, sInput, bDown));
     }
 
     /// Returns once the compositor has read its input again, so that the next press counts.
