@@ -1,15 +1,19 @@
 #include "system/overlayclient/overlayclientfixture.h"
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/internal/scenemixersysteminternal.h"
+#include "tandril/mailbox.h"
 #include "vrcommon/sharedstate/compositorstate.h"
 #include "vrcommon/sharedstate/messageoverlaystate.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
+#include "vrcore/json.h"
 #include "vrcore/process.h"
+#include "vrcore/strings.h"
 
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <span>
 #include <tuple>
 
 using namespace support;
@@ -102,6 +106,93 @@ TEST_F(OverlayClient, ARayMeetsAShownOverlayWhereTheCompositorPutIt) {
     ASSERT_TRUE(VROverlay()->ComputeOverlayIntersection(ulOverlay, &ray, &hit));
     EXPECT_THAT((std::array{hit.flDistance, hit.vUV.v[0], hit.vUV.v[1], hit.vNormal.v[2]}),
                 testing::Pointwise(testing::FloatNear(1e-4f), std::array{2.f, 0.75f, 0.75f, 1.f}));
+}
+
+TEST_F(OverlayClient, ADashboardSwitchReachesTheDashboardWithItsReasonAndKey) {
+    auto* pMailboxes =
+        static_cast<IVRMailbox*>(VR_GetGenericInterface(IVRMailbox_Version, nullptr));
+    ASSERT_NE(pMailboxes, nullptr);
+    MailboxHandle_t ulDashboard = k_ulInvalidMailbox;
+    ASSERT_EQ(pMailboxes->RegisterMailbox("systemui_dashboard_private", &ulDashboard, nullptr, 0),
+              VRMailboxError_None);
+    const auto takeMessage = [&] {
+        std::array<char, 1024> rchText{};
+        uint32_t unNeeded = 0;
+        Json::Value message;
+        if (WaitFor([&] {
+                return pMailboxes->GetNextMessage(ulDashboard, rchText.data(), rchText.size(),
+                                                  &unNeeded) == VRMailboxError_None;
+            }))
+            Json_ParseString(rchText.data(), message);
+        return message;
+    };
+
+    // A call without a reason sends nothing, so the next message is that of the next call.
+    const struct {
+        const char* pchReason;
+        const char* pchKey;
+        EVROverlayError eResult;
+        Json::Value key;
+    } cases[] = {
+        {nullptr, "test.tab", VROverlayError_InvalidParameter, {}},
+        {"", "test.tab", VROverlayError_InvalidParameter, {}},
+        {"from the test", "test.tab", VROverlayError_None, "test.tab"},
+        {"home", nullptr, VROverlayError_None, Json::nullValue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EmptyIfNull(c.pchReason));
+        EXPECT_EQ(Internal()->SwitchDashboardOverlay(c.pchReason, c.pchKey), c.eResult);
+        if (c.eResult != VROverlayError_None)
+            continue;
+        const Json::Value message = takeMessage();
+        EXPECT_EQ(message["type"], "switch_dashboard_overlay_requested");
+        EXPECT_EQ(message["reason"], c.pchReason);
+        EXPECT_EQ(message["tracked_device_index"], -1);
+        EXPECT_EQ(message["overlay_key"], c.key);
+    }
+    EXPECT_EQ(pMailboxes->UnregisterMailbox(ulDashboard), VRMailboxError_None);
+}
+
+TEST_F(OverlayClient, AMousePointOnAnOverlayIsFoundWhereTheCompositorPutIt) {
+    // Two metres wide, 200 by 100 mouse units, turned a quarter to the left: its right runs
+    // along -z.
+    const VROverlayHandle_t ulOverlay = Create("panel");
+    const HmdVector2_t mouseScale{{200, 100}};
+    ASSERT_EQ(VROverlay()->SetOverlayWidthInMeters(ulOverlay, 2), VROverlayError_None);
+    ASSERT_EQ(VROverlay()->SetOverlayMouseScale(ulOverlay, &mouseScale), VROverlayError_None);
+    const HmdMatrix34_t xfPlaced{{{0, 0, 1, 1}, {0, 1, 0, 2}, {-1, 0, 0, -3}}};
+    m_layer.Lock()->GetOverlay(ulOverlay)->placement = {.pose = xfPlaced};
+
+    // Both directions count in widths, so that a mouse unit is square.
+    const struct {
+        HmdVector2_t vPoint;
+        HmdVector3_t vExpected;
+    } cases[] = {
+        {{{100, 50}}, {{1, 2, -3}}},
+        {{{200, 50}}, {{1, 2, -4}}},
+        {{{100, 100}}, {{1, 2.5f, -3}}},
+        {{{0, 0}}, {{1, 1.5f, -2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vPoint.v[0] << ", " << c.vPoint.v[1]);
+        HmdMatrix34_t xfPoint{};
+        ASSERT_EQ(VROverlay()->GetTransformForOverlayCoordinates(
+                      ulOverlay, TrackingUniverseStanding, c.vPoint, &xfPoint),
+                  VROverlayError_None);
+        EXPECT_THAT((std::array{xfPoint.m[0][3], xfPoint.m[1][3], xfPoint.m[2][3]}),
+                    testing::Pointwise(testing::FloatNear(1e-5f), c.vExpected.v));
+        for (int nRow = 0; nRow < 3; ++nRow)
+            EXPECT_THAT(std::span(xfPoint.m[nRow], 3),
+                        testing::Pointwise(testing::FloatEq(), std::span(xfPlaced.m[nRow], 3)));
+    }
+
+    HmdMatrix34_t xfPoint{};
+    EXPECT_EQ(VROverlay()->GetTransformForOverlayCoordinates(ulOverlay, TrackingUniverseSeated,
+                                                             {{100, 50}}, &xfPoint),
+              VROverlayError_RequestFailed);
+    EXPECT_EQ(VROverlay()->GetTransformForOverlayCoordinates(
+                  k_ulOverlayHandleInvalid, TrackingUniverseStanding, {{100, 50}}, &xfPoint),
+              VROverlayError_InvalidHandle);
 }
 
 TEST_F(OverlayClient, RawPixelsWaitInSharedMemoryUntilTheirEventIsPolled) {
