@@ -4,7 +4,6 @@
 #include "webshell/browser/webshellapp.h"
 #include "webshell/common/webshellinit.h"
 
-#include "tandril/internal/inputinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/names/enumnames.h"
@@ -33,11 +32,6 @@ void UseOwnDisplayIfNone() {
         SetEnvironmentVariableAsString("DISPLAY", sOwn.c_str());
 }
 
-void SetLegacyInputAllowed() {
-    if (void* pInput = VR_GetGenericInterface(IVRInputInternal_Version, nullptr))
-        static_cast<IVRInputInternal*>(pInput)->SetLegacyInputAllowed(false);
-}
-
 int RunBrowserProcess(int argc, char** argv, const std::string& sRuntimeFolder) {
     if (const EVRInitError eError = webshell::InitVRAndLogging("webshell_main")) {
         LogWithLevel(LogLevel_Error, "Failed to initialize VR for main CEF process. (Error: %s)\n",
@@ -47,7 +41,6 @@ int RunBrowserProcess(int argc, char** argv, const std::string& sRuntimeFolder) 
     LogInfo("CEF Version %u.%u.%u\n", webkit_get_major_version(), webkit_get_minor_version(),
             webkit_get_micro_version());
     LogInfo("pid %d\n", static_cast<int>(getpid()));
-    SetLegacyInputAllowed();
 
     // The headset's adapter, which the views' painting devices use. Nothing is redirected here:
     // each device names its adapter.

@@ -1,6 +1,7 @@
 #include "webshell/common/webshellinit.h"
 
 #include "tandril/internal/appcoreinternal.h"
+#include "tandril/internal/inputinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/environment.h"
@@ -58,6 +59,11 @@ vr::EVRInitError InitVRAndLogging(const std::string& sShortName) {
     InitInterfaceContext(
         [](const char* pchVersion) { return vr::VR_GetGenericInterface(pchVersion, nullptr); },
         true);
+    // No web-helper process reads controllers through the legacy calls, and a poll that finds no
+    // event would otherwise run a whole input frame: every 11 ms in each page's web process.
+    if (vr::IVRInputInternal* pInput = static_cast<vr::IVRInputInternal*>(
+            vr::VR_GetGenericInterface(vr::IVRInputInternal_Version, nullptr)))
+        pInput->SetLegacyInputAllowed(false);
     // Times that this process publishes are read by others, so it counts from the system's start.
     if (vr::IAppCoreInternal* pInternal = vr_internal::AppCoreInternal())
         InitHighResTimer(pInternal->GetClockOrigin());

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 using namespace vr;
 
@@ -114,19 +115,17 @@ void CWebShellRendererHandler::ProcessPollingCallbacks() {
 void CWebShellRendererHandler::ProcessEventCallbacks() {
     VR_TRACE_SCOPE("CWebShellRendererHandler::ProcessEventCallbacks", "%s", "");
     IVRSystem* pSystem = vr_internal::VRSystem();
-    std::vector<IJavascriptFunction*> listeners;
-    for (const auto& [sName, pFunction] : m_methods) {
-        if (pFunction->WantsEvents())
-            listeners.push_back(pFunction.get());
-    }
-
+    // Most frames have no event, so the methods that listen are looked for only when one came.
+    std::optional<std::vector<IJavascriptFunction*>> listeners;
     FrameEventNotes_t notes;
     VREvent_t event{};
     VROverlayHandle_t ulEventOverlay = k_ulOverlayHandleInvalid;
     while (pSystem->PollNextEventWithPoseAndOverlays(TrackingUniverseSeated, &event, sizeof(event),
                                                      nullptr, &ulEventOverlay)) {
+        if (!listeners)
+            listeners = FindEventListeners();
         ProcessEvent(event, ulEventOverlay, notes);
-        for (IJavascriptFunction* pListener : listeners)
+        for (IJavascriptFunction* pListener : *listeners)
             pListener->OnEvent(event);
         ulEventOverlay = k_ulOverlayHandleInvalid;
     }
@@ -143,6 +142,15 @@ void CWebShellRendererHandler::ProcessEventCallbacks() {
         FireCallbacksWithCurrentValue(ECallbackType_AllOverlayInfo);
     if (notes.bCameraStateChanged)
         FireCallbacksWithCurrentValue(ECallbackType_HmdCameraStateChanged);
+}
+
+std::vector<IJavascriptFunction*> CWebShellRendererHandler::FindEventListeners() const {
+    std::vector<IJavascriptFunction*> listeners;
+    for (const auto& [sName, pFunction] : m_methods) {
+        if (pFunction->WantsEvents())
+            listeners.push_back(pFunction.get());
+    }
+    return listeners;
 }
 
 void CWebShellRendererHandler::ProcessEvent(const VREvent_t& event,

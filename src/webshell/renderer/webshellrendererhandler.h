@@ -142,6 +142,7 @@ private:
     void RunSingleFrame();
     void ProcessPollingCallbacks();
     void ProcessEventCallbacks();
+    std::vector<IJavascriptFunction*> FindEventListeners() const;
     void ProcessEvent(const vr::VREvent_t& event, vr::VROverlayHandle_t ulEventOverlay,
                       struct FrameEventNotes_t& notes);
     void OnKeyboardEvent(const vr::VREvent_t& event);
