@@ -49,8 +49,10 @@ struct COffscreenPainter::Members_t {
     GtkWidget* pWindow = nullptr;
     std::vector<gulong> viewSignals;
     gulong ulDamageSignal = 0;
-    gulong ulRealizeSignal = 0;
     cairo_region_t* pDamage = cairo_region_create();
+    /// What the snapshot on its way is taken for; null while none is.
+    cairo_region_t* pSnapshotDamage = nullptr;
+    GCancellable* pSnapshotCancellable = g_cancellable_new();
     guint unFrameSource = 0;
     Clock_t::time_point lastFrame{};
     Clock_t::duration frameInterval{};
@@ -64,11 +66,14 @@ struct COffscreenPainter::Members_t {
     ~Members_t() {
         if (unFrameSource)
             g_source_remove(unFrameSource);
+        g_cancellable_cancel(pSnapshotCancellable);
+        g_object_unref(pSnapshotCancellable);
+        if (pSnapshotDamage)
+            cairo_region_destroy(pSnapshotDamage);
         for (const gulong ulSignal : viewSignals)
             g_signal_handler_disconnect(params.pView, ulSignal);
         if (pWindow) {
             g_signal_handler_disconnect(pWindow, ulDamageSignal);
-            g_signal_handler_disconnect(pWindow, ulRealizeSignal);
             gtk_widget_destroy(pWindow);
         }
         cairo_region_destroy(pDamage);
@@ -86,7 +91,7 @@ struct COffscreenPainter::Members_t {
     void DamageAll() { Damage({0, 0, params.nWidth, params.nHeight}); }
 
     void ScheduleFrame() {
-        if (unFrameSource)
+        if (unFrameSource || pSnapshotDamage)
             return;
         const auto waitFor =
             std::max(Clock_t::duration{}, lastFrame + frameInterval - Clock_t::now());
@@ -119,19 +124,20 @@ struct COffscreenPainter::Members_t {
         return static_cast<bool>(pTexture);
     }
 
-    /// The view's pixels as an image surface: its own one, or the damage copied out of another.
-    void CopyDamage(cairo_surface_t* pSurface) {
+    /// Copies the damaged rectangles of the view's pixels into the texture: straight from an image
+    /// surface, through a copy out of any other.
+    void CopyDamage(cairo_surface_t* pSurface, cairo_region_t* pRegion) {
         gpu::IContext& context = params.pDevice->GetImmediateContext();
         cairo_surface_flush(pSurface);
         const cairo_rectangle_int_t bounds{0, 0, params.nWidth, params.nHeight};
-        cairo_region_intersect_rectangle(pDamage, &bounds);
+        cairo_region_intersect_rectangle(pRegion, &bounds);
         const bool bImage = cairo_surface_get_type(pSurface) == CAIRO_SURFACE_TYPE_IMAGE &&
                             cairo_image_surface_get_format(pSurface) == CAIRO_FORMAT_ARGB32 &&
                             cairo_image_surface_get_width(pSurface) >= params.nWidth &&
                             cairo_image_surface_get_height(pSurface) >= params.nHeight;
-        for (int i = 0; i < cairo_region_num_rectangles(pDamage); ++i) {
+        for (int i = 0; i < cairo_region_num_rectangles(pRegion); ++i) {
             cairo_rectangle_int_t rectangle;
-            cairo_region_get_rectangle(pDamage, i, &rectangle);
+            cairo_region_get_rectangle(pRegion, i, &rectangle);
             const gpu::Box_t box{static_cast<uint32_t>(rectangle.x),
                                  static_cast<uint32_t>(rectangle.y),
                                  static_cast<uint32_t>(rectangle.x + rectangle.width),
@@ -159,18 +165,58 @@ struct COffscreenPainter::Members_t {
         }
     }
 
+    /// The view's own window surface cannot be copied: with a transparent background, the software
+    /// backing store behind it blends each update over what was there, so a place that turns
+    /// transparent keeps its old pixels. A snapshot is painted afresh over transparency.
     void SendFrame() {
-        if (!bMainFrameLoaded || bStopped || cairo_region_is_empty(pDamage))
-            return;
-        cairo_surface_t* pSurface = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(pWindow));
-        if (!pSurface || !EnsureTexture())
+        if (!bMainFrameLoaded || bStopped || pSnapshotDamage || cairo_region_is_empty(pDamage) ||
+            !EnsureTexture())
             return;
         lastFrame = Clock_t::now();
-        CopyDamage(pSurface);
-        ++statistics.ulFramesCopied;
-        cairo_region_destroy(pDamage);
-        pDamage = cairo_region_create();
+        pSnapshotDamage = std::exchange(pDamage, cairo_region_create());
+        webkit_web_view_get_snapshot(
+            params.pView, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+            WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, pSnapshotCancellable,
+            [](GObject* pView, GAsyncResult* pResult, gpointer pSelf) {
+                GError* pError = nullptr;
+                cairo_surface_t* pSnapshot =
+                    webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(pView), pResult, &pError);
+                // Cancelled only by the destructor: the members are gone.
+                if (g_error_matches(pError, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+                    g_error_free(pError);
+                    return;
+                }
+                static_cast<Members_t*>(pSelf)->OnSnapshot(pSnapshot, pError);
+                if (pSnapshot)
+                    cairo_surface_destroy(pSnapshot);
+                g_clear_error(&pError);
+            },
+            this);
+    }
 
+    void OnSnapshot(cairo_surface_t* pSnapshot, const GError* pError) {
+        cairo_region_t* pFrameDamage = std::exchange(pSnapshotDamage, nullptr);
+        if (!pSnapshot) {
+            LogInfo("WebShellApp: Could not paint the view: %s\n",
+                    pError ? pError->message : "no picture");
+            // Tried again with the next damage.
+            cairo_region_union(pDamage, pFrameDamage);
+            cairo_region_destroy(pFrameDamage);
+            return;
+        }
+        if (bStopped) {
+            cairo_region_destroy(pFrameDamage);
+            return;
+        }
+        CopyDamage(pSnapshot, pFrameDamage);
+        cairo_region_destroy(pFrameDamage);
+        ++statistics.ulFramesCopied;
+        SendCopiedFrame();
+        if (!cairo_region_is_empty(pDamage))
+            ScheduleFrame();
+    }
+
+    void SendCopiedFrame() {
         GiveTextureToOverlay();
         if (params.nWidth != nReportedWidth || params.nHeight != nReportedHeight) {
             nReportedWidth = params.nWidth;
@@ -199,7 +245,7 @@ struct COffscreenPainter::Members_t {
         if (eEvent != WEBKIT_LOAD_FINISHED || bMainFrameLoaded)
             return;
         bMainFrameLoaded = true;
-        // What was painted before is in the surface but was never sent.
+        // What was painted before was never sent.
         DamageAll();
     }
 
@@ -243,17 +289,6 @@ COffscreenPainter::COffscreenPainter(Params_t params) : m_p(std::make_unique<Mem
     gtk_widget_set_app_paintable(m.pWindow, TRUE);
     gtk_window_set_default_size(GTK_WINDOW(m.pWindow), m.params.nWidth, m.params.nHeight);
 
-    // The window's pixels are kept in memory of ours, so that damage is read without a copy.
-    m.ulRealizeSignal = g_signal_connect(
-        m.pWindow, "realize", G_CALLBACK(+[](GtkWidget* pWindow, gpointer) {
-            g_signal_connect(gtk_widget_get_window(pWindow), "create-surface",
-                             G_CALLBACK(+[](GdkWindow*, gint nWidth, gint nHeight, gpointer) {
-                                 return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, nWidth,
-                                                                   nHeight);
-                             }),
-                             nullptr);
-        }),
-        nullptr);
     m.ulDamageSignal = g_signal_connect(
         m.pWindow, "damage-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventExpose* pEvent, gpointer pSelf) -> gboolean {

@@ -38,10 +38,13 @@ TEST(OffscreenPainter, PaintsThePagePremultipliedOverTransparencyIntoTheOverlayT
     // Upright: the marker is in the first rows of the texture, not the last.
     EXPECT_TRUE(page.ReadTexture().At(4, 236) == k_transparent);
 
-    // A change after the load arrives too, copied alone, and the size is reported only once.
-    const uint64_t ulCopiedBefore = page.GetPainter().GetStatistics().ulPixelsCopied;
+    // A change after the load arrives too. Once it is seen, the view's first paint after the load
+    // has been copied as well, so that the next change is copied alone; the size is reported once.
     page.RunScript("document.getElementById('marker').style.background = '#00ff00'");
     EXPECT_TRUE(page.RunUntil([&] { return page.ReadTexture().At(4, 4) == support::k_green; }));
+    const uint64_t ulCopiedBefore = page.GetPainter().GetStatistics().ulPixelsCopied;
+    page.RunScript("document.getElementById('marker').style.background = '#ff0000'");
+    EXPECT_TRUE(page.RunUntil([&] { return page.ReadTexture().At(4, 4) == support::k_red; }));
     EXPECT_GE(page.GetPainter().GetStatistics().ulFramesCopied, 2u);
     EXPECT_LE(page.GetPainter().GetStatistics().ulPixelsCopied - ulCopiedBefore, 16u * 16u * 4u);
     EXPECT_EQ(page.GetBrowserSizes(), (std::vector<std::pair<int32_t, int32_t>>{{320, 240}}));
@@ -73,7 +76,7 @@ TEST(OffscreenPainter, WhatIsPaintedBeforeTheMainFrameHasLoadedWaitsForTheLoad) 
     g_error_free(pError);
     g_clear_object(&s_pHeldRequest);
     ASSERT_TRUE(page.RunUntil([&] { return painter.IsMainFrameLoaded(); }));
-    // Nothing is painted anew after the load: the frame from before it is sent.
+    // No change after the load is needed: the view as it was then is sent.
     EXPECT_TRUE(page.RunUntil([&] {
         return painter.GetTexture() && page.ReadTexture().At(100, 100) == support::k_blue;
     }));
