@@ -174,10 +174,17 @@ function(lumetra_test name)
     # them to the tests that it found.
     list(LENGTH arg_LABEL labelCount)
     if(labelCount GREATER 1)
+        # A test of WebKit views runs a system, the web helper with a web process for each view
+        # and a display of its own: counted as one test, so many at once starve one another.
+        set(processors "")
+        if("webkit" IN_LIST arg_LABEL)
+            set(processors " PROCESSORS 4")
+        endif()
         set(labelScript ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
         file(WRITE ${labelScript}
              "if(${name}_TESTS)\n"
-             "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${arg_LABEL}]==])\n"
+             "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${arg_LABEL}]==]"
+             "${processors})\n"
              "endif()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labelScript})
     endif()
