@@ -34,6 +34,9 @@ int CMotionEstimationThread::Run() {
         m_workEvent.Wait();
         if (m_bStop)
             return 0;
+        // Taken before any eye is done: an eye that is done is submitted again while the last
+        // one's estimation is still on its way, and would time the pair from that submission.
+        const double flSubmitTime = GetSubmitTime();
         // The pair's time is in before its last eye is done, for a reader that waits for that.
         const uint32_t unLast = static_cast<uint32_t>(m_outputs.size()) - 1;
         for (uint32_t unEye = 0; unEye < unLast; ++unEye) {
@@ -41,16 +44,21 @@ int CMotionEstimationThread::Run() {
                 m_doneEvents[unEye].Set();
         }
         const bool bLastCollected = Collect(unLast);
-        RecordDuration();
+        RecordDuration(flSubmitTime);
         if (bLastCollected)
             m_doneEvents[unLast].Set();
     }
 }
 
-void CMotionEstimationThread::RecordDuration() {
+double CMotionEstimationThread::GetSubmitTime() {
+    const std::scoped_lock lock(m_criticalSection);
+    return m_flSubmitTime;
+}
+
+void CMotionEstimationThread::RecordDuration(double flSubmitTime) {
     const std::scoped_lock lock(m_criticalSection);
     const auto flDuration =
-        static_cast<float>(std::min(GetSecondsSinceStart() - m_flSubmitTime, 0.016));
+        static_cast<float>(std::min(GetSecondsSinceStart() - flSubmitTime, 0.016));
     m_flTotal += flDuration - m_durations[m_unDurationIndex];
     m_durations[m_unDurationIndex] = flDuration;
     m_unDurationIndex = (m_unDurationIndex + 1) % k_unSamples;

@@ -26,6 +26,7 @@ public:
 
     /// Under the critical section, with the outputs.
     std::mutex& CriticalSection() { return m_criticalSection; }
+    /// Under the critical section. The latest submission's: the pair's, as the thread wakes.
     void RecordSubmitTime(double flSeconds) { m_flSubmitTime = flSeconds; }
     CThreadEvent& DoneEvent(uint32_t unEye) { return m_doneEvents[unEye]; }
     void Wake() { m_workEvent.Set(); }
@@ -41,8 +42,9 @@ private:
     /// Waits for the eye's estimation, if one is on its way; false when the eye has no output.
     /// Its done event is the caller's to set.
     bool Collect(uint32_t unEye);
+    double GetSubmitTime();
     /// Of the pair just collected, from its submission.
-    void RecordDuration();
+    void RecordDuration(double flSubmitTime);
 
     IALVRMotionEstimator& m_estimator;
     std::array<MotionOutput_t, 2>& m_outputs; ///< Under the critical section.
