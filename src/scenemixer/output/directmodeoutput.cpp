@@ -71,14 +71,16 @@ void CDirectModeOutput::OnFrameBegin() {
         m_bReopenPending = SetDisplayMode(m_flRefreshRate) != vr::VRInitError_None;
 }
 
+/// A present that the display did not take leaves nothing to wait for: its frame is drawn again
+/// into the same surface, and the picture on the panel stays the one before.
 bool CDirectModeOutput::Present(const OutputFrame_t& frame) {
     m_bLatestPresentShown = false;
-    if (!m_surfaces.empty() && m_pDisplay->Present(m_unCurrentSurface, frame)) {
-        m_unCurrentSurface = (m_unCurrentSurface + 1) % m_surfaces.size();
-        ++m_ulPresents;
-        // The next frame is cleared and drawn into the current surface.
-        WaitUntilCurrentSurfaceIsFree();
-    }
+    if (m_surfaces.empty() || !m_pDisplay->Present(m_unCurrentSurface, frame))
+        return false;
+    m_unCurrentSurface = (m_unCurrentSurface + 1) % m_surfaces.size();
+    ++m_ulPresents;
+    // The next frame is cleared and drawn into the current surface.
+    WaitUntilCurrentSurfaceIsFree();
     return true;
 }
 

@@ -93,6 +93,8 @@ void CFramePresenter::Present(const PresentParams_t& params, PresentResult_t* pR
 
     if (m_bPresentIssued)
         PrepareNextFrame(frame);
+    else
+        m_bBackBufferToClear = true; // The frame is drawn again, into the same back buffer.
     if (output.GetTraits().bCountsFromPresent)
         m_vsync.Restart();
     result.unVsyncCounter = m_vsync.GetLast();

@@ -86,10 +86,16 @@ TEST_P(VendorDisplay, FramesReachThePanelAtEachVsyncWithAsynchronousReprojection
 
     for (const PresentParams_t& params : {k_ordinary, k_asynchronous}) {
         EXPECT_TRUE(ShowsFramesInTurn(params));
-        const uint64_t ulBefore = m_device.GetLastVsyncCounter();
-        m_device.Present(params);
-        const uint32_t unVsyncs = m_device.WaitForPresent(nullptr, nullptr);
-        EXPECT_GE(unVsyncs, 1u);
+        // A present whose GPU work outlasts the display's second on a loaded machine is dropped,
+        // and is not waited for.
+        uint64_t ulBefore = 0;
+        uint32_t unVsyncs = 0;
+        EXPECT_TRUE(support::WaitFor([&] {
+            ulBefore = m_device.GetLastVsyncCounter();
+            m_device.Present(params);
+            unVsyncs = m_device.WaitForPresent(nullptr, nullptr);
+            return unVsyncs >= 1;
+        }));
         EXPECT_EQ(m_device.GetLastVsyncCounter(), ulBefore + unVsyncs);
     }
 }

@@ -1,0 +1,56 @@
+#include "gpu/device.h"
+#include "scenemixer/output/compositorprocess.h"
+#include "scenemixer/output/graphicsdevice.h"
+#include "scenemixer/passes/composition.h"
+#include "support/headset/headsetpicture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vr;
+
+constexpr PresentParams_t k_ordinary{.eRenderWait = RenderWait_Wait};
+
+/// The compositor in direct mode on the simulated panel, whose present waits a second for the GPU.
+class DroppedPresent : public CompositorProcess {
+protected:
+    void SetUp() override {
+        Connect();
+        ASSERT_EQ(m_device.Init({.window = {.bDirectMode = true},
+                                 .pCompositorState = &m_state,
+                                 .nWidth = 1280,
+                                 .nHeight = 720}),
+                  VRInitError_None);
+    }
+
+    /// The number of vsyncs that the present's wait saw.
+    uint32_t PresentFrame(bool bText) {
+        m_device.BeginFrame({});
+        m_device.GetComposition().EndFrame();
+        if (bText)
+            m_device.GetComposition().DrawDebugText("8888");
+        m_device.Present(k_ordinary);
+        return m_device.WaitForPresent(nullptr, nullptr);
+    }
+
+    CGraphicsDevice m_device;
+};
+
+// The panel and the compositor keep to the same surface: the frame drawn again after the drop
+// is the one that the panel shows, and the one after it goes to the next surface.
+TEST_F(DroppedPresent, IsNotWaitedForAndItsFrameIsDrawnAgainAndShown) {
+    const gpu::CRef<gpu::IFence> pGate = m_device.GetDevice().CreateFence(0, false);
+    m_device.GetDevice().GetImmediateContext().Wait(*pGate, 1);
+    EXPECT_EQ(PresentFrame(true), 0u) << "a frame that the GPU had not drawn was presented";
+    pGate->SetValue(1);
+
+    for (const bool bText : {true, false, true}) {
+        ASSERT_TRUE(support::WaitFor([&] { return PresentFrame(bText) > 0; }));
+        EXPECT_TRUE(support::WaitForHeadsetPicture([&](const support::HeadsetPicture_t& shown) {
+            return shown.IsAll(support::k_black) != bText;
+        })) << bText;
+    }
+}
+
+} // namespace
