@@ -269,6 +269,28 @@ protected:
             [&](const HeadsetPicture_t& picture) { return picture.ulNumber > ulNumber + 1; }));
     }
 
+    /// Puts the keyboard below the page, where the laser reaches it, and waits until the headset
+    /// shows it there; keys aimed at before would be looked for where it was.
+    [[nodiscard]] bool PlaceKeyboard() {
+        const HmdVector3_t vHead =
+            Matrix34_GetTranslation(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
+        const HmdMatrix34_t xfKeyboard =
+            Matrix34_FromTranslation({{vHead.v[0], vHead.v[1] - 0.6f, -1.9f}});
+        VROverlay()->SetKeyboardTransformAbsolute(TrackingUniverseStanding, &xfKeyboard);
+        // A corner of a key, away from its letter.
+        const HmdVector2_t vKey = m_layout.Find("letters", "q");
+        const HmdMatrix34_t xfHeadFromKey =
+            Matrix34_InvertRigid(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking) *
+            OverlayPointTransform(m_ulKeyboard, vKey.v[0] - 32, vKey.v[1] - 28);
+        const auto picture = WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+            return GetHeadPointPixel(shown, *VRSystem(), Eye_Left,
+                                     Matrix34_GetTranslation(xfHeadFromKey))
+                .IsNear(k_key, 6);
+        });
+        Save(picture.value_or(*GetHeadsetPicture()), "keyboard");
+        return picture.has_value();
+    }
+
     bool KeyboardShown() const {
         bool bShown = false;
         uint32_t unFlags = 0;
@@ -331,24 +353,7 @@ TEST_F(KeyboardPage, AFocusedFieldShowsTheKeyboardWhoseKeysEditIt) {
     ASSERT_TRUE(WaitForReport("mouseup 150,30 0")) << Passed();
     ASSERT_TRUE(WaitFor([&] { return KeyboardShown(); }));
 
-    // The keyboard below the page, where the laser reaches it.
-    const HmdVector3_t vHead =
-        Matrix34_GetTranslation(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
-    const HmdMatrix34_t xfKeyboard =
-        Matrix34_FromTranslation({{vHead.v[0], vHead.v[1] - 0.6f, -1.9f}});
-    VROverlay()->SetKeyboardTransformAbsolute(TrackingUniverseStanding, &xfKeyboard);
-    // A corner of a key, away from its letter.
-    const HmdVector2_t vKey = m_layout.Find("letters", "q");
-    const HmdMatrix34_t xfHeadFromKey =
-        Matrix34_InvertRigid(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking) *
-        OverlayPointTransform(m_ulKeyboard, vKey.v[0] - 32, vKey.v[1] - 28);
-    const auto picture = WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
-        return GetHeadPointPixel(shown, *VRSystem(), Eye_Left,
-                                 Matrix34_GetTranslation(xfHeadFromKey))
-            .IsNear(k_key, 6);
-    });
-    Save(picture.value_or(*GetHeadsetPicture()), "keyboard");
-    ASSERT_TRUE(picture) << "no key of the keyboard in the headset";
+    ASSERT_TRUE(PlaceKeyboard()) << "no key of the keyboard in the headset";
 
     PressKey("letters", "layer");
     PressKey("symbols", "\xc3\xa9");
@@ -367,6 +372,7 @@ TEST_F(KeyboardPage, AnApplicationsKeyboardHandsItTheTypedTextAsUtf8) {
                                         "Name", 64, "", 42),
               VROverlayError_None);
     ASSERT_TRUE(WaitFor([&] { return KeyboardShown(); }));
+    ASSERT_TRUE(PlaceKeyboard()) << "no key of the keyboard in the headset";
     PressKey("letters", "layer");
     PressKey("symbols", "\xc3\xa9");
     PressKey("symbols", "\xe2\x82\xac");
