@@ -1,6 +1,6 @@
 #include "scenemixer/output/graphicsdevice.h"
 
-#include "compositorprocess.h"
+#include "directmode.h"
 #include "gpu/device.h"
 #include "os/thread.h"
 #include "scenemixer/output/keyedmutex.h"
@@ -95,10 +95,7 @@ TEST_F(GraphicsDevice, ThePanelRunsAtTheNearestRateAndGoesOnAfterAChange) {
         for (int nFrame = 0; nFrame < 4; ++nFrame) {
             const bool bText = nFrame % 2 == 0;
             ASSERT_TRUE(support::WaitFor([&] {
-                m_device.BeginFrame({});
-                m_device.GetComposition().EndFrame();
-                if (bText)
-                    m_device.GetComposition().DrawDebugText("8888");
+                ComposeFrame(m_device, bText);
                 m_device.Present(k_ordinary);
                 return m_device.WaitForPresent(nullptr, nullptr) > 0;
             }));

@@ -1,7 +1,5 @@
 #include "gpu/device.h"
-#include "scenemixer/output/compositorprocess.h"
-#include "scenemixer/output/graphicsdevice.h"
-#include "scenemixer/passes/composition.h"
+#include "scenemixer/output/directmode.h"
 #include "support/headset/headsetpicture.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +11,14 @@ using namespace vr;
 constexpr PresentParams_t k_ordinary{.eRenderWait = RenderWait_Wait};
 
 /// The compositor in direct mode on the simulated panel, whose present waits a second for the GPU.
-class DroppedPresent : public CompositorProcess {
+class DroppedPresent : public DirectModeProcess {
 protected:
-    void SetUp() override {
-        Connect();
-        ASSERT_EQ(m_device.Init({.window = {.bDirectMode = true},
-                                 .pCompositorState = &m_state,
-                                 .nWidth = 1280,
-                                 .nHeight = 720}),
-                  VRInitError_None);
-    }
-
     /// The number of vsyncs that the present's wait saw.
     uint32_t PresentFrame(bool bText) {
-        m_device.BeginFrame({});
-        m_device.GetComposition().EndFrame();
-        if (bText)
-            m_device.GetComposition().DrawDebugText("8888");
+        ComposeFrame(m_device, bText);
         m_device.Present(k_ordinary);
         return m_device.WaitForPresent(nullptr, nullptr);
     }
-
-    CGraphicsDevice m_device;
 };
 
 // The panel and the compositor keep to the same surface: the frame drawn again after the drop

@@ -1,6 +1,4 @@
-#include "scenemixer/output/compositorprocess.h"
-#include "scenemixer/output/graphicsdevice.h"
-#include "scenemixer/passes/composition.h"
+#include "scenemixer/output/directmode.h"
 #include "support/headset/headsetpicture.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +11,13 @@ constexpr PresentParams_t k_asynchronous{.bWaitForGpuWork = true, .eRenderWait =
 
 /// The asynchronous cycle's order: a frame goes to the GPU before the present of the one before it
 /// is waited for, and is presented after that.
-class FrameSubmission : public CompositorProcess {
+class FrameSubmission : public DirectModeProcess {
 protected:
-    void SetUp() override {
-        Connect();
-        ASSERT_EQ(m_device.Init({.window = {.bDirectMode = true},
-                                 .pCompositorState = &m_state,
-                                 .nWidth = 1280,
-                                 .nHeight = 720}),
-                  VRInitError_None);
-    }
-
     /// A frame with text on the panel, or a black one.
     void Compose(bool bText) {
         m_device.SetUseDeferredContext(true);
-        m_device.BeginFrame({});
-        m_device.GetComposition().EndFrame();
-        if (bText)
-            m_device.GetComposition().DrawDebugText("8888");
+        ComposeFrame(m_device, bText);
     }
-
-    CGraphicsDevice m_device;
 };
 
 TEST_F(FrameSubmission, AFrameOnTheGpuWhileTheLastPresentIsAwaitedComesNextWithTheTimesOfEach) {

@@ -2,7 +2,7 @@
 
 #include "os/library.h"
 #include "rtpanel/panel/panelconnector.h"
-#include "scenemixer/output/compositorprocess.h"
+#include "scenemixer/output/directmode.h"
 #include "scenemixer/output/liquidvrdisplay.h"
 #include "scenemixer/output/nvapidirectmode.h"
 #include "support/headset/headsetpicture.h"
@@ -51,10 +51,7 @@ protected:
         for (int nFrame = 0; nFrame < 4; ++nFrame) {
             const bool bText = nFrame % 2 == 0;
             const bool bShown = support::WaitFor([&] {
-                m_device.BeginFrame({});
-                m_device.GetComposition().EndFrame();
-                if (bText)
-                    m_device.GetComposition().DrawDebugText("8888");
+                ComposeFrame(m_device, bText);
                 m_device.Present(params);
                 m_device.WaitForPresent(nullptr, nullptr);
                 const std::optional<support::HeadsetPicture_t> picture =
@@ -217,10 +214,7 @@ class LiquidVRDroppingPresents : public VendorDisplayWithTwoSurfaces {};
 TEST_P(LiquidVRDroppingPresents, ADroppedFrameLeavesThePictureOnThePanelWhole) {
     ASSERT_EQ(m_device.Init(m_params), VRInitError_None);
     const auto presentFrame = [&](bool bText) {
-        m_device.BeginFrame({});
-        m_device.GetComposition().EndFrame();
-        if (bText)
-            m_device.GetComposition().DrawDebugText("8888");
+        ComposeFrame(m_device, bText);
         m_device.Present(k_ordinary);
         m_device.WaitForPresent(nullptr, nullptr);
     };
