@@ -338,10 +338,10 @@ bool CWebShellApp::HandleEvent(const VREvent_t& event) {
             OnHeadsetArrived();
         break;
     case VREvent_ConsoleOpened:
-        OnConsoleOpened(event.data.rulWords[0]);
+        m_consoles.Open(event.data.rulWords[0]);
         break;
     case VREvent_ConsoleClosed:
-        OnConsoleClosed(event.data.rulWords[0]);
+        m_consoles.Close(event.data.rulWords[0]);
         break;
     case VREvent_ShowUI:
         OnShowUI(event.data.unShowUIPage);
@@ -369,21 +369,6 @@ void CWebShellApp::OnHeadsetArrived() {
     m_bNoHeadset = false;
     for (const auto& [sName, entry] : deferred)
         AddOverlay(sName, entry, false);
-}
-
-void CWebShellApp::OnConsoleOpened(uint64_t ulContext) {
-    if (std::ranges::find(m_consoles, ulContext) != m_consoles.end())
-        return;
-    m_consoles.push_back(ulContext);
-    if (m_consoles.size() == 1)
-        GetProcessLog()->AddListener(this);
-    GetProcessLog()->ReplayBuffer(this, ulContext);
-}
-
-void CWebShellApp::OnConsoleClosed(uint64_t ulContext) {
-    const size_t unRemoved = std::erase(m_consoles, ulContext);
-    if (unRemoved && m_consoles.empty())
-        GetProcessLog()->RemoveListener(this);
 }
 
 void CWebShellApp::OnShowUI(uint32_t unPage) {

@@ -6,6 +6,7 @@
 #include "vrcommon/sharedstate/webhelperstate.h"
 #include "vrcore/ipc/sharedblock.h"
 #include "vrcore/processlog.h"
+#include "webshell/common/consolelisteners.h"
 
 #include <json/value.h>
 
@@ -68,8 +69,6 @@ private:
     /// False for the quit event, which ends the frames.
     bool HandleEvent(const vr::VREvent_t& event);
     void OnHeadsetArrived();
-    void OnConsoleOpened(uint64_t ulContext);
-    void OnConsoleClosed(uint64_t ulContext);
     void OnShowUI(uint32_t unPage);
     void Quit();
     /// Ends the loop once quitting and no view is open.
@@ -84,7 +83,7 @@ private:
     std::map<std::string, std::shared_ptr<CCefClientHandler>> m_openViews;
     std::map<std::string, Json::Value> m_overlayEntries;
     std::map<std::string, Json::Value> m_deferredEntries;
-    std::vector<uint64_t> m_consoles;
+    CConsoleListeners m_consoles{*this};
     std::unordered_map<std::string, uint32_t> m_crashCounts;
     CSharedBlock<VRWebHelperState_t> m_sharedState;
     CVRMailbox m_mailbox;

@@ -208,10 +208,10 @@ void CWebShellRendererHandler::ProcessEvent(const VREvent_t& event,
             js::Evaluate(pRecord->context.Get(), "location.reload()", {}, 0);
         break;
     case VREvent_ConsoleOpened:
-        OnConsoleOpened(event.data.rulWords[0]);
+        m_consoles.Open(event.data.rulWords[0]);
         break;
     case VREvent_ConsoleClosed:
-        OnConsoleClosed(event.data.rulWords[0]);
+        m_consoles.Close(event.data.rulWords[0]);
         break;
     case VREvent_OverlayShown:
     case VREvent_OverlayHidden: {
@@ -288,20 +288,6 @@ void CWebShellRendererHandler::OnKeyboardEvent(const VREvent_t& event) {
         });
         return;
     }
-}
-
-void CWebShellRendererHandler::OnConsoleOpened(uint64_t ulConsole) {
-    if (std::find(m_consoles.begin(), m_consoles.end(), ulConsole) != m_consoles.end())
-        return;
-    m_consoles.push_back(ulConsole);
-    if (m_consoles.size() == 1)
-        GetProcessLog()->AddListener(this);
-    GetProcessLog()->ReplayBuffer(this, ulConsole);
-}
-
-void CWebShellRendererHandler::OnConsoleClosed(uint64_t ulConsole) {
-    if (std::erase(m_consoles, ulConsole) && m_consoles.empty())
-        GetProcessLog()->RemoveListener(this);
 }
 
 void CWebShellRendererHandler::OnLogMessage(uint64_t ulContext, const char* pchLogName,

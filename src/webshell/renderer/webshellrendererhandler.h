@@ -4,6 +4,7 @@
 #include "vrcommon/sharedstate/webhelperstate.h"
 #include "vrcommon/sharedstate/webserverstate.h"
 #include "vrcore/processlog.h"
+#include "webshell/common/consolelisteners.h"
 #include "webshell/renderer/callbackregistry.h"
 #include "webshell/renderer/javascriptfunction.h"
 #include "webshell/renderer/jsvalue.h"
@@ -147,8 +148,6 @@ private:
                       struct FrameEventNotes_t& notes);
     void OnKeyboardEvent(const vr::VREvent_t& event);
     void FireProgress(const vr::InputProgressEventData_t& progress);
-    void OnConsoleOpened(uint64_t ulConsole);
-    void OnConsoleClosed(uint64_t ulConsole);
     void OnLogMessage(uint64_t ulContext, const char* pchLogName, uint32_t unMilliseconds,
                       int32_t nLevel, const char* pchLine) override;
 
@@ -190,7 +189,7 @@ private:
     std::vector<std::unique_ptr<ContextRecord_t>> m_records;
     std::unordered_map<std::string, std::unique_ptr<IJavascriptFunction>> m_methods;
     CCallbackRegistry m_callbacks;
-    std::vector<uint64_t> m_consoles;
+    CConsoleListeners m_consoles{*this};
     COverlayInfoCache m_overlayInfo;
     CSystemLayerWatch m_systemLayerWatch;
     uint64_t m_ulLastOverlayListStamp = 0;
