@@ -3,6 +3,8 @@
 #include "webshell/browser/webhelperprocess.h"
 
 #include "support/headset/headsetpicture.h"
+#include "vrcommon/sharedstate/fademessages.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/json.h"
 #include "vrcore/strings.h"
 
@@ -40,6 +42,28 @@ protected:
             EXPECT_EQ(QuitWebShell(*m_webShell), 0);
         }
         WebHelperSystem::TearDown();
+    }
+
+    /// What the headset shows once the system layer no longer covers the view: it is covered until
+    /// the headset is tracked, and then lets the view through over a second. Pictures to compare
+    /// with later ones are taken so.
+    static std::optional<HeadsetPicture_t> GetUncoveredHeadsetPicture() {
+        CSharedBlock<SystemLayerSharedState_t> block;
+        const bool bUncovered = block.Init() && WaitFor([&] {
+                                    const auto pState = block.Lock();
+                                    return pState->colorLayers[FadeType_Foreground].a == 0 &&
+                                           pState->colorLayers[FadeType_Scene].a == 0;
+                                });
+        return bUncovered ? GetNextComposedPicture() : std::nullopt;
+    }
+
+    /// A picture that the compositor began after this call: the one on the panel now, and the
+    /// next one, may have been composed before.
+    static std::optional<HeadsetPicture_t> GetNextComposedPicture() {
+        const auto shown = GetHeadsetPicture();
+        const uint64_t ulShown = shown ? shown->ulNumber : 0;
+        return WaitForHeadsetPicture(
+            [&](const HeadsetPicture_t& picture) { return picture.ulNumber > ulShown + 1; });
     }
 
     /// Keeps the picture, to be looked at, in the test's folder of the build.

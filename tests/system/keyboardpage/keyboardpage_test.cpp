@@ -343,7 +343,7 @@ TEST_F(KeyboardPage, ALaserClickReachesThePagesListenersWhereItAims) {
 }
 
 TEST_F(KeyboardPage, AFocusedFieldShowsTheKeyboardWhoseKeysEditIt) {
-    const auto before = GetHeadsetPicture();
+    const auto before = GetUncoveredHeadsetPicture();
     ASSERT_TRUE(before);
     AimAtPage(150, k_nPageHeight - 31);
     ASSERT_TRUE(WaitForReport("mousemove 150,30")) << Passed();

@@ -44,8 +44,11 @@ protected:
         return false;
     }
 
-    /// Where the compositor puts the toast once it has grown, relative to the head.
+    /// Where the compositor puts the toast once it has grown, relative to the head; pictures taken
+    /// after it show it there.
     HmdMatrix34_t ToastInHead() {
+        EXPECT_TRUE(WaitFor([&] { return m_block.Lock()->eToastPhase == EToastPhase::Displayed; }));
+        EXPECT_TRUE(GetNextComposedPicture());
         const auto pState = m_block.Lock();
         const SystemLayerOverlay_t* pToast = pState->GetOverlay(m_ulToast);
         EXPECT_NE(pToast, nullptr);
@@ -95,7 +98,7 @@ protected:
 };
 
 TEST_F(ToastPage, ANotificationIsDrawnWhereTheCompositorShowsTheToastAndItsOwnerSeesItComeAndGo) {
-    const auto before = GetHeadsetPicture();
+    const auto before = GetUncoveredHeadsetPicture();
     ASSERT_TRUE(before);
     VRNotificationId_t unId = 0;
     ASSERT_EQ(VRNotifications()->CreateNotification(m_ulOwner, 5, VRNotificationType_Persistent,
