@@ -1,0 +1,19 @@
+#include "statuspanel/system/elevation.h"
+
+#include "os/process.h"
+#include "vrcore/log.h"
+#include "vrcore/strings.h"
+
+ElevatedExit_t RunElevatedAndWait(const std::string& sProgram,
+                                  const std::vector<std::string>& arguments) {
+    os::SpawnOptions_t options{.arguments = {"pkexec", sProgram}};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    auto process = os::CProcess::Spawn(options);
+    if (!process) {
+        LogInfo("[System] Calling %s %s failed with error code %d\n", sProgram.c_str(),
+                JoinStrings(arguments, " ").c_str(), process.Error().Code());
+        return std::nullopt;
+    }
+    process->WaitForExit();
+    return process->ExitStatus();
+}

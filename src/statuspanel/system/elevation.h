@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/// How an elevated program ended: its exit code, or nothing when it could not be started.
+/// pkexec ends with 126 when the person declined, and with 127 when they could not confirm.
+using ElevatedExit_t = std::optional<int>;
+
+/// Runs a program with the machine administrator's rights once a person has confirmed that
+/// (pkexec, looked up in PATH), and waits for it without limit. Each argument reaches the
+/// program as one, as it stands; no shell reads them. A start that failed is logged.
+ElevatedExit_t RunElevatedAndWait(const std::string& sProgram,
+                                  const std::vector<std::string>& arguments = {});
