@@ -1,6 +1,8 @@
 #include "statuspanel/system/frametimingcolumns.h"
 #include "statuspanel/system/textformat.h"
 #include "statuspanel/system/versioncompare.h"
+#include "support/privatesystem.h"
+#include "vrcore/files.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,18 @@ TEST(FrameTimingColumns, EachCurveReadsItsOwnFieldOfTheFrame) {
     EXPECT_EQ(std::tie(columns[4].unRed, columns[4].unGreen, columns[4].unBlue),
               std::tie(columns[5].unRed, columns[5].unGreen, columns[5].unBlue));
     EXPECT_NE(ReadFrameTimingColumn(frame, columns[4]), ReadFrameTimingColumn(frame, columns[5]));
+}
+
+using ParentFolders = support::PrivateSystem;
+
+// The tools that the status app looks for above its own folder may lie in any of them, up to "/".
+TEST_F(ParentFolders, TheSearchClimbsToTheRootAndSkipsTheStartFolder) {
+    support::WriteFile(TempPath("a/b/c.exe"), "");
+    support::WriteFile(TempPath("a/b/tools/x"), "");
+    EXPECT_EQ(FindFileInParentFolders(TempPath("a/b/c.exe"), "tools"), TempPath("a/b/tools"));
+    EXPECT_EQ(FindFileInParentFolders(TempPath("a/b"), "tools"), "");
+    EXPECT_EQ(FindFileInParentFolders(TempPath("a/b"), "etc"), "/etc");
+    EXPECT_EQ(FindFileInParentFolders(TempPath("missing/c.exe"), "etc"), "");
 }
 
 } // namespace

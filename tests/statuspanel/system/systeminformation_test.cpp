@@ -1,4 +1,5 @@
 #include "statuspanel/system/systeminformation.h"
+#include "support/gpu/virtualdesktop.h"
 #include "support/logcapture.h"
 #include "support/privatesystem.h"
 
@@ -59,6 +60,20 @@ TEST(SystemInformationTexts, FillTheBufferWithATerminatedText) {
 
 TEST(SystemInformationTexts, RectangleIsItsSizeAtItsCorner) {
     EXPECT_EQ(RectToText(-1920, 0, 0, 1080), "1920x1080 @ (-1920, 0)");
+}
+
+TEST_F(SystemInformation, TheDisplayDumpWritesEachDisplayOfTheDesktop) {
+    const support::CVirtualDesktop desktop(*this, 1024, 768);
+    const CDisplayInfo displays;
+    ASSERT_EQ(displays.GetDisplayCount(), 1);
+    support::CLogCapture log;
+    LogDisplays(displays);
+    const std::string sDisplay = displays.GetDisplay(0)->sName;
+    EXPECT_THAT(log.Text(), testing::ContainsRegex("Device: 0 DirectDevice: 0 Primary: 1\n.*"
+                                                   "MonitorRect: 1024x768 @ \\(0, 0\\)\n.*"
+                                                   "DeviceName  : " +
+                                                   sDisplay + "\n"));
+    EXPECT_EQ(std::ranges::count(log.Text(), '\n'), 6);
 }
 
 } // namespace
