@@ -28,7 +28,7 @@ std::vector<AppContainerAccessEntry_t> MakeAccessList() {
         {".", EAccessInheritance::FoldersAndFiles, false},
         {"bin/linux64/appcore_x64.so", EAccessInheritance::None, true},
     };
-    // The runtime that applications load, which is this one unless another was registered since.
+    // The runtime that applications load: the one that the path registry names.
     const std::string sRoot = PathRegistry_GetRuntimePath();
     std::vector<AppContainerAccessEntry_t> list;
     for (const Relative_t& entry : k_entries)
