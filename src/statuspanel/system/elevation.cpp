@@ -4,6 +4,8 @@
 #include "vrcore/log.h"
 #include "vrcore/strings.h"
 
+#include <cerrno>
+
 ElevatedExit_t RunElevatedAndWait(const std::string& sProgram,
                                   const std::vector<std::string>& arguments) {
     os::SpawnOptions_t options{.arguments = {"pkexec", sProgram}};
@@ -12,8 +14,9 @@ ElevatedExit_t RunElevatedAndWait(const std::string& sProgram,
     if (!process) {
         LogInfo("[System] Calling %s %s failed with error code %d\n", sProgram.c_str(),
                 JoinStrings(arguments, " ").c_str(), process.Error().Code());
-        return std::nullopt;
+        return process.Error();
     }
-    process->WaitForExit();
-    return process->ExitStatus();
+    if (!process->WaitForExit() || !process->ExitStatus())
+        return os::CError(ECHILD);
+    return *process->ExitStatus();
 }

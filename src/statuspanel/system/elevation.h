@@ -1,12 +1,13 @@
 #pragma once
 
-#include <optional>
+#include "os/error.h"
+
 #include <string>
 #include <vector>
 
-/// How an elevated program ended: its exit code, or nothing when it could not be started.
-/// pkexec ends with 126 when the person declined, and with 127 when they could not confirm.
-using ElevatedExit_t = std::optional<int>;
+/// How an elevated program ended: its exit code, or why it could not be started. pkexec ends
+/// with 126 when the person declined, and with 127 when they could not confirm.
+using ElevatedExit_t = os::CResult<int>;
 
 /// Runs a program with the machine administrator's rights once a person has confirmed that
 /// (pkexec, looked up in PATH), and waits for it without limit. Each argument reaches the

@@ -137,7 +137,8 @@ bool RunFirewallHelper(std::string_view svProgramFolder) {
     }
     const ElevatedExit_t nExitCode = RunElevatedAndWait(*sHelper);
     if (!nExitCode) {
-        LogInfo("[FirewallTools] Calling trackhubhelper failed\n");
+        LogInfo("[FirewallTools] Calling trackhubhelper failed with error code %d\n",
+                nExitCode.Error().Code());
         return false;
     }
     if (*nExitCode != 0) {

@@ -166,7 +166,7 @@ TEST_F(FirewallHelper, FailsUnlessTheHelperRanAndSucceeded) {
          },
          "ended with 1"},
         {"no elevation program", [&] { SetVariable("PATH", TempPath("nothing")); },
-         "Calling trackhubhelper failed"},
+         "Calling trackhubhelper failed with error code 2"},
     };
     for (const auto& [pchCase, prepare, pchLog] : cases) {
         prepare();
@@ -178,6 +178,12 @@ TEST_F(FirewallHelper, FailsUnlessTheHelperRanAndSucceeded) {
     SetVariable("PATH", TempPath("path") + ":/usr/bin:/bin");
     SetVariable("TRACKHUBHELPER_FAIL", std::nullopt);
     EXPECT_FALSE(RunFirewallHelper(TempPath("bin"))) << "a folder without the helper";
+
+    // A folder whose paths would be too long for the system is neither searched nor run from.
+    const std::string sTooLong = TempPath(std::string(5000, 'x'));
+    EXPECT_FALSE(RunFirewallHelper(sTooLong));
+    EXPECT_FALSE(IsTrackHubAllowedThroughFirewall(sTooLong));
+    EXPECT_EQ(support::ReadFile(TempPath("elevated")).find("xxxx"), std::string::npos);
 }
 
 } // namespace
