@@ -1,3 +1,4 @@
+#include "statuspanel/system/elevation.h"
 #include "statuspanel/system/firewallrules.h"
 #include "support/logcapture.h"
 #include "support/privatesystem.h"
@@ -144,6 +145,27 @@ TEST_F(FirewallHelper, AddsTheServersRulesOnceThePersonConfirms) {
     ASSERT_EQ(Json_ReadFile(GetFirewallRulesPath(), rules), JsonResult_Ok);
     EXPECT_EQ(rules["rules"].size(), 3u);
     EXPECT_TRUE(IsTrackHubAllowedThroughFirewall(TempPath("bin")));
+}
+
+// The caller learns how the program ended, so that it goes on only when it succeeded; what it
+// passes reaches the program as it stands, never through a shell.
+TEST_F(FirewallHelper, TheElevatedProgramsExitCodeIsReadAndItsArgumentsKeptWhole) {
+    const std::string sWord = "a b'; touch " + TempPath("pasted") + " #";
+    for (const int nExitCode : {0, 3, 126}) {
+        const ElevatedExit_t exit =
+            RunElevatedAndWait("/bin/sh", {"-c", "exit " + std::to_string(nExitCode), sWord});
+        ASSERT_TRUE(exit);
+        EXPECT_EQ(*exit, nExitCode);
+    }
+    EXPECT_THAT(support::ReadFile(TempPath("elevated")),
+                HasSubstr("/bin/sh\n-c\nexit 3\n" + sWord + "\n--\n"));
+    EXPECT_FALSE(fs::exists(TempPath("pasted")));
+
+    support::WriteFile(TempPath("decline"), "");
+    SetVariable("ELEVATE_DECLINE", TempPath("decline"));
+    const ElevatedExit_t declined = RunElevatedAndWait("/bin/true");
+    ASSERT_TRUE(declined);
+    EXPECT_EQ(*declined, 126);
 }
 
 // A helper that never ran, or did not add its rules, is no success, so nothing restarts for it.
