@@ -2,7 +2,7 @@
 
 #include "os/files.h"
 #include "os/system.h"
-#include "statuspanel/system/elevation.h"
+#include "vrcore/elevation.h"
 #include "vrcore/files.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"

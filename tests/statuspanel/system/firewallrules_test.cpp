@@ -1,7 +1,7 @@
-#include "statuspanel/system/elevation.h"
 #include "statuspanel/system/firewallrules.h"
 #include "support/logcapture.h"
 #include "support/privatesystem.h"
+#include "vrcore/elevation.h"
 #include "vrcore/json.h"
 
 #include <gmock/gmock.h>
