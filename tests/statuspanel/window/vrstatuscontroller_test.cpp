@@ -1,0 +1,101 @@
+#include "statuspanel/runtime/statuspanelapp.h"
+#include "statuspanel/runtime/vrcontroller.h"
+#include "statuspanel/window/vrstatuscontroller.h"
+#include "tandril/tandril_api.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace support;
+
+class StatusControllerSystem : public StatusPanelSystem {
+protected:
+    StatusControllerSystem() {
+        // Makes a headset without a pose a problem that the status shows.
+        SetSetting("lumetra", "forceFadeOnBadTracking", true);
+    }
+
+    void TearDown() override {
+        CQVRStatusController::Instance()->Shutdown();
+        CQVRController::Instance()->Disconnect(true);
+    }
+
+    /// Starts the status app's side: the connection, then the status checks.
+    CQVRStatusController* StartStatus() {
+        Application();
+        EXPECT_TRUE(CQVRController::Instance()->Start({"statuspanel"}));
+        CQVRStatusController* pStatus = CQVRStatusController::Instance();
+        pStatus->Init();
+        pStatus->StartStatusChecks();
+        return pStatus;
+    }
+};
+
+TEST_F(StatusControllerSystem, SeesTheHeadsetComeAndItsStateFollowTracking) {
+    // The drivers load with the first client, which is the status app.
+    StartServer();
+    Application();
+    CQVRStatusController* pStatus = CQVRStatusController::Instance();
+    std::set<vr::TrackedDeviceIndex_t> activated;
+    QObject::connect(pStatus, &CQVRStatusController::SIG_VREvent_TrackedDeviceActivated,
+                     [&](vr::TrackedDeviceIndex_t unDevice) { activated.insert(unDevice); });
+    std::vector<vr::EVRState> published;
+    QObject::connect(pStatus, &CQVRStatusController::SIG_VREvent_StatusUpdate,
+                     [&](vr::EVRState eState) { published.push_back(eState); });
+    StartStatus();
+    EXPECT_TRUE(pStatus->IsTrackingStateOpen());
+
+    ASSERT_TRUE(WaitWithEvents([&] { return activated.contains(vr::k_unTrackedDeviceIndex_Hmd); }));
+    ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetSystemState() == vr::VRState_Ready; }))
+        << "state " << pStatus->GetSystemState() << " code "
+        << pStatus->GetSystemStatus()->GetStateCode();
+    // Other processes see what the status app shows.
+    EXPECT_TRUE(WaitWithEvents(
+        [&] { return vr::VRControlPanel()->GetTrackingStateValue() == vr::VRState_Ready; }));
+
+    ASSERT_EQ(DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "tracking off"), "ok");
+    ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetSystemState() == vr::VRState_Searching; }));
+    EXPECT_EQ(pStatus->GetSystemStatus()->GetStateCode(), Error_HMDDoesNotTrack);
+    ASSERT_EQ(DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "tracking on"), "ok");
+    ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetSystemState() == vr::VRState_Ready; }));
+
+    // Each change went to every process once, the status app's own included.
+    EXPECT_TRUE(WaitWithEvents([&] { return published.size() >= 3; }));
+    const std::vector<vr::EVRState> expected = {vr::VRState_Ready, vr::VRState_Searching,
+                                                vr::VRState_Ready};
+    EXPECT_EQ(std::vector(published.end() - 3, published.end()), expected);
+}
+
+TEST_F(StatusControllerSystem, ARuntimeThatQuitsOrDiesIsTold) {
+    struct Case_t {
+        const char* pchHow;
+        bool bConnectionLost;
+    };
+    for (const Case_t test : {Case_t{"stopped", false}, Case_t{"killed", true}}) {
+        SCOPED_TRACE(test.pchHow);
+        StartSystem();
+        CQVRStatusController* pStatus = StartStatus();
+        std::optional<bool> bConnectionLost;
+        const QMetaObject::Connection connection =
+            QObject::connect(pStatus, &CQVRStatusController::SIG_VREvent_Quit,
+                             [&](bool bLost, bool) { bConnectionLost = bLost; });
+
+        if (test.bConnectionLost) {
+            KillServer();
+        } else {
+            ServerProcess().Signal(os::ESignal::Terminate);
+        }
+        EXPECT_TRUE(WaitWithEvents([&] { return bConnectionLost.has_value(); }));
+        EXPECT_EQ(bConnectionLost, test.bConnectionLost);
+        QObject::disconnect(connection);
+        pStatus->Shutdown();
+        CQVRController::Instance()->Disconnect(true);
+        if (!test.bConnectionLost)
+            WaitForServerExit();
+    }
+}
+
+} // namespace
