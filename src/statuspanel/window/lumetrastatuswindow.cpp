@@ -1,7 +1,9 @@
 #include "statuspanel/window/lumetrastatuswindow.h"
 
 #include "statuspanel/runtime/vrcontroller.h"
+#include "statuspanel/window/desktopcomposition.h"
 #include "statuspanel/window/vrstatuscontroller.h"
+#include "vrcore/log.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -94,6 +96,11 @@ void CQLumetraStatusWindow::ReassertTopmost() {
 }
 
 void CQLumetraStatusWindow::ApplyStacking() {
+    if (!IsDesktopCompositionEnabled()) {
+        LogInfo("[System] Aero is disabled at this time, so the status window can not be always "
+                "on top.\n");
+        return;
+    }
     // A topmost window would cover the popup or dialog that the user is busy with.
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
         return;

@@ -32,7 +32,8 @@ public:
     bool IsMinimizeToTray() const { return m_bMinimizeToTray; }
 
     /// Keeps the window above the others, without activating it, unless a popup or modal
-    /// widget is up, which would otherwise fall behind it.
+    /// widget is up, which would otherwise fall behind it. Only composited windows can be kept
+    /// so; without composition the flag is kept for later and the window stays as it is.
     void SetAlwaysOnTop(bool bAlwaysOnTop);
     bool IsAlwaysOnTop() const { return m_bAlwaysOnTop; }
     /// Places it again as the flag says, as after a message box.

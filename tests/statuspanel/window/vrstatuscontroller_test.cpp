@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -63,10 +64,12 @@ TEST_F(StatusControllerSystem, SeesTheHeadsetComeAndItsStateFollowTracking) {
     ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetSystemState() == vr::VRState_Ready; }));
 
     // Each change went to every process once, the status app's own included.
-    EXPECT_TRUE(WaitWithEvents([&] { return published.size() >= 3; }));
     const std::vector<vr::EVRState> expected = {vr::VRState_Ready, vr::VRState_Searching,
                                                 vr::VRState_Ready};
-    EXPECT_EQ(std::vector(published.end() - 3, published.end()), expected);
+    EXPECT_TRUE(WaitWithEvents([&] {
+        return published.size() >= expected.size() &&
+               std::equal(expected.begin(), expected.end(), published.end() - 3);
+    }));
 }
 
 TEST_F(StatusControllerSystem, ARuntimeThatQuitsOrDiesIsTold) {
