@@ -174,6 +174,19 @@ void CQVRStatusController::PublishSystemState() {
     pSystem->PostGlobalEvent(event, 0);
 }
 
+void CQVRStatusController::CheckPlayAreaUniverse() {
+    IVRSystem* pSystem = VRSystem();
+    if (!pSystem)
+        return;
+    ETrackedPropertyError eError = TrackedProp_Success;
+    if (pSystem->GetUint64TrackedDeviceProperty(k_unTrackedDeviceIndex_Hmd,
+                                                Prop_CurrentUniverseId_Uint64, &eError) == 0) {
+        return;
+    }
+    m_bUniverseKnown = true;
+    emit SIG_VREvent_ChaperoneUniverseHasChanged();
+}
+
 bool CQVRStatusController::IsDeviceConnected(int nIndex) const {
     return IsValidIndex(nIndex) && m_poses[nIndex].bDeviceConnected;
 }

@@ -54,6 +54,11 @@ public:
 
     bool IsTrackingStateOpen() const { return m_trackingState.IsValid(); }
 
+    /// For a system that starts connecting: a headset that reports its play area's universe
+    /// already makes that known, and announced, at once.
+    void CheckPlayAreaUniverse();
+    bool IsUniverseKnown() const { return m_bUniverseKnown; }
+
     /// Of the last poses read, standing; false for an index out of range.
     bool IsDeviceConnected(int nIndex) const;
     bool IsPoseValidOrNeverTracked(int nIndex) const;
