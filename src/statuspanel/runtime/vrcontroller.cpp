@@ -1,5 +1,6 @@
 #include "statuspanel/runtime/vrcontroller.h"
 
+#include "tandril/internal/appcoreinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
@@ -196,8 +197,14 @@ bool CQVRController::ExpectWirelessHeadset() {
 
 void CQVRController::OnHeadsetReconnected() {
     emit SIG_VRInitSuccess();
-    if (m_bConnected)
-        RefreshHeadsetError();
+    if (!m_bConnected)
+        return;
+    RefreshHeadsetError();
+    // The dashboard did not start while there was no headset to show it in.
+    if (auto* pInternal = static_cast<IAppCoreInternal*>(
+            VR_GetGenericInterface(IAppCoreInternal_Version, nullptr))) {
+        pInternal->StartMenuShell();
+    }
 }
 
 QOpenGLContext* CQVRController::GetSharedGLContext() {

@@ -64,8 +64,8 @@ public:
     /// Whether the headset runs on the wireless streaming driver; read until it is known.
     bool CheckHmdDriverName();
 
-    /// A headset that came back: the headset's error is read again and the connection announced
-    /// as established once more.
+    /// A headset that came back: the connection is announced as established once more, the
+    /// headset's error read again and the dashboard started.
     void OnHeadsetReconnected();
 
     /// The status app's OpenGL context, which shares its objects with the process's others;

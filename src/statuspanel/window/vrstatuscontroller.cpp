@@ -38,10 +38,6 @@ constexpr uint32_t k_unEventLastTrackedCamera = 1503;
 constexpr uint32_t k_unEventMonitorShowHeadsetView = 2000;
 constexpr uint32_t k_unEventMonitorHideHeadsetView = 2001;
 
-bool IsValidIndex(int nIndex) {
-    return nIndex >= 0 && nIndex < static_cast<int>(k_unMaxTrackedDeviceCount);
-}
-
 QString Translate(const char* pchToken) {
     return QCoreApplication::translate("CQVRStatusController", pchToken);
 }
@@ -132,7 +128,7 @@ void CQVRStatusController::OnCheckStatusNow() {
     if (m_bChecksSuspended || m_bBusy)
         return;
     m_bBusy = true;
-    UpdateDevicePoses();
+    UpdateTrackedObjects();
     m_pSystemStatus->OnStatusChecked();
     emit SIG_StatusChecked();
     PublishSystemState();
@@ -144,13 +140,24 @@ void CQVRStatusController::ResetAfterRestart() {
     m_bRebuildRequested = true;
     m_bRefreshRequested = true;
     m_poses = {};
+    m_knownDevices.reset();
     OnCheckStatusNow();
 }
 
-void CQVRStatusController::UpdateDevicePoses() {
-    if (IVRSystem* pSystem = VRSystem())
-        pSystem->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, m_poses.data(),
-                                                 m_poses.size());
+void CQVRStatusController::UpdateTrackedObjects() {
+    IVRSystem* pSystem = VRSystem();
+    if (!pSystem)
+        return;
+    pSystem->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, m_poses.data(),
+                                             m_poses.size());
+    for (uint32_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
+        if (m_knownDevices[unDevice] ||
+            pSystem->GetTrackedDeviceClass(unDevice) == TrackedDeviceClass_Invalid) {
+            continue;
+        }
+        m_knownDevices.set(unDevice);
+        emit SIG_NewStatusObjectCreated(static_cast<int>(unDevice));
+    }
 }
 
 void CQVRStatusController::PublishSystemState() {
@@ -188,11 +195,11 @@ void CQVRStatusController::CheckPlayAreaUniverse() {
 }
 
 bool CQVRStatusController::IsDeviceConnected(int nIndex) const {
-    return IsValidIndex(nIndex) && m_poses[nIndex].bDeviceConnected;
+    return IsKnownIndex(nIndex) && m_poses[nIndex].bDeviceConnected;
 }
 
 bool CQVRStatusController::IsPoseValidOrNeverTracked(int nIndex) const {
-    if (!IsValidIndex(nIndex))
+    if (!IsKnownIndex(nIndex))
         return false;
     if (IVRSystem* pSystem = VRSystem()) {
         ETrackedPropertyError eError = TrackedProp_Success;
@@ -204,7 +211,7 @@ bool CQVRStatusController::IsPoseValidOrNeverTracked(int nIndex) const {
 
 uint32_t CQVRStatusController::GetDeviceClass(int nIndex) const {
     IVRSystem* pSystem = VRSystem();
-    return pSystem && IsValidIndex(nIndex) ? pSystem->GetTrackedDeviceClass(nIndex) : 0;
+    return pSystem && IsKnownIndex(nIndex) ? pSystem->GetTrackedDeviceClass(nIndex) : 0;
 }
 
 QString CQVRStatusController::GetStringProperty(int nIndex, ETrackedDeviceProperty eProperty,

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <bitset>
 
 class QTimer;
 namespace vr {
@@ -64,6 +65,12 @@ public:
     bool IsPoseValidOrNeverTracked(int nIndex) const;
     /// 0 without a system interface.
     uint32_t GetDeviceClass(int nIndex) const;
+    /// The devices that had a class since the start or the last restart; one that lost its
+    /// class stays among them.
+    bool HasTrackedObject(int nIndex) const {
+        return IsKnownIndex(nIndex) && m_knownDevices[nIndex];
+    }
+    int GetTrackedObjectStatusCount() const { return static_cast<int>(m_knownDevices.count()); }
 
     /// Reads a property of the device; error 6 when the runtime cannot be asked.
     QString GetStringProperty(int nIndex, vr::ETrackedDeviceProperty eProperty,
@@ -150,6 +157,7 @@ signals:
     void SIG_VREvent_DesktopMightBeVisible();
     void SIG_VREvent_DesktopMightBeHidden();
     void SIG_StatusChecked();
+    void SIG_NewStatusObjectCreated(int nIndex);
     void SIG_ProcessChanged(QString strName, int nCount);
 
 private slots:
@@ -163,7 +171,10 @@ private:
     void DispatchEvent(const vr::VREvent_t& event);
     void EmitRestartRequested();
     void OnUserInterfaceSettingsChanged();
-    void UpdateDevicePoses();
+    void UpdateTrackedObjects();
+    static bool IsKnownIndex(int nIndex) {
+        return nIndex >= 0 && nIndex < static_cast<int>(vr::k_unMaxTrackedDeviceCount);
+    }
     void PublishSystemState();
 
     CQVRSystemStatus* m_pSystemStatus;
@@ -175,6 +186,7 @@ private:
     QHash<QString, bool> m_suppressed;
     QHash<QString, int> m_processCounts;
     std::array<vr::TrackedDevicePose_t, vr::k_unMaxTrackedDeviceCount> m_poses{};
+    std::bitset<vr::k_unMaxTrackedDeviceCount> m_knownDevices;
     double m_flFastWindowEnd = 0;
     int m_nLastPublishedState = -1;
     int m_nLastCheckInterval = -1;

@@ -43,6 +43,9 @@ TEST_F(StatusControllerSystem, SeesTheHeadsetComeAndItsStateFollowTracking) {
     std::set<vr::TrackedDeviceIndex_t> activated;
     QObject::connect(pStatus, &CQVRStatusController::SIG_VREvent_TrackedDeviceActivated,
                      [&](vr::TrackedDeviceIndex_t unDevice) { activated.insert(unDevice); });
+    std::vector<int> created;
+    QObject::connect(pStatus, &CQVRStatusController::SIG_NewStatusObjectCreated,
+                     [&](int nIndex) { created.push_back(nIndex); });
     std::vector<vr::EVRState> published;
     QObject::connect(pStatus, &CQVRStatusController::SIG_VREvent_StatusUpdate,
                      [&](vr::EVRState eState) { published.push_back(eState); });
@@ -53,6 +56,13 @@ TEST_F(StatusControllerSystem, SeesTheHeadsetComeAndItsStateFollowTracking) {
     ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetSystemState() == vr::VRState_Ready; }))
         << "state " << pStatus->GetSystemState() << " code "
         << pStatus->GetSystemStatus()->GetStateCode();
+    // The headset and the two controllers, each once.
+    EXPECT_TRUE(WaitWithEvents([&] { return created.size() >= 3; }));
+    EXPECT_EQ(created, std::vector({0, 1, 2}));
+    EXPECT_EQ(pStatus->GetTrackedObjectStatusCount(), 3);
+    EXPECT_EQ(pStatus->GetDeviceClass(1), vr::TrackedDeviceClass_Controller);
+    EXPECT_FALSE(pStatus->HasTrackedObject(64));
+
     // Other processes see what the status app shows.
     EXPECT_TRUE(WaitWithEvents(
         [&] { return vr::VRControlPanel()->GetTrackingStateValue() == vr::VRState_Ready; }));
@@ -70,6 +80,11 @@ TEST_F(StatusControllerSystem, SeesTheHeadsetComeAndItsStateFollowTracking) {
         return published.size() >= expected.size() &&
                std::equal(expected.begin(), expected.end(), published.end() - 3);
     }));
+
+    // After a restart the devices are found afresh.
+    created.clear();
+    pStatus->ResetAfterRestart();
+    EXPECT_EQ(created, std::vector({0, 1, 2}));
 }
 
 TEST_F(StatusControllerSystem, ARuntimeThatQuitsOrDiesIsTold) {
