@@ -24,6 +24,23 @@ constexpr int k_nServerExitPolls = 50;
 
 /// The streaming driver's tracking system, which brings a wireless headset.
 constexpr std::string_view k_svWirelessTrackingSystem = "tethra";
+/// The tracking system of base stations.
+constexpr std::string_view k_svFarspireTrackingSystem = "farspire";
+
+constexpr qsizetype k_nRecentSceneApplications = 3;
+
+/// Nothing when the setting cannot be read or is empty.
+std::optional<QString> ReadSettingText(const char* pchSection, const char* pchKey) {
+    IVRSettings* pSettings = VRSettings();
+    if (!pSettings)
+        return std::nullopt;
+    std::array<char, 1024> rchValue{};
+    EVRSettingsError eError = VRSettingsError_None;
+    pSettings->GetString(pchSection, pchKey, rchValue.data(), rchValue.size(), &eError);
+    if (eError != VRSettingsError_None || rchValue[0] == '\0')
+        return std::nullopt;
+    return QString::fromUtf8(rchValue.data());
+}
 
 bool IsHeadsetAwaitedError(EVRInitError eError) {
     return eError == VRInitError_Init_HmdNotFound ||
@@ -102,11 +119,14 @@ bool CQVRController::ConnectToRuntime() {
     m_bWirelessHeadsetMissing = m_eInitError == VRInitError_Driver_WirelessHmdNotConnected;
 
     if (m_eInitError) {
+        if (m_bConnected)
+            ReloadLastKnownHeadset();
         LogInfo("VR_Init failed with %s\n", VR_GetVRInitErrorAsSymbol(m_eInitError));
         emit SIG_VRInitFail();
         return false;
     }
     LogInfo("VR_Init successful\n");
+    ReloadLastKnownHeadset();
     if (!m_bNoCompositor)
         StartCompositor();
     FetchChaperoneInterfaces();
@@ -193,6 +213,37 @@ bool CQVRController::IsReconnectionAllowed() {
 
 bool CQVRController::ExpectWirelessHeadset() {
     return m_bWirelessHeadsetMissing || CheckHmdDriverName();
+}
+
+bool CQVRController::IsFarspireHeadset() {
+    if (!m_bFarspireHeadset && m_bConnected) {
+        if (IVRSystem* pSystem = VRSystem()) {
+            std::array<char, 128> rchName{};
+            ETrackedPropertyError eError = TrackedProp_Success;
+            pSystem->GetStringTrackedDeviceProperty(k_unTrackedDeviceIndex_Hmd,
+                                                    Prop_TrackingSystemName_String, rchName.data(),
+                                                    rchName.size(), &eError);
+            if (eError == TrackedProp_Success)
+                m_bFarspireHeadset = rchName.data() == k_svFarspireTrackingSystem;
+        }
+    }
+    return m_bFarspireHeadset.value_or(false);
+}
+
+void CQVRController::ReloadLastKnownHeadset() {
+    if (std::optional<QString> sManufacturer = ReadSettingText("LastKnown", "HMDManufacturer"))
+        m_sLastKnownManufacturer = *std::move(sManufacturer);
+    if (std::optional<QString> sModel = ReadSettingText("LastKnown", "HMDModel"))
+        m_sLastKnownModel = *std::move(sModel);
+}
+
+void CQVRController::RememberSceneApplicationKey(const QString& sAppKey) {
+    if (sAppKey.isEmpty())
+        return;
+    m_recentSceneApplications.removeAll(sAppKey);
+    m_recentSceneApplications.append(sAppKey);
+    while (m_recentSceneApplications.size() > k_nRecentSceneApplications)
+        m_recentSceneApplications.removeFirst();
 }
 
 void CQVRController::OnHeadsetReconnected() {

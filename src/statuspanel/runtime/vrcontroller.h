@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QOffscreenSurface;
@@ -64,6 +65,20 @@ public:
     /// Whether the headset runs on the wireless streaming driver; read until it is known.
     bool CheckHmdDriverName();
 
+    /// Whether the headset is tracked by base stations; read until it could be.
+    bool IsFarspireHeadset();
+
+    /// The settings "LastKnown"/"HMDManufacturer" and "HMDModel" as last read: empty when no
+    /// headset was ever recorded. Read at each connection and again when the section changes.
+    const QString& GetLastKnownHmdManufacturer() const { return m_sLastKnownManufacturer; }
+    const QString& GetLastKnownHmdModel() const { return m_sLastKnownModel; }
+    void ReloadLastKnownHeadset();
+
+    /// Keeps the last three scene applications, most recent last; an empty key is ignored and a
+    /// known one moves to the end.
+    void RememberSceneApplicationKey(const QString& sAppKey);
+    const QStringList& GetRecentSceneApplications() const { return m_recentSceneApplications; }
+
     /// A headset that came back: the connection is announced as established once more, the
     /// headset's error read again and the dashboard started.
     void OnHeadsetReconnected();
@@ -104,7 +119,11 @@ private:
     bool m_bWirelessHeadsetMissing = false; ///< The start found the wireless headset missing.
     bool m_bHeadsetUpdateForced = false;
     std::string m_sStartupInfo;
-    std::string m_sActualTrackingSystem; ///< Empty until it could be read.
+    std::string m_sActualTrackingSystem;    ///< Empty until it could be read.
+    std::optional<bool> m_bFarspireHeadset; ///< Nothing until the tracking system was read.
+    QString m_sLastKnownManufacturer;
+    QString m_sLastKnownModel;
+    QStringList m_recentSceneApplications;
     vr::EVRInitError m_eInitError = vr::VRInitError_None;
     vr::EVRInitError m_eCompositorError = vr::VRInitError_None;
     CUsbRecoveryScan m_usbScan;

@@ -1,6 +1,7 @@
 #include "statuspanel/window/vrstatuscontroller.h"
 
 #include "os/process.h"
+#include "statuspanel/runtime/vrcontroller.h"
 #include "tandril/containerhandles.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/propertyaccessor.h"
@@ -36,6 +37,8 @@ constexpr uint32_t k_unEventCompositorRequestDisconnectReconnect = 1420;
 constexpr uint32_t k_unEventFirstTrackedCamera = 1500;
 constexpr uint32_t k_unEventLastTrackedCamera = 1503;
 constexpr uint32_t k_unEventMonitorShowHeadsetView = 2000;
+constexpr uint32_t k_unEventFirstFarspire = 10000;
+constexpr uint32_t k_unEventLastFarspire = 19999;
 constexpr uint32_t k_unEventMonitorHideHeadsetView = 2001;
 
 QString Translate(const char* pchToken) {
@@ -334,6 +337,10 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
         return OnUserInterfaceSettingsChanged();
     case VREvent_PerfSectionSettingChanged:
         return emit SIG_VREvent_PerfSectionSettingChanged();
+    case VREvent_LastKnownSectionSettingChanged:
+        return CQVRController::Instance()->ReloadLastKnownHeadset();
+    case VREvent_ProcessConnected:
+        return RememberSceneApplication();
     case VREvent_StatusUpdate:
         return emit SIG_VREvent_StatusUpdate(static_cast<EVRState>(event.data.unStatus));
     case k_unEventCompositorDisplayDisconnected:
@@ -356,7 +363,25 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     default:
         if (unType >= k_unEventFirstTrackedCamera && unType <= k_unEventLastTrackedCamera)
             emit SIG_VREvent_TrackedCamera_Event(event.eType);
+        // The base stations' events mean nothing for a headset that other means track.
+        if (unType >= k_unEventFirstFarspire && unType <= k_unEventLastFarspire &&
+            CQVRController::Instance()->IsFarspireHeadset()) {
+            emit SIG_VREvent_Farspire_Event(static_cast<int>(unType),
+                                            static_cast<uint32_t>(event.data.rulWords[0]));
+        }
         return;
+    }
+}
+
+void CQVRStatusController::RememberSceneApplication() {
+    IVRApplications* pApplications = VRApplications();
+    if (!pApplications)
+        return;
+    const uint32_t unPid = pApplications->GetCurrentSceneProcessId();
+    std::array<char, 128> rchKey{};
+    if (unPid != 0 && pApplications->GetApplicationKeyForProcess(
+                          unPid, rchKey.data(), rchKey.size()) == VRApplicationError_None) {
+        CQVRController::Instance()->RememberSceneApplicationKey(QString::fromUtf8(rchKey.data()));
     }
 }
 

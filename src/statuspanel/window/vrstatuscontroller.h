@@ -146,6 +146,8 @@ signals:
     void SIG_VREvent_Compositor_DisplayModeNotSupported();
     void SIG_VREvent_Compositor_RequestDisconnectReconnect();
     void SIG_VREvent_TrackedCamera_Event(vr::EVREventType eventType);
+    /// A base station's event, with its serial number or 0 for events of the whole system.
+    void SIG_VREvent_Farspire_Event(int eventType, uint32_t unBasestationSerialNumber);
     void SIG_VREvent_ConsoleOpened(vr::WebConsoleHandle_t hWebConsole);
     void SIG_VREvent_ConsoleClosed(vr::WebConsoleHandle_t hWebConsole);
     void SIG_VREvent_PropertyChanged(vr::TrackedDeviceIndex_t nIndex,
@@ -170,6 +172,7 @@ private:
 
     void DispatchEvent(const vr::VREvent_t& event);
     void EmitRestartRequested();
+    void RememberSceneApplication();
     void OnUserInterfaceSettingsChanged();
     void UpdateTrackedObjects();
     static bool IsKnownIndex(int nIndex) {

@@ -127,3 +127,28 @@ TEST_F(StatusPanelConnection, DisconnectWaitsWhileTheServerStillRuns) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StatusPanelRecentApplications, TheLastThreeSceneApplicationsAreKeptMostRecentLast) {
+    CQVRController* pController = CQVRController::Instance();
+    struct Step_t {
+        const char* pchKey;
+        QStringList expected;
+    };
+    const Step_t k_steps[] = {
+        {"tandril.app.a", {"tandril.app.a"}},
+        {"", {"tandril.app.a"}},
+        {"tandril.app.b", {"tandril.app.a", "tandril.app.b"}},
+        {"tandril.app.a", {"tandril.app.b", "tandril.app.a"}},
+        {"tandril.app.c", {"tandril.app.b", "tandril.app.a", "tandril.app.c"}},
+        {"tandril.app.d", {"tandril.app.a", "tandril.app.c", "tandril.app.d"}},
+    };
+    for (const Step_t& step : k_steps) {
+        SCOPED_TRACE(step.pchKey);
+        pController->RememberSceneApplicationKey(step.pchKey);
+        EXPECT_EQ(pController->GetRecentSceneApplications(), step.expected);
+    }
+}
+
+} // namespace

@@ -138,3 +138,31 @@ TEST_F(StatusEventSystem, TheCheckIntervalIsTheSettingWithinItsBounds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StatusEventSystem, TheLastKnownHeadsetIsReadAgainWhenItsSectionChanges) {
+    // The server recorded the simulated headset before the status app connected.
+    CQVRController* pController = CQVRController::Instance();
+    const QString sRecorded = pController->GetLastKnownHmdModel();
+    EXPECT_FALSE(sRecorded.isEmpty());
+
+    vr::VRSettings()->SetString("LastKnown", "HMDManufacturer", "Makers of Tests");
+    vr::VRSettings()->SetString("LastKnown", "HMDModel", "Test Model 2");
+    EXPECT_TRUE(WaitWithEvents(
+        [&] { return pController->GetLastKnownHmdModel() == QString("Test Model 2"); }));
+    EXPECT_EQ(pController->GetLastKnownHmdManufacturer().toStdString(), "Makers of Tests");
+
+    // An emptied value keeps the last one that was known.
+    vr::VRSettings()->RemoveKeyInSection("LastKnown", "HMDModel");
+    vr::VRSettings()->SetString("LastKnown", "HMDManufacturer", "Makers of More Tests");
+    EXPECT_TRUE(WaitWithEvents([&] {
+        return pController->GetLastKnownHmdManufacturer() == QString("Makers of More Tests");
+    }));
+    EXPECT_EQ(pController->GetLastKnownHmdModel().toStdString(), "Test Model 2");
+
+    // The simulated headset is not tracked by base stations, whose events it therefore ignores.
+    EXPECT_FALSE(pController->IsFarspireHeadset());
+}
+
+} // namespace
