@@ -1,8 +1,6 @@
 #include "statuspanel/window/lumetrastatuswindow.h"
 
-#include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/desktopcomposition.h"
-#include "statuspanel/window/vrstatuscontroller.h"
 #include "vrcore/log.h"
 
 #include <QApplication>
@@ -16,6 +14,22 @@
 #include <QSettings>
 #include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+struct StateProperty_t {
+    int nState;
+    const char* pchName;
+};
+
+/// The system states that the style sheets tell apart; standby and the states past restart
+/// have no property of their own.
+constexpr StateProperty_t k_stateProperties[] = {
+    {0, "Off"},          {1, "Ready"},   {2, "NotReady"}, {3, "Connecting"},        {5, "Shutdown"},
+    {6, "Installation"}, {7, "Restart"}, {8, "Startup"},  {9, "ShutdownRequested"},
+};
+
+} // namespace
 
 CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     : QWidget(pParent), m_pStateLabel(new QLabel(this)), m_pMenuButton(new QPushButton(this)) {
@@ -31,14 +45,7 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     pLayout->addLayout(pHeader);
     pLayout->addWidget(m_pStateLabel);
 
-    CQVRStatusController* pStatus = CQVRStatusController::Instance();
-    connect(pStatus, &CQVRStatusController::SIG_StatusChecked, this,
-            &CQLumetraStatusWindow::RefreshStateLabel);
-    connect(CQVRController::Instance(), &CQVRController::SIG_VRInitSuccess, this,
-            &CQLumetraStatusWindow::RefreshStateLabel);
-    connect(CQVRController::Instance(), &CQVRController::SIG_VRInitFail, this,
-            &CQLumetraStatusWindow::RefreshStateLabel);
-    RefreshStateLabel();
+    ShowDisplayState(m_nDisplayState, {});
 
     QSettings settings;
     settings.setValue(k_pchVisibleKey, true);
@@ -125,12 +132,14 @@ void CQLumetraStatusWindow::RaiseAndActivate() {
     activateWindow();
 }
 
-void CQLumetraStatusWindow::RefreshStateLabel() {
-    const vr::EVRState eState = CQVRStatusController::Instance()->GetSystemState();
-    m_pStateLabel->setText(CQVRStatusController::GetVRStateName(eState));
-    m_pStateLabel->setProperty("vrstate", static_cast<int>(eState));
+void CQLumetraStatusWindow::ShowDisplayState(int nState, const QString& sText) {
+    m_nDisplayState = nState;
+    m_pStateLabel->setText(sText);
+    for (const StateProperty_t& property : k_stateProperties)
+        m_pStateLabel->setProperty(property.pchName, property.nState == nState);
     m_pStateLabel->style()->unpolish(m_pStateLabel);
     m_pStateLabel->style()->polish(m_pStateLabel);
+    m_pStateLabel->update();
 }
 
 void CQLumetraStatusWindow::showEvent(QShowEvent* pEvent) {

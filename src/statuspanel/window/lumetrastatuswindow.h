@@ -44,8 +44,11 @@ public:
 
     void RaiseAndActivate();
 
-    /// Shows the status controller's system state in the state label.
-    void RefreshStateLabel();
+    /// Shows the app's system state in the state label, with the state's text, and gives the
+    /// label one bool property per state ("Ready", "Connecting"...) that is true for this one,
+    /// so that the style sheets can style it by state.
+    void ShowDisplayState(int nState, const QString& sText);
+    int GetDisplayState() const { return m_nDisplayState; }
 
     QLabel* GetStateLabel() const { return m_pStateLabel; }
     QPushButton* GetMenuButton() const { return m_pMenuButton; }
@@ -71,4 +74,5 @@ private:
     bool m_bMinimizeToTray = false;
     bool m_bAlwaysOnTop = false;
     bool m_bCenterOnNextShow = false;
+    int m_nDisplayState = 0;
 };

@@ -1,7 +1,5 @@
 #include "statuspanel/runtime/statuspanelapp.h"
-#include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/lumetrastatuswindow.h"
-#include "statuspanel/window/vrstatuscontroller.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -14,10 +12,7 @@ namespace {
 
 using namespace support;
 
-class StatusWindowSystem : public StatusPanelSystem {
-protected:
-    void TearDown() override { CQVRController::Instance()->Disconnect(true); }
-};
+class StatusWindowSystem : public StatusPanelSystem {};
 
 TEST_F(StatusWindowSystem, ItsPlaceAndVisibilityAreKeptForTheNextWindow) {
     Application();
@@ -43,23 +38,35 @@ TEST_F(StatusWindowSystem, ItsPlaceAndVisibilityAreKeptForTheNextWindow) {
     EXPECT_NE(next.geometry(), placed);
 }
 
-TEST_F(StatusWindowSystem, ShowsTheSystemStateCarriesTheMenuAndStaysOnTopWhenAsked) {
-    StartSystem();
+TEST_F(StatusWindowSystem, ShowsTheStateForTheStyleSheetsCarriesTheMenuAndStaysOnTop) {
     Application();
-    ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel"}));
-    CQVRStatusController* pStatus = CQVRStatusController::Instance();
-    pStatus->Init();
-
     CQLumetraStatusWindow window;
     QMenu menu;
     menu.addAction("Quit");
     window.SetMainMenu(&menu);
     EXPECT_EQ(window.GetMenuButton()->menu(), &menu);
 
-    pStatus->StartStatusChecks();
-    ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetSystemState() == vr::VRState_Ready; }));
-    EXPECT_EQ(window.GetStateLabel()->text(), "VRState_Ready");
-    EXPECT_EQ(window.GetStateLabel()->property("vrstate").toInt(), vr::VRState_Ready);
+    struct Case_t {
+        int nState;
+        const char* pchTrueProperty; ///< Null: none of them.
+    };
+    const char* k_rgpchProperties[] = {"Off",        "Ready",    "NotReady",
+                                       "Connecting", "Shutdown", "Installation",
+                                       "Restart",    "Startup",  "ShutdownRequested"};
+    for (const Case_t test : {Case_t{1, "Ready"}, Case_t{3, "Connecting"}, Case_t{4, nullptr},
+                              Case_t{9, "ShutdownRequested"}, Case_t{0, "Off"}}) {
+        SCOPED_TRACE(test.nState);
+        const QString sText = QString("state %1").arg(test.nState);
+        window.ShowDisplayState(test.nState, sText);
+        EXPECT_EQ(window.GetStateLabel()->text(), sText);
+        EXPECT_EQ(window.GetDisplayState(), test.nState);
+        for (const char* pchProperty : k_rgpchProperties) {
+            const bool bExpected =
+                test.pchTrueProperty && std::string(pchProperty) == test.pchTrueProperty;
+            EXPECT_EQ(window.GetStateLabel()->property(pchProperty).toBool(), bExpected)
+                << pchProperty;
+        }
+    }
 
     window.show();
     ASSERT_TRUE(WaitWithEvents([&] { return window.isVisible(); }));
@@ -69,7 +76,6 @@ TEST_F(StatusWindowSystem, ShowsTheSystemStateCarriesTheMenuAndStaysOnTopWhenAsk
     window.SetAlwaysOnTop(false);
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window.isVisible());
-    pStatus->Shutdown();
 }
 
 TEST_F(StatusWindowSystem, TheTrayIconTogglesTheWindowOnceHandedOver) {
