@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace {
@@ -85,6 +86,36 @@ TEST_F(StatusControllerSystem, SeesTheHeadsetComeAndItsStateFollowTracking) {
     created.clear();
     pStatus->ResetAfterRestart();
     EXPECT_EQ(created, std::vector({0, 1, 2}));
+}
+
+TEST_F(StatusControllerSystem, SuspendedChecksKeepTheStateAndATestErrorOverridesIt) {
+    StartSystem();
+    CQVRStatusController* pStatus = StartStatus();
+    ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetSystemState() == vr::VRState_Ready; }));
+
+    pStatus->SuspendStatusChecks(true);
+    ASSERT_EQ(DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "tracking off"), "ok");
+    ASSERT_TRUE(WaitFor([] {
+        std::array<vr::TrackedDevicePose_t, 1> poses{};
+        vr::VRSystem()->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0,
+                                                        poses.data(), poses.size());
+        return !poses[0].bPoseIsValid;
+    }));
+    pStatus->OnCheckStatusNow();
+    EXPECT_EQ(pStatus->GetSystemState(), vr::VRState_Ready);
+
+    pStatus->SuspendStatusChecks(false);
+    pStatus->OnCheckStatusNow();
+    EXPECT_EQ(pStatus->GetSystemState(), vr::VRState_Searching);
+
+    // A test error wins over what the checks find, until it is cleared.
+    pStatus->SetTestError(Error_NoHMDAvailable, vr::VRInitError_Init_HmdNotFound);
+    pStatus->OnCheckStatusNow();
+    EXPECT_EQ(pStatus->GetSystemState(), vr::VRState_NotReady);
+    EXPECT_EQ(pStatus->GetSystemStatus()->GetStateDetail(), vr::VRInitError_Init_HmdNotFound);
+    pStatus->SetTestError(0, 0);
+    pStatus->OnCheckStatusNow();
+    EXPECT_EQ(pStatus->GetSystemState(), vr::VRState_Searching);
 }
 
 TEST_F(StatusControllerSystem, ARuntimeThatQuitsOrDiesIsTold) {
