@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -66,6 +68,39 @@ TEST_F(StatusWindowDesktop, OnlyACompositedDesktopKeepsTheWindowOnTop) {
     window.ReassertTopmost();
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatusWindowDesktop, TheFrameShowsItsMenuButtonAndState) {
+    const CVirtualDesktop desktop(*this);
+    SetVariable("QT_QPA_PLATFORM", "xcb");
+    Application();
+    CQLumetraStatusWindow window;
+    window.setWindowTitle("Status frame");
+    window.SetMenuButtonText("Lumetra 1.0");
+    window.ShowDisplayState(1, "Ready");
+    window.resize(360, 120);
+    window.show();
+
+    uintptr_t unWindow = 0;
+    Picture_t picture;
+    // Painted once the label's dark text stands on the light background.
+    ASSERT_TRUE(WaitWithEvents([&] {
+        unWindow = unWindow ? unWindow : desktop.FindWindow("Status frame");
+        if (!unWindow)
+            return false;
+        picture = desktop.Grab(unWindow);
+        const auto nDark = std::ranges::count_if(picture.pixels, [](const Rgba_t& pixel) {
+            return pixel.r < 80 && pixel.g < 80 && pixel.b < 80;
+        });
+        return picture.unWidth == 360 && nDark > 50;
+    }));
+    std::filesystem::create_directories(BuildPath("screenshots"));
+    EXPECT_TRUE(picture.SavePng(BuildPath("screenshots/statuswindow_frame.png")));
+    EXPECT_FALSE(picture.IsAll(picture.At(0, 0)));
 }
 
 } // namespace
