@@ -150,8 +150,16 @@ bool CQVRSystemStatus::CheckCompositor() {
     const int32_t nError = pConnection->GetCompositorInitError();
     if (!pConnection->GetCompositor())
         return SetState(Error_NoCompositorAvailable, nError);
-    if (!IsProcessRunningByName("scenemixer"))
+    const int nCount = m_controller.GetProcessCount("scenemixer.exe", false);
+    if (nCount == 0 && !IsProcessRunningByName("scenemixer"))
         return SetState(Error_CompositorNotRunning, nError);
+    // A system layer of its own runs in a second compositor process.
+    IVRSettings* pSettings = VRSettings();
+    const int nExpected =
+        pSettings && pSettings->GetBool("dashboard", "standaloneSystemLayer") ? 2 : 1;
+    if (nCount > nExpected)
+        LogWithLevel(LogLevel_Warning, "Found %d scenemixer instances, expected %d", nCount,
+                     nExpected);
     return true;
 }
 

@@ -63,6 +63,9 @@ TEST_F(StatusControllerSystem, SeesTheHeadsetComeAndItsStateFollowTracking) {
     EXPECT_EQ(pStatus->GetTrackedObjectStatusCount(), 3);
     EXPECT_EQ(pStatus->GetDeviceClass(1), vr::TrackedDeviceClass_Controller);
     EXPECT_FALSE(pStatus->HasTrackedObject(64));
+    EXPECT_EQ(pStatus->GetProcessCount("trackhub.exe", true), 1);
+    EXPECT_EQ(pStatus->GetProcessCount("scenemixer.exe", false), 1);
+    EXPECT_EQ(pStatus->GetProcessCount("TrackHub.exe", false), 0);
 
     // Other processes see what the status app shows.
     EXPECT_TRUE(WaitWithEvents(
