@@ -93,10 +93,15 @@ TEST_F(StatusWindowDesktop, TheFrameShowsItsMenuButtonAndState) {
         if (!unWindow)
             return false;
         picture = desktop.Grab(unWindow);
+        // Before the first paint the window is black, which is dark enough too.
         const auto nDark = std::ranges::count_if(picture.pixels, [](const Rgba_t& pixel) {
             return pixel.r < 80 && pixel.g < 80 && pixel.b < 80;
         });
-        return picture.unWidth == 360 && nDark > 50;
+        const auto nLight = std::ranges::count_if(picture.pixels, [](const Rgba_t& pixel) {
+            return pixel.r > 200 && pixel.g > 200 && pixel.b > 200;
+        });
+        return picture.unWidth == 360 && nDark > 50 &&
+               nLight > static_cast<ptrdiff_t>(picture.pixels.size() / 2);
     }));
     std::filesystem::create_directories(BuildPath("screenshots"));
     EXPECT_TRUE(picture.SavePng(BuildPath("screenshots/statuswindow_frame.png")));
