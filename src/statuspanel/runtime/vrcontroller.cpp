@@ -60,16 +60,18 @@ std::string MakeStartupInfo(const QStringList& arguments, bool bNoMaster) {
     return Json_ToStyledString(info);
 }
 
-/// Empty when the property cannot be read.
-std::string ReadHeadsetString(ETrackedDeviceProperty eProperty) {
+/// Nothing when the property cannot be read.
+std::optional<std::string> ReadHeadsetString(ETrackedDeviceProperty eProperty) {
     IVRSystem* pSystem = VRSystem();
     if (!pSystem)
-        return {};
+        return std::nullopt;
     std::array<char, 128> rchValue{};
     ETrackedPropertyError eError = TrackedProp_Success;
     pSystem->GetStringTrackedDeviceProperty(k_unTrackedDeviceIndex_Hmd, eProperty, rchValue.data(),
                                             rchValue.size(), &eError);
-    return eError == TrackedProp_Success ? std::string(rchValue.data()) : std::string();
+    if (eError != TrackedProp_Success)
+        return std::nullopt;
+    return std::string(rchValue.data());
 }
 
 } // namespace
@@ -95,7 +97,8 @@ bool CQVRController::Start(const QStringList& arguments) {
 bool CQVRController::ConnectToRuntime() {
     if (!m_bConnected) {
         EVRInitError eError = VRInitError_None;
-        VR_InitInternal2(&eError, VRApplication_StatusPanel, m_sStartupInfo.c_str());
+        VR_InitInternal2(&eError, VRApplication_StatusPanel,
+                         m_sStartupInfo.empty() ? nullptr : m_sStartupInfo.c_str());
         if (!eError && !VR_IsInterfaceVersionValid(IVRSystem_Version))
             eError = VRInitError_Init_InterfaceNotFound;
         if (!eError)
@@ -202,8 +205,9 @@ bool CQVRController::IsHmdPresent() const {
 bool CQVRController::CheckHmdDriverName() {
     if (!m_sActualTrackingSystem.empty())
         return m_sActualTrackingSystem == k_svWirelessTrackingSystem;
-    m_sActualTrackingSystem =
-        m_bConnected ? ReadHeadsetString(Prop_ActualTrackingSystemName_String) : std::string();
+    if (m_bConnected)
+        m_sActualTrackingSystem =
+            ReadHeadsetString(Prop_ActualTrackingSystemName_String).value_or("");
     return m_sActualTrackingSystem == k_svWirelessTrackingSystem;
 }
 
@@ -217,14 +221,9 @@ bool CQVRController::ExpectWirelessHeadset() {
 
 bool CQVRController::IsFarspireHeadset() {
     if (!m_bFarspireHeadset && m_bConnected) {
-        if (IVRSystem* pSystem = VRSystem()) {
-            std::array<char, 128> rchName{};
-            ETrackedPropertyError eError = TrackedProp_Success;
-            pSystem->GetStringTrackedDeviceProperty(k_unTrackedDeviceIndex_Hmd,
-                                                    Prop_TrackingSystemName_String, rchName.data(),
-                                                    rchName.size(), &eError);
-            if (eError == TrackedProp_Success)
-                m_bFarspireHeadset = rchName.data() == k_svFarspireTrackingSystem;
+        if (const std::optional<std::string> sName =
+                ReadHeadsetString(Prop_TrackingSystemName_String)) {
+            m_bFarspireHeadset = *sName == k_svFarspireTrackingSystem;
         }
     }
     return m_bFarspireHeadset.value_or(false);
