@@ -1,0 +1,162 @@
+// Two ends of the UDP data link over loopback: connecting, records, reliable messages through
+// loss, and refusals.
+
+#include "linkends.h"
+
+#include "os/udpsocket.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace tethratest;
+
+namespace {
+
+constexpr int k_nRecords = 60;
+
+std::vector<int> Marks(const std::vector<Received_t>& received, uint8_t unType) {
+    std::vector<int> marks;
+    for (const Received_t& record : received)
+        if (record.unType == unType && record.payload.size() == 1)
+            marks.push_back(static_cast<int>(record.payload[0]));
+    return marks;
+}
+
+std::vector<int> Expected(int nCount) {
+    std::vector<int> marks(nCount);
+    for (int n = 0; n < nCount; ++n)
+        marks[n] = n;
+    return marks;
+}
+
+class LinkMode : public testing::TestWithParam<ETRLTransportMode> {
+protected:
+    void SetUp() override {
+        const auto key = TRLKeyText::Generate(GetParam());
+        ASSERT_TRUE(key);
+        m_pPc = StartPc(*key, GetParam());
+        ASSERT_TRUE(m_pPc);
+        m_pHeadset = StartHeadset(*key, GetParam(), m_pPc->pLink->GetPort());
+        ASSERT_TRUE(m_pHeadset);
+    }
+
+    /// The headset greets until the PC has taken it as its peer; greetings can be lost.
+    void Connect() {
+        ASSERT_TRUE(TickUntil({Pc(), Headset()}, [&] {
+            Headset()->SendRecord(*Message(k_unHelloType, 0), true);
+            return Pc()->HasPeer();
+        }));
+    }
+
+    TRLDataLinkUDP* Pc() { return m_pPc->pLink.get(); }
+    TRLDataLinkUDP* Headset() { return m_pHeadset->pLink.get(); }
+
+    std::unique_ptr<LinkEnd_t> m_pPc;
+    std::unique_ptr<LinkEnd_t> m_pHeadset;
+};
+
+TEST_P(LinkMode, RecordsArriveInOrderBothWaysOnceTheHeadsetIsThePeer) {
+    // Before a peer, the PC has nowhere to send.
+    EXPECT_FALSE(Pc()->HasPeer());
+    Connect();
+    EXPECT_EQ(Pc()->GetPeerAddressText(), "Public"); // loopback lies in no private range
+    for (int n = 0; n < k_nRecords; ++n) {
+        ASSERT_TRUE(
+            Headset()->SendRecord(*Message(9, static_cast<uint8_t>(n)), n == k_nRecords - 1));
+        ASSERT_TRUE(Pc()->SendRecord(*Message(9, static_cast<uint8_t>(n)), n == k_nRecords - 1));
+    }
+    ASSERT_TRUE(support::WaitFor([&] {
+        return Marks(m_pPc->owner.Messages(), 9).size() == k_nRecords &&
+               Marks(m_pHeadset->owner.Messages(), 9).size() == k_nRecords;
+    }));
+    EXPECT_EQ(Marks(m_pPc->owner.Messages(), 9), Expected(k_nRecords));
+    EXPECT_EQ(Marks(m_pHeadset->owner.Messages(), 9), Expected(k_nRecords));
+    EXPECT_EQ(Pc()->GetReceiveLossCount(), 0);
+}
+
+TEST_P(LinkMode, ReliableMessagesArriveOnceAndInOrderThroughLossBothWays) {
+    Connect();
+    // A third of the datagrams each way are dropped by the link's own test hook, acknowledgements
+    // and repeats too.
+    m_pPc->owner.SetSessionValue("sTXFailFuzz", 33);
+    m_pHeadset->owner.SetSessionValue("cTXFailFuzz", 33);
+    constexpr int k_nMessages = 40;
+    for (int n = 0; n < k_nMessages; ++n) {
+        ASSERT_TRUE(Pc()->QueueMessage(Message(4, static_cast<uint8_t>(n), TRLRecordClass_Reliable),
+                                       false));
+        const TRLRecordPtr pKept = Message(4, static_cast<uint8_t>(n), TRLRecordClass_Reliable);
+        ASSERT_TRUE(Headset()->QueueMessage(*pKept, false)); // the link keeps a copy
+    }
+    ASSERT_TRUE(TickUntil({Pc(), Headset()}, [&] {
+        return Pc()->GetPendingReliableCount() == 0 && Headset()->GetPendingReliableCount() == 0;
+    }));
+    EXPECT_EQ(Marks(m_pHeadset->owner.Reliable(), 4), Expected(k_nMessages));
+    EXPECT_EQ(Marks(m_pPc->owner.Reliable(), 4), Expected(k_nMessages));
+    EXPECT_GT(Pc()->GetReceiveLossCount() + Headset()->GetReceiveLossCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkMode,
+                         testing::Values(TRLTransportMode_Open, TRLTransportMode_Mid0,
+                                         TRLTransportMode_Aes0),
+                         [](const auto& info) {
+                             return std::string(TransportModeTag(info.param));
+                         });
+
+TEST(LinkRefusal, AHeadsetWithAnotherKeyGetsTheNoticeAndReachesNothing) {
+    struct Case_t {
+        ETRLTransportMode eMode;
+        std::vector<uint32_t> acceptedNotices;
+    };
+    const Case_t cases[] = {
+        {TRLTransportMode_Mid0, {TRLNotice_BadCheck}},
+        {TRLTransportMode_Aes0, {TRLNotice_WrongIdentifier, TRLNotice_BadCheck}},
+    };
+    for (const Case_t& test : cases) {
+        SCOPED_TRACE(TransportModeTag(test.eMode));
+        const auto pPc = StartPc(*TRLKeyText::Generate(test.eMode), test.eMode);
+        ASSERT_TRUE(pPc);
+        const auto pStranger =
+            StartHeadset(*TRLKeyText::Generate(test.eMode), test.eMode, pPc->pLink->GetPort());
+        ASSERT_TRUE(pStranger);
+        ASSERT_TRUE(support::WaitFor([&] {
+            pStranger->pLink->SendRecord(*Message(k_unHelloType, 0), true);
+            return !pStranger->owner.Notices().empty();
+        }));
+        EXPECT_THAT(test.acceptedNotices, testing::Contains(pStranger->owner.Notices().front()));
+        EXPECT_TRUE(pPc->owner.Messages().empty());
+        EXPECT_FALSE(pPc->pLink->HasPeer());
+    }
+}
+
+TEST(LinkDatagrams, RecordsShareADatagramUpToItsLimitAndAFlushSendsAtOnce) {
+    const auto key = TRLKeyText::Generate(TRLTransportMode_Open);
+    const auto pPc = StartPc(*key, TRLTransportMode_Open);
+    ASSERT_TRUE(pPc);
+    auto headset = os::CUdpSocket::Create();
+    ASSERT_TRUE(headset);
+    const os::UdpAddress_t pcAddress{0x7F000001, pPc->pLink->GetPort()};
+    // An OPEN datagram by hand: counter 0, reserved 0, the greeting with no payload.
+    const uint8_t hello[] = {0, 0, 0, 0, TRLRecordClass_Session, k_unHelloType, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(headset->SendTo(std::as_bytes(std::span(hello)), pcAddress));
+    ASSERT_TRUE(support::WaitFor([&] { return pPc->pLink->HasPeer(); }));
+
+    const TRLRecordPtr pLarge = TRLNewRecord(TRLRecordClass_Session, 30, 0, 800);
+    ASSERT_TRUE(pPc->pLink->SendRecord(*pLarge, false));
+    ASSERT_TRUE(pPc->pLink->SendRecord(*pLarge, false)); // does not fit: the first one leaves
+    ASSERT_TRUE(pPc->pLink->SendRecord(*Message(31, 1), true));
+
+    std::array<std::byte, 2048> buffer;
+    const auto first = headset->Receive(buffer, support::k_patience);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, 4u + 808u);
+    EXPECT_EQ(static_cast<uint8_t>(buffer[0]), 0); // packet counter 0
+    const auto second = headset->Receive(buffer, support::k_patience);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, 4u + 808u + 9u);
+    EXPECT_EQ(static_cast<uint8_t>(buffer[0]), 1);
+    EXPECT_EQ(static_cast<uint8_t>(buffer[4 + 808 + 1]), 31); // the flushed record's type
+}
+
+} // namespace
