@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace tethratest;
@@ -157,6 +158,45 @@ TEST(LinkDatagrams, RecordsShareADatagramUpToItsLimitAndAFlushSendsAtOnce) {
     EXPECT_EQ(*second, 4u + 808u + 9u);
     EXPECT_EQ(static_cast<uint8_t>(buffer[0]), 1);
     EXPECT_EQ(static_cast<uint8_t>(buffer[4 + 808 + 1]), 31); // the flushed record's type
+}
+
+} // namespace
+
+namespace {
+
+TEST(LinkPeer, ASecondHostIsRefusedWhileTheHeadsetIsActiveAndTakesOverOnceItFallsSilent) {
+    const auto key = TRLKeyText::Generate(TRLTransportMode_Aes0);
+    const auto pPc = StartPc(*key, TRLTransportMode_Aes0);
+    ASSERT_TRUE(pPc);
+    const uint16_t usPort = pPc->pLink->GetPort();
+    const auto pHeadset = StartHeadset(*key, TRLTransportMode_Aes0, usPort);
+    const auto pSecond = StartHeadset(*key, TRLTransportMode_Aes0, usPort, "127.0.0.2");
+    ASSERT_TRUE(pHeadset && pSecond);
+    ASSERT_TRUE(support::WaitFor([&] {
+        pHeadset->pLink->SendRecord(*Message(k_unHelloType, 0), true);
+        return pPc->pLink->HasPeer();
+    }));
+    const uint32_t unHeadsetHost = pPc->pLink->GetAcceptedPeerAddressIPv4();
+    EXPECT_EQ(unHeadsetHost, 0x7F000001u);
+
+    // The link settles for a few seconds after it accepted its peer; then, while the headset
+    // sends, the second host is told that the link is taken.
+    const auto Greet = [](LinkEnd_t& end) {
+        end.pLink->SendRecord(*Message(k_unHelloType, 1), true);
+    };
+    ASSERT_TRUE(support::WaitFor([&] {
+        Greet(*pHeadset);
+        Greet(*pSecond);
+        const auto notices = pSecond->owner.Notices();
+        return std::ranges::find(notices, TRLNotice_LinkTaken) != notices.end();
+    }));
+    EXPECT_EQ(pPc->pLink->GetAcceptedPeerAddressIPv4(), unHeadsetHost);
+
+    // Silent for three seconds, the headset loses the link to the second host.
+    ASSERT_TRUE(support::WaitFor([&] {
+        Greet(*pSecond);
+        return pPc->pLink->GetAcceptedPeerAddressIPv4() == 0x7F000002u;
+    }));
 }
 
 } // namespace

@@ -51,7 +51,7 @@ enum ETRLCryptKind : int32_t {
 
 /// Remembered kinds 1 and 3 give that engine at once. Otherwise every engine is measured, and the
 /// fastest of those that pass the known-answer test wins and is remembered; null when none passes.
-/// The engine comes back holding the test key.
+/// The link keys the engine with the session key; a measured one holds the test key until then.
 std::unique_ptr<TRLCrypt> CreateCryptEngine(std::string_view svName);
 
 /// svText is the key text behind its four-character mode tag: base64url of the vector, then the

@@ -18,17 +18,18 @@ int32_t TRLCryptSoft::SetKey(std::span<const std::byte, k_unKeySize> iv,
 }
 
 int32_t TRLCryptSoft::Encrypt(std::byte* pBuffer, int32_t nLength, int32_t) {
-    if (!m_bInitialised || nLength < 0)
-        return -1;
-    m_context.chain = m_iv;
-    AesSoftCbcEncrypt(m_context, pBuffer, (static_cast<size_t>(nLength) + 15) / 16);
-    return nLength;
+    return Run(pBuffer, nLength, AesSoftCbcEncrypt);
 }
 
 int32_t TRLCryptSoft::Decrypt(std::byte* pBuffer, int32_t nLength, int32_t) {
+    return Run(pBuffer, nLength, AesSoftCbcDecrypt);
+}
+
+int32_t TRLCryptSoft::Run(std::byte* pBuffer, int32_t nLength,
+                          void (*pCbc)(AesSoftContext_t&, std::byte*, size_t)) {
     if (!m_bInitialised || nLength < 0)
         return -1;
     m_context.chain = m_iv;
-    AesSoftCbcDecrypt(m_context, pBuffer, (static_cast<size_t>(nLength) + 15) / 16);
+    pCbc(m_context, pBuffer, (static_cast<size_t>(nLength) + 15) / 16);
     return nLength;
 }

@@ -15,6 +15,9 @@ public:
                    std::span<const std::byte, k_unKeySize> key) override;
 
 private:
+    int32_t Run(std::byte* pBuffer, int32_t nLength,
+                void (*pCbc)(AesSoftContext_t&, std::byte*, size_t));
+
     AesSoftContext_t m_context{};
     std::array<uint8_t, k_unBlockSize> m_iv{};
 };
