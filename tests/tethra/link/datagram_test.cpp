@@ -1,5 +1,7 @@
 // The bytes of datagrams and records, written from the format's tables.
 
+#include "linkends.h"
+
 #include "tethra/driver_tethra/link/trlcryptsoft.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
 #include "tethra/driver_tethra/link/trlpacketformat.h"
@@ -151,6 +153,29 @@ TEST(KeyText, IsPlaceholdersTagAndFortyFourCharacters) {
     EXPECT_TRUE(aes->KeyPart().starts_with("AES0"));
     EXPECT_EQ(aes->KeyPart().back(), '=');
     EXPECT_NE(aes->KeyPart(), TRLKeyText::Generate(TRLTransportMode_Aes0)->KeyPart());
+}
+
+TEST(KeyPart, IsLongEnoughForItsModeOrTheLinkRefusesIt) {
+    struct Case_t {
+        ETRLTransportMode eMode;
+        size_t unKeyPartBytes;
+        int nExpected;
+    };
+    const Case_t cases[] = {{TRLTransportMode_Aes0, 67, 1}, {TRLTransportMode_Aes0, 68, 0},
+                            {TRLTransportMode_Mid0, 7, 1},  {TRLTransportMode_Mid0, 8, 0},
+                            {TRLTransportMode_Open, 4, 0},  {TRLTransportMode_Unknown, 60, 1}};
+    tethratest::CTestOwner owner(true);
+    for (const Case_t& test : cases) {
+        const auto key = TRLKeyText::Generate(
+            test.eMode == TRLTransportMode_Open ? test.eMode : TRLTransportMode_Aes0);
+        support::CLogCapture log;
+        TRLDataLinkUDP link(owner, true, "", "", test.eMode);
+        EXPECT_EQ(
+            link.InitCrypt(key->Buffer().first(7 + test.unKeyPartBytes), key->Length(), test.eMode),
+            test.nExpected)
+            << test.eMode << " " << test.unKeyPartBytes;
+        EXPECT_EQ(log.Contains("Unknown / confusing key identifier"), test.nExpected != 0);
+    }
 }
 
 } // namespace

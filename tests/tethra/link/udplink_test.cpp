@@ -200,3 +200,72 @@ TEST(LinkPeer, ASecondHostIsRefusedWhileTheHeadsetIsActiveAndTakesOverOnceItFall
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinkShutdown, ThePreparedFarewellReachesThePeerFiveTimes) {
+    const auto key = TRLKeyText::Generate(TRLTransportMode_Open);
+    const auto pPc = StartPc(*key, TRLTransportMode_Open);
+    ASSERT_TRUE(pPc);
+    auto headset = os::CUdpSocket::Create();
+    ASSERT_TRUE(headset);
+    const uint8_t hello[] = {0, 0, 0, 0, TRLRecordClass_Session, k_unHelloType, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(
+        headset->SendTo(std::as_bytes(std::span(hello)), {0x7F000001, pPc->pLink->GetPort()}));
+    ASSERT_TRUE(support::WaitFor([&] { return pPc->pLink->HasPeer(); }));
+
+    pPc->pLink->PrepareForPossibleShutdown();
+    pPc->pLink->Shutdown();
+    const std::function<void()> farewell = TRLDataLinkUDP::TakePostShutdownAction();
+    ASSERT_TRUE(farewell);
+    EXPECT_FALSE(TRLDataLinkUDP::TakePostShutdownAction());
+    farewell();
+    // Counter 0xFFFF, then one record of class 3, type 19 without payload.
+    const uint8_t expected[] = {0xFF, 0xFF, 0, 0, TRLRecordClass_Session, 19, 0, 0, 0, 0, 0, 0};
+    for (int nCopy = 0; nCopy < 5; ++nCopy) {
+        std::array<std::byte, 64> buffer;
+        const auto received = headset->Receive(buffer, support::k_patience);
+        ASSERT_TRUE(received) << nCopy;
+        ASSERT_EQ(*received, sizeof(expected));
+        EXPECT_EQ(std::memcmp(buffer.data(), expected, sizeof(expected)), 0);
+    }
+}
+
+TEST(LinkClock, ThirtyTwoBitTimesCompareAcrossTheWrap) {
+    struct Case_t {
+        uint32_t unEarlier, unLater;
+        int32_t nBetween;
+    };
+    const Case_t cases[] = {{0xFFFFFFF0u, 0x10u, 32},
+                            {0x10u, 0xFFFFFFF0u, -32},
+                            {1000u, 1000u + 0x7FFFFFFFu, INT32_MAX},
+                            {0x80000000u + 5u, 5u, INT32_MIN}};
+    for (const Case_t& test : cases)
+        EXPECT_EQ(TRLMicrosecondsBetween(test.unEarlier, test.unLater), test.nBetween)
+            << test.unEarlier << " " << test.unLater;
+}
+
+} // namespace
+
+namespace {
+
+TEST(LinkRefusal, NoticesComeAtMostOnceInHalfASecond) {
+    const auto pPc = StartPc(*TRLKeyText::Generate(TRLTransportMode_Mid0), TRLTransportMode_Mid0);
+    ASSERT_TRUE(pPc);
+    const auto pStranger = StartHeadset(*TRLKeyText::Generate(TRLTransportMode_Mid0),
+                                        TRLTransportMode_Mid0, pPc->pLink->GetPort());
+    ASSERT_TRUE(pStranger);
+    const int64_t nStart = TRLGetMicroseconds();
+    int nSent = 0;
+    ASSERT_TRUE(support::WaitFor([&] {
+        for (int n = 0; n < 20; ++n, ++nSent)
+            pStranger->pLink->SendRecord(*Message(k_unHelloType, 0), true);
+        return pStranger->owner.Notices().size() >= 2;
+    }));
+    const int64_t nElapsed = TRLGetMicroseconds() - nStart;
+    const auto unNotices = static_cast<int64_t>(pStranger->owner.Notices().size());
+    EXPECT_LE(unNotices, nElapsed / 500'000 + 1) << nSent << " datagrams in " << nElapsed << " µs";
+    EXPECT_GT(nSent, unNotices);
+}
+
+} // namespace
