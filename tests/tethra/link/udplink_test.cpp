@@ -269,3 +269,28 @@ TEST(LinkRefusal, NoticesComeAtMostOnceInHalfASecond) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinkStatistics, PacketCountersCountWhatWasLostAcrossTheirWrap) {
+    struct Case_t {
+        std::vector<uint32_t> counters;
+        int32_t nLost;
+    };
+    const Case_t cases[] = {
+        {{10, 11, 12}, 0},
+        {{10, 13}, 2},
+        {{0xFFFF, 0x10000, 0x10001}, 0}, // the 16 bits on the wire wrap
+        {{10, 10}, -1},                  // a repeat takes one off
+        {{10, 9}, 999},                  // one back reads as 65535 ahead, cut to 1000
+    };
+    for (const Case_t& test : cases) {
+        CTestOwner owner(true);
+        TRLDataLinkUDP link(owner, true, "", "", TRLTransportMode_Open);
+        for (uint32_t unCounter : test.counters)
+            link.TrackRxSequence(unCounter, 16);
+        EXPECT_EQ(link.GetReceiveLossCount(), test.nLost) << test.counters.back();
+    }
+}
+
+} // namespace
