@@ -294,3 +294,37 @@ TEST(LinkStatistics, PacketCountersCountWhatWasLostAcrossTheirWrap) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinkQoS, SwitchingItReopensTheSocketOnTheNextTickAndTheHeadsetGreetsAgain) {
+    const auto key = TRLKeyText::Generate(TRLTransportMode_Mid0);
+    // A port of its own, so that no other test takes it while the socket is reopened.
+    const auto pPc = StartPc(*key, TRLTransportMode_Mid0, 45000);
+    ASSERT_TRUE(pPc);
+    const uint16_t usPort = pPc->pLink->GetPort();
+    const auto pHeadset = StartHeadset(*key, TRLTransportMode_Mid0, usPort);
+    ASSERT_TRUE(pHeadset);
+    const auto Greet = [&] { pHeadset->pLink->SendRecord(*Message(k_unHelloType, 0), true); };
+    ASSERT_TRUE(support::WaitFor([&] {
+        Greet();
+        return pPc->pLink->HasPeer();
+    }));
+    EXPECT_FALSE(pPc->pLink->IsQoSInUse());
+
+    pPc->pLink->SetQoS(true);
+    EXPECT_FALSE(pPc->pLink->HasPeer());
+    pPc->pLink->Tick();
+    EXPECT_TRUE(pPc->pLink->IsQoSInUse());
+    EXPECT_TRUE(pPc->pLink->IsConnected());
+    ASSERT_EQ(pPc->pLink->GetPort(), usPort);
+
+    ASSERT_TRUE(support::WaitFor([&] {
+        Greet();
+        return pPc->pLink->HasPeer();
+    }));
+    ASSERT_TRUE(pPc->pLink->SendRecord(*Message(12, 3), true));
+    EXPECT_TRUE(support::WaitFor([&] { return !Marks(pHeadset->owner.Messages(), 12).empty(); }));
+}
+
+} // namespace
