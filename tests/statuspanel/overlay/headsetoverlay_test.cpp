@@ -1,0 +1,271 @@
+#include "statuspanel/overlay/headsetwarning.h"
+#include "statuspanel/overlay/overlaybridge.h"
+#include "statuspanel/runtime/statuspanelapp.h"
+#include "statuspanel/runtime/vrcontroller.h"
+#include "support/gpu/virtualdesktop.h"
+#include "support/headset/headsetpicture.h"
+#include "support/logcapture.h"
+#include "support/sceneapp/sceneapp.h"
+#include "tandril/internal/inputinternal.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/math/matrix34.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+using namespace support;
+using namespace vr;
+
+constexpr TrackedDeviceIndex_t k_unRightController = 2;
+constexpr float k_flWarningWidthMeters = 0.4f;
+
+TANDRIL_ACCESSOR(IVRInputInternal, InputInternal)
+
+/// The status app on a running system of its own, with a desktop for its OpenGL context.
+class HeadsetOverlay : public StatusPanelSystem {
+protected:
+    HeadsetOverlay() : m_desktop(*this) {
+        SetVariable("QT_QPA_PLATFORM", "xcb");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
+
+    void SetUp() override {
+        StartSystem();
+        Application();
+        ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nomaster"}));
+        ASSERT_NE(CQVRController::Instance()->GetSharedGLContext(), nullptr);
+    }
+
+    void TearDown() override { CQVRController::Instance()->Disconnect(true); }
+
+    static TrackedDevicePose_t Pose(TrackedDeviceIndex_t unDevice) {
+        std::array<TrackedDevicePose_t, k_unMaxTrackedDeviceCount> poses{};
+        VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, poses.data(),
+                                                    static_cast<uint32_t>(poses.size()));
+        return poses[unDevice];
+    }
+
+    /// Where the right controller's laser starts; it points along -z.
+    static HmdMatrix34_t RightTip() {
+        PathHandle_t ulTip = 0;
+        EXPECT_EQ(VRInput()->GetInputSourceHandle("/user/hand/right/pose/tip", &ulTip),
+                  VRInputError_None);
+        HmdMatrix34_t xfDeviceFromTip = k_identityMatrix34;
+        TrackedDeviceIndex_t unDevice = k_unTrackedDeviceIndexInvalid;
+        InputInternal()->GetLocalPoseForPath(ulTip, &xfDeviceFromTip, &unDevice);
+        return Pose(k_unRightController).xfDeviceToAbsoluteTracking * xfDeviceFromTip;
+    }
+
+    static void SavePicture(const Picture_t& picture, const char* pchName) {
+        std::filesystem::create_directories(BuildPath("screenshots"));
+        EXPECT_TRUE(picture.SavePng(BuildPath("screenshots/") + pchName));
+    }
+
+private:
+    CVirtualDesktop m_desktop;
+};
+
+/// The frame time's green as the compositor shows it: the lens's colour fringes at the panel's
+/// edges lack red as well as blue, the text does not.
+bool IsFrameTimeGreen(Rgba_t pixel) {
+    return pixel.g > 120 && pixel.r > 70 && pixel.r < pixel.g - 25 && pixel.b < pixel.g - 80;
+}
+bool IsPanel(Rgba_t pixel) {
+    return pixel.r > 180 && pixel.g > 180 && pixel.b > 180;
+}
+/// The summary's grey, darker than the panel.
+bool IsSummaryGrey(Rgba_t pixel) {
+    return pixel.r > 110 && pixel.r < 170 && std::abs(pixel.r - pixel.g) < 15 &&
+           std::abs(pixel.g - pixel.b) < 15;
+}
+
+/// The middle of what the test looks for on the warning's overlay, from 0 to 1 with the origin at
+/// its top left.
+struct Centroid_t {
+    void Add(float flU, float flV) {
+        flSumU += flU;
+        flSumV += flV;
+        ++nCount;
+    }
+    float U() const { return flSumU / static_cast<float>(nCount); }
+    float V() const { return flSumV / static_cast<float>(nCount); }
+
+    float flSumU = 0, flSumV = 0;
+    int nCount = 0;
+};
+
+struct WarningOnPicture_t {
+    Centroid_t green;
+    Centroid_t grey;
+    Centroid_t panel;
+};
+
+/// Samples the left eye over the warning's overlay, placed as the status app places it.
+WarningOnPicture_t FindWarning(const HeadsetPicture_t& picture, float flHeightMeters) {
+    const float flCos = std::cos(0.5235983f), flSin = std::sin(0.5235983f);
+    const HmdMatrix34_t xfHeadFromOverlay{
+        {{1, 0, 0, 0}, {0, flCos, flSin, -0.4f}, {0, -flSin, flCos, -0.65f}}};
+    constexpr int k_nColumns = 320, k_nRows = 240;
+    WarningOnPicture_t found;
+    for (int nRow = 0; nRow < k_nRows; ++nRow) {
+        for (int nColumn = 0; nColumn < k_nColumns; ++nColumn) {
+            const float flU = (nColumn + 0.5f) / k_nColumns, flV = (nRow + 0.5f) / k_nRows;
+            const HmdVector3_t vOnOverlay{
+                {(flU - 0.5f) * k_flWarningWidthMeters, (0.5f - flV) * flHeightMeters, 0}};
+            const HmdVector3_t vInHead = Matrix34_TransformPoint(xfHeadFromOverlay, vOnOverlay);
+            const Rgba_t pixel = GetHeadPointPixel(picture, *VRSystem(), Eye_Left, vInHead);
+            if (IsFrameTimeGreen(pixel))
+                found.green.Add(flU, flV);
+            else if (IsSummaryGrey(pixel))
+                found.grey.Add(flU, flV);
+            else if (IsPanel(pixel))
+                found.panel.Add(flU, flV);
+        }
+    }
+    return found;
+}
+
+TEST_F(HeadsetOverlay, TheWarningShowsBelowTheViewUprightWithTheFrameTimeInGreen) {
+    SetSetting("perfcheck", "perfGraphInHMD", true);
+    // The status app's sheets give the summary its size; here, one large enough to find.
+    qApp->setStyleSheet("#HeadsetPerfSummary { font-size: 40px; font-weight: bold; }");
+    CQStatusPanelHeadsetWarning warning;
+    ASSERT_TRUE(WaitWithEvents([&] { return warning.Update(); }));
+    ASSERT_NE(warning.GetBridge(), nullptr);
+    const VROverlayHandle_t ulOverlay = warning.GetBridge()->GetOverlayHandle();
+
+    char rchKey[128] = {};
+    VROverlay()->GetOverlayKey(ulOverlay, rchKey, sizeof(rchKey), nullptr);
+    EXPECT_STREQ(rchKey, CQStatusPanelHeadsetWarning::k_pchOverlayKey);
+    float flWidth = 0;
+    EXPECT_EQ(VROverlay()->GetOverlayWidthInMeters(ulOverlay, &flWidth), VROverlayError_None);
+    EXPECT_FLOAT_EQ(flWidth, k_flWarningWidthMeters);
+    EXPECT_TRUE(VROverlay()->IsOverlayVisible(ulOverlay));
+    EXPECT_TRUE(warning.GetSummaryText().contains("<font color=#81b818>"))
+        << warning.GetSummaryText().toStdString();
+    EXPECT_TRUE(warning.GetSummaryText().contains("of 11.1 ms (90 Hz)"));
+
+    // The bridge takes the dialog's size, so the overlay's height follows the dialog's.
+    const float flHeight = k_flWarningWidthMeters * warning.height() / warning.width();
+    WarningOnPicture_t found;
+    const std::optional<HeadsetPicture_t> picture =
+        WaitForHeadsetPicture([&](const HeadsetPicture_t& candidate) {
+            QCoreApplication::processEvents();
+            warning.Update();
+            found = FindWarning(candidate, flHeight);
+            return found.green.nCount >= 10 && found.grey.nCount >= 10 && found.panel.nCount >= 100;
+        });
+    if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture())
+        SavePicture(picture.value_or(*last), "headset_warning.png");
+    ASSERT_TRUE(picture) << "green " << found.green.nCount << ", grey " << found.grey.nCount
+                         << ", panel " << found.panel.nCount;
+    // The scene fills the framebuffer's width from its top, its aspect kept, and the summary row
+    // lies below the graph, the frame time before the budget: a picture upside down or mirrored
+    // fails one of these.
+    EXPECT_LT(found.panel.V(), 0.4f);
+    EXPECT_GT(found.green.V(), found.panel.V() + 0.1f);
+    EXPECT_LT(found.green.U(), found.grey.U());
+}
+
+TEST_F(HeadsetOverlay, SwitchingTheWarningOffAndOnAgainReusesItsOverlay) {
+    SetSetting("perfcheck", "perfGraphInHMD", true);
+    CQStatusPanelHeadsetWarning warning;
+    ASSERT_TRUE(WaitWithEvents([&] { return warning.Update(); }));
+    const VROverlayHandle_t ulOverlay = warning.GetBridge()->GetOverlayHandle();
+    ASSERT_NE(ulOverlay, k_ulOverlayHandleInvalid);
+
+    SetSetting("perfcheck", "perfGraphInHMD", false);
+    ASSERT_TRUE(WaitWithEvents([&] { return !warning.Update(); }));
+    EXPECT_FALSE(VROverlay()->IsOverlayVisible(ulOverlay));
+
+    SetSetting("perfcheck", "perfGraphInHMD", true);
+    ASSERT_TRUE(WaitWithEvents([&] { return warning.Update(); }));
+    EXPECT_EQ(warning.GetBridge()->GetOverlayHandle(), ulOverlay);
+    EXPECT_TRUE(VROverlay()->IsOverlayVisible(ulOverlay));
+    EXPECT_EQ(warning.GetShowCount(), 2);
+}
+
+TEST_F(HeadsetOverlay, AnOverlayOfAnUnknownKindIsNotMadeAndTheLogSaysWhy) {
+    const CLogCapture log;
+    QWidget widget;
+    CQVROverlayBridge bridge;
+    EXPECT_FALSE(bridge.Initialize(&widget, "test.unknown", "Unknown", 2, true, nullptr));
+    EXPECT_EQ(bridge.GetOverlayHandle(), k_ulOverlayHandleInvalid);
+    EXPECT_TRUE(log.Contains(
+        "Error when creating overlay test.unknown (Unknown): VROverlayError_InvalidParameter"))
+        << log.Text();
+    VROverlayHandle_t ulFound = k_ulOverlayHandleInvalid;
+    EXPECT_NE(VROverlay()->FindOverlay("test.unknown", &ulFound), VROverlayError_None);
+}
+
+/// A widget of two buttons, one above the other, and which of them was clicked.
+struct TwoButtons_t {
+    TwoButtons_t() {
+        pWidget->resize(200, 200);
+        auto* pLayout = new QVBoxLayout(pWidget.get());
+        pLayout->setContentsMargins(0, 0, 0, 0);
+        pLayout->setSpacing(0);
+        for (auto [pButton, pnClicks] :
+             {std::pair{&pTop, &nTopClicks}, {&pBottom, &nBottomClicks}}) {
+            *pButton = new QPushButton;
+            (*pButton)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            pLayout->addWidget(*pButton);
+            QObject::connect(*pButton, &QPushButton::clicked, [pnClicks] { ++*pnClicks; });
+        }
+        pWidget->setAttribute(Qt::WA_DontShowOnScreen);
+        pLayout->activate();
+    }
+
+    QWidget* Release() { return pWidget.release(); }
+
+    std::unique_ptr<QWidget> pWidget = std::make_unique<QWidget>();
+    QPushButton* pTop = nullptr;
+    QPushButton* pBottom = nullptr;
+    int nTopClicks = 0;
+    int nBottomClicks = 0;
+};
+
+TEST_F(HeadsetOverlay, ALaserClickOnABridgedWidgetReachesTheButtonItAimsAt) {
+    ASSERT_TRUE(WaitFor([] { return Pose(k_unRightController).bPoseIsValid; }));
+    TwoButtons_t buttons;
+    QWidget* pWidget = buttons.Release(); // The bridge's scene owns it from now on.
+    auto pBridge = std::make_unique<CQVROverlayBridge>();
+    ASSERT_TRUE(pBridge->Initialize(pWidget, "test.bridged", "Bridged",
+                                    CQVROverlayBridge::OverlayKind_Ordinary, false, nullptr));
+    const VROverlayHandle_t ulOverlay = pBridge->GetOverlayHandle();
+
+    // One metre square, placed so that the laser meets it half way down its lower half, where a
+    // press at the mouse's start, the top left, would miss.
+    const HmdMatrix34_t xfTarget = RightTip() * Matrix34_FromTranslation({{0, 0.25f, -1.5f}});
+    for (const EVROverlayError eError :
+         {VROverlay()->SetOverlayWidthInMeters(ulOverlay, 1),
+          VROverlay()->SetOverlayInputMethod(ulOverlay, VROverlayInputMethod_Mouse),
+          VROverlay()->SetOverlayFlag(ulOverlay, VROverlayFlags_MakeOverlaysInteractiveIfVisible,
+                                      true),
+          VROverlay()->SetOverlayTransformAbsolute(ulOverlay, TrackingUniverseStanding, &xfTarget),
+          VROverlay()->ShowOverlay(ulOverlay)})
+        ASSERT_EQ(eError, VROverlayError_None);
+    pBridge->OnSceneChanged({});
+
+    // The press lands where the last move left the mouse, so the laser's move comes first.
+    ASSERT_TRUE(WaitWithEvents([&] { return buttons.pBottom->underMouse(); }));
+    EXPECT_FALSE(buttons.pTop->underMouse());
+    ASSERT_TRUE(PressButton(k_unRightController, "trigger", true));
+    ASSERT_TRUE(WaitWithEvents([&] { return buttons.pBottom->isDown(); }));
+    ASSERT_TRUE(PressButton(k_unRightController, "trigger", false));
+    ASSERT_TRUE(WaitWithEvents([&] { return buttons.nBottomClicks > 0; }));
+    EXPECT_EQ(buttons.nBottomClicks, 1);
+    EXPECT_EQ(buttons.nTopClicks, 0);
+}
+
+} // namespace
