@@ -71,8 +71,9 @@ private:
     void ConnectViewSignals();
     void DisconnectViewSignals();
 
-    /// Every 11 ms: the overlay's input, and the layout 0.3 s after a window last changed.
-    static int OnViewTick(void* pThis);
+    /// Every 11 ms: the overlay's input, and the layout 0.3 s after a window last changed. False
+    /// once the view closes.
+    bool OnViewTick();
     void HandleWindowEvent(int32_t nWindowEvent);
     bool HandleShortcut(uint32_t unKeyVal, uint32_t unModifiers);
     /// After the view has gone: marks the close done and tells the application.
@@ -109,5 +110,4 @@ private:
     CSharedBlock<VRWebHelperState_t> m_sharedState;
     int32_t m_nRowBrowserId = WebHelperRow_t::k_nNoBrowser; ///< The id its row was written with.
     CResourceTimes m_resourceTimes;
-    unsigned m_unTickSource = 0;
 };
