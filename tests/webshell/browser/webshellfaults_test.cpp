@@ -193,31 +193,36 @@ Json::Value ShowWindow(const std::string& sName) {
     return message;
 }
 
-// Ten restarts, then a refusal; and the view that is not restarted leaves no row behind.
+// Ten restarts, then a refusal; and the view that is not restarted leaves no row behind. Its web
+// process is killed from outside, or its page crashes it through the bridge.
 TEST_F(WebHelperFaults, ACrashingViewRestartsTenTimesThenIsGone) {
-    support::CChildProcess webShell = StartRunningWebShell();
-    AddWindowView("crashview");
-    SendToWebShell(ShowWindow("crashview"));
-    ASSERT_TRUE(WaitForRow("crashview"));
-
-    std::set<uint32_t> killed;
-    const auto refused = [&] {
-        return CountInWebShellLog("Refusing to restart browser crashview because it's crashed "
-                                  "too many times") > 0;
-    };
-    ASSERT_TRUE(support::WaitFor(
-        [&] {
-            for (const uint32_t unProcess : GetRunningWebProcesses(webShell.Id())) {
-                if (killed.insert(unProcess).second)
-                    kill(static_cast<pid_t>(unProcess), SIGKILL);
-            }
-            return refused();
-        },
-        support::k_patience * 3));
-    EXPECT_EQ(CountInWebShellLog("Restarting browser crashview..."), 10u);
-    EXPECT_TRUE(WaitForRow("crashview", false));
-    EXPECT_FALSE(webShell.HasExited());
-    EXPECT_EQ(QuitWebShell(webShell), 0);
+    AddPage("crashpage/index.html", R"(<!doctype html><title>crashing</title><script>
+        window.addEventListener("load", () => ZAZAVO.CrashRenderer());
+        </script>)");
+    ServePages();
+    for (const bool bPageCrashes : {false, true}) {
+        const std::string sView = bPageCrashes ? "crashpage" : "crashview";
+        SCOPED_TRACE(sView);
+        AddWindowView(sView);
+        SendToWebShell(ShowWindow(sView));
+        std::set<uint32_t> killed;
+        const auto refused = [&] {
+            return CountInWebShellLog("Refusing to restart browser " + sView +
+                                      " because it's crashed too many times") > 0;
+        };
+        ASSERT_TRUE(support::WaitFor(
+            [&] {
+                for (const uint32_t unProcess : GetRunningWebProcesses(m_webShell->Id())) {
+                    if (!bPageCrashes && killed.insert(unProcess).second)
+                        kill(static_cast<pid_t>(unProcess), SIGKILL);
+                }
+                return refused();
+            },
+            support::k_patience * 3));
+        EXPECT_EQ(CountInWebShellLog("Restarting browser " + sView + "..."), 10u);
+        EXPECT_TRUE(WaitForRow(sView, false));
+        EXPECT_FALSE(m_webShell->HasExited());
+    }
 }
 
 // A second entry under the name of an open view would start a view that nobody tracks.
