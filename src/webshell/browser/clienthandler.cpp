@@ -445,8 +445,7 @@ int CCefClientHandler::OnDecidePolicy(WebKitWebView*, void* pDecision, int eType
     // A view shows the web interface's pages, whose bridge reaches the whole system: it goes
     // nowhere else, and opens no other window.
     if (eType == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        LogInfo("Refusing a new window for %s from browser %s\n", std::string(svUri).c_str(),
-                self.m_sName.c_str());
+        self.LogRefusedWindow(svUri);
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(pDecision));
         return TRUE;
     }
@@ -458,8 +457,18 @@ int CCefClientHandler::OnDecidePolicy(WebKitWebView*, void* pDecision, int eType
     return TRUE;
 }
 
-void* CCefClientHandler::OnCreatePopup(WebKitWebView*, void*, void*) {
+void* CCefClientHandler::OnCreatePopup(WebKitWebView*, void* pAction, void* pThis) {
+    // A script's window.open comes here without a policy decision; a link's new window comes
+    // here only if its decision let it through, which none does.
+    const char* pchUri = webkit_uri_request_get_uri(
+        webkit_navigation_action_get_request(static_cast<WebKitNavigationAction*>(pAction)));
+    static_cast<CCefClientHandler*>(pThis)->LogRefusedWindow(pchUri ? pchUri : "");
     return nullptr;
+}
+
+void CCefClientHandler::LogRefusedWindow(std::string_view svUri) const {
+    LogInfo("Refusing a new window for %s from browser %s\n", std::string(svUri).c_str(),
+            m_sName.c_str());
 }
 
 void CCefClientHandler::OnCloseRequested(WebKitWebView*, void* pThis) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 typedef struct _GVariant GVariant;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -84,6 +85,7 @@ private:
     static int OnUserMessage(WebKitWebView* pView, void* pMessage, void* pThis);
     static int OnDecidePolicy(WebKitWebView* pView, void* pDecision, int eType, void* pThis);
     static void* OnCreatePopup(WebKitWebView* pView, void* pAction, void* pThis);
+    void LogRefusedWindow(std::string_view svUri) const;
     static void OnCloseRequested(WebKitWebView* pView, void* pThis);
     static int OnContextMenu(WebKitWebView* pView, void* pMenu, void* pHit, void* pThis);
     static void OnResourceLoadStarted(WebKitWebView* pView, void* pResource, void* pRequest,
