@@ -1,0 +1,51 @@
+#include "statuspanel/kit/appearance.h"
+
+#include "vrcore/log.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+constexpr double k_flBaseDotsPerInch = 96.0;
+
+QString ReadStylesheet(const QString& sName) {
+    QFile file(QStringLiteral("stylesheets:") + sName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        LogInfo("[System] Unable to read the style sheet %s\n", qPrintable(sName));
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+double GetDpiScale() {
+    const QScreen* pScreen = QGuiApplication::primaryScreen();
+    if (!pScreen)
+        return 1.0;
+    return pScreen->logicalDotsPerInch() / k_flBaseDotsPerInch;
+}
+
+int ScaledPixels(int nPixels) {
+    return static_cast<int>(nPixels * GetDpiScale());
+}
+
+Qt::WindowFlags StatusPanelWindowFlags(Qt::WindowFlags flags) {
+    flags &= ~Qt::WindowContextHelpButtonHint;
+    return flags | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint |
+           Qt::FramelessWindowHint;
+}
+
+QString GetDesktopStylesheet(bool bForce, const QString& sCommonFile) {
+    static QString s_sStylesheet;
+    static bool s_bRead = false;
+    if (std::exchange(s_bRead, true) && !bForce)
+        return s_sStylesheet;
+    const QString sCommon =
+        sCommonFile.isEmpty() ? QStringLiteral("statuspanel_common.qss") : sCommonFile;
+    s_sStylesheet = ReadStylesheet(sCommon) + QLatin1Char('\n') +
+                    ReadStylesheet(QStringLiteral("statuspanel_desktop.qss"));
+    return s_sStylesheet;
+}

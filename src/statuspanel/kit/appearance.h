@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+// The status app sizes its windows itself, in pixels times the screen's scale, and takes every
+// colour, font and image from its style sheets.
+
+/// The primary screen's logical dots per inch over 96; 1 without a screen.
+double GetDpiScale();
+
+/// Pixels times the scale, truncated.
+int ScaledPixels(int nPixels);
+
+/// The flags of every status app window: frameless, with a minimize button and a system menu, and
+/// no context-help button.
+Qt::WindowFlags StatusPanelWindowFlags(Qt::WindowFlags flags);
+
+/// The common style sheet followed by the desktop one, from the "stylesheets" search path. The
+/// common one may be replaced by another file there. Read once, unless forced.
+QString GetDesktopStylesheet(bool bForce = false, const QString& sCommonFile = {});
