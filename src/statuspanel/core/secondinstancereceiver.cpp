@@ -28,6 +28,7 @@ bool CQSecondInstanceReceiver::Start() {
     if (!m_segment.Create())
         return false;
     m_pollTimer.start();
+    LogInfo("[System] Second starts reach this instance\n");
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "statuspanel/core/secondinstancerecords.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -29,8 +30,9 @@ EAppendRecord AppendSecondInstanceRecord(std::span<uint8_t> segment, std::string
     uint8_t* pRecord = segment.data() + *unEnd;
     std::copy(svText.begin(), svText.end(), pRecord + 1);
     pRecord[1 + svText.size()] = 0;
-    // The length last, so that a reader that ignored the lock would still see a whole list.
-    pRecord[0] = static_cast<uint8_t>(svText.size());
+    // The length last: the reader looks at the first one without the lock.
+    std::atomic_ref<uint8_t>(pRecord[0])
+        .store(static_cast<uint8_t>(svText.size()), std::memory_order_release);
     return EAppendRecord::Appended;
 }
 

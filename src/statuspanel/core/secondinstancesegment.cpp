@@ -4,6 +4,8 @@
 #include "statuspanel/core/secondinstancerecords.h"
 #include "vrcore/log.h"
 
+#include <atomic>
+#include <cstdio>
 #include <span>
 #include <utility>
 
@@ -68,17 +70,20 @@ bool CSecondInstanceSegment::Create() {
 }
 
 bool CSecondInstanceSegment::Forward(std::string_view svCommandLine) {
+    // A second start opens no log of its own, so it tells its standard error.
     QSharedMemory memory(Key());
-    if (!memory.attach(QSharedMemory::ReadWrite))
+    if (!memory.attach(QSharedMemory::ReadWrite)) {
+        std::fprintf(stderr, "statuspanel: no running instance takes command lines yet\n");
         return false;
+    }
     EAppendRecord eResult = EAppendRecord::NoRoom;
     if (const CSegmentLock lock(memory); lock)
         eResult = AppendSecondInstanceRecord(Bytes(memory), svCommandLine);
     memory.detach();
     if (eResult != EAppendRecord::Appended) {
-        LogInfo("[System] Command line not forwarded to the running instance (%s): %.*s\n",
-                AppendRecordResultName(eResult), static_cast<int>(svCommandLine.size()),
-                svCommandLine.data());
+        std::fprintf(stderr, "statuspanel: command line not forwarded (%s): %.*s\n",
+                     AppendRecordResultName(eResult), static_cast<int>(svCommandLine.size()),
+                     svCommandLine.data());
         return false;
     }
     return true;
@@ -87,6 +92,10 @@ bool CSecondInstanceSegment::Forward(std::string_view svCommandLine) {
 void CSecondInstanceSegment::ExecuteRecords(
     const std::function<void(const std::string&)>& execute) {
     if (m_bExecuting || !m_memory.isAttached())
+        return;
+    // A look without the lock first: writers set the first length byte last, so an empty list
+    // costs no lock, and a process that is stopped while it polls holds none.
+    if (std::atomic_ref<uint8_t>(Bytes(m_memory)[0]).load(std::memory_order_acquire) == 0)
         return;
     const CSegmentLock lock(m_memory);
     if (!lock)

@@ -21,7 +21,8 @@ public:
     bool Create();
 
     /// For a second start: appends the command line as one record, or, when it does not fit whole,
-    /// writes nothing and logs why. False also when no instance has made the segment yet.
+    /// writes nothing and says why on standard error. False also when no instance has made the
+    /// segment yet.
     static bool Forward(std::string_view svCommandLine);
 
     /// For the running instance: runs each record in order under the lock, then empties the list.

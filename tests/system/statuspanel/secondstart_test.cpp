@@ -1,0 +1,61 @@
+#include "statuspanelinstance.h"
+
+#include "support/waitfor.h"
+
+namespace {
+
+using support::StatusPanelInstance;
+
+constexpr int k_nAnotherInstance = 157; // -99 as the shell sees it.
+
+size_t CountOf(const std::string& sText, std::string_view svPart) {
+    size_t unCount = 0;
+    for (size_t unAt = sText.find(svPart); unAt != std::string::npos;
+         unAt = sText.find(svPart, unAt + 1))
+        ++unCount;
+    return unCount;
+}
+
+TEST_F(StatusPanelInstance, ASecondStartWithoutArgumentsWritesNothing) {
+    StartFirst();
+    EXPECT_EQ(RunSecondStart({}), k_nAnotherInstance);
+    EXPECT_EQ(RunSecondStart({"statuspanel://quit"}), k_nAnotherInstance);
+    ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://quit"));
+    EXPECT_EQ(CountOf(Log(), "Forwarded by a second start"), 1u);
+    EXPECT_EQ(StopFirst(), 0);
+}
+
+TEST_F(StatusPanelInstance, SecondStartsRunInTheOrderInWhichTheyCame) {
+    StartFirst();
+    ASSERT_EQ(RunSecondStart({"statuspanel://first"}), k_nAnotherInstance);
+    ASSERT_EQ(RunSecondStart({"-launchurl", "no-such-scheme:second"}), k_nAnotherInstance);
+    ASSERT_TRUE(WaitForLog("Launching url because of -launchurl no-such-scheme:second"));
+    const std::string sLog = Log();
+    EXPECT_LT(sLog.find("Forwarded by a second start: statuspanel://first"),
+              sLog.find("Forwarded by a second start: -launchurl no-such-scheme:second"));
+    EXPECT_EQ(SegmentFirstByte(), 0) << "the list is empty once it has run";
+}
+
+TEST_F(StatusPanelInstance, TheNextStartReapsTheSegmentOfAKilledInstance) {
+    StartFirst();
+    m_first->Kill();
+    StartFirst();
+    EXPECT_TRUE(WaitForLog("Reaped dangling second instance segment"));
+    ASSERT_EQ(RunSecondStart({"statuspanel://after"}), k_nAnotherInstance);
+    EXPECT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://after"));
+}
+
+TEST_F(StatusPanelInstance, ASecondStartBeforeTheFirstTakesCommandsForwardsNothing) {
+    // The lock alone, as while the first instance is still starting.
+    support::CChildProcess holder = support::StartChild("HoldInstanceLock");
+    ASSERT_TRUE(holder.WaitForLine("locked"));
+    std::string sErrors;
+    EXPECT_EQ(RunSecondStart({"statuspanel://early"}, &sErrors), k_nAnotherInstance);
+    EXPECT_NE(sErrors.find("no running instance takes command lines yet"), std::string::npos);
+}
+
+} // namespace
+
+CHILD_PROCESS(HoldInstanceLock) {
+    return support::HoldNamedMutex("StatusPanelInstanceGlobal");
+}

@@ -1,0 +1,46 @@
+#include "statuspanelinstance.h"
+
+namespace {
+
+using support::StatusPanelInstance;
+
+// A command line that does not fit one record is refused whole, never cut, and what comes after it
+// still arrives.
+TEST_F(StatusPanelInstance, ACommandLineOfMoreThan255BytesIsRefusedWhole) {
+    StartFirst();
+    const std::string sLong = "statuspanel://" + std::string(250, 'x');
+    std::string sErrors;
+    EXPECT_EQ(RunSecondStart({sLong}, &sErrors), 157);
+    EXPECT_NE(sErrors.find("command line not forwarded (longer than 255 bytes)"), std::string::npos)
+        << sErrors;
+    ASSERT_EQ(RunSecondStart({"statuspanel://short"}), 157);
+    ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://short"));
+    EXPECT_EQ(Log().find("xxxxxxxx"), std::string::npos);
+}
+
+TEST_F(StatusPanelInstance, WhatDoesNotFitTheSegmentIsRefusedWhole) {
+    // Second starts while the instance cannot read: stopped, it holds nothing.
+    StartFirst();
+    m_first->Signal(os::ESignal::Stop);
+    const std::string sRecord = "statuspanel://" + std::string(230, 'y'); // 245 bytes and one more.
+    int nForwarded = 0;
+    std::string sErrors;
+    for (; nForwarded < 30; ++nForwarded) {
+        RunSecondStart({sRecord}, &sErrors);
+        if (sErrors.find("no room left in the segment") != std::string::npos)
+            break;
+    }
+    EXPECT_EQ(nForwarded, 20) << "20 records of 246 bytes and the end byte fill 4921 of 5000";
+    m_first->Signal(os::ESignal::Continue);
+    ASSERT_EQ(RunSecondStart({"statuspanel://last"}), 157);
+    ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://last"));
+    const std::string sLine = "Forwarded by a second start: " + sRecord;
+    size_t unCount = 0;
+    const std::string sLog = Log();
+    for (size_t unAt = sLog.find(sLine); unAt != std::string::npos;
+         unAt = sLog.find(sLine, unAt + 1))
+        ++unCount;
+    EXPECT_EQ(unCount, 20u);
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "support/childprocess.h"
+#include "support/privatefolders.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace support {
+
+/// A running system of the test's own, in which the status app starts on the offscreen platform.
+class StatusPanelInstance : public ::testing::Test {
+protected:
+    StatusPanelInstance();
+    ~StatusPanelInstance() override;
+
+    /// The first instance; returns once second starts can reach it.
+    void StartFirst(Arguments arguments = {});
+    /// Asks it to end as a user's session would, and returns its exit code.
+    std::optional<int> StopFirst();
+
+    /// Runs the program to its end; its exit code, with its standard error in psErrors.
+    int RunSecondStart(Arguments arguments, std::string* psErrors = nullptr);
+
+    [[nodiscard]] bool WaitForLog(std::string_view svText) const {
+        return m_folders.WaitForLog("statuspanel.txt", svText);
+    }
+    std::string Log() const;
+
+    /// The first byte of the second-instance segment, read under its lock; nothing when there is
+    /// no segment.
+    std::optional<uint8_t> SegmentFirstByte() const;
+
+    CPrivateFolders m_folders;
+    std::optional<CChildProcess> m_first;
+};
+
+} // namespace support
