@@ -1,5 +1,6 @@
 #include "statuspanel/kit/aboutwindow.h"
 
+#include "statuspanel/kit/appearance.h"
 #include "vrcore/version.h"
 
 #include <QBoxLayout>
@@ -32,7 +33,7 @@ CQAboutWindow::CQAboutWindow(QWidget* pParent) : CQVRWindow(pParent) {
 
     auto* pImage = new QLabel(ContentWidget());
     pImage->setObjectName(QStringLiteral("Image"));
-    const QPixmap image(QStringLiteral("icons:about_lumetra.png"));
+    const QPixmap image = LoadScaledPixmap(QStringLiteral("icons:about_lumetra.png"));
     pImage->setPixmap(image);
     pImage->setFixedSize(image.size());
 

@@ -32,6 +32,16 @@ int ScaledPixels(int nPixels) {
     return static_cast<int>(nPixels * GetDpiScale());
 }
 
+QPixmap LoadScaledPixmap(const QString& sPath) {
+    if (GetDpiScale() > 1.0 && sPath.endsWith(QLatin1String(".png"))) {
+        QString sLarge = sPath;
+        sLarge.insert(sLarge.size() - 4, QLatin1String("_2x"));
+        if (QPixmap large(sLarge); !large.isNull())
+            return large;
+    }
+    return QPixmap(sPath);
+}
+
 Qt::WindowFlags StatusPanelWindowFlags(Qt::WindowFlags flags) {
     flags &= ~Qt::WindowContextHelpButtonHint;
     return flags | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint |

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <Qt>
 
@@ -11,6 +12,10 @@ double GetDpiScale();
 
 /// Pixels times the scale, truncated.
 int ScaledPixels(int nPixels);
+
+/// The picture of a file name such as "icons:messagebox_warning.png"; above scale 1 its
+/// "_2x" variant where there is one.
+QPixmap LoadScaledPixmap(const QString& sPath);
 
 /// The flags of every status app window: frameless, with a minimize button and a system menu, and
 /// no context-help button.

@@ -57,7 +57,7 @@ CQKnockKnockWindow::CQKnockKnockWindow(QWidget* pParent) : CQVRWindow(pParent) {
 
     auto* pIcon = new QLabel(ContentWidget());
     pIcon->setObjectName(QStringLiteral("KnockKnockIcon"));
-    const QPixmap icon(QStringLiteral("icons:knockknock.png"));
+    const QPixmap icon = LoadScaledPixmap(QStringLiteral("icons:knockknock.png"));
     pIcon->setPixmap(icon);
     pIcon->setFixedSize(icon.size());
 

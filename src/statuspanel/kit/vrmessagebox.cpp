@@ -47,7 +47,7 @@ int CQVRMessageBox::Show(QWidget* pParent, const QString& sTitle, const QString&
 
     auto* pIcon = new QLabel(box.ContentWidget());
     pIcon->setObjectName(QStringLiteral("Icon"));
-    const QPixmap icon(sIconPath);
+    const QPixmap icon = LoadScaledPixmap(sIconPath);
     pIcon->setPixmap(icon);
     pIcon->setFixedSize(icon.size());
     auto* pIconColumn = new QVBoxLayout;

@@ -38,6 +38,8 @@ CQVRWindow::CQVRWindow(QWidget* pParent) : QDialog(pParent) {
     m_pTitleLabel = new CQVRWindowTitleLabel(this);
     m_pTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
     m_pCloseButton = new CQVRWindowCloseButton(this);
+    // Enter belongs to the window's own buttons.
+    m_pCloseButton->setAutoDefault(false);
     m_pDivider = new CQWindowTitleDivider(this);
     m_pDivider->setObjectName(QStringLiteral("Divider"));
     m_pContentWidget = new QWidget(this);

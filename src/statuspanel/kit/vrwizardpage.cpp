@@ -1,5 +1,6 @@
 #include "statuspanel/kit/vrwizardpage.h"
 
+#include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/vrwizard.h"
 
 #include <QBoxLayout>
@@ -18,7 +19,7 @@ QString Translate(const QString& sToken) {
 QLabel* MakeImageLabel(const char* pchObjectName, const QString& sImage, QWidget* pParent) {
     auto* pLabel = new QLabel(pParent);
     pLabel->setObjectName(QString::fromLatin1(pchObjectName));
-    const QPixmap image(sImage);
+    const QPixmap image = LoadScaledPixmap(sImage);
     pLabel->setPixmap(image);
     pLabel->setFixedSize(image.size());
     return pLabel;
