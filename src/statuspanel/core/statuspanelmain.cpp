@@ -83,6 +83,13 @@ int StatusPanelMain(int& argc, char** argv) {
     if (GetEnvironmentVariableAsString("QT_ENABLE_HIGHDPI_SCALING").empty())
         SetEnvironmentVariableAsString("QT_ENABLE_HIGHDPI_SCALING", "0");
 
+    // Without a desktop the status app still drives the system, with windows that nobody sees.
+    const bool bHeadless = GetEnvironmentVariableAsString("DISPLAY").empty() &&
+                           GetEnvironmentVariableAsString("WAYLAND_DISPLAY").empty() &&
+                           GetEnvironmentVariableAsString("QT_QPA_PLATFORM").empty();
+    if (bHeadless)
+        SetEnvironmentVariableAsString("QT_QPA_PLATFORM", "offscreen");
+
     auto pApplication = std::make_unique<QApplication>(argc, argv);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(k_pchStatusPanelDesktopId));
     StartRunOnceExecutable(switches);
@@ -94,6 +101,8 @@ int StatusPanelMain(int& argc, char** argv) {
     if (!GetStatusPanelPaths(paths))
         return k_nStartFailed;
     RegisterSearchPaths(paths);
+    if (bHeadless)
+        LogInfo("[System] No desktop to show windows on\n");
     VRAudioDevices_Init();
 
     auto pTranslator = std::make_unique<CQVRTranslator>();
