@@ -31,11 +31,8 @@ CQAboutWindow::CQAboutWindow(QWidget* pParent) : CQVRWindow(pParent) {
     int32_t nBuild = 0;
     GetRuntimeVersionWithBuild(sVersion, &nBuild);
 
-    auto* pImage = new QLabel(ContentWidget());
-    pImage->setObjectName(QStringLiteral("Image"));
-    const QPixmap image = LoadScaledPixmap(QStringLiteral("icons:about_lumetra.png"));
-    pImage->setPixmap(image);
-    pImage->setFixedSize(image.size());
+    QLabel* pImage =
+        MakeImageLabel("Image", QStringLiteral("icons:about_lumetra.png"), ContentWidget());
 
     auto* pBuilt = new QLabel(BuiltText(nBuild), ContentWidget());
     pBuilt->setObjectName(QStringLiteral("BuiltLabel"));

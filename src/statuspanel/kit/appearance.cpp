@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 
 namespace {
@@ -40,6 +41,15 @@ QPixmap LoadScaledPixmap(const QString& sPath) {
             return large;
     }
     return QPixmap(sPath);
+}
+
+QLabel* MakeImageLabel(const char* pchObjectName, const QString& sPath, QWidget* pParent) {
+    auto* pLabel = new QLabel(pParent);
+    pLabel->setObjectName(QString::fromLatin1(pchObjectName));
+    const QPixmap image = LoadScaledPixmap(sPath);
+    pLabel->setPixmap(image);
+    pLabel->setFixedSize(image.size());
+    return pLabel;
 }
 
 Qt::WindowFlags StatusPanelWindowFlags(Qt::WindowFlags flags) {

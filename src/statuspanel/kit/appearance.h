@@ -4,6 +4,9 @@
 #include <QString>
 #include <Qt>
 
+class QLabel;
+class QWidget;
+
 // The status app sizes its windows itself, in pixels times the screen's scale, and takes every
 // colour, font and image from its style sheets.
 
@@ -16,6 +19,9 @@ int ScaledPixels(int nPixels);
 /// The picture of a file name such as "icons:messagebox_warning.png"; above scale 1 its
 /// "_2x" variant where there is one.
 QPixmap LoadScaledPixmap(const QString& sPath);
+
+/// A label that shows that picture at its own size, named for the style sheet.
+QLabel* MakeImageLabel(const char* pchObjectName, const QString& sPath, QWidget* pParent);
 
 /// The flags of every status app window: frameless, with a minimize button and a system menu, and
 /// no context-help button.

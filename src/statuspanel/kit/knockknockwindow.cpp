@@ -55,11 +55,8 @@ CQKnockKnockWindow::CQKnockKnockWindow(QWidget* pParent) : CQVRWindow(pParent) {
     SetTitle(tr("KnockKnock_Title"));
     ensurePolished();
 
-    auto* pIcon = new QLabel(ContentWidget());
-    pIcon->setObjectName(QStringLiteral("KnockKnockIcon"));
-    const QPixmap icon = LoadScaledPixmap(QStringLiteral("icons:knockknock.png"));
-    pIcon->setPixmap(icon);
-    pIcon->setFixedSize(icon.size());
+    QLabel* pIcon =
+        MakeImageLabel("KnockKnockIcon", QStringLiteral("icons:knockknock.png"), ContentWidget());
 
     auto* pText =
         new QLabel(tr("KnockKnock_Text").replace(QLatin1String("%1"), "F1"), ContentWidget());

@@ -45,11 +45,7 @@ int CQVRMessageBox::Show(QWidget* pParent, const QString& sTitle, const QString&
     box.SetTitle(sTitle);
     box.SetCloseButtonVisible(false);
 
-    auto* pIcon = new QLabel(box.ContentWidget());
-    pIcon->setObjectName(QStringLiteral("Icon"));
-    const QPixmap icon = LoadScaledPixmap(sIconPath);
-    pIcon->setPixmap(icon);
-    pIcon->setFixedSize(icon.size());
+    QLabel* pIcon = MakeImageLabel("Icon", sIconPath, box.ContentWidget());
     auto* pIconColumn = new QVBoxLayout;
     pIconColumn->addWidget(pIcon);
     pIconColumn->addStretch();

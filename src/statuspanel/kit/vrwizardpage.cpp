@@ -16,15 +16,6 @@ QString Translate(const QString& sToken) {
     return QCoreApplication::translate("CQVRWizardPage", token.constData());
 }
 
-QLabel* MakeImageLabel(const char* pchObjectName, const QString& sImage, QWidget* pParent) {
-    auto* pLabel = new QLabel(pParent);
-    pLabel->setObjectName(QString::fromLatin1(pchObjectName));
-    const QPixmap image = LoadScaledPixmap(sImage);
-    pLabel->setPixmap(image);
-    pLabel->setFixedSize(image.size());
-    return pLabel;
-}
-
 } // namespace
 
 void CQVRWizardPage::SetLabelToken(QLabel* pLabel, const QString& sToken) {

@@ -56,12 +56,15 @@ bool ProcessEventsUntil(const std::function<bool()>& condition) {
 
 /// What the window shows once it has painted its own background, saved as NAME.png.
 Picture_t Screenshot(const CVirtualDesktop& desktop, const QWidget& window, const char* pchName) {
+    // The layout may still grow the window after it showed: the picture counts once it has the
+    // window's current size.
     Picture_t picture;
-    const QPoint inside(window.width() - 4, window.height() - 4);
     EXPECT_TRUE(ProcessEventsUntil([&] {
         picture = desktop.Grab(window.winId());
-        return picture.unWidth > static_cast<uint32_t>(inside.x()) &&
-               picture.At(inside.x(), inside.y()).IsNear({0x23, 0x27, 0x2e, 255}, 2);
+        const QSize size = window.size();
+        return picture.unWidth == static_cast<uint32_t>(size.width()) &&
+               picture.unHeight == static_cast<uint32_t>(size.height()) &&
+               picture.At(size.width() - 4, size.height() - 4).IsNear({0x23, 0x27, 0x2e, 255}, 2);
     })) << pchName
         << " never showed the window's background";
     std::filesystem::create_directories(BuildPath("screenshots"));
@@ -236,7 +239,7 @@ CHILD_PROCESS(MessageBoxAtScaleTwo) {
             ProcessEventsUntil([&] {
                 picture = QGuiApplication::primaryScreen()->grabWindow(pBox->winId()).toImage();
                 const QPoint inside(pBox->width() - 4, pBox->height() - 4);
-                return picture.width() > inside.x() &&
+                return picture.size() == pBox->size() &&
                        picture.pixelColor(inside) == QColor(0x23, 0x27, 0x2e);
             });
             std::filesystem::create_directories(BuildPath("screenshots"));

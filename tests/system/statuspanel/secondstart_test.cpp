@@ -8,20 +8,12 @@ using support::StatusPanelInstance;
 
 constexpr int k_nAnotherInstance = 157; // -99 as the shell sees it.
 
-size_t CountOf(const std::string& sText, std::string_view svPart) {
-    size_t unCount = 0;
-    for (size_t unAt = sText.find(svPart); unAt != std::string::npos;
-         unAt = sText.find(svPart, unAt + 1))
-        ++unCount;
-    return unCount;
-}
-
 TEST_F(StatusPanelInstance, ASecondStartWithoutArgumentsWritesNothing) {
     StartFirst();
     EXPECT_EQ(RunSecondStart({}), k_nAnotherInstance);
     EXPECT_EQ(RunSecondStart({"statuspanel://quit"}), k_nAnotherInstance);
     ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://quit"));
-    EXPECT_EQ(CountOf(Log(), "Forwarded by a second start"), 1u);
+    EXPECT_EQ(CountInLog("Forwarded by a second start"), 1u);
     EXPECT_EQ(StopFirst(), 0);
 }
 

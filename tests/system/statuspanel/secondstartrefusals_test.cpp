@@ -34,13 +34,7 @@ TEST_F(StatusPanelInstance, WhatDoesNotFitTheSegmentIsRefusedWhole) {
     m_first->Signal(os::ESignal::Continue);
     ASSERT_EQ(RunSecondStart({"statuspanel://last"}), 157);
     ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://last"));
-    const std::string sLine = "Forwarded by a second start: " + sRecord;
-    size_t unCount = 0;
-    const std::string sLog = Log();
-    for (size_t unAt = sLog.find(sLine); unAt != std::string::npos;
-         unAt = sLog.find(sLine, unAt + 1))
-        ++unCount;
-    EXPECT_EQ(unCount, 20u);
+    EXPECT_EQ(CountInLog("Forwarded by a second start: " + sRecord), 20u);
 }
 
 } // namespace

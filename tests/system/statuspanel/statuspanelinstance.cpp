@@ -48,6 +48,15 @@ std::string StatusPanelInstance::Log() const {
     return ReadFile(m_folders.LogPath("statuspanel.txt"));
 }
 
+size_t StatusPanelInstance::CountInLog(std::string_view svText) const {
+    const std::string sLog = Log();
+    size_t unCount = 0;
+    for (size_t unAt = sLog.find(svText); unAt != std::string::npos;
+         unAt = sLog.find(svText, unAt + 1))
+        ++unCount;
+    return unCount;
+}
+
 std::optional<uint8_t> StatusPanelInstance::SegmentFirstByte() const {
     QSharedMemory memory(CSecondInstanceSegment::Key());
     if (!memory.attach(QSharedMemory::ReadOnly) || !memory.lock())

@@ -28,6 +28,8 @@ protected:
         return m_folders.WaitForLog("statuspanel.txt", svText);
     }
     std::string Log() const;
+    /// How often the log holds the text.
+    size_t CountInLog(std::string_view svText) const;
 
     /// The first byte of the second-instance segment, read under its lock; nothing when there is
     /// no segment.
