@@ -1,5 +1,6 @@
 #include "statuspanelinstance.h"
 
+#include "support/gpu/virtualdesktop.h"
 #include "support/waitfor.h"
 
 namespace {
@@ -51,3 +52,19 @@ TEST_F(StatusPanelInstance, ASecondStartBeforeTheFirstTakesCommandsForwardsNothi
 CHILD_PROCESS(HoldInstanceLock) {
     return support::HoldNamedMutex("StatusPanelInstanceGlobal");
 }
+
+namespace {
+
+// Opened through the desktop, a "statuspanel://" link starts the program that the desktop entry
+// names, which hands it to the running instance.
+TEST_F(StatusPanelInstance, ALaunchedLinkComesBackThroughTheDesktopEntry) {
+    const support::CVirtualDesktop desktop(m_folders);
+    m_folders.SetVariable("QT_QPA_PLATFORM", std::nullopt);
+    StartFirst();
+    ASSERT_EQ(RunSecondStart({"-launchurl", "statuspanel://quit"}), 157);
+    EXPECT_TRUE(WaitForLog("Launching url because of -launchurl statuspanel://quit"));
+    EXPECT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://quit"));
+    EXPECT_EQ(StopFirst(), 0);
+}
+
+} // namespace
