@@ -1,5 +1,6 @@
 #include "statuspanel/core/desktopintegration.h"
 
+#include "os/clock.h"
 #include "os/files.h"
 #include "os/folders.h"
 #include "os/process.h"
@@ -25,12 +26,32 @@ bool WriteFileInFolder(const std::string& sFolder, const std::string& sName,
     return true;
 }
 
+constexpr std::chrono::seconds k_toolPatience{5};
+
+/// Runs a desktop tool to its end, so that what it writes is there when the next one reads it.
 void RunDesktopTool(std::vector<std::string> arguments) {
     const std::string sTool = arguments.front();
-    if (const auto tool =
-            os::CProcess::Spawn({.arguments = std::move(arguments), .bDetached = true});
-        !tool)
+    auto tool = os::CProcess::Spawn({.arguments = std::move(arguments), .bDetached = true});
+    if (!tool) {
         LogInfo("[System] Unable to run %s: %s\n", sTool.c_str(), tool.Error().Text().c_str());
+        return;
+    }
+    if (!tool->WaitForExit(k_toolPatience))
+        LogInfo("[System] %s did not finish\n", sTool.c_str());
+}
+
+/// The scheme's registration runs its tool on its own; another tool that writes the same list
+/// of default programs meanwhile would lose one of the two entries.
+void WaitForSchemeDefault() {
+    const std::string sList = os::GetConfigFolder() + "/mimeapps.list";
+    const os::CDeadline deadline(k_toolPatience);
+    while (!deadline.HasPassed()) {
+        if (const auto text = os::ReadFile(sList);
+            text && text->find(std::string(k_pchSchemeType) + "=") != std::string::npos)
+            return;
+        os::SleepFor(std::chrono::milliseconds(10));
+    }
+    LogInfo("[System] The statuspanel scheme has no default program yet\n");
 }
 
 } // namespace
@@ -61,6 +82,8 @@ void RegisterVRManifestFileType(const std::string& sProgram) {
         !registered)
         LogInfo("[System] Unable to register the statuspanel scheme: %s\n",
                 registered.Error().Text().c_str());
+    else
+        WaitForSchemeDefault();
     const std::string sData = os::GetDataFolder();
     if (sData.empty() || sProgram.find_first_of("\"\n") != std::string::npos)
         return;
