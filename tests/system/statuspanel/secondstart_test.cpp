@@ -68,3 +68,27 @@ TEST_F(StatusPanelInstance, ALaunchedLinkComesBackThroughTheDesktopEntry) {
 }
 
 } // namespace
+
+namespace {
+
+// The desktop opens ".vrmanifest" files and "statuspanel://" links with the program.
+TEST_F(StatusPanelInstance, RegistersItselfWithTheDesktop) {
+    StartFirst();
+    const std::string sData = m_folders.HomePath(".local/share/");
+    const std::string sEntry =
+        support::ReadFile(sData + "applications/lumetra-statuspanel.desktop");
+    EXPECT_NE(sEntry.find("statuspanel\" %u\n"), std::string::npos) << sEntry;
+    EXPECT_NE(sEntry.find("MimeType=x-scheme-handler/statuspanel;application/x-vrmanifest;"),
+              std::string::npos)
+        << sEntry;
+    EXPECT_NE(
+        support::ReadFile(sData + "mime/globs2").find("application/x-vrmanifest:*.vrmanifest"),
+        std::string::npos);
+    const std::string sDefaults = support::ReadFile(m_folders.HomePath(".config/mimeapps.list"));
+    EXPECT_NE(sDefaults.find("x-scheme-handler/statuspanel="), std::string::npos) << sDefaults;
+    EXPECT_NE(sDefaults.find("application/x-vrmanifest=lumetra-statuspanel.desktop"),
+              std::string::npos)
+        << sDefaults;
+}
+
+} // namespace
