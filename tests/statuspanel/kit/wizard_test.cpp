@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -73,6 +74,28 @@ TEST_F(CalibrationWizard, NeitherEscapeNorAnUnknownActionLeavesThePage) {
 TEST_F(CalibrationWizard, TheStyleSheetSizesItsDialog) {
     const CQCalibrateControllerWizard& wizard = Make(true);
     EXPECT_EQ(wizard.Dialog()->size(), QSize(540, 360));
+}
+
+// Actions are found by name at run time, so a misspelt one would only show as a dead button.
+TEST_F(CalibrationWizard, EveryActionNamesASlotOrAPage) {
+    const CQCalibrateControllerWizard& wizard = Make(true);
+    const QMetaObject* pMeta = wizard.metaObject();
+    const auto isSlot = [&](const QString& sAction) {
+        return pMeta->indexOfMethod(sAction.toLatin1().constData()) > 0;
+    };
+    const QTabWidget* pPages = wizard.Dialog()->Pages();
+    for (int nPage = 0; nPage < pPages->count(); ++nPage) {
+        const auto& page = qobject_cast<CQVRWizardPage*>(pPages->widget(nPage))->Description();
+        for (const QString& sAction : {page.sLeftButtonAction, page.sRightButtonAction}) {
+            EXPECT_TRUE(sAction.isEmpty() || isSlot(sAction) || wizard.FindPage(sAction))
+                << qPrintable(page.sStateName) << ": " << qPrintable(sAction);
+        }
+        // The start page's "NoAction" names nothing on purpose: its entry does nothing.
+        for (const QString& sHook : {page.sEnterAction, page.sLeaveAction}) {
+            EXPECT_TRUE(sHook.isEmpty() || sHook == "NoAction" || isSlot(sHook))
+                << qPrintable(page.sStateName) << ": " << qPrintable(sHook);
+        }
+    }
 }
 
 } // namespace
