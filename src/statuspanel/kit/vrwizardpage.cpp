@@ -19,7 +19,7 @@ QString Translate(const QString& sToken) {
 } // namespace
 
 void CQVRWizardPage::SetLabelToken(QLabel* pLabel, const QString& sToken) {
-    const QString sText = Translate(sToken);
+    const QString sText = sToken.isEmpty() ? QString() : Translate(sToken);
     pLabel->setText(sText);
     pLabel->setVisible(!sToken.isEmpty() && sText != sToken);
 }
@@ -63,7 +63,8 @@ CQVRWizardPage::CQVRWizardPage(Description_t description, CQVRWizard* pWizard)
     pButtons->addStretch();
     const auto addButton = [&](const char* pchName, const QString& sToken, const QString& sAction,
                                void (CQVRWizard::*onClicked)()) {
-        auto* pButton = new QPushButton(Translate(sToken), pButtonRow);
+        auto* pButton =
+            new QPushButton(sToken.isEmpty() ? QString() : Translate(sToken), pButtonRow);
         pButton->setObjectName(QString::fromLatin1(pchName));
         pButton->setVisible(!sAction.isEmpty());
         connect(pButton, &QPushButton::clicked, pWizard, onClicked);

@@ -104,6 +104,12 @@ protected:
             GTEST_SKIP() << "openbox, trayer and xcompmgr are not installed";
     }
 
+    void TearDown() override {
+        EXPECT_FALSE(m_log.Contains("[Translator] No text for token")) << m_log.Text();
+    }
+
+    const CLogCapture m_log;
+
     static inline CPrivateFolders* s_pFolders = nullptr;
     static inline CVirtualDesktop* s_pDesktop = nullptr;
     static inline CDesktopSession* s_pSession = nullptr;
@@ -185,7 +191,7 @@ bool CanAnotherProgramGrabF1() {
 }
 
 TEST_F(StatusPanelDesktop, KnockKnockHoldsF1OnlyWhileItIsShown) {
-    const CLogCapture log;
+    const CLogCapture& log = m_log;
     {
         CQKnockKnockWindow window;
         window.show();

@@ -20,6 +20,7 @@ StatusPanelInstance::StatusPanelInstance() {
 StatusPanelInstance::~StatusPanelInstance() {
     if (m_first && !m_first->HasExited())
         StopFirst();
+    EXPECT_EQ(CountInLog("[Translator] No text for token"), 0u) << "a token was shown as it stands";
     if (HasFailure())
         m_folders.PrintLogs();
 }
