@@ -11,8 +11,8 @@ constexpr int k_nAnotherInstance = 157; // -99 as the shell sees it.
 
 TEST_F(StatusPanelInstance, ASecondStartWithoutArgumentsWritesNothing) {
     StartFirst();
-    EXPECT_EQ(RunSecondStart({}), k_nAnotherInstance);
-    EXPECT_EQ(RunSecondStart({"statuspanel://quit"}), k_nAnotherInstance);
+    EXPECT_EQ(RunToItsEnd({}), k_nAnotherInstance);
+    EXPECT_EQ(RunToItsEnd({"statuspanel://quit"}), k_nAnotherInstance);
     ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://quit"));
     EXPECT_EQ(CountInLog("Forwarded by a second start"), 1u);
     EXPECT_EQ(StopFirst(), 0);
@@ -20,8 +20,8 @@ TEST_F(StatusPanelInstance, ASecondStartWithoutArgumentsWritesNothing) {
 
 TEST_F(StatusPanelInstance, SecondStartsRunInTheOrderInWhichTheyCame) {
     StartFirst();
-    ASSERT_EQ(RunSecondStart({"statuspanel://first"}), k_nAnotherInstance);
-    ASSERT_EQ(RunSecondStart({"-launchurl", "no-such-scheme:second"}), k_nAnotherInstance);
+    ASSERT_EQ(RunToItsEnd({"statuspanel://first"}), k_nAnotherInstance);
+    ASSERT_EQ(RunToItsEnd({"-launchurl", "no-such-scheme:second"}), k_nAnotherInstance);
     ASSERT_TRUE(WaitForLog("Launching url because of -launchurl no-such-scheme:second"));
     const std::string sLog = Log();
     EXPECT_LT(sLog.find("Forwarded by a second start: statuspanel://first"),
@@ -34,7 +34,7 @@ TEST_F(StatusPanelInstance, TheNextStartReapsTheSegmentOfAKilledInstance) {
     m_first->Kill();
     StartFirst();
     EXPECT_TRUE(WaitForLog("Reaped dangling second instance segment"));
-    ASSERT_EQ(RunSecondStart({"statuspanel://after"}), k_nAnotherInstance);
+    ASSERT_EQ(RunToItsEnd({"statuspanel://after"}), k_nAnotherInstance);
     EXPECT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://after"));
 }
 
@@ -43,7 +43,7 @@ TEST_F(StatusPanelInstance, ASecondStartBeforeTheFirstTakesCommandsForwardsNothi
     support::CChildProcess holder = support::StartChild("HoldInstanceLock");
     ASSERT_TRUE(holder.WaitForLine("locked"));
     std::string sErrors;
-    EXPECT_EQ(RunSecondStart({"statuspanel://early"}, &sErrors), k_nAnotherInstance);
+    EXPECT_EQ(RunToItsEnd({"statuspanel://early"}, &sErrors), k_nAnotherInstance);
     EXPECT_NE(sErrors.find("no running instance takes command lines yet"), std::string::npos);
 }
 
@@ -61,7 +61,7 @@ TEST_F(StatusPanelInstance, ALaunchedLinkComesBackThroughTheDesktopEntry) {
     const support::CVirtualDesktop desktop(m_folders);
     m_folders.SetVariable("QT_QPA_PLATFORM", std::nullopt);
     StartFirst();
-    ASSERT_EQ(RunSecondStart({"-launchurl", "statuspanel://quit"}), 157);
+    ASSERT_EQ(RunToItsEnd({"-launchurl", "statuspanel://quit"}), 157);
     EXPECT_TRUE(WaitForLog("Launching url because of -launchurl statuspanel://quit"));
     EXPECT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://quit"));
     EXPECT_EQ(StopFirst(), 0);
@@ -89,6 +89,16 @@ TEST_F(StatusPanelInstance, RegistersItselfWithTheDesktop) {
     EXPECT_NE(sDefaults.find("application/x-vrmanifest=lumetra-statuspanel.desktop"),
               std::string::npos)
         << sDefaults;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatusPanelInstance, EndsWith255WhenThePathRegistryCannotBeSaved) {
+    m_folders.SetVariable("VR_PATHREG_OVERRIDE", "/proc/no-such-folder/paths.vrpath");
+    std::string sErrors;
+    EXPECT_EQ(RunToItsEnd({"-nokillprocess"}, &sErrors), 255) << sErrors;
 }
 
 } // namespace

@@ -10,10 +10,10 @@ TEST_F(StatusPanelInstance, ACommandLineOfMoreThan255BytesIsRefusedWhole) {
     StartFirst();
     const std::string sLong = "statuspanel://" + std::string(250, 'x');
     std::string sErrors;
-    EXPECT_EQ(RunSecondStart({sLong}, &sErrors), 157);
+    EXPECT_EQ(RunToItsEnd({sLong}, &sErrors), 157);
     EXPECT_NE(sErrors.find("command line not forwarded (longer than 255 bytes)"), std::string::npos)
         << sErrors;
-    ASSERT_EQ(RunSecondStart({"statuspanel://short"}), 157);
+    ASSERT_EQ(RunToItsEnd({"statuspanel://short"}), 157);
     ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://short"));
     EXPECT_EQ(Log().find("xxxxxxxx"), std::string::npos);
 }
@@ -26,13 +26,13 @@ TEST_F(StatusPanelInstance, WhatDoesNotFitTheSegmentIsRefusedWhole) {
     int nForwarded = 0;
     std::string sErrors;
     for (; nForwarded < 30; ++nForwarded) {
-        RunSecondStart({sRecord}, &sErrors);
+        RunToItsEnd({sRecord}, &sErrors);
         if (sErrors.find("no room left in the segment") != std::string::npos)
             break;
     }
     EXPECT_EQ(nForwarded, 20) << "20 records of 246 bytes and the end byte fill 4921 of 5000";
     m_first->Signal(os::ESignal::Continue);
-    ASSERT_EQ(RunSecondStart({"statuspanel://last"}), 157);
+    ASSERT_EQ(RunToItsEnd({"statuspanel://last"}), 157);
     ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://last"));
     EXPECT_EQ(CountInLog("Forwarded by a second start: " + sRecord), 20u);
 }

@@ -36,7 +36,7 @@ std::optional<int> StatusPanelInstance::StopFirst() {
     return m_first->Wait();
 }
 
-int StatusPanelInstance::RunSecondStart(Arguments arguments, std::string* psErrors) {
+int StatusPanelInstance::RunToItsEnd(Arguments arguments, std::string* psErrors) {
     CChildProcess second({.arguments = WithProgram(std::move(arguments))},
                          CChildProcess::EErrors::ToOutput);
     std::string sOutput = second.ReadAll();

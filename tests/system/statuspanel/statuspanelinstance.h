@@ -21,8 +21,9 @@ protected:
     /// Asks it to end as a user's session would, and returns its exit code.
     std::optional<int> StopFirst();
 
-    /// Runs the program to its end; its exit code, with its standard error in psErrors.
-    int RunSecondStart(Arguments arguments, std::string* psErrors = nullptr);
+    /// Runs the program, as a second start or alone, to its end; its exit code, with its standard
+    /// error in psErrors.
+    int RunToItsEnd(Arguments arguments, std::string* psErrors = nullptr);
 
     [[nodiscard]] bool WaitForLog(std::string_view svText) const {
         return m_folders.WaitForLog("statuspanel.txt", svText);
