@@ -38,3 +38,18 @@ TEST_F(StatusPanelInstance, WhatDoesNotFitTheSegmentIsRefusedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// A manifest that could not be added is reported as such, never as imported; while its box is
+// open the instance holds the segment, and it still ends when asked.
+TEST_F(StatusPanelInstance, AManifestThatCannotBeAddedIsReportedAsAnError) {
+    StartFirst();
+    const std::string sManifest = m_folders.TempPath("broken.vrmanifest");
+    support::WriteFile(sManifest, "{ not json");
+    ASSERT_EQ(RunToItsEnd({sManifest}), 157);
+    EXPECT_TRUE(WaitForLog("Unable to add the application manifest " + sManifest));
+    EXPECT_EQ(StopFirst(), 0);
+}
+
+} // namespace
