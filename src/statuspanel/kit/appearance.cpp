@@ -29,8 +29,12 @@ double GetDpiScale() {
     return pScreen->logicalDotsPerInch() / k_flBaseDotsPerInch;
 }
 
+int ScaledPixels(int nPixels, double flScale) {
+    return static_cast<int>(nPixels * flScale);
+}
+
 int ScaledPixels(int nPixels) {
-    return static_cast<int>(nPixels * GetDpiScale());
+    return ScaledPixels(nPixels, GetDpiScale());
 }
 
 QPixmap LoadScaledPixmap(const QString& sPath) {

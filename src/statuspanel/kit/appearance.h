@@ -13,7 +13,8 @@ class QWidget;
 /// The primary screen's logical dots per inch over 96; 1 without a screen.
 double GetDpiScale();
 
-/// Pixels times the scale, truncated.
+/// Pixels times the scale, truncated: 10 at 1.5 is 15, 3 at 1.25 is 3.
+int ScaledPixels(int nPixels, double flScale);
 int ScaledPixels(int nPixels);
 
 /// The picture of a file name such as "icons:messagebox_warning.png"; above scale 1 its

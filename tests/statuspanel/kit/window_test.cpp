@@ -1,5 +1,6 @@
 #include "kitapplication.h"
 
+#include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/horizontalspacerwidget.h"
 #include "statuspanel/kit/vrwindow.h"
 #include "statuspanel/kit/windowtitledivider.h"
@@ -57,6 +58,17 @@ TEST_F(WindowKit, EscapeClosesOnlyWhenAllowed) {
             EXPECT_FALSE(escape.isAccepted());
         }
     }
+}
+
+TEST_F(WindowKit, SizesFollowTheScaleTruncated) {
+    struct Case_t {
+        int nPixels;
+        double flScale;
+        int nExpected;
+    };
+    const Case_t k_cases[] = {{10, 1.5, 15}, {3, 1.25, 3}, {400, 2.0, 800}, {7, 1.0, 7}};
+    for (const Case_t& test : k_cases)
+        EXPECT_EQ(ScaledPixels(test.nPixels, test.flScale), test.nExpected) << test.flScale;
 }
 
 TEST_F(WindowKit, TheDividerKeepsItsLinesWithoutColours) {
