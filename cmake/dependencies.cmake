@@ -8,6 +8,7 @@ find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(GTest REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL Svg)
+find_package(OpenSSL REQUIRED)
 
 pkg_check_modules(drm REQUIRED IMPORTED_TARGET libdrm)
 pkg_check_modules(gio REQUIRED IMPORTED_TARGET gio-2.0)
@@ -25,6 +26,9 @@ find_path(LUMETRA_CIVETWEB_INCLUDE civetweb.h REQUIRED)
 add_library(civetweb INTERFACE)
 target_include_directories(civetweb SYSTEM INTERFACE ${LUMETRA_CIVETWEB_INCLUDE})
 target_link_libraries(civetweb INTERFACE ${LUMETRA_CIVETWEB_LIBRARY})
+
+# The streaming link's multi-buffer AES; Debian's package has no pkg-config file.
+find_library(LUMETRA_IPSEC_MB_LIBRARY IPSec_MB REQUIRED)
 
 # Debian ships the Vulkan function loader as source. Each module that links it has its own pointers.
 find_file(LUMETRA_VOLK_SOURCE volk.c REQUIRED)

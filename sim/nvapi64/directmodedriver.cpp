@@ -180,6 +180,10 @@ NvAPI_Status CDirectModeDriver::Enumerate(uint32_t unVendorId, uint32_t* punCoun
     return NvAPI_Ok;
 }
 
+uint32_t CDirectModeDriver::GetBusLoadPercent() const {
+    return m_control ? (*m_control)->unBusLoadPercent : 0;
+}
+
 bool CDirectModeDriver::TakesOnlyOlderRecords() const {
     return m_control && (*m_control)->bOlderNvAPIModeRecords;
 }

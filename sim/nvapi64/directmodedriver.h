@@ -21,6 +21,8 @@ public:
 
     /// Its own version, unless a test gives another through the vendor control block.
     uint32_t GetDriverVersion() const;
+    /// As the vendor control block holds it; 0 without one.
+    uint32_t GetBusLoadPercent() const;
 
     NvAPI_Status Enumerate(uint32_t unVendorId, uint32_t* punCount,
                            NvAPIDisplayHandle_t* pDisplays);

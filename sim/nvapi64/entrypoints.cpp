@@ -108,6 +108,18 @@ NvAPI_Status GetPhysicalGpu(uint32_t unDisplayId, NvAPIHandle_t* phGpu) {
     return NvAPI_Ok;
 }
 
+NvAPI_Status GetDynamicPerformanceStates(NvAPIHandle_t hGpu,
+                                         NvAPIDynamicPerformanceStates_t* pStates) {
+    if (hGpu != &g_physicalGpu || !pStates)
+        return k_nInvalidArgument;
+    if (pStates->unVersion != k_unNvAPIDynamicPerformanceStatesVersion)
+        return NvAPI_IncompatibleStructVersion;
+    *pStates = {.unVersion = pStates->unVersion, .unFlags = 0, .domains = {}};
+    pStates->domains[k_unNvAPIBusInterfaceDomain] = {.unFlags = 1,
+                                                     .unPercentage = Driver().GetBusLoadPercent()};
+    return NvAPI_Ok;
+}
+
 NvAPI_Status DisplayPortAuxRead(NvAPIHandle_t hGpu, NvAPIDisplayPortRead_t* pRequest) {
     return hGpu == &g_physicalGpu ? Driver().ReadDisplayPort(pRequest) : k_nInvalidArgument;
 }
@@ -209,6 +221,7 @@ const std::array k_entries{
     Entry_t{NvAPIInterface_GetDisplayHandleFromDisplayId, (void*)&GetDisplayHandleFromDisplayId},
     Entry_t{NvAPIInterface_GetDxgiAdapter, (void*)&GetDxgiAdapterLuid},
     Entry_t{NvAPIInterface_TextureCall, (void*)&TextureCall},
+    Entry_t{NvAPIInterface_GetDynamicPerformanceStates, (void*)&GetDynamicPerformanceStates},
 };
 
 } // namespace

@@ -47,6 +47,7 @@ enum ENvAPIInterface : uint32_t {
     NvAPIInterface_GetDisplayHandleFromDisplayId = 0x9EA74659,
     NvAPIInterface_GetDxgiAdapter = 0xB7FBDBFA,
     NvAPIInterface_TextureCall = 0x70703F49,
+    NvAPIInterface_GetDynamicPerformanceStates = 0x60DED2ED,
 };
 
 constexpr uint32_t NvAPIVersion(uint32_t unVersion, size_t unSize) {
@@ -148,6 +149,20 @@ struct NvAPIVersionedWord_t {
 };
 constexpr uint32_t k_unNvAPIVersionedWordVersion = NvAPIVersion(1, 8);
 
+/// How busy a GPU is in each of its domains: graphics, frame buffer, video engine, bus interface...
+struct NvAPIDynamicPerformanceStates_t {
+    struct Domain_t {
+        uint32_t unFlags; ///< Bit 0: the GPU has the domain.
+        uint32_t unPercentage;
+    };
+    uint32_t unVersion;
+    uint32_t unFlags;
+    Domain_t domains[8];
+};
+static_assert(sizeof(NvAPIDynamicPerformanceStates_t) == 72);
+constexpr uint32_t k_unNvAPIDynamicPerformanceStatesVersion = NvAPIVersion(1, 72);
+constexpr uint32_t k_unNvAPIBusInterfaceDomain = 3;
+
 enum ENvAPIEvent : uint32_t {
     NvAPIEvent_Hotplug = 3, ///< The value is 1 when connected.
     NvAPIEvent_Hdcp = 4,    ///< The value is the kind of failure.
@@ -232,6 +247,8 @@ using NvAPI_GetDisplayHandleFromDisplayId_t = NvAPI_Status (*)(uint32_t unDispla
                                                                NvAPIHandle_t* phDisplay);
 using NvAPI_GetDxgiAdapterLuid_t = NvAPI_Status (*)(NvAPIHandle_t hDisplay, uint64_t* pulLuid);
 using NvAPI_TextureCall_t = NvAPI_Status (*)(gpu::ITexture* pResource, uint32_t unFlag);
+using NvAPI_GetDynamicPerformanceStates_t =
+    NvAPI_Status (*)(NvAPIHandle_t hGpu, NvAPIDynamicPerformanceStates_t* pStates);
 
 enum class ENvAPIWaitResult {
     Signalled,

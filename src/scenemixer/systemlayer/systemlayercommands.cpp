@@ -139,11 +139,12 @@ void CSystemLayerCommands::OnSetDashboardVisibility(const Json::Value& message) 
     const bool bVisible = JsonGetBool(message, "visible", true);
     if (bVisible == IsDashboardVisible())
         return;
+    // Whoever hears the announcement reads the new state.
+    SetDashboardVisible(bVisible);
     if (bVisible)
         PostGlobalEvent(VREvent_DashboardActivated, {}, 0, unDevice);
     else
         PostGlobalEvent(VREvent_DashboardDeactivated);
-    SetDashboardVisible(bVisible);
 }
 
 void CSystemLayerCommands::CycleCollisionBoundsStyle() {

@@ -1,9 +1,10 @@
 #include "os/names.h"
+#include "vrcore/elevation.h"
+#include "vrcore/log.h"
 #include "vrcore/openxrregistry.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
 #include "webshell/apilayers/apilayers.h"
-#include "webshell/renderer/elevatedrun.h"
 #include "webshell/renderer/jsvalue.h"
 #include "webshell/renderer/methodtable.h"
 #include "webshell/runtimefolders/runtimefolders.h"
@@ -60,8 +61,11 @@ CJSFunctionGeneric::Body_t SetApiLayerState(const char* pchState) {
         const std::string sProgram =
             JoinPath3(sRuntime, std::string("bin/") + os::k_pchPlatformName,
                       os::MapPlatformName("usbscrub.exe"));
-        RunElevatedAndWait(sProgram, {"setopenxrapilayerstate",
-                                      js::ToString(call.ctx, call.arguments[0]), pchState});
+        const ElevatedExit_t exit =
+            RunElevatedAndWait(sProgram, {"setopenxrapilayerstate",
+                                          js::ToString(call.ctx, call.arguments[0]), pchState});
+        if (exit && *exit != 0)
+            LogInfo("[System] %s ended with exit code %d\n", sProgram.c_str(), *exit);
     };
 }
 

@@ -1,0 +1,132 @@
+// The streaming link's packet protection and datagram sends, against what the bare machine
+// needs: a copy of the same bytes, and a bare sendto of datagrams of the same size.
+
+#include "support/figure.h"
+#include "tethra/driver_tethra/link/itrllinkowner.h"
+#include "tethra/driver_tethra/link/trlcryptintelipsec.h"
+#include "tethra/driver_tethra/link/trlcryptopenssl.h"
+#include "tethra/driver_tethra/link/trlcryptsoft.h"
+#include "tethra/driver_tethra/link/trldatalinkudp.h"
+#include "tethra/driver_tethra/link/trlkeytext.h"
+
+#include "os/udpsocket.h"
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+/// A full AES0 datagram: 1408 bytes of header and records, padded to 1424.
+constexpr size_t k_unDatagramBytes = 1424;
+constexpr int k_nDatagramsPerCall = 64;
+
+void Require(bool bSucceeded, const char* pchWhat) {
+    if (!bSucceeded)
+        throw std::runtime_error(pchWhat);
+}
+
+/// The figure's two times per datagram, and beside them what they come to in MByte/s.
+template <class Engine>
+bench::Measurement_t CompareEngineWithCopy(const char* pchDetail) {
+    Engine engine("TethraTX");
+    Require(SetKeyFromText(engine, k_svTRLTestKeyText) == 0, "the test key was refused");
+    alignas(16) std::vector<std::byte> buffer(k_unDatagramBytes, std::byte{0x5A});
+    alignas(16) std::vector<std::byte> copy(k_unDatagramBytes);
+    const auto nSize = static_cast<int32_t>(k_unDatagramBytes);
+    bench::Measurement_t measurement = bench::CompareTimes(
+        [&] {
+            for (int n = 0; n < k_nDatagramsPerCall; ++n)
+                engine.Encrypt(buffer.data(), nSize, nSize);
+            bench::KeepAlive(buffer[0]);
+        },
+        [&] {
+            for (int n = 0; n < k_nDatagramsPerCall; ++n) {
+                std::memcpy(copy.data(), buffer.data(), k_unDatagramBytes);
+                bench::KeepAlive(copy[n]);
+            }
+        },
+        k_nDatagramsPerCall, 101);
+    const auto MBytePerSecond = [](double flNanoseconds) {
+        return static_cast<double>(k_unDatagramBytes) / flNanoseconds * 1000.0;
+    };
+    measurement.details = {{pchDetail, MBytePerSecond(measurement.flMeasured)},
+                           {"memcpy_mbyte_s", MBytePerSecond(measurement.flFloor)}};
+    return measurement;
+}
+
+class CBenchOwner final : public ITRLLinkOwner {
+public:
+    bool IsServerSide() const override { return true; }
+    void OnMessage(const TRLRecord_t&, TRLDataLink&) override {}
+};
+
+} // namespace
+
+BENCH_FIGURE(tethra_aes_soft_vs_memcpy, 600) {
+    return CompareEngineWithCopy<TRLCryptSoft>("tethra_aes_soft_mbyte_s");
+}
+
+BENCH_FIGURE(tethra_aes_ipsecmb_vs_memcpy, 60) {
+    return CompareEngineWithCopy<TRLCryptIntelIpsec>("tethra_aes_ipsecmb_mbyte_s");
+}
+
+BENCH_FIGURE(tethra_aes_openssl_vs_memcpy, 400) {
+    return CompareEngineWithCopy<TRLCryptOpenSSL>("tethra_aes_openssl_mbyte_s");
+}
+
+/// Full AES0 datagrams through the PC's link to a headset on loopback that does not read,
+/// against bare sendto calls of the same size to it.
+BENCH_FIGURE(tethra_datagram_send_vs_sendto, 2) {
+    const auto key = TRLKeyText::Generate(TRLTransportMode_Aes0);
+    Require(key.has_value(), "no random bytes for the key");
+    CBenchOwner owner;
+    TRLDataLinkUDP link(owner, true, "", "", TRLTransportMode_Aes0);
+    Require(link.InitCrypt(key->Buffer(), key->Length(), TRLTransportMode_Aes0) == 0 &&
+                link.Init() == 0,
+            "the link did not start");
+
+    // The headset greets once, by hand, so that the link has a peer to send to.
+    auto headset = os::CUdpSocket::Create();
+    Require(headset && headset->Bind({0x7F000001, 0}), "no headset socket");
+    const os::UdpAddress_t pc{0x7F000001, link.GetPort()};
+    TRLCryptSoft engine("TethraTX");
+    Require(SetKeyFromText(engine, key->KeyPart().substr(4)) == 0, "the session key was refused");
+    std::array<std::byte, 64> hello{};
+    const TRLRecordHeader_t greeting{TRLRecordClass_Session, 1, 0, 0, 0};
+    std::memcpy(hello.data() + sizeof(TRLSealedHeader_t), &greeting, sizeof(greeting));
+    const size_t unHello = TRLSealDatagram(TRLTransportMode_Aes0, hello, 16, 0, 1, 0, &engine);
+    Require(static_cast<bool>(headset->SendTo(std::span(hello).first(unHello), pc)),
+            "the greeting was not sent");
+    const os::CDeadline deadline(std::chrono::seconds(10));
+    while (!link.HasPeer())
+        Require(!deadline.HasPassed(), "the link never took the headset as its peer");
+    const auto headsetAddress = headset->LocalAddress();
+    Require(static_cast<bool>(headsetAddress), "no headset address");
+
+    // Two records that fill a datagram to 1408 bytes; the second is flushed.
+    const TRLRecordPtr pFirst = TRLNewRecord(TRLRecordClass_Session, 40, 0, 1024);
+    const TRLRecordPtr pSecond = TRLNewRecord(TRLRecordClass_Session, 40, 0, 1408 - 8 - 16 - 1024);
+    auto bare = os::CUdpSocket::CreateBlocking();
+    Require(static_cast<bool>(bare), "no bare socket");
+    const std::vector<std::byte> datagram(k_unDatagramBytes);
+    bench::Measurement_t measurement = bench::CompareTimes(
+        [&] {
+            for (int n = 0; n < k_nDatagramsPerCall; ++n) {
+                link.SendRecord(*pFirst, false);
+                link.SendRecord(*pSecond, true);
+            }
+        },
+        [&] {
+            for (int n = 0; n < k_nDatagramsPerCall; ++n)
+                bench::KeepAlive(bare->SendTo(datagram, *headsetAddress));
+        },
+        k_nDatagramsPerCall, 51);
+    const auto MbitPerSecond = [](double flNanoseconds) {
+        return static_cast<double>(k_unDatagramBytes) * 8 / flNanoseconds * 1000.0;
+    };
+    measurement.details = {{"tethra_datagram_send_mbit_s", MbitPerSecond(measurement.flMeasured)},
+                           {"sendto_mbit_s", MbitPerSecond(measurement.flFloor)}};
+    return measurement;
+}

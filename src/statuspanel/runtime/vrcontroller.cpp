@@ -1,0 +1,293 @@
+#include "statuspanel/runtime/vrcontroller.h"
+
+#include "tandril/internal/appcoreinternal.h"
+#include "tandril/tandril_api.h"
+#include "vrcore/json.h"
+#include "vrcore/log.h"
+#include "vrcore/process.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+#include "os/clock.h"
+
+#include <array>
+#include <chrono>
+
+using namespace vr;
+
+namespace {
+
+/// How the controller waits for the server to end after it let go of it.
+constexpr auto k_serverExitPoll = std::chrono::milliseconds(100);
+constexpr int k_nServerExitPolls = 50;
+
+/// The streaming driver's tracking system, which brings a wireless headset.
+constexpr std::string_view k_svWirelessTrackingSystem = "tethra";
+/// The tracking system of base stations.
+constexpr std::string_view k_svFarspireTrackingSystem = "farspire";
+
+constexpr qsizetype k_nRecentSceneApplications = 3;
+
+/// Nothing when the setting cannot be read or is empty.
+std::optional<QString> ReadSettingText(const char* pchSection, const char* pchKey) {
+    IVRSettings* pSettings = VRSettings();
+    if (!pSettings)
+        return std::nullopt;
+    std::array<char, 1024> rchValue{};
+    EVRSettingsError eError = VRSettingsError_None;
+    pSettings->GetString(pchSection, pchKey, rchValue.data(), rchValue.size(), &eError);
+    if (eError != VRSettingsError_None || rchValue[0] == '\0')
+        return std::nullopt;
+    return QString::fromUtf8(rchValue.data());
+}
+
+bool IsHeadsetAwaitedError(EVRInitError eError) {
+    return eError == VRInitError_Init_HmdNotFound ||
+           eError == VRInitError_Driver_HmdDisplayNotFound ||
+           eError == VRInitError_Driver_WirelessHmdNotConnected;
+}
+
+std::string MakeStartupInfo(const QStringList& arguments, bool bNoMaster) {
+    Json::Value info(Json::objectValue);
+    info["is_system_process"] = true;
+    if (!bNoMaster)
+        info["allow_master"] = true;
+    if (const qsizetype nAt = arguments.indexOf("-startupreason");
+        nAt >= 0 && nAt + 1 < arguments.size()) {
+        info["startup_reason"] = arguments[nAt + 1].toStdString();
+    }
+    return Json_ToStyledString(info);
+}
+
+/// Nothing when the property cannot be read.
+std::optional<std::string> ReadHeadsetString(ETrackedDeviceProperty eProperty) {
+    IVRSystem* pSystem = VRSystem();
+    if (!pSystem)
+        return std::nullopt;
+    std::array<char, 128> rchValue{};
+    ETrackedPropertyError eError = TrackedProp_Success;
+    pSystem->GetStringTrackedDeviceProperty(k_unTrackedDeviceIndex_Hmd, eProperty, rchValue.data(),
+                                            rchValue.size(), &eError);
+    if (eError != TrackedProp_Success)
+        return std::nullopt;
+    return std::string(rchValue.data());
+}
+
+} // namespace
+
+CQVRController* CQVRController::Instance() {
+    static CQVRController* s_pController = new CQVRController();
+    return s_pController;
+}
+
+CQVRController::CQVRController() = default;
+
+CQVRController::~CQVRController() = default;
+
+bool CQVRController::Start(const QStringList& arguments) {
+    m_bNoCompositor = arguments.contains("-nocompositor");
+    m_bNoMaster = arguments.contains("-nomaster");
+    m_sStartupInfo = MakeStartupInfo(arguments, m_bNoMaster);
+    const bool bConnected = ConnectToRuntime();
+    ScanUsbDevices();
+    return bConnected;
+}
+
+bool CQVRController::ConnectToRuntime() {
+    if (!m_bConnected) {
+        EVRInitError eError = VRInitError_None;
+        VR_InitInternal2(&eError, VRApplication_StatusPanel,
+                         m_sStartupInfo.empty() ? nullptr : m_sStartupInfo.c_str());
+        if (!eError && !VR_IsInterfaceVersionValid(IVRSystem_Version))
+            eError = VRInitError_Init_InterfaceNotFound;
+        if (!eError)
+            eError = VRSystem()->SetClientSdkVersion(k_unSdkVersionMajor, k_unSdkVersionMinor,
+                                                     k_unSdkVersionBuild);
+        if (eError == VRInitError_Init_ClientVersionAlreadyProvided)
+            eError = VRInitError_None;
+        if (eError)
+            VR_ShutdownInternal();
+        m_bConnected = eError == VRInitError_None;
+        m_eInitError = eError;
+    }
+    // Connected, the status app may still wait for its headset: that is the server's error.
+    if (m_bConnected) {
+        if (VRControlPanel())
+            RefreshHeadsetError();
+        else
+            m_eInitError = VRInitError_Init_FailedForStatusPanel;
+    }
+    m_bWaitingForHeadset = IsHeadsetAwaitedError(m_eInitError);
+    m_bWirelessHeadsetMissing = m_eInitError == VRInitError_Driver_WirelessHmdNotConnected;
+
+    if (m_eInitError) {
+        if (m_bConnected)
+            ReloadLastKnownHeadset();
+        LogInfo("VR_Init failed with %s\n", VR_GetVRInitErrorAsSymbol(m_eInitError));
+        emit SIG_VRInitFail();
+        return false;
+    }
+    LogInfo("VR_Init successful\n");
+    ReloadLastKnownHeadset();
+    if (!m_bNoCompositor)
+        StartCompositor();
+    FetchChaperoneInterfaces();
+    emit SIG_VRInitSuccess();
+    return true;
+}
+
+bool CQVRController::StartCompositor() {
+    m_eCompositorError = VRInitError_None;
+    if (VR_GetGenericInterface(ISceneMixer_Version, &m_eCompositorError))
+        return true;
+    if (IsHeadsetAwaitedError(m_eCompositorError) ||
+        m_eCompositorError == VRInitError_Init_HmdNotFoundPresenceFailed) {
+        LogInfo("[System] No HMD: Do not try to run the compositor (%d)\n", m_eCompositorError);
+    } else {
+        LogInfo("Unable to get compositor interface (%d)\n", m_eCompositorError);
+    }
+    return false;
+}
+
+void CQVRController::FetchChaperoneInterfaces() {
+    if (VRChaperone() || VRChaperoneSetup())
+        return;
+    EVRInitError eError = VRInitError_None;
+    if (!VR_GetGenericInterface(IVRChaperone_Version, &eError) &&
+        !VR_GetGenericInterface(IVRChaperoneSetup_Version, &eError) && eError) {
+        LogInfo("Unable to get chaperone interfaces\n");
+    }
+}
+
+void CQVRController::RefreshHeadsetError() {
+    if (IVRControlPanel* pControlPanel = VRControlPanel())
+        m_eInitError = pControlPanel->GetDriverHmdError(nullptr);
+}
+
+bool CQVRController::SetMasterProcess() {
+    if (m_bNoMaster)
+        return false;
+    IVRControlPanel* pControlPanel = m_bConnected ? VRControlPanel() : nullptr;
+    if (!pControlPanel) {
+        LogInfo("Failed to set master process because control panel interface couldn't be "
+                "retrieved\n");
+        return false;
+    }
+    pControlPanel->SetMasterProcess();
+    return true;
+}
+
+void CQVRController::Disconnect(bool bRestartingSelf) {
+    m_pGLContext.reset();
+    m_pGLSurface.reset();
+    m_bGLContextTried = false;
+    VR_ShutdownInternal();
+    m_bConnected = false;
+    if (bRestartingSelf)
+        return;
+    for (int nPoll = 0; nPoll < k_nServerExitPolls && IsProcessRunningByName("trackhub"); ++nPoll)
+        os::SleepFor(k_serverExitPoll);
+}
+
+bool CQVRController::GetCompositor() {
+    if (!m_bConnected || m_bNoCompositor || m_eInitError || m_eCompositorError)
+        return false;
+    return SceneMixer() != nullptr;
+}
+
+bool CQVRController::IsHmdPresent() const {
+    IVRSystem* pSystem = m_bConnected ? VRSystem() : nullptr;
+    return pSystem &&
+           pSystem->GetTrackedDeviceClass(k_unTrackedDeviceIndex_Hmd) == TrackedDeviceClass_HMD;
+}
+
+bool CQVRController::CheckHmdDriverName() {
+    if (!m_sActualTrackingSystem.empty())
+        return m_sActualTrackingSystem == k_svWirelessTrackingSystem;
+    if (m_bConnected)
+        m_sActualTrackingSystem =
+            ReadHeadsetString(Prop_ActualTrackingSystemName_String).value_or("");
+    return m_sActualTrackingSystem == k_svWirelessTrackingSystem;
+}
+
+bool CQVRController::IsReconnectionAllowed() {
+    return m_bWaitingForHeadset || CheckHmdDriverName();
+}
+
+bool CQVRController::ExpectWirelessHeadset() {
+    return m_bWirelessHeadsetMissing || CheckHmdDriverName();
+}
+
+bool CQVRController::IsFarspireHeadset() {
+    if (!m_bFarspireHeadset && m_bConnected) {
+        if (const std::optional<std::string> sName =
+                ReadHeadsetString(Prop_TrackingSystemName_String)) {
+            m_bFarspireHeadset = *sName == k_svFarspireTrackingSystem;
+        }
+    }
+    return m_bFarspireHeadset.value_or(false);
+}
+
+void CQVRController::ReloadLastKnownHeadset() {
+    if (std::optional<QString> sManufacturer = ReadSettingText("LastKnown", "HMDManufacturer"))
+        m_sLastKnownManufacturer = *std::move(sManufacturer);
+    if (std::optional<QString> sModel = ReadSettingText("LastKnown", "HMDModel"))
+        m_sLastKnownModel = *std::move(sModel);
+}
+
+void CQVRController::RememberSceneApplicationKey(const QString& sAppKey) {
+    if (sAppKey.isEmpty())
+        return;
+    m_recentSceneApplications.removeAll(sAppKey);
+    m_recentSceneApplications.append(sAppKey);
+    while (m_recentSceneApplications.size() > k_nRecentSceneApplications)
+        m_recentSceneApplications.removeFirst();
+}
+
+void CQVRController::OnHeadsetReconnected() {
+    emit SIG_VRInitSuccess();
+    if (!m_bConnected)
+        return;
+    RefreshHeadsetError();
+    // The dashboard did not start while there was no headset to show it in.
+    if (auto* pInternal = static_cast<IAppCoreInternal*>(
+            VR_GetGenericInterface(IAppCoreInternal_Version, nullptr))) {
+        pInternal->StartMenuShell();
+    }
+}
+
+QOpenGLContext* CQVRController::GetSharedGLContext() {
+    if (m_bGLContextTried)
+        return m_pGLContext.get();
+    m_bGLContextTried = true;
+
+    auto pSurface = std::make_unique<QOffscreenSurface>();
+    pSurface->create();
+    auto pContext = std::make_unique<QOpenGLContext>();
+    pContext->setShareContext(QOpenGLContext::globalShareContext());
+    if (!pSurface->isValid() || !pContext->create() || !pContext->makeCurrent(pSurface.get())) {
+        LogInfo("[System] Unable to create OpenGL context\n");
+        return nullptr;
+    }
+    pContext->doneCurrent();
+    m_pGLSurface = std::move(pSurface);
+    m_pGLContext = std::move(pContext);
+    return m_pGLContext.get();
+}
+
+void CQVRController::ScanUsbDevices() {
+    // A headset that answers as one is not in its loader, whatever else is on the bus.
+    const bool bHeadsetMayBeInLoader = m_eInitError != VRInitError_None && !IsHmdPresent();
+    m_usbScan = CUsbRecoveryScan::Scan(bHeadsetMayBeInLoader);
+
+    m_bHeadsetUpdateForced = false;
+    IVRSystem* pSystem = m_bConnected ? VRSystem() : nullptr;
+    if (pSystem && !m_usbScan.AnyNeedsRecovery()) {
+        ETrackedPropertyError eError = TrackedProp_Success;
+        m_bHeadsetUpdateForced =
+            pSystem->GetBoolTrackedDeviceProperty(
+                k_unTrackedDeviceIndex_Hmd, Prop_Firmware_ForceUpdateRequired_Bool, &eError) &&
+            eError == TrackedProp_Success;
+    }
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "statuspanel/runtime/usbrecoveryscan.h"
+#include "tandril/initerror.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QOffscreenSurface;
+class QOpenGLContext;
+
+/// The status app's connection to the running system, one per process and on the GUI thread.
+/// It connects as the status application, starts the compositor, makes this process the master
+/// process whose quit ends the system, and keeps what its start found on the USB bus.
+class CQVRController : public QObject {
+    Q_OBJECT
+
+public:
+    /// Created on first use; lives until the process ends.
+    static CQVRController* Instance();
+
+    ~CQVRController() override;
+
+    /// Reads its switches from the arguments ("-nocompositor", "-nomaster"), connects, and scans
+    /// the USB devices for any that need their firmware recovered. True when the system is up
+    /// without an error.
+    bool Start(const QStringList& arguments);
+
+    /// Connects as the status application and, unless "-nocompositor" was given, starts the
+    /// compositor. A connection that is up already is kept and its headset's error read again.
+    /// Emits SIG_VRInitSuccess, or SIG_VRInitFail on any error, also while connected to a
+    /// server that waits for its headset. True without an error.
+    bool ConnectToRuntime();
+
+    /// Unless "-nomaster" was given, makes this process the master process. False when the
+    /// control panel cannot be had, or with "-nomaster".
+    bool SetMasterProcess();
+
+    /// Ends the connection. Unless the status app restarts itself, waits while the server still
+    /// runs: every 100 ms, at most 50 times.
+    void Disconnect(bool bRestartingSelf = false);
+
+    bool IsConnected() const { return m_bConnected; }
+
+    /// The connection's error, or the headset's when the connection is up: 0 none, 108 no
+    /// headset.
+    vr::EVRInitError GetCurrentInitError() const { return m_eInitError; }
+    vr::EVRInitError GetCompositorInitError() const { return m_eCompositorError; }
+
+    /// True when connected without any error and the compositor's interface can be had.
+    bool GetCompositor();
+
+    /// True when the system's device 0 is a headset.
+    bool IsHmdPresent() const;
+
+    /// A headset may come back on its own: one was awaited at the start, or the wireless
+    /// streaming driver brings it.
+    bool IsReconnectionAllowed();
+    /// The wireless headset was missing at the start, or the streaming driver brings it.
+    bool ExpectWirelessHeadset();
+    /// Whether the headset runs on the wireless streaming driver; read until it is known.
+    bool CheckHmdDriverName();
+
+    /// Whether the headset is tracked by base stations; read until it could be.
+    bool IsFarspireHeadset();
+
+    /// The settings "LastKnown"/"HMDManufacturer" and "HMDModel" as last read: empty when no
+    /// headset was ever recorded. Read at each connection and again when the section changes.
+    const QString& GetLastKnownHmdManufacturer() const { return m_sLastKnownManufacturer; }
+    const QString& GetLastKnownHmdModel() const { return m_sLastKnownModel; }
+    void ReloadLastKnownHeadset();
+
+    /// Keeps the last three scene applications, most recent last; an empty key is ignored and a
+    /// known one moves to the end.
+    void RememberSceneApplicationKey(const QString& sAppKey);
+    const QStringList& GetRecentSceneApplications() const { return m_recentSceneApplications; }
+
+    /// A headset that came back: the connection is announced as established once more, the
+    /// headset's error read again and the dashboard started.
+    void OnHeadsetReconnected();
+
+    /// The status app's OpenGL context, which shares its objects with the process's others;
+    /// made on first use with a hidden surface. Null where OpenGL is not to be had.
+    QOpenGLContext* GetSharedGLContext();
+
+    /// What the last USB scan found.
+    bool AnyKnownUsbDevicePresent() const { return m_usbScan.AnyNeedsRecovery(); }
+    bool NeedsFirmwareRecovery(EUsbRecoveryKind eKind) const {
+        return m_usbScan.NeedsRecovery(eKind);
+    }
+    bool HeadsetNeedsMandatoryUpdate() const { return m_bHeadsetUpdateForced; }
+    void ScanUsbDevices();
+
+    /// The store client was asked to start; its successful connection sets this too.
+    void MarkQuarnStartRequested() { m_bQuarnStartRequested = true; }
+    bool IsQuarnStartRequested() const { return m_bQuarnStartRequested; }
+
+signals:
+    void SIG_VRInitSuccess();
+    void SIG_VRInitFail();
+    void SIG_QuarnConnectFinished(bool bSuccess);
+
+private:
+    CQVRController();
+
+    bool StartCompositor();
+    void RefreshHeadsetError();
+    void FetchChaperoneInterfaces();
+
+    bool m_bNoCompositor = false;
+    bool m_bNoMaster = false;
+    bool m_bConnected = false;
+    bool m_bQuarnStartRequested = false;
+    bool m_bWaitingForHeadset = false;      ///< The start found no headset, or not yet.
+    bool m_bWirelessHeadsetMissing = false; ///< The start found the wireless headset missing.
+    bool m_bHeadsetUpdateForced = false;
+    std::string m_sStartupInfo;
+    std::string m_sActualTrackingSystem;    ///< Empty until it could be read.
+    std::optional<bool> m_bFarspireHeadset; ///< Nothing until the tracking system was read.
+    QString m_sLastKnownManufacturer;
+    QString m_sLastKnownModel;
+    QStringList m_recentSceneApplications;
+    vr::EVRInitError m_eInitError = vr::VRInitError_None;
+    vr::EVRInitError m_eCompositorError = vr::VRInitError_None;
+    CUsbRecoveryScan m_usbScan;
+    std::unique_ptr<QOffscreenSurface> m_pGLSurface;
+    std::unique_ptr<QOpenGLContext> m_pGLContext;
+    bool m_bGLContextTried = false;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+/// Whether windows are composited, which a window must be to stay above the others. True on
+/// every system newer than the oldest generation that the features tell apart; on that one,
+/// whether a compositing manager holds the display's screen, and true when that cannot be asked.
+bool IsDesktopCompositionEnabled();

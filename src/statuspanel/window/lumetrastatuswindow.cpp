@@ -1,0 +1,191 @@
+#include "statuspanel/window/lumetrastatuswindow.h"
+
+#include "statuspanel/window/desktopcomposition.h"
+#include "vrcore/log.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+struct StateProperty_t {
+    int nState;
+    const char* pchName;
+};
+
+/// The system states that the style sheets tell apart; standby and the states past restart
+/// have no property of their own.
+constexpr StateProperty_t k_stateProperties[] = {
+    {0, "Off"},          {1, "Ready"},   {2, "NotReady"}, {3, "Connecting"},        {5, "Shutdown"},
+    {6, "Installation"}, {7, "Restart"}, {8, "Startup"},  {9, "ShutdownRequested"},
+};
+
+} // namespace
+
+CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
+    : QWidget(pParent), m_pStateLabel(new QLabel(this)), m_pMenuButton(new QPushButton(this)) {
+    setObjectName("LumetraStatusWindow");
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_pStateLabel->setObjectName("StateLabel");
+    m_pMenuButton->setObjectName("MenuButton");
+
+    auto* pHeader = new QHBoxLayout();
+    pHeader->addWidget(m_pMenuButton);
+    pHeader->addStretch();
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addLayout(pHeader);
+    pLayout->addWidget(m_pStateLabel);
+
+    ShowDisplayState(m_nDisplayState, {});
+
+    QSettings settings;
+    settings.setValue(k_pchVisibleKey, true);
+    if (const QByteArray geometry = settings.value(k_pchGeometryKey).toByteArray();
+        !geometry.isEmpty()) {
+        restoreGeometry(geometry);
+    }
+}
+
+void CQLumetraStatusWindow::SetMainMenu(QMenu* pMenu) {
+    m_pMenuButton->setMenu(pMenu);
+}
+
+void CQLumetraStatusWindow::SetMenuButtonText(const QString& sText) {
+    m_pMenuButton->setText(sText);
+}
+
+void CQLumetraStatusWindow::SetSystemTrayIcon(QSystemTrayIcon* pTrayIcon) {
+    if (m_pTrayIcon)
+        disconnect(m_pTrayIcon, nullptr, this, nullptr);
+    m_pTrayIcon = pTrayIcon;
+    if (m_pTrayIcon)
+        connect(m_pTrayIcon, &QSystemTrayIcon::activated, this,
+                &CQLumetraStatusWindow::OnSystemTrayIconActivated);
+}
+
+void CQLumetraStatusWindow::OnSystemTrayIconActivated(QSystemTrayIcon::ActivationReason eReason) {
+    if (eReason != QSystemTrayIcon::Trigger && eReason != QSystemTrayIcon::DoubleClick)
+        return;
+    if (isVisible() && !isMinimized() && eReason == QSystemTrayIcon::Trigger)
+        hide();
+    else
+        RaiseAndActivate();
+}
+
+void CQLumetraStatusWindow::SetMinimizeToTray(bool bMinimizeToTray) {
+    m_bMinimizeToTray = bMinimizeToTray;
+    if (bMinimizeToTray) {
+        if (isMinimized())
+            hide();
+        else
+            show();
+    } else if (isHidden()) {
+        showNormal();
+    }
+}
+
+void CQLumetraStatusWindow::SetAlwaysOnTop(bool bAlwaysOnTop) {
+    m_bAlwaysOnTop = bAlwaysOnTop;
+    ApplyStacking();
+}
+
+void CQLumetraStatusWindow::ReassertTopmost() {
+    ApplyStacking();
+}
+
+void CQLumetraStatusWindow::ApplyStacking() {
+    if (!IsDesktopCompositionEnabled()) {
+        LogInfo("[System] Aero is disabled at this time, so the status window can not be always "
+                "on top.\n");
+        return;
+    }
+    // A topmost window would cover the popup or dialog that the user is busy with.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == m_bAlwaysOnTop) {
+        if (m_bAlwaysOnTop && isVisible())
+            raise();
+        return;
+    }
+    // Changing a flag hides a shown window.
+    const bool bWasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_bAlwaysOnTop);
+    if (bWasVisible)
+        show();
+}
+
+void CQLumetraStatusWindow::RaiseAndActivate() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void CQLumetraStatusWindow::ShowDisplayState(int nState, const QString& sText) {
+    m_nDisplayState = nState;
+    m_pStateLabel->setText(sText);
+    for (const StateProperty_t& property : k_stateProperties)
+        m_pStateLabel->setProperty(property.pchName, property.nState == nState);
+    m_pStateLabel->style()->unpolish(m_pStateLabel);
+    m_pStateLabel->style()->polish(m_pStateLabel);
+    m_pStateLabel->update();
+}
+
+void CQLumetraStatusWindow::showEvent(QShowEvent* pEvent) {
+    QWidget::showEvent(pEvent);
+    if (std::exchange(m_bCenterOnNextShow, false)) {
+        CenterHorizontally();
+        StoreGeometry();
+    }
+    QSettings().setValue(k_pchVisibleKey, true);
+}
+
+void CQLumetraStatusWindow::hideEvent(QHideEvent* pEvent) {
+    QWidget::hideEvent(pEvent);
+    // A hide that comes with the application's quit is no choice of the user's.
+    if (!QCoreApplication::closingDown() && !pEvent->spontaneous())
+        QSettings().setValue(k_pchVisibleKey, false);
+}
+
+void CQLumetraStatusWindow::changeEvent(QEvent* pEvent) {
+    QWidget::changeEvent(pEvent);
+    if (pEvent->type() == QEvent::WindowStateChange && m_bMinimizeToTray && isMinimized() &&
+        m_pTrayIcon && m_pTrayIcon->isVisible()) {
+        hide();
+    }
+}
+
+void CQLumetraStatusWindow::moveEvent(QMoveEvent* pEvent) {
+    QWidget::moveEvent(pEvent);
+    if (isVisible())
+        StoreGeometry();
+}
+
+void CQLumetraStatusWindow::resizeEvent(QResizeEvent* pEvent) {
+    QWidget::resizeEvent(pEvent);
+    if (isVisible())
+        StoreGeometry();
+}
+
+void CQLumetraStatusWindow::StoreGeometry() const {
+    QSettings().setValue(k_pchGeometryKey, saveGeometry());
+}
+
+void CQLumetraStatusWindow::CenterHorizontally() {
+    const QScreen* pScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!pScreen)
+        return;
+    const QRect available = pScreen->availableGeometry();
+    move(available.left() + (available.width() - frameGeometry().width()) / 2, y());
+}

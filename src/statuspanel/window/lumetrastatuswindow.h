@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+
+/// The status window's frame: the system's state, the button that carries the app's menu, and
+/// the window's place, visibility and stacking, kept in the app's settings ("lumetrastatus/...").
+/// Where a tray icon is, the window can hide into it; without one it stays on the desktop.
+class CQLumetraStatusWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* k_pchGeometryKey = "lumetrastatus/geometry";
+    static constexpr const char* k_pchVisibleKey = "lumetrastatus/visible";
+
+    explicit CQLumetraStatusWindow(QWidget* pParent = nullptr);
+
+    /// The menu that the menu button opens; the tray icon's menu is the same one.
+    void SetMainMenu(QMenu* pMenu);
+    void SetMenuButtonText(const QString& sText);
+
+    /// The window takes the tray icon's activations from now on; null hands the tray back.
+    void SetSystemTrayIcon(QSystemTrayIcon* pTrayIcon);
+    QSystemTrayIcon* GetSystemTrayIcon() const { return m_pTrayIcon; }
+
+    /// On: a minimised window hides into the tray, else it shows. Off: a hidden window shows.
+    void SetMinimizeToTray(bool bMinimizeToTray);
+    bool IsMinimizeToTray() const { return m_bMinimizeToTray; }
+
+    /// Keeps the window above the others, without activating it, unless a popup or modal
+    /// widget is up, which would otherwise fall behind it. Only composited windows can be kept
+    /// so; without composition the flag is kept for later and the window stays as it is.
+    void SetAlwaysOnTop(bool bAlwaysOnTop);
+    bool IsAlwaysOnTop() const { return m_bAlwaysOnTop; }
+    /// Places it again as the flag says, as after a message box.
+    void ReassertTopmost();
+
+    /// The next show centres the window horizontally on the screen's available area.
+    void SetCenterOnNextShow(bool bCenter) { m_bCenterOnNextShow = bCenter; }
+
+    void RaiseAndActivate();
+
+    /// Shows the app's system state in the state label, with the state's text, and gives the
+    /// label one bool property per state ("Ready", "Connecting"...) that is true for this one,
+    /// so that the style sheets can style it by state.
+    void ShowDisplayState(int nState, const QString& sText);
+    int GetDisplayState() const { return m_nDisplayState; }
+
+    QLabel* GetStateLabel() const { return m_pStateLabel; }
+    QPushButton* GetMenuButton() const { return m_pMenuButton; }
+
+public slots:
+    void OnSystemTrayIconActivated(QSystemTrayIcon::ActivationReason eReason);
+
+protected:
+    void showEvent(QShowEvent* pEvent) override;
+    void hideEvent(QHideEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
+    void moveEvent(QMoveEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+
+private:
+    void StoreGeometry() const;
+    void CenterHorizontally();
+    void ApplyStacking();
+
+    QLabel* m_pStateLabel;
+    QPushButton* m_pMenuButton;
+    QSystemTrayIcon* m_pTrayIcon = nullptr;
+    bool m_bMinimizeToTray = false;
+    bool m_bAlwaysOnTop = false;
+    bool m_bCenterOnNextShow = false;
+    int m_nDisplayState = 0;
+};

@@ -1,0 +1,203 @@
+#pragma once
+
+#include "statuspanel/window/dismissablewarnings.h"
+#include "statuspanel/window/vrstate.h"
+#include "statuspanel/window/vrsystemstatus.h"
+#include "tandril/tracking.h"
+#include "vrcommon/sharedstate/trackingstate.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <bitset>
+
+class QTimer;
+namespace vr {
+struct VREvent_t;
+}
+
+/// The status app's model of the running system, on the GUI thread. Every 20 ms it drains this
+/// process's event queue into its signals; its status checks decide the system's state, which
+/// goes to the other processes when it changes; it keeps the dismissable warnings.
+class CQVRStatusController : public QObject {
+    Q_OBJECT
+
+public:
+    /// Created on first use; lives until the process ends.
+    static CQVRStatusController* Instance();
+
+    /// Opens the tracking state; returns true also when that failed, which readers then skip.
+    bool Init();
+    /// For a system that starts connecting: process checks every second, status checks every
+    /// 100 ms for five seconds and at the set interval after that.
+    void StartStatusChecks();
+    /// Stops the timers of the checks and closes the tracking state.
+    void Shutdown();
+
+    /// While set, status checks do nothing; the pump keeps running.
+    void SuspendStatusChecks(bool bSuspend) { m_bChecksSuspended = bSuspend; }
+    bool AreStatusChecksSuspended() const { return m_bChecksSuspended; }
+
+    void RequestStatusRefresh() { m_bRefreshRequested = true; }
+    bool TakeStatusRefreshRequest() { return std::exchange(m_bRefreshRequested, false); }
+    /// After the system came back: the status is built afresh.
+    void ResetAfterRestart();
+
+    /// Milliseconds; 0 for no periodic check, at least 100 otherwise, 1000 without settings.
+    int GetStatusCheckInterval() const;
+    void RestartStatusCheckTimer();
+
+    CQVRSystemStatus* GetSystemStatus() const { return m_pSystemStatus; }
+    vr::EVRState GetSystemState() const { return m_pSystemStatus->GetVRState(); }
+
+    bool IsTrackingStateOpen() const { return m_trackingState.IsValid(); }
+
+    /// For a system that starts connecting: a headset that reports its play area's universe
+    /// already makes that known, and announced, at once.
+    void CheckPlayAreaUniverse();
+    bool IsUniverseKnown() const { return m_bUniverseKnown; }
+
+    /// Of the last poses read, standing; false for an index out of range.
+    bool IsDeviceConnected(int nIndex) const;
+    bool IsPoseValidOrNeverTracked(int nIndex) const;
+    /// 0 without a system interface.
+    uint32_t GetDeviceClass(int nIndex) const;
+    /// The devices that had a class since the start or the last restart; one that lost its
+    /// class stays among them.
+    bool HasTrackedObject(int nIndex) const {
+        return IsKnownIndex(nIndex) && m_knownDevices[nIndex];
+    }
+    int GetTrackedObjectStatusCount() const { return static_cast<int>(m_knownDevices.count()); }
+
+    /// Reads a property of the device; error 6 when the runtime cannot be asked.
+    QString GetStringProperty(int nIndex, vr::ETrackedDeviceProperty eProperty,
+                              int* pnError = nullptr) const;
+
+    /// The server was started in safe mode, with its drivers held back.
+    bool IsSafeModeEnabled() const;
+
+    /// The last count of running processes of the name, of this system ("scenemixer.exe");
+    /// counted now when asked to, or when nothing was counted yet.
+    int GetProcessCount(const QString& sName, bool bRefresh);
+
+    // Dismissable warnings.
+    void AddDismissableWarning(EDismissableWarning eWarning, const QStringList& arguments);
+    void RemoveDismissableWarning(EDismissableWarning eWarning);
+    void DismissWarning(EDismissableWarning eWarning, bool bAlwaysStore);
+    void ResetDismissedWarning(EDismissableWarning eWarning);
+    void ResetAllDismissedWarnings();
+    bool IsDismissableWarningActive(EDismissableWarning eWarning) const {
+        return m_warnings.IsActive(eWarning);
+    }
+    bool HasActiveDismissableWarnings() const { return m_warnings.HasActive(); }
+    bool IsWarningDismissed(EDismissableWarning eWarning) const {
+        return m_warnings.IsDismissed(eWarning);
+    }
+    uint64_t GetActiveDismissableWarningMask() const { return m_warnings.GetActiveMask(); }
+    CDismissableWarningStore& GetDismissableWarnings() { return m_warnings; }
+
+    /// Status codes that the user asked not to see, by their decimal text; "1" suppresses.
+    void SetSuppressedWarnings(const QList<QPair<QString, QString>>& items);
+    void ClearSuppressedWarnings();
+    bool IsWarningSuppressed(int nCode) const { return m_suppressed.value(QString::number(nCode)); }
+    bool HasSuppressedWarnings() const { return !m_suppressed.isEmpty(); }
+
+    /// Shows this state whatever the checks find (-101 with an error), or 0 and 0 to stop.
+    void SetTestError(int32_t nCode, int32_t nDetail);
+
+    // Translated names.
+    static QString GetVRStateName(vr::EVRState eState);
+    static QString GetTrackedDeviceClassName(uint32_t unClass);
+    static QString GetStatusWarningName(uint64_t ulBits);
+
+public slots:
+    void OnCheckStatusNow();
+
+signals:
+    void SIG_VREvent_Quit(bool bConnectionLost, bool bForced);
+    void SIG_VREvent_TrackedDeviceActivated(vr::TrackedDeviceIndex_t nIndex);
+    void SIG_VREvent_TrackedDeviceDeactivated(vr::TrackedDeviceIndex_t nIndex);
+    void SIG_VREvent_TrackedDeviceUpdated(vr::TrackedDeviceIndex_t nIndex);
+    void SIG_VREvent_SceneApplicationUsingWrongGraphicsAdapter(int nPid);
+    void SIG_VREvent_SceneApplicationChanged(int nNew, int nOld);
+    void SIG_VREvent_DashboardActivated();
+    void SIG_VREvent_DashboardDeactivated();
+    void SIG_VREvent_StatusUpdate(vr::EVRState eState);
+    void SIG_VREvent_ChaperoneDataHasChanged();
+    void SIG_VREvent_ChaperoneUniverseHasChanged();
+    void SIG_VREvent_ChaperoneTempDataHasChanged();
+    void SIG_VREvent_ChaperoneSettingsHaveChanged();
+    void SIG_VREvent_BackgroundSettingHasChanged();
+    void SIG_VREvent_ApplicationStateHasChanged();
+    void SIG_VREvent_CameraSettingsHaveChanged();
+    void SIG_VREvent_UserInterfaceSectionSettingChanged();
+    void SIG_VREvent_PowerSettingsHaveChanged();
+    void SIG_VREvent_PerfSectionSettingChanged();
+    void SIG_VREvent_DriverRequestedQuit();
+    void SIG_VREvent_RestartRequested(QString strSource, QString strReason, QString strExecutable,
+                                      QString strArguments, QString strWorkingDirectory);
+    void SIG_VREvent_Compositor_DisplayDisconnected();
+    void SIG_VREvent_Compositor_DisplayReconnected();
+    void SIG_VREvent_Compositor_HDCPError(vr::EHDCPError eCode);
+    void SIG_VREvent_Compositor_OutOfVideoMemory();
+    void SIG_VREvent_Compositor_DisplayModeNotSupported();
+    void SIG_VREvent_Compositor_RequestDisconnectReconnect();
+    void SIG_VREvent_TrackedCamera_Event(vr::EVREventType eventType);
+    /// A base station's event, with its serial number or 0 for events of the whole system.
+    void SIG_VREvent_Farspire_Event(int eventType, uint32_t unBasestationSerialNumber);
+    void SIG_VREvent_ConsoleOpened(vr::WebConsoleHandle_t hWebConsole);
+    void SIG_VREvent_ConsoleClosed(vr::WebConsoleHandle_t hWebConsole);
+    void SIG_VREvent_PropertyChanged(vr::TrackedDeviceIndex_t nIndex,
+                                     vr::ETrackedDeviceProperty eProperty);
+    void SIG_VREvent_EnterStandbyMode(vr::TrackedDeviceIndex_t nIndex);
+    void SIG_VREvent_LeaveStandbyMode(vr::TrackedDeviceIndex_t nIndex);
+    void SIG_VREvent_Monitor_ShowHeadsetView();
+    void SIG_VREvent_Monitor_HideHeadsetView();
+    void SIG_VREvent_DesktopMightBeVisible();
+    void SIG_VREvent_DesktopMightBeHidden();
+    void SIG_StatusChecked();
+    void SIG_NewStatusObjectCreated(int nIndex);
+    void SIG_ProcessChanged(QString strName, int nCount);
+
+private slots:
+    void OnPumpVREvents();
+    void OnCheckStatusTimeout();
+    void OnProcessCheckTimeout();
+
+private:
+    CQVRStatusController();
+
+    void DispatchEvent(const vr::VREvent_t& event);
+    void EmitRestartRequested();
+    void RememberSceneApplication();
+    void OnUserInterfaceSettingsChanged();
+    void UpdateTrackedObjects();
+    static bool IsKnownIndex(int nIndex) {
+        return nIndex >= 0 && nIndex < static_cast<int>(vr::k_unMaxTrackedDeviceCount);
+    }
+    void PublishSystemState();
+
+    CQVRSystemStatus* m_pSystemStatus;
+    QTimer* m_pPumpTimer;
+    QTimer* m_pCheckStatusTimer = nullptr;
+    QTimer* m_pProcessCheckTimer = nullptr;
+    CReadOnlySharedBlock<TrackingState_t> m_trackingState;
+    CDismissableWarningStore m_warnings;
+    QHash<QString, bool> m_suppressed;
+    QHash<QString, int> m_processCounts;
+    std::array<vr::TrackedDevicePose_t, vr::k_unMaxTrackedDeviceCount> m_poses{};
+    std::bitset<vr::k_unMaxTrackedDeviceCount> m_knownDevices;
+    double m_flFastWindowEnd = 0;
+    int m_nLastPublishedState = -1;
+    int m_nLastCheckInterval = -1;
+    bool m_bChecksSuspended = false;
+    bool m_bBusy = false;
+    bool m_bRefreshRequested = false;
+    bool m_bRebuildRequested = false;
+    bool m_bProcessesChecked = false;
+    bool m_bUniverseKnown = false;
+    bool m_bMayLogMissingSystem = true;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "tethra/driver_tethra/link/trlrecord.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+class TRLDataLink;
+class TRLDataLinkUDP;
+
+/// The settings of section "driver_tethra" that a link reads, as the owner found them.
+struct TRLLinkSettings_t {
+    int32_t nTimedRetry = 1;             ///< "enableTimedRetry"
+    int32_t nQoS = 0;                    ///< "enableQoS"
+    bool bForceBaselineVideoFEC = false; ///< "forceBaselineVideoFEC"
+};
+
+/// The listener for the control connection, which the UDP link owns and ticks.
+class ITRLControlConnection {
+public:
+    virtual ~ITRLControlConnection() = default;
+    virtual bool Start() = 0;
+    virtual void Poll() = 0;
+    virtual void Poke() = 0;
+    virtual void Stop() = 0;
+};
+
+/// What a link needs of the session that owns it: where received records go, the session values
+/// and statistics, the value transport. Calls come from the link's receive thread unless noted.
+class ITRLLinkOwner {
+public:
+    virtual ~ITRLLinkOwner() = default;
+
+    /// The PC's end of the session: its statistics are named "s...", the other's "c...".
+    virtual bool IsServerSide() const = 0;
+    /// The headset's frame period; the receive time-out follows it. Any thread.
+    virtual uint32_t GetFramePeriodMicroseconds() const { return 0; }
+    /// While true, every datagram is answered with notice 20 and dropped.
+    virtual bool IsShutdownPending() const { return false; }
+
+    /// A reliable message, once and in order.
+    virtual void OnReliableMessage(const TRLRecord_t&, TRLDataLink&) {}
+    /// A session message (class 3).
+    virtual void OnMessage(const TRLRecord_t& record, TRLDataLink& link) = 0;
+    virtual void OnDebugMessage(const TRLRecord_t&) {}
+    virtual void OnHostInfoRequest(const TRLRecord_t&, TRLDataLink&) {}
+    virtual void OnReplyRecord(const TRLRecord_t&, TRLDataLink&) {}
+    virtual void OnFECControlRecord(const TRLRecord_t&, TRLDataLink&) {}
+    virtual void OnAudioRecord(const TRLRecord_t&, TRLDataLink&) {}
+    /// A notice from the peer: a code of ETRLNoticeCode, or a keepalive.
+    virtual void OnNotice(uint32_t, TRLDataLink&) {}
+
+    /// The session's statistics table. Any thread.
+    virtual double GetSessionValue(std::string_view, double flDefault) const { return flDefault; }
+    virtual void SetSessionValue(std::string_view, double) {}
+    /// Bytes for a column of the frame log: 0 the wire, 7 notes. Any thread.
+    virtual void AddFrameLogBytes(int, uint32_t) {}
+
+    /// Read when the link starts; called from the thread that calls Init.
+    virtual TRLLinkSettings_t ReadLinkSettings() const { return {}; }
+    /// A 4-byte value for the headset through the value transport.
+    virtual void PublishLinkOption(uint32_t, int32_t) {}
+    /// Null when the session has no control connection.
+    virtual std::unique_ptr<ITRLControlConnection> CreateControlConnection(TRLDataLinkUDP&) {
+        return nullptr;
+    }
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "support/system/runningsystem.h"
+#include "support/waitfor.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace support {
+
+/// A system of the test's own whose test process is the status app: it holds the Qt application
+/// that the status app's objects need, without a display unless the test gives it one.
+class StatusPanelSystem : public StoppedSystem {
+protected:
+    StatusPanelSystem();
+    ~StatusPanelSystem() override;
+
+    /// Makes the application, on the platform that the environment names; offscreen by default.
+    QApplication& Application();
+
+    /// Waits until the condition holds, running the application's events meanwhile.
+    template <typename Condition>
+    [[nodiscard]] bool WaitWithEvents(Condition&& condition, os::CDeadline deadline = k_patience) {
+        return WaitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return condition();
+            },
+            deadline);
+    }
+
+private:
+    int m_nArgc = 1;
+    char m_rchProgram[16] = "statuspanel";
+    char* m_rgpchArgv[2] = {m_rchProgram, nullptr};
+    std::unique_ptr<QApplication> m_pApplication;
+};
+
+} // namespace support

@@ -1,0 +1,154 @@
+#include "statuspanel/runtime/statuspanelapp.h"
+#include "statuspanel/runtime/vrcontroller.h"
+#include "support/logcapture.h"
+#include "tandril/tandril_api.h"
+#include "vrcore/json.h"
+#include "vrcore/pathregistry.h"
+#include "vrcore/process.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace support;
+
+/// Counts the connection's announcements.
+struct InitSignals_t {
+    explicit InitSignals_t(CQVRController* pController) {
+        QObject::connect(pController, &CQVRController::SIG_VRInitSuccess, [this] { ++nSuccess; });
+        QObject::connect(pController, &CQVRController::SIG_VRInitFail, [this] { ++nFail; });
+    }
+    int nSuccess = 0;
+    int nFail = 0;
+};
+
+class StatusPanelConnection : public StatusPanelSystem {
+protected:
+    void TearDown() override { CQVRController::Instance()->Disconnect(true); }
+};
+
+TEST_F(StatusPanelConnection, ConnectsAsTheStatusAppStartsTheCompositorAndBecomesMaster) {
+    StartSystem();
+    Application();
+    CQVRController* pController = CQVRController::Instance();
+    const InitSignals_t announced(pController);
+
+    ASSERT_TRUE(pController->Start({"statuspanel"}));
+    EXPECT_EQ(announced.nSuccess, 1);
+    EXPECT_EQ(announced.nFail, 0);
+    EXPECT_EQ(pController->GetCurrentInitError(), vr::VRInitError_None);
+    EXPECT_TRUE(pController->IsHmdPresent());
+    EXPECT_TRUE(pController->GetCompositor());
+    EXPECT_TRUE(WaitFor([] { return IsProcessRunningByName("scenemixer"); }));
+    EXPECT_FALSE(pController->AnyKnownUsbDevicePresent());
+
+    // Only the master process may announce that it restarts itself.
+    ASSERT_TRUE(vr::VRControlPanel());
+    EXPECT_FALSE(vr::VRControlPanel()->SetMasterProcessRestartHint());
+    EXPECT_TRUE(pController->SetMasterProcess());
+    EXPECT_TRUE(vr::VRControlPanel()->SetMasterProcessRestartHint());
+}
+
+TEST_F(StatusPanelConnection, NoMasterAndNoCompositorSwitchesAreObeyed) {
+    StartSystem();
+    Application();
+    CQVRController* pController = CQVRController::Instance();
+
+    ASSERT_TRUE(pController->Start({"statuspanel", "-nomaster", "-nocompositor"}));
+    EXPECT_FALSE(pController->SetMasterProcess());
+    EXPECT_FALSE(vr::VRControlPanel()->SetMasterProcessRestartHint());
+    EXPECT_FALSE(pController->GetCompositor());
+}
+
+TEST_F(StatusPanelConnection, AHeadsetThatIsMissingIsAnInitFailureThatMayStillCome) {
+    SetSetting("driver_null", "enable", false);
+    StartSystem();
+    Application();
+    CQVRController* pController = CQVRController::Instance();
+    const InitSignals_t announced(pController);
+
+    EXPECT_FALSE(pController->Start({"statuspanel"}));
+    EXPECT_EQ(announced.nFail, 1);
+    EXPECT_EQ(announced.nSuccess, 0);
+    EXPECT_EQ(pController->GetCurrentInitError(), vr::VRInitError_Init_HmdNotFound);
+    EXPECT_TRUE(pController->IsConnected());
+    EXPECT_FALSE(pController->IsHmdPresent());
+    EXPECT_FALSE(pController->GetCompositor());
+    EXPECT_TRUE(pController->IsReconnectionAllowed());
+    EXPECT_FALSE(pController->ExpectWirelessHeadset());
+}
+
+TEST_F(StatusPanelConnection, WithoutAnInstalledServerTheInitFailsAndNothingRuns) {
+    Json::Value registry;
+    Json_ReadFile(PathRegistry_GetFilePath(), registry);
+    registry["runtime"] = Json::Value(Json::arrayValue);
+    registry["runtime"].append(TempPath("removed"));
+    Json_WriteFile(PathRegistry_GetFilePath(), registry);
+    Application();
+    const CLogCapture log;
+    CQVRController* pController = CQVRController::Instance();
+    const InitSignals_t announced(pController);
+
+    EXPECT_FALSE(pController->Start({"statuspanel"}));
+    EXPECT_EQ(announced.nFail, 1);
+    EXPECT_EQ(announced.nSuccess, 0);
+    EXPECT_FALSE(pController->IsConnected());
+    EXPECT_EQ(pController->GetCurrentInitError(), vr::VRInitError_Init_InstallationNotFound);
+    EXPECT_TRUE(log.Contains("VR_Init failed with VRInitError_Init_InstallationNotFound"));
+    EXPECT_FALSE(pController->GetCompositor());
+    EXPECT_FALSE(pController->SetMasterProcess());
+    EXPECT_FALSE(IsProcessRunningByName("trackhub"));
+}
+
+TEST_F(StatusPanelConnection, DisconnectWaitsWhileTheServerStillRuns) {
+    StartSystem();
+    Application();
+    CQVRController* pController = CQVRController::Instance();
+    ASSERT_TRUE(pController->Start({"statuspanel", "-nocompositor"}));
+
+    // The server is asked to end only once the status app has let go of it, so Disconnect
+    // returns with the server gone only when it waited for that.
+    const uint32_t unConnectedToken = vr::VR_GetInitToken();
+    std::optional<int> nServerExit;
+    std::thread stopper([&] {
+        if (WaitFor([&] { return vr::VR_GetInitToken() != unConnectedToken; }))
+            nServerExit = StopServer();
+    });
+    pController->Disconnect();
+    const bool bServerRan = IsProcessRunningByName("trackhub");
+    stopper.join();
+
+    EXPECT_FALSE(pController->IsConnected());
+    EXPECT_FALSE(bServerRan);
+    EXPECT_TRUE(nServerExit.has_value());
+}
+
+} // namespace
+
+namespace {
+
+TEST(StatusPanelRecentApplications, TheLastThreeSceneApplicationsAreKeptMostRecentLast) {
+    CQVRController* pController = CQVRController::Instance();
+    struct Step_t {
+        const char* pchKey;
+        QStringList expected;
+    };
+    const Step_t k_steps[] = {
+        {"tandril.app.a", {"tandril.app.a"}},
+        {"", {"tandril.app.a"}},
+        {"tandril.app.b", {"tandril.app.a", "tandril.app.b"}},
+        {"tandril.app.a", {"tandril.app.b", "tandril.app.a"}},
+        {"tandril.app.c", {"tandril.app.b", "tandril.app.a", "tandril.app.c"}},
+        {"tandril.app.d", {"tandril.app.a", "tandril.app.c", "tandril.app.d"}},
+    };
+    for (const Step_t& step : k_steps) {
+        SCOPED_TRACE(step.pchKey);
+        pController->RememberSceneApplicationKey(step.pchKey);
+        EXPECT_EQ(pController->GetRecentSceneApplications(), step.expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "statuspanel/runtime/statuspanelapp.h"
+#include "statuspanel/window/lumetrastatuswindow.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace support;
+
+class StatusWindowSystem : public StatusPanelSystem {};
+
+TEST_F(StatusWindowSystem, ItsPlaceAndVisibilityAreKeptForTheNextWindow) {
+    Application();
+    const QRect placed(140, 90, 420, 260);
+    QRect kept;
+    {
+        CQLumetraStatusWindow window;
+        EXPECT_TRUE(QSettings().value(CQLumetraStatusWindow::k_pchVisibleKey).toBool());
+        window.setGeometry(placed);
+        window.show();
+        ASSERT_TRUE(WaitWithEvents([&] { return window.isVisible(); }));
+        window.move(placed.topLeft() + QPoint(30, 20));
+        ASSERT_TRUE(WaitWithEvents([&] { return window.pos() != placed.topLeft(); }));
+        kept = window.geometry();
+        window.hide();
+        EXPECT_FALSE(QSettings().value(CQLumetraStatusWindow::k_pchVisibleKey).toBool());
+    }
+    CQLumetraStatusWindow next;
+    EXPECT_TRUE(QSettings().value(CQLumetraStatusWindow::k_pchVisibleKey).toBool());
+    next.show();
+    ASSERT_TRUE(WaitWithEvents([&] { return next.isVisible(); }));
+    EXPECT_EQ(next.geometry(), kept);
+    EXPECT_NE(next.geometry(), placed);
+}
+
+TEST_F(StatusWindowSystem, ShowsTheStateForTheStyleSheetsCarriesTheMenuAndStaysOnTop) {
+    Application();
+    CQLumetraStatusWindow window;
+    QMenu menu;
+    menu.addAction("Quit");
+    window.SetMainMenu(&menu);
+    EXPECT_EQ(window.GetMenuButton()->menu(), &menu);
+
+    struct Case_t {
+        int nState;
+        const char* pchTrueProperty; ///< Null: none of them.
+    };
+    const char* k_rgpchProperties[] = {"Off",        "Ready",    "NotReady",
+                                       "Connecting", "Shutdown", "Installation",
+                                       "Restart",    "Startup",  "ShutdownRequested"};
+    for (const Case_t test : {Case_t{1, "Ready"}, Case_t{3, "Connecting"}, Case_t{4, nullptr},
+                              Case_t{9, "ShutdownRequested"}, Case_t{0, "Off"}}) {
+        SCOPED_TRACE(test.nState);
+        const QString sText = QString("state %1").arg(test.nState);
+        window.ShowDisplayState(test.nState, sText);
+        EXPECT_EQ(window.GetStateLabel()->text(), sText);
+        EXPECT_EQ(window.GetDisplayState(), test.nState);
+        for (const char* pchProperty : k_rgpchProperties) {
+            const bool bExpected =
+                test.pchTrueProperty && std::string(pchProperty) == test.pchTrueProperty;
+            EXPECT_EQ(window.GetStateLabel()->property(pchProperty).toBool(), bExpected)
+                << pchProperty;
+        }
+    }
+
+    window.show();
+    ASSERT_TRUE(WaitWithEvents([&] { return window.isVisible(); }));
+    window.SetAlwaysOnTop(true);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window.isVisible());
+    window.SetAlwaysOnTop(false);
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(StatusWindowSystem, TheTrayIconTogglesTheWindowOnceHandedOver) {
+    Application();
+    CQLumetraStatusWindow window;
+    QSystemTrayIcon tray;
+    window.SetSystemTrayIcon(&tray);
+
+    emit tray.activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(WaitWithEvents([&] { return window.isVisible(); }));
+    emit tray.activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(window.isVisible());
+    emit tray.activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(WaitWithEvents([&] { return !window.isVisible(); }));
+
+    // Handed back, the tray no longer reaches the window.
+    window.SetSystemTrayIcon(nullptr);
+    emit tray.activated(QSystemTrayIcon::Trigger);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+
+    // Turned off, minimising to the tray brings a hidden window back.
+    window.SetMinimizeToTray(true);
+    EXPECT_TRUE(window.isVisible());
+    window.hide();
+    window.SetMinimizeToTray(false);
+    EXPECT_TRUE(window.isVisible());
+}
+
+} // namespace
