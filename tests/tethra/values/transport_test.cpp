@@ -1,5 +1,7 @@
 #include "tethra/driver_tethra/values/cvariabletransport.h"
+#include "tethra/driver_tethra/values/trlclientsessionwatch.h"
 
+#include "support/logcapture.h"
 #include "wire.h"
 
 #include <gmock/gmock.h>
@@ -250,4 +252,35 @@ TEST(VariableTransport, AListenerMaySetValuesAndAddListeners) {
     EXPECT_EQ(ends.headset.GetVariable(28, &unLatency, 4), 4);
     EXPECT_EQ(unLatency, 1000u);
     EXPECT_EQ(nAnswers, 1);
+}
+
+TEST(ClientSessionWatch, ANewHeadsetSessionReplaysStateValuesAndNotEvents) {
+    support::CLogCapture log;
+    Pair_t ends;
+    TRLClientSessionWatch watch;
+    EXPECT_EQ(watch.Check(ends.pc), TRLClientSessionWatch::Result_Missing);
+    EXPECT_TRUE(log.Contains("ERROR: Null VTE_CLIENT_SESSION_ID!"));
+
+    const uint32_t unWord = 3;
+    ASSERT_EQ(ends.pc.SetVariableEx(25, &unWord, 4, false), 0); // state
+    ASSERT_EQ(ends.pc.SetVariable(42, &unWord, 4), 0);          // event
+    uint64_t unSession = 0x1001;
+    ASSERT_EQ(ends.headset.SetVariableEx(VTE_CLIENT_SESSION_ID, &unSession, 8, false), 0);
+    ends.Settle();
+    EXPECT_EQ(watch.Check(ends.pc), TRLClientSessionWatch::Result_New);
+    ends.Settle(); // the first id invalidates too: the headset gets its state values again
+    ends.Settle();
+    EXPECT_EQ(watch.Check(ends.pc), TRLClientSessionWatch::Result_Same);
+
+    // The headset restarts with a new session id.
+    unSession = 0x2003;
+    ASSERT_EQ(ends.headset.SetVariableEx(VTE_CLIENT_SESSION_ID, &unSession, 8, false), 0);
+    ends.Settle();
+    EXPECT_EQ(watch.Check(ends.pc), TRLClientSessionWatch::Result_New);
+    EXPECT_TRUE(log.Contains("New Session detected; Invalidating."));
+    std::vector<ValueTransportID> replayed;
+    for (const Chunk_t& chunk : Build(ends.pc).chunks)
+        replayed.push_back(chunk.unId);
+    EXPECT_THAT(replayed, testing::ElementsAre(25));
+    EXPECT_TRUE(log.Contains("All VTEs Invalidated."));
 }
