@@ -66,11 +66,15 @@ int CVariableTransport::SetVariableInternal(ValueTransportID unId, const void* p
     return 0;
 }
 
-int32_t CVariableTransport::GetVariable(ValueTransportID unId, void* pBuffer, size_t unSize) const {
+CVariableTransport::HolderPtr CVariableTransport::ReceivedValue(ValueTransportID unId) const {
     if (unId >= k_unTableSize)
-        return -1;
+        return nullptr;
     const std::scoped_lock lock(m_receiveMutex);
-    const HolderPtr& pValue = m_received[unId];
+    return m_received[unId];
+}
+
+int32_t CVariableTransport::GetVariable(ValueTransportID unId, void* pBuffer, size_t unSize) const {
+    const HolderPtr pValue = ReceivedValue(unId);
     if (!pValue)
         return -1;
     const size_t unCopied = std::min(unSize, pValue->data.size());
@@ -80,10 +84,7 @@ int32_t CVariableTransport::GetVariable(ValueTransportID unId, void* pBuffer, si
 }
 
 int32_t CVariableTransport::GetVariableString(ValueTransportID unId, std::string& sValue) const {
-    if (unId >= k_unTableSize)
-        return -1;
-    const std::scoped_lock lock(m_receiveMutex);
-    const HolderPtr& pValue = m_received[unId];
+    const HolderPtr pValue = ReceivedValue(unId);
     if (!pValue)
         return -1;
     sValue.assign(reinterpret_cast<const char*>(pValue->data.data()), pValue->data.size());

@@ -150,6 +150,8 @@ private:
         std::atomic<size_t> m_unRead = 0;
     };
 
+    /// The last value received whole; its bytes never change once received.
+    HolderPtr ReceivedValue(ValueTransportID unId) const;
     void InvalidateNow();
     void CallListeners(ValueTransportID unId, bool bReceived);
     void ApplyAcknowledgement(const VariableAckRecord_t& ack);
