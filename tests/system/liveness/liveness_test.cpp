@@ -149,6 +149,15 @@ TEST_F(Liveness, AServerWhoseSocketFileIsGoneIsReachedAgain) {
     EXPECT_TRUE(WaitForServerLog("listens again, since its file in the run folder had gone"));
 }
 
+TEST_F(Liveness, AClientWaitsForThePipeOfTheServerThatOffersTheNamespace) {
+    StartSystem();
+    // As between the server's namespace and its pipe, in its start or when it was stopped there,
+    // until the server makes the file again.
+    fs::remove(SocketPath(ServerPipeName()));
+    EXPECT_EQ(InitInNewProcess(VRApplication_Background), VRInitError_None);
+    EXPECT_FALSE(HasClientStartedAServer());
+}
+
 TEST_F(Liveness, AStoppedCompositorFailsTheConnectionAndServesAgainOnceItGoesOn) {
     StartSystem();
     ASSERT_EQ(InitInNewProcess(VRApplication_Overlay), VRInitError_None);
