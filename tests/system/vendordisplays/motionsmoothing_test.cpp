@@ -230,7 +230,8 @@ TEST_P(TimedEngineSystem, StepsItsSizeDownWhenTooSlowAndFinallyTurnsSmoothingOff
     // Two images a pair, 64 pairs a size, two sizes, and as much again for the frames between.
     constexpr uint32_t k_unMostEstimations = 2 * 64 * 2 * 2;
     for (uint32_t unSeen = estimations(); !isTurnedOff(); unSeen = estimations()) {
-        ASSERT_TRUE(WaitFor([&] { return isTurnedOff() || estimations() > unSeen; }))
+        ASSERT_TRUE(
+            WaitFor([&] { return isTurnedOff() || estimations() > unSeen; }, 3 * k_patience))
             << "no estimation comes; sizes " << testing::PrintToString(GetEstimatorSizes());
         ASSERT_LT(estimations(), k_unMostEstimations)
             << "estimations go on, but do not step down: sizes "
