@@ -232,10 +232,12 @@ void CMotionEstimator::Estimate(const Job_t& job, Pipe_t& pipe, std::stop_token 
         return;
     const std::vector<BlockVector_t> blocks =
         MatchBlocks(pipe.reference.View(), pipe.input.View(), {.unBlockSize = 8});
-    if (const std::optional<CVendorControl> control = CVendorControl::Open();
-        control && (*control)->unEstimationDelayMs != 0)
+    const std::optional<CVendorControl> control = CVendorControl::Open();
+    if (control && (*control)->unEstimationDelayMs != 0)
         m_delay.Wait(std::chrono::milliseconds((*control)->unEstimationDelayMs));
     WriteVectors(blocks, *job.pOutput);
+    if (control)
+        ++(*control)->unLiquidVREstimations;
 }
 
 void CMotionEstimator::MarkRead(uint64_t ulJob) {

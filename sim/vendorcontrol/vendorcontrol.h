@@ -59,6 +59,8 @@ struct VendorControl_t {
     std::atomic<uint32_t> unComputeCopies = 0;
     /// Estimations that the video encoder has finished, each counted once its event is set.
     std::atomic<uint32_t> unEncoderEstimations = 0;
+    /// Images whose vectors the other maker's estimator has written: two for each pair of eyes.
+    std::atomic<uint32_t> unLiquidVREstimations = 0;
     /// How busy, in percent, the first maker's GPU is with transfers over its bus.
     uint32_t unBusLoadPercent = 0;
 

@@ -23,6 +23,8 @@ namespace {
 constexpr uint32_t k_unConnectTimeoutMs = 20'000;
 constexpr uint32_t k_unConnectRetryDelayMs = 500;
 constexpr double k_flWirelessHeadsetWaitSeconds = 10;
+constexpr uint32_t k_unPipePollMs = 100;
+constexpr int k_nPipeAttempts = 50;
 
 std::string ChooseAppKey(EVRApplicationType eType) {
     if (IsServerAppKey())
@@ -67,6 +69,29 @@ EVRInitError CheckMayStartServer(EVRApplicationType eType) {
     return VRInitError_None;
 }
 
+/// The server that offers the namespace opens its pipe after it: one that is slow in its start, or
+/// was stopped in between, is waited for as long as the namespace answers.
+EPipeConnectResult AwaitServerPipe(CIPCPipe& pipe) {
+    CPipeConnectWait wait;
+    for (int nAttempt = 0; nAttempt < k_nPipeAttempts; ++nAttempt) {
+        ThreadWatchdogCheckin();
+        wait.Wait(k_pchServerPipeName, k_unPipePollMs);
+        switch (QuerySharedResourceNamespace()) {
+        case ENamespaceAnswer::Answered:
+            break;
+        case ENamespaceAnswer::NotAnswering:
+            return EPipeConnectResult::NotAnswering;
+        case ENamespaceAnswer::NoServer:
+            return EPipeConnectResult::NoListener; // It has left.
+        }
+        if (const EPipeConnectResult eResult = pipe.TryConnect(k_pchServerPipeName);
+            eResult != EPipeConnectResult::NoListener)
+            return eResult;
+    }
+    LogInfo("The server that offers the namespace does not open pipe %s\n", k_pchServerPipeName);
+    return EPipeConnectResult::NoListener;
+}
+
 EVRInitError ReportServerNotAnswering() {
     LogInfo("trackhub is running but not answering. Giving up.\n");
     return VRInitError_IPC_ServerNotAnswering;
@@ -95,9 +120,11 @@ EVRInitError CAppCore::Init(ServerConnectOptions_t options, IAppCoreHandler* pHa
     // A server that listens but does not answer may be stopped, and go on later: another one
     // could not have the run folder meanwhile.
     const ENamespaceAnswer eAnswer = QuerySharedResourceNamespace();
-    const EPipeConnectResult eConnected = eAnswer == ENamespaceAnswer::Answered
-                                              ? m_pipe.TryConnect(k_pchServerPipeName)
-                                              : EPipeConnectResult::NoListener;
+    EPipeConnectResult eConnected = eAnswer == ENamespaceAnswer::Answered
+                                        ? m_pipe.TryConnect(k_pchServerPipeName)
+                                        : EPipeConnectResult::NoListener;
+    if (eAnswer == ENamespaceAnswer::Answered && eConnected == EPipeConnectResult::NoListener)
+        eConnected = AwaitServerPipe(m_pipe);
     if (eAnswer == ENamespaceAnswer::NotAnswering ||
         eConnected == EPipeConnectResult::NotAnswering) {
         return ReportServerNotAnswering();

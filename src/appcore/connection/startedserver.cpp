@@ -66,7 +66,7 @@ EVRInitError CStartedServer::ConnectPipe(CIPCPipe& pipe) const {
     for (int nAttempt = 0;; ++nAttempt) {
         ThreadWatchdogCheckin();
         if (const EVRInitError eError = WaitForNamespace())
-            return eError;
+            return eError == VRInitError_IPC_NamespaceUnavailable ? ReportSilentServer() : eError;
         switch (pipe.TryConnect(k_pchServerPipeName)) {
         case EPipeConnectResult::Connected:
             return VRInitError_None;
@@ -87,6 +87,15 @@ EVRInitError CStartedServer::ConnectPipe(CIPCPipe& pipe) const {
         return VRInitError_IPC_ConnectFailedAfterMultipleAttempts;
     LogInfo("Saw pid %d exit after %d pipe connect attempts\n", m_process.Id(), nAttempts);
     return VRInitError_IPC_ConnectFailedAfterTargetExited;
+}
+
+EVRInitError CStartedServer::ReportSilentServer() const {
+    // Ours may have been stopped before it could offer the namespace, and would go on later as
+    // the one server of the run folder: it is not ended for its silence.
+    if (m_process.HasExited())
+        return VRInitError_IPC_NamespaceUnavailable;
+    LogInfo("trackhub pid %d runs, but offers no namespace\n", m_process.Id());
+    return VRInitError_IPC_ServerNotAnswering;
 }
 
 void CStartedServer::WaitForExitOrKill() {

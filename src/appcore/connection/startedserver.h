@@ -10,6 +10,8 @@ public:
     /// Logs a failure.
     static std::optional<CStartedServer> StartServer(const ServerConnectOptions_t& options);
 
+    /// Not answering when the server runs but offers no namespace in the time that a client
+    /// waits for one: a server that is stopped may go on later, so it must be left to run.
     vr::EVRInitError ConnectPipe(CIPCPipe& pipe) const;
 
     /// For a server that is of no use: gives it some seconds to exit, and then kills it.
@@ -17,6 +19,8 @@ public:
 
 private:
     explicit CStartedServer(os::CProcess process) : m_process(std::move(process)) {}
+
+    vr::EVRInitError ReportSilentServer() const;
 
     os::CProcess m_process;
 };

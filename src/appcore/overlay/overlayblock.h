@@ -2,6 +2,7 @@
 
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
+#include <atomic>
 #include <type_traits>
 
 /// Reaches the overlays in the system layer's block by their handles, under the block's lock. While
@@ -72,6 +73,13 @@ public:
     T Read(T State_t::*pField, std::type_identity_t<T> fallback = {}) const {
         const auto pState = Lock();
         return pState ? (*pState).*pField : fallback;
+    }
+
+    /// A counter of the block that only grows, read without the lock; 0 while the block is closed.
+    /// Its writers change it atomically, under the lock.
+    uint64_t ReadCounter(uint64_t State_t::*pField) const {
+        State_t* pState = m_block.GetUnlocked();
+        return pState ? std::atomic_ref((*pState).*pField).load(std::memory_order_acquire) : 0;
     }
 
 private:

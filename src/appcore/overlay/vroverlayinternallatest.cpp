@@ -273,7 +273,7 @@ EVROverlayError CVROverlayInternalLatest::EnumerateOverlays(OverlayListEntry_t* 
 }
 
 uint64_t CVROverlayInternalLatest::GetOverlayFlagsChangeCount() {
-    return IsConnected() ? m_block.Read(&State::ulOverlayFlagsChangeCount) : 0;
+    return IsConnected() ? m_block.ReadCounter(&State::ulOverlayFlagsChangeCount) : 0;
 }
 
 bool CVROverlayInternalLatest::GetMessageOverlayRequest(MessageOverlayRequest_t* pRequest) {

@@ -10,18 +10,24 @@
 void CConnectionLoss::Reset() {
     const std::scoped_lock lock(m_mutex);
     m_flQuitTimeout = k_flQuitTimeoutSeconds;
+    m_nNextPipeCheck = 0;
+    m_bLost = false;
     m_flLostTime.reset();
     m_toldPollers.clear();
 }
 
 std::optional<vr::VREvent_t> CConnectionLoss::PollQuitEvent(vr::VROverlayHandle_t ulOverlay,
                                                             const uint32_t* punCursor) {
+    if (!m_bLost && GetTicks() < m_nNextPipeCheck.load(std::memory_order_relaxed))
+        return std::nullopt;
     const std::scoped_lock lock(m_mutex);
     if (!m_flLostTime) {
+        m_nNextPipeCheck.store(GetTicks() + k_nPipeCheckPeriodTicks, std::memory_order_relaxed);
         if (m_context.connection.Reconnect())
             return std::nullopt;
         LogWithLevel(LogLevel_Error, "Lost connection to Track Hub\n");
         m_flLostTime = GetSecondsSinceStart();
+        m_bLost = true;
     }
 
     const float flTimeout = m_flQuitTimeout;

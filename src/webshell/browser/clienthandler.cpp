@@ -3,6 +3,7 @@
 #include "webshell/browser/overlayentry.h"
 #include "webshell/browser/useragent.h"
 #include "webshell/browser/viewaddress.h"
+#include "webshell/browser/viewticker.h"
 #include "webshell/browser/webshellappinterface.h"
 #include "webshell/input/overlayinput.h"
 #include "webshell/paint/offscreenpainter.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr uint32_t k_unTickMs = 11;
 constexpr double k_flLayoutSaveDelaySeconds = 0.3;
 constexpr int32_t k_nFontSize = 12;
 constexpr int32_t k_nMinimumFontSize = 8;
@@ -71,8 +71,7 @@ CCefClientHandler::CCefClientHandler(WebKitWebContext* pContext)
     : m_pContext(pContext), m_bDebuggerAttached(IsDebuggerAttached()) {}
 
 CCefClientHandler::~CCefClientHandler() {
-    if (m_unTickSource)
-        g_source_remove(m_unTickSource);
+    CViewTicker::Get().Remove(this);
     if (m_bHasOverlay)
         DestroyViewOverlay(m_overlay);
     DisconnectViewSignals();
@@ -119,7 +118,7 @@ bool CCefClientHandler::BStartup(IWebShellApp& app, const std::string& sName,
     WriteRow(GetOverlayKey(m_sName, entry));
     LogInfo("Creating browser pointed at %s (max fps %d)\n", m_sAddress.c_str(), GetMaxFrameRate());
     webkit_web_view_load_uri(m_pView, m_sAddress.c_str());
-    m_unTickSource = g_timeout_add(k_unTickMs, OnViewTick, this);
+    CViewTicker::Get().Add(this, [this] { return OnViewTick(); });
     return true;
 }
 
@@ -263,8 +262,7 @@ void CCefClientHandler::StartShutdown() {
 int CCefClientHandler::FinishClose(void* pHandle) {
     CCefClientHandler& self = **static_cast<std::shared_ptr<CCefClientHandler>*>(pHandle);
     const int32_t nBrowserId = self.GetBrowserIdentifier();
-    if (self.m_unTickSource)
-        g_source_remove(std::exchange(self.m_unTickSource, 0));
+    CViewTicker::Get().Remove(&self);
     self.DisconnectViewSignals();
     self.m_pOverlayInput.reset();
     self.m_pPainter.reset();
@@ -326,22 +324,17 @@ void CCefClientHandler::SendMessageToRenderer(const webmessages::MessageKind_t& 
         m_pView, webkit_user_message_new(sName.c_str(), pParameters), nullptr, nullptr, nullptr);
 }
 
-int CCefClientHandler::OnViewTick(void* pThis) {
-    auto& self = *static_cast<CCefClientHandler*>(pThis);
-    if (self.m_pOverlayInput && self.m_bHasOverlay) {
+bool CCefClientHandler::OnViewTick() {
+    if (m_pOverlayInput && m_bHasOverlay) {
         if (vr::IVROverlay* pOverlay = vr_internal::VROverlay())
-            self.m_pOverlayInput->ProcessOverlayEvents(*pOverlay, self.m_overlay.ulOverlay);
+            m_pOverlayInput->ProcessOverlayEvents(*pOverlay, m_overlay.ulOverlay);
     }
-    if (self.m_pWindow && self.m_flLayoutChangedAt &&
-        GetSecondsSinceStart() - *self.m_flLayoutChangedAt > k_flLayoutSaveDelaySeconds) {
-        SaveWindowLayout(self.m_sName, self.m_pWindow->GetLayout(!self.m_pWindow->IsHidden()));
-        self.m_flLayoutChangedAt.reset();
+    if (m_pWindow && m_flLayoutChangedAt &&
+        GetSecondsSinceStart() - *m_flLayoutChangedAt > k_flLayoutSaveDelaySeconds) {
+        SaveWindowLayout(m_sName, m_pWindow->GetLayout(!m_pWindow->IsHidden()));
+        m_flLayoutChangedAt.reset();
     }
-    if (self.m_eCloseState != ECloseState::Open) {
-        self.m_unTickSource = 0;
-        return G_SOURCE_REMOVE;
-    }
-    return G_SOURCE_CONTINUE;
+    return m_eCloseState == ECloseState::Open;
 }
 
 void CCefClientHandler::HandleWindowEvent(int32_t nWindowEvent) {
@@ -452,8 +445,7 @@ int CCefClientHandler::OnDecidePolicy(WebKitWebView*, void* pDecision, int eType
     // A view shows the web interface's pages, whose bridge reaches the whole system: it goes
     // nowhere else, and opens no other window.
     if (eType == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        LogInfo("Refusing a new window for %s from browser %s\n", std::string(svUri).c_str(),
-                self.m_sName.c_str());
+        self.LogRefusedWindow(svUri);
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(pDecision));
         return TRUE;
     }
@@ -465,8 +457,18 @@ int CCefClientHandler::OnDecidePolicy(WebKitWebView*, void* pDecision, int eType
     return TRUE;
 }
 
-void* CCefClientHandler::OnCreatePopup(WebKitWebView*, void*, void*) {
+void* CCefClientHandler::OnCreatePopup(WebKitWebView*, void* pAction, void* pThis) {
+    // A script's window.open comes here without a policy decision; a link's new window comes
+    // here only if its decision let it through, which none does.
+    const char* pchUri = webkit_uri_request_get_uri(
+        webkit_navigation_action_get_request(static_cast<WebKitNavigationAction*>(pAction)));
+    static_cast<CCefClientHandler*>(pThis)->LogRefusedWindow(pchUri ? pchUri : "");
     return nullptr;
+}
+
+void CCefClientHandler::LogRefusedWindow(std::string_view svUri) const {
+    LogInfo("Refusing a new window for %s from browser %s\n", std::string(svUri).c_str(),
+            m_sName.c_str());
 }
 
 void CCefClientHandler::OnCloseRequested(WebKitWebView*, void* pThis) {

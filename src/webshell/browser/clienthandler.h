@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 typedef struct _GVariant GVariant;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -71,8 +72,9 @@ private:
     void ConnectViewSignals();
     void DisconnectViewSignals();
 
-    /// Every 11 ms: the overlay's input, and the layout 0.3 s after a window last changed.
-    static int OnViewTick(void* pThis);
+    /// Every 11 ms: the overlay's input, and the layout 0.3 s after a window last changed. False
+    /// once the view closes.
+    bool OnViewTick();
     void HandleWindowEvent(int32_t nWindowEvent);
     bool HandleShortcut(uint32_t unKeyVal, uint32_t unModifiers);
     /// After the view has gone: marks the close done and tells the application.
@@ -83,6 +85,7 @@ private:
     static int OnUserMessage(WebKitWebView* pView, void* pMessage, void* pThis);
     static int OnDecidePolicy(WebKitWebView* pView, void* pDecision, int eType, void* pThis);
     static void* OnCreatePopup(WebKitWebView* pView, void* pAction, void* pThis);
+    void LogRefusedWindow(std::string_view svUri) const;
     static void OnCloseRequested(WebKitWebView* pView, void* pThis);
     static int OnContextMenu(WebKitWebView* pView, void* pMenu, void* pHit, void* pThis);
     static void OnResourceLoadStarted(WebKitWebView* pView, void* pResource, void* pRequest,
@@ -109,5 +112,4 @@ private:
     CSharedBlock<VRWebHelperState_t> m_sharedState;
     int32_t m_nRowBrowserId = WebHelperRow_t::k_nNoBrowser; ///< The id its row was written with.
     CResourceTimes m_resourceTimes;
-    unsigned m_unTickSource = 0;
 };

@@ -24,7 +24,7 @@ using namespace vr;
 
 namespace {
 
-constexpr guint k_unFramePeriodMs = 11;
+constexpr gint64 k_nFramePeriodMicroseconds = 11'000;
 
 template <size_t N>
 std::string ReadRowText(const std::array<char, N>& text) {
@@ -361,18 +361,22 @@ void CWebShellRendererHandler::ResendSceneGraphsToNewCompositor() {
 }
 
 void CWebShellRendererHandler::StartFrameTask() {
-    // One chain for the whole process, however many contexts come and go.
-    if (m_bFrameTaskRunning)
+    // One chain for the whole process, however many contexts come and go. Its one source is made
+    // ready again at the end of each run, so that a frame costs no new source.
+    if (m_pFrameSource)
         return;
-    m_bFrameTaskRunning = true;
-    g_idle_add(&CWebShellRendererHandler::RunSingleFrameThunk, this);
-}
-
-gboolean CWebShellRendererHandler::RunSingleFrameThunk(gpointer pHandler) {
-    auto* pSelf = static_cast<CWebShellRendererHandler*>(pHandler);
-    pSelf->RunSingleFrame();
-    g_timeout_add(k_unFramePeriodMs, &CWebShellRendererHandler::RunSingleFrameThunk, pSelf);
-    return G_SOURCE_REMOVE;
+    static GSourceFuncs s_frameSourceFuncs = {
+        .dispatch = [](GSource*, GSourceFunc, gpointer) -> gboolean {
+            CWebShellRendererHandler& self = Get();
+            self.RunSingleFrame();
+            g_source_set_ready_time(self.m_pFrameSource,
+                                    g_get_monotonic_time() + k_nFramePeriodMicroseconds);
+            return G_SOURCE_CONTINUE;
+        }};
+    m_pFrameSource = g_source_new(&s_frameSourceFuncs, sizeof(GSource));
+    g_source_set_name(m_pFrameSource, "CWebShellRendererHandler::RunSingleFrame");
+    g_source_set_ready_time(m_pFrameSource, 0);
+    g_source_attach(m_pFrameSource, nullptr);
 }
 
 void CWebShellRendererHandler::RunSingleFrame() {

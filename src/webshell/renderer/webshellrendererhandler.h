@@ -139,7 +139,6 @@ private:
     void RegisterMethods();
     void StartFrameTask();
 
-    static gboolean RunSingleFrameThunk(gpointer pHandler);
     void RunSingleFrame();
     void ProcessPollingCallbacks();
     void ProcessEventCallbacks();
@@ -194,7 +193,7 @@ private:
     CSystemLayerWatch m_systemLayerWatch;
     uint64_t m_ulLastOverlayListStamp = 0;
     uint64_t m_ulLastKeyboardRequest = 0;
-    bool m_bFrameTaskRunning = false;
+    GSource* m_pFrameSource = nullptr; ///< The frame task's, for the life of the process.
     std::unique_ptr<CVRAudioDevices> m_pAudioDevices;
     bool m_bAudioRegistered = false;
     std::mutex m_mirrorMutex;

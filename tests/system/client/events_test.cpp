@@ -1,10 +1,13 @@
 #include "support/flagbytes.h"
+#include "support/waitfor.h"
 #include "system/client/connectedapplication.h"
 #include "vrcommon/sharedstate/applicationsstate.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <sys/socket.h>
 
@@ -70,6 +73,34 @@ TEST_F(Events, TheCallersSizeIsKeptTo) {
     }
 }
 
+/// A poll that finds nothing costs no system call; events posted between such polls still come
+/// to the application and to an overlay, each once and in the order they were posted.
+TEST_F(Events, EventsBetweenPollsThatFindNothingComeOnceAndInOrder) {
+    constexpr VROverlayHandle_t k_ulMine = MakeOverlayHandle(5, 1);
+    uint32_t unCursor = UINT32_MAX;
+    const auto PollOverlay = [&](std::vector<uint64_t>& numbers) {
+        for (VREvent_t event; Internal().PollNextOverlayEventWithPose(
+                 &event, sizeof(event), k_ulMine, &unCursor, nullptr);) {
+            if (event.eType == k_eMarker)
+                numbers.push_back(event.data.rulWords[0]);
+        }
+    };
+    std::vector<uint64_t> forApplication, forOverlay, posted;
+    DrainEvents(k_eMarker);
+    PollOverlay(forOverlay);
+    for (const int nBurst : {1, 0, 0, 5, 0, 1, 1, 0, 40, 0, 0, 3}) {
+        for (int nEvent = 0; nEvent < nBurst; ++nEvent) {
+            posted.push_back(posted.size() + 1);
+            Internal().PostGlobalEvent({.eType = k_eMarker, .data = {{posted.back()}}});
+        }
+        for (const VREvent_t& event : DrainEvents(k_eMarker))
+            forApplication.push_back(event.data.rulWords[0]);
+        PollOverlay(forOverlay);
+        EXPECT_EQ(forApplication, posted);
+        EXPECT_EQ(forOverlay, posted);
+    }
+}
+
 TEST_F(Events, TheSceneHearsOfTheFirstAndTheLastFlagThatTakesItsInput) {
     CSharedBlock<ApplicationsState_t> applications;
     ASSERT_TRUE(applications.Init());
@@ -109,7 +140,12 @@ TEST_F(Events, AStrayByteInAPostedFlagIsPolledAsYes) {
 TEST_F(Events, AKilledServerGivesEachPollerOneQuitEvent) {
     System().AcknowledgeQuit_Exiting(); // So that a slow machine does not end this process.
     KillServer();
-    const auto quits = DrainEvents(VREvent_Quit);
+    // Polls that find nothing look at the pipe only now and then.
+    std::vector<VREvent_t> quits;
+    ASSERT_TRUE(support::WaitFor([&] {
+        std::ranges::copy(DrainEvents(VREvent_Quit), std::back_inserter(quits));
+        return !quits.empty();
+    }));
     ASSERT_THAT(quits, SizeIs(1));
     EXPECT_TRUE(quits[0].data.process.bForced && quits[0].data.process.bConnectionLost);
     EXPECT_THAT(DrainEvents(VREvent_Quit), IsEmpty());
@@ -166,8 +202,12 @@ TEST_F(Events, ACutPipeIsConnectedAgain) {
             shutdown(nSocket, SHUT_RDWR);
     }
 
-    EXPECT_THAT(DrainEvents(VREvent_Quit), IsEmpty());
-    EXPECT_GE(TakeRequestCount(VRMsg_Connect), 1);
+    size_t unQuits = 0;
+    EXPECT_TRUE(support::WaitFor([&] {
+        unQuits += DrainEvents(VREvent_Quit).size();
+        return TakeRequestCount(VRMsg_Connect) >= 1;
+    }));
+    EXPECT_EQ(unQuits, 0u);
     VRSettings()->SetInt32("test", "key", 7);
     EXPECT_EQ(VRSettings()->GetInt32("test", "key"), 7);
     EXPECT_THAT(DrainEvents(VREvent_Quit), IsEmpty());

@@ -1,5 +1,7 @@
+#include "os/process.h"
 #include "support/sceneapp/sceneapp.h"
 #include "tandril/applications.h"
+#include "tandril/internal/overlayinternal.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/overlay.h"
 #include "tandril/tandril_api.h"
@@ -8,6 +10,7 @@
 #include "vrcore/files.h"
 #include "webshell/browser/webhelperprocess.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +43,8 @@ constexpr PagePoint_t k_firstApplication{154, 160};
 constexpr PagePoint_t k_volumeDown{818, 111};
 constexpr PagePoint_t k_homeTab{124, 710};
 constexpr PagePoint_t k_firstOverlayTab{338, 700}; ///< its thumbnail
+constexpr PagePoint_t k_restart{899, 433};
+constexpr PagePoint_t k_quit{1128, 433};
 
 HmdVector3_t InHead(PagePoint_t point) {
     return {{(point.x - 640) * k_flMetresPerPixel, -0.2f + (400 - point.y) * k_flMetresPerPixel,
@@ -213,6 +218,15 @@ TEST_F(DashboardPage, ADashboardOverlayIsATabWithItsThumbnailAndIsDrawnWhenChose
     Click(k_homeTab);
     EXPECT_TRUE(WaitForPage(k_homeMiddle, IsDashboardGrey));
 
+    // A client's switch of the shown dashboard reaches the page, which chooses as its tabs do.
+    auto* pInternal = static_cast<IVROverlayInternal*>(
+        VR_GetGenericInterface(IVROverlayInternal_Version, nullptr));
+    ASSERT_NE(pInternal, nullptr);
+    ASSERT_EQ(pInternal->SwitchDashboardOverlay("test", "test.tab"), VROverlayError_None);
+    EXPECT_TRUE(WaitForPageColour(k_homeMiddle, k_yellow));
+    ASSERT_EQ(pInternal->SwitchDashboardOverlay("test", nullptr), VROverlayError_None);
+    EXPECT_TRUE(WaitForPage(k_homeMiddle, IsDashboardGrey));
+
     // Clicked, the tab chooses it too; destroyed, it leaves the dashboard at home.
     Click(k_firstOverlayTab);
     EXPECT_TRUE(WaitForPageColour(k_homeMiddle, k_yellow));
@@ -247,6 +261,38 @@ TEST_F(DashboardPage, ItStartsAListedApplicationAndSetsTheVolume) {
     EXPECT_TRUE(WaitFor([&] {
         return std::abs(audio.GetDefaultVolume(EAudioFlow::Playback) - 0.9f) < 0.01f;
     })) << audio.GetDefaultVolume(EAudioFlow::Playback);
+}
+
+// The test's scene application, which ignores the quit event, is left to the server.
+TEST_F(DashboardPage, QuitEndsTheServerTheCompositorAndTheWebHelper) {
+    m_pOverlay->ShowDashboard(nullptr);
+    ASSERT_TRUE(WaitForPage(k_homeMiddle, IsDashboardGrey));
+    Click(k_quit);
+    EXPECT_EQ(m_webShell->Wait(), 0);
+    EXPECT_EQ(CountInWebShellLog("Clean Exit"), 1u);
+    EXPECT_TRUE(GetRunningWebProcesses(m_webShell->Id()).empty());
+    m_webShell.reset();
+    EXPECT_EQ(WaitForServerExit(), 0);
+    EXPECT_TRUE(WaitFor([] { return os::FindProcessesByName("scenemixer").empty(); }));
+    EXPECT_TRUE(os::FindProcessesByName("trackhub").empty());
+}
+
+TEST_F(DashboardPage, RestartBringsTheServerBackAsANewProcess) {
+    const uint32_t unFirstServer = ServerProcess().Id();
+    m_pOverlay->ShowDashboard(nullptr);
+    ASSERT_TRUE(WaitForPage(k_homeMiddle, IsDashboardGrey));
+    Click(k_restart);
+    EXPECT_EQ(m_webShell->Wait(), 0);
+    m_webShell.reset();
+    EXPECT_EQ(WaitForServerExit(), 0);
+
+    std::vector<uint32_t> servers;
+    ASSERT_TRUE(WaitFor([&] {
+        servers = os::FindProcessesByName("trackhub");
+        return !servers.empty();
+    }));
+    EXPECT_THAT(servers, testing::Not(testing::Contains(unFirstServer)));
+    EXPECT_EQ(CServerConnection().Connect(VRApplication_Utility), VRInitError_None);
 }
 
 } // namespace

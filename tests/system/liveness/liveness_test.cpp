@@ -77,6 +77,51 @@ TEST_F(Liveness, AStoppedServerIsNotAnsweringAndServesAgainOnceItGoesOn) {
     EXPECT_FALSE(ServerProcess().HasExited());
 }
 
+/// A copy of the runtime whose server stops itself first, as a server stopped early in its start
+/// would be, and then goes on as the real one under the same process id.
+class SelfStoppingServer : public Liveness {
+protected:
+    SelfStoppingServer() {
+        const fs::path bin = TempPath("runtime/bin/linux64");
+        fs::create_directories(bin);
+        WriteFile(bin / "trackhub", "#!/bin/sh\necho $$ >" + TempPath("server.pid") +
+                                        "\nkill -STOP $$\nexec " +
+                                        RuntimePath("bin/linux64/trackhub") + " \"$@\"\n");
+        fs::permissions(bin / "trackhub", fs::perms::owner_all);
+        // The client library finds its runtime from where it lies.
+        fs::copy(RuntimePath("bin/linux64/appcore_x64.so"), bin);
+        for (const auto& entry : fs::directory_iterator(RuntimePath("bin/linux64"))) {
+            if (!fs::exists(bin / entry.path().filename()))
+                fs::create_symlink(entry, bin / entry.path().filename());
+        }
+        for (const char* pchFolder : {"resources", "drivers"})
+            fs::create_symlink(RuntimePath(pchFolder), fs::path(TempPath("runtime")) / pchFolder);
+        SetVariable("VR_OVERRIDE", TempPath("runtime"));
+    }
+};
+
+TEST_F(SelfStoppingServer, IsNotAnsweringToTheClientThatStartedItAndServesOnceItGoesOn) {
+    EXPECT_EQ(InitInNewProcess(VRApplication_Utility), VRInitError_IPC_ServerNotAnswering);
+    std::optional<os::CProcess> server;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string sId = ReadFile(TempPath("server.pid"));
+        if (!sId.ends_with('\n'))
+            return false;
+        if (auto opened = os::CProcess::Open(std::stoul(sId)))
+            server.emplace(*std::move(opened));
+        return server.has_value();
+    }));
+    // The client that started it left it to run.
+    ASSERT_FALSE(server->HasExited());
+
+    ASSERT_TRUE(server->Signal(os::ESignal::Continue));
+    const std::string sPipe =
+        SocketPath(k_pchServerPipeName + ("_" + std::to_string(server->Id())));
+    ASSERT_TRUE(WaitFor([&] { return fs::is_socket(sPipe); }));
+    EXPECT_EQ(InitInNewProcess(VRApplication_Background), VRInitError_None);
+    EXPECT_FALSE(server->HasExited());
+}
+
 TEST_F(Liveness, AServerWhoseSocketFileIsGoneIsReachedAgain) {
     StartSystem();
     const struct {
@@ -102,6 +147,15 @@ TEST_F(Liveness, AServerWhoseSocketFileIsGoneIsReachedAgain) {
     // The client that found no socket started a server, which left the run folder to this one.
     EXPECT_FALSE(ServerProcess().HasExited());
     EXPECT_TRUE(WaitForServerLog("listens again, since its file in the run folder had gone"));
+}
+
+TEST_F(Liveness, AClientWaitsForThePipeOfTheServerThatOffersTheNamespace) {
+    StartSystem();
+    // As between the server's namespace and its pipe, in its start or when it was stopped there,
+    // until the server makes the file again.
+    fs::remove(SocketPath(ServerPipeName()));
+    EXPECT_EQ(InitInNewProcess(VRApplication_Background), VRInitError_None);
+    EXPECT_FALSE(HasClientStartedAServer());
 }
 
 TEST_F(Liveness, AStoppedCompositorFailsTheConnectionAndServesAgainOnceItGoesOn) {

@@ -218,16 +218,25 @@ TEST_P(TimedEngineSystem, StepsItsSizeDownWhenTooSlowAndFinallyTurnsSmoothingOff
     m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
     m_app.emplace(Arguments{"sleep 18"});
     ASSERT_TRUE(WaitForEyes(k_red, k_green));
-    // Each size has to finish an estimation, of pictures up to 640 × 720 on a loaded software
-    // GPU, before its time is known.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return ReadFile(LogPath("scenemixer.txt"))
-                       .find("Shutting down motion estimation system due to poor hardware "
-                             "performance!") != std::string::npos;
-        },
-        6 * k_patience))
-        << testing::PrintToString(GetEstimatorSizes());
+    // Each size's time is the mean of its last 64 pairs, so it has to finish most of them, of
+    // pictures up to 640 × 720 matched on a loaded machine's processor, before it steps down:
+    // each estimation has to come in time, however long they take together.
+    const auto isTurnedOff = [&] {
+        return ReadFile(LogPath("scenemixer.txt"))
+                   .find("Shutting down motion estimation system due to poor hardware "
+                         "performance!") != std::string::npos;
+    };
+    const auto estimations = [&] { return (*m_control)->unLiquidVREstimations.load(); };
+    // Two images a pair, 64 pairs a size, two sizes, and as much again for the frames between.
+    constexpr uint32_t k_unMostEstimations = 2 * 64 * 2 * 2;
+    for (uint32_t unSeen = estimations(); !isTurnedOff(); unSeen = estimations()) {
+        ASSERT_TRUE(
+            WaitFor([&] { return isTurnedOff() || estimations() > unSeen; }, 3 * k_patience))
+            << "no estimation comes; sizes " << testing::PrintToString(GetEstimatorSizes());
+        ASSERT_LT(estimations(), k_unMostEstimations)
+            << "estimations go on, but do not step down: sizes "
+            << testing::PrintToString(GetEstimatorSizes());
+    }
     // The first two sizes are both the panel's.
     const std::vector<uint32_t> sizes = GetEstimatorSizes();
     EXPECT_EQ(sizes, (std::vector<uint32_t>{640, 512}));

@@ -173,6 +173,22 @@ WebHelperSystem::GetWindowOf(uint32_t unProcessId) const {
                          .nY = pPosition->dst_y};
 }
 
+void WebHelperSystem::CloseWindowOf(uint32_t unProcessId) const {
+    const XConnection_t x;
+    const std::optional<xcb_window_t> window = x.FindWindowOf(unProcessId);
+    ASSERT_TRUE(window.has_value());
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = *window;
+    message.type = InternAtom(x.pX, "WM_PROTOCOLS");
+    message.data.data32[0] = InternAtom(x.pX, "WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.pX, 0, *window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(x.pX);
+}
+
 std::set<uint32_t> WebHelperSystem::GetRunningWebProcesses(uint32_t unBrowserProcessId) const {
     std::set<uint32_t> processes;
     for (const auto& process : std::filesystem::directory_iterator("/proc")) {

@@ -221,8 +221,9 @@ EVROverlayError SetOverlayFlags(SystemLayerSharedState_t& state, VROverlayHandle
         return VROverlayError_InvalidHandle;
     const uint32_t unBefore = pOverlay->unFlags;
     ChangeBits(pOverlay->unFlags, unBits, bSet);
+    // Clients read the count without the lock.
     if (pOverlay->unFlags != unBefore)
-        ++state.ulOverlayFlagsChangeCount;
+        std::atomic_ref(state.ulOverlayFlagsChangeCount).fetch_add(1, std::memory_order_release);
     return VROverlayError_None;
 }
 

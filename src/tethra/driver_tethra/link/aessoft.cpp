@@ -16,14 +16,21 @@ constexpr uint8_t Multiply(uint8_t unA, uint8_t unB) {
     return unProduct;
 }
 
-// The S-box of FIPS-197: the multiplicative inverse in GF(2^8), then the affine map.
+// The S-box of FIPS-197: the multiplicative inverse in GF(2^8), then the affine map. The
+// inverses come from the powers of the generator 3, as 3^i and 3^(255 - i), which keeps the
+// table within what compilers evaluate at compile time.
 constexpr std::array<uint8_t, 256> MakeSBox() {
+    std::array<uint8_t, 256> powers{};
+    std::array<uint8_t, 256> logarithms{};
+    uint8_t unPower = 1;
+    for (int nExponent = 0; nExponent < 255; ++nExponent) {
+        powers[nExponent] = unPower;
+        logarithms[unPower] = static_cast<uint8_t>(nExponent);
+        unPower = static_cast<uint8_t>(unPower ^ MultiplyByTwo(unPower));
+    }
     std::array<uint8_t, 256> box{};
     for (int nValue = 0; nValue < 256; ++nValue) {
-        uint8_t unInverse = 0;
-        for (int nCandidate = 1; nValue && nCandidate < 256; ++nCandidate)
-            if (Multiply(static_cast<uint8_t>(nValue), static_cast<uint8_t>(nCandidate)) == 1)
-                unInverse = static_cast<uint8_t>(nCandidate);
+        const uint8_t unInverse = nValue ? powers[(255 - logarithms[nValue]) % 255] : 0;
         uint8_t unResult = 0x63;
         for (int nShift = 0; nShift < 5; ++nShift)
             unResult ^= static_cast<uint8_t>(unInverse << nShift | unInverse >> (8 - nShift));

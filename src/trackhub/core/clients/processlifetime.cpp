@@ -36,7 +36,7 @@ void CProcessLifetime::RegisterHandlers(CConnectionThread& connection) {
             }
             LogInfo("Process %s has initiated a quit all%s\n", sender.GetName().c_str(),
                     request.for_restart() ? " in preparation for a restart" : "");
-            QuitAllProcesses();
+            request.for_restart() ? Restart() : QuitAllProcesses();
             response.set_success(true);
             return true;
         });

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+/// The desktop's id of the status app: its desktop entry's name without ".desktop".
+inline constexpr const char* k_pchStatusPanelDesktopId = "lumetra-statuspanel";
+
+/// Makes this user's desktop open "statuspanel://" links and ".vrmanifest" files with this
+/// program, which, as a second start, hands them to the running instance. Failures are logged.
+void RegisterVRManifestFileType(const std::string& sProgram);
+
+/// The MIME package that names ".vrmanifest" files "application/x-vrmanifest".
+std::string MakeVRManifestMimePackage();
+
+/// The desktop entry of the program for both kinds of link.
+std::string MakeStatusPanelDesktopEntry(const std::string& sProgram);

@@ -1,0 +1,75 @@
+#include "statuspanel/kit/appearance.h"
+
+#include "vrcore/log.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+namespace {
+
+constexpr double k_flBaseDotsPerInch = 96.0;
+
+QString ReadStylesheet(const QString& sName) {
+    QFile file(QStringLiteral("stylesheets:") + sName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        LogInfo("[System] Unable to read the style sheet %s\n", qPrintable(sName));
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+double GetDpiScale() {
+    const QScreen* pScreen = QGuiApplication::primaryScreen();
+    if (!pScreen)
+        return 1.0;
+    return pScreen->logicalDotsPerInch() / k_flBaseDotsPerInch;
+}
+
+int ScaledPixels(int nPixels, double flScale) {
+    return static_cast<int>(nPixels * flScale);
+}
+
+int ScaledPixels(int nPixels) {
+    return ScaledPixels(nPixels, GetDpiScale());
+}
+
+QPixmap LoadScaledPixmap(const QString& sPath) {
+    if (GetDpiScale() > 1.0 && sPath.endsWith(QLatin1String(".png"))) {
+        QString sLarge = sPath;
+        sLarge.insert(sLarge.size() - 4, QLatin1String("_2x"));
+        if (QPixmap large(sLarge); !large.isNull())
+            return large;
+    }
+    return QPixmap(sPath);
+}
+
+QLabel* MakeImageLabel(const char* pchObjectName, const QString& sPath, QWidget* pParent) {
+    auto* pLabel = new QLabel(pParent);
+    pLabel->setObjectName(QString::fromLatin1(pchObjectName));
+    const QPixmap image = LoadScaledPixmap(sPath);
+    pLabel->setPixmap(image);
+    pLabel->setFixedSize(image.size());
+    return pLabel;
+}
+
+Qt::WindowFlags StatusPanelWindowFlags(Qt::WindowFlags flags) {
+    flags &= ~Qt::WindowContextHelpButtonHint;
+    return flags | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint |
+           Qt::FramelessWindowHint;
+}
+
+QString GetDesktopStylesheet(bool bForce, const QString& sCommonFile) {
+    static QString s_sStylesheet;
+    static bool s_bRead = false;
+    if (std::exchange(s_bRead, true) && !bForce)
+        return s_sStylesheet;
+    const QString sCommon =
+        sCommonFile.isEmpty() ? QStringLiteral("statuspanel_common.qss") : sCommonFile;
+    s_sStylesheet = ReadStylesheet(sCommon) + QLatin1Char('\n') +
+                    ReadStylesheet(QStringLiteral("statuspanel_desktop.qss"));
+    return s_sStylesheet;
+}

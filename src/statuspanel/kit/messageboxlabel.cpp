@@ -1,0 +1,5 @@
+#include "statuspanel/kit/messageboxlabel.h"
+
+CQMessageBoxLabel::CQMessageBoxLabel(QWidget* pParent) : QLabel(pParent) {
+    setOpenExternalLinks(true);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "support/childprocess.h"
+#include "support/gpu/virtualdesktop.h"
+
+#include <optional>
+
+namespace support {
+
+/// What a user's desktop runs on a virtual desktop: a window manager (openbox), a compositing
+/// manager (xcompmgr) and a tray host (trayer). Each has started once the constructor returns:
+/// the window manager announces itself and the others own their selections.
+class CDesktopSession {
+public:
+    /// Throws when one of them does not start, or is not installed.
+    explicit CDesktopSession(CVirtualDesktop& desktop);
+    ~CDesktopSession();
+
+    /// Whether the three programs are installed; tests that need them skip where they are not.
+    static bool IsAvailable();
+
+    /// Ends the tray host, as when it crashes; returns once its selection has no owner.
+    void KillTrayHost();
+
+private:
+    struct Connection_t;
+
+    std::unique_ptr<Connection_t> m_pConnection;
+    std::optional<CChildProcess> m_windowManager;
+    std::optional<CChildProcess> m_compositor;
+    std::optional<CChildProcess> m_trayHost;
+};
+
+} // namespace support

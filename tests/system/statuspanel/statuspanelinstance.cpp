@@ -1,0 +1,70 @@
+#include "statuspanelinstance.h"
+
+#include "statuspanel/core/secondinstancesegment.h"
+
+#include <QSharedMemory>
+
+namespace support {
+
+namespace {
+Arguments WithProgram(Arguments arguments) {
+    arguments.insert(arguments.begin(), RuntimePath("bin/linux64/statuspanel"));
+    return arguments;
+}
+} // namespace
+
+StatusPanelInstance::StatusPanelInstance() {
+    m_folders.SetVariable("QT_QPA_PLATFORM", "offscreen");
+}
+
+StatusPanelInstance::~StatusPanelInstance() {
+    if (m_first && !m_first->HasExited())
+        StopFirst();
+    EXPECT_EQ(CountInLog("[Translator] No text for token"), 0u) << "a token was shown as it stands";
+    if (HasFailure())
+        m_folders.PrintLogs();
+}
+
+void StatusPanelInstance::StartFirst(Arguments arguments) {
+    arguments.push_back("-nokillprocess");
+    m_first.emplace(StartProgram(WithProgram(std::move(arguments))));
+    ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
+}
+
+std::optional<int> StatusPanelInstance::StopFirst() {
+    m_first->Signal(os::ESignal::Terminate);
+    return m_first->Wait();
+}
+
+int StatusPanelInstance::RunToItsEnd(Arguments arguments, std::string* psErrors) {
+    CChildProcess second({.arguments = WithProgram(std::move(arguments))},
+                         CChildProcess::EErrors::ToOutput);
+    std::string sOutput = second.ReadAll();
+    if (psErrors)
+        *psErrors = std::move(sOutput);
+    return second.Wait().value_or(-1);
+}
+
+std::string StatusPanelInstance::Log() const {
+    return ReadFile(m_folders.LogPath("statuspanel.txt"));
+}
+
+size_t StatusPanelInstance::CountInLog(std::string_view svText) const {
+    const std::string sLog = Log();
+    size_t unCount = 0;
+    for (size_t unAt = sLog.find(svText); unAt != std::string::npos;
+         unAt = sLog.find(svText, unAt + 1))
+        ++unCount;
+    return unCount;
+}
+
+std::optional<uint8_t> StatusPanelInstance::SegmentFirstByte() const {
+    QSharedMemory memory(CSecondInstanceSegment::Key());
+    if (!memory.attach(QSharedMemory::ReadOnly) || !memory.lock())
+        return std::nullopt;
+    const uint8_t unFirst = *static_cast<const uint8_t*>(memory.constData());
+    memory.unlock();
+    return unFirst;
+}
+
+} // namespace support
