@@ -2,9 +2,6 @@
 
 #include <QString>
 
-/// How the overlays of the status app turn a text token into what the user reads. Until the
-/// application installs its translator, a token reads as itself.
-using OverlayTranslator_t = QString (*)(const char* pchToken);
-
-void SetOverlayTranslator(OverlayTranslator_t pfnTranslate);
+/// What the user reads for a text token of the status app's overlays: its text from the
+/// application's installed translator, or the token itself where it has none.
 QString OverlayText(const char* pchToken);
