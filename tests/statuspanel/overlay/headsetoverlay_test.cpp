@@ -6,6 +6,7 @@
 #include "support/headset/headsetpicture.h"
 #include "support/logcapture.h"
 #include "support/sceneapp/sceneapp.h"
+#include "support/system/laser.h"
 #include "tandril/internal/inputinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/math/matrix34.h"
@@ -26,10 +27,7 @@ namespace {
 using namespace support;
 using namespace vr;
 
-constexpr TrackedDeviceIndex_t k_unRightController = 2;
 constexpr float k_flWarningWidthMeters = 0.4f;
-
-TANDRIL_ACCESSOR(IVRInputInternal, InputInternal)
 
 /// The status app on a running system of its own, with a desktop for its OpenGL context.
 class HeadsetOverlay : public StatusPanelSystem {
@@ -47,24 +45,6 @@ protected:
     }
 
     void TearDown() override { CQVRController::Instance()->Disconnect(true); }
-
-    static TrackedDevicePose_t Pose(TrackedDeviceIndex_t unDevice) {
-        std::array<TrackedDevicePose_t, k_unMaxTrackedDeviceCount> poses{};
-        VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, poses.data(),
-                                                    static_cast<uint32_t>(poses.size()));
-        return poses[unDevice];
-    }
-
-    /// Where the right controller's laser starts; it points along -z.
-    static HmdMatrix34_t RightTip() {
-        PathHandle_t ulTip = 0;
-        EXPECT_EQ(VRInput()->GetInputSourceHandle("/user/hand/right/pose/tip", &ulTip),
-                  VRInputError_None);
-        HmdMatrix34_t xfDeviceFromTip = k_identityMatrix34;
-        TrackedDeviceIndex_t unDevice = k_unTrackedDeviceIndexInvalid;
-        InputInternal()->GetLocalPoseForPath(ulTip, &xfDeviceFromTip, &unDevice);
-        return Pose(k_unRightController).xfDeviceToAbsoluteTracking * xfDeviceFromTip;
-    }
 
     static void SavePicture(const Picture_t& picture, const char* pchName) {
         std::filesystem::create_directories(BuildPath("screenshots"));
@@ -151,8 +131,12 @@ TEST_F(HeadsetOverlay, TheWarningShowsBelowTheViewUprightWithTheFrameTimeInGreen
     EXPECT_EQ(VROverlay()->GetOverlayWidthInMeters(ulOverlay, &flWidth), VROverlayError_None);
     EXPECT_FLOAT_EQ(flWidth, k_flWarningWidthMeters);
     EXPECT_TRUE(VROverlay()->IsOverlayVisible(ulOverlay));
-    EXPECT_TRUE(warning.GetSummaryText().contains("<font color=#81b818>"))
-        << warning.GetSummaryText().toStdString();
+    // The compositor's first frames on a software GPU take longer than the budget; the ones after
+    // them do not.
+    EXPECT_TRUE(WaitWithEvents([&] {
+        warning.Update();
+        return warning.GetSummaryText().contains("<font color=#81b818>");
+    })) << warning.GetSummaryText().toStdString();
     EXPECT_TRUE(warning.GetSummaryText().contains("of 11.1 ms (90 Hz)"));
 
     // The bridge takes the dialog's size, so the overlay's height follows the dialog's.
@@ -236,7 +220,7 @@ struct TwoButtons_t {
 };
 
 TEST_F(HeadsetOverlay, ALaserClickOnABridgedWidgetReachesTheButtonItAimsAt) {
-    ASSERT_TRUE(WaitFor([] { return Pose(k_unRightController).bPoseIsValid; }));
+    ASSERT_TRUE(WaitFor([] { return GetDevicePose(k_unRightController).bPoseIsValid; }));
     TwoButtons_t buttons;
     QWidget* pWidget = buttons.Release(); // The bridge's scene owns it from now on.
     auto pBridge = std::make_unique<CQVROverlayBridge>();
@@ -246,7 +230,8 @@ TEST_F(HeadsetOverlay, ALaserClickOnABridgedWidgetReachesTheButtonItAimsAt) {
 
     // One metre square, placed so that the laser meets it half way down its lower half, where a
     // press at the mouse's start, the top left, would miss.
-    const HmdMatrix34_t xfTarget = RightTip() * Matrix34_FromTranslation({{0, 0.25f, -1.5f}});
+    const HmdMatrix34_t xfTarget =
+        GetRightLaserTip() * Matrix34_FromTranslation({{0, 0.25f, -1.5f}});
     for (const EVROverlayError eError :
          {VROverlay()->SetOverlayWidthInMeters(ulOverlay, 1),
           VROverlay()->SetOverlayInputMethod(ulOverlay, VROverlayInputMethod_Mouse),

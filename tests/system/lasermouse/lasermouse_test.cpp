@@ -1,4 +1,5 @@
 #include "support/sceneapp/sceneapp.h"
+#include "support/system/laser.h"
 #include "support/system/runningsystem.h"
 #include "tandril/internal/inputinternal.h"
 #include "tandril/tandril_api.h"
@@ -21,12 +22,9 @@ using namespace vr;
 
 namespace {
 
-constexpr TrackedDeviceIndex_t k_unRightController = 2;
 constexpr float k_flTargetDistance = 1.5f; ///< Along the controller's ray.
 constexpr uint32_t k_unSide = 64;
 constexpr Rgba_t k_grey{90, 90, 90, 255};
-
-TANDRIL_ACCESSOR(IVRInputInternal, InputInternal)
 
 /// Plays the dashboard's user interface: it hears the requests to show and hide the dashboard, and
 /// reports what it shows.
@@ -113,8 +111,8 @@ protected:
         ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
         ASSERT_NE(SceneMixer(), nullptr);
         ASSERT_TRUE(WaitFor([this] {
-            return Pose(k_unTrackedDeviceIndex_Hmd).bPoseIsValid &&
-                   (!m_bControllers || Pose(k_unRightController).bPoseIsValid);
+            return GetDevicePose(k_unTrackedDeviceIndex_Hmd).bPoseIsValid &&
+                   (!m_bControllers || GetDevicePose(k_unRightController).bPoseIsValid);
         }));
     }
 
@@ -125,31 +123,13 @@ protected:
     }
     ~LaserMouse() override { VR_ShutdownInternal(); }
 
-    static TrackedDevicePose_t Pose(TrackedDeviceIndex_t unDevice) {
-        std::array<TrackedDevicePose_t, k_unMaxTrackedDeviceCount> poses{};
-        VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, poses.data(),
-                                                    static_cast<uint32_t>(poses.size()));
-        return poses[unDevice];
-    }
-
-    /// Where the laser starts, and its axes: it points along -z.
-    static HmdMatrix34_t RightTip() {
-        PathHandle_t ulTip = 0;
-        EXPECT_EQ(VRInput()->GetInputSourceHandle("/user/hand/right/pose/tip", &ulTip),
-                  VRInputError_None);
-        HmdMatrix34_t xfDeviceFromTip = k_identityMatrix34;
-        TrackedDeviceIndex_t unDevice = k_unTrackedDeviceIndexInvalid;
-        InputInternal()->GetLocalPoseForPath(ulTip, &xfDeviceFromTip, &unDevice);
-        return Pose(k_unRightController).xfDeviceToAbsoluteTracking * xfDeviceFromTip;
-    }
-
     /// An interactive grey overlay, facing the controller across its ray, that hears the mouse in
     /// units of 800 by 600, with any further flags.
     VROverlayHandle_t ShowTarget(std::initializer_list<VROverlayFlags> extraFlags = {}) {
         VROverlayHandle_t ulOverlay = 0;
         const std::vector<Rgba_t> pixels(k_unSide * k_unSide, k_grey);
         const HmdMatrix34_t xfTarget =
-            RightTip() * Matrix34_FromTranslation({{0, 0, -k_flTargetDistance}});
+            GetRightLaserTip() * Matrix34_FromTranslation({{0, 0, -k_flTargetDistance}});
         const HmdVector2_t vMouseScale{{800, 600}};
         EXPECT_EQ(VROverlay()->CreateOverlay("test.target", "Target", &ulOverlay),
                   VROverlayError_None);
@@ -183,8 +163,8 @@ protected:
               VROverlay()->SetOverlayMouseScale(ulOverlay, &vMouseScale),
               VROverlay()->SetOverlayFlag(ulOverlay, VROverlayFlags_EnableControlBar, true)})
             EXPECT_EQ(eError, VROverlayError_None);
-        const HmdVector3_t vHead =
-            Matrix34_GetTranslation(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
+        const HmdVector3_t vHead = Matrix34_GetTranslation(
+            GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
         Json::Value scene;
         scene["type"] = "transform";
         scene["properties"]["sgid"] = 1;
@@ -382,7 +362,8 @@ TEST_F(LaserMouse, AButtonHeldOnAnOverlayIsLetGoBeforeTheFocusLeavesWhenTheOverl
 }
 
 TEST_F(LaserMouse, TheHeadsetHearsWhereInItsOwnFrameTheLeftButtonWentDownAndUp) {
-    const HmdVector3_t vHit = Matrix34_TransformPoint(RightTip(), {{0, 0, -k_flTargetDistance}});
+    const HmdVector3_t vHit =
+        Matrix34_TransformPoint(GetRightLaserTip(), {{0, 0, -k_flTargetDistance}});
     const VROverlayHandle_t ulOverlay = ShowTarget();
     ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusEnter).eType, VREvent_FocusEnter);
     ASSERT_EQ(DebugRequest(k_unTrackedDeviceIndex_Hmd, "clicks"), "none");
@@ -400,7 +381,8 @@ TEST_F(LaserMouse, TheHeadsetHearsWhereInItsOwnFrameTheLeftButtonWentDownAndUp) 
         return std::ranges::count(sClicks, '\n') >= 2;
     }));
     const HmdVector3_t vInHead = Matrix34_TransformPoint(
-        Matrix34_InvertRigid(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking), vHit);
+        Matrix34_InvertRigid(GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking),
+        vHit);
     for (const char* pchEvent : {"event=301 ", "event=302 "}) {
         const size_t unAt = sClicks.find(pchEvent);
         ASSERT_NE(unAt, std::string::npos) << sClicks;
@@ -430,13 +412,13 @@ TEST_F(LaserMouse, TheOwnerOfTheAimedOverlayShakesTheControllerThatAimsAtIt) {
 }
 
 TEST_F(LaserMouse, TheBeamIsDrawnFromTheControllerToTheOverlayItHits) {
-    const HmdMatrix34_t xfTip = RightTip();
+    const HmdMatrix34_t xfTip = GetRightLaserTip();
     ShowTarget();
 
     // Points of the beam between the controller and the overlay, and beyond the overlay where no
     // beam is, as the head sees them.
     const HmdMatrix34_t xfHeadFromStanding =
-        Matrix34_InvertRigid(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
+        Matrix34_InvertRigid(GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
     const auto InHead = [&](float flAlongRay) {
         return Matrix34_TransformPoint(xfHeadFromStanding,
                                        Matrix34_TransformPoint(xfTip, {{0, 0, -flAlongRay}}));
