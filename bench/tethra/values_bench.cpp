@@ -6,6 +6,7 @@
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
 #include "tethra/driver_tethra/values/cvariabletransport.h"
+#include "tethra/driver_tethra/values/valuerecord.h"
 
 #include <chrono>
 #include <memory>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr uint8_t k_unValueRecordType = 13;
 constexpr int k_nLossPercent = 20;
 
 /// Hands value records to its transport on the link's receive thread, and drops a fifth of what
@@ -25,7 +25,7 @@ public:
 
     bool IsServerSide() const override { return m_bServer; }
     void OnMessage(const TRLRecord_t& record, TRLDataLink&) override {
-        if (record.header.unType == k_unValueRecordType)
+        if (IsValueRecord(record))
             m_values.ProcessPayload(record.payload, record.header.usLength);
     }
     double GetSessionValue(std::string_view svName, double flDefault) const override {
@@ -45,12 +45,8 @@ struct End_t {
     explicit End_t(bool bServer) : owner(bServer, values) {}
 
     void Send() {
-        const TRLRecordPtr pRecord =
-            TRLNewRecord(TRLRecordClass_Session, k_unValueRecordType, 0, k_unTRLMaxRecordPayload);
-        pRecord->header.usLength =
-            static_cast<uint16_t>(values.BuildPayload(pRecord->payload, k_unTRLMaxRecordPayload));
         pLink->Tick();
-        pLink->SendRecord(*pRecord, true);
+        pLink->SendRecord(*BuildValueRecord(values), true);
     }
 };
 

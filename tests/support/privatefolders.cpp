@@ -65,6 +65,20 @@ void CPrivateFolders::SetVariable(const std::string& sName,
     ApplyVariable(sName, sValue);
 }
 
+void CPrivateFolders::UseRuntimeCopy() {
+    const fs::path runtime = TempPath("runtime");
+    const fs::path bin = runtime / "bin/linux64";
+    fs::create_directories(bin);
+    fs::copy(RuntimePath("bin/linux64/appcore_x64.so"), bin, fs::copy_options::skip_existing);
+    for (const auto& entry : fs::directory_iterator(RuntimePath("bin/linux64"))) {
+        if (!fs::exists(bin / entry.path().filename()))
+            fs::create_symlink(entry, bin / entry.path().filename());
+    }
+    for (const char* pchFolder : {"resources", "drivers"})
+        fs::create_symlink(RuntimePath(pchFolder), runtime / pchFolder);
+    SetVariable("VR_OVERRIDE", runtime.string());
+}
+
 void CPrivateFolders::UseWebHelper(bool bUse) {
     SetVariable("LUMETRA_SKIP_WEB_HELPER", bUse ? std::nullopt : std::optional<std::string>("1"));
 }

@@ -33,6 +33,12 @@ public:
     /// the tests of the web helper's pages need one.
     void UseWebHelper(bool bUse = true);
 
+    /// From now on the clients of this system start the programs of a runtime folder of the
+    /// test's own ("runtime" among its files): what the test put in its "bin/linux64" stays, and
+    /// the build's own programs, resources and drivers stand in for the rest. The client library
+    /// is copied there, since it finds its runtime from where it lies.
+    void UseRuntimeCopy();
+
     /// Waits until a file in the log folder ("trackhub.txt") holds the text.
     [[nodiscard]] bool WaitForLog(std::string_view sFile, std::string_view sText) const;
 

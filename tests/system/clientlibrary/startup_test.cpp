@@ -97,14 +97,7 @@ protected:
         for (const char* pchName : {"statuspanel", "menushell", "launchgate"})
             WriteRecorder(bin / pchName);
         WriteRecorder(TempPath("runtime/bin/webshell/linux64/webshell"));
-        fs::copy(RuntimePath("bin/linux64/appcore_x64.so"), bin);
-        for (const auto& entry : fs::directory_iterator(RuntimePath("bin/linux64"))) {
-            if (!fs::exists(bin / entry.path().filename()))
-                fs::create_symlink(entry, bin / entry.path().filename());
-        }
-        for (const char* pchFolder : {"resources", "drivers"})
-            fs::create_symlink(RuntimePath(pchFolder), fs::path(TempPath("runtime")) / pchFolder);
-        SetVariable("VR_OVERRIDE", TempPath("runtime"));
+        UseRuntimeCopy();
         UseWebHelper();
     }
 

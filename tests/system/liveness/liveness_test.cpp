@@ -88,15 +88,7 @@ protected:
                                         "\nkill -STOP $$\nexec " +
                                         RuntimePath("bin/linux64/trackhub") + " \"$@\"\n");
         fs::permissions(bin / "trackhub", fs::perms::owner_all);
-        // The client library finds its runtime from where it lies.
-        fs::copy(RuntimePath("bin/linux64/appcore_x64.so"), bin);
-        for (const auto& entry : fs::directory_iterator(RuntimePath("bin/linux64"))) {
-            if (!fs::exists(bin / entry.path().filename()))
-                fs::create_symlink(entry, bin / entry.path().filename());
-        }
-        for (const char* pchFolder : {"resources", "drivers"})
-            fs::create_symlink(RuntimePath(pchFolder), fs::path(TempPath("runtime")) / pchFolder);
-        SetVariable("VR_OVERRIDE", TempPath("runtime"));
+        UseRuntimeCopy();
     }
 };
 

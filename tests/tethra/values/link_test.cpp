@@ -2,6 +2,7 @@
 // reordering window on each receiving end.
 
 #include "tethra/driver_tethra/values/cvariabletransport.h"
+#include "tethra/driver_tethra/values/valuerecord.h"
 
 #include "tethra/link/linkends.h"
 #include "wire.h"
@@ -18,8 +19,6 @@ using namespace valuestest;
 
 namespace {
 
-constexpr uint8_t k_unValueRecordType = 13;
-
 /// Hands received value payloads to a transport on the link's receive thread, each held back
 /// in a window of three and released in random order.
 class CValueOwner final : public ITRLLinkOwner {
@@ -29,8 +28,7 @@ public:
 
     bool IsServerSide() const override { return m_bServer; }
     void OnMessage(const TRLRecord_t& record, TRLDataLink&) override {
-        if (record.header.unClass != TRLRecordClass_Session ||
-            record.header.unType != k_unValueRecordType)
+        if (!IsValueRecord(record))
             return;
         const auto payload = record.Payload();
         m_window.emplace_back(payload.begin(), payload.end());
@@ -65,12 +63,8 @@ struct ValueEnd_t {
 
     /// One outgoing value record, flushed, as the session sends when nothing else left.
     void Send() {
-        const TRLRecordPtr pRecord =
-            TRLNewRecord(TRLRecordClass_Session, k_unValueRecordType, 0, k_unTRLMaxRecordPayload);
-        pRecord->header.usLength =
-            static_cast<uint16_t>(values.BuildPayload(pRecord->payload, k_unTRLMaxRecordPayload));
         pLink->Tick();
-        pLink->SendRecord(*pRecord, true);
+        pLink->SendRecord(*BuildValueRecord(values), true);
     }
 };
 
