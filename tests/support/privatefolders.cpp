@@ -48,6 +48,7 @@ CPrivateFolders::CPrivateFolders() : m_sRoot(MakeRootFolder()) {
     // that needs them starts their stand-ins on a bus of its own.
     SetVariable("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + m_sRoot + "/no-system-bus");
     UseWebHelper(false);
+    UseStatusPanel(false);
 }
 
 CPrivateFolders::~CPrivateFolders() {
@@ -77,6 +78,10 @@ void CPrivateFolders::UseRuntimeCopy() {
     for (const char* pchFolder : {"resources", "drivers"})
         fs::create_symlink(RuntimePath(pchFolder), runtime / pchFolder);
     SetVariable("VR_OVERRIDE", runtime.string());
+}
+
+void CPrivateFolders::UseStatusPanel(bool bUse) {
+    SetVariable("LUMETRA_SKIP_STATUS_PANEL", bUse ? std::nullopt : std::optional<std::string>("1"));
 }
 
 void CPrivateFolders::UseWebHelper(bool bUse) {

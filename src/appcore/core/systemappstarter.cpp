@@ -43,6 +43,7 @@ constexpr char k_pchWebShellInstanceName[] = "webshell.exe";
 
 /// Set only by tests, whose systems start the web helper when they look at its pages.
 constexpr char k_pchSkipWebShellVariable[] = "LUMETRA_SKIP_WEB_HELPER";
+constexpr char k_pchSkipStatusPanelVariable[] = "LUMETRA_SKIP_STATUS_PANEL";
 
 bool IsStartAllowed(const char* pchSetting, const char* pchTitle) {
     IVRSettings* pSettings = vr_internal::VRSettings();
@@ -151,6 +152,10 @@ EVRInitError CSystemAppStarter::StartWebShell(bool bStartupFailed) {
 EVRInitError CSystemAppStarter::StartStatusPanel() const {
     if (IsProcessRunningByName("statuspanel"))
         return VRInitError_None;
+    if (!GetEnvironmentVariableAsString(k_pchSkipStatusPanelVariable).empty()) {
+        LogInfo("Skipping StatusPanel startup because %s is set.\n", k_pchSkipStatusPanelVariable);
+        return VRInitError_None;
+    }
     const std::string sProgram = GetSystemProgramPath("statuspanel");
     if (!FileExists(sProgram)) {
         LogInfo("Unable to find StatusPanel at %s\n", sProgram.c_str());

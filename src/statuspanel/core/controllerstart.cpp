@@ -4,12 +4,14 @@
 #include "statuspanel/core/secondinstancereceiver.h"
 #include "statuspanel/core/startupswitches.h"
 #include "vrcore/log.h"
+#include "vrcore/process.h"
 
 #include <QApplication>
 #include <QTimer>
 
 namespace {
 constexpr int k_nTerminationCheckMs = 200;
+constexpr int k_nServerCheckMs = 1000;
 } // namespace
 
 void RunStatusPanelController(const CStartupSwitches&) {
@@ -28,5 +30,19 @@ void RunStatusPanelController(const CStartupSwitches&) {
         }
     });
     terminationCheck.start(k_nTerminationCheckMs);
+
+    // Until it follows the runtime through its own connection, it ends with the server of its
+    // system, so that one that an application started does not outlive that system.
+    bool bSawServer = false;
+    QTimer serverCheck;
+    QObject::connect(&serverCheck, &QTimer::timeout, [&bSawServer] {
+        const bool bServer = IsProcessRunningByName("trackhub");
+        if (bSawServer && !bServer) {
+            LogInfo("[System] Quitting, since the server of this system has ended\n");
+            QApplication::quit();
+        }
+        bSawServer |= bServer;
+    });
+    serverCheck.start(k_nServerCheckMs);
     QApplication::exec();
 }

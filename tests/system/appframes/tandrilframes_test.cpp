@@ -231,6 +231,13 @@ TEST_F(TandrilFrames, WhatAnApplicationReadsOfItsFramesAllocatesNothing) {
          }},
         {"CopyFrameTimingRecord", [&] { mixer.CopyFrameTimingRecord(&timing); }},
     };
+    // The first prediction in the seated space asks the server, once, for the seated zero.
+    ASSERT_TRUE(support::WaitFor([&] {
+        CFrameCosts warm;
+        for (const Read_t& read : reads)
+            read.read();
+        return warm.Take().unSentMessages == 0;
+    }));
     CFrameCosts costs;
     EXPECT_THAT(FindAllocatingReads(reads), IsEmpty());
     EXPECT_EQ(costs.Take(), CFrameCosts::Costs_t{});

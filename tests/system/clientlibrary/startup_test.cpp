@@ -99,6 +99,7 @@ protected:
         WriteRecorder(TempPath("runtime/bin/webshell/linux64/webshell"));
         UseRuntimeCopy();
         UseWebHelper();
+        UseStatusPanel();
     }
 
     std::string ArgumentsOf(const std::string& sProgram) const {
