@@ -173,10 +173,11 @@ WebHelperSystem::GetWindowOf(uint32_t unProcessId) const {
                          .nY = pPosition->dst_y};
 }
 
-void WebHelperSystem::CloseWindowOf(uint32_t unProcessId) const {
+bool WebHelperSystem::CloseWindowOf(uint32_t unProcessId) const {
     const XConnection_t x;
     const std::optional<xcb_window_t> window = x.FindWindowOf(unProcessId);
-    ASSERT_TRUE(window.has_value());
+    if (!window)
+        return false;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -187,6 +188,7 @@ void WebHelperSystem::CloseWindowOf(uint32_t unProcessId) const {
     xcb_send_event(x.pX, 0, *window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(x.pX);
+    return true;
 }
 
 std::set<uint32_t> WebHelperSystem::GetRunningWebProcesses(uint32_t unBrowserProcessId) const {

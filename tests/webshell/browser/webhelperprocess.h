@@ -52,8 +52,8 @@ protected:
 
     /// The top-level window that the process made; nothing before it exists.
     std::optional<WindowState_t> GetWindowOf(uint32_t unProcessId) const;
-    /// Asks that window to close, as its title bar's close button does.
-    void CloseWindowOf(uint32_t unProcessId) const;
+    /// Asks that window to close, as its title bar's close button does; false when it has none.
+    bool CloseWindowOf(uint32_t unProcessId) const;
 
     /// The web processes that the browser process started and that have loaded the web helper's
     /// extension. One that dies while it starts would take its browser process with it.

@@ -271,8 +271,14 @@ TEST_F(WebHelperFaults, ClosingTheDeveloperToolsLeavesTheViewPainting) {
         const auto window = GetWindowOf(m_webShell->Id());
         return window && window->bMapped;
     }));
-    CloseWindowOf(m_webShell->Id());
-    ASSERT_TRUE(support::WaitFor([&] { return !GetWindowOf(m_webShell->Id()); }));
+    // A request that comes before the tools' window listens for it is lost: it is asked again.
+    ASSERT_TRUE(CloseWindowOf(m_webShell->Id()));
+    int nPolls = 0;
+    ASSERT_TRUE(support::WaitFor([&] {
+        if (++nPolls % 100 == 0)
+            CloseWindowOf(m_webShell->Id());
+        return !GetWindowOf(m_webShell->Id());
+    }));
 
     EXPECT_TRUE(WaitForOverlayChanges(ulOverlay, 4));
     EXPECT_TRUE(FindRow("paintview"));
