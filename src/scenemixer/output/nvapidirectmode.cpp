@@ -593,9 +593,15 @@ bool WaitForPresent(const NvAPIDisplayHandle_t* pDisplay, uint32_t unMillisecond
         for (;;) {
             if (!UpdateStats(pDisplay))
                 return false;
-            if (state.frameIndex > state.lastPresentFrameIndex)
+            // A hotplug resets the frame index on the driver's event thread.
+            uint32_t unFrameIndex;
+            {
+                const std::scoped_lock lock(g_statusMutex);
+                unFrameIndex = state.frameIndex;
+            }
+            if (unFrameIndex > state.lastPresentFrameIndex)
                 break;
-            Trace(TraceSeverity_Normal, "[NvAPI WaitForPresent]: %d|%d", state.frameIndex,
+            Trace(TraceSeverity_Normal, "[NvAPI WaitForPresent]: %d|%d", unFrameIndex,
                   state.lastPresentFrameIndex);
             const auto nElapsedMs =
                 static_cast<uint32_t>((os::GetTicks() - nStart) / (os::k_nTicksPerSecond / 1000));
