@@ -21,16 +21,6 @@ bool IsServerRule(const Json::Value& rule, const std::string& sServer) {
            JsonMember(rule, "application") == Json::Value(sServer);
 }
 
-Json::Value AllowRule(const std::string& sServer, EFirewallProtocol eProtocol) {
-    Json::Value rule(Json::objectValue);
-    rule["name"] = k_szRuleName;
-    rule["application"] = sServer;
-    rule["protocol"] = eProtocol;
-    rule["action"] = FirewallAction_Allow;
-    rule["enabled"] = true;
-    return rule;
-}
-
 } // namespace
 
 int main() {
@@ -53,8 +43,10 @@ int main() {
         if (!IsServerRule(rule, sServer))
             rules.append(rule);
     }
-    rules.append(AllowRule(sServer, FirewallProtocol_Tcp));
-    rules.append(AllowRule(sServer, FirewallProtocol_Udp));
+    rules.append(
+        MakeFirewallRule(k_szRuleName, sServer, FirewallProtocol_Tcp, FirewallAction_Allow));
+    rules.append(
+        MakeFirewallRule(k_szRuleName, sServer, FirewallProtocol_Udp, FirewallAction_Allow));
     document["rules"] = std::move(rules);
 
     std::string sReason;

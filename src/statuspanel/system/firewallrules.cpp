@@ -74,6 +74,17 @@ std::string GetProgramFolder() {
 
 } // namespace
 
+Json::Value MakeFirewallRule(const std::string& sName, const std::string& sApplication,
+                             EFirewallProtocol eProtocol, EFirewallAction eAction, bool bEnabled) {
+    Json::Value rule(Json::objectValue);
+    rule["name"] = sName;
+    rule["application"] = sApplication;
+    rule["protocol"] = eProtocol;
+    rule["action"] = eAction;
+    rule["enabled"] = bEnabled;
+    return rule;
+}
+
 std::string GetFirewallRulesPath() {
     return os::GetSystemPath("/etc/lumetra/firewall/rules.json");
 }

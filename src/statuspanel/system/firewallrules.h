@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vrcore/json.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +20,11 @@ enum EFirewallAction : int32_t {
     FirewallAction_Block = 0,
     FirewallAction_Allow = 1,
 };
+
+/// One rule of the list, as it is written there.
+Json::Value MakeFirewallRule(const std::string& sName, const std::string& sApplication,
+                             EFirewallProtocol eProtocol, EFirewallAction eAction,
+                             bool bEnabled = true);
 
 /// GetSystemPath("/etc/lumetra/firewall/rules.json").
 std::string GetFirewallRulesPath();

@@ -17,13 +17,7 @@ using testing::HasSubstr;
 Json::Value Rule(const std::string& sApplication, EFirewallProtocol eProtocol,
                  EFirewallAction eAction = FirewallAction_Allow, bool bEnabled = true,
                  const char* pchName = "Track Hub") {
-    Json::Value rule(Json::objectValue);
-    rule["name"] = pchName;
-    rule["application"] = sApplication;
-    rule["protocol"] = eProtocol;
-    rule["action"] = eAction;
-    rule["enabled"] = bEnabled;
-    return rule;
+    return MakeFirewallRule(pchName, sApplication, eProtocol, eAction, bEnabled);
 }
 
 /// A firewall of the test's own, and a program folder with a server in it.
