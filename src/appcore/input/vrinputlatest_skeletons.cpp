@@ -67,6 +67,9 @@ EVRInputError CVRInputLatest::ReadBones(const Skeleton_t& skeleton, EVRSkeletalM
                                                                         : VRInputError_NoData;
 }
 
+/// The skeleton and its level are read one after the other. A controller that goes between the
+/// two reads leaves a skeleton without a level; the callers then find no skeleton, so no
+/// controller.
 EVRInputError CVRInputLatest::ReadTrackingLevel(const Skeleton_t& skeleton,
                                                 EVRSkeletalTrackingLevel* peLevel) const {
     if (skeleton.eError || !peLevel)
@@ -150,12 +153,18 @@ EVRInputError CVRInputLatest::GetSkeletalReferenceTransforms(VRActionHandle_t ul
 
 EVRInputError CVRInputLatest::GetSkeletalTrackingLevel(VRActionHandle_t ulAction,
                                                        EVRSkeletalTrackingLevel* peLevel) {
-    return Report(ReadTrackingLevel(FindSkeletonOfAction(ulAction), peLevel), __func__);
+    EVRInputError eError = ReadTrackingLevel(FindSkeletonOfAction(ulAction), peLevel);
+    if (eError == VRInputError_IPCError && FindSkeletonOfAction(ulAction).eError)
+        eError = VRInputError_NoData;
+    return Report(eError, __func__);
 }
 
 EVRInputError CVRInputLatest::GetSkeletalTrackingLevelForHand(ETrackedControllerRole eHand,
                                                               EVRSkeletalTrackingLevel* peLevel) {
-    return Report(ReadTrackingLevel(FindSkeletonOfHand(eHand), peLevel), __func__);
+    EVRInputError eError = ReadTrackingLevel(FindSkeletonOfHand(eHand), peLevel);
+    if (eError == VRInputError_IPCError && FindSkeletonOfHand(eHand).eError)
+        eError = VRInputError_NoData;
+    return Report(eError, __func__);
 }
 
 EVRInputError CVRInputLatest::GetSkeletalBoneData(VRActionHandle_t ulAction,
