@@ -264,7 +264,8 @@ gpu::CRef<gpu::ITexture> MakeCoordinateTexture(gpu::IDevice& device, uint32_t un
         for (uint32_t x = 0; x < unWidth; ++x)
             texels[size_t{y} * unWidth + x] = x | y << 16;
     device.GetImmediateContext().UpdateTexture(*pTexture, 0, nullptr, texels.data(), 0);
-    device.GetImmediateContext().Flush();
+    // Another device reads it, which sees only what this one's GPU has finished.
+    EXPECT_EQ(device.GetImmediateContext().WaitForIdle(), gpu::EResult::Ok);
     return pTexture;
 }
 

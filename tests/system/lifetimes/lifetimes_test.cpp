@@ -128,7 +128,13 @@ TEST_F(Lifetimes, RemovingTheRunFolderEndsEveryProcessOfTheSystem) {
     ASSERT_TRUE(app.WaitForFrames(2));
     ASSERT_NE(FindCompositor(), 0u);
 
-    std::filesystem::remove_all(RunPath());
+    // As `rm -r` would, this fails where a process adds a file while the folder is emptied; the
+    // user then removes it again.
+    EXPECT_TRUE(WaitFor([&] {
+        std::error_code error;
+        std::filesystem::remove_all(RunPath(), error);
+        return !error;
+    }));
     EXPECT_TRUE(WaitForNothingRunning(k_patience)) << "still running:" << DescribeSurvivors();
 }
 
