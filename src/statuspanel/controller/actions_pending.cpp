@@ -14,8 +14,14 @@ bool Pending(const char* pchName) {
 
 } // namespace
 
+void CQStatusPanelController::CreateURLHandler() {
+    Pending("CreateURLHandler");
+}
 void CQStatusPanelController::SetHeadsetViewState(bool, int, int, bool) {
     Pending("SetHeadsetViewState");
+}
+void CQStatusPanelController::SetPerfGraphVisible(bool, bool) {
+    Pending("SetPerfGraphVisible");
 }
 void CQStatusPanelController::MakeCompositorFullscreen() {
     Pending("MakeCompositorFullscreen");
