@@ -298,6 +298,7 @@ void CQStatusPanelController::OnStatusAction() {
 }
 
 void CQStatusPanelController::ToggleStatusWindow() {
+    LogInfo("[System] %s the status window\n", m_pStatusWindow->isVisible() ? "Hiding" : "Showing");
     if (m_pStatusWindow->isVisible()) {
         m_pStatusWindow->hide();
         m_pStatusBarAction->setChecked(false);
@@ -313,8 +314,11 @@ void CQStatusPanelController::CreateStatusWindow() {
     m_pStatusWindow->SetMenuButtonText(
         QCoreApplication::translate("CQStatusPanelController", "StatusWindow_MenuButton"));
     m_pStatusWindow->SetSystemTrayIcon(m_pTrayIcon);
-    m_pStatusWindow->SetMinimizeToTray(m_bTrayAvailable);
     m_pStatusWindow->ShowDisplayState(m_eSystemState, GetSystemStateText(m_eSystemState));
+    connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,
+            [pWindow = m_pStatusWindow.data()](LumetraSystemState_t, LumetraSystemState_t eNew) {
+                pWindow->ShowDisplayState(eNew, GetSystemStateText(eNew));
+            });
 }
 
 void CQStatusPanelController::OnLegacySettingsAction() {
