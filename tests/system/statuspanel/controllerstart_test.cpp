@@ -2,6 +2,7 @@
 // the simulated headset, follows it to Ready in its tray, and takes the system with it when it
 // quits. The pictures go to build/screenshots.
 
+#include "os/process.h"
 #include "support/childprocess.h"
 #include "support/gpu/desktopsession.h"
 #include "support/privatefolders.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -28,6 +30,43 @@ size_t CountInRows(const Picture_t& desktop, Rgba_t colour, uint32_t unRows) {
             unCount += desktop.At(x, y).IsNear(colour, 3);
     }
     return unCount;
+}
+
+std::optional<uint32_t> FindServer() {
+    const std::vector<uint32_t> servers = os::FindProcessesByName("trackhub");
+    if (servers.empty())
+        return std::nullopt;
+    return servers.front();
+}
+
+/// The window whose title is that, wherever the window manager put it; 0 when there is none.
+uintptr_t FindWindowByTitle(std::string_view svTitle) {
+    std::string sTree;
+    GetCommandOutput("xwininfo -root -tree", &sTree);
+    const std::regex line(R"re(\s(0x[0-9a-f]+) "([^"]*)")re");
+    for (auto it = std::sregex_iterator(sTree.begin(), sTree.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        if ((*it)[2].str() == svTitle)
+            return std::stoul((*it)[1].str(), nullptr, 16);
+    }
+    return 0;
+}
+
+/// The middle of the pixels of that colour; nothing when the picture has none.
+std::optional<std::pair<int16_t, int16_t>> CentreOf(const Picture_t& picture, Rgba_t colour) {
+    uint64_t ulX = 0, ulY = 0, ulCount = 0;
+    for (uint32_t y = 0; y < picture.unHeight; ++y) {
+        for (uint32_t x = 0; x < picture.unWidth; ++x) {
+            if (picture.At(x, y).IsNear(colour, 3)) {
+                ulX += x;
+                ulY += y;
+                ++ulCount;
+            }
+        }
+    }
+    if (ulCount == 0)
+        return std::nullopt;
+    return std::pair{static_cast<int16_t>(ulX / ulCount), static_cast<int16_t>(ulY / ulCount)};
 }
 
 class StatusPanelOnADesktop : public ::testing::Test {
@@ -90,6 +129,45 @@ TEST_F(StatusPanelOnADesktop, AFreshStartBringsTheSystemUpAndShowsReadyInTheTray
                            "'LumetraSystemState_Shutdown'."));
     EXPECT_TRUE(WaitFor([] { return !IsProcessRunningByName("trackhub"); }))
         << "the server outlived its master process";
+}
+
+TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
+    m_statusPanel.emplace(StartProgram({RuntimePath("bin/linux64/statuspanel"), "-nokillprocess"}));
+    ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
+    std::optional<uint32_t> unServer;
+    ASSERT_TRUE(WaitFor([&] {
+        unServer = FindServer();
+        return unServer.has_value();
+    }));
+    auto server = os::CProcess::Open(*unServer);
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->Signal(os::ESignal::Kill));
+
+    // The box asks whether to restart; its first button, on the left, is the blue one.
+    uintptr_t unBox = 0;
+    ASSERT_TRUE(WaitFor([&] { return (unBox = FindWindowByTitle("Lumetra has stopped")) != 0; }))
+        << "the spontaneous-quit box did not show";
+    std::optional<std::pair<int16_t, int16_t>> restart;
+    Picture_t box;
+    ASSERT_TRUE(WaitFor([&] {
+        box = m_desktop->Grab(unBox);
+        restart = CentreOf(box, k_menuButtonBlue);
+        return restart.has_value();
+    }));
+    std::filesystem::create_directories(BuildPath("screenshots"));
+    box.SavePng(BuildPath("screenshots/statuspanel_spontaneous_quit.png"));
+    EXPECT_LT(restart->first, static_cast<int16_t>(box.unWidth / 2));
+    m_desktop->ClickAt(unBox, 1, restart->first, restart->second);
+
+    EXPECT_EQ(m_statusPanel->Wait(), 0);
+    EXPECT_TRUE(m_folders.WaitForLog("respawner.txt", "start Restarting Lumetra... 1000 " +
+                                                          std::to_string(m_statusPanel->Id())));
+    EXPECT_TRUE(m_folders.WaitForLog("respawner.txt", RuntimePath("bin/linux64/launchgate") +
+                                                          " -startupreason lumetra_restart"));
+    EXPECT_TRUE(WaitFor([&] {
+        const std::optional<uint32_t> unNew = FindServer();
+        return unNew && *unNew != *unServer;
+    })) << "no new server came up";
 }
 
 } // namespace
