@@ -1,14 +1,19 @@
 // The controller's slots are found by name, from the menu table and its queued calls, so a
 // misspelt name would fail only when the user chose that entry; and its state machine's rules.
 
+#include "statuspanel/controller/fileutilities.h"
 #include "statuspanel/controller/menutable.h"
 #include "statuspanel/controller/statuspanelcontroller.h"
 #include "statuspanel/controller/systemstate.h"
+
+#include "support/privatefolders.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMetaMethod>
+
+#include <filesystem>
 
 namespace {
 
@@ -110,6 +115,29 @@ TEST(SystemStateNames, EachStateHasItsLogNameAndKeyWord) {
     EXPECT_EQ(ChaperoneCalibrationStateName(203),
               "ChaperoneCalibrationState_Error_PlayAreaInvalid");
     EXPECT_EQ(ChaperoneCalibrationStateName(2), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileUtilities, ABackupTakesTheFirstFreeNumber) {
+    support::CPrivateFolders folders;
+    const std::string sFile = folders.TempPath("lumetra.vrsettings");
+    support::WriteFile(sFile, "current");
+    support::WriteFile(sFile + ".1", "first");
+    support::WriteFile(sFile + ".2", "second");
+    ASSERT_TRUE(RenameToNumberedBackup(QString::fromStdString(sFile)));
+    EXPECT_EQ(support::ReadFile(sFile + ".3"), "current");
+    EXPECT_EQ(support::ReadFile(sFile + ".1"), "first");
+    EXPECT_FALSE(std::filesystem::exists(sFile));
+    EXPECT_FALSE(RenameToNumberedBackup(QString::fromStdString(sFile)))
+        << "a file that is not there is no backup";
+}
+
+TEST(FileUtilities, AFloatHasSixDecimals) {
+    EXPECT_EQ(FloatToString(0.5f), "0.500000");
+    EXPECT_EQ(FloatToString(1e7f), "10000000.000000");
 }
 
 } // namespace
