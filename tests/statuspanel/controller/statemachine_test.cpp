@@ -43,7 +43,7 @@ protected:
     CPrivateFolders m_folders;
     int m_nArgc = 1;
     char m_rchName[12] = "statuspanel";
-    char* m_rpchArgv[2] = {m_rchName, nullptr};
+    char* m_rpchArgv[4] = {m_rchName, nullptr, nullptr, nullptr};
     std::unique_ptr<QApplication> m_pApplication;
     CQStatusPanelController* m_pController = nullptr;
     std::vector<Change_t> m_changes;
@@ -113,6 +113,39 @@ TEST_F(StateMachine, StartingTheRuntimeOutsideAPauseChangesNothing) {
     EXPECT_TRUE(m_log.Contains("Cannot start Lumetra when not in 'Paused' state.\n"));
     EXPECT_EQ(CQStatusPanelController::GetSystemState(), LumetraSystemState_Startup);
     EXPECT_TRUE(m_changes.empty());
+}
+
+// Started for the first-setup flow, the app shows nothing until the setup ends; its switches count
+// in any case.
+class SetupStateMachine : public StateMachine {
+protected:
+    void SetUp() override {
+        m_rpchArgv[1] = m_rchSetup;
+        m_rpchArgv[2] = m_rchShowStatus;
+        m_nArgc = 3;
+        StateMachine::SetUp();
+    }
+
+    char m_rchSetup[16] = "-quarnvivesetup";
+    char m_rchShowStatus[12] = "-SHOWSTATUS";
+};
+
+TEST_F(SetupStateMachine, NoTrayIconOrStatusWindowShowsUntilTheSetupEnds) {
+    m_pController->SetSystemState(LumetraSystemState_Off);
+    m_pController->SetSystemState(LumetraSystemState_Installing);
+    EXPECT_TRUE(m_log.Contains("[System] Transition from 'LumetraSystemState_Off' to "
+                               "'LumetraSystemState_Installing'.\n"));
+    EXPECT_TRUE(CQStatusPanelController::IsInSetupMode());
+    EXPECT_EQ(m_pController->GetTrayIcon(), nullptr);
+    EXPECT_EQ(m_pController->GetStatusWindow(), nullptr);
+
+    m_pController->EmitSetupEnded();
+    ASSERT_NE(m_pController->GetTrayIcon(), nullptr);
+    ASSERT_NE(m_pController->GetStatusWindow(), nullptr);
+    EXPECT_TRUE(m_pController->GetStatusWindow()->isVisible())
+        << "the status window shows for the setup";
+    EXPECT_EQ(CQStatusPanelController::GetSystemState(), LumetraSystemState_Installing)
+        << "only the completed setup starts the system";
 }
 
 TEST(DisplayUtilities, APixmapIsScaledByTheScreensScaleTimesTheFactor) {
