@@ -5,10 +5,12 @@
 #include "statuspanel/kit/appearance.h"
 #include "support/logcapture.h"
 #include "support/privatefolders.h"
+#include "vrcore/pathregistry.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QPixmap>
 
 #include <vector>
@@ -113,6 +115,39 @@ TEST_F(StateMachine, StartingTheRuntimeOutsideAPauseChangesNothing) {
     EXPECT_TRUE(m_log.Contains("Cannot start Lumetra when not in 'Paused' state.\n"));
     EXPECT_EQ(CQStatusPanelController::GetSystemState(), LumetraSystemState_Startup);
     EXPECT_TRUE(m_changes.empty());
+}
+
+TEST_F(StateMachine, ARestartHandsTheRestartProgramTheOverrideWithEveryArgumentKept) {
+    CPathRegistry registry;
+    registry.SetRuntimePath("/opt/lumetra");
+    ASSERT_TRUE(registry.Save());
+    m_pController->RestartSystem("/opt/game/run", "-level  two", "/opt/game");
+    EXPECT_TRUE(CQStatusPanelController::IsSystemRestarting());
+    EXPECT_TRUE(m_log.Contains("[System] Quit gracefully: force quit now.")) << "no runtime";
+
+    const QStringList expected{"/opt/lumetra/bin/linux64/respawner",
+                               "start",
+                               "MessageBox_RestartLumetra",
+                               "1000",
+                               QString::number(QCoreApplication::applicationPid()),
+                               "/opt/game",
+                               "/opt/game/run",
+                               "-level",
+                               "",
+                               "two"};
+    EXPECT_EQ(m_pController->GetRestartCommandLine(), expected);
+}
+
+TEST_F(StateMachine, ARestartOfItselfStartsTheStatusAppAgainWithoutEndingProcesses) {
+    CPathRegistry registry;
+    registry.SetRuntimePath("/opt/lumetra");
+    ASSERT_TRUE(registry.Save());
+    m_pController->RestartSelf();
+    const QStringList commandLine = m_pController->GetRestartCommandLine();
+    ASSERT_EQ(commandLine.size(), 8);
+    EXPECT_EQ(commandLine[5], QDir::currentPath());
+    EXPECT_EQ(commandLine.mid(6),
+              (QStringList{"/opt/lumetra/bin/linux64/statuspanel", "-nokillprocess"}));
 }
 
 // Started for the first-setup flow, the app shows nothing until the setup ends; its switches count
