@@ -2,10 +2,13 @@
 
 #include "vrcore/log.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+
+#include <cmath>
 
 namespace {
 
@@ -56,20 +59,44 @@ QLabel* MakeImageLabel(const char* pchObjectName, const QString& sPath, QWidget*
     return pLabel;
 }
 
+QPixmap ScalePixmapForDpi(const QPixmap& source, double flFactor) {
+    return ScalePixmapForDpi(source, flFactor, GetDpiScale());
+}
+
+QPixmap ScalePixmapForDpi(const QPixmap& source, double flFactor, double flDpiScale) {
+    const double flScale = flDpiScale * flFactor;
+    const QSize target(static_cast<int>(std::lround(source.width() * flScale)),
+                       static_cast<int>(std::lround(source.height() * flScale)));
+    if (flScale == 1.0 || target.width() <= 0 || target.height() <= 0)
+        return source.copy();
+    return source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 Qt::WindowFlags StatusPanelWindowFlags(Qt::WindowFlags flags) {
     flags &= ~Qt::WindowContextHelpButtonHint;
     return flags | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint |
            Qt::FramelessWindowHint;
 }
 
-QString GetDesktopStylesheet(bool bForce, const QString& sCommonFile) {
-    static QString s_sStylesheet;
-    static bool s_bRead = false;
-    if (std::exchange(s_bRead, true) && !bForce)
-        return s_sStylesheet;
-    const QString sCommon =
-        sCommonFile.isEmpty() ? QStringLiteral("statuspanel_common.qss") : sCommonFile;
-    s_sStylesheet = ReadStylesheet(sCommon) + QLatin1Char('\n') +
-                    ReadStylesheet(QStringLiteral("statuspanel_desktop.qss"));
-    return s_sStylesheet;
+QString LoadStylesheet(const QString& sName, bool bForce) {
+    QCoreApplication* pApplication = QCoreApplication::instance();
+    const QByteArray property = sName.toUtf8();
+    if (!bForce && pApplication && pApplication->property(property.constData()).isValid())
+        return pApplication->property(property.constData()).toString();
+
+    QString sCommon = QStringLiteral("statuspanel_common.qss");
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype nAt = arguments.indexOf(QStringLiteral("-qss"));
+        nAt >= 0 && nAt + 1 < arguments.size()) {
+        sCommon = arguments[nAt + 1];
+    }
+    const QString sSheet =
+        ReadStylesheet(sCommon) + QStringLiteral("\r\n\r\n") + ReadStylesheet(sName);
+    if (pApplication)
+        pApplication->setProperty(property.constData(), sSheet);
+    return sSheet;
+}
+
+QString GetDesktopStylesheet(bool bForce) {
+    return LoadStylesheet(QStringLiteral("statuspanel_desktop.qss"), bForce);
 }

@@ -24,10 +24,19 @@ QPixmap LoadScaledPixmap(const QString& sPath);
 /// A label that shows that picture at its own size, named for the style sheet.
 QLabel* MakeImageLabel(const char* pchObjectName, const QString& sPath, QWidget* pParent);
 
+/// The source at the screen's scale times the factor, each side rounded, smoothly; a copy when
+/// that scale is 1 or a side would be empty.
+QPixmap ScalePixmapForDpi(const QPixmap& source, double flFactor);
+QPixmap ScalePixmapForDpi(const QPixmap& source, double flFactor, double flDpiScale);
+
 /// The flags of every status app window: frameless, with a minimize button and a system menu, and
 /// no context-help button.
 Qt::WindowFlags StatusPanelWindowFlags(Qt::WindowFlags flags);
 
-/// The common style sheet followed by the desktop one, from the "stylesheets" search path. The
-/// common one may be replaced by another file there. Read once, unless forced.
-QString GetDesktopStylesheet(bool bForce = false, const QString& sCommonFile = {});
+/// The common style sheet followed by the named one, from the "stylesheets" search path; the
+/// argument after "-qss" names another common sheet. Read once for each name, unless forced,
+/// and kept as a property of the application object.
+QString LoadStylesheet(const QString& sName, bool bForce);
+
+/// LoadStylesheet of the desktop's sheet.
+QString GetDesktopStylesheet(bool bForce = false);
