@@ -98,13 +98,15 @@ bool TRLDriver::FetchInterfaces(vr::IVRDriverContext* pContext) {
 vr::EVRInitError TRLDriver::Init(vr::IVRDriverContext* pContext) {
     if (!FetchInterfaces(pContext))
         return vr::VRInitError_Init_InterfaceNotFound;
-    InitDriverLog(m_interfaces.pLog);
-    LogInfo("TRLDriver::Init()\n");
-    if (m_pServer || m_initThread.joinable())
-        Cleanup();
+    // A second Init ends the first session before anything new is made; the log comes after
+    // that, since Cleanup lets it go.
     if (m_initThread.joinable())
         m_initThread.join();
+    if (m_pServer)
+        Cleanup();
     m_bShuttingDown = false;
+    InitDriverLog(m_interfaces.pLog);
+    LogInfo("TRLDriver::Init()\n");
 
     m_pPlaceholder = std::make_unique<TRLHmdNotConnected>();
     if (ShouldShowPlaceholder(*m_interfaces.pSettings))
@@ -298,8 +300,12 @@ void TRLDriver::UpdateConnectionQuitEvent() {
     TRLConnectionQuitRule::Context_t context;
     context.bConnectionActive = pServer->IsConnectionActive();
     context.bStreamingLaunch = IsQuarnStreamingActive();
-    context.pSettings = m_interfaces.pSettings;
-    context.pApplications = m_interfaces.pApplications;
+    context.nShutdownTimeout =
+        m_interfaces.pSettings->GetInt32(k_pchSection, "wirelessShutdownTimeout");
+    if (vr::IVRApplications* const pApplications = m_interfaces.pApplications)
+        context.readSceneApplicationKey = [pApplications] {
+            return TRLConnectionQuitRule::ReadSceneApplicationKey(*pApplications);
+        };
     TRLConnectionQuitRule::Actions_t actions;
     actions.onStateChange = [pServer](bool bActive) {
         pServer->QueueWorkItem(TRLWorkItem_ConnectionState, 0, bActive ? 1 : 0);

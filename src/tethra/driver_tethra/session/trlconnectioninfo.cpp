@@ -75,7 +75,7 @@ int TRLConnectionInfo::Publish(vr::IVRPaths* pPaths, int32_t nPortA, int32_t nPo
         write.unBufferSize = static_cast<uint32_t>(unLength + 1);
         write.unTag = vr::k_unStringPropertyTag;
         write.pchPath = m_ulPath ? nullptr : k_pchPath;
-        write.bNotify = true;
+        write.bNotify = false;
         pPaths->WritePathBatch(vr::k_ulRootPathContainer, &write, 1);
     }
     Wipe(text);

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr char k_pchSection[] = "driver_tethra";
 constexpr double k_dCheckInterval = 1.0;
 
 } // namespace
@@ -28,22 +27,21 @@ void TRLConnectionQuitRule::Update(double dNow, const Context_t& context,
         m_bWaitingLogged = false;
         return;
     }
-    if (!context.bStreamingLaunch || m_dLastActive == 0 || !context.pApplications ||
-        !context.pSettings)
+    if (!context.bStreamingLaunch || m_dLastActive == 0 || !context.readSceneApplicationKey)
         return;
-    const int32_t nTimeout = context.pSettings->GetInt32(k_pchSection, "wirelessShutdownTimeout");
     const double dInactive = dNow - m_dLastActive;
-    if (nTimeout <= 0 || dInactive < nTimeout)
+    if (context.nShutdownTimeout <= 0 || dInactive < context.nShutdownTimeout)
         return;
-    if (const std::optional<std::string> sSceneApp =
-            BlockingSceneApplication(*context.pApplications)) {
+    if (const std::optional<std::string> sSceneApp = context.readSceneApplicationKey();
+        sSceneApp && HoldsQuitBack(*sSceneApp)) {
         if (!m_bWaitingLogged)
             LogInfo("Connection inactive for %f > %d seconds. Waiting to quit for scene app %s.\n",
-                    dInactive, nTimeout, sSceneApp->c_str());
+                    dInactive, context.nShutdownTimeout, sSceneApp->c_str());
         m_bWaitingLogged = true;
         return;
     }
-    LogInfo("Connection inactive for %f > %d seconds. Sending quit event.\n", dInactive, nTimeout);
+    LogInfo("Connection inactive for %f > %d seconds. Sending quit event.\n", dInactive,
+            context.nShutdownTimeout);
     if (actions.requestQuit)
         actions.requestQuit();
     m_dLastActive = 0;
@@ -51,7 +49,7 @@ void TRLConnectionQuitRule::Update(double dNow, const Context_t& context,
 }
 
 std::optional<std::string>
-TRLConnectionQuitRule::BlockingSceneApplication(vr::IVRApplications& applications) const {
+TRLConnectionQuitRule::ReadSceneApplicationKey(vr::IVRApplications& applications) {
     const uint32_t unPid = applications.GetCurrentSceneProcessId();
     if (unPid == 0)
         return std::nullopt;
@@ -60,10 +58,13 @@ TRLConnectionQuitRule::BlockingSceneApplication(vr::IVRApplications& application
         vr::VRApplicationError_None)
         return std::nullopt;
     key.back() = 0;
-    const std::string_view svKey = key.data();
+    return std::string(key.data());
+}
+
+bool TRLConnectionQuitRule::HoldsQuitBack(std::string_view svKey) {
     for (const char* pchPrefix : k_rgpchQuitAppPrefixes) {
         if (svKey.starts_with(pchPrefix))
-            return std::nullopt;
+            return false;
     }
-    return std::string(svKey);
+    return true;
 }
