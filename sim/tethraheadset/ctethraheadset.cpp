@@ -113,16 +113,14 @@ void CTethraHeadset::SendTracking(bool bKeepFrameId) {
         m_tracking.unPoseTime = unNow;
         m_tracking.unFrameTime = unNow;
         m_tracking.unPeerClock = m_unClockOffset + k_unAssumedDelay;
-        constexpr size_t k_unValueRoom = k_unTRLMaxRecordPayload - tracking::k_unFixedPayload;
-        pRecord = MakeTrackingRecord(m_tracking, k_unValueRoom);
+        pRecord = MakeTrackingRecord(m_tracking, k_unTrackingValueRoom);
         if (!bKeepFrameId)
             ++m_tracking.unFrameId;
     }
     // The values ride behind the fixed part, as far as they fit.
-    const size_t unValues =
-        m_values.BuildPayload(pRecord->payload + tracking::k_unFixedPayload,
-                              k_unTRLMaxRecordPayload - tracking::k_unFixedPayload);
-    pRecord->header.usLength = static_cast<uint16_t>(tracking::k_unFixedPayload + unValues);
+    const size_t unValues = m_values.BuildPayload(
+        pRecord->payload + TRLTrackingRecord_t::k_usMinLength, k_unTrackingValueRoom);
+    pRecord->header.usLength = static_cast<uint16_t>(TRLTrackingRecord_t::k_usMinLength + unValues);
     if (!m_bSilent)
         m_pLink->SendRecord(*pRecord, true);
 }

@@ -40,7 +40,7 @@ public:
         std::map<int, int> sessionRecords;
         std::vector<uint32_t> notices;
         std::vector<std::string> debugTexts;
-        std::vector<tethraheadset::HapticFields_t> haptics;
+        std::vector<TRLHapticRequest_t> haptics;
         int nEchoReplies = 0;
         int nHostInfoReplies = 0;
         int nEndOfSession = 0;

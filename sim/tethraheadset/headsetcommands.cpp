@@ -230,25 +230,34 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         return "ok";
     }
     if (sCommand == "eye") { // eye X Y Z [VERSION [FACESTATE]]
-        EyeExpressionFields_t eye;
-        int nVersion = eye.unVersion, nFace = 2;
-        if (!Number(1, eye.gaze[0]) || !Number(2, eye.gaze[1]) || !Number(3, eye.gaze[2]))
+        float flX = 0, flY = 0, flZ = 0;
+        int nVersion = TRLEyeExpressionRecord_t::k_unFirstFaceVersion;
+        int nFace = TRLEyeExpressionRecord_t::k_unFaceTracked;
+        if (!Number(1, flX) || !Number(2, flY) || !Number(3, flZ))
             return "error eye X Y Z [VERSION [FACESTATE]]";
-        if (words.size() > 4 && !Number(4, nVersion))
-            return "error version";
-        if (words.size() > 5 && !Number(5, nFace))
-            return "error face state";
+        if ((words.size() > 4 && !Number(4, nVersion)) || (words.size() > 5 && !Number(5, nFace)))
+            return "error eye version or face state";
+        TRLEyeExpressionRecord_t eye{};
+        eye.gaze = {flX, flY, flZ};
+        eye.unEyeValid = 1;
         eye.unVersion = static_cast<uint8_t>(nVersion);
         eye.unFaceState = static_cast<uint8_t>(nFace);
-        return m_headset.SendRecord(*MakeEyeExpressionRecord(eye)) ? "ok" : "error not sent";
+        return m_headset.SendRecord(*MakeDeviceRecord(HeadsetRecord_EyeExpression, eye))
+                   ? "ok"
+                   : "error not sent";
     }
-    if (sCommand == "hand") { // hand HAND GESTUREFLAGS
-        HandRecordFields_t hand;
+    if (sCommand == "hand") { // hand HAND GESTUREFLAGS: skeleton present, poses at rest
         int nHand = 0;
-        if (!Number(1, nHand) || !Number(2, hand.usGestures))
+        uint16_t usGestures = 0;
+        if (!Number(1, nHand) || !Number(2, usGestures))
             return "error hand HAND FLAGS";
-        hand.unHandByte = static_cast<uint8_t>((nHand & 1) | 2);
-        return m_headset.SendRecord(*MakeHandRecord(hand)) ? "ok" : "error not sent";
+        TRLHandRecord_t hand{};
+        hand.unHandByte = static_cast<uint8_t>((nHand & 1) | TRLHandRecord_t::HandByte_HasSkeleton);
+        hand.usGestures = usGestures;
+        hand.tipRotation = {1, 0, 0, 0};
+        hand.gripRotation = {1, 0, 0, 0};
+        return m_headset.SendRecord(*MakeDeviceRecord(HeadsetRecord_Hand, hand)) ? "ok"
+                                                                                 : "error not sent";
     }
     if (sCommand == "record") { // record CLASS TYPE LENGTH: zero bytes, e.g. a record cut short
         int nClass = 0, nType = 0;
@@ -292,7 +301,7 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         for (const auto& haptic : received.haptics) {
             Json::Value entry;
             entry["frequency"] = haptic.flFrequency;
-            entry["duration"] = haptic.flDurationSeconds;
+            entry["duration"] = haptic.flDuration;
             entry["amplitude"] = haptic.flAmplitude;
             entry["counter"] = haptic.usCounter;
             entry["hand"] = haptic.unHand;

@@ -68,7 +68,7 @@ public:
     TRLDataLinkUDP& Link() { return *m_pLink; }
     CVariableTransport& Values() { return m_values; }
 
-    std::vector<TrackingRecordFields_t> Tracking() const {
+    std::vector<TRLTrackingRecord_t> Tracking() const {
         const std::scoped_lock lock(m_mutex);
         return m_tracking;
     }
@@ -97,11 +97,11 @@ public:
         if (IsValueRecord(record))
             m_values.ProcessPayload(payload.data(), payload.size());
         const auto tracking = record.header.unType == HeadsetRecord_Tracking
-                                  ? ReadTrackingRecord(record)
+                                  ? TRLReadTrackingRecord(record.Wire())
                                   : std::nullopt;
-        if (tracking && payload.size() > tracking::k_unFixedPayload)
-            m_values.ProcessPayload(payload.data() + tracking::k_unFixedPayload,
-                                    payload.size() - tracking::k_unFixedPayload);
+        constexpr size_t k_unFixed = TRLTrackingRecord_t::k_usMinLength;
+        if (tracking && payload.size() > k_unFixed)
+            m_values.ProcessPayload(payload.data() + k_unFixed, payload.size() - k_unFixed);
         const std::scoped_lock lock(m_mutex);
         ++m_sessionRecords[record.header.unType];
         if (tracking)
@@ -117,7 +117,7 @@ private:
     std::jthread m_worker;
 
     mutable std::mutex m_mutex;
-    std::vector<TrackingRecordFields_t> m_tracking;
+    std::vector<TRLTrackingRecord_t> m_tracking;
     std::map<int, int> m_sessionRecords;
     std::map<int, std::vector<std::vector<std::byte>>> m_payloads;
 };

@@ -121,7 +121,8 @@ TEST_F(ThroughProxy, RecordsNamedByClassAndTypeAreDroppedAndCounted) {
     for (int nRecord = 0; nRecord < 10; ++nRecord)
         ASSERT_EQ(headset.Run("track"), "ok");
     ASSERT_TRUE(support::WaitFor([&] { return pc.Tracking().size() == 7; }));
-    EXPECT_EQ(pc.Tracking().front().unFrameId, 503u); // the first three went
+    const uint32_t unFirst = pc.Tracking().front().unFrameId;
+    EXPECT_EQ(unFirst, 503u); // the first three went
     EXPECT_EQ(proxy.Counters()["up"]["dropped"].asInt(), 3);
 }
 

@@ -66,24 +66,27 @@ TEST(HeadsetRecords, TheTrackingRecordPutsEachFieldWhereThePcReadsIt) {
     EXPECT_EQ(At<float>(record, 288), 3.0f);
     EXPECT_EQ(At<float>(record, 292), 0.5f);
     EXPECT_EQ(At<uint8_t>(record, 280 + 54), 2);
-    EXPECT_EQ(tracking::k_unValues, 368u);
 
-    const auto read = ReadTrackingRecord(record);
+    // The devices read it back as the headset meant it.
+    const auto read = TRLReadTrackingRecord(record.Wire());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->unFeatureLevel, fields.unFeatureLevel);
     EXPECT_EQ(read->hands[1].axes[10], 64);
-    EXPECT_EQ(read->poses[2].position[2], 3.0f);
+    const TRLPoseRecord_t pose = read->handPoses[1];
+    EXPECT_EQ(pose.position[2], 3.0f);
 }
 
 TEST(HeadsetRecords, TheEyeAndHandRecordsEndWhereTheirLayoutsDo) {
-    EyeExpressionFields_t eye;
+    TRLEyeExpressionRecord_t eye{};
     eye.gaze = {1, 0, -1};
     eye.unFaceState = 2;
+    eye.unEyeValid = 1;
     eye.unVersion = 62;
     eye.flLowerFaceConfidence = 0.25f;
     eye.weights[0] = 0.5f;
     eye.weights[69] = 0.75f;
-    const TRLRecordPtr pEye = MakeEyeExpressionRecord(eye);
+    const TRLRecordPtr pEye = MakeDeviceRecord(HeadsetRecord_EyeExpression, eye);
+    EXPECT_EQ(pEye->header.unClass, TRLRecordClass_Session);
     EXPECT_EQ(pEye->header.unType, 17);
     EXPECT_EQ(pEye->WireSize(), 313u);
     EXPECT_EQ(At<float>(*pEye, 8), 1.0f);
@@ -95,12 +98,13 @@ TEST(HeadsetRecords, TheEyeAndHandRecordsEndWhereTheirLayoutsDo) {
     EXPECT_EQ(At<float>(*pEye, 33), 0.5f);
     EXPECT_EQ(At<float>(*pEye, 33 + 69 * 4), 0.75f);
 
-    HandRecordFields_t hand;
+    TRLHandRecord_t hand{};
     hand.unHandByte = 3;
     hand.usGestures = 0x22;
     hand.tipPosition = {0.1f, 0.2f, 0.3f};
+    hand.tipRotation = {1, 0, 0, 0};
     hand.gripRotation = {0, 1, 0, 0};
-    const TRLRecordPtr pHand = MakeHandRecord(hand);
+    const TRLRecordPtr pHand = MakeDeviceRecord(HeadsetRecord_Hand, hand);
     EXPECT_EQ(pHand->header.unType, 23);
     EXPECT_EQ(pHand->WireSize(), 315u);
     EXPECT_EQ(At<uint8_t>(*pHand, 256), 3);
@@ -121,7 +125,7 @@ TEST(HeadsetRecords, AHapticRecordIsReadFromItsPayloadAndAShortOneIsRefused) {
     const auto haptic = ReadHapticRecord(record);
     ASSERT_TRUE(haptic);
     EXPECT_EQ(haptic->flFrequency, 160);
-    EXPECT_EQ(haptic->flDurationSeconds, 2.5f);
+    EXPECT_EQ(haptic->flDuration, 2.5f);
     EXPECT_EQ(haptic->flAmplitude, 0.5f);
     EXPECT_EQ(haptic->usCounter, 7);
     EXPECT_EQ(haptic->unHand, 1);

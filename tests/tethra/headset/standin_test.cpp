@@ -47,12 +47,15 @@ TEST_P(StandIn, ConnectsDescribesItselfAndTracksThroughTheLink) {
     ASSERT_TRUE(support::WaitFor([&] { return pc.Tracking().size() >= 10; }));
     EXPECT_TRUE(pc.Link().HasPeer());
     const auto tracking = pc.Tracking();
-    EXPECT_EQ(tracking[0].unVersion, 10);
+    EXPECT_EQ(tracking[0].unProtocolVersion, 10);
     EXPECT_EQ(tracking[0].unFrameId, 100u);
-    for (size_t unRecord = 1; unRecord < tracking.size(); ++unRecord)
-        EXPECT_EQ(tracking[unRecord].unFrameId, tracking[unRecord - 1].unFrameId + 1);
-    EXPECT_EQ(tracking.back().poses[0].position[0], 0.5f);
-    EXPECT_EQ(tracking.back().poses[0].unState, TRLPoseState_Valid);
+    for (size_t unRecord = 1; unRecord < tracking.size(); ++unRecord) {
+        const uint32_t unPrevious = tracking[unRecord - 1].unFrameId;
+        EXPECT_EQ(tracking[unRecord].unFrameId, unPrevious + 1);
+    }
+    const TRLPoseRecord_t headPose = tracking.back().headPose;
+    EXPECT_EQ(headPose.position[0], 0.5f);
+    EXPECT_EQ(headPose.unState, TRLPoseState_Valid);
 
     // The statics that the PC waits for all arrive whole, riding the tracking records.
     for (ValueTransportID unId :
