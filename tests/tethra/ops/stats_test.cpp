@@ -339,9 +339,7 @@ TEST_F(FrameLog, TheDumpHoldsClosedRecordsOldestFirst) {
     EXPECT_EQ(log.BytesInWindow(1), 2000u);
 
     const std::string sFolder = TRLGetDiagnosticsFolder();
-    ASSERT_NE(std::getenv("XDG_STATE_HOME"), nullptr);
-    EXPECT_EQ(sFolder.rfind(std::getenv("XDG_STATE_HOME"), 0), 0u)
-        << "the state folder is the test's";
+    EXPECT_EQ(sFolder.rfind(HomePath(), 0), 0u) << "the state folder is the test's";
     ASSERT_TRUE(log.Dump(sFolder));
     std::string sText;
     for (const auto& entry : std::filesystem::directory_iterator(sFolder))
