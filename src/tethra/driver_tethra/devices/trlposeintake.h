@@ -39,6 +39,9 @@ private:
     /// True when the record is older than the last accepted one or repeats it.
     bool IsLate(uint32_t unDiff, uint8_t unRepeat) const;
     void CheckStreamReset(const TRLTrackingRecord_t& record, uint32_t unDiff);
+    /// c + m, microseconds.
+    int32_t RoundTrip();
+    /// A time of the headset's clock in the PC's: t + c - (c + m) / 2.
     uint32_t ToPcClock(uint32_t unHeadsetTime);
     void PostPoses();
     void UpdateStatistics(uint32_t unNow);
