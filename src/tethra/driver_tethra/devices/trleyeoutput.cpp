@@ -210,7 +210,7 @@ void TRLEyeOutput::UpdateInput(const std::array<float, 3>& gaze) {
 }
 
 void TRLEyeOutput::SendEyeBundle(const TRLEyeExpressionRecord_t& record) {
-    const auto [x, y, z] = record.gaze;
+    const auto [x, y, z] = record.gaze.Get();
     const double flX = EyeAngle(x, -z);
     const double flY = -EyeAngle(y, -z);
     TRLOscBundle bundle;
