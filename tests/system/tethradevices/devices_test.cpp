@@ -45,8 +45,8 @@ protected:
 
     static vr::TrackedDevicePose_t Pose(vr::TrackedDeviceIndex_t unDevice) {
         vr::TrackedDevicePose_t poses[vr::k_unMaxTrackedDeviceCount] = {};
-        vr::VRSystem()->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseRaw, 0,
-                                                        poses, std::size(poses));
+        vr::VRSystem()->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseRaw, 0, poses,
+                                                        std::size(poses));
         return poses[unDevice];
     }
 
@@ -61,9 +61,9 @@ TEST_F(StreamedDevices, TheHeadsetAppearsWithItsTypesPropertiesAndThePosesSent) 
     system.GetRecommendedRenderTargetSize(&unWidth, &unHeight);
     EXPECT_EQ(unWidth, 1832u);
     EXPECT_EQ(unHeight, 1920u);
-    EXPECT_FLOAT_EQ(system.GetFloatTrackedDeviceProperty(0, vr::Prop_DisplayFrequency_Float,
-                                                         nullptr),
-                    1'000'000.0f / 13'889);
+    EXPECT_FLOAT_EQ(
+        system.GetFloatTrackedDeviceProperty(0, vr::Prop_DisplayFrequency_Float, nullptr),
+        1'000'000.0f / 13'889);
 
     // The pose sent, across a headset clock 2^31 microseconds off the PC's.
     ASSERT_TRUE(WaitFor([] { return Pose(0).bPoseIsValid; }));
@@ -75,6 +75,39 @@ TEST_F(StreamedDevices, TheHeadsetAppearsWithItsTypesPropertiesAndThePosesSent) 
     // 30 degrees about y: within 0.1 degree.
     EXPECT_NEAR(std::atan2(m[0][2], m[0][0]) * 180 / M_PI, 30, 0.1);
     EXPECT_NEAR(pose.vVelocity.v[0], 0, 1e-6);
+}
+
+TEST_F(StreamedDevices, EachControllerAppearsOnceWithItsFamilysFiles) {
+    StartHeadsetAndApplication();
+    vr::IVRSystem& system = *vr::VRSystem();
+    const auto ControllersOfRole = [&](int32_t nRole) {
+        std::vector<vr::TrackedDeviceIndex_t> devices;
+        for (vr::TrackedDeviceIndex_t unDevice = 1; unDevice < vr::k_unMaxTrackedDeviceCount;
+             ++unDevice)
+            if (system.GetTrackedDeviceClass(unDevice) == vr::TrackedDeviceClass_Controller &&
+                system.GetInt32TrackedDeviceProperty(unDevice, vr::Prop_ControllerRoleHint_Int32,
+                                                     nullptr) == nRole)
+                devices.push_back(unDevice);
+        return devices;
+    };
+    ASSERT_TRUE(WaitFor([&] { return ControllersOfRole(2).size() == 1; }));
+    // The headset describes its controllers again: still one of each.
+    ASSERT_EQ(Run("statics"), "ok");
+    ASSERT_TRUE(WaitFor([&] { return ControllersOfRole(1).size() == 1; }));
+    const vr::TrackedDeviceIndex_t unRight = ControllersOfRole(2).at(0);
+    EXPECT_EQ(StringProperty(unRight, vr::Prop_RenderModelName_String),
+              "oculus_quest2_controller_right");
+    EXPECT_EQ(StringProperty(unRight, vr::Prop_InputProfilePath_String),
+              "{halden}/input/touch_profile.json");
+    EXPECT_EQ(StringProperty(unRight, vr::Prop_ControllerType_String), "oculus_touch");
+    EXPECT_EQ(ControllersOfRole(2).size(), 1u);
+
+    ASSERT_EQ(Run("pose right 0.2 1.1 -0.4"), "ok");
+    ASSERT_TRUE(WaitFor([&] {
+        const vr::TrackedDevicePose_t pose = Pose(unRight);
+        return pose.bPoseIsValid &&
+               std::abs(pose.xfDeviceToAbsoluteTracking.m[0][3] - 0.2f) < 0.001f;
+    }));
 }
 
 } // namespace
