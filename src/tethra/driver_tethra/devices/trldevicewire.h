@@ -136,10 +136,10 @@ struct TRLHandRecord_t {
     std::array<std::byte, k_unTRLCompactSkeletonSize> skeleton;
     uint8_t unHandByte;
     uint16_t usGestures;
-    std::array<float, 3> tipPosition; ///< metres
-    std::array<float, 4> tipRotation; ///< w, x, y, z
-    std::array<float, 3> gripPosition;
-    std::array<float, 4> gripRotation;
+    TRLUnalignedFloats<3> tipPosition; ///< metres
+    TRLUnalignedFloats<4> tipRotation; ///< w, x, y, z
+    TRLUnalignedFloats<3> gripPosition;
+    TRLUnalignedFloats<4> gripRotation;
 };
 static_assert(sizeof(TRLHandRecord_t) == 315);
 static_assert(offsetof(TRLHandRecord_t, unHandByte) == 256);

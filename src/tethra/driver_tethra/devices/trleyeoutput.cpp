@@ -182,9 +182,9 @@ void TRLEyeOutput::OnEyeTrackingRecord(const TRLEyeExpressionRecord_t& record) {
     const std::scoped_lock lock(m_mutex);
     if (record.unEyeValid == 0)
         return;
-    m_gaze = record.gaze;
+    m_gaze = record.gaze.Get();
     m_unGazeTime = TRLGetMicroseconds32();
-    UpdateInput(record.gaze);
+    UpdateInput(m_gaze);
 
     const int64_t nNow = os::GetTicks();
     if (!m_socket || !m_bUseOSC || (m_bSentOnce && nNow - m_nLastSendNs <= k_nMinSendIntervalNs))
