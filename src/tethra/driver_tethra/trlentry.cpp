@@ -2,6 +2,8 @@
 
 #include "tethra/driver_tethra/trldriver.h"
 
+#include "tethra/driver_tethra/devices/trlsessiondevicehost.h"
+
 #include "tandril/driver.h"
 
 namespace {
@@ -15,13 +17,20 @@ public:
     std::unique_ptr<ITRLLinkStatePaths> CreateLinkStatePaths(ITRLSessionHost&) override {
         return nullptr;
     }
-    std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost&) override { return nullptr; }
-    std::shared_ptr<ITRLHandDevice> CreateHandDevice(ITRLSessionHost&, ETRLHandDeviceKind,
-                                                     ETRLHand) override {
-        return nullptr;
+    std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost& host) override {
+        return m_devices.CreateHeadset(host);
     }
-    std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost&) override { return nullptr; }
+    std::shared_ptr<ITRLHandDevice>
+    CreateHandDevice(ITRLSessionHost& host, ETRLHandDeviceKind eKind, ETRLHand eHand) override {
+        return m_devices.CreateHandDevice(host, eKind, eHand);
+    }
+    std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost& host) override {
+        return m_devices.CreatePoseIntake(host);
+    }
     TRLSessionParts_t CreateSessionParts(TRLServer&) override { return {}; }
+
+private:
+    TRLDeviceFactory m_devices;
 };
 
 } // namespace

@@ -18,11 +18,7 @@ using namespace headsettest;
 namespace {
 
 Json::Value Report(CHeadsetProgram& headset) {
-    const std::string sLine = headset.Run("received");
-    Json::Value report;
-    if (sLine.starts_with("ok "))
-        Json_ParseString(sLine.substr(3), report);
-    return report;
+    return headset.Received();
 }
 
 std::string ModelOf(const std::vector<std::byte>& description) {

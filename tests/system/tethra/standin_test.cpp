@@ -1,0 +1,57 @@
+// The streaming driver in a running server, the standalone headset program and the lossy relay,
+// each a process of its own.
+
+#include "support/tethra/tethrasystem.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace support;
+using testing::MatchesRegex;
+
+namespace {
+
+class TethraMid : public TethraSystem {
+protected:
+    TethraMid() : TethraSystem("mid") {}
+};
+
+TEST_F(TethraMid, TheHeadsetReachesTheDriverThroughTheRelayAndIsAnswered) {
+    StartTethra();
+    EXPECT_THAT(ConnectionText(),
+                MatchesRegex("~10400~[0-9]+~[01],[01],1~~~~MID0[A-Za-z0-9_-]{43}="));
+    CProxyProgram proxy = StartProxy();
+    ASSERT_NE(proxy.Port(), 0);
+    ASSERT_EQ(proxy.Run("set up loss 20"), "ok");
+    ASSERT_EQ(proxy.Run("set down loss 20"), "ok");
+    CHeadsetProgram headset = StartHeadset({}, &proxy);
+    ASSERT_TRUE(headset.Ready());
+    ASSERT_EQ(headset.Run("statics"), "ok");
+    ASSERT_EQ(headset.Run("rate 60"), "ok");
+    // Tracking made the headset the driver's peer, which answers its echo requests; a request
+    // or its answer may be lost on the way.
+    ASSERT_TRUE(WaitFor([&] {
+        headset.Run("echo 7 16");
+        return headset.Received()["echo"].asInt() > 0;
+    }));
+    EXPECT_TRUE(headset.Received()["notices"].isNull());
+    EXPECT_GT(proxy.Counters()["up"]["forwarded"].asInt(), 0);
+}
+
+class TethraAes : public TethraSystem {
+protected:
+    TethraAes() : TethraSystem("aes") {}
+};
+
+TEST_F(TethraAes, AWrongKeyIsRefusedWithNotices) {
+    StartTethra();
+    EXPECT_THAT(ConnectionText(), MatchesRegex(".*~~~~AES0[A-Za-z0-9_-]{43}="));
+    CHeadsetProgram headset = StartHeadset({"--wrong-key"});
+    ASSERT_TRUE(headset.Ready());
+    ASSERT_EQ(headset.Run("rate 500"), "ok");
+    ASSERT_TRUE(WaitFor([&] { return headset.Received()["notices"].size() >= 2; }));
+    for (const Json::Value& notice : headset.Received()["notices"])
+        EXPECT_THAT(notice.asUInt(), testing::AnyOf(16u, 17u));
+}
+
+} // namespace
