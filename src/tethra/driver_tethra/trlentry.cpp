@@ -2,9 +2,29 @@
 
 #include "tethra/driver_tethra/trldriver.h"
 
+#include "tethra/driver_tethra/control/ccontrolconnectionlistener.h"
+#include "tethra/driver_tethra/session/trlserver.h"
+
 #include "tandril/driver.h"
+#include "tandril/mailbox.h"
+#include "vrcommon/context/interfacecontext.h"
+
+#include <string_view>
 
 namespace {
+
+/// The control connection's mailboxes reach the server's through the driver context.
+void ServeMailboxes(vr::IVRDriverContext* pContext) {
+    if (!pContext)
+        return;
+    InitInterfaceContext(
+        [pContext](const char* pchVersion) -> void* {
+            return std::string_view(pchVersion) == vr::IVRMailbox_Version
+                       ? pContext->GetGenericInterface(pchVersion)
+                       : nullptr;
+        },
+        false);
+}
 
 /// The parts that come from the devices, maintenance and statistics folders, as they exist.
 class CTRLDriverComponents final : public ITRLDriverComponents {
@@ -21,7 +41,14 @@ public:
         return nullptr;
     }
     std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost&) override { return nullptr; }
-    TRLSessionParts_t CreateSessionParts(TRLServer&) override { return {}; }
+    TRLSessionParts_t CreateSessionParts(TRLServer& server) override {
+        ServeMailboxes(server.Host().Interfaces().pContext);
+        TRLSessionParts_t parts;
+        parts.makeControlConnection = [](TRLDataLinkUDP& link) {
+            return std::make_unique<CControlConnectionListener>(link);
+        };
+        return parts;
+    }
 };
 
 } // namespace

@@ -50,7 +50,8 @@ TEST_F(TethraAes, AWrongKeyIsRefusedWithNotices) {
     ASSERT_TRUE(headset.Ready());
     ASSERT_EQ(headset.Run("rate 500"), "ok");
     ASSERT_TRUE(WaitFor([&] { return headset.Received()["notices"].size() >= 2; }));
-    for (const Json::Value& notice : headset.Received()["notices"])
+    const Json::Value received = headset.Received();
+    for (const Json::Value& notice : received["notices"])
         EXPECT_THAT(notice.asUInt(), testing::AnyOf(16u, 17u));
 }
 

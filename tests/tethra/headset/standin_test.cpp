@@ -93,7 +93,8 @@ TEST_P(WrongKey, IsAnsweredWithNoticesAndNothingOfItArrives) {
     ASSERT_EQ(headset.Run("statics"), "ok");
     ASSERT_EQ(headset.Run("rate 200"), "ok");
     ASSERT_TRUE(support::WaitFor([&] { return Report(headset)["notices"].size() >= 3; }));
-    for (const Json::Value& notice : Report(headset)["notices"]) {
+    const Json::Value report = Report(headset);
+    for (const Json::Value& notice : report["notices"]) {
         if (GetParam() == TRLTransportMode_Mid0)
             EXPECT_EQ(notice.asUInt(), TRLNotice_BadCheck);
         else
