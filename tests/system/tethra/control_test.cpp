@@ -61,10 +61,7 @@ TEST_F(TethraControl, TheHeadsetIsPingedAndExchangesMessagesWithAMailboxOfAnothe
     ASSERT_TRUE(headset.Ready());
     ASSERT_EQ(headset.Run("rate 60"), "ok");
     // The driver takes the headset as its peer from its first tracking record.
-    ASSERT_TRUE(WaitFor([&] {
-        headset.Run("echo 1 4");
-        return headset.Received()["echo"].asInt() > 0;
-    }));
+    ASSERT_TRUE(WaitUntilAnswered(headset));
     const std::string sConnected = headset.Run("control " + std::to_string(k_usControlPort));
     ASSERT_TRUE(sConnected.starts_with("ok ")) << sConnected;
     const std::string sMailbox = "tethra_client/127.0.0.1:" + sConnected.substr(3);

@@ -30,10 +30,7 @@ TEST_F(TethraMid, TheHeadsetReachesTheDriverThroughTheRelayAndIsAnswered) {
     ASSERT_EQ(headset.Run("rate 60"), "ok");
     // Tracking made the headset the driver's peer, which answers its echo requests; a request
     // or its answer may be lost on the way.
-    ASSERT_TRUE(WaitFor([&] {
-        headset.Run("echo 7 16");
-        return headset.Received()["echo"].asInt() > 0;
-    }));
+    ASSERT_TRUE(WaitUntilAnswered(headset));
     EXPECT_TRUE(headset.Received()["notices"].isNull());
     EXPECT_GT(proxy.Counters()["up"]["forwarded"].asInt(), 0);
 }
@@ -71,10 +68,7 @@ TEST_F(TethraMid, ASecondHostIsToldTheLinkIsTakenUntilThePeerFallsSilent) {
     CHeadsetProgram peer = StartHeadset();
     ASSERT_TRUE(peer.Ready());
     ASSERT_EQ(peer.Run("rate 60"), "ok");
-    ASSERT_TRUE(WaitFor([&] {
-        peer.Run("echo 1 4");
-        return peer.Received()["echo"].asInt() > 0;
-    }));
+    ASSERT_TRUE(WaitUntilAnswered(peer));
 
     CHeadsetProgram second = StartHeadset({"--bind", "127.0.0.2"});
     ASSERT_TRUE(second.Ready());
@@ -86,10 +80,7 @@ TEST_F(TethraMid, ASecondHostIsToldTheLinkIsTakenUntilThePeerFallsSilent) {
 
     // Silent for 3 s, the peer loses the link to the host that keeps sending.
     ASSERT_EQ(peer.Run("silence on"), "ok");
-    ASSERT_TRUE(WaitFor([&] {
-        second.Run("echo 2 4");
-        return second.Received()["echo"].asInt() > 0;
-    }));
+    ASSERT_TRUE(WaitUntilAnswered(second));
     // At most one notice per 500 ms, however fast the second host sends.
     const auto elapsed = std::chrono::hours(1) - measureFrom.Remaining();
     const int nMost = static_cast<int>(elapsed / std::chrono::milliseconds(500)) + 2;
