@@ -2,13 +2,15 @@
 
 #include "tethra/driver_tethra/trldriver.h"
 
+#include "tethra/driver_tethra/control/ccontrolconnectionlistener.h"
 #include "tethra/driver_tethra/devices/trlsessiondevicehost.h"
+#include "tethra/driver_tethra/session/trlserver.h"
 
 #include "tandril/driver.h"
 
 namespace {
 
-/// The parts that come from the devices, maintenance and statistics folders, as they exist.
+/// The parts that come from the devices, maintenance, statistics and control folders.
 class CTRLDriverComponents final : public ITRLDriverComponents {
 public:
     std::unique_ptr<ITRLNetworkMaintenance> CreateNetworkMaintenance(ITRLSessionHost&) override {
@@ -27,7 +29,13 @@ public:
     std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost& host) override {
         return m_devices.CreatePoseIntake(host);
     }
-    TRLSessionParts_t CreateSessionParts(TRLServer&) override { return {}; }
+    TRLSessionParts_t CreateSessionParts(TRLServer&) override {
+        TRLSessionParts_t parts;
+        parts.makeControlConnection = [](TRLDataLinkUDP& link) {
+            return std::make_unique<CControlConnectionListener>(link);
+        };
+        return parts;
+    }
 
 private:
     TRLDeviceFactory m_devices;
