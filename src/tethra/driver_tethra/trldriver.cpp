@@ -8,6 +8,7 @@
 #include "vrcore/log.h"
 #include "vrcore/systeminfo.h"
 #include "vrcore/timer.h"
+#include "vrcore/tracing.h"
 
 #include "tandril/driver.h"
 
@@ -127,8 +128,11 @@ vr::EVRInitError TRLDriver::Init(vr::IVRDriverContext* pContext) {
 bool TRLDriver::ShouldShowPlaceholder(vr::IVRSettings& settings) {
     if (IsQuarnStreamingActive())
         return true;
-    if (IsUsbDevicePresent(k_usDongleVendorId, k_usDongleProductId))
-        return true;
+    {
+        VR_TRACE_SCOPE("TRLDriver::BDetectVeyraWirelessAdapter", "%s", "");
+        if (IsUsbDevicePresent(k_usDongleVendorId, k_usDongleProductId))
+            return true;
+    }
     return ReadText(settings, "LastKnown", "ActualHMDDriver") == k_pchDriverName;
 }
 
@@ -303,6 +307,7 @@ void TRLDriver::CheckClientSession() {
 }
 
 void TRLDriver::UpdateConnectionQuitEvent() {
+    VR_TRACE_SCOPE("TRLDriver::UpdateConnectionQuitEvent", "%s", "");
     TRLServer* const pServer = m_pServer.get();
     if (!pServer || !m_pHeadset || !m_pHeadset->IsActivated())
         return;

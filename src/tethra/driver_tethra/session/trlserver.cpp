@@ -6,6 +6,7 @@
 #include "vrcore/log.h"
 #include "vrcore/systeminfo.h"
 #include "vrcore/timer.h"
+#include "vrcore/tracing.h"
 
 #include "tandril/containerhandles.h"
 
@@ -334,6 +335,7 @@ void TRLServer::OnConnectionLost() {
 
 int TRLServer::CreateConnectionInfo(int32_t nPortA, int32_t nPortB, const char* pchKeyText,
                                     char* pchKeyBuffer, int32_t nUsedLength) {
+    VR_TRACE_SCOPE("TRLServer::CreateConnectionInfo", "%s", "");
     TRLConnectionFlags_t flags;
     flags.bWirelessHost = m_host.IsWirelessHost();
     flags.bWorkstationLocked = IsWorkstationLocked();
@@ -505,6 +507,7 @@ std::optional<uint64_t> TRLServer::ReadClientSessionId() {
 }
 
 void TRLServer::ProcessEvent(const vr::VREvent_t& event) {
+    VR_TRACE_SCOPE("TRLServer::ProcessEvent", "%s", "");
     ITRLHeadsetDevice* const pHeadset = m_host.GetHeadset();
     switch (event.eType) {
     case vr::VREvent_TrackedDeviceActivated:
@@ -550,6 +553,7 @@ void TRLServer::ProcessEvent(const vr::VREvent_t& event) {
 }
 
 void TRLServer::RunFrame() {
+    VR_TRACE_SCOPE("TRLServer::RunFrame", "%s", "");
     if (m_bDelayedShutdownPending && !m_bDelayedShutdownDone &&
         TRLGetMicroseconds() > m_nDelayedShutdownDue) {
         LogInfo("Performing shutdown.\n");
@@ -562,8 +566,10 @@ void TRLServer::RunFrame() {
         else
             m_unPendingDisconnect.reset();
     }
-    if (m_pMailbox)
+    if (m_pMailbox) {
+        VR_TRACE_SCOPE("TRLServer::RunFrame: ProcessMessages", "%s", "");
         m_pMailbox->PumpMessages();
+    }
 }
 
 bool TRLServer::SendValueRecord() {
@@ -590,6 +596,7 @@ void TRLServer::FlushValuesWhenIdle() {
 }
 
 void TRLServer::SendShutdownMessage(std::optional<uint64_t> unClientSessionId) {
+    VR_TRACE_SCOPE("TRLServer::SendShutdownMessage", "%s", "");
     TRLDataLink* const pLink = GetCurrentLink();
     if (!pLink)
         return;
