@@ -1,5 +1,10 @@
 // The plug-in's one export, and the parts of the driver that its other folders build.
 
+#include "tethra/driver_tethra/mailbox/trlsessionmailbox.h"
+#include "tethra/driver_tethra/maintenance/trlnetworkinfo.h"
+#include "tethra/driver_tethra/maintenance/trlnetworkmaintenance.h"
+#include "tethra/driver_tethra/session/trlserver.h"
+#include "tethra/driver_tethra/stats/trlsessionstatistics.h"
 #include "tethra/driver_tethra/trldriver.h"
 
 #include "tandril/driver.h"
@@ -9,11 +14,12 @@ namespace {
 /// The parts that come from the devices, maintenance and statistics folders, as they exist.
 class CTRLDriverComponents final : public ITRLDriverComponents {
 public:
-    std::unique_ptr<ITRLNetworkMaintenance> CreateNetworkMaintenance(ITRLSessionHost&) override {
-        return nullptr;
+    std::unique_ptr<ITRLNetworkMaintenance>
+    CreateNetworkMaintenance(ITRLSessionHost& host) override {
+        return std::make_unique<TRLNetworkMaintenance>(host);
     }
-    std::unique_ptr<ITRLLinkStatePaths> CreateLinkStatePaths(ITRLSessionHost&) override {
-        return nullptr;
+    std::unique_ptr<ITRLLinkStatePaths> CreateLinkStatePaths(ITRLSessionHost& host) override {
+        return std::make_unique<TRLLinkStatePaths>(host.Interfaces().pPaths);
     }
     std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost&) override { return nullptr; }
     std::shared_ptr<ITRLHandDevice> CreateHandDevice(ITRLSessionHost&, ETRLHandDeviceKind,
@@ -21,7 +27,26 @@ public:
         return nullptr;
     }
     std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost&) override { return nullptr; }
-    TRLSessionParts_t CreateSessionParts(TRLServer&) override { return {}; }
+    TRLSessionParts_t CreateSessionParts(TRLServer& server) override {
+        auto pStatistics = std::make_unique<TRLSessionStatistics>(server);
+        auto pMailbox = std::make_unique<TRLSessionMailbox>(server);
+        auto pFrameStatistics = std::make_unique<TRLSessionFrameStatistics>(
+            server, pStatistics->Table(), pMailbox->GetMailbox(), &ReadRowNetworkFacts);
+        return {.pStatistics = std::move(pStatistics),
+                .pFrameStatistics = std::move(pFrameStatistics),
+                .pMailbox = std::move(pMailbox),
+                .pAudio = nullptr,
+                .makeControlConnection = {}};
+    }
+
+private:
+    /// The adapter with the default route, for each statistics row.
+    static TRLRowNetworkFacts_t ReadRowNetworkFacts() {
+        const std::optional<TRLDefaultRoute_t> route = TRLReadDefaultRoute();
+        const TRLNetworkFacts_t facts =
+            route ? TRLReadNetworkFacts(route->sInterface, route->sGateway) : TRLNetworkFacts_t{};
+        return {facts.bWirelessHost, facts.sHostMacPrefix, facts.sRouterMacPrefix};
+    }
 };
 
 } // namespace
