@@ -90,13 +90,7 @@ int64_t TRLSessionMailbox::TicksToSessionTime(uint64_t ulTicks) const {
 }
 
 std::string TRLSessionMailbox::GetResourceFullPath(const std::string& sResource) const {
-    vr::IVRResources* pResources = m_server.Host().Interfaces().pResources;
-    if (!pResources)
-        return {};
-    std::vector<char> path(4096);
-    const uint32_t unLength = pResources->GetResourceFullPath(sResource.c_str(), "", path.data(),
-                                                              static_cast<uint32_t>(path.size()));
-    return unLength > 0 && unLength <= path.size() ? std::string(path.data()) : std::string();
+    return TRLGetResourceFullPath(m_server.Host().Interfaces().pResources, sResource);
 }
 
 bool TRLSessionMailbox::IsHeadsetAddedToHost() const {

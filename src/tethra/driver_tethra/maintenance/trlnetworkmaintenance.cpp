@@ -1,6 +1,7 @@
 #include "tethra/driver_tethra/maintenance/trlnetworkmaintenance.h"
 
 #include "tethra/driver_tethra/session/itrlsessionhost.h"
+#include "tethra/driver_tethra/stats/trlsessionutils.h"
 
 #include <vector>
 
@@ -16,13 +17,7 @@ TRLNetworkMaintenance::TRLNetworkMaintenance(ITRLSessionHost& host) : m_host(hos
 }
 
 std::string TRLNetworkMaintenance::ResolveResource(const std::string& sResource) const {
-    vr::IVRResources* pResources = m_host.Interfaces().pResources;
-    if (!pResources)
-        return {};
-    std::vector<char> path(4096);
-    const uint32_t unLength = pResources->GetResourceFullPath(sResource.c_str(), "", path.data(),
-                                                              static_cast<uint32_t>(path.size()));
-    return unLength > 0 && unLength <= path.size() ? std::string(path.data()) : std::string();
+    return TRLGetResourceFullPath(m_host.Interfaces().pResources, sResource);
 }
 
 bool TRLNetworkMaintenance::UpdateNetworkInfo() {
