@@ -337,7 +337,9 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         uint16_t usPort = 0;
         if (!Number(1, usPort))
             return "error control PORT|send JSON|read";
-        return m_headset.ConnectControl(usPort) ? "ok" : "error no connection";
+        if (!m_headset.ConnectControl(usPort))
+            return "error no connection";
+        return "ok " + std::to_string(m_headset.Control()->LocalPort());
     }
     return "error unknown command " + sCommand;
 }

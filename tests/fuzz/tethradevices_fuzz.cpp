@@ -5,8 +5,8 @@
 // The first byte picks the input: 0 a tracking record, 1 an eye record, 2 a hand record, else a
 // value whose id is the second byte.
 
-#include "tethra/devices/fakes/fakedevicesession.h"
 #include "fuzz/support/serverinterfaces.h"
+#include "tethra/devices/fakes/fakedevicesession.h"
 
 #include "tethra/driver_tethra/devices/trlhmddriver.h"
 

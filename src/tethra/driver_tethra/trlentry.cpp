@@ -3,15 +3,18 @@
 #include "tethra/driver_tethra/mailbox/trlsessionmailbox.h"
 #include "tethra/driver_tethra/maintenance/trlnetworkinfo.h"
 #include "tethra/driver_tethra/maintenance/trlnetworkmaintenance.h"
-#include "tethra/driver_tethra/session/trlserver.h"
 #include "tethra/driver_tethra/stats/trlsessionstatistics.h"
 #include "tethra/driver_tethra/trldriver.h"
+
+#include "tethra/driver_tethra/control/ccontrolconnectionlistener.h"
+#include "tethra/driver_tethra/devices/trlsessiondevicehost.h"
+#include "tethra/driver_tethra/session/trlserver.h"
 
 #include "tandril/driver.h"
 
 namespace {
 
-/// The parts that come from the devices, maintenance and statistics folders, as they exist.
+/// The parts that come from the devices, maintenance, statistics and control folders.
 class CTRLDriverComponents final : public ITRLDriverComponents {
 public:
     std::unique_ptr<ITRLNetworkMaintenance>
@@ -21,22 +24,28 @@ public:
     std::unique_ptr<ITRLLinkStatePaths> CreateLinkStatePaths(ITRLSessionHost& host) override {
         return std::make_unique<TRLLinkStatePaths>(host.Interfaces().pPaths);
     }
-    std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost&) override { return nullptr; }
-    std::shared_ptr<ITRLHandDevice> CreateHandDevice(ITRLSessionHost&, ETRLHandDeviceKind,
-                                                     ETRLHand) override {
-        return nullptr;
+    std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost& host) override {
+        return m_devices.CreateHeadset(host);
     }
-    std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost&) override { return nullptr; }
+    std::shared_ptr<ITRLHandDevice>
+    CreateHandDevice(ITRLSessionHost& host, ETRLHandDeviceKind eKind, ETRLHand eHand) override {
+        return m_devices.CreateHandDevice(host, eKind, eHand);
+    }
+    std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost& host) override {
+        return m_devices.CreatePoseIntake(host);
+    }
     TRLSessionParts_t CreateSessionParts(TRLServer& server) override {
+        TRLSessionParts_t parts;
         auto pStatistics = std::make_unique<TRLSessionStatistics>(server);
         auto pMailbox = std::make_unique<TRLSessionMailbox>(server);
-        auto pFrameStatistics = std::make_unique<TRLSessionFrameStatistics>(
+        parts.pFrameStatistics = std::make_unique<TRLSessionFrameStatistics>(
             server, pStatistics->Table(), pMailbox->GetMailbox(), &ReadRowNetworkFacts);
-        return {.pStatistics = std::move(pStatistics),
-                .pFrameStatistics = std::move(pFrameStatistics),
-                .pMailbox = std::move(pMailbox),
-                .pAudio = nullptr,
-                .makeControlConnection = {}};
+        parts.pStatistics = std::move(pStatistics);
+        parts.pMailbox = std::move(pMailbox);
+        parts.makeControlConnection = [](TRLDataLinkUDP& link) {
+            return std::make_unique<CControlConnectionListener>(link);
+        };
+        return parts;
     }
 
 private:
@@ -47,6 +56,8 @@ private:
             route ? TRLReadNetworkFacts(route->sInterface, route->sGateway) : TRLNetworkFacts_t{};
         return {facts.bWirelessHost, facts.sHostMacPrefix, facts.sRouterMacPrefix};
     }
+
+    TRLDeviceFactory m_devices;
 };
 
 } // namespace

@@ -235,7 +235,7 @@ TEST_F(Hands, WithHandTrackingOffNoTrackerIsAddedAndTheControllersStayLive) {
     TRLTrackingRecord_t record = TrackingRecord(1);
     record.hands[0].unWantedKind = TRLControllerKind_HandTracking;
     session.DeliverTracking(record);
-    session.hands.UseControllers();
+    session.activeKinds = {TRLControllerKind_Controller, TRLControllerKind_Controller};
     record.hands[0].unWantedKind = TRLControllerKind_Controller;
     record.hands[0].ulClickMask = 1;
     session.DeliverTracking(record);

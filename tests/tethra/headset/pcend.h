@@ -10,8 +10,7 @@
 #include "tethra/driver_tethra/values/cvariabletransport.h"
 #include "tethra/driver_tethra/values/valuerecord.h"
 
-#include "support/childprocess.h"
-#include "support/privatefolders.h"
+#include "support/tethra/tethraprocesses.h"
 #include "support/waitfor.h"
 
 #include <map>
@@ -25,6 +24,8 @@
 namespace headsettest {
 
 using namespace tethraheadset;
+using support::CHeadsetProgram;
+using support::CProxyProgram;
 using namespace std::chrono_literals;
 
 class CPcEnd final : public ITRLLinkOwner {
@@ -120,32 +121,6 @@ private:
     std::vector<TRLTrackingRecord_t> m_tracking;
     std::map<int, int> m_sessionRecords;
     std::map<int, std::vector<std::vector<std::byte>>> m_payloads;
-};
-
-/// The headset program, driven line by line.
-class CHeadsetProgram {
-public:
-    explicit CHeadsetProgram(support::Arguments arguments)
-        : m_process(Start(std::move(arguments))) {}
-
-    /// The program's answer to one command.
-    std::string Run(std::string_view svCommand) {
-        m_process.WriteLine(svCommand);
-        return m_process.ReadLine().value_or("(no answer)");
-    }
-    bool Ready() {
-        const auto line = m_process.ReadLine();
-        return line && line->starts_with("ready");
-    }
-    support::CChildProcess& Process() { return m_process; }
-
-private:
-    static support::CChildProcess Start(support::Arguments arguments) {
-        arguments.insert(arguments.begin(), support::RuntimePath("bin/linux64/tethraheadset"));
-        return support::StartProgram(std::move(arguments));
-    }
-
-    support::CChildProcess m_process;
 };
 
 } // namespace headsettest

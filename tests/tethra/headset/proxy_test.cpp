@@ -14,34 +14,6 @@ using namespace headsettest;
 
 namespace {
 
-class CProxyProgram {
-public:
-    CProxyProgram(uint16_t usDriverPort, const char* pchMode)
-        : m_process(support::StartProgram({support::RuntimePath("bin/linux64/lossyproxy"),
-                                           "--driver", "127.0.0.1:" + std::to_string(usDriverPort),
-                                           "--mode", pchMode, "--seed", "7"})) {
-        const auto line = m_process.ReadLine();
-        if (line && line->starts_with("ready "))
-            m_usPort = static_cast<uint16_t>(std::stoi(line->substr(6)));
-    }
-    std::string Run(std::string_view svCommand) {
-        m_process.WriteLine(svCommand);
-        return m_process.ReadLine().value_or("(no answer)");
-    }
-    Json::Value Counters() {
-        const std::string sLine = Run("counters");
-        Json::Value counters;
-        if (sLine.starts_with("ok "))
-            Json_ParseString(sLine.substr(3), counters);
-        return counters;
-    }
-    uint16_t Port() const { return m_usPort; }
-
-private:
-    support::CChildProcess m_process;
-    uint16_t m_usPort = 0;
-};
-
 class ThroughProxy : public support::PrivateSystem {};
 
 TEST_F(ThroughProxy, EveryValueCompletesOnceThroughLossAndReorderingBothWays) {

@@ -3,6 +3,7 @@
 #include "tethra/driver_tethra/devices/trlbasecontrollerdriver.h"
 
 #include "tethra/driver_tethra/link/trlclock.h"
+#include "tethra/driver_tethra/link/trlrecord.h"
 
 #include "vrcore/log.h"
 
@@ -157,7 +158,7 @@ vr::TrackedDeviceIndex_t TRLPoseIntake::DeviceIndex(int nSlot) {
     return pDevice->ObjectId();
 }
 
-vr::DriverPose_t TRLPoseIntake::AssemblePose(int nSlot) {
+vr::DriverPose_t TRLPoseIntake::AssemblePose(int nSlot) const {
     if (nSlot < 0 || nSlot >= k_nSlotCount)
         return {};
     vr::DriverPose_t pose = SlotPose(nSlot);
@@ -200,4 +201,13 @@ vr::DriverPose_t TRLPoseIntake::SlotPose(int nSlot) const {
 std::array<float, 7> TRLPoseIntake::RawHeadPose() const {
     const std::scoped_lock lock(m_slotMutex);
     return m_rawHead;
+}
+
+void TRLPoseIntake::OnTrackingRecord(const TRLRecord_t& record) {
+    if (const std::optional<TRLTrackingRecord_t> tracking = TRLReadTrackingRecord(record.Wire()))
+        Intake(*tracking);
+}
+
+vr::DriverPose_t TRLPoseIntake::GetPose(ETRLPoseSlot eSlot) const {
+    return AssemblePose(static_cast<int>(eSlot));
 }

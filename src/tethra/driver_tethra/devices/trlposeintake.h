@@ -2,6 +2,8 @@
 
 #include "tethra/driver_tethra/devices/itrldevicesession.h"
 
+#include "tethra/driver_tethra/session/itrlposeintake.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,7 +15,7 @@
 ///
 /// Threads: Intake on the link's receive thread; AssemblePose on any thread. Each reader copies a
 /// whole slot under the slot lock.
-class TRLPoseIntake {
+class TRLPoseIntake final : public ITRLPoseIntake {
 public:
     static constexpr int k_nSlotCount = 3;
     /// Poses further than this from now are not posted; the host keeps the previous one.
@@ -23,8 +25,12 @@ public:
 
     void Intake(const TRLTrackingRecord_t& record);
 
+    // ITRLPoseIntake
+    void OnTrackingRecord(const TRLRecord_t& record) override;
+    vr::DriverPose_t GetPose(ETRLPoseSlot eSlot) const override;
+
     /// The pose to report now for slot 0 to 2.
-    vr::DriverPose_t AssemblePose(int nSlot);
+    vr::DriverPose_t AssemblePose(int nSlot) const;
 
     /// The headset entry's position and rotation (w, x, y, z) as last received.
     std::array<float, 7> RawHeadPose() const;

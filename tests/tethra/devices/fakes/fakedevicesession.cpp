@@ -278,7 +278,21 @@ void CDeviceSession::Receive(ValueTransportID unId, const void* pData, size_t un
 
 void CDeviceSession::DeliverTracking(const TRLTrackingRecord_t& record) {
     intake.Intake(record);
-    hands.Dispatch(record, intake);
+    for (int nHand = 0; nHand < 2; ++nHand) {
+        const auto eWanted = static_cast<ETRLControllerKind>(record.hands[nHand].unWantedKind);
+        TRLBaseControllerDriver* pWanted = ControllerDevice(nHand, eWanted);
+        if (eWanted != activeKinds[nHand] && pWanted) {
+            if (pWanted->IsActivated())
+                pWanted->PostPoseUnavailable();
+            if (ControllerDevice(nHand, activeKinds[nHand])->IsActivated())
+                ControllerDevice(nHand, activeKinds[nHand])->PostDisconnected();
+            activeKinds[nHand] = eWanted;
+        }
+        TRLBaseControllerDriver* pActive = ControllerDevice(nHand, activeKinds[nHand]);
+        if (pActive->IsActivated() &&
+            (pActive->Kind() != TRLControllerKind_HandTracking || bHandTracking))
+            pActive->OnTrackingInput(nHand, record, intake.SlotPose(nHand + 1));
+    }
 }
 
 double CDeviceSession::GetStatistic(const char* pchName, double flDefault) {

@@ -5,7 +5,6 @@
 
 #include "tethra/driver_tethra/devices/itrldevicesession.h"
 #include "tethra/driver_tethra/devices/trlcontrollerdriver.h"
-#include "tethra/driver_tethra/devices/trlhandselector.h"
 #include "tethra/driver_tethra/devices/trlhandtrackingdriver.h"
 #include "tethra/driver_tethra/devices/trlposeintake.h"
 
@@ -179,7 +178,8 @@ public:
     void CreateHandDevices();
     /// Delivers a value as if the headset had sent it: the listeners run.
     void Receive(ValueTransportID unId, const void* pData, size_t unSize);
-    /// Hands a tracking record to the intake and the active hand devices, as the session does.
+    /// Hands a tracking record to the intake and the active hand devices, switching each hand to
+    /// the kind it wants, as the session server does.
     void DeliverTracking(const TRLTrackingRecord_t& record);
 
     vr::IVRSettings& Settings() override { return settings; }
@@ -207,7 +207,7 @@ public:
     void HandleDebugRequest(const char*, char*, uint32_t) override {}
     bool IsHMDAdded() override { return false; }
     TRLBaseControllerDriver* ControllerDevice(int nHand, ETRLControllerKind eKind) override;
-    ETRLControllerKind ActiveKind(int nHand) override { return hands.ActiveKind(nHand); }
+    ETRLControllerKind ActiveKind(int nHand) override { return activeKinds.at(nHand); }
     EClientHmdType HeadsetType() override { return eHeadsetType; }
     uint32_t DisplayFlags() override { return 0; }
     vr::DriverPose_t AssemblePose(int nSlot) override { return intake.AssemblePose(nSlot); }
@@ -238,7 +238,6 @@ public:
     CInput input;
     CHost host;
     TRLPoseIntake intake{*this};
-    TRLHandSelector hands{*this};
 
     uint32_t unNow = 1'000'000;
     double flSeconds = 10;
@@ -255,6 +254,8 @@ public:
     int nStreamResets = 0;
     int nStatsEvents = 0;
     int nEyeTransforms = 0;
+    std::array<ETRLControllerKind, 2> activeKinds{TRLControllerKind_Controller,
+                                                  TRLControllerKind_Controller};
     std::map<ETRLPressCounter, uint32_t> presses;
     std::map<std::string, double> statistics;
     std::vector<std::string> debugTexts;
