@@ -2,6 +2,7 @@
 
 #include "tethra/driver_tethra/link/trlclock.h"
 
+#include "vrcommon/paths/systemvalues.h"
 #include "vrcore/environment.h"
 #include "vrcore/log.h"
 #include "vrcore/systeminfo.h"
@@ -20,7 +21,6 @@ namespace {
 std::atomic<TRLServer*> g_pCurrentServer = nullptr;
 
 constexpr char k_pchSection[] = "driver_tethra";
-constexpr char k_pchStreamPacketTimePath[] = "/link_stream_packet_time";
 constexpr uint16_t k_usHostInfoReplyLength = 136;
 constexpr size_t k_unHostInfoNameSize = 128;
 constexpr size_t k_unHostInfoNameLength = 16;
@@ -280,21 +280,6 @@ void TRLServer::RaiseQuitEvent() {
         pHost->VendorSpecificEvent(0, vr::VREvent_DriverRequestedQuit, vr::VREventData_t{}, 0);
 }
 
-bool TRLServer::StreamPacketArrivedRecently() const {
-    vr::IVRPaths* const pPaths = m_host.Interfaces().pPaths;
-    if (!pPaths)
-        return false;
-    int64_t nTicks = 0;
-    vr::PathBatchRead_t read{};
-    read.pBuffer = &nTicks;
-    read.unBufferSize = sizeof(nTicks);
-    read.pchPath = k_pchStreamPacketTimePath;
-    if (pPaths->ReadPathBatch(vr::k_ulRootPathContainer, &read, 1) != vr::TrackedProp_Success ||
-        read.eError != vr::TrackedProp_Success)
-        return false;
-    return GetTicks() - nTicks < GetTicksPerSecond();
-}
-
 void TRLServer::OnHostInfoRequest(const TRLRecord_t& record, TRLDataLink& link) {
     if (record.header.unType != RecordType_HostInfoRequest)
         return;
@@ -303,7 +288,7 @@ void TRLServer::OnHostInfoRequest(const TRLRecord_t& record, TRLDataLink& link) 
     if (!pReply)
         return;
     std::byte* const pPayload = pReply->payload;
-    pPayload[4] = std::byte{StreamPacketArrivedRecently() ? uint8_t(1) : uint8_t(0)};
+    pPayload[4] = std::byte{IsLinkStreamActive() ? uint8_t(1) : uint8_t(0)};
     pPayload[5] = std::byte{10};
     const std::string sName = HostUserName();
     static_assert(8 + k_unHostInfoNameSize == k_usHostInfoReplyLength);
