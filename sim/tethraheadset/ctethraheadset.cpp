@@ -1,0 +1,269 @@
+#include "tethraheadset/ctethraheadset.h"
+
+#include "tethraheadset/headsetstatics.h"
+
+#include "tethra/driver_tethra/link/trlclock.h"
+#include "tethra/driver_tethra/link/trlkeytext.h"
+#include "tethra/driver_tethra/values/valuerecord.h"
+
+#include "os/clock.h"
+#include "vrcore/log.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tethraheadset;
+
+constexpr int64_t k_nValueInterval = 5'000;
+constexpr int64_t k_nStatisticsInterval = 1'000'000;
+/// Acknowledgements wait in the transmit buffer; a flushed filler takes them out when nothing
+/// else went for this long.
+constexpr int64_t k_nFlushInterval = 20'000;
+/// What the headset believes the one-way delay to be, for its clock estimate.
+constexpr uint32_t k_unAssumedDelay = 150;
+
+TRLPoseRecord_t IdentityPose(float flX, float flY, float flZ) {
+    TRLPoseRecord_t pose{};
+    pose.position = {flX, flY, flZ};
+    pose.orientation = {1, 0, 0, 0};
+    pose.driverFromHeadRotation = {1, 0, 0, 0};
+    pose.unState = TRLPoseState_Valid;
+    return pose;
+}
+
+} // namespace
+
+CTethraHeadset::CTethraHeadset(Options_t options)
+    : m_options(std::move(options)), m_unClockOffset(m_options.unClockOffset) {
+    m_tracking.poses[0] = IdentityPose(0, 1.6f, 0);
+    m_tracking.poses[1] = IdentityPose(-0.2f, 1.2f, -0.3f);
+    m_tracking.poses[2] = IdentityPose(0.2f, 1.2f, -0.3f);
+}
+
+CTethraHeadset::~CTethraHeadset() {
+    Stop();
+}
+
+bool CTethraHeadset::Start() {
+    const ConnectionString_t& connection = m_options.connection;
+    const uint16_t usPort =
+        m_options.usServerPort != 0 ? m_options.usServerPort : connection.usPortB;
+    m_pLink = std::make_unique<TRLDataLinkUDP>(*this, false, m_options.sServerAddress,
+                                               m_options.sBindAddress, connection.eMode, usPort);
+    const TRLKeyText key = TRLKeyText::FromKeyPart(connection.sKeyPart);
+    if (m_pLink->InitCrypt(key.Buffer(), key.Length(), connection.eMode) != 0 ||
+        m_pLink->Init() != 0)
+        return false;
+    m_worker = std::jthread([this](std::stop_token stop) { Worker(stop); });
+    return true;
+}
+
+void CTethraHeadset::Stop() {
+    if (m_worker.joinable()) {
+        m_worker.request_stop();
+        m_worker.join();
+    }
+    if (m_pLink)
+        m_pLink->Shutdown();
+}
+
+uint32_t CTethraHeadset::HeadsetMicroseconds() const {
+    return TRLGetMicroseconds32() + m_unClockOffset;
+}
+
+void CTethraHeadset::SendStatics() {
+    SetHeadsetStatics(m_values, HeadsetModel_t());
+}
+
+void CTethraHeadset::SetClientSessionId(uint64_t ulId) {
+    m_values.SetVariableEx(headsetvalue::k_unClientSessionId, &ulId, sizeof(ulId), false);
+}
+
+void CTethraHeadset::Listen(ValueTransportID unId) {
+    {
+        const std::scoped_lock lock(m_receivedMutex);
+        m_listenerCalls.try_emplace(unId, 0);
+    }
+    m_values.AddVariableListener(
+        unId,
+        [this](ValueTransportID unHeard, bool bReceived) {
+            if (!bReceived)
+                return;
+            const std::scoped_lock lock(m_receivedMutex);
+            ++m_listenerCalls[unHeard];
+        },
+        this);
+}
+
+int CTethraHeadset::ListenerCalls(ValueTransportID unId) const {
+    const std::scoped_lock lock(m_receivedMutex);
+    const auto found = m_listenerCalls.find(unId);
+    return found == m_listenerCalls.end() ? 0 : found->second;
+}
+
+void CTethraHeadset::SendTracking(bool bKeepFrameId) {
+    TRLRecordPtr pRecord;
+    {
+        const std::scoped_lock lock(m_stateMutex);
+        const uint32_t unNow = HeadsetMicroseconds();
+        m_tracking.unSendTime = unNow;
+        m_tracking.unPoseTime = unNow;
+        m_tracking.unFrameTime = unNow;
+        m_tracking.unPeerClock = m_unClockOffset + k_unAssumedDelay;
+        pRecord = MakeTrackingRecord(m_tracking, k_unTrackingValueRoom);
+        if (!bKeepFrameId)
+            ++m_tracking.unFrameId;
+    }
+    // The values ride behind the fixed part, as far as they fit.
+    const size_t unValues = m_values.BuildPayload(
+        pRecord->payload + TRLTrackingRecord_t::k_usMinLength, k_unTrackingValueRoom);
+    pRecord->header.usLength = static_cast<uint16_t>(TRLTrackingRecord_t::k_usMinLength + unValues);
+    if (!m_bSilent)
+        m_pLink->SendRecord(*pRecord, true);
+}
+
+bool CTethraHeadset::SendRecord(const TRLRecord_t& record) {
+    return !m_bSilent && m_pLink->SendRecord(record, true);
+}
+
+void CTethraHeadset::SendValues() {
+    const TRLRecordPtr pRecord = BuildValueRecord(m_values);
+    if (pRecord->header.usLength > 0 && !m_bSilent)
+        m_pLink->SendRecord(*pRecord, true);
+}
+
+void CTethraHeadset::SendStatistics() {
+    std::vector<StatisticRecord_t> records;
+    {
+        const std::scoped_lock lock(m_receivedMutex);
+        for (const auto& [sName, flValue] : m_statistics) {
+            if (sName.empty() || sName[0] != 'c')
+                continue; // only what the headset measured
+            StatisticRecord_t record{};
+            std::memcpy(record.name.data(), sName.data(), std::min(sName.size(), size_t{20}));
+            record.flValue = flValue;
+            record.nTime = static_cast<int32_t>(HeadsetMicroseconds());
+            records.push_back(record);
+        }
+    }
+    const size_t unMost = k_unTRLMaxRecordPayload / sizeof(StatisticRecord_t);
+    for (size_t unFirst = 0; unFirst < records.size(); unFirst += unMost) {
+        const size_t unCount = std::min(unMost, records.size() - unFirst);
+        TRLRecordPtr pRecord =
+            TRLNewRecord(TRLRecordClass_Session, HeadsetRecord_Statistics, 0,
+                         static_cast<uint16_t>(unCount * sizeof(StatisticRecord_t)));
+        std::memcpy(pRecord->payload, records.data() + unFirst,
+                    unCount * sizeof(StatisticRecord_t));
+        if (!m_bSilent)
+            m_pLink->SendRecord(*pRecord, false);
+    }
+}
+
+void CTethraHeadset::Worker(std::stop_token stop) {
+    int64_t nNextTracking = TRLGetMicroseconds();
+    int64_t nNextValues = nNextTracking;
+    int64_t nNextStatistics = nNextTracking + k_nStatisticsInterval;
+    while (!stop.stop_requested()) {
+        os::SleepFor(1ms);
+        if (!m_bSilent)
+            m_pLink->Tick();
+        const int64_t nNow = TRLGetMicroseconds();
+        const double flHz = m_flTrackingHz;
+        if (flHz > 0 && nNow >= nNextTracking) {
+            SendTracking();
+            const auto nPeriod = static_cast<int64_t>(1e6 / flHz);
+            nNextTracking = std::max(nNextTracking + nPeriod, nNow - nPeriod);
+        } else if (flHz <= 0) {
+            nNextTracking = nNow;
+        }
+        if (nNow >= nNextValues) {
+            SendValues();
+            nNextValues = nNow + k_nValueInterval;
+        }
+        if (nNow >= nNextStatistics) {
+            SendStatistics();
+            nNextStatistics = nNow + k_nStatisticsInterval;
+        }
+        if (!m_bSilent && nNow - m_pLink->GetLastSendMicroseconds() > k_nFlushInterval) {
+            TRLRecord_t filler;
+            filler.header = {TRLRecordClass_Filler, 0, 0, 0, 0};
+            m_pLink->SendRecord(filler, true);
+        }
+    }
+}
+
+bool CTethraHeadset::ConnectControl(uint16_t usPort) {
+    m_control = CControlClient::Connect(m_options.sServerAddress, usPort, m_options.sBindAddress);
+    return m_control.has_value();
+}
+
+CTethraHeadset::Received_t CTethraHeadset::Received() const {
+    const std::scoped_lock lock(m_receivedMutex);
+    return m_received;
+}
+
+void CTethraHeadset::OnReliableMessage(const TRLRecord_t& record, TRLDataLink& link) {
+    OnMessage(record, link);
+}
+
+void CTethraHeadset::OnMessage(const TRLRecord_t& record, TRLDataLink&) {
+    const uint8_t unType = record.header.unType;
+    if (unType == HeadsetRecord_Values) {
+        const auto payload = record.Payload();
+        m_values.ProcessPayload(payload.data(), payload.size());
+    }
+    const std::scoped_lock lock(m_receivedMutex);
+    ++m_received.sessionRecords[unType];
+    switch (unType) {
+    case HeadsetRecord_EndOfSession:
+        ++m_received.nEndOfSession;
+        break;
+    case HeadsetRecord_EchoReply:
+        ++m_received.nEchoReplies;
+        break;
+    case HeadsetRecord_Haptic:
+        if (const auto haptic = ReadHapticRecord(record))
+            m_received.haptics.push_back(*haptic);
+        break;
+    default:
+        break;
+    }
+}
+
+void CTethraHeadset::OnDebugMessage(const TRLRecord_t& record) {
+    const auto payload = record.Payload();
+    if (payload.size() < 4)
+        return;
+    // A time, then the text; the terminator travels uncounted.
+    const std::string sText(
+        reinterpret_cast<const char*>(payload.data()) + 4,
+        strnlen(reinterpret_cast<const char*>(payload.data()) + 4, payload.size() - 4));
+    const std::scoped_lock lock(m_receivedMutex);
+    m_received.debugTexts.push_back(sText);
+}
+
+void CTethraHeadset::OnReplyRecord(const TRLRecord_t& record, TRLDataLink&) {
+    if (record.header.unType != HeadsetRecord_HostInfoReply)
+        return;
+    const std::scoped_lock lock(m_receivedMutex);
+    ++m_received.nHostInfoReplies;
+}
+
+void CTethraHeadset::OnNotice(uint32_t unCode, TRLDataLink&) {
+    const std::scoped_lock lock(m_receivedMutex);
+    m_received.notices.push_back(unCode);
+}
+
+double CTethraHeadset::GetSessionValue(std::string_view svName, double flDefault) const {
+    const std::scoped_lock lock(m_receivedMutex);
+    const auto found = m_statistics.find(svName);
+    return found == m_statistics.end() ? flDefault : found->second;
+}
+
+void CTethraHeadset::SetSessionValue(std::string_view svName, double flValue) {
+    const std::scoped_lock lock(m_receivedMutex);
+    m_statistics[std::string(svName)] = flValue;
+}

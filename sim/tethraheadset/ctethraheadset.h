@@ -1,0 +1,127 @@
+#pragma once
+
+#include "tethraheadset/connectionstring.h"
+#include "tethraheadset/controlclient.h"
+#include "tethraheadset/headsetrecords.h"
+
+#include "tethra/driver_tethra/link/itrllinkowner.h"
+#include "tethra/driver_tethra/link/trldatalinkudp.h"
+#include "tethra/driver_tethra/values/cvariabletransport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+/// The standalone headset at the far end of a streaming session: it connects to the PC's data
+/// link as the client, describes itself and its controllers through values, sends tracking
+/// records at a settable rate, and keeps what the PC sends back (values, notices, haptics,
+/// debug texts, end-of-session records). Everything it sends comes from its own state, which
+/// commands change; nothing is answered from a table.
+class CTethraHeadset final : public ITRLLinkOwner {
+public:
+    struct Options_t {
+        ConnectionString_t connection;
+        std::string sServerAddress = "127.0.0.1";
+        /// Sent to instead of the connection's port B (a relay in between), when not 0.
+        uint16_t usServerPort = 0;
+        std::string sBindAddress;
+        /// The headset's clock runs this far ahead of the PC's (microseconds, wrapping).
+        uint32_t unClockOffset = 0x1234567;
+    };
+
+    /// Counts of what arrived from the PC, by record type of class 3.
+    struct Received_t {
+        std::map<int, int> sessionRecords;
+        std::vector<uint32_t> notices;
+        std::vector<std::string> debugTexts;
+        std::vector<TRLHapticRequest_t> haptics;
+        int nEchoReplies = 0;
+        int nHostInfoReplies = 0;
+        int nEndOfSession = 0;
+    };
+
+    explicit CTethraHeadset(Options_t options);
+    ~CTethraHeadset() override;
+
+    /// Opens the link and starts the worker; false when the link cannot start.
+    bool Start();
+    void Stop();
+
+    CVariableTransport& Values() { return m_values; }
+
+    /// Sets the headset's and both controllers' descriptions and the headset's display values.
+    void SendStatics();
+    /// 8 bytes of value 1; a different one makes a new session on the PC.
+    void SetClientSessionId(uint64_t ulId);
+    /// Counts (id, received) listener calls from then on.
+    void Listen(ValueTransportID unId);
+    int ListenerCalls(ValueTransportID unId) const;
+
+    /// Tracking records per second; 0 sends none but on SendTracking.
+    void SetTrackingRate(double flHz) { m_flTrackingHz = flHz; }
+    /// Changes the next tracking record's fields.
+    template <typename Change>
+    void ChangeTracking(Change&& change) {
+        const std::scoped_lock lock(m_stateMutex);
+        change(m_tracking);
+    }
+    /// One tracking record now, with as many values as fit; the frame id moves on unless
+    /// bKeepFrameId.
+    void SendTracking(bool bKeepFrameId = false);
+    /// Any record, as given; flushed.
+    bool SendRecord(const TRLRecord_t& record);
+    /// Nothing leaves while silent: no tracking, no values, no acknowledgements.
+    void SetSilent(bool bSilent) { m_bSilent = bSilent; }
+
+    void SetClockOffset(uint32_t unOffset) { m_unClockOffset = unOffset; }
+    uint32_t HeadsetMicroseconds() const;
+
+    /// The control connection to the PC's host, from the bind address.
+    bool ConnectControl(uint16_t usPort);
+    CControlClient* Control() { return m_control ? &*m_control : nullptr; }
+
+    Received_t Received() const;
+    TRLDataLinkUDP& Link() { return *m_pLink; }
+
+    // ITRLLinkOwner: the receive thread.
+    bool IsServerSide() const override { return false; }
+    uint32_t GetFramePeriodMicroseconds() const override { return m_unFramePeriod; }
+    void OnReliableMessage(const TRLRecord_t& record, TRLDataLink& link) override;
+    void OnMessage(const TRLRecord_t& record, TRLDataLink& link) override;
+    void OnDebugMessage(const TRLRecord_t& record) override;
+    void OnReplyRecord(const TRLRecord_t& record, TRLDataLink& link) override;
+    void OnNotice(uint32_t unCode, TRLDataLink& link) override;
+    double GetSessionValue(std::string_view svName, double flDefault) const override;
+    void SetSessionValue(std::string_view svName, double flValue) override;
+
+private:
+    void Worker(std::stop_token stop);
+    void SendValues();
+    void SendStatistics();
+
+    Options_t m_options;
+    std::unique_ptr<TRLDataLinkUDP> m_pLink;
+    CVariableTransport m_values;
+    std::jthread m_worker;
+
+    std::atomic<double> m_flTrackingHz = 0;
+    std::atomic<bool> m_bSilent = false;
+    std::atomic<uint32_t> m_unClockOffset;
+    std::atomic<uint32_t> m_unFramePeriod = 13'889;
+
+    std::mutex m_stateMutex;
+    tethraheadset::TrackingRecordFields_t m_tracking;
+
+    mutable std::mutex m_receivedMutex;
+    Received_t m_received;
+    std::map<std::string, double, std::less<>> m_statistics;
+    std::map<ValueTransportID, int> m_listenerCalls;
+
+    std::optional<CControlClient> m_control;
+};

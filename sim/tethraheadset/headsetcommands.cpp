@@ -1,0 +1,345 @@
+#include "tethraheadset/headsetcommands.h"
+
+#include "tethraheadset/ctethraheadset.h"
+#include "tethraheadset/headsetstatics.h"
+
+#include "vrcore/json.h"
+
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace tethraheadset;
+using Words = std::vector<std::string>;
+
+Words Split(std::string_view svLine) {
+    std::istringstream stream{std::string(svLine)};
+    Words words;
+    for (std::string sWord; stream >> sWord;)
+        words.push_back(sWord);
+    return words;
+}
+
+/// Decimal, or hexadecimal with 0x.
+template <typename T>
+bool Parse(const std::string& sText, T& value) {
+    const bool bHex = sText.starts_with("0x");
+    const char* pBegin = sText.data() + (bHex ? 2 : 0);
+    const char* pEnd = sText.data() + sText.size();
+    if constexpr (std::is_floating_point_v<T>) {
+        const auto result = std::from_chars(pBegin, pEnd, value);
+        return result.ec == std::errc() && result.ptr == pEnd;
+    } else {
+        const auto result = std::from_chars(pBegin, pEnd, value, bHex ? 16 : 10);
+        return result.ec == std::errc() && result.ptr == pEnd;
+    }
+}
+
+/// The rest of the line after the first n words.
+std::string Rest(std::string_view svLine, size_t unWords) {
+    size_t unAt = 0;
+    for (size_t unWord = 0; unWord < unWords; ++unWord) {
+        unAt = svLine.find_first_not_of(' ', unAt);
+        unAt = svLine.find(' ', unAt);
+        if (unAt == std::string_view::npos)
+            return {};
+    }
+    unAt = svLine.find_first_not_of(' ', unAt);
+    return unAt == std::string_view::npos ? std::string() : std::string(svLine.substr(unAt));
+}
+
+int DeviceSlot(const std::string& sName) {
+    return sName == "head" ? 0 : sName == "left" ? 1 : sName == "right" ? 2 : -1;
+}
+
+std::string Hex(const std::vector<std::byte>& bytes) {
+    static constexpr char k_rgDigits[] = "0123456789abcdef";
+    std::string sText;
+    for (std::byte byte : bytes) {
+        sText += k_rgDigits[static_cast<int>(byte) >> 4];
+        sText += k_rgDigits[static_cast<int>(byte) & 15];
+    }
+    return sText;
+}
+
+} // namespace
+
+std::string CHeadsetCommands::Run(std::string_view svLine) {
+    const Words words = Split(svLine);
+    if (words.empty())
+        return "error empty";
+    const std::string& sCommand = words[0];
+    const auto Number = [&](size_t unIndex, auto& value) {
+        return unIndex < words.size() && Parse(words[unIndex], value);
+    };
+
+    if (sCommand == "statics") {
+        m_headset.SendStatics();
+        return "ok";
+    }
+    if (sCommand == "session") { // session ID
+        uint64_t ulId = 0;
+        if (!Number(1, ulId))
+            return "error session ID";
+        m_headset.SetClientSessionId(ulId);
+        return "ok";
+    }
+    if (sCommand == "rate") { // rate HZ
+        double flHz = 0;
+        if (!Number(1, flHz))
+            return "error rate HZ";
+        m_headset.SetTrackingRate(flHz);
+        return "ok";
+    }
+    if (sCommand == "track") { // track [same]: one record now
+        m_headset.SendTracking(words.size() > 1 && words[1] == "same");
+        return "ok";
+    }
+    if (sCommand == "pose") { // pose DEVICE x y z [qw qx qy qz [state]]
+        const int nSlot = words.size() > 1 ? DeviceSlot(words[1]) : -1;
+        std::array<float, 7> values{0, 0, 0, 1, 0, 0, 0};
+        int nState = TRLPoseState_Valid;
+        for (size_t unValue = 0; unValue < 7 && unValue + 2 < words.size(); ++unValue)
+            if (!Number(unValue + 2, values[unValue]))
+                return "error pose number";
+        if (words.size() > 9 && !Number(9, nState))
+            return "error pose state";
+        if (nSlot < 0 || words.size() < 5)
+            return "error pose DEVICE x y z [qw qx qy qz [state]]";
+        m_headset.ChangeTracking([&](TrackingRecordFields_t& fields) {
+            TRLPoseRecord_t& pose = fields.poses[nSlot];
+            pose.position = {values[0], values[1], values[2]};
+            pose.orientation = {values[3], values[4], values[5], values[6]};
+            pose.velocity = {};
+            pose.angularVelocity = {};
+            pose.unState = static_cast<uint8_t>(nState);
+        });
+        return "ok";
+    }
+    if (sCommand == "input") { // input HAND CLICKMASK TOUCHMASK [AXIS...]
+        int nHand = -1;
+        uint64_t ulClick = 0, ulTouch = 0;
+        if (!Number(1, nHand) || nHand < 0 || nHand > 1 || !Number(2, ulClick) ||
+            !Number(3, ulTouch))
+            return "error input HAND CLICK TOUCH [AXIS...]";
+        std::array<int8_t, 11> axes{};
+        for (size_t unAxis = 0; unAxis < axes.size() && unAxis + 4 < words.size(); ++unAxis) {
+            int nAxis = 0;
+            if (!Number(unAxis + 4, nAxis) || nAxis < -127 || nAxis > 127)
+                return "error axis";
+            axes[unAxis] = static_cast<int8_t>(nAxis);
+        }
+        m_headset.ChangeTracking([&](TrackingRecordFields_t& fields) {
+            fields.hands[nHand].ulClickMask = ulClick;
+            fields.hands[nHand].ulTouchMask = ulTouch;
+            fields.hands[nHand].axes = axes;
+        });
+        return "ok";
+    }
+    // Single fields of the tracking record: field NAME VALUE.
+    static const std::map<std::string, std::function<void(TrackingRecordFields_t&, uint64_t)>>
+        k_fields = {
+            {"version", [](auto& f, uint64_t v) { f.unVersion = static_cast<uint8_t>(v); }},
+            {"repeat", [](auto& f, uint64_t v) { f.unRepeat = static_cast<uint8_t>(v); }},
+            {"frameid", [](auto& f, uint64_t v) { f.unFrameId = static_cast<uint32_t>(v); }},
+            {"reset", [](auto& f, uint64_t v) { f.usResetCounter = static_cast<uint16_t>(v); }},
+            {"feature", [](auto& f, uint64_t v) { f.unFeatureLevel = static_cast<uint32_t>(v); }},
+            {"buttons", [](auto& f, uint64_t v) { f.unHeadsetButtons = static_cast<uint8_t>(v); }},
+            {"fec", [](auto& f, uint64_t v) { f.unWantedFEC = static_cast<uint8_t>(v); }},
+            {"kind0", [](auto& f, uint64_t v) { f.hands[0].unWantedKind = v != 0; }},
+            {"kind1", [](auto& f, uint64_t v) { f.hands[1].unWantedKind = v != 0; }},
+        };
+    if (sCommand == "field") {
+        uint64_t ulValue = 0;
+        const auto found = words.size() > 1 ? k_fields.find(words[1]) : k_fields.end();
+        if (found == k_fields.end() || !Number(2, ulValue))
+            return "error field NAME VALUE";
+        m_headset.ChangeTracking(
+            [&](TrackingRecordFields_t& fields) { found->second(fields, ulValue); });
+        return "ok";
+    }
+    if (sCommand == "clock") { // clock OFFSET: the headset's clock ahead of the PC's
+        uint32_t unOffset = 0;
+        if (!Number(1, unOffset))
+            return "error clock OFFSET";
+        m_headset.SetClockOffset(unOffset);
+        return "ok";
+    }
+    if (sCommand == "silence") { // silence on|off
+        m_headset.SetSilent(words.size() > 1 && words[1] == "on");
+        return "ok";
+    }
+    if (sCommand == "set" || sCommand == "event" || sCommand == "force") { // set ID TEXT
+        ValueTransportID unId = 0;
+        if (!Number(1, unId))
+            return "error set ID TEXT";
+        const std::string sText = Rest(svLine, 2);
+        auto& values = m_headset.Values();
+        const int nResult =
+            sCommand == "event"
+                ? values.SetVariable(unId, sText.data(), sText.size())
+                : values.SetVariableEx(unId, sText.data(), sText.size(), sCommand == "force");
+        return nResult == 0 ? "ok" : "ok unchanged";
+    }
+    if (sCommand == "setbytes") { // setbytes ID COUNT: COUNT bytes 0, 1, 2 ... (wrapping)
+        ValueTransportID unId = 0;
+        size_t unCount = 0;
+        if (!Number(1, unId) || !Number(2, unCount))
+            return "error setbytes ID COUNT";
+        std::vector<std::byte> bytes(unCount);
+        for (size_t unByte = 0; unByte < unCount; ++unByte)
+            bytes[unByte] = static_cast<std::byte>(unByte * 7 + unId);
+        const int nResult =
+            m_headset.Values().SetVariableEx(unId, bytes.data(), bytes.size(), false);
+        return nResult == 0 ? "ok" : "ok unchanged";
+    }
+    if (sCommand == "get") { // get ID: the value received, in hex
+        ValueTransportID unId = 0;
+        if (!Number(1, unId))
+            return "error get ID";
+        std::vector<std::byte> bytes(CVariableTransport::k_unMaxValueLength);
+        const int32_t nLength = m_headset.Values().GetVariable(unId, bytes.data(), bytes.size());
+        if (nLength < 0)
+            return "error none";
+        bytes.resize(static_cast<size_t>(nLength));
+        return "ok " + Hex(bytes);
+    }
+    if (sCommand == "listen") {
+        ValueTransportID unId = 0;
+        if (!Number(1, unId))
+            return "error listen ID";
+        m_headset.Listen(unId);
+        return "ok";
+    }
+    if (sCommand == "heard") {
+        ValueTransportID unId = 0;
+        if (!Number(1, unId))
+            return "error heard ID";
+        return "ok " + std::to_string(m_headset.ListenerCalls(unId));
+    }
+    if (sCommand == "hands") { // hands HAND KIND: describes the hand's controller or tracker
+        int nHand = 0, nKind = 0;
+        if (!Number(1, nHand) || !Number(2, nKind) || nHand < 0 || nHand > 1)
+            return "error hands HAND KIND";
+        SetHandDescription(m_headset.Values(), nHand, HeadsetModel_t(), nKind == 1);
+        return "ok";
+    }
+    if (sCommand == "eye") { // eye X Y Z [VERSION [FACESTATE]]
+        float flX = 0, flY = 0, flZ = 0;
+        int nVersion = TRLEyeExpressionRecord_t::k_unFirstFaceVersion;
+        int nFace = TRLEyeExpressionRecord_t::k_unFaceTracked;
+        if (!Number(1, flX) || !Number(2, flY) || !Number(3, flZ))
+            return "error eye X Y Z [VERSION [FACESTATE]]";
+        if ((words.size() > 4 && !Number(4, nVersion)) || (words.size() > 5 && !Number(5, nFace)))
+            return "error eye version or face state";
+        TRLEyeExpressionRecord_t eye{};
+        eye.gaze = {flX, flY, flZ};
+        eye.unEyeValid = 1;
+        eye.unVersion = static_cast<uint8_t>(nVersion);
+        eye.unFaceState = static_cast<uint8_t>(nFace);
+        return m_headset.SendRecord(*MakeDeviceRecord(HeadsetRecord_EyeExpression, eye))
+                   ? "ok"
+                   : "error not sent";
+    }
+    if (sCommand == "hand") { // hand HAND GESTUREFLAGS: skeleton present, poses at rest
+        int nHand = 0;
+        uint16_t usGestures = 0;
+        if (!Number(1, nHand) || !Number(2, usGestures))
+            return "error hand HAND FLAGS";
+        TRLHandRecord_t hand{};
+        hand.unHandByte = static_cast<uint8_t>((nHand & 1) | TRLHandRecord_t::HandByte_HasSkeleton);
+        hand.usGestures = usGestures;
+        hand.tipRotation = {1, 0, 0, 0};
+        hand.gripRotation = {1, 0, 0, 0};
+        return m_headset.SendRecord(*MakeDeviceRecord(HeadsetRecord_Hand, hand)) ? "ok"
+                                                                                 : "error not sent";
+    }
+    if (sCommand == "record") { // record CLASS TYPE LENGTH: zero bytes, e.g. a record cut short
+        int nClass = 0, nType = 0;
+        uint16_t usLength = 0;
+        if (!Number(1, nClass) || !Number(2, nType) || !Number(3, usLength) ||
+            usLength > k_unTRLMaxRecordPayload)
+            return "error record CLASS TYPE LENGTH";
+        const TRLRecordPtr pRecord =
+            TRLNewRecord(static_cast<uint8_t>(nClass), static_cast<uint8_t>(nType), 0, usLength);
+        std::memset(pRecord->payload, 0, usLength);
+        return m_headset.SendRecord(*pRecord) ? "ok" : "error not sent";
+    }
+    if (sCommand == "hostinfo") {
+        TRLRecordPtr pRecord =
+            TRLNewRecord(TRLRecordClass_HostInfoRequest, HeadsetRecord_HostInfoRequest, 0, 0);
+        return m_headset.SendRecord(*pRecord) ? "ok" : "error not sent";
+    }
+    if (sCommand == "echo") { // echo WORD LENGTH
+        uint16_t usWord = 0, usLength = 0;
+        if (!Number(1, usWord) || !Number(2, usLength) || usLength > k_unTRLMaxRecordPayload)
+            return "error echo WORD LENGTH";
+        TRLRecordPtr pRecord =
+            TRLNewRecord(TRLRecordClass_Session, HeadsetRecord_EchoRequest, usWord, usLength);
+        pRecord->header.usExtra = usLength;
+        return m_headset.SendRecord(*pRecord) ? "ok" : "error not sent";
+    }
+    if (sCommand == "shutdown") {
+        TRLRecordPtr pRecord =
+            TRLNewRecord(TRLRecordClass_Session, HeadsetRecord_ClientShutdown, 0, 0);
+        return m_headset.SendRecord(*pRecord) ? "ok" : "error not sent";
+    }
+    if (sCommand == "received") { // what came from the PC
+        const auto received = m_headset.Received();
+        Json::Value report;
+        for (const auto& [nType, nCount] : received.sessionRecords)
+            report["records"][std::to_string(nType)] = nCount;
+        for (uint32_t unNotice : received.notices)
+            report["notices"].append(unNotice);
+        for (const auto& sText : received.debugTexts)
+            report["debug"].append(sText);
+        for (const auto& haptic : received.haptics) {
+            Json::Value entry;
+            entry["frequency"] = haptic.flFrequency;
+            entry["duration"] = haptic.flDuration;
+            entry["amplitude"] = haptic.flAmplitude;
+            entry["counter"] = haptic.usCounter;
+            entry["hand"] = haptic.unHand;
+            report["haptics"].append(entry);
+        }
+        report["echo"] = received.nEchoReplies;
+        report["hostinfo"] = received.nHostInfoReplies;
+        report["endofsession"] = received.nEndOfSession;
+        report["lost"] = m_headset.Link().GetReceiveLossCount();
+        return "ok " + Json_ToCompactString(report);
+    }
+    if (sCommand == "control") { // control PORT | control send JSON | control read
+        CControlClient* pControl = m_headset.Control();
+        if (words.size() > 1 && words[1] == "send") {
+            if (!pControl)
+                return "error no control connection";
+            return pControl->SendFrame(ControlConnectMessage_Mailbox, Rest(svLine, 2))
+                       ? "ok"
+                       : "error not sent";
+        }
+        if (words.size() > 1 && words[1] == "read") {
+            if (!pControl)
+                return "error no control connection";
+            pControl->ReadSome(std::chrono::milliseconds(20));
+            Json::Value report;
+            report["closed"] = pControl->IsClosed();
+            for (const auto& frame : pControl->TakeFrames())
+                if (frame.eType == ControlConnectMessage_Mailbox)
+                    report["messages"].append(frame.sPayload);
+            report["acks"] = pControl->AcksSeen();
+            return "ok " + Json_ToCompactString(report);
+        }
+        uint16_t usPort = 0;
+        if (!Number(1, usPort))
+            return "error control PORT|send JSON|read";
+        if (!m_headset.ConnectControl(usPort))
+            return "error no connection";
+        return "ok " + std::to_string(m_headset.Control()->LocalPort());
+    }
+    return "error unknown command " + sCommand;
+}

@@ -1,0 +1,115 @@
+// The standalone headset as a program. It takes the PC's connection text as the store client
+// hands it over, connects, and then runs one command per line of its standard input, answering
+// each with one line on its standard output.
+//
+//   tethraheadset --connection TEXT | --from-system
+//                 [--server ADDRESS] [--port PORT] [--bind ADDRESS] [--wrong-key]
+//                 [--clock-offset MICROSECONDS] [--run COMMAND]... [--keep]
+//
+// --from-system reads the text from the running system as its client; each --run command runs
+// before the first line is read; --keep goes on after the input has ended, until terminated.
+
+#include "tethraheadset/ctethraheadset.h"
+#include "tethraheadset/headsetcommands.h"
+
+#include "tethraheadset/program/systemconnection.h"
+
+#include "os/clock.h"
+#include "os/termination.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Usage(const char* pchWhy) {
+    std::fprintf(stderr, "tethraheadset: %s\n", pchWhy);
+    return 2;
+}
+
+/// Another key of the same form, its length and padding kept: a character in the first bytes
+/// (the MID0 session ID, the AES0 vector) and one in the AES0 key itself are changed.
+void SpoilKey(std::string& sKeyPart) {
+    for (size_t unAt : {size_t{5}, size_t{34}})
+        if (sKeyPart.size() > unAt)
+            sKeyPart[unAt] = sKeyPart[unAt] == 'A' ? 'B' : 'A';
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CTethraHeadset::Options_t options;
+    std::optional<ConnectionString_t> connection;
+    bool bWrongKey = false;
+    bool bKeep = false;
+    std::vector<std::string> startCommands;
+    for (int nArg = 1; nArg < argc; ++nArg) {
+        const std::string sArg = argv[nArg];
+        const char* pchValue = nArg + 1 < argc ? argv[nArg + 1] : nullptr;
+        const auto Number = [&](auto& value) {
+            const std::string_view svValue = pchValue ? pchValue : "";
+            return std::from_chars(svValue.data(), svValue.data() + svValue.size(), value).ec ==
+                   std::errc();
+        };
+        if (sArg == "--wrong-key" || sArg == "--keep" || sArg == "--from-system") {
+            bWrongKey |= sArg == "--wrong-key";
+            bKeep |= sArg == "--keep";
+            if (sArg == "--from-system") {
+                const auto text = ReadConnectionTextFromSystem();
+                if (!text)
+                    return Usage("the running system published no connection text");
+                connection = ConnectionString_t::Parse(*text);
+            }
+            continue;
+        }
+        if (!pchValue)
+            return Usage("an option lacks its value");
+        ++nArg;
+        if (sArg == "--connection")
+            connection = ConnectionString_t::Parse(pchValue);
+        else if (sArg == "--server")
+            options.sServerAddress = pchValue;
+        else if (sArg == "--bind")
+            options.sBindAddress = pchValue;
+        else if (sArg == "--run")
+            startCommands.emplace_back(pchValue);
+        else if (sArg == "--port" ? !Number(options.usServerPort) : false)
+            return Usage("--port takes a number");
+        else if (sArg == "--clock-offset" ? !Number(options.unClockOffset) : false)
+            return Usage("--clock-offset takes a number");
+        else if (sArg != "--port" && sArg != "--clock-offset" && sArg != "--run")
+            return Usage(("unknown option " + sArg).c_str());
+    }
+    if (!connection)
+        return Usage("--connection needs the PC's connection text");
+    if (bWrongKey)
+        SpoilKey(connection->sKeyPart);
+    options.connection = *connection;
+
+    os::CatchTerminationRequests();
+    CTethraHeadset headset(options);
+    if (!headset.Start())
+        return Usage("the data link did not start");
+    CHeadsetCommands commands(headset);
+    std::printf("ready %u\n", static_cast<unsigned>(headset.Link().GetLocalAddress()
+                                                        ? headset.Link().GetLocalAddress()->usPort
+                                                        : 0));
+    std::fflush(stdout);
+    for (const std::string& sCommand : startCommands)
+        std::printf("%s\n", commands.Run(sCommand).c_str());
+    std::fflush(stdout);
+    for (std::string sLine;
+         os::GetTerminationRequestCount() == 0 && std::getline(std::cin, sLine);) {
+        if (sLine == "quit")
+            break;
+        std::printf("%s\n", commands.Run(sLine).c_str());
+        std::fflush(stdout);
+    }
+    while (bKeep && os::GetTerminationRequestCount() == 0)
+        os::SleepFor(std::chrono::milliseconds(50));
+    headset.Stop();
+    return 0;
+}

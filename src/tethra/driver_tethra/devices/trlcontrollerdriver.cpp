@@ -1,0 +1,383 @@
+#include "tethra/driver_tethra/devices/trlcontrollerdriver.h"
+
+#include "tethra/driver_tethra/devices/trlcontrollerfamily.h"
+
+#include "tethra/driver_tethra/link/trlrecord.h"
+
+#include "vrcommon/math/matrix34.h"
+#include "vrcommon/math/quaternion.h"
+#include "vrcore/log.h"
+
+#include "tandril/propertyaccessor.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <sstream>
+
+namespace {
+
+constexpr char k_pchSection[] = "driver_tethra";
+constexpr char k_pchAliasesKey[] = "veyraControllerAliases";
+constexpr char k_pchDefaultAliases[] = "onyxa_controller,onyxa_gamepad,veyra_gamepad";
+constexpr char k_pchVeyraType[] = "veyra_controller";
+constexpr size_t k_unSettingSize = 4096;
+
+/// One record buffer for both hands: each haptic record repeats the one before it.
+TRLHapticRequest_t g_previousHaptic{};
+uint16_t g_usHapticRecordCounter = 0;
+
+std::string ReadString(vr::IVRSettings& settings, const std::string& sSection, const char* pchKey,
+                       bool* pbFound = nullptr) {
+    std::vector<char> buffer(k_unSettingSize, '\0');
+    vr::EVRSettingsError eError = vr::VRSettingsError_None;
+    settings.GetString(sSection.c_str(), pchKey, buffer.data(), k_unSettingSize, &eError);
+    if (pbFound)
+        *pbFound = eError == vr::VRSettingsError_None;
+    return eError == vr::VRSettingsError_None ? std::string(buffer.data()) : std::string();
+}
+
+float ReadFloat(vr::IVRSettings& settings, const std::string& sSection, const char* pchKey) {
+    return settings.GetFloat(sSection.c_str(), pchKey);
+}
+
+double Radians(float flDegrees) {
+    return flDegrees * std::numbers::pi / 180.0;
+}
+
+bool IsValidQuaternion(const vr::HmdQuaternion_t& q) {
+    if (std::isnan(q.w) || std::isnan(q.x) || std::isnan(q.y) || std::isnan(q.z))
+        return false;
+    return q.w != 0 || q.x != 0 || q.y != 0 || q.z != 0;
+}
+
+} // namespace
+
+TRLControllerDriver::TRLControllerDriver(int nHand, ITRLDeviceSession& session)
+    : TRLBaseControllerDriver(session, nHand, TRLControllerKind_Controller) {}
+
+TRLControllerDriver::~TRLControllerDriver() {
+    const std::scoped_lock lock(m_controllerMutex);
+    m_unObjectId = vr::k_unTrackedDeviceIndexInvalid;
+}
+
+std::vector<std::string> TRLControllerDriver::VeyraAliases(vr::IVRSettings& settings) {
+    bool bFound = false;
+    std::string sList = ReadString(settings, k_pchSection, k_pchAliasesKey, &bFound);
+    if (!bFound)
+        sList = k_pchDefaultAliases;
+    std::vector<std::string> aliases;
+    std::stringstream stream(sList);
+    for (std::string sAlias; std::getline(stream, sAlias, ',');)
+        if (!sAlias.empty())
+            aliases.push_back(sAlias);
+    return aliases;
+}
+
+vr::EVRInitError TRLControllerDriver::Activate(vr::TrackedDeviceIndex_t unObjectId) {
+    m_unObjectId = unObjectId;
+    m_ulContainer = m_session.Properties().DeviceIndexToPropertyContainer(unObjectId);
+    LogInfo("[TRLController] Activating controller on TrackedDeviceIndex_t %d\n", unObjectId);
+    m_bActivationSucceeded = false;
+    if (!ApplyDescription("[TRLController]"))
+        return vr::VRInitError_Driver_Unknown;
+
+    ApplyFamily();
+    const vr::CPropertyAccessor properties(&m_session.Properties());
+    properties.SetBoolProperty(m_ulContainer, vr::Prop_AdvancedPrediction_Bool, true);
+    properties.SetInt32Property(m_ulContainer, vr::Prop_ControllerRoleHint_Int32,
+                                m_nHand == Hand_Left ? vr::TrackedControllerRole_LeftHand
+                                                     : vr::TrackedControllerRole_RightHand);
+    if (!CreateComponents()) {
+        LogInfo("[TRLController] Activate Error: Unsupported controller type \"%s\"\n",
+                m_sControllerType.c_str());
+        return vr::VRInitError_Driver_Unknown;
+    }
+    m_session.Input().CreateHapticComponent(m_ulContainer, "/output/haptic", &m_ulHapticComponent);
+    m_bActivationSucceeded = true;
+    m_bActivated = true;
+    LogInfo("[TRLController] Finished activation\n");
+    return vr::VRInitError_None;
+}
+
+void TRLControllerDriver::ApplyFamily() {
+    const EClientHmdType eHeadset = m_session.HeadsetType();
+    const vr::CPropertyAccessor properties(&m_session.Properties());
+    if (std::optional<TRLControllerFamily_t> family =
+            TRLControllerFamilyFor(m_sModelNumber, eHeadset)) {
+        if (family->sControllerType == "oculus_touch") {
+            LogInfo("[TRLController] Overriding Quest specific properties for %s\n",
+                    m_sModelNumber.c_str());
+            LogInfo("[TRLController] Reported HMD model is %d\n", static_cast<int>(eHeadset));
+        } else if (family->sControllerType == "vive_focus3_controller") {
+            LogInfo("[TRLController] Setting up HTC Vive Focus Controller: %s\n",
+                    (std::string("{tethra}/icons/") + (family->bLeft ? "left_" : "right_") +
+                     "vive_focus3_off.png")
+                        .c_str());
+        }
+        properties.SetStringProperty(m_ulContainer, vr::Prop_TrackingSystemName_String,
+                                     family->sTrackingSystem);
+        properties.SetStringProperty(m_ulContainer, vr::Prop_RenderModelName_String,
+                                     family->sRenderModel);
+        properties.SetStringProperty(m_ulContainer, vr::Prop_ResourceRoot_String, "tethra");
+        properties.SetStringProperty(m_ulContainer, vr::Prop_InputProfilePath_String,
+                                     family->sInputProfile);
+        properties.SetStringProperty(m_ulContainer, vr::Prop_ControllerType_String,
+                                     family->sControllerType);
+        for (size_t unIcon = 0; unIcon < family->icons.size(); ++unIcon)
+            properties.SetStringProperty(m_ulContainer, k_eTRLControllerIconProperties[unIcon],
+                                         family->icons[unIcon]);
+        properties.SetStringProperty(m_ulContainer, vr::Prop_ModelNumber_String, m_sModelNumber);
+        TRLWriteLegacyControllerProperties(m_session.Properties(), m_ulContainer);
+        m_sControllerType = family->sControllerType;
+    }
+    if (eHeadset == ClientHmdType_Unknown ||
+        m_sModelNumber == "Khronos Generic (Left Controller)" ||
+        m_sModelNumber == "Khronos Generic (Right Controller)")
+        ApplyUnknownHeadsetSettings();
+}
+
+void TRLControllerDriver::ApplyUnknownHeadsetSettings() {
+    vr::IVRSettings& settings = m_session.Settings();
+    const std::string sSection =
+        "tethra_" + m_session.HeadsetModelNumber() + "_controller_" +
+        (m_sModelNumber.find("Left Controller") != std::string::npos ? "left" : "right");
+    struct Override_t {
+        const char* pchKey;
+        vr::ETrackedDeviceProperty eProperty;
+    };
+    static constexpr Override_t k_overrides[] = {
+        {"modelNumber", vr::Prop_ModelNumber_String},
+        {"trackingSystemName", vr::Prop_TrackingSystemName_String},
+        {"inputProfilePath", vr::Prop_InputProfilePath_String},
+        {"controllerType", vr::Prop_ControllerType_String},
+        {"renderModelName", vr::Prop_RenderModelName_String},
+    };
+    const vr::CPropertyAccessor properties(&m_session.Properties());
+    for (const Override_t& entry : k_overrides) {
+        bool bFound = false;
+        const std::string sValue = ReadString(settings, sSection, entry.pchKey, &bFound);
+        if (!bFound) {
+            LogWithLevel(LogLevel_Warning,
+                         "[TRLController] Unable to find override properties for unknown key: "
+                         "%s:%s\n",
+                         sSection.c_str(), entry.pchKey);
+            continue;
+        }
+        properties.SetStringProperty(m_ulContainer, entry.eProperty, sValue);
+        if (entry.eProperty == vr::Prop_ControllerType_String)
+            m_sControllerType = sValue;
+    }
+
+    const std::scoped_lock lock(m_controllerMutex);
+    m_bOffset = settings.GetBool(sSection.c_str(), "providesOffsetOverride");
+    if (!m_bOffset)
+        return;
+    m_vOffsetTranslation = {ReadFloat(settings, sSection, "offsetPosX"),
+                            ReadFloat(settings, sSection, "offsetPosY"),
+                            ReadFloat(settings, sSection, "offsetPosZ")};
+    const vr::HmdVector3_t angles = {
+        static_cast<float>(Radians(ReadFloat(settings, sSection, "offsetDegX"))),
+        static_cast<float>(Radians(ReadFloat(settings, sSection, "offsetDegY"))),
+        static_cast<float>(Radians(ReadFloat(settings, sSection, "offsetDegZ")))};
+    m_qOffsetRotation = Quaternion_FromMatrix34(EulerToMatrix34(angles));
+}
+
+void TRLControllerDriver::CreateBoolean(std::array<Handle_t, k_unMaskBits>& table, size_t unIndex,
+                                        const char* pchPath) {
+    m_session.Input().CreateBooleanComponent(m_ulContainer, pchPath, &table[unIndex]);
+}
+
+void TRLControllerDriver::CreateScalar(size_t unIndex, const char* pchPath,
+                                       vr::EVRScalarUnits eUnits) {
+    m_session.Input().CreateScalarComponent(m_ulContainer, pchPath, &m_scalarComponents[unIndex],
+                                            vr::VRScalarType_Absolute, eUnits);
+}
+
+bool TRLControllerDriver::CreateComponents() {
+    const std::scoped_lock lock(m_controllerMutex);
+    m_touchComponents = {};
+    m_clickComponents = {};
+    m_scalarComponents = {};
+    if (m_sControllerType == "oculus_touch" || m_sControllerType == "pico_controller" ||
+        m_sControllerType == "vive_focus3_controller") {
+        CreateTouchFamilyComponents();
+        return true;
+    }
+    const std::vector<std::string> aliases = VeyraAliases(m_session.Settings());
+    if (m_sControllerType == k_pchVeyraType ||
+        std::find(aliases.begin(), aliases.end(), m_sControllerType) != aliases.end()) {
+        m_sControllerType = k_pchVeyraType;
+        CreateVeyraComponents();
+        return true;
+    }
+    return false;
+}
+
+void TRLControllerDriver::CreateTouchFamilyComponents() {
+    if (m_nHand == Hand_Right) {
+        CreateBoolean(m_touchComponents, 0, "/input/a/touch");
+        CreateBoolean(m_clickComponents, 0, "/input/a/click");
+        CreateBoolean(m_touchComponents, 1, "/input/b/touch");
+        CreateBoolean(m_clickComponents, 1, "/input/b/click");
+    } else {
+        CreateBoolean(m_touchComponents, 0, "/input/x/touch");
+        CreateBoolean(m_clickComponents, 0, "/input/x/click");
+        CreateBoolean(m_touchComponents, 1, "/input/y/touch");
+        CreateBoolean(m_clickComponents, 1, "/input/y/click");
+        CreateBoolean(m_clickComponents, 2, "/input/system/click");
+    }
+    CreateBoolean(m_clickComponents, 3, "/input/joystick/click");
+    CreateBoolean(m_touchComponents, 2, "/input/trigger/touch");
+    CreateBoolean(m_touchComponents, 3, "/input/joystick/touch");
+    CreateBoolean(m_touchComponents, 4, "/input/thumbrest/touch");
+    CreateScalar(0, "/input/trigger/value", vr::VRScalarUnits_NormalizedOneSided);
+    CreateScalar(1, "/input/joystick/x", vr::VRScalarUnits_NormalizedTwoSided);
+    CreateScalar(2, "/input/joystick/y", vr::VRScalarUnits_NormalizedTwoSided);
+    CreateScalar(3, "/input/grip/value", vr::VRScalarUnits_NormalizedOneSided);
+    if (m_sControllerType == "vive_focus3_controller") {
+        CreateBoolean(m_clickComponents, 4, "/input/squeeze/click");
+        CreateBoolean(m_clickComponents, 5, "/input/trigger/click");
+    }
+}
+
+void TRLControllerDriver::CreateVeyraComponents() {
+    const vr::CPropertyAccessor properties(&m_session.Properties());
+    static constexpr const char* k_rightButtons[] = {"a", "b", "x", "y", "menu"};
+    static constexpr const char* k_leftButtons[] = {"dpad_down", "dpad_right", "dpad_left",
+                                                    "dpad_up", "view"};
+    const auto& buttons = m_nHand == Hand_Right ? k_rightButtons : k_leftButtons;
+    for (size_t unButton = 0; unButton < std::size(buttons); ++unButton) {
+        const std::string sPath = std::string("/input/") + buttons[unButton];
+        CreateBoolean(m_clickComponents, unButton, (sPath + "/click").c_str());
+        CreateBoolean(m_touchComponents, unButton, (sPath + "/touch").c_str());
+    }
+    CreateBoolean(m_clickComponents, 5, "/input/thumbstick/click");
+    CreateBoolean(m_touchComponents, 5, "/input/thumbstick/touch");
+    CreateScalar(0, "/input/thumbstick/x", vr::VRScalarUnits_NormalizedTwoSided);
+    CreateScalar(1, "/input/thumbstick/y", vr::VRScalarUnits_NormalizedTwoSided);
+    CreateBoolean(m_clickComponents, 6, "/input/grip/click");
+    CreateBoolean(m_touchComponents, 6, "/input/grip/touch");
+    CreateScalar(3, "/input/grip/value", vr::VRScalarUnits_NormalizedOneSided);
+    CreateBoolean(m_clickComponents, 7, "/input/bumper/click");
+    CreateBoolean(m_touchComponents, 7, "/input/bumper/touch");
+    CreateBoolean(m_clickComponents, 8, "/input/trigger/click");
+    CreateBoolean(m_touchComponents, 8, "/input/trigger/touch");
+    CreateScalar(2, "/input/trigger/value", vr::VRScalarUnits_NormalizedOneSided);
+
+    const std::string sSide = m_nHand == Hand_Left ? "left" : "right";
+    properties.SetStringProperty(m_ulContainer, vr::Prop_ControllerType_String, k_pchVeyraType);
+    properties.SetStringProperty(m_ulContainer, vr::Prop_InputProfilePath_String,
+                                 "{veyra_controller}/input/veyra_controller_profile.json");
+    properties.SetStringProperty(m_ulContainer, vr::Prop_RenderModelName_String,
+                                 "{veyra_controller}veyra_controller_" + sSide);
+    static constexpr const char* k_endings[] = {"off.png",   "searching.gif", "error.png",
+                                                "ready.png", "info.png",      "error.png",
+                                                "off.png",   "info.png",      "ready_low.png"};
+    for (size_t unIcon = 0; unIcon < std::size(k_endings); ++unIcon)
+        properties.SetStringProperty(m_ulContainer, k_eTRLControllerIconProperties[unIcon],
+                                     "{veyra_controller}/icons/" + sSide + "_veyra_controller_" +
+                                         k_endings[unIcon]);
+}
+
+void TRLControllerDriver::Deactivate() {
+    const std::scoped_lock lock(m_controllerMutex);
+    m_bActivated = false;
+}
+
+void TRLControllerDriver::StopHandAnimation() {
+    Deactivate();
+}
+
+void TRLControllerDriver::DebugRequest(const char*, char* pchResponse, uint32_t unSize) {
+    if (unSize != 0)
+        pchResponse[0] = '\0';
+}
+
+vr::DriverPose_t TRLControllerDriver::GetPose() {
+    return m_session.AssemblePose(m_nHand + 1);
+}
+
+void TRLControllerDriver::OnTrackingInput(int nHand, const TRLTrackingRecord_t& record,
+                                          const vr::DriverPose_t& handPose) {
+    if (!IsValidQuaternion(handPose.qWorldFromDriverRotation) ||
+        !IsValidQuaternion(handPose.qRotation) ||
+        !IsValidQuaternion(handPose.qDriverFromHeadRotation))
+        return;
+    if (nHand < 0 || nHand > 1)
+        return;
+    const TRLHandInputBlock_t input = record.hands[nHand];
+    if (input.unWantedKind != TRLControllerKind_Controller)
+        return;
+
+    const std::scoped_lock lock(m_controllerMutex);
+    if (!m_bActivated)
+        return;
+    vr::IVRDriverInput& driverInput = m_session.Input();
+    for (size_t unBit = 0; unBit < k_unMaskBits; ++unBit) {
+        if (m_touchComponents[unBit])
+            driverInput.UpdateBooleanComponent(m_touchComponents[unBit],
+                                               (input.ulTouchMask >> unBit) & 1, 0);
+        if (m_clickComponents[unBit])
+            driverInput.UpdateBooleanComponent(m_clickComponents[unBit],
+                                               (input.ulClickMask >> unBit) & 1, 0);
+    }
+    for (size_t unAxis = 0; unAxis < k_unAxisCount; ++unAxis)
+        if (m_scalarComponents[unAxis])
+            driverInput.UpdateScalarComponent(m_scalarComponents[unAxis],
+                                              TRLAxisFromByte(input.axes[unAxis]), 0);
+    m_session.AddPresses(TRLPressCounter_Controller, CountNewPresses(input.ulClickMask));
+    m_ulTouchMask = input.ulTouchMask;
+    m_ulClickMask = input.ulClickMask;
+    m_axes = input.axes;
+}
+
+bool TRLControllerDriver::GetDriverFromHeadOffset(vr::HmdQuaternion_t& qRotation,
+                                                  vr::HmdVector3_t& vTranslation) {
+    const std::scoped_lock lock(m_controllerMutex);
+    if (!m_bOffset)
+        return false;
+    qRotation = m_qOffsetRotation;
+    vTranslation = m_vOffsetTranslation;
+    return true;
+}
+
+void TRLControllerDriver::ProcessEvent(const vr::VREvent_t& event) {
+    if (event.eType != vr::VREvent_Input_HapticVibration || m_ulHapticComponent == 0 ||
+        event.data.haptic.ulComponent != m_ulHapticComponent)
+        return;
+    const vr::HapticEventData_t& haptic = event.data.haptic;
+    ++m_unHapticCounter;
+    const uint32_t unNow = m_session.NowMicroseconds();
+    const TRLHapticPulse_t pulse =
+        TRLMakeHapticPulse(static_cast<uint8_t>(m_unHapticCounter), haptic.flDurationSeconds,
+                           haptic.flFrequency, haptic.flAmplitude);
+    m_session.SetHapticPulse(m_nHand, unNow, pulse);
+    const auto unAge = static_cast<uint32_t>(std::max(0.0f, event.flAgeSeconds) * 1e6f);
+    SendHapticRecord(haptic, unNow - unAge);
+}
+
+void TRLControllerDriver::SendHapticRecord(const vr::HapticEventData_t& haptic,
+                                           uint32_t unEventTime) {
+    TRLHapticRecordPayload_t payload{};
+    payload.current = {
+        .flFrequency = haptic.flFrequency,
+        .flDuration = haptic.flDurationSeconds,
+        .flAmplitude = haptic.flAmplitude,
+        .unEventTime = unEventTime,
+        .usCounter = static_cast<uint16_t>(g_usHapticRecordCounter + 1),
+        .unHand = static_cast<uint8_t>(m_nHand),
+    };
+    g_usHapticRecordCounter = payload.current.usCounter;
+    payload.previous = g_previousHaptic;
+    g_previousHaptic = payload.current;
+
+    TRLRecordPtr pRecord =
+        TRLNewRecord(TRLRecordClass_Session, TRLRecordType_Haptic, 0, sizeof(payload));
+    if (pRecord) {
+        std::memcpy(pRecord->payload, &payload, sizeof(payload));
+        if (m_session.QueueMessage(*pRecord))
+            return;
+    }
+    LogInfo("[TRLController] Haptic Failed to send\n");
+}

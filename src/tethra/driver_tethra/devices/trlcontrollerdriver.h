@@ -1,0 +1,61 @@
+#pragma once
+
+#include "tethra/driver_tethra/devices/trlbasecontrollerdriver.h"
+
+#include <mutex>
+
+/// A hand controller of the standalone headset: its family's properties, profile, render model
+/// and icons, its buttons and axes from the tracking records, and its haptics back to the
+/// headset.
+class TRLControllerDriver final : public TRLBaseControllerDriver {
+public:
+    static constexpr size_t k_unMaskBits = 64;
+    static constexpr size_t k_unAxisCount = 11;
+
+    TRLControllerDriver(int nHand, ITRLDeviceSession& session);
+    ~TRLControllerDriver() override;
+
+    vr::EVRInitError Activate(vr::TrackedDeviceIndex_t unObjectId) override;
+    void Deactivate() override;
+    void EnterStandby() override {}
+    void* GetComponent(const char* /*pchVersion*/) override { return nullptr; }
+    void DebugRequest(const char* pchRequest, char* pchResponse, uint32_t unSize) override;
+    vr::DriverPose_t GetPose() override;
+
+    void ProcessEvent(const vr::VREvent_t& event) override;
+    using TRLBaseControllerDriver::OnTrackingInput;
+    void OnTrackingInput(int nHand, const TRLTrackingRecord_t& record,
+                         const vr::DriverPose_t& handPose) override;
+    bool GetDriverFromHeadOffset(vr::HmdQuaternion_t& qRotation,
+                                 vr::HmdVector3_t& vTranslation) override;
+    void StopHandAnimation() override;
+
+    /// The controller types that older headsets send for the Veyra controller.
+    static std::vector<std::string> VeyraAliases(vr::IVRSettings& settings);
+
+private:
+    using Handle_t = vr::VRInputComponentHandle_t;
+
+    /// Writes the family's properties, or the unknown headset's settings; false when the
+    /// controller type has no components.
+    void ApplyFamily();
+    void ApplyUnknownHeadsetSettings();
+    bool CreateComponents();
+    void CreateTouchFamilyComponents();
+    void CreateVeyraComponents();
+    void CreateBoolean(std::array<Handle_t, k_unMaskBits>& table, size_t unIndex,
+                       const char* pchPath);
+    void CreateScalar(size_t unIndex, const char* pchPath, vr::EVRScalarUnits eUnits);
+    void SendHapticRecord(const vr::HapticEventData_t& haptic, uint32_t unEventTime);
+
+    std::mutex m_controllerMutex;
+    uint32_t m_unHapticCounter = 0;
+    std::array<Handle_t, k_unMaskBits> m_touchComponents{};
+    std::array<Handle_t, k_unMaskBits> m_clickComponents{};
+    std::array<Handle_t, k_unAxisCount> m_scalarComponents{};
+    Handle_t m_ulHapticComponent = 0;
+
+    bool m_bOffset = false;
+    vr::HmdQuaternion_t m_qOffsetRotation{1, 0, 0, 0};
+    vr::HmdVector3_t m_vOffsetTranslation{};
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+/// The session's sound both ways, as the session root ticks it.
+class ITRLAudioBridge {
+public:
+    virtual ~ITRLAudioBridge() = default;
+
+    /// False when the devices are not there yet; the session asks again a second later.
+    virtual bool Start(int32_t nDevice, uint32_t unSampleRate) = 0;
+    virtual void Stop() = 0;
+    /// Every tick of the events thread.
+    virtual void Tick() = 0;
+    /// After each tracking record.
+    virtual void UpdateStatistics() = 0;
+};

@@ -1,0 +1,86 @@
+#include "tethra/driver_tethra/session/trlclockestimate.h"
+
+#include <algorithm>
+
+namespace {
+
+/// (c + m) / 2 without overflow, truncating toward zero.
+int32_t HalfRoundTrip(int32_t nEstimate, int32_t nPeerValue) {
+    return static_cast<int32_t>((static_cast<int64_t>(nEstimate) + nPeerValue) / 2);
+}
+
+} // namespace
+
+void TRLClockEstimate::Sample(uint32_t unRemoteSend, uint32_t unLocalReceive) {
+    const std::scoped_lock lock(m_mutex);
+    const int32_t nSample = static_cast<int32_t>(unLocalReceive - unRemoteSend);
+    if (m_unConfidence == 0) {
+        m_unConfidence = 1;
+        m_nEstimate = nSample;
+    } else {
+        const int64_t nError = static_cast<int64_t>(nSample) - m_nEstimate;
+        const int64_t nGain = 1000000 / (static_cast<int64_t>(m_unConfidence) + 5);
+        const auto grow = [&] { m_unConfidence = std::min(m_unConfidence + 1, k_unMaxConfidence); };
+        if (nError > 0) {
+            if (nGain >= nError) {
+                m_nEstimate += static_cast<int32_t>(std::min<int64_t>(nGain * nError / 2000000, 5));
+                grow();
+            } else if (m_unConfidence > 0) {
+                // Far above the estimate: a late sample, not a clock change.
+                --m_unConfidence;
+            }
+        } else if (nError < -(nGain / 2)) {
+            m_unConfidence = m_unConfidence < 20 ? 0 : m_unConfidence - 4;
+        } else {
+            m_nEstimate -= static_cast<int32_t>(std::min<int64_t>(nGain * -nError / 200000, 100));
+            grow();
+        }
+    }
+    m_nOneWayLatency = nSample + HalfRoundTrip(m_nEstimate, m_nPeerValue) - m_nEstimate;
+    if (m_nLatencyPeak < m_nOneWayLatency || m_nLatencyPeak - m_nLatencyDecay < m_nOneWayLatency)
+        m_nLatencyPeak = m_nOneWayLatency;
+    else
+        m_nLatencyPeak -= m_nLatencyDecay;
+    m_nLatencyPeak = std::min(m_nLatencyPeak, k_nMaxLatencyPeak);
+}
+
+void TRLClockEstimate::SetPeerValue(int32_t nPeerValue) {
+    const std::scoped_lock lock(m_mutex);
+    m_nPeerValue = nPeerValue;
+}
+
+void TRLClockEstimate::SetLatencyDecay(int32_t nDecay) {
+    const std::scoped_lock lock(m_mutex);
+    m_nLatencyDecay = nDecay;
+}
+
+uint32_t TRLClockEstimate::RemoteToLocal(uint32_t unRemoteTime) const {
+    const std::scoped_lock lock(m_mutex);
+    const int32_t nShift = m_nEstimate - HalfRoundTrip(m_nEstimate, m_nPeerValue);
+    return unRemoteTime + static_cast<uint32_t>(nShift);
+}
+
+int32_t TRLClockEstimate::GetEstimate() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_nEstimate;
+}
+
+int32_t TRLClockEstimate::GetPeerValue() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_nPeerValue;
+}
+
+uint32_t TRLClockEstimate::GetConfidence() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_unConfidence;
+}
+
+int32_t TRLClockEstimate::GetOneWayLatency() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_nOneWayLatency;
+}
+
+int32_t TRLClockEstimate::GetLatencyPeak() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_nLatencyPeak;
+}

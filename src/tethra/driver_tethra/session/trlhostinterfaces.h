@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tandril/applications.h"
+#include "tandril/drivercontext.h"
+#include "tandril/driverhost.h"
+#include "tandril/driverinput.h"
+#include "tandril/drivermanager.h"
+#include "tandril/paths.h"
+#include "tandril/properties.h"
+#include "tandril/resources.h"
+#include "tandril/settings.h"
+
+/// The server's interfaces that the driver fetched once from its context. The host, settings,
+/// log, driver manager and resources are there once Init succeeded; the others may be null.
+struct TRLHostInterfaces_t {
+    vr::IVRDriverContext* pContext = nullptr;
+    vr::ITrackHubDriverHost* pHost = nullptr;
+    vr::IVRSettings* pSettings = nullptr;
+    vr::IVRProperties* pProperties = nullptr;
+    vr::IVRDriverLog* pLog = nullptr;
+    vr::IVRDriverManager* pDriverManager = nullptr;
+    vr::IVRResources* pResources = nullptr;
+    vr::IVRDriverInput* pInput = nullptr;
+    vr::IVRPaths* pPaths = nullptr;
+    vr::IVRApplications* pApplications = nullptr;
+};

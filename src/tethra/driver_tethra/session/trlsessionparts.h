@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tethra/driver_tethra/link/itrllinkowner.h"
+#include "tethra/driver_tethra/session/itrlaudiobridge.h"
+#include "tethra/driver_tethra/session/itrlframestatistics.h"
+#include "tethra/driver_tethra/session/itrlsessionmailbox.h"
+#include "tethra/driver_tethra/session/itrlstatisticstable.h"
+
+#include <functional>
+#include <memory>
+
+class TRLServer;
+class TRLDataLinkUDP;
+
+/// The parts of a session that are built elsewhere, made for one session server once its root
+/// stands. A part left null is missing: its work is skipped.
+struct TRLSessionParts_t {
+    std::unique_ptr<ITRLStatisticsTable> pStatistics;
+    std::unique_ptr<ITRLFrameStatistics> pFrameStatistics;
+    std::unique_ptr<ITRLSessionMailbox> pMailbox;
+    std::unique_ptr<ITRLAudioBridge> pAudio;
+    /// The control connection of a UDP link; null for none.
+    std::function<std::unique_ptr<ITRLControlConnection>(TRLDataLinkUDP&)> makeControlConnection;
+};
+
+using TRLSessionPartsMaker_t = std::function<TRLSessionParts_t(TRLServer&)>;
