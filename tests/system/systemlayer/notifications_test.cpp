@@ -1,7 +1,7 @@
 // Notifications, from their owner's calls to the toasts that the system layer shows, queues and
 // holds back.
 
-#include "emptyroom.h"
+#include "support/system/emptyroom.h"
 
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/quarnprivate.h"

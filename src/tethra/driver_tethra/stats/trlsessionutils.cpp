@@ -50,8 +50,8 @@ std::string TRLGetResourceFullPath(vr::IVRResources* pResources, const std::stri
     if (!pResources)
         return {};
     std::vector<char> path(4096);
-    const uint32_t unLength = pResources->GetResourceFullPath(
-        sResource.c_str(), "", path.data(), static_cast<uint32_t>(path.size()));
+    const uint32_t unLength = pResources->GetResourceFullPath(sResource.c_str(), "", path.data(),
+                                                              static_cast<uint32_t>(path.size()));
     return unLength > 0 && unLength <= path.size() ? std::string(path.data()) : std::string();
 }
 

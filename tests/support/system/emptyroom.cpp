@@ -1,4 +1,4 @@
-#include "emptyroom.h"
+#include "support/system/emptyroom.h"
 
 #include "tandril/tandril_api.h"
 
