@@ -3,6 +3,7 @@
 #include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcore/environment.h"
 #include "vrcore/log.h"
 #include "vrcore/systeminfo.h"
@@ -107,6 +108,11 @@ vr::EVRInitError TRLDriver::Init(vr::IVRDriverContext* pContext) {
     m_bShuttingDown = false;
     InitDriverLog(m_interfaces.pLog);
     LogInfo("TRLDriver::Init()\n");
+    // The common library's own users in the driver (mailboxes, resources) reach the server
+    // through the same context.
+    InitInterfaceContext(
+        [pContext](const char* pchVersion) { return pContext->GetGenericInterface(pchVersion); },
+        true);
 
     m_pPlaceholder = std::make_unique<TRLHmdNotConnected>();
     if (ShouldShowPlaceholder(*m_interfaces.pSettings))

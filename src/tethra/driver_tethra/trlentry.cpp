@@ -3,30 +3,14 @@
 #include "tethra/driver_tethra/trldriver.h"
 
 #include "tethra/driver_tethra/control/ccontrolconnectionlistener.h"
+#include "tethra/driver_tethra/devices/trlsessiondevicehost.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 
 #include "tandril/driver.h"
-#include "tandril/mailbox.h"
-#include "vrcommon/context/interfacecontext.h"
-
-#include <string_view>
 
 namespace {
 
-/// The control connection's mailboxes reach the server's through the driver context.
-void ServeMailboxes(vr::IVRDriverContext* pContext) {
-    if (!pContext)
-        return;
-    InitInterfaceContext(
-        [pContext](const char* pchVersion) -> void* {
-            return std::string_view(pchVersion) == vr::IVRMailbox_Version
-                       ? pContext->GetGenericInterface(pchVersion)
-                       : nullptr;
-        },
-        false);
-}
-
-/// The parts that come from the devices, maintenance and statistics folders, as they exist.
+/// The parts that come from the devices, maintenance, statistics and control folders.
 class CTRLDriverComponents final : public ITRLDriverComponents {
 public:
     std::unique_ptr<ITRLNetworkMaintenance> CreateNetworkMaintenance(ITRLSessionHost&) override {
@@ -35,20 +19,26 @@ public:
     std::unique_ptr<ITRLLinkStatePaths> CreateLinkStatePaths(ITRLSessionHost&) override {
         return nullptr;
     }
-    std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost&) override { return nullptr; }
-    std::shared_ptr<ITRLHandDevice> CreateHandDevice(ITRLSessionHost&, ETRLHandDeviceKind,
-                                                     ETRLHand) override {
-        return nullptr;
+    std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost& host) override {
+        return m_devices.CreateHeadset(host);
     }
-    std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost&) override { return nullptr; }
-    TRLSessionParts_t CreateSessionParts(TRLServer& server) override {
-        ServeMailboxes(server.Host().Interfaces().pContext);
+    std::shared_ptr<ITRLHandDevice>
+    CreateHandDevice(ITRLSessionHost& host, ETRLHandDeviceKind eKind, ETRLHand eHand) override {
+        return m_devices.CreateHandDevice(host, eKind, eHand);
+    }
+    std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost& host) override {
+        return m_devices.CreatePoseIntake(host);
+    }
+    TRLSessionParts_t CreateSessionParts(TRLServer&) override {
         TRLSessionParts_t parts;
         parts.makeControlConnection = [](TRLDataLinkUDP& link) {
             return std::make_unique<CControlConnectionListener>(link);
         };
         return parts;
     }
+
+private:
+    TRLDeviceFactory m_devices;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tethra/driver_tethra/devices/trlbasecontrollerdriver.h"
 
+#include "tethra/driver_tethra/link/trlrecord.h"
 #include "tethra/driver_tethra/values/trldeviceproperties.h"
 
 #include "vrcore/log.h"
@@ -135,4 +136,15 @@ uint32_t TRLBaseControllerDriver::CountNewPresses(uint64_t ulClickMask) {
     const uint64_t ulNew = ulClickMask & ~m_ulPreviousClickMask;
     m_ulPreviousClickMask = ulClickMask;
     return static_cast<uint32_t>(std::popcount(ulNew));
+}
+
+void TRLBaseControllerDriver::OnTrackingInput(const TRLRecord_t& record,
+                                              const vr::DriverPose_t& pose) {
+    if (const std::optional<TRLTrackingRecord_t> tracking = TRLReadTrackingRecord(record.Wire()))
+        OnTrackingInput(m_nHand, *tracking, pose);
+}
+
+void TRLBaseControllerDriver::OnHandRecord(const TRLRecord_t& record) {
+    if (const auto hand = TRLReadDeviceRecord<TRLHandRecord_t>(record.Wire()))
+        OnHandRecord(*hand);
 }

@@ -2,6 +2,7 @@
 
 #include "tethra/driver_tethra/devices/itrldevicesession.h"
 
+#include "tethra/driver_tethra/session/itrlhanddevice.h"
 #include "tethra/driver_tethra/values/cvariabletransport.h"
 
 #include "tandril/driverdevice.h"
@@ -19,7 +20,7 @@
 ///
 /// Threads: the value listeners where the transport delivers values; OnTrackingInput and
 /// OnHandRecord on the link's receive thread; Activate and Deactivate on the host's threads.
-class TRLBaseControllerDriver : public vr::ITrackedDeviceServerDriver {
+class TRLBaseControllerDriver : public vr::ITrackedDeviceServerDriver, public ITRLHandDevice {
 public:
     enum EHand : int { Hand_Left = 0, Hand_Right = 1 };
 
@@ -30,21 +31,28 @@ public:
     virtual void OnTrackingInput(int nHand, const TRLTrackingRecord_t& record,
                                  const vr::DriverPose_t& handPose) = 0;
     virtual void OnHandRecord(const TRLHandRecord_t& /*record*/) {}
+    using ITRLHandDevice::OnHandRecord;
     /// The hand's own driver-from-head transform, when it has one.
     virtual bool GetDriverFromHeadOffset(vr::HmdQuaternion_t& /*qRotation*/,
                                          vr::HmdVector3_t& /*vTranslation*/) {
         return false;
     }
     /// Connected without a valid pose: the device has just taken the hand over.
-    void PostPoseUnavailable();
+    void PostPoseUnavailable() override;
     /// Another kind of device has taken the hand over.
-    void PostDisconnected();
+    void PostDisconnected() override;
+
+    // ITRLHandDevice: the session's records, checked and read here.
+    ETRLHandDeviceKind GetKind() const override { return static_cast<ETRLHandDeviceKind>(m_eKind); }
+    void OnHostEvent(const vr::VREvent_t& event) override { ProcessEvent(event); }
+    void OnTrackingInput(const TRLRecord_t& record, const vr::DriverPose_t& pose) override;
+    void OnHandRecord(const TRLRecord_t& record) override;
     virtual void StopHandAnimation() = 0;
 
     vr::TrackedDeviceIndex_t ObjectId() const { return m_unObjectId; }
     int Hand() const { return m_nHand; }
     ETRLControllerKind Kind() const { return m_eKind; }
-    bool IsActivated() const { return m_bActivated; }
+    bool IsActivated() const override { return m_bActivated; }
     /// Activated, and the activation found everything it needed.
     bool IsReady() const { return m_bActivated && m_bActivationSucceeded; }
     bool IsAdded() const { return m_bAdded; }

@@ -23,6 +23,7 @@ public:
     vr::DriverPose_t GetPose() override;
 
     void ProcessEvent(const vr::VREvent_t& event) override;
+    using TRLBaseControllerDriver::OnTrackingInput;
     void OnTrackingInput(int nHand, const TRLTrackingRecord_t& record,
                          const vr::DriverPose_t& handPose) override;
     bool GetDriverFromHeadOffset(vr::HmdQuaternion_t& qRotation,

@@ -28,6 +28,48 @@ enum ETRLControllerKind : uint8_t {
     TRLControllerKind_HandTracking = 1,
 };
 
+/// N floats at any byte offset: read and written by copying, so that no reference to a misaligned
+/// float is ever made.
+template <size_t N>
+class TRLUnalignedFloats {
+public:
+    /// One float in place.
+    class Ref {
+    public:
+        explicit Ref(std::byte* pBytes) : m_pBytes(pBytes) {}
+        operator float() const {
+            float flValue;
+            std::memcpy(&flValue, m_pBytes, sizeof(flValue));
+            return flValue;
+        }
+        Ref& operator=(float flValue) {
+            std::memcpy(m_pBytes, &flValue, sizeof(flValue));
+            return *this;
+        }
+
+    private:
+        std::byte* m_pBytes;
+    };
+
+    TRLUnalignedFloats() = default;
+
+    float operator[](size_t unIndex) const { return Get()[unIndex]; }
+    Ref operator[](size_t unIndex) { return Ref(m_bytes.data() + 4 * unIndex); }
+    std::array<float, N> Get() const {
+        std::array<float, N> values;
+        std::memcpy(values.data(), m_bytes.data(), sizeof(values));
+        return values;
+    }
+    operator std::array<float, N>() const { return Get(); }
+    TRLUnalignedFloats& operator=(const std::array<float, N>& values) {
+        std::memcpy(m_bytes.data(), values.data(), sizeof(values));
+        return *this;
+    }
+
+private:
+    std::array<std::byte, 4 * N> m_bytes;
+};
+
 #pragma pack(push, 1)
 
 /// Buttons and axes of one hand inside the tracking record.
@@ -39,8 +81,8 @@ struct TRLHandInputBlock_t {
 };
 static_assert(sizeof(TRLHandInputBlock_t) == 28);
 
-/// The tracking record (type 1), from the record header on.
-struct TRLTrackingRecord_t {
+/// The tracking record (type 1), from the record header on. Aligned, so that its poses are.
+struct alignas(8) TRLTrackingRecord_t {
     static constexpr uint8_t k_unProtocolVersion = 10;
     /// The least record length (after the header) that holds every pose.
     static constexpr uint16_t k_usMinLength = 360;
@@ -65,6 +107,7 @@ struct TRLTrackingRecord_t {
     std::array<TRLPoseRecord_t, 2> handPoses;
 };
 static_assert(sizeof(TRLTrackingRecord_t) == 368);
+static_assert(alignof(TRLTrackingRecord_t) == 8);
 static_assert(offsetof(TRLTrackingRecord_t, unPeerClock) == 12);
 static_assert(offsetof(TRLTrackingRecord_t, unFrameId) == 28);
 static_assert(offsetof(TRLTrackingRecord_t, usResetCounter) == 32);
@@ -93,10 +136,10 @@ struct TRLHandRecord_t {
     std::array<std::byte, k_unTRLCompactSkeletonSize> skeleton;
     uint8_t unHandByte;
     uint16_t usGestures;
-    std::array<float, 3> tipPosition; ///< metres
-    std::array<float, 4> tipRotation; ///< w, x, y, z
-    std::array<float, 3> gripPosition;
-    std::array<float, 4> gripRotation;
+    TRLUnalignedFloats<3> tipPosition; ///< metres
+    TRLUnalignedFloats<4> tipRotation; ///< w, x, y, z
+    TRLUnalignedFloats<3> gripPosition;
+    TRLUnalignedFloats<4> gripRotation;
 };
 static_assert(sizeof(TRLHandRecord_t) == 315);
 static_assert(offsetof(TRLHandRecord_t, unHandByte) == 256);
@@ -113,14 +156,14 @@ struct TRLEyeExpressionRecord_t {
     static constexpr uint8_t k_unFaceTracked = 2;
 
     std::array<std::byte, 8> header;
-    std::array<float, 3> gaze; ///< forward is -z
+    TRLUnalignedFloats<3> gaze; ///< forward is -z
     uint8_t unFaceState;
     uint8_t unEyeValid; ///< 0: the whole record is ignored
     uint8_t unVersion;
     std::array<uint8_t, 2> reserved23;
     float flLowerFaceConfidence;
     float flUpperFaceConfidence;
-    std::array<float, k_unTRLExpressionWeights> weights; ///< 0 to 1
+    TRLUnalignedFloats<k_unTRLExpressionWeights> weights; ///< 0 to 1
 
     bool HasFace() const {
         return unVersion >= k_unFirstFaceVersion && unFaceState >= k_unFaceTracked;

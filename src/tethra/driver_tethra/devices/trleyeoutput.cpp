@@ -182,9 +182,9 @@ void TRLEyeOutput::OnEyeTrackingRecord(const TRLEyeExpressionRecord_t& record) {
     const std::scoped_lock lock(m_mutex);
     if (record.unEyeValid == 0)
         return;
-    m_gaze = record.gaze;
+    m_gaze = record.gaze.Get();
     m_unGazeTime = TRLGetMicroseconds32();
-    UpdateInput(record.gaze);
+    UpdateInput(m_gaze);
 
     const int64_t nNow = os::GetTicks();
     if (!m_socket || !m_bUseOSC || (m_bSentOnce && nNow - m_nLastSendNs <= k_nMinSendIntervalNs))
@@ -210,7 +210,7 @@ void TRLEyeOutput::UpdateInput(const std::array<float, 3>& gaze) {
 }
 
 void TRLEyeOutput::SendEyeBundle(const TRLEyeExpressionRecord_t& record) {
-    const auto [x, y, z] = record.gaze;
+    const auto [x, y, z] = record.gaze.Get();
     const double flX = EyeAngle(x, -z);
     const double flY = -EyeAngle(y, -z);
     TRLOscBundle bundle;

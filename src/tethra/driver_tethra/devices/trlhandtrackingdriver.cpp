@@ -180,6 +180,6 @@ void TRLHandTrackingDriver::OnHandRecord(const TRLHandRecord_t& record) {
     UpdateGesture(m_pinkyPinch, usFlags & TRLHandRecord_t::Gesture_PinkyPinch);
     if (m_nHand == Hand_Left && m_ulSystemClick)
         input.UpdateBooleanComponent(m_ulSystemClick, usFlags & TRLHandRecord_t::Gesture_System, 0);
-    UpdatePose(m_ulTipPose, record.tipRotation, record.tipPosition);
-    UpdatePose(m_ulGripPose, record.gripRotation, record.gripPosition);
+    UpdatePose(m_ulTipPose, record.tipRotation.Get(), record.tipPosition.Get());
+    UpdatePose(m_ulGripPose, record.gripRotation.Get(), record.gripPosition.Get());
 }

@@ -22,8 +22,10 @@ public:
     vr::DriverPose_t GetPose() override;
 
     void ProcessEvent(const vr::VREvent_t& /*event*/) override {}
+    using TRLBaseControllerDriver::OnTrackingInput;
     void OnTrackingInput(int nHand, const TRLTrackingRecord_t& record,
                          const vr::DriverPose_t& handPose) override;
+    using TRLBaseControllerDriver::OnHandRecord;
     void OnHandRecord(const TRLHandRecord_t& record) override;
     void StopHandAnimation() override { m_bActivated = false; }
 

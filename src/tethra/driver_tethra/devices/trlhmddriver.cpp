@@ -5,6 +5,7 @@
 #include "tethra/driver_tethra/devices/trlhmdmodel.h"
 
 #include "tethra/driver_tethra/link/trlclock.h"
+#include "tethra/driver_tethra/link/trlrecord.h"
 #include "tethra/driver_tethra/values/trldeviceproperties.h"
 
 #include "vrcore/log.h"
@@ -434,7 +435,7 @@ void TRLHMDDriver::UpdateStreamFormat() {
 
 // ---- Readiness and requests -------------------------------------------------------------------
 
-bool TRLHMDDriver::ShouldActivate() {
+bool TRLHMDDriver::ShouldActivate() const {
     if (m_bActivated || m_session.IsHMDAdded())
         return false;
     const uint32_t unNow = m_session.NowMicroseconds();
@@ -472,7 +473,7 @@ bool TRLHMDDriver::ShouldActivate() {
                k_unControllerGraceUs;
 }
 
-void TRLHMDDriver::RequestStaticProps() {
+void TRLHMDDriver::RequestStaticProps() const {
     const uint32_t unZero = 0;
     m_session.Values().SetVariableEx(VTE_REQUEST_STATIC_PROPS, &unZero, sizeof(unZero), true);
 }
@@ -610,4 +611,31 @@ void TRLHMDDriver::DebugRequest(const char* pchRequest, char* pchResponse, uint3
         pchResponse[0] = '\0';
     if (pchRequest)
         m_session.HandleDebugRequest(pchRequest, pchResponse, unSize);
+}
+
+void TRLHMDDriver::OnTrackingRecord(const TRLRecord_t& record) {
+    if (const std::optional<TRLTrackingRecord_t> tracking = TRLReadTrackingRecord(record.Wire()))
+        UpdateSystemButton(*tracking);
+}
+
+void TRLHMDDriver::OnDeviceRecord(const TRLRecord_t& record) {
+    const auto eye = TRLReadDeviceRecord<TRLEyeExpressionRecord_t>(record.Wire());
+    if (!eye) {
+        LogInfo("TRLHMDDriver: eye record of %d bytes is too short\n",
+                static_cast<int>(record.WireSize()));
+        return;
+    }
+    OnEyeTrackingRecord(*eye);
+}
+
+void TRLHMDDriver::ReloadSettings() {
+    UpdateDebugRegionColors();
+    UpdateStreamFormat();
+}
+
+void TRLHMDDriver::ResetSessionState() {
+    // The new session sends its static items again; the device waits for all of them.
+    m_bProjectionReceived = m_bChaperoneReceived = m_bPowerReceived = false;
+    m_bStaticReceived = m_bDefaultsReceived = m_bFrameRateReceived = false;
+    m_unCompleteSince.reset();
 }

@@ -6,6 +6,7 @@
 #include "tethra/driver_tethra/devices/trlaudiolevels.h"
 #include "tethra/driver_tethra/devices/trleyeoutput.h"
 
+#include "tethra/driver_tethra/session/itrlheadsetdevice.h"
 #include "tethra/driver_tethra/values/cvariabletransport.h"
 
 #include "tandril/driverdevice.h"
@@ -29,7 +30,8 @@
 /// guards size, projection, IPD, version and refresh rates.
 class TRLHMDDriver : public vr::ITrackedDeviceServerDriver,
                      public vr::IVRDisplayComponent,
-                     public vr::IVRDriverDirectModeComponent {
+                     public vr::IVRDriverDirectModeComponent,
+                     public ITRLHeadsetDevice {
 public:
     static constexpr uint32_t k_unDefaultRenderSize = 2048;
     static constexpr uint32_t k_unMinRenderSize = 100;
@@ -71,11 +73,26 @@ public:
     virtual ITRLHeadsetEncoder* VideoEncoder() { return nullptr; }
 
     /// All static data arrived and the controllers are ready, or had their time.
-    bool ShouldActivate();
-    void RequestStaticProps();
+    bool ShouldActivate() const override;
+
+    // ITRLHeadsetDevice: the session's records, checked and read here.
+    vr::ITrackedDeviceServerDriver& ServerDriver() override { return *this; }
+    std::string GetSerialNumber() const override { return SerialNumber(); }
+    bool HasPacedFrame() const override { return false; }
+    void OnTrackingRecord(const TRLRecord_t& record) override;
+    void OnDeviceRecord(const TRLRecord_t& record) override;
+    void OnHostEvent(const vr::VREvent_t& event) override { ProcessEvent(event); }
+    void ReloadSettings() override;
+    void ResetSessionState() override;
+    void OnConnectionState(bool bActive) override { UpdateProximity(bActive); }
+    void SetApplicationNotResponding(bool bNotResponding) override {
+        m_bApplicationNotResponding = bNotResponding;
+    }
+    ITRLVideoEncoder* GetVideoEncoder() override { return nullptr; }
+    void RequestStaticProps() const;
     void ProcessEvent(const vr::VREvent_t& event);
     void OnPropertyChanged(vr::PropertyContainerHandle_t ulContainer,
-                           vr::ETrackedDeviceProperty eProperty);
+                           vr::ETrackedDeviceProperty eProperty) override;
     void UpdateSystemButton(const TRLTrackingRecord_t& record);
     void UpdateProximity(bool bNear);
     void OnEyeTrackingRecord(const TRLEyeExpressionRecord_t& record);
@@ -84,7 +101,7 @@ public:
     bool IsFoveationEnabled();
     bool GetHmdSettingBool(const char* pchKey, vr::EVRSettingsError* peError = nullptr);
 
-    bool IsActivated() const { return m_bActivated; }
+    bool IsActivated() const override { return m_bActivated; }
     vr::TrackedDeviceIndex_t ObjectId() const { return m_unObjectId; }
     EClientHmdType HmdType() const { return m_eHmdType; }
     std::string ModelNumber() const;
@@ -157,9 +174,11 @@ private:
     std::atomic<bool> m_bStaticReceived = false;
     std::atomic<bool> m_bDefaultsReceived = false;
     std::atomic<bool> m_bFrameRateReceived = false;
-    std::optional<uint32_t> m_unFirstShouldActivate;
-    uint32_t m_unLastStaticRequest = 0;
-    std::optional<uint32_t> m_unCompleteSince;
+    // Receive thread only.
+    mutable std::optional<uint32_t> m_unFirstShouldActivate;
+    mutable uint32_t m_unLastStaticRequest = 0;
+    mutable std::optional<uint32_t> m_unCompleteSince;
+    std::atomic<bool> m_bApplicationNotResponding = false;
 
     mutable std::mutex m_displayMutex;
     std::string m_sSerialNumber;

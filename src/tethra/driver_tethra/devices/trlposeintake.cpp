@@ -3,6 +3,7 @@
 #include "tethra/driver_tethra/devices/trlbasecontrollerdriver.h"
 
 #include "tethra/driver_tethra/link/trlclock.h"
+#include "tethra/driver_tethra/link/trlrecord.h"
 
 #include "vrcore/log.h"
 
@@ -102,12 +103,16 @@ void TRLPoseIntake::CheckStreamReset(const TRLTrackingRecord_t& record, uint32_t
     m_session.SendDebugText("[TRLS] ResetVideoStream");
 }
 
+int32_t TRLPoseIntake::RoundTrip() {
+    // c and m each hold the clocks' offset, which may be anything as the clocks wrap every 71
+    // minutes; their sum is the round trip, small once taken modulo 2^32.
+    return static_cast<int32_t>(static_cast<uint32_t>(m_session.ClockEstimate()) +
+                                static_cast<uint32_t>(m_session.PeerClock()));
+}
+
 uint32_t TRLPoseIntake::ToPcClock(uint32_t unHeadsetTime) {
-    // Both clocks wrap every 71 minutes: the sum is taken modulo 2^32 like the times themselves.
-    const int32_t nClock = m_session.ClockEstimate();
-    const int32_t nPeer = m_session.PeerClock();
-    const int32_t nHalfRoundTrip = static_cast<int32_t>((static_cast<int64_t>(nClock) + nPeer) / 2);
-    return unHeadsetTime + static_cast<uint32_t>(nClock) - static_cast<uint32_t>(nHalfRoundTrip);
+    const uint32_t unClock = static_cast<uint32_t>(m_session.ClockEstimate());
+    return unHeadsetTime + unClock - static_cast<uint32_t>(RoundTrip() / 2);
 }
 
 void TRLPoseIntake::PostPoses() {
@@ -129,9 +134,7 @@ void TRLPoseIntake::PostPoses() {
 }
 
 void TRLPoseIntake::UpdateStatistics(uint32_t unNow) {
-    const int64_t nRoundTrip =
-        static_cast<int64_t>(m_session.ClockEstimate()) + m_session.PeerClock();
-    m_session.SetStatistic("sPingMS", static_cast<double>(nRoundTrip) / 1000);
+    m_session.SetStatistic("sPingMS", static_cast<double>(RoundTrip()) / 1000);
     m_session.SetStatistic("sTimeConf", m_session.ClockConfidence());
     m_session.SetStatistic("tsLastWGP", unNow);
     m_session.NoteRecordArrival();
@@ -155,7 +158,7 @@ vr::TrackedDeviceIndex_t TRLPoseIntake::DeviceIndex(int nSlot) {
     return pDevice->ObjectId();
 }
 
-vr::DriverPose_t TRLPoseIntake::AssemblePose(int nSlot) {
+vr::DriverPose_t TRLPoseIntake::AssemblePose(int nSlot) const {
     if (nSlot < 0 || nSlot >= k_nSlotCount)
         return {};
     vr::DriverPose_t pose = SlotPose(nSlot);
@@ -198,4 +201,13 @@ vr::DriverPose_t TRLPoseIntake::SlotPose(int nSlot) const {
 std::array<float, 7> TRLPoseIntake::RawHeadPose() const {
     const std::scoped_lock lock(m_slotMutex);
     return m_rawHead;
+}
+
+void TRLPoseIntake::OnTrackingRecord(const TRLRecord_t& record) {
+    if (const std::optional<TRLTrackingRecord_t> tracking = TRLReadTrackingRecord(record.Wire()))
+        Intake(*tracking);
+}
+
+vr::DriverPose_t TRLPoseIntake::GetPose(ETRLPoseSlot eSlot) const {
+    return AssemblePose(static_cast<int>(eSlot));
 }

@@ -2,6 +2,8 @@
 
 #include "tethra/driver_tethra/devices/itrldevicesession.h"
 
+#include "tethra/driver_tethra/session/itrlposeintake.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,7 +15,7 @@
 ///
 /// Threads: Intake on the link's receive thread; AssemblePose on any thread. Each reader copies a
 /// whole slot under the slot lock.
-class TRLPoseIntake {
+class TRLPoseIntake final : public ITRLPoseIntake {
 public:
     static constexpr int k_nSlotCount = 3;
     /// Poses further than this from now are not posted; the host keeps the previous one.
@@ -23,8 +25,12 @@ public:
 
     void Intake(const TRLTrackingRecord_t& record);
 
+    // ITRLPoseIntake
+    void OnTrackingRecord(const TRLRecord_t& record) override;
+    vr::DriverPose_t GetPose(ETRLPoseSlot eSlot) const override;
+
     /// The pose to report now for slot 0 to 2.
-    vr::DriverPose_t AssemblePose(int nSlot);
+    vr::DriverPose_t AssemblePose(int nSlot) const;
 
     /// The headset entry's position and rotation (w, x, y, z) as last received.
     std::array<float, 7> RawHeadPose() const;
@@ -39,6 +45,9 @@ private:
     /// True when the record is older than the last accepted one or repeats it.
     bool IsLate(uint32_t unDiff, uint8_t unRepeat) const;
     void CheckStreamReset(const TRLTrackingRecord_t& record, uint32_t unDiff);
+    /// c + m, microseconds.
+    int32_t RoundTrip();
+    /// A time of the headset's clock in the PC's: t + c - (c + m) / 2.
     uint32_t ToPcClock(uint32_t unHeadsetTime);
     void PostPoses();
     void UpdateStatistics(uint32_t unNow);

@@ -25,8 +25,8 @@ namespace {
 
 /// While one of these drivers is not installed, the runtime's own description of its devices
 /// stands in for its resources.
-constexpr const char* k_describedDrivers[] = {"htc", "oculus", "onyxahmd", "onyxacontroller",
-                                              "gamepad"};
+constexpr const char* k_describedDrivers[] = {
+    "htc", "oculus", "onyxahmd", "onyxacontroller", "halden", "veyra_controller", "gamepad"};
 
 void WarnOfIgnoredKey(const char* pchIgnored, const char* pchOther) {
     LogWithLevel(LogLevel_Warning,

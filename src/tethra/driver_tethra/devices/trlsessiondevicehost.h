@@ -1,0 +1,86 @@
+#pragma once
+
+#include "tethra/driver_tethra/devices/itrldevicesession.h"
+
+#include "tethra/driver_tethra/session/itrlsessionhost.h"
+
+#include <memory>
+
+/// The devices' view of the running session: the provider's host interfaces and hand table, and
+/// the session server that the provider made before its devices.
+class TRLSessionDeviceHost final : public ITRLDeviceSession {
+public:
+    explicit TRLSessionDeviceHost(ITRLSessionHost& host);
+
+    vr::IVRSettings& Settings() override { return *m_host.Interfaces().pSettings; }
+    vr::IVRProperties& Properties() override { return *m_host.Interfaces().pProperties; }
+    vr::IVRDriverInput& Input() override { return *m_host.Interfaces().pInput; }
+    vr::ITrackHubDriverHost& Host() override { return *m_host.Interfaces().pHost; }
+    vr::IVRPaths& Paths() override { return *m_host.Interfaces().pPaths; }
+    void SetEyeTransforms(const TRLEyeBlock_t& block) override;
+
+    CVariableTransport& Values() override;
+    uint32_t NowMicroseconds() override;
+    double SecondsSinceStart() override;
+    uint8_t ProtocolVersion() override;
+    uint32_t ClientFeatureLevel() override;
+    bool IsRemoteRunning() override;
+    bool IsHandTrackingEnabled() override;
+    void AddPresses(ETRLPressCounter eCounter, uint32_t unCount) override;
+    void SetFramePeriod(uint32_t unMicroseconds) override;
+    void SetLatencyDecay(uint32_t unMicroseconds) override;
+    void QueueAudioStart() override;
+    void SetAudioVolumeSync(bool bOn) override;
+    void RefreshSettings() override;
+    void RequestDashboardTutorial() override;
+    void HandleDebugRequest(const char* pchRequest, char* pchResponse, uint32_t unSize) override;
+    bool IsHMDAdded() override;
+
+    TRLBaseControllerDriver* ControllerDevice(int nHand, ETRLControllerKind eKind) override;
+    ETRLControllerKind ActiveKind(int nHand) override;
+    EClientHmdType HeadsetType() override;
+    uint32_t DisplayFlags() override { return 0; }
+    vr::DriverPose_t AssemblePose(int nSlot) override;
+    std::string HeadsetModelNumber() override;
+    void ResetVideoStream() override;
+
+    double GetStatistic(const char* pchName, double flDefault) override;
+    void SetStatistic(const char* pchName, double flValue) override;
+    void RecordStatsEvent(uint8_t unKind, uint8_t unValue) override;
+    void AppendTimeline(int nRing, uint8_t unKind, uint32_t unTime) override;
+
+    void SampleClock(uint32_t unPeerSendTime, uint32_t unNow) override;
+    void SetPeerClock(uint32_t unPeerClock) override;
+    int32_t ClockEstimate() override;
+    int32_t PeerClock() override;
+    double ClockConfidence() override;
+    void SetPhaseReference(uint32_t unTime) override;
+    void AddDroppedFrames(uint32_t unCount) override;
+    void NoteRecordArrival() override;
+
+    bool QueueMessage(const TRLRecord_t& record) override;
+    void SendDebugText(const char* pchText) override;
+    void OnWantedFECSetting(uint8_t unSetting) override;
+    void SetHapticPulse(int nHand, uint32_t unTime, const TRLHapticPulse_t& pulse) override;
+
+private:
+    ITRLSessionHost& m_host;
+    const double m_flStartSeconds;
+};
+
+/// Makes this folder's devices for the provider. It outlives them: the provider's components
+/// hold it, and every device it makes reaches the session through its one device host.
+class TRLDeviceFactory {
+public:
+    /// Null before the session server exists.
+    std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost& host);
+    std::shared_ptr<ITRLHandDevice> CreateHandDevice(ITRLSessionHost& host,
+                                                     ETRLHandDeviceKind eKind, ETRLHand eHand);
+    std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost& host);
+
+private:
+    ITRLDeviceSession& SessionFor(ITRLSessionHost& host);
+
+    ITRLSessionHost* m_pHost = nullptr;
+    std::unique_ptr<TRLSessionDeviceHost> m_pSession;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+class TRLStatsTable;
+
+/// Whether sound flows, and at what rate, for one direction of the session's audio.
+class TRLSoundMonitor {
+public:
+    static constexpr size_t k_unKeptFrames = 128;
+
+    explicit TRLSoundMonitor(TRLStatsTable& stats) : m_stats(stats) {}
+
+    /// Interleaved 16-bit samples, unCount frames of unChannels (1 or 2; 0 does nothing).
+    void AddSamples(std::span<const int16_t> samples, size_t unCount, uint32_t unChannels);
+    /// Publishes the rate ("sSoundSPS") once a second; false once samples are 100 ms old.
+    bool Update();
+
+    uint64_t GetTotalSamples() const { return m_ulTotal; }
+    size_t GetKeptFrameCount() const { return m_unKept; }
+    std::pair<int16_t, int16_t> GetKeptFrame(size_t unFrame) const { return m_frames[unFrame]; }
+
+private:
+    TRLStatsTable& m_stats;
+    bool m_bSoundPresent = false;
+    uint32_t m_unLastRateReport = 0;
+    uint64_t m_ulTotalAtReport = 0;
+    double m_flRate = 0;
+    uint32_t m_unLastSamples = 0;
+    size_t m_unKept = 0;
+    std::array<std::pair<int16_t, int16_t>, k_unKeptFrames> m_frames{};
+    uint64_t m_ulTotal = 0;
+};

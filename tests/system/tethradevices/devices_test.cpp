@@ -1,0 +1,113 @@
+// The streamed headset and its controllers as an application sees them: the server runs the
+// streaming driver and the headset program describes itself and tracks, each a process.
+
+#include "support/tethra/tethrasystem.h"
+
+#include "tandril/tandril_api.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace support;
+
+namespace {
+
+class StreamedDevices : public TethraSystem {
+protected:
+    StreamedDevices() : TethraSystem("mid") {}
+    ~StreamedDevices() override { vr::VR_ShutdownInternal(); }
+
+    void StartHeadsetAndApplication() {
+        StartTethra();
+        m_headset.emplace(StartHeadset({"--clock-offset", "2147483648"}));
+        ASSERT_TRUE(m_headset->Ready());
+        ASSERT_EQ(Run("statics"), "ok");
+        ASSERT_EQ(Run("pose head 0.1 1.6 -0.3 0.9659258 0 0.258819 0"), "ok");
+        ASSERT_EQ(Run("rate 90"), "ok");
+        ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+        ASSERT_TRUE(WaitFor([] {
+            return vr::VRSystem()->GetTrackedDeviceClass(0) == vr::TrackedDeviceClass_HMD &&
+                   StringProperty(0, vr::Prop_DriverVersion_String).starts_with("KV,");
+        }));
+    }
+
+    std::string Run(const std::string& sCommand) { return m_headset->Run(sCommand); }
+
+    static std::string StringProperty(vr::TrackedDeviceIndex_t unDevice,
+                                      vr::ETrackedDeviceProperty eProperty) {
+        char rchText[256] = {};
+        vr::VRSystem()->GetStringTrackedDeviceProperty(unDevice, eProperty, rchText,
+                                                       sizeof(rchText), nullptr);
+        return rchText;
+    }
+
+    static vr::TrackedDevicePose_t Pose(vr::TrackedDeviceIndex_t unDevice) {
+        vr::TrackedDevicePose_t poses[vr::k_unMaxTrackedDeviceCount] = {};
+        vr::VRSystem()->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseRaw, 0, poses,
+                                                        std::size(poses));
+        return poses[unDevice];
+    }
+
+    std::optional<CHeadsetProgram> m_headset;
+};
+
+TEST_F(StreamedDevices, TheHeadsetAppearsWithItsTypesPropertiesAndThePosesSent) {
+    StartHeadsetAndApplication();
+    vr::IVRSystem& system = *vr::VRSystem();
+    EXPECT_EQ(StringProperty(0, vr::Prop_DriverVersion_String), "KV,1;2;TethraSim 1.0");
+    uint32_t unWidth = 0, unHeight = 0;
+    system.GetRecommendedRenderTargetSize(&unWidth, &unHeight);
+    EXPECT_EQ(unWidth, 1832u);
+    EXPECT_EQ(unHeight, 1920u);
+    EXPECT_FLOAT_EQ(
+        system.GetFloatTrackedDeviceProperty(0, vr::Prop_DisplayFrequency_Float, nullptr),
+        1'000'000.0f / 13'889);
+
+    // The pose sent, across a headset clock 2^31 microseconds off the PC's.
+    ASSERT_TRUE(WaitFor([] { return Pose(0).bPoseIsValid; }));
+    const vr::TrackedDevicePose_t pose = Pose(0);
+    const auto& m = pose.xfDeviceToAbsoluteTracking.m;
+    EXPECT_NEAR(m[0][3], 0.1, 0.001);
+    EXPECT_NEAR(m[1][3], 1.6, 0.001);
+    EXPECT_NEAR(m[2][3], -0.3, 0.001);
+    // 30 degrees about y: within 0.1 degree.
+    EXPECT_NEAR(std::atan2(m[0][2], m[0][0]) * 180 / M_PI, 30, 0.1);
+    EXPECT_NEAR(pose.vVelocity.v[0], 0, 1e-6);
+}
+
+TEST_F(StreamedDevices, EachControllerAppearsOnceWithItsFamilysFiles) {
+    StartHeadsetAndApplication();
+    vr::IVRSystem& system = *vr::VRSystem();
+    const auto ControllersOfRole = [&](int32_t nRole) {
+        std::vector<vr::TrackedDeviceIndex_t> devices;
+        for (vr::TrackedDeviceIndex_t unDevice = 1; unDevice < vr::k_unMaxTrackedDeviceCount;
+             ++unDevice)
+            if (system.GetTrackedDeviceClass(unDevice) == vr::TrackedDeviceClass_Controller &&
+                system.GetInt32TrackedDeviceProperty(unDevice, vr::Prop_ControllerRoleHint_Int32,
+                                                     nullptr) == nRole)
+                devices.push_back(unDevice);
+        return devices;
+    };
+    ASSERT_TRUE(WaitFor([&] { return ControllersOfRole(2).size() == 1; }));
+    // The headset describes its controllers again: still one of each.
+    ASSERT_EQ(Run("statics"), "ok");
+    ASSERT_TRUE(WaitFor([&] { return ControllersOfRole(1).size() == 1; }));
+    const vr::TrackedDeviceIndex_t unRight = ControllersOfRole(2).at(0);
+    EXPECT_EQ(StringProperty(unRight, vr::Prop_RenderModelName_String),
+              "oculus_quest2_controller_right");
+    EXPECT_EQ(StringProperty(unRight, vr::Prop_InputProfilePath_String),
+              "{halden}/input/touch_profile.json");
+    EXPECT_EQ(StringProperty(unRight, vr::Prop_ControllerType_String), "oculus_touch");
+    EXPECT_EQ(ControllersOfRole(2).size(), 1u);
+
+    ASSERT_EQ(Run("pose right 0.2 1.1 -0.4"), "ok");
+    ASSERT_TRUE(WaitFor([&] {
+        const vr::TrackedDevicePose_t pose = Pose(unRight);
+        return pose.bPoseIsValid &&
+               std::abs(pose.xfDeviceToAbsoluteTracking.m[0][3] - 0.2f) < 0.001f;
+    }));
+}
+
+} // namespace

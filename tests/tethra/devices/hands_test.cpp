@@ -1,0 +1,244 @@
+#include "devicetestkit.h"
+
+#include "tethra/driver_tethra/link/trlrecord.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using devicetest::Description;
+using devicetest::TrackingRecord;
+
+constexpr vr::TrackedDeviceIndex_t k_unLeft = 1;
+constexpr vr::TrackedDeviceIndex_t k_unRight = 2;
+
+class Hands : public devicetest::DeviceTest {
+protected:
+    Hands() { session.CreateHandDevices(); }
+
+    TRLControllerDriver& Controller(int nHand) { return *session.controllers[nHand]; }
+    TRLHandTrackingDriver& Tracker(int nHand) { return *session.handTrackers[nHand]; }
+
+    void AddPicoControllers() {
+        session.eHeadsetType = ClientHmdType_Pico4;
+        Receive(VTE_STATIC_PROPS_LEFT,
+                Description("PICO 4 (Left Controller)", "L-1", "pico_controller"));
+        Receive(VTE_STATIC_PROPS_RIGHT,
+                Description("PICO 4 (Right Controller)", "R-1", "pico_controller"));
+        ASSERT_EQ(Controller(0).Activate(k_unLeft), vr::VRInitError_None);
+        ASSERT_EQ(Controller(1).Activate(k_unRight), vr::VRInitError_None);
+    }
+
+    void AddHandTrackers() {
+        Receive(VTE_STATIC_PROPS_LEFT, Description("Tethra Hand Tracker (Left Hand)", "HL",
+                                                   "trl_hand_interaction_augmented", 1));
+        Receive(VTE_STATIC_PROPS_RIGHT, Description("Tethra Hand Tracker (Right Hand)", "HR",
+                                                    "trl_hand_interaction_augmented", 1));
+        ASSERT_EQ(Tracker(0).Activate(3), vr::VRInitError_None);
+        ASSERT_EQ(Tracker(1).Activate(4), vr::VRInitError_None);
+    }
+
+    size_t AddedSerials(const std::string& sSerial) {
+        return std::count_if(
+            session.host.added.begin(), session.host.added.end(),
+            [&](const fakes::CHost::Added_t& added) { return added.sSerial == sSerial; });
+    }
+
+    TRLHandRecord_t HandRecord(int nHand, uint16_t usGestures) {
+        TRLHandRecord_t record{};
+        record.unHandByte = static_cast<uint8_t>(nHand | TRLHandRecord_t::HandByte_HasSkeleton);
+        record.usGestures = usGestures;
+        record.tipPosition = {0.1f, 0.2f, 0.3f};
+        record.tipRotation = {1, 0, 0, 0};
+        record.gripPosition = {-0.1f, 0, 0};
+        record.gripRotation = {0, 0, 0, 1}; // half a turn about z
+        return record;
+    }
+};
+
+} // namespace
+
+TEST_F(Hands, ADescriptionAddsTheControllerOnceAndOneForHandsIsIgnoredByIt) {
+    Receive(VTE_STATIC_PROPS_LEFT, Description("PICO 4 (Left Controller)", "L-1"));
+    session.flSeconds += 0.5;
+    Receive(VTE_STATIC_PROPS_LEFT, Description("PICO 4 (Left Controller)", "L-1"));
+    EXPECT_EQ(AddedSerials("L-1"), 1u);
+    EXPECT_EQ(session.host.added.at(0).eClass, vr::TrackedDeviceClass_Controller);
+    EXPECT_EQ(session.host.added.at(0).pDevice, &Controller(0));
+
+    Receive(VTE_STATIC_PROPS_RIGHT, Description("Hand", "H-1", nullptr, 1));
+    EXPECT_FALSE(Controller(1).IsAdded());
+    EXPECT_TRUE(Tracker(1).IsAdded());
+}
+
+TEST_F(Hands, AFamilyGetsItsFilesAndTheButtonsReachTheirComponents) {
+    AddPicoControllers();
+    EXPECT_EQ(StringProperty(k_unRight, vr::Prop_RenderModelName_String),
+              "{tethra}/rendermodels/pico_4_controller_right");
+    EXPECT_EQ(StringProperty(k_unRight, vr::Prop_InputProfilePath_String),
+              "{tethra}/input/pico_controller_profile.json");
+    EXPECT_EQ(StringProperty(k_unLeft, vr::Prop_NamedIconPathDeviceReady_String),
+              "{tethra}/icons/left_pico4_ready.png");
+    EXPECT_EQ(m_properties.GetInt32Property(Container(k_unLeft), vr::Prop_ControllerRoleHint_Int32),
+              1);
+    EXPECT_EQ(
+        m_properties.GetInt32Property(Container(k_unRight), vr::Prop_ControllerRoleHint_Int32), 2);
+    EXPECT_EQ(
+        m_properties.GetUint64Property(Container(k_unRight), vr::Prop_SupportedButtons_Uint64),
+        0x700000087u);
+
+    TRLTrackingRecord_t record = TrackingRecord(1);
+    record.hands[1].ulClickMask = 1;
+    record.hands[1].axes[0] = 127;
+    for (int nRecord = 0; nRecord < 3; ++nRecord)
+        session.DeliverTracking(record);
+    EXPECT_EQ(Component(k_unRight, "/input/a/click")->flValue, 1);
+    EXPECT_EQ(Component(k_unRight, "/input/trigger/value")->flValue, 1);
+    EXPECT_EQ(Component(k_unLeft, "/input/x/click")->flValue, 0);
+    EXPECT_EQ(session.presses[TRLPressCounter_Controller], 1u);
+    record.hands[1].ulClickMask = 0;
+    session.DeliverTracking(record);
+    record.hands[1].ulClickMask = 1;
+    session.DeliverTracking(record);
+    EXPECT_EQ(session.presses[TRLPressCounter_Controller], 2u);
+}
+
+TEST_F(Hands, TouchControllersGetTheirRenderModelByHeadset) {
+    struct Case_t {
+        const char* pchModel;
+        EClientHmdType eHeadset;
+        const char* pchRenderModel;
+    };
+    const Case_t cases[] = {
+        {"Oculus Quest2 (Right Controller)", ClientHmdType_Quest2,
+         "oculus_quest2_controller_right"},
+        {"Oculus Quest2 (Right Controller)", ClientHmdType_Quest3,
+         "oculus_quest_plus_controller_right"},
+        {"Oculus Quest Pro (Right Controller)", ClientHmdType_Quest3,
+         "oculus_quest_pro_controller_right"},
+        {"PICO 4 (Right Controller)", ClientHmdType_Pico4Ultra,
+         "{tethra}/rendermodels/pico_4_ultra_controller_right"},
+    };
+    for (const Case_t& c : cases) {
+        session.eHeadsetType = c.eHeadset;
+        Receive(VTE_STATIC_PROPS_RIGHT, Description(c.pchModel, "R", "oculus_touch"));
+        ASSERT_EQ(Controller(1).Activate(k_unRight), vr::VRInitError_None);
+        EXPECT_EQ(StringProperty(k_unRight, vr::Prop_RenderModelName_String), c.pchRenderModel);
+    }
+}
+
+TEST_F(Hands, AnUnsupportedTypeOrAMissingDescriptionFailsActivation) {
+    EXPECT_EQ(Controller(0).Activate(k_unLeft), vr::VRInitError_Driver_Unknown);
+    EXPECT_TRUE(log.Contains("Error activating controller, VTE_StaticProps_t not available"));
+    Receive(VTE_STATIC_PROPS_LEFT, Description("Mystery (Left Controller)", "L", "mystery"));
+    EXPECT_EQ(Controller(0).Activate(k_unLeft), vr::VRInitError_Driver_Unknown);
+    EXPECT_TRUE(log.Contains("Unsupported controller type \"mystery\""));
+    Receive(VTE_STATIC_PROPS_LEFT, Description("Mystery (Left Controller)", "L", "onyxa_gamepad"));
+    EXPECT_EQ(Controller(0).Activate(k_unLeft), vr::VRInitError_None);
+    EXPECT_EQ(StringProperty(k_unLeft, vr::Prop_ControllerType_String), "veyra_controller");
+    EXPECT_NE(Component(k_unLeft, "/input/dpad_up/click"), nullptr);
+}
+
+TEST_F(Hands, AHapticEventGoesToTheHeadsetAsAPulseAndARecord) {
+    AddPicoControllers();
+    const auto Vibrate = [&](int nHand, float flDuration, float flFrequency, float flAmplitude) {
+        vr::VREvent_t event{};
+        event.eType = vr::VREvent_Input_HapticVibration;
+        event.data.haptic.ulComponent =
+            session.input.Handle(Container(nHand == 0 ? k_unLeft : k_unRight), "/output/haptic");
+        event.data.haptic.flDurationSeconds = flDuration;
+        event.data.haptic.flFrequency = flFrequency;
+        event.data.haptic.flAmplitude = flAmplitude;
+        Controller(nHand).ProcessEvent(event);
+    };
+    const auto Payload = [&](size_t unRecord) {
+        const TRLRecord_t& record = *session.queued.at(unRecord);
+        EXPECT_EQ(record.header.unClass, TRLRecordClass_Session);
+        EXPECT_EQ(record.header.unType, TRLRecordType_Haptic);
+        EXPECT_EQ(record.header.usLength, 39);
+        TRLHapticRecordPayload_t payload;
+        std::memcpy(&payload, record.payload, sizeof(payload));
+        return payload;
+    };
+    Vibrate(1, 2.5f, 160, 0.5f);
+    Vibrate(0, 0.1f, 80, 1.0f);
+    ASSERT_EQ(session.queued.size(), 2u);
+    const TRLHapticRecordPayload_t first = Payload(0);
+    const TRLHapticRecordPayload_t second = Payload(1);
+    EXPECT_EQ(first.current.flFrequency, 160);
+    EXPECT_EQ(first.current.flDuration, 2.5f);
+    EXPECT_EQ(first.current.flAmplitude, 0.5f);
+    EXPECT_EQ(first.current.unHand, 1);
+    EXPECT_EQ(second.current.usCounter, static_cast<uint16_t>(first.current.usCounter + 1));
+    EXPECT_EQ(std::memcmp(&second.previous, &first.current, sizeof(first.current)), 0);
+    EXPECT_EQ(session.hapticPulses[1].usDuration, 25000);
+    EXPECT_EQ(session.hapticPulses[1].usFrequency, 320);
+    EXPECT_EQ(session.hapticPulses[1].unAmplitude, 127);
+    EXPECT_EQ(session.hapticPulses[0].unSequence, 1);
+
+    // Another component's vibration is not this controller's.
+    vr::VREvent_t other{};
+    other.eType = vr::VREvent_Input_HapticVibration;
+    other.data.haptic.ulComponent = 9999;
+    Controller(1).ProcessEvent(other);
+    EXPECT_EQ(session.queued.size(), 2u);
+}
+
+TEST_F(Hands, WantingHandTrackingSwitchesTheHandToItsTracker) {
+    AddPicoControllers();
+    AddHandTrackers();
+    TRLTrackingRecord_t record = TrackingRecord(1);
+    record.hands[0].unWantedKind = TRLControllerKind_HandTracking;
+    record.hands[0].ulClickMask = 1; // index pinch
+    session.DeliverTracking(record);
+    EXPECT_EQ(session.ActiveKind(0), TRLControllerKind_HandTracking);
+    EXPECT_EQ(session.ActiveKind(1), TRLControllerKind_Controller);
+    EXPECT_FALSE(session.host.poses.at(k_unLeft).bConnected);
+    EXPECT_EQ(Component(3, "/input/index_pinch/click")->flValue, 1);
+    EXPECT_EQ(Component(k_unLeft, "/input/x/click")->nUpdates, 0);
+
+    Tracker(0).OnHandRecord(HandRecord(0, 0x22 | TRLHandRecord_t::Gesture_System));
+    Tracker(1).OnHandRecord(HandRecord(1, TRLHandRecord_t::Gesture_System));
+    for (const char* pchGesture : {"/input/index_point/", "/input/middle_pinch/"}) {
+        EXPECT_EQ(Component(3, std::string(pchGesture) + "value")->flValue, 1) << pchGesture;
+        EXPECT_EQ(Component(3, std::string(pchGesture) + "click")->flValue, 1) << pchGesture;
+    }
+    EXPECT_EQ(Component(3, "/input/ring_pinch/click")->flValue, 0);
+    EXPECT_EQ(Component(3, "/input/system/click")->flValue, 1);
+    EXPECT_EQ(Component(4, "/input/system/click")->nUpdates, 0);
+    const auto* pTip = Component(3, "/pose/tip");
+    EXPECT_FLOAT_EQ(pTip->pose.m[0][3], 0.1f);
+    EXPECT_FLOAT_EQ(pTip->pose.m[2][3], 0.3f);
+    const auto* pGrip = Component(3, "/pose/grip");
+    EXPECT_FLOAT_EQ(pGrip->pose.m[0][0], -1);
+    EXPECT_FLOAT_EQ(pGrip->pose.m[0][3], -0.1f);
+    const auto* pSkeleton = Component(3, "/input/skeleton/left");
+    EXPECT_EQ(pSkeleton->bones.size(), 31u);
+    EXPECT_EQ(pSkeleton->nSkeletonUpdates, 2);
+    EXPECT_EQ(StringProperty(3, vr::Prop_InputProfilePath_String),
+              "{tethra}/input/trl_hand_interaction_augmented_input_profile.json");
+
+    // A record without its skeleton bit leaves the skeleton as it was.
+    TRLHandRecord_t bare = HandRecord(0, 0);
+    bare.unHandByte = 0;
+    Tracker(0).OnHandRecord(bare);
+    EXPECT_EQ(pSkeleton->nSkeletonUpdates, 2);
+}
+
+TEST_F(Hands, WithHandTrackingOffNoTrackerIsAddedAndTheControllersStayLive) {
+    session.bHandTracking = false;
+    Receive(VTE_STATIC_PROPS_LEFT, Description("Tethra Hand Tracker (Left Hand)", "HL",
+                                               "trl_hand_interaction_augmented", 1));
+    EXPECT_EQ(AddedSerials("HL"), 0u);
+    EXPECT_TRUE(log.Contains("Not enabling hand tracking as it was disabled in settings."));
+    AddPicoControllers();
+    TRLTrackingRecord_t record = TrackingRecord(1);
+    record.hands[0].unWantedKind = TRLControllerKind_HandTracking;
+    session.DeliverTracking(record);
+    session.activeKinds = {TRLControllerKind_Controller, TRLControllerKind_Controller};
+    record.hands[0].unWantedKind = TRLControllerKind_Controller;
+    record.hands[0].ulClickMask = 1;
+    session.DeliverTracking(record);
+    EXPECT_EQ(session.ActiveKind(0), TRLControllerKind_Controller);
+    EXPECT_EQ(Component(k_unLeft, "/input/x/click")->flValue, 1);
+}
