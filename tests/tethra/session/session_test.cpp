@@ -16,7 +16,7 @@ namespace {
 struct ConnectionCase_t {
     const char* pchName;
     const char* pchKey; ///< of section "driver_tethra", or null for the defaults
-    Json::Value value;
+    fakes::CSettings::Value_t value;
     bool bWireless;
     const char* pchQoSOff;
     const char* pchKeyPattern;
@@ -43,11 +43,12 @@ TEST_P(PublishedConnection, NamesPortsFlagsAndKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, PublishedConnection,
-    testing::Values(ConnectionCase_t{"Defaults", nullptr, {}, false, "1", "MID0[A-Za-z0-9_-]{43}="},
+    testing::Values(ConnectionCase_t{"Defaults", nullptr, false, false, "1",
+                                     "MID0[A-Za-z0-9_-]{43}="},
                     ConnectionCase_t{"Encryption", "enableEncryption", true, false, "1",
                                      "AES0[A-Za-z0-9_-]{43}="},
-                    ConnectionCase_t{"Open", "reqEncMode", "open", false, "1", "OPEN"},
-                    ConnectionCase_t{"QoS", nullptr, {}, false, "0", "MID0[A-Za-z0-9_-]{43}="}),
+                    ConnectionCase_t{"Open", "reqEncMode", std::string("open"), false, "1", "OPEN"},
+                    ConnectionCase_t{"QoS", nullptr, false, false, "0", "MID0[A-Za-z0-9_-]{43}="}),
     [](const auto& info) { return std::string(info.param.pchName); });
 
 TEST_F(DriverSession, TheWirelessFlagIsTheMaintenancesAndASecondTextKeepsPortsAndKey) {
