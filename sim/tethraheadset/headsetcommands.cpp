@@ -96,8 +96,8 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         m_headset.SetTrackingRate(flHz);
         return "ok";
     }
-    if (sCommand == "track") { // track [same]: one record now
-        m_headset.SendTracking(words.size() > 1 && words[1] == "same");
+    if (sCommand == "track") { // track [same]: one record, on its way at once
+        m_headset.RequestTracking(words.size() > 1 && words[1] == "same");
         return "ok";
     }
     if (sCommand == "pose") { // pose DEVICE x y z [qw qx qy qz [state]]
