@@ -1,0 +1,54 @@
+#pragma once
+
+#include "statuspanel/window/vrstate.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+
+/// What the whole running system is doing, as the status app follows it. The controller holds
+/// only the values up to UnpauseRequested; the pseudo states are what the status window shows.
+enum LumetraSystemState_t : int32_t {
+    LumetraSystemState_Off = 0,
+    LumetraSystemState_Ready = 1,
+    LumetraSystemState_NotReady = 2,
+    LumetraSystemState_Connecting = 3,
+    LumetraSystemState_Standby = 4,
+    LumetraSystemState_Shutdown = 5,
+    LumetraSystemState_Installing = 6,
+    LumetraSystemState_Restart = 7,
+    LumetraSystemState_Startup = 8,
+    LumetraSystemState_ShutdownRequested = 9,
+    LumetraSystemState_PauseRequested = 10,
+    LumetraSystemState_Paused = 11,
+    LumetraSystemState_Paused_FirmwareUpdate = 12,
+    LumetraSystemState_UnpauseRequested = 13,
+    LumetraSystemState_PseudoState_Waiting = 14,
+    LumetraSystemState_PseudoState_ReadyWithNoApp = 15,
+    LumetraSystemState_PseudoState_Welcome = 16,
+};
+
+Q_DECLARE_METATYPE(LumetraSystemState_t)
+
+/// "LumetraSystemState_Ready"; "LumetraSystemState_Unknown_42" for a value without a name.
+QString SystemStateEnumName(int32_t nState);
+/// The word of the state's translation keys ("Installation" for Installing); empty when none.
+QString SystemStateKeyName(int32_t nState);
+/// The translated title of the state.
+QString GetSystemStateText(int32_t nState);
+/// The translated line under the title; while connecting, it names how the headset is tracked.
+QString GetSystemStateApplicationText(int32_t nState);
+
+/// "Ready", "SearchingAlert" ...; empty for a value without a name.
+QString VRStateName(vr::EVRState eState);
+/// Gives the widget one bool property per system status, true only for this one, and has the
+/// style sheets look at it again.
+void SetVRStateProperties(QWidget* pWidget, vr::EVRState eState);
+/// "ChaperoneCalibrationState_Warning" ...; empty for a code without a name.
+QString ChaperoneCalibrationStateName(int32_t nCode);
+
+/// Registers the state type for queued signals, under the name that string connections spell.
+void RegisterSystemStateMetaType();
