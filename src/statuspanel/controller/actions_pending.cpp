@@ -38,7 +38,7 @@ void CQStatusPanelController::ApplyPowerSchemeOverride() {
 void CQStatusPanelController::RestorePowerScheme() {
     Pending("RestorePowerScheme");
 }
-bool CQStatusPanelController::LaunchApplicationByKey(const char*, bool) {
+bool CQStatusPanelController::LaunchApplicationByKey(const QString&, bool) {
     return Pending("LaunchApplicationByKey");
 }
 bool CQStatusPanelController::IsRoomSetupRunning() {

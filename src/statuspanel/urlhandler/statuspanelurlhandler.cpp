@@ -128,7 +128,7 @@ constexpr std::array k_controllerOperations = {
     "OnResetCameraSettings()",
     "OnRemoveAllRelevantUSBDevices()",
     "OnDisableEnhancedPowerManagement()",
-    "IdentifyController(uint)",
+    "IdentifyController(uint32_t)",
     "OnSetupCompleted()",
     "OnSetupRunRoomSetup()",
     "IsFirstSetupUIShown()",
@@ -144,7 +144,7 @@ constexpr std::array k_controllerOperations = {
     "OnDisableSafeMode()",
     "OnSwitchRefreshRate()",
     "OnSetAsDefaultXrRuntime()",
-    "RefreshStatusWindow()",
+    "RefreshStatusWindowAlerts()",
 };
 
 /// The warnings that links name by their path, compared in any case.
@@ -477,7 +477,7 @@ void CQStatusPanelURLHandler::OnAddDismissableWarning(const QUrl&, const QString
 
 void CQStatusPanelURLHandler::OnIdentifyController(const QUrl& url, const QString&,
                                                    const QString&) {
-    CallController("IdentifyController", Q_ARG(uint, GetIndex(url)));
+    CallController("IdentifyController", Q_ARG(uint32_t, GetIndex(url)));
 }
 
 void CQStatusPanelURLHandler::OnIdentifyBaseStation(const QUrl& url, const QString&,
@@ -662,14 +662,14 @@ void CQStatusPanelURLHandler::OnSurpressWarnings(const QUrl& url, const QString&
     QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     if (CQVRStatusController* pStatus = StatusController())
         pStatus->SetSuppressedWarnings(items);
-    CallController("RefreshStatusWindow");
+    CallController("RefreshStatusWindowAlerts");
 }
 
 void CQStatusPanelURLHandler::OnResetSurpressedWarnings(const QUrl&, const QString&,
                                                         const QString&) {
     if (CQVRStatusController* pStatus = StatusController())
         pStatus->ClearSuppressedWarnings();
-    CallController("RefreshStatusWindow");
+    CallController("RefreshStatusWindowAlerts");
 }
 
 void CQStatusPanelURLHandler::OnInstallDriver(const QUrl&, const QString&, const QString& strPath) {

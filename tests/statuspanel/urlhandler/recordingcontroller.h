@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 /// Stands in for the status app's controller: it records each operation that a command calls,
 /// as "Name(argument,...)", and answers the questions that commands ask with what the test set.
@@ -67,7 +69,7 @@ public slots:
     void OnDisableEnhancedPowerManagement() {
         Record("OnDisableEnhancedPowerManagement", QString());
     }
-    void IdentifyController(uint a0) { Record("IdentifyController", Text(a0)); }
+    void IdentifyController(uint32_t a0) { Record("IdentifyController", Text(a0)); }
     void OnSetupCompleted() { Record("OnSetupCompleted", QString()); }
     void OnSetupRunRoomSetup() { Record("OnSetupRunRoomSetup", QString()); }
     bool IsFirstSetupUIShown() {
@@ -88,7 +90,7 @@ public slots:
     void OnDisableSafeMode() { Record("OnDisableSafeMode", QString()); }
     void OnSwitchRefreshRate() { Record("OnSwitchRefreshRate", QString()); }
     void OnSetAsDefaultXrRuntime() { Record("OnSetAsDefaultXrRuntime", QString()); }
-    void RefreshStatusWindow() { Record("RefreshStatusWindow", QString()); }
+    void RefreshStatusWindowAlerts() { Record("RefreshStatusWindowAlerts", QString()); }
 
 private:
     static QString Text(const QString& s) { return s; }

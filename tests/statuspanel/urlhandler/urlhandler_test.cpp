@@ -41,7 +41,7 @@ TEST_F(URLHandler, CommandsCallTheControllersOperations) {
         {"statuspanel://resetsetup/ui", {"ResetCompleteSetup(true)"}},
         {"statuspanel://setup-runroomsetup", {"IsFirstSetupUIShown()", "OnSetupCompleted()"}},
         {"statuspanel://lumetra/stop", {"OnStopLumetraAction()"}},
-        {"statuspanel://resetsurpressedwarnings", {"RefreshStatusWindow()"}},
+        {"statuspanel://resetsurpressedwarnings", {"RefreshStatusWindowAlerts()"}},
     };
     for (const Case_t& testCase : k_cases) {
         Open(testCase.pchUrl);
@@ -59,9 +59,13 @@ TEST_F(URLHandler, EveryCommandOfTheTableRunsAndFindsItsOperations) {
         EXPECT_FALSE(log.Contains("Unknown URL called")) << command.pchCommand;
         EXPECT_FALSE(log.Contains("has no operation")) << command.pchCommand;
     }
-    // What the controller must offer, so that a real one is checked by the same list.
+}
+
+TEST(URLHandlerOperations, TheControllerOffersEveryOperationThatCommandsCall) {
     for (const char* pchOperation : CQStatusPanelURLHandler::GetControllerOperations()) {
-        EXPECT_NE(m_controller.metaObject()->indexOfMethod(pchOperation), -1) << pchOperation;
+        const QByteArray signature = QMetaObject::normalizedSignature(pchOperation);
+        EXPECT_NE(CQRecordingController::staticMetaObject.indexOfMethod(signature), -1)
+            << pchOperation;
     }
 }
 
