@@ -14,24 +14,6 @@ bool Pending(const char* pchName) {
 
 } // namespace
 
-void CQStatusPanelController::SetHeadsetViewState(bool, int, int, bool) {
-    Pending("SetHeadsetViewState");
-}
-void CQStatusPanelController::MakeCompositorFullscreen() {
-    Pending("MakeCompositorFullscreen");
-}
-bool CQStatusPanelController::ResetCompleteSetup(bool) {
-    return Pending("ResetCompleteSetup");
-}
-void CQStatusPanelController::ResetQtSettings() {
-    Pending("ResetQtSettings");
-}
-bool CQStatusPanelController::ResetRuntimeBasedOnExecutable() {
-    return Pending("ResetRuntimeBasedOnExecutable");
-}
-void CQStatusPanelController::ShowInExplorer(const QString&) {
-    Pending("ShowInExplorer");
-}
 void CQStatusPanelController::ApplyPowerSchemeOverride() {
     Pending("ApplyPowerSchemeOverride");
 }
@@ -44,71 +26,11 @@ bool CQStatusPanelController::LaunchApplicationByKey(const QString&, bool) {
 bool CQStatusPanelController::IsRoomSetupRunning() {
     return Pending("IsRoomSetupRunning");
 }
-void CQStatusPanelController::CalibrateControllerTrackpad(unsigned) {
-    Pending("CalibrateControllerTrackpad");
-}
 void CQStatusPanelController::StartQuarnClient() {
     Pending("StartQuarnClient");
 }
 void CQStatusPanelController::SetLayoutWidgetsVisible(QLayout*, bool) {
     Pending("SetLayoutWidgetsVisible");
-}
-void CQStatusPanelController::ChangeDirectMode(bool, bool) {
-    Pending("ChangeDirectMode");
-}
-void CQStatusPanelController::OnSwitchRefreshRate() {
-    Pending("OnSwitchRefreshRate");
-}
-void CQStatusPanelController::OnShowHeadsetView() {
-    Pending("OnShowHeadsetView");
-}
-void CQStatusPanelController::OnHideHeadsetView() {
-    Pending("OnHideHeadsetView");
-}
-void CQStatusPanelController::OnShowPerfGraph() {
-    Pending("OnShowPerfGraph");
-}
-void CQStatusPanelController::OnHidePerfGraph() {
-    Pending("OnHidePerfGraph");
-}
-void CQStatusPanelController::ChangeSafeMode(bool, bool) {
-    Pending("ChangeSafeMode");
-}
-void CQStatusPanelController::OnEnableSafeMode() {
-    Pending("OnEnableSafeMode");
-}
-void CQStatusPanelController::OnDisableSafeMode() {
-    Pending("OnDisableSafeMode");
-}
-void CQStatusPanelController::OnResetCameraSettings() {
-    Pending("OnResetCameraSettings");
-}
-void CQStatusPanelController::OnResetCollisionBoundsSettings() {
-    Pending("OnResetCollisionBoundsSettings");
-}
-void CQStatusPanelController::OnResetCompositorBackgroundSettings() {
-    Pending("OnResetCompositorBackgroundSettings");
-}
-void CQStatusPanelController::OnResetCompleteSetupAndRestart() {
-    Pending("OnResetCompleteSetupAndRestart");
-}
-void CQStatusPanelController::OnResetRuntimeBasedOnStatusPanelAndQuit() {
-    Pending("OnResetRuntimeBasedOnStatusPanelAndQuit");
-}
-void CQStatusPanelController::OnShowRuntimeDirectoryAction() {
-    Pending("OnShowRuntimeDirectoryAction");
-}
-void CQStatusPanelController::OnShowConfigDirectoryAction() {
-    Pending("OnShowConfigDirectoryAction");
-}
-void CQStatusPanelController::OnShowLogDirectoryAction() {
-    Pending("OnShowLogDirectoryAction");
-}
-void CQStatusPanelController::OnSetConfigDirectoryWithDialogAction() {
-    Pending("OnSetConfigDirectoryWithDialogAction");
-}
-void CQStatusPanelController::OnSetLogDirectoryWithDialogAction() {
-    Pending("OnSetLogDirectoryWithDialogAction");
 }
 void CQStatusPanelController::OnPowerSettingsHaveChanged() {
     Pending("OnPowerSettingsHaveChanged");
@@ -148,21 +70,6 @@ void CQStatusPanelController::CheckFirmwareUpdateReminder() {
 }
 void CQStatusPanelController::OnWebsiteAction() {
     Pending("OnWebsiteAction");
-}
-void CQStatusPanelController::OnRemoveAllRelevantUSBDevices() {
-    Pending("OnRemoveAllRelevantUSBDevices");
-}
-void CQStatusPanelController::OnDisableEnhancedPowerManagement() {
-    Pending("OnDisableEnhancedPowerManagement");
-}
-void CQStatusPanelController::OnSetAppContainerPermissions() {
-    Pending("OnSetAppContainerPermissions");
-}
-void CQStatusPanelController::OnSetAsDefaultXrRuntime() {
-    Pending("OnSetAsDefaultXrRuntime");
-}
-void CQStatusPanelController::OnBluetoothDriverNeedsInstallation(bool) {
-    Pending("OnBluetoothDriverNeedsInstallation");
 }
 void CQStatusPanelController::OnBrowseCraftyardItemAction() {
     Pending("OnBrowseCraftyardItemAction");
