@@ -35,12 +35,6 @@ void CQStatusPanelController::SetLayoutWidgetsVisible(QLayout*, bool) {
 void CQStatusPanelController::OnPowerSettingsHaveChanged() {
     Pending("OnPowerSettingsHaveChanged");
 }
-void CQStatusPanelController::OnQuarnConnectFinished(bool) {
-    Pending("OnQuarnConnectFinished");
-}
-void CQStatusPanelController::OnNewsLoaded(QNetworkReply*) {
-    Pending("OnNewsLoaded");
-}
 void CQStatusPanelController::OnRunRoomSetupAction() {
     Pending("OnRunRoomSetupAction");
 }
