@@ -5,9 +5,11 @@
 #include "statuspanel/window/lumetrastatuswindow.h"
 #include "statuspanel/window/vrstate.h"
 #include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/sharedstate/webhelperstate.h"
 #include "vrcore/processlog.h"
 
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,22 +21,18 @@
 #include <optional>
 #include <string>
 
-class CQAudioController;
 class CQDiagnosticsWindow;
 class CQHeadsetViewWindow;
 class CQSecondInstanceReceiver;
 class CQStatusPanelHeadsetWarning;
-class CQStatusPanelURLHandler;
 class CQVRFrameTimingWindow;
 class CQVRPlaylistEditor;
 class CQVRPlaylistPlayer;
 class CQVRSystemReportWindow;
-class CVRIPCSharedState;
 class QAction;
 class QLayout;
 class QMenu;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QPixmap;
 class QTimer;
 
@@ -93,7 +91,8 @@ public:
 
     CQLumetraStatusWindow* GetStatusWindow() const { return m_pStatusWindow; }
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon; }
-    CQStatusPanelURLHandler* GetURLHandler() const { return m_pURLHandler.get(); }
+    /// The URL handler, which takes its commands as slots by name; null until it is made.
+    QObject* GetURLHandler() const { return m_pURLHandler.get(); }
     CVRMailbox& GetMailbox() { return m_mailbox; }
     /// The action of a row of the action table, by its key; null for another key.
     QAction* GetMenuAction(const char* pchKey) const;
@@ -103,6 +102,8 @@ public:
     // Defined in the actions_*.cpp files, each beside the others of its feature.
 
     // Those that URL commands call are invokable by name.
+    // The URL handler and the "statuspanel" scheme, registered for the user.
+    void CreateURLHandler();
 
     // Display, headset view and performance graph.
     void SetHeadsetViewState(bool bVisible, int nDisplayMode, int nEyeMode, bool bPersist);
@@ -337,10 +338,8 @@ private:
     void QueueSlot(int nDelayMs, const char* pchSlot);
     void RequestRestart(bool bRestartSelf, const QString& sExecutable, const QString& sArguments,
                         const QString& sWorkingDirectory);
-    /// The rule for a change from the old state to the current one; false for none that
-    /// expects it.
-    bool ApplyTransitionRule(LumetraSystemState_t eOldState, LumetraSystemState_t eNewState,
-                             bool* pbSignal);
+    /// Logs the change and does what its rule says.
+    void ApplyTransition(LumetraSystemState_t eOldState, LumetraSystemState_t eNewState);
     void StopControllerTimers();
 
     // Switches, read at construction.
@@ -379,7 +378,7 @@ private:
     int m_nHeadsetViewPreviousDisplayMode = 0;
     int m_nHeadsetViewEyeMode = -1;
 
-    std::unique_ptr<CQStatusPanelURLHandler> m_pURLHandler;
+    std::unique_ptr<QObject> m_pURLHandler; ///< A CQStatusPanelURLHandler.
 
     // The tray and its menus; the actions are children of the controller.
     QSystemTrayIcon* m_pTrayIcon = nullptr;
@@ -412,10 +411,11 @@ private:
     QPointer<CQVRSystemReportWindow> m_pAutoSystemReportWindow;
     std::unique_ptr<CQStatusPanelHeadsetWarning> m_pHeadsetWarning;
 
-    std::unique_ptr<CQAudioController> m_pAudioController;
+    /// The headset's audio controller, which this build does not have yet.
+    QPointer<QObject> m_pAudioController;
     QNetworkAccessManager* m_pNewsRequestManager;
     std::unique_ptr<CQSecondInstanceReceiver> m_pSecondInstance;
-    std::unique_ptr<CVRIPCSharedState> m_pWebHelperState;
+    CSharedBlock<VRWebHelperState_t> m_webHelperState;
 
     // Timers; the repeating ones are children of the controller.
     QTimer* m_pPerfGraphTimer = nullptr;        ///< 110 ms, precise.

@@ -7,34 +7,43 @@
 #include <QWidget>
 
 #include <array>
+#include <string_view>
 
 namespace {
 
 struct StateName_t {
     LumetraSystemState_t eState;
-    const char* pchName;
-    const char* pchKeyWord;
+    const char* pchLogName;
+    const char* pchToken; ///< The key word with its prefix.
 };
 
+constexpr std::string_view k_svStatePrefix = "LumetraSystemState_";
+
 constexpr StateName_t k_stateNames[] = {
-    {LumetraSystemState_Off, "Off", "Off"},
-    {LumetraSystemState_Ready, "Ready", "Ready"},
-    {LumetraSystemState_NotReady, "NotReady", "NotReady"},
-    {LumetraSystemState_Connecting, "Connecting", "Connecting"},
-    {LumetraSystemState_Standby, "Standby", "Standby"},
-    {LumetraSystemState_Shutdown, "Shutdown", "Shutdown"},
-    {LumetraSystemState_Installing, "Installing", "Installation"},
-    {LumetraSystemState_Restart, "Restart", "Restart"},
-    {LumetraSystemState_Startup, "Startup", "Startup"},
-    {LumetraSystemState_ShutdownRequested, "ShutdownRequested", "ShutdownRequested"},
-    {LumetraSystemState_PauseRequested, "PauseRequested", "PauseRequested"},
-    {LumetraSystemState_Paused, "Paused", "Paused"},
-    {LumetraSystemState_Paused_FirmwareUpdate, "Paused_FirmwareUpdate", "Paused_FirmwareUpdate"},
-    {LumetraSystemState_UnpauseRequested, "UnpauseRequested", "Unpaused"},
-    {LumetraSystemState_PseudoState_Waiting, "PseudoState_Waiting", "PseudoState_Waiting"},
-    {LumetraSystemState_PseudoState_ReadyWithNoApp, "PseudoState_ReadyWithNoApp",
-     "PseudoState_ReadyWithNoApp"},
-    {LumetraSystemState_PseudoState_Welcome, "PseudoState_Welcome", "PseudoState_Welcome"},
+    {LumetraSystemState_Off, "LumetraSystemState_Off", "LumetraSystemState_Off"},
+    {LumetraSystemState_Ready, "LumetraSystemState_Ready", "LumetraSystemState_Ready"},
+    {LumetraSystemState_NotReady, "LumetraSystemState_NotReady", "LumetraSystemState_NotReady"},
+    {LumetraSystemState_Connecting, "LumetraSystemState_Connecting",
+     "LumetraSystemState_Connecting"},
+    {LumetraSystemState_Standby, "LumetraSystemState_Standby", "LumetraSystemState_Standby"},
+    {LumetraSystemState_Shutdown, "LumetraSystemState_Shutdown", "LumetraSystemState_Shutdown"},
+    {LumetraSystemState_Installing, "LumetraSystemState_Installing",
+     "LumetraSystemState_Installation"},
+    {LumetraSystemState_Restart, "LumetraSystemState_Restart", "LumetraSystemState_Restart"},
+    {LumetraSystemState_Startup, "LumetraSystemState_Startup", "LumetraSystemState_Startup"},
+    {LumetraSystemState_ShutdownRequested, "LumetraSystemState_ShutdownRequested",
+     "LumetraSystemState_ShutdownRequested"},
+    {LumetraSystemState_PauseRequested, "LumetraSystemState_PauseRequested",
+     "LumetraSystemState_PauseRequested"},
+    {LumetraSystemState_Paused, "LumetraSystemState_Paused", "LumetraSystemState_Paused"},
+    {LumetraSystemState_Paused_FirmwareUpdate, "LumetraSystemState_Paused_FirmwareUpdate",
+     "LumetraSystemState_Paused_FirmwareUpdate"},
+    {LumetraSystemState_UnpauseRequested, "LumetraSystemState_UnpauseRequested",
+     "LumetraSystemState_Unpaused"},
+    {LumetraSystemState_PseudoState_Waiting, "LumetraSystemState_PseudoState_Waiting",
+     "LumetraSystemState_PseudoState_Waiting"},
+    {LumetraSystemState_PseudoState_Welcome, "LumetraSystemState_PseudoState_Welcome",
+     "LumetraSystemState_PseudoState_Welcome"},
 };
 
 const StateName_t* FindState(int32_t nState) {
@@ -106,12 +115,14 @@ QString SystemStateEnumName(int32_t nState) {
     const StateName_t* pName = FindState(nState);
     if (!pName)
         return QStringLiteral("LumetraSystemState_Unknown_%1").arg(nState);
-    return QStringLiteral("LumetraSystemState_") + QLatin1String(pName->pchName);
+    return QString::fromLatin1(pName->pchLogName);
 }
 
 QString SystemStateKeyName(int32_t nState) {
     const StateName_t* pName = FindState(nState);
-    return pName ? QString::fromLatin1(pName->pchKeyWord) : QString();
+    return pName ? QString::fromLatin1(pName->pchToken)
+                       .mid(static_cast<qsizetype>(k_svStatePrefix.size()))
+                 : QString();
 }
 
 QString GetSystemStateText(int32_t nState) {
@@ -155,7 +166,7 @@ QString ChaperoneCalibrationStateName(int32_t nCode) {
 
 void RegisterSystemStateMetaType() {
     static const bool s_bRegistered = [] {
-        qRegisterMetaType<LumetraSystemState_t>("LumetraSystemState_t");
+        qRegisterMetaType<LumetraSystemState_t>();
         return true;
     }();
     static_cast<void>(s_bRegistered);

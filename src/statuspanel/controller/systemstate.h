@@ -33,7 +33,32 @@ enum LumetraSystemState_t : int32_t {
 
 Q_DECLARE_METATYPE(LumetraSystemState_t)
 
-/// "LumetraSystemState_Ready"; "LumetraSystemState_Unknown_42" for a value without a name.
+/// The rules of the state machine, tried in this order; the first that matches a change says
+/// what entering the new state sets off.
+enum class ETransitionRule {
+    ToOff,
+    StartupFromOff, ///< From Off or Installing.
+    ConnectingFromStartup,
+    NotReadyFromConnecting,
+    ReadyFromConnecting, ///< From Connecting or NotReady.
+    ToShutdown,
+    ToShutdownRequested,
+    ToPauseRequested,
+    ToPaused, ///< Paused or Paused_FirmwareUpdate.
+    ToUnpauseRequested,
+    ToRestart,
+    UpWhileQuitting, ///< Ready or NotReady during a quit: the quit goes on.
+    FromShutdownRequested,
+    InstallingFromOff,
+    NotReadyFromReady,
+    UpFromUnpause, ///< Ready or NotReady after an unpause.
+    Unexpected,    ///< Performed all the same, and logged as unknown.
+};
+
+ETransitionRule MatchTransitionRule(LumetraSystemState_t eOld, LumetraSystemState_t eNew);
+
+/// The name of the state in the log, such as LumetraSystemState_Ready; one with the value in
+/// decimal after LumetraSystemState_Unknown_ for a value without a name.
 QString SystemStateEnumName(int32_t nState);
 /// The word of the state's translation keys ("Installation" for Installing); empty when none.
 QString SystemStateKeyName(int32_t nState);

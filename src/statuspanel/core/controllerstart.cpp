@@ -1,26 +1,20 @@
 #include "statuspanel/core/controllerstart.h"
 
 #include "os/termination.h"
-#include "statuspanel/core/secondinstancereceiver.h"
+#include "statuspanel/controller/statuspanelcontroller.h"
 #include "statuspanel/core/startupswitches.h"
 #include "vrcore/log.h"
-#include "vrcore/process.h"
 
 #include <QApplication>
 #include <QTimer>
 
 namespace {
 constexpr int k_nTerminationCheckMs = 200;
-constexpr int k_nServerCheckMs = 1000;
 } // namespace
 
-void RunStatusPanelController(const CStartupSwitches&) {
-    CQSecondInstanceReceiver receiver;
-    if (!receiver.Start())
-        LogInfo("[System] Second starts can not reach this instance\n");
-
-    // SIGTERM, SIGINT and SIGHUP end the event loop, so that the segment and the lock are given
-    // back on the way out.
+void RunStatusPanelController(const CStartupSwitches& switches) {
+    // SIGTERM, SIGINT and SIGHUP end the event loop as a quit of the user's session would, so
+    // that the controller shuts down and the segment and the lock are given back.
     os::CatchTerminationRequests();
     QTimer terminationCheck;
     QObject::connect(&terminationCheck, &QTimer::timeout, [] {
@@ -31,18 +25,9 @@ void RunStatusPanelController(const CStartupSwitches&) {
     });
     terminationCheck.start(k_nTerminationCheckMs);
 
-    // Until it follows the runtime through its own connection, it ends with the server of its
-    // system, so that one that an application started does not outlive that system.
-    bool bSawServer = false;
-    QTimer serverCheck;
-    QObject::connect(&serverCheck, &QTimer::timeout, [&bSawServer] {
-        const bool bServer = IsProcessRunningByName("trackhub");
-        if (bSawServer && !bServer) {
-            LogInfo("[System] Quitting, since the server of this system has ended\n");
-            QApplication::quit();
-        }
-        bSawServer |= bServer;
-    });
-    serverCheck.start(k_nServerCheckMs);
+    CQStatusPanelController* pController = CQStatusPanelController::Instance();
+    pController->SetSystemState(LumetraSystemState_Off);
+    pController->SetSystemState(switches.Has("-QuarnViveSetup") ? LumetraSystemState_Installing
+                                                                : LumetraSystemState_Startup);
     QApplication::exec();
 }

@@ -6,6 +6,4 @@ class CStartupSwitches;
 /// connection, the URL handler and the receiving end of second starts, and enters the Off and
 /// then the Startup (or, with "-QuarnViveSetup", the Installing) state. Runs the event loop until
 /// the application quits.
-///
-/// Until the controller is part of the program, this receives second starts and runs the loop.
 void RunStatusPanelController(const CStartupSwitches& switches);

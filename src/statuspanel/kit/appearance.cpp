@@ -2,6 +2,7 @@
 
 #include "vrcore/log.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -62,14 +63,25 @@ Qt::WindowFlags StatusPanelWindowFlags(Qt::WindowFlags flags) {
            Qt::FramelessWindowHint;
 }
 
-QString GetDesktopStylesheet(bool bForce, const QString& sCommonFile) {
-    static QString s_sStylesheet;
-    static bool s_bRead = false;
-    if (std::exchange(s_bRead, true) && !bForce)
-        return s_sStylesheet;
-    const QString sCommon =
-        sCommonFile.isEmpty() ? QStringLiteral("statuspanel_common.qss") : sCommonFile;
-    s_sStylesheet = ReadStylesheet(sCommon) + QLatin1Char('\n') +
-                    ReadStylesheet(QStringLiteral("statuspanel_desktop.qss"));
-    return s_sStylesheet;
+QString LoadStylesheet(const QString& sName, bool bForce) {
+    QCoreApplication* pApplication = QCoreApplication::instance();
+    const QByteArray property = sName.toUtf8();
+    if (!bForce && pApplication && pApplication->property(property.constData()).isValid())
+        return pApplication->property(property.constData()).toString();
+
+    QString sCommon = QStringLiteral("statuspanel_common.qss");
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype nAt = arguments.indexOf(QStringLiteral("-qss"));
+        nAt >= 0 && nAt + 1 < arguments.size()) {
+        sCommon = arguments[nAt + 1];
+    }
+    const QString sSheet =
+        ReadStylesheet(sCommon) + QStringLiteral("\r\n\r\n") + ReadStylesheet(sName);
+    if (pApplication)
+        pApplication->setProperty(property.constData(), sSheet);
+    return sSheet;
+}
+
+QString GetDesktopStylesheet(bool bForce) {
+    return LoadStylesheet(QStringLiteral("statuspanel_desktop.qss"), bForce);
 }

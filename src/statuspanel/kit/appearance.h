@@ -28,6 +28,10 @@ QLabel* MakeImageLabel(const char* pchObjectName, const QString& sPath, QWidget*
 /// no context-help button.
 Qt::WindowFlags StatusPanelWindowFlags(Qt::WindowFlags flags);
 
-/// The common style sheet followed by the desktop one, from the "stylesheets" search path. The
-/// common one may be replaced by another file there. Read once, unless forced.
-QString GetDesktopStylesheet(bool bForce = false, const QString& sCommonFile = {});
+/// The common style sheet followed by the named one, from the "stylesheets" search path; the
+/// argument after "-qss" names another common sheet. Read once for each name, unless forced,
+/// and kept as a property of the application object.
+QString LoadStylesheet(const QString& sName, bool bForce);
+
+/// LoadStylesheet of the desktop's sheet.
+QString GetDesktopStylesheet(bool bForce = false);

@@ -289,7 +289,8 @@ void CQStatusPanelURLHandler::OnStatusPanelURL(const QUrl& url) {
                     "icons:messagebox_information.png");
 }
 
-void CQStatusPanelURLHandler::OnStatusPanelURLFromExternalSource(const QUrl& url) {
+void CQStatusPanelURLHandler::OnStatusPanelURLFromExternalSource(const QString& sUrl) {
+    const QUrl url(sUrl);
     const std::string sHost = url.host(QUrl::FullyDecoded).toLower().toStdString();
     if (std::ranges::find(k_refusedFromOutside, sHost) != k_refusedFromOutside.end())
         return;

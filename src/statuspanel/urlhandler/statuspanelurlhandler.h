@@ -40,7 +40,7 @@ public slots:
     void OnStatusPanelURL(const QUrl& url);
     /// A URL from a second start, that is from any program of the user's: commands that could
     /// update firmware are refused, and those that wipe the user's setup ask first.
-    void OnStatusPanelURLFromExternalSource(const QUrl& url);
+    void OnStatusPanelURLFromExternalSource(const QString& sUrl);
 
     void OnStartQuarn(const QUrl& url, const QString& strHost, const QString& strPath);
     void OnPlay(const QUrl& url, const QString& strHost, const QString& strPath);

@@ -294,6 +294,9 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
         return emit SIG_VREvent_SceneApplicationChanged(
             static_cast<int>(event.data.process.unPid),
             static_cast<int>(event.data.process.unOldPid));
+    case VREvent_InputFocusChanged:
+        return emit SIG_VREvent_SceneFocusChanged(static_cast<int>(event.data.process.unPid),
+                                                  static_cast<int>(event.data.process.unOldPid));
     case VREvent_SceneApplicationUsingWrongGraphicsAdapter:
         return emit SIG_VREvent_SceneApplicationUsingWrongGraphicsAdapter(
             static_cast<int>(event.data.process.unPid));

@@ -123,6 +123,7 @@ signals:
     void SIG_VREvent_TrackedDeviceUpdated(vr::TrackedDeviceIndex_t nIndex);
     void SIG_VREvent_SceneApplicationUsingWrongGraphicsAdapter(int nPid);
     void SIG_VREvent_SceneApplicationChanged(int nNew, int nOld);
+    void SIG_VREvent_SceneFocusChanged(int nNew, int nOld);
     void SIG_VREvent_DashboardActivated();
     void SIG_VREvent_DashboardDeactivated();
     void SIG_VREvent_StatusUpdate(vr::EVRState eState);

@@ -33,7 +33,7 @@ protected:
 
     void Open(const char* pchUrl) { m_handler.OnStatusPanelURL(QUrl(QString::fromUtf8(pchUrl))); }
     void OpenFromOutside(const char* pchUrl) {
-        m_handler.OnStatusPanelURLFromExternalSource(QUrl(QString::fromUtf8(pchUrl)));
+        m_handler.OnStatusPanelURLFromExternalSource(QString::fromUtf8(pchUrl));
     }
 
     CQRecordingController m_controller;
