@@ -14,56 +14,11 @@ bool Pending(const char* pchName) {
 
 } // namespace
 
-void CQStatusPanelController::ApplyPowerSchemeOverride() {
-    Pending("ApplyPowerSchemeOverride");
-}
-void CQStatusPanelController::RestorePowerScheme() {
-    Pending("RestorePowerScheme");
-}
-bool CQStatusPanelController::LaunchApplicationByKey(const QString&, bool) {
-    return Pending("LaunchApplicationByKey");
-}
-bool CQStatusPanelController::IsRoomSetupRunning() {
-    return Pending("IsRoomSetupRunning");
-}
 void CQStatusPanelController::StartQuarnClient() {
     Pending("StartQuarnClient");
 }
 void CQStatusPanelController::SetLayoutWidgetsVisible(QLayout*, bool) {
     Pending("SetLayoutWidgetsVisible");
-}
-void CQStatusPanelController::OnPowerSettingsHaveChanged() {
-    Pending("OnPowerSettingsHaveChanged");
-}
-void CQStatusPanelController::OnRunRoomSetupAction() {
-    Pending("OnRunRoomSetupAction");
-}
-void CQStatusPanelController::OnRunTutorialAction() {
-    Pending("OnRunTutorialAction");
-}
-void CQStatusPanelController::OnRunMediaPlayerAction() {
-    Pending("OnRunMediaPlayerAction");
-}
-void CQStatusPanelController::OnSetupRunRoomSetup() {
-    Pending("OnSetupRunRoomSetup");
-}
-void CQStatusPanelController::OnChaperoneUniverseHasChanged() {
-    Pending("OnChaperoneUniverseHasChanged");
-}
-void CQStatusPanelController::OnChaperoneDataHasChanged() {
-    Pending("OnChaperoneDataHasChanged");
-}
-void CQStatusPanelController::OnCheckRoomSetupIsStillRunning() {
-    Pending("OnCheckRoomSetupIsStillRunning");
-}
-void CQStatusPanelController::OnApplicationStateTimerTimeout() {
-    Pending("OnApplicationStateTimerTimeout");
-}
-void CQStatusPanelController::CheckFirmwareUpdateReminder() {
-    Pending("CheckFirmwareUpdateReminder");
-}
-void CQStatusPanelController::OnWebsiteAction() {
-    Pending("OnWebsiteAction");
 }
 void CQStatusPanelController::OnBrowseCraftyardItemAction() {
     Pending("OnBrowseCraftyardItemAction");

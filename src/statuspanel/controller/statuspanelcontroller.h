@@ -137,6 +137,23 @@ public:
     // Menu contents.
     static void SetLayoutWidgetsVisible(QLayout* pLayout, bool bVisible);
 
+private:
+    /// What the status window shows of the running applications, from the 300 ms poll.
+    struct ApplicationState_t {
+        bool bBoundsVisible = false;
+        bool bAsyncReprojection = false;
+        bool bMotionSmoothing = false;
+        bool bPresentedMoreThanOnce = false;
+        bool bDashboardVisible = false;
+        bool operator==(const ApplicationState_t&) const = default;
+    };
+    void StartRoomSetupForPlayArea(int nCalibrationState);
+
+    bool m_bFirstUniverseChangePending = true;
+    bool m_bRoomSetupLaunchedByPlayAreaCheck = false;
+    bool m_bFirmwareReminderRequested = false;
+    ApplicationState_t m_applicationState;
+
 public slots:
     // ---- Feature actions ----
     void ChangeDirectMode(bool bEnable, bool bShowUI = true);
