@@ -1,3 +1,4 @@
+#include "statuspanel/controller/statuspanelcontroller.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "urlhandlerfixture.h"
 #include "vrcommon/mailbox/vrmailboxserver.h"
@@ -64,6 +65,8 @@ TEST_F(URLHandler, EveryCommandOfTheTableRunsAndFindsItsOperations) {
 TEST(URLHandlerOperations, TheControllerOffersEveryOperationThatCommandsCall) {
     for (const char* pchOperation : CQStatusPanelURLHandler::GetControllerOperations()) {
         const QByteArray signature = QMetaObject::normalizedSignature(pchOperation);
+        EXPECT_NE(CQStatusPanelController::staticMetaObject.indexOfMethod(signature), -1)
+            << pchOperation;
         EXPECT_NE(CQRecordingController::staticMetaObject.indexOfMethod(signature), -1)
             << pchOperation;
     }
