@@ -1,10 +1,10 @@
 // The headset display's actions: direct mode, the refresh rate, the headset view and the
 // performance graph, and the compositor's window.
 
+#include "statuspanel/controller/actionprompts.h"
 #include "statuspanel/controller/refreshratestep.h"
 #include "statuspanel/controller/statuspanelcontroller.h"
 
-#include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/window/dismissablewarnings.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "tandril/headsetview.h"
@@ -13,7 +13,6 @@
 #include "vrcommon/names/enumnames.h"
 #include "vrcore/log.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,18 +30,6 @@ enum EHeadsetViewDisplayMode : int {
     HeadsetViewDisplayMode_Window = 1,
     HeadsetViewDisplayMode_Fullscreen = 2,
 };
-
-QString Translate(const char* pchToken) {
-    return QCoreApplication::translate("CQStatusPanelController", pchToken);
-}
-
-/// Whether the user chose the first button: Escape and closing the box are no.
-bool AskYes(const char* pchTitle, const char* pchText, const char* pchSecondButton) {
-    return CQVRMessageBox::Show(nullptr, Translate(pchTitle),
-                                QStringLiteral("icons:messagebox_information.png"),
-                                Translate(pchText), Translate("MessageBox_Yes"), true,
-                                Translate(pchSecondButton)) == CQVRMessageBox::k_nFirstButton;
-}
 
 int RoundToInt(double dValue) {
     return int(dValue + 0.5);
@@ -137,10 +124,11 @@ void ConfigureHeadsetViewEye(int nEyeMode) {
 } // namespace
 
 void CQStatusPanelController::ChangeDirectMode(bool bEnable, bool bShowUI) {
-    if (bShowUI && !AskYes("MonitorController_SwitchDirectMode_Header",
-                           bEnable ? "MonitorController_EnableDirectMode_Text"
-                                   : "MonitorController_DisableDirectMode_Text",
-                           "MessageBox_Cancel"))
+    if (bShowUI &&
+        !AskWithInformationBox(
+            "MonitorController_SwitchDirectMode_Header",
+            TranslateControllerText(bEnable ? "MonitorController_EnableDirectMode_Text"
+                                            : "MonitorController_DisableDirectMode_Text")))
         return;
     vr::IVRSettings* pSettings = vr::VRSettings();
     if (!pSettings) {
@@ -304,10 +292,9 @@ void CQStatusPanelController::MakeCompositorFullscreen() {
     auto* pCompositor =
         static_cast<vr::ISceneMixer*>(vr::VR_GetGenericInterface(vr::ISceneMixer_Version, nullptr));
     if (!pCompositor) {
-        CQVRMessageBox::Show(nullptr, Translate("MonitorController_Information_Title"),
-                             QStringLiteral("icons:messagebox_information.png"),
-                             Translate("MonitorController_NotAbleToMakeCompositorFullscreen"), {},
-                             false, Translate("MessageBox_Continue"));
+        TellWithInformationBox(
+            "MonitorController_Information_Title",
+            TranslateControllerText("MonitorController_NotAbleToMakeCompositorFullscreen"));
         return;
     }
     pCompositor->RequestBringToFront();

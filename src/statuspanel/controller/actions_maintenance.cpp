@@ -2,10 +2,10 @@
 // power management, app-container access, the default OpenXR runtime, a controller's trackpad
 // and the base-station radio's Bluetooth driver.
 
+#include "statuspanel/controller/actionprompts.h"
 #include "statuspanel/controller/maintenancetool.h"
 #include "statuspanel/controller/statuspanelcontroller.h"
 
-#include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/system/openxrregistration.h"
 #include "statuspanel/window/dismissablewarnings.h"
 #include "statuspanel/window/vrstatuscontroller.h"
@@ -13,7 +13,6 @@
 #include "vrcore/json.h"
 #include "vrcore/log.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 
 #include <cstdlib>
@@ -24,14 +23,8 @@ constexpr int k_nFailedToStart = -2;
 constexpr int k_nCouldNotList = -1;
 constexpr uint32_t k_unPropertyBufferSize = 1024;
 
-QString Translate(const char* pchToken) {
-    return QCoreApplication::translate("CQStatusPanelController", pchToken);
-}
-
-void ShowSettingsInformation(const char* pchText) {
-    CQVRMessageBox::Show(nullptr, Translate("Settings_Information_Title"),
-                         QStringLiteral("icons:messagebox_information.png"), Translate(pchText), {},
-                         false, Translate("MessageBox_Continue"));
+void TellSettingsInformation(const char* pchText) {
+    TellWithInformationBox("Settings_Information_Title", TranslateControllerText(pchText));
 }
 
 const char* RemoveDevicesText(int nResult) {
@@ -50,11 +43,9 @@ const char* RemoveDevicesText(int nResult) {
 } // namespace
 
 void CQStatusPanelController::OnRemoveAllRelevantUSBDevices() {
-    if (CQVRMessageBox::Show(nullptr, Translate("Settings_Information_Title"),
-                             QStringLiteral("icons:messagebox_information.png"),
-                             Translate("Settings_RemoveAllRelevantUSBDevices_Text"),
-                             Translate("MessageBox_Yes"), true,
-                             Translate("MessageBox_Cancel")) != CQVRMessageBox::k_nFirstButton)
+    if (!AskWithInformationBox(
+            "Settings_Information_Title",
+            TranslateControllerText("Settings_RemoveAllRelevantUSBDevices_Text")))
         return;
     const MaintenanceToolRun_t run = RunMaintenanceTool("remove", true);
     int nResult = run.nResult;
@@ -64,12 +55,12 @@ void CQStatusPanelController::OnRemoveAllRelevantUSBDevices() {
         nResult = std::atoi(run.sOutput.c_str());
         LogInfo("[System] Removed all relevant USB devices with %d remaining devices\n", nResult);
     }
-    ShowSettingsInformation(RemoveDevicesText(nResult));
+    TellSettingsInformation(RemoveDevicesText(nResult));
 }
 
 void CQStatusPanelController::OnDisableEnhancedPowerManagement() {
     const MaintenanceToolRun_t run = RunMaintenanceTool("disableenhancedpowermanagement", false);
-    ShowSettingsInformation(run.nResult == 0
+    TellSettingsInformation(run.nResult == 0
                                 ? "Settings_DisableEnhancedPowerManagement_Success"
                                 : "Settings_DisableEnhancedPowerManagement_FailToStart");
 }

@@ -1,9 +1,9 @@
 // Safe mode, the resets of settings and of the whole setup, and the runtime's folders.
 
+#include "statuspanel/controller/actionprompts.h"
 #include "statuspanel/controller/numberedbackup.h"
 #include "statuspanel/controller/statuspanelcontroller.h"
 
-#include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/window/dismissablewarnings.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "tandril/internal/appcoreinternal.h"
@@ -14,7 +14,6 @@
 #include "vrcore/pathregistry.h"
 #include "vrcore/process.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -55,18 +54,6 @@ constexpr std::array k_collisionBoundsKeys = {
     "CollisionBoundsColorGammaG", "CollisionBoundsColorGammaB",       "CollisionBoundsColorGammaA",
 };
 
-QString Translate(const char* pchToken) {
-    return QCoreApplication::translate("CQStatusPanelController", pchToken);
-}
-
-/// Whether the user chose Yes: Escape and closing the box are no.
-bool AskYes(const char* pchTitle, const char* pchText) {
-    return CQVRMessageBox::Show(nullptr, Translate(pchTitle),
-                                QStringLiteral("icons:messagebox_information.png"),
-                                Translate(pchText), Translate("MessageBox_Yes"), true,
-                                Translate("MessageBox_Cancel")) == CQVRMessageBox::k_nFirstButton;
-}
-
 void ShowDriverManager() {
     if (auto* pInternal = static_cast<vr::IAppCoreInternal*>(
             vr::VR_GetGenericInterface(vr::IAppCoreInternal_Version, nullptr)))
@@ -96,7 +83,7 @@ void ChooseRegistryFolder(const char* pchTitle, GetPath getPath, SetPath setPath
     CPathRegistry registry;
     registry.Load();
     const QString sFolder = QFileDialog::getExistingDirectory(
-        nullptr, Translate(pchTitle), QString::fromStdString(getPath(registry)),
+        nullptr, TranslateControllerText(pchTitle), QString::fromStdString(getPath(registry)),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (sFolder.isEmpty())
         return;
@@ -121,7 +108,8 @@ void CQStatusPanelController::ChangeSafeMode(bool bEnable, bool bShowUI) {
     if (settings.GetBool("lumetra", "enableSafeMode") == bEnable)
         return;
     if (bShowUI &&
-        !AskYes("MonitorController_SwitchSafeMode_Header", "MonitorController_EnableSafeMode_Text"))
+        !AskWithInformationBox("MonitorController_SwitchSafeMode_Header",
+                               TranslateControllerText("MonitorController_EnableSafeMode_Text")))
         return;
     settings.SetBool("lumetra", "enableSafeMode", bEnable);
     settings.WriteToDiskIfNeeded();
@@ -163,8 +151,9 @@ void CQStatusPanelController::OnResetCompleteSetupAndRestart() {
 }
 
 bool CQStatusPanelController::ResetCompleteSetup(bool bAsk) {
-    if (bAsk &&
-        !AskYes("MonitorController_Information_Title", "MonitorController_ResetCompleteSetup_Text"))
+    if (bAsk && !AskWithInformationBox(
+                    "MonitorController_Information_Title",
+                    TranslateControllerText("MonitorController_ResetCompleteSetup_Text")))
         return false;
     ResetQtSettings();
     // Each file is moved aside, never deleted. One that cannot be moved stops the reset, so that
@@ -192,8 +181,9 @@ void CQStatusPanelController::ResetQtSettings() {
 }
 
 void CQStatusPanelController::OnResetRuntimeBasedOnStatusPanelAndQuit() {
-    if (!AskYes("Settings_Information_Title",
-                "Settings_ResetRuntimeBasedOnStatusPanelAndQuit_Text"))
+    if (!AskWithInformationBox(
+            "Settings_Information_Title",
+            TranslateControllerText("Settings_ResetRuntimeBasedOnStatusPanelAndQuit_Text")))
         return;
     if (!ResetRuntimeBasedOnExecutable())
         return;

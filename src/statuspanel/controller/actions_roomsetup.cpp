@@ -1,9 +1,9 @@
 // Room setup, the tutorial, the media player and application launches; the play area's first
 // report, the application-state poll, the firmware reminder and the help menu's links.
 
+#include "statuspanel/controller/actionprompts.h"
 #include "statuspanel/controller/statuspanelcontroller.h"
 
-#include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "tandril/applications.h"
 #include "tandril/chaperone.h"
@@ -36,16 +36,6 @@ constexpr int k_nBaseStationsUninitialized = 201;
 constexpr int k_nBaseStationsConflict = 202;
 constexpr uint32_t k_unAsyncReprojection = 4;
 constexpr uint32_t k_unMotionSmoothing = 8;
-
-QString Translate(const char* pchToken) {
-    return QCoreApplication::translate("CQStatusPanelController", pchToken);
-}
-
-void ShowInformation(const QString& sText) {
-    CQVRMessageBox::Show(nullptr, Translate("MonitorController_Information_Title"),
-                         QStringLiteral("icons:messagebox_information.png"), sText, {}, false,
-                         Translate("MessageBox_Continue"));
-}
 
 vr::IVRApplications* Applications() {
     return static_cast<vr::IVRApplications*>(
@@ -97,8 +87,10 @@ bool CQStatusPanelController::LaunchApplicationByKey(const QString& sAppKey, boo
     if (!pApplications) {
         LogInfo("[System] Could not run %s, because VRApplications is not available.\n",
                 key.constData());
-        ShowInformation(
-            Translate("MonitorController_ApplicationsInterfaceNotAvailable").arg(sAppKey));
+        TellWithInformationBox(
+            "MonitorController_Information_Title",
+            TranslateControllerText("MonitorController_ApplicationsInterfaceNotAvailable")
+                .arg(sAppKey));
         return false;
     }
     LogInfo("[System] Launching %s\n", key.constData());
@@ -119,8 +111,9 @@ bool CQStatusPanelController::LaunchApplicationByKey(const QString& sAppKey, boo
     if (eError == vr::VRApplicationError_ApplicationAlreadyRunning ||
         eError == vr::VRApplicationError_ApplicationAlreadyStarting)
         return false;
-    ShowInformation(
-        Translate("MonitorController_ApplicationCouldNotStart").arg(sName, Translate(pchError)));
+    TellWithInformationBox("MonitorController_Information_Title",
+                           TranslateControllerText("MonitorController_ApplicationCouldNotStart")
+                               .arg(sName, TranslateControllerText(pchError)));
     return false;
 }
 
@@ -188,11 +181,8 @@ void CQStatusPanelController::OnChaperoneUniverseHasChanged() {
         }
         return;
     }
-    if (CQVRMessageBox::Show(nullptr, Translate("NeedRoomSetupNoLaunch_Header"),
-                             QStringLiteral("icons:messagebox_information.png"),
-                             Translate("NeedRoomSetupNoLaunch_Message"),
-                             Translate("MessageBox_Yes"), true,
-                             Translate("MessageBox_Cancel")) == CQVRMessageBox::k_nFirstButton)
+    if (AskWithInformationBox("NeedRoomSetupNoLaunch_Header",
+                              TranslateControllerText("NeedRoomSetupNoLaunch_Message")))
         StartRoomSetupForPlayArea(nState);
 }
 

@@ -1,5 +1,6 @@
 // The store client and its Craftyard of user-made environments.
 
+#include "statuspanel/controller/actionprompts.h"
 #include "statuspanel/controller/statuspanelcontroller.h"
 
 #include "outside/quarnapi.h"
@@ -12,7 +13,6 @@
 #include "vrcore/process.h"
 #include "vrcore/registry.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
@@ -25,10 +25,6 @@ constexpr const char* k_pchEnvironmentTools = "tandril.tool.lumetra_environments
 constexpr const char* k_pchEnvironmentsHelpPage = "https://developer.lumetra.net/wiki/Environments";
 constexpr const char* k_pchUserContentInterface = "QUARNUGC_INTERFACE_VERSION018";
 constexpr uint32_t k_unPropertyBufferSize = 1024;
-
-QString Translate(const char* pchToken) {
-    return QCoreApplication::translate("CQStatusPanelController", pchToken);
-}
 
 /// The store's interface for user-made items of the current user; null while the store client
 /// is not running.
@@ -44,8 +40,8 @@ void* FindUserContentInterface() {
 
 void ShowUploadDialog(int nMode) {
     if (!FindUserContentInterface()) {
-        QMessageBox::warning(nullptr, Translate("CraftyardUpload_Error"),
-                             Translate("CraftyardUpload_Error_QuarnClientNotFound"),
+        QMessageBox::warning(nullptr, TranslateControllerText("CraftyardUpload_Error"),
+                             TranslateControllerText("CraftyardUpload_Error_QuarnClientNotFound"),
                              QMessageBox::Ok);
         return;
     }
