@@ -1,3 +1,4 @@
+#include "elevatedprogram.h"
 #include "statuspanel/controller/maintenancetool.h"
 #include "support/privatesystem.h"
 
@@ -7,25 +8,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The runtime's maintenance tool as a script that leaves the log and ends as the test says, and
-/// the elevation prompt's stand-in as "pkexec".
+/// The runtime's maintenance tool as a script that records its command, leaves the log that the
+/// test wrote and ends as the test says.
 class MaintenanceTool : public support::PrivateSystem {
 protected:
-    void SetUp() override {
-        fs::create_directories(TempPath("path"));
-        fs::create_symlink(support::BuildPath("testbin/elevate"), TempPath("path/pkexec"));
-        SetVariable("PATH", TempPath("path") + ":" + getenv("PATH"));
-        SetVariable("ELEVATE_DECLINE", TempPath("decline"));
-        fs::create_directories(TempPath("runtime/bin/linux64"));
-        support::WriteFile(Tool(), "#!/bin/sh\necho \"$1\" >> \"" + TempPath("commands") +
-                                       "\"\ncat \"" + TempPath("log") +
-                                       "\" > \"$0.log\"\nexit $(cat \"" + TempPath("exitcode") +
-                                       "\")\n");
-        fs::permissions(Tool(), fs::perms::owner_all);
-        SetVariable("VR_OVERRIDE", TempPath("runtime"));
-    }
-
-    std::string Tool() const { return TempPath("runtime/bin/linux64/usbscrub"); }
+    support::CElevatedProgram m_tool{*this, "usbscrub",
+                                     "echo \"$1\" >> \"" + TempPath("commands") + "\"\ncat \"" +
+                                         TempPath("log") + "\" > \"$0.log\"\n"};
 };
 
 TEST_F(MaintenanceTool, SucceedsOnlyWhenTheToolRanAndSucceeded) {
@@ -44,11 +33,7 @@ TEST_F(MaintenanceTool, SucceedsOnlyWhenTheToolRanAndSucceeded) {
         {"left an empty log", false, "0", "", -2, ""},
     };
     for (const Case_t& testCase : k_cases) {
-        if (testCase.bDeclined)
-            support::WriteFile(TempPath("decline"), "");
-        else
-            fs::remove(TempPath("decline"));
-        support::WriteFile(TempPath("exitcode"), testCase.pchExitCode);
+        m_tool.Answer(testCase.bDeclined, testCase.pchExitCode);
         support::WriteFile(TempPath("log"), testCase.pchLog);
         const MaintenanceToolRun_t run = RunMaintenanceTool("remove", true);
         EXPECT_EQ(run.nResult, testCase.nExpected) << testCase.pchWhat;
@@ -58,7 +43,7 @@ TEST_F(MaintenanceTool, SucceedsOnlyWhenTheToolRanAndSucceeded) {
 }
 
 TEST_F(MaintenanceTool, AMissingToolFailsToStart) {
-    fs::remove(Tool());
+    fs::remove(m_tool.Path());
     EXPECT_EQ(RunMaintenanceTool("disableenhancedpowermanagement", false).nResult, -2);
 }
 

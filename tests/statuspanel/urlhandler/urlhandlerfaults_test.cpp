@@ -1,3 +1,4 @@
+#include "../actions/elevatedprogram.h"
 #include "statuspanel/urlhandler/controlpanelprograms.h"
 #include "urlhandlerfixture.h"
 
@@ -71,11 +72,7 @@ TEST_F(URLHandlerRefusals, ControlPanelStartsOnlyProgramsOfItsList) {
 }
 
 TEST_F(URLHandlerRefusals, TheServiceRestartsTheSystemOnlyWhenItsProgramSucceeded) {
-    const fs::path program = TempPath("runtime/bin/linux64/sysagent");
-    fs::create_directories(program.parent_path());
-    support::WriteFile(program, "#!/bin/sh\nexit $(cat \"" + TempPath("exitcode") + "\")\n");
-    fs::permissions(program, fs::perms::owner_all);
-    SetVariable("VR_OVERRIDE", TempPath("runtime"));
+    support::CElevatedProgram program(*this, "sysagent");
 
     struct Case_t {
         const char* pchWhat;
@@ -89,17 +86,13 @@ TEST_F(URLHandlerRefusals, TheServiceRestartsTheSystemOnlyWhenItsProgramSucceede
         {"succeeded", false, "0", {"RestartSystem(,,)"}},
     };
     for (const Case_t& testCase : k_cases) {
-        if (testCase.bDeclined)
-            support::WriteFile(TempPath("decline"), "");
-        else
-            fs::remove(TempPath("decline"));
-        support::WriteFile(TempPath("exitcode"), testCase.pchExitCode);
+        program.Answer(testCase.bDeclined, testCase.pchExitCode);
         Open("statuspanel://sysagent/uninstall");
         EXPECT_EQ(m_controller.TakeCalls(), testCase.expected) << testCase.pchWhat;
     }
     // Each time the person was asked for the same program; only the declined one did not run.
-    const std::string sRequest = program.string() + "\n/Uninstall\n--\n";
-    EXPECT_EQ(support::ReadFile(TempPath("elevated")), sRequest + sRequest + sRequest);
+    const std::string sRequest = program.Path() + "\n/Uninstall\n--\n";
+    EXPECT_EQ(program.Requests(), sRequest + sRequest + sRequest);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 namespace support {
 
 /// A handler whose controller records what the commands call, in an offscreen status app whose
-/// outside programs are stand-ins: "pkexec" declines or runs as the test says, and the volume
+/// outside programs are stand-ins: "pkexec" declines, and the volume
 /// control records its arguments.
 class URLHandlerTest : public PathSystem {
 protected:
@@ -22,13 +22,13 @@ protected:
     URLHandlerTest() {
         namespace fs = std::filesystem;
         fs::create_directories(TempPath("path"));
-        fs::create_symlink(BuildPath("testbin/elevate"), TempPath("path/pkexec"));
+        // A "pkexec" that always declines, unless a test puts a stand-in of its own first.
+        WriteFile(TempPath("path/pkexec"), "#!/bin/sh\nexit 126\n");
+        fs::permissions(TempPath("path/pkexec"), fs::perms::owner_all);
         WriteFile(TempPath("path/pavucontrol"),
                   "#!/bin/sh\necho \"$@\" >> \"" + TempPath("volumecontrol") + "\"\n");
         fs::permissions(TempPath("path/pavucontrol"), fs::perms::owner_all);
         SetVariable("PATH", TempPath("path") + ":" + getenv("PATH"));
-        SetVariable("ELEVATE_RECORD", TempPath("elevated"));
-        SetVariable("ELEVATE_DECLINE", TempPath("decline"));
     }
 
     void Open(const char* pchUrl) { m_handler.OnStatusPanelURL(QUrl(QString::fromUtf8(pchUrl))); }
