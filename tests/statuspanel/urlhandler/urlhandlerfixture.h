@@ -13,8 +13,8 @@
 namespace support {
 
 /// A handler whose controller records what the commands call, in an offscreen status app whose
-/// outside programs are stand-ins: "pkexec" declines, and the volume
-/// control records its arguments.
+/// outside programs are stand-ins: "pkexec" declines, and the volume control records its
+/// arguments.
 class URLHandlerTest : public PathSystem {
 protected:
     static void SetUpTestSuite() { KitApplication::SetUpTestSuite(); }
