@@ -1,7 +1,7 @@
 // Safe mode, the resets of settings and of the whole setup, and the runtime's folders.
 
 #include "statuspanel/controller/actionprompts.h"
-#include "statuspanel/controller/numberedbackup.h"
+#include "statuspanel/controller/fileutilities.h"
 #include "statuspanel/controller/statuspanelcontroller.h"
 
 #include "statuspanel/window/dismissablewarnings.h"
@@ -164,7 +164,9 @@ bool CQStatusPanelController::ResetCompleteSetup(bool bAsk) {
         ResolveSearchPath("config:lumetra.vrsettings"),
     };
     for (const std::string& sFile : files) {
-        if (!sFile.empty() && !RenameToNumberedBackup(sFile)) {
+        if (sFile.empty() || !FileExists(sFile))
+            continue;
+        if (!RenameToNumberedBackup(QString::fromStdString(sFile))) {
             LogInfo("[System] The setup was not reset, since %s could not be moved aside\n",
                     sFile.c_str());
             return false;

@@ -75,6 +75,7 @@ constexpr StatusMenuEntry_t k_menuTable[] = {
 
 constexpr const char* k_rpchQueuedSlots[] = {
     "InitStartup",
+    "StartRuntimeConnection",
     "OnStartConnectingState",
     "OnSystemStatusChanged",
     "InitiateSystemShutdown",

@@ -1,7 +1,8 @@
 #include "statuspanel/controller/refreshratestep.h"
 
+#include "statuspanel/controller/fileutilities.h"
+
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -36,11 +37,9 @@ std::string JoinRefreshRates(std::span<const float> rates) {
         return "none";
     std::string sJoined;
     for (const float flRate : rates) {
-        char rchRate[64];
-        std::snprintf(rchRate, sizeof(rchRate), "%f", flRate);
         if (!sJoined.empty())
             sJoined += ", ";
-        sJoined += rchRate;
+        sJoined += FloatToString(flRate).toStdString();
     }
     return sJoined;
 }

@@ -28,6 +28,7 @@ constexpr int k_nIdentifyIntervalMs = 10;
 constexpr int k_nIdentifyLastPulse = 50;
 constexpr unsigned short k_usIdentifyPulseMicroseconds = 500;
 constexpr int k_nStartConnectingDelayMs = 100;
+constexpr int k_nTrayShowsFirstMs = 50;
 
 bool HasArgument(const QStringList& arguments, const QString& sSwitch) {
     return arguments.contains(sSwitch, Qt::CaseInsensitive);
@@ -180,7 +181,12 @@ void CQStatusPanelController::ConnectSignals() {
 void CQStatusPanelController::InitStartup() {
     if (!m_bSetupMode)
         InitTrayAndStatusWindow();
+    // The connection holds the event loop until the system is up, which takes seconds: the tray
+    // host gets to embed the icon, and the status window to show, first.
+    QueueSlot(k_nTrayShowsFirstMs, "StartRuntimeConnection");
+}
 
+void CQStatusPanelController::StartRuntimeConnection() {
     CQVRController* pRuntime = CQVRController::Instance();
     CQVRStatusController* pStatus = CQVRStatusController::Instance();
     pRuntime->Start(QCoreApplication::arguments());
@@ -298,6 +304,7 @@ void CQStatusPanelController::OnStatusAction() {
 }
 
 void CQStatusPanelController::ToggleStatusWindow() {
+    LogInfo("[System] %s the status window\n", m_pStatusWindow->isVisible() ? "Hiding" : "Showing");
     if (m_pStatusWindow->isVisible()) {
         m_pStatusWindow->hide();
         m_pStatusBarAction->setChecked(false);
@@ -313,8 +320,11 @@ void CQStatusPanelController::CreateStatusWindow() {
     m_pStatusWindow->SetMenuButtonText(
         QCoreApplication::translate("CQStatusPanelController", "StatusWindow_MenuButton"));
     m_pStatusWindow->SetSystemTrayIcon(m_pTrayIcon);
-    m_pStatusWindow->SetMinimizeToTray(m_bTrayAvailable);
     m_pStatusWindow->ShowDisplayState(m_eSystemState, GetSystemStateText(m_eSystemState));
+    connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,
+            [pWindow = m_pStatusWindow.data()](LumetraSystemState_t, LumetraSystemState_t eNew) {
+                pWindow->ShowDisplayState(eNew, GetSystemStateText(eNew));
+            });
 }
 
 void CQStatusPanelController::OnLegacySettingsAction() {

@@ -261,6 +261,8 @@ public slots:
     // Start-up and end.
     bool Init();
     void InitStartup();
+    /// The rest of the start-up, once the tray shows: the runtime connection and what needs it.
+    void StartRuntimeConnection();
     void Shutdown();
     void OnAboutToQuit();
     void OnCheckForSharedMemoryChanged();

@@ -178,11 +178,18 @@ void CQStatusPanelController::ApplyTrayAvailability(bool bAvailable) {
         return;
     // Without a tray, a hidden status window could not be brought back: it stays on the desktop,
     // and its menu button carries the tray's menu.
-    m_pStatusWindow->SetMinimizeToTray(bAvailable);
     if (!bAvailable) {
+        m_pStatusWindow->SetMinimizeToTray(false);
         m_pStatusWindow->RaiseAndActivate();
         m_pStatusBarAction->setChecked(true);
-    } else if (m_pTrayIcon) {
+        return;
+    }
+    // The window's own switch shows a hidden window; one that the user hid stays in the tray.
+    const bool bWasVisible = m_pStatusWindow->isVisible();
+    m_pStatusWindow->SetMinimizeToTray(true);
+    if (!bWasVisible)
+        m_pStatusWindow->hide();
+    if (m_pTrayIcon) {
         // A new tray host knows nothing of the icon until it is shown again.
         m_pTrayIcon->hide();
         m_pTrayIcon->show();

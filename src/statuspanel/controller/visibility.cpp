@@ -24,6 +24,7 @@ void CQStatusPanelController::RestoreStatusWindowVisibility() {
                           m_bShowStatusSwitch || bSetup;
     if (!bVisible)
         return;
+    LogInfo("[System] Restoring the status window\n");
     if (m_pStatusWindow && (!m_bHadStatusGeometry || bSetup))
         m_pStatusWindow->SetCenterOnNextShow(true);
     if (!m_pStatusWindow)

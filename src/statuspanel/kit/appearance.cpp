@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <cmath>
+
 namespace {
 
 constexpr double k_flBaseDotsPerInch = 96.0;
@@ -55,6 +57,19 @@ QLabel* MakeImageLabel(const char* pchObjectName, const QString& sPath, QWidget*
     pLabel->setPixmap(image);
     pLabel->setFixedSize(image.size());
     return pLabel;
+}
+
+QPixmap ScalePixmapForDpi(const QPixmap& source, double flFactor) {
+    return ScalePixmapForDpi(source, flFactor, GetDpiScale());
+}
+
+QPixmap ScalePixmapForDpi(const QPixmap& source, double flFactor, double flDpiScale) {
+    const double flScale = flDpiScale * flFactor;
+    const QSize target(static_cast<int>(std::lround(source.width() * flScale)),
+                       static_cast<int>(std::lround(source.height() * flScale)));
+    if (flScale == 1.0 || target.width() <= 0 || target.height() <= 0)
+        return source.copy();
+    return source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 Qt::WindowFlags StatusPanelWindowFlags(Qt::WindowFlags flags) {

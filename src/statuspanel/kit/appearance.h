@@ -24,6 +24,11 @@ QPixmap LoadScaledPixmap(const QString& sPath);
 /// A label that shows that picture at its own size, named for the style sheet.
 QLabel* MakeImageLabel(const char* pchObjectName, const QString& sPath, QWidget* pParent);
 
+/// The source at the screen's scale times the factor, each side rounded, smoothly; a copy when
+/// that scale is 1 or a side would be empty.
+QPixmap ScalePixmapForDpi(const QPixmap& source, double flFactor);
+QPixmap ScalePixmapForDpi(const QPixmap& source, double flFactor, double flDpiScale);
+
 /// The flags of every status app window: frameless, with a minimize button and a system menu, and
 /// no context-help button.
 Qt::WindowFlags StatusPanelWindowFlags(Qt::WindowFlags flags);

@@ -36,7 +36,10 @@ void CProcessLifetime::RegisterHandlers(CConnectionThread& connection) {
             }
             LogInfo("Process %s has initiated a quit all%s\n", sender.GetName().c_str(),
                     request.for_restart() ? " in preparation for a restart" : "");
-            request.for_restart() ? Restart() : QuitAllProcesses();
+            // The status app restarts the system through its own restart program, once it
+            // has ended.
+            const bool bRestartsItself = sender.GetApplicationType() == VRApplication_StatusPanel;
+            request.for_restart() && !bRestartsItself ? Restart() : QuitAllProcesses();
             response.set_success(true);
             return true;
         });
