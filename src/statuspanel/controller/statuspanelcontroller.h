@@ -65,15 +65,15 @@ public:
     static QMenu* GetMainMenu();
 
     /// Once; the tray icon, its menu, the status window and the headset warning.
-    void InitTrayAndStatusWindow();
+    Q_INVOKABLE void InitTrayAndStatusWindow();
     void RestoreStatusWindowVisibility();
     void RestoreWindowVisibility();
-    void RefreshStatusWindowAlerts();
+    Q_INVOKABLE void RefreshStatusWindowAlerts();
     void ShowPlaylistPlayer(bool bActivate);
-    void OpenSystemReportForAutoGeneration();
-    void EmitSetupEnded();
+    Q_INVOKABLE void OpenSystemReportForAutoGeneration();
+    Q_INVOKABLE void EmitSetupEnded();
     /// 51 haptic pulses on the device, one every 10 ms; ignored while a sequence runs.
-    void IdentifyController(uint32_t unDevice);
+    Q_INVOKABLE void IdentifyController(uint32_t unDevice);
     /// At most once for each process: offers the recovery of the first device kind that needs it.
     void OfferFirmwareRecovery();
 
@@ -101,6 +101,7 @@ public:
     // ---- Feature actions ----
     // Defined in the actions_*.cpp files, each beside the others of its feature.
 
+    // Those that URL commands call are invokable by name.
     // The URL handler and the "statuspanel" scheme, registered for the user.
     void CreateURLHandler();
 
@@ -110,11 +111,11 @@ public:
     int GetHeadsetViewDisplayMode() const { return m_nHeadsetViewDisplayMode; }
     int GetHeadsetViewEyeMode() const { return m_nHeadsetViewEyeMode; }
     void SetPerfGraphVisible(bool bVisible, bool bPersist);
-    void MakeCompositorFullscreen();
+    Q_INVOKABLE void MakeCompositorFullscreen();
 
     // Safe mode, resets and runtime paths.
-    bool ResetCompleteSetup(bool bAsk);
-    void ResetQtSettings();
+    Q_INVOKABLE bool ResetCompleteSetup(bool bAsk);
+    Q_INVOKABLE void ResetQtSettings();
     bool ResetRuntimeBasedOnExecutable();
     void ShowInExplorer(const QString& sPath);
 
@@ -123,15 +124,35 @@ public:
     void RestorePowerScheme();
 
     // Room setup, tutorial and launches.
-    bool LaunchApplicationByKey(const char* pchAppKey, bool bForce);
+    /// Refused while the system installs or starts, unless forced.
+    Q_INVOKABLE bool LaunchApplicationByKey(const QString& sAppKey, bool bForce);
+    /// Whether the first-setup windows have been shown, so that room setup may run from them.
+    Q_INVOKABLE bool IsFirstSetupUIShown() const;
     static bool IsRoomSetupRunning();
 
     // Maintenance and store.
-    void CalibrateControllerTrackpad(unsigned unDeviceIndex);
-    void StartQuarnClient();
+    Q_INVOKABLE void CalibrateControllerTrackpad(unsigned unDeviceIndex);
+    Q_INVOKABLE void StartQuarnClient();
 
     // Menu contents.
     static void SetLayoutWidgetsVisible(QLayout* pLayout, bool bVisible);
+
+private:
+    /// What the status window shows of the running applications, from the 300 ms poll.
+    struct ApplicationState_t {
+        bool bBoundsVisible = false;
+        bool bAsyncReprojection = false;
+        bool bMotionSmoothing = false;
+        bool bPresentedMoreThanOnce = false;
+        bool bDashboardVisible = false;
+        bool operator==(const ApplicationState_t&) const = default;
+    };
+    void StartRoomSetupForPlayArea(int nCalibrationState);
+
+    bool m_bFirstUniverseChangePending = true;
+    bool m_bRoomSetupLaunchedByPlayAreaCheck = false;
+    bool m_bFirmwareReminderRequested = false;
+    ApplicationState_t m_applicationState;
 
 public slots:
     // ---- Feature actions ----

@@ -1,6 +1,7 @@
 #include "statuspanel/core/statuspanelmain.h"
 
 #include "os/library.h"
+#include "statuspanel/controller/statuspanelcontroller.h"
 #include "statuspanel/core/audioendpointlog.h"
 #include "statuspanel/core/controllerstart.h"
 #include "statuspanel/core/desktopintegration.h"
@@ -47,9 +48,9 @@ bool HandleResetSwitches(const CStartupSwitches& switches) {
         settings.sync();
         LogInfo("[System] Reset the status app's own settings\n");
     }
-    if (switches.Has("-resetsystem"))
-        LogInfo("[System] -resetsystem: the complete reset is not part of this build yet\n");
-    return true;
+    // A confirmed complete reset ends the process: the next start finds a new machine.
+    return !switches.Has("-resetsystem") ||
+           !CQStatusPanelController::Instance()->ResetCompleteSetup(true);
 }
 
 void ShowOpenGLMissing() {

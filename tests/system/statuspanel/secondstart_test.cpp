@@ -20,11 +20,11 @@ TEST_F(StatusPanelInstance, ASecondStartWithoutArgumentsWritesNothing) {
 
 TEST_F(StatusPanelInstance, SecondStartsRunInTheOrderInWhichTheyCame) {
     StartFirst();
-    ASSERT_EQ(RunToItsEnd({"statuspanel://first"}), k_nAnotherInstance);
+    ASSERT_EQ(RunToItsEnd({"statuspanel://open/first"}), k_nAnotherInstance);
     ASSERT_EQ(RunToItsEnd({"-launchurl", "no-such-scheme:second"}), k_nAnotherInstance);
     ASSERT_TRUE(WaitForLog("Launching url because of -launchurl no-such-scheme:second"));
     const std::string sLog = Log();
-    EXPECT_LT(sLog.find("Forwarded by a second start: statuspanel://first"),
+    EXPECT_LT(sLog.find("Forwarded by a second start: statuspanel://open/first"),
               sLog.find("Forwarded by a second start: -launchurl no-such-scheme:second"));
     EXPECT_EQ(SegmentFirstByte(), 0) << "the list is empty once it has run";
 }
@@ -34,8 +34,8 @@ TEST_F(StatusPanelInstance, TheNextStartReapsTheSegmentOfAKilledInstance) {
     m_first->Kill();
     StartFirst();
     EXPECT_TRUE(WaitForLog("Reaped dangling second instance segment"));
-    ASSERT_EQ(RunToItsEnd({"statuspanel://after"}), k_nAnotherInstance);
-    EXPECT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://after"));
+    ASSERT_EQ(RunToItsEnd({"statuspanel://open/after"}), k_nAnotherInstance);
+    EXPECT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://open/after"));
 }
 
 TEST_F(StatusPanelInstance, ASecondStartBeforeTheFirstTakesCommandsForwardsNothing) {
@@ -43,7 +43,7 @@ TEST_F(StatusPanelInstance, ASecondStartBeforeTheFirstTakesCommandsForwardsNothi
     support::CChildProcess holder = support::StartChild("HoldInstanceLock");
     ASSERT_TRUE(holder.WaitForLine("locked"));
     std::string sErrors;
-    EXPECT_EQ(RunToItsEnd({"statuspanel://early"}, &sErrors), k_nAnotherInstance);
+    EXPECT_EQ(RunToItsEnd({"statuspanel://open/early"}, &sErrors), k_nAnotherInstance);
     EXPECT_NE(sErrors.find("no running instance takes command lines yet"), std::string::npos);
 }
 

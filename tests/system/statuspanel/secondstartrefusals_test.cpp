@@ -13,8 +13,8 @@ TEST_F(StatusPanelInstance, ACommandLineOfMoreThan255BytesIsRefusedWhole) {
     EXPECT_EQ(RunToItsEnd({sLong}, &sErrors), 157);
     EXPECT_NE(sErrors.find("command line not forwarded (longer than 255 bytes)"), std::string::npos)
         << sErrors;
-    ASSERT_EQ(RunToItsEnd({"statuspanel://short"}), 157);
-    ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://short"));
+    ASSERT_EQ(RunToItsEnd({"statuspanel://open/short"}), 157);
+    ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://open/short"));
     EXPECT_EQ(Log().find("xxxxxxxx"), std::string::npos);
 }
 
@@ -22,7 +22,8 @@ TEST_F(StatusPanelInstance, WhatDoesNotFitTheSegmentIsRefusedWhole) {
     // Second starts while the instance cannot read: stopped, it holds nothing.
     StartFirst();
     m_first->Signal(os::ESignal::Stop);
-    const std::string sRecord = "statuspanel://" + std::string(230, 'y'); // 245 bytes and one more.
+    const std::string sRecord =
+        "statuspanel://open/" + std::string(225, 'y'); // 245 bytes and one more.
     int nForwarded = 0;
     std::string sErrors;
     for (; nForwarded < 30; ++nForwarded) {
@@ -32,8 +33,8 @@ TEST_F(StatusPanelInstance, WhatDoesNotFitTheSegmentIsRefusedWhole) {
     }
     EXPECT_EQ(nForwarded, 20) << "20 records of 246 bytes and the end byte fill 4921 of 5000";
     m_first->Signal(os::ESignal::Continue);
-    ASSERT_EQ(RunToItsEnd({"statuspanel://last"}), 157);
-    ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://last"));
+    ASSERT_EQ(RunToItsEnd({"statuspanel://open/last"}), 157);
+    ASSERT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://open/last"));
     EXPECT_EQ(CountInLog("Forwarded by a second start: " + sRecord), 20u);
 }
 

@@ -1,0 +1,56 @@
+#include "controlleractions.h"
+#include "support/logcapture.h"
+#include "vrcore/json.h"
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ResetActions = support::ControllerActions;
+
+TEST_F(ResetActions, TheSetupIsMovedAsideOnlyOnYesAndEachTimeBesideTheLastOne) {
+    const std::string sSettings = ConfigPath("lumetra.vrsettings");
+    const std::string sPlayArea = ConfigPath("chaperone_info.vrchap");
+    support::WriteFile(sPlayArea, "{}");
+    if (!fs::exists(sSettings))
+        support::WriteFile(sSettings, "{}");
+
+    AnswerNextBox(false);
+    EXPECT_FALSE(Controller().ResetCompleteSetup(true));
+    EXPECT_TRUE(fs::exists(sSettings));
+    EXPECT_FALSE(fs::exists(sSettings + ".1"));
+
+    AnswerNextBox(true);
+    EXPECT_TRUE(Controller().ResetCompleteSetup(true));
+    EXPECT_TRUE(fs::exists(sSettings + ".1"));
+    EXPECT_TRUE(fs::exists(sPlayArea + ".1"));
+    EXPECT_FALSE(fs::exists(sSettings));
+
+    support::WriteFile(sSettings, "{}");
+    EXPECT_TRUE(Controller().ResetCompleteSetup(false));
+    EXPECT_TRUE(fs::exists(sSettings + ".1"));
+    EXPECT_TRUE(fs::exists(sSettings + ".2"));
+    EXPECT_FALSE(fs::exists(sPlayArea + ".2")) << "there was no play area to move the second time";
+}
+
+TEST_F(ResetActions, SafeModeIsWrittenOnlyOnYes) {
+    support::CLogCapture log;
+    const auto SafeModeInFile = [this] {
+        Json::Value settings;
+        Json_ReadFile(ConfigPath("lumetra.vrsettings"), settings);
+        return JsonGetBool(settings["lumetra"], "enableSafeMode");
+    };
+
+    AnswerNextBox(false);
+    Controller().ChangeSafeMode(true, true);
+    EXPECT_FALSE(SafeModeInFile());
+    EXPECT_FALSE(log.Contains("LumetraSystemState_Restart"));
+
+    AnswerNextBox(true);
+    Controller().ChangeSafeMode(true, true);
+    EXPECT_TRUE(SafeModeInFile());
+    EXPECT_TRUE(log.Contains("to 'LumetraSystemState_Restart'"));
+}
+
+} // namespace
