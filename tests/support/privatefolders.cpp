@@ -80,6 +80,12 @@ void CPrivateFolders::UseRuntimeCopy() {
     SetVariable("VR_OVERRIDE", runtime.string());
 }
 
+void CPrivateFolders::UseMeasuredGpuSpeed() const {
+    fs::create_directories(ConfigPath());
+    fs::copy_file(BuildPath("testbin/gpuspeedseed.vrsettings"), ConfigPath("overwrite.vrsettings"),
+                  fs::copy_options::overwrite_existing);
+}
+
 void CPrivateFolders::UseStatusPanel(bool bUse) {
     SetVariable("LUMETRA_SKIP_STATUS_PANEL", bUse ? std::nullopt : std::optional<std::string>("1"));
 }

@@ -43,6 +43,11 @@ public:
     /// is copied there, since it finds its runtime from where it lies.
     void UseRuntimeCopy();
 
+    /// A compositor started in these folders takes the software GPU's speed that the build
+    /// measured once, as a test system's does, rather than measuring it again for seconds.
+    /// Before the first start; the file that it writes holds no other setting.
+    void UseMeasuredGpuSpeed() const;
+
     /// Waits until a file in the log folder ("trackhub.txt") holds the text.
     [[nodiscard]] bool WaitForLog(std::string_view sFile, std::string_view sText) const;
 

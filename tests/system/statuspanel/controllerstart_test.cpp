@@ -74,6 +74,7 @@ protected:
     void SetUp() override {
         if (!CDesktopSession::IsAvailable())
             GTEST_SKIP() << "openbox, trayer and xcompmgr are not installed";
+        m_folders.UseMeasuredGpuSpeed();
         m_desktop.emplace(m_folders);
         m_session.emplace(*m_desktop);
     }

@@ -15,6 +15,7 @@ Arguments WithProgram(Arguments arguments) {
 
 StatusPanelInstance::StatusPanelInstance() {
     m_folders.SetVariable("QT_QPA_PLATFORM", "offscreen");
+    m_folders.UseMeasuredGpuSpeed();
 }
 
 StatusPanelInstance::~StatusPanelInstance() {
