@@ -77,7 +77,8 @@ private:
 };
 
 /// The rounds of each take turns, so that both see the same machine.
-bench::Measurement_t CompareOverlayCounts(bench::ProcessorSeconds_t pProcessorSeconds) {
+bench::Measurement_t CompareOverlayCounts(uint32_t unMore, uint32_t unFewer,
+                                          bench::ProcessorSeconds_t pProcessorSeconds) {
     // The server starts the compositor for an application that shows overlays.
     COverlays overlays;
     const uint32_t unCompositorId = bench::FindProgram("scenemixer");
@@ -88,19 +89,26 @@ bench::Measurement_t CompareOverlayCounts(bench::ProcessorSeconds_t pProcessorSe
         return bench::MeasurePictureRound(unCompositorId, pProcessorSeconds, k_roundLength)
             .NanosecondsPerPicture();
     };
-    return bench::CompareInTurns([&] { return timeWith(k_unManyOverlays); },
-                                 [&] { return timeWith(k_unFewOverlays); }, k_nRounds);
+    return bench::CompareInTurns([&] { return timeWith(unMore); },
+                                 [&] { return timeWith(unFewer); }, k_nRounds);
 }
 
 } // namespace
 
 /// The software GPU's threads are left out: their work is the compositor's GPU time.
 BENCH_FIGURE(overlays_112_vs_14, 8) {
-    return CompareOverlayCounts(bench::GetProcessorSecondsOutsideGpu);
+    return CompareOverlayCounts(k_unManyOverlays, k_unFewOverlays,
+                                bench::GetProcessorSecondsOutsideGpu);
 }
 
 /// The same with all of the compositor's threads, the software GPU's too, which do most of the work
 /// on a machine without a GPU.
 BENCH_FIGURE(overlays_112_vs_14_with_gpu, 8) {
-    return CompareOverlayCounts(bench::GetProcessorSeconds);
+    return CompareOverlayCounts(k_unManyOverlays, k_unFewOverlays, bench::GetProcessorSeconds);
+}
+
+/// What one small overlay costs a picture against none, the software GPU's threads included: while
+/// any overlay is visible the compositor draws its multisampled system layer in every frame.
+BENCH_FIGURE(overlays_1_vs_0_with_gpu, 3) {
+    return CompareOverlayCounts(1, 0, bench::GetProcessorSeconds);
 }

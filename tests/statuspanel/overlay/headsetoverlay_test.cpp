@@ -131,11 +131,17 @@ TEST_F(HeadsetOverlay, TheWarningShowsBelowTheViewUprightWithTheFrameTimeInGreen
     EXPECT_EQ(VROverlay()->GetOverlayWidthInMeters(ulOverlay, &flWidth), VROverlayError_None);
     EXPECT_FLOAT_EQ(flWidth, k_flWarningWidthMeters);
     EXPECT_TRUE(VROverlay()->IsOverlayVisible(ulOverlay));
-    // The compositor's first frames on a software GPU take longer than the budget; the ones after
-    // them do only where the machine is otherwise idle.
+    // While any overlay is visible the compositor draws its four-times multisampled system layer
+    // anew in every frame, since an owner may paint into an overlay's texture at any time. On a
+    // software GPU that more than doubles the frame's cost, which keeps within the budget only
+    // where the machine is otherwise idle.
     if (!WaitWithEvents([&] {
             warning.Update();
-            return warning.GetSummaryText().contains("<font color=#81b818>");
+            // Before the first frame's timing arrives the summary shows 0.0, which is no frame
+            // time within the budget.
+            const QString sText = warning.GetSummaryText();
+            return sText.contains("<font color=#81b818>") &&
+                   !sText.contains("<font color=#81b818>0.0</font>");
         })) {
         EXPECT_EQ(warning.GetSummaryText().count("of 11.1 ms (90 Hz)"), 1);
         GTEST_SKIP() << "the compositor keeps over its budget on this machine: "
