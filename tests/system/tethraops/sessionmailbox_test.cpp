@@ -31,7 +31,9 @@ protected:
         ASSERT_TRUE(m_headset->Ready());
         ASSERT_EQ(m_headset->Run("statics"), "ok");
         ASSERT_EQ(m_headset->Run("rate 60"), "ok");
-        ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+        // A background application is refused until the headset has been added.
+        ASSERT_TRUE(WaitFor(
+            [] { return vr::VR_Init(vr::VRApplication_Background) == vr::VRInitError_None; }));
         InitInterfaceContext(
             [](const char* pchName) { return vr::VR_GetGenericInterface(pchName, nullptr); },
             false);
