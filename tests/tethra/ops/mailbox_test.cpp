@@ -7,7 +7,7 @@
 #include "support/mailboxhere.h"
 #include "support/paths/pathsystem.h"
 #include "tandril/containerhandles.h"
-#include "tethra/ops/settingstable.h"
+#include "tethra/devices/fakes/fakedevicesession.h"
 #include "vrcommon/mailbox/vrmailboxserver.h"
 #include "vrcore/json.h"
 
@@ -111,7 +111,7 @@ protected:
     CVRMailboxServer m_mailboxes{m_pathManager};
     CVRMailbox m_systemLayer;
     CVRMailbox m_sender;
-    tethra_test::CSettingsTable m_settings;
+    fakes::CSettings m_settings;
     CServerHost m_host;
     CVariableTransport m_headset;
     std::optional<TRLServerMailbox> m_server;
@@ -279,7 +279,7 @@ TEST_F(ServerMailbox, TheTutorialIsRequestedOnceAndItsDismissalIsRemembered) {
     Json::Value dismissed;
     dismissed["type"] = "dashboard_tutorial_dismissed";
     SendToServer(dismissed);
-    EXPECT_TRUE(m_settings.GetBool("driver_tethra", "requestedDashboardTutorialForHands"));
+    EXPECT_TRUE(m_settings.GetBool("driver_tethra", "requestedDashboardTutorialForHands", nullptr));
 }
 
 TEST_F(ServerMailbox, DebugRequestsAreAnsweredCompactly) {

@@ -5,7 +5,7 @@
 
 #include "support/logcapture.h"
 #include "support/privatefolders.h"
-#include "tethra/ops/settingstable.h"
+#include "tethra/devices/fakes/fakedevicesession.h"
 #include "vrcore/registry.h"
 
 #include <gmock/gmock.h>
@@ -56,7 +56,7 @@ public:
     }
 
     TRLDongleMaintenance Maintenance() {
-        return TRLDongleMaintenance({.settings = m_settings,
+        return TRLDongleMaintenance({.settings = *m_pSettings,
                                      .questions = m_questions,
                                      .resolveResource =
                                          [this](const std::string& sResource) {
@@ -92,7 +92,7 @@ public:
         chmod(sPath.c_str(), 0755);
     }
 
-    tethra_test::CSettingsTable m_settings;
+    std::unique_ptr<fakes::CSettings> m_pSettings = std::make_unique<fakes::CSettings>();
     CAnsweringQuestionBox m_questions{TempPath("answer")};
     support::CLogCapture m_log;
 };
@@ -128,7 +128,7 @@ TEST_F(DongleMaintenance, TheDriverCheckOffersAnInstallOnlyWhereOneIsNeeded) {
         {"updates prevented",
          [](DongleMaintenance& test) {
              test.PlugIn("1-4", 0x2432, 0x2432);
-             test.m_settings.Set("driver_tethra", "preventDongleDriverUpdate", true);
+             test.m_pSettings->Set("driver_tethra", "preventDongleDriverUpdate", true);
          },
          false,
          {"Not updating dongle driver (prevented by settings)",
@@ -151,7 +151,7 @@ TEST_F(DongleMaintenance, TheDriverCheckOffersAnInstallOnlyWhereOneIsNeeded) {
         fs::create_directories(TempPath("root/sys/bus/usb/devices"));
         fs::remove(GetRegistryFilePath());
         support::WriteFile(TempPath("resources/dongle/tethradongle.inf"), "[Version]\n");
-        m_settings = {};
+        m_pSettings = std::make_unique<fakes::CSettings>();
         test.arrange(*this);
         support::CLogCapture log;
         TRLDongleMaintenance maintenance = Maintenance();
