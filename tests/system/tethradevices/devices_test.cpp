@@ -2,6 +2,9 @@
 // streaming driver and the headset program describes itself and tracks, each a process.
 
 #include "support/tethra/tethrasystem.h"
+#include "tethra/devices/oscread.h"
+
+#include "os/udpsocket.h"
 
 #include "tandril/tandril_api.h"
 
@@ -16,7 +19,15 @@ namespace {
 
 class StreamedDevices : public TethraSystem {
 protected:
-    StreamedDevices() : TethraSystem("mid") {}
+    StreamedDevices() : TethraSystem("mid") {
+        // The eye output's receiver, on a port of its own.
+        m_oscReceiver.emplace(std::move(*os::CUdpSocket::CreateBlocking()));
+        EXPECT_TRUE(m_oscReceiver->Bind({.unHost = 0x7f000001, .usPort = 0}));
+        EXPECT_TRUE(m_oscReceiver->SetReceiveTimeout(std::chrono::milliseconds(500)));
+        SetSetting("driver_tethra", "useOSC", true);
+        SetSetting("driver_tethra", "shareEyeTrackingData", true);
+        SetSetting("driver_tethra", "OSCOutPort", m_oscReceiver->LocalAddress()->usPort);
+    }
     ~StreamedDevices() override { vr::VR_ShutdownInternal(); }
 
     void StartHeadsetAndApplication() {
@@ -50,7 +61,26 @@ protected:
         return poses[unDevice];
     }
 
+    /// The next OSC datagram, or an empty one after half a second.
+    std::vector<std::byte> NextBundle() {
+        std::vector<std::byte> buffer(16384);
+        os::UdpAddress_t sender{};
+        const os::CResult<size_t> size = m_oscReceiver->ReceiveFrom(buffer, sender);
+        buffer.resize(size ? *size : 0);
+        return buffer;
+    }
+
+    size_t DebugTexts(const std::string& sText) {
+        const std::string sReport = Run("received");
+        size_t unCount = 0;
+        for (size_t unAt = sReport.find(sText); unAt != std::string::npos;
+             unAt = sReport.find(sText, unAt + 1))
+            ++unCount;
+        return unCount;
+    }
+
     std::optional<CHeadsetProgram> m_headset;
+    std::optional<os::CUdpSocket> m_oscReceiver;
 };
 
 TEST_F(StreamedDevices, TheHeadsetAppearsWithItsTypesPropertiesAndThePosesSent) {
@@ -108,6 +138,64 @@ TEST_F(StreamedDevices, EachControllerAppearsOnceWithItsFamilysFiles) {
         return pose.bPoseIsValid &&
                std::abs(pose.xfDeviceToAbsoluteTracking.m[0][3] - 0.2f) < 0.001f;
     }));
+}
+
+TEST_F(StreamedDevices, AFrameIdThatJumpsBackResetsTheStreamAndTellsTheHeadset) {
+    StartHeadsetAndApplication();
+    ASSERT_EQ(Run("rate 0"), "ok");
+    ASSERT_EQ(Run("field frameid 5000"), "ok");
+    ASSERT_EQ(Run("track"), "ok");
+    ASSERT_TRUE(WaitForLog("trackhub.txt", "wgp id (5000)"));
+    const size_t unBefore = DebugTexts("[TRLS] ResetVideoStream");
+    ASSERT_EQ(Run("field frameid 4994"), "ok");
+    ASSERT_EQ(Run("track"), "ok");
+    EXPECT_TRUE(WaitForLog("trackhub.txt",
+                           "Reset video stream because frame ID was not what we "
+                           "expected. wgp id (4994) - last id (5000) = diff: (-6)"));
+    EXPECT_TRUE(WaitFor([&] { return DebugTexts("[TRLS] ResetVideoStream") > unBefore; }));
+}
+
+TEST_F(StreamedDevices, AGazeReachesTheOscReceiver) {
+    StartHeadsetAndApplication();
+    // A record within 5 ms of the last bundle sends none, so each wait sends again.
+    std::vector<std::byte> bundle;
+    ASSERT_TRUE(WaitFor([&] {
+        Run("eye 1 0 -1");
+        bundle = NextBundle();
+        return osctest::FloatIn(bundle, "/avatar/parameters/LeftEyeX").has_value();
+    }));
+    EXPECT_FLOAT_EQ(*osctest::FloatIn(bundle, "/avatar/parameters/LeftEyeX"), 1.0f);
+    EXPECT_TRUE(osctest::FloatIn(bundle, "/avatar/parameters/LeftEyeLid").has_value());
+
+    ASSERT_TRUE(WaitFor([&] {
+        Run("eye 0 0 -1 62");
+        bundle = NextBundle();
+        return osctest::FloatIn(bundle, "/avatar/parameters/LeftEyeX").value_or(1) == 0;
+    }));
+    EXPECT_FALSE(osctest::FloatIn(bundle, "/avatar/parameters/LeftEyeLid").has_value());
+}
+
+TEST_F(StreamedDevices, AHandTrackerIsAddedWithItsOwnFiles) {
+    StartHeadsetAndApplication();
+    ASSERT_EQ(Run("hands 0 1"), "ok");
+    vr::IVRSystem& system = *vr::VRSystem();
+    const auto Tracker = [&]() -> std::optional<vr::TrackedDeviceIndex_t> {
+        for (vr::TrackedDeviceIndex_t unDevice = 1; unDevice < vr::k_unMaxTrackedDeviceCount;
+             ++unDevice)
+            if (system.GetTrackedDeviceClass(unDevice) == vr::TrackedDeviceClass_Controller &&
+                StringProperty(unDevice, vr::Prop_ControllerType_String) ==
+                    "trl_hand_interaction_augmented")
+                return unDevice;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(WaitFor([&] { return Tracker().has_value(); }));
+    EXPECT_EQ(StringProperty(*Tracker(), vr::Prop_InputProfilePath_String),
+              "{tethra}/input/trl_hand_interaction_augmented_input_profile.json");
+    EXPECT_EQ(StringProperty(*Tracker(), vr::Prop_RenderModelName_String),
+              "{tethra}/rendermodels/shuttlecock");
+    EXPECT_EQ(system.GetInt32TrackedDeviceProperty(*Tracker(), vr::Prop_ControllerRoleHint_Int32,
+                                                   nullptr),
+              1);
 }
 
 } // namespace
