@@ -225,7 +225,8 @@ void TRLHMDDriver::OnAvailableFrametimes(ValueTransportID unId, bool bReceived) 
         return;
     }
     std::vector<float> rates(unCount);
-    std::memcpy(rates.data(), value.data() + 16, 4 * size_t(unCount));
+    if (unCount > 0)
+        std::memcpy(rates.data(), value.data() + 16, 4 * size_t(unCount));
     std::vector<float> kept;
     std::copy_if(rates.begin(), rates.end(), std::back_inserter(kept),
                  [](float flRate) { return flRate >= k_flMinListedRate; });
