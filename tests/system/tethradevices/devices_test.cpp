@@ -198,4 +198,27 @@ TEST_F(StreamedDevices, AHandTrackerIsAddedWithItsOwnFiles) {
               1);
 }
 
+TEST_F(StreamedDevices, AHapticPulseReachesTheHeadsetAsAHapticRecord) {
+    StartHeadsetAndApplication();
+    vr::IVRSystem& system = *vr::VRSystem();
+    std::optional<vr::TrackedDeviceIndex_t> right;
+    ASSERT_TRUE(WaitFor([&] {
+        for (vr::TrackedDeviceIndex_t unDevice = 1; unDevice < vr::k_unMaxTrackedDeviceCount;
+             ++unDevice)
+            if (system.GetInt32TrackedDeviceProperty(unDevice, vr::Prop_ControllerRoleHint_Int32,
+                                                     nullptr) == 2)
+                right = unDevice;
+        return right.has_value();
+    }));
+    Json::Value haptics;
+    ASSERT_TRUE(WaitFor([&] {
+        system.TriggerHapticPulse(*right, 0, 3000);
+        haptics = m_headset->Received()["haptics"];
+        return haptics.size() >= 2;
+    }));
+    EXPECT_EQ(haptics[1]["counter"].asInt(), haptics[0]["counter"].asInt() + 1);
+    EXPECT_EQ(haptics[0]["hand"].asInt(), 1);
+    EXPECT_GT(haptics[0]["duration"].asFloat(), 0);
+}
+
 } // namespace
