@@ -221,4 +221,34 @@ TEST_F(StreamedDevices, AHapticPulseReachesTheHeadsetAsAHapticRecord) {
     EXPECT_GT(haptics[0]["duration"].asFloat(), 0);
 }
 
+class StreamedDevicesWithoutHands : public StreamedDevices {
+protected:
+    StreamedDevicesWithoutHands() { SetSetting("driver_tethra", "enableHandTracking", false); }
+};
+
+TEST_F(StreamedDevicesWithoutHands, NoHandTrackerIsAddedAndTheControllerStaysLive) {
+    StartHeadsetAndApplication();
+    vr::IVRSystem& system = *vr::VRSystem();
+    ASSERT_EQ(Run("hands 0 1"), "ok");
+    ASSERT_EQ(Run("field kind0 1"), "ok");
+    ASSERT_TRUE(WaitForLog("trackhub.txt", "Not enabling hand tracking as it was disabled"));
+    std::optional<vr::TrackedDeviceIndex_t> left;
+    for (vr::TrackedDeviceIndex_t unDevice = 1; unDevice < vr::k_unMaxTrackedDeviceCount;
+         ++unDevice) {
+        EXPECT_NE(StringProperty(unDevice, vr::Prop_ControllerType_String),
+                  "trl_hand_interaction_augmented");
+        if (system.GetInt32TrackedDeviceProperty(unDevice, vr::Prop_ControllerRoleHint_Int32,
+                                                 nullptr) == 1)
+            left = unDevice;
+    }
+    ASSERT_TRUE(left.has_value());
+    ASSERT_EQ(Run("field kind0 0"), "ok");
+    ASSERT_EQ(Run("pose left -0.2 1.1 -0.4"), "ok");
+    EXPECT_TRUE(WaitFor([&] {
+        const vr::TrackedDevicePose_t pose = Pose(*left);
+        return pose.bPoseIsValid &&
+               std::abs(pose.xfDeviceToAbsoluteTracking.m[0][3] + 0.2f) < 0.001f;
+    }));
+}
+
 } // namespace
