@@ -20,7 +20,7 @@ endfunction()
 
 macro(_lumetra_parse_target_arguments pattern)
     cmake_parse_arguments(PARSE_ARGV 1 arg "MEASURES_MEMORY" "LABEL;OUTPUT_DIR;TIMEOUT"
-                          "SOURCES;LINKS;PRIVATE_LINKS;NEEDS;EXPORTS;PROPERTIES")
+                          "SOURCES;LINKS;PRIVATE_LINKS;NEEDS;EXPORTS;PROPERTIES;LAUNCHER")
     if(NOT arg_SOURCES)
         file(GLOB arg_SOURCES CONFIGURE_DEPENDS ${pattern})
     endif()
@@ -135,9 +135,9 @@ function(lumetra_runtime_files name from to)
 endfunction()
 
 # lumetra_test(name LABEL area [TIMEOUT seconds] [MEASURES_MEMORY] [PROPERTIES ...]
-#              [NEEDS targets...] ...)
+#              [NEEDS targets...] [LAUNCHER command...] ...)
 # A GoogleTest program. NEEDS names what it starts or loads. MEASURES_MEMORY: it reads how much
-# memory its processes hold.
+# memory its processes hold. LAUNCHER runs it, in front of any other.
 include(GoogleTest)
 function(lumetra_test name)
     _lumetra_parse_target_arguments(*.cpp)
@@ -166,6 +166,13 @@ function(lumetra_test name)
         if(LUMETRA_SANITIZE MATCHES address)
             add_dependencies(${name} keeploaded)
         endif()
+    endif()
+    if(arg_LAUNCHER)
+        get_target_property(launcher ${name} CROSSCOMPILING_EMULATOR)
+        if(launcher)
+            list(APPEND arg_LAUNCHER ${launcher})
+        endif()
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${arg_LAUNCHER}")
     endif()
     list(GET arg_LABEL 0 firstLabel)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES

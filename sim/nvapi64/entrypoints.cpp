@@ -1,9 +1,11 @@
 #include "gpu/device.h"
 #include "nvapi64/directmodedriver.h"
+#include "vendorcontrol/vendorcontrol.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 // The driver interface's entry points, each a thin call into the one direct-mode driver.
 
@@ -120,6 +122,38 @@ NvAPI_Status GetDynamicPerformanceStates(NvAPIHandle_t hGpu,
     return NvAPI_Ok;
 }
 
+/// The one GPU, which drives the display too.
+NvAPI_Status EnumPhysicalGpus(NvAPIHandle_t* phGpus, uint32_t* punCount) {
+    if (!phGpus || !punCount)
+        return k_nInvalidArgument;
+    phGpus[0] = &g_physicalGpu;
+    *punCount = 1;
+    return NvAPI_Ok;
+}
+
+constexpr uint32_t k_unOwnArchitecture = 0x170;
+
+NvAPI_Status GetGpuArchitecture(NvAPIHandle_t hGpu, NvAPIGpuArchitecture_t* pArchitecture) {
+    if (hGpu != &g_physicalGpu || !pArchitecture)
+        return k_nInvalidArgument;
+    if (pArchitecture->unVersion != k_unNvAPIGpuArchitectureVersion)
+        return NvAPI_IncompatibleStructVersion;
+    const std::optional<CVendorControl> control = CVendorControl::Open();
+    const uint32_t unSet = control ? (*control)->unNvGpuArchitecture : 0;
+    *pArchitecture = {.unVersion = pArchitecture->unVersion,
+                      .unArchitecture = unSet ? unSet : k_unOwnArchitecture,
+                      .unImplementation = 4,
+                      .unRevision = 0xA1};
+    return NvAPI_Ok;
+}
+
+NvAPI_Status PeriodicGpuTask(NvAPIHandle_t hGpu, NvAPIPeriodicTask_t* pTask) {
+    if (hGpu != &g_physicalGpu || !pTask)
+        return k_nInvalidArgument;
+    return pTask->unVersion == k_unNvAPIPeriodicTaskVersion ? NvAPI_Ok
+                                                            : NvAPI_IncompatibleStructVersion;
+}
+
 NvAPI_Status DisplayPortAuxRead(NvAPIHandle_t hGpu, NvAPIDisplayPortRead_t* pRequest) {
     return hGpu == &g_physicalGpu ? Driver().ReadDisplayPort(pRequest) : k_nInvalidArgument;
 }
@@ -222,6 +256,9 @@ const std::array k_entries{
     Entry_t{NvAPIInterface_GetDxgiAdapter, (void*)&GetDxgiAdapterLuid},
     Entry_t{NvAPIInterface_TextureCall, (void*)&TextureCall},
     Entry_t{NvAPIInterface_GetDynamicPerformanceStates, (void*)&GetDynamicPerformanceStates},
+    Entry_t{NvAPIInterface_EnumPhysicalGpus, (void*)&EnumPhysicalGpus},
+    Entry_t{NvAPIInterface_GetGpuArchitecture, (void*)&GetGpuArchitecture},
+    Entry_t{NvAPIInterface_PeriodicGpuTask, (void*)&PeriodicGpuTask},
 };
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "gpu/resource.h"
 #include "vendorcontrol/vendorcontrol.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -207,5 +210,49 @@ NVENCSTATUS CEncoderSession::Run(const NvEncMotionEstimationParams_t& params) {
     const std::optional<CVendorControl> control = CVendorControl::Open();
     pBuffer->Start(std::move(reference), std::move(input), params.pCompletionEvent,
                    control ? (*control)->unEstimationDelayMs : 0);
+    return NvEnc_Success;
+}
+
+NVENCSTATUS CEncoderSession::GetCaps(const NvEncGuid_t& codec, uint32_t unCapability,
+                                     int32_t& nValue) {
+    m_pchLastError = "";
+    nValue = 0;
+    if (!Encodes()) {
+        // The newer interface estimates motion on H.264's engine only.
+        nValue = codec == k_guidNvEncCodecH264 && (unCapability == NvEncCaps_MotionEstimationOnly ||
+                                                   unCapability == NvEncCaps_AsyncEncode);
+        return NvEnc_Success;
+    }
+    if (!(codec == k_guidNvEncCodecHevc)) {
+        m_pchLastError = "The codec is not supported by this GPU";
+        return NvEnc_InvalidParameter;
+    }
+    const std::optional<CVendorControl> control = CVendorControl::Open();
+    struct Capability_t {
+        ENvEncCapability eCapability;
+        int32_t nValue;
+    };
+    // An encoder of this generation: 8K frames, 10-bit video, every dynamic change.
+    constexpr std::array<Capability_t, 11> k_capabilities{{
+        {NvEncCaps_WidthMax, 8192},
+        {NvEncCaps_HeightMax, 8192},
+        {NvEncCaps_DynamicResolutionChange, 1},
+        {NvEncCaps_DynamicBitrateChange, 1},
+        {NvEncCaps_ConstrainedEncoding, 1},
+        {NvEncCaps_CustomVbvBufferSize, 1},
+        {NvEncCaps_DynamicSliceMode, 1},
+        {NvEncCaps_AsyncEncode, 1},
+        {NvEncCaps_MacroblocksPerFrameMax, 262144},
+        {NvEncCaps_MacroblocksPerSecondMax, 7864320},
+        {NvEncCaps_TenBitEncode, 1},
+    }};
+    const auto* it = std::ranges::find(k_capabilities, unCapability, &Capability_t::eCapability);
+    if (it == k_capabilities.end()) {
+        m_pchLastError = "The capability is not known to this interface version";
+        return NvEnc_InvalidParameter;
+    }
+    nValue = it->nValue;
+    if (unCapability == NvEncCaps_TenBitEncode && control && (*control)->bNvEncWithout10Bit)
+        nValue = 0;
     return NvEnc_Success;
 }

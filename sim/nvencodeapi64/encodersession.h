@@ -72,7 +72,14 @@ private:
 /// A session on a Direct3D 11 device reads textures; one on a compute context, device memory.
 class CEncoderSession {
 public:
-    explicit CEncoderSession(gpu::IDevice* pDevice) : m_pDevice(pDevice) {}
+    CEncoderSession(gpu::IDevice* pDevice, uint32_t unApiVersion)
+        : m_pDevice(pDevice), m_unApiVersion(unApiVersion) {}
+
+    /// 13.0 sessions estimate motion, 11.1 sessions encode HEVC.
+    bool Encodes() const { return m_unApiVersion == k_unNvEncApiVersion11_1; }
+    /// A capability of the GPU for the codec, as this session's interface knows it.
+    NVENCSTATUS GetCaps(const NvEncGuid_t& codec, uint32_t unCapability, int32_t& nValue);
+    const char* GetLastError() const { return m_pchLastError; }
 
     NVENCSTATUS Initialize(const NvEncInitializeParams_t& params);
     NVENCSTATUS Register(const NvEncRegisterResource_t& resource, void** ppRegistered);
@@ -83,6 +90,8 @@ private:
     static bool ReadInput(Registration_t& registration, LumaPicture_t& picture);
 
     gpu::IDevice* m_pDevice; ///< Null over a compute context.
+    uint32_t m_unApiVersion;
+    const char* m_pchLastError = "";
     uint32_t m_unWidth = 0;
     uint32_t m_unHeight = 0;
     bool m_bInitialized = false;

@@ -16,25 +16,27 @@ CEncoderSession* Session(void* pEncoder) {
 NVENCSTATUS OpenSession(const NvEncOpenSessionParams_t* pParams, void** ppEncoder) {
     if (!pParams || !ppEncoder || !pParams->pDevice)
         return NvEnc_InvalidParameter;
-    if (pParams->unApiVersion != k_unNvEncApiVersion ||
-        (pParams->eDeviceType != NvEncDevice_DirectX && pParams->eDeviceType != NvEncDevice_Cuda))
+    const bool bEncoding = pParams->unApiVersion == k_unNvEncApiVersion11_1;
+    if ((pParams->unApiVersion != k_unNvEncApiVersion && !bEncoding) ||
+        (pParams->eDeviceType != NvEncDevice_DirectX && pParams->eDeviceType != NvEncDevice_Cuda) ||
+        (bEncoding && pParams->eDeviceType != NvEncDevice_DirectX))
         return NvEnc_Unsupported;
     const std::optional<CVendorControl> control = CVendorControl::Open();
     if (control && ((*control)->unFailingEngines & k_unFailingVideoEncoder))
         return NvEnc_NoDevice;
+    if (control && bEncoding)
+        ++(*control)->unNvEncEncodeSessions;
     *ppEncoder = new CEncoderSession(pParams->eDeviceType == NvEncDevice_DirectX
                                          ? static_cast<gpu::IDevice*>(pParams->pDevice)
-                                         : nullptr);
+                                         : nullptr,
+                                     pParams->unApiVersion);
     return NvEnc_Success;
 }
 
 NVENCSTATUS GetCaps(void* pEncoder, NvEncGuid_t codec, uint32_t unCapability, int32_t* pnValue) {
     if (!pEncoder || !pnValue)
         return NvEnc_InvalidParameter;
-    const bool bH264 = codec == k_guidNvEncCodecH264;
-    *pnValue = bH264 && (unCapability == NvEncCaps_MotionEstimationOnly ||
-                         unCapability == NvEncCaps_AsyncEncode);
-    return NvEnc_Success;
+    return Session(pEncoder)->GetCaps(codec, unCapability, *pnValue);
 }
 
 NVENCSTATUS GetPresetConfig(void* pEncoder, NvEncGuid_t codec, NvEncGuid_t preset, uint32_t,
@@ -50,7 +52,11 @@ NVENCSTATUS GetPresetConfig(void* pEncoder, NvEncGuid_t codec, NvEncGuid_t prese
 }
 
 NVENCSTATUS Initialize(void* pEncoder, const NvEncInitializeParams_t* pParams) {
-    return pEncoder && pParams ? Session(pEncoder)->Initialize(*pParams) : NvEnc_InvalidParameter;
+    if (!pEncoder || !pParams)
+        return NvEnc_InvalidParameter;
+    // Encoding itself is not served: an 11.1 session answers what the GPU can do.
+    return Session(pEncoder)->Encodes() ? NvEnc_Unsupported
+                                        : Session(pEncoder)->Initialize(*pParams);
 }
 
 NVENCSTATUS CreateBuffer(void* pEncoder, void** ppBuffer) {
@@ -103,7 +109,13 @@ NVENCSTATUS UnmapInput(void* pEncoder, void* pMapped) {
 }
 
 NVENCSTATUS Run(void* pEncoder, const NvEncMotionEstimationParams_t* pParams) {
-    return pEncoder && pParams ? Session(pEncoder)->Run(*pParams) : NvEnc_InvalidParameter;
+    if (!pEncoder || !pParams)
+        return NvEnc_InvalidParameter;
+    return Session(pEncoder)->Encodes() ? NvEnc_Unsupported : Session(pEncoder)->Run(*pParams);
+}
+
+const char* GetLastErrorString(void* pEncoder) {
+    return pEncoder ? Session(pEncoder)->GetLastError() : "";
 }
 
 NVENCSTATUS Lock(void* pEncoder, NvEncLockBitstream_t* pLock) {
@@ -127,12 +139,21 @@ NVENCSTATUS DestroyEncoder(void* pEncoder) {
 
 } // namespace
 
+extern "C" NVENCSTATUS NvEncodeAPIGetMaxSupportedVersion(uint32_t* punVersion) {
+    if (!punVersion)
+        return NvEnc_InvalidParameter;
+    *punVersion = NvEncPackedVersion(k_unNvEncApiMajorVersion, k_unNvEncApiMinorVersion);
+    return NvEnc_Success;
+}
+
 extern "C" NVENCSTATUS NvEncodeAPICreateInstance(NvEncFunctionTable_t* pTable) {
     if (!pTable)
         return NvEnc_InvalidParameter;
-    if (pTable->unVersion != k_unNvEncApiVersion)
+    if (pTable->unVersion != k_unNvEncApiVersion && pTable->unVersion != k_unNvEncApiVersion11_1)
         return NvEnc_Unsupported;
-    *pTable = NvEncFunctionTable_t{.nvEncOpenEncodeSessionEx = OpenSession,
+    const uint32_t unVersion = pTable->unVersion;
+    *pTable = NvEncFunctionTable_t{.unVersion = unVersion,
+                                   .nvEncOpenEncodeSessionEx = OpenSession,
                                    .nvEncGetEncodeCaps = GetCaps,
                                    .nvEncGetEncodePresetConfigEx = GetPresetConfig,
                                    .nvEncInitializeEncoder = Initialize,
@@ -147,6 +168,7 @@ extern "C" NVENCSTATUS NvEncodeAPICreateInstance(NvEncFunctionTable_t* pTable) {
                                    .nvEncRunMotionEstimationOnly = Run,
                                    .nvEncLockBitstream = Lock,
                                    .nvEncUnlockBitstream = Unlock,
-                                   .nvEncDestroyEncoder = DestroyEncoder};
+                                   .nvEncDestroyEncoder = DestroyEncoder,
+                                   .nvEncGetLastErrorString = GetLastErrorString};
     return NvEnc_Success;
 }

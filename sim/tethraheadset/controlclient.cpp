@@ -83,3 +83,11 @@ bool CControlClient::ReadSome(os::CDeadline deadline) {
 std::vector<CControlClient::Frame_t> CControlClient::TakeFrames() {
     return std::exchange(m_frames, {});
 }
+
+uint16_t CControlClient::LocalPort() const {
+    sockaddr_in local{};
+    socklen_t unLength = sizeof(local);
+    if (getsockname(m_socket.Get(), reinterpret_cast<sockaddr*>(&local), &unLength) != 0)
+        return 0;
+    return ntohs(local.sin_port);
+}

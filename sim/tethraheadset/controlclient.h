@@ -34,6 +34,8 @@ public:
     /// Acks among the frames taken so far.
     int AcksSeen() const { return m_nAcks; }
     bool IsClosed() const { return m_bClosed; }
+    /// The port this end was given, which names its mailbox on the PC.
+    uint16_t LocalPort() const;
     void Close() { m_socket.Close(); }
 
 private:

@@ -104,6 +104,11 @@ int CTethraHeadset::ListenerCalls(ValueTransportID unId) const {
     return found == m_listenerCalls.end() ? 0 : found->second;
 }
 
+void CTethraHeadset::RequestTracking(bool bKeepFrameId) {
+    const std::scoped_lock lock(m_stateMutex);
+    m_trackingRequests.push_back(bKeepFrameId);
+}
+
 void CTethraHeadset::SendTracking(bool bKeepFrameId) {
     TRLRecordPtr pRecord;
     {
@@ -170,10 +175,17 @@ void CTethraHeadset::Worker(std::stop_token stop) {
         os::SleepFor(1ms);
         if (!m_bSilent)
             m_pLink->Tick();
+        std::vector<bool> requests;
+        {
+            const std::scoped_lock lock(m_stateMutex);
+            requests.swap(m_trackingRequests);
+        }
+        for (const bool bKeepFrameId : requests)
+            SendTracking(bKeepFrameId);
         const int64_t nNow = TRLGetMicroseconds();
         const double flHz = m_flTrackingHz;
         if (flHz > 0 && nNow >= nNextTracking) {
-            SendTracking();
+            SendTracking(false);
             const auto nPeriod = static_cast<int64_t>(1e6 / flHz);
             nNextTracking = std::max(nNextTracking + nPeriod, nNow - nPeriod);
         } else if (flHz <= 0) {

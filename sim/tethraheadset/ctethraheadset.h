@@ -63,7 +63,7 @@ public:
     void Listen(ValueTransportID unId);
     int ListenerCalls(ValueTransportID unId) const;
 
-    /// Tracking records per second; 0 sends none but on SendTracking.
+    /// Tracking records per second; 0 sends only those asked for.
     void SetTrackingRate(double flHz) { m_flTrackingHz = flHz; }
     /// Changes the next tracking record's fields.
     template <typename Change>
@@ -71,9 +71,9 @@ public:
         const std::scoped_lock lock(m_stateMutex);
         change(m_tracking);
     }
-    /// One tracking record now, with as many values as fit; the frame id moves on unless
-    /// bKeepFrameId.
-    void SendTracking(bool bKeepFrameId = false);
+    /// One tracking record with as many values as fit, sent by the worker's next pass; the
+    /// frame id moves on unless bKeepFrameId.
+    void RequestTracking(bool bKeepFrameId = false);
     /// Any record, as given; flushed.
     bool SendRecord(const TRLRecord_t& record);
     /// Nothing leaves while silent: no tracking, no values, no acknowledgements.
@@ -102,6 +102,8 @@ public:
 
 private:
     void Worker(std::stop_token stop);
+    /// The worker's thread alone builds value payloads.
+    void SendTracking(bool bKeepFrameId);
     void SendValues();
     void SendStatistics();
 
@@ -117,6 +119,8 @@ private:
 
     std::mutex m_stateMutex;
     tethraheadset::TrackingRecordFields_t m_tracking;
+    /// Records asked for by commands, each with its keep-the-frame-id flag.
+    std::vector<bool> m_trackingRequests;
 
     mutable std::mutex m_receivedMutex;
     Received_t m_received;

@@ -96,8 +96,8 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         m_headset.SetTrackingRate(flHz);
         return "ok";
     }
-    if (sCommand == "track") { // track [same]: one record now
-        m_headset.SendTracking(words.size() > 1 && words[1] == "same");
+    if (sCommand == "track") { // track [same]: one record, on its way at once
+        m_headset.RequestTracking(words.size() > 1 && words[1] == "same");
         return "ok";
     }
     if (sCommand == "pose") { // pose DEVICE x y z [qw qx qy qz [state]]
@@ -337,7 +337,9 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         uint16_t usPort = 0;
         if (!Number(1, usPort))
             return "error control PORT|send JSON|read";
-        return m_headset.ConnectControl(usPort) ? "ok" : "error no connection";
+        if (!m_headset.ConnectControl(usPort))
+            return "error no connection";
+        return "ok " + std::to_string(m_headset.Control()->LocalPort());
     }
     return "error unknown command " + sCommand;
 }

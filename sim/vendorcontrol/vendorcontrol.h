@@ -63,6 +63,12 @@ struct VendorControl_t {
     std::atomic<uint32_t> unLiquidVREstimations = 0;
     /// How busy, in percent, the first maker's GPU is with transfers over its bus.
     uint32_t unBusLoadPercent = 0;
+    /// The first maker's GPU architecture number; 0 for its own (0x170).
+    uint32_t unNvGpuArchitecture = 0;
+    /// The first maker's video encoder cannot encode 10-bit video.
+    uint32_t bNvEncWithout10Bit = 0;
+    /// Video encode sessions opened, of the older interface that encodes.
+    std::atomic<uint32_t> unNvEncEncodeSessions = 0;
 
     void NoteEstimator(uint32_t unWidth) {
         if (unEstimatorsMade < estimatorWidths.size())

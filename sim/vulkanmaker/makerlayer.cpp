@@ -1,5 +1,6 @@
-// The GPU below as the second maker's device: its vendor id, and no extension to import memory
-// through a descriptor. Everything else passes to the next layer unchanged.
+// The GPU below as another maker's device: its vendor id, and (unless told otherwise) no
+// extension to import memory through a descriptor. Everything else passes to the next layer
+// unchanged.
 
 #include <vulkan/vk_layer.h>
 
@@ -25,6 +26,15 @@ uint32_t GetVendorId() {
                         : k_unMakerVendorId;
     }();
     return s_unVendorId;
+}
+/// LUMETRA_SIM_GPU_HIDE_NOTHING set to 1 leaves every extension in place: the GPU is only
+/// another maker's by its id.
+bool HidesExtension() {
+    static const bool s_bHides = [] {
+        const char* pchValue = std::getenv("LUMETRA_SIM_GPU_HIDE_NOTHING");
+        return !pchValue || std::string_view(pchValue) != "1";
+    }();
+    return s_bHides;
 }
 constexpr std::string_view k_svHiddenExtension = VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME;
 constexpr std::string_view k_svLayerName = "VK_LAYER_LUMETRA_second_maker";
@@ -154,7 +164,7 @@ EnumerateDeviceExtensionProperties(VkPhysicalDevice physicalDevice, const char* 
         return eResult;
     all.resize(unCount);
     std::erase_if(all, [](const VkExtensionProperties& extension) {
-        return k_svHiddenExtension == extension.extensionName;
+        return HidesExtension() && k_svHiddenExtension == extension.extensionName;
     });
     if (!pProperties) {
         *punCount = static_cast<uint32_t>(all.size());

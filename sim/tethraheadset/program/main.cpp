@@ -2,18 +2,26 @@
 // hands it over, connects, and then runs one command per line of its standard input, answering
 // each with one line on its standard output.
 //
-//   tethraheadset --connection TEXT [--server ADDRESS] [--port PORT] [--bind ADDRESS]
-//                 [--wrong-key] [--clock-offset MICROSECONDS]
+//   tethraheadset --connection TEXT | --from-system
+//                 [--server ADDRESS] [--port PORT] [--bind ADDRESS] [--wrong-key]
+//                 [--clock-offset MICROSECONDS] [--run COMMAND]... [--keep]
+//
+// --from-system reads the text from the running system as its client; each --run command runs
+// before the first line is read; --keep goes on after the input has ended, until terminated.
 
 #include "tethraheadset/ctethraheadset.h"
 #include "tethraheadset/headsetcommands.h"
 
-#include "vrcore/log.h"
+#include "tethraheadset/program/systemconnection.h"
+
+#include "os/clock.h"
+#include "os/termination.h"
 
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +44,8 @@ int main(int argc, char** argv) {
     CTethraHeadset::Options_t options;
     std::optional<ConnectionString_t> connection;
     bool bWrongKey = false;
+    bool bKeep = false;
+    std::vector<std::string> startCommands;
     for (int nArg = 1; nArg < argc; ++nArg) {
         const std::string sArg = argv[nArg];
         const char* pchValue = nArg + 1 < argc ? argv[nArg + 1] : nullptr;
@@ -44,8 +54,15 @@ int main(int argc, char** argv) {
             return std::from_chars(svValue.data(), svValue.data() + svValue.size(), value).ec ==
                    std::errc();
         };
-        if (sArg == "--wrong-key") {
-            bWrongKey = true;
+        if (sArg == "--wrong-key" || sArg == "--keep" || sArg == "--from-system") {
+            bWrongKey |= sArg == "--wrong-key";
+            bKeep |= sArg == "--keep";
+            if (sArg == "--from-system") {
+                const auto text = ReadConnectionTextFromSystem();
+                if (!text)
+                    return Usage("the running system published no connection text");
+                connection = ConnectionString_t::Parse(*text);
+            }
             continue;
         }
         if (!pchValue)
@@ -57,11 +74,13 @@ int main(int argc, char** argv) {
             options.sServerAddress = pchValue;
         else if (sArg == "--bind")
             options.sBindAddress = pchValue;
+        else if (sArg == "--run")
+            startCommands.emplace_back(pchValue);
         else if (sArg == "--port" ? !Number(options.usServerPort) : false)
             return Usage("--port takes a number");
         else if (sArg == "--clock-offset" ? !Number(options.unClockOffset) : false)
             return Usage("--clock-offset takes a number");
-        else if (sArg != "--port" && sArg != "--clock-offset")
+        else if (sArg != "--port" && sArg != "--clock-offset" && sArg != "--run")
             return Usage(("unknown option " + sArg).c_str());
     }
     if (!connection)
@@ -70,6 +89,7 @@ int main(int argc, char** argv) {
         SpoilKey(connection->sKeyPart);
     options.connection = *connection;
 
+    os::CatchTerminationRequests();
     CTethraHeadset headset(options);
     if (!headset.Start())
         return Usage("the data link did not start");
@@ -78,12 +98,18 @@ int main(int argc, char** argv) {
                                                         ? headset.Link().GetLocalAddress()->usPort
                                                         : 0));
     std::fflush(stdout);
-    for (std::string sLine; std::getline(std::cin, sLine);) {
+    for (const std::string& sCommand : startCommands)
+        std::printf("%s\n", commands.Run(sCommand).c_str());
+    std::fflush(stdout);
+    for (std::string sLine;
+         os::GetTerminationRequestCount() == 0 && std::getline(std::cin, sLine);) {
         if (sLine == "quit")
             break;
         std::printf("%s\n", commands.Run(sLine).c_str());
         std::fflush(stdout);
     }
+    while (bKeep && os::GetTerminationRequestCount() == 0)
+        os::SleepFor(std::chrono::milliseconds(50));
     headset.Stop();
     return 0;
 }

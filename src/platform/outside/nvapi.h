@@ -48,6 +48,9 @@ enum ENvAPIInterface : uint32_t {
     NvAPIInterface_GetDxgiAdapter = 0xB7FBDBFA,
     NvAPIInterface_TextureCall = 0x70703F49,
     NvAPIInterface_GetDynamicPerformanceStates = 0x60DED2ED,
+    NvAPIInterface_EnumPhysicalGpus = 0x5A0C1E01,
+    NvAPIInterface_GetGpuArchitecture = 0xD8265D24,
+    NvAPIInterface_PeriodicGpuTask = 0x7E237D59,
 };
 
 constexpr uint32_t NvAPIVersion(uint32_t unVersion, size_t unSize) {
@@ -163,6 +166,27 @@ static_assert(sizeof(NvAPIDynamicPerformanceStates_t) == 72);
 constexpr uint32_t k_unNvAPIDynamicPerformanceStatesVersion = NvAPIVersion(1, 72);
 constexpr uint32_t k_unNvAPIBusInterfaceDomain = 3;
 
+/// A GPU's architecture: 0x130 and above can encode wider frames, and so on.
+struct NvAPIGpuArchitecture_t {
+    uint32_t unVersion;
+    uint32_t unArchitecture;
+    uint32_t unImplementation;
+    uint32_t unRevision;
+};
+static_assert(sizeof(NvAPIGpuArchitecture_t) == 16);
+constexpr uint32_t k_unNvAPIGpuArchitectureVersion = NvAPIVersion(2, 16);
+
+/// The task the streaming driver hands each GPU every 1.5 s.
+struct NvAPIPeriodicTask_t {
+    uint32_t unVersion;
+    uint32_t unFirst;
+    uint32_t unSecond;
+};
+static_assert(sizeof(NvAPIPeriodicTask_t) == 12);
+constexpr uint32_t k_unNvAPIPeriodicTaskVersion = NvAPIVersion(1, 12);
+
+constexpr uint32_t k_unNvAPIMaxPhysicalGpus = 64;
+
 enum ENvAPIEvent : uint32_t {
     NvAPIEvent_Hotplug = 3, ///< The value is 1 when connected.
     NvAPIEvent_Hdcp = 4,    ///< The value is the kind of failure.
@@ -247,6 +271,11 @@ using NvAPI_GetDisplayHandleFromDisplayId_t = NvAPI_Status (*)(uint32_t unDispla
                                                                NvAPIHandle_t* phDisplay);
 using NvAPI_GetDxgiAdapterLuid_t = NvAPI_Status (*)(NvAPIHandle_t hDisplay, uint64_t* pulLuid);
 using NvAPI_TextureCall_t = NvAPI_Status (*)(gpu::ITexture* pResource, uint32_t unFlag);
+/// Up to k_unNvAPIMaxPhysicalGpus handles.
+using NvAPI_EnumPhysicalGpus_t = NvAPI_Status (*)(NvAPIHandle_t* phGpus, uint32_t* punCount);
+using NvAPI_GetGpuArchitecture_t = NvAPI_Status (*)(NvAPIHandle_t hGpu,
+                                                    NvAPIGpuArchitecture_t* pArchitecture);
+using NvAPI_PeriodicGpuTask_t = NvAPI_Status (*)(NvAPIHandle_t hGpu, NvAPIPeriodicTask_t* pTask);
 using NvAPI_GetDynamicPerformanceStates_t =
     NvAPI_Status (*)(NvAPIHandle_t hGpu, NvAPIDynamicPerformanceStates_t* pStates);
 

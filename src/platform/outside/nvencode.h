@@ -3,9 +3,11 @@
 #include <cstdint>
 
 // The first GPU maker's video encoder library, "nvEncodeAPI64.so", as far as this system uses it:
-// motion estimation only, between two registered textures. One function fills a table of the
-// rest; each answers a status, 0 for success. Direct3D 11 devices and textures are this system's
-// gpu::IDevice and gpu::ITexture, and the completion event an os::CEvent that the library sets.
+// motion estimation between two registered textures (interface 13.0), and HEVC encode sessions
+// of the older interface 11.1, whose records are read by that version. One function fills a table
+// of the rest; each answers a status, 0 for success. Direct3D 11 devices and textures are this
+// system's gpu::IDevice and gpu::ITexture, and the completion event an os::CEvent that the library
+// sets.
 
 namespace gpu {
 class IDevice;
@@ -32,6 +34,12 @@ enum ENvEncStatus : NVENCSTATUS {
 constexpr uint32_t k_unNvEncApiMajorVersion = 13;
 constexpr uint32_t k_unNvEncApiMinorVersion = 0;
 constexpr uint32_t k_unNvEncApiVersion = k_unNvEncApiMajorVersion | k_unNvEncApiMinorVersion << 24;
+/// The interface of the streaming driver's HEVC encoder.
+constexpr uint32_t k_unNvEncApiVersion11_1 = 11 | 1u << 24;
+/// What NvEncodeAPIGetMaxSupportedVersion reports: major * 16 + minor.
+constexpr uint32_t NvEncPackedVersion(uint32_t unMajor, uint32_t unMinor) {
+    return unMajor << 4 | unMinor;
+}
 
 struct NvEncGuid_t {
     uint32_t unData1;
@@ -44,12 +52,24 @@ struct NvEncGuid_t {
 
 constexpr NvEncGuid_t k_guidNvEncCodecH264 = {
     0x6BC82762, 0x4E63, 0x4CA4, {0xAA, 0x85, 0x1E, 0x50, 0xF3, 0x21, 0xF6, 0xBF}};
+constexpr NvEncGuid_t k_guidNvEncCodecHevc = {
+    0x6E893990, 0x48B6, 0x445A, {0xB2, 0x12, 0xD3, 0xB5, 0x83, 0xCC, 0xBD, 0x45}};
 constexpr NvEncGuid_t k_guidNvEncPresetP3 = {
     0x36850110, 0x3A07, 0x441F, {0x94, 0xD5, 0x36, 0x70, 0x63, 0x1F, 0x91, 0xF6}};
 
 enum ENvEncCapability : uint32_t {
+    NvEncCaps_WidthMax = 16,
+    NvEncCaps_HeightMax = 17,
+    NvEncCaps_DynamicResolutionChange = 19,
+    NvEncCaps_DynamicBitrateChange = 20,
+    NvEncCaps_ConstrainedEncoding = 24,
+    NvEncCaps_CustomVbvBufferSize = 26,
+    NvEncCaps_DynamicSliceMode = 27,
     NvEncCaps_AsyncEncode = 30,
+    NvEncCaps_MacroblocksPerFrameMax = 31,
+    NvEncCaps_MacroblocksPerSecondMax = 32,
     NvEncCaps_MotionEstimationOnly = 36,
+    NvEncCaps_TenBitEncode = 39,
 };
 
 enum ENvEncDeviceType : uint32_t {
@@ -178,10 +198,15 @@ struct NvEncFunctionTable_t {
     NVENCSTATUS (*nvEncLockBitstream)(void* pEncoder, NvEncLockBitstream_t*);
     NVENCSTATUS (*nvEncUnlockBitstream)(void* pEncoder, void* pBuffer);
     NVENCSTATUS (*nvEncDestroyEncoder)(void* pEncoder);
+    /// Why the session's last call failed; empty after a success.
+    const char* (*nvEncGetLastErrorString)(void* pEncoder);
 };
 
 #pragma GCC visibility push(default)
 extern "C" {
+/// The newest interface the library serves, packed as NvEncPackedVersion.
+NVENCSTATUS NvEncodeAPIGetMaxSupportedVersion(uint32_t* punVersion);
+/// The table's version is the interface the caller speaks: 13.0 or 11.1.
 NVENCSTATUS NvEncodeAPICreateInstance(NvEncFunctionTable_t* pTable);
 }
 #pragma GCC visibility pop

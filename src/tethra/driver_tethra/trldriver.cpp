@@ -3,10 +3,12 @@
 #include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcore/environment.h"
 #include "vrcore/log.h"
 #include "vrcore/systeminfo.h"
 #include "vrcore/timer.h"
+#include "vrcore/tracing.h"
 
 #include "tandril/driver.h"
 
@@ -107,6 +109,11 @@ vr::EVRInitError TRLDriver::Init(vr::IVRDriverContext* pContext) {
     m_bShuttingDown = false;
     InitDriverLog(m_interfaces.pLog);
     LogInfo("TRLDriver::Init()\n");
+    // The common library's own users in the driver (mailboxes, resources) reach the server
+    // through the same context.
+    InitInterfaceContext(
+        [pContext](const char* pchVersion) { return pContext->GetGenericInterface(pchVersion); },
+        true);
 
     m_pPlaceholder = std::make_unique<TRLHmdNotConnected>();
     if (ShouldShowPlaceholder(*m_interfaces.pSettings))
@@ -121,8 +128,11 @@ vr::EVRInitError TRLDriver::Init(vr::IVRDriverContext* pContext) {
 bool TRLDriver::ShouldShowPlaceholder(vr::IVRSettings& settings) {
     if (IsQuarnStreamingActive())
         return true;
-    if (IsUsbDevicePresent(k_usDongleVendorId, k_usDongleProductId))
-        return true;
+    {
+        VR_TRACE_SCOPE("TRLDriver::BDetectVeyraWirelessAdapter", "%s", "");
+        if (IsUsbDevicePresent(k_usDongleVendorId, k_usDongleProductId))
+            return true;
+    }
     return ReadText(settings, "LastKnown", "ActualHMDDriver") == k_pchDriverName;
 }
 
@@ -276,9 +286,12 @@ void TRLDriver::CheckClientSession() {
     uint64_t unSessionId = 0;
     if (m_pServer->Values().GetVariable(VTE_CLIENT_SESSION_ID, &unSessionId, sizeof(unSessionId)) <
         static_cast<int32_t>(sizeof(unSessionId))) {
-        LogInfo("ERROR: Null VTE_CLIENT_SESSION_ID!\n");
+        // Once until an id arrives: the frame loop asks many times a second.
+        if (!std::exchange(m_bMissingSessionIdLogged, true))
+            LogInfo("ERROR: Null VTE_CLIENT_SESSION_ID!\n");
         return;
     }
+    m_bMissingSessionIdLogged = false;
     if (m_unLastClientSessionId == unSessionId)
         return;
     LogInfo("New Session detected; Invalidating.\n");
@@ -294,6 +307,7 @@ void TRLDriver::CheckClientSession() {
 }
 
 void TRLDriver::UpdateConnectionQuitEvent() {
+    VR_TRACE_SCOPE("TRLDriver::UpdateConnectionQuitEvent", "%s", "");
     TRLServer* const pServer = m_pServer.get();
     if (!pServer || !m_pHeadset || !m_pHeadset->IsActivated())
         return;
@@ -325,10 +339,16 @@ void TRLDriver::ActivateHMDNow() {
     const std::scoped_lock lock(m_driverMutex);
     if (m_bHMDAdded || !m_pHeadset)
         return;
-    m_bHMDAdded = true;
+    // A record may come before the headset's description: the host takes no device without a
+    // serial number, and the headset is added once it has one.
+    const std::string sSerial = m_pHeadset->GetSerialNumber();
+    if (sSerial.empty())
+        return;
     LogInfo("TRLDriver::ActivateHMDNow()\n");
-    m_interfaces.pHost->TrackedDeviceAdded(m_pHeadset->GetSerialNumber().c_str(),
-                                           vr::TrackedDeviceClass_HMD, &m_pHeadset->ServerDriver());
+    m_bHMDAdded = m_interfaces.pHost->TrackedDeviceAdded(
+        sSerial.c_str(), vr::TrackedDeviceClass_HMD, &m_pHeadset->ServerDriver());
+    if (!m_bHMDAdded)
+        LogInfo("TRLDriver::ActivateHMDNow(): the host refused the headset %s\n", sSerial.c_str());
 }
 
 ITRLHandDevice* TRLDriver::FindHandDevice(uint8_t unKind, ETRLHand eHand) {

@@ -101,6 +101,7 @@ private:
     std::unique_ptr<TRLHmdNotConnected> m_pPlaceholder;
 
     std::optional<uint64_t> m_unLastClientSessionId;
+    bool m_bMissingSessionIdLogged = false;
     std::thread m_initThread;
     std::atomic<bool> m_bInitComplete = false;
     std::recursive_mutex m_driverMutex;

@@ -1,21 +1,28 @@
 // The plug-in's one export, and the parts of the driver that its other folders build.
 
+#include "tethra/driver_tethra/mailbox/trlsessionmailbox.h"
+#include "tethra/driver_tethra/maintenance/trlnetworkinfo.h"
+#include "tethra/driver_tethra/maintenance/trlnetworkmaintenance.h"
+#include "tethra/driver_tethra/stats/trlsessionstatistics.h"
 #include "tethra/driver_tethra/trldriver.h"
 
+#include "tethra/driver_tethra/control/ccontrolconnectionlistener.h"
 #include "tethra/driver_tethra/devices/trlsessiondevicehost.h"
+#include "tethra/driver_tethra/session/trlserver.h"
 
 #include "tandril/driver.h"
 
 namespace {
 
-/// The parts that come from the devices, maintenance and statistics folders, as they exist.
+/// The parts that come from the devices, maintenance, statistics and control folders.
 class CTRLDriverComponents final : public ITRLDriverComponents {
 public:
-    std::unique_ptr<ITRLNetworkMaintenance> CreateNetworkMaintenance(ITRLSessionHost&) override {
-        return nullptr;
+    std::unique_ptr<ITRLNetworkMaintenance>
+    CreateNetworkMaintenance(ITRLSessionHost& host) override {
+        return std::make_unique<TRLNetworkMaintenance>(host);
     }
-    std::unique_ptr<ITRLLinkStatePaths> CreateLinkStatePaths(ITRLSessionHost&) override {
-        return nullptr;
+    std::unique_ptr<ITRLLinkStatePaths> CreateLinkStatePaths(ITRLSessionHost& host) override {
+        return std::make_unique<TRLLinkStatePaths>(host.Interfaces().pPaths);
     }
     std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost& host) override {
         return m_devices.CreateHeadset(host);
@@ -27,9 +34,29 @@ public:
     std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost& host) override {
         return m_devices.CreatePoseIntake(host);
     }
-    TRLSessionParts_t CreateSessionParts(TRLServer&) override { return {}; }
+    TRLSessionParts_t CreateSessionParts(TRLServer& server) override {
+        TRLSessionParts_t parts;
+        auto pStatistics = std::make_unique<TRLSessionStatistics>(server);
+        auto pMailbox = std::make_unique<TRLSessionMailbox>(server);
+        parts.pFrameStatistics = std::make_unique<TRLSessionFrameStatistics>(
+            server, pStatistics->Table(), pMailbox->GetMailbox(), &ReadRowNetworkFacts);
+        parts.pStatistics = std::move(pStatistics);
+        parts.pMailbox = std::move(pMailbox);
+        parts.makeControlConnection = [](TRLDataLinkUDP& link) {
+            return std::make_unique<CControlConnectionListener>(link);
+        };
+        return parts;
+    }
 
 private:
+    /// The adapter with the default route, for each statistics row.
+    static TRLRowNetworkFacts_t ReadRowNetworkFacts() {
+        const std::optional<TRLDefaultRoute_t> route = TRLReadDefaultRoute();
+        const TRLNetworkFacts_t facts =
+            route ? TRLReadNetworkFacts(route->sInterface, route->sGateway) : TRLNetworkFacts_t{};
+        return {facts.bWirelessHost, facts.sHostMacPrefix, facts.sRouterMacPrefix};
+    }
+
     TRLDeviceFactory m_devices;
 };
 

@@ -47,4 +47,12 @@ CProxyProgram TethraSystem::StartProxy() {
     return CProxyProgram(LinkPort(), sMode);
 }
 
+bool TethraSystem::WaitUntilAnswered(CHeadsetProgram& headset) {
+    const int nBefore = headset.Received()["echo"].asInt();
+    return WaitFor([&] {
+        headset.Run("echo 1 4");
+        return headset.Received()["echo"].asInt() > nBefore;
+    });
+}
+
 } // namespace support

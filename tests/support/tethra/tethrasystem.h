@@ -29,6 +29,10 @@ protected:
     CHeadsetProgram StartHeadset(Arguments options = {}, CProxyProgram* pProxy = nullptr);
     CProxyProgram StartProxy();
 
+    /// Until the driver answers the headset's echo requests, which it does once the headset's
+    /// tracking made it the peer; a request or its answer may be lost.
+    [[nodiscard]] static bool WaitUntilAnswered(CHeadsetProgram& headset);
+
 private:
     std::string m_sMode;
     std::string m_sConnectionText;

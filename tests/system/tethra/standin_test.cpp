@@ -30,10 +30,7 @@ TEST_F(TethraMid, TheHeadsetReachesTheDriverThroughTheRelayAndIsAnswered) {
     ASSERT_EQ(headset.Run("rate 60"), "ok");
     // Tracking made the headset the driver's peer, which answers its echo requests; a request
     // or its answer may be lost on the way.
-    ASSERT_TRUE(WaitFor([&] {
-        headset.Run("echo 7 16");
-        return headset.Received()["echo"].asInt() > 0;
-    }));
+    ASSERT_TRUE(WaitUntilAnswered(headset));
     EXPECT_TRUE(headset.Received()["notices"].isNull());
     EXPECT_GT(proxy.Counters()["up"]["forwarded"].asInt(), 0);
 }
@@ -50,8 +47,44 @@ TEST_F(TethraAes, AWrongKeyIsRefusedWithNotices) {
     ASSERT_TRUE(headset.Ready());
     ASSERT_EQ(headset.Run("rate 500"), "ok");
     ASSERT_TRUE(WaitFor([&] { return headset.Received()["notices"].size() >= 2; }));
-    for (const Json::Value& notice : headset.Received()["notices"])
+    const Json::Value received = headset.Received();
+    for (const Json::Value& notice : received["notices"])
         EXPECT_THAT(notice.asUInt(), testing::AnyOf(16u, 17u));
+}
+
+} // namespace
+
+namespace {
+
+int CountNotices(const Json::Value& received, uint32_t unCode) {
+    int nCount = 0;
+    for (const Json::Value& notice : received["notices"])
+        nCount += notice.asUInt() == unCode;
+    return nCount;
+}
+
+TEST_F(TethraMid, ASecondHostIsToldTheLinkIsTakenUntilThePeerFallsSilent) {
+    StartTethra();
+    CHeadsetProgram peer = StartHeadset();
+    ASSERT_TRUE(peer.Ready());
+    ASSERT_EQ(peer.Run("rate 60"), "ok");
+    ASSERT_TRUE(WaitUntilAnswered(peer));
+
+    CHeadsetProgram second = StartHeadset({"--bind", "127.0.0.2"});
+    ASSERT_TRUE(second.Ready());
+    ASSERT_EQ(second.Run("rate 60"), "ok");
+    // Once the peer has been accepted for 4 s, the second host is refused while it is active.
+    ASSERT_TRUE(WaitFor([&] { return CountNotices(second.Received(), 19) > 0; }));
+    const os::CDeadline measureFrom = std::chrono::hours(1);
+    EXPECT_EQ(second.Received()["echo"].asInt(), 0); // answers go to the peer
+
+    // Silent for 3 s, the peer loses the link to the host that keeps sending.
+    ASSERT_EQ(peer.Run("silence on"), "ok");
+    ASSERT_TRUE(WaitUntilAnswered(second));
+    // At most one notice per 500 ms, however fast the second host sends.
+    const auto elapsed = std::chrono::hours(1) - measureFrom.Remaining();
+    const int nMost = static_cast<int>(elapsed / std::chrono::milliseconds(500)) + 2;
+    EXPECT_LE(CountNotices(second.Received(), 19), nMost);
 }
 
 } // namespace

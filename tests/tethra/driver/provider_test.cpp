@@ -107,6 +107,8 @@ TEST_F(TethraSystem, PublishesTheConnectionTextOfItsBoundPort) {
                                  ",1~~~~MID0[A-Za-z0-9_-]{43}=";
     const std::string sText = ConnectionText();
     EXPECT_TRUE(std::regex_match(sText, std::regex(sPattern))) << sText;
+    const vr::CPathAccessor paths(vr::VRPaths());
+    EXPECT_EQ(paths.Get<int32_t>(vr::k_ulRootPathContainer, "/is_link_environment"), 1);
     // The key stays out of the log.
     EXPECT_EQ(ServerLog().find(sText.substr(sText.find("MID0"))), std::string::npos);
 }

@@ -76,6 +76,15 @@ TEST_P(StandIn, ConnectsDescribesItselfAndTracksThroughTheLink) {
     ASSERT_TRUE(support::WaitFor([&] { return headset.Run("heard 30") == "ok 1"; }));
     EXPECT_EQ(headset.Run("get 30").size(), 3 + 600u);
     EXPECT_TRUE(Report(headset)["notices"].isNull());
+
+    // Once a second the headset reports what it measured of the link, under "c" names.
+    ASSERT_TRUE(support::WaitFor([&] { return !pc.Records(HeadsetRecord_Statistics).empty(); }));
+    const auto statistics = pc.Records(HeadsetRecord_Statistics).front();
+    ASSERT_GE(statistics.size(), sizeof(StatisticRecord_t));
+    EXPECT_EQ(statistics.size() % sizeof(StatisticRecord_t), 0u);
+    StatisticRecord_t first;
+    std::memcpy(&first, statistics.data(), sizeof(first));
+    EXPECT_EQ(first.name[0], 'c');
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StandIn,
@@ -93,7 +102,8 @@ TEST_P(WrongKey, IsAnsweredWithNoticesAndNothingOfItArrives) {
     ASSERT_EQ(headset.Run("statics"), "ok");
     ASSERT_EQ(headset.Run("rate 200"), "ok");
     ASSERT_TRUE(support::WaitFor([&] { return Report(headset)["notices"].size() >= 3; }));
-    for (const Json::Value& notice : Report(headset)["notices"]) {
+    const Json::Value report = Report(headset);
+    for (const Json::Value& notice : report["notices"]) {
         if (GetParam() == TRLTransportMode_Mid0)
             EXPECT_EQ(notice.asUInt(), TRLNotice_BadCheck);
         else

@@ -169,7 +169,7 @@ TEST_F(DongleMaintenance, TheDriverCheckOffersAnInstallOnlyWhereOneIsNeeded) {
 TEST_F(DongleMaintenance, AFailedInstallIsReportedWithTheToolsExitCode) {
     PlugIn("2-1", 0x0BDA, 0x1A2B);
     support::WriteFile(TempPath("answer"), "yes");
-    TRLWorkerStop stop;
+    std::stop_token stop;
     struct Case_t {
         const char* pchName;
         std::function<void()> arrange;
@@ -206,7 +206,7 @@ TEST_F(DongleMaintenance, AnInstallRunsTheToolWithTheDriverFileAndRestartsTheDon
     Tool(TempPath("path/pnputil"), 0,
          "echo \"$@\" > " + TempPath("pnputil.args") + "\ncat " +
              TempPath("root/sys/bus/usb/devices/2-1/authorized") + " > /dev/null");
-    TRLWorkerStop stop;
+    std::stop_token stop;
     Maintenance().InstallDongleDriver(stop);
     EXPECT_TRUE(m_log.Contains("Driver install cancelled by the user."));
     EXPECT_EQ(support::ReadFile(TempPath("pnputil.args")), "");
@@ -260,7 +260,7 @@ TEST_F(DongleMaintenance, TheRepairHasTheToolFixTheKeysAndChecksItsWork) {
     Tool(TempPath("runtime/bin/linux64/usbscrub"), 0,
          "[ \"$1\" = fixtethradriverregistry ] && cp " + TempPath("fixed.json") + " " +
              GetRegistryFilePath());
-    TRLWorkerStop stop;
+    std::stop_token stop;
     Maintenance().RepairNetworkDriverSettings(stop);
     EXPECT_THAT(m_questions.asked, ElementsAre("Tethra Driver Settings"));
     EXPECT_TRUE(m_log.Contains("[tethra] Found 1 driver class keys to update."));
@@ -275,7 +275,7 @@ TEST_F(DongleMaintenance, TheRepairHasTheToolFixTheKeysAndChecksItsWork) {
 }
 
 TEST_F(DongleMaintenance, ARepairWithoutBadKeysEndsAfterItsScans) {
-    TRLWorkerStop stop;
+    std::stop_token stop;
     Maintenance().RepairNetworkDriverSettings(stop);
     EXPECT_TRUE(m_log.Contains("Did not find network device class keys to update."));
     EXPECT_THAT(m_questions.asked, IsEmpty());

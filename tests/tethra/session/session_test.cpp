@@ -16,7 +16,7 @@ namespace {
 struct ConnectionCase_t {
     const char* pchName;
     const char* pchKey; ///< of section "driver_tethra", or null for the defaults
-    Json::Value value;
+    fakes::CSettings::Value_t value;
     bool bWireless;
     const char* pchQoSOff;
     const char* pchKeyPattern;
@@ -43,11 +43,12 @@ TEST_P(PublishedConnection, NamesPortsFlagsAndKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, PublishedConnection,
-    testing::Values(ConnectionCase_t{"Defaults", nullptr, {}, false, "1", "MID0[A-Za-z0-9_-]{43}="},
+    testing::Values(ConnectionCase_t{"Defaults", nullptr, false, false, "1",
+                                     "MID0[A-Za-z0-9_-]{43}="},
                     ConnectionCase_t{"Encryption", "enableEncryption", true, false, "1",
                                      "AES0[A-Za-z0-9_-]{43}="},
-                    ConnectionCase_t{"Open", "reqEncMode", "open", false, "1", "OPEN"},
-                    ConnectionCase_t{"QoS", nullptr, {}, false, "0", "MID0[A-Za-z0-9_-]{43}="}),
+                    ConnectionCase_t{"Open", "reqEncMode", std::string("open"), false, "1", "OPEN"},
+                    ConnectionCase_t{"QoS", nullptr, false, false, "0", "MID0[A-Za-z0-9_-]{43}="}),
     [](const auto& info) { return std::string(info.param.pchName); });
 
 TEST_F(DriverSession, TheWirelessFlagIsTheMaintenancesAndASecondTextKeepsPortsAndKey) {
@@ -95,28 +96,37 @@ TEST_F(DriverSession, AReadyHeadsetIsAddedByItsFirstTrackingRecord) {
 }
 
 TEST_F(DriverSession, ANewHeadsetSessionReplaysStateValuesAndNoEvents) {
-    constexpr ValueTransportID k_unState = 30, k_unEvent = 31;
+    // Ids that neither the link nor the session uses in this test.
+    constexpr ValueTransportID k_unState = 30, k_unEvent = 29;
     ASSERT_TRUE(StartDriver());
     auto pHeadset = ConnectHeadset();
     ASSERT_TRUE(pHeadset);
     pHeadset->Listen(k_unState);
     pHeadset->Listen(k_unEvent);
+    uint64_t unSession = 0x1111;
+    pHeadset->Values().SetVariableEx(VTE_CLIENT_SESSION_ID, &unSession, 8, false);
+    ASSERT_TRUE(RunFramesUntil(pHeadset.get(),
+                               [&] { return m_pComponents->pHeadset->nSessionResets == 1; }));
+    // The frame that noticed the session left its invalidation for the next one.
+    m_driver.RunFrame();
+    std::atomic<int> nAcknowledged = 0;
+    for (const ValueTransportID unId : {k_unState, k_unEvent})
+        Server().Values().AddVariableListener(
+            unId, [&](ValueTransportID, bool bReceived) { nAcknowledged += !bReceived; }, this);
     const uint32_t unValue = 77;
     Server().Values().SetVariableEx(k_unState, &unValue, sizeof(unValue), false);
     Server().Values().SetVariable(k_unEvent, &unValue, sizeof(unValue));
-
-    uint64_t unSession = 0x1111;
-    pHeadset->Values().SetVariableEx(VTE_CLIENT_SESSION_ID, &unSession, 8, false);
-    ASSERT_TRUE(RunFramesUntil(pHeadset.get(), [&] {
-        return m_pComponents->pHeadset->nSessionResets == 1 && pHeadset->Heard(k_unState) == 1 &&
-               pHeadset->Heard(k_unEvent) == 1;
-    }));
+    // Both whole at the headset, and known there to the PC: nothing of them is in flight.
+    ASSERT_TRUE(RunFramesUntil(pHeadset.get(), [&] { return nAcknowledged == 2; }));
+    EXPECT_EQ(pHeadset->Heard(k_unState), 1);
+    EXPECT_EQ(pHeadset->Heard(k_unEvent), 1);
     EXPECT_TRUE(m_log.Contains("New Session detected; Invalidating."));
 
     unSession = 0x2222;
     pHeadset->Values().SetVariableEx(VTE_CLIENT_SESSION_ID, &unSession, 8, false);
     ASSERT_TRUE(RunFramesUntil(pHeadset.get(), [&] { return pHeadset->Heard(k_unState) == 2; }));
     EXPECT_EQ(m_pComponents->pHeadset->nSessionResets, 2);
+    EXPECT_EQ(pHeadset->Heard(k_unState), 2);
     // A replayed event would have come in the same record as the state value.
     EXPECT_EQ(pHeadset->Heard(k_unEvent), 1);
 }

@@ -8,90 +8,9 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <string>
 
 namespace sessiontest {
-
-namespace {
-
-std::string Key(const char* pchSection, const char* pchKey) {
-    return std::string(pchSection) + "." + pchKey;
-}
-
-void SetError(vr::EVRSettingsError* peError, vr::EVRSettingsError eError) {
-    if (peError)
-        *peError = eError;
-}
-
-} // namespace
-
-void CTestSettings::Set(const std::string& sSection, const std::string& sKey, Json::Value value) {
-    const std::scoped_lock lock(m_mutex);
-    m_values[sSection + "." + sKey] = std::move(value);
-}
-
-std::optional<Json::Value> CTestSettings::Find(const char* pchSection, const char* pchKey,
-                                               vr::EVRSettingsError* peError) const {
-    const std::scoped_lock lock(m_mutex);
-    const auto found = m_values.find(Key(pchSection, pchKey));
-    SetError(peError, found == m_values.end() ? vr::VRSettingsError_UnsetSettingHasNoDefault
-                                              : vr::VRSettingsError_None);
-    if (found == m_values.end())
-        return std::nullopt;
-    return found->second;
-}
-
-void CTestSettings::SetBool(const char* pchSection, const char* pchKey, bool bValue,
-                            vr::EVRSettingsError* peError) {
-    Set(pchSection, pchKey, bValue);
-    SetError(peError, vr::VRSettingsError_None);
-}
-
-void CTestSettings::SetInt32(const char* pchSection, const char* pchKey, int32_t nValue,
-                             vr::EVRSettingsError* peError) {
-    Set(pchSection, pchKey, nValue);
-    SetError(peError, vr::VRSettingsError_None);
-}
-
-void CTestSettings::SetFloat(const char* pchSection, const char* pchKey, float flValue,
-                             vr::EVRSettingsError* peError) {
-    Set(pchSection, pchKey, flValue);
-    SetError(peError, vr::VRSettingsError_None);
-}
-
-void CTestSettings::SetString(const char* pchSection, const char* pchKey, const char* pchValue,
-                              vr::EVRSettingsError* peError) {
-    Set(pchSection, pchKey, pchValue);
-    SetError(peError, vr::VRSettingsError_None);
-}
-
-bool CTestSettings::GetBool(const char* pchSection, const char* pchKey,
-                            vr::EVRSettingsError* peError) {
-    const auto value = Find(pchSection, pchKey, peError);
-    return value && value->isConvertibleTo(Json::booleanValue) && value->asBool();
-}
-
-int32_t CTestSettings::GetInt32(const char* pchSection, const char* pchKey,
-                                vr::EVRSettingsError* peError) {
-    const auto value = Find(pchSection, pchKey, peError);
-    return value && value->isConvertibleTo(Json::intValue) ? value->asInt() : 0;
-}
-
-float CTestSettings::GetFloat(const char* pchSection, const char* pchKey,
-                              vr::EVRSettingsError* peError) {
-    const auto value = Find(pchSection, pchKey, peError);
-    return value && value->isConvertibleTo(Json::realValue) ? value->asFloat() : 0;
-}
-
-void CTestSettings::GetString(const char* pchSection, const char* pchKey, char* pchValue,
-                              uint32_t unValueSize, vr::EVRSettingsError* peError) {
-    const auto value = Find(pchSection, pchKey, peError);
-    const std::string sText = value && value->isString() ? value->asString() : "";
-    if (unValueSize > 0) {
-        const size_t unCopied = std::min<size_t>(sText.size(), unValueSize - 1);
-        std::memcpy(pchValue, sText.data(), unCopied);
-        pchValue[unCopied] = 0;
-    }
-}
 
 void CTestHost::QueueEvent(vr::EVREventType eType, vr::TrackedDeviceIndex_t unDevice) {
     vr::VREvent_t event{};

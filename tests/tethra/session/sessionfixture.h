@@ -8,12 +8,11 @@
 #include "tethra/driver_tethra/session/trlserver.h"
 #include "tethra/driver_tethra/trldriver.h"
 
+#include "tethra/devices/fakes/fakedevicesession.h"
 #include "tethra/link/linkends.h"
 
 #include "support/logcapture.h"
 #include "support/paths/pathsystem.h"
-
-#include <json/value.h>
 
 #include <atomic>
 #include <deque>
@@ -23,39 +22,6 @@
 #include <vector>
 
 namespace sessiontest {
-
-/// Section "driver_tethra" and the others as the test sets them; an unset key is an error.
-class CTestSettings final : public vr::IVRSettings {
-public:
-    void Set(const std::string& sSection, const std::string& sKey, Json::Value value);
-
-    const char* GetSettingsErrorName(vr::EVRSettingsError) override { return ""; }
-    void SetBool(const char* pchSection, const char* pchKey, bool bValue,
-                 vr::EVRSettingsError* peError) override;
-    void SetInt32(const char* pchSection, const char* pchKey, int32_t nValue,
-                  vr::EVRSettingsError* peError) override;
-    void SetFloat(const char* pchSection, const char* pchKey, float flValue,
-                  vr::EVRSettingsError* peError) override;
-    void SetString(const char* pchSection, const char* pchKey, const char* pchValue,
-                   vr::EVRSettingsError* peError) override;
-    bool GetBool(const char* pchSection, const char* pchKey,
-                 vr::EVRSettingsError* peError) override;
-    int32_t GetInt32(const char* pchSection, const char* pchKey,
-                     vr::EVRSettingsError* peError) override;
-    float GetFloat(const char* pchSection, const char* pchKey,
-                   vr::EVRSettingsError* peError) override;
-    void GetString(const char* pchSection, const char* pchKey, char* pchValue, uint32_t unValueSize,
-                   vr::EVRSettingsError* peError) override;
-    void RemoveSection(const char*, vr::EVRSettingsError*) override {}
-    void RemoveKeyInSection(const char*, const char*, vr::EVRSettingsError*) override {}
-
-private:
-    std::optional<Json::Value> Find(const char* pchSection, const char* pchKey,
-                                    vr::EVRSettingsError* peError) const;
-
-    mutable std::mutex m_mutex;
-    std::map<std::string, Json::Value> m_values;
-};
 
 /// The host as a driver sees it: it keeps the devices added and the events raised, and hands
 /// out the events that the test queues.
@@ -290,7 +256,7 @@ protected:
     }
 
     support::CLogCapture m_log;
-    CTestSettings m_settings;
+    fakes::CSettings m_settings;
     CTestHost m_host;
     CTestComponents* const m_pComponents;
     TRLDriver m_driver;

@@ -113,6 +113,10 @@ public:
     TRLEyeOutput& EyeOutput() { return m_eyeOutput; }
 
 protected:
+    /// The encoder's and the GPU's limits on the target width; the subclass calls it once the
+    /// encoder exists.
+    void ApplyEncodeWidthLimits();
+
     ITRLDeviceSession& m_session;
 
 private:
@@ -141,7 +145,6 @@ private:
     void ReceivedHMDStaticProps(const TRLStaticProps& description);
     void ApplyUnknownHeadsetSettings();
     void Apply10BitRule();
-    void ApplyEncodeWidthLimits();
     void SetRenderTargetSize(int32_t nWidth, int32_t nHeight);
     void UpdateMaxRenderTargetProps();
     void SendUpdatedFramerateRequest();

@@ -21,7 +21,6 @@ constexpr char k_pchMailboxName[] = "trl/driver";
 constexpr char k_pchSystemLayer[] = "scenemixer_systemlayer";
 constexpr char k_pchDriverSection[] = "driver_tethra";
 constexpr char k_pchDashboardSection[] = "dashboard";
-constexpr char k_pchTabsPath[] = "/vrgamepadui/lumetra/dashboard_tabs";
 constexpr int32_t k_nFeatureLevelHeadsetPauses = 8;
 
 } // namespace
@@ -220,7 +219,7 @@ void TRLServerMailbox::SendDashboardTabs(bool bForce) {
                              .unTag = {},
                              .unRequiredSize = 0,
                              .eError = vr::TrackedProp_Success,
-                             .pchPath = k_pchTabsPath};
+                             .pchPath = TRLServerMailbox::k_pchTabsPath};
     vr::ETrackedPropertyError eError =
         m_interfaces.paths.ReadPathBatch(vr::k_ulRootPathContainer, &read, 1);
     if (eError == vr::TrackedProp_Success && read.eError == vr::TrackedProp_BufferTooSmall) {

@@ -38,6 +38,10 @@ public:
     /// Handles the waiting mailbox messages.
     void PumpMessages() { m_mailbox.PumpMessages(); }
     CVRMailbox& GetMailbox() { return m_mailbox; }
+    const CVRMailbox& GetMailbox() const { return m_mailbox; }
+
+    /// The unified dashboard's tab list, a path value of the global root.
+    static constexpr char k_pchTabsPath[] = "/vrgamepadui/lumetra/dashboard_tabs";
 
     /// The PC's dashboard became active (host event 502).
     void OnDashboardActivated();

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -67,6 +69,15 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
     for (const std::string& sArgument : arguments)
         sJoined += (sJoined.empty() ? "" : " ") + sArgument;
     return sJoined;
+}
+
+/// False when the stop came first.
+bool WaitUnlessStopped(const std::stop_token& stop, std::chrono::milliseconds duration) {
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    stopped.wait_for(lock, stop, duration, [] { return false; });
+    return !stop.stop_requested();
 }
 
 } // namespace
@@ -137,12 +148,12 @@ bool TRLDongleMaintenance::CheckForMissingDrivers() {
     return !m_bInstallRequested.exchange(true);
 }
 
-void TRLDongleMaintenance::InstallDongleDriver(TRLWorkerStop& stop) {
+void TRLDongleMaintenance::InstallDongleDriver(std::stop_token stop) {
     TRLLogMessage(
         false, "Triggering dongle driver install in %d seconds...\n",
         static_cast<int>(
             std::chrono::duration_cast<std::chrono::seconds>(m_context.installDelay).count()));
-    if (!stop.WaitFor(m_context.installDelay))
+    if (!WaitUnlessStopped(stop, m_context.installDelay))
         return;
     TRLLogMessage(false, "Triggering dongle driver install...\n");
     if (!m_context.questions.AskYesNo(k_pchInstallTitle, k_pchInstallQuestion)) {
@@ -228,7 +239,7 @@ int32_t TRLDongleMaintenance::RunUsbScrub(const std::vector<std::string>& argume
     return 0;
 }
 
-void TRLDongleMaintenance::RepairNetworkDriverSettings(TRLWorkerStop& stop) {
+void TRLDongleMaintenance::RepairNetworkDriverSettings(std::stop_token stop) {
     std::vector<std::string> keys;
     for (int nScan = 1; keys.empty(); ++nScan) {
         keys = FindNetworkDriverKeysToFix();
@@ -238,7 +249,7 @@ void TRLDongleMaintenance::RepairNetworkDriverSettings(TRLWorkerStop& stop) {
             LogInfo("[tethra] Did not find network device class keys to update.");
             return;
         }
-        if (!stop.WaitFor(m_context.rescanDelay))
+        if (!WaitUnlessStopped(stop, m_context.rescanDelay))
             return;
     }
     LogInfo("[tethra] Found %d driver class keys to update.", static_cast<int>(keys.size()));

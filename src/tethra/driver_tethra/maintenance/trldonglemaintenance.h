@@ -1,13 +1,13 @@
 #pragma once
 
 #include "tethra/driver_tethra/maintenance/itrlquestionbox.h"
-#include "tethra/driver_tethra/maintenance/trlworkerstop.h"
 
 #include "tandril/settings.h"
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,7 +30,7 @@ struct TRLDongleMaintenanceContext_t {
 /// Keeps the PC ready for the wireless dongle: offers the dongle's driver when it is missing or
 /// old, and has the maintenance tool turn off the network driver setting that breaks the link.
 /// The check runs on the server's frame thread; the install and the repair on the driver's
-/// worker, which stops their waits through the TRLWorkerStop.
+/// worker, whose stop ends their waits.
 class TRLDongleMaintenance {
 public:
     static constexpr char k_pchDriverResource[] = "{tethra}/dongle/tethradongle.inf";
@@ -40,8 +40,8 @@ public:
 
     /// True, once in the process, when a driver install should be offered.
     bool CheckForMissingDrivers();
-    void InstallDongleDriver(TRLWorkerStop& stop);
-    void RepairNetworkDriverSettings(TRLWorkerStop& stop);
+    void InstallDongleDriver(std::stop_token stop);
+    void RepairNetworkDriverSettings(std::stop_token stop);
 
     /// The dongle's driver keys whose "CoreAMSDU" is not "0".
     static std::vector<std::string> FindNetworkDriverKeysToFix();

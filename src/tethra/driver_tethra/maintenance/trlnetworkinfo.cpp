@@ -71,6 +71,9 @@ std::optional<TRLDefaultRoute_t> TRLReadDefaultRoute() {
     os::CFileDescriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
     if (!socket)
         return std::nullopt;
+    // The kernel answers at once; a lost answer must not hold the caller.
+    const timeval timeout{.tv_sec = 1, .tv_usec = 0};
+    setsockopt(socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     RouteRequest_t request{};
     request.header = {.nlmsg_len = sizeof(request),
                       .nlmsg_type = RTM_GETROUTE,

@@ -2,10 +2,12 @@
 
 #include "tethra/driver_tethra/link/trlclock.h"
 
+#include "vrcommon/paths/systemvalues.h"
 #include "vrcore/environment.h"
 #include "vrcore/log.h"
 #include "vrcore/systeminfo.h"
 #include "vrcore/timer.h"
+#include "vrcore/tracing.h"
 
 #include "tandril/containerhandles.h"
 
@@ -19,7 +21,6 @@ namespace {
 std::atomic<TRLServer*> g_pCurrentServer = nullptr;
 
 constexpr char k_pchSection[] = "driver_tethra";
-constexpr char k_pchStreamPacketTimePath[] = "/link_stream_packet_time";
 constexpr uint16_t k_usHostInfoReplyLength = 136;
 constexpr size_t k_unHostInfoNameSize = 128;
 constexpr size_t k_unHostInfoNameLength = 16;
@@ -279,21 +280,6 @@ void TRLServer::RaiseQuitEvent() {
         pHost->VendorSpecificEvent(0, vr::VREvent_DriverRequestedQuit, vr::VREventData_t{}, 0);
 }
 
-bool TRLServer::StreamPacketArrivedRecently() const {
-    vr::IVRPaths* const pPaths = m_host.Interfaces().pPaths;
-    if (!pPaths)
-        return false;
-    int64_t nTicks = 0;
-    vr::PathBatchRead_t read{};
-    read.pBuffer = &nTicks;
-    read.unBufferSize = sizeof(nTicks);
-    read.pchPath = k_pchStreamPacketTimePath;
-    if (pPaths->ReadPathBatch(vr::k_ulRootPathContainer, &read, 1) != vr::TrackedProp_Success ||
-        read.eError != vr::TrackedProp_Success)
-        return false;
-    return GetTicks() - nTicks < GetTicksPerSecond();
-}
-
 void TRLServer::OnHostInfoRequest(const TRLRecord_t& record, TRLDataLink& link) {
     if (record.header.unType != RecordType_HostInfoRequest)
         return;
@@ -302,7 +288,7 @@ void TRLServer::OnHostInfoRequest(const TRLRecord_t& record, TRLDataLink& link) 
     if (!pReply)
         return;
     std::byte* const pPayload = pReply->payload;
-    pPayload[4] = std::byte{StreamPacketArrivedRecently() ? uint8_t(1) : uint8_t(0)};
+    pPayload[4] = std::byte{IsLinkStreamActive() ? uint8_t(1) : uint8_t(0)};
     pPayload[5] = std::byte{10};
     const std::string sName = HostUserName();
     static_assert(8 + k_unHostInfoNameSize == k_usHostInfoReplyLength);
@@ -334,6 +320,7 @@ void TRLServer::OnConnectionLost() {
 
 int TRLServer::CreateConnectionInfo(int32_t nPortA, int32_t nPortB, const char* pchKeyText,
                                     char* pchKeyBuffer, int32_t nUsedLength) {
+    VR_TRACE_SCOPE("TRLServer::CreateConnectionInfo", "%s", "");
     TRLConnectionFlags_t flags;
     flags.bWirelessHost = m_host.IsWirelessHost();
     flags.bWorkstationLocked = IsWorkstationLocked();
@@ -505,6 +492,7 @@ std::optional<uint64_t> TRLServer::ReadClientSessionId() {
 }
 
 void TRLServer::ProcessEvent(const vr::VREvent_t& event) {
+    VR_TRACE_SCOPE("TRLServer::ProcessEvent", "%s", "");
     ITRLHeadsetDevice* const pHeadset = m_host.GetHeadset();
     switch (event.eType) {
     case vr::VREvent_TrackedDeviceActivated:
@@ -550,6 +538,7 @@ void TRLServer::ProcessEvent(const vr::VREvent_t& event) {
 }
 
 void TRLServer::RunFrame() {
+    VR_TRACE_SCOPE("TRLServer::RunFrame", "%s", "");
     if (m_bDelayedShutdownPending && !m_bDelayedShutdownDone &&
         TRLGetMicroseconds() > m_nDelayedShutdownDue) {
         LogInfo("Performing shutdown.\n");
@@ -562,8 +551,10 @@ void TRLServer::RunFrame() {
         else
             m_unPendingDisconnect.reset();
     }
-    if (m_pMailbox)
+    if (m_pMailbox) {
+        VR_TRACE_SCOPE("TRLServer::RunFrame: ProcessMessages", "%s", "");
         m_pMailbox->PumpMessages();
+    }
 }
 
 bool TRLServer::SendValueRecord() {
@@ -590,6 +581,7 @@ void TRLServer::FlushValuesWhenIdle() {
 }
 
 void TRLServer::SendShutdownMessage(std::optional<uint64_t> unClientSessionId) {
+    VR_TRACE_SCOPE("TRLServer::SendShutdownMessage", "%s", "");
     TRLDataLink* const pLink = GetCurrentLink();
     if (!pLink)
         return;

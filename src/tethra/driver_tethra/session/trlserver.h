@@ -143,8 +143,6 @@ private:
     void HandOnTracking(ETRLHand eHand, const TRLRecord_t& record);
     void RaiseQuitEvent();
     std::optional<uint64_t> ReadClientSessionId();
-    /// A stream packet reached this PC less than a second ago.
-    bool StreamPacketArrivedRecently() const;
     vr::IVRSettings* Settings() const;
 
     ITRLSessionHost& m_host;

@@ -23,6 +23,7 @@ public:
                                     const TRLFrameStats& frameStats);
 
     bool IsSwitchedOff() const { return m_bSwitchedOff; }
+    double GetLastRowTime() const { return m_flLastRow; }
 
 private:
     double m_flLastRow = 0;

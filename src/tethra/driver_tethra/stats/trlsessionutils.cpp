@@ -1,6 +1,7 @@
 #include "tethra/driver_tethra/stats/trlsessionutils.h"
 
 #include "os/folders.h"
+#include "tandril/resources.h"
 #include "vrcore/paths.h"
 #include "vrcore/processlog.h"
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,15 @@ void WriteDriverLog(ELogLevel eLevel, const char* pchText) {
 }
 
 } // namespace
+
+std::string TRLGetResourceFullPath(vr::IVRResources* pResources, const std::string& sResource) {
+    if (!pResources)
+        return {};
+    std::vector<char> path(4096);
+    const uint32_t unLength = pResources->GetResourceFullPath(
+        sResource.c_str(), "", path.data(), static_cast<uint32_t>(path.size()));
+    return unLength > 0 && unLength <= path.size() ? std::string(path.data()) : std::string();
+}
 
 std::string TRLGetDiagnosticsFolder() {
     const std::string sFolder = os::GetStateFolder() + "/lumetra/tethra";

@@ -9,6 +9,14 @@
 
 // The small routines that every part of the streaming driver leans on.
 
+namespace vr {
+class IVRResources;
+}
+
+/// A driver resource ("{tethra}/shaders/cursor.frag") as a path; empty without the resources
+/// interface or when there is no such resource.
+std::string TRLGetResourceFullPath(vr::IVRResources* pResources, const std::string& sResource);
+
 /// Where diagnostic dumps go: "tethra" in the state folder, made when missing.
 std::string TRLGetDiagnosticsFolder();
 
