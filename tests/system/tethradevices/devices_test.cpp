@@ -30,14 +30,14 @@ protected:
     }
     ~StreamedDevices() override { vr::VR_ShutdownInternal(); }
 
-    void StartHeadsetAndApplication() {
+    void StartHeadsetAndApplication(vr::EVRApplicationType eType = vr::VRApplication_Background) {
         StartTethra();
         m_headset.emplace(StartHeadset({"--clock-offset", "2147483648"}));
         ASSERT_TRUE(m_headset->Ready());
         ASSERT_EQ(Run("statics"), "ok");
         ASSERT_EQ(Run("pose head 0.1 1.6 -0.3 0.9659258 0 0.258819 0"), "ok");
         ASSERT_EQ(Run("rate 90"), "ok");
-        ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+        ASSERT_EQ(vr::VR_Init(eType), vr::VRInitError_None);
         ASSERT_TRUE(WaitFor([] {
             return vr::VRSystem()->GetTrackedDeviceClass(0) == vr::TrackedDeviceClass_HMD &&
                    StringProperty(0, vr::Prop_DriverVersion_String).starts_with("KV,");
@@ -219,6 +219,109 @@ TEST_F(StreamedDevices, AHapticPulseReachesTheHeadsetAsAHapticRecord) {
     EXPECT_EQ(haptics[1]["counter"].asInt(), haptics[0]["counter"].asInt() + 1);
     EXPECT_EQ(haptics[0]["hand"].asInt(), 1);
     EXPECT_GT(haptics[0]["duration"].asFloat(), 0);
+}
+
+// An application's own actions, bound to the right controller's A button and its haptic.
+class StreamedInput : public StreamedDevices {
+protected:
+    void StartWithActions() {
+        StartHeadsetAndApplication(vr::VRApplication_Scene);
+        support::WriteFile(TempPath("actions.json"), R"({
+  "default_bindings": [{"controller_type": "oculus_touch", "binding_url": "touch.json"}],
+  "action_sets": [{"name": "/actions/main"}],
+  "actions": [{"name": "/actions/main/in/a", "type": "boolean"},
+              {"name": "/actions/main/out/buzz", "type": "vibration"}]})");
+        support::WriteFile(TempPath("touch.json"), R"({"controller_type": "oculus_touch",
+  "bindings": {"/actions/main": {"sources": [
+    {"path": "/user/hand/right/input/a", "mode": "button",
+     "inputs": {"click": {"output": "/actions/main/in/a"}}}],
+  "haptics": [{"path": "/user/hand/right/output/haptic", "output": "/actions/main/out/buzz"}]}}})");
+        ASSERT_EQ(vr::VRInput()->SetActionManifestPath(TempPath("actions.json").c_str()),
+                  vr::VRInputError_None);
+        ASSERT_TRUE(WaitFor([&] { return Read("a").bActive; }));
+    }
+
+    static vr::PathHandle_t Handle(const std::string& sPath) {
+        vr::PathHandle_t ulHandle = 0;
+        vr::VRInput()->GetActionHandle(sPath.c_str(), &ulHandle);
+        return ulHandle;
+    }
+
+    /// The action after one update of the set.
+    static vr::DigitalActionData_t Read(const std::string& sAction) {
+        const vr::ActiveActionSet_t set{.ulActionSet = Handle("/actions/main")};
+        vr::VRInput()->UpdateActionState(&set, sizeof(set), 1);
+        vr::DigitalActionData_t data{};
+        vr::VRInput()->GetDigitalActionData(Handle("/actions/main/in/" + sAction), &data,
+                                            sizeof(data), 0);
+        return data;
+    }
+};
+
+TEST_F(StreamedInput, TheRightControllersFirstClickBitPressesAOncePerPress) {
+    StartWithActions();
+    ASSERT_EQ(Run("rate 0"), "ok");
+    int nPresses = 0;
+    const auto ReadA = [&] {
+        const vr::DigitalActionData_t a = Read("a");
+        nPresses += a.bState && a.bChanged;
+        return a.bState;
+    };
+    ASSERT_EQ(Run("input 1 1 0"), "ok");
+    ASSERT_EQ(Run("track"), "ok");
+    ASSERT_TRUE(WaitFor(ReadA));
+    // Held through twenty more records: still the one press.
+    for (int nRecord = 0; nRecord < 20; ++nRecord) {
+        ASSERT_EQ(Run("track"), "ok");
+        for (int nRead = 0; nRead < 5; ++nRead)
+            EXPECT_TRUE(ReadA());
+    }
+    ASSERT_EQ(Run("input 1 0 0"), "ok");
+    ASSERT_EQ(Run("track"), "ok");
+    EXPECT_TRUE(WaitFor([&] { return !ReadA(); }));
+    EXPECT_EQ(nPresses, 1);
+}
+
+TEST_F(StreamedInput, AVibrationReachesTheHeadsetAsHapticRecordsCountedOneAbove) {
+    StartWithActions();
+    const auto Buzz = [] {
+        return vr::VRInput()->TriggerHapticVibrationAction(Handle("/actions/main/out/buzz"), 0,
+                                                           2.5f, 160, 0.5f, 0);
+    };
+    ASSERT_EQ(Buzz(), vr::VRInputError_None);
+    Json::Value haptics;
+    ASSERT_TRUE(WaitFor([&] { return (haptics = m_headset->Received()["haptics"]).size() >= 1; }));
+    ASSERT_EQ(Buzz(), vr::VRInputError_None);
+    ASSERT_TRUE(WaitFor([&] { return (haptics = m_headset->Received()["haptics"]).size() >= 2; }));
+    for (const Json::Value& haptic : haptics) {
+        EXPECT_EQ(haptic["hand"].asInt(), 1);
+        EXPECT_FLOAT_EQ(haptic["frequency"].asFloat(), 160);
+        EXPECT_FLOAT_EQ(haptic["duration"].asFloat(), 2.5f);
+        EXPECT_FLOAT_EQ(haptic["amplitude"].asFloat(), 0.5f);
+    }
+    EXPECT_EQ(haptics[1]["counter"].asInt(), haptics[0]["counter"].asInt() + 1);
+}
+
+// The headset's button and its proximity sensor as the headset's button state. The system
+// button is the system's own, so applications see it only where the settings say so.
+TEST_F(StreamedDevices, TheHeadsetsButtonPressesSystemAndItsSilenceEndsProximity) {
+    SetSetting("lumetra", "sendSystemButtonToAllApps", true);
+    StartHeadsetAndApplication();
+    const auto Pressed = [](vr::EVRButtonId eButton) {
+        vr::VRControllerState_t state{};
+        return vr::VRSystem()->GetControllerState(0, &state, sizeof(state)) &&
+               (state.ulButtonsPressed & vr::ButtonMask(eButton));
+    };
+    ASSERT_TRUE(WaitFor([&] { return Pressed(vr::k_EButton_ProximitySensor); }));
+    ASSERT_EQ(Run("field buttons 1"), "ok");
+    EXPECT_TRUE(WaitFor([&] { return Pressed(vr::k_EButton_System); }));
+    ASSERT_EQ(Run("field buttons 0"), "ok");
+    EXPECT_TRUE(WaitFor([&] { return !Pressed(vr::k_EButton_System); }));
+
+    ASSERT_EQ(Run("silence on"), "ok");
+    EXPECT_TRUE(WaitFor([&] { return !Pressed(vr::k_EButton_ProximitySensor); }));
+    ASSERT_EQ(Run("silence off"), "ok");
+    EXPECT_TRUE(WaitFor([&] { return Pressed(vr::k_EButton_ProximitySensor); }));
 }
 
 class StreamedDevicesWithoutHands : public StreamedDevices {
