@@ -3,6 +3,7 @@
 
 #include "support/tethra/tethrasystem.h"
 #include "tethra/devices/oscread.h"
+#include "tethra/driver_tethra/values/trldevicerecords.h"
 
 #include "os/udpsocket.h"
 
@@ -37,7 +38,13 @@ protected:
         ASSERT_EQ(Run("statics"), "ok");
         ASSERT_EQ(Run("pose head 0.1 1.6 -0.3 0.9659258 0 0.258819 0"), "ok");
         ASSERT_EQ(Run("rate 90"), "ok");
-        ASSERT_EQ(vr::VR_Init(eType), vr::VRInitError_None);
+        // Until the headset's statics have reached the driver, the server has no headset to offer.
+        vr::EVRInitError eError = vr::VRInitError_None;
+        ASSERT_TRUE(WaitFor([&] {
+            eError = vr::VR_Init(eType);
+            return eError != vr::VRInitError_Driver_WirelessHmdNotConnected;
+        }));
+        ASSERT_EQ(eError, vr::VRInitError_None);
         ASSERT_TRUE(WaitFor([] {
             return vr::VRSystem()->GetTrackedDeviceClass(0) == vr::TrackedDeviceClass_HMD &&
                    StringProperty(0, vr::Prop_DriverVersion_String).starts_with("KV,");
@@ -84,7 +91,7 @@ protected:
 };
 
 TEST_F(StreamedDevices, TheHeadsetAppearsWithItsTypesPropertiesAndThePosesSent) {
-    StartHeadsetAndApplication();
+    ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication());
     vr::IVRSystem& system = *vr::VRSystem();
     EXPECT_EQ(StringProperty(0, vr::Prop_DriverVersion_String), "KV,1;2;TethraSim 1.0");
     uint32_t unWidth = 0, unHeight = 0;
@@ -108,7 +115,7 @@ TEST_F(StreamedDevices, TheHeadsetAppearsWithItsTypesPropertiesAndThePosesSent) 
 }
 
 TEST_F(StreamedDevices, EachControllerAppearsOnceWithItsFamilysFiles) {
-    StartHeadsetAndApplication();
+    ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication());
     vr::IVRSystem& system = *vr::VRSystem();
     const auto ControllersOfRole = [&](int32_t nRole) {
         std::vector<vr::TrackedDeviceIndex_t> devices;
@@ -141,7 +148,7 @@ TEST_F(StreamedDevices, EachControllerAppearsOnceWithItsFamilysFiles) {
 }
 
 TEST_F(StreamedDevices, AFrameIdThatJumpsBackResetsTheStreamAndTellsTheHeadset) {
-    StartHeadsetAndApplication();
+    ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication());
     ASSERT_EQ(Run("rate 0"), "ok");
     ASSERT_EQ(Run("field frameid 5000"), "ok");
     ASSERT_EQ(Run("track"), "ok");
@@ -156,7 +163,7 @@ TEST_F(StreamedDevices, AFrameIdThatJumpsBackResetsTheStreamAndTellsTheHeadset) 
 }
 
 TEST_F(StreamedDevices, AGazeReachesTheOscReceiver) {
-    StartHeadsetAndApplication();
+    ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication());
     // A record within 5 ms of the last bundle sends none, so each wait sends again.
     std::vector<std::byte> bundle;
     ASSERT_TRUE(WaitFor([&] {
@@ -176,7 +183,7 @@ TEST_F(StreamedDevices, AGazeReachesTheOscReceiver) {
 }
 
 TEST_F(StreamedDevices, AHandTrackerIsAddedWithItsOwnFiles) {
-    StartHeadsetAndApplication();
+    ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication());
     ASSERT_EQ(Run("hands 0 1"), "ok");
     vr::IVRSystem& system = *vr::VRSystem();
     const auto Tracker = [&]() -> std::optional<vr::TrackedDeviceIndex_t> {
@@ -199,7 +206,7 @@ TEST_F(StreamedDevices, AHandTrackerIsAddedWithItsOwnFiles) {
 }
 
 TEST_F(StreamedDevices, AHapticPulseReachesTheHeadsetAsAHapticRecord) {
-    StartHeadsetAndApplication();
+    ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication());
     vr::IVRSystem& system = *vr::VRSystem();
     std::optional<vr::TrackedDeviceIndex_t> right;
     ASSERT_TRUE(WaitFor([&] {
@@ -225,7 +232,7 @@ TEST_F(StreamedDevices, AHapticPulseReachesTheHeadsetAsAHapticRecord) {
 class StreamedInput : public StreamedDevices {
 protected:
     void StartWithActions() {
-        StartHeadsetAndApplication(vr::VRApplication_Scene);
+        ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication(vr::VRApplication_Scene));
         support::WriteFile(TempPath("actions.json"), R"({
   "default_bindings": [{"controller_type": "oculus_touch", "binding_url": "touch.json"}],
   "action_sets": [{"name": "/actions/main"}],
@@ -259,7 +266,7 @@ protected:
 };
 
 TEST_F(StreamedInput, TheRightControllersFirstClickBitPressesAOncePerPress) {
-    StartWithActions();
+    ASSERT_NO_FATAL_FAILURE(StartWithActions());
     ASSERT_EQ(Run("rate 0"), "ok");
     int nPresses = 0;
     const auto ReadA = [&] {
@@ -283,7 +290,7 @@ TEST_F(StreamedInput, TheRightControllersFirstClickBitPressesAOncePerPress) {
 }
 
 TEST_F(StreamedInput, AVibrationReachesTheHeadsetAsHapticRecordsCountedOneAbove) {
-    StartWithActions();
+    ASSERT_NO_FATAL_FAILURE(StartWithActions());
     const auto Buzz = [] {
         return vr::VRInput()->TriggerHapticVibrationAction(Handle("/actions/main/out/buzz"), 0,
                                                            2.5f, 160, 0.5f, 0);
@@ -306,7 +313,7 @@ TEST_F(StreamedInput, AVibrationReachesTheHeadsetAsHapticRecordsCountedOneAbove)
 // button is the system's own, so applications see it only where the settings say so.
 TEST_F(StreamedDevices, TheHeadsetsButtonPressesSystemAndItsSilenceEndsProximity) {
     SetSetting("lumetra", "sendSystemButtonToAllApps", true);
-    StartHeadsetAndApplication();
+    ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication());
     const auto Pressed = [](vr::EVRButtonId eButton) {
         vr::VRControllerState_t state{};
         return vr::VRSystem()->GetControllerState(0, &state, sizeof(state)) &&
@@ -324,13 +331,142 @@ TEST_F(StreamedDevices, TheHeadsetsButtonPressesSystemAndItsSilenceEndsProximity
     EXPECT_TRUE(WaitFor([&] { return Pressed(vr::k_EButton_ProximitySensor); }));
 }
 
+// Both hands switched to their hand trackers, whose gestures, poses and bones an application
+// reads through its own actions.
+class StreamedHands : public StreamedInput {
+protected:
+    static constexpr int k_nFirstBoneByte = 7;
+
+    void StartWithHandTrackers() {
+        SetSetting("lumetra", "sendSystemButtonToAllApps", true);
+        // A scene application would read the poses of its frames, and no compositor runs here.
+        ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication(vr::VRApplication_Background));
+        ASSERT_EQ(Run("pose left 0 0 0"), "ok");
+        ASSERT_TRUE(WaitFor([&] { return Controller(1, "oculus_touch").has_value(); }));
+        m_unLeftController = *Controller(1, "oculus_touch");
+        for (const char* pchCommand : {"hands 0 1", "hands 1 1", "field kind0 1", "field kind1 1"})
+            ASSERT_EQ(Run(pchCommand), "ok");
+        support::WriteFile(TempPath("actions.json"), R"({
+  "default_bindings": [{"controller_type": "trl_hand_interaction_augmented",
+                        "binding_url": "hands.json"}],
+  "action_sets": [{"name": "/actions/main"}],
+  "actions": [{"name": "/actions/main/in/point", "type": "boolean"},
+              {"name": "/actions/main/in/point_value", "type": "vector1"},
+              {"name": "/actions/main/in/middle", "type": "boolean"},
+              {"name": "/actions/main/in/middle_value", "type": "vector1"},
+              {"name": "/actions/main/in/system", "type": "boolean"},
+              {"name": "/actions/main/in/right_system", "type": "boolean"},
+              {"name": "/actions/main/in/tip", "type": "pose"},
+              {"name": "/actions/main/in/grip", "type": "pose"},
+              {"name": "/actions/main/in/skeleton", "type": "skeleton",
+               "skeleton": "/skeleton/hand/left"}]})");
+        support::WriteFile(TempPath("hands.json"), R"({
+  "controller_type": "trl_hand_interaction_augmented",
+  "bindings": {"/actions/main": {
+    "sources": [
+      {"path": "/user/hand/left/input/index_point", "mode": "trigger",
+       "inputs": {"click": {"output": "/actions/main/in/point"},
+                  "pull": {"output": "/actions/main/in/point_value"}}},
+      {"path": "/user/hand/left/input/middle_pinch", "mode": "trigger",
+       "inputs": {"click": {"output": "/actions/main/in/middle"},
+                  "pull": {"output": "/actions/main/in/middle_value"}}},
+      {"path": "/user/hand/left/input/system", "mode": "button",
+       "inputs": {"click": {"output": "/actions/main/in/system"}}},
+      {"path": "/user/hand/right/input/system", "mode": "button",
+       "inputs": {"click": {"output": "/actions/main/in/right_system"}}}],
+    "poses": [{"path": "/user/hand/left/pose/tip", "output": "/actions/main/in/tip"},
+              {"path": "/user/hand/left/pose/grip", "output": "/actions/main/in/grip"}],
+    "skeleton": [{"path": "/user/hand/left/input/skeleton/left",
+                  "output": "/actions/main/in/skeleton"}]}}})");
+        ASSERT_EQ(vr::VRInput()->SetActionManifestPath(TempPath("actions.json").c_str()),
+                  vr::VRInputError_None);
+        ASSERT_TRUE(WaitFor([&] { return Read("point").bActive; }));
+    }
+
+    static std::optional<vr::TrackedDeviceIndex_t> Controller(int32_t nRole,
+                                                              const std::string& sType) {
+        for (vr::TrackedDeviceIndex_t unDevice = 1; unDevice < vr::k_unMaxTrackedDeviceCount;
+             ++unDevice)
+            if (vr::VRSystem()->GetInt32TrackedDeviceProperty(
+                    unDevice, vr::Prop_ControllerRoleHint_Int32, nullptr) == nRole &&
+                StringProperty(unDevice, vr::Prop_ControllerType_String) == sType)
+                return unDevice;
+        return std::nullopt;
+    }
+
+    static float Value(const std::string& sAction) {
+        vr::AnalogActionData_t data{};
+        vr::VRInput()->GetAnalogActionData(Handle("/actions/main/in/" + sAction), &data,
+                                           sizeof(data), 0);
+        return data.x;
+    }
+
+    static vr::HmdVector3_t Position(const std::string& sAction) {
+        vr::PoseActionData_t data{};
+        vr::VRInput()->GetPoseActionDataNow(Handle("/actions/main/in/" + sAction),
+                                            vr::TrackingUniverseRaw, &data, sizeof(data), 0);
+        const auto& m = data.pose.xfDeviceToAbsoluteTracking.m;
+        return {m[0][3], m[1][3], m[2][3]};
+    }
+
+    vr::TrackedDeviceIndex_t m_unLeftController = 0;
+};
+
+TEST_F(StreamedHands, TheWantedKindSwitchesTheHandToItsTrackerAndTheControllerDisconnects) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHandTrackers());
+    EXPECT_TRUE(WaitFor([&] {
+        const auto tracker = Controller(1, "trl_hand_interaction_augmented");
+        return tracker && vr::VRSystem()->IsTrackedDeviceConnected(*tracker) &&
+               !vr::VRSystem()->IsTrackedDeviceConnected(m_unLeftController);
+    }));
+}
+
+TEST_F(StreamedHands, GesturesPosesAndBonesReachTheApplication) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHandTrackers());
+    // Index point, middle pinch and the system gesture on both hands.
+    const std::string sFlags = std::to_string(0x22 | 0x10);
+    ASSERT_EQ(Run("hand 1 " + sFlags), "ok");
+    ASSERT_EQ(Run("hand 0 " + sFlags + " " + std::to_string(k_nFirstBoneByte) +
+                  " 0.1 1.2 -0.3 0.15 1.1 -0.25"),
+              "ok");
+    ASSERT_TRUE(WaitFor([&] { return Read("point").bState && Read("middle").bState; }));
+    EXPECT_FLOAT_EQ(Value("point_value"), 1.0f);
+    EXPECT_FLOAT_EQ(Value("middle_value"), 1.0f);
+    EXPECT_TRUE(Read("system").bState);
+    EXPECT_FALSE(Read("right_system").bState);
+
+    const vr::HmdVector3_t tip = Position("tip"), grip = Position("grip");
+    EXPECT_NEAR(tip.v[0], 0.1, 0.001);
+    EXPECT_NEAR(tip.v[1], 1.2, 0.001);
+    EXPECT_NEAR(tip.v[2], -0.3, 0.001);
+    EXPECT_NEAR(grip.v[0], 0.15, 0.001);
+    EXPECT_NEAR(grip.v[2], -0.25, 0.001);
+
+    std::array<std::byte, k_unTRLCompactSkeletonSize> skeleton;
+    for (size_t unByte = 0; unByte < skeleton.size(); ++unByte)
+        skeleton[unByte] = static_cast<std::byte>(k_nFirstBoneByte + unByte);
+    const TRLHandSkeleton_t sent = TRLHandSkeletonFromRecord(skeleton);
+    std::array<vr::VRBoneTransform_t, k_unTRLHandBones> bones{};
+    ASSERT_EQ(vr::VRInput()->GetSkeletalBoneData(
+                  Handle("/actions/main/in/skeleton"), vr::SkeletalTransformSpace_Parent,
+                  vr::SkeletalMotionRange_WithoutController, bones.data(), k_unTRLHandBones),
+              vr::VRInputError_None);
+    for (size_t unBone = 0; unBone < k_unTRLHandBones; ++unBone) {
+        SCOPED_TRACE(unBone);
+        for (size_t unAxis = 0; unAxis < 3; ++unAxis)
+            EXPECT_NEAR(bones[unBone].position.v[unAxis], sent[unBone].position[unAxis], 1e-5);
+        EXPECT_NEAR(bones[unBone].orientation.w, sent[unBone].orientation[0], 1e-5);
+        EXPECT_NEAR(bones[unBone].orientation.z, sent[unBone].orientation[3], 1e-5);
+    }
+}
+
 class StreamedDevicesWithoutHands : public StreamedDevices {
 protected:
     StreamedDevicesWithoutHands() { SetSetting("driver_tethra", "enableHandTracking", false); }
 };
 
 TEST_F(StreamedDevicesWithoutHands, NoHandTrackerIsAddedAndTheControllerStaysLive) {
-    StartHeadsetAndApplication();
+    ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication());
     vr::IVRSystem& system = *vr::VRSystem();
     ASSERT_EQ(Run("hands 0 1"), "ok");
     ASSERT_EQ(Run("field kind0 1"), "ok");
