@@ -246,15 +246,30 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
                    ? "ok"
                    : "error not sent";
     }
-    if (sCommand == "hand") { // hand HAND GESTUREFLAGS: skeleton present, poses at rest
+    // hand HAND GESTUREFLAGS [BONEBYTE [TIPX TIPY TIPZ GRIPX GRIPY GRIPZ]]: skeleton present,
+    // its bytes counting up from BONEBYTE (wrapping), else zero; unrotated tip and grip poses.
+    if (sCommand == "hand") {
         int nHand = 0;
         uint16_t usGestures = 0;
         if (!Number(1, nHand) || !Number(2, usGestures))
-            return "error hand HAND FLAGS";
+            return "error hand HAND FLAGS [BONEBYTE [TIP GRIP]]";
         TRLHandRecord_t hand{};
         hand.unHandByte = static_cast<uint8_t>((nHand & 1) | TRLHandRecord_t::HandByte_HasSkeleton);
         hand.usGestures = usGestures;
+        if (words.size() > 3) {
+            int nByte = 0;
+            if (!Number(3, nByte) || nByte < 0 || nByte > 255)
+                return "error bone byte";
+            for (std::byte& byte : hand.skeleton)
+                byte = static_cast<std::byte>(nByte++);
+        }
+        std::array<float, 6> positions{};
+        for (size_t unAxis = 0; unAxis < positions.size() && unAxis + 4 < words.size(); ++unAxis)
+            if (!Number(unAxis + 4, positions[unAxis]))
+                return "error position";
+        hand.tipPosition = {positions[0], positions[1], positions[2]};
         hand.tipRotation = {1, 0, 0, 0};
+        hand.gripPosition = {positions[3], positions[4], positions[5]};
         hand.gripRotation = {1, 0, 0, 0};
         return m_headset.SendRecord(*MakeDeviceRecord(HeadsetRecord_Hand, hand)) ? "ok"
                                                                                  : "error not sent";

@@ -1,4 +1,5 @@
 #include "devicetestkit.h"
+#include "oscread.h"
 
 #include "tethra/driver_tethra/devices/trlhmddriver.h"
 
@@ -8,33 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <optional>
 
 namespace {
 
-/// The float argument of the first message with this address in a bundle; none when absent.
-std::optional<float> FloatIn(std::span<const std::byte> bundle, std::string_view svAddress) {
-    size_t unAt = 16;
-    while (unAt + 4 <= bundle.size()) {
-        uint32_t unSize;
-        std::memcpy(&unSize, bundle.data() + unAt, 4);
-        unSize = __builtin_bswap32(unSize);
-        const auto* pchMessage = reinterpret_cast<const char*>(bundle.data() + unAt + 4);
-        const std::string_view svMessage(pchMessage,
-                                         std::min<size_t>(unSize, bundle.size() - unAt - 4));
-        if (svMessage.substr(0, svMessage.find('\0')) == svAddress) {
-            const size_t unTags = (svAddress.size() + 4) & ~size_t(3);
-            const size_t unArgument =
-                unTags + ((svMessage.find('\0', unTags) - unTags + 4) & ~size_t(3));
-            uint32_t unBits;
-            std::memcpy(&unBits, pchMessage + unArgument, 4);
-            return std::bit_cast<float>(__builtin_bswap32(unBits));
-        }
-        unAt += 4 + unSize;
-    }
-    return std::nullopt;
-}
+using osctest::FloatIn;
 
 class EyeTracking : public devicetest::DeviceTest {
 protected:

@@ -1,6 +1,7 @@
 #include "devicetestkit.h"
 
 #include "tethra/driver_tethra/devices/trlhmddriver.h"
+#include "tethra/driver_tethra/link/trlrecord.h"
 
 #include <gtest/gtest.h>
 
@@ -65,4 +66,30 @@ TEST_F(DeviceFaults, TextsWithoutTheirTerminatorAreRead) {
     std::memset(description.data() + offsetof(TRLStaticProps, modelNumber), 'x', 128);
     Receive(VTE_STATIC_PROPS_HMD, description);
     EXPECT_EQ(headset.ModelNumber(), std::string(127, 'x'));
+}
+
+TEST_F(DeviceFaults, RecordsCutShortReachNoDevice) {
+    TRLHMDDriver headset(session);
+    Receive(VTE_STATIC_PROPS_HMD, Description("PICO 4 Pro", "P"));
+    ASSERT_EQ(headset.Activate(0), vr::VRInitError_None);
+    Receive(VTE_STATIC_PROPS_LEFT, Description("Tethra Hand Tracker (Left Hand)", "HL",
+                                               "trl_hand_interaction_augmented", 1));
+    ASSERT_EQ(session.handTrackers[0]->Activate(3), vr::VRInitError_None);
+
+    // Each record as the session hands it on: header and payload, the payload one byte short.
+    const auto Short = [](uint8_t unType, size_t unWhole) {
+        TRLRecordPtr pRecord =
+            TRLNewRecord(TRLRecordClass_Session, unType, 0, static_cast<uint16_t>(unWhole - 8 - 1));
+        std::memset(pRecord->payload, 0xff, unWhole - 8 - 1);
+        return pRecord;
+    };
+    ITRLHandDevice& tracker = *session.handTrackers[0];
+    tracker.OnHandRecord(*Short(TRLRecordType_Hand, sizeof(TRLHandRecord_t)));
+    ITRLHeadsetDevice& device = headset;
+    device.OnDeviceRecord(*Short(TRLRecordType_EyeExpression, sizeof(TRLEyeExpressionRecord_t)));
+    device.OnTrackingRecord(*Short(TRLRecordType_Tracking, sizeof(TRLTrackingRecord_t)));
+    EXPECT_EQ(Component(3, "/input/skeleton/left")->nSkeletonUpdates, 0);
+    EXPECT_EQ(Component(0, "/eyetracking")->nUpdates, 0);
+    EXPECT_EQ(Component(0, "/input/system/click")->nUpdates, 0);
+    EXPECT_TRUE(log.Contains("eye record of 312 bytes is too short"));
 }

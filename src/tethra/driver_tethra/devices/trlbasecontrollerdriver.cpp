@@ -148,3 +148,8 @@ void TRLBaseControllerDriver::OnHandRecord(const TRLRecord_t& record) {
     if (const auto hand = TRLReadDeviceRecord<TRLHandRecord_t>(record.Wire()))
         OnHandRecord(*hand);
 }
+
+void TRLBaseControllerDriver::DebugRequest(const char*, char* pchResponse, uint32_t unSize) {
+    if (unSize != 0)
+        pchResponse[0] = '\0';
+}

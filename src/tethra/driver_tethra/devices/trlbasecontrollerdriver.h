@@ -27,6 +27,11 @@ public:
     TRLBaseControllerDriver(ITRLDeviceSession& session, int nHand, ETRLControllerKind eKind);
     virtual ~TRLBaseControllerDriver() = default;
 
+    /// Empties the response.
+    void DebugRequest(const char* pchRequest, char* pchResponse, uint32_t unSize) override;
+    /// The hand's pose slot, whatever the device index.
+    vr::DriverPose_t GetPose() override { return m_session.AssemblePose(m_nHand + 1); }
+
     virtual void ProcessEvent(const vr::VREvent_t& event) = 0;
     virtual void OnTrackingInput(int nHand, const TRLTrackingRecord_t& record,
                                  const vr::DriverPose_t& handPose) = 0;

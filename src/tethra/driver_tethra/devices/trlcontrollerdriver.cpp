@@ -289,15 +289,6 @@ void TRLControllerDriver::StopHandAnimation() {
     Deactivate();
 }
 
-void TRLControllerDriver::DebugRequest(const char*, char* pchResponse, uint32_t unSize) {
-    if (unSize != 0)
-        pchResponse[0] = '\0';
-}
-
-vr::DriverPose_t TRLControllerDriver::GetPose() {
-    return m_session.AssemblePose(m_nHand + 1);
-}
-
 void TRLControllerDriver::OnTrackingInput(int nHand, const TRLTrackingRecord_t& record,
                                           const vr::DriverPose_t& handPose) {
     if (!IsValidQuaternion(handPose.qWorldFromDriverRotation) ||

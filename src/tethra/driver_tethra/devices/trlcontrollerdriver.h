@@ -19,8 +19,6 @@ public:
     void Deactivate() override;
     void EnterStandby() override {}
     void* GetComponent(const char* /*pchVersion*/) override { return nullptr; }
-    void DebugRequest(const char* pchRequest, char* pchResponse, uint32_t unSize) override;
-    vr::DriverPose_t GetPose() override;
 
     void ProcessEvent(const vr::VREvent_t& event) override;
     using TRLBaseControllerDriver::OnTrackingInput;

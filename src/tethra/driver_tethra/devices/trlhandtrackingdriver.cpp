@@ -113,15 +113,6 @@ void TRLHandTrackingDriver::CreateComponents() {
     TRLWriteLegacyControllerProperties(m_session.Properties(), m_ulContainer);
 }
 
-void TRLHandTrackingDriver::DebugRequest(const char*, char* pchResponse, uint32_t unSize) {
-    if (unSize != 0)
-        pchResponse[0] = '\0';
-}
-
-vr::DriverPose_t TRLHandTrackingDriver::GetPose() {
-    return m_session.AssemblePose(m_nHand + 1);
-}
-
 void TRLHandTrackingDriver::OnTrackingInput(int nHand, const TRLTrackingRecord_t& record,
                                             const vr::DriverPose_t&) {
     if (nHand < 0 || nHand > 1)

@@ -18,8 +18,6 @@ public:
     void Deactivate() override { m_bActivated = false; }
     void EnterStandby() override {}
     void* GetComponent(const char* /*pchVersion*/) override { return nullptr; }
-    void DebugRequest(const char* pchRequest, char* pchResponse, uint32_t unSize) override;
-    vr::DriverPose_t GetPose() override;
 
     void ProcessEvent(const vr::VREvent_t& /*event*/) override {}
     using TRLBaseControllerDriver::OnTrackingInput;

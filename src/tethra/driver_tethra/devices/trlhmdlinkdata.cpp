@@ -225,7 +225,8 @@ void TRLHMDDriver::OnAvailableFrametimes(ValueTransportID unId, bool bReceived) 
         return;
     }
     std::vector<float> rates(unCount);
-    std::memcpy(rates.data(), value.data() + 16, 4 * size_t(unCount));
+    if (unCount > 0)
+        std::memcpy(rates.data(), value.data() + 16, 4 * size_t(unCount));
     std::vector<float> kept;
     std::copy_if(rates.begin(), rates.end(), std::back_inserter(kept),
                  [](float flRate) { return flRate >= k_flMinListedRate; });
@@ -308,28 +309,24 @@ void TRLHMDDriver::UpdateVolumeSync() {
                             record.unRecordingMuteValid && record.unRecordingSteps > 1;
     m_session.SetAudioVolumeSync(bPlayback);
     const vr::CPropertyAccessor properties(&m_session.Properties());
-    if (bPlayback) {
-        properties.SetFloatProperty(m_ulContainer, vr::Prop_Audio_PlaybackVolume_Float,
-                                    float(record.unPlaybackLevel) / (record.unPlaybackSteps - 1));
-        properties.SetBoolProperty(m_ulContainer, vr::Prop_Audio_PlaybackMuted_Bool,
-                                   record.unPlaybackMuted != 0);
-        properties.SetBoolProperty(m_ulContainer, vr::Prop_Audio_PlaybackVolumeSynced_Bool, true);
-    } else {
-        properties.SetBoolProperty(m_ulContainer, vr::Prop_Audio_PlaybackVolumeSynced_Bool, false);
-        properties.Erase(m_ulContainer, vr::Prop_Audio_PlaybackVolume_Float);
-        properties.Erase(m_ulContainer, vr::Prop_Audio_PlaybackMuted_Bool);
-    }
-    if (bRecording) {
-        properties.SetFloatProperty(m_ulContainer, vr::Prop_Audio_RecordingVolume_Float,
-                                    float(record.unRecordingLevel) / (record.unRecordingSteps - 1));
-        properties.SetBoolProperty(m_ulContainer, vr::Prop_Audio_RecordingMuted_Bool,
-                                   record.unRecordingMuted != 0);
-        properties.SetBoolProperty(m_ulContainer, vr::Prop_Audio_RecordingVolumeSynced_Bool, true);
-    } else {
-        properties.SetBoolProperty(m_ulContainer, vr::Prop_Audio_RecordingVolumeSynced_Bool, false);
-        properties.Erase(m_ulContainer, vr::Prop_Audio_RecordingVolume_Float);
-        properties.Erase(m_ulContainer, vr::Prop_Audio_RecordingMuted_Bool);
-    }
+    const auto Publish = [&](bool bSynced, uint8_t unLevel, uint8_t unSteps, uint8_t unMuted,
+                             vr::ETrackedDeviceProperty eVolume, vr::ETrackedDeviceProperty eMuted,
+                             vr::ETrackedDeviceProperty eSynced) {
+        properties.SetBoolProperty(m_ulContainer, eSynced, bSynced);
+        if (!bSynced) {
+            properties.Erase(m_ulContainer, eVolume);
+            properties.Erase(m_ulContainer, eMuted);
+            return;
+        }
+        properties.SetFloatProperty(m_ulContainer, eVolume, float(unLevel) / (unSteps - 1));
+        properties.SetBoolProperty(m_ulContainer, eMuted, unMuted != 0);
+    };
+    Publish(bPlayback, record.unPlaybackLevel, record.unPlaybackSteps, record.unPlaybackMuted,
+            vr::Prop_Audio_PlaybackVolume_Float, vr::Prop_Audio_PlaybackMuted_Bool,
+            vr::Prop_Audio_PlaybackVolumeSynced_Bool);
+    Publish(bRecording, record.unRecordingLevel, record.unRecordingSteps, record.unRecordingMuted,
+            vr::Prop_Audio_RecordingVolume_Float, vr::Prop_Audio_RecordingMuted_Bool,
+            vr::Prop_Audio_RecordingVolumeSynced_Bool);
 }
 
 void TRLHMDDriver::SetRenderTargetSize(int32_t nWidth, int32_t nHeight) {

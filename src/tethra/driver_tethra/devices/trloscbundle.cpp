@@ -35,7 +35,8 @@ bool TRLOscBundle::PutPadded(std::span<const std::byte> bytes) {
     const size_t unPadded = Padded(bytes.size());
     if (m_unPosition + unPadded >= k_unCapacity)
         return false;
-    std::memcpy(m_buffer.data() + m_unPosition, bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(m_buffer.data() + m_unPosition, bytes.data(), bytes.size());
     std::memset(m_buffer.data() + m_unPosition + bytes.size(), 0, unPadded - bytes.size());
     m_unPosition += unPadded;
     return true;
@@ -76,7 +77,8 @@ int TRLOscBundle::PutArgument(char chTag, const Argument_t* pArgument) {
         const size_t unPadded = (bytes.size() + 3) & ~size_t(3);
         if (m_unPosition + unPadded >= k_unCapacity)
             return k_nFull;
-        std::memcpy(m_buffer.data() + m_unPosition, bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(m_buffer.data() + m_unPosition, bytes.data(), bytes.size());
         std::memset(m_buffer.data() + m_unPosition + bytes.size(), 0, unPadded - bytes.size());
         m_unPosition += unPadded;
         return k_nOk;

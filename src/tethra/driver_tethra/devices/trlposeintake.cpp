@@ -11,6 +11,7 @@
 #include "tandril/containerhandles.h"
 #include "tandril/propertyaccessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -176,13 +177,15 @@ vr::DriverPose_t TRLPoseIntake::AssemblePose(int nSlot) const {
         }
     }
 
-    int32_t nCompensation = static_cast<int32_t>(
+    // The statistics table holds any number; a second's worth is far beyond any compensation.
+    const double flCompensation =
         bHand ? m_session.GetStatistic("dCTRCompUS", k_nControllerCompensationDefault)
-              : m_session.GetStatistic("dHMDCompUS", k_nHeadsetCompensationDefault));
+              : m_session.GetStatistic("dHMDCompUS", k_nHeadsetCompensationDefault);
+    int64_t nCompensation = static_cast<int64_t>(std::clamp(flCompensation, -1e9, 1e9));
     if (m_session.ClientFeatureLevel() >= k_unCompensatedFeatureLevel)
         nCompensation -= k_nHeadsetCompensationDefault;
 
-    const int32_t nAhead =
+    const int64_t nAhead =
         TRLMicrosecondsBetween(m_session.NowMicroseconds(), m_unPoseTimePc.load()) - nCompensation;
     pose.timeOffset += nAhead * 0.000001;
 
