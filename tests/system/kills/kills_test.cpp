@@ -82,6 +82,18 @@ bool SignalProcess(uint32_t unId, os::ESignal eSignal) {
     return process && process->Signal(eSignal);
 }
 
+/// Makes the test a client of the running server, which then does not end as idle. False where
+/// none runs or it is on its way out.
+bool KeepTheServer(std::optional<CServerConnection>& keeper) {
+    try {
+        if (keeper.emplace([] { return true; }).Connect(VRApplication_Utility) == VRInitError_None)
+            return true;
+    } catch (const std::runtime_error&) {
+    }
+    keeper.reset();
+    return false;
+}
+
 /// What the user set up of each universe. The server adds the driver's own setup to it.
 Json::Value GetPlayAreas(const Json::Value& universes) {
     Json::Value areas;
@@ -183,6 +195,7 @@ private:
     void ExpectUserFilesWhole() const;
     void ExpectNoSaveLeftHalfDoneAfterAStart();
     void ExpectServerKnowsTheUserData();
+    void ExpectTheNextServerKnowsTheUserData();
 
     void Launch();
     void ExpectOnlyKnownProcesses() const;
@@ -272,6 +285,21 @@ void Kills::ExpectServerKnowsTheUserData() {
     EXPECT_THAT(RunHubCtl({"--dumpapps"}).value_or("no answer"), HasSubstr(k_pchAppKey));
     EXPECT_THAT(RunHubCtl({"--chaperonesetuptest"}).value_or("no answer"),
                 HasSubstr(k_pchPlayAreaSize));
+}
+
+void Kills::ExpectTheNextServerKnowsTheUserData() {
+    // Where every start failed, nobody keeps the round's server, which ends by itself as idle,
+    // also between two questions: the test keeps it while it asks, or asks one of its own once
+    // that one has gone.
+    if (std::optional<CServerConnection> keeper; KeepTheServer(keeper)) {
+        ExpectServerKnowsTheUserData();
+        return;
+    }
+    EXPECT_TRUE(WaitFor([] { return !FindByName("trackhub"); }, k_startPatience))
+        << "a server that nobody keeps stays";
+    StartServer();
+    ExpectServerKnowsTheUserData();
+    EXPECT_EQ(StopServer(), 0);
 }
 
 void Kills::Launch() {
@@ -402,7 +430,7 @@ void Kills::ExpectTheOthersGoOn(EVictim eVictim, bool bKilled) {
     // Until an application has started, there may be no server to ask.
     const bool bSceneGoesOn = goesOn(EVictim::SceneApp, *m_scene);
     const bool bOverlayGoesOn = goesOn(EVictim::OverlayApp, *m_overlay);
-    ExpectServerKnowsTheUserData();
+    ExpectTheNextServerKnowsTheUserData();
     if (bSceneGoesOn) {
         // A killed compositor is started again.
         EXPECT_TRUE(WaitFor([&] {
