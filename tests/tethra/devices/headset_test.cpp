@@ -50,7 +50,7 @@ TEST(HeadsetModel, ModelNumbersNameTheirTypes) {
         {"PICO 4", ClientHmdType_Pico4},
         {"Oculus Quest3S", ClientHmdType_Quest3S},
         {"unknown_eureka", ClientHmdType_Quest3},
-        {"VIVE Focus Vision", ClientHmdType_ViveFocusVision},
+        {"TRL Vision Type12", ClientHmdType_ViveFocusVision},
         {"TRLDASH client 2", ClientHmdType_DashboardClient},
         {"", ClientHmdType_Unknown},
     };

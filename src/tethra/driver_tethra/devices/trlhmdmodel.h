@@ -9,7 +9,7 @@
 /// Model numbers of our own: the dashboard client's prefix and the one headset that has no
 /// readable name of its maker's.
 inline constexpr std::string_view k_svDashboardClientPrefix = "TRLDASH";
-inline constexpr std::string_view k_svViveFocusVisionModel = "VIVE Focus Vision";
+inline constexpr std::string_view k_svViveFocusVisionModel = "TRL Vision Type12";
 static_assert(k_svDashboardClientPrefix.size() == 7);
 static_assert(k_svViveFocusVisionModel.size() == 17);
 
