@@ -4,6 +4,7 @@
 #include "tethra/driver_tethra/session/itrlsessionhost.h"
 #include "tethra/driver_tethra/session/trlconnectionquitrule.h"
 #include "tethra/driver_tethra/session/trlrootargs.h"
+#include "tethra/driver_tethra/maintenance/trldongledriver.h"
 #include "tethra/driver_tethra/trlhmdnotconnected.h"
 
 #include "tandril/driverproviders.h"
@@ -29,8 +30,8 @@ public:
     /// The name of this driver under "LastKnown"/"ActualHMDDriver".
     static constexpr char k_pchDriverName[] = "tethra";
     /// The wireless dongle: our vendor id and its product id.
-    static constexpr uint16_t k_usDongleVendorId = 0x2432;
-    static constexpr uint16_t k_usDongleProductId = 0x2432;
+    static constexpr uint16_t k_usDongleVendorId = k_usTRLOwnUsbVendorId;
+    static constexpr uint16_t k_usDongleProductId = k_usTRLDongleProductId;
 
     explicit TRLDriver(std::unique_ptr<ITRLDriverComponents> pComponents);
     ~TRLDriver();
