@@ -2,6 +2,7 @@
 
 #include "tethra/driver_tethra/link/trlrecord.h"
 #include "tethra/driver_tethra/values/trldeviceproperties.h"
+#include "tethra/driver_tethra/values/trldevicerecords.h"
 
 #include "vrcore/log.h"
 
@@ -126,6 +127,24 @@ void TRLBaseControllerDriver::PostPose(vr::ETrackingResult eResult, bool bConnec
 
 void TRLBaseControllerDriver::PostPoseUnavailable() {
     PostPose(vr::TrackingResult_Running_OK, true);
+}
+
+void TRLBaseControllerDriver::UpdateBooleans(const std::array<Handle_t, k_unMaskBits>& components,
+                                             uint64_t ulMask) {
+    vr::IVRDriverInput& input = m_session.Input();
+    for (size_t unBit = 0; unBit < k_unMaskBits; ++unBit) {
+        if (components[unBit])
+            input.UpdateBooleanComponent(components[unBit], (ulMask >> unBit) & 1, 0);
+    }
+}
+
+void TRLBaseControllerDriver::UpdateScalars(const std::array<Handle_t, k_unAxisCount>& components,
+                                            const TRLHandInputBlock_t& hand) {
+    vr::IVRDriverInput& input = m_session.Input();
+    for (size_t unAxis = 0; unAxis < k_unAxisCount; ++unAxis) {
+        if (components[unAxis])
+            input.UpdateScalarComponent(components[unAxis], TRLAxisFromByte(hand.axes[unAxis]), 0);
+    }
 }
 
 void TRLBaseControllerDriver::PostDisconnected() {

@@ -23,6 +23,9 @@
 class TRLBaseControllerDriver : public vr::ITrackedDeviceServerDriver, public ITRLHandDevice {
 public:
     enum EHand : int { Hand_Left = 0, Hand_Right = 1 };
+    static constexpr size_t k_unMaskBits = 64;
+    static constexpr size_t k_unAxisCount = 11;
+    using Handle_t = vr::VRInputComponentHandle_t;
 
     TRLBaseControllerDriver(ITRLDeviceSession& session, int nHand, ETRLControllerKind eKind);
     virtual ~TRLBaseControllerDriver() = default;
@@ -66,6 +69,12 @@ public:
     uint32_t CountNewPresses(uint64_t ulClickMask);
 
 protected:
+    /// Each component that exists takes its bit of the mask.
+    void UpdateBooleans(const std::array<Handle_t, k_unMaskBits>& components, uint64_t ulMask);
+    /// Each component that exists takes its axis of the hand's input.
+    void UpdateScalars(const std::array<Handle_t, k_unAxisCount>& components,
+                       const TRLHandInputBlock_t& input);
+
     void AddValueListeners();
     void OnDescription(ValueTransportID unId, bool bReceived);
     void OnPowerStatus(ValueTransportID unId, bool bReceived);

@@ -304,19 +304,9 @@ void TRLControllerDriver::OnTrackingInput(int nHand, const TRLTrackingRecord_t& 
     const std::scoped_lock lock(m_controllerMutex);
     if (!m_bActivated)
         return;
-    vr::IVRDriverInput& driverInput = m_session.Input();
-    for (size_t unBit = 0; unBit < k_unMaskBits; ++unBit) {
-        if (m_touchComponents[unBit])
-            driverInput.UpdateBooleanComponent(m_touchComponents[unBit],
-                                               (input.ulTouchMask >> unBit) & 1, 0);
-        if (m_clickComponents[unBit])
-            driverInput.UpdateBooleanComponent(m_clickComponents[unBit],
-                                               (input.ulClickMask >> unBit) & 1, 0);
-    }
-    for (size_t unAxis = 0; unAxis < k_unAxisCount; ++unAxis)
-        if (m_scalarComponents[unAxis])
-            driverInput.UpdateScalarComponent(m_scalarComponents[unAxis],
-                                              TRLAxisFromByte(input.axes[unAxis]), 0);
+    UpdateBooleans(m_touchComponents, input.ulTouchMask);
+    UpdateBooleans(m_clickComponents, input.ulClickMask);
+    UpdateScalars(m_scalarComponents, input);
     m_session.AddPresses(TRLPressCounter_Controller, CountNewPresses(input.ulClickMask));
     m_ulTouchMask = input.ulTouchMask;
     m_ulClickMask = input.ulClickMask;

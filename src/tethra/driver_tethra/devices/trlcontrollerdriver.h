@@ -9,9 +9,6 @@
 /// headset.
 class TRLControllerDriver final : public TRLBaseControllerDriver {
 public:
-    static constexpr size_t k_unMaskBits = 64;
-    static constexpr size_t k_unAxisCount = 11;
-
     TRLControllerDriver(int nHand, ITRLDeviceSession& session);
     ~TRLControllerDriver() override;
 
@@ -32,8 +29,6 @@ public:
     static std::vector<std::string> VeyraAliases(vr::IVRSettings& settings);
 
 private:
-    using Handle_t = vr::VRInputComponentHandle_t;
-
     /// Writes the family's properties, or the unknown headset's settings; false when the
     /// controller type has no components.
     void ApplyFamily();

@@ -120,15 +120,8 @@ void TRLHandTrackingDriver::OnTrackingInput(int nHand, const TRLTrackingRecord_t
     const TRLHandInputBlock_t input = record.hands[nHand];
     if (input.unWantedKind != TRLControllerKind_HandTracking || !m_bActivated)
         return;
-    vr::IVRDriverInput& driverInput = m_session.Input();
-    for (size_t unBit = 0; unBit < k_unMaskBits; ++unBit)
-        if (m_clickComponents[unBit])
-            driverInput.UpdateBooleanComponent(m_clickComponents[unBit],
-                                               (input.ulClickMask >> unBit) & 1, 0);
-    for (size_t unAxis = 0; unAxis < k_unAxisCount; ++unAxis)
-        if (m_scalarComponents[unAxis])
-            driverInput.UpdateScalarComponent(m_scalarComponents[unAxis],
-                                              TRLAxisFromByte(input.axes[unAxis]), 0);
+    UpdateBooleans(m_clickComponents, input.ulClickMask);
+    UpdateScalars(m_scalarComponents, input);
     m_session.AddPresses(TRLPressCounter_Hand, CountNewPresses(input.ulClickMask));
 }
 

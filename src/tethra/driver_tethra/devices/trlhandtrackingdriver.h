@@ -7,8 +7,6 @@
 /// its only guard, since its updates come from the link's receive thread alone.
 class TRLHandTrackingDriver final : public TRLBaseControllerDriver {
 public:
-    static constexpr size_t k_unMaskBits = 64;
-    static constexpr size_t k_unAxisCount = 11;
     static constexpr char k_pchControllerType[] = "trl_hand_interaction_augmented";
 
     TRLHandTrackingDriver(int nHand, ITRLDeviceSession& session);
@@ -28,8 +26,6 @@ public:
     void StopHandAnimation() override { m_bActivated = false; }
 
 private:
-    using Handle_t = vr::VRInputComponentHandle_t;
-
     struct Gesture_t {
         Handle_t ulValue = 0;
         Handle_t ulClick = 0;

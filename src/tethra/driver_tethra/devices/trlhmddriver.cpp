@@ -4,6 +4,7 @@
 #include "tethra/driver_tethra/devices/trlheadsetvalues.h"
 #include "tethra/driver_tethra/devices/trlhmdmodel.h"
 
+#include "tethra/driver_tethra/devices/trlvaluereads.h"
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
 #include "tethra/driver_tethra/values/trldeviceproperties.h"
@@ -38,15 +39,6 @@ std::string ReadSettingString(vr::IVRSettings& settings, const std::string& sSec
     vr::EVRSettingsError eError = vr::VRSettingsError_None;
     settings.GetString(sSection.c_str(), pchKey, buffer.data(), k_unSettingSize, &eError);
     return eError == vr::VRSettingsError_None ? std::string(buffer.data()) : std::string();
-}
-
-/// The received value whole, when it has exactly or at least unSize bytes.
-template <class T>
-std::optional<T> ReadFixed(CVariableTransport& values, ValueTransportID unId) {
-    T value{};
-    if (values.GetVariable(unId, &value, sizeof(value)) < static_cast<int32_t>(sizeof(value)))
-        return std::nullopt;
-    return value;
 }
 
 } // namespace
@@ -121,7 +113,7 @@ vr::EVRInitError TRLHMDDriver::Activate(vr::TrackedDeviceIndex_t unObjectId) {
         flIPD = m_flIPD;
     }
     m_session.QueueAudioStart();
-    m_session.Values().GetVariableString(VTE_STRING_VERSION_NUMBER, sVersion);
+    ReadText(m_session.Values(), VTE_STRING_VERSION_NUMBER, sVersion);
     properties.SetStringProperty(m_ulContainer, vr::Prop_DriverVersion_String, "KV," + sVersion);
     WriteTypeDefaults();
 

@@ -6,6 +6,7 @@
 #include "tethra/driver_tethra/devices/trlheadsetvalues.h"
 #include "tethra/driver_tethra/devices/trlnetworktest.h"
 
+#include "tethra/driver_tethra/devices/trlvaluereads.h"
 #include "tethra/driver_tethra/values/trldeviceproperties.h"
 
 #include "vrcore/log.h"
@@ -29,15 +30,6 @@ constexpr float k_flMinListedRate = 70;
 constexpr float k_flFallbackRefreshRate = 90;
 constexpr float k_flRateTolerance = 0.1f;
 constexpr auto k_eLensDistortionChanged = static_cast<vr::EVREventType>(110);
-
-/// The received value whole, when it has at least unSize bytes.
-template <class T>
-std::optional<T> ReadFixed(CVariableTransport& values, ValueTransportID unId) {
-    T value{};
-    if (values.GetVariable(unId, &value, sizeof(value)) < static_cast<int32_t>(sizeof(value)))
-        return std::nullopt;
-    return value;
-}
 
 std::vector<std::string> Split(const std::string& sText, char chSeparator) {
     std::vector<std::string> parts;
@@ -83,10 +75,8 @@ void TRLHMDDriver::OnChaperone(ValueTransportID unId, bool bReceived) {
     if (!bReceived)
         return;
     std::string sJson;
-    if (m_session.Values().GetVariableString(unId, sJson) < 0)
+    if (!ReadText(m_session.Values(), unId, sJson))
         return;
-    // A text may end in its terminator, or lack it.
-    sJson.resize(std::strlen(sJson.c_str()));
     m_chaperone.Store(std::move(sJson));
     if (m_chaperone.SetChaperone(m_ulContainer))
         m_bChaperoneReceived = true;
@@ -188,9 +178,8 @@ void TRLHMDDriver::OnClientVersion(ValueTransportID unId, bool bReceived) {
     if (!bReceived)
         return;
     std::string sText;
-    if (m_session.Values().GetVariableString(unId, sText) < 0)
+    if (!ReadText(m_session.Values(), unId, sText))
         return;
-    sText.resize(std::strlen(sText.c_str()));
     std::string sPublished;
     {
         const std::scoped_lock lock(m_displayMutex);
@@ -267,9 +256,8 @@ void TRLHMDDriver::OnNetworkTestResult(ValueTransportID unId, bool bReceived) {
     if (!bReceived)
         return;
     std::string sText;
-    if (m_session.Values().GetVariableString(unId, sText) < 0)
+    if (!ReadText(m_session.Values(), unId, sText))
         return;
-    sText.resize(std::strlen(sText.c_str()));
     const TRLNetworkTestResult_t result = TRLSelectNetworkTestBandwidth(sText);
     if (!result.bValid)
         return;
