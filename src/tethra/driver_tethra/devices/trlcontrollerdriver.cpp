@@ -1,6 +1,7 @@
 #include "tethra/driver_tethra/devices/trlcontrollerdriver.h"
 
 #include "tethra/driver_tethra/devices/trlcontrollerfamily.h"
+#include "tethra/driver_tethra/devices/trlsettingread.h"
 
 #include "tethra/driver_tethra/link/trlrecord.h"
 
@@ -21,21 +22,10 @@ constexpr char k_pchSection[] = "driver_tethra";
 constexpr char k_pchAliasesKey[] = "veyraControllerAliases";
 constexpr char k_pchDefaultAliases[] = "onyxa_controller,onyxa_gamepad,veyra_gamepad";
 constexpr char k_pchVeyraType[] = "veyra_controller";
-constexpr size_t k_unSettingSize = 4096;
 
 /// One record buffer for both hands: each haptic record repeats the one before it.
 TRLHapticRequest_t g_previousHaptic{};
 uint16_t g_usHapticRecordCounter = 0;
-
-std::string ReadString(vr::IVRSettings& settings, const std::string& sSection, const char* pchKey,
-                       bool* pbFound = nullptr) {
-    std::vector<char> buffer(k_unSettingSize, '\0');
-    vr::EVRSettingsError eError = vr::VRSettingsError_None;
-    settings.GetString(sSection.c_str(), pchKey, buffer.data(), k_unSettingSize, &eError);
-    if (pbFound)
-        *pbFound = eError == vr::VRSettingsError_None;
-    return eError == vr::VRSettingsError_None ? std::string(buffer.data()) : std::string();
-}
 
 float ReadFloat(vr::IVRSettings& settings, const std::string& sSection, const char* pchKey) {
     return settings.GetFloat(sSection.c_str(), pchKey);
@@ -63,7 +53,7 @@ TRLControllerDriver::~TRLControllerDriver() {
 
 std::vector<std::string> TRLControllerDriver::VeyraAliases(vr::IVRSettings& settings) {
     bool bFound = false;
-    std::string sList = ReadString(settings, k_pchSection, k_pchAliasesKey, &bFound);
+    std::string sList = TRLReadSettingString(settings, k_pchSection, k_pchAliasesKey, &bFound);
     if (!bFound)
         sList = k_pchDefaultAliases;
     std::vector<std::string> aliases;
@@ -156,7 +146,7 @@ void TRLControllerDriver::ApplyUnknownHeadsetSettings() {
     const vr::CPropertyAccessor properties(&m_session.Properties());
     for (const Override_t& entry : k_overrides) {
         bool bFound = false;
-        const std::string sValue = ReadString(settings, sSection, entry.pchKey, &bFound);
+        const std::string sValue = TRLReadSettingString(settings, sSection, entry.pchKey, &bFound);
         if (!bFound) {
             LogWithLevel(LogLevel_Warning,
                          "[TRLController] Unable to find override properties for unknown key: "

@@ -4,6 +4,7 @@
 #include "tethra/driver_tethra/devices/trlheadsetvalues.h"
 #include "tethra/driver_tethra/devices/trlhmdmodel.h"
 
+#include "tethra/driver_tethra/devices/trlsettingread.h"
 #include "tethra/driver_tethra/devices/trlvaluereads.h"
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
@@ -31,15 +32,6 @@ constexpr uint32_t k_unControllerGraceUs = 2'000'000;
 constexpr uint32_t k_unDefaultLatencyDecayUs = 1000;
 constexpr uint32_t k_unShaderRecordSize = 104;
 constexpr uint32_t k_unShaderRecordVersion = 3;
-constexpr size_t k_unSettingSize = 4096;
-
-std::string ReadSettingString(vr::IVRSettings& settings, const std::string& sSection,
-                              const char* pchKey) {
-    std::vector<char> buffer(k_unSettingSize, '\0');
-    vr::EVRSettingsError eError = vr::VRSettingsError_None;
-    settings.GetString(sSection.c_str(), pchKey, buffer.data(), k_unSettingSize, &eError);
-    return eError == vr::VRSettingsError_None ? std::string(buffer.data()) : std::string();
-}
 
 } // namespace
 
@@ -261,7 +253,7 @@ void TRLHMDDriver::WriteUnknownHeadsetDefaults() {
     };
     for (const Override_t& entry : k_overrides)
         properties.SetStringProperty(m_ulContainer, entry.eProperty,
-                                     ReadSettingString(settings, sSection, entry.pchKey));
+                                     TRLReadSettingString(settings, sSection, entry.pchKey));
     if (settings.GetBool(sSection.c_str(), "supportsEyeTracking")) {
         CreateEyeTrackingComponent();
         SetPathValue("/driver_tethra/got_eye_and_expression", true);
@@ -365,7 +357,7 @@ void TRLHMDDriver::ApplyUnknownHeadsetSettings() {
         nHeight = 2208;
     {
         const std::scoped_lock lock(m_displayMutex);
-        m_sSerialNumber = ReadSettingString(settings, sSection, "serialNumber");
+        m_sSerialNumber = TRLReadSettingString(settings, sSection, "serialNumber");
         m_nOverrideWidth = nWidth;
         m_nOverrideHeight = nHeight;
     }
