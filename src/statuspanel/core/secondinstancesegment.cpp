@@ -52,7 +52,7 @@ bool CSecondInstanceSegment::Create() {
         // one to let go of it removes it.
         if (m_memory.attach()) {
             m_memory.detach();
-            LogInfo("[System] Reaped dangling second instance segment\n");
+            LogWithLevel(LogLevel_Warning, "Reaped dangling shared memory segment\n");
         }
         if (!m_memory.create(k_nSize) && !m_memory.attach()) {
             LogInfo("[System] Unable to create the second instance segment: %s\n",

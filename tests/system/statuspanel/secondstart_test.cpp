@@ -33,7 +33,7 @@ TEST_F(StatusPanelInstance, TheNextStartReapsTheSegmentOfAKilledInstance) {
     StartFirst();
     m_first->Kill();
     StartFirst();
-    EXPECT_TRUE(WaitForLog("Reaped dangling second instance segment"));
+    EXPECT_TRUE(WaitForLog("Reaped dangling shared memory segment"));
     ASSERT_EQ(RunToItsEnd({"statuspanel://open/after"}), k_nAnotherInstance);
     EXPECT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://open/after"));
 }
