@@ -80,11 +80,14 @@ int CountAcks(std::vector<std::byte> sent) {
 
 } // namespace
 
+Mailboxes_t* g_pMailboxes = nullptr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t unSize) {
     if (unSize == 0)
         return 0;
-    static auto* s_pMailboxes = new Mailboxes_t();
-    (void)s_pMailboxes;
+    // One mailbox server for the whole run; read here, so that it stays reachable.
+    if (!g_pMailboxes)
+        g_pMailboxes = new Mailboxes_t();
     CVRMailbox desk;
     desk.Register("desk");
 

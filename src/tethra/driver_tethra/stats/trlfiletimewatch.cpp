@@ -3,8 +3,8 @@
 #include "tethra/driver_tethra/stats/trlsessionutils.h"
 
 TRLFileTimeWatch& TRLFileTimeWatch::Get() {
-    static auto* pWatch = new TRLFileTimeWatch;
-    return *pWatch;
+    static TRLFileTimeWatch s_watch;
+    return s_watch;
 }
 
 double TRLFileTimeWatch::Query(const std::string& sPath) {

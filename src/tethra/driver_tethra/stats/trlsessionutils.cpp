@@ -26,9 +26,10 @@ struct DriverLog_t {
     TRLFatalHandler fatalHandler;
 };
 
+/// Ends with the plug-in, when the server unloads it, after its threads have ended.
 DriverLog_t& DriverLog() {
-    static auto* pLog = new DriverLog_t;
-    return *pLog;
+    static DriverLog_t s_log;
+    return s_log;
 }
 
 /// The driver's own log file, made on the first line of the process.
