@@ -35,7 +35,8 @@ TEST(DeviceRecords, ATrackingRecordIsReadAtItsWireOffsets) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->unRepeat, 2);
     EXPECT_EQ(record->unFrameId, 777u);
-    EXPECT_EQ(record->unFeatureLevel, 0x01020304u);
+    // Read out first: a reference to a field at an odd offset is not allowed.
+    EXPECT_EQ(uint32_t{record->unFeatureLevel}, 0x01020304u);
     EXPECT_EQ(record->usHeadsetButtons, 1);
     EXPECT_EQ(record->hands[0].unWantedKind, 1);
     EXPECT_EQ(record->hands[1].unWantedKind, 0);
@@ -67,7 +68,7 @@ TEST(DeviceRecords, HandAndEyeRecordsAreReadAtTheirWireOffsets) {
     const auto handRecord = TRLReadDeviceRecord<TRLHandRecord_t>(hand);
     ASSERT_TRUE(handRecord);
     EXPECT_EQ(handRecord->unHandByte, 3);
-    EXPECT_EQ(handRecord->usGestures, 0x22);
+    EXPECT_EQ(uint16_t{handRecord->usGestures}, 0x22);
     EXPECT_EQ(handRecord->tipPosition[0], 0.1f);
     EXPECT_EQ(handRecord->gripRotation[0], 1.0f);
 

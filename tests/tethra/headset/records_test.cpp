@@ -70,7 +70,8 @@ TEST(HeadsetRecords, TheTrackingRecordPutsEachFieldWhereThePcReadsIt) {
     // The devices read it back as the headset meant it.
     const auto read = TRLReadTrackingRecord(record.Wire());
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->unFeatureLevel, fields.unFeatureLevel);
+    // Read out first: a reference to a field at an odd offset is not allowed.
+    EXPECT_EQ(uint32_t{read->unFeatureLevel}, uint32_t{fields.unFeatureLevel});
     EXPECT_EQ(read->hands[1].axes[10], 64);
     const TRLPoseRecord_t pose = read->handPoses[1];
     EXPECT_EQ(pose.position[2], 3.0f);

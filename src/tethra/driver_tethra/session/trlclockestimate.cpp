@@ -9,6 +9,12 @@ int32_t HalfRoundTrip(int32_t nEstimate, int32_t nPeerValue) {
     return static_cast<int32_t>((static_cast<int64_t>(nEstimate) + nPeerValue) / 2);
 }
 
+/// a + b - c on the 32-bit microsecond clock, which wraps.
+int32_t WrappingSum(int32_t a, int32_t b, int32_t c) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b) -
+                                static_cast<uint32_t>(c));
+}
+
 } // namespace
 
 void TRLClockEstimate::Sample(uint32_t unRemoteSend, uint32_t unLocalReceive) {
@@ -23,7 +29,9 @@ void TRLClockEstimate::Sample(uint32_t unRemoteSend, uint32_t unLocalReceive) {
         const auto grow = [&] { m_unConfidence = std::min(m_unConfidence + 1, k_unMaxConfidence); };
         if (nError > 0) {
             if (nGain >= nError) {
-                m_nEstimate += static_cast<int32_t>(std::min<int64_t>(nGain * nError / 2000000, 5));
+                m_nEstimate = WrappingSum(
+                    m_nEstimate,
+                    static_cast<int32_t>(std::min<int64_t>(nGain * nError / 2000000, 5)), 0);
                 grow();
             } else if (m_unConfidence > 0) {
                 // Far above the estimate: a late sample, not a clock change.
@@ -32,11 +40,13 @@ void TRLClockEstimate::Sample(uint32_t unRemoteSend, uint32_t unLocalReceive) {
         } else if (nError < -(nGain / 2)) {
             m_unConfidence = m_unConfidence < 20 ? 0 : m_unConfidence - 4;
         } else {
-            m_nEstimate -= static_cast<int32_t>(std::min<int64_t>(nGain * -nError / 200000, 100));
+            m_nEstimate =
+                WrappingSum(m_nEstimate, 0,
+                            static_cast<int32_t>(std::min<int64_t>(nGain * -nError / 200000, 100)));
             grow();
         }
     }
-    m_nOneWayLatency = nSample + HalfRoundTrip(m_nEstimate, m_nPeerValue) - m_nEstimate;
+    m_nOneWayLatency = WrappingSum(nSample, HalfRoundTrip(m_nEstimate, m_nPeerValue), m_nEstimate);
     if (m_nLatencyPeak < m_nOneWayLatency || m_nLatencyPeak - m_nLatencyDecay < m_nOneWayLatency)
         m_nLatencyPeak = m_nOneWayLatency;
     else
@@ -56,7 +66,7 @@ void TRLClockEstimate::SetLatencyDecay(int32_t nDecay) {
 
 uint32_t TRLClockEstimate::RemoteToLocal(uint32_t unRemoteTime) const {
     const std::scoped_lock lock(m_mutex);
-    const int32_t nShift = m_nEstimate - HalfRoundTrip(m_nEstimate, m_nPeerValue);
+    const int32_t nShift = WrappingSum(m_nEstimate, 0, HalfRoundTrip(m_nEstimate, m_nPeerValue));
     return unRemoteTime + static_cast<uint32_t>(nShift);
 }
 
