@@ -132,11 +132,7 @@ void TRLControllerDriver::ApplyUnknownHeadsetSettings() {
     const std::string sSection =
         "tethra_" + m_session.HeadsetModelNumber() + "_controller_" +
         (m_sModelNumber.find("Left Controller") != std::string::npos ? "left" : "right");
-    struct Override_t {
-        const char* pchKey;
-        vr::ETrackedDeviceProperty eProperty;
-    };
-    static constexpr Override_t k_overrides[] = {
+    static constexpr TRLSettingProperty_t k_overrides[] = {
         {"modelNumber", vr::Prop_ModelNumber_String},
         {"trackingSystemName", vr::Prop_TrackingSystemName_String},
         {"inputProfilePath", vr::Prop_InputProfilePath_String},
@@ -144,7 +140,7 @@ void TRLControllerDriver::ApplyUnknownHeadsetSettings() {
         {"renderModelName", vr::Prop_RenderModelName_String},
     };
     const vr::CPropertyAccessor properties(&m_session.Properties());
-    for (const Override_t& entry : k_overrides) {
+    for (const TRLSettingProperty_t& entry : k_overrides) {
         bool bFound = false;
         const std::string sValue = TRLReadSettingString(settings, sSection, entry.pchKey, &bFound);
         if (!bFound) {

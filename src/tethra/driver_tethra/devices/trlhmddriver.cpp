@@ -240,18 +240,14 @@ void TRLHMDDriver::WriteUnknownHeadsetDefaults() {
         return;
     LogInfo("Found properties for unknown hmd. Attempting to load.\n");
     const vr::CPropertyAccessor properties(&m_session.Properties());
-    struct Override_t {
-        const char* pchKey;
-        vr::ETrackedDeviceProperty eProperty;
-    };
-    static constexpr Override_t k_overrides[] = {
+    static constexpr TRLSettingProperty_t k_overrides[] = {
         {"modelNumber", vr::Prop_ModelNumber_String},
         {"trackingSystemName", vr::Prop_TrackingSystemName_String},
         {"inputProfilePath", vr::Prop_InputProfilePath_String},
         {"controllerType", vr::Prop_ControllerType_String},
         {"resourceRoot", vr::Prop_ResourceRoot_String},
     };
-    for (const Override_t& entry : k_overrides)
+    for (const TRLSettingProperty_t& entry : k_overrides)
         properties.SetStringProperty(m_ulContainer, entry.eProperty,
                                      TRLReadSettingString(settings, sSection, entry.pchKey));
     if (settings.GetBool(sSection.c_str(), "supportsEyeTracking")) {

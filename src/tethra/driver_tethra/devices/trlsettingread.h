@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tandril/propertyids.h"
 #include "tandril/settings.h"
 
 #include <string>
@@ -16,3 +17,9 @@ inline std::string TRLReadSettingString(vr::IVRSettings& settings, const std::st
         *pbFound = eError == vr::VRSettingsError_None;
     return eError == vr::VRSettingsError_None ? std::string(buffer.data()) : std::string();
 }
+
+/// A text setting that a device copies to one of its properties.
+struct TRLSettingProperty_t {
+    const char* pchKey;
+    vr::ETrackedDeviceProperty eProperty;
+};

@@ -162,6 +162,8 @@ void TRLServerMailbox::OnDriverSystemFlags(bool bReceived) {
 
 void TRLServerMailbox::OnRemoteDashboardOpen(const Json::Value& message) {
     VR_TRACE_SCOPE("TRLServer mailbox remote_dashboard_open", "%s", "");
+    // The unified dashboard opens by itself, so the headset's request to open it is only logged,
+    // in the driver's own words, and nothing else follows.
     if (GetDashboardSetting("unifiedDashboard")) {
         TRLLogMessage(false, "Warning: remote_dashboard_open received during unified dashboard "
                              "mode.  TODO: implement");

@@ -31,6 +31,16 @@ LayoutLimit_t LayoutLimit(int32_t nMode) {
     }
 }
 
+/// Scales the encoded picture and its eye by the same factor, so that the encoded side that is too
+/// long becomes the limit; the other side keeps its proportion.
+void FitToLimit(int32_t nLimit, int32_t& nEncodedSide, int32_t& nEncodedOther, int32_t& nSide,
+                int32_t& nOther) {
+    nEncodedOther = nLimit * nEncodedOther / nEncodedSide;
+    nOther = nLimit * nOther / nEncodedSide;
+    nSide = nLimit * nSide / nEncodedSide;
+    nEncodedSide = nLimit;
+}
+
 } // namespace
 
 bool videoenc::Initialize(int32_t nDeviceType, gpu::IDevice* pDevice, gpu::IContext* pContext) {
@@ -94,20 +104,14 @@ void videoenc::SetEncodeSize(int32_t& nWidth, int32_t& nHeight) {
                       "Warning: Trying to set a width (%d) that is higher than the max (%d). "
                       "Setting to max instead.\n",
                       nWidth, m_nMaxWidth);
-        nEncodedHeight = m_nMaxWidth * nEncodedHeight / nEncodedWidth;
-        nHeight = m_nMaxWidth * nHeight / nEncodedWidth;
-        nWidth = nWidth * m_nMaxWidth / nEncodedWidth;
-        nEncodedWidth = m_nMaxWidth;
+        FitToLimit(m_nMaxWidth, nEncodedWidth, nEncodedHeight, nWidth, nHeight);
     }
     if (nEncodedHeight > m_nMaxHeight) {
         TRLLogMessage(false,
                       "Warning: Trying to set a height (%d) that is higher than the max (%d). "
                       "Setting to max instead.\n",
                       nHeight, m_nMaxHeight);
-        nEncodedWidth = m_nMaxHeight * nEncodedWidth / nEncodedHeight;
-        nWidth = m_nMaxHeight * nWidth / nEncodedHeight;
-        nHeight = m_nMaxHeight * nHeight / nEncodedHeight;
-        nEncodedHeight = m_nMaxHeight;
+        FitToLimit(m_nMaxHeight, nEncodedHeight, nEncodedWidth, nHeight, nWidth);
     }
     Resize(nEncodedWidth, nEncodedHeight);
 }
