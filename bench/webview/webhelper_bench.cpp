@@ -262,13 +262,26 @@ bench::Measurement_t MeasureWebHelperPaint(CPrivateFolders& folders, int nWidth,
 
 /// The floor of the idle web helper: bare WebKit views of the preloaded views' sizes, each in an
 /// off-screen window, holding the same pages' files, without the web helper's bridge or painting.
+/// With "waking", the views wake as often as the web helper's must, and do nothing then: the
+/// browser process every 11 ms for all views, as its input task does, and each web process every
+/// 11 ms, as the bridge's page frame does.
 CHILD_PROCESS(BareViews) {
+    const bool bWaking = !arguments.empty() && arguments[0] == "waking";
     gtk_init(nullptr, nullptr);
+    WebKitWebContext* pContext = webkit_web_context_get_default();
+    if (bWaking) {
+        webkit_web_context_set_web_extensions_directory(
+            pContext,
+            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "wakingviews")
+                .c_str());
+        g_timeout_add(
+            11, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    }
     int nLoading = static_cast<int>(k_preloadedViews.size());
     for (const PreloadedView_t& view : k_preloadedViews) {
         GtkWidget* pWindow = gtk_offscreen_window_new();
         gtk_window_set_default_size(GTK_WINDOW(pWindow), view.nWidth, view.nHeight);
-        WebKitWebView* pView = WEBKIT_WEB_VIEW(webkit_web_view_new());
+        WebKitWebView* pView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(pContext));
         gtk_container_add(GTK_CONTAINER(pWindow), GTK_WIDGET(pView));
         gtk_widget_show_all(pWindow);
         g_signal_connect(pView, "load-changed",
@@ -304,13 +317,12 @@ IdleRound_t MeasureIdleRound(uint32_t unProcess) {
             .flRootPercent = (GetProcessorSecondsOf({unProcess}) - flRootBefore) / flSeconds * 100};
 }
 
-} // namespace
-
-/// The web helper with its preloaded views (keyboard, toast) and nothing to do: the browser
-/// process and its web processes, against bare WebKit views that hold the same pages.
-BENCH_FIGURE(webhelper_idle_cpu_vs_bare_views, 10) {
+/// The web helper with its preloaded views (keyboard, toast) and nothing to do, the browser process
+/// and its web processes, against the bare views of `floorArguments`.
+bench::Measurement_t MeasureIdleWebHelper(CPrivateFolders& folders,
+                                          const Arguments& floorArguments) {
     CWebHelperSystem system(folders);
-    CChildProcess bare = StartChild("BareViews");
+    CChildProcess bare = StartChild("BareViews", floorArguments);
     if (bare.ReadLine() != "loaded")
         throw std::runtime_error("The bare views did not load");
     std::vector<double> browserPercents;
@@ -327,7 +339,22 @@ BENCH_FIGURE(webhelper_idle_cpu_vs_bare_views, 10) {
     measurement.details.push_back(
         {"webhelper_idle_processes",
          static_cast<double>(GetProcessTree(system.WebShellId()).size())});
+    measurement.details.push_back(
+        {"webhelper_idle_floor_processes", static_cast<double>(GetProcessTree(bare.Id()).size())});
     return measurement;
+}
+
+} // namespace
+
+/// Against bare WebKit views that hold the same pages and never wake.
+BENCH_FIGURE(webhelper_idle_cpu_vs_bare_views, 10) {
+    return MeasureIdleWebHelper(folders, {});
+}
+
+/// Against the same views woken as often as the web helper's fixed 11 ms input task and page
+/// frame wake it: what the web helper spends beyond the wakes themselves.
+BENCH_FIGURE(webhelper_idle_cpu_vs_woken_views, 2) {
+    return MeasureIdleWebHelper(folders, {"waking"});
 }
 
 BENCH_FIGURE(webhelper_paint_1024x768_vs_upload, 100) {
