@@ -1,8 +1,8 @@
 #include "statuspanel/core/controllerstart.h"
 
 #include "os/termination.h"
-#include "statuspanel/controller/statuspanelcontroller.h"
 #include "statuspanel/core/startupswitches.h"
+#include "statuspanel/core/statuspanelcontroller.h"
 #include "vrcore/log.h"
 
 #include <QApplication>

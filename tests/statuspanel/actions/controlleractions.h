@@ -1,6 +1,6 @@
 #pragma once
 
-#include "statuspanel/controller/statuspanelcontroller.h"
+#include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/runtime/statuspanelapp.h"
 #include "statuspanel/runtime/vrcontroller.h"

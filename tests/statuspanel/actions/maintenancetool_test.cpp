@@ -1,5 +1,5 @@
 #include "elevatedprogram.h"
-#include "statuspanel/controller/maintenancetool.h"
+#include "statuspanel/core/maintenancetool.h"
 #include "support/privatesystem.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "statuspanel/controller/newsannouncements.h"
+#include "statuspanel/core/newsannouncements.h"
 #include "vrcore/json.h"
 
 #include <gtest/gtest.h>

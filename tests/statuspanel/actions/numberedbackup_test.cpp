@@ -1,4 +1,4 @@
-#include "statuspanel/controller/fileutilities.h"
+#include "statuspanel/core/fileutilities.h"
 #include "support/logcapture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "statuspanel/controller/refreshratestep.h"
+#include "statuspanel/core/refreshratestep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,286 @@
+// What the menus show as they open, and the developer, device and help entries behind them: the
+// system's settings pages, the web tools, About, knock-knock, recentering and a test crash.
+
+#include "statuspanel/core/statuspanelcontroller.h"
+
+#include "statuspanel/kit/aboutwindow.h"
+#include "statuspanel/window/vrstatuscontroller.h"
+#include "tandril/chaperone.h"
+#include "tandril/internal/appcoreinternal.h"
+#include "tandril/tandril_api.h"
+#include "vrcore/log.h"
+#include "vrcore/pathregistry.h"
+#include "vrcore/version.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLayout>
+#include <QMenu>
+#include <QThread>
+#include <QUrl>
+#include <QWidget>
+
+#include <csignal>
+
+namespace {
+
+constexpr unsigned long k_ulCrashDelayMs = 1000;
+
+vr::IAppCoreInternal* AppCoreInternal() {
+    return static_cast<vr::IAppCoreInternal*>(
+        vr::VR_GetGenericInterface(vr::IAppCoreInternal_Version, nullptr));
+}
+
+void ShowSystemPage(vr::EShowUIPage ePage) {
+    if (vr::IAppCoreInternal* pInternal = AppCoreInternal())
+        pInternal->ShowUI(ePage);
+}
+
+/// Empties a dynamic part of a menu.
+void DeleteActions(QList<QAction*>& actions) {
+    qDeleteAll(actions);
+    actions.clear();
+}
+
+} // namespace
+
+void CQStatusPanelController::SetLayoutWidgetsVisible(QLayout* pLayout, bool bVisible) {
+    for (int nItem = 0; nItem < pLayout->count(); ++nItem) {
+        QLayoutItem* pItem = pLayout->itemAt(nItem);
+        if (QLayout* pNested = pItem->layout())
+            SetLayoutWidgetsVisible(pNested, bVisible);
+        else if (QWidget* pWidget = pItem->widget())
+            pWidget->setVisible(bVisible);
+    }
+}
+
+void CQStatusPanelController::OnAboutToShowTrayMenu() {
+    if (m_pStatusWindow && m_pStatusBarAction)
+        m_pStatusBarAction->setChecked(m_pStatusWindow->isVisible());
+    if (QAction* pMirror = GetMenuAction("MenuAction_DisplayMirror")) {
+        disconnect(pMirror, &QAction::triggered, this, nullptr);
+        pMirror->setEnabled(true);
+        pMirror->setCheckable(true);
+        pMirror->setChecked(m_bHeadsetViewVisible);
+        connect(pMirror, &QAction::triggered, this,
+                m_bHeadsetViewVisible ? &CQStatusPanelController::OnHideHeadsetView
+                                      : &CQStatusPanelController::OnShowHeadsetView);
+    }
+    if (QAction* pGraph = GetMenuAction("MenuAction_PerformanceGraph")) {
+        // The status window's performance graph comes with its device pages; until then the
+        // stored choice is what the entry shows.
+        vr::IVRSettings* pSettings = vr::VRSettings();
+        const bool bShown = pSettings && pSettings->GetBool("lumetra", "showPerfGraph");
+        disconnect(pGraph, &QAction::triggered, this, nullptr);
+        pGraph->setEnabled(true);
+        pGraph->setCheckable(true);
+        pGraph->setChecked(bShown);
+        connect(pGraph, &QAction::triggered, this,
+                bShown ? &CQStatusPanelController::OnHidePerfGraph
+                       : &CQStatusPanelController::OnShowPerfGraph);
+    }
+    if (m_pPlaylistMenuAction)
+        m_pPlaylistMenuAction->setVisible(m_bShowPlaylistMenu);
+    // The bug reporter comes with the system report pages.
+    if (QAction* pReport = GetMenuAction("MenuAction_ReportABug"))
+        pReport->setVisible(false);
+}
+
+void CQStatusPanelController::OnAboutToShowDevicesMenu() {
+    qDebug("CQStatusPanelController::OnAboutToShowDevicesMenu");
+    CQVRStatusController* pStatus = CQVRStatusController::Instance();
+    if (QAction* pFirmware = GetMenuAction("MenuAction_FirmwareUpdate"))
+        pFirmware->setEnabled(pStatus->GetTrackedObjectStatusCount() > 0);
+    if (QAction* pTrackers = GetMenuAction("MenuAction_ShowManageTrackers")) {
+        vr::IAppCoreInternal* pInternal = AppCoreInternal();
+        pTrackers->setVisible(pInternal && pInternal->GetTrackerManagerShowUI());
+    }
+    // The web helper's windows of devices are listed once its shared state is part of the build.
+    DeleteActions(m_dynamicDeviceActions);
+    const bool bReboot = pStatus->GetTrackedObjectStatusCount() > 0 && CanRebootHeadset();
+    if (m_pRebootSeparator)
+        m_pRebootSeparator->setVisible(bReboot);
+    if (QAction* pReboot = GetMenuAction("MenuAction_RebootVive"))
+        pReboot->setVisible(bReboot);
+}
+
+void CQStatusPanelController::OnAboutToShowDeveloperMenu() {
+    qDebug("CQStatusPanelController::OnAboutToShowDeveloperMenu");
+    vr::IVRSettings* pSettings = vr::VRSettings();
+    std::string sVersion;
+    int32_t nBuild = -1;
+    const bool bDevelopmentBuild = GetRuntimeVersionWithBuild(sVersion, &nBuild) && nBuild == 0;
+    if (m_pWebDevToolsMenuAction)
+        m_pWebDevToolsMenuAction->setVisible(
+            (pSettings && pSettings->GetBool("WebShell", "DebuggerEnabled")) || bDevelopmentBuild);
+}
+
+void CQStatusPanelController::OnAboutToShowWebDevToolsMenu() {
+    qDebug("CQStatusPanelController::OnAboutToShowWebDevToolsMenu");
+    DeleteActions(m_dynamicWebToolActions);
+    // The web helper's browsers are listed once its shared state is part of the build; until
+    // then only the placeholder shows.
+    if (QAction* pPlaceholder = GetMenuAction("MenuAction_WebDevToolsPlaceholder"))
+        pPlaceholder->setVisible(m_dynamicWebToolActions.isEmpty());
+}
+
+void CQStatusPanelController::OnSettingsAction() {
+    ShowSystemPage(vr::ShowUIPage_Settings);
+}
+
+void CQStatusPanelController::OnShowControllerBindingAction() {
+    ShowSystemPage(vr::ShowUIPage_ControllerBinding);
+}
+
+void CQStatusPanelController::OnShowManageTrackersAction() {
+    ShowSystemPage(vr::ShowUIPage_Trackers);
+}
+
+void CQStatusPanelController::OnOpenDebugCommands() {
+    ShowSystemPage(vr::ShowUIPage_HeadsetView);
+}
+
+void CQStatusPanelController::OnOpenWebDevTools(int nBrowserIdentifier) {
+    if (vr::IAppCoreInternal* pInternal = AppCoreInternal())
+        pInternal->ShowDevTools(nBrowserIdentifier);
+}
+
+void CQStatusPanelController::OnOpenWebConsole() {
+    QDesktopServices::openUrl(QUrl(QStringLiteral("lumetra://webconsole")));
+}
+
+void CQStatusPanelController::OnOpenOverlayViewer() {
+    QDesktopServices::openUrl(QUrl(QStringLiteral("lumetra://overlayviewer")));
+}
+
+void CQStatusPanelController::OnOpenFrameTiming() {
+    QDesktopServices::openUrl(QUrl(QStringLiteral("statuspanel://open/frametiming")));
+}
+
+void CQStatusPanelController::OnOpenSystemReportViewer() {
+    std::string sRuntime;
+    if (!PathRegistry_GetPaths(&sRuntime, nullptr, nullptr))
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(
+        QString::fromStdString(sRuntime) +
+        QStringLiteral("/resources/webinterface/dashboard/systemreportviewer.html")));
+}
+
+void CQStatusPanelController::OnCreateSystemReportAction() {
+    // The system report window comes with the diagnostics windows.
+    LogInfo("[System] The system report window is not part of this build\n");
+}
+
+void CQStatusPanelController::OnSystemReportReady() {
+    LogInfo("[System] The system report window is not part of this build\n");
+}
+
+void CQStatusPanelController::OnDisplayFrameTimingAction() {
+    // The frame timing window comes with the diagnostics windows.
+    LogInfo("[System] The frame timing window is not part of this build\n");
+}
+
+void CQStatusPanelController::OnReportABugAction() {
+    LogInfo("[System] The bug reporter is not part of this build\n");
+}
+
+void CQStatusPanelController::OnCrashAction() {
+    LogInfo("Crashing so we can test breakpad uploading\n");
+    QThread::msleep(k_ulCrashDelayMs);
+    // The crash handler writes the dump, as for any fault.
+    std::raise(SIGSEGV);
+}
+
+void CQStatusPanelController::OnRecenterAction() {
+    auto* pPlayArea = static_cast<vr::IVRChaperone*>(
+        vr::VR_GetGenericInterface(vr::IVRChaperone_Version, nullptr));
+    if (!pPlayArea)
+        return;
+    pPlayArea->ResetZeroPoseForOrigin(vr::TrackingUniverseSeated);
+    pPlayArea->ResetZeroPoseForOrigin(vr::TrackingUniverseStanding);
+}
+
+void CQStatusPanelController::OnBluetoothSettingsAction() {
+    OnLegacySettingsAction();
+    LogInfo("[System] The settings window can not show its Bluetooth page in this build\n");
+}
+
+void CQStatusPanelController::OnBaseStationSettingsAction() {
+    OnLegacySettingsAction();
+    LogInfo("[System] The settings window can not show its base-station page in this build\n");
+}
+
+void CQStatusPanelController::OnAboutAction() {
+    CQAboutWindow about;
+    about.setWindowModality(Qt::ApplicationModal);
+    about.show();
+    about.raise();
+    about.activateWindow();
+    about.exec();
+}
+
+void CQStatusPanelController::OnShowKnockKnockAction() {
+    if (!m_pKnockKnockWindow)
+        m_pKnockKnockWindow = new CQKnockKnockWindow();
+    m_pKnockKnockWindow->show();
+    m_pKnockKnockWindow->raise();
+    m_pKnockKnockWindow->activateWindow();
+}
+
+void CQStatusPanelController::OnDoKnockKnockAction() {
+    OnShowKnockKnockAction();
+    m_pKnockKnockWindow->OnKnockKnockClicked();
+}
+
+void CQStatusPanelController::OnIconActivated(QSystemTrayIcon::ActivationReason) {
+    if (m_pStatusWindow && m_pStatusBarAction)
+        m_pStatusBarAction->setChecked(m_pStatusWindow->isVisible());
+}
+
+void CQStatusPanelController::OnStatusMinimizeToTrayChanged(bool bStatusMinimizeToTray) {
+    qDebug("CQStatusPanelController::OnStatusMinimizeToTrayChanged %d", bStatusMinimizeToTray);
+    if (m_pStatusWindow)
+        m_pStatusWindow->SetMinimizeToTray(bStatusMinimizeToTray);
+}
+
+void CQStatusPanelController::OnDesktopMightBeVisible() {
+    vr::IVRSettings* pSettings = vr::VRSettings();
+    if (m_pStatusWindow && pSettings && pSettings->GetBool("userinterface", "StatusAlwaysOnTop"))
+        m_pStatusWindow->SetAlwaysOnTop(false);
+}
+
+void CQStatusPanelController::OnDesktopMightBeHidden() {
+    vr::IVRSettings* pSettings = vr::VRSettings();
+    if (m_pStatusWindow && pSettings && pSettings->GetBool("userinterface", "StatusAlwaysOnTop")) {
+        m_pStatusWindow->SetAlwaysOnTop(true);
+        m_pStatusWindow->raise();
+    }
+}
+
+void CQStatusPanelController::OnConsoleOpened(vr::WebConsoleHandle_t hWebConsole) {
+    if (m_openWebConsoles.contains(hWebConsole))
+        return;
+    m_openWebConsoles.push_back(hWebConsole);
+    CVRLog* pLog = GetProcessLog();
+    if (!pLog)
+        return;
+    if (m_openWebConsoles.size() == 1)
+        pLog->AddListener(this);
+    pLog->ReplayBuffer(this, hWebConsole);
+}
+
+void CQStatusPanelController::OnConsoleClosed(vr::WebConsoleHandle_t hWebConsole) {
+    if (!m_openWebConsoles.removeOne(hWebConsole))
+        return;
+    if (CVRLog* pLog = GetProcessLog(); pLog && m_openWebConsoles.isEmpty())
+        pLog->RemoveListener(this);
+}
+
+void CQStatusPanelController::CheckDismissableWarningsAtInit() {
+    // The status controller's own warning checks come with the status window's pages.
+    LogInfo("[System] The warning checks at initialisation are not part of this build\n");
+}
+
+void CQStatusPanelController::CheckDismissableWarningsAtStartup() {
+    LogInfo("[System] The warning checks at start-up are not part of this build\n");
+}
