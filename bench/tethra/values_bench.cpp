@@ -2,11 +2,11 @@
 // while each end's link drops a fifth of what it sends.
 
 #include "support/figure.h"
+#include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/link/itrllinkowner.h"
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
-#include "tethra/driver_tethra/values/cvariabletransport.h"
-#include "tethra/driver_tethra/values/valuerecord.h"
+#include "tethra/driver_tethra/link/valuerecord.h"
 
 #include <chrono>
 #include <memory>

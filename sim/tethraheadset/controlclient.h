@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tethra/driver_tethra/control/controlframes.h"
+#include "tethra/driver_tethra/session/controlframes.h"
 
 #include "os/clock.h"
 #include "os/filedescriptor.h"

@@ -4,7 +4,7 @@
 
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
-#include "tethra/driver_tethra/values/valuerecord.h"
+#include "tethra/driver_tethra/link/valuerecord.h"
 
 #include "os/clock.h"
 #include "vrcore/log.h"

@@ -4,9 +4,9 @@
 #include "tethraheadset/controlclient.h"
 #include "tethraheadset/headsetrecords.h"
 
+#include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/link/itrllinkowner.h"
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
-#include "tethra/driver_tethra/values/cvariabletransport.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // tracking state, and the records it makes of it.
 
 #include "tethra/driver_tethra/devices/trldevicewire.h"
+#include "tethra/driver_tethra/link/trldevicerecords.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
-#include "tethra/driver_tethra/values/trldevicerecords.h"
 
 #include <array>
 #include <cstddef>

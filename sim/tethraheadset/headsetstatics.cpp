@@ -1,6 +1,6 @@
 #include "tethraheadset/headsetstatics.h"
 
-#include "tethra/driver_tethra/values/trldevicerecords.h"
+#include "tethra/driver_tethra/link/trldevicerecords.h"
 
 #include <array>
 #include <cstring>

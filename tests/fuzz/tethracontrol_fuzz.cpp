@@ -7,7 +7,7 @@
 
 #include "fuzz/support/serverinterfaces.h"
 #include "support/mailboxhere.h"
-#include "tethra/driver_tethra/control/ccontrolconnection.h"
+#include "tethra/driver_tethra/session/ccontrolconnection.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/mailbox/vrmailboxserver.h"
 

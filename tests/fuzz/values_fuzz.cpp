@@ -2,8 +2,8 @@
 // whole reads back within its length; the same bytes as a device description keep every text
 // inside its field.
 
-#include "tethra/driver_tethra/values/cvariabletransport.h"
-#include "tethra/driver_tethra/values/trldevicerecords.h"
+#include "tethra/driver_tethra/link/cvariabletransport.h"
+#include "tethra/driver_tethra/link/trldevicerecords.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tethra/driver_tethra/maintenance/trldongledriver.h"
 #include "tethra/driver_tethra/session/itrldrivercomponents.h"
 #include "tethra/driver_tethra/session/itrlsessionhost.h"
 #include "tethra/driver_tethra/session/trlconnectionquitrule.h"
+#include "tethra/driver_tethra/session/trldongledriver.h"
 #include "tethra/driver_tethra/session/trlrootargs.h"
 #include "tethra/driver_tethra/trlhmdnotconnected.h"
 

@@ -1,13 +1,13 @@
 // The plug-in's one export, and the parts of the driver that its other folders build.
 
-#include "tethra/driver_tethra/mailbox/trlsessionmailbox.h"
-#include "tethra/driver_tethra/maintenance/trlnetworkinfo.h"
-#include "tethra/driver_tethra/maintenance/trlnetworkmaintenance.h"
-#include "tethra/driver_tethra/stats/trlsessionstatistics.h"
+#include "tethra/driver_tethra/session/trlnetworkinfo.h"
+#include "tethra/driver_tethra/session/trlnetworkmaintenance.h"
+#include "tethra/driver_tethra/session/trlsessionmailbox.h"
+#include "tethra/driver_tethra/session/trlsessionstatistics.h"
 #include "tethra/driver_tethra/trldriver.h"
 
-#include "tethra/driver_tethra/control/ccontrolconnectionlistener.h"
 #include "tethra/driver_tethra/devices/trlsessiondevicehost.h"
+#include "tethra/driver_tethra/session/ccontrolconnectionlistener.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 
 #include "tandril/driver.h"

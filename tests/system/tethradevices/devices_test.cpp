@@ -3,7 +3,7 @@
 
 #include "support/tethra/tethrasystem.h"
 #include "tethra/devices/oscread.h"
-#include "tethra/driver_tethra/values/trldevicerecords.h"
+#include "tethra/driver_tethra/link/trldevicerecords.h"
 
 #include "os/udpsocket.h"
 

@@ -3,7 +3,7 @@
 // A control listener on a free loopback port whose mailboxes this process serves, and the
 // headset's clients that reach it.
 
-#include "tethra/driver_tethra/control/ccontrolconnectionlistener.h"
+#include "tethra/driver_tethra/session/ccontrolconnectionlistener.h"
 #include "tethraheadset/controlclient.h"
 
 #include "support/mailboxhere.h"

@@ -3,9 +3,9 @@
 
 #include "controlrig.h"
 
-#include "tethra/driver_tethra/control/cwinsockimpl.h"
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
+#include "tethra/driver_tethra/session/cwinsockimpl.h"
 
 #include "vrcommon/mailbox/vrmailbox.h"
 

@@ -1,6 +1,6 @@
 // The control connection's frames as bytes: what is decoded when, and what is refused.
 
-#include "tethra/driver_tethra/control/controlframes.h"
+#include "tethra/driver_tethra/session/controlframes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 
 #include "tethraheadset/headsetrecords.h"
 
+#include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
-#include "tethra/driver_tethra/values/cvariabletransport.h"
-#include "tethra/driver_tethra/values/valuerecord.h"
+#include "tethra/driver_tethra/link/valuerecord.h"
 
 #include "support/tethra/tethraprocesses.h"
 #include "support/waitfor.h"

@@ -1,7 +1,7 @@
-#include "tethra/driver_tethra/mailbox/trldashboardevent.h"
-#include "tethra/driver_tethra/mailbox/trllinkpaths.h"
-#include "tethra/driver_tethra/mailbox/trlservermailbox.h"
-#include "tethra/driver_tethra/values/cvariabletransport.h"
+#include "tethra/driver_tethra/link/cvariabletransport.h"
+#include "tethra/driver_tethra/session/trldashboardevent.h"
+#include "tethra/driver_tethra/session/trllinkpaths.h"
+#include "tethra/driver_tethra/session/trlservermailbox.h"
 
 #include "support/logcapture.h"
 #include "support/mailboxhere.h"

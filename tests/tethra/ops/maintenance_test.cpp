@@ -1,7 +1,7 @@
-#include "tethra/driver_tethra/maintenance/trldongledriver.h"
-#include "tethra/driver_tethra/maintenance/trldonglemaintenance.h"
-#include "tethra/driver_tethra/maintenance/trlnetworkinfo.h"
-#include "tethra/driver_tethra/maintenance/trlusbdevices.h"
+#include "tethra/driver_tethra/session/trldongledriver.h"
+#include "tethra/driver_tethra/session/trldonglemaintenance.h"
+#include "tethra/driver_tethra/session/trlnetworkinfo.h"
+#include "tethra/driver_tethra/session/trlusbdevices.h"
 
 #include "support/logcapture.h"
 #include "support/privatefolders.h"

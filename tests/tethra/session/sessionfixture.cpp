@@ -1,7 +1,7 @@
 #include "sessionfixture.h"
 
 #include "tethra/driver_tethra/link/trlkeytext.h"
-#include "tethra/driver_tethra/values/valuerecord.h"
+#include "tethra/driver_tethra/link/valuerecord.h"
 
 #include "tandril/containerhandles.h"
 #include "tandril/driver.h"

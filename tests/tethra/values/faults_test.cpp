@@ -1,5 +1,5 @@
-#include "tethra/driver_tethra/values/cvariabletransport.h"
-#include "tethra/driver_tethra/values/trldevicerecords.h"
+#include "tethra/driver_tethra/link/cvariabletransport.h"
+#include "tethra/driver_tethra/link/trldevicerecords.h"
 
 #include "wire.h"
 

@@ -1,8 +1,8 @@
 // Values between two link ends over loopback, through the link's own loss hook and a
 // reordering window on each receiving end.
 
-#include "tethra/driver_tethra/values/cvariabletransport.h"
-#include "tethra/driver_tethra/values/valuerecord.h"
+#include "tethra/driver_tethra/link/cvariabletransport.h"
+#include "tethra/driver_tethra/link/valuerecord.h"
 
 #include "tethra/link/linkends.h"
 #include "wire.h"

@@ -1,4 +1,4 @@
-#include "tethra/driver_tethra/values/trldevicepathlookup.h"
+#include "tethra/driver_tethra/link/trldevicepathlookup.h"
 
 #include <gtest/gtest.h>
 

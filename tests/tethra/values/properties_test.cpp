@@ -1,4 +1,4 @@
-#include "tethra/driver_tethra/values/trldeviceproperties.h"
+#include "tethra/driver_tethra/link/trldeviceproperties.h"
 
 #include "support/logcapture.h"
 

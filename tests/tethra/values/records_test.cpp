@@ -1,4 +1,4 @@
-#include "tethra/driver_tethra/values/trldevicerecords.h"
+#include "tethra/driver_tethra/link/trldevicerecords.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

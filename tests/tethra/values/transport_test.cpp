@@ -1,5 +1,5 @@
-#include "tethra/driver_tethra/values/cvariabletransport.h"
-#include "tethra/driver_tethra/values/trlclientsessionwatch.h"
+#include "tethra/driver_tethra/link/cvariabletransport.h"
+#include "tethra/driver_tethra/link/trlclientsessionwatch.h"
 
 #include "support/logcapture.h"
 #include "wire.h"

@@ -2,7 +2,7 @@
 
 // Reading and writing value-transport payloads byte by byte, as the peer sees them.
 
-#include "tethra/driver_tethra/values/cvariabletransport.h"
+#include "tethra/driver_tethra/link/cvariabletransport.h"
 
 #include <cstring>
 #include <vector>

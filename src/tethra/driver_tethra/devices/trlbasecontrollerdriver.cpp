@@ -1,8 +1,8 @@
 #include "tethra/driver_tethra/devices/trlbasecontrollerdriver.h"
 
+#include "tethra/driver_tethra/link/trldeviceproperties.h"
+#include "tethra/driver_tethra/link/trldevicerecords.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
-#include "tethra/driver_tethra/values/trldeviceproperties.h"
-#include "tethra/driver_tethra/values/trldevicerecords.h"
 
 #include "vrcore/log.h"
 

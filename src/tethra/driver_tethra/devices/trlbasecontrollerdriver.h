@@ -2,8 +2,8 @@
 
 #include "tethra/driver_tethra/devices/itrldevicesession.h"
 
+#include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/session/itrlhanddevice.h"
-#include "tethra/driver_tethra/values/cvariabletransport.h"
 
 #include "tandril/driverdevice.h"
 #include "tandril/events.h"

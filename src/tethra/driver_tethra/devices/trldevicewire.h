@@ -5,7 +5,7 @@
 // odd offsets, so these structs are packed and filled by copying, never read through a cast
 // pointer into a receive buffer.
 
-#include "tethra/driver_tethra/values/trldevicerecords.h"
+#include "tethra/driver_tethra/link/trldevicerecords.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tethra/driver_tethra/values/cvariabletransport.h"
+#include "tethra/driver_tethra/link/cvariabletransport.h"
 
 /// The values that carry the headset's display, audio and static data, beside those of the value
 /// transport's own table.

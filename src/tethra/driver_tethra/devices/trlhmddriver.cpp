@@ -7,8 +7,8 @@
 #include "tethra/driver_tethra/devices/trlsettingread.h"
 #include "tethra/driver_tethra/devices/trlvaluereads.h"
 #include "tethra/driver_tethra/link/trlclock.h"
+#include "tethra/driver_tethra/link/trldeviceproperties.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
-#include "tethra/driver_tethra/values/trldeviceproperties.h"
 
 #include "vrcore/log.h"
 

@@ -6,8 +6,8 @@
 #include "tethra/driver_tethra/devices/trlaudiolevels.h"
 #include "tethra/driver_tethra/devices/trleyeoutput.h"
 
+#include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/session/itrlheadsetdevice.h"
-#include "tethra/driver_tethra/values/cvariabletransport.h"
 
 #include "tandril/driverdevice.h"
 #include "tandril/events.h"

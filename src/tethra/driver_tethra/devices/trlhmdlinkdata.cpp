@@ -7,7 +7,7 @@
 #include "tethra/driver_tethra/devices/trlnetworktest.h"
 
 #include "tethra/driver_tethra/devices/trlvaluereads.h"
-#include "tethra/driver_tethra/values/trldeviceproperties.h"
+#include "tethra/driver_tethra/link/trldeviceproperties.h"
 
 #include "vrcore/log.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tethra/driver_tethra/values/cvariabletransport.h"
+#include "tethra/driver_tethra/link/cvariabletransport.h"
 
 #include <cstring>
 #include <optional>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/link/itrllinkowner.h"
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
 #include "tethra/driver_tethra/link/trlpacketformat.h"
@@ -10,7 +11,6 @@
 #include "tethra/driver_tethra/session/trlclockestimate.h"
 #include "tethra/driver_tethra/session/trlrootargs.h"
 #include "tethra/driver_tethra/session/trlworkqueue.h"
-#include "tethra/driver_tethra/values/cvariabletransport.h"
 
 #include <atomic>
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include "tethra/driver_tethra/devices/trlhandtrackingdriver.h"
 #include "tethra/driver_tethra/devices/trlposeintake.h"
 
+#include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
-#include "tethra/driver_tethra/values/cvariabletransport.h"
 
 #include <array>
 #include <deque>

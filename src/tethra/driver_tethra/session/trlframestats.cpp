@@ -1,0 +1,265 @@
+#include "tethra/driver_tethra/session/trlframestats.h"
+
+#include "tethra/driver_tethra/link/trlclock.h"
+#include "tethra/driver_tethra/session/trlstatstable.h"
+
+#include "vrcore/json.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr int32_t k_nLatencyPeakLimitUs = 100000;
+constexpr int32_t k_nShortWindowUs = 50000;
+constexpr int32_t k_nLongWindowUs = 500000;
+constexpr int32_t k_nSecondUs = 1000000;
+constexpr int32_t k_nPassBinningUs = 2000000;
+
+int64_t LinearBin(int32_t nMicroseconds) {
+    return std::clamp<int64_t>(nMicroseconds / 1000, 0, 999);
+}
+
+/// trunc(10 ln(milliseconds)), within 0..29.
+int64_t LogarithmicBin(int32_t nMicroseconds) {
+    const double flMilliseconds = nMicroseconds / 1000.0;
+    if (flMilliseconds <= 0)
+        return 0;
+    return std::clamp<int64_t>(static_cast<int64_t>(std::trunc(10 * std::log(flMilliseconds))), 0,
+                               29);
+}
+
+template <typename T>
+T ReadAt(std::span<const std::byte> bytes, size_t unOffset) {
+    T value{};
+    std::memcpy(&value, bytes.data() + unOffset, sizeof(value));
+    return value;
+}
+
+} // namespace
+
+template <size_t N>
+std::string TRLHistogram_t<N>::ToText(size_t unCount) const {
+    Json::Value histogram;
+    histogram["version"] = 1;
+    Json::Value& data = histogram["data"] = Json::arrayValue;
+    for (size_t unBin = 0; unBin < std::min(unCount, N); ++unBin)
+        data.append((*this)[unBin]);
+    return Json_ToCompactString(histogram);
+}
+
+template struct TRLHistogram_t<12>;
+template struct TRLHistogram_t<30>;
+template struct TRLHistogram_t<200>;
+template struct TRLHistogram_t<1000>;
+
+void TRLFrameStats::FrameStart(uint32_t unFrameId, uint32_t unTime, uint32_t unValue) {
+    m_unWriteIndex = (m_unWriteIndex + 1) % k_unRingSize;
+    TRLFrameRecord_t& record = m_records[m_unWriteIndex];
+    record = {};
+    record.unFrameId = unFrameId;
+    record.unStartTime = unTime;
+    record.unStartValue = unValue;
+    record.usSendId = TRLFrameRecord_t::k_usNotSent;
+    m_byFrameId[unFrameId % k_unRingSize] = static_cast<uint16_t>(m_unWriteIndex);
+    if (TRLMicrosecondsBetween(m_unLastPathReset, unTime) > k_nSecondUs) {
+        m_host.WriteHeadsetPath("/transferlatencyms", 0);
+        m_host.WriteHeadsetPath("/transferlatencymslong", 0);
+        m_unLastPathReset = unTime;
+    }
+}
+
+TRLFrameRecord_t* TRLFrameStats::FindByFrameId(uint32_t unFrameId) {
+    TRLFrameRecord_t& record = m_records[m_byFrameId[unFrameId % k_unRingSize]];
+    return record.unFrameId == unFrameId ? &record : nullptr;
+}
+
+const TRLFrameRecord_t* TRLFrameStats::FindFrame(uint32_t unFrameId) const {
+    return const_cast<TRLFrameStats*>(this)->FindByFrameId(unFrameId);
+}
+
+const TRLFrameRecord_t* TRLFrameStats::RecordBefore(size_t unStepsBack) const {
+    if (unStepsBack >= k_unRingSize)
+        return nullptr;
+    return &m_records[(m_unWriteIndex + k_unRingSize - unStepsBack) % k_unRingSize];
+}
+
+TRLFrameRecord_t* TRLFrameStats::FindBySendId(uint16_t usSendId) {
+    TRLFrameRecord_t& record = m_records[m_bySendId[usSendId % k_unRingSize]];
+    return record.usSendId == usSendId ? &record : nullptr;
+}
+
+void TRLFrameStats::FrameSubmitted(uint32_t unFrameId, uint32_t unSubmitTime,
+                                   uint32_t unTargetTime) {
+    if (TRLFrameRecord_t* pRecord = FindByFrameId(unFrameId)) {
+        pRecord->unSubmitTime = unSubmitTime;
+        pRecord->unTargetTime = unTargetTime;
+    }
+}
+
+void TRLFrameStats::EncodeStart(uint32_t unFrameId, uint32_t unTime) {
+    if (TRLFrameRecord_t* pRecord = FindByFrameId(unFrameId))
+        pRecord->unEncodeStartTime = unTime;
+}
+
+void TRLFrameStats::EncodeEnd(uint32_t unFrameId, uint32_t unTime) {
+    if (TRLFrameRecord_t* pRecord = FindByFrameId(unFrameId))
+        pRecord->unEncodeEndTime = unTime;
+}
+
+void TRLFrameStats::OnFrameSendStart(uint32_t unFrameId, uint16_t usSendId, uint32_t unTime) {
+    const int32_t nPing = static_cast<int32_t>(m_stats.GetValue("cPingAMS", 0) * 1000);
+    const int32_t nLatencyPeak = std::min(m_host.GetLatencyPeak(), k_nLatencyPeakLimitUs);
+    m_nWindowLatencyPeak = std::max(m_nWindowLatencyPeak, nLatencyPeak);
+    m_nWindowPing = std::max(m_nWindowPing, nPing);
+    m_nLongWindowPing = std::max(m_nLongWindowPing, nPing);
+
+    if (TRLMicrosecondsBetween(m_unWindowStart, unTime) > k_nShortWindowUs) {
+        m_latencyPeakHistogram.Count(LinearBin(m_nWindowLatencyPeak));
+        m_pingHistogram.Count(LinearBin(m_nWindowPing));
+        m_logLatencyPeakHistogram.Count(LogarithmicBin(m_nWindowLatencyPeak));
+        m_logPingHistogram.Count(LogarithmicBin(m_nWindowPing));
+        m_nWindowLatencyPeak = m_nWindowPing = 0;
+        m_unWindowStart = unTime;
+    }
+    if (TRLMicrosecondsBetween(m_unLongWindowStart, unTime) > k_nLongWindowUs) {
+        m_host.WriteHeadsetPath("/transferlatencymslong", m_nLongWindowPing / 1000.0f);
+        m_nLongWindowPing = 0;
+        m_unLongWindowStart = unTime;
+    }
+    m_host.WriteHeadsetPath("/transferlatencyms", nPing / 1000.0f);
+
+    TRLFrameRecord_t* pRecord = FindByFrameId(unFrameId);
+    if (!pRecord)
+        return;
+    pRecord->unSendStartTime = unTime;
+    pRecord->usSendId = usSendId;
+    m_bySendId[usSendId % k_unRingSize] = static_cast<uint16_t>(pRecord - m_records.data());
+    pRecord->unRoundTripAtSend = static_cast<uint32_t>(m_host.GetRoundTrip());
+    pRecord->unPingAtSendUs = static_cast<uint32_t>(nPing);
+    pRecord->unLatencyPeakAtSend = static_cast<uint32_t>(nLatencyPeak);
+    const int32_t nEncodeToSend = TRLMicrosecondsBetween(pRecord->unEncodeStartTime, unTime);
+    m_encodeToSendHistogram.Count(std::clamp(nEncodeToSend / 500, 0, 199));
+    m_coarseEncodeToSendHistogram.Count(std::clamp(nEncodeToSend / 2000, 0, 11));
+}
+
+void TRLFrameStats::OnFrameSendDone(uint32_t unFrameId, uint32_t unTime) {
+    if (TRLFrameRecord_t* pRecord = FindByFrameId(unFrameId))
+        pRecord->unSendEndTime = unTime;
+}
+
+void TRLFrameStats::PushDeadlineOffset(int32_t nOffset) {
+    if (m_unOffsetCount == k_unOffsetRingSize)
+        m_nOffsetSum -= m_deadlineOffsets[m_unOffsetWrite];
+    else
+        ++m_unOffsetCount;
+    m_deadlineOffsets[m_unOffsetWrite] = nOffset;
+    m_nOffsetSum += nOffset;
+    m_unOffsetWrite = (m_unOffsetWrite + 1) % k_unOffsetRingSize;
+}
+
+double TRLFrameStats::GetMeanDeadlineOffset() const {
+    return m_unOffsetCount ? static_cast<double>(m_nOffsetSum) / m_unOffsetCount : 0.0;
+}
+
+void TRLFrameStats::PushPhase(float flPhase) {
+    m_flPhase = flPhase;
+    const double flAngle = 2 * std::numbers::pi * flPhase;
+    const std::pair<float, float> point{static_cast<float>(std::cos(flAngle)),
+                                        static_cast<float>(std::sin(flAngle))};
+    if (m_unPhaseCount == k_unPhaseRingSize) {
+        m_flCosSum -= m_phases[m_unPhaseWrite].first;
+        m_flSinSum -= m_phases[m_unPhaseWrite].second;
+    } else {
+        ++m_unPhaseCount;
+    }
+    m_phases[m_unPhaseWrite] = point;
+    m_flCosSum += point.first;
+    m_flSinSum += point.second;
+    m_unPhaseWrite = (m_unPhaseWrite + 1) % k_unPhaseRingSize;
+}
+
+void TRLFrameStats::OnFrameAck(std::span<const std::byte> record) {
+    // The length says which pairs are there; a pair that would lie past the record is not read.
+    if (record.size() < 16)
+        return;
+    const size_t unLength = ReadAt<uint16_t>(record, 0);
+    if (unLength < 8)
+        return;
+    const bool bPair3 = unLength >= 12 && record.size() >= 24;
+    const bool bPair4 = unLength >= 20 && record.size() >= 32;
+    const int32_t nPeriod = m_host.GetFramePeriod();
+    bool bPushedOffset = false;
+
+    if (bPair3) {
+        if (TRLFrameRecord_t* pRecord = FindBySendId(ReadAt<uint16_t>(record, 16))) {
+            if (pRecord->unDisplayTime1 == 0)
+                pRecord->unDisplayTime1 = m_host.HeadsetToPcTime(ReadAt<uint32_t>(record, 20));
+            if (TRLMicrosecondsBetween(pRecord->unDisplayTime1, pRecord->unDisplayTime2) < 0) {
+                const int32_t nOffset =
+                    TRLMicrosecondsBetween(pRecord->unDisplayTime1, pRecord->unTargetTime);
+                if (std::abs(nOffset) < 3 * nPeriod)
+                    PushDeadlineOffset(nOffset);
+                bPushedOffset = true;
+            }
+        }
+    }
+
+    if (TRLFrameRecord_t* pRecord = FindBySendId(ReadAt<uint16_t>(record, 2))) {
+        pRecord->unDisplayTime2 = m_host.HeadsetToPcTime(ReadAt<uint32_t>(record, 8));
+        if (!pRecord->bFirstAckSeen && nPeriod > 0) {
+            pRecord->bFirstAckSeen = 1;
+            const int32_t nDeadline =
+                static_cast<int32_t>(m_stats.GetValue("frmDeadline", 4) * 1000);
+            int32_t nPhase =
+                TRLMicrosecondsBetween(m_host.GetPhaseReference(),
+                                       pRecord->unDisplayTime2 + static_cast<uint32_t>(nDeadline)) %
+                nPeriod;
+            if (nPhase < 0)
+                nPhase += nPeriod;
+            PushPhase(static_cast<float>(nPhase) / static_cast<float>(nPeriod));
+            if (!bPushedOffset) {
+                const int32_t nOffset =
+                    nPhase +
+                    TRLMicrosecondsBetween(pRecord->unDisplayTime2, pRecord->unTargetTime) -
+                    2 * nPeriod - nDeadline;
+                if (std::abs(nOffset) < 3 * nPeriod)
+                    PushDeadlineOffset(nOffset);
+            }
+        }
+    }
+
+    if (TRLFrameRecord_t* pRecord = FindBySendId(ReadAt<uint16_t>(record, 6))) {
+        pRecord->unAckTime2 = m_host.HeadsetToPcTime(ReadAt<uint32_t>(record, 12));
+        const int32_t nLatency =
+            TRLMicrosecondsBetween(pRecord->unEncodeEndTime, pRecord->unAckTime2);
+        m_ackLatencyHistogram.Count(LinearBin(nLatency));
+        m_nSecondMaximum = std::max(m_nSecondMaximum, nLatency);
+        if (TRLMicrosecondsBetween(m_unSecondStart, pRecord->unAckTime2) > k_nSecondUs) {
+            m_ackLatencyMaximumHistogram.Count(LinearBin(m_nSecondMaximum));
+            m_unSecondStart = pRecord->unAckTime2;
+            m_nSecondMaximum = 0;
+        }
+    }
+
+    if (bPair4) {
+        if (TRLFrameRecord_t* pRecord = FindBySendId(ReadAt<uint16_t>(record, 24));
+            pRecord && pRecord->unAckTime3 == 0)
+            pRecord->unAckTime3 = m_host.HeadsetToPcTime(ReadAt<uint32_t>(record, 28));
+    }
+}
+
+void TRLFrameStats::UpdatePacketPass(uint32_t unTime, double flClientPass, double flServerPass) {
+    if (TRLMicrosecondsBetween(m_unLastPassBinning, unTime) <= k_nPassBinningUs)
+        return;
+    const auto bin = [](double flPass) {
+        return static_cast<int64_t>(std::trunc(2 * (100 - flPass) + 0.9));
+    };
+    const int64_t nClientBin = bin(flClientPass);
+    const int64_t nServerBin = bin(flServerPass);
+    m_clientFailHistogram.Count(nClientBin);
+    m_serverFailHistogram.Count(nServerBin);
+    m_unLastPassBinning = unTime;
+}

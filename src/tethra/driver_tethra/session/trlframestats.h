@@ -1,0 +1,135 @@
+#pragma once
+
+#include "tethra/driver_tethra/session/itrlframestatshost.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+class TRLStatsTable;
+
+/// One frame on its way from the PC's present to the headset's display.
+struct TRLFrameRecord_t {
+    static constexpr uint16_t k_usNotSent = 0xffff;
+
+    uint32_t unFrameId;
+    uint32_t unStartTime;
+    uint32_t unSubmitTime;
+    uint32_t unEncodeStartTime;
+    uint32_t unEncodeEndTime;
+    uint32_t unSendStartTime;
+    uint32_t unSendEndTime;
+    uint32_t unAckTime2;
+    uint32_t unDisplayTime2;
+    uint32_t unDisplayTime1; ///< Set once.
+    uint32_t unTargetTime;
+    uint32_t unAckTime3; ///< Set once.
+    uint32_t unStartValue;
+    uint32_t unPingAtSendUs;
+    uint32_t unRoundTripAtSend;
+    uint32_t unLatencyPeakAtSend;
+    uint16_t usSendId;
+    uint8_t bFirstAckSeen;
+};
+
+/// A count per bin; the row sends some of them as {"version":1,"data":[...]}.
+template <size_t N>
+struct TRLHistogram_t {
+    std::array<std::atomic<uint32_t>, N> bins{};
+
+    void Count(int64_t nBin) {
+        if (nBin >= 0 && static_cast<size_t>(nBin) < N)
+            bins[static_cast<size_t>(nBin)].fetch_add(1, std::memory_order_relaxed);
+    }
+    uint32_t operator[](size_t unBin) const { return bins[unBin].load(std::memory_order_relaxed); }
+    /// The first unCount bins as the row's histogram text.
+    std::string ToText(size_t unCount = N) const;
+};
+
+/// Frame times, link latency and their histograms, for the frame pacing, the headset's latency
+/// paths and the session row. Each caller writes its own fields without a lock: frame start and
+/// submit on the present path, encode times on the encoder threads, send times on the send
+/// thread, acknowledgements on the receive thread, packet passes on the events thread.
+class TRLFrameStats {
+public:
+    static constexpr size_t k_unRingSize = 4096;
+    static constexpr size_t k_unOffsetRingSize = 64;
+    static constexpr size_t k_unPhaseRingSize = 128;
+
+    TRLFrameStats(ITRLFrameStatsHost& host, const TRLStatsTable& stats)
+        : m_host(host), m_stats(stats) {}
+
+    void FrameStart(uint32_t unFrameId, uint32_t unTime, uint32_t unValue);
+    void FrameSubmitted(uint32_t unFrameId, uint32_t unSubmitTime, uint32_t unTargetTime);
+    void EncodeStart(uint32_t unFrameId, uint32_t unTime);
+    void EncodeEnd(uint32_t unFrameId, uint32_t unTime);
+    void OnFrameSendStart(uint32_t unFrameId, uint16_t usSendId, uint32_t unTime);
+    void OnFrameSendDone(uint32_t unFrameId, uint32_t unTime);
+    /// The headset's acknowledgement: a 16-bit length, then up to four (send id, time) pairs.
+    void OnFrameAck(std::span<const std::byte> record);
+    /// Pass percentages of the client and the server.
+    void UpdatePacketPass(uint32_t unTime, double flClientPass, double flServerPass);
+
+    /// The record of that frame id, or null when it was overwritten.
+    const TRLFrameRecord_t* FindFrame(uint32_t unFrameId) const;
+    /// The newest record first; null beyond the ring.
+    const TRLFrameRecord_t* RecordBefore(size_t unStepsBack) const;
+
+    /// The mean of the deadline offsets, microseconds; 0 when there are none.
+    double GetMeanDeadlineOffset() const;
+    size_t GetDeadlineOffsetCount() const { return m_unOffsetCount; }
+    float GetLastPhase() const { return m_flPhase; }
+
+    TRLHistogram_t<1000> m_latencyPeakHistogram; ///< cPingHistogramv1
+    TRLHistogram_t<1000> m_pingHistogram;        ///< sPingHistogramv1
+    TRLHistogram_t<30> m_logLatencyPeakHistogram;
+    TRLHistogram_t<30> m_logPingHistogram;
+    TRLHistogram_t<200> m_encodeToSendHistogram; ///< encTimeHistogramv1
+    TRLHistogram_t<12> m_coarseEncodeToSendHistogram;
+    TRLHistogram_t<1000> m_ackLatencyHistogram;        ///< sAllTimePingHistogramSum
+    TRLHistogram_t<1000> m_ackLatencyMaximumHistogram; ///< sAllTimePingHistogramSumOS
+    TRLHistogram_t<200> m_clientFailHistogram;         ///< cRXFailHistogramv1
+    TRLHistogram_t<200> m_serverFailHistogram;         ///< sRXFailHistogramv1
+
+private:
+    TRLFrameRecord_t* FindBySendId(uint16_t usSendId);
+    TRLFrameRecord_t* FindByFrameId(uint32_t unFrameId);
+    void PushDeadlineOffset(int32_t nOffset);
+    void PushPhase(float flPhase);
+
+    ITRLFrameStatsHost& m_host;
+    const TRLStatsTable& m_stats;
+
+    std::array<TRLFrameRecord_t, k_unRingSize> m_records{};
+    size_t m_unWriteIndex = 0;
+    std::array<uint16_t, k_unRingSize> m_byFrameId{};
+    std::array<uint16_t, k_unRingSize> m_bySendId{};
+
+    uint32_t m_unLastPathReset = 0;
+    // Send thread.
+    int32_t m_nWindowLatencyPeak = 0;
+    int32_t m_nWindowPing = 0;
+    int32_t m_nLongWindowPing = 0;
+    uint32_t m_unWindowStart = 0;
+    uint32_t m_unLongWindowStart = 0;
+    // Receive thread.
+    int32_t m_nSecondMaximum = 0;
+    uint32_t m_unSecondStart = 0;
+    // Events thread.
+    uint32_t m_unLastPassBinning = 0;
+
+    std::array<int32_t, k_unOffsetRingSize> m_deadlineOffsets{};
+    size_t m_unOffsetWrite = 0;
+    size_t m_unOffsetCount = 0;
+    int64_t m_nOffsetSum = 0;
+
+    float m_flPhase = 0;
+    std::array<std::pair<float, float>, k_unPhaseRingSize> m_phases{};
+    size_t m_unPhaseWrite = 0;
+    size_t m_unPhaseCount = 0;
+    double m_flCosSum = 0;
+    double m_flSinSum = 0;
+};
