@@ -11,7 +11,9 @@ using namespace vr;
 
 namespace {
 
-constexpr size_t k_unMaxVibrations = 32;
+// A reader that asks now and then still sees every pulse of a controller being identified: 51,
+// 10 ms apart.
+constexpr size_t k_unMaxVibrations = 64;
 
 /// Degrees: yaw turns left, pitch looks up, and roll lifts the right side.
 HmdQuaternion_t RotationFromAngles(const HmdVector3d_t& angles) {

@@ -411,7 +411,11 @@ void CQStatusPanelController::IdentifyController(uint32_t unDevice) {
         return;
     m_unIdentifyTarget = unDevice;
     m_nIdentifyCount = 0;
+    // Armed again after each pulse, never catching up on a late one: two pulses closer than the
+    // runtime's shortest interval would lose the second.
     m_pIdentifyTimer = new QTimer(this);
+    m_pIdentifyTimer->setSingleShot(true);
+    m_pIdentifyTimer->setTimerType(Qt::PreciseTimer);
     connect(m_pIdentifyTimer, &QTimer::timeout, this,
             &CQStatusPanelController::OnIdentifyControllerHelper);
     m_pIdentifyTimer->start(k_nIdentifyIntervalMs);
@@ -422,11 +426,14 @@ void CQStatusPanelController::OnIdentifyControllerHelper() {
         pSystem->TriggerHapticPulse(m_unIdentifyTarget, 0, k_usIdentifyPulseMicroseconds);
         ++m_nIdentifyCount;
     }
-    if (m_nIdentifyCount > k_nIdentifyLastPulse && m_pIdentifyTimer) {
-        m_pIdentifyTimer->stop();
-        m_pIdentifyTimer->deleteLater();
-        m_pIdentifyTimer = nullptr;
+    if (!m_pIdentifyTimer)
+        return;
+    if (m_nIdentifyCount <= k_nIdentifyLastPulse) {
+        m_pIdentifyTimer->start();
+        return;
     }
+    m_pIdentifyTimer->deleteLater();
+    m_pIdentifyTimer = nullptr;
 }
 
 void CQStatusPanelController::OnCheckForSharedMemoryChanged() {

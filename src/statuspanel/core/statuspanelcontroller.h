@@ -439,7 +439,7 @@ private:
     // Timers; the repeating ones are children of the controller.
     QTimer* m_pPerfGraphTimer = nullptr;        ///< 110 ms, precise.
     QTimer* m_pApplicationStateTimer = nullptr; ///< 300 ms, from the connecting state.
-    QTimer* m_pIdentifyTimer = nullptr;         ///< 10 ms, at most 51 ticks.
+    QTimer* m_pIdentifyTimer = nullptr;         ///< 10 ms after each of at most 51 pulses.
     QTimer* m_pTrayHostTimer = nullptr;         ///< Watches for a tray host that comes or goes.
     uint32_t m_unIdentifyTarget = 0;
     int m_nIdentifyCount = 0;

@@ -340,7 +340,11 @@ QStringList CQStatusPanelController::GetRestartCommandLine() const {
     std::string sError;
     if (!registry.Load(&sError))
         LogInfo("[System] Unable to read the path registry: %s\n", sError.c_str());
-    const std::string sRuntime = registry.GetRuntimePath();
+    // A reset of the setup has just moved the registry aside: the runtime that this program
+    // lies in restarts the system then.
+    std::string sRuntime = registry.GetRuntimePath();
+    if (sRuntime.empty())
+        sRuntime = GetRuntimeInstallPath();
     if (sRuntime.empty())
         return {};
 
