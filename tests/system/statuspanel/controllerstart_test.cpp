@@ -2,101 +2,21 @@
 // the simulated headset, follows it to Ready in its tray, and takes the system with it when it
 // quits. The pictures go to build/screenshots.
 
+#include "desktopstatuspanel.h"
+
 #include "os/process.h"
-#include "support/childprocess.h"
-#include "support/gpu/desktopsession.h"
-#include "support/privatefolders.h"
 #include "support/waitfor.h"
 #include "vrcore/process.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <regex>
 
 namespace {
 
 using namespace support;
 
 constexpr Rgba_t k_readyGreen{0x4c, 0xaf, 0x50, 255};
-constexpr Rgba_t k_menuButtonBlue{0x3a, 0x7b, 0xd5, 255};
+constexpr Rgba_t k_menuButtonBlue = k_statusPanelButtonBlue;
 constexpr uint32_t k_unTrayHeight = 24;
-
-/// How many pixels of the rows from the top have this colour.
-size_t CountInRows(const Picture_t& desktop, Rgba_t colour, uint32_t unRows) {
-    size_t unCount = 0;
-    for (uint32_t y = 0; y < unRows && y < desktop.unHeight; ++y) {
-        for (uint32_t x = 0; x < desktop.unWidth; ++x)
-            unCount += desktop.At(x, y).IsNear(colour, 3);
-    }
-    return unCount;
-}
-
-std::optional<uint32_t> FindServer() {
-    const std::vector<uint32_t> servers = os::FindProcessesByName("trackhub");
-    if (servers.empty())
-        return std::nullopt;
-    return servers.front();
-}
-
-/// The window whose title is that, wherever the window manager put it; 0 when there is none.
-uintptr_t FindWindowByTitle(std::string_view svTitle) {
-    std::string sTree;
-    GetCommandOutput("xwininfo -root -tree", &sTree);
-    const std::regex line(R"re(\s(0x[0-9a-f]+) "([^"]*)")re");
-    for (auto it = std::sregex_iterator(sTree.begin(), sTree.end(), line);
-         it != std::sregex_iterator(); ++it) {
-        if ((*it)[2].str() == svTitle)
-            return std::stoul((*it)[1].str(), nullptr, 16);
-    }
-    return 0;
-}
-
-/// The middle of the pixels of that colour; nothing when the picture has none.
-std::optional<std::pair<int16_t, int16_t>> CentreOf(const Picture_t& picture, Rgba_t colour) {
-    uint64_t ulX = 0, ulY = 0, ulCount = 0;
-    for (uint32_t y = 0; y < picture.unHeight; ++y) {
-        for (uint32_t x = 0; x < picture.unWidth; ++x) {
-            if (picture.At(x, y).IsNear(colour, 3)) {
-                ulX += x;
-                ulY += y;
-                ++ulCount;
-            }
-        }
-    }
-    if (ulCount == 0)
-        return std::nullopt;
-    return std::pair{static_cast<int16_t>(ulX / ulCount), static_cast<int16_t>(ulY / ulCount)};
-}
-
-class StatusPanelOnADesktop : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!CDesktopSession::IsAvailable())
-            GTEST_SKIP() << "openbox, trayer and xcompmgr are not installed";
-        m_folders.UseMeasuredGpuSpeed();
-        m_desktop.emplace(m_folders);
-        m_session.emplace(*m_desktop);
-    }
-
-    void TearDown() override {
-        if (m_statusPanel && !m_statusPanel->HasExited())
-            m_statusPanel->Kill();
-        const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
-        EXPECT_EQ(sLog.find("[Translator] No text for token"), std::string::npos) << sLog;
-        if (HasFailure())
-            m_folders.PrintLogs();
-    }
-
-    [[nodiscard]] bool WaitForLog(std::string_view svText) const {
-        return m_folders.WaitForLog("statuspanel.txt", svText);
-    }
-
-    CPrivateFolders m_folders;
-    std::optional<CVirtualDesktop> m_desktop;
-    std::optional<CDesktopSession> m_session;
-    std::optional<CChildProcess> m_statusPanel;
-};
 
 TEST_F(StatusPanelOnADesktop, AFreshStartBringsTheSystemUpAndShowsReadyInTheTray) {
     m_statusPanel.emplace(StartProgram({RuntimePath("bin/linux64/statuspanel"), "-nokillprocess"}));

@@ -1,0 +1,159 @@
+#include "desktopstatuspanel.h"
+
+#include "os/process.h"
+#include "support/waitfor.h"
+#include "vrcore/process.h"
+
+#include <X11/keysym.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace support {
+namespace {
+
+/// A box's buttons lie in its lowest third, below its icon, which has their blue.
+uint32_t ButtonRowsStart(const Picture_t& box) {
+    return box.unHeight * 2 / 3;
+}
+
+} // namespace
+
+size_t CountInRows(const Picture_t& picture, Rgba_t colour, uint32_t unRows) {
+    size_t unCount = 0;
+    for (uint32_t y = 0; y < unRows && y < picture.unHeight; ++y) {
+        for (uint32_t x = 0; x < picture.unWidth; ++x)
+            unCount += picture.At(x, y).IsNear(colour, 3);
+    }
+    return unCount;
+}
+
+std::optional<std::pair<int16_t, int16_t>> CentreOf(const Picture_t& picture, Rgba_t colour,
+                                                    uint32_t unFromRow) {
+    uint64_t ulX = 0, ulY = 0, ulCount = 0;
+    for (uint32_t y = unFromRow; y < picture.unHeight; ++y) {
+        for (uint32_t x = 0; x < picture.unWidth; ++x) {
+            if (picture.At(x, y).IsNear(colour, 3)) {
+                ulX += x;
+                ulY += y;
+                ++ulCount;
+            }
+        }
+    }
+    if (ulCount == 0)
+        return std::nullopt;
+    return std::pair{static_cast<int16_t>(ulX / ulCount), static_cast<int16_t>(ulY / ulCount)};
+}
+
+uintptr_t FindWindowByTitle(std::string_view svTitle) {
+    std::string sTree;
+    GetCommandOutput("xwininfo -root -tree", &sTree);
+    const std::regex line(R"re(\s(0x[0-9a-f]+) "([^"]*)")re");
+    for (auto it = std::sregex_iterator(sTree.begin(), sTree.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        if ((*it)[2].str() == svTitle)
+            return std::stoul((*it)[1].str(), nullptr, 16);
+    }
+    return 0;
+}
+
+std::optional<uint32_t> FindServer() {
+    const std::vector<uint32_t> servers = os::FindProcessesByName("trackhub");
+    if (servers.empty())
+        return std::nullopt;
+    return servers.front();
+}
+
+void StatusPanelOnADesktop::SetUp() {
+    if (!CDesktopSession::IsAvailable())
+        GTEST_SKIP() << "openbox, trayer and xcompmgr are not installed";
+    m_folders.UseMeasuredGpuSpeed();
+    m_desktop.emplace(m_folders);
+    m_session.emplace(*m_desktop);
+}
+
+void StatusPanelOnADesktop::TearDown() {
+    if (m_statusPanel && !m_statusPanel->HasExited())
+        m_statusPanel->Kill();
+    const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
+    EXPECT_EQ(sLog.find("[Translator] No text for token"), std::string::npos) << sLog;
+    if (HasFailure())
+        m_folders.PrintLogs();
+}
+
+CChildProcess StatusPanelOnADesktop::Start(Arguments arguments) {
+    arguments.insert(arguments.begin(), RuntimePath("bin/linux64/statuspanel"));
+    return StartProgram(std::move(arguments));
+}
+
+void StatusPanelOnADesktop::StartStatusPanel() {
+    m_statusPanel.emplace(Start({"-nokillprocess"}));
+    ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
+    ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
+}
+
+bool StatusPanelOnADesktop::SendLink(const std::string& sLink) {
+    constexpr int k_nHandedOn = 157;
+    return Start({sLink}).Wait() == k_nHandedOn;
+}
+
+size_t StatusPanelOnADesktop::CountInLog(std::string_view svText) const {
+    const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
+    size_t unCount = 0;
+    for (size_t unAt = sLog.find(svText); unAt != std::string::npos;
+         unAt = sLog.find(svText, unAt + 1))
+        ++unCount;
+    return unCount;
+}
+
+uintptr_t StatusPanelOnADesktop::WaitForBox(std::string_view svTitle,
+                                            const std::string& sName) const {
+    uintptr_t unBox = 0;
+    if (!WaitFor([&] { return (unBox = FindWindowByTitle(svTitle)) != 0; })) {
+        ADD_FAILURE() << "no box \"" << svTitle << "\" showed";
+        return 0;
+    }
+    // Painted once its own background fills the corner and its default button shows.
+    Picture_t box;
+    if (!WaitFor([&] {
+            box = m_desktop->Grab(unBox);
+            return box.unWidth > 8 && box.unHeight > 8 &&
+                   box.At(box.unWidth - 4, box.unHeight - 4).IsNear(k_statusPanelBackground, 2) &&
+                   CentreOf(box, k_statusPanelDefaultGreen, ButtonRowsStart(box)).has_value();
+        })) {
+        ADD_FAILURE() << "the box \"" << svTitle << "\" never painted its background and button";
+        return 0;
+    }
+    std::filesystem::create_directories(BuildPath("screenshots"));
+    box.SavePng(BuildPath("screenshots/" + sName + ".png"));
+    return unBox;
+}
+
+void StatusPanelOnADesktop::ClickFirstButton(uintptr_t unBox) const {
+    ClickButton(unBox, k_statusPanelButtonBlue);
+}
+
+void StatusPanelOnADesktop::ClickDefaultButton(uintptr_t unBox) const {
+    ClickButton(unBox, k_statusPanelDefaultGreen);
+}
+
+void StatusPanelOnADesktop::ClickButton(uintptr_t unBox, Rgba_t colour) const {
+    const Picture_t box = m_desktop->Grab(unBox);
+    const std::optional<std::pair<int16_t, int16_t>> button =
+        CentreOf(box, colour, ButtonRowsStart(box));
+    ASSERT_TRUE(button) << "the box has no button of that colour";
+    const bool bFirst = colour == k_statusPanelButtonBlue;
+    ASSERT_EQ(button->first < static_cast<int16_t>(box.unWidth / 2), bFirst)
+        << "the blue button is on the left, the green one on the right";
+    m_desktop->ClickAt(unBox, 1, button->first, button->second);
+    EXPECT_TRUE(WaitFor([&] { return m_desktop->Grab(unBox).unWidth == 0; }))
+        << "the box stayed after its button was clicked";
+}
+
+void StatusPanelOnADesktop::PressEscape(uintptr_t unBox) const {
+    m_desktop->PressKey(unBox, XK_Escape);
+    EXPECT_TRUE(WaitFor([&] { return m_desktop->Grab(unBox).unWidth == 0; }))
+        << "the box stayed after Escape";
+}
+
+} // namespace support

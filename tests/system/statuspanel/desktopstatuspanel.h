@@ -1,0 +1,71 @@
+#pragma once
+
+#include "support/childprocess.h"
+#include "support/gpu/desktopsession.h"
+#include "support/privatefolders.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace support {
+
+inline constexpr Rgba_t k_statusPanelButtonBlue{0x3a, 0x7b, 0xd5, 255};
+inline constexpr Rgba_t k_statusPanelDefaultGreen{0x81, 0xb8, 0x18, 255};
+inline constexpr Rgba_t k_statusPanelBackground{0x23, 0x27, 0x2e, 255};
+
+/// How many pixels of the rows from the top have this colour.
+size_t CountInRows(const Picture_t& picture, Rgba_t colour, uint32_t unRows);
+/// The middle of the pixels of that colour from that row down; nothing when there are none.
+std::optional<std::pair<int16_t, int16_t>> CentreOf(const Picture_t& picture, Rgba_t colour,
+                                                    uint32_t unFromRow = 0);
+
+/// The window whose title is that, wherever the window manager put it; 0 when there is none.
+uintptr_t FindWindowByTitle(std::string_view svTitle);
+/// The process id of this system's server, if one runs.
+std::optional<uint32_t> FindServer();
+
+/// The real status app as a user runs it, on a system of the test's own: a virtual desktop with
+/// a window manager, a compositing manager and a tray host. Its boxes are found on the desktop by
+/// their titles, looked at in screenshots (build/screenshots) and answered with the keyboard and
+/// the mouse.
+class StatusPanelOnADesktop : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Starts `statuspanel ARGUMENTS`.
+    static CChildProcess Start(Arguments arguments);
+    /// Starts the first instance, which takes the system with it as it ends, and returns once it
+    /// follows the system to Ready.
+    void StartStatusPanel();
+    /// Sends the link to the running instance as a second start; false unless that handed it on.
+    [[nodiscard]] static bool SendLink(const std::string& sLink);
+
+    [[nodiscard]] bool WaitForLog(std::string_view svText) const {
+        return m_folders.WaitForLog("statuspanel.txt", svText);
+    }
+    /// How often the log holds the text.
+    size_t CountInLog(std::string_view svText) const;
+
+    /// Waits for the box of that title to show, painted with its green default button, and
+    /// saves what it shows as build/screenshots/NAME.png; 0 when it did not.
+    uintptr_t WaitForBox(std::string_view svTitle, const std::string& sName) const;
+    /// Clicks the first of two buttons, the blue one on the left ("Yes", "Restart"),
+    void ClickFirstButton(uintptr_t unBox) const;
+    /// or the green default one on the right, the only one of a box that just tells ("OK"),
+    void ClickDefaultButton(uintptr_t unBox) const;
+    /// or presses Escape in it; each returns once the box has gone.
+    void PressEscape(uintptr_t unBox) const;
+
+    void ClickButton(uintptr_t unBox, Rgba_t colour) const;
+
+    CPrivateFolders m_folders;
+    std::optional<CVirtualDesktop> m_desktop;
+    std::optional<CDesktopSession> m_session;
+    std::optional<CChildProcess> m_statusPanel;
+};
+
+} // namespace support
