@@ -115,8 +115,7 @@ TEST_F(StatusPanelLinks, DirectModeChangesNothingOnEscapeAndOnYesRemembersTheHea
     const uintptr_t unConfirmed = WaitForBox("Direct Mode", "statuspanel_direct_mode_asks_again");
     ASSERT_NE(unConfirmed, 0u);
     EXPECT_FALSE(ReadSettings(m_folders).isMember("direct_mode")) << "Escape wrote direct mode";
-    EXPECT_FALSE(fs::exists(m_folders.LogPath("respawner.txt")) &&
-                 ReadFile(m_folders.LogPath("respawner.txt")).find("start ") != std::string::npos)
+    EXPECT_EQ(ReadFile(m_folders.LogPath("respawner.txt")).find("start "), std::string::npos)
         << "Escape restarted the system";
 
     ClickFirstButton(unConfirmed);
