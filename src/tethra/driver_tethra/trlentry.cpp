@@ -9,12 +9,13 @@
 #include "tethra/driver_tethra/devices/trlsessiondevicehost.h"
 #include "tethra/driver_tethra/session/ccontrolconnectionlistener.h"
 #include "tethra/driver_tethra/session/trlserver.h"
+#include "tethra/driver_tethra/video/trlhmddriverd3d11.h"
 
 #include "tandril/driver.h"
 
 namespace {
 
-/// The parts that come from the devices, maintenance, statistics and control folders.
+/// The parts that come from the devices and video folders and the session's helpers.
 class CTRLDriverComponents final : public ITRLDriverComponents {
 public:
     std::unique_ptr<ITRLNetworkMaintenance>
@@ -25,7 +26,7 @@ public:
         return std::make_unique<TRLLinkStatePaths>(host.Interfaces().pPaths);
     }
     std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost& host) override {
-        return m_devices.CreateHeadset(host);
+        return m_devices.CreateHeadset<TRLHMDDriverD3D11>(host);
     }
     std::shared_ptr<ITRLHandDevice>
     CreateHandDevice(ITRLSessionHost& host, ETRLHandDeviceKind eKind, ETRLHand eHand) override {

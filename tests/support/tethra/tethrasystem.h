@@ -18,6 +18,11 @@ protected:
     /// The streaming driver is the one driver; svMode is its "reqEncMode" ("open", "mid", "aes").
     explicit TethraSystem(std::string_view svMode = "mid");
 
+    /// The PC's GPU as the maker's of that PCI vendor id, in hex ("10de" by default, whose
+    /// libraries' stand-ins are on the library path): a layer gives every process's GPU that id
+    /// and hides none of its extensions. For the next start.
+    void UseGpuOf(const std::string& sVendorId);
+
     /// Starts the server with the driver and waits for the connection text that it publishes.
     void StartTethra();
     /// "/quarn/vr_connection_ready" as the store client would hand it to the headset.

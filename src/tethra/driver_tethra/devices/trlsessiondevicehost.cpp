@@ -184,12 +184,6 @@ ITRLDeviceSession& TRLDeviceFactory::SessionFor(ITRLSessionHost& host) {
     return *m_pSession;
 }
 
-std::unique_ptr<ITRLHeadsetDevice> TRLDeviceFactory::CreateHeadset(ITRLSessionHost& host) {
-    if (!host.GetServer())
-        return nullptr;
-    return std::make_unique<TRLHMDDriver>(SessionFor(host));
-}
-
 std::shared_ptr<ITRLHandDevice> TRLDeviceFactory::CreateHandDevice(ITRLSessionHost& host,
                                                                    ETRLHandDeviceKind eKind,
                                                                    ETRLHand eHand) {

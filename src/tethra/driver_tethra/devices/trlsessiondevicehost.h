@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tethra/driver_tethra/devices/itrldevicesession.h"
+#include "tethra/driver_tethra/devices/trlhmddriver.h"
 
 #include "tethra/driver_tethra/session/itrlsessionhost.h"
 
@@ -72,8 +73,14 @@ private:
 /// hold it, and every device it makes reaches the session through its one device host.
 class TRLDeviceFactory {
 public:
-    /// Null before the session server exists.
-    std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost& host);
+    /// Null before the session server exists. The plug-in's headset is the one with the GPU side,
+    /// which lies in the video folder above this one.
+    template <class Headset_t = TRLHMDDriver>
+    std::unique_ptr<ITRLHeadsetDevice> CreateHeadset(ITRLSessionHost& host) {
+        if (!host.GetServer())
+            return nullptr;
+        return std::make_unique<Headset_t>(SessionFor(host));
+    }
     std::shared_ptr<ITRLHandDevice> CreateHandDevice(ITRLSessionHost& host,
                                                      ETRLHandDeviceKind eKind, ETRLHand eHand);
     std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost& host);
