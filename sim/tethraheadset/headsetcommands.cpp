@@ -3,6 +3,8 @@
 #include "tethraheadset/ctethraheadset.h"
 #include "tethraheadset/headsetstatics.h"
 
+#include "tethra/driver_tethra/session/trldashboardevent.h"
+
 #include "vrcore/json.h"
 
 #include <charconv>
@@ -197,6 +199,22 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         const int nResult =
             m_headset.Values().SetVariableEx(unId, bytes.data(), bytes.size(), false);
         return nResult == 0 ? "ok" : "ok unchanged";
+    }
+    if (sCommand == "dashboard") { // dashboard KIND PATH [X Y Z]: a dashboard event
+        TRLDashboardEventRecord_t event{};
+        if (!Number(1, event.unEventType) || !Number(2, event.unDevice))
+            return "error dashboard KIND PATH [X Y Z]";
+        // A transform is a place for the dashboard, with the identity's rotation.
+        if (words.size() > 3) {
+            event.bTransformPresent = 1;
+            event.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+            for (size_t unAxis = 0; unAxis < 3; ++unAxis)
+                if (!Number(3 + unAxis, event.transform[unAxis * 4 + 3]))
+                    return "error dashboard KIND PATH [X Y Z]";
+        }
+        // An event: the same open request twice opens the dashboard twice.
+        m_headset.Values().SetVariable(VTE_DASHBOARD_EVENT, &event, sizeof(event));
+        return "ok";
     }
     if (sCommand == "get") { // get ID: the value received, in hex
         ValueTransportID unId = 0;

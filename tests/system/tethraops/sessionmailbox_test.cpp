@@ -6,6 +6,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/sharedstate/fademessages.h"
 #include "vrcore/json.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,30 @@ TEST_F(TethraSession, RowsReachTheStatisticsCollectorOnceTheHeadsetIsActive) {
         EXPECT_EQ(JsonGetString(*row, "table"), "LumetraDriverTethra");
         EXPECT_EQ(JsonGetString(JsonGetObject(*row, "fields"), "ReqEncMode"), "mid_abw3");
     }
+}
+
+TEST_F(TethraSession, TheHeadsetsOpenRequestOpensTheCompositorsDashboardAndAnUnknownKindIsLogged) {
+    StartActiveHeadset();
+    CChildProcess compositor = StartProgram({RuntimePath("bin/linux64/scenemixer")});
+    CVRMailbox dashboard;
+    ASSERT_EQ(dashboard.Register(k_pchDashboardMailbox), vr::VRMailboxError_None);
+    std::vector<Json::Value> requests;
+    dashboard.RegisterHandler("show_dashboard_requested",
+                              [&](const Json::Value& message) { requests.push_back(message); });
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Compositor render thread started"));
+
+    // Kind 2 opens it, with the right hand as the device and a place in front of the head.
+    ASSERT_EQ(m_headset->Run("dashboard 2 3 0 1.5 -1"), "ok");
+    EXPECT_TRUE(WaitForServerLog("received VTE_DASHBOARD_ACTION open_dashboard"));
+    ASSERT_TRUE(WaitFor([&] {
+        dashboard.PumpMessages();
+        return !requests.empty();
+    })) << "the compositor asked for no dashboard";
+    EXPECT_EQ(JsonGetString(requests.front(), "reason"), "link_open_action");
+
+    ASSERT_EQ(m_headset->Run("dashboard 9 3"), "ok");
+    EXPECT_TRUE(WaitForServerLog("Unhandled VTE_DASHBOARD_ACTION evType 9"));
+    dashboard.Unregister();
 }
 
 TEST_F(TethraSession, ARecenterRequestReachesTheHeadset) {
