@@ -14,6 +14,7 @@
 namespace {
 
 using osctest::FloatIn;
+using osctest::IntIn;
 
 class EyeTracking : public devicetest::DeviceTest {
 protected:
@@ -72,7 +73,17 @@ TEST_F(EyeTracking, AGazeReachesTheEyeComponentAndTheOscReceiver) {
     EXPECT_EQ(std::memcmp(bundle.data(), "#bundle", 8), 0);
     EXPECT_FLOAT_EQ(FloatIn(bundle, "/avatar/parameters/LeftEyeX").value_or(-9), 1.0f);
     EXPECT_FLOAT_EQ(FloatIn(bundle, "/avatar/parameters/RightEyeY").value_or(-9), 0.0f);
+    // The lid block of each eye: the left one is 0.9 closed, the right one 0.2.
     EXPECT_FLOAT_EQ(FloatIn(bundle, "/avatar/parameters/LeftEyeLid").value_or(-9), 0.9f);
+    EXPECT_FLOAT_EQ(FloatIn(bundle, "/avatar/parameters/RightEyeLid").value_or(-9), 0.2f);
+    EXPECT_FLOAT_EQ(FloatIn(bundle, "/avatar/parameters/LeftEyeLidExpandedSqueeze").value_or(-9),
+                    0.0f);
+    EXPECT_FLOAT_EQ(FloatIn(bundle, "/avatar/parameters/RightEyeLidExpandedSqueeze").value_or(-9),
+                    0.8f);
+    EXPECT_EQ(IntIn(bundle, "/avatar/parameters/LeftEyeSqueezeToggle"), 1);
+    EXPECT_EQ(IntIn(bundle, "/avatar/parameters/RightEyeSqueezeToggle"), 0);
+    EXPECT_EQ(IntIn(bundle, "/avatar/parameters/LeftEyeWidenToggle"), 1);
+    EXPECT_EQ(IntIn(bundle, "/avatar/parameters/RightEyeWidenToggle"), 1);
     EXPECT_FLOAT_EQ(FloatIn(bundle, "/tracking/eye/EyesClosedAmount").value_or(-9), 0.2f);
     EXPECT_FLOAT_EQ(FloatIn(bundle, "/tracking/eye/CenterVecFull").value_or(-9), 1.0f);
 }

@@ -103,6 +103,40 @@ TEST_F(Hands, AFamilyGetsItsFilesAndTheButtonsReachTheirComponents) {
     EXPECT_EQ(session.presses[TRLPressCounter_Controller], 2u);
 }
 
+TEST_F(Hands, TheVeyraControllersFiveButtonsOfEachHandReachTheirComponents) {
+    Receive(VTE_STATIC_PROPS_LEFT,
+            Description("Veyra (Left Controller)", "VL", "veyra_controller"));
+    Receive(VTE_STATIC_PROPS_RIGHT,
+            Description("Veyra (Right Controller)", "VR", "veyra_controller"));
+    ASSERT_EQ(Controller(0).Activate(k_unLeft), vr::VRInitError_None);
+    ASSERT_EQ(Controller(1).Activate(k_unRight), vr::VRInitError_None);
+    // Click and touch bit i of each hand, by the hand.
+    constexpr std::array<std::array<const char*, 5>, 2> k_buttons{{
+        {"dpad_down", "dpad_right", "dpad_left", "dpad_up", "view"},
+        {"a", "b", "x", "y", "menu"},
+    }};
+    TRLTrackingRecord_t record = TrackingRecord(1);
+    for (size_t unBit = 0; unBit < 5; ++unBit) {
+        for (TRLHandInputBlock_t& hand : record.hands) {
+            hand.ulClickMask = 1u << unBit;
+            hand.ulTouchMask = 1u << unBit;
+        }
+        session.DeliverTracking(record);
+        for (int nHand = 0; nHand < 2; ++nHand) {
+            const vr::TrackedDeviceIndex_t unDevice = nHand == 0 ? k_unLeft : k_unRight;
+            for (size_t unButton = 0; unButton < 5; ++unButton) {
+                const std::string sPath = std::string("/input/") + k_buttons[nHand][unButton];
+                const float flExpected = unButton == unBit ? 1 : 0;
+                ASSERT_NE(Component(unDevice, sPath + "/click"), nullptr) << sPath;
+                EXPECT_EQ(Component(unDevice, sPath + "/click")->flValue, flExpected)
+                    << sPath << " at bit " << unBit;
+                EXPECT_EQ(Component(unDevice, sPath + "/touch")->flValue, flExpected)
+                    << sPath << " at bit " << unBit;
+            }
+        }
+    }
+}
+
 TEST_F(Hands, TouchControllersGetTheirRenderModelByHeadset) {
     struct Case_t {
         const char* pchModel;

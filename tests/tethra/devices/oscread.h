@@ -23,8 +23,10 @@ inline size_t PaddedText(size_t unLength) {
     return (unLength + 4) & ~size_t(3);
 }
 
-/// The first argument, as a float, of the first message with this address; none when absent.
-inline std::optional<float> FloatIn(std::span<const std::byte> bundle, std::string_view svAddress) {
+/// The bits of the first 32-bit argument of the first message with this address; none when
+/// absent.
+inline std::optional<uint32_t> ArgumentBitsIn(std::span<const std::byte> bundle,
+                                              std::string_view svAddress) {
     constexpr size_t k_unHead = 16; // "#bundle", then the time tag
     size_t unAt = k_unHead;
     while (unAt + 4 <= bundle.size()) {
@@ -41,11 +43,23 @@ inline std::optional<float> FloatIn(std::span<const std::byte> bundle, std::stri
             const size_t unArgument = unTags + PaddedText(unTagsEnd - unTags);
             if (unArgument + 4 > unSize)
                 return std::nullopt;
-            return std::bit_cast<float>(BigEndian32(bundle.data() + unStart + unArgument));
+            return BigEndian32(bundle.data() + unStart + unArgument);
         }
         unAt = unStart + unSize;
     }
     return std::nullopt;
+}
+
+/// The first argument, as a float (",f"), of the first message with this address.
+inline std::optional<float> FloatIn(std::span<const std::byte> bundle, std::string_view svAddress) {
+    const std::optional<uint32_t> unBits = ArgumentBitsIn(bundle, svAddress);
+    return unBits ? std::optional(std::bit_cast<float>(*unBits)) : std::nullopt;
+}
+
+/// The first argument, as an integer (",i"), of the first message with this address.
+inline std::optional<int32_t> IntIn(std::span<const std::byte> bundle, std::string_view svAddress) {
+    const std::optional<uint32_t> unBits = ArgumentBitsIn(bundle, svAddress);
+    return unBits ? std::optional(static_cast<int32_t>(*unBits)) : std::nullopt;
 }
 
 } // namespace osctest

@@ -8,6 +8,7 @@
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/quaternion.h"
 #include "vrcore/log.h"
+#include "vrcore/threadwatchdog.h"
 
 #include "tandril/propertyaccessor.h"
 
@@ -229,14 +230,27 @@ void TRLControllerDriver::CreateTouchFamilyComponents() {
 
 void TRLControllerDriver::CreateVeyraComponents() {
     const vr::CPropertyAccessor properties(&m_session.Properties());
-    static constexpr const char* k_rightButtons[] = {"a", "b", "x", "y", "menu"};
-    static constexpr const char* k_leftButtons[] = {"dpad_down", "dpad_right", "dpad_left",
-                                                    "dpad_up", "view"};
+    struct Button_t {
+        const char* pchClick;
+        const char* pchTouch;
+    };
+    // Click and touch component i of each hand's five buttons.
+    static constexpr Button_t k_rightButtons[] = {
+        {"/input/a/click", "/input/a/touch"},       {"/input/b/click", "/input/b/touch"},
+        {"/input/x/click", "/input/x/touch"},       {"/input/y/click", "/input/y/touch"},
+        {"/input/menu/click", "/input/menu/touch"},
+    };
+    static constexpr Button_t k_leftButtons[] = {
+        {"/input/dpad_down/click", "/input/dpad_down/touch"},
+        {"/input/dpad_right/click", "/input/dpad_right/touch"},
+        {"/input/dpad_left/click", "/input/dpad_left/touch"},
+        {"/input/dpad_up/click", "/input/dpad_up/touch"},
+        {"/input/view/click", "/input/view/touch"},
+    };
     const auto& buttons = m_nHand == Hand_Right ? k_rightButtons : k_leftButtons;
     for (size_t unButton = 0; unButton < std::size(buttons); ++unButton) {
-        const std::string sPath = std::string("/input/") + buttons[unButton];
-        CreateBoolean(m_clickComponents, unButton, (sPath + "/click").c_str());
-        CreateBoolean(m_touchComponents, unButton, (sPath + "/touch").c_str());
+        CreateBoolean(m_clickComponents, unButton, buttons[unButton].pchClick);
+        CreateBoolean(m_touchComponents, unButton, buttons[unButton].pchTouch);
     }
     CreateBoolean(m_clickComponents, 5, "/input/thumbstick/click");
     CreateBoolean(m_touchComponents, 5, "/input/thumbstick/touch");
@@ -310,6 +324,7 @@ bool TRLControllerDriver::GetDriverFromHeadOffset(vr::HmdQuaternion_t& qRotation
 }
 
 void TRLControllerDriver::ProcessEvent(const vr::VREvent_t& event) {
+    const CThreadWatchdogLocation location("TRLControllerDriver::ProcessEvent");
     if (event.eType != vr::VREvent_Input_HapticVibration || m_ulHapticComponent == 0 ||
         event.data.haptic.ulComponent != m_ulHapticComponent)
         return;

@@ -9,6 +9,7 @@
 #include "os/clock.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -91,6 +92,21 @@ constexpr const char* k_weightNames[k_unTRLExpressionWeights] = {"BrowLowererL",
 constexpr size_t k_unEyesClosedL = 12;
 constexpr size_t k_unEyesClosedR = 13;
 /// The first weight of each face bundle after the first; the last ends at the table's end.
+/// The lid block's addresses of each eye, the right eye's first.
+struct LidAddresses_t {
+    bool bRight;
+    const char* pchLid;
+    const char* pchExpandedSqueeze;
+    const char* pchSqueezeToggle;
+    const char* pchWidenToggle;
+};
+constexpr std::array<LidAddresses_t, 2> k_lidAddresses{{
+    {true, "/avatar/parameters/RightEyeLid", "/avatar/parameters/RightEyeLidExpandedSqueeze",
+     "/avatar/parameters/RightEyeSqueezeToggle", "/avatar/parameters/RightEyeWidenToggle"},
+    {false, "/avatar/parameters/LeftEyeLid", "/avatar/parameters/LeftEyeLidExpandedSqueeze",
+     "/avatar/parameters/LeftEyeSqueezeToggle", "/avatar/parameters/LeftEyeWidenToggle"},
+}};
+
 constexpr size_t k_faceBundleStarts[] = {0, 21, 41, 63, k_unTRLExpressionWeights};
 /// Tongue weights sent a second time under their correctly spelt names.
 constexpr std::pair<size_t, const char*> k_tongueAliases[] = {
@@ -230,13 +246,12 @@ void TRLEyeOutput::SendEyeBundle(const TRLEyeExpressionRecord_t& record) {
     if (record.HasFace()) {
         const float flLeft = record.weights[k_unEyesClosedL];
         const float flRight = record.weights[k_unEyesClosedR];
-        for (const auto& [pchSide, flLid] :
-             {std::pair{"Right", flRight}, std::pair{"Left", flLeft}}) {
-            const std::string sEye = std::string("/avatar/parameters/") + pchSide + "Eye";
-            bundle.AddFloat(sEye + "Lid", flLid);
-            bundle.AddFloat(sEye + "LidExpandedSqueeze", flLid > 0.5f ? 0.0 : 0.8);
-            bundle.AddInt(sEye + "SqueezeToggle", flLid > 0.5f ? 1 : 0);
-            bundle.AddInt(sEye + "WidenToggle", 1);
+        for (const LidAddresses_t& eye : k_lidAddresses) {
+            const float flLid = eye.bRight ? flRight : flLeft;
+            bundle.AddFloat(eye.pchLid, flLid);
+            bundle.AddFloat(eye.pchExpandedSqueeze, flLid > 0.5f ? 0.0 : 0.8);
+            bundle.AddInt(eye.pchSqueezeToggle, flLid > 0.5f ? 1 : 0);
+            bundle.AddInt(eye.pchWidenToggle, 1);
         }
         flClosed = std::min(flLeft, flRight);
     }
