@@ -283,20 +283,8 @@ void TRLDriver::PumpHostEvents() {
 }
 
 void TRLDriver::CheckClientSession() {
-    uint64_t unSessionId = 0;
-    if (m_pServer->Values().GetVariable(VTE_CLIENT_SESSION_ID, &unSessionId, sizeof(unSessionId)) <
-        static_cast<int32_t>(sizeof(unSessionId))) {
-        // Once until an id arrives: the frame loop asks many times a second.
-        if (!std::exchange(m_bMissingSessionIdLogged, true))
-            LogInfo("ERROR: Null VTE_CLIENT_SESSION_ID!\n");
+    if (m_sessionWatch.Check(m_pServer->Values()) != TRLClientSessionWatch::Result_New)
         return;
-    }
-    m_bMissingSessionIdLogged = false;
-    if (m_unLastClientSessionId == unSessionId)
-        return;
-    LogInfo("New Session detected; Invalidating.\n");
-    m_pServer->Values().InvalidateAll();
-    m_unLastClientSessionId = unSessionId;
     m_pServer->PushDriverSettings();
     if (m_pHeadset) {
         m_pHeadset->ReloadSettings();

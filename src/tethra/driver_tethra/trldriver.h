@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethra/driver_tethra/link/trlclientsessionwatch.h"
 #include "tethra/driver_tethra/session/itrldrivercomponents.h"
 #include "tethra/driver_tethra/session/itrlsessionhost.h"
 #include "tethra/driver_tethra/session/trlconnectionquitrule.h"
@@ -101,8 +102,7 @@ private:
     std::map<uint8_t, HandDevicePair_t> m_handDeviceTable;
     std::unique_ptr<TRLHmdNotConnected> m_pPlaceholder;
 
-    std::optional<uint64_t> m_unLastClientSessionId;
-    bool m_bMissingSessionIdLogged = false;
+    TRLClientSessionWatch m_sessionWatch;
     std::thread m_initThread;
     std::atomic<bool> m_bInitComplete = false;
     std::recursive_mutex m_driverMutex;

@@ -258,8 +258,12 @@ TEST(ClientSessionWatch, ANewHeadsetSessionReplaysStateValuesAndNotEvents) {
     support::CLogCapture log;
     Pair_t ends;
     TRLClientSessionWatch watch;
+    // The frame loop asks many times a second: the missing id is logged once.
     EXPECT_EQ(watch.Check(ends.pc), TRLClientSessionWatch::Result_Missing);
-    EXPECT_TRUE(log.Contains("ERROR: Null VTE_CLIENT_SESSION_ID!"));
+    EXPECT_EQ(watch.Check(ends.pc), TRLClientSessionWatch::Result_Missing);
+    const std::string sMissing = "ERROR: Null VTE_CLIENT_SESSION_ID!";
+    EXPECT_NE(log.Text().find(sMissing), std::string::npos);
+    EXPECT_EQ(log.Text().find(sMissing), log.Text().rfind(sMissing));
 
     const uint32_t unWord = 3;
     ASSERT_EQ(ends.pc.SetVariableEx(25, &unWord, 4, false), 0); // state

@@ -11,7 +11,7 @@
 class TRLClientSessionWatch {
 public:
     enum EResult {
-        Result_Missing, ///< no 8-byte id received yet (logged)
+        Result_Missing, ///< no 8-byte id received yet (logged once until one arrives)
         Result_Same,
         Result_New, ///< the caller pushes its settings and resets the headset's session state
     };
@@ -20,4 +20,5 @@ public:
 
 private:
     std::optional<uint64_t> m_unSessionId;
+    bool m_bMissingLogged = false;
 };
