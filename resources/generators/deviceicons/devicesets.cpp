@@ -23,7 +23,7 @@ constexpr Ending_t k_endings[] = {
     {"ready_info.png", EIconState::ReadyInfo},
     {"ready_low.png", EIconState::ReadyLow},
     {"low.png", EIconState::ReadyLow},
-    {"alert.png", EIconState::Alert},
+    {"alert.png", EIconState::StandbyAlert},
     {"info.png", EIconState::Info},
     {"error.png", EIconState::Error},
     {"standby.png", EIconState::Standby},

@@ -17,7 +17,7 @@ enum class EIconState {
     ReadyAlert,
     ReadyInfo,
     ReadyLow,
-    Alert,
+    StandbyAlert,
     Info,
     Error,
     Standby,

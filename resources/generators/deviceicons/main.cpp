@@ -52,6 +52,7 @@ Colours_t ColoursOf(EIconState eState, double flGlow) {
     case EIconState::Error:
         return k_off;
     case EIconState::Standby:
+    case EIconState::StandbyAlert:
         return MixColours(k_off, k_ready, 0.35);
     case EIconState::Searching:
     case EIconState::SearchingAlert:
@@ -124,7 +125,7 @@ void DrawStandbyBadge(QPainter& painter) {
 
 void DrawBadge(QPainter& painter, EIconState eState) {
     switch (eState) {
-    case EIconState::Alert:
+    case EIconState::StandbyAlert:
     case EIconState::ReadyAlert:
     case EIconState::SearchingAlert:
         DrawAlertBadge(painter);

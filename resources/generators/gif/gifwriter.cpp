@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <unordered_map>
 
 CGifWriter::CGifWriter(int nWidth, int nHeight, std::vector<QRgb> palette, int nDelayCs)
     : m_nWidth(nWidth), m_nHeight(nHeight), m_nDelayCs(nDelayCs) {
@@ -43,15 +45,23 @@ void CGifWriter::AddFrame(const std::vector<uint8_t>& indices) {
     m_bytes.push_back(0);
     m_bytes.push_back(static_cast<uint8_t>(m_nMinimumCodeSize));
 
-    const uint32_t unClear = 1u << m_nMinimumCodeSize;
-    const uint32_t unEnd = unClear + 1;
-    const int nCodeBits = m_nMinimumCodeSize + 1;
-    // After a clear code each literal but the first adds an entry; the width would grow once
-    // the next free code reached 2 * clear.
-    const size_t unLiteralsPerClear = unClear - 2;
     std::vector<uint8_t> data;
+    EncodeIndices(indices, data);
+    for (size_t unStart = 0; unStart < data.size(); unStart += 255) {
+        const size_t unLength = std::min<size_t>(255, data.size() - unStart);
+        m_bytes.push_back(static_cast<uint8_t>(unLength));
+        m_bytes.insert(m_bytes.end(), data.begin() + unStart, data.begin() + unStart + unLength);
+    }
+    m_bytes.push_back(0);
+}
+
+void CGifWriter::EncodeIndices(const std::vector<uint8_t>& indices,
+                               std::vector<uint8_t>& data) const {
+    const uint32_t unClear = 1u << m_nMinimumCodeSize;
+    constexpr uint32_t k_unLastCode = 4095;
     uint32_t unBits = 0;
     int nBitCount = 0;
+    int nCodeBits = m_nMinimumCodeSize + 1;
     const auto put = [&](uint32_t unCode) {
         unBits |= unCode << nBitCount;
         nBitCount += nCodeBits;
@@ -61,20 +71,43 @@ void CGifWriter::AddFrame(const std::vector<uint8_t>& indices) {
             nBitCount -= 8;
         }
     };
-    for (size_t unPixel = 0; unPixel < indices.size(); ++unPixel) {
-        if (unPixel % unLiteralsPerClear == 0)
+
+    // A code stands for a run of indices: the run of its prefix code followed by one index.
+    std::unordered_map<uint32_t, uint32_t> codeOfRun;
+    uint32_t unLastCode = unClear + 1;
+    put(unClear);
+    std::optional<uint32_t> run;
+    for (const uint8_t unIndex : indices) {
+        if (!run) {
+            run = unIndex;
+            continue;
+        }
+        const uint32_t unKey = *run << 8 | unIndex;
+        if (const auto it = codeOfRun.find(unKey); it != codeOfRun.end()) {
+            run = it->second;
+            continue;
+        }
+        put(*run);
+        codeOfRun.emplace(unKey, ++unLastCode);
+        // The reader adds each code one step later, and widens its codes as this code is added.
+        if (unLastCode >= 1u << nCodeBits)
+            ++nCodeBits;
+        if (unLastCode == k_unLastCode) {
             put(unClear);
-        put(indices[unPixel]);
+            codeOfRun.clear();
+            unLastCode = unClear + 1;
+            nCodeBits = m_nMinimumCodeSize + 1;
+        }
+        run = unIndex;
     }
-    put(unEnd);
+    if (run)
+        put(*run);
+    // A clear code first, so that the end code has the first width.
+    put(unClear);
+    nCodeBits = m_nMinimumCodeSize + 1;
+    put(unClear + 1);
     if (nBitCount > 0)
         data.push_back(static_cast<uint8_t>(unBits));
-    for (size_t unStart = 0; unStart < data.size(); unStart += 255) {
-        const size_t unLength = std::min<size_t>(255, data.size() - unStart);
-        m_bytes.push_back(static_cast<uint8_t>(unLength));
-        m_bytes.insert(m_bytes.end(), data.begin() + unStart, data.begin() + unStart + unLength);
-    }
-    m_bytes.push_back(0);
 }
 
 bool CGifWriter::Write(const QString& sPath) {

@@ -7,8 +7,7 @@
 #include <vector>
 
 /// An endless animated GIF whose frames share one palette of up to 256 colours. Index 0 is
-/// transparent. The LZW stream starts over before its code table grows, so every code keeps the
-/// width of the first: larger than packed, but simple and read by every decoder.
+/// transparent.
 class CGifWriter {
 public:
     CGifWriter(int nWidth, int nHeight, std::vector<QRgb> palette, int nDelayCs);
@@ -19,6 +18,8 @@ public:
     bool Write(const QString& sPath);
 
 private:
+    /// The frame's LZW codes, packed from the lowest bit on.
+    void EncodeIndices(const std::vector<uint8_t>& indices, std::vector<uint8_t>& data) const;
     void Append(const char* pchText);
     void Word(int nValue);
 

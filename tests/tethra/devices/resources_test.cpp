@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -182,6 +183,8 @@ TEST_P(StreamedDeviceFiles, EveryNamedFileExistsAndLoads) {
     const Family_t& family = GetParam();
     ASSERT_NO_FATAL_FAILURE(AddDevices(family));
 
+    // Each picture tells its device, hand and state apart from every other.
+    std::map<std::vector<uint8_t>, std::string> iconOfPixels;
     for (vr::TrackedDeviceIndex_t unDevice = k_unHeadset; unDevice <= k_unRightHand; ++unDevice) {
         const std::vector<std::string> icons = IconPaths(unDevice);
         EXPECT_GE(icons.size(), unDevice == k_unHeadset ? 7u : 4u) << "device " << unDevice;
@@ -193,7 +196,10 @@ TEST_P(StreamedDeviceFiles, EveryNamedFileExistsAndLoads) {
             EXPECT_EQ(image->unHeight, 64u) << sIcon;
             if (sIcon.ends_with(".gif")) {
                 EXPECT_GT(GifFrames(File(sIcon)), 1) << sIcon;
+                continue;
             }
+            const auto [it, bNew] = iconOfPixels.emplace(image->pixels, sIcon);
+            EXPECT_TRUE(bNew || it->second == sIcon) << sIcon << " looks like " << it->second;
         }
 
         const std::string sProfile = StringProperty(unDevice, vr::Prop_InputProfilePath_String);
