@@ -122,7 +122,7 @@ Model_t MakeVeyraController(float flOutward) {
     AddTrigger(model, "trigger", "/input/trigger", 1, {{0, -0.030f, 0.004f}},
                {{0.010f, 0.015f, 0.006f}}, 25, {{0, -0.015f, 0.008f}});
     AddButton(model, "bumper", "/input/bumper", std::nullopt, {{0, -0.004f, -0.014f}}, 0.008f,
-              EPaint::Accent, 90);
+              EPaint::Accent, -90);
     AddSidePad(model, "grip", "/input/grip", 2, sided(-0.017f, -0.036f, 0.064f),
                {{0.005f, 0.010f, 0.018f}}, k_flHandlePitch, -flOutward);
     AddThumbstick(model, "thumbstick", "/input/thumbstick", sided(-0.010f, 0.003f, 0.032f));

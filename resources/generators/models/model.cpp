@@ -4,6 +4,8 @@
 #include "vrcore/files.h"
 #include "vrcore/paths.h"
 
+#include <cmath>
+
 using vr::HmdVector3_t;
 
 namespace {
@@ -44,7 +46,10 @@ void AddButton(Model_t& model, const char* pchName, const char* pchPath,
     motion["component_path"] = pchPath;
     if (eButton)
         motion["controller_button"] = static_cast<int>(*eButton);
-    motion["axis"] = Numbers({0, -1, 0});
+    // Into the face that the cap lies on.
+    const float flRadians = DegreesToRadians(flTilt);
+    motion["axis"] = flTilt == 0 ? Numbers({0, -1, 0})
+                                 : Numbers({0, -std::cos(flRadians), -std::sin(flRadians)});
     motion["value_mapping"] = Numbers({0, 0.0015f});
 }
 

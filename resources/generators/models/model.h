@@ -30,7 +30,8 @@ Json::Value& AddPlace(Model_t& model, const char* pchName, const vr::HmdVector3_
 Json::Value& AddMovingPart(Model_t& model, const char* pchName, const vr::HmdVector3_t& origin,
                            const char* pchMotion, const CSolid& solid);
 
-/// A round cap that sinks along -y when its input path's click is pressed.
+/// A round cap that sinks into the controller when its input path's click is pressed. Untilted
+/// it lies on top and sinks along -y; flTilt turns it about x.
 void AddButton(Model_t& model, const char* pchName, const char* pchPath,
                std::optional<vr::EVRButtonId> eButton, const vr::HmdVector3_t& center,
                float flRadius, EPaint ePaint, float flTilt = 0);
