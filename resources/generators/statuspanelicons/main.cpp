@@ -4,6 +4,8 @@
 //
 //     make_statuspanelicons SVG_FOLDER ICON_FOLDER HICOLOR_FOLDER
 
+#include "gifwriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -57,100 +59,6 @@ bool RenderIcons(const QDir& sources, const QDir& icons, const QDir& hicolor) {
     }
     return bAll;
 }
-
-/// A GIF of frames that use a palette of four colours, each frame's pixels the palette indices.
-/// Its LZW stream starts over before the code table grows, so every code is three bits wide.
-class CGifWriter {
-public:
-    CGifWriter(int nWidth, int nHeight, const std::array<uint32_t, 4>& palette, int nDelayCs)
-        : m_nWidth(nWidth), m_nHeight(nHeight), m_nDelayCs(nDelayCs) {
-        Append("GIF89a");
-        Word(nWidth);
-        Word(nHeight);
-        m_bytes.push_back(0xf1); // A global table of 2^(1+1) colours.
-        m_bytes.push_back(0);
-        m_bytes.push_back(0);
-        for (const uint32_t unRgb : palette) {
-            m_bytes.push_back(static_cast<uint8_t>(unRgb >> 16));
-            m_bytes.push_back(static_cast<uint8_t>(unRgb >> 8));
-            m_bytes.push_back(static_cast<uint8_t>(unRgb));
-        }
-        // Loops for ever.
-        const std::array<uint8_t, 19> loop{0x21, 0xff, 0x0b, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
-                                           'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
-        m_bytes.insert(m_bytes.end(), loop.begin(), loop.end());
-    }
-
-    /// Index 0 is transparent.
-    void AddFrame(const std::vector<uint8_t>& indices) {
-        const std::array<uint8_t, 8> control{
-            0x21, 0xf9, 0x04, 0x09, static_cast<uint8_t>(m_nDelayCs), 0x00, 0x00, 0x00};
-        m_bytes.insert(m_bytes.end(), control.begin(), control.end());
-        m_bytes.push_back(0x2c);
-        Word(0);
-        Word(0);
-        Word(m_nWidth);
-        Word(m_nHeight);
-        m_bytes.push_back(0);
-        constexpr int k_nMinimumCodeSize = 2;
-        constexpr uint32_t k_unClear = 4;
-        constexpr uint32_t k_unEnd = 5;
-        m_bytes.push_back(k_nMinimumCodeSize);
-        std::vector<uint8_t> data;
-        uint32_t unBits = 0;
-        int nBitCount = 0;
-        const auto put = [&](uint32_t unCode) {
-            unBits |= unCode << nBitCount;
-            nBitCount += 3;
-            while (nBitCount >= 8) {
-                data.push_back(static_cast<uint8_t>(unBits));
-                unBits >>= 8;
-                nBitCount -= 8;
-            }
-        };
-        // After a clear code, each literal adds one entry; two of them bring the table to eight
-        // codes, where the width would grow.
-        for (size_t unPixel = 0; unPixel < indices.size(); ++unPixel) {
-            if (unPixel % 2 == 0)
-                put(k_unClear);
-            put(indices[unPixel]);
-        }
-        put(k_unEnd);
-        if (nBitCount > 0)
-            data.push_back(static_cast<uint8_t>(unBits));
-        for (size_t unStart = 0; unStart < data.size(); unStart += 255) {
-            const size_t unLength = std::min<size_t>(255, data.size() - unStart);
-            m_bytes.push_back(static_cast<uint8_t>(unLength));
-            m_bytes.insert(m_bytes.end(), data.begin() + unStart,
-                           data.begin() + unStart + unLength);
-        }
-        m_bytes.push_back(0);
-    }
-
-    bool Write(const QString& sPath) {
-        m_bytes.push_back(0x3b);
-        QFile file(sPath);
-        return file.open(QIODevice::WriteOnly) &&
-               file.write(reinterpret_cast<const char*>(m_bytes.data()),
-                          static_cast<qint64>(m_bytes.size())) ==
-                   static_cast<qint64>(m_bytes.size());
-    }
-
-private:
-    void Append(const char* pchText) {
-        while (*pchText)
-            m_bytes.push_back(static_cast<uint8_t>(*pchText++));
-    }
-    void Word(int nValue) {
-        m_bytes.push_back(static_cast<uint8_t>(nValue));
-        m_bytes.push_back(static_cast<uint8_t>(nValue >> 8));
-    }
-
-    int m_nWidth;
-    int m_nHeight;
-    int m_nDelayCs;
-    std::vector<uint8_t> m_bytes;
-};
 
 /// Twelve frames of a ring of dots whose bright dot goes round.
 bool WriteLoadingAnimation(const QString& sPath) {

@@ -7,6 +7,9 @@
 
 namespace {
 
+constexpr const char* k_describedDrivers[] = {
+    "htc", "oculus", "onyxahmd", "onyxacontroller", "halden", "veyra_controller", "gamepad"};
+
 /// A path that starts with a slash starts at the root itself.
 std::string JoinToRoot(const std::string& sRoot, const std::string& sDirectory,
                        std::string_view svPath) {
@@ -36,6 +39,14 @@ bool CVRResourcesLatest::SetSystemResourcePath(const std::string& sFolder) {
 void CVRResourcesLatest::RegisterDriver(const std::string& sDriverName,
                                         const std::string& sInstallPath) {
     RegisterNamedPath(sDriverName, JoinPath(sInstallPath, "resources"));
+}
+
+void CVRResourcesLatest::RegisterDescribedDrivers(
+    const std::function<bool(const char*)>& isDriverPresent) {
+    for (const char* pchDriver : k_describedDrivers) {
+        if (!isDriverPresent(pchDriver))
+            RegisterNamedPath(pchDriver, ResolveResourcePath(pchDriver, "devices"));
+    }
 }
 
 uint32_t CVRResourcesLatest::LoadSharedResource(const char* pchName, char* pchBuffer,

@@ -2,6 +2,7 @@
 
 #include "tandril/internal/resourcesinternal.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -14,6 +15,10 @@ public:
 
     /// Makes the driver's name the root of the "resources" folder in its install folder.
     void RegisterDriver(const std::string& sDriverName, const std::string& sInstallPath);
+
+    /// The runtime describes the devices of a few drivers itself: while such a driver is not
+    /// installed, its name is the root of the runtime's "devices/<name>" folder.
+    void RegisterDescribedDrivers(const std::function<bool(const char*)>& isDriverPresent);
 
     uint32_t LoadSharedResource(const char* pchName, char* pchBuffer,
                                 uint32_t unBufferSize) override;

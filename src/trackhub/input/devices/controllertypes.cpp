@@ -23,11 +23,6 @@ struct CControllerTypes::BuiltInProfile_t {
 
 namespace {
 
-/// While one of these drivers is not installed, the runtime's own description of its devices
-/// stands in for its resources.
-constexpr const char* k_describedDrivers[] = {
-    "htc", "oculus", "onyxahmd", "onyxacontroller", "halden", "veyra_controller", "gamepad"};
-
 void WarnOfIgnoredKey(const char* pchIgnored, const char* pchOther) {
     LogWithLevel(LogLevel_Warning,
                  "[Controller Setup] Warning: Cannot use '%s' and '%s' in the same input profile. "
@@ -118,11 +113,8 @@ void CControllerTypes::CreateBuiltInTypes() {
     CVRResourcesLatest& resources = m_services.resources;
     m_remappingParser.LoadAutomapTemplates(resources);
     m_remappingParser.LoadGlobalRemappings(resources);
-    for (const char* pchDriver : k_describedDrivers) {
-        if (!m_services.host.IsDriverPresent(pchDriver))
-            resources.RegisterNamedPath(pchDriver,
-                                        resources.ResolveResourcePath(pchDriver, "devices"));
-    }
+    resources.RegisterDescribedDrivers(
+        [&](const char* pchDriver) { return m_services.host.IsDriverPresent(pchDriver); });
     for (const BuiltInProfile_t& builtIn : k_profiles)
         CreateBuiltInType(builtIn);
 }

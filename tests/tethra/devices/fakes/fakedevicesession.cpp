@@ -136,6 +136,15 @@ size_t CInput::Count(vr::PropertyContainerHandle_t ulContainer) const {
                          [&](const Component_t& c) { return c.ulContainer == ulContainer; });
 }
 
+std::vector<std::string> CInput::Names(vr::PropertyContainerHandle_t ulContainer) const {
+    const std::scoped_lock lock(m_mutex);
+    std::vector<std::string> names;
+    for (const Component_t& component : m_components)
+        if (component.ulContainer == ulContainer)
+            names.push_back(component.sName);
+    return names;
+}
+
 vr::EVRInputError CInput::CreateBooleanComponent(vr::PropertyContainerHandle_t ulContainer,
                                                  const char* pchName,
                                                  vr::VRInputComponentHandle_t* pulComponent) {

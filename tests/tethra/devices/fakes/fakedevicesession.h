@@ -75,6 +75,7 @@ public:
     const Component_t* Find(vr::PropertyContainerHandle_t ulContainer,
                             const std::string& sName) const;
     size_t Count(vr::PropertyContainerHandle_t ulContainer) const;
+    std::vector<std::string> Names(vr::PropertyContainerHandle_t ulContainer) const;
     /// 0 when there is none.
     vr::VRInputComponentHandle_t Handle(vr::PropertyContainerHandle_t ulContainer,
                                         const std::string& sName) const;
