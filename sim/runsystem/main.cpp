@@ -1,6 +1,7 @@
 // Stands in for the status application behind scripts/run: it starts the system of the run folder
 // that the environment names, keeps it up while a program runs, and then ends all of it.
 
+#include "os/clock.h"
 #include "os/process.h"
 #include "os/runfolder.h"
 #include "os/termination.h"
@@ -48,6 +49,23 @@ bool StartSystem(const RunOptions_t& options) {
                      vr::VR_GetVRInitErrorAsSymbol(eError), PathRegistry_GetLogPath().c_str());
     }
     return !eError;
+}
+
+/// A headset that comes after the system, as a streamed one does, is there once it has a pose.
+bool WaitForHeadset(double flSeconds) {
+    const os::CDeadline deadline = std::chrono::duration<double>(flSeconds);
+    vr::TrackedDevicePose_t pose{};
+    while (!deadline.HasPassed() && os::GetTerminationRequestCount() == 0) {
+        if (vr::IVRSystem* pSystem = vr::VRSystem()) {
+            pSystem->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0, &pose, 1);
+            if (pose.bPoseIsValid)
+                return true;
+        }
+        os::SleepFor(50ms);
+    }
+    std::fprintf(stderr, "The headset did not come within %g s. The logs are in %s\n", flSeconds,
+                 PathRegistry_GetLogPath().c_str());
+    return false;
 }
 
 void EndProcess(os::CProcess& process) {
@@ -141,7 +159,9 @@ int main() {
     os::CatchTerminationRequests();
     os::RequestTerminationWithParent();
     CLastPicture picture(options->sPictureFile);
-    const int nStatus = StartSystem(*options) ? RunProgram(*options, picture) : k_nFailed;
+    const bool bStarted = StartSystem(*options) && (!options->flHeadsetSeconds ||
+                                                    WaitForHeadset(*options->flHeadsetSeconds));
+    const int nStatus = bStarted ? RunProgram(*options, picture) : k_nFailed;
     StopSystem();
     KeepGpuSpeed();
     return picture.Save() || nStatus != 0 ? nStatus : k_nFailed;

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr char k_pchUsage[] =
-    "Usage: scripts/run [--seconds N] [--picture FILE] [--set SECTION.KEY=VALUE]... "
+    "Usage: scripts/run [--tethra] [--seconds N] [--picture FILE] [--set SECTION.KEY=VALUE]... "
     "[-- PROGRAM ARG...]\n";
 
 std::optional<double> ParseNumber(std::string_view svText) {
@@ -44,6 +44,10 @@ bool ApplyOption(RunOptions_t& options, const std::string& sOption, const std::s
     if (sOption == "--seconds") {
         options.flSeconds = ParseNumber(sValue);
         return options.flSeconds > 0;
+    }
+    if (sOption == "--wait-for-headset") {
+        options.flHeadsetSeconds = ParseNumber(sValue);
+        return options.flHeadsetSeconds > 0;
     }
     if (sOption == "--picture") {
         options.sPictureFile = sValue;

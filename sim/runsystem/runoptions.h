@@ -13,7 +13,10 @@ struct RunOptions_t {
     static std::optional<RunOptions_t> Parse(std::span<const std::string> arguments);
 
     std::optional<double> flSeconds;
-    std::string sPictureFile;                ///< Empty for no picture.
+    std::string sPictureFile; ///< Empty for no picture.
+    /// How long to wait for the headset's first pose before the program starts, for a headset
+    /// that comes later than the system, as a streamed one does; none waits for nothing.
+    std::optional<double> flHeadsetSeconds;
     Json::Value settings{Json::objectValue}; ///< By section and key.
     std::vector<std::string> program = {"hello_xr", "-g", "Vulkan2"};
 };

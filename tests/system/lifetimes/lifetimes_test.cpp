@@ -94,6 +94,35 @@ TEST_F(Lifetimes, ARunnerKilledAtAnyMomentLeavesNothingOfItsRunFolderRunning) {
     }
 }
 
+// A streamed headset comes after the system has started, and a program started before it would
+// find none: runsystem holds the program back until the headset has a pose, and says so when none
+// comes.
+TEST_F(Lifetimes, AProgramThatWaitsForTheHeadsetStartsOnlyOnceItHasAPose) {
+    struct Case_t {
+        const char* pchSimulatedHeadset;
+        int nExitCode;
+        const char* pchOutput;
+    };
+    for (const Case_t& test :
+         {Case_t{"true", 0, "ran"}, Case_t{"false", 1, "The headset did not come within 3 s"}}) {
+        SCOPED_TRACE(std::string("simulated headset: ") + test.pchSimulatedHeadset);
+        CChildProcess runner(
+            os::SpawnOptions_t{
+                .arguments = {BuildPath("bin/runsystem"), "--wait-for-headset", "3", "--set",
+                              std::string("driver_null.enable=") + test.pchSimulatedHeadset, "--",
+                              "echo", "ran"}},
+            CChildProcess::EErrors::ToOutput);
+        const std::string sOutput = runner.ReadAll();
+        EXPECT_EQ(runner.Wait(), test.nExitCode);
+        EXPECT_THAT(sOutput, testing::HasSubstr(test.pchOutput));
+        if (test.nExitCode != 0) {
+            EXPECT_THAT(sOutput, testing::Not(testing::HasSubstr("ran\n")));
+        }
+        EXPECT_TRUE(WaitForNothingRunning(k_endAllowance))
+            << "still running:" << DescribeSurvivors();
+    }
+}
+
 TEST_F(Lifetimes, ACompositorWithoutServerAndClientEnds) {
     StartSystem();
     CSceneApp app({"events on"});
