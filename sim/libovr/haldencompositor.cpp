@@ -1,5 +1,6 @@
 #include "libovr/haldencompositor.h"
 
+#include "libovr/haldendisplay.h"
 #include "os/clock.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 #include <thread>
 
 namespace {
-
-constexpr double k_dDefaultFramePeriod = 1.0 / 90;
 
 uintptr_t ChainId(OvrTextureSwapChain_t chain) {
     return reinterpret_cast<uintptr_t>(chain);
@@ -209,9 +208,7 @@ OvrResult_t CHaldenCompositor::CommitSwapChain(OvrSession_t session, OvrTextureS
 }
 
 double CHaldenCompositor::GetFramePeriod() {
-    const float flRate = CHaldenRuntime::Get().WithControl(
-        [](const HaldenControl_t& control) { return control.hmdDesc.flDisplayRefreshRate; });
-    return flRate > 0 ? 1.0 / flRate : k_dDefaultFramePeriod;
+    return 1.0 / CHaldenDisplay::Get().GetClock().GetRate();
 }
 
 OvrResult_t CHaldenCompositor::WaitToBeginFrame(OvrSession_t session, int64_t nFrameIndex) {
@@ -220,25 +217,27 @@ OvrResult_t CHaldenCompositor::WaitToBeginFrame(OvrSession_t session, int64_t nF
         return nResult;
     if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::WaitToBeginFrame))
         return nFailure;
-    const double dPeriod = GetFramePeriod();
     const bool bHalfRate =
         runtime.WithControl([](const HaldenControl_t& control) { return control.bHalfRate != 0; });
-    const int64_t nVsyncsPerFrame = bHalfRate ? 2 : 1;
+    const uint64_t ulVsyncsPerFrame = bHalfRate ? 2 : 1;
 
-    // A frame begins at a vsync, one frame's vsyncs after the previous one began.
-    const int64_t nNow = static_cast<int64_t>(std::floor(CHaldenRuntime::Now() / dPeriod));
-    int64_t nVsync;
+    // A frame begins at a vsync of the panel, one frame's vsyncs after the previous one began,
+    // and is shown one frame's vsyncs later.
+    const CVsyncClock clock = CHaldenDisplay::Get().GetClock();
+    Vsync_t begin;
     {
         const std::lock_guard lock(m_mutex);
-        nVsync = std::max(nNow + 1, m_nLastFrameVsync + nVsyncsPerFrame);
-        m_nLastFrameVsync = nVsync;
-        m_pendingFrames.push_back({nFrameIndex, (nVsync + nVsyncsPerFrame) * dPeriod});
+        uint64_t ulVsync = clock.GetNext().ulCounter;
+        if (m_optLastFrameVsync)
+            ulVsync = std::max(ulVsync, *m_optLastFrameVsync + ulVsyncsPerFrame);
+        m_optLastFrameVsync = ulVsync;
+        begin = clock.Get(ulVsync);
+        const Vsync_t shown = clock.Get(ulVsync + ulVsyncsPerFrame);
+        m_pendingFrames.push_back({nFrameIndex, CHaldenRuntime::ToRuntimeTime(shown.nTicks)});
         while (m_pendingFrames.size() > 8)
             m_pendingFrames.pop_front();
     }
-    const double dWait = nVsync * dPeriod - CHaldenRuntime::Now();
-    if (dWait > 0)
-        os::SleepFor(std::chrono::nanoseconds(static_cast<int64_t>(dWait * 1e9)));
+    os::SleepUntilTicks(begin.nTicks);
     return OvrSuccess;
 }
 
@@ -252,13 +251,15 @@ OvrResult_t CHaldenCompositor::BeginFrame(OvrSession_t session, int64_t) {
 double CHaldenCompositor::GetPredictedDisplayTime(OvrSession_t session, int64_t nFrameIndex) {
     if (!CHaldenRuntime::Get().IsLive(session))
         return 0;
-    const double dPeriod = GetFramePeriod();
-    const std::lock_guard lock(m_mutex);
-    for (const PendingFrame_t& frame : m_pendingFrames) {
-        if (frame.nFrameIndex == nFrameIndex)
-            return frame.dPredictedDisplayTime;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const PendingFrame_t& frame : m_pendingFrames) {
+            if (frame.nFrameIndex == nFrameIndex)
+                return frame.dPredictedDisplayTime;
+        }
     }
-    return (std::floor(CHaldenRuntime::Now() / dPeriod) + 2) * dPeriod;
+    const CVsyncClock clock = CHaldenDisplay::Get().GetClock();
+    return CHaldenRuntime::ToRuntimeTime(clock.Get(clock.GetNext().ulCounter + 1).nTicks);
 }
 
 OvrResult_t CHaldenCompositor::EndFrame(OvrSession_t session, int64_t nFrameIndex,
@@ -273,6 +274,7 @@ OvrResult_t CHaldenCompositor::EndFrame(OvrSession_t session, int64_t nFrameInde
         return nFailure;
 
     HaldenSeenFrame_t seen{.nFrameIndex = nFrameIndex};
+    std::vector<CHaldenDisplay::EyeImage_t> images;
     {
         const std::lock_guard lock(m_mutex);
         for (uint32_t unLayer = 0; unLayer < unLayerCount; ++unLayer) {
@@ -282,11 +284,15 @@ OvrResult_t CHaldenCompositor::EndFrame(OvrSession_t session, int64_t nFrameInde
             if (pHeader->nType != OvrLayerType_EyeFov && pHeader->nType != OvrLayerType_EyeFovDepth)
                 return runtime.Fail(OvrError_InvalidParameter, "Unknown layer type");
             const auto& layer = *reinterpret_cast<const OvrLayerEyeFovDepth_t*>(pHeader);
-            for (const OvrTextureSwapChain_t chain : layer.colorTexture) {
-                const SwapChain_t* pChain = FindSwapChain(session, chain);
+            for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye) {
+                const SwapChain_t* pChain = FindSwapChain(session, layer.colorTexture[nEye]);
                 if (!pChain || pChain->nCommittedIndex < 0)
                     return runtime.Fail(OvrError_TextureSwapChainInvalid,
                                         "A layer's swap chain is unknown or uncommitted");
+                images.push_back(
+                    {nEye, pChain->images[pChain->nCommittedIndex]->GetSharedHandle(),
+                     layer.viewport[nEye],
+                     (pHeader->unFlags & OvrLayerFlag_TextureOriginAtBottomLeft) != 0});
             }
             if (seen.unLayerCount == seen.layers.size())
                 continue;
@@ -299,6 +305,7 @@ OvrResult_t CHaldenCompositor::EndFrame(OvrSession_t session, int64_t nFrameInde
         }
     }
     runtime.WithControl([&](HaldenControl_t& control) { control.frames.Add(seen); });
+    CHaldenDisplay::Get().Show(images);
     NotePerformance(nFrameIndex);
     return OvrSuccess;
 }
@@ -400,6 +407,7 @@ OvrResult_t CHaldenCompositor::SubmitFrame(OvrSession_t session, int64_t nFrameI
         return nFailure;
 
     HaldenSeenFrame_t seen{.nFrameIndex = nFrameIndex};
+    std::vector<CHaldenDisplay::EyeImage_t> images;
     {
         const std::lock_guard lock(m_mutex);
         for (uint32_t unLayer = 0; unLayer < unLayerCount; ++unLayer) {
@@ -409,12 +417,19 @@ OvrResult_t CHaldenCompositor::SubmitFrame(OvrSession_t session, int64_t nFrameI
             if (pHeader->nType != OvrLayerType_EyeFov)
                 return runtime.Fail(OvrError_InvalidParameter, "Unknown layer type");
             const auto& layer = *reinterpret_cast<const OvrLegacyLayerEyeFov_t*>(pHeader);
-            for (OvrSwapTextureSet_t* pSet : layer.colorTexture) {
+            for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye) {
+                OvrSwapTextureSet_t* pSet = layer.colorTexture[nEye];
                 const auto found = m_textureSets.find(pSet);
+                // The caller writes the current index, so it is checked against what was made.
                 if (found == m_textureSets.end() || found->second->session != session ||
-                    pSet->nCurrentIndex < 0 || pSet->nCurrentIndex >= pSet->nTextureCount)
+                    pSet->nCurrentIndex < 0 ||
+                    pSet->nCurrentIndex >= static_cast<int32_t>(found->second->images.size()))
                     return runtime.Fail(OvrError_InvalidParameter,
                                         "A layer's texture set is unknown or has no such image");
+                images.push_back(
+                    {nEye, found->second->images[pSet->nCurrentIndex]->GetSharedHandle(),
+                     layer.viewport[nEye],
+                     (pHeader->unFlags & OvrLayerFlag_TextureOriginAtBottomLeft) != 0});
             }
             if (seen.unLayerCount == seen.layers.size())
                 continue;
@@ -426,6 +441,7 @@ OvrResult_t CHaldenCompositor::SubmitFrame(OvrSession_t session, int64_t nFrameI
         }
     }
     runtime.WithControl([&](HaldenControl_t& control) { control.frames.Add(seen); });
+    CHaldenDisplay::Get().Show(images);
     return OvrSuccess;
 }
 
@@ -441,7 +457,7 @@ void CHaldenCompositor::EndSession(OvrSession_t session) {
         }));
         m_pendingFrames.clear();
         m_perfRecords.clear();
-        m_nLastFrameVsync = -1;
+        m_optLastFrameVsync.reset();
     }
     NoteLiveSwapChains(-nEnded);
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /// The runtime's compositor: the swap chains of both APIs, whose images live on the caller's
@@ -81,8 +82,8 @@ private:
     uintptr_t m_uNextSwapChain = 1;
     std::map<OvrSwapTextureSet_t*, std::unique_ptr<TextureSet_t>> m_textureSets;
 
-    /// The vsync of the frame last begun, counted on the runtime's clock in frame periods.
-    int64_t m_nLastFrameVsync = -1;
+    /// The panel's vsync at which the last frame began.
+    std::optional<uint64_t> m_optLastFrameVsync;
     std::deque<PendingFrame_t> m_pendingFrames;
     std::deque<OvrPerfStatsPerCompositorFrame_t> m_perfRecords;
     int32_t m_nCompositorFrames = 0;

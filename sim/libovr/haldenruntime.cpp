@@ -41,7 +41,11 @@ CHaldenRuntime::CHaldenRuntime() : m_control(CHaldenControl::Open()) {
 }
 
 double CHaldenRuntime::Now() {
-    return static_cast<double>(os::GetTicks()) / os::k_nTicksPerSecond + k_dClockOffsetSeconds;
+    return ToRuntimeTime(os::GetTicks());
+}
+
+double CHaldenRuntime::ToRuntimeTime(int64_t nTicks) {
+    return static_cast<double>(nTicks) / os::k_nTicksPerSecond + k_dClockOffsetSeconds;
 }
 
 double CHaldenRuntime::NewestSampleTime() {
@@ -88,10 +92,13 @@ OvrResult_t CHaldenRuntime::Initialize(const OvrInitParams_t* pParams) {
     return OvrSuccess;
 }
 
-void CHaldenRuntime::Shutdown() {
+std::vector<OvrSession_t> CHaldenRuntime::Shutdown() {
     const std::lock_guard lock(m_mutex);
     m_bInitialized = false;
-    m_liveSessions.clear();
+    std::vector<OvrSession_t> ended;
+    for (const uintptr_t uSession : std::exchange(m_liveSessions, {}))
+        ended.push_back(reinterpret_cast<OvrSession_t>(uSession));
+    return ended;
 }
 
 bool CHaldenRuntime::IsInitialized() const {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 /// The outside maker's service and headset as both APIs of its runtime see them: its clock, its
 /// one service connection, the sessions, the tracking source and the controls, read from the
@@ -18,12 +19,15 @@ public:
 
     /// Seconds on the runtime's clock.
     static double Now();
+    /// A time of the system's monotonic clock on the runtime's.
+    static double ToRuntimeTime(int64_t nTicks);
     /// The time of the newest tracking sample: one is taken each millisecond.
     static double NewestSampleTime();
 
     OvrDetectResult_t Detect();
     OvrResult_t Initialize(const OvrInitParams_t* pParams);
-    void Shutdown();
+    /// Ends the sessions that were still live, and returns them.
+    std::vector<OvrSession_t> Shutdown();
     bool IsInitialized() const;
 
     /// The calling thread's last failure.

@@ -1,6 +1,7 @@
 // The older API of the stand-in runtime, under this system's own file name for it.
 
 #include "libovr/haldencompositor.h"
+#include "libovr/haldendisplay.h"
 #include "outside/libovrlegacy.h"
 
 #include <algorithm>
@@ -41,7 +42,9 @@ OVR_EXPORT OvrResult_t ovr_Initialize(const OvrInitParams_t* pParams) {
 }
 
 OVR_EXPORT void ovr_Shutdown() {
-    CHaldenRuntime::Get().Shutdown();
+    for (const OvrSession_t session : CHaldenRuntime::Get().Shutdown())
+        CHaldenCompositor::Get().EndSession(session);
+    CHaldenDisplay::Get().Disconnect();
 }
 
 OVR_EXPORT void ovr_GetLastErrorInfo(OvrErrorInfo_t* pErrorInfo) {
@@ -57,7 +60,12 @@ OVR_EXPORT double ovr_GetTimeInSeconds() {
 }
 
 OVR_EXPORT OvrResult_t ovr_Create(OvrSession_t* pSession, uint64_t* pulAdapterLuid) {
-    return CHaldenRuntime::Get().Create(pSession, pulAdapterLuid);
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    const OvrResult_t nResult = runtime.Create(pSession, pulAdapterLuid);
+    // The headset's panel is on from its first session until the runtime shuts down.
+    if (nResult == OvrSuccess)
+        CHaldenDisplay::Get().Connect(runtime.GetHmdDesc(*pSession));
+    return nResult;
 }
 
 OVR_EXPORT void ovr_Destroy(OvrSession_t session) {

@@ -51,10 +51,13 @@ protected:
         return layer;
     }
 
-    /// One frame through the vendor's loop.
-    OvrResult_t RunFrame(int64_t nFrameIndex) {
+    /// One frame through the vendor's loop, noting when it was predicted to be shown.
+    OvrResult_t RunFrame(int64_t nFrameIndex, double* pdPredictedAhead = nullptr) {
         if (const OvrResult_t nResult = m_pApi->ovr_WaitToBeginFrame(m_session, nFrameIndex))
             return nResult;
+        if (pdPredictedAhead)
+            *pdPredictedAhead = m_pApi->ovr_GetPredictedDisplayTime(m_session, nFrameIndex) -
+                                m_pApi->ovr_GetTimeInSeconds();
         if (const OvrResult_t nResult = m_pApi->ovr_BeginFrame(m_session, nFrameIndex))
             return nResult;
         const OvrLayerEyeFovDepth_t layer = EyeLayer();
@@ -99,6 +102,12 @@ TEST_F(HaldenFrames, SwapChainsHandOutSharedImagesAndTurnOnCommit) {
     Control([](const HaldenControl_t& control) { EXPECT_EQ(control.nLiveSwapChains, 2); });
     m_pApi->ovr_Destroy(m_session);
     Control([](const HaldenControl_t& control) { EXPECT_EQ(control.nLiveSwapChains, 0); });
+
+    // A runtime that shuts down ends the sessions that are left, with their chains.
+    m_session = Start();
+    MakeChain(OvrFormat_R8G8B8A8_Unorm, 0);
+    m_pApi->ovr_Shutdown();
+    Control([](const HaldenControl_t& control) { EXPECT_EQ(control.nLiveSwapChains, 0); });
 }
 
 TEST_F(HaldenFrames, FramesReachTheCompositorWithTheirLayers) {
@@ -134,9 +143,10 @@ TEST_F(HaldenFrames, PredictedTimesStepByTheFramesVsyncs) {
         const int64_t nFirst = bHalfRate ? 10 : 0;
         double dPrevious = 0;
         for (int64_t nFrame = nFirst; nFrame < nFirst + 4; ++nFrame) {
-            ASSERT_EQ(RunFrame(nFrame), OvrSuccess);
+            double dAhead = 0;
+            ASSERT_EQ(RunFrame(nFrame, &dAhead), OvrSuccess);
+            EXPECT_GT(dAhead, 0);
             const double dPredicted = m_pApi->ovr_GetPredictedDisplayTime(m_session, nFrame);
-            EXPECT_GT(dPredicted, m_pApi->ovr_GetTimeInSeconds());
             if (dPrevious > 0) {
                 EXPECT_GE(std::round((dPredicted - dPrevious) / dPeriod), bHalfRate ? 2 : 1);
             }
