@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* k_pchVersion = "1.64.0-halden-stand-in";
+constexpr const char* k_pchVersion = "1.0.0 (stand-in)";
 
 } // namespace
 

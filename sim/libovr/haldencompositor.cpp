@@ -67,7 +67,7 @@ OvrResult_t CHaldenCompositor::CreateSwapChain(OvrSession_t session, gpu::IDevic
                                                OvrTextureSwapChain_t* pChain) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
     if (!pChain || !pDevice || !pDesc)
-        return runtime.Fail(OvrError_InvalidParameter, "No device, description or chain");
+        return runtime.Fail(HaldenError_InvalidArgument, "No device, description or chain");
     *pChain = nullptr;
     if (const OvrResult_t nResult = runtime.CheckSession(session))
         return nResult;
@@ -77,7 +77,7 @@ OvrResult_t CHaldenCompositor::CreateSwapChain(OvrSession_t session, gpu::IDevic
     if (pDesc->nType != OvrTexture_2D || eFormat == gpu::EFormat::Unknown || pDesc->nWidth <= 0 ||
         pDesc->nHeight <= 0 || pDesc->nArraySize < 1 || pDesc->nMipLevels < 1 ||
         pDesc->nSampleCount < 1)
-        return runtime.Fail(OvrError_InvalidParameter, "Unsupported swap chain description");
+        return runtime.Fail(HaldenError_InvalidArgument, "Unsupported swap chain description");
 
     const bool bDepth = pDesc->unBindFlags & OvrTextureBind_DX_DepthStencil;
     gpu::TextureDesc_t desc{
@@ -95,7 +95,7 @@ OvrResult_t CHaldenCompositor::CreateSwapChain(OvrSession_t session, gpu::IDevic
         desc.eFormat = gpu::GetFormatInfo(eFormat)->eFamily;
     std::vector<gpu::CRef<gpu::ITexture>> images = MakeImages(*pDevice, desc);
     if (images.empty())
-        return runtime.Fail(OvrError_Unknown, "The device could not make the images");
+        return runtime.Fail(HaldenError_Failed, "The device could not make the images");
 
     {
         const std::lock_guard lock(m_mutex);
@@ -129,14 +129,14 @@ OvrResult_t CHaldenCompositor::GetSwapChainLength(OvrSession_t session, OvrTextu
                                                   int32_t* pnLength) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
     if (!pnLength)
-        return runtime.Fail(OvrError_InvalidParameter, "No length to fill");
+        return runtime.Fail(HaldenError_InvalidArgument, "No length to fill");
     if (const OvrResult_t nFailure =
             runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainLength))
         return nFailure;
     const std::lock_guard lock(m_mutex);
     const SwapChain_t* pChain = FindSwapChain(session, chain);
     if (!pChain)
-        return runtime.Fail(OvrError_TextureSwapChainInvalid, "Unknown swap chain");
+        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
     *pnLength = static_cast<int32_t>(pChain->images.size());
     return OvrSuccess;
 }
@@ -146,14 +146,14 @@ OvrResult_t CHaldenCompositor::GetSwapChainCurrentIndex(OvrSession_t session,
                                                         int32_t* pnIndex) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
     if (!pnIndex)
-        return runtime.Fail(OvrError_InvalidParameter, "No index to fill");
+        return runtime.Fail(HaldenError_InvalidArgument, "No index to fill");
     if (const OvrResult_t nFailure =
             runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainCurrentIndex))
         return nFailure;
     const std::lock_guard lock(m_mutex);
     const SwapChain_t* pChain = FindSwapChain(session, chain);
     if (!pChain)
-        return runtime.Fail(OvrError_TextureSwapChainInvalid, "Unknown swap chain");
+        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
     *pnIndex = pChain->nCurrentIndex;
     return OvrSuccess;
 }
@@ -162,13 +162,13 @@ OvrResult_t CHaldenCompositor::GetSwapChainDesc(OvrSession_t session, OvrTexture
                                                 OvrTextureSwapChainDesc_t* pDesc) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
     if (!pDesc)
-        return runtime.Fail(OvrError_InvalidParameter, "No description to fill");
+        return runtime.Fail(HaldenError_InvalidArgument, "No description to fill");
     if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainDesc))
         return nFailure;
     const std::lock_guard lock(m_mutex);
     const SwapChain_t* pChain = FindSwapChain(session, chain);
     if (!pChain)
-        return runtime.Fail(OvrError_TextureSwapChainInvalid, "Unknown swap chain");
+        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
     *pDesc = pChain->desc;
     return OvrSuccess;
 }
@@ -177,7 +177,7 @@ OvrResult_t CHaldenCompositor::GetSwapChainBuffer(OvrSession_t session, OvrTextu
                                                   int32_t nIndex, gpu::ITexture** ppTexture) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
     if (!ppTexture)
-        return runtime.Fail(OvrError_InvalidParameter, "No texture to fill");
+        return runtime.Fail(HaldenError_InvalidArgument, "No texture to fill");
     *ppTexture = nullptr;
     if (const OvrResult_t nFailure =
             runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainBuffer))
@@ -185,9 +185,9 @@ OvrResult_t CHaldenCompositor::GetSwapChainBuffer(OvrSession_t session, OvrTextu
     const std::lock_guard lock(m_mutex);
     const SwapChain_t* pChain = FindSwapChain(session, chain);
     if (!pChain)
-        return runtime.Fail(OvrError_TextureSwapChainInvalid, "Unknown swap chain");
+        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
     if (nIndex < 0 || nIndex >= static_cast<int32_t>(pChain->images.size()))
-        return runtime.Fail(OvrError_InvalidParameter, "No such image");
+        return runtime.Fail(HaldenError_InvalidArgument, "No such image");
     gpu::CRef<gpu::ITexture> pImage = pChain->images[nIndex];
     *ppTexture = pImage.Detach();
     return OvrSuccess;
@@ -200,7 +200,7 @@ OvrResult_t CHaldenCompositor::CommitSwapChain(OvrSession_t session, OvrTextureS
     const std::lock_guard lock(m_mutex);
     SwapChain_t* pChain = FindSwapChain(session, chain);
     if (!pChain)
-        return runtime.Fail(OvrError_TextureSwapChainInvalid, "Unknown swap chain");
+        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
     pChain->nCommittedIndex = pChain->nCurrentIndex;
     pChain->nCurrentIndex =
         (pChain->nCurrentIndex + 1) % static_cast<int32_t>(pChain->images.size());
@@ -269,7 +269,7 @@ OvrResult_t CHaldenCompositor::EndFrame(OvrSession_t session, int64_t nFrameInde
     if (const OvrResult_t nResult = runtime.CheckSession(session))
         return nResult;
     if (unLayerCount && !ppLayers)
-        return runtime.Fail(OvrError_InvalidParameter, "No layers");
+        return runtime.Fail(HaldenError_InvalidArgument, "No layers");
     if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::EndFrame))
         return nFailure;
 
@@ -279,15 +279,15 @@ OvrResult_t CHaldenCompositor::EndFrame(OvrSession_t session, int64_t nFrameInde
         const std::lock_guard lock(m_mutex);
         for (uint32_t unLayer = 0; unLayer < unLayerCount; ++unLayer) {
             const OvrLayerHeader_t* pHeader = ppLayers[unLayer];
-            if (!pHeader || pHeader->nType == OvrLayerType_Disabled)
+            if (!pHeader)
                 continue;
             if (pHeader->nType != OvrLayerType_EyeFov && pHeader->nType != OvrLayerType_EyeFovDepth)
-                return runtime.Fail(OvrError_InvalidParameter, "Unknown layer type");
+                return runtime.Fail(HaldenError_InvalidArgument, "Unknown layer type");
             const auto& layer = *reinterpret_cast<const OvrLayerEyeFovDepth_t*>(pHeader);
             for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye) {
                 const SwapChain_t* pChain = FindSwapChain(session, layer.colorTexture[nEye]);
                 if (!pChain || pChain->nCommittedIndex < 0)
-                    return runtime.Fail(OvrError_TextureSwapChainInvalid,
+                    return runtime.Fail(HaldenError_UnknownSwapChain,
                                         "A layer's swap chain is unknown or uncommitted");
                 images.push_back(
                     {nEye, pChain->images[pChain->nCommittedIndex]->GetSharedHandle(),
@@ -323,10 +323,8 @@ void CHaldenCompositor::NotePerformance(int64_t nFrameIndex) {
                 std::max(0.0, frame.dPredictedDisplayTime - dPeriod - CHaldenRuntime::Now());
     }
     m_perfRecords.push_front({
-        .nAppFrameIndex = static_cast<int32_t>(nFrameIndex),
         .flAppQueueAheadTime = static_cast<float>(dQueueAhead),
-        .nCompositorFrameIndex = m_nCompositorFrames++,
-        .bAswIsActive = bMotionReprojection,
+        .bMotionReprojectionActive = bMotionReprojection,
     });
     while (m_perfRecords.size() > OvrPerfStats_t::k_unMaxFrameStats)
         m_perfRecords.pop_back();
@@ -335,7 +333,7 @@ void CHaldenCompositor::NotePerformance(int64_t nFrameIndex) {
 OvrResult_t CHaldenCompositor::GetPerfStats(OvrSession_t session, OvrPerfStats_t* pStats) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
     if (!pStats)
-        return runtime.Fail(OvrError_InvalidParameter, "No statistics to fill");
+        return runtime.Fail(HaldenError_InvalidArgument, "No statistics to fill");
     *pStats = {};
     if (const OvrResult_t nResult = runtime.CheckSession(session))
         return nResult;
@@ -353,7 +351,7 @@ OvrResult_t CHaldenCompositor::CreateSwapTextureSet(OvrSession_t session, gpu::I
                                                     uint32_t unFlags, OvrSwapTextureSet_t** ppSet) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
     if (!ppSet || !pDevice || !pDesc)
-        return runtime.Fail(OvrError_InvalidParameter, "No device, description or set");
+        return runtime.Fail(HaldenError_InvalidArgument, "No device, description or set");
     *ppSet = nullptr;
     if (const OvrResult_t nResult = runtime.CheckSession(session))
         return nResult;
@@ -361,7 +359,7 @@ OvrResult_t CHaldenCompositor::CreateSwapTextureSet(OvrSession_t session, gpu::I
         return nFailure;
     const gpu::FormatInfo_t* pFormat = gpu::GetFormatInfo(pDesc->eFormat);
     if (!pFormat || pDesc->unWidth == 0 || pDesc->unHeight == 0)
-        return runtime.Fail(OvrError_InvalidParameter, "Unsupported texture description");
+        return runtime.Fail(HaldenError_InvalidArgument, "Unsupported texture description");
 
     gpu::TextureDesc_t desc = *pDesc;
     desc.unMiscFlags |= gpu::Misc_Shared;
@@ -371,7 +369,7 @@ OvrResult_t CHaldenCompositor::CreateSwapTextureSet(OvrSession_t session, gpu::I
     pSet->session = session;
     pSet->images = MakeImages(*pDevice, desc);
     if (pSet->images.empty())
-        return runtime.Fail(OvrError_Unknown, "The device could not make the images");
+        return runtime.Fail(HaldenError_Failed, "The device could not make the images");
     for (const gpu::CRef<gpu::ITexture>& pImage : pSet->images)
         pSet->imagePointers.push_back(pImage.Get());
     pSet->set = {pSet->imagePointers.data(), static_cast<int32_t>(pSet->imagePointers.size()), 0};
@@ -402,7 +400,7 @@ OvrResult_t CHaldenCompositor::SubmitFrame(OvrSession_t session, int64_t nFrameI
     if (const OvrResult_t nResult = runtime.CheckSession(session))
         return nResult;
     if (unLayerCount && !ppLayers)
-        return runtime.Fail(OvrError_InvalidParameter, "No layers");
+        return runtime.Fail(HaldenError_InvalidArgument, "No layers");
     if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::SubmitFrame))
         return nFailure;
 
@@ -412,10 +410,10 @@ OvrResult_t CHaldenCompositor::SubmitFrame(OvrSession_t session, int64_t nFrameI
         const std::lock_guard lock(m_mutex);
         for (uint32_t unLayer = 0; unLayer < unLayerCount; ++unLayer) {
             const OvrLegacyLayerHeader_t* pHeader = ppLayers[unLayer];
-            if (!pHeader || pHeader->nType == OvrLayerType_Disabled)
+            if (!pHeader)
                 continue;
             if (pHeader->nType != OvrLayerType_EyeFov)
-                return runtime.Fail(OvrError_InvalidParameter, "Unknown layer type");
+                return runtime.Fail(HaldenError_InvalidArgument, "Unknown layer type");
             const auto& layer = *reinterpret_cast<const OvrLegacyLayerEyeFov_t*>(pHeader);
             for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye) {
                 OvrSwapTextureSet_t* pSet = layer.colorTexture[nEye];
@@ -424,7 +422,7 @@ OvrResult_t CHaldenCompositor::SubmitFrame(OvrSession_t session, int64_t nFrameI
                 if (found == m_textureSets.end() || found->second->session != session ||
                     pSet->nCurrentIndex < 0 ||
                     pSet->nCurrentIndex >= static_cast<int32_t>(found->second->images.size()))
-                    return runtime.Fail(OvrError_InvalidParameter,
+                    return runtime.Fail(HaldenError_InvalidArgument,
                                         "A layer's texture set is unknown or has no such image");
                 images.push_back(
                     {nEye, found->second->images[pSet->nCurrentIndex]->GetSharedHandle(),

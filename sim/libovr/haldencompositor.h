@@ -85,6 +85,5 @@ private:
     /// The panel's vsync at which the last frame began.
     std::optional<uint64_t> m_optLastFrameVsync;
     std::deque<PendingFrame_t> m_pendingFrames;
-    std::deque<OvrPerfStatsPerCompositorFrame_t> m_perfRecords;
-    int32_t m_nCompositorFrames = 0;
+    std::deque<OvrCompositorFrameStats_t> m_perfRecords;
 };

@@ -14,6 +14,14 @@
 #include <optional>
 #include <string_view>
 
+/// The stand-in's own failures, which this system need not tell apart.
+enum EHaldenError : OvrResult_t {
+    HaldenError_Failed = -1,
+    HaldenError_InvalidArgument = -2,
+    HaldenError_ServiceNotRunning = -3,
+    HaldenError_UnknownSwapChain = -4,
+};
+
 /// The calls that a test can make fail, each with its own result and error text.
 enum class EHaldenCall : uint32_t {
     Initialize,
@@ -51,7 +59,7 @@ struct HaldenFailure_t {
 
 /// A line that the runtime logs while it initialises.
 struct HaldenLogLine_t {
-    int32_t nLevel = 0; ///< EOvrLogLevel
+    int32_t nLevel = 0; ///< As the log callback takes it.
     char achText[400] = {};
 };
 
@@ -155,7 +163,7 @@ struct HaldenControl_t {
 
     // Controllers and the boundaries.
     uint32_t unConnectedControllers = 0; ///< EOvrControllerType bits.
-    OvrInputState_t touchInput = {};     ///< For OvrControllerType_Touch and each hand.
+    OvrInputState_t touchInput = {};     ///< Both hands' Touch controllers.
     OvrInputState_t remoteInput = {};
     HaldenBoundary_t outerBoundary;
     HaldenBoundary_t playArea;

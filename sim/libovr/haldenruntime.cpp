@@ -63,7 +63,7 @@ OvrDetectResult_t CHaldenRuntime::Detect() {
 
 OvrResult_t CHaldenRuntime::Initialize(const OvrInitParams_t* pParams) {
     if (!pParams)
-        return Fail(OvrError_InvalidParameter, "No initialisation parameters");
+        return Fail(HaldenError_InvalidArgument, "No initialisation parameters");
     struct Start_t {
         uint32_t unDelayMs;
         std::array<HaldenLogLine_t, HaldenControl_t::k_unMaxLogLines> log;
@@ -86,7 +86,7 @@ OvrResult_t CHaldenRuntime::Initialize(const OvrInitParams_t* pParams) {
     if (const OvrResult_t nFailure = CommandedFailure(EHaldenCall::Initialize))
         return nFailure;
     if (!start.bServiceRunning)
-        return Fail(OvrError_ServiceConnection, "The service is not running");
+        return Fail(HaldenError_ServiceNotRunning, "The service is not running");
     const std::lock_guard lock(m_mutex);
     m_bInitialized = true;
     return OvrSuccess;
@@ -131,7 +131,7 @@ OvrResult_t CHaldenRuntime::CommandedFailure(EHaldenCall eCall) {
 
 OvrResult_t CHaldenRuntime::Create(OvrSession_t* pSession, uint64_t* pulAdapterLuid) {
     if (!pSession)
-        return Fail(OvrError_InvalidParameter, "No session to fill");
+        return Fail(HaldenError_InvalidArgument, "No session to fill");
     *pSession = nullptr;
     if (!IsInitialized())
         return Fail(OvrError_NotInitialized, "The runtime is not initialised");
@@ -170,7 +170,7 @@ OvrResult_t CHaldenRuntime::CheckSession(OvrSession_t session) {
 
 OvrResult_t CHaldenRuntime::GetSessionStatus(OvrSession_t session, OvrSessionStatus_t* pStatus) {
     if (!pStatus)
-        return Fail(OvrError_InvalidParameter, "No status to fill");
+        return Fail(HaldenError_InvalidArgument, "No status to fill");
     *pStatus = {};
     if (const OvrResult_t nResult = CheckSession(session))
         return nResult;
@@ -197,8 +197,9 @@ OvrResult_t CHaldenRuntime::ClearShouldRecenterFlag(OvrSession_t session) {
 OvrResult_t CHaldenRuntime::SetTrackingOriginType(OvrSession_t session, int32_t nOrigin) {
     if (const OvrResult_t nResult = CheckSession(session))
         return nResult;
-    if (nOrigin != OvrTrackingOrigin_EyeLevel && nOrigin != OvrTrackingOrigin_FloorLevel)
-        return Fail(OvrError_InvalidParameter, "Unknown tracking origin");
+    // Level with the eyes at the start is 0, the other origin there is.
+    if (nOrigin != 0 && nOrigin != OvrTrackingOrigin_FloorLevel)
+        return Fail(HaldenError_InvalidArgument, "Unknown tracking origin");
     if (const OvrResult_t nFailure = CommandedFailure(EHaldenCall::SetTrackingOriginType))
         return nFailure;
     WithControl([nOrigin](HaldenControl_t& control) { control.nTrackingOrigin = nOrigin; });
@@ -227,7 +228,6 @@ OvrTrackingState_t CHaldenRuntime::GetTrackingState(OvrSession_t session) {
         }
     });
     state.headPose.dTimeInSeconds = dSample;
-    state.calibratedOrigin.orientation.w = 1;
     return state;
 }
 
@@ -268,23 +268,21 @@ uint32_t CHaldenRuntime::GetConnectedControllerTypes(OvrSession_t session) {
 OvrResult_t CHaldenRuntime::GetInputState(OvrSession_t session, uint32_t unType,
                                           OvrInputState_t* pState) {
     if (!pState)
-        return Fail(OvrError_InvalidParameter, "No input state to fill");
+        return Fail(HaldenError_InvalidArgument, "No input state to fill");
     *pState = {};
     if (const OvrResult_t nResult = CheckSession(session))
         return nResult;
     if (const OvrResult_t nFailure = CommandedFailure(EHaldenCall::GetInputState))
         return nFailure;
+    // A controller that is off reads as idle.
     *pState = WithControl([unType](const HaldenControl_t& control) {
         const uint32_t unConnected = unType & control.unConnectedControllers;
-        OvrInputState_t state{};
-        if (unConnected & OvrControllerType_Touch)
-            state = control.touchInput;
-        else if (unConnected & OvrControllerType_Remote)
-            state = control.remoteInput;
-        state.unControllerType = unConnected;
-        return state;
+        if (unConnected & (OvrControllerType_LTouch | OvrControllerType_RTouch))
+            return control.touchInput;
+        if (unConnected & OvrControllerType_Remote)
+            return control.remoteInput;
+        return OvrInputState_t{};
     });
-    pState->dTimeInSeconds = Now();
     return OvrSuccess;
 }
 
@@ -302,12 +300,12 @@ OvrResult_t CHaldenRuntime::SetControllerVibration(OvrSession_t session, uint32_
 OvrResult_t CHaldenRuntime::GetBoundaryGeometry(OvrSession_t session, uint32_t unType,
                                                 OvrVector3f_t* pPoints, int32_t* pnCount) {
     if (!pnCount)
-        return Fail(OvrError_InvalidParameter, "No point count to fill");
+        return Fail(HaldenError_InvalidArgument, "No point count to fill");
     *pnCount = 0;
     if (const OvrResult_t nResult = CheckSession(session))
         return nResult;
     if (unType != OvrBoundary_Outer && unType != OvrBoundary_PlayArea)
-        return Fail(OvrError_InvalidParameter, "Unknown boundary type");
+        return Fail(HaldenError_InvalidArgument, "Unknown boundary type");
     if (const OvrResult_t nFailure = CommandedFailure(EHaldenCall::GetBoundaryGeometry))
         return nFailure;
     return WithControl([&](const HaldenControl_t& control) {
@@ -326,12 +324,12 @@ OvrResult_t CHaldenRuntime::GetBoundaryGeometry(OvrSession_t session, uint32_t u
 OvrResult_t CHaldenRuntime::GetBoundaryDimensions(OvrSession_t session, uint32_t unType,
                                                   OvrVector3f_t* pDimensions) {
     if (!pDimensions)
-        return Fail(OvrError_InvalidParameter, "No dimensions to fill");
+        return Fail(HaldenError_InvalidArgument, "No dimensions to fill");
     *pDimensions = {};
     if (const OvrResult_t nResult = CheckSession(session))
         return nResult;
     if (unType != OvrBoundary_Outer && unType != OvrBoundary_PlayArea)
-        return Fail(OvrError_InvalidParameter, "Unknown boundary type");
+        return Fail(HaldenError_InvalidArgument, "Unknown boundary type");
     if (const OvrResult_t nFailure = CommandedFailure(EHaldenCall::GetBoundaryDimensions))
         return nFailure;
     return WithControl([&](const HaldenControl_t& control) {
@@ -346,7 +344,7 @@ OvrResult_t CHaldenRuntime::GetBoundaryDimensions(OvrSession_t session, uint32_t
 
 OvrResult_t CHaldenRuntime::GetBoundaryVisible(OvrSession_t session, bool* pbVisible) {
     if (!pbVisible)
-        return Fail(OvrError_InvalidParameter, "No flag to fill");
+        return Fail(HaldenError_InvalidArgument, "No flag to fill");
     *pbVisible = false;
     if (const OvrResult_t nResult = CheckSession(session))
         return nResult;
@@ -359,7 +357,7 @@ OvrResult_t CHaldenRuntime::GetBoundaryVisible(OvrSession_t session, bool* pbVis
 
 OvrResult_t CHaldenRuntime::GetAudioDeviceId(bool bOutput, wchar_t* pchId) {
     if (!pchId)
-        return Fail(OvrError_InvalidParameter, "No text to fill");
+        return Fail(HaldenError_InvalidArgument, "No text to fill");
     pchId[0] = 0;
     if (!IsInitialized())
         return Fail(OvrError_NotInitialized, "The runtime is not initialised");
@@ -399,8 +397,8 @@ OvrEyeRenderDesc_t CHaldenRuntime::GetRenderDesc(OvrSession_t session, int32_t n
             .nEye = nEye,
             .fov = fov,
             .distortedViewport = {nEye * nEyeWidth, 0, nEyeWidth, resolution.nHeight},
-            .pixelsPerTanAngleAtCenter = {nEyeWidth / (fov.flLeftTan + fov.flRightTan),
-                                          resolution.nHeight / (fov.flUpTan + fov.flDownTan)},
+            .pixelsPerTanAtCentre = {nEyeWidth / (fov.flLeftTan + fov.flRightTan),
+                                     resolution.nHeight / (fov.flUpTan + fov.flDownTan)},
             .hmdToEyePose = control.eyeOffsets[nEye],
         };
     });
@@ -425,16 +423,16 @@ OvrSizei_t CHaldenRuntime::GetFovTextureSize(OvrSession_t session, int32_t nEye,
 OvrResult_t CHaldenRuntime::GetFovStencil(OvrSession_t session, const OvrFovStencilDesc_t* pDesc,
                                           OvrFovStencilMeshBuffer_t* pMesh) {
     if (!pDesc || !pMesh)
-        return Fail(OvrError_InvalidParameter, "No stencil description or mesh");
+        return Fail(HaldenError_InvalidArgument, "No stencil description or mesh");
     if (const OvrResult_t nResult = CheckSession(session))
         return nResult;
     if (pDesc->nEye < 0 || pDesc->nEye >= OvrEye_Count)
-        return Fail(OvrError_InvalidParameter, "Unknown eye");
+        return Fail(HaldenError_InvalidArgument, "Unknown eye");
     if (const OvrResult_t nFailure = CommandedFailure(EHaldenCall::GetFovStencil))
         return nFailure;
     std::optional<CFovStencil> stencil = CFovStencil::Make(*pDesc);
     if (!stencil)
-        return Fail(OvrError_InvalidParameter, "Unknown stencil type");
+        return Fail(HaldenError_InvalidArgument, "Unknown stencil type");
     if (WithControl(
             [](const HaldenControl_t& control) { return control.bStencilIndexPastVertices; }))
         stencil->PointLastIndexPastVertices();

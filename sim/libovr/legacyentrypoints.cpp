@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* k_pchVersion = "0.8.0-halden-stand-in";
+constexpr const char* k_pchVersion = "0.8.0 (stand-in)";
 
 OvrLegacyHmdDesc_t ToLegacy(const OvrHmdDesc_t& desc, const OvrTrackerDesc_t& camera) {
     OvrLegacyHmdDesc_t legacy{
@@ -24,7 +24,7 @@ OvrLegacyHmdDesc_t ToLegacy(const OvrHmdDesc_t& desc, const OvrTrackerDesc_t& ca
         .flCameraFrustumFarZInMeters = camera.flFrustumFarZInMeters,
         .unTrackingCaps = desc.nType == 0 ? 0u
                                           : OvrLegacyTrackingCap_Orientation |
-                                                OvrLegacyTrackingCap_MagYawCorrection |
+                                                OvrLegacyTrackingCap_YawCorrection |
                                                 OvrLegacyTrackingCap_Position,
         .defaultEyeFov = {desc.defaultEyeFov[0], desc.defaultEyeFov[1]},
         .resolution = desc.resolution,
@@ -53,10 +53,6 @@ OVR_EXPORT void ovr_GetLastErrorInfo(OvrErrorInfo_t* pErrorInfo) {
 
 OVR_EXPORT const char* ovr_GetVersionString() {
     return k_pchVersion;
-}
-
-OVR_EXPORT double ovr_GetTimeInSeconds() {
-    return CHaldenRuntime::Now();
 }
 
 OVR_EXPORT OvrResult_t ovr_Create(OvrSession_t* pSession, uint64_t* pulAdapterLuid) {
@@ -107,7 +103,6 @@ OVR_EXPORT OvrLegacyTrackingState_t ovr_GetTrackingState(OvrSession_t session, d
     if (runtime.GetTrackerCount(session) > 0) {
         const OvrTrackerPose_t camera = runtime.GetTrackerPose(session, 0);
         state.cameraPose = camera.pose;
-        state.leveledCameraPose = camera.leveledPose;
         if (camera.unTrackerFlags & OvrTracker_PoseTracked)
             state.unStatusFlags |= OvrLegacyStatus_CameraPoseTracked;
     }
@@ -117,8 +112,7 @@ OVR_EXPORT OvrLegacyTrackingState_t ovr_GetTrackingState(OvrSession_t session, d
 OVR_EXPORT OvrLegacyEyeRenderDesc_t ovr_GetRenderDesc(OvrSession_t session, int32_t nEye,
                                                       OvrFovPort_t fov) {
     const OvrEyeRenderDesc_t current = CHaldenRuntime::Get().GetRenderDesc(session, nEye, fov);
-    return {current.nEye, current.fov, current.distortedViewport, current.pixelsPerTanAngleAtCenter,
-            current.hmdToEyePose.position};
+    return {current.fov, current.distortedViewport, current.hmdToEyePose.position};
 }
 
 OVR_EXPORT OvrSizei_t ovr_GetFovTextureSize(OvrSession_t session, int32_t nEye, OvrFovPort_t fov,

@@ -23,7 +23,7 @@ enum EOvrHmdType : int32_t {
     OvrHmd_Quest2 = 20,
     OvrHmd_QuestPro = 22,
     OvrHmd_Quest3 = 23,
-    OvrHmd_Quest3S = 24,
+    OvrHmd_Quest3Family = 24, ///< Another of the same family.
 };
 
 /// The headset as the runtime describes it, copied whole by its callers.
@@ -53,7 +53,6 @@ struct OvrDetectResult_t {
 };
 
 enum EOvrTrackingOrigin : int32_t {
-    OvrTrackingOrigin_EyeLevel = 0,
     OvrTrackingOrigin_FloorLevel = 1,
 };
 
@@ -88,8 +87,6 @@ struct OvrTrackingState_t {
     uint32_t unStatusFlags; ///< EOvrStatusBits of the head.
     OvrPoseState_t handPoses[OvrHand_Count];
     uint32_t unHandStatusFlags[OvrHand_Count];
-    /// Where the tracking origin lies in the runtime's calibrated space.
-    OvrPosef_t calibratedOrigin;
 };
 
 enum EOvrTrackerFlags : uint32_t {
@@ -116,55 +113,48 @@ enum EOvrControllerType : uint32_t {
     OvrControllerType_None = 0,
     OvrControllerType_LTouch = 0x1,
     OvrControllerType_RTouch = 0x2,
-    OvrControllerType_Touch = 0x3,
     OvrControllerType_Remote = 0x4,
 };
 
 enum EOvrButton : uint32_t {
     OvrButton_A = 0x1,
     OvrButton_B = 0x2,
-    OvrButton_RThumb = 0x4,
+    OvrButton_RJoystick = 0x4,
     OvrButton_X = 0x100,
     OvrButton_Y = 0x200,
-    OvrButton_LThumb = 0x400,
-    OvrButton_Up = 0x10000,
+    OvrButton_LJoystick = 0x400,
+    OvrButton_Up = 0x10000, ///< The remote's d-pad.
     OvrButton_Down = 0x20000,
     OvrButton_Left = 0x40000,
     OvrButton_Right = 0x80000,
-    OvrButton_Enter = 0x100000, ///< The left Touch's menu button, and the remote's select.
+    OvrButton_Enter = 0x100000, ///< The remote's; on the left Touch, its system button.
     OvrButton_Back = 0x200000,
-    OvrButton_Home = 0x1000000,
 };
 
 enum EOvrTouch : uint32_t {
     OvrTouch_A = 0x1,
     OvrTouch_B = 0x2,
-    OvrTouch_RThumb = 0x4,
+    OvrTouch_RJoystick = 0x4,
     OvrTouch_RThumbRest = 0x8,
-    OvrTouch_RIndexTrigger = 0x10,
-    OvrTouch_RIndexPointing = 0x20,
-    OvrTouch_RThumbUp = 0x40,
+    OvrTouch_RTrigger = 0x10,
+    OvrTouch_RPointing = 0x20, ///< A gesture: the index finger off the trigger.
+    OvrTouch_RThumbUp = 0x40,  ///< A gesture: the thumb off every surface.
     OvrTouch_X = 0x100,
     OvrTouch_Y = 0x200,
-    OvrTouch_LThumb = 0x400,
+    OvrTouch_LJoystick = 0x400,
     OvrTouch_LThumbRest = 0x800,
-    OvrTouch_LIndexTrigger = 0x1000,
-    OvrTouch_LIndexPointing = 0x2000,
+    OvrTouch_LTrigger = 0x1000,
+    OvrTouch_LPointing = 0x2000,
     OvrTouch_LThumbUp = 0x4000,
 };
 
 /// Both hands' controls, indexed by EOvrHand. Triggers run 0 to 1, sticks -1 to 1 with y up.
 struct OvrInputState_t {
-    double dTimeInSeconds;
-    uint32_t unButtons; ///< EOvrButton
-    uint32_t unTouches; ///< EOvrTouch
-    float flIndexTrigger[OvrHand_Count];
-    float flHandTrigger[OvrHand_Count];
+    uint32_t unButtons;                      ///< EOvrButton
+    uint32_t unTouches;                      ///< EOvrTouch
     OvrVector2f_t thumbstick[OvrHand_Count]; ///< After the runtime's dead zone.
-    uint32_t unControllerType;               ///< EOvrControllerType of what was read.
     float flIndexTriggerRaw[OvrHand_Count];  ///< Without a dead zone.
     float flHandTriggerRaw[OvrHand_Count];
-    OvrVector2f_t thumbstickRaw[OvrHand_Count];
 };
 
 enum EOvrBoundaryType : uint32_t {
@@ -176,7 +166,7 @@ struct OvrEyeRenderDesc_t {
     int32_t nEye; ///< EOvrEye
     OvrFovPort_t fov;
     OvrRecti_t distortedViewport;
-    OvrVector2f_t pixelsPerTanAngleAtCenter;
+    OvrVector2f_t pixelsPerTanAtCentre;
     OvrPosef_t hmdToEyePose;
 };
 
@@ -243,7 +233,6 @@ enum EOvrTextureMiscFlags : uint32_t {
 
 enum EOvrTextureBindFlags : uint32_t {
     OvrTextureBind_DX_RenderTarget = 0x1,
-    OvrTextureBind_DX_UnorderedAccess = 0x2,
     OvrTextureBind_DX_DepthStencil = 0x4,
 };
 
@@ -261,7 +250,6 @@ struct OvrTextureSwapChainDesc_t {
 };
 
 enum EOvrLayerType : int32_t {
-    OvrLayerType_Disabled = 0,
     OvrLayerType_EyeFov = 1,
     OvrLayerType_EyeFovDepth = 2,
 };
@@ -275,11 +263,11 @@ struct OvrLayerHeader_t {
     uint32_t unFlags; ///< EOvrLayerFlags
 };
 
-/// The terms of a projection matrix that give depth back its distance.
-struct OvrTimewarpProjectionDesc_t {
-    float flProjection22;
-    float flProjection23;
-    float flProjection32;
+/// The terms of a projection matrix, row first, that give depth back its distance.
+struct OvrProjectionDesc_t {
+    float fl22;
+    float fl23;
+    float fl32;
 };
 
 /// One eye-field-of-view layer; the depth members count only for OvrLayerType_EyeFovDepth.
@@ -291,26 +279,21 @@ struct OvrLayerEyeFovDepth_t {
     OvrPosef_t renderPose[OvrEye_Count];
     double dSensorSampleTime;
     OvrTextureSwapChain_t depthTexture[OvrEye_Count];
-    OvrTimewarpProjectionDesc_t projectionDesc;
+    OvrProjectionDesc_t projectionDesc;
 };
 
 /// One frame of the runtime's compositor.
-struct OvrPerfStatsPerCompositorFrame_t {
-    int32_t nAppFrameIndex;        ///< The caller's frame that it showed.
-    int32_t nAppDroppedFrameCount; ///< Since the runtime started.
-    float flAppQueueAheadTime;     ///< Seconds by which the caller's frame began early.
-    int32_t nCompositorFrameIndex;
-    int32_t nCompositorDroppedFrameCount;
-    bool bAswIsActive; ///< Motion reprojection made this frame.
+struct OvrCompositorFrameStats_t {
+    float flAppQueueAheadTime; ///< Seconds by which the caller's frame began early.
+    bool bMotionReprojectionActive;
 };
 
 struct OvrPerfStats_t {
     static constexpr uint32_t k_unMaxFrameStats = 5;
 
     /// Newest first; each record is handed out once.
-    OvrPerfStatsPerCompositorFrame_t frameStats[k_unMaxFrameStats];
+    OvrCompositorFrameStats_t frameStats[k_unMaxFrameStats];
     int32_t nFrameStatsCount;
-    bool bAnyFrameStatsDropped;
 };
 
 #define LIBOVR_ENTRY_POINTS(X)                                                                     \

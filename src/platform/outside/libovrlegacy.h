@@ -11,7 +11,7 @@ inline constexpr const char* k_pchLegacyOvrRuntimeName = "halden_legacy_runtime.
 
 enum EOvrLegacyTrackingCaps : uint32_t {
     OvrLegacyTrackingCap_Orientation = 0x10,
-    OvrLegacyTrackingCap_MagYawCorrection = 0x20,
+    OvrLegacyTrackingCap_YawCorrection = 0x20,
     OvrLegacyTrackingCap_Position = 0x40,
 };
 
@@ -41,16 +41,12 @@ enum EOvrLegacyStatusBits : uint32_t {
 struct OvrLegacyTrackingState_t {
     OvrPoseState_t headPose;
     OvrPosef_t cameraPose;
-    /// The camera's pose turned about the vertical only.
-    OvrPosef_t leveledCameraPose;
     uint32_t unStatusFlags; ///< EOvrLegacyStatusBits
 };
 
 struct OvrLegacyEyeRenderDesc_t {
-    int32_t nEye;
     OvrFovPort_t fov;
     OvrRecti_t distortedViewport;
-    OvrVector2f_t pixelsPerTanAngleAtCenter;
     OvrVector3f_t hmdToEyeViewOffset; ///< Metres, in head space.
 };
 
@@ -84,7 +80,6 @@ struct OvrLegacyLayerEyeFov_t {
     X(ovr_Shutdown, void, ())                                                                      \
     X(ovr_GetLastErrorInfo, void, (OvrErrorInfo_t * pErrorInfo))                                   \
     X(ovr_GetVersionString, const char*, ())                                                       \
-    X(ovr_GetTimeInSeconds, double, ())                                                            \
     X(ovr_Create, OvrResult_t, (OvrSession_t * pSession, uint64_t * pulAdapterLuid))               \
     X(ovr_Destroy, void, (OvrSession_t session))                                                   \
     X(ovr_GetHmdDesc, OvrLegacyHmdDesc_t, (OvrSession_t session))                                  \

@@ -14,29 +14,25 @@ struct TextureDesc_t;
 
 using OvrResult_t = int32_t;
 
+/// The results that this system tells apart. Any other negative one is a failure.
 enum EOvrResult : OvrResult_t {
     OvrSuccess = 0,
     /// Success, but the boundary has no usable data, or it is not shown.
     OvrSuccess_BoundaryInvalid = 1001,
 
-    OvrError_Unknown = -1000,
     OvrError_InvalidSession = -1002,
-    OvrError_Timeout = -1003,
     OvrError_NotInitialized = -1004,
-    OvrError_InvalidParameter = -1005,
+    /// No headset is connected.
     OvrError_NoHmd = -1007,
-    OvrError_ServiceConnection = -3000,
     /// The runtime library was not found, or did not load.
     OvrError_LibLoad = -3001,
     /// The runtime library is older than its caller asks for.
     OvrError_LibVersion = -3002,
-    OvrError_ServiceDeadlock = -3003,
     /// The runtime library lacks an entry point.
     OvrError_LibSymbols = -3022,
-    OvrError_RemoteSession = -3023,
+    /// The runtime library could not be bound in another way.
+    OvrError_LibBinding = -3023,
     OvrError_DisplayLost = -6000,
-    OvrError_TextureSwapChainFull = -6001,
-    OvrError_TextureSwapChainInvalid = -6002,
     OvrError_DisplayRemoved = -6004,
 };
 
@@ -112,18 +108,13 @@ struct OvrErrorInfo_t {
     char achErrorString[k_unTextSize];
 };
 
-enum EOvrLogLevel : int32_t {
-    OvrLogLevel_Debug = 0,
-    OvrLogLevel_Info = 1,
-    OvrLogLevel_Error = 2,
-};
+/// The level of the runtime's log lines that report errors; lower levels are less grave.
+inline constexpr int32_t k_nOvrLogLevelError = 2;
 
 /// Called on any of the runtime's threads with a line of its log, which ends with no line feed.
 using OvrLogCallback_t = void (*)(uintptr_t uUserData, int32_t nLevel, const char* pchMessage);
 
 enum EOvrInitFlags : uint32_t {
-    OvrInit_Debug = 0x1,
-    OvrInit_RequestVersion = 0x4,
     /// The caller handles the loss and return of input focus itself.
     OvrInit_FocusAware = 0x40,
 };

@@ -88,7 +88,7 @@ TEST_F(HaldenFrames, SwapChainsHandOutSharedImagesAndTurnOnCommit) {
     EXPECT_EQ(image->GetDesc().unWidth, 64u);
     EXPECT_EQ(image->GetDesc().eFormat, gpu::EFormat::R8G8B8A8_UNorm_sRGB);
     EXPECT_EQ(m_pApi->ovr_GetTextureSwapChainBufferDX(m_session, m_eyes[0], 3, &pImage),
-              OvrError_InvalidParameter);
+              HaldenError_InvalidArgument);
 
     const OvrTextureSwapChain_t typeless =
         MakeChain(OvrFormat_B8G8R8A8_Unorm_Srgb, OvrTextureMisc_DX_Typeless);
@@ -98,7 +98,7 @@ TEST_F(HaldenFrames, SwapChainsHandOutSharedImagesAndTurnOnCommit) {
     Control([](const HaldenControl_t& control) { EXPECT_EQ(control.nLiveSwapChains, 3); });
     m_pApi->ovr_DestroyTextureSwapChain(m_session, typeless);
     EXPECT_EQ(m_pApi->ovr_GetTextureSwapChainLength(m_session, typeless, &nLength),
-              OvrError_TextureSwapChainInvalid);
+              HaldenError_UnknownSwapChain);
     Control([](const HaldenControl_t& control) { EXPECT_EQ(control.nLiveSwapChains, 2); });
     m_pApi->ovr_Destroy(m_session);
     Control([](const HaldenControl_t& control) { EXPECT_EQ(control.nLiveSwapChains, 0); });
@@ -131,7 +131,7 @@ TEST_F(HaldenFrames, FramesReachTheCompositorWithTheirLayers) {
     layer.colorTexture[1] = fresh;
     const OvrLayerHeader_t* pLayer = &layer.header;
     EXPECT_EQ(m_pApi->ovr_EndFrame(m_session, 3, nullptr, &pLayer, 1),
-              OvrError_TextureSwapChainInvalid);
+              HaldenError_UnknownSwapChain);
     Control([](const HaldenControl_t& control) { EXPECT_EQ(control.frames.unCount, 3u); });
 }
 
@@ -162,8 +162,7 @@ TEST_F(HaldenFrames, PerformanceRecordsComeNewestFirstAndOnce) {
     OvrPerfStats_t stats{};
     ASSERT_EQ(m_pApi->ovr_GetPerfStats(m_session, &stats), OvrSuccess);
     ASSERT_EQ(stats.nFrameStatsCount, 2);
-    EXPECT_EQ(stats.frameStats[0].nAppFrameIndex, 1);
-    EXPECT_TRUE(stats.frameStats[0].bAswIsActive);
+    EXPECT_TRUE(stats.frameStats[0].bMotionReprojectionActive);
     EXPECT_GE(stats.frameStats[0].flAppQueueAheadTime, 0);
     ASSERT_EQ(m_pApi->ovr_GetPerfStats(m_session, &stats), OvrSuccess);
     EXPECT_EQ(stats.nFrameStatsCount, 0);
@@ -187,79 +186,79 @@ const CommandedFailure_t k_commandedFailures[] = {
          OvrSession_t session = nullptr;
          return api.ovr_Create(&session, nullptr);
      }},
-    {EHaldenCall::Create, OvrError_ServiceConnection,
+    {EHaldenCall::Create, HaldenError_ServiceNotRunning,
      [](auto& api, auto, auto) {
          OvrSession_t session = nullptr;
          return api.ovr_Create(&session, nullptr);
      }},
-    {EHaldenCall::SetTrackingOriginType, OvrError_Unknown,
+    {EHaldenCall::SetTrackingOriginType, HaldenError_Failed,
      [](auto& api, auto session, auto) { return api.ovr_SetTrackingOriginType(session, 1); }},
     {EHaldenCall::GetSessionStatus, OvrError_DisplayLost,
      [](auto& api, auto session, auto) {
          OvrSessionStatus_t status{};
          return api.ovr_GetSessionStatus(session, &status);
      }},
-    {EHaldenCall::GetInputState, OvrError_Unknown,
+    {EHaldenCall::GetInputState, HaldenError_Failed,
      [](auto& api, auto session, auto) {
          OvrInputState_t state{};
-         return api.ovr_GetInputState(session, OvrControllerType_Touch, &state);
+         return api.ovr_GetInputState(session, OvrControllerType_LTouch, &state);
      }},
-    {EHaldenCall::SetControllerVibration, OvrError_Unknown,
+    {EHaldenCall::SetControllerVibration, HaldenError_Failed,
      [](auto& api, auto session, auto) {
          return api.ovr_SetControllerVibration(session, OvrControllerType_LTouch, 1, 1);
      }},
-    {EHaldenCall::GetBoundaryGeometry, OvrError_Unknown,
+    {EHaldenCall::GetBoundaryGeometry, HaldenError_Failed,
      [](auto& api, auto session, auto) {
          int32_t nCount = 0;
          return api.ovr_GetBoundaryGeometry(session, OvrBoundary_PlayArea, nullptr, &nCount);
      }},
-    {EHaldenCall::GetBoundaryDimensions, OvrError_Unknown,
+    {EHaldenCall::GetBoundaryDimensions, HaldenError_Failed,
      [](auto& api, auto session, auto) {
          OvrVector3f_t dimensions{};
          return api.ovr_GetBoundaryDimensions(session, OvrBoundary_Outer, &dimensions);
      }},
-    {EHaldenCall::GetBoundaryVisible, OvrError_Unknown,
+    {EHaldenCall::GetBoundaryVisible, HaldenError_Failed,
      [](auto& api, auto session, auto) {
          bool bVisible = false;
          return api.ovr_GetBoundaryVisible(session, &bVisible);
      }},
-    {EHaldenCall::GetFovStencil, OvrError_Unknown,
+    {EHaldenCall::GetFovStencil, HaldenError_Failed,
      [](auto& api, auto session, auto) {
          const OvrFovStencilDesc_t desc{OvrFovStencil_HiddenArea, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 1}};
          OvrFovStencilMeshBuffer_t mesh{};
          return api.ovr_GetFovStencil(session, &desc, &mesh);
      }},
-    {EHaldenCall::GetAudioDeviceOut, OvrError_Unknown,
+    {EHaldenCall::GetAudioDeviceOut, HaldenError_Failed,
      [](auto& api, auto, auto) {
          wchar_t id[k_unOvrAudioIdLength];
          return api.ovr_GetAudioDeviceOutGuidStr(id);
      }},
-    {EHaldenCall::GetAudioDeviceIn, OvrError_Unknown,
+    {EHaldenCall::GetAudioDeviceIn, HaldenError_Failed,
      [](auto& api, auto, auto) {
          wchar_t id[k_unOvrAudioIdLength];
          return api.ovr_GetAudioDeviceInGuidStr(id);
      }},
-    {EHaldenCall::GetTextureSwapChainLength, OvrError_Unknown,
+    {EHaldenCall::GetTextureSwapChainLength, HaldenError_Failed,
      [](auto& api, auto session, auto chain) {
          int32_t nLength = 0;
          return api.ovr_GetTextureSwapChainLength(session, chain, &nLength);
      }},
-    {EHaldenCall::GetTextureSwapChainCurrentIndex, OvrError_Unknown,
+    {EHaldenCall::GetTextureSwapChainCurrentIndex, HaldenError_Failed,
      [](auto& api, auto session, auto chain) {
          int32_t nIndex = 0;
          return api.ovr_GetTextureSwapChainCurrentIndex(session, chain, &nIndex);
      }},
-    {EHaldenCall::GetTextureSwapChainDesc, OvrError_Unknown,
+    {EHaldenCall::GetTextureSwapChainDesc, HaldenError_Failed,
      [](auto& api, auto session, auto chain) {
          OvrTextureSwapChainDesc_t desc{};
          return api.ovr_GetTextureSwapChainDesc(session, chain, &desc);
      }},
-    {EHaldenCall::GetTextureSwapChainBuffer, OvrError_Unknown,
+    {EHaldenCall::GetTextureSwapChainBuffer, HaldenError_Failed,
      [](auto& api, auto session, auto chain) {
          gpu::ITexture* pImage = nullptr;
          return api.ovr_GetTextureSwapChainBufferDX(session, chain, 0, &pImage);
      }},
-    {EHaldenCall::CommitTextureSwapChain, OvrError_TextureSwapChainFull,
+    {EHaldenCall::CommitTextureSwapChain, HaldenError_Failed,
      [](auto& api, auto session, auto chain) {
          return api.ovr_CommitTextureSwapChain(session, chain);
      }},
@@ -267,13 +266,13 @@ const CommandedFailure_t k_commandedFailures[] = {
      [](auto& api, auto session, auto) { return api.ovr_WaitToBeginFrame(session, 0); }},
     {EHaldenCall::WaitToBeginFrame, OvrError_DisplayLost,
      [](auto& api, auto session, auto) { return api.ovr_WaitToBeginFrame(session, 0); }},
-    {EHaldenCall::BeginFrame, OvrError_Unknown,
+    {EHaldenCall::BeginFrame, HaldenError_Failed,
      [](auto& api, auto session, auto) { return api.ovr_BeginFrame(session, 0); }},
     {EHaldenCall::EndFrame, OvrError_DisplayLost,
      [](auto& api, auto session, auto) {
          return api.ovr_EndFrame(session, 0, nullptr, nullptr, 0);
      }},
-    {EHaldenCall::GetPerfStats, OvrError_Unknown,
+    {EHaldenCall::GetPerfStats, HaldenError_Failed,
      [](auto& api, auto session, auto) {
          OvrPerfStats_t stats{};
          return api.ovr_GetPerfStats(session, &stats);

@@ -77,10 +77,12 @@ TEST_F(HaldenLegacyRuntime, SubmittedFramesNeedItsOwnTextureSets) {
     });
 
     sets[1]->nCurrentIndex = 3;
-    EXPECT_EQ(m_pApi->ovr_SubmitFrame(session, 0, nullptr, &pLayer, 1), OvrError_InvalidParameter);
+    EXPECT_EQ(m_pApi->ovr_SubmitFrame(session, 0, nullptr, &pLayer, 1),
+              HaldenError_InvalidArgument);
     sets[1]->nCurrentIndex = 0;
     m_pApi->ovr_DestroySwapTextureSet(session, sets[1]);
-    EXPECT_EQ(m_pApi->ovr_SubmitFrame(session, 0, nullptr, &pLayer, 1), OvrError_InvalidParameter);
+    EXPECT_EQ(m_pApi->ovr_SubmitFrame(session, 0, nullptr, &pLayer, 1),
+              HaldenError_InvalidArgument);
     Control([](const HaldenControl_t& control) {
         EXPECT_EQ(control.frames.unCount, 1u);
         EXPECT_EQ(control.nLiveSwapChains, 1);

@@ -57,7 +57,7 @@ TEST_F(HaldenRuntime, TheServiceAndHeadsetAreWhatTheControlSays) {
     Control([](HaldenControl_t& control) { control.bServiceRunning = 0; });
     detected = m_pApi->ovr_Detect(0);
     EXPECT_FALSE(detected.bServiceRunning || detected.bHmdConnected);
-    EXPECT_EQ(m_pApi->ovr_Initialize(&params), OvrError_ServiceConnection);
+    EXPECT_EQ(m_pApi->ovr_Initialize(&params), HaldenError_ServiceNotRunning);
 }
 
 TEST_F(HaldenRuntime, ItsClockRunsTenThousandSecondsAheadAndSamplesEachMillisecond) {
@@ -140,7 +140,8 @@ TEST_F(HaldenRuntime, ATiltedCameraKeepsItsHeadingInTheLevelledPose) {
 TEST_F(HaldenRuntime, ControllersGiveTheirInputsAndNoteVibrations) {
     const OvrSession_t session = Start();
     Control([](HaldenControl_t& control) {
-        control.unConnectedControllers = OvrControllerType_Touch | OvrControllerType_Remote;
+        control.unConnectedControllers =
+            OvrControllerType_LTouch | OvrControllerType_RTouch | OvrControllerType_Remote;
         control.touchInput.unButtons = OvrButton_X;
         control.touchInput.flIndexTriggerRaw[OvrHand_Left] = 0.75f;
         control.remoteInput.unButtons = OvrButton_Up;
@@ -150,7 +151,6 @@ TEST_F(HaldenRuntime, ControllersGiveTheirInputsAndNoteVibrations) {
     ASSERT_EQ(m_pApi->ovr_GetInputState(session, OvrControllerType_LTouch, &input), OvrSuccess);
     EXPECT_EQ(input.unButtons, OvrButton_X);
     EXPECT_FLOAT_EQ(input.flIndexTriggerRaw[OvrHand_Left], 0.75f);
-    EXPECT_EQ(input.unControllerType, OvrControllerType_LTouch);
     ASSERT_EQ(m_pApi->ovr_GetInputState(session, OvrControllerType_Remote, &input), OvrSuccess);
     EXPECT_EQ(input.unButtons, OvrButton_Up);
 
@@ -181,7 +181,7 @@ TEST_F(HaldenRuntime, BoundariesAnswerWithTheirPointsOrAsInvalidOrFailed) {
     };
     for (const Case_t& test : {Case_t{OvrSuccess, OvrSuccess, 3},
                                Case_t{OvrSuccess_BoundaryInvalid, OvrSuccess_BoundaryInvalid, 3},
-                               Case_t{OvrError_Unknown, OvrError_Unknown, 0}}) {
+                               Case_t{HaldenError_Failed, HaldenError_Failed, 0}}) {
         SCOPED_TRACE(test.nMode);
         Control([&](HaldenControl_t& control) {
             control.outerBoundary.nResult = test.nMode;
@@ -281,8 +281,8 @@ TEST_F(HaldenRuntime, StencilMeshesFollowTheFieldOfViewAndCanBeSpoiled) {
 
 TEST_F(HaldenRuntime, InitialisationLogsItsLinesAndTakesItsTime) {
     Control([](HaldenControl_t& control) {
-        control.initializeLog[0] = {OvrLogLevel_Info, "Starting"};
-        control.initializeLog[1] = {OvrLogLevel_Error, "{ERR-079} The headset is in use"};
+        control.initializeLog[0] = {1, "Starting"};
+        control.initializeLog[1] = {k_nOvrLogLevelError, "{ERR-079} The headset is in use"};
         control.unInitializeLogCount = 2;
         control.unInitializeDelayMs = 150;
     });
@@ -297,7 +297,7 @@ TEST_F(HaldenRuntime, InitialisationLogsItsLinesAndTakesItsTime) {
     EXPECT_EQ(m_pApi->ovr_Initialize(&params), OvrSuccess);
     EXPECT_GE(os::GetTicks() - nStart, 150'000'000);
     ASSERT_EQ(s_lines.size(), 2u);
-    EXPECT_EQ(s_lines[1].first, OvrLogLevel_Error);
+    EXPECT_EQ(s_lines[1].first, k_nOvrLogLevelError);
     EXPECT_EQ(s_lines[1].second, "{ERR-079} The headset is in use");
 }
 
