@@ -69,7 +69,7 @@ OvrResult_t CHaldenCompositor::CreateSwapChain(OvrSession_t session, gpu::IDevic
     if (!pChain || !pDevice || !pDesc)
         return runtime.Fail(HaldenError_InvalidArgument, "No device, description or chain");
     *pChain = nullptr;
-    if (const OvrResult_t nResult = runtime.CheckSession(session))
+    if (const OvrResult_t nResult = runtime.CheckDisplay(session))
         return nResult;
     if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::CreateTextureSwapChain))
         return nFailure;
@@ -213,7 +213,7 @@ double CHaldenCompositor::GetFramePeriod() {
 
 OvrResult_t CHaldenCompositor::WaitToBeginFrame(OvrSession_t session, int64_t nFrameIndex) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
-    if (const OvrResult_t nResult = runtime.CheckSession(session))
+    if (const OvrResult_t nResult = runtime.CheckDisplay(session))
         return nResult;
     if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::WaitToBeginFrame))
         return nFailure;
@@ -266,7 +266,7 @@ OvrResult_t CHaldenCompositor::EndFrame(OvrSession_t session, int64_t nFrameInde
                                         const OvrLayerHeader_t* const* ppLayers,
                                         uint32_t unLayerCount) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
-    if (const OvrResult_t nResult = runtime.CheckSession(session))
+    if (const OvrResult_t nResult = runtime.CheckDisplay(session))
         return nResult;
     if (unLayerCount && !ppLayers)
         return runtime.Fail(HaldenError_InvalidArgument, "No layers");
@@ -353,7 +353,7 @@ OvrResult_t CHaldenCompositor::CreateSwapTextureSet(OvrSession_t session, gpu::I
     if (!ppSet || !pDevice || !pDesc)
         return runtime.Fail(HaldenError_InvalidArgument, "No device, description or set");
     *ppSet = nullptr;
-    if (const OvrResult_t nResult = runtime.CheckSession(session))
+    if (const OvrResult_t nResult = runtime.CheckDisplay(session))
         return nResult;
     if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::CreateSwapTextureSet))
         return nFailure;
@@ -397,7 +397,7 @@ OvrResult_t CHaldenCompositor::SubmitFrame(OvrSession_t session, int64_t nFrameI
                                            const OvrLegacyLayerHeader_t* const* ppLayers,
                                            uint32_t unLayerCount) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
-    if (const OvrResult_t nResult = runtime.CheckSession(session))
+    if (const OvrResult_t nResult = runtime.CheckDisplay(session))
         return nResult;
     if (unLayerCount && !ppLayers)
         return runtime.Fail(HaldenError_InvalidArgument, "No layers");

@@ -158,6 +158,8 @@ struct HaldenControl_t {
     OvrPosef_t eyeOffsets[OvrEye_Count] = {{{0, 0, 0, 1}, {-0.032f, 0, 0}},
                                            {{0, 0, 0, 1}, {0.032f, 0, 0}}};
     uint64_t ulAdapterLuid = 0x0000'0000'0001'f00d;
+    /// As every session will read it. Its bDisplayLost loses the display: the sessions that are
+    /// live then stay lost, and their frames and new swap chains fail, until they are made anew.
     OvrSessionStatus_t sessionStatus = {
         .bIsVisible = true, .bHmdPresent = true, .bHmdMounted = true, .bHasInputFocus = true};
 

@@ -96,7 +96,7 @@ std::vector<OvrSession_t> CHaldenRuntime::Shutdown() {
     const std::lock_guard lock(m_mutex);
     m_bInitialized = false;
     std::vector<OvrSession_t> ended;
-    for (const uintptr_t uSession : std::exchange(m_liveSessions, {}))
+    for (const auto& [uSession, bLost] : std::exchange(m_liveSessions, {}))
         ended.push_back(reinterpret_cast<OvrSession_t>(uSession));
     return ended;
 }
@@ -147,7 +147,7 @@ OvrResult_t CHaldenRuntime::Create(OvrSession_t* pSession, uint64_t* pulAdapterL
 
     const std::lock_guard lock(m_mutex);
     const uintptr_t uSession = m_uNextSession++;
-    m_liveSessions.insert(uSession);
+    m_liveSessions[uSession] = false;
     *pSession = reinterpret_cast<OvrSession_t>(uSession);
     if (pulAdapterLuid)
         *pulAdapterLuid = ulLuid;
@@ -168,6 +168,17 @@ OvrResult_t CHaldenRuntime::CheckSession(OvrSession_t session) {
     return IsLive(session) ? OvrSuccess : Fail(OvrError_InvalidSession, "Invalid session");
 }
 
+OvrResult_t CHaldenRuntime::CheckDisplay(OvrSession_t session) {
+    const bool bDisplayLostNow = WithControl(
+        [](const HaldenControl_t& control) { return control.sessionStatus.bDisplayLost; });
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_liveSessions.find(SessionId(session));
+    if (found == m_liveSessions.end())
+        return Fail(OvrError_InvalidSession, "Invalid session");
+    found->second = found->second || bDisplayLostNow;
+    return found->second ? Fail(OvrError_DisplayLost, "The display was lost") : OvrSuccess;
+}
+
 OvrResult_t CHaldenRuntime::GetSessionStatus(OvrSession_t session, OvrSessionStatus_t* pStatus) {
     if (!pStatus)
         return Fail(HaldenError_InvalidArgument, "No status to fill");
@@ -176,11 +187,13 @@ OvrResult_t CHaldenRuntime::GetSessionStatus(OvrSession_t session, OvrSessionSta
         return nResult;
     if (const OvrResult_t nFailure = CommandedFailure(EHaldenCall::GetSessionStatus))
         return nFailure;
+    const bool bDisplayLost = CheckDisplay(session) == OvrError_DisplayLost;
     *pStatus = WithControl([](const HaldenControl_t& control) {
         OvrSessionStatus_t status = control.sessionStatus;
         status.bHmdPresent = status.bHmdPresent && control.bHmdConnected;
         return status;
     });
+    pStatus->bDisplayLost = bDisplayLost;
     return OvrSuccess;
 }
 

@@ -2,9 +2,9 @@
 
 #include "libovr/haldencontrol.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <vector>
 
 /// The outside maker's service and headset as both APIs of its runtime see them: its clock, its
@@ -42,6 +42,9 @@ public:
     /// OvrError_InvalidSession, noted, unless the session is live.
     OvrResult_t CheckSession(OvrSession_t session);
     bool IsLive(OvrSession_t session);
+    /// A session that was live while the display was lost stays lost; one made once it has come
+    /// back is whole. OvrError_DisplayLost, noted, for a lost session.
+    OvrResult_t CheckDisplay(OvrSession_t session);
 
     /// Calls change with the control block under its mutex.
     template <class Change>
@@ -91,6 +94,7 @@ private:
     std::mutex m_localControlMutex;
     mutable std::mutex m_mutex;
     bool m_bInitialized = false;
-    std::set<uintptr_t> m_liveSessions;
+    /// Each live session, and whether it has lost the display.
+    std::map<uintptr_t, bool> m_liveSessions;
     uintptr_t m_uNextSession = 1;
 };

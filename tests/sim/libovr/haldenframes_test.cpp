@@ -39,6 +39,18 @@ protected:
         return chain;
     }
 
+    OvrResult_t MakeChainResult() {
+        const OvrTextureSwapChainDesc_t desc{.nType = OvrTexture_2D,
+                                             .nFormat = OvrFormat_R8G8B8A8_Unorm,
+                                             .nArraySize = 1,
+                                             .nWidth = 8,
+                                             .nHeight = 8,
+                                             .nMipLevels = 1,
+                                             .nSampleCount = 1};
+        OvrTextureSwapChain_t chain = nullptr;
+        return m_pApi->ovr_CreateTextureSwapChainDX(m_session, m_pDevice.Get(), &desc, &chain);
+    }
+
     OvrLayerEyeFovDepth_t EyeLayer() const {
         OvrLayerEyeFovDepth_t layer{};
         layer.header = {OvrLayerType_EyeFov, OvrLayerFlag_TextureOriginAtBottomLeft};
@@ -312,6 +324,32 @@ TEST_F(HaldenFrames, ASwapChainFailsToBeMadeAsCommanded) {
               OvrError_DisplayLost);
     EXPECT_EQ(chain, nullptr);
     Control([](const HaldenControl_t& control) { EXPECT_EQ(control.nLiveSwapChains, 2); });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HaldenFrames, ALostDisplayStaysLostForTheSessionsThatSawIt) {
+    ASSERT_EQ(RunFrame(0), OvrSuccess);
+    Control([](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = true; });
+    OvrSessionStatus_t status{};
+    ASSERT_EQ(m_pApi->ovr_GetSessionStatus(m_session, &status), OvrSuccess);
+    EXPECT_TRUE(status.bDisplayLost);
+    EXPECT_EQ(m_pApi->ovr_WaitToBeginFrame(m_session, 1), OvrError_DisplayLost);
+    EXPECT_EQ(MakeChainResult(), OvrError_DisplayLost);
+
+    // The display comes back, but only for a new session.
+    Control([](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = false; });
+    ASSERT_EQ(m_pApi->ovr_GetSessionStatus(m_session, &status), OvrSuccess);
+    EXPECT_TRUE(status.bDisplayLost);
+    EXPECT_EQ(RunFrame(1), OvrError_DisplayLost);
+
+    m_pApi->ovr_Destroy(m_session);
+    ASSERT_EQ(m_pApi->ovr_Create(&m_session, nullptr), OvrSuccess);
+    ASSERT_EQ(m_pApi->ovr_GetSessionStatus(m_session, &status), OvrSuccess);
+    EXPECT_FALSE(status.bDisplayLost);
+    EXPECT_EQ(MakeChainResult(), OvrSuccess);
 }
 
 } // namespace
