@@ -70,11 +70,14 @@ OvrResult_t CHaldenRuntime::Initialize(const OvrInitParams_t* pParams) {
         uint32_t unLogCount;
         bool bServiceRunning;
     };
-    const Start_t start = WithControl([](const HaldenControl_t& control) {
+    Start_t start = WithControl([](const HaldenControl_t& control) {
         return Start_t{control.unInitializeDelayMs, control.initializeLog,
                        std::min(control.unInitializeLogCount, HaldenControl_t::k_unMaxLogLines),
                        control.bServiceRunning != 0};
     });
+    // A test wrote the lines; each ends within its record.
+    for (HaldenLogLine_t& line : start.log)
+        line.achText[sizeof(line.achText) - 1] = 0;
     if (start.unDelayMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(start.unDelayMs));
     if (pParams->pfnLogCallback) {
