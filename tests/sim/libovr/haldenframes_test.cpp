@@ -63,13 +63,10 @@ protected:
         return layer;
     }
 
-    /// One frame through the vendor's loop, noting when it was predicted to be shown.
-    OvrResult_t RunFrame(int64_t nFrameIndex, double* pdPredictedAhead = nullptr) {
+    /// One frame through the vendor's loop.
+    OvrResult_t RunFrame(int64_t nFrameIndex) {
         if (const OvrResult_t nResult = m_pApi->ovr_WaitToBeginFrame(m_session, nFrameIndex))
             return nResult;
-        if (pdPredictedAhead)
-            *pdPredictedAhead = m_pApi->ovr_GetPredictedDisplayTime(m_session, nFrameIndex) -
-                                m_pApi->ovr_GetTimeInSeconds();
         if (const OvrResult_t nResult = m_pApi->ovr_BeginFrame(m_session, nFrameIndex))
             return nResult;
         const OvrLayerEyeFovDepth_t layer = EyeLayer();
@@ -155,9 +152,7 @@ TEST_F(HaldenFrames, PredictedTimesStepByTheFramesVsyncs) {
         const int64_t nFirst = bHalfRate ? 10 : 0;
         double dPrevious = 0;
         for (int64_t nFrame = nFirst; nFrame < nFirst + 4; ++nFrame) {
-            double dAhead = 0;
-            ASSERT_EQ(RunFrame(nFrame, &dAhead), OvrSuccess);
-            EXPECT_GT(dAhead, 0);
+            ASSERT_EQ(RunFrame(nFrame), OvrSuccess);
             const double dPredicted = m_pApi->ovr_GetPredictedDisplayTime(m_session, nFrame);
             if (dPrevious > 0) {
                 EXPECT_GE(std::round((dPredicted - dPrevious) / dPeriod), bHalfRate ? 2 : 1);

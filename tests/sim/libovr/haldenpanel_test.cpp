@@ -2,10 +2,13 @@
 
 #include "gpu/context.h"
 #include "gpu/device.h"
+#include "os/clock.h"
 #include "outside/libovr.h"
 #include "outside/libovrlegacy.h"
 #include "rtpanel/panel/panelconnector.h"
 #include "support/headset/headsetpicture.h"
+
+#include <cmath>
 
 namespace {
 
@@ -111,15 +114,20 @@ TEST_F(HaldenPanel, ItsVsyncsPaceTheFrames) {
     Render(OvrEye_Left, k_red, false);
     Render(OvrEye_Right, k_green, false);
     for (int64_t nFrame = 0; nFrame < 3; ++nFrame) {
+        const CVsyncClock clock = pConnector->GetClock();
+        const int64_t nBefore = os::GetTicks();
         ASSERT_EQ(m_pApi->ovr_WaitToBeginFrame(m_session, nFrame), OvrSuccess);
-        // Each frame begins at a vsync and is predicted for the next.
-        const Vsync_t begun = pConnector->GetClock().GetLast();
+        const int64_t nAfter = os::GetTicks();
+
+        // The frame begins at a vsync after the call, and is predicted for the one after that.
         const double dPredicted = m_pApi->ovr_GetPredictedDisplayTime(m_session, nFrame);
-        const double dNextVsync =
-            static_cast<double>(pConnector->GetClock().Get(begun.ulCounter + 1).nTicks) /
-                os::k_nTicksPerSecond +
-            10'000.0;
-        EXPECT_NEAR(dPredicted, dNextVsync, 1e-6);
+        const auto nPredictedTicks =
+            static_cast<int64_t>(std::llround((dPredicted - 10'000.0) * os::k_nTicksPerSecond));
+        const Vsync_t shown = clock.GetLast(nPredictedTicks + 1000);
+        EXPECT_NEAR(static_cast<double>(shown.nTicks), static_cast<double>(nPredictedTicks), 1000);
+        EXPECT_GE(shown.ulCounter, clock.GetLast(nBefore).ulCounter + 2);
+        EXPECT_GE(clock.GetLast(nAfter).ulCounter + 1, shown.ulCounter)
+            << "the wait ends once the frame's first vsync has come";
         ASSERT_EQ(Submit(nFrame + 100, false), OvrSuccess);
     }
 }

@@ -62,8 +62,14 @@ TEST_F(HaldenRuntime, TheServiceAndHeadsetAreWhatTheControlSays) {
 
 TEST_F(HaldenRuntime, ItsClockRunsTenThousandSecondsAheadAndSamplesEachMillisecond) {
     const OvrSession_t session = Start();
-    const double dSystem = static_cast<double>(os::GetTicks()) / os::k_nTicksPerSecond;
-    EXPECT_NEAR(m_pApi->ovr_GetTimeInSeconds() - dSystem, 10'000.0, 0.05);
+    const auto SystemSeconds = [] {
+        return static_cast<double>(os::GetTicks()) / os::k_nTicksPerSecond + 10'000.0;
+    };
+    const double dBefore = SystemSeconds();
+    const double dRuntime = m_pApi->ovr_GetTimeInSeconds();
+    const double dAfter = SystemSeconds();
+    EXPECT_LE(dBefore, dRuntime + 1e-6);
+    EXPECT_LE(dRuntime, dAfter + 1e-6);
 
     const OvrTrackingState_t first = m_pApi->ovr_GetTrackingState(session, 0, false);
     const double dMilliseconds = first.headPose.dTimeInSeconds * 1000;
@@ -84,34 +90,31 @@ TEST_F(HaldenRuntime, TheScriptedHeadHandsAndATapReachTheSamples) {
         control.tracking.unHeadStatus = OvrStatus_OrientationTracked | OvrStatus_OrientationValid;
         control.tracking.hands[OvrHand_Right].pose.position = {0.3f, 1.2f, -0.4f};
         control.tracking.unHandStatus[OvrHand_Right] = OvrStatus_OrientationValid;
-        control.tracking.steps[0] = {dTapStart, 0.01, {2, 2, 2}};
+        control.tracking.steps[0] = {dTapStart, 0.05, {2, 2, 2}};
         control.tracking.unStepCount = 1;
     });
 
-    const OvrTrackingState_t before = m_pApi->ovr_GetTrackingState(session, 0, false);
-    EXPECT_FLOAT_EQ(before.headPose.pose.orientation.y, turned.y);
-    EXPECT_FLOAT_EQ(before.headPose.pose.position.z, -0.2f);
-    EXPECT_EQ(before.unStatusFlags, OvrStatus_OrientationTracked | OvrStatus_OrientationValid);
-    EXPECT_FLOAT_EQ(before.handPoses[OvrHand_Right].pose.position.x, 0.3f);
-    EXPECT_EQ(before.unHandStatusFlags[OvrHand_Right], OvrStatus_OrientationValid);
-    EXPECT_FLOAT_EQ(before.headPose.linearAcceleration.y, 0.5f);
+    const OvrTrackingState_t first = m_pApi->ovr_GetTrackingState(session, 0, false);
+    EXPECT_FLOAT_EQ(first.headPose.pose.orientation.y, turned.y);
+    EXPECT_FLOAT_EQ(first.headPose.pose.position.z, -0.2f);
+    EXPECT_EQ(first.unStatusFlags, OvrStatus_OrientationTracked | OvrStatus_OrientationValid);
+    EXPECT_FLOAT_EQ(first.handPoses[OvrHand_Right].pose.position.x, 0.3f);
+    EXPECT_EQ(first.unHandStatusFlags[OvrHand_Right], OvrStatus_OrientationValid);
 
-    OvrTrackingState_t during{};
+    // Each sample holds the step exactly while its time lies within it.
+    bool bSawStep = false;
+    OvrTrackingState_t sample{};
     ASSERT_TRUE(WaitFor([&] {
-        during = m_pApi->ovr_GetTrackingState(session, 0, false);
-        return during.headPose.dTimeInSeconds >= dTapStart;
+        sample = m_pApi->ovr_GetTrackingState(session, 0, false);
+        const double dTime = sample.headPose.dTimeInSeconds;
+        const bool bInStep = dTime >= dTapStart && dTime < dTapStart + 0.05;
+        EXPECT_FLOAT_EQ(sample.headPose.linearAcceleration.x, bInStep ? 2.0f : 0.0f);
+        EXPECT_FLOAT_EQ(sample.headPose.linearAcceleration.y, bInStep ? 2.5f : 0.5f);
+        bSawStep = bSawStep || bInStep;
+        return dTime >= dTapStart + 0.05 || testing::Test::HasFailure();
     }));
-    if (during.headPose.dTimeInSeconds < dTapStart + 0.01) {
-        EXPECT_FLOAT_EQ(during.headPose.linearAcceleration.x, 2);
-        EXPECT_FLOAT_EQ(during.headPose.linearAcceleration.y, 2.5f);
-    }
-    OvrTrackingState_t after{};
-    ASSERT_TRUE(WaitFor([&] {
-        after = m_pApi->ovr_GetTrackingState(session, 0, false);
-        return after.headPose.dTimeInSeconds >= dTapStart + 0.01;
-    }));
-    EXPECT_FLOAT_EQ(after.headPose.linearAcceleration.x, 0);
-    EXPECT_FLOAT_EQ(after.headPose.linearAcceleration.y, 0.5f);
+    if (!bSawStep)
+        GTEST_SKIP() << "the test was not scheduled during the step";
 }
 
 TEST_F(HaldenRuntime, ATiltedCameraKeepsItsHeadingInTheLevelledPose) {
