@@ -194,6 +194,9 @@ struct HaldenControl_t {
     int32_t nTrackingOrigin = -1;
     uint32_t unConfiguredTrackingCaps = 0;
     HaldenRing_t<HaldenSeenFrame_t, 32> frames;
+    /// Calls of the replacement copy's throttling hook, and the frames to throttle of the last.
+    uint32_t unThrottlingUpdates = 0;
+    uint32_t unLastFramesToThrottle = 0;
 
     static constexpr OvrHmdDesc_t DefaultHmdDesc() {
         OvrHmdDesc_t desc{};

@@ -1,7 +1,9 @@
 #include "haldenstandin.h"
 
 #include "os/clock.h"
+#include "os/library.h"
 #include "outside/libovr.h"
+#include "tandril/driverdevice.h"
 
 #include <cmath>
 #include <numbers>
@@ -302,6 +304,31 @@ TEST_F(HaldenRuntime, InitialisationLogsItsLinesAndTakesItsTime) {
     ASSERT_EQ(s_lines.size(), 2u);
     EXPECT_EQ(s_lines[1].first, k_nOvrLogLevelError);
     EXPECT_EQ(s_lines[1].second, "{ERR-079} The headset is in use");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HaldenRuntime, TheReplacementCopyCountsItsThrottlingUpdates) {
+    const auto library = os::CLibrary::Load(
+        support::BuildPath("testbin/vendor/halden_replacement/VirtualDesktop.LibOVRRT64_1.so"));
+    ASSERT_TRUE(library);
+    // As a driver finds it: already loaded, by its name.
+    const auto loaded = os::CLibrary::FindLoaded("VirtualDesktop.LibOVRRT64_1.so");
+    ASSERT_TRUE(loaded);
+    void (*pfnUpdate)(const vr::DriverDirectThrottling_t*) = nullptr;
+    ASSERT_TRUE(loaded->Bind("UpdateThrottling", pfnUpdate));
+    const char* (*pfnVersion)() = nullptr;
+    EXPECT_TRUE(loaded->Bind("ovr_GetVersionString", pfnVersion)) << "a whole copy of the runtime";
+
+    const vr::DriverDirectThrottling_t throttling{.unFramesToThrottle = 2};
+    pfnUpdate(&throttling);
+    pfnUpdate(&throttling);
+    Control([](const HaldenControl_t& control) {
+        EXPECT_EQ(control.unThrottlingUpdates, 2u);
+        EXPECT_EQ(control.unLastFramesToThrottle, 2u);
+    });
 }
 
 } // namespace
