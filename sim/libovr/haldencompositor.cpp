@@ -1,0 +1,466 @@
+#include "libovr/haldencompositor.h"
+
+#include "libovr/haldendisplay.h"
+#include "os/clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+uintptr_t ChainId(OvrTextureSwapChain_t chain) {
+    return reinterpret_cast<uintptr_t>(chain);
+}
+
+/// The runtime's formats with the typed format of the images; Unknown where it has none.
+gpu::EFormat ToGpuFormat(int32_t nFormat) {
+    switch (nFormat) {
+    case OvrFormat_R8G8B8A8_Unorm:
+        return gpu::EFormat::R8G8B8A8_UNorm;
+    case OvrFormat_R8G8B8A8_Unorm_Srgb:
+        return gpu::EFormat::R8G8B8A8_UNorm_sRGB;
+    case OvrFormat_B8G8R8A8_Unorm:
+        return gpu::EFormat::B8G8R8A8_UNorm;
+    case OvrFormat_B8G8R8A8_Unorm_Srgb:
+        return gpu::EFormat::B8G8R8A8_UNorm_sRGB;
+    case OvrFormat_B8G8R8X8_Unorm:
+        return gpu::EFormat::B8G8R8X8_UNorm;
+    case OvrFormat_B8G8R8X8_Unorm_Srgb:
+        return gpu::EFormat::B8G8R8X8_UNorm_sRGB;
+    case OvrFormat_R16G16B16A16_Float:
+        return gpu::EFormat::R16G16B16A16_Float;
+    case OvrFormat_D16_Unorm:
+        return gpu::EFormat::D16_UNorm;
+    case OvrFormat_D24_Unorm_S8_Uint:
+        return gpu::EFormat::D24_UNorm_S8_UInt;
+    case OvrFormat_D32_Float:
+        return gpu::EFormat::D32_Float;
+    case OvrFormat_D32_Float_S8X24_Uint:
+        return gpu::EFormat::D32_Float_S8X24_UInt;
+    default:
+        return gpu::EFormat::Unknown;
+    }
+}
+
+std::vector<gpu::CRef<gpu::ITexture>> MakeImages(gpu::IDevice& device,
+                                                 const gpu::TextureDesc_t& desc) {
+    std::vector<gpu::CRef<gpu::ITexture>> images;
+    for (int32_t nImage = 0; nImage < CHaldenCompositor::k_nSwapChainLength; ++nImage) {
+        gpu::CRef<gpu::ITexture> pImage = device.CreateTexture(desc);
+        if (!pImage)
+            return {};
+        images.push_back(std::move(pImage));
+    }
+    return images;
+}
+
+} // namespace
+
+CHaldenCompositor& CHaldenCompositor::Get() {
+    static CHaldenCompositor s_compositor;
+    return s_compositor;
+}
+
+OvrResult_t CHaldenCompositor::CreateSwapChain(OvrSession_t session, gpu::IDevice* pDevice,
+                                               const OvrTextureSwapChainDesc_t* pDesc,
+                                               OvrTextureSwapChain_t* pChain) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (!pChain || !pDevice || !pDesc)
+        return runtime.Fail(HaldenError_InvalidArgument, "No device, description or chain");
+    *pChain = nullptr;
+    if (const OvrResult_t nResult = runtime.CheckDisplay(session))
+        return nResult;
+    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::CreateTextureSwapChain))
+        return nFailure;
+    const gpu::EFormat eFormat = ToGpuFormat(pDesc->nFormat);
+    if (pDesc->nType != OvrTexture_2D || eFormat == gpu::EFormat::Unknown || pDesc->nWidth <= 0 ||
+        pDesc->nHeight <= 0 || pDesc->nArraySize < 1 || pDesc->nMipLevels < 1 ||
+        pDesc->nSampleCount < 1)
+        return runtime.Fail(HaldenError_InvalidArgument, "Unsupported swap chain description");
+
+    const bool bDepth = pDesc->unBindFlags & OvrTextureBind_DX_DepthStencil;
+    gpu::TextureDesc_t desc{
+        .unWidth = static_cast<uint32_t>(pDesc->nWidth),
+        .unHeight = static_cast<uint32_t>(pDesc->nHeight),
+        .unMipLevels = static_cast<uint32_t>(pDesc->nMipLevels),
+        .unArraySize = static_cast<uint32_t>(pDesc->nArraySize),
+        .eFormat = eFormat,
+        .unSampleCount = static_cast<uint32_t>(pDesc->nSampleCount),
+        .unBindFlags =
+            gpu::Bind_ShaderResource | (bDepth ? gpu::Bind_DepthStencil : gpu::Bind_RenderTarget),
+        .unMiscFlags = gpu::Misc_Shared,
+    };
+    if (pDesc->unMiscFlags & OvrTextureMisc_DX_Typeless)
+        desc.eFormat = gpu::GetFormatInfo(eFormat)->eFamily;
+    std::vector<gpu::CRef<gpu::ITexture>> images = MakeImages(*pDevice, desc);
+    if (images.empty())
+        return runtime.Fail(HaldenError_Failed, "The device could not make the images");
+
+    {
+        const std::lock_guard lock(m_mutex);
+        const uintptr_t uChain = m_uNextSwapChain++;
+        m_swapChains[uChain] = {session, *pDesc, std::move(images)};
+        *pChain = reinterpret_cast<OvrTextureSwapChain_t>(uChain);
+    }
+    NoteLiveSwapChains(1);
+    return OvrSuccess;
+}
+
+void CHaldenCompositor::DestroySwapChain(OvrSession_t session, OvrTextureSwapChain_t chain) {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!FindSwapChain(session, chain))
+            return;
+        m_swapChains.erase(ChainId(chain));
+    }
+    NoteLiveSwapChains(-1);
+}
+
+CHaldenCompositor::SwapChain_t* CHaldenCompositor::FindSwapChain(OvrSession_t session,
+                                                                 OvrTextureSwapChain_t chain) {
+    const auto found = m_swapChains.find(ChainId(chain));
+    if (found == m_swapChains.end() || found->second.session != session)
+        return nullptr;
+    return &found->second;
+}
+
+OvrResult_t CHaldenCompositor::GetSwapChainLength(OvrSession_t session, OvrTextureSwapChain_t chain,
+                                                  int32_t* pnLength) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (!pnLength)
+        return runtime.Fail(HaldenError_InvalidArgument, "No length to fill");
+    if (const OvrResult_t nFailure =
+            runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainLength))
+        return nFailure;
+    const std::lock_guard lock(m_mutex);
+    const SwapChain_t* pChain = FindSwapChain(session, chain);
+    if (!pChain)
+        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
+    *pnLength = static_cast<int32_t>(pChain->images.size());
+    return OvrSuccess;
+}
+
+OvrResult_t CHaldenCompositor::GetSwapChainCurrentIndex(OvrSession_t session,
+                                                        OvrTextureSwapChain_t chain,
+                                                        int32_t* pnIndex) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (!pnIndex)
+        return runtime.Fail(HaldenError_InvalidArgument, "No index to fill");
+    if (const OvrResult_t nFailure =
+            runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainCurrentIndex))
+        return nFailure;
+    const std::lock_guard lock(m_mutex);
+    const SwapChain_t* pChain = FindSwapChain(session, chain);
+    if (!pChain)
+        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
+    *pnIndex = pChain->nCurrentIndex;
+    return OvrSuccess;
+}
+
+OvrResult_t CHaldenCompositor::GetSwapChainDesc(OvrSession_t session, OvrTextureSwapChain_t chain,
+                                                OvrTextureSwapChainDesc_t* pDesc) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (!pDesc)
+        return runtime.Fail(HaldenError_InvalidArgument, "No description to fill");
+    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainDesc))
+        return nFailure;
+    const std::lock_guard lock(m_mutex);
+    const SwapChain_t* pChain = FindSwapChain(session, chain);
+    if (!pChain)
+        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
+    *pDesc = pChain->desc;
+    return OvrSuccess;
+}
+
+OvrResult_t CHaldenCompositor::GetSwapChainBuffer(OvrSession_t session, OvrTextureSwapChain_t chain,
+                                                  int32_t nIndex, gpu::ITexture** ppTexture) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (!ppTexture)
+        return runtime.Fail(HaldenError_InvalidArgument, "No texture to fill");
+    *ppTexture = nullptr;
+    if (const OvrResult_t nFailure =
+            runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainBuffer))
+        return nFailure;
+    const std::lock_guard lock(m_mutex);
+    const SwapChain_t* pChain = FindSwapChain(session, chain);
+    if (!pChain)
+        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
+    if (nIndex < 0 || nIndex >= static_cast<int32_t>(pChain->images.size()))
+        return runtime.Fail(HaldenError_InvalidArgument, "No such image");
+    gpu::CRef<gpu::ITexture> pImage = pChain->images[nIndex];
+    *ppTexture = pImage.Detach();
+    return OvrSuccess;
+}
+
+OvrResult_t CHaldenCompositor::CommitSwapChain(OvrSession_t session, OvrTextureSwapChain_t chain) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::CommitTextureSwapChain))
+        return nFailure;
+    const std::lock_guard lock(m_mutex);
+    SwapChain_t* pChain = FindSwapChain(session, chain);
+    if (!pChain)
+        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
+    pChain->nCommittedIndex = pChain->nCurrentIndex;
+    pChain->nCurrentIndex =
+        (pChain->nCurrentIndex + 1) % static_cast<int32_t>(pChain->images.size());
+    return OvrSuccess;
+}
+
+double CHaldenCompositor::GetFramePeriod() {
+    return 1.0 / CHaldenDisplay::Get().GetClock().GetRate();
+}
+
+OvrResult_t CHaldenCompositor::WaitToBeginFrame(OvrSession_t session, int64_t nFrameIndex) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (const OvrResult_t nResult = runtime.CheckDisplay(session))
+        return nResult;
+    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::WaitToBeginFrame))
+        return nFailure;
+    const bool bHalfRate =
+        runtime.WithControl([](const HaldenControl_t& control) { return control.bHalfRate != 0; });
+    const uint64_t ulVsyncsPerFrame = bHalfRate ? 2 : 1;
+
+    // A frame begins at a vsync of the panel, one frame's vsyncs after the previous one began,
+    // and is shown one frame's vsyncs later.
+    const CVsyncClock clock = CHaldenDisplay::Get().GetClock();
+    Vsync_t begin;
+    {
+        const std::lock_guard lock(m_mutex);
+        uint64_t ulVsync = clock.GetNext().ulCounter;
+        if (m_optLastFrameVsync)
+            ulVsync = std::max(ulVsync, *m_optLastFrameVsync + ulVsyncsPerFrame);
+        m_optLastFrameVsync = ulVsync;
+        begin = clock.Get(ulVsync);
+        const Vsync_t shown = clock.Get(ulVsync + ulVsyncsPerFrame);
+        m_pendingFrames.push_back({nFrameIndex, CHaldenRuntime::ToRuntimeTime(shown.nTicks)});
+        while (m_pendingFrames.size() > 8)
+            m_pendingFrames.pop_front();
+    }
+    os::SleepUntilTicks(begin.nTicks);
+    return OvrSuccess;
+}
+
+OvrResult_t CHaldenCompositor::BeginFrame(OvrSession_t session, int64_t) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (const OvrResult_t nResult = runtime.CheckSession(session))
+        return nResult;
+    return runtime.CommandedFailure(EHaldenCall::BeginFrame);
+}
+
+double CHaldenCompositor::GetPredictedDisplayTime(OvrSession_t session, int64_t nFrameIndex) {
+    if (!CHaldenRuntime::Get().IsLive(session))
+        return 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const PendingFrame_t& frame : m_pendingFrames) {
+            if (frame.nFrameIndex == nFrameIndex)
+                return frame.dPredictedDisplayTime;
+        }
+    }
+    const CVsyncClock clock = CHaldenDisplay::Get().GetClock();
+    return CHaldenRuntime::ToRuntimeTime(clock.Get(clock.GetNext().ulCounter + 1).nTicks);
+}
+
+OvrResult_t CHaldenCompositor::EndFrame(OvrSession_t session, int64_t nFrameIndex,
+                                        const OvrLayerHeader_t* const* ppLayers,
+                                        uint32_t unLayerCount) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (const OvrResult_t nResult = runtime.CheckDisplay(session))
+        return nResult;
+    if (unLayerCount && !ppLayers)
+        return runtime.Fail(HaldenError_InvalidArgument, "No layers");
+    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::EndFrame))
+        return nFailure;
+
+    HaldenSeenFrame_t seen{.nFrameIndex = nFrameIndex};
+    std::vector<CHaldenDisplay::EyeImage_t> images;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (uint32_t unLayer = 0; unLayer < unLayerCount; ++unLayer) {
+            const OvrLayerHeader_t* pHeader = ppLayers[unLayer];
+            if (!pHeader)
+                continue;
+            if (pHeader->nType != OvrLayerType_EyeFov && pHeader->nType != OvrLayerType_EyeFovDepth)
+                return runtime.Fail(HaldenError_InvalidArgument, "Unknown layer type");
+            const auto& layer = *reinterpret_cast<const OvrLayerEyeFovDepth_t*>(pHeader);
+            for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye) {
+                const SwapChain_t* pChain = FindSwapChain(session, layer.colorTexture[nEye]);
+                if (!pChain || pChain->nCommittedIndex < 0)
+                    return runtime.Fail(HaldenError_UnknownSwapChain,
+                                        "A layer's swap chain is unknown or uncommitted");
+                images.push_back(
+                    {nEye, pChain->images[pChain->nCommittedIndex]->GetSharedHandle(),
+                     layer.viewport[nEye],
+                     (pHeader->unFlags & OvrLayerFlag_TextureOriginAtBottomLeft) != 0});
+            }
+            if (seen.unLayerCount == seen.layers.size())
+                continue;
+            HaldenSeenLayer_t& record = seen.layers[seen.unLayerCount++];
+            record = {pHeader->nType, pHeader->unFlags};
+            std::ranges::copy(layer.viewport, record.viewport);
+            std::ranges::copy(layer.fov, record.fov);
+            std::ranges::copy(layer.renderPose, record.renderPose);
+            record.dSensorSampleTime = layer.dSensorSampleTime;
+        }
+    }
+    runtime.WithControl([&](HaldenControl_t& control) { control.frames.Add(seen); });
+    CHaldenDisplay::Get().Show(images);
+    NotePerformance(nFrameIndex);
+    return OvrSuccess;
+}
+
+void CHaldenCompositor::NotePerformance(int64_t nFrameIndex) {
+    const double dPeriod = GetFramePeriod();
+    const bool bMotionReprojection = CHaldenRuntime::Get().WithControl(
+        [](const HaldenControl_t& control) { return control.bMotionReprojection != 0; });
+    const std::lock_guard lock(m_mutex);
+    // The frame began this long before the vsync from which the compositor shows it.
+    double dQueueAhead = 0;
+    for (const PendingFrame_t& frame : m_pendingFrames) {
+        if (frame.nFrameIndex == nFrameIndex)
+            dQueueAhead =
+                std::max(0.0, frame.dPredictedDisplayTime - dPeriod - CHaldenRuntime::Now());
+    }
+    m_perfRecords.push_front({
+        .flAppQueueAheadTime = static_cast<float>(dQueueAhead),
+        .bMotionReprojectionActive = bMotionReprojection,
+    });
+    while (m_perfRecords.size() > OvrPerfStats_t::k_unMaxFrameStats)
+        m_perfRecords.pop_back();
+}
+
+OvrResult_t CHaldenCompositor::GetPerfStats(OvrSession_t session, OvrPerfStats_t* pStats) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (!pStats)
+        return runtime.Fail(HaldenError_InvalidArgument, "No statistics to fill");
+    *pStats = {};
+    if (const OvrResult_t nResult = runtime.CheckSession(session))
+        return nResult;
+    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::GetPerfStats))
+        return nFailure;
+    const std::lock_guard lock(m_mutex);
+    pStats->nFrameStatsCount = static_cast<int32_t>(m_perfRecords.size());
+    std::ranges::copy(m_perfRecords, pStats->frameStats);
+    m_perfRecords.clear();
+    return OvrSuccess;
+}
+
+OvrResult_t CHaldenCompositor::CreateSwapTextureSet(OvrSession_t session, gpu::IDevice* pDevice,
+                                                    const gpu::TextureDesc_t* pDesc,
+                                                    uint32_t unFlags, OvrSwapTextureSet_t** ppSet) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (!ppSet || !pDevice || !pDesc)
+        return runtime.Fail(HaldenError_InvalidArgument, "No device, description or set");
+    *ppSet = nullptr;
+    if (const OvrResult_t nResult = runtime.CheckDisplay(session))
+        return nResult;
+    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::CreateSwapTextureSet))
+        return nFailure;
+    const gpu::FormatInfo_t* pFormat = gpu::GetFormatInfo(pDesc->eFormat);
+    if (!pFormat || pDesc->unWidth == 0 || pDesc->unHeight == 0)
+        return runtime.Fail(HaldenError_InvalidArgument, "Unsupported texture description");
+
+    gpu::TextureDesc_t desc = *pDesc;
+    desc.unMiscFlags |= gpu::Misc_Shared;
+    if (unFlags & OvrLegacySwapTextureSet_Typeless)
+        desc.eFormat = pFormat->eFamily;
+    auto pSet = std::make_unique<TextureSet_t>();
+    pSet->session = session;
+    pSet->images = MakeImages(*pDevice, desc);
+    if (pSet->images.empty())
+        return runtime.Fail(HaldenError_Failed, "The device could not make the images");
+    for (const gpu::CRef<gpu::ITexture>& pImage : pSet->images)
+        pSet->imagePointers.push_back(pImage.Get());
+    pSet->set = {pSet->imagePointers.data(), static_cast<int32_t>(pSet->imagePointers.size()), 0};
+    *ppSet = &pSet->set;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_textureSets[&pSet->set] = std::move(pSet);
+    }
+    NoteLiveSwapChains(1);
+    return OvrSuccess;
+}
+
+void CHaldenCompositor::DestroySwapTextureSet(OvrSession_t session, OvrSwapTextureSet_t* pSet) {
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_textureSets.find(pSet);
+        if (found == m_textureSets.end() || found->second->session != session)
+            return;
+        m_textureSets.erase(found);
+    }
+    NoteLiveSwapChains(-1);
+}
+
+OvrResult_t CHaldenCompositor::SubmitFrame(OvrSession_t session, int64_t nFrameIndex,
+                                           const OvrLegacyLayerHeader_t* const* ppLayers,
+                                           uint32_t unLayerCount) {
+    CHaldenRuntime& runtime = CHaldenRuntime::Get();
+    if (const OvrResult_t nResult = runtime.CheckDisplay(session))
+        return nResult;
+    if (unLayerCount && !ppLayers)
+        return runtime.Fail(HaldenError_InvalidArgument, "No layers");
+    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::SubmitFrame))
+        return nFailure;
+
+    HaldenSeenFrame_t seen{.nFrameIndex = nFrameIndex};
+    std::vector<CHaldenDisplay::EyeImage_t> images;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (uint32_t unLayer = 0; unLayer < unLayerCount; ++unLayer) {
+            const OvrLegacyLayerHeader_t* pHeader = ppLayers[unLayer];
+            if (!pHeader)
+                continue;
+            if (pHeader->nType != OvrLayerType_EyeFov)
+                return runtime.Fail(HaldenError_InvalidArgument, "Unknown layer type");
+            const auto& layer = *reinterpret_cast<const OvrLegacyLayerEyeFov_t*>(pHeader);
+            for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye) {
+                OvrSwapTextureSet_t* pSet = layer.colorTexture[nEye];
+                const auto found = m_textureSets.find(pSet);
+                // The caller writes the current index, so it is checked against what was made.
+                if (found == m_textureSets.end() || found->second->session != session ||
+                    pSet->nCurrentIndex < 0 ||
+                    pSet->nCurrentIndex >= static_cast<int32_t>(found->second->images.size()))
+                    return runtime.Fail(HaldenError_InvalidArgument,
+                                        "A layer's texture set is unknown or has no such image");
+                images.push_back(
+                    {nEye, found->second->images[pSet->nCurrentIndex]->GetSharedHandle(),
+                     layer.viewport[nEye],
+                     (pHeader->unFlags & OvrLayerFlag_TextureOriginAtBottomLeft) != 0});
+            }
+            if (seen.unLayerCount == seen.layers.size())
+                continue;
+            HaldenSeenLayer_t& record = seen.layers[seen.unLayerCount++];
+            record = {pHeader->nType, pHeader->unFlags};
+            std::ranges::copy(layer.viewport, record.viewport);
+            std::ranges::copy(layer.fov, record.fov);
+            std::ranges::copy(layer.renderPose, record.renderPose);
+        }
+    }
+    runtime.WithControl([&](HaldenControl_t& control) { control.frames.Add(seen); });
+    CHaldenDisplay::Get().Show(images);
+    return OvrSuccess;
+}
+
+void CHaldenCompositor::EndSession(OvrSession_t session) {
+    int32_t nEnded = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        nEnded += static_cast<int32_t>(std::erase_if(m_swapChains, [session](const auto& entry) {
+            return entry.second.session == session;
+        }));
+        nEnded += static_cast<int32_t>(std::erase_if(m_textureSets, [session](const auto& entry) {
+            return entry.second->session == session;
+        }));
+        m_pendingFrames.clear();
+        m_perfRecords.clear();
+        m_optLastFrameVsync.reset();
+    }
+    NoteLiveSwapChains(-nEnded);
+}
+
+void CHaldenCompositor::NoteLiveSwapChains(int32_t nChange) {
+    CHaldenRuntime::Get().WithControl(
+        [nChange](HaldenControl_t& control) { control.nLiveSwapChains += nChange; });
+}
