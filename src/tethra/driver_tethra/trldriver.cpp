@@ -1,7 +1,7 @@
 #include "tethra/driver_tethra/trldriver.h"
 
-#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlserver.h"
+#include "vrcommon/driverlog/driverlogrelay.h"
 
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/environment.h"

@@ -1,4 +1,4 @@
-#include "tethra/driver_tethra/session/trldriverlog.h"
+#include "vrcommon/driverlog/driverlogrelay.h"
 
 #include <atomic>
 #include <cstdio>
