@@ -2,6 +2,7 @@
 
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
 #include "vrcore/process.h"
@@ -17,6 +18,11 @@
 using namespace vr;
 
 namespace {
+
+/// The common code of this process reaches the runtime through the same interfaces as the app.
+void* GetRuntimeInterface(const char* pchVersion) {
+    return VR_GetGenericInterface(pchVersion, nullptr);
+}
 
 /// How the controller waits for the server to end after it let go of it.
 constexpr auto k_serverExitPoll = std::chrono::milliseconds(100);
@@ -108,6 +114,8 @@ bool CQVRController::ConnectToRuntime() {
             eError = VRInitError_None;
         if (eError)
             VR_ShutdownInternal();
+        else
+            InitInterfaceContext(GetRuntimeInterface, false);
         m_bConnected = eError == VRInitError_None;
         m_eInitError = eError;
     }
@@ -182,6 +190,7 @@ void CQVRController::Disconnect(bool bRestartingSelf) {
     m_pGLContext.reset();
     m_pGLSurface.reset();
     m_bGLContextTried = false;
+    ClearInterfaceContext();
     VR_ShutdownInternal();
     m_bConnected = false;
     if (bRestartingSelf)
@@ -193,7 +202,10 @@ void CQVRController::Disconnect(bool bRestartingSelf) {
 bool CQVRController::GetCompositor() {
     if (!m_bConnected || m_bNoCompositor || m_eInitError || m_eCompositorError)
         return false;
-    return SceneMixer() != nullptr;
+    if (!SceneMixer())
+        return false;
+    vr_internal::CacheOverlayInterfaces(GetRuntimeInterface);
+    return true;
 }
 
 bool CQVRController::IsHmdPresent() const {

@@ -11,6 +11,7 @@
 #include "vrcore/json.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -130,6 +131,32 @@ TEST_F(StatusPanelLinks, DirectModeChangesNothingOnEscapeAndOnYesRemembersTheHea
         const std::optional<uint32_t> unNew = FindServer();
         return unNew && *unNew != *unServer;
     })) << "no new server came up";
+}
+
+/// The names of the compositor's trace files in the log folder.
+std::vector<std::string> TraceFiles(const CPrivateFolders& folders) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folders.LogPath(), error)) {
+        if (entry.path().extension() == ".trace")
+            names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A debug command goes to the compositor's own mailbox, where it runs: with profiling on, a
+// capture hands over the compositor's trace file and goes on in a new one.
+TEST_F(StatusPanelLinks, ADebugCommandLinkRunsInTheCompositor) {
+    WriteFile(m_folders.ConfigPath("lumetra.vrsettings"),
+              R"({"perfcheck": {"GPUProfiling": true}})");
+    StartStatusPanel();
+    ASSERT_TRUE(WaitFor([&] { return TraceFiles(m_folders).size() == 1; }))
+        << "the compositor does not profile";
+    const std::string sFirst = TraceFiles(m_folders).front();
+
+    ASSERT_TRUE(SendLink("statuspanel://debugcommands/gpu_profiler_capture?frames=3&x"));
+    EXPECT_TRUE(WaitFor([&] { return TraceFiles(m_folders).size() == 2; }))
+        << "no capture began a second trace file after " << sFirst;
 }
 
 /// A system whose headset runs at the rate that the test sets, of the simulated {90, 120} Hz.
