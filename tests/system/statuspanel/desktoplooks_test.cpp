@@ -306,7 +306,7 @@ TEST_P(StatusPanelBoxAtScale, AnUnknownLinksBoxHasItsWidthAndOurLook) {
     const Region_t message{icon.x + icon.unWidth + 4, icon.y, box.unWidth * 3 / 4, icon.unHeight};
     EXPECT_TRUE(IsReadableText(box, message));
 
-    TypeKeys({XK_Return});
+    m_desktop->PressKey(unBox, XK_Return);
     EXPECT_TRUE(WaitFor([&] { return FindWindowsByTitle("Unknown Command").empty(); }))
         << "Enter did not answer the box";
 }
