@@ -213,6 +213,30 @@ protected:
         m_statusPanel.emplace(StartProgram(std::move(arguments)));
         ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
         ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
+        MinimiseHeadsetWindow();
+    }
+
+    /// The simulated headset shows its picture in a window of its own, which comes up with the
+    /// system whenever it likes and covers the status app's windows: it goes out of the way as a
+    /// user would put it there.
+    void MinimiseHeadsetWindow() {
+        std::vector<uintptr_t> windows;
+        ASSERT_TRUE(WaitFor([&] {
+            windows = FindWindowsByTitle("Simulated Headset");
+            return !windows.empty();
+        })) << "the headset's window did not show";
+        Display* pDisplay = XOpenDisplay(nullptr);
+        ASSERT_TRUE(pDisplay);
+        for (const uintptr_t unWindow : windows)
+            XIconifyWindow(pDisplay, unWindow, DefaultScreen(pDisplay));
+        EXPECT_TRUE(WaitFor([&] {
+            return std::ranges::all_of(windows, [&](uintptr_t unWindow) {
+                XWindowAttributes attributes{};
+                XGetWindowAttributes(pDisplay, unWindow, &attributes);
+                return attributes.map_state != IsViewable;
+            });
+        })) << "the headset's window stayed on the desktop";
+        XCloseDisplay(pDisplay);
     }
 
     /// Opens the link as a second start does, which hands it to the running instance.
