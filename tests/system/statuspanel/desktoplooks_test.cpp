@@ -138,15 +138,13 @@ std::vector<uintptr_t> FindWindowsByTitle(std::string_view svTitle) {
     return windows;
 }
 
-/// Presses and releases each key as the keyboard would, so that grabs and popups take them.
-void TypeKeys(std::initializer_list<KeySym> keys) {
+/// Presses and releases the key as the keyboard would, so that a grab of it takes it.
+void TypeKey(KeySym key) {
     Display* pDisplay = XOpenDisplay(nullptr);
     ASSERT_TRUE(pDisplay);
-    for (const KeySym key : keys) {
-        const KeyCode unKey = XKeysymToKeycode(pDisplay, key);
-        XTestFakeKeyEvent(pDisplay, unKey, True, CurrentTime);
-        XTestFakeKeyEvent(pDisplay, unKey, False, CurrentTime);
-    }
+    const KeyCode unKey = XKeysymToKeycode(pDisplay, key);
+    XTestFakeKeyEvent(pDisplay, unKey, True, CurrentTime);
+    XTestFakeKeyEvent(pDisplay, unKey, False, CurrentTime);
     XSync(pDisplay, False);
     XCloseDisplay(pDisplay);
 }
@@ -277,23 +275,38 @@ protected:
     std::optional<CChildProcess> m_statusPanel;
 };
 
+/// The state label, in the rows under the menu button.
+Region_t StateLabelOf(const Picture_t& window) {
+    const Region_t button = BoundsOf(window, k_buttonBlue, Whole(window));
+    const uint32_t unBelow = button.y + button.unHeight + 2;
+    return {0, unBelow, window.unWidth, window.unHeight - std::min(unBelow, window.unHeight)};
+}
+
 TEST_F(StatusPanelLooks, TheStatusWindowsTextStandsOutFromItsBackground) {
     StartStatusPanel();
-    const auto [unWindow, window] = WaitForWindow("Lumetra Status");
+    const auto [unWindow, ready] = WaitForWindow("Lumetra Status");
     ASSERT_NE(unWindow, 0u);
-    SavePicture(window, "statuspanel_status_window");
+    SavePicture(ready, "statuspanel_status_window");
 
-    // The menu button on top, the state label ("Ready") in the rows under it.
-    const Region_t button = BoundsOf(window, k_buttonBlue, Whole(window));
+    const Region_t button = BoundsOf(ready, k_buttonBlue, Whole(ready));
     ASSERT_GT(button.unWidth, 40u) << "the menu button is not drawn in our sheet's blue";
-    const uint32_t unBelow = button.y + button.unHeight + 2;
-    const Region_t label{0, unBelow, window.unWidth, window.unHeight - unBelow};
-    const TextContrast_t text = MeasureText(window, label);
-    EXPECT_TRUE(text.background.IsNear(k_windowBackground, 2)) << text;
-    EXPECT_TRUE(IsReadableText(window, label));
     // The button's own text, white on blue, as far as that blue allows.
-    const TextContrast_t buttonText = MeasureText(window, button);
+    const TextContrast_t buttonText = MeasureText(ready, button);
     EXPECT_GE(buttonText.flBest, 4.0) << buttonText;
+    const TextContrast_t readyText = MeasureText(ready, StateLabelOf(ready));
+    EXPECT_TRUE(readyText.background.IsNear(k_windowBackground, 2)) << readyText;
+    EXPECT_TRUE(IsReadableText(ready, StateLabelOf(ready)));
+
+    // Each state has a colour of its own; stopped, the label tells so as clearly.
+    OpenLink("statuspanel://lumetra/stop");
+    ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Paused'."));
+    Picture_t stopped;
+    EXPECT_TRUE(WaitFor([&] {
+        stopped = m_desktop->Grab(unWindow);
+        return stopped.unWidth == ready.unWidth && !(stopped.pixels == ready.pixels);
+    })) << "the label did not change";
+    SavePicture(stopped, "statuspanel_status_window_stopped");
+    EXPECT_TRUE(IsReadableText(stopped, StateLabelOf(stopped)));
 }
 
 struct BoxAtScale_t {
@@ -455,7 +468,7 @@ TEST_F(StatusPanelLooks, KnockKnockTakesF1AndPostsTheNotification) {
 
     ASSERT_TRUE(WaitForLog("[KnockKnock] Register Hotkey 'F1' for KnockKnock (1)"));
     EXPECT_FALSE(CanAnotherProgramGrabF1());
-    TypeKeys({XK_F1});
+    TypeKey(XK_F1);
     EXPECT_TRUE(WaitForLog("[KnockKnock]  Do some knocking"));
     EXPECT_TRUE(WaitFor([&] { return !FindWindowsByTitle("Knock Knock").empty(); }));
     const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
