@@ -34,7 +34,11 @@ constexpr StateProperty_t k_stateProperties[] = {
 CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     : QWidget(pParent), m_pStateLabel(new QLabel(this)), m_pMenuButton(new QPushButton(this)) {
     setObjectName("LumetraStatusWindow");
+    setWindowTitle(tr("Status_Title"));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // A plain widget draws the style sheet's background only when asked to; without it the
+    // sheet's light text would stand on the toolkit's light window colour.
+    setAttribute(Qt::WA_StyledBackground);
     m_pStateLabel->setObjectName("StateLabel");
     m_pMenuButton->setObjectName("MenuButton");
 

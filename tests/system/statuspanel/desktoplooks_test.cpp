@@ -1,0 +1,528 @@
+// The status app's windows and boxes as the running program shows them on a desktop with a window
+// manager, a tray host and a compositing manager: each is raised as a user raises it (a link, the
+// menu, a key), found among the desktop's windows by the title that X reports, and judged by its
+// pixels. The pictures go to build/screenshots.
+
+#include "support/childprocess.h"
+#include "support/gpu/desktopsession.h"
+#include "support/privatefolders.h"
+#include "support/waitfor.h"
+#include "vrcore/process.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+namespace {
+
+using namespace support;
+namespace fs = std::filesystem;
+
+constexpr Rgba_t k_windowBackground{0x23, 0x27, 0x2e, 255};
+constexpr Rgba_t k_buttonBlue{0x3a, 0x7b, 0xd5, 255};
+constexpr Rgba_t k_defaultButtonGreen{0x81, 0xb8, 0x18, 255};
+/// What the accessibility guidelines ask of body text against its background.
+constexpr double k_flReadableContrast = 4.5;
+
+/// The relative luminance of a colour, as the accessibility guidelines define it.
+double Luminance(Rgba_t colour) {
+    const auto linear = [](uint8_t unChannel) {
+        const double fl = unChannel / 255.0;
+        return fl <= 0.03928 ? fl / 12.92 : std::pow((fl + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.r) + 0.7152 * linear(colour.g) + 0.0722 * linear(colour.b);
+}
+
+/// From 1 (the same) to 21 (black on white).
+double ContrastRatio(Rgba_t a, Rgba_t b) {
+    const auto [flDark, flLight] = std::minmax(Luminance(a), Luminance(b));
+    return (flLight + 0.05) / (flDark + 0.05);
+}
+
+struct Region_t {
+    uint32_t x = 0, y = 0, unWidth = 0, unHeight = 0;
+};
+
+template <typename Visit>
+void ForEachPixel(const Picture_t& picture, Region_t region, Visit&& visit) {
+    for (uint32_t y = region.y; y < region.y + region.unHeight && y < picture.unHeight; ++y) {
+        for (uint32_t x = region.x; x < region.x + region.unWidth && x < picture.unWidth; ++x)
+            visit(x, y, picture.At(x, y));
+    }
+}
+
+Region_t Whole(const Picture_t& picture) {
+    return {0, 0, picture.unWidth, picture.unHeight};
+}
+
+/// The colour that most pixels of the region have.
+Rgba_t CommonColour(const Picture_t& picture, Region_t region) {
+    std::map<uint32_t, size_t> counts;
+    ForEachPixel(picture, region, [&](uint32_t, uint32_t, Rgba_t pixel) {
+        ++counts[uint32_t{pixel.r} << 16 | uint32_t{pixel.g} << 8 | pixel.b];
+    });
+    if (counts.empty())
+        return {};
+    const uint32_t unMost =
+        std::ranges::max_element(counts, {}, [](const auto& entry) { return entry.second; })->first;
+    return {uint8_t(unMost >> 16), uint8_t(unMost >> 8), uint8_t(unMost), 255};
+}
+
+/// The smallest region that holds every pixel of that colour; empty when there is none.
+Region_t BoundsOf(const Picture_t& picture, Rgba_t colour, Region_t within) {
+    uint32_t unLeft = UINT32_MAX, unTop = UINT32_MAX, unRight = 0, unBottom = 0;
+    ForEachPixel(picture, within, [&](uint32_t x, uint32_t y, Rgba_t pixel) {
+        if (!pixel.IsNear(colour, 3))
+            return;
+        unLeft = std::min(unLeft, x), unTop = std::min(unTop, y);
+        unRight = std::max(unRight, x), unBottom = std::max(unBottom, y);
+    });
+    if (unLeft == UINT32_MAX)
+        return {};
+    return {unLeft, unTop, unRight - unLeft + 1, unBottom - unTop + 1};
+}
+
+/// How text drawn in a region stands out: its background is the region's common colour, and the
+/// glyphs' cores are the pixels that differ from it the most.
+struct TextContrast_t {
+    Rgba_t background;
+    double flBest = 1;
+    size_t unGlyphPixels = 0; ///< Pixels at least two thirds of the way to the best.
+};
+
+TextContrast_t MeasureText(const Picture_t& picture, Region_t region) {
+    TextContrast_t text{CommonColour(picture, region)};
+    ForEachPixel(picture, region, [&](uint32_t, uint32_t, Rgba_t pixel) {
+        text.flBest = std::max(text.flBest, ContrastRatio(pixel, text.background));
+    });
+    ForEachPixel(picture, region, [&](uint32_t, uint32_t, Rgba_t pixel) {
+        text.unGlyphPixels +=
+            ContrastRatio(pixel, text.background) >= 1 + (text.flBest - 1) * 2 / 3;
+    });
+    return text;
+}
+
+std::ostream& operator<<(std::ostream& stream, const TextContrast_t& text) {
+    return stream << "text of contrast " << text.flBest << " (" << text.unGlyphPixels
+                  << " pixels) on " << text.background;
+}
+
+/// Text that a person reads without effort: enough glyph pixels, far enough from their ground.
+testing::AssertionResult IsReadableText(const Picture_t& picture, Region_t region) {
+    const TextContrast_t text = MeasureText(picture, region);
+    if (text.flBest >= k_flReadableContrast && text.unGlyphPixels >= 20)
+        return testing::AssertionSuccess() << text;
+    return testing::AssertionFailure() << text;
+}
+
+/// Every window with that title, wherever the window manager put it.
+std::vector<uintptr_t> FindWindowsByTitle(std::string_view svTitle) {
+    std::string sTree;
+    GetCommandOutput("xwininfo -root -tree", &sTree);
+    const std::regex line(R"re(\s(0x[0-9a-f]+) "([^"]*)")re");
+    std::vector<uintptr_t> windows;
+    for (auto it = std::sregex_iterator(sTree.begin(), sTree.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        if ((*it)[2].str() == svTitle)
+            windows.push_back(std::stoul((*it)[1].str(), nullptr, 16));
+    }
+    return windows;
+}
+
+/// Presses and releases the key as the keyboard would, so that a grab of it takes it.
+void TypeKey(KeySym key) {
+    Display* pDisplay = XOpenDisplay(nullptr);
+    ASSERT_TRUE(pDisplay);
+    const KeyCode unKey = XKeysymToKeycode(pDisplay, key);
+    XTestFakeKeyEvent(pDisplay, unKey, True, CurrentTime);
+    XTestFakeKeyEvent(pDisplay, unKey, False, CurrentTime);
+    XSync(pDisplay, False);
+    XCloseDisplay(pDisplay);
+}
+
+/// Moves the pointer there, in desktop pixels, as a hand on the mouse does, so that popups under
+/// a grab follow it.
+void MovePointer(uint32_t x, uint32_t y) {
+    Display* pDisplay = XOpenDisplay(nullptr);
+    ASSERT_TRUE(pDisplay);
+    XTestFakeMotionEvent(pDisplay, -1, static_cast<int>(x), static_cast<int>(y), CurrentTime);
+    XSync(pDisplay, False);
+    XCloseDisplay(pDisplay);
+}
+
+void ClickLeftButton() {
+    Display* pDisplay = XOpenDisplay(nullptr);
+    ASSERT_TRUE(pDisplay);
+    XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
+    XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime);
+    XSync(pDisplay, False);
+    XCloseDisplay(pDisplay);
+}
+
+/// Tells the programs that start on this desktop its resolution, as a desktop's settings do.
+void SetDesktopDotsPerInch(int nDotsPerInch) {
+    Display* pDisplay = XOpenDisplay(nullptr);
+    ASSERT_TRUE(pDisplay);
+    const std::string sResources = "Xft.dpi:\t" + std::to_string(nDotsPerInch) + "\n";
+    XChangeProperty(pDisplay, DefaultRootWindow(pDisplay), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(sResources.data()),
+                    static_cast<int>(sResources.size()));
+    XSync(pDisplay, False);
+    XCloseDisplay(pDisplay);
+}
+
+void SavePicture(const Picture_t& picture, const std::string& sName) {
+    fs::create_directories(BuildPath("screenshots"));
+    picture.SavePng(BuildPath("screenshots/") + sName + ".png");
+}
+
+class StatusPanelLooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!CDesktopSession::IsAvailable())
+            GTEST_SKIP() << "openbox, trayer and xcompmgr are not installed";
+        m_folders.UseMeasuredGpuSpeed();
+        m_desktop.emplace(m_folders);
+        m_session.emplace(*m_desktop);
+    }
+
+    void TearDown() override {
+        if (m_statusPanel && !m_statusPanel->HasExited())
+            m_statusPanel->Kill();
+        const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
+        EXPECT_EQ(sLog.find("[Translator] No text for token"), std::string::npos) << sLog;
+        if (HasFailure())
+            m_folders.PrintLogs();
+    }
+
+    /// The status app as a user starts it; returns once the system is ready.
+    void StartStatusPanel(Arguments arguments = {}) {
+        arguments.insert(arguments.begin(),
+                         {RuntimePath("bin/linux64/statuspanel"), "-nokillprocess"});
+        m_statusPanel.emplace(StartProgram(std::move(arguments)));
+        ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
+        ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
+        MinimiseHeadsetWindow();
+    }
+
+    /// The simulated headset shows its picture in a window of its own, which comes up with the
+    /// system whenever it likes and covers the status app's windows: it goes out of the way as a
+    /// user would put it there.
+    void MinimiseHeadsetWindow() {
+        std::vector<uintptr_t> windows;
+        ASSERT_TRUE(WaitFor([&] {
+            windows = FindWindowsByTitle("Simulated Headset");
+            return !windows.empty();
+        })) << "the headset's window did not show";
+        Display* pDisplay = XOpenDisplay(nullptr);
+        ASSERT_TRUE(pDisplay);
+        for (const uintptr_t unWindow : windows)
+            XIconifyWindow(pDisplay, unWindow, DefaultScreen(pDisplay));
+        EXPECT_TRUE(WaitFor([&] {
+            return std::ranges::all_of(windows, [&](uintptr_t unWindow) {
+                XWindowAttributes attributes{};
+                XGetWindowAttributes(pDisplay, unWindow, &attributes);
+                return attributes.map_state != IsViewable;
+            });
+        })) << "the headset's window stayed on the desktop";
+        XCloseDisplay(pDisplay);
+    }
+
+    /// Opens the link as a second start does, which hands it to the running instance.
+    void OpenLink(const std::string& sLink) {
+        CChildProcess second({.arguments = {RuntimePath("bin/linux64/statuspanel"), sLink}},
+                             CChildProcess::EErrors::ToOutput);
+        const std::string sOutput = second.ReadAll();
+        ASSERT_EQ(second.Wait(), 157) << sOutput;
+    }
+
+    /// The window with that title once it shows its whole background: its id and its picture.
+    std::pair<uintptr_t, Picture_t> WaitForWindow(std::string_view svTitle,
+                                                  Rgba_t background = k_windowBackground) {
+        uintptr_t unWindow = 0;
+        Picture_t picture;
+        const bool bShown = WaitFor([&] {
+            for (const uintptr_t unCandidate : FindWindowsByTitle(svTitle)) {
+                picture = m_desktop->Grab(unCandidate);
+                if (picture.unWidth > 8 && picture.unHeight > 8 &&
+                    picture.At(picture.unWidth - 4, picture.unHeight - 4).IsNear(background, 2)) {
+                    unWindow = unCandidate;
+                    return true;
+                }
+            }
+            return false;
+        });
+        EXPECT_TRUE(bShown) << "no window \"" << svTitle << "\" showed its background";
+        return {unWindow, picture};
+    }
+
+    [[nodiscard]] bool WaitForLog(std::string_view svText) const {
+        return m_folders.WaitForLog("statuspanel.txt", svText);
+    }
+
+    CPrivateFolders m_folders;
+    std::optional<CVirtualDesktop> m_desktop;
+    std::optional<CDesktopSession> m_session;
+    std::optional<CChildProcess> m_statusPanel;
+};
+
+/// The state label, in the rows under the menu button.
+Region_t StateLabelOf(const Picture_t& window) {
+    const Region_t button = BoundsOf(window, k_buttonBlue, Whole(window));
+    const uint32_t unBelow = button.y + button.unHeight + 2;
+    return {0, unBelow, window.unWidth, window.unHeight - std::min(unBelow, window.unHeight)};
+}
+
+TEST_F(StatusPanelLooks, TheStatusWindowsTextStandsOutFromItsBackground) {
+    StartStatusPanel();
+    const auto [unWindow, ready] = WaitForWindow("Lumetra Status");
+    ASSERT_NE(unWindow, 0u);
+    SavePicture(ready, "statuspanel_status_window");
+
+    const Region_t button = BoundsOf(ready, k_buttonBlue, Whole(ready));
+    ASSERT_GT(button.unWidth, 40u) << "the menu button is not drawn in our sheet's blue";
+    // The button's own text, white on blue, as far as that blue allows.
+    const TextContrast_t buttonText = MeasureText(ready, button);
+    EXPECT_GE(buttonText.flBest, 4.0) << buttonText;
+    const TextContrast_t readyText = MeasureText(ready, StateLabelOf(ready));
+    EXPECT_TRUE(readyText.background.IsNear(k_windowBackground, 2)) << readyText;
+    EXPECT_TRUE(IsReadableText(ready, StateLabelOf(ready)));
+
+    // Each state has a colour of its own; stopped, the label tells so as clearly.
+    OpenLink("statuspanel://lumetra/stop");
+    ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Paused'."));
+    Picture_t stopped;
+    EXPECT_TRUE(WaitFor([&] {
+        stopped = m_desktop->Grab(unWindow);
+        return stopped.unWidth == ready.unWidth && !(stopped.pixels == ready.pixels);
+    })) << "the label did not change";
+    SavePicture(stopped, "statuspanel_status_window_stopped");
+    EXPECT_TRUE(IsReadableText(stopped, StateLabelOf(stopped)));
+}
+
+struct BoxAtScale_t {
+    int nDotsPerInch;
+    uint32_t unWidth;
+    const char* pchPicture;
+};
+
+class StatusPanelBoxAtScale : public StatusPanelLooks,
+                              public ::testing::WithParamInterface<BoxAtScale_t> {};
+
+TEST_P(StatusPanelBoxAtScale, AnUnknownLinksBoxHasItsWidthAndOurLook) {
+    const BoxAtScale_t& scale = GetParam();
+    SetDesktopDotsPerInch(scale.nDotsPerInch);
+    StartStatusPanel();
+    OpenLink("statuspanel://nosuchcommand/atall");
+    EXPECT_TRUE(WaitForLog("Unknown URL called"));
+
+    // The title as X reports it is the token's text, not the token.
+    const auto [unBox, box] = WaitForWindow("Unknown Command");
+    ASSERT_NE(unBox, 0u);
+    SavePicture(box, scale.pchPicture);
+    EXPECT_EQ(box.unWidth, scale.unWidth);
+    EXPECT_GE(box.unHeight, scale.unWidth / 2);
+
+    // Its one button, the default one, in our sheet's green with dark text on it.
+    const Region_t button = BoundsOf(box, k_defaultButtonGreen, Whole(box));
+    ASSERT_GT(button.unWidth, 30u) << "the default button is not in our sheet's green";
+    EXPECT_GE(button.x, scale.unWidth / 2) << "the only button is on the right";
+    EXPECT_TRUE(IsReadableText(box, button));
+    // The message beside the information icon: the icon's blue ring, twice as large at scale 2.
+    const Region_t icon = BoundsOf(box, k_buttonBlue, {0, 0, box.unWidth / 4, box.unHeight});
+    EXPECT_GE(icon.unWidth, 36u * scale.unWidth / 400) << "the icon is missing or not scaled";
+    const Region_t message{icon.x + icon.unWidth + 4, icon.y, box.unWidth * 3 / 4, icon.unHeight};
+    EXPECT_TRUE(IsReadableText(box, message));
+
+    m_desktop->PressKey(unBox, XK_Return);
+    EXPECT_TRUE(WaitFor([&] { return FindWindowsByTitle("Unknown Command").empty(); }))
+        << "Enter did not answer the box";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, StatusPanelBoxAtScale,
+                         ::testing::Values(BoxAtScale_t{96, 400, "statuspanel_messagebox_scale1"},
+                                           BoxAtScale_t{192, 800,
+                                                        "statuspanel_messagebox_scale2"}));
+
+/// The rows of a menu's separator lines, top to bottom: rows of its edge colour that fall short
+/// of its width by their margins.
+std::vector<uint32_t> SeparatorRows(const Picture_t& desktop, Region_t menu) {
+    constexpr Rgba_t k_menuLine{0x3d, 0x44, 0x50, 255};
+    std::vector<uint32_t> rows;
+    for (uint32_t y = menu.y + 1; y + 1 < menu.y + menu.unHeight; ++y) {
+        uint32_t unCount = 0;
+        ForEachPixel(desktop, {menu.x, y, menu.unWidth, 1}, [&](uint32_t, uint32_t, Rgba_t pixel) {
+            unCount += pixel.IsNear(k_menuLine, 2);
+        });
+        if (unCount > menu.unWidth / 2 && unCount + 4 < menu.unWidth)
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+TEST_F(StatusPanelLooks, AboutOpensFromTheHelpMenu) {
+    StartStatusPanel();
+    const auto [unWindow, window] = WaitForWindow("Lumetra Status");
+    ASSERT_NE(unWindow, 0u);
+    const Region_t button = BoundsOf(window, k_buttonBlue, Whole(window));
+    ASSERT_GT(button.unWidth, 0u);
+    m_desktop->ClickAt(unWindow, 1, static_cast<int16_t>(button.x + button.unWidth / 2),
+                       static_cast<int16_t>(button.y + button.unHeight / 2));
+
+    // The menu opens under the window in our dark look, its last entries Help and, past a
+    // separator, Quit.
+    const Picture_t before = m_desktop->Grab();
+    const Region_t windowOnDesktop = BoundsOf(before, k_windowBackground, Whole(before));
+    Picture_t desktop;
+    Region_t menu;
+    ASSERT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        const uint32_t unBelow = windowOnDesktop.y + windowOnDesktop.unHeight;
+        menu = BoundsOf(desktop, k_windowBackground,
+                        {0, unBelow, desktop.unWidth, desktop.unHeight - unBelow});
+        // Painted whole, with its five groups' separators as the table orders them.
+        return SeparatorRows(desktop, menu).size() == 5;
+    })) << "the menu did not open";
+    SavePicture(desktop, "statuspanel_menu");
+    const std::vector<uint32_t> separators = SeparatorRows(desktop, menu);
+    const Region_t help{menu.x + 8, separators.back() - 20, menu.unWidth - 16, 14};
+    EXPECT_TRUE(IsReadableText(desktop, help));
+    // An entry turns blue under the pointer, from its menu's left edge on, once the menu has
+    // followed the pointer.
+    const auto PointAt = [&](Region_t inMenu, uint32_t y) {
+        MovePointer(inMenu.x + inMenu.unWidth / 2, y);
+        return WaitFor(
+            [&] { return m_desktop->Grab().At(inMenu.x + 5, y).IsNear(k_buttonBlue, 3); });
+    };
+    ASSERT_TRUE(PointAt(menu, help.y + help.unHeight / 2));
+    ClickLeftButton();
+
+    // Help's submenu opens to the right; About is its last entry.
+    Region_t submenu;
+    ASSERT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        submenu = BoundsOf(desktop, k_windowBackground,
+                           {menu.x + menu.unWidth + 1, help.y - 20, 300, menu.unHeight});
+        return SeparatorRows(desktop, submenu).size() == 2;
+    })) << "the help menu did not open";
+    SavePicture(desktop, "statuspanel_menu_help");
+    ASSERT_TRUE(PointAt(submenu, submenu.y + submenu.unHeight - 14));
+    ClickLeftButton();
+
+    const auto [unAbout, about] = WaitForWindow("About Lumetra");
+    ASSERT_NE(unAbout, 0u);
+    SavePicture(about, "statuspanel_about");
+    // The picture on top, then the build and version lines and the OK button below.
+    const uint32_t unLowerHalf = about.unHeight / 2;
+    const Region_t okButton = BoundsOf(
+        about, k_defaultButtonGreen, {0, unLowerHalf, about.unWidth, about.unHeight - unLowerHalf});
+    ASSERT_GT(okButton.unWidth, 30u);
+    EXPECT_TRUE(IsReadableText(about, okButton));
+    const Region_t lines{0, unLowerHalf, okButton.x, okButton.y - unLowerHalf};
+    EXPECT_TRUE(IsReadableText(about, lines));
+    m_desktop->ClickAt(unAbout, 1, static_cast<int16_t>(okButton.x + okButton.unWidth / 2),
+                       static_cast<int16_t>(okButton.y + okButton.unHeight / 2));
+    EXPECT_TRUE(WaitFor([&] { return FindWindowsByTitle("About Lumetra").empty(); }));
+}
+
+/// Whether another program can take F1 now; it gives it back at once.
+bool CanAnotherProgramGrabF1() {
+    static bool s_bRefused;
+    Display* pDisplay = XOpenDisplay(nullptr);
+    s_bRefused = false;
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent* pError) {
+        s_bRefused |= pError->error_code == BadAccess;
+        return 0;
+    });
+    const KeyCode unKey = XKeysymToKeycode(pDisplay, XK_F1);
+    XGrabKey(pDisplay, unKey, 0, DefaultRootWindow(pDisplay), False, GrabModeAsync, GrabModeAsync);
+    XSync(pDisplay, False);
+    XUngrabKey(pDisplay, unKey, 0, DefaultRootWindow(pDisplay));
+    XSync(pDisplay, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(pDisplay);
+    return !s_bRefused;
+}
+
+TEST_F(StatusPanelLooks, KnockKnockTakesF1AndPostsTheNotification) {
+    StartStatusPanel();
+    OpenLink("statuspanel://open/knockknock");
+    const auto [unWindow, window] = WaitForWindow("Knock Knock");
+    ASSERT_NE(unWindow, 0u);
+    SavePicture(window, "statuspanel_knockknock");
+    // The knock button is the dialog's default one; the text above it tells of F1.
+    const Region_t button = BoundsOf(window, k_defaultButtonGreen, Whole(window));
+    ASSERT_GT(button.unWidth, 30u);
+    EXPECT_TRUE(IsReadableText(window, button));
+    const Region_t text{button.x, button.y - 60, button.unWidth, 56};
+    EXPECT_TRUE(IsReadableText(window, text));
+
+    ASSERT_TRUE(WaitForLog("[KnockKnock] Register Hotkey 'F1' for KnockKnock (1)"));
+    EXPECT_FALSE(CanAnotherProgramGrabF1());
+    TypeKey(XK_F1);
+    EXPECT_TRUE(WaitForLog("[KnockKnock]  Do some knocking"));
+    EXPECT_TRUE(WaitFor([&] { return !FindWindowsByTitle("Knock Knock").empty(); }));
+    const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
+    EXPECT_EQ(sLog.find("[KnockKnock] Notification failed"), std::string::npos) << sLog;
+}
+
+struct Language_t {
+    const char* pchName;
+    Arguments arguments;
+    const char* pchOverride; ///< Token file text that the runtime folder adds, or none.
+    const char* pchTitle;
+};
+
+class StatusPanelLanguage : public StatusPanelLooks,
+                            public ::testing::WithParamInterface<Language_t> {
+protected:
+    /// A runtime folder of the test's own whose translations hold one more file.
+    void AddTranslationFile(const std::string& sName, const std::string& sText) {
+        m_folders.UseRuntimeCopy();
+        const fs::path content = m_folders.TempPath("runtime/content/statuspanel");
+        fs::create_directories(content / "translations");
+        for (const auto& entry : fs::directory_iterator(RuntimePath("content/statuspanel"))) {
+            if (entry.path().filename() != "translations")
+                fs::create_symlink(entry, content / entry.path().filename());
+        }
+        for (const auto& entry :
+             fs::directory_iterator(RuntimePath("content/statuspanel/translations")))
+            fs::create_symlink(entry, content / "translations" / entry.path().filename());
+        WriteFile((content / "translations" / sName).string(), sText);
+    }
+};
+
+TEST_P(StatusPanelLanguage, TheStatusWindowsTitleIsInTheChosenLanguage) {
+    const Language_t& language = GetParam();
+    if (language.pchOverride)
+        AddTranslationFile("statuspanel_overwrite_german.txt", language.pchOverride);
+    StartStatusPanel(language.arguments);
+    const auto [unWindow, window] = WaitForWindow(language.pchTitle);
+    ASSERT_NE(unWindow, 0u);
+    SavePicture(window, std::string("statuspanel_language_") + language.pchName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, StatusPanelLanguage,
+    ::testing::Values(
+        Language_t{"english", {}, nullptr, "Lumetra Status"},
+        Language_t{"german", {"-language", "german"}, nullptr, "Lumetra-Status"},
+        Language_t{
+            "german_override",
+            {"-language", "german"},
+            "\"lang\"\n{\n\t\"Tokens\"\n\t{\n\t\t\"Status_Title\"\t\"Lumetra-Statusfenster\"\n"
+            "\t}\n}\n",
+            "Lumetra-Statusfenster"},
+        Language_t{"unknown", {"-language", "klingon"}, nullptr, "Lumetra Status"}),
+    [](const auto& info) { return std::string(info.param.pchName); });
+
+} // namespace
