@@ -26,7 +26,7 @@ struct Finger_t {
     double flRoll; ///< About the metacarpal; the thumb bends across the palm.
     std::vector<float> lengths;
     double flOpenSplay;
-    std::array<double, 4> bends[3]; ///< At each joint, for each EHandPoseFrame.
+    std::array<double, 4> bends[3]; ///< For each EHandPoseFrame, at each joint.
 };
 
 const Finger_t k_fingers[] = {
@@ -90,11 +90,12 @@ constexpr Shape_t Uniform(float flCurl, float flThumbSwing = 0) {
 }
 
 /// The bend at a joint for a curl, through the open, grip and fist frames.
-double Bend(const std::array<double, 4>& bends, float flCurl) {
+double Bend(const Finger_t& finger, size_t unJoint, float flCurl) {
+    const auto at = [&](EHandPoseFrame eFrame) { return finger.bends[eFrame][unJoint]; };
     const auto lerp = [](double a, double b, double t) { return a + (b - a) * t; };
     if (flCurl <= 1)
-        return lerp(bends[HandPoseFrame_Open], bends[HandPoseFrame_GripLimit], flCurl);
-    return lerp(bends[HandPoseFrame_GripLimit], bends[HandPoseFrame_Fist], flCurl - 1);
+        return lerp(at(HandPoseFrame_Open), at(HandPoseFrame_GripLimit), flCurl);
+    return lerp(at(HandPoseFrame_GripLimit), at(HandPoseFrame_Fist), flCurl - 1);
 }
 
 Pose MakeRightHand(const Shape_t& shape) {
@@ -111,7 +112,7 @@ Pose MakeRightHand(const Shape_t& shape) {
 
         BoneTransform_t& lastJoint = pose[HandBone_FirstAuxiliary + unFinger] = k_wrist;
         for (size_t i = 0; i < finger.lengths.size(); ++i) {
-            pBones[i].rotation = pBones[i].rotation * Turn(k_z, -Bend(finger.bends[i], flCurl));
+            pBones[i].rotation = pBones[i].rotation * Turn(k_z, -Bend(finger, i, flCurl));
             pBones[i + 1].position.v[0] = finger.lengths[i];
             lastJoint = ComposeBones(lastJoint, pBones[i]);
         }

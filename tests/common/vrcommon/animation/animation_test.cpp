@@ -90,7 +90,9 @@ TEST_F(Animation, OperationsBlendAsTheirWeightsSay) {
 
     EXPECT_NEAR(Curl(m_list.AddBlend2(open(), fist(), 0.25f)), 0.25, 1e-3);
     EXPECT_NEAR(Curl(m_list.AddMaskedBlend(open(), fist(), &mask, 0.5f)), 0.75, 1e-3);
-    EXPECT_NEAR(Curl(m_list.AddSampleAtPhase(m_pPoses, 7)), 1, 1e-3);
+    const double flLastCurl = Curl(m_list.AddSample(m_pPoses, m_pPoses->GetFrameCount() - 1));
+    ASSERT_GT(flLastCurl, 0.05);
+    EXPECT_NEAR(Curl(m_list.AddSampleAtPhase(m_pPoses, 7)), flLastCurl, 1e-3);
     EXPECT_NEAR(Curl(m_list.AddSample(m_pPoses, -7)), 0, 1e-3);
     EXPECT_NEAR(Curl(m_list.AddAdditive(open(), m_list.AddDifference(fist(), open(), 1), 0.5f)),
                 0.5, 1e-3);
