@@ -53,4 +53,47 @@ TEST_F(SystemLayerDrawing, AnEyesPictureIsKeptWhileItsDrawsStayTheSameAndDrawnAg
     EXPECT_COLOR(At(vPanel), k_blue);
 }
 
+TEST_F(SystemLayerDrawing, AnOverlayIsDrawnAgainWhenItsOwnerInstallsAPictureOrItChanges) {
+    const SharedTextureHandle_t ulPanel = Share(k_red);
+    OverlayRenderEntry& entry = AddPanel(ulPanel);
+    entry.bTextureWrittenInPlace = false;
+    const HmdVector3_t vAhead{{0, 0, -2}}, vAside{{0.8f, 0.2f, -2}};
+    for (const EVREye eEye : k_bothEyes)
+        EXPECT_COLOR(At(vAhead, eEye), k_red);
+    // Painted, but not yet installed: the picture that the eye's texture holds stays.
+    Repaint(ulPanel, k_blue);
+    for (const EVREye eEye : k_bothEyes) {
+        Stain(eEye);
+        EXPECT_COLOR(At(vAhead, eEye), k_stain);
+    }
+
+    const struct {
+        const char* pchChange;
+        std::function<void()> change;
+        HmdVector3_t vPoint;
+        Rgba_t expected;
+    } changes[] = {
+        {"its owner installs the picture", [&] { ++entry.unTextureInstalls; }, vAhead, k_blue},
+        {"it moves", [&] { entry.panel.pose = Matrix34_FromTranslation(vAside); }, vAside, k_blue},
+        {"it fades out", [&] { entry.color.a = 0; }, vAside, k_nothing},
+        {"it fades in", [&] { entry.color.a = 1; }, vAside, k_blue},
+        {"it grows to where it was", [&] { entry.panel.flWidth = 2.5f; }, vAhead, k_blue},
+        {"its texture is one that its owner paints unannounced",
+         [&] {
+             entry.bTextureWrittenInPlace = true;
+             Repaint(ulPanel, k_green);
+         },
+         vAhead, k_green},
+        {"that texture is painted again", [&] { Repaint(ulPanel, k_white); }, vAhead, k_white},
+    };
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.pchChange);
+        row.change();
+        for (const EVREye eEye : k_bothEyes) {
+            Stain(eEye);
+            EXPECT_COLOR(At(row.vPoint, eEye), row.expected);
+        }
+    }
+}
+
 } // namespace
