@@ -1,4 +1,5 @@
 #include "../systemlayerdrawing.h"
+#include "support/waitfor.h"
 
 using namespace vr;
 using namespace support;
@@ -93,6 +94,40 @@ TEST_F(SystemLayerDrawing, AnOverlayIsDrawnAgainWhenItsOwnerInstallsAPictureOrIt
             Stain(eEye);
             EXPECT_COLOR(At(row.vPoint, eEye), row.expected);
         }
+    }
+}
+
+TEST_F(SystemLayerDrawing, AModelInAnOverlaysTextureIsDrawnAgainWhenTheOwnerInstallsAPicture) {
+    const SharedTextureHandle_t ulTexture = Share(k_red);
+    const HmdVector3_t vAt{{0, 0, -0.5f}};
+    QueueRenderModelDraw(&Rig().systemLayer.items.renderModels, "generic_hmd", true,
+                         Matrix34_FromTranslation(vAt));
+    RenderModelDrawParams_t& params = Rig().systemLayer.items.renderModels.back().params;
+    params.ulSharedTexture = ulTexture;
+    params.bSharedTextureWrittenInPlace = false;
+    // Lit, so only mostly of the texture's colour.
+    const auto isOf = [](Rgba_t pixel, Rgba_t color) {
+        const auto part = [](uint8_t ucPixel, uint8_t ucColor) {
+            return ucColor ? ucPixel > 40 : ucPixel < 10;
+        };
+        return part(pixel.r, color.r) && part(pixel.g, color.g) && part(pixel.b, color.b);
+    };
+    ASSERT_TRUE(WaitFor([&] { return isOf(At(vAt), k_red); }));
+    for (const EVREye eEye : k_bothEyes) {
+        const Rgba_t pixel = At(vAt, eEye);
+        EXPECT_TRUE(isOf(pixel, k_red)) << pixel;
+    }
+
+    Repaint(ulTexture, k_blue);
+    for (const EVREye eEye : k_bothEyes) {
+        Stain(eEye);
+        EXPECT_COLOR(At(vAt, eEye), k_stain);
+    }
+    ++params.unSharedTextureInstalls;
+    for (const EVREye eEye : k_bothEyes) {
+        Stain(eEye);
+        const Rgba_t pixel = At(vAt, eEye);
+        EXPECT_TRUE(isOf(pixel, k_blue)) << pixel;
     }
 }
 
