@@ -86,6 +86,9 @@ EVROverlayError CVROverlayLatest::SetOverlayTextureXR(VROverlayHandle_t ulOverla
         return VROverlayError_InvalidTexture;
 
     std::optional<SharedTextureHandle_t> ulTexture = GetHandleIfShared(*pTexture);
+    // A texture that the caller shares it may paint again without a word; a copy is made whole
+    // before it is installed.
+    const bool bWrittenInPlace = ulTexture.has_value();
     std::optional<uint32_t> unSlot;
     if (const EVROverlayError eError = m_block.With(ulOverlay, [&](Overlay& overlay) {
             unSlot = ulTexture ? ChooseSlotForSharedTexture(overlay, *ulTexture)
@@ -116,7 +119,7 @@ EVROverlayError CVROverlayLatest::SetOverlayTextureXR(VROverlayHandle_t ulOverla
         if ((overlay.ucStateBits & OverlayState_CompositorOwnsTexture) &&
             overlay.GetCurrentSlot().ulTexture != *ulTexture)
             SharedOverlay_ReleaseTexture(state, ulOverlay, false);
-        overlay.SetTexture(*unSlot, *ulTexture, bounds);
+        overlay.SetTexture(*unSlot, *ulTexture, bounds, bWrittenInPlace);
         if (!bCreated)
             return;
         PostOverlayEvent(ulOverlay, VREvent_OverlaySharedTextureChanged, {.overlay = {ulOverlay}});

@@ -9,7 +9,8 @@
 
 /// What an eye's system layer was asked to draw, folded into one value: two frames that leave the
 /// same fingerprint draw the same picture, unless either drew something whose look can change
-/// while its draw stays the same, such as an overlay that its owner paints, which makes it live.
+/// while its draw stays the same, such as an overlay texture that its owner paints unannounced,
+/// which makes it live.
 /// Buffers and textures count by their address, so whoever fills one that a draw names with other
 /// content adds that content too.
 class CDrawFingerprint {

@@ -74,7 +74,8 @@ void CMirrorOverlay::Complete() {
         pOverlay->textureSlots[*unSlot].ulTexture =
             m_renderer.GetTextureSharedHandle(m_textures[*unSlot]);
         pOverlay->textureSlots[*unSlot].slotTextureBounds = k_fullTextureBounds;
-        pOverlay->unCurrentTextureSlot = *unSlot;
+        // Its picture was finished presents ago.
+        pOverlay->InstallTexture(*unSlot, false);
     }
     PostOverlayEvent(m_ulOverlay, VREvent_OverlaySharedTextureChanged);
     m_pUpdatedEvent->Set();

@@ -46,6 +46,8 @@ std::optional<OverlayRenderEntry> MakeOverlayRenderEntry(const SystemLayerShared
     entry.unFlags = pOverlay->unFlags;
     entry.color = {flRed, flGreen, flBlue, pOverlay->fAlpha};
     entry.nSecondaryPass = BelongsToScene(*pOverlay, unSceneProcessId) ? 0 : 1;
+    entry.unTextureInstalls = pOverlay->unTextureInstalls;
+    entry.bTextureWrittenInPlace = (pOverlay->ucTextureBits & OverlayTexture_WrittenInPlace) != 0;
     return entry;
 }
 

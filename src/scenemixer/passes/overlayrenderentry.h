@@ -21,6 +21,11 @@ struct OverlayRenderEntry {
     vr::HmdColor_t color{1, 1, 1, 1}; ///< Linear, with straight alpha.
     /// 0 for what belongs to the scene, and fades with it; 1 for what lies over that.
     int32_t nSecondaryPass = 1;
+    /// Changes with each texture that the overlay's owner installs.
+    uint32_t unTextureInstalls = 0;
+    /// The texture may change while the entry stays the same, as a camera's or one that its
+    /// owner paints unannounced does.
+    bool bTextureWrittenInPlace = true;
     ///@}
 
     /// @name From whoever places it

@@ -15,6 +15,10 @@ struct RenderModelDrawParams_t {
     vr::SharedTextureHandle_t ulSharedTexture = 0;
     int32_t nTextureId = -1;
     vr::EColorSpace eColorSpace = vr::ColorSpace_Linear; ///< Of the shared texture.
+    /// Changes with each texture installed in the overlay that the shared texture is the one of.
+    uint32_t unSharedTextureInstalls = 0;
+    /// The shared texture may change while the draw stays the same.
+    bool bSharedTextureWrittenInPlace = true;
     vr::HmdColor_t tint{1, 1, 1, 1};
     vr::HmdColor_t color{1, 1, 1, 1};
     float flFresnelStrength = 0; ///< How far surfaces that face the eye fade away.

@@ -73,6 +73,12 @@ void DrawRenderModel(CEyeCanvas& canvas, CRenderModelCache& cache, const RenderM
     draw.pTextures[0] = pTexture;
     SetMesh(draw, pModel->mesh, sizeof(SharedMeshes_t::NormalVertex_t));
     canvas.Draw(draw, item.transform, color, "Render Model");
+    // An overlay's texture shows another picture once its owner has installed it again.
+    if (pTexture != resources.white.Get() && params.ulSharedTexture != 0) {
+        canvas.Note(params.unSharedTextureInstalls);
+        if (params.bSharedTextureWrittenInPlace)
+            canvas.MarkLive();
+    }
 }
 
 } // namespace

@@ -136,17 +136,30 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     DrawRenderModels(canvas, m_cache, params.deviceModels);
     DrawRenderModels(canvas, m_cache, params.items.stencilModels);
     DrawRenderModels(canvas, m_cache, params.items.renderModels);
-    // Their owners paint their textures whenever they like.
-    DrawLive(canvas, [&] {
-        for (const OverlayRenderEntry& entry : params.overlays)
-            DrawOverlay(canvas, m_cache, entry, entry.panel.pose, m_mips.Find(entry.ulOverlay),
-                        params.overlayMips.bHighQualityFiltering);
-    });
+    for (const OverlayRenderEntry& entry : params.overlays)
+        DrawOverlayEntry(canvas, entry, params.overlayMips.bHighQualityFiltering);
     DrawLines(canvas, simpleDraw.GetBatches(), "Debug Lines");
     DrawLines(canvas, params.laserDebugLines, "Laser Mouse");
     // Other processes fill their buffers.
     if (params.pDebugLines)
         DrawLive(canvas, [&] { params.pDebugLines->Draw(canvas); });
+}
+
+void CSystemLayerPass::DrawOverlayEntry(CEyeCanvas& canvas, const OverlayRenderEntry& entry,
+                                        bool bHighQualityFilter) {
+    IVRRenderer::Texture* pMipmapped = m_mips.Find(entry.ulOverlay);
+    const uint32_t unDrawsBefore = canvas.GetDrawCount();
+    DrawOverlay(canvas, m_cache, entry, entry.panel.pose, pMipmapped, bHighQualityFilter);
+    if (canvas.GetDrawCount() == unDrawsBefore)
+        return;
+    // The same texture shows another picture once its owner has installed it again. A copy with
+    // mips, made anew in each frame, holds what the overlay's texture does, in as many levels as
+    // the gaze asked for.
+    canvas.Note(entry.unTextureInstalls);
+    if (pMipmapped)
+        canvas.Note(pMipmapped->createInfo.unMipLevels);
+    if (entry.bTextureWrittenInPlace)
+        canvas.MarkLive();
 }
 
 void CSystemLayerPass::DrawStageModels(CEyeCanvas& canvas,

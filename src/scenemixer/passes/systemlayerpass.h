@@ -55,6 +55,10 @@ private:
                 const CEyeCanvas::Target_t& target, IVRRenderer::Texture* pResolve);
     /// Straight onto the panel, lines take the place of the walls' meshes.
     void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
+    /// Kept in the picture until its owner installs a texture, unless its texture can change
+    /// unannounced.
+    void DrawOverlayEntry(CEyeCanvas& canvas, const OverlayRenderEntry& entry,
+                          bool bHighQualityFilter);
     /// Notes those that have loaded.
     void DrawStageModels(CEyeCanvas& canvas, std::span<const RenderModelDraw_t> models);
     /// Lines, or triangles, of one colour each.

@@ -161,8 +161,9 @@ void CVRPIPOverlay::RunFrame() {
         const auto pState = m_sharedState.Lock();
         SystemLayerOverlay_t* pOverlay = pState->GetOverlay(m_ulOverlay);
         if (pOverlay && ulTexture) {
+            // The camera writes its pictures into the same texture.
             if (const auto unSlot = pOverlay->FindFreeTextureSlot())
-                pOverlay->SetTexture(*unSlot, ulTexture, m_textureBounds);
+                pOverlay->SetTexture(*unSlot, ulTexture, m_textureBounds, true);
             pOverlay->fAlpha = Clamp01(2 * (t - 0.1));
             const float flShade = 1 - Clamp01(t - m_flLastFreshTime - 1.5);
             pOverlay->fColor = {flShade, flShade, flShade};

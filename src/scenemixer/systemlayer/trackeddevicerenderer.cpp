@@ -180,7 +180,11 @@ PerDevice_t<ComponentOverrides_t> GatherComponentOverlays(SystemLayerSharedState
         overlays[overlay.unTrackedDevice].try_emplace(
             std::string(StringFromBuffer(overlay.rchComponentName)),
             RenderModelDrawParams_t{.ulSharedTexture = overlay.GetCurrentSlot().ulTexture,
-                                    .eColorSpace = overlay.eTextureColorSpace});
+                                    .eColorSpace = overlay.eTextureColorSpace,
+                                    .unSharedTextureInstalls = overlay.unTextureInstalls,
+                                    .bSharedTextureWrittenInPlace =
+                                        (overlay.ucTextureBits & OverlayTexture_WrittenInPlace) !=
+                                        0});
     });
     return overlays;
 }

@@ -131,10 +131,9 @@ TEST_F(HeadsetOverlay, TheWarningShowsBelowTheViewUprightWithTheFrameTimeInGreen
     EXPECT_EQ(VROverlay()->GetOverlayWidthInMeters(ulOverlay, &flWidth), VROverlayError_None);
     EXPECT_FLOAT_EQ(flWidth, k_flWarningWidthMeters);
     EXPECT_TRUE(VROverlay()->IsOverlayVisible(ulOverlay));
-    // While any overlay is visible the compositor draws its four-times multisampled system layer
-    // anew in every frame, since an owner may paint into an overlay's texture at any time. On a
-    // software GPU that more than doubles the frame's cost, which keeps within the budget only
-    // where the machine is otherwise idle.
+    // The compositor draws its four-times multisampled system layer anew only in the frames after
+    // the warning hands over a new picture, and keeps it in the others. A software GPU on a
+    // crowded machine can still miss the budget.
     if (!WaitWithEvents([&] {
             warning.Update();
             // Before the first frame's timing arrives the summary shows 0.0, which is no frame

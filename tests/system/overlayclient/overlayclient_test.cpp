@@ -222,10 +222,17 @@ TEST_F(OverlayClient, SharedTexturesGoRoundTheSlots) {
     const VROverlayHandle_t ulOverlay = Create("panel");
     const std::pair<SharedTextureHandle_t, uint32_t> cases[] = {{7, 0},  {7, 0},  {8, 1}, {9, 2},
                                                                 {10, 3}, {11, 4}, {8, 1}, {12, 0}};
+    uint32_t unInstalls = m_layer.Lock()->GetOverlay(ulOverlay)->unTextureInstalls;
     for (auto [ulTexture, unSlot] : cases) {
         const Texture_t texture{&ulTexture, TextureType_SharedTextureHandle, ColorSpace_Auto};
         EXPECT_EQ(VROverlay()->SetOverlayTexture(ulOverlay, &texture), VROverlayError_None);
-        EXPECT_EQ(m_layer.Lock()->GetOverlay(ulOverlay)->unCurrentTextureSlot, unSlot) << ulTexture;
+        const auto pLayer = m_layer.Lock();
+        const SystemLayerOverlay_t& overlay = *pLayer->GetOverlay(ulOverlay);
+        EXPECT_EQ(overlay.unCurrentTextureSlot, unSlot) << ulTexture;
+        // Its owner may paint it again without handing it over, so the compositor must not keep
+        // its picture of it.
+        EXPECT_EQ(overlay.unTextureInstalls, ++unInstalls) << ulTexture;
+        EXPECT_TRUE(overlay.ucTextureBits & OverlayTexture_WrittenInPlace) << ulTexture;
     }
     EXPECT_FALSE(Internal()->IsTextureInUse(7));
     EXPECT_TRUE(Internal()->IsTextureInUse(9));

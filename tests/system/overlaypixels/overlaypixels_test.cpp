@@ -1,3 +1,4 @@
+#include "gpu/device.h"
 #include "support/sceneapp/headoverlay.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
@@ -309,6 +310,53 @@ TEST_F(RunningOverlays, TexturesFromVulkanAndOpenGLShowWhereTheirOverlaysAre) {
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
         return PixelOfHeadPoint(shown, Eye_Left, {{0, 0, -2}}) == k_red;
     }));
+}
+
+/// The compositor keeps its picture of an overlay until the overlay's owner hands a texture over
+/// again, unless the owner shares the texture itself and may paint it at any time.
+TEST_F(RunningOverlays, APaintedTextureShowsOnceHandedOverAgainAndASharedOneAsItIsPainted) {
+    const gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice();
+    ASSERT_TRUE(pDevice);
+    const auto make = [&](uint32_t unMiscFlags) {
+        return pDevice->CreateTexture(
+            {.unWidth = k_unSide,
+             .unHeight = k_unSide,
+             .eFormat = gpu::EFormat::R8G8B8A8_UNorm,
+             .unBindFlags = gpu::Bind_RenderTarget | gpu::Bind_ShaderResource,
+             .unMiscFlags = unMiscFlags});
+    };
+    const auto paint = [&](gpu::ITexture& texture, Rgba_t color) {
+        gpu::IContext& context = pDevice->GetImmediateContext();
+        context.ClearRenderTarget(*pDevice->CreateRenderTargetView(texture), color.ToColor());
+        ASSERT_EQ(context.WaitForIdle(), gpu::EResult::Ok);
+    };
+    const auto waitForAhead = [&](Rgba_t color) {
+        return WaitForHeadsetPicture([&](const HeadsetPicture_t& shown) {
+            return PixelOfHeadPoint(shown, Eye_Left, {{0, 0, -2}}).IsNear(color, 2) &&
+                   PixelOfHeadPoint(shown, Eye_Right, {{0, 0, -2}}).IsNear(color, 2);
+        });
+    };
+
+    const gpu::CRef<gpu::ITexture> pCopied = make(0);
+    ASSERT_TRUE(pCopied);
+    const Texture_t copied{static_cast<gpu::IObject*>(pCopied.Get()), TextureType_DirectX,
+                           ColorSpace_Auto};
+    ShowHeadLocked();
+    for (const Rgba_t color : {k_blue, k_yellow}) {
+        paint(*pCopied, color);
+        ASSERT_EQ(VROverlay()->SetOverlayTexture(m_ulOverlay, &copied), VROverlayError_None);
+        EXPECT_TRUE(waitForAhead(color)) << color;
+    }
+
+    const gpu::CRef<gpu::ITexture> pShared = make(gpu::Misc_Shared);
+    ASSERT_TRUE(pShared);
+    SharedTextureHandle_t ulShared = pShared->GetSharedHandle();
+    const Texture_t shared{&ulShared, TextureType_SharedTextureHandle, ColorSpace_Auto};
+    paint(*pShared, k_white);
+    ASSERT_EQ(VROverlay()->SetOverlayTexture(m_ulOverlay, &shared), VROverlayError_None);
+    EXPECT_TRUE(waitForAhead(k_white));
+    paint(*pShared, k_black);
+    EXPECT_TRUE(waitForAhead(k_black));
 }
 
 /// The compositor starts with the quadrants as its splash screen.

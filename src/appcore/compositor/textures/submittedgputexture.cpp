@@ -1,5 +1,6 @@
 #include "appcore/compositor/textures/submittedgputexture.h"
 
+#include "vrcore/log.h"
 #include "vrcore/strings.h"
 
 #include <algorithm>
@@ -67,9 +68,16 @@ EPrepareResult CSubmittedGpuTexture::CopyTo(SharedTextureData_t& target) {
                                   *m_pDepth, sliceOrLast(*m_pDepth, source.unSlice), nullptr);
     }
 
-    // No hand-off follows a single texture, and a Direct3D 12 application never flushes.
-    if (m_params.nEye < 0 || m_params.pTexture->eType == vr::TextureType_DirectX12)
+    // No hand-off follows a single texture: it is shown as soon as its handle is installed, and
+    // kept on show until the next, so its copy must be whole by then.
+    if (m_params.nEye < 0) {
+        constexpr gpu::Timeout_t k_copyTimeout = std::chrono::seconds(1);
+        if (context.WaitForIdle(k_copyTimeout) != gpu::EResult::Ok)
+            LogWithLevel(LogLevel_Warning, "Timed out waiting for an overlay's copy\n");
+    } else if (m_params.pTexture->eType == vr::TextureType_DirectX12) {
+        // A Direct3D 12 application never flushes.
         context.Flush();
+    }
     return EPrepareResult::Done;
 }
 

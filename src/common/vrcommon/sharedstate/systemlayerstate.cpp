@@ -7,12 +7,21 @@
 
 vr::EVROverlayError SystemLayerOverlay_t::SetTexture(uint32_t unSlot,
                                                      vr::SharedTextureHandle_t ulTexture,
-                                                     const vr::VRTextureBounds_t& bounds) {
+                                                     const vr::VRTextureBounds_t& bounds,
+                                                     bool bWrittenInPlace) {
     if (unSlot >= textureSlots.size())
         return vr::VROverlayError_InvalidParameter;
     textureSlots[unSlot] = {ulTexture, bounds, {}};
-    unCurrentTextureSlot = unSlot;
+    InstallTexture(unSlot, bWrittenInPlace);
     return vr::VROverlayError_None;
+}
+
+void SystemLayerOverlay_t::InstallTexture(uint32_t unSlot, bool bWrittenInPlace) {
+    unCurrentTextureSlot = unSlot;
+    ++unTextureInstalls;
+    ucTextureBits =
+        static_cast<uint8_t>(bWrittenInPlace ? ucTextureBits | OverlayTexture_WrittenInPlace
+                                             : ucTextureBits & ~OverlayTexture_WrittenInPlace);
 }
 
 std::optional<uint32_t> SystemLayerOverlay_t::FindFreeTextureSlot() const {

@@ -73,6 +73,12 @@ enum EOverlayCursorBit : uint8_t {
     OverlayCursor_PositionOverridden = 1 << 0,
 };
 
+enum EOverlayTextureBit : uint8_t {
+    /// Whoever made the current texture may paint it again without installing it anew, so the
+    /// compositor draws it afresh in every frame.
+    OverlayTexture_WrittenInPlace = 1 << 0,
+};
+
 struct SystemLayerOverlay_t {
     std::array<char, vr::k_unMaxOverlayNameLength> rchName{};
     std::array<OverlayTextureSlot_t, 5> textureSlots{};
@@ -99,6 +105,9 @@ struct SystemLayerOverlay_t {
     vr::VROverlayTransformType eTransformType{};
     vr::ETrackingUniverseOrigin eTrackingOrigin = vr::TrackingUniverseStanding;
     vr::TrackedDeviceIndex_t unTrackedDevice = vr::k_unTrackedDeviceIndexInvalid;
+    /// Raised with each texture installed in a slot, once its pixels are there: the compositor
+    /// keeps its picture of an overlay until this changes.
+    uint32_t unTextureInstalls = 0;
     vr::VROverlayHandle_t ulParentOverlay = 0;
     vr::HmdVector2_t vSubviewPosition{};
     vr::HmdMatrix34_t mTransform = k_identityMatrix34;       ///< Where an animation starts,
@@ -119,8 +128,9 @@ struct SystemLayerOverlay_t {
     std::array<vr::OverlayMaskPrimitive_t, vr::k_unMaxOverlayMaskPrimitives> maskPrimitives{};
     uint32_t unInternalFlags = 0; ///< vr::EOverlayInternalFlags.
     EOverlayKeyClass eKeyClass{};
-    uint8_t ucStateBits = 0;  ///< EOverlayStateBit.
-    uint8_t ucCursorBits = 0; ///< EOverlayCursorBit.
+    uint8_t ucStateBits = 0;   ///< EOverlayStateBit.
+    uint8_t ucCursorBits = 0;  ///< EOverlayCursorBit.
+    uint8_t ucTextureBits = 0; ///< EOverlayTextureBit, of the current texture.
 
     bool MayRender(uint32_t unPid) const {
         return unPid == unCreatorPid || unPid == unRenderingPid;
@@ -130,16 +140,22 @@ struct SystemLayerOverlay_t {
         return textureSlots[unCurrentTextureSlot % textureSlots.size()];
     }
 
-    /// Fills the slot, without readers, and makes it the current one.
+    /// Fills the slot, without readers, and makes it the current one. A texture whose maker may
+    /// paint it again unannounced is written in place.
     vr::EVROverlayError SetTexture(uint32_t unSlot, vr::SharedTextureHandle_t ulTexture,
-                                   const vr::VRTextureBounds_t& bounds);
+                                   const vr::VRTextureBounds_t& bounds,
+                                   bool bWrittenInPlace = false);
+    /// Makes the slot, whose texture has been filled, the one shown.
+    void InstallTexture(uint32_t unSlot, bool bWrittenInPlace);
     std::optional<uint32_t> FindFreeTextureSlot() const;
 
     /// The first place where that process is among the readers.
     std::optional<TextureReader_t> FindTextureSlot(uint32_t unReaderPid) const;
 };
 static_assert(offsetof(SystemLayerOverlay_t, qOrientation) == 424);
+static_assert(offsetof(SystemLayerOverlay_t, unTextureInstalls) == 508);
 static_assert(offsetof(SystemLayerOverlay_t, placement) == 792);
+static_assert(offsetof(SystemLayerOverlay_t, ucTextureBits) == 1551);
 static_assert(sizeof(SystemLayerOverlay_t) == 1552);
 
 enum class ENotificationState : uint32_t { Free, Pending, Shown, Finished };

@@ -1,4 +1,5 @@
 #include "../systemlayerdrawing.h"
+#include "support/waitfor.h"
 
 using namespace vr;
 using namespace support;
@@ -51,6 +52,83 @@ TEST_F(SystemLayerDrawing, AnEyesPictureIsKeptWhileItsDrawsStayTheSameAndDrawnAg
     EXPECT_COLOR(At(vPanel), k_red);
     Repaint(ulPanel, k_blue);
     EXPECT_COLOR(At(vPanel), k_blue);
+}
+
+TEST_F(SystemLayerDrawing, AnOverlayIsDrawnAgainWhenItsOwnerInstallsAPictureOrItChanges) {
+    const SharedTextureHandle_t ulPanel = Share(k_red);
+    OverlayRenderEntry& entry = AddPanel(ulPanel);
+    entry.bTextureWrittenInPlace = false;
+    const HmdVector3_t vAhead{{0, 0, -2}}, vAside{{0.8f, 0.2f, -2}};
+    for (const EVREye eEye : k_bothEyes)
+        EXPECT_COLOR(At(vAhead, eEye), k_red);
+    // Painted, but not yet installed: the picture that the eye's texture holds stays.
+    Repaint(ulPanel, k_blue);
+    for (const EVREye eEye : k_bothEyes) {
+        Stain(eEye);
+        EXPECT_COLOR(At(vAhead, eEye), k_stain);
+    }
+
+    const struct {
+        const char* pchChange;
+        std::function<void()> change;
+        HmdVector3_t vPoint;
+        Rgba_t expected;
+    } changes[] = {
+        {"its owner installs the picture", [&] { ++entry.unTextureInstalls; }, vAhead, k_blue},
+        {"it moves", [&] { entry.panel.pose = Matrix34_FromTranslation(vAside); }, vAside, k_blue},
+        {"it fades out", [&] { entry.color.a = 0; }, vAside, k_nothing},
+        {"it fades in", [&] { entry.color.a = 1; }, vAside, k_blue},
+        {"it grows to where it was", [&] { entry.panel.flWidth = 2.5f; }, vAhead, k_blue},
+        {"its texture is one that its owner paints unannounced",
+         [&] {
+             entry.bTextureWrittenInPlace = true;
+             Repaint(ulPanel, k_green);
+         },
+         vAhead, k_green},
+        {"that texture is painted again", [&] { Repaint(ulPanel, k_white); }, vAhead, k_white},
+    };
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.pchChange);
+        row.change();
+        for (const EVREye eEye : k_bothEyes) {
+            Stain(eEye);
+            EXPECT_COLOR(At(row.vPoint, eEye), row.expected);
+        }
+    }
+}
+
+TEST_F(SystemLayerDrawing, AModelInAnOverlaysTextureIsDrawnAgainWhenTheOwnerInstallsAPicture) {
+    const SharedTextureHandle_t ulTexture = Share(k_red);
+    const HmdVector3_t vAt{{0, 0, -0.5f}};
+    QueueRenderModelDraw(&Rig().systemLayer.items.renderModels, "generic_hmd", true,
+                         Matrix34_FromTranslation(vAt));
+    RenderModelDrawParams_t& params = Rig().systemLayer.items.renderModels.back().params;
+    params.ulSharedTexture = ulTexture;
+    params.bSharedTextureWrittenInPlace = false;
+    // Lit, so only mostly of the texture's colour.
+    const auto isOf = [](Rgba_t pixel, Rgba_t color) {
+        const auto part = [](uint8_t ucPixel, uint8_t ucColor) {
+            return ucColor ? ucPixel > 40 : ucPixel < 10;
+        };
+        return part(pixel.r, color.r) && part(pixel.g, color.g) && part(pixel.b, color.b);
+    };
+    ASSERT_TRUE(WaitFor([&] { return isOf(At(vAt), k_red); }));
+    for (const EVREye eEye : k_bothEyes) {
+        const Rgba_t pixel = At(vAt, eEye);
+        EXPECT_TRUE(isOf(pixel, k_red)) << pixel;
+    }
+
+    Repaint(ulTexture, k_blue);
+    for (const EVREye eEye : k_bothEyes) {
+        Stain(eEye);
+        EXPECT_COLOR(At(vAt, eEye), k_stain);
+    }
+    ++params.unSharedTextureInstalls;
+    for (const EVREye eEye : k_bothEyes) {
+        Stain(eEye);
+        const Rgba_t pixel = At(vAt, eEye);
+        EXPECT_TRUE(isOf(pixel, k_blue)) << pixel;
+    }
 }
 
 } // namespace
