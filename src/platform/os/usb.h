@@ -6,6 +6,9 @@
 
 namespace os {
 
+/// The USB vendor id of this system's own devices.
+inline constexpr uint16_t k_usOwnUsbVendorId = 0x2432;
+
 /// A hub or device, as the kernel describes it.
 struct UsbDevice_t {
     /// "usb1" is the root hub of bus 1, "1-4" is on its port 4, and "1-4.2" on that hub's port 2.

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "os/usb.h"
 #include "vrcommon/hostsystem/usbtopology.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-/// The USB vendor id of this system's own devices.
-inline constexpr uint16_t k_usOwnUsbVendorId = 0x2432;
+using os::k_usOwnUsbVendorId;
 
 /// The kinds of headset-system devices that the status app tells apart.
 enum EUsbDeviceKind : int32_t {

@@ -1,0 +1,64 @@
+#include "drivers/kontra/serverdriverkontra.h"
+
+#include "drivers/kontra/kontradriverlog.h"
+#include "tandril/drivermanager.h"
+#include "tandril/ipcresourcemanager.h"
+
+using namespace vr;
+
+namespace {
+
+/// The same list as the headset drivers give.
+constexpr const char* k_rgpchInterfaceVersions[] = {
+    IVRSettings_Version,
+    ITrackedDeviceServerDriver_Version,
+    IVRDisplayComponent_Version,
+    IVRDriverDirectModeComponent_Version,
+    IVRCameraComponent_Version,
+    IServerTrackedDeviceProvider_Version,
+    IVRWatchdogProvider_Version,
+    IVRVirtualDisplay_Version,
+    IVRDriverManager_Version,
+    IVRResources_Version,
+    ISceneMixerPluginProvider_Version,
+    IVRIPCResourceManagerClient_Version,
+    nullptr,
+};
+
+} // namespace
+
+EVRInitError CServerDriver_Kontra::Init(IVRDriverContext* pContext) {
+    if (const EVRInitError eError = m_services.Init(pContext))
+        return eError;
+    if (!pContext->GetGenericInterface(IVRDriverManager_Version) ||
+        !pContext->GetGenericInterface(IVRResources_Version))
+        return VRInitError_Init_InterfaceNotFound;
+    InitKontraDriverLog(m_services.pLog);
+    m_tracker.emplace(m_services);
+    m_thread.emplace(*m_tracker);
+    if (!m_thread->Start()) {
+        m_thread.reset();
+        m_tracker.reset();
+        CleanupKontraDriverLog();
+        return VRInitError_Driver_Failed;
+    }
+    return VRInitError_None;
+}
+
+void CServerDriver_Kontra::Cleanup() {
+    CleanupKontraDriverLog();
+    m_thread.reset();
+    m_tracker.reset();
+}
+
+const char* const* CServerDriver_Kontra::GetInterfaceVersions() {
+    return k_rgpchInterfaceVersions;
+}
+
+void CServerDriver_Kontra::RunFrame() {
+    VREvent_t event;
+    while (m_services.pHost->PollNextEvent(&event, sizeof(event))) {
+        if (event.eType == VREvent_Input_HapticVibration && m_tracker)
+            m_tracker->PlayVibration(event.data.haptic);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "drivers/kontra/gamepadthread.h"
+#include "drivers/kontra/gamepadtracker.h"
+
+#include "tandril/driver.h"
+
+#include <optional>
+
+/// The game-controller driver: every SDL game controller in the server becomes a controller
+/// device, followed by its own thread. The server's frame forwards vibrations to them.
+class CServerDriver_Kontra final : public vr::IServerTrackedDeviceProvider {
+public:
+    vr::EVRInitError Init(vr::IVRDriverContext* pContext) override;
+    void Cleanup() override;
+    const char* const* GetInterfaceVersions() override;
+    void RunFrame() override;
+    bool ShouldBlockStandbyMode() override { return false; }
+    void EnterStandby() override {}
+    void LeaveStandby() override {}
+
+private:
+    vr::DriverServices_t m_services;
+    std::optional<CGamepadTracker> m_tracker;
+    std::optional<CGamepadThread> m_thread;
+};

@@ -1,0 +1,111 @@
+#include "system/gamepads/gamepadsystem.h"
+
+#include "vrcommon/context/interfacecontext.h"
+
+using namespace vr;
+
+GamepadSystem::GamepadSystem() {
+    SetSetting("driver_null", "enable", false);
+    SetSetting("driver_sdlpads", "enable", true);
+    SetSetting("lumetra", "startCompositorFromAppLaunch", false);
+    SetSetting("lumetra", "startDashboardFromAppLaunch", false);
+}
+
+GamepadSystem::~GamepadSystem() {
+    m_mailbox.Unregister();
+    ClearInterfaceContext();
+    VR_ShutdownInternal();
+}
+
+void GamepadSystem::SetUp() {
+    StartSystem();
+    ASSERT_EQ(VR_Init(VRApplication_Utility), VRInitError_None);
+    InitInterfaceContext(
+        [](const char* pchVersion) { return VR_GetGenericInterface(pchVersion, nullptr); }, false);
+    ASSERT_EQ(m_mailbox.Register("test.gamepads"), VRMailboxError_None);
+}
+
+Json::Value GamepadSystem::Command(const std::string& sType, Json::Value request) {
+    request["type"] = sType;
+    Json::Value reply;
+    // The pads answer on the server's frame, which may not have started yet.
+    const bool bAnswered = support::WaitFor([&] {
+        return m_mailbox.SendAndWaitForReply("sim/gamepads", request, sType, reply) ==
+               VRMailboxError_None;
+    });
+    EXPECT_TRUE(bAnswered) << sType;
+    EXPECT_TRUE(reply["error"].isNull()) << sType << ": " << reply["error"].asString();
+    return reply;
+}
+
+GamepadSystem::Pad_t GamepadSystem::Attach(uint16_t usProduct, uint16_t usVendor,
+                                           const std::string& sName) {
+    Json::Value request;
+    request["name"] = sName;
+    request["vendor"] = usVendor;
+    request["product"] = usProduct;
+    const Json::Value reply = Command("attach", request);
+    return {reply["pad"].asInt(), reply["guid"].asString()};
+}
+
+void GamepadSystem::Detach(const Pad_t& pad) {
+    Json::Value request;
+    request["pad"] = pad.nId;
+    Command("detach", request);
+}
+
+void GamepadSystem::Press(const Pad_t& pad, int nButton, bool bDown) {
+    Json::Value request;
+    request["pad"] = pad.nId;
+    request["button"] = nButton;
+    request["down"] = bDown;
+    Command("button", request);
+}
+
+void GamepadSystem::Move(const Pad_t& pad, int nAxis, int nValue) {
+    Json::Value request;
+    request["pad"] = pad.nId;
+    request["axis"] = nAxis;
+    request["value"] = nValue;
+    Command("axis", request);
+}
+
+std::vector<std::tuple<int, int, int64_t>> GamepadSystem::Rumbles(const Pad_t& pad) {
+    Json::Value request;
+    request["pad"] = pad.nId;
+    std::vector<std::tuple<int, int, int64_t>> rumbles;
+    for (const Json::Value& rumble : Command("rumbles", request)["rumbles"])
+        rumbles.emplace_back(rumble["low"].asInt(), rumble["high"].asInt(), rumble["ms"].asInt64());
+    return rumbles;
+}
+
+std::string GamepadSystem::StringProperty(TrackedDeviceIndex_t unDevice,
+                                          ETrackedDeviceProperty eProperty) {
+    char szValue[256] = "";
+    System().GetStringTrackedDeviceProperty(unDevice, eProperty, szValue, sizeof(szValue));
+    return szValue;
+}
+
+TrackedDeviceIndex_t GamepadSystem::WaitForDevice(const std::string& sSerial) {
+    TrackedDeviceIndex_t unFound = k_unTrackedDeviceIndexInvalid;
+    const bool bFound = support::WaitFor([&] {
+        for (const TrackedDeviceIndex_t unDevice : Controllers()) {
+            if (StringProperty(unDevice, Prop_SerialNumber_String) == sSerial) {
+                unFound = unDevice;
+                return true;
+            }
+        }
+        return false;
+    });
+    EXPECT_TRUE(bFound) << "no controller " << sSerial;
+    return unFound;
+}
+
+std::vector<TrackedDeviceIndex_t> GamepadSystem::Controllers() {
+    std::vector<TrackedDeviceIndex_t> controllers;
+    for (TrackedDeviceIndex_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
+        if (System().GetTrackedDeviceClass(unDevice) == TrackedDeviceClass_Controller)
+            controllers.push_back(unDevice);
+    }
+    return controllers;
+}
