@@ -29,6 +29,9 @@ std::unique_ptr<CVirtualPad> CVirtualPad::Attach(int nId, const Identity_t& iden
         SDL_JoystickDetachVirtual(nDeviceIndex);
         return nullptr;
     }
+    // A real pad's triggers rest at the bottom of the joystick's range.
+    for (const int nTrigger : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT})
+        pPad->SetAxis(nTrigger, SDL_JOYSTICK_AXIS_MIN);
     return pPad;
 }
 

@@ -74,7 +74,8 @@ std::vector<std::tuple<int, int, int64_t>> GamepadSystem::Rumbles(const Pad_t& p
     Json::Value request;
     request["pad"] = pad.nId;
     std::vector<std::tuple<int, int, int64_t>> rumbles;
-    for (const Json::Value& rumble : Command("rumbles", request)["rumbles"])
+    const Json::Value reply = Command("rumbles", request);
+    for (const Json::Value& rumble : reply["rumbles"])
         rumbles.emplace_back(rumble["low"].asInt(), rumble["high"].asInt(), rumble["ms"].asInt64());
     return rumbles;
 }
