@@ -125,9 +125,8 @@ TEST_F(Gamepads, ButtonsSticksAndTriggersReachTheApplicationsActions) {
             return data.bActive ? test.nAxis == k_nLeftStickY ? data.y : data.x : NAN;
         };
         float flValue = 0;
-        EXPECT_TRUE(WaitFor([&] {
-            return Update() && (flValue = Reads()) == test.flExpected;
-        })) << test.nAxis << " at " << test.nValue << " reads " << flValue;
+        EXPECT_TRUE(WaitFor([&] { return Update() && (flValue = Reads()) == test.flExpected; }))
+            << test.nAxis << " at " << test.nValue << " reads " << flValue;
     }
 }
 
