@@ -91,7 +91,7 @@ Json::Value CPadCommands::ListRumbles(const Json::Value& request) {
         Json::Value entry;
         entry["low"] = rumble.usLow;
         entry["high"] = rumble.usHigh;
-        entry["ms"] = Json::Int64(rumble.nMilliseconds);
+        entry["us"] = Json::Int64(rumble.nMicroseconds);
         reply["rumbles"].append(entry);
     }
     return reply;

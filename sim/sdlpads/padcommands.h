@@ -13,7 +13,7 @@
 ///     detach {pad}
 ///     button {pad, button, down}
 ///     axis   {pad, axis, value}
-///     rumbles {pad}                    -> {rumbles: [{low, high, ms}]}
+///     rumbles {pad}                    -> {rumbles: [{low, high, us}]}
 ///
 /// Pumped on the server's frame thread.
 class CPadCommands {

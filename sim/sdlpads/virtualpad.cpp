@@ -74,13 +74,13 @@ std::vector<CVirtualPad::Rumble_t> CVirtualPad::GetRumbles() const {
 int SDLCALL CVirtualPad::OnRumble(void* pUserData, Uint16 usLow, Uint16 usHigh) {
     auto& pad = *static_cast<CVirtualPad*>(pUserData);
     const auto elapsed = std::chrono::steady_clock::now() - pad.m_attached;
-    const int64_t nMilliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    const int64_t nMicroseconds =
+        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
     char szLine[96];
     std::snprintf(szLine, sizeof(szLine), "Virtual pad %d rumbles at %u and %u\n", pad.m_nId, usLow,
                   usHigh);
     pad.m_log.Log(szLine);
     const std::scoped_lock lock(pad.m_rumbleMutex);
-    pad.m_rumbles.push_back({usLow, usHigh, nMilliseconds});
+    pad.m_rumbles.push_back({usLow, usHigh, nMicroseconds});
     return 0;
 }

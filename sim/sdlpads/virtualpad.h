@@ -22,11 +22,11 @@ public:
         uint16_t usProductId = 0;
     };
 
-    /// One call of the rumble, in milliseconds since the pad was plugged in.
+    /// One call of the rumble, in microseconds since the pad was plugged in.
     struct Rumble_t {
         uint16_t usLow;
         uint16_t usHigh;
-        int64_t nMilliseconds;
+        int64_t nMicroseconds;
     };
 
     /// Plugs it in; its rumbles go to the log. Null with SDL's error when SDL refuses.

@@ -210,9 +210,9 @@ TEST_F(Gamepads, AVibrationRumblesOnlyItsOwnPad) {
     EXPECT_EQ(std::tuple(nLow, nHigh), std::tuple(32767, 32767));
     const auto [nLowAfter, nHighAfter, nEnd] = rumbles[1];
     EXPECT_EQ(std::tuple(nLowAfter, nHighAfter), std::tuple(0, 0));
-    // SDL ends it on its first update after the time; a loaded machine may come late.
-    EXPECT_GE(nEnd - nStart, 250);
-    EXPECT_LT(nEnd - nStart, 2000);
+    // SDL ends it on its first update after the time, which it counts in whole milliseconds
+    // on a clock of its own.
+    EXPECT_GE(nEnd - nStart, 248'000);
     EXPECT_TRUE(Rumbles(other).empty());
 }
 

@@ -76,7 +76,7 @@ std::vector<std::tuple<int, int, int64_t>> GamepadSystem::Rumbles(const Pad_t& p
     std::vector<std::tuple<int, int, int64_t>> rumbles;
     const Json::Value reply = Command("rumbles", request);
     for (const Json::Value& rumble : reply["rumbles"])
-        rumbles.emplace_back(rumble["low"].asInt(), rumble["high"].asInt(), rumble["ms"].asInt64());
+        rumbles.emplace_back(rumble["low"].asInt(), rumble["high"].asInt(), rumble["us"].asInt64());
     return rumbles;
 }
 

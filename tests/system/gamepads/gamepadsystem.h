@@ -29,7 +29,7 @@ protected:
     void Detach(const Pad_t& pad);
     void Press(const Pad_t& pad, int nButton, bool bDown);
     void Move(const Pad_t& pad, int nAxis, int nValue);
-    /// Each call of the pad's rumble: (low, high, milliseconds since it was plugged in).
+    /// Each call of the pad's rumble: (low, high, microseconds since it was plugged in).
     std::vector<std::tuple<int, int, int64_t>> Rumbles(const Pad_t& pad);
 
     /// Returns the device's index once the system has a controller of that serial.
