@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -41,6 +42,26 @@ double GetProcessorSecondsOutsideGpu(uint32_t unProcessId) {
     if (error)
         throw std::runtime_error("Process " + std::to_string(unProcessId) + " has gone");
     return flSeconds;
+}
+
+double GetThreadProcessorSeconds(uint32_t unProcessId, std::string_view svThreadName) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(unProcessId) + "/task";
+    const auto Find = [&]() -> std::optional<double> {
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::string sName;
+            uint64_t ulRunNanoseconds = 0;
+            if (std::ifstream(task.path() / "comm") >> sName && sName == svThreadName &&
+                std::ifstream(task.path() / "schedstat") >> ulRunNanoseconds) {
+                return static_cast<double>(ulRunNanoseconds) / 1e9;
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<double> seconds;
+    if (!support::WaitFor([&] { return (seconds = Find()).has_value(); }))
+        throw std::runtime_error("No thread " + std::string(svThreadName));
+    return *seconds;
 }
 
 double GetResidentBytes(uint32_t unProcessId) {

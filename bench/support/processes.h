@@ -12,6 +12,9 @@ double GetProcessorSeconds(uint32_t unProcessId);
 /// The same, less the threads of a software GPU: their work is the GPU's, not the process's.
 double GetProcessorSecondsOutsideGpu(uint32_t unProcessId);
 
+/// The processor seconds of its thread of that name, once there is one.
+double GetThreadProcessorSeconds(uint32_t unProcessId, std::string_view svThreadName);
+
 /// Its resident memory, in bytes.
 double GetResidentBytes(uint32_t unProcessId);
 
