@@ -78,7 +78,9 @@ class GamepadTracker : public testing::Test {
 protected:
     static constexpr uint16_t k_usVendor = 0x045e;
 
+    // The pads' own hold on SDL's joysticks, as the virtual pads' driver has in the server.
     GamepadTracker() {
+        SDL_InitSubSystem(SDL_INIT_JOYSTICK);
         InitKontraDriverLog(&m_host);
         m_tracker.Start();
     }
@@ -86,6 +88,7 @@ protected:
         m_pads.clear();
         m_tracker.Stop();
         CleanupKontraDriverLog();
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
 
     CVirtualPad& Attach(uint16_t usProduct, uint16_t usVendor = k_usVendor) {
@@ -223,6 +226,21 @@ TEST_F(GamepadTracker, APadThatArrivesAsAnotherLeavesGetsItsOwnDevice) {
     EXPECT_TRUE(m_host.Values(m_host.Container(2), "/input/y/click").empty());
     EXPECT_EQ(Connections(2), std::vector{true});
     EXPECT_TRUE(m_host.added[1].pDevice->GetPose().bConnected);
+}
+
+TEST_F(GamepadTracker, PadsOutliveTheDriversOwnEndOfSdl) {
+    CVirtualPad& pad = Attach(1);
+    WaitForDevices(1);
+    ASSERT_TRUE(PollUntil([&] { return Connections(1) == std::vector{true}; }));
+
+    m_tracker.Stop();
+    m_tracker.Start();
+    ASSERT_TRUE(PollUntil([&] { return Connections(1).size() == 2; }));
+    EXPECT_EQ(Connections(1), (std::vector{true, true}));
+    EXPECT_EQ(m_host.added.size(), 1u);
+    pad.SetButton(6, true);
+    EXPECT_TRUE(PollUntil(
+        [&] { return !m_host.Values(m_host.Container(1), "/input/start/click").empty(); }));
 }
 
 TEST_F(GamepadTracker, PadsOfOneModelAreNumbered) {
