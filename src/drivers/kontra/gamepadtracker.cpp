@@ -11,6 +11,10 @@ namespace {
 
 constexpr Uint32 k_unSdlParts = SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER;
 
+/// SDL's event types of joysticks and game controllers lie in this range, before touch events.
+constexpr Uint32 k_unFirstJoystickEvent = SDL_JOYAXISMOTION;
+constexpr Uint32 k_unLastJoystickEvent = SDL_FINGERDOWN - 1;
+
 /// The hints that a server's environment could set to hide controllers from us. An empty value
 /// is SDL's default. SDL_SetHint, as setenv races the server's other threads.
 constexpr const char* k_rgpchClearedHints[] = {
@@ -42,17 +46,17 @@ void CGamepadTracker::Start() {
 }
 
 void CGamepadTracker::Poll() {
-    // Other parts of the server read the same queue, for their windows: take only controller
-    // events, and drop the raw joystick events that they are made from, which nobody else reads.
+    // Other parts of the server read the same queue, for their windows: take only the joystick
+    // and controller events, which nobody else reads, in one go each, so that none that another
+    // thread's pumping adds meanwhile is lost. HandleEvent passes over the raw joystick ones.
     SDL_PumpEvents();
     std::array<SDL_Event, 64> events;
     int nCount = 0;
     while ((nCount = SDL_PeepEvents(events.data(), int(events.size()), SDL_GETEVENT,
-                                    SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMOVED)) > 0) {
+                                    k_unFirstJoystickEvent, k_unLastJoystickEvent)) > 0) {
         for (int nEvent = 0; nEvent < nCount; ++nEvent)
             HandleEvent(events[size_t(nEvent)]);
     }
-    SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED);
     SDL_GameControllerUpdate();
     SendConnectionChanges();
 }

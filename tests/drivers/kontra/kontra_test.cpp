@@ -243,6 +243,25 @@ TEST_F(GamepadTracker, PadsOutliveTheDriversOwnEndOfSdl) {
         [&] { return !m_host.Values(m_host.Container(1), "/input/start/click").empty(); }));
 }
 
+TEST_F(GamepadTracker, OtherEventsStayInTheQueueForTheirReaders) {
+    CVirtualPad& pad = Attach(1);
+    WaitForDevices(1);
+    SDL_Event windowEvent = {};
+    windowEvent.type = SDL_WINDOWEVENT;
+    windowEvent.window.event = SDL_WINDOWEVENT_EXPOSED;
+    ASSERT_EQ(SDL_PushEvent(&windowEvent), 1);
+    pad.SetButton(0, true);
+    ASSERT_TRUE(
+        PollUntil([&] { return !m_host.Values(m_host.Container(1), "/input/a/click").empty(); }));
+
+    SDL_Event left = {};
+    EXPECT_EQ(SDL_PeepEvents(&left, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1);
+    EXPECT_EQ(std::tuple(left.type, left.window.event),
+              std::tuple(uint32_t(SDL_WINDOWEVENT), uint8_t(SDL_WINDOWEVENT_EXPOSED)));
+    // The raw joystick events went with the controller's.
+    EXPECT_EQ(SDL_PeepEvents(&left, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);
+}
+
 TEST_F(GamepadTracker, PadsOfOneModelAreNumbered) {
     const std::string sGuid = Attach(1).GetGuidText();
     Attach(1);
