@@ -42,6 +42,7 @@ Json::Value CPadCommands::Attach(const Json::Value& request) {
         .sName = JsonGetString(request, "name", "Virtual pad"),
         .usVendorId = uint16_t(JsonGetUint32(request, "vendor")),
         .usProductId = uint16_t(JsonGetUint32(request, "product")),
+        .bRumble = JsonGetBool(request, "rumble", true),
     };
     std::string sError;
     auto pPad = CVirtualPad::Attach(m_nNextPadId, identity, m_log, sError);

@@ -9,7 +9,7 @@
 /// The mailbox "sim/gamepads", through which a test plugs pads in and out and moves them. Each
 /// request gets a reply of the same type, with "error" set when it failed:
 ///
-///     attach {name, vendor, product}   -> {pad, guid}
+///     attach {name, vendor, product, rumble} -> {pad, guid}
 ///     detach {pad}
 ///     button {pad, button, down}
 ///     axis   {pad, axis, value}

@@ -15,7 +15,7 @@ std::unique_ptr<CVirtualPad> CVirtualPad::Attach(int nId, const Identity_t& iden
     desc.product_id = identity.usProductId;
     desc.name = pPad->m_identity.sName.c_str();
     desc.userdata = pPad.get();
-    desc.Rumble = &CVirtualPad::OnRumble;
+    desc.Rumble = identity.bRumble ? &CVirtualPad::OnRumble : nullptr;
     const int nDeviceIndex = SDL_JoystickAttachVirtualEx(&desc);
     if (nDeviceIndex < 0) {
         sError = SDL_GetError();

@@ -20,6 +20,7 @@ public:
         std::string sName;
         uint16_t usVendorId = 0;
         uint16_t usProductId = 0;
+        bool bRumble = true; ///< False: a pad that cannot rumble.
     };
 
     /// One call of the rumble, in microseconds since the pad was plugged in.

@@ -91,10 +91,10 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
 
-    CVirtualPad& Attach(uint16_t usProduct, uint16_t usVendor = k_usVendor) {
+    CVirtualPad& Attach(uint16_t usProduct, uint16_t usVendor = k_usVendor, bool bRumble = true) {
         std::string sError;
-        auto pPad = CVirtualPad::Attach(int(m_pads.size()) + 1, {"Test Pad", usVendor, usProduct},
-                                        m_host, sError);
+        auto pPad = CVirtualPad::Attach(int(m_pads.size()) + 1,
+                                        {"Test Pad", usVendor, usProduct, bRumble}, m_host, sError);
         if (!pPad)
             throw std::runtime_error(sError);
         return *m_pads.emplace_back(std::move(pPad));
@@ -165,6 +165,14 @@ TEST_F(GamepadTracker, APadIsAnUntrackedControllerWithEveryInput) {
     char szAnswer[4] = "abc";
     m_host.added[0].pDevice->DebugRequest("anything", szAnswer, 0);
     EXPECT_STREQ(szAnswer, "abc");
+}
+
+TEST_F(GamepadTracker, APadThatCannotRumbleHasNoHapticOutput) {
+    Attach(1, k_usVendor, false);
+    WaitForDevices(1);
+    const std::vector<std::string> names = m_host.ComponentNames(m_host.Container(1));
+    EXPECT_EQ(names.size(), k_gamepadInputs.size());
+    EXPECT_THAT(names, testing::Not(testing::Contains("/output/haptic")));
 }
 
 TEST_F(GamepadTracker, ButtonsAndAxesAreMappedValues) {
