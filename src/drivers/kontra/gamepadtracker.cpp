@@ -1,7 +1,7 @@
 #include "drivers/kontra/gamepadtracker.h"
 
-#include "drivers/kontra/kontradriverlog.h"
 #include "os/usb.h"
+#include "vrcommon/driverlog/driverlogrelay.h"
 
 #include <array>
 
@@ -99,7 +99,7 @@ void CGamepadTracker::HandleEvent(const SDL_Event& event) {
 
 void CGamepadTracker::AddController(int nDeviceIndex) {
     if (SDL_JoystickGetDeviceVendor(nDeviceIndex) == os::k_usOwnUsbVendorId) {
-        KontraDriverLogf("Skipping controller %d because it has the Kestrum VID\n", nDeviceIndex);
+        DriverLogf("Skipping controller %d because it has the Kestrum VID\n", nDeviceIndex);
         return;
     }
     // SDL announces the controllers that are there at its start, which Start has added already.

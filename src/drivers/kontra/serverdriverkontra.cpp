@@ -1,8 +1,8 @@
 #include "drivers/kontra/serverdriverkontra.h"
 
-#include "drivers/kontra/kontradriverlog.h"
 #include "tandril/drivermanager.h"
 #include "tandril/ipcresourcemanager.h"
+#include "vrcommon/driverlog/driverlogrelay.h"
 
 using namespace vr;
 
@@ -33,20 +33,20 @@ EVRInitError CServerDriver_Kontra::Init(IVRDriverContext* pContext) {
     if (!pContext->GetGenericInterface(IVRDriverManager_Version) ||
         !pContext->GetGenericInterface(IVRResources_Version))
         return VRInitError_Init_InterfaceNotFound;
-    InitKontraDriverLog(m_services.pLog);
+    InitDriverLog(m_services.pLog);
     m_tracker.emplace(m_services);
     m_thread.emplace(*m_tracker);
     if (!m_thread->Start()) {
         m_thread.reset();
         m_tracker.reset();
-        CleanupKontraDriverLog();
+        CleanupDriverLog();
         return VRInitError_Driver_Failed;
     }
     return VRInitError_None;
 }
 
 void CServerDriver_Kontra::Cleanup() {
-    CleanupKontraDriverLog();
+    CleanupDriverLog();
     m_thread.reset();
     m_tracker.reset();
 }

@@ -2,10 +2,10 @@
 #include "drivers/kontra/gamepadinputs.h"
 #include "drivers/kontra/gamepadslots.h"
 #include "drivers/kontra/gamepadtracker.h"
-#include "drivers/kontra/kontradriverlog.h"
 #include "os/usb.h"
 #include "sdlpads/virtualpad.h"
 #include "support/waitfor.h"
+#include "vrcommon/driverlog/driverlogrelay.h"
 
 #include <gmock/gmock.h>
 
@@ -81,13 +81,13 @@ protected:
     // The pads' own hold on SDL's joysticks, as the virtual pads' driver has in the server.
     GamepadTracker() {
         SDL_InitSubSystem(SDL_INIT_JOYSTICK);
-        InitKontraDriverLog(&m_host);
+        InitDriverLog(&m_host);
         m_tracker.Start();
     }
     ~GamepadTracker() override {
         m_pads.clear();
         m_tracker.Stop();
-        CleanupKontraDriverLog();
+        CleanupDriverLog();
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
 
