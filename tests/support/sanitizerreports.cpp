@@ -40,6 +40,18 @@ std::string FirstLines(const std::string& sText, size_t unCount) {
     return sShown;
 }
 
+/// The leak checker's note that it could not stop a thread that was ending as the process ended,
+/// which it then leaves out. A report of nothing else has found nothing.
+bool HoldsOnlyNotes(const std::string& sReport) {
+    std::istringstream lines(sReport);
+    for (std::string sLine; std::getline(lines, sLine);) {
+        if (!sLine.empty() &&
+            sLine.find("Unable to get registers from thread") == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
 /// "trackhub, process 4242" from "report.trackhub.4242".
 std::string NameTheProcess(const std::string& sFileName) {
     std::string sName = sFileName.substr(std::min(sFileName.size(), k_sReportPrefix.size()));
@@ -80,9 +92,12 @@ void CSanitizerReports::FailForEachReport() {
     std::error_code ignored;
     for (const fs::directory_entry& entry : fs::directory_iterator(m_sFolder, ignored)) {
         const std::string sFileName = entry.path().filename();
-        ADD_FAILURE() << "The sanitizer wrote a report in " << NameTheProcess(sFileName)
-                      << ", which begins:\n"
-                      << FirstLines(ReadFile(entry.path()), k_unShownLines);
+        const std::string sReport = ReadFile(entry.path());
+        if (!HoldsOnlyNotes(sReport)) {
+            ADD_FAILURE() << "The sanitizer wrote a report in " << NameTheProcess(sFileName)
+                          << ", which begins:\n"
+                          << FirstLines(sReport, k_unShownLines);
+        }
         fs::remove(entry.path(), ignored);
     }
 }

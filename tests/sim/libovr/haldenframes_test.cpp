@@ -263,7 +263,12 @@ const CommandedFailure_t k_commandedFailures[] = {
     {EHaldenCall::GetTextureSwapChainBuffer, HaldenError_Failed,
      [](auto& api, auto session, auto chain) {
          gpu::ITexture* pImage = nullptr;
-         return api.ovr_GetTextureSwapChainBufferDX(session, chain, 0, &pImage);
+         const OvrResult_t nResult =
+             api.ovr_GetTextureSwapChainBufferDX(session, chain, 0, &pImage);
+         // The image comes with a reference of the caller's own.
+         if (pImage)
+             pImage->Release();
+         return nResult;
      }},
     {EHaldenCall::CommitTextureSwapChain, HaldenError_Failed,
      [](auto& api, auto session, auto chain) {

@@ -1,10 +1,13 @@
 #include "support/childprocess.h"
+#include "support/privatefolders.h"
 #include "support/sanitizerreports.h"
 
 #include "os/slowdown.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
+
+#include <unistd.h>
 
 #include <thread>
 #include <vector>
@@ -37,6 +40,22 @@ CHILD_PROCESS(Faulty) {
 #endif
 }
 
+/// Writes what the leak checker writes when a thread ends while it stops the process's threads,
+/// where the sanitizer's reports go, and nothing else.
+CHILD_PROCESS(OnlyNotes) {
+    for (const char* pchVariable : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const std::string sOptions = getenv(pchVariable) ? getenv(pchVariable) : "";
+        const size_t unAt = sOptions.rfind("log_path=");
+        if (unAt == std::string::npos)
+            continue;
+        const std::string sPath = sOptions.substr(unAt + 9, sOptions.find(':', unAt) - unAt - 9);
+        WriteFile(sPath + ".system_sanitizerreports_test." + std::to_string(getpid()),
+                  "==system_sanitizerreports_test==" + std::to_string(getpid() + 1) +
+                      "==Unable to get registers from thread " + std::to_string(getpid()) + ".\n");
+    }
+    return 0;
+}
+
 struct Outcome_t {
     uint32_t unChildId;
     std::vector<std::string> failures;
@@ -63,6 +82,8 @@ Outcome_t RunChild(const char* pchChild) {
 
 TEST(SanitizerReports, AChildThatWritesNoReportFailsNothing) {
     EXPECT_THAT(RunChild("Clean").failures, testing::IsEmpty());
+    // Nor does one whose leak check could not stop a thread that was ending, and found nothing.
+    EXPECT_THAT(RunChild("OnlyNotes").failures, testing::IsEmpty());
 }
 
 TEST(SanitizerReports, AChildsReportFailsTheTestNamingTheProcessAndShowingTheReport) {
