@@ -74,11 +74,26 @@ TEST_F(ThroughProxy, EveryValueCompletesOnceThroughLossAndReorderingBothWays) {
     }));
     for (const auto& nHeard : heard)
         EXPECT_EQ(nHeard, 1); // each listener once per value
-    const Json::Value counters = proxy.Counters();
-    for (const char* pchDirection : {"up", "down"}) {
-        EXPECT_GT(counters[pchDirection]["lost"].asInt(), 0) << pchDirection;
-        EXPECT_GT(counters[pchDirection]["reordered"].asInt(), 0) << pchDirection;
-    }
+    // The relay draws its losses and reorderings at random, so the values above may have come
+    // through without one in a direction: more values go both ways until each has had both.
+    int nRound = 0;
+    Json::Value counters;
+    const auto bothImpaired = [&] {
+        counters = proxy.Counters();
+        for (const char* pchDirection : {"up", "down"}) {
+            if (counters[pchDirection]["lost"].asInt() == 0 ||
+                counters[pchDirection]["reordered"].asInt() == 0)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(support::WaitFor([&] {
+        if (bothImpaired())
+            return true;
+        const std::string sMore(300, static_cast<char>('a' + nRound++ % 26));
+        pc.Values().SetVariableEx(k_unFirst + k_nValues, sMore.data(), sMore.size(), false);
+        return false;
+    })) << Json_ToCompactString(counters);
 }
 
 TEST_F(ThroughProxy, RecordsNamedByClassAndTypeAreDroppedAndCounted) {
