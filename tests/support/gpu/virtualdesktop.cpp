@@ -1,5 +1,7 @@
 #include "support/gpu/virtualdesktop.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -43,9 +45,22 @@ EndSection
 
 struct CVirtualDesktop::Connection_t {
     xcb_connection_t* pX;
+    /// For input as the devices give it; the XTEST extension has no binding of xcb here.
+    Display* pXlib;
 
-    ~Connection_t() { xcb_disconnect(pX); }
+    ~Connection_t() {
+        if (pXlib)
+            XCloseDisplay(pXlib);
+        xcb_disconnect(pX);
+    }
     xcb_window_t GetRoot() const { return xcb_setup_roots_iterator(xcb_get_setup(pX)).data->root; }
+
+    xcb_atom_t Atom(std::string_view svName) const {
+        const auto pReply = Own(xcb_intern_atom_reply(
+            pX, xcb_intern_atom(pX, 0, static_cast<uint16_t>(svName.size()), svName.data()),
+            nullptr));
+        return pReply ? pReply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
 };
 
 CVirtualDesktop::CVirtualDesktop(CPrivateFolders& folders, uint32_t unWidth, uint32_t unHeight)
@@ -61,8 +76,9 @@ CVirtualDesktop::CVirtualDesktop(CPrivateFolders& folders, WithVideoModes_t)
 CVirtualDesktop::CVirtualDesktop(CPrivateFolders& folders, Arguments server)
     : m_server(StartServer(std::move(server))) {
     const std::string sDisplay = ":" + m_server.ReadLine().value_or("");
-    m_pConnection.reset(new Connection_t{xcb_connect(sDisplay.c_str(), nullptr)});
-    if (xcb_connection_has_error(m_pConnection->pX))
+    m_pConnection.reset(
+        new Connection_t{xcb_connect(sDisplay.c_str(), nullptr), XOpenDisplay(sDisplay.c_str())});
+    if (xcb_connection_has_error(m_pConnection->pX) || !m_pConnection->pXlib)
         throw std::runtime_error("The X server did not start");
     folders.SetVariable("DISPLAY", sDisplay);
 }
@@ -118,7 +134,7 @@ uintptr_t CVirtualDesktop::FindWindow(std::string_view sTitle) const {
     return 0;
 }
 
-void CVirtualDesktop::PressKey(uintptr_t unWindow, uint32_t unKeySym) const {
+uint8_t CVirtualDesktop::KeyCodeOf(uint32_t unKeySym) const {
     xcb_connection_t* pX = m_pConnection->pX;
     const xcb_setup_t* pSetup = xcb_get_setup(pX);
     const uint8_t unKeyCount = pSetup->max_keycode - pSetup->min_keycode + 1;
@@ -131,9 +147,13 @@ void CVirtualDesktop::PressKey(uintptr_t unWindow, uint32_t unKeySym) const {
     const auto itKeySym = std::ranges::find(keySyms, unKeySym);
     if (itKeySym == keySyms.end())
         throw std::runtime_error("No key gives this key symbol");
-    const auto unKeyCode = static_cast<xcb_keycode_t>(
-        pSetup->min_keycode + (itKeySym - keySyms.begin()) / pMapping->keysyms_per_keycode);
+    return static_cast<xcb_keycode_t>(pSetup->min_keycode +
+                                      (itKeySym - keySyms.begin()) / pMapping->keysyms_per_keycode);
+}
 
+void CVirtualDesktop::PressKey(uintptr_t unWindow, uint32_t unKeySym) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const xcb_keycode_t unKeyCode = KeyCodeOf(unKeySym);
     const auto window = static_cast<xcb_window_t>(unWindow);
     for (const uint8_t unType : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
         // xcb_send_event takes the 32 bytes of a wire event.
@@ -179,6 +199,87 @@ void CVirtualDesktop::ClickAt(uintptr_t unWindow, uint8_t unButton, int16_t nX, 
         xcb_send_event(pX, 0, window, XCB_EVENT_MASK_NO_EVENT, event.rchBytes);
     }
     xcb_flush(pX);
+}
+
+void CVirtualDesktop::TypeKey(uint32_t unKeySym) const {
+    Display* pDisplay = m_pConnection->pXlib;
+    const uint8_t unKeyCode = KeyCodeOf(unKeySym);
+    XTestFakeKeyEvent(pDisplay, unKeyCode, True, CurrentTime);
+    XTestFakeKeyEvent(pDisplay, unKeyCode, False, CurrentTime);
+    XSync(pDisplay, False);
+}
+
+void CVirtualDesktop::MovePointer(int32_t nX, int32_t nY) const {
+    Display* pDisplay = m_pConnection->pXlib;
+    XTestFakeMotionEvent(pDisplay, -1, nX, nY, CurrentTime);
+    XSync(pDisplay, False);
+}
+
+void CVirtualDesktop::ClickAtPointer(uint8_t unButton) const {
+    Display* pDisplay = m_pConnection->pXlib;
+    XTestFakeButtonEvent(pDisplay, unButton, True, CurrentTime);
+    XTestFakeButtonEvent(pDisplay, unButton, False, CurrentTime);
+    XSync(pDisplay, False);
+}
+
+bool CVirtualDesktop::CanGrabKey(uint32_t unKeySym) const {
+    constexpr uint8_t k_unAccessRefused = 10; // BadAccess: another client holds the grab
+    xcb_connection_t* pX = m_pConnection->pX;
+    const xcb_keycode_t unKeyCode = KeyCodeOf(unKeySym);
+    const auto pError = Own(
+        xcb_request_check(pX, xcb_grab_key_checked(pX, 0, m_pConnection->GetRoot(), 0, unKeyCode,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    if (pError)
+        return pError->error_code != k_unAccessRefused;
+    xcb_ungrab_key(pX, unKeyCode, m_pConnection->GetRoot(), 0);
+    xcb_flush(pX);
+    return true;
+}
+
+void CVirtualDesktop::Minimise(uintptr_t unWindow) const {
+    constexpr uint32_t k_unIconicState = 3;
+    xcb_connection_t* pX = m_pConnection->pX;
+    union {
+        xcb_client_message_event_t message;
+        char rchBytes[32];
+    } event{};
+    event.message = {.response_type = XCB_CLIENT_MESSAGE,
+                     .format = 32,
+                     .window = static_cast<xcb_window_t>(unWindow),
+                     .type = m_pConnection->Atom("WM_CHANGE_STATE"),
+                     .data = {.data32 = {k_unIconicState}}};
+    xcb_send_event(pX, 0, m_pConnection->GetRoot(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   event.rchBytes);
+    xcb_flush(pX);
+}
+
+bool CVirtualDesktop::IsFrameShown(uintptr_t unWindow) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    auto window = static_cast<xcb_window_t>(unWindow);
+    for (;;) {
+        const auto pTree = Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, window), nullptr));
+        if (!pTree)
+            return false;
+        if (pTree->parent == pTree->root || pTree->parent == XCB_WINDOW_NONE)
+            break;
+        window = pTree->parent;
+    }
+    const auto pAttributes =
+        Own(xcb_get_window_attributes_reply(pX, xcb_get_window_attributes(pX, window), nullptr));
+    return pAttributes && pAttributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+void CVirtualDesktop::SetDotsPerInch(int nDotsPerInch) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const std::string sResources = "Xft.dpi:\t" + std::to_string(nDotsPerInch) + "\n";
+    // Checked, so that the programs started next find it set.
+    const auto pError = Own(xcb_request_check(
+        pX, xcb_change_property_checked(
+                pX, XCB_PROP_MODE_REPLACE, m_pConnection->GetRoot(), XCB_ATOM_RESOURCE_MANAGER,
+                XCB_ATOM_STRING, 8, static_cast<uint32_t>(sResources.size()), sResources.data())));
+    if (pError)
+        throw std::runtime_error("The desktop's resources were not set");
 }
 
 } // namespace support

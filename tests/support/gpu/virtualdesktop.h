@@ -32,10 +32,35 @@ public:
     /// or over that point of it, in pixels from its top left.
     void ClickAt(uintptr_t unWindow, uint8_t unButton, int16_t nX, int16_t nY) const;
 
+    /// As a hand on the keyboard and the mouse does, so that grabs take them and popups follow:
+    /// presses and releases the key of this X key symbol,
+    void TypeKey(uint32_t unKeySym) const;
+    /// moves the pointer there, in desktop pixels,
+    void MovePointer(int32_t nX, int32_t nY) const;
+    /// or presses and releases this mouse button where the pointer is.
+    void ClickAtPointer(uint8_t unButton) const;
+
+    /// Whether a program could take the key of this X key symbol for itself now; the test's own
+    /// grab of it ends at once.
+    bool CanGrabKey(uint32_t unKeySym) const;
+
+    /// Asks the window manager to minimise the window, as its title bar's button does.
+    void Minimise(uintptr_t unWindow) const;
+    /// Whether the window's top-level ancestor, the frame that a window manager put around it,
+    /// is shown: a window manager may still animate the frame of a window that it has minimised.
+    bool IsFrameShown(uintptr_t unWindow) const;
+
+    /// Tells the programs that start from now on this desktop's resolution, as a desktop's
+    /// settings do.
+    void SetDotsPerInch(int nDotsPerInch) const;
+
 private:
     struct Connection_t;
 
     CVirtualDesktop(CPrivateFolders& folders, Arguments server);
+
+    /// The key that gives this X key symbol; throws when none does.
+    uint8_t KeyCodeOf(uint32_t unKeySym) const;
 
     CChildProcess m_server;
     std::unique_ptr<Connection_t> m_pConnection;

@@ -8,8 +8,6 @@
 #include "support/waitfor.h"
 #include "vrcore/process.h"
 
-#include <filesystem>
-
 namespace {
 
 using namespace support;
@@ -19,7 +17,7 @@ constexpr Rgba_t k_menuButtonBlue = k_statusPanelButtonBlue;
 constexpr uint32_t k_unTrayHeight = 24;
 
 TEST_F(StatusPanelOnADesktop, AFreshStartBringsTheSystemUpAndShowsReadyInTheTray) {
-    m_statusPanel.emplace(StartProgram({RuntimePath("bin/linux64/statuspanel"), "-nokillprocess"}));
+    StartStatusPanel();
     EXPECT_TRUE(WaitForLog("[System] Detected first setup."));
     ASSERT_TRUE(WaitForLog("[System] Transition from 'LumetraSystemState_Off' to "
                            "'LumetraSystemState_Startup'."));
@@ -34,8 +32,7 @@ TEST_F(StatusPanelOnADesktop, AFreshStartBringsTheSystemUpAndShowsReadyInTheTray
         return CountInRows(desktop, k_readyGreen, k_unTrayHeight) > 40 &&
                CountInRows(desktop, k_menuButtonBlue, desktop.unHeight) > 200;
     })) << "the tray shows the Ready icon, and a first start the status window";
-    std::filesystem::create_directories(BuildPath("screenshots"));
-    desktop.SavePng(BuildPath("screenshots/statuspanel_started_ready.png"));
+    SavePicture(desktop, "statuspanel_started_ready");
 
     m_session->KillTrayHost();
     EXPECT_TRUE(WaitForLog("[System] The tray host has gone"));
@@ -53,7 +50,7 @@ TEST_F(StatusPanelOnADesktop, AFreshStartBringsTheSystemUpAndShowsReadyInTheTray
 }
 
 TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
-    m_statusPanel.emplace(StartProgram({RuntimePath("bin/linux64/statuspanel"), "-nokillprocess"}));
+    StartStatusPanel();
     ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
     std::optional<uint32_t> unServer;
     ASSERT_TRUE(WaitFor([&] {
@@ -75,8 +72,7 @@ TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
         restart = CentreOf(box, k_menuButtonBlue);
         return restart.has_value();
     }));
-    std::filesystem::create_directories(BuildPath("screenshots"));
-    box.SavePng(BuildPath("screenshots/statuspanel_spontaneous_quit.png"));
+    SavePicture(box, "statuspanel_spontaneous_quit");
     EXPECT_LT(restart->first, static_cast<int16_t>(box.unWidth / 2));
     m_desktop->ClickAt(unBox, 1, restart->first, restart->second);
 

@@ -3,33 +3,27 @@
 // menu, a key), found among the desktop's windows by the title that X reports, and judged by its
 // pixels. The pictures go to build/screenshots.
 
-#include "support/childprocess.h"
-#include "support/gpu/desktopsession.h"
-#include "support/privatefolders.h"
+#include "desktopstatuspanel.h"
+
 #include "support/waitfor.h"
-#include "vrcore/process.h"
 
-#include <gtest/gtest.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 
 namespace {
 
 using namespace support;
 namespace fs = std::filesystem;
 
-constexpr Rgba_t k_windowBackground{0x23, 0x27, 0x2e, 255};
-constexpr Rgba_t k_buttonBlue{0x3a, 0x7b, 0xd5, 255};
-constexpr Rgba_t k_defaultButtonGreen{0x81, 0xb8, 0x18, 255};
+using StatusPanelLooks = StatusPanelOnADesktop;
+
+constexpr Rgba_t k_windowBackground = k_statusPanelBackground;
+constexpr Rgba_t k_buttonBlue = k_statusPanelButtonBlue;
+constexpr Rgba_t k_defaultButtonGreen = k_statusPanelDefaultGreen;
 /// What the accessibility guidelines ask of body text against its background.
 constexpr double k_flReadableContrast = 4.5;
 
@@ -124,157 +118,6 @@ testing::AssertionResult IsReadableText(const Picture_t& picture, Region_t regio
     return testing::AssertionFailure() << text;
 }
 
-/// Every window with that title, wherever the window manager put it.
-std::vector<uintptr_t> FindWindowsByTitle(std::string_view svTitle) {
-    std::string sTree;
-    GetCommandOutput("xwininfo -root -tree", &sTree);
-    const std::regex line(R"re(\s(0x[0-9a-f]+) "([^"]*)")re");
-    std::vector<uintptr_t> windows;
-    for (auto it = std::sregex_iterator(sTree.begin(), sTree.end(), line);
-         it != std::sregex_iterator(); ++it) {
-        if ((*it)[2].str() == svTitle)
-            windows.push_back(std::stoul((*it)[1].str(), nullptr, 16));
-    }
-    return windows;
-}
-
-/// Presses and releases the key as the keyboard would, so that a grab of it takes it.
-void TypeKey(KeySym key) {
-    Display* pDisplay = XOpenDisplay(nullptr);
-    ASSERT_TRUE(pDisplay);
-    const KeyCode unKey = XKeysymToKeycode(pDisplay, key);
-    XTestFakeKeyEvent(pDisplay, unKey, True, CurrentTime);
-    XTestFakeKeyEvent(pDisplay, unKey, False, CurrentTime);
-    XSync(pDisplay, False);
-    XCloseDisplay(pDisplay);
-}
-
-/// Moves the pointer there, in desktop pixels, as a hand on the mouse does, so that popups under
-/// a grab follow it.
-void MovePointer(uint32_t x, uint32_t y) {
-    Display* pDisplay = XOpenDisplay(nullptr);
-    ASSERT_TRUE(pDisplay);
-    XTestFakeMotionEvent(pDisplay, -1, static_cast<int>(x), static_cast<int>(y), CurrentTime);
-    XSync(pDisplay, False);
-    XCloseDisplay(pDisplay);
-}
-
-void ClickLeftButton() {
-    Display* pDisplay = XOpenDisplay(nullptr);
-    ASSERT_TRUE(pDisplay);
-    XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
-    XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime);
-    XSync(pDisplay, False);
-    XCloseDisplay(pDisplay);
-}
-
-/// Tells the programs that start on this desktop its resolution, as a desktop's settings do.
-void SetDesktopDotsPerInch(int nDotsPerInch) {
-    Display* pDisplay = XOpenDisplay(nullptr);
-    ASSERT_TRUE(pDisplay);
-    const std::string sResources = "Xft.dpi:\t" + std::to_string(nDotsPerInch) + "\n";
-    XChangeProperty(pDisplay, DefaultRootWindow(pDisplay), XA_RESOURCE_MANAGER, XA_STRING, 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(sResources.data()),
-                    static_cast<int>(sResources.size()));
-    XSync(pDisplay, False);
-    XCloseDisplay(pDisplay);
-}
-
-void SavePicture(const Picture_t& picture, const std::string& sName) {
-    fs::create_directories(BuildPath("screenshots"));
-    picture.SavePng(BuildPath("screenshots/") + sName + ".png");
-}
-
-class StatusPanelLooks : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!CDesktopSession::IsAvailable())
-            GTEST_SKIP() << "openbox, trayer and xcompmgr are not installed";
-        m_folders.UseMeasuredGpuSpeed();
-        m_desktop.emplace(m_folders);
-        m_session.emplace(*m_desktop);
-    }
-
-    void TearDown() override {
-        if (m_statusPanel && !m_statusPanel->HasExited())
-            m_statusPanel->Kill();
-        const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
-        EXPECT_EQ(sLog.find("[Translator] No text for token"), std::string::npos) << sLog;
-        if (HasFailure())
-            m_folders.PrintLogs();
-    }
-
-    /// The status app as a user starts it; returns once the system is ready.
-    void StartStatusPanel(Arguments arguments = {}) {
-        arguments.insert(arguments.begin(),
-                         {RuntimePath("bin/linux64/statuspanel"), "-nokillprocess"});
-        m_statusPanel.emplace(StartProgram(std::move(arguments)));
-        ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
-        ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
-        MinimiseHeadsetWindow();
-    }
-
-    /// The simulated headset shows its picture in a window of its own, which comes up with the
-    /// system whenever it likes and covers the status app's windows: it goes out of the way as a
-    /// user would put it there.
-    void MinimiseHeadsetWindow() {
-        std::vector<uintptr_t> windows;
-        ASSERT_TRUE(WaitFor([&] {
-            windows = FindWindowsByTitle("Simulated Headset");
-            return !windows.empty();
-        })) << "the headset's window did not show";
-        Display* pDisplay = XOpenDisplay(nullptr);
-        ASSERT_TRUE(pDisplay);
-        for (const uintptr_t unWindow : windows)
-            XIconifyWindow(pDisplay, unWindow, DefaultScreen(pDisplay));
-        EXPECT_TRUE(WaitFor([&] {
-            return std::ranges::all_of(windows, [&](uintptr_t unWindow) {
-                XWindowAttributes attributes{};
-                XGetWindowAttributes(pDisplay, unWindow, &attributes);
-                return attributes.map_state != IsViewable;
-            });
-        })) << "the headset's window stayed on the desktop";
-        XCloseDisplay(pDisplay);
-    }
-
-    /// Opens the link as a second start does, which hands it to the running instance.
-    void OpenLink(const std::string& sLink) {
-        CChildProcess second({.arguments = {RuntimePath("bin/linux64/statuspanel"), sLink}},
-                             CChildProcess::EErrors::ToOutput);
-        const std::string sOutput = second.ReadAll();
-        ASSERT_EQ(second.Wait(), 157) << sOutput;
-    }
-
-    /// The window with that title once it shows its whole background: its id and its picture.
-    std::pair<uintptr_t, Picture_t> WaitForWindow(std::string_view svTitle,
-                                                  Rgba_t background = k_windowBackground) {
-        uintptr_t unWindow = 0;
-        Picture_t picture;
-        const bool bShown = WaitFor([&] {
-            for (const uintptr_t unCandidate : FindWindowsByTitle(svTitle)) {
-                picture = m_desktop->Grab(unCandidate);
-                if (picture.unWidth > 8 && picture.unHeight > 8 &&
-                    picture.At(picture.unWidth - 4, picture.unHeight - 4).IsNear(background, 2)) {
-                    unWindow = unCandidate;
-                    return true;
-                }
-            }
-            return false;
-        });
-        EXPECT_TRUE(bShown) << "no window \"" << svTitle << "\" showed its background";
-        return {unWindow, picture};
-    }
-
-    [[nodiscard]] bool WaitForLog(std::string_view svText) const {
-        return m_folders.WaitForLog("statuspanel.txt", svText);
-    }
-
-    CPrivateFolders m_folders;
-    std::optional<CVirtualDesktop> m_desktop;
-    std::optional<CDesktopSession> m_session;
-    std::optional<CChildProcess> m_statusPanel;
-};
-
 /// The state label, in the rows under the menu button.
 Region_t StateLabelOf(const Picture_t& window) {
     const Region_t button = BoundsOf(window, k_buttonBlue, Whole(window));
@@ -298,7 +141,7 @@ TEST_F(StatusPanelLooks, TheStatusWindowsTextStandsOutFromItsBackground) {
     EXPECT_TRUE(IsReadableText(ready, StateLabelOf(ready)));
 
     // Each state has a colour of its own; stopped, the label tells so as clearly.
-    OpenLink("statuspanel://lumetra/stop");
+    ASSERT_TRUE(SendLink("statuspanel://lumetra/stop"));
     ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Paused'."));
     Picture_t stopped;
     EXPECT_TRUE(WaitFor([&] {
@@ -320,9 +163,9 @@ class StatusPanelBoxAtScale : public StatusPanelLooks,
 
 TEST_P(StatusPanelBoxAtScale, AnUnknownLinksBoxHasItsWidthAndOurLook) {
     const BoxAtScale_t& scale = GetParam();
-    SetDesktopDotsPerInch(scale.nDotsPerInch);
+    m_desktop->SetDotsPerInch(scale.nDotsPerInch);
     StartStatusPanel();
-    OpenLink("statuspanel://nosuchcommand/atall");
+    ASSERT_TRUE(SendLink("statuspanel://nosuchcommand/atall"));
     EXPECT_TRUE(WaitForLog("Unknown URL called"));
 
     // The title as X reports it is the token's text, not the token.
@@ -399,12 +242,13 @@ TEST_F(StatusPanelLooks, AboutOpensFromTheHelpMenu) {
     // An entry turns blue under the pointer, from its menu's left edge on, once the menu has
     // followed the pointer.
     const auto PointAt = [&](Region_t inMenu, uint32_t y) {
-        MovePointer(inMenu.x + inMenu.unWidth / 2, y);
+        m_desktop->MovePointer(static_cast<int32_t>(inMenu.x + inMenu.unWidth / 2),
+                               static_cast<int32_t>(y));
         return WaitFor(
             [&] { return m_desktop->Grab().At(inMenu.x + 5, y).IsNear(k_buttonBlue, 3); });
     };
     ASSERT_TRUE(PointAt(menu, help.y + help.unHeight / 2));
-    ClickLeftButton();
+    m_desktop->ClickAtPointer(1);
 
     // Help's submenu opens to the right; About is its last entry.
     Region_t submenu;
@@ -416,7 +260,7 @@ TEST_F(StatusPanelLooks, AboutOpensFromTheHelpMenu) {
     })) << "the help menu did not open";
     SavePicture(desktop, "statuspanel_menu_help");
     ASSERT_TRUE(PointAt(submenu, submenu.y + submenu.unHeight - 14));
-    ClickLeftButton();
+    m_desktop->ClickAtPointer(1);
 
     const auto [unAbout, about] = WaitForWindow("About Lumetra");
     ASSERT_NE(unAbout, 0u);
@@ -434,28 +278,9 @@ TEST_F(StatusPanelLooks, AboutOpensFromTheHelpMenu) {
     EXPECT_TRUE(WaitFor([&] { return FindWindowsByTitle("About Lumetra").empty(); }));
 }
 
-/// Whether another program can take F1 now; it gives it back at once.
-bool CanAnotherProgramGrabF1() {
-    static bool s_bRefused;
-    Display* pDisplay = XOpenDisplay(nullptr);
-    s_bRefused = false;
-    const auto previous = XSetErrorHandler([](Display*, XErrorEvent* pError) {
-        s_bRefused |= pError->error_code == BadAccess;
-        return 0;
-    });
-    const KeyCode unKey = XKeysymToKeycode(pDisplay, XK_F1);
-    XGrabKey(pDisplay, unKey, 0, DefaultRootWindow(pDisplay), False, GrabModeAsync, GrabModeAsync);
-    XSync(pDisplay, False);
-    XUngrabKey(pDisplay, unKey, 0, DefaultRootWindow(pDisplay));
-    XSync(pDisplay, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(pDisplay);
-    return !s_bRefused;
-}
-
 TEST_F(StatusPanelLooks, KnockKnockTakesF1AndPostsTheNotification) {
     StartStatusPanel();
-    OpenLink("statuspanel://open/knockknock");
+    ASSERT_TRUE(SendLink("statuspanel://open/knockknock"));
     const auto [unWindow, window] = WaitForWindow("Knock Knock");
     ASSERT_NE(unWindow, 0u);
     SavePicture(window, "statuspanel_knockknock");
@@ -467,8 +292,8 @@ TEST_F(StatusPanelLooks, KnockKnockTakesF1AndPostsTheNotification) {
     EXPECT_TRUE(IsReadableText(window, text));
 
     ASSERT_TRUE(WaitForLog("[KnockKnock] Register Hotkey 'F1' for KnockKnock (1)"));
-    EXPECT_FALSE(CanAnotherProgramGrabF1());
-    TypeKey(XK_F1);
+    EXPECT_FALSE(m_desktop->CanGrabKey(XK_F1));
+    m_desktop->TypeKey(XK_F1);
     EXPECT_TRUE(WaitForLog("[KnockKnock]  Do some knocking"));
     EXPECT_TRUE(WaitFor([&] { return !FindWindowsByTitle("Knock Knock").empty(); }));
     const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));

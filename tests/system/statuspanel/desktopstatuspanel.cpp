@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -45,16 +46,22 @@ std::optional<std::pair<int16_t, int16_t>> CentreOf(const Picture_t& picture, Rg
     return std::pair{static_cast<int16_t>(ulX / ulCount), static_cast<int16_t>(ulY / ulCount)};
 }
 
-uintptr_t FindWindowByTitle(std::string_view svTitle) {
+std::vector<uintptr_t> FindWindowsByTitle(std::string_view svTitle) {
     std::string sTree;
     GetCommandOutput("xwininfo -root -tree", &sTree);
     const std::regex line(R"re(\s(0x[0-9a-f]+) "([^"]*)")re");
+    std::vector<uintptr_t> windows;
     for (auto it = std::sregex_iterator(sTree.begin(), sTree.end(), line);
          it != std::sregex_iterator(); ++it) {
         if ((*it)[2].str() == svTitle)
-            return std::stoul((*it)[1].str(), nullptr, 16);
+            windows.push_back(std::stoul((*it)[1].str(), nullptr, 16));
     }
-    return 0;
+    return windows;
+}
+
+uintptr_t FindWindowByTitle(std::string_view svTitle) {
+    const std::vector<uintptr_t> windows = FindWindowsByTitle(svTitle);
+    return windows.empty() ? 0 : windows.front();
 }
 
 std::optional<uint32_t> FindServer() {
@@ -62,6 +69,11 @@ std::optional<uint32_t> FindServer() {
     if (servers.empty())
         return std::nullopt;
     return servers.front();
+}
+
+void SavePicture(const Picture_t& picture, const std::string& sName) {
+    std::filesystem::create_directories(BuildPath("screenshots"));
+    picture.SavePng(BuildPath("screenshots/" + sName + ".png"));
 }
 
 void StatusPanelOnADesktop::SetUp() {
@@ -86,15 +98,39 @@ CChildProcess StatusPanelOnADesktop::Start(Arguments arguments) {
     return StartProgram(std::move(arguments));
 }
 
-void StatusPanelOnADesktop::StartStatusPanel() {
-    m_statusPanel.emplace(Start({"-nokillprocess"}));
+void StatusPanelOnADesktop::StartStatusPanel(Arguments arguments) {
+    arguments.insert(arguments.begin(), "-nokillprocess");
+    m_statusPanel.emplace(Start(std::move(arguments)));
     ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
     ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
+    MinimiseHeadsetWindow();
 }
 
-bool StatusPanelOnADesktop::SendLink(const std::string& sLink) {
+void StatusPanelOnADesktop::MinimiseHeadsetWindow() const {
+    std::vector<uintptr_t> windows;
+    ASSERT_TRUE(WaitFor([&] {
+        windows = FindWindowsByTitle("Simulated Headset");
+        return !windows.empty();
+    })) << "the headset's window did not show";
+    for (const uintptr_t unWindow : windows)
+        m_desktop->Minimise(unWindow);
+    EXPECT_TRUE(WaitFor([&] {
+        return std::ranges::none_of(
+            windows, [&](uintptr_t unWindow) { return m_desktop->IsFrameShown(unWindow); });
+    })) << "the headset's window stayed on the desktop";
+}
+
+testing::AssertionResult StatusPanelOnADesktop::SendLink(const std::string& sLink) {
     constexpr int k_nHandedOn = 157;
-    return Start({sLink}).Wait() == k_nHandedOn;
+    CChildProcess second({.arguments = {RuntimePath("bin/linux64/statuspanel"), sLink}},
+                         CChildProcess::EErrors::ToOutput);
+    const std::string sOutput = second.ReadAll();
+    const std::optional<int> nStatus = second.Wait();
+    if (nStatus == k_nHandedOn)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "the second start with " << sLink << " ended with "
+           << (nStatus ? std::to_string(*nStatus) : "no status") << ": " << sOutput;
 }
 
 size_t StatusPanelOnADesktop::CountInLog(std::string_view svText) const {
@@ -106,26 +142,45 @@ size_t StatusPanelOnADesktop::CountInLog(std::string_view svText) const {
     return unCount;
 }
 
+std::pair<uintptr_t, Picture_t> StatusPanelOnADesktop::WaitForPicture(
+    std::string_view svTitle, const std::function<bool(const Picture_t&)>& isPainted) const {
+    uintptr_t unWindow = 0;
+    Picture_t picture;
+    static_cast<void>(WaitFor([&] {
+        for (const uintptr_t unCandidate : FindWindowsByTitle(svTitle)) {
+            picture = m_desktop->Grab(unCandidate);
+            if (picture.unWidth > 8 && picture.unHeight > 8 && isPainted(picture)) {
+                unWindow = unCandidate;
+                return true;
+            }
+        }
+        return false;
+    }));
+    return {unWindow, picture};
+}
+
+std::pair<uintptr_t, Picture_t> StatusPanelOnADesktop::WaitForWindow(std::string_view svTitle,
+                                                                     Rgba_t background) const {
+    auto shown = WaitForPicture(svTitle, [&](const Picture_t& picture) {
+        return picture.At(picture.unWidth - 4, picture.unHeight - 4).IsNear(background, 2);
+    });
+    EXPECT_NE(shown.first, 0u) << "no window \"" << svTitle << "\" showed its background";
+    return shown;
+}
+
 uintptr_t StatusPanelOnADesktop::WaitForBox(std::string_view svTitle,
                                             const std::string& sName) const {
-    uintptr_t unBox = 0;
-    if (!WaitFor([&] { return (unBox = FindWindowByTitle(svTitle)) != 0; })) {
-        ADD_FAILURE() << "no box \"" << svTitle << "\" showed";
-        return 0;
-    }
     // Painted once its own background fills the corner and its default button shows.
-    Picture_t box;
-    if (!WaitFor([&] {
-            box = m_desktop->Grab(unBox);
-            return box.unWidth > 8 && box.unHeight > 8 &&
-                   box.At(box.unWidth - 4, box.unHeight - 4).IsNear(k_statusPanelBackground, 2) &&
-                   CentreOf(box, k_statusPanelDefaultGreen, ButtonRowsStart(box)).has_value();
-        })) {
-        ADD_FAILURE() << "the box \"" << svTitle << "\" never painted its background and button";
+    const auto [unBox, box] = WaitForPicture(svTitle, [](const Picture_t& picture) {
+        return picture.At(picture.unWidth - 4, picture.unHeight - 4)
+                   .IsNear(k_statusPanelBackground, 2) &&
+               CentreOf(picture, k_statusPanelDefaultGreen, ButtonRowsStart(picture)).has_value();
+    });
+    if (unBox == 0) {
+        ADD_FAILURE() << "no box \"" << svTitle << "\" painted its background and button";
         return 0;
     }
-    std::filesystem::create_directories(BuildPath("screenshots"));
-    box.SavePng(BuildPath("screenshots/" + sName + ".png"));
+    SavePicture(box, sName);
     return unBox;
 }
 

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace support {
 
@@ -22,15 +24,19 @@ size_t CountInRows(const Picture_t& picture, Rgba_t colour, uint32_t unRows);
 std::optional<std::pair<int16_t, int16_t>> CentreOf(const Picture_t& picture, Rgba_t colour,
                                                     uint32_t unFromRow = 0);
 
-/// The window whose title is that, wherever the window manager put it; 0 when there is none.
+/// Every window whose title is that, wherever the window manager put it,
+std::vector<uintptr_t> FindWindowsByTitle(std::string_view svTitle);
+/// or the first of them; 0 when there is none.
 uintptr_t FindWindowByTitle(std::string_view svTitle);
 /// The process id of this system's server, if one runs.
 std::optional<uint32_t> FindServer();
+/// Keeps the picture as build/screenshots/NAME.png.
+void SavePicture(const Picture_t& picture, const std::string& sName);
 
 /// The real status app as a user runs it, on a system of the test's own: a virtual desktop with
-/// a window manager, a compositing manager and a tray host. Its boxes are found on the desktop by
-/// their titles, looked at in screenshots (build/screenshots) and answered with the keyboard and
-/// the mouse.
+/// a window manager, a compositing manager and a tray host. Its windows and boxes are found on the
+/// desktop by their titles, looked at in screenshots (build/screenshots) and answered with the
+/// keyboard and the mouse. A test fails when the app asked for a text that it has not.
 class StatusPanelOnADesktop : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -39,10 +45,15 @@ protected:
     /// Starts `statuspanel ARGUMENTS`.
     static CChildProcess Start(Arguments arguments);
     /// Starts the first instance, which takes the system with it as it ends, and returns once it
-    /// follows the system to Ready.
-    void StartStatusPanel();
-    /// Sends the link to the running instance as a second start; false unless that handed it on.
-    [[nodiscard]] static bool SendLink(const std::string& sLink);
+    /// follows the system to Ready and the simulated headset's window is out of the way.
+    void StartStatusPanel(Arguments arguments = {});
+    /// The simulated headset shows its picture in a window of its own, which comes up with the
+    /// system whenever it likes and covers the status app's windows: it goes out of the way as a
+    /// user would put it there.
+    void MinimiseHeadsetWindow() const;
+    /// Opens the link as a second start does, which hands it to the running instance; fails,
+    /// with what that start said, unless it did.
+    [[nodiscard]] static testing::AssertionResult SendLink(const std::string& sLink);
 
     [[nodiscard]] bool WaitForLog(std::string_view svText) const {
         return m_folders.WaitForLog("statuspanel.txt", svText);
@@ -50,6 +61,10 @@ protected:
     /// How often the log holds the text.
     size_t CountInLog(std::string_view svText) const;
 
+    /// The window with that title once it shows its whole background: its id and its picture;
+    /// a failure and 0 when none did.
+    std::pair<uintptr_t, Picture_t>
+    WaitForWindow(std::string_view svTitle, Rgba_t background = k_statusPanelBackground) const;
     /// Waits for the box of that title to show, painted with its green default button, and
     /// saves what it shows as build/screenshots/NAME.png; 0 when it did not.
     uintptr_t WaitForBox(std::string_view svTitle, const std::string& sName) const;
@@ -66,6 +81,12 @@ protected:
     std::optional<CVirtualDesktop> m_desktop;
     std::optional<CDesktopSession> m_session;
     std::optional<CChildProcess> m_statusPanel;
+
+private:
+    /// The first window with that title whose picture passes the test, and that picture.
+    std::pair<uintptr_t, Picture_t>
+    WaitForPicture(std::string_view svTitle,
+                   const std::function<bool(const Picture_t&)>& isPainted) const;
 };
 
 } // namespace support

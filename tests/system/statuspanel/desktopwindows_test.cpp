@@ -21,8 +21,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <filesystem>
@@ -161,35 +159,6 @@ TEST_F(StatusPanelDesktop, AboutShowsTheVersion) {
     EXPECT_TRUE(PixelOf(picture, about, *pImage, {10, 10}).IsNear({0x1b, 0x1e, 0x23, 255}, 3));
 }
 
-/// Presses and releases F1 as the keyboard would, which a grab then takes.
-void PressF1() {
-    Display* pDisplay = XOpenDisplay(nullptr);
-    ASSERT_TRUE(pDisplay);
-    const KeyCode unKey = XKeysymToKeycode(pDisplay, XK_F1);
-    XTestFakeKeyEvent(pDisplay, unKey, True, CurrentTime);
-    XTestFakeKeyEvent(pDisplay, unKey, False, CurrentTime);
-    XCloseDisplay(pDisplay);
-}
-
-/// Whether another program can take F1 now; it gives it back at once.
-bool CanAnotherProgramGrabF1() {
-    static bool s_bRefused;
-    Display* pDisplay = XOpenDisplay(nullptr);
-    s_bRefused = false;
-    const auto previous = XSetErrorHandler([](Display*, XErrorEvent* pError) {
-        s_bRefused |= pError->error_code == BadAccess;
-        return 0;
-    });
-    const KeyCode unKey = XKeysymToKeycode(pDisplay, XK_F1);
-    XGrabKey(pDisplay, unKey, 0, DefaultRootWindow(pDisplay), False, GrabModeAsync, GrabModeAsync);
-    XSync(pDisplay, False);
-    XUngrabKey(pDisplay, unKey, 0, DefaultRootWindow(pDisplay));
-    XSync(pDisplay, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(pDisplay);
-    return !s_bRefused;
-}
-
 TEST_F(StatusPanelDesktop, KnockKnockHoldsF1OnlyWhileItIsShown) {
     const CLogCapture& log = m_log;
     {
@@ -197,14 +166,14 @@ TEST_F(StatusPanelDesktop, KnockKnockHoldsF1OnlyWhileItIsShown) {
         window.show();
         Screenshot(*s_pDesktop, window, "knockknock");
         ASSERT_TRUE(window.HasHotKey());
-        EXPECT_FALSE(CanAnotherProgramGrabF1());
-        PressF1();
+        EXPECT_FALSE(s_pDesktop->CanGrabKey(XK_F1));
+        s_pDesktop->TypeKey(XK_F1);
         EXPECT_TRUE(
             ProcessEventsUntil([&] { return log.Contains("[KnockKnock]  Do some knocking"); }));
         window.hide();
         EXPECT_FALSE(window.HasHotKey());
     }
-    EXPECT_TRUE(CanAnotherProgramGrabF1()) << "hidden, the window gives F1 back";
+    EXPECT_TRUE(s_pDesktop->CanGrabKey(XK_F1)) << "hidden, the window gives F1 back";
 }
 
 TEST_F(StatusPanelDesktop, TheCalibrationWizardShowsEachPage) {
