@@ -2,6 +2,7 @@
 
 #include "libovr/haldencompositor.h"
 #include "libovr/haldendisplay.h"
+#include "libovr/haldensessions.h"
 
 #include <type_traits>
 
@@ -22,9 +23,7 @@ OVR_EXPORT OvrResult_t ovr_Initialize(const OvrInitParams_t* pParams) {
 }
 
 OVR_EXPORT void ovr_Shutdown() {
-    for (const OvrSession_t session : CHaldenRuntime::Get().Shutdown())
-        CHaldenCompositor::Get().EndSession(session);
-    CHaldenDisplay::Get().Disconnect();
+    HaldenShutdown();
 }
 
 OVR_EXPORT void ovr_GetLastErrorInfo(OvrErrorInfo_t* pErrorInfo) {
@@ -40,19 +39,11 @@ OVR_EXPORT double ovr_GetTimeInSeconds() {
 }
 
 OVR_EXPORT OvrResult_t ovr_Create(OvrSession_t* pSession, uint64_t* pulAdapterLuid) {
-    CHaldenRuntime& runtime = CHaldenRuntime::Get();
-    const OvrResult_t nResult = runtime.Create(pSession, pulAdapterLuid);
-    // The headset's panel is on from its first session until the runtime shuts down.
-    if (nResult == OvrSuccess)
-        CHaldenDisplay::Get().Connect(runtime.GetHmdDesc(*pSession));
-    return nResult;
+    return HaldenCreateSession(pSession, pulAdapterLuid);
 }
 
 OVR_EXPORT void ovr_Destroy(OvrSession_t session) {
-    if (!CHaldenRuntime::Get().IsLive(session))
-        return;
-    CHaldenCompositor::Get().EndSession(session);
-    CHaldenRuntime::Get().Destroy(session);
+    HaldenDestroySession(session);
 }
 
 OVR_EXPORT OvrHmdDesc_t ovr_GetHmdDesc(OvrSession_t session) {

@@ -265,12 +265,35 @@ double CHaldenCompositor::GetPredictedDisplayTime(OvrSession_t session, int64_t 
 OvrResult_t CHaldenCompositor::EndFrame(OvrSession_t session, int64_t nFrameIndex,
                                         const OvrLayerHeader_t* const* ppLayers,
                                         uint32_t unLayerCount) {
+    const OvrResult_t nResult = ShowFrame<OvrLayerEyeFovDepth_t>(
+        session, EHaldenCall::EndFrame, nFrameIndex, ppLayers, unLayerCount,
+        [](int32_t nType) {
+            return nType == OvrLayerType_EyeFov || nType == OvrLayerType_EyeFovDepth;
+        },
+        [&](const OvrLayerEyeFovDepth_t& layer, int32_t nEye) -> gpu::ITexture* {
+            const SwapChain_t* pChain = FindSwapChain(session, layer.colorTexture[nEye]);
+            return pChain && pChain->nCommittedIndex >= 0
+                       ? pChain->images[pChain->nCommittedIndex].Get()
+                       : nullptr;
+        },
+        HaldenError_UnknownSwapChain, "A layer's swap chain is unknown or uncommitted");
+    if (nResult == OvrSuccess)
+        NotePerformance(nFrameIndex);
+    return nResult;
+}
+
+template <typename Layer, typename Header, typename IsEyeLayer, typename FindImage>
+OvrResult_t CHaldenCompositor::ShowFrame(OvrSession_t session, EHaldenCall eCall,
+                                         int64_t nFrameIndex, const Header* const* ppLayers,
+                                         uint32_t unLayerCount, IsEyeLayer&& isEyeLayer,
+                                         FindImage&& findImage, OvrResult_t nUnknownImage,
+                                         const char* pchUnknownImage) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
     if (const OvrResult_t nResult = runtime.CheckDisplay(session))
         return nResult;
     if (unLayerCount && !ppLayers)
         return runtime.Fail(HaldenError_InvalidArgument, "No layers");
-    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::EndFrame))
+    if (const OvrResult_t nFailure = runtime.CommandedFailure(eCall))
         return nFailure;
 
     HaldenSeenFrame_t seen{.nFrameIndex = nFrameIndex};
@@ -278,20 +301,18 @@ OvrResult_t CHaldenCompositor::EndFrame(OvrSession_t session, int64_t nFrameInde
     {
         const std::lock_guard lock(m_mutex);
         for (uint32_t unLayer = 0; unLayer < unLayerCount; ++unLayer) {
-            const OvrLayerHeader_t* pHeader = ppLayers[unLayer];
+            const Header* pHeader = ppLayers[unLayer];
             if (!pHeader)
                 continue;
-            if (pHeader->nType != OvrLayerType_EyeFov && pHeader->nType != OvrLayerType_EyeFovDepth)
+            if (!isEyeLayer(pHeader->nType))
                 return runtime.Fail(HaldenError_InvalidArgument, "Unknown layer type");
-            const auto& layer = *reinterpret_cast<const OvrLayerEyeFovDepth_t*>(pHeader);
+            const auto& layer = *reinterpret_cast<const Layer*>(pHeader);
             for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye) {
-                const SwapChain_t* pChain = FindSwapChain(session, layer.colorTexture[nEye]);
-                if (!pChain || pChain->nCommittedIndex < 0)
-                    return runtime.Fail(HaldenError_UnknownSwapChain,
-                                        "A layer's swap chain is unknown or uncommitted");
+                gpu::ITexture* pImage = findImage(layer, nEye);
+                if (!pImage)
+                    return runtime.Fail(nUnknownImage, pchUnknownImage);
                 images.push_back(
-                    {nEye, pChain->images[pChain->nCommittedIndex]->GetSharedHandle(),
-                     layer.viewport[nEye],
+                    {nEye, pImage->GetSharedHandle(), layer.viewport[nEye],
                      (pHeader->unFlags & OvrLayerFlag_TextureOriginAtBottomLeft) != 0});
             }
             if (seen.unLayerCount == seen.layers.size())
@@ -301,12 +322,12 @@ OvrResult_t CHaldenCompositor::EndFrame(OvrSession_t session, int64_t nFrameInde
             std::ranges::copy(layer.viewport, record.viewport);
             std::ranges::copy(layer.fov, record.fov);
             std::ranges::copy(layer.renderPose, record.renderPose);
-            record.dSensorSampleTime = layer.dSensorSampleTime;
+            if constexpr (requires { layer.dSensorSampleTime; })
+                record.dSensorSampleTime = layer.dSensorSampleTime;
         }
     }
     runtime.WithControl([&](HaldenControl_t& control) { control.frames.Add(seen); });
     CHaldenDisplay::Get().Show(images);
-    NotePerformance(nFrameIndex);
     return OvrSuccess;
 }
 
@@ -396,51 +417,20 @@ void CHaldenCompositor::DestroySwapTextureSet(OvrSession_t session, OvrSwapTextu
 OvrResult_t CHaldenCompositor::SubmitFrame(OvrSession_t session, int64_t nFrameIndex,
                                            const OvrLegacyLayerHeader_t* const* ppLayers,
                                            uint32_t unLayerCount) {
-    CHaldenRuntime& runtime = CHaldenRuntime::Get();
-    if (const OvrResult_t nResult = runtime.CheckDisplay(session))
-        return nResult;
-    if (unLayerCount && !ppLayers)
-        return runtime.Fail(HaldenError_InvalidArgument, "No layers");
-    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::SubmitFrame))
-        return nFailure;
-
-    HaldenSeenFrame_t seen{.nFrameIndex = nFrameIndex};
-    std::vector<CHaldenDisplay::EyeImage_t> images;
-    {
-        const std::lock_guard lock(m_mutex);
-        for (uint32_t unLayer = 0; unLayer < unLayerCount; ++unLayer) {
-            const OvrLegacyLayerHeader_t* pHeader = ppLayers[unLayer];
-            if (!pHeader)
-                continue;
-            if (pHeader->nType != OvrLayerType_EyeFov)
-                return runtime.Fail(HaldenError_InvalidArgument, "Unknown layer type");
-            const auto& layer = *reinterpret_cast<const OvrLegacyLayerEyeFov_t*>(pHeader);
-            for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye) {
-                OvrSwapTextureSet_t* pSet = layer.colorTexture[nEye];
-                const auto found = m_textureSets.find(pSet);
-                // The caller writes the current index, so it is checked against what was made.
-                if (found == m_textureSets.end() || found->second->session != session ||
-                    pSet->nCurrentIndex < 0 ||
-                    pSet->nCurrentIndex >= static_cast<int32_t>(found->second->images.size()))
-                    return runtime.Fail(HaldenError_InvalidArgument,
-                                        "A layer's texture set is unknown or has no such image");
-                images.push_back(
-                    {nEye, found->second->images[pSet->nCurrentIndex]->GetSharedHandle(),
-                     layer.viewport[nEye],
-                     (pHeader->unFlags & OvrLayerFlag_TextureOriginAtBottomLeft) != 0});
-            }
-            if (seen.unLayerCount == seen.layers.size())
-                continue;
-            HaldenSeenLayer_t& record = seen.layers[seen.unLayerCount++];
-            record = {pHeader->nType, pHeader->unFlags};
-            std::ranges::copy(layer.viewport, record.viewport);
-            std::ranges::copy(layer.fov, record.fov);
-            std::ranges::copy(layer.renderPose, record.renderPose);
-        }
-    }
-    runtime.WithControl([&](HaldenControl_t& control) { control.frames.Add(seen); });
-    CHaldenDisplay::Get().Show(images);
-    return OvrSuccess;
+    return ShowFrame<OvrLegacyLayerEyeFov_t>(
+        session, EHaldenCall::SubmitFrame, nFrameIndex, ppLayers, unLayerCount,
+        [](int32_t nType) { return nType == OvrLayerType_EyeFov; },
+        [&](const OvrLegacyLayerEyeFov_t& layer, int32_t nEye) -> gpu::ITexture* {
+            OvrSwapTextureSet_t* pSet = layer.colorTexture[nEye];
+            const auto found = m_textureSets.find(pSet);
+            // The caller writes the current index, so it is checked against what was made.
+            if (found == m_textureSets.end() || found->second->session != session ||
+                pSet->nCurrentIndex < 0 ||
+                pSet->nCurrentIndex >= static_cast<int32_t>(found->second->images.size()))
+                return nullptr;
+            return found->second->images[pSet->nCurrentIndex].Get();
+        },
+        HaldenError_InvalidArgument, "A layer's texture set is unknown or has no such image");
 }
 
 void CHaldenCompositor::EndSession(OvrSession_t session) {

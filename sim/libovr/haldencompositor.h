@@ -76,6 +76,14 @@ private:
     double GetFramePeriod();
     void NoteLiveSwapChains(int32_t nChange);
     void NotePerformance(int64_t nFrameIndex);
+    /// Puts the eye layers of a frame on the panel and notes what it saw. `findImage` gives, under
+    /// the mutex, a layer's image for an eye, or null, which fails the call with that result and
+    /// text.
+    template <typename Layer, typename Header, typename IsEyeLayer, typename FindImage>
+    OvrResult_t ShowFrame(OvrSession_t session, EHaldenCall eCall, int64_t nFrameIndex,
+                          const Header* const* ppLayers, uint32_t unLayerCount,
+                          IsEyeLayer&& isEyeLayer, FindImage&& findImage, OvrResult_t nUnknownImage,
+                          const char* pchUnknownImage);
 
     std::mutex m_mutex;
     std::map<uintptr_t, SwapChain_t> m_swapChains;

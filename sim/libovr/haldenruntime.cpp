@@ -313,28 +313,38 @@ OvrResult_t CHaldenRuntime::SetControllerVibration(OvrSession_t session, uint32_
     return OvrSuccess;
 }
 
-OvrResult_t CHaldenRuntime::GetBoundaryGeometry(OvrSession_t session, uint32_t unType,
-                                                OvrVector3f_t* pPoints, int32_t* pnCount) {
-    if (!pnCount)
-        return Fail(HaldenError_InvalidArgument, "No point count to fill");
-    *pnCount = 0;
+template <typename Read>
+OvrResult_t CHaldenRuntime::ReadBoundary(OvrSession_t session, uint32_t unType, EHaldenCall eCall,
+                                         Read&& read) {
     if (const OvrResult_t nResult = CheckSession(session))
         return nResult;
     if (unType != OvrBoundary_Outer && unType != OvrBoundary_PlayArea)
         return Fail(HaldenError_InvalidArgument, "Unknown boundary type");
-    if (const OvrResult_t nFailure = CommandedFailure(EHaldenCall::GetBoundaryGeometry))
+    if (const OvrResult_t nFailure = CommandedFailure(eCall))
         return nFailure;
     return WithControl([&](const HaldenControl_t& control) {
         const HaldenBoundary_t& boundary =
             unType == OvrBoundary_Outer ? control.outerBoundary : control.playArea;
         if (OvrFailed(boundary.nResult))
             return Fail(boundary.nResult, "The boundary is not available");
-        const uint32_t unCount = std::min(boundary.unPointCount, HaldenBoundary_t::k_unMaxPoints);
-        *pnCount = static_cast<int32_t>(unCount);
-        if (pPoints)
-            std::copy_n(boundary.points.begin(), unCount, pPoints);
+        read(boundary);
         return boundary.nResult;
     });
+}
+
+OvrResult_t CHaldenRuntime::GetBoundaryGeometry(OvrSession_t session, uint32_t unType,
+                                                OvrVector3f_t* pPoints, int32_t* pnCount) {
+    if (!pnCount)
+        return Fail(HaldenError_InvalidArgument, "No point count to fill");
+    *pnCount = 0;
+    return ReadBoundary(session, unType, EHaldenCall::GetBoundaryGeometry,
+                        [&](const HaldenBoundary_t& boundary) {
+                            const uint32_t unCount =
+                                std::min(boundary.unPointCount, HaldenBoundary_t::k_unMaxPoints);
+                            *pnCount = static_cast<int32_t>(unCount);
+                            if (pPoints)
+                                std::copy_n(boundary.points.begin(), unCount, pPoints);
+                        });
 }
 
 OvrResult_t CHaldenRuntime::GetBoundaryDimensions(OvrSession_t session, uint32_t unType,
@@ -342,20 +352,9 @@ OvrResult_t CHaldenRuntime::GetBoundaryDimensions(OvrSession_t session, uint32_t
     if (!pDimensions)
         return Fail(HaldenError_InvalidArgument, "No dimensions to fill");
     *pDimensions = {};
-    if (const OvrResult_t nResult = CheckSession(session))
-        return nResult;
-    if (unType != OvrBoundary_Outer && unType != OvrBoundary_PlayArea)
-        return Fail(HaldenError_InvalidArgument, "Unknown boundary type");
-    if (const OvrResult_t nFailure = CommandedFailure(EHaldenCall::GetBoundaryDimensions))
-        return nFailure;
-    return WithControl([&](const HaldenControl_t& control) {
-        const HaldenBoundary_t& boundary =
-            unType == OvrBoundary_Outer ? control.outerBoundary : control.playArea;
-        if (OvrFailed(boundary.nResult))
-            return Fail(boundary.nResult, "The boundary is not available");
-        *pDimensions = boundary.dimensions;
-        return boundary.nResult;
-    });
+    return ReadBoundary(
+        session, unType, EHaldenCall::GetBoundaryDimensions,
+        [&](const HaldenBoundary_t& boundary) { *pDimensions = boundary.dimensions; });
 }
 
 OvrResult_t CHaldenRuntime::GetBoundaryVisible(OvrSession_t session, bool* pbVisible) {

@@ -87,6 +87,9 @@ public:
 
 private:
     CHaldenRuntime();
+    /// The checks of both boundary reads, then `read` of the boundary of that type.
+    template <typename Read>
+    OvrResult_t ReadBoundary(OvrSession_t session, uint32_t unType, EHaldenCall eCall, Read&& read);
 
     std::optional<CHaldenControl> m_control;
     /// Where the block cannot be opened: the headset as it comes, for this process alone.
