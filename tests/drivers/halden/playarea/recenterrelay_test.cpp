@@ -35,9 +35,8 @@ protected:
     }
 
     void RequestRecenter() {
-        m_control->With([](HaldenControl_t& control) {
-            control.sessionStatus.bShouldRecenter = true;
-        });
+        m_control->With(
+            [](HaldenControl_t& control) { control.sessionStatus.bShouldRecenter = true; });
         m_pRelay->OnRecenterRequested();
     }
 
@@ -70,8 +69,7 @@ TEST_F(RecenterRelay, EachRequestClearsTheFlagOnceAndReachesTheCompositor) {
 
     RequestRecenter();
     EXPECT_EQ(FlagClears(), 1u);
-    EXPECT_EQ(Drain(compositor),
-              std::vector<std::string>{"seated_and_standing_position_reset"});
+    EXPECT_EQ(Drain(compositor), std::vector<std::string>{"seated_and_standing_position_reset"});
     EXPECT_TRUE(m_log.Contains("OVR runtime requested recenter\n"));
 
     RequestRecenter();
