@@ -1,3 +1,4 @@
+#include "drivers/halden/playarea/eyedistancepublisher.h"
 #include "drivers/halden/playarea/headsampler.h"
 #include "drivers/halden/playarea/ipdmedianfilter.h"
 #include "drivers/halden/playarea/tapdetector.h"
@@ -259,6 +260,43 @@ TEST(IpdMedianFilter, AStepOfTheEyeDistanceIsPublishedOnceWithinTheWindow) {
             EXPECT_FLOAT_EQ(flLast, 0.063f + step.flStep);
         }
     }
+}
+
+TEST_F(HeadSampling, TheEyeDistanceIsWrittenWhenItStepsByMoreThanTheThreshold) {
+    constexpr vr::PropertyContainerHandle_t k_ulHeadset = 0x0001'0000'0000'0003;
+    CPropertyRecorder properties;
+    CEyeDistancePublisher publisher(*m_pSession, &properties, k_ulHeadset);
+    const OvrFovPort_t fov[OvrEye_Count] = {{1, 1, 1, 1}, {1, 1, 1, 1}};
+    const auto spreadEyes = [this](float flDistance) {
+        Control([flDistance](HaldenControl_t& control) {
+            control.eyeOffsets[OvrEye_Left].position.x = -flDistance / 2;
+            control.eyeOffsets[OvrEye_Right].position.x = flDistance / 2;
+        });
+    };
+    // Frames at 90 Hz: 64 mm for 6 s, then 0.5 mm more, then 0.8 mm more than the first.
+    const auto run = [&](double dFrom, double dSeconds) {
+        for (int nFrame = 0; nFrame < int(dSeconds * 90); ++nFrame)
+            publisher.Update(fov, dFrom + nFrame / 90.0);
+    };
+    spreadEyes(0.064f);
+    run(0, 6);
+    const std::vector<float> settled = properties.Values<float>(vr::Prop_UserIpdMeters_Float);
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_NEAR(settled[0], 0.064f, 1e-6);
+
+    spreadEyes(0.0645f);
+    run(6, 1);
+    EXPECT_EQ(properties.Count(vr::Prop_UserIpdMeters_Float), 1u);
+
+    spreadEyes(0.0648f);
+    run(7, 1);
+    const std::vector<float> stepped = properties.Values<float>(vr::Prop_UserIpdMeters_Float);
+    ASSERT_GE(stepped.size(), 2u);
+    EXPECT_NEAR(stepped.back(), 0.0648f, 1e-6);
+
+    // Without a session nothing is read, and nothing written.
+    CBoundSession none(*m_pApi, nullptr);
+    EXPECT_FALSE(CEyeDistancePublisher(none, &properties, k_ulHeadset).Update(fov, 9));
 }
 
 } // namespace
