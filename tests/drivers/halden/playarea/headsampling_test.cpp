@@ -131,16 +131,18 @@ protected:
         m_pSession = std::make_unique<CBoundSession>(*m_pApi, Start());
     }
 
-    /// Scripts a tap 50 ms from now on the runtime's clock; returns when it ends.
+    /// Scripts a tap 50 ms from now on the runtime's clock; returns when it ends. Strong and long
+    /// enough to be seen by a sampler that a loaded machine holds up for tens of milliseconds,
+    /// and short enough that its end, within 0.15 s, is no second tap.
     double ScriptTap(OvrVector3f_t angularVelocity) {
+        constexpr float k_flStep = 1000;
         const double dTap = m_pApi->ovr_GetTimeInSeconds() + 0.05;
         Control([&](HaldenControl_t& control) {
             control.tracking.head.angularVelocity = angularVelocity;
-            control.tracking.steps[0] = {
-                dTap, 0.02, {k_flTapAcceleration, k_flTapAcceleration, k_flTapAcceleration}};
+            control.tracking.steps[0] = {dTap, 0.08, {k_flStep, k_flStep, k_flStep}};
             control.tracking.unStepCount = 1;
         });
-        return dTap + 0.02;
+        return dTap + 0.08;
     }
 
     std::unique_ptr<CBoundSession> m_pSession;
