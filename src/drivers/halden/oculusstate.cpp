@@ -45,8 +45,9 @@ vr::EVRInitError COculusState::CreateSession() {
             eResult = vr::VRInitError_Driver_Failed;
         }
     } else {
-        const uint64_t ulStoredLuid = m_ulAdapterLuid;
-        if (ulStoredLuid != 0 && ulStoredLuid != ulLuid) {
+        if (m_ulFirstAdapterLuid == 0) {
+            m_ulFirstAdapterLuid = ulLuid;
+        } else if (m_ulFirstAdapterLuid != ulLuid) {
             DriverLog("Graphics LUID changed\n");
             eResult = vr::VRInitError_Init_BadLuid;
         }

@@ -41,8 +41,9 @@ public:
     COculusState(const COculusState&) = delete;
     COculusState& operator=(const COculusState&) = delete;
 
-    /// 0, VRInitError_Init_BadLuid when the new session is on another adapter (it is kept all the
-    /// same), VRInitError_Init_HmdNotFound without a headset, else VRInitError_Driver_Failed.
+    /// 0, VRInitError_Init_BadLuid when the new session is on another adapter than the first
+    /// session, on which the driver's devices were made (it is kept all the same),
+    /// VRInitError_Init_HmdNotFound without a headset, else VRInitError_Driver_Failed.
     vr::EVRInitError CreateSession();
     /// Waits for every use of the session to end.
     void DestroySession();
@@ -71,7 +72,8 @@ private:
 
     mutable std::shared_mutex m_sessionMutex; ///< Shared for each use, exclusive to change it.
     OvrSession_t m_session = nullptr;
-    std::atomic<uint64_t> m_ulAdapterLuid = 0;
+    std::atomic<uint64_t> m_ulAdapterLuid = 0; ///< The last session's.
+    uint64_t m_ulFirstAdapterLuid = 0;         ///< Only CreateSession uses it.
 
     bool m_bCreatedBefore = false; ///< Only CreateSession, on one thread at a time, uses it.
     std::atomic<bool> m_bQuitRequested = false;

@@ -142,7 +142,70 @@ const char* const* CServerDriver_Halden::GetInterfaceVersions() {
     return k_rgpchInterfaceVersions;
 }
 
-void CServerDriver_Halden::RunFrame() {}
+void CServerDriver_Halden::RunFrame() {
+    if (!m_pPublishedHmd)
+        return;
+    // The headset handles none of the server's events yet; they are taken so that none piles up.
+    vr::VREvent_t event{};
+    if (vr::ITrackHubDriverHost* pHost = Host()) {
+        while (pHost->PollNextEvent(&event, sizeof(event))) {
+        }
+    }
+    m_state.UpdateSessionStatus();
+    if (!m_state.IsSessionReady())
+        CheckFailureState();
+}
+
+void CServerDriver_Halden::CheckFailureState() {
+    if (m_state.IsQuitRequested()) {
+        if (!std::exchange(m_bQuitRequested, true)) {
+            DriverLog("Oculus driver requested quit.");
+            RaiseEvent(vr::VREvent_DriverRequestedQuit);
+        }
+        return;
+    }
+    if (m_state.GetFailedDurationMs() > k_nReconnectAfterMs && !m_state.IsReconnectRequested()) {
+        DriverLogf("Oculus API has been in a failure state for at least %d ms, requesting "
+                   "disconnect/reconnect.",
+                   k_nReconnectAfterMs);
+        m_state.MarkReconnectRequested();
+        RaiseEvent(vr::VREvent_Compositor_RequestDisconnectReconnect);
+    }
+    if (m_state.HasSession()) {
+        m_state.DestroySession();
+        return;
+    }
+    RecreateSession();
+}
+
+void CServerDriver_Halden::RecreateSession() {
+    const vr::EVRInitError eResult = m_state.CreateSession();
+    if (eResult == vr::VRInitError_Init_BadLuid) {
+        // The server restarts the system once it is asked; asking on every frame only queues the
+        // same question again.
+        if (!m_bQuitRequested && !std::exchange(m_bRestartRequested, true)) {
+            DriverLog("Oculus driver requires restart for bad LUID.\n");
+            if (vr::ITrackHubDriverHost* pHost = Host())
+                pHost->RestartRequest("#oculus_requested_quit", nullptr, nullptr, nullptr);
+        }
+        return;
+    }
+    if (eResult != vr::VRInitError_None)
+        return;
+    m_bRestartRequested = false;
+    m_state.UpdateSessionStatus();
+    if (!m_state.IsQuitRequested() && !m_state.IsDisplayLost()) {
+        RaiseEvent(vr::VREvent_InvalidateSwapTextureSets);
+        RaiseEvent(vr::VREvent_Compositor_DisplayReconnected);
+    } else if (m_state.IsDisplayLost()) {
+        DriverLog("Oculus session was recreated but display is still lost.\n");
+    }
+}
+
+void CServerDriver_Halden::RaiseEvent(vr::EVREventType eType) {
+    if (vr::ITrackHubDriverHost* pHost = Host())
+        pHost->VendorSpecificEvent(vr::k_unTrackedDeviceIndex_Hmd, eType, {}, 0.0);
+}
 
 bool CServerDriver_Halden::FetchInterfaces() {
     const auto fetch = [this](auto*& pInterface, const char* pchVersion) {
@@ -213,7 +276,24 @@ vr::EVRInitError CServerDriver_Halden::StartRuntime() {
     if (const vr::EVRInitError eStart = InitializeRuntime(); eStart != vr::VRInitError_None)
         return eStart;
     CRuntimeLogCollector::Get().StopCollecting();
-    return m_state.CreateSession();
+    if (const vr::EVRInitError eSession = m_state.CreateSession(); eSession != vr::VRInitError_None)
+        return eSession;
+    return PublishHeadset();
+}
+
+vr::EVRInitError CServerDriver_Halden::PublishHeadset() {
+    auto pHmd = std::make_unique<COculusHmdLatest>(m_state, Properties());
+    if (!pHmd->InitHeadsetDisplay()) {
+        DriverLog("Failed to initialized Oculus device\n");
+        return vr::VRInitError_Driver_Failed;
+    }
+    DriverLogf("Initialized Oculus device %s\n", pHmd->GetSerialNumber().c_str());
+    m_pHmd = std::move(pHmd);
+    m_pPublishedHmd = m_pHmd.get();
+    if (vr::ITrackHubDriverHost* pHost = Host())
+        pHost->TrackedDeviceAdded(m_pHmd->GetSerialNumber().c_str(), vr::TrackedDeviceClass_HMD,
+                                  m_pHmd.get());
+    return vr::VRInitError_None;
 }
 
 vr::EVRInitError CServerDriver_Halden::WaitForHeadset() {
@@ -285,6 +365,11 @@ vr::EVRInitError CServerDriver_Halden::ReportBadInstall(OvrResult_t nFailure) {
 }
 
 void CServerDriver_Halden::ShutDownDevices() {
+    if (m_pHmd) {
+        m_pPublishedHmd = nullptr;
+        m_pHmd->Deactivate();
+        m_pHmd.reset();
+    }
     m_state.DestroySession();
     if (const LibOvrApi_t* pApi = OvrApi())
         pApi->ovr_Shutdown();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "drivers/halden/errortrackeddevice.h"
+#include "drivers/halden/oculushmdlatest.h"
 #include "drivers/halden/oculusstate.h"
 
 #include "tandril/driver.h"
 #include "tandril/driverhost.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,8 @@ public:
     /// How long Init waits for the runtime to start while service and headset are reported.
     static constexpr auto k_initializeTimeout = std::chrono::seconds(2);
     static constexpr auto k_detectionPeriod = std::chrono::seconds(1);
+    /// How long the runtime may fail before the compositor is asked to reconnect the display.
+    static constexpr int32_t k_nReconnectAfterMs = 5000;
 
     vr::EVRInitError Init(vr::IVRDriverContext* pContext) override;
     void Cleanup() override;
@@ -67,10 +71,20 @@ private:
     vr::EVRInitError InitializeRuntime();
     vr::EVRInitError RetryFromSearchedFolder(OvrResult_t nFailure);
     vr::EVRInitError ReportBadInstall(OvrResult_t nFailure);
+    vr::EVRInitError PublishHeadset();
     void ShutDownDevices();
 
+    void CheckFailureState();
+    void RecreateSession();
+    void RaiseEvent(vr::EVREventType eType);
+
     bool m_bQuitRequested = false;
+    /// Since the last session that came up on another adapter, until one comes up on this one.
+    bool m_bRestartRequested = false;
     COculusState m_state;
+    std::unique_ptr<COculusHmdLatest> m_pHmd;
+    /// Set by the init thread once the headset works; read by RunFrame.
+    std::atomic<COculusHmdLatest*> m_pPublishedHmd = nullptr;
     /// Never deleted: the server may still hold any that it was given.
     std::vector<std::unique_ptr<CErrorTrackedDevice>> m_errorDevices;
 

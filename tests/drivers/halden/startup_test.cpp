@@ -3,6 +3,9 @@
 
 #include "libovr/haldencontrol.h"
 #include "support/system/runningsystem.h"
+#include "support/waitfor.h"
+
+#include "tandril/tandril_api.h"
 
 #include "vrcore/environment.h"
 
@@ -33,6 +36,7 @@ protected:
         std::filesystem::create_directories(Root());
         UseRuntimeFrom(BuildPath("testbin/vendor/halden"));
     }
+    ~HaldenStart() override { vr::VR_ShutdownInternal(); }
 
     std::string Root() const { return TempPath("root"); }
 
@@ -76,6 +80,14 @@ protected:
         return dumps;
     }
 
+    static size_t Count(const std::string& sText, std::string_view svPart) {
+        size_t unCount = 0;
+        for (size_t unAt = sText.find(svPart); unAt != std::string::npos;
+             unAt = sText.find(svPart, unAt + svPart.size()))
+            ++unCount;
+        return unCount;
+    }
+
     static std::string Refusal(const std::string& sSerial, const std::string& sError) {
         return "Could not activate pending device " + sSerial + ": " + sError;
     }
@@ -112,7 +124,8 @@ TEST_F(HaldenStart, AFailedStartIsAHeadsetWhoseActivationFailsWithItsError) {
          "UnableToConnectToOculusRuntime: "
          "VRInitError_VendorSpecific_UnableToConnectToOculusRuntime",
          "Timeout calling ovr_Initialize"},
-        {"headset without its usb ids", 0, true, true, 0, 0, nullptr, "Session created!"},
+        {"headset without its usb ids", 0, true, true, 0, 0, nullptr,
+         "Initialized Oculus device HS0000000001"},
     };
     for (const Case_t& c : k_cases) {
         SCOPED_TRACE(c.pchName);
@@ -134,7 +147,7 @@ TEST_F(HaldenStart, AFailedStartIsAHeadsetWhoseActivationFailsWithItsError) {
                 WaitForServerLog(std::string("Could not activate pending device ") + c.pchRefusal));
         }
         if (c.unInitializeDelayMs) { // The start goes on, and may still bring the headset.
-            EXPECT_TRUE(WaitForServerLog("Session created!"));
+            EXPECT_TRUE(WaitForServerLog("Initialized Oculus device HS0000000001"));
         }
         ASSERT_TRUE(StopServer());
         if (!c.pchRefusal) {
@@ -205,6 +218,55 @@ TEST_F(HaldenStart, NoRuntimeAnywhereIsNoService) {
     EXPECT_EQ(ServerLog().find("Session created!"), std::string::npos);
 }
 
+TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsOwn) {
+    PlugIn(k_usRiftProduct);
+    StartHalden();
+    ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
+    // Where the status app runs, the server leaves the restart to it and goes on.
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_StatusPanel), vr::VRInitError_None);
+    int nRestartEvents = 0;
+    const auto countEvents = [&] {
+        for (vr::VREvent_t event; vr::VRSystem()->PollNextEvent(&event, sizeof(event));)
+            nRestartEvents += event.eType == vr::VREvent_RestartRequested;
+    };
+    const auto sessionsCreated = [&] {
+        uint32_t unCount = 0;
+        Control([&](HaldenControl_t& control) { unCount = control.unSessionsCreated; });
+        return unCount;
+    };
+    uint64_t ulOwnAdapter = 0;
+    Control([&](HaldenControl_t& control) { ulOwnAdapter = control.ulAdapterLuid; });
+    for (int nEpisode = 1; nEpisode <= 2; ++nEpisode) {
+        SCOPED_TRACE(nEpisode);
+        // The display goes, and every session made anew comes up on another adapter.
+        Control([&](HaldenControl_t& control) {
+            control.ulAdapterLuid = ulOwnAdapter + 1;
+            control.sessionStatus.bDisplayLost = true;
+        });
+        const uint32_t unSessions = sessionsCreated();
+        ASSERT_TRUE(WaitFor([&] {
+            countEvents();
+            return sessionsCreated() >= unSessions + 5;
+        }));
+        ASSERT_TRUE(WaitFor([&] {
+            countEvents();
+            return nRestartEvents >= nEpisode;
+        }));
+        // Back on its own adapter, with its display: a session made then ends the episode.
+        Control([&](HaldenControl_t& control) {
+            control.ulAdapterLuid = ulOwnAdapter;
+            control.sessionStatus.bDisplayLost = false;
+        });
+        ASSERT_TRUE(WaitFor([&] {
+            const std::string sLog = ServerLog();
+            return Count(sLog.substr(sLog.rfind("Graphics LUID changed")), "Session created!") >= 2;
+        }));
+        countEvents();
+        EXPECT_EQ(nRestartEvents, nEpisode);
+    }
+    EXPECT_EQ(Count(ServerLog(), "Oculus driver requires restart for bad LUID."), 2u);
+}
+
 TEST_F(HaldenStart, ARuntimeOnlyInTheInstallFolderIsAddedToThePathAndStarts) {
     const std::string sInstall = Root() + "/opt/Oculus/Support/oculus-runtime";
     std::filesystem::create_directories(sInstall);
@@ -218,7 +280,7 @@ TEST_F(HaldenStart, ARuntimeOnlyInTheInstallFolderIsAddedToThePathAndStarts) {
     PlugIn(k_usRiftProduct);
     StartHalden();
     EXPECT_TRUE(WaitForServerLog("ovr_Initialize failed with ovrErrorType -3001"));
-    EXPECT_TRUE(WaitForServerLog("Session created!"));
+    EXPECT_TRUE(WaitForServerLog("Initialized Oculus device HS0000000001"));
     ASSERT_TRUE(StopServer());
     const std::string sLog = ServerLog();
     EXPECT_EQ(sLog.find("second attempt failed"), std::string::npos);
