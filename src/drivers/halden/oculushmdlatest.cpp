@@ -1,5 +1,6 @@
 #include "drivers/halden/oculushmdlatest.h"
 
+#include "drivers/halden/deviceicons.h"
 #include "drivers/halden/hmdidentity.h"
 
 #include "tandril/propertyaccessor.h"
@@ -28,6 +29,7 @@ vr::EVRInitError COculusHmdLatest::Activate(vr::TrackedDeviceIndex_t unDevice) {
     properties.SetStringProperty(ulContainer, vr::Prop_ModelNumber_String,
                                  GetHmdModelName(m_state));
     properties.SetStringProperty(ulContainer, vr::Prop_SerialNumber_String, m_sSerialNumber);
+    SetIconProperties(m_pProperties, ulContainer, GetHmdType(m_state), "headset");
     return vr::VRInitError_None;
 }
 

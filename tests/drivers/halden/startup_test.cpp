@@ -5,6 +5,7 @@
 #include "support/system/runningsystem.h"
 #include "support/waitfor.h"
 
+#include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
 
 #include "vrcore/environment.h"
@@ -265,6 +266,28 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
         EXPECT_EQ(nRestartEvents, nEpisode);
     }
     EXPECT_EQ(Count(ServerLog(), "Oculus driver requires restart for bad LUID."), 2u);
+}
+
+TEST_F(HaldenStart, TheHeadsetNamesItsMakerModelAndIconsOfItsFamily) {
+    Control([](HaldenControl_t& control) {
+        control.hmdDesc.nType = OvrHmd_RiftS;
+        control.hmdDesc.achProductName[0] = 0;
+        control.hmdDesc.nProductId = 0x186;
+    });
+    PlugIn(k_usRiftSProduct);
+    StartHalden();
+    ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Utility), vr::VRInitError_None);
+    const vr::CPropertyAccessor properties(static_cast<vr::IVRProperties*>(
+        vr::VR_GetGenericInterface(vr::IVRProperties_Version, nullptr)));
+    const auto ulHeadset = properties.TrackedDeviceToPropertyContainer(0);
+    EXPECT_EQ(properties.GetString(ulHeadset, vr::Prop_ManufacturerName_String), "Oculus");
+    EXPECT_EQ(properties.GetString(ulHeadset, vr::Prop_ModelNumber_String), "Unknown(10291, 390)");
+    const std::string sIcon =
+        properties.GetString(ulHeadset, vr::Prop_NamedIconPathDeviceReady_String);
+    EXPECT_EQ(sIcon, "{halden}/icons/rifts_headset_ready.png");
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        RuntimePath("drivers/halden/resources/icons/rifts_headset_ready.png")));
 }
 
 TEST_F(HaldenStart, ARuntimeOnlyInTheInstallFolderIsAddedToThePathAndStarts) {
