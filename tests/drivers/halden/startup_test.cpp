@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -266,6 +267,52 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
         EXPECT_EQ(nRestartEvents, nEpisode);
     }
     EXPECT_EQ(Count(ServerLog(), "Oculus driver requires restart for bad LUID."), 2u);
+}
+
+TEST_F(HaldenStart, ALostDisplayIsMadeAnewAndAsksOnceForAReconnectAfterFiveSeconds) {
+    PlugIn(k_usRiftProduct);
+    StartHalden();
+    ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Utility), vr::VRInitError_None);
+    std::vector<vr::EVREventType> events;
+    const auto collect = [&] {
+        for (vr::VREvent_t event; vr::VRSystem()->PollNextEvent(&event, sizeof(event));) {
+            if (event.eType == vr::VREvent_InvalidateSwapTextureSets ||
+                event.eType == vr::VREvent_Compositor_DisplayReconnected ||
+                event.eType == vr::VREvent_Compositor_RequestDisconnectReconnect)
+                events.push_back(event.eType);
+        }
+    };
+    const auto sessionsCreated = [&] {
+        uint32_t unCount = 0;
+        Control([&](HaldenControl_t& control) { unCount = control.unSessionsCreated; });
+        return unCount;
+    };
+    collect();
+    events.clear();
+
+    Control([](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = true; });
+    const auto lost = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] {
+        collect();
+        return !events.empty();
+    }));
+    EXPECT_GE(std::chrono::steady_clock::now() - lost, std::chrono::seconds(5));
+    const uint32_t unSessions = sessionsCreated();
+    ASSERT_TRUE(WaitFor([&] {
+        collect();
+        return sessionsCreated() >= unSessions + 5;
+    }));
+    EXPECT_EQ(events, std::vector{vr::VREvent_Compositor_RequestDisconnectReconnect});
+
+    events.clear();
+    Control([](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = false; });
+    ASSERT_TRUE(WaitFor([&] {
+        collect();
+        return events.size() >= 2;
+    }));
+    EXPECT_EQ(events, (std::vector{vr::VREvent_InvalidateSwapTextureSets,
+                                   vr::VREvent_Compositor_DisplayReconnected}));
 }
 
 TEST_F(HaldenStart, TheHeadsetNamesItsMakerModelAndIconsOfItsFamily) {
