@@ -78,6 +78,8 @@ bool IsLibraryFailure(OvrResult_t nResult) {
 vr::EVRInitError CServerDriver_Halden::Init(vr::IVRDriverContext* pContext) {
     m_pContext = pContext;
     m_interfaces = {};
+    m_bQuitRequested = false;
+    m_bRestartRequested = false;
     if (!FetchInterfaces())
         return vr::VRInitError_Init_InterfaceNotFound;
 
