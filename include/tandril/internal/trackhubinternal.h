@@ -20,6 +20,10 @@ public:
                             uint32_t unTargetPid = 0) = 0;
     /// Does nothing until the server's mailboxes run.
     virtual void SendMailboxMessage(const std::string& sMailbox, const Json::Value& message) = 0;
+    /// A driver's failed assert, handled as the server's own: a dump once per file and line, and
+    /// the end of the server when it is fatal. The text is taken literally.
+    virtual void ReportAssert(const char* pchFile, uint32_t unLine, bool bFatal,
+                              const char* pchText) = 0;
 
 protected:
     ~ITrackHubInternal() = default;

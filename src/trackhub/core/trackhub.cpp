@@ -1,6 +1,7 @@
 #include "trackhub/core/trackhub.h"
 
 #include "vrcommon/hostsystem/usbtopology.h"
+#include "vrcore/assert.h"
 #include "vrcore/json.h"
 #include "vrcore/paths.h"
 
@@ -128,6 +129,12 @@ RegisteredInput_t CTrackHub::GetRegisteredInput(const std::string& sAppKey) {
 void CTrackHub::SendMailboxMessage(const std::string& sMailbox, const Json::Value& message) {
     m_mailboxes.SendMailboxMessage(k_ulInvalidMailbox, sMailbox.c_str(),
                                    Json_ToCompactString(message).c_str());
+}
+
+void CTrackHub::ReportAssert(const char* pchFile, uint32_t unLine, bool bFatal,
+                             const char* pchText) {
+    AssertMsgImpl(GetAssertHandlerRegistry(), pchFile ? pchFile : "", static_cast<int32_t>(unLine),
+                  bFatal, 1, pchText ? pchText : "");
 }
 
 void CTrackHub::ReadFrameTimings(const std::function<void(const FrameTimingRings_t&)>& reader) {

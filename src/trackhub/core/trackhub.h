@@ -61,6 +61,8 @@ public:
         m_events.QueueEvent(eType, unDevice, data, -flAgeSeconds, unTargetPid);
     }
     void SendMailboxMessage(const std::string& sMailbox, const Json::Value& message) override;
+    void ReportAssert(const char* pchFile, uint32_t unLine, bool bFatal,
+                      const char* pchText) override;
 
     CDriverManager& GetDriverManager() override { return m_drivers; }
     CSettingsManager& GetSettingsManager() override { return m_settings; }
