@@ -37,7 +37,7 @@ void EvaluateInto(CAnimCommandList& list, CAnimCommandList::Index last, CAnimPos
 BENCH_FIGURE(tethra_hand_pose_cycle_us, 20) {
     CVRResourcesLatest resources;
     resources.SetSystemResourcePath(support::RuntimePath("resources"));
-    resources.RegisterNamedPath("halden", support::RuntimePath("resources/devices/halden"));
+    resources.RegisterNamedPath("halden", support::RuntimePath("drivers/halden/resources"));
     CAnimResourceManager manager(resources);
     const CAnimSkeleton* pRight =
         manager.LoadSkeletonResource(FindDefaultSkeletonForHand(true).pchFile);

@@ -406,7 +406,9 @@ bool WriteMask(const std::string& sPath, const std::string& sText) {
 
 bool WriteControllerHands(const std::string& sResources) {
     const std::string sShared = JoinPath(sResources, CKeyframedDataResource::k_pchDirectory);
-    const std::string sTouch = JoinPath3(sResources, "devices/halden", "anims");
+    // The outside maker's driver keeps its hands' files in its own folder.
+    const std::string sTouch =
+        JoinPath3(StripFilename(sResources), "drivers/halden/resources", "anims");
     const std::string sFingers = JoinPath3(sResources, "devices/onyxacontroller", "anims");
     const struct {
         std::string sPath;

@@ -48,10 +48,12 @@ TEST_F(ClientLibrary, ARefusedApplicationStartsNothingAndMayTryAgain) {
     EXPECT_EQ(Init(VRApplication_Scene), VRInitError_Init_NoServerForAppContainer);
     SetVariable("LUMETRA_APP_CONTAINER", std::nullopt);
 
-    // The streaming driver's headset may come over the network at any time, so it counts as
-    // present whenever it is enabled.
+    // The streaming driver's headset may come over the network at any time, and the outside
+    // maker's driver looks for its headset itself, so each counts as present whenever it is
+    // enabled.
     SetSetting("driver_null", "enable", false);
     SetSetting("driver_tethra", "enable", false);
+    SetSetting("driver_halden", "enable", false);
     EXPECT_FALSE(VR_IsHmdPresent());
     EXPECT_EQ(Init(VRApplication_Scene), VRInitError_Init_HmdNotFoundPresenceFailed);
     EXPECT_EQ(AskFor(IVRSettings_Version), VRInitError_Init_NotInitialized);
@@ -135,6 +137,7 @@ private:
 TEST_F(RecordedPrograms, AFailedStartBringsUpTheStatusPanelAlone) {
     SetSetting("driver_null", "enable", false);
     SetSetting("driver_tethra", "enable", false);
+    SetSetting("driver_halden", "enable", false);
     SetSetting("lumetra", "startDashboardFromAppLaunch", true);
     EXPECT_EQ(
         Init(VRApplication_Scene, R"({"StatusPanelArgs": "-a  -b", "startup_reason": "x y"})"),

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr const char* k_describedDrivers[] = {
-    "htc", "oculus", "onyxahmd", "onyxacontroller", "halden", "veyra_controller", "gamepad"};
+    "htc", "oculus", "onyxahmd", "onyxacontroller", "veyra_controller", "gamepad"};
 
 /// A path that starts with a slash starts at the root itself.
 std::string JoinToRoot(const std::string& sRoot, const std::string& sDirectory,

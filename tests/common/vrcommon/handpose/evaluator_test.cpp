@@ -211,7 +211,7 @@ TEST_F(Evaluator, AMissingSkeletonFileLeavesThatHandWithoutAComponentAndTheOther
              sRoot + "/skeletons/vr_glove_right_skeleton.glb");
     CVRResourcesLatest resources;
     resources.SetSystemResourcePath(sRoot);
-    resources.RegisterNamedPath("halden", RuntimePath("resources/devices/halden"));
+    resources.RegisterNamedPath("halden", RuntimePath("drivers/halden/resources"));
     CAnimResourceManager manager(resources);
 
     auto pLeft = Start(HandAnimEvaluator::k_nLeftHand, manager);

@@ -11,15 +11,17 @@
 namespace support {
 
 /// The runtime's hand resources, with the roots of the two controller families that draw hands
-/// where the server puts them while their drivers are not installed.
+/// where the server puts them: the outside maker's driver's own folder, and the described
+/// driver's folder of the other family.
 class HandPoses : public PrivateSystem {
 protected:
     static constexpr float k_flCycle = 0.01f;
 
     HandPoses() {
         m_resources.SetSystemResourcePath(RuntimePath("resources"));
-        for (const char* pchDriver : {"halden", "onyxacontroller"})
-            m_resources.RegisterNamedPath(pchDriver, RuntimePath("resources/devices/") + pchDriver);
+        m_resources.RegisterNamedPath("halden", RuntimePath("drivers/halden/resources"));
+        m_resources.RegisterNamedPath("onyxacontroller",
+                                      RuntimePath("resources/devices/onyxacontroller"));
     }
 
     const CAnimSkeleton& RightSkeleton() {
