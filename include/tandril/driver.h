@@ -33,6 +33,25 @@ inline constexpr const char* k_rgpchDriverInterfaceVersions[] = {
     nullptr,
 };
 
+/// What the plug-ins built on the whole published set of interfaces return from
+/// `GetInterfaceVersions`: the streaming driver, the outside maker's headset driver and the
+/// game-controller driver.
+inline constexpr const char* k_rgpchPublishedDriverInterfaceVersions[] = {
+    "IVRSettings_003",
+    ITrackedDeviceServerDriver_Version,
+    IVRDisplayComponent_Version,
+    IVRDriverDirectModeComponent_Version,
+    IVRCameraComponent_Version,
+    IServerTrackedDeviceProvider_Version,
+    "IVRWatchdogProvider_001",
+    IVRVirtualDisplay_Version,
+    "IVRDriverManager_001",
+    "IVRResources_001",
+    "ISceneMixerPluginProvider_001",
+    "IVRIPCResourceManagerClient_003",
+    nullptr,
+};
+
 /// An object, as a pointer to exactly the interface that the version names.
 struct OfferedInterface_t {
     const char* pchVersion;

@@ -24,22 +24,6 @@ constexpr char k_pchAssertFile[] = "src/drivers/halden/driver_halden";
 constexpr uint32_t k_unBadInstallAssertLine = 396;
 constexpr char k_pchInjectorModule[] = "VirtualDesktop.Injector64.dll";
 
-constexpr const char* k_rgpchInterfaceVersions[] = {
-    "IVRSettings_003",
-    "ITrackedDeviceServerDriver_005",
-    "IVRDisplayComponent_003",
-    "IVRDriverDirectModeComponent_009",
-    "IVRCameraComponent_003",
-    "IServerTrackedDeviceProvider_004",
-    "IVRWatchdogProvider_001",
-    "IVRVirtualDisplay_002",
-    "IVRDriverManager_001",
-    "IVRResources_001",
-    "ISceneMixerPluginProvider_001",
-    "IVRIPCResourceManagerClient_003",
-    nullptr,
-};
-
 OvrInitParams_t MakeInitParams() {
     return OvrInitParams_t{.unFlags = OvrInit_FocusAware,
                            .unRequestedMinorVersion = 0,
@@ -141,7 +125,7 @@ void CServerDriver_Halden::Cleanup() {
 }
 
 const char* const* CServerDriver_Halden::GetInterfaceVersions() {
-    return k_rgpchInterfaceVersions;
+    return vr::k_rgpchPublishedDriverInterfaceVersions;
 }
 
 void CServerDriver_Halden::RunFrame() {

@@ -6,26 +6,7 @@
 
 using namespace vr;
 
-namespace {
-
-/// The same list as the headset drivers give.
-constexpr const char* k_rgpchInterfaceVersions[] = {
-    IVRSettings_Version,
-    ITrackedDeviceServerDriver_Version,
-    IVRDisplayComponent_Version,
-    IVRDriverDirectModeComponent_Version,
-    IVRCameraComponent_Version,
-    IServerTrackedDeviceProvider_Version,
-    IVRWatchdogProvider_Version,
-    IVRVirtualDisplay_Version,
-    IVRDriverManager_Version,
-    IVRResources_Version,
-    ISceneMixerPluginProvider_Version,
-    IVRIPCResourceManagerClient_Version,
-    nullptr,
-};
-
-} // namespace
+namespace {} // namespace
 
 EVRInitError CServerDriver_Kontra::Init(IVRDriverContext* pContext) {
     if (const EVRInitError eError = m_services.Init(pContext))
@@ -52,7 +33,7 @@ void CServerDriver_Kontra::Cleanup() {
 }
 
 const char* const* CServerDriver_Kontra::GetInterfaceVersions() {
-    return k_rgpchInterfaceVersions;
+    return vr::k_rgpchPublishedDriverInterfaceVersions;
 }
 
 void CServerDriver_Kontra::RunFrame() {

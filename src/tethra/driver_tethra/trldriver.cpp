@@ -38,22 +38,6 @@ bool ReadBool(vr::IVRSettings& settings, const char* pchKey, bool bDefault) {
     return eError == vr::VRSettingsError_None ? bValue : bDefault;
 }
 
-constexpr const char* k_rgpchInterfaceVersions[] = {
-    "IVRSettings_003",
-    "ITrackedDeviceServerDriver_005",
-    "IVRDisplayComponent_003",
-    "IVRDriverDirectModeComponent_009",
-    "IVRCameraComponent_003",
-    "IServerTrackedDeviceProvider_004",
-    "IVRWatchdogProvider_001",
-    "IVRVirtualDisplay_002",
-    "IVRDriverManager_001",
-    "IVRResources_001",
-    "ISceneMixerPluginProvider_001",
-    "IVRIPCResourceManagerClient_003",
-    nullptr,
-};
-
 } // namespace
 
 TRLDriver::TRLDriver(std::unique_ptr<ITRLDriverComponents> pComponents)
@@ -224,7 +208,7 @@ void TRLDriver::Cleanup() {
 }
 
 const char* const* TRLDriver::GetInterfaceVersions() {
-    return k_rgpchInterfaceVersions;
+    return vr::k_rgpchPublishedDriverInterfaceVersions;
 }
 
 bool TRLDriver::WaitForInitComplete(std::chrono::milliseconds timeout) {
