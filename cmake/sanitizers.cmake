@@ -7,7 +7,12 @@ set(LUMETRA_SANITIZER_ENVIRONMENT)
 set(LUMETRA_BUILD_SLOWDOWN 1)
 # LUMETRA_STOCK_PROGRAM_PRELOAD: what a program that we did not build must preload to load ours.
 set(LUMETRA_STOCK_PROGRAM_PRELOAD "")
+# LUMETRA_GENERATOR_LAUNCHER: what runs the build's own generators. Those that draw with Qt share
+# its threads, which order their memory in ways that the thread sanitizer cannot see, as the tests
+# labelled qt do; a report there says nothing of our code and would fail the build.
+set(LUMETRA_GENERATOR_LAUNCHER)
 if(LUMETRA_SANITIZE MATCHES thread)
+    set(LUMETRA_GENERATOR_LAUNCHER ${CMAKE_COMMAND} -E env TSAN_OPTIONS=report_bugs=0)
     set(LUMETRA_BUILD_SLOWDOWN 8)
     # The runtime's thread-local data must lie in the block that a program makes at its start, so
     # a program built without it, such as hello_xr, cannot load our client library late ("cannot
