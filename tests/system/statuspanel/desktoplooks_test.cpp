@@ -38,7 +38,10 @@ double Luminance(Rgba_t colour) {
 
 /// From 1 (the same) to 21 (black on white).
 double ContrastRatio(Rgba_t a, Rgba_t b) {
-    const auto [flDark, flLight] = std::minmax(Luminance(a), Luminance(b));
+    // std::minmax gives references, which must not be to temporaries.
+    const double flA = Luminance(a);
+    const double flB = Luminance(b);
+    const auto [flDark, flLight] = std::minmax(flA, flB);
     return (flLight + 0.05) / (flDark + 0.05);
 }
 
