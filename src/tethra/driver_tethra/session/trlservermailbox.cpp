@@ -162,11 +162,11 @@ void TRLServerMailbox::OnDriverSystemFlags(bool bReceived) {
 
 void TRLServerMailbox::OnRemoteDashboardOpen(const Json::Value& message) {
     VR_TRACE_SCOPE("TRLServer mailbox remote_dashboard_open", "%s", "");
-    // The unified dashboard opens by itself, so the headset's request to open it is only logged,
-    // in the driver's own words, and nothing else follows.
+    // The unified dashboard is opened by the system's own dashboard button, which reaches the
+    // server as input from the headset, so a second request from the headset is only logged.
     if (GetDashboardSetting("unifiedDashboard")) {
         TRLLogMessage(false, "Warning: remote_dashboard_open received during unified dashboard "
-                             "mode.  TODO: implement");
+                             "mode, which opens the dashboard by itself; ignored");
         return;
     }
     TRLDashboardEventRecord_t event{};
