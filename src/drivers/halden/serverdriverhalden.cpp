@@ -138,7 +138,9 @@ void CServerDriver_Halden::RunFrame() {
         }
     }
     m_state.UpdateSessionStatus();
-    if (!m_state.IsSessionReady())
+    if (m_state.IsSessionReady())
+        m_pPublishedHmd.load()->RunFrame();
+    else
         CheckFailureState();
 }
 
@@ -268,7 +270,7 @@ vr::EVRInitError CServerDriver_Halden::StartRuntime() {
 }
 
 vr::EVRInitError CServerDriver_Halden::PublishHeadset() {
-    auto pHmd = std::make_unique<COculusHmdLatest>(m_state, Properties());
+    auto pHmd = std::make_unique<COculusHmdLatest>(m_state, m_pContext);
     if (!pHmd->InitHeadsetDisplay()) {
         DriverLog("Failed to initialized Oculus device\n");
         return vr::VRInitError_Driver_Failed;
@@ -354,6 +356,7 @@ void CServerDriver_Halden::ShutDownDevices() {
     if (m_pHmd) {
         m_pPublishedHmd = nullptr;
         m_pHmd->Deactivate();
+        m_pHmd->Shutdown();
         m_pHmd.reset();
     }
     m_state.DestroySession();
