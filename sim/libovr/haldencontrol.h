@@ -189,6 +189,7 @@ struct HaldenControl_t {
     // What the runtime saw.
     HaldenRing_t<HaldenVibration_t, 64> vibrations;
     uint32_t unRecenterFlagClears = 0;
+    uint32_t unBoundaryReads = 0; ///< Of either boundary's points or dimensions.
     int32_t nLiveSwapChains = 0;
     uint32_t unSessionsCreated = 0;
     int32_t nTrackingOrigin = -1;

@@ -322,7 +322,8 @@ OvrResult_t CHaldenRuntime::ReadBoundary(OvrSession_t session, uint32_t unType, 
         return Fail(HaldenError_InvalidArgument, "Unknown boundary type");
     if (const OvrResult_t nFailure = CommandedFailure(eCall))
         return nFailure;
-    return WithControl([&](const HaldenControl_t& control) {
+    return WithControl([&](HaldenControl_t& control) {
+        ++control.unBoundaryReads;
         const HaldenBoundary_t& boundary =
             unType == OvrBoundary_Outer ? control.outerBoundary : control.playArea;
         if (OvrFailed(boundary.nResult))
