@@ -70,13 +70,18 @@ protected:
         ASSERT_TRUE(WaitForServerLog("version "));
     }
 
-    /// The headset, plugged in and published as device 0, and this process a client.
-    void StartHeadset() {
+    /// The headset, plugged in and activated as device 0.
+    void StartHeadsetAlone() {
         PlugIn(k_usRiftProduct);
         StartHalden();
         ASSERT_TRUE(WaitForServerLog("Device 0 is halden."));
         // Activation writes the play-area file before the devices that hang off the headset.
         ASSERT_TRUE(WaitForServerLog("Chaperone updated with universe ID"));
+    }
+
+    /// The same, and this process a client.
+    void StartHeadset() {
+        ASSERT_NO_FATAL_FAILURE(StartHeadsetAlone());
         ASSERT_EQ(vr::VR_Init(vr::VRApplication_Utility), vr::VRInitError_None);
     }
 
