@@ -30,7 +30,6 @@ HeadsetTraits_t GetHeadsetTraits(int32_t nHmdType, float flFramePeriod) {
         .nExpectedTrackingReferenceCount = bCameraTracked ? 2 : 0,
         .nTrackingStyle = bCameraTracked ? k_nTrackedByOutsideCameras : k_nTrackedByOwnCameras,
         .flDashboardScale = nHmdType == OvrHmd_RiftS ? k_flSelfTrackedDashboardScale : 1.0f,
-        .bHasTrackingCameras = nHmdType != OvrHmd_RiftS,
     };
     if (nHmdType == OvrHmd_DK2) {
         traits.pchInputProfilePath = "{halden}/input/rift_dk2.json";

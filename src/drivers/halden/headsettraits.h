@@ -4,7 +4,7 @@
 
 /// What the headset's type decides of its properties. Types below the second development kit
 /// have neither a profile nor a photon delay; types above the first consumer headset track
-/// themselves, without cameras.
+/// themselves.
 struct HeadsetTraits_t {
     bool bWillDriftInYaw;
     bool bHasProximitySensor;
@@ -17,7 +17,6 @@ struct HeadsetTraits_t {
     int32_t nExpectedTrackingReferenceCount;
     int32_t nTrackingStyle; ///< As Prop_HmdTrackingStyle_Int32 has it.
     float flDashboardScale;
-    bool bHasTrackingCameras;
 };
 
 /// flFramePeriod is the panel's, in seconds.

@@ -44,23 +44,18 @@ bool IsSameName(const char* pchA, const char* pchB) {
 
 COculusHmdLatest::COculusHmdLatest(COculusState& state, vr::IVRDriverContext* pContext)
     : m_state(state), m_pContext(pContext) {
-    FetchHostInterfaces(pContext);
+    if (pContext) {
+        m_pHost = vr::GetDriverInterface<vr::ITrackHubDriverHost>(*pContext,
+                                                                  vr::ITrackHubDriverHost_Version);
+        m_pProperties =
+            vr::GetDriverInterface<vr::IVRProperties>(*pContext, vr::IVRProperties_Version);
+        m_pInput =
+            vr::GetDriverInterface<vr::IVRDriverInput>(*pContext, vr::IVRDriverInput_Version);
+    }
 }
 
 COculusHmdLatest::~COculusHmdLatest() {
     Shutdown();
-}
-
-void COculusHmdLatest::FetchHostInterfaces(vr::IVRDriverContext* pContext) {
-    if (!pContext)
-        return;
-    const auto fetch = [pContext](auto*& pInterface, const char* pchVersion) {
-        using Interface_t = std::remove_reference_t<decltype(*pInterface)>;
-        pInterface = static_cast<Interface_t*>(pContext->GetGenericInterface(pchVersion));
-    };
-    fetch(m_pHost, vr::ITrackHubDriverHost_Version);
-    fetch(m_pProperties, vr::IVRProperties_Version);
-    fetch(m_pInput, vr::IVRDriverInput_Version);
 }
 
 bool COculusHmdLatest::InitHeadsetDisplay() {
@@ -75,8 +70,7 @@ bool COculusHmdLatest::InitHeadsetDisplay() {
                            strnlen(desc.achSerialNumber, sizeof(desc.achSerialNumber)));
     if (m_nHmdType == OvrHmd_None || m_sSerialNumber.empty())
         return false;
-    // The direct-mode engine is set up here, before the eyes are read; a failure ends the start
-    // with "Failed to initalize OVR direct mode support.\n".
+    // The direct-mode engine is set up here, before the eyes are read; its failure ends the start.
     RefreshEyes();
 
     if ((m_replacementRuntime =

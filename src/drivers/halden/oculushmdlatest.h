@@ -9,7 +9,7 @@
 
 #include "os/library.h"
 
-#include "tandril/drivercontext.h"
+#include "tandril/driver.h"
 #include "tandril/driverdevice.h"
 #include "tandril/driverhost.h"
 #include "tandril/driverinput.h"
@@ -80,7 +80,6 @@ public:
     float GetDirectModeVsyncToPhotons() const { return m_flDirectModeVsyncToPhotons; }
 
 private:
-    void FetchHostInterfaces(vr::IVRDriverContext* pContext);
     void SetupProperties();
     void WriteTypeProperties(int32_t nHmdType);
     void WriteAudioDevices();
