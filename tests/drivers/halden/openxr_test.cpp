@@ -3,6 +3,7 @@
 #include "support/openxr/xrapplication.h"
 
 #include "haldensystem.h"
+#include "scriptedguardian.h"
 
 #include <cmath>
 
@@ -35,6 +36,17 @@ TEST_F(HaldenOpenXr, AnUnevenFieldOfViewKeepsItsUpAndItsDown) {
         EXPECT_FLOAT_EQ(view.fov.angleUp, std::atan(1.0f));
         EXPECT_FLOAT_EQ(view.fov.angleDown, -std::atan(0.8f));
     }
+}
+
+TEST_F(HaldenOpenXr, TheStageIsTheGuardiansPlayArea) {
+    Control([](HaldenControl_t& control) { Guardian_t().Apply(control); });
+    StartHeadsetAlone();
+    CXrApplication app;
+    XR_CHECK(app.CreateSession());
+    XrExtent2Df bounds{};
+    XR_CHECK(xrGetReferenceSpaceBoundsRect(app.session, XR_REFERENCE_SPACE_TYPE_STAGE, &bounds));
+    EXPECT_FLOAT_EQ(bounds.width, 3.0f);
+    EXPECT_FLOAT_EQ(bounds.height, 2.0f);
 }
 
 TEST_F(HaldenOpenXr, TheRuntimeSaysWhenItActsForTheOtherMakersPlugin) {
