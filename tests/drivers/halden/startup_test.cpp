@@ -176,8 +176,11 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
             control.sessionStatus.bDisplayLost = false;
         });
         ASSERT_TRUE(WaitFor([&] {
+            // The server's log may not have the line yet that its event has already told of.
             const std::string sLog = ServerLog();
-            return Count(sLog.substr(sLog.rfind("Graphics LUID changed")), "Session created!") >= 2;
+            const size_t unChanged = sLog.rfind("Graphics LUID changed");
+            return unChanged != std::string::npos &&
+                   Count(sLog.substr(unChanged), "Session created!") >= 2;
         }));
         countEvents();
         EXPECT_EQ(nRestartEvents, nEpisode);
