@@ -64,6 +64,16 @@ TEST_F(HaldenHeadset, TheFirstConsumerHeadsetIsTheSystemsHeadset) {
     EXPECT_EQ(eError, vr::TrackedProp_NotYetAvailable);
 }
 
+TEST_F(HaldenHeadset, AHeadsetWithoutItsSerialIsNeverPublished) {
+    Control([](HaldenControl_t& control) { control.hmdDesc.achSerialNumber[0] = 0; });
+    PlugIn(k_usRiftProduct);
+    StartHalden();
+    EXPECT_TRUE(WaitForServerLog("Failed to initialized Oculus device"));
+    EXPECT_TRUE(WaitForServerLog(Refusal("OculusLinkNotEnabled", "VRInitError_Driver_Failed")));
+    ASSERT_TRUE(StopServer());
+    EXPECT_EQ(ServerLog().find("Device 0 is halden."), std::string::npos);
+}
+
 TEST_F(HaldenHeadset, EachTypeOfHeadsetTellsHowItIsTrackedAndShown) {
     struct Case_t {
         int32_t nType;
