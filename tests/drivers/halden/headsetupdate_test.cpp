@@ -204,6 +204,23 @@ TEST_F(HaldenHeadsetUpdate, TheEyeDistanceIsWrittenOnceItIsKnownAndWhenItSteps) 
     EXPECT_NEAR(m_properties.Get<float>(m_ulHeadset, vr::Prop_UserIpdMeters_Float), 0.0648f, 1e-6);
 }
 
+TEST_F(HaldenHeadsetUpdate, AHiddenAreaThatPointsPastItsVerticesIsLeftOut) {
+    Control([](HaldenControl_t& control) { control.bStencilIndexPastVertices = 1; });
+    Activate();
+    const auto meshHas = [&](int nEye, vr::EHiddenAreaMeshType eType) {
+        return m_properties.Has(m_ulHeadset,
+                                static_cast<vr::ETrackedDeviceProperty>(
+                                    vr::Prop_DisplayHiddenArea_First + nEye + 2 * eType));
+    };
+    for (const int nEye : {0, 1}) {
+        SCOPED_TRACE(nEye);
+        EXPECT_FALSE(meshHas(nEye, vr::HiddenAreaMesh_Standard));
+        EXPECT_FALSE(meshHas(nEye, vr::HiddenAreaMesh_Inverse));
+        // The outline takes its vertices in order, without the indices.
+        EXPECT_TRUE(meshHas(nEye, vr::HiddenAreaMesh_LineLoop));
+    }
+}
+
 TEST_F(HaldenHeadsetUpdate, AReplacementRuntimeIsGivenEachFramesThrottling) {
     const auto replacement =
         os::CLibrary::Load(support::BuildPath("testbin/vendor/halden_replacement/") +
