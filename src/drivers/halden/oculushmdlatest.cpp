@@ -126,9 +126,10 @@ void COculusHmdLatest::SetupProperties() {
     properties.SetStringProperty(ulHeadset, vr::Prop_ManufacturerName_String, "Oculus");
     properties.SetStringProperty(ulHeadset, vr::Prop_ResourceRoot_String, "halden");
     const LibOvrApi_t* pApi = OvrApi();
+    const char* pchVersion = pApi ? pApi->ovr_GetVersionString() : nullptr;
     properties.SetStringProperty(
         ulHeadset, vr::Prop_DriverVersion_String,
-        pApi ? std::string(pApi->ovr_GetVersionString()).substr(0, k_unMaxVersionLength)
+        pApi ? std::string(pchVersion ? pchVersion : "").substr(0, k_unMaxVersionLength)
              : std::string("(Unable to load LibOVR)"));
     properties.SetUint64Property(ulHeadset, vr::Prop_HardwareRevision_Uint64,
                                  uint64_t(int64_t(m_nHmdType)));
