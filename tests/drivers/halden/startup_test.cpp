@@ -170,11 +170,10 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
             countEvents();
             return nRestartEvents >= nEpisode;
         }));
-        // Back on its own adapter, with its display: a session made then ends the episode.
-        Control([&](HaldenControl_t& control) {
-            control.ulAdapterLuid = ulOwnAdapter;
-            control.sessionStatus.bDisplayLost = false;
-        });
+        // Back on its own adapter, and then with its display: a session made then ends the
+        // episode. Were both to come back at once, a session just made on the other adapter could
+        // stay, and rightly ask for nothing more.
+        Control([&](HaldenControl_t& control) { control.ulAdapterLuid = ulOwnAdapter; });
         ASSERT_TRUE(WaitFor([&] {
             // The server's log may not have the line yet that its event has already told of.
             const std::string sLog = ServerLog();
@@ -182,6 +181,7 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
             return unChanged != std::string::npos &&
                    Count(sLog.substr(unChanged), "Session created!") >= 2;
         }));
+        Control([](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = false; });
         countEvents();
         EXPECT_EQ(nRestartEvents, nEpisode);
     }
