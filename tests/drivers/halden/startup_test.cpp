@@ -170,9 +170,9 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
             countEvents();
             return nRestartEvents >= nEpisode;
         }));
-        // Back on its own adapter, and then with its display: a session made then ends the
-        // episode. Were both to come back at once, a session just made on the other adapter could
-        // stay, and rightly ask for nothing more.
+        // Back on its own adapter: a session made there ends the episode. The display comes back
+        // only then, since a session on another adapter that finds its display is kept, as the
+        // restart that it asked for is what moves it.
         Control([&](HaldenControl_t& control) { control.ulAdapterLuid = ulOwnAdapter; });
         ASSERT_TRUE(WaitFor([&] {
             // The server's log may not have the line yet that its event has already told of.
@@ -181,7 +181,7 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
             return unChanged != std::string::npos &&
                    Count(sLog.substr(unChanged), "Session created!") >= 2;
         }));
-        Control([](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = false; });
+        Control([&](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = false; });
         countEvents();
         EXPECT_EQ(nRestartEvents, nEpisode);
     }
