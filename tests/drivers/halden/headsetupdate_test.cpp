@@ -3,9 +3,10 @@
 
 #include "drivers/halden/oculushmdlatest.h"
 #include "drivers/halden/ovrruntime.h"
-#include "drivers/kontra/gamepadhost.h"
 
 #include "libovr/haldencontrol.h"
+#include "support/driverfakes/quietdriverhost.h"
+#include "support/driverfakes/refusingdriverinput.h"
 #include "support/logcapture.h"
 #include "support/paths/pathsystem.h"
 
@@ -22,6 +23,45 @@ namespace {
 using testing::ElementsAre;
 
 constexpr vr::TrackedDeviceIndex_t k_unHeadset = 0;
+
+/// The server as the headset sees it: it keeps the poses sent and the values of the boolean
+/// components, by name. The headset calls it from one thread at a time, which the test is here.
+class CHeadsetHost final : public CQuietDriverHost, public CRefusingDriverInput {
+public:
+    CHeadsetHost()
+        : CRefusingDriverInput(vr::VRInputError_InvalidParam, vr::VRInputError_InvalidHandle) {}
+
+    void TrackedDevicePoseUpdated(vr::TrackedDeviceIndex_t unDevice, const vr::DriverPose_t& pose,
+                                  uint32_t) override {
+        if (unDevice == k_unHeadset)
+            poses.push_back(pose);
+    }
+    vr::EVRInputError CreateBooleanComponent(vr::PropertyContainerHandle_t, const char* pchName,
+                                             vr::VRInputComponentHandle_t* pulHandle) override {
+        m_names.emplace_back(pchName);
+        m_values.emplace_back();
+        *pulHandle = m_names.size();
+        return vr::VRInputError_None;
+    }
+    vr::EVRInputError UpdateBooleanComponent(vr::VRInputComponentHandle_t ulHandle, bool bValue,
+                                             double) override {
+        if (ulHandle == 0 || ulHandle > m_values.size())
+            return vr::VRInputError_InvalidHandle;
+        m_values[ulHandle - 1].push_back(bValue);
+        return vr::VRInputError_None;
+    }
+
+    std::vector<bool> Values(std::string_view svName) const {
+        const auto found = std::ranges::find(m_names, svName);
+        return found == m_names.end() ? std::vector<bool>{} : m_values[found - m_names.begin()];
+    }
+
+    std::vector<vr::DriverPose_t> poses;
+
+private:
+    std::vector<std::string> m_names; ///< By handle - 1.
+    std::vector<std::vector<bool>> m_values;
+};
 
 class HaldenHeadsetUpdate : public support::PathSystem, private vr::IVRDriverContext {
 protected:
@@ -61,15 +101,11 @@ protected:
         return m_control->With(std::forward<Change>(change));
     }
 
-    const std::vector<vr::DriverPose_t>& Poses() { return m_host.poses[k_unHeadset]; }
-
-    std::vector<float> Values(const char* pchComponent) const {
-        return m_host.Values(m_ulHeadset, pchComponent);
-    }
+    const std::vector<vr::DriverPose_t>& Poses() { return m_host.poses; }
 
     support::CLogCapture m_log;
     std::optional<CHaldenControl> m_control = CHaldenControl::Open();
-    CGamepadHost m_host;
+    CHeadsetHost m_host;
     vr::PropertyContainerHandle_t m_ulHeadset = vr::k_ulInvalidPropertyContainer;
     const vr::PropertyContainerHandle_t m_ulDriver =
         vr::MakeContainerHandle(vr::ContainerKind_Driver, 1);
@@ -150,7 +186,7 @@ TEST_F(HaldenHeadsetUpdate, OutOfSightTheFlagsStillFollowTheFocus) {
     hmd.UpdateAfterPresent();
     EXPECT_THAT(flags(), ElementsAre(false, false, false, false));
     EXPECT_EQ(Poses().size(), 1u);
-    EXPECT_THAT(Values("/proximity"), ElementsAre(1.0f));
+    EXPECT_THAT(m_host.Values("/proximity"), ElementsAre(true));
 
     Control([](HaldenControl_t& control) {
         control.sessionStatus.bIsVisible = false;
@@ -167,7 +203,7 @@ TEST_F(HaldenHeadsetUpdate, OutOfSightTheFlagsStillFollowTheFocus) {
     hmd.UpdateAfterPresent();
     EXPECT_THAT(flags(), ElementsAre(false, false, false, false));
     EXPECT_EQ(Poses().size(), 1u);
-    EXPECT_THAT(Values("/proximity"), ElementsAre(1.0f, 0.0f));
+    EXPECT_THAT(m_host.Values("/proximity"), ElementsAre(true, false));
 }
 
 TEST_F(HaldenHeadsetUpdate, ARecenterRequestIsClearedOnceEvenWithoutTheCompositor) {
