@@ -189,7 +189,8 @@ struct HaldenControl_t {
     // What the runtime saw.
     HaldenRing_t<HaldenVibration_t, 64> vibrations;
     uint32_t unRecenterFlagClears = 0;
-    uint32_t unBoundaryReads = 0; ///< Of either boundary's points or dimensions.
+    uint32_t unBoundaryReads = 0;      ///< Of either boundary's points or dimensions.
+    uint32_t unSessionStatusReads = 0; ///< Of a live session's.
     int32_t nLiveSwapChains = 0;
     uint32_t unSessionsCreated = 0;
     int32_t nTrackingOrigin = -1;

@@ -191,7 +191,8 @@ OvrResult_t CHaldenRuntime::GetSessionStatus(OvrSession_t session, OvrSessionSta
     if (const OvrResult_t nFailure = CommandedFailure(EHaldenCall::GetSessionStatus))
         return nFailure;
     const bool bDisplayLost = CheckDisplay(session) == OvrError_DisplayLost;
-    *pStatus = WithControl([](const HaldenControl_t& control) {
+    *pStatus = WithControl([](HaldenControl_t& control) {
+        ++control.unSessionStatusReads;
         OvrSessionStatus_t status = control.sessionStatus;
         status.bHmdPresent = status.bHmdPresent && control.bHmdConnected;
         return status;

@@ -188,6 +188,32 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
     EXPECT_EQ(Count(ServerLog(), "Oculus driver requires restart for bad LUID."), 2u);
 }
 
+TEST_F(HaldenStart, TheRuntimesQuitIsPassedOnOnce) {
+    PlugIn(k_usRiftProduct);
+    StartHalden();
+    ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
+    // Where the status app runs, the server leaves the quit to it and goes on.
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_StatusPanel), vr::VRInitError_None);
+    int nQuits = 0;
+    const auto countQuits = [&] {
+        for (vr::VREvent_t event; vr::VRSystem()->PollNextEvent(&event, sizeof(event));)
+            nQuits += event.eType == vr::VREvent_DriverRequestedQuit;
+        return nQuits;
+    };
+    const auto statusReads = [&] {
+        uint32_t unReads = 0;
+        Control([&](HaldenControl_t& control) { unReads = control.unSessionStatusReads; });
+        return unReads;
+    };
+    Control([](HaldenControl_t& control) { control.sessionStatus.bShouldQuit = true; });
+    ASSERT_TRUE(WaitFor([&] { return countQuits() >= 1; }));
+    // Many frames later, the session still says so, and nothing more was asked.
+    const uint32_t unReads = statusReads();
+    ASSERT_TRUE(WaitFor([&] { return statusReads() >= unReads + 20; }));
+    EXPECT_EQ(countQuits(), 1);
+    EXPECT_EQ(Count(ServerLog(), "Oculus driver requested quit."), 1u);
+}
+
 TEST_F(HaldenStart, ALostDisplayIsMadeAnewAndAsksOnceForAReconnectAfterFiveSeconds) {
     PlugIn(k_usRiftProduct);
     StartHalden();
