@@ -1,4 +1,4 @@
-#include "tethra/driver_tethra/session/itrlquestionbox.h"
+#include "tethra/driver_tethra/session/trldesktopquestionbox.h"
 
 #include "tethra/driver_tethra/session/trlsessionutils.h"
 
