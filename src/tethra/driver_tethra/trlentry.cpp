@@ -1,5 +1,6 @@
 // The plug-in's one export, and the parts of the driver that its other folders build.
 
+#include "tethra/driver_tethra/session/trllinkstatepaths.h"
 #include "tethra/driver_tethra/session/trlnetworkinfo.h"
 #include "tethra/driver_tethra/session/trlnetworkmaintenance.h"
 #include "tethra/driver_tethra/session/trlsessionmailbox.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-/// The parts that come from the devices and video folders and the session's helpers.
+/// The real parts: the headset and hand devices from the devices and video folders, the session's
+/// statistics, mailbox, control connection and network upkeep.
 class CTRLDriverComponents final : public ITRLDriverComponents {
 public:
     std::unique_ptr<ITRLNetworkMaintenance>

@@ -1,6 +1,5 @@
 #include "tethra/driver_tethra/session/trlsessionmailbox.h"
 
-#include "tethra/driver_tethra/session/trllinkpaths.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 #include "tethra/driver_tethra/session/trlsessionutils.h"
 
@@ -105,9 +104,4 @@ bool TRLSessionMailbox::StartLinkCapture(const std::string&) {
 
 bool TRLSessionMailbox::StopLinkCapture() {
     return m_server.GetCurrentLink() != nullptr;
-}
-
-void TRLLinkStatePaths::MarkLinkEnvironment() {
-    if (const vr::ETrackedPropertyError eError = ::MarkLinkEnvironment(m_pPaths))
-        TRLLogMessage(false, "Error setting link environment (%d)\n", eError);
 }
