@@ -3,11 +3,12 @@
 #include "tethra/driver_tethra/session/trllinkstatepaths.h"
 #include "tethra/driver_tethra/session/trlnetworkinfo.h"
 #include "tethra/driver_tethra/session/trlnetworkmaintenance.h"
+#include "tethra/driver_tethra/session/trlsessionframestatistics.h"
 #include "tethra/driver_tethra/session/trlsessionmailbox.h"
 #include "tethra/driver_tethra/session/trlsessionstatistics.h"
 #include "tethra/driver_tethra/trldriver.h"
 
-#include "tethra/driver_tethra/devices/trlsessiondevicehost.h"
+#include "tethra/driver_tethra/devices/trldevicefactory.h"
 #include "tethra/driver_tethra/session/ccontrolconnectionlistener.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 #include "tethra/driver_tethra/video/trlhmddriverd3d11.h"
