@@ -1,7 +1,7 @@
 #include "tethra/driver_tethra/session/trllinkstatepaths.h"
 
+#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trllinkpaths.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
 
 void TRLLinkStatePaths::MarkLinkEnvironment() {
     if (const vr::ETrackedPropertyError eError = ::MarkLinkEnvironment(m_pPaths))

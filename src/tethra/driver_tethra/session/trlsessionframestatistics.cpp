@@ -2,7 +2,6 @@
 
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
 #include "tethra/driver_tethra/session/trlserver.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
 
 #include "tandril/propertyaccessor.h"
 #include "vrcommon/mailbox/vrmailboxbase.h"

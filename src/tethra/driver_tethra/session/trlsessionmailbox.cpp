@@ -1,7 +1,7 @@
 #include "tethra/driver_tethra/session/trlsessionmailbox.h"
 
+#include "tethra/driver_tethra/session/trldriverfiles.h"
 #include "tethra/driver_tethra/session/trlserver.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
 
 #include "tandril/containerhandles.h"
 #include "tandril/eventtypes.h"

@@ -1,7 +1,7 @@
 #include "tethra/driver_tethra/session/trlsessionstatistics.h"
 
+#include "tethra/driver_tethra/session/trldriverfiles.h"
 #include "tethra/driver_tethra/session/trlroot.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
 
 #include <algorithm>
 #include <array>
