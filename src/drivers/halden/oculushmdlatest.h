@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drivers/halden/oculusdirectmode.h"
 #include "drivers/halden/oculusstate.h"
 
 #include "tandril/driverdevice.h"
@@ -14,17 +15,22 @@ class IVRProperties;
 /// for it. The provider publishes it once InitHeadsetDisplay has succeeded.
 class COculusHmdLatest final : public vr::ITrackedDeviceServerDriver {
 public:
-    COculusHmdLatest(COculusState& state, vr::IVRProperties* pProperties);
+    COculusHmdLatest(COculusState& state, vr::IVRProperties* pProperties,
+                     vr::ITrackHubDriverHost* pHost);
 
     /// Takes the headset's identity from the session's description. False when there is no
     /// session or the description names no headset.
     bool InitHeadsetDisplay();
     const std::string& GetSerialNumber() const { return m_sSerialNumber; }
+    /// Before a lost session is destroyed.
+    void DestroyAllSwapTextureSetsOfAllProcesses() {
+        m_directMode.DestroyAllSwapTextureSetsOfAllProcesses();
+    }
 
     vr::EVRInitError Activate(vr::TrackedDeviceIndex_t unDevice) override;
     void Deactivate() override;
     void EnterStandby() override {}
-    void* GetComponent(const char*) override { return nullptr; }
+    void* GetComponent(const char* pchComponentNameAndVersion) override;
     void DebugRequest(const char*, char* pchResponse, uint32_t unResponseSize) override;
     vr::DriverPose_t GetPose() override;
 
@@ -32,5 +38,6 @@ private:
     COculusState& m_state;
     vr::IVRProperties* m_pProperties;
     std::string m_sSerialNumber;
+    COculusDirectMode m_directMode;
     vr::TrackedDeviceIndex_t m_unDevice = vr::k_unTrackedDeviceIndexInvalid;
 };

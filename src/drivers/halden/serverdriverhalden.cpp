@@ -158,6 +158,10 @@ void CServerDriver_Halden::CheckFailureState() {
         RaiseEvent(vr::VREvent_Compositor_RequestDisconnectReconnect);
     }
     if (m_state.HasSession()) {
+        // The runtime's chains belong to the session; the compositor makes new sets once the
+        // display is back.
+        if (COculusHmdLatest* pHmd = m_pPublishedHmd)
+            pHmd->DestroyAllSwapTextureSetsOfAllProcesses();
         m_state.DestroySession();
         return;
     }
@@ -268,7 +272,7 @@ vr::EVRInitError CServerDriver_Halden::StartRuntime() {
 }
 
 vr::EVRInitError CServerDriver_Halden::PublishHeadset() {
-    auto pHmd = std::make_unique<COculusHmdLatest>(m_state, Properties());
+    auto pHmd = std::make_unique<COculusHmdLatest>(m_state, Properties(), Host());
     if (!pHmd->InitHeadsetDisplay()) {
         DriverLog("Failed to initialized Oculus device\n");
         return vr::VRInitError_Driver_Failed;
