@@ -257,4 +257,95 @@ TEST_F(HaldenDirectMode, FrameTimingFollowsTheRuntimeAndTheSyncTextureComesBackA
     }
 }
 
+TEST_F(HaldenDirectMode, SetsThatTheRuntimeCannotHoldAreRefusedWithoutHandles) {
+    struct Case_t {
+        const char* pchName;
+        uint32_t unPackedSamples;
+    };
+    const Case_t k_cases[] = {
+        {"an array of two", vr::SwapTextureSetDesc_t::PackSamples(1, 2)},
+        {"no samples", vr::SwapTextureSetDesc_t::PackSamples(0, 0)},
+    };
+    const int32_t nLiveBefore =
+        Control([](const HaldenControl_t& control) { return control.nLiveSwapChains; });
+    for (const Case_t& c : k_cases) {
+        SCOPED_TRACE(c.pchName);
+        const vr::SwapTextureSet_t set = CreateSet(c.unPackedSamples);
+        for (const vr::SharedTextureHandle_t ulTexture : set.rulTextures)
+            EXPECT_EQ(ulTexture, 0u);
+    }
+    EXPECT_EQ(Control([](const HaldenControl_t& control) { return control.nLiveSwapChains; }),
+              nLiveBefore);
+    // An array of one is a plain texture.
+    EXPECT_NE(CreateSet(vr::SwapTextureSetDesc_t::PackSamples(1, 1)).rulTextures[0], 0u);
+}
+
+TEST_F(HaldenDirectMode, UnknownTexturesAndLayersWhoseSetWentReachNoFrame) {
+    RenderAndSend(1);
+    ASSERT_TRUE(RegainSync());
+
+    // A handle that names no image is no layer, and has no next image.
+    std::array<vr::DriverDirectEye_t, 2> eyes = Eyes(false);
+    eyes[1].ulColorTexture = 0xdead;
+    const vr::SharedTextureHandle_t rulUnknown[2] = {0xdead, 0xbeef};
+    uint32_t runIndices[2] = {7, 7};
+    m_directMode.GetNextSwapTextureSetIndex(rulUnknown, runIndices);
+    EXPECT_EQ(runIndices[0], 0u);
+    EXPECT_EQ(runIndices[1], 0u);
+    SendFrame(eyes);
+    ASSERT_TRUE(RegainSync());
+    Control([](const HaldenControl_t& control) {
+        EXPECT_EQ(control.frames.unCount, 0u) << "a frame without layers is not ended";
+    });
+
+    // A set destroyed between its layer and the present leaves the frame with the other layer.
+    const vr::SwapTextureSet_t gone = CreateSet(vr::SwapTextureSetDesc_t::PackSamples(1, 0));
+    Render(gone, 0, k_white, false, 0);
+    const vr::DriverDirectEye_t goneEyes[2] = {
+        {.ulColorTexture = gone.rulTextures[0], .bounds = {0, 0, 1, 1}},
+        {.ulColorTexture = gone.rulTextures[0], .bounds = {0, 0, 1, 1}}};
+    Render(m_sets[0], m_runNext[0], k_red, false, 2);
+    Render(m_sets[1], m_runNext[1], k_green, false, 2);
+    const std::array<vr::DriverDirectEye_t, 2> scene = Eyes(false);
+    const vr::DriverDirectEye_t sceneEyes[2] = {scene[0], scene[1]};
+    m_directMode.SubmitLayer(sceneEyes);
+    m_directMode.SubmitLayer(goneEyes);
+    m_directMode.DestroySwapTextureSet(gone.rulTextures[2]);
+    ASSERT_EQ(SyncMutex().ReleaseSync(0), gpu::EResult::Ok);
+    m_directMode.Present(m_pSyncTexture->GetSharedHandle());
+    m_directMode.PostPresent(nullptr);
+    ASSERT_TRUE(RegainSync());
+    Control([](const HaldenControl_t& control) {
+        ASSERT_EQ(control.frames.unCount, 1u);
+        EXPECT_EQ(control.frames.Find(0)->unLayerCount, 1u);
+    });
+}
+
+TEST_F(HaldenDirectMode, TheSyncTextureComesBackWhenTheRuntimesFrameFailsToBegin) {
+    RenderAndSend(1);
+    ASSERT_TRUE(RegainSync());
+    Control([](HaldenControl_t& control) {
+        control.Failure(EHaldenCall::BeginFrame).nResult = HaldenError_Failed;
+    });
+    RenderAndSend(2);
+    EXPECT_TRUE(RegainSync());
+    EXPECT_TRUE(m_state.IsSessionReady()) << "only a lost display or session fails the session";
+}
+
+TEST_F(HaldenDirectMode, ALostDisplayFailsTheSessionAndItsSetsCanAllGo) {
+    RenderAndSend(1);
+    ASSERT_TRUE(RegainSync());
+    Control([](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = true; });
+    RenderAndSend(2);
+    ASSERT_TRUE(RegainSync());
+    EXPECT_FALSE(m_state.IsSessionReady());
+    // Frames wait for the session to come back; new sets too.
+    EXPECT_EQ(CreateSet(vr::SwapTextureSetDesc_t::PackSamples(1, 0)).rulTextures[0], 0u);
+    RenderAndSend(3);
+    EXPECT_TRUE(RegainSync());
+
+    m_directMode.DestroyAllSwapTextureSetsOfAllProcesses();
+    EXPECT_EQ(Control([](const HaldenControl_t& control) { return control.nLiveSwapChains; }), 0);
+}
+
 } // namespace
