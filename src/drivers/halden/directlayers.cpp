@@ -1,5 +1,7 @@
 #include "drivers/halden/directlayers.h"
 
+#include "drivers/haldenshared/eyeviewport.h"
+
 #include "vrcommon/math/matrix44.h"
 #include "vrcommon/math/quaternion.h"
 
@@ -31,10 +33,6 @@ constexpr FormatMapping_t k_formats[] = {
     {93, OvrFormat_B8G8R8X8_Unorm_Srgb},
 };
 
-/// The DXGI formats without a type, whose views choose one.
-constexpr uint32_t k_typelessFormats[] = {1,  5,  9,  15, 19, 21, 22, 23, 27, 33, 39, 44, 46,
-                                          47, 48, 53, 60, 70, 73, 76, 79, 82, 90, 92, 94, 97};
-
 constexpr uint32_t k_depthFormats[] = {19, 20, 21, 39, 40, 44, 45, 53, 55};
 
 template <size_t N>
@@ -56,12 +54,10 @@ vr::HmdVector2_t ViewTangents(const vr::HmdMatrix44_t& matInverse, float flX, fl
 } // namespace
 
 std::optional<OvrTextureSwapChainDesc_t> ToOvrSwapChainDesc(const vr::SwapTextureSetDesc_t& desc) {
-    using Desc_t = vr::SwapTextureSetDesc_t;
-    const uint32_t unSamples = desc.unSampleCount & Desc_t::k_unSampleMask;
-    const uint32_t unArraySize = desc.unSampleCount >> Desc_t::k_unSampleBits;
-    // A set without an array size in it is a plain texture.
-    if (unSamples == 0 || unArraySize > 1)
+    const SwapTextureSetShape_t shape = GetSwapTextureSetShape(desc);
+    if (shape.unSamples == 0 || !shape.IsSingleImage())
         return std::nullopt;
+    const uint32_t unSamples = shape.unSamples;
     return OvrTextureSwapChainDesc_t{
         .nType = OvrTexture_2D,
         .nFormat = ToOvrFormat(desc.unFormat),
@@ -72,7 +68,7 @@ std::optional<OvrTextureSwapChainDesc_t> ToOvrSwapChainDesc(const vr::SwapTextur
         .nSampleCount = static_cast<int32_t>(unSamples),
         .bStaticImage = false,
         .unMiscFlags =
-            Contains(k_typelessFormats, desc.unFormat) ? uint32_t{OvrTextureMisc_DX_Typeless} : 0u,
+            IsTypelessDxgiFormat(desc.unFormat) ? uint32_t{OvrTextureMisc_DX_Typeless} : 0u,
         .unBindFlags = Contains(k_depthFormats, desc.unFormat)
                            ? uint32_t{OvrTextureBind_DX_DepthStencil}
                            : uint32_t{OvrTextureBind_DX_RenderTarget},
@@ -90,19 +86,6 @@ OvrFovPort_t ProjectionToFovPort(const vr::HmdMatrix44_t& matProjection,
     const float flTop = ViewTangents(*inverse, 0, -1).v[1];
     const float flBottom = ViewTangents(*inverse, 0, 1).v[1];
     return {.flUpTan = flBottom, .flDownTan = -flTop, .flLeftTan = -flLeft, .flRightTan = flRight};
-}
-
-OvrEyeViewport_t BoundsToViewport(const vr::VRTextureBounds_t& bounds, int32_t nWidth,
-                                  int32_t nHeight) {
-    const float flWidth = static_cast<float>(nWidth), flHeight = static_cast<float>(nHeight);
-    const bool bUpwards = bounds.vMin > bounds.vMax;
-    const float flY0 = bUpwards ? (1 - bounds.vMin) * flHeight : bounds.vMin * flHeight;
-    const float flY1 = bUpwards ? (1 - bounds.vMax) * flHeight : bounds.vMax * flHeight;
-    const int32_t nX = static_cast<int32_t>(std::floor(bounds.uMin * flWidth));
-    const int32_t nY = static_cast<int32_t>(std::floor(flY0));
-    return {{nX, nY, static_cast<int32_t>(std::ceil(bounds.uMax * flWidth)) - nX,
-             static_cast<int32_t>(std::ceil(flY1)) - nY},
-            bUpwards};
 }
 
 OvrPosef_t ComposeEyePose(const vr::HmdMatrix34_t& xfHead, const OvrPosef_t& hmdToEye) {

@@ -17,14 +17,5 @@ std::optional<OvrTextureSwapChainDesc_t> ToOvrSwapChainDesc(const vr::SwapTextur
 OvrFovPort_t ProjectionToFovPort(const vr::HmdMatrix44_t& matProjection,
                                  const OvrFovPort_t& fallback);
 
-/// The pixels of a chain's image that texture bounds cover, widened outwards to whole pixels, in
-/// rows from the top, or from the bottom when the bounds run upwards (v min above v max).
-struct OvrEyeViewport_t {
-    OvrRecti_t rect;
-    bool bOriginAtBottomLeft;
-};
-OvrEyeViewport_t BoundsToViewport(const vr::VRTextureBounds_t& bounds, int32_t nWidth,
-                                  int32_t nHeight);
-
 /// A head pose composed with an eye's offset from the head.
 OvrPosef_t ComposeEyePose(const vr::HmdMatrix34_t& xfHead, const OvrPosef_t& hmdToEye);

@@ -2,8 +2,9 @@
 
 #include "drivers/halden/directlayers.h"
 #include "drivers/halden/ovrruntime.h"
-#include "drivers/halden/ovrruntimewindowthread.h"
 #include "drivers/halden/signalthread.h"
+#include "drivers/haldenshared/eyeviewport.h"
+#include "drivers/haldenshared/ovrruntimewindowthread.h"
 
 #include "vrcommon/driverlog/driverlogrelay.h"
 #include "vrcore/assert.h"

@@ -1,4 +1,4 @@
-#include "drivers/halden/ovrruntimewindowthread.h"
+#include "drivers/haldenshared/ovrruntimewindowthread.h"
 
 #include "os/clock.h"
 #include "os/display/videosystem.h"
