@@ -4,14 +4,7 @@
 
 #include "vrcommon/driverlog/driverlogrelay.h"
 
-#include "tandril/driverhost.h"
-#include "tandril/drivermanager.h"
-#include "tandril/properties.h"
-#include "tandril/resources.h"
-#include "tandril/settings.h"
-
 #include <string_view>
-#include <type_traits>
 
 namespace {
 
@@ -28,9 +21,7 @@ constexpr RuntimeComplaint_t k_complaints[] = {
 } // namespace
 
 vr::EVRInitError CServerDriver_Halden::Init(vr::IVRDriverContext* pContext) {
-    m_pContext = pContext;
-    m_interfaces = {};
-    if (!FetchInterfaces())
+    if (!m_interfaces.Fetch(pContext))
         return vr::VRInitError_Init_InterfaceNotFound;
     InitDriverLog(m_interfaces.pLog);
     CLegacyRuntimeLog::SetTarget(m_interfaces.pLog);
@@ -80,24 +71,5 @@ void CServerDriver_Halden::Cleanup() {
         pApi->ovr_Shutdown();
     CLegacyRuntimeLog::SetTarget(nullptr);
     CleanupDriverLog();
-    m_pContext = nullptr;
     m_interfaces = {};
-}
-
-const char* const* CServerDriver_Halden::GetInterfaceVersions() {
-    return vr::k_rgpchPublishedDriverInterfaceVersions;
-}
-
-bool CServerDriver_Halden::FetchInterfaces() {
-    const auto fetch = [this](auto*& pInterface, const char* pchVersion) {
-        using Interface_t = std::remove_reference_t<decltype(*pInterface)>;
-        pInterface = static_cast<Interface_t*>(m_pContext->GetGenericInterface(pchVersion));
-        return pInterface != nullptr;
-    };
-    return fetch(m_interfaces.pHost, vr::ITrackHubDriverHost_Version) &&
-           fetch(m_interfaces.pSettings, vr::IVRSettings_Version) &&
-           (fetch(m_interfaces.pProperties, vr::IVRProperties_Version), true) &&
-           fetch(m_interfaces.pLog, vr::IVRDriverLog_Version) &&
-           fetch(m_interfaces.pDriverManager, vr::IVRDriverManager_Version) &&
-           fetch(m_interfaces.pResources, vr::IVRResources_Version);
 }

@@ -39,7 +39,8 @@ protected:
         return chain;
     }
 
-    OvrResult_t MakeChainResult() {
+    /// The result of asking for a small plain chain, which goes to `pChain` where one is given.
+    OvrResult_t MakeChainResult(OvrTextureSwapChain_t* pChain = nullptr) {
         const OvrTextureSwapChainDesc_t desc{.nType = OvrTexture_2D,
                                              .nFormat = OvrFormat_R8G8B8A8_Unorm,
                                              .nArraySize = 1,
@@ -48,7 +49,11 @@ protected:
                                              .nMipLevels = 1,
                                              .nSampleCount = 1};
         OvrTextureSwapChain_t chain = nullptr;
-        return m_pApi->ovr_CreateTextureSwapChainDX(m_session, m_pDevice.Get(), &desc, &chain);
+        const OvrResult_t nResult =
+            m_pApi->ovr_CreateTextureSwapChainDX(m_session, m_pDevice.Get(), &desc, &chain);
+        if (pChain)
+            *pChain = chain;
+        return nResult;
     }
 
     OvrLayerEyeFovDepth_t EyeLayer() const {
@@ -312,16 +317,8 @@ TEST_F(HaldenFrames, ASwapChainFailsToBeMadeAsCommanded) {
     Control([](HaldenControl_t& control) {
         control.Failure(EHaldenCall::CreateTextureSwapChain).nResult = OvrError_DisplayLost;
     });
-    const OvrTextureSwapChainDesc_t desc{.nType = OvrTexture_2D,
-                                         .nFormat = OvrFormat_R8G8B8A8_Unorm,
-                                         .nArraySize = 1,
-                                         .nWidth = 8,
-                                         .nHeight = 8,
-                                         .nMipLevels = 1,
-                                         .nSampleCount = 1};
     OvrTextureSwapChain_t chain = nullptr;
-    EXPECT_EQ(m_pApi->ovr_CreateTextureSwapChainDX(m_session, m_pDevice.Get(), &desc, &chain),
-              OvrError_DisplayLost);
+    EXPECT_EQ(MakeChainResult(&chain), OvrError_DisplayLost);
     EXPECT_EQ(chain, nullptr);
     Control([](const HaldenControl_t& control) { EXPECT_EQ(control.nLiveSwapChains, 2); });
 }
