@@ -241,14 +241,7 @@ void COculusDirect::Present(vr::SharedTextureHandle_t ulSyncTexture) {
     const LibOvrApi_t* pApi = OvrApi();
     if (!pApi || m_unLayerCount == 0 || !m_state.IsSessionReady())
         return;
-    if (ulSyncTexture != m_ulSyncTexture) {
-        m_pSyncTexture = nullptr;
-        m_ulSyncTexture = ulSyncTexture;
-        if (ulSyncTexture != 0)
-            m_pSyncTexture =
-                m_pDeviceA->OpenSharedTexture(static_cast<gpu::SharedHandle_t>(ulSyncTexture));
-    }
-    AcquireSync();
+    AcquireSync(m_syncTexture.Open(*m_pDeviceA, ulSyncTexture));
     if (m_nFrameIndex < 0)
         return;
 
@@ -290,8 +283,8 @@ void COculusDirect::DropLayersOfGoneChains(const COculusSwapChains::CFrameUse& c
     m_unLayerCount = unKept;
 }
 
-void COculusDirect::AcquireSync() {
-    gpu::IKeyedMutex* pKeyedMutex = m_pSyncTexture ? m_pSyncTexture->GetKeyedMutex() : nullptr;
+void COculusDirect::AcquireSync(gpu::ITexture* pSyncTexture) {
+    gpu::IKeyedMutex* pKeyedMutex = pSyncTexture ? pSyncTexture->GetKeyedMutex() : nullptr;
     if (!pKeyedMutex || m_pHeldKeyedMutex)
         return;
     VR_TRACE_SCOPE("COculusDirect::AcquireSync", "%s", "");
@@ -314,6 +307,7 @@ void COculusDirect::AcquireSync() {
     }
     // Abandoned hands the mutex over all the same.
     m_pHeldKeyedMutex = pKeyedMutex;
+    m_pHeldSyncTexture = pSyncTexture;
 }
 
 void COculusDirect::PostPresent() {
@@ -388,7 +382,7 @@ void COculusDirect::ReleaseSync() {
                     !pImage)
                     continue;
                 const gpu::Box_t texel{0, 0, 1, 1};
-                context.CopyTextureRegion(*m_pSyncTexture, 0, 0, 0, *pImage, 0, &texel);
+                context.CopyTextureRegion(*m_pHeldSyncTexture, 0, 0, 0, *pImage, 0, &texel);
                 pImage->Release();
             }
         }
@@ -404,6 +398,7 @@ void COculusDirect::ReleaseSync() {
     else if (eResult != gpu::EResult::Ok)
         EtwWriteString("[OculusDirect] !!!! ReleaseSync FAILED with unknown hr");
     m_pHeldKeyedMutex = nullptr;
+    m_pHeldSyncTexture = nullptr;
 }
 
 void COculusDirect::WaitForRunningStart() {
@@ -487,9 +482,9 @@ void COculusDirect::GetFrameTiming(vr::DriverDirectFrameTiming_t* pTiming) const
 }
 
 void COculusDirect::Shutdown() {
-    m_pSyncTexture = nullptr;
-    m_ulSyncTexture = 0;
     m_pHeldKeyedMutex = nullptr;
+    m_pHeldSyncTexture = nullptr;
+    m_syncTexture.Release();
     if (m_pSignalThread) {
         m_pSignalThread->Stop();
         m_pSignalThread.reset();

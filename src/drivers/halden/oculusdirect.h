@@ -2,6 +2,7 @@
 
 #include "drivers/halden/oculusstate.h"
 #include "drivers/halden/oculusswapchains.h"
+#include "drivers/haldenshared/synctexture.h"
 
 #include "tandril/driverdirect.h"
 #include "tandril/driverhost.h"
@@ -69,7 +70,7 @@ private:
     void StartSignalThread();
     void WaitForRunningStart();
     void ReadPerfStats(const COculusState::CSessionUse& session);
-    void AcquireSync();
+    void AcquireSync(gpu::ITexture* pSyncTexture);
     void ReleaseSync();
     void FillFrameTiming();
     /// Keeps only the queued layers whose chains the table still holds.
@@ -98,7 +99,8 @@ private:
     std::unique_ptr<CSignalThread> m_pSignalThread;
     std::unique_ptr<COVRRuntimeWindowThread> m_pWindowThread;
 
-    vr::SharedTextureHandle_t m_ulSyncTexture = 0;
-    gpu::CRef<gpu::ITexture> m_pSyncTexture;       ///< On device A.
-    gpu::IKeyedMutex* m_pHeldKeyedMutex = nullptr; ///< From Present to PostPresent.
+    CSyncTexture m_syncTexture; ///< On device A.
+    /// From Present to PostPresent; m_syncTexture keeps both.
+    gpu::IKeyedMutex* m_pHeldKeyedMutex = nullptr;
+    gpu::ITexture* m_pHeldSyncTexture = nullptr;
 };

@@ -227,14 +227,8 @@ bool COculusLegacyDirect::SubmitFrame(vr::SharedTextureHandle_t ulSyncTexture) {
     const LegacyOvrApi_t* pApi = LegacyOvrApi();
     if (!pApi)
         return false;
-    if (ulSyncTexture != m_ulSyncTexture) {
-        m_pSyncTexture = nullptr;
-        m_ulSyncTexture = ulSyncTexture;
-        if (ulSyncTexture != 0)
-            m_pSyncTexture =
-                m_pDevice->OpenSharedTexture(static_cast<gpu::SharedHandle_t>(ulSyncTexture));
-    }
-    gpu::IKeyedMutex* pKeyedMutex = m_pSyncTexture ? m_pSyncTexture->GetKeyedMutex() : nullptr;
+    gpu::ITexture* pSyncTexture = m_syncTexture.Open(*m_pDevice, ulSyncTexture);
+    gpu::IKeyedMutex* pKeyedMutex = pSyncTexture ? pSyncTexture->GetKeyedMutex() : nullptr;
     bool bHeld = false;
     if (pKeyedMutex) {
         EtwWriteString("[OculusDirect] Begin AcquireSync");
@@ -270,8 +264,7 @@ bool COculusLegacyDirect::SubmitFrame(vr::SharedTextureHandle_t ulSyncTexture) {
 }
 
 void COculusLegacyDirect::Shutdown() {
-    m_pSyncTexture = nullptr;
-    m_ulSyncTexture = 0;
+    m_syncTexture.Release();
     m_pDevice = nullptr;
     if (m_pWindowThread) {
         m_pWindowThread->RequestStop();

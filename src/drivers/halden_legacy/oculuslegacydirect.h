@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drivers/haldenshared/synctexture.h"
+
 #include "outside/libovrlegacy.h"
 
 #include "tandril/driverdirect.h"
@@ -69,6 +71,5 @@ private:
     std::array<const OvrLegacyLayerHeader_t*, k_unMaxLayers> m_layerPointers{};
     uint32_t m_unLayerCount = 0;
 
-    vr::SharedTextureHandle_t m_ulSyncTexture = 0; ///< Frame thread only, as the one below.
-    gpu::CRef<gpu::ITexture> m_pSyncTexture;
+    CSyncTexture m_syncTexture; ///< Frame thread only.
 };
