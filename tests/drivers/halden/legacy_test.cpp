@@ -1,9 +1,8 @@
 // The older runtime's headset driver as the server loads it from drivers/halden_legacy, with the
 // stand-in's older API on the loader's path as the maker's runtime.
 
-#include "libovr/haldencontrol.h"
+#include "haldensystem.h"
 #include "support/sceneapp/sceneapp.h"
-#include "support/system/runningsystem.h"
 #include "support/waitfor.h"
 
 #include "tandril/propertyaccessor.h"
@@ -20,33 +19,14 @@ namespace {
 
 constexpr uint32_t k_unEyeSide = 160;
 
-class HaldenLegacy : public StoppedSystem {
+class HaldenLegacy : public HaldenSystem {
 protected:
-    HaldenLegacy() {
-        SetSetting("driver_null", "enable", false);
-        SetSetting("lumetra", "startCompositorFromAppLaunch", false);
-        SetSetting("lumetra", "startDashboardFromAppLaunch", false);
-        UseRuntimeFrom(BuildPath("testbin/vendor/halden_legacy"));
+    HaldenLegacy() : HaldenSystem("testbin/vendor/halden_legacy") {
         Control([](HaldenControl_t& control) {
             control.hmdDesc.resolution = {2 * k_unEyeSide, k_unEyeSide};
             // Up 1.0 and down 0.8: the view reaches further up than down.
             for (OvrFovPort_t& fov : control.hmdDesc.defaultEyeFov)
                 fov = {1.0f, 0.8f, 1.0f, 1.0f};
-        });
-    }
-    ~HaldenLegacy() override { vr::VR_ShutdownInternal(); }
-
-    void UseRuntimeFrom(const std::string& sFolder) {
-        const std::string sOwn = RuntimePath("bin/linux64");
-        SetVariable("LD_LIBRARY_PATH", sFolder.empty() ? sOwn : sFolder + ":" + sOwn);
-    }
-
-    template <class Change>
-    void Control(Change&& change) {
-        ASSERT_TRUE(m_control);
-        m_control->With([&](HaldenControl_t& control) {
-            change(control);
-            return 0;
         });
     }
 
@@ -59,8 +39,6 @@ protected:
         return vr::CPropertyAccessor(static_cast<vr::IVRProperties*>(
             vr::VR_GetGenericInterface(vr::IVRProperties_Version, nullptr)));
     }
-
-    std::optional<CHaldenControl> m_control = CHaldenControl::Open();
 };
 
 TEST_F(HaldenLegacy, TheHeadsetIsTheSystemsHeadsetWithItsPanelAndCamera) {
