@@ -4,10 +4,18 @@
 #include "drivers/halden_legacy/legacyruntime.h"
 #include "drivers/halden_legacy/oculuslegacydirect.h"
 
+#include "drivers/halden_legacy/oculushmdlatest.h"
+
 #include "libovr/haldencontrol.h"
+#include "support/driverfakes/discardingproperties.h"
+#include "support/driverfakes/quietdriverhost.h"
 #include "support/privatefolders.h"
+#include "support/waitfor.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -100,6 +108,75 @@ TEST_F(HaldenLegacyDirect, FramesTakeAtMostTwoLayersAndTheIndicesGoRound) {
         EXPECT_EQ(control.frames.Find(1)->unLayerCount, 0u);
         return 0;
     });
+}
+
+/// The poses that the server was sent, by device, and the devices that were added.
+class CPoseRecordingHost final : public CQuietDriverHost {
+public:
+    bool TrackedDeviceAdded(const char*, vr::ETrackedDeviceClass eClass,
+                            vr::ITrackedDeviceServerDriver* pDevice) override {
+        const std::lock_guard lock(m_mutex);
+        m_added.push_back(eClass);
+        // The server activates what it accepts.
+        pDevice->Activate(static_cast<vr::TrackedDeviceIndex_t>(m_added.size()));
+        return true;
+    }
+    void TrackedDevicePoseUpdated(vr::TrackedDeviceIndex_t unDevice, const vr::DriverPose_t& pose,
+                                  uint32_t) override {
+        const std::lock_guard lock(m_mutex);
+        m_poses.emplace_back(unDevice, pose);
+    }
+    size_t PoseCount() {
+        const std::lock_guard lock(m_mutex);
+        return m_poses.size();
+    }
+    std::vector<std::pair<vr::TrackedDeviceIndex_t, vr::DriverPose_t>> Poses() {
+        const std::lock_guard lock(m_mutex);
+        return m_poses;
+    }
+    std::vector<vr::ETrackedDeviceClass> Added() {
+        const std::lock_guard lock(m_mutex);
+        return m_added;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<vr::TrackedDeviceIndex_t, vr::DriverPose_t>> m_poses;
+    std::vector<vr::ETrackedDeviceClass> m_added;
+};
+
+TEST_F(HaldenLegacyDirect, PosesComeFromTheirThreadUntilTheFirstPresentThenOnePairEach) {
+    m_control->With([](HaldenControl_t& control) {
+        control.tracking.head.pose = {{0.1f, 0.2f, 0.3f, 0.9f}, {0, 1.5f, 0}};
+        control.tracking.trackers[0].unFlags = OvrTracker_Connected | OvrTracker_PoseTracked;
+        control.tracking.unTrackerCount = 1;
+        return 0;
+    });
+    CPoseRecordingHost host;
+    CDiscardingProperties properties;
+    COculusHmdLatest hmd(&host, &properties);
+    ASSERT_TRUE(hmd.Init());
+    ASSERT_EQ(hmd.Activate(0), vr::VRInitError_None);
+    ASSERT_TRUE(support::WaitFor([&] { return host.PoseCount() >= 10; }));
+    EXPECT_EQ(host.Added(), std::vector{vr::TrackedDeviceClass_TrackingReference})
+        << "the tracked camera, once";
+
+    hmd.Present(0);
+    const size_t unAfterFirst = host.PoseCount();
+    for (int nFrame = 1; nFrame <= 3; ++nFrame) {
+        hmd.Present(0);
+        EXPECT_EQ(host.PoseCount(), unAfterFirst + 2 * nFrame);
+    }
+    const auto poses = host.Poses();
+    const auto& [unHeadset, headset] = poses[poses.size() - 2];
+    EXPECT_EQ(unHeadset, 0u);
+    EXPECT_EQ(poses.back().first, 1u);
+    EXPECT_TRUE(headset.bPoseValid);
+    EXPECT_FLOAT_EQ(static_cast<float>(headset.qRotation.w), 0.9f);
+    EXPECT_FLOAT_EQ(static_cast<float>(headset.qRotation.x), 0.1f);
+    EXPECT_FLOAT_EQ(static_cast<float>(headset.qRotation.z), 0.3f);
+    EXPECT_EQ(headset.eResult, vr::TrackingResult_Running_OK);
+    hmd.Shutdown();
 }
 
 } // namespace
