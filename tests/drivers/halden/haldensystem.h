@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -21,8 +23,22 @@ protected:
         SetSetting("lumetra", "startCompositorFromAppLaunch", false);
         SetSetting("lumetra", "startDashboardFromAppLaunch", false);
         UseRuntimeFrom(support::BuildPath(sRuntimeFolder));
+        SetVariable("LUMETRA_SYSTEM_ROOT", Root());
+        std::filesystem::create_directories(Root());
     }
     ~HaldenSystem() override { vr::VR_ShutdownInternal(); }
+
+    /// The system's root, under which the USB devices are.
+    std::string Root() const { return TempPath("root"); }
+
+    void PlugIn(uint16_t usProduct) {
+        const std::string sDevice = Root() + "/sys/bus/usb/devices/1-1";
+        char rchProduct[8];
+        std::snprintf(rchProduct, sizeof(rchProduct), "%04x\n", usProduct);
+        support::WriteFile(sDevice + "/idVendor", "2833\n");
+        support::WriteFile(sDevice + "/idProduct", rchProduct);
+        support::WriteFile(sDevice + "/bDeviceClass", "00\n");
+    }
 
     /// The loader finds the runtime in that folder only; empty: nowhere. The system's own
     /// libraries stay on its path, for a copy of the runtime that lies elsewhere.

@@ -29,21 +29,7 @@ constexpr char k_pchRuntimeFile[] = "LibOVRRT64_1.so";
 /// A system whose only driver is the outside maker's headset's.
 class HaldenStart : public HaldenSystem {
 protected:
-    HaldenStart() : HaldenSystem("testbin/vendor/halden") {
-        SetVariable("LUMETRA_SYSTEM_ROOT", Root());
-        std::filesystem::create_directories(Root());
-    }
-
-    std::string Root() const { return TempPath("root"); }
-
-    void PlugIn(uint16_t usProduct) {
-        const std::string sDevice = Root() + "/sys/bus/usb/devices/1-1";
-        char rchProduct[8];
-        std::snprintf(rchProduct, sizeof(rchProduct), "%04x\n", usProduct);
-        WriteFile(sDevice + "/idVendor", "2833\n");
-        WriteFile(sDevice + "/idProduct", rchProduct);
-        WriteFile(sDevice + "/bDeviceClass", "00\n");
-    }
+    HaldenStart() : HaldenSystem("testbin/vendor/halden") {}
 
     void StartHalden() {
         StartSystem();
