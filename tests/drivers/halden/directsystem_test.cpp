@@ -10,11 +10,9 @@ using namespace support;
 
 namespace {
 
-constexpr uint16_t k_usRiftProduct = 0x0137;
-
 class HaldenDirectSystem : public HaldenSystem {
 protected:
-    HaldenDirectSystem() : HaldenSystem("testbin/vendor/halden") {
+    HaldenDirectSystem() {
         Control([](HaldenControl_t& control) { control.hmdDesc.resolution = {320, 160}; });
         PlugIn(k_usRiftProduct);
     }

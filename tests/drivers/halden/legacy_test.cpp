@@ -21,7 +21,8 @@ constexpr uint32_t k_unEyeSide = 160;
 
 class HaldenLegacy : public HaldenSystem {
 protected:
-    HaldenLegacy() : HaldenSystem("testbin/vendor/halden_legacy") {
+    HaldenLegacy() {
+        UseRuntimeFrom(BuildPath("testbin/vendor/halden_legacy"));
         Control([](HaldenControl_t& control) {
             control.hmdDesc.resolution = {2 * k_unEyeSide, k_unEyeSide};
             // Up 1.0 and down 0.8: the view reaches further up than down.
@@ -33,11 +34,6 @@ protected:
     void StartLegacy() {
         StartSystem();
         ASSERT_TRUE(WaitForServerLog("Loaded server driver halden_legacy"));
-    }
-
-    vr::CPropertyAccessor Properties() const {
-        return vr::CPropertyAccessor(static_cast<vr::IVRProperties*>(
-            vr::VR_GetGenericInterface(vr::IVRProperties_Version, nullptr)));
     }
 };
 

@@ -1,7 +1,8 @@
 // The outside maker's headset driver as the server loads it from drivers/halden, with the
 // stand-in runtime as the maker's service and a USB root of the test's own.
 
-#include "haldensystem.h"
+#include "libovr/haldencontrol.h"
+#include "support/system/runningsystem.h"
 #include "support/waitfor.h"
 
 #include "tandril/propertyaccessor.h"
@@ -27,9 +28,44 @@ constexpr uint16_t k_usRiftSProduct = 0x0186;
 constexpr char k_pchRuntimeFile[] = "LibOVRRT64_1.so";
 
 /// A system whose only driver is the outside maker's headset's.
-class HaldenStart : public HaldenSystem {
+class HaldenStart : public StoppedSystem {
 protected:
-    HaldenStart() : HaldenSystem("testbin/vendor/halden") {}
+    HaldenStart() {
+        SetSetting("driver_null", "enable", false);
+        SetSetting("lumetra", "startCompositorFromAppLaunch", false);
+        SetSetting("lumetra", "startDashboardFromAppLaunch", false);
+        SetVariable("LUMETRA_SYSTEM_ROOT", Root());
+        std::filesystem::create_directories(Root());
+        UseRuntimeFrom(BuildPath("testbin/vendor/halden"));
+    }
+    ~HaldenStart() override { vr::VR_ShutdownInternal(); }
+
+    std::string Root() const { return TempPath("root"); }
+
+    void PlugIn(uint16_t usProduct) {
+        const std::string sDevice = Root() + "/sys/bus/usb/devices/1-1";
+        char rchProduct[8];
+        std::snprintf(rchProduct, sizeof(rchProduct), "%04x\n", usProduct);
+        WriteFile(sDevice + "/idVendor", "2833\n");
+        WriteFile(sDevice + "/idProduct", rchProduct);
+        WriteFile(sDevice + "/bDeviceClass", "00\n");
+    }
+
+    /// The loader finds the runtime in that folder only; empty: nowhere. The system's own
+    /// libraries stay on its path, for a copy of the runtime that lies elsewhere.
+    void UseRuntimeFrom(const std::string& sFolder) {
+        const std::string sOwn = RuntimePath("bin/linux64");
+        SetVariable("LD_LIBRARY_PATH", sFolder.empty() ? sOwn : sFolder + ":" + sOwn);
+    }
+
+    template <class Change>
+    void Control(Change&& change) {
+        ASSERT_TRUE(m_control);
+        m_control->With([&](HaldenControl_t& control) {
+            change(control);
+            return 0;
+        });
+    }
 
     void StartHalden() {
         StartSystem();
@@ -57,6 +93,8 @@ protected:
     static std::string Refusal(const std::string& sSerial, const std::string& sError) {
         return "Could not activate pending device " + sSerial + ": " + sError;
     }
+
+    std::optional<CHaldenControl> m_control = CHaldenControl::Open();
 };
 
 TEST_F(HaldenStart, AFailedStartIsAHeadsetWhoseActivationFailsWithItsError) {
