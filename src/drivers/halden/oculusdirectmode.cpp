@@ -3,8 +3,8 @@
 #include "drivers/halden/ovrruntime.h"
 
 COculusDirectMode::COculusDirectMode(COculusState& state, vr::ITrackHubDriverHost* pHost,
-                                     std::function<void()> onPresented)
-    : m_state(state), m_direct(state, pHost), m_onPresented(std::move(onPresented)) {}
+                                     FrameHooks_t hooks)
+    : m_state(state), m_direct(state, pHost), m_hooks(std::move(hooks)) {}
 
 bool COculusDirectMode::Init() {
     const LibOvrApi_t* pApi = OvrApi();
@@ -63,10 +63,12 @@ void COculusDirectMode::Present(vr::SharedTextureHandle_t ulSyncTexture) {
     m_direct.Present(ulSyncTexture);
 }
 
-void COculusDirectMode::PostPresent(const vr::DriverDirectThrottling_t*) {
+void COculusDirectMode::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) {
+    if (m_hooks.beforeWait)
+        m_hooks.beforeWait(pThrottling);
     m_direct.PostPresent();
-    if (m_onPresented)
-        m_onPresented();
+    if (m_hooks.afterWait)
+        m_hooks.afterWait();
 }
 
 void COculusDirectMode::GetFrameTiming(vr::DriverDirectFrameTiming_t* pTiming) {

@@ -14,9 +14,16 @@
 /// straight on.
 class COculusDirectMode final : public vr::IVRDriverDirectModeComponent {
 public:
-    /// onPresented runs after each frame's PostPresent, on the frame thread; it may be empty.
-    COculusDirectMode(COculusState& state, vr::ITrackHubDriverHost* pHost,
-                      std::function<void()> onPresented = {});
+    /// What the headset does around each PostPresent's wait for the runtime's next frame, on the
+    /// frame thread. Either may be empty.
+    struct FrameHooks_t {
+        /// First, with the scene's throttling as the server gave it.
+        std::function<void(const vr::DriverDirectThrottling_t*)> beforeWait;
+        /// Last, once the next frame has begun.
+        std::function<void()> afterWait;
+    };
+
+    COculusDirectMode(COculusState& state, vr::ITrackHubDriverHost* pHost, FrameHooks_t hooks = {});
 
     /// With the session in place: the devices, the threads and the eyes' offsets from the head.
     bool Init();
@@ -40,7 +47,7 @@ public:
 private:
     COculusState& m_state;
     COculusDirect m_direct;
-    std::function<void()> m_onPresented;
+    FrameHooks_t m_hooks;
     std::mutex m_setsMutex; ///< Over making and destroying texture sets.
     std::array<OvrEyeRenderDesc_t, OvrEye_Count> m_eyeRenderDescs{};
 };
