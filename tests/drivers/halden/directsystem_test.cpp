@@ -4,6 +4,8 @@
 #include "haldensystem.h"
 #include "support/sceneapp/sceneapp.h"
 
+#include "gpu/device.h"
+
 #include <gtest/gtest.h>
 
 using namespace support;
@@ -13,7 +15,13 @@ namespace {
 class HaldenDirectSystem : public HaldenSystem {
 protected:
     HaldenDirectSystem() {
-        Control([](HaldenControl_t& control) { control.hmdDesc.resolution = {320, 160}; });
+        // The runtime names the adapter that the headset hangs on, and applications render there.
+        const std::vector<gpu::AdapterDesc_t> adapters = gpu::EnumerateAdapters();
+        Control([&](HaldenControl_t& control) {
+            control.hmdDesc.resolution = {320, 160};
+            if (!adapters.empty())
+                control.ulAdapterLuid = adapters.front().ulLuid;
+        });
         PlugIn(k_usRiftProduct);
     }
 
