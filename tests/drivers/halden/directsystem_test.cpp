@@ -43,6 +43,14 @@ TEST_F(HaldenDirectSystem, DISABLED_ALostDisplayTakesTheRuntimesChainsAndFramesC
     ASSERT_TRUE(WaitForEyes(k_red, k_green));
     EXPECT_GT(LiveSwapChains(), 0);
 
+    // The runtime's frames are numbered from 0 without a gap: its frame n ends in the present
+    // after the one that began it.
+    Control([](const HaldenControl_t& control) {
+        ASSERT_GT(control.frames.unCount, 0u);
+        EXPECT_EQ(control.frames.Find(control.frames.unCount - 1)->nFrameIndex,
+                  static_cast<int64_t>(control.frames.unCount - 1));
+    });
+
     Control([](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = true; });
     EXPECT_TRUE(WaitFor([&] { return LiveSwapChains() == 0; }));
     Control([](HaldenControl_t& control) {
