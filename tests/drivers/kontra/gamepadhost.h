@@ -26,7 +26,8 @@ public:
         std::vector<float> values; ///< Every update, a boolean as 0 or 1.
     };
 
-    CGamepadHost() : CRefusingDriverInput(vr::VRInputError_InvalidParam) {
+    CGamepadHost()
+        : CRefusingDriverInput(vr::VRInputError_InvalidParam, vr::VRInputError_InvalidParam) {
         services.pHost = this;
         services.pInput = this;
         services.pProperties = this;

@@ -1,7 +1,4 @@
-#include "haldenstandin.h"
-
-#include "gpu/device.h"
-#include "outside/libovr.h"
+#include "haldeneyes.h"
 
 #include <cmath>
 #include <functional>
@@ -9,34 +6,19 @@
 namespace {
 
 /// A running session with a committed swap chain for each eye on a device of the test's own.
-class HaldenFrames : public CHaldenStandIn<LibOvrApi_t> {
+class HaldenFrames : public CHaldenEyes {
 protected:
     void SetUp() override {
-        CHaldenStandIn::SetUp();
-        m_pDevice = gpu::CreateDevice();
-        ASSERT_TRUE(m_pDevice);
-        m_session = Start();
-        for (OvrTextureSwapChain_t& chain : m_eyes) {
-            chain = MakeChain(OvrFormat_R8G8B8A8_Unorm_Srgb, 0);
-            ASSERT_NE(chain, nullptr);
+        CHaldenEyes::SetUp();
+        StartWithEyes(EyeChainDesc(OvrFormat_R8G8B8A8_Unorm_Srgb, 64, 32));
+        if (HasFatalFailure())
+            return;
+        for (OvrTextureSwapChain_t chain : m_eyes)
             ASSERT_EQ(m_pApi->ovr_CommitTextureSwapChain(m_session, chain), OvrSuccess);
-        }
     }
 
     OvrTextureSwapChain_t MakeChain(int32_t nFormat, uint32_t unMiscFlags) {
-        const OvrTextureSwapChainDesc_t desc{.nType = OvrTexture_2D,
-                                             .nFormat = nFormat,
-                                             .nArraySize = 1,
-                                             .nWidth = 64,
-                                             .nHeight = 32,
-                                             .nMipLevels = 1,
-                                             .nSampleCount = 1,
-                                             .unMiscFlags = unMiscFlags,
-                                             .unBindFlags = OvrTextureBind_DX_RenderTarget};
-        OvrTextureSwapChain_t chain = nullptr;
-        EXPECT_EQ(m_pApi->ovr_CreateTextureSwapChainDX(m_session, m_pDevice.Get(), &desc, &chain),
-                  OvrSuccess);
-        return chain;
+        return CreateChain(EyeChainDesc(nFormat, 64, 32, unMiscFlags));
     }
 
     /// The result of asking for a small plain chain, which goes to `pChain` where one is given.
@@ -78,10 +60,6 @@ protected:
         const OvrLayerHeader_t* pLayer = &layer.header;
         return m_pApi->ovr_EndFrame(m_session, nFrameIndex, nullptr, &pLayer, 1);
     }
-
-    gpu::CRef<gpu::IDevice> m_pDevice;
-    OvrSession_t m_session = nullptr;
-    std::array<OvrTextureSwapChain_t, OvrEye_Count> m_eyes{};
 };
 
 TEST_F(HaldenFrames, SwapChainsHandOutSharedImagesAndTurnOnCommit) {

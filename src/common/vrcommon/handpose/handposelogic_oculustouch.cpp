@@ -40,9 +40,6 @@ enum EHandPose : int {
 
 constexpr BlendMatrix3x3PoseMaker::Grid k_stickGrid{{{19, 17, 18}, {16, 13, 15}, {22, 20, 21}}};
 
-constexpr StateEasing_t k_gain{StateEasing_t::Gain, 0.2f};
-constexpr StateEasing_t k_bias{StateEasing_t::Bias, 0.9f};
-
 constexpr float k_flTriggerPulled = 0.001f;
 constexpr float k_flTriggerCurling = 0.01f;
 constexpr float k_flGripHeld = 0.001f;
@@ -71,9 +68,6 @@ void CHandPoseLogic_OculusTouch::Init(const CAnimSkeleton&, int nHand) {
     m_pRestMaker = new BinaryBlendPoseMaker(m_pHandPoses, HandPose_RestingThumb, m_pHandPoses,
                                             HandPose_Curled);
 
-    const auto controllerPose = [&](int nFrame) -> CRefPtr<IStatePoseMaker> {
-        return new StaticPoseMaker(m_pControllerPoses, nFrame);
-    };
     const struct {
         int nFrame; ///< Of the controller poses, or -1 for the stick.
         float flSeconds;
@@ -93,7 +87,7 @@ void CHandPoseLogic_OculusTouch::Init(const CAnimSkeleton&, int nHand) {
     for (const auto& state : withController) {
         m_withController.AddState(state.flSeconds, state.easing,
                                   state.nFrame < 0 ? CRefPtr<IStatePoseMaker>(m_pStickMaker)
-                                                   : controllerPose(state.nFrame));
+                                                   : ControllerPose(state.nFrame));
     }
 
     const auto handPose = [&](int nFrame) -> CRefPtr<IStatePoseMaker> {

@@ -2,7 +2,6 @@
 
 #include "vrcommon/animation/animresourcemanager.h"
 #include "vrcommon/handpose/handposetables.h"
-#include "vrcommon/handpose/staticposemaker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,9 +38,6 @@ enum EHandPose : int {
 constexpr BlendMatrix3x3PoseMaker::Grid k_trackpadGrid{{{17, 16, 18}, {14, 13, 15}, {11, 10, 12}}};
 constexpr BlendMatrix3x3PoseMaker::Grid k_thumbstickGrid{
     {{24, 23, 25}, {21, 19, 22}, {27, 26, 28}}};
-
-constexpr StateEasing_t k_gain{StateEasing_t::Gain, 0.2f};
-constexpr StateEasing_t k_bias{StateEasing_t::Bias, 0.9f};
 
 constexpr float k_flFingerRate = 250;
 constexpr float k_fingerBias[] = {0.5f, 0.25f, 0.3f, 0.3f};
@@ -86,18 +82,15 @@ void CHandPoseLogic_OnyxaController::Init(const CAnimSkeleton&, int nHand) {
 
     m_pTrackpadMaker = new BlendMatrix3x3PoseMaker(m_pControllerPoses, k_trackpadGrid);
     m_pThumbstickMaker = new BlendMatrix3x3PoseMaker(m_pControllerPoses, k_thumbstickGrid);
-    const auto pose = [&](int nFrame) -> CRefPtr<IStatePoseMaker> {
-        return new StaticPoseMaker(m_pControllerPoses, nFrame);
-    };
     m_blender.AddState(0.05f, k_gain, m_pTrackpadMaker);
     m_blender.AddState(0.05f, k_gain, m_pThumbstickMaker);
-    m_blender.AddState(0.1f, k_gain, pose(ControllerPose_GripAndMenuTouched));
-    m_blender.AddState(0.03f, k_gain, pose(ControllerPose_GripClicked));
-    m_blender.AddState(0.03f, k_gain, pose(ControllerPose_MenuClicked));
-    m_blender.AddState(0.03f, k_gain, pose(ControllerPose_GripAndMenuClicked));
-    m_blender.AddState(0.03f, k_gain, pose(ControllerPose_SystemClicked));
-    m_blender.AddState(0.1f, k_gain, pose(ControllerPose_SystemTouched));
-    m_blender.AddState(0.3f, k_bias, pose(ControllerPose_ThumbLifted));
+    m_blender.AddState(0.1f, k_gain, ControllerPose(ControllerPose_GripAndMenuTouched));
+    m_blender.AddState(0.03f, k_gain, ControllerPose(ControllerPose_GripClicked));
+    m_blender.AddState(0.03f, k_gain, ControllerPose(ControllerPose_MenuClicked));
+    m_blender.AddState(0.03f, k_gain, ControllerPose(ControllerPose_GripAndMenuClicked));
+    m_blender.AddState(0.03f, k_gain, ControllerPose(ControllerPose_SystemClicked));
+    m_blender.AddState(0.1f, k_gain, ControllerPose(ControllerPose_SystemTouched));
+    m_blender.AddState(0.3f, k_bias, ControllerPose(ControllerPose_ThumbLifted));
 }
 
 IHandPoseLogic::Index CHandPoseLogic_OnyxaController::BuildGripLimitPose(CAnimCommandList& list) {

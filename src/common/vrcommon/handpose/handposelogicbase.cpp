@@ -1,6 +1,7 @@
 #include "vrcommon/handpose/handposelogicbase.h"
 
 #include "vrcommon/animation/animresourcemanager.h"
+#include "vrcommon/handpose/staticposemaker.h"
 #include "vrcommon/math/quaternion.h"
 
 #include <algorithm>
@@ -27,6 +28,10 @@ const CKeyframedDataResource* CHandPoseLogicBase::LoadAnimation(const char* pchF
 
 const CBoneMaskResource* CHandPoseLogicBase::LoadMask(const char* pchFile, const char* pchDriver) {
     return m_resources.LoadResource<CBoneMaskResource>(pchFile, pchDriver);
+}
+
+CRefPtr<IStatePoseMaker> CHandPoseLogicBase::ControllerPose(int nFrame) const {
+    return new StaticPoseMaker(m_pControllerPoses, nFrame);
 }
 
 vr::HmdQuaternion_t CHandPoseLogicBase::GetOrientation() const {

@@ -5,6 +5,8 @@
 #include "vrcommon/handpose/handposetables.h"
 #include "vrcommon/handpose/ihandposelogic.h"
 #include "vrcommon/handpose/lockedinput.h"
+#include "vrcommon/handpose/refcount.h"
+#include "vrcommon/handpose/stateposeblender.h"
 
 class CAnimResourceManager;
 
@@ -15,11 +17,19 @@ public:
     void SetOrientation(const vr::HmdQuaternion_t& orientation);
 
 protected:
+    /// How the families' blends between states ease: the thumb moves between controls with a
+    /// gain, and lifts off or comes to rest with a bias.
+    static constexpr StateEasing_t k_gain{StateEasing_t::Gain, 0.2f};
+    static constexpr StateEasing_t k_bias{StateEasing_t::Bias, 0.9f};
+
     explicit CHandPoseLogicBase(CAnimResourceManager& resources) : m_resources(resources) {}
 
     /// From the shared files, or from the named driver's own.
     const CKeyframedDataResource* LoadAnimation(const char* pchFile, const char* pchDriver = "");
     const CBoneMaskResource* LoadMask(const char* pchFile, const char* pchDriver = "");
+
+    /// A frame of the controller poses, as a state of a blend.
+    CRefPtr<IStatePoseMaker> ControllerPose(int nFrame) const;
 
     /// The controller's orientation as it was last set.
     vr::HmdQuaternion_t GetOrientation() const;

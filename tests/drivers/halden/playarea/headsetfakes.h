@@ -83,7 +83,8 @@ private:
 /// Keeps the boolean updates of every component; the rest of the interface refuses.
 class CBooleanRecorder final : public CRefusingDriverInput {
 public:
-    CBooleanRecorder() : CRefusingDriverInput(vr::VRInputError_InvalidHandle) {}
+    CBooleanRecorder()
+        : CRefusingDriverInput(vr::VRInputError_InvalidHandle, vr::VRInputError_InvalidHandle) {}
 
     struct Update_t {
         vr::VRInputComponentHandle_t ulComponent;
