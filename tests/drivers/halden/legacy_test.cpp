@@ -2,6 +2,7 @@
 // stand-in's older API on the loader's path as the maker's runtime.
 
 #include "haldensystem.h"
+#include "support/openxr/xrapplication.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/waitfor.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 using namespace support;
@@ -134,6 +136,26 @@ TEST_F(HaldenLegacy, ASceneAppsFramesReachThePanelThroughTheRuntimesCompositor) 
         EXPECT_GE(pLast->unLayerCount, 1u);
     });
     EXPECT_GT(unFrames, 0u);
+}
+
+TEST_F(HaldenLegacy, AnOpenXrApplicationSeesTheViewReachFurtherUpThanDown) {
+    StartLegacy();
+    ASSERT_TRUE(WaitForServerLog("Device 0 is halden_legacy.HS0000000001"));
+    CXrApplication app;
+    XR_CHECK(app.CreateSession());
+    XR_CHECK(app.BeginSession());
+    const auto info =
+        Typed<XrViewLocateInfo>({.viewConfigurationType = app.k_eStereo,
+                                 .displayTime = app.Now(),
+                                 .space = app.CreateSpace(XR_REFERENCE_SPACE_TYPE_LOCAL)});
+    auto state = Typed<XrViewState>();
+    std::vector views(2, Typed<XrView>());
+    uint32_t unCount = 0;
+    XR_CHECK(xrLocateViews(app.session, &info, &state, 2, &unCount, views.data()));
+    for (const XrView& view : views) {
+        EXPECT_NEAR(view.fov.angleUp, std::atan(1.0f), 1e-4f);
+        EXPECT_NEAR(view.fov.angleDown, -std::atan(0.8f), 1e-4f);
+    }
 }
 
 } // namespace
