@@ -4,8 +4,6 @@
 #include "haldensystem.h"
 #include "support/sceneapp/sceneapp.h"
 
-#include "gpu/device.h"
-
 #include <gtest/gtest.h>
 
 using namespace support;
@@ -15,13 +13,7 @@ namespace {
 class HaldenDirectSystem : public HaldenSystem {
 protected:
     HaldenDirectSystem() {
-        // The runtime names the adapter that the headset hangs on, and applications render there.
-        const std::vector<gpu::AdapterDesc_t> adapters = gpu::EnumerateAdapters();
-        Control([&](HaldenControl_t& control) {
-            control.hmdDesc.resolution = {320, 160};
-            if (!adapters.empty())
-                control.ulAdapterLuid = adapters.front().ulLuid;
-        });
+        Control([](HaldenControl_t& control) { control.hmdDesc.resolution = {320, 160}; });
         PlugIn(k_usRiftProduct);
     }
 
