@@ -3,7 +3,6 @@
 #include "drivers/halden/deviceicons.h"
 #include "drivers/halden/fovstencilmeshes.h"
 #include "drivers/halden/headsetpose.h"
-#include "drivers/halden/headsettraits.h"
 #include "drivers/halden/hmdidentity.h"
 #include "drivers/halden/ovrruntime.h"
 
@@ -36,6 +35,11 @@ constexpr char k_pchReplacementTrackingSystem[] = "oculus_virtualdesktop";
 constexpr char k_pchProximityPath[] = "/proximity";
 constexpr char k_pchTapPath[] = "/input/tap/click";
 
+template <class Interface>
+Interface* HostInterface(vr::IVRDriverContext* pContext, const char* pchVersion) {
+    return pContext ? vr::GetDriverInterface<Interface>(*pContext, pchVersion) : nullptr;
+}
+
 bool IsSameName(const char* pchA, const char* pchB) {
     return pchA && strcasecmp(pchA, pchB) == 0;
 }
@@ -43,16 +47,16 @@ bool IsSameName(const char* pchA, const char* pchB) {
 } // namespace
 
 COculusHmdLatest::COculusHmdLatest(COculusState& state, vr::IVRDriverContext* pContext)
-    : m_state(state), m_pContext(pContext) {
-    if (pContext) {
-        m_pHost = vr::GetDriverInterface<vr::ITrackHubDriverHost>(*pContext,
-                                                                  vr::ITrackHubDriverHost_Version);
-        m_pProperties =
-            vr::GetDriverInterface<vr::IVRProperties>(*pContext, vr::IVRProperties_Version);
-        m_pInput =
-            vr::GetDriverInterface<vr::IVRDriverInput>(*pContext, vr::IVRDriverInput_Version);
-    }
-}
+    : m_state(state), m_pContext(pContext),
+      m_pHost(HostInterface<vr::ITrackHubDriverHost>(pContext, vr::ITrackHubDriverHost_Version)),
+      m_pProperties(HostInterface<vr::IVRProperties>(pContext, vr::IVRProperties_Version)),
+      m_pInput(HostInterface<vr::IVRDriverInput>(pContext, vr::IVRDriverInput_Version)),
+      m_directMode(
+          state, m_pHost,
+          [this](const vr::DriverDirectThrottling_t* pThrottling) {
+              ThrottleReplacementRuntime(pThrottling);
+          },
+          [this] { UpdateAfterPresent(); }) {}
 
 COculusHmdLatest::~COculusHmdLatest() {
     Shutdown();
@@ -70,7 +74,10 @@ bool COculusHmdLatest::InitHeadsetDisplay() {
                            strnlen(desc.achSerialNumber, sizeof(desc.achSerialNumber)));
     if (m_nHmdType == OvrHmd_None || m_sSerialNumber.empty())
         return false;
-    // The direct-mode engine is set up here, before the eyes are read; its failure ends the start.
+    if (!m_directMode.Init()) {
+        DriverLog("Failed to initalize OVR direct mode support.\n");
+        return false;
+    }
     RefreshEyes();
 
     if ((m_replacementRuntime =
@@ -98,7 +105,8 @@ void COculusHmdLatest::Deactivate() {
 void* COculusHmdLatest::GetComponent(const char* pchVersion) {
     if (IsSameName(pchVersion, vr::IVRDisplayComponent_Version))
         return static_cast<vr::IVRDisplayComponent*>(this);
-    // The direct-mode component answers vr::IVRDriverDirectModeComponent_Version here.
+    if (IsSameName(pchVersion, vr::IVRDriverDirectModeComponent_Version))
+        return static_cast<vr::IVRDriverDirectModeComponent*>(&m_directMode);
     return nullptr;
 }
 
@@ -138,9 +146,8 @@ void COculusHmdLatest::SetupProperties() {
     SetIconProperties(m_pProperties, ulHeadset, m_nHmdType, "headset");
     properties.SetBoolProperty(ulHeadset, vr::Prop_IsOnDesktop_Bool, false);
 
-    m_flFramePeriod = ::GetFramePeriod(desc.flDisplayRefreshRate);
-    const HeadsetTraits_t traits = GetHeadsetTraits(m_nHmdType, m_flFramePeriod);
-    m_flDirectModeVsyncToPhotons = traits.flDirectModeVsyncToPhotons;
+    const float flFramePeriod = GetFramePeriod(desc.flDisplayRefreshRate);
+    const HeadsetTraits_t traits = GetHeadsetTraits(m_nHmdType, flFramePeriod);
     properties.SetBoolProperty(ulHeadset, vr::Prop_WillDriftInYaw_Bool, traits.bWillDriftInYaw);
     properties.SetBoolProperty(ulHeadset, vr::Prop_ContainsProximitySensor_Bool,
                                traits.bHasProximitySensor);
@@ -174,7 +181,8 @@ void COculusHmdLatest::SetupProperties() {
     properties.SetUint64Property(ulHeadset, vr::Prop_GraphicsAdapterLuid_Uint64,
                                  m_state.GetAdapterLuid());
     properties.SetBoolProperty(ulHeadset, vr::Prop_ForceSystemLayerUseAppPoses_Bool, true);
-    WriteTypeProperties(m_nHmdType);
+    m_directMode.SetFrameTiming(flFramePeriod, traits.flDirectModeVsyncToPhotons);
+    WriteTypeProperties(traits);
     properties.SetBoolProperty(ulHeadset, vr::Prop_DriverDirectModeSendsVsyncEvents_Bool, true);
 
     m_guardian.emplace(m_state, m_pProperties, ulHeadset, ReadDriverConfigFolder());
@@ -187,9 +195,8 @@ void COculusHmdLatest::SetupProperties() {
     });
 }
 
-void COculusHmdLatest::WriteTypeProperties(int32_t nHmdType) {
+void COculusHmdLatest::WriteTypeProperties(const HeadsetTraits_t& traits) {
     const vr::CPropertyAccessor properties(m_pProperties);
-    const HeadsetTraits_t traits = GetHeadsetTraits(nHmdType, m_flFramePeriod);
     properties.SetInt32Property(m_ulContainer, vr::Prop_ExpectedTrackingReferenceCount_Int32,
                                 traits.nExpectedTrackingReferenceCount);
     properties.SetInt32Property(m_ulContainer, vr::Prop_HmdTrackingStyle_Int32,
@@ -210,9 +217,10 @@ void COculusHmdLatest::WriteTypeProperties(int32_t nHmdType) {
         {vr::Prop_NamedIconPathControllerRightDeviceOff_String, "right_controller"},
     };
     for (const DeviceOffIcon_t& icon : k_deviceOffIcons) {
-        properties.SetStringProperty(
-            m_ulContainer, icon.eProperty,
-            BuildIconPath(nHmdType, icon.pchKind, vr::Prop_NamedIconPathDeviceOff_String, nullptr));
+        properties.SetStringProperty(m_ulContainer, icon.eProperty,
+                                     BuildIconPath(m_nHmdType, icon.pchKind,
+                                                   vr::Prop_NamedIconPathDeviceOff_String,
+                                                   nullptr));
     }
     properties.SetUint64Property(m_ulContainer, vr::Prop_SupportedButtons_Uint64,
                                  k_ulSupportedButtons);
@@ -282,6 +290,7 @@ void COculusHmdLatest::Shutdown() {
         m_pSampler->Stop();
         m_pSampler.reset();
     }
+    m_directMode.Shutdown();
 }
 
 void COculusHmdLatest::ThrottleReplacementRuntime(const vr::DriverDirectThrottling_t* pThrottling) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drivers/halden/headsettraits.h"
+#include "drivers/halden/oculusdirectmode.h"
 #include "drivers/halden/oculusstate.h"
 #include "drivers/halden/playarea/eyedistancepublisher.h"
 #include "drivers/halden/playarea/guardianplayarea.h"
@@ -38,6 +40,10 @@ public:
     /// or when the description names no headset.
     bool InitHeadsetDisplay();
     const std::string& GetSerialNumber() const { return m_sSerialNumber; }
+    /// Before a lost session is destroyed.
+    void DestroyAllSwapTextureSetsOfAllProcesses() {
+        m_directMode.DestroyAllSwapTextureSetsOfAllProcesses();
+    }
 
     vr::EVRInitError Activate(vr::TrackedDeviceIndex_t unDevice) override;
     void Deactivate() override;
@@ -75,13 +81,9 @@ public:
     /// The session's flags, recenter, eye distance and head pose after a present.
     void UpdateAfterPresent();
 
-    /// Seconds from one vsync to the next, and from a vsync to its photons, for direct mode.
-    float GetFramePeriod() const { return m_flFramePeriod; }
-    float GetDirectModeVsyncToPhotons() const { return m_flDirectModeVsyncToPhotons; }
-
 private:
     void SetupProperties();
-    void WriteTypeProperties(int32_t nHmdType);
+    void WriteTypeProperties(const HeadsetTraits_t& traits);
     void WriteAudioDevices();
     void StartSampling();
     void SetupInputComponents();
@@ -93,15 +95,14 @@ private:
 
     COculusState& m_state;
     vr::IVRDriverContext* m_pContext;
-    vr::ITrackHubDriverHost* m_pHost = nullptr;
-    vr::IVRProperties* m_pProperties = nullptr;
-    vr::IVRDriverInput* m_pInput = nullptr;
+    vr::ITrackHubDriverHost* m_pHost;
+    vr::IVRProperties* m_pProperties;
+    vr::IVRDriverInput* m_pInput;
+    COculusDirectMode m_directMode;
 
     std::string m_sSerialNumber;
     int32_t m_nHmdType = OvrHmd_None;
     OvrSizei_t m_displaySize{};
-    float m_flFramePeriod = 0;
-    float m_flDirectModeVsyncToPhotons = 0;
 
     std::atomic<vr::TrackedDeviceIndex_t> m_unDevice = vr::k_unTrackedDeviceIndexInvalid;
     vr::PropertyContainerHandle_t m_ulContainer = vr::k_ulInvalidPropertyContainer;

@@ -153,6 +153,10 @@ void CServerDriver_Halden::CheckFailureState() {
         RaiseEvent(vr::VREvent_Compositor_RequestDisconnectReconnect);
     }
     if (m_state.HasSession()) {
+        // The runtime's chains belong to the session; the compositor makes new sets once the
+        // display is back.
+        if (COculusHmdLatest* pHmd = m_pPublishedHmd)
+            pHmd->DestroyAllSwapTextureSetsOfAllProcesses();
         m_state.DestroySession();
         return;
     }
