@@ -26,7 +26,7 @@ protected:
 
 // The compositor starts only on a headset that reports its panel (display frequency, render target
 // size and projection), which the headset device writes at its activation.
-TEST_F(HaldenDirectSystem, DISABLED_ALostDisplayTakesTheRuntimesChainsAndFramesComeBackWithIt) {
+TEST_F(HaldenDirectSystem, ALostDisplayTakesTheRuntimesChainsAndFramesComeBackWithIt) {
     StartSystem();
     ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
     CChildProcess compositor = StartProgram({RuntimePath("bin/linux64/scenemixer")});

@@ -22,9 +22,6 @@ protected:
     /// that the runtime names.
     void SetUp() override {
         HaldenSystem::SetUp();
-#if !__has_include("drivers/halden/oculusdirectmode.h")
-        GTEST_SKIP() << "the headset's frames do not reach the maker's compositor in this build";
-#endif
     }
 
     void StartFrames() {
