@@ -15,6 +15,7 @@
 #include "os/names.h"
 #include "os/system.h"
 
+#include "tandril/driverinput.h"
 #include "tandril/drivermanager.h"
 #include "tandril/internal/trackhubinternal.h"
 
@@ -131,15 +132,18 @@ const char* const* CServerDriver_Halden::GetInterfaceVersions() {
 void CServerDriver_Halden::RunFrame() {
     if (!m_pPublishedHmd)
         return;
-    // The headset handles none of the server's events yet; they are taken so that none piles up.
     vr::VREvent_t event{};
     if (vr::ITrackHubDriverHost* pHost = Host()) {
-        while (pHost->PollNextEvent(&event, sizeof(event))) {
-        }
+        while (pHost->PollNextEvent(&event, sizeof(event)))
+            m_pChildDevices->HandleServerEvent(event);
     }
     m_state.UpdateSessionStatus();
-    if (!m_state.IsSessionReady())
+    if (!m_state.IsSessionReady()) {
         CheckFailureState();
+        return;
+    }
+    m_pChildDevices->Update();
+    m_pChildDevices->RunFrame();
 }
 
 void CServerDriver_Halden::CheckFailureState() {
@@ -275,6 +279,13 @@ vr::EVRInitError CServerDriver_Halden::PublishHeadset() {
     }
     DriverLogf("Initialized Oculus device %s\n", pHmd->GetSerialNumber().c_str());
     m_pHmd = std::move(pHmd);
+    m_pChildDevices = std::make_unique<COculusChildDevices>(
+        m_state,
+        OculusDeviceHost_t{.pHost = Host(),
+                           .pProperties = Properties(),
+                           .pInput = static_cast<vr::IVRDriverInput*>(
+                               m_pContext->GetGenericInterface(vr::IVRDriverInput_Version))},
+        m_interfaces.pResources, m_pHmd->GetSerialNumber());
     m_pPublishedHmd = m_pHmd.get();
     if (vr::ITrackHubDriverHost* pHost = Host())
         pHost->TrackedDeviceAdded(m_pHmd->GetSerialNumber().c_str(), vr::TrackedDeviceClass_HMD,
@@ -353,6 +364,7 @@ vr::EVRInitError CServerDriver_Halden::ReportBadInstall(OvrResult_t nFailure) {
 void CServerDriver_Halden::ShutDownDevices() {
     if (m_pHmd) {
         m_pPublishedHmd = nullptr;
+        m_pChildDevices.reset();
         m_pHmd->Deactivate();
         m_pHmd.reset();
     }
