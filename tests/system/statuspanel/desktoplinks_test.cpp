@@ -10,6 +10,7 @@
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -81,13 +82,20 @@ TEST_F(StatusPanelLinks, OutsideLinksAskBeforeAResetUpdateNoFirmwareAndShowUnkno
         << "the status app ended with its box";
 }
 
-TEST_F(StatusPanelLinks, IdentifyingAControllerPulsesIt51TimesForHalfAMillisecondEach) {
+TEST_F(StatusPanelLinks, IdentifyingAControllerTwiceAtOncePulsesIt51TimesForHalfAMillisecondEach) {
     StartStatusPanel();
     CServerConnection server;
     constexpr vr::TrackedDeviceIndex_t k_unController = 1;
     ASSERT_EQ(TakePulses(server, k_unController, "duration="), 0u);
 
-    ASSERT_TRUE(SendLink("statuspanel://identifycontroller?index=1"));
+    // Both links wait in the segment while the instance is stopped, so that it takes them in one
+    // poll: the second comes while the first one's pulses run.
+    ASSERT_EQ(kill(static_cast<pid_t>(m_statusPanel->Id()), SIGSTOP), 0);
+    const testing::AssertionResult first = SendLink("statuspanel://identifycontroller?index=1");
+    const testing::AssertionResult second = SendLink("statuspanel://identifycontroller?index=1");
+    ASSERT_EQ(kill(static_cast<pid_t>(m_statusPanel->Id()), SIGCONT), 0);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
     size_t unPulses = 0;
     EXPECT_TRUE(WaitFor([&] {
         unPulses += TakePulses(server, k_unController, "duration=0.0005 ");
