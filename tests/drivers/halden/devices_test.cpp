@@ -2,6 +2,7 @@
 // OpenXR application see them.
 
 #include "haldensystem.h"
+#include "ovrrotations.h"
 
 #include "support/openxr/xrapplication.h"
 
@@ -23,18 +24,6 @@ constexpr char k_pchSerial[] = "HS0000000001";
 constexpr char k_pchProduct[] = "Halden Simulated Headset";
 constexpr char k_pchTouch[] = "/interaction_profiles/oculus/touch_controller";
 constexpr uint32_t k_unBothTouches = OvrControllerType_LTouch | OvrControllerType_RTouch;
-
-OvrQuatf_t AboutAxis(float x, float y, float z, double dRadians) {
-    const auto flSin = static_cast<float>(std::sin(dRadians / 2));
-    return {x * flSin, y * flSin, z * flSin, static_cast<float>(std::cos(dRadians / 2))};
-}
-
-OvrQuatf_t Times(const OvrQuatf_t& a, const OvrQuatf_t& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
 
 /// The headset's driver with its controllers and cameras, and this process as a client.
 class HaldenDevices : public HaldenSystem {
@@ -143,7 +132,7 @@ TEST_F(HaldenDevices, ATiltedCameraStandsLevelAndAnUntrackedOneIsConnectedWithou
         control.tracking.unTrackerCount = 2;
         HaldenTracker_t& tilted = control.tracking.trackers[0];
         tilted.unFlags = OvrTracker_Connected | OvrTracker_PoseTracked;
-        tilted.pose = {Times(AboutAxis(0, 1, 0, k_dHeading), AboutAxis(1, 0, 0, k_dTilt)),
+        tilted.pose = {OvrTimes(OvrAboutAxis(0, 1, 0, k_dHeading), OvrAboutAxis(1, 0, 0, k_dTilt)),
                        {1, 2, -1.5f}};
         control.tracking.trackers[1].unFlags = OvrTracker_Connected;
     });
@@ -172,6 +161,50 @@ TEST_F(HaldenDevices, ATiltedCameraStandsLevelAndAnUntrackedOneIsConnectedWithou
     EXPECT_TRUE(WaitFor([&] {
         return !RawPose(*unTilted).bDeviceConnected && !RawPose(*unUntracked).bDeviceConnected;
     }));
+}
+
+TEST_F(HaldenDevices, BothControllersHaveHandsThatCloseWithTheTrigger) {
+    Control([](HaldenControl_t& control) {
+        control.unConnectedControllers = k_unBothTouches;
+        for (int32_t nHand = 0; nHand < OvrHand_Count; ++nHand)
+            control.tracking.unHandStatus[nHand] =
+                OvrStatus_OrientationValid | OvrStatus_PositionValid;
+    });
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    CXrApplication app({"XR_EXT_hand_tracking"});
+    XR_CHECK(app.CreateSession());
+    XR_CHECK(app.BeginSession());
+    const XrSpace stage = app.CreateSpace(XR_REFERENCE_SPACE_TYPE_STAGE);
+    /// From the wrist to the index finger's tip, while the hand is seen.
+    const auto reach = [&](XrHandTrackerEXT tracker) -> std::optional<float> {
+        std::array<XrHandJointLocationEXT, XR_HAND_JOINT_COUNT_EXT> joints{};
+        const auto info = Typed<XrHandJointsLocateInfoEXT>(
+            {.baseSpace = stage, .time = CXrApplication::Now()});
+        auto locations = Typed<XrHandJointLocationsEXT>(
+            {.jointCount = uint32_t(joints.size()), .jointLocations = joints.data()});
+        XR_CHECK(XR_FUNCTION(app, xrLocateHandJointsEXT)(tracker, &info, &locations));
+        if (!locations.isActive)
+            return std::nullopt;
+        const XrVector3f& tip = joints[XR_HAND_JOINT_INDEX_TIP_EXT].pose.position;
+        const XrVector3f& wrist = joints[XR_HAND_JOINT_WRIST_EXT].pose.position;
+        return std::hypot(tip.x - wrist.x, tip.y - wrist.y, tip.z - wrist.z);
+    };
+    std::array<XrHandTrackerEXT, 2> trackers{};
+    std::array<float, 2> open{};
+    for (const XrHandEXT eHand : {XR_HAND_LEFT_EXT, XR_HAND_RIGHT_EXT}) {
+        const size_t unSide = eHand == XR_HAND_LEFT_EXT ? 0 : 1;
+        const auto info = Typed<XrHandTrackerCreateInfoEXT>(
+            {.hand = eHand, .handJointSet = XR_HAND_JOINT_SET_DEFAULT_EXT});
+        XR_CHECK(XR_FUNCTION(app, xrCreateHandTrackerEXT)(app.session, &info, &trackers[unSide]));
+        ASSERT_TRUE(WaitFor([&] { return reach(trackers[unSide]).has_value(); })) << unSide;
+        open[unSide] = *reach(trackers[unSide]);
+    }
+    Control([](HaldenControl_t& control) {
+        control.touchInput.flIndexTriggerRaw[OvrHand_Right] = 1;
+        control.touchInput.unTouches = OvrTouch_RTrigger;
+    });
+    EXPECT_TRUE(WaitFor([&] { return reach(trackers[1]).value_or(0) < open[1] - 0.02f; }));
+    EXPECT_NEAR(reach(trackers[0]).value_or(0), open[0], 1e-3);
 }
 
 /// An OpenXR application with actions on the left Touch controller.
