@@ -178,8 +178,8 @@ TEST_F(HaldenDevices, BothControllersHaveHandsThatCloseWithTheTrigger) {
     /// From the wrist to the index finger's tip, while the hand is seen.
     const auto reach = [&](XrHandTrackerEXT tracker) -> std::optional<float> {
         std::array<XrHandJointLocationEXT, XR_HAND_JOINT_COUNT_EXT> joints{};
-        const auto info = Typed<XrHandJointsLocateInfoEXT>(
-            {.baseSpace = stage, .time = CXrApplication::Now()});
+        const auto info =
+            Typed<XrHandJointsLocateInfoEXT>({.baseSpace = stage, .time = CXrApplication::Now()});
         auto locations = Typed<XrHandJointLocationsEXT>(
             {.jointCount = uint32_t(joints.size()), .jointLocations = joints.data()});
         XR_CHECK(XR_FUNCTION(app, xrLocateHandJointsEXT)(tracker, &info, &locations));
