@@ -89,15 +89,7 @@ void COculusCameraTransformDriver::SetupProperties() {
     };
     for (const auto& [eProperty, flValue] : rgFrustum)
         properties.SetFloatProperty(m_ulContainer, eProperty, flValue);
-    properties.SetUint64Property(m_ulContainer, vr::Prop_HardwareRevision_Uint64,
-                                 static_cast<uint64_t>(m_nHmdType));
-    properties.SetStringProperty(m_ulContainer, vr::Prop_ManufacturerName_String, "Oculus");
-    properties.SetStringProperty(m_ulContainer, vr::Prop_ResourceRoot_String, "halden");
-    properties.SetStringProperty(m_ulContainer, vr::Prop_ModelNumber_String, m_sModelNumber);
-    properties.SetStringProperty(m_ulContainer, vr::Prop_RenderModelName_String,
-                                 m_sRenderModelName);
-    properties.SetStringProperty(m_ulContainer, vr::Prop_HardwareRevision_String,
-                                 std::to_string(m_nHmdType));
+    SetIdentityProperties(m_nHmdType, m_sModelNumber, m_sRenderModelName);
     SetIconProperties(m_host.pProperties, m_ulContainer, m_nHmdType, "camera");
 }
 

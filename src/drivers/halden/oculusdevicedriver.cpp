@@ -31,3 +31,17 @@ void IOculusTrackedDeviceDriver::ReportPose(const vr::DriverPose_t& pose) {
     if (m_host.pHost && unDevice != vr::k_unTrackedDeviceIndexInvalid)
         m_host.pHost->TrackedDevicePoseUpdated(unDevice, pose, sizeof(pose));
 }
+
+void IOculusTrackedDeviceDriver::SetIdentityProperties(int32_t nHmdType,
+                                                       const std::string& sModelNumber,
+                                                       const std::string& sRenderModelName) {
+    const vr::CPropertyAccessor properties(m_host.pProperties);
+    properties.SetUint64Property(m_ulContainer, vr::Prop_HardwareRevision_Uint64,
+                                 static_cast<uint64_t>(nHmdType));
+    properties.SetStringProperty(m_ulContainer, vr::Prop_ManufacturerName_String, "Oculus");
+    properties.SetStringProperty(m_ulContainer, vr::Prop_ResourceRoot_String, "halden");
+    properties.SetStringProperty(m_ulContainer, vr::Prop_ModelNumber_String, sModelNumber);
+    properties.SetStringProperty(m_ulContainer, vr::Prop_RenderModelName_String, sRenderModelName);
+    properties.SetStringProperty(m_ulContainer, vr::Prop_HardwareRevision_String,
+                                 std::to_string(nHmdType));
+}

@@ -59,6 +59,10 @@ public:
 protected:
     virtual void SetupProperties() = 0;
     virtual void SetupInputComponents() {}
+    /// The headset type as 1017 and 1007, the maker, the resource root, the model number and the
+    /// render model.
+    void SetIdentityProperties(int32_t nHmdType, const std::string& sModelNumber,
+                               const std::string& sRenderModelName);
     /// To the server, while the device is activated.
     void ReportPose(const vr::DriverPose_t& pose);
 

@@ -157,15 +157,7 @@ void COculusTouchControllerDriver::SetupProperties() {
     const int32_t nRole = m_nHand == k_nLeftHand ? vr::TrackedControllerRole_LeftHand
                                                  : vr::TrackedControllerRole_RightHand;
     properties.SetInt32Property(m_ulContainer, vr::Prop_ControllerRoleHint_Int32, nRole);
-    properties.SetUint64Property(m_ulContainer, vr::Prop_HardwareRevision_Uint64,
-                                 static_cast<uint64_t>(m_nHmdType));
-    properties.SetStringProperty(m_ulContainer, vr::Prop_ManufacturerName_String, "Oculus");
-    properties.SetStringProperty(m_ulContainer, vr::Prop_ResourceRoot_String, "halden");
-    properties.SetStringProperty(m_ulContainer, vr::Prop_ModelNumber_String, m_sModelNumber);
-    properties.SetStringProperty(m_ulContainer, vr::Prop_RenderModelName_String,
-                                 m_sRenderModelName);
-    properties.SetStringProperty(m_ulContainer, vr::Prop_HardwareRevision_String,
-                                 std::to_string(m_nHmdType));
+    SetIdentityProperties(m_nHmdType, m_sModelNumber, m_sRenderModelName);
     properties.SetStringProperty(m_ulContainer, vr::Prop_RegisteredDeviceType_String,
                                  "halden/" + m_sSerialNumber);
     properties.SetStringProperty(m_ulContainer, vr::Prop_InputProfilePath_String,

@@ -5,10 +5,9 @@
 #include "drivers/halden/oculustouchcontrollerdriver.h"
 #include "drivers/halden/ovrruntime.h"
 
+#include "drivers/halden/playarea/headsetfakes.h"
 #include "libovr/haldencontrol.h"
 #include "support/privatefolders.h"
-
-#include "tandril/driverinput.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,7 @@
 namespace {
 
 /// Gives each component a handle and keeps its updates, in order.
-class CInputRecorder final : public vr::IVRDriverInput {
+class CInputRecorder final : public CRefusingDriverInput {
 public:
     struct Update_t {
         std::string sPath;
@@ -60,34 +59,6 @@ public:
     vr::EVRInputError CreateHapticComponent(vr::PropertyContainerHandle_t, const char* pchName,
                                             vr::VRInputComponentHandle_t* pulComponent) override {
         return Create(pchName, pulComponent);
-    }
-    vr::EVRInputError CreateSkeletonComponent(vr::PropertyContainerHandle_t, const char*,
-                                              const char*, const char*,
-                                              vr::EVRSkeletalTrackingLevel,
-                                              const vr::VRBoneTransform_t*, uint32_t,
-                                              vr::VRInputComponentHandle_t*) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError UpdateSkeletonComponent(vr::VRInputComponentHandle_t,
-                                              vr::EVRSkeletalMotionRange,
-                                              const vr::VRBoneTransform_t*, uint32_t) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError CreatePoseComponent(vr::PropertyContainerHandle_t, const char*,
-                                          vr::VRInputComponentHandle_t*) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError UpdatePoseComponent(vr::VRInputComponentHandle_t, const vr::HmdMatrix34_t*,
-                                          double) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError CreateEyeTrackingComponent(vr::PropertyContainerHandle_t, const char*,
-                                                 vr::VRInputComponentHandle_t*) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError UpdateEyeTrackingComponent(vr::VRInputComponentHandle_t,
-                                                 const vr::EyeTrackingData_t*, double) override {
-        return vr::VRInputError_InvalidHandle;
     }
 
 private:

@@ -90,27 +90,14 @@ private:
     std::map<vr::ETrackedDeviceProperty, std::vector<Write_t>> m_writes;
 };
 
-/// Keeps the boolean updates of every component; the rest of the interface refuses.
-class CBooleanRecorder final : public vr::IVRDriverInput {
+/// A driver input that refuses every call; fakes override what they take.
+class CRefusingDriverInput : public vr::IVRDriverInput {
 public:
-    struct Update_t {
-        vr::VRInputComponentHandle_t ulComponent;
-        bool bValue;
-    };
-
-    std::vector<Update_t> Updates() const {
-        const std::scoped_lock lock(m_mutex);
-        return m_updates;
-    }
-
-    vr::EVRInputError UpdateBooleanComponent(vr::VRInputComponentHandle_t ulComponent, bool bValue,
-                                             double) override {
-        const std::scoped_lock lock(m_mutex);
-        m_updates.push_back({ulComponent, bValue});
-        return vr::VRInputError_None;
-    }
     vr::EVRInputError CreateBooleanComponent(vr::PropertyContainerHandle_t, const char*,
                                              vr::VRInputComponentHandle_t*) override {
+        return vr::VRInputError_InvalidHandle;
+    }
+    vr::EVRInputError UpdateBooleanComponent(vr::VRInputComponentHandle_t, bool, double) override {
         return vr::VRInputError_InvalidHandle;
     }
     vr::EVRInputError CreateScalarComponent(vr::PropertyContainerHandle_t, const char*,
@@ -152,6 +139,27 @@ public:
     vr::EVRInputError UpdateEyeTrackingComponent(vr::VRInputComponentHandle_t,
                                                  const vr::EyeTrackingData_t*, double) override {
         return vr::VRInputError_InvalidHandle;
+    }
+};
+
+/// Keeps the boolean updates of every component; the rest of the interface refuses.
+class CBooleanRecorder final : public CRefusingDriverInput {
+public:
+    struct Update_t {
+        vr::VRInputComponentHandle_t ulComponent;
+        bool bValue;
+    };
+
+    std::vector<Update_t> Updates() const {
+        const std::scoped_lock lock(m_mutex);
+        return m_updates;
+    }
+
+    vr::EVRInputError UpdateBooleanComponent(vr::VRInputComponentHandle_t ulComponent, bool bValue,
+                                             double) override {
+        const std::scoped_lock lock(m_mutex);
+        m_updates.push_back({ulComponent, bValue});
+        return vr::VRInputError_None;
     }
 
 private:
