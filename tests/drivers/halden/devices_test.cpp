@@ -205,6 +205,10 @@ TEST_F(HaldenDevices, BothControllersHaveHandsThatCloseWithTheTrigger) {
     });
     EXPECT_TRUE(WaitFor([&] { return reach(trackers[1]).value_or(0) < open[1] - 0.02f; }));
     EXPECT_NEAR(reach(trackers[0]).value_or(0), open[0], 1e-3);
+
+    // The hands' threads end with their controllers when the server stops.
+    EXPECT_EQ(StopServer(), 0);
+    EXPECT_TRUE(Dumps().empty());
 }
 
 /// An OpenXR application with actions on the left Touch controller.
