@@ -38,11 +38,6 @@ protected:
         }
     }
 
-    vr::CPropertyAccessor Properties() const {
-        return vr::CPropertyAccessor(static_cast<vr::IVRProperties*>(
-            vr::VR_GetGenericInterface(vr::IVRProperties_Version, nullptr)));
-    }
-
     /// The device of that serial number, once the server has it.
     std::optional<vr::TrackedDeviceIndex_t> WaitForDevice(const std::string& sSerial) {
         std::optional<vr::TrackedDeviceIndex_t> found;

@@ -1,24 +1,29 @@
 #pragma once
 
-// The outside maker's headset driver as the server loads it from drivers/halden, with the
-// stand-in runtime as the maker's service and a USB root of the test's own.
+// A private system whose only driver is the outside maker's headset's, with the stand-in runtime
+// as the maker's service and a USB root of the test's own.
 
 #include "libovr/haldencontrol.h"
 #include "support/system/runningsystem.h"
 #include "support/waitfor.h"
 
+#include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
 
+#include "vrcore/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace support {
 
-inline constexpr uint16_t k_usRiftProduct = 0x0137;
-inline constexpr uint16_t k_usRiftSProduct = 0x0186;
-inline constexpr char k_pchRuntimeFile[] = "LibOVRRT64_1.so";
+constexpr uint16_t k_usRiftProduct = 0x0137;
+constexpr uint16_t k_usRiftSProduct = 0x0186;
+constexpr char k_pchRuntimeFile[] = "LibOVRRT64_1.so";
 
 /// A system whose only driver is the outside maker's headset's.
 class HaldenSystem : public StoppedSystem {
@@ -63,6 +68,26 @@ protected:
     void StartHalden() {
         StartSystem();
         ASSERT_TRUE(WaitForServerLog("version "));
+    }
+
+    /// The headset, plugged in and activated as device 0.
+    void StartHeadsetAlone() {
+        PlugIn(k_usRiftProduct);
+        StartHalden();
+        ASSERT_TRUE(WaitForServerLog("Device 0 is halden."));
+        // Activation writes the play-area file before the devices that hang off the headset.
+        ASSERT_TRUE(WaitForServerLog("Chaperone updated with universe ID"));
+    }
+
+    /// The same, and this process a client.
+    void StartHeadset() {
+        ASSERT_NO_FATAL_FAILURE(StartHeadsetAlone());
+        ASSERT_EQ(vr::VR_Init(vr::VRApplication_Utility), vr::VRInitError_None);
+    }
+
+    static vr::CPropertyAccessor Properties() {
+        return vr::CPropertyAccessor(static_cast<vr::IVRProperties*>(
+            vr::VR_GetGenericInterface(vr::IVRProperties_Version, nullptr)));
     }
 
     std::string ServerLog() const { return ReadFile(LogPath("trackhub.txt")); }

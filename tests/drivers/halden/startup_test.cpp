@@ -1,20 +1,11 @@
-// How the outside maker's headset driver starts, and how a failed start shows.
+// The outside maker's headset driver as the server loads it from drivers/halden, with the
+// stand-in runtime as the maker's service and a USB root of the test's own.
 
 #include "haldensystem.h"
-
-#include "tandril/propertyaccessor.h"
-#include "tandril/tandril_api.h"
-
-#include "vrcore/environment.h"
-
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace support;
 
@@ -185,8 +176,11 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
             control.sessionStatus.bDisplayLost = false;
         });
         ASSERT_TRUE(WaitFor([&] {
+            // The server's log may not have the line yet that its event has already told of.
             const std::string sLog = ServerLog();
-            return Count(sLog.substr(sLog.rfind("Graphics LUID changed")), "Session created!") >= 2;
+            const size_t unChanged = sLog.rfind("Graphics LUID changed");
+            return unChanged != std::string::npos &&
+                   Count(sLog.substr(unChanged), "Session created!") >= 2;
         }));
         countEvents();
         EXPECT_EQ(nRestartEvents, nEpisode);
