@@ -158,7 +158,7 @@ TEST_F(HaldenDevices, ATiltedCameraStandsLevelAndAnUntrackedOneIsConnectedWithou
     }));
 }
 
-TEST_F(HaldenDevices, BothControllersHaveHandsThatCloseWithTheTrigger) {
+TEST_F(HaldenDevices, BothControllersHaveHandsAndEachFollowsOnlyItsOwnFingers) {
     Control([](HaldenControl_t& control) {
         control.unConnectedControllers = k_unBothTouches;
         for (int32_t nHand = 0; nHand < OvrHand_Count; ++nHand)
@@ -199,6 +199,7 @@ TEST_F(HaldenDevices, BothControllersHaveHandsThatCloseWithTheTrigger) {
         control.touchInput.unTouches = OvrTouch_RTrigger;
     });
     EXPECT_TRUE(WaitFor([&] { return reach(trackers[1]).value_or(0) < open[1] - 0.02f; }));
+    // The runtime gives both hands' touches in one word: the left hand takes only its own bits.
     EXPECT_NEAR(reach(trackers[0]).value_or(0), open[0], 1e-3);
 
     // The hands' threads end with their controllers when the server stops.
