@@ -190,14 +190,21 @@ void COculusTouchControllerDriver::CreateHandSkeleton() {
     if (!m_host.pInput || !m_host.pHandResources)
         return;
     auto pLogic = std::make_unique<CHandPoseLogic_OculusTouch>(*m_host.pHandResources);
-    m_pHandPoseLogic = pLogic.get();
-    m_pHandSkeleton = std::make_unique<HandAnimEvaluator>(
+    CHandPoseLogic_OculusTouch* pHandPoseLogic = pLogic.get();
+    auto pSkeleton = std::make_unique<HandAnimEvaluator>(
         *m_host.pInput, m_ulContainer, std::move(pLogic), m_nHand, *m_host.pHandResources);
+    const std::lock_guard lock(m_handMutex);
+    m_pHandPoseLogic = pHandPoseLogic;
+    m_pHandSkeleton = std::move(pSkeleton);
 }
 
 void COculusTouchControllerDriver::DestroyHandSkeleton() {
-    m_pHandPoseLogic = nullptr;
-    m_pHandSkeleton.reset();
+    std::unique_ptr<HandAnimEvaluator> pSkeleton;
+    {
+        const std::lock_guard lock(m_handMutex);
+        m_pHandPoseLogic = nullptr;
+        pSkeleton = std::move(m_pHandSkeleton);
+    }
 }
 
 void COculusTouchControllerDriver::Deactivate() {
@@ -252,6 +259,7 @@ void COculusTouchControllerDriver::UpdateFromTrackingState(const OvrTrackingStat
         vr::DriverPose_t connected = pose;
         connected.bConnected = true;
         ReportPose(connected);
+        const std::lock_guard lock(m_handMutex);
         if (m_pHandPoseLogic) {
             m_pHandPoseLogic->SetOrientation(pose.qWorldFromDriverRotation * pose.qRotation *
                                              pose.qDriverFromHeadRotation);
@@ -339,6 +347,7 @@ void COculusTouchControllerDriver::SendChangedBooleans(uint32_t unButtons, uint3
 
 void COculusTouchControllerDriver::UpdateHandPose(const OvrInputState_t& input, uint32_t unButtons,
                                                   uint32_t unTouches) {
+    const std::lock_guard lock(m_handMutex);
     if (!m_pHandPoseLogic)
         return;
     uint32_t unClicked = 0;
@@ -360,7 +369,7 @@ float COculusTouchControllerDriver::ToVibrationFrequency(float flHertz) {
 }
 
 void COculusTouchControllerDriver::HandleServerEvent(const vr::VREvent_t& event) {
-    if (event.eType != vr::VREvent_Input_HapticVibration ||
+    if (event.eType != vr::VREvent_Input_HapticVibration || !IsActivated() ||
         m_ulHaptic == vr::k_ulInvalidInputComponentHandle ||
         event.data.haptic.ulComponent != m_ulHaptic)
         return;

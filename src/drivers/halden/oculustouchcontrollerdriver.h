@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class HandAnimEvaluator;
@@ -106,6 +107,8 @@ private:
     uint32_t m_unSentButtons = 0;
     uint32_t m_unSentTouches = 0;
 
+    /// The server may deactivate the controller while an update is under way.
+    std::mutex m_handMutex;
     CHandPoseLogic_OculusTouch* m_pHandPoseLogic = nullptr; ///< Owned by the skeleton.
     std::unique_ptr<HandAnimEvaluator> m_pHandSkeleton;
 
