@@ -15,7 +15,6 @@
 #include "os/names.h"
 #include "os/system.h"
 
-#include "tandril/driverinput.h"
 #include "tandril/drivermanager.h"
 #include "tandril/internal/trackhubinternal.h"
 
@@ -61,11 +60,9 @@ bool IsLibraryFailure(OvrResult_t nResult) {
 } // namespace
 
 vr::EVRInitError CServerDriver_Halden::Init(vr::IVRDriverContext* pContext) {
-    m_pContext = pContext;
-    m_interfaces = {};
     m_bQuitRequested = false;
     m_bRestartRequested = false;
-    if (!FetchInterfaces())
+    if (!m_interfaces.Fetch(pContext))
         return vr::VRInitError_Init_InterfaceNotFound;
 
     InitDriverLog(m_interfaces.pLog);
@@ -121,12 +118,7 @@ void CServerDriver_Halden::Cleanup() {
         m_initThread.join();
     ShutDownDevices();
     CleanupDriverLog();
-    m_pContext = nullptr;
     m_interfaces = {};
-}
-
-const char* const* CServerDriver_Halden::GetInterfaceVersions() {
-    return vr::k_rgpchPublishedDriverInterfaceVersions;
 }
 
 void CServerDriver_Halden::RunFrame() {
@@ -197,32 +189,18 @@ void CServerDriver_Halden::RaiseEvent(vr::EVREventType eType) {
         pHost->VendorSpecificEvent(vr::k_unTrackedDeviceIndex_Hmd, eType, {}, 0.0);
 }
 
-bool CServerDriver_Halden::FetchInterfaces() {
-    const auto fetch = [this](auto*& pInterface, const char* pchVersion) {
-        using Interface_t = std::remove_reference_t<decltype(*pInterface)>;
-        pInterface = static_cast<Interface_t*>(m_pContext->GetGenericInterface(pchVersion));
-        return pInterface != nullptr;
-    };
-    return fetch(m_interfaces.pHost, vr::ITrackHubDriverHost_Version) &&
-           fetch(m_interfaces.pSettings, vr::IVRSettings_Version) &&
-           (fetch(m_interfaces.pProperties, vr::IVRProperties_Version), true) &&
-           fetch(m_interfaces.pLog, vr::IVRDriverLog_Version) &&
-           fetch(m_interfaces.pDriverManager, vr::IVRDriverManager_Version) &&
-           fetch(m_interfaces.pResources, vr::IVRResources_Version);
-}
-
 vr::ITrackHubDriverHost* CServerDriver_Halden::Host() {
-    if (!m_interfaces.pHost && m_pContext) {
+    if (!m_interfaces.pHost && m_interfaces.pContext) {
         m_interfaces.pHost = static_cast<vr::ITrackHubDriverHost*>(
-            m_pContext->GetGenericInterface(vr::ITrackHubDriverHost_Version));
+            m_interfaces.pContext->GetGenericInterface(vr::ITrackHubDriverHost_Version));
     }
     return m_interfaces.pHost;
 }
 
 vr::IVRProperties* CServerDriver_Halden::Properties() {
-    if (!m_interfaces.pProperties && m_pContext) {
+    if (!m_interfaces.pProperties && m_interfaces.pContext) {
         m_interfaces.pProperties = static_cast<vr::IVRProperties*>(
-            m_pContext->GetGenericInterface(vr::IVRProperties_Version));
+            m_interfaces.pContext->GetGenericInterface(vr::IVRProperties_Version));
     }
     return m_interfaces.pProperties;
 }
@@ -281,10 +259,8 @@ vr::EVRInitError CServerDriver_Halden::PublishHeadset() {
     m_pHmd = std::move(pHmd);
     m_pChildDevices = std::make_unique<COculusChildDevices>(
         m_state,
-        OculusDeviceHost_t{.pHost = Host(),
-                           .pProperties = Properties(),
-                           .pInput = static_cast<vr::IVRDriverInput*>(
-                               m_pContext->GetGenericInterface(vr::IVRDriverInput_Version))},
+        OculusDeviceHost_t{
+            .pHost = Host(), .pProperties = Properties(), .pInput = m_interfaces.pInput},
         m_interfaces.pResources, m_pHmd->GetSerialNumber());
     m_pPublishedHmd = m_pHmd.get();
     if (vr::ITrackHubDriverHost* pHost = Host())

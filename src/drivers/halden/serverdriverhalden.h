@@ -5,8 +5,8 @@
 #include "drivers/halden/oculushmdlatest.h"
 #include "drivers/halden/oculusstate.h"
 
-#include "tandril/driver.h"
-#include "tandril/driverhost.h"
+#include "vrcommon/driverhost/driverhostinterfaces.h"
+#include "vrcommon/driverhost/publisheddriverprovider.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -15,18 +15,10 @@
 #include <thread>
 #include <vector>
 
-namespace vr {
-class IVRSettings;
-class IVRProperties;
-class IVRDriverLog;
-class IVRDriverManager;
-class IVRResources;
-} // namespace vr
-
 /// The outside maker's headset as a driver: it finds out whether the headset is attached and the
 /// maker's service sees it, starts the maker's runtime on a thread of its own, and shows a failed
 /// start to the server as a headset whose activation fails with the start's error.
-class CServerDriver_Halden final : public vr::IServerTrackedDeviceProvider {
+class CServerDriver_Halden final : public CPublishedDriverProvider {
 public:
     static constexpr uint16_t k_usVendorId = 0x2833;
     static constexpr uint16_t k_rgusProductIds[] = {0x137, 0x182, 0x186};
@@ -40,23 +32,9 @@ public:
 
     vr::EVRInitError Init(vr::IVRDriverContext* pContext) override;
     void Cleanup() override;
-    const char* const* GetInterfaceVersions() override;
     void RunFrame() override;
-    bool ShouldBlockStandbyMode() override { return false; }
-    void EnterStandby() override {}
-    void LeaveStandby() override {}
 
 private:
-    struct HostInterfaces_t {
-        vr::ITrackHubDriverHost* pHost = nullptr;
-        vr::IVRSettings* pSettings = nullptr;
-        vr::IVRProperties* pProperties = nullptr;
-        vr::IVRDriverLog* pLog = nullptr;
-        vr::IVRDriverManager* pDriverManager = nullptr;
-        vr::IVRResources* pResources = nullptr;
-    };
-
-    bool FetchInterfaces();
     vr::ITrackHubDriverHost* Host();
     vr::IVRProperties* Properties();
 
@@ -98,6 +76,5 @@ private:
     OvrDetectResult_t m_detection{};
     std::thread m_initThread;
 
-    vr::IVRDriverContext* m_pContext = nullptr;
-    HostInterfaces_t m_interfaces;
+    DriverHostInterfaces_t m_interfaces;
 };

@@ -5,8 +5,8 @@
 #include "drivers/halden/oculustouchcontrollerdriver.h"
 #include "drivers/halden/ovrruntime.h"
 
-#include "drivers/halden/playarea/headsetfakes.h"
 #include "libovr/haldencontrol.h"
+#include "support/driverfakes/refusingdriverinput.h"
 #include "support/privatefolders.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,9 @@ namespace {
 /// Gives each component a handle and keeps its updates, in order.
 class CInputRecorder final : public CRefusingDriverInput {
 public:
+    CInputRecorder()
+        : CRefusingDriverInput(vr::VRInputError_InvalidHandle, vr::VRInputError_InvalidHandle) {}
+
     struct Update_t {
         std::string sPath;
         float flValue;

@@ -18,7 +18,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace support;
-using StatusPanelLinks = StatusPanelOnADesktop;
+
+class StatusPanelLinks : public StatusPanelOnADesktop {
+protected:
+    /// Follows the link, answers its box with Escape and follows the link again: the box that
+    /// asks again, which shows only once the first answer has been acted on; 0 where a link or a
+    /// box failed.
+    uintptr_t EscapeAndFollowAgain(const std::string& sLink, std::string_view svTitle,
+                                   const std::string& sEscapedName,
+                                   const std::string& sAgainName) const {
+        if (!SendLink(sLink))
+            return 0;
+        const uintptr_t unEscaped = WaitForBox(svTitle, sEscapedName);
+        if (unEscaped == 0)
+            return 0;
+        PressEscape(unEscaped);
+        return SendLink(sLink) ? WaitForBox(svTitle, sAgainName) : 0;
+    }
+};
 
 constexpr int k_nSystemReset = 155;
 constexpr int32_t k_nSimulatedEdidVendor = 0xAD32;
@@ -115,13 +132,9 @@ TEST_F(StatusPanelLinks, DirectModeChangesNothingOnEscapeAndOnYesRemembersTheHea
     const std::optional<uint32_t> unServer = FindServer();
     ASSERT_TRUE(unServer);
 
-    ASSERT_TRUE(SendLink("statuspanel://directmode/enable"));
-    const uintptr_t unEscaped = WaitForBox("Direct Mode", "statuspanel_direct_mode_asks");
-    ASSERT_NE(unEscaped, 0u);
-    PressEscape(unEscaped);
-    // A later box shows only once the answer to the first has been acted on.
-    ASSERT_TRUE(SendLink("statuspanel://directmode/enable"));
-    const uintptr_t unConfirmed = WaitForBox("Direct Mode", "statuspanel_direct_mode_asks_again");
+    const uintptr_t unConfirmed =
+        EscapeAndFollowAgain("statuspanel://directmode/enable", "Direct Mode",
+                             "statuspanel_direct_mode_asks", "statuspanel_direct_mode_asks_again");
     ASSERT_NE(unConfirmed, 0u);
     EXPECT_FALSE(ReadSettings(m_folders).isMember("direct_mode")) << "Escape wrote direct mode";
     EXPECT_EQ(ReadFile(m_folders.LogPath("respawner.txt")).find("start "), std::string::npos)
@@ -207,12 +220,9 @@ TEST_F(StatusPanelLinks, ResettingTheSetupMovesItAsideOnlyOnYesAndEachTimeBeside
     ASSERT_TRUE(WaitFor([&] { return fs::exists(sSettings); }));
     WriteFile(sPlayArea, "{}");
 
-    ASSERT_TRUE(SendLink("statuspanel://resetsetup/ui"));
-    const uintptr_t unEscaped = WaitForBox("Information", "statuspanel_reset_setup_asks");
-    ASSERT_NE(unEscaped, 0u);
-    PressEscape(unEscaped);
-    ASSERT_TRUE(SendLink("statuspanel://resetsetup/ui"));
-    const uintptr_t unConfirmed = WaitForBox("Information", "statuspanel_reset_setup_asks_again");
+    const uintptr_t unConfirmed =
+        EscapeAndFollowAgain("statuspanel://resetsetup/ui", "Information",
+                             "statuspanel_reset_setup_asks", "statuspanel_reset_setup_asks_again");
     ASSERT_NE(unConfirmed, 0u);
     EXPECT_FALSE(fs::exists(sSettings + ".1")) << "Escape reset the setup";
     ClickFirstButton(unConfirmed);

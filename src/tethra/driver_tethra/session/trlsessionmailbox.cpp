@@ -13,7 +13,7 @@
 namespace {} // namespace
 
 TRLSessionMailbox::TRLSessionMailbox(TRLServer& server) : m_server(server) {
-    const TRLHostInterfaces_t& interfaces = server.Host().Interfaces();
+    const DriverHostInterfaces_t& interfaces = server.Host().Interfaces();
     if (interfaces.pProperties && interfaces.pPaths && interfaces.pSettings) {
         m_mailbox.emplace(static_cast<ITRLServerMailboxHost&>(*this),
                           TRLServerMailboxInterfaces_t{*interfaces.pProperties, *interfaces.pPaths,

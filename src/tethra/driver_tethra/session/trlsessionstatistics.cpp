@@ -116,7 +116,7 @@ uint32_t TRLSessionFrameStatistics::GetPhaseReference() const {
 }
 
 void TRLSessionFrameStatistics::WriteHeadsetPath(const char* pchPath, float flValue) {
-    const TRLHostInterfaces_t& interfaces = m_server.Host().Interfaces();
+    const DriverHostInterfaces_t& interfaces = m_server.Host().Interfaces();
     if (!interfaces.pPaths || !interfaces.pProperties || !IsHeadsetActive())
         return;
     const vr::PropertyContainerHandle_t ulHeadset =
