@@ -120,6 +120,29 @@ TEST_F(HaldenDevices, ControllersAndCamerasAreNamedAfterTheHeadset) {
               "{halden}/input/touch_profile.json");
 }
 
+TEST_F(HaldenDevices, ARiftSHasItsOwnControllerModelsAndNoCameras) {
+    Control([](HaldenControl_t& control) {
+        control.hmdDesc.nType = OvrHmd_RiftS;
+        control.unConnectedControllers = k_unBothTouches;
+        control.tracking.unTrackerCount = 2;
+    });
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const vr::CPropertyAccessor properties = Properties();
+    for (const auto& [pchSuffix, pchModel] :
+         {std::pair{"_Controller_Left", "oculus_rifts_controller_left"},
+          std::pair{"_Controller_Right", "oculus_rifts_controller_right"}}) {
+        const auto unDevice = WaitForDevice(std::string(k_pchSerial) + pchSuffix);
+        ASSERT_TRUE(unDevice) << pchSuffix;
+        EXPECT_EQ(properties.GetString(properties.TrackedDeviceToPropertyContainer(*unDevice),
+                                       vr::Prop_RenderModelName_String),
+                  pchModel);
+    }
+    // Cameras would be looked for before the controllers of the same frame.
+    ASSERT_TRUE(
+        WaitForServerLog("Oculus touch HS0000000001_Controller_Right controller state connected."));
+    EXPECT_THAT(ServerLog(), Not(HasSubstr("Detected new Oculus tracker")));
+}
+
 TEST_F(HaldenDevices, ATiltedCameraStandsLevelAndAnUntrackedOneIsConnectedWithoutAPose) {
     constexpr double k_dHeading = 40 * std::numbers::pi / 180;
     constexpr double k_dTilt = -30 * std::numbers::pi / 180;
