@@ -61,12 +61,10 @@ bool COculusCameraTransformDriver::Initialize(uint32_t unTrackerIndex) {
         std::string(hmd.achProductName, strnlen(hmd.achProductName, sizeof(hmd.achProductName))) +
         " (Camera" + sIndex + ")";
     m_sRenderModelName = m_nHmdType > OvrHmd_DK2 ? "rift_camera" : "dk2_camera";
-    OvrTrackerDesc_t desc{};
-    if (const LibOvrApi_t* pApi = OvrApi()) {
-        const COculusState::CSessionUse session = m_state.UseSession();
-        if (session)
-            desc = pApi->ovr_GetTrackerDesc(session.Get(), unTrackerIndex);
-    }
+    const OvrTrackerDesc_t desc = CallWithSession(
+        m_state, OvrTrackerDesc_t{}, [&](const LibOvrApi_t& api, OvrSession_t session) {
+            return api.ovr_GetTrackerDesc(session, unTrackerIndex);
+        });
     m_flHorizontalFovDegrees = desc.flFrustumHFovInRadians * k_flDegreesPerRadian;
     m_flVerticalFovDegrees = desc.flFrustumVFovInRadians * k_flDegreesPerRadian;
     m_flNearMeters = desc.flFrustumNearZInMeters;
@@ -112,22 +110,17 @@ vr::DriverPose_t COculusCameraTransformDriver::ConvertTrackerPose(const OvrTrack
 }
 
 vr::DriverPose_t COculusCameraTransformDriver::GetPose() {
-    OvrTrackerPose_t tracker{};
-    if (const LibOvrApi_t* pApi = OvrApi()) {
-        const COculusState::CSessionUse session = m_state.UseSession();
-        if (session)
-            tracker = pApi->ovr_GetTrackerPose(session.Get(), m_unTrackerIndex);
-    }
-    return ConvertTrackerPose(tracker);
+    return ConvertTrackerPose(CallWithSession(
+        m_state, OvrTrackerPose_t{}, [&](const LibOvrApi_t& api, OvrSession_t session) {
+            return api.ovr_GetTrackerPose(session, m_unTrackerIndex);
+        }));
 }
 
 void COculusCameraTransformDriver::UpdateFromTrackingState(const OvrTrackingState_t&) {
-    uint32_t unCount = 0;
-    if (const LibOvrApi_t* pApi = OvrApi()) {
-        const COculusState::CSessionUse session = m_state.UseSession();
-        if (session)
-            unCount = pApi->ovr_GetTrackerCount(session.Get());
-    }
+    const uint32_t unCount =
+        CallWithSession(m_state, 0u, [](const LibOvrApi_t& api, OvrSession_t session) {
+            return api.ovr_GetTrackerCount(session);
+        });
     // A camera gone from the count is told to the server once, or it would stay as last seen.
     const bool bCounted = m_unTrackerIndex < unCount;
     const vr::DriverPose_t pose = bCounted ? GetPose() : ConvertTrackerPose({});

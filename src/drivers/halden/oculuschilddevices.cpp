@@ -31,23 +31,25 @@ COculusChildDevices::~COculusChildDevices() {
 }
 
 void COculusChildDevices::Update() {
-    const LibOvrApi_t* pApi = OvrApi();
-    if (!pApi)
+    if (!OvrApi())
         return;
     AttachRemoteOnceHeadsetIsActive();
     m_remote.Update(m_sHeadsetSerial);
-    OvrTrackingState_t tracking{};
-    {
-        const COculusState::CSessionUse session = m_state.UseSession();
-        if (!session)
-            return;
-        DetectDevices(session.Get());
-        tracking = pApi->ovr_GetTrackingState(session.Get(), pApi->ovr_GetTimeInSeconds(), true);
-    }
+    // Each use of the session ends before the next begins: a shared lock taken twice by one
+    // thread would wait behind a thread that waits to destroy the session.
+    DetectDevices();
+    const std::optional<OvrTrackingState_t> tracking =
+        CallWithSession(m_state, std::optional<OvrTrackingState_t>{},
+                        [](const LibOvrApi_t& api, OvrSession_t session) {
+                            return std::optional(api.ovr_GetTrackingState(
+                                session, api.ovr_GetTimeInSeconds(), true));
+                        });
+    if (!tracking)
+        return;
     const std::lock_guard lock(m_devicesMutex);
     for (const auto& pDevice : m_devices) {
         if (pDevice->IsActivated())
-            pDevice->UpdateFromTrackingState(tracking);
+            pDevice->UpdateFromTrackingState(*tracking);
     }
 }
 
@@ -64,15 +66,19 @@ void COculusChildDevices::AttachRemoteOnceHeadsetIsActive() {
         m_remote.SetupInputComponents(ulHeadset);
 }
 
-void COculusChildDevices::DetectDevices(OvrSession_t session) {
-    DetectCameras(session);
-    DetectControllers(session);
+void COculusChildDevices::DetectDevices() {
+    const auto [unTrackerCount, unControllers] = CallWithSession(
+        m_state, std::pair<uint32_t, uint32_t>{}, [](const LibOvrApi_t& api, OvrSession_t session) {
+            return std::pair(api.ovr_GetTrackerCount(session),
+                             api.ovr_GetConnectedControllerTypes(session));
+        });
+    DetectCameras(unTrackerCount);
+    DetectControllers(unControllers);
 }
 
-void COculusChildDevices::DetectCameras(OvrSession_t session) {
+void COculusChildDevices::DetectCameras(uint32_t unCount) {
     if (GetHmdType(m_state) == OvrHmd_RiftS)
         return;
-    const uint32_t unCount = OvrApi()->ovr_GetTrackerCount(session);
     if (m_cameras.size() < unCount)
         m_cameras.resize(unCount, nullptr);
     for (uint32_t unIndex = 0; unIndex < unCount; ++unIndex) {
@@ -90,8 +96,7 @@ void COculusChildDevices::DetectCameras(OvrSession_t session) {
     }
 }
 
-void COculusChildDevices::DetectControllers(OvrSession_t session) {
-    const uint32_t unConnected = OvrApi()->ovr_GetConnectedControllerTypes(session);
+void COculusChildDevices::DetectControllers(uint32_t unConnected) {
     for (int32_t nHand = 0; nHand < 2; ++nHand) {
         const uint32_t unMask = nHand == 0 ? OvrControllerType_LTouch : OvrControllerType_RTouch;
         if ((unConnected & unMask) == 0 || m_rgpControllers[nHand])

@@ -39,9 +39,10 @@ public:
 
 private:
     void AttachRemoteOnceHeadsetIsActive();
-    void DetectDevices(OvrSession_t session);
-    void DetectCameras(OvrSession_t session);
-    void DetectControllers(OvrSession_t session);
+    void DetectDevices();
+    /// The runtime's count of trackers; its EOvrControllerType bits.
+    void DetectCameras(uint32_t unCount);
+    void DetectControllers(uint32_t unConnected);
     /// Hands the device to the server and keeps it, even when the server refuses it.
     void Add(std::unique_ptr<IOculusTrackedDeviceDriver> pDevice, vr::ETrackedDeviceClass eClass,
              const char* pchRefusal);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/halden/oculusstate.h"
+#include "drivers/halden/ovrruntime.h"
 
 #include "tandril/driverdevice.h"
 #include "tandril/events.h"
@@ -25,6 +26,17 @@ struct OculusDeviceHost_t {
     /// Where the hands' skeletons and poses come from.
     CAnimResourceManager* pHandResources = nullptr;
 };
+
+/// What `call` (runtime, session) gives, for one use of the session; `fallback` while the runtime
+/// is not bound or there is no session.
+template <class Result, class Call>
+Result CallWithSession(const COculusState& state, Result fallback, Call&& call) {
+    const LibOvrApi_t* pApi = OvrApi();
+    const COculusState::CSessionUse session = state.UseSession();
+    if (!pApi || !session)
+        return fallback;
+    return call(*pApi, session.Get());
+}
 
 /// The runtime's x, y, z, w order as the system's w, x, y, z.
 vr::HmdQuaternion_t ToHmdQuaternion(const OvrQuatf_t& orientation);

@@ -213,13 +213,10 @@ void COculusTouchControllerDriver::Deactivate() {
 }
 
 vr::DriverPose_t COculusTouchControllerDriver::GetPose() {
-    OvrTrackingState_t tracking{};
-    if (const LibOvrApi_t* pApi = OvrApi()) {
-        const COculusState::CSessionUse session = m_state.UseSession();
-        if (session)
-            tracking =
-                pApi->ovr_GetTrackingState(session.Get(), pApi->ovr_GetTimeInSeconds(), false);
-    }
+    const OvrTrackingState_t tracking = CallWithSession(
+        m_state, OvrTrackingState_t{}, [](const LibOvrApi_t& api, OvrSession_t session) {
+            return api.ovr_GetTrackingState(session, api.ovr_GetTimeInSeconds(), false);
+        });
     return ConvertTouchPose(tracking, m_nHand, m_bConnected, RuntimeNow());
 }
 
@@ -269,12 +266,10 @@ void COculusTouchControllerDriver::UpdateFromTrackingState(const OvrTrackingStat
 }
 
 bool COculusTouchControllerDriver::UpdateConnection(const vr::DriverPose_t& pose) {
-    uint32_t unConnectedTypes = 0;
-    if (const LibOvrApi_t* pApi = OvrApi()) {
-        const COculusState::CSessionUse session = m_state.UseSession();
-        if (session)
-            unConnectedTypes = pApi->ovr_GetConnectedControllerTypes(session.Get());
-    }
+    const uint32_t unConnectedTypes =
+        CallWithSession(m_state, 0u, [](const LibOvrApi_t& api, OvrSession_t session) {
+            return api.ovr_GetConnectedControllerTypes(session);
+        });
     const bool bConnected = m_unControllerMask != 0 && (unConnectedTypes & m_unControllerMask);
     if (m_bConnected.exchange(bConnected) == bConnected)
         return bConnected;
@@ -306,13 +301,13 @@ void COculusTouchControllerDriver::UpdateInputs() {
         return;
     }
     OvrInputState_t input{};
-    {
-        const LibOvrApi_t* pApi = OvrApi();
-        const COculusState::CSessionUse session = m_state.UseSession();
-        if (!pApi || !session ||
-            OvrFailed(pApi->ovr_GetInputState(session.Get(), m_unControllerMask, &input)))
-            return;
-    }
+    const OvrResult_t nRead =
+        CallWithSession(m_state, OvrResult_t{OvrError_NotInitialized},
+                        [&](const LibOvrApi_t& api, OvrSession_t session) {
+                            return api.ovr_GetInputState(session, m_unControllerMask, &input);
+                        });
+    if (OvrFailed(nRead))
+        return;
     if (!IsActivated())
         return;
     SendChangedBooleans(input.unButtons, input.unTouches);
@@ -391,9 +386,9 @@ void COculusTouchControllerDriver::RunFrame() {
 }
 
 void COculusTouchControllerDriver::SetVibration(float flFrequency, float flAmplitude) {
-    const LibOvrApi_t* pApi = OvrApi();
-    const COculusState::CSessionUse session = m_state.UseSession();
-    if (pApi && session)
-        pApi->ovr_SetControllerVibration(session.Get(), m_unControllerMask, flFrequency,
-                                         flAmplitude);
+    CallWithSession(m_state, OvrResult_t{OvrError_NotInitialized},
+                    [&](const LibOvrApi_t& api, OvrSession_t session) {
+                        return api.ovr_SetControllerVibration(session, m_unControllerMask,
+                                                              flFrequency, flAmplitude);
+                    });
 }
