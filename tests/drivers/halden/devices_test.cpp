@@ -366,7 +366,7 @@ TEST_F(HaldenTouchActions, TheTriggerAndXReachActionsAndAreLetGoWhenTheControlle
               1u);
 }
 
-TEST_F(HaldenTouchActions, AShortPulsePlaysForTheMotorsShortestTimeThenStops) {
+TEST_F(HaldenTouchActions, AShortPulsePlaysForTheMotorsShortestTimeAndASilentOneForItsOwn) {
     ASSERT_NO_FATAL_FAILURE(StartWithActions());
     Buzz(10'000'000, 320, 1);
     std::vector<HaldenVibration_t> vibrations;
@@ -379,9 +379,18 @@ TEST_F(HaldenTouchActions, AShortPulsePlaysForTheMotorsShortestTimeThenStops) {
     EXPECT_GE(vibrations[1].dTime - vibrations[0].dTime, 0.04);
 
     Buzz(10'000'000, 100, 0.5f);
-    ASSERT_TRUE(WaitFor([&] { return (vibrations = Vibrations()).size() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return (vibrations = Vibrations()).size() >= 4; }));
     EXPECT_FLOAT_EQ(vibrations[2].flFrequency, 0);
     EXPECT_FLOAT_EQ(vibrations[2].flAmplitude, 0.5f);
+    EXPECT_FLOAT_EQ(vibrations[3].flAmplitude, 0);
+
+    // Silent at once, and over only when its own time is up.
+    Buzz(200'000'000, 240, 0);
+    ASSERT_TRUE(WaitFor([&] { return (vibrations = Vibrations()).size() >= 6; }));
+    EXPECT_FLOAT_EQ(vibrations[4].flFrequency, 0.5f);
+    EXPECT_FLOAT_EQ(vibrations[4].flAmplitude, 0);
+    EXPECT_FLOAT_EQ(vibrations[5].flAmplitude, 0);
+    EXPECT_GE(vibrations[5].dTime - vibrations[4].dTime, 0.2);
 }
 
 } // namespace
