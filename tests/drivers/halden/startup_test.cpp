@@ -170,11 +170,10 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
             countEvents();
             return nRestartEvents >= nEpisode;
         }));
-        // Back on its own adapter, with its display: a session made then ends the episode.
-        Control([&](HaldenControl_t& control) {
-            control.ulAdapterLuid = ulOwnAdapter;
-            control.sessionStatus.bDisplayLost = false;
-        });
+        // Back on its own adapter: a session made there ends the episode. The display comes back
+        // only then, since a session on another adapter that finds its display is kept, as the
+        // restart that it asked for is what moves it.
+        Control([&](HaldenControl_t& control) { control.ulAdapterLuid = ulOwnAdapter; });
         ASSERT_TRUE(WaitFor([&] {
             // The server's log may not have the line yet that its event has already told of.
             const std::string sLog = ServerLog();
@@ -182,6 +181,7 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
             return unChanged != std::string::npos &&
                    Count(sLog.substr(unChanged), "Session created!") >= 2;
         }));
+        Control([&](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = false; });
         countEvents();
         EXPECT_EQ(nRestartEvents, nEpisode);
     }
