@@ -124,17 +124,19 @@ void CServerDriver_Halden::Cleanup() {
 void CServerDriver_Halden::RunFrame() {
     if (!m_pPublishedHmd)
         return;
-    // The headset handles none of the server's events yet; they are taken so that none piles up.
     vr::VREvent_t event{};
     if (vr::ITrackHubDriverHost* pHost = Host()) {
-        while (pHost->PollNextEvent(&event, sizeof(event))) {
-        }
+        while (pHost->PollNextEvent(&event, sizeof(event)))
+            m_pChildDevices->HandleServerEvent(event);
     }
     m_state.UpdateSessionStatus();
-    if (m_state.IsSessionReady())
-        m_pPublishedHmd.load()->RunFrame();
-    else
+    if (!m_state.IsSessionReady()) {
         CheckFailureState();
+        return;
+    }
+    m_pPublishedHmd.load()->RunFrame();
+    m_pChildDevices->Update();
+    m_pChildDevices->RunFrame();
 }
 
 void CServerDriver_Halden::CheckFailureState() {
@@ -260,6 +262,11 @@ vr::EVRInitError CServerDriver_Halden::PublishHeadset() {
     }
     DriverLogf("Initialized Oculus device %s\n", pHmd->GetSerialNumber().c_str());
     m_pHmd = std::move(pHmd);
+    m_pChildDevices = std::make_unique<COculusChildDevices>(
+        m_state,
+        OculusDeviceHost_t{
+            .pHost = Host(), .pProperties = Properties(), .pInput = m_interfaces.pInput},
+        m_interfaces.pResources, m_pHmd->GetSerialNumber());
     m_pPublishedHmd = m_pHmd.get();
     if (vr::ITrackHubDriverHost* pHost = Host())
         pHost->TrackedDeviceAdded(m_pHmd->GetSerialNumber().c_str(), vr::TrackedDeviceClass_HMD,
@@ -338,6 +345,7 @@ vr::EVRInitError CServerDriver_Halden::ReportBadInstall(OvrResult_t nFailure) {
 void CServerDriver_Halden::ShutDownDevices() {
     if (m_pHmd) {
         m_pPublishedHmd = nullptr;
+        m_pChildDevices.reset();
         m_pHmd->Deactivate();
         m_pHmd->Shutdown();
         m_pHmd.reset();
