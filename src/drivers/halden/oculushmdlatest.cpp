@@ -51,12 +51,12 @@ COculusHmdLatest::COculusHmdLatest(COculusState& state, vr::IVRDriverContext* pC
       m_pHost(HostInterface<vr::ITrackHubDriverHost>(pContext, vr::ITrackHubDriverHost_Version)),
       m_pProperties(HostInterface<vr::IVRProperties>(pContext, vr::IVRProperties_Version)),
       m_pInput(HostInterface<vr::IVRDriverInput>(pContext, vr::IVRDriverInput_Version)),
-      m_directMode(
-          state, m_pHost,
-          [this](const vr::DriverDirectThrottling_t* pThrottling) {
-              ThrottleReplacementRuntime(pThrottling);
-          },
-          [this] { UpdateAfterPresent(); }) {}
+      m_directMode(state, m_pHost,
+                   {.beforeWait =
+                        [this](const vr::DriverDirectThrottling_t* pThrottling) {
+                            ThrottleReplacementRuntime(pThrottling);
+                        },
+                    .afterWait = [this] { UpdateAfterPresent(); }}) {}
 
 COculusHmdLatest::~COculusHmdLatest() {
     Shutdown();
