@@ -20,10 +20,6 @@ class HaldenPresents : public HaldenSystem {
 protected:
     /// The headset, the compositor and a scene application drawing into it, all on the adapter
     /// that the runtime names.
-    void SetUp() override {
-        HaldenSystem::SetUp();
-    }
-
     void StartFrames() {
         const std::vector<gpu::AdapterDesc_t> adapters = gpu::EnumerateAdapters();
         ASSERT_FALSE(adapters.empty());
