@@ -108,7 +108,11 @@ vr::EVRInitError CServerDriver_Halden::Init(vr::IVRDriverContext* pContext) {
     return vr::VRInitError_None;
 }
 
-void CServerDriver_Halden::Cleanup() {
+CServerDriver_Halden::~CServerDriver_Halden() {
+    StopInitThread();
+}
+
+void CServerDriver_Halden::StopInitThread() {
     {
         const std::lock_guard lock(m_mutex);
         m_bStopping = true;
@@ -116,6 +120,10 @@ void CServerDriver_Halden::Cleanup() {
     m_changed.notify_all();
     if (m_initThread.joinable())
         m_initThread.join();
+}
+
+void CServerDriver_Halden::Cleanup() {
+    StopInitThread();
     ShutDownDevices();
     CleanupDriverLog();
     m_interfaces = {};

@@ -31,6 +31,10 @@ public:
     static constexpr int32_t k_nReconnectAfterMs = 5000;
 
     vr::EVRInitError Init(vr::IVRDriverContext* pContext) override;
+    /// Stops the start-up thread where the server ended without Cleanup, as a process that
+    /// exits while it holds a server does.
+    ~CServerDriver_Halden();
+
     void Cleanup() override;
     void RunFrame() override;
 
@@ -42,6 +46,7 @@ private:
     void AddErrorDevice(const char* pchSerial, vr::EVRInitError eError);
 
     void InitThread();
+    void StopInitThread();
     vr::EVRInitError StartRuntime();
     /// Until service and headset are both reported: 0, else 108 when Cleanup began or another
     /// driver provides the headset.
