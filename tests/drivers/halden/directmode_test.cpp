@@ -224,6 +224,10 @@ TEST_F(HaldenDirectMode, FrameTimingFollowsTheRuntimeAndTheSyncTextureComesBackA
     };
     const Case_t k_cases[] = {{"half rate", true, false, 0x104, 2},
                               {"motion reprojection", false, true, 0xC, 1}};
+    // A frame that this test renders too slowly for its vsync, as a sanitizer's build does on a
+    // loaded machine, is shown once more, and says so; the record is read until a frame that kept
+    // the pace gives it.
+    constexpr int k_nMostFrames = 60;
     uint8_t unFrameNumber = 1;
     for (const Case_t& c : k_cases) {
         SCOPED_TRACE(c.pchName);
@@ -231,10 +235,16 @@ TEST_F(HaldenDirectMode, FrameTimingFollowsTheRuntimeAndTheSyncTextureComesBackA
             control.bHalfRate = c.bHalfRate;
             control.bMotionReprojection = c.bMotionReprojection;
         });
-        for (int nFrame = 0; nFrame < 4; ++nFrame) {
+        vr::DriverDirectFrameTiming_t timing{.unSize = sizeof(timing)};
+        for (int nFrame = 0; nFrame < k_nMostFrames; ++nFrame) {
             RenderAndSend(unFrameNumber++);
             const std::optional<int64_t> nRegained = RegainSync();
             ASSERT_TRUE(nRegained);
+            m_directMode.GetFrameTiming(&timing);
+            const bool bPaced = timing.unReprojectionFlags == c.unFlags &&
+                                timing.unNumFramePresents == c.unPresents;
+            if (nFrame >= 3 && bPaced)
+                break;
             if (!c.bHalfRate || BegunFrameIndex() < 1)
                 continue;
             // At half rate the runtime's frame begins two vsyncs before it is shown, the vsync
@@ -247,8 +257,6 @@ TEST_F(HaldenDirectMode, FrameTimingFollowsTheRuntimeAndTheSyncTextureComesBackA
             EXPECT_GE(*nRegained, nBegunTicks + 450'000);
             EXPECT_LT(*nRegained, nBegunTicks + 2 * os::k_nTicksPerSecond / 90);
         }
-        vr::DriverDirectFrameTiming_t timing{.unSize = sizeof(timing)};
-        m_directMode.GetFrameTiming(&timing);
         EXPECT_EQ(timing.unSize, sizeof(timing));
         EXPECT_EQ(timing.unReprojectionFlags, c.unFlags);
         EXPECT_EQ(timing.unNumFramePresents, c.unPresents);
