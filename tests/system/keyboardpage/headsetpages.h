@@ -37,6 +37,28 @@ protected:
         }));
     }
 
+    /// Serves the page as "/testpages/NAME/index.html", from the resources of a driver of the
+    /// test's own. Before the system starts.
+    void AddTestPage(const std::string& sName, const std::string& sHtml) {
+        WriteFile(TempPath("testpages/driver.vrdrivermanifest"),
+                  R"({"name": "testpages", "resourceOnly": true})");
+        WriteFile(TempPath("testpages/resources/" + sName + "/index.html"), sHtml);
+        AddExternalDriver(TempPath("testpages"));
+    }
+
+    /// Asks the web helper for the overlay "system.webshell.NAME" that shows that test page at
+    /// this size in pixels.
+    void CreateTestPageOverlay(const std::string& sName, int32_t nWidth, int32_t nHeight) {
+        Json::Value message;
+        message["type"] = "create_overlays";
+        Json::Value& entry = message["overlays"][sName];
+        entry["type"] = "overlay";
+        entry["url"] = "/testpages/" + sName + "/index.html";
+        entry["pixel_size"].append(nWidth);
+        entry["pixel_size"].append(nHeight);
+        SendToWebShell(message);
+    }
+
     void TearDown() override {
         if (m_webShell) {
             EXPECT_EQ(QuitWebShell(*m_webShell), 0);
