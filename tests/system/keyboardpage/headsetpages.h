@@ -49,14 +49,8 @@ protected:
     /// Asks the web helper for the overlay "system.webshell.NAME" that shows that test page at
     /// this size in pixels.
     void CreateTestPageOverlay(const std::string& sName, int32_t nWidth, int32_t nHeight) {
-        Json::Value message;
-        message["type"] = "create_overlays";
-        Json::Value& entry = message["overlays"][sName];
-        entry["type"] = "overlay";
-        entry["url"] = "/testpages/" + sName + "/index.html";
-        entry["pixel_size"].append(nWidth);
-        entry["pixel_size"].append(nHeight);
-        SendToWebShell(message);
+        SendToWebShell(
+            OverlayViewMessage(sName, "/testpages/" + sName + "/index.html", nWidth, nHeight));
     }
 
     void TearDown() override {
