@@ -1,0 +1,44 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Top-level windows of the test's own, on a connection of their own, with the properties that a
+/// program's toolkit would give them. Each is mapped once made; all go with this object.
+class CTestWindows {
+public:
+    CTestWindows();
+    ~CTestWindows();
+
+    struct Options_t {
+        std::string sNetTitle;    ///< `_NET_WM_NAME`, UTF-8; none when empty.
+        std::string sLatin1Title; ///< `WM_NAME`; none when empty.
+        std::string sType;        ///< A `_NET_WM_WINDOW_TYPE` atom's name; none when empty.
+        bool bDeclinesInput = false;
+        uint32_t unDesktop = 0xFFFFFFFE; ///< `_NET_WM_DESKTOP`; this default sets none.
+        uint32_t unProcessId = 0;        ///< `_NET_WM_PID`; 0 sets none.
+    };
+    xcb_window_t Create(const Options_t& options);
+
+    void SetTitle(xcb_window_t window, std::string_view svTitle);
+    void Move(xcb_window_t window, int32_t nX, int32_t nY);
+    void Destroy(xcb_window_t window);
+
+    /// The window manager's `_NET_CLIENT_LIST`.
+    std::vector<xcb_window_t> GetClientList() const;
+
+    xcb_connection_t* Connection() const { return m_pX; }
+    xcb_atom_t Atom(std::string_view svName) const;
+
+private:
+    void SetProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint8_t unFormat,
+                     uint32_t unLength, const void* pData);
+
+    xcb_connection_t* m_pX;
+    xcb_window_t m_root;
+    std::vector<xcb_window_t> m_windows;
+};
