@@ -1,9 +1,13 @@
 #include "deskview/desktopmanagerthread.h"
 
 #include "deskview/desktopview.h"
+#include "deskview/headsetadapter.h"
 #include "deskview/inputinjector.h"
 #include "deskview/randrmonitors.h"
 #include "deskview/windowswitcher.h"
+#include "deskview/windowview.h"
+#include "deskview/x11/cursorwatcher.h"
+#include "deskview/x11/windowmap.h"
 #include "deskview/xdisplay.h"
 
 #include "tandril/overlay.h"
@@ -31,33 +35,6 @@ constexpr float k_flWatchdogSeconds = 15.0f;
 constexpr uint32_t k_unVisiblePassMs = 2;
 constexpr uint32_t k_unHiddenPassMs = 100;
 constexpr uint32_t k_unIdlePassMs = 1000;
-
-// The headset's adapter, as the system names it among the adapters that the layer lists.
-std::optional<gpu::AdapterDesc_t> FindHeadsetAdapter(const char* pchIndexError,
-                                                     const char* pchAdapterError) {
-    int32_t nAdapterIndex = -1;
-    if (vr::IVRSystem* pSystem = vr::VRSystem())
-        pSystem->GetDXGIOutputInfo(&nAdapterIndex);
-    if (nAdapterIndex < 0) {
-        LogWithLevel(LogLevel_Error, "%s\n", pchIndexError);
-        return std::nullopt;
-    }
-    std::vector<gpu::AdapterDesc_t> adapters = gpu::EnumerateAdapters();
-    if (static_cast<size_t>(nAdapterIndex) >= adapters.size()) {
-        LogInfo("%s\n", pchAdapterError);
-        LogInfo("The system has %zu graphics adapters, the headset's is number %d.\n",
-                adapters.size(), nAdapterIndex);
-        return std::nullopt;
-    }
-    return adapters[static_cast<size_t>(nAdapterIndex)];
-}
-
-gpu::CRef<gpu::IDevice> CreateHeadsetDevice(const gpu::AdapterDesc_t& adapter) {
-    gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice({.ulAdapterLuid = adapter.ulLuid});
-    if (!pDevice)
-        LogInfo("HMD D3D11CreateDevice failed.\n");
-    return pDevice;
-}
 
 bool ReadMouseButtonsSwapped(Display* pDisplay) {
     unsigned char rMap[8] = {};

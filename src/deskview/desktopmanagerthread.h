@@ -15,7 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+class CCursorWatcher;
 class CDesktopView;
+class CWindowMapReader;
+class CWindowView;
 class CInputInjector;
 class CViewBase;
 class CWindowSwitcher;
@@ -94,6 +97,14 @@ private:
     /// A window view's overlay was closed: the view ends and the dashboard gets the new list.
     void OnWindowViewClosed(IInteractableOverlay& view);
     void ShutdownWindowViews();
+    void SpawnWindowView(const Json::Value& message);
+    void DestroyWindowView(const Json::Value& message);
+    void StartWindowView(const WindowRecord_t& record);
+    /// Ends the view and forgets it; the input pass no longer names it.
+    void RemoveWindowView(std::list<std::unique_ptr<CWindowView>>::iterator it);
+    void SetDesktopCursorsEnabled(bool bEnabled);
+    void SendWindowList();
+    void SendWindowViewCreated(vr::VROverlayHandle_t ulOverlay, WindowId_t window);
 
     // The pointer overlay's image, from the X cursor (cursorupdate.cpp).
     void UpdateCursorFromSystem();
@@ -128,16 +139,20 @@ private:
     uint32_t m_unCursorWidth = 0; ///< The X cursor's size in pixels.
     uint32_t m_unCursorHeight = 0;
     vr::VROverlayHandle_t m_ulPointerOverlay = 0;
-    gpu::CRef<gpu::ITexture> m_pCursorTexture; ///< The pointer overlay's image.
-    unsigned long m_ulCursorSerial = 0;        ///< Of the X cursor image in it.
+    std::unique_ptr<CCursorWatcher> m_pCursorWatcher;
+    /// One texture for each X cursor image seen, by its serial; kept for the manager's life.
+    std::unordered_map<unsigned long, gpu::CRef<gpu::ITexture>> m_cursorTextures;
+    unsigned long m_ulCursorSerial = 0; ///< Of the X cursor image last seen.
+    bool m_bCursorIsIbeam = false;      ///< The last X cursor was the text cursor.
     DesktopRect_t m_virtualDesktopBounds;
 
     std::vector<std::unique_ptr<CDesktopView>> m_desktopViews; ///< Numbered 1, 2, ... in order.
+    std::unique_ptr<CWindowMapReader> m_pWindowMapReader;
     std::unordered_map<WindowId_t, WindowRecord_t> m_windowMap;
     /// The foreground window when the switcher was last considered; it is offered once per change.
     WindowId_t m_lastForegroundWindow = 0;
     bool m_bWindowViewsEnabled = false; ///< Window-views build: the setting asks for them.
 #ifdef DESKVIEW_WINDOW_VIEWS
-    std::list<std::unique_ptr<CViewBase>> m_windowViews;
+    std::list<std::unique_ptr<CWindowView>> m_windowViews;
 #endif
 };

@@ -1,6 +1,6 @@
 #include "deskview/x11/windowmap.h"
 
-#include "testwindows.h"
+#include "support/gpu/testwindows.h"
 
 #include "support/gpu/desktopsession.h"
 #include "support/logcapture.h"

@@ -1,4 +1,4 @@
-#include "testwindows.h"
+#include "support/gpu/testwindows.h"
 
 #include <algorithm>
 #include <array>
@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+namespace support {
 namespace {
 
 template <typename Reply>
@@ -41,10 +42,10 @@ void CTestWindows::SetProperty(xcb_window_t window, xcb_atom_t property, xcb_ato
 xcb_window_t CTestWindows::Create(const Options_t& options) {
     const xcb_window_t window = xcb_generate_id(m_pX);
     const auto* pScreen = xcb_setup_roots_iterator(xcb_get_setup(m_pX)).data;
-    const uint32_t unBackground = pScreen->white_pixel;
-    xcb_create_window(m_pX, XCB_COPY_FROM_PARENT, window, m_root, 40, 40, 320, 200, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, pScreen->root_visual, XCB_CW_BACK_PIXEL,
-                      &unBackground);
+    // The virtual desktop's visual is true colour, 8 bits a channel.
+    xcb_create_window(m_pX, XCB_COPY_FROM_PARENT, window, m_root, 40, 40, options.unWidth,
+                      options.unHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, pScreen->root_visual,
+                      XCB_CW_BACK_PIXEL, &options.unBackground);
     if (!options.sNetTitle.empty()) {
         SetProperty(window, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 8,
                     static_cast<uint32_t>(options.sNetTitle.size()), options.sNetTitle.data());
@@ -87,6 +88,13 @@ void CTestWindows::Move(xcb_window_t window, int32_t nX, int32_t nY) {
     xcb_flush(m_pX);
 }
 
+void CTestWindows::Resize(xcb_window_t window, uint16_t unWidth, uint16_t unHeight) {
+    const std::array<uint32_t, 2> size = {unWidth, unHeight};
+    xcb_configure_window(m_pX, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         size.data());
+    xcb_flush(m_pX);
+}
+
 void CTestWindows::Destroy(xcb_window_t window) {
     xcb_destroy_window(m_pX, window);
     xcb_flush(m_pX);
@@ -102,3 +110,5 @@ std::vector<xcb_window_t> CTestWindows::GetClientList() const {
     const auto* pWindows = static_cast<const xcb_window_t*>(xcb_get_property_value(pReply.get()));
     return {pWindows, pWindows + xcb_get_property_value_length(pReply.get()) / 4};
 }
+
+} // namespace support

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace support {
+
 /// Top-level windows of the test's own, on a connection of their own, with the properties that a
 /// program's toolkit would give them. Each is mapped once made; all go with this object.
 class CTestWindows {
@@ -19,13 +21,17 @@ public:
         std::string sLatin1Title; ///< `WM_NAME`; none when empty.
         std::string sType;        ///< A `_NET_WM_WINDOW_TYPE` atom's name; none when empty.
         bool bDeclinesInput = false;
-        uint32_t unDesktop = 0xFFFFFFFE; ///< `_NET_WM_DESKTOP`; this default sets none.
-        uint32_t unProcessId = 0;        ///< `_NET_WM_PID`; 0 sets none.
+        uint32_t unDesktop = 0xFFFFFFFE;  ///< `_NET_WM_DESKTOP`; this default sets none.
+        uint32_t unProcessId = 0;         ///< `_NET_WM_PID`; 0 sets none.
+        uint32_t unBackground = 0xFFFFFF; ///< 0xRRGGBB.
+        uint16_t unWidth = 320;
+        uint16_t unHeight = 200;
     };
     xcb_window_t Create(const Options_t& options);
 
     void SetTitle(xcb_window_t window, std::string_view svTitle);
     void Move(xcb_window_t window, int32_t nX, int32_t nY);
+    void Resize(xcb_window_t window, uint16_t unWidth, uint16_t unHeight);
     void Destroy(xcb_window_t window);
 
     /// The window manager's `_NET_CLIENT_LIST`.
@@ -42,3 +48,5 @@ private:
     xcb_window_t m_root;
     std::vector<xcb_window_t> m_windows;
 };
+
+} // namespace support
