@@ -95,10 +95,27 @@ void CTestWindows::Resize(xcb_window_t window, uint16_t unWidth, uint16_t unHeig
     xcb_flush(m_pX);
 }
 
+void CTestWindows::Paint(xcb_window_t window, uint32_t unBackground) {
+    xcb_change_window_attributes(m_pX, window, XCB_CW_BACK_PIXEL, &unBackground);
+    xcb_clear_area(m_pX, 0, window, 0, 0, 0, 0);
+    xcb_flush(m_pX);
+}
+
 void CTestWindows::Destroy(xcb_window_t window) {
     xcb_destroy_window(m_pX, window);
     xcb_flush(m_pX);
     std::erase(m_windows, window);
+}
+
+bool CTestWindows::HasState(xcb_window_t window, std::string_view svState) const {
+    const auto pReply = Own(xcb_get_property_reply(
+        m_pX, xcb_get_property(m_pX, 0, window, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+        nullptr));
+    if (!pReply || pReply->format != 32)
+        return false;
+    const auto* pAtoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(pReply.get()));
+    return std::count(pAtoms, pAtoms + xcb_get_property_value_length(pReply.get()) / 4,
+                      Atom(svState)) > 0;
 }
 
 std::vector<xcb_window_t> CTestWindows::GetClientList() const {

@@ -32,7 +32,12 @@ public:
     void SetTitle(xcb_window_t window, std::string_view svTitle);
     void Move(xcb_window_t window, int32_t nX, int32_t nY);
     void Resize(xcb_window_t window, uint16_t unWidth, uint16_t unHeight);
+    /// Paints the whole window in the colour, 0xRRGGBB.
+    void Paint(xcb_window_t window, uint32_t unBackground);
     void Destroy(xcb_window_t window);
+
+    /// Whether the window manager gave the window this `_NET_WM_STATE` ("_NET_WM_STATE_ABOVE").
+    bool HasState(xcb_window_t window, std::string_view svState) const;
 
     /// The window manager's `_NET_CLIENT_LIST`.
     std::vector<xcb_window_t> GetClientList() const;

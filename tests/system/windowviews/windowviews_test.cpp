@@ -3,26 +3,59 @@
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
+#include "support/headset/headsetpicture.h"
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/laser.h"
 #include "support/system/runningsystem.h"
 #include "support/waitfor.h"
 
 #include "os/library.h"
+#include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/overlay.h"
+#include "tandril/overlayview.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/sharedstate/fademessages.h"
 #include "vrcore/json.h"
+#include "vrcore/thread.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <mutex>
+#include <thread>
 
 using namespace support;
 using namespace vr;
 
 namespace {
+
+/// Looks at an overlay as the dashboard's page does while it shows it: a view of its texture,
+/// taken again and again, so that the compositor counts the overlay as visible.
+class CDashboardViewer {
+public:
+    explicit CDashboardViewer(VROverlayHandle_t ulOverlay)
+        : m_thread([this, ulOverlay] {
+              const NativeDevice_t device{nullptr, TextureType_DXGISharedHandle};
+              // A page draws ten times a second.
+              do {
+                  OverlayView_t view{};
+                  if (VROverlayView()->AcquireOverlayView(ulOverlay, &device, &view,
+                                                          sizeof(view)) == VROverlayError_None)
+                      VROverlayView()->ReleaseOverlayView(&view);
+              } while (!m_stop.Wait(100));
+          }) {}
+    ~CDashboardViewer() {
+        m_stop.Set();
+        m_thread.join();
+    }
+
+private:
+    CThreadEvent m_stop{true};
+    std::thread m_thread;
+};
 
 /// A desktop with openbox and a compositing manager, a running system on the simulated headset,
 /// and a capture library loaded into the test as the dashboard process loads it. The test's
@@ -46,6 +79,7 @@ protected:
     }
 
     void TearDown() override {
+        m_viewers.clear();
         if (m_pDeskView)
             m_pDeskView->Shutdown();
         m_dashboard.Unregister();
@@ -122,6 +156,40 @@ protected:
         });
     }
 
+    /// Puts the overlay 2 m ahead of the head at rest, a metre wide, as the dashboard's page does.
+    void ShowInDashboard(const std::string& sKey) {
+        const HmdVector3_t vHead = Matrix34_GetTranslation(
+            GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
+        Json::Value scene;
+        scene["type"] = "transform";
+        scene["properties"]["sgid"] = 1;
+        for (const float flCoordinate : {vHead.v[0], vHead.v[1], vHead.v[2] - 2.0f})
+            scene["properties"]["translation"].append(flCoordinate);
+        Json::Value& panel = scene["children"][0];
+        panel["type"] = "panel";
+        panel["properties"]["sgid"] = 2;
+        panel["properties"]["key"] = sKey;
+        panel["properties"]["width"] = 1.0f;
+        panel["properties"]["interactive"] = true;
+        Json::Value message;
+        message["type"] = "update_scene_graph";
+        message["owning_overlay_key"] = sKey;
+        message["scene_graph"] = scene;
+        ASSERT_EQ(m_dashboard.SendJsonMessage(k_pchSystemLayerMailbox, message),
+                  VRMailboxError_None);
+        m_viewers.push_back(std::make_unique<CDashboardViewer>(FindOverlay(sKey)));
+        ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(FindOverlay(sKey)); }));
+    }
+
+    /// Whether both eyes see that colour where the overlay's middle is.
+    static bool SeesInTheMiddle(const HeadsetPicture_t& picture, Rgba_t colour) {
+        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+            if (!GetHeadPointPixel(picture, *VRSystem(), eEye, {{0, 0, -2.0f}}).IsNear(colour, 24))
+                return false;
+        }
+        return true;
+    }
+
     static std::string KeyOf(xcb_window_t window) {
         return "system.window." + std::to_string(window);
     }
@@ -131,6 +199,7 @@ protected:
     std::optional<os::CLibrary> m_library;
     IDeskView* m_pDeskView = nullptr;
     CVRMailbox m_dashboard;
+    std::vector<std::unique_ptr<CDashboardViewer>> m_viewers;
     std::mutex m_logMutex;
     std::string m_sLog;
 };
@@ -178,6 +247,45 @@ TEST_F(WindowViews, AListedWindowBecomesAViewThatFollowsItsSizeAndGoesWithIt) {
     EXPECT_TRUE(WaitForLog("Destroying overlay for window Quadrants."));
 }
 
+TEST_F(WindowViews, TheViewShowsTheWindowsOwnPixelsWhileCoveredAndMovesItWithTheLaser) {
+    LoadLibrary("deskview_graphics_capture");
+    CTestWindows windows;
+    const xcb_window_t window = windows.Create({.sNetTitle = "Painted",
+                                                .unProcessId = static_cast<uint32_t>(getpid()),
+                                                .unBackground = 0xC02020});
+    ASSERT_TRUE(WaitForListEntry(window, [](const Json::Value&) { return true; }));
+    Send("request_spawn_window_view", std::to_string(window));
+    ASSERT_TRUE(WaitForMessage("window_view_created"));
+    const VROverlayHandle_t ulOverlay = FindOverlay(KeyOf(window));
+    ShowInDashboard(KeyOf(window));
+    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
+        return SeesInTheMiddle(picture, {0xC0, 0x20, 0x20, 255});
+    }));
+
+    // Covered whole by a larger window, it is still seen, and seen to change.
+    windows.Create(
+        {.sNetTitle = "Cover", .unBackground = 0x20C020, .unWidth = 800, .unHeight = 600});
+    windows.Paint(window, 0x2020C0);
+    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
+        return SeesInTheMiddle(picture, {0x20, 0x20, 0xC0, 255});
+    }));
+
+    windows.Resize(window, 400, 250);
+    EXPECT_TRUE(WaitFor([&] {
+        HmdVector2_t vScale{};
+        return VROverlay()->GetOverlayMouseScale(ulOverlay, &vScale) == VROverlayError_None &&
+               vScale.v[0] == 400 && vScale.v[1] == 250;
+    }));
+
+    // The laser's focus puts the window above the others; leaving it gives that back.
+    vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay,
+                                                              {.eType = VREvent_FocusEnter});
+    EXPECT_TRUE(WaitFor([&] { return windows.HasState(window, "_NET_WM_STATE_ABOVE"); }));
+    vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay,
+                                                              {.eType = VREvent_FocusLeave});
+    EXPECT_TRUE(WaitFor([&] { return !windows.HasState(window, "_NET_WM_STATE_ABOVE"); }));
+}
+
 TEST_F(WindowViews, RequestsThatNameNoListedWindowAreRefused) {
     LoadLibrary("deskview_graphics_capture");
     const struct {
@@ -208,8 +316,28 @@ TEST_F(WindowViews, TheDuplicationBuildShowsNoWindowAndSendsNothing) {
     ASSERT_TRUE(WaitFor([] { return FindOverlay("system.desktop.1") != 0; }));
     Send("request_spawn_window_view", std::to_string(window));
     Send("request_window_list_update");
-    EXPECT_FALSE(WaitForMessage("update_window_list").has_value() ||
-                 FindOverlay(KeyOf(window)) != 0);
+    // Answered after the requests before it: by then any message of theirs has come.
+    Json::Value query;
+    query["type"] = "request_handlers";
+    query["returnAddress"] = "desktop_store";
+    ASSERT_EQ(m_dashboard.SendJsonMessage("desktopview", query), VRMailboxError_None);
+
+    std::vector<std::string> types;
+    Json::Value answer;
+    ASSERT_TRUE(WaitFor([&] {
+        Json::Value message;
+        while (m_dashboard.GetNextMessage(message) == VRMailboxError_None) {
+            types.push_back(JsonGetString(message, "type"));
+            if (types.back() == "request_handlers_response") {
+                answer = message;
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(types, std::vector<std::string>{"request_handlers_response"});
+    EXPECT_EQ(JsonGetArray(answer, "handlers").size(), 0u);
+    EXPECT_EQ(FindOverlay(KeyOf(window)), k_ulOverlayHandleInvalid);
 }
 
 } // namespace
