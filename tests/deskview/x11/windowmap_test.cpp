@@ -2,7 +2,8 @@
 
 #include "support/gpu/testwindows.h"
 
-#include "support/gpu/desktopsession.h"
+#include "support/childprocess.h"
+#include "support/gpu/virtualdesktop.h"
 #include "support/logcapture.h"
 #include "support/privatefolders.h"
 #include "support/waitfor.h"
@@ -19,35 +20,37 @@ namespace {
 
 using namespace support;
 
-/// A virtual desktop with openbox, its dock (the tray host) and the test's own windows.
+/// A virtual desktop with openbox and the test's own windows.
 class WindowMap : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        if (!CDesktopSession::IsAvailable())
+        if (access("/usr/bin/openbox", X_OK) != 0)
             return;
         s_pFolders = new CPrivateFolders;
         WriteFile(s_pFolders->TempPath("data/applications/client.desktop"),
                   "[Desktop Entry]\nName=Quadrant Painter\nExec=" +
                       std::filesystem::read_symlink("/proc/self/exe").string() + " %U\n");
         s_pDesktop = new CVirtualDesktop(*s_pFolders);
-        s_pSession = new CDesktopSession(*s_pDesktop);
+        s_pWindowManager = new CChildProcess(StartProgram({"/usr/bin/openbox", "--sm-disable"}));
         // Only for the readers: the window manager finds its theme in the system's data.
         s_pFolders->SetVariable("XDG_DATA_HOME", s_pFolders->TempPath("data"));
         s_pFolders->SetVariable("XDG_DATA_DIRS", s_pFolders->TempPath("no-system-data"));
     }
 
     static void TearDownTestSuite() {
-        delete std::exchange(s_pSession, nullptr);
+        delete std::exchange(s_pWindowManager, nullptr);
         delete std::exchange(s_pDesktop, nullptr);
         delete std::exchange(s_pFolders, nullptr);
     }
 
 protected:
     void SetUp() override {
-        if (!s_pSession)
-            GTEST_SKIP() << "openbox, trayer and xcompmgr are not installed";
+        if (!s_pWindowManager)
+            GTEST_SKIP() << "openbox is not installed";
         const xcb_window_t probe = m_windows.Create({.sNetTitle = "Probe"});
-        ASSERT_TRUE(WaitForManaged({probe})) << "the window manager manages no window";
+        ASSERT_TRUE(WaitForManaged({probe}))
+            << "the window manager manages no window: "
+            << ReadFile(s_pFolders->HomePath(".cache/openbox/openbox.log"));
         m_pReader = CWindowMapReader::Open();
         ASSERT_TRUE(m_pReader);
     }
@@ -78,7 +81,7 @@ protected:
 
     static inline CPrivateFolders* s_pFolders = nullptr;
     static inline CVirtualDesktop* s_pDesktop = nullptr;
-    static inline CDesktopSession* s_pSession = nullptr;
+    static inline CChildProcess* s_pWindowManager = nullptr;
 };
 
 TEST_F(WindowMap, AWindowIsListedWithItsTitleProcessAndTheProductNameOfItsDesktopEntry) {

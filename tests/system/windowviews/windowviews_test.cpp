@@ -1,6 +1,6 @@
 #include "deskview/ideskview.h"
 
-#include "support/gpu/desktopsession.h"
+#include "support/childprocess.h"
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/headset/headsetpicture.h"
@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -57,7 +58,7 @@ private:
     std::thread m_thread;
 };
 
-/// A desktop with openbox and a compositing manager, a running system on the simulated headset,
+/// A desktop with openbox, a running system on the simulated headset,
 /// and a capture library loaded into the test as the dashboard process loads it. The test's
 /// mailbox stands where the dashboard's page receives the library's messages.
 class WindowViews : public RunningSystem {
@@ -65,10 +66,10 @@ protected:
     WindowViews() { SetSetting("dashboard", "enableWindowView", true); }
 
     void SetUp() override {
-        if (!CDesktopSession::IsAvailable())
-            GTEST_SKIP() << "openbox, trayer and xcompmgr are not installed";
+        if (access("/usr/bin/openbox", X_OK) != 0)
+            GTEST_SKIP() << "openbox is not installed";
         m_pDesktop.emplace(static_cast<CPrivateFolders&>(*this));
-        m_pSession.emplace(*m_pDesktop);
+        m_windowManager.emplace(StartProgram({"/usr/bin/openbox", "--sm-disable"}));
         RunningSystem::SetUp();
         ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
         InitInterfaceContext(
@@ -139,6 +140,30 @@ protected:
         return bCame ? found : std::nullopt;
     }
 
+    /// Asks the library's mailbox which requests it serves, and gives the types of the messages
+    /// that came until the answer; since the answer comes after the requests sent before it, so
+    /// has any message of theirs. The answer itself is kept in `pAnswer`.
+    std::vector<std::string> TypesUntilHandlersAnswer(Json::Value* pAnswer = nullptr) {
+        Json::Value query;
+        query["type"] = "request_handlers";
+        query["returnAddress"] = "desktop_store";
+        EXPECT_EQ(m_dashboard.SendJsonMessage("desktopview", query), VRMailboxError_None);
+        std::vector<std::string> types;
+        EXPECT_TRUE(WaitFor([&] {
+            Json::Value message;
+            while (m_dashboard.GetNextMessage(message) == VRMailboxError_None) {
+                types.push_back(JsonGetString(message, "type"));
+                if (types.back() == "request_handlers_response") {
+                    if (pAnswer)
+                        *pAnswer = message;
+                    return true;
+                }
+            }
+            return false;
+        }));
+        return types;
+    }
+
     /// Waits for a window list whose entry for the window passes the test.
     template <typename Test>
     bool WaitForListEntry(xcb_window_t window, Test&& test) {
@@ -195,7 +220,7 @@ protected:
     }
 
     std::optional<CVirtualDesktop> m_pDesktop;
-    std::optional<CDesktopSession> m_pSession;
+    std::optional<CChildProcess> m_windowManager;
     std::optional<os::CLibrary> m_library;
     IDeskView* m_pDeskView = nullptr;
     CVRMailbox m_dashboard;
@@ -215,7 +240,11 @@ TEST_F(WindowViews, AListedWindowBecomesAViewThatFollowsItsSizeAndGoesWithIt) {
                JsonGetString(entry, "overlay_key").empty();
     }));
 
+    // The new list names the view's overlay, then the view is announced.
     Send("request_spawn_window_view", std::to_string(window));
+    EXPECT_TRUE(WaitForListEntry(window, [&](const Json::Value& entry) {
+        return JsonGetString(entry, "overlay_key") == KeyOf(window);
+    }));
     const std::optional<Json::Value> created = WaitForMessage("window_view_created");
     ASSERT_TRUE(created);
     EXPECT_EQ(JsonGetString(*created, "hwnd"), std::to_string(window));
@@ -231,9 +260,6 @@ TEST_F(WindowViews, AListedWindowBecomesAViewThatFollowsItsSizeAndGoesWithIt) {
                vScale.v[0] == flWidth && vScale.v[1] == flHeight;
     };
     EXPECT_TRUE(WaitFor([&] { return hasMouseScale(320, 200); }));
-    EXPECT_TRUE(WaitForListEntry(window, [&](const Json::Value& entry) {
-        return JsonGetString(entry, "overlay_key") == KeyOf(window);
-    }));
 
     // A second request for the same window points at the view that shows it.
     Send("request_spawn_window_view", Json::Value(Json::UInt64{window}));
@@ -262,9 +288,16 @@ TEST_F(WindowViews, TheViewShowsTheWindowsOwnPixelsWhileCoveredAndMovesItWithThe
         return SeesInTheMiddle(picture, {0xC0, 0x20, 0x20, 255});
     }));
 
-    // Covered whole by a larger window, it is still seen, and seen to change.
-    windows.Create(
-        {.sNetTitle = "Cover", .unBackground = 0x20C020, .unWidth = 800, .unHeight = 600});
+    // Covered whole by a window as large as the desktop, it is still seen, and seen to change.
+    const xcb_window_t cover = windows.Create(
+        {.sNetTitle = "Cover", .unBackground = 0x20C020, .unWidth = 1280, .unHeight = 720});
+    windows.Move(cover, 0, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const Picture_t screen = m_pDesktop->Grab();
+        return !screen.pixels.empty() && std::ranges::none_of(screen.pixels, [](Rgba_t pixel) {
+            return pixel.IsNear({0xC0, 0x20, 0x20, 255}, 8);
+        });
+    })) << "the painted window still shows on the desktop";
     windows.Paint(window, 0x2020C0);
     EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
         return SeesInTheMiddle(picture, {0x20, 0x20, 0xC0, 255});
@@ -309,6 +342,23 @@ TEST_F(WindowViews, RequestsThatNameNoListedWindowAreRefused) {
     EXPECT_EQ(FindOverlay("system.window.12345"), k_ulOverlayHandleInvalid);
 }
 
+TEST_F(WindowViews, AViewWhoseOverlayCannotBeMadeIsNotAnnounced) {
+    LoadLibrary("deskview_graphics_capture");
+    CTestWindows windows;
+    const xcb_window_t window = windows.Create({.sNetTitle = "Taken"});
+    ASSERT_TRUE(WaitForListEntry(window, [](const Json::Value&) { return true; }));
+    // Another program holds the key that the view's overlay would have.
+    VROverlayHandle_t ulSquatter = k_ulOverlayHandleInvalid;
+    ASSERT_EQ(VROverlay()->CreateOverlay(KeyOf(window).c_str(), "Squatter", &ulSquatter),
+              VROverlayError_None);
+
+    Send("request_spawn_window_view", std::to_string(window));
+    EXPECT_TRUE(WaitForLog("Unable to start window view for Taken."));
+    const std::vector<std::string> types = TypesUntilHandlersAnswer();
+    EXPECT_EQ(std::count(types.begin(), types.end(), "window_view_created"), 0);
+    VROverlay()->DestroyOverlay(ulSquatter);
+}
+
 TEST_F(WindowViews, TheDuplicationBuildShowsNoWindowAndSendsNothing) {
     LoadLibrary("deskview");
     CTestWindows windows;
@@ -316,25 +366,8 @@ TEST_F(WindowViews, TheDuplicationBuildShowsNoWindowAndSendsNothing) {
     ASSERT_TRUE(WaitFor([] { return FindOverlay("system.desktop.1") != 0; }));
     Send("request_spawn_window_view", std::to_string(window));
     Send("request_window_list_update");
-    // Answered after the requests before it: by then any message of theirs has come.
-    Json::Value query;
-    query["type"] = "request_handlers";
-    query["returnAddress"] = "desktop_store";
-    ASSERT_EQ(m_dashboard.SendJsonMessage("desktopview", query), VRMailboxError_None);
-
-    std::vector<std::string> types;
     Json::Value answer;
-    ASSERT_TRUE(WaitFor([&] {
-        Json::Value message;
-        while (m_dashboard.GetNextMessage(message) == VRMailboxError_None) {
-            types.push_back(JsonGetString(message, "type"));
-            if (types.back() == "request_handlers_response") {
-                answer = message;
-                return true;
-            }
-        }
-        return false;
-    }));
+    const std::vector<std::string> types = TypesUntilHandlersAnswer(&answer);
     EXPECT_EQ(types, std::vector<std::string>{"request_handlers_response"});
     EXPECT_EQ(JsonGetArray(answer, "handlers").size(), 0u);
     EXPECT_EQ(FindOverlay(KeyOf(window)), k_ulOverlayHandleInvalid);
