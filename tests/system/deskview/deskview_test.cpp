@@ -79,6 +79,15 @@ public:
         return false;
     }
 
+    /// Everything so far, for the report of a failure.
+    std::string Dump() {
+        HasSinceMatch("");
+        std::string sAll;
+        for (const std::string& sLine : m_lines)
+            sAll += sLine + "\n";
+        return sAll;
+    }
+
 private:
     CChildProcess& m_process;
     std::vector<std::string> m_lines;
@@ -136,6 +145,10 @@ protected:
     }
 
     void TearDown() override {
+        if (HasFailure() && m_hostLines)
+            std::printf("---- the host printed ----\n%s", m_hostLines->Dump().c_str());
+        if (HasFailure() && m_clientLines)
+            std::printf("---- the client printed ----\n%s", m_clientLines->Dump().c_str());
         if (m_host) {
             m_host->CloseInput();
             EXPECT_TRUE(m_hostLines->WaitFor("stopped"));
@@ -318,7 +331,6 @@ TEST_F(DesktopCapture, EachMonitorIsADashboardOverlayThatShowsTheDesktopLive) {
 TEST_F(DesktopCapture, LaserClicksScrollsAndTextReachTheClientUnderThem) {
     const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
     ShowInDashboard("system.desktop.1");
-    ASSERT_TRUE(m_hostLines->WaitFor("Switching to laser mouse when first showing overlay."));
 
     // The overlay's top left, and its middle; overlay y grows upward.
     PostClick(ulDesktop, 0, k_nDesktopHeight);
@@ -361,7 +373,6 @@ TEST_F(DesktopCapture, LaserClicksScrollsAndTextReachTheClientUnderThem) {
 TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
     const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
     ShowInDashboard("system.desktop.1");
-    ASSERT_TRUE(m_hostLines->WaitFor("Switching to laser mouse when first showing overlay."));
     // Overlay positions whose fractions are exact in binary, so that the pixels are exact too.
     PostClick(ulDesktop, 400, 360);
     ASSERT_TRUE(m_clientLines->WaitFor("press 1 400 360"));

@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
             if (event.type == MappingNotify) {
                 XRefreshKeyboardMapping(&event.xmapping);
             } else if (event.type == ButtonPress || event.type == ButtonRelease) {
+                // Nobody manages the window, so it takes the keyboard itself when clicked.
+                if (event.type == ButtonPress)
+                    XSetInputFocus(pDisplay, window, RevertToParent, CurrentTime);
                 std::printf("%s %u %d %d\n", event.type == ButtonPress ? "press" : "release",
                             event.xbutton.button, event.xbutton.x_root, event.xbutton.y_root);
             } else if (event.type == KeyPress) {
