@@ -8,6 +8,7 @@
 #include "tandril/handles.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcore/thread.h"
+#include "vrcore/timer.h"
 
 #include <atomic>
 #include <list>
@@ -47,7 +48,10 @@ public:
     void RequestShutdown() { m_bShutdownRequested.exchange(true); }
     void SetDeviceChanged() { m_bDeviceChanged.exchange(true); }
     void EnableRawMouseChecks() { m_bRawMouseChecksEnabled.exchange(true); }
-    void SetRawMouseMoved() { m_bRawMouseMoved.exchange(true); }
+    void SetRawMouseMoved() {
+        m_nRawMouseMovedTicks.store(GetTicks());
+        m_bRawMouseMoved.exchange(true);
+    }
 
     /// The shared pointer overlay that every view shows as its cursor; 0 when none.
     vr::VROverlayHandle_t GetPointerOverlay() const { return m_ulPointerOverlay; }
@@ -113,6 +117,8 @@ private:
     std::atomic<bool> m_bDeviceChanged = false;
     std::atomic<bool> m_bRawMouseChecksEnabled = false;
     std::atomic<bool> m_bRawMouseMoved = false;
+    /// When the last raw motion was reported: a view's sample from before it does not show it.
+    std::atomic<int64_t> m_nRawMouseMovedTicks = 0;
 
     CVRMailbox m_mailbox;
     std::unique_ptr<CXDisplay> m_pDisplay;

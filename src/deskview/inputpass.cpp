@@ -272,7 +272,10 @@ void CDesktopManagerThread::SamplePhysicalMouse(IInteractableOverlay& view) {
         m_arbitration.pLastPhysicalView = &view;
         m_arbitration.ulLastPhysicalTicks = ulTicks;
     }
-    m_bRawMouseMoved.exchange(false);
+    // The view samples the pointer on its own thread, maybe before the motion reached it; the
+    // motion counts as seen once a sample from after it has been taken.
+    if (static_cast<int64_t>(ulTicks) >= m_nRawMouseMovedTicks.load())
+        m_bRawMouseMoved.exchange(false);
 }
 
 void CDesktopManagerThread::HandlePhysicalOverride() {
