@@ -2,6 +2,7 @@
 
 #include "deskview/randrmonitors.h"
 #include "deskview/screenreader.h"
+#include "deskview/viewoverlay.h"
 #include "deskview/xdisplay.h"
 
 #include "tandril/overlay.h"
@@ -195,20 +196,13 @@ void CDesktopView::CaptureStep() {
 }
 
 void CDesktopView::SamplePhysicalCursor() {
-    Window root = 0;
-    Window child = 0;
-    int nRootX = 0;
-    int nRootY = 0;
-    int nWindowX = 0;
-    int nWindowY = 0;
-    unsigned int unMask = 0;
-    if (!XQueryPointer(m_pDisplay->Get(), m_pDisplay->GetRoot(), &root, &child, &nRootX, &nRootY,
-                       &nWindowX, &nWindowY, &unMask))
+    const std::optional<DesktopPoint_t> position = viewoverlay::QueryPointer(*m_pDisplay);
+    if (!position)
         return;
     const uint64_t ulTicks = static_cast<uint64_t>(GetTicks());
     std::scoped_lock lock(m_physicalSampleMutex);
     m_bPhysicalSampleValid = true;
-    m_physicalPosition = {nRootX, nRootY};
+    m_physicalPosition = *position;
     m_ulPhysicalTicks = ulTicks;
 }
 
@@ -298,9 +292,7 @@ bool CDesktopView::UpdateOverlayTexture() {
 }
 
 bool CDesktopView::PollNextOverlayEvent(vr::VREvent_t* pEvent, uint32_t unEventSize) {
-    vr::IVROverlay* pOverlays = vr::VROverlay();
-    return m_ulOverlayHandle && pOverlays &&
-           pOverlays->PollNextOverlayEvent(m_ulOverlayHandle, pEvent, unEventSize);
+    return viewoverlay::PollNextEvent(m_ulOverlayHandle, pEvent, unEventSize);
 }
 
 bool CDesktopView::GetMouseScale(vr::HmdVector2_t* pvMouseScale) {
@@ -317,17 +309,7 @@ bool CDesktopView::GetMouseScale(vr::HmdVector2_t* pvMouseScale) {
 }
 
 bool CDesktopView::ShowKeyboard() {
-    vr::IVROverlay* pOverlays = vr::VROverlay();
-    if (!m_ulOverlayHandle || !pOverlays)
-        return false;
-    pOverlays->ShowKeyboardForOverlay(m_ulOverlayHandle, static_cast<vr::EKeyboardInputMode>(0),
-                                      static_cast<vr::EKeyboardLineMode>(0), 3, "Desktop Text",
-                                      1024, "", 0);
-    vr::HmdVector2_t vScale{};
-    pOverlays->GetOverlayMouseScale(m_ulOverlayHandle, &vScale);
-    pOverlays->SetKeyboardPositionForOverlay(m_ulOverlayHandle,
-                                             {{0.0f, vScale.v[1]}, {vScale.v[0], 0.0f}});
-    return true;
+    return viewoverlay::ShowKeyboard(m_ulOverlayHandle);
 }
 
 bool CDesktopView::UpdateOverlayCursorPositionOverride(bool bEnable,
@@ -411,16 +393,12 @@ void CDesktopView::GetPhysicalMouseInfo(DesktopPoint_t* pPosition, uint64_t* pul
 }
 
 bool CDesktopView::IsVisible() {
-    vr::IVROverlay* pOverlays = vr::VROverlay();
-    return m_ulOverlayHandle && pOverlays && pOverlays->IsOverlayVisible(m_ulOverlayHandle);
+    return viewoverlay::IsVisible(m_ulOverlayHandle);
 }
 
 vr::EVROverlayError CDesktopView::SetIbeamCursor(bool bIbeam) {
-    vr::IVROverlay* pOverlays = vr::VROverlay();
-    if (!pOverlays)
-        return vr::VROverlayError_RequestFailed;
-    return pOverlays->SetOverlayCursor(m_ulOverlayHandle,
-                                       bIbeam ? m_ulOverlayIbeamHandle : m_ulOverlayPointerHandle);
+    return viewoverlay::SetCursor(m_ulOverlayHandle,
+                                  bIbeam ? m_ulOverlayIbeamHandle : m_ulOverlayPointerHandle);
 }
 
 void CDesktopView::SetCursorEnabled(bool bEnabled) {

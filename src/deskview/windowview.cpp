@@ -1,5 +1,6 @@
 #include "deskview/windowview.h"
 
+#include "deskview/viewoverlay.h"
 #include "deskview/windowcontrol.h"
 #include "deskview/xdisplay.h"
 
@@ -283,31 +284,21 @@ bool CWindowView::ShowPixmap() {
 }
 
 void CWindowView::SamplePhysicalCursor() {
-    Window root = 0;
-    Window child = 0;
-    int nRootX = 0;
-    int nRootY = 0;
-    int nWindowX = 0;
-    int nWindowY = 0;
-    unsigned int unMask = 0;
-    if (!XQueryPointer(m_pDisplay->Get(), m_pDisplay->GetRoot(), &root, &child, &nRootX, &nRootY,
-                       &nWindowX, &nWindowY, &unMask))
+    const std::optional<DesktopPoint_t> position = viewoverlay::QueryPointer(*m_pDisplay);
+    if (!position)
         return;
     const auto ulTicks = static_cast<uint64_t>(GetTicks());
     std::scoped_lock lock(m_physicalSampleMutex);
-    m_physicalPosition = {nRootX, nRootY};
+    m_physicalPosition = *position;
     m_ulPhysicalTicks = ulTicks;
 }
 
 bool CWindowView::PollNextOverlayEvent(vr::VREvent_t* pEvent, uint32_t unEventSize) {
-    vr::IVROverlay* pOverlays = vr::VROverlay();
-    return m_ulOverlayHandle && pOverlays &&
-           pOverlays->PollNextOverlayEvent(m_ulOverlayHandle, pEvent, unEventSize);
+    return viewoverlay::PollNextEvent(m_ulOverlayHandle, pEvent, unEventSize);
 }
 
 bool CWindowView::IsVisible() {
-    vr::IVROverlay* pOverlays = vr::VROverlay();
-    return m_ulOverlayHandle && pOverlays && pOverlays->IsOverlayVisible(m_ulOverlayHandle);
+    return viewoverlay::IsVisible(m_ulOverlayHandle);
 }
 
 bool CWindowView::GetMouseScale(vr::HmdVector2_t* pvMouseScale) {
@@ -322,17 +313,7 @@ bool CWindowView::GetMouseScale(vr::HmdVector2_t* pvMouseScale) {
 }
 
 bool CWindowView::ShowKeyboard() {
-    vr::IVROverlay* pOverlays = vr::VROverlay();
-    if (!m_ulOverlayHandle || !pOverlays)
-        return false;
-    pOverlays->ShowKeyboardForOverlay(m_ulOverlayHandle, static_cast<vr::EKeyboardInputMode>(0),
-                                      static_cast<vr::EKeyboardLineMode>(0), 3, "Desktop Text",
-                                      1024, "", 0);
-    vr::HmdVector2_t vScale{};
-    pOverlays->GetOverlayMouseScale(m_ulOverlayHandle, &vScale);
-    pOverlays->SetKeyboardPositionForOverlay(m_ulOverlayHandle,
-                                             {{0.0f, vScale.v[1]}, {vScale.v[0], 0.0f}});
-    return true;
+    return viewoverlay::ShowKeyboard(m_ulOverlayHandle);
 }
 
 bool CWindowView::UpdateOverlayCursorPositionOverride(bool, const DesktopPoint_t*) {
@@ -353,11 +334,8 @@ void CWindowView::GetPhysicalMouseInfo(DesktopPoint_t* pPosition, uint64_t* pulT
 }
 
 vr::EVROverlayError CWindowView::SetIbeamCursor(bool bIbeam) {
-    vr::IVROverlay* pOverlays = vr::VROverlay();
-    if (!pOverlays)
-        return vr::VROverlayError_RequestFailed;
-    return pOverlays->SetOverlayCursor(m_ulOverlayHandle,
-                                       bIbeam ? m_ulOverlayIbeamHandle : m_ulOverlayPointerHandle);
+    return viewoverlay::SetCursor(m_ulOverlayHandle,
+                                  bIbeam ? m_ulOverlayIbeamHandle : m_ulOverlayPointerHandle);
 }
 
 void CWindowView::BringWindowToForeground() {
