@@ -207,10 +207,13 @@ void CWindowView::CaptureStep() {
             return;
         }
     }
-    m_pCapture->ReadEvents();
-    if (!m_pCapture->bDamaged || m_pCapture->bGone) {
-        m_pCapture->WaitForEvents(k_nFramePollMs);
-        return;
+    {
+        CThreadWatchdogLocation location("TryGetNextFrame");
+        m_pCapture->ReadEvents();
+        if (!m_pCapture->bDamaged || m_pCapture->bGone) {
+            m_pCapture->WaitForEvents(k_nFramePollMs);
+            return;
+        }
     }
     {
         CThreadWatchdogLocation location("SetOverlayTexture");
