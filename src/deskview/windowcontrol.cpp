@@ -15,6 +15,12 @@ constexpr long k_nStateRemove = 0;
 constexpr long k_nStateAdd = 1;
 constexpr long k_nSourcePager = 2;
 constexpr unsigned long k_ulWmStateIconic = 3;
+// The Motif hints: flags, functions, decorations, input mode, status.
+constexpr size_t k_nFrameHintWords = 5;
+constexpr unsigned long k_ulHintFunctions = 1;
+constexpr unsigned long k_ulFunctionAll = 1;
+constexpr unsigned long k_ulFunctionResize = 2;
+constexpr unsigned long k_ulEveryFunction = 0x3E; ///< Resize, move, minimise, maximise, close.
 
 void SendToRoot(const CXDisplay& display, WindowId_t window, const char* pchMessage,
                 std::initializer_list<long> data) {
@@ -75,6 +81,40 @@ void SetAbove(const CXDisplay& display, WindowId_t window, bool bAbove) {
 
 bool IsAbove(const CXDisplay& display, WindowId_t window) {
     return HasState(display, window, "_NET_WM_STATE_ABOVE");
+}
+
+FrameHints_t GetFrameHints(const CXDisplay& display, WindowId_t window) {
+    const Atom hints = display.Atom("_MOTIF_WM_HINTS");
+    return ReadLongs(display, window, "_MOTIF_WM_HINTS", hints);
+}
+
+void SetNotResizable(const CXDisplay& display, WindowId_t window, const FrameHints_t& own) {
+    FrameHints_t hints = own;
+    hints.resize(k_nFrameHintWords, 0);
+    // Spelled out, since window managers differ on "all but these".
+    unsigned long ulFunctions = k_ulEveryFunction;
+    if (hints[0] & k_ulHintFunctions) {
+        ulFunctions = (hints[1] & k_ulFunctionAll) ? k_ulEveryFunction & ~hints[1]
+                                                   : hints[1] & k_ulEveryFunction;
+    }
+    hints[1] = ulFunctions & ~k_ulFunctionResize;
+    hints[0] |= k_ulHintFunctions;
+    const Atom atom = display.Atom("_MOTIF_WM_HINTS");
+    XChangeProperty(display.Get(), window, atom, atom, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints.data()),
+                    static_cast<int>(hints.size()));
+    XFlush(display.Get());
+}
+
+void RestoreFrameHints(const CXDisplay& display, WindowId_t window, const FrameHints_t& own) {
+    const Atom atom = display.Atom("_MOTIF_WM_HINTS");
+    if (own.empty())
+        XDeleteProperty(display.Get(), window, atom);
+    else
+        XChangeProperty(display.Get(), window, atom, atom, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(own.data()),
+                        static_cast<int>(own.size()));
+    XFlush(display.Get());
 }
 
 bool IsMinimised(const CXDisplay& display, WindowId_t window) {

@@ -4,6 +4,7 @@
 #include "deskview/windowrecord.h"
 
 #include <optional>
+#include <vector>
 
 class CXDisplay;
 
@@ -18,6 +19,14 @@ void Activate(const CXDisplay& display, WindowId_t window);
 /// Keeps the window above the others (`_NET_WM_STATE_ABOVE`), or no longer.
 void SetAbove(const CXDisplay& display, WindowId_t window, bool bAbove);
 bool IsAbove(const CXDisplay& display, WindowId_t window);
+
+/// What the window asked of the window manager's frame (`_MOTIF_WM_HINTS`); empty for nothing.
+using FrameHints_t = std::vector<unsigned long>;
+FrameHints_t GetFrameHints(const CXDisplay& display, WindowId_t window);
+/// Keeps the window's own hints but takes away resizing by its frame.
+void SetNotResizable(const CXDisplay& display, WindowId_t window, const FrameHints_t& own);
+/// Gives the window its own hints back; none when it had none.
+void RestoreFrameHints(const CXDisplay& display, WindowId_t window, const FrameHints_t& own);
 
 /// Whether the window is minimised (ICCCM `WM_STATE` iconic, or `_NET_WM_STATE_HIDDEN`).
 bool IsMinimised(const CXDisplay& display, WindowId_t window);

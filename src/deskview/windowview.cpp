@@ -141,6 +141,7 @@ bool CWindowView::Init() {
                       .unHeight = static_cast<uint32_t>(attributes.height)});
 
     m_bSavedAbove = windowcontrol::IsAbove(*m_pDisplay, m_window);
+    m_savedFrameHints = windowcontrol::GetFrameHints(*m_pDisplay, m_window);
     m_bStateSaved = true;
 
     if (!CreateOverlay()) {
@@ -353,8 +354,10 @@ void CWindowView::OnOverlayClosed() {
     Shutdown();
 }
 
+// While the laser is on it, the window keeps its place and size: the frame cannot resize it.
 void CWindowView::OnFocusEnter() {
     BringWindowToForeground();
+    windowcontrol::SetNotResizable(m_managerDisplay, m_window, m_savedFrameHints);
     windowcontrol::SetAbove(m_managerDisplay, m_window, true);
 }
 
@@ -370,6 +373,7 @@ void CWindowView::OnMouseMove() {
 }
 
 void CWindowView::RestoreStacking() {
+    windowcontrol::RestoreFrameHints(m_managerDisplay, m_window, m_savedFrameHints);
     if (!m_bSavedAbove)
         windowcontrol::SetAbove(m_managerDisplay, m_window, false);
 }

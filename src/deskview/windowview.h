@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CXDisplay;
 
@@ -77,8 +78,10 @@ private:
     const vr::VROverlayHandle_t m_ulOverlayPointerHandle;
     const CXDisplay& m_managerDisplay;
 
-    /// Whether the window was above the others before the view first touched it.
+    /// Whether the window was above the others before the view first touched it, and the frame
+    /// hints that it had then.
     bool m_bSavedAbove = false;
+    std::vector<unsigned long> m_savedFrameHints;
     std::atomic<bool> m_bStateSaved = false;
 
     std::unique_ptr<CXDisplay> m_pDisplay; ///< The view thread's own.

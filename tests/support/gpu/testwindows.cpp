@@ -107,15 +107,23 @@ void CTestWindows::Destroy(xcb_window_t window) {
     std::erase(m_windows, window);
 }
 
-bool CTestWindows::HasState(xcb_window_t window, std::string_view svState) const {
+bool CTestWindows::HasAtom(xcb_window_t window, std::string_view svProperty,
+                           std::string_view svAtom) const {
     const auto pReply = Own(xcb_get_property_reply(
-        m_pX, xcb_get_property(m_pX, 0, window, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
-        nullptr));
+        m_pX, xcb_get_property(m_pX, 0, window, Atom(svProperty), XCB_ATOM_ATOM, 0, 64), nullptr));
     if (!pReply || pReply->format != 32)
         return false;
     const auto* pAtoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(pReply.get()));
     return std::count(pAtoms, pAtoms + xcb_get_property_value_length(pReply.get()) / 4,
-                      Atom(svState)) > 0;
+                      Atom(svAtom)) > 0;
+}
+
+bool CTestWindows::HasState(xcb_window_t window, std::string_view svState) const {
+    return HasAtom(window, "_NET_WM_STATE", svState);
+}
+
+bool CTestWindows::Allows(xcb_window_t window, std::string_view svAction) const {
+    return HasAtom(window, "_NET_WM_ALLOWED_ACTIONS", svAction);
 }
 
 std::vector<xcb_window_t> CTestWindows::GetClientList() const {

@@ -39,6 +39,9 @@ public:
     /// Whether the window manager gave the window this `_NET_WM_STATE` ("_NET_WM_STATE_ABOVE").
     bool HasState(xcb_window_t window, std::string_view svState) const;
 
+    /// Whether the window manager lets the window's frame do this ("_NET_WM_ACTION_RESIZE").
+    bool Allows(xcb_window_t window, std::string_view svAction) const;
+
     /// The window manager's `_NET_CLIENT_LIST`.
     std::vector<xcb_window_t> GetClientList() const;
 
@@ -46,6 +49,7 @@ public:
     xcb_atom_t Atom(std::string_view svName) const;
 
 private:
+    bool HasAtom(xcb_window_t window, std::string_view svProperty, std::string_view svAtom) const;
     void SetProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint8_t unFormat,
                      uint32_t unLength, const void* pData);
 

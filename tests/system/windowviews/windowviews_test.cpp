@@ -310,13 +310,20 @@ TEST_F(WindowViews, TheViewShowsTheWindowsOwnPixelsWhileCoveredAndMovesItWithThe
                vScale.v[0] == 400 && vScale.v[1] == 250;
     }));
 
-    // The laser's focus puts the window above the others; leaving it gives that back.
+    // The laser's focus puts the window above the others, where its frame cannot resize it;
+    // leaving gives both back.
     vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay,
                                                               {.eType = VREvent_FocusEnter});
-    EXPECT_TRUE(WaitFor([&] { return windows.HasState(window, "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return windows.HasState(window, "_NET_WM_STATE_ABOVE") &&
+               !windows.Allows(window, "_NET_WM_ACTION_RESIZE");
+    }));
     vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay,
                                                               {.eType = VREvent_FocusLeave});
-    EXPECT_TRUE(WaitFor([&] { return !windows.HasState(window, "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return !windows.HasState(window, "_NET_WM_STATE_ABOVE") &&
+               windows.Allows(window, "_NET_WM_ACTION_RESIZE");
+    }));
 }
 
 TEST_F(WindowViews, RequestsThatNameNoListedWindowAreRefused) {
