@@ -414,6 +414,29 @@ TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
     PostMouse(ulDesktop, VREvent_MouseButtonUp, 320, 540);
 }
 
+TEST_F(DesktopCapture, AForegroundWindowWithoutAProcessBringsTheSwitcherOnce) {
+    ShowInDashboard("system.desktop.1");
+    // A plain X window names no process, so input cannot be known to reach it; the window
+    // manager makes it the active one.
+    Display* pDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(pDisplay, nullptr);
+    const Window window =
+        XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 100, 100, 200, 200, 0, 0, 0);
+    XStoreName(pDisplay, window, "Nobody's");
+    XMapWindow(pDisplay, window);
+    XSync(pDisplay, False);
+    ASSERT_TRUE(m_hostLines->WaitFor(
+        "Unable to interact with foreground window. Displaying window switcher."));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(TempPath("switcher.txt")) == "shown 1\n"; }));
+
+    // Passes go on every few milliseconds while the window stays in front; the switcher came once.
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 640, 360, "press 1 640 360"));
+    EXPECT_EQ(ReadFile(TempPath("switcher.txt")), "shown 1\n");
+    XDestroyWindow(pDisplay, window);
+    XCloseDisplay(pDisplay);
+}
+
 TEST_F(DesktopCapture, TheDuplicationBuildAlsoStartsAndStops) {
     m_host->CloseInput();
     ASSERT_TRUE(m_hostLines->WaitFor("stopped"));
