@@ -127,6 +127,8 @@ bool CDesktopManagerThread::Init() {
         ReleaseViewsAndPointer();
         return false;
     }
+    if (m_bViewMissing)
+        m_bDeviceChanged.exchange(true);
     UpdateWindowList();
     return true;
 }
@@ -199,7 +201,10 @@ uint32_t CDesktopManagerThread::RunPass() {
     if (m_bDeviceChanged.load()) {
         if (!UpdateDesktopViews())
             return k_unIdlePassMs;
-        m_bDeviceChanged.exchange(false);
+        // A view that could not start, such as one made before the compositor had its text
+        // cursor, is tried again a second later.
+        if (!m_bViewMissing)
+            m_bDeviceChanged.exchange(false);
     }
     {
         CThreadWatchdogLocation location("ComputeVirtualDesktopBounds");
@@ -262,6 +267,7 @@ bool CDesktopManagerThread::UpdateDesktopViews() {
         ShutdownDesktopViews();
     }
     CThreadWatchdogLocation create("UpdateDesktopViews: create desktop views.");
+    m_bViewMissing = false;
     const std::optional<gpu::AdapterDesc_t> adapter =
         FindHeadsetAdapter("Error getting HMD adapter index.", "Failed to get HMD adapter.");
     if (!adapter)
@@ -281,6 +287,8 @@ bool CDesktopManagerThread::UpdateDesktopViews() {
         // A view that does not start leaves its number to the next monitor.
         if (pView->Start())
             m_desktopViews.push_back(std::move(pView));
+        else
+            m_bViewMissing = true;
     }
     return true;
 }

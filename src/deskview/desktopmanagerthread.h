@@ -139,6 +139,7 @@ private:
     DesktopRect_t m_virtualDesktopBounds;
 
     std::vector<std::unique_ptr<CDesktopView>> m_desktopViews; ///< Numbered 1, 2, ... in order.
+    bool m_bViewMissing = false; ///< A monitor's view did not start in the last rebuild.
     std::unordered_map<WindowId_t, WindowRecord_t> m_windowMap;
     /// The foreground window when the switcher was last considered; it is offered once per change.
     WindowId_t m_lastForegroundWindow = 0;
