@@ -240,10 +240,15 @@ void CDesktopManagerThread::CheckForegroundWindow() {
     if (m_arbitration.bPhysicalMouseMode)
         return;
     const WindowId_t foreground = ReadForegroundWindow(*m_pDisplay);
-    if (foreground == std::exchange(m_lastForegroundWindow, foreground) || !foreground)
+    if (foreground == m_lastForegroundWindow)
         return;
+    // The window manager may name a window active before it lists it: it is looked at again on
+    // the next pass, once the map has it.
     const auto it = m_windowMap.find(foreground);
-    if (it == m_windowMap.end() || it->second.IsInteractable())
+    if (it == m_windowMap.end())
+        return;
+    m_lastForegroundWindow = foreground;
+    if (it->second.IsInteractable())
         return;
     LogWithLevel(LogLevel_Warning,
                  "Unable to interact with foreground window. Displaying window switcher.\n");
