@@ -104,6 +104,8 @@ bool CDesktopManagerThread::Init() {
         ReleaseViewsAndPointer();
         return false;
     }
+    if (m_bViewMissing)
+        m_bDeviceChanged.exchange(true);
     UpdateWindowList();
     return true;
 }
@@ -176,7 +178,10 @@ uint32_t CDesktopManagerThread::RunPass() {
     if (m_bDeviceChanged.load()) {
         if (!UpdateDesktopViews())
             return k_unIdlePassMs;
-        m_bDeviceChanged.exchange(false);
+        // A view that could not start, such as one made before the compositor had its text
+        // cursor, is tried again a second later.
+        if (!m_bViewMissing)
+            m_bDeviceChanged.exchange(false);
     }
     {
         CThreadWatchdogLocation location("ComputeVirtualDesktopBounds");
@@ -212,10 +217,15 @@ void CDesktopManagerThread::CheckForegroundWindow() {
     if (m_arbitration.bPhysicalMouseMode)
         return;
     const WindowId_t foreground = ReadForegroundWindow(*m_pDisplay);
-    if (foreground == std::exchange(m_lastForegroundWindow, foreground) || !foreground)
+    if (foreground == m_lastForegroundWindow)
         return;
+    // The window manager may name a window active before it lists it: it is looked at again on
+    // the next pass, once the map has it.
     const auto it = m_windowMap.find(foreground);
-    if (it == m_windowMap.end() || it->second.IsInteractable())
+    if (it == m_windowMap.end())
+        return;
+    m_lastForegroundWindow = foreground;
+    if (it->second.IsInteractable())
         return;
     LogWithLevel(LogLevel_Warning,
                  "Unable to interact with foreground window. Displaying window switcher.\n");
@@ -239,6 +249,7 @@ bool CDesktopManagerThread::UpdateDesktopViews() {
         ShutdownDesktopViews();
     }
     CThreadWatchdogLocation create("UpdateDesktopViews: create desktop views.");
+    m_bViewMissing = false;
     const std::optional<gpu::AdapterDesc_t> adapter =
         FindHeadsetAdapter("Error getting HMD adapter index.", "Failed to get HMD adapter.");
     if (!adapter)
@@ -258,6 +269,8 @@ bool CDesktopManagerThread::UpdateDesktopViews() {
         // A view that does not start leaves its number to the next monitor.
         if (pView->Start())
             m_desktopViews.push_back(std::move(pView));
+        else
+            m_bViewMissing = true;
     }
     return true;
 }

@@ -153,6 +153,7 @@ private:
     DesktopRect_t m_virtualDesktopBounds;
 
     std::vector<std::unique_ptr<CDesktopView>> m_desktopViews; ///< Numbered 1, 2, ... in order.
+    bool m_bViewMissing = false; ///< A monitor's view did not start in the last rebuild.
     std::unique_ptr<CWindowMapReader> m_pWindowMapReader;
     std::unordered_map<WindowId_t, WindowRecord_t> m_windowMap;
     /// The foreground window when the switcher was last considered; it is offered once per change.

@@ -100,6 +100,8 @@ bool CDesktopView::Init() {
         std::scoped_lock lock(m_monitorMutex);
         monitor = m_monitor;
     }
+    if (monitor.unWidthMillimetres == 0 || monitor.unHeightMillimetres == 0)
+        LogInfo("Failed to get DPI for monitor. Falling back to default DPI.\n");
     const uint32_t unDpiX = ComputeDpi(monitor.rect.Width(), monitor.unWidthMillimetres);
     const uint32_t unDpiY = ComputeDpi(monitor.rect.Height(), monitor.unHeightMillimetres);
     if (unDpiX != unDpiY)

@@ -67,8 +67,8 @@ void NormalisePosition(const DesktopPoint_t& position, const DesktopRect_t& boun
 class CInputInjector {
 public:
     /// How long a spare key keeps the symbol of a typed character, so that a program that reads
-    /// its key map after the press still finds the character.
-    static constexpr double k_flSpareKeyHoldSeconds = 0.5;
+    /// its key map late, under load, still finds the character there.
+    static constexpr double k_flSpareKeyHoldSeconds = 5.0;
 
     virtual ~CInputInjector() = default;
 

@@ -210,6 +210,19 @@ protected:
             PostMouse(ulOverlay, eType, flX, flY);
     }
 
+    /// Clicks until the client tells of the press: what the laser gives an overlay before the
+    /// library has seen it shown is dropped.
+    [[nodiscard]] bool ClickUntilPressed(VROverlayHandle_t ulOverlay, float flX, float flY,
+                                         std::string_view svPress) {
+        const os::CDeadline deadline(k_patience);
+        while (!deadline.HasPassed()) {
+            PostClick(ulOverlay, flX, flY);
+            if (m_clientLines->WaitFor(svPress, os::CDeadline(500ms)))
+                return true;
+        }
+        return false;
+    }
+
     static void PostScroll(VROverlayHandle_t ulOverlay, float flDeltaY) {
         VREvent_t event{.eType = VREvent_ScrollSmooth};
         event.data.scroll = {0, flDeltaY, 0, 1, 0};
@@ -233,19 +246,19 @@ protected:
         return true;
     }
 
-    /// The frame number that the client's strip shows in both eyes, when all its bits are clear.
-    static std::optional<uint32_t> ReadShownFrame(const HeadsetPicture_t& picture) {
+    /// The frame number that the client's strip shows to the eye.
+    static std::optional<uint32_t> ReadShownFrame(const HeadsetPicture_t& picture, EVREye eEye) {
         using namespace quadrant_picture;
         uint32_t unFrame = 0;
         for (uint32_t unBit = 0; unBit < k_unFrameBits; ++unBit) {
             const BlockPlace_t place = GetFrameBlock(unBit, k_nDesktopWidth, k_nDesktopHeight);
-            const float flX = static_cast<float>(place.nX) + place.nSide / 2.0f;
-            const float flY = static_cast<float>(place.nY) + place.nSide / 2.0f;
-            const auto isOne = [](Rgba_t pixel) { return pixel.IsNear(ToRgba(k_one), 40); };
-            const auto isZero = [](Rgba_t pixel) { return pixel.IsNear(ToRgba(k_zero), 40); };
-            if (SeesBoth(picture, flX, flY, isOne))
+            const Rgba_t pixel =
+                GetHeadPointPixel(picture, *VRSystem(), eEye,
+                                  InHead(static_cast<float>(place.nX) + place.nSide / 2.0f,
+                                         static_cast<float>(place.nY) + place.nSide / 2.0f));
+            if (pixel.IsNear(ToRgba(k_one), 40))
                 unFrame = unFrame << 1 | 1;
-            else if (SeesBoth(picture, flX, flY, isZero))
+            else if (pixel.IsNear(ToRgba(k_zero), 40))
                 unFrame <<= 1;
             else
                 return std::nullopt;
@@ -304,20 +317,27 @@ TEST_F(DesktopCapture, EachMonitorIsADashboardOverlayThatShowsTheDesktopLive) {
     const auto isNear = [](Colour_t colour) {
         return [colour](Rgba_t pixel) { return pixel.IsNear(ToRgba(colour), 24); };
     };
-    std::optional<uint32_t> firstFrame;
-    ASSERT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        firstFrame = ReadShownFrame(picture);
-        return firstFrame && SeesBoth(picture, 320, 180, isNear(k_topLeft)) &&
-               SeesBoth(picture, 960, 180, isNear(k_topRight)) &&
-               SeesBoth(picture, 320, 540, isNear(k_bottomLeft)) &&
-               SeesBoth(picture, 960, 540, isNear(k_bottomRight));
-    }));
-    std::optional<uint32_t> laterFrame;
+    std::optional<uint32_t> firstLeft, firstRight;
+    HeadsetPicture_t lastSeen;
+    const bool bShown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+                            lastSeen = picture;
+                            firstLeft = ReadShownFrame(picture, Eye_Left);
+                            firstRight = ReadShownFrame(picture, Eye_Right);
+                            return firstLeft && firstRight &&
+                                   SeesBoth(picture, 320, 180, isNear(k_topLeft)) &&
+                                   SeesBoth(picture, 960, 180, isNear(k_topRight)) &&
+                                   SeesBoth(picture, 320, 540, isNear(k_bottomLeft)) &&
+                                   SeesBoth(picture, 960, 540, isNear(k_bottomRight));
+                        }).has_value();
+    if (!bShown)
+        lastSeen.SavePng(LogPath("headset.png"));
+    ASSERT_TRUE(bShown) << "the headset's last picture is in the logs";
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        laterFrame = ReadShownFrame(picture);
-        return laterFrame && *laterFrame > *firstFrame + 3;
-    })) << "the first frame shown was "
-        << *firstFrame;
+        const std::optional<uint32_t> left = ReadShownFrame(picture, Eye_Left);
+        const std::optional<uint32_t> right = ReadShownFrame(picture, Eye_Right);
+        return left > *firstLeft + 3 && right > *firstRight + 3;
+    })) << "the first frames shown were "
+        << *firstLeft << " and " << *firstRight;
 
     // A second monitor comes with its own overlay, numbered after the first, and goes with it.
     SetMonitor("SIDE", MonitorRect_t{640, 0, 640, 360});
@@ -333,8 +353,7 @@ TEST_F(DesktopCapture, LaserClicksScrollsAndTextReachTheClientUnderThem) {
     ShowInDashboard("system.desktop.1");
 
     // The overlay's top left, and its middle; overlay y grows upward.
-    PostClick(ulDesktop, 0, k_nDesktopHeight);
-    EXPECT_TRUE(m_clientLines->WaitFor("press 1 0 0"));
+    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 0, k_nDesktopHeight, "press 1 0 0"));
     EXPECT_TRUE(m_clientLines->WaitFor("release 1 0 0"));
     PostClick(ulDesktop, 640, 360);
     EXPECT_TRUE(m_clientLines->WaitFor("press 1 640 360"));
@@ -374,8 +393,7 @@ TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
     const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
     ShowInDashboard("system.desktop.1");
     // Overlay positions whose fractions are exact in binary, so that the pixels are exact too.
-    PostClick(ulDesktop, 400, 360);
-    ASSERT_TRUE(m_clientLines->WaitFor("press 1 400 360"));
+    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 400, 360, "press 1 400 360"));
     // The library's own motion is no raw motion for the host.
     EXPECT_FALSE(m_hostLines->HasSinceMatch("raw motion"));
 
@@ -394,6 +412,29 @@ TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
     EXPECT_TRUE(m_hostLines->WaitFor("Switching from physical mouse to laser mouse at 320, 180"));
     EXPECT_TRUE(m_clientLines->WaitFor("press 1 320 180"));
     PostMouse(ulDesktop, VREvent_MouseButtonUp, 320, 540);
+}
+
+TEST_F(DesktopCapture, AForegroundWindowWithoutAProcessBringsTheSwitcherOnce) {
+    ShowInDashboard("system.desktop.1");
+    // A plain X window names no process, so input cannot be known to reach it; the window
+    // manager makes it the active one.
+    Display* pDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(pDisplay, nullptr);
+    const Window window =
+        XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 100, 100, 200, 200, 0, 0, 0);
+    XStoreName(pDisplay, window, "Nobody's");
+    XMapWindow(pDisplay, window);
+    XSync(pDisplay, False);
+    ASSERT_TRUE(m_hostLines->WaitFor(
+        "Unable to interact with foreground window. Displaying window switcher."));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(TempPath("switcher.txt")) == "shown 1\n"; }));
+
+    // Passes go on every few milliseconds while the window stays in front; the switcher came once.
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 640, 360, "press 1 640 360"));
+    EXPECT_EQ(ReadFile(TempPath("switcher.txt")), "shown 1\n");
+    XDestroyWindow(pDisplay, window);
+    XCloseDisplay(pDisplay);
 }
 
 TEST_F(DesktopCapture, TheDuplicationBuildAlsoStartsAndStops) {

@@ -23,27 +23,31 @@ unsigned long Pixel(const quadrant_picture::Colour_t& colour) {
            colour.b;
 }
 
-void Fill(Display* pDisplay, Window window, GC gc, const quadrant_picture::Colour_t& colour, int nX,
-          int nY, int nWidth, int nHeight) {
+void Fill(Display* pDisplay, Drawable window, GC gc, const quadrant_picture::Colour_t& colour,
+          int nX, int nY, int nWidth, int nHeight) {
     XSetForeground(pDisplay, gc, Pixel(colour));
     XFillRectangle(pDisplay, window, gc, nX, nY, static_cast<unsigned>(nWidth),
                    static_cast<unsigned>(nHeight));
 }
 
-void Draw(Display* pDisplay, Window window, GC gc, int nWidth, int nHeight, uint32_t unFrame) {
+// Drawn off the screen and copied in one request, so that nobody reads half a frame.
+void Draw(Display* pDisplay, Window window, Pixmap frame, GC gc, int nWidth, int nHeight,
+          uint32_t unFrame) {
     using namespace quadrant_picture;
     const int nHalfX = nWidth / 2;
     const int nHalfY = nHeight / 2;
-    Fill(pDisplay, window, gc, k_topLeft, 0, 0, nHalfX, nHalfY);
-    Fill(pDisplay, window, gc, k_topRight, nHalfX, 0, nWidth - nHalfX, nHalfY);
-    Fill(pDisplay, window, gc, k_bottomLeft, 0, nHalfY, nHalfX, nHeight - nHalfY);
-    Fill(pDisplay, window, gc, k_bottomRight, nHalfX, nHalfY, nWidth - nHalfX, nHeight - nHalfY);
+    Fill(pDisplay, frame, gc, k_topLeft, 0, 0, nHalfX, nHalfY);
+    Fill(pDisplay, frame, gc, k_topRight, nHalfX, 0, nWidth - nHalfX, nHalfY);
+    Fill(pDisplay, frame, gc, k_bottomLeft, 0, nHalfY, nHalfX, nHeight - nHalfY);
+    Fill(pDisplay, frame, gc, k_bottomRight, nHalfX, nHalfY, nWidth - nHalfX, nHeight - nHalfY);
     for (uint32_t unBit = 0; unBit < k_unFrameBits; ++unBit) {
         const bool bOne = (unFrame >> (k_unFrameBits - 1 - unBit)) & 1;
         const BlockPlace_t place = GetFrameBlock(unBit, nWidth, nHeight);
-        Fill(pDisplay, window, gc, bOne ? k_one : k_zero, place.nX, place.nY, place.nSide,
+        Fill(pDisplay, frame, gc, bOne ? k_one : k_zero, place.nX, place.nY, place.nSide,
              place.nSide);
     }
+    XCopyArea(pDisplay, frame, window, gc, 0, 0, static_cast<unsigned>(nWidth),
+              static_cast<unsigned>(nHeight), 0, 0);
     XFlush(pDisplay);
 }
 
@@ -67,13 +71,16 @@ int main(int argc, char** argv) {
     XStoreName(pDisplay, window, "Quadrants");
     XMapRaised(pDisplay, window);
     GC gc = XCreateGC(pDisplay, window, 0, nullptr);
+    const Pixmap frame = XCreatePixmap(pDisplay, window, static_cast<unsigned>(nWidth),
+                                       static_cast<unsigned>(nHeight),
+                                       static_cast<unsigned>(DefaultDepth(pDisplay, 0)));
     XSync(pDisplay, False);
     XSetInputFocus(pDisplay, window, RevertToParent, CurrentTime);
     std::printf("mapped\n");
     std::fflush(stdout);
 
     for (uint32_t unFrame = 0;; ++unFrame) {
-        Draw(pDisplay, window, gc, nWidth, nHeight, unFrame);
+        Draw(pDisplay, window, frame, gc, nWidth, nHeight, unFrame);
         if (unFrame % 100 == 0) {
             std::printf("frame %u\n", unFrame);
             std::fflush(stdout);
