@@ -1,0 +1,89 @@
+#include "deskview/deskview.h"
+
+#include "deskview/desktopmanagerthread.h"
+#include "deskview/xdisplay.h"
+
+#include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcore/log.h"
+
+namespace {
+
+// The connection on which Init found the extensions, kept for the life of the process as the
+// system libraries that capture needs would be.
+CXDisplay* g_pCheckedDisplay = nullptr;
+
+bool CheckDisplay() {
+    if (g_pCheckedDisplay)
+        return true;
+    std::string sError;
+    std::unique_ptr<CXDisplay> pDisplay = CXDisplay::Open(&sError);
+    if (!pDisplay) {
+        LogWithLevel(LogLevel_Error, "Desktop capture is not available: %s\n", sError.c_str());
+        return false;
+    }
+    g_pCheckedDisplay = pDisplay.release();
+    return true;
+}
+
+} // namespace
+
+CDeskView::~CDeskView() {
+    Shutdown();
+    m_pLogRegistration.reset();
+}
+
+bool CDeskView::Init(LogCallback_t logCallback) {
+    if (!CheckDisplay())
+        return false;
+    InitInterfaceContext(
+        [](const char* pchVersion) { return vr::VR_GetGenericInterface(pchVersion, nullptr); },
+        true);
+    if (logCallback) {
+        m_pLogRegistration = std::make_unique<CLogListenerRegistration>();
+        m_pLogRegistration->SetCallback(std::move(logCallback), nullptr);
+    }
+    if (m_pManagerThread)
+        return true;
+    m_pManagerThread = std::make_unique<CDesktopManagerThread>();
+    if (!m_pManagerThread->Start()) {
+        m_pManagerThread.reset();
+        return false;
+    }
+    return true;
+}
+
+void CDeskView::Shutdown() {
+    if (!m_pManagerThread)
+        return;
+    m_pManagerThread->RequestShutdown();
+    m_pManagerThread->Join();
+    m_pManagerThread->DestroyPointerOverlay();
+    m_pManagerThread->GetMailbox().Unregister();
+    m_pManagerThread.reset();
+}
+
+void CDeskView::OnDeviceChange() {
+    if (m_pManagerThread)
+        m_pManagerThread->SetDeviceChanged();
+}
+
+void CDeskView::OnRawMouseMove(int32_t, int32_t) {
+    if (m_pManagerThread)
+        m_pManagerThread->SetRawMouseMoved();
+}
+
+void CDeskView::EnableRawMouseChecks() {
+    if (m_pManagerThread)
+        m_pManagerThread->EnableRawMouseChecks();
+}
+
+bool CDeskView::IsInjectedInput(uint32_t unExtraInformation) {
+    return unExtraInformation == kInjectedInputMark;
+}
+
+// The one symbol that the library exports.
+extern "C" __attribute__((visibility("default"))) IDeskView* GetDeskViewImpl() {
+    static CDeskView s_deskView;
+    return &s_deskView;
+}
