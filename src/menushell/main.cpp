@@ -1,4 +1,4 @@
-#include "menushell/menushell.h"
+#include "menushell/app/menushell.h"
 #include "os/process.h"
 #include "vrcore/asserthandler.h"
 #include "vrcore/commandline.h"

@@ -1,4 +1,4 @@
-#include "menushell/screenshotmanager.h"
+#include "menushell/app/screenshotmanager.h"
 
 #include "outside/quarninterfaces.h"
 #include "tandril/settings.h"

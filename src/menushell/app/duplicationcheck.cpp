@@ -1,4 +1,4 @@
-#include "menushell/duplicationcheck.h"
+#include "menushell/app/duplicationcheck.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>

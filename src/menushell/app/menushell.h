@@ -1,8 +1,8 @@
 #pragma once
 
-#include "menushell/deskviewlibrary.h"
-#include "menushell/screenshotmanager.h"
-#include "menushell/xdesktopevents.h"
+#include "menushell/app/deskviewlibrary.h"
+#include "menushell/app/screenshotmanager.h"
+#include "menushell/app/xdesktopevents.h"
 #include "vrcommon/consoles/consoleforwarder.h"
 #include "vrcommon/store/quarnworker.h"
 #include "vrcore/singleinstancelock.h"

@@ -1,4 +1,4 @@
-#include "menushell/deskviewlibrary.h"
+#include "menushell/app/deskviewlibrary.h"
 
 #include "os/names.h"
 #include "os/process.h"

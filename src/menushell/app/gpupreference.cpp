@@ -1,6 +1,6 @@
-#include "menushell/gpupreference.h"
+#include "menushell/app/gpupreference.h"
 
-#include "menushell/switches.h"
+#include "menushell/app/switches.h"
 #include "os/filedescriptor.h"
 #include "os/process.h"
 #include "vrcore/log.h"

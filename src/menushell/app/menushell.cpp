@@ -1,8 +1,8 @@
-#include "menushell/menushell.h"
+#include "menushell/app/menushell.h"
 
-#include "menushell/duplicationcheck.h"
-#include "menushell/gpupreference.h"
-#include "menushell/switches.h"
+#include "menushell/app/duplicationcheck.h"
+#include "menushell/app/gpupreference.h"
+#include "menushell/app/switches.h"
 #include "os/process.h"
 #include "tandril/controlpanel.h"
 #include "tandril/events.h"

@@ -1,4 +1,4 @@
-#include "menushell/xdesktopevents.h"
+#include "menushell/app/xdesktopevents.h"
 
 #include "deskview/ideskview.h"
 
@@ -79,6 +79,8 @@ bool CXDesktopEvents::WatchMonitors() {
         return false;
     XRRSelectInput(m_pDisplay, DefaultRootWindow(m_pDisplay),
                    RRScreenChangeNotifyMask | RROutputChangeNotifyMask | RRCrtcChangeNotifyMask);
+    // A monitor that a client sets or deletes is told only as the root window's configure event.
+    XSelectInput(m_pDisplay, DefaultRootWindow(m_pDisplay), StructureNotifyMask);
     m_nMonitors = CountMonitors();
     XFlush(m_pDisplay);
     return true;
@@ -158,6 +160,9 @@ void CXDesktopEvents::Pump(ISink& sink) {
         XNextEvent(m_pDisplay, &event);
         if (event.type == GenericEvent)
             HandleGenericEvent(&event, sink);
+        else if (event.type == ConfigureNotify &&
+                 event.xconfigure.window == DefaultRootWindow(m_pDisplay))
+            m_bMonitorsChanged = true;
         else if (m_nRandrEventBase >= 0 &&
                  (event.type == m_nRandrEventBase + RRScreenChangeNotify ||
                   event.type == m_nRandrEventBase + RRNotify)) {
