@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace support;
 using testing::HasSubstr;
@@ -109,6 +110,7 @@ protected:
         WriteFile(TempPath("store/client.json"),
                   R"({"running": true, "userId": "7", "users": {"7": "Ada"}})");
         SetVariable("TEMP", TempPath("screenshots"));
+        std::filesystem::create_directories(TempPath("screenshots"));
     }
 
     /// One that the server does not start again when it ends, unless asked.
@@ -250,7 +252,8 @@ TEST_F(Dashboard, AChildReportsTheMonitorsThatItCanCapture) {
 
 TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
     CChildProcess menuShell = StartRunningMenuShell();
-    const CSceneApp app;
+    CSceneApp app;
+    ASSERT_TRUE(app.WaitForFrames(3));
     const std::string sRecord = TempPath("store/screenshots.txt");
     const auto Submissions = [&] {
         std::vector<std::string> lines = SplitString(ReadFile(sRecord), '\n');
