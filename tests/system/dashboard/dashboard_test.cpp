@@ -1,6 +1,7 @@
 // The dashboard process in a running system on an X display of the test's own, with a capture
 // library that tells each call through the dashboard's log.
 
+#include "quarn_api64/weblink/websocketclient.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
@@ -288,6 +289,43 @@ TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
     PostEvent(vr::VREvent_Quit);
     EXPECT_EQ(menuShell.Wait(), 0);
     EXPECT_EQ(Submissions().size(), 2u);
+}
+
+/// Reads a console's lines until one holds the text; how many lines held the other text by then.
+std::optional<size_t> CountLinesUntil(CWebSocketClient& console, std::string_view svCounted,
+                                      std::string_view svLast) {
+    const os::CDeadline deadline(k_patience);
+    size_t unCount = 0;
+    while (const auto frame = console.Receive(deadline)) {
+        Json::Value line;
+        if (Json_ParseString(frame->sData, line, nullptr) != JsonResult_Ok)
+            continue;
+        const std::string sMessage = JsonGetString(line, "sMessage");
+        unCount += sMessage.find(svCounted) != std::string::npos ? 1 : 0;
+        if (sMessage.find(svLast) != std::string::npos)
+            return unCount;
+    }
+    return std::nullopt;
+}
+
+TEST_F(Dashboard, EachConsoleGetsTheBufferedLinesOnceAndEveryLiveLine) {
+    CChildProcess menuShell = StartRunningMenuShell();
+    std::unique_ptr<CWebSocketClient> first =
+        CWebSocketClient::Connect({.unPort = WebPort(), .sPath = "/console"});
+    std::unique_ptr<CWebSocketClient> second =
+        CWebSocketClient::Connect({.unPort = WebPort(), .sPath = "/console"});
+    ASSERT_TRUE(first && second);
+    // Each first gets what the log holds from before it opened,
+    constexpr char k_pchStartLine[] = "DU rododevoz";
+    for (CWebSocketClient* pConsole : {first.get(), second.get()})
+        EXPECT_EQ(CountLinesUntil(*pConsole, k_pchStartLine, k_pchStartLine), 1u);
+    // then each new line, once.
+    CXClient client;
+    client.AddMonitor("right");
+    for (CWebSocketClient* pConsole : {first.get(), second.get()})
+        EXPECT_EQ(CountLinesUntil(*pConsole, "WM_DEVICECHANGE message recieved.",
+                                  "Sending device changed event."),
+                  1u);
 }
 
 } // namespace
