@@ -1,5 +1,7 @@
 #include "menushell/app/duplicationcheck.h"
 
+#include "gpu/device.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
@@ -48,6 +50,13 @@ bool CanCapture(Display* pDisplay, const XRRMonitorInfo& monitor) {
 } // namespace
 
 int32_t MeasureDuplication() {
+    // Captured pixels go to a texture, so every GPU that this choice offers must run a device.
+    const std::vector<gpu::AdapterDesc_t> adapters = gpu::EnumerateAdapters();
+    for (const gpu::AdapterDesc_t& adapter : adapters)
+        if (!gpu::CreateDevice({.ulAdapterLuid = adapter.ulLuid}))
+            return -1;
+    if (adapters.empty())
+        return 0;
     const DisplayPtr_t pDisplay(XOpenDisplay(nullptr));
     if (!pDisplay || !XShmQueryExtension(pDisplay.get()))
         return -1;

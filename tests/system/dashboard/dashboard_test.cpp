@@ -1,6 +1,7 @@
 // The dashboard process in a running system on an X display of the test's own, with a capture
 // library that tells each call through the dashboard's log.
 
+#include "os/process.h"
 #include "quarn_api64/weblink/websocketclient.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/sceneapp/sceneapp.h"
@@ -239,6 +240,29 @@ TEST_F(Dashboard, TheGpuPreferenceIsMeasuredByThreeChildrenAndKeptPerProgram) {
         PostEvent(vr::VREvent_Quit);
         EXPECT_EQ(menuShell.Wait(), 0);
     }
+}
+
+TEST_F(Dashboard, ABetterGpuPreferenceIsStoredAndAProcessStartedUnderIt) {
+    // No GPU runs a device under preference 0; 1 and 2 capture the same, so 1 wins.
+    SetVariable("VK_LAYER_PATH", BuildPath("testbin/vendor/vulkanmaker"));
+    SetVariable("VK_INSTANCE_LAYERS", "VK_LAYER_LUMETRA_second_maker");
+    SetVariable("LUMETRA_SIM_GPU_VENDOR_ID", "10005");
+    SetVariable("LUMETRA_SIM_GPU_HIDE_NOTHING", "1");
+    SetVariable("LUMETRA_SIM_GPU_REFUSED_PRIMES", "0");
+    const std::string sProgram = RuntimePath("bin/linux64/menushell");
+    ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, sProgram, "GpuPreference=0;"));
+
+    CChildProcess checking = StartMenuShell();
+    EXPECT_EQ(checking.Wait(), 0);
+    EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, sProgram), "GpuPreference=1;");
+    std::vector<uint32_t> running;
+    ASSERT_TRUE(WaitFor([&] {
+        running = os::FindProcessesByName("menushell");
+        return running.size() == 1 && CountOf(Log(), k_pchRunning) == 1;
+    }));
+    EXPECT_THAT(os::GetProcessArguments(running[0]),
+                testing::ElementsAre(sProgram, "-skip_duplication_gpu_check"));
+    EXPECT_THAT(Log(), testing::Not(HasSubstr("PID=" + std::to_string(checking.Id()))));
 }
 
 TEST_F(Dashboard, AChildReportsTheMonitorsThatItCanCapture) {
