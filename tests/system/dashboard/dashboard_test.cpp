@@ -170,15 +170,29 @@ TEST_F(Dashboard, IsStartedAgainByTheServerWhenKilled) {
     EXPECT_TRUE(WaitFor([&] { return CountOf(Log(), "[deskview_graphics_capture] Init\n") == 2; }));
 }
 
-TEST_F(Dashboard, ACaptureLibraryThatCannotStartEndsTheProcess) {
-    SetVariable("LUMETRA_DESKVIEW_DOUBLE_REFUSE", "1");
-    EXPECT_EQ(StartMenuShell().Wait(), k_nExitMissingPart);
-    EXPECT_THAT(Log(), HasSubstr("Failed to initialize deskview. Exiting."));
-
-    SetVariable("LUMETRA_DESKVIEW_DOUBLE_REFUSE", std::nullopt);
-    SetVariable("LD_LIBRARY_PATH", TempPath());
-    EXPECT_EQ(StartMenuShell().Wait(), k_nExitMissingPart);
-    EXPECT_THAT(Log(), HasSubstr("Unable to load deskview. Exiting."));
+TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
+    struct Case_t {
+        const char* pchVariable;
+        std::string sValue;
+        int nExitCode;
+        const char* pchLine;
+    };
+    const Case_t cases[] = {
+        {"VR_OVERRIDE", TempPath("nowhere"), k_nExitNoRuntime,
+         "VR_Init failed with VRInitError_Init_InstallationNotFound"},
+        {"LUMETRA_DESKVIEW_DOUBLE_REFUSE", "1", k_nExitMissingPart,
+         "Failed to initialize deskview. Exiting."},
+        {"LD_LIBRARY_PATH", TempPath(), k_nExitMissingPart, "Unable to load deskview. Exiting."},
+    };
+    for (const Case_t& test : cases) {
+        const char* pchBefore = std::getenv(test.pchVariable);
+        const std::optional<std::string> sBefore =
+            pchBefore ? std::optional<std::string>(pchBefore) : std::nullopt;
+        SetVariable(test.pchVariable, test.sValue);
+        EXPECT_EQ(StartMenuShell().Wait(), test.nExitCode) << test.pchLine;
+        EXPECT_THAT(Log(), HasSubstr(test.pchLine));
+        SetVariable(test.pchVariable, sBefore);
+    }
 }
 
 TEST_F(Dashboard, MonitorsThatComeAndGoAreCheckedAndPassedOn) {
