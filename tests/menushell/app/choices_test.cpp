@@ -1,8 +1,11 @@
 #include "menushell/app/gpupreference.h"
 #include "menushell/app/screenshotmanager.h"
+#include "os/process.h"
 #include "support/privatesystem.h"
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -44,6 +47,37 @@ TEST(ScreenshotNames, ReplacingNeverSearchesTheInsertedText) {
     EXPECT_EQ(ReplaceAll("a:b:c", ":", "::"), "a::b::c");
     EXPECT_EQ(ReplaceAll("aaa", "a", "ba"), "bababa");
     EXPECT_EQ(ReplaceAll("a b", "", "x"), "a b");
+}
+
+class GpuCheckChild : public support::PrivateSystem {
+protected:
+    /// A program in place of the dashboard, which does what the shell text says.
+    CGpuPreference Program(const std::string& sBody) const {
+        const std::string sPath = TempPath("child.sh");
+        support::WriteFile(sPath, "#!/bin/sh\n" + sBody + "\n");
+        std::filesystem::permissions(sPath, std::filesystem::perms::owner_all);
+        return CGpuPreference(sPath);
+    }
+};
+
+TEST_F(GpuCheckChild, AnswersWithFourBytesOrCountsAsFailed) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {R"(printf '\002\000\000\000')", 2},
+        {R"(printf '\377\377\377\377')", -1},
+        {R"(printf '\002\000')", -1},
+        {"exit 0", -1},
+        {R"([ "$1" = -duplication_gpu_check ] && printf "\\00$DRI_PRIME\\000\\000\\000")", 1},
+    };
+    for (const auto& [pchBody, nResult] : cases)
+        EXPECT_EQ(Program(pchBody).RunChild(1), nResult) << pchBody;
+}
+
+TEST_F(GpuCheckChild, ThatDoesNotAnswerInTimeIsEnded) {
+    const std::string sPidFile = TempPath("pid");
+    const CGpuPreference program = Program("echo $$ > " + sPidFile + "; exec sleep 60");
+    EXPECT_EQ(program.RunChild(0), CGpuPreference::k_nFailedMeasurement);
+    const uint32_t unPid = static_cast<uint32_t>(std::stoul(support::ReadFile(sPidFile)));
+    EXPECT_TRUE(support::WaitFor([&] { return !os::IsProcessRunning(unPid); }));
 }
 
 class ScreenshotFolder : public support::PrivateSystem {};
