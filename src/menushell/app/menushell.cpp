@@ -246,7 +246,8 @@ void CMenuShell::RunMainLoop() {
         if (m_bQuit)
             break;
         // Waits on the display too, so that its events are handled at once.
-        pollfd display{.fd = m_pDesktopEvents ? m_pDesktopEvents->Descriptor() : -1,
+        const bool bDisplayUsable = m_pDesktopEvents && m_pDesktopEvents->HasMonitorCapture();
+        pollfd display{.fd = bDisplayUsable ? m_pDesktopEvents->Descriptor() : -1,
                        .events = POLLIN,
                        .revents = 0};
         poll(&display, 1, nPassMilliseconds);
@@ -255,7 +256,8 @@ void CMenuShell::RunMainLoop() {
 
 void CMenuShell::PumpDesktopEvents() {
     m_watchdog->Checkin();
-    m_pDesktopEvents->Pump(*this);
+    if (!m_pDesktopEvents->Pump(*this))
+        LogWithLevel(LogLevel_Error, "Error encountered pumping Windows messages.\n");
 }
 
 void CMenuShell::ProcessVREvents() {

@@ -4,6 +4,7 @@
 #include "tandril/settings.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/environment.h"
+#include "vrcore/timer.h"
 #include "vrcore/tracing.h"
 
 #include <array>
@@ -28,12 +29,8 @@ std::string GetTemporaryFolder() {
 
 /// As Wed_Mar_25_10-06-46_2026: no blank, colon or slash, which file names avoid.
 std::string GetTimeText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::array<char, 64> text{};
-    std::strftime(text.data(), text.size(), "%a %b %d %H:%M:%S %Y", &local);
-    return ReplaceAll(ReplaceAll(ReplaceAll(text.data(), " ", "_"), ":", "-"), "/", "-");
+    const std::string sTime = FormatLocalTime("%a %b %d %H:%M:%S %Y", std::time(nullptr));
+    return ReplaceAll(ReplaceAll(ReplaceAll(sTime, " ", "_"), ":", "-"), "/", "-");
 }
 
 } // namespace

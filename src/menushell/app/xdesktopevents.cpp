@@ -41,7 +41,16 @@ std::unique_ptr<CXDesktopEvents> CXDesktopEvents::Open() {
     return pDisplay ? std::unique_ptr<CXDesktopEvents>(new CXDesktopEvents(pDisplay)) : nullptr;
 }
 
-CXDesktopEvents::CXDesktopEvents(Display* pDisplay) : m_pDisplay(pDisplay) {}
+CXDesktopEvents::CXDesktopEvents(Display* pDisplay)
+    : m_pDisplay(pDisplay), m_bMonitorCapture(QueryMonitorCapture()),
+      m_bWindowCapture(QueryWindowCapture()) {
+    // Xlib would end the process when the display goes away.
+    XSetIOErrorExitHandler(m_pDisplay, &CXDesktopEvents::OnConnectionLost, this);
+}
+
+void CXDesktopEvents::OnConnectionLost(Display*, void* pThis) {
+    static_cast<CXDesktopEvents*>(pThis)->m_bLost = true;
+}
 
 CXDesktopEvents::~CXDesktopEvents() {
     XCloseDisplay(m_pDisplay);
@@ -51,7 +60,7 @@ int CXDesktopEvents::Descriptor() const {
     return ConnectionNumber(m_pDisplay);
 }
 
-bool CXDesktopEvents::HasMonitorCapture() const {
+bool CXDesktopEvents::QueryMonitorCapture() const {
     int nEventBase = 0;
     int nErrorBase = 0;
     int nMajor = 0;
@@ -63,7 +72,7 @@ bool CXDesktopEvents::HasMonitorCapture() const {
            XTestQueryExtension(m_pDisplay, &nEventBase, &nErrorBase, &nMajor, &nMinor);
 }
 
-bool CXDesktopEvents::HasWindowCapture() const {
+bool CXDesktopEvents::QueryWindowCapture() const {
     int nEventBase = 0;
     int nErrorBase = 0;
     int nMajor = 0;
@@ -154,8 +163,8 @@ void CXDesktopEvents::HandleGenericEvent(void* pEvent, ISink& sink) {
     XFreeEventData(m_pDisplay, &cookie);
 }
 
-void CXDesktopEvents::Pump(ISink& sink) {
-    while (XPending(m_pDisplay) > 0) {
+bool CXDesktopEvents::Pump(ISink& sink) {
+    while (!m_bLost && XPending(m_pDisplay) > 0) {
         XEvent event;
         XNextEvent(m_pDisplay, &event);
         if (event.type == GenericEvent)
@@ -170,11 +179,14 @@ void CXDesktopEvents::Pump(ISink& sink) {
             m_bMonitorsChanged = true;
         }
     }
+    if (m_bLost)
+        return false;
     if (!std::exchange(m_bMonitorsChanged, false))
-        return;
+        return true;
     const int nMonitors = CountMonitors();
     const int nBefore = std::exchange(m_nMonitors, nMonitors);
     sink.OnMonitorChange(nMonitors > nBefore   ? EMonitorChange::Arrival
                          : nMonitors < nBefore ? EMonitorChange::Removal
                                                : EMonitorChange::Changed);
+    return true;
 }

@@ -40,18 +40,20 @@ public:
     CXDesktopEvents(const CXDesktopEvents&) = delete;
     CXDesktopEvents& operator=(const CXDesktopEvents&) = delete;
 
-    /// RandR, XShm, XDamage, XFixes and XTEST: what capturing monitors needs.
-    bool HasMonitorCapture() const;
+    /// RandR, XShm, XDamage, XFixes and XTEST: what capturing monitors needs. False once the
+    /// connection is lost.
+    bool HasMonitorCapture() const { return m_bMonitorCapture && !m_bLost; }
     /// XComposite 0.2 or later, which captures single windows while they are covered.
-    bool HasWindowCapture() const;
+    bool HasWindowCapture() const { return m_bWindowCapture; }
 
     /// Asks for monitor changes. False when the display gives none.
     bool WatchMonitors();
     /// Asks for raw pointer motion on the root window. False when the display gives none.
     bool WatchRawPointer();
 
-    /// Hands every event that has arrived to the sink.
-    void Pump(ISink& sink);
+    /// Hands every event that has arrived to the sink. False when the connection was lost, which
+    /// then stays unused.
+    bool Pump(ISink& sink);
 
     /// For waiting on with poll(2).
     int Descriptor() const;
@@ -59,11 +61,17 @@ public:
 private:
     explicit CXDesktopEvents(_XDisplay* pDisplay);
 
+    static void OnConnectionLost(_XDisplay* pDisplay, void* pThis);
+    bool QueryMonitorCapture() const;
+    bool QueryWindowCapture() const;
     int CountMonitors() const;
     void FindInjectingDevices();
     void HandleGenericEvent(void* pEvent, ISink& sink);
 
     _XDisplay* const m_pDisplay;
+    bool m_bLost = false;
+    const bool m_bMonitorCapture;
+    const bool m_bWindowCapture;
     int m_nRandrEventBase = -1;
     int m_nInputOpcode = -1;
     int m_nMonitors = 0;
