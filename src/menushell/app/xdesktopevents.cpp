@@ -44,7 +44,9 @@ std::unique_ptr<CXDesktopEvents> CXDesktopEvents::Open() {
 CXDesktopEvents::CXDesktopEvents(Display* pDisplay)
     : m_pDisplay(pDisplay), m_bMonitorCapture(QueryMonitorCapture()),
       m_bWindowCapture(QueryWindowCapture()) {
-    // Xlib would end the process when the display goes away.
+    // Xlib would end the process when the display goes away. The first handler is the process's;
+    // the exit handler, which ends a process unless replaced, is this connection's alone.
+    XSetIOErrorHandler([](Display*) { return 0; });
     XSetIOErrorExitHandler(m_pDisplay, &CXDesktopEvents::OnConnectionLost, this);
 }
 

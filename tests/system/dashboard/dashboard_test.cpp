@@ -113,6 +113,7 @@ protected:
                   R"({"running": true, "userId": "7", "users": {"7": "Ada"}})");
         SetVariable("TEMP", TempPath("screenshots"));
         std::filesystem::create_directories(TempPath("screenshots"));
+        m_desktop.emplace(static_cast<CPrivateFolders&>(*this));
     }
 
     /// One that the server does not start again when it ends, unless asked.
@@ -139,7 +140,7 @@ protected:
         Server().PostEvent({.eType = eType, .data = data});
     }
 
-    CVirtualDesktop m_desktop{*this};
+    std::optional<CVirtualDesktop> m_desktop;
 };
 
 TEST_F(Dashboard, RunsAsTheOnlyInstanceDrivesItsLibraryAndEndsWithZeroOnQuit) {
@@ -161,6 +162,15 @@ TEST_F(Dashboard, RunsAsTheOnlyInstanceDrivesItsLibraryAndEndsWithZeroOnQuit) {
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(restarted.Wait(), 0);
     EXPECT_EQ(CountOf(Log(), "[deskview_graphics_capture] Shutdown"), 2u);
+}
+
+TEST_F(Dashboard, OutlivesItsXDisplay) {
+    CChildProcess menuShell = StartRunningMenuShell();
+    m_desktop.reset();
+    EXPECT_TRUE(WaitForLog(k_pchLog, "Error encountered pumping Windows messages."));
+    PostEvent(vr::VREvent_Quit);
+    EXPECT_EQ(menuShell.Wait(), 0);
+    EXPECT_EQ(CountOf(Log(), "Error encountered pumping Windows messages."), 1u);
 }
 
 TEST_F(Dashboard, IsStartedAgainByTheServerWhenKilled) {
