@@ -132,6 +132,28 @@ protected:
         return menuShell;
     }
 
+    static std::string Program() { return RuntimePath("bin/linux64/menushell"); }
+
+    /// No GPU runs a device under preference 0; 1 and 2 capture the same, so 1 is the best.
+    void RefuseDevicesUnderPreferenceZero() {
+        SetVariable("VK_LAYER_PATH", BuildPath("testbin/vendor/vulkanmaker"));
+        SetVariable("VK_INSTANCE_LAYERS", "VK_LAYER_LUMETRA_second_maker");
+        SetVariable("LUMETRA_SIM_GPU_VENDOR_ID", "10005");
+        SetVariable("LUMETRA_SIM_GPU_HIDE_NOTHING", "1");
+        SetVariable("LUMETRA_SIM_GPU_REFUSED_PRIMES", "0");
+    }
+
+    /// One other dashboard runs, started by that one with the switch alone.
+    static void ExpectRestartedAfter(uint32_t unOldProcess) {
+        std::vector<uint32_t> running;
+        ASSERT_TRUE(WaitFor([&] {
+            running = os::FindProcessesByName("menushell");
+            return running.size() == 1 && running[0] != unOldProcess;
+        }));
+        EXPECT_THAT(os::GetProcessArguments(running[0]),
+                    testing::ElementsAre(Program(), "-skip_duplication_gpu_check"));
+    }
+
     static constexpr char k_pchRunning[] = "Registered raw input devices successfully";
 
     std::string Log() const { return ReadFile(LogPath(k_pchLog)); }
@@ -267,26 +289,29 @@ TEST_F(Dashboard, TheGpuPreferenceIsMeasuredByThreeChildrenAndKeptPerProgram) {
 }
 
 TEST_F(Dashboard, ABetterGpuPreferenceIsStoredAndAProcessStartedUnderIt) {
-    // No GPU runs a device under preference 0; 1 and 2 capture the same, so 1 wins.
-    SetVariable("VK_LAYER_PATH", BuildPath("testbin/vendor/vulkanmaker"));
-    SetVariable("VK_INSTANCE_LAYERS", "VK_LAYER_LUMETRA_second_maker");
-    SetVariable("LUMETRA_SIM_GPU_VENDOR_ID", "10005");
-    SetVariable("LUMETRA_SIM_GPU_HIDE_NOTHING", "1");
-    SetVariable("LUMETRA_SIM_GPU_REFUSED_PRIMES", "0");
-    const std::string sProgram = RuntimePath("bin/linux64/menushell");
-    ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, sProgram, "GpuPreference=0;"));
+    RefuseDevicesUnderPreferenceZero();
+    ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, Program(), "GpuPreference=0;"));
 
     CChildProcess checking = StartMenuShell();
     EXPECT_EQ(checking.Wait(), 0);
-    EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, sProgram), "GpuPreference=1;");
-    std::vector<uint32_t> running;
-    ASSERT_TRUE(WaitFor([&] {
-        running = os::FindProcessesByName("menushell");
-        return running.size() == 1 && CountOf(Log(), k_pchRunning) == 1;
-    }));
-    EXPECT_THAT(os::GetProcessArguments(running[0]),
-                testing::ElementsAre(sProgram, "-skip_duplication_gpu_check"));
+    EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, Program()), "GpuPreference=1;");
+    ExpectRestartedAfter(checking.Id());
+    EXPECT_TRUE(WaitFor([&] { return CountOf(Log(), k_pchRunning) == 1; }));
     EXPECT_THAT(Log(), testing::Not(HasSubstr("PID=" + std::to_string(checking.Id()))));
+}
+
+TEST_F(Dashboard, AMonitorChangeThatMakesAnotherPreferenceBetterRestartsIt) {
+    RefuseDevicesUnderPreferenceZero();
+    ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, Program(), "GpuPreference=1;"));
+    CChildProcess menuShell = StartRunningMenuShell();
+    // The user's own choice, which captures nothing here.
+    ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, Program(), "GpuPreference=0;"));
+    CXClient().AddMonitor("right");
+    EXPECT_EQ(menuShell.Wait(), 0);
+    EXPECT_THAT(Log(), HasSubstr("Better GPU preference is available, scheduling restart."));
+    EXPECT_THAT(Log(), HasSubstr("[deskview_graphics_capture] Shutdown"));
+    EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, Program()), "GpuPreference=1;");
+    ExpectRestartedAfter(menuShell.Id());
 }
 
 TEST_F(Dashboard, AChildReportsTheMonitorsThatItCanCapture) {
