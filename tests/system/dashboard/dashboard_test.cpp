@@ -195,6 +195,13 @@ TEST_F(Dashboard, OutlivesItsXDisplay) {
     EXPECT_EQ(CountOf(Log(), "Error encountered pumping Windows messages."), 1u);
 }
 
+TEST_F(Dashboard, IsStartedWithTheFirstSceneApplication) {
+    UseDashboard();
+    CSceneApp app;
+    EXPECT_TRUE(WaitForLog(k_pchLog, k_pchRunning));
+    EXPECT_EQ(os::FindProcessesByName("menushell").size(), 1u);
+}
+
 TEST_F(Dashboard, IsStartedAgainByTheServerWhenKilled) {
     CChildProcess menuShell = StartRunningMenuShell({}, true);
     menuShell.Kill();
