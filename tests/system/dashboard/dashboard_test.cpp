@@ -195,6 +195,27 @@ TEST_F(Dashboard, OutlivesItsXDisplay) {
     EXPECT_EQ(CountOf(Log(), "Error encountered pumping Windows messages."), 1u);
 }
 
+TEST_F(Dashboard, WithoutTheNewDesktopOrADisplayItCapturesNothingAndStillServes) {
+    const std::function<void()> withouts[] = {
+        [&] { SetSetting("dashboard", "useNewDesktop", false); },
+        [&] {
+            SetSetting("dashboard", "useNewDesktop", true);
+            m_desktop.reset();
+        },
+    };
+    size_t unStarts = 0;
+    for (const std::function<void()>& without : withouts) {
+        without();
+        CChildProcess menuShell = StartMenuShell();
+        EXPECT_TRUE(WaitFor([&] { return CountOf(Log(), "[Quarn] Quarn INIT.") > unStarts; }));
+        ++unStarts;
+        PostEvent(vr::VREvent_Quit);
+        EXPECT_EQ(menuShell.Wait(), 0);
+    }
+    EXPECT_THAT(Log(), testing::Not(HasSubstr("[deskview")));
+    EXPECT_THAT(Log(), testing::Not(HasSubstr("raw input devices")));
+}
+
 TEST_F(Dashboard, IsStartedWithTheFirstSceneApplication) {
     UseDashboard();
     CSceneApp app;
