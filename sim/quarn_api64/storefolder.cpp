@@ -22,7 +22,8 @@ StoreClient_t ReadStoreClient() {
                          .sConnectionToken = JsonGetString(root, "connectionToken"),
                          .nInitError = JsonGetInt32(root, "initError"),
                          .unForcedAppId = JsonGetUint32(root, "forcedAppId"),
-                         .bHoldingNotices = JsonGetBool(root, "holdNotices")};
+                         .bHoldingNotices = JsonGetBool(root, "holdNotices"),
+                         .bRefusingScreenshots = JsonGetBool(root, "refuseScreenshots")};
     const Json::Value& users = JsonGetObject(root, "users");
     for (const std::string& sId : users.getMemberNames())
         client.users[StringToUint64(sId)] = JsonGetString(users, sId);

@@ -22,6 +22,7 @@ struct StoreClient_t {
     uint32_t unForcedAppId = 0;              ///< "forcedAppId": overrides the caller's.
     std::set<std::string> withoutInterfaces; ///< "withoutInterfaces": versions that it lacks.
     bool bHoldingNotices = false; ///< "holdNotices": replies and callbacks wait while it is true.
+    bool bRefusingScreenshots = false; ///< "refuseScreenshots": the library takes none.
 };
 
 /// Empty when none is named.

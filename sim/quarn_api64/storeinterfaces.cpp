@@ -2,6 +2,8 @@
 
 #include "quarn_api64/storesession.h"
 #include "quarn_api64/usercontent.h"
+#include "vrcore/files.h"
+#include "vrcore/paths.h"
 
 #include <algorithm>
 
@@ -41,6 +43,29 @@ class CPrivate final : public IQuarnLumetraPrivate002 {
     }
 };
 
+/// Each screenshot that it takes is a line of "screenshots.txt" in the store folder:
+/// type, file name and VR file name, separated by tabs.
+class CScreenshots final : public IQuarnScreenshots {
+    void ReservedForStoreClient0() override {}
+    void ReservedForStoreClient1() override {}
+    void ReservedForStoreClient2() override {}
+    void ReservedForStoreClient3() override {}
+    void ReservedForStoreClient4() override {}
+    void ReservedForStoreClient5() override {}
+    void ReservedForStoreClient6() override {}
+    void ReservedForStoreClient7() override {}
+
+    bool AddVRScreenshotToLibrary(uint32_t unType, const char* pchFileName,
+                                  const char* pchVRFileName) override {
+        const StoreClient_t client = ReadStoreClient();
+        if (!client.bRunning || client.bRefusingScreenshots || !pchFileName || !pchVRFileName)
+            return false;
+        const std::string sPath = JoinPath(GetStoreFolder(), "screenshots.txt");
+        return WriteStringToFileAtomic(sPath, ReadTextFile(sPath) + std::to_string(unType) + "\t" +
+                                                  pchFileName + "\t" + pchVRFileName + "\n");
+    }
+};
+
 template <typename Interface>
 constexpr StoreInterface_t Row(EQuarnScope eScope, Interface& object) {
     return {Interface::k_szVersion, eScope, &object};
@@ -50,6 +75,7 @@ CUser s_user;
 CFriends s_friends;
 CUtils s_utils;
 CPrivate s_private;
+CScreenshots s_screenshots;
 
 const StoreInterface_t k_interfaces[] = {
     Row<IQuarnUserContent>(EQuarnScope::User, GetUserContent()),
@@ -58,6 +84,7 @@ const StoreInterface_t k_interfaces[] = {
     Row<IQuarnUtils>(EQuarnScope::Global, s_utils),
     Row<IQuarnLumetraPrivate001>(EQuarnScope::Global, s_private),
     Row<IQuarnLumetraPrivate002>(EQuarnScope::Global, s_private),
+    Row<IQuarnScreenshots>(EQuarnScope::User, s_screenshots),
 };
 
 } // namespace

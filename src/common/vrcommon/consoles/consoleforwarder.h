@@ -5,7 +5,8 @@
 
 #include <set>
 
-/// Passes the compositor's log on to the server for as long as a web console is open there.
+/// Passes this process's log on to the server for as long as a web console is open there: each
+/// console first gets the buffered lines under its own id, then live lines go under 0.
 /// For the main thread.
 class CConsoleForwarder final : ILogListener {
 public:

@@ -1,4 +1,4 @@
-#include "scenemixer/process/consoleforwarder.h"
+#include "vrcommon/consoles/consoleforwarder.h"
 
 #include "tandril/controlpanel.h"
 #include "vrcommon/context/interfacecontext.h"
