@@ -1,7 +1,5 @@
 #include "menushell/app/xdesktopevents.h"
 
-#include "deskview/ideskview.h"
-
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
@@ -12,13 +10,11 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <array>
-#include <string_view>
 #include <utility>
 
 namespace {
 
 constexpr int k_nLeastCompositeMinor = 2;
-constexpr std::string_view k_svXTestPointerSuffix = " XTEST pointer";
 constexpr std::array<int, 2> k_leastInputVersion = {2, 2};
 
 /// The motion along one axis of a raw event; zero when the event has none.
@@ -108,16 +104,9 @@ bool CXDesktopEvents::WatchRawPointer() {
 
     std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> rawMask{};
     XISetMask(rawMask.data(), XI_RawMotion);
-    std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> hierarchyMask{};
-    XISetMask(hierarchyMask.data(), XI_HierarchyChanged);
-    std::array<XIEventMask, 2> masks{{
-        {XIAllMasterDevices, static_cast<int>(rawMask.size()), rawMask.data()},
-        {XIAllDevices, static_cast<int>(hierarchyMask.size()), hierarchyMask.data()},
-    }};
-    if (XISelectEvents(m_pDisplay, DefaultRootWindow(m_pDisplay), masks.data(),
-                       static_cast<int>(masks.size())) != Success)
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(rawMask.size()), rawMask.data()};
+    if (XISelectEvents(m_pDisplay, DefaultRootWindow(m_pDisplay), &mask, 1) != Success)
         return false;
-    FindInjectingDevices();
     XFlush(m_pDisplay);
     return true;
 }
@@ -130,37 +119,13 @@ int CXDesktopEvents::CountMonitors() const {
     return nMonitors;
 }
 
-void CXDesktopEvents::FindInjectingDevices() {
-    m_injectingDevices.clear();
-    int nDevices = 0;
-    XIDeviceInfo* pDevices = XIQueryDevice(m_pDisplay, XIAllDevices, &nDevices);
-    if (!pDevices)
-        return;
-    // The core pointer is the first master pointer; its XTEST device carries what XTestFake*
-    // calls send for clients that did not choose another pointer.
-    int nCorePointer = -1;
-    for (int nDevice = 0; nDevice < nDevices && nCorePointer < 0; ++nDevice)
-        if (pDevices[nDevice].use == XIMasterPointer)
-            nCorePointer = pDevices[nDevice].deviceid;
-    for (int nDevice = 0; nDevice < nDevices; ++nDevice) {
-        const XIDeviceInfo& device = pDevices[nDevice];
-        if (device.use == XISlavePointer && device.attachment == nCorePointer &&
-            std::string_view(device.name).ends_with(k_svXTestPointerSuffix))
-            m_injectingDevices.insert(device.deviceid);
-    }
-    XIFreeDeviceInfo(pDevices);
-}
-
 void CXDesktopEvents::HandleGenericEvent(void* pEvent, ISink& sink) {
     XGenericEventCookie& cookie = static_cast<XEvent*>(pEvent)->xcookie;
     if (cookie.extension != m_nInputOpcode || !XGetEventData(m_pDisplay, &cookie))
         return;
-    if (cookie.evtype == XI_HierarchyChanged) {
-        FindInjectingDevices();
-    } else if (cookie.evtype == XI_RawMotion) {
+    if (cookie.evtype == XI_RawMotion) {
         const auto& raw = *static_cast<const XIRawEvent*>(cookie.data);
-        const uint32_t unExtra = m_injectingDevices.contains(raw.sourceid) ? kInjectedInputMark : 0;
-        sink.OnRawPointerMotion(RawAxis(raw, 0), RawAxis(raw, 1), unExtra);
+        sink.OnRawPointerMotion(RawAxis(raw, 0), RawAxis(raw, 1), 0);
     }
     XFreeEventData(m_pDisplay, &cookie);
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 
 struct _XDisplay;
 
@@ -10,10 +9,10 @@ struct _XDisplay;
 /// cannot: monitors that come and go (RandR) and raw pointer motion (XInput 2). For the main
 /// thread; the capture library keeps connections of its own.
 ///
-/// Raw motion tells the pointer's source device. The capture library injects through XTEST, on the
-/// core pointer's XTEST device, so motion from that device is marked as injected; motion from any
-/// other device, a mouse or another pointer's XTEST device, is physical. A program of the user's
-/// own that also fakes input through the core XTEST device looks injected too.
+/// The capture library moves the pointer by warping it, which gives no raw motion, so every raw
+/// motion heard here is a person's or another program's: it is passed on without the injected-input
+/// mark, whatever device it came from. A remote-desktop user driving the pointer through XTEST
+/// counts as physical too, as they should.
 class CXDesktopEvents {
 public:
     /// How the set of monitors changed since the last look.
@@ -26,7 +25,8 @@ public:
     class ISink {
     public:
         virtual void OnMonitorChange(EMonitorChange eChange) = 0;
-        /// `unExtraInformation` is the injected-input mark for the capture library's own motion.
+        /// `unExtraInformation` is what the event carried for the capture library's injection
+        /// check; raw X motion carries none, so it is 0.
         virtual void OnRawPointerMotion(int32_t nDeltaX, int32_t nDeltaY,
                                         uint32_t unExtraInformation) = 0;
 
@@ -65,7 +65,6 @@ private:
     bool QueryMonitorCapture() const;
     bool QueryWindowCapture() const;
     int CountMonitors() const;
-    void FindInjectingDevices();
     void HandleGenericEvent(void* pEvent, ISink& sink);
 
     _XDisplay* const m_pDisplay;
@@ -76,5 +75,4 @@ private:
     int m_nInputOpcode = -1;
     int m_nMonitors = 0;
     bool m_bMonitorsChanged = false;
-    std::set<int> m_injectingDevices;
 };

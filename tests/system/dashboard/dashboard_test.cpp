@@ -12,7 +12,6 @@
 #include "vrcore/strings.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <gmock/gmock.h>
@@ -39,8 +38,7 @@ size_t CountOf(const std::string& sText, std::string_view svPart) {
     return unCount;
 }
 
-/// The test's own client of the X display: the core pointer, or a pointer of its own that stands
-/// for a mouse in a person's hand, and the display's monitors.
+/// The test's own client of the X display: the core pointer and the display's monitors.
 class CXClient {
 public:
     CXClient() : m_pDisplay(XOpenDisplay(nullptr)) {
@@ -49,35 +47,10 @@ public:
     }
     ~CXClient() { XCloseDisplay(m_pDisplay); }
 
-    /// What the capture library's injection looks like: the core pointer's XTEST device.
-    void MoveCorePointer(int nX, int nY) const {
+    /// As a person's mouse, or a remote desktop's, moves the core pointer: through XTEST.
+    void MovePointer(int nX, int nY) const {
         XTestFakeMotionEvent(m_pDisplay, DefaultScreen(m_pDisplay), nX, nY, CurrentTime);
         XSync(m_pDisplay, False);
-    }
-
-    /// A second pointer, whose XTEST device is no core pointer's: this client's pointer moves then
-    /// come from it.
-    bool TakeOwnPointer() {
-        XIAddMasterInfo add{.type = XIAddMaster,
-                            .name = const_cast<char*>("hand"),
-                            .send_core = True,
-                            .enable = True};
-        if (XIChangeHierarchy(m_pDisplay, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1) !=
-            Success)
-            return false;
-        XSync(m_pDisplay, False);
-        int nDevices = 0;
-        XIDeviceInfo* pDevices = XIQueryDevice(m_pDisplay, XIAllMasterDevices, &nDevices);
-        int nPointer = -1;
-        for (int nDevice = 0; nDevice < nDevices; ++nDevice)
-            if (pDevices[nDevice].use == XIMasterPointer &&
-                std::string_view(pDevices[nDevice].name) == "hand pointer")
-                nPointer = pDevices[nDevice].deviceid;
-        XIFreeDeviceInfo(pDevices);
-        if (nPointer < 0 || XISetClientPointer(m_pDisplay, None, nPointer) != Success)
-            return false;
-        XSync(m_pDisplay, False);
-        return true;
     }
 
     /// A monitor on the right half of the screen, as `xrandr --setmonitor` makes one.
@@ -277,16 +250,15 @@ TEST_F(Dashboard, MonitorsThatComeAndGoAreCheckedAndPassedOn) {
     EXPECT_FALSE(menuShell.HasExited());
 }
 
-TEST_F(Dashboard, OnlyPhysicalPointerMotionReachesTheLibrary) {
+TEST_F(Dashboard, EveryRawPointerMotionReachesTheLibrary) {
+    // The library's own moves give no raw motion, so whatever moves the pointer is a person's,
+    // whichever device it came through.
     CChildProcess menuShell = StartRunningMenuShell();
     CXClient client;
     for (int nStep = 1; nStep <= 3; ++nStep)
-        client.MoveCorePointer(100 * nStep, 50);
-    ASSERT_TRUE(client.TakeOwnPointer());
-    client.MoveCorePointer(400, 300);
-    EXPECT_TRUE(WaitForLog(k_pchLog, "[deskview_graphics_capture] OnRawMouseMove"));
-    // The display's events arrive in order, so the injected ones were handled before.
-    EXPECT_EQ(CountOf(Log(), "[deskview_graphics_capture] OnRawMouseMove"), 1u);
+        client.MovePointer(100 * nStep, 50);
+    EXPECT_TRUE(
+        WaitFor([&] { return CountOf(Log(), "[deskview_graphics_capture] OnRawMouseMove") == 3; }));
 }
 
 TEST_F(Dashboard, TheGpuPreferenceIsMeasuredByThreeChildrenAndKeptPerProgram) {

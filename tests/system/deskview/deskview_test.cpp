@@ -1,5 +1,6 @@
 #include "system/deskview/quadrantpicture.h"
 
+#include "support/gpu/desktopsession.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
@@ -135,7 +136,7 @@ protected:
         ASSERT_EQ(m_mailbox.Register("test_dashboard"), VRMailboxError_None);
         ASSERT_TRUE(WaitFor([] { return GetDevicePose(k_unTrackedDeviceIndex_Hmd).bPoseIsValid; }));
 
-        m_windowManager.emplace(StartProgram({"/usr/bin/openbox", "--sm-disable"}));
+        m_windowManager.emplace(m_desktop, CDesktopSession::EPrograms::WindowManagerOnly);
         m_client.emplace(
             StartProgram({BuildPath("testbin/quadrantclient"), std::to_string(k_nDesktopWidth),
                           std::to_string(k_nDesktopHeight)}));
@@ -291,7 +292,7 @@ protected:
 
     CVirtualDesktop m_desktop{*this, k_nDesktopWidth, k_nDesktopHeight};
     CVRMailbox m_mailbox;
-    std::optional<CChildProcess> m_windowManager;
+    std::optional<CDesktopSession> m_windowManager;
     std::optional<CChildProcess> m_client;
     std::optional<CLines> m_clientLines;
     std::optional<CChildProcess> m_host;
@@ -412,6 +413,42 @@ TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
     EXPECT_TRUE(m_hostLines->WaitFor("Switching from physical mouse to laser mouse at 320, 180"));
     EXPECT_TRUE(m_clientLines->WaitFor("press 1 320 180"));
     PostMouse(ulDesktop, VREvent_MouseButtonUp, 320, 540);
+}
+
+TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysicalMouse) {
+    m_host->CloseInput();
+    ASSERT_TRUE(m_hostLines->WaitFor("stopped"));
+    EXPECT_EQ(m_host->Wait(), 0);
+    m_host.reset();
+    ASSERT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") == 0; }));
+
+    CChildProcess menuShell = StartProgram(
+        {RuntimePath("bin/linux64/menushell"), "-skip_duplication_gpu_check", "-noAutoRestart"});
+    ASSERT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") != 0; }));
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    char rchName[64] = {};
+    VROverlay()->GetOverlayName(ulDesktop, rchName, sizeof(rchName), nullptr);
+    EXPECT_STREQ(rchName, "Desktop 1");
+    ShowInDashboard("system.desktop.1");
+
+    // The library moves the pointer by warping it, which the dashboard's raw motion never hears:
+    // laser moves far apart hand nothing to the physical mouse.
+    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 400, 360, "press 1 400 360"));
+    for (const float flX : {800.0f, 1200.0f, 400.0f})
+        PostMouse(ulDesktop, VREvent_MouseMove, flX, 360);
+    PostClick(ulDesktop, 400, 360);
+    ASSERT_TRUE(m_clientLines->WaitFor("press 1 400 360"));
+    const std::string k_sSwitch = "Switching from laser mouse to physical mouse at ";
+    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(k_sSwitch), std::string::npos);
+
+    // A pointer that another XTEST client moves is a person's: beyond 30 pixels it takes over.
+    m_desktop.MovePointer(429, 360);
+    m_desktop.MovePointer(431, 360);
+    EXPECT_TRUE(WaitForLog("menushell.txt", k_sSwitch + "431, 360 (from 400, 360)"));
+    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(k_sSwitch + "429"), std::string::npos);
+
+    Server().PostEvent({.eType = VREvent_Quit});
+    EXPECT_EQ(menuShell.Wait(), 0);
 }
 
 TEST_F(DesktopCapture, AForegroundWindowWithoutAProcessBringsTheSwitcherOnce) {
