@@ -3,6 +3,7 @@
 #include "support/gpu/testwindows.h"
 
 #include "support/childprocess.h"
+#include "support/gpu/desktopsession.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/logcapture.h"
 #include "support/privatefolders.h"
@@ -24,14 +25,15 @@ using namespace support;
 class WindowMap : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        if (access("/usr/bin/openbox", X_OK) != 0)
+        if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
             return;
         s_pFolders = new CPrivateFolders;
         WriteFile(s_pFolders->TempPath("data/applications/client.desktop"),
                   "[Desktop Entry]\nName=Quadrant Painter\nExec=" +
                       std::filesystem::read_symlink("/proc/self/exe").string() + " %U\n");
         s_pDesktop = new CVirtualDesktop(*s_pFolders);
-        s_pWindowManager = new CChildProcess(StartProgram({"/usr/bin/openbox", "--sm-disable"}));
+        s_pWindowManager =
+            new CDesktopSession(*s_pDesktop, CDesktopSession::EPrograms::WindowManagerOnly);
         // Only for the readers: the window manager finds its theme in the system's data.
         s_pFolders->SetVariable("XDG_DATA_HOME", s_pFolders->TempPath("data"));
         s_pFolders->SetVariable("XDG_DATA_DIRS", s_pFolders->TempPath("no-system-data"));
@@ -81,7 +83,7 @@ protected:
 
     static inline CPrivateFolders* s_pFolders = nullptr;
     static inline CVirtualDesktop* s_pDesktop = nullptr;
-    static inline CChildProcess* s_pWindowManager = nullptr;
+    static inline CDesktopSession* s_pWindowManager = nullptr;
 };
 
 TEST_F(WindowMap, AWindowIsListedWithItsTitleProcessAndTheProductNameOfItsDesktopEntry) {

@@ -1,6 +1,7 @@
 #include "deskview/ideskview.h"
 
 #include "support/childprocess.h"
+#include "support/gpu/desktopsession.h"
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/headset/headsetpicture.h"
@@ -66,10 +67,10 @@ protected:
     WindowViews() { SetSetting("dashboard", "enableWindowView", true); }
 
     void SetUp() override {
-        if (access("/usr/bin/openbox", X_OK) != 0)
+        if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
             GTEST_SKIP() << "openbox is not installed";
         m_pDesktop.emplace(static_cast<CPrivateFolders&>(*this));
-        m_windowManager.emplace(StartProgram({"/usr/bin/openbox", "--sm-disable"}));
+        m_windowManager.emplace(*m_pDesktop, CDesktopSession::EPrograms::WindowManagerOnly);
         RunningSystem::SetUp();
         ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
         InitInterfaceContext(
@@ -220,7 +221,7 @@ protected:
     }
 
     std::optional<CVirtualDesktop> m_pDesktop;
-    std::optional<CChildProcess> m_windowManager;
+    std::optional<CDesktopSession> m_windowManager;
     std::optional<os::CLibrary> m_library;
     IDeskView* m_pDeskView = nullptr;
     CVRMailbox m_dashboard;
