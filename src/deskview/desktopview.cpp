@@ -198,10 +198,11 @@ void CDesktopView::CaptureStep() {
 }
 
 void CDesktopView::SamplePhysicalCursor() {
+    // Stamped before the query, so that the position is never older than its time.
+    const uint64_t ulTicks = static_cast<uint64_t>(GetTicks());
     const std::optional<DesktopPoint_t> position = viewoverlay::QueryPointer(*m_pDisplay);
     if (!position)
         return;
-    const uint64_t ulTicks = static_cast<uint64_t>(GetTicks());
     std::scoped_lock lock(m_physicalSampleMutex);
     m_bPhysicalSampleValid = true;
     m_physicalPosition = *position;

@@ -267,15 +267,17 @@ void CDesktopManagerThread::SamplePhysicalMouse(IInteractableOverlay& view) {
     DesktopPoint_t position;
     uint64_t ulTicks = 0;
     view.GetPhysicalMouseInfo(&position, &ulTicks);
+    // The view samples the pointer on its own thread, maybe before the motion reached it, or
+    // before a laser move reached the server; only a sample from after the motion shows where the
+    // physical mouse went, and once one is taken the motion counts as seen.
+    if (static_cast<int64_t>(ulTicks) < m_nRawMouseMovedTicks.load())
+        return;
     if (ulTicks > m_arbitration.ulLastPhysicalTicks) {
         m_arbitration.lastPhysicalPosition = position;
         m_arbitration.pLastPhysicalView = &view;
         m_arbitration.ulLastPhysicalTicks = ulTicks;
     }
-    // The view samples the pointer on its own thread, maybe before the motion reached it; the
-    // motion counts as seen once a sample from after it has been taken.
-    if (static_cast<int64_t>(ulTicks) >= m_nRawMouseMovedTicks.load())
-        m_bRawMouseMoved.exchange(false);
+    m_bRawMouseMoved.exchange(false);
 }
 
 void CDesktopManagerThread::HandlePhysicalOverride() {

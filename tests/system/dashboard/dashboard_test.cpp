@@ -173,7 +173,9 @@ TEST_F(Dashboard, WithoutTheNewDesktopOrADisplayItCapturesNothingAndStillServes)
         [&] { SetSetting("dashboard", "useNewDesktop", false); },
         [&] {
             SetSetting("dashboard", "useNewDesktop", true);
+            // Its number may soon be another test's display.
             m_desktop.reset();
+            SetVariable("DISPLAY", std::nullopt);
         },
     };
     size_t unStarts = 0;
@@ -215,7 +217,6 @@ TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
          "VR_Init failed with VRInitError_Init_InstallationNotFound"},
         {"LUMETRA_DESKVIEW_DOUBLE_REFUSE", "1", k_nExitMissingPart,
          "Failed to initialize deskview. Exiting."},
-        {"LD_LIBRARY_PATH", TempPath(), k_nExitMissingPart, "Unable to load deskview. Exiting."},
     };
     for (const Case_t& test : cases) {
         const char* pchBefore = std::getenv(test.pchVariable);
@@ -226,6 +227,18 @@ TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
         EXPECT_THAT(Log(), HasSubstr(test.pchLine));
         SetVariable(test.pchVariable, sBefore);
     }
+
+    // A copy of the program in a folder of its own, beside the libraries that it links but no
+    // capture library, finds none on the search path nor beside itself.
+    const std::string sAlone = TempPath("alone/menushell");
+    std::filesystem::create_directories(TempPath("alone"));
+    std::filesystem::copy_file(Program(), sAlone);
+    for (const std::string sLinked : {"tandril_api.so", "liblumetra_gpu.so"})
+        std::filesystem::create_symlink(RuntimePath("bin/linux64/" + sLinked),
+                                        TempPath("alone/" + sLinked));
+    SetVariable("LD_LIBRARY_PATH", TempPath());
+    EXPECT_EQ(StartProgram({sAlone, "-noAutoRestart"}).Wait(), k_nExitMissingPart);
+    EXPECT_THAT(Log(), HasSubstr("Unable to load deskview. Exiting."));
 }
 
 TEST_F(Dashboard, MonitorsThatComeAndGoAreCheckedAndPassedOn) {
