@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
     const Pixmap frame = XCreatePixmap(pDisplay, window, static_cast<unsigned>(nWidth),
                                        static_cast<unsigned>(nHeight),
                                        static_cast<unsigned>(DefaultDepth(pDisplay, 0)));
+    // Xlib reads the keyboard map at its first key lookup and only then asks to hear of changes:
+    // a change made while it reads would be missed for good, so it reads now, before any key
+    // comes, as a toolkit does when it starts.
+    XKeysymToKeycode(pDisplay, XK_space);
     XSync(pDisplay, False);
     XSetInputFocus(pDisplay, window, RevertToParent, CurrentTime);
     std::printf("mapped\n");
