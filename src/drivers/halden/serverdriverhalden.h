@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/halden/errortrackeddevice.h"
+#include "drivers/halden/oculuschilddevices.h"
 #include "drivers/halden/oculushmdlatest.h"
 #include "drivers/halden/oculusstate.h"
 
@@ -30,6 +31,10 @@ public:
     static constexpr int32_t k_nReconnectAfterMs = 5000;
 
     vr::EVRInitError Init(vr::IVRDriverContext* pContext) override;
+    /// Stops the start-up thread where the server ended without Cleanup, as a process that
+    /// exits while it holds a server does.
+    ~CServerDriver_Halden();
+
     void Cleanup() override;
     void RunFrame() override;
 
@@ -41,6 +46,7 @@ private:
     void AddErrorDevice(const char* pchSerial, vr::EVRInitError eError);
 
     void InitThread();
+    void StopInitThread();
     vr::EVRInitError StartRuntime();
     /// Until service and headset are both reported: 0, else 108 when Cleanup began or another
     /// driver provides the headset.
@@ -63,6 +69,8 @@ private:
     std::unique_ptr<COculusHmdLatest> m_pHmd;
     /// Set by the init thread once the headset works; read by RunFrame.
     std::atomic<COculusHmdLatest*> m_pPublishedHmd = nullptr;
+    /// The cameras, controllers and remote of the published headset.
+    std::unique_ptr<COculusChildDevices> m_pChildDevices;
     /// Never deleted: the server may still hold any that it was given.
     std::vector<std::unique_ptr<CErrorTrackedDevice>> m_errorDevices;
 

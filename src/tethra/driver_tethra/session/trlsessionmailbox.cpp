@@ -1,8 +1,7 @@
 #include "tethra/driver_tethra/session/trlsessionmailbox.h"
 
-#include "tethra/driver_tethra/session/trllinkpaths.h"
+#include "tethra/driver_tethra/session/trldriverfiles.h"
 #include "tethra/driver_tethra/session/trlserver.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
 
 #include "tandril/containerhandles.h"
 #include "tandril/eventtypes.h"
@@ -105,9 +104,4 @@ bool TRLSessionMailbox::StartLinkCapture(const std::string&) {
 
 bool TRLSessionMailbox::StopLinkCapture() {
     return m_server.GetCurrentLink() != nullptr;
-}
-
-void TRLLinkStatePaths::MarkLinkEnvironment() {
-    if (const vr::ETrackedPropertyError eError = ::MarkLinkEnvironment(m_pPaths))
-        TRLLogMessage(false, "Error setting link environment (%d)\n", eError);
 }
