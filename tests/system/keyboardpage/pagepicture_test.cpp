@@ -36,12 +36,7 @@ constexpr char k_szHalfRedPage[] = R"html(<!doctype html>
 
 class PagePicture : public HeadsetPagesSystem {
 protected:
-    PagePicture() {
-        WriteFile(TempPath("testpages/driver.vrdrivermanifest"),
-                  R"({"name": "testpages", "resourceOnly": true})");
-        WriteFile(TempPath("testpages/resources/halfred/index.html"), k_szHalfRedPage);
-        AddExternalDriver(TempPath("testpages"));
-    }
+    PagePicture() { AddTestPage("halfred", k_szHalfRedPage); }
 
     void SetUp() override {
         HeadsetPagesSystem::SetUp();
@@ -67,14 +62,7 @@ protected:
 };
 
 TEST_F(PagePicture, AHalfTransparentPageLiesPremultipliedOverTheSceneWithItsCornerUpright) {
-    Json::Value message;
-    message["type"] = "create_overlays";
-    Json::Value& entry = message["overlays"]["halfred"];
-    entry["type"] = "overlay";
-    entry["url"] = "/testpages/halfred/index.html";
-    entry["pixel_size"].append(k_nPageWidth);
-    entry["pixel_size"].append(k_nPageHeight);
-    SendToWebShell(message);
+    CreateTestPageOverlay("halfred", k_nPageWidth, k_nPageHeight);
     ASSERT_TRUE(WaitFor([&] {
         const auto row = FindRow("halfred");
         return row && StringFromBuffer(row->rchTitle) == "Half red";
