@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deskview/ideskview.h"
+#include "vrcommon/deskview/ideskview.h"
 
 #include "vrcore/logdispatcher.h"
 

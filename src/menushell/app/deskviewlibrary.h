@@ -1,7 +1,7 @@
 #pragma once
 
-#include "deskview/ideskview.h"
 #include "os/library.h"
+#include "vrcommon/deskview/ideskview.h"
 
 #include <optional>
 #include <string>

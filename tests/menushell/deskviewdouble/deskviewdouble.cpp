@@ -1,7 +1,7 @@
 // A capture library for testing the dashboard process: it captures nothing, and tells each call
 // of the host through the host's own log, as "[<library>] <call>".
 
-#include "deskview/ideskview.h"
+#include "vrcommon/deskview/ideskview.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-#include "deskview/ideskview.h"
+#include "vrcommon/deskview/ideskview.h"
 
 #include "support/childprocess.h"
 #include "support/gpu/desktopsession.h"

@@ -3,9 +3,9 @@
 // that the library did not inject, and RandR's monitor changes. Each of the library's log lines is
 // printed as "log: <line>". It ends, shutting the library down, when its input closes.
 
-#include "deskview/ideskview.h"
 #include "os/library.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/deskview/ideskview.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
