@@ -105,6 +105,7 @@ protected:
         UseRuntimeCopy();
         UseWebHelper();
         UseStatusPanel();
+        UseDashboard();
     }
 
     std::string ArgumentsOf(const std::string& sProgram) const {
