@@ -262,22 +262,28 @@ void CDesktopManagerThread::HandleViewEvent(IInteractableOverlay& view,
 
 void CDesktopManagerThread::SamplePhysicalMouse(IInteractableOverlay& view) {
     CThreadWatchdogLocation label("Handling raw mouse move");
-    if (m_bRawMouseChecksEnabled.load() && !m_bRawMouseMoved.load())
+    const bool bChecked = m_bRawMouseChecksEnabled.load();
+    // The motion is taken before its time is read: one that comes while this pass samples sets
+    // the flag again and is sampled in the next pass, never cleared unseen.
+    if (bChecked && !m_bRawMouseMoved.exchange(false))
         return;
+    const int64_t nMovedTicks = m_nRawMouseMovedTicks.load();
     DesktopPoint_t position;
     uint64_t ulTicks = 0;
     view.GetPhysicalMouseInfo(&position, &ulTicks);
     // The view samples the pointer on its own thread, maybe before the motion reached it, or
     // before a laser move reached the server; only a sample from after the motion shows where the
-    // physical mouse went, and once one is taken the motion counts as seen.
-    if (static_cast<int64_t>(ulTicks) < m_nRawMouseMovedTicks.load())
+    // physical mouse went, so an older one leaves the motion to the next pass.
+    if (static_cast<int64_t>(ulTicks) < nMovedTicks) {
+        if (bChecked)
+            m_bRawMouseMoved.store(true);
         return;
+    }
     if (ulTicks > m_arbitration.ulLastPhysicalTicks) {
         m_arbitration.lastPhysicalPosition = position;
         m_arbitration.pLastPhysicalView = &view;
         m_arbitration.ulLastPhysicalTicks = ulTicks;
     }
-    m_bRawMouseMoved.exchange(false);
 }
 
 void CDesktopManagerThread::HandlePhysicalOverride() {
