@@ -89,6 +89,9 @@ public:
 
 public slots:
     void DoParseString(const QString& sContent);
+    /// Writes a new report of this installation and the running system into a fresh record's
+    /// place, and answers with SIG_AcquiringDone.
+    void DoAcquireData();
 
 signals:
     void SIG_ParsingDone();
