@@ -34,9 +34,9 @@ TEST_F(LiveReport, WritesTheRunningSystemsDevicesAndLogsAndReadsThemBack) {
     ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel"}));
     char serial[64] = {};
     ASSERT_TRUE(WaitWithEvents([&] {
-        return vr::VRSystem()->GetStringTrackedDeviceProperty(
-                   vr::k_unTrackedDeviceIndex_Hmd, vr::Prop_SerialNumber_String, serial,
-                   sizeof(serial)) > 1;
+        return vr::VRSystem()->GetStringTrackedDeviceProperty(vr::k_unTrackedDeviceIndex_Hmd,
+                                                              vr::Prop_SerialNumber_String, serial,
+                                                              sizeof(serial)) > 1;
     }));
     std::ofstream(LogPath("extra.txt")) << "Wed - //====\nfirst\nThu - //====\nsecond\n";
 

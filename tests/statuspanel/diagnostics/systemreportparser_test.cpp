@@ -54,7 +54,7 @@ TEST_F(ReportParser, TaggedReportFillsEveryTab) {
                            {&Data::sTrackingDatabase, "\ndb 1234567\n"},
                        });
     EXPECT_TRUE(data.bDirectMode);
-    EXPECT_EQ(data.drivers, QStringList({"null", "lighthouse"}));
+    EXPECT_EQ(data.drivers, QStringList({"null", "kontra"}));
     EXPECT_TRUE(data.sUsb.contains(u"[HostController] xHCI"));
 
     ASSERT_EQ(data.displays.size(), 1u);
@@ -229,7 +229,7 @@ TEST(ReportHelpers, UsbTreeIsWrittenDepthFirst) {
     root.children.push_back(std::move(pHub));
     auto pReceiver = std::make_unique<SystemReportUsbNode_t>();
     pReceiver->sName = "Receiver";
-    pReceiver->sDetails = " (28de:2101)";
+    pReceiver->sDetails = " (4c55:0101)";
     root.children.push_back(std::move(pReceiver));
     QString sText;
     QTextStream stream(&sText);
@@ -237,7 +237,7 @@ TEST(ReportHelpers, UsbTreeIsWrittenDepthFirst) {
     worker.WriteUsbTree(&root, 0, stream);
     stream.flush();
     EXPECT_EQ(sText, u"[HostController] xHCI\nManufacturer: Simulated\n    Hub\n        [Unknown]\n"
-                     u"    Receiver (28de:2101)\n");
+                     u"    Receiver (4c55:0101)\n");
 }
 
 } // namespace

@@ -86,7 +86,7 @@ std::string TaggedReport(int nBanners) {
     s += "--- " + std::string(Facts::k_pchLogFile) + " - /home/user/logs\n\n</Logs>\n\n";
     s += "<Configuration>\nRuntime Directory:\t" + std::string(Facts::k_pchRuntimeDirectory) +
          "\nLog Directory:\t/home/user/logs\nConfig Directory:\t/home/user/config\n"
-         "Driver0:\tnull\nDriver1:\tlighthouse\n</Configuration>\n\n";
+         "Driver0:\tnull\nDriver1:\tkontra\n</Configuration>\n\n";
     s += "<ConfigFile>\n{\"dashboard\": {}}\n</ConfigFile>\n\n";
     s += "<Chaperone>\nPlay Area Size:\t3.00 x 2.50\nCollision Bounds:\t4 walls\n</Chaperone>\n\n";
     s += "<ChaperoneFile>\n{\"version\": 5}\n</ChaperoneFile>\n\n";

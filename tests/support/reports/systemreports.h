@@ -7,7 +7,7 @@ namespace support {
 
 /// What the report texts below say, so that tests compare against one place.
 struct ReportFacts_t {
-    static constexpr const char* k_pchHeadsetSerial = "LHR-0A1B2C3D";
+    static constexpr const char* k_pchHeadsetSerial = "SIM-0A1B2C3D";
     static constexpr const char* k_pchRuntimeVersion = "2.4.1";
     static constexpr const char* k_pchOperatingSystem = "Debian GNU/Linux 12 (bookworm)";
     static constexpr const char* k_pchRuntimeDirectory = "/opt/lumetra";
