@@ -42,6 +42,7 @@ constexpr int k_nBusyBarWidth = 300;
 constexpr int k_nListHeight = 120;
 constexpr int k_nConfigListWidth = 170;
 constexpr int k_nLogListWidth = 210;
+constexpr int k_nTabStopSpaces = 40;
 
 enum EConfigRow {
     ConfigRow_System,
@@ -181,6 +182,17 @@ void CQVRSystemReportWindow::BuildPages() {
     m_pUsbView->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_pTabs->addTab(m_pUsbView, tr("SystemReport_USB"));
 
+    BuildConfigurationPage();
+    BuildLogsPage();
+    BuildRawPage();
+    connect(m_pTabs, &QTabWidget::currentChanged, this,
+            &CQVRSystemReportWindow::OnCurrentTabIndexChanged);
+
+    BuildDropArea();
+    pLayout->addWidget(m_pDropArea);
+}
+
+void CQVRSystemReportWindow::BuildConfigurationPage() {
     m_pConfigurationPage = new QWidget(m_pTabs);
     auto* pConfigLayout = new QVBoxLayout(m_pConfigurationPage);
     auto* pConfigTop = new QHBoxLayout;
@@ -196,7 +208,9 @@ void CQVRSystemReportWindow::BuildPages() {
     connect(m_pConfigRowList, &QListWidget::currentRowChanged, this,
             &CQVRSystemReportWindow::OnCurrentConfigRowChanged);
     m_pTabs->addTab(m_pConfigurationPage, tr("SystemReport_Configuration"));
+}
 
+void CQVRSystemReportWindow::BuildLogsPage() {
     m_pLogsPage = new QWidget(m_pTabs);
     auto* pLogsLayout = new QVBoxLayout(m_pLogsPage);
     auto* pLogsTop = new QHBoxLayout;
@@ -220,14 +234,17 @@ void CQVRSystemReportWindow::BuildPages() {
     connect(m_pLogEntryList, &QListWidget::currentRowChanged, this,
             &CQVRSystemReportWindow::OnCurrentLogFileEntryRowChanged);
     m_pTabs->addTab(m_pLogsPage, tr("SystemReport_Logs"));
+}
 
+void CQVRSystemReportWindow::BuildRawPage() {
     m_pRawPage = new QWidget(m_pTabs);
     auto* pRawLayout = new QVBoxLayout(m_pRawPage);
     m_pRawView = new QPlainTextEdit(m_pRawPage);
     m_pRawView->setObjectName(QStringLiteral("RawView"));
     m_pRawView->setReadOnly(true);
     m_pRawView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pRawView->setTabStopDistance(40 * QFontMetricsF(m_pRawView->font()).horizontalAdvance(u' '));
+    m_pRawView->setTabStopDistance(k_nTabStopSpaces *
+                                   QFontMetricsF(m_pRawView->font()).horizontalAdvance(u' '));
     m_pSearchLine = new QLineEdit(m_pRawPage);
     m_pSearchLine->setObjectName(QStringLiteral("SearchLine"));
     pRawLayout->addWidget(m_pRawView);
@@ -237,11 +254,6 @@ void CQVRSystemReportWindow::BuildPages() {
     m_pRawView->installEventFilter(this);
     m_pSearchLine->installEventFilter(this);
     m_pTabs->addTab(m_pRawPage, tr("SystemReport_Raw"));
-    connect(m_pTabs, &QTabWidget::currentChanged, this,
-            &CQVRSystemReportWindow::OnCurrentTabIndexChanged);
-
-    BuildDropArea();
-    pLayout->addWidget(m_pDropArea);
 }
 
 void CQVRSystemReportWindow::BuildDropArea() {

@@ -63,6 +63,9 @@ protected:
 private:
     CQVRSystemReportTextBrowser* AddBrowser(QWidget* pParent);
     void BuildPages();
+    void BuildConfigurationPage();
+    void BuildLogsPage();
+    void BuildRawPage();
     void BuildDropArea();
     void ClearAll();
     void ParseNewContent(const QString& sContent);
