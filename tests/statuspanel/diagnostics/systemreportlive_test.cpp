@@ -1,13 +1,14 @@
+#include "reportwindowdriver.h"
+
 #include "statuspanel/diagnostics/systemreportwindow.h"
 #include "statuspanel/runtime/statuspanelapp.h"
 #include "statuspanel/runtime/vrcontroller.h"
+#include "support/system/recordinghttpserver.h"
 #include "tandril/tandril_api.h"
 
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
-#include <QTabWidget>
-#include <QTextEdit>
+#include <QUrl>
 
 #include <fstream>
 
@@ -19,12 +20,10 @@ class LiveReport : public StatusPanelSystem {
 protected:
     void TearDown() override { CQVRController::Instance()->Disconnect(true); }
 
-    /// The Devices tab of a window once its report is parsed.
-    QString DevicesOf(CQVRSystemReportWindow& window) {
-        EXPECT_TRUE(WaitWithEvents([&] { return window.IsDataReady(); }));
-        auto* pTabs = window.findChild<QTabWidget*>();
-        pTabs->setCurrentIndex(1);
-        return static_cast<QTextEdit*>(pTabs->widget(1))->toPlainText();
+    /// The tabs of the report that arrives next.
+    Tabs_t TabsOfNextReport(CQVRSystemReportWindow& window, const QString& sArriving = {}) {
+        EXPECT_TRUE(WaitWithEvents([&] { return ShowsReport(window, sArriving); }));
+        return TabsOf(window);
     }
 };
 
@@ -40,16 +39,23 @@ TEST_F(LiveReport, WritesTheRunningSystemsDevicesAndLogsAndReadsThemBack) {
     }));
     std::ofstream(LogPath("extra.txt")) << "Wed - //====\nfirst\nThu - //====\nsecond\n";
 
-    CQVRSystemReportWindow live(nullptr, {}, QString(), false);
-    const QString sDevices = DevicesOf(live);
-    EXPECT_TRUE(sDevices.contains(QString::fromLatin1(serial))) << sDevices.toStdString();
-    QStringList logs;
-    live.GetLogFileNames(logs);
-    EXPECT_TRUE(logs.contains(u"extra.txt")) << logs.join(u',').toStdString();
-    EXPECT_TRUE(live.RawText().contains(u"Runtime Directory:\t"));
+    CQVRSystemReportWindow window(nullptr, {}, QString(), false);
+    window.show();
+    const Tabs_t live = TabsOfNextReport(window);
+    EXPECT_TRUE(live.sDevices.contains(QString::fromLatin1(serial))) << live.sDevices.toStdString();
+    EXPECT_TRUE(live.logFiles.contains(u"extra.txt")) << live.logFiles.join(u',').toStdString();
+    const QString sReport = window.RawText();
+    EXPECT_TRUE(sReport.contains(u"Runtime Directory:\t"));
 
-    CQVRSystemReportWindow loaded(nullptr, {}, live.RawText(), false);
-    EXPECT_EQ(DevicesOf(loaded), sDevices);
+    // Saved, then brought back as a dropped file and as a dropped link.
+    const std::string sSaved = TempPath("live.txt");
+    std::ofstream(sSaved) << sReport.toStdString();
+    DropOn(window,
+           MimeOf("text/uri-list", QUrl::fromLocalFile(QString::fromStdString(sSaved)).toString()));
+    EXPECT_EQ(TabsOfNextReport(window, sReport), live) << "dropped as a file";
+    const CRecordingHttpServer server(sReport.toStdString());
+    ASSERT_TRUE(DropLink(window, QString::fromStdString(server.Origin() + "/live.txt")));
+    EXPECT_EQ(TabsOfNextReport(window, sReport), live) << "dropped as a link";
 }
 
 } // namespace

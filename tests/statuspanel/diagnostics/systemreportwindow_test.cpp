@@ -1,4 +1,5 @@
 #include "../kit/kitapplication.h"
+#include "reportwindowdriver.h"
 
 #include "statuspanel/diagnostics/supporttooldroparea.h"
 #include "statuspanel/diagnostics/systemreporttextbrowser.h"
@@ -29,24 +30,7 @@ namespace {
 
 using support::KitApplication;
 using support::ReportFacts_t;
-
-/// What the tabs show, as text, so that reports from different roads compare equal.
-struct Tabs_t {
-    QString sMain, sDevices, sUsb, sRaw;
-    QStringList logFiles;
-    int nLogEntries = 0;
-
-    bool operator==(const Tabs_t&) const = default;
-};
-
-void PrintTo(const Tabs_t& tabs, std::ostream* pStream) {
-    *pStream << "\nMain:\n"
-             << tabs.sMain.toStdString() << "\nDevices:\n"
-             << tabs.sDevices.toStdString() << "\nUSB:\n"
-             << tabs.sUsb.toStdString() << "\nLogs: " << tabs.logFiles.join(u',').toStdString()
-             << " with " << tabs.nLogEntries << " entries\nRaw: " << tabs.sRaw.size()
-             << " characters\n";
-}
+using support::Tabs_t;
 
 class ReportWindow : public KitApplication {
 protected:
@@ -64,48 +48,14 @@ protected:
     Tabs_t TabsOfNextReport(const std::function<void()>& deliver,
                             const std::string& sArriving = {}) {
         deliver();
-        EXPECT_TRUE(ProcessEventsUntil([&] {
-            return m_pWindow->IsDataReady() && m_pWindow->findChild<QTabWidget*>()->isVisible() &&
-                   (sArriving.empty() || m_pWindow->RawText() == QString::fromStdString(sArriving));
-        }));
+        EXPECT_TRUE(ProcessEventsUntil(
+            [&] { return support::ShowsReport(*m_pWindow, QString::fromStdString(sArriving)); }));
         return Tabs();
     }
 
-    Tabs_t Tabs() const {
-        auto* pTabs = m_pWindow->findChild<QTabWidget*>();
-        const auto viewText = [&](int nTab) {
-            return static_cast<QTextEdit*>(pTabs->widget(nTab))->toPlainText();
-        };
-        // Every tab fills once shown.
-        for (int nTab = 0; nTab < pTabs->count(); ++nTab)
-            pTabs->setCurrentIndex(nTab);
-        pTabs->setCurrentIndex(0);
-        Tabs_t tabs{
-            viewText(0), viewText(1), viewText(2),
-            m_pWindow->findChild<QPlainTextEdit*>(QStringLiteral("RawView"))->toPlainText()};
-        auto* pFiles = m_pWindow->findChild<QListWidget*>(QStringLiteral("LogFileList"));
-        for (int nRow = 0; nRow < pFiles->count(); ++nRow)
-            tabs.logFiles.push_back(pFiles->item(nRow)->text());
-        tabs.nLogEntries =
-            m_pWindow->findChild<QListWidget*>(QStringLiteral("LogEntryList"))->count();
-        return tabs;
-    }
+    Tabs_t Tabs() const { return support::TabsOf(*m_pWindow); }
 
-    void Drop(QMimeData* pMime) {
-        auto* pArea = m_pWindow->findChild<CQSupportToolDropArea*>();
-        // As a person drags: into the bar, then the drop.
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, pMime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(pArea, &enter);
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, pMime, Qt::LeftButton, Qt::NoModifier);
-        EXPECT_TRUE(QApplication::sendEvent(pArea, &drop));
-        delete pMime;
-    }
-
-    static QMimeData* Mime(const char* pchFormat, const QString& sData) {
-        auto* pMime = new QMimeData;
-        pMime->setData(QString::fromLatin1(pchFormat), sData.toUtf8());
-        return pMime;
-    }
+    void Drop(QMimeData* pMime) { support::DropOn(*m_pWindow, pMime); }
 
     /// Answers the next file dialog with the path.
     static void ChooseInNextFileDialog(const QString& sPath) {
@@ -143,34 +93,28 @@ TEST_F(ReportWindow, SavedLoadedAndDroppedReportsGiveEqualTabs) {
     EXPECT_EQ(TabsOfNextReport([&] { m_pWindow->OnLoadFile(); }), first) << "loaded by dialog";
     EXPECT_EQ(QSettings().value("supporttool/lastFile").toString(), sSaved);
 
-    EXPECT_EQ(TabsOfNextReport([&] {
-                  Drop(Mime("text/uri-list", QUrl::fromLocalFile(sSaved).toString() + "\r\n"));
-              }),
-              first)
+    EXPECT_EQ(
+        TabsOfNextReport([&] {
+            Drop(support::MimeOf("text/uri-list", QUrl::fromLocalFile(sSaved).toString() + "\r\n"));
+        }),
+        first)
         << "dropped as a file";
 
     const support::CRecordingHttpServer server(sReport);
-    EXPECT_EQ(
-        TabsOfNextReport(
-            [&] {
-                Drop(Mime("text/plain", QString::fromStdString(server.Origin() + "/report.txt")));
-            },
-            sReport),
-        first)
+    EXPECT_EQ(TabsOfNextReport([&] {
+                  ASSERT_TRUE(support::DropLink(
+                      *m_pWindow, QString::fromStdString(server.Origin() + "/report.txt")));
+              }),
+              first)
         << "dropped as a link";
+    EXPECT_EQ(server.GetRequests().size(), 1u);
 }
 
 TEST_F(ReportWindow, FailedDownloadKeepsTheReport) {
     const Tabs_t first = TabsOfNextReport([&] { Open(support::TaggedReport(2)); });
     const support::CReservedPort closedPort;
-    auto* pNetwork =
-        m_pWindow->findChild<CQSupportToolDropArea*>()->findChild<QNetworkAccessManager*>();
-    ASSERT_NE(pNetwork, nullptr);
-    bool bFinished = false;
-    QObject::connect(pNetwork, &QNetworkAccessManager::finished, [&] { bFinished = true; });
-    Drop(Mime("text/plain",
-              QStringLiteral("https://127.0.0.1:%1/report.txt").arg(closedPort.Get())));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return bFinished; }));
+    ASSERT_TRUE(support::DropLink(
+        *m_pWindow, QStringLiteral("https://127.0.0.1:%1/report.txt").arg(closedPort.Get())));
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_pWindow->IsDataReady());
     EXPECT_EQ(Tabs(), first);
@@ -180,8 +124,8 @@ TEST_F(ReportWindow, LegacyReportShowsItsOwnLinesAndFieldsStayText) {
     TabsOfNextReport([&] { Open(support::TaggedReport(1)); });
     std::string sReport = support::LegacyReport(2);
     sReport.replace(sReport.find(" Headset simulated"), 18, " Headset <b>bold</b> & co");
-    const Tabs_t tabs =
-        TabsOfNextReport([&] { Drop(Mime("text/plain", QString::fromStdString(sReport))); });
+    const Tabs_t tabs = TabsOfNextReport(
+        [&] { Drop(support::MimeOf("text/plain", QString::fromStdString(sReport))); });
     EXPECT_TRUE(tabs.sMain.contains(u"Performance drops:\t12/1 3/2 1/3 0/4 19/54000"));
     EXPECT_TRUE(tabs.sMain.contains(u"HMD:\tSimulated headset 2880x1600 90 Hz"));
     EXPECT_TRUE(tabs.sMain.contains(u"Quarn:\t1.0.4.2 (beta)"));
