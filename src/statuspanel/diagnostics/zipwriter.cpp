@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -15,6 +16,36 @@
 #include <vector>
 
 namespace {
+
+/// Keeps a pipe whose reader has gone from ending the process: while it lives, SIGPIPE is held
+/// back for this thread, and one that a failed write raised is taken away again.
+class CPipeSignalGuard {
+public:
+    CPipeSignalGuard() {
+        sigemptyset(&m_pipeSignal);
+        sigaddset(&m_pipeSignal, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_bPendingBefore = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipeSignal, &m_previousMask);
+    }
+    ~CPipeSignalGuard() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!m_bPendingBefore && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec noWait{};
+            sigtimedwait(&m_pipeSignal, nullptr, &noWait);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
+    }
+    CPipeSignalGuard(const CPipeSignalGuard&) = delete;
+    CPipeSignalGuard& operator=(const CPipeSignalGuard&) = delete;
+
+private:
+    sigset_t m_pipeSignal{};
+    sigset_t m_previousMask{};
+    bool m_bPendingBefore = false;
+};
 
 int32_t g_nLastResult = ZipResult_Ok;
 
@@ -499,6 +530,7 @@ private:
             }
             std::memcpy(m_pMemory + m_ulPosition, bytes.data(), bytes.size());
         } else if (m_nDescriptor >= 0) {
+            const CPipeSignalGuard pipeSignal;
             size_t unDone = 0;
             while (unDone < bytes.size()) {
                 const ssize_t nWritten =

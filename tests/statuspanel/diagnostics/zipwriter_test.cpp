@@ -253,6 +253,18 @@ TEST_F(ZipArchive, PipeGetsDataDescriptorsAndStillPasses) {
     ExpectTestsAndExtracts(Save(archive), members);
 }
 
+TEST_F(ZipArchive, PipeWithoutReaderFailsTheEntryAndNotTheProcess) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    close(pipeEnds[0]);
+    ZipWriterHandle_t* pZip = ZipCreateWriter(&pipeEnds[1], 0, ZipMode_Handle);
+    ASSERT_NE(pZip, nullptr);
+    close(pipeEnds[1]);
+    EXPECT_EQ(ZipAddEntry(pZip, "a.txt", "abc", 3, ZipMode_Memory), ZipResult_Write);
+    EXPECT_EQ(ZipAddEntry(pZip, "b.txt", "abc", 3, ZipMode_Memory), ZipResult_Failed);
+    EXPECT_EQ(ZipCloseWriter(pZip), ZipResult_Write);
+}
+
 TEST_F(ZipArchive, ArchiveBehindAnOpenFileStartsAtItsPosition) {
     const auto path = std::filesystem::path(m_folders.TempPath("prefixed.zip"));
     const int nFile = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
