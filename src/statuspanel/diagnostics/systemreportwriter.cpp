@@ -91,7 +91,8 @@ void CQSystemReportWorker::DoAcquireData() {
 
     QString sReport;
     QTextStream stream(&sReport);
-    stream << "Lumetra System Report created " << QDateTime::currentDateTime().toString(Qt::ISODate)
+    stream << QStringLiteral("Lumetra System Report created %1")
+                  .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
            << "\n\n";
 
     step(QT_TR_NOOP("SystemReport_PrepareReport"));
