@@ -3,6 +3,7 @@
 #include "generated_proto/vr_session_messages.pb.h"
 #include "outside/servicemanager.h"
 #include "support/paths/pathsystem.h"
+#include "support/system/servicesupervisor.h"
 #include "system/server/scriptedsystem.h"
 #include "vrcommon/service/servicecontrol.h"
 #include "vrcommon/sharedstate/webserverstate.h"
@@ -174,6 +175,7 @@ CHILD_PROCESS(Service) {
 }
 
 TEST_F(Session, OnlyTheRegisteredServiceIsTheServiceAndItEndsWithTheServer) {
+    const CServiceSupervisor supervisor(*this);
     IServiceManager& manager = **OpenServiceManager();
     ASSERT_TRUE(manager.Install(k_szHelperServiceName, os::GetExecutablePath()));
     StartServer();
