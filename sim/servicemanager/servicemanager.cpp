@@ -27,7 +27,8 @@ os::CResult<Json::Value> Ask(Json::Value request) {
     const os::CFileDescriptor connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!connection)
         return os::CError::Last();
-    if (connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+    if (connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+        0)
         return os::CError::Last();
     Json::Value answer;
     if (!WriteMessage(connection.Get(), request) || !ReadMessage(connection.Get(), answer))

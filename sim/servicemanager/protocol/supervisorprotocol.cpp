@@ -77,8 +77,8 @@ bool ReadMessage(int nSocket, Json::Value& message) {
 bool WriteMessage(int nSocket, const Json::Value& message) {
     const std::string sText = Json_ToCompactString(message) + "\n";
     for (size_t unDone = 0; unDone < sText.size();) {
-        const ssize_t nSent = send(nSocket, sText.data() + unDone, sText.size() - unDone,
-                                   MSG_NOSIGNAL);
+        const ssize_t nSent =
+            send(nSocket, sText.data() + unDone, sText.size() - unDone, MSG_NOSIGNAL);
         if (nSent < 0 && errno == EINTR)
             continue;
         if (nSent <= 0)

@@ -143,8 +143,7 @@ private:
     int Report(Service_t& service, ServiceStatus_t status, const Caller_t& caller) {
         if (!service.process || caller.unProcessId != service.process->Id())
             return EPERM;
-        status.unProcessId =
-            status.eState == EServiceRunState::Stopped ? 0 : service.process->Id();
+        status.unProcessId = status.eState == EServiceRunState::Stopped ? 0 : service.process->Id();
         service.status = status;
         return 0;
     }
@@ -207,7 +206,7 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return 1;
     }
-    struct sigaction quit{};
+    struct sigaction quit {};
     quit.sa_handler = [](int) { g_bQuit = true; };
     sigaction(SIGTERM, &quit, nullptr);
     sigaction(SIGINT, &quit, nullptr);

@@ -20,7 +20,8 @@ std::string ChooseFolder(CPrivateFolders& folders) {
 CServiceSupervisor::CServiceSupervisor(CPrivateFolders& folders)
     : m_sFolder(ChooseFolder(folders)),
       m_process({.arguments = {BuildPath("testbin/servicesupervisor"), m_sFolder}}) {
-    if (!WaitFor([&] { return FileExists(m_sFolder + "/supervisor.sock") || m_process.HasExited(); }) ||
+    if (!WaitFor(
+            [&] { return FileExists(m_sFolder + "/supervisor.sock") || m_process.HasExited(); }) ||
         m_process.HasExited())
         throw std::runtime_error("The service supervisor did not start");
 }

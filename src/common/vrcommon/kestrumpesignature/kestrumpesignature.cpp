@@ -15,9 +15,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <variant>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -75,7 +75,8 @@ std::variant<BlockPlace_t, int> LocatePeBlock(std::span<const uint8_t> image) {
         unOptional + (unMagic == k_unMagic32 ? k_unCertificateEntry32 : k_unCertificateEntry64);
     if (unCertificate + 8 > image.size())
         return SignatureResult_NotAnImage;
-    return BlockPlace_t{k_unPeBlockOffset, {{unOptional + k_unCheckSumOffset, 4}, {unCertificate, 8}}};
+    return BlockPlace_t{k_unPeBlockOffset,
+                        {{unOptional + k_unCheckSumOffset, 4}, {unCertificate, 8}}};
 }
 
 /// The carrier section of a 64-bit little-endian ELF file.
@@ -83,8 +84,7 @@ std::variant<BlockPlace_t, int> LocateElfBlock(std::span<const uint8_t> image) {
     if (image[EI_CLASS] != ELFCLASS64 || image[EI_DATA] != ELFDATA2LSB)
         return SignatureResult_NotAnImage;
     const auto header = ReadAt<Elf64_Ehdr>(image, 0);
-    const uint64_t ulTableEnd =
-        header.e_shoff + uint64_t(header.e_shnum) * sizeof(Elf64_Shdr);
+    const uint64_t ulTableEnd = header.e_shoff + uint64_t(header.e_shnum) * sizeof(Elf64_Shdr);
     if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shoff == 0 ||
         ulTableEnd > image.size() || header.e_shstrndx >= header.e_shnum)
         return SignatureResult_NotAnImage;

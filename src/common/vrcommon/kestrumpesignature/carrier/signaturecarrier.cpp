@@ -3,5 +3,5 @@
 
 #include "vrcommon/kestrumpesignature/kestrumpesignature.h"
 
-[[gnu::used, gnu::retain, gnu::section(".lumetra_sig")]] volatile const SignatureBlock_t
-    g_signatureBlock = {};
+[[gnu::used, gnu::retain,
+  gnu::section(".lumetra_sig")]] volatile const SignatureBlock_t g_signatureBlock = {};

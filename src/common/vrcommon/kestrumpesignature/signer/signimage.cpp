@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     for (int nFile = 2; nFile < argc; ++nFile) {
         std::ifstream input(argv[nFile], std::ios::binary);
         std::vector<uint8_t> image{std::istreambuf_iterator<char>(input), {}};
-        if (!input.eof() || !SignImage(image, pKey) ||
+        if (!input || !SignImage(image, pKey) ||
             !std::ofstream(argv[nFile], std::ios::binary | std::ios::in)
                  .write(reinterpret_cast<const char*>(image.data()), image.size())) {
             std::fprintf(stderr, "signimage: cannot sign %s\n", argv[nFile]);
