@@ -60,7 +60,7 @@ int UpdateCommand(int argc, char** argv) {
     GetServicePaths(sServiceExecutable, sTemporaryExecutable);
     // A service that will not stop is ended; the copy replaces its program either way.
     if (!StopService())
-        ReportLastError("StopSysAgent", ETIMEDOUT);
+        ReportLastError("StopSysAgent", ECANCELED);
     if (!CopySignedFile(sTemporaryExecutable, sServiceExecutable) ||
         !InstallService(sServiceExecutable))
         return k_nFailed;

@@ -5,11 +5,16 @@
 #include "sysagent/installcommands.h"
 #include "sysagent/servicerun.h"
 #include "sysagent/signedcopies.h"
-#include "vrcommon/kestrumpesignature/kestrumpesignature.h"
+#include "vrcore/logdispatcher.h"
 
 #include <string_view>
 
 int main(int argc, char** argv) {
+    // Every line of the process goes to the event log, for as long as it runs.
+    CLogListenerRegistration logListener;
+    logListener.SetCallback(
+        [](ELogLevel eLevel, const char* pchLine, void*) { LogToEventLog(eLevel, pchLine); });
+
     std::string sServiceExecutable, sTemporaryExecutable;
     if (!GetServicePaths(sServiceExecutable, sTemporaryExecutable)) {
         ReportLastError("Unable to get service paths.");

@@ -10,7 +10,6 @@
 #include "vrcore/asserthandler.h"
 #include "vrcore/crashreporting.h"
 #include "vrcore/files.h"
-#include "vrcore/logdispatcher.h"
 #include "vrcore/paths.h"
 #include "vrcore/strings.h"
 
@@ -186,9 +185,6 @@ void RunService(int argc, char** argv, const std::string& sRuntimeRoot,
         ReportLastError("Unable to get service paths.");
         return;
     }
-    CLogListenerRegistration logListener;
-    logListener.SetCallback(
-        [](ELogLevel eLevel, const char* pchLine, void*) { LogToEventLog(eLevel, pchLine); });
     const CAssertHandlerRegistration assertHandler(
         [](const char* pchText, const char* pchFile, uint32_t unLine, bool bFatal, void*, bool*) {
             LogAssertToEventLog(pchText, pchFile, unLine, bFatal);

@@ -1,6 +1,7 @@
 // servicesupervisor [FOLDER]: keeps the machine's services in FOLDER (else the library's default):
 // their registrations in "services.json", their processes and last reports in memory. It runs as
-// root and starts each service as itself, with its own environment. Registering and removing a
+// root and starts each service as itself, with its own environment and its library's folder as
+// the system's. Registering and removing a
 // service is for root; starting, stopping and asking are for every user, as for a service that
 // has been made startable by all; a report is taken only from the service's own process.
 // SIGTERM or SIGINT ends it; the services go on.
@@ -119,7 +120,11 @@ private:
         std::vector<std::string> command{service.sProgramPath};
         for (const Json::Value& argument : JsonAsArray(arguments))
             command.push_back(argument.asString());
-        auto process = os::CProcess::Spawn({.arguments = command, .bDetached = true});
+        // The library lies beside the supervisor, which is where the system looks for it.
+        auto process = os::CProcess::Spawn(
+            {.arguments = command,
+             .environment = {{"LD_LIBRARY_PATH", StripFilename(os::GetExecutablePath())}},
+             .bDetached = true});
         if (!process)
             return process.Error().Code();
         service.status = {.eState = EServiceRunState::StartPending,

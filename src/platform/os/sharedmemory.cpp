@@ -40,12 +40,13 @@ CResult<std::string> ObjectPath(std::string_view sName) {
     return *folder + "/" + RunFileName(sName, k_sExtension);
 }
 
-/// Refuses, as EACCES, an object that another user made: only the owner's processes share.
+/// Refuses, as EACCES, an object that another user made: only the owner's processes share, and
+/// root, which may join any user's system.
 CFileDescriptor OpenFile(const std::string& sPath, EAccess eAccess) {
     const int nMode = eAccess == EAccess::ReadWrite ? O_RDWR : O_RDONLY;
     CFileDescriptor file(open(sPath.c_str(), nMode | O_CLOEXEC | O_NOFOLLOW));
     struct stat status;
-    if (file && fstat(file.Get(), &status) == 0 && status.st_uid != geteuid()) {
+    if (file && fstat(file.Get(), &status) == 0 && status.st_uid != geteuid() && geteuid() != 0) {
         file = CFileDescriptor();
         errno = EACCES;
     }

@@ -4,6 +4,8 @@
 #include "os/slowdown.h"
 #include "vrcore/systeminfo.h"
 
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -17,10 +19,16 @@ constexpr auto k_handshakeTimeout = CPipeStream::k_transferTimeout;
 /// Beyond this many unfinished handshakes the oldest is dropped, which bounds their descriptors.
 constexpr size_t k_unMostPendingClients = 64;
 
+/// Which end this is of a connection that root makes to a user's system, as the helper service
+/// does: root may reach every user's system, and trusts the system that it chose to reach.
+enum class EPeerRole { Server, Client };
+
 std::optional<uint32_t> GetTrustedPeerProcessId(const os::CLocalSocket& socket,
-                                                const std::string& sPipeName) {
+                                                const std::string& sPipeName, EPeerRole ePeer) {
     const auto peer = socket.GetPeer();
-    if (peer && peer->IsSameUser())
+    const bool bRootsConnection =
+        ePeer == EPeerRole::Client ? peer && peer->unUserId == 0 : geteuid() == 0;
+    if (peer && (peer->IsSameUser() || bRootsConnection))
         return peer->unProcessId;
     LogInfo("Refusing the peer on pipe %s because it belongs to another user\n", sPipeName.c_str());
     return std::nullopt;
@@ -58,7 +66,7 @@ os::CResult<std::shared_ptr<CPipeStream>> ConnectPipeStream(const std::string& s
                                             : socket.Error().Text().c_str());
         return socket.Error();
     }
-    const auto unProcessId = GetTrustedPeerProcessId(*socket, sPipeName);
+    const auto unProcessId = GetTrustedPeerProcessId(*socket, sPipeName, EPeerRole::Server);
     if (!unProcessId)
         return os::CError(EACCES);
     if (const auto greeted = GreetServer(*socket, sPipeName, k_handshakeTimeout); !greeted)
@@ -88,7 +96,7 @@ os::CStatus CPipeAcceptor::TakeNewClient() {
     if (!socket)
         return socket.Error().IsTimeout() ? os::CStatus() : socket.Error();
 
-    if (const auto unProcessId = GetTrustedPeerProcessId(*socket, m_sPipeName))
+    if (const auto unProcessId = GetTrustedPeerProcessId(*socket, m_sPipeName, EPeerRole::Client))
         m_pending.push_back({*std::move(socket), *unProcessId, k_handshakeTimeout});
     if (m_pending.size() > k_unMostPendingClients)
         m_pending.front().deadline = 0s;
