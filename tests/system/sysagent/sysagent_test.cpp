@@ -8,6 +8,8 @@
 #include "support/system/serverconnection.h"
 #include "support/system/servicesupervisor.h"
 #include "vrcommon/service/servicecontrol.h"
+#include "vrcore/ipc/requests.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/json.h"
 
 #include <gmock/gmock.h>
@@ -15,7 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <limits>
 #include <pwd.h>
+#include <sstream>
 #include <sys/stat.h>
 
 using namespace support;
@@ -265,6 +269,103 @@ TEST_F(HelperServiceSystem, FailedCommandsExitWithAnErrorAndSayWhyInTheEventLog)
     // Not a command: the supervisor did not start it as the service.
     EXPECT_EQ(RunServiceProgram({"/install"}), 0);
     EXPECT_THAT(Events(), HasSubstr("Error: StartServiceCtrlDispatcher failed with "));
+}
+
+/// The nice value of each of the process's threads.
+std::vector<int> ThreadPriorities(uint32_t unProcessId) {
+    std::vector<int> priorities;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(unProcessId) + "/task")) {
+        std::istringstream stat(ReadFile(task.path() / "stat"));
+        std::string sField;
+        stat.ignore(std::numeric_limits<std::streamsize>::max(), ')');
+        for (int nField = 3; nField <= 19 && stat >> sField; ++nField) {
+        }
+        priorities.push_back(std::stoi(sField));
+    }
+    return priorities;
+}
+
+TEST_F(HelperServiceSystem, RaisesThePriorityOfADisplayHostOfTheServersUserOnly) {
+    Install();
+    StartServer();
+    const uint32_t unService = Status().unProcessId;
+    CSharedBlock<EventRing_t> ring;
+    ASSERT_TRUE(ring.Init());
+
+    const auto Elevate = [&](const CChildProcess& host) {
+        ring.Lock()->unDisplayHostProcessId = host.Id();
+        m_connection->PostEvent({.eType = VREvent_ElevateZentra, .unTargetProcessId = unService});
+    };
+    Arguments sleeper = AsUser();
+    sleeper.insert(sleeper.end(), {"sleep", "60"});
+    const CChildProcess usersHost({.arguments = sleeper});
+    const CChildProcess rootsHost({.arguments = {"sleep", "60"}});
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadFile("/proc/" + std::to_string(usersHost.Id()) + "/comm") == "sleep\n";
+    }));
+
+    Elevate(rootsHost);
+    EXPECT_TRUE(WaitFor([&] {
+        return Events().find("Failed to set scheduling priority for zentra process " +
+                             std::to_string(rootsHost.Id())) != std::string::npos;
+    }));
+    EXPECT_THAT(ThreadPriorities(rootsHost.Id()), testing::Each(0));
+    Elevate(usersHost);
+    EXPECT_TRUE(WaitFor([&] {
+        return Events().find("Set scheduling priority for zentra process " +
+                             std::to_string(usersHost.Id())) != std::string::npos;
+    }));
+    EXPECT_THAT(ThreadPriorities(usersHost.Id()), testing::Each(-20));
+}
+
+/// A server that accepts the service and hands it the ring with the read index that it is given.
+CHILD_PROCESS(RingServer) {
+    if (!InitSharedResourceNamespace())
+        return 1;
+    CSharedBlock<EventRing_t> ring;
+    CIPCPipe listener;
+    if (!ring.Init() || !listener.Create(k_pchServerPipeName))
+        return 2;
+    TellParent("listening");
+    std::unique_ptr<CIPCPipe> pService;
+    while (!pService) {
+        if (!listener.WaitForConnection(1000, pService))
+            return 3;
+    }
+    IPCMessageHeader_t header;
+    CVRMsg_ServiceConnect request;
+    while (pService->GetNextMessage(header, 1000) && header.eType == VRMsg_None) {
+    }
+    if (header.eType != VRMsg_ServiceConnect ||
+        !ReadPackedMessage(*pService, header.unLength, request))
+        return 4;
+    const auto handles = ring.ExportHandles(*pService);
+    CVRMsg_ServiceConnectResponse response;
+    response.set_event_write_index(std::stoul(arguments.at(0)));
+    response.set_event_state_handle(handles->ulMemory);
+    response.set_event_mutex_handle(handles->ulMutex);
+    SendPackedMessage(*pService, VRMsg_ServiceConnectResponse, header.unSequence, response);
+    HearParent();
+    return 0;
+}
+
+TEST_F(HelperServiceSystem, TakesNoRingIndexBeyondTheRing) {
+    Install();
+    for (const uint32_t unIndex : {EventRing_t::k_unCapacity, 7u}) {
+        CChildProcess server = StartChild("RingServer", {std::to_string(unIndex)});
+        ASSERT_TRUE(server.WaitForLine("listening"));
+        ASSERT_TRUE((*OpenServiceManager())->Start(k_szHelperServiceName, {TempPath("runtime")}));
+        if (unIndex >= EventRing_t::k_unCapacity) {
+            EXPECT_TRUE(WaitForState(EServiceRunState::Stopped, k_unServiceSpecificError,
+                                     VRInitError_IPC_SharedStateInitFailed));
+            EXPECT_THAT(Events(), HasSubstr("Error: Failed to open event shared state!\n"));
+        } else {
+            EXPECT_TRUE(WaitForState(EServiceRunState::Running));
+            server.CloseInput();
+            EXPECT_TRUE(WaitForState(EServiceRunState::Stopped)) << "a lost server ends it";
+        }
+    }
 }
 
 TEST_F(HelperServiceSystem, TakesNoRuntimeThatAnotherUserCouldChange) {
