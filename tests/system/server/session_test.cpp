@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 using namespace support;
 using namespace vr;
 using testing::HasSubstr;
@@ -176,6 +178,9 @@ CHILD_PROCESS(Service) {
 
 TEST_F(Session, OnlyTheRegisteredServiceIsTheServiceAndItEndsWithTheServer) {
     const CServiceSupervisor supervisor(*this);
+    // A runtime without the service's program, whose server leaves the service to the test.
+    UseRuntimeCopy();
+    std::filesystem::remove(TempPath("runtime/bin/linux64/sysagent"));
     IServiceManager& manager = **OpenServiceManager();
     ASSERT_TRUE(manager.Install(k_szHelperServiceName, os::GetExecutablePath()));
     StartServer();
