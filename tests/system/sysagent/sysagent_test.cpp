@@ -264,6 +264,11 @@ TEST_F(HelperServiceSystem, FailedCommandsExitWithAnErrorAndSayWhyInTheEventLog)
     EXPECT_THAT(sUserEvents, HasSubstr("0xC0000002 Error: CreateService failed with "));
     EXPECT_NE(RunServiceProgram({"/Uninstall"}), 0);
     EXPECT_THAT(Events(), HasSubstr("0xC0000002 Error: OpenService failed with "));
+    // Without the staged copy the update stops before it registers or starts anything.
+    EXPECT_NE(RunServiceProgram({"/Update", TempPath("runtime")}), 0);
+    EXPECT_THAT(Events(),
+                HasSubstr("Error: Failed to lock file '" + CommonFile("sysagenttmp") + "'\n"));
+    EXPECT_FALSE((*OpenServiceManager())->Open(k_szHelperServiceName));
     EXPECT_NE(RunServiceProgram({"/Update", TempPath("no runtime")}), 0);
     EXPECT_THAT(Events(), HasSubstr("Detail: Updating[3]: " + TempPath("no runtime") + "(0)\n"));
     // Not a command: the supervisor did not start it as the service.
@@ -370,11 +375,26 @@ TEST_F(HelperServiceSystem, TakesNoRingIndexBeyondTheRing) {
 
 TEST_F(HelperServiceSystem, TakesNoRuntimeThatAnotherUserCouldChange) {
     Install();
-    const std::string sForeign = HomePath("runtime");
     fs::create_directory_symlink(TempPath("runtime/bin"), HomePath("bin"));
     ASSERT_TRUE((*OpenServiceManager())->Start(k_szHelperServiceName, {HomePath(), ""}));
     EXPECT_TRUE(WaitForState(EServiceRunState::Stopped, 1067));
     EXPECT_THAT(Events(), HasSubstr("Refusing runtime root that others may change: " + HomePath()));
+
+    // Nor a store folder, which would name the library that root's processes load.
+    ASSERT_TRUE(
+        (*OpenServiceManager())->Start(k_szHelperServiceName, {TempPath("runtime"), HomePath()}));
+    EXPECT_TRUE(WaitForState(EServiceRunState::Stopped, k_unServiceSpecificError,
+                             VRInitError_IPC_ConnectFailed));
+    EXPECT_THAT(Events(), HasSubstr("Error: Quarn path was invalid: " + HomePath() + "\n"));
+    const std::string sRegistry = HomePath(".config/lumetra/registry.json");
+    EXPECT_THAT(ReadFile(sRegistry), testing::Not(HasSubstr("QuarnClientDll64")));
+
+    fs::create_directory(TempPath("store"));
+    ASSERT_TRUE((*OpenServiceManager())
+                    ->Start(k_szHelperServiceName, {TempPath("runtime"), TempPath("store")}));
+    EXPECT_TRUE(WaitForState(EServiceRunState::Stopped, k_unServiceSpecificError,
+                             VRInitError_IPC_ConnectFailed));
+    EXPECT_THAT(ReadFile(sRegistry), HasSubstr(TempPath("store/quarnclient64.so")));
 }
 
 } // namespace
