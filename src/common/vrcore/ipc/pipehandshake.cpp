@@ -1,9 +1,11 @@
 #include "vrcore/ipc/pipehandshake.h"
 
 #include "os/process.h"
+#include "os/runfolder.h"
 #include "os/slowdown.h"
 #include "vrcore/systeminfo.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -19,15 +21,23 @@ constexpr auto k_handshakeTimeout = CPipeStream::k_transferTimeout;
 /// Beyond this many unfinished handshakes the oldest is dropped, which bounds their descriptors.
 constexpr size_t k_unMostPendingClients = 64;
 
-/// Which end this is of a connection that root makes to a user's system, as the helper service
-/// does: root may reach every user's system, and trusts the system that it chose to reach.
+/// Which end the peer is of a connection that root makes to a user's system, as the helper
+/// service does: root may reach every user's system, and trusts the server of the user whose run
+/// folder it joined.
 enum class EPeerRole { Server, Client };
+
+bool OwnsRunFolder(uint32_t unUserId) {
+    const auto folder = os::GetRunFolder();
+    struct stat status;
+    return folder && stat(folder->c_str(), &status) == 0 && status.st_uid == unUserId;
+}
 
 std::optional<uint32_t> GetTrustedPeerProcessId(const os::CLocalSocket& socket,
                                                 const std::string& sPipeName, EPeerRole ePeer) {
     const auto peer = socket.GetPeer();
     const bool bRootsConnection =
-        ePeer == EPeerRole::Client ? peer && peer->unUserId == 0 : geteuid() == 0;
+        peer && (ePeer == EPeerRole::Client ? peer->unUserId == 0
+                                            : geteuid() == 0 && OwnsRunFolder(peer->unUserId));
     if (peer && (peer->IsSameUser() || bRootsConnection))
         return peer->unProcessId;
     LogInfo("Refusing the peer on pipe %s because it belongs to another user\n", sPipeName.c_str());
