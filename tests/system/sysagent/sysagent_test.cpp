@@ -255,6 +255,25 @@ TEST_F(HelperServiceSystem, ANewerSignedServiceInTheRuntimeTakesItsPlace) {
     EXPECT_FALSE(fs::exists(CommonFile("sysagenttmp")));
 }
 
+TEST_F(HelperServiceSystem, AnUpdateGetsItsRuntimeFolderAsOneArgumentWhateverItsName) {
+    Install();
+    const std::string sRuntime = TempPath("a \"runtime\" $HOME; `x`");
+    fs::create_directories(sRuntime + "/bin/linux64");
+    for (const char* pchFile : {"sysagent", "quarn_api64.so"})
+        fs::copy_file(RuntimeFile(pchFile), sRuntime + "/bin/linux64/" + pchFile);
+    fs::last_write_time(sRuntime + "/bin/linux64/sysagent",
+                        fs::last_write_time(RuntimeFile("sysagent")) + std::chrono::hours(1));
+
+    ASSERT_TRUE((*OpenServiceManager())->Start(k_szHelperServiceName, {sRuntime, ""}));
+    EXPECT_TRUE(WaitFor([&] {
+        return Events().find("Detail: Updating[4]: " + sRuntime + "(1)\n") != std::string::npos;
+    }));
+    EXPECT_TRUE(WaitFor([&] {
+        return fs::last_write_time(CommonFile("sysagent")) ==
+               fs::last_write_time(sRuntime + "/bin/linux64/sysagent");
+    }));
+}
+
 TEST_F(HelperServiceSystem, FailedCommandsExitWithAnErrorAndSayWhyInTheEventLog) {
     // The user may neither make the common folder nor register the service.
     EXPECT_NE(RunServiceProgram({"/Install"}, true), 0);
