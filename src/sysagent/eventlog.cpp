@@ -62,14 +62,14 @@ void ReportServiceEvent(std::string_view svText, EServiceEventId eId) {
     AppendToSink(sLine + "\n");
 }
 
-void ReportLastError(std::string_view svStep, int nErrorCode) {
-    ReportServiceEvent(FormatString("%.*s failed with %s", int(svStep.size()), svStep.data(),
+void ReportLastError(std::string_view svWhat, int nErrorCode) {
+    ReportServiceEvent(FormatString("%.*s failed with %s", int(svWhat.size()), svWhat.data(),
                                     std::strerror(nErrorCode)),
                        ServiceEvent_Error);
 }
 
-void ReportLastError(std::string_view svStep) {
-    ReportLastError(svStep, errno);
+void ReportLastError(std::string_view svWhat) {
+    ReportLastError(svWhat, errno);
 }
 
 void LogToEventLog(ELogLevel eLevel, const char* pchLine) {

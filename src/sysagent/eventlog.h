@@ -21,10 +21,10 @@ enum EServiceEventId : uint32_t {
 /// One entry with the text as its one insertion string.
 void ReportServiceEvent(std::string_view svText, EServiceEventId eId);
 
-/// The error event "<step> failed with <error text>"; the code is a system error number.
-void ReportLastError(std::string_view svStep, int nErrorCode);
+/// The error event "<what> failed with <error text>"; the code is a system error number.
+void ReportLastError(std::string_view svWhat, int nErrorCode);
 /// The same with the calling thread's errno.
-void ReportLastError(std::string_view svStep);
+void ReportLastError(std::string_view svWhat);
 
 /// The listener of the process log: every line becomes the event of its level.
 void LogToEventLog(ELogLevel eLevel, const char* pchLine);
