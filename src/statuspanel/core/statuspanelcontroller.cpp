@@ -4,6 +4,7 @@
 #include "statuspanel/core/secondinstancereceiver.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/overlay/headsetwarning.h"
+#include "statuspanel/playlists/playlistcontroller.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "tandril/internal/appcoreinternal.h"
@@ -96,6 +97,7 @@ bool CQStatusPanelController::Init() {
     ConnectSignals();
     StartSecondInstanceSegment();
     CreateURLHandler();
+    CQVRPlaylistController::Instance()->LoadPlaylistFromCommandLine();
 
     QSettings settings;
     m_bHadStatusGeometry =
@@ -335,29 +337,8 @@ void CQStatusPanelController::OnPlaylistEditorAction() {
     LogInfo("[System] The playlist editor is not part of this build\n");
 }
 
-void CQStatusPanelController::ShowPlaylistPlayer(bool) {
-    LogInfo("[System] The playlist player is not part of this build\n");
-}
-
-void CQStatusPanelController::OnPlaylistPlayerGotoFirst() {
-    ShowPlaylistPlayer(true);
-}
-
-void CQStatusPanelController::OnPlaylistPlayerNext() {
-    ShowPlaylistPlayer(true);
-}
-
-void CQStatusPanelController::OnPlaylistPlayerPause() {
-    ShowPlaylistPlayer(true);
-}
-
 void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
     LogInfo("[System] The system report window is not part of this build\n");
-}
-
-void CQStatusPanelController::HideAllNonEssentialWindows() {
-    // The settings, report, frame timing and playlist windows are not part of this build, so
-    // none of them can be open.
 }
 
 void CQStatusPanelController::OnStatusHidePopupsChanged(bool) {
