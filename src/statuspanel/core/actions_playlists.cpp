@@ -1,8 +1,9 @@
-// The playlist entries of the tray menu and the "statuspanel://play" commands: the one player
-// window, the recent list and loading a playlist to play.
+// The playlist entries of the tray menu and the "statuspanel://play" commands: the one editor and
+// the one player window, the recent list and loading a playlist to play.
 
 #include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/playlists/playlistcontroller.h"
+#include "statuspanel/playlists/playlisteditor.h"
 #include "statuspanel/playlists/playlistplayer.h"
 
 #include "vrcore/log.h"
@@ -46,9 +47,19 @@ void CQStatusPanelController::OnOpenPlaylistPlayerAction() {
         QCoreApplication::translate("CQVRPlaylistEditor",
                                     "PlaylistEditor_LoadPlaylist_FileSelector"),
         QSettings().value(QStringLiteral("playlist/lastSavedPath")).toString(),
-        QStringLiteral("Tandril Playlist (*.vrpl *.json *.txt)"));
+        QString::fromLatin1(k_pchPlaylistFileFilter));
     if (!sPath.isEmpty() && CQVRPlaylistController::Instance()->LoadPlaylist(sPath))
         ShowPlaylistPlayer(true);
+}
+
+void CQStatusPanelController::OnPlaylistEditorAction() {
+    if (!m_pPlaylistEditor) {
+        m_pPlaylistEditor = new CQVRPlaylistEditor();
+        m_pPlaylistEditor->OnPlaylistDescriptionHasChanged();
+    }
+    m_pPlaylistEditor->show();
+    m_pPlaylistEditor->raise();
+    m_pPlaylistEditor->activateWindow();
 }
 
 void CQStatusPanelController::OnRunPlaylistPlayerAction() {
@@ -87,8 +98,9 @@ void CQStatusPanelController::OnPlaylistPlayerPause() {
 }
 
 void CQStatusPanelController::HideAllNonEssentialWindows() {
-    // The settings, report, frame timing windows and the playlist editor are not part of this
-    // build.
+    // The settings, report and frame timing windows are not part of this build.
+    if (m_pPlaylistEditor)
+        m_pPlaylistEditor->hide();
     if (m_pPlaylistPlayer)
         m_pPlaylistPlayer->hide();
 }

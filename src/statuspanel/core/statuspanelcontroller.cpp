@@ -333,10 +333,6 @@ void CQStatusPanelController::OnLegacySettingsAction() {
     LogInfo("[System] The settings window is not part of this build\n");
 }
 
-void CQStatusPanelController::OnPlaylistEditorAction() {
-    LogInfo("[System] The playlist editor is not part of this build\n");
-}
-
 void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
     LogInfo("[System] The system report window is not part of this build\n");
 }

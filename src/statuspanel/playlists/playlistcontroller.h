@@ -11,6 +11,8 @@
 
 #include <memory>
 
+inline constexpr char k_pchPlaylistFileFilter[] = "Tandril Playlist (*.vrpl *.json *.txt)";
+
 class CQVROverlayBridge;
 class QLabel;
 

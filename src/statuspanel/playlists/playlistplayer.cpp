@@ -3,6 +3,7 @@
 #include "os/audio/soundsessions.h"
 #include "statuspanel/kit/appearance.h"
 #include "statuspanel/playlists/playlistcontroller.h"
+#include "statuspanel/playlists/playlistentryrow.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/hostsystem/audiodevices.h"
@@ -28,8 +29,6 @@
 namespace {
 
 constexpr int k_nSecondsTimerMs = 1000;
-// 134: right and vertically centred, as the editor's rows.
-constexpr Qt::Alignment k_treeAlignment = Qt::AlignRight | Qt::AlignVCenter;
 constexpr char k_pchNextHighlight[] = "bIsRed";
 constexpr char k_pchEndSoundFolder[] = "../content/statuspanel/sounds/";
 constexpr char k_pchEndSoundFile[] = "demo_is_over.wav";
@@ -88,18 +87,6 @@ void ApplyEnvironmentText(QProcessEnvironment& environment, const QString& sText
         if (parts.size() == 2)
             environment.insert(parts[0], parts[1]);
     }
-}
-
-void FillEntryRow(QTreeWidgetItem& item, const CQVRPlaylistEntry& entry) {
-    item.setCheckState(0, entry.m_bEnabled ? Qt::Checked : Qt::Unchecked);
-    item.setText(1, FormatPlaylistTime(entry.GetLengthSeconds()));
-    item.setText(2, QStringLiteral("%1 / %2 / %3")
-                        .arg(FormatPlaylistTime(entry.m_nPrerollInSeconds),
-                             FormatPlaylistTime(entry.m_nDurationInSeconds),
-                             FormatPlaylistTime(entry.m_nPostrollInSeconds)));
-    item.setText(3, entry.m_sEntryName);
-    item.setTextAlignment(1, k_treeAlignment);
-    item.setTextAlignment(2, k_treeAlignment);
 }
 
 } // namespace
@@ -338,7 +325,7 @@ void CQVRPlaylistPlayer::FillTree() {
     if (!m_pPlaylist)
         return;
     for (const CQVRPlaylistEntry* pEntry : m_pPlaylist->Entries())
-        FillEntryRow(*new QTreeWidgetItem(m_pEntriesTree), *pEntry);
+        FillPlaylistEntryRow(*new QTreeWidgetItem(m_pEntriesTree), *pEntry);
 }
 
 void CQVRPlaylistPlayer::UpdateTotals() {
