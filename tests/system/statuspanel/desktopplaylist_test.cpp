@@ -1,7 +1,8 @@
 // A playlist that the status app was started with runs its demo as a real child process: the
 // placecard shows in the headset during the preroll, the demo gets its arguments and environment,
 // plays into the sound server at the entry's volume, and is closed when its time is up; the
-// master volume comes back when the playlist ends.
+// master volume comes back when the playlist ends. The editor that was open at the last exit opens
+// again, edits the playlist and saves it to the file that the player then runs.
 
 #include "desktopstatuspanel.h"
 
@@ -9,9 +10,12 @@
 #include "support/headset/headsetpicture.h"
 #include "support/waitfor.h"
 #include "vrcore/files.h"
+#include "vrcore/json.h"
 #include "vrcore/process.h"
 
 #include <QImage>
+
+#include <X11/keysym.h>
 
 #include <filesystem>
 #include <regex>
@@ -137,6 +141,65 @@ TEST_F(PlaylistOnADesktop, AStartedPlaylistRunsItsDemoWithItsPlacecardVolumeAndE
     m_statusPanel->Signal(os::ESignal::Terminate);
     EXPECT_EQ(m_statusPanel->Wait(os::CDeadline(std::chrono::seconds(5) * os::k_nBuildSlowdown)), 0)
         << "the status app did not quit in time";
+}
+
+using EditorOnADesktop = StatusPanelOnADesktop;
+
+/// The playlist's name and entry names in the file, once it parses.
+std::optional<std::vector<std::string>> NamesInPlaylistFile(const std::string& sPath) {
+    Json::Value root;
+    if (Json_ParseString(ReadFile(sPath), root) != JsonResult_Ok)
+        return std::nullopt;
+    std::vector<std::string> names{root["global"]["playlistName"].asString()};
+    for (const Json::Value& entry : root["entries"])
+        names.push_back(entry["entryName"].asString());
+    return names;
+}
+
+TEST_F(EditorOnADesktop, TheEditorOpenAtTheLastExitSavesItsEditsToThePlaylistThatThePlayerLoads) {
+    const std::string sFolder = m_folders.TempPath("editor");
+    std::filesystem::create_directories(sFolder);
+    const std::string sPlaylist = sFolder + "/p.vrpl";
+    std::string sEntries;
+    for (const char* pchName : {"Eins", "Zwei"})
+        sEntries += std::string(sEntries.empty() ? "" : ",") +
+                    R"({"enabled": true, "entryName": ")" + pchName +
+                    R"(", "executablePath": "/bin/true", "arguments": "", "environment": "",
+                        "prerollPlacecardPath": "", "durationInSeconds": 5})";
+    WriteFile(sPlaylist, R"({"version": 1, "jsonid": "vrplaylist",
+        "global": {"playlistName": "Messe", "environment": "", "workingDirectory": ""},
+        "entries": [)" + sEntries +
+                             "]}");
+    const std::string sSettings = m_folders.HomePath(".config/Kestrum/statuspanel.conf");
+    WriteFile(sSettings, "[playlisteditor]\nvisible=true\n");
+
+    StartStatusPanel({"-playlist", sPlaylist});
+    const auto [unEditor, editor] = WaitForWindow("Playlist Editor");
+    ASSERT_NE(unEditor, 0u);
+    SavePicture(editor, "playlist_editor");
+
+    // The focus starts on New: past Load, Save and Save As lies the playlist's name.
+    for (int nButton = 0; nButton < 4; ++nButton)
+        m_desktop->TypeKey(XK_Tab);
+    m_desktop->TypeKey(XK_Control_L, XK_a);
+    m_desktop->TypeKey(XK_Shift_L, XK_f);
+    for (const uint32_t unKey : {XK_a, XK_i, XK_r})
+        m_desktop->TypeKey(unKey);
+    m_desktop->TypeKey(XK_Control_L, XK_s);
+    const std::vector<std::string> expected{"Fair", "Eins", "Zwei"};
+    EXPECT_TRUE(WaitFor([&] { return NamesInPlaylistFile(sPlaylist) == expected; }))
+        << "Save did not write the edited name to the playlist's own file";
+
+    ASSERT_TRUE(SendLink("statuspanel://playlist?filename=" + sPlaylist));
+    EXPECT_TRUE(WaitFor([&] { return CountInLog("Loaded playlist " + sPlaylist) == 2; }));
+
+    PressEscape(unEditor);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string sText = ReadFile(sSettings);
+        const size_t unGroup = sText.find("[playlisteditor]");
+        const size_t unFlag = sText.find("\nvisible=false", unGroup);
+        return unGroup != std::string::npos && unFlag < sText.find("\n[", unGroup + 1);
+    })) << "closing the editor is not remembered";
 }
 
 } // namespace
