@@ -630,41 +630,34 @@ void CQVRPlaylistEditor::OnDeletePlaylistEntry() {
 }
 
 void CQVRPlaylistEditor::OnSetEntryExecutablePath() {
-    CQVRPlaylistEntry* pEntry = SelectedEntry();
-    if (!pEntry)
-        return;
-    const QString sPath = QFileDialog::getOpenFileName(
-        this, Translate("PlaylistEditor_SelectExecutable_FileSelector"), pEntry->m_sExecutablePath);
-    if (sPath.isEmpty())
-        return;
-    m_pExecutableField->setText(sPath);
-    pEntry->m_sExecutablePath = sPath;
+    ChooseEntryPath("PlaylistEditor_SelectExecutable_FileSelector",
+                    &CQVRPlaylistEntry::m_sExecutablePath, *m_pExecutableField, false);
 }
 
 void CQVRPlaylistEditor::OnSetEntryWorkingDirectory() {
-    CQVRPlaylistEntry* pEntry = SelectedEntry();
-    if (!pEntry)
-        return;
-    const QString sPath = QFileDialog::getExistingDirectory(
-        this, Translate("PlaylistEditor_SelectWorkingDirectory_FileSelector"),
-        pEntry->m_sWorkingDirectory, QFileDialog::ShowDirsOnly);
-    if (sPath.isEmpty())
-        return;
-    m_pEntryWorkingDirectoryField->setText(sPath);
-    pEntry->m_sWorkingDirectory = sPath;
+    ChooseEntryPath("PlaylistEditor_SelectWorkingDirectory_FileSelector",
+                    &CQVRPlaylistEntry::m_sWorkingDirectory, *m_pEntryWorkingDirectoryField, true);
 }
 
 void CQVRPlaylistEditor::OnSetPlacecardPath() {
+    ChooseEntryPath("PlaylistEditor_SelectPrerollPlacecard_FileSelector",
+                    &CQVRPlaylistEntry::m_sPrerollPlacecardPath, *m_pPrerollPlacecardField, false);
+}
+
+void CQVRPlaylistEditor::ChooseEntryPath(const char* pchCaptionToken,
+                                         QString CQVRPlaylistEntry::*pPath, QLineEdit& field,
+                                         bool bFolder) {
     CQVRPlaylistEntry* pEntry = SelectedEntry();
     if (!pEntry)
         return;
-    const QString sPath = QFileDialog::getOpenFileName(
-        this, Translate("PlaylistEditor_SelectPrerollPlacecard_FileSelector"),
-        pEntry->m_sPrerollPlacecardPath);
+    const QString sCaption = Translate(pchCaptionToken);
+    const QString sPath = bFolder ? QFileDialog::getExistingDirectory(
+                                        this, sCaption, pEntry->*pPath, QFileDialog::ShowDirsOnly)
+                                  : QFileDialog::getOpenFileName(this, sCaption, pEntry->*pPath);
     if (sPath.isEmpty())
         return;
-    m_pPrerollPlacecardField->setText(sPath);
-    pEntry->m_sPrerollPlacecardPath = sPath;
+    field.setText(sPath);
+    pEntry->*pPath = sPath;
 }
 
 void CQVRPlaylistEditor::OnSetGeneralWorkingDirectory() {
@@ -724,24 +717,20 @@ void CQVRPlaylistEditor::OnEntryNameEdited(const QString& strValue) {
 }
 
 void CQVRPlaylistEditor::OnEntryDurationEdited(int nValue) {
-    if (CQVRPlaylistEntry* pEntry = SelectedEntry(); pEntry && !m_bUpdating) {
-        pEntry->m_nDurationInSeconds = nValue;
-        UpdateSelectedRow();
-        UpdateTotal();
-    }
+    SetEntryTime(&CQVRPlaylistEntry::m_nDurationInSeconds, nValue);
 }
 
 void CQVRPlaylistEditor::OnEntryPrerollEdited(int nValue) {
-    if (CQVRPlaylistEntry* pEntry = SelectedEntry(); pEntry && !m_bUpdating) {
-        pEntry->m_nPrerollInSeconds = nValue;
-        UpdateSelectedRow();
-        UpdateTotal();
-    }
+    SetEntryTime(&CQVRPlaylistEntry::m_nPrerollInSeconds, nValue);
 }
 
 void CQVRPlaylistEditor::OnEntryPostrollEdited(int nValue) {
+    SetEntryTime(&CQVRPlaylistEntry::m_nPostrollInSeconds, nValue);
+}
+
+void CQVRPlaylistEditor::SetEntryTime(int32_t CQVRPlaylistEntry::*pSeconds, int nValue) {
     if (CQVRPlaylistEntry* pEntry = SelectedEntry(); pEntry && !m_bUpdating) {
-        pEntry->m_nPostrollInSeconds = nValue;
+        pEntry->*pSeconds = nValue;
         UpdateSelectedRow();
         UpdateTotal();
     }

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <cstdint>
+
 class CQEntriesTreeWidget;
 class CQLabelWithDragAndDrop;
 class CQVRPlaylistDescription;
@@ -77,6 +79,10 @@ private:
     void UpdateSelectedRow();
     void UpdateTotal();
     void OnRowsReordered(const QList<int>& previousIndices);
+    void SetEntryTime(int32_t CQVRPlaylistEntry::*pSeconds, int nValue);
+    /// A file or folder dialog that starts at the entry's path; a choice goes into both.
+    void ChooseEntryPath(const char* pchCaptionToken, QString CQVRPlaylistEntry::*pPath,
+                         QLineEdit& field, bool bFolder);
     /// Saves through the controller; on success the file becomes the remembered one.
     bool SaveTo(const QString& sPath);
     void StoreGeometry() const;
