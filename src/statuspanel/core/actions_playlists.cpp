@@ -96,11 +96,3 @@ void CQStatusPanelController::OnPlaylistPlayerPause() {
     ShowPlaylistPlayer(true);
     m_pPlaylistPlayer->OnPausePlaylistAction();
 }
-
-void CQStatusPanelController::HideAllNonEssentialWindows() {
-    // The settings, report and frame timing windows are not part of this build.
-    if (m_pPlaylistEditor)
-        m_pPlaylistEditor->hide();
-    if (m_pPlaylistPlayer)
-        m_pPlaylistPlayer->hide();
-}

@@ -1,10 +1,14 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 
+#include "statuspanel/diagnostics/systemreportwindow.h"
+
 #include "statuspanel/core/menutable.h"
 #include "statuspanel/core/secondinstancereceiver.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/overlay/headsetwarning.h"
 #include "statuspanel/playlists/playlistcontroller.h"
+#include "statuspanel/playlists/playlisteditor.h"
+#include "statuspanel/playlists/playlistplayer.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "tandril/internal/appcoreinternal.h"
@@ -70,6 +74,9 @@ CQStatusPanelController::~CQStatusPanelController() {
     static_cast<void>(m_mailbox.Unregister());
     qDeleteAll(m_dynamicDeviceActions);
     qDeleteAll(m_dynamicWebToolActions);
+    // Without a parent, the report windows end with the controller, and their workers with them.
+    delete m_pSystemReportWindow;
+    delete m_pAutoSystemReportWindow;
 }
 
 void CQStatusPanelController::ReadSwitches(const QStringList& arguments) {
@@ -334,7 +341,22 @@ void CQStatusPanelController::OnLegacySettingsAction() {
 }
 
 void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
-    LogInfo("[System] The system report window is not part of this build\n");
+    if (m_pAutoSystemReportWindow && m_pAutoSystemReportWindow->isVisible())
+        return;
+    delete m_pAutoSystemReportWindow;
+    m_pAutoSystemReportWindow = new CQVRSystemReportWindow(nullptr, {}, QString(), true);
+    connect(m_pAutoSystemReportWindow, &CQVRSystemReportWindow::SIG_AutoGenerationCompleted, this,
+            &CQStatusPanelController::OnSystemReportReady);
+}
+
+void CQStatusPanelController::HideAllNonEssentialWindows() {
+    // The settings and frame timing windows are not part of this build.
+    if (m_pSystemReportWindow)
+        m_pSystemReportWindow->hide();
+    if (m_pPlaylistEditor)
+        m_pPlaylistEditor->hide();
+    if (m_pPlaylistPlayer)
+        m_pPlaylistPlayer->hide();
 }
 
 void CQStatusPanelController::OnStatusHidePopupsChanged(bool) {
