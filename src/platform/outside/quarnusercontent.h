@@ -12,6 +12,7 @@ using QuarnUpdate_t = uint64_t;
 enum EQuarnResult : int32_t {
     k_EResultOK = 1,
     k_EResultNoConnection = 3,
+    k_EResultInvalidParam = 8,
     k_EResultFileNotFound = 9,
     k_EResultAccessDenied = 15,
     k_EResultLimitExceeded = 25,

@@ -1,5 +1,7 @@
 #include "statuspanel/runtime/vrcontroller.h"
 
+#include "statuspanel/store/quarninitworker.h"
+
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -9,6 +11,7 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QThread>
 
 #include "os/clock.h"
 
@@ -89,15 +92,28 @@ CQVRController* CQVRController::Instance() {
 
 CQVRController::CQVRController() = default;
 
-CQVRController::~CQVRController() = default;
+CQVRController::~CQVRController() {
+    StopQuarnWorker();
+    delete m_pQuarnWorker;
+}
 
 bool CQVRController::Start(const QStringList& arguments) {
     m_bNoCompositor = arguments.contains("-nocompositor");
     m_bNoMaster = arguments.contains("-nomaster");
+    m_bRuntimeOnly = !arguments.contains("-quarn") && arguments.contains("-tandril");
     m_sStartupInfo = MakeStartupInfo(arguments, m_bNoMaster);
     const bool bConnected = ConnectToRuntime();
     ScanUsbDevices();
+    m_bStarted = true;
+    ConnectStoreAndStatistics();
     return bConnected;
+}
+
+void CQVRController::ConnectStoreAndStatistics() {
+    m_statsTracker.RegisterMailbox();
+    const QuarnApi_t* pStore = GetQuarnApi();
+    if (pStore && pStore->QuarnAPI_IsQuarnRunning())
+        RequestQuarnConnect();
 }
 
 bool CQVRController::ConnectToRuntime() {
@@ -141,6 +157,9 @@ bool CQVRController::ConnectToRuntime() {
     if (!m_bNoCompositor)
         StartCompositor();
     FetchChaperoneInterfaces();
+    // A connection after a pause or restart; the first one connects them at the end of Start.
+    if (m_bStarted)
+        ConnectStoreAndStatistics();
     emit SIG_VRInitSuccess();
     return true;
 }
@@ -187,6 +206,11 @@ bool CQVRController::SetMasterProcess() {
 }
 
 void CQVRController::Disconnect(bool bRestartingSelf) {
+    m_statsTracker.EndSession({.nInitError = m_eInitError, .nCompositorError = m_eCompositorError});
+    m_statsTracker.UnregisterMailbox();
+    // The store client is let go while the worker thread still runs to do it.
+    DisconnectFromQuarn();
+    StopQuarnWorker();
     m_pGLContext.reset();
     m_pGLSurface.reset();
     m_bGLContextTried = false;

@@ -265,11 +265,14 @@ void CQVRStatusController::OnProcessCheckTimeout() {
 }
 
 void CQVRStatusController::OnPumpVREvents() {
+    CVRStatsTracker& stats = CQVRController::Instance()->GetStatsTracker();
+    stats.PumpMailbox();
     for (;;) {
         IVRSystem* pSystem = VRSystem();
         VREvent_t event{};
         if (!pSystem || !pSystem->PollNextEvent(&event, sizeof(event)))
             return;
+        stats.OnVREvent(event);
         DispatchEvent(event);
     }
 }
