@@ -317,8 +317,12 @@ void CQStatusPanelController::ToggleStatusWindow() {
 void CQStatusPanelController::CreateStatusWindow() {
     m_pStatusWindow = new CQLumetraStatusWindow();
     m_pStatusWindow->SetMainMenu(m_pTrayMenu.get());
-    m_pStatusWindow->SetMenuButtonText(
-        QCoreApplication::translate("CQStatusPanelController", "StatusWindow_MenuButton"));
+    m_pStatusWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
+    // The store's branch is known once the store client is connected.
+    connect(CQVRController::Instance(), &CQVRController::SIG_QuarnConnectFinished, m_pStatusWindow,
+            [pWindow = m_pStatusWindow.data()](bool) {
+                pWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
+            });
     m_pStatusWindow->SetSystemTrayIcon(m_pTrayIcon);
     m_pStatusWindow->ShowDisplayState(m_eSystemState, GetSystemStateText(m_eSystemState));
     connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,

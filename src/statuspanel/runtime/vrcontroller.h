@@ -122,6 +122,17 @@ public:
     bool IsQuarnPublicUniverse() const;
     bool IsNonDefaultQuarnBranch() const;
 
+    /// Switches the firmware manifest's beta override on for the store's beta universe and for a
+    /// runtime built with a version file; never off.
+    void UpdateFirmwareManifestBetaOverride() const;
+
+    /// The text of the status window's menu button: the title, with the store branch when it is
+    /// not the default one, and the runtime's version. The optional parts get the branch, the
+    /// title, whether the version with its build could not be read, and the store app id.
+    QString BuildStatusMenuButtonText(QString* psBranch = nullptr, QString* psTitle = nullptr,
+                                      bool* pbVersionError = nullptr,
+                                      uint32_t* punAppId = nullptr) const;
+
     CVRStatsTracker& GetStatsTracker() { return m_statsTracker; }
 
 signals:

@@ -5,6 +5,7 @@
 
 #include "outside/quarnstats.h"
 #include "statuspanel/store/quarninitworker.h"
+#include "statuspanel/system/firmwaremanifestquery.h"
 #include "vrcore/log.h"
 #include "vrcore/version.h"
 
@@ -91,6 +92,7 @@ void CQVRController::OnQuarnConnectFinished(bool bSuccess) {
         LogInfo("[Quarn] Connected to Quarn in %.2f seconds.\n", flSeconds);
         IQuarnApps* pApps = QuarnApps();
         m_bSubscribedToInternalApp = pApps && pApps->IsSubscribedApp(k_unInternalAppId);
+        UpdateFirmwareManifestBetaOverride();
         m_pQuarnCallbackTimer = new QTimer(this);
         connect(m_pQuarnCallbackTimer, &QTimer::timeout, this,
                 &CQVRController::OnTimeoutRunQuarnCallbacksTimer);
@@ -161,4 +163,33 @@ bool CQVRController::IsNonDefaultQuarnBranch() const {
     const QString sBranch = GetQuarnBetaName();
     return !sBranch.isEmpty() && sBranch != "public" && sBranch != "default" &&
            sBranch != "fake_default";
+}
+
+void CQVRController::UpdateFirmwareManifestBetaOverride() const {
+    CFirmwareManifestQuery& manifest = GetFirmwareManifestQuery();
+    if (!manifest.GetBetaOverride() && (IsQuarnBetaUniverse() || HasRuntimeVersionFile()))
+        manifest.SetBetaOverride(true);
+}
+
+QString CQVRController::BuildStatusMenuButtonText(QString* psBranch, QString* psTitle,
+                                                  bool* pbVersionError, uint32_t* punAppId) const {
+    QString sTitle = Translate("Status_MenuButton_Lumetra");
+    QString sBranch = GetQuarnBetaName();
+    // Unlike IsNonDefaultQuarnBranch, "fake_default" is named here.
+    if (sBranch == "public" || sBranch == "default")
+        sBranch.clear();
+    if (!sBranch.isEmpty())
+        sTitle = Translate("Status_MenuButton_Lumetra_Branch").arg(sBranch);
+    const QString sPrefix = HasRuntimeVersionFile() ? QStringLiteral("[Perforce] ") : QString();
+    if (pbVersionError) {
+        std::string sVersionWithBuild;
+        *pbVersionError = !ComputeRuntimeVersionWithBuild(sVersionWithBuild);
+    }
+    if (punAppId)
+        *punAppId = GetRuntimeStoreAppId();
+    if (psBranch)
+        *psBranch = sBranch;
+    if (psTitle)
+        *psTitle = sTitle;
+    return sPrefix + sTitle + " " + QString::fromStdString(GetRuntimeVersionString());
 }

@@ -4,13 +4,12 @@
 #include "statuspanel/runtime/statuspanelapp.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/store/persistentstats.h"
+#include "statuspanel/store/vrstatsfile.h"
 #include "support/childprocess.h"
 #include "support/logcapture.h"
 #include "vrcore/json.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/version.h"
-
-#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
@@ -69,37 +68,12 @@ protected:
     }
 
     static PersistentStats_t ReadPersistent() {
-        Json::Value file;
-        Json_ReadFile(PathRegistry_GetConfigPath() + "/lumetra.vrstats", file);
-        return {.unStartTime = JsonGetUint32(file, "1"),
-                .unLastUpdateTime = JsonGetUint32(file, "2"),
-                .unHeadsetActiveSeconds = JsonGetUint32(file, "3"),
-                .unControllerActiveSeconds = JsonGetUint32(file, "4"),
-                .unControllerPluggedSeconds = JsonGetUint32(file, "5"),
-                .sCheck = JsonGetString(file, "0")};
+        return ReadVrStatsFile(PathRegistry_GetConfigPath());
     }
 
     Json::Value m_client;
     CLogCapture m_log;
 };
-
-/// The digest of the five numbers as the file's readers compute it, written out here apart from
-/// the product's code.
-std::string Md5OfWords(const PersistentStats_t& stats) {
-    const uint32_t rgunWords[] = {stats.unStartTime, stats.unLastUpdateTime,
-                                  stats.unHeadsetActiveSeconds, stats.unControllerActiveSeconds,
-                                  stats.unControllerPluggedSeconds};
-    unsigned char rgbBytes[sizeof(rgunWords)];
-    for (size_t unByte = 0; unByte < sizeof(rgbBytes); ++unByte)
-        rgbBytes[unByte] = static_cast<unsigned char>(rgunWords[unByte / 4] >> (8 * (unByte % 4)));
-    unsigned char rgbDigest[16];
-    unsigned int unSize = sizeof(rgbDigest);
-    EXPECT_EQ(EVP_Digest(rgbBytes, sizeof(rgbBytes), rgbDigest, &unSize, EVP_md5(), nullptr), 1);
-    char rchHex[33] = {};
-    for (unsigned int unByte = 0; unByte < 16; ++unByte)
-        std::snprintf(rchHex + 2 * unByte, 3, "%02x", rgbDigest[unByte]);
-    return rchHex;
-}
 
 TEST_F(StoreStatistics, AnotherProcessesRowReachesTheStoreTypedAndTheRunEndsWithItsDetails) {
     StartSystem();

@@ -1,0 +1,73 @@
+// The status app as a user runs it, with the store client running: rows that another process
+// hands it reach the store, and its quit ends the store's session with the run's details and
+// writes the usage file.
+
+#include "desktopstatuspanel.h"
+
+#include "statuspanel/store/vrstatsfile.h"
+#include "vrcore/json.h"
+#include "vrcore/version.h"
+
+namespace {
+
+using namespace support;
+
+constexpr uint64_t k_ulUser = 7;
+
+class StatusPanelWithStore : public StatusPanelOnADesktop {
+protected:
+    void SetUp() override {
+        StatusPanelOnADesktop::SetUp();
+        m_folders.SetVariable("QUARN_STORE_DIR", m_folders.TempPath("store"));
+        Json::Value client;
+        client["running"] = true;
+        client["userId"] = Json::UInt64(k_ulUser);
+        client["users"][std::to_string(k_ulUser)] = "Ada";
+        client["collectStats"] = true;
+        client["collectStatDetails"] = true;
+        client["betaBranch"] = "beta_7";
+        ASSERT_TRUE(Json_WriteFile(m_folders.TempPath("store/client.json"), client));
+    }
+
+    /// The committed rows of that table.
+    std::vector<Json::Value> Rows(const std::string& sTable) const {
+        Json::Value stats;
+        Json_ReadFile(m_folders.TempPath("store/gamestats.json"), stats);
+        std::vector<Json::Value> rows;
+        for (const Json::Value& row : JsonGetArray(stats, "rows")) {
+            if (JsonGetString(row, "table") == sTable)
+                rows.push_back(row);
+        }
+        return rows;
+    }
+};
+
+TEST_F(StatusPanelWithStore, RowsOfOtherProcessesReachTheStoreAndTheQuitSendsTheSessionDetails) {
+    StartStatusPanel();
+    ASSERT_TRUE(WaitForLog("[Quarn] Connected to Quarn in"));
+    ASSERT_TRUE(WaitForLog("Quarn logging valid: true"));
+
+    CChildProcess sender = StartProgram(
+        {BuildPath("testbin/ogssender"),
+         R"({"type": "add_ogs_row", "table": "DriverRows", "fields": {"Docked": false, "N": 2}})"});
+    ASSERT_EQ(sender.Wait(), 0);
+    ASSERT_TRUE(WaitFor([&] { return Rows("DriverRows").size() == 1; }))
+        << "the status window's pump hands the row to the store";
+    const Json::Value columns = Rows("DriverRows")[0]["columns"];
+    EXPECT_EQ(Json_ToCompactString(columns["Docked"]), R"({"type":"int","value":0})");
+    EXPECT_EQ(Json_ToCompactString(columns["N"]), R"({"type":"int","value":2})");
+
+    m_statusPanel->Signal(os::ESignal::Terminate);
+    EXPECT_EQ(m_statusPanel->Wait(), 0);
+    const std::vector<Json::Value> details = Rows("LumetraSessionDetails");
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0]["columns"]["BetaBranchName"]["value"].asString(), "beta_7");
+    EXPECT_EQ(details[0]["columns"]["LumetraVersion"]["value"].asString(),
+              GetRuntimeVersionString());
+
+    const PersistentStats_t persistent = ReadVrStatsFile(m_folders.ConfigPath());
+    EXPECT_NE(persistent.unStartTime, 0u);
+    EXPECT_EQ(persistent.sCheck, Md5OfWords(persistent));
+}
+
+} // namespace
