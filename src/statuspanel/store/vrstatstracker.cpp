@@ -700,14 +700,17 @@ void CVRStatsTracker::AddDeviceColumns(COgsRow& row) {
         row.Float("PlayAreaHeight", flHeight);
     }
     if (m_usbHostController.bValid) {
-        row.String("ViveUSBHCI", m_usbHostController.sName);
-        for (const auto& [pchColumn, pValue] :
-             {std::pair{"ViveUSBHCI_manufacturer", &m_usbHostController.sManufacturer},
-              std::pair{"ViveUSBHCI_provider", &m_usbHostController.sProvider},
-              std::pair{"ViveUSBHCI_date", &m_usbHostController.sDate},
-              std::pair{"ViveUSBHCI_version", &m_usbHostController.sVersion}}) {
+        // The host controller's name, and each further part that is known under the name and
+        // the part joined by an underscore.
+        const std::string sColumn = "ViveUSBHCI";
+        row.String(sColumn.c_str(), m_usbHostController.sName);
+        for (const auto& [pchPart, pValue] :
+             {std::pair{"manufacturer", &m_usbHostController.sManufacturer},
+              std::pair{"provider", &m_usbHostController.sProvider},
+              std::pair{"date", &m_usbHostController.sDate},
+              std::pair{"version", &m_usbHostController.sVersion}}) {
             if (!pValue->empty())
-                row.String(pchColumn, *pValue);
+                row.String((sColumn + "_" + pchPart).c_str(), *pValue);
         }
     }
 }
