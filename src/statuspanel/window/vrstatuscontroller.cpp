@@ -1,6 +1,7 @@
 #include "statuspanel/window/vrstatuscontroller.h"
 
 #include "os/process.h"
+#include "outside/quarnapi.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "tandril/containerhandles.h"
 #include "tandril/internal/scenemixersysteminternal.h"
@@ -131,6 +132,7 @@ void CQVRStatusController::OnCheckStatusNow() {
     if (m_bChecksSuspended || m_bBusy)
         return;
     m_bBusy = true;
+    CheckStoreClient();
     UpdateTrackedObjects();
     m_pSystemStatus->OnStatusChecked();
     emit SIG_StatusChecked();
@@ -145,6 +147,24 @@ void CQVRStatusController::ResetAfterRestart() {
     m_poses = {};
     m_knownDevices.reset();
     OnCheckStatusNow();
+}
+
+void CQVRStatusController::CheckStoreClient() {
+    CQVRController* pRuntime = CQVRController::Instance();
+    const QuarnApi_t* pStore = GetQuarnApi();
+    const bool bRunning = pStore && pStore->QuarnAPI_IsQuarnRunning();
+    if (std::exchange(m_bStoreClientRunning, bRunning) && !bRunning)
+        LogInfo("[Quarn] The store client has stopped\n");
+    // Armed once the connection to the stopped client is gone: its closing notice, which may
+    // come after this check saw it stop, disarms the connection.
+    if (!bRunning && !pRuntime->IsQuarnConnected())
+        pRuntime->MarkQuarnStartRequested();
+    // Not while the runtime is away: a quit or pause has just let the store client go.
+    if (bRunning && pRuntime->IsConnected() && pRuntime->CanConnectToQuarn())
+        pRuntime->RequestQuarnConnect();
+    if (std::exchange(m_bStoreClientConnected, pRuntime->IsQuarnConnected()) !=
+        m_bStoreClientConnected)
+        m_bRebuildRequested = true;
 }
 
 void CQVRStatusController::UpdateTrackedObjects() {

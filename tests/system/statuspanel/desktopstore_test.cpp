@@ -26,7 +26,12 @@ protected:
         client["collectStats"] = true;
         client["collectStatDetails"] = true;
         client["betaBranch"] = "beta_7";
-        ASSERT_TRUE(Json_WriteFile(m_folders.TempPath("store/client.json"), client));
+        m_client = client;
+        WriteClient();
+    }
+
+    void WriteClient() {
+        ASSERT_TRUE(Json_WriteFile(m_folders.TempPath("store/client.json"), m_client));
     }
 
     /// The committed rows of that table.
@@ -40,9 +45,11 @@ protected:
         }
         return rows;
     }
+
+    Json::Value m_client;
 };
 
-TEST_F(StatusPanelWithStore, RowsOfOtherProcessesReachTheStoreAndTheQuitSendsTheSessionDetails) {
+TEST_F(StatusPanelWithStore, OtherProcessesRowsReachTheStoreWhichReconnectsAndQuitSendsTheDetails) {
     StartStatusPanel();
     ASSERT_TRUE(WaitForLog("[Quarn] Connected to Quarn in"));
     ASSERT_TRUE(WaitForLog("Quarn logging valid: true"));
@@ -57,10 +64,22 @@ TEST_F(StatusPanelWithStore, RowsOfOtherProcessesReachTheStoreAndTheQuitSendsThe
     EXPECT_EQ(Json_ToCompactString(columns["Docked"]), R"({"type":"int","value":0})");
     EXPECT_EQ(Json_ToCompactString(columns["N"]), R"({"type":"int","value":2})");
 
+    // The store client closes and comes back: the status app lets it go on the next tick of its
+    // callbacks, and its status check connects it again.
+    m_client["running"] = false;
+    WriteClient();
+    ASSERT_TRUE(WaitForLog("[Quarn] Disconnected from Quarn"));
+    ASSERT_TRUE(WaitForLog("[Quarn] The store client has stopped"));
+    m_client["running"] = true;
+    WriteClient();
+    ASSERT_TRUE(WaitFor([&] { return CountInLog("Quarn logging valid: true") == 2; }));
+    EXPECT_EQ(CountInLog("[Quarn] Connected to Quarn in"), 2u);
+
     m_statusPanel->Signal(os::ESignal::Terminate);
     EXPECT_EQ(m_statusPanel->Wait(), 0);
     const std::vector<Json::Value> details = Rows("LumetraSessionDetails");
-    ASSERT_EQ(details.size(), 1u);
+    ASSERT_EQ(details.size(), 1u) << "the first session ended with its store client";
+    EXPECT_EQ(JsonGetUint64(details[0], "session"), 2u);
     EXPECT_EQ(details[0]["columns"]["BetaBranchName"]["value"].asString(), "beta_7");
     EXPECT_EQ(details[0]["columns"]["LumetraVersion"]["value"].asString(),
               GetRuntimeVersionString());
