@@ -153,11 +153,13 @@ void CQVRStatusController::CheckStoreClient() {
     CQVRController* pRuntime = CQVRController::Instance();
     const QuarnApi_t* pStore = GetQuarnApi();
     const bool bRunning = pStore && pStore->QuarnAPI_IsQuarnRunning();
-    if (std::exchange(m_bStoreClientRunning, bRunning) && !bRunning)
+    if (std::exchange(m_bStoreClientRunning, bRunning) && !bRunning) {
         LogInfo("[Quarn] The store client has stopped\n");
-    // Armed once the connection to the stopped client is gone: its closing notice, which may
-    // come after this check saw it stop, disarms the connection.
-    if (!bRunning && !pRuntime->IsQuarnConnected())
+        m_bStoreClientStopSeen = true;
+    }
+    // The stopped client's closing notice disarms the connection, and may come after this check
+    // saw it stop: its next start arms it again, whichever came first.
+    if (bRunning && !pRuntime->IsQuarnConnected() && std::exchange(m_bStoreClientStopSeen, false))
         pRuntime->MarkQuarnStartRequested();
     // Not while the runtime is away: a quit or pause has just let the store client go.
     if (bRunning && pRuntime->IsConnected() && pRuntime->CanConnectToQuarn())

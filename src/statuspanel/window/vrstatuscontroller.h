@@ -176,7 +176,7 @@ private:
     void RememberSceneApplication();
     void OnUserInterfaceSettingsChanged();
     void UpdateTrackedObjects();
-    /// Connects the store client once it runs, arms a new connection while it is stopped, and
+    /// Connects the store client once it runs, again once it runs after a stop, and
     /// rebuilds the status when the connection came or went.
     void CheckStoreClient();
     static bool IsKnownIndex(int nIndex) {
@@ -202,6 +202,7 @@ private:
     bool m_bRefreshRequested = false;
     bool m_bRebuildRequested = false;
     bool m_bStoreClientRunning = false;
+    bool m_bStoreClientStopSeen = false; ///< Until the store client is seen running again.
     bool m_bStoreClientConnected = false;
     bool m_bProcessesChecked = false;
     bool m_bUniverseKnown = false;
