@@ -19,19 +19,13 @@ namespace {
 
 using namespace support;
 
-constexpr uint64_t k_ulUser = 7;
 constexpr int32_t k_nBuildId = 4711;
 
 class StoreStatistics : public StatusPanelSystem {
 protected:
     StoreStatistics() {
         SetVariable("QUARN_STORE_DIR", TempPath("store"));
-        m_client["running"] = true;
-        m_client["userId"] = Json::UInt64(k_ulUser);
-        m_client["users"][std::to_string(k_ulUser)] = "Ada";
-        m_client["collectStats"] = true;
-        m_client["collectStatDetails"] = true;
-        m_client["betaBranch"] = "beta_7";
+        m_client = MakeCollectingStoreClient();
         m_client["buildIds"][std::to_string(GetRuntimeStoreAppId())] = k_nBuildId;
         WriteClient();
     }
@@ -56,15 +50,8 @@ protected:
         return stats;
     }
 
-    /// The committed rows of that table, oldest first.
     std::vector<Json::Value> Rows(const std::string& sTable) const {
-        std::vector<Json::Value> rows;
-        const Json::Value stats = ReadStats();
-        for (const Json::Value& row : JsonGetArray(stats, "rows")) {
-            if (JsonGetString(row, "table") == sTable)
-                rows.push_back(row);
-        }
-        return rows;
+        return ReadStoreRows(TempPath("store"), sTable);
     }
 
     static PersistentStats_t ReadPersistent() {

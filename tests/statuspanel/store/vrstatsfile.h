@@ -7,8 +7,35 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace support {
+
+/// The store client's "client.json": running, with Ada signed in as user 7, collecting every
+/// statistic, on the beta branch "beta_7".
+inline Json::Value MakeCollectingStoreClient() {
+    Json::Value client;
+    client["running"] = true;
+    client["userId"] = 7;
+    client["users"]["7"] = "Ada";
+    client["collectStats"] = true;
+    client["collectStatDetails"] = true;
+    client["betaBranch"] = "beta_7";
+    return client;
+}
+
+/// The rows of that table that the store in that folder has committed, oldest first.
+inline std::vector<Json::Value> ReadStoreRows(const std::string& sStoreFolder,
+                                              const std::string& sTable) {
+    Json::Value stats;
+    Json_ReadFile(sStoreFolder + "/gamestats.json", stats);
+    std::vector<Json::Value> rows;
+    for (const Json::Value& row : JsonGetArray(stats, "rows")) {
+        if (JsonGetString(row, "table") == sTable)
+            rows.push_back(row);
+    }
+    return rows;
+}
 
 /// "lumetra.vrstats" in that folder as its readers see it; zeros where it is missing.
 inline PersistentStats_t ReadVrStatsFile(const std::string& sConfigFolder) {

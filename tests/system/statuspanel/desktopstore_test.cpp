@@ -12,21 +12,12 @@ namespace {
 
 using namespace support;
 
-constexpr uint64_t k_ulUser = 7;
-
 class StatusPanelWithStore : public StatusPanelOnADesktop {
 protected:
     void SetUp() override {
         StatusPanelOnADesktop::SetUp();
         m_folders.SetVariable("QUARN_STORE_DIR", m_folders.TempPath("store"));
-        Json::Value client;
-        client["running"] = true;
-        client["userId"] = Json::UInt64(k_ulUser);
-        client["users"][std::to_string(k_ulUser)] = "Ada";
-        client["collectStats"] = true;
-        client["collectStatDetails"] = true;
-        client["betaBranch"] = "beta_7";
-        m_client = client;
+        m_client = MakeCollectingStoreClient();
         WriteClient();
     }
 
@@ -34,16 +25,8 @@ protected:
         ASSERT_TRUE(Json_WriteFile(m_folders.TempPath("store/client.json"), m_client));
     }
 
-    /// The committed rows of that table.
     std::vector<Json::Value> Rows(const std::string& sTable) const {
-        Json::Value stats;
-        Json_ReadFile(m_folders.TempPath("store/gamestats.json"), stats);
-        std::vector<Json::Value> rows;
-        for (const Json::Value& row : JsonGetArray(stats, "rows")) {
-            if (JsonGetString(row, "table") == sTable)
-                rows.push_back(row);
-        }
-        return rows;
+        return ReadStoreRows(m_folders.TempPath("store"), sTable);
     }
 
     Json::Value m_client;
