@@ -196,7 +196,7 @@ void CQStatusPanelController::StartRuntimeConnection() {
     CQVRStatusController* pStatus = CQVRStatusController::Instance();
     pRuntime->Start(QCoreApplication::arguments());
     pStatus->Init();
-    pRuntime->SetMasterProcess();
+    pRuntime->BecomeMasterProcess();
 
     if (vr::VRSystem() && !m_webHelperState.Init()) {
         LogInfo("Unable to initialize WebShell shared state\n");

@@ -147,13 +147,13 @@ bool CQVRController::ConnectToRuntime() {
 
     if (m_eInitError) {
         if (m_bConnected)
-            ReloadLastKnownHeadset();
+            ReloadLastKnownHmd();
         LogInfo("VR_Init failed with %s\n", VR_GetVRInitErrorAsSymbol(m_eInitError));
         emit SIG_VRInitFail();
         return false;
     }
     LogInfo("VR_Init successful\n");
-    ReloadLastKnownHeadset();
+    ReloadLastKnownHmd();
     if (!m_bNoCompositor)
         StartCompositor();
     FetchChaperoneInterfaces();
@@ -192,9 +192,9 @@ void CQVRController::RefreshHeadsetError() {
         m_eInitError = pControlPanel->GetDriverHmdError(nullptr);
 }
 
-bool CQVRController::SetMasterProcess() {
+bool CQVRController::BecomeMasterProcess() {
     if (m_bNoMaster)
-        return false;
+        return true;
     IVRControlPanel* pControlPanel = m_bConnected ? VRControlPanel() : nullptr;
     if (!pControlPanel) {
         LogInfo("Failed to set master process because control panel interface couldn't be "
@@ -265,14 +265,14 @@ bool CQVRController::IsFarspireHeadset() {
     return m_bFarspireHeadset.value_or(false);
 }
 
-void CQVRController::ReloadLastKnownHeadset() {
+void CQVRController::ReloadLastKnownHmd() {
     if (std::optional<QString> sManufacturer = ReadSettingText("LastKnown", "HMDManufacturer"))
         m_sLastKnownManufacturer = *std::move(sManufacturer);
     if (std::optional<QString> sModel = ReadSettingText("LastKnown", "HMDModel"))
         m_sLastKnownModel = *std::move(sModel);
 }
 
-void CQVRController::RememberSceneApplicationKey(const QString& sAppKey) {
+void CQVRController::AddRecentSceneApplication(const QString& sAppKey) {
     if (sAppKey.isEmpty())
         return;
     m_recentSceneApplications.removeAll(sAppKey);
@@ -281,7 +281,7 @@ void CQVRController::RememberSceneApplicationKey(const QString& sAppKey) {
         m_recentSceneApplications.removeFirst();
 }
 
-void CQVRController::OnHeadsetReconnected() {
+void CQVRController::OnHmdReconnected() {
     emit SIG_VRInitSuccess();
     if (!m_bConnected)
         return;

@@ -44,8 +44,8 @@ public:
     bool ConnectToRuntime();
 
     /// Unless "-nomaster" was given, makes this process the master process. False when the
-    /// control panel cannot be had, or with "-nomaster".
-    bool SetMasterProcess();
+    /// control panel cannot be had; true without asking with "-nomaster".
+    bool BecomeMasterProcess();
 
     /// Ends the connection: the statistics of the run are written and sent, the store client is
     /// let go, and unless the status app restarts itself it waits while the server still runs:
@@ -80,16 +80,16 @@ public:
     /// headset was ever recorded. Read at each connection and again when the section changes.
     const QString& GetLastKnownHmdManufacturer() const { return m_sLastKnownManufacturer; }
     const QString& GetLastKnownHmdModel() const { return m_sLastKnownModel; }
-    void ReloadLastKnownHeadset();
+    void ReloadLastKnownHmd();
 
     /// Keeps the last three scene applications, most recent last; an empty key is ignored and a
     /// known one moves to the end.
-    void RememberSceneApplicationKey(const QString& sAppKey);
+    void AddRecentSceneApplication(const QString& sAppKey);
     const QStringList& GetRecentSceneApplications() const { return m_recentSceneApplications; }
 
     /// A headset that came back: the connection is announced as established once more, the
     /// headset's error read again and the dashboard started.
-    void OnHeadsetReconnected();
+    void OnHmdReconnected();
 
     /// The status app's OpenGL context, which shares its objects with the process's others;
     /// made on first use with a hidden surface. Null where OpenGL is not to be had.

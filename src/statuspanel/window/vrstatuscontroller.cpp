@@ -366,7 +366,7 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     case VREvent_PerfSectionSettingChanged:
         return emit SIG_VREvent_PerfSectionSettingChanged();
     case VREvent_LastKnownSectionSettingChanged:
-        return CQVRController::Instance()->ReloadLastKnownHeadset();
+        return CQVRController::Instance()->ReloadLastKnownHmd();
     case VREvent_ProcessConnected:
         return RememberSceneApplication();
     case VREvent_StatusUpdate:
@@ -409,7 +409,7 @@ void CQVRStatusController::RememberSceneApplication() {
     std::array<char, 128> rchKey{};
     if (unPid != 0 && pApplications->GetApplicationKeyForProcess(
                           unPid, rchKey.data(), rchKey.size()) == VRApplicationError_None) {
-        CQVRController::Instance()->RememberSceneApplicationKey(QString::fromUtf8(rchKey.data()));
+        CQVRController::Instance()->AddRecentSceneApplication(QString::fromUtf8(rchKey.data()));
     }
 }
 
