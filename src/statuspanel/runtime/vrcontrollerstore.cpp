@@ -62,7 +62,13 @@ void CQVRController::StopQuarnWorker() {
     QMetaObject::invokeMethod(
         m_pQuarnWorker, [pThread] { pThread->quit(); }, Qt::QueuedConnection);
     m_pQuarnThread->wait();
-    m_bQuarnConnectRequested = false;
+    // A connection that the worker made on its way out comes too late for this run: its report
+    // is dropped and the store client let go here, on a thread that no longer runs the worker.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    if (std::exchange(m_bQuarnConnectRequested, false)) {
+        if (const QuarnApi_t* pApi = GetQuarnApi())
+            pApi->QuarnAPI_Shutdown();
+    }
 }
 
 void CQVRController::RequestQuarnConnect() {

@@ -156,6 +156,21 @@ TEST_F(StoreStatistics, AfterARestartTheStoreReconnectsAndEachRunIsCountedOnce) 
         << "a run without a store client or a worn headset adds nothing";
 }
 
+TEST_F(StoreStatistics, AConnectionThatEndsBeforeTheStoreAnswersLeavesNoSessionBehind) {
+    StartSystem();
+    Application();
+    CQVRController* pController = CQVRController::Instance();
+    ASSERT_TRUE(pController->Start({"statuspanel", "-nocompositor"}));
+    // The worker's answer is still on its way when the runtime's connection ends.
+    pController->Disconnect(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pController->IsQuarnConnected());
+    EXPECT_FALSE(ReadStats().isMember("sessions")) << "no statistics session was asked for";
+
+    ASSERT_TRUE(pController->ConnectToRuntime());
+    EXPECT_TRUE(WaitForSession()) << "the next connection makes one";
+}
+
 TEST_F(StoreStatistics, ATamperedFileStartsTheCountAnew) {
     const struct {
         const char* pchName;
