@@ -182,17 +182,7 @@ class CUserContent final : public IQuarnUserContent {
         return true;
     }
 
-    QuarnCall_t CreateItem() override {
-        CreateItemResult_t result{GetServiceResult(), 1};
-        while (FileExists(GetItemPath(result.ulItem)))
-            ++result.ulItem;
-        Json::Value item;
-        item["id"] = Uint64ToString(result.ulItem);
-        item["owner"] = Uint64ToString(ReadStoreClient().ulUserId);
-        if (result.eResult == k_EResultOK && !Json_WriteFile(GetItemPath(result.ulItem), item))
-            result.eResult = k_EResultIOFailure;
-        return Reply(result);
-    }
+    QuarnCall_t CreateItem() override { return CreateItemForApp(0, 0); }
     QuarnUpdate_t BeginItemUpdate(QuarnItemId_t ulItem) override {
         m_updates[++m_ulLastHandle] = JsonAsObject(ReadItem(ulItem));
         return m_ulLastHandle;
@@ -302,6 +292,7 @@ class CUserContent final : public IQuarnUserContent {
     }
     void ReleaseItemQuery(QuarnQuery_t ulQuery) override { m_queries.erase(ulQuery); }
 
+    /// App 0 is the one that the library was initialised for, which the items do not record.
     QuarnCall_t CreateItemForApp(uint32_t unConsumerApp, int32_t nFileType) override {
         CreateItemResult_t result{GetServiceResult(), 1};
         while (FileExists(GetItemPath(result.ulItem)))
@@ -309,8 +300,10 @@ class CUserContent final : public IQuarnUserContent {
         Json::Value item;
         item["id"] = Uint64ToString(result.ulItem);
         item["owner"] = Uint64ToString(ReadStoreClient().ulUserId);
-        item["consumerApp"] = unConsumerApp;
-        item["fileType"] = nFileType;
+        if (unConsumerApp != 0) {
+            item["consumerApp"] = unConsumerApp;
+            item["fileType"] = nFileType;
+        }
         if (result.eResult == k_EResultOK && !Json_WriteFile(GetItemPath(result.ulItem), item))
             result.eResult = k_EResultIOFailure;
         return Reply(result);
