@@ -33,6 +33,10 @@ public:
     virtual uint32_t GetAppId() = 0;
     /// What store clients without a private interface have in place of StartMenuShell.
     virtual bool ShowDashboardInHeadset() = 0;
+    /// 1 public, 2 beta, 3 internal, 4 dev; 0 while unknown.
+    virtual int32_t GetConnectedUniverse() = 0;
+    /// The store server's clock, in seconds since 1970.
+    virtual uint32_t GetServerRealTime() = 0;
 };
 
 /// What the store client offers to the runtime alone. It may offer both versions, one or neither.

@@ -200,7 +200,7 @@ void CQStatusPanelController::StartRuntimeConnection() {
     CQVRStatusController* pStatus = CQVRStatusController::Instance();
     pRuntime->Start(QCoreApplication::arguments());
     pStatus->Init();
-    pRuntime->SetMasterProcess();
+    pRuntime->BecomeMasterProcess();
 
     if (vr::VRSystem() && !m_webHelperState.Init()) {
         LogInfo("Unable to initialize WebShell shared state\n");
@@ -326,8 +326,12 @@ void CQStatusPanelController::ToggleStatusWindow() {
 void CQStatusPanelController::CreateStatusWindow() {
     m_pStatusWindow = new CQLumetraStatusWindow();
     m_pStatusWindow->SetMainMenu(m_pTrayMenu.get());
-    m_pStatusWindow->SetMenuButtonText(
-        QCoreApplication::translate("CQStatusPanelController", "StatusWindow_MenuButton"));
+    m_pStatusWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
+    // The store's branch is known once the store client is connected.
+    connect(CQVRController::Instance(), &CQVRController::SIG_QuarnConnectFinished, m_pStatusWindow,
+            [pWindow = m_pStatusWindow.data()](bool) {
+                pWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
+            });
     m_pStatusWindow->SetSystemTrayIcon(m_pTrayIcon);
     m_pStatusWindow->ShowDisplayState(m_eSystemState, GetSystemStateText(m_eSystemState));
     connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,
