@@ -438,6 +438,8 @@ TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysical
         PostMouse(ulDesktop, VREvent_MouseMove, flX, 360);
     PostClick(ulDesktop, 400, 360);
     ASSERT_TRUE(m_clientLines->WaitFor("press 1 400 360"));
+    // The laser's last event is older than the person's move that follows, as it would be.
+    ASSERT_TRUE(m_clientLines->WaitFor("release 1 400 360"));
     const std::string k_sSwitch = "Switching from laser mouse to physical mouse at ";
     EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(k_sSwitch), std::string::npos);
 
