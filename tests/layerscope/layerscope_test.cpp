@@ -1,9 +1,12 @@
 #include "layerscope/window/cqlayerscope.h"
+#include "layerscope/window/cqoverlayimage.h"
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/system/runningsystem.h"
 #include "support/waitfor.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+#include "vrcore/process.h"
 #include "vrcore/strings.h"
 
 #include <QApplication>
@@ -74,6 +77,16 @@ CHILD_PROCESS(RawOverlayOwner) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
+}
+
+/// Whether this process holds a view of the overlay's texture.
+bool IsViewHeld(VROverlayHandle_t ulOverlay) {
+    CReadOnlySharedBlock<SystemLayerSharedState_t> block;
+    if (!block.Init())
+        return false;
+    const auto state = block.Lock();
+    const SystemLayerOverlay_t* pOverlay = state->GetOverlay(ulOverlay);
+    return pOverlay && pOverlay->FindTextureSlot(ProcessGetCurrentId()).has_value();
 }
 
 /// Where a colour shows in a picture: its bounding box.
@@ -204,10 +217,14 @@ TEST_F(OverlayViewer, ShowsAnotherProcesssOverlayAndWorksIt) {
     const VROverlayHandle_t ulProtected =
         StartOwner(protectedOwner, "test.protected", k_unProtectedFlags);
     ASSERT_TRUE(WaitWithEvents([&] { return viewer.FindEntry(ulProtected) != nullptr; }));
+    // Switching lets go of the overlay shown before.
+    EXPECT_TRUE(IsViewHeld(ulOverlay));
     Select(viewer, ulProtected);
     const QLabel* pProtected = viewer.findChild<QLabel*>("protectedLabel");
     ASSERT_EQ(pProtected->text().toStdString(), "This overlay is protected.");
     EXPECT_TRUE(WaitWithEvents([&] { return pProtected->isVisible(); }));
+    EXPECT_FALSE(viewer.findChild<CQOverlayImage*>()->isVisible());
+    EXPECT_FALSE(IsViewHeld(ulOverlay));
     const auto propertyText = [&](int nRow) {
         return PropertyTable(viewer).item(nRow, 1)->text().toStdString();
     };
@@ -221,6 +238,36 @@ TEST_F(OverlayViewer, ShowsAnotherProcesssOverlayAndWorksIt) {
     EXPECT_TRUE(WaitWithEvents([&] { return viewer.FindEntry(ulProtected) == nullptr; }));
     EXPECT_NE(viewer.FindEntry(ulOverlay), nullptr);
     viewer.close();
+}
+
+TEST_F(OverlayViewer, RestoresItsSettingsOnlyFromTheirOwnVersion) {
+    const QColor k_default(51, 51, 51);
+    const struct {
+        int nVersion;
+        const char* pchColor;
+        QColor expected;
+    } cases[] = {
+        {0, "300 -5\t12.7", QColor(255, 0, 12)},
+        {0, "12 34", k_default},
+        {0, "  1 2 3\n4", QColor(1, 2, 3)},
+        {1, "10 20 30", k_default},
+    };
+    for (const auto& c : cases) {
+        {
+            QSettings settings;
+            settings.clear();
+            settings.setValue("version", c.nVersion);
+            settings.setValue("backgroundColor", c.pchColor);
+            settings.setValue("opaqueOverlay", true);
+        }
+        CQLayerscope viewer;
+        EXPECT_EQ(viewer.findChild<CQOverlayImage*>()->GetBackgroundColor(), c.expected)
+            << c.pchColor;
+        // Another version clears everything, and nothing of it is restored.
+        EXPECT_EQ(QSettings().contains("opaqueOverlay"), c.nVersion == 0);
+        viewer.close();
+        EXPECT_EQ(QSettings().value("version").toInt(), 0);
+    }
 }
 
 } // namespace
