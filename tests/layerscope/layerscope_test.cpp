@@ -180,6 +180,7 @@ TEST_F(OverlayViewer, ShowsAnotherProcesssOverlayAndWorksIt) {
 
     // Its pixels show, and follow its changes.
     Select(viewer, ulOverlay);
+    EXPECT_FALSE(viewer.FindEntry(ulOverlay)->pKeyItem->icon().pixmap(16).isNull());
     const bool bRed = WaitWithEvents([&] { return !FindColor(Grab(viewer), k_red).IsEmpty(); });
     ASSERT_TRUE(bRed);
     owner->WriteLine("blue");

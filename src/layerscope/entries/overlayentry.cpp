@@ -216,7 +216,7 @@ void UpdateEntry(const OverlayInterfaces_t& interfaces, OverlayEntry_t& entry, b
         entry.bShownByTextureLock = unReasons & 2;
         entry.bShownBySceneGraph = unReasons & 4;
     }
-    entry.pKeyItem->setIcon(QIcon(entry.bVisible ? "icons:visible.svg" : "icons:not_visible.svg"));
+    entry.pKeyItem->setIcon(QIcon(entry.bVisible ? "icons:visible.png" : "icons:not_visible.png"));
 
     if (bParentChanged || entry.sKey.empty()) {
         entry.sKey = GetOverlayKeyText(overlay, h);
