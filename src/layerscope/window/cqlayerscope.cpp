@@ -113,10 +113,13 @@ CQLayerscope::CQLayerscope() {
     m_statePollTimer.start();
 
     resize(900, 700);
-    RestoreSettings();
+    const bool bSplittersRestored = RestoreSettings();
     show();
-    ShareSplitter(*m_pMainSplitter, 0.25);
-    ShareSplitter(*m_pTableSplitter, 0.5);
+    // The splitters have sizes to share only once they are shown; the user's own come first.
+    if (!bSplittersRestored) {
+        ShareSplitter(*m_pMainSplitter, 0.25);
+        ShareSplitter(*m_pTableSplitter, 0.5);
+    }
 }
 
 CQLayerscope::~CQLayerscope() = default;
@@ -217,6 +220,7 @@ void CQLayerscope::BuildStatusBar() {
     connect(m_pDevTools, &QPushButton::clicked, this, &CQLayerscope::OnOpenDevToolsForOverlay);
     connect(m_pOpaque, &QCheckBox::clicked, this, &CQLayerscope::OnOpaqueClicked);
     connect(m_pLinear, &QCheckBox::clicked, this, &CQLayerscope::OnLinearClicked);
+    DrawBackgroundSwatch();
 }
 
 const OverlayEntry_t* CQLayerscope::FindEntry(VROverlayHandle_t ulHandle) const {
@@ -389,17 +393,18 @@ void CQLayerscope::DrawBackgroundSwatch() {
     m_pBackground->setIcon(swatch);
 }
 
-void CQLayerscope::RestoreSettings() {
+bool CQLayerscope::RestoreSettings() {
     QSettings settings;
     if (settings.value("version", 0).toInt() != k_nSettingsVersion) {
         settings.clear();
-        return;
+        return false;
     }
     restoreGeometry(settings.value("geometry").toByteArray());
     restoreState(settings.value("state").toByteArray(), 0);
     m_pMouseCapture->setChecked(settings.value("captureMouse", false).toBool());
-    m_pTableSplitter->restoreState(settings.value("horizontalSplitterSizes").toByteArray());
-    m_pMainSplitter->restoreState(settings.value("verticalSplitterSizes").toByteArray());
+    const bool bSplittersRestored =
+        m_pTableSplitter->restoreState(settings.value("horizontalSplitterSizes").toByteArray()) &
+        m_pMainSplitter->restoreState(settings.value("verticalSplitterSizes").toByteArray());
     m_pOpaque->setChecked(settings.value("opaqueOverlay", false).toBool());
     m_pImage->SetOpaque(m_pOpaque->isChecked());
     m_pLinear->setChecked(settings.value("linear", false).toBool());
@@ -409,6 +414,7 @@ void CQLayerscope::RestoreSettings() {
         m_pImage->SetBackgroundColor(*color);
     m_pImage->SetBackgroundColor(m_pImage->GetBackgroundColor());
     DrawBackgroundSwatch();
+    return bSplittersRestored;
 }
 
 void CQLayerscope::SaveSettings() const {

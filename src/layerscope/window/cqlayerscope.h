@@ -53,7 +53,8 @@ private:
     void RemoveGoneEntries();
     int32_t FindBrowserIndex(vr::VROverlayHandle_t ulHandle) const;
     void DrawBackgroundSwatch();
-    void RestoreSettings();
+    /// Whether both splitters got the user's sizes back.
+    bool RestoreSettings();
     void SaveSettings() const;
     std::optional<OverlayInterfaces_t> GetOverlayInterfaces();
 
