@@ -1,10 +1,10 @@
 #include "usbscrub/apilayerstate.h"
 
 #include "os/files.h"
+#include "vrcommon/openxr/apilayers.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
 #include "vrcore/paths.h"
-#include "webshell/apilayers/apilayers.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
 // usbscrub: one machine-wide repair per run, for the status app, the web helper and the streaming
 // driver. They read its exit code, or the result file that it writes beside itself.
 
-#include "statuspanel/system/appcontaineraccess.h"
-#include "statuspanel/system/openxrregistration.h"
 #include "usbscrub/apilayerstate.h"
 #include "usbscrub/usbdevices.h"
+#include "vrcommon/appcontainer/appcontaineraccess.h"
+#include "vrcommon/openxr/openxrregistration.h"
 #include "vrcore/files.h"
 #include "vrcore/openxrregistry.h"
 #include "vrcore/paths.h"
