@@ -4,6 +4,7 @@
 #include "usbscrub/apilayerstate.h"
 #include "usbscrub/usbdevices.h"
 #include "vrcommon/appcontainer/appcontaineraccess.h"
+#include "vrcommon/linkdongle/networkdriverkeys.h"
 #include "vrcommon/openxr/openxrregistration.h"
 #include "vrcore/files.h"
 #include "vrcore/openxrregistry.h"
@@ -121,6 +122,24 @@ int EnableAppContainers(Arguments) {
     return 0;
 }
 
+int FixTethraDriverRegistry(Arguments) {
+    const std::vector<std::string> keys = FindNetworkDriverKeysToFix();
+    if (keys.empty()) {
+        printf("No keys to update.");
+        return 0;
+    }
+    int nResult = 0;
+    for (const std::string& sKey : keys) {
+        if (WriteCoreAmsduValue(sKey)) {
+            printf("Fixed a key.\n");
+        } else {
+            printf("Failed to set a tethra device registry key.\n");
+            nResult = 1;
+        }
+    }
+    return nResult;
+}
+
 struct Command_t {
     std::vector<const char*> words;
     CommandFunction pfnRun;
@@ -134,6 +153,7 @@ const Command_t k_commands[] = {
     {{"setopenxrruntime"}, SetOpenXRRuntime},
     {{"setopenxrapilayerstate"}, SetOpenXRApiLayerState},
     {{"enableappcontainers"}, EnableAppContainers},
+    {{"fixtethradriverregistry"}, FixTethraDriverRegistry},
 };
 
 constexpr const char k_pchHelp[] =

@@ -1,11 +1,16 @@
 #include "support/privatesystem.h"
+#include "vrcommon/linkdongle/networkdriverkeys.h"
+#include "vrcore/registry.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 
 using namespace support;
+using testing::ElementsAre;
+using testing::EndsWith;
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 namespace {
 
@@ -176,6 +181,42 @@ TEST_F(UsbScrub, MakesThisRuntimeTheActiveOne) {
 
     EXPECT_EQ(Run({"setopenxrruntime"}).nExitCode, 1);
     EXPECT_EQ(ReadFile(ResultFile()), "1");
+}
+
+TEST_F(UsbScrub, FixesTheLinkDongleSettingThatTheStreamingDriverFindsWrong) {
+    EXPECT_THAT(Run({"fixtethradriverregistry"}).sOutput, EndsWith("No keys to update."));
+    EXPECT_EQ(ReadFile(ResultFile()), "0");
+
+    const std::string sClass = k_pchNetworkClassKey;
+    struct Adapter_t {
+        const char* pchSubkey;
+        const char* pchComponentId;
+        Json::Value setting;
+        const char* pchAfter;
+    };
+    const Adapter_t adapters[] = {
+        {"0001", "USB\\VID_2432&PID_2432", "1", "0"},
+        {"0002", "USB\\VID_2432&PID_2432", "0", "0"},
+        {"0003", "USB\\VID_2432&PID_2432", 1, "0"}, // not text: rewritten
+        {"0004", "PCI\\VEN_8086", "1", "1"},        // another adapter is left alone
+    };
+    for (const Adapter_t& adapter : adapters) {
+        const std::string sKey = sClass + "\\" + adapter.pchSubkey;
+        ASSERT_TRUE(RegistrySetValue(sKey, "ComponentId", adapter.pchComponentId));
+        ASSERT_TRUE(RegistrySetValue(sKey, k_pchCoreAmsduValue, adapter.setting));
+    }
+    ASSERT_THAT(FindNetworkDriverKeysToFix(), ElementsAre(sClass + "\\0001", sClass + "\\0003"));
+
+    const ToolRun_t fixed = Run({"fixtethradriverregistry"});
+    EXPECT_EQ(fixed.nExitCode, 0);
+    EXPECT_THAT(fixed.sOutput, HasSubstr("Fixed a key.\nFixed a key.\n"));
+    EXPECT_EQ(ReadFile(ResultFile()), "0");
+    EXPECT_THAT(FindNetworkDriverKeysToFix(), IsEmpty());
+    for (const Adapter_t& adapter : adapters) {
+        EXPECT_EQ(RegistryGetString(sClass + "\\" + adapter.pchSubkey, k_pchCoreAmsduValue),
+                  adapter.pchAfter)
+            << adapter.pchSubkey;
+    }
 }
 
 } // namespace
