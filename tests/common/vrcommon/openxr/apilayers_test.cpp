@@ -1,4 +1,4 @@
-#include "webshell/apilayers/apilayers.h"
+#include "vrcommon/openxr/apilayers.h"
 
 #include "support/logcapture.h"
 #include "support/privatefolders.h"

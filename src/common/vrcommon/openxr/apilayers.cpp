@@ -1,4 +1,4 @@
-#include "webshell/apilayers/apilayers.h"
+#include "vrcommon/openxr/apilayers.h"
 
 #include "os/files.h"
 #include "os/folders.h"

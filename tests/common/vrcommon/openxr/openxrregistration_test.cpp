@@ -1,6 +1,6 @@
-#include "statuspanel/system/openxrregistration.h"
 #include "support/logcapture.h"
 #include "support/privatesystem.h"
+#include "vrcommon/openxr/openxrregistration.h"
 #include "vrcore/json.h"
 #include "vrcore/openxrregistry.h"
 

@@ -1,4 +1,4 @@
-#include "statuspanel/system/appcontaineraccess.h"
+#include "vrcommon/appcontainer/appcontaineraccess.h"
 
 #include "vrcore/files.h"
 #include "vrcore/log.h"

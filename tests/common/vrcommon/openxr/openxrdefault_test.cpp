@@ -1,6 +1,6 @@
-#include "statuspanel/system/openxrregistration.h"
 #include "support/headset/headsetpicture.h"
 #include "support/system/runningsystem.h"
+#include "vrcommon/openxr/openxrregistration.h"
 #include "vrcore/openxrregistry.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "statuspanel/system/openxrregistration.h"
+#include "vrcommon/openxr/openxrregistration.h"
 
 #include "os/files.h"
 #include "os/folders.h"

@@ -1,5 +1,5 @@
-#include "statuspanel/system/appcontaineraccess.h"
 #include "support/privatesystem.h"
+#include "vrcommon/appcontainer/appcontaineraccess.h"
 
 #include <filesystem>
 
