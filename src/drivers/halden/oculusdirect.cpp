@@ -171,8 +171,8 @@ COculusDirect::GetNextSwapTextureSetIndex(const vr::SharedTextureHandle_t (&rulT
     const LibOvrApi_t* pApi = OvrApi();
     if (!pApi || !m_state.IsSessionReady())
         return indices;
-    const COculusSwapChains::CFrameUse chains = m_swapChains.UseForFrame();
     const COculusState::CSessionUse session = m_state.UseSession();
+    const COculusSwapChains::CFrameUse chains = m_swapChains.UseForFrame();
     for (size_t unEye = 0; unEye < indices.size(); ++unEye) {
         const OvrTextureSwapChain_t chain = chains.FindChain(rulTextures[unEye]);
         int32_t nIndex = 0;
@@ -192,8 +192,8 @@ COculusDirect::SubmitLayer(const vr::DriverDirectEye_t (&eyes)[2],
     if (m_unLayerCount >= k_unMaxLayers)
         return k_unMaxLayers;
 
-    const COculusSwapChains::CFrameUse chains = m_swapChains.UseForFrame();
     const COculusState::CSessionUse session = m_state.UseSession();
+    const COculusSwapChains::CFrameUse chains = m_swapChains.UseForFrame();
     if (!session)
         return 0;
     OvrLayerEyeFovDepth_t& layer = m_layers[m_unLayerCount];
@@ -247,9 +247,9 @@ void COculusDirect::Present(vr::SharedTextureHandle_t ulSyncTexture) {
 
     OvrResult_t nResult;
     {
+        const COculusState::CSessionUse session = m_state.UseSession();
         const COculusSwapChains::CFrameUse chains = m_swapChains.UseForFrame();
         DropLayersOfGoneChains(chains);
-        const COculusState::CSessionUse session = m_state.UseSession();
         nResult = pApi->ovr_EndFrame(session.Get(), m_nFrameIndex, nullptr, m_layerPointers.data(),
                                      m_unLayerCount);
     }
@@ -366,8 +366,8 @@ void COculusDirect::ReleaseSync() {
         return;
     gpu::IContext& context = m_pDeviceA->GetImmediateContext();
     if (const LibOvrApi_t* pApi = OvrApi()) {
-        const COculusSwapChains::CFrameUse chains = m_swapChains.UseForFrame();
         const COculusState::CSessionUse session = m_state.UseSession();
+        const COculusSwapChains::CFrameUse chains = m_swapChains.UseForFrame();
         // The copies order the sync texture after the layers' images, so that the compositor
         // reuses neither before the runtime has read them.
         for (uint32_t unLayer = 0; session && unLayer < m_unLayerCount; ++unLayer) {

@@ -16,7 +16,9 @@
 ///
 /// A lookup never adds an entry. The frame path reads the table through a CFrameUse, for as long as
 /// it hands chains to the runtime, so that a chain is taken out of the table only between frames;
-/// the runtime is told to destroy it after that.
+/// the runtime is told to destroy it after that. A thread that also uses the session takes the
+/// session's use first, as making a chain does, so that the two locks are always taken in one
+/// order.
 class COculusSwapChains {
 public:
     /// The table, readable, for one frame's calls.

@@ -30,7 +30,6 @@ COculusCameraTransformDriver::COculusCameraTransformDriver(vr::IVRProperties* pP
       m_flFarMeters(desc.flCameraFrustumFarZInMeters) {}
 
 vr::EVRInitError COculusCameraTransformDriver::Activate(vr::TrackedDeviceIndex_t unDevice) {
-    m_unDevice = unDevice;
     const vr::CPropertyAccessor properties(m_pProperties);
     const auto ulContainer = properties.TrackedDeviceToPropertyContainer(unDevice);
     properties.SetFloatProperty(ulContainer, vr::Prop_FieldOfViewLeftDegrees_Float,
@@ -54,6 +53,7 @@ vr::EVRInitError COculusCameraTransformDriver::Activate(vr::TrackedDeviceIndex_t
                                  std::to_string(m_ulHmdType));
     SetLegacyIconProperties(m_pProperties, ulContainer, static_cast<int32_t>(m_ulHmdType),
                             "camera");
+    m_unDevice = unDevice;
     return vr::VRInitError_None;
 }
 

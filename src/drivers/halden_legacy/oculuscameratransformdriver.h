@@ -4,6 +4,7 @@
 
 #include "tandril/driverdevice.h"
 
+#include <atomic>
 #include <string>
 
 namespace vr {
@@ -11,12 +12,15 @@ class IVRProperties;
 }
 
 /// The headset's tracking camera, as a tracking reference at the camera's pose.
+///
+/// The server activates it on its own thread while the headset's update thread publishes its
+/// poses: its device index is set once its properties are, and read by either thread.
 class COculusCameraTransformDriver final : public vr::ITrackedDeviceServerDriver {
 public:
     COculusCameraTransformDriver(vr::IVRProperties* pProperties, const OvrLegacyHmdDesc_t& desc);
 
     const std::string& GetSerialNumber() const { return m_sSerialNumber; }
-    bool IsActivated() const { return m_unDevice != vr::k_unTrackedDeviceIndexInvalid; }
+    /// k_unTrackedDeviceIndexInvalid until it is activated.
     vr::TrackedDeviceIndex_t GetDeviceIndex() const { return m_unDevice; }
     /// Its pose in a tracking state of the headset's session.
     static vr::DriverPose_t PoseFrom(const OvrLegacyTrackingState_t& state);
@@ -33,7 +37,7 @@ public:
 
 private:
     vr::IVRProperties* m_pProperties;
-    vr::TrackedDeviceIndex_t m_unDevice = vr::k_unTrackedDeviceIndexInvalid;
+    std::atomic<vr::TrackedDeviceIndex_t> m_unDevice = vr::k_unTrackedDeviceIndexInvalid;
     OvrSession_t m_session = nullptr;
     std::string m_sSerialNumber;
     std::string m_sModelName;

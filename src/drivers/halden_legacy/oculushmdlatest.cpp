@@ -225,9 +225,9 @@ void COculusHmdLatest::PublishPoses() {
     if (!(state.unStatusFlags & OvrLegacyStatus_CameraPoseTracked))
         return;
     AddCameraIfTracked(state);
-    if (m_pCamera && m_pCamera->IsActivated())
-        m_pHost->TrackedDevicePoseUpdated(m_pCamera->GetDeviceIndex(),
-                                          COculusCameraTransformDriver::PoseFrom(state),
+    const vr::TrackedDeviceIndex_t unCamera = m_pCamera->GetDeviceIndex();
+    if (unCamera != vr::k_unTrackedDeviceIndexInvalid)
+        m_pHost->TrackedDevicePoseUpdated(unCamera, COculusCameraTransformDriver::PoseFrom(state),
                                           sizeof(vr::DriverPose_t));
 }
 

@@ -31,10 +31,13 @@ COVRRuntimeWindowThread::~COVRRuntimeWindowThread() {
 
 bool COVRRuntimeWindowThread::Init() {
     m_pVideo = std::make_unique<os::CVideoSystem>();
-    // A first window, shown and gone at once, so that the one that stays is not hidden.
-    if (SDL_Window* pTemporary = CreateWindow("Temp Window to disable SW_HIDE"))
-        SDL_DestroyWindow(pTemporary);
-    m_pWindow = CreateWindow("OVR Runtime Init");
+    {
+        const std::unique_lock lock = os::CSdlSubsystems::LockStarts();
+        // A first window, shown and gone at once, so that the one that stays is not hidden.
+        if (SDL_Window* pTemporary = CreateWindow("Temp Window to disable SW_HIDE"))
+            SDL_DestroyWindow(pTemporary);
+        m_pWindow = CreateWindow("OVR Runtime Init");
+    }
     if (!m_pWindow)
         m_pVideo.reset();
     return m_pWindow != nullptr;
@@ -43,7 +46,10 @@ bool COVRRuntimeWindowThread::Init() {
 int COVRRuntimeWindowThread::Run() {
     while (WaitForWindowEvent(k_unQuietMs) || !m_bStop) {
     }
-    SDL_DestroyWindow(m_pWindow);
+    {
+        const std::unique_lock lock = os::CSdlSubsystems::LockStarts();
+        SDL_DestroyWindow(m_pWindow);
+    }
     m_pWindow = nullptr;
     m_pVideo.reset();
     return 0;
@@ -52,11 +58,18 @@ int COVRRuntimeWindowThread::Run() {
 bool COVRRuntimeWindowThread::WaitForWindowEvent(uint32_t unTimeoutMs) {
     const os::CDeadline deadline{std::chrono::milliseconds(unTimeoutMs)};
     do {
-        SDL_PumpEvents();
-        SDL_Event event;
-        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0)
+        if (TakeWindowEvent())
             return true;
         os::SleepFor(k_pumpPeriod);
     } while (!deadline.HasPassed());
     return false;
+}
+
+bool COVRRuntimeWindowThread::TakeWindowEvent() {
+    // Pumping pushes events, through the queue's locks and the watchers that the game
+    // controllers' start, on another thread, may have added since the video started.
+    const std::unique_lock lock = os::CSdlSubsystems::LockStarts();
+    SDL_PumpEvents();
+    SDL_Event event;
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0;
 }

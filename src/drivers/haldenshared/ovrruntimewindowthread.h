@@ -15,7 +15,8 @@ class CVideoSystem;
 /// compositor, until the first frame has reached it.
 ///
 /// It takes only its own window's events: the server's one SDL queue also carries other parts'
-/// events, game controllers' among them, which stay for their owners.
+/// events, game controllers' among them, which stay for their owners. It is the one thread of
+/// the server that pumps SDL's events, those of the window system with them.
 class COVRRuntimeWindowThread final : public CThread {
 public:
     COVRRuntimeWindowThread();
@@ -31,6 +32,8 @@ protected:
 private:
     /// True when a window event came within the time-out.
     bool WaitForWindowEvent(uint32_t unTimeoutMs);
+    /// One pump; true when it brought a window event.
+    bool TakeWindowEvent();
 
     std::unique_ptr<os::CVideoSystem> m_pVideo;
     SDL_Window* m_pWindow = nullptr;
