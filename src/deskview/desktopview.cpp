@@ -17,14 +17,7 @@
 
 namespace {
 
-constexpr float k_flOverlayWidthMetres = 1.0f;
-constexpr float k_flIbeamWidthMetres = 0.015f;
-constexpr const char* k_pchIbeamOverlayKey = "system.cursor.ibeam";
-constexpr uint32_t k_unHiddenSleepMs = 100;
 constexpr uint32_t k_unFrameWaitMs = 100;
-constexpr float k_flWatchdogSeconds = 15.0f;
-constexpr double k_flFrameTimeSmoothing = 0.1;
-constexpr uint32_t k_unOpaqueAlpha = 0xFF000000;
 
 constexpr uint32_t k_unOverlayFlags[] = {
     vr::VROverlayFlags_SendVRSmoothScrollEvents,
@@ -60,7 +53,7 @@ void CopyOpaqueRows(const CScreenReader& reader, const gpu::Mapped_t& mapped) {
                                                     size_t{y} * mapped.unRowPitch);
         std::memcpy(pTarget, pSource, unRowBytes);
         for (uint32_t x = 0; x < reader.GetWidth(); ++x)
-            pTarget[x] |= k_unOpaqueAlpha;
+            pTarget[x] |= CViewBase::k_unOpaqueAlpha;
     }
 }
 

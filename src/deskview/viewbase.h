@@ -17,6 +17,15 @@ public:
     /// Dots per inch of a desktop that says nothing of its size.
     static constexpr uint32_t k_unDefaultDpi = 96;
 
+    /// What every view's overlay and thread share.
+    static constexpr float k_flOverlayWidthMetres = 1.0f;
+    static constexpr float k_flIbeamWidthMetres = 0.015f;
+    static constexpr const char* k_pchIbeamOverlayKey = "system.cursor.ibeam";
+    static constexpr uint32_t k_unHiddenSleepMs = 100;
+    static constexpr float k_flWatchdogSeconds = 15.0f;
+    static constexpr double k_flFrameTimeSmoothing = 0.1;
+    static constexpr uint32_t k_unOpaqueAlpha = 0xFF000000;
+
     void LockMouse(const DesktopPoint_t* pPosition) override;
     void UnlockMouse() override;
     void RequestUnlockMouse() override;

@@ -21,14 +21,7 @@
 
 namespace {
 
-constexpr float k_flOverlayWidthMetres = 1.0f;
-constexpr float k_flIbeamWidthMetres = 0.015f;
-constexpr const char* k_pchIbeamOverlayKey = "system.cursor.ibeam";
-constexpr uint32_t k_unHiddenSleepMs = 100;
 constexpr int k_nFramePollMs = 10;
-constexpr float k_flWatchdogSeconds = 15.0f;
-constexpr double k_flFrameTimeSmoothing = 0.1;
-constexpr uint32_t k_unOpaqueAlpha = 0xFF000000;
 constexpr size_t k_nLongestText = 511;
 
 constexpr uint32_t k_unOverlayFlags[] = {
