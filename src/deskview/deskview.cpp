@@ -9,20 +9,19 @@
 
 namespace {
 
-// The connection on which Init found the extensions, kept for the life of the process as the
-// system libraries that capture needs would be.
-CXDisplay* g_pCheckedDisplay = nullptr;
+// The connection on which Init found the extensions, kept while the library is loaded as the
+// system libraries that capture needs would be, and closed when it is unloaded.
+std::unique_ptr<CXDisplay> g_pCheckedDisplay;
 
 bool CheckDisplay() {
     if (g_pCheckedDisplay)
         return true;
     std::string sError;
-    std::unique_ptr<CXDisplay> pDisplay = CXDisplay::Open(&sError);
-    if (!pDisplay) {
+    g_pCheckedDisplay = CXDisplay::Open(&sError);
+    if (!g_pCheckedDisplay) {
         LogWithLevel(LogLevel_Error, "Desktop capture is not available: %s\n", sError.c_str());
         return false;
     }
-    g_pCheckedDisplay = pDisplay.release();
     return true;
 }
 
@@ -30,6 +29,8 @@ bool CheckDisplay() {
 
 CDeskView::~CDeskView() {
     Shutdown();
+    // Closed here, while the rest of the library is still whole.
+    g_pCheckedDisplay.reset();
     m_pLogRegistration.reset();
 }
 

@@ -37,16 +37,23 @@ int HandleXError(Display* pDisplay, XErrorEvent* pEvent) {
     return g_pPreviousHandler(pDisplay, pEvent);
 }
 
+// The handler is ours only while one of our connections is open, so that the host keeps a working
+// handler once the library that holds it is unloaded.
 void AddOwnDisplay(Display* pDisplay) {
     std::scoped_lock lock(g_displaysMutex);
+    if (g_ownDisplays.empty())
+        g_pPreviousHandler = XSetErrorHandler(HandleXError);
     g_ownDisplays.insert(pDisplay);
-    static std::once_flag s_once;
-    std::call_once(s_once, [] { g_pPreviousHandler = XSetErrorHandler(HandleXError); });
 }
 
 void RemoveOwnDisplay(Display* pDisplay) {
     std::scoped_lock lock(g_displaysMutex);
-    g_ownDisplays.erase(pDisplay);
+    if (g_ownDisplays.erase(pDisplay) == 0 || !g_ownDisplays.empty())
+        return;
+    // A handler that the host set after ours stays.
+    if (XErrorHandler pCurrent = XSetErrorHandler(g_pPreviousHandler); pCurrent != HandleXError)
+        XSetErrorHandler(pCurrent);
+    g_pPreviousHandler = nullptr;
 }
 
 std::string FindMissingExtension(Display* pDisplay, CXDisplay::Extensions_t& extensions) {
