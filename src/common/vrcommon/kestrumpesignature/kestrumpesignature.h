@@ -1,8 +1,8 @@
 #pragma once
 
 // The maker's signature block, which every program and library that the helper service copies or
-// starts must carry. A PE image keeps it in its DOS stub at offset 64; an ELF file keeps the same
-// block in a section of its own, ".lumetra_sig". The block is the mark "KSQ\0", version 1, the
+// starts must carry. A PE image keeps it at offset 64, after its DOS header; an ELF file keeps the
+// same block in a section of its own, ".lumetra_sig". The block is the mark "KSQ\0", version 1, the
 // signed length, four unread bytes and a 128-byte RSA PKCS #1 v1.5 signature of the SHA-1 digest of
 // the file's first signed-length bytes, read with the signature (and in a PE image its CheckSum and
 // certificate-table entry) as zeros.
