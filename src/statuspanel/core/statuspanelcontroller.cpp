@@ -1,9 +1,14 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 
+#include "statuspanel/diagnostics/systemreportwindow.h"
+
 #include "statuspanel/core/menutable.h"
 #include "statuspanel/core/secondinstancereceiver.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/overlay/headsetwarning.h"
+#include "statuspanel/playlists/playlistcontroller.h"
+#include "statuspanel/playlists/playlisteditor.h"
+#include "statuspanel/playlists/playlistplayer.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "tandril/internal/appcoreinternal.h"
@@ -69,6 +74,9 @@ CQStatusPanelController::~CQStatusPanelController() {
     static_cast<void>(m_mailbox.Unregister());
     qDeleteAll(m_dynamicDeviceActions);
     qDeleteAll(m_dynamicWebToolActions);
+    // Without a parent, the report windows end with the controller, and their workers with them.
+    delete m_pSystemReportWindow;
+    delete m_pAutoSystemReportWindow;
 }
 
 void CQStatusPanelController::ReadSwitches(const QStringList& arguments) {
@@ -96,6 +104,7 @@ bool CQStatusPanelController::Init() {
     ConnectSignals();
     StartSecondInstanceSegment();
     CreateURLHandler();
+    CQVRPlaylistController::Instance()->LoadPlaylistFromCommandLine();
 
     QSettings settings;
     m_bHadStatusGeometry =
@@ -191,7 +200,7 @@ void CQStatusPanelController::StartRuntimeConnection() {
     CQVRStatusController* pStatus = CQVRStatusController::Instance();
     pRuntime->Start(QCoreApplication::arguments());
     pStatus->Init();
-    pRuntime->SetMasterProcess();
+    pRuntime->BecomeMasterProcess();
 
     if (vr::VRSystem() && !m_webHelperState.Init()) {
         LogInfo("Unable to initialize WebShell shared state\n");
@@ -317,8 +326,12 @@ void CQStatusPanelController::ToggleStatusWindow() {
 void CQStatusPanelController::CreateStatusWindow() {
     m_pStatusWindow = new CQLumetraStatusWindow();
     m_pStatusWindow->SetMainMenu(m_pTrayMenu.get());
-    m_pStatusWindow->SetMenuButtonText(
-        QCoreApplication::translate("CQStatusPanelController", "StatusWindow_MenuButton"));
+    m_pStatusWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
+    // The store's branch is known once the store client is connected.
+    connect(CQVRController::Instance(), &CQVRController::SIG_QuarnConnectFinished, m_pStatusWindow,
+            [pWindow = m_pStatusWindow.data()](bool) {
+                pWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
+            });
     m_pStatusWindow->SetSystemTrayIcon(m_pTrayIcon);
     m_pStatusWindow->ShowDisplayState(m_eSystemState, GetSystemStateText(m_eSystemState));
     connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,
@@ -331,33 +344,23 @@ void CQStatusPanelController::OnLegacySettingsAction() {
     LogInfo("[System] The settings window is not part of this build\n");
 }
 
-void CQStatusPanelController::OnPlaylistEditorAction() {
-    LogInfo("[System] The playlist editor is not part of this build\n");
-}
-
-void CQStatusPanelController::ShowPlaylistPlayer(bool) {
-    LogInfo("[System] The playlist player is not part of this build\n");
-}
-
-void CQStatusPanelController::OnPlaylistPlayerGotoFirst() {
-    ShowPlaylistPlayer(true);
-}
-
-void CQStatusPanelController::OnPlaylistPlayerNext() {
-    ShowPlaylistPlayer(true);
-}
-
-void CQStatusPanelController::OnPlaylistPlayerPause() {
-    ShowPlaylistPlayer(true);
-}
-
 void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
-    LogInfo("[System] The system report window is not part of this build\n");
+    if (m_pAutoSystemReportWindow && m_pAutoSystemReportWindow->isVisible())
+        return;
+    delete m_pAutoSystemReportWindow;
+    m_pAutoSystemReportWindow = new CQVRSystemReportWindow(nullptr, {}, QString(), true);
+    connect(m_pAutoSystemReportWindow, &CQVRSystemReportWindow::SIG_AutoGenerationCompleted, this,
+            &CQStatusPanelController::OnSystemReportReady);
 }
 
 void CQStatusPanelController::HideAllNonEssentialWindows() {
-    // The settings, report, frame timing and playlist windows are not part of this build, so
-    // none of them can be open.
+    // The settings and frame timing windows are not part of this build.
+    if (m_pSystemReportWindow)
+        m_pSystemReportWindow->hide();
+    if (m_pPlaylistEditor)
+        m_pPlaylistEditor->hide();
+    if (m_pPlaylistPlayer)
+        m_pPlaylistPlayer->hide();
 }
 
 void CQStatusPanelController::OnStatusHidePopupsChanged(bool) {

@@ -221,6 +221,9 @@ private:
     void RememberSceneApplication();
     void OnUserInterfaceSettingsChanged();
     void UpdateTrackedObjects();
+    /// Connects the store client once it runs, again once it runs after a stop, and
+    /// rebuilds the status when the connection came or went.
+    void CheckStoreClient();
     static bool IsKnownIndex(int nIndex) {
         return nIndex >= 0 && nIndex < static_cast<int>(vr::k_unMaxTrackedDeviceCount);
     }
@@ -243,6 +246,9 @@ private:
     bool m_bBusy = false;
     bool m_bRefreshRequested = false;
     bool m_bRebuildRequested = false;
+    bool m_bStoreClientRunning = false;
+    bool m_bStoreClientStopSeen = false; ///< Until the store client is seen running again.
+    bool m_bStoreClientConnected = false;
     bool m_bProcessesChecked = false;
     bool m_bUniverseKnown = false;
     bool m_bMayLogMissingSystem = true;
