@@ -211,6 +211,24 @@ private:
 
     void CreateWorker();
     void SetStatus(EBluetoothControllerStatus eStatus);
+    /// The headset's radio features, then the override setting.
+    void ChooseRadio();
+    void CreateInactivityTimer();
+    void RemoveRadioWarnings();
+    void Activate();
+    void Deactivate();
+    /// The radio is up: records, power management, then the end of the transition.
+    void CompleteReadyActivation();
+    /// Logs a refusal. A firmware update request passes during a firmware update.
+    bool PassesGate(const char* pchOperation, const QString& strName,
+                    bool bFirmwareUpdateRequest = false);
+    void RemoveDeviceChangeFilter();
+    /// True when standby requests went out.
+    bool SendShutdownStandby();
+    /// Tells the worker to shut the radio down and waits for it, bounded.
+    void StopRadio(bool bStandbySent);
+    /// Ends the link box's helper that this process started.
+    void EndLinkHelper();
 
     bool m_bInitialized = false;
     bool m_bPowerRequestInFlight = false;
