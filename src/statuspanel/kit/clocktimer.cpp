@@ -16,7 +16,7 @@ CQClockTimer::CQClockTimer(QObject* pParent) : QObject(pParent) {
     connect(&m_check, &QTimer::timeout, this, &CQClockTimer::OnCheck);
 }
 
-void CQClockTimer::Start() {
+void CQClockTimer::start() {
     m_nDueTicks = os::GetTimerClockTicks() +
                   std::chrono::duration_cast<os::Duration>(
                       std::chrono::milliseconds(std::max(m_nIntervalMilliseconds, 0)))
@@ -25,7 +25,7 @@ void CQClockTimer::Start() {
     ArmForRemainingTime();
 }
 
-void CQClockTimer::Stop() {
+void CQClockTimer::stop() {
     m_bActive = false;
     m_check.stop();
 }
@@ -46,5 +46,5 @@ void CQClockTimer::OnCheck() {
         return;
     }
     m_bActive = false;
-    emit SIG_Timeout();
+    emit timeout();
 }

@@ -5,24 +5,25 @@
 
 #include <cstdint>
 
-/// A single-shot timer of the GUI thread that reads the os layer's timer clock, so that its time
-/// passes at once when the running system's clock is moved forward. For waits of seconds and
-/// more: after such a move it fires within a second.
+/// A single-shot timer of the GUI thread, with the operations of QTimer that such a timer needs,
+/// that reads the os layer's timer clock, so that its time passes at once when the running system's
+/// clock is moved forward. For waits of seconds and more: after such a move it fires within a
+/// second.
 class CQClockTimer : public QObject {
     Q_OBJECT
 
 public:
     explicit CQClockTimer(QObject* pParent = nullptr);
 
-    void SetInterval(int nMilliseconds) { m_nIntervalMilliseconds = nMilliseconds; }
-    int GetInterval() const { return m_nIntervalMilliseconds; }
+    void setInterval(int nMilliseconds) { m_nIntervalMilliseconds = nMilliseconds; }
+    int interval() const { return m_nIntervalMilliseconds; }
     /// Starts anew, from now, when it runs already.
-    void Start();
-    void Stop();
-    bool IsActive() const { return m_bActive; }
+    void start();
+    void stop();
+    bool isActive() const { return m_bActive; }
 
 signals:
-    void SIG_Timeout();
+    void timeout();
 
 private:
     void OnCheck();

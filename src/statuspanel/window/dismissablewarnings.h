@@ -15,6 +15,8 @@ inline constexpr EDismissableWarning DismissableWarning_BluetoothDriverNeedsInst
                                                                                            << 7;
 inline constexpr EDismissableWarning DismissableWarning_BluetoothDriverNeedsUpdate = 1ull << 8;
 inline constexpr EDismissableWarning DismissableWarning_DisplayInExtendedMode = 1ull << 16;
+inline constexpr EDismissableWarning DismissableWarning_BaseStationUpdateFailedToComplete = 1ull
+                                                                                            << 19;
 inline constexpr EDismissableWarning DismissableWarning_SceneApplicationUsingWrongGraphicsAdapter =
     1ull << 21;
 inline constexpr EDismissableWarning DismissableWarning_LumetraInSafeMode = 1ull << 24;

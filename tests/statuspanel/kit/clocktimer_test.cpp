@@ -29,29 +29,29 @@ bool HappensWithinANap(const std::function<bool()>& condition) {
 TEST_F(ClockTimer, ATimerOfMinutesFiresOnceTheClockIsMovedPastItsEnd) {
     CQClockTimer timer;
     int nTimeouts = 0;
-    QObject::connect(&timer, &CQClockTimer::SIG_Timeout, [&] { ++nTimeouts; });
-    timer.SetInterval(10 * 60 * 1000);
-    timer.Start();
+    QObject::connect(&timer, &CQClockTimer::timeout, [&] { ++nTimeouts; });
+    timer.setInterval(10 * 60 * 1000);
+    timer.start();
 
     os::AdvanceTimerClock(9min);
-    timer.Start(); // counts from now again: nine minutes more are not enough
+    timer.start(); // counts from now again: nine minutes more are not enough
     os::AdvanceTimerClock(9min);
     EXPECT_FALSE(HappensWithinANap([&] { return nTimeouts > 0; }));
-    EXPECT_TRUE(timer.IsActive());
+    EXPECT_TRUE(timer.isActive());
 
     os::AdvanceTimerClock(1min);
     ASSERT_TRUE(ProcessEventsUntil([&] { return nTimeouts > 0; }));
-    EXPECT_FALSE(timer.IsActive());
+    EXPECT_FALSE(timer.isActive());
     EXPECT_EQ(nTimeouts, 1);
 }
 
 TEST_F(ClockTimer, AStoppedTimerStaysQuiet) {
     CQClockTimer timer;
     bool bFired = false;
-    QObject::connect(&timer, &CQClockTimer::SIG_Timeout, [&] { bFired = true; });
-    timer.SetInterval(60 * 1000);
-    timer.Start();
-    timer.Stop();
+    QObject::connect(&timer, &CQClockTimer::timeout, [&] { bFired = true; });
+    timer.setInterval(60 * 1000);
+    timer.start();
+    timer.stop();
     os::AdvanceTimerClock(2min);
     EXPECT_FALSE(HappensWithinANap([&] { return bFired; }));
 }
