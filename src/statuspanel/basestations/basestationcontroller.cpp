@@ -1,12 +1,14 @@
 #include "statuspanel/basestations/basestationcontroller.h"
 
 #include "os/names.h"
-#include "outside/beamradio.h"
 #include "os/process.h"
 #include "os/system.h"
+#include "outside/beamradio.h"
 #include "statuspanel/basestations/basestationcontrollerworker.h"
 #include "statuspanel/basestations/basestationdevicechangefilter.h"
-#include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/basestations/basestationhost.h"
+#include "statuspanel/basestations/settingsaccess.h"
+#include "statuspanel/kit/clocktimer.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "statuspanel/window/vrstatusobject.h"
 #include "tandril/tandril_api.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <strings.h>
 
 namespace {
 
@@ -60,24 +63,6 @@ constexpr RadioOverride_t k_radioOverrides[] = {
     {"external", RadioFeature_External},
 };
 
-bool ReadBoolSetting(const char* pchSection, const char* pchKey) {
-    vr::IVRSettings* pSettings = vr::VRSettings();
-    if (!pSettings)
-        return false;
-    vr::EVRSettingsError eError = vr::VRSettingsError_None;
-    const bool bValue = pSettings->GetBool(pchSection, pchKey, &eError);
-    return eError == vr::VRSettingsError_None && bValue;
-}
-
-int32_t ReadInt32Setting(const char* pchSection, const char* pchKey) {
-    vr::IVRSettings* pSettings = vr::VRSettings();
-    if (!pSettings)
-        return 0;
-    vr::EVRSettingsError eError = vr::VRSettingsError_None;
-    const int32_t nValue = pSettings->GetInt32(pchSection, pchKey, &eError);
-    return eError == vr::VRSettingsError_None ? nValue : 0;
-}
-
 bool IsHexAddress(const QString& strText) {
     return CQBaseStationController::ParseRadioAddress(strText.toStdString(), nullptr);
 }
@@ -97,7 +82,9 @@ CQBaseStationController::CQBaseStationController() {
 
 CQBaseStationController::~CQBaseStationController() = default;
 
-void CQBaseStationController::SetStatus(EBluetoothControllerStatus eStatus) { m_eStatus = eStatus; }
+void CQBaseStationController::SetStatus(EBluetoothControllerStatus eStatus) {
+    m_eStatus = eStatus;
+}
 
 void CQBaseStationController::Init() {
     m_bInitialized = true;
@@ -125,36 +112,17 @@ void CQBaseStationController::ChooseRadio() {
         m_nRadioFeatures = static_cast<uint32_t>(ulFeatures);
         m_log.Log("[Bluetooth Controller] Radio features: 0x%8.8X\n", m_nRadioFeatures);
     }
-    vr::IVRSettings* pSettings = vr::VRSettings();
-    if (!pSettings)
-        return;
-    char achOverride[1024] = {};
-    vr::EVRSettingsError eError = vr::VRSettingsError_None;
-    pSettings->GetString(k_pchFarspireSection, "BaseStationRadioOverride", achOverride,
-                         sizeof(achOverride), &eError);
-    if (eError != vr::VRSettingsError_None || !achOverride[0])
+    const std::string sOverride =
+        ReadStringSetting(k_pchFarspireSection, "BaseStationRadioOverride").value_or("");
+    if (sOverride.empty())
         return;
     for (const auto& radioOverride : k_radioOverrides) {
-        if (strcasecmp(achOverride, radioOverride.pchName) != 0)
+        if (strcasecmp(sOverride.c_str(), radioOverride.pchName) != 0)
             continue;
         m_nRadioFeatures = radioOverride.unFeatures;
         m_log.Log("[Bluetooth Controller] Override Radio features: 0x%8.8X\n", m_nRadioFeatures);
         return;
     }
-}
-
-void CQBaseStationController::CreateInactivityTimer() {
-    const int32_t nSetting = ReadInt32Setting(k_pchFarspireSection, "InactivityTimeoutForBaseStations");
-    if (nSetting <= 0 || m_pInactivityTimer)
-        return;
-    const int nMinutes = nSetting < 5 ? 5 : std::min(nSetting, 1440);
-    m_pInactivityTimer = new QTimer(this);
-    m_pInactivityTimer->setSingleShot(true);
-    connect(m_pInactivityTimer, &QTimer::timeout, this,
-            &CQBaseStationController::OnSystemInactivityTimeout);
-    m_log.Log("[Bluetooth Controller] Setting system inactivity timeout to %d minutes.\n",
-              nMinutes);
-    m_pInactivityTimer->setInterval(nMinutes * 60000);
 }
 
 void CQBaseStationController::RemoveRadioWarnings() {
@@ -178,8 +146,7 @@ bool CQBaseStationController::SetActive(bool bActive) {
 
 void CQBaseStationController::Activate() {
     m_log.Log("[Bluetooth Controller] Activate BaseStation Controller.\n");
-    m_bActivatedAtStartup =
-        CQStatusPanelController::GetSystemState() == LumetraSystemState_Startup;
+    m_bActivatedAtStartup = IsHostStartingUp();
     SetStatus(BluetoothControllerStatus_Connecting);
     if (!m_pWorker)
         CreateWorker();
@@ -200,7 +167,8 @@ void CQBaseStationController::Deactivate() {
 }
 
 void CQBaseStationController::CreateWorker() {
-    const bool bDetailLogging = ReadBoolSetting(k_pchFarspireSection, "BluetoothDetailLogging");
+    const bool bDetailLogging =
+        ReadBoolSetting(k_pchFarspireSection, "BluetoothDetailLogging").value_or(false);
     m_pWorker = new CQBaseStationControllerWorker(m_nRadioFeatures, bDetailLogging);
     m_pWorker->moveToThread(&m_workerThread);
     using Worker = CQBaseStationControllerWorker;
@@ -257,8 +225,8 @@ void CQBaseStationController::OnBluetoothInitDone() {
     }
     EBluetoothControllerStatus eStatus = BluetoothControllerStatus_FailedConnection;
     EDismissableWarning eWarning = DismissableWarning_BluetoothLinkCommunicationFailed;
-    if (nRadioStatus == 0 || (nRadioStatus >= 101 && nRadioStatus <= 104) ||
-        nRadioStatus == 106 || nRadioStatus == 112 || nRadioStatus == 113 ||
+    if (nRadioStatus == 0 || (nRadioStatus >= 101 && nRadioStatus <= 104) || nRadioStatus == 106 ||
+        nRadioStatus == 112 || nRadioStatus == 113 ||
         (nRadioStatus >= 201 && nRadioStatus <= 244)) {
         eStatus = BluetoothControllerStatus_ServiceError;
         eWarning = DismissableWarning_BluetoothLinkServiceError;
@@ -279,7 +247,8 @@ void CQBaseStationController::OnBluetoothInitDone() {
         eStatus = BluetoothControllerStatus_NoBluetoothDevice;
         eWarning = 0;
         const CQVRTrackedObjectStatus* pHeadset =
-            CQVRStatusController::Instance()->GetTrackedObjectStatus(vr::k_unTrackedDeviceIndex_Hmd);
+            CQVRStatusController::Instance()->GetTrackedObjectStatus(
+                vr::k_unTrackedDeviceIndex_Hmd);
         if (m_nRadioFeatures == RadioFeature_Internal && pHeadset &&
             const_cast<CQVRTrackedObjectStatus*>(pHeadset)->NeedsFirmwareUpdate())
             eStatus = BluetoothControllerStatus_NoBluetoothDeviceUpdateNeeded;
@@ -298,12 +267,7 @@ void CQBaseStationController::CompleteReadyActivation() {
     for (int nIndex = 0; nIndex <= k_nHighestDeviceIndex; ++nIndex)
         AddOrUpdateBaseStation(nIndex);
     SavePowerManagedBaseStations();
-    // The stored mode of power management, which wakes the stations after a start-up.
-    const int nMode = std::clamp(ReadInt32Setting("lumetra", "basestationPowerManagement"), 0, 2);
-    m_bStartupWakePending = nMode != 0 && m_bActivatedAtStartup;
-    const bool bRequestSent = EnablePowerManagement(nMode);
-    if (!bRequestSent)
-        m_bStartupWakePending = false;
+    const bool bRequestSent = ApplyStoredPowerManagementMode();
     // A request that went out completes the activation with its answer.
     if (!bRequestSent && m_eStatus == BluetoothControllerStatus_Connecting && m_bTransition) {
         SetStatus(BluetoothControllerStatus_Connected);
@@ -327,15 +291,15 @@ void CQBaseStationController::OnBluetoothShutdownDone() {
     emit SIG_ActivationStateChangeCompleted();
 }
 
-bool CQBaseStationController::PassesGate(const char* pchOperation, const QString& strName,
-                                         bool bFirmwareUpdateRequest) {
+bool CQBaseStationController::PassesRequestGate(const char* pchOperation, const QString& strName,
+                                                bool bFirmwareUpdateRequest) {
     const QByteArray name = strName.toLatin1();
     if (!m_bInitialized)
         m_log.Log("[Bluetooth Controller] Rejected '%s' for %s, system not initialized.\n",
                   pchOperation, name.constData());
     else if (!m_bActive)
-        m_log.Log("[Bluetooth Controller] Rejected '%s' for %s while not active.\n",
-                  pchOperation, name.constData());
+        m_log.Log("[Bluetooth Controller] Rejected '%s' for %s while not active.\n", pchOperation,
+                  name.constData());
     else if (m_bFirmwareUpdate && !bFirmwareUpdateRequest)
         m_log.Log("[Bluetooth Controller] Rejected '%s' for %s during firmware update.\n",
                   pchOperation, name.constData());
@@ -347,17 +311,16 @@ bool CQBaseStationController::PassesGate(const char* pchOperation, const QString
 bool CQBaseStationController::BaseStationScan(uintptr_t hContext, const QString& strFilter,
                                               const QStringList& scanFulfillment,
                                               int nTimeoutInSeconds) {
-    if (!PassesGate("BaseStation_Scan", strFilter))
+    if (!PassesRequestGate("BaseStation_Scan", strFilter))
         return false;
     emit SIG_BaseStationScan(hContext, strFilter, scanFulfillment, nTimeoutInSeconds);
     return true;
 }
 
-bool CQBaseStationController::BaseStationReadProperties(uintptr_t hContext,
-                                                        const QString& strName,
+bool CQBaseStationController::BaseStationReadProperties(uintptr_t hContext, const QString& strName,
                                                         uint32_t nPropertiesMask,
                                                         bool bRefreshConnection) {
-    if (!PassesGate("BaseStation_ReadProperties", strName))
+    if (!PassesRequestGate("BaseStation_ReadProperties", strName))
         return false;
     nPropertiesMask &= ~uint32_t(BaseStationProperty_AnswerFromRecords);
     if (!bRefreshConnection && hContext != reinterpret_cast<uintptr_t>(this) &&
@@ -368,7 +331,7 @@ bool CQBaseStationController::BaseStationReadProperties(uintptr_t hContext,
 }
 
 bool CQBaseStationController::BaseStationIdentify(uintptr_t hContext, const QString& strSerial) {
-    if (!PassesGate("BaseStation_Identify", strSerial))
+    if (!PassesRequestGate("BaseStation_Identify", strSerial))
         return false;
     if (const BaseStationRecord_t* pRecord = FindBaseStation(strSerial);
         pRecord && pRecord->HasContactFailure())
@@ -382,7 +345,7 @@ bool CQBaseStationController::IdentifyBaseStationByIndex(uintptr_t hContext, int
     if (!pRecord)
         return false;
     const QString strName = QString::fromStdString(pRecord->sSerial);
-    if (!PassesGate("BaseStation_Identify", strName) || pRecord->HasContactFailure())
+    if (!PassesRequestGate("BaseStation_Identify", strName) || pRecord->HasContactFailure())
         return false;
     emit SIG_BaseStationIdentify(hContext, strName);
     return true;
@@ -390,15 +353,15 @@ bool CQBaseStationController::IdentifyBaseStationByIndex(uintptr_t hContext, int
 
 bool CQBaseStationController::BS2_SetPowerState(uintptr_t hContext, const QString& strName,
                                                 EPowerState_t ePowerState) {
-    if (!PassesGate("BS2_SetPowerState", strName))
+    if (!PassesRequestGate("BS2_SetPowerState", strName))
         return false;
     emit SIG_BS2_SetPowerState(hContext, strName, ePowerState);
     return true;
 }
 
-bool CQBaseStationController::BS2_SetSyncOnBeamChannel(uintptr_t hContext,
-                                                       const QString& strName, int nChannel) {
-    if (!PassesGate("BS2_SetSyncOnBeamChannel", strName))
+bool CQBaseStationController::BS2_SetSyncOnBeamChannel(uintptr_t hContext, const QString& strName,
+                                                       int nChannel) {
+    if (!PassesRequestGate("BS2_SetSyncOnBeamChannel", strName))
         return false;
     emit SIG_BS2_SetSyncOnBeamChannel(hContext, strName, nChannel);
     return true;
@@ -409,7 +372,7 @@ bool CQBaseStationController::BaseStationFirmwareUpdate(uint64_t nHardwareId,
                                                         EBaseStationComponent_t eComponent,
                                                         const QString& strBinPath) {
     constexpr const char* k_pchOperation = "BaseStation_FirmwareUpdate";
-    if (!PassesGate(k_pchOperation, strSerial, true))
+    if (!PassesRequestGate(k_pchOperation, strSerial, true))
         return false;
     const QByteArray serial = strSerial.toLatin1();
     int nGeneration = 0;
@@ -480,9 +443,8 @@ void CQBaseStationController::OnBaseStationFirmwareUpdateDone(
     emit SIG_BaseStationFirmwareUpdateDone(strSerial, eComponent, eWirelessError);
 }
 
-void CQBaseStationController::On_BS2_SetSyncOnBeamChannelDone(uintptr_t hContext,
-                                                              QString strName, int nSOBChannel,
-                                                              bool bSuccess) {
+void CQBaseStationController::On_BS2_SetSyncOnBeamChannelDone(uintptr_t hContext, QString strName,
+                                                              int nSOBChannel, bool bSuccess) {
     emit SIG_BS2_SetSyncOnBeamChannelDone(hContext, strName, nSOBChannel, bSuccess);
 }
 
@@ -510,7 +472,7 @@ void CQBaseStationController::OnBluetoothDriverInstallDone(bool bSuccess) {
     m_log.Log("[Bluetooth Controller] Bluetooth driver installation %s.\n",
               bSuccess ? "successful" : "failed");
     SetStatus(BluetoothControllerStatus_None);
-    if (vr::VRSettings() && ReadBoolSetting(k_pchFarspireSection, "enableBluetooth") &&
+    if (ReadBoolSetting(k_pchFarspireSection, "enableBluetooth").value_or(false) &&
         m_bInitialized && HasRadio() && !m_bTransition) {
         RemoveRadioWarnings();
         if (!m_bActive)
@@ -560,7 +522,7 @@ void CQBaseStationController::Shutdown(bool bSkipPowerManagement) {
     m_bInitialized = false;
     if (m_pInactivityTimer)
         m_pInactivityTimer->stop();
-    const bool bStandbySent = !bSkipPowerManagement && !m_bInactivityStandby && SendShutdownStandby();
+    const bool bStandbySent = RequestShutdownStandby(bSkipPowerManagement);
     if (m_pWorker)
         StopRadio(bStandbySent);
     m_log.Log("[Bluetooth Controller] Shutdown: Stopping worker thread.\n");
@@ -574,23 +536,6 @@ void CQBaseStationController::Shutdown(bool bSkipPowerManagement) {
     m_log.Shutdown();
 }
 
-bool CQBaseStationController::SendShutdownStandby() {
-    QStringList sent;
-    if (!RequestPowerState(false, false, &sent))
-        return false;
-    emit SIG_BaseStationPowerManagementStatusUpdate(PowerManagementStatusUpdate_ShutdownStandby);
-    for (const QString& strEntry : sent) {
-        const QString strName = strEntry.split(':').first();
-        if (const BaseStationRecord_t* pRecord = FindBaseStation(strName))
-            m_log.Log("[Bluetooth Controller] Shutdown: Power managing: %s (%s)\n",
-                      strName.toLatin1().constData(),
-                      pRecord->nGeneration == 1   ? "BS1"
-                      : pRecord->nGeneration == 2 ? "BS2"
-                                                  : "");
-    }
-    return true;
-}
-
 void CQBaseStationController::StopRadio(bool bStandbySent) {
     m_log.Log("[Bluetooth Controller] Shutdown: Stopping Bluetooth service...\n");
     m_bShutdownPending = true;
@@ -598,7 +543,8 @@ void CQBaseStationController::StopRadio(bool bStandbySent) {
     if (!bStandbySent && pRadio)
         pRadio->Cancel();
     emit SIG_BluetoothShutdown();
-    const double fLimit = bStandbySent ? k_fShutdownWaitWithRequestsSeconds : k_fShutdownWaitSeconds;
+    const double fLimit =
+        bStandbySent ? k_fShutdownWaitWithRequestsSeconds : k_fShutdownWaitSeconds;
     const double fStart = GetSecondsSinceStart();
     for (int nPass = 0; m_bShutdownPending; ++nPass) {
         const double fElapsed = GetSecondsSinceStart() - fStart;

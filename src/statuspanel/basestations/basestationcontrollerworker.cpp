@@ -22,9 +22,13 @@ constexpr size_t k_unRadioModeAnswerBytes = 32;
 constexpr const char* k_pchLinkBoxLibrary = "pylonradio.so";
 constexpr const char* k_pchLinkBoxExport = "PylonRadio_GetBaseStationWirelessInterface";
 
-CVRLog& BaseStationLog() { return CQBaseStationController::Instance()->GetLog(); }
+CVRLog& BaseStationLog() {
+    return CQBaseStationController::Instance()->GetLog();
+}
 
-const char* SuccessText(bool bSuccess) { return bSuccess ? "Success" : "Failed"; }
+const char* SuccessText(bool bSuccess) {
+    return bSuccess ? "Success" : "Failed";
+}
 
 /// A library's one radio object. The library stays loaded: its object lives until the process
 /// ends.
@@ -57,7 +61,9 @@ CQBaseStationControllerWorker::CQBaseStationControllerWorker(uint32_t nRadioFeat
                                                              bool bDetailLogging)
     : m_nRadioFeatures(nRadioFeatures), m_bDetailLogging(bDetailLogging) {}
 
-CQBaseStationControllerWorker::~CQBaseStationControllerWorker() { ReleaseRadioHidDevice(); }
+CQBaseStationControllerWorker::~CQBaseStationControllerWorker() {
+    ReleaseRadioHidDevice();
+}
 
 bool CQBaseStationControllerWorker::IsRadioReady() const {
     if (!m_pRadio.load() || m_bUpdateInProgress)
@@ -118,8 +124,8 @@ CQBaseStationControllerWorker::ResolveAddresses(const QStringList& names) {
         if (!candidate || m_addressCache.count(*candidate))
             continue;
         // A first-generation station is heard under the last four digits of its name.
-        const auto alias = std::find_if(
-            m_addressCache.begin(), m_addressCache.end(), [&](const auto& entry) {
+        const auto alias =
+            std::find_if(m_addressCache.begin(), m_addressCache.end(), [&](const auto& entry) {
                 const std::string& sKey = entry.first;
                 return StartsWith(sKey, k_pchFirstGenerationAdvertPrefix) && sKey.size() >= 4 &&
                        strcasecmp(sKey.c_str() + sKey.size() - 4, candidate->c_str() + 8) == 0;
@@ -149,7 +155,8 @@ void CQBaseStationControllerWorker::OnWorker_BluetoothInit() {
     std::string sOptions;
     switch (m_nRadioFeatures) {
     case RadioFeature_LinkBox:
-        m_pRadio = BindRadio<IBaseStationWireless*(int)>(k_pchLinkBoxLibrary, k_pchLinkBoxExport, 0);
+        m_pRadio =
+            BindRadio<IBaseStationWireless*(int)>(k_pchLinkBoxLibrary, k_pchLinkBoxExport, 0);
         break;
     case RadioFeature_Internal:
     case RadioFeature_External:
@@ -181,15 +188,15 @@ void CQBaseStationControllerWorker::OnWorker_BluetoothDriverInstall() {
     BaseStationLog().Log("[Bluetooth Controller] Bluetooth driver install.\n");
     const int32_t nStatus = m_nRadioStatus;
     IBaseStationWireless* pRadio = m_pRadio.load();
-    if (!pRadio || (nStatus != LinkStatus_DriverNotInstalled && nStatus != LinkStatus_DriverOutdated))
+    if (!pRadio ||
+        (nStatus != LinkStatus_DriverNotInstalled && nStatus != LinkStatus_DriverOutdated))
         return;
     emit SIG_BluetoothDriverInstallStarted();
     const bool bSuccess = pRadio->InstallDriver().eError == BaseStationWireless_Success;
     emit SIG_BluetoothDriverInstallDone(bSuccess);
 }
 
-void CQBaseStationControllerWorker::OnWorker_BaseStationScan(uintptr_t hContext,
-                                                             QString strFilter,
+void CQBaseStationControllerWorker::OnWorker_BaseStationScan(uintptr_t hContext, QString strFilter,
                                                              QStringList scanFulfillment,
                                                              int nTimeoutInSeconds) {
     const QByteArray filter = strFilter.toLatin1();
@@ -204,9 +211,10 @@ void CQBaseStationControllerWorker::OnWorker_BaseStationScan(uintptr_t hContext,
         candidates.push_back(strName.toLatin1().toStdString());
     std::vector<BaseStationScanRecord> results;
     const double fStart = GetSecondsSinceStart();
-    const bool bSuccess = m_pRadio.load()->BS_Scan(filter.toStdString(), candidates, 0,
-                                                   nTimeoutInSeconds, &results)
-                              .eError == BaseStationWireless_Success;
+    const bool bSuccess =
+        m_pRadio.load()
+            ->BS_Scan(filter.toStdString(), candidates, 0, nTimeoutInSeconds, &results)
+            .eError == BaseStationWireless_Success;
     BaseStationLog().Log("[Bluetooth Controller] %s \"%s\" (%s) (%.2f seconds)\n",
                          "OnWorker_BaseStationScan", filter.constData(), SuccessText(bSuccess),
                          GetSecondsSinceStart() - fStart);
@@ -244,8 +252,9 @@ void CQBaseStationControllerWorker::OnWorker_BaseStationIdentify(uintptr_t hCont
         IBaseStationWireless* pRadio = m_pRadio.load();
         const double fStart = GetSecondsSinceStart();
         if (address.nGeneration == 1)
-            bSuccess = pRadio->BS1_Identify(address.sAddress, GetBS1SerialNumber(strSerial))
-                           .eError == BaseStationWireless_Success;
+            bSuccess =
+                pRadio->BS1_Identify(address.sAddress, GetBS1SerialNumber(strSerial)).eError ==
+                BaseStationWireless_Success;
         else if (address.nGeneration == 2)
             bSuccess = pRadio->BS2_Identify(address.sAddress).eError == BaseStationWireless_Success;
         BaseStationLog().Log("[Bluetooth Controller] %s %s (%s) (%.2f seconds)\n",
@@ -255,8 +264,7 @@ void CQBaseStationControllerWorker::OnWorker_BaseStationIdentify(uintptr_t hCont
     emit SIG_BaseStationIdentifyDone(hContext, strSerial, bSuccess);
 }
 
-void CQBaseStationControllerWorker::OnWorker_BS2_SetPowerState(uintptr_t hContext,
-                                                               QString strName,
+void CQBaseStationControllerWorker::OnWorker_BS2_SetPowerState(uintptr_t hContext, QString strName,
                                                                EPowerState_t ePowerState) {
     const bool bSuccess =
         CallOnResolvedStation("OnWorker_BS2_SetPowerState", strName, [&](const auto& address) {
@@ -346,9 +354,10 @@ void CQBaseStationControllerWorker::OnWorker_BaseStationPowerManagement(QStringL
             IBaseStationWireless* pRadio = m_pRadio.load();
             const auto eMode = static_cast<EPowerState_t>(nMode);
             if (address.nGeneration == 1)
-                bSuccess = pRadio->BS1_PowerManagement(address.sAddress,
-                                                       GetBS1SerialNumber(parts[0]), eMode)
-                               .eError == BaseStationWireless_Success;
+                bSuccess =
+                    pRadio
+                        ->BS1_PowerManagement(address.sAddress, GetBS1SerialNumber(parts[0]), eMode)
+                        .eError == BaseStationWireless_Success;
             else if (address.nGeneration == 2)
                 bSuccess = pRadio->BS2_SetPowerState(address.sAddress, eMode).eError ==
                            BaseStationWireless_Success;
@@ -383,8 +392,8 @@ bool CQBaseStationControllerWorker::EnableBLERadioMode(const char* pchContext) {
     const char* pchTag = pchContext ? pchContext : "";
     if (vr::IVRDebug* pDebug = vr::VRDebug()) {
         char achAnswer[k_unRadioModeAnswerBytes] = {};
-        pDebug->DriverDebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "set_radio_mode_ble",
-                                   achAnswer, sizeof(achAnswer));
+        pDebug->DriverDebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "set_radio_mode_ble", achAnswer,
+                                   sizeof(achAnswer));
         achAnswer[sizeof(achAnswer) - 1] = 0;
         const bool bSuccess = strcasecmp(achAnswer, "1") == 0;
         BaseStationLog().Log("[Bluetooth Controller] [%s] set_radio_mode_ble, response: %s (%s)\n",
@@ -417,7 +426,9 @@ void CQBaseStationControllerWorker::DisableBLERadioMode(const char* pchContext) 
     SetRadioMode(pchTag, 0);
 }
 
-std::string CQBaseStationControllerWorker::GetLogFolder() { return BaseStationLog().GetFolder(); }
+std::string CQBaseStationControllerWorker::GetLogFolder() {
+    return BaseStationLog().GetFolder();
+}
 
 bool CQBaseStationControllerWorker::OpenRadioHidDevice() {
     // The headset radio's HID interface is not reachable on this build; the runtime's debug
@@ -432,4 +443,6 @@ bool CQBaseStationControllerWorker::SetRadioMode(const char*, int) {
     return m_pRadioHidDevice != nullptr;
 }
 
-void CQBaseStationControllerWorker::ReleaseRadioHidDevice() { m_pRadioHidDevice.reset(); }
+void CQBaseStationControllerWorker::ReleaseRadioHidDevice() {
+    m_pRadioHidDevice.reset();
+}

@@ -116,7 +116,7 @@ private:
     const bool m_bDetailLogging;
     /// Deleted through the function that made it, so that this header needs no HID declaration.
     std::unique_ptr<tovask::CHidDevice, void (*)(tovask::CHidDevice*)> m_pRadioHidDevice{nullptr,
-                                                                                       nullptr};
+                                                                                         nullptr};
     std::string m_sFirmwareUpdateTarget;
     EDFUProgress_t m_eLastProgress = DFUProgress_None;
     int32_t m_nLastProgressValue = 0;

@@ -13,8 +13,7 @@ CQBaseStationAbstractNativeEventFilter::CQBaseStationAbstractNativeEventFilter()
     udev_monitor_filter_add_match_subsystem_devtype(m_pMonitor, "usb", "usb_device");
     if (udev_monitor_enable_receiving(m_pMonitor) < 0)
         return;
-    m_pNotifier =
-        new QSocketNotifier(udev_monitor_get_fd(m_pMonitor), QSocketNotifier::Read, this);
+    m_pNotifier = new QSocketNotifier(udev_monitor_get_fd(m_pMonitor), QSocketNotifier::Read, this);
     connect(m_pNotifier, &QSocketNotifier::activated, this,
             &CQBaseStationAbstractNativeEventFilter::OnMonitorReadable);
 }
@@ -27,8 +26,7 @@ CQBaseStationAbstractNativeEventFilter::~CQBaseStationAbstractNativeEventFilter(
         udev_unref(m_pUdev);
 }
 
-bool CQBaseStationAbstractNativeEventFilter::nativeEventFilter(const QByteArray&, void*,
-                                                               qintptr*) {
+bool CQBaseStationAbstractNativeEventFilter::nativeEventFilter(const QByteArray&, void*, qintptr*) {
     return false;
 }
 
@@ -36,8 +34,8 @@ void CQBaseStationAbstractNativeEventFilter::OnMonitorReadable() {
     bool bChanged = false;
     while (udev_device* pDevice = udev_monitor_receive_device(m_pMonitor)) {
         const char* pchAction = udev_device_get_action(pDevice);
-        if (pchAction && (std::string_view(pchAction) == "add" ||
-                          std::string_view(pchAction) == "remove"))
+        if (pchAction &&
+            (std::string_view(pchAction) == "add" || std::string_view(pchAction) == "remove"))
             bChanged = true;
         udev_device_unref(pDevice);
     }

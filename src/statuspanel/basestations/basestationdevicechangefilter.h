@@ -19,8 +19,7 @@ public:
     CQBaseStationAbstractNativeEventFilter();
     ~CQBaseStationAbstractNativeEventFilter() override;
 
-    bool nativeEventFilter(const QByteArray& eventType, void* pMessage,
-                           qintptr* pResult) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* pMessage, qintptr* pResult) override;
 
 signals:
     void SIG_DeviceChanged();

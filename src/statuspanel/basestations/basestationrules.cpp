@@ -147,9 +147,9 @@ bool CQBaseStationController::HeadsetHasGeneration2Features() {
     if (!pStatus->GetTrackedObjectStatus(vr::k_unTrackedDeviceIndex_Hmd))
         return false;
     int nError = 0;
-    const bool bFeatures = pStatus->GetBoolProperty(
-        vr::k_unTrackedDeviceIndex_Hmd, vr::Prop_ConfigurationIncludesFarspire20Features_Bool,
-        &nError);
+    const bool bFeatures =
+        pStatus->GetBoolProperty(vr::k_unTrackedDeviceIndex_Hmd,
+                                 vr::Prop_ConfigurationIncludesFarspire20Features_Bool, &nError);
     return nError == 0 && bFeatures;
 }
 
@@ -211,8 +211,8 @@ bool CQBaseStationController::ParseRadioAddress(const std::string& sAddress,
             return false;
     if (pBytes)
         for (size_t i = 0; i < pBytes->size(); ++i)
-            (*pBytes)[pBytes->size() - 1 - i] = static_cast<uint8_t>(
-                std::strtoul(sAddress.substr(i * 2, 2).c_str(), nullptr, 16));
+            (*pBytes)[pBytes->size() - 1 - i] =
+                static_cast<uint8_t>(std::strtoul(sAddress.substr(i * 2, 2).c_str(), nullptr, 16));
     return true;
 }
 
@@ -225,7 +225,8 @@ uint32_t CQBaseStationControllerWorker::GetBS1SerialNumber(const QString& strNam
     for (char ch : name.mid(4)) {
         if (!std::isxdigit(static_cast<unsigned char>(ch)))
             break;
-        unSerial = unSerial << 4 | static_cast<uint32_t>(std::stoul(std::string(1, ch), nullptr, 16));
+        unSerial =
+            unSerial << 4 | static_cast<uint32_t>(std::stoul(std::string(1, ch), nullptr, 16));
     }
     return unSerial;
 }

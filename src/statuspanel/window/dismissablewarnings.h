@@ -19,6 +19,8 @@ inline constexpr EDismissableWarning DismissableWarning_BluetoothLinkServiceErro
 inline constexpr EDismissableWarning DismissableWarning_BluetoothLinkCommunicationFailed = 1ull
                                                                                            << 11;
 inline constexpr EDismissableWarning DismissableWarning_DisplayInExtendedMode = 1ull << 16;
+inline constexpr EDismissableWarning DismissableWarning_BaseStationUpdateFailedToComplete = 1ull
+                                                                                            << 19;
 inline constexpr EDismissableWarning DismissableWarning_SceneApplicationUsingWrongGraphicsAdapter =
     1ull << 21;
 inline constexpr EDismissableWarning DismissableWarning_LumetraInSafeMode = 1ull << 24;
