@@ -1,11 +1,22 @@
 #include "os/process.h"
+#include "os/usb.h"
+#include "outside/servicemanager.h"
 #include "statuspanel/runtime/statuspanelapp.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "support/logcapture.h"
+#include "support/system/servicesupervisor.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/service/servicecontrol.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -113,4 +124,134 @@ TEST_F(StatusCheckSystem, AKilledCompositorMakesTheSystemNotReady) {
     EXPECT_EQ(pStatus->GetProcessCount("scenemixer.exe", true), 0);
 }
 
+/// Counts the "statuspanel://" links that the status app opens.
+class CLinkCounter : public QObject {
+    Q_OBJECT
+
+public:
+    CLinkCounter() { QDesktopServices::setUrlHandler("statuspanel", this, "OnLink"); }
+    ~CLinkCounter() override { QDesktopServices::unsetUrlHandler("statuspanel"); }
+
+    QStringList links;
+
+public slots:
+    void OnLink(const QUrl& url) { links.push_back(url.toString()); }
+};
+
+class HelperServiceCheck : public StatusCheckSystem {
+protected:
+    /// Checks until the status settles, then a few more times.
+    void CheckRepeatedly(CQVRStatusController* pStatus) {
+        for (int i = 0; i < 5; ++i)
+            pStatus->OnCheckStatusNow();
+    }
+};
+
+TEST_F(HelperServiceCheck, AnInstalledServiceWithoutTheDisplayHostIsRemovedOnce) {
+    CServiceSupervisor supervisor(*this);
+    ASSERT_TRUE(
+        (*OpenServiceManager())->Install(k_szHelperServiceName, BuildPath("testbin/fake_service")));
+    StartSystem();
+    Application();
+    CLinkCounter counter;
+    CQVRStatusController* pStatus = StartStatus();
+    CheckRepeatedly(pStatus);
+    EXPECT_EQ(counter.links, QStringList{"statuspanel://sysagent/uninstall"});
+}
+
+TEST_F(HelperServiceCheck, TheDisplayHostWithoutTheServiceIsAProblem) {
+    CServiceSupervisor supervisor(*this);
+    SetSetting("lumetra", "useZentra", true);
+    StartSystem();
+    Application();
+    ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel"}));
+    CQVRStatusController* pStatus = CQVRStatusController::Instance();
+    pStatus->Init();
+    pStatus->StartStatusChecks();
+    EXPECT_TRUE(WaitWithEvents([&] {
+        return pStatus->GetSystemStatus()->GetStateCode() == Error_LumetraServiceNotInstalled;
+    }));
+    EXPECT_EQ(pStatus->GetSystemState(), vr::VRState_NotReady);
+}
+
+std::string Hex4(uint16_t usValue) {
+    char rchText[8];
+    std::snprintf(rchText, sizeof(rchText), "%04x\n", usValue);
+    return rchText;
+}
+
+class MachineCheck : public StatusPanelSystem {
+protected:
+    void AddUsbDevice(const std::string& sAddress, uint16_t usProductId) {
+        const std::string sDevice = m_sRoot + "/sys/bus/usb/devices/" + sAddress;
+        WriteFile(sDevice + "/idVendor", Hex4(os::k_usOwnUsbVendorId));
+        WriteFile(sDevice + "/idProduct", Hex4(usProductId));
+    }
+
+    void RemoveUsbDevice(const std::string& sAddress) {
+        std::filesystem::remove_all(m_sRoot + "/sys/bus/usb/devices/" + sAddress);
+    }
+
+    const std::string m_sRoot = TempPath("machine");
+};
+
+TEST_F(MachineCheck, TheFourthCheckThatFindsTheHubWithoutTheHeadsetMeansItsTetherIsOff) {
+    constexpr uint16_t k_usHub = 0x2613;
+    constexpr uint16_t k_usHeadset = 0x2300;
+    SetVariable("LUMETRA_SYSTEM_ROOT", m_sRoot);
+    AddUsbDevice("1-4", k_usHub);
+    AddUsbDevice("1-4.1", k_usHeadset);
+    Application();
+    CQVRStatusController* pStatus = CQVRStatusController::Instance();
+    int nDisconnects = 0;
+    int nReconnects = 0;
+    QObject::connect(pStatus, &CQVRStatusController::SIG_TetherDisconnected,
+                     [&] { ++nDisconnects; });
+    QObject::connect(pStatus, &CQVRStatusController::SIG_TetherReconnected, [&] { ++nReconnects; });
+    const auto Check = [&] { pStatus->GetProcessCount("trackhub.exe", true); };
+
+    // One check without the headset, then it is back: nothing.
+    RemoveUsbDevice("1-4.1");
+    Check();
+    AddUsbDevice("1-4.1", k_usHeadset);
+    Check();
+    RemoveUsbDevice("1-4.1");
+    for (int i = 0; i < 3; ++i)
+        Check();
+    EXPECT_EQ(nDisconnects, 0);
+    Check();
+    EXPECT_EQ(nDisconnects, 1);
+    Check();
+    EXPECT_EQ(nDisconnects, 1);
+    EXPECT_EQ(nReconnects, 0);
+    AddUsbDevice("1-4.1", k_usHeadset);
+    Check();
+    Check();
+    EXPECT_EQ(nReconnects, 1);
+}
+
+TEST_F(MachineCheck, AReplacedPlayAreaFileIsSeenAgain) {
+    const std::string sConfig = TempPath("config");
+    const std::string sPlayArea = sConfig + "/chaperone_info.vrchap";
+    WriteFile(sPlayArea, "{}");
+    QDir::setSearchPaths("config", {QString::fromStdString(sConfig)});
+    Application();
+    CQVRStatusController* pStatus = CQVRStatusController::Instance();
+    int nChanges = 0;
+    QObject::connect(pStatus, &CQVRStatusController::SIG_ChaperoneDataHasChanged,
+                     [&] { ++nChanges; });
+
+    // Written elsewhere and moved into place, as the runtime saves it; twice, with new times.
+    for (int nRound = 1; nRound <= 2; ++nRound) {
+        const std::string sNew = sConfig + "/new.vrchap";
+        WriteFile(sNew, "{\"version\": " + std::to_string(nRound) + "}");
+        const auto time = std::filesystem::last_write_time(sPlayArea);
+        std::filesystem::last_write_time(sNew, time + std::chrono::seconds(nRound));
+        std::filesystem::rename(sNew, sPlayArea);
+        EXPECT_TRUE(WaitWithEvents([&] { return nChanges == nRound; })) << nRound;
+    }
+}
+
 } // namespace
+
+#include "statuschecks_test.moc"
