@@ -6,9 +6,12 @@
 #include "os/system.h"
 #include "os/usb.h"
 #include "statuspanel/runtime/vrcontroller.h"
+#include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcore/log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -208,4 +211,107 @@ void CQVRStatusController::NotePlayAreaFileTime() {
         return;
     m_playAreaFileTime = modified;
     emit SIG_ChaperoneDataHasChanged();
+}
+
+std::optional<CQVRStatusController::RefreshRateAdvice_t>
+CQVRStatusController::AdviseRefreshRate(std::vector<float> rates, float flCurrentHz,
+                                        float flScale) {
+    constexpr float k_flSameRateHz = 1.0f;
+    constexpr float k_flLowestScaleAfter = 0.8f;
+    std::ranges::sort(rates);
+    std::optional<size_t> unCurrent;
+    for (size_t unRate = 0; unRate < rates.size(); ++unRate) {
+        if (std::fabs(rates[unRate] - flCurrentHz) < k_flSameRateHz)
+            unCurrent = unRate;
+    }
+    // From one of the two fastest rates there is nothing worth the step.
+    if (!unCurrent || *unCurrent + 2 >= rates.size())
+        return std::nullopt;
+    const float flNextHz = rates[*unCurrent + 1];
+    // In steps of 0.02, as the render scale is offered.
+    const float flScaleAfter = std::floor(flCurrentHz / flNextHz * flScale * 50 + 0.5f) * 0.02f;
+    if (flScaleAfter < k_flLowestScaleAfter)
+        return std::nullopt;
+    const auto Round = [](float flValue) { return static_cast<int32_t>(flValue + 0.5f); };
+    return RefreshRateAdvice_t{Round(flCurrentHz), Round(flNextHz), Round(flScale * 100),
+                               Round(flScaleAfter * 100)};
+}
+
+void CQVRStatusController::CheckMultiRefreshRatePrompt() {
+    IVRSettings* pSettings = VRSettings();
+    if (IsWarningDismissed(DismissableWarning_MultiRefreshRatePrompt) || !VRSystem() || !pSettings)
+        return;
+    const float flScale = pSettings->GetFloat("GpuSpeed", "gpuSpeedRenderTargetScale");
+    if (flScale < 1 || pSettings->GetBool("lumetra", "supersampleManualOverride"))
+        return;
+    const CPropertyAccessor properties(vr_internal::VRProperties());
+    const PropertyContainerHandle_t ulHeadset =
+        properties.TrackedDeviceToPropertyContainer(k_unTrackedDeviceIndex_Hmd);
+    if (ulHeadset == k_ulInvalidPropertyContainer ||
+        !properties.TryGet<bool>(ulHeadset, Prop_DisplaySupportsMultipleFramerates_Bool)
+             .value_or(false)) {
+        return;
+    }
+    const std::vector<float> rates =
+        properties.GetArray<float>(ulHeadset, Prop_DisplayAvailableFrameRates_Float_Array);
+    if (rates.size() < 2)
+        return;
+    const std::optional<float> flCurrentHz =
+        properties.TryGet<float>(ulHeadset, Prop_DisplayFrequency_Float);
+    if (!flCurrentHz || *flCurrentHz <= 0) {
+        LogWithLevel(LogLevel_Error, "Invalid headset display frequency reported: %f\n",
+                     flCurrentHz.value_or(0));
+        return;
+    }
+    const bool bKnownRate = std::ranges::any_of(
+        rates, [&](float flRate) { return std::fabs(flRate - *flCurrentHz) < 1.0f; });
+    if (!bKnownRate) {
+        QStringList available;
+        for (const float flRate : rates)
+            available << QString::asprintf("%f", flRate);
+        LogWithLevel(LogLevel_Error,
+                     "Couldn't determine current display mode from current and available "
+                     "frequencies!\n  Current=%f Available=%s\n",
+                     *flCurrentHz, available.join(", ").toUtf8().constData());
+        return;
+    }
+    const std::optional<RefreshRateAdvice_t> advice =
+        AdviseRefreshRate(rates, *flCurrentHz, flScale);
+    if (!advice)
+        return;
+    const QStringList arguments = {
+        QString::number(advice->nCurrentHz), QString::number(advice->nNextHz),
+        QString::number(advice->nScalePercent), QString::number(advice->nScaleAfterPercent),
+        QCoreApplication::translate(
+            "CQVRStatusController",
+            "Warning_DismissableWarning_MultiRefreshRatePrompt_Recommended")};
+    // Raised again, it only takes the new arguments, which the status window shows at its next
+    // look.
+    AddDismissableWarning(DismissableWarning_MultiRefreshRatePrompt, arguments);
+}
+
+void CQVRStatusController::CheckQuarnClientVersion(bool bStoreClientConnected) {
+    constexpr size_t k_unRuntimeCapability = 1;
+    if (!m_trackingState.IsValid() || bStoreClientConnected == m_bLastStoreClientConnected)
+        return;
+    if (!bStoreClientConnected) {
+        m_bLastStoreClientConnected = false;
+        return;
+    }
+    bool bCapable = false;
+    {
+        const auto tracking = m_trackingState.Lock();
+        // Until the server and the store client have told each other what they can, every check
+        // looks again.
+        if (!tracking->bCapabilitiesExchanged)
+            return;
+        bCapable = tracking->mutualCapabilities[k_unRuntimeCapability] != 0;
+    }
+    m_bLastStoreClientConnected = true;
+    if (bCapable)
+        return;
+    AddDismissableWarning(CQVRController::Instance()->IsNonDefaultQuarnBranch()
+                              ? DismissableWarning_QuarnBetaNeeded
+                              : DismissableWarning_RequiresQuarnUpdate,
+                          {});
 }

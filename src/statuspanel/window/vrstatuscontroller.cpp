@@ -82,6 +82,7 @@ bool CQVRStatusController::Init() {
         LogInfo("Unable to initialize Tracking shared state\n");
     MigrateDismissedWarnings();
     ApplyGpuBusMonitoringProperty();
+    CheckMultiRefreshRatePrompt();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "statuspanel/window/desktopcomposition.h"
 #include "statuspanel/window/dismissablewarnings.h"
 #include "statuspanel/window/farspireevents.h"
 #include "statuspanel/window/statuscodes.h"
@@ -19,6 +20,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QFileSystemWatcher;
 class QTimer;
@@ -144,6 +147,24 @@ public:
     bool HasSuppressedWarnings() const { return !m_suppressed.isEmpty(); }
 
     // Status checks, the event store and the status objects' view of them.
+    /// A faster refresh rate that the headset offers, and the render scale that it would leave;
+    /// rates in Hz, scales as fractions.
+    struct RefreshRateAdvice_t {
+        int32_t nCurrentHz;
+        int32_t nNextHz;
+        int32_t nScalePercent;
+        int32_t nScaleAfterPercent;
+    };
+    /// Nothing when the current rate is not one of the rates, is one of the two fastest, or the
+    /// faster one would leave a scale below 0.8.
+    static std::optional<RefreshRateAdvice_t> AdviseRefreshRate(std::vector<float> rates,
+                                                                float flCurrentHz, float flScale);
+    /// Prompts to run the headset at a faster refresh rate where the graphics card has the
+    /// headroom for it.
+    void CheckMultiRefreshRatePrompt();
+    /// A connected store client that lacks a capability the runtime needs asks for an update.
+    void CheckQuarnClientVersion(bool bStoreClientConnected);
+    bool IsDesktopCompositionEnabled() const { return ::IsDesktopCompositionEnabled(); }
     /// Set after a restart until the next check has run: the status objects then redo their
     /// first checks.
     bool IsRebuildRequested() const { return m_bRebuildRequested; }
@@ -317,6 +338,7 @@ private:
     int m_nTwoBaseStationChecks = 0;
     int m_nTetherCount = 0;
     bool m_bDistanceCheckDone = false;
+    bool m_bLastStoreClientConnected = false;
     double m_flFastWindowEnd = 0;
     int m_nLastPublishedState = -1;
     int m_nLastCheckInterval = -1;

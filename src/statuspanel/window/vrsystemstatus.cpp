@@ -164,6 +164,7 @@ void CQVRSystemStatus::OnStatusChecked() {
     }
     if (m_controller.IsTrackingStateOpen() || m_bTenSecondsPassed)
         SetState(Error_None, 0);
+    m_controller.CheckQuarnClientVersion(CQVRController::Instance()->IsQuarnConnected());
 }
 
 bool CQVRSystemStatus::CheckHelperService() {
