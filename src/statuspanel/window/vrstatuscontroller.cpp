@@ -70,11 +70,15 @@ CQVRStatusController* CQVRStatusController::Instance() {
 }
 
 CQVRStatusController::CQVRStatusController()
-    : m_pSystemStatus(new CQVRSystemStatus(*this)), m_pPumpTimer(new QTimer(this)) {
+    : m_pSystemStatus(new CQVRSystemStatus(*this)), m_pPumpTimer(new QTimer(this)),
+      m_pActivityTimer(new QTimer(this)) {
     RegisterStatusMetaTypes();
     WatchConfigFolder();
     connect(m_pPumpTimer, &QTimer::timeout, this, &CQVRStatusController::OnPumpVREvents);
     m_pPumpTimer->start(k_nPumpIntervalMs);
+    m_pActivityTimer->setSingleShot(true);
+    connect(m_pActivityTimer, &QTimer::timeout, this,
+            &CQVRStatusController::OnOnyxaControllerActivityTimeout);
 }
 
 bool CQVRStatusController::Init() {
@@ -83,6 +87,7 @@ bool CQVRStatusController::Init() {
     MigrateDismissedWarnings();
     ApplyGpuBusMonitoringProperty();
     CheckMultiRefreshRatePrompt();
+    RestoreWiredControllerWarning();
     return true;
 }
 
@@ -363,9 +368,14 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     }
     switch (unType) {
     case VREvent_TrackedDeviceActivated:
+        UpdateOnyxaControllerActivityTimer();
         return emit SIG_VREvent_TrackedDeviceActivated(unDevice);
     case VREvent_TrackedDeviceDeactivated:
+        UpdateOnyxaControllerActivityTimer();
         return emit SIG_VREvent_TrackedDeviceDeactivated(unDevice);
+    case VREvent_TrackedDeviceUserInteractionStarted:
+    case VREvent_TrackedDeviceUserInteractionEnded:
+        return UpdateOnyxaControllerActivityTimer();
     case VREvent_TrackedDeviceUpdated:
         return emit SIG_VREvent_TrackedDeviceUpdated(unDevice);
     case VREvent_EnterStandbyMode:
@@ -373,6 +383,10 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     case VREvent_LeaveStandbyMode:
         return emit SIG_VREvent_LeaveStandbyMode(unDevice);
     case VREvent_PropertyChanged:
+        if (event.data.property.eProperty == Prop_DeviceIsWireless_Bool ||
+            event.data.property.eProperty == Prop_DeviceIsCharging_Bool) {
+            UpdateOnyxaControllerActivityTimer();
+        }
         return emit SIG_VREvent_PropertyChanged(unDevice, event.data.property.eProperty);
     case VREvent_SceneApplicationChanged:
         return emit SIG_VREvent_SceneApplicationChanged(
@@ -496,6 +510,8 @@ void CQVRStatusController::RemoveDismissableWarning(EDismissableWarning eWarning
 
 void CQVRStatusController::DismissWarning(EDismissableWarning eWarning, bool bAlwaysStore) {
     m_warnings.Dismiss(eWarning, bAlwaysStore);
+    if (eWarning == DismissableWarning_WiredOnyxaControllerActivity)
+        OnWiredControllerWarningDismissed();
 }
 
 void CQVRStatusController::ResetDismissedWarning(EDismissableWarning eWarning) {

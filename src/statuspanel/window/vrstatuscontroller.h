@@ -165,6 +165,15 @@ public:
     /// A connected store client that lacks a capability the runtime needs asks for an update.
     void CheckQuarnClientVersion(bool bStoreClientConnected);
     bool IsDesktopCompositionEnabled() const { return ::IsDesktopCompositionEnabled(); }
+
+    // The warning about controllers of the headset's family that are used on their cable.
+    bool IsWiredOnyxaControllerInUse() const;
+    /// Started on the first sign of such use, stopped when it ends; it runs out after 30 s.
+    void UpdateOnyxaControllerActivityTimer();
+    void OnWiredControllerWarningDismissed();
+    /// Seconds since 1970; 0 when unknown.
+    uint32_t GetWiredControllerLastShownTime() const;
+    uint32_t GetWiredControllerLastDismissedTime() const;
     /// Set after a restart until the next check has run: the status objects then redo their
     /// first checks.
     bool IsRebuildRequested() const { return m_bRebuildRequested; }
@@ -296,6 +305,7 @@ private slots:
     /// The play-area file may have been created or replaced.
     void OnConfigDirectoryChanged(QString strFile);
     void OnConfigFileChanged(QString strFile);
+    void OnOnyxaControllerActivityTimeout();
 
 private:
     CQVRStatusController();
@@ -318,6 +328,9 @@ private:
     void NotePlayAreaFileTime();
     void CheckBaseStationDistance();
     void RecordFarspireEventFromPump(const vr::VREvent_t& event);
+    /// A wired-controller warning that was on show when the app last quit comes back.
+    void RestoreWiredControllerWarning();
+    uint32_t ReadWiredControllerTime(const char* pchKey) const;
 
     CQVRSystemStatus* m_pSystemStatus;
     QTimer* m_pPumpTimer;
@@ -339,6 +352,8 @@ private:
     int m_nTetherCount = 0;
     bool m_bDistanceCheckDone = false;
     bool m_bLastStoreClientConnected = false;
+    QTimer* m_pActivityTimer;
+    bool m_bWiredControllerUseLogged = false;
     double m_flFastWindowEnd = 0;
     int m_nLastPublishedState = -1;
     int m_nLastCheckInterval = -1;
