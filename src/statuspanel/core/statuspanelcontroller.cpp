@@ -1,5 +1,6 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 
+#include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/core/menutable.h"
@@ -215,6 +216,13 @@ void CQStatusPanelController::StartRuntimeConnection() {
             DisableStatusAlerts();
             QueueSlot(0, "OnHMDFirmwareMandatoryUpdate");
         }
+    }
+    // A station radio that sits on the USB bus waiting for recovery is no radio to drive.
+    if (!pRuntime->AnyKnownUsbDevicePresent()) {
+        CQBaseStationController* pBaseStations = CQBaseStationController::Instance();
+        pBaseStations->Init();
+        if (vr::VRSettings() && vr::VRSettings()->GetBool("driver_farspire", "enableBluetooth"))
+            pBaseStations->SetActive(true);
     }
 
     if (vr::IVRSettings* pSettings = vr::VRSettings()) {

@@ -2,6 +2,7 @@
 // shuts down.
 
 #include "os/names.h"
+#include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/core/secondinstancereceiver.h"
 #include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/kit/vrmessagebox.h"
@@ -408,6 +409,8 @@ void CQStatusPanelController::Shutdown() {
     StopControllerTimers();
     RestorePowerScheme();
     m_webHelperState.Close();
+    // The stations go to standby while the runtime that reads their settings is still there.
+    CQBaseStationController::Instance()->Shutdown(false);
     CQVRController::Instance()->Disconnect(m_bRestartSelf);
     CQVRStatusController::Instance()->Shutdown();
     m_pSecondInstance.reset();
