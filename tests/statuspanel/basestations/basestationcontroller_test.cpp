@@ -3,6 +3,7 @@
 
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/basestationcontrollerworker.h"
+#include "statuspanel/kit/vrtranslator.h"
 #include "statuspanel/runtime/statuspanelapp.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
@@ -71,6 +72,8 @@ protected:
     }
 
     void TearDown() override {
+        if (!Controller()->IsInitialized())
+            return;
         Controller()->Shutdown(true);
         CQVRController::Instance()->Disconnect(true);
     }
@@ -139,6 +142,45 @@ TEST_F(BaseStationController, RequestsReachTheStationsAndTheirAnswersComeBackToT
                                "FSX-1A2B3C4D while not active."));
     QCoreApplication::processEvents();
     EXPECT_EQ(identifies.count(), 2);
+}
+
+TEST_F(BaseStationController, TheHeadsetsRadioIsLentForEachOperationAndGivenBack) {
+    StartWithRadio("internal");
+    ASSERT_TRUE(Activate(BluetoothControllerStatus_Connected));
+    CRecorded identifies(Controller(), &CQBaseStationController::SIG_BaseStationIdentifyDone);
+    ASSERT_TRUE(Controller()->BaseStationIdentify(k_hContext, "FSX-1A2B3C4D"));
+    ASSERT_TRUE(WaitWithEvents([&] { return identifies.count() == 1; }));
+    EXPECT_TRUE(std::get<2>(identifies.calls[0]));
+    EXPECT_TRUE(
+        LogHas("[Bluetooth Controller] [BS_Scan] set_radio_mode_ble, response: 1 (Success)"));
+    EXPECT_TRUE(
+        LogHas("[Bluetooth Controller] [BS2_Identify] set_radio_mode_kestrum, response: 1."));
+    EXPECT_EQ(DebugRequest(0, "radio_mode"), "kestrum");
+}
+
+TEST_F(BaseStationController, EveryStatusHasATextAndTheFailuresAnIcon) {
+    Application();
+    static CQVRTranslator s_translator;
+    ASSERT_TRUE(s_translator.LoadFallbackTokens(QString::fromStdString(
+        RuntimePath("content/statuspanel/translations/statuspanel_basestations_english.txt"))));
+    QCoreApplication::installTranslator(&s_translator);
+    for (int nStatus = BluetoothControllerStatus_ServiceNotFound;
+         nStatus <= BluetoothControllerStatus_Connected; ++nStatus) {
+        const auto eStatus = static_cast<EBluetoothControllerStatus>(nStatus);
+        const QString sText = Controller()->GetStatusText(eStatus);
+        EXPECT_FALSE(sText.isEmpty()) << nStatus;
+        EXPECT_FALSE(sText.startsWith("BluetoothControllerStatus_")) << nStatus;
+    }
+    EXPECT_TRUE(
+        Controller()->GetStatusText(BluetoothControllerStatus_ServiceError).contains("(0)"));
+    EXPECT_TRUE(Controller()->GetStatusText(BluetoothControllerStatus_None).isEmpty());
+    EXPECT_EQ(CQBaseStationController::GetStatusIcon(BluetoothControllerStatus_FailedConnection),
+              "icons:red_x.png");
+    EXPECT_EQ(CQBaseStationController::GetStatusIcon(BluetoothControllerStatus_Connected),
+              "icons:green_check.png");
+    EXPECT_TRUE(
+        CQBaseStationController::GetStatusIcon(BluetoothControllerStatus_Connecting).isEmpty());
+    EXPECT_TRUE(CQBaseStationController::GetStatusIcon(BluetoothControllerStatus_None).isEmpty());
 }
 
 TEST_F(BaseStationController, DeactivationCancelsACallThatAHungStationHolds) {
