@@ -60,7 +60,8 @@ CQStatusPanelController* CQStatusPanelController::Instance() {
 }
 
 CQStatusPanelController::CQStatusPanelController()
-    : m_pNewsRequestManager(new QNetworkAccessManager(this)) {
+    : m_pAudioController(new CQAudioController(this)),
+      m_pNewsRequestManager(new QNetworkAccessManager(this)) {
     RegisterStatusMetaTypes();
     RegisterSystemStateMetaType();
     ReadSwitches(QCoreApplication::arguments());
@@ -206,6 +207,7 @@ void CQStatusPanelController::StartRuntimeConnection() {
         LogInfo("Unable to initialize WebShell shared state\n");
     }
     pStatus->StartStatusChecks();
+    m_pAudioController->Init();
 
     if (!m_bSetupModeSwitch) {
         if (pRuntime->AnyKnownUsbDevicePresent()) {

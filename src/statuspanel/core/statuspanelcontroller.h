@@ -1,5 +1,6 @@
 #pragma once
 
+#include "statuspanel/audio/audiocontroller.h"
 #include "statuspanel/core/systemstate.h"
 #include "statuspanel/kit/knockknockwindow.h"
 #include "statuspanel/window/lumetrastatuswindow.h"
@@ -430,8 +431,8 @@ private:
     QPointer<CQVRSystemReportWindow> m_pAutoSystemReportWindow;
     std::unique_ptr<CQStatusPanelHeadsetWarning> m_pHeadsetWarning;
 
-    /// The headset's audio controller, which this build does not have yet.
-    QPointer<QObject> m_pAudioController;
+    /// The headset audio service's session; a child of the controller.
+    CQAudioController* m_pAudioController;
     QNetworkAccessManager* m_pNewsRequestManager;
     std::unique_ptr<CQSecondInstanceReceiver> m_pSecondInstance;
     CSharedBlock<VRWebHelperState_t> m_webHelperState;

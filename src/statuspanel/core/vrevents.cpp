@@ -407,6 +407,7 @@ void CQStatusPanelController::Shutdown() {
     // objects deleted here: both see null pointers and stopped timers.
     StopControllerTimers();
     RestorePowerScheme();
+    m_pAudioController->Shutdown();
     m_webHelperState.Close();
     CQVRController::Instance()->Disconnect(m_bRestartSelf);
     CQVRStatusController::Instance()->Shutdown();
