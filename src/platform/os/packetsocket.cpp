@@ -57,18 +57,40 @@ void CWaitCancel::Cancel() {
     static_cast<void>(write(m_pipe.writeEnd.Get(), &chByte, 1));
 }
 
+/// An address for an absolute path that fits one.
+static CResult<SocketAddress_t> PathAddress(const std::string& sPath) {
+    SocketAddress_t address{.sPath = sPath};
+    if (sPath.size() >= sizeof(address.address.sun_path))
+        return CError(ENAMETOOLONG);
+    sPath.copy(address.address.sun_path, sPath.size());
+    return address;
+}
+
 CResult<CPacketSocket> CPacketSocket::Connect(std::string_view sName, CDeadline deadline,
                                               const CWaitCancel* pCancel) {
     const auto address = ResolveAddress(sName, "");
     if (!address)
         return address.Error();
+    return Connect(*address, deadline, pCancel);
+}
+
+CResult<CPacketSocket> CPacketSocket::ConnectToPath(const std::string& sPath, CDeadline deadline,
+                                                    const CWaitCancel* pCancel) {
+    const auto address = PathAddress(sPath);
+    if (!address)
+        return address.Error();
+    return Connect(*address, deadline, pCancel);
+}
+
+CResult<CPacketSocket> CPacketSocket::Connect(const SocketAddress_t& address, CDeadline deadline,
+                                              const CWaitCancel* pCancel) {
     for (;;) {
         if (pCancel && pCancel->IsCancelled())
             return CError(ECANCELED);
         CFileDescriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (!socket)
             return CError::Last();
-        if (TEMP_FAILURE_RETRY(connect(socket.Get(), address->Get(), sizeof(sockaddr_un))) == 0)
+        if (TEMP_FAILURE_RETRY(connect(socket.Get(), address.Get(), sizeof(sockaddr_un))) == 0)
             return CPacketSocket(std::move(socket), pCancel);
         if (errno == ECONNREFUSED) // The file of a listener that has gone.
             return CError(ENOENT);
@@ -122,13 +144,24 @@ CResult<CPacketListener> CPacketListener::Listen(std::string_view sName) {
     const auto address = ResolveAddress(sName, "");
     if (!address)
         return address.Error();
-    unlink(address->sPath.c_str());
+    return Listen(*address);
+}
+
+CResult<CPacketListener> CPacketListener::ListenAtPath(const std::string& sPath) {
+    const auto address = PathAddress(sPath);
+    if (!address)
+        return address.Error();
+    return Listen(*address);
+}
+
+CResult<CPacketListener> CPacketListener::Listen(const SocketAddress_t& address) {
+    unlink(address.sPath.c_str());
     CFileDescriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!socket || bind(socket.Get(), address->Get(), sizeof(sockaddr_un)) != 0 ||
+    if (!socket || bind(socket.Get(), address.Get(), sizeof(sockaddr_un)) != 0 ||
         listen(socket.Get(), SOMAXCONN) != 0) {
         return CError::Last();
     }
-    return CPacketListener(std::move(socket), address->sPath);
+    return CPacketListener(std::move(socket), address.sPath);
 }
 
 CPacketListener::~CPacketListener() {

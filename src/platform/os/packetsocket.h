@@ -13,6 +13,8 @@
 
 namespace os {
 
+struct SocketAddress_t;
+
 /// Ends the waits of the packet sockets that were given it, at once and from any thread, and
 /// every later wait of theirs too, with ECANCELED.
 class CWaitCancel {
@@ -46,6 +48,10 @@ public:
     static CResult<CPacketSocket> Connect(std::string_view sName, CDeadline deadline,
                                           const CWaitCancel* pCancel = nullptr);
 
+    /// The same, for a socket file by its absolute path.
+    static CResult<CPacketSocket> ConnectToPath(const std::string& sPath, CDeadline deadline,
+                                                const CWaitCancel* pCancel = nullptr);
+
     CPacketSocket(CFileDescriptor socket, const CWaitCancel* pCancel)
         : m_socket(std::move(socket)), m_pCancel(pCancel) {}
 
@@ -55,6 +61,9 @@ public:
     const CFileDescriptor& Descriptor() const { return m_socket; }
 
 private:
+    static CResult<CPacketSocket> Connect(const SocketAddress_t& address, CDeadline deadline,
+                                          const CWaitCancel* pCancel);
+
     CFileDescriptor m_socket;
     const CWaitCancel* m_pCancel;
 };
@@ -64,13 +73,19 @@ class CPacketListener {
 public:
     /// Takes the name over from a listener that has gone.
     static CResult<CPacketListener> Listen(std::string_view sName);
+    /// The same, for a socket file by its absolute path.
+    static CResult<CPacketListener> ListenAtPath(const std::string& sPath);
 
     CPacketListener(CPacketListener&& other) noexcept = default;
     ~CPacketListener();
 
     CResult<CPacketSocket> Accept(CDeadline deadline, const CWaitCancel* pCancel = nullptr);
 
+    const CFileDescriptor& Descriptor() const { return m_socket; }
+
 private:
+    static CResult<CPacketListener> Listen(const SocketAddress_t& address);
+
     CPacketListener(CFileDescriptor socket, std::string sPath)
         : m_socket(std::move(socket)), m_sPath(std::move(sPath)) {}
 
