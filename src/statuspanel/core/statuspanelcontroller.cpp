@@ -63,6 +63,7 @@ CQStatusPanelController::CQStatusPanelController()
     : m_pAudioController(new CQAudioController(this)),
       m_pNewsRequestManager(new QNetworkAccessManager(this)) {
     RegisterStatusMetaTypes();
+    IStatusAppActions::Set(this);
     RegisterSystemStateMetaType();
     ReadSwitches(QCoreApplication::arguments());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CQStatusPanelController::OnAboutToQuit);
@@ -70,6 +71,7 @@ CQStatusPanelController::CQStatusPanelController()
 }
 
 CQStatusPanelController::~CQStatusPanelController() {
+    IStatusAppActions::Set(nullptr);
     if (!m_openWebConsoles.isEmpty())
         GetProcessLog()->RemoveListener(this);
     static_cast<void>(m_mailbox.Unregister());
