@@ -1,5 +1,6 @@
 // Which texts the status alert shows for a device's condition, and the code beside them.
 
+#include "statuspanel/window/statusalert/quarnstatusalertlabel.h"
 #include "statuspanel/window/statusalert/statusalertkeys.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,15 @@ TEST(StatusAlertKeys, AHeaderWithoutInitErrorMakesNoEntry) {
     EXPECT_TRUE(IsInvalidStatusAlertKey(ChooseStatusAlertKeys(noError, {}).sHeader));
     EXPECT_TRUE(IsInvalidStatusAlertKey("vrIniterror_NONE_x"));
     EXPECT_FALSE(IsInvalidStatusAlertKey("VRInitError_IPC_Failed"));
+}
+
+TEST(StatusAlertLinks, ShowTheirTextAndUrlAsTheyAre) {
+    const QColor blue(10, 20, 200);
+    EXPECT_EQ(FormatStatusAlertLink("Restart", "statuspanel://restart", blue),
+              "<a style ='color: rgb(10,20,200);' href='statuspanel://restart'>Restart</a>");
+    EXPECT_EQ(FormatStatusAlertLink("<b>%1 & more</b>", "x' onclick='y", blue),
+              "<a style ='color: rgb(10,20,200);' href='x&#39; onclick=&#39;y'>"
+              "&lt;b&gt;%1 &amp; more&lt;/b&gt;</a>");
 }
 
 } // namespace
