@@ -61,8 +61,10 @@ CQStatusPanelController* CQStatusPanelController::Instance() {
 }
 
 CQStatusPanelController::CQStatusPanelController()
-    : m_pNewsRequestManager(new QNetworkAccessManager(this)) {
+    : m_pAudioController(new CQAudioController(this)),
+      m_pNewsRequestManager(new QNetworkAccessManager(this)) {
     RegisterStatusMetaTypes();
+    IStatusAppActions::Set(this);
     RegisterSystemStateMetaType();
     ReadSwitches(QCoreApplication::arguments());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CQStatusPanelController::OnAboutToQuit);
@@ -70,6 +72,7 @@ CQStatusPanelController::CQStatusPanelController()
 }
 
 CQStatusPanelController::~CQStatusPanelController() {
+    IStatusAppActions::Set(nullptr);
     if (!m_openWebConsoles.isEmpty())
         GetProcessLog()->RemoveListener(this);
     static_cast<void>(m_mailbox.Unregister());
@@ -207,6 +210,7 @@ void CQStatusPanelController::StartRuntimeConnection() {
         LogInfo("Unable to initialize WebShell shared state\n");
     }
     pStatus->StartStatusChecks();
+    m_pAudioController->Init();
 
     if (!m_bSetupModeSwitch) {
         if (pRuntime->AnyKnownUsbDevicePresent()) {

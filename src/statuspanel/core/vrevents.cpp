@@ -408,6 +408,7 @@ void CQStatusPanelController::Shutdown() {
     // objects deleted here: both see null pointers and stopped timers.
     StopControllerTimers();
     RestorePowerScheme();
+    m_pAudioController->Shutdown();
     m_webHelperState.Close();
     // The stations go to standby while the runtime that reads their settings is still there.
     CQBaseStationController::Instance()->Shutdown(false);
