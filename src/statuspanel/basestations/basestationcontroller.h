@@ -214,18 +214,10 @@ private:
     void CreateWorker();
     void SetStatus(EBluetoothControllerStatus eStatus);
 
-    // Power management's part in the controller's lifetime, and the request gate it passes.
-    /// Init: makes the inactivity timer when "InactivityTimeoutForBaseStations" asks for one.
     void CreateInactivityTimer();
-    /// Activation with the radio ready: switches to the stored mode. True when wake requests
-    /// went out; their answer then completes the activation.
-    bool ApplyStoredPowerManagementMode();
-    /// The first step of Shutdown; true when standby requests went out.
-    bool RequestShutdownStandby(bool bSkipPowerManagement);
-    /// Initialized, active and, unless the request is a firmware update, no update running;
-    /// otherwise one line names the operation and the requester's name.
-    bool PassesRequestGate(const char* pchOperation, const QString& strName,
-                           bool bFirmwareUpdateRequest = false);
+    /// Logs a refusal. A firmware update request passes during a firmware update.
+    bool PassesGate(const char* pchOperation, const QString& strName,
+                    bool bFirmwareUpdateRequest = false);
     /// The stations named by the tracking system that observes them, as the farspire driver
     /// publishes them; empty when that cannot be read.
     QStringList ReadObservedBaseStations() const;
