@@ -213,11 +213,31 @@ private:
 
     void CreateWorker();
     void SetStatus(EBluetoothControllerStatus eStatus);
+    /// The headset's radio features, then the override setting.
+    void ChooseRadio();
+    void RemoveRadioWarnings();
+    void Activate();
+    void Deactivate();
+    /// The radio is up: records, power management, then the end of the transition.
+    void CompleteReadyActivation();
+    void RemoveDeviceChangeFilter();
+    /// Tells the worker to shut the radio down and waits for it, bounded.
+    void StopRadio(bool bStandbySent);
+    /// Ends the link box's helper that this process started.
+    void EndLinkHelper();
 
+    // Power management's part in the controller's lifetime, and the request gate it passes.
+    /// Init: makes the inactivity timer when "InactivityTimeoutForBaseStations" asks for one.
     void CreateInactivityTimer();
-    /// Logs a refusal. A firmware update request passes during a firmware update.
-    bool PassesGate(const char* pchOperation, const QString& strName,
-                    bool bFirmwareUpdateRequest = false);
+    /// Activation with the radio ready: switches to the stored mode. True when wake requests
+    /// went out; their answer then completes the activation.
+    bool ApplyStoredPowerManagementMode();
+    /// The first step of Shutdown; true when standby requests went out.
+    bool RequestShutdownStandby(bool bSkipPowerManagement);
+    /// Initialized, active and, unless the request is a firmware update, no update running;
+    /// otherwise one line names the operation and the requester's name.
+    bool PassesRequestGate(const char* pchOperation, const QString& strName,
+                           bool bFirmwareUpdateRequest = false);
     /// The stations named by the tracking system that observes them, as the farspire driver
     /// publishes them; empty when that cannot be read.
     QStringList ReadObservedBaseStations() const;

@@ -92,9 +92,18 @@ private:
     std::vector<ResolvedAddress_t> ResolveAddresses(const QStringList& names);
     void UpdateAddressCache(const std::vector<BaseStationScanRecord>& results);
     bool IsRadioReady() const;
+    /// The gate, the resolution of one name and the timed call of a power-state or channel
+    /// request; false when any of them fails.
+    template <typename Call>
+    bool CallOnResolvedStation(const char* pchSlot, const QString& strName, Call&& call);
     /// The headset radio's HID interface, opened when first needed.
     bool OpenRadioHidDevice();
+    /// Mode 1 is Bluetooth LE, any other the tracking system's own protocol. True when the mode
+    /// report went out through the open HID device.
+    bool SetRadioMode(const char* pchTag, int nMode);
     void ReleaseRadioHidDevice();
+    /// The prefix of the radio library's lines in the base-station log.
+    const char* GetLogPrefix() const;
 
     const uint32_t m_nRadioFeatures;
     bool m_bUpdateInProgress = false;
@@ -105,7 +114,9 @@ private:
     /// Not owned: each library hands out one shared object.
     std::atomic<IBaseStationWireless*> m_pRadio{nullptr};
     const bool m_bDetailLogging;
-    std::unique_ptr<tovask::CHidDevice> m_pRadioHidDevice;
+    /// Deleted through the function that made it, so that this header needs no HID declaration.
+    std::unique_ptr<tovask::CHidDevice, void (*)(tovask::CHidDevice*)> m_pRadioHidDevice{nullptr,
+                                                                                         nullptr};
     std::string m_sFirmwareUpdateTarget;
     EDFUProgress_t m_eLastProgress = DFUProgress_None;
     int32_t m_nLastProgressValue = 0;

@@ -3,9 +3,9 @@
 
 #include "statuspanel/basestations/basestationcontroller.h"
 
+#include "statuspanel/basestations/basestationhost.h"
 #include "statuspanel/basestations/powermanagedlist.h"
 #include "statuspanel/basestations/settingsaccess.h"
-#include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/kit/clocktimer.h"
 #include "tandril/system.h"
 #include "tandril/tandril_api.h"
@@ -115,8 +115,18 @@ void CQBaseStationController::CreateInactivityTimer() {
     m_pInactivityTimer->setInterval(nMinutes * k_nMillisecondsPerMinute);
 }
 
+bool CQBaseStationController::ApplyStoredPowerManagementMode() {
+    const int nMode =
+        ClampPowerManagementMode(ReadInt32Setting(k_pchLumetraSection, k_pchModeKey).value_or(0));
+    m_bStartupWakePending = nMode != 0 && m_bActivatedAtStartup;
+    const bool bSent = EnablePowerManagement(nMode);
+    if (!bSent)
+        m_bStartupWakePending = false;
+    return bSent;
+}
+
 bool CQBaseStationController::EnablePowerManagement(int nMode) {
-    if (!PassesGate(k_pchEnableOperation, QString()))
+    if (!PassesRequestGate(k_pchEnableOperation, QString()))
         return false;
     const bool bWasOn = m_nPowerManagementMode != 0;
     const bool bOn = nMode != 0;
@@ -159,7 +169,7 @@ bool CQBaseStationController::RestartPowerManagement() {
 }
 
 bool CQBaseStationController::SetBaseStationPowerManaged(const QString& strName, bool bManaged) {
-    if (!PassesGate(k_pchEnableOperation, strName))
+    if (!PassesRequestGate(k_pchEnableOperation, strName))
         return false;
     BaseStationRecord_t* pRecord = FindBaseStation(strName);
     if (!pRecord || pRecord->bForgotten || pRecord->bPowerManaged == bManaged)
@@ -199,7 +209,7 @@ void CQBaseStationController::OnLeaveStandbyMode(vr::TrackedDeviceIndex_t nDevic
     if (nDeviceIndex != vr::k_unTrackedDeviceIndex_Hmd || !m_pInactivityTimer)
         return;
     m_pInactivityTimer->stop();
-    if (!m_bInactivityStandby || CQStatusPanelController::IsSystemShuttingDown())
+    if (!m_bInactivityStandby || IsHostShuttingDown())
         return;
     m_log.Log("[Bluetooth Controller] System activity detected, turn on Base Stations.\n");
     emit SIG_BaseStationPowerManagementStatusUpdate(PowerManagementStatusUpdate_ActivityWake);
@@ -256,6 +266,23 @@ void CQBaseStationController::OnBaseStationPowerManagementDone(QStringList resul
     }
     RefreshRadioProperties();
     emit SIG_BaseStationPowerManagementDone();
+}
+
+bool CQBaseStationController::RequestShutdownStandby(bool bSkipPowerManagement) {
+    if (bSkipPowerManagement || m_bInactivityStandby)
+        return false;
+    QStringList sent;
+    if (!RequestPowerState(false, false, &sent))
+        return false;
+    emit SIG_BaseStationPowerManagementStatusUpdate(PowerManagementStatusUpdate_ShutdownStandby);
+    for (const QString& strEntry : sent) {
+        const QString strName = strEntry.section(u':', 0, 0);
+        if (const BaseStationRecord_t* pRecord = FindBaseStation(strName)) {
+            m_log.Log("[Bluetooth Controller] Shutdown: Power managing: %s (%s)\n",
+                      pRecord->sSerial.c_str(), GetGenerationText(pRecord->nGeneration));
+        }
+    }
+    return true;
 }
 
 void CQBaseStationController::OnPromotePowerManagementDialogClosed(bool bEnablePowerManagement) {

@@ -3,11 +3,11 @@
 
 #include "statuspanel/basestations/basestationcontroller.h"
 
+#include "statuspanel/basestations/basestationhost.h"
 #include "statuspanel/basestations/promotepowermanagementdialog.h"
 #include "statuspanel/basestations/runtimeaccess.h"
 #include "statuspanel/basestations/settingsaccess.h"
 #include "statuspanel/basestations/showandactivatewindow.h"
-#include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/system/firmwaremanifestquery.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "statuspanel/window/vrstatusobject.h"
@@ -141,7 +141,7 @@ void CQBaseStationController::RefreshRadioProperties() {
                                : pRecord->nGeneration == 2 ? k_unBS2RecordProperties
                                                            : 0;
         const QString strSerial = QString::fromStdString(pRecord->sSerial);
-        if (nMask == 0 || !PassesGate("BaseStation_ReadProperties", strSerial))
+        if (nMask == 0 || !PassesRequestGate("BaseStation_ReadProperties", strSerial))
             continue;
         emit SIG_BaseStationReadProperties(reinterpret_cast<uintptr_t>(this), strSerial, nMask,
                                            false);
@@ -189,8 +189,7 @@ bool CQBaseStationController::RequestPowerState(bool bWake, bool bIncludeFailing
 }
 
 bool CQBaseStationController::ShowPromotePowerManagementDialog() {
-    if (CQStatusPanelController::IsSystemRestarting() || m_pPromoteDialog || !m_bActive ||
-        m_nPowerManagementMode != 0)
+    if (IsHostRestarting() || m_pPromoteDialog || !m_bActive || m_nPowerManagementMode != 0)
         return false;
     if (GetFirmwareManifestQuery().GetVersion(k_nPromotedHardwareId, "Firmware") <
         k_nPromotedFirmwareVersion)
@@ -225,8 +224,7 @@ bool CQBaseStationController::ShowPromotePowerManagementDialog() {
         !bTrackedSecondGeneration || !bPromotedFirmware)
         return false;
 
-    auto* pDialog =
-        new CQBaseStationPromotePM(CQStatusPanelController::Instance()->GetStatusWindow());
+    auto* pDialog = new CQBaseStationPromotePM(GetBaseStationDialogParent());
     m_pPromoteDialog = pDialog;
     connect(pDialog, &CQBaseStationPromotePM::SIG_Closed, this,
             &CQBaseStationController::OnPromotePowerManagementDialogClosed);

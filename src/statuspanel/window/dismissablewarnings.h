@@ -14,6 +14,10 @@ using EDismissableWarning = uint64_t;
 inline constexpr EDismissableWarning DismissableWarning_BluetoothDriverNeedsInstallation = 1ull
                                                                                            << 7;
 inline constexpr EDismissableWarning DismissableWarning_BluetoothDriverNeedsUpdate = 1ull << 8;
+inline constexpr EDismissableWarning DismissableWarning_BluetoothLinkServiceNotFound = 1ull << 9;
+inline constexpr EDismissableWarning DismissableWarning_BluetoothLinkServiceError = 1ull << 10;
+inline constexpr EDismissableWarning DismissableWarning_BluetoothLinkCommunicationFailed = 1ull
+                                                                                           << 11;
 inline constexpr EDismissableWarning DismissableWarning_DisplayInExtendedMode = 1ull << 16;
 inline constexpr EDismissableWarning DismissableWarning_BaseStationUpdateFailedToComplete = 1ull
                                                                                             << 19;
