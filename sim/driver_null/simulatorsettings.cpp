@@ -98,6 +98,7 @@ std::optional<SimulatorSettings_t> SimulatorSettings_t::Read(const DriverService
     settings.bShowPanel = reader.ReadBool("showPanel");
     settings.bControllers = reader.ReadBool("controllers");
     settings.bTracker = reader.ReadBool("tracker");
+    settings.bFarspireTracking = reader.ReadBool("farspireTracking");
     settings.eCameraFormat = reader.ReadChoice("camera", k_cameraFormats);
     settings.bConformance = services.pSettings->GetBool("driver_xrconformance", "enable");
     return reader.AllWereValid() ? std::optional(settings) : std::nullopt;

@@ -24,6 +24,8 @@ struct SimulatorSettings_t {
     bool bShowPanel;
     bool bControllers;
     bool bTracker;
+    /// The headset is tracked by base stations, whose tracking system raises its own events.
+    bool bFarspireTracking;
     std::optional<vr::ECameraStreamFormat> eCameraFormat;
     bool bConformance;
 };

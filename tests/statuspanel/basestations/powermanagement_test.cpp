@@ -1,0 +1,95 @@
+// Power management of the controller against the radio stand-in and the station simulator, on a
+// system of the test's own: what the stations are told is read back from the simulator.
+
+#include "os/timerclock.h"
+#include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/runtime/statuspanelapp.h"
+#include "statuspanel/runtime/vrcontroller.h"
+#include "support/basestations/stationsimulator.h"
+#include "tandril/system.h"
+#include "tandril/tandril_api.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace support;
+using namespace std::chrono_literals;
+using basestations::StationConfiguration_t;
+
+const StationConfiguration_t k_station{.sName = "FSX-1A2B3C4D",
+                                       .sAddress = "C0FFEE000012",
+                                       .nGeneration = 2,
+                                       .ulHardwareId = 0x900000F,
+                                       .nChannel = 5,
+                                       .nRssi = -60,
+                                       .ulFirmwareVersion = 3005,
+                                       .ulRadioVersion = 1005};
+
+class BaseStationPowerManagement : public StatusPanelSystem {
+protected:
+    BaseStationPowerManagement() {
+        SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
+        SetSetting("driver_farspire", "PowerManagedBaseStations2", "FSX-1A2B3C4D:BS2:1");
+        SetSetting("driver_farspire", "InactivityTimeoutForBaseStations", 5);
+        SetSetting("lumetra", "basestationPowerManagement", 2);
+        // The headset that lies still goes into standby after a second.
+        SetSetting("power", "standbyTimeout", 1);
+    }
+
+    void SetUp() override {
+        m_simulator.emplace(std::vector{k_station}, ConfigPath("stations"), HomePath());
+        StartSystem();
+        Application();
+        ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));
+        m_pController = CQBaseStationController::Instance();
+        m_pController->Init();
+        ASSERT_TRUE(m_pController->SetActive(true));
+    }
+
+    int PowerState() { return m_simulator->GetStation(k_station.sName)["power_state"].asInt(); }
+
+    bool LogHas(const std::string& sLine) {
+        return ReadFile(LogPath("basestation_wireless.txt")).find(sLine) != std::string::npos;
+    }
+
+    static vr::EDeviceActivityLevel HeadsetActivity() {
+        return vr::VRSystem()->GetTrackedDeviceActivityLevel(vr::k_unTrackedDeviceIndex_Hmd);
+    }
+
+    std::optional<CStationSimulator> m_simulator;
+    CQBaseStationController* m_pController = nullptr;
+};
+
+TEST_F(BaseStationPowerManagement, StationsWakeAtStartSleepWhenTheHeadsetIdlesAndAtQuit) {
+    ASSERT_TRUE(WaitWithEvents([&] {
+        return m_pController->GetStatus() == BluetoothControllerStatus_Connected;
+    }));
+    EXPECT_EQ(PowerState(), PowerState_On);
+
+    // Minutes of standby pass at once on the timer clock; the stations sleep when they are up.
+    ASSERT_TRUE(WaitWithEvents([&] { return HeadsetActivity() == vr::DeviceActivityLevel_Standby; }));
+    os::AdvanceTimerClock(5min);
+    ASSERT_TRUE(WaitWithEvents([&] { return PowerState() == PowerState_Standby; }));
+    EXPECT_TRUE(WaitWithEvents(
+        [&] { return LogHas("[Bluetooth Controller] System inactivity after 5 minutes."); }));
+    EXPECT_TRUE(WaitWithEvents([&] {
+        return LogHas("[Bluetooth Controller] Power Management: FSX-1A2B3C4D, Found In Scan, "
+                      "Operation:Standby, Result:Success.");
+    }));
+
+    // Using the headset wakes them.
+    DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "pose 0.2 1.6 0.1");
+    ASSERT_TRUE(WaitWithEvents([&] { return PowerState() == PowerState_On; }));
+    EXPECT_TRUE(LogHas("[Bluetooth Controller] System activity detected, turn on Base Stations."));
+
+    // Quitting puts them to sleep again, and waits for the radio to say so.
+    ASSERT_TRUE(WaitWithEvents([&] { return HeadsetActivity() != vr::DeviceActivityLevel_Standby; }));
+    m_pController->Shutdown(false);
+    EXPECT_EQ(PowerState(), PowerState_Standby);
+    EXPECT_TRUE(LogHas("[Bluetooth Controller] Shutdown: Power managing: FSX-1A2B3C4D (BS2)"));
+}
+
+} // namespace
