@@ -5,9 +5,11 @@
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/runtime/statuspanelapp.h"
 #include "statuspanel/runtime/vrcontroller.h"
+#include "statuspanel/window/vrstatuscontroller.h"
 #include "support/basestations/stationsimulator.h"
 #include "tandril/system.h"
 #include "tandril/tandril_api.h"
+#include "vrcore/processlog.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,8 @@ protected:
         StartSystem();
         Application();
         ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));
+        // The base-station log goes beside the process log, as in the status app.
+        GetProcessLog()->Open(LogPath(), "statuspanel", false, 0);
         m_pController = CQBaseStationController::Instance();
         m_pController->Init();
         ASSERT_TRUE(m_pController->SetActive(true));
@@ -64,13 +68,20 @@ protected:
 };
 
 TEST_F(BaseStationPowerManagement, StationsWakeAtStartSleepWhenTheHeadsetIdlesAndAtQuit) {
-    ASSERT_TRUE(WaitWithEvents([&] {
-        return m_pController->GetStatus() == BluetoothControllerStatus_Connected;
-    }));
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return m_pController->GetStatus() == BluetoothControllerStatus_Connected; }));
     EXPECT_EQ(PowerState(), PowerState_On);
 
-    // Minutes of standby pass at once on the timer clock; the stations sleep when they are up.
-    ASSERT_TRUE(WaitWithEvents([&] { return HeadsetActivity() == vr::DeviceActivityLevel_Standby; }));
+    // The headset is taken off and lies still; minutes of its standby pass at once on the timer
+    // clock, and the stations go to sleep.
+    bool bStandbySeen = false;
+    QObject::connect(CQVRStatusController::Instance(),
+                     &CQVRStatusController::SIG_VREvent_EnterStandbyMode,
+                     [&](vr::TrackedDeviceIndex_t) { bStandbySeen = true; });
+    DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 0");
+    // The controller hears the event before this test does, and starts its timer then.
+    ASSERT_TRUE(WaitWithEvents([&] { return bStandbySeen; }));
+    ASSERT_EQ(HeadsetActivity(), vr::DeviceActivityLevel_Standby);
     os::AdvanceTimerClock(5min);
     ASSERT_TRUE(WaitWithEvents([&] { return PowerState() == PowerState_Standby; }));
     EXPECT_TRUE(WaitWithEvents(
@@ -80,13 +91,14 @@ TEST_F(BaseStationPowerManagement, StationsWakeAtStartSleepWhenTheHeadsetIdlesAn
                       "Operation:Standby, Result:Success.");
     }));
 
-    // Using the headset wakes them.
-    DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "pose 0.2 1.6 0.1");
+    // Putting the headset on again wakes them.
+    DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 1");
     ASSERT_TRUE(WaitWithEvents([&] { return PowerState() == PowerState_On; }));
     EXPECT_TRUE(LogHas("[Bluetooth Controller] System activity detected, turn on Base Stations."));
 
     // Quitting puts them to sleep again, and waits for the radio to say so.
-    ASSERT_TRUE(WaitWithEvents([&] { return HeadsetActivity() != vr::DeviceActivityLevel_Standby; }));
+    ASSERT_TRUE(
+        WaitWithEvents([&] { return HeadsetActivity() != vr::DeviceActivityLevel_Standby; }));
     m_pController->Shutdown(false);
     EXPECT_EQ(PowerState(), PowerState_Standby);
     EXPECT_TRUE(LogHas("[Bluetooth Controller] Shutdown: Power managing: FSX-1A2B3C4D (BS2)"));
