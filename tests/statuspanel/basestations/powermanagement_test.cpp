@@ -30,11 +30,24 @@ const StationConfiguration_t k_station{.sName = "FSX-1A2B3C4D",
                                        .ulFirmwareVersion = 3005,
                                        .ulRadioVersion = 1005};
 
+/// The room: the station that the test watches and three more.
+std::vector<StationConfiguration_t> MakeRoom() {
+    std::vector<StationConfiguration_t> room{k_station};
+    for (const char* pchSuffix : {"1", "2", "3"}) {
+        StationConfiguration_t station = k_station;
+        station.sName = std::string("FSX-0000000") + pchSuffix;
+        station.sAddress = std::string("C0FFEE00010") + pchSuffix;
+        room.push_back(station);
+    }
+    return room;
+}
+
 class BaseStationPowerManagement : public StatusPanelSystem {
 protected:
     BaseStationPowerManagement() {
         SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
-        SetSetting("driver_farspire", "PowerManagedBaseStations2", "FSX-1A2B3C4D:BS2:1");
+        SetSetting("driver_farspire", "PowerManagedBaseStations2",
+                   "FSX-1A2B3C4D:BS2:1,FSX-00000001:BS2:1,FSX-00000002:BS2:1,FSX-00000003:BS2:1");
         SetSetting("driver_farspire", "InactivityTimeoutForBaseStations", 5);
         SetSetting("lumetra", "basestationPowerManagement", 2);
         // The headset that lies still goes into standby after a second.
@@ -42,7 +55,7 @@ protected:
     }
 
     void SetUp() override {
-        m_simulator.emplace(std::vector{k_station}, ConfigPath("stations"), HomePath());
+        m_simulator.emplace(MakeRoom(), ConfigPath("stations"), HomePath());
         StartSystem();
         Application();
         ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));
@@ -102,6 +115,23 @@ TEST_F(BaseStationPowerManagement, StationsWakeAtStartSleepWhenTheHeadsetIdlesAn
     m_pController->Shutdown(false);
     EXPECT_EQ(PowerState(), PowerState_Standby);
     EXPECT_TRUE(LogHas("[Bluetooth Controller] Shutdown: Power managing: FSX-1A2B3C4D (BS2)"));
+}
+
+TEST_F(BaseStationPowerManagement, QuittingWithAHungRadioEndsOnceItsWaitIsOver) {
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return m_pController->GetStatus() == BluetoothControllerStatus_Connected; }));
+    m_simulator->SetFaults([] {
+        Json::Value faults;
+        faults["hang"] = true;
+        return faults;
+    }());
+    m_pController->Shutdown(false);
+    // Four stations that each keep the radio waiting for its own time-out hold it longer than
+    // the quit waits when standby requests were sent; the radio is cancelled then.
+    EXPECT_TRUE(LogHas("[Bluetooth Controller] Shutdown: Power managing: FSX-1A2B3C4D (BS2)"));
+    EXPECT_TRUE(LogHas("[Bluetooth Controller] Shutdown: Forcing timeout. (15."));
+    EXPECT_TRUE(LogHas("[Bluetooth Controller] Shutdown: Completed."));
+    EXPECT_EQ(PowerState(), PowerState_On);
 }
 
 } // namespace
