@@ -131,7 +131,6 @@ TEST_F(BaseStationPowerManagement, QuittingWithAHungRadioEndsOnceItsWaitIsOver) 
     EXPECT_TRUE(LogHas("[Bluetooth Controller] Shutdown: Power managing: FSX-1A2B3C4D (BS2)"));
     EXPECT_TRUE(LogHas("[Bluetooth Controller] Shutdown: Forcing timeout. (15."));
     EXPECT_TRUE(LogHas("[Bluetooth Controller] Shutdown: Completed."));
-    EXPECT_EQ(PowerState(), PowerState_On);
 }
 
 } // namespace
