@@ -86,6 +86,8 @@ void CSimulatedHeadset::OnActivate() {
     SetProperty(Prop_HasCamera_Bool, m_pCamera != nullptr);
     if (m_settings.bFarspireTracking)
         SetProperty(Prop_TrackingSystemName_String, std::string(k_szFarspireTrackingSystem));
+    SetProperty(Prop_AdditionalRadioFeatures_Uint64, m_settings.ulRadioFeatures);
+    SetProperty(Prop_ConfigurationIncludesFarspire20Features_Bool, m_settings.bFarspireTracking);
     WriteDisplayProperties();
     WriteHiddenAreaMeshes();
     if (m_pCamera)
@@ -221,6 +223,21 @@ void CSimulatedHeadset::AddCommands() {
         // The headset is always the first device.
         m_services.pHost->VendorSpecificEvent(k_unTrackedDeviceIndex_Hmd, eType, data, 0);
         return "";
+    });
+    // The headset's radio serves either the tracking system or Bluetooth LE for the base stations.
+    m_commands.Add("set_radio_mode_ble", "", [this](CArguments& arguments) {
+        arguments.ExpectEnd();
+        m_bRadioInBleMode = true;
+        return std::string("1");
+    });
+    m_commands.Add("set_radio_mode_kestrum", "", [this](CArguments& arguments) {
+        arguments.ExpectEnd();
+        m_bRadioInBleMode = false;
+        return std::string("1");
+    });
+    m_commands.Add("radio_mode", "", [this](CArguments& arguments) {
+        arguments.ExpectEnd();
+        return std::string(m_bRadioInBleMode ? "ble" : "kestrum");
     });
     // As a headset that was set up in another room.
     m_commands.Add("universe", "ID", [this](CArguments& arguments) {

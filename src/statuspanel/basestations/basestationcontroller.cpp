@@ -76,8 +76,11 @@ CQBaseStationController* CQBaseStationController::Instance() {
 
 CQBaseStationController::CQBaseStationController() {
     RegisterBaseStationMetaTypes();
-    m_log.Open(GetProcessLog()->GetFolder(), k_pchBaseStationLogName, false,
-               k_nBaseStationLogBytes);
+    OpenLog();
+}
+
+void CQBaseStationController::OpenLog() {
+    m_log.Init(false, k_pchBaseStationLogName, nullptr, false, k_nBaseStationLogBytes);
 }
 
 CQBaseStationController::~CQBaseStationController() = default;
@@ -87,6 +90,8 @@ void CQBaseStationController::SetStatus(EBluetoothControllerStatus eStatus) {
 }
 
 void CQBaseStationController::Init() {
+    // The log folder may not have been known when the controller was made.
+    OpenLog();
     m_bInitialized = true;
     m_log.Log("[Bluetooth Controller] BaseStation Controller Init.\n");
     m_nRadioFeatures = RadioFeature_None;

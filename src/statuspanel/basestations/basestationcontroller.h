@@ -213,6 +213,8 @@ private:
 
     void CreateWorker();
     void SetStatus(EBluetoothControllerStatus eStatus);
+    /// "basestation_wireless" in the log folder, once that is known.
+    void OpenLog();
     /// The headset's radio features, then the override setting.
     void ChooseRadio();
     void RemoveRadioWarnings();
