@@ -20,11 +20,6 @@ QWidget* GetBaseStationDialogParent() {
     return s_pHost ? s_pHost->GetStatusWindow() : nullptr;
 }
 
-void StartBaseStationUpdate(uint64_t nHardwareId, const QString& strAddress) {
-    if (s_pHost)
-        s_pHost->StartBaseStationUpdate(nHardwareId, strAddress);
-}
-
 bool IsHostStartingUp() {
     return s_pHost && s_pHost->IsSystemStartingUp();
 }

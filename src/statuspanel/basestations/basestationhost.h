@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
-class QString;
 class QWidget;
 
 /// What the base-station code asks of the status app around it, which lies above this library.
@@ -18,9 +15,6 @@ public:
     virtual bool IsSystemPaused() const = 0;
     /// The parent of the windows that the controller opens itself; may be null.
     virtual QWidget* GetStatusWindow() const = 0;
-    /// The firmware update of the second-generation station at that radio address, as the
-    /// firmware wizard runs it; the wizard shows its own refusal while it is busy.
-    virtual void StartBaseStationUpdate(uint64_t nHardwareId, const QString& strAddress) = 0;
 
 protected:
     ~IBaseStationHost() = default;
@@ -33,5 +27,3 @@ bool IsHostRestarting();
 bool IsHostStartingUp();
 bool IsHostPaused();
 QWidget* GetBaseStationDialogParent();
-/// Nothing without the host.
-void StartBaseStationUpdate(uint64_t nHardwareId, const QString& strAddress);

@@ -1,7 +1,7 @@
 #include "statuspanel/basestations/basestationrecoverywindow.h"
 
 #include "statuspanel/basestations/basestationcontroller.h"
-#include "statuspanel/basestations/basestationhost.h"
+#include "statuspanel/basestations/basestationupdatestart.h"
 #include "statuspanel/basestations/showandactivatewindow.h"
 #include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/horizontalspacerwidget.h"

@@ -5,6 +5,7 @@
 
 #include "statuspanel/basestations/basestationhost.h"
 #include "statuspanel/basestations/powermanagedlist.h"
+#include "statuspanel/basestations/runtimeaccess.h"
 #include "statuspanel/basestations/settingsaccess.h"
 #include "statuspanel/kit/clocktimer.h"
 #include "tandril/system.h"
@@ -65,6 +66,8 @@ void MigrateOlderList() {
 } // namespace
 
 void CQBaseStationController::LoadPowerManagedBaseStations() {
+    // Which stored stations stay in the list depends on the manifest's radio versions.
+    LoadFirmwareManifest();
     if (!HasSettings())
         return;
     MigrateOldestList();

@@ -2,6 +2,7 @@
 
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/resources/firmwaremanifest.h"
 
 namespace {
 vr::IAppCoreInternal* GetRuntimeInternal() {
@@ -21,4 +22,8 @@ vr::IVRPaths* GetRuntimePaths() {
 
 vr::IVRDriverManager* GetRuntimeDriverManager() {
     return vr::VRDriverManager();
+}
+
+void LoadFirmwareManifest() {
+    GetFirmwareManifest()->Load(vr::VRDriverManager(), vr::VRResources());
 }

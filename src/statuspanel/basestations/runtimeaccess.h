@@ -9,3 +9,7 @@
 vr::IVRProperties* GetRuntimeProperties();
 vr::IVRPaths* GetRuntimePaths();
 vr::IVRDriverManager* GetRuntimeDriverManager();
+
+/// Loads the firmware manifest of the enabled drivers once the runtime can be asked; the records
+/// and the update rules read it.
+void LoadFirmwareManifest();

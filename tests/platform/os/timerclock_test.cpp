@@ -32,8 +32,9 @@ TEST_F(TimerClock, MinutesThatAnotherProcessAddsPassAtOnceHere) {
 TEST_F(TimerClock, NeverRunsBackwards) {
     const int64_t nBefore = GetTimerClockTicks();
     AdvanceTimerClock(-1h);
+    const int64_t nTicks = GetTicks();
     EXPECT_GE(GetTimerClockTicks(), nBefore);
-    EXPECT_GE(GetTimerClockTicks() - GetTicks(), 0);
+    EXPECT_GE(GetTimerClockTicks(), nTicks);
 }
 
 } // namespace

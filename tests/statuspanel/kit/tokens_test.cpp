@@ -10,6 +10,13 @@ using support::KitApplication;
 
 using Tokens = KitApplication;
 
+/// Names that the base-station log prints for the requests it refuses or carries out.
+bool IsBaseStationOperationName(const QString& sText) {
+    static const QRegularExpression k_operation(
+        QStringLiteral(R"re(^(BaseStation_[A-Za-z]+|BS[12]_[A-Za-z]+|OnWorker_[A-Za-z_0-9]+)$)re"));
+    return k_operation.match(sText).hasMatch();
+}
+
 /// Every text literal of the status app's sources that has the form of a token:
 /// "Word_Word..." starting with a capital.
 QStringList CollectTokens() {
@@ -25,7 +32,8 @@ QStringList CollectTokens() {
         for (const QRegularExpressionMatch& match : k_literal.globalMatch(sSource)) {
             const QString sToken = match.captured(1);
             // Names of the system's own: environment variables, error codes.
-            if (sToken.toUpper() != sToken && !tokens.contains(sToken))
+            if (sToken.toUpper() != sToken && !IsBaseStationOperationName(sToken) &&
+                !tokens.contains(sToken))
                 tokens.push_back(sToken);
         }
     }

@@ -8,6 +8,7 @@
 #include "support/system/servicesupervisor.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/service/servicecontrol.h"
+#include "vrcore/timer.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -122,6 +123,49 @@ TEST_F(StatusCheckSystem, AKilledCompositorMakesTheSystemNotReady) {
                 pSystem->GetStateCode() == Error_CompositorNotRunning)
         << pSystem->GetStateCode();
     EXPECT_EQ(pStatus->GetProcessCount("scenemixer.exe", true), 0);
+}
+
+/// A base station at a place in the room, as the tracking system would publish it.
+void PlaceBaseStation(CServerConnection& server, vr::TrackedDeviceIndex_t unDevice,
+                      vr::HmdVector3d_t vPosition) {
+    const auto tracking = server.LockTracking();
+    PoseSample_t sample = tracking->currentSamples[vr::k_unTrackedDeviceIndex_Hmd];
+    sample.nReceivedTicks = os::GetTicks();
+    sample.vPosition = vPosition;
+    sample.vVelocity = sample.vAngularVelocity = {};
+    sample.vAcceleration = sample.vAngularAcceleration = {};
+    sample.bPoseValid = true;
+    sample.eResult = vr::TrackingResult_Running_OK;
+    tracking->devices[unDevice].eClass = vr::TrackedDeviceClass_TrackingReference;
+    tracking->devices[unDevice].bConnected = true;
+    tracking->PublishSample(unDevice, sample);
+}
+
+TEST_F(StatusCheckSystem, StationsTooFarApartAreToldOnceAndTheDismissalIsStored) {
+    StartSystem();
+    CQVRStatusController* pStatus = StartStatus();
+    CLogCapture log;
+    PlaceBaseStation(Server(), 10, {{-3, 2, -1}});
+    PlaceBaseStation(Server(), 11, {{3, 2, -1}});
+    pStatus->CheckPlayAreaUniverse();
+    ASSERT_TRUE(pStatus->IsUniverseKnown());
+
+    constexpr char k_szLine[] = "[System] Distance between basestations is 6.000000 meters.";
+    ASSERT_TRUE(WaitWithEvents([&] { return log.Contains(k_szLine); })) << log.Text();
+    EXPECT_EQ(pStatus->GetBaseStationIndices(), QVector<int>({10, 11}));
+    EXPECT_TRUE(pStatus->AreBaseStationsTooFarApart());
+    EXPECT_TRUE(pStatus->IsDismissableWarningActive(DismissableWarning_BasestationsTooFarApart));
+
+    // Judged once per process, on the eleventh check that saw both.
+    for (int i = 0; i < 3; ++i)
+        pStatus->OnCheckStatusNow();
+    const std::string sText = log.Text();
+    EXPECT_EQ(sText.find(k_szLine), sText.rfind(k_szLine));
+
+    pStatus->DismissWarning(DismissableWarning_BasestationsTooFarApart, false);
+    EXPECT_FALSE(pStatus->IsDismissableWarningActive(DismissableWarning_BasestationsTooFarApart));
+    EXPECT_TRUE(vr::VRSettings()->GetBool("DismissedWarnings",
+                                          "DismissableWarning_BasestationsTooFarApart"));
 }
 
 /// Counts the "statuspanel://" links that the status app opens.
