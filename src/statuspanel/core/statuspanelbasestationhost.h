@@ -2,8 +2,8 @@
 
 #include "statuspanel/basestations/basestationhost.h"
 
-/// What the base-station controller and its windows ask of the status app: the system's state,
-/// the status window, and the start of a station's firmware update.
+/// What the base-station controller and its windows ask of the status app: the system's state and
+/// the status window.
 class CStatusPanelBaseStationHost final : public IBaseStationHost {
 public:
     /// Made on first use; registered with the base-station code by the caller.
@@ -14,5 +14,4 @@ public:
     bool IsSystemStartingUp() const override;
     bool IsSystemPaused() const override;
     QWidget* GetStatusWindow() const override;
-    void StartBaseStationUpdate(uint64_t nHardwareId, const QString& strAddress) override;
 };

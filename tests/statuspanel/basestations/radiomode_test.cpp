@@ -19,7 +19,6 @@ public:
     bool IsSystemStartingUp() const override { return false; }
     bool IsSystemPaused() const override { return bPaused; }
     QWidget* GetStatusWindow() const override { return nullptr; }
-    void StartBaseStationUpdate(uint64_t, const QString&) override {}
 
     bool bPaused = true;
 };
