@@ -382,10 +382,6 @@ bool CDesktopView::UploadCursorTexture(const CursorPixels_t& pixels) {
     return true;
 }
 
-bool CDesktopView::PollNextOverlayEvent(vr::VREvent_t* pEvent, uint32_t unEventSize) {
-    return viewoverlay::PollNextEvent(m_ulOverlayHandle, pEvent, unEventSize);
-}
-
 bool CDesktopView::GetMouseScale(vr::HmdVector2_t* pvMouseScale) {
     vr::IVROverlay* pOverlays = vr::VROverlay();
     if (!m_ulOverlayHandle || !pOverlays)
@@ -397,10 +393,6 @@ bool CDesktopView::GetMouseScale(vr::HmdVector2_t* pvMouseScale) {
         return false;
     }
     return true;
-}
-
-bool CDesktopView::ShowKeyboard() {
-    return viewoverlay::ShowKeyboard(m_ulOverlayHandle);
 }
 
 bool CDesktopView::UpdateOverlayCursorPositionOverride(bool bEnable,
@@ -481,10 +473,6 @@ void CDesktopView::GetPhysicalMouseInfo(DesktopPoint_t* pPosition, uint64_t* pul
     std::scoped_lock lock(m_physicalSampleMutex);
     *pPosition = m_physicalPosition;
     *pulTicks = m_ulPhysicalTicks;
-}
-
-bool CDesktopView::IsVisible() {
-    return viewoverlay::IsVisible(m_ulOverlayHandle);
 }
 
 vr::EVROverlayError CDesktopView::SetIbeamCursor(bool bIbeam) {
