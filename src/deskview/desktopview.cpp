@@ -186,6 +186,8 @@ void CDesktopView::CaptureStep() {
         ReinitializeOutputDuplication();
         return;
     }
+    if (eWait == CScreenReader::EWait::CursorChanged && m_pCursorWatcher)
+        m_pCursorWatcher->NoteChange();
     SamplePhysicalCursor();
     UpdatePointerOverlay();
     if (eWait == CScreenReader::EWait::Damaged)
