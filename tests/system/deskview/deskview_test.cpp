@@ -193,7 +193,8 @@ protected:
         Json::Value scene;
         scene["type"] = "transform";
         scene["properties"]["sgid"] = 1;
-        scene["properties"]["id"] = sOwnTree + "_CurvatureOrigin";
+        if (placement.bOwnTree)
+            scene["properties"]["id"] = sOwnTree + "_CurvatureOrigin";
         for (const float flCoordinate :
              {vHead.v[0], vHead.v[1] - flLower, vHead.v[2] - placement.flDistance})
             scene["properties"]["translation"].append(flCoordinate);
