@@ -10,6 +10,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/log.h"
+#include "vrcore/openxrregistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -314,4 +315,41 @@ void CQVRStatusController::CheckQuarnClientVersion(bool bStoreClientConnected) {
                               ? DismissableWarning_QuarnBetaNeeded
                               : DismissableWarning_RequiresQuarnUpdate,
                           {});
+}
+
+void CQVRStatusController::CheckOpenXRRuntimePrompt() {
+    // Headsets whose own runtime serves OpenXR programs better than this one would.
+    static constexpr std::array<std::string_view, 3> k_ownOpenXRTrackingSystems = {
+        "oculus", "holographic", "oculus_virtualdesktop"};
+    IVRProperties* pProperties = vr_internal::VRProperties();
+    const CPropertyAccessor properties(pProperties);
+    const std::string sTrackingSystem = properties.GetString(
+        properties.TrackedDeviceToPropertyContainer(k_unTrackedDeviceIndex_Hmd),
+        Prop_ActualTrackingSystemName_String);
+    if (IsWarningDismissed(DismissableWarning_OpenXRDefaultRuntimePrompt)) {
+        LogInfo("Skipping OpenXR prompt because it's been dismissed\n");
+        return;
+    }
+    const auto Raise = [this](const char* pchToken) {
+        AddDismissableWarning(
+            DismissableWarning_OpenXRDefaultRuntimePrompt,
+            {pchToken ? QCoreApplication::translate("CQVRStatusController", pchToken) : QString()});
+    };
+    switch (CheckActiveOpenXRRuntime()) {
+    case EActiveOpenXRRuntime::None:
+    case EActiveOpenXRRuntime::Unreadable:
+        return Raise("Warning_OpenXRDefaultRuntimePrompt_NotSet");
+    case EActiveOpenXRRuntime::ThisInstallation:
+        LogInfo("Skipping OpenXR prompt because we are set\n");
+        return;
+    case EActiveOpenXRRuntime::OtherInstallation:
+        return Raise("Warning_OpenXRDefaultRuntimePrompt_AnotherLumetra");
+    case EActiveOpenXRRuntime::OtherRuntime:
+        if (pProperties && std::ranges::find(k_ownOpenXRTrackingSystems, sTrackingSystem) !=
+                               k_ownOpenXRTrackingSystems.end()) {
+            LogInfo("Skipping OpenXR prompt because another runtime is set\n");
+            return;
+        }
+        return Raise(nullptr);
+    }
 }

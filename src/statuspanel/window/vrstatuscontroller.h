@@ -162,6 +162,9 @@ public:
     /// Prompts to run the headset at a faster refresh rate where the graphics card has the
     /// headroom for it.
     void CheckMultiRefreshRatePrompt();
+    /// Prompts to make this runtime the one that OpenXR programs use, unless another that the
+    /// headset's own tracking system comes with is.
+    void CheckOpenXRRuntimePrompt();
     /// A connected store client that lacks a capability the runtime needs asks for an update.
     void CheckQuarnClientVersion(bool bStoreClientConnected);
     bool IsDesktopCompositionEnabled() const { return ::IsDesktopCompositionEnabled(); }

@@ -168,6 +168,24 @@ TEST_F(StatusCheckSystem, StationsTooFarApartAreToldOnceAndTheDismissalIsStored)
                                           "DismissableWarning_BasestationsTooFarApart"));
 }
 
+TEST_F(StatusCheckSystem, TheOpenXRPromptAsksWhileNoRuntimeIsActiveUntilDismissed) {
+    StartSystem();
+    CQVRStatusController* pStatus = StartStatus();
+    pStatus->CheckOpenXRRuntimePrompt();
+    EXPECT_TRUE(pStatus->IsDismissableWarningActive(DismissableWarning_OpenXRDefaultRuntimePrompt));
+    EXPECT_EQ(
+        pStatus->GetDismissableWarningArguments(DismissableWarning_OpenXRDefaultRuntimePrompt),
+        QStringList{"Warning_OpenXRDefaultRuntimePrompt_NotSet"});
+
+    // Dismissed for good, it asks no more.
+    pStatus->DismissWarning(DismissableWarning_OpenXRDefaultRuntimePrompt, false);
+    CLogCapture log;
+    pStatus->CheckOpenXRRuntimePrompt();
+    EXPECT_FALSE(
+        pStatus->IsDismissableWarningActive(DismissableWarning_OpenXRDefaultRuntimePrompt));
+    EXPECT_TRUE(log.Contains("Skipping OpenXR prompt because it's been dismissed"));
+}
+
 /// Counts the "statuspanel://" links that the status app opens.
 class CLinkCounter : public QObject {
     Q_OBJECT
