@@ -1,9 +1,7 @@
 #include "os/process.h"
 #include "os/usb.h"
 #include "outside/servicemanager.h"
-#include "statuspanel/runtime/statuspanelapp.h"
-#include "statuspanel/runtime/vrcontroller.h"
-#include "statuspanel/window/vrstatuscontroller.h"
+#include "statusappsystem.h"
 #include "support/logcapture.h"
 #include "support/system/servicesupervisor.h"
 #include "tandril/tandril_api.h"
@@ -26,21 +24,13 @@ using namespace support;
 constexpr uint32_t k_unStation = 0x1A2B3C4D;
 
 /// The status app's checks against a system whose headset the base stations track.
-class StatusCheckSystem : public StatusPanelSystem {
+class StatusCheckSystem : public StatusAppSystem {
 protected:
     StatusCheckSystem() { SetSetting("driver_null", "farspireTracking", true); }
 
-    void TearDown() override {
-        CQVRStatusController::Instance()->Shutdown();
-        CQVRController::Instance()->Disconnect(true);
-    }
-
+    /// Once the system is ready.
     CQVRStatusController* StartStatus() {
-        Application();
-        EXPECT_TRUE(CQVRController::Instance()->Start({"statuspanel"}));
-        CQVRStatusController* pStatus = CQVRStatusController::Instance();
-        pStatus->Init();
-        pStatus->StartStatusChecks();
+        CQVRStatusController* pStatus = StatusAppSystem::StartStatus();
         EXPECT_TRUE(WaitWithEvents([&] { return pStatus->GetSystemState() == vr::VRState_Ready; }));
         return pStatus;
     }
