@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -98,6 +99,23 @@ TEST_F(StatusCheckSystem, WarningEventsRaiseTheirWarningsAndNameTheirStation) {
     pStatus->EmitResetFarspireEvents();
     EXPECT_FALSE(pStatus->HasFarspireEvents(0));
     EXPECT_FALSE(pStatus->HasFarspireEvents(k_unStation));
+}
+
+TEST_F(StatusCheckSystem, AnotherClientIsToldOfTheReadyStateOnce) {
+    StartSystem();
+    CChildProcess monitor = StartProgram({RuntimePath("bin/linux64/hubctl"), "--showevents"});
+    ASSERT_TRUE(monitor.WaitForLine("Showing events"));
+    CQVRStatusController* pStatus = StartStatus();
+    // Checks that find the same state tell nobody again.
+    for (int i = 0; i < 5; ++i)
+        pStatus->OnCheckStatusNow();
+    // The monitor ends with the system, when all that it printed is out.
+    StopServer();
+    const std::string sEvents = monitor.ReadAll();
+    const std::regex k_ready(R"(VREvent_StatusUpdate from 0 data +3 )");
+    const auto nReady = std::distance(std::sregex_iterator(sEvents.begin(), sEvents.end(), k_ready),
+                                      std::sregex_iterator());
+    EXPECT_EQ(nReady, 1) << sEvents;
 }
 
 TEST_F(StatusCheckSystem, AKilledCompositorMakesTheSystemNotReady) {
