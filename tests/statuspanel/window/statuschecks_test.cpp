@@ -194,6 +194,71 @@ TEST_F(StatusCheckSystem, TheOpenXRPromptAsksWhileNoRuntimeIsActiveUntilDismisse
     EXPECT_TRUE(log.Contains("Skipping OpenXR prompt because it's been dismissed"));
 }
 
+TEST_F(StatusCheckSystem, ADevicesShownStateFollowsItsWarningsAndAStationNeverSearches) {
+    StartSystem();
+    CQVRStatusController* pStatus = StartStatus();
+    constexpr vr::TrackedDeviceIndex_t k_unStation = 10;
+    PlaceBaseStation(Server(), k_unStation, {{0, 2, -1}});
+    ASSERT_TRUE(WaitWithEvents([&] {
+        pStatus->OnCheckStatusNow();
+        return pStatus->GetTrackedObjectStatus(k_unStation) != nullptr;
+    }));
+    struct Case_t {
+        uint64_t ulWarnings;
+        vr::EVRState eDevice;
+        vr::EVRState eStation;
+    };
+    constexpr uint64_t k_ulNoPose = StatusWarning_TrackingDevice_NoPose;
+    constexpr uint64_t k_ulFirmware = StatusWarning_TrackingDevice_FirmwareUpdateNeeded;
+    const Case_t k_cases[] = {
+        {0, vr::VRState_Ready, vr::VRState_Ready},
+        {k_ulNoPose, vr::VRState_Searching, vr::VRState_Ready},
+        {k_ulNoPose | k_ulFirmware, vr::VRState_SearchingWithAlert, vr::VRState_ReadyWithAlert},
+        {k_ulFirmware, vr::VRState_ReadyWithAlert, vr::VRState_ReadyWithAlert},
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(test.ulWarnings);
+        for (const auto& [unDevice, eExpected] :
+             {std::pair{vr::k_unTrackedDeviceIndex_Hmd, test.eDevice},
+              std::pair{k_unStation, test.eStation}}) {
+            CQVRTrackedObjectStatus* pObject = pStatus->GetTrackedObjectStatus(unDevice);
+            ASSERT_NE(pObject, nullptr);
+            for (const uint64_t ulBit : {k_ulNoPose, k_ulFirmware}) {
+                if (test.ulWarnings & ulBit)
+                    pObject->AddWarning(static_cast<int32_t>(ulBit));
+                else
+                    pObject->RemoveWarning(static_cast<int32_t>(ulBit));
+            }
+            EXPECT_EQ(pObject->GetVRState(), eExpected) << unDevice;
+        }
+    }
+    EXPECT_EQ(pStatus->GetTrackedObjectStatus(k_unStation)->GetDeviceClass(),
+              vr::TrackedDeviceClass_TrackingReference);
+    EXPECT_EQ(pStatus->GetTrackedObjectStatus(-1), nullptr);
+    EXPECT_EQ(pStatus->GetTrackedObjectStatus(64), nullptr);
+}
+
+TEST_F(StatusCheckSystem, AStateIsAnnouncedOnceUnlessAWarningChangedMeanwhile) {
+    StartSystem();
+    CQVRStatusController* pStatus = StartStatus();
+    CQVRTrackedObjectStatus* pHeadset = pStatus->GetTrackedObjectStatus(0);
+    ASSERT_NE(pHeadset, nullptr);
+    int nChanges = 0;
+    QObject::connect(pHeadset, &CQVRStatusObject::SIG_StatusChanged, [&] { ++nChanges; });
+    pHeadset->SetState(Error_TrackingDevice_NotValid, 0);
+    pHeadset->SetState(Error_TrackingDevice_NotValid, 0);
+    EXPECT_EQ(nChanges, 1);
+    CLogCapture log;
+    pHeadset->AddWarning(StatusWarning_TrackingDevice_FirmwareUpdateNeeded);
+    pHeadset->AddWarning(StatusWarning_TrackingDevice_FirmwareUpdateNeeded);
+    EXPECT_EQ(pHeadset->SetState(Error_TrackingDevice_NotValid, 0), false);
+    EXPECT_EQ(nChanges, 2);
+    const std::string sText = log.Text();
+    const size_t unAdded = sText.find("[Status Warning Added ");
+    EXPECT_NE(unAdded, std::string::npos);
+    EXPECT_EQ(unAdded, sText.rfind("[Status Warning Added "));
+}
+
 /// Counts the "statuspanel://" links that the status app opens.
 class CLinkCounter : public QObject {
     Q_OBJECT
