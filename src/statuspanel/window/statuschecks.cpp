@@ -9,8 +9,10 @@
 #include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/hostsystem/audiodevices.h"
 #include "vrcore/log.h"
 #include "vrcore/openxrregistry.h"
+#include "vrcore/systeminfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -351,5 +353,44 @@ void CQVRStatusController::CheckOpenXRRuntimePrompt() {
             return;
         }
         return Raise(nullptr);
+    }
+}
+
+void CQVRStatusController::CheckDismissableWarningsAtInit() {
+    m_bFirstTimeWarningsOpen = !IsWarningDismissed(DismissableWarning_WarningsForTheFirstTime);
+    OSVersionInfo_t version;
+    GetOSVersionInfo(version);
+    if (version.eVersionCode == WindowsVersion_8)
+        AddDismissableWarning(DismissableWarning_Windows8, {});
+}
+
+bool CQVRStatusController::IsStreamingAudioEndpointDisabled() {
+    if (!VRAudioDevices())
+        VRAudioDevices_Init();
+    const CVRAudioDevices* pDevices = VRAudioDevices();
+    if (!pDevices)
+        return false;
+    struct Lookup_t {
+        EAudioFlow eFlow;
+        const char* pchName;
+    };
+    // The microphone is also looked for among the playback devices, where a mixer may list it.
+    constexpr std::array<Lookup_t, 3> k_lookups{{
+        {EAudioFlow::Playback, "Quarn Streaming Speakers"},
+        {EAudioFlow::Recording, "Quarn Streaming Microphone"},
+        {EAudioFlow::Playback, "Quarn Streaming Microphone"},
+    }};
+    return std::ranges::any_of(k_lookups, [&](const Lookup_t& lookup) {
+        const std::optional<AudioDeviceInfo_t> device = pDevices->FindAudioDevice(
+            lookup.eFlow, {.sNamePart = lookup.pchName, .bAnyState = true});
+        return device && device->eState != EAudioDeviceState::Active;
+    });
+}
+
+void CQVRStatusController::CheckStreamingAudioEndpoint() {
+    if (CQVRController::Instance()->CheckHmdDriverName() &&
+        !IsWarningDismissed(DismissableWarning_QuarnStreamingAudioEndpointDisabled) &&
+        IsStreamingAudioEndpointDisabled()) {
+        AddDismissableWarning(DismissableWarning_QuarnStreamingAudioEndpointDisabled, {});
     }
 }
