@@ -113,7 +113,38 @@ void CQVRStatusController::CheckInstallPromptsWithHeadset() {
     });
 }
 
+bool CQVRStatusController::CheckInstallWMRPrompt() {
+    /// The mixed-display headsets, by their makers' USB ids.
+    struct UsbId_t {
+        uint16_t usVendorId;
+        uint16_t usProductId;
+    };
+    constexpr std::array<UsbId_t, 3> k_mixedDisplayHeadsets{
+        {{0x03F0, 0x0580}, {0x045E, 0x0659}, {0x04E8, 0x7312}}};
+    /// From this build on, the system's own driver for them is gone.
+    constexpr uint32_t k_unLastBuildWithHolographicDriver = 26100;
+    IVRDriverManager* pDrivers = VRDriverManager();
+    if (IsWarningDismissed(DismissableWarning_InstallMixedDisplayPrompt) || !pDrivers)
+        return false;
+    OSVersionInfo_t version;
+    GetOSVersionInfo(version);
+    if ((version.unBuild < k_unLastBuildWithHolographicDriver &&
+         HasDriverNamed(*pDrivers, "holographic")) ||
+        HasDriverNamed(*pDrivers, "oasis")) {
+        return false;
+    }
+    const bool bPluggedIn = std::ranges::any_of(k_mixedDisplayHeadsets, [](const UsbId_t& id) {
+        return os::IsUsbDevicePresent(id.usVendorId, id.usProductId);
+    });
+    if (!bPluggedIn)
+        return false;
+    AddDismissableWarning(DismissableWarning_InstallMixedDisplayPrompt, {QString()});
+    return true;
+}
+
 bool CQVRStatusController::CheckInstallPromptsWithoutHeadset() {
+    if (CheckInstallWMRPrompt())
+        return true;
     return std::ranges::any_of(k_promptsWithoutHeadset, [this](const InstallPrompt_t& prompt) {
         return CheckInstallDriverPrompt(prompt.pchDriverName, prompt.usVendorId, prompt.usProductId,
                                         prompt.eWarning);

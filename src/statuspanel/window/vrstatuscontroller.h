@@ -193,6 +193,9 @@ public:
     /// the one without a headset raised one.
     void CheckInstallPromptsWithHeadset();
     bool CheckInstallPromptsWithoutHeadset();
+    /// Prompts for the mixed-display headsets' driver when such a headset is plugged in and no
+    /// driver that serves it is installed.
+    bool CheckInstallWMRPrompt();
     /// Raises the warning when no driver of the name is installed while a USB device of the ids
     /// is plugged in, unless it was dismissed.
     bool CheckInstallDriverPrompt(const char* pchDriverName, int nUsbVendorId, int nUsbProductId,

@@ -387,6 +387,52 @@ TEST_F(MachineCheck, AReplacedPlayAreaFileIsSeenAgain) {
     }
 }
 
+class InstallPromptCheck : public StatusAppSystem {
+protected:
+    void PlugIn(uint16_t usVendorId, uint16_t usProductId) {
+        const std::string sRoot = TempPath("machine");
+        SetVariable("LUMETRA_SYSTEM_ROOT", sRoot);
+        const std::string sDevice = sRoot + "/sys/bus/usb/devices/1-3";
+        WriteFile(sDevice + "/idVendor", Hex4(usVendorId));
+        WriteFile(sDevice + "/idProduct", Hex4(usProductId));
+    }
+};
+
+TEST_F(InstallPromptCheck, AnotherMakersDeviceWithoutItsDriverIsPromptedFor) {
+    struct Case_t {
+        bool bHeadset;
+        uint16_t usVendorId;
+        uint16_t usProductId;
+        EDismissableWarning eWarning;
+    };
+    const Case_t k_cases[] = {
+        {true, 0x35BD, 0x0101, DismissableWarning_InstallWidefieldHeadsetPrompt},
+        {false, 0x045E, 0x0659, DismissableWarning_InstallMixedDisplayPrompt},
+        {false, os::k_usPartnerUsbVendorId, 0x0342, DismissableWarning_InstallPartnerHeadsetPrompt},
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(test.usProductId);
+        PlugIn(test.usVendorId, test.usProductId);
+        SetSetting("driver_null", "enable", test.bHeadset);
+        StartSystem();
+        Application();
+        // Without a headset the connection stays short of ready, and the checks run all the same.
+        EXPECT_EQ(CQVRController::Instance()->Start({"statuspanel"}), test.bHeadset);
+        CQVRStatusController* pStatus = CQVRStatusController::Instance();
+        pStatus->Init();
+        pStatus->StartStatusChecks();
+        EXPECT_TRUE(
+            WaitWithEvents([&] { return pStatus->IsDismissableWarningActive(test.eWarning); }));
+        // A prompt stands in for the missing headset.
+        if (!test.bHeadset) {
+            EXPECT_NE(pStatus->GetSystemStatus()->GetStateCode(), Error_NoHMDAvailable);
+        }
+        pStatus->RemoveDismissableWarning(test.eWarning);
+        TearDown();
+        StopServer();
+    }
+}
+
 } // namespace
 
 #include "statuschecks_test.moc"
