@@ -246,6 +246,11 @@ public:
     /// Shows this state whatever the checks find (-101 with an error), or 0 and 0 to stop.
     void SetTestError(int32_t nCode, int32_t nDetail);
 
+    /// "Error_NoHMDAvailable", untranslated; empty for a code without a name.
+    static const char* GetStatusErrorName(int32_t nCode) { return ::GetStatusErrorName(nCode); }
+    static vr::EVRState StatusErrorToVRState(int32_t nCode) {
+        return ::StatusErrorToVRState(nCode);
+    }
     // Translated names.
     static QString GetVRStateName(vr::EVRState eState);
     static QString GetTrackedDeviceClassName(uint32_t unClass);
