@@ -1,0 +1,141 @@
+// A second-generation firmware update that breaks off mid-way leaves its record, and the
+// recovery window finishes it at the station's update-mode address, against the station
+// simulator and the simulated driver's tracked station.
+
+#include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/basestationrecoverywindow.h"
+#include "statuspanel/kit/messageboxpushbutton.h"
+#include "statuspanel/runtime/statuspanelapp.h"
+#include "statuspanel/runtime/vrcontroller.h"
+#include "statuspanel/window/vrstatuscontroller.h"
+#include "support/basestations/stationsimulator.h"
+#include "vrcore/processlog.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QSettings>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace support;
+using basestations::StationConfiguration_t;
+
+const StationConfiguration_t k_station{.sName = "FSX-1A2B3C4D",
+                                       .sAddress = "C0FFEE000012",
+                                       .nGeneration = 2,
+                                       .ulHardwareId = 0x900000F,
+                                       .nChannel = 5,
+                                       .nRssi = -60,
+                                       .ulFirmwareVersion = 3001,
+                                       .ulRadioVersion = 1005};
+
+class BaseStationUpdateRecovery : public StatusPanelSystem {
+protected:
+    BaseStationUpdateRecovery() {
+        SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
+        SetSetting("driver_null", "baseStations", TempPath("room"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Kestrum"));
+        QCoreApplication::setApplicationName(QStringLiteral("statuspanel"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(ConfigPath("qt")));
+    }
+
+    void SetUp() override {
+        m_simulator.emplace(std::vector{k_station}, TempPath("room"), TempPath("stations"));
+        StartSystem();
+        Application();
+        ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));
+        GetProcessLog()->Open(LogPath(), "statuspanel", false, 0);
+        CQVRStatusController::Instance()->Init();
+        CQVRStatusController::Instance()->StartStatusChecks();
+        m_pController = CQBaseStationController::Instance();
+        m_pController->Init();
+        connect();
+        ASSERT_TRUE(m_pController->SetActive(true));
+        ASSERT_TRUE(WaitWithEvents(
+            [&] { return m_pController->GetStatus() == BluetoothControllerStatus_Connected; }));
+        // The tracked station, with its hardware id and nonce.
+        ASSERT_TRUE(WaitWithEvents([&] {
+            const BaseStationRecord_t* pRecord = m_pController->FindBaseStation("FSX-1A2B3C4D");
+            return pRecord && pRecord->nHardwareId == k_station.ulHardwareId && pRecord->nNonce;
+        }));
+    }
+
+    void connect() {
+        QObject::connect(m_pController, &CQBaseStationController::SIG_BaseStationFirmwareUpdateDone,
+                         [this](const QString& strSerial, EBaseStationComponent_t,
+                                EBaseStationWirelessError_t eError) {
+                             m_answers.emplace_back(strSerial, eError);
+                         });
+    }
+
+    static QVariant Stored(const char* pchKey) {
+        return QSettings().value(QStringLiteral("BaseStationUpdate/FSX-1A2B3C4D/") + pchKey);
+    }
+
+    Json::Value Station() { return m_simulator->GetStation(k_station.sName); }
+
+    std::optional<CStationSimulator> m_simulator;
+    CQBaseStationController* m_pController = nullptr;
+    std::vector<std::pair<QString, EBaseStationWirelessError_t>> m_answers;
+};
+
+template <typename T>
+T* FindChild(QWidget* pWindow, const QString& strText) {
+    for (T* pChild : pWindow->findChildren<T*>()) {
+        if (pChild->text() == strText && pChild->isVisible())
+            return pChild;
+    }
+    return nullptr;
+}
+
+TEST_F(BaseStationUpdateRecovery, ABrokenUpdateIsFinishedAtTheUpdateModeAddress) {
+    Json::Value faults;
+    faults["drop_transfer_after"] = 8192;
+    m_simulator->SetFaults(faults);
+    const QString strPackage = QString::fromStdString(
+        BuildPath("runtime/drivers/null/resources/firmware/basestation2_firmware_3005.fwpkg"));
+    ASSERT_TRUE(m_pController->BaseStationFirmwareUpdate(0x900000F, "FSX-1A2B3C4D",
+                                                         BaseStationComponent_MCU, strPackage));
+    ASSERT_TRUE(WaitWithEvents([&] { return m_answers.size() == 1; }));
+    EXPECT_NE(m_answers[0].second, BaseStationWireless_Success);
+    m_pController->EndFirmwareUpdate(false);
+
+    // What a status app killed during the transfer leaves behind, too.
+    EXPECT_EQ(Stored("Address0").toString(), "C0FFEE000012");
+    EXPECT_EQ(Stored("Address1").toString(), "C0FFEE000013");
+    EXPECT_EQ(Stored("Attempts").toInt(), 1);
+    EXPECT_TRUE(m_pController->IsRecoveryPromptPending());
+    EXPECT_TRUE(Station()["update_mode"].asBool());
+
+    faults["drop_transfer_after"] = 0;
+    m_simulator->SetFaults(faults);
+    QPointer<CQBaseStationRecoveryWindow> pWindow = new CQBaseStationRecoveryWindow;
+    CQBaseStationRecoveryWindow::Present(pWindow);
+    ASSERT_TRUE(WaitWithEvents([&] {
+        auto* pTable = pWindow->findChild<QTableWidget*>();
+        auto* pLabel = pTable && pTable->rowCount() == 1
+                           ? qobject_cast<QLabel*>(pTable->cellWidget(0, 1))
+                           : nullptr;
+        return pLabel && pLabel->text() == "FSX-1A2B3C4D";
+    }));
+    // A close by the window manager starts nothing; only the update button does.
+    CQMessageBoxPushButton* pUpdate = FindChild<CQMessageBoxPushButton>(
+        pWindow, QCoreApplication::translate("CQBaseStationRecoveryWindow",
+                                             "BS20_UpdateRecovery_UpdateDevice"));
+    ASSERT_TRUE(pUpdate);
+    pUpdate->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return m_answers.size() == 2; }));
+    EXPECT_EQ(m_answers[1], std::pair(QStringLiteral("C0FFEE000013"), BaseStationWireless_Success));
+    EXPECT_TRUE(WaitWithEvents([&] { return pWindow.isNull(); }));
+
+    EXPECT_EQ(Station()["firmware_version"].asUInt64(), 3005u);
+    EXPECT_FALSE(Station()["update_mode"].asBool());
+    EXPECT_FALSE(QSettings().childGroups().contains("BaseStationUpdate"));
+    EXPECT_FALSE(m_pController->IsRecoveryPromptPending());
+}
+
+} // namespace
