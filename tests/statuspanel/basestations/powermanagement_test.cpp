@@ -7,6 +7,7 @@
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "support/basestations/stationsimulator.h"
+#include "tandril/settings.h"
 #include "tandril/system.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/processlog.h"
@@ -46,8 +47,8 @@ class BaseStationPowerManagement : public StatusPanelSystem {
 protected:
     BaseStationPowerManagement() {
         SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
-        SetSetting("driver_farspire", "PowerManagedBaseStations2",
-                   "FSX-1A2B3C4D:BS2:1,FSX-00000001:BS2:1,FSX-00000002:BS2:1,FSX-00000003:BS2:1");
+        // The simulated driver tracks the room's stations.
+        SetSetting("driver_null", "baseStations", TempPath("room"));
         SetSetting("driver_farspire", "InactivityTimeoutForBaseStations", 5);
         SetSetting("lumetra", "basestationPowerManagement", 2);
         // The headset that lies still goes into standby after a second.
@@ -55,10 +56,12 @@ protected:
     }
 
     void SetUp() override {
-        m_simulator.emplace(MakeRoom(), ConfigPath("stations"), HomePath());
+        m_simulator.emplace(MakeRoom(), TempPath("room"), TempPath("stations"));
         StartSystem();
         Application();
         ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));
+        CQVRStatusController::Instance()->Init();
+        CQVRStatusController::Instance()->StartStatusChecks();
         // The base-station log goes beside the process log, as in the status app.
         GetProcessLog()->Open(LogPath(), "statuspanel", false, 0);
         m_pController = CQBaseStationController::Instance();
@@ -72,6 +75,13 @@ protected:
         return ReadFile(LogPath("basestation_wireless.txt")).find(sLine) != std::string::npos;
     }
 
+    static std::string StoredList() {
+        char rchList[4096] = {};
+        vr::VRSettings()->GetString("driver_farspire", "PowerManagedBaseStations2", rchList,
+                                    sizeof(rchList));
+        return rchList;
+    }
+
     static vr::EDeviceActivityLevel HeadsetActivity() {
         return vr::VRSystem()->GetTrackedDeviceActivityLevel(vr::k_unTrackedDeviceIndex_Hmd);
     }
@@ -83,7 +93,11 @@ protected:
 TEST_F(BaseStationPowerManagement, StationsWakeAtStartSleepWhenTheHeadsetIdlesAndAtQuit) {
     ASSERT_TRUE(WaitWithEvents(
         [&] { return m_pController->GetStatus() == BluetoothControllerStatus_Connected; }));
-    EXPECT_EQ(PowerState(), PowerState_On);
+    ASSERT_TRUE(WaitWithEvents([&] { return PowerState() == PowerState_On; }));
+    // The tracked stations are stored as managed.
+    ASSERT_TRUE(WaitWithEvents([&] {
+        return QString::fromStdString(StoredList()).split(',').contains("FSX-1A2B3C4D:BS2:1");
+    }));
 
     // The headset is taken off and lies still; minutes of its standby pass at once on the timer
     // clock, and the stations go to sleep.
