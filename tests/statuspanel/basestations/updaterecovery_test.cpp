@@ -37,11 +37,10 @@ protected:
     BaseStationUpdateRecovery() {
         SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
         SetSetting("driver_null", "baseStations", TempPath("room"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Kestrum"));
-        QCoreApplication::setApplicationName(QStringLiteral("statuspanel"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString(ConfigPath("qt")));
     }
+
+    /// The status app's own settings store, before the controller reads it.
+    virtual void PrepareStore() {}
 
     void SetUp() override {
         m_simulator.emplace(std::vector{k_station}, TempPath("room"), TempPath("stations"));
@@ -49,6 +48,11 @@ protected:
         Application();
         ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));
         GetProcessLog()->Open(LogPath(), "statuspanel", false, 0);
+        QCoreApplication::setOrganizationName(QStringLiteral("Kestrum"));
+        QCoreApplication::setApplicationName(QStringLiteral("statuspanel"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(ConfigPath("qt")));
+        PrepareStore();
         CQVRStatusController::Instance()->Init();
         CQVRStatusController::Instance()->StartStatusChecks();
         m_pController = CQBaseStationController::Instance();
@@ -136,6 +140,44 @@ TEST_F(BaseStationUpdateRecovery, ABrokenUpdateIsFinishedAtTheUpdateModeAddress)
     EXPECT_FALSE(Station()["update_mode"].asBool());
     EXPECT_FALSE(QSettings().childGroups().contains("BaseStationUpdate"));
     EXPECT_FALSE(m_pController->IsRecoveryPromptPending());
+}
+
+/// A record that an earlier run of the status app left behind.
+class BaseStationUpdateRecoveryAtStart : public BaseStationUpdateRecovery {
+protected:
+    void PrepareStore() override {
+        QSettings settings;
+        settings.beginGroup("BaseStationUpdate/FSX-1A2B3C4D");
+        settings.setValue("Address0", "C0FFEE000012");
+        settings.setValue("Address1", "C0FFEE000013");
+        settings.setValue("HardwareId", 0x900000F);
+        settings.setValue("Attempts", 1);
+        settings.setValue("PromptForRecovery", true);
+    }
+};
+
+TEST_F(BaseStationUpdateRecoveryAtStart, AStationRunningNormallyAgainEndsItsRecord) {
+    CQVRStatusController* pStatus = CQVRStatusController::Instance();
+    EXPECT_TRUE(
+        pStatus->IsDismissableWarningActive(DismissableWarning_BaseStationUpdateFailedToComplete));
+
+    QPointer<CQBaseStationRecoveryWindow> pWindow = new CQBaseStationRecoveryWindow;
+    CQBaseStationRecoveryWindow::Present(pWindow);
+    EXPECT_FALSE(
+        pStatus->IsDismissableWarningActive(DismissableWarning_BaseStationUpdateFailedToComplete));
+    const QString strNoneFound = QCoreApplication::translate("CQBaseStationRecoveryWindow",
+                                                             "BS20_UpdateRecovery_NoStationsFound");
+    ASSERT_TRUE(WaitWithEvents([&] { return FindChild<QLabel>(pWindow, strNoneFound); }));
+    // The station advertises its own name: it left its update mode, and its record goes.
+    EXPECT_FALSE(QSettings().childGroups().contains("BaseStationUpdate"));
+    EXPECT_FALSE(FindChild<CQMessageBoxPushButton>(
+        pWindow, QCoreApplication::translate("CQBaseStationRecoveryWindow",
+                                             "BS20_UpdateRecovery_UpdateDevice")));
+    FindChild<CQMessageBoxPushButton>(
+        pWindow, QCoreApplication::translate("CQBaseStationRecoveryWindow", "MessageBox_Done"))
+        ->click();
+    EXPECT_TRUE(WaitWithEvents([&] { return pWindow.isNull(); }));
+    EXPECT_TRUE(m_answers.empty());
 }
 
 } // namespace
