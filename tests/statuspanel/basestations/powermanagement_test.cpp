@@ -10,6 +10,7 @@
 #include "tandril/settings.h"
 #include "tandril/system.h"
 #include "tandril/tandril_api.h"
+#include "teststations.h"
 #include "vrcore/processlog.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,7 @@ using namespace support;
 using namespace std::chrono_literals;
 using basestations::StationConfiguration_t;
 
-const StationConfiguration_t k_station{.sName = "FSX-1A2B3C4D",
-                                       .sAddress = "C0FFEE000012",
-                                       .nGeneration = 2,
-                                       .ulHardwareId = 0x900000F,
-                                       .nChannel = 5,
-                                       .nRssi = -60,
-                                       .ulFirmwareVersion = 3005,
-                                       .ulRadioVersion = 1005};
+const StationConfiguration_t k_station = MakeWatchedStation(3005);
 
 /// The room: the station that the test watches and three more.
 std::vector<StationConfiguration_t> MakeRoom() {

@@ -9,6 +9,7 @@
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "support/basestations/stationsimulator.h"
+#include "teststations.h"
 #include "vrcore/processlog.h"
 
 #include <QLabel>
@@ -23,14 +24,7 @@ namespace {
 using namespace support;
 using basestations::StationConfiguration_t;
 
-const StationConfiguration_t k_station{.sName = "FSX-1A2B3C4D",
-                                       .sAddress = "C0FFEE000012",
-                                       .nGeneration = 2,
-                                       .ulHardwareId = 0x900000F,
-                                       .nChannel = 5,
-                                       .nRssi = -60,
-                                       .ulFirmwareVersion = 3001,
-                                       .ulRadioVersion = 1005};
+const StationConfiguration_t k_station = MakeWatchedStation(3001);
 
 class BaseStationUpdateRecovery : public StatusPanelSystem {
 protected:
