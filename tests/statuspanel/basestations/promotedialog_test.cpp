@@ -5,6 +5,7 @@
 #include "statuspanel/basestations/promotepowermanagementdialog.h"
 #include "statuspanel/kit/messageboxpushbutton.h"
 #include "support/waitfor.h"
+#include "windowpicture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,6 +55,7 @@ TEST_F(PromoteDialog, UntickingAndExitingDeclinesAtOnceAndEscapeDoesNothing) {
     auto* pExit = m_pDialog->findChild<CQMessageBoxPushButton*>();
     ASSERT_TRUE(pExit);
     EXPECT_TRUE(pExit->text().endsWith("(15)")) << pExit->text().toStdString();
+    EXPECT_TRUE(SaveWindowPicture(*m_pDialog, "basestation_promote_dialog"));
     m_pDialog->findChild<QCheckBox*>()->setChecked(false);
     pExit->click();
     EXPECT_EQ(m_answer, false);

@@ -4,14 +4,19 @@
 
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/basestationrecoverywindow.h"
+#include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/messageboxpushbutton.h"
+#include "statuspanel/kit/vrtranslator.h"
 #include "statuspanel/runtime/statuspanelapp.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "support/basestations/stationsimulator.h"
 #include "teststations.h"
 #include "vrcore/processlog.h"
+#include "windowpicture.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QSettings>
@@ -33,6 +38,18 @@ protected:
         SetSetting("driver_null", "baseStations", TempPath("room"));
     }
 
+    /// The status app's pictures, English texts and style sheet, as its start sets them.
+    void UseStatusAppLooks() {
+        const QString strContent = QString::fromStdString(RuntimePath("content/statuspanel/"));
+        for (const char* pchPrefix : {"icons", "translations", "stylesheets"})
+            QDir::addSearchPath(QString::fromLatin1(pchPrefix), strContent + pchPrefix);
+        for (const char* pchFile :
+             {"statuspanel_english.txt", "statuspanel_basestations_english.txt"})
+            m_translator.LoadFallbackTokens(QStringLiteral("translations:") + pchFile);
+        QCoreApplication::installTranslator(&m_translator);
+        qApp->setStyleSheet(GetDesktopStylesheet(true));
+    }
+
     /// The status app's own settings store, before the controller reads it.
     virtual void PrepareStore() {}
 
@@ -47,6 +64,7 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            QString::fromStdString(ConfigPath("qt")));
         PrepareStore();
+        UseStatusAppLooks();
         CQVRStatusController::Instance()->Init();
         CQVRStatusController::Instance()->StartStatusChecks();
         m_pController = CQBaseStationController::Instance();
@@ -77,6 +95,7 @@ protected:
     Json::Value Station() { return m_simulator->GetStation(k_station.sName); }
 
     std::optional<CStationSimulator> m_simulator;
+    CQVRTranslator m_translator;
     CQBaseStationController* m_pController = nullptr;
     std::vector<std::pair<QString, EBaseStationWirelessError_t>> m_answers;
 };
@@ -120,6 +139,7 @@ TEST_F(BaseStationUpdateRecovery, ABrokenUpdateIsFinishedAtTheUpdateModeAddress)
                            : nullptr;
         return pLabel && pLabel->text() == "FSX-1A2B3C4D";
     }));
+    EXPECT_TRUE(SaveWindowPicture(*pWindow, "basestation_recovery_found"));
     // A close by the window manager starts nothing; only the update button does.
     CQMessageBoxPushButton* pUpdate = FindChild<CQMessageBoxPushButton>(
         pWindow, QCoreApplication::translate("CQBaseStationRecoveryWindow",
@@ -162,6 +182,7 @@ TEST_F(BaseStationUpdateRecoveryAtStart, AStationRunningNormallyAgainEndsItsReco
     const QString strNoneFound = QCoreApplication::translate("CQBaseStationRecoveryWindow",
                                                              "BS20_UpdateRecovery_NoStationsFound");
     ASSERT_TRUE(WaitWithEvents([&] { return FindChild<QLabel>(pWindow, strNoneFound); }));
+    EXPECT_TRUE(SaveWindowPicture(*pWindow, "basestation_recovery_none_found"));
     // The station advertises its own name: it left its update mode, and its record goes.
     EXPECT_FALSE(QSettings().childGroups().contains("BaseStationUpdate"));
     EXPECT_FALSE(FindChild<CQMessageBoxPushButton>(
