@@ -70,7 +70,8 @@ protected:
     }
 
     static std::string StoredList() {
-        char rchList[4096] = {};
+        // Big enough for every list of the tests.
+        char rchList[65536] = {};
         vr::VRSettings()->GetString("driver_farspire", "PowerManagedBaseStations2", rchList,
                                     sizeof(rchList));
         return rchList;
@@ -123,6 +124,33 @@ TEST_F(BaseStationPowerManagement, StationsWakeAtStartSleepWhenTheHeadsetIdlesAn
     m_pController->Shutdown(false);
     EXPECT_EQ(PowerState(), PowerState_Standby);
     EXPECT_TRUE(LogHas("[Bluetooth Controller] Shutdown: Power managing: FSX-1A2B3C4D (BS2)"));
+}
+
+/// Far more stations than the 1,024 bytes that the stored list was once read into hold.
+class BaseStationLongStoredList : public BaseStationPowerManagement {
+protected:
+    BaseStationLongStoredList() {
+        QStringList entries;
+        for (int n = 0; n < 300; ++n)
+            entries << QString::asprintf("FSX-%08X:BS2:%d", 0x10000000 + n, n % 2);
+        m_strList = entries.join(',');
+        SetSetting("driver_farspire", "PowerManagedBaseStations2", m_strList.toStdString());
+    }
+
+    QString m_strList;
+};
+
+TEST_F(BaseStationLongStoredList, TheWholeListIsReadAndKept) {
+    ASSERT_TRUE(WaitWithEvents([&] {
+        return QString::fromStdString(StoredList()).split(',').contains("FSX-1A2B3C4D:BS2:1");
+    }));
+    QStringList names;
+    m_pController->GetBaseStationNames(names);
+    EXPECT_TRUE(names.contains("FSX-1000012B")) << names.size();
+    // The stored stations come back as they were, beside the tracked ones.
+    const QStringList stored = QString::fromStdString(StoredList()).split(',');
+    for (const QString& strEntry : m_strList.split(','))
+        EXPECT_TRUE(stored.contains(strEntry)) << strEntry.toStdString();
 }
 
 TEST_F(BaseStationPowerManagement, QuittingWithAHungRadioEndsOnceItsWaitIsOver) {

@@ -130,17 +130,29 @@ TEST_F(BaseStationUpdateRecovery, ABrokenUpdateIsFinishedAtTheUpdateModeAddress)
 
     faults["drop_transfer_after"] = 0;
     m_simulator->SetFaults(faults);
-    QPointer<CQBaseStationRecoveryWindow> pWindow = new CQBaseStationRecoveryWindow;
-    CQBaseStationRecoveryWindow::Present(pWindow);
-    ASSERT_TRUE(WaitWithEvents([&] {
-        auto* pTable = pWindow->findChild<QTableWidget*>();
-        auto* pLabel = pTable && pTable->rowCount() == 1
-                           ? qobject_cast<QLabel*>(pTable->cellWidget(0, 1))
-                           : nullptr;
-        return pLabel && pLabel->text() == "FSX-1A2B3C4D";
-    }));
+    const auto OpenAndWaitForTheStation = [&] {
+        QPointer<CQBaseStationRecoveryWindow> pWindow = new CQBaseStationRecoveryWindow;
+        CQBaseStationRecoveryWindow::Present(pWindow);
+        EXPECT_TRUE(WaitWithEvents([&] {
+            auto* pTable = pWindow->findChild<QTableWidget*>();
+            auto* pLabel = pTable && pTable->rowCount() == 1
+                               ? qobject_cast<QLabel*>(pTable->cellWidget(0, 1))
+                               : nullptr;
+            return pLabel && pLabel->text() == "FSX-1A2B3C4D";
+        }));
+        return pWindow;
+    };
+    // A close by the window manager, with the station selected, starts nothing.
+    QPointer<CQBaseStationRecoveryWindow> pWindow = OpenAndWaitForTheStation();
+    pWindow->close();
+    ASSERT_TRUE(WaitWithEvents([&] { return pWindow.isNull(); }));
+    EXPECT_EQ(m_answers.size(), 1u);
+    EXPECT_TRUE(Station()["update_mode"].asBool());
+
+    // The update button does.
+    pWindow = OpenAndWaitForTheStation();
+    ASSERT_TRUE(pWindow);
     EXPECT_TRUE(SaveWindowPicture(*pWindow, "basestation_recovery_found"));
-    // A close by the window manager starts nothing; only the update button does.
     CQMessageBoxPushButton* pUpdate = FindChild<CQMessageBoxPushButton>(
         pWindow, QCoreApplication::translate("CQBaseStationRecoveryWindow",
                                              "BS20_UpdateRecovery_UpdateDevice"));
