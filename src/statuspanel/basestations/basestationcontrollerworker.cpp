@@ -1,14 +1,21 @@
 #include "statuspanel/basestations/basestationcontrollerworker.h"
 
+#include "os/usb.h"
 #include "outside/beamradio.h"
 #include "outside/outsidelibrary.h"
 #include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/basestationhost.h"
+#include "statuspanel/hid/hiddevice.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/timer.h"
 
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <QThread>
+
+#include <array>
+#include <cstring>
 #include <strings.h>
 
 namespace {
@@ -21,6 +28,26 @@ constexpr const char* k_pchFirstGenerationAdvertPrefix = "FS1-BS";
 constexpr size_t k_unRadioModeAnswerBytes = 32;
 constexpr const char* k_pchLinkBoxLibrary = "pylonradio.so";
 constexpr const char* k_pchLinkBoxExport = "PylonRadio_GetBaseStationWirelessInterface";
+
+/// The headset radio's HID interface: product, interface and its feature report.
+constexpr int k_nRadioProductId = 0x2102;
+/// The HID layer's selector of the radio's interface.
+constexpr int k_nRadioInterfaceSelector = 1;
+constexpr uint8_t k_unRadioReportId = 0xFF;
+constexpr size_t k_unRadioReportBytes = 63;
+constexpr uint8_t k_unSetRadioModeCommand = 0xB5;
+constexpr uint8_t k_unReadRadioModeCommand = 0xB6;
+constexpr int k_nRadioModeBle = 1;
+constexpr int k_nModePolls = 3;
+constexpr unsigned long k_ulModePollIntervalMs = 10;
+/// Tries of one report, which together last about 100 ms.
+constexpr int k_nReportTries = 10;
+constexpr size_t k_unHidTextBytes = 1024;
+
+/// Its serial ends in "-" and one character before a final "B".
+bool IsHeadsetRadioSerial(std::string_view svSerial) {
+    return svSerial.size() >= 4 && svSerial[svSerial.size() - 4] == '-' && svSerial.back() == 'B';
+}
 
 CVRLog& BaseStationLog() {
     return CQBaseStationController::Instance()->GetLog();
@@ -400,13 +427,33 @@ bool CQBaseStationControllerWorker::EnableBLERadioMode(const char* pchContext) {
                              pchTag, achAnswer, SuccessText(bSuccess));
         return bSuccess;
     }
-    // Without the runtime the radio is switched over its HID interface, which only the headset's
-    // own HID device can do.
-    if (!OpenRadioHidDevice())
+    // Without the runtime, the radio is switched over its own HID interface, which the headset
+    // leaves alone only while the system is paused.
+    if (!IsHostPaused() || !OpenRadioHidDevice())
         return false;
-    if (SetRadioMode(pchTag, 1))
+    if (SetRadioMode(pchTag, k_nRadioModeBle) && PollForBleMode())
         return true;
+    // A radio that did not take the mode, or says it is in the other one, is set back to it.
     SetRadioMode(pchTag, 0);
+    return false;
+}
+
+bool CQBaseStationControllerWorker::PollForBleMode() {
+    std::array<uint8_t, k_unRadioReportBytes> query{};
+    query[0] = k_unReadRadioModeCommand;
+    for (int nPoll = 0; nPoll < k_nModePolls; ++nPoll) {
+        if (nPoll > 0)
+            QThread::msleep(k_ulModePollIntervalMs);
+        if (m_pRadioHidDevice->SendFeatureReport(k_unRadioReportId, query.data(), query.size(),
+                                                 k_nReportTries) < 0)
+            continue;
+        std::array<uint8_t, 3> reply{};
+        const int nRead = m_pRadioHidDevice->GetFeatureReport(k_unRadioReportId, reply.data(),
+                                                              reply.size(), k_nReportTries);
+        const bool bValid = nRead >= 3 && reply[0] == k_unReadRadioModeCommand && reply[1] == 0x01;
+        if (bValid && reply[2] == k_nRadioModeBle)
+            return true;
+    }
     return false;
 }
 
@@ -431,18 +478,49 @@ std::string CQBaseStationControllerWorker::GetLogFolder() {
 }
 
 bool CQBaseStationControllerWorker::OpenRadioHidDevice() {
-    // The headset radio's HID interface is not reachable on this build; the runtime's debug
-    // request is the way to switch its mode.
-    if (m_pRadioHidDevice)
+    if (m_pRadioHidDevice && m_pRadioHidDevice->IsOpen())
         return true;
+    if (!m_pRadioHidDevice)
+        m_pRadioHidDevice = std::make_unique<tovask::CHidDevice>();
+    const int nCount = tovask::CHidDevice::EnumerateDevices(false);
+    for (int nIndex = 0; nIndex < nCount; ++nIndex) {
+        int nVendorId = 0, nProductId = 0;
+        char achProduct[k_unHidTextBytes] = {}, achSerial[k_unHidTextBytes] = {};
+        if (!tovask::CHidDevice::GetDeviceInfo(nIndex, &nVendorId, &nProductId, achProduct,
+                                               sizeof(achProduct), achSerial, sizeof(achSerial)))
+            continue;
+        BaseStationLog().Log("[Bluetooth Controller] Found: %2.2X:%2.2X, %s %s\n", nVendorId,
+                             nProductId, achProduct, achSerial);
+        if (nVendorId != os::k_usOwnUsbVendorId || nProductId != k_nRadioProductId ||
+            !IsHeadsetRadioSerial(achSerial))
+            continue;
+        BaseStationLog().Log("[Bluetooth Controller] Opening HID Device: %2.2X:%2.2X, %s %s\n",
+                             nVendorId, nProductId, achProduct, achSerial);
+        m_pRadioHidDevice->SetDevice(nVendorId, nProductId, achSerial, k_nRadioInterfaceSelector);
+        if (m_pRadioHidDevice->Open(true))
+            return true;
+        break;
+    }
     BaseStationLog().Log("[Bluetooth Controller] Failed to open HID Device.\n");
+    ReleaseRadioHidDevice();
     return false;
 }
 
-bool CQBaseStationControllerWorker::SetRadioMode(const char*, int) {
-    return m_pRadioHidDevice != nullptr;
+bool CQBaseStationControllerWorker::SetRadioMode(const char* pchTag, int nMode) {
+    if (!m_pRadioHidDevice || !m_pRadioHidDevice->IsOpen())
+        return false;
+    BaseStationLog().Log("[Bluetooth Controller] [%s] Setting Radio Mode: %s\n", pchTag,
+                         nMode == k_nRadioModeBle ? "BLE" : "Kestrum");
+    std::array<uint8_t, k_unRadioReportBytes> report{};
+    report[0] = k_unSetRadioModeCommand;
+    report[1] = 0x01;
+    report[2] = nMode == k_nRadioModeBle ? 1 : 0;
+    return m_pRadioHidDevice->SendFeatureReport(k_unRadioReportId, report.data(), report.size(),
+                                                k_nReportTries) == 0;
 }
 
 void CQBaseStationControllerWorker::ReleaseRadioHidDevice() {
+    if (m_pRadioHidDevice)
+        m_pRadioHidDevice->Close();
     m_pRadioHidDevice.reset();
 }

@@ -101,6 +101,9 @@ private:
     /// Mode 1 is Bluetooth LE, any other the tracking system's own protocol. True when the mode
     /// report went out through the open HID device.
     bool SetRadioMode(const char* pchTag, int nMode);
+    /// Asks the radio for its mode, up to three times: true once it answers Bluetooth LE, false
+    /// when it answers otherwise or never.
+    bool PollForBleMode();
     void ReleaseRadioHidDevice();
     /// The prefix of the radio library's lines in the base-station log.
     const char* GetLogPrefix() const;
@@ -114,9 +117,7 @@ private:
     /// Not owned: each library hands out one shared object.
     std::atomic<IBaseStationWireless*> m_pRadio{nullptr};
     const bool m_bDetailLogging;
-    /// Deleted through the function that made it, so that this header needs no HID declaration.
-    std::unique_ptr<tovask::CHidDevice, void (*)(tovask::CHidDevice*)> m_pRadioHidDevice{nullptr,
-                                                                                         nullptr};
+    std::unique_ptr<tovask::CHidDevice> m_pRadioHidDevice;
     std::string m_sFirmwareUpdateTarget;
     EDFUProgress_t m_eLastProgress = DFUProgress_None;
     int32_t m_nLastProgressValue = 0;

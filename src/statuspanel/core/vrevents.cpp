@@ -128,6 +128,7 @@ void CQStatusPanelController::OnDriverRequestedQuit() {
 
 void CQStatusPanelController::OnTrackedDeviceActivated(vr::TrackedDeviceIndex_t unDevice) {
     LogInfo("Tracked device activated: %d", static_cast<int>(unDevice));
+    CQVRStatusController::Instance()->CheckStreamingAudioEndpoint();
     if (unDevice == vr::k_unTrackedDeviceIndex_Hmd) {
         CQVRController* pRuntime = CQVRController::Instance();
         const bool bAllowed = pRuntime->IsReconnectionAllowed();

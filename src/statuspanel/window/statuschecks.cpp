@@ -9,7 +9,10 @@
 #include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/hostsystem/audiodevices.h"
 #include "vrcore/log.h"
+#include "vrcore/openxrregistry.h"
+#include "vrcore/systeminfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,7 +113,38 @@ void CQVRStatusController::CheckInstallPromptsWithHeadset() {
     });
 }
 
+bool CQVRStatusController::CheckInstallWMRPrompt() {
+    /// The mixed-display headsets, by their makers' USB ids.
+    struct UsbId_t {
+        uint16_t usVendorId;
+        uint16_t usProductId;
+    };
+    constexpr std::array<UsbId_t, 3> k_mixedDisplayHeadsets{
+        {{0x03F0, 0x0580}, {0x045E, 0x0659}, {0x04E8, 0x7312}}};
+    /// From this build on, the system's own driver for them is gone.
+    constexpr uint32_t k_unLastBuildWithHolographicDriver = 26100;
+    IVRDriverManager* pDrivers = VRDriverManager();
+    if (IsWarningDismissed(DismissableWarning_InstallMixedDisplayPrompt) || !pDrivers)
+        return false;
+    OSVersionInfo_t version;
+    GetOSVersionInfo(version);
+    if ((version.unBuild < k_unLastBuildWithHolographicDriver &&
+         HasDriverNamed(*pDrivers, "holographic")) ||
+        HasDriverNamed(*pDrivers, "oasis")) {
+        return false;
+    }
+    const bool bPluggedIn = std::ranges::any_of(k_mixedDisplayHeadsets, [](const UsbId_t& id) {
+        return os::IsUsbDevicePresent(id.usVendorId, id.usProductId);
+    });
+    if (!bPluggedIn)
+        return false;
+    AddDismissableWarning(DismissableWarning_InstallMixedDisplayPrompt, {QString()});
+    return true;
+}
+
 bool CQVRStatusController::CheckInstallPromptsWithoutHeadset() {
+    if (CheckInstallWMRPrompt())
+        return true;
     return std::ranges::any_of(k_promptsWithoutHeadset, [this](const InstallPrompt_t& prompt) {
         return CheckInstallDriverPrompt(prompt.pchDriverName, prompt.usVendorId, prompt.usProductId,
                                         prompt.eWarning);
@@ -314,4 +348,80 @@ void CQVRStatusController::CheckQuarnClientVersion(bool bStoreClientConnected) {
                               ? DismissableWarning_QuarnBetaNeeded
                               : DismissableWarning_RequiresQuarnUpdate,
                           {});
+}
+
+void CQVRStatusController::CheckOpenXRRuntimePrompt() {
+    // Headsets whose own runtime serves OpenXR programs better than this one would.
+    static constexpr std::array<std::string_view, 3> k_ownOpenXRTrackingSystems = {
+        "oculus", "holographic", "oculus_virtualdesktop"};
+    IVRProperties* pProperties = vr_internal::VRProperties();
+    const CPropertyAccessor properties(pProperties);
+    const std::string sTrackingSystem = properties.GetString(
+        properties.TrackedDeviceToPropertyContainer(k_unTrackedDeviceIndex_Hmd),
+        Prop_ActualTrackingSystemName_String);
+    if (IsWarningDismissed(DismissableWarning_OpenXRDefaultRuntimePrompt)) {
+        LogInfo("Skipping OpenXR prompt because it's been dismissed\n");
+        return;
+    }
+    const auto Raise = [this](const char* pchToken) {
+        AddDismissableWarning(
+            DismissableWarning_OpenXRDefaultRuntimePrompt,
+            {pchToken ? QCoreApplication::translate("CQVRStatusController", pchToken) : QString()});
+    };
+    switch (CheckActiveOpenXRRuntime()) {
+    case EActiveOpenXRRuntime::None:
+    case EActiveOpenXRRuntime::Unreadable:
+        return Raise("Warning_OpenXRDefaultRuntimePrompt_NotSet");
+    case EActiveOpenXRRuntime::ThisInstallation:
+        LogInfo("Skipping OpenXR prompt because we are set\n");
+        return;
+    case EActiveOpenXRRuntime::OtherInstallation:
+        return Raise("Warning_OpenXRDefaultRuntimePrompt_AnotherLumetra");
+    case EActiveOpenXRRuntime::OtherRuntime:
+        if (pProperties && std::ranges::find(k_ownOpenXRTrackingSystems, sTrackingSystem) !=
+                               k_ownOpenXRTrackingSystems.end()) {
+            LogInfo("Skipping OpenXR prompt because another runtime is set\n");
+            return;
+        }
+        return Raise(nullptr);
+    }
+}
+
+void CQVRStatusController::CheckDismissableWarningsAtInit() {
+    m_bFirstTimeWarningsOpen = !IsWarningDismissed(DismissableWarning_WarningsForTheFirstTime);
+    OSVersionInfo_t version;
+    GetOSVersionInfo(version);
+    if (version.eVersionCode == WindowsVersion_8)
+        AddDismissableWarning(DismissableWarning_Windows8, {});
+}
+
+bool CQVRStatusController::IsStreamingAudioEndpointDisabled() {
+    if (!VRAudioDevices())
+        VRAudioDevices_Init();
+    const CVRAudioDevices* pDevices = VRAudioDevices();
+    if (!pDevices)
+        return false;
+    struct Lookup_t {
+        EAudioFlow eFlow;
+        const char* pchName;
+    };
+    // The microphone is also looked for among the playback devices, where a mixer may list it.
+    constexpr std::array<Lookup_t, 3> k_lookups{{
+        {EAudioFlow::Playback, "Quarn Streaming Speakers"},
+        {EAudioFlow::Recording, "Quarn Streaming Microphone"},
+        {EAudioFlow::Playback, "Quarn Streaming Microphone"},
+    }};
+    return std::ranges::any_of(k_lookups, [&](const Lookup_t& lookup) {
+        const std::optional<AudioDeviceInfo_t> device = pDevices->FindAudioDevice(
+            lookup.eFlow, {.sNamePart = lookup.pchName, .bAnyState = true});
+        return device && device->eState != EAudioDeviceState::Active;
+    });
+}
+
+void CQVRStatusController::CheckStreamingAudioEndpoint() {
+    if (CQVRController::Instance()->CheckHmdDriverName() &&
+        !IsWarningDismissed(DismissableWarning_QuarnStreamingAudioEndpointDisabled) &&
+        IsStreamingAudioEndpointDisabled()) {
+        AddDismissableWarning(DismissableWarning_QuarnStreamingAudioEndpointDisabled, {});
+    }
 }

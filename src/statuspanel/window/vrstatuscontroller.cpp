@@ -200,8 +200,7 @@ void CQVRStatusController::UpdateTrackedObjects() {
     for (uint32_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
         std::unique_ptr<CQVRTrackedObjectStatus>& pObject = m_trackedObjects[unDevice];
         const bool bCreated =
-            !pObject && (pSystem = VRSystem()) &&
-            pSystem->GetTrackedDeviceClass(unDevice) != TrackedDeviceClass_Invalid;
+            !pObject && pSystem->GetTrackedDeviceClass(unDevice) != TrackedDeviceClass_Invalid;
         if (bCreated)
             pObject = std::make_unique<CQVRTrackedObjectStatus>(static_cast<int32_t>(unDevice));
         if (!pObject)

@@ -162,6 +162,16 @@ public:
     /// Prompts to run the headset at a faster refresh rate where the graphics card has the
     /// headroom for it.
     void CheckMultiRefreshRatePrompt();
+    /// The checks that run once when the app starts: the first-time hints and the system's age.
+    void CheckDismissableWarningsAtInit();
+    /// Whether the first-time hints are still to be shown, for a system set up for the first time.
+    bool AreFirstTimeWarningsOpen() const { return m_bFirstTimeWarningsOpen; }
+    /// The store client's streaming audio devices, switched off, leave a streamed headset mute.
+    void CheckStreamingAudioEndpoint();
+    static bool IsStreamingAudioEndpointDisabled();
+    /// Prompts to make this runtime the one that OpenXR programs use, unless another that the
+    /// headset's own tracking system comes with is.
+    void CheckOpenXRRuntimePrompt();
     /// A connected store client that lacks a capability the runtime needs asks for an update.
     void CheckQuarnClientVersion(bool bStoreClientConnected);
     bool IsDesktopCompositionEnabled() const { return ::IsDesktopCompositionEnabled(); }
@@ -183,6 +193,9 @@ public:
     /// the one without a headset raised one.
     void CheckInstallPromptsWithHeadset();
     bool CheckInstallPromptsWithoutHeadset();
+    /// Prompts for the mixed-display headsets' driver when such a headset is plugged in and no
+    /// driver that serves it is installed.
+    bool CheckInstallWMRPrompt();
     /// Raises the warning when no driver of the name is installed while a USB device of the ids
     /// is plugged in, unless it was dismissed.
     bool CheckInstallDriverPrompt(const char* pchDriverName, int nUsbVendorId, int nUsbProductId,
@@ -233,6 +246,11 @@ public:
     /// Shows this state whatever the checks find (-101 with an error), or 0 and 0 to stop.
     void SetTestError(int32_t nCode, int32_t nDetail);
 
+    /// "Error_NoHMDAvailable", untranslated; empty for a code without a name.
+    static const char* GetStatusErrorName(int32_t nCode) { return ::GetStatusErrorName(nCode); }
+    static vr::EVRState StatusErrorToVRState(int32_t nCode) {
+        return ::StatusErrorToVRState(nCode);
+    }
     // Translated names.
     static QString GetVRStateName(vr::EVRState eState);
     static QString GetTrackedDeviceClassName(uint32_t unClass);
@@ -352,6 +370,7 @@ private:
     int m_nTetherCount = 0;
     bool m_bDistanceCheckDone = false;
     bool m_bLastStoreClientConnected = false;
+    bool m_bFirstTimeWarningsOpen = false;
     QTimer* m_pActivityTimer;
     bool m_bWiredControllerUseLogged = false;
     double m_flFastWindowEnd = 0;

@@ -164,7 +164,10 @@ void CQVRSystemStatus::OnStatusChecked() {
     }
     if (m_controller.IsTrackingStateOpen() || m_bTenSecondsPassed)
         SetState(Error_None, 0);
-    m_controller.CheckQuarnClientVersion(CQVRController::Instance()->IsQuarnConnected());
+    const bool bStoreClientConnected = CQVRController::Instance()->IsQuarnConnected();
+    if (bStoreClientConnected && !std::exchange(m_bOpenXRPromptChecked, true))
+        m_controller.CheckOpenXRRuntimePrompt();
+    m_controller.CheckQuarnClientVersion(bStoreClientConnected);
 }
 
 bool CQVRSystemStatus::CheckHelperService() {

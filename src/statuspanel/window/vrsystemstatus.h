@@ -59,4 +59,5 @@ private:
     bool m_bPoseSettingRead = false;
     /// The removal of the helper service is asked for once per process.
     bool m_bServiceRemovalRequested = false;
+    bool m_bOpenXRPromptChecked = false;
 };

@@ -20,22 +20,8 @@ namespace {
 using namespace support;
 using basestations::StationConfiguration_t;
 
-const StationConfiguration_t k_near{.sName = "FSX-1A2B3C4D",
-                                    .sAddress = "C0FFEE000012",
-                                    .nGeneration = 2,
-                                    .ulHardwareId = 0x900000F,
-                                    .nChannel = 5,
-                                    .nRssi = -60,
-                                    .ulFirmwareVersion = 3001,
-                                    .ulRadioVersion = 600};
-const StationConfiguration_t k_far{.sName = "FSX-00C0FFEE",
-                                   .sAddress = "C0FFEE0000FF",
-                                   .nGeneration = 2,
-                                   .ulHardwareId = 0x900000E,
-                                   .nChannel = 5,
-                                   .nRssi = -80,
-                                   .ulFirmwareVersion = 3001,
-                                   .ulRadioVersion = 600};
+const StationConfiguration_t& k_near = k_nearStation;
+const StationConfiguration_t& k_far = k_farStation;
 
 /// Hears what the library tells its host, from whichever thread.
 class CRecordingListener : public IBaseStationWirelessListener {

@@ -10,14 +10,19 @@ using support::KitApplication;
 
 using Tokens = KitApplication;
 
-/// Literals of the token form that are the system's own names, not texts: the base-station
-/// log's operation names, error and type names that logs and meta-types spell, exports, and
-/// the placeholder K of the composed token families.
-bool IsOwnName(const QString& sText) {
+/// Names that the base-station log prints for the requests it refuses or carries out.
+bool IsBaseStationOperationName(const QString& sText) {
+    static const QRegularExpression k_operation(
+        QStringLiteral(R"re(^(BaseStation_[A-Za-z]+|BS[12]_[A-Za-z]+|OnWorker_[A-Za-z_0-9]+)$)re"));
+    return k_operation.match(sText).hasMatch();
+}
+
+/// Names of the code's own that are never shown: the types that queued signals carry, the radio's
+/// error names that its log prints, the exports that libraries are bound by, the runtime's error
+/// names, and the placeholder K of composed token families.
+bool IsNameOfTheCode(const QString& sText) {
     static const QRegularExpression k_name(QStringLiteral(
-        R"re(^(BaseStation_[A-Za-z]+|BS[12]_[A-Za-z]+|OnWorker_[A-Za-z_0-9]+|)re"
-        R"re(BaseStationWireless_[A-Za-z_]+|VRInitError_[A-Za-z_0-9]+|[A-Za-z]+_t|)re"
-        R"re([A-Za-z]+_Get[A-Za-z]+Interface|K_[A-Za-z]+)$)re"));
+        R"re(^([A-Z][A-Za-z0-9]*_t|BaseStationWireless_[A-Za-z_]+|[A-Za-z]+_Get[A-Za-z]+Interface|VRInitError_[A-Za-z_0-9]+|K_[A-Za-z]+)$)re"));
     return k_name.match(sText).hasMatch();
 }
 
@@ -36,7 +41,8 @@ QStringList CollectTokens() {
         for (const QRegularExpressionMatch& match : k_literal.globalMatch(sSource)) {
             const QString sToken = match.captured(1);
             // Names of the system's own: environment variables, error codes.
-            if (sToken.toUpper() != sToken && !IsOwnName(sToken) && !tokens.contains(sToken))
+            if (sToken.toUpper() != sToken && !IsBaseStationOperationName(sToken) &&
+                !IsNameOfTheCode(sToken) && !tokens.contains(sToken))
                 tokens.push_back(sToken);
         }
     }

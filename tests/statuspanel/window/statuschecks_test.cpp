@@ -1,9 +1,7 @@
 #include "os/process.h"
 #include "os/usb.h"
 #include "outside/servicemanager.h"
-#include "statuspanel/runtime/statuspanelapp.h"
-#include "statuspanel/runtime/vrcontroller.h"
-#include "statuspanel/window/vrstatuscontroller.h"
+#include "statusappsystem.h"
 #include "support/logcapture.h"
 #include "support/system/servicesupervisor.h"
 #include "tandril/tandril_api.h"
@@ -18,6 +16,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -26,21 +25,13 @@ using namespace support;
 constexpr uint32_t k_unStation = 0x1A2B3C4D;
 
 /// The status app's checks against a system whose headset the base stations track.
-class StatusCheckSystem : public StatusPanelSystem {
+class StatusCheckSystem : public StatusAppSystem {
 protected:
     StatusCheckSystem() { SetSetting("driver_null", "farspireTracking", true); }
 
-    void TearDown() override {
-        CQVRStatusController::Instance()->Shutdown();
-        CQVRController::Instance()->Disconnect(true);
-    }
-
+    /// Once the system is ready.
     CQVRStatusController* StartStatus() {
-        Application();
-        EXPECT_TRUE(CQVRController::Instance()->Start({"statuspanel"}));
-        CQVRStatusController* pStatus = CQVRStatusController::Instance();
-        pStatus->Init();
-        pStatus->StartStatusChecks();
+        CQVRStatusController* pStatus = StatusAppSystem::StartStatus();
         EXPECT_TRUE(WaitWithEvents([&] { return pStatus->GetSystemState() == vr::VRState_Ready; }));
         return pStatus;
     }
@@ -110,6 +101,23 @@ TEST_F(StatusCheckSystem, WarningEventsRaiseTheirWarningsAndNameTheirStation) {
     EXPECT_FALSE(pStatus->HasFarspireEvents(k_unStation));
 }
 
+TEST_F(StatusCheckSystem, AnotherClientIsToldOfTheReadyStateOnce) {
+    StartSystem();
+    CChildProcess monitor = StartProgram({RuntimePath("bin/linux64/hubctl"), "--showevents"});
+    ASSERT_TRUE(monitor.WaitForLine("Showing events"));
+    CQVRStatusController* pStatus = StartStatus();
+    // Checks that find the same state tell nobody again.
+    for (int i = 0; i < 5; ++i)
+        pStatus->OnCheckStatusNow();
+    // The monitor ends with the system, when all that it printed is out.
+    StopServer();
+    const std::string sEvents = monitor.ReadAll();
+    const std::regex k_ready(R"(VREvent_StatusUpdate from 0 data +3 )");
+    const auto nReady = std::distance(std::sregex_iterator(sEvents.begin(), sEvents.end(), k_ready),
+                                      std::sregex_iterator());
+    EXPECT_EQ(nReady, 1) << sEvents;
+}
+
 TEST_F(StatusCheckSystem, AKilledCompositorMakesTheSystemNotReady) {
     StartSystem();
     CQVRStatusController* pStatus = StartStatus();
@@ -166,6 +174,89 @@ TEST_F(StatusCheckSystem, StationsTooFarApartAreToldOnceAndTheDismissalIsStored)
     EXPECT_FALSE(pStatus->IsDismissableWarningActive(DismissableWarning_BasestationsTooFarApart));
     EXPECT_TRUE(vr::VRSettings()->GetBool("DismissedWarnings",
                                           "DismissableWarning_BasestationsTooFarApart"));
+}
+
+TEST_F(StatusCheckSystem, TheOpenXRPromptAsksWhileNoRuntimeIsActiveUntilDismissed) {
+    StartSystem();
+    CQVRStatusController* pStatus = StartStatus();
+    pStatus->CheckOpenXRRuntimePrompt();
+    EXPECT_TRUE(pStatus->IsDismissableWarningActive(DismissableWarning_OpenXRDefaultRuntimePrompt));
+    EXPECT_EQ(
+        pStatus->GetDismissableWarningArguments(DismissableWarning_OpenXRDefaultRuntimePrompt),
+        QStringList{"Warning_OpenXRDefaultRuntimePrompt_NotSet"});
+
+    // Dismissed for good, it asks no more.
+    pStatus->DismissWarning(DismissableWarning_OpenXRDefaultRuntimePrompt, false);
+    CLogCapture log;
+    pStatus->CheckOpenXRRuntimePrompt();
+    EXPECT_FALSE(
+        pStatus->IsDismissableWarningActive(DismissableWarning_OpenXRDefaultRuntimePrompt));
+    EXPECT_TRUE(log.Contains("Skipping OpenXR prompt because it's been dismissed"));
+}
+
+TEST_F(StatusCheckSystem, ADevicesShownStateFollowsItsWarningsAndAStationNeverSearches) {
+    StartSystem();
+    CQVRStatusController* pStatus = StartStatus();
+    constexpr vr::TrackedDeviceIndex_t k_unStation = 10;
+    PlaceBaseStation(Server(), k_unStation, {{0, 2, -1}});
+    ASSERT_TRUE(WaitWithEvents([&] {
+        pStatus->OnCheckStatusNow();
+        return pStatus->GetTrackedObjectStatus(k_unStation) != nullptr;
+    }));
+    struct Case_t {
+        uint64_t ulWarnings;
+        vr::EVRState eDevice;
+        vr::EVRState eStation;
+    };
+    constexpr uint64_t k_ulNoPose = StatusWarning_TrackingDevice_NoPose;
+    constexpr uint64_t k_ulFirmware = StatusWarning_TrackingDevice_FirmwareUpdateNeeded;
+    const Case_t k_cases[] = {
+        {0, vr::VRState_Ready, vr::VRState_Ready},
+        {k_ulNoPose, vr::VRState_Searching, vr::VRState_Ready},
+        {k_ulNoPose | k_ulFirmware, vr::VRState_SearchingWithAlert, vr::VRState_ReadyWithAlert},
+        {k_ulFirmware, vr::VRState_ReadyWithAlert, vr::VRState_ReadyWithAlert},
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(test.ulWarnings);
+        for (const auto& [unDevice, eExpected] :
+             {std::pair{vr::k_unTrackedDeviceIndex_Hmd, test.eDevice},
+              std::pair{k_unStation, test.eStation}}) {
+            CQVRTrackedObjectStatus* pObject = pStatus->GetTrackedObjectStatus(unDevice);
+            ASSERT_NE(pObject, nullptr);
+            for (const uint64_t ulBit : {k_ulNoPose, k_ulFirmware}) {
+                if (test.ulWarnings & ulBit)
+                    pObject->AddWarning(static_cast<int32_t>(ulBit));
+                else
+                    pObject->RemoveWarning(static_cast<int32_t>(ulBit));
+            }
+            EXPECT_EQ(pObject->GetVRState(), eExpected) << unDevice;
+        }
+    }
+    EXPECT_EQ(pStatus->GetTrackedObjectStatus(k_unStation)->GetDeviceClass(),
+              vr::TrackedDeviceClass_TrackingReference);
+    EXPECT_EQ(pStatus->GetTrackedObjectStatus(-1), nullptr);
+    EXPECT_EQ(pStatus->GetTrackedObjectStatus(64), nullptr);
+}
+
+TEST_F(StatusCheckSystem, AStateIsAnnouncedOnceUnlessAWarningChangedMeanwhile) {
+    StartSystem();
+    CQVRStatusController* pStatus = StartStatus();
+    CQVRTrackedObjectStatus* pHeadset = pStatus->GetTrackedObjectStatus(0);
+    ASSERT_NE(pHeadset, nullptr);
+    int nChanges = 0;
+    QObject::connect(pHeadset, &CQVRStatusObject::SIG_StatusChanged, [&] { ++nChanges; });
+    pHeadset->SetState(Error_TrackingDevice_NotValid, 0);
+    pHeadset->SetState(Error_TrackingDevice_NotValid, 0);
+    EXPECT_EQ(nChanges, 1);
+    CLogCapture log;
+    pHeadset->AddWarning(StatusWarning_TrackingDevice_FirmwareUpdateNeeded);
+    pHeadset->AddWarning(StatusWarning_TrackingDevice_FirmwareUpdateNeeded);
+    EXPECT_EQ(pHeadset->SetState(Error_TrackingDevice_NotValid, 0), false);
+    EXPECT_EQ(nChanges, 2);
+    const std::string sText = log.Text();
+    const size_t unAdded = sText.find("[Status Warning Added ");
+    EXPECT_NE(unAdded, std::string::npos);
+    EXPECT_EQ(unAdded, sText.rfind("[Status Warning Added "));
 }
 
 /// Counts the "statuspanel://" links that the status app opens.
@@ -293,6 +384,52 @@ TEST_F(MachineCheck, AReplacedPlayAreaFileIsSeenAgain) {
         std::filesystem::last_write_time(sNew, time + std::chrono::seconds(nRound));
         std::filesystem::rename(sNew, sPlayArea);
         EXPECT_TRUE(WaitWithEvents([&] { return nChanges == nRound; })) << nRound;
+    }
+}
+
+class InstallPromptCheck : public StatusAppSystem {
+protected:
+    void PlugIn(uint16_t usVendorId, uint16_t usProductId) {
+        const std::string sRoot = TempPath("machine");
+        SetVariable("LUMETRA_SYSTEM_ROOT", sRoot);
+        const std::string sDevice = sRoot + "/sys/bus/usb/devices/1-3";
+        WriteFile(sDevice + "/idVendor", Hex4(usVendorId));
+        WriteFile(sDevice + "/idProduct", Hex4(usProductId));
+    }
+};
+
+TEST_F(InstallPromptCheck, AnotherMakersDeviceWithoutItsDriverIsPromptedFor) {
+    struct Case_t {
+        bool bHeadset;
+        uint16_t usVendorId;
+        uint16_t usProductId;
+        EDismissableWarning eWarning;
+    };
+    const Case_t k_cases[] = {
+        {true, 0x35BD, 0x0101, DismissableWarning_InstallWidefieldHeadsetPrompt},
+        {false, 0x045E, 0x0659, DismissableWarning_InstallMixedDisplayPrompt},
+        {false, os::k_usPartnerUsbVendorId, 0x0342, DismissableWarning_InstallPartnerHeadsetPrompt},
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(test.usProductId);
+        PlugIn(test.usVendorId, test.usProductId);
+        SetSetting("driver_null", "enable", test.bHeadset);
+        StartSystem();
+        Application();
+        // Without a headset the connection stays short of ready, and the checks run all the same.
+        EXPECT_EQ(CQVRController::Instance()->Start({"statuspanel"}), test.bHeadset);
+        CQVRStatusController* pStatus = CQVRStatusController::Instance();
+        pStatus->Init();
+        pStatus->StartStatusChecks();
+        EXPECT_TRUE(
+            WaitWithEvents([&] { return pStatus->IsDismissableWarningActive(test.eWarning); }));
+        // A prompt stands in for the missing headset.
+        if (!test.bHeadset) {
+            EXPECT_NE(pStatus->GetSystemStatus()->GetStateCode(), Error_NoHMDAvailable);
+        }
+        pStatus->RemoveDismissableWarning(test.eWarning);
+        TearDown();
+        StopServer();
     }
 }
 

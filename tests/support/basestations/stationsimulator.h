@@ -15,6 +15,24 @@
 
 namespace support {
 
+/// Two second-generation stations of a test room, on one channel, near and far from the radio.
+inline const basestations::StationConfiguration_t k_nearStation{.sName = "FSX-1A2B3C4D",
+                                                                .sAddress = "C0FFEE000012",
+                                                                .nGeneration = 2,
+                                                                .ulHardwareId = 0x900000F,
+                                                                .nChannel = 5,
+                                                                .nRssi = -60,
+                                                                .ulFirmwareVersion = 3001,
+                                                                .ulRadioVersion = 600};
+inline const basestations::StationConfiguration_t k_farStation{.sName = "FSX-00C0FFEE",
+                                                               .sAddress = "C0FFEE0000FF",
+                                                               .nGeneration = 2,
+                                                               .ulHardwareId = 0x900000E,
+                                                               .nChannel = 5,
+                                                               .nRssi = -80,
+                                                               .ulFirmwareVersion = 3001,
+                                                               .ulRadioVersion = 600};
+
 class CStationSimulator {
 public:
     /// Writes the room's description into sConfigurationFolder and starts the simulator with its
