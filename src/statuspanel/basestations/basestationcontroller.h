@@ -240,6 +240,8 @@ private:
     /// otherwise one line names the operation and the requester's name.
     bool PassesRequestGate(const char* pchOperation, const QString& strName,
                            bool bFirmwareUpdateRequest = false);
+    /// Init: an update that did not finish in an earlier run is offered for recovery.
+    void RaiseRecoveryPromptWarning();
     /// The stations named by the tracking system that observes them, as the farspire driver
     /// publishes them; empty when that cannot be read.
     QStringList ReadObservedBaseStations() const;
