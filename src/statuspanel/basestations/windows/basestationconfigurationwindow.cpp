@@ -769,7 +769,7 @@ void CQBaseStationConfigurationWindow::RefreshIdleRow(int nRow) {
             BaseStationRadioProperties_t shown = entry.properties;
             shown.sAddress = entry.scan.strAddress;
             const BaseStationScanLines_t scanLines{entry.scan.nRssi, entry.scan.nHits};
-            pName->setToolTip(BuildBaseStationInfoText(sName, shown, &scanLines));
+            pName->setToolTip(BuildInfoText(sName, shown, &scanLines));
         }
     }
 

@@ -5,8 +5,10 @@
 #include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/messageboxpushbutton.h"
 #include "statuspanel/kit/verticalspacerwidget.h"
+#include "statuspanel/runtime/vrcontroller.h"
 #include "vrcore/json.h"
 #include "vrcore/timer.h"
+#include "vrcore/version.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -55,6 +57,11 @@ QString SecondsText(double flSeconds) {
 }
 
 } // namespace
+
+bool IsBugReporterAvailable(QWidget*) {
+    CQVRController* pVR = CQVRController::Instance();
+    return pVR->IsQuarnBetaUniverse() || HasRuntimeVersionFile() || pVR->IsQuarnPublicUniverse();
+}
 
 CQBaseStationTester* CQBaseStationTester::Instance(QWidget* pParent) {
     static CQBaseStationTester* s_pTester = new CQBaseStationTester(pParent);
@@ -375,7 +382,7 @@ void CQBaseStationTester::RefreshTable() {
         const auto label = [&](int nColumn) {
             return qobject_cast<QLabel*>(m_pTable->cellWidget(nRow, nColumn));
         };
-        label(Column_Name)->setToolTip(BuildBaseStationInfoText(entry.sName, props, nullptr));
+        label(Column_Name)->setToolTip(BuildInfoText(entry.sName, props, nullptr));
         label(Column_Address)->setText(QString::fromStdString(props.sAddress));
         const bool bPowerNext =
             entry.eState == TestState_SetPowerState || entry.eState == TestState_SettingPowerState;

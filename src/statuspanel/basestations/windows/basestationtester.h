@@ -15,6 +15,10 @@ class QTableWidget;
 class QTimer;
 class QVBoxLayout;
 
+/// Whether the bug reporter, and with it the test bench, is offered: on the store's beta or public
+/// universe, or in a build that has a runtime version file. The window is not looked at.
+bool IsBugReporterAvailable(QWidget* pWindow);
+
 /// A hidden test bench for second-generation stations: for every ticked station of the
 /// controller's highlighted list it changes the power state and the channel over the radio, again
 /// and again at random intervals, and counts the failures. One request is out at a time; the

@@ -50,8 +50,8 @@ void ReadRadioProperties(const Json::Value& answer, uint32_t nPropertiesMask, Pr
     }
 }
 
-QString BuildBaseStationInfoText(const QString& sName, const Props_t& props,
-                                 const BaseStationScanLines_t* pScan) {
+QString BuildInfoText(const QString& sName, const Props_t& props,
+                      const BaseStationScanLines_t* pScan) {
     const auto text = [](const std::string& s) { return QString::fromStdString(s); };
     QString sInfo = QStringLiteral("Name: %1\n").arg(sName);
     sInfo += QStringLiteral("Address: %1\n").arg(text(props.sAddress));

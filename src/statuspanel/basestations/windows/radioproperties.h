@@ -39,5 +39,5 @@ struct BaseStationScanLines_t {
     int32_t nRssi = 0;
     int32_t nHits = 0;
 };
-QString BuildBaseStationInfoText(const QString& sName, const BaseStationRadioProperties_t& props,
-                                 const BaseStationScanLines_t* pScan);
+QString BuildInfoText(const QString& sName, const BaseStationRadioProperties_t& props,
+                      const BaseStationScanLines_t* pScan);
