@@ -79,8 +79,13 @@ QString ToQString(const std::string& s) {
 bool ListsBefore(const BaseStationRecord_t& a, const BaseStationRecord_t& b) {
     if (a.bPowerManaged != b.bPowerManaged)
         return a.bPowerManaged;
-    if (a.bPowerManaged && a.HasContactFailure() != b.HasContactFailure())
-        return !a.HasContactFailure();
+    if (a.bPowerManaged) {
+        if (a.HasContactFailure() != b.HasContactFailure())
+            return !a.HasContactFailure();
+        // Two that the radio does not reach keep their order.
+        if (a.HasContactFailure())
+            return false;
+    }
     const auto order = [](int32_t nIndex) { return nIndex == -1 ? INT_MAX : nIndex; };
     return order(a.nDeviceIndex) < order(b.nDeviceIndex);
 }
