@@ -3,7 +3,6 @@
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/windows/configurechannelwindow.h"
 #include "statuspanel/diagnostics/clickableicon.h"
-#include "statuspanel/diagnostics/diagnosticsexplanationlabel.h"
 #include "statuspanel/diagnostics/diagnosticslinklabel.h"
 #include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/horizontalspacerwidget.h"
@@ -17,7 +16,6 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMovie>
 #include <QScrollBar>
@@ -38,7 +36,6 @@ constexpr int k_nProgressIntervalMs = 1000;
 constexpr int k_nScanTimeoutSeconds = 10;
 constexpr int k_nScanCountdownSeconds = 11;
 constexpr uint32_t k_unReadMask = 0x7FE0;
-constexpr int k_nRowHeight = 20;
 constexpr int k_nVisibleRows = 10;
 constexpr const char* k_pchScanFilter = "FSX-";
 constexpr const char* k_pchCurrentStyle = "QLabel { font: bold; color: white; }";
@@ -110,31 +107,13 @@ void CQBaseStationConfigurationWindow::BuildWidgets() {
     m_pHeaderIcon->setPixmap(LoadBaseStationPixmap("icons:scan_base20_b.png"));
     m_pHeaderIcon->setFixedSize(m_pHeaderIcon->pixmap().size());
     m_pProgressAnimation = new QLabel;
-    m_pProgressMovie = new QMovie(QStringLiteral("icons:icon_loading.gif"), {}, this);
-    const int nMovieSize = static_cast<int>(std::lround(50 * GetDpiScale()));
-    m_pProgressMovie->setScaledSize({nMovieSize, nMovieSize});
-    m_pProgressMovie->setCacheMode(QMovie::CacheAll);
+    m_pProgressMovie = MakeLoadingMovie(this, 50);
     m_pProgressAnimation->setMovie(m_pProgressMovie);
     m_pProgressText = new QLabel;
     m_pProgressText->setWordWrap(true);
 
-    m_pTable = new QTableWidget(0, Column_Count);
-    for (int nColumn = 0; nColumn < Column_Count; ++nColumn)
-        m_pTable->setColumnWidth(nColumn, ScaledPixels(k_columnWidths[nColumn]));
-    m_pTable->horizontalHeader()->setStretchLastSection(true);
-    m_pTable->horizontalHeader()->hide();
-    m_pTable->verticalHeader()->hide();
-    m_pTable->verticalHeader()->setDefaultSectionSize(ScaledPixels(k_nRowHeight));
-    m_pTable->setSelectionMode(QAbstractItemView::NoSelection);
-    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pTable->setFocusPolicy(Qt::NoFocus);
-    m_pTable->setSortingEnabled(false);
-    m_pTable->setShowGrid(false);
-    m_pTable->setAlternatingRowColors(false);
-    m_pTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pTable->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_pTable->setFixedHeight(0);
+    m_pTable = new QTableWidget;
+    SetUpBaseStationTable(m_pTable, k_columnWidths, true, Qt::ScrollBarAsNeeded);
 
     m_pIdentifyTimer = new QTimer(this);
     m_pIdentifyTimer->setInterval(k_nIdentifyIntervalMs);
@@ -207,16 +186,7 @@ void CQBaseStationConfigurationWindow::BuildWidgets() {
 
 QHBoxLayout* CQBaseStationConfigurationWindow::MakeLegendRow(const char* pchIcon,
                                                              const char* pchToken) {
-    auto* pRow = new QHBoxLayout;
-    auto* pIcon = MakeCentredLabel();
-    pIcon->setPixmap(LoadBaseStationPixmap(pchIcon));
-    auto* pText = new CQDiagnosticsExplanationLabel;
-    pText->setWordWrap(false);
-    pText->setText(tr(pchToken));
-    pRow->addWidget(pIcon);
-    pRow->addWidget(pText);
-    pRow->addStretch();
-    return pRow;
+    return MakeBaseStationLegendRow(pchIcon, tr(pchToken), false, 0);
 }
 
 void CQBaseStationConfigurationWindow::ShowAndActivate() {
@@ -435,8 +405,8 @@ void CQBaseStationConfigurationWindow::RebuildTableRows() {
         m_pTable->setCellWidget(nRow, Column_Status, MakeCentredLabel());
         m_pTable->setCellWidget(nRow, Column_Channel, new QLabel);
     }
-    m_pTable->setFixedHeight(ScaledPixels(k_nRowHeight) *
-                             std::min(m_pTable->rowCount(), k_nVisibleRows));
+    m_pTable->setFixedHeight(
+        BaseStationTableHeight(std::min(m_pTable->rowCount(), k_nVisibleRows)));
 }
 
 void CQBaseStationConfigurationWindow::OnConfigureReadPropertiesDone(uintptr_t hContext,
@@ -600,21 +570,7 @@ void CQBaseStationConfigurationWindow::OnUpdateIdentify() {
             continue;
         auto* pIcon = qobject_cast<CQClickableIcon*>(
             m_pTable->cellWidget(static_cast<int>(unIndex), Column_Identify));
-        switch (identify.Tick(flNow)) {
-        case IdentifyBlink_t::Tick_Over:
-            if (pIcon)
-                pIcon->SetPixmaps(m_identify, m_identifyHover);
-            continue;
-        case IdentifyBlink_t::Tick_ShowHover:
-            if (pIcon)
-                pIcon->SetPixmaps(m_identifyHover, m_identifyHover);
-            break;
-        case IdentifyBlink_t::Tick_ShowNormal:
-            if (pIcon)
-                pIcon->SetPixmaps(m_identify, m_identify);
-            break;
-        }
-        bAnyBlinking = true;
+        bAnyBlinking |= identify.TickIcon(flNow, pIcon, m_identify, m_identifyHover);
     }
     if (!bAnyBlinking)
         m_pIdentifyTimer->stop();

@@ -17,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMovie>
 #include <QRadioButton>
@@ -44,7 +43,6 @@ constexpr const char* k_pchVisibleProperty = "__bVisible";
 constexpr const char* k_pchNumEnabledProperty = "__nNumEnabled";
 
 constexpr int k_nIdentifyIntervalMs = 250;
-constexpr int k_nRowHeight = 20;
 constexpr int k_nLegendIconWidth = 20;
 
 enum EColumn {
@@ -115,10 +113,7 @@ QSize CQBaseStationPowerManagementWindow::sizeHint() const {
 }
 
 void CQBaseStationPowerManagementWindow::BuildWidgets() {
-    m_pProgressMovie = new QMovie(QStringLiteral("icons:icon_loading.gif"), {}, this);
-    const int nMovieSize = static_cast<int>(std::lround(20 * GetDpiScale()));
-    m_pProgressMovie->setScaledSize({nMovieSize, nMovieSize});
-    m_pProgressMovie->setCacheMode(QMovie::CacheAll);
+    m_pProgressMovie = MakeLoadingMovie(this, 20);
     m_seenDim = LoadBaseStationPixmap("icons:base_seen_dim.png");
     m_seen = LoadBaseStationPixmap("icons:base_seen.png");
     m_warning = LoadBaseStationPixmap("icons:icon_warning.png");
@@ -153,22 +148,8 @@ void CQBaseStationPowerManagementWindow::BuildWidgets() {
     m_pFullExplanation->setWordWrap(true);
     m_pFullExplanation->setText(tr("BS_PowerManagement_FullStandby_Explanation"));
 
-    m_pTable = new QTableWidget(0, Column_Count);
-    for (int nColumn = 0; nColumn < Column_Count; ++nColumn)
-        m_pTable->setColumnWidth(nColumn, ScaledPixels(k_columnWidths[nColumn]));
-    m_pTable->horizontalHeader()->setStretchLastSection(false);
-    m_pTable->horizontalHeader()->hide();
-    m_pTable->verticalHeader()->hide();
-    m_pTable->verticalHeader()->setDefaultSectionSize(ScaledPixels(k_nRowHeight));
-    m_pTable->setSelectionMode(QAbstractItemView::NoSelection);
-    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pTable->setFocusPolicy(Qt::NoFocus);
-    m_pTable->setShowGrid(false);
-    m_pTable->setAlternatingRowColors(false);
-    m_pTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pTable->setFixedHeight(0);
+    m_pTable = new QTableWidget;
+    SetUpBaseStationTable(m_pTable, k_columnWidths, false, Qt::ScrollBarAlwaysOff);
 
     m_pRefreshAllButton = new CQMessageBoxPushButton(tr("MessageBox_RefreshAll"));
     m_pDoneButton = new CQMessageBoxPushButton(tr("MessageBox_Done"));
@@ -235,18 +216,7 @@ void CQBaseStationPowerManagementWindow::BuildWidgets() {
 
 QLayout* CQBaseStationPowerManagementWindow::MakeLegendRow(const char* pchIcon,
                                                            const char* pchToken) {
-    auto* pRow = new QHBoxLayout;
-    auto* pIcon = new QLabel;
-    pIcon->setPixmap(LoadBaseStationPixmap(pchIcon));
-    pIcon->setFixedWidth(ScaledPixels(k_nLegendIconWidth));
-    pIcon->setAlignment(Qt::AlignCenter);
-    auto* pText = new CQDiagnosticsExplanationLabel;
-    pText->setWordWrap(true);
-    pText->setText(tr(pchToken));
-    pRow->addWidget(pIcon);
-    pRow->addWidget(pText, 1);
-    pRow->addStretch();
-    return pRow;
+    return MakeBaseStationLegendRow(pchIcon, tr(pchToken), true, k_nLegendIconWidth);
 }
 
 void CQBaseStationPowerManagementWindow::ShowAndActivate() {
@@ -365,7 +335,7 @@ void CQBaseStationPowerManagementWindow::RebuildTable() {
         AddStationRow(*pRecord);
     }
     m_pTable->setProperty(k_pchNumEnabledProperty, nEnabled);
-    m_pTable->setFixedHeight(m_pTable->rowCount() * ScaledPixels(k_nRowHeight));
+    m_pTable->setFixedHeight(BaseStationTableHeight(m_pTable->rowCount()));
     if (bAnyPending) {
         if (m_pProgressMovie->state() != QMovie::Running) {
             m_pTable->setEnabled(false);
@@ -630,21 +600,7 @@ void CQBaseStationPowerManagementWindow::OnUpdateIdentify() {
         auto* pIcon =
             nRow < 0 ? nullptr
                      : qobject_cast<CQClickableIcon*>(m_pTable->cellWidget(nRow, Column_Identify));
-        switch (entry.blink.Tick(flNow)) {
-        case IdentifyBlink_t::Tick_Over:
-            if (pIcon)
-                pIcon->SetPixmaps(m_identify, m_identifyHover);
-            continue;
-        case IdentifyBlink_t::Tick_ShowHover:
-            if (pIcon)
-                pIcon->SetPixmaps(m_identifyHover, m_identifyHover);
-            break;
-        case IdentifyBlink_t::Tick_ShowNormal:
-            if (pIcon)
-                pIcon->SetPixmaps(m_identify, m_identify);
-            break;
-        }
-        bAnyBlinking = true;
+        bAnyBlinking |= entry.blink.TickIcon(flNow, pIcon, m_identify, m_identifyHover);
     }
     if (!bAnyBlinking)
         m_pIdentifyTimer->stop();

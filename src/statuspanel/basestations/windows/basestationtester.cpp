@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTimer>
@@ -26,7 +25,6 @@ namespace {
 constexpr int k_nStateIntervalMs = 100;
 constexpr uint32_t k_unReadMask = 0x7FF0;
 constexpr int k_nMaxDelaySeconds = 30;
-constexpr int k_nRowHeight = 20;
 constexpr const char* k_pchCurrentStyle = "QLabel { font: bold; color: white; }";
 constexpr const char* k_pchSerialProperty = "__sSerial";
 constexpr const char* k_pchIndexProperty = "__nIndex";
@@ -100,22 +98,10 @@ CQBaseStationTester::CQBaseStationTester(QWidget* pParent)
 void CQBaseStationTester::BuildWidgets() {
     m_pMainLayout = new QVBoxLayout(ContentWidget());
     m_pStatusLabel = new QLabel;
-    m_pTable = new QTableWidget(static_cast<int>(m_stations.size()), Column_Count);
-    for (int nColumn = 0; nColumn < Column_Count; ++nColumn)
-        m_pTable->setColumnWidth(nColumn, ScaledPixels(k_columnWidths[nColumn]));
-    m_pTable->horizontalHeader()->setStretchLastSection(false);
-    m_pTable->horizontalHeader()->hide();
-    m_pTable->verticalHeader()->hide();
-    m_pTable->verticalHeader()->setDefaultSectionSize(ScaledPixels(k_nRowHeight));
-    m_pTable->setSelectionMode(QAbstractItemView::NoSelection);
-    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pTable->setFocusPolicy(Qt::NoFocus);
-    m_pTable->setShowGrid(false);
-    m_pTable->setAlternatingRowColors(false);
-    m_pTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pTable->setFixedHeight(m_pTable->rowCount() * ScaledPixels(k_nRowHeight));
+    m_pTable = new QTableWidget;
+    SetUpBaseStationTable(m_pTable, k_columnWidths, false, Qt::ScrollBarAlwaysOff);
+    m_pTable->setRowCount(static_cast<int>(m_stations.size()));
+    m_pTable->setFixedHeight(BaseStationTableHeight(m_pTable->rowCount()));
     for (int nRow = 0; nRow < m_pTable->rowCount(); ++nRow) {
         auto* pCheckBox = new QCheckBox;
         pCheckBox->setProperty(k_pchSerialProperty, m_stations[nRow].sName);

@@ -5,11 +5,18 @@
 
 #include <QSize>
 #include <QString>
+#include <Qt>
 
 #include <cstdint>
+#include <span>
 
+class CQClickableIcon;
 class CQVRWindow;
+class QHBoxLayout;
+class QMovie;
+class QObject;
 class QPixmap;
+class QTableWidget;
 
 /// A request context that no window had before, so an answer to a closed window is never taken
 /// by a new one that happens to sit at the same address. GUI thread only.
@@ -22,6 +29,22 @@ void SetUpBaseStationWindow(CQVRWindow* pWindow, const QString& sTitle, QSize mi
 
 /// A picture of the status app's icons at the screen's scale.
 QPixmap LoadBaseStationPixmap(const char* pchPath);
+
+/// The loading animation, its sides in unscaled pixels.
+QMovie* MakeLoadingMovie(QObject* pParent, int nSize);
+
+/// A table of cell widgets that shows and takes nothing else: no headers, selection, editing,
+/// focus, grid or sideways scrolling; rows of 20 pixels; no height until it is filled. Widths in
+/// unscaled pixels.
+void SetUpBaseStationTable(QTableWidget* pTable, std::span<const int> columnWidths,
+                           bool bStretchLastSection, Qt::ScrollBarPolicy eVerticalScrollBar);
+/// The scaled height of that many rows.
+int BaseStationTableHeight(int nRows);
+
+/// A legend's row: the picture, centred, its explanation and a stretch. An icon width of 0 leaves
+/// the picture its own width.
+QHBoxLayout* MakeBaseStationLegendRow(const char* pchIcon, const QString& sText, bool bWordWrap,
+                                      int nIconWidth);
 
 /// Boxes without a parent, as the base-station windows show them. The texts come translated.
 void ShowBaseStationWarning(const QString& sTitle, const QString& sText);
@@ -45,4 +68,8 @@ struct IdentifyBlink_t {
     enum ETick { Tick_Over, Tick_ShowHover, Tick_ShowNormal };
     /// One tick of the timer: over (and reset), or which picture to show now.
     ETick Tick(double flNow);
+    /// Ticks and shows the tick's pictures on the station's icon, when it has one; false once the
+    /// blinking is over.
+    bool TickIcon(double flNow, CQClickableIcon* pIcon, const QPixmap& identify,
+                  const QPixmap& identifyHover);
 };

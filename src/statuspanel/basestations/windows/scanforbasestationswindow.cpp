@@ -11,7 +11,6 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMovie>
 #include <QTableWidget>
@@ -32,7 +31,6 @@ constexpr double k_flScanGiveUpSeconds = 13.0;
 constexpr int k_nProgressIntervalMs = 1000;
 constexpr int k_nIdentifyIntervalMs = 250;
 constexpr int k_nIdentifyTicks = 25;
-constexpr int k_nRowHeight = 20;
 
 enum EColumn { Column_Rssi = 0, Column_Name = 1, Column_Identify = 2, Column_Count = 3 };
 constexpr int k_columnWidths[Column_Count] = {30, 120, 120};
@@ -48,31 +46,14 @@ CQScanForBaseStationsWindow::CQScanForBaseStationsWindow(QWidget* pParent)
     m_pHeaderIcon->setPixmap(LoadBaseStationPixmap("icons:scan_base10.png"));
     m_pHeaderIcon->setFixedSize(m_pHeaderIcon->pixmap().size());
     m_pAnimation = new QLabel;
-    m_pMovie = new QMovie(QStringLiteral("icons:icon_loading.gif"), {}, this);
-    const int nMovieSize = static_cast<int>(std::lround(50 * GetDpiScale()));
-    m_pMovie->setScaledSize({nMovieSize, nMovieSize});
-    m_pMovie->setCacheMode(QMovie::CacheAll);
+    m_pMovie = MakeLoadingMovie(this, 50);
     m_pAnimation->setMovie(m_pMovie);
     m_pStatusLabel = new QLabel;
     m_pStatusLabel->setWordWrap(true);
     m_pStatusLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
 
-    m_pTable = new QTableWidget(0, Column_Count);
-    for (int nColumn = 0; nColumn < Column_Count; ++nColumn)
-        m_pTable->setColumnWidth(nColumn, ScaledPixels(k_columnWidths[nColumn]));
-    m_pTable->horizontalHeader()->setStretchLastSection(true);
-    m_pTable->horizontalHeader()->hide();
-    m_pTable->verticalHeader()->hide();
-    m_pTable->verticalHeader()->setDefaultSectionSize(ScaledPixels(k_nRowHeight));
-    m_pTable->setSelectionMode(QAbstractItemView::NoSelection);
-    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pTable->setFocusPolicy(Qt::NoFocus);
-    m_pTable->setShowGrid(false);
-    m_pTable->setAlternatingRowColors(false);
-    m_pTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pTable->setFixedHeight(0);
+    m_pTable = new QTableWidget;
+    SetUpBaseStationTable(m_pTable, k_columnWidths, true, Qt::ScrollBarAlwaysOff);
 
     m_pRefreshButton = new CQMessageBoxPushButton(tr("ScanForBaseStations_Refresh"));
     m_pDoneButton = new CQMessageBoxPushButton(tr("MessageBox_Done"));
@@ -187,7 +168,7 @@ void CQScanForBaseStationsWindow::OnScanCompleted(uintptr_t hContext, bool bSucc
                     &CQScanForBaseStationsWindow::OnIdentifyLinkActivated);
             m_pTable->setCellWidget(nRow, Column_Identify, pLink);
         }
-        m_pTable->setFixedHeight(ScaledPixels(k_nRowHeight) * m_pTable->rowCount());
+        m_pTable->setFixedHeight(BaseStationTableHeight(m_pTable->rowCount()));
     }
     RefreshUi();
 }
