@@ -4,6 +4,7 @@
 #include "statuspanel/basestations/windows/basestationconfigurationwindow.h"
 #include "statuspanel/basestations/windows/basestationpowermanagementwindow.h"
 #include "statuspanel/basestations/windows/basestationtester.h"
+#include "statuspanel/basestations/windows/channelwidget.h"
 #include "statuspanel/basestations/windows/configurechannelwindow.h"
 #include "statuspanel/basestations/windows/scanforbasestationswindow.h"
 #include "statuspanel/diagnostics/diagnosticslinklabel.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -172,6 +174,58 @@ TEST_F(BaseStationWindows, ChannelConfigurationMovesOnlyTheStrongerStation) {
         EXPECT_EQ(entry.properties.nChannel, 5) << "no answer, no change";
     window->close();
     EXPECT_TRUE(ProcessEventsUntil([&] { return window.isNull(); })) << "it deletes itself";
+}
+
+TEST_F(BaseStationWindows, AChannelChosenByHandIsWrittenAndItsFailureReported) {
+    QPointer window = new CQBaseStationConfigurationWindow(nullptr);
+    window->ShowAndActivate();
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return window->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Idle;
+    }));
+    const uintptr_t hContext = window->GetRequestContext();
+    emit Controller()->SIG_BaseStationScanDone(hContext, true,
+                                               {Station("FSX-1A2B3C4D", "C0FFEE000012", -60),
+                                                Station("FSX-5E6F7A8B", "C0FFEE000022", -80)});
+    for (const char* pchName : {"FSX-1A2B3C4D", "FSX-5E6F7A8B"})
+        emit Controller()->SIG_BaseStationReadPropertiesDone(hContext, pchName, 0x7FE0, true,
+                                                             PropertiesAnswer(5));
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return window->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Idle &&
+               window->GetEntries().size() == 2 && window->GetEntries()[1].properties.nChannel == 5;
+    }));
+
+    // The channel link of the stronger station opens the chooser, on its channel.
+    auto links = window->findChildren<CQDiagnosticsLinkLabel*>();
+    ASSERT_EQ(links.size(), 2);
+    emit links[0]->linkActivated(QStringLiteral("FSX-1A2B3C4D"));
+    CQConfigureChannelWindow* pChooser = window->findChild<CQConfigureChannelWindow*>();
+    ASSERT_NE(pChooser, nullptr);
+    const auto& channels = pChooser->GetChannelWidgets();
+    EXPECT_TRUE(channels[4]->IsSelected());
+    EXPECT_TRUE(channels[4]->IsConflict()) << "the other station is on channel 5 too";
+    EXPECT_FALSE(channels[8]->IsInUseByOthers());
+
+    QStringList texts;
+    AnswerBoxes({Box_Second}, &texts);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(25, 25), QPointF(25, 25),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(channels[8], &release);
+    EXPECT_TRUE(channels[8]->IsSelected());
+    EXPECT_FALSE(channels[4]->IsSelected());
+    Button(pChooser, "BS20_ConfigureChannel_Apply")->click();
+    // The write is refused without a radio: the user hears of it.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return texts.size() == 1; }));
+    EXPECT_EQ(texts[0], Text("BS20_ConfigureChannel_ChannelConfigurationFailure")
+                            .arg(QStringLiteral("FSX-1A2B3C4D")));
+
+    // The write's answer takes its channel.
+    emit Controller()->SIG_BS2_SetSyncOnBeamChannelDone(hContext, "FSX-1A2B3C4D", 9, true);
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return window->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Idle &&
+               window->GetEntries()[0].properties.nChannel == 9;
+    }));
+    Button(window, "MessageBox_Done")->click();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return window.isNull(); }));
 }
 
 TEST_F(BaseStationWindows, AnAnswerForAClosedWindowIsNotTakenByTheNextOne) {
