@@ -1,0 +1,145 @@
+// The channel configuration window against the stations themselves: the status app's own
+// controller and worker, the radio library stand-in, and the station simulator in its process.
+
+#include "basestations/stationconfiguration.h"
+#include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/windows/basestationconfigurationwindow.h"
+#include "statuspanel/kit/vrmessagebox.h"
+#include "statuspanel/kit/vrtranslator.h"
+#include "statuspanel/runtime/statuspanelapp.h"
+#include "statuspanel/runtime/vrcontroller.h"
+#include "statuspanel/window/dismissablewarnings.h"
+#include "statuspanel/window/vrstatuscontroller.h"
+#include "support/basestations/stationsimulator.h"
+#include "vrcore/json.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+using namespace support;
+using basestations::StationConfiguration_t;
+
+StationConfiguration_t MakeStation(const char* pchName, const char* pchAddress, int nRssi) {
+    return {.sName = pchName,
+            .sAddress = pchAddress,
+            .nGeneration = 2,
+            .ulHardwareId = 0x900000F,
+            .nChannel = 5,
+            .nRssi = nRssi,
+            .ulFirmwareVersion = 3001,
+            .ulRadioVersion = 600};
+}
+
+class StationChannels : public StatusPanelSystem {
+protected:
+    StationChannels() {
+        SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
+        SetSetting("driver_farspire", "enableBluetooth", true);
+        m_simulator.emplace(std::vector{MakeStation("FSX-1A2B3C4D", "C0FFEE000012", -60),
+                                        MakeStation("FSX-5E6F7A8B", "C0FFEE000022", -80)},
+                            ConfigPath(), TempPath("stations"));
+    }
+
+    void TearDown() override {
+        CQBaseStationController::Instance()->Shutdown(true);
+        CQVRStatusController::Instance()->Shutdown();
+        CQVRController::Instance()->Disconnect(true);
+    }
+
+    /// Answers each message box that comes up with its first button and keeps its text.
+    void AnswerBoxesWithFirstButton() {
+        auto* pTimer = new QTimer(&Application());
+        QObject::connect(pTimer, &QTimer::timeout, [this] {
+            for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+                auto* pBox = qobject_cast<CQVRMessageBox*>(pWidget);
+                if (!pBox || !pBox->isVisible() || pBox->property("answered").toBool())
+                    continue;
+                pBox->setProperty("answered", true);
+                for (QLabel* pLabel : pBox->findChildren<QLabel*>(QStringLiteral("Message")))
+                    m_boxTexts.append(pLabel->text());
+                pBox->OnButton0Clicked();
+            }
+        });
+        pTimer->start(5);
+    }
+
+    /// The application with the status app's icons and English texts.
+    void StartApplication() {
+        Application();
+        const QString sContent = QString::fromStdString(RuntimePath("content/statuspanel/"));
+        for (const char* pchPrefix : {"icons", "translations"})
+            QDir::addSearchPath(QString::fromLatin1(pchPrefix), sContent + pchPrefix);
+        for (const char* pchFile :
+             {"statuspanel_english.txt", "statuspanel_basestations_english.txt"})
+            m_translator.LoadFallbackTokens(QStringLiteral("translations:") + pchFile);
+        QCoreApplication::installTranslator(&m_translator);
+        RegisterBaseStationMetaTypes();
+    }
+
+    int SimulatedChannel(const char* pchName) {
+        return JsonGetInt32(m_simulator->GetStation(pchName), "channel", -1);
+    }
+
+    std::optional<CStationSimulator> m_simulator;
+    CQVRTranslator m_translator;
+    QStringList m_boxTexts;
+};
+
+TEST_F(StationChannels, AutomaticConfigurationMovesOnlyTheStrongerStationOnTheStations) {
+    StartServer();
+    StartApplication();
+    ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel"}));
+    CQVRStatusController* pStatus = CQVRStatusController::Instance();
+    pStatus->Init();
+    CQBaseStationController* pController = CQBaseStationController::Instance();
+    pController->Init();
+    pController->SetActive(true);
+    ASSERT_TRUE(WaitWithEvents([&] {
+        return pController->GetStatus() == BluetoothControllerStatus_Connected;
+    })) << "status "
+        << pController->GetStatus();
+
+    QPointer window = new CQBaseStationConfigurationWindow(nullptr);
+    window->ShowAndActivate();
+    ASSERT_TRUE(WaitWithEvents([&] {
+        return window->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Idle &&
+               window->GetEntries().size() == 2 &&
+               window->GetEntries()[0].properties.nChannel == 5 &&
+               window->GetEntries()[1].properties.nChannel == 5;
+    }));
+
+    pStatus->AddDismissableWarning(DismissableWarning_BasestationsSyncOnBeamChannelConflict, {});
+    AnswerBoxesWithFirstButton();
+    QMetaObject::invokeMethod(window, "OnAutomaticConfiguration", Qt::QueuedConnection);
+    ASSERT_TRUE(WaitWithEvents([&] { return m_boxTexts.size() == 2; }));
+    EXPECT_EQ(m_boxTexts[0],
+              m_translator.translate("", "BS20_ConfigureChannel_AutoConfigContinue").arg(1));
+    EXPECT_EQ(m_boxTexts[1],
+              m_translator.translate("", "BS20_ConfigureChannel_AutoConfig_SuccessfulCompletion"));
+
+    const int nMoved = SimulatedChannel("FSX-1A2B3C4D");
+    EXPECT_NE(nMoved, 5);
+    EXPECT_GE(nMoved, 1);
+    EXPECT_LE(nMoved, 16);
+    EXPECT_EQ(SimulatedChannel("FSX-5E6F7A8B"), 5) << "the weaker station keeps its channel";
+
+    EXPECT_TRUE(pStatus->IsDismissableWarningActive(
+        DismissableWarning_BasestationsSyncOnBeamChannelConflict));
+    for (QPushButton* pButton : window->findChildren<QPushButton*>()) {
+        if (pButton->isDefault())
+            pButton->click();
+    }
+    EXPECT_TRUE(window.isNull() || !window->isVisible()) << "Done closes the window";
+    EXPECT_FALSE(pStatus->IsDismissableWarningActive(
+        DismissableWarning_BasestationsSyncOnBeamChannelConflict));
+}
+
+} // namespace
