@@ -77,8 +77,6 @@ class BaseStationWindows : public KitApplication {
 protected:
     static void SetUpTestSuite() {
         KitApplication::SetUpTestSuite();
-        Translator().LoadFallbackTokens(
-            QStringLiteral("translations:statuspanel_basestations_english.txt"));
         RegisterBaseStationMetaTypes();
     }
 
