@@ -4,6 +4,8 @@
 #include "basestations/stationconfiguration.h"
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/windows/basestationconfigurationwindow.h"
+#include "statuspanel/basestations/windows/basestationpowermanagementwindow.h"
+#include "statuspanel/diagnostics/diagnosticslinklabel.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/kit/vrtranslator.h"
 #include "statuspanel/runtime/statuspanelapp.h"
@@ -140,6 +142,35 @@ TEST_F(StationChannels, AutomaticConfigurationMovesOnlyTheStrongerStationOnTheSt
     EXPECT_TRUE(window.isNull() || !window->isVisible()) << "Done closes the window";
     EXPECT_FALSE(pStatus->IsDismissableWarningActive(
         DismissableWarning_BasestationsSyncOnBeamChannelConflict));
+}
+
+TEST_F(StationChannels, ARefusedRefreshLeavesTheStationManaged) {
+    SetSetting("driver_farspire", "PowerManagedBaseStations2",
+               "FSX-1A2B3C4D:BS2:1,FSX-5E6F7A8B:BS2:1");
+    SetSetting("lumetra", "basestationPowerManagement", 2);
+    StartServer();
+    StartApplication();
+    ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel"}));
+    CQVRStatusController::Instance()->Init();
+    CQBaseStationController* pController = CQBaseStationController::Instance();
+    // Not made active: the radio is down and every request is refused.
+    pController->Init();
+    ASSERT_NE(pController->FindBaseStation("FSX-1A2B3C4D"), nullptr);
+
+    QPointer window = new CQBaseStationPowerManagementWindow(nullptr);
+    window->ShowAndActivate();
+    ASSERT_GE(window->FindRowBySerial("fsx-1a2b3c4d"), 0);
+    CQDiagnosticsLinkLabel* pRefresh = nullptr;
+    for (CQDiagnosticsLinkLabel* pLink : window->findChildren<CQDiagnosticsLinkLabel*>()) {
+        if (pLink->text().contains(QStringLiteral("FSX-1A2B3C4D")))
+            pRefresh = pLink;
+    }
+    ASSERT_NE(pRefresh, nullptr);
+    emit pRefresh->linkActivated(QStringLiteral("FSX-1A2B3C4D"));
+    const BaseStationRecord_t* pRecord = pController->FindBaseStation("FSX-1A2B3C4D");
+    EXPECT_TRUE(pRecord->bPowerManaged);
+    EXPECT_FALSE(pRecord->bPowerRequestPending);
+    window->close();
 }
 
 } // namespace
