@@ -1,4 +1,4 @@
-// The channel configuration window against the stations themselves: the status app's own
+// The channel and power-management windows against the stations themselves: the status app's own
 // controller and worker, the radio library stand-in, and the station simulator in its process.
 
 #include "basestations/stationconfiguration.h"
@@ -40,9 +40,9 @@ StationConfiguration_t MakeStation(const char* pchName, const char* pchAddress, 
             .ulRadioVersion = 600};
 }
 
-class StationChannels : public StatusPanelSystem {
+class WindowsOnTheRadio : public StatusPanelSystem {
 protected:
-    StationChannels() {
+    WindowsOnTheRadio() {
         SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
         SetSetting("driver_farspire", "enableBluetooth", true);
         m_simulator.emplace(std::vector{MakeStation("FSX-1A2B3C4D", "C0FFEE000012", -60),
@@ -95,7 +95,7 @@ protected:
     QStringList m_boxTexts;
 };
 
-TEST_F(StationChannels, AutomaticConfigurationMovesOnlyTheStrongerStationOnTheStations) {
+TEST_F(WindowsOnTheRadio, AutomaticConfigurationMovesOnlyTheStrongerStationOnTheStations) {
     StartServer();
     StartApplication();
     ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel"}));
@@ -144,7 +144,7 @@ TEST_F(StationChannels, AutomaticConfigurationMovesOnlyTheStrongerStationOnTheSt
         DismissableWarning_BasestationsSyncOnBeamChannelConflict));
 }
 
-TEST_F(StationChannels, ARefusedRefreshLeavesTheStationManaged) {
+TEST_F(WindowsOnTheRadio, ARefusedRefreshLeavesTheStationManaged) {
     SetSetting("driver_farspire", "PowerManagedBaseStations2",
                "FSX-1A2B3C4D:BS2:1,FSX-5E6F7A8B:BS2:1");
     SetSetting("lumetra", "basestationPowerManagement", 2);
