@@ -120,6 +120,43 @@ protected:
         return Translator().translate("CQVRWindow", pchToken);
     }
 
+    /// A configuration window that scanned the stations and read the first nRead of them, in
+    /// the order the window sorts them, on channel 5; null, and a failure, when it did not get
+    /// there.
+    static CQBaseStationConfigurationWindow*
+    OpenAfterScan(const QVector<BaseStationScan_t>& stations, size_t unRead) {
+        auto* pWindow = new CQBaseStationConfigurationWindow(nullptr);
+        pWindow->ShowAndActivate();
+        const auto idle = [pWindow] {
+            return pWindow->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Idle;
+        };
+        if (!ProcessEventsUntil(idle)) {
+            ADD_FAILURE() << "the window did not settle";
+            return nullptr;
+        }
+        emit Controller()->SIG_BaseStationScanDone(pWindow->GetRequestContext(), true, stations);
+        const auto& entries = pWindow->GetEntries();
+        for (size_t unEntry = 0; unEntry < unRead && unEntry < entries.size(); ++unEntry)
+            emit Controller()->SIG_BaseStationReadPropertiesDone(
+                pWindow->GetRequestContext(), QString::fromStdString(entries[unEntry].scan.strName),
+                0x7FE0, true, PropertiesAnswer(5));
+        if (!ProcessEventsUntil([&] {
+                return idle() && entries.size() == size_t(stations.size()) &&
+                       std::count_if(entries.begin(), entries.end(), [](const auto& entry) {
+                           return entry.properties.nChannel == 5;
+                       }) == static_cast<ptrdiff_t>(unRead);
+            })) {
+            ADD_FAILURE() << "the window did not take the scan and the reads";
+            return nullptr;
+        }
+        return pWindow;
+    }
+
+    static QVector<BaseStationScan_t> TwoStations() {
+        return {Station("FSX-1A2B3C4D", "C0FFEE000012", -60),
+                Station("FSX-5E6F7A8B", "C0FFEE000022", -80)};
+    }
+
     static QPushButton* Button(QWidget* pWindow, const char* pchToken) {
         const QString sText = Translator().translate("CQVRWindow", pchToken);
         for (QPushButton* pButton : pWindow->findChildren<QPushButton*>()) {
@@ -132,27 +169,12 @@ protected:
 };
 
 TEST_F(BaseStationWindows, ChannelConfigurationMovesOnlyTheStrongerStation) {
-    QPointer window = new CQBaseStationConfigurationWindow(nullptr);
-    window->ShowAndActivate();
-    ASSERT_TRUE(ProcessEventsUntil([&] {
-        return window->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Idle;
-    }));
-    const uintptr_t hContext = window->GetRequestContext();
-    emit Controller()->SIG_BaseStationScanDone(hContext, true,
-                                               {Station("FSX-1A2B3C4D", "C0FFEE000012", -60),
-                                                Station("FSX-5E6F7A8B", "C0FFEE000022", -80)});
+    QPointer window = OpenAfterScan(TwoStations(), 2);
+    ASSERT_TRUE(window);
     // An answer for another window changes nothing.
-    emit Controller()->SIG_BaseStationReadPropertiesDone(hContext + 1000, "FSX-1A2B3C4D", 0x7FE0,
-                                                         true, PropertiesAnswer(7));
-    for (const char* pchName : {"FSX-1A2B3C4D", "FSX-5E6F7A8B"})
-        emit Controller()->SIG_BaseStationReadPropertiesDone(hContext, pchName, 0x7FE0, true,
-                                                             PropertiesAnswer(5));
-    ASSERT_TRUE(ProcessEventsUntil([&] {
-        return window->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Idle &&
-               window->GetEntries().size() == 2 &&
-               window->GetEntries()[0].properties.nChannel == 5 &&
-               window->GetEntries()[1].properties.nChannel == 5;
-    }));
+    emit Controller()->SIG_BaseStationReadPropertiesDone(
+        window->GetRequestContext() + 1000, "FSX-1A2B3C4D", 0x7FE0, true, PropertiesAnswer(7));
+    EXPECT_EQ(window->GetEntries()[0].properties.nChannel, 5);
 
     // Closing the question is no yes: nothing is written.
     QStringList texts;
@@ -175,22 +197,9 @@ TEST_F(BaseStationWindows, ChannelConfigurationMovesOnlyTheStrongerStation) {
 }
 
 TEST_F(BaseStationWindows, AChannelChosenByHandIsWrittenAndItsFailureReported) {
-    QPointer window = new CQBaseStationConfigurationWindow(nullptr);
-    window->ShowAndActivate();
-    ASSERT_TRUE(ProcessEventsUntil([&] {
-        return window->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Idle;
-    }));
+    QPointer window = OpenAfterScan(TwoStations(), 2);
+    ASSERT_TRUE(window);
     const uintptr_t hContext = window->GetRequestContext();
-    emit Controller()->SIG_BaseStationScanDone(hContext, true,
-                                               {Station("FSX-1A2B3C4D", "C0FFEE000012", -60),
-                                                Station("FSX-5E6F7A8B", "C0FFEE000022", -80)});
-    for (const char* pchName : {"FSX-1A2B3C4D", "FSX-5E6F7A8B"})
-        emit Controller()->SIG_BaseStationReadPropertiesDone(hContext, pchName, 0x7FE0, true,
-                                                             PropertiesAnswer(5));
-    ASSERT_TRUE(ProcessEventsUntil([&] {
-        return window->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Idle &&
-               window->GetEntries().size() == 2 && window->GetEntries()[1].properties.nChannel == 5;
-    }));
 
     // The channel link of the stronger station opens the chooser, on its channel.
     auto links = window->findChildren<CQDiagnosticsLinkLabel*>();
@@ -302,24 +311,19 @@ TEST_F(BaseStationWindows, EveryWindowIsModalWithoutCloseButtonAndKeepsEscape) {
 }
 
 TEST_F(BaseStationWindows, EachWindowDrawsItsTranslatedTextsAndIcons) {
-    QPointer configuration = new CQBaseStationConfigurationWindow(nullptr);
-    configuration->ShowAndActivate();
-    ASSERT_TRUE(ProcessEventsUntil([&] {
-        return configuration->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Idle;
-    }));
     BaseStationScan_t tracked = Station("FSX-0BADF00D", "C0FFEE000032", -45);
     tracked.bTracked = true;
     tracked.nDeviceIndex = 3;
-    emit Controller()->SIG_BaseStationScanDone(configuration->GetRequestContext(), true,
-                                               {Station("FSX-1A2B3C4D", "C0FFEE000012", -60),
-                                                Station("FSX-5E6F7A8B", "C0FFEE000022", -80),
-                                                tracked});
+    QVector<BaseStationScan_t> stations = TwoStations();
+    stations.push_back(tracked);
+    // The tracked station comes first and stays unread.
+    QPointer configuration = OpenAfterScan(stations, 0);
+    ASSERT_TRUE(configuration);
     for (const char* pchName : {"FSX-1A2B3C4D", "FSX-5E6F7A8B"})
         emit Controller()->SIG_BaseStationReadPropertiesDone(
             configuration->GetRequestContext(), pchName, 0x7FE0, true, PropertiesAnswer(5));
     ASSERT_TRUE(ProcessEventsUntil([&] {
         return configuration->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Idle &&
-               configuration->GetEntries().size() == 3 &&
                configuration->GetEntries()[2].properties.nChannel == 5;
     }));
     const support::Picture_t configurationPicture =
