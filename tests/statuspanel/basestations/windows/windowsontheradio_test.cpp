@@ -14,6 +14,7 @@
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "support/basestations/stationsimulator.h"
 #include "vrcore/json.h"
+#include "windowpictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,6 +161,9 @@ TEST_F(WindowsOnTheRadio, ARefusedRefreshLeavesTheStationManaged) {
     QPointer window = new CQBaseStationPowerManagementWindow(nullptr);
     window->ShowAndActivate();
     ASSERT_GE(window->FindRowBySerial("fsx-1a2b3c4d"), 0);
+    const Picture_t picture = Screenshot(window, "basestations_power_management_managed");
+    EXPECT_GT(CountPixels(picture, {0x81, 0xb8, 0x18, 255}), 20u) << "the managed stations' checks";
+    ExpectNoTokenShown(window);
     CQDiagnosticsLinkLabel* pRefresh = nullptr;
     for (CQDiagnosticsLinkLabel* pLink : window->findChildren<CQDiagnosticsLinkLabel*>()) {
         if (pLink->text().contains(QStringLiteral("FSX-1A2B3C4D")))
