@@ -6,6 +6,7 @@
 #include "statuspanel/basestations/windows/basestationconfigurationwindow.h"
 #include "statuspanel/basestations/windows/basestationpowermanagementwindow.h"
 #include "statuspanel/diagnostics/diagnosticslinklabel.h"
+#include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/kit/vrtranslator.h"
 #include "statuspanel/runtime/statuspanelapp.h"
@@ -74,16 +75,17 @@ protected:
         pTimer->start(5);
     }
 
-    /// The application with the status app's icons and English texts.
+    /// The application with the status app's icons, looks and English texts.
     void StartApplication() {
-        Application();
+        QApplication& application = Application();
         const QString sContent = QString::fromStdString(RuntimePath("content/statuspanel/"));
-        for (const char* pchPrefix : {"icons", "translations"})
+        for (const char* pchPrefix : {"icons", "translations", "stylesheets"})
             QDir::addSearchPath(QString::fromLatin1(pchPrefix), sContent + pchPrefix);
         for (const char* pchFile :
              {"statuspanel_english.txt", "statuspanel_basestations_english.txt"})
             m_translator.LoadFallbackTokens(QStringLiteral("translations:") + pchFile);
         QCoreApplication::installTranslator(&m_translator);
+        application.setStyleSheet(GetDesktopStylesheet(true));
         RegisterBaseStationMetaTypes();
     }
 
