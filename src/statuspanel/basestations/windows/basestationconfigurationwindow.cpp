@@ -28,9 +28,6 @@
 
 namespace {
 
-/// Two stations on one channel: raised by the status checks, gone once the user changed channels.
-constexpr EDismissableWarning k_eChannelConflictWarning = 1ull << 22;
-
 constexpr int k_nIdentifyIntervalMs = 250;
 constexpr int k_nProgressIntervalMs = 1000;
 constexpr int k_nScanTimeoutSeconds = 10;
@@ -210,7 +207,8 @@ void CQBaseStationConfigurationWindow::closeEvent(QCloseEvent* pEvent) {
     m_pIdentifyTimer->stop();
     if (m_bChannelsChanged) {
         if (CQVRStatusController* pStatus = CQVRStatusController::Instance())
-            pStatus->RemoveDismissableWarning(k_eChannelConflictWarning);
+            pStatus->RemoveDismissableWarning(
+                DismissableWarning_BasestationsSyncOnBeamChannelConflict);
     }
     pEvent->accept();
 }
