@@ -2,7 +2,6 @@
 // radio call is on the worker thread, so a timer of the GUI thread keeps its time to well within
 // a frame. The same timer's lateness in an idle event loop is given beside it.
 
-#include "basestations/stationconfiguration.h"
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/windows/basestationconfigurationwindow.h"
 #include "statuspanel/runtime/vrcontroller.h"
@@ -47,18 +46,6 @@ std::vector<double> MeasureTickLateness(const std::function<bool()>& keepGoing) 
     return lateness;
 }
 
-basestations::StationConfiguration_t MakeStation(const char* pchName, const char* pchAddress,
-                                                 int nRssi, int nChannel) {
-    return {.sName = pchName,
-            .sAddress = pchAddress,
-            .nGeneration = 2,
-            .ulHardwareId = 0x900000F,
-            .nChannel = nChannel,
-            .nRssi = nRssi,
-            .ulFirmwareVersion = 3001,
-            .ulRadioVersion = 600};
-}
-
 } // namespace
 
 BENCH_FIGURE(basestations_scan_gui_lateness_p99_ms, 16) {
@@ -66,9 +53,8 @@ BENCH_FIGURE(basestations_scan_gui_lateness_p99_ms, 16) {
     settings["driver_farspire"]["BaseStationRadioOverride"] = "external";
     settings["driver_farspire"]["enableBluetooth"] = true;
     Json_WriteFile(folders.ConfigPath("overwrite.vrsettings"), settings);
-    CStationSimulator simulator({MakeStation("FSX-1A2B3C4D", "C0FFEE000012", -60, 5),
-                                 MakeStation("FSX-5E6F7A8B", "C0FFEE000022", -80, 7)},
-                                folders.ConfigPath(), folders.TempPath("stations"));
+    CStationSimulator simulator({k_nearStation, k_farStation}, folders.ConfigPath(),
+                                folders.TempPath("stations"));
     const CChildProcess server = StartProgram({RuntimePath("bin/linux64/trackhub")});
 
     folders.SetVariable("QT_QPA_PLATFORM", "offscreen");

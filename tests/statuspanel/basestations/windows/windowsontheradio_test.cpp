@@ -1,7 +1,6 @@
 // The channel and power-management windows against the stations themselves: the status app's own
 // controller and worker, the radio library stand-in, and the station simulator in its process.
 
-#include "basestations/stationconfiguration.h"
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/windows/basestationconfigurationwindow.h"
 #include "statuspanel/basestations/windows/basestationpowermanagementwindow.h"
@@ -29,27 +28,14 @@
 namespace {
 
 using namespace support;
-using basestations::StationConfiguration_t;
-
-StationConfiguration_t MakeStation(const char* pchName, const char* pchAddress, int nRssi) {
-    return {.sName = pchName,
-            .sAddress = pchAddress,
-            .nGeneration = 2,
-            .ulHardwareId = 0x900000F,
-            .nChannel = 5,
-            .nRssi = nRssi,
-            .ulFirmwareVersion = 3001,
-            .ulRadioVersion = 600};
-}
 
 class WindowsOnTheRadio : public StatusPanelSystem {
 protected:
     WindowsOnTheRadio() {
         SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
         SetSetting("driver_farspire", "enableBluetooth", true);
-        m_simulator.emplace(std::vector{MakeStation("FSX-1A2B3C4D", "C0FFEE000012", -60),
-                                        MakeStation("FSX-5E6F7A8B", "C0FFEE000022", -80)},
-                            ConfigPath(), TempPath("stations"));
+        m_simulator.emplace(std::vector{k_nearStation, k_farStation}, ConfigPath(),
+                            TempPath("stations"));
     }
 
     void TearDown() override {
@@ -134,7 +120,7 @@ TEST_F(WindowsOnTheRadio, AutomaticConfigurationMovesOnlyTheStrongerStationOnThe
     EXPECT_NE(nMoved, 5);
     EXPECT_GE(nMoved, 1);
     EXPECT_LE(nMoved, 16);
-    EXPECT_EQ(SimulatedChannel("FSX-5E6F7A8B"), 5) << "the weaker station keeps its channel";
+    EXPECT_EQ(SimulatedChannel("FSX-00C0FFEE"), 5) << "the weaker station keeps its channel";
 
     EXPECT_TRUE(pStatus->IsDismissableWarningActive(
         DismissableWarning_BasestationsSyncOnBeamChannelConflict));
@@ -149,7 +135,7 @@ TEST_F(WindowsOnTheRadio, AutomaticConfigurationMovesOnlyTheStrongerStationOnThe
 
 TEST_F(WindowsOnTheRadio, ARefusedRefreshLeavesTheStationManaged) {
     SetSetting("driver_farspire", "PowerManagedBaseStations2",
-               "FSX-1A2B3C4D:BS2:1,FSX-5E6F7A8B:BS2:1");
+               "FSX-1A2B3C4D:BS2:1,FSX-00C0FFEE:BS2:1");
     SetSetting("lumetra", "basestationPowerManagement", 2);
     StartServer();
     StartApplication();
