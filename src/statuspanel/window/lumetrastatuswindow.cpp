@@ -4,6 +4,7 @@
 #include "vrcore/log.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -29,10 +30,22 @@ constexpr StateProperty_t k_stateProperties[] = {
     {6, "Installation"}, {7, "Restart"}, {8, "Startup"},  {9, "ShutdownRequested"},
 };
 
+CQLumetraStatusWindow* s_pExisting = nullptr;
+
 } // namespace
+
+CQLumetraStatusWindow* CQLumetraStatusWindow::Existing() {
+    return s_pExisting;
+}
+
+CQLumetraStatusWindow::~CQLumetraStatusWindow() {
+    if (s_pExisting == this)
+        s_pExisting = nullptr;
+}
 
 CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     : QWidget(pParent), m_pStateLabel(new QLabel(this)), m_pMenuButton(new QPushButton(this)) {
+    s_pExisting = this;
     setObjectName("LumetraStatusWindow");
     setWindowTitle(tr("Status_Title"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -83,6 +96,16 @@ void CQLumetraStatusWindow::OnSystemTrayIconActivated(QSystemTrayIcon::Activatio
         hide();
     else
         RaiseAndActivate();
+}
+
+void CQLumetraStatusWindow::RestoreWindow() {
+    show();
+    setWindowState(Qt::WindowNoState);
+}
+
+void CQLumetraStatusWindow::OnShowContextMenu(const QPoint&) {
+    if (QMenu* pMenu = m_pMenuButton->menu())
+        pMenu->exec(QCursor::pos());
 }
 
 void CQLumetraStatusWindow::SetMinimizeToTray(bool bMinimizeToTray) {

@@ -18,6 +18,10 @@ public:
     static constexpr const char* k_pchVisibleKey = "lumetrastatus/visible";
 
     explicit CQLumetraStatusWindow(QWidget* pParent = nullptr);
+    ~CQLumetraStatusWindow() override;
+
+    /// The app's one status window; null before it is made and after it is gone.
+    static CQLumetraStatusWindow* Existing();
 
     /// The menu that the menu button opens; the tray icon's menu is the same one.
     void SetMainMenu(QMenu* pMenu);
@@ -55,6 +59,10 @@ public:
 
 public slots:
     void OnSystemTrayIconActivated(QSystemTrayIcon::ActivationReason eReason);
+    /// Shows the window in its normal state, as a click on one of its floating frames asks.
+    void RestoreWindow();
+    /// The app's menu at the pointer, asked for from the window or one of its frames.
+    void OnShowContextMenu(const QPoint& position);
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
