@@ -1,8 +1,12 @@
 #pragma once
 
-#include <QSystemTrayIcon>
-#include <QWidget>
+#include "statuspanel/window/istatusshowpopover.h"
 
+#include <QFrame>
+#include <QSystemTrayIcon>
+
+class CQVRStatusDismissableWarning;
+class CQVRStatusPopover;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -10,8 +14,11 @@ class QPushButton;
 /// The status window's frame: the system's state, the button that carries the app's menu, and
 /// the window's place, visibility and stacking, kept in the app's settings ("lumetrastatus/...").
 /// Where a tray icon is, the window can hide into it; without one it stays on the desktop.
-class CQLumetraStatusWindow : public QWidget {
+class CQLumetraStatusWindow : public QFrame, public IStatusShowPopover {
     Q_OBJECT
+    /// The horizontal inset of the lines under the title, and the gap to the floating frames.
+    Q_PROPERTY(int window_border_vertical MEMBER m_nWindowBorderVertical)
+    Q_PROPERTY(int status_alert_distance MEMBER m_nStatusAlertDistance)
 
 public:
     static constexpr const char* k_pchGeometryKey = "lumetrastatus/geometry";
@@ -54,6 +61,17 @@ public:
     void ShowDisplayState(int nState, const QString& sText);
     int GetDisplayState() const { return m_nDisplayState; }
 
+    /// The popover over a device button, below the window when it has no room above; the
+    /// docked views under the buttons stay uncovered.
+    void ShowPopover(QWidget* pButton) override;
+    void HidePopover() override;
+    CQVRStatusPopover* GetPopover() const { return m_pPopover; }
+    CQVRStatusDismissableWarning* GetDismissableWarning() const { return m_pDismissableWarning; }
+
+    /// Shows the frames whose entries the window has, with header and arrow while the window
+    /// itself is not on screen.
+    void UpdateStatusFramesVisibility();
+
     QLabel* GetStateLabel() const { return m_pStateLabel; }
     QPushButton* GetMenuButton() const { return m_pMenuButton; }
 
@@ -63,6 +81,10 @@ public slots:
     void RestoreWindow();
     /// The app's menu at the pointer, asked for from the window or one of its frames.
     void OnShowContextMenu(const QPoint& position);
+    /// After each status check: the popover follows the new state, and the floating frames.
+    void OnStatusChecked();
+    /// Which floating frames show, with what, and where.
+    void OnUpdateStatusAlertAndDismissableWarning();
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
@@ -73,12 +95,20 @@ protected:
 
 private:
     void StoreGeometry() const;
+    void PositionDismissableWarning();
+    /// The states in which the window hides its controls, frames and popover.
+    bool IsInHidingState() const;
     void CenterHorizontally();
     void ApplyStacking();
 
     QLabel* m_pStateLabel;
     QPushButton* m_pMenuButton;
     QSystemTrayIcon* m_pTrayIcon = nullptr;
+    CQVRStatusPopover* m_pPopover;
+    /// Without a parent, so that it floats beside the window; the window deletes it.
+    CQVRStatusDismissableWarning* m_pDismissableWarning;
+    int m_nWindowBorderVertical = 0;
+    int m_nStatusAlertDistance = 0;
     bool m_bMinimizeToTray = false;
     bool m_bAlwaysOnTop = false;
     bool m_bCenterOnNextShow = false;
