@@ -1,8 +1,8 @@
 // The status popover over device buttons of the status window, on the offscreen platform with
 // the status app's English texts: where it opens, what it lists, and how the pointer moves it.
 
-#include "statuspanel/kit/vrtranslator.h"
-#include "statuspanel/runtime/statuspanelapp.h"
+#include "statuswindowcontent.h"
+
 #include "statuspanel/window/lumetrastatuswindow.h"
 #include "statuspanel/window/statuscodes.h"
 #include "statuspanel/window/statuswindowwidgets/statuspopover.h"
@@ -12,6 +12,7 @@
 #include "support/screentexts/screentexts.h"
 
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 
@@ -33,18 +34,8 @@ public:
     PopoverSubject_t m_subject;
 };
 
-class StatusPopover : public StatusPanelSystem {
+class StatusPopover : public StatusWindowContent {
 protected:
-    void SetUp() override {
-        Application();
-        QDir::setSearchPaths("translations", {QString::fromStdString(
-                                                 RuntimePath("content/statuspanel/translations"))});
-        for (const char* pchFile : {"statuspanel_english.txt", "statuspanel_status_english.txt"})
-            ASSERT_TRUE(m_translator.LoadPrimaryTokens(QStringLiteral("translations:") + pchFile));
-        QCoreApplication::installTranslator(&m_translator);
-    }
-    void TearDown() override { QCoreApplication::removeTranslator(&m_translator); }
-
     /// A window of two buttons at that place on the screen, shown.
     void MakeWindow(QPoint position) {
         m_pWindow = std::make_unique<CQLumetraStatusWindow>();
@@ -64,7 +55,6 @@ protected:
     CQVRStatusPopover& Popover() const { return *m_pWindow->GetPopover(); }
     QWidget& Detector() const { return *Popover().GetHoverDetector(); }
 
-    CQVRTranslator m_translator;
     std::unique_ptr<CQLumetraStatusWindow> m_pWindow;
     PopoverButton* m_pFirst = nullptr;
     PopoverButton* m_pSecond = nullptr;
@@ -80,6 +70,16 @@ TEST_F(StatusPopover, ItOpensAboveTheButtonsAndBelowAWindowAtTheTopOfTheScreen) 
     EXPECT_LT(Detector().geometry().top(), window.top() + m_pFirst->y());
     EXPECT_EQ(Detector().geometry().left(), window.left() + 10);
     EXPECT_TRUE(ShowsNoRawTokens(Detector()));
+
+    // The bubble is drawn in its colours, with the arrow at its bottom under the button.
+    const QImage bubble = Popover().grab().toImage();
+    bubble.save(QString::fromStdString(BuildPath("screenshots/status_popover.png")));
+    EXPECT_EQ(bubble.pixelColor(bubble.width() - 3, 3), QColor(38, 38, 38));
+    EXPECT_EQ(bubble.pixelColor(0, 0), QColor(196, 196, 196));
+    const int nTipX = m_pFirst->mapTo(m_pWindow.get(), m_pFirst->rect().center()).x() - 10;
+    EXPECT_EQ(bubble.pixelColor(nTipX, bubble.height() - 4), QColor(38, 38, 38)) << "the arrow";
+    EXPECT_NE(bubble.pixelColor(nTipX + 20, bubble.height() - 4), QColor(38, 38, 38))
+        << "beside the arrow";
 
     m_pWindow->move(100, 0);
     ASSERT_TRUE(WaitWithEvents([&] { return m_pWindow->frameGeometry().top() == 0; }));

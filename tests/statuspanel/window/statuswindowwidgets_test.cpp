@@ -2,8 +2,8 @@
 // battery label's pictures and text, where floating frames go, and the dismissable warning's
 // choice among active warnings and its Dismiss button.
 
-#include "statuspanel/kit/vrtranslator.h"
-#include "statuspanel/runtime/statuspanelapp.h"
+#include "statuswindowcontent.h"
+
 #include "statuspanel/window/statuscodes.h"
 #include "statuspanel/window/statuswindowwidgets/batterylabel.h"
 #include "statuspanel/window/statuswindowwidgets/dismissablewarningentry.h"
@@ -32,21 +32,15 @@ constexpr EDismissableWarning k_runTutorialAgain = EDismissableWarning{1} << 0;
 constexpr EDismissableWarning k_channelConflict = EDismissableWarning{1} << 22;
 
 /// The app's English texts, as the status app loads them.
-class StatusWindowWidgets : public StatusPanelSystem {
+class StatusWindowWidgets : public StatusWindowContent {
 protected:
     void SetUp() override {
-        Application();
-        QDir::setSearchPaths("translations", {QString::fromStdString(
-                                                 RuntimePath("content/statuspanel/translations"))});
-        for (const char* pchFile : {"statuspanel_english.txt", "statuspanel_issues_english.txt",
-                                    "statuspanel_status_english.txt"})
-            ASSERT_TRUE(m_translator.LoadPrimaryTokens(QStringLiteral("translations:") + pchFile));
-        QCoreApplication::installTranslator(&m_translator);
+        StatusWindowContent::SetUp();
         Warnings().ResetAllDismissed();
     }
     void TearDown() override {
         Warnings().ResetAllDismissed();
-        QCoreApplication::removeTranslator(&m_translator);
+        StatusWindowContent::TearDown();
     }
 
     static CDismissableWarningStore& Warnings() {
@@ -58,8 +52,6 @@ protected:
                    ? static_cast<CQVRDismissableWarningEntry*>(frame.GetEntries().front())
                    : nullptr;
     }
-
-    CQVRTranslator m_translator;
 };
 
 TEST_F(StatusWindowWidgets, TheBatteryShowsItsLevelTruncatedAndThePictureForIt) {

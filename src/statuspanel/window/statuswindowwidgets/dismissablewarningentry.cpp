@@ -103,6 +103,8 @@ void CQVRDismissableWarningEntry::BuildLayout(int nWidth, int, int) {
     pLayout->addWidget(m_pHeaderLabel);
 
     m_pDescriptionLabel = MakeLabel("Description", m_sDescription, nWidth, this);
+    // Measured in the style sheet's font.
+    m_pDescriptionLabel->ensurePolished();
     m_pDescriptionLabel->setFixedHeight(m_pDescriptionLabel->heightForWidth(nWidth));
     m_pDescriptionLabel->setVisible(!IsOneBlank(m_sDescription));
     pLayout->addWidget(m_pDescriptionLabel);

@@ -96,6 +96,8 @@ void CQVRStatusPopoverEntry::BuildLayout(int nWidth, int, int, bool bWithBattery
     m_pDescriptionLabel->setText(m_sDescription);
     m_pDescriptionLabel->setWordWrap(true);
     m_pDescriptionLabel->setFixedWidth(nWidth);
+    // Measured in the style sheet's font.
+    m_pDescriptionLabel->ensurePolished();
     m_pDescriptionLabel->setFixedHeight(m_pDescriptionLabel->heightForWidth(nWidth));
     m_pDescriptionLabel->setVisible(!IsOneBlank(m_sDescription));
     markState(m_pDescriptionLabel);
