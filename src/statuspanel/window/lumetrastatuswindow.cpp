@@ -5,6 +5,8 @@
 #include "statuspanel/window/statuswindowwidgets/statusframeplacement.h"
 #include "statuspanel/window/statuswindowwidgets/statuspopover.h"
 #include "statuspanel/window/statuswindowwidgets/statuspopoverhoverdetector.h"
+#include "statuspanel/window/statuswindowwidgets/statuswindowlabels.h"
+#include "statuspanel/window/statuswindowwidgets/titlebarbuttons.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "vrcore/log.h"
 
@@ -56,7 +58,10 @@ CQLumetraStatusWindow::~CQLumetraStatusWindow() {
 }
 
 CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
-    : QFrame(pParent), m_pStateLabel(new QLabel(this)), m_pMenuButton(new QPushButton(this)),
+    : QFrame(pParent), m_pStateLabel(new CQLumetraStatusLabel(this)),
+      m_pMenuButton(new CQLumetraStatusMenuButton(this)),
+      m_pPinButton(new CQLumetraStatusPinButton(this)),
+      m_pMinimizeButton(new CQLumetraStatusMinimizeButton(this)),
       m_pPopover(new CQVRStatusPopover(this)),
       m_pDismissableWarning(new CQVRStatusDismissableWarning()) {
     s_pExisting = this;
@@ -68,10 +73,19 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     setAttribute(Qt::WA_StyledBackground);
     m_pStateLabel->setObjectName("StateLabel");
     m_pMenuButton->setObjectName("MenuButton");
+    m_pPinButton->setObjectName("PinButton");
+    m_pMinimizeButton->setObjectName("MinimizeButton");
+    connect(m_pMinimizeButton, &QPushButton::clicked, this,
+            &CQLumetraStatusWindow::OnMinimizeButtonClicked);
+    connect(CQVRStatusController::Instance(),
+            &CQVRStatusController::SIG_VREvent_UserInterfaceSectionSettingChanged, m_pPinButton,
+            &CQLumetraStatusPinButton::externalUpdate);
 
     auto* pHeader = new QHBoxLayout();
     pHeader->addWidget(m_pMenuButton);
     pHeader->addStretch();
+    pHeader->addWidget(m_pPinButton);
+    pHeader->addWidget(m_pMinimizeButton);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pHeader);
     pLayout->addWidget(m_pStateLabel);
@@ -122,6 +136,10 @@ void CQLumetraStatusWindow::RestoreWindow() {
 void CQLumetraStatusWindow::OnShowContextMenu(const QPoint&) {
     if (QMenu* pMenu = m_pMenuButton->menu())
         pMenu->exec(QCursor::pos());
+}
+
+void CQLumetraStatusWindow::OnMinimizeButtonClicked() {
+    setWindowState(windowState() | Qt::WindowMinimized);
 }
 
 void CQLumetraStatusWindow::ShowPopover(QWidget* pButton) {

@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QSystemTrayIcon>
 
+class CQLumetraStatusMinimizeButton;
+class CQLumetraStatusPinButton;
 class CQVRStatusDismissableWarning;
 class CQVRStatusPopover;
 class QLabel;
@@ -81,6 +83,7 @@ public slots:
     void RestoreWindow();
     /// The app's menu at the pointer, asked for from the window or one of its frames.
     void OnShowContextMenu(const QPoint& position);
+    void OnMinimizeButtonClicked();
     /// After each status check: the popover follows the new state, and the floating frames.
     void OnStatusChecked();
     /// Which floating frames show, with what, and where.
@@ -103,6 +106,8 @@ private:
 
     QLabel* m_pStateLabel;
     QPushButton* m_pMenuButton;
+    CQLumetraStatusPinButton* m_pPinButton;
+    CQLumetraStatusMinimizeButton* m_pMinimizeButton;
     QSystemTrayIcon* m_pTrayIcon = nullptr;
     CQVRStatusPopover* m_pPopover;
     /// Without a parent, so that it floats beside the window; the window deletes it.
