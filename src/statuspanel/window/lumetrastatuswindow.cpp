@@ -93,6 +93,8 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     ShowDisplayState(m_nDisplayState, {});
     connect(CQVRStatusController::Instance(), &CQVRStatusController::SIG_StatusChecked, this,
             &CQLumetraStatusWindow::OnStatusChecked);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            &CQLumetraStatusWindow::OnQtApplicationStateChanged);
 
     QSettings settings;
     settings.setValue(k_pchVisibleKey, true);
@@ -136,6 +138,13 @@ void CQLumetraStatusWindow::RestoreWindow() {
 void CQLumetraStatusWindow::OnShowContextMenu(const QPoint&) {
     if (QMenu* pMenu = m_pMenuButton->menu())
         pMenu->exec(QCursor::pos());
+}
+
+void CQLumetraStatusWindow::OnQtApplicationStateChanged(Qt::ApplicationState eState) {
+    if (eState != Qt::ApplicationActive)
+        return;
+    raise();
+    UpdateStatusFramesVisibility();
 }
 
 void CQLumetraStatusWindow::OnMinimizeButtonClicked() {
@@ -235,6 +244,7 @@ void CQLumetraStatusWindow::RaiseAndActivate() {
         show();
     raise();
     activateWindow();
+    UpdateStatusFramesVisibility();
 }
 
 void CQLumetraStatusWindow::ShowDisplayState(int nState, const QString& sText) {

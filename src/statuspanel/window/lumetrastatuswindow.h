@@ -84,6 +84,8 @@ public slots:
     /// The app's menu at the pointer, asked for from the window or one of its frames.
     void OnShowContextMenu(const QPoint& position);
     void OnMinimizeButtonClicked();
+    /// When the app becomes the active one, its window and frames come to the front.
+    void OnQtApplicationStateChanged(Qt::ApplicationState eState);
     /// After each status check: the popover follows the new state, and the floating frames.
     void OnStatusChecked();
     /// Which floating frames show, with what, and where.
