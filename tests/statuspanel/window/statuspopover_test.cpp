@@ -29,9 +29,10 @@ public:
         : QPushButton(pWindow), m_subject(subject) {}
 
     PopoverSubject_t GetPopoverSubject() const override { return m_subject; }
-    QMenu* BuildContextMenu() override { return new QMenu(this); }
+    QMenu* BuildContextMenu() override { return &m_menu; }
 
     PopoverSubject_t m_subject;
+    QMenu m_menu;
 };
 
 class StatusPopover : public StatusWindowContent {

@@ -10,7 +10,7 @@ class QWidget;
 class IStatusPopoverButton {
 public:
     virtual PopoverSubject_t GetPopoverSubject() const = 0;
-    /// The button's own context menu, which the caller runs and then deletes.
+    /// The button's own context menu, which the caller runs; the button keeps it.
     virtual QMenu* BuildContextMenu() = 0;
 
 protected:

@@ -76,10 +76,8 @@ void CQVRStatusPopoverHoverDetector::OnShowContextMenu(const QPoint& position) {
         m_pPopover->Forget();
     }
     if (pButton) {
-        if (QMenu* pMenu = AsPopoverButton(pButton)->BuildContextMenu()) {
+        if (QMenu* pMenu = AsPopoverButton(pButton)->BuildContextMenu())
             pMenu->exec(global);
-            pMenu->deleteLater();
-        }
     } else if (CQLumetraStatusWindow* pWindow = CQLumetraStatusWindow::Existing()) {
         pWindow->OnShowContextMenu(pWindow->mapFromGlobal(global));
     }
