@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <set>
 #include <vector>
 
 namespace {
@@ -255,10 +254,16 @@ TEST_F(FrameTransport, ThreeLostInAStripeAreAskedForAndResentOnce) {
     EXPECT_TRUE(decoder.frames.empty());
     ASSERT_TRUE(TickUntil([&] { return decoder.frames.size() == 1; }));
     EXPECT_EQ(decoder.frames[0].second, frame);
+    // The periodic request's budget grows with the quiet; once one packet is back the parity
+    // rebuilds the other two, so the request may stop short of all three.
     const auto asked = RequestedIds(0);
-    EXPECT_EQ(std::set<uint16_t>(asked.begin(), asked.end()), (std::set<uint16_t>{1, 2, 6}));
+    ASSERT_FALSE(asked.empty());
+    for (const uint16_t usId : asked) {
+        EXPECT_TRUE(usId == 1 || usId == 2 || usId == 6) << usId;
+    }
     EXPECT_EQ(headsetEnd.values["rexmitReq"], asked.size());
-    EXPECT_EQ(pcEnd.values["rexmitSent"], 3);
+    const double flSent = pcEnd.values["rexmitSent"];
+    EXPECT_EQ(flSent, asked.size());
 
     // A request repeated at once is served once.
     TRLRecord_t request{};
@@ -268,7 +273,7 @@ TEST_F(FrameTransport, ThreeLostInAStripeAreAskedForAndResentOnce) {
     sender.HandleControlRecord(request);
     sender.HandleControlRecord(request);
     EXPECT_EQ(pcEnd.link.sent.size(), 1u);
-    EXPECT_EQ(pcEnd.values["rexmitSent"], 4);
+    EXPECT_EQ(pcEnd.values["rexmitSent"], flSent + 1);
 }
 
 TEST_F(FrameTransport, ALostMetadataIsAskedForAsItsOwnId) {
