@@ -40,7 +40,8 @@ public:
         buffers.emplace_back(k_unMaxExpectedFrameBytes);
         return buffers.back();
     }
-    void SetFrameDescription(const TRLFrameDescription_t& description, uint32_t) override {
+    void SetFrameDescription(const TRLFrameDescription_t& description, uint16_t,
+                             uint32_t) override {
         descriptions.push_back(description.unFrameIndex);
     }
     void ClearFrameDescription(uint32_t) override {}
@@ -63,9 +64,7 @@ public:
     TRLDataLink* GetFirstDataLink() override { return &link; }
     ITRLFrameRender* GetFrameRender() override { return pRender; }
     void HandleUnrecoverableError(int nError) override { errors.push_back(nError); }
-    void OnFrameAck(const TRLRecord_t& record) override {
-        acks.push_back(record.header.usSequence);
-    }
+    void OnFrameAck(uint16_t usFrame, uint32_t) override { acks.push_back(usFrame); }
     double GetSessionValue(std::string_view svName, double flDefault) const override {
         const auto found = values.find(std::string(svName));
         return found == values.end() ? flDefault : found->second;

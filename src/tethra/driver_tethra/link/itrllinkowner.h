@@ -3,6 +3,7 @@
 #include "tethra/driver_tethra/link/itrlcontrolconnection.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -59,16 +60,16 @@ public:
     /// The clock estimate that every frame's metadata carries. Any thread.
     virtual uint32_t GetClockEstimate() const { return 0; }
     /// Sending of a frame begins and ends; unFrameIndex is the description's first word.
-    virtual void OnFrameSendStart(uint32_t, uint16_t, uint32_t) {}
+    virtual void OnFrameSendStart(uint32_t, uint32_t, uint32_t) {}
     virtual void OnFrameSendDone(uint32_t, uint32_t) {}
-    /// Completes a frame's metadata record before each send: the status body.
-    virtual void FillOutgoingRecord(TRLRecord_t&) {}
+    /// Completes a frame's metadata record before each send: the status body. Its size.
+    virtual size_t FillOutgoingRecord(TRLRecord_t&) { return 0; }
     /// -22 for a frame too big to send, -1 when the receiving side had to reset.
-    virtual void HandleUnrecoverableError(int) {}
-    /// A frame acknowledgement (class 4, type 15) from the headset.
-    virtual void OnFrameAck(const TRLRecord_t&) {}
-    /// A frame's metadata record arrived at the receiving side.
-    virtual void NoteRecordArrival(const TRLRecord_t&) {}
+    virtual void HandleUnrecoverableError(int32_t) {}
+    /// A frame acknowledgement (class 4, type 15) from the headset, with its arrival time.
+    virtual void OnFrameAck(uint16_t, uint32_t) {}
+    /// A frame's metadata record arrived at the receiving side; the time noted.
+    virtual int64_t NoteRecordArrival() { return 0; }
     /// Where received frames are decoded; null when this end has no decoder.
     virtual ITRLFrameRender* GetFrameRender() { return nullptr; }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // The receiving half: the headset's role of the frame transport.
@@ -57,7 +58,7 @@ void TRLFECRAID6::AcceptPacket(const TRLRecord_t& record) {
                     record.header.usLength);
             return;
         }
-        m_owner.NoteRecordArrival(record);
+        m_owner.NoteRecordArrival();
         m_owner.AddFrameLogBytes(k_nLogMetadata, record.header.usLength + k_unRecordOverhead);
     } else if (record.header.unType != TRLVideoRecord_Packet) {
         return;
@@ -182,7 +183,7 @@ void TRLFECRAID6::AcceptMetadata(TRLFECRXFrame_t& rx, const TRLRecord_t& record,
         std::memcpy(&description, record.payload + offsetof(TRLFrameMetadata_t, description),
                     sizeof(description));
         if (ITRLFrameRender* pRender = m_owner.GetFrameRender()) {
-            pRender->SetFrameDescription(description, unNow);
+            pRender->SetFrameDescription(description, usFrame, unNow);
         }
         if (!rx.HasBuffer() || IsCompletedOrSubmitted(usFrame)) {
             LogInfo("[TRLFEC] received late metadata for frame [ %d ]", usFrame);
