@@ -199,6 +199,15 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
             json["width"] = picture->nWidth;
             json["height"] = picture->nHeight;
             json["bits"] = picture->nBitDepth;
+            // The samples at the picture's centre: Y, Cb, Cr.
+            const size_t unLuma = size_t(picture->nHeight / 2) * size_t(picture->nWidth) +
+                                  size_t(picture->nWidth / 2);
+            const size_t unChroma =
+                size_t(picture->nChromaHeight / 2) * size_t(picture->nChromaWidth) +
+                size_t(picture->nChromaWidth / 2);
+            for (const uint16_t usSample :
+                 {picture->y[unLuma], picture->cb[unChroma], picture->cr[unChroma]})
+                json["centre"].append(usSample);
             if (picture->description)
                 json["index"] = picture->description->unFrameIndex;
         }

@@ -12,6 +12,7 @@
 #include <x265.h>
 
 #include <cstring>
+#include <filesystem>
 
 using namespace headsettest;
 
@@ -126,7 +127,15 @@ TEST_F(HeadsetVideo, EncodedFramesDecodeInOrderThroughLossAndAreAcknowledged) {
         // Under loss a frame may complete from a short last packet before its metadata came.
         if (c.nLossPercent == 0) {
             EXPECT_EQ(counts["index"].asUInt(), 111u) << "the picture carries its description";
+            const std::string sPicture = testing::TempDir() + "headset_picture.png";
+            EXPECT_EQ(headset.Run("picture " + sPicture), "ok");
+            EXPECT_TRUE(std::filesystem::file_size(sPicture) > 0);
         }
+        // The encoded colour, within the codec's rounding of a flat picture.
+        ASSERT_EQ(counts["centre"].size(), 3u);
+        EXPECT_NEAR(counts["centre"][0].asInt(), 126, 2);
+        EXPECT_NEAR(counts["centre"][1].asInt(), 128, 2);
+        EXPECT_NEAR(counts["centre"][2].asInt(), 128, 2);
         ASSERT_TRUE(support::WaitFor([&] { return pc.Acknowledged().size() == frames.size(); }));
         const auto acknowledged = pc.Acknowledged();
         for (size_t i = 0; i < acknowledged.size(); ++i)
@@ -158,6 +167,7 @@ TEST_F(HeadsetVideo, ALostPacketOfAShortFrameIsRecoveredAndAcknowledgementsCanBe
     EXPECT_LE(pc.GetSessionValue("rexmitSent", 0), 3);
 
     // Withheld acknowledgements leave frames in flight.
+    ASSERT_TRUE(support::WaitFor([&] { return pc.Acknowledged().size() == 2; }));
     ASSERT_EQ(headset.Run("acks off"), "ok");
     const size_t unAcknowledged = pc.Acknowledged().size();
     for (const auto& frame : EncodeFlatFrames(3, 60, 100, 200))
