@@ -1,5 +1,7 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 
+#include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/core/statuspanelbasestationhost.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/core/menutable.h"
@@ -60,8 +62,10 @@ CQStatusPanelController* CQStatusPanelController::Instance() {
 }
 
 CQStatusPanelController::CQStatusPanelController()
-    : m_pNewsRequestManager(new QNetworkAccessManager(this)) {
+    : m_pAudioController(new CQAudioController(this)),
+      m_pNewsRequestManager(new QNetworkAccessManager(this)) {
     RegisterStatusMetaTypes();
+    IStatusAppActions::Set(this);
     RegisterSystemStateMetaType();
     ReadSwitches(QCoreApplication::arguments());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CQStatusPanelController::OnAboutToQuit);
@@ -69,6 +73,7 @@ CQStatusPanelController::CQStatusPanelController()
 }
 
 CQStatusPanelController::~CQStatusPanelController() {
+    IStatusAppActions::Set(nullptr);
     if (!m_openWebConsoles.isEmpty())
         GetProcessLog()->RemoveListener(this);
     static_cast<void>(m_mailbox.Unregister());
@@ -206,6 +211,7 @@ void CQStatusPanelController::StartRuntimeConnection() {
         LogInfo("Unable to initialize WebShell shared state\n");
     }
     pStatus->StartStatusChecks();
+    m_pAudioController->Init();
 
     if (!m_bSetupModeSwitch) {
         if (pRuntime->AnyKnownUsbDevicePresent()) {
@@ -215,6 +221,14 @@ void CQStatusPanelController::StartRuntimeConnection() {
             DisableStatusAlerts();
             QueueSlot(0, "OnHMDFirmwareMandatoryUpdate");
         }
+    }
+    // A station radio that sits on the USB bus waiting for recovery is no radio to drive.
+    if (!pRuntime->AnyKnownUsbDevicePresent()) {
+        SetBaseStationHost(&CStatusPanelBaseStationHost::Instance());
+        CQBaseStationController* pBaseStations = CQBaseStationController::Instance();
+        pBaseStations->Init();
+        if (vr::VRSettings() && vr::VRSettings()->GetBool("driver_farspire", "enableBluetooth"))
+            pBaseStations->SetActive(true);
     }
 
     if (vr::IVRSettings* pSettings = vr::VRSettings()) {
