@@ -99,6 +99,10 @@ public:
     void AddFrameLogBytes(int nClass, uint32_t unBytes) override;
     void PublishLinkOption(uint32_t unId, int32_t nValue) override;
     std::unique_ptr<ITRLControlConnection> CreateControlConnection(TRLDataLinkUDP& link) override;
+    /// Video frames go out on the first link made, whichever link's frame transport sends them.
+    TRLDataLink* GetFirstDataLink() override {
+        return m_links.empty() ? nullptr : m_links.front().get();
+    }
 
     /// The link on which the headset's records arrive; null before any did, or without links.
     TRLDataLink* GetCurrentLink() const { return m_pLink; }
