@@ -20,16 +20,6 @@ constexpr double k_flDefaultFECBandwidthMbps = 720;
 constexpr uint32_t k_unGroupOverheadMicroseconds = 160;
 constexpr double k_flGroupBits = (k_unDataPerGroup + k_unParityPerGroup + 1) * 8192.0;
 
-// Frame-log columns.
-constexpr int k_nLogData = 1;
-constexpr int k_nLogParity = 2;
-constexpr int k_nLogMetadata = 3;
-constexpr int k_nLogRequests = 5;
-constexpr uint32_t k_unRecordOverhead = 12;
-
-uint16_t CeilDiv(uint32_t unValue, uint32_t unBy) {
-    return static_cast<uint16_t>((unValue + unBy - 1) / unBy);
-}
 } // namespace
 
 TRLFECRAID6::TRLFECRAID6(ITRLLinkOwner& owner, uint8_t unMetadataByte)

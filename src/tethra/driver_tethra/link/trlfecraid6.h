@@ -53,6 +53,18 @@ public:
     uint32_t GetRetransmitSentTotal() const { return m_unRetransmitSent; }
 
 private:
+    // Columns of the frame log, and what each record adds to the bytes counted there.
+    static constexpr int k_nLogData = 1;
+    static constexpr int k_nLogParity = 2;
+    static constexpr int k_nLogMetadata = 3;
+    static constexpr int k_nLogRequests = 5;
+    static constexpr int k_nLogDiscarded = 7;
+    static constexpr uint32_t k_unRecordOverhead = 12;
+
+    static constexpr uint16_t CeilDiv(uint32_t unValue, uint32_t unBy) {
+        return static_cast<uint16_t>((unValue + unBy - 1) / unBy);
+    }
+
     // Sending.
     void Send(uint16_t usFrame, std::span<const std::byte> frame,
               const TRLFrameDescription_t& description);

@@ -15,17 +15,7 @@
 namespace {
 using namespace TRLFECLayout;
 
-constexpr int k_nLogData = 1;
-constexpr int k_nLogParity = 2;
-constexpr int k_nLogMetadata = 3;
-constexpr int k_nLogRequests = 5;
-constexpr int k_nLogDiscarded = 7;
-constexpr uint32_t k_unRecordOverhead = 12;
 constexpr uint32_t k_unPeriodicBudgetMicroseconds = 104;
-
-uint32_t CeilDiv(uint32_t unValue, uint32_t unBy) {
-    return (unValue + unBy - 1) / unBy;
-}
 
 uint32_t ReadU32(const TRLRecord_t& record, size_t unOffset) {
     uint32_t unValue = 0;
