@@ -92,6 +92,8 @@ private:
     ITRLLinkOwner& m_owner;
     const uint8_t m_unMetadataByte;
     const TRLFECCode m_code;
+    /// "enableTimedRetry": without it the receiver asks only when a group is announced.
+    const bool m_bTimedRetry;
 
     std::mutex m_queueMutex;
     int32_t m_nNextTxFrame = -1;

@@ -482,7 +482,7 @@ uint32_t TRLFECRAID6::RequestRetransmit(TRLFECRXFrame_t& rx, int nGroup) {
 }
 
 void TRLFECRAID6::CheckRetransmits() {
-    if (m_owner.ReadLinkSettings().nTimedRetry == 0) {
+    if (!m_bTimedRetry) {
         return;
     }
     const std::scoped_lock lock(m_rxMutex);
