@@ -60,6 +60,15 @@ void StoreDefaults(pa_context*, const pa_server_info* pInfo, void* pListing) {
     }
 }
 
+SoundSpec_t ToSpec(const pa_sample_spec& spec) {
+    ESoundSampleFormat eFormat = ESoundSampleFormat::Other;
+    if (spec.format == PA_SAMPLE_S16LE)
+        eFormat = ESoundSampleFormat::Signed16;
+    else if (spec.format == PA_SAMPLE_FLOAT32LE)
+        eFormat = ESoundSampleFormat::Float32;
+    return {.eFormat = eFormat, .unSampleRate = spec.rate, .unChannels = spec.channels};
+}
+
 template <class Info>
 void AddEndpoint(pa_context*, const Info* pInfo, int nEndOfList, void* pListing) {
     constexpr bool k_bRecording = std::is_same_v<Info, pa_source_info>;
@@ -88,10 +97,32 @@ void AddEndpoint(pa_context*, const Info* pInfo, int nEndOfList, void* pListing)
         .bMuted = pInfo->mute != 0,
         .flVolume = static_cast<float>(pa_cvolume_max(&volume)) / PA_VOLUME_NORM,
         .channelVolumes = {volume.values, volume.values + volume.channels},
+        .spec = ToSpec(pInfo->sample_spec),
+        .unOwnerModule = pInfo->owner_module,
     });
+    SoundEndpoint_t& endpoint = listing.endpoints.back();
+    endpoint.bNullSink =
+        ToString(pa_proplist_gets(pInfo->proplist, PA_PROP_DEVICE_CLASS)) == "abstract";
+    if constexpr (!k_bRecording)
+        endpoint.sMonitorId = ToString(pInfo->monitor_source_name);
+}
+
+void StoreIndex(pa_context*, uint32_t unIndex, void* punIndex) {
+    *static_cast<uint32_t*>(punIndex) = unIndex;
 }
 
 } // namespace
+
+uint32_t SoundSpec_t::BitsPerSample() const {
+    switch (eFormat) {
+    case ESoundSampleFormat::Signed16:
+        return 16;
+    case ESoundSampleFormat::Float32:
+        return 32;
+    default:
+        return 0;
+    }
+}
 
 std::unique_ptr<CSoundServer> CSoundServer::Connect(const char* pchClientName) {
     std::unique_ptr<CSoundServer> pServer(new CSoundServer);
@@ -186,6 +217,35 @@ bool CSoundServer::SetMuted(const SoundEndpoint_t& endpoint, bool bMuted) {
     bool bSuccess = false;
     return Finish(pfnSet(m_pContext, endpoint.sId.c_str(), bMuted, StoreSuccess, &bSuccess)) &&
            bSuccess;
+}
+
+bool CSoundServer::ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSpec_t& spec) {
+    if (endpoint.bRecording || !endpoint.bNullSink || endpoint.unOwnerModule == UINT32_MAX ||
+        spec.eFormat == ESoundSampleFormat::Other || spec.unChannels == 0 ||
+        spec.unChannels > PA_CHANNELS_MAX || spec.unSampleRate == 0) {
+        return false;
+    }
+    // Names and descriptions come from the server's own list; quotes keep blanks in them.
+    for (const std::string& sText : {endpoint.sId, endpoint.sName}) {
+        if (sText.find_first_of("\"'\\") != std::string::npos)
+            return false;
+    }
+    const std::string sArguments =
+        "sink_name=\"" + endpoint.sId +
+        "\" format=" + (spec.eFormat == ESoundSampleFormat::Signed16 ? "s16le" : "float32le") +
+        " rate=" + std::to_string(spec.unSampleRate) +
+        " channels=" + std::to_string(spec.unChannels) + " sink_properties='device.description=\"" +
+        endpoint.sName + "\"'";
+
+    const CLoopLock lock(m_pLoop);
+    bool bUnloaded = false;
+    uint32_t unModule = PA_INVALID_INDEX;
+    return Finish(pa_context_unload_module(m_pContext, endpoint.unOwnerModule, StoreSuccess,
+                                           &bUnloaded)) &&
+           bUnloaded &&
+           Finish(pa_context_load_module(m_pContext, "module-null-sink", sArguments.c_str(),
+                                         StoreIndex, &unModule)) &&
+           unModule != PA_INVALID_INDEX;
 }
 
 bool CSoundServer::WaitForChange() {

@@ -12,6 +12,22 @@ struct pa_threaded_mainloop;
 
 namespace os {
 
+enum class ESoundSampleFormat : uint8_t {
+    Other = 0,
+    Signed16 = 1, ///< Little-endian.
+    Float32 = 2,  ///< Little-endian, -1 to 1.
+};
+
+/// How an endpoint's samples are laid out, interleaved.
+struct SoundSpec_t {
+    ESoundSampleFormat eFormat = ESoundSampleFormat::Other;
+    uint32_t unSampleRate = 0;
+    uint32_t unChannels = 0;
+
+    uint32_t BitsPerSample() const;
+    friend bool operator==(const SoundSpec_t&, const SoundSpec_t&) = default;
+};
+
 /// Something that plays or records sound. The monitor of a playback endpoint is none.
 struct SoundEndpoint_t {
     std::string sId;
@@ -26,6 +42,12 @@ struct SoundEndpoint_t {
     bool bMuted = false;
     float flVolume = 0; ///< Of the loudest channel, as mixers show it; 1 is unamplified.
     std::vector<uint32_t> channelVolumes; ///< In the server's units.
+    SoundSpec_t spec;
+    /// A playback endpoint's monitor, which records what it plays.
+    std::string sMonitorId;
+    /// Only an endpoint made by a null-sink module can be made anew with another spec.
+    bool bNullSink = false;
+    uint32_t unOwnerModule = UINT32_MAX;
 };
 
 /// A connection to the user's PulseAudio server. Any thread may use it.
@@ -44,6 +66,10 @@ public:
     /// Keeps the balance between the channels.
     bool SetVolume(const SoundEndpoint_t& endpoint, float flVolume);
     bool SetMuted(const SoundEndpoint_t& endpoint, bool bMuted);
+
+    /// Makes a null sink anew with another spec, under the same name and description. Streams
+    /// that played into it or recorded its monitor end.
+    bool ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSpec_t& spec);
 
     /// Returns when the list may have changed since the last call; false once the connection ended.
     bool WaitForChange();
