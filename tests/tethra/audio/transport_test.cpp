@@ -1,5 +1,6 @@
 // The audio records between the PC and the headset: packing, parity groups and their repair.
 
+#include "recordingsession.h"
 #include "tethra/driver_tethra/audio/trlaudio.h"
 #include "tethra/driver_tethra/link/cvariabletransport.h"
 
@@ -13,30 +14,8 @@
 
 namespace {
 
-/// A session whose data link keeps what is sent.
-class CRecordingSession : public ITRLAudioSession {
-public:
-    bool IsConnected() const override { return true; }
-    bool HasDataLink() const override { return true; }
-    void SendRecord(const TRLRecord_t& record) override {
-        if (fnForward)
-            fnForward(record);
-        else
-            sent.push_back(record);
-    }
-    void AddSoundBytes(uint32_t unBytes) override { ulSoundBytes += unBytes; }
-    void AddTransmitSamples(std::span<const int16_t>, size_t unFrames, uint32_t) override {
-        ulTransmitFrames += unFrames;
-    }
-    void AddReceiveSamples(std::span<const int16_t>, size_t, uint32_t) override {}
-    CVariableTransport& Values() override { return values; }
-
-    CVariableTransport values;
-    std::vector<TRLRecord_t> sent;
-    std::function<void(const TRLRecord_t&)> fnForward;
-    uint64_t ulSoundBytes = 0;
-    uint64_t ulTransmitFrames = 0;
-};
+using audiotest::CRecordingSession;
+using audiotest::PublishHeadsetMode;
 
 /// The transport with its devices replaced by a record of what was played.
 class CAudioUnderTest : public TRLAudio {
@@ -59,17 +38,6 @@ public:
     std::vector<int16_t> played;
     std::vector<uint32_t> startedRates;
 };
-
-/// The headset publishes its audio mode as the value table carries it.
-void PublishHeadsetMode(CVariableTransport& pc, uint32_t unMode) {
-    CVariableTransport headset;
-    headset.SetVariable(VTE_AUDIO_MODE_CLIENT, &unMode, sizeof(unMode));
-    std::vector<std::byte> payload(1024);
-    payload.resize(headset.BuildPayload(payload.data(), payload.size()));
-    pc.ProcessPayload(payload.data(), payload.size());
-    std::vector<std::byte> reply(1024);
-    pc.BuildPayload(reply.data(), reply.size()); // runs the listeners
-}
 
 std::vector<int16_t> Tone(size_t unFrames, int32_t nChannels) {
     std::vector<int16_t> samples;
