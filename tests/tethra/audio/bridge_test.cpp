@@ -5,7 +5,11 @@
 #include "recordingsession.h"
 #include "support/privatesystem.h"
 #include "tethra/driver_tethra/audio/trlaudiobridge.h"
+#include "vrcore/environment.h"
 #include "vrcore/files.h"
+#include "vrcore/process.h"
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -22,8 +26,11 @@ class CServerHost : public ITRLAudioBridgeHost {
 public:
     void QueueAudioStart() override { ++nQueuedStarts; }
     void OpenLink(const std::string& sUrl) override {
-        const std::lock_guard lock(mutex);
-        links.push_back(sUrl);
+        {
+            const std::lock_guard lock(mutex);
+            links.push_back(sUrl);
+        }
+        ShellOpen(sUrl);
     }
     void SetAudioDeviceIds(const std::string& sPlayback, const std::string&) override {
         const std::lock_guard lock(mutex);
@@ -177,17 +184,24 @@ TEST_F(AudioBridge, TheHeadsetsMicrophoneIsRecordedFromTheVirtualMicrophone) {
     EXPECT_GT(m_session.ulReceiveFrames, 0u);
 }
 
-TEST_F(AudioBridge, WithoutTheDevicesTheInstallLinkOpensOnce) {
+TEST_F(AudioBridge, MissingDevicesAreInstalledThroughTheStoreLinkOnceAndAudioStarts) {
     StartSoundServer(false);
+    // The desktop hands the store's links to the store client's handler.
+    support::WriteFile(TempPath("bin/xdg-open"),
+                       "#!/bin/sh\nexec \"" + support::RuntimePath("bin/linux64/quarnlinks") +
+                           "\" \"$1\"\n");
+    chmod(TempPath("bin/xdg-open").c_str(), 0700);
+    SetVariable("PATH", TempPath("bin") + ":" + GetEnvironmentVariableAsString("PATH"));
     m_pBridge = std::make_unique<TRLAudioBridge>(m_session, m_host);
+
     EXPECT_FALSE(m_pBridge->Start(0, 48000));
-    ASSERT_TRUE(support::WaitFor([&] {
-        if (m_host.nQueuedStarts.exchange(0) > 0)
-            m_pBridge->Start(0, 48000);
-        return m_host.Links().size() == 1 && m_host.nQueuedStarts == 0;
-    }));
-    ASSERT_TRUE(support::WaitFor([&] { return m_host.nQueuedStarts > 0; }));
+    ASSERT_TRUE(StartUntilCaptureReady());
     EXPECT_EQ(m_host.Links(), (std::vector<std::string>{TRLAudioBridge::k_pchInstallLink}));
+    const auto speakers = VRAudioDevices()->FindAudioDevice(
+        EAudioFlow::Playback, {.sName = TRLAudioBridge::k_pchSpeakersName});
+    ASSERT_TRUE(speakers);
+    EXPECT_EQ(speakers->format, (AudioDeviceFormat_t{48000, 2, 16}));
+
     m_pBridge->Stop(); // joins the thread at once, from the test's thread
     EXPECT_FALSE(m_pBridge->IsCaptureReady());
 }

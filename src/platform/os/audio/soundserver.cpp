@@ -219,33 +219,62 @@ bool CSoundServer::SetMuted(const SoundEndpoint_t& endpoint, bool bMuted) {
            bSuccess;
 }
 
+namespace {
+
+/// Module arguments quote their values; a text holding quotes or backslashes is refused.
+bool IsQuotable(const std::string& sText) {
+    return !sText.empty() && sText.find_first_of("\"'\\") == std::string::npos;
+}
+
+bool CanMakeNullSink(const std::string& sId, const std::string& sName, const SoundSpec_t& spec) {
+    return IsQuotable(sId) && IsQuotable(sName) && spec.eFormat != ESoundSampleFormat::Other &&
+           spec.unChannels != 0 && spec.unChannels <= PA_CHANNELS_MAX && spec.unSampleRate != 0;
+}
+
+} // namespace
+
+bool CSoundServer::LoadModule(const char* pchModule, const std::string& sArguments) {
+    const CLoopLock lock(m_pLoop);
+    uint32_t unModule = PA_INVALID_INDEX;
+    return Finish(pa_context_load_module(m_pContext, pchModule, sArguments.c_str(), StoreIndex,
+                                         &unModule)) &&
+           unModule != PA_INVALID_INDEX;
+}
+
+bool CSoundServer::CreateNullSink(const std::string& sId, const std::string& sName,
+                                  const SoundSpec_t& spec) {
+    if (!CanMakeNullSink(sId, sName, spec))
+        return false;
+    return LoadModule("module-null-sink",
+                      "sink_name=\"" + sId + "\" format=" +
+                          (spec.eFormat == ESoundSampleFormat::Signed16 ? "s16le" : "float32le") +
+                          " rate=" + std::to_string(spec.unSampleRate) +
+                          " channels=" + std::to_string(spec.unChannels) +
+                          " sink_properties='device.description=\"" + sName + "\"'");
+}
+
+bool CSoundServer::CreateMonitorSource(const std::string& sSinkId, const std::string& sId,
+                                       const std::string& sName) {
+    if (!IsQuotable(sSinkId) || !IsQuotable(sId) || !IsQuotable(sName))
+        return false;
+    return LoadModule("module-remap-source",
+                      "master=\"" + sSinkId + ".monitor\" source_name=\"" + sId +
+                          "\" source_properties='device.description=\"" + sName + "\"'");
+}
+
 bool CSoundServer::ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSpec_t& spec) {
     if (endpoint.bRecording || !endpoint.bNullSink || endpoint.unOwnerModule == UINT32_MAX ||
-        spec.eFormat == ESoundSampleFormat::Other || spec.unChannels == 0 ||
-        spec.unChannels > PA_CHANNELS_MAX || spec.unSampleRate == 0) {
+        !CanMakeNullSink(endpoint.sId, endpoint.sName, spec))
         return false;
-    }
-    // Names and descriptions come from the server's own list; quotes keep blanks in them.
-    for (const std::string& sText : {endpoint.sId, endpoint.sName}) {
-        if (sText.find_first_of("\"'\\") != std::string::npos)
+    bool bUnloaded = false;
+    {
+        const CLoopLock lock(m_pLoop);
+        if (!Finish(pa_context_unload_module(m_pContext, endpoint.unOwnerModule, StoreSuccess,
+                                             &bUnloaded)) ||
+            !bUnloaded)
             return false;
     }
-    const std::string sArguments =
-        "sink_name=\"" + endpoint.sId +
-        "\" format=" + (spec.eFormat == ESoundSampleFormat::Signed16 ? "s16le" : "float32le") +
-        " rate=" + std::to_string(spec.unSampleRate) +
-        " channels=" + std::to_string(spec.unChannels) + " sink_properties='device.description=\"" +
-        endpoint.sName + "\"'";
-
-    const CLoopLock lock(m_pLoop);
-    bool bUnloaded = false;
-    uint32_t unModule = PA_INVALID_INDEX;
-    return Finish(pa_context_unload_module(m_pContext, endpoint.unOwnerModule, StoreSuccess,
-                                           &bUnloaded)) &&
-           bUnloaded &&
-           Finish(pa_context_load_module(m_pContext, "module-null-sink", sArguments.c_str(),
-                                         StoreIndex, &unModule)) &&
-           unModule != PA_INVALID_INDEX;
+    return CreateNullSink(endpoint.sId, endpoint.sName, spec);
 }
 
 bool CSoundServer::WaitForChange() {

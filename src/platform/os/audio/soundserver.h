@@ -70,6 +70,10 @@ public:
     /// Makes a null sink anew with another spec, under the same name and description. Streams
     /// that played into it or recorded its monitor end.
     bool ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSpec_t& spec);
+    /// A virtual playback endpoint, and a recording endpoint that hears it, as a driver makes them.
+    bool CreateNullSink(const std::string& sId, const std::string& sName, const SoundSpec_t& spec);
+    bool CreateMonitorSource(const std::string& sSinkId, const std::string& sId,
+                             const std::string& sName);
 
     /// Returns when the list may have changed since the last call; false once the connection ended.
     bool WaitForChange();
@@ -84,6 +88,7 @@ private:
     bool Open(const char* pchClientName);
     bool IsConnected() const;
     bool Finish(pa_operation* pOperation);
+    bool LoadModule(const char* pchModule, const std::string& sArguments);
 
     pa_threaded_mainloop* m_pLoop = nullptr;
     pa_context* m_pContext = nullptr;
