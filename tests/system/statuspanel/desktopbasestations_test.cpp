@@ -1,6 +1,6 @@
 // The status app as a user runs it drives the room's base stations through the radio stand-in:
 // it wakes them at its start, puts them to sleep when the headset has lain still for the idle
-// time and when it quits, and finishes a station update that it was killed in.
+// time and when it quits.
 
 #include "desktopstatuspanel.h"
 
