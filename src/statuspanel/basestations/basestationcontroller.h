@@ -58,6 +58,8 @@ public:
     bool IsInitialized() const { return m_bInitialized; }
     bool IsActive() const { return m_bActive; }
     EBluetoothControllerStatus GetStatus() const { return m_eStatus; }
+    /// A list of power-management requests is out.
+    bool IsPowerRequestInFlight() const { return m_bPowerRequestInFlight; }
 
     // Requests; each answers whether it was accepted.
     bool InstallBluetoothDriver();
