@@ -19,18 +19,6 @@ using namespace support;
 using namespace std::chrono_literals;
 using basestations::StationConfiguration_t;
 
-/// The station that the tests watch, and three more that the simulated driver tracks too.
-std::vector<StationConfiguration_t> MakeRoom() {
-    std::vector<StationConfiguration_t> room{k_nearStation};
-    for (const char* pchSuffix : {"1", "2", "3"}) {
-        StationConfiguration_t station = k_nearStation;
-        station.sName = std::string("FSX-0000000") + pchSuffix;
-        station.sAddress = std::string("C0FFEE00010") + pchSuffix;
-        room.push_back(station);
-    }
-    return room;
-}
-
 class StatusPanelBaseStations : public StatusPanelOnADesktop {
 protected:
     void SetUp() override {
@@ -46,7 +34,8 @@ protected:
         // The headset that lies still goes into standby after a second.
         settings["power"]["standbyTimeout"] = 1;
         ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
-        m_simulator.emplace(MakeRoom(), m_folders.TempPath("room"), m_folders.TempPath("stations"));
+        m_simulator.emplace(MakeRoomAround(k_nearStation), m_folders.TempPath("room"),
+                            m_folders.TempPath("stations"));
     }
 
     int PowerState() { return m_simulator->GetStation(k_nearStation.sName)["power_state"].asInt(); }
