@@ -333,6 +333,7 @@ TEST_F(DesktopCapture, EachMonitorIsADashboardOverlayThatShowsTheDesktopLive) {
     if (!bShown)
         lastSeen.SavePng(LogPath("headset.png"));
     ASSERT_TRUE(bShown) << "the headset's last picture is in the logs";
+    EXPECT_TRUE(SavePicture(lastSeen, "dashboard_desktop_monitor"));
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
         const std::optional<uint32_t> left = ReadShownFrame(picture, Eye_Left);
         const std::optional<uint32_t> right = ReadShownFrame(picture, Eye_Right);
