@@ -3,12 +3,14 @@
 
 #include "statuspanel/window/statusicons/lumetrastatusicon.h"
 #include "statuspanel/window/statusicons/lumetrasyncedmoviestorage.h"
+#include "statuspanel/window/statusicons/statusicondisplay.h"
 
 #include "support/privatefolders.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -35,7 +37,7 @@ protected:
     int m_nArgc = 1;
     char m_rchName[8] = "test";
     char* m_rgpchArgv[2] = {m_rchName, nullptr};
-    QGuiApplication m_application{m_nArgc, m_rgpchArgv};
+    QApplication m_application{m_nArgc, m_rgpchArgv};
     CPrivateFolders m_folders;
 };
 
@@ -77,6 +79,39 @@ TEST_F(StatusIcons, ButtonsThatShowOneFileShareItsAnimation) {
     EXPECT_EQ(S::GetRunCounter(pMovie), 0) << "the count never goes below nobody";
     EXPECT_EQ(pMovie->state(), QMovie::NotRunning);
     EXPECT_EQ(S::Instance()->GetSyncFrame(), 0);
+}
+
+TEST_F(StatusIcons, ALabelCountsAmongAnAnimationsUsersOnlyWhileItShowsIt) {
+    const QString sGif = QString::fromStdString(
+        RuntimePath("drivers/halden_legacy/resources/icons/dk1_headset_searching.gif"));
+    std::unique_ptr<CQLumetraStatusIcon> pBlinking(CreateStatusIcon(sGif, 5002));
+    ASSERT_TRUE(pBlinking && pBlinking->GetMovie());
+    QMovie* pMovie = pBlinking->GetMovie();
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const QString sPng = QString::fromStdString(m_folders.TempPath("ready.png"));
+    ASSERT_TRUE(image.save(sPng));
+    std::unique_ptr<CQLumetraStatusIcon> pStill(CreateStatusIcon(sPng, 5004));
+    std::unique_ptr<CQLumetraStatusIcon> pPlaceholder(CreateStatusIcon(sPng, 0));
+
+    QLabel first, second;
+    CStatusIconDisplay firstDisplay, secondDisplay;
+    firstDisplay.Show(first, pBlinking.get(), pPlaceholder.get());
+    firstDisplay.Show(first, pBlinking.get(), pPlaceholder.get());
+    secondDisplay.Show(second, pBlinking.get(), pPlaceholder.get());
+    EXPECT_EQ(CQLumetraSyncedMovieStorage::GetRunCounter(pMovie), 2)
+        << "showing the same state again counts once";
+    EXPECT_EQ(pMovie->state(), QMovie::Running);
+
+    firstDisplay.Show(first, pStill.get(), pPlaceholder.get());
+    EXPECT_EQ(CQLumetraSyncedMovieStorage::GetRunCounter(pMovie), 1);
+    EXPECT_EQ(pMovie->state(), QMovie::Running);
+    // A state without a picture falls back to the placeholder and lets go of the animation.
+    secondDisplay.Show(second, nullptr, pPlaceholder.get());
+    EXPECT_EQ(CQLumetraSyncedMovieStorage::GetRunCounter(pMovie), 0);
+    EXPECT_EQ(pMovie->state(), QMovie::NotRunning);
+    EXPECT_EQ(second.movie(), nullptr);
+    EXPECT_FALSE(second.pixmap().isNull());
 }
 
 /// A screen of twice the base DPI, as the offscreen platform's configuration sets one.
