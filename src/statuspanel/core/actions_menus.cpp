@@ -285,8 +285,10 @@ void CQStatusPanelController::OnConsoleClosed(vr::WebConsoleHandle_t hWebConsole
 }
 
 void CQStatusPanelController::CheckDismissableWarningsAtInit() {
-    // The status controller's own warning checks come with the status window's pages.
-    LogInfo("[System] The warning checks at initialisation are not part of this build\n");
+    CQVRStatusController* pStatus = CQVRStatusController::Instance();
+    pStatus->CheckDismissableWarningsAtInit();
+    if (IsHeadsetDisplayInExtendedMode())
+        pStatus->AddDismissableWarning(DismissableWarning_DisplayInExtendedMode, {});
 }
 
 void CQStatusPanelController::CheckDismissableWarningsAtStartup() {

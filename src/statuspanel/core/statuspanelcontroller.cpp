@@ -1,5 +1,7 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 
+#include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/core/statuspanelbasestationhost.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/core/menutable.h"
@@ -219,6 +221,14 @@ void CQStatusPanelController::StartRuntimeConnection() {
             DisableStatusAlerts();
             QueueSlot(0, "OnHMDFirmwareMandatoryUpdate");
         }
+    }
+    // A station radio that sits on the USB bus waiting for recovery is no radio to drive.
+    if (!pRuntime->AnyKnownUsbDevicePresent()) {
+        SetBaseStationHost(&CStatusPanelBaseStationHost::Instance());
+        CQBaseStationController* pBaseStations = CQBaseStationController::Instance();
+        pBaseStations->Init();
+        if (vr::VRSettings() && vr::VRSettings()->GetBool("driver_farspire", "enableBluetooth"))
+            pBaseStations->SetActive(true);
     }
 
     if (vr::IVRSettings* pSettings = vr::VRSettings()) {
