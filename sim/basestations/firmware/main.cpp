@@ -30,7 +30,8 @@ int main(int nArgc, char** ppchArgv) {
         std::fprintf(stderr, "usage: make_stationfirmware PACKAGE\n");
         return 2;
     }
-    const std::vector<uint8_t> package = basestations::MakeFirmwarePackage(k_unVersion, MakeImage());
+    const std::vector<uint8_t> package =
+        basestations::MakeFirmwarePackage(k_unVersion, MakeImage());
     std::ofstream file(ppchArgv[1], std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(package.data()),
                static_cast<std::streamsize>(package.size()));

@@ -97,6 +97,7 @@ void CQBaseStationController::Init() {
     m_nRadioFeatures = RadioFeature_None;
     ChooseRadio();
     LoadPowerManagedBaseStations();
+    RaiseRecoveryPromptWarning();
     CreateInactivityTimer();
     CQVRStatusController* pStatus = CQVRStatusController::Instance();
     connect(pStatus, &CQVRStatusController::SIG_NewStatusObjectCreated, this,

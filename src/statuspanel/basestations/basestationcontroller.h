@@ -58,6 +58,8 @@ public:
     bool IsInitialized() const { return m_bInitialized; }
     bool IsActive() const { return m_bActive; }
     EBluetoothControllerStatus GetStatus() const { return m_eStatus; }
+    /// A list of power-management requests is out.
+    bool IsPowerRequestInFlight() const { return m_bPowerRequestInFlight; }
 
     // Requests; each answers whether it was accepted.
     bool InstallBluetoothDriver();
@@ -240,6 +242,8 @@ private:
     /// otherwise one line names the operation and the requester's name.
     bool PassesRequestGate(const char* pchOperation, const QString& strName,
                            bool bFirmwareUpdateRequest = false);
+    /// Init: an update that did not finish in an earlier run is offered for recovery.
+    void RaiseRecoveryPromptWarning();
     /// The stations named by the tracking system that observes them, as the farspire driver
     /// publishes them; empty when that cannot be read.
     QStringList ReadObservedBaseStations() const;

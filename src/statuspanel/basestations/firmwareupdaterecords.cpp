@@ -1,6 +1,7 @@
 #include "statuspanel/basestations/firmwareupdaterecords.h"
 
 #include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/window/vrstatuscontroller.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -183,4 +184,11 @@ void CQBaseStationController::RemoveFirmwareUpdateRecord(const QString& strKey) 
 
 bool CQBaseStationController::IsRecoveryPromptPending() {
     return m_updateRecords.IsRecoveryPromptPending();
+}
+
+void CQBaseStationController::RaiseRecoveryPromptWarning() {
+    // The status window's warnings cannot ask this library, so the prompt is raised from here.
+    if (IsRecoveryPromptPending())
+        CQVRStatusController::Instance()->AddDismissableWarning(
+            DismissableWarning_BaseStationUpdateFailedToComplete, {});
 }

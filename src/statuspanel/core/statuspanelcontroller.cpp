@@ -1,6 +1,8 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 
 #include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/showandactivatewindow.h"
+#include "statuspanel/basestations/windows/basestationtester.h"
 #include "statuspanel/core/statuspanelbasestationhost.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -351,6 +354,14 @@ void CQStatusPanelController::CreateStatusWindow() {
     connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,
             [pWindow = m_pStatusWindow.data()](LumetraSystemState_t, LumetraSystemState_t eNew) {
                 pWindow->ShowDisplayState(eNew, GetSystemStateText(eNew));
+            });
+    // The base-station test bench, where the bug reporter is offered.
+    auto* pTesterShortcut =
+        new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), m_pStatusWindow);
+    connect(pTesterShortcut, &QShortcut::activated, m_pStatusWindow,
+            [pWindow = m_pStatusWindow.data()] {
+                if (IsBugReporterAvailable(pWindow))
+                    ShowAndActivateWindow(CQBaseStationTester::Instance(pWindow));
             });
 }
 

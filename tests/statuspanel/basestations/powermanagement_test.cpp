@@ -7,8 +7,10 @@
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "support/basestations/stationsimulator.h"
+#include "tandril/settings.h"
 #include "tandril/system.h"
 #include "tandril/tandril_api.h"
+#include "teststations.h"
 #include "vrcore/processlog.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +23,7 @@ using namespace support;
 using namespace std::chrono_literals;
 using basestations::StationConfiguration_t;
 
-const StationConfiguration_t k_station{.sName = "FSX-1A2B3C4D",
-                                       .sAddress = "C0FFEE000012",
-                                       .nGeneration = 2,
-                                       .ulHardwareId = 0x900000F,
-                                       .nChannel = 5,
-                                       .nRssi = -60,
-                                       .ulFirmwareVersion = 3005,
-                                       .ulRadioVersion = 1005};
+const StationConfiguration_t k_station = MakeWatchedStation(3005);
 
 /// The room: the station that the test watches and three more.
 std::vector<StationConfiguration_t> MakeRoom() {
@@ -46,8 +41,8 @@ class BaseStationPowerManagement : public StatusPanelSystem {
 protected:
     BaseStationPowerManagement() {
         SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
-        SetSetting("driver_farspire", "PowerManagedBaseStations2",
-                   "FSX-1A2B3C4D:BS2:1,FSX-00000001:BS2:1,FSX-00000002:BS2:1,FSX-00000003:BS2:1");
+        // The simulated driver tracks the room's stations.
+        SetSetting("driver_null", "baseStations", TempPath("room"));
         SetSetting("driver_farspire", "InactivityTimeoutForBaseStations", 5);
         SetSetting("lumetra", "basestationPowerManagement", 2);
         // The headset that lies still goes into standby after a second.
@@ -55,10 +50,12 @@ protected:
     }
 
     void SetUp() override {
-        m_simulator.emplace(MakeRoom(), ConfigPath("stations"), HomePath());
+        m_simulator.emplace(MakeRoom(), TempPath("room"), TempPath("stations"));
         StartSystem();
         Application();
         ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));
+        CQVRStatusController::Instance()->Init();
+        CQVRStatusController::Instance()->StartStatusChecks();
         // The base-station log goes beside the process log, as in the status app.
         GetProcessLog()->Open(LogPath(), "statuspanel", false, 0);
         m_pController = CQBaseStationController::Instance();
@@ -72,6 +69,14 @@ protected:
         return ReadFile(LogPath("basestation_wireless.txt")).find(sLine) != std::string::npos;
     }
 
+    static std::string StoredList() {
+        // Big enough for every list of the tests.
+        char rchList[65536] = {};
+        vr::VRSettings()->GetString("driver_farspire", "PowerManagedBaseStations2", rchList,
+                                    sizeof(rchList));
+        return rchList;
+    }
+
     static vr::EDeviceActivityLevel HeadsetActivity() {
         return vr::VRSystem()->GetTrackedDeviceActivityLevel(vr::k_unTrackedDeviceIndex_Hmd);
     }
@@ -83,7 +88,11 @@ protected:
 TEST_F(BaseStationPowerManagement, StationsWakeAtStartSleepWhenTheHeadsetIdlesAndAtQuit) {
     ASSERT_TRUE(WaitWithEvents(
         [&] { return m_pController->GetStatus() == BluetoothControllerStatus_Connected; }));
-    EXPECT_EQ(PowerState(), PowerState_On);
+    ASSERT_TRUE(WaitWithEvents([&] { return PowerState() == PowerState_On; }));
+    // The tracked stations are stored as managed.
+    ASSERT_TRUE(WaitWithEvents([&] {
+        return QString::fromStdString(StoredList()).split(',').contains("FSX-1A2B3C4D:BS2:1");
+    }));
 
     // The headset is taken off and lies still; minutes of its standby pass at once on the timer
     // clock, and the stations go to sleep.
@@ -115,6 +124,33 @@ TEST_F(BaseStationPowerManagement, StationsWakeAtStartSleepWhenTheHeadsetIdlesAn
     m_pController->Shutdown(false);
     EXPECT_EQ(PowerState(), PowerState_Standby);
     EXPECT_TRUE(LogHas("[Bluetooth Controller] Shutdown: Power managing: FSX-1A2B3C4D (BS2)"));
+}
+
+/// Far more stations than the 1,024 bytes that the stored list was once read into hold.
+class BaseStationLongStoredList : public BaseStationPowerManagement {
+protected:
+    BaseStationLongStoredList() {
+        QStringList entries;
+        for (int n = 0; n < 300; ++n)
+            entries << QString::asprintf("FSX-%08X:BS2:%d", 0x10000000 + n, n % 2);
+        m_strList = entries.join(',');
+        SetSetting("driver_farspire", "PowerManagedBaseStations2", m_strList.toStdString());
+    }
+
+    QString m_strList;
+};
+
+TEST_F(BaseStationLongStoredList, TheWholeListIsReadAndKept) {
+    ASSERT_TRUE(WaitWithEvents([&] {
+        return QString::fromStdString(StoredList()).split(',').contains("FSX-1A2B3C4D:BS2:1");
+    }));
+    QStringList names;
+    m_pController->GetBaseStationNames(names);
+    EXPECT_TRUE(names.contains("FSX-1000012B")) << names.size();
+    // The stored stations come back as they were, beside the tracked ones.
+    const QStringList stored = QString::fromStdString(StoredList()).split(',');
+    for (const QString& strEntry : m_strList.split(','))
+        EXPECT_TRUE(stored.contains(strEntry)) << strEntry.toStdString();
 }
 
 TEST_F(BaseStationPowerManagement, QuittingWithAHungRadioEndsOnceItsWaitIsOver) {
