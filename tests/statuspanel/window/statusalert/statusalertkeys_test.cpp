@@ -4,6 +4,7 @@
 #include "statuspanel/window/statusalert/statusalertkeys.h"
 #include "statuspanel/window/statusalert/statusalerttexts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
 #include <QTranslator>
@@ -162,13 +163,18 @@ TEST(StatusAlertTexts, ShowTokensForMissingTextsAndAFirstActionOnlyWhenWhole) {
     QCoreApplication::removeTranslator(&translator);
 }
 
-TEST(StatusAlertLinks, ShowTheirTextAndUrlAsTheyAre) {
-    const QColor blue(10, 20, 200);
-    EXPECT_EQ(FormatStatusAlertLink("Restart", "statuspanel://restart", blue),
-              "<a style ='color: rgb(10,20,200);' href='statuspanel://restart'>Restart</a>");
-    EXPECT_EQ(FormatStatusAlertLink("<b>%1 & more</b>", "x' onclick='y", blue),
-              "<a style ='color: rgb(10,20,200);' href='x&#39; onclick=&#39;y'>"
-              "&lt;b&gt;%1 &amp; more&lt;/b&gt;</a>");
+TEST(StatusAlertLinks, ShowTheirTextAndUrlAsTheyAreInTheLinkColour) {
+    int nArgc = 1;
+    char rchName[] = "test";
+    char* rgpchArgv[] = {rchName, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(nArgc, rgpchArgv);
+    CQQuarnStatusAlertLabel label(nullptr);
+    label.setProperty("link_color", QColor(10, 20, 200));
+    label.SetLink("<b>Fix</b>", "x' onclick='y");
+    EXPECT_EQ(label.text(), "<a style ='color: rgb(10,20,200);' href='x&#39; onclick=&#39;y'>"
+                            "&lt;b&gt;Fix&lt;/b&gt;</a>");
+    EXPECT_TRUE(label.openExternalLinks());
 }
 
 } // namespace
