@@ -4,9 +4,7 @@
 
 #include "statuspanel/window/devicebuttons/lumetrastatusbutton.h"
 
-#include "statuspanel/runtime/statuspanelapp.h"
-#include "statuspanel/runtime/vrcontroller.h"
-#include "statuspanel/window/vrstatuscontroller.h"
+#include "statuspanel/window/statusappsystem.h"
 #include "tandril/tandril_api.h"
 
 #include <QImage>
@@ -23,23 +21,8 @@ QString Screenshot(const char* pchName) {
     return QString::fromStdString(BuildPath(std::string("screenshots/") + pchName + ".png"));
 }
 
-class DeviceButton : public StatusPanelSystem {
+class DeviceButton : public StatusAppSystem {
 protected:
-    void TearDown() override {
-        CQVRStatusController::Instance()->Shutdown();
-        CQVRController::Instance()->Disconnect(true);
-    }
-
-    CQVRStatusController* StartStatus() {
-        StartSystem();
-        Application();
-        EXPECT_TRUE(CQVRController::Instance()->Start({"statuspanel"}));
-        CQVRStatusController* pStatus = CQVRStatusController::Instance();
-        pStatus->Init();
-        pStatus->StartStatusChecks();
-        return pStatus;
-    }
-
     static int FindDevice(const char* pchSerial) {
         for (int nIndex = 0; nIndex < 8; ++nIndex) {
             if (CQVRStatusController::Instance()->GetStringProperty(
@@ -67,6 +50,7 @@ protected:
 };
 
 TEST_F(DeviceButton, ShowsTheDriversIconForItsStateAndALowBattery) {
+    StartSystem();
     CQVRStatusController* pStatus = StartStatus();
     int nRight = -1;
     ASSERT_TRUE(WaitWithEvents([&] { return (nRight = FindDevice("NULL-RIGHT")) >= 0; }));
