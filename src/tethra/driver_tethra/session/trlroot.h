@@ -50,6 +50,7 @@ public:
     // The hooks, with the root's own behaviour.
     void OnMessage(const TRLRecord_t& record, TRLDataLink& link) override;
     void OnHostInfoRequest(const TRLRecord_t&, TRLDataLink&) override {}
+    void OnAudioRecord(const TRLRecord_t& record, TRLDataLink& link) override;
     void OnDebugMessage(const TRLRecord_t& record) override = 0;
     virtual void HandleUnrecoverableError(int32_t nCode) = 0;
     virtual void OnConnectionLost() {}
