@@ -50,6 +50,7 @@ public:
     // The hooks, with the root's own behaviour.
     void OnMessage(const TRLRecord_t& record, TRLDataLink& link) override;
     void OnHostInfoRequest(const TRLRecord_t&, TRLDataLink&) override {}
+    void OnAudioRecord(const TRLRecord_t& record, TRLDataLink& link) override;
     void OnDebugMessage(const TRLRecord_t& record) override = 0;
     virtual void HandleUnrecoverableError(int32_t nCode) = 0;
     virtual void OnConnectionLost() {}
@@ -99,6 +100,10 @@ public:
     void AddFrameLogBytes(int nClass, uint32_t unBytes) override;
     void PublishLinkOption(uint32_t unId, int32_t nValue) override;
     std::unique_ptr<ITRLControlConnection> CreateControlConnection(TRLDataLinkUDP& link) override;
+    /// Video frames go out on the first link made, whichever link's frame transport sends them.
+    TRLDataLink* GetFirstDataLink() override {
+        return m_links.empty() ? nullptr : m_links.front().get();
+    }
 
     /// The link on which the headset's records arrive; null before any did, or without links.
     TRLDataLink* GetCurrentLink() const { return m_pLink; }
