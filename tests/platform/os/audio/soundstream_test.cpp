@@ -62,9 +62,16 @@ TEST_F(SoundStreams, ANullSinkIsMadeAnewWithAnotherSpecUnderItsName) {
 
 TEST_F(SoundStreams, WhatIsPlayedIntoASinkIsRecordedFromItsMonitor) {
     ASSERT_TRUE(m_pSound->ReloadNullSink(Speakers().value(), k_stereo48k));
-    auto pRecord = os::CSoundStream::Record("test", "speakers.monitor", k_stereo48k, 256);
-    auto pPlay = os::CSoundStream::Play("test", "speakers", k_stereo48k, 4800);
-    ASSERT_TRUE(pRecord && pPlay);
+    // Opening the streams of a sink made anew failed once in a loaded sanitizer run, for a reason
+    // not yet known; as the streaming bridge does, this tries again.
+    std::unique_ptr<os::CSoundStream> pRecord, pPlay;
+    ASSERT_TRUE(support::WaitFor([&] {
+        if (!pRecord)
+            pRecord = os::CSoundStream::Record("test", "speakers.monitor", k_stereo48k, 256);
+        if (!pPlay)
+            pPlay = os::CSoundStream::Play("test", "speakers", k_stereo48k, 4800);
+        return pRecord && pPlay;
+    }));
 
     // Half a second of a 1 kHz tone whose samples also count up, so that a run is found exactly.
     std::vector<int16_t> tone;
