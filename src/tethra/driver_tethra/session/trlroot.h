@@ -52,7 +52,7 @@ public:
     void OnHostInfoRequest(const TRLRecord_t&, TRLDataLink&) override {}
     void OnAudioRecord(const TRLRecord_t& record, TRLDataLink& link) override;
     void OnDebugMessage(const TRLRecord_t& record) override = 0;
-    virtual void HandleUnrecoverableError(int32_t nCode) = 0;
+    void HandleUnrecoverableError(int32_t nCode) override = 0;
     virtual void OnConnectionLost() {}
     virtual void OnConnectionRestored() {}
     /// The stored connection bytes, at most the buffer's size; the count up to the first zero.
@@ -67,15 +67,15 @@ public:
     virtual void OnWorkItem(const TRLWorkItem_t& item);
     /// The length of an outgoing status record up to the head of its body, which the server
     /// fills.
-    virtual size_t FillOutgoingRecord(TRLRecord_t& record);
+    size_t FillOutgoingRecord(TRLRecord_t& record) override;
     /// Stores now as the last record arrival; returns the one before.
-    virtual int64_t NoteRecordArrival();
+    int64_t NoteRecordArrival() override;
     virtual void RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unValue2,
                                   uint32_t unTime) = 0;
-    virtual void OnFrameAck(uint16_t, uint32_t) {}
+    void OnFrameAck(uint16_t, uint32_t) override {}
     virtual void RequestDebugRedraw() {}
-    virtual void OnFrameSendStart(uint32_t, uint32_t, uint32_t) {}
-    virtual void OnFrameSendDone(uint32_t, uint32_t) {}
+    void OnFrameSendStart(uint32_t, uint32_t, uint32_t) override {}
+    void OnFrameSendDone(uint32_t, uint32_t) override {}
 
     /// Under the queue's lock, in order of due time; wakes the events thread.
     void QueueWorkItem(const TRLWorkItem_t& item);
