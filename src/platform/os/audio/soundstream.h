@@ -16,7 +16,7 @@ namespace os {
 /// one thread at a time.
 class CSoundStream {
 public:
-    /// Null when the server or the endpoint is not there, or refuses the spec.
+    /// Null when the server or the endpoint is not there, or refuses the sample format.
     static std::unique_ptr<CSoundStream> Record(const char* pchClientName,
                                                 const std::string& sSourceId,
                                                 const SoundSpec_t& spec, uint32_t unChunkFrames);
