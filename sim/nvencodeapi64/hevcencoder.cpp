@@ -3,6 +3,7 @@
 #include "gpu/context.h"
 #include "gpu/device.h"
 #include "gpu/resource.h"
+#include "motionmatch/lumapicture.h"
 #include "vendorcontrol/vendorcontrol.h"
 
 #include <x265.h>
@@ -152,16 +153,7 @@ bool CHevcEncoder::ReadTexture(gpu::ITexture& texture, Job_t& job) {
     const gpu::TextureDesc_t& desc = texture.GetDesc();
     if (desc.eFormat != gpu::EFormat::NV12 && desc.eFormat != k_eP010)
         return false;
-    if (!m_pStaging || &m_pStaging->GetDevice() != &texture.GetDevice() ||
-        m_pStaging->GetDesc().unWidth != desc.unWidth ||
-        m_pStaging->GetDesc().unHeight != desc.unHeight ||
-        m_pStaging->GetDesc().eFormat != desc.eFormat)
-        m_pStaging = texture.GetDevice().CreateTexture({.unWidth = desc.unWidth,
-                                                        .unHeight = desc.unHeight,
-                                                        .eFormat = desc.eFormat,
-                                                        .eUsage = gpu::EUsage::Staging,
-                                                        .unCpuAccessFlags = gpu::CpuAccess_Read});
-    if (!m_pStaging)
+    if (!MatchStagingTexture(m_pStaging, texture))
         return false;
     gpu::IContext& context = texture.GetDevice().GetImmediateContext();
     context.CopyTextureRegion(*m_pStaging, 0, 0, 0, texture, 0, nullptr);
