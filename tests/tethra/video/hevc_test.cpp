@@ -1,6 +1,7 @@
 #include "tethra/devices/devicetestkit.h"
 #include "tethra/video/encoderfakes.h"
 
+#include "tethra/driver_tethra/session/trldriverfiles.h"
 #include "tethra/driver_tethra/video/videomaker1enc.h"
 #include "tethraheadset/headsetvideo.h"
 
@@ -9,11 +10,14 @@
 #include "os/library.h"
 #include "support/motion/pannedpicture.h"
 #include "vendorcontrol/vendorcontrol.h"
+#include "vrcore/encoding.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -217,6 +221,30 @@ TEST_F(Hevc, ThePeripheryOfFourTilesCostsFewerBitsWithTheQpMap) {
     EXPECT_TRUE(encoder.GetQpDeltaMap().empty());
     ASSERT_TRUE(IsIdrWithParameterSets(pPlain->bytes));
     EXPECT_LT(mapped[0].bytes.size() * 10, pPlain->bytes.size() * 9);
+}
+
+TEST_F(Hevc, TheFirstFramesAreLoggedWithTheirChecksums) {
+    session.settings.Set("driver_tethra", "logFirstFrames", 2);
+    const auto [unWidth, unHeight] = Size(TRLLayout_TwoEyes, 64, 64);
+    const gpu::CRef<gpu::ITexture> pPicture =
+        support::MakePannedTexture(Device(), unWidth, unHeight, 0, 0, gpu::EFormat::NV12);
+    const std::vector<CFrameSender::Frame_t> frames = EncodeUntil(*pPicture, 3);
+    ASSERT_GE(frames.size(), 3u);
+    std::ifstream log(TRLGetDiagnosticsFolder() + "/firstframeslog.txt");
+    std::vector<std::string> lines;
+    for (std::string sLine; std::getline(log, sLine);)
+        lines.push_back(sLine);
+    ASSERT_EQ(lines.size(), 2u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        double flTime = 0;
+        unsigned unFrame = 0, unSize = 0, unSlot = 0, unCrc = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "%lf %u %u %u %x", &flTime, &unFrame, &unSize,
+                              &unSlot, &unCrc),
+                  5);
+        EXPECT_EQ(unFrame, frames[i].description.unFrameIndex);
+        EXPECT_EQ(unSize, frames[i].bytes.size());
+        EXPECT_EQ(unCrc, ComputeCRC32(0, frames[i].bytes.data(), frames[i].bytes.size()));
+    }
 }
 
 TEST(QpDeltaMap, CoversTheInsetInTheWideTilesAndTheInsetsEdges) {

@@ -3,6 +3,7 @@
 #include "tethra/driver_tethra/link/itrlframesender.h"
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/session/itrlencodersession.h"
+#include "tethra/driver_tethra/session/trldriverfiles.h"
 #include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlratemode.h"
 
@@ -10,6 +11,7 @@
 #include "gpu/device.h"
 #include "os/clock.h"
 #include "outside/outsidelibrary.h"
+#include "vrcore/encoding.h"
 
 #include <algorithm>
 #include <array>
@@ -34,6 +36,9 @@ constexpr float k_flMargin = 0.08500001f;
 constexpr float k_flFarMargin = 0.91499996f;
 constexpr float k_flRadialSlope = 149.68124f;
 constexpr int32_t k_nQpBlock = 32;
+
+/// Dump files of this process, numbered in the order they are opened.
+std::atomic<int> g_nDumpFiles = 0;
 
 double MillisecondsSince(int64_t nStartTicks) {
     return static_cast<double>(os::GetTicks() - nStartTicks) / 1e6;
@@ -69,6 +74,8 @@ uint32_t BitsFromMacroblocks(int32_t nMacroblocks) {
 
 videomaker1enc::~videomaker1enc() {
     TearDownEncoder();
+    if (m_pDumpFile)
+        std::fclose(m_pDumpFile);
     if (m_pEncoder && m_functions.nvEncDestroyEncoder &&
         m_functions.nvEncDestroyEncoder(m_pEncoder) != VideoEnc_Success)
         TRLLogMessage(false, "nvEncDestroyEncoder() failed to destroy\n");
@@ -208,6 +215,71 @@ void videomaker1enc::SetOutputFormat(bool bTenBitWanted) {
     m_unInputFormat = m_b10BitOutput ? k_unTenBitFormat : VideoEncBuffer_NV12;
 }
 
+namespace {
+
+/// The rules of the encoder's parameters, each reported as fatal; the initialisation goes on.
+void ValidateParameters(const VideoEncInitializeParams_t& params, const VideoEncConfig_t& config) {
+    const bool bH264 = params.encodeGuid == k_guidVideoEncCodecH264;
+    const bool bHevc = params.encodeGuid == k_guidVideoEncCodecHevc;
+    const bool bTenBit = params.eBufferFormat == VideoEncBuffer_YUV420_10Bit;
+    const bool bFourFourFour = params.eBufferFormat == VideoEncBuffer_AYUV;
+    struct Rule_t {
+        bool bBroken;
+        const char* pchText;
+    };
+    const std::array<Rule_t, 6> rules{{
+        {bH264 && bFourFourFour && config.hevc.unChromaFormat != 3,
+         "Invalid ChromaFormatIDC(NV_ENC_ERR_INVALID_PARAM)\n"},
+        {bHevc && bTenBit && config.hevc.unPixelBitDepthMinus8 != 2,
+         "Invalid PixelBitdepth (NV_ENC_ERR_INVALID_PARAM)\n"},
+        {bHevc && bFourFourFour && config.hevc.unChromaFormat != 3,
+         "Invalid ChromaFormatIDC (NV_ENC_ERR_INVALID_PARAM)\n"},
+        {params.unEncodeWidth == 0 || params.unEncodeHeight == 0,
+         "Invalid encoder width and height (NV_ENC_ERR_INVALID_PARAM)\n"},
+        {!bH264 && !bHevc, "Invalid codec guid (NV_ENC_ERR_INVALID_PARAM)\n"},
+        {bH264 && bTenBit,
+         "10-bit format isn't supported by H264 encoder(NV_ENC_ERR_INVALID_PARAM)\n"},
+    }};
+    for (const Rule_t& rule : rules)
+        if (rule.bBroken)
+            TRLLogMessage(true, "%s", rule.pchText);
+}
+
+} // namespace
+
+void videomaker1enc::OpenFirstFramesDump() {
+    vr::EVRSettingsError eError = vr::VRSettingsError_None;
+    const int32_t nSetting = m_headset.Settings().GetInt32(k_pchSection, "logFirstFrames", &eError);
+    const std::scoped_lock lock(m_dumpMutex);
+    if (m_pDumpFile)
+        std::fclose(std::exchange(m_pDumpFile, nullptr));
+    m_nFramesToDump = std::max(m_nFramesToDump, eError == vr::VRSettingsError_None ? nSetting : 0);
+    if (m_nFramesToDump <= 0)
+        return;
+    const std::string sPath = TRLGetDiagnosticsFolder() + "/firstframes_" +
+                              TRLGetLocalTimeFileStamp() + "_" + std::to_string(g_nDumpFiles++) +
+                              ".h265";
+    m_pDumpFile = std::fopen(sPath.c_str(), "wb");
+}
+
+void videomaker1enc::DumpFirstFrame(const std::vector<std::byte>& bits, uint32_t unFrame,
+                                    int nSlot) {
+    const std::scoped_lock lock(m_dumpMutex);
+    if (m_nFramesToDump <= 0)
+        return;
+    const std::string sLog = TRLGetDiagnosticsFolder() + "/firstframeslog.txt";
+    if (std::FILE* pLog = std::fopen(sLog.c_str(), "a")) {
+        std::fprintf(pLog, "%f %d %d %d %08x\n", os::GetTicks() / 1e9, static_cast<int>(unFrame),
+                     static_cast<int>(bits.size()), nSlot,
+                     ComputeCRC32(0, bits.data(), bits.size()));
+        std::fclose(pLog);
+    }
+    if (m_pDumpFile)
+        std::fwrite(bits.data(), 1, bits.size(), m_pDumpFile);
+    if (--m_nFramesToDump == 0 && m_pDumpFile)
+        std::fclose(std::exchange(m_pDumpFile, nullptr));
+}
+
 uint32_t videomaker1enc::FrameRate() const {
     return static_cast<uint32_t>(std::lround(std::max(m_headset.DisplayFrequency(), 1.0f)));
 }
@@ -285,8 +357,7 @@ bool videomaker1enc::PostInit() {
             TRLLogMessage(true, "Error: Your GPU does not support %s for video compression\n",
                           required.pchName);
     }
-    if (m_initParams.unEncodeWidth == 0 || m_initParams.unEncodeHeight == 0)
-        TRLLogMessage(true, "Invalid encoder width and height (NV_ENC_ERR_INVALID_PARAM)\n");
+    ValidateParameters(m_initParams, m_config);
 
     if (m_functions.nvEncInitializeEncoder(m_pEncoder, &m_initParams) != VideoEnc_Success) {
         TRLLogMessage(true, "Error: nvEncInitializeEncoder failed\n");
@@ -308,6 +379,7 @@ bool videomaker1enc::PostInit() {
     m_bStop = false;
     m_outputThread = std::jthread([this](std::stop_token stop) { GetEncodedDataThread(stop); });
     m_unGateTime = TRLGetMicroseconds32();
+    OpenFirstFramesDump();
     if (MillisecondsSince(nStart) > 500)
         TRLLogMessage(false, "[Perf warning] %0.3fms - videomaker1enc::PostInit",
                       MillisecondsSince(nStart));
@@ -360,6 +432,12 @@ bool videomaker1enc::AllocateSlot(Slot_t& slot) {
             static_cast<void*>(slot.pTexture.Get()), nRegister);
         return false;
     }
+    TRLLogMessage(false, "[Alloc] Created d3d11 texture = %p\n",
+                  static_cast<void*>(slot.pTexture.Get()));
+    TRLLogMessage(false, "[Alloc] Registered texture resource = %p\n", slot.pRegistered);
+    TRLLogMessage(false, "[Alloc] Created bitstream buffer = %p\n", slot.pBitstream);
+    TRLLogMessage(false, "[Alloc] Created m_vpCompletionEvent %p\n",
+                  static_cast<void*>(slot.pCompletion.get()));
     SetState(slot, Slot_Free);
     return true;
 }
@@ -381,6 +459,7 @@ void videomaker1enc::ReleaseSlot(Slot_t& slot) {
 
 bool videomaker1enc::ReinitEncoder(bool bReallocate) {
     const int64_t nStart = os::GetTicks();
+    OpenFirstFramesDump();
     if (ITRLEncoderSession* pSession = Session())
         pSession->SetFrameLogFlag(bReallocate ? 0 : 1);
     m_initParams.unEncodeWidth = m_initParams.unDisplayWidth =
@@ -726,6 +805,7 @@ bool videomaker1enc::GetEncodedPacket(Slot_t& slot) {
              nStatus != VideoEnc_Success)
         TRLLogMessage(false, "Error: Failed to unmap input resource (%d) = %p. Error: %d\n", nIndex,
                       slot.pRegistered, nStatus);
+    DumpFirstFrame(bits, slot.description.unFrameIndex, nIndex);
     ITRLEncoderSession* pSession = Session();
     if (pSession)
         pSession->EncodeEnd(slot.description.unFrameIndex, unNow);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,10 @@ private:
     bool WaitForFreeSlot(Slot_t& slot, uint32_t unFrame);
     void PrepareRateControl(Slot_t& slot, int32_t nFrameIntervalUs);
     int32_t ReadCodecSet();
+    /// Frames to dump := the larger of those left and "logFirstFrames"; opens the dump file.
+    void OpenFirstFramesDump();
+    /// While frames are to be dumped: one line of "firstframeslog.txt" and the bits.
+    void DumpFirstFrame(const std::vector<std::byte>& bits, uint32_t unFrame, int nSlot);
     void CheckOrGenerateSpatialRateControl(const TRLFrameDescription_t& description);
     uint32_t FrameRate() const;
 
@@ -143,5 +148,8 @@ private:
     bool m_bDebugErrorsFatal = true;
     uint32_t m_unMaxBitsPerFrame = 0;
     uint32_t m_unMaxBitsPerSecond = 0;
+    std::mutex m_dumpMutex;
+    int32_t m_nFramesToDump = 0; ///< Under the dump mutex, as are the files.
+    std::FILE* m_pDumpFile = nullptr;
     std::jthread m_outputThread;
 };
