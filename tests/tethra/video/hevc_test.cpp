@@ -100,6 +100,19 @@ protected:
         }
         return sender.WaitForFrames(unFrames, std::chrono::seconds(5));
     }
+    /// The same with another encoder: true once unMore more frames came out.
+    bool EncodeWith(videomaker1enc& other, gpu::ITexture& picture, size_t unMore) {
+        CFrameSender& sender = headset.encoderSession.sender;
+        const size_t unTarget = sender.FrameCount() + unMore;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sender.FrameCount() < unTarget && std::chrono::steady_clock::now() < deadline) {
+            if (other.GetFramesInFlight() < 3)
+                other.SubmitFrame(&picture, DescriptionOf(m_unNextFrame++), 11111);
+            else
+                sender.WaitForFrames(sender.FrameCount() + 1, std::chrono::seconds(1));
+        }
+        return sender.FrameCount() >= unTarget;
+    }
 
     /// The first frame sent that was submitted as that frame number or later.
     static const CFrameSender::Frame_t* FrameFrom(const std::vector<CFrameSender::Frame_t>& frames,
@@ -189,6 +202,46 @@ TEST_F(Hevc, AResetRequestGivesAnIdrWithParameterSetsOnceIn3Seconds) {
     EXPECT_TRUE(IsIdrWithParameterSets(pFirst->bytes));
     EXPECT_FALSE(IsIdrWithParameterSets(pFirst[1].bytes));
     EXPECT_EQ(headset.encoderSession.sender.nResets, 1);
+}
+
+TEST_F(Hevc, EveryWayOfStartingAndKeepingSlotsEncodesThroughResets) {
+    struct Case_t {
+        bool bAsyncStart;
+        bool bPool;
+    };
+    const Case_t k_cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    const auto [unWidth, unHeight] = Size(TRLLayout_TwoEyes, 64, 64);
+    const gpu::CRef<gpu::ITexture> pPicture =
+        support::MakePannedTexture(Device(), unWidth, unHeight, 0, 0, gpu::EFormat::NV12);
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(testing::Message() << test.bAsyncStart << test.bPool);
+        session.settings.Set("driver_tethra", "asyncStartEncode", test.bAsyncStart);
+        session.settings.Set("driver_tethra", "usePool", test.bPool);
+        const size_t unLogStart = log.Text().size();
+        const auto logged = [&](std::string_view svText) {
+            return log.Text().find(svText, unLogStart) != std::string::npos;
+        };
+        videomaker1enc other(headset);
+        ASSERT_TRUE(other.Initialize(0, &Device(), &Device().GetImmediateContext()));
+        EXPECT_EQ(other.IsAsyncStartEncode(), test.bAsyncStart);
+        other.SetLayoutMode(TRLLayout_TwoEyes);
+        other.ApplyLayoutLimits();
+        int32_t nWidth = 64, nHeight = 64;
+        other.SetEncodeSize(nWidth, nHeight);
+        const auto encode = [&](size_t unCount) { return EncodeWith(other, *pPicture, unCount); };
+        ASSERT_TRUE(encode(8));
+        // New buffers of the same size come from the pool when there is one.
+        other.ResetVideoStream(2);
+        const uint32_t unFirst = NextFrame();
+        ASSERT_TRUE(encode(8));
+        EXPECT_EQ(logged("[DelayedCleanup] Using pool frame["), test.bPool);
+        const std::vector<CFrameSender::Frame_t> frames =
+            headset.encoderSession.sender.WaitForFrames(0);
+        const CFrameSender::Frame_t* pFirst = FrameFrom(frames, unFirst);
+        ASSERT_TRUE(pFirst);
+        EXPECT_TRUE(IsIdrWithParameterSets(pFirst->bytes));
+        EXPECT_TRUE(logged("[Manage] Initialize new frame["));
+    }
 }
 
 TEST_F(Hevc, AnOversizedPictureGoesToTheTransportAsItCame) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,12 +70,19 @@ private:
         Slot_Encoding = 3,
         Slot_Abandoned = 4,
     };
-    struct Slot_t {
-        void* pMapped = nullptr;
+    /// What a slot needs of the GPU and the library; also what the pool and the delete queue
+    /// hold.
+    struct Resources_t {
         gpu::CRef<gpu::ITexture> pTexture;
         void* pRegistered = nullptr;
         void* pBitstream = nullptr;
         std::unique_ptr<os::CEvent> pCompletion;
+
+        bool IsMade() const { return pTexture || pRegistered || pBitstream || pCompletion; }
+    };
+    struct Slot_t {
+        void* pMapped = nullptr;
+        Resources_t frame;
         std::shared_mutex stateMutex;
         ESlotState eState = Slot_Unallocated; ///< Under the state mutex.
         TRLFrameDescription_t description{};
@@ -88,10 +96,20 @@ private:
     std::optional<int32_t> QueryCapability(EVideoEncCapability eCapability);
     void ReadCapabilities();
     bool PostInit();
-    bool ReinitEncoder(bool bReallocate);
+    bool ReinitEncoder(bool bReallocate, bool bKeepPool);
     bool EOSAndResetThreadStates();
+    bool CreateResources(Resources_t& frame);
+    void DestroyResources(Resources_t& frame);
+    /// Under the cleanup mutex.
     bool AllocateSlot(Slot_t& slot);
     void ReleaseSlot(Slot_t& slot);
+    /// After a reallocating reset: every slot's resources go to the delete queue; slots 0 and 1
+    /// get resources again, the rest are left to the manage thread.
+    void DelayedCleanup(bool bKeepPool);
+    void StartEncodeDataThread(std::stop_token stop);
+    void ManageFramesThread(std::stop_token stop);
+    void StartThreads();
+    void StopThreads();
     void TearDownEncoder();
     void StartEncodeData(Slot_t& slot);
     /// False while the picture is not done yet.
@@ -137,6 +155,15 @@ private:
     std::atomic<int32_t> m_nFramesInFlight = 0;
     int32_t m_nSubmitIndex = 0;
     std::atomic<int32_t> m_nOutputIndex = 0;
+    std::atomic<int32_t> m_nStartIndex = 0;
+    std::atomic<bool> m_bStartResetRequest = false;
+    std::atomic<bool> m_bStartResetAck = false;
+    std::counting_semaphore<> m_startWake{0};
+    std::counting_semaphore<> m_manageWake{0};
+    std::mutex m_cleanupMutex;
+    std::vector<Resources_t> m_pool;       ///< Under the cleanup mutex.
+    std::deque<Resources_t> m_deleteQueue; ///< Under the cleanup mutex.
+    int32_t m_nMaxPoolBuffers = 0;
     std::atomic<bool> m_bOutputResetRequest = false;
     std::atomic<bool> m_bOutputResetAck = false;
     std::counting_semaphore<> m_outputWake{0};
@@ -148,8 +175,12 @@ private:
     bool m_bDebugErrorsFatal = true;
     uint32_t m_unMaxBitsPerFrame = 0;
     uint32_t m_unMaxBitsPerSecond = 0;
+    /// Held while this encoder or its library uses the device's immediate context.
+    std::mutex m_contextMutex;
     std::mutex m_dumpMutex;
     int32_t m_nFramesToDump = 0; ///< Under the dump mutex, as are the files.
     std::FILE* m_pDumpFile = nullptr;
+    std::jthread m_startThread;
+    std::jthread m_manageThread;
     std::jthread m_outputThread;
 };
