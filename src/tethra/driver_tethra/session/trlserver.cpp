@@ -430,6 +430,11 @@ void TRLServer::RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unV
     m_debugEvents.push_back(ulEvent);
 }
 
+void TRLServer::OnConnectionRestored() {
+    // A headset that just connected has had no chance to accept video yet.
+    m_unLastFrameAckTime = TRLGetMicroseconds32();
+}
+
 void TRLServer::OnFrameAck(uint16_t usFrame, uint32_t unTime) {
     if (m_nLastFrameAck != usFrame) {
         m_nLastFrameAck = usFrame;
