@@ -1,10 +1,14 @@
 #include "tethra/driver_tethra/video/trlencodepasses.h"
 
+#include "tethra/driver_tethra/session/trlfiletimewatch.h"
+
 #include "support/gpu/picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -27,6 +31,8 @@ struct Planes_t {
 
 class EncodeSurface : public testing::Test {
 protected:
+    explicit EncodeSurface(const std::string& sResourceFolder = "") : m_passes(sResourceFolder) {}
+
     void SetUp() override {
         m_pDevice = gpu::CreateDevice();
         ASSERT_TRUE(m_pDevice);
@@ -77,8 +83,58 @@ protected:
     }
 
     gpu::CRef<gpu::IDevice> m_pDevice;
-    TRLEncodePasses m_passes{""};
+    TRLEncodePasses m_passes;
 };
+
+/// A driver resource folder whose shaders/genforencode.glsl the test writes.
+class EditedConversion : public EncodeSurface {
+protected:
+    EditedConversion() : EncodeSurface(Folder()) {}
+    ~EditedConversion() override { std::filesystem::remove_all(Folder()); }
+
+    static std::string Folder() {
+        return (std::filesystem::temp_directory_path() /
+                ("tethra_shaders_" + std::to_string(getpid())))
+            .string();
+    }
+    static std::string File() { return Folder() + "/shaders/genforencode.glsl"; }
+
+    /// Writes the file with a newer write time, and lets the file-time watch see it.
+    static void Write(const std::string& sText) {
+        std::filesystem::create_directories(Folder() + "/shaders");
+        const bool bExisted = std::filesystem::exists(File());
+        const auto previous = bExisted ? std::filesystem::last_write_time(File())
+                                       : std::filesystem::file_time_type::clock::now();
+        std::ofstream(File()) << sText;
+        std::filesystem::last_write_time(File(), previous + std::chrono::seconds(1));
+        SeeChanges();
+    }
+    static void SeeChanges() {
+        // The watch re-reads one file a step: the conversion's and the clock's.
+        for (int nStep = 0; nStep < 2; ++nStep)
+            TRLFileTimeWatch::Get().Step();
+    }
+    Planes_t Redraw() {
+        EXPECT_TRUE(m_passes.CreateTarget(*m_pDevice, k_unFrameWidth, k_unFrameHeight, false));
+        m_passes.CreateDrawResources(*m_pDevice);
+        return DrawLayer(MakeLayer(32, [](uint32_t, uint32_t) { return support::k_red; }));
+    }
+};
+
+/// Luma is the frame layout in quarters from one half; chroma a fixed pair.
+constexpr char k_pchLayoutProgram[] = R"(#version 450
+#extension GL_GOOGLE_include_directive : require
+#include "bindings.glsl"
+#include "encodeconstants.glsl"
+layout(location = 0) out vec4 color;
+void main() {
+#ifdef PS_MAIN_CHROMA
+    color = vec4(0.25, 0.75, 0.0, 1.0);
+#else
+    color = vec4(0.5 + float(PRECODE) / 4.0, 0.0, 0.0, 1.0);
+#endif
+}
+)";
 
 bool IsNear(int nValue, int nWanted, int nTolerance) {
     return std::abs(nValue - nWanted) <= nTolerance;
@@ -143,4 +199,25 @@ TEST_F(EncodeSurface, TheClocksLitCellWalksWithTheFrameNumber) {
     planes = {support::ReadBytes(*m_passes.Target())};
     EXPECT_EQ(planes.Y(1 + 5 * 8 + 4, unRow1), 0);
     EXPECT_EQ(planes.Y(1 + 2 * 8 + 4, unRow1), 255);
+}
+
+TEST_F(EditedConversion, AnEditedProgramIsCompiledWithTheLayoutAndRecompiledWhenItChanges) {
+    Write(k_pchLayoutProgram);
+    m_passes.SetVariant(m_pDevice.Get(), 1);
+    Planes_t planes = Redraw();
+    EXPECT_PRED2(IsClose, planes.Y(10, 100), 191);
+    EXPECT_PRED2(IsClose, planes.Chroma(5, 50).first, 64);
+    EXPECT_PRED2(IsClose, planes.Chroma(5, 50).second, 191);
+
+    // A mistake leaves the conversion undrawn until the file is mended.
+    Write("#version 450\nvoid main() { color = ; }\n");
+    planes = Redraw();
+    EXPECT_EQ(planes.Y(10, 100), 0);
+    Write(k_pchLayoutProgram);
+    EXPECT_PRED2(IsClose, Redraw().Y(10, 100), 191);
+
+    // Without the file the built-in program draws again.
+    std::filesystem::remove(File());
+    SeeChanges();
+    EXPECT_PRED2(IsClose, Redraw().Y(10, 100), 54);
 }
