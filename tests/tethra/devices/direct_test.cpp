@@ -214,3 +214,39 @@ TEST_F(DirectMode, StalledVideoForcesAStreamResetWithANewCodeEachTime) {
     ASSERT_EQ(session.unrecoverableErrors.size(), 2u);
     EXPECT_NE(session.unrecoverableErrors[0], session.unrecoverableErrors[1]);
 }
+
+TEST_F(DirectMode, TheStreamFormatGivesTheTileWidthAndItsLimits) {
+    struct Case_t {
+        int32_t nFoveationMode;
+        std::optional<bool> bAutomatic;
+        int32_t nStreamFormatWidth;
+        int32_t nWantedWidth;
+        int32_t nWantedMax;
+    };
+    // The profile's width is 1152; without foveation it is 1152 x 1.4142135 rounded up to 64.
+    const Case_t cases[] = {
+        {0, std::nullopt, 0, 1152, 1344},
+        {1, true, 0, 1664, 1920},
+        {0, false, 3000, 3000, 1344}, // explicit widths are taken as they are
+        {1, false, 1400, 1920, 1920}, // the plain stream scales the foveated width, within limits
+    };
+    for (const Case_t& c : cases) {
+        session.settings.SetInt32("driver_tethra", "foveationMode", c.nFoveationMode, nullptr);
+        if (c.bAutomatic)
+            session.settings.SetBool("driver_tethra", "automaticStreamFormatWidth", *c.bAutomatic,
+                                     nullptr);
+        session.settings.SetInt32("driver_tethra", "streamFormatWidth", c.nStreamFormatWidth,
+                                  nullptr);
+        session.settings.SetInt32("driver_tethra", "nonFoveatedStreamFormatWidth", 0, nullptr);
+        headset->UpdateStreamFormat();
+        EXPECT_EQ(headset->TargetEncodeWidth(), c.nWantedWidth) << c.nFoveationMode;
+        EXPECT_EQ(m_paths.Get<int32_t>(vr::k_ulRootPathContainer,
+                                       "/driver_tethra/max_stream_format_width"),
+                  c.nWantedMax);
+        EXPECT_EQ(m_paths.Get<bool>(vr::k_ulRootPathContainer, "/driver_tethra/foveation_enabled"),
+                  c.nFoveationMode != 1);
+    }
+    // The computed plain width is kept, so that the next start takes it as explicit.
+    EXPECT_EQ(session.settings.GetInt32("driver_tethra", "nonFoveatedStreamFormatWidth", nullptr),
+              1920);
+}

@@ -234,6 +234,10 @@ private:
     void OnEyeGaze(ValueTransportID unId, bool bReceived);
 
     void ReceivedHMDStaticProps(const TRLStaticProps& description);
+    /// The encode width that the settings and the foveation mode give.
+    int32_t ChooseStreamFormatWidth(bool bFoveated);
+    /// Value 11 to the headset, when the target changed.
+    void AnnounceEncodeWidth();
     void ApplyUnknownHeadsetSettings();
     void Apply10BitRule();
     void SetRenderTargetSize(int32_t nWidth, int32_t nHeight);
