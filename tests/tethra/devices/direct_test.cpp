@@ -144,7 +144,9 @@ TEST_F(DirectMode, SubmittedFramesCarryThePrimaryLayersPoseAndTheirWindows) {
     session.bLinkUp = true;
     SubmitLayers({{11, 12}});
     headset->Present(0);
+    session.unTrackingRepeat = 3;
     headset->PostPresent(nullptr);
+    session.unTrackingRepeat = 5;
     SubmitLayers({{21, 22}});
     headset->Present(0);
     headset->PostPresent(nullptr);
@@ -157,6 +159,7 @@ TEST_F(DirectMode, SubmittedFramesCarryThePrimaryLayersPoseAndTheirWindows) {
     EXPECT_EQ(second.homogeneousRow[3], 1.0f);
     EXPECT_EQ(second.unSpatialEncodingMode, 2u);
     EXPECT_EQ(second.unFlags, 1u);
+    EXPECT_EQ(second.unTrackingRepeat, 3u); // as it stood at the end of the frame before
     EXPECT_EQ(second.usEncoderWidth, 1024u);
     EXPECT_EQ(second.usEncoderHeight, 4096u);
     // The whole 1000 x 800 texture is the region; no gaze: the default one, (0, -0.5, -5).

@@ -138,6 +138,8 @@ public:
     virtual void SetLastAcceptedVideoTime(uint32_t unTime) = 0;
     /// A new code each time, or the server takes it for the one before.
     virtual void HandleUnrecoverableError(int32_t nCode) = 0;
+    /// The repeat number of the newest tracking record.
+    virtual uint8_t LatestTrackingRepeat() = 0;
     /// The session's work once a frame went to the encoder.
     virtual void OnHMDFrame() = 0;
     /// Each frame's times on its way to the display; null without the session's statistics.

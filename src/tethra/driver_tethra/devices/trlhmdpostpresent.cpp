@@ -121,6 +121,7 @@ void TRLHMDDriver::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) 
 
     m_unLayerCount = 0;
     m_session.RecordStatsEvent(PostPresentEvent_FrameDone, static_cast<uint8_t>(m_unFrameIndex));
+    m_unLastTrackingRepeat = m_session.LatestTrackingRepeat();
     unNow = m_session.NowMicroseconds();
     if (pStats) {
         const auto unPeriod = static_cast<int32_t>(m_session.FramePeriod());

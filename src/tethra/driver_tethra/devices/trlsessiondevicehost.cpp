@@ -109,6 +109,9 @@ void TRLSessionDeviceHost::SetLastAcceptedVideoTime(uint32_t unTime) {
 void TRLSessionDeviceHost::HandleUnrecoverableError(int32_t nCode) {
     m_host.GetServer()->HandleUnrecoverableError(nCode);
 }
+uint8_t TRLSessionDeviceHost::LatestTrackingRepeat() {
+    return m_host.GetServer()->GetLatestTrackingRepeat();
+}
 void TRLSessionDeviceHost::OnHMDFrame() {
     m_host.GetServer()->OnHMDFrame();
 }

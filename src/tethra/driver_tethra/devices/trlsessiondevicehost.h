@@ -77,6 +77,7 @@ public:
     uint32_t LastAcceptedVideoTime() override;
     void SetLastAcceptedVideoTime(uint32_t unTime) override;
     void HandleUnrecoverableError(int32_t nCode) override;
+    uint8_t LatestTrackingRepeat() override;
     void OnHMDFrame() override;
     TRLFrameStats* FrameStats() override;
 

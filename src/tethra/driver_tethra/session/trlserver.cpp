@@ -172,8 +172,9 @@ void TRLServer::HandleTrackingRecord(const TRLRecord_t& record, TRLDataLink& lin
         return;
     }
     AddFrameLogBytes(6, record.header.usLength + 8u);
-    if (!UpdateFramePhase(ReadRecordField<uint32_t>(record, k_unTrackingFrameTimeOffset),
-                          ReadRecordField<uint8_t>(record, k_unTrackingRepeatOffset)))
+    const auto unRepeat = ReadRecordField<uint8_t>(record, k_unTrackingRepeatOffset);
+    m_unLatestTrackingRepeat = unRepeat;
+    if (!UpdateFramePhase(ReadRecordField<uint32_t>(record, k_unTrackingFrameTimeOffset), unRepeat))
         return;
     if (headset.IsActivated()) {
         if (!m_host.IsShuttingDown()) {

@@ -115,6 +115,8 @@ public:
     uint32_t GetClientFeatureLevel() const { return m_unClientFeatureLevel; }
     uint32_t GetVsyncReference() const { return m_unVsyncReference; }
     uint32_t GetLastAcceptedVideoTime() const { return m_unLastFrameAckTime; }
+    /// The repeat number of the newest tracking record.
+    uint8_t GetLatestTrackingRepeat() const { return m_unLatestTrackingRepeat; }
     void SetLastAcceptedVideoTime(uint32_t unTime) { m_unLastFrameAckTime = unTime; }
     /// A current data link whose connection is active.
     bool IsLinkUp() const { return GetCurrentLink() && IsConnectionActive(); }
@@ -159,6 +161,7 @@ private:
     /// When the acknowledged frame last changed, or the headset connected: its last accepted
     /// video.
     std::atomic<uint32_t> m_unLastFrameAckTime = 0;
+    std::atomic<uint8_t> m_unLatestTrackingRepeat = 0;
     int32_t m_nLastFrameAck = -1;
 
     std::mutex m_hapticsMutex;

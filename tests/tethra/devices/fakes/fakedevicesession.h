@@ -250,6 +250,7 @@ public:
     uint32_t LastAcceptedVideoTime() override { return unLastAcceptedVideo; }
     void SetLastAcceptedVideoTime(uint32_t unTime) override { unLastAcceptedVideo = unTime; }
     void HandleUnrecoverableError(int32_t nCode) override { unrecoverableErrors.push_back(nCode); }
+    uint8_t LatestTrackingRepeat() override { return unTrackingRepeat; }
     void OnHMDFrame() override { ++nHMDFrames; }
     TRLFrameStats* FrameStats() override { return nullptr; }
 
@@ -276,6 +277,7 @@ public:
     uint32_t unLastAcceptedVideo = 0;
     std::vector<int32_t> unrecoverableErrors;
     int nHMDFrames = 0;
+    uint8_t unTrackingRepeat = 0;
     int nStreamResets = 0;
     int nStatsEvents = 0;
     int nEyeTransforms = 0;
