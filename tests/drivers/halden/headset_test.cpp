@@ -242,7 +242,7 @@ TEST_F(HaldenPlayArea, WithoutAGuardianTheStandingSquareIsWrittenOnce) {
 
 class HaldenTap : public HaldenSystem {
 protected:
-    /// m/s^2 on each axis: a sample a few milliseconds late still sees a sharp step.
+    /// m/s^2 on each axis: samples 20 ms apart still see a sharp step.
     static constexpr float k_flTapAcceleration = 20;
     /// A press is released at the first sample this long after it.
     static constexpr double k_dReleaseAfter = 0.1;
@@ -257,7 +257,12 @@ protected:
 
     /// Steps of the head's acceleration, the first 0.05 s ahead of the runtime's clock, the
     /// others dGap apart; returns the first one's start on the runtime's clock.
+    ///
+    /// The sampling thread reads only the newest sample, so a step shorter than the time that a
+    /// loaded machine keeps it waiting goes unseen. The first step is held that long; the others
+    /// are short, so that they end well within the 0.15 s that makes them part of its press.
     double ScriptTaps(uint32_t unTaps, double dGap) {
+        constexpr double k_dHeldStep = 0.02, k_dShortStep = 0.005;
         double dStart = 0;
         Control([&](HaldenControl_t& control) {
             // Read under the block's lock: a test that is late to write would otherwise put the
@@ -266,7 +271,7 @@ protected:
             for (uint32_t unTap = 0; unTap < unTaps; ++unTap)
                 control.tracking.steps[unTap] = {
                     dStart + unTap * dGap,
-                    0.005,
+                    unTap == 0 ? k_dHeldStep : k_dShortStep,
                     {k_flTapAcceleration, k_flTapAcceleration, k_flTapAcceleration}};
             control.tracking.unStepCount = unTaps;
         });
