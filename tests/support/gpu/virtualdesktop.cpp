@@ -1,4 +1,5 @@
 #include "support/gpu/virtualdesktop.h"
+#include "support/x11/windowtitle.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -114,7 +115,6 @@ Picture_t CVirtualDesktop::Grab(uintptr_t unWindow) const {
 }
 
 uintptr_t CVirtualDesktop::FindWindow(std::string_view sTitle) const {
-    constexpr uint32_t k_unLongestTitleInWords = 64;
     xcb_connection_t* pX = m_pConnection->pX;
     const auto pTree =
         Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, m_pConnection->GetRoot()), nullptr));
@@ -122,13 +122,7 @@ uintptr_t CVirtualDesktop::FindWindow(std::string_view sTitle) const {
         return 0;
     for (const xcb_window_t window :
          std::span(xcb_query_tree_children(pTree.get()), pTree->children_len)) {
-        const auto pName =
-            Own(xcb_get_property_reply(pX,
-                                       xcb_get_property(pX, 0, window, XCB_ATOM_WM_NAME,
-                                                        XCB_ATOM_ANY, 0, k_unLongestTitleInWords),
-                                       nullptr));
-        if (pName && std::string_view(static_cast<const char*>(xcb_get_property_value(pName.get())),
-                                      pName->value_len) == sTitle)
+        if (HasWindowTitle(pX, window, sTitle))
             return window;
     }
     return 0;
