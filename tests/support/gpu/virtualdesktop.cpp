@@ -218,11 +218,34 @@ void CVirtualDesktop::MovePointer(int32_t nX, int32_t nY) const {
     XSync(pDisplay, False);
 }
 
-void CVirtualDesktop::ClickAtPointer(uint8_t unButton) const {
+void CVirtualDesktop::MovePointerOver(uintptr_t unWindow, int16_t nX, int16_t nY) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto pAt = Own(xcb_translate_coordinates_reply(
+        pX,
+        xcb_translate_coordinates(pX, static_cast<xcb_window_t>(unWindow), m_pConnection->GetRoot(),
+                                  nX, nY),
+        nullptr));
+    if (!pAt)
+        throw std::runtime_error("There is no such window");
+    MovePointer(pAt->dst_x, pAt->dst_y);
+}
+
+bool CVirtualDesktop::HasSelectionOwner(std::string_view svSelection) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto pOwner = Own(xcb_get_selection_owner_reply(
+        pX, xcb_get_selection_owner(pX, m_pConnection->Atom(svSelection)), nullptr));
+    return pOwner && pOwner->owner != XCB_NONE;
+}
+
+void CVirtualDesktop::SetButton(uint8_t unButton, bool bDown) const {
     Display* pDisplay = m_pConnection->pXlib;
-    XTestFakeButtonEvent(pDisplay, unButton, True, CurrentTime);
-    XTestFakeButtonEvent(pDisplay, unButton, False, CurrentTime);
+    XTestFakeButtonEvent(pDisplay, unButton, bDown ? True : False, CurrentTime);
     XSync(pDisplay, False);
+}
+
+void CVirtualDesktop::ClickAtPointer(uint8_t unButton) const {
+    SetButton(unButton, true);
+    SetButton(unButton, false);
 }
 
 bool CVirtualDesktop::CanGrabKey(uint32_t unKeySym) const {
