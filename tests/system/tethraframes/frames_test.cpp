@@ -40,6 +40,9 @@ TEST_F(HeadsetFrames, TheCompositorIsPacedAndTheSessionsEndIsRepeatedForItsLastF
         EXPECT_TRUE(WaitForServerLog("SUCCESS: Shader compilation successful."));
         EXPECT_TRUE(WaitFor([&] { return app.GetStatus().unFrames > 30; }));
     }
+    // The compositor's sync texture was taken and given back in every frame.
+    for (const Json::Value& text : headset.Received()["debug"])
+        EXPECT_EQ(text.asString().find("Sync FAILED"), std::string::npos) << text.asString();
 
     // Once a frame was paced, the end of the session goes out every millisecond for 100 ms.
     ASSERT_TRUE(StopServer());
