@@ -165,6 +165,10 @@ TEST_F(DirectMode, SubmittedFramesCarryThePrimaryLayersPoseAndTheirWindows) {
     // The whole 1000 x 800 texture is the region; no gaze: the default one, (0, -0.5, -5).
     EXPECT_EQ(second.eyeWindows[0].sRegionWidth, 1000);
     EXPECT_EQ(second.eyeWindows[0].sRegionHeight, 800);
+    // (0, -0.5, -5) falls at (0.5, 0.55) of each eye; before the encoder's size is applied the
+    // window has no width.
+    EXPECT_EQ(second.eyeWindows[1].sWindowX, 500);
+    EXPECT_NEAR(second.eyeWindows[1].sWindowY, 440, 1);
     EXPECT_EQ(Timing().unNumDroppedFrames, 0u);
     EXPECT_EQ(surface.calls.back(), "UpdateEncodeTarget");
     EXPECT_EQ(session.nHMDFrames, 2);
