@@ -3,6 +3,7 @@
 #include "os/audio/soundserver.h"
 #include "os/audio/soundstream.h"
 #include "support/privatesystem.h"
+#include "support/soundserver.h"
 #include "vrcore/files.h"
 
 #include <algorithm>
@@ -16,16 +17,13 @@ namespace {
 class SoundStreams : public support::PrivateSystem {
 protected:
     void SetUp() override {
-        // Only CI installs it: on a desktop it can displace the user's own.
-        if (!FileExists("/usr/bin/pulseaudio"))
+        if (!support::CPrivateSoundServer::IsInstalled())
             GTEST_SKIP() << "pulseaudio is not installed";
-        SetVariable("PULSE_SERVER", "unix:" + TempPath("pulse"));
-        m_pServer = std::make_unique<support::CChildProcess>(support::StartProgram(
-            {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-             "--log-target=null", "-L",
-             "module-null-sink sink_name=speakers rate=44100 channels=2 format=float32le "
-             "sink_properties='device.description=\"Streaming Speakers\"'",
-             "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + TempPath("pulse")}));
+        m_pServer.emplace(static_cast<support::CPrivateFolders&>(*this),
+                          std::vector<std::string>{
+                              "module-null-sink sink_name=speakers rate=44100 channels=2 "
+                              "format=float32le "
+                              "sink_properties='device.description=\"Streaming Speakers\"'"});
         ASSERT_TRUE(support::WaitFor([&] {
             m_pSound = os::CSoundServer::Connect("test");
             return m_pSound != nullptr;
@@ -40,7 +38,7 @@ protected:
     }
 
     using Endpoints_t = std::vector<os::SoundEndpoint_t>;
-    std::unique_ptr<support::CChildProcess> m_pServer;
+    std::optional<support::CPrivateSoundServer> m_pServer;
     std::unique_ptr<os::CSoundServer> m_pSound;
 };
 
