@@ -273,8 +273,22 @@ bool CSoundServer::ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSp
                                              &bUnloaded)) ||
             !bUnloaded)
             return false;
+        // The server answers before it unloads the module; until the old sink has gone, the
+        // new one would get another name ("speakers.2").
+        constexpr int k_nMostQueries = 100;
+        for (int nQuery = 0; nQuery < k_nMostQueries && HasSink(endpoint.sId); ++nQuery) {
+        }
     }
     return CreateNullSink(endpoint.sId, endpoint.sName, spec);
+}
+
+bool CSoundServer::HasSink(const std::string& sId) {
+    bool bFound = false;
+    const auto onInfo = [](pa_context*, const pa_sink_info* pInfo, int, void* pbFound) {
+        *static_cast<bool*>(pbFound) |= pInfo != nullptr;
+    };
+    Finish(pa_context_get_sink_info_by_name(m_pContext, sId.c_str(), onInfo, &bFound));
+    return bFound;
 }
 
 bool CSoundServer::WaitForChange() {

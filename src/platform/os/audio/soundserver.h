@@ -88,6 +88,8 @@ private:
     bool Open(const char* pchClientName);
     bool IsConnected() const;
     bool Finish(pa_operation* pOperation);
+    /// Under the loop's lock.
+    bool HasSink(const std::string& sId);
     bool LoadModule(const char* pchModule, const std::string& sArguments);
 
     pa_threaded_mainloop* m_pLoop = nullptr;
