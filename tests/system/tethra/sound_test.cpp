@@ -124,6 +124,12 @@ TEST_F(TethraSound, TheTonePlayedIntoTheSpeakersReachesTheHeadsetInParityGroups)
     }));
     EXPECT_TRUE(WaitFor([&] { return HearsTone(Audio(headset)); }));
     EXPECT_EQ(Audio(headset)["lost"].asUInt(), 0u);
+
+    // A record of no whole sample from the headset is logged and dropped; the sound goes on.
+    ASSERT_EQ(headset.Run("record 12 16 7"), "ok");
+    EXPECT_TRUE(WaitForLog("driver_tethra.txt", "[Audio] dropped a record of 7 bytes"));
+    const uint32_t unBefore = Audio(headset)["records"]["12"].asUInt();
+    EXPECT_TRUE(WaitFor([&] { return Audio(headset)["records"]["12"].asUInt() > unBefore + 30; }));
 }
 
 TEST_F(TethraSound, TheHeadsetsMicrophoneIsRecordedFromTheVirtualMicrophone) {
