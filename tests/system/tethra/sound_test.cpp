@@ -145,13 +145,33 @@ TEST_F(TethraSound, TheHeadsetsMicrophoneIsRecordedFromTheVirtualMicrophone) {
                                               {os::ESoundSampleFormat::Signed16, 48000, 1}, 4800);
     ASSERT_TRUE(pRecorder);
 
-    ASSERT_EQ(headset.Run("mic 0 6000 48000"), "ok");
-    // A tenth of a second per read, so that the reading never falls behind the recording.
+    // A tenth of a second per read, so that the reading never falls behind the recording; a
+    // recording that ended with its device is opened anew.
     std::vector<int16_t> recorded(4800);
+    const auto Hears = [&](int16_t nLevel) {
+        return WaitFor([&] {
+            if (!pRecorder || !pRecorder->Read(std::as_writable_bytes(std::span(recorded)))) {
+                pRecorder =
+                    os::CSoundStream::Record("test", "quarn_microphone_input",
+                                             {os::ESoundSampleFormat::Signed16, 48000, 1}, 4800);
+                return false;
+            }
+            return std::ranges::count_if(recorded,
+                                         [&](int16_t n) { return std::abs(n - nLevel) < 4; }) > 400;
+        });
+    };
+    ASSERT_EQ(headset.Run("mic 0 6000 48000"), "ok");
+    EXPECT_TRUE(Hears(6000)) << Audio(headset).toStyledString();
+
+    // At 44.1 kHz from the headset, the devices are switched to its rate, and so is what the
+    // PC sends it.
+    ASSERT_EQ(headset.Run("mic 0 -6000 44100"), "ok");
+    EXPECT_TRUE(WaitForLog("driver_tethra.txt",
+                           "[Audio] frame rate change, reinitializing: 48000 1 to 1 44100"));
+    EXPECT_TRUE(Hears(-6000));
     EXPECT_TRUE(WaitFor([&] {
-        return pRecorder->Read(std::as_writable_bytes(std::span(recorded))) &&
-               std::ranges::count_if(recorded, [](int16_t n) { return std::abs(n - 6000) < 4; }) >
-                   400;
+        const Json::Value audio = Audio(headset);
+        return audio["rate"].asInt() == 44100 && audio["restarts"].asUInt() > 0;
     })) << Audio(headset).toStyledString();
     ASSERT_EQ(headset.Run("mic off"), "ok");
 }

@@ -36,8 +36,12 @@ TRLAudioBridge::~TRLAudioBridge() {
     Stop();
 }
 
-bool TRLAudioBridge::Start(int32_t, uint32_t unSampleRate) {
-    SetPlaybackSampleRate(static_cast<int32_t>(unSampleRate));
+bool TRLAudioBridge::Start(int32_t nFlag, uint32_t unSampleRate) {
+    // The server's retries ask for the default rate: once the headset's records have given
+    // theirs, that one holds, or a retry would undo the switch that they asked for.
+    const int32_t nHeadsetRate = GetReceivedSampleRate();
+    SetPlaybackSampleRate(nFlag == 0 && nHeadsetRate > 0 ? nHeadsetRate
+                                                         : static_cast<int32_t>(unSampleRate));
     if (GetReceivedChannels() > 0 && GetReceivedChannels() != GetPlaybackChannels())
         LogWithLevel(LogLevel_Error, "[Audio] Attempt to set audio rx channels to %d.",
                      GetReceivedChannels());

@@ -49,12 +49,18 @@ TEST_F(SoundStreams, ANullSinkIsMadeAnewWithAnotherSpecUnderItsName) {
     EXPECT_EQ(before.spec, (os::SoundSpec_t{os::ESoundSampleFormat::Float32, 44100, 2}));
     EXPECT_TRUE(before.bNullSink);
     EXPECT_EQ(before.sMonitorId, "speakers.monitor");
+    // A source over its monitor, as the virtual microphone's recording side is, ends with it.
+    ASSERT_TRUE(m_pSound->CreateMonitorSource("speakers", "speakers_input", "Speakers Input"));
 
     ASSERT_TRUE(m_pSound->ReloadNullSink(before, k_stereo48k));
     const auto after = Speakers();
     ASSERT_TRUE(after);
     EXPECT_EQ(after->spec, k_stereo48k);
     EXPECT_EQ(after->sName, "Streaming Speakers");
+    const auto sources = m_pSound->ListEndpoints().value();
+    const auto input = std::ranges::find(sources, "speakers_input", &os::SoundEndpoint_t::sId);
+    ASSERT_NE(input, sources.end()) << "the source over the monitor was not made again";
+    EXPECT_EQ(input->spec.unSampleRate, 48000u);
     EXPECT_FALSE(m_pSound->ReloadNullSink({.sId = "speakers", .sName = "x"}, k_stereo48k));
 
     // A name that is taken is refused, and leaves no sink under a numbered name behind.
