@@ -110,15 +110,9 @@ private:
 } // namespace
 
 BENCH_FIGURE(tethra_audio_to_headset_ms, 100) {
-    support::CPrivateSoundServer server(
-        folders,
-        {"module-null-sink sink_name=quarn_speakers rate=48000 channels=2 format=s16le "
-         "sink_properties='device.description=\"Quarn Streaming Speakers\"'",
-         "module-null-sink sink_name=quarn_microphone rate=48000 channels=2 format=float32le "
-         "sink_properties='device.description=\"Quarn Streaming Microphone\"'",
-         "module-remap-source master=quarn_microphone.monitor source_name=quarn_microphone_input "
-         "source_properties='device.description=\"Quarn Streaming Microphone\"'",
-         "module-null-sink sink_name=floor rate=48000 channels=2 format=s16le"});
+    std::vector<std::string> modules = support::StreamingDeviceModules(48000);
+    modules.push_back("module-null-sink sink_name=floor rate=48000 channels=2 format=s16le");
+    support::CPrivateSoundServer server(folders, modules);
     Require(server.WaitUntilListening(), "the sound server did not start");
     VRAudioDevices_Init();
 

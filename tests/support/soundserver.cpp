@@ -19,6 +19,18 @@ Arguments ServerArguments(const std::vector<std::string>& modules, const std::st
 
 } // namespace
 
+std::vector<std::string> StreamingDeviceModules(uint32_t unSpeakersRate) {
+    return {
+        "module-null-sink sink_name=quarn_speakers rate=" + std::to_string(unSpeakersRate) +
+            " channels=2 format=float32le "
+            "sink_properties='device.description=\"Quarn Streaming Speakers\"'",
+        "module-null-sink sink_name=quarn_microphone rate=48000 channels=2 format=float32le "
+        "sink_properties='device.description=\"Quarn Streaming Microphone\"'",
+        "module-remap-source master=quarn_microphone.monitor source_name=quarn_microphone_input "
+        "source_properties='device.description=\"Quarn Streaming Microphone\"'",
+    };
+}
+
 bool CPrivateSoundServer::IsInstalled() {
     return std::filesystem::exists(k_pchPulseAudio);
 }

@@ -32,4 +32,8 @@ private:
     CChildProcess m_process;
 };
 
+/// The streaming headset's two virtual devices as the store client makes them: the speakers at
+/// unSpeakersRate, and the microphone with a recording source of its name over its monitor.
+std::vector<std::string> StreamingDeviceModules(uint32_t unSpeakersRate);
+
 } // namespace support

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 using namespace support;
@@ -23,16 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// As the store client makes them; the speakers at another rate than the stream's.
-const std::vector<std::string> k_devices = {
-    "module-null-sink sink_name=quarn_speakers rate=44100 channels=2 format=float32le "
-    "sink_properties='device.description=\"Quarn Streaming Speakers\"'",
-    "module-null-sink sink_name=quarn_microphone rate=48000 channels=2 format=float32le "
-    "sink_properties='device.description=\"Quarn Streaming Microphone\"'",
-    "module-remap-source master=quarn_microphone.monitor source_name=quarn_microphone_input "
-    "source_properties='device.description=\"Quarn Streaming Microphone\"'",
-};
-
 constexpr int16_t k_nToneAmplitude = 8000;
 
 class TethraSound : public TethraSystem {
@@ -40,7 +31,8 @@ protected:
     void SetUp() override {
         if (!CPrivateSoundServer::IsInstalled())
             GTEST_SKIP() << "pulseaudio is not installed";
-        m_sound.emplace(static_cast<CPrivateFolders&>(*this), k_devices);
+        // The speakers at another rate than the stream's.
+        m_sound.emplace(static_cast<CPrivateFolders&>(*this), StreamingDeviceModules(44100));
         ASSERT_TRUE(m_sound->WaitUntilListening());
     }
     void TearDown() override {
@@ -72,6 +64,19 @@ protected:
         });
     }
 
+    /// The server with the driver and the headset streaming in, once the sound bridge sends the
+    /// PC's sound, silence as it may be. It does so after it has made the speakers anew at
+    /// 48 kHz, which moves any stream off them.
+    void StartStreaming() {
+        StartTethra();
+        m_headset.emplace(StartHeadset());
+        ASSERT_TRUE(m_headset->Ready());
+        ASSERT_EQ(m_headset->Run("statics"), "ok");
+        ASSERT_EQ(m_headset->Run("rate 60"), "ok");
+        ASSERT_TRUE(WaitUntilAnswered(*m_headset));
+        ASSERT_TRUE(WaitFor([&] { return Audio(*m_headset)["records"]["12"].asUInt() > 10; }));
+    }
+
     static Json::Value Audio(CHeadsetProgram& headset) { return ParseReply(headset.Run("audio")); }
     static Json::Value ParseReply(const std::string& sReply) {
         Json::Value json;
@@ -85,20 +90,14 @@ protected:
     }
 
     std::optional<CPrivateSoundServer> m_sound;
+    std::optional<CHeadsetProgram> m_headset;
     std::atomic<bool> m_bPlaying = true;
     std::thread m_player;
 };
 
 TEST_F(TethraSound, TheTonePlayedIntoTheSpeakersReachesTheHeadsetInParityGroups) {
-    StartTethra();
-    CHeadsetProgram headset = StartHeadset();
-    ASSERT_TRUE(headset.Ready());
-    ASSERT_EQ(headset.Run("statics"), "ok");
-    ASSERT_EQ(headset.Run("rate 60"), "ok");
-    ASSERT_TRUE(WaitUntilAnswered(headset));
-    // Once the bridge has made the speakers anew at 48 kHz, which moves any stream off them, it
-    // sends the PC's sound, silence as it may be.
-    ASSERT_TRUE(WaitFor([&] { return Audio(headset)["records"]["12"].asUInt() > 10; }));
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    CHeadsetProgram& headset = *m_headset;
     PlayTone();
 
     ASSERT_TRUE(WaitFor([&] {
@@ -133,14 +132,8 @@ TEST_F(TethraSound, TheTonePlayedIntoTheSpeakersReachesTheHeadsetInParityGroups)
 }
 
 TEST_F(TethraSound, TheHeadsetsMicrophoneIsRecordedFromTheVirtualMicrophone) {
-    StartTethra();
-    CHeadsetProgram headset = StartHeadset();
-    ASSERT_TRUE(headset.Ready());
-    ASSERT_EQ(headset.Run("statics"), "ok");
-    ASSERT_EQ(headset.Run("rate 60"), "ok");
-    ASSERT_TRUE(WaitUntilAnswered(headset));
-    // The bridge is ready once it sends the PC's sound, silence as it may be.
-    ASSERT_TRUE(WaitFor([&] { return Audio(headset)["records"]["12"].asUInt() > 10; }));
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    CHeadsetProgram& headset = *m_headset;
     auto pRecorder = os::CSoundStream::Record("test", "quarn_microphone_input",
                                               {os::ESoundSampleFormat::Signed16, 48000, 1}, 4800);
     ASSERT_TRUE(pRecorder);

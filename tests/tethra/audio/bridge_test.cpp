@@ -52,15 +52,6 @@ public:
     std::string sPlaybackId;
 };
 
-constexpr const char* k_pchDevices[] = {
-    "module-null-sink sink_name=quarn_speakers rate=44100 channels=2 format=float32le "
-    "sink_properties='device.description=\"Quarn Streaming Speakers\"'",
-    "module-null-sink sink_name=quarn_microphone rate=48000 channels=2 format=float32le "
-    "sink_properties='device.description=\"Quarn Streaming Microphone\"'",
-    "module-remap-source master=quarn_microphone.monitor source_name=quarn_microphone_input "
-    "source_properties='device.description=\"Quarn Streaming Microphone\"'",
-};
-
 class AudioBridge : public support::PrivateSystem {
 protected:
     void StartSoundServer(bool bWithDevices) {
@@ -68,9 +59,7 @@ protected:
             GTEST_SKIP() << "pulseaudio is not installed";
         m_pServer = std::make_unique<support::CPrivateSoundServer>(
             static_cast<support::CPrivateFolders&>(*this),
-            bWithDevices
-                ? std::vector<std::string>(std::begin(k_pchDevices), std::end(k_pchDevices))
-                : std::vector<std::string>());
+            bWithDevices ? support::StreamingDeviceModules(44100) : std::vector<std::string>());
         ASSERT_TRUE(m_pServer->WaitUntilListening());
         VRAudioDevices_Init();
     }
