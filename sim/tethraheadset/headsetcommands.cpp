@@ -3,6 +3,7 @@
 #include "tethraheadset/ctethraheadset.h"
 #include "tethraheadset/headsetstatics.h"
 
+#include "tethra/driver_tethra/devices/trldevicewire.h"
 #include "tethra/driver_tethra/session/trldashboardevent.h"
 
 #include "vrcore/json.h"
@@ -249,6 +250,19 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         if (!Number(1, nPosition) || nPosition < -1 || nPosition > 1)
             return "error audiodrop 0|1|-1";
         m_headset.Audio().SetDropPosition(nPosition);
+        return "ok";
+    }
+    if (sCommand == "levels") { // levels LEVEL STEPS: the headset's own volume, both ways
+        AudioLevelRecord levels{};
+        if (!Number(1, levels.unPlaybackLevel) || !Number(2, levels.unPlaybackSteps) ||
+            levels.unPlaybackLevel >= levels.unPlaybackSteps)
+            return "error levels LEVEL STEPS";
+        levels.unPlaybackMuteValid = levels.unRecordingMuteValid = 1;
+        levels.unPlaybackLevelValid = levels.unRecordingLevelValid = 1;
+        levels.unRecordingSteps = levels.unPlaybackSteps;
+        levels.unRecordingLevel = levels.unPlaybackLevel;
+        m_headset.Values().SetVariableEx(headsetvalue::k_unAudioLevels, &levels, sizeof(levels),
+                                         false);
         return "ok";
     }
     if (sCommand == "mic") { // mic HZ AMPLITUDE RATE | mic off: the microphone's tone

@@ -36,7 +36,7 @@ public:
     void UpdateStatistics() override {}
     void OnAudioRecord(const TRLRecord_t& record) override;
 
-    void SetVolumeSync(bool bOn) { m_bVolumeSync = bOn; }
+    void SetVolumeSync(bool bOn) override { m_bVolumeSync = bOn; }
     bool IsVolumeSyncOn() const { return m_bVolumeSync; }
 
     /// Interleaved frames of the capture format; a frame may be split between two records.
