@@ -84,6 +84,12 @@ uint32_t CTethraHeadset::HeadsetMicroseconds() const {
     return TRLGetMicroseconds32() + m_unClockOffset;
 }
 
+void CTethraHeadset::SetFramePeriod(uint32_t unMicroseconds) {
+    m_unFramePeriod = unMicroseconds;
+    m_values.SetVariableEx(headsetvalue::k_unFrameTime, &unMicroseconds, sizeof(unMicroseconds),
+                           false);
+}
+
 void CTethraHeadset::SendStatics() {
     SetHeadsetStatics(m_values, HeadsetModel_t());
 }

@@ -82,6 +82,8 @@ public:
     void SetSilent(bool bSilent) { m_bSilent = bSilent; }
 
     void SetClockOffset(uint32_t unOffset) { m_unClockOffset = unOffset; }
+    /// The frame time that it asks the PC for, which its own receive time-out follows.
+    void SetFramePeriod(uint32_t unMicroseconds);
     uint32_t HeadsetMicroseconds() const;
 
     /// The control connection to the PC's host, from the bind address.

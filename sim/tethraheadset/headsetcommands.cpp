@@ -173,6 +173,13 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         m_headset.SetClockOffset(unOffset);
         return "ok";
     }
+    if (sCommand == "frametime") { // frametime MICROSECONDS
+        uint32_t unPeriod = 0;
+        if (!Number(1, unPeriod))
+            return "error frametime MICROSECONDS";
+        m_headset.SetFramePeriod(unPeriod);
+        return "ok";
+    }
     if (sCommand == "silence") { // silence on|off
         m_headset.SetSilent(words.size() > 1 && words[1] == "on");
         return "ok";
