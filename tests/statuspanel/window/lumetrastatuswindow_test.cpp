@@ -1,5 +1,5 @@
 #include "statuspanel/runtime/statuspanelapp.h"
-#include "statuspanel/window/lumetrastatuswindow.h"
+#include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -49,17 +49,20 @@ TEST_F(StatusWindowSystem, ShowsTheStateForTheStyleSheetsCarriesTheMenuAndStaysO
     struct Case_t {
         int nState;
         const char* pchTrueProperty; ///< Null: none of them.
+        /// Ready with no application holding the scene shows a state of the window's own.
+        int nDisplayState;
     };
     const char* k_rgpchProperties[] = {"Off",        "Ready",    "NotReady",
                                        "Connecting", "Shutdown", "Installation",
                                        "Restart",    "Startup",  "ShutdownRequested"};
-    for (const Case_t test : {Case_t{1, "Ready"}, Case_t{3, "Connecting"}, Case_t{4, nullptr},
-                              Case_t{9, "ShutdownRequested"}, Case_t{0, "Off"}}) {
+    for (const Case_t test : {Case_t{1, nullptr, CQLumetraStatusWindow::PseudoState_ReadyWithNoApp},
+                              Case_t{3, "Connecting", 3}, Case_t{4, nullptr, 4},
+                              Case_t{9, "ShutdownRequested", 9}, Case_t{0, "Off", 0}}) {
         SCOPED_TRACE(test.nState);
         const QString sText = QString("state %1").arg(test.nState);
         window.ShowDisplayState(test.nState, sText);
         EXPECT_EQ(window.GetStateLabel()->text(), sText);
-        EXPECT_EQ(window.GetDisplayState(), test.nState);
+        EXPECT_EQ(window.GetDisplayState(), test.nDisplayState);
         for (const char* pchProperty : k_rgpchProperties) {
             const bool bExpected =
                 test.pchTrueProperty && std::string(pchProperty) == test.pchTrueProperty;
