@@ -179,4 +179,23 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
         << sLine;
 }
 
+TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheAlert) {
+    StartStatusPanel();
+    ASSERT_TRUE(WaitForIcon(Icon_t("null_headset_ready.png")));
+    // The headset that the system knows from before is not found.
+    ASSERT_TRUE(SendLink("statuspanel://test_error/HmdNotFound"));
+    ASSERT_TRUE(WaitForLog("[Status Alert] "));
+    Picture_t desktop;
+    EXPECT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        return CentreOf(desktop, k_alertBackground).has_value();
+    })) << "no status alert showed";
+    SavePicture(desktop, "statuswindow_alert_no_headset");
+    EXPECT_GE(CountInLog("(108)\n"), 1u);
+
+    ASSERT_TRUE(SendLink("statuspanel://test_error/None"));
+    EXPECT_TRUE(WaitFor([&] { return !CentreOf(m_desktop->Grab(), k_alertBackground); }))
+        << "the alert stayed after the headset came back";
+}
+
 } // namespace

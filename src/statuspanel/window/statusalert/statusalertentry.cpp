@@ -41,7 +41,9 @@ StatusAlertCondition_t ReadCondition(const CQLumetraStatusButton& button,
 }
 
 void FitHeight(QWidget* pLabel, int nWidth, int nHeightWidth) {
-    pLabel->resize(nWidth, pLabel->heightForWidth(nHeightWidth));
+    // A label that does not wrap has one height for every width.
+    const int nHeight = pLabel->heightForWidth(nHeightWidth);
+    pLabel->resize(nWidth, nHeight >= 0 ? nHeight : pLabel->sizeHint().height());
 }
 
 } // namespace

@@ -228,7 +228,12 @@ void CQLumetraStatusWindow::OnCloseButtonClicked() {
 }
 
 void CQLumetraStatusWindow::closeEvent(QCloseEvent* pEvent) {
-    // The window never closes by itself: closing it asks for the system's shutdown.
+    // The application's own quit closes its windows, and the window lets it go.
+    if (!pEvent->spontaneous()) {
+        pEvent->accept();
+        return;
+    }
+    // Closed by the user, the window stays: closing it asks for the system's shutdown.
     pEvent->ignore();
     if (!m_pCloseButton->isVisible())
         return;
