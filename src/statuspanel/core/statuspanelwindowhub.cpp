@@ -18,6 +18,10 @@ QString CStatusPanelWindowHub::GetStateText(int nDisplayState) const {
     return GetSystemStateText(nDisplayState);
 }
 
+QString CStatusPanelWindowHub::GetStateApplicationText(int nDisplayState) const {
+    return GetSystemStateApplicationText(nDisplayState);
+}
+
 bool CStatusPanelWindowHub::IsFirstSetup() const {
     return CQStatusPanelController::IsFirstSetup();
 }

@@ -11,6 +11,7 @@ public:
 
     int GetSystemState() const override;
     QString GetStateText(int nDisplayState) const override;
+    QString GetStateApplicationText(int nDisplayState) const override;
     bool IsFirstSetup() const override;
     bool IsRoomSetupRunning() const override;
     bool HoldsStatusFrames() const override;

@@ -7,6 +7,7 @@
 #include "statuspanel/window/devicebuttons/systemstatusbutton.h"
 #include "statuspanel/window/statusalert/statusalert.h"
 #include "statuspanel/window/statuswindow/statuswindowhub.h"
+#include "statuspanel/window/statuswindowwidgets/horizontaldivider.h"
 #include "statuspanel/window/statuswindowwidgets/statusdismissablewarning.h"
 #include "statuspanel/window/statuswindowwidgets/statusframeplacement.h"
 #include "statuspanel/window/statuswindowwidgets/statuspopover.h"
@@ -16,6 +17,7 @@
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "statuspanel/window/vrstatusobject.h"
 #include "statuspanel/window/vrsystemstatus.h"
+#include "tandril/applications.h"
 #include "tandril/scenemixer.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/log.h"
@@ -109,6 +111,8 @@ CQLumetraStatusWindow::~CQLumetraStatusWindow() {
 
 CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     : QFrame(pParent), m_pStateLabel(new CQLumetraStatusLabel(this)),
+      m_pApplicationLabel(new CQLumetraApplicationLabel(this)),
+      m_pUpperDivider(new CQLumetraStatusHorizontalDivider(this)),
       m_pMenuButton(new CQLumetraStatusMenuButton(this)),
       m_pPinButton(new CQLumetraStatusPinButton(this)),
       m_pMinimizeButton(new CQLumetraStatusMinimizeButton(this)),
@@ -126,6 +130,10 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     // sheet's light text would stand on the toolkit's light window colour.
     setAttribute(Qt::WA_StyledBackground);
     m_pStateLabel->setObjectName("StateLabel");
+    m_pApplicationLabel->setObjectName("ApplicationLabel");
+    m_pApplicationLabel->setWordWrap(true);
+    m_pApplicationLabel->setTextFormat(Qt::PlainText);
+    m_pApplicationLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     m_pMenuButton->setObjectName("MenuButton");
     m_pPinButton->setObjectName("PinButton");
     m_pMinimizeButton->setObjectName("MinimizeButton");
@@ -158,7 +166,17 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     connect(this, &QWidget::customContextMenuRequested, this,
             &CQLumetraStatusWindow::OnShowContextMenu);
     ShowDisplayState(m_nSystemState, {});
-    connect(CQVRStatusController::Instance(), &CQVRStatusController::SIG_StatusChecked, this,
+    CQVRStatusController* pController = CQVRStatusController::Instance();
+    connect(pController, &CQVRStatusController::SIG_StatusChecked, this,
+            &CQLumetraStatusWindow::OnStatusChecked);
+    connect(pController, &CQVRStatusController::SIG_VREvent_ApplicationStateHasChanged, this,
+            &CQLumetraStatusWindow::OnApplicationStateHasChanged);
+    connect(pController, &CQVRStatusController::SIG_VREvent_PropertyChanged, this,
+            &CQLumetraStatusWindow::OnPropertyChanged);
+    // A tracking-system event, whatever it says, is worth one check of the buttons.
+    connect(pController, &CQVRStatusController::SIG_VREvent_Farspire_Event, this,
+            [this](int, uint32_t) { OnStatusChecked(); });
+    connect(pController, &CQVRStatusController::SIG_VREvent_Farspire_ResetEvents, this,
             &CQLumetraStatusWindow::OnStatusChecked);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &CQLumetraStatusWindow::OnQtApplicationStateChanged);
@@ -369,6 +387,60 @@ void CQLumetraStatusWindow::UpdateStatusLabel() {
     Repolish(m_pStateLabel);
 }
 
+void CQLumetraStatusWindow::OnApplicationStateHasChanged() {
+    UpdateStatusLabel();
+    UpdateApplicationLabel();
+}
+
+void CQLumetraStatusWindow::OnPropertyChanged(vr::TrackedDeviceIndex_t unDevice,
+                                              vr::ETrackedDeviceProperty eProperty) {
+    if (eProperty != vr::Prop_Firmware_UpdateAvailable_Bool)
+        return;
+    if (CQVRTrackedObjectStatus* pStatus =
+            CQVRStatusController::Instance()->GetTrackedObjectStatus(static_cast<int>(unDevice)))
+        pStatus->RecheckFirmwareUpdate();
+}
+
+void CQLumetraStatusWindow::UpdateApplicationLabel() {
+    constexpr uint32_t k_unKeySize = 128;
+    constexpr uint32_t k_unNameSize = 1024;
+    QString sName;
+    bool bStarting = false;
+    bool bQuitting = false;
+    if (auto* pApplications = static_cast<vr::IVRApplications*>(
+            vr::VR_GetGenericInterface(vr::IVRApplications_Version, nullptr))) {
+        const vr::EVRSceneApplicationState eState = pApplications->GetSceneApplicationState();
+        bStarting = eState == vr::EVRSceneApplicationState_Starting;
+        bQuitting = eState == vr::EVRSceneApplicationState_Quitting;
+        auto* pSceneMixer = static_cast<vr::ISceneMixer*>(
+            vr::VR_GetGenericInterface(vr::ISceneMixer_Version, nullptr));
+        // While one starts or quits, the line names that one, whoever holds the scene.
+        char rchKey[k_unKeySize] = {};
+        const vr::EVRApplicationError eError =
+            bStarting || bQuitting
+                ? pApplications->GetStartingApplicationKey(rchKey, k_unKeySize)
+                : pApplications->GetApplicationKeyForProcess(
+                      pSceneMixer ? pSceneMixer->GetSceneFocusProcessId() : 0, rchKey, k_unKeySize);
+        char rchName[k_unNameSize] = {};
+        vr::EVRApplicationError eNameError = vr::VRApplicationError_None;
+        if (eError == vr::VRApplicationError_None) {
+            pApplications->GetApplicationStringProperty(
+                rchKey, vr::VRApplicationProperty_Name_String, rchName, k_unNameSize, &eNameError);
+            if (eNameError == vr::VRApplicationError_None)
+                sName = QString::fromUtf8(rchName);
+        }
+    }
+    const QString sApplication = bStarting   ? QString("%1 %2").arg(tr("Status_Starting"), sName)
+                                 : bQuitting ? QString("%1 %2").arg(tr("Status_Quitting"), sName)
+                                             : sName;
+    QString sTemplate = m_pHub ? m_pHub->GetStateApplicationText(GetDisplayState()) : QString();
+    if (sTemplate.contains(QLatin1String("%1")))
+        sTemplate = sTemplate.arg(sApplication);
+    m_pApplicationLabel->setText(sTemplate);
+    Repolish(m_pApplicationLabel);
+    UpdateLayout();
+}
+
 void CQLumetraStatusWindow::OnUpdateStatusAlertAndDismissableWarning() {
     CQVRStatusController* pController = CQVRStatusController::Instance();
     QList<CQLumetraStatusButton*> notReady = CollectButtonsInState(vr::VRState_NotReady);
@@ -489,9 +561,11 @@ void CQLumetraStatusWindow::ShowDisplayState(int nState, const QString& sText) {
     m_nSystemState = nState;
     m_sSystemStateText = sText;
     UpdateStatusLabel();
+    UpdateApplicationLabel();
     const bool bHiding = IsInHidingState();
-    for (QWidget* pControl : std::initializer_list<QWidget*>{
-             m_pContainer, m_pMenuButton, m_pCloseButton, m_pMinimizeButton, m_pPinButton}) {
+    for (QWidget* pControl :
+         std::initializer_list<QWidget*>{m_pContainer, m_pMenuButton, m_pCloseButton,
+                                         m_pMinimizeButton, m_pPinButton, m_pApplicationLabel}) {
         pControl->setVisible(!bHiding);
     }
     if (bHiding) {
@@ -686,7 +760,17 @@ void CQLumetraStatusWindow::UpdateLayout() {
     m_pStateLabel->move(nLeft, nY);
     m_pStateLabel->setFixedWidth(nWidth);
     m_pStateLabel->adjustSize();
-    nY += m_pStateLabel->height() + m_nWindowBorderVertical;
+    nY += m_pStateLabel->height();
+    m_pApplicationLabel->move(nLeft, nY);
+    m_pApplicationLabel->setFixedWidth(nWidth - 2 * m_nWindowBorderVertical);
+    m_pApplicationLabel->setFixedHeight(0);
+    m_pApplicationLabel->setFixedHeight(
+        m_pApplicationLabel->isVisibleTo(this) ? m_pApplicationLabel->sizeHint().height() : 0);
+    nY += m_pApplicationLabel->height() + m_nWindowBorderVertical;
+    m_pUpperDivider->move(nLeft + m_nWindowBorderVertical, nY);
+    m_pUpperDivider->resize(nWidth - 2 * m_nWindowBorderVertical,
+                            m_pUpperDivider->sizeHint().height());
+    nY += m_pUpperDivider->height();
     m_pContainer->move(nLeft, nY);
     nY += m_pContainer->height();
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "statuspanel/window/istatusshowpopover.h"
+#include "tandril/handles.h"
+#include "tandril/propertyids.h"
 
 #include <QFrame>
 #include <QList>
@@ -92,6 +94,9 @@ public:
     int GetDisplayState() const;
     /// The status line anew, for the display state.
     void UpdateStatusLabel();
+    /// The line under it: the application that holds the scene, or that starts or quits.
+    void UpdateApplicationLabel();
+    QLabel* GetApplicationLabel() const { return m_pApplicationLabel; }
 
     /// The buttons of that VR state that have a status error: the system's, then the devices'
     /// by index.
@@ -138,6 +143,9 @@ public slots:
 
 private slots:
     void OnShortcutActivated();
+    void OnApplicationStateHasChanged();
+    /// A device that says it has a firmware update asks its status object again.
+    void OnPropertyChanged(vr::TrackedDeviceIndex_t unDevice, vr::ETrackedDeviceProperty eProperty);
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
@@ -179,6 +187,8 @@ private:
     void ApplyStacking();
 
     QLabel* m_pStateLabel;
+    QLabel* m_pApplicationLabel;
+    QWidget* m_pUpperDivider;
     QPushButton* m_pMenuButton;
     CQLumetraStatusPinButton* m_pPinButton;
     CQLumetraStatusMinimizeButton* m_pMinimizeButton;

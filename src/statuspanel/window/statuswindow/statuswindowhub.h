@@ -11,6 +11,8 @@ public:
     virtual int GetSystemState() const = 0;
     /// The status line's text for a display state, pseudo states included.
     virtual QString GetStateText(int nDisplayState) const = 0;
+    /// The application line's template for a display state; "%1" stands for the application.
+    virtual QString GetStateApplicationText(int nDisplayState) const = 0;
     virtual bool IsFirstSetup() const = 0;
     virtual bool IsRoomSetupRunning() const = 0;
     /// Setup, a restart, a shutdown or a pause is under way: no floating frame shows.
