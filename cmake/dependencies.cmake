@@ -7,13 +7,17 @@ find_package(Eigen3 REQUIRED NO_MODULE)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(GTest REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL Svg Multimedia)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL Svg Multimedia PrintSupport)
+# The frame-timing plots, in the plotting library's Qt 6 build.
+find_package(QCustomPlotQt6 REQUIRED)
 find_package(OpenSSL REQUIRED)
 
 pkg_check_modules(drm REQUIRED IMPORTED_TARGET libdrm)
 pkg_check_modules(gio REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(hidapi REQUIRED IMPORTED_TARGET hidapi-hidraw)
 pkg_check_modules(jsoncpp REQUIRED IMPORTED_TARGET jsoncpp)
+# Firmware packages are zip archives, read into memory.
+pkg_check_modules(minizip REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(pulse REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(pulsesimple REQUIRED IMPORTED_TARGET libpulse-simple)
 pkg_check_modules(udev REQUIRED IMPORTED_TARGET libudev)
