@@ -55,7 +55,7 @@ TEST_F(StatusWindowSystem, ShowsTheStateForTheStyleSheetsCarriesTheMenuAndStaysO
     const char* k_rgpchProperties[] = {"Off",        "Ready",    "NotReady",
                                        "Connecting", "Shutdown", "Installation",
                                        "Restart",    "Startup",  "ShutdownRequested"};
-    for (const Case_t test : {Case_t{1, nullptr, CQLumetraStatusWindow::PseudoState_ReadyWithNoApp},
+    for (const Case_t test : {Case_t{1, nullptr, LumetraSystemState_PseudoState_ReadyWithNoApp},
                               Case_t{3, "Connecting", 3}, Case_t{4, nullptr, 4},
                               Case_t{9, "ShutdownRequested", 9}, Case_t{0, "Off", 0}}) {
         SCOPED_TRACE(test.nState);

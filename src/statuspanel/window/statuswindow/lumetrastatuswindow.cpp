@@ -56,12 +56,6 @@ CQLumetraStatusWindow* s_pExisting = nullptr;
 /// UnpauseRequested, in which the window shows no controls, frames or popover.
 constexpr int k_rHidingStates[] = {5, 7, 9, 10, 11, 12, 13};
 
-// The app's system states that the display state looks at.
-constexpr int k_nSystemReady = 1;
-constexpr int k_nSystemNotReady = 2;
-constexpr int k_nSystemConnecting = 3;
-constexpr int k_nSystemStartup = 8;
-
 constexpr int k_nClassHeadset = 1;
 constexpr int k_nClassController = 2;
 constexpr int k_nClassTracker = 3;
@@ -358,25 +352,26 @@ void CQLumetraStatusWindow::RemoveSuppressedButtons(QList<CQLumetraStatusButton*
 int CQLumetraStatusWindow::GetDisplayState() const {
     const int nState = m_pHub ? m_pHub->GetSystemState() : m_nSystemState;
     const CQVRController* pRuntime = CQVRController::Instance();
-    if ((nState == k_nSystemNotReady || nState == k_nSystemConnecting ||
-         nState == k_nSystemStartup) &&
+    if ((nState == LumetraSystemState_NotReady || nState == LumetraSystemState_Connecting ||
+         nState == LumetraSystemState_Startup) &&
         pRuntime->GetCurrentInitError() == vr::VRInitError_Init_HmdNotFound &&
         pRuntime->GetLastKnownHmdModel().isEmpty()) {
-        return PseudoState_Welcome;
+        return LumetraSystemState_PseudoState_Welcome;
     }
-    if (nState == k_nSystemNotReady) {
+    if (nState == LumetraSystemState_NotReady) {
         if (m_pHub && m_pHub->IsFirstSetup() && m_pHub->IsRoomSetupRunning())
-            return PseudoState_Waiting;
+            return LumetraSystemState_PseudoState_Waiting;
         if (CQVRStatusController::Instance()->HasSuppressedWarnings()) {
             QList<CQLumetraStatusButton*> notReady = CollectButtonsInState(vr::VRState_NotReady);
             RemoveSuppressedButtons(notReady);
             if (notReady.isEmpty())
-                return k_nSystemReady;
+                return LumetraSystemState_Ready;
         }
     }
     if (HasSceneFocusApplication())
         return nState;
-    return nState == k_nSystemReady ? PseudoState_ReadyWithNoApp : nState;
+    return nState == LumetraSystemState_Ready ? LumetraSystemState_PseudoState_ReadyWithNoApp
+                                              : nState;
 }
 
 void CQLumetraStatusWindow::UpdateStatusLabel() {
@@ -449,8 +444,8 @@ void CQLumetraStatusWindow::OnUpdateStatusAlertAndDismissableWarning() {
                                         ? pController->HasActiveDismissableWarningsShownWithAlerts()
                                         : pController->HasActiveDismissableWarnings();
     const bool bAlertsAllowed = !AreFramesHeld() && (!m_pHub || m_pHub->AreStatusAlertsAllowed());
-    const bool bAlertShown =
-        bAlertWanted && bAlertsAllowed && GetDisplayState() != PseudoState_Welcome;
+    const bool bAlertShown = bAlertWanted && bAlertsAllowed &&
+                             GetDisplayState() != LumetraSystemState_PseudoState_Welcome;
     const bool bShown = bDismissableWanted && bAlertsAllowed &&
                         (!m_pHub || m_pHub->AreDismissableWarningsEnabled());
     if (!bAlertShown && m_pStatusAlert->isVisible())

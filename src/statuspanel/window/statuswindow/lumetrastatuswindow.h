@@ -1,6 +1,7 @@
 #pragma once
 
 #include "statuspanel/window/istatusshowpopover.h"
+#include "statuspanel/window/lumetrasystemstate.h"
 #include "tandril/handles.h"
 #include "tandril/propertyids.h"
 
@@ -42,13 +43,6 @@ public:
     static constexpr const char* k_pchGeometryKey = "lumetrastatus/geometry";
     static constexpr const char* k_pchVisibleKey = "lumetrastatus/visible";
     static constexpr int k_nDeviceSlots = 64;
-
-    /// The display states past the app's own system states.
-    enum EPseudoState : int {
-        PseudoState_Waiting = 14,
-        PseudoState_ReadyWithNoApp = 15,
-        PseudoState_Welcome = 16,
-    };
 
     explicit CQLumetraStatusWindow(QWidget* pParent = nullptr);
     ~CQLumetraStatusWindow() override;

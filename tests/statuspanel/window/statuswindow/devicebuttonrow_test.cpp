@@ -62,7 +62,7 @@ TEST_F(StatusWindowButtons, EachDeviceBindsOneButtonAndTheRightHandTheSecondPlac
     }
     EXPECT_TRUE(WaitWithEvents(
         [&] { return window.GetDeviceButton(nRight)->GetState() == vr::VRState_Ready; }));
-    EXPECT_EQ(window.GetDisplayState(), CQLumetraStatusWindow::PseudoState_ReadyWithNoApp);
+    EXPECT_EQ(window.GetDisplayState(), LumetraSystemState_PseudoState_ReadyWithNoApp);
 
     // Unpaused, the next checks bind the same devices again.
     window.ResetDeviceButtons();
