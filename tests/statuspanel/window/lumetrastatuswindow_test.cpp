@@ -1,3 +1,4 @@
+#include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/runtime/statuspanelapp.h"
 #include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
 
@@ -106,6 +107,39 @@ TEST_F(StatusWindowSystem, TheTrayIconTogglesTheWindowOnceHandedOver) {
     window.hide();
     window.SetMinimizeToTray(false);
     EXPECT_TRUE(window.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatusWindowSystem, TheBaseStationsLineStandsInForTheApplicationsWhileTheyChangePower) {
+    Application();
+    CQLumetraStatusWindow window;
+    window.ShowDisplayState(1, "Ready");
+    window.show();
+    ASSERT_TRUE(WaitWithEvents([&] { return window.isVisible(); }));
+    EXPECT_TRUE(window.GetApplicationLabel()->isVisible());
+    EXPECT_FALSE(window.GetBaseStationLabel()->isVisible());
+
+    CQBaseStationController* pStations = CQBaseStationController::Instance();
+    emit pStations->SIG_BaseStationPowerManagementStatusUpdate(
+        PowerManagementStatusUpdate_InactivityStandby);
+    EXPECT_TRUE(window.GetBaseStationLabel()->isVisible());
+    EXPECT_FALSE(window.GetApplicationLabel()->isVisible());
+    EXPECT_EQ(window.GetBaseStationLabel()->text(),
+              QCoreApplication::translate("CQLumetraStatusWindow",
+                                          "Monitor_PuttingBaseStationsInStandby"));
+
+    // Some seconds after the stations are done, the application's line comes back.
+    emit pStations->SIG_BaseStationPowerManagementDone();
+    EXPECT_TRUE(WaitWithEvents([&] { return window.GetApplicationLabel()->isVisible(); }));
+    EXPECT_FALSE(window.GetBaseStationLabel()->isVisible());
+
+    // A system on its way down hides both, with the controls.
+    window.ShowDisplayState(9, "Shutting down");
+    EXPECT_FALSE(window.GetApplicationLabel()->isVisible());
+    EXPECT_FALSE(window.GetBaseStationLabel()->isVisible());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
 
+#include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/basestationhost.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/desktopcomposition.h"
 #include "statuspanel/window/devicebuttons/hmdstatusbutton.h"
@@ -18,9 +20,13 @@
 #include "statuspanel/window/vrstatusobject.h"
 #include "statuspanel/window/vrsystemstatus.h"
 #include "tandril/applications.h"
+#include "tandril/internal/appcoreinternal.h"
+#include "tandril/paths.h"
 #include "tandril/scenemixer.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/log.h"
+
+#include <json/value.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +41,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -66,6 +73,13 @@ constexpr int k_nRoleOptOut = 3;
 /// The keys of the window's shortcuts: the headset view, and the base-station test bench.
 const QKeySequence k_headsetViewKeys(Qt::CTRL | Qt::Key_M);
 const QKeySequence k_baseStationTesterKeys(Qt::CTRL | Qt::ALT | Qt::Key_T);
+
+/// How long the base stations' line stays after their power management is done.
+constexpr int k_nBaseStationMessageMs = 5000;
+/// The system's own path values, and the web page that shows the stations' wake-up.
+constexpr vr::PropertyContainerHandle_t k_ulSystemPaths = 0x600000000;
+constexpr char k_pchWakingBaseStationsPath[] = "/system/wakingbasestations";
+constexpr char k_pchBaseStationOverlay[] = "base_station_status_overlay";
 
 bool HasSceneFocusApplication() {
     auto* pSceneMixer =
@@ -106,6 +120,7 @@ CQLumetraStatusWindow::~CQLumetraStatusWindow() {
 CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     : QFrame(pParent), m_pStateLabel(new CQLumetraStatusLabel(this)),
       m_pApplicationLabel(new CQLumetraApplicationLabel(this)),
+      m_pBaseStationLabel(new CQLumetraBaseStationStatusLabel(this)),
       m_pUpperDivider(new CQLumetraStatusHorizontalDivider(this)),
       m_pMenuButton(new CQLumetraStatusMenuButton(this)),
       m_pPinButton(new CQLumetraStatusPinButton(this)),
@@ -125,6 +140,7 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     setAttribute(Qt::WA_StyledBackground);
     m_pStateLabel->setObjectName("StateLabel");
     m_pApplicationLabel->setObjectName("ApplicationLabel");
+    m_pBaseStationLabel->setObjectName("BaseStationLabel");
     m_pApplicationLabel->setWordWrap(true);
     m_pApplicationLabel->setTextFormat(Qt::PlainText);
     m_pApplicationLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
@@ -172,6 +188,14 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
             [this](int, uint32_t) { OnStatusChecked(); });
     connect(pController, &CQVRStatusController::SIG_VREvent_Farspire_ResetEvents, this,
             &CQLumetraStatusWindow::OnStatusChecked);
+    connect(pController, &CQVRStatusController::SIG_NewStatusObjectCreated, this,
+            &CQLumetraStatusWindow::OnNewStatusObjectCreated);
+    CQBaseStationController* pBaseStations = CQBaseStationController::Instance();
+    connect(pBaseStations, &CQBaseStationController::SIG_BaseStationPowerManagementStatusUpdate,
+            this, &CQLumetraStatusWindow::OnBaseStationPowerManagementStatusUpdate);
+    connect(pBaseStations, &CQBaseStationController::SIG_BaseStationPowerManagementDone, this,
+            &CQLumetraStatusWindow::OnBaseStationPowerManagementDone);
+    UpdateBaseStationLabelVisibility();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &CQLumetraStatusWindow::OnQtApplicationStateChanged);
 
@@ -396,6 +420,87 @@ void CQLumetraStatusWindow::OnPropertyChanged(vr::TrackedDeviceIndex_t unDevice,
         pStatus->RecheckFirmwareUpdate();
 }
 
+void CQLumetraStatusWindow::OnBaseStationPowerManagementStatusUpdate(
+    EPowerManagementStatusUpdate_t eStatusUpdate) {
+    switch (eStatusUpdate) {
+    case PowerManagementStatusUpdate_StartupWake:
+        if (!m_bBaseStationSeen)
+            SetWakingBaseStations(true);
+        return;
+    case PowerManagementStatusUpdate_ShutdownStandby:
+    case PowerManagementStatusUpdate_InactivityStandby:
+        m_pBaseStationLabel->setText(tr("Monitor_PuttingBaseStationsInStandby"));
+        break;
+    case PowerManagementStatusUpdate_ActivityWake:
+        m_pBaseStationLabel->setText(tr("Monitor_WakingBaseStations"));
+        break;
+    default:
+        return;
+    }
+    m_bLabelsEnabled = true;
+    m_bBaseStationMessageActive = true;
+    UpdateBaseStationLabelVisibility();
+}
+
+void CQLumetraStatusWindow::OnBaseStationPowerManagementDone() {
+    if (IsHostShuttingDown() || IsHostPaused()) {
+        m_pBaseStationLabel->clear();
+        return;
+    }
+    if (m_bBaseStationMessageActive)
+        QTimer::singleShot(k_nBaseStationMessageMs, this,
+                           &CQLumetraStatusWindow::OnBaseStationPowerManagementDoneTimeout);
+}
+
+void CQLumetraStatusWindow::OnBaseStationPowerManagementDoneTimeout() {
+    if (IsHostShuttingDown() || IsHostPaused() || !m_bBaseStationMessageActive)
+        return;
+    m_bBaseStationMessageActive = false;
+    UpdateBaseStationLabelVisibility();
+}
+
+void CQLumetraStatusWindow::OnNewStatusObjectCreated(int nDeviceIndex) {
+    vr::IVRSystem* pSystem = vr::VRSystem();
+    if (!pSystem || pSystem->GetTrackedDeviceClass(static_cast<vr::TrackedDeviceIndex_t>(
+                        nDeviceIndex)) != vr::TrackedDeviceClass_TrackingReference)
+        return;
+    m_bBaseStationSeen = true;
+    SetWakingBaseStations(false);
+}
+
+void CQLumetraStatusWindow::SetWakingBaseStations(bool bWaking) {
+    if (bWaking)
+        m_pBaseStationLabel->setText(tr("Monitor_WakingBaseStations"));
+    m_bBaseStationMessageActive = bWaking;
+    UpdateBaseStationLabelVisibility();
+    if (auto* pInternal = static_cast<vr::IAppCoreInternal*>(
+            vr::VR_GetGenericInterface(vr::IAppCoreInternal_Version, nullptr))) {
+        Json::Value message;
+        message["type"] = "waking_base_stations_state_changed";
+        message["waking_base_stations"] = bWaking;
+        pInternal->SendWebMessageJson(k_pchBaseStationOverlay, message);
+    }
+    vr::IVRPaths* pPaths = vr::VRPaths();
+    if (!pPaths)
+        return;
+    static vr::PathHandle_t s_ulWakingPath = 0;
+    if (s_ulWakingPath == 0)
+        pPaths->StringToHandle(&s_ulWakingPath, k_pchWakingBaseStationsPath);
+    vr::PathBatchWrite_t write{};
+    write.ulPath = s_ulWakingPath;
+    write.eWriteType = vr::PropertyWrite_Set;
+    write.pBuffer = &bWaking;
+    write.unBufferSize = sizeof(bWaking);
+    write.unTag = vr::k_unBoolPropertyTag;
+    pPaths->WritePathBatch(k_ulSystemPaths, &write, 1);
+}
+
+void CQLumetraStatusWindow::UpdateBaseStationLabelVisibility() {
+    m_pApplicationLabel->setVisible(m_bLabelsEnabled && !m_bBaseStationMessageActive);
+    m_pBaseStationLabel->setVisible(m_bLabelsEnabled && m_bBaseStationMessageActive);
+    UpdateLayout();
+}
+
 void CQLumetraStatusWindow::UpdateApplicationLabel() {
     constexpr uint32_t k_unKeySize = 128;
     constexpr uint32_t k_unNameSize = 1024;
@@ -558,11 +663,12 @@ void CQLumetraStatusWindow::ShowDisplayState(int nState, const QString& sText) {
     UpdateStatusLabel();
     UpdateApplicationLabel();
     const bool bHiding = IsInHidingState();
-    for (QWidget* pControl :
-         std::initializer_list<QWidget*>{m_pContainer, m_pMenuButton, m_pCloseButton,
-                                         m_pMinimizeButton, m_pPinButton, m_pApplicationLabel}) {
+    for (QWidget* pControl : std::initializer_list<QWidget*>{
+             m_pContainer, m_pMenuButton, m_pCloseButton, m_pMinimizeButton, m_pPinButton}) {
         pControl->setVisible(!bHiding);
     }
+    m_bLabelsEnabled = !bHiding;
+    UpdateBaseStationLabelVisibility();
     if (bHiding) {
         m_pPopover->Leave();
         OnUpdateStatusAlertAndDismissableWarning();
@@ -742,7 +848,8 @@ void CQLumetraStatusWindow::UpdateLayout() {
              m_pPinButton, m_pMinimizeButton, m_pMenuButton, m_pCloseButton}) {
         nWidth += pButton->width();
     }
-    nWidth = std::max({nWidth, 0, m_pContainer->width()});
+    m_pBaseStationLabel->adjustSize();
+    nWidth = std::max({nWidth, 0, m_pBaseStationLabel->width(), m_pContainer->width()});
 
     // The title bar's right-hand buttons stand at the content's edge, without the margin.
     m_pCloseButton->move(nWidth - m_pCloseButton->width(), nTop);
@@ -757,11 +864,14 @@ void CQLumetraStatusWindow::UpdateLayout() {
     m_pStateLabel->adjustSize();
     nY += m_pStateLabel->height();
     m_pApplicationLabel->move(nLeft, nY);
+    m_pBaseStationLabel->move(nLeft, nY);
     m_pApplicationLabel->setFixedWidth(nWidth - 2 * m_nWindowBorderVertical);
     m_pApplicationLabel->setFixedHeight(0);
     m_pApplicationLabel->setFixedHeight(
         m_pApplicationLabel->isVisibleTo(this) ? m_pApplicationLabel->sizeHint().height() : 0);
-    nY += m_pApplicationLabel->height() + m_nWindowBorderVertical;
+    nY += std::max(m_pApplicationLabel->height(),
+                   m_pBaseStationLabel->isVisibleTo(this) ? m_pBaseStationLabel->height() : 0) +
+          m_nWindowBorderVertical;
     m_pUpperDivider->move(nLeft + m_nWindowBorderVertical, nY);
     m_pUpperDivider->resize(nWidth - 2 * m_nWindowBorderVertical,
                             m_pUpperDivider->sizeHint().height());

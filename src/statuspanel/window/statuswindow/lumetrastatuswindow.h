@@ -1,5 +1,6 @@
 #pragma once
 
+#include "statuspanel/basestations/basestationtypes.h"
 #include "statuspanel/window/istatusshowpopover.h"
 #include "statuspanel/window/lumetrasystemstate.h"
 #include "tandril/handles.h"
@@ -91,6 +92,7 @@ public:
     /// The line under it: the application that holds the scene, or that starts or quits.
     void UpdateApplicationLabel();
     QLabel* GetApplicationLabel() const { return m_pApplicationLabel; }
+    QLabel* GetBaseStationLabel() const { return m_pBaseStationLabel; }
 
     /// The buttons of that VR state that have a status error: the system's, then the devices'
     /// by index.
@@ -137,6 +139,12 @@ public slots:
 
 private slots:
     void OnShortcutActivated();
+    /// While the base stations change power state, their line takes the application's place.
+    void OnBaseStationPowerManagementStatusUpdate(EPowerManagementStatusUpdate_t eStatusUpdate);
+    void OnBaseStationPowerManagementDone();
+    void OnBaseStationPowerManagementDoneTimeout();
+    /// The first base station to be reported ends the start-up's wake message.
+    void OnNewStatusObjectCreated(int nDeviceIndex);
     void OnApplicationStateHasChanged();
     /// A device that says it has a firmware update asks its status object again.
     void OnPropertyChanged(vr::TrackedDeviceIndex_t unDevice, vr::ETrackedDeviceProperty eProperty);
@@ -168,6 +176,9 @@ private:
     bool BindPlaceholderButton(int nIndex, CQLumetraStatusButton* pButton, bool& bChanged);
     bool CreateDeviceButton(int nIndex, const QString& sText, int nDeviceClass, bool bChanged);
     void ShowExpectedPlaceholders();
+    void SetWakingBaseStations(bool bWaking);
+    /// The application line or the base stations' line, or neither while the controls hide.
+    void UpdateBaseStationLabelVisibility();
     /// Sizes the buttons, sets them out in the row and the window around it.
     void LayOutButtons();
     void PositionStatusAlert();
@@ -182,6 +193,10 @@ private:
 
     QLabel* m_pStateLabel;
     QLabel* m_pApplicationLabel;
+    QLabel* m_pBaseStationLabel;
+    bool m_bLabelsEnabled = true;
+    bool m_bBaseStationMessageActive = false;
+    bool m_bBaseStationSeen = false;
     QWidget* m_pUpperDivider;
     QPushButton* m_pMenuButton;
     CQLumetraStatusPinButton* m_pPinButton;

@@ -14,15 +14,6 @@ using namespace support;
 
 class StatusWindowButtons : public StatusAppSystem {
 protected:
-    static int FindDevice(const char* pchSerial) {
-        for (int nIndex = 0; nIndex < 8; ++nIndex) {
-            if (CQVRStatusController::Instance()->GetStringProperty(
-                    nIndex, vr::Prop_SerialNumber_String) == QLatin1String(pchSerial))
-                return nIndex;
-        }
-        return -1;
-    }
-
     /// The buttons that the row shows, in its order.
     static QList<CQLumetraStatusButton*> ShownButtons(const CQLumetraStatusWindow& window) {
         QList<CQLumetraStatusButton*> shown;
