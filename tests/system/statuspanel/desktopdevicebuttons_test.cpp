@@ -188,13 +188,16 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
         return CentreOf(desktop, k_alertBackground).has_value();
     })) << "no status alert showed";
     SavePicture(desktop, "statuswindow_alert_compositor");
+    // Its entry names the compositor's error, whichever check found it first.
     const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
-    const size_t unAlert = sLog.find("[Status Alert] ");
-    ASSERT_NE(unAlert, std::string::npos);
-    const std::string sLine = sLog.substr(unAlert, sLog.find('\n', unAlert) - unAlert);
-    EXPECT_TRUE(sLine.find("(-203)") != std::string::npos ||
-                sLine.find("(-201)") != std::string::npos || sLine.find("(4") != std::string::npos)
-        << sLine;
+    bool bCodeShown = false;
+    for (size_t unAt = sLog.find("[Status Alert] "); unAt != std::string::npos;
+         unAt = sLog.find("[Status Alert] ", unAt + 1)) {
+        const std::string sLine = sLog.substr(unAt, sLog.find('\n', unAt) - unAt);
+        bCodeShown = bCodeShown || sLine.ends_with("(-203)") || sLine.ends_with("(-201)") ||
+                     sLine.find(" (4") != std::string::npos;
+    }
+    EXPECT_TRUE(bCodeShown) << sLog;
 }
 
 TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheAlert) {
