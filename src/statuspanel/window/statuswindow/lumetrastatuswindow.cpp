@@ -619,7 +619,15 @@ void CQLumetraStatusWindow::SetMinimizeToTray(bool bMinimizeToTray) {
 
 void CQLumetraStatusWindow::SetAlwaysOnTop(bool bAlwaysOnTop) {
     m_bAlwaysOnTop = bAlwaysOnTop;
+    // While the user is busy with a popup or a dialog, nothing moves in front of it.
+    if (IsDesktopCompositionEnabled() &&
+        (QApplication::activePopupWidget() || QApplication::activeModalWidget()))
+        return;
     ApplyStacking();
+    // The floating frames stay with the window, on top or not.
+    const bool bWindowVisible = isVisible() && !isMinimized();
+    m_pDismissableWarning->SetStaysOnTop(bAlwaysOnTop, bWindowVisible);
+    m_pStatusAlert->SetStaysOnTop(bAlwaysOnTop, bWindowVisible);
 }
 
 void CQLumetraStatusWindow::ReassertTopmost() {
@@ -662,6 +670,9 @@ void CQLumetraStatusWindow::ShowDisplayState(int nState, const QString& sText) {
     m_sSystemStateText = sText;
     UpdateStatusLabel();
     UpdateApplicationLabel();
+    // Back from a pause, the devices get their buttons afresh from the next checks.
+    if (nState == LumetraSystemState_UnpauseRequested)
+        ResetDeviceButtons();
     const bool bHiding = IsInHidingState();
     for (QWidget* pControl : std::initializer_list<QWidget*>{
              m_pContainer, m_pMenuButton, m_pCloseButton, m_pMinimizeButton, m_pPinButton}) {
