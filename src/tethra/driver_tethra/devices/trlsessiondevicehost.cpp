@@ -127,7 +127,11 @@ void TRLSessionDeviceHost::SetLatencyDecay(uint32_t unMicroseconds) {
 void TRLSessionDeviceHost::QueueAudioStart() {
     m_host.GetServer()->QueueWorkItem(TRLWorkItem_StartAudio);
 }
-void TRLSessionDeviceHost::SetAudioVolumeSync(bool) {}
+void TRLSessionDeviceHost::SetAudioVolumeSync(bool bOn) {
+    TRLServer* pServer = m_host.GetServer();
+    if (ITRLAudioBridge* pAudio = pServer ? pServer->Audio() : nullptr)
+        pAudio->SetVolumeSync(bOn);
+}
 void TRLSessionDeviceHost::RefreshSettings() {
     m_host.GetServer()->PushDriverSettings();
 }

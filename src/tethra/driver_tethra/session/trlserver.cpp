@@ -111,6 +111,7 @@ TRLLinkSettings_t TRLServer::ReadLinkSettings() const {
         settings.nTimedRetry = nTimedRetry;
     settings.nQoS = pSettings->GetInt32(k_pchSection, "enableQoS");
     settings.bForceBaselineVideoFEC = pSettings->GetBool(k_pchSection, "forceBaselineVideoFEC");
+    settings.bAsyncSend = pSettings->GetBool(k_pchSection, "asyncSend");
     return settings;
 }
 
