@@ -241,6 +241,10 @@ TEST_F(Hevc, EveryWayOfStartingAndKeepingSlotsEncodesThroughResets) {
         ASSERT_TRUE(pFirst);
         EXPECT_TRUE(IsIdrWithParameterSets(pFirst->bytes));
         EXPECT_TRUE(logged("[Manage] Initialize new frame["));
+        // A key frame keeps the buffers: the pictures that the reset abandoned give theirs back.
+        other.ResetVideoStream(1);
+        ASSERT_TRUE(encode(12));
+        EXPECT_FALSE(logged("Failed to map input resource"));
     }
 }
 

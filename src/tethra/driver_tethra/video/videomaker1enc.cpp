@@ -694,9 +694,13 @@ bool videomaker1enc::EOSAndResetThreadStates() {
         RaiseResetLevel(ResetLevel_Severe);
     m_nSubmitIndex = 0;
     m_nFramesInFlight = 0;
-    for (Slot_t& slot : m_slots)
+    for (Slot_t& slot : m_slots) {
+        // The stream's pictures are done: those that were abandoned still hold their input.
+        if (slot.pMapped)
+            m_functions.nvEncUnmapInputResource(m_pEncoder, std::exchange(slot.pMapped, nullptr));
         if (slot.frame.pCompletion)
             slot.frame.pCompletion->Reset();
+    }
     SetAllFrameStates(Slot_Free);
     return true;
 }
@@ -923,6 +927,8 @@ void videomaker1enc::StartEncodeData(Slot_t& slot) {
         TRLLogMessage(m_bDebugErrorsFatal,
                       "Error: Failed to map input resource[%d] %p. Errorcode: %d\n",
                       static_cast<int>(&slot - m_slots.data()), slot.frame.pRegistered, nStatus);
+        // The frame is dropped; the slot serves the next one.
+        SetState(slot, Slot_Free);
         return;
     }
     slot.picture.pInputBuffer = slot.pMapped;
