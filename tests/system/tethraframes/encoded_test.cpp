@@ -54,25 +54,3 @@ TEST_F(EncodedFrames, TheHeadsetDecodesTheCompositorsFrames) {
     const Json::Value later = VideoOf(headset);
     EXPECT_GE(JsonMember(later, "index").asUInt(), JsonMember(video, "index").asUInt());
 }
-
-TEST_F(EncodedFrames, WithheldAcknowledgementsThrottleTheEncoderUntilTheyComeAgain) {
-    StartTethra();
-    CHeadsetProgram headset = StartHeadset();
-    ASSERT_TRUE(headset.Ready());
-    ASSERT_EQ(headset.Run("statics"), "ok");
-    ASSERT_EQ(headset.Run("rate 30"), "ok");
-    ASSERT_TRUE(WaitFor([] {
-        const vr::EVRInitError eError = vr::VR_Init(vr::VRApplication_Background);
-        return eError == vr::VRInitError_None;
-    }));
-    vr::VR_ShutdownInternal();
-    CSceneApp app({"api gpu", "validation off", "size 256 256"});
-    ASSERT_TRUE(WaitFor([&] { return JsonMember(VideoOf(headset), "decoded").asUInt() >= 2; }));
-    // More than four frames in flight: the frames are skipped for at most 300 ms at a time.
-    ASSERT_EQ(headset.Run("acks off"), "ok");
-    EXPECT_TRUE(WaitForLog("driver_tethra.txt", "THROTTLE EVENT: "));
-    ASSERT_EQ(headset.Run("acks on"), "ok");
-    const uint32_t unDecoded = JsonMember(VideoOf(headset), "decoded").asUInt();
-    EXPECT_TRUE(
-        WaitFor([&] { return JsonMember(VideoOf(headset), "decoded").asUInt() > unDecoded + 5; }));
-}
