@@ -26,12 +26,19 @@ public:
     /// Ends the child when it still runs, and reaps it.
     void Close();
     bool IsRunning() const;
+    /// The running child's id, 0 when none.
+    uint32_t ProcessId() const;
     const std::string& GetError() const { return m_sError; }
     /// The system's text for the number; 0 empties it.
     void SetError(int nSystemError);
+    /// The child's standard output and standard error, merged.
+    const os::CFileDescriptor& Output() const { return m_output; }
 
 private:
     std::optional<os::CProcess> m_process;
+    os::CFileDescriptor m_output;
+    /// The child's standard input, which it is never sent anything on.
+    os::CFileDescriptor m_input;
     std::string m_sError;
 };
 
