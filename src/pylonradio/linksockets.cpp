@@ -4,6 +4,7 @@
 #include "pylonradio/protocol/linkprogram.h"
 
 #include "os/files.h"
+#include "vrcore/paths.h"
 #include "vrcore/timer.h"
 
 #include <sys/socket.h>
@@ -266,6 +267,7 @@ bool CDezeDozuClient::InitLinkToService(const std::string& sWorkingFolder) {
 }
 
 bool CDezeDozuClient::CheckDriverLog(const char* pchName) {
+    m_sDriverLogPath = JoinPath(m_sWorkingFolder, k_svDriverLogFile);
     if (!os::GetFileInfo(m_sDriverLogPath)) {
         LogMessage(3, "%s: Failed to open driver log '%s'\n", pchName, m_sDriverLogPath.c_str());
         return false;

@@ -1,0 +1,14 @@
+#pragma once
+
+// The started link: it serves the five sockets until it is told to stop. First-generation
+// messages are answered for the link box; firmware requests and second-generation commands act
+// on the station simulator's stations.
+
+#include "linksettings.h"
+
+namespace dezedozu {
+
+/// Returns when SIGTERM or SIGINT arrives; 1 when a socket could not be served.
+int ServeLink(const std::string& sFolder, const LinkSettings_t& settings);
+
+} // namespace dezedozu
