@@ -207,7 +207,7 @@ int32_t CDezeDozuClient::VL2_DiscoverServices(uint16_t unUuid16, const std::stri
         const auto uuid16 = vl2::FindGroup(sLine, vl2::Uuid16Pattern(), 2);
         const auto uuid128 = vl2::FindGroup(sLine, vl2::Uuid128Pattern(), 2);
         std::smatch range;
-        const bool bRange = std::regex_search(sLine, range, vl2::HandleRangePattern());
+        const bool bRange = vl2::Search(sLine, range, vl2::HandleRangePattern());
         if (!uuid16 && !uuid128 && !bRange)
             continue;
         ++unRecords;

@@ -9,28 +9,34 @@
 
 namespace pylonradio::vl2 {
 
-#define LUMETRA_VL2_PATTERN(function, text)                                                        \
-    const std::regex& function() {                                                                 \
-        static const std::regex s_pattern(text, std::regex::ECMAScript | std::regex::optimize);    \
+#define LUMETRA_VL2_PATTERN(function, text, literal)                                               \
+    const Pattern_t& function() {                                                                  \
+        static const Pattern_t s_pattern{                                                          \
+            std::regex(text, std::regex::ECMAScript | std::regex::optimize), literal};             \
         return s_pattern;                                                                          \
     }
 
-LUMETRA_VL2_PATTERN(TagPattern, "^(::FSX::)([0-9A-F]{4})")
-LUMETRA_VL2_PATTERN(ReturnCodePattern, "^(::FSX::)([0-9A-F]{4})\\s(RET:)([0-9A-F]{2})")
-LUMETRA_VL2_PATTERN(Uuid16Pattern, "(UUID16:)([0-9A-F]{4})")
-LUMETRA_VL2_PATTERN(Uuid128Pattern, "(UUID128:)([0-9A-F]{32})")
-LUMETRA_VL2_PATTERN(HandleRangePattern, "(HANDLE:)([0-9A-F]{4})(-)([0-9A-F]{4})")
-LUMETRA_VL2_PATTERN(HandlePattern, "(HANDLE:)([0-9A-F]{4})")
-LUMETRA_VL2_PATTERN(ValuePattern, "(::FSX::)([0-9A-F]{4})\\s([0-9A-F]*)")
-LUMETRA_VL2_PATTERN(NotificationValuePattern, "(HANDLE:)([0-9A-F]{4})\\s([0-9A-F]*)")
-LUMETRA_VL2_PATTERN(VersionPattern, "([0-9X]*)(.)([0-9X]*)(.)([0-9X]*)")
+LUMETRA_VL2_PATTERN(TagPattern, "^(::FSX::)([0-9A-F]{4})", "::FSX::")
+LUMETRA_VL2_PATTERN(ReturnCodePattern, "^(::FSX::)([0-9A-F]{4})\\s(RET:)([0-9A-F]{2})", "RET:")
+LUMETRA_VL2_PATTERN(Uuid16Pattern, "(UUID16:)([0-9A-F]{4})", "UUID16:")
+LUMETRA_VL2_PATTERN(Uuid128Pattern, "(UUID128:)([0-9A-F]{32})", "UUID128:")
+LUMETRA_VL2_PATTERN(HandleRangePattern, "(HANDLE:)([0-9A-F]{4})(-)([0-9A-F]{4})", "HANDLE:")
+LUMETRA_VL2_PATTERN(HandlePattern, "(HANDLE:)([0-9A-F]{4})", "HANDLE:")
+LUMETRA_VL2_PATTERN(ValuePattern, "(::FSX::)([0-9A-F]{4})\\s([0-9A-F]*)", "::FSX::")
+LUMETRA_VL2_PATTERN(NotificationValuePattern, "(HANDLE:)([0-9A-F]{4})\\s([0-9A-F]*)", "HANDLE:")
+LUMETRA_VL2_PATTERN(VersionPattern, "([0-9X]*)(.)([0-9X]*)(.)([0-9X]*)", "")
 
 #undef LUMETRA_VL2_PATTERN
 
-std::optional<std::string> FindGroup(const std::string& sLine, const std::regex& pattern,
+bool Search(const std::string& sLine, std::smatch& match, const Pattern_t& pattern) {
+    return sLine.find(pattern.svLiteral) != std::string::npos &&
+           std::regex_search(sLine, match, pattern.regex);
+}
+
+std::optional<std::string> FindGroup(const std::string& sLine, const Pattern_t& pattern,
                                      size_t unGroup) {
     std::smatch match;
-    if (!std::regex_search(sLine, match, pattern))
+    if (!Search(sLine, match, pattern))
         return std::nullopt;
     return match[unGroup].str();
 }
@@ -95,7 +101,7 @@ bool VL2_ParseReturnCode(const std::string& sLine, int* pCode) {
 
 int ParseVersionNumber(const std::string& sText) {
     std::smatch match;
-    if (!std::regex_search(sText, match, vl2::VersionPattern()))
+    if (!vl2::Search(sText, match, vl2::VersionPattern()))
         return 0;
     return LeadingDecimal(match[1].str()) * 256 + LeadingDecimal(match[3].str());
 }

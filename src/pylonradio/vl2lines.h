@@ -7,16 +7,26 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pylonradio::vl2 {
 
+/// A pattern with the literal text that every match of it holds, which is looked for first: most
+/// lines lack it, and a plain search costs far less than the pattern's.
+struct Pattern_t {
+    std::regex regex;
+    std::string_view svLiteral;
+};
+
 /// "^(::FSX::)([0-9A-F]{4})": the line's tag.
-const std::regex& TagPattern();
+const Pattern_t& TagPattern();
 /// The tag of a line, nothing when it has none.
 std::optional<uint16_t> FindTag(const std::string& sLine);
+/// Whether the pattern is found in the line, with its groups.
+bool Search(const std::string& sLine, std::smatch& match, const Pattern_t& pattern);
 /// The text of a pattern's group, nothing when the pattern is not found.
-std::optional<std::string> FindGroup(const std::string& sLine, const std::regex& pattern,
+std::optional<std::string> FindGroup(const std::string& sLine, const Pattern_t& pattern,
                                      size_t unGroup);
 /// Hexadecimal digit pairs from the start; a last single digit is a byte of its own. One digit
 /// alone gives no bytes.
@@ -24,13 +34,13 @@ std::vector<uint8_t> HexToBytes(const std::string& sDigits);
 /// The reply line as read: up to its first zero byte, and before its first "RAW:".
 std::string TrimReceived(const char* pchBytes, size_t unSize);
 
-const std::regex& Uuid16Pattern();
-const std::regex& Uuid128Pattern();
-const std::regex& HandleRangePattern();
-const std::regex& HandlePattern();
-const std::regex& ValuePattern();
-const std::regex& NotificationValuePattern();
-const std::regex& ReturnCodePattern();
-const std::regex& VersionPattern();
+const Pattern_t& Uuid16Pattern();
+const Pattern_t& Uuid128Pattern();
+const Pattern_t& HandleRangePattern();
+const Pattern_t& HandlePattern();
+const Pattern_t& ValuePattern();
+const Pattern_t& NotificationValuePattern();
+const Pattern_t& ReturnCodePattern();
+const Pattern_t& VersionPattern();
 
 } // namespace pylonradio::vl2
