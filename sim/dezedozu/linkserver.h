@@ -4,7 +4,7 @@
 // messages are answered for the link box; firmware requests and second-generation commands act
 // on the station simulator's stations.
 
-#include "linksettings.h"
+#include "dezedozu/settings/linksettings.h"
 
 namespace dezedozu {
 

@@ -1,7 +1,7 @@
 // The link program's stand-in: one command line per run, as the radio library gives it.
 
+#include "dezedozu/settings/linksettings.h"
 #include "linkserver.h"
-#include "linksettings.h"
 
 #include "pylonradio/protocol/linkprogram.h"
 

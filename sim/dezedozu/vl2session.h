@@ -7,7 +7,7 @@
 // through "gatt" ({"address", "command", "arguments"} in, {"status", "lines", "ret",
 // "notifications"} out), first-generation updates through "fota".
 
-#include "linksettings.h"
+#include "dezedozu/settings/linksettings.h"
 
 #include "basestations/protocol/stationprotocol.h"
 #include "os/packetsocket.h"

@@ -1,6 +1,7 @@
 // The radio library as a host loads it, over the link program's stand-in, in real processes: the
 // host is this program, copied into a runtime folder of the test's own beside a tools folder.
 
+#include "dezedozu/settings/linksettings.h"
 #include "support/childprocess.h"
 #include "support/privatefolders.h"
 #include "support/waitfor.h"
@@ -8,10 +9,8 @@
 #include "os/library.h"
 #include "os/process.h"
 #include "tandril/basestationwireless.h"
-#include "vrcore/json.h"
 
 #include <gtest/gtest.h>
-#include <json/value.h>
 
 #include <filesystem>
 #include <sstream>
@@ -86,13 +85,7 @@ CHILD_PROCESS(RadioHost) {
     return 0;
 }
 
-struct LinkSettings_t {
-    std::string sVersion = "1.0.53.0";
-    std::string sDriverVersion = "12.0.1.1050";
-    bool bLinkBox = true;
-    std::string sStatus = "Running";
-    bool bHangReplies = false;
-};
+using dezedozu::LinkSettings_t;
 
 class RadioLink : public ::testing::Test, public support::CPrivateFolders {
 protected:
@@ -119,13 +112,7 @@ protected:
     }
 
     void Configure(const LinkSettings_t& settings) const {
-        Json::Value value;
-        value["version"] = settings.sVersion;
-        value["driverVersion"] = settings.sDriverVersion;
-        value["linkBox"] = settings.bLinkBox;
-        value["status"] = settings.sStatus;
-        value["hangReplies"] = settings.bHangReplies;
-        support::WriteFile(ToolFile("dezedozu-sim.json"), Json_ToStyledString(value));
+        ASSERT_TRUE(dezedozu::SaveSettings(ToolsFolder(), settings));
     }
 
     support::CChildProcess& StartHost() {

@@ -1,6 +1,6 @@
 // A link box driver installer's stand-in: "/f /s" installs the driver of its generation.
 
-#include "../linksettings.h"
+#include "dezedozu/settings/linksettings.h"
 
 #include <cstdio>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "linksettings.h"
+#include "dezedozu/settings/linksettings.h"
 
 #include "vrcore/files.h"
 #include "vrcore/json.h"
