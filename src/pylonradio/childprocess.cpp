@@ -18,7 +18,23 @@ constexpr int k_nPollMs = 100;
 /// Read per poll, as the link program's answers are short.
 constexpr size_t k_unReadChunk = 1023;
 
+struct SystemErrorNumber_t {
+    int nError;
+    int nErrno;
+};
+
+/// The numbers that the callers tell apart, and this system's errors behind them.
+constexpr std::array<SystemErrorNumber_t, 3> k_systemErrorNumbers{{
+    {k_nErrorFileNotFound, ENOENT},
+    {k_nErrorBrokenPipe, EPIPE},
+    {k_nErrorNoData, ENODATA},
+}};
+
 std::string SystemText(int nError) {
+    for (const auto& entry : k_systemErrorNumbers) {
+        if (entry.nError == nError)
+            nError = entry.nErrno;
+    }
     std::string sText = std::strerror(nError);
     while (!sText.empty() && (sText.back() == '\n' || sText.back() == '\r'))
         sText.pop_back();
@@ -53,7 +69,7 @@ bool CChildProcess::Start(const std::string& sProgramPath,
     Close();
     m_sError.clear();
     if (!IsExistingFile(sProgramPath)) {
-        SetError(ENOENT);
+        SetError(k_nErrorFileNotFound);
         return false;
     }
     auto pipe = os::CreatePipe();

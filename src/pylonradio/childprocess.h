@@ -29,7 +29,7 @@ public:
     /// The running child's id, 0 when none.
     uint32_t ProcessId() const;
     const std::string& GetError() const { return m_sError; }
-    /// The system's text for the number; 0 empties it.
+    /// The system's text for the number (an errno value or one of the three above); 0 empties it.
     void SetError(int nSystemError);
     /// The child's standard output and standard error, merged.
     const os::CFileDescriptor& Output() const { return m_output; }

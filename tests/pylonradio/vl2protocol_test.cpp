@@ -6,10 +6,12 @@
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/linkprogram.h"
 
+#include "support/childprocess.h"
 #include "support/privatefolders.h"
 #include "support/waitfor.h"
 
 #include "os/packetsocket.h"
+#include "os/process.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +357,58 @@ TEST(Vl2Text, LogLinesGetThePrefixOnce) {
     client.SetListener(nullptr);
     client.LogMessage(0, "nobody listens\n");
     EXPECT_EQ(listener.Log(), "[P] a\n[P] bc\n[P] d\n");
+}
+
+} // namespace
+
+namespace {
+
+CHILD_PROCESS(PrintsItsArguments) {
+    for (const auto& sArgument : arguments)
+        support::TellParent(sArgument);
+    return 0;
+}
+
+CHILD_PROCESS(PrintsNothing) {
+    return 0;
+}
+
+CHILD_PROCESS(NeverEnds) {
+    // Its input stays open while it runs: only the runner's time-out ends it.
+    static_cast<void>(support::HearParent());
+    return 0;
+}
+
+TEST(ChildRunner, CapturesOutputOrSaysWhyNot) {
+    struct Case_t {
+        const char* pchCase;
+        std::vector<std::string> arguments;
+        bool bResult;
+        const char* pchOutput;
+        const char* pchError;
+    };
+    const std::string sSelf = os::GetExecutablePath();
+    const Case_t cases[] = {
+        {"output", {"--child", "PrintsItsArguments", "a b", "c"}, true, "a b\nc\n", ""},
+        {"nothing printed", {"--child", "PrintsNothing"}, false, "", ""},
+        {"time-out", {"--child", "NeverEnds"}, false, "", "TIMEOUT"},
+    };
+    for (const Case_t& testCase : cases) {
+        std::string sOutput;
+        std::string sError;
+        EXPECT_EQ(RunAndCaptureOutput(sSelf, "", testCase.arguments, 300, &sOutput, &sError),
+                  testCase.bResult)
+            << testCase.pchCase;
+        EXPECT_EQ(sOutput, testCase.pchOutput) << testCase.pchCase;
+        if (!testCase.bResult && *testCase.pchError) {
+            EXPECT_EQ(sError, testCase.pchError) << testCase.pchCase;
+        }
+    }
+    std::string sOutput;
+    std::string sError;
+    EXPECT_FALSE(RunAndCaptureOutput("/no/such/program", "", {}, 300, &sOutput, &sError));
+    EXPECT_EQ(sError, "No such file or directory");
+    EXPECT_EQ(RunAndWait("/no/such/program", {}, false), k_nErrorFileNotFound);
 }
 
 } // namespace
