@@ -1,11 +1,18 @@
 #include "support/figure.h"
 
+#include "dezedozu/settings/linksettings.h"
+#include "pylonradio/dezedozuclient.h"
 #include "pylonradio/gattattributerecord.h"
 #include "pylonradio/vl2lines.h"
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "os/clock.h"
 #include <string>
 
 namespace {
@@ -60,4 +67,35 @@ BENCH_FIGURE(vl2_line_matching_vs_scan, 40) {
         bench::KeepAlive(nSum);
     };
     return bench::CompareTimes([&] { Run(MatchLine); }, [&] { Run(ScanLine); }, k_nLines);
+}
+
+/// From Cancel on another thread to the end of a reply wait that the link never answers.
+BENCH_FIGURE(radio_cancel_ms, 150) {
+    using namespace std::chrono_literals;
+    constexpr int k_nRounds = 11;
+    const std::string sLink = folders.TempPath("link");
+    std::filesystem::create_directories(sLink);
+    std::filesystem::copy_file(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
+                               sLink + "/dezedozu");
+    if (!dezedozu::SaveSettings(sLink, {.bHangReplies = true}))
+        throw std::runtime_error("The link's settings cannot be written");
+    auto link = support::StartProgram({sLink + "/dezedozu", "-start"});
+    auto& client = pylonradio::CDezeDozuClient::Instance();
+    std::vector<double> latencies;
+    for (int nRound = 0; nRound < k_nRounds; ++nRound) {
+        if (!client.InitLinkToService(sLink))
+            throw std::runtime_error("The link does not set up");
+        int64_t nEnded = 0;
+        std::thread waiting([&] {
+            static_cast<void>(client.VL2_Disconnect());
+            nEnded = os::GetTicks();
+        });
+        os::SleepFor(50ms);
+        const int64_t nCancelled = os::GetTicks();
+        client.Cancel();
+        waiting.join();
+        latencies.push_back(static_cast<double>(nEnded - nCancelled) / 1e6);
+        client.Shutdown();
+    }
+    return {.flMeasured = bench::Percentile(latencies, 1.0), .pchUnit = "ms"};
 }
