@@ -40,12 +40,26 @@ public:
         : m_firstGeneration(*os::CPacketListener::Listen("BS_PM_MESSAGE")),
           m_send(*os::CPacketListener::Listen("BT_BSV2_PIPE_SEND_NAME")),
           m_receive(*os::CPacketListener::Listen("BT_BSV2_PIPE_RECV_NAME")),
+          m_firmwareUpgrade(*os::CPacketListener::Listen("BaseStationFirmwareUpgrade")),
           m_cancel(*os::CWaitCancel::Create()) {
         m_thread = std::thread([this] { Serve(); });
+        m_firmwareThread = std::thread([this] { ServeFirmwareUpgrade(); });
     }
     ~CScriptedLink() {
         m_cancel.Cancel();
         m_thread.join();
+        m_firmwareThread.join();
+    }
+
+    /// What each firmware request is answered: the announced length, then the text.
+    void SetFirmwareReply(uint32_t unAnnounced, std::string sText) {
+        std::lock_guard lock(m_mutex);
+        m_unAnnounced = unAnnounced;
+        m_sFirmwareReply = std::move(sText);
+    }
+    std::vector<std::string> FirmwareRequests() {
+        std::lock_guard lock(m_mutex);
+        return m_firmwareRequests;
     }
 
     void SetResponder(Responder_t responder) {
@@ -96,11 +110,36 @@ private:
         }
     }
 
+    void ServeFirmwareUpgrade() {
+        for (;;) {
+            auto socket = m_firmwareUpgrade.Accept(os::k_forever, &m_cancel);
+            if (!socket)
+                return;
+            uint32_t unLength = 0;
+            std::array<char, 1024> text{};
+            auto length = socket->Receive(std::as_writable_bytes(std::span(&unLength, 1)), 5s);
+            auto request = socket->Receive(std::as_writable_bytes(std::span(text)), 5s);
+            if (!length || !request)
+                continue;
+            std::lock_guard lock(m_mutex);
+            m_firmwareRequests.push_back(std::to_string(unLength) + " " +
+                                         std::string(text.data(), request->unSize));
+            static_cast<void>(socket->Send(std::as_bytes(std::span(&m_unAnnounced, 1)), 5s));
+            static_cast<void>(socket->Send(
+                std::as_bytes(std::span(m_sFirmwareReply.data(), m_sFirmwareReply.size())), 5s));
+        }
+    }
+
     os::CPacketListener m_firstGeneration;
     os::CPacketListener m_send;
     os::CPacketListener m_receive;
+    os::CPacketListener m_firmwareUpgrade;
     os::CWaitCancel m_cancel;
     std::mutex m_mutex;
+    uint32_t m_unAnnounced = 1;
+    std::string m_sFirmwareReply = "1";
+    std::vector<std::string> m_firmwareRequests;
+    std::thread m_firmwareThread;
     Responder_t m_responder;
     std::vector<std::string> m_commands;
     std::thread m_thread;
@@ -304,6 +343,33 @@ TEST_F(Vl2Link, AnOversizeReplyOrAMissingOneFails) {
     EXPECT_EQ(Client().VL2_Disconnect(), DezeDozuError_Error);
     canceller.join();
     EXPECT_NE(Client().VL2_Disconnect(), DezeDozuError_Success) << "refused until a new start";
+}
+
+TEST_F(Vl2Link, FirstGenerationUpdatesAreRequestedAndTheirReplyBounded) {
+    const std::string sImage = TempPath("fw/radio.bin");
+    support::WriteFile(sImage, "image");
+    struct Case_t {
+        const char* pchCase;
+        uint32_t unAnnounced;
+        std::string sReply;
+        EBaseStationWirelessError_t eExpected;
+    };
+    const Case_t cases[] = {
+        {"accepted", 1, "1", BaseStationWireless_Success},
+        {"refused", 1, "0", BaseStationWireless_Error},
+        {"the longest reply", 1023, "7" + std::string(1022, ' '), BaseStationWireless_Success},
+        {"a reply past its buffer", 1024, "7" + std::string(1023, ' '), BaseStationWireless_Error},
+    };
+    for (const Case_t& testCase : cases) {
+        m_pLink->SetFirmwareReply(testCase.unAnnounced, testCase.sReply);
+        EXPECT_EQ(
+            Client().BS1_PerformDFU("", 0x1A2B3C4D, BaseStationComponent_Radio, sImage).eError,
+            testCase.eExpected)
+            << testCase.pchCase;
+    }
+    const std::string sRequest = "CMD=BASE_STATION_BS_BLE_FOTA 1A2B3C4D " + sImage;
+    EXPECT_EQ(m_pLink->FirmwareRequests().front(),
+              std::to_string(sRequest.size()) + " " + sRequest);
 }
 
 TEST(Vl2Text, VersionsCodesAndNamesAreRead) {
