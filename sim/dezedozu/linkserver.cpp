@@ -38,8 +38,10 @@ std::string Hex(std::span<const std::byte> bytes) {
 
 class CLinkServer {
 public:
-    CLinkServer(std::string sFolder, const LinkSettings_t& settings, os::CWaitCancel& cancel)
-        : m_sFolder(std::move(sFolder)), m_settings(settings), m_cancel(cancel), m_vl2(settings) {}
+    CLinkServer(std::string sFolder, const LinkSettings_t& settings, std::string sServiceLog,
+                os::CWaitCancel& cancel)
+        : m_sFolder(std::move(sFolder)), m_settings(settings),
+          m_sServiceLog(std::move(sServiceLog)), m_cancel(cancel), m_vl2(settings) {}
 
     /// False when a socket's name could not be taken.
     bool Listen() {
@@ -105,11 +107,13 @@ private:
 
     void Record(std::string_view svSocket, std::span<const std::byte> bytes) {
         std::lock_guard lock(m_recordMutex);
-        const std::string sPath = JoinPath(m_sFolder, k_pchReceivedFile);
-        auto file = os::OpenForAppending(sPath);
-        if (file)
-            static_cast<void>(
-                os::WriteAll(file->Get(), std::string(svSocket) + " " + Hex(bytes) + "\n"));
+        const std::string sLine = std::string(svSocket) + " " + Hex(bytes) + "\n";
+        for (const std::string& sPath : {JoinPath(m_sFolder, k_pchReceivedFile), m_sServiceLog}) {
+            if (sPath.empty())
+                continue;
+            if (auto file = os::OpenForAppending(sPath))
+                static_cast<void>(os::WriteAll(file->Get(), sLine));
+        }
     }
 
     /// The link box answers a scan of every station; a message of another version, type or
@@ -163,6 +167,7 @@ private:
 
     std::string m_sFolder;
     LinkSettings_t m_settings;
+    std::string m_sServiceLog;
     os::CWaitCancel& m_cancel;
     CVl2Session m_vl2;
     std::vector<std::pair<link::ELinkPipe, std::unique_ptr<os::CPacketListener>>> m_listeners;
@@ -171,7 +176,8 @@ private:
 
 } // namespace
 
-int ServeLink(const std::string& sFolder, const LinkSettings_t& settings) {
+int ServeLink(const std::string& sFolder, const LinkSettings_t& settings,
+              const std::string& sServiceLog) {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
@@ -181,7 +187,7 @@ int ServeLink(const std::string& sFolder, const LinkSettings_t& settings) {
     auto cancel = os::CWaitCancel::Create();
     if (!cancel)
         return 1;
-    CLinkServer server(sFolder, settings, *cancel);
+    CLinkServer server(sFolder, settings, sServiceLog, *cancel);
     if (!server.Listen())
         return 1;
     std::thread serving([&server] { server.Run(); });

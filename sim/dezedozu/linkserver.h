@@ -8,7 +8,9 @@
 
 namespace dezedozu {
 
-/// Returns when SIGTERM or SIGINT arrives; 1 when a socket could not be served.
-int ServeLink(const std::string& sFolder, const LinkSettings_t& settings);
+/// Returns when SIGTERM or SIGINT arrives; 1 when a socket could not be served. What it receives
+/// is recorded in its folder, and in sServiceLog when that is not empty.
+int ServeLink(const std::string& sFolder, const LinkSettings_t& settings,
+              const std::string& sServiceLog);
 
 } // namespace dezedozu

@@ -65,6 +65,22 @@ int Stop() {
     return 0;
 }
 
+/// Where the logger file asks the link to log: its level on the first line, then the host's log
+/// folder. Empty while the level is below 3 or no folder is named.
+std::string ServiceLogPath(const std::string& sFolder) {
+    const auto text = os::ReadFile(InFolder(sFolder, link::k_svLoggerFile));
+    if (!text)
+        return {};
+    const size_t unLineEnd = text->find('\n');
+    if (unLineEnd == std::string::npos || std::atoi(text->c_str()) < 3)
+        return {};
+    const std::string sLogFolder = text->substr(unLineEnd + 1);
+    if (sLogFolder.empty())
+        return {};
+    return InFolder(sLogFolder,
+                    "BTManagerService_" + std::to_string(os::GetCurrentProcessId()) + ".txt");
+}
+
 int Start(const std::string& sFolder, const LinkSettings_t& settings) {
     if (settings.sStatus == link::k_svStatusStopped)
         return 1;
@@ -73,7 +89,7 @@ int Start(const std::string& sFolder, const LinkSettings_t& settings) {
         std::string("Link box driver log\n") + k_pchLinkBoxAddress + "\nOpened\n" + sSecond + "\n";
     if (!os::ReplaceFile(InFolder(sFolder, link::k_svDriverLogFile), sDriverLog))
         return 1;
-    return ServeLink(sFolder, settings);
+    return ServeLink(sFolder, settings, ServiceLogPath(sFolder));
 }
 
 } // namespace
