@@ -153,7 +153,14 @@ private:
             if (!received || received->bTruncated || received->unSize != unLength)
                 return;
             const std::string sRequest(text.data(), text.size());
-            Record("BaseStationFirmwareUpgrade", std::as_bytes(std::span(text)));
+            // The nonce after the command is a secret, and this record may reach a report.
+            std::string sMasked = sRequest;
+            if (const size_t unBlank = sMasked.find(' '); unBlank != std::string::npos)
+                for (size_t unAt = unBlank + 1; unAt < sMasked.size() && sMasked[unAt] != ' ';
+                     ++unAt)
+                    sMasked[unAt] = '*';
+            Record("BaseStationFirmwareUpgrade",
+                   std::as_bytes(std::span(sMasked.data(), sMasked.size())));
             if (m_settings.bHangReplies)
                 continue;
             const std::string sReply = m_vl2.FirstGenerationUpdate(sRequest) ? "1" : "0";
