@@ -9,6 +9,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -63,8 +64,10 @@ struct LinkTimeout_t {
 };
 
 LinkTimeout_t MakeLinkTimeout(int nTimeoutInSeconds) {
+    // 0.78125 is 1 / 1.28 exactly in binary, so whole numbers of units stay whole (32 s is 25).
+    constexpr float k_flUnitsPerSecond = 0.78125f;
     const auto unUnits = static_cast<unsigned>(
-        std::ceil(static_cast<float>(nTimeoutInSeconds) / k_flTimeoutUnitSeconds));
+        std::ceil(static_cast<float>(std::max(nTimeoutInSeconds, 0)) * k_flUnitsPerSecond));
     return {unUnits, static_cast<float>(unUnits) * k_flTimeoutUnitSeconds + 1.0f};
 }
 

@@ -235,6 +235,11 @@ TEST_F(Vl2Link, ConnectSpellsItsTargetAndRetriesOnlyAnAddressThatTimedOut) {
          {"CONNECT -ADDR_TYPE RANDOM -SV_TO 190 -CON_MIN 6 -CON_MAX 6 -T 0 -NAME \"FSX-12345678\""},
          DezeDozuError_CONNECT_TIMEOUT},
         {"0123456789", 20, {}, DezeDozuError_Error},
+        {"FSX-0000ABCD",
+         32,
+         {"CONNECT -ADDR_TYPE RANDOM -SV_TO 190 -CON_MIN 6 -CON_MAX 6 -T 19 -NAME "
+          "\"FSX-0000ABCD\""},
+         DezeDozuError_CONNECT_TIMEOUT},
     };
     AnswerAll(DezeDozuError_CONNECT_TIMEOUT);
     for (const Case_t& testCase : cases) {
