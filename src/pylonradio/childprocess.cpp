@@ -30,7 +30,9 @@ constexpr std::array<SystemErrorNumber_t, 3> k_systemErrorNumbers{{
     {k_nErrorNoData, ENODATA},
 }};
 
-std::string SystemText(int nError) {
+} // namespace
+
+std::string SystemErrorText(int nError) {
     for (const auto& entry : k_systemErrorNumbers) {
         if (entry.nError == nError)
             nError = entry.nErrno;
@@ -40,6 +42,8 @@ std::string SystemText(int nError) {
         sText.pop_back();
     return sText;
 }
+
+namespace {
 
 bool IsExistingFile(const std::string& sPath) {
     const auto info = os::GetFileInfo(sPath);
@@ -112,7 +116,7 @@ bool CChildProcess::IsRunning() const {
 }
 
 void CChildProcess::SetError(int nSystemError) {
-    m_sError = nSystemError == 0 ? std::string() : SystemText(nSystemError);
+    m_sError = nSystemError == 0 ? std::string() : SystemErrorText(nSystemError);
 }
 
 bool RunAndCaptureOutput(const std::string& sProgramPath, const std::string& sWorkingFolder,

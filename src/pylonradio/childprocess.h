@@ -18,6 +18,9 @@ inline constexpr int k_nErrorFileNotFound = 2;
 inline constexpr int k_nErrorBrokenPipe = 109;
 inline constexpr int k_nErrorNoData = 232;
 
+/// The system's text for an errno value or one of the three numbers above, without a line end.
+std::string SystemErrorText(int nError);
+
 class CChildProcess {
 public:
     /// False when it could not be started; GetError then says why.

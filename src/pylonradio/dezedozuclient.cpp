@@ -90,12 +90,7 @@ void CDezeDozuClient::LogMessageV(int nLevel, const char* pchFormat, va_list arg
 }
 
 std::string CDezeDozuClient::FormatSystemError(int nError) {
-    std::string sText = std::strerror(nError);
-    if (!sText.empty() && sText.back() == '\n')
-        sText.pop_back();
-    if (!sText.empty() && sText.back() == '\r')
-        sText.pop_back();
-    return sText + " Error:" + std::to_string(static_cast<unsigned>(nError));
+    return SystemErrorText(nError) + " Error:" + std::to_string(static_cast<unsigned>(nError));
 }
 
 BaseStationWirelessResult_t CDezeDozuClient::MakeResult(int32_t nDezeDozuError) {
