@@ -46,6 +46,7 @@ void CDezeDozuClient::SetListener(IBaseStationWirelessListener* pListener) {
 
 void CDezeDozuClient::Cancel() {
     m_nCancelled.store(1);
+    std::lock_guard lock(m_cancelMutex);
     if (m_pCancel)
         m_pCancel->Cancel();
 }
@@ -60,6 +61,11 @@ bool CDezeDozuClient::SleepOnCancel(int nMilliseconds) const {
     }
     const int nCancel = m_pCancel->Descriptor();
     return os::WaitAnyReadable(std::span(&nCancel, 1), wait) || IsCancelled();
+}
+
+void CDezeDozuClient::ReplaceCancel(std::unique_ptr<os::CWaitCancel> pCancel) {
+    std::lock_guard lock(m_cancelMutex);
+    m_pCancel = std::move(pCancel);
 }
 
 void CDezeDozuClient::LogMessage(int nLevel, const char* pchFormat, ...) {

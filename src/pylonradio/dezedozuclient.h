@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -140,6 +141,8 @@ private:
     bool IsTrustedPeer(const os::CPacketSocket& socket) const;
     bool SendFirmwareUpgradeRequest(os::CPacketSocket& pipe, const std::string& sRequest);
     void CloseSecondGenerationPipes();
+    /// Makes or drops the cancel event, under its lock.
+    void ReplaceCancel(std::unique_ptr<os::CWaitCancel> pCancel);
     /// The tools folder's link program, its files and the installer that this system takes.
     void LocateLinkProgram();
     void StartLink();
@@ -160,8 +163,11 @@ private:
     bool m_bLineStart = true;
     std::string m_sLogPrefix;
     std::unique_ptr<CChildProcess> m_pLinkProcess;
-    /// Made by InitLinkToService; every socket wait also wakes on it.
+    /// Made by InitLinkToService; every socket wait also wakes on it. Only this thread's sockets
+    /// hold it, and they are closed before it goes; the lock keeps Cancel, from any thread, off
+    /// one that is being replaced.
     std::unique_ptr<os::CWaitCancel> m_pCancel;
+    std::mutex m_cancelMutex;
     std::optional<os::CPacketSocket> m_firstGenerationPipe;
     std::optional<os::CPacketSocket> m_sendPipe;
     std::optional<os::CPacketSocket> m_receivePipe;

@@ -229,7 +229,7 @@ bool CDezeDozuClient::InitLinkToService(const std::string& sWorkingFolder) {
     auto cancel = os::CWaitCancel::Create();
     if (!cancel)
         return false;
-    m_pCancel = std::make_unique<os::CWaitCancel>(*std::move(cancel));
+    ReplaceCancel(std::make_unique<os::CWaitCancel>(*std::move(cancel)));
 
     const bool bSuccess = [&] {
         auto firstGeneration =
@@ -258,7 +258,7 @@ bool CDezeDozuClient::InitLinkToService(const std::string& sWorkingFolder) {
     if (!bSuccess) {
         CloseSecondGenerationPipes();
         LogMessage(3, "%s: Init Failure.\n", pchName);
-        m_pCancel.reset();
+        ReplaceCancel(nullptr);
         return false;
     }
     LogMessage(0, "%s: Init Success.\n", pchName);

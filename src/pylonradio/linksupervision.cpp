@@ -272,7 +272,7 @@ void CDezeDozuClient::Shutdown() {
     Cancel();
     m_firstGenerationPipe.reset();
     CloseSecondGenerationPipes();
-    m_pCancel.reset();
+    ReplaceCancel(nullptr);
     m_nInitialized.store(0);
     m_bCommunicationReady = false;
     StopLink();
