@@ -1,6 +1,6 @@
 #include "linkserver.h"
 
-#include "vl2session.h"
+#include "vl2link.h"
 
 #include "pylonradio/protocol/linkpipes.h"
 
@@ -176,7 +176,7 @@ private:
     LinkSettings_t m_settings;
     std::string m_sServiceLog;
     os::CWaitCancel& m_cancel;
-    CVl2Session m_vl2;
+    CVl2Link m_vl2;
     std::vector<std::pair<link::ELinkPipe, std::unique_ptr<os::CPacketListener>>> m_listeners;
     std::mutex m_recordMutex;
 };

@@ -20,9 +20,9 @@
 
 namespace dezedozu {
 
-class CVl2Session {
+class CVl2Link {
 public:
-    explicit CVl2Session(const LinkSettings_t& settings) : m_settings(settings) {}
+    explicit CVl2Link(const LinkSettings_t& settings) : m_settings(settings) {}
 
     /// The library's receive socket, newest first.
     void SetReplySocket(std::shared_ptr<os::CPacketSocket> pSocket);

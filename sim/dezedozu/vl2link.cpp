@@ -1,4 +1,4 @@
-#include "vl2session.h"
+#include "vl2link.h"
 
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/vl2protocol.h"
@@ -73,12 +73,12 @@ const std::regex k_fotaPattern("^(CMD=BASE_STATION_BS_(MCU|BLE)_FOTA) ([0-9A-F]{
 
 } // namespace
 
-void CVl2Session::SetReplySocket(std::shared_ptr<os::CPacketSocket> pSocket) {
+void CVl2Link::SetReplySocket(std::shared_ptr<os::CPacketSocket> pSocket) {
     std::lock_guard lock(m_mutex);
     m_pReplySocket = std::move(pSocket);
 }
 
-void CVl2Session::ServeCommands(os::CPacketSocket& commands) {
+void CVl2Link::ServeCommands(os::CPacketSocket& commands) {
     for (;;) {
         std::array<char, link::k_unMaxCommandChars + 64> buffer{};
         auto received = commands.Receive(std::as_writable_bytes(std::span(buffer)), os::k_forever);
@@ -97,7 +97,7 @@ void CVl2Session::ServeCommands(os::CPacketSocket& commands) {
     }
 }
 
-CVl2Session::Reply_t CVl2Session::Handle(const std::string& sCommand) {
+CVl2Link::Reply_t CVl2Link::Handle(const std::string& sCommand) {
     const size_t unBlank = sCommand.find(' ');
     const std::string sKeyword = sCommand.substr(0, unBlank);
     const std::string sArguments = unBlank == std::string::npos ? "" : sCommand.substr(unBlank + 1);
@@ -117,7 +117,7 @@ CVl2Session::Reply_t CVl2Session::Handle(const std::string& sCommand) {
     return Attribute(sKeyword, sArguments);
 }
 
-std::optional<Json::Value> CVl2Session::Request(const Json::Value& request) {
+std::optional<Json::Value> CVl2Link::Request(const Json::Value& request) {
     if (!m_station || m_station->IsClosed()) {
         m_station = basestations::CStationLink::Connect(k_stationWait);
         if (!m_station)
@@ -136,7 +136,7 @@ std::optional<Json::Value> CVl2Session::Request(const Json::Value& request) {
     return answer;
 }
 
-std::optional<Json::Value> CVl2Session::Adverts(const std::string& sFilter, int nWindowMs) {
+std::optional<Json::Value> CVl2Link::Adverts(const std::string& sFilter, int nWindowMs) {
     Json::Value request;
     request["op"] = "scan";
     request["filter"] = sFilter;
@@ -147,7 +147,7 @@ std::optional<Json::Value> CVl2Session::Adverts(const std::string& sFilter, int 
     return JsonMember(*answer, "adverts");
 }
 
-CVl2Session::Reply_t CVl2Session::Scan(const std::string& sArguments) {
+CVl2Link::Reply_t CVl2Link::Scan(const std::string& sArguments) {
     Reply_t reply;
     const std::string sFilter = Option(sArguments, k_namePattern).value_or("");
     const auto unUnits =
@@ -169,7 +169,7 @@ CVl2Session::Reply_t CVl2Session::Scan(const std::string& sArguments) {
     return reply;
 }
 
-CVl2Session::Reply_t CVl2Session::Connect(const std::string& sArguments) {
+CVl2Link::Reply_t CVl2Link::Connect(const std::string& sArguments) {
     Reply_t reply;
     const auto name = Option(sArguments, k_namePattern);
     const auto address = Option(sArguments, k_addressPattern);
@@ -189,8 +189,7 @@ CVl2Session::Reply_t CVl2Session::Connect(const std::string& sArguments) {
     return reply;
 }
 
-CVl2Session::Reply_t CVl2Session::Attribute(const std::string& sKeyword,
-                                            const std::string& sArguments) {
+CVl2Link::Reply_t CVl2Link::Attribute(const std::string& sKeyword, const std::string& sArguments) {
     Reply_t reply;
     if (m_sConnected.empty()) {
         reply.nReturnCode = link::DezeDozuError_GATT_WRONG_STATE;
@@ -215,7 +214,7 @@ CVl2Session::Reply_t CVl2Session::Attribute(const std::string& sKeyword,
     return reply;
 }
 
-void CVl2Session::SendReply(uint16_t unTag, const Reply_t& reply) {
+void CVl2Link::SendReply(uint16_t unTag, const Reply_t& reply) {
     if (m_settings.bStrayLines) {
         SendLine(Tagged(static_cast<uint16_t>(unTag ^ 0x8000), "STRAY"));
         SendLine(Tagged(link::k_unNotificationTag, "HANDLE:FFFF 00"));
@@ -229,7 +228,7 @@ void CVl2Session::SendReply(uint16_t unTag, const Reply_t& reply) {
         SendLine(Tagged(link::k_unNotificationTag, sLine));
 }
 
-bool CVl2Session::SendLine(const std::string& sLine) {
+bool CVl2Link::SendLine(const std::string& sLine) {
     std::shared_ptr<os::CPacketSocket> pSocket;
     {
         std::lock_guard lock(m_mutex);
@@ -238,7 +237,7 @@ bool CVl2Session::SendLine(const std::string& sLine) {
     return pSocket && pSocket->Send(std::as_bytes(std::span(sLine.data(), sLine.size())), 5s);
 }
 
-bool CVl2Session::FirstGenerationUpdate(const std::string& sRequest) {
+bool CVl2Link::FirstGenerationUpdate(const std::string& sRequest) {
     std::smatch match;
     if (!std::regex_match(sRequest, match, k_fotaPattern))
         return false;
