@@ -5,9 +5,33 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 namespace os {
 namespace {
+
+std::mutex g_goneMutex;
+std::set<XID> g_goneWindows; ///< Under the mutex.
+
+/// Xlib's own handler ends the process on any error, and a window that someone else destroyed
+/// makes every later request about it fail: such windows are noted as gone instead.
+int OnProtocolError(Display*, XErrorEvent* pError) {
+    if (pError->error_code == BadWindow || pError->error_code == BadDrawable ||
+        pError->error_code == BadMatch) {
+        const std::scoped_lock lock(g_goneMutex);
+        g_goneWindows.insert(pError->resourceid);
+        return 0;
+    }
+    std::fprintf(stderr, "X request %d failed with error %d\n", pError->request_code,
+                 pError->error_code);
+    return 0;
+}
+
+bool IsNotedGone(XID window) {
+    const std::scoped_lock lock(g_goneMutex);
+    return g_goneWindows.contains(window);
+}
 
 /// Xlib allows no going on. Left to itself it calls exit(), which destroys the program's statics
 /// under the threads that still run.
@@ -50,8 +74,12 @@ const char* CWindow::Open(const WindowDesc_t& desc) {
     else
         return "the window system is neither X11 nor Wayland";
 
-    if (info.subsystem == SDL_SYSWM_X11)
+    if (info.subsystem == SDL_SYSWM_X11) {
         XSetIOErrorHandler(OnDesktopLost);
+        XSetErrorHandler(OnProtocolError);
+        const std::scoped_lock lock(g_goneMutex);
+        g_goneWindows.erase(m_native.unWindow);
+    }
     m_unId = SDL_GetWindowID(m_pWindow);
     SDL_AddEventWatch(Watch, this);
     return nullptr;
@@ -90,10 +118,35 @@ void CWindow::Translate(const SDL_Event& event) {
             m_events.push_back({Text, unByte});
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_LEFT)
-            m_events.push_back({LeftButtonDown});
-        else if (event.button.button == SDL_BUTTON_RIGHT)
-            m_events.push_back({RightButtonDown});
+    case SDL_MOUSEBUTTONUP: {
+        const int32_t nButton = event.button.button == SDL_BUTTON_LEFT    ? WindowEvent_t::k_nLeft
+                                : event.button.button == SDL_BUTTON_RIGHT ? WindowEvent_t::k_nRight
+                                : event.button.button == SDL_BUTTON_MIDDLE
+                                    ? WindowEvent_t::k_nMiddle
+                                    : 0;
+        if (nButton == 0)
+            break;
+        const WindowEvent_t::EType eType = event.type == SDL_MOUSEBUTTONUP ? ButtonUp
+                                           : nButton == WindowEvent_t::k_nLeft  ? LeftButtonDown
+                                           : nButton == WindowEvent_t::k_nRight ? RightButtonDown
+                                                                                : MiddleButtonDown;
+        m_events.push_back(
+            {.eType = eType, .nX = event.button.x, .nY = event.button.y, .nButton = nButton});
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        const uint32_t unState = event.motion.state;
+        const uint32_t unButtons =
+            (unState & SDL_BUTTON_LMASK ? WindowEvent_t::k_unLeftButton : 0) |
+            (unState & SDL_BUTTON_RMASK ? WindowEvent_t::k_unRightButton : 0) |
+            (unState & SDL_BUTTON_MMASK ? WindowEvent_t::k_unMiddleButton : 0);
+        m_events.push_back(
+            {.eType = MouseMoved, .nX = event.motion.x, .nY = event.motion.y, .unButtons = unButtons});
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.y != 0)
+            m_events.push_back({.eType = Wheel, .nWheel = event.wheel.y > 0 ? 1 : -1});
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)
@@ -109,6 +162,12 @@ void CWindow::Translate(const SDL_Event& event) {
 std::optional<WindowEvent_t> CWindow::PollEvent() {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_QUIT, SDL_MOUSEWHEEL);
+    if (!m_bGone && m_native.eSystem == NativeWindow_t::ESystem::X11 &&
+        IsNotedGone(m_native.unWindow)) {
+        m_bGone = true;
+        const std::scoped_lock lock(m_mutex);
+        m_events.push_back({Destroyed});
+    }
     if (SDL_GetMouseFocus() == m_pWindow)
         SDL_ShowCursor(m_bHideCursor ? SDL_DISABLE : SDL_ENABLE);
 
@@ -159,6 +218,33 @@ bool CWindow::SetFullscreen(bool bFullscreen) {
 
 bool CWindow::IsFullscreen() const {
     return SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_FULLSCREEN;
+}
+
+bool CWindow::PresentPixels(const uint32_t* pPixels, uint32_t unWidth, uint32_t unHeight) {
+    if (m_bGone || !Exists())
+        return false;
+    SDL_Surface* pWindowSurface = SDL_GetWindowSurface(m_pWindow);
+    SDL_Surface* pSource = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(pPixels), static_cast<int>(unWidth), static_cast<int>(unHeight), 32,
+        static_cast<int>(unWidth * sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+    // The alpha is not for blending: the pixels replace what the window showed.
+    if (pSource)
+        SDL_SetSurfaceBlendMode(pSource, SDL_BLENDMODE_NONE);
+    const bool bShown = pWindowSurface && pSource &&
+                        SDL_BlitSurface(pSource, nullptr, pWindowSurface, nullptr) == 0 &&
+                        SDL_UpdateWindowSurface(m_pWindow) == 0;
+    SDL_FreeSurface(pSource);
+    return bShown;
+}
+
+bool CWindow::Exists() {
+    if (m_native.eSystem != NativeWindow_t::ESystem::X11)
+        return !m_bGone;
+    auto* pDisplay = static_cast<Display*>(m_native.pDisplay);
+    XWindowAttributes attributes;
+    // A reply or an error, which the handler notes.
+    const bool bAnswered = XGetWindowAttributes(pDisplay, m_native.unWindow, &attributes) != 0;
+    return bAnswered && !IsNotedGone(m_native.unWindow);
 }
 
 void CWindow::KeepDisplayAwake(bool bAwake) {
