@@ -77,9 +77,14 @@ struct VendorControl_t {
     /// The first maker's GPU architecture number; 0 for its own (0x170).
     uint32_t unNvGpuArchitecture = 0;
     /// The first maker's video encoder cannot encode 10-bit video.
-    uint32_t bNvEncWithout10Bit = 0;
+    uint32_t bVideoEncWithout10Bit = 0;
     /// Video encode sessions opened, of the older interface that encodes.
-    std::atomic<uint32_t> unNvEncEncodeSessions = 0;
+    std::atomic<uint32_t> unVideoEncEncodeSessions = 0;
+    /// Pictures that the first maker's HEVC encoder has put out, and how many were IDR pictures.
+    std::atomic<uint32_t> unVideoEncPictures = 0;
+    std::atomic<uint32_t> unVideoEncIdrPictures = 0;
+    /// The next pictures that come out padded beyond 2 MiB, as a picture of noise would.
+    std::atomic<uint32_t> unVideoEncOversizedPictures = 0;
 
     /// The second maker's media runtime. EVideoRuntimeCall bits of the calls that fail.
     uint32_t unFailingVideoRuntimeCalls = 0;

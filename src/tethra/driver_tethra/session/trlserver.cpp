@@ -72,6 +72,7 @@ TRLServer::TRLServer(const TRLRootArgs& args, ITRLSessionHost& host,
         SetControlConnectionMaker(std::move(parts.makeControlConnection));
         m_pFrameStatistics = std::move(parts.pFrameStatistics);
         m_pMailbox = std::move(parts.pMailbox);
+        m_pEncoderSession = std::move(parts.pEncoderSession);
     }
     if (vr::IVRSettings* const pSettings = Settings())
         SetEventDebugging(pSettings->GetBool(k_pchSection, "enableEventDebugging"));
@@ -301,15 +302,13 @@ void TRLServer::OnDebugMessage(const TRLRecord_t&) {
 }
 
 void TRLServer::HandleUnrecoverableError(int32_t nCode) {
-    if (m_nLastUnrecoverableError == nCode)
-        return;
+    // Every report asks for a key frame: the encoder's own time window limits the resets.
     ITRLHeadsetDevice* const pHeadset = m_host.GetHeadset();
     ITRLVideoEncoder* const pEncoder = pHeadset ? pHeadset->GetVideoEncoder() : nullptr;
     if (!pEncoder)
         return;
     LogInfo("HandleUnrecoverableError( %d )\n", nCode);
     pEncoder->ResetVideoStream(1, 0, 0);
-    m_nLastUnrecoverableError = nCode;
 }
 
 void TRLServer::OnConnectionLost() {

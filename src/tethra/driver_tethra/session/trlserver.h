@@ -112,6 +112,7 @@ public:
     ITRLSessionHost& Host() { return m_host; }
     ITRLFrameStatistics* FrameStatistics() { return m_pFrameStatistics.get(); }
     ITRLSessionMailbox* Mailbox() { return m_pMailbox.get(); }
+    ITRLEncoderSession* EncoderSession() { return m_pEncoderSession.get(); }
     uint32_t GetClientFeatureLevel() const { return m_unClientFeatureLevel; }
     uint32_t GetVsyncReference() const { return m_unVsyncReference; }
     bool IsHandTrackingEnabled() const { return m_bHandTrackingEnabled; }
@@ -148,6 +149,7 @@ private:
     ITRLSessionHost& m_host;
     std::unique_ptr<ITRLFrameStatistics> m_pFrameStatistics;
     std::unique_ptr<ITRLSessionMailbox> m_pMailbox;
+    std::unique_ptr<ITRLEncoderSession> m_pEncoderSession;
 
     std::mutex m_debugEventMutex;
     std::deque<uint64_t> m_debugEvents;
@@ -158,7 +160,6 @@ private:
     std::mutex m_hapticsMutex;
     std::array<HapticSlot_t, k_nTRLHandCount> m_haptics;
 
-    std::optional<int32_t> m_nLastUnrecoverableError;
     std::atomic<uint32_t> m_unVsyncReference = 0;
     std::atomic<bool> m_bRemoteRunning = true;
 

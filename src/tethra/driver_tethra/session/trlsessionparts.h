@@ -2,6 +2,7 @@
 
 #include "tethra/driver_tethra/link/itrllinkowner.h"
 #include "tethra/driver_tethra/session/itrlaudiobridge.h"
+#include "tethra/driver_tethra/session/itrlencodersession.h"
 #include "tethra/driver_tethra/session/itrlframestatistics.h"
 #include "tethra/driver_tethra/session/itrlsessionmailbox.h"
 #include "tethra/driver_tethra/session/itrlstatisticstable.h"
@@ -19,6 +20,8 @@ struct TRLSessionParts_t {
     std::unique_ptr<ITRLFrameStatistics> pFrameStatistics;
     std::unique_ptr<ITRLSessionMailbox> pMailbox;
     std::unique_ptr<ITRLAudioBridge> pAudio;
+    /// What the headset's video encoder reads and writes of the session.
+    std::unique_ptr<ITRLEncoderSession> pEncoderSession;
     /// The control connection of a UDP link; null for none.
     std::function<std::unique_ptr<ITRLControlConnection>(TRLDataLinkUDP&)> makeControlConnection;
 };
