@@ -91,8 +91,7 @@ EVideoRuntimeResult CreateContext(VideoRuntimeObject_t** ppContext) {
     return VideoRuntime_Ok;
 }
 
-EVideoRuntimeResult InitDX11(VideoRuntimeObject_t* pObject, gpu::IDevice* pDevice,
-                             int32_t nLevel) {
+EVideoRuntimeResult InitDX11(VideoRuntimeObject_t* pObject, gpu::IDevice* pDevice, int32_t nLevel) {
     auto* pContext = As<CRuntimeContext>(pObject, VideoRuntimeObject_t::EKind::Context);
     if (!pContext || !pDevice || nLevel < k_nVideoRuntimeDX11Level)
         return VideoRuntime_InvalidArgument;

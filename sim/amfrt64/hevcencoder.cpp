@@ -25,15 +25,16 @@ std::unique_ptr<CHevcEncoder> CHevcEncoder::Open(const HevcSettings_t& settings)
     const auto set = [&](const char* pchName, const std::string& sValue) {
         return api.param_parse(pParam, pchName, sValue.c_str()) == 0;
     };
-    const bool bSet = set("input-res", std::to_string(settings.unWidth) + "x" +
-                                           std::to_string(settings.unHeight)) &&
-                      set("fps", std::to_string(settings.unFrameRate)) &&
-                      set("input-csp", "i420") && set("keyint", "-1") && set("bframes", "0") &&
-                      set("rc-lookahead", "0") && set("frame-threads", "1") &&
-                      set("pools", "2") && set("repeat-headers", "0") &&
-                      set("slices", std::to_string(std::max(1u, settings.unSlices))) &&
-                      set("range", settings.bFullRange ? "full" : "limited") &&
-                      set("log-level", "error") && set("info", "0");
+    const bool bSet =
+        set("input-res",
+            std::to_string(settings.unWidth) + "x" + std::to_string(settings.unHeight)) &&
+        set("fps", std::to_string(settings.unFrameRate)) && set("input-csp", "i420") &&
+        set("keyint", "-1") && set("bframes", "0") && set("rc-lookahead", "0") &&
+        set("frame-threads", "1") && set("pools", "2") && set("repeat-headers", "0") &&
+        // x265 holds a picture back while it cuts several slices, which the
+        // low-latency encoder that this stands for never does: one slice.
+        set("slices", "1") && set("range", settings.bFullRange ? "full" : "limited") &&
+        set("log-level", "error") && set("info", "0");
     if (!bSet || api.param_apply_profile(pParam, settings.bTenBit ? "main10" : "main") < 0)
         return nullptr;
     pParam->vui.colorPrimaries = settings.nColorPrimaries;
@@ -56,7 +57,8 @@ CHevcEncoder::~CHevcEncoder() {
 }
 
 void CHevcEncoder::SetRate(int64_t nTargetBitrate, int64_t nVbvBufferBits) {
-    const int nKilobits = static_cast<int>(std::clamp<int64_t>(nTargetBitrate / 1000, 100, 2000000));
+    const int nKilobits =
+        static_cast<int>(std::clamp<int64_t>(nTargetBitrate / 1000, 100, 2000000));
     m_pParam->rc.rateControlMode = X265_RC_ABR;
     m_pParam->rc.bitrate = nKilobits;
     m_pParam->rc.vbvMaxBitrate = nKilobits;
@@ -76,7 +78,8 @@ bool CHevcEncoder::Encode(const InterleavedPicture_t& picture, bool bKey, bool b
         picture.bTenBit != m_settings.bTenBit)
         return false;
     const uint32_t unBytes = picture.bTenBit ? 2 : 1;
-    const size_t unChromaSamples = static_cast<size_t>(picture.unWidth / 2) * (picture.unHeight / 2);
+    const size_t unChromaSamples =
+        static_cast<size_t>(picture.unWidth / 2) * (picture.unHeight / 2);
     m_planes.resize(2 * unChromaSamples * unBytes);
     uint8_t* pCb = m_planes.data();
     uint8_t* pCr = pCb + unChromaSamples * unBytes;
@@ -111,15 +114,6 @@ bool CHevcEncoder::Encode(const InterleavedPicture_t& picture, bool bKey, bool b
     input.sliceType = bKey ? X265_TYPE_IDR : X265_TYPE_AUTO;
 
     encoded.bits.clear();
-    if (bHeaders) {
-        x265_nal* pHeaders = nullptr;
-        uint32_t unHeaders = 0;
-        if (m_pApi->encoder_headers(m_pEncoder, &pHeaders, &unHeaders) < 0)
-            return false;
-        for (uint32_t i = 0; i < unHeaders; ++i)
-            encoded.bits.insert(encoded.bits.end(), pHeaders[i].payload,
-                                pHeaders[i].payload + pHeaders[i].sizeBytes);
-    }
     x265_nal* pNals = nullptr;
     uint32_t unNals = 0;
     x265_picture output;
@@ -130,5 +124,21 @@ bool CHevcEncoder::Encode(const InterleavedPicture_t& picture, bool bKey, bool b
         encoded.bits.insert(encoded.bits.end(), pNals[i].payload,
                             pNals[i].payload + pNals[i].sizeBytes);
     encoded.bKey = IS_X265_TYPE_I(output.sliceType);
+    // Asked for after the picture: the headers reuse the storage of its units.
+    x265_nal* pHeaders = nullptr;
+    uint32_t unHeaders = 0;
+    const bool bHasHeaders = unNals > 0 && pNals[0].type == NAL_UNIT_VPS;
+    if (bHeaders && !bHasHeaders &&
+        m_pApi->encoder_headers(m_pEncoder, &pHeaders, &unHeaders) > 0) {
+        std::vector<uint8_t> headers;
+        // The list can still hold the picture's own units before the parameter sets.
+        for (uint32_t i = 0; i < unHeaders; ++i) {
+            if (pHeaders[i].type == NAL_UNIT_VPS || pHeaders[i].type == NAL_UNIT_SPS ||
+                pHeaders[i].type == NAL_UNIT_PPS)
+                headers.insert(headers.end(), pHeaders[i].payload,
+                               pHeaders[i].payload + pHeaders[i].sizeBytes);
+        }
+        encoded.bits.insert(encoded.bits.begin(), headers.begin(), headers.end());
+    }
     return encoded.bits.size() >= sizeof(k_startCode);
 }

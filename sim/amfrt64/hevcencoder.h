@@ -25,7 +25,7 @@ struct HevcSettings_t {
     uint32_t unFrameRate = 90;
     int64_t nTargetBitrate = 20000000; ///< Bits per second.
     int64_t nVbvBufferBits = 0;        ///< 0 leaves the buffer to the bit rate.
-    uint32_t unSlices = 1;
+    uint32_t unSlices = 1;             ///< Kept; the pictures are cut as one slice.
     bool bFullRange = true;
     int32_t nColorPrimaries = 1;
     int32_t nTransfer = 1;

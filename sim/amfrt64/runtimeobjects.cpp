@@ -121,8 +121,8 @@ EVideoRuntimeResult CRuntimeEncoder::SetProperty(const std::string& sName,
         return VideoRuntime_InvalidArgument;
     if (nValue < pProperty->nMin || nValue > pProperty->nMax)
         return VideoRuntime_OutOfRange;
-    const bool bTenBit = (sName == "HevcProfile" && nValue == 2) ||
-                         (sName == "HevcColorBitDepth" && nValue == 10);
+    const bool bTenBit =
+        (sName == "HevcProfile" && nValue == 2) || (sName == "HevcColorBitDepth" && nValue == 10);
     if (bTenBit && !TenBitAllowed())
         return VideoRuntime_InvalidArgument;
     if (sName == "HevcTargetBitrate" && static_cast<uint64_t>(nValue) > MaxBitrate())
@@ -134,10 +134,11 @@ int64_t CRuntimeEncoder::Integer(const char* pchName, int64_t nDefault) {
     VideoRuntimeVariant_t value;
     if (GetProperty(pchName, value) != VideoRuntime_Ok)
         return nDefault;
-    return value.eType == VideoRuntimeVariant_Int64 ? value.nValue
+    return value.eType == VideoRuntimeVariant_Int64  ? value.nValue
            : value.eType == VideoRuntimeVariant_Bool ? value.bValue
-           : value.eType == VideoRuntimeVariant_Rate ? value.rate.unNumerator / value.rate.unDenominator
-                                                     : nDefault;
+           : value.eType == VideoRuntimeVariant_Rate
+               ? value.rate.unNumerator / value.rate.unDenominator
+               : nDefault;
 }
 
 EVideoRuntimeResult CRuntimeEncoder::Init(EVideoRuntimeSurfaceFormat eFormat, int32_t nWidth,
@@ -273,8 +274,8 @@ bool CRuntimeEncoder::EncodeOne(const Queued_t& queued, std::unique_lock<std::mu
     for (const auto& [sName, value] : queued.pSurface->CopyProperties())
         pData->VideoRuntimeObject_t::SetProperty(sName, value);
     pData->VideoRuntimeObject_t::SetProperty(
-        "HevcOutputDataType", VideoRuntimeVariant_t::Int64(encoded.bKey ? k_nDataTypeIdr
-                                                                        : k_nDataTypeP));
+        "HevcOutputDataType",
+        VideoRuntimeVariant_t::Int64(encoded.bKey ? k_nDataTypeIdr : k_nDataTypeP));
     pData->bits = std::move(encoded.bits);
     lock.lock();
     if (!bEncoded) {

@@ -115,7 +115,7 @@ private:
     CRuntimeContext& m_context;
     std::mutex m_mutex;
     std::condition_variable_any m_changed;
-    bool m_bInitialized = false;      ///< Under the mutex, as all below.
+    bool m_bInitialized = false; ///< Under the mutex, as all below.
     bool m_bDraining = false;
     bool m_bFirstPicture = true;
     bool m_bEncoding = false;

@@ -19,9 +19,9 @@ struct Segment_t {
 bool IsInk(int nGlyph, int x, int y) {
     if (x < 0 || y < 0 || x >= k_nGlyphWidth || y >= k_nGlyphHeight)
         return false;
-    const std::string_view svRow =
-        k_glyphRows[nGlyph / k_nGlyphsPerBand * k_nGlyphHeight + y];
-    const size_t unColumn = static_cast<size_t>(nGlyph % k_nGlyphsPerBand * (k_nGlyphWidth + 1) + x);
+    const std::string_view svRow = k_glyphRows[nGlyph / k_nGlyphsPerBand * k_nGlyphHeight + y];
+    const size_t unColumn =
+        static_cast<size_t>(nGlyph % k_nGlyphsPerBand * (k_nGlyphWidth + 1) + x);
     return unColumn < svRow.size() && svRow[unColumn] == '#';
 }
 
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
                "> k_segmentBytes = {";
     for (size_t i = 0; i < bytes.size(); ++i)
         sSource += (i % 16 ? " " : "\n    ") + std::to_string(bytes[i]) + ",";
-    sSource += "\n};\n\n} // namespace\n\nconst std::span<const uint8_t> k_strokeFontSegments = k_segmentBytes;\n";
+    sSource += "\n};\n\n} // namespace\n\nconst std::span<const uint8_t> k_strokeFontSegments = "
+               "k_segmentBytes;\n";
     FILE* pFile = std::fopen(argv[1], "wb");
     if (!pFile)
         return 1;

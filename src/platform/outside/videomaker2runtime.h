@@ -123,8 +123,7 @@ struct VideoRuntimeFactory_t {
                                 EVideoRuntimeSurfaceFormat eFormat, int32_t nWidth,
                                 int32_t nHeight);
     /// Capabilities as an object whose properties are read.
-    EVideoRuntimeResult (*GetCaps)(VideoRuntimeObject_t* pComponent,
-                                   VideoRuntimeObject_t** ppCaps);
+    EVideoRuntimeResult (*GetCaps)(VideoRuntimeObject_t* pComponent, VideoRuntimeObject_t** ppCaps);
     EVideoRuntimeResult (*GetInputCaps)(VideoRuntimeObject_t* pCaps,
                                         VideoRuntimeInputCaps_t* pInputCaps);
     /// VideoRuntime_InputFull while the component's queue of input is full.

@@ -126,7 +126,7 @@ void CWindow::Translate(const SDL_Event& event) {
                                     : 0;
         if (nButton == 0)
             break;
-        const WindowEvent_t::EType eType = event.type == SDL_MOUSEBUTTONUP ? ButtonUp
+        const WindowEvent_t::EType eType = event.type == SDL_MOUSEBUTTONUP      ? ButtonUp
                                            : nButton == WindowEvent_t::k_nLeft  ? LeftButtonDown
                                            : nButton == WindowEvent_t::k_nRight ? RightButtonDown
                                                                                 : MiddleButtonDown;
@@ -140,8 +140,10 @@ void CWindow::Translate(const SDL_Event& event) {
             (unState & SDL_BUTTON_LMASK ? WindowEvent_t::k_unLeftButton : 0) |
             (unState & SDL_BUTTON_RMASK ? WindowEvent_t::k_unRightButton : 0) |
             (unState & SDL_BUTTON_MMASK ? WindowEvent_t::k_unMiddleButton : 0);
-        m_events.push_back(
-            {.eType = MouseMoved, .nX = event.motion.x, .nY = event.motion.y, .unButtons = unButtons});
+        m_events.push_back({.eType = MouseMoved,
+                            .nX = event.motion.x,
+                            .nY = event.motion.y,
+                            .unButtons = unButtons});
         break;
     }
     case SDL_MOUSEWHEEL:

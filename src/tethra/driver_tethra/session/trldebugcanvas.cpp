@@ -3,8 +3,8 @@
 #include "tethra/driver_tethra/session/trlstrokefont.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -97,7 +97,9 @@ void TRLDebugCanvas::Square(int32_t x, int32_t y) {
 
 void TRLDebugCanvas::Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const int32_t nSteps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    const auto plot = [this](int32_t x, int32_t y) { m_nLineWidth == 1 ? Plot(x, y) : Square(x, y); };
+    const auto plot = [this](int32_t x, int32_t y) {
+        m_nLineWidth == 1 ? Plot(x, y) : Square(x, y);
+    };
     for (int32_t i = 0; i <= nSteps; ++i) {
         const double flT = nSteps == 0 ? 0 : static_cast<double>(i) / nSteps;
         plot(static_cast<int32_t>(std::lround(x0 + (x1 - x0) * flT)),
@@ -119,7 +121,8 @@ void TRLDebugCanvas::FillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const int32_t nTop = std::clamp(std::min(y0, y1), 0, m_nHeight);
     const int32_t nBottom = std::clamp(std::max(y0, y1), 0, m_nHeight);
     for (int32_t y = nTop; y < nBottom; ++y)
-        std::fill_n(&m_pixels[static_cast<size_t>(y) * m_nWidth + nLeft], nRight - nLeft, m_unColor);
+        std::fill_n(&m_pixels[static_cast<size_t>(y) * m_nWidth + nLeft], nRight - nLeft,
+                    m_unColor);
 }
 
 void TRLDebugCanvas::FrameRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -134,8 +137,9 @@ void TRLDebugCanvas::FrameRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 }
 
 void TRLDebugCanvas::Text(int32_t x, int32_t y, std::string_view svText, float flScale) {
-    LayOut(x, y, svText, flScale,
-           [this](int32_t nX0, int32_t nY0, int32_t nX1, int32_t nY1) { Line(nX0, nY0, nX1, nY1); });
+    LayOut(x, y, svText, flScale, [this](int32_t nX0, int32_t nY0, int32_t nX1, int32_t nY1) {
+        Line(nX0, nY0, nX1, nY1);
+    });
 }
 
 std::array<int32_t, 2> TRLDebugCanvas::MeasureText(std::string_view svText, float flScale) const {
@@ -157,7 +161,8 @@ void TRLDebugCanvas::DrawControls() {
                 unFill = k_unHoveredFill;
         }
         m_unBackground = unFill;
-        FrameRect(control.nX, control.nY, control.nX + control.nWidth, control.nY + control.nHeight);
+        FrameRect(control.nX, control.nY, control.nX + control.nWidth,
+                  control.nY + control.nHeight);
     }
     m_unBackground = unBackground;
     for (size_t i = 0; i < m_controls.size() && !m_controls[i].IsFree(); ++i)
@@ -176,8 +181,8 @@ TRLDebugControl_t* TRLDebugCanvas::ControlAt(int32_t x, int32_t y, int32_t* pnIn
     return nullptr;
 }
 
-void TRLDebugCanvas::Send(TRLDebugControl_t& control, int32_t x, int32_t y,
-                          ETRLPointerEvent eEvent, int32_t nPointer) {
+void TRLDebugCanvas::Send(TRLDebugControl_t& control, int32_t x, int32_t y, ETRLPointerEvent eEvent,
+                          int32_t nPointer) {
     if (control.callback)
         control.callback({*this, control, x - control.nX, y - control.nY, eEvent, nPointer});
 }

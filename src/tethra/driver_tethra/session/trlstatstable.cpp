@@ -100,8 +100,8 @@ std::vector<TRLStatisticEntry_t> TRLStatsTable::Snapshot() const {
     std::vector<TRLStatisticEntry_t> entries;
     entries.reserve(m_values.size());
     for (const auto& [sName, flValue] : m_values) {
-        TRLStatisticEntry_t entry{.sName = sName, .flValue = flValue,
-                                  .bLocal = m_local.contains(sName)};
+        TRLStatisticEntry_t entry{
+            .sName = sName, .flValue = flValue, .bLocal = m_local.contains(sName)};
         if (!sName.empty() && (static_cast<unsigned char>(sName[0]) & 0x80)) {
             entry.bText = true;
             entry.sName[0] = static_cast<char>(sName[0] & 0x7F);

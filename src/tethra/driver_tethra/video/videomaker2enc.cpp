@@ -17,6 +17,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -48,16 +49,6 @@ uint64_t NowMicroseconds64() {
 
 void Pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-/// Three zero bytes in a row: where the codec's start codes and padding lie.
-int64_t CountZeroRuns(std::span<const std::byte> bits) {
-    int64_t nRuns = 0;
-    for (size_t i = 2; i < bits.size(); ++i) {
-        if (bits[i] == std::byte{0} && bits[i - 1] == std::byte{0} && bits[i - 2] == std::byte{0})
-            ++nRuns;
-    }
-    return nRuns;
 }
 
 } // namespace
@@ -281,20 +272,19 @@ void videomaker2enc::CheckEncoderCaps(VideoRuntimeObject_t* pEncoder) {
         ReadCap(pCaps, "HevcMaxThroughput", "AMF_VIDEO_ENCODER_HEVC_CAP_MAX_THROUGHPUT")
             .value_or(0);
     const int64_t nRequested =
-        ReadCap(pCaps, "HevcRequestedThroughput",
-                "AMF_VIDEO_ENCODER_HEVC_CAP_REQUESTED_THROUGHPUT")
+        ReadCap(pCaps, "HevcRequestedThroughput", "AMF_VIDEO_ENCODER_HEVC_CAP_REQUESTED_THROUGHPUT")
             .value_or(0);
     if (nMaxBitrate < k_nLeastGoodBitrate || nMaxThroughput < nRequested)
         TRLLogMessage(false, "AMF Warning: insufficient bitrate/throughput ( %lld , %lld ).\n",
                       static_cast<long long>(nMaxBitrate), static_cast<long long>(nMaxThroughput));
     const int64_t nRoiMap =
         ReadCap(pCaps, "HevcROIMap", "AMF_VIDEO_ENCODER_HEVC_CAP_ROI").value_or(0);
-    const int64_t nTimeout =
-        ReadCap(pCaps, "HevcQueryTimeoutSupport", "AMF_VIDEO_ENCODER_HEVC_CAP_QUERY_TIMEOUT_SUPPORT")
-            .value_or(0);
+    const int64_t nTimeout = ReadCap(pCaps, "HevcQueryTimeoutSupport",
+                                     "AMF_VIDEO_ENCODER_HEVC_CAP_QUERY_TIMEOUT_SUPPORT")
+                                 .value_or(0);
     if (!nRoiMap || !nTimeout)
-        TRLLogMessage(false, "AMF Warning: ROI / Timeout ( %d , %d ).\n",
-                      static_cast<int>(nRoiMap), static_cast<int>(nTimeout));
+        TRLLogMessage(false, "AMF Warning: ROI / Timeout ( %d , %d ).\n", static_cast<int>(nRoiMap),
+                      static_cast<int>(nTimeout));
     m_pFactory->Release(pCaps);
 }
 
@@ -309,8 +299,8 @@ VideoRuntimeObject_t* videomaker2enc::CreateEncoder(int32_t nWidth, int32_t nHei
     TRLLogMessage(false, "videoamfenc::CreateEncoder( %d, %d )\n", nWidth, nHeight);
     VideoRuntimeObject_t* pEncoder = std::exchange(m_pEncoder, nullptr);
     if (!pEncoder) {
-        const EVideoRuntimeResult eResult = m_pFactory->CreateComponent(
-            m_pRuntimeContext, k_pchVideoRuntimeHevcEncoder, &pEncoder);
+        const EVideoRuntimeResult eResult =
+            m_pFactory->CreateComponent(m_pRuntimeContext, k_pchVideoRuntimeHevcEncoder, &pEncoder);
         if (eResult != VideoRuntime_Ok) {
             TRLLogMessage(false, "AMF CreateComponent AMFVideoEncoder_HEVC failed [ %s ]\n",
                           ResultText(eResult));
@@ -322,8 +312,7 @@ VideoRuntimeObject_t* videomaker2enc::CreateEncoder(int32_t nWidth, int32_t nHei
     if (flVbv > static_cast<double>(m_nMaxBitrate))
         flVbv = k_flCappedShare * static_cast<double>(m_nMaxBitrate);
     m_nVbvBufferSize = static_cast<int64_t>(flVbv);
-    const int32_t nSlices =
-        m_bSupportsSliceOutput && GetSliceCount() > 1 ? GetSliceCount() : 1;
+    const int32_t nSlices = m_bSupportsSliceOutput && GetSliceCount() > 1 ? GetSliceCount() : 1;
     const std::array<Property_t, 14> properties{{
         {"HevcUsage", Int(k_nUltraLowLatency), "AMF_VIDEO_ENCODER_HEVC_USAGE", ""},
         {"HevcProfile", Int(bTenBit ? k_nProfileMain10 : k_nProfileMain),
@@ -356,7 +345,7 @@ VideoRuntimeObject_t* videomaker2enc::CreateEncoder(int32_t nWidth, int32_t nHei
     };
     if (!ApplyProperties(pEncoder, properties))
         return fail();
-    SetTenBitInUse(bTenBit);
+    m_bTenBitInUse = bTenBit;
     const EVideoRuntimeResult eResult = m_pFactory->Init(
         pEncoder, bTenBit ? VideoRuntimeSurface_P010 : VideoRuntimeSurface_NV12, nWidth, nHeight);
     if (eResult != VideoRuntime_Ok) {
@@ -385,12 +374,15 @@ void videomaker2enc::OpenDumpFile() {
     vr::EVRSettingsError eError = vr::VRSettingsError_None;
     const int32_t nSetting = m_headset.Settings().GetInt32(k_pchSection, "logFirstFrames", &eError);
     m_nFramesToDump =
-        std::max(m_nFramesToDump, eError == vr::VRSettingsError_None ? nSetting : 0);
-    if (m_nFramesToDump > 0) {
-        const std::string sPath = TRLGetDiagnosticsFolder() + "/firstframes_" +
-                                  TRLGetLocalTimeFileStamp() + ".h265";
-        m_pDumpFile = std::fopen(sPath.c_str(), "wb");
-    }
+        std::max(m_nFramesToDump.load(), eError == vr::VRSettingsError_None ? nSetting : 0);
+    if (m_nFramesToDump > 0)
+        OpenDumpFileLocked();
+}
+
+void videomaker2enc::OpenDumpFileLocked() {
+    const std::string sPath =
+        TRLGetDiagnosticsFolder() + "/firstframes_" + TRLGetLocalTimeFileStamp() + ".h265";
+    m_pDumpFile = std::fopen(sPath.c_str(), "wb");
 }
 
 void videomaker2enc::StopOutputThread() {
@@ -400,10 +392,9 @@ void videomaker2enc::StopOutputThread() {
 }
 
 bool videomaker2enc::RestartEncoder(int32_t nLevel) {
-    TRLLogMessage(false,
-                  "videoamfenc first frame or reset in SubmitFrame():  %d  %d  %d  %d  %d  %d\n",
-                  m_bReady, nLevel, m_nAppliedWidth, m_nRequestedWidth, m_nAppliedHeight,
-                  m_nRequestedHeight);
+    TRLLogMessage(
+        false, "videoamfenc first frame or reset in SubmitFrame():  %d  %d  %d  %d  %d  %d\n",
+        m_bReady, nLevel, m_nAppliedWidth, m_nRequestedWidth, m_nAppliedHeight, m_nRequestedHeight);
     OpenDumpFile();
     {
         const std::scoped_lock lock(m_encoderMutex);
@@ -419,7 +410,8 @@ bool videomaker2enc::RestartEncoder(int32_t nLevel) {
             pSession->SetFrameLogFlag(k_unFrameLogRecreated);
     } else {
         TRLLogMessage(false, "videoamfenc::CreateEncoder failed\n");
-        TRLLogMessage(true, "ERROR: failed to create/reset encoder in videoamfenc::SubmitFrame()\n");
+        TRLLogMessage(true,
+                      "ERROR: failed to create/reset encoder in videoamfenc::SubmitFrame()\n");
         return false;
     }
     m_nAppliedWidth = m_nRequestedWidth;
@@ -444,7 +436,8 @@ void videomaker2enc::ApplyBitrate(bool bRecreated, int32_t nFrameIntervalUs) {
     double flTarget = k_nNominalFrameRate / m_flEstimatedFrameRate * GetTargetBitrate() * 1e6;
     if (flTarget > flMax)
         flTarget = k_flCappedShare * flMax;
-    const bool bApply = bRecreated || std::abs(flTarget - m_flReferenceTarget) > k_flReapplyThreshold;
+    const bool bApply =
+        bRecreated || std::abs(flTarget - m_flReferenceTarget) > k_flReapplyThreshold;
     // Replaced on every frame, so that a slow drift waits for the next recreation.
     m_flReferenceTarget = flTarget;
     if (!bApply)
@@ -453,17 +446,20 @@ void videomaker2enc::ApplyBitrate(bool bRecreated, int32_t nFrameIntervalUs) {
                                                                   : k_flMaxBitrateFactor * flTarget;
     const auto nMaxAccessUnit = static_cast<int64_t>(flPeak / k_nNominalFrameRate);
     const VideoRuntimeVariant_t maxAccessUnit = Int(nMaxAccessUnit);
-    EVideoRuntimeResult eResult = m_pFactory->SetProperty(m_pEncoder, "HevcMaxAUSize", &maxAccessUnit);
+    EVideoRuntimeResult eResult =
+        m_pFactory->SetProperty(m_pEncoder, "HevcMaxAUSize", &maxAccessUnit);
     if (eResult != VideoRuntime_Ok)
-        TRLLogMessage(false, "AMF SetProperty(AMF_VIDEO_ENCODER_HEVC_MAX_AU_SIZE) ( %lld ) failed [ %s ]\n",
-                      static_cast<long long>(nMaxAccessUnit), ResultText(eResult));
+        TRLLogMessage(
+            false, "AMF SetProperty(AMF_VIDEO_ENCODER_HEVC_MAX_AU_SIZE) ( %lld ) failed [ %s ]\n",
+            static_cast<long long>(nMaxAccessUnit), ResultText(eResult));
     const auto nTarget = static_cast<int64_t>(flTarget);
     const VideoRuntimeVariant_t target = Int(nTarget);
     eResult = m_pFactory->SetProperty(m_pEncoder, "HevcTargetBitrate", &target);
     if (eResult != VideoRuntime_Ok && eResult != VideoRuntime_OutOfRange)
-        TRLLogMessage(false,
-                      "AMF SetProperty(AMF_VIDEO_ENCODER_HEVC_TARGET_BITRATE) ( %lld ) failed [ %s ]\n",
-                      static_cast<long long>(nTarget), ResultText(eResult));
+        TRLLogMessage(
+            false,
+            "AMF SetProperty(AMF_VIDEO_ENCODER_HEVC_TARGET_BITRATE) ( %lld ) failed [ %s ]\n",
+            static_cast<long long>(nTarget), ResultText(eResult));
 }
 
 bool videomaker2enc::MarkKeyFrame(VideoRuntimeObject_t* pSurface) {
@@ -475,10 +471,12 @@ bool videomaker2enc::MarkKeyFrame(VideoRuntimeObject_t* pSurface) {
     const std::array<Mark_t, 3> marks{{
         {"HevcInsertHeader", Flag(true), "videoamfenc: failed to insert header [ %s ]\n"},
         {"HevcInsertAUD", Flag(true), "videoamfenc: failed to insert aud [ %s ]\n"},
-        {"HevcForcePictureType", Int(k_nPictureIdr), "videoamfenc: failed to force idr frame [ %s ]\n"},
+        {"HevcForcePictureType", Int(k_nPictureIdr),
+         "videoamfenc: failed to force idr frame [ %s ]\n"},
     }};
     for (const Mark_t& mark : marks) {
-        const EVideoRuntimeResult eResult = m_pFactory->SetProperty(pSurface, mark.pchName, &mark.value);
+        const EVideoRuntimeResult eResult =
+            m_pFactory->SetProperty(pSurface, mark.pchName, &mark.value);
         if (eResult != VideoRuntime_Ok) {
             TRLLogMessage(false, mark.pchFailure, ResultText(eResult));
             return false;
@@ -512,7 +510,8 @@ void videomaker2enc::SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescriptio
         const std::scoped_lock lock(m_surfaceMutex);
         const VideoRuntimeVariant_t index = Int(nSubmitIndex);
         const VideoRuntimeVariant_t start = Int(static_cast<int64_t>(NowMicroseconds64()));
-        if ((eResult = m_pFactory->SetProperty(pSurface, "SubmitIndex", &index)) != VideoRuntime_Ok) {
+        if ((eResult = m_pFactory->SetProperty(pSurface, "SubmitIndex", &index)) !=
+            VideoRuntime_Ok) {
             TRLLogMessage(true, "failed to set SubmitIndex as propety on frame [ %s ]\n",
                           ResultText(eResult));
         } else if ((eResult = m_pFactory->SetProperty(pSurface, "EncodingTimeStartUS", &start)) !=
@@ -608,11 +607,13 @@ bool videomaker2enc::HandOut(VideoRuntimeObject_t* pData) {
     std::vector<std::byte> bits(pBits, pBits + m_pFactory->GetSize(pBuffer));
     m_pFactory->Release(pBuffer);
     if (type.nValue != k_nDataTypeP)
-        TRLLogMessage(false, "videoamfenc::GetDataThread() submitting %llu bytes, frame type %lld\n",
-                      static_cast<unsigned long long>(bits.size()),
-                      static_cast<long long>(type.nValue));
+        TRLLogMessage(
+            false, "videoamfenc::GetDataThread() submitting %llu bytes, frame type %lld\n",
+            static_cast<unsigned long long>(bits.size()), static_cast<long long>(type.nValue));
     {
         const std::scoped_lock lock(m_dumpMutex);
+        if (!m_pDumpFile && m_nFramesToDump > 0)
+            OpenDumpFileLocked();
         if (m_pDumpFile && m_nFramesToDump > 0) {
             std::fwrite(bits.data(), 1, bits.size(), m_pDumpFile);
             if (--m_nFramesToDump == 0)
@@ -620,12 +621,9 @@ bool videomaker2enc::HandOut(VideoRuntimeObject_t* pData) {
         }
     }
     const size_t unBytes = bits.size();
-    const int64_t nZeroRuns = CountZeroRuns(bits);
     const uint32_t unNow = TRLGetMicroseconds32();
     pSender->SubmitFrame(std::move(bits), *description, 0);
     NoteEncodedFrameSize(unBytes, unNow);
-    pSession->AppendTimeline(2, static_cast<uint8_t>(std::clamp<int64_t>(nZeroRuns - 1, 0, 255)),
-                             unNow);
     pSession->EncodeEnd(description->unFrameIndex, TRLGetMicroseconds32());
     return true;
 }

@@ -46,6 +46,7 @@ public:
     double GetLastTarget() const { return m_flReferenceTarget; }
     int32_t GetAppliedWidth() const { return m_nAppliedWidth; }
     int32_t GetAppliedHeight() const { return m_nAppliedHeight; }
+    bool Uses10BitOutput() const { return m_bTenBitInUse; }
 
 protected:
     bool InitVendorSpecific(int32_t nDeviceType, gpu::IDevice* pDevice,
@@ -73,6 +74,8 @@ private:
     void ApplyBitrate(bool bRecreated, int32_t nFrameIntervalUs);
     bool MarkKeyFrame(VideoRuntimeObject_t* pSurface);
     void OpenDumpFile();
+    /// Under the dump mutex.
+    void OpenDumpFileLocked();
     void ReleaseComponent();
     void StopOutputThread();
 
@@ -107,6 +110,6 @@ private:
     std::atomic<bool> m_bStop = false;
     std::atomic<bool> m_bOutputRunning = false;
     std::mutex m_dumpMutex;
-    FILE* m_pDumpFile = nullptr; ///< Under the dump mutex, as the count.
-    int32_t m_nFramesToDump = 0;
+    FILE* m_pDumpFile = nullptr; ///< Under the dump mutex.
+    bool m_bTenBitInUse = false;
 };

@@ -188,6 +188,7 @@ public:
     vr::IVRDriverInput& Input() override { return input; }
     vr::ITrackHubDriverHost& Host() override { return host; }
     vr::IVRPaths& Paths() override { return m_paths; }
+    ITRLEncoderSession* EncoderSession() override { return pEncoderSession; }
     CAnimResourceManager* HandResources() override { return pHandResources; }
     void SetEyeTransforms(const TRLEyeBlock_t&) override { ++nEyeTransforms; }
     CVariableTransport& Values() override { return *m_pValues; }
@@ -237,6 +238,8 @@ public:
     }
 
     CSettings settings;
+    /// What the video encoder hands its frames to; none unless a test sets one.
+    ITRLEncoderSession* pEncoderSession = nullptr;
     CInput input;
     CAnimResourceManager* pHandResources = nullptr; ///< none unless the test gives some
     CHost host;
