@@ -5,32 +5,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <set>
 
 namespace os {
 namespace {
 
-std::mutex g_goneMutex;
-std::set<XID> g_goneWindows; ///< Under the mutex.
-
 /// Xlib's own handler ends the process on any error, and a window that someone else destroyed
-/// makes every later request about it fail: such windows are noted as gone instead.
+/// makes the requests about it that are still under way fail: they are only reported.
 int OnProtocolError(Display*, XErrorEvent* pError) {
-    if (pError->error_code == BadWindow || pError->error_code == BadDrawable ||
-        pError->error_code == BadMatch) {
-        const std::scoped_lock lock(g_goneMutex);
-        g_goneWindows.insert(pError->resourceid);
-        return 0;
-    }
     std::fprintf(stderr, "X request %d failed with error %d\n", pError->request_code,
                  pError->error_code);
     return 0;
-}
-
-bool IsNotedGone(XID window) {
-    const std::scoped_lock lock(g_goneMutex);
-    return g_goneWindows.contains(window);
 }
 
 /// Xlib allows no going on. Left to itself it calls exit(), which destroys the program's statics
@@ -77,8 +61,8 @@ const char* CWindow::Open(const WindowDesc_t& desc) {
     if (info.subsystem == SDL_SYSWM_X11) {
         XSetIOErrorHandler(OnDesktopLost);
         XSetErrorHandler(OnProtocolError);
-        const std::scoped_lock lock(g_goneMutex);
-        g_goneWindows.erase(m_native.unWindow);
+        // The window system's own events tell when someone else destroys the window.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     m_unId = SDL_GetWindowID(m_pWindow);
     SDL_AddEventWatch(Watch, this);
@@ -95,6 +79,17 @@ CWindow::~CWindow() {
 // SDL has one queue for all windows, so each window watches it and keeps its own events.
 int CWindow::Watch(void* pWindow, SDL_Event* pEvent) {
     auto& window = *static_cast<CWindow*>(pWindow);
+    if (pEvent->type == SDL_SYSWMEVENT) {
+        const SDL_SysWMmsg* pMessage = pEvent->syswm.msg;
+        if (pMessage && pMessage->subsystem == SDL_SYSWM_X11 &&
+            pMessage->msg.x11.event.type == DestroyNotify &&
+            pMessage->msg.x11.event.xdestroywindow.window == window.m_native.unWindow) {
+            const std::scoped_lock lock(window.m_mutex);
+            window.m_bGone = true;
+            window.m_events.push_back({Destroyed});
+        }
+        return 0;
+    }
     // All the events that Translate knows have the window's id in this place.
     if (pEvent->window.windowID == window.m_unId) {
         const std::scoped_lock lock(window.m_mutex);
@@ -164,12 +159,6 @@ void CWindow::Translate(const SDL_Event& event) {
 std::optional<WindowEvent_t> CWindow::PollEvent() {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_QUIT, SDL_MOUSEWHEEL);
-    if (!m_bGone && m_native.eSystem == NativeWindow_t::ESystem::X11 &&
-        IsNotedGone(m_native.unWindow)) {
-        m_bGone = true;
-        const std::scoped_lock lock(m_mutex);
-        m_events.push_back({Destroyed});
-    }
     if (SDL_GetMouseFocus() == m_pWindow)
         SDL_ShowCursor(m_bHideCursor ? SDL_DISABLE : SDL_ENABLE);
 
@@ -223,7 +212,7 @@ bool CWindow::IsFullscreen() const {
 }
 
 bool CWindow::PresentPixels(const uint32_t* pPixels, uint32_t unWidth, uint32_t unHeight) {
-    if (m_bGone || !Exists())
+    if (!Exists())
         return false;
     SDL_Surface* pWindowSurface = SDL_GetWindowSurface(m_pWindow);
     SDL_Surface* pSource = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -239,14 +228,9 @@ bool CWindow::PresentPixels(const uint32_t* pPixels, uint32_t unWidth, uint32_t 
     return bShown;
 }
 
-bool CWindow::Exists() {
-    if (m_native.eSystem != NativeWindow_t::ESystem::X11)
-        return !m_bGone;
-    auto* pDisplay = static_cast<Display*>(m_native.pDisplay);
-    XWindowAttributes attributes;
-    // A reply or an error, which the handler notes.
-    const bool bAnswered = XGetWindowAttributes(pDisplay, m_native.unWindow, &attributes) != 0;
-    return bAnswered && !IsNotedGone(m_native.unWindow);
+bool CWindow::Exists() const {
+    const std::scoped_lock lock(m_mutex);
+    return !m_bGone;
 }
 
 void CWindow::KeepDisplayAwake(bool bAwake) {

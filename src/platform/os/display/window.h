@@ -43,7 +43,7 @@ struct WindowEvent_t {
         ButtonUp,   ///< nButton tells which.
         MouseMoved, ///< unButtons holds those that are down.
         Wheel,      ///< nWheel is 1 forward, -1 backward.
-        /// The window was destroyed by someone else; it shows nothing any more.
+        /// Someone else destroyed the window; it shows nothing any more.
         Destroyed,
     };
 
@@ -100,8 +100,8 @@ public:
     /// without a graphics device; false when the window cannot take them.
     bool PresentPixels(const uint32_t* pPixels, uint32_t unWidth, uint32_t unHeight);
     /// False once the window system no longer has the window, as when another program
-    /// destroyed it. Asks the window system each time.
-    bool Exists();
+    /// destroyed it.
+    bool Exists() const;
 
 private:
     explicit CWindow(bool bHideCursor) : m_bHideCursor(bHideCursor) {}
@@ -113,9 +113,9 @@ private:
     const bool m_bHideCursor;
     SDL_Window* m_pWindow = nullptr;
     uint32_t m_unId = 0;
-    bool m_bGone = false; ///< Reported as Destroyed.
+    bool m_bGone = false; ///< Under the mutex.
     NativeWindow_t m_native;
-    std::mutex m_mutex; ///< SDL reports an event on whichever thread makes it.
+    mutable std::mutex m_mutex; ///< SDL reports an event on whichever thread makes it.
     std::deque<WindowEvent_t> m_events;
 };
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-class TRLServer;
+class ITRLDebugPanelHost;
 class TRLStatsTable;
 class TRLFrameLog;
 class TRLFrameStats;
@@ -21,7 +21,7 @@ class TRLFrameStats;
 /// What the debug panel shows and acts on: the session's statistics, traffic log and frame
 /// times, and the session server for its encoder and links.
 struct TRLDebugPanelSources_t {
-    TRLServer& server;
+    ITRLDebugPanelHost& host;
     TRLStatsTable& stats;
     TRLFrameLog& frameLog;
     TRLFrameStats* pFrameStats = nullptr;
