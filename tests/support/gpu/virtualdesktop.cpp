@@ -1,4 +1,5 @@
 #include "support/gpu/virtualdesktop.h"
+#include "support/x11/windowtitle.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -114,32 +115,15 @@ Picture_t CVirtualDesktop::Grab(uintptr_t unWindow) const {
 }
 
 uintptr_t CVirtualDesktop::FindWindow(std::string_view sTitle) const {
-    return FindWindowBelow(m_pConnection->GetRoot(), sTitle, 4);
-}
-
-uintptr_t CVirtualDesktop::FindWindowBelow(uintptr_t unParent, std::string_view sTitle,
-                                           int nDepth) const {
-    constexpr uint32_t k_unLongestTitleInWords = 64;
     xcb_connection_t* pX = m_pConnection->pX;
-    const auto pTree = Own(
-        xcb_query_tree_reply(pX, xcb_query_tree(pX, static_cast<xcb_window_t>(unParent)), nullptr));
+    const auto pTree =
+        Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, m_pConnection->GetRoot()), nullptr));
     if (!pTree)
         return 0;
-    const std::span children(xcb_query_tree_children(pTree.get()), pTree->children_len);
-    for (const xcb_window_t window : children) {
-        const auto pName =
-            Own(xcb_get_property_reply(pX,
-                                       xcb_get_property(pX, 0, window, XCB_ATOM_WM_NAME,
-                                                        XCB_ATOM_ANY, 0, k_unLongestTitleInWords),
-                                       nullptr));
-        if (pName && std::string_view(static_cast<const char*>(xcb_get_property_value(pName.get())),
-                                      pName->value_len) == sTitle)
+    for (const xcb_window_t window :
+         std::span(xcb_query_tree_children(pTree.get()), pTree->children_len)) {
+        if (HasWindowTitle(pX, window, sTitle))
             return window;
-    }
-    // A window manager puts each window into a frame of its own, a few windows deep.
-    for (const xcb_window_t window : children) {
-        if (const uintptr_t unFound = nDepth > 1 ? FindWindowBelow(window, sTitle, nDepth - 1) : 0)
-            return unFound;
     }
     return 0;
 }
@@ -234,11 +218,34 @@ void CVirtualDesktop::MovePointer(int32_t nX, int32_t nY) const {
     XSync(pDisplay, False);
 }
 
-void CVirtualDesktop::ClickAtPointer(uint8_t unButton) const {
+void CVirtualDesktop::MovePointerOver(uintptr_t unWindow, int16_t nX, int16_t nY) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto pAt = Own(xcb_translate_coordinates_reply(
+        pX,
+        xcb_translate_coordinates(pX, static_cast<xcb_window_t>(unWindow), m_pConnection->GetRoot(),
+                                  nX, nY),
+        nullptr));
+    if (!pAt)
+        throw std::runtime_error("There is no such window");
+    MovePointer(pAt->dst_x, pAt->dst_y);
+}
+
+bool CVirtualDesktop::HasSelectionOwner(std::string_view svSelection) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto pOwner = Own(xcb_get_selection_owner_reply(
+        pX, xcb_get_selection_owner(pX, m_pConnection->Atom(svSelection)), nullptr));
+    return pOwner && pOwner->owner != XCB_NONE;
+}
+
+void CVirtualDesktop::SetButton(uint8_t unButton, bool bDown) const {
     Display* pDisplay = m_pConnection->pXlib;
-    XTestFakeButtonEvent(pDisplay, unButton, True, CurrentTime);
-    XTestFakeButtonEvent(pDisplay, unButton, False, CurrentTime);
+    XTestFakeButtonEvent(pDisplay, unButton, bDown ? True : False, CurrentTime);
     XSync(pDisplay, False);
+}
+
+void CVirtualDesktop::ClickAtPointer(uint8_t unButton) const {
+    SetButton(unButton, true);
+    SetButton(unButton, false);
 }
 
 bool CVirtualDesktop::CanGrabKey(uint32_t unKeySym) const {
@@ -253,37 +260,6 @@ bool CVirtualDesktop::CanGrabKey(uint32_t unKeySym) const {
     xcb_ungrab_key(pX, unKeyCode, m_pConnection->GetRoot(), 0);
     xcb_flush(pX);
     return true;
-}
-
-std::pair<int32_t, int32_t> CVirtualDesktop::WindowPosition(uintptr_t unWindow) const {
-    xcb_connection_t* pX = m_pConnection->pX;
-    const auto pAt = Own(xcb_translate_coordinates_reply(
-        pX,
-        xcb_translate_coordinates(pX, static_cast<xcb_window_t>(unWindow), m_pConnection->GetRoot(),
-                                  0, 0),
-        nullptr));
-    return pAt ? std::pair<int32_t, int32_t>{pAt->dst_x, pAt->dst_y}
-               : std::pair<int32_t, int32_t>{0, 0};
-}
-
-void CVirtualDesktop::ClickInWindow(uintptr_t unWindow, int32_t nX, int32_t nY) const {
-    const auto [nLeft, nTop] = WindowPosition(unWindow);
-    MovePointer(nLeft + nX, nTop + nY);
-    ClickAtPointer(1);
-}
-
-void CVirtualDesktop::Focus(uintptr_t unWindow) const {
-    xcb_connection_t* pX = m_pConnection->pX;
-    xcb_set_input_focus(pX, XCB_INPUT_FOCUS_POINTER_ROOT, static_cast<xcb_window_t>(unWindow),
-                        XCB_CURRENT_TIME);
-    free(xcb_get_input_focus_reply(pX, xcb_get_input_focus(pX), nullptr));
-}
-
-void CVirtualDesktop::DestroyWindow(uintptr_t unWindow) const {
-    xcb_connection_t* pX = m_pConnection->pX;
-    // The input focus's reply arrives after the destruction: the window is gone by then.
-    xcb_destroy_window(pX, static_cast<xcb_window_t>(unWindow));
-    free(xcb_get_input_focus_reply(pX, xcb_get_input_focus(pX), nullptr));
 }
 
 void CVirtualDesktop::Minimise(uintptr_t unWindow) const {

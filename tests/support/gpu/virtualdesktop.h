@@ -22,8 +22,7 @@ public:
     /// What a visible window shows, as opaque pixels; without a window, the whole desktop.
     Picture_t Grab(uintptr_t unWindow = 0) const;
 
-    /// The top-level window with this title, also inside a window manager's frame; zero if there
-    /// is none.
+    /// The top-level window with this title; zero if there is none.
     uintptr_t FindWindow(std::string_view sTitle) const;
 
     /// Presses and releases the key of this X key symbol, as the window's own keyboard events.
@@ -40,21 +39,21 @@ public:
     void TypeKey(uint32_t unModifierKeySym, uint32_t unKeySym) const;
     /// moves the pointer there, in desktop pixels,
     void MovePointer(int32_t nX, int32_t nY) const;
-    /// or presses and releases this mouse button where the pointer is.
+    /// or over that point of the window, in pixels from its top left,
+    void MovePointerOver(uintptr_t unWindow, int16_t nX, int16_t nY) const;
+    /// presses or lets go of this mouse button where the pointer is, as a drag begins and ends,
+    void SetButton(uint8_t unButton, bool bDown) const;
+    /// or presses and releases it there.
     void ClickAtPointer(uint8_t unButton) const;
 
     /// Whether a program could take the key of this X key symbol for itself now; the test's own
     /// grab of it ends at once.
     bool CanGrabKey(uint32_t unKeySym) const;
 
-    /// Where the window's top-left pixel is on the desktop.
-    std::pair<int32_t, int32_t> WindowPosition(uintptr_t unWindow) const;
-    /// Moves the pointer over that point of the window and clicks there, as a hand does.
-    void ClickInWindow(uintptr_t unWindow, int32_t nX, int32_t nY) const;
-    /// Gives the window the keyboard, as a window manager does when it is clicked.
-    void Focus(uintptr_t unWindow) const;
-    /// Destroys the window as another program can, without asking the one that made it.
-    void DestroyWindow(uintptr_t unWindow) const;
+    /// Whether a program owns the selection of that name ("XdndSelection" from the start of a
+    /// drag).
+    bool HasSelectionOwner(std::string_view svSelection) const;
+
     /// Asks the window manager to minimise the window, as its title bar's button does.
     void Minimise(uintptr_t unWindow) const;
     /// Whether the window's top-level ancestor, the frame that a window manager put around it,
@@ -69,7 +68,6 @@ private:
     struct Connection_t;
 
     CVirtualDesktop(CPrivateFolders& folders, Arguments server);
-    uintptr_t FindWindowBelow(uintptr_t unParent, std::string_view sTitle, int nDepth) const;
 
     /// The key that gives this X key symbol; throws when none does.
     uint8_t KeyCodeOf(uint32_t unKeySym) const;

@@ -111,6 +111,11 @@ void StoreIndex(pa_context*, uint32_t unIndex, void* punIndex) {
     *static_cast<uint32_t*>(punIndex) = unIndex;
 }
 
+void StoreOwner(pa_context*, const pa_sink_info* pInfo, int, void* punOwner) {
+    if (pInfo)
+        *static_cast<uint32_t*>(punOwner) = pInfo->owner_module;
+}
+
 } // namespace
 
 uint32_t SoundSpec_t::BitsPerSample() const {
@@ -226,6 +231,20 @@ bool IsQuotable(const std::string& sText) {
     return !sText.empty() && sText.find_first_of("\"'\\") == std::string::npos;
 }
 
+/// What CreateMonitorSource loads.
+constexpr const char* k_pchMonitorSourceModule = "module-remap-source";
+
+/// Whether a module's arguments name the source as their master, quoted or not.
+bool RecordsFrom(const std::string& sArguments, const std::string& sSource) {
+    for (const std::string& sMaster : {"master=\"" + sSource + "\"", "master=" + sSource}) {
+        const size_t unAt = sArguments.find(sMaster);
+        const size_t unEnd = unAt + sMaster.size();
+        if (unAt != std::string::npos && (unEnd == sArguments.size() || sArguments[unEnd] == ' '))
+            return true;
+    }
+    return false;
+}
+
 bool CanMakeNullSink(const std::string& sId, const std::string& sName, const SoundSpec_t& spec) {
     return IsQuotable(sId) && IsQuotable(sName) && spec.eFormat != ESoundSampleFormat::Other &&
            spec.unChannels != 0 && spec.unChannels <= PA_CHANNELS_MAX && spec.unSampleRate != 0;
@@ -233,48 +252,95 @@ bool CanMakeNullSink(const std::string& sId, const std::string& sName, const Sou
 
 } // namespace
 
-bool CSoundServer::LoadModule(const char* pchModule, const std::string& sArguments) {
+uint32_t CSoundServer::LoadModule(const char* pchModule, const std::string& sArguments) {
     const CLoopLock lock(m_pLoop);
     uint32_t unModule = PA_INVALID_INDEX;
-    return Finish(pa_context_load_module(m_pContext, pchModule, sArguments.c_str(), StoreIndex,
-                                         &unModule)) &&
-           unModule != PA_INVALID_INDEX;
+    Finish(
+        pa_context_load_module(m_pContext, pchModule, sArguments.c_str(), StoreIndex, &unModule));
+    return unModule;
+}
+
+bool CSoundServer::UnloadModule(uint32_t unModule) {
+    const CLoopLock lock(m_pLoop);
+    bool bUnloaded = false;
+    return Finish(pa_context_unload_module(m_pContext, unModule, StoreSuccess, &bUnloaded)) &&
+           bUnloaded;
+}
+
+uint32_t CSoundServer::FindSinkOwner(const std::string& sId) {
+    const CLoopLock lock(m_pLoop);
+    uint32_t unOwner = PA_INVALID_INDEX;
+    Finish(pa_context_get_sink_info_by_name(m_pContext, sId.c_str(), StoreOwner, &unOwner));
+    return unOwner;
+}
+
+std::vector<std::string> CSoundServer::FindMonitorSourceModules(const std::string& sSinkId) {
+    struct Search_t {
+        std::string sMonitor;
+        std::vector<std::string> arguments;
+    } search{sSinkId + ".monitor", {}};
+    const auto onModule = [](pa_context*, const pa_module_info* pInfo, int, void* pSearch) {
+        auto& found = *static_cast<Search_t*>(pSearch);
+        if (pInfo && ToString(pInfo->name) == k_pchMonitorSourceModule &&
+            RecordsFrom(ToString(pInfo->argument), found.sMonitor))
+            found.arguments.push_back(pInfo->argument);
+    };
+    const CLoopLock lock(m_pLoop);
+    Finish(pa_context_get_module_info_list(m_pContext, onModule, &search));
+    return search.arguments;
 }
 
 bool CSoundServer::CreateNullSink(const std::string& sId, const std::string& sName,
                                   const SoundSpec_t& spec) {
     if (!CanMakeNullSink(sId, sName, spec))
         return false;
-    return LoadModule("module-null-sink",
-                      "sink_name=\"" + sId + "\" format=" +
-                          (spec.eFormat == ESoundSampleFormat::Signed16 ? "s16le" : "float32le") +
-                          " rate=" + std::to_string(spec.unSampleRate) +
-                          " channels=" + std::to_string(spec.unChannels) +
-                          " sink_properties='device.description=\"" + sName + "\"'");
+    const uint32_t unModule =
+        LoadModule("module-null-sink",
+                   "sink_name=\"" + sId + "\" format=" +
+                       (spec.eFormat == ESoundSampleFormat::Signed16 ? "s16le" : "float32le") +
+                       " rate=" + std::to_string(spec.unSampleRate) +
+                       " channels=" + std::to_string(spec.unChannels) +
+                       " sink_properties='device.description=\"" + sName + "\"'");
+    if (unModule == PA_INVALID_INDEX)
+        return false;
+    // A name that is taken is not refused but numbered ("speakers.2"), and such a sink is not the
+    // one that was asked for.
+    if (FindSinkOwner(sId) == unModule)
+        return true;
+    UnloadModule(unModule);
+    return false;
 }
 
 bool CSoundServer::CreateMonitorSource(const std::string& sSinkId, const std::string& sId,
                                        const std::string& sName) {
     if (!IsQuotable(sSinkId) || !IsQuotable(sId) || !IsQuotable(sName))
         return false;
-    return LoadModule("module-remap-source",
+    return LoadModule(k_pchMonitorSourceModule,
                       "master=\"" + sSinkId + ".monitor\" source_name=\"" + sId +
-                          "\" source_properties='device.description=\"" + sName + "\"'");
+                          "\" source_properties='device.description=\"" + sName + "\"'") !=
+           PA_INVALID_INDEX;
 }
 
 bool CSoundServer::ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSpec_t& spec) {
     if (endpoint.bRecording || !endpoint.bNullSink || endpoint.unOwnerModule == UINT32_MAX ||
         !CanMakeNullSink(endpoint.sId, endpoint.sName, spec))
         return false;
-    bool bUnloaded = false;
-    {
-        const CLoopLock lock(m_pLoop);
-        if (!Finish(pa_context_unload_module(m_pContext, endpoint.unOwnerModule, StoreSuccess,
-                                             &bUnloaded)) ||
-            !bUnloaded)
-            return false;
+    // They end with the monitor that they record.
+    const std::vector<std::string> monitorSources = FindMonitorSourceModules(endpoint.sId);
+    if (!UnloadModule(endpoint.unOwnerModule))
+        return false;
+    // The server confirms an unload before it carries it out, in a later turn: until then the old
+    // sink holds the name. Each question waits for a turn of the server.
+    constexpr int k_nNameFreeTries = 50;
+    for (int nTry = 0;
+         nTry < k_nNameFreeTries && FindSinkOwner(endpoint.sId) == endpoint.unOwnerModule; ++nTry) {
     }
-    return CreateNullSink(endpoint.sId, endpoint.sName, spec);
+    if (!CreateNullSink(endpoint.sId, endpoint.sName, spec))
+        return false;
+    bool bAll = true;
+    for (const std::string& sArguments : monitorSources)
+        bAll &= LoadModule(k_pchMonitorSourceModule, sArguments) != PA_INVALID_INDEX;
+    return bAll;
 }
 
 bool CSoundServer::WaitForChange() {
