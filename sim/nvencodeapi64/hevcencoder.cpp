@@ -3,6 +3,7 @@
 #include "gpu/context.h"
 #include "gpu/device.h"
 #include "gpu/resource.h"
+#include "motionmatch/lumapicture.h"
 #include "vendorcontrol/vendorcontrol.h"
 
 #include <x265.h>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr uint8_t k_unVpsNalType = 32;
+constexpr uint8_t k_unPpsNalType = 34;
 /// Two planes of 16-bit samples, the 10-bit counterpart of NV12.
 constexpr auto k_eP010 = static_cast<gpu::EFormat>(104);
 constexpr uint8_t k_unFillerNalType = 38;
@@ -89,8 +91,7 @@ CHevcEncoder::~CHevcEncoder() {
     m_thread.request_stop();
     if (m_thread.joinable())
         m_thread.join();
-    if (m_pEncoder)
-        m_pApi->encoder_close(m_pEncoder);
+    Drain();
     if (m_pParam)
         m_pApi->param_free(m_pParam);
 }
@@ -152,16 +153,7 @@ bool CHevcEncoder::ReadTexture(gpu::ITexture& texture, Job_t& job) {
     const gpu::TextureDesc_t& desc = texture.GetDesc();
     if (desc.eFormat != gpu::EFormat::NV12 && desc.eFormat != k_eP010)
         return false;
-    if (!m_pStaging || &m_pStaging->GetDevice() != &texture.GetDevice() ||
-        m_pStaging->GetDesc().unWidth != desc.unWidth ||
-        m_pStaging->GetDesc().unHeight != desc.unHeight ||
-        m_pStaging->GetDesc().eFormat != desc.eFormat)
-        m_pStaging = texture.GetDevice().CreateTexture({.unWidth = desc.unWidth,
-                                                        .unHeight = desc.unHeight,
-                                                        .eFormat = desc.eFormat,
-                                                        .eUsage = gpu::EUsage::Staging,
-                                                        .unCpuAccessFlags = gpu::CpuAccess_Read});
-    if (!m_pStaging)
+    if (!MatchStagingTexture(m_pStaging, texture))
         return false;
     gpu::IContext& context = texture.GetDevice().GetImmediateContext();
     context.CopyTextureRegion(*m_pStaging, 0, 0, 0, texture, 0, nullptr);
@@ -229,7 +221,9 @@ void CHevcEncoder::Run(std::stop_token stop) {
             bRestart = std::exchange(m_bRestart, false) && !job.bEndOfStream;
         }
         if (job.bEndOfStream) {
-            // Every picture before it is out: its event tells the caller so.
+            // Every picture before it comes out, then its event tells the caller so; the next
+            // picture starts a new stream.
+            Drain();
             job.params.pCompletionEvent->Set();
             continue;
         }
@@ -245,9 +239,7 @@ void CHevcEncoder::Run(std::stop_token stop) {
 }
 
 bool CHevcEncoder::OpenStream(const Settings_t& settings) {
-    if (m_pEncoder)
-        m_pApi->encoder_close(m_pEncoder);
-    m_pEncoder = nullptr;
+    Drain();
     if (m_pParam)
         m_pApi->param_free(m_pParam);
     m_pApi = x265_api_get(static_cast<int>(settings.unBitDepth));
@@ -266,14 +258,18 @@ bool CHevcEncoder::OpenStream(const Settings_t& settings) {
     param.bframes = 0;
     param.lookaheadDepth = 0;
     param.frameNumThreads = 1;
+    param.numaPools = "none";
     param.bRepeatHeaders = 1;
     param.bAnnexB = 1;
     param.keyframeMax = settings.unIdrPeriod ? static_cast<int>(settings.unIdrPeriod) : -1;
     param.bOpenGOP = 0;
-    param.maxSlices = std::max<uint32_t>(settings.unSlices, 1);
-    // The block offsets are x265's adaptive quantisation at strength 0: the map alone counts.
+    // The slice count is kept with the stream, but its pictures are one slice each: the
+    // headset's decoder does not rebuild x265's predicted pictures of several slices.
+    param.maxSlices = 1;
+    // The block offsets ride on x265's adaptive quantisation, at a strength that leaves the map
+    // alone to count (at 0 exactly, x265 skips the offsets).
     param.rc.aqMode = settings.bQpMap ? X265_AQ_VARIANCE : X265_AQ_NONE;
-    param.rc.aqStrength = 0;
+    param.rc.aqStrength = 0.01f;
     param.rc.qgSize = 16;
     param.rc.rateControlMode = X265_RC_ABR;
     param.rc.bitrate =
@@ -283,6 +279,7 @@ bool CHevcEncoder::OpenStream(const Settings_t& settings) {
     m_pEncoder = m_pApi->encoder_open(m_pParam);
     if (!m_pEncoder)
         return false;
+    m_parameterSets.clear();
     m_streamSettings = settings;
     return true;
 }
@@ -358,27 +355,60 @@ void CHevcEncoder::EncodeJob(Job_t& job) {
         picture.quantOffsets = offsets.data();
     }
 
+    m_inFlight.push_back(job.params);
     x265_nal* pNals = nullptr;
     uint32_t unNals = 0;
     x265_picture output;
     m_pApi->picture_init(m_pParam, &output);
-    const int nResult = m_pApi->encoder_encode(m_pEncoder, &pNals, &unNals, &picture, &output);
-    std::vector<std::byte> bits;
-    bool bIdr = false;
-    if (nResult > 0) {
-        bIdr = output.sliceType == X265_TYPE_IDR;
-        const bool bNeedsHeaders =
-            (unFlags & VideoEncPicture_OutputSpsPps) && !HasVps(pNals, unNals);
-        AppendNals(pNals, unNals, bits);
-        // The picture's units are copied first: asking for the headers reuses their storage.
-        x265_nal* pHeaders = nullptr;
-        uint32_t unHeaders = 0;
-        if (bNeedsHeaders && m_pApi->encoder_headers(m_pEncoder, &pHeaders, &unHeaders) > 0) {
-            std::vector<std::byte> headers;
-            AppendNals(pHeaders, unHeaders, headers);
-            bits.insert(bits.begin(), headers.begin(), headers.end());
-        }
+    if (m_pApi->encoder_encode(m_pEncoder, &pNals, &unNals, &picture, &output) > 0)
+        FinishOldest(pNals, unNals, output);
+}
+
+void CHevcEncoder::Drain() {
+    if (!m_pEncoder)
+        return;
+    x265_nal* pNals = nullptr;
+    uint32_t unNals = 0;
+    x265_picture output;
+    m_pApi->picture_init(m_pParam, &output);
+    while (!m_inFlight.empty() &&
+           m_pApi->encoder_encode(m_pEncoder, &pNals, &unNals, nullptr, &output) > 0)
+        FinishOldest(pNals, unNals, output);
+    // What x265 kept back is lost with its stream: those pictures come out empty.
+    while (!m_inFlight.empty()) {
+        const VideoEncPictureParams_t params = m_inFlight.front();
+        m_inFlight.pop_front();
+        static_cast<CBitstreamBuffer*>(params.pOutputBitstream)
+            ->Finish({}, params.unFrameIndex, params.ulInputTimeStamp, false);
+        params.pCompletionEvent->Set();
     }
+    m_pApi->encoder_close(m_pEncoder);
+    m_pEncoder = nullptr;
+}
+
+void CHevcEncoder::FinishOldest(const x265_nal* pNals, uint32_t unNals,
+                                const x265_picture& output) {
+    if (m_inFlight.empty())
+        return;
+    const VideoEncPictureParams_t params = m_inFlight.front();
+    m_inFlight.pop_front();
+    std::vector<std::byte> bits;
+    const bool bIdr = output.sliceType == X265_TYPE_IDR;
+    // Parameter sets go with key pictures: a decoder may take sets repeated in the middle of
+    // a stream for the start of a new one.
+    const bool bNeedsHeaders =
+        bIdr && (params.unEncodePicFlags & VideoEncPicture_OutputSpsPps) && !HasVps(pNals, unNals);
+    if (HasVps(pNals, unNals)) {
+        // The key picture's own parameter sets, for the pictures after it that are to repeat
+        // them: a decoder takes sets that differ from those of the stream as a new stream.
+        m_parameterSets.clear();
+        for (uint32_t i = 0; i < unNals; ++i)
+            if (pNals[i].type >= k_unVpsNalType && pNals[i].type <= k_unPpsNalType)
+                AppendNals(&pNals[i], 1, m_parameterSets);
+    }
+    if (bNeedsHeaders)
+        bits = m_parameterSets;
+    AppendNals(pNals, unNals, bits);
     const std::optional<CVendorControl> control = CVendorControl::Open();
     if (control && !bits.empty()) {
         uint32_t unOversized = (*control)->unVideoEncOversizedPictures;
@@ -391,7 +421,7 @@ void CHevcEncoder::EncodeJob(Job_t& job) {
         if (bIdr)
             ++(*control)->unVideoEncIdrPictures;
     }
-    static_cast<CBitstreamBuffer*>(job.params.pOutputBitstream)
-        ->Finish(std::move(bits), job.params.unFrameIndex, job.params.ulInputTimeStamp, bIdr);
-    job.params.pCompletionEvent->Set();
+    static_cast<CBitstreamBuffer*>(params.pOutputBitstream)
+        ->Finish(std::move(bits), params.unFrameIndex, params.ulInputTimeStamp, bIdr);
+    params.pCompletionEvent->Set();
 }

@@ -15,6 +15,8 @@
 struct x265_encoder;
 struct x265_param;
 struct x265_api;
+struct x265_nal;
+struct x265_picture;
 
 /// A picture's bits, from the encoder's thread to whoever locks the buffer.
 class CBitstreamBuffer {
@@ -39,7 +41,8 @@ private:
 
 /// The HEVC engine of an 11.1 session: pictures are read back from their textures on the
 /// caller's thread, then encoded in order on the engine's own thread, which sets each picture's
-/// completion event when its bits are in the buffer. Reconfigurations take effect with the next
+/// completion event when its bits are in the buffer. Like the engine of a GPU, it holds a picture
+/// until the next one comes or the stream ends. Reconfigurations take effect with the next
 /// picture; a reset or a new size starts a new stream, whose first picture is an IDR.
 class CHevcEncoder {
 public:
@@ -79,6 +82,10 @@ private:
     /// A stream with the newest settings, when they need one; false when x265 refuses them.
     bool OpenStream(const Settings_t& settings);
     void ApplyRate(const Settings_t& settings);
+    /// x265 gives each picture's bits with the next one: the oldest picture in it is done.
+    void FinishOldest(const x265_nal* pNals, uint32_t unNals, const x265_picture& output);
+    /// Ends the stream: every picture in it comes out.
+    void Drain();
     static Settings_t SettingsFrom(const VideoEncInitializeParams_t& params);
 
     std::mutex m_mutex;
@@ -92,6 +99,8 @@ private:
     x265_param* m_pParam = nullptr;
     x265_encoder* m_pEncoder = nullptr;
     Settings_t m_streamSettings;
+    std::deque<VideoEncPictureParams_t> m_inFlight; ///< Given to x265, oldest first.
+    std::vector<std::byte> m_parameterSets;         ///< Of the stream.
     gpu::CRef<gpu::ITexture> m_pStaging;
     std::jthread m_thread; ///< Last, so that it stops before the rest goes.
 };

@@ -1,9 +1,8 @@
 #include "tethra/driver_tethra/video/videoenc.h"
 
 #include "tethra/devices/devicetestkit.h"
-#include "tethra/driver_tethra/link/itrlframesender.h"
-#include "tethra/driver_tethra/session/itrlencodersession.h"
 #include "tethra/driver_tethra/video/trllinkbandwidthmonitor.h"
+#include "tethra/video/encoderfakes.h"
 
 #include "vrcore/json.h"
 
@@ -11,56 +10,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <map>
 
 namespace {
 
-/// The frame transport as far as the encoder sees it: frames in flight and stream resets.
-class CFrameSender final : public ITRLFrameSender {
-public:
-    bool SubmitFrame(std::vector<std::byte>, const TRLFrameDescription_t&, uint8_t) override {
-        return true;
-    }
-    void HandleControlRecord(const TRLRecord_t&) override {}
-    int GetFramesInFlight() override { return nInFlight; }
-    void ReportStreamReset() override { ++nResets; }
-
-    int nInFlight = 0;
-    int nResets = 0;
-};
-
-/// A session with its statistics and throttle words, and the wire bytes of the last 0.2 s.
-class CEncoderSession final : public ITRLEncoderSession {
-public:
-    ITRLFrameSender* FrameSender() override { return &sender; }
-    bool IsOnDongleSubnet() override { return bDongle; }
-    double GetStatistic(std::string_view svName, double flDefault) override {
-        const auto it = statistics.find(std::string(svName));
-        return it == statistics.end() ? flDefault : it->second;
-    }
-    void SetStatistic(std::string_view svName, double flValue) override {
-        statistics[std::string(svName)] = flValue;
-    }
-    std::optional<std::string> PeerText(std::string_view) override { return std::nullopt; }
-    uint64_t WireBytesInWindow(double) override { return ulWireBytes; }
-    void SetFrameLogFlag(uint32_t unBit) override { unFlags |= 1u << unBit; }
-    std::optional<double> MeanEncodeToSendMs(size_t) override { return std::nullopt; }
-    void EncodeStart(uint32_t, uint32_t) override {}
-    void EncodeEnd(uint32_t, uint32_t) override {}
-    void AddFramesToThrottle(uint32_t unCount) override { unToThrottle += unCount; }
-    uint32_t FramesToThrottle() override { return unToThrottle; }
-    void TakeFrameToThrottle() override { unToThrottle -= unToThrottle ? 1 : 0; }
-    void SetThrottled(bool bThrottled) override { this->bThrottled = bThrottled; }
-    bool IsThrottled() override { return bThrottled; }
-
-    CFrameSender sender;
-    std::map<std::string, double> statistics;
-    uint64_t ulWireBytes = 0;
-    uint32_t unFlags = 0;
-    uint32_t unToThrottle = 0;
-    bool bThrottled = false;
-    bool bDongle = false;
-};
+using encodertest::CEncoderSession;
+using encodertest::CHeadset;
 
 /// The base encoder with a maker that only records the sizes it is given.
 class CRecordingEncoder final : public videoenc {
@@ -81,23 +35,6 @@ public:
 
 protected:
     bool InitVendorSpecific(int32_t, gpu::IDevice*, gpu::IContext*) override { return bOpens; }
-};
-
-class CHeadset final : public ITRLEncoderHeadset {
-public:
-    explicit CHeadset(fakes::CDeviceSession& session) : m_session(session) {}
-    vr::IVRSettings& Settings() override { return m_session.Settings(); }
-    vr::IVRPaths* Paths() override { return &m_session.Paths(); }
-    float TestedBandwidth() const override { return flTested; }
-    float DisplayFrequency() const override { return 90; }
-    bool Allows10Bit() const override { return false; }
-    ITRLEncoderSession* EncoderSession() override { return &encoderSession; }
-
-    float flTested = 0;
-    CEncoderSession encoderSession;
-
-private:
-    fakes::CDeviceSession& m_session;
 };
 
 class Encoder : public devicetest::DeviceTest {

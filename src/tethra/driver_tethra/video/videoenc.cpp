@@ -125,6 +125,8 @@ void videoenc::SetEncodeSize(int32_t& nWidth, int32_t& nHeight) {
                       nHeight, m_nMaxHeight);
         FitToLimit(m_nMaxHeight, nEncodedHeight, nEncodedWidth, nHeight, nWidth);
     }
+    m_nFrameWidth = nEncodedWidth;
+    m_nFrameHeight = nEncodedHeight;
     Resize(nEncodedWidth, nEncodedHeight);
 }
 

@@ -48,6 +48,9 @@ public:
     bool UpdateThrottle() override;
     void UpdateBandwidth() override;
     bool GetNotices(std::vector<std::string>&) override { return false; }
+    int32_t GetFrameWidth() const override { return m_nFrameWidth; }
+    int32_t GetFrameHeight() const override { return m_nFrameHeight; }
+    int32_t GetPreferredLayoutMode() const override { return m_nPreferredLayoutMode; }
 
     // ITRLHeadsetEncoder.
     uint32_t MaxEncodeWidth() override { return static_cast<uint32_t>(m_nMaxWidth); }
@@ -72,7 +75,6 @@ public:
         m_nMaxWidth = nWidth;
         m_nMaxHeight = nHeight;
     }
-    int32_t GetPreferredLayoutMode() const { return m_nPreferredLayoutMode; }
     bool IsAutomaticBandwidth() const { return m_bAutomaticBandwidth; }
     float GetTargetBandwidth() const { return m_flTargetBandwidth; }
     float GetTestedBandwidth() const { return m_flTestedBandwidth; }
@@ -120,6 +122,8 @@ private:
     float m_flThrottleRecoveryRate = 2.0f;
     int32_t m_nLayoutMode = 0;
     int32_t m_nPreferredLayoutMode = 0;
+    int32_t m_nFrameWidth = -1; ///< Until SetEncodeSize.
+    int32_t m_nFrameHeight = -1;
     float m_flSharpeningThresholdMbit = 100;
     uint32_t m_unLastResetRequest = 0;
     uint32_t m_unThrottleStart = 0;

@@ -3,6 +3,7 @@
 #include "tethra/driver_tethra/link/itrlframesender.h"
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/session/itrlencodersession.h"
+#include "tethra/driver_tethra/session/trldriverfiles.h"
 #include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlratemode.h"
 
@@ -10,6 +11,7 @@
 #include "gpu/device.h"
 #include "os/clock.h"
 #include "outside/outsidelibrary.h"
+#include "vrcore/encoding.h"
 
 #include <algorithm>
 #include <array>
@@ -34,6 +36,9 @@ constexpr float k_flMargin = 0.08500001f;
 constexpr float k_flFarMargin = 0.91499996f;
 constexpr float k_flRadialSlope = 149.68124f;
 constexpr int32_t k_nQpBlock = 32;
+
+/// Dump files of this process, numbered in the order they are opened.
+std::atomic<int> g_nDumpFiles = 0;
 
 double MillisecondsSince(int64_t nStartTicks) {
     return static_cast<double>(os::GetTicks() - nStartTicks) / 1e6;
@@ -69,6 +74,8 @@ uint32_t BitsFromMacroblocks(int32_t nMacroblocks) {
 
 videomaker1enc::~videomaker1enc() {
     TearDownEncoder();
+    if (m_pDumpFile)
+        std::fclose(m_pDumpFile);
     if (m_pEncoder && m_functions.nvEncDestroyEncoder &&
         m_functions.nvEncDestroyEncoder(m_pEncoder) != VideoEnc_Success)
         TRLLogMessage(false, "nvEncDestroyEncoder() failed to destroy\n");
@@ -208,6 +215,71 @@ void videomaker1enc::SetOutputFormat(bool bTenBitWanted) {
     m_unInputFormat = m_b10BitOutput ? k_unTenBitFormat : VideoEncBuffer_NV12;
 }
 
+namespace {
+
+/// The rules of the encoder's parameters, each reported as fatal; the initialisation goes on.
+void ValidateParameters(const VideoEncInitializeParams_t& params, const VideoEncConfig_t& config) {
+    const bool bH264 = params.encodeGuid == k_guidVideoEncCodecH264;
+    const bool bHevc = params.encodeGuid == k_guidVideoEncCodecHevc;
+    const bool bTenBit = params.eBufferFormat == VideoEncBuffer_YUV420_10Bit;
+    const bool bFourFourFour = params.eBufferFormat == VideoEncBuffer_AYUV;
+    struct Rule_t {
+        bool bBroken;
+        const char* pchText;
+    };
+    const std::array<Rule_t, 6> rules{{
+        {bH264 && bFourFourFour && config.hevc.unChromaFormat != 3,
+         "Invalid ChromaFormatIDC(NV_ENC_ERR_INVALID_PARAM)\n"},
+        {bHevc && bTenBit && config.hevc.unPixelBitDepthMinus8 != 2,
+         "Invalid PixelBitdepth (NV_ENC_ERR_INVALID_PARAM)\n"},
+        {bHevc && bFourFourFour && config.hevc.unChromaFormat != 3,
+         "Invalid ChromaFormatIDC (NV_ENC_ERR_INVALID_PARAM)\n"},
+        {params.unEncodeWidth == 0 || params.unEncodeHeight == 0,
+         "Invalid encoder width and height (NV_ENC_ERR_INVALID_PARAM)\n"},
+        {!bH264 && !bHevc, "Invalid codec guid (NV_ENC_ERR_INVALID_PARAM)\n"},
+        {bH264 && bTenBit,
+         "10-bit format isn't supported by H264 encoder(NV_ENC_ERR_INVALID_PARAM)\n"},
+    }};
+    for (const Rule_t& rule : rules)
+        if (rule.bBroken)
+            TRLLogMessage(true, "%s", rule.pchText);
+}
+
+} // namespace
+
+void videomaker1enc::OpenFirstFramesDump() {
+    vr::EVRSettingsError eError = vr::VRSettingsError_None;
+    const int32_t nSetting = m_headset.Settings().GetInt32(k_pchSection, "logFirstFrames", &eError);
+    const std::scoped_lock lock(m_dumpMutex);
+    if (m_pDumpFile)
+        std::fclose(std::exchange(m_pDumpFile, nullptr));
+    m_nFramesToDump = std::max(m_nFramesToDump, eError == vr::VRSettingsError_None ? nSetting : 0);
+    if (m_nFramesToDump <= 0)
+        return;
+    const std::string sPath = TRLGetDiagnosticsFolder() + "/firstframes_" +
+                              TRLGetLocalTimeFileStamp() + "_" + std::to_string(g_nDumpFiles++) +
+                              ".h265";
+    m_pDumpFile = std::fopen(sPath.c_str(), "wb");
+}
+
+void videomaker1enc::DumpFirstFrame(const std::vector<std::byte>& bits, uint32_t unFrame,
+                                    int nSlot) {
+    const std::scoped_lock lock(m_dumpMutex);
+    if (m_nFramesToDump <= 0)
+        return;
+    const std::string sLog = TRLGetDiagnosticsFolder() + "/firstframeslog.txt";
+    if (std::FILE* pLog = std::fopen(sLog.c_str(), "a")) {
+        std::fprintf(pLog, "%f %d %d %d %08x\n", os::GetTicks() / 1e9, static_cast<int>(unFrame),
+                     static_cast<int>(bits.size()), nSlot,
+                     ComputeCRC32(0, bits.data(), bits.size()));
+        std::fclose(pLog);
+    }
+    if (m_pDumpFile)
+        std::fwrite(bits.data(), 1, bits.size(), m_pDumpFile);
+    if (--m_nFramesToDump == 0 && m_pDumpFile)
+        std::fclose(std::exchange(m_pDumpFile, nullptr));
+}
+
 uint32_t videomaker1enc::FrameRate() const {
     return static_cast<uint32_t>(std::lround(std::max(m_headset.DisplayFrequency(), 1.0f)));
 }
@@ -285,8 +357,7 @@ bool videomaker1enc::PostInit() {
             TRLLogMessage(true, "Error: Your GPU does not support %s for video compression\n",
                           required.pchName);
     }
-    if (m_initParams.unEncodeWidth == 0 || m_initParams.unEncodeHeight == 0)
-        TRLLogMessage(true, "Invalid encoder width and height (NV_ENC_ERR_INVALID_PARAM)\n");
+    ValidateParameters(m_initParams, m_config);
 
     if (m_functions.nvEncInitializeEncoder(m_pEncoder, &m_initParams) != VideoEnc_Success) {
         TRLLogMessage(true, "Error: nvEncInitializeEncoder failed\n");
@@ -301,42 +372,53 @@ bool videomaker1enc::PostInit() {
                   static_cast<int>(m_config.unFrameIntervalP));
     TRLLogMessage(false, "NVENCODER.cpp m_bDebugErrorsFatal = %d\n", m_bDebugErrorsFatal ? 1 : 0);
 
+    vr::EVRSettingsError ePoolError = vr::VRSettingsError_None;
+    const bool bPool = m_headset.Settings().GetBool(k_pchSection, "usePool", &ePoolError);
+    m_nMaxPoolBuffers = ePoolError == vr::VRSettingsError_None && bPool ? k_nSlots : 0;
+    TRLLogMessage(false, "NVENCODER.cpp m_nMaxPoolBuffers = %d\n", m_nMaxPoolBuffers);
+    TRLLogMessage(false, "NVENCODER.cpp m_encodeConfig.rcParams.lookaheadDepth = %d\n",
+                  static_cast<int>(m_config.rateControl.unLookaheadDepth));
+    TRLLogMessage(false, "NVENCODER.cpp m_bOutputInVideoMemory resized to size = %d\n",
+                  static_cast<int>(m_initParams.bEnableOutputInVideoMemory));
+
     m_pEndOfStream = std::make_unique<os::CEvent>(os::EReset::Auto);
     m_nSubmitIndex = 0;
+    m_nStartIndex = 0;
     m_nOutputIndex = 0;
     m_nFramesInFlight = 0;
-    m_bStop = false;
-    m_outputThread = std::jthread([this](std::stop_token stop) { GetEncodedDataThread(stop); });
+    StartThreads();
     m_unGateTime = TRLGetMicroseconds32();
+    OpenFirstFramesDump();
     if (MillisecondsSince(nStart) > 500)
         TRLLogMessage(false, "[Perf warning] %0.3fms - videomaker1enc::PostInit",
                       MillisecondsSince(nStart));
     return true;
 }
 
-bool videomaker1enc::AllocateSlot(Slot_t& slot) {
+bool videomaker1enc::CreateResources(Resources_t& frame) {
     const gpu::EFormat eFormat = m_unInputFormat == VideoEncBuffer_YUV420_10Bit
                                      ? static_cast<gpu::EFormat>(104)
                                      : gpu::EFormat::NV12;
-    slot.pCompletion = std::make_unique<os::CEvent>(os::EReset::Auto);
-    if (m_functions.nvEncRegisterAsyncEvent(m_pEncoder, slot.pCompletion.get()) != VideoEnc_Success)
+    frame.pCompletion = std::make_unique<os::CEvent>(os::EReset::Auto);
+    if (m_functions.nvEncRegisterAsyncEvent(m_pEncoder, frame.pCompletion.get()) !=
+        VideoEnc_Success)
         TRLLogMessage(false, "Error: Failed to create completion event %p. Error: %d\n",
-                      static_cast<void*>(slot.pCompletion.get()), 0);
+                      static_cast<void*>(frame.pCompletion.get()), 0);
     const NVENCSTATUS nBitstream =
-        m_functions.nvEncCreateBitstreamBuffer(m_pEncoder, &slot.pBitstream);
+        m_functions.nvEncCreateBitstreamBuffer(m_pEncoder, &frame.pBitstream);
     if (nBitstream != VideoEnc_Success) {
         TRLLogMessage(m_bDebugErrorsFatal,
-                      "Error: cannot create bitstream buffer = %p. Error: %d\n", slot.pBitstream,
+                      "Error: cannot create bitstream buffer = %p. Error: %d\n", frame.pBitstream,
                       nBitstream);
         return false;
     }
     gpu::EResult eResult{};
-    slot.pTexture = m_pDevice->CreateTexture({.unWidth = static_cast<uint32_t>(m_nAppliedWidth),
-                                              .unHeight = static_cast<uint32_t>(m_nAppliedHeight),
-                                              .eFormat = eFormat,
-                                              .unBindFlags = gpu::Bind_RenderTarget},
-                                             &eResult);
-    if (!slot.pTexture) {
+    frame.pTexture = m_pDevice->CreateTexture({.unWidth = static_cast<uint32_t>(m_nAppliedWidth),
+                                               .unHeight = static_cast<uint32_t>(m_nAppliedHeight),
+                                               .eFormat = eFormat,
+                                               .unBindFlags = gpu::Bind_RenderTarget},
+                                              &eResult);
+    if (!frame.pTexture) {
         TRLLogMessage(m_bDebugErrorsFatal,
                       "Error: Got error code %d when trying to create textures. (Fmt: %d / %d)\n",
                       static_cast<int>(eResult), static_cast<int>(m_unInputFormat),
@@ -348,16 +430,42 @@ bool videomaker1enc::AllocateSlot(Slot_t& slot) {
         .unWidth = static_cast<uint32_t>(m_nAppliedWidth),
         .unHeight = static_cast<uint32_t>(m_nAppliedHeight),
         .unPitch = 0,
-        .pResource = slot.pTexture.Get(),
+        .pResource = frame.pTexture.Get(),
         .eBufferFormat = static_cast<EVideoEncBufferFormat>(m_unInputFormat)};
     const NVENCSTATUS nRegister =
-        m_functions.nvEncRegisterResource(m_pEncoder, &resource, &slot.pRegistered);
+        m_functions.nvEncRegisterResource(m_pEncoder, &resource, &frame.pRegistered);
     if (nRegister != VideoEnc_Success) {
         TRLLogMessage(
             m_bDebugErrorsFatal,
             "Error: Could not allocate resource for NVENC (%d x %d, %d, %d, %p)  Error: %d\n",
             m_nAppliedWidth, m_nAppliedHeight, static_cast<int>(m_unInputFormat), 0,
-            static_cast<void*>(slot.pTexture.Get()), nRegister);
+            static_cast<void*>(frame.pTexture.Get()), nRegister);
+        return false;
+    }
+    TRLLogMessage(false, "[Alloc] Created d3d11 texture = %p\n",
+                  static_cast<void*>(frame.pTexture.Get()));
+    TRLLogMessage(false, "[Alloc] Registered texture resource = %p\n", frame.pRegistered);
+    TRLLogMessage(false, "[Alloc] Created bitstream buffer = %p\n", frame.pBitstream);
+    TRLLogMessage(false, "[Alloc] Created m_vpCompletionEvent %p\n",
+                  static_cast<void*>(frame.pCompletion.get()));
+    return true;
+}
+
+void videomaker1enc::DestroyResources(Resources_t& frame) {
+    if (frame.pRegistered)
+        m_functions.nvEncUnregisterResource(m_pEncoder, std::exchange(frame.pRegistered, nullptr));
+    frame.pTexture = nullptr;
+    if (frame.pCompletion)
+        m_functions.nvEncUnregisterAsyncEvent(m_pEncoder, frame.pCompletion.get());
+    frame.pCompletion.reset();
+    if (frame.pBitstream)
+        m_functions.nvEncDestroyBitstreamBuffer(m_pEncoder,
+                                                std::exchange(frame.pBitstream, nullptr));
+}
+
+bool videomaker1enc::AllocateSlot(Slot_t& slot) {
+    if (!CreateResources(slot.frame)) {
+        DestroyResources(slot.frame);
         return false;
     }
     SetState(slot, Slot_Free);
@@ -367,20 +475,134 @@ bool videomaker1enc::AllocateSlot(Slot_t& slot) {
 void videomaker1enc::ReleaseSlot(Slot_t& slot) {
     if (slot.pMapped)
         m_functions.nvEncUnmapInputResource(m_pEncoder, std::exchange(slot.pMapped, nullptr));
-    if (slot.pRegistered)
-        m_functions.nvEncUnregisterResource(m_pEncoder, std::exchange(slot.pRegistered, nullptr));
-    slot.pTexture = nullptr;
-    if (slot.pCompletion)
-        m_functions.nvEncUnregisterAsyncEvent(m_pEncoder, slot.pCompletion.get());
-    slot.pCompletion.reset();
-    if (slot.pBitstream)
-        m_functions.nvEncDestroyBitstreamBuffer(m_pEncoder,
-                                                std::exchange(slot.pBitstream, nullptr));
+    DestroyResources(slot.frame);
     SetState(slot, Slot_Unallocated);
 }
 
-bool videomaker1enc::ReinitEncoder(bool bReallocate) {
+void videomaker1enc::DelayedCleanup(bool bKeepPool) {
     const int64_t nStart = os::GetTicks();
+    {
+        const std::scoped_lock lock(m_cleanupMutex);
+        for (Slot_t& slot : m_slots) {
+            if (slot.pMapped)
+                m_functions.nvEncUnmapInputResource(m_pEncoder,
+                                                    std::exchange(slot.pMapped, nullptr));
+            if (slot.frame.IsMade()) {
+                TRLLogMessage(false, "[DelayedCleanup] Adding frame[%d] to delete queue: %p\n",
+                              static_cast<int>(&slot - m_slots.data()),
+                              static_cast<void*>(slot.frame.pTexture.Get()));
+                m_deleteQueue.push_back(std::exchange(slot.frame, Resources_t{}));
+            }
+            SetState(slot, Slot_Unallocated);
+        }
+        if (!bKeepPool) {
+            for (Resources_t& frame : m_pool)
+                m_deleteQueue.push_back(std::move(frame));
+            m_pool.clear();
+        }
+        for (int nSlot = 0; nSlot < k_nSlots; ++nSlot) {
+            Slot_t& slot = m_slots[nSlot];
+            if (bKeepPool && !m_pool.empty()) {
+                slot.frame = std::move(m_pool.back());
+                m_pool.pop_back();
+                TRLLogMessage(false, "[DelayedCleanup] Using pool frame[%d]: %p\n", nSlot,
+                              static_cast<void*>(slot.frame.pTexture.Get()));
+                SetState(slot, Slot_Free);
+            } else if (nSlot < 2) {
+                TRLLogMessage(false, "[DelayedCleanup] Init new frame[%d]: %p\n", nSlot,
+                              static_cast<void*>(&slot));
+                AllocateSlot(slot);
+            }
+        }
+    }
+    m_pEndOfStream = std::make_unique<os::CEvent>(os::EReset::Auto);
+    m_manageWake.release();
+    if (MillisecondsSince(nStart) > 50)
+        TRLLogMessage(false, "[Perf warning] %0.3fms - Reinit::Cleanup", MillisecondsSince(nStart));
+}
+
+void videomaker1enc::ManageFramesThread(std::stop_token stop) {
+    while (true) {
+        m_manageWake.acquire();
+        if (stop.stop_requested() || m_bStop)
+            break;
+        const std::scoped_lock lock(m_cleanupMutex);
+        int nAllocated = 0;
+        for (int i = 0; i < k_nSlots && nAllocated < 2; ++i) {
+            Slot_t& slot = m_slots[(m_nStartIndex + i) % k_nSlots];
+            if (StateOf(slot) != Slot_Unallocated)
+                continue;
+            if (AllocateSlot(slot)) {
+                TRLLogMessage(false, "[Manage] Initialize new frame[%d]: %p",
+                              static_cast<int>(&slot - m_slots.data()),
+                              static_cast<void*>(slot.frame.pTexture.Get()));
+                ++nAllocated;
+            }
+        }
+        if (nAllocated == 0 && static_cast<int32_t>(m_pool.size()) < m_nMaxPoolBuffers) {
+            Resources_t frame;
+            if (CreateResources(frame)) {
+                TRLLogMessage(false, "[Manage] New pool frame: %p. (size: %d)",
+                              static_cast<void*>(frame.pTexture.Get()),
+                              static_cast<int>(m_pool.size() + 1));
+                m_pool.push_back(std::move(frame));
+                ++nAllocated;
+            } else {
+                DestroyResources(frame);
+            }
+        }
+        while (!m_deleteQueue.empty() && (nAllocated == 0 || m_deleteQueue.size() > 10)) {
+            TRLLogMessage(false, "[Manage] Deallocate: %p. Queue size: %d",
+                          static_cast<void*>(m_deleteQueue.front().pTexture.Get()),
+                          static_cast<int>(m_deleteQueue.size()));
+            DestroyResources(m_deleteQueue.front());
+            m_deleteQueue.pop_front();
+            if (m_deleteQueue.size() <= 10)
+                break;
+        }
+    }
+    TRLLogMessage(false, "Completing videonvenc::ManageFramesThread");
+}
+
+void videomaker1enc::StartEncodeDataThread(std::stop_token stop) {
+    while (!stop.stop_requested() && !m_bStop) {
+        if (m_bStartResetRequest.exchange(false)) {
+            m_nStartIndex = 0;
+            m_bStartResetAck = true;
+        }
+        Slot_t& slot = m_slots[m_nStartIndex];
+        if (StateOf(slot) == Slot_Filled) {
+            StartEncodeData(slot);
+            continue;
+        }
+        m_startWake.acquire();
+    }
+    TRLLogMessage(false, "Completing videonvenc::StartEncodeDataThread");
+}
+
+void videomaker1enc::StartThreads() {
+    m_bStop = false;
+    if (m_bAsyncStartEncode)
+        m_startThread = std::jthread([this](std::stop_token stop) { StartEncodeDataThread(stop); });
+    m_outputThread = std::jthread([this](std::stop_token stop) { GetEncodedDataThread(stop); });
+    m_manageThread = std::jthread([this](std::stop_token stop) { ManageFramesThread(stop); });
+}
+
+void videomaker1enc::StopThreads() {
+    m_bStop = true;
+    for (std::jthread* pThread : {&m_startThread, &m_outputThread, &m_manageThread})
+        pThread->request_stop();
+    m_startWake.release();
+    m_outputWake.release();
+    m_manageWake.release();
+    for (std::jthread* pThread : {&m_startThread, &m_outputThread, &m_manageThread})
+        if (pThread->joinable())
+            pThread->join();
+}
+
+bool videomaker1enc::ReinitEncoder(bool bReallocate, bool bKeepPool) {
+    const int64_t nStart = os::GetTicks();
+    OpenFirstFramesDump();
     if (ITRLEncoderSession* pSession = Session())
         pSession->SetFrameLogFlag(bReallocate ? 0 : 1);
     m_initParams.unEncodeWidth = m_initParams.unDisplayWidth =
@@ -413,13 +635,8 @@ bool videomaker1enc::ReinitEncoder(bool bReallocate) {
                   m_nAppliedSlices);
     if (!EOSAndResetThreadStates())
         return false;
-    if (bReallocate) {
-        for (Slot_t& slot : m_slots)
-            ReleaseSlot(slot);
-        for (Slot_t& slot : m_slots)
-            if (!AllocateSlot(slot))
-                return false;
-    }
+    if (bReallocate)
+        DelayedCleanup(bKeepPool);
     const VideoEncReconfigureParams_t reconfigure{
         .reInitEncodeParams = m_initParams, .bResetEncoder = 1, .bForceIdr = 1};
     if (const NVENCSTATUS nStatus = m_functions.nvEncReconfigureEncoder(m_pEncoder, &reconfigure);
@@ -443,6 +660,26 @@ bool videomaker1enc::EOSAndResetThreadStates() {
     SetAllFrameStates(Slot_Abandoned);
     m_bOutputResetAck = false;
     m_bOutputResetRequest = true;
+    m_bStartResetAck = !m_startThread.joinable();
+    m_bStartResetRequest = m_startThread.joinable();
+    if (!m_startThread.joinable())
+        m_nStartIndex = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto waitForAck = [&](const std::atomic<bool>& bAck) {
+        while (!bAck) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                TRLLogMessage(true, "[EOS] Threads never reset. Waited 10s. Timed out.");
+                return false;
+            }
+            m_outputWake.release();
+            m_startWake.release();
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    // The start thread stops first: no picture of the old stream may follow its end.
+    if (!waitForAck(m_bStartResetAck))
+        return false;
     const VideoEncPictureParams_t endOfStream{.unEncodePicFlags = VideoEncPicture_EndOfStream,
                                               .pCompletionEvent = m_pEndOfStream.get()};
     if (const NVENCSTATUS nStatus = m_functions.nvEncEncodePicture(m_pEncoder, &endOfStream);
@@ -451,23 +688,15 @@ bool videomaker1enc::EOSAndResetThreadStates() {
                       "Error: Got error during nvEncEncodePicture EOS with NVENCSTATUS. %d. "
                       "Error: %s\n",
                       nStatus, m_functions.nvEncGetLastErrorString(m_pEncoder));
-    m_outputWake.release();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!m_bOutputResetAck) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            TRLLogMessage(true, "[EOS] Threads never reset. Waited 10s. Timed out.");
-            return false;
-        }
-        m_outputWake.release();
-        std::this_thread::yield();
-    }
+    if (!waitForAck(m_bOutputResetAck))
+        return false;
     if (!m_pEndOfStream->Wait(std::chrono::milliseconds(k_nEndOfStreamLimitMs)))
         RaiseResetLevel(ResetLevel_Severe);
     m_nSubmitIndex = 0;
     m_nFramesInFlight = 0;
     for (Slot_t& slot : m_slots)
-        if (slot.pCompletion)
-            slot.pCompletion->Reset();
+        if (slot.frame.pCompletion)
+            slot.frame.pCompletion->Reset();
     SetAllFrameStates(Slot_Free);
     return true;
 }
@@ -478,17 +707,19 @@ void videomaker1enc::TearDownEncoder() {
         EOSAndResetThreadStates();
     m_bReady = false;
     m_bSessionCreated = false;
-    m_bStop = true;
-    m_outputThread.request_stop();
-    m_outputWake.release();
-    if (m_outputThread.joinable())
-        m_outputThread.join();
+    StopThreads();
     if (!m_pEncoder) {
         TRLLogMessage(false, "NVENC: TearDownEncoder complete (no encoder to teardown).\n");
         return;
     }
     for (Slot_t& slot : m_slots)
         ReleaseSlot(slot);
+    for (Resources_t& frame : m_pool)
+        DestroyResources(frame);
+    for (Resources_t& frame : m_deleteQueue)
+        DestroyResources(frame);
+    m_pool.clear();
+    m_deleteQueue.clear();
     if (const NVENCSTATUS nStatus = m_functions.nvEncDestroyEncoder(m_pEncoder);
         nStatus != VideoEnc_Success)
         TRLLogMessage(false, "Error: nvEncDestroyEncoder() failed to destroy. Error: %d\n",
@@ -612,7 +843,8 @@ void videomaker1enc::SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescriptio
         m_nAppliedSlices = nSlices;
         m_nCodecSet = nCodecSet;
         m_bForceIdr = true;
-        if (!ReinitEncoder(bReallocate))
+        const bool bKeepPool = !bWidthChanged && !bHeightChanged && !bSlicesChanged;
+        if (!ReinitEncoder(bReallocate, bKeepPool))
             return;
         if (!m_bReady) {
             TRLLogMessage(m_bDebugErrorsFatal, "Error: enc failed to initialize the session.\n");
@@ -624,7 +856,12 @@ void videomaker1enc::SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescriptio
     if (!WaitForFreeSlot(slot, description.unFrameIndex))
         return;
     slot.unSubmitTime = TRLGetMicroseconds32();
-    m_pContext->CopyResource(*slot.pTexture, *pFrame);
+    {
+        // The copy goes to the GPU now: the picture may be started from the start thread.
+        const std::scoped_lock lock(m_contextMutex);
+        m_pContext->CopyResource(*slot.frame.pTexture, *pFrame);
+        m_pContext->Flush();
+    }
     slot.description = description;
     PrepareRateControl(slot, nFrameIntervalUs);
     CheckOrGenerateSpatialRateControl(description);
@@ -645,8 +882,12 @@ void videomaker1enc::SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescriptio
         .unQpDeltaMapSize = static_cast<uint32_t>(m_qpDeltaMap.size())};
     m_bForceIdr = false;
     SetState(slot, Slot_Filled);
-    StartEncodeData(slot);
+    if (m_bAsyncStartEncode)
+        m_startWake.release();
+    else
+        StartEncodeData(slot);
     m_nSubmitIndex = (m_nSubmitIndex + 1) % k_nSlots;
+    m_manageWake.release();
     const double flMilliseconds = MillisecondsSince(nStart);
     PublishStatistic("encSubmitFrameMS", flMilliseconds);
     if (flMilliseconds > 10)
@@ -656,6 +897,11 @@ void videomaker1enc::SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescriptio
 
 void videomaker1enc::StartEncodeData(Slot_t& slot) {
     const uint32_t unFrame = slot.description.unFrameIndex;
+    const int32_t nSinceSubmit = TRLMicrosecondsBetween(slot.unSubmitTime, TRLGetMicroseconds32());
+    if (nSinceSubmit > 1000)
+        TRLLogMessage(false, "Perf warning: Getting from SubmitFrame to StartEncode took %0.3fms",
+                      nSinceSubmit * 0.001);
+    m_nStartIndex = (m_nStartIndex + 1) % k_nSlots;
     slot.config.hevc.unSpsId = unFrame % 16;
     slot.picture.ulInputTimeStamp = unFrame;
     if (const NVENCSTATUS nStatus =
@@ -672,19 +918,25 @@ void videomaker1enc::StartEncodeData(Slot_t& slot) {
                       static_cast<int>(slot.config.rateControl.unVbvBufferSize));
     }
     if (const NVENCSTATUS nStatus =
-            m_functions.nvEncMapInputResource(m_pEncoder, slot.pRegistered, &slot.pMapped);
+            m_functions.nvEncMapInputResource(m_pEncoder, slot.frame.pRegistered, &slot.pMapped);
         nStatus != VideoEnc_Success) {
         TRLLogMessage(m_bDebugErrorsFatal,
                       "Error: Failed to map input resource[%d] %p. Errorcode: %d\n",
-                      static_cast<int>(&slot - m_slots.data()), slot.pRegistered, nStatus);
+                      static_cast<int>(&slot - m_slots.data()), slot.frame.pRegistered, nStatus);
         return;
     }
     slot.picture.pInputBuffer = slot.pMapped;
-    slot.picture.pOutputBitstream = slot.pBitstream;
-    slot.picture.pCompletionEvent = slot.pCompletion.get();
+    slot.picture.pOutputBitstream = slot.frame.pBitstream;
+    slot.picture.pCompletionEvent = slot.frame.pCompletion.get();
     const int64_t nStart = os::GetTicks();
-    if (const NVENCSTATUS nStatus = m_functions.nvEncEncodePicture(m_pEncoder, &slot.picture);
-        nStatus != VideoEnc_Success) {
+    NVENCSTATUS nEncodeStatus = VideoEnc_Success;
+    {
+        // The library may read the picture through the device's context, which the present
+        // thread records on too.
+        const std::scoped_lock lock(m_contextMutex);
+        nEncodeStatus = m_functions.nvEncEncodePicture(m_pEncoder, &slot.picture);
+    }
+    if (const NVENCSTATUS nStatus = nEncodeStatus; nStatus != VideoEnc_Success) {
         TRLLogMessage(m_bDebugErrorsFatal, "Error: Failed nvEncEncodePicture. Errorcode: %d\n",
                       nStatus);
         m_functions.nvEncUnmapInputResource(m_pEncoder, std::exchange(slot.pMapped, nullptr));
@@ -700,13 +952,13 @@ void videomaker1enc::StartEncodeData(Slot_t& slot) {
 }
 
 bool videomaker1enc::GetEncodedPacket(Slot_t& slot) {
-    if (!slot.pCompletion->Wait(std::chrono::milliseconds(100)))
+    if (!slot.frame.pCompletion->Wait(std::chrono::milliseconds(100)))
         return false;
-    VideoEncLockBitstream_t lock{.pOutputBuffer = slot.pBitstream, .bDoNotWait = 1};
+    VideoEncLockBitstream_t lock{.pOutputBuffer = slot.frame.pBitstream, .bDoNotWait = 1};
     const int nIndex = static_cast<int>(&slot - m_slots.data());
     if (m_functions.nvEncLockBitstream(m_pEncoder, &lock) != VideoEnc_Success) {
         TRLLogMessage(false, "Error: Failed to lock output bitstream (%d) = %p. Error: \n", nIndex,
-                      slot.pBitstream);
+                      slot.frame.pBitstream);
         return true;
     }
     const uint32_t unNow = TRLGetMicroseconds32();
@@ -714,10 +966,11 @@ bool videomaker1enc::GetEncodedPacket(Slot_t& slot) {
     const auto* pBytes = static_cast<const std::byte*>(lock.pData);
     std::vector<std::byte> bits(pBytes, pBytes + lock.unSize);
     NoteEncodedFrameSize(bits.size(), unNow);
-    if (const NVENCSTATUS nStatus = m_functions.nvEncUnlockBitstream(m_pEncoder, slot.pBitstream);
+    if (const NVENCSTATUS nStatus =
+            m_functions.nvEncUnlockBitstream(m_pEncoder, slot.frame.pBitstream);
         nStatus != VideoEnc_Success)
         TRLLogMessage(false, "Error: Failed to unlock output bitstream (%d) = %p. Error: %d\n",
-                      nIndex, slot.pBitstream, nStatus);
+                      nIndex, slot.frame.pBitstream, nStatus);
     if (!slot.pMapped)
         TRLLogMessage(false, "Error: Input resource was null when trying to unmap. Index: %d",
                       nIndex);
@@ -725,7 +978,8 @@ bool videomaker1enc::GetEncodedPacket(Slot_t& slot) {
                  m_pEncoder, std::exchange(slot.pMapped, nullptr));
              nStatus != VideoEnc_Success)
         TRLLogMessage(false, "Error: Failed to unmap input resource (%d) = %p. Error: %d\n", nIndex,
-                      slot.pRegistered, nStatus);
+                      slot.frame.pRegistered, nStatus);
+    DumpFirstFrame(bits, slot.description.unFrameIndex, nIndex);
     ITRLEncoderSession* pSession = Session();
     if (pSession)
         pSession->EncodeEnd(slot.description.unFrameIndex, unNow);
@@ -763,7 +1017,7 @@ void videomaker1enc::GetEncodedDataThread(std::stop_token stop) {
         }
         m_outputWake.acquire();
     }
-    TRLLogMessage(false, "Completing videomaker1enc::GetEncodedDataThread");
+    TRLLogMessage(false, "Completing videonvenc::GetEncodedDataThread");
 }
 
 void videomaker1enc::CheckOrGenerateSpatialRateControl(const TRLFrameDescription_t& description) {

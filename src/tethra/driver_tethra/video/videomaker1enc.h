@@ -9,6 +9,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,12 +70,19 @@ private:
         Slot_Encoding = 3,
         Slot_Abandoned = 4,
     };
-    struct Slot_t {
-        void* pMapped = nullptr;
+    /// What a slot needs of the GPU and the library; also what the pool and the delete queue
+    /// hold.
+    struct Resources_t {
         gpu::CRef<gpu::ITexture> pTexture;
         void* pRegistered = nullptr;
         void* pBitstream = nullptr;
         std::unique_ptr<os::CEvent> pCompletion;
+
+        bool IsMade() const { return pTexture || pRegistered || pBitstream || pCompletion; }
+    };
+    struct Slot_t {
+        void* pMapped = nullptr;
+        Resources_t frame;
         std::shared_mutex stateMutex;
         ESlotState eState = Slot_Unallocated; ///< Under the state mutex.
         TRLFrameDescription_t description{};
@@ -87,10 +96,20 @@ private:
     std::optional<int32_t> QueryCapability(EVideoEncCapability eCapability);
     void ReadCapabilities();
     bool PostInit();
-    bool ReinitEncoder(bool bReallocate);
+    bool ReinitEncoder(bool bReallocate, bool bKeepPool);
     bool EOSAndResetThreadStates();
+    bool CreateResources(Resources_t& frame);
+    void DestroyResources(Resources_t& frame);
+    /// Under the cleanup mutex.
     bool AllocateSlot(Slot_t& slot);
     void ReleaseSlot(Slot_t& slot);
+    /// After a reallocating reset: every slot's resources go to the delete queue; slots 0 and 1
+    /// get resources again, the rest are left to the manage thread.
+    void DelayedCleanup(bool bKeepPool);
+    void StartEncodeDataThread(std::stop_token stop);
+    void ManageFramesThread(std::stop_token stop);
+    void StartThreads();
+    void StopThreads();
     void TearDownEncoder();
     void StartEncodeData(Slot_t& slot);
     /// False while the picture is not done yet.
@@ -103,6 +122,10 @@ private:
     bool WaitForFreeSlot(Slot_t& slot, uint32_t unFrame);
     void PrepareRateControl(Slot_t& slot, int32_t nFrameIntervalUs);
     int32_t ReadCodecSet();
+    /// Frames to dump := the larger of those left and "logFirstFrames"; opens the dump file.
+    void OpenFirstFramesDump();
+    /// While frames are to be dumped: one line of "firstframeslog.txt" and the bits.
+    void DumpFirstFrame(const std::vector<std::byte>& bits, uint32_t unFrame, int nSlot);
     void CheckOrGenerateSpatialRateControl(const TRLFrameDescription_t& description);
     uint32_t FrameRate() const;
 
@@ -132,6 +155,15 @@ private:
     std::atomic<int32_t> m_nFramesInFlight = 0;
     int32_t m_nSubmitIndex = 0;
     std::atomic<int32_t> m_nOutputIndex = 0;
+    std::atomic<int32_t> m_nStartIndex = 0;
+    std::atomic<bool> m_bStartResetRequest = false;
+    std::atomic<bool> m_bStartResetAck = false;
+    std::counting_semaphore<> m_startWake{0};
+    std::counting_semaphore<> m_manageWake{0};
+    std::mutex m_cleanupMutex;
+    std::vector<Resources_t> m_pool;       ///< Under the cleanup mutex.
+    std::deque<Resources_t> m_deleteQueue; ///< Under the cleanup mutex.
+    int32_t m_nMaxPoolBuffers = 0;
     std::atomic<bool> m_bOutputResetRequest = false;
     std::atomic<bool> m_bOutputResetAck = false;
     std::counting_semaphore<> m_outputWake{0};
@@ -143,5 +175,12 @@ private:
     bool m_bDebugErrorsFatal = true;
     uint32_t m_unMaxBitsPerFrame = 0;
     uint32_t m_unMaxBitsPerSecond = 0;
+    /// Held while this encoder or its library uses the device's immediate context.
+    std::mutex m_contextMutex;
+    std::mutex m_dumpMutex;
+    int32_t m_nFramesToDump = 0; ///< Under the dump mutex, as are the files.
+    std::FILE* m_pDumpFile = nullptr;
+    std::jthread m_startThread;
+    std::jthread m_manageThread;
     std::jthread m_outputThread;
 };
