@@ -1,5 +1,6 @@
 // The plug-in's one export, and the parts of the driver that its other folders build.
 
+#include "tethra/driver_tethra/session/trldebugpanel.h"
 #include "tethra/driver_tethra/session/trllinkstatepaths.h"
 #include "tethra/driver_tethra/session/trlnetworkinfo.h"
 #include "tethra/driver_tethra/session/trlnetworkmaintenance.h"
@@ -49,6 +50,11 @@ public:
             server, pStatistics->Table(), pMailbox->GetMailbox(), &ReadRowNetworkFacts);
         parts.pEncoderSession = std::make_unique<TRLServerEncoderSession>(
             server, pStatistics->Table(), pStatistics->FrameLog(), pFrameStatistics->Frames());
+        parts.makeDebugPanel = [&table = pStatistics->Table(), &frameLog = pStatistics->FrameLog(),
+                                &frames = pFrameStatistics->Frames()](ITRLDebugPanelHost& host) {
+            return std::make_unique<TRLDebugPanel>(
+                TRLDebugPanelSources_t{host, table, frameLog, &frames});
+        };
         parts.pFrameStatistics = std::move(pFrameStatistics);
         parts.pAudio = std::make_unique<TRLServerAudio>(
             server, pStatistics->Table(),

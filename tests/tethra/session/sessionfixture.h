@@ -71,6 +71,7 @@ public:
 
     void ResetVideoStream(int32_t, int32_t, int32_t) override { ++nResets; }
     void ReloadSettings() override {}
+    void DumpNextFrames(int32_t) override {}
 };
 
 /// A headset device that does what the test says and counts what reached it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethra/driver_tethra/session/itrldebugpanelhost.h"
 #include "tethra/driver_tethra/session/itrlsessionhost.h"
 #include "tethra/driver_tethra/session/trlconnectioninfo.h"
 #include "tethra/driver_tethra/session/trlroot.h"
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -19,7 +22,7 @@
 /// and hand tracking, reacts to host events, pushes the driver's settings to the headset and
 /// ends the session when told to. The provider makes it on its init thread and drives it from
 /// RunFrame.
-class TRLServer final : public TRLRoot {
+class TRLServer final : public TRLRoot, private ITRLDebugPanelHost {
 public:
     /// The record types that the server reads or sends (the high byte of the first word).
     enum ERecordType : uint8_t {
@@ -94,6 +97,10 @@ public:
     /// Two 6-byte entries, hand 0 first.
     void ReadHapticPulses(std::span<uint8_t, 2 * k_unHapticPulseSize> pulses);
     void OnHMDFrame();
+    /// The debug-refresh work and each headset frame: the debug window draws while shown.
+    void RequestDebugRedraw() override;
+    /// Null until the headset was activated.
+    TRLDebugPanel* DebugPanel() { return m_pDebugPanelReady; }
 
     /// A host event; every link sees it first. Server's frame thread.
     void ProcessEvent(const vr::VREvent_t& event);
@@ -184,4 +191,16 @@ private:
     std::atomic<uint32_t> m_unClientFeatureLevel = 0;
 
     TRLConnectionInfo m_connectionInfo;
+
+    // ITRLDebugPanelHost.
+    vr::IVRSettings* DebugSettings() override { return Settings(); }
+    void SetLinkForcedNotice(uint32_t unCode) override;
+    std::string LinkPeerText() override;
+    uint32_t RemoteProtocolVersion() override { return GetRemoteProtocolVersion(); }
+    ITRLVideoEncoder* HeadsetEncoder() override;
+
+    std::function<std::unique_ptr<TRLDebugPanel>(ITRLDebugPanelHost&)> m_makeDebugPanel;
+    std::once_flag m_debugPanelMade;
+    std::unique_ptr<TRLDebugPanel> m_pDebugPanel;
+    std::atomic<TRLDebugPanel*> m_pDebugPanelReady = nullptr;
 };

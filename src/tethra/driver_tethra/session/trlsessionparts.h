@@ -12,6 +12,8 @@
 
 class TRLServer;
 class TRLDataLinkUDP;
+class TRLDebugPanel;
+class ITRLDebugPanelHost;
 
 /// The parts of a session that are built elsewhere, made for one session server once its root
 /// stands. A part left null is missing: its work is skipped.
@@ -24,6 +26,8 @@ struct TRLSessionParts_t {
     std::unique_ptr<ITRLEncoderSession> pEncoderSession;
     /// The control connection of a UDP link; null for none.
     std::function<std::unique_ptr<ITRLControlConnection>(TRLDataLinkUDP&)> makeControlConnection;
+    /// The debug window, made when the headset is activated; none without a maker.
+    std::function<std::unique_ptr<TRLDebugPanel>(ITRLDebugPanelHost&)> makeDebugPanel;
 };
 
 using TRLSessionPartsMaker_t = std::function<TRLSessionParts_t(TRLServer&)>;

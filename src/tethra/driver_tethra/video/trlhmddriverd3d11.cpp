@@ -2,6 +2,7 @@
 
 #include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/video/videomaker1enc.h"
+#include "tethra/driver_tethra/video/videomaker2enc.h"
 
 #include "outside/nvapi.h"
 #include "tandril/propertyaccessor.h"
@@ -97,10 +98,8 @@ std::unique_ptr<videoenc> TRLHMDDriverD3D11::MakeEncoder(const gpu::AdapterDesc_
     if (adapter.unVendorId == k_unSecondMakerVendorId) {
         vr::EVRSettingsError eError = vr::VRSettingsError_None;
         if (m_session.Settings().GetBool(k_pchSection, "enableAmfEncoder", &eError) &&
-            eError == vr::VRSettingsError_None) {
-            TRLLogMessage(false, "The second maker's encoder is not available.\n");
-            return nullptr;
-        }
+            eError == vr::VRSettingsError_None)
+            return std::make_unique<videomaker2enc>(static_cast<ITRLEncoderHeadset&>(*this));
     }
     TRLLogMessage(false, "Adapter is not supported by tethra (vendor ID %d).\n",
                   static_cast<int>(adapter.unVendorId));

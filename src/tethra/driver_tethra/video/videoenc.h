@@ -60,6 +60,7 @@ public:
     // ITRLVideoEncoder: the session's form of a reset request and its settings reload.
     void ResetVideoStream(int32_t nLevel, int32_t, int32_t) override { ResetVideoStream(nLevel); }
     void ReloadSettings() override { LoadBandwidthSettings(); }
+    void DumpNextFrames(int32_t nFrames) override { m_nFramesToDump = nFrames; }
 
     void LoadBandwidthSettings();
     int32_t GetSliceCount() const;
@@ -103,6 +104,8 @@ protected:
     /// Null outside a running session.
     ITRLEncoderSession* Session() { return m_headset.EncoderSession(); }
     void PublishStatistic(const char* pchName, double flValue);
+    /// Frames still to be written to the first-frames file; the makers count them down.
+    std::atomic<int32_t> m_nFramesToDump = 0;
 
     ITRLEncoderHeadset& m_headset;
     TRLLinkBandwidthMonitor m_monitor;
