@@ -52,6 +52,13 @@ target_include_directories(jerasure SYSTEM INTERFACE
     ${LUMETRA_JERASURE_INCLUDE} ${LUMETRA_JERASURE_INCLUDE}/jerasure)
 target_link_libraries(jerasure INTERFACE ${LUMETRA_JERASURE_LIBRARY})
 
+# The streaming driver compiles its edited conversion programs at run time. glslang's SPIR-V back
+# end names the SPIRV-Tools libraries bare.
+find_package(glslang CONFIG REQUIRED)
+add_library(glslang_compiler INTERFACE)
+target_link_libraries(glslang_compiler INTERFACE glslang::glslang glslang::SPIRV
+                      glslang::glslang-default-resource-limits)
+
 # Debian ships the Vulkan function loader as source. Each module that links it has its own pointers.
 find_file(LUMETRA_VOLK_SOURCE volk.c REQUIRED)
 add_library(volk STATIC ${LUMETRA_VOLK_SOURCE})
