@@ -12,6 +12,7 @@
 #include "vrcommon/math/matrix34.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -125,11 +126,13 @@ TEST_F(HeadsetOverlay, TheWarningShowsBelowTheViewUprightWithTheFrameTimeInGreen
     EXPECT_EQ(VROverlay()->GetOverlayWidthInMeters(ulOverlay, &flWidth), VROverlayError_None);
     EXPECT_FLOAT_EQ(flWidth, k_flWarningWidthMeters);
     EXPECT_TRUE(VROverlay()->IsOverlayVisible(ulOverlay));
-    // The compositor draws its four-times multisampled system layer anew only in the frames after
-    // the warning hands over a new picture, and keeps it in the others. A software GPU on a
+    // Refreshed as the status app refreshes it: each refresh hands the compositor a new picture,
+    // for which it draws its four-times multisampled system layer anew. A software GPU on a
     // crowded machine can still miss the budget.
+    QTimer refresh;
+    QObject::connect(&refresh, &QTimer::timeout, [&] { warning.Update(); });
+    refresh.start(CQStatusPanelHeadsetWarning::k_nRefreshIntervalMs);
     if (!WaitWithEvents([&] {
-            warning.Update();
             // Before the first frame's timing arrives the summary shows 0.0, which is no frame
             // time within the budget.
             const QString sText = warning.GetSummaryText();
@@ -148,7 +151,6 @@ TEST_F(HeadsetOverlay, TheWarningShowsBelowTheViewUprightWithTheFrameTimeInGreen
     const std::optional<HeadsetPicture_t> picture =
         WaitForHeadsetPicture([&](const HeadsetPicture_t& candidate) {
             QCoreApplication::processEvents();
-            warning.Update();
             found = FindWarning(candidate, flHeight);
             return found.green.nCount >= 10 && found.grey.nCount >= 10 && found.panel.nCount >= 100;
         });
