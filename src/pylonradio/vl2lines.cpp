@@ -2,8 +2,11 @@
 
 #include "pylonradio/gattattributerecord.h"
 #include "pylonradio/protocol/dezedozuerror.h"
+#include "pylonradio/protocol/stationattributes.h"
 #include "pylonradio/protocol/vl2protocol.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +28,11 @@ LUMETRA_VL2_PATTERN(HandlePattern, "(HANDLE:)([0-9A-F]{4})", "HANDLE:")
 LUMETRA_VL2_PATTERN(ValuePattern, "(::FSX::)([0-9A-F]{4})\\s([0-9A-F]*)", "::FSX::")
 LUMETRA_VL2_PATTERN(NotificationValuePattern, "(HANDLE:)([0-9A-F]{4})\\s([0-9A-F]*)", "HANDLE:")
 LUMETRA_VL2_PATTERN(VersionPattern, "([0-9X]*)(.)([0-9X]*)(.)([0-9X]*)", "")
+LUMETRA_VL2_PATTERN(FirmwareRevisionPattern, k_pchFirmwareRevisionPattern, "B:")
+LUMETRA_VL2_PATTERN(ScanAddressPattern, "(ADDR:)([0-9A-F]{12})", "ADDR:")
+LUMETRA_VL2_PATTERN(ScanNamePattern, "(NAME:)(\"(.*?)\")", "NAME:")
+LUMETRA_VL2_PATTERN(ScanRssiPattern, "(RSSI:)(-?[0-9]{0,3})", "RSSI:")
+LUMETRA_VL2_PATTERN(ScanManufacturerPattern, "(MFG:)(\"(.*?)\")", "MFG:")
 
 #undef LUMETRA_VL2_PATTERN
 
@@ -57,6 +65,22 @@ std::vector<uint8_t> HexToBytes(const std::string& sDigits) {
         bytes.push_back(static_cast<uint8_t>(std::strtoul(sPair.c_str(), nullptr, 16)));
     }
     return bytes;
+}
+
+const char* CommandFormat(EVl2Command eCommand, size_t unVariant) {
+    for (const auto& entry : k_vl2CommandFormats) {
+        if (entry.eCommand == eCommand && unVariant-- == 0)
+            return entry.pchFormat;
+    }
+    return "";
+}
+
+LinkTimeout_t MakeLinkTimeout(int nTimeoutInSeconds) {
+    // 0.78125 is 1 / 1.28 exactly in binary, so whole numbers of units stay whole (32 s is 25).
+    constexpr float k_flUnitsPerSecond = 0.78125f;
+    const auto unUnits = static_cast<unsigned>(
+        std::ceil(static_cast<float>(std::max(nTimeoutInSeconds, 0)) * k_flUnitsPerSecond));
+    return {unUnits, static_cast<float>(unUnits) * k_flTimeoutUnitSeconds + 1.0f};
 }
 
 std::string TrimReceived(const char* pchBytes, size_t unSize) {

@@ -7,6 +7,7 @@
 // SIGTERM or SIGINT ends it.
 
 #include "basestations/protocol/stationprotocol.h"
+#include "basestations/simulator/attributes/stationgatt.h"
 #include "basestations/stationconfiguration.h"
 
 #include "os/clock.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <strings.h>
 #include <thread>
@@ -52,6 +54,8 @@ struct Station_t {
     uint32_t unUpdateCrc = 0;
     /// The image bytes received so far live in "<name>.image" of the state folder.
     uint32_t unReceivedBytes = 0;
+    /// Its attributes, bound to the fields above.
+    std::unique_ptr<CStationGatt> pGatt;
 
     std::string CurrentAddress() const {
         return bUpdateMode ? GetUpdateModeAddress(configuration.sAddress) : configuration.sAddress;
@@ -67,6 +71,8 @@ struct Faults_t {
     bool bHang = false;
     bool bRefuse = false;
     bool bPairingLockout = false;
+    /// A connection finds the stations' services only when the radio explored them.
+    bool bUnexploredServices = false;
     /// 0: none. The connection closes, unanswered, once a transfer holds this many bytes.
     uint32_t unDropTransferAfter = 0;
     std::vector<std::string> missingRadios;
@@ -76,12 +82,17 @@ class CRoom {
 public:
     CRoom(const std::vector<StationConfiguration_t>& configuration, std::string sStateFolder)
         : m_sStateFolder(std::move(sStateFolder)) {
+        // The attributes hold references into the stations, which therefore never move.
+        m_stations.reserve(configuration.size());
         for (const auto& station : configuration) {
             Station_t& state = m_stations.emplace_back();
             state.configuration = station;
             state.nNonce = GetStationNonce(station);
             state.nChannel = station.nChannel;
             state.ulFirmwareVersion = station.ulFirmwareVersion;
+            state.pGatt = std::make_unique<CStationGatt>(
+                StationState_t{state.configuration, state.nPowerState, state.nChannel,
+                               state.nIdentifyCount, state.ulFirmwareVersion});
         }
         Load();
     }
@@ -106,6 +117,8 @@ public:
             return Answer(k_pchStatusNoDevice);
         if (m_faults.bRefuse)
             return Answer(k_pchStatusRefused);
+        if (sOperation == "gatt")
+            return Gatt(*pStation, request);
         if (sOperation == "read")
             return Read(*pStation, request);
         if (sOperation == "write")
@@ -232,6 +245,16 @@ private:
         return Answer(k_pchStatusOk);
     }
 
+    Json::Value Gatt(Station_t& station, const Json::Value& request) {
+        const GattRequest_t gattRequest{
+            JsonGetString(request, "command"), JsonGetString(request, "arguments"),
+            JsonGetUint64(request, "connection"), JsonGetBool(request, "explored")};
+        Json::Value answer = station.pGatt->Handle(gattRequest, m_faults.bPairingLockout,
+                                                   m_faults.bUnexploredServices);
+        Save();
+        return answer;
+    }
+
     std::string ImagePath(const Station_t& station) const {
         return JoinPath(m_sStateFolder, station.configuration.sName + ".image");
     }
@@ -314,6 +337,12 @@ private:
         m_faults.bRefuse = JsonGetBool(request, "refuse", m_faults.bRefuse);
         m_faults.bPairingLockout =
             JsonGetBool(request, "pairing_lockout", m_faults.bPairingLockout);
+        // Lifting the lockout also forgives the wrong nonces that led to it.
+        if (JsonHasMember(request, "pairing_lockout") && !m_faults.bPairingLockout)
+            for (Station_t& station : m_stations)
+                station.pGatt->Pairing().Unlock();
+        m_faults.bUnexploredServices =
+            JsonGetBool(request, "unexplored_services", m_faults.bUnexploredServices);
         m_faults.unDropTransferAfter =
             JsonGetUint32(request, "drop_transfer_after", m_faults.unDropTransferAfter);
         if (JsonHasMember(request, "missing_radios"))
@@ -348,6 +377,8 @@ private:
             value["update_size"] = station.unUpdateSize;
             value["update_crc"] = station.unUpdateCrc;
             value["received_bytes"] = station.unReceivedBytes;
+            value["pairing_failures"] = station.pGatt->Pairing().FailedTries();
+            value["gatt_writes"] = station.pGatt->WritesToJson();
             stations.append(value);
         }
         return stations;
@@ -362,6 +393,7 @@ private:
         faults["hang"] = m_faults.bHang;
         faults["refuse"] = m_faults.bRefuse;
         faults["pairing_lockout"] = m_faults.bPairingLockout;
+        faults["unexplored_services"] = m_faults.bUnexploredServices;
         faults["drop_transfer_after"] = m_faults.unDropTransferAfter;
         Json::Value& missing = faults["missing_radios"] = Json::arrayValue;
         for (const auto& sRadio : m_faults.missingRadios)
@@ -388,12 +420,14 @@ private:
                 station.unUpdateSize = JsonGetUint32(saved, "update_size");
                 station.unUpdateCrc = JsonGetUint32(saved, "update_crc");
                 station.unReceivedBytes = JsonGetUint32(saved, "received_bytes");
+                station.pGatt->Pairing().SetFailedTries(JsonGetInt32(saved, "pairing_failures"));
             }
         }
         const Json::Value& faults = JsonGetObject(state, "faults");
         m_faults.bHang = JsonGetBool(faults, "hang");
         m_faults.bRefuse = JsonGetBool(faults, "refuse");
         m_faults.bPairingLockout = JsonGetBool(faults, "pairing_lockout");
+        m_faults.bUnexploredServices = JsonGetBool(faults, "unexplored_services");
         m_faults.unDropTransferAfter = JsonGetUint32(faults, "drop_transfer_after");
         m_faults.missingRadios = JsonAsStrings(JsonGetArray(faults, "missing_radios"));
     }
