@@ -21,6 +21,8 @@ using namespace std::chrono_literals;
 constexpr auto k_stationWait = 10s;
 /// The simulator listens for at most this long per scan.
 constexpr int k_nLongestScanWindowMs = 1000;
+/// A scan hears each station this often, in windows of equal length.
+constexpr int k_nScanRounds = 3;
 
 struct StatusCode_t {
     const char* pchStatus;
@@ -172,12 +174,19 @@ CVl2Link::Reply_t CVl2Link::Scan(const std::string& sArguments) {
     const std::string sFilter = Option(sArguments, k_namePattern).value_or("");
     const auto unUnits =
         std::strtoul(Option(sArguments, k_timeoutPattern).value_or("0").c_str(), nullptr, 16);
-    const auto adverts = Adverts(sFilter, static_cast<int>(unUnits * 1280));
-    if (!adverts) {
-        reply.nReturnCode = link::DezeDozuError_GATT_ERROR;
-        return reply;
+    const int nWindowMs =
+        std::min(static_cast<int>(unUnits * 1280), k_nLongestScanWindowMs) / k_nScanRounds;
+    std::vector<Json::Value> heard;
+    for (int nRound = 0; nRound < k_nScanRounds; ++nRound) {
+        const auto adverts = Adverts(sFilter, nWindowMs);
+        if (!adverts) {
+            reply.nReturnCode = link::DezeDozuError_GATT_ERROR;
+            return reply;
+        }
+        for (const Json::Value& advert : JsonAsArray(*adverts))
+            heard.push_back(advert);
     }
-    for (const Json::Value& advert : JsonAsArray(*adverts)) {
+    for (const Json::Value& advert : heard) {
         std::array<char, 512> line{};
         std::snprintf(line.data(), line.size(), "ADDR:%s NAME:\"%s\" RSSI:%d MFG:\"%s\"",
                       JsonAsString(JsonMember(advert, "address")).c_str(),

@@ -72,7 +72,7 @@ TEST_F(LinkOverStations, ScansAndConnectionsReachTheStations) {
     int32_t nResult = -1;
     const auto lines = Scan("FSX-", &nResult);
     ASSERT_EQ(nResult, 0);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 6u) << "each station is heard three times";
     EXPECT_NE(lines[0].find("ADDR:C0FFEE000012 NAME:\"FSX-1A2B3C4D\" RSSI:-60"), std::string::npos)
         << lines[0];
     EXPECT_NE(lines[1].find("ADDR:C0FFEE0000FF NAME:\"FSX-00C0FFEE\" RSSI:-80"), std::string::npos)

@@ -54,6 +54,8 @@ struct Station_t {
     uint32_t unUpdateCrc = 0;
     /// The image bytes received so far live in "<name>.image" of the state folder.
     uint32_t unReceivedBytes = 0;
+    /// How often a scan heard it, which picks its fading.
+    uint32_t unSightings = 0;
     /// Its attributes, bound to the fields above.
     std::unique_ptr<CStationGatt> pGatt;
 
@@ -73,6 +75,8 @@ struct Faults_t {
     bool bPairingLockout = false;
     /// A connection finds the stations' services only when the radio explored them.
     bool bUnexploredServices = false;
+    /// dBm added in turn to the successive sightings of each station; none: a steady signal.
+    std::vector<int32_t> rssiFading;
     /// 0: none. The connection closes, unanswered, once a transfer holds this many bytes.
     uint32_t unDropTransferAfter = 0;
     std::vector<std::string> missingRadios;
@@ -160,6 +164,13 @@ private:
                           : k_pchStatusNoDevice);
     }
 
+    int32_t HeardRssi(Station_t& station) {
+        const auto& fading = m_faults.rssiFading;
+        const int32_t nFading = fading.empty() ? 0 : fading[station.unSightings % fading.size()];
+        ++station.unSightings;
+        return station.configuration.nRssi + nFading;
+    }
+
     Json::Value Scan(const Json::Value& request) {
         const int nWindowMs =
             std::clamp(JsonGetInt32(request, "window_ms", 100), 0, k_nLongestScanWindowMs);
@@ -169,7 +180,7 @@ private:
         m_mutex.lock();
         Json::Value answer = Answer(k_pchStatusOk);
         Json::Value& adverts = answer["adverts"] = Json::arrayValue;
-        for (const Station_t& station : m_stations) {
+        for (Station_t& station : m_stations) {
             const std::string sName = station.AdvertisedName();
             if (sName.compare(0, sFilter.size(), sFilter) != 0)
                 continue;
@@ -181,7 +192,7 @@ private:
             std::snprintf(achManufacturer, sizeof(achManufacturer), "%llX",
                           static_cast<unsigned long long>(station.configuration.ulHardwareId));
             advert["manufacturer"] = achManufacturer;
-            advert["rssi"] = station.configuration.nRssi;
+            advert["rssi"] = HeardRssi(station);
             adverts.append(advert);
         }
         return answer;
@@ -343,6 +354,13 @@ private:
                 station.pGatt->Pairing().Unlock();
         m_faults.bUnexploredServices =
             JsonGetBool(request, "unexplored_services", m_faults.bUnexploredServices);
+        if (JsonHasMember(request, "rssi_fading")) {
+            m_faults.rssiFading.clear();
+            for (const Json::Value& value : JsonGetArray(request, "rssi_fading"))
+                m_faults.rssiFading.push_back(JsonAsInt32(value));
+            for (Station_t& station : m_stations)
+                station.unSightings = 0;
+        }
         m_faults.unDropTransferAfter =
             JsonGetUint32(request, "drop_transfer_after", m_faults.unDropTransferAfter);
         if (JsonHasMember(request, "missing_radios"))
