@@ -102,7 +102,8 @@ bool MatchScanCandidate(const BaseStationScanRecord& record,
         const std::string& sCandidate = candidates[unIndex];
         bool bMatch = false;
         if (sCandidate.size() == k_unSecondGenerationNameChars &&
-            sCandidate.starts_with(k_svSecondGenerationNamePrefix)) {
+            strncasecmp(sCandidate.c_str(), k_svSecondGenerationNamePrefix.data(),
+                        k_svSecondGenerationNamePrefix.size()) == 0) {
             // A first-generation station is known to the tracking system by a second-generation
             // style name that ends in the same four characters as its advertised one.
             if (record.nKind == k_nKindFirstGeneration)

@@ -453,6 +453,16 @@ TEST_F(RadioStations, PropertiesAreReadAndCommandsChangeTheStations) {
         << "the station checks the nonce";
     const Json::Value firstGeneration = m_simulator->GetStation("FSX-AB5C1234");
     EXPECT_EQ(JsonGetInt32(firstGeneration, "power_state"), 2);
+    EXPECT_EQ(Json_ToCompactString(JsonGetArray(firstGeneration, "gatt_writes")),
+              "[\"command 1503" + std::string(36, '0') +
+                  "\",\"command 12020001"
+                  "34125CAB" +
+                  std::string(24, '0') +
+                  "\",\"command 2001"
+                  "35125CAB" +
+                  std::string(28, '0') + "\"]")
+        << "the version query, then standby and identify, each with its nonce least "
+           "significant byte first";
     EXPECT_EQ(JsonGetInt32(firstGeneration, "identify_count"), 0);
 
     EXPECT_EQ(Ask("power2 c0ffee000012 1", "result "), "5 0") << "lower case is no address";

@@ -127,4 +127,72 @@ TEST_F(LinkOverStations, StrayAndDroppedLinesAreTheLinksOwnFaults) {
     }
 }
 
+TEST_F(LinkOverStations, AStationThatShowsNoServicesIsConnectedToAgainWithThemExplored) {
+    StartLink();
+    Json::Value faults;
+    faults["unexplored_services"] = true;
+    m_simulator->SetFaults(faults);
+    m_listener.sLog.clear();
+    EXPECT_EQ(Client().BS2_Identify(support::k_nearStation.sAddress).eError,
+              BaseStationWireless_Success);
+    EXPECT_NE(m_listener.sLog.find("-ADDR C0FFEE000012 -SERVICE_EXPLORE"), std::string::npos)
+        << m_listener.sLog;
+    EXPECT_EQ(JsonGetInt32(m_simulator->GetStation("FSX-1A2B3C4D"), "identify_count"), 1);
+
+    m_listener.sLog.clear();
+    const auto missing = Client().BS2_SetSyncOnBeamChannel("0123456789AB", 3);
+    EXPECT_EQ(missing.eError, BaseStationWireless_Error);
+    EXPECT_EQ(missing.nDetail, DezeDozuError_CONNECT_TIMEOUT);
+    EXPECT_EQ(m_listener.sLog.find("DISCONNECT"), std::string::npos)
+        << "nothing to close after a failed connection";
+}
+
+TEST_F(LinkOverStations, AStationsFirmwareVersionIsReadOnceAndKept) {
+    StartLink();
+    const std::string& sAddress = support::k_farStation.sAddress;
+    // M: 1.1.0 knows no standby: it is sent as a wake-up and off.
+    ASSERT_EQ(Client().BS2_SetPowerState(sAddress, PowerState_Standby).eError,
+              BaseStationWireless_Success);
+    EXPECT_EQ(Client().FindCachedFirmwareVersion(sAddress), 3001u);
+    EXPECT_EQ(JsonGetInt32(m_simulator->GetStation("FSX-00C0FFEE"), "power_state"), 0);
+    m_listener.sLog.clear();
+    ASSERT_EQ(Client().BS2_SetPowerState(sAddress, PowerState_On).eError,
+              BaseStationWireless_Success);
+    EXPECT_EQ(m_listener.sLog.find("SERVICES -U16 180A"), std::string::npos)
+        << "the revision is not read again";
+    EXPECT_EQ(JsonGetInt32(m_simulator->GetStation("FSX-00C0FFEE"), "power_state"), 1);
+}
+
+TEST_F(LinkOverStations, OldRadioFirmwareIsWokenBeforeItsStateIsRead) {
+    basestations::StationConfiguration_t sleepy = support::k_nearStation;
+    sleepy.ulRadioVersion = 256; // R: 1.0.0
+    m_simulator.reset();
+    m_simulator.emplace(std::vector{sleepy}, ConfigPath("sleepy"), TempPath("sleepy"));
+    StartLink();
+    Json::Value properties;
+    properties["kept"] = true;
+    ASSERT_EQ(Client().BS_ReadProperties(2, sleepy.sAddress, 0, 0x6000, false, &properties).eError,
+              BaseStationWireless_Success);
+    EXPECT_EQ(Json_ToCompactString(properties), R"({"16384":5,"256":256,"8192":1,"kept":true})");
+    EXPECT_EQ(
+        Json_ToCompactString(JsonGetArray(m_simulator->GetStation(sleepy.sName), "gatt_writes")),
+        R"(["power_state 01","channel FF"])");
+
+    for (const auto& [nGeneration, unMask] :
+         {std::pair{1, 0x0010u}, std::pair{2, 0x0008u}, std::pair{2, 0x000Fu}}) {
+        EXPECT_EQ(
+            Client()
+                .BS_ReadProperties(nGeneration, sleepy.sAddress, 0, unMask, false, &properties)
+                .eError,
+            BaseStationWireless_InvalidPropertyQuery)
+            << unMask;
+    }
+    EXPECT_EQ(Client().BS_ReadProperties(2, sleepy.sAddress, 0, 0x10, false, nullptr).eError,
+              BaseStationWireless_InvalidArgument);
+    Json::Value none;
+    EXPECT_EQ(Client().BS_ReadProperties(2, sleepy.sAddress, 0, 0, false, &none).eError,
+              BaseStationWireless_Success);
+    EXPECT_TRUE(none.isNull()) << "a mask of 0 connects and reads nothing";
+}
+
 } // namespace

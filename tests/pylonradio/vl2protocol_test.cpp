@@ -316,6 +316,11 @@ TEST_F(Vl2Link, PairingSendsSixDigitsAndLogsNone) {
     EXPECT_EQ(CommandTexts().back(), "PAIR -NONCE 001234");
     EXPECT_EQ(m_listener.Log().find("001234"), std::string::npos);
     EXPECT_NE(m_listener.Log().find("PAIR -NONCE ******"), std::string::npos);
+
+    const size_t unSent = m_pLink->Commands().size();
+    for (const int nNonce : {-1, 1000000})
+        EXPECT_EQ(Client().VL2_Pair(nNonce), DezeDozuError_InvalidArgument) << nNonce;
+    EXPECT_EQ(m_pLink->Commands().size(), unSent) << "without a nonce nothing is sent";
 }
 
 TEST_F(Vl2Link, NotificationsAreFoundByTheirHandle) {
