@@ -12,33 +12,48 @@
 
 namespace pylonradio::vl2 {
 
-#define LUMETRA_VL2_PATTERN(function, text, literal)                                               \
+#define LUMETRA_VL2_PATTERN(function, text, literal, begins)                                       \
     const Pattern_t& function() {                                                                  \
         static const Pattern_t s_pattern{                                                          \
-            std::regex(text, std::regex::ECMAScript | std::regex::optimize), literal};             \
+            std::regex(text, std::regex::ECMAScript | std::regex::optimize), literal, begins};     \
         return s_pattern;                                                                          \
     }
 
-LUMETRA_VL2_PATTERN(TagPattern, "^(::FSX::)([0-9A-F]{4})", "::FSX::")
-LUMETRA_VL2_PATTERN(ReturnCodePattern, "^(::FSX::)([0-9A-F]{4})\\s(RET:)([0-9A-F]{2})", "RET:")
-LUMETRA_VL2_PATTERN(Uuid16Pattern, "(UUID16:)([0-9A-F]{4})", "UUID16:")
-LUMETRA_VL2_PATTERN(Uuid128Pattern, "(UUID128:)([0-9A-F]{32})", "UUID128:")
-LUMETRA_VL2_PATTERN(HandleRangePattern, "(HANDLE:)([0-9A-F]{4})(-)([0-9A-F]{4})", "HANDLE:")
-LUMETRA_VL2_PATTERN(HandlePattern, "(HANDLE:)([0-9A-F]{4})", "HANDLE:")
-LUMETRA_VL2_PATTERN(ValuePattern, "(::FSX::)([0-9A-F]{4})\\s([0-9A-F]*)", "::FSX::")
-LUMETRA_VL2_PATTERN(NotificationValuePattern, "(HANDLE:)([0-9A-F]{4})\\s([0-9A-F]*)", "HANDLE:")
-LUMETRA_VL2_PATTERN(VersionPattern, "([0-9X]*)(.)([0-9X]*)(.)([0-9X]*)", "")
-LUMETRA_VL2_PATTERN(FirmwareRevisionPattern, k_pchFirmwareRevisionPattern, "B:")
-LUMETRA_VL2_PATTERN(ScanAddressPattern, "(ADDR:)([0-9A-F]{12})", "ADDR:")
-LUMETRA_VL2_PATTERN(ScanNamePattern, "(NAME:)(\"(.*?)\")", "NAME:")
-LUMETRA_VL2_PATTERN(ScanRssiPattern, "(RSSI:)(-?[0-9]{0,3})", "RSSI:")
-LUMETRA_VL2_PATTERN(ScanManufacturerPattern, "(MFG:)(\"(.*?)\")", "MFG:")
+LUMETRA_VL2_PATTERN(TagPattern, "^(::FSX::)([0-9A-F]{4})", "::FSX::", true)
+LUMETRA_VL2_PATTERN(ReturnCodePattern, "^(::FSX::)([0-9A-F]{4})\\s(RET:)([0-9A-F]{2})",
+                    "RET:", false)
+LUMETRA_VL2_PATTERN(Uuid16Pattern, "(UUID16:)([0-9A-F]{4})", "UUID16:", true)
+LUMETRA_VL2_PATTERN(Uuid128Pattern, "(UUID128:)([0-9A-F]{32})", "UUID128:", true)
+LUMETRA_VL2_PATTERN(HandleRangePattern, "(HANDLE:)([0-9A-F]{4})(-)([0-9A-F]{4})", "HANDLE:", true)
+LUMETRA_VL2_PATTERN(HandlePattern, "(HANDLE:)([0-9A-F]{4})", "HANDLE:", true)
+LUMETRA_VL2_PATTERN(ValuePattern, "(::FSX::)([0-9A-F]{4})\\s([0-9A-F]*)", "::FSX::", true)
+LUMETRA_VL2_PATTERN(NotificationValuePattern, "(HANDLE:)([0-9A-F]{4})\\s([0-9A-F]*)",
+                    "HANDLE:", true)
+LUMETRA_VL2_PATTERN(VersionPattern, "([0-9X]*)(.)([0-9X]*)(.)([0-9X]*)", "", false)
+LUMETRA_VL2_PATTERN(FirmwareRevisionPattern, k_pchFirmwareRevisionPattern, "B:", false)
+LUMETRA_VL2_PATTERN(ScanAddressPattern, "(ADDR:)([0-9A-F]{12})", "ADDR:", true)
+LUMETRA_VL2_PATTERN(ScanNamePattern, "(NAME:)(\"(.*?)\")", "NAME:", true)
+LUMETRA_VL2_PATTERN(ScanRssiPattern, "(RSSI:)(-?[0-9]{0,3})", "RSSI:", true)
+LUMETRA_VL2_PATTERN(ScanManufacturerPattern, "(MFG:)(\"(.*?)\")", "MFG:", true)
 
 #undef LUMETRA_VL2_PATTERN
 
 bool Search(const std::string& sLine, std::smatch& match, const Pattern_t& pattern) {
-    return sLine.find(pattern.svLiteral) != std::string::npos &&
-           std::regex_search(sLine, match, pattern.regex);
+    size_t unAt = sLine.find(pattern.svLiteral);
+    if (unAt == std::string::npos)
+        return false;
+    if (!pattern.bLiteralBegins)
+        return std::regex_search(sLine, match, pattern.regex);
+    // The leftmost match begins at one of the literal's places: try each in turn, there only.
+    for (; unAt != std::string::npos; unAt = sLine.find(pattern.svLiteral, unAt + 1)) {
+        const auto flags = std::regex_constants::match_continuous |
+                           (unAt > 0 ? std::regex_constants::match_prev_avail
+                                     : std::regex_constants::match_default);
+        if (std::regex_search(sLine.begin() + static_cast<std::ptrdiff_t>(unAt), sLine.end(), match,
+                              pattern.regex, flags))
+            return true;
+    }
+    return false;
 }
 
 std::optional<std::string> FindGroup(const std::string& sLine, const Pattern_t& pattern,

@@ -21,6 +21,8 @@ namespace pylonradio::vl2 {
 struct Pattern_t {
     std::regex regex;
     std::string_view svLiteral;
+    /// Every match begins with the literal, so the pattern is tried only where the literal is.
+    bool bLiteralBegins = false;
 };
 
 /// "^(::FSX::)([0-9A-F]{4})": the line's tag.

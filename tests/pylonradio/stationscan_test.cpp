@@ -4,6 +4,7 @@
 
 #include "pylonradio/firmwarerevision.h"
 #include "pylonradio/stationscan.h"
+#include "pylonradio/vl2lines.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,34 @@ TEST(FirmwareRevisions, ReplacementsSearchOnAfterEachOther) {
         EXPECT_EQ(ReplaceAllInPlace(testCase.sText, testCase.sSearch, testCase.sReplacement),
                   testCase.nCount);
         EXPECT_EQ(testCase.sText, testCase.sExpected);
+    }
+}
+
+TEST(ScanLines, PatternsFindTheirLeftmostMatchPastFalseStarts) {
+    struct Case_t {
+        const char* pchLine;
+        const vl2::Pattern_t& pattern;
+        size_t unGroup;
+        std::optional<std::string> expected;
+    };
+    const Case_t cases[] = {
+        {"HANDLE:ZZ HANDLE:0012 HANDLE:0013", vl2::HandlePattern(), 2, "0012"},
+        {"x ::FSX::0012 RET:00", vl2::TagPattern(), 2, std::nullopt}, // only at the start
+        {"::FSX::0012 RET:00", vl2::TagPattern(), 2, "0012"},
+        {R"(NAME:x NAME:"FSX-DFU" NAME:"other")", vl2::ScanNamePattern(), 3, "FSX-DFU"},
+        {"ADDR:0012 ADDR:C0FFEE000012", vl2::ScanAddressPattern(), 2, "C0FFEE000012"},
+        {"RSSI:x RSSI:-61", vl2::ScanRssiPattern(), 2, ""}, // an empty value still matches
+    };
+    for (const Case_t& testCase : cases) {
+        EXPECT_EQ(vl2::FindGroup(testCase.pchLine, testCase.pattern, testCase.unGroup),
+                  testCase.expected)
+            << testCase.pchLine;
+        std::smatch reference;
+        const std::string sLine = testCase.pchLine;
+        const bool bFound = std::regex_search(sLine, reference, testCase.pattern.regex);
+        EXPECT_EQ(bFound ? std::optional(reference[testCase.unGroup].str()) : std::nullopt,
+                  testCase.expected)
+            << "the plain search agrees: " << testCase.pchLine;
     }
 }
 
