@@ -182,6 +182,10 @@ private:
     /// A control service characteristic's handle, discovering the service first.
     int32_t FindControlCharacteristic(const std::vector<GattAttributeRecord>& services,
                                       std::string_view svUuid, uint16_t* pHandle);
+    /// Connects to a second-generation station and finds one of its control characteristics;
+    /// the connection stays open only on success.
+    int32_t ConnectToControl(const std::string& sAddress, std::string_view svUuid,
+                             uint16_t* pHandle);
     /// The station's firmware version number from its revision text; 0 when unreadable.
     int32_t ReadSecondGenerationVersion(const std::string& sAddress,
                                         const std::vector<GattAttributeRecord>& services,

@@ -115,6 +115,20 @@ int32_t CDezeDozuClient::FindControlCharacteristic(const std::vector<GattAttribu
     return FindCharacteristicByUuid128(std::string(svUuid), characteristics, pHandle);
 }
 
+int32_t CDezeDozuClient::ConnectToControl(const std::string& sAddress, std::string_view svUuid,
+                                          uint16_t* pHandle) {
+    std::vector<GattAttributeRecord> services;
+    if (const int32_t nConnected =
+            ConnectAndDiscover(sAddress, k_nAddressTypeRandom, k_nControlTimeoutSeconds, [&] {
+                return VL2_DiscoverServices(0, std::string(k_svControlService), &services);
+            }))
+        return nConnected;
+    const int32_t nFound = FindControlCharacteristic(services, svUuid, pHandle);
+    if (nFound)
+        static_cast<void>(VL2_Disconnect());
+    return nFound;
+}
+
 std::optional<uint8_t> CDezeDozuClient::ReadFirstByte(uint16_t unHandle) {
     std::vector<uint8_t> value;
     if (VL2_Read(unHandle, &value) != DezeDozuError_Success || value.empty())
@@ -261,16 +275,9 @@ BaseStationWirelessResult_t CDezeDozuClient::BS2_SetSyncOnBeamChannel(const std:
                                                                       int nChannel) {
     if (!IsValidAddress(sAddress))
         return {BaseStationWireless_InvalidTargetAddress, 0};
-    std::vector<GattAttributeRecord> services;
-    if (const int32_t nConnected =
-            ConnectAndDiscover(sAddress, k_nAddressTypeRandom, k_nControlTimeoutSeconds, [&] {
-                return VL2_DiscoverServices(0, std::string(k_svControlService), &services);
-            }))
-        return MakeResult(nConnected);
     uint16_t unHandle = 0;
-    if (const int32_t nResult =
-            FindControlCharacteristic(services, k_svSyncOnBeamChannel, &unHandle))
-        return DisconnectWith(nResult);
+    if (const int32_t nResult = ConnectToControl(sAddress, k_svSyncOnBeamChannel, &unHandle))
+        return MakeResult(nResult);
     const std::array<uint8_t, 1> channel{static_cast<uint8_t>(nChannel)};
     if (const int32_t nResult = VL2_WriteWithoutResponse(unHandle, channel))
         return DisconnectWith(nResult);
@@ -288,15 +295,9 @@ BaseStationWirelessResult_t CDezeDozuClient::BS2_SetSyncOnBeamChannel(const std:
 BaseStationWirelessResult_t CDezeDozuClient::BS2_Identify(const std::string& sAddress) {
     if (!IsValidAddress(sAddress))
         return {BaseStationWireless_InvalidTargetAddress, 0};
-    std::vector<GattAttributeRecord> services;
-    if (const int32_t nConnected =
-            ConnectAndDiscover(sAddress, k_nAddressTypeRandom, k_nControlTimeoutSeconds, [&] {
-                return VL2_DiscoverServices(0, std::string(k_svControlService), &services);
-            }))
-        return MakeResult(nConnected);
     uint16_t unHandle = 0;
-    if (const int32_t nResult = FindControlCharacteristic(services, k_svIdentify, &unHandle))
-        return DisconnectWith(nResult);
+    if (const int32_t nResult = ConnectToControl(sAddress, k_svIdentify, &unHandle))
+        return MakeResult(nResult);
     const std::array<uint8_t, 1> identify{k_unIdentifyValue};
     return DisconnectWith(VL2_WriteWithoutResponse(unHandle, identify));
 }

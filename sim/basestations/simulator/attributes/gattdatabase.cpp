@@ -32,29 +32,34 @@ std::optional<uint16_t> Option(const std::string& sArguments, const std::regex& 
     return static_cast<uint16_t>(std::strtoul(match[1].str().c_str(), nullptr, 16));
 }
 
-const std::regex& HandleOption() {
-    static const std::regex s_pattern("-H ([0-9A-F]{4})");
-    return s_pattern;
+/// The options of the link's attribute commands, compiled once.
+struct CommandOptions_t {
+    std::regex handle{"-H ([0-9A-F]{4})"};
+    std::regex start{"-S ([0-9A-F]{4})"};
+    std::regex end{"-E ([0-9A-F]{4})"};
+    std::regex shortUuid{"-U16 ([0-9A-F]{4})"};
+    std::regex longUuid{"-U128 ([0-9A-F]{32})"};
+    std::regex writtenValue{"-H [0-9A-F]{4} ([0-9A-Fa-f]*)$"};
+};
+
+const CommandOptions_t& Options() {
+    static const CommandOptions_t s_options;
+    return s_options;
 }
-const std::regex& StartOption() {
-    static const std::regex s_pattern("-S ([0-9A-F]{4})");
-    return s_pattern;
-}
-const std::regex& EndOption() {
-    static const std::regex s_pattern("-E ([0-9A-F]{4})");
-    return s_pattern;
-}
-const std::regex& ShortUuidOption() {
-    static const std::regex s_pattern("-U16 ([0-9A-F]{4})");
-    return s_pattern;
-}
-const std::regex& LongUuidOption() {
-    static const std::regex s_pattern("-U128 ([0-9A-F]{32})");
-    return s_pattern;
-}
-const std::regex& WrittenValue() {
-    static const std::regex s_pattern("-H [0-9A-F]{4} ([0-9A-Fa-f]*)$");
-    return s_pattern;
+
+struct HandleRange_t {
+    uint16_t unFirst;
+    uint16_t unLast;
+    bool Holds(uint16_t unHandle) const { return unHandle >= unFirst && unHandle <= unLast; }
+};
+
+/// "-S first -E last"; nothing when either is missing or they are out of order.
+std::optional<HandleRange_t> HandleRange(const std::string& sArguments) {
+    const auto first = Option(sArguments, Options().start);
+    const auto last = Option(sArguments, Options().end);
+    if (!first || !last || *first > *last)
+        return std::nullopt;
+    return HandleRange_t{*first, *last};
 }
 
 GattReply_t Status(int nStatus) {
@@ -121,9 +126,9 @@ GattReply_t CGattDatabase::Services(const std::string& sArguments, bool bService
     // A link that has not explored the station yet finds none of its services.
     if (!bServicesKnown)
         return reply;
-    const auto shortUuid = Option(sArguments, ShortUuidOption());
+    const auto shortUuid = Option(sArguments, Options().shortUuid);
     std::smatch longUuid;
-    const bool bLong = std::regex_search(sArguments, longUuid, LongUuidOption());
+    const bool bLong = std::regex_search(sArguments, longUuid, Options().longUuid);
     for (const Service_t& service : m_services) {
         if ((shortUuid && service.uuid != GattUuid_t::Short(*shortUuid)) ||
             (bLong && service.uuid != GattUuid_t::Long(longUuid[1].str())))
@@ -135,13 +140,12 @@ GattReply_t CGattDatabase::Services(const std::string& sArguments, bool bService
 }
 
 GattReply_t CGattDatabase::Characteristics(const std::string& sArguments) const {
-    const auto first = Option(sArguments, StartOption());
-    const auto last = Option(sArguments, EndOption());
-    if (!first || !last || *first > *last)
+    const auto range = HandleRange(sArguments);
+    if (!range)
         return Status(GattStatus_InvalidHandle);
     GattReply_t reply;
     for (const Entry_t& entry : m_entries) {
-        if (entry.unValueHandle < *first || entry.unValueHandle > *last)
+        if (!range->Holds(entry.unValueHandle))
             continue;
         const GattCharacteristic_t& characteristic = entry.characteristic;
         unsigned unProperties = 0;
@@ -160,14 +164,12 @@ GattReply_t CGattDatabase::Characteristics(const std::string& sArguments) const 
 }
 
 GattReply_t CGattDatabase::Descriptors(const std::string& sArguments) const {
-    const auto first = Option(sArguments, StartOption());
-    const auto last = Option(sArguments, EndOption());
-    if (!first || !last || *first > *last)
+    const auto range = HandleRange(sArguments);
+    if (!range)
         return Status(GattStatus_InvalidHandle);
     GattReply_t reply;
     for (const Entry_t& entry : m_entries) {
-        if (entry.unDescriptorHandle != 0 && entry.unDescriptorHandle >= *first &&
-            entry.unDescriptorHandle <= *last)
+        if (entry.unDescriptorHandle != 0 && range->Holds(entry.unDescriptorHandle))
             reply.lines.push_back(UuidText(GattUuid_t::Short(k_unConfigurationDescriptor)) +
                                   " HANDLE:" + Hex4(entry.unDescriptorHandle));
     }
@@ -189,7 +191,7 @@ CGattDatabase::Entry_t* CGattDatabase::FindByDescriptor(uint16_t unHandle) {
 }
 
 GattReply_t CGattDatabase::Read(const std::string& sArguments) const {
-    const auto handle = Option(sArguments, HandleOption());
+    const auto handle = Option(sArguments, Options().handle);
     const Entry_t* pEntry = handle ? FindByHandle(*handle) : nullptr;
     if (!pEntry)
         return Status(GattStatus_InvalidHandle);
@@ -201,9 +203,9 @@ GattReply_t CGattDatabase::Read(const std::string& sArguments) const {
 }
 
 GattReply_t CGattDatabase::Write(const std::string& sArguments, GattSession_t& session) {
-    const auto handle = Option(sArguments, HandleOption());
+    const auto handle = Option(sArguments, Options().handle);
     std::smatch valueMatch;
-    if (!handle || !std::regex_search(sArguments, valueMatch, WrittenValue()))
+    if (!handle || !std::regex_search(sArguments, valueMatch, Options().writtenValue))
         return Status(GattStatus_InvalidPdu);
     const auto value = HexToBytes(valueMatch[1].str());
     if (!value || value->empty())

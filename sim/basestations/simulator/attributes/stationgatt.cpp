@@ -1,6 +1,7 @@
 #include "basestations/simulator/attributes/stationgatt.h"
 
 #include "basestations/protocol/stationprotocol.h"
+#include "pylonradio/protocol/stationattributes.h"
 
 #include <array>
 #include <cstdio>
@@ -9,18 +10,19 @@
 namespace basestations {
 namespace {
 
-constexpr uint16_t k_unDeviceInformation = 0x180A;
+using pylonradio::k_svControlService;
+using pylonradio::k_svIdentify;
+using pylonradio::k_svPowerState;
+using pylonradio::k_unDeviceInformationService;
+using pylonradio::k_unFirmwareRevisionString;
+using pylonradio::k_unFirstGenerationCommand;
+using pylonradio::k_unFirstGenerationService;
+constexpr std::string_view k_svChannel = pylonradio::k_svSyncOnBeamChannel;
+// The device information texts besides the firmware revision.
 constexpr uint16_t k_unModelNumber = 0x2A24;
 constexpr uint16_t k_unSerialNumber = 0x2A25;
-constexpr uint16_t k_unFirmwareRevision = 0x2A26;
 constexpr uint16_t k_unHardwareRevision = 0x2A27;
 constexpr uint16_t k_unManufacturerName = 0x2A29;
-constexpr std::string_view k_svControlService = "000015231212EFDE1523785FEABCD124";
-constexpr std::string_view k_svChannel = "000015241212EFDE1523785FEABCD124";
-constexpr std::string_view k_svPowerState = "000015251212EFDE1523785FEABCD124";
-constexpr std::string_view k_svIdentify = "000084211212EFDE1523785FEABCD124";
-constexpr uint16_t k_unFirstGenerationService = 0xCB00;
-constexpr uint16_t k_unFirstGenerationCommand = 0xCB01;
 
 constexpr const char* k_pchBootloaderVersion = "1.0.0";
 /// Firmware below this version number knows no standby and takes only on and off.
@@ -97,7 +99,7 @@ CStationGatt::CStationGatt(StationState_t state)
 
 void CStationGatt::AddDeviceInformation() {
     const StationConfiguration_t& configuration = m_state.configuration;
-    m_database.AddService(GattUuid_t::Short(k_unDeviceInformation));
+    m_database.AddService(GattUuid_t::Short(k_unDeviceInformationService));
     m_database.AddCharacteristic({.sName = "model_number",
                                   .uuid = GattUuid_t::Short(k_unModelNumber),
                                   .read = [] { return Bytes("Farspire Base Station 2"); }});
@@ -106,7 +108,7 @@ void CStationGatt::AddDeviceInformation() {
                                   .read = [&configuration] { return Bytes(configuration.sName); }});
     m_database.AddCharacteristic(
         {.sName = "firmware_revision",
-         .uuid = GattUuid_t::Short(k_unFirmwareRevision),
+         .uuid = GattUuid_t::Short(k_unFirmwareRevisionString),
          .read = [this] {
              return Bytes("R: " + RadioVersionText(m_state.configuration.ulRadioVersion) +
                           ", M: " + McuVersionText(m_state.ulFirmwareVersion) +
