@@ -1,6 +1,5 @@
 #include "pylonradio/dezedozuclient.h"
 
-#include "pylonradio/noncemask.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/vl2protocol.h"
 #include "pylonradio/vl2lines.h"
@@ -56,7 +55,7 @@ int32_t CDezeDozuClient::VL2_WriteCommand(const std::string& sCommand, int nLogL
     const uint16_t unTag = NextCommandTag();
     std::string sMessage =
         vl2::FormatCommand(k_pchCommandFormat, static_cast<unsigned>(unTag), sCommand.c_str());
-    LogMessage(nLogLevel, "%s: %s\n", "VL2_WriteCommand", MaskNonce(sMessage).c_str());
+    LogMessage(nLogLevel, "%s: %s\n", "VL2_WriteCommand", sMessage.c_str());
     if (!m_sendPipe)
         return DezeDozuError_InternalError;
     const auto sent = m_sendPipe->Send(std::as_bytes(std::span(sMessage.data(), sMessage.size())),

@@ -448,7 +448,12 @@ TEST_F(RadioStations, PropertiesAreReadAndCommandsChangeTheStations) {
     EXPECT_EQ(JsonGetInt32(current, "channel"), 7);
     EXPECT_EQ(JsonGetInt32(current, "identify_count"), 1);
 
-    EXPECT_EQ(Ask(std::string("power1 ") + k_pchFirstGeneration + " AB5C1234 2", "result "), "0 0");
+    std::vector<std::string> log;
+    EXPECT_EQ(Ask(std::string("power1 ") + k_pchFirstGeneration + " AB5C1234 2", "result ", &log),
+              "0 0");
+    EXPECT_TRUE(Contains(log, "WRITE_WO_RESP -H 0003 12020001********"))
+        << "the nonce stays out of the log";
+    EXPECT_FALSE(Contains(log, "34125CAB"));
     EXPECT_EQ(Ask(std::string("identify1 ") + k_pchFirstGeneration + " AB5C1235", "result "), "1 0")
         << "the station checks the nonce";
     const Json::Value firstGeneration = m_simulator->GetStation("FSX-AB5C1234");
