@@ -5,6 +5,8 @@
 #include "pylonradio/dezedozuclient.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 
+#include "basestations/stationconfiguration.h"
+
 #include "support/basestations/stationsimulator.h"
 #include "support/childprocess.h"
 #include "support/privatefolders.h"
@@ -193,6 +195,49 @@ TEST_F(LinkOverStations, OldRadioFirmwareIsWokenBeforeItsStateIsRead) {
     EXPECT_EQ(Client().BS_ReadProperties(2, sleepy.sAddress, 0, 0, false, &none).eError,
               BaseStationWireless_Success);
     EXPECT_TRUE(none.isNull()) << "a mask of 0 connects and reads nothing";
+}
+
+TEST_F(LinkOverStations, WrongNoncesLockPairingOutAcrossRestarts) {
+    StartLink();
+    const int nNonce = basestations::GetStationNonce(support::k_nearStation);
+    const int nWrong = nNonce == 1 ? 2 : nNonce - 1;
+    ASSERT_EQ(Client().VL2_Connect(support::k_nearStation.sAddress, 2, false, 5), 0);
+    EXPECT_EQ(Client().VL2_Pair(nNonce), 0);
+    for (int nTry = 0; nTry < 3; ++nTry)
+        EXPECT_EQ(Client().VL2_Pair(nWrong), DezeDozuError_AUTH_SMP_PAIR_AUTH_FAIL) << nTry;
+    EXPECT_EQ(Client().VL2_Pair(nNonce), DezeDozuError_AUTH_SMP_REPEATED_ATTEMPT);
+    EXPECT_EQ(Client().VL2_Disconnect(), 0);
+
+    m_simulator->Restart();
+    ASSERT_EQ(Client().VL2_Connect(support::k_nearStation.sAddress, 2, false, 5), 0);
+    EXPECT_EQ(Client().VL2_Pair(nNonce), DezeDozuError_AUTH_SMP_REPEATED_ATTEMPT)
+        << "the station keeps its count";
+    Json::Value lifted;
+    lifted["pairing_lockout"] = false;
+    m_simulator->SetFaults(lifted);
+    EXPECT_EQ(Client().VL2_Pair(nNonce), 0);
+    EXPECT_EQ(Client().VL2_Disconnect(), 0);
+    EXPECT_EQ(m_listener.sLog.find(std::to_string(nNonce)), std::string::npos)
+        << "no nonce in the log";
+}
+
+TEST_F(LinkOverStations, OperationsWithoutALinkSendNothing) {
+    StartLink();
+    Client().Shutdown();
+    m_listener.sLog.clear();
+    std::vector<BaseStationScanRecord> records(1);
+    const auto scan = Client().BS_Scan("FSX-", {}, 0, 1, &records);
+    EXPECT_EQ(scan.eError, BaseStationWireless_Error);
+    EXPECT_EQ(scan.nDetail, 0);
+    EXPECT_NE(m_listener.sLog.find("BS_Scan: System Not Initialized."), std::string::npos);
+    const auto identify = Client().BS2_Identify(support::k_nearStation.sAddress);
+    EXPECT_EQ(identify.eError, BaseStationWireless_Error);
+    EXPECT_EQ(identify.nDetail, DezeDozuError_Error);
+    EXPECT_EQ(Client().BS1_Identify("00A0C9D2AB5C", 0).eError, BaseStationWireless_Error)
+        << "no nonce";
+    EXPECT_EQ(Client().BS1_PowerManagement("00A0C9D2AB5C", 1, static_cast<EPowerState_t>(3)).eError,
+              BaseStationWireless_InvalidArgument);
+    EXPECT_EQ(m_listener.sLog.find("VL2_WriteCommand"), std::string::npos);
 }
 
 } // namespace
