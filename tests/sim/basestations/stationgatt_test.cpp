@@ -144,6 +144,23 @@ TEST_F(StationAttributes, PairingNeedsTheNonceAndLocksOutAfterRepeatedTries) {
         << "the simulator's lockout fault";
 }
 
+TEST_F(StationAttributes, OldRadioFirmwareTellsItsStateOnlyOnceWritten) {
+    m_configuration.ulRadioVersion = 257; // R: 1.1.0
+    CStationGatt reticent(State());
+    const auto read = [&](const char* pchHandle, uint64_t ulConnection) {
+        return JsonGetInt32(reticent.Handle({"READ", pchHandle, ulConnection, true}, false, false),
+                            "ret");
+    };
+    EXPECT_EQ(read("-H 0010", 1), GattStatus_ReadNotPermitted);
+    EXPECT_EQ(read("-H 000E", 1), GattStatus_ReadNotPermitted);
+    reticent.Handle({"WRITE_WO_RESP", "-H 0010 01", 1, true}, false, false);
+    reticent.Handle({"WRITE_WO_RESP", "-H 000E FF", 1, true}, false, false);
+    EXPECT_EQ(read("-H 0010", 1), GattStatus_Success);
+    EXPECT_EQ(read("-H 000E", 1), GattStatus_Success);
+    EXPECT_EQ(m_nChannel, 5) << "the channel query changes nothing";
+    EXPECT_EQ(read("-H 0010", 2), GattStatus_ReadNotPermitted) << "a new connection";
+}
+
 TEST(StationNonces, NoncesFitSixDecimalDigits) {
     for (const char* pchAddress :
          {"C0FFEE000012", "C0FFEE0000FF", "000000000000", "FFFFFFFFFFFF"}) {

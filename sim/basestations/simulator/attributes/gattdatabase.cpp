@@ -197,8 +197,11 @@ GattReply_t CGattDatabase::Read(const std::string& sArguments) const {
         return Status(GattStatus_InvalidHandle);
     if (!pEntry->characteristic.read)
         return Status(GattStatus_ReadNotPermitted);
+    const auto value = pEntry->characteristic.read();
+    if (!value)
+        return Status(GattStatus_ReadNotPermitted);
     GattReply_t reply;
-    reply.lines.push_back(BytesToHex(pEntry->characteristic.read()));
+    reply.lines.push_back(BytesToHex(*value));
     return reply;
 }
 

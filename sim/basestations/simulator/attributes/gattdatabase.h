@@ -72,7 +72,8 @@ private:
     std::vector<std::string>& m_notifications;
 };
 
-using GattReadHandler_t = std::function<std::vector<uint8_t>()>;
+/// Nothing: the station refuses the read now.
+using GattReadHandler_t = std::function<std::optional<std::vector<uint8_t>>()>;
 /// The attribute protocol's result of the write.
 using GattWriteHandler_t =
     std::function<EGattStatus(std::span<const uint8_t> value, CGattContext& context)>;

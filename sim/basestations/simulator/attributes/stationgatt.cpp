@@ -128,16 +128,25 @@ void CStationGatt::AddDeviceInformation() {
                                   .read = [] { return Bytes("Farspire"); }});
 }
 
+bool CStationGatt::IsReticent() const {
+    return m_state.configuration.ulRadioVersion <= k_ulLastReticentRadioVersion;
+}
+
 void CStationGatt::AddControlService() {
     m_database.AddService(GattUuid_t::Long(k_svControlService));
     m_database.AddCharacteristic(
         {.sName = "channel",
          .uuid = GattUuid_t::Long(k_svChannel),
-         .read = [this] { return std::vector<uint8_t>{static_cast<uint8_t>(m_state.nChannel)}; },
+         .read = [this]() -> std::optional<std::vector<uint8_t>> {
+             if (IsReticent() && !m_bChannelWritten)
+                 return std::nullopt;
+             return std::vector<uint8_t>{static_cast<uint8_t>(m_state.nChannel)};
+         },
          .write =
              [this](std::span<const uint8_t> value, CGattContext&) {
                  if (value.size() != 1)
                      return GattStatus_InvalidAttributeLength;
+                 m_bChannelWritten = true;
                  if (value[0] == k_unChannelQuery)
                      return GattStatus_Success;
                  if (value[0] < k_nLowestChannel || value[0] > k_nHighestChannel)
@@ -148,11 +157,16 @@ void CStationGatt::AddControlService() {
     m_database.AddCharacteristic(
         {.sName = "power_state",
          .uuid = GattUuid_t::Long(k_svPowerState),
-         .read = [this] { return std::vector<uint8_t>{static_cast<uint8_t>(m_state.nPowerState)}; },
+         .read = [this]() -> std::optional<std::vector<uint8_t>> {
+             if (IsReticent() && !m_bPowerWritten)
+                 return std::nullopt;
+             return std::vector<uint8_t>{static_cast<uint8_t>(m_state.nPowerState)};
+         },
          .write =
              [this](std::span<const uint8_t> value, CGattContext&) {
                  if (value.size() != 1)
                      return GattStatus_InvalidAttributeLength;
+                 m_bPowerWritten = true;
                  const bool bStandby = value[0] == 2;
                  if (value[0] > 2 ||
                      (bStandby && m_state.ulFirmwareVersion < k_ulStandbyFirmwareVersion))
@@ -209,8 +223,10 @@ std::vector<uint8_t> CStationGatt::RunFirstGenerationCommand(std::span<const uin
 
 Json::Value CStationGatt::Handle(const GattRequest_t& request, bool bPairingLockedOut,
                                  bool bServicesHidden) {
-    if (request.ulConnection != m_session.ulConnection)
+    if (request.ulConnection != m_session.ulConnection) {
         m_session = GattSession_t{.ulConnection = request.ulConnection};
+        m_bPowerWritten = m_bChannelWritten = false;
+    }
     Json::Value answer;
     if (request.sCommand == "PAIR") {
         if (m_state.configuration.nGeneration != 2) {

@@ -60,6 +60,7 @@ public:
 private:
     void AddDeviceInformation();
     void AddControlService();
+    bool IsReticent() const;
     void AddFirstGenerationCommands();
     /// The reply that a first-generation command leaves in its characteristic.
     std::vector<uint8_t> RunFirstGenerationCommand(std::span<const uint8_t> command);
@@ -68,9 +69,16 @@ private:
     CGattDatabase m_database;
     CPairing m_pairing;
     GattSession_t m_session;
+    /// Radio firmware up to 1.1.0 tells its power state and channel only once each was written
+    /// on the connection.
+    bool m_bPowerWritten = false;
+    bool m_bChannelWritten = false;
     std::vector<uint8_t> m_firstGenerationReply;
     std::deque<GattWriteRecord_t> m_writes;
 };
+
+/// Radio firmware up to this version (1.1.0) keeps its state to itself until it is written.
+inline constexpr uint64_t k_ulLastReticentRadioVersion = 257;
 
 /// "1.5.0" for the firmware version number 3005 (((v >> 8) + 2) × 1000 + (v & 0xFF)).
 std::string McuVersionText(uint64_t ulFirmwareVersion);
