@@ -143,6 +143,12 @@ BaseStationWirelessResult_t CDezeDozuClient::BS_Scan(const std::string& sNameFil
         return {BaseStationWireless_Error, 0};
     if (pResults)
         pResults->clear();
+    // The filter goes inside double quotes: one of its own would end it early and let the rest
+    // pass as options of the command.
+    if (sNameFilter.find('"') != std::string::npos) {
+        LogMessage(3, "%s: Invalid name filter.\n", "BS_Scan");
+        return {BaseStationWireless_InvalidArgument, 0};
+    }
     const vl2::LinkTimeout_t timeout = vl2::MakeLinkTimeout(nTimeoutInSeconds);
     const std::string sCommand = vl2::FormatCommand(vl2::CommandFormat(EVl2Command::Scan),
                                                     sNameFilter.c_str(), timeout.unUnits);

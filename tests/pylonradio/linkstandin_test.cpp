@@ -221,6 +221,17 @@ TEST_F(LinkOverStations, WrongNoncesLockPairingOutAcrossRestarts) {
         << "no nonce in the log";
 }
 
+TEST_F(LinkOverStations, AScanFilterCannotCarryOptions) {
+    StartLink();
+    m_listener.sLog.clear();
+    std::vector<BaseStationScanRecord> records;
+    EXPECT_EQ(Client().BS_Scan("FSX-\" -T FFFF", {}, 0, 1, &records).eError,
+              BaseStationWireless_InvalidArgument);
+    EXPECT_EQ(m_listener.sLog.find("VL2_WriteCommand"), std::string::npos);
+    EXPECT_EQ(Client().BS_Scan("FSX-", {}, 0, 1, &records).eError, BaseStationWireless_Success);
+    EXPECT_EQ(records.size(), 2u);
+}
+
 TEST_F(LinkOverStations, OperationsWithoutALinkSendNothing) {
     StartLink();
     Client().Shutdown();
