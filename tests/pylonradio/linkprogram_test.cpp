@@ -472,6 +472,10 @@ TEST_F(RadioStations, PropertiesAreReadAndCommandsChangeTheStations) {
 
     EXPECT_EQ(Ask("power2 c0ffee000012 1", "result "), "5 0") << "lower case is no address";
     EXPECT_EQ(Ask("identify2 0123456789AB", "result "), "1 225") << "no such station";
+    log.clear();
+    EXPECT_EQ(Ask(std::string("identify2 ") + k_pchFirstGeneration, "result ", &log), "1 20005")
+        << "no control service, also with the services explored";
+    EXPECT_TRUE(Contains(log, "-SERVICE_EXPLORE"));
 }
 
 } // namespace
