@@ -2,7 +2,7 @@
 
 // What a scan hears: each advertisement line of the link program becomes a record when it is a
 // base station, records are matched against the names and addresses that the caller waits for,
-// and repeats of one station are merged. The address helpers serve every station operation.
+// and repeats of one station are merged. The address checks serve every station operation.
 
 #include "tandril/basestationwireless.h"
 

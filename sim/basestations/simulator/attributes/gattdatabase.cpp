@@ -75,8 +75,8 @@ std::string UuidText(const GattUuid_t& uuid) {
 }
 
 void CGattContext::Notify(uint16_t unValueHandle, std::span<const uint8_t> value) {
-    const auto subscription = m_session.subscriptions.find(unValueHandle);
-    if (subscription == m_session.subscriptions.end() || subscription->second == 0)
+    const auto subscription = m_connection.subscriptions.find(unValueHandle);
+    if (subscription == m_connection.subscriptions.end() || subscription->second == 0)
         return;
     m_notifications.push_back("HANDLE:" + Hex4(unValueHandle) + " " + BytesToHex(value));
 }
@@ -107,7 +107,7 @@ uint16_t CGattDatabase::FindValueHandle(const GattUuid_t& uuid) const {
 }
 
 GattReply_t CGattDatabase::Handle(const std::string& sKeyword, const std::string& sArguments,
-                                  GattSession_t& session, bool bServicesKnown) {
+                                  GattConnection_t& connection, bool bServicesKnown) {
     if (sKeyword == "SERVICES")
         return Services(sArguments, bServicesKnown);
     if (sKeyword == "CHARS")
@@ -117,7 +117,7 @@ GattReply_t CGattDatabase::Handle(const std::string& sKeyword, const std::string
     if (sKeyword == "READ")
         return Read(sArguments);
     if (sKeyword == "WRITE_W_RESP" || sKeyword == "WRITE_WO_RESP")
-        return Write(sArguments, session);
+        return Write(sArguments, connection);
     return Status(GattStatus_RequestNotSupported);
 }
 
@@ -205,7 +205,7 @@ GattReply_t CGattDatabase::Read(const std::string& sArguments) const {
     return reply;
 }
 
-GattReply_t CGattDatabase::Write(const std::string& sArguments, GattSession_t& session) {
+GattReply_t CGattDatabase::Write(const std::string& sArguments, GattConnection_t& connection) {
     const auto handle = Option(sArguments, Options().handle);
     std::smatch valueMatch;
     if (!handle || !std::regex_search(sArguments, valueMatch, Options().writtenValue))
@@ -216,7 +216,7 @@ GattReply_t CGattDatabase::Write(const std::string& sArguments, GattSession_t& s
     if (Entry_t* pConfigured = FindByDescriptor(*handle)) {
         if (value->size() != 2)
             return Status(GattStatus_InvalidAttributeLength);
-        session.subscriptions[pConfigured->unValueHandle] = (*value)[0];
+        connection.subscriptions[pConfigured->unValueHandle] = (*value)[0];
         return Status(GattStatus_Success);
     }
     const Entry_t* pEntry = FindByHandle(*handle);
@@ -225,10 +225,10 @@ GattReply_t CGattDatabase::Write(const std::string& sArguments, GattSession_t& s
     const GattCharacteristic_t& characteristic = pEntry->characteristic;
     if (!characteristic.write)
         return Status(GattStatus_WriteNotPermitted);
-    if (characteristic.bNeedsPairing && !session.bPaired)
+    if (characteristic.bNeedsPairing && !connection.bPaired)
         return Status(GattStatus_InsufficientAuthentication);
     GattReply_t reply;
-    CGattContext context(session, reply.notifications);
+    CGattContext context(connection, reply.notifications);
     reply.nReturnCode = characteristic.write(*value, context);
     if (reply.nReturnCode == GattStatus_Success && m_writeObserver)
         m_writeObserver({characteristic.sName, BytesToHex(*value)});

@@ -50,8 +50,8 @@ struct GattUuid_t {
 
 /// One connection's view of the database: whether it paired, and which characteristics it
 /// asked to be told about. A new connection starts with neither.
-struct GattSession_t {
-    uint64_t ulConnection = 0;
+struct GattConnection_t {
+    uint64_t ulNumber = 0;
     bool bPaired = false;
     /// Value handle to the configuration written to its descriptor (1 notify, 2 indicate).
     std::map<uint16_t, uint8_t> subscriptions;
@@ -60,15 +60,15 @@ struct GattSession_t {
 /// What a write handler may do besides answering: tell the connection of a changed value.
 class CGattContext {
 public:
-    CGattContext(GattSession_t& session, std::vector<std::string>& notifications)
-        : m_session(session), m_notifications(notifications) {}
+    CGattContext(GattConnection_t& connection, std::vector<std::string>& notifications)
+        : m_connection(connection), m_notifications(notifications) {}
 
     /// Sent after the write's result, when the connection subscribed to the characteristic.
     void Notify(uint16_t unValueHandle, std::span<const uint8_t> value);
-    GattSession_t& Session() { return m_session; }
+    GattConnection_t& Connection() { return m_connection; }
 
 private:
-    GattSession_t& m_session;
+    GattConnection_t& m_connection;
     std::vector<std::string>& m_notifications;
 };
 
@@ -117,7 +117,7 @@ public:
     /// One command of the link, its keyword and the rest of its text. Services are listed only
     /// to a connection that explored them, or when bServicesKnown.
     GattReply_t Handle(const std::string& sKeyword, const std::string& sArguments,
-                       GattSession_t& session, bool bServicesKnown);
+                       GattConnection_t& connection, bool bServicesKnown);
 
     /// Called with each write that a handler accepted.
     void SetWriteObserver(std::function<void(const GattWriteRecord_t&)> observer) {
@@ -141,7 +141,7 @@ private:
     GattReply_t Characteristics(const std::string& sArguments) const;
     GattReply_t Descriptors(const std::string& sArguments) const;
     GattReply_t Read(const std::string& sArguments) const;
-    GattReply_t Write(const std::string& sArguments, GattSession_t& session);
+    GattReply_t Write(const std::string& sArguments, GattConnection_t& connection);
     const Entry_t* FindByHandle(uint16_t unHandle) const;
     Entry_t* FindByDescriptor(uint16_t unHandle);
 

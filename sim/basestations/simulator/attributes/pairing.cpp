@@ -5,7 +5,7 @@
 
 namespace basestations {
 
-EPairing CPairing::Pair(const std::string& sArguments, GattSession_t& session) {
+EPairing CPairing::Pair(const std::string& sArguments, GattConnection_t& connection) {
     static const std::regex s_nonce("^-NONCE ([0-9]{6})$");
     std::smatch match;
     if (!std::regex_match(sArguments, match, s_nonce))
@@ -17,7 +17,7 @@ EPairing CPairing::Pair(const std::string& sArguments, GattSession_t& session) {
         return EPairing::NonceRejected;
     }
     m_nFailedTries = 0;
-    session.bPaired = true;
+    connection.bPaired = true;
     return EPairing::Paired;
 }
 

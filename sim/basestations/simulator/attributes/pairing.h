@@ -26,8 +26,8 @@ public:
 
     explicit CPairing(uint32_t unNonce) : m_unNonce(unNonce) {}
 
-    /// "-NONCE dddddd"; a success marks the session paired.
-    EPairing Pair(const std::string& sArguments, GattSession_t& session);
+    /// "-NONCE dddddd"; a success marks the connection paired.
+    EPairing Pair(const std::string& sArguments, GattConnection_t& connection);
     bool IsLockedOut() const { return m_nFailedTries >= k_nTriesBeforeLockout; }
     void Unlock() { m_nFailedTries = 0; }
 

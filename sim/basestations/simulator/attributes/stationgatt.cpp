@@ -223,8 +223,8 @@ std::vector<uint8_t> CStationGatt::RunFirstGenerationCommand(std::span<const uin
 
 Json::Value CStationGatt::Handle(const GattRequest_t& request, bool bPairingLockedOut,
                                  bool bServicesHidden) {
-    if (request.ulConnection != m_session.ulConnection) {
-        m_session = GattSession_t{.ulConnection = request.ulConnection};
+    if (request.ulConnection != m_connection.ulNumber) {
+        m_connection = GattConnection_t{.ulNumber = request.ulConnection};
         m_bPowerWritten = m_bChannelWritten = false;
     }
     Json::Value answer;
@@ -233,15 +233,16 @@ Json::Value CStationGatt::Handle(const GattRequest_t& request, bool bPairingLock
             answer["status"] = k_pchStatusInvalid;
             return answer;
         }
-        const EPairing ePairing =
-            bPairingLockedOut ? EPairing::LockedOut : m_pairing.Pair(request.sArguments, m_session);
+        const EPairing ePairing = bPairingLockedOut
+                                      ? EPairing::LockedOut
+                                      : m_pairing.Pair(request.sArguments, m_connection);
         answer["status"] = ePairing == EPairing::Paired          ? k_pchStatusOk
                            : ePairing == EPairing::NonceRejected ? k_pchStatusNonceRejected
                            : ePairing == EPairing::LockedOut     ? k_pchStatusPairingLockout
                                                                  : k_pchStatusInvalid;
         return answer;
     }
-    const GattReply_t reply = m_database.Handle(request.sCommand, request.sArguments, m_session,
+    const GattReply_t reply = m_database.Handle(request.sCommand, request.sArguments, m_connection,
                                                 request.bExplored || !bServicesHidden);
     answer["status"] = k_pchStatusOk;
     answer["ret"] = reply.nReturnCode;

@@ -68,7 +68,7 @@ private:
     StationState_t m_state;
     CGattDatabase m_database;
     CPairing m_pairing;
-    GattSession_t m_session;
+    GattConnection_t m_connection;
     /// Radio firmware up to 1.1.0 tells its power state and channel only once each was written
     /// on the connection.
     bool m_bPowerWritten = false;
