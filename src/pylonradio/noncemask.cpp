@@ -7,8 +7,9 @@ namespace pylonradio {
 namespace {
 
 /// What comes just before a nonce in the lines that the library writes.
-constexpr std::array<std::string_view, 3> k_nonceMarkers{
+constexpr std::array<std::string_view, 4> k_nonceMarkers{
     "-NONCE ",    // a pairing, in decimal
+    "Nonce:    ", // the heading of a second-generation update
     "_MCU_FOTA ", // a first-generation update, in hexadecimal
     "_BLE_FOTA ",
 };

@@ -1,12 +1,11 @@
-// The station operations over the air (scan, properties, commands and the second-generation
-// update) answer here as an error until they are built on the second-generation protocol; the
-// link, its supervision and the first-generation update are complete.
+// The station operations over the air (scan, properties and commands) answer here as an error
+// until they are built on the second-generation protocol; the link, its supervision and the
+// first-generation update are complete.
 
 #include "pylonradio/dezedozuclient.h"
+#include "pylonradio/securedfu.h"
 
 namespace pylonradio {
-
-class CSecureDfu {};
 
 CDezeDozuClient::CDezeDozuClient() = default;
 CDezeDozuClient::~CDezeDozuClient() = default;
@@ -50,11 +49,6 @@ BaseStationWirelessResult_t CDezeDozuClient::BS2_SetSyncOnBeamChannel(const std:
 
 BaseStationWirelessResult_t CDezeDozuClient::BS2_Identify(const std::string&) {
     return NotAvailable(*this, "BS2_Identify");
-}
-
-BaseStationWirelessResult_t CDezeDozuClient::BS2_PerformDFU(const std::string&, int32_t,
-                                                            const std::string&, bool) {
-    return NotAvailable(*this, "BS2_PerformDFU");
 }
 
 } // namespace pylonradio
