@@ -89,7 +89,8 @@ int32_t GetStationNonce(const StationConfiguration_t& station) {
     uint32_t unHash = 2166136261u;
     for (char ch : station.sAddress)
         unHash = (unHash ^ static_cast<uint8_t>(ch)) * 16777619u;
-    return static_cast<int32_t>(unHash & 0x7FFFFFFF);
+    // Pairing carries a nonce of six decimal digits, 1 to 999999.
+    return static_cast<int32_t>(unHash % 999999u + 1u);
 }
 
 } // namespace basestations

@@ -91,7 +91,7 @@ void CVl2Link::ServeCommands(os::CPacketSocket& commands) {
             continue;
         const auto unTag = static_cast<uint16_t>(std::strtoul(match[1].str().c_str(), nullptr, 16));
         const Reply_t reply = Handle(match[2].str() + " " + match[3].str());
-        if (m_settings.bHangReplies)
+        if (m_settings.bHangReplies || reply.bUnanswered)
             continue;
         SendReply(unTag, reply);
     }
@@ -101,6 +101,9 @@ CVl2Link::Reply_t CVl2Link::Handle(const std::string& sCommand) {
     const size_t unBlank = sCommand.find(' ');
     const std::string sKeyword = sCommand.substr(0, unBlank);
     const std::string sArguments = unBlank == std::string::npos ? "" : sCommand.substr(unBlank + 1);
+    if (sKeyword == "WRITE_WO_RESP")
+        return WriteWithoutResponse(sArguments);
+    FlushPacketWrites();
     if (sKeyword == "SCAN")
         return Scan(sArguments);
     if (sKeyword == "RESET")
@@ -202,6 +205,8 @@ CVl2Link::Reply_t CVl2Link::Attribute(const std::string& sKeyword, const std::st
     request["arguments"] = sArguments;
     const auto answer = Request(request);
     if (!answer) {
+        // The station went away mid-request: the radio's link to it is gone.
+        m_sConnected.clear();
         reply.nReturnCode = link::DezeDozuError_GATT_ERROR;
         return reply;
     }
@@ -212,6 +217,26 @@ CVl2Link::Reply_t CVl2Link::Attribute(const std::string& sKeyword, const std::st
     for (const Json::Value& line : JsonAsArray(JsonMember(*answer, "notifications")))
         reply.notifications.push_back(JsonAsString(line));
     return reply;
+}
+
+CVl2Link::Reply_t CVl2Link::WriteWithoutResponse(const std::string& sArguments) {
+    Reply_t reply;
+    reply.bUnanswered = true;
+    if (m_sConnected.empty())
+        return reply;
+    if (!m_packetWrites.Queue(sArguments)) {
+        FlushPacketWrites();
+        static_cast<void>(m_packetWrites.Queue(sArguments));
+    }
+    if (m_packetWrites.IsFull())
+        FlushPacketWrites();
+    return reply;
+}
+
+void CVl2Link::FlushPacketWrites() {
+    if (!m_packetWrites.Flush(m_sConnected,
+                              [this](const Json::Value& request) { return Request(request); }))
+        m_sConnected.clear();
 }
 
 void CVl2Link::SendReply(uint16_t unTag, const Reply_t& reply) {

@@ -6,6 +6,8 @@
 // hang, refuse connections, drop a firmware transfer after some bytes or lock out pairing.
 // SIGTERM or SIGINT ends it.
 
+#include "dfubootloader.h"
+
 #include "basestations/protocol/stationprotocol.h"
 #include "basestations/stationconfiguration.h"
 
@@ -75,7 +77,7 @@ struct Faults_t {
 class CRoom {
 public:
     CRoom(const std::vector<StationConfiguration_t>& configuration, std::string sStateFolder)
-        : m_sStateFolder(std::move(sStateFolder)) {
+        : m_sStateFolder(std::move(sStateFolder)), m_bootloader(m_sStateFolder) {
         for (const auto& station : configuration) {
             Station_t& state = m_stations.emplace_back();
             state.configuration = station;
@@ -110,6 +112,16 @@ public:
             return Read(*pStation, request);
         if (sOperation == "write")
             return Write(*pStation, request);
+        if (sOperation == "gatt" || sOperation == "gatt_packets") {
+            DfuOutcome_t outcome = m_bootloader.Handle(
+                {pStation->configuration, pStation->nNonce, m_faults.bPairingLockout,
+                 pStation->bUpdateMode, pStation->ulFirmwareVersion},
+                request);
+            Save();
+            if (outcome.bDropLink)
+                return std::nullopt;
+            return outcome.bHandled ? outcome.answer : Answer(k_pchStatusInvalid);
+        }
         if (sOperation == "dfu_begin")
             return UpdateBegin(*pStation, request);
         if (sOperation == "dfu_data")
@@ -316,6 +328,7 @@ private:
             JsonGetBool(request, "pairing_lockout", m_faults.bPairingLockout);
         m_faults.unDropTransferAfter =
             JsonGetUint32(request, "drop_transfer_after", m_faults.unDropTransferAfter);
+        m_bootloader.SetFaults(request);
         if (JsonHasMember(request, "missing_radios"))
             m_faults.missingRadios = JsonAsStrings(JsonGetArray(request, "missing_radios"));
         Save();
@@ -403,6 +416,7 @@ private:
     std::condition_variable m_faultsChanged;
     std::vector<Station_t> m_stations;
     Faults_t m_faults;
+    CDfuBootloader m_bootloader;
 };
 
 void Serve(CRoom& room, os::CLocalSocket socket) {
