@@ -7,6 +7,7 @@
 // SIGTERM or SIGINT ends it.
 
 #include "dfubootloader.h"
+#include "dfudrive.h"
 
 #include "basestations/protocol/stationprotocol.h"
 #include "basestations/stationconfiguration.h"
@@ -47,6 +48,7 @@ struct Station_t {
     int32_t nPowerState = 1;
     int32_t nChannel = 1;
     uint64_t ulFirmwareVersion = 0;
+    uint64_t ulRadioVersion = 0;
     int32_t nIdentifyCount = 0;
     bool bUpdateMode = false;
     uint32_t unUpdateVersion = 0;
@@ -77,13 +79,15 @@ struct Faults_t {
 class CRoom {
 public:
     CRoom(const std::vector<StationConfiguration_t>& configuration, std::string sStateFolder)
-        : m_sStateFolder(std::move(sStateFolder)), m_bootloader(m_sStateFolder) {
+        : m_sStateFolder(std::move(sStateFolder)), m_bootloader(m_sStateFolder),
+          m_drives(m_sStateFolder) {
         for (const auto& station : configuration) {
             Station_t& state = m_stations.emplace_back();
             state.configuration = station;
             state.nNonce = GetStationNonce(station);
             state.nChannel = station.nChannel;
             state.ulFirmwareVersion = station.ulFirmwareVersion;
+            state.ulRadioVersion = station.ulRadioVersion;
         }
         Load();
     }
@@ -97,12 +101,16 @@ public:
             std::lock_guard lock(m_mutex);
             return sOperation == "get_state" ? State() : SetFaults(request);
         }
+        if (sOperation == "attach_drive")
+            return AttachDrive(request);
         WaitWhileHung(peerClosed);
         std::lock_guard lock(m_mutex);
         if (sOperation == "hello")
             return Hello(request);
         if (sOperation == "scan")
             return Scan(request);
+        if (sOperation == "fota")
+            return FirstGenerationUpdate(request);
         Station_t* pStation = FindByAddress(JsonGetString(request, "address"));
         if (!pStation)
             return Answer(k_pchStatusNoDevice);
@@ -194,7 +202,7 @@ private:
             if (sName == "address")
                 values[sName] = station.CurrentAddress();
             else if (sName == "radio_version")
-                values[sName] = Json::UInt64(station.configuration.ulRadioVersion);
+                values[sName] = Json::UInt64(station.ulRadioVersion);
             else if (!bSecondGeneration)
                 return Answer(k_pchStatusInvalid);
             else if (sName == "firmware_version")
@@ -321,6 +329,54 @@ private:
         return Answer(k_pchStatusOk);
     }
 
+    /// A first-generation update through the link: the nonce names the station, the file is a
+    /// firmware package whose image must be whole.
+    Json::Value FirstGenerationUpdate(const Json::Value& request) {
+        const uint32_t unNonce = JsonGetUint32(request, "nonce");
+        for (Station_t& station : m_stations) {
+            if (station.configuration.nGeneration != 1 ||
+                unNonce != std::strtoul(station.configuration.sName.substr(4).c_str(), nullptr, 16))
+                continue;
+            const auto header = ParseFirmwarePackage(ReadFileBytes(JsonGetString(request, "path")));
+            if (!header)
+                return Answer(k_pchStatusInvalid);
+            if (JsonGetString(request, "component") == "mcu")
+                station.ulFirmwareVersion = header->unVersion;
+            else
+                station.ulRadioVersion = header->unVersion;
+            Save();
+            return Answer(k_pchStatusOk);
+        }
+        return Answer(k_pchStatusNoDevice);
+    }
+
+    Json::Value AttachDrive(const Json::Value& request) {
+        std::lock_guard lock(m_mutex);
+        for (const Station_t& station : m_stations) {
+            if (station.configuration.sName != JsonGetString(request, "name") ||
+                station.configuration.nGeneration != 1)
+                continue;
+            Json::Value attach = request;
+            attach["firmware_version"] = Json::UInt64(station.ulFirmwareVersion);
+            return Answer(m_drives.Attach(attach) ? k_pchStatusOk : k_pchStatusInvalid);
+        }
+        return Answer(k_pchStatusNoDevice);
+    }
+
+public:
+    /// Acts on the status app's eject requests of bootloader drives.
+    void ServeEjects() {
+        std::lock_guard lock(m_mutex);
+        m_drives.ServeEjects([this](const std::string& sName, uint32_t unVersion) {
+            for (Station_t& station : m_stations) {
+                if (station.configuration.sName == sName)
+                    station.ulFirmwareVersion = unVersion;
+            }
+            Save();
+        });
+    }
+
+private:
     Json::Value SetFaults(const Json::Value& request) {
         m_faults.bHang = JsonGetBool(request, "hang", m_faults.bHang);
         m_faults.bRefuse = JsonGetBool(request, "refuse", m_faults.bRefuse);
@@ -353,7 +409,7 @@ private:
             value["channel"] = station.nChannel;
             value["rssi"] = station.configuration.nRssi;
             value["firmware_version"] = Json::UInt64(station.ulFirmwareVersion);
-            value["radio_version"] = Json::UInt64(station.configuration.ulRadioVersion);
+            value["radio_version"] = Json::UInt64(station.ulRadioVersion);
             value["nonce"] = station.nNonce;
             value["identify_count"] = station.nIdentifyCount;
             value["update_mode"] = station.bUpdateMode;
@@ -361,6 +417,7 @@ private:
             value["update_size"] = station.unUpdateSize;
             value["update_crc"] = station.unUpdateCrc;
             value["received_bytes"] = station.unReceivedBytes;
+            m_drives.Describe(station.configuration.sName, value);
             stations.append(value);
         }
         return stations;
@@ -395,6 +452,8 @@ private:
                 station.nChannel = JsonGetInt32(saved, "channel", station.nChannel);
                 station.ulFirmwareVersion =
                     JsonGetUint64(saved, "firmware_version", station.ulFirmwareVersion);
+                station.ulRadioVersion =
+                    JsonGetUint64(saved, "radio_version", station.ulRadioVersion);
                 station.nIdentifyCount = JsonGetInt32(saved, "identify_count");
                 station.bUpdateMode = JsonGetBool(saved, "update_mode");
                 station.unUpdateVersion = JsonGetUint32(saved, "update_version");
@@ -417,6 +476,7 @@ private:
     std::vector<Station_t> m_stations;
     Faults_t m_faults;
     CDfuBootloader m_bootloader;
+    CBootloaderDrives m_drives;
 };
 
 void Serve(CRoom& room, os::CLocalSocket socket) {
@@ -455,7 +515,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, [](int) { g_bQuit = true; });
     std::signal(SIGINT, [](int) { g_bQuit = true; });
     while (!g_bQuit) {
-        auto socket = listener->Accept(200ms);
+        room.ServeEjects();
+        auto socket = listener->Accept(100ms);
         if (socket)
             std::thread(Serve, std::ref(room), std::move(*socket)).detach();
     }
