@@ -24,6 +24,11 @@ struct DfuInitPacket_t {
 
 inline constexpr size_t k_unDfuInitPacketBytes = 20;
 
+/// Little-endian numbers, as the init packet and the bootloader's responses carry them.
+void AppendU32(std::vector<uint8_t>& bytes, uint32_t unValue);
+/// The caller makes sure that four bytes are there.
+uint32_t ReadU32(std::span<const uint8_t> bytes, size_t unAt);
+
 std::vector<uint8_t> EncodeInitPacket(const DfuInitPacket_t& packet);
 /// Nothing for bytes of another length or magic.
 std::optional<DfuInitPacket_t> DecodeInitPacket(std::span<const uint8_t> bytes);

@@ -79,18 +79,6 @@ std::string Notification(uint16_t unHandle, std::span<const uint8_t> value) {
     return "HANDLE:" + Hex4(unHandle) + " " + BytesToHex(value);
 }
 
-void PutU32(std::vector<uint8_t>& bytes, uint32_t unValue) {
-    for (int nByte = 0; nByte < 4; ++nByte)
-        bytes.push_back(static_cast<uint8_t>(unValue >> (8 * nByte)));
-}
-
-uint32_t GetU32(std::span<const uint8_t> bytes, size_t unAt) {
-    uint32_t unValue = 0;
-    for (size_t unByte = 0; unByte < 4; ++unByte)
-        unValue |= static_cast<uint32_t>(bytes[unAt + unByte]) << (8 * unByte);
-    return unValue;
-}
-
 std::vector<uint8_t> Response(EDfuOpcode eOpcode, EDfuResult eResult) {
     return {static_cast<uint8_t>(EDfuOpcode::Response), static_cast<uint8_t>(eOpcode),
             static_cast<uint8_t>(eResult)};
@@ -376,13 +364,13 @@ CDfuBootloader::Answer_t CDfuBootloader::ControlPoint(DfuStationView_t& station,
         session.nSelected = request[1];
         response = Response(eOpcode, EDfuResult::Success);
         if (request[1] == 1) {
-            PutU32(response, k_unCommandObjectBytes);
-            PutU32(response, static_cast<uint32_t>(session.command.size()));
-            PutU32(response, ImageCrc(session.command));
+            AppendU32(response, k_unCommandObjectBytes);
+            AppendU32(response, static_cast<uint32_t>(session.command.size()));
+            AppendU32(response, ImageCrc(session.command));
         } else {
-            PutU32(response, unDataObjectBytes);
-            PutU32(response, static_cast<uint32_t>(session.image.size()));
-            PutU32(response, ImageCrc(session.image));
+            AppendU32(response, unDataObjectBytes);
+            AppendU32(response, static_cast<uint32_t>(session.image.size()));
+            AppendU32(response, ImageCrc(session.image));
         }
         break;
     case EDfuOpcode::Create: {
@@ -390,7 +378,7 @@ CDfuBootloader::Answer_t CDfuBootloader::ControlPoint(DfuStationView_t& station,
             response = Response(eOpcode, EDfuResult::InvalidParameter);
             break;
         }
-        const uint32_t unSize = GetU32(request, 2);
+        const uint32_t unSize = ReadU32(request, 2);
         const auto init = DecodeInitPacket(session.acceptedInit);
         if (request[1] == 1) {
             if (unSize == 0 || unSize > k_unCommandObjectBytes) {
@@ -429,8 +417,8 @@ CDfuBootloader::Answer_t CDfuBootloader::ControlPoint(DfuStationView_t& station,
         const std::vector<uint8_t>& object =
             session.nSelected == 1 ? session.command : session.image;
         response = Response(eOpcode, EDfuResult::Success);
-        PutU32(response, static_cast<uint32_t>(object.size()));
-        PutU32(response, ImageCrc(object));
+        AppendU32(response, static_cast<uint32_t>(object.size()));
+        AppendU32(response, ImageCrc(object));
         break;
     }
     case EDfuOpcode::Execute:

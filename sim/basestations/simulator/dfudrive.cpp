@@ -24,34 +24,27 @@ bool HasSystemRoot() {
     return os::GetSystemPath("/") != "/";
 }
 
-/// udev's form of a label in "/dev/disk/by-label": blanks and slashes as "\x20", "\x2f".
-std::string EscapeLabel(const std::string& sLabel) {
-    std::string sEscaped;
-    for (const char ch : sLabel) {
-        if (ch == ' ' || ch == '/' || ch == '\\') {
-            char achEscape[5];
-            std::snprintf(achEscape, sizeof(achEscape), "\\x%02x", static_cast<unsigned char>(ch));
-            sEscaped += achEscape;
-        } else {
-            sEscaped += ch;
+/// The characters given, each in the printf form given: the labels of "/dev/disk/by-label" write
+/// a blank as \x20, the paths of mountinfo as \040.
+std::string Escape(const std::string& sText, std::string_view svEscaped, const char* pchForm) {
+    std::string sResult;
+    for (const char ch : sText) {
+        if (svEscaped.find(ch) == std::string_view::npos) {
+            sResult += ch;
+            continue;
         }
+        char achEscape[8];
+        std::snprintf(achEscape, sizeof(achEscape), pchForm, static_cast<unsigned char>(ch));
+        sResult += achEscape;
     }
-    return sEscaped;
+    return sResult;
 }
 
-/// mountinfo's form of a path: blanks, tabs, newlines and backslashes as three octal digits.
+std::string EscapeLabel(const std::string& sLabel) {
+    return Escape(sLabel, " /\\", "\\x%02x");
+}
 std::string EscapeMountPath(const std::string& sPath) {
-    std::string sEscaped;
-    for (const char ch : sPath) {
-        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\\') {
-            char achEscape[5];
-            std::snprintf(achEscape, sizeof(achEscape), "\\%03o", static_cast<unsigned char>(ch));
-            sEscaped += achEscape;
-        } else {
-            sEscaped += ch;
-        }
-    }
-    return sEscaped;
+    return Escape(sPath, " \t\n\\", "\\%03o");
 }
 
 } // namespace
