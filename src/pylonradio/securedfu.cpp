@@ -144,7 +144,7 @@ int32_t CSecureDfu::PerformDFU(const std::string& sAddress, int nNonce,
     int32_t nResult = Transfer();
     if (nResult != DezeDozuError_Success) {
         if (m_nExtendedError >= 1 && m_nExtendedError <= k_unLargestExtendedError)
-            nResult = DezeDozuError_AuthenticationError_PairingLockout + m_nExtendedError;
+            nResult = DezeDozuError_DFUError_InvalidErrorCode - 1 + m_nExtendedError;
         else if (m_nExtendedError > k_unLargestExtendedError)
             nResult = DezeDozuError_InternalError;
         m_client.LogMessage(3, "%s: Failed in state: %d (vl2_error: %s)\n", "PerformDFU", m_nState,
