@@ -90,9 +90,16 @@ void CVl2Link::ServeCommands(os::CPacketSocket& commands) {
         if (received->bTruncated || !std::regex_match(sMessage, match, k_commandPattern))
             continue;
         const auto unTag = static_cast<uint16_t>(std::strtoul(match[1].str().c_str(), nullptr, 16));
-        const Reply_t reply = Handle(match[2].str() + " " + match[3].str());
-        if (m_settings.bHangReplies || reply.bUnanswered)
+        const std::string sKeyword = match[2].str();
+        Reply_t reply = Handle(sKeyword + " " + match[3].str());
+        if (m_settings.bHangReplies)
             continue;
+        // A write without response has no reply of its own; what it caused is still told.
+        if (sKeyword == "WRITE_WO_RESP") {
+            for (const auto& sLine : reply.notifications)
+                SendLine(Tagged(link::k_unNotificationTag, sLine));
+            continue;
+        }
         SendReply(unTag, reply);
     }
 }
@@ -101,9 +108,6 @@ CVl2Link::Reply_t CVl2Link::Handle(const std::string& sCommand) {
     const size_t unBlank = sCommand.find(' ');
     const std::string sKeyword = sCommand.substr(0, unBlank);
     const std::string sArguments = unBlank == std::string::npos ? "" : sCommand.substr(unBlank + 1);
-    if (sKeyword == "WRITE_WO_RESP")
-        return WriteWithoutResponse(sArguments);
-    FlushPacketWrites();
     if (sKeyword == "SCAN")
         return Scan(sArguments);
     if (sKeyword == "RESET")
@@ -217,26 +221,6 @@ CVl2Link::Reply_t CVl2Link::Attribute(const std::string& sKeyword, const std::st
     for (const Json::Value& line : JsonAsArray(JsonMember(*answer, "notifications")))
         reply.notifications.push_back(JsonAsString(line));
     return reply;
-}
-
-CVl2Link::Reply_t CVl2Link::WriteWithoutResponse(const std::string& sArguments) {
-    Reply_t reply;
-    reply.bUnanswered = true;
-    if (m_sConnected.empty())
-        return reply;
-    if (!m_packetWrites.Queue(sArguments)) {
-        FlushPacketWrites();
-        static_cast<void>(m_packetWrites.Queue(sArguments));
-    }
-    if (m_packetWrites.IsFull())
-        FlushPacketWrites();
-    return reply;
-}
-
-void CVl2Link::FlushPacketWrites() {
-    if (!m_packetWrites.Flush(m_sConnected,
-                              [this](const Json::Value& request) { return Request(request); }))
-        m_sConnected.clear();
 }
 
 void CVl2Link::SendReply(uint16_t unTag, const Reply_t& reply) {

@@ -7,7 +7,6 @@
 // through "gatt" ({"address", "command", "arguments"} in, {"status", "lines", "ret",
 // "notifications"} out), first-generation updates through "fota".
 
-#include "dezedozu/packetwrites.h"
 #include "dezedozu/settings/linksettings.h"
 
 #include "basestations/protocol/stationprotocol.h"
@@ -37,17 +36,12 @@ private:
         std::vector<std::string> lines;
         int nReturnCode = 0;
         std::vector<std::string> notifications;
-        /// A write without response: no line goes back.
-        bool bUnanswered = false;
     };
 
     Reply_t Handle(const std::string& sCommand);
     Reply_t Scan(const std::string& sArguments);
     Reply_t Connect(const std::string& sArguments);
     Reply_t Attribute(const std::string& sKeyword, const std::string& sArguments);
-    Reply_t WriteWithoutResponse(const std::string& sArguments);
-    /// A link that drops on the way is lost.
-    void FlushPacketWrites();
     void SendReply(uint16_t unTag, const Reply_t& reply);
     bool SendLine(const std::string& sLine);
     std::optional<Json::Value> Request(const Json::Value& request);
@@ -60,7 +54,6 @@ private:
     std::optional<basestations::CStationLink> m_station;
     /// The connected station's address, empty when none.
     std::string m_sConnected;
-    CPacketWrites m_packetWrites;
 };
 
 } // namespace dezedozu

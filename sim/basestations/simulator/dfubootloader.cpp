@@ -161,20 +161,6 @@ DfuOutcome_t CDfuBootloader::Handle(DfuStationView_t station, const Json::Value&
     if (station.configuration.nGeneration != 2)
         return outcome;
     Session_t& session = SessionOf(station.configuration);
-    if (JsonGetString(request, "op") == "gatt_packets") {
-        outcome.bHandled = true;
-        if (station.bUpdateMode && JsonGetUint32(request, "handle") == k_unPacket) {
-            for (const std::string& sValue : JsonAsStrings(JsonGetArray(request, "values"))) {
-                if (ReceivePacket(session, HexToBytes(sValue).value_or(std::vector<uint8_t>{}))) {
-                    outcome.bDropLink = true;
-                    Save(station.configuration, session);
-                    return outcome;
-                }
-            }
-        }
-        outcome.answer["status"] = k_pchStatusOk;
-        return outcome;
-    }
     bool bDropLink = false;
     std::optional<Answer_t> answer;
     const std::string sCommand = JsonGetString(request, "command");
@@ -198,7 +184,9 @@ DfuOutcome_t CDfuBootloader::Handle(DfuStationView_t station, const Json::Value&
         return outcome;
     outcome.bHandled = true;
     outcome.bDropLink = bDropLink;
-    Save(station.configuration, session);
+    // Packets come by the thousand: what they bring is saved with the next request, or the drop.
+    if (sCommand != "WRITE_WO_RESP" || bDropLink)
+        Save(station.configuration, session);
     outcome.answer["status"] = k_pchStatusOk;
     outcome.answer["ret"] = answer->nReturnCode;
     Json::Value& lines = outcome.answer["lines"] = Json::arrayValue;

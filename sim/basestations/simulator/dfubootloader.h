@@ -32,8 +32,8 @@ struct DfuStationView_t {
     uint64_t& ulFirmwareVersion;
 };
 
-/// One attribute request as the link hands it on: {"op": "gatt", "command", "arguments"}, or
-/// {"op": "gatt_packets", "handle", "values"} for writes without response in a row.
+/// What became of one attribute request, {"op": "gatt", "command", "arguments"}, as the link
+/// hands it on.
 struct DfuOutcome_t {
     /// False for a request that the update side does not serve.
     bool bHandled = false;

@@ -120,12 +120,13 @@ public:
             return Read(*pStation, request);
         if (sOperation == "write")
             return Write(*pStation, request);
-        if (sOperation == "gatt" || sOperation == "gatt_packets") {
+        if (sOperation == "gatt") {
             DfuOutcome_t outcome = m_bootloader.Handle(
                 {pStation->configuration, pStation->nNonce, m_faults.bPairingLockout,
                  pStation->bUpdateMode, pStation->ulFirmwareVersion},
                 request);
-            Save();
+            if (outcome.bDropLink || JsonGetString(request, "command") != "WRITE_WO_RESP")
+                Save();
             if (outcome.bDropLink)
                 return std::nullopt;
             return outcome.bHandled ? outcome.answer : Answer(k_pchStatusInvalid);
