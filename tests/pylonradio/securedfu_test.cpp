@@ -144,10 +144,16 @@ TEST_F(UpdateOverStations, PairsRebootsIntoTheBootloaderAndFlashesThePackagesIma
     const auto Index = [&commands](const std::string& sCommand) {
         return std::find(commands.begin(), commands.end(), sCommand) - commands.begin();
     };
-    const auto unFirstWrite = Index("WRITE_W_RESP -H 0042 01");
-    ASSERT_LT(unFirstWrite, static_cast<long>(commands.size()));
+    // The buttonless entry's handle is the station's; its request is the one byte 01.
+    static const std::regex k_enter("WRITE_W_RESP -H [0-9A-F]{4} 01");
+    const auto unFirstWrite = std::find_if(commands.begin(), commands.end(),
+                                           [](const std::string& sCommand) {
+                                               return std::regex_match(sCommand, k_enter);
+                                           }) -
+                              commands.begin();
+    ASSERT_LT(unFirstWrite + 2, static_cast<long>(commands.size()));
     EXPECT_EQ(commands[unFirstWrite + 1], "PAIR -NONCE ******") << "refused, then paired";
-    EXPECT_EQ(commands[unFirstWrite + 2], "WRITE_W_RESP -H 0042 01");
+    EXPECT_EQ(commands[unFirstWrite + 2], commands[unFirstWrite]);
     EXPECT_LT(unFirstWrite + 2,
               Index("CONNECT -ADDR_TYPE RANDOM -SV_TO 190 -CON_MIN 6 -CON_MAX 6 -T 10 -ADDR " +
                     std::string(k_pchBootloaderAddress)));
