@@ -106,8 +106,9 @@ TEST_F(UpdatingHost, UpdatesTheStationThroughTheLoadedLibrary) {
     EXPECT_EQ(lines.front(), "status 111");
     // The search afterwards finds the station back under its own address; a library without
     // scans reports it not found.
-    const bool bScans = std::find(lines.begin(), lines.end(),
-                                  "error BS_Scan: Not available in this build.\n") == lines.end();
+    const bool bScans = std::none_of(lines.begin(), lines.end(), [](const std::string& sLine) {
+        return sLine.starts_with("error BS_Scan: Not available");
+    });
     EXPECT_EQ(sResult, bScans ? "0 0" : "1 20023");
     EXPECT_EQ(JsonGetUint32(m_simulator->GetStation(k_station.sName), "firmware_version"), 3005u);
     EXPECT_FALSE(JsonGetBool(m_simulator->GetStation(k_station.sName), "update_mode"));
