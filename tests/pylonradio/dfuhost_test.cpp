@@ -107,7 +107,7 @@ TEST_F(UpdatingHost, UpdatesTheStationThroughTheLoadedLibrary) {
     // The search afterwards finds the station back under its own address; a library without
     // scans reports it not found.
     const bool bScans = std::none_of(lines.begin(), lines.end(), [](const std::string& sLine) {
-        return sLine.starts_with("error BS_Scan: Not available");
+        return sLine.find("BS_Scan: Not available") != std::string::npos;
     });
     EXPECT_EQ(sResult, bScans ? "0 0" : "1 20023");
     EXPECT_EQ(JsonGetUint32(m_simulator->GetStation(k_station.sName), "firmware_version"), 3005u);
