@@ -120,20 +120,12 @@ protected:
     std::vector<uint8_t> m_image;
 };
 
-/// The station's scan finds it back; until scans are served, the search reports it missing.
-BaseStationWirelessResult_t ExpectedAfterTransfer(const std::string& sLog) {
-    if (sLog.find("BS_Scan: Not available in this build.") != std::string::npos)
-        return {BaseStationWireless_Error, DezeDozuError_DFUPost_BaseNotFound};
-    return {BaseStationWireless_Success, DezeDozuError_Success};
-}
-
 TEST_F(UpdateOverStations, PairsRebootsIntoTheBootloaderAndFlashesThePackagesImage) {
     const std::string sPackage = MakePackage("update.zip", 3005);
     const int32_t nNonce = basestations::GetStationNonce(k_station);
     const auto result = Client().BS2_PerformDFU(k_station.sAddress, nNonce, sPackage, true);
-    const auto expected = ExpectedAfterTransfer(m_listener.sLog);
-    EXPECT_EQ(result.eError, expected.eError);
-    EXPECT_EQ(result.nDetail, expected.nDetail) << m_listener.sLog;
+    EXPECT_EQ(result.eError, BaseStationWireless_Success);
+    EXPECT_EQ(result.nDetail, DezeDozuError_Success) << "found back under its own address";
 
     EXPECT_EQ(Flash(), m_image) << "the station runs what the package holds";
     const Json::Value station = m_simulator->GetStation(k_station.sName);
@@ -196,7 +188,7 @@ TEST_F(UpdateOverStations, ADroppedLinkIsContinuedFromTheLastWholeObject) {
 
     m_listener.Clear();
     const auto resumed = Client().BS2_PerformDFU(k_pchBootloaderAddress, -1, sPackage, false);
-    EXPECT_EQ(resumed.nDetail, ExpectedAfterTransfer(m_listener.sLog).nDetail) << m_listener.sLog;
+    EXPECT_EQ(resumed.nDetail, DezeDozuError_Success) << m_listener.sLog;
     EXPECT_NE(m_listener.sLog.find("Existing Bootloader mode."), std::string::npos);
     const size_t unResume = m_listener.sLog.find("Selecting Data Packet:");
     ASSERT_NE(unResume, std::string::npos);
@@ -225,7 +217,7 @@ TEST_F(UpdateOverStations, TheBootloaderRefusesADowngradeAndAnObjectThatArrivedD
     m_simulator->SetFaults(faults);
     const std::string sNewer = MakePackage("newer.zip", 3005);
     const auto repaired = Client().BS2_PerformDFU(k_pchBootloaderAddress, -1, sNewer, false);
-    EXPECT_EQ(repaired.nDetail, ExpectedAfterTransfer(m_listener.sLog).nDetail) << m_listener.sLog;
+    EXPECT_EQ(repaired.nDetail, DezeDozuError_Success) << m_listener.sLog;
     size_t unSecondObjectCreates = 0;
     for (size_t unAt = m_listener.sLog.find("Progress: 30% (4096/13288)");
          unAt != std::string::npos;

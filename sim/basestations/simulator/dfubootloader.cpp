@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <regex>
 
 namespace basestations {
@@ -38,18 +39,10 @@ struct DfuService_t {
     size_t unAttributes;
 };
 
-constexpr uint16_t k_unButtonless = 0x0042;
-constexpr uint16_t k_unButtonlessConfiguration = 0x0043;
 constexpr uint16_t k_unControlPoint = 0x0012;
 constexpr uint16_t k_unControlPointConfiguration = 0x0013;
 constexpr uint16_t k_unPacket = 0x0015;
 
-/// The update service while the application runs: the buttonless entry alone.
-constexpr DfuService_t k_applicationService{
-    0x0040,
-    0x0043,
-    {{{k_unButtonless, radio::k_svDfuButtonless}, {k_unButtonlessConfiguration, {}}}},
-    2};
 /// The bootloader's: the control point, its configuration and the packet characteristic.
 constexpr DfuService_t k_bootloaderService{0x0010,
                                            0x0016,
@@ -58,16 +51,13 @@ constexpr DfuService_t k_bootloaderService{0x0010,
                                              {k_unPacket, radio::k_svDfuPacket}}},
                                            3};
 
-constexpr int k_nLargestPairingFailures = 3;
 constexpr uint8_t k_unButtonlessResponse = 0x20;
 constexpr uint8_t k_unEnterBootloader = 0x01;
 constexpr uint16_t k_unNotificationsOn = 0x0001;
-constexpr uint16_t k_unIndicationsOn = 0x0002;
 
 const std::regex k_handlePattern("-H ([0-9A-F]{4}) ?([0-9A-F]*)");
 const std::regex k_rangePattern("-S ([0-9A-F]{4}) -E ([0-9A-F]{4})");
 const std::regex k_uuid16Pattern("-U16 ([0-9A-F]{4})");
-const std::regex k_noncePattern("-NONCE ([0-9]+)");
 
 std::string Hex4(unsigned unValue) {
     std::array<char, 8> text{};
@@ -98,6 +88,29 @@ std::optional<uint32_t> Uint32Member(const Json::Value& request, const char* pch
 
 } // namespace
 
+void AddButtonlessEntry(CGattDatabase& database, bool& bUpdateMode) {
+    database.AddService(GattUuid_t::Short(radio::k_unDfuService));
+    auto pHandle = std::make_shared<uint16_t>(0);
+    *pHandle = database.AddCharacteristic(
+        {.sName = "enter_bootloader",
+         .uuid = GattUuid_t::Long(radio::k_svDfuButtonless),
+         .write =
+             [&bUpdateMode, pHandle](std::span<const uint8_t> value, CGattContext& context) {
+                 const bool bEnter = value.size() == 1 && value[0] == k_unEnterBootloader;
+                 const std::array<uint8_t, 3> indication{
+                     k_unButtonlessResponse, value.empty() ? uint8_t{0} : value[0],
+                     static_cast<uint8_t>(bEnter ? EDfuResult::Success
+                                                 : EDfuResult::OpcodeNotSupported)};
+                 context.Notify(*pHandle, indication);
+                 // The station restarts into its bootloader, under its other address.
+                 if (bEnter)
+                     bUpdateMode = true;
+                 return GattStatus_Success;
+             },
+         .bNeedsPairing = true,
+         .bIndicates = true});
+}
+
 void CDfuBootloader::SetFaults(const Json::Value& request) {
     if (JsonHasMember(request, "dfu_max_object_size"))
         m_unMaxObjectSize = Uint32Member(request, "dfu_max_object_size");
@@ -120,8 +133,6 @@ CDfuBootloader::Session_t& CDfuBootloader::SessionOf(const StationConfiguration_
     Json::Value saved;
     if (Json_ReadFile(PathOf(station, ".dfu.json"), saved) != JsonResult_Ok)
         return session;
-    session.bPaired = JsonGetBool(saved, "paired");
-    session.nPairingFailures = JsonGetInt32(saved, "pairing_failures");
     session.nSelected = JsonGetInt32(saved, "selected");
     session.command = HexToBytes(JsonGetString(saved, "command")).value_or(std::vector<uint8_t>{});
     session.unCommandSize = JsonGetUint32(saved, "command_size");
@@ -139,8 +150,6 @@ CDfuBootloader::Session_t& CDfuBootloader::SessionOf(const StationConfiguration_
 
 void CDfuBootloader::Save(const StationConfiguration_t& station, Session_t& session) const {
     Json::Value saved;
-    saved["paired"] = session.bPaired;
-    saved["pairing_failures"] = session.nPairingFailures;
     saved["selected"] = session.nSelected;
     saved["command"] = BytesToHex(session.command);
     saved["command_size"] = session.unCommandSize;
@@ -158,7 +167,8 @@ void CDfuBootloader::Save(const StationConfiguration_t& station, Session_t& sess
 
 DfuOutcome_t CDfuBootloader::Handle(DfuStationView_t station, const Json::Value& request) {
     DfuOutcome_t outcome;
-    if (station.configuration.nGeneration != 2)
+    // A running station answers from its own database.
+    if (station.configuration.nGeneration != 2 || !station.bUpdateMode)
         return outcome;
     Session_t& session = SessionOf(station.configuration);
     bool bDropLink = false;
@@ -169,16 +179,15 @@ DfuOutcome_t CDfuBootloader::Handle(DfuStationView_t station, const Json::Value&
     if ((sCommand == "WRITE_W_RESP" || sCommand == "WRITE_WO_RESP") &&
         std::regex_search(sArguments, match, k_handlePattern)) {
         const auto unHandle = static_cast<uint16_t>(std::stoul(match[1].str(), nullptr, 16));
-        const DfuService_t& service =
-            station.bUpdateMode ? k_bootloaderService : k_applicationService;
+        const DfuService_t& service = k_bootloaderService;
         if (unHandle >= service.unFirst && unHandle <= service.unLast) {
             answer = Write(station, session, unHandle,
                            HexToBytes(match[2].str()).value_or(std::vector<uint8_t>{}), &bDropLink);
-        } else if (station.bUpdateMode) {
+        } else {
             answer = Answer_t{radio::DezeDozuError_GATT_INVALID_HANDLE, {}, {}};
         }
     } else {
-        answer = Gatt(station, session, sCommand, sArguments);
+        answer = Gatt(sCommand, sArguments);
     }
     if (!answer)
         return outcome;
@@ -198,20 +207,16 @@ DfuOutcome_t CDfuBootloader::Handle(DfuStationView_t station, const Json::Value&
     return outcome;
 }
 
-std::optional<CDfuBootloader::Answer_t> CDfuBootloader::Gatt(DfuStationView_t& station,
-                                                             Session_t& session,
-                                                             const std::string& sCommand,
+std::optional<CDfuBootloader::Answer_t> CDfuBootloader::Gatt(const std::string& sCommand,
                                                              const std::string& sArguments) {
-    const DfuService_t& service = station.bUpdateMode ? k_bootloaderService : k_applicationService;
+    const DfuService_t& service = k_bootloaderService;
     std::smatch match;
     Answer_t answer;
     if (sCommand == "SERVICES") {
         const bool bAskedForUpdate =
             std::regex_search(sArguments, match, k_uuid16Pattern) &&
             std::stoul(match[1].str(), nullptr, 16) == radio::k_unDfuService;
-        // A bootloader has no other service; a running station has others, served elsewhere.
-        if (!bAskedForUpdate && !station.bUpdateMode)
-            return std::nullopt;
+        // A bootloader has no other service.
         if (bAskedForUpdate || sArguments.empty())
             answer.lines.push_back("UUID16:" + Hex4(radio::k_unDfuService) +
                                    " HANDLE:" + Hex4(service.unFirst) + "-" + Hex4(service.unLast));
@@ -221,13 +226,9 @@ std::optional<CDfuBootloader::Answer_t> CDfuBootloader::Gatt(DfuStationView_t& s
     }
     if (sCommand == "CHARS" || sCommand == "DESCS") {
         if (!std::regex_search(sArguments, match, k_rangePattern))
-            return station.bUpdateMode
-                       ? std::optional(Answer_t{radio::DezeDozuError_GATT_INVALID_PDU, {}, {}})
-                       : std::nullopt;
+            return Answer_t{radio::DezeDozuError_GATT_INVALID_PDU, {}, {}};
         const auto unFirst = std::stoul(match[1].str(), nullptr, 16);
         const auto unLast = std::stoul(match[2].str(), nullptr, 16);
-        if (!station.bUpdateMode && (unLast < service.unFirst || unFirst > service.unLast))
-            return std::nullopt;
         for (size_t unAttribute = 0; unAttribute < service.unAttributes; ++unAttribute) {
             const DfuAttribute_t& attribute = service.attributes[unAttribute];
             if (attribute.unHandle < unFirst || attribute.unHandle > unLast)
@@ -244,25 +245,7 @@ std::optional<CDfuBootloader::Answer_t> CDfuBootloader::Gatt(DfuStationView_t& s
             answer.nReturnCode = radio::DezeDozuError_GATT_NOT_FOUND;
         return answer;
     }
-    if (sCommand == "PAIR")
-        return Pair(station, session, sArguments);
     return std::nullopt;
-}
-
-CDfuBootloader::Answer_t CDfuBootloader::Pair(DfuStationView_t& station, Session_t& session,
-                                              const std::string& sArguments) {
-    std::smatch match;
-    if (station.bPairingLockout || session.nPairingFailures >= k_nLargestPairingFailures)
-        return {radio::DezeDozuError_AUTH_SMP_REPEATED_ATTEMPT, {}, {}};
-    if (!std::regex_search(sArguments, match, k_noncePattern))
-        return {radio::DezeDozuError_AUTH_SMP_INVALID_PARAMETERS, {}, {}};
-    if (std::stol(match[1].str()) != station.nNonce) {
-        ++session.nPairingFailures;
-        return {radio::DezeDozuError_AUTH_SMP_PAIR_AUTH_FAIL, {}, {}};
-    }
-    session.bPaired = true;
-    session.nPairingFailures = 0;
-    return {};
 }
 
 CDfuBootloader::Answer_t CDfuBootloader::Write(DfuStationView_t& station, Session_t& session,
@@ -272,31 +255,6 @@ CDfuBootloader::Answer_t CDfuBootloader::Write(DfuStationView_t& station, Sessio
     const auto Configuration = [&value] {
         return static_cast<uint16_t>(value.size() == 2 ? value[0] | value[1] << 8 : 0);
     };
-    if (!station.bUpdateMode) {
-        if (unHandle == k_unButtonlessConfiguration) {
-            session.unButtonlessConfiguration = Configuration();
-            return answer;
-        }
-        if (unHandle != k_unButtonless)
-            return {radio::DezeDozuError_GATT_WRITE_NOT_PERMIT, {}, {}};
-        if (!(session.unButtonlessConfiguration & k_unIndicationsOn))
-            return {radio::DezeDozuError_GATT_CCC_CFG_ERR, {}, {}};
-        if (!session.bPaired)
-            return {radio::DezeDozuError_GATT_INSUF_AUTHENTICATION, {}, {}};
-        const bool bEnter = value.size() == 1 && value[0] == k_unEnterBootloader;
-        const std::array<uint8_t, 3> indication{
-            k_unButtonlessResponse, value.empty() ? uint8_t{0} : value[0],
-            static_cast<uint8_t>(bEnter ? EDfuResult::Success : EDfuResult::OpcodeNotSupported)};
-        answer.notifications.push_back(Notification(k_unButtonless, indication));
-        if (bEnter) {
-            // The station restarts into its bootloader; the bond does not survive it.
-            station.bUpdateMode = true;
-            session.bPaired = false;
-            session.nSelected = 0;
-            session.unButtonlessConfiguration = session.unControlPointConfiguration = 0;
-        }
-        return answer;
-    }
     if (unHandle == k_unControlPointConfiguration) {
         session.unControlPointConfiguration = Configuration();
         return answer;

@@ -1,16 +1,17 @@
 #pragma once
 
 // The update side of a simulated second-generation station, as its attributes answer over the
-// air. Running its application, the station offers the update service with only the buttonless
-// entry: after pairing with the station's nonce, writing 01 to it reboots the station into its
-// bootloader, under the address one higher in its last byte and the name "FSX-DFU". There the
-// update service has the control point and the packet characteristic, and takes the init packet
-// and the image as objects: it answers SELECT, CREATE, CALCULATE_CRC and EXECUTE on the control
-// point by notifications, computes each CRC over what it really received, refuses an init
-// packet that would downgrade the station, keeps what it holds across a dropped link (and on
-// disk), and once the whole image verifies, boots it: the station is back under its own address
-// with the new version, and "<name>.flash" in the state folder holds the image.
+// air. Running its application, the station offers in its database the update service with only
+// the buttonless entry: a paired connection's 01 reboots the station into its bootloader, under
+// the address one higher in its last byte and the name "FSX-DFU". There the update service has the
+// control point and the packet characteristic, and takes the init packet and the image as objects:
+// it answers SELECT, CREATE, CALCULATE_CRC and EXECUTE on the control point by notifications,
+// computes each CRC over what it really received, refuses an init packet that would downgrade the
+// station, keeps what it holds across a dropped link (and on disk), and once the whole image
+// verifies, boots it: the station is back under its own address with the new version, and
+// "<name>.flash" in the state folder holds the image.
 
+#include "basestations/simulator/attributes/gattdatabase.h"
 #include "basestations/stationconfiguration.h"
 
 #include <json/value.h>
@@ -26,8 +27,6 @@ namespace basestations {
 /// What the update side reads of its station, and changes.
 struct DfuStationView_t {
     const StationConfiguration_t& configuration;
-    int32_t nNonce;
-    bool bPairingLockout;
     bool& bUpdateMode;
     uint64_t& ulFirmwareVersion;
 };
@@ -42,6 +41,11 @@ struct DfuOutcome_t {
     /// {"status", "ret", "lines", "notifications"}.
     Json::Value answer;
 };
+
+/// The update service of a running station, in its database: the buttonless entry, which takes
+/// writes from a paired connection only, indicates its answer and reboots the station into its
+/// bootloader (bUpdateMode, which must outlive the database).
+void AddButtonlessEntry(CGattDatabase& database, bool& bUpdateMode);
 
 class CDfuBootloader {
 public:
@@ -61,10 +65,7 @@ private:
     /// Kept per station in "<name>.dfu.json" and "<name>.dfuimage".
     struct Session_t {
         bool bLoaded = false;
-        bool bPaired = false;
-        int nPairingFailures = 0;
         uint16_t unControlPointConfiguration = 0;
-        uint16_t unButtonlessConfiguration = 0;
         /// 0 none, 1 command, 2 data.
         int nSelected = 0;
         std::vector<uint8_t> command;
@@ -87,9 +88,8 @@ private:
     void Save(const StationConfiguration_t& station, Session_t& session) const;
     std::string PathOf(const StationConfiguration_t& station, const char* pchSuffix) const;
 
-    std::optional<Answer_t> Gatt(DfuStationView_t& station, Session_t& session,
-                                 const std::string& sCommand, const std::string& sArguments);
-    Answer_t Pair(DfuStationView_t& station, Session_t& session, const std::string& sArguments);
+    /// The bootloader's discoveries.
+    static std::optional<Answer_t> Gatt(const std::string& sCommand, const std::string& sArguments);
     Answer_t Write(DfuStationView_t& station, Session_t& session, uint16_t unHandle,
                    const std::vector<uint8_t>& value, bool* pDropLink);
     Answer_t ControlPoint(DfuStationView_t& station, Session_t& session,
