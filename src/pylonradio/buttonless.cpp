@@ -5,9 +5,9 @@
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/securedfu.h"
 #include "pylonradio/protocol/stationattributes.h"
+#include "pylonradio/stationscan.h"
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 
 namespace pylonradio {
@@ -16,26 +16,19 @@ namespace {
 constexpr int k_nAddressTypeRandom = 2;
 constexpr int k_nConnectSeconds = 20;
 constexpr float k_flReplyWaitSeconds = 5.0f;
-constexpr size_t k_unAddressDigits = 12;
 constexpr uint8_t k_unEnterBootloader = 0x01;
 
 } // namespace
 
 std::string CButtonlessDfu::ShiftLastByte(const std::string& sAddress, int nDelta) {
-    if (sAddress.size() != k_unAddressDigits)
+    std::array<uint8_t, 6> bytes{};
+    if (!ParseAddressBytes(sAddress, &bytes))
         return {};
-    for (const char ch : sAddress) {
-        if (!std::isxdigit(static_cast<unsigned char>(ch)))
-            return {};
-    }
-    const unsigned long ulLast = std::stoul(sAddress.substr(10), nullptr, 16);
-    std::array<char, 3> digits{};
-    std::snprintf(digits.data(), digits.size(), "%2.2X",
-                  static_cast<unsigned>((static_cast<long>(ulLast) + nDelta) & 0xFF));
-    std::string sShifted = sAddress.substr(0, 10);
-    for (char& ch : sShifted)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return sShifted + digits.data();
+    bytes[0] = static_cast<uint8_t>(bytes[0] + nDelta);
+    std::array<char, 13> digits{};
+    std::snprintf(digits.data(), digits.size(), "%02X%02X%02X%02X%02X%02X", bytes[5], bytes[4],
+                  bytes[3], bytes[2], bytes[1], bytes[0]);
+    return digits.data();
 }
 
 int32_t CButtonlessDfu::EnterBootloader(const std::string& sAddress, int nNonce) {

@@ -26,8 +26,8 @@ public:
     int32_t GetApplicationAddress(std::string* pAddress) const;
     int32_t PairWithNonce(int nNonce);
 
-    /// The address with its last byte moved by nDelta, modulo 256 and without carry; empty for
-    /// a text that is not 12 hexadecimal digits.
+    /// The address with its last byte moved by nDelta, modulo 256 and without carry, in upper
+    /// case; empty for a text that is not 12 hexadecimal digits.
     static std::string ShiftLastByte(const std::string& sAddress, int nDelta);
 
 private:

@@ -6,6 +6,7 @@
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/securedfu.h"
 #include "pylonradio/protocol/stationattributes.h"
+#include "pylonradio/stationscan.h"
 
 #include "vrcore/encoding.h"
 #include "vrcore/timer.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 
 namespace pylonradio {
@@ -66,12 +66,6 @@ uint32_t ReadU32(std::span<const uint8_t> bytes, size_t unAt) {
     return static_cast<uint32_t>(bytes[unAt]) | static_cast<uint32_t>(bytes[unAt + 1]) << 8 |
            static_cast<uint32_t>(bytes[unAt + 2]) << 16 |
            static_cast<uint32_t>(bytes[unAt + 3]) << 24;
-}
-
-bool IsValidAddress(const std::string& sAddress) {
-    return sAddress.size() == 12 && std::all_of(sAddress.begin(), sAddress.end(), [](char ch) {
-               return std::isdigit(static_cast<unsigned char>(ch)) || (ch >= 'A' && ch <= 'F');
-           });
 }
 
 /// Whole percent of done over total, clamped to the range.
