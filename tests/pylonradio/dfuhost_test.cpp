@@ -104,12 +104,7 @@ TEST_F(UpdatingHost, UpdatesTheStationThroughTheLoadedLibrary) {
     const std::string sResult = RunHost(basestations::GetStationNonce(k_station), sPackage, &lines);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "status 111");
-    // The search afterwards finds the station back under its own address; a library without
-    // scans reports it not found.
-    const bool bScans = std::none_of(lines.begin(), lines.end(), [](const std::string& sLine) {
-        return sLine.find("BS_Scan: Not available") != std::string::npos;
-    });
-    EXPECT_EQ(sResult, bScans ? "0 0" : "1 20023");
+    EXPECT_EQ(sResult, "0 0") << "found back under its own address";
     EXPECT_EQ(JsonGetUint32(m_simulator->GetStation(k_station.sName), "firmware_version"), 3005u);
     EXPECT_FALSE(JsonGetBool(m_simulator->GetStation(k_station.sName), "update_mode"));
 
