@@ -9,13 +9,17 @@
 #include "support/basestations/stationsimulator.h"
 #include "support/childprocess.h"
 #include "support/privatefolders.h"
+#include "support/waitfor.h"
 
 #include "vrcore/json.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -40,21 +44,38 @@ struct Progress_t {
     int nPercent;
 };
 
+/// Called on the update's thread; the test reads it on its own.
 class RecordingListener final : public IBaseStationWirelessListener {
 public:
-    void Log(int, const char* pchText) override { sLog += pchText; }
+    void Log(int, const char* pchText) override {
+        std::lock_guard lock(m_mutex);
+        m_sLog += pchText;
+    }
     void OnFirmwareUpdateProgress(EDFUProgress_t eStage, int nValue, int nPercent) override {
-        progress.push_back({eStage, nValue, nPercent});
+        std::lock_guard lock(m_mutex);
+        m_progress.push_back({eStage, nValue, nPercent});
     }
     bool EnableBLERadioMode(const char*) override { return true; }
     void DisableBLERadioMode(const char*) override {}
     std::string GetLogFolder() override { return {}; }
     void Clear() {
-        sLog.clear();
-        progress.clear();
+        std::lock_guard lock(m_mutex);
+        m_sLog.clear();
+        m_progress.clear();
     }
-    std::string sLog;
-    std::vector<Progress_t> progress;
+    std::string Text() {
+        std::lock_guard lock(m_mutex);
+        return m_sLog;
+    }
+    std::vector<Progress_t> Progress() {
+        std::lock_guard lock(m_mutex);
+        return m_progress;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_sLog;
+    std::vector<Progress_t> m_progress;
 };
 
 class UpdateOverStations : public ::testing::Test, public support::CPrivateFolders {
@@ -105,10 +126,11 @@ protected:
     }
 
     /// The command texts that the client wrote, in order.
-    std::vector<std::string> Commands() const {
+    std::vector<std::string> Commands() {
         static const std::regex k_command("VL2_WriteCommand: ::FSX::[0-9A-F]{4} ([^\n]*)");
         std::vector<std::string> commands;
-        for (std::sregex_iterator it(m_listener.sLog.begin(), m_listener.sLog.end(), k_command);
+        const std::string sLog = m_listener.Text();
+        for (std::sregex_iterator it(sLog.begin(), sLog.end(), k_command);
              it != std::sregex_iterator(); ++it)
             commands.push_back((*it)[1].str());
         return commands;
@@ -149,16 +171,17 @@ TEST_F(UpdateOverStations, PairsRebootsIntoTheBootloaderAndFlashesThePackagesIma
     EXPECT_LT(unFirstWrite + 2,
               Index("CONNECT -ADDR_TYPE RANDOM -SV_TO 190 -CON_MIN 6 -CON_MAX 6 -T 10 -ADDR " +
                     std::string(k_pchBootloaderAddress)));
-    EXPECT_EQ(m_listener.sLog.find(std::to_string(nNonce)), std::string::npos)
+    EXPECT_EQ(m_listener.Text().find(std::to_string(nNonce)), std::string::npos)
         << "the nonce never reaches the log";
-    EXPECT_NE(m_listener.sLog.find("[DFU] [Bootloader Mode] [Authentication] "), std::string::npos);
+    EXPECT_NE(m_listener.Text().find("[DFU] [Bootloader Mode] [Authentication] "),
+              std::string::npos);
 
     // Stages in order: the init packet within 0-10 %, the image within 10-100 %, the search.
-    ASSERT_FALSE(m_listener.progress.empty());
-    EXPECT_EQ(m_listener.progress.front().eStage, DFUProgress_UpdateStarted);
+    ASSERT_FALSE(m_listener.Progress().empty());
+    EXPECT_EQ(m_listener.Progress().front().eStage, DFUProgress_UpdateStarted);
     int nLastStage = 0;
     int nLastPercent = 0;
-    for (const Progress_t& progress : m_listener.progress) {
+    for (const Progress_t& progress : m_listener.Progress()) {
         EXPECT_GE(progress.eStage, nLastStage);
         EXPECT_GE(progress.nPercent, nLastPercent);
         if (progress.eStage == DFUProgress_InitPacket) {
@@ -170,7 +193,7 @@ TEST_F(UpdateOverStations, PairsRebootsIntoTheBootloaderAndFlashesThePackagesIma
         nLastStage = progress.eStage;
         nLastPercent = progress.nPercent;
     }
-    EXPECT_EQ(m_listener.progress.back().eStage, DFUProgress_SearchEnded);
+    EXPECT_EQ(m_listener.Progress().back().eStage, DFUProgress_SearchEnded);
     EXPECT_EQ(nLastPercent, 100);
 }
 
@@ -182,18 +205,20 @@ TEST_F(UpdateOverStations, ADroppedLinkIsContinuedFromTheLastWholeObject) {
     const auto dropped = Client().BS2_PerformDFU(
         k_station.sAddress, basestations::GetStationNonce(k_station), sPackage, true);
     EXPECT_EQ(dropped.eError, BaseStationWireless_Error);
-    EXPECT_NE(m_listener.sLog.find("Failed in state: 17"), std::string::npos)
+    EXPECT_NE(m_listener.Text().find("Failed in state: 17"), std::string::npos)
         << "the checksum request finds the link gone";
     EXPECT_TRUE(JsonGetBool(m_simulator->GetStation(k_station.sName), "update_mode"));
 
+    // What the bootloader holds is on disk: it outlives the simulator too.
+    m_simulator->Restart();
     m_listener.Clear();
     const auto resumed = Client().BS2_PerformDFU(k_pchBootloaderAddress, -1, sPackage, false);
-    EXPECT_EQ(resumed.nDetail, DezeDozuError_Success) << m_listener.sLog;
-    EXPECT_NE(m_listener.sLog.find("Existing Bootloader mode."), std::string::npos);
-    const size_t unResume = m_listener.sLog.find("Selecting Data Packet:");
+    EXPECT_EQ(resumed.nDetail, DezeDozuError_Success) << m_listener.Text();
+    EXPECT_NE(m_listener.Text().find("Existing Bootloader mode."), std::string::npos);
+    const size_t unResume = m_listener.Text().find("Selecting Data Packet:");
     ASSERT_NE(unResume, std::string::npos);
-    const size_t unFirstObject = m_listener.sLog.find("Progress: ", unResume);
-    EXPECT_EQ(m_listener.sLog.substr(unFirstObject, 27), "Progress: 30% (4096/13288)\n")
+    const size_t unFirstObject = m_listener.Text().find("Progress: ", unResume);
+    EXPECT_EQ(m_listener.Text().substr(unFirstObject, 27), "Progress: 30% (4096/13288)\n")
         << "the first object stays, the second is created anew";
     EXPECT_EQ(Flash(), m_image);
 }
@@ -204,9 +229,9 @@ TEST_F(UpdateOverStations, TheBootloaderRefusesADowngradeAndAnObjectThatArrivedD
         k_station.sAddress, basestations::GetStationNonce(k_station), sOlder, true);
     EXPECT_EQ(downgrade.eError, BaseStationWireless_DFUError_VersionRejected);
     EXPECT_EQ(downgrade.nDetail, DezeDozuError_DFUError_FWVersionFailure);
-    EXPECT_NE(m_listener.sLog.find("HANDLE:0012 60040B05"), std::string::npos);
-    EXPECT_NE(m_listener.sLog.find("Failed.\n"), std::string::npos);
-    EXPECT_NE(m_listener.sLog.find("Failed in state: 21"), std::string::npos);
+    EXPECT_NE(m_listener.Text().find("HANDLE:0012 60040B05"), std::string::npos);
+    EXPECT_NE(m_listener.Text().find("Failed.\n"), std::string::npos);
+    EXPECT_NE(m_listener.Text().find("Failed in state: 21"), std::string::npos);
     EXPECT_EQ(JsonGetUint32(m_simulator->GetStation(k_station.sName), "firmware_version"), 3001u);
 
     // One byte of the second object is received damaged: its checksum differs, so the object
@@ -217,11 +242,11 @@ TEST_F(UpdateOverStations, TheBootloaderRefusesADowngradeAndAnObjectThatArrivedD
     m_simulator->SetFaults(faults);
     const std::string sNewer = MakePackage("newer.zip", 3005);
     const auto repaired = Client().BS2_PerformDFU(k_pchBootloaderAddress, -1, sNewer, false);
-    EXPECT_EQ(repaired.nDetail, DezeDozuError_Success) << m_listener.sLog;
+    EXPECT_EQ(repaired.nDetail, DezeDozuError_Success) << m_listener.Text();
     size_t unSecondObjectCreates = 0;
-    for (size_t unAt = m_listener.sLog.find("Progress: 30% (4096/13288)");
+    for (size_t unAt = m_listener.Text().find("Progress: 30% (4096/13288)");
          unAt != std::string::npos;
-         unAt = m_listener.sLog.find("Progress: 30% (4096/13288)", unAt + 1))
+         unAt = m_listener.Text().find("Progress: 30% (4096/13288)", unAt + 1))
         ++unSecondObjectCreates;
     EXPECT_EQ(unSecondObjectCreates, 2u);
     EXPECT_EQ(Flash(), m_image);
@@ -279,8 +304,29 @@ TEST_F(UpdateOverStations, ArgumentsAndABootloaderWithoutRoomFailWithoutHanging)
     m_listener.Clear();
     const auto result = Client().BS2_PerformDFU(
         k_station.sAddress, basestations::GetStationNonce(k_station), sPackage, true);
-    EXPECT_EQ(result.nDetail, DezeDozuError_InternalError) << m_listener.sLog;
-    EXPECT_NE(m_listener.sLog.find("Failed in state: 21"), std::string::npos);
+    EXPECT_EQ(result.nDetail, DezeDozuError_InternalError) << m_listener.Text();
+    EXPECT_NE(m_listener.Text().find("Failed in state: 21"), std::string::npos);
+}
+
+TEST_F(UpdateOverStations, CancelEndsTheUpdateThatWaitsOnTheLink) {
+    const std::string sPackage = MakePackage("update.zip", 3005);
+    Json::Value faults;
+    faults["hang"] = true;
+    m_simulator->SetFaults(faults);
+    std::atomic<bool> bDone = false;
+    BaseStationWirelessResult_t result{};
+    std::thread update([&] {
+        result = Client().BS2_PerformDFU(k_station.sAddress,
+                                         basestations::GetStationNonce(k_station), sPackage, true);
+        bDone = true;
+    });
+    // The connection's reply would be waited for 21 s.
+    EXPECT_TRUE(support::WaitFor([&] { return Commands().size() == 1; }));
+    Client().Cancel();
+    EXPECT_TRUE(support::WaitFor([&] { return bDone.load(); }, std::chrono::seconds(2)));
+    update.join();
+    EXPECT_EQ(result.nDetail, DezeDozuError_Error);
+    EXPECT_NE(m_listener.Text().find("Failed in state: 2 "), std::string::npos);
 }
 
 /// The package reader on its own, over archives that the generator makes.
@@ -333,12 +379,12 @@ TEST_F(PackageReader, NamesTheInitPacketAndTheImageThatTheManifestNames) {
     };
     for (const Case_t& testCase : cases) {
         const std::string sPackage = MakePackage(testCase.pchName, 3005, testCase.arguments);
-        EXPECT_EQ(Load(sPackage), testCase.bLoads) << testCase.pchName << "\n" << m_listener.sLog;
+        EXPECT_EQ(Load(sPackage), testCase.bLoads) << testCase.pchName << "\n" << m_listener.Text();
         std::string sLogged = testCase.sLogged;
         if (const size_t unAt = sLogged.find("%s"); unAt != std::string::npos)
             sLogged.replace(unAt, 2, sPackage);
-        EXPECT_NE(m_listener.sLog.find(sLogged), std::string::npos) << testCase.pchName << "\n"
-                                                                    << m_listener.sLog;
+        EXPECT_NE(m_listener.Text().find(sLogged), std::string::npos) << testCase.pchName << "\n"
+                                                                      << m_listener.Text();
         if (!testCase.bLoads)
             continue;
         std::span<const uint8_t> image;
@@ -349,7 +395,7 @@ TEST_F(PackageReader, NamesTheInitPacketAndTheImageThatTheManifestNames) {
         EXPECT_TRUE(m_dfu.FindEntry("dat_file", nullptr, nullptr));
     }
     EXPECT_FALSE(Load(TempPath("absent.zip")));
-    EXPECT_NE(m_listener.sLog.find("Failed to open DFU zip file '" + TempPath("absent.zip")),
+    EXPECT_NE(m_listener.Text().find("Failed to open DFU zip file '" + TempPath("absent.zip")),
               std::string::npos);
 }
 
