@@ -3,8 +3,10 @@
 // and keeps what changes (power state, channel, firmware, update mode, a transfer's bytes) in
 // "stations.json" of the state folder, so that it survives the simulator and the radio both.
 // The room starts as CONFIGURATION_FOLDER/basestations.json describes it. "set_faults" makes it
-// hang, refuse connections, drop a firmware transfer after some bytes or lock out pairing.
-// SIGTERM or SIGINT ends it.
+// hang, refuse connections, drop a firmware transfer after some bytes or lock out pairing. A
+// second-generation station in its update mode answers from its bootloader (dfubootloader.h); a
+// first-generation one takes updates by radio ("fota") and, held in its USB bootloader
+// ("attach_drive"), shows as a drive (dfudrive.h). SIGTERM or SIGINT ends it.
 
 #include "dfubootloader.h"
 #include "dfudrive.h"
