@@ -31,15 +31,7 @@ protected:
         m_simulator.emplace(std::vector{k_firstGeneration}, ConfigPath("stations"),
                             TempPath("stations"));
     }
-    bool Attach(const std::string& sLabel = "CRP DISABLD") {
-        Json::Value request;
-        request["op"] = "attach_drive";
-        request["name"] = k_firstGeneration.sName;
-        request["label"] = sLabel;
-        auto link = basestations::CStationLink::Connect(support::k_patience);
-        const auto answer = link ? link->Request(request, support::k_patience) : std::nullopt;
-        return answer && JsonGetString(*answer, "status") == basestations::k_pchStatusOk;
-    }
+    bool Attach() { return m_simulator->AttachBootloaderDrive(k_firstGeneration.sName); }
     /// What the status app's wired update does: the old file goes, the package comes, the eject
     /// request is left for the device.
     void CopyAndEject(const std::vector<uint8_t>& package) {
