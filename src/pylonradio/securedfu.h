@@ -75,26 +75,22 @@ public:
     /// Names the first entry of that file name.
     bool SetEntryKey(const std::string& sKey, const std::string& sFileName);
     static std::string EntryKeyForObject(int nObjectType);
-    const std::vector<DfuPackageEntry>& Entries() const { return m_entries; }
 
-    // The steps, each a DezeDozuError; public for the tests that drive one at a time.
+    /// The most that a package's files may hold together, whatever the archive declares.
+    static constexpr uint32_t k_unLargestEntryBytes = 16u << 20;
+
+private:
+    // The steps, each a DezeDozuError.
     int32_t DiscoverDfuService();
     int32_t SelectObject(int nObjectType);
     int32_t HandleControlPointResponse(std::span<const uint8_t> response);
     int32_t CreateNextObject(bool bAfterExecute);
     int32_t SendObjectData();
-    int State() const { return m_nState; }
-    int ExtendedError() const { return m_nExtendedError; }
-
-    /// Files larger than this are refused, whatever the archive says they hold.
-    static constexpr uint32_t k_unLargestEntryBytes = 16u << 20;
-
-private:
     /// One pass of the step loop on the current state.
     int32_t RunStep();
     int32_t AwaitControlPointResponse();
     int32_t WriteControlPoint(std::span<const uint8_t> request);
-    /// Both ends of a run that got as far as the radio.
+    /// The step loop, until the image is in, a step fails or the deadline passes.
     int32_t Transfer();
     int32_t FindBaseAfterDfu();
     void ReportProgress(int nStage, int nValue, int nPercent);
