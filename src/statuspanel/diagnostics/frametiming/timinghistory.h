@@ -20,8 +20,11 @@ public:
     static CVRTimingHistory* Instance();
 
     static void RecordFrame(const vr::FrameTiming_t& frame);
-    /// "<name>.csv" in the log folder; true when written.
+    /// "<name>.csv" in the log folder, or exactly the path when the name is absolute; an empty
+    /// name is "frametimings". True when written.
     bool SaveFrames(const QString& sName);
+    /// Where SaveFrames writes for that name.
+    static std::string CsvPathFor(const QString& sName);
     /// Stops storing, and saves when the settings ask for that.
     void OnShutdown();
 
@@ -33,6 +36,7 @@ public slots:
 
 private:
     CVRTimingHistory();
+    bool StopRecording();
 
     std::unique_ptr<vr::FrameTiming_t[]> m_pRecords;
     uint32_t m_unRecordCount = 0;
