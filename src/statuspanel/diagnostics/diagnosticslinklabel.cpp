@@ -1,7 +1,9 @@
 #include "statuspanel/diagnostics/diagnosticslinklabel.h"
 
+#include "statuspanel/diagnostics/diagnosticslinks.h"
+
 CQDiagnosticsLinkLabel::CQDiagnosticsLinkLabel(QWidget* pParent) : QLabel(pParent) {
-    setOpenExternalLinks(true);
+    RouteDiagnosticsLinks(this);
     setTextFormat(Qt::RichText);
     ensurePolished();
 }
