@@ -2,6 +2,8 @@
 // system's settings pages, the web tools, About, knock-knock, recentering and a test crash.
 
 #include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/diagnostics/settings/diagnosticsframe.h"
+#include "statuspanel/diagnostics/settings/diagnosticswindow.h"
 
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
@@ -205,12 +207,12 @@ void CQStatusPanelController::OnRecenterAction() {
 
 void CQStatusPanelController::OnBluetoothSettingsAction() {
     OnLegacySettingsAction();
-    LogInfo("[System] The settings window can not show its Bluetooth page in this build\n");
+    m_pLegacySettingsWindow->ShowPage(k_nBluetoothFrameId);
 }
 
 void CQStatusPanelController::OnBaseStationSettingsAction() {
     OnLegacySettingsAction();
-    LogInfo("[System] The settings window can not show its base-station page in this build\n");
+    m_pLegacySettingsWindow->ShowPage(k_nBaseStationFrameId);
 }
 
 void CQStatusPanelController::OnAboutAction() {

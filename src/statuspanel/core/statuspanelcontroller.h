@@ -240,6 +240,9 @@ public slots:
     void OnRecenterAction();
     void OnBluetoothSettingsAction();
     void OnBaseStationSettingsAction();
+    /// Deep links into the settings window's base-station page; false while Bluetooth is off.
+    bool OpenConfigureBaseStations();
+    bool OpenContinueBaseStationUpdate();
     void OnAboutAction();
     void OnShowKnockKnockAction();
     void OnDoKnockKnockAction();
@@ -292,6 +295,9 @@ public slots:
     void OnUserInterfaceSectionSettingChanged();
     void OnVRMessageBoxWasShown();
     void OnPerfGraphTimer();
+    /// Once the runtime is connected: the frame listener polls, the statistics count, and the
+    /// history reads its settings.
+    void StartFrameTiming();
     void OnToggleHeadsetView();
     void OnToggleDashboardAction();
     void OnIdentifyControllerHelper();
