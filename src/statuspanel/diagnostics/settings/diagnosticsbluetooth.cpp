@@ -103,6 +103,7 @@ CQDiagnosticsBluetooth::CQDiagnosticsBluetooth()
     pLayout->addWidget(new CQVerticalSpacerWidget(5));
     auto* pStatusRow = new QHBoxLayout;
     m_pLoadingLabel->setMovie(m_pLoadingMovie);
+    m_pStatusIcon->setObjectName("ConnectionStatusIcon");
     m_pStatusLabel->setObjectName("ConnectionStatusLabel");
     pStatusRow->addWidget(m_pLoadingLabel);
     pStatusRow->addWidget(m_pStatusIcon);
