@@ -2,6 +2,7 @@
 // system's settings pages, the web tools, About, knock-knock, recentering and a test crash.
 
 #include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/diagnostics/frametiming/frametimingwindow.h"
 #include "statuspanel/diagnostics/settings/diagnosticsframe.h"
 #include "statuspanel/diagnostics/settings/diagnosticswindow.h"
 
@@ -181,8 +182,11 @@ void CQStatusPanelController::OnSystemReportReady() {
 }
 
 void CQStatusPanelController::OnDisplayFrameTimingAction() {
-    // The frame timing window comes with the diagnostics windows.
-    LogInfo("[System] The frame timing window is not part of this build\n");
+    if (!m_pFrameTimingWindow)
+        m_pFrameTimingWindow = new CQVRFrameTimingWindow();
+    m_pFrameTimingWindow->show();
+    m_pFrameTimingWindow->raise();
+    m_pFrameTimingWindow->activateWindow();
 }
 
 void CQStatusPanelController::OnReportABugAction() {

@@ -6,6 +6,7 @@
 #include "statuspanel/core/statuspanelwindowhub.h"
 #include "statuspanel/diagnostics/frametiming/framelistener.h"
 #include "statuspanel/diagnostics/frametiming/frameperfstats.h"
+#include "statuspanel/diagnostics/frametiming/frametimingwindow.h"
 #include "statuspanel/diagnostics/frametiming/timinghistory.h"
 #include "statuspanel/diagnostics/settings/diagnosticswindow.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
@@ -398,6 +399,8 @@ void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
 void CQStatusPanelController::HideAllNonEssentialWindows() {
     if (m_pLegacySettingsWindow)
         m_pLegacySettingsWindow->hide();
+    if (m_pFrameTimingWindow)
+        m_pFrameTimingWindow->hide();
     if (m_pSystemReportWindow)
         m_pSystemReportWindow->hide();
     if (m_pPlaylistEditor)
