@@ -7,6 +7,7 @@
 #include "statuspanel/diagnostics/diagnosticshorizontaldivider.h"
 #include "statuspanel/diagnostics/diagnosticslinklabel.h"
 #include "statuspanel/diagnostics/diagnosticslinks.h"
+#include "statuspanel/diagnostics/settings/diagnosticsbasestation.h"
 #include "statuspanel/diagnostics/settings/diagnosticsbluetooth.h"
 #include "statuspanel/diagnostics/settings/diagnosticswindow.h"
 #include "statuspanel/kit/appearance.h"
@@ -193,6 +194,15 @@ TEST_F(Settings, TheWindowRemembersItsPageAndPlaceAndRefusesUnknownPages) {
     window.show();
     window.close();
     EXPECT_FALSE(settings.value("diagnosticsLegacy/visible").toBool());
+
+    // The next start opens on the page it was left on, with the page taking the window's room.
+    window.ShowPage(k_nBaseStationFrameId);
+    CQDiagnosticsWindow next;
+    next.show();
+    const auto* pPage = next.findChild<CQDiagnosticsBaseStation*>();
+    ASSERT_TRUE(pPage);
+    EXPECT_TRUE(pPage->isVisibleTo(&next));
+    EXPECT_GT(pPage->height(), next.height() * 3 / 4);
 }
 
 TEST_F(Settings, DiagnosticsLinksOpenOnlyWebPagesAndTheAppsCommands) {

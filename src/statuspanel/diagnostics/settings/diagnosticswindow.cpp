@@ -4,10 +4,12 @@
 #include "statuspanel/diagnostics/settings/diagnosticsbluetooth.h"
 #include "statuspanel/diagnostics/settings/diagnosticsframe.h"
 #include "statuspanel/kit/appearance.h"
+#include "statuspanel/kit/windowtitledivider.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/statuspanelhost.h"
 #include "tandril/tandril_api.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -18,7 +20,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -49,6 +50,11 @@ void SavePosition(const QWidget* pWindow) {
 
 CQDiagnosticsWindow::CQDiagnosticsWindow(QWidget* pParent) : CQVRWindow(pParent) {
     installEventFilter(this);
+    // The window is taller than its pages need: the page takes the room, not the title's divider.
+    if (auto* pWindowLayout = qobject_cast<QBoxLayout*>(layout()))
+        pWindowLayout->setStretchFactor(ContentWidget(), 1);
+    if (auto* pDivider = findChild<CQWindowTitleDivider*>())
+        pDivider->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto* pLayout = new QVBoxLayout(ContentWidget());
     pLayout->setContentsMargins(0, 0, 0, 0);
@@ -75,11 +81,12 @@ CQDiagnosticsWindow::CQDiagnosticsWindow(QWidget* pParent) : CQVRWindow(pParent)
     }
     const int nRow = FindFrameRow(nFrameId);
     SetTitle(TitleFor(nFrameId));
+    // The stored page shows at once: the selector's row is what picks the page.
+    connect(m_pPageSelector, &QListWidget::currentRowChanged, this,
+            &CQDiagnosticsWindow::OnRowSelectionChanged);
     m_pPageSelector->setCurrentRow(nRow);
     RestoreWindowGeometry();
 
-    connect(m_pPageSelector, &QListWidget::currentRowChanged, this,
-            &CQDiagnosticsWindow::OnRowSelectionChanged);
     if (IStatusPanelHost* pHost = IStatusPanelHost::Get()) {
         connect(pHost->GetSignalSource(),
                 SIGNAL(SIG_LumetraSystemStateChanged(LumetraSystemState_t, LumetraSystemState_t)),
