@@ -77,20 +77,25 @@ BENCH_FIGURE(frametiming_csv_108000_vs_write, 8) {
     const std::string sPath = folders.TempPath("VRFrames.csv");
     const std::string sBarePath = folders.TempPath("bare.csv");
     const FrameTimingSystemInfo_t system = ReadFrameTimingSystemInfo();
-    if (!WriteFrameTimingCsv(sPath, frames, system))
-        throw std::runtime_error("the file was not written");
+    const auto write = [&] {
+        std::FILE* pOut = std::fopen(sPath.c_str(), "w");
+        if (!pOut || !WriteFrameTimingCsv(pOut, frames, system))
+            throw std::runtime_error("the file was not written");
+        std::fclose(pOut);
+    };
+    write();
     std::FILE* pFile = std::fopen(sPath.c_str(), "rb");
     std::fseek(pFile, 0, SEEK_END);
     const std::string sText(static_cast<size_t>(std::ftell(pFile)), 'x');
     std::fclose(pFile);
-    bench::Measurement_t measurement =
-        bench::CompareTimes([&] { WriteFrameTimingCsv(sPath, frames, system); },
-                            [&] {
-                                std::FILE* pBare = std::fopen(sBarePath.c_str(), "w");
-                                std::fwrite(sText.data(), 1, sText.size(), pBare);
-                                std::fclose(pBare);
-                            },
-                            1, 5);
+    bench::Measurement_t measurement = bench::CompareTimes(
+        write,
+        [&] {
+            std::FILE* pBare = std::fopen(sBarePath.c_str(), "w");
+            std::fwrite(sText.data(), 1, sText.size(), pBare);
+            std::fclose(pBare);
+        },
+        1, 5);
     measurement.details.push_back({"frametiming_csv_108000_ms", measurement.flMeasured / 1e6});
     return measurement;
 }

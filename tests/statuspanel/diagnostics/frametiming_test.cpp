@@ -202,7 +202,10 @@ TEST(FrameTimingCsv, HasTheHeaderARowPerFrameAndTheMachineInTheCLocale) {
     // A locale whose decimal mark is a comma would split every number in two.
     const std::string sLocale = std::setlocale(LC_NUMERIC, nullptr);
     const bool bCommaLocale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    const bool bWritten = WriteFrameTimingCsv(sPath, frames, system);
+    std::FILE* pFile = std::fopen(sPath.c_str(), "w");
+    ASSERT_TRUE(pFile);
+    const bool bWritten = WriteFrameTimingCsv(pFile, frames, system);
+    std::fclose(pFile);
     std::setlocale(LC_NUMERIC, sLocale.c_str());
     ASSERT_TRUE(bWritten);
 
@@ -218,11 +221,19 @@ TEST(FrameTimingCsv, HasTheHeaderARowPerFrameAndTheMachineInTheCLocale) {
     EXPECT_EQ(lines[4], "!systeminfo,os,gpu,cpu,cores,osmajor,osminor,osspversion,,,,,,,,,,,,,,,");
     EXPECT_EQ(lines[5], "0,Linux 6.1,Card  Model 7,Chip Name,8,6,1,0,,,,,,,,,,,,,,,");
     EXPECT_EQ(Fields(lines[5]), 23u);
-
-    EXPECT_FALSE(WriteFrameTimingCsv(folders.TempPath("missing/frames.csv"), frames, system));
 }
 
 TEST(TimingHistory, WritesRelativeNamesToTheLogFolderAndAbsoluteOnesAsGiven) {
+    support::CPrivateFolders folders;
+    const std::vector<FrameTiming_t> frames = Frames(1, 2);
+    EXPECT_FALSE(CVRTimingHistory::SaveToCsv({}, QStringLiteral("VRFrames"), {}))
+        << "nothing to write";
+    EXPECT_FALSE(CVRTimingHistory::SaveToCsv(
+        frames, QString::fromStdString(folders.TempPath("missing/run.csv")), {}));
+    const std::string sPath = folders.TempPath("run.txt");
+    ASSERT_TRUE(CVRTimingHistory::SaveToCsv(frames, QString::fromStdString(sPath), {}));
+    EXPECT_EQ(Lines(support::ReadFile(sPath)).size(), 5u) << "written as named, no .csv added";
+
     EXPECT_TRUE(
         CVRTimingHistory::CsvPathFor(QStringLiteral("VRFrames")).ends_with("/VRFrames.csv"));
     EXPECT_TRUE(CVRTimingHistory::CsvPathFor({}).ends_with("/frametimings.csv"));

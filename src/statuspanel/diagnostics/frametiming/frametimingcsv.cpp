@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 using vr::FrameTiming_t;
 
@@ -92,10 +91,6 @@ std::string AsField(std::string sText) {
     return sText;
 }
 
-struct FileCloser_t {
-    void operator()(FILE* pFile) const { std::fclose(pFile); }
-};
-
 } // namespace
 
 FrameTimingSystemInfo_t ReadFrameTimingSystemInfo() {
@@ -114,11 +109,8 @@ FrameTimingSystemInfo_t ReadFrameTimingSystemInfo() {
     return system;
 }
 
-bool WriteFrameTimingCsv(const std::string& sPath, std::span<const FrameTiming_t> frames,
+bool WriteFrameTimingCsv(std::FILE* pFile, std::span<const FrameTiming_t> frames,
                          const FrameTimingSystemInfo_t& system) {
-    const std::unique_ptr<FILE, FileCloser_t> pFile(std::fopen(sPath.c_str(), "w"));
-    if (!pFile)
-        return false;
     std::string sHeader;
     for (const CsvColumn_t& column : k_columns) {
         if (!sHeader.empty())
@@ -126,7 +118,7 @@ bool WriteFrameTimingCsv(const std::string& sPath, std::span<const FrameTiming_t
         sHeader += column.pchName;
     }
     sHeader += '\n';
-    std::fputs(sHeader.c_str(), pFile.get());
+    std::fputs(sHeader.c_str(), pFile);
 
     // A row is at most 22 fields of about 50 characters.
     std::array<char, 2048> row;
@@ -139,14 +131,14 @@ bool WriteFrameTimingCsv(const std::string& sPath, std::span<const FrameTiming_t
             pchOut = WriteField(pchOut, pchEnd, frame, k_columns[i]);
         }
         *pchOut++ = '\n';
-        std::fwrite(row.data(), 1, static_cast<size_t>(pchOut - row.data()), pFile.get());
+        std::fwrite(row.data(), 1, static_cast<size_t>(pchOut - row.data()), pFile);
     }
 
-    std::fprintf(pFile.get(), "!systeminfo,os,gpu,cpu,cores,osmajor,osminor,osspversion%s\n",
+    std::fprintf(pFile, "!systeminfo,os,gpu,cpu,cores,osmajor,osminor,osspversion%s\n",
                  k_pchTrailingFields);
-    std::fprintf(pFile.get(), "0,%s,%s,%s,%u,%u,%u,%u%s\n", AsField(system.sOsName).c_str(),
+    std::fprintf(pFile, "0,%s,%s,%s,%u,%u,%u,%u%s\n", AsField(system.sOsName).c_str(),
                  AsField(system.sGpuName).c_str(), AsField(system.sCpuName).c_str(),
                  system.unProcessorCount, system.unOsMajor, system.unOsMinor,
                  system.unOsServicePack, k_pchTrailingFields);
-    return std::ferror(pFile.get()) == 0;
+    return std::ferror(pFile) == 0;
 }

@@ -3,6 +3,7 @@
 #include "tandril/frametiming.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -23,6 +24,6 @@ FrameTimingSystemInfo_t ReadFrameTimingSystemInfo();
 /// A header of 22 columns, one row per frame in the order given, then the machine's description
 /// in two lines of 23 fields. Numbers are written as in the C locale, whatever the process's
 /// locale; commas and line breaks in the machine's names become blanks, so that each stays one
-/// field. False, with the reason logged, when the file cannot be written.
-bool WriteFrameTimingCsv(const std::string& sPath, std::span<const vr::FrameTiming_t> frames,
+/// field. False when the file could not be written to its end.
+bool WriteFrameTimingCsv(std::FILE* pFile, std::span<const vr::FrameTiming_t> frames,
                          const FrameTimingSystemInfo_t& system);

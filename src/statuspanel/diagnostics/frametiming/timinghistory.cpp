@@ -9,6 +9,7 @@
 
 #include <QDir>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -71,22 +72,33 @@ std::string CVRTimingHistory::CsvPathFor(const QString& sName) {
     return sFolder + "/" + sFile.toStdString() + ".csv";
 }
 
-bool CVRTimingHistory::SaveFrames(const QString& sName) {
-    if (m_unRecordCount == 0) {
+bool CVRTimingHistory::SaveToCsv(std::span<const FrameTiming_t> frames, const QString& sName,
+                                 const FrameTimingSystemInfo_t& system) {
+    if (frames.empty()) {
         LogInfo("No Frame Timing data available\n");
         return false;
     }
     const std::string sFileName =
         (sName.isEmpty() ? QStringLiteral("frametimings") : sName).toStdString();
     const std::string sPath = CsvPathFor(sName);
-    LogInfo("Hoping to write frame timing info to %s (%d samples)\n", sFileName.c_str(),
-            static_cast<int>(m_unRecordCount));
-    if (!WriteFrameTimingCsv(sPath, std::span(m_pRecords.get(), m_unRecordCount),
-                             ReadFrameTimingSystemInfo())) {
+    std::FILE* pFile = std::fopen(sPath.c_str(), "w");
+    if (!pFile) {
         LogInfo("Could not open %s for writing\n", sFileName.c_str());
         return false;
     }
+    LogInfo("Hoping to write frame timing info to %s (%d samples)\n", sFileName.c_str(),
+            static_cast<int>(frames.size()));
+    const bool bWritten = WriteFrameTimingCsv(pFile, frames, system);
+    if (std::fclose(pFile) != 0 || !bWritten) {
+        LogWithLevel(LogLevel_Error, "Could not write all of %s\n", sFileName.c_str());
+        return false;
+    }
     return true;
+}
+
+bool CVRTimingHistory::SaveFrames(const QString& sName) {
+    return SaveToCsv(std::span(m_pRecords.get(), m_unRecordCount), sName,
+                     ReadFrameTimingSystemInfo());
 }
 
 void CVRTimingHistory::OnShutdown() {
