@@ -1,5 +1,6 @@
 #include "statuspanel/diagnostics/frametiming/diagnosticsinfo.h"
 
+#include "statuspanel/diagnostics/frametiming/frameperfstats.h"
 #include "statuspanel/diagnostics/frametiming/framerateindicator.h"
 #include "statuspanel/kit/appearance.h"
 #include "tandril/propertyaccessor.h"
@@ -48,19 +49,6 @@ QString BuildLegend() {
             i + 1 < k_legend.size() ? QStringLiteral("</font><br>") : QStringLiteral("</font>");
     }
     return sLegend;
-}
-
-/// The display frequency in Hz; nothing when it cannot be read or is not above 0.
-std::optional<float> ReadDisplayFrequency() {
-    IVRSystem* pSystem = VRSystem();
-    if (!pSystem)
-        return std::nullopt;
-    ETrackedPropertyError eError = TrackedProp_Success;
-    const float flFrequency = pSystem->GetFloatTrackedDeviceProperty(
-        k_unTrackedDeviceIndex_Hmd, Prop_DisplayFrequency_Float, &eError);
-    if (eError != TrackedProp_Success || !(flFrequency > 0))
-        return std::nullopt;
-    return flFrequency;
 }
 
 QString BuildLatencyText() {

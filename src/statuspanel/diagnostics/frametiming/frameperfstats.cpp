@@ -40,16 +40,21 @@ FramePerfSample_t::EKind ClassifyFrame(const FrameTiming_t& frame) {
     return FramePerfSample_t::Normal;
 }
 
-float ReadFrameIntervalMs() {
+std::optional<float> ReadDisplayFrequency() {
     IVRSystem* pSystem = VRSystem();
     if (!pSystem)
-        return CVRFramePerfStats::k_flDefaultFrameIntervalMs;
+        return std::nullopt;
     ETrackedPropertyError eError = TrackedProp_Success;
     const float flFrequency = pSystem->GetFloatTrackedDeviceProperty(
         k_unTrackedDeviceIndex_Hmd, Prop_DisplayFrequency_Float, &eError);
-    return eError == TrackedProp_Success && flFrequency > 0
-               ? 1000.f / flFrequency
-               : CVRFramePerfStats::k_flDefaultFrameIntervalMs;
+    if (eError != TrackedProp_Success || !(flFrequency > 0))
+        return std::nullopt;
+    return flFrequency;
+}
+
+float ReadFrameIntervalMs() {
+    const std::optional<float> flFrequency = ReadDisplayFrequency();
+    return flFrequency ? 1000.f / *flFrequency : CVRFramePerfStats::k_flDefaultFrameIntervalMs;
 }
 
 CVRFramePerfStats* CVRFramePerfStats::Instance() {

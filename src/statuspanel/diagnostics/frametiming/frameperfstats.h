@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 /// One frame as the frame-rate indicator draws it.
@@ -33,6 +34,8 @@ struct FramePerfSample_t {
 /// What the compositor did with the frame: a drop outranks every repeat.
 FramePerfSample_t::EKind ClassifyFrame(const vr::FrameTiming_t& frame);
 
+/// The headset's display frequency in Hz; nothing when it cannot be read or is not above 0.
+std::optional<float> ReadDisplayFrequency();
 /// 1000 / the headset's display frequency, or 90 Hz's interval when it cannot be read.
 float ReadFrameIntervalMs();
 

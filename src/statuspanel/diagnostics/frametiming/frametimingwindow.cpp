@@ -1,5 +1,6 @@
 #include "statuspanel/diagnostics/frametiming/frametimingwindow.h"
 
+#include "statuspanel/diagnostics/frametiming/frameperfstats.h"
 #include "statuspanel/overlay/overlaybridge.h"
 #include "statuspanel/system/frametimingcolumns.h"
 #include "statuspanel/window/vrstatuscontroller.h"
@@ -416,14 +417,8 @@ void CQVRFrameTimingWindow::AddFrame(const FrameTiming_t& frame) {
 }
 
 void CQVRFrameTimingWindow::ReadFrameIntervalFromDevice() {
-    IVRSystem* pSystem = VRSystem();
-    if (!pSystem)
-        return;
-    ETrackedPropertyError eError = TrackedProp_Success;
-    const float flFrequency = pSystem->GetFloatTrackedDeviceProperty(
-        k_unTrackedDeviceIndex_Hmd, Prop_DisplayFrequency_Float, &eError);
-    if (eError == TrackedProp_Success && flFrequency > 0)
-        m_flFrameInterval = 1.0 / flFrequency;
+    if (const std::optional<float> flFrequency = ReadDisplayFrequency())
+        m_flFrameInterval = 1.0 / *flFrequency;
 }
 
 void CQVRFrameTimingWindow::OnGatherFrameTimingTimerTimeout() {
