@@ -122,6 +122,7 @@ TEST_F(StatusPanelDiagnostics, AStallingApplicationsFramesReachTheFileAndTheIndi
             unRun = 0;
         }
     }
+    EXPECT_GE(counted.unFrames, 200u) << "fewer frames than the application showed";
     EXPECT_GT(counted.unNonNormal, 0u) << "the stalls dropped no frame";
 
     const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
