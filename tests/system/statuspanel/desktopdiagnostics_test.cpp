@@ -9,6 +9,7 @@
 #include "support/sceneapp/sceneapp.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
+#include "vrcore/version.h"
 
 #include <array>
 #include <regex>
@@ -21,6 +22,8 @@ using basestations::StationConfiguration_t;
 
 constexpr Rgba_t k_droppedFrame{255, 56, 255, 255};
 constexpr Rgba_t k_greenCheck{0x81, 0xb8, 0x18, 255};
+/// The GPU plot's area of the compositor's share, which stands over the application's.
+constexpr Rgba_t k_compositorGpu{100, 160, 100, 255};
 
 size_t CountIn(const Picture_t& picture, Rgba_t colour, int nTolerance = 0) {
     size_t unCount = 0;
@@ -78,6 +81,18 @@ TEST_F(StatusPanelDiagnostics, AStallingApplicationsFramesReachTheFileAndTheIndi
         return CountIn(window, k_droppedFrame) > 0;
     })) << "the indicator shows no dropped frame";
     SavePicture(window, "status_window_frame_rate_indicator");
+
+    // The frame-timing window plots the same frames: the GPU's share in its colours.
+    ASSERT_TRUE(SendLink("statuspanel://open/frametiming"));
+    const std::string sTimingTitle = "Frame Timing - " + GetRuntimeVersionString();
+    Picture_t timing;
+    const bool bPlotted = WaitFor([&] {
+        const uintptr_t unTiming = FindWindowByTitle(sTimingTitle);
+        timing = unTiming ? m_desktop->Grab(unTiming) : m_desktop->Grab();
+        return unTiming != 0 && CountIn(timing, k_compositorGpu, 2) > 1000;
+    });
+    SavePicture(timing, "frame_timing_window");
+    ASSERT_TRUE(bPlotted) << "the frame-timing window \"" << sTimingTitle << "\" plots no GPU time";
 
     ASSERT_TRUE(SendLink("statuspanel://timing/saveframestodisk"));
     const std::string sPath = m_folders.LogPath("VRFrames.csv");
