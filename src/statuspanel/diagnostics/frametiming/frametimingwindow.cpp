@@ -84,6 +84,7 @@ struct PlotLook_t {
 QCustomPlot* MakePlot(const PlotLook_t& look) {
     auto* pPlot = new QCustomPlot;
     pPlot->setNotAntialiasedElements(QCP::aeAll);
+    pPlot->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
     pPlot->yAxis2->setVisible(true);
     for (QCPAxis* pAxis : {pPlot->xAxis, pPlot->yAxis, pPlot->yAxis2}) {
         const QPen pen(look.axisColour, 1);
