@@ -2,6 +2,9 @@
 // system's settings pages, the web tools, About, knock-knock, recentering and a test crash.
 
 #include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/diagnostics/frametiming/frametimingwindow.h"
+#include "statuspanel/diagnostics/settings/diagnosticsframe.h"
+#include "statuspanel/diagnostics/settings/diagnosticswindow.h"
 
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
@@ -179,8 +182,11 @@ void CQStatusPanelController::OnSystemReportReady() {
 }
 
 void CQStatusPanelController::OnDisplayFrameTimingAction() {
-    // The frame timing window comes with the diagnostics windows.
-    LogInfo("[System] The frame timing window is not part of this build\n");
+    if (!m_pFrameTimingWindow)
+        m_pFrameTimingWindow = new CQVRFrameTimingWindow();
+    m_pFrameTimingWindow->show();
+    m_pFrameTimingWindow->raise();
+    m_pFrameTimingWindow->activateWindow();
 }
 
 void CQStatusPanelController::OnReportABugAction() {
@@ -205,12 +211,12 @@ void CQStatusPanelController::OnRecenterAction() {
 
 void CQStatusPanelController::OnBluetoothSettingsAction() {
     OnLegacySettingsAction();
-    LogInfo("[System] The settings window can not show its Bluetooth page in this build\n");
+    m_pLegacySettingsWindow->ShowPage(k_nBluetoothFrameId);
 }
 
 void CQStatusPanelController::OnBaseStationSettingsAction() {
     OnLegacySettingsAction();
-    LogInfo("[System] The settings window can not show its base-station page in this build\n");
+    m_pLegacySettingsWindow->ShowPage(k_nBaseStationFrameId);
 }
 
 void CQStatusPanelController::OnAboutAction() {

@@ -1,8 +1,14 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 
 #include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/showandactivatewindow.h"
 #include "statuspanel/core/statuspanelbasestationhost.h"
 #include "statuspanel/core/statuspanelwindowhub.h"
+#include "statuspanel/diagnostics/frametiming/framelistener.h"
+#include "statuspanel/diagnostics/frametiming/frameperfstats.h"
+#include "statuspanel/diagnostics/frametiming/frametimingwindow.h"
+#include "statuspanel/diagnostics/frametiming/timinghistory.h"
+#include "statuspanel/diagnostics/settings/diagnosticswindow.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/core/menutable.h"
@@ -182,6 +188,7 @@ void CQStatusPanelController::ConnectSignals() {
     connect(pStatus, &S::SIG_VREvent_UserInterfaceSectionSettingChanged, this,
             &C::OnUserInterfaceSectionSettingChanged);
     connect(pRuntime, &CQVRController::SIG_VRInitSuccess, this, &C::OnPowerSettingsHaveChanged);
+    connect(pRuntime, &CQVRController::SIG_VRInitSuccess, this, &C::StartFrameTiming);
     connect(pStatus, &S::SIG_VREvent_PowerSettingsHaveChanged, this,
             &C::OnPowerSettingsHaveChanged);
     connect(pRuntime, &CQVRController::SIG_QuarnConnectFinished, this, &C::OnQuarnConnectFinished);
@@ -361,7 +368,28 @@ void CQStatusPanelController::CreateStatusWindow() {
 }
 
 void CQStatusPanelController::OnLegacySettingsAction() {
-    LogInfo("[System] The settings window is not part of this build\n");
+    if (!m_pLegacySettingsWindow) {
+        m_pLegacySettingsWindow = new CQDiagnosticsWindow();
+        m_pLegacySettingsWindow->setWindowFlags(m_pLegacySettingsWindow->windowFlags() &
+                                                ~Qt::WindowContextHelpButtonHint);
+    }
+    ShowAndActivateWindow(m_pLegacySettingsWindow);
+}
+
+bool CQStatusPanelController::OpenConfigureBaseStations() {
+    OnLegacySettingsAction();
+    return m_pLegacySettingsWindow->OpenConfigureBaseStations();
+}
+
+bool CQStatusPanelController::OpenContinueBaseStationUpdate() {
+    OnLegacySettingsAction();
+    return m_pLegacySettingsWindow->OpenContinueBaseStationUpdate();
+}
+
+void CQStatusPanelController::StartFrameTiming() {
+    CQVRFrameListener::Instance()->Start();
+    CVRFramePerfStats::Instance()->Enable();
+    CVRTimingHistory::Instance()->UpdateStateFromSettings();
 }
 
 void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
@@ -374,7 +402,10 @@ void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
 }
 
 void CQStatusPanelController::HideAllNonEssentialWindows() {
-    // The settings and frame timing windows are not part of this build.
+    if (m_pLegacySettingsWindow)
+        m_pLegacySettingsWindow->hide();
+    if (m_pFrameTimingWindow)
+        m_pFrameTimingWindow->hide();
     if (m_pSystemReportWindow)
         m_pSystemReportWindow->hide();
     if (m_pPlaylistEditor)

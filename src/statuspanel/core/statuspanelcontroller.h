@@ -242,6 +242,9 @@ public slots:
     void OnRecenterAction();
     void OnBluetoothSettingsAction() override;
     void OnBaseStationSettingsAction() override;
+    /// Deep links into the settings window's base-station page; false while Bluetooth is off.
+    bool OpenConfigureBaseStations();
+    bool OpenContinueBaseStationUpdate();
     void OnAboutAction();
     void OnShowKnockKnockAction() override;
     void OnDoKnockKnockAction();
@@ -294,6 +297,9 @@ public slots:
     void OnUserInterfaceSectionSettingChanged();
     void OnVRMessageBoxWasShown();
     void OnPerfGraphTimer();
+    /// Once the runtime is connected: the frame listener polls, the statistics count, and the
+    /// history reads its settings.
+    void StartFrameTiming();
     void OnToggleHeadsetView();
     void OnToggleDashboardAction();
     void OnIdentifyControllerHelper();

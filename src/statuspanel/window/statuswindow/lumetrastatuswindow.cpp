@@ -1,4 +1,5 @@
 #include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
+#include "statuspanel/window/statuswindow/perfgraphwidget.h"
 
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/basestationhost.h"
@@ -127,6 +128,7 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
       m_pMinimizeButton(new CQLumetraStatusMinimizeButton(this)),
       m_pCloseButton(new CQLumetraStatusCloseButton(this)),
       m_pContainer(new CQLumetraStatusButtonContainer(this)),
+      m_pPerfGraph(new CQLumetraStatusWindowPerfGraphWidget(this)),
       m_pSystemButton(new CQSystemStatusButton(nullptr, this)),
       m_pStatusAlert(new CQVRStatusAlert()), m_pPopover(new CQVRStatusPopover(this)),
       m_pDismissableWarning(new CQVRStatusDismissableWarning()) {
@@ -149,6 +151,8 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     m_pMinimizeButton->setObjectName("MinimizeButton");
     m_pCloseButton->setObjectName("CloseButton");
     m_pContainer->setObjectName("ButtonContainer");
+    m_pPerfGraph->setObjectName("PerfGraph");
+    m_pPerfGraph->hide();
     m_pSystemButton->setText(tr("Status_System"));
     connect(m_pMinimizeButton, &QPushButton::clicked, this,
             &CQLumetraStatusWindow::OnMinimizeButtonClicked);
@@ -902,6 +906,11 @@ void CQLumetraStatusWindow::UpdateLayout() {
     nY += m_pUpperDivider->height();
     m_pContainer->move(nLeft, nY);
     nY += m_pContainer->height();
+    if (m_pPerfGraph->isVisibleTo(this)) {
+        m_pPerfGraph->move(nLeft, nY);
+        m_pPerfGraph->resize(nWidth, m_pPerfGraph->sizeHint().height());
+        nY += m_pPerfGraph->height();
+    }
 
     // The top margin counts twice, as in the first row of the button container.
     const QSize size(nLeft + margins.right() + nWidth, nTop + margins.bottom() + nY);
@@ -912,6 +921,15 @@ void CQLumetraStatusWindow::UpdateLayout() {
     }
     m_pStatusAlert->setFixedWidth(size.width());
     m_pDismissableWarning->setFixedWidth(size.width());
+}
+
+void CQLumetraStatusWindow::SetPerfGraphVisible(bool bVisible) {
+    m_pPerfGraph->setVisible(bVisible);
+    UpdateLayout();
+}
+
+bool CQLumetraStatusWindow::IsPerfGraphVisible() const {
+    return m_pPerfGraph->isVisibleTo(this);
 }
 
 void CQLumetraStatusWindow::showEvent(QShowEvent* pEvent) {

@@ -23,6 +23,7 @@ class CQSystemStatusButton;
 class CQVRStatusAlert;
 class IStatusWindowHub;
 class CQLumetraStatusPinButton;
+class CQLumetraStatusWindowPerfGraphWidget;
 class CQVRStatusDismissableWarning;
 class CQVRStatusPopover;
 class QLabel;
@@ -108,6 +109,11 @@ public:
     CQVRStatusAlert* GetStatusAlert() const { return m_pStatusAlert; }
     /// Places the children by hand and sizes the window around them.
     void UpdateLayout();
+
+    /// The performance graph under the device buttons.
+    void SetPerfGraphVisible(bool bVisible);
+    bool IsPerfGraphVisible() const;
+    CQLumetraStatusWindowPerfGraphWidget* GetPerfGraph() const { return m_pPerfGraph; }
 
     /// The popover over a device button, below the window when it has no room above; the
     /// docked views under the buttons stay uncovered.
@@ -210,6 +216,7 @@ private:
     CQLumetraStatusCloseButton* m_pCloseButton;
     QList<QObject*> m_shortcuts;
     CQLumetraStatusButtonContainer* m_pContainer;
+    CQLumetraStatusWindowPerfGraphWidget* m_pPerfGraph;
     /// Never shown: it takes part in the status checks for the whole system.
     CQSystemStatusButton* m_pSystemButton;
     CQHMDStatusButton* m_pHeadsetPlaceholder;
