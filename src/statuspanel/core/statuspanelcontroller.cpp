@@ -3,6 +3,7 @@
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/core/statuspanelbasestationhost.h"
 #include "statuspanel/core/statuspanelwindowhub.h"
+#include "statuspanel/diagnostics/systemreportinputs.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/core/menutable.h"
@@ -193,6 +194,15 @@ void CQStatusPanelController::ConnectSignals() {
 }
 
 void CQStatusPanelController::InitStartup() {
+    // The system report shows which base stations the base-station manager knows.
+    SetSystemReportHooks({.performanceSummary = {}, .baseStationNames = [] {
+                              std::optional<QStringList> names;
+                              CQBaseStationController* pStations =
+                                  CQBaseStationController::Instance();
+                              if (pStations->IsInitialized())
+                                  pStations->GetBaseStationNames(names.emplace());
+                              return names;
+                          }});
     if (!m_bSetupMode)
         InitTrayAndStatusWindow();
     // The connection holds the event loop until the system is up, which takes seconds: the tray
