@@ -65,9 +65,12 @@ TEST_F(BugReportDrop, ConfigurationsThatLackAPartAreRefusedOnceAndForAll) {
     } k_cases[] = {
         {nullptr, CBugReportDrop::Status_ConfigMissing},
         {"{ not json", CBugReportDrop::Status_ConfigUnreadable},
-        {R"({"Priority": {"Minor": 1}, "Area": {"Lumetra": "x"}})", CBugReportDrop::Status_NoOwnerNames},
-        {R"({"Names": {"A": "testuser"}, "Area": {"Lumetra": "x"}})", CBugReportDrop::Status_NoPriorities},
-        {R"({"Names": {"A": "testuser"}, "Priority": {"Minor": 1}})", CBugReportDrop::Status_NoAreas},
+        {R"({"Priority": {"Minor": 1}, "Area": {"Lumetra": "x"}})",
+         CBugReportDrop::Status_NoOwnerNames},
+        {R"({"Names": {"A": "testuser"}, "Area": {"Lumetra": "x"}})",
+         CBugReportDrop::Status_NoPriorities},
+        {R"({"Names": {"A": "testuser"}, "Priority": {"Minor": 1}})",
+         CBugReportDrop::Status_NoAreas},
         {R"({"Names": {"A": "testuser"}, "Priority": {"Minor": 1}, "Area": {"Else": "x"}})",
          CBugReportDrop::Status_NoProductArea},
         {R"({"Names": {"A": "nobody"}, "Priority": {"Minor": 1}, "Area": {"Lumetra": "x"}})",
@@ -102,7 +105,8 @@ TEST_F(BugReportDrop, SubmissionsThatBreakARuleWriteNothing) {
         void (*change)(CBugReportDrop&);
         int32_t nStatus;
     } k_cases[] = {
-        {[](CBugReportDrop& drop) { drop.m_sSubject.clear(); }, CBugReportDrop::Status_SubjectEmpty},
+        {[](CBugReportDrop& drop) { drop.m_sSubject.clear(); },
+         CBugReportDrop::Status_SubjectEmpty},
         {[](CBugReportDrop& drop) { drop.m_sDescription.clear(); },
          CBugReportDrop::Status_DescriptionEmpty},
         {[](CBugReportDrop& drop) { drop.m_sOwner = "tess tester"; },
