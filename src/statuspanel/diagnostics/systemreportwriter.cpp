@@ -26,7 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTextStream>
+#include <QStringDecoder>
 
 #include <array>
 #include <ctime>
@@ -70,8 +70,12 @@ std::optional<QString> ReadTextFile(const QString& sPath) {
     QFile file(sPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
-    QTextStream stream(&file);
-    return stream.readAll();
+    const QByteArray bytes = file.readAll();
+    const std::optional<QStringConverter::Encoding> encoding =
+        QStringConverter::encodingForData(bytes);
+    // The decoder drops the mark itself.
+    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+    return decoder.decode(bytes);
 }
 
 QString Section(const char* pchTag, const QString& sBody) {
@@ -328,7 +332,9 @@ void CQSystemReportWorker::AppendLogsSection(QString& sReport, const QString& sL
 
     const QString sFolder = QDir(sLogFolder).absolutePath();
     QSet<QString> written;
-    QString sBody;
+    // Logs are most of a report: they go straight into it.
+    QString& sBody = sReport;
+    sBody += QStringLiteral("<Logs>\n");
     for (const QString& sName : names) {
         if (written.contains(sName))
             continue;
@@ -344,7 +350,7 @@ void CQSystemReportWorker::AppendLogsSection(QString& sReport, const QString& sL
             sBody += sPath + QStringLiteral(" is not available.\n\n");
         }
     }
-    sReport += Section("Logs", sBody);
+    sBody += QStringLiteral("</Logs>\n\n");
 }
 
 void CQSystemReportWorker::AppendChaperoneSections(QString& sReport, const QString& sConfigFolder) {
