@@ -195,6 +195,16 @@ TEST_F(LiveBugReport, ReportsTheSystemToTheDropAndAttachesWhatTheUserLeftTicked)
     EXPECT_NE(sList.find("header.txt"), std::string::npos);
     EXPECT_EQ(sList.find("Lumetra-Jira-"), std::string::npos) << sList;
     EXPECT_EQ(sList.find("trackhub.txt"), std::string::npos) << sList;
+    CChildProcess header =
+        StartProgram({"/usr/bin/unzip", "-p", JoinPath(folders[1], "bugreport.zip"), "header.txt"});
+    const std::string sHeader = header.ReadAll();
+    EXPECT_EQ(header.Wait(), 0);
+    EXPECT_TRUE(sHeader.starts_with(std::string(98, '=') + "\nBug Report\n")) << sHeader;
+    for (const char* pchLine : {"\nSubject:\n--------\nGröße “%1” 表示 fails\n",
+                                "\nDescription:\n------------\nIt shows %1\nthen \"%2\"\n",
+                                "No System Report or Logs Attached!\n",
+                                "No Additional Logs Attached!\n", "No Crash Dumps Attached!\n"})
+        EXPECT_NE(sHeader.find(pchLine), std::string::npos) << pchLine << "\n" << sHeader;
 }
 
 } // namespace
