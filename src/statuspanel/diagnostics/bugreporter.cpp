@@ -562,7 +562,6 @@ CQPreviewReport::CQPreviewReport(QWidget* pParent, const QString& sText)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowTitle(
         QCoreApplication::translate("CQVRBugReporter", "BugReporter_PreviewReportTitle"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
     m_pTextEdit->setReadOnly(true);
