@@ -133,6 +133,10 @@ TEST_F(LiveBugReport, ReportsTheSystemToTheDropAndAttachesWhatTheUserLeftTicked)
     CQVRBugReporter& reporter = OpenReporter();
     EXPECT_TRUE(monitor.WaitForLine("VREvent_SystemReport_Started"));
     EXPECT_TRUE(FileExists(LogPath("properties.json"))) << "the server wrote the device data";
+    // The station's pairing code goes into no report.
+    const std::string sProperties = ReadTextFile(LogPath("properties.json"));
+    EXPECT_NE(sProperties.find(k_nearStation.sName), std::string::npos);
+    EXPECT_EQ(sProperties.find("Prop_Nonce_Int32"), std::string::npos);
 
     const QString sSubject = QStringLiteral("Größe “%1” 表示 fails");
     const QString sDescription = QStringLiteral("It shows %1\nthen \"%2\"");
