@@ -13,6 +13,7 @@
 #include "vrcommon/resources/firmwaremanifest.h"
 #include "vrcore/files.h"
 #include "vrcore/paths.h"
+#include "vrcore/timer.h"
 #include "vrcore/version.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ protected:
     void SetUp() override {
         m_stations.emplace(std::vector{k_nearStation}, TempPath("room"), TempPath("stations"));
         SetSetting("driver_null", "baseStations", TempPath("room"));
+        SetSetting("driver_null", "farspireTracking", true);
         SetVariable("USERNAME", "Tester");
         CreateDirectoryRecursive(m_sDrop);
         WriteStringToFile(JoinPath(m_sDrop, "config.json"), k_pchConfig);
@@ -157,6 +159,10 @@ TEST_F(LiveBugReport, ReportsTheSystemToTheDropAndAttachesWhatTheUserLeftTicked)
     EXPECT_NE(sReport.find("Device 1 - "), std::string::npos);
     EXPECT_NE(sReport.find("Firmware Version: \t3001 / 3005  (Update necessary)"),
               std::string::npos);
+    // The simulated headset runs under the tracking system whose versions are build dates.
+    const std::string sHeadsetFirmware =
+        "Sentrel Firmware: \t1447390112 / 0 (" + FormatDate(1447390112) + ") \n";
+    EXPECT_NE(sReport.find(sHeadsetFirmware), std::string::npos) << sReport.substr(0, 4000);
     CChildProcess unzip = StartProgram({"/usr/bin/unzip", "-t", JoinPath(folders[0], files[2])});
     const std::string sUnzip = unzip.ReadAll();
     EXPECT_EQ(unzip.Wait(), 0) << sUnzip;
