@@ -3,6 +3,8 @@
 
 #include "systemreportworker.h"
 
+#include "statuspanel/runtime/vrcontroller.h"
+#include "statuspanel/system/usbidentification.h"
 #include "tandril/chaperone.h"
 #include "tandril/chaperonesetup.h"
 #include "tandril/controlpanel.h"
@@ -28,6 +30,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 
@@ -285,6 +288,32 @@ void CQSystemReportWorker::WriteUsbSubtree(const UsbNode_t& node, int nDepth, QS
         WriteUsbSubtree(child, nDepth + 1, sSection);
 }
 
+namespace {
+
+/// Whether a part of the headset system is plugged in below the node.
+bool HasRecognisedDevice(const UsbNode_t& node) {
+    return ClassifyUsbNode(&node) != UsbDeviceKind_None ||
+           std::ranges::any_of(node.children, HasRecognisedDevice);
+}
+
+/// The statistics tell which host controller, and which driver of it, serves the headset. They
+/// belong to the GUI thread, which takes the facts in its own turn.
+void TellStatisticsOfHeadsetController(const UsbNode_t& root) {
+    for (const UsbNode_t& controller : root.children) {
+        if (controller.eType != EUsbNodeType::HostController || !HasRecognisedDevice(controller))
+            continue;
+        CQVRController* pController = CQVRController::Instance();
+        QMetaObject::invokeMethod(
+            pController,
+            [pController, sName = controller.sName, sDriver = controller.sManufacturer] {
+                pController->GetStatsTracker().SetUsbHostControllerInfo(sName, sDriver, {}, {}, {});
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+} // namespace
+
 void CQSystemReportWorker::AppendUsbSection(QString& sReport) {
     const double flStart = GetSecondsSinceStart();
     const UsbNode_t root = UsbTopology_Enumerate();
@@ -296,6 +325,7 @@ void CQSystemReportWorker::AppendUsbSection(QString& sReport) {
         WriteUsbSubtree(child, 0, sBody);
     LogInfo("[System Report] Iterate USB Topology: Took %.2f seconds\n",
             GetSecondsSinceStart() - flEnumerated);
+    TellStatisticsOfHeadsetController(root);
     sReport += Section("USB", sBody + u'\n');
 }
 

@@ -81,6 +81,41 @@ TEST_F(ReportWriter, LogsAreListedOnceAndClientLogsOnlyWhileRecent) {
         sReport.contains(sFolder + QStringLiteral("/scenemixer.txt is not available.\n\n")));
 }
 
+TEST_F(ReportWriter, UsbSectionShowsTheHostsTreeUnderItsControllers) {
+    const std::string sDevices = m_folders.TempPath("root/sys/bus/usb/devices/");
+    const auto device = [&](const std::string& sAddress,
+                            std::initializer_list<std::pair<const char*, const char*>> values) {
+        CreateDirectoryRecursive(sDevices + sAddress);
+        for (const auto& [pchName, pchValue] : values)
+            Write(sDevices + sAddress + "/" + pchName, std::string(pchValue) + "\n");
+    };
+    device("usb1", {{"bDeviceClass", "09"},
+                    {"idVendor", "1d6b"},
+                    {"idProduct", "0002"},
+                    {"product", "xHCI Host Controller"},
+                    {"manufacturer", "Linux xhci-hcd"},
+                    {"serial", "0000:00:14.0"}});
+    device("1-1", {{"bDeviceClass", "09"},
+                   {"idVendor", "0424"},
+                   {"idProduct", "2744"},
+                   {"product", "Headset Hub"}});
+    device("1-1.2", {{"idVendor", "0bb4"},
+                     {"idProduct", "0306"},
+                     {"product", "Camera"},
+                     {"manufacturer", "Maker"},
+                     {"serial", "CAM1"}});
+    device("1-1.3", {{"idVendor", "0bb4"}, {"idProduct", "0307"}});
+    device(
+        "usb2",
+        {{"bDeviceClass", "09"}, {"product", "EHCI Host Controller"}, {"serial", "0000:00:1d.0"}});
+    m_folders.SetVariable("LUMETRA_SYSTEM_ROOT", m_folders.TempPath("root"));
+    EXPECT_TRUE(Report().contains(QStringLiteral(
+        "<USB>\n[HostController] xHCI Host Controller\nManufacturer: Linux xhci-hcd\n"
+        "    xHCI Host Controller\n        Headset Hub (VID:0424 PID:2744)\n"
+        "            Camera, Maker, CAM1\n            [Unknown]\n\n"
+        "[HostController] EHCI Host Controller\n    EHCI Host Controller\n\n</USB>\n\n")));
+}
+
 TEST(BugReportFiles, LogsAndDumpsAreTakenByNameSizeAndAge) {
     // Files are born now, so the report's "now" lies ahead: the ages below are from there.
     CPrivateFolders folders;
