@@ -6,6 +6,9 @@
 #include "statuspanel/diagnostics/settings/diagnosticsframe.h"
 #include "statuspanel/diagnostics/settings/diagnosticswindow.h"
 
+#include "statuspanel/basestations/windows/basestationtester.h"
+#include "statuspanel/core/statuspanelwindowhub.h"
+#include "statuspanel/diagnostics/bugreporter.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/kit/aboutwindow.h"
@@ -81,9 +84,8 @@ void CQStatusPanelController::OnAboutToShowTrayMenu() {
     }
     if (m_pPlaylistMenuAction)
         m_pPlaylistMenuAction->setVisible(m_bShowPlaylistMenu);
-    // The bug reporter comes with the system report pages.
     if (QAction* pReport = GetMenuAction("MenuAction_ReportABug"))
-        pReport->setVisible(false);
+        pReport->setVisible(IsBugReporterAvailable(nullptr));
 }
 
 void CQStatusPanelController::OnAboutToShowDevicesMenu() {
@@ -190,7 +192,7 @@ void CQStatusPanelController::OnDisplayFrameTimingAction() {
 }
 
 void CQStatusPanelController::OnReportABugAction() {
-    LogInfo("[System] The bug reporter is not part of this build\n");
+    StatusPanelBugReporter()->ShowBugReporter();
 }
 
 void CQStatusPanelController::OnCrashAction() {

@@ -9,6 +9,7 @@
 #include "statuspanel/diagnostics/frametiming/frametimingwindow.h"
 #include "statuspanel/diagnostics/frametiming/timinghistory.h"
 #include "statuspanel/diagnostics/settings/diagnosticswindow.h"
+#include "statuspanel/diagnostics/systemreportinputs.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/core/menutable.h"
@@ -201,6 +202,18 @@ void CQStatusPanelController::ConnectSignals() {
 }
 
 void CQStatusPanelController::InitStartup() {
+    // The system report shows the frame-drop summary of the frame-timing history, and which base
+    // stations the base-station manager knows.
+    SetSystemReportHooks(
+        {.performanceSummary = [] { return CVRFramePerfStats::Instance()->GetSummary(); },
+         .baseStationNames =
+             [] {
+                 std::optional<QStringList> names;
+                 CQBaseStationController* pStations = CQBaseStationController::Instance();
+                 if (pStations->IsInitialized())
+                     pStations->GetBaseStationNames(names.emplace());
+                 return names;
+             }});
     if (!m_bSetupMode)
         InitTrayAndStatusWindow();
     // The connection holds the event loop until the system is up, which takes seconds: the tray

@@ -74,6 +74,7 @@ constexpr int k_nRoleOptOut = 3;
 /// The keys of the window's shortcuts: the headset view, and the base-station test bench.
 const QKeySequence k_headsetViewKeys(Qt::CTRL | Qt::Key_M);
 const QKeySequence k_baseStationTesterKeys(Qt::CTRL | Qt::ALT | Qt::Key_T);
+const QKeySequence k_bugReporterKeys(Qt::CTRL | Qt::Key_B);
 
 /// How long the base stations' line stays after their power management is done.
 constexpr int k_nBaseStationMessageMs = 5000;
@@ -167,7 +168,8 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
         pButton->ensurePolished();
         pButton->resize(pButton->sizeHint());
     }
-    for (const QKeySequence& keys : {k_headsetViewKeys, k_baseStationTesterKeys}) {
+    for (const QKeySequence& keys :
+         {k_headsetViewKeys, k_bugReporterKeys, k_baseStationTesterKeys}) {
         auto* pShortcut = new QShortcut(keys, this);
         pShortcut->setContext(Qt::WindowShortcut);
         connect(pShortcut, &QShortcut::activated, this,
@@ -302,6 +304,8 @@ void CQLumetraStatusWindow::OnShortcutActivated() {
         return;
     if (pShortcut->key() == k_headsetViewKeys)
         m_pHub->ToggleHeadsetView();
+    else if (pShortcut->key() == k_bugReporterKeys)
+        m_pHub->ShowBugReporter();
     else if (pShortcut->key() == k_baseStationTesterKeys)
         m_pHub->ShowBaseStationTester();
 }
