@@ -110,6 +110,8 @@ CQVRSystemStatus::CQVRSystemStatus(CQVRStatusController& controller)
 void CQVRSystemStatus::OnQuarnConnectFinished(bool bSuccess) {
     LogInfo("[Quarn] Connect to Quarn finished: check for dismissable warnings\n");
     if (bSuccess) {
+        // Connected, the client runs: a stop that comes before the next check is still seen.
+        m_bStoreClientSeenRunning = true;
         RemoveWarning(StatusWarning_System_NoQuarnAvailable);
         RemoveWarning(StatusWarning_System_ConnectionRefusedByQuarn);
     } else {
@@ -204,6 +206,14 @@ void CQVRSystemStatus::CheckStoreClientConnection() {
         return;
     }
     CQVRController* pRuntime = CQVRController::Instance();
+    // A stop is noticed at every check, also while a connection is under way or held back.
+    const bool bRunning = IsStoreClientRunning();
+    if (std::exchange(m_bStoreClientSeenRunning, bRunning) && !bRunning) {
+        LogInfo("[Quarn] The store client has stopped\n");
+        m_bStoreClientStopSeen = true;
+        if (pRuntime->IsConnectedToQuarn())
+            pRuntime->DisconnectFromQuarn();
+    }
     const QuarnConnectAttempts_t attempts = pRuntime->GetQuarnConnectAttempts();
     if (attempts.bBusy)
         return;
@@ -221,13 +231,6 @@ void CQVRSystemStatus::CheckStoreClientConnection() {
         AddWarning(StatusWarning_System_ConnectionRefusedByQuarn);
         LogInfo("[PROBLEM] Tried to connect to Quarn multiple times, but Quarn is not "
                 "connecting.\n");
-    }
-    const bool bRunning = IsStoreClientRunning();
-    if (std::exchange(m_bStoreClientSeenRunning, bRunning) && !bRunning) {
-        LogInfo("[Quarn] The store client has stopped\n");
-        m_bStoreClientStopSeen = true;
-        if (pRuntime->IsConnectedToQuarn())
-            pRuntime->DisconnectFromQuarn();
     }
     // The stopped client's closing notice disarms the connection, and may come after this check
     // saw it stop: arming it once the client runs again holds whichever came first.
