@@ -540,17 +540,23 @@ void CQVRFirmwareWizard::PrunePlan(FirmwareDeviceRecord& record) {
 
 QString CQVRFirmwareWizard::ResolveFirmwareFile(uint64_t ulHardwareId, const QString& sComponent,
                                                 const QString& sRootPath) const {
-    const QString sText = QString::fromStdString(
-        Manifest().GetString(ulHardwareId, (sComponent + QStringLiteral("Bin")).toStdString()));
+    const QString sText =
+        QString::fromStdString(Manifest().GetString(ulHardwareId, sComponent.toStdString()));
     if (sText.isEmpty())
         return {};
     if (sText.startsWith(QLatin1Char('{'))) {
+        // A resource of a driver: "{driver}/firmware/file", or a name in its firmware folder.
         if (vr::IVRResources* pResources = vr::VRResources()) {
-            std::array<char, k_unResourcePathBytes> path{};
-            if (pResources->GetResourceFullPath(sText.toUtf8().constData(), "firmware", path.data(),
-                                                uint32_t(path.size())) != 0) {
+            const QByteArray name = sText.toUtf8();
+            for (const char* pchFolder : {static_cast<const char*>(nullptr), "firmware"}) {
+                std::array<char, k_unResourcePathBytes> path{};
+                if (pResources->GetResourceFullPath(name.constData(), pchFolder, path.data(),
+                                                    uint32_t(path.size())) == 0)
+                    continue;
                 path.back() = '\0';
-                return QString::fromUtf8(path.data());
+                const QString sPath = QString::fromUtf8(path.data());
+                if (QFileInfo(sPath).isFile())
+                    return sPath;
             }
         }
     }
@@ -566,8 +572,7 @@ QString CQVRFirmwareWizard::ResolveFirmwareFile(uint64_t ulHardwareId, const QSt
 EFirmwareFailure CQVRFirmwareWizard::CheckFirmwareFile(const FirmwareDeviceRecord& record,
                                                        const QString& sComponent,
                                                        QString* pPath) const {
-    const std::string sName = (sComponent + QStringLiteral("Bin")).toStdString();
-    if (Manifest().GetString(record.hardwareId, sName).empty()) {
+    if (Manifest().GetString(record.hardwareId, sComponent.toStdString()).empty()) {
         const_cast<CVRLog&>(m_log).Log("ERROR! Did not find %s in firmware manifest for 0x%llx\n",
                                        qUtf8Printable(sComponent),
                                        static_cast<unsigned long long>(record.hardwareId));

@@ -82,7 +82,7 @@ constexpr std::array<const char*, 5> k_deviceClassNames{
 
 const char* DeviceClassName(int32_t nClass) {
     return nClass >= 0 && size_t(nClass) < k_deviceClassNames.size() ? k_deviceClassNames[nClass]
-                                                                     : "TrackedDeviceClass_Max";
+                                                                     : "TrackedDeviceClass_Unknown";
 }
 
 bool IsStartState(EFirmwareWizardState eState) {
