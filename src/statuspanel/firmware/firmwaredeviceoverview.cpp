@@ -69,6 +69,8 @@ void CQFirmwareDeviceWidget::BuildLayout() {
     m_pIcon = new CQLumetraStatusButton(this, nullptr, pRecord ? pRecord->deviceClass : 0);
     m_pIcon->setObjectName(QStringLiteral("IconLabel"));
     m_pIcon->setFixedSize(Scaled(50), Scaled(32));
+    // The device's state pictures are drawn for the status window's larger buttons.
+    m_pIcon->setScaledContents(true);
     m_pIcon->SetTrackedDeviceIndex(m_nDeviceIndex);
     m_pIcon->LoadIcons();
     pRow->addWidget(m_pIcon, 0, Qt::AlignCenter);

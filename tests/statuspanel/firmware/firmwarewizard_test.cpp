@@ -341,13 +341,14 @@ TEST_F(FirmwareWizard, EverySlotIsReachedByNameAndItsQueuedArgumentsAreRegistere
                 << pchSlot << " argument " << nParameter;
     }
     // The station controller's signals reach the wizard queued.
-    EXPECT_TRUE(QObject::connect(
-        m_pStations, SIGNAL(SIG_BaseStationFirmwareUpdateDone(QString, EBaseStationComponent_t,
-                                                              EBaseStationWirelessError_t)),
-        m_pWizard,
-        SLOT(OnWirelessFirmwareUpdateFinished(QString, EBaseStationComponent_t,
-                                              EBaseStationWirelessError_t)),
-        Qt::QueuedConnection));
+    EXPECT_TRUE(
+        QObject::connect(m_pStations,
+                         SIGNAL(SIG_BaseStationFirmwareUpdateDone(QString, EBaseStationComponent_t,
+                                                                  EBaseStationWirelessError_t)),
+                         m_pWizard,
+                         SLOT(OnWirelessFirmwareUpdateFinished(QString, EBaseStationComponent_t,
+                                                               EBaseStationWirelessError_t)),
+                         Qt::QueuedConnection));
     EXPECT_TRUE(QObject::connect(
         m_pStations, SIGNAL(SIG_BaseStationFirmwareUpdateProgress(EDFUProgress_t, int)), m_pWizard,
         SLOT(OnWirelessFirmwareUpdateProgress(EDFUProgress_t, int)), Qt::QueuedConnection));
@@ -389,10 +390,10 @@ TEST_F(FirmwareWizard, ARecoveryAsksToPauseTheSystemAndStartsOnceItIsPaused) {
     // Paused now, it goes on with the controller: without the device steps in this build the
     // step fails, and the failure page names the controller and offers Retry.
     ASSERT_TRUE(WaitForState(FirmwareWizard_State_Controller_Fail));
-    EXPECT_EQ(VisibleButtons(), (QStringList{QCoreApplication::translate("CQVRFirmwareWizard",
-                                                                         "MessageBox_Retry"),
-                                             QCoreApplication::translate("CQVRFirmwareWizard",
-                                                                         "MessageBox_Cancel")}));
+    EXPECT_EQ(
+        VisibleButtons(),
+        (QStringList{QCoreApplication::translate("CQVRFirmwareWizard", "MessageBox_Retry"),
+                     QCoreApplication::translate("CQVRFirmwareWizard", "MessageBox_Cancel")}));
     EXPECT_EQ(m_pWizard->GetCurrentPage()->findChild<QLabel*>("UpperText")->property("Failure"),
               true);
     EXPECT_TRUE(Text("UpperText").contains("statuspanel://identifycontroller/?index=0"));
@@ -420,16 +421,17 @@ TEST_F(FirmwareWizard, AStationPickedForRecoveryNeverAsksAndItsFailureCloses) {
     // A failure without a known reason offers Retry, and says where the station should be.
     EXPECT_EQ(VisibleButtons().size(), 2);
     EXPECT_TRUE(Button("MessageBox_Retry"));
-    EXPECT_EQ(Text("LowerText"),
-              QCoreApplication::translate(
-                  "CQVRFirmwareWizard", "FirmwareWizard_UpdateBasestationWireless_Fail_ClickRetry"));
+    EXPECT_EQ(Text("LowerText"), QCoreApplication::translate(
+                                     "CQVRFirmwareWizard",
+                                     "FirmwareWizard_UpdateBasestationWireless_Fail_ClickRetry"));
     ExpectEveryTextTranslated();
     EXPECT_GT(CountDrawnPixels("firmware_basestation_wireless_fail"), 2000u);
 
     // Retry runs the update again from the start of the base-station path.
     Button("MessageBox_Retry")->click();
     ASSERT_TRUE(WaitWithEvents([&] {
-        return m_pWizard && m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessFail &&
+        return m_pWizard &&
+               m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessFail &&
                Button("MessageBox_Cancel");
     }));
     // Cancel on a station picked for recovery closes in place of showing the overview.
@@ -468,8 +470,7 @@ TEST_F(FirmwareWizard, TheOverviewListsTheDevicesAndDoneClosesWithoutARestart) {
 
 TEST_F(FirmwareWizard, EachComponentResolvesItsOwnFile) {
     CQVRFirmwareWizard& wizard = Wizard();
-    const QString sFolder =
-        QString::fromStdString(RuntimePath("drivers/null/resources/firmware/"));
+    const QString sFolder = QString::fromStdString(RuntimePath("drivers/null/resources/firmware/"));
     FirmwareDeviceRecord headset;
     headset.deviceClass = 1;
     headset.hardwareId = 0x80020000;
@@ -527,23 +528,29 @@ TEST_F(FirmwareWizard, PruningKeepsOnlyTheUpdatesAStationCanTake) {
         std::vector<EFirmwareUpdateType> kept;
     };
     const std::vector<Case_t> cases{
-        {"first generation back across 220", 0x9000004,
+        {"first generation back across 220",
+         0x9000004,
          {entry(FirmwareWizard_UpdateType_BaseStationWiredMCUUpdate, 230, 210)},
          {}},
-        {"first generation back above 220", 0x9000004,
+        {"first generation back above 220",
+         0x9000004,
          {entry(FirmwareWizard_UpdateType_BaseStationWiredMCUUpdate, 240, 225)},
          {FirmwareWizard_UpdateType_BaseStationWiredMCUUpdate}},
-        {"first generation forward", 0x9000004,
+        {"first generation forward",
+         0x9000004,
          {entry(FirmwareWizard_UpdateType_BaseStationWiredMCUUpdate, 200, 436)},
          {FirmwareWizard_UpdateType_BaseStationWiredMCUUpdate}},
-        {"second generation main firmware drops the radio after it", 0x900000F,
+        {"second generation main firmware drops the radio after it",
+         0x900000F,
          {entry(FirmwareWizard_UpdateType_BaseStationWirelessMCUUpdate, 3001, 3005),
           entry(FirmwareWizard_UpdateType_BaseStationWirelessRadioUpdate, 1000, 1005)},
          {FirmwareWizard_UpdateType_BaseStationWirelessMCUUpdate}},
-        {"second generation downgrade", 0x900000F,
+        {"second generation downgrade",
+         0x900000F,
          {entry(FirmwareWizard_UpdateType_BaseStationWirelessMCUUpdate, 3009, 3005)},
          {}},
-        {"unknown station", 0x1234,
+        {"unknown station",
+         0x1234,
          {entry(FirmwareWizard_UpdateType_BaseStationWiredMCUUpdate, 200, 436)},
          {}},
     };
