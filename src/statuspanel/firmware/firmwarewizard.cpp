@@ -442,7 +442,7 @@ void CQVRFirmwareWizard::SetState(EFirmwareWizardState eState) {
     EnterState(eState);
 }
 
-void CQVRFirmwareWizard::ScheduleFollowUp(void (CQVRFirmwareWizard::*pfnSlot)()) {
+void CQVRFirmwareWizard::ScheduleFollowUp(FollowUpSlot_t pfnSlot) {
     QTimer::singleShot(k_nFollowUpDelayMs, this, pfnSlot);
 }
 
@@ -501,39 +501,10 @@ void CQVRFirmwareWizard::EnterState(EFirmwareWizardState eState) {
         break;
     }
 
-    ApplyStatePage(eState);
+    const FollowUpSlot_t pfnFollowUp = ApplyStatePage(eState);
     ShowPage(m_pStatePage);
-    switch (eState) {
-    case FirmwareWizard_State_Headset_Start:
-        ScheduleFollowUp(&CQVRFirmwareWizard::OnStartCheckForHeadsetWithSerialNumberTarget);
-        break;
-    case FirmwareWizard_State_Controller_Start:
-        ScheduleFollowUp(&CQVRFirmwareWizard::OnStartCheckForControllerWithSerialNumberTarget);
-        break;
-    case FirmwareWizard_State_GenericTracker_Start:
-        ScheduleFollowUp(&CQVRFirmwareWizard::OnStartCheckForGenericTrackerWithSerialNumberTarget);
-        break;
-    case FirmwareWizard_State_Headset_Progress:
-        ScheduleFollowUp(&CQVRFirmwareWizard::OnStartUpdateHeadsetWithSerialNumberTarget);
-        break;
-    case FirmwareWizard_State_Controller_Progress:
-        ScheduleFollowUp(&CQVRFirmwareWizard::OnStartUpdateControllerWithSerialNumberTarget);
-        break;
-    case FirmwareWizard_State_GenericTracker_Progress:
-        ScheduleFollowUp(&CQVRFirmwareWizard::OnStartUpdateGenericTrackerWithSerialNumberTarget);
-        break;
-    case FirmwareWizard_State_BaseStation_WiredStart:
-        ScheduleFollowUp(&CQVRFirmwareWizard::OnStartCheckForBaseStationDisk);
-        break;
-    case FirmwareWizard_State_BaseStation_WiredProgress:
-        ScheduleFollowUp(&CQVRFirmwareWizard::OnStartUpdateBaseStationWithDriveTarget);
-        break;
-    case FirmwareWizard_State_BaseStation_WirelessProgress:
-        ScheduleFollowUp(&CQVRFirmwareWizard::OnNextBaseStationWirelessUpdate);
-        break;
-    default:
-        break;
-    }
+    if (pfnFollowUp)
+        ScheduleFollowUp(pfnFollowUp);
 }
 
 void CQVRFirmwareWizard::ShowPage(QWidget* pPage) {
@@ -576,6 +547,8 @@ void CQVRFirmwareWizard::OnShutdownVRAppsCancelClicked() {
 
 void CQVRFirmwareWizard::OnLumetraSystemStateChanged(LumetraSystemState_t eOldState,
                                                      LumetraSystemState_t eNewState) {
+    if (m_eState == FirmwareWizard_State_Closed)
+        return;
     if (eOldState == LumetraSystemState_PauseRequested && eNewState == LumetraSystemState_Paused &&
         m_pPages->currentWidget() == m_pWaitingForShutdownPage) {
         QTimer::singleShot(0, this, &CQVRFirmwareWizard::OnLumetraStoppedForFirmwareUpdate);
@@ -587,6 +560,9 @@ void CQVRFirmwareWizard::OnLumetraSystemStateChanged(LumetraSystemState_t eOldSt
 
 void CQVRFirmwareWizard::OnLumetraStoppedForFirmwareUpdate() {
     Delay(5000);
+    // The delay runs the event loop: the user may have closed the wizard meanwhile.
+    if (m_eState == FirmwareWizard_State_Closed)
+        return;
     if (IStatusPanelHost* pHost = IStatusPanelHost::Get()) {
         pHost->TerminateZombieProcesses();
         pHost->SetSystemState(LumetraSystemState_Paused_FirmwareUpdate);
@@ -770,6 +746,8 @@ void CQVRFirmwareWizard::OnRestartWirelessBaseStationUpdate() {
 
 void CQVRFirmwareWizard::OnCancelBaseStationUpdate() {
     m_pDriveProbeTimer->stop();
+    // A copy onto the station's drive is not broken off: the page waits for it to end.
+    FinishWiredUpdateThread();
     if (m_eFailure >= FirmwareWizard_Failure_WirelessUpdateNonceRejected &&
         m_eFailure <= FirmwareWizard_Failure_WirelessUpdateBaseNeedsPowerCycle) {
         CloseWizard();

@@ -253,8 +253,10 @@ private:
     /// Closes through the wizard's own paths; the window system's close is refused.
     void CloseWizard();
     void EnterState(EFirmwareWizardState eState);
-    void ApplyStatePage(EFirmwareWizardState eState);
-    void ScheduleFollowUp(void (CQVRFirmwareWizard::*pfnSlot)());
+    /// Fills the state page; gives the slot that the state runs next, or none.
+    using FollowUpSlot_t = void (CQVRFirmwareWizard::*)();
+    FollowUpSlot_t ApplyStatePage(EFirmwareWizardState eState);
+    void ScheduleFollowUp(FollowUpSlot_t pfnSlot);
     void StopProbeTimers();
     void LogSchedule(const FirmwareDeviceRecord& record);
     void LogUpdateEntry(int nNumber, const FirmwareUpdateEntry& entry);

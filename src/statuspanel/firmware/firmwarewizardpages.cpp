@@ -32,6 +32,8 @@ struct StatePageContent_t {
     Slot_t pfnButton1;
     const char* pchButton2;
     Slot_t pfnButton2;
+    /// Runs 50 ms after the page shows.
+    Slot_t pfnFollowUp = nullptr;
 };
 
 using W = CQVRFirmwareWizard;
@@ -49,12 +51,13 @@ const StatePageContent_t k_statePages[] = {
      "FirmwareWizard_UpdateHeadset_Start_UpperText",
      "FirmwareWizard_UpdateHeadset_Start_MiddleText",
      "FirmwareWizard_UpdateHeadset_Start_LowerText", false, nullptr, nullptr, k_pchCancel,
-     &W::OnCancelHeadsetUpdate},
+     &W::OnCancelHeadsetUpdate, &W::OnStartCheckForHeadsetWithSerialNumberTarget},
     {FirmwareWizard_State_Headset_Progress, EPageMood::Plain,
      "FirmwareWizard_UpdateHeadset_Progress_Title", k_pchHeadsetIcon,
      "FirmwareWizard_UpdateHeadset_Progress_UpperText",
      "FirmwareWizard_UpdateHeadset_Progress_MiddleText",
-     "FirmwareWizard_UpdateHeadset_Progress_LowerText", true, nullptr, nullptr, nullptr, nullptr},
+     "FirmwareWizard_UpdateHeadset_Progress_LowerText", true, nullptr, nullptr, nullptr, nullptr,
+     &W::OnStartUpdateHeadsetWithSerialNumberTarget},
     {FirmwareWizard_State_Headset_Success, EPageMood::Success,
      "FirmwareWizard_UpdateHeadset_Success_Title", k_pchHeadsetIcon,
      "FirmwareWizard_UpdateHeadset_Success_UpperText",
@@ -70,13 +73,13 @@ const StatePageContent_t k_statePages[] = {
      "FirmwareWizard_UpdateController_Start_Title", k_pchControllerIcon, nullptr,
      "FirmwareWizard_UpdateController_Start_MiddleText",
      "FirmwareWizard_UpdateController_Start_LowerText", false, nullptr, nullptr, k_pchCancel,
-     &W::OnCancelControllerUpdate},
+     &W::OnCancelControllerUpdate, &W::OnStartCheckForControllerWithSerialNumberTarget},
     {FirmwareWizard_State_Controller_Progress, EPageMood::Plain,
      "FirmwareWizard_UpdateController_Progress_Title", k_pchControllerIcon,
      "FirmwareWizard_UpdateController_Progress_UpperText",
      "FirmwareWizard_UpdateController_Progress_MiddleText",
-     "FirmwareWizard_UpdateController_Progress_LowerText", true, nullptr, nullptr, nullptr,
-     nullptr},
+     "FirmwareWizard_UpdateController_Progress_LowerText", true, nullptr, nullptr, nullptr, nullptr,
+     &W::OnStartUpdateControllerWithSerialNumberTarget},
     {FirmwareWizard_State_Controller_Success, EPageMood::Success,
      "FirmwareWizard_UpdateController_Success_Title", k_pchControllerIcon,
      "FirmwareWizard_UpdateController_Success_UpperText",
@@ -94,13 +97,13 @@ const StatePageContent_t k_statePages[] = {
      "FirmwareWizard_UpdateGenericTracker_Start_UpperText",
      "FirmwareWizard_UpdateGenericTracker_Start_MiddleText",
      "FirmwareWizard_UpdateGenericTracker_Start_LowerText", false, nullptr, nullptr, k_pchCancel,
-     &W::OnCancelGenericTrackerUpdate},
+     &W::OnCancelGenericTrackerUpdate, &W::OnStartCheckForGenericTrackerWithSerialNumberTarget},
     {FirmwareWizard_State_GenericTracker_Progress, EPageMood::Plain,
      "FirmwareWizard_UpdateGenericTracker_Progress_Title", k_pchTrackerIcon,
      "FirmwareWizard_UpdateGenericTracker_Progress_UpperText",
      "FirmwareWizard_UpdateGenericTracker_Progress_MiddleText",
      "FirmwareWizard_UpdateGenericTracker_Progress_LowerText", true, nullptr, nullptr, nullptr,
-     nullptr},
+     nullptr, &W::OnStartUpdateGenericTrackerWithSerialNumberTarget},
     {FirmwareWizard_State_GenericTracker_Success, EPageMood::Success,
      "FirmwareWizard_UpdateGenericTracker_Success_Title", k_pchTrackerIcon,
      "FirmwareWizard_UpdateGenericTracker_Success_UpperText",
@@ -119,13 +122,13 @@ const StatePageContent_t k_statePages[] = {
      "FirmwareWizard_UpdateBasestation_Start_UpperText",
      "FirmwareWizard_UpdateBasestation_Start_MiddleText",
      "FirmwareWizard_UpdateBasestation_Start_LowerText", false, nullptr, nullptr, k_pchCancel,
-     &W::OnCancelBaseStationUpdate},
+     &W::OnCancelBaseStationUpdate, &W::OnStartCheckForBaseStationDisk},
     {FirmwareWizard_State_BaseStation_WiredProgress, EPageMood::Plain,
      "FirmwareWizard_UpdateBasestation_Progress_Title", nullptr,
      "FirmwareWizard_UpdateBasestation_Progress_UpperText",
      "FirmwareWizard_UpdateBasestation_Progress_MiddleText",
      "FirmwareWizard_UpdateBasestation_Progress_LowerText", true, nullptr, nullptr, k_pchCancel,
-     &W::OnCancelBaseStationUpdate},
+     &W::OnCancelBaseStationUpdate, &W::OnStartUpdateBaseStationWithDriveTarget},
     {FirmwareWizard_State_BaseStation_WiredSuccess, EPageMood::Success,
      "FirmwareWizard_UpdateBasestation_Success_Title", nullptr,
      "FirmwareWizard_UpdateBasestation_Success_UpperText",
@@ -150,7 +153,7 @@ const StatePageContent_t k_statePages[] = {
      "FirmwareWizard_UpdateBasestation_WirelessProgress_UpperText",
      "FirmwareWizard_UpdateBasestation_WirelessProgress_MiddleText",
      "FirmwareWizard_UpdateBasestation_WirelessProgress_LowerText", true, nullptr, nullptr, nullptr,
-     nullptr},
+     nullptr, &W::OnNextBaseStationWirelessUpdate},
     // Its middle text and first button depend on the station.
     {FirmwareWizard_State_BaseStation_WirelessSuccess, EPageMood::Success,
      "FirmwareWizard_UpdateBasestationWireless_Success_Title", nullptr,
@@ -205,13 +208,13 @@ int CQVRFirmwareWizard::GetPageBaseStationGeneration() const {
     return 0;
 }
 
-void CQVRFirmwareWizard::ApplyStatePage(EFirmwareWizardState eState) {
+CQVRFirmwareWizard::FollowUpSlot_t CQVRFirmwareWizard::ApplyStatePage(EFirmwareWizardState eState) {
     const StatePageContent_t* pContent = nullptr;
     for (const StatePageContent_t& content : k_statePages)
         if (content.eState == eState)
             pContent = &content;
     if (!pContent)
-        return;
+        return nullptr;
 
     const int nGeneration = GetPageBaseStationGeneration();
     FirmwareWizardPage page;
@@ -280,4 +283,5 @@ void CQVRFirmwareWizard::ApplyStatePage(EFirmwareWizardState eState) {
         break;
     }
     m_pStatePage->SetPage(page);
+    return pContent->pfnFollowUp;
 }
