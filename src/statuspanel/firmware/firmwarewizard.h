@@ -170,6 +170,45 @@ protected:
 private:
     explicit CQVRFirmwareWizard(QWidget* pParent = nullptr);
 
+    // The State page: the step that runs, and the line below it (empty clears it).
+    void ShowStepProgress(EFirmwareUpdateType eType);
+    void ShowProgressDetail(const QString& sText);
+
+    // Taking the next entry of the target's plan, and what the steps share.
+    struct DeviceKind_t;
+    struct ToolStep_t;
+    static const DeviceKind_t& HeadsetKind();
+    static const DeviceKind_t& ControllerKind();
+    static const DeviceKind_t& TrackerKind();
+    void StartNextHeadsetUpdate();
+    void StartNextControllerUpdate();
+    void StartNextGenericTrackerUpdate();
+    void StartNextBaseStationUpdate(bool bWired);
+    void StartNextDeviceUpdate(const DeviceKind_t& kind);
+    void ProbeForSerialNumber(const DeviceKind_t& kind);
+    void FailStep(const DeviceKind_t& kind, EFirmwareFailure eFailure);
+    /// False, and the step failed, without a target.
+    bool HasStepTarget(const DeviceKind_t& kind);
+    /// False, and the step failed, when the manifest or the disk lacks the component's file.
+    bool TakeFirmwareFile(const DeviceKind_t& kind, const char* pchComponent, QString* pFile);
+    bool RunToolStep(const DeviceKind_t& kind, const ToolStep_t& step);
+    void RunSentrelStep(const DeviceKind_t& kind, const char* pchSlot, const char* pchComponent,
+                        const char* pchDefaultArguments, const QString& sSerial, bool bMultiUpdate,
+                        const char* pchLogPrefix);
+    void RunBootloaderStep(const DeviceKind_t& kind, const char* pchSlot, bool bEnter);
+    void RunHeadsetToolStep(const char* pchSlot, const char* pchComponent, const char* pchCommand,
+                            int nPostStepDelayMs, const char* pchLogPrefix);
+    void FinishDeviceStep(const DeviceKind_t& kind, int nExitCode, QProcess::ExitStatus eStatus);
+    void FailToolProcess(const DeviceKind_t& kind, QProcess::ProcessError eError);
+    /// Whether this end of the running tool is the first one the steps hear of.
+    bool TakeProcessOutcome();
+    /// Logs and hands over what the tool still had to say, and lets the process go.
+    void ReleaseProcess(bool bAccumulate);
+    void RetryCurrentEntry(const DeviceKind_t& kind, const QString& sReason);
+    void RunWirelessComponent(const char* pchComponent, EBaseStationComponent_t eComponent);
+    /// Waits, pumping events, on a clock that does not wrap.
+    void Delay(int nMilliseconds);
+
     // Pages.
     QTabWidget* m_pPages = nullptr;
     CQFirmwareShutdownVRAppsWidget* m_pShutdownVRAppsPage = nullptr;
@@ -282,13 +321,6 @@ private:
                           EFirmwareUpdateType eType, const QString& sRootPath);
     bool BuildSentrelV3RecoveryPlan(FirmwareDeviceRecord& record, const QString& sRootPath);
     bool BuildDongleV2RecoveryPlan(FirmwareDeviceRecord& record, const QString& sRootPath);
-
-    // The steps' side: taking the next entry of each kind, and the pause between steps.
-    void StartNextHeadsetUpdate();
-    void StartNextControllerUpdate();
-    void StartNextGenericTrackerUpdate();
-    void StartNextBaseStationUpdate(bool bWired);
-    void Delay(int nMilliseconds);
 
     /// The wizard that Instance() gives; cleared at close.
     static CQVRFirmwareWizard* s_pInstance;
