@@ -418,22 +418,33 @@ TEST_F(FirmwareWizard, AStationPickedForRecoveryNeverAsksAndItsFailureCloses) {
 
     ASSERT_TRUE(WaitForState(FirmwareWizard_State_BaseStation_WirelessFail));
     EXPECT_EQ(m_host.nPauseRequests, 1);
-    // A failure without a known reason offers Retry, and says where the station should be.
-    EXPECT_EQ(VisibleButtons().size(), 2);
-    EXPECT_TRUE(Button("MessageBox_Retry"));
-    EXPECT_EQ(Text("LowerText"), QCoreApplication::translate(
-                                     "CQVRFirmwareWizard",
-                                     "FirmwareWizard_UpdateBasestationWireless_Fail_ClickRetry"));
+    // Where the station said why, the user cannot put it right here: only Cancel is offered.
+    const EFirmwareFailure eFailure = m_pWizard->GetFailure();
+    const bool bRetryOffered = eFailure != FirmwareWizard_Failure_WirelessUpdateNonceRejected &&
+                               eFailure != FirmwareWizard_Failure_WirelessUpdatePairingLockout &&
+                               eFailure != FirmwareWizard_Failure_WirelessUpdateVersionRejected &&
+                               eFailure != FirmwareWizard_Failure_WirelessUpdateBaseStuckInDFU;
+    EXPECT_EQ(VisibleButtons().size(), bRetryOffered ? 2 : 1) << int(eFailure);
+    EXPECT_EQ(Button("MessageBox_Retry") != nullptr, bRetryOffered);
+    ASSERT_TRUE(Button("MessageBox_Cancel"));
+    EXPECT_EQ(Text("LowerText"),
+              QCoreApplication::translate(
+                  "CQVRFirmwareWizard",
+                  bRetryOffered ? "FirmwareWizard_UpdateBasestationWireless_Fail_ClickRetry"
+                                : "FirmwareWizard_UpdateBasestationWireless_Fail_ClickCancel"));
     ExpectEveryTextTranslated();
     EXPECT_GT(CountDrawnPixels("firmware_basestation_wireless_fail"), 2000u);
 
-    // Retry runs the update again from the start of the base-station path.
-    Button("MessageBox_Retry")->click();
-    ASSERT_TRUE(WaitWithEvents([&] {
-        return m_pWizard &&
-               m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessFail &&
-               Button("MessageBox_Cancel");
-    }));
+    if (bRetryOffered) {
+        // Retry runs the update again from the start of the base-station path.
+        Button("MessageBox_Retry")->click();
+        EXPECT_NE(m_pWizard->GetState(), FirmwareWizard_State_BaseStation_WirelessFail);
+        ASSERT_TRUE(WaitWithEvents([&] {
+            return m_pWizard &&
+                   m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessFail &&
+                   Button("MessageBox_Cancel");
+        }));
+    }
     // Cancel on a station picked for recovery closes in place of showing the overview.
     Button("MessageBox_Cancel")->click();
     ASSERT_TRUE(WaitUntilClosed());
