@@ -263,11 +263,8 @@ void CQStatusPanelController::OnHideHeadsetView() {
 }
 
 void CQStatusPanelController::SetPerfGraphVisible(bool bVisible, bool bPersist) {
-    if (m_pStatusWindow) {
-        // The status window's performance graph comes with its device pages.
-        LogInfo("[System] The status window has no performance graph to %s in this build\n",
-                bVisible ? "show" : "hide");
-    }
+    if (m_pStatusWindow)
+        m_pStatusWindow->SetPerfGraphVisible(bVisible);
     vr::IVRSettings* pSettings = vr::VRSettings();
     if (!bPersist || !pSettings)
         return;

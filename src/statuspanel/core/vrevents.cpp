@@ -5,6 +5,8 @@
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/core/secondinstancereceiver.h"
 #include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/diagnostics/frametiming/frameperfstats.h"
+#include "statuspanel/diagnostics/frametiming/timinghistory.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/overlay/headsetwarning.h"
 #include "statuspanel/runtime/vrcontroller.h"
@@ -408,6 +410,8 @@ void CQStatusPanelController::Shutdown() {
     // The headset view's state is applied once more after this, and the timers would reach the
     // objects deleted here: both see null pointers and stopped timers.
     StopControllerTimers();
+    CVRTimingHistory::Instance()->OnShutdown();
+    CVRFramePerfStats::Instance()->LogDropReport();
     RestorePowerScheme();
     m_pAudioController->Shutdown();
     m_webHelperState.Close();

@@ -1,4 +1,5 @@
 #include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
+#include "statuspanel/window/statuswindow/perfgraphwidget.h"
 
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/basestationhost.h"
@@ -73,6 +74,7 @@ constexpr int k_nRoleOptOut = 3;
 /// The keys of the window's shortcuts: the headset view, and the base-station test bench.
 const QKeySequence k_headsetViewKeys(Qt::CTRL | Qt::Key_M);
 const QKeySequence k_baseStationTesterKeys(Qt::CTRL | Qt::ALT | Qt::Key_T);
+const QKeySequence k_bugReporterKeys(Qt::CTRL | Qt::Key_B);
 
 /// How long the base stations' line stays after their power management is done.
 constexpr int k_nBaseStationMessageMs = 5000;
@@ -127,6 +129,7 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
       m_pMinimizeButton(new CQLumetraStatusMinimizeButton(this)),
       m_pCloseButton(new CQLumetraStatusCloseButton(this)),
       m_pContainer(new CQLumetraStatusButtonContainer(this)),
+      m_pPerfGraph(new CQLumetraStatusWindowPerfGraphWidget(this)),
       m_pSystemButton(new CQSystemStatusButton(nullptr, this)),
       m_pStatusAlert(new CQVRStatusAlert()), m_pPopover(new CQVRStatusPopover(this)),
       m_pDismissableWarning(new CQVRStatusDismissableWarning()) {
@@ -149,6 +152,8 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     m_pMinimizeButton->setObjectName("MinimizeButton");
     m_pCloseButton->setObjectName("CloseButton");
     m_pContainer->setObjectName("ButtonContainer");
+    m_pPerfGraph->setObjectName("PerfGraph");
+    m_pPerfGraph->hide();
     m_pSystemButton->setText(tr("Status_System"));
     connect(m_pMinimizeButton, &QPushButton::clicked, this,
             &CQLumetraStatusWindow::OnMinimizeButtonClicked);
@@ -163,7 +168,8 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
         pButton->ensurePolished();
         pButton->resize(pButton->sizeHint());
     }
-    for (const QKeySequence& keys : {k_headsetViewKeys, k_baseStationTesterKeys}) {
+    for (const QKeySequence& keys :
+         {k_headsetViewKeys, k_bugReporterKeys, k_baseStationTesterKeys}) {
         auto* pShortcut = new QShortcut(keys, this);
         pShortcut->setContext(Qt::WindowShortcut);
         connect(pShortcut, &QShortcut::activated, this,
@@ -249,6 +255,19 @@ void CQLumetraStatusWindow::OnShowContextMenu(const QPoint& position) {
     }
 }
 
+void CQLumetraStatusWindow::OnDesktopStylesheetHasChanged() {
+    qDebug("CQLumetraStatusWindow::OnDesktopStylesheetHasChanged");
+    QStyle* pStyle = QApplication::style();
+    pStyle->unpolish(qApp);
+    pStyle->polish(qApp);
+    UpdateLayout();
+    repaint();
+}
+
+void CQLumetraStatusWindow::ShowContextMenuAt(const QPoint& screenPosition) {
+    OnShowContextMenu(mapFromGlobal(screenPosition));
+}
+
 CQLumetraStatusButton* CQLumetraStatusWindow::ButtonAt(const QPoint& position) const {
     for (CQLumetraStatusButton* pButton : m_deviceButtons) {
         if (pButton && pButton->isVisible() &&
@@ -285,6 +304,8 @@ void CQLumetraStatusWindow::OnShortcutActivated() {
         return;
     if (pShortcut->key() == k_headsetViewKeys)
         m_pHub->ToggleHeadsetView();
+    else if (pShortcut->key() == k_bugReporterKeys)
+        m_pHub->ShowBugReporter();
     else if (pShortcut->key() == k_baseStationTesterKeys)
         m_pHub->ShowBaseStationTester();
 }
@@ -889,6 +910,11 @@ void CQLumetraStatusWindow::UpdateLayout() {
     nY += m_pUpperDivider->height();
     m_pContainer->move(nLeft, nY);
     nY += m_pContainer->height();
+    if (m_pPerfGraph->isVisibleTo(this)) {
+        m_pPerfGraph->move(nLeft, nY);
+        m_pPerfGraph->resize(nWidth, m_pPerfGraph->sizeHint().height());
+        nY += m_pPerfGraph->height();
+    }
 
     // The top margin counts twice, as in the first row of the button container.
     const QSize size(nLeft + margins.right() + nWidth, nTop + margins.bottom() + nY);
@@ -899,6 +925,15 @@ void CQLumetraStatusWindow::UpdateLayout() {
     }
     m_pStatusAlert->setFixedWidth(size.width());
     m_pDismissableWarning->setFixedWidth(size.width());
+}
+
+void CQLumetraStatusWindow::SetPerfGraphVisible(bool bVisible) {
+    m_pPerfGraph->setVisible(bVisible);
+    UpdateLayout();
+}
+
+bool CQLumetraStatusWindow::IsPerfGraphVisible() const {
+    return m_pPerfGraph->isVisibleTo(this);
 }
 
 void CQLumetraStatusWindow::showEvent(QShowEvent* pEvent) {
@@ -932,10 +967,7 @@ void CQLumetraStatusWindow::changeEvent(QEvent* pEvent) {
 
 void CQLumetraStatusWindow::moveEvent(QMoveEvent* pEvent) {
     QWidget::moveEvent(pEvent);
-    if (m_pStatusAlert->isVisible())
-        PositionStatusAlert();
-    if (m_pDismissableWarning->isVisible())
-        PositionDismissableWarning();
+    RepositionStatusFrames();
     if (isVisible())
         StoreGeometry();
 }
@@ -944,8 +976,17 @@ void CQLumetraStatusWindow::resizeEvent(QResizeEvent* pEvent) {
     QWidget::resizeEvent(pEvent);
     m_pStatusAlert->setFixedWidth(width());
     m_pDismissableWarning->setFixedWidth(width());
+    // A window that grew, by a text that wraps to a line more, would cover its frames' tops.
+    RepositionStatusFrames();
     if (isVisible())
         StoreGeometry();
+}
+
+void CQLumetraStatusWindow::RepositionStatusFrames() {
+    if (m_pStatusAlert->isVisible())
+        PositionStatusAlert();
+    if (m_pDismissableWarning->isVisible())
+        PositionDismissableWarning();
 }
 
 void CQLumetraStatusWindow::StoreGeometry() const {
