@@ -3,6 +3,7 @@
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/showandactivatewindow.h"
 #include "statuspanel/core/statuspanelbasestationhost.h"
+#include "statuspanel/core/statuspanelhostadapter.h"
 #include "statuspanel/core/statuspanelwindowhub.h"
 #include "statuspanel/diagnostics/frametiming/framelistener.h"
 #include "statuspanel/diagnostics/frametiming/frameperfstats.h"
@@ -73,6 +74,7 @@ CQStatusPanelController::CQStatusPanelController()
       m_pNewsRequestManager(new QNetworkAccessManager(this)) {
     RegisterStatusMetaTypes();
     IStatusAppActions::Set(this);
+    IStatusPanelHost::Set(&CStatusPanelHostAdapter::Instance());
     RegisterSystemStateMetaType();
     ReadSwitches(QCoreApplication::arguments());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CQStatusPanelController::OnAboutToQuit);
@@ -81,6 +83,7 @@ CQStatusPanelController::CQStatusPanelController()
 
 CQStatusPanelController::~CQStatusPanelController() {
     IStatusAppActions::Set(nullptr);
+    IStatusPanelHost::Set(nullptr);
     if (!m_openWebConsoles.isEmpty())
         GetProcessLog()->RemoveListener(this);
     static_cast<void>(m_mailbox.Unregister());

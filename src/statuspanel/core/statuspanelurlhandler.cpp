@@ -4,6 +4,7 @@
 #include "outside/quarnapi.h"
 #include "statuspanel/core/controlpanelprograms.h"
 #include "statuspanel/diagnostics/frametiming/timinghistory.h"
+#include "statuspanel/firmware/firmwarewizard.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/playlists/playlistcontroller.h"
 #include "statuspanel/runtime/vrcontroller.h"
@@ -546,11 +547,11 @@ void CQStatusPanelURLHandler::OnTiming(const QUrl&, const QString&, const QStrin
 
 void CQStatusPanelURLHandler::OnFirmwareUpdate(const QUrl& url, const QString&,
                                                const QString& strPath) {
-    // The firmware wizard comes with the firmware pages; until then its start is logged.
     if (strPath == QLatin1String("/needswireless"))
-        LogInfo("[URL] No firmware wizard to say that wireless services are needed\n");
+        CQVRFirmwareWizard::ShowWirelessServicesRequired();
     else
-        LogInfo("[URL] No firmware wizard to update device %u\n", GetIndex(url));
+        CQVRFirmwareWizard::Instance()->StartFirmwareUpdate(int(GetIndex(url)),
+                                                            FirmwareRecovery_None);
 }
 
 void CQStatusPanelURLHandler::OnPowerOff(const QUrl& url, const QString&, const QString&) {
