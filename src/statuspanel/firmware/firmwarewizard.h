@@ -169,6 +169,41 @@ protected:
 private:
     explicit CQVRFirmwareWizard(QWidget* pParent = nullptr);
 
+    // The State page: the step that runs, and the line below it (empty clears it).
+    void ShowStepProgress(EFirmwareUpdateType eType);
+    void ShowProgressDetail(const QString& sText);
+
+    // Taking the next entry of the target's plan, and the steps' shared parts.
+    struct DeviceKind_t;
+    struct ToolStep_t;
+    static const DeviceKind_t& HeadsetKind();
+    static const DeviceKind_t& ControllerKind();
+    static const DeviceKind_t& TrackerKind();
+    void StartNextHeadsetUpdate();
+    void StartNextControllerUpdate();
+    void StartNextGenericTrackerUpdate();
+    void StartNextBaseStationUpdate(bool bWired);
+    void StartNextDeviceUpdate(const DeviceKind_t& kind);
+    void ProbeForSerialNumber(const DeviceKind_t& kind);
+    void FailStep(const DeviceKind_t& kind, EFirmwareFailure eFailure);
+    bool RunToolStep(const DeviceKind_t& kind, const ToolStep_t& step);
+    void RunSentrelStep(const DeviceKind_t& kind, const char* pchSlot, const char* pchComponent,
+                        const char* pchDefaultArguments, const QString& sSerial, bool bMultiUpdate,
+                        const char* pchLogPrefix);
+    void RunBootloaderStep(const DeviceKind_t& kind, const char* pchSlot, bool bEnter);
+    void RunHeadsetToolStep(const char* pchSlot, const char* pchComponent, const char* pchCommand,
+                            int nPostStepDelayMs, const char* pchLogPrefix);
+    void FinishDeviceStep(const DeviceKind_t& kind, int nExitCode, QProcess::ExitStatus eStatus);
+    void FailToolProcess(const DeviceKind_t& kind, QProcess::ProcessError eError);
+    /// Whether this end of the running tool is the first one the steps hear of.
+    bool TakeProcessOutcome();
+    /// Logs and hands over what the tool still had to say, and lets the process go.
+    void ReleaseProcess(bool bAccumulate);
+    void RetryCurrentEntry(const DeviceKind_t& kind, const QString& sReason);
+    void RunWirelessComponent(const char* pchComponent, EBaseStationComponent_t eComponent);
+    /// Waits, pumping events, on a clock that does not wrap.
+    void Delay(int nMilliseconds);
+
     // Pages.
     QTabWidget* m_pPages = nullptr;
     CQFirmwareShutdownVRAppsWidget* m_pShutdownVRAppsPage = nullptr;
@@ -214,9 +249,6 @@ private:
     QString m_sProcessOutput;
     QString m_sWirelessProgressTrace;
 
-    /// The wired copy; the window waits for it before it closes.
-    std::unique_ptr<CQBaseStationWiredUpdateThread> m_pWiredUpdateThread;
-
     std::array<std::unique_ptr<FirmwareDeviceRecord>, k_unDeviceSlots> m_devices;
     /// Points into m_devices, or at m_pAddressedBaseStation.
     FirmwareDeviceRecord* m_pTarget = nullptr;
@@ -224,4 +256,7 @@ private:
 
     /// "firmware_update" in the log folder.
     CVRLog m_log;
+    /// The wired copy, which writes to the log: declared after it, so that destroying the
+    /// window waits for the copy before the log goes.
+    std::unique_ptr<CQBaseStationWiredUpdateThread> m_pWiredUpdateThread;
 };
