@@ -249,6 +249,9 @@ private:
     QString m_sProcessOutput;
     QString m_sWirelessProgressTrace;
 
+    /// The wired copy; the window waits for it before it closes.
+    std::unique_ptr<CQBaseStationWiredUpdateThread> m_pWiredUpdateThread;
+
     std::array<std::unique_ptr<FirmwareDeviceRecord>, k_unDeviceSlots> m_devices;
     /// Points into m_devices, or at m_pAddressedBaseStation.
     FirmwareDeviceRecord* m_pTarget = nullptr;
@@ -256,7 +259,4 @@ private:
 
     /// "firmware_update" in the log folder.
     CVRLog m_log;
-    /// The wired copy, which writes to the log: declared after it, so that destroying the
-    /// window waits for the copy before the log goes.
-    std::unique_ptr<CQBaseStationWiredUpdateThread> m_pWiredUpdateThread;
 };
