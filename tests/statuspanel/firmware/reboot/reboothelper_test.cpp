@@ -5,7 +5,7 @@
 #include "statuspanel/firmware/reboot/onyxahmdreboothelper.h"
 #include "statuspanel/firmware/reboot/reboothelper.h"
 
-#include "../kit/kitapplication.h"
+#include "../../kit/kitapplication.h"
 #include "simdevices/simdevice.h"
 #include "statuspanel/window/statuspanelhost.h"
 #include "support/childprocess.h"
