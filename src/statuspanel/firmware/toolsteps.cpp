@@ -149,17 +149,10 @@ void CQVRFirmwareWizard::RunSentrelStep(const DeviceKind_t& kind, const char* pc
     // The peripheral step has no recovery form.
     const bool bRecovery = m_pTarget->recoveryType != FirmwareRecovery_None &&
                            qstrcmp(pchComponent, "PeripheralApplication") != 0;
-    QStringList arguments;
-    if (bMultiUpdate)
-        arguments << QStringLiteral("-x");
-    if (bRecovery)
-        arguments << QStringLiteral("-V");
-    else
-        arguments << QStringLiteral("-s") << sSerial;
-    arguments << SplitToolArguments(sTemplate) << sFile;
     RunToolStep(kind, {.pchSlot = pchSlot,
                        .sProgram = m_sSentrelUpdateTool,
-                       .arguments = arguments,
+                       .arguments = BuildSentrelArguments(bMultiUpdate, bRecovery, sSerial,
+                                                          sTemplate, sFile),
                        .pchLogPrefix = pchLogPrefix,
                        .bFailedWhenRefused = kind.bMarksFailedWhenStepCannotBegin});
 }

@@ -48,6 +48,18 @@ QStringList SplitToolArguments(const QString& sTemplate) {
     return sTemplate.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+QStringList BuildSentrelArguments(bool bMultiUpdate, bool bRecovery, const QString& sSerial,
+                                  const QString& sTemplate, const QString& sFile) {
+    QStringList arguments;
+    if (bMultiUpdate)
+        arguments << QStringLiteral("-x");
+    if (bRecovery)
+        arguments << QStringLiteral("-V");
+    else
+        arguments << QStringLiteral("-s") << sSerial;
+    return arguments << SplitToolArguments(sTemplate) << sFile;
+}
+
 QString FindFirmwareTool(const QString& sToolsRelativePath) {
     QDir folder(QFileInfo(QString::fromStdString(GetExecutablePath())).absolutePath());
     do {

@@ -20,6 +20,12 @@ std::optional<uint64_t> ParseSentrelHardwareRevision(const QString& sOutput);
 /// A manifest's argument template split at blanks, without empty parts.
 QStringList SplitToolArguments(const QString& sTemplate);
 
+/// The update tool's command line for one step: "-x" first when the device is updated together
+/// with others, then "-s" and the serial or, in a recovery, "-V", then the split template and the
+/// firmware file.
+QStringList BuildSentrelArguments(bool bMultiUpdate, bool bRecovery, const QString& sSerial,
+                                  const QString& sTemplate, const QString& sFile);
+
 /// The absolute path of a tool below the first "tools" folder up from the running program, as
 /// "farspire\bin\win32\nrfutil.exe" names it; empty when there is no such file, so that nothing
 /// runs from the working folder.
