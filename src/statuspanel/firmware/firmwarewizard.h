@@ -186,6 +186,10 @@ private:
     void StartNextDeviceUpdate(const DeviceKind_t& kind);
     void ProbeForSerialNumber(const DeviceKind_t& kind);
     void FailStep(const DeviceKind_t& kind, EFirmwareFailure eFailure);
+    /// False, and the step failed, without a target.
+    bool HasStepTarget(const DeviceKind_t& kind);
+    /// False, and the step failed, when the manifest or the disk lacks the component's file.
+    bool TakeFirmwareFile(const DeviceKind_t& kind, const char* pchComponent, QString* pFile);
     bool RunToolStep(const DeviceKind_t& kind, const ToolStep_t& step);
     void RunSentrelStep(const DeviceKind_t& kind, const char* pchSlot, const char* pchComponent,
                         const char* pchDefaultArguments, const QString& sSerial, bool bMultiUpdate,

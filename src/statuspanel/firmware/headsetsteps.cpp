@@ -84,16 +84,9 @@ void CQVRFirmwareWizard::RunHeadsetToolStep(const char* pchSlot, const char* pch
                                             const char* pchCommand, int nPostStepDelayMs,
                                             const char* pchLogPrefix) {
     qDebug() << pchSlot;
-    if (!m_pTarget) {
-        FailStep(HeadsetKind(), FirmwareWizard_Failure_CouldNotGetCurrentUpdate);
-        return;
-    }
     QString sFile;
-    if (const EFirmwareFailure eFailure = CheckFirmwareFile(*m_pTarget, pchComponent, &sFile);
-        eFailure != FirmwareWizard_Failure_None) {
-        FailStep(HeadsetKind(), eFailure);
+    if (!HasStepTarget(HeadsetKind()) || !TakeFirmwareFile(HeadsetKind(), pchComponent, &sFile))
         return;
-    }
     RunToolStep(HeadsetKind(), {.pchSlot = pchSlot,
                                 .sProgram = m_sHeadsetTool,
                                 .arguments = {QString::fromLatin1(pchCommand), sFile},
@@ -129,16 +122,11 @@ void CQVRFirmwareWizard::OnStartHeadsetImageBridgeUpdate() {
 void CQVRFirmwareWizard::OnStartHeadsetCameraRecovery() {
     const char* pchSlot = "CQVRFirmwareWizard::OnStartHeadsetCameraRecovery";
     qDebug() << pchSlot;
-    if (!m_pTarget) {
-        FailStep(HeadsetKind(), FirmwareWizard_Failure_CouldNotGetCurrentUpdate);
+    if (!HasStepTarget(HeadsetKind()))
         return;
-    }
     QString sFirst, sSecond;
-    EFirmwareFailure eFailure = CheckFirmwareFile(*m_pTarget, "CameraRecovery1", &sFirst);
-    if (eFailure == FirmwareWizard_Failure_None)
-        eFailure = CheckFirmwareFile(*m_pTarget, "CameraRecovery2", &sSecond);
-    if (eFailure != FirmwareWizard_Failure_None) {
-        FailStep(HeadsetKind(), eFailure);
+    if (!TakeFirmwareFile(HeadsetKind(), "CameraRecovery1", &sFirst) ||
+        !TakeFirmwareFile(HeadsetKind(), "CameraRecovery2", &sSecond)) {
         return;
     }
     RunToolStep(HeadsetKind(), {.pchSlot = pchSlot,
@@ -151,16 +139,9 @@ void CQVRFirmwareWizard::OnStartHeadsetCameraRecovery() {
 void CQVRFirmwareWizard::OnStartHeadsetCameraUpdate() {
     const char* pchSlot = "CQVRFirmwareWizard::OnStartHeadsetCameraUpdate";
     qDebug() << pchSlot;
-    if (!m_pTarget) {
-        FailStep(HeadsetKind(), FirmwareWizard_Failure_CouldNotGetCurrentUpdate);
-        return;
-    }
     QString sFile;
-    if (const EFirmwareFailure eFailure = CheckFirmwareFile(*m_pTarget, "Camera", &sFile);
-        eFailure != FirmwareWizard_Failure_None) {
-        FailStep(HeadsetKind(), eFailure);
+    if (!HasStepTarget(HeadsetKind()) || !TakeFirmwareFile(HeadsetKind(), "Camera", &sFile))
         return;
-    }
     const QString sTemplate =
         QString::fromStdString(FirmwareManifest().GetArgs(m_pTarget->hardwareId, "Camera"));
     ToolStep_t step{.pchSlot = pchSlot,
@@ -183,10 +164,8 @@ void CQVRFirmwareWizard::OnStartHeadsetCameraUpdate() {
 void CQVRFirmwareWizard::OnStartHeadsetDongleUpdate() {
     const char* pchSlot = "CQVRFirmwareWizard::OnStartHeadsetDongleUpdate";
     qDebug() << pchSlot;
-    if (!m_pTarget) {
-        FailStep(HeadsetKind(), FirmwareWizard_Failure_CouldNotGetCurrentUpdate);
+    if (!HasStepTarget(HeadsetKind()))
         return;
-    }
     const bool bRecovery = m_pTarget->recoveryType != FirmwareRecovery_None;
     const QString sDongle = m_pTarget->currentEntry.target;
     if (!bRecovery && sDongle.isEmpty()) {
@@ -195,11 +174,8 @@ void CQVRFirmwareWizard::OnStartHeadsetDongleUpdate() {
         return;
     }
     QString sFile;
-    if (const EFirmwareFailure eFailure = CheckFirmwareFile(*m_pTarget, "Dongle", &sFile);
-        eFailure != FirmwareWizard_Failure_None) {
-        FailStep(HeadsetKind(), eFailure);
+    if (!TakeFirmwareFile(HeadsetKind(), "Dongle", &sFile))
         return;
-    }
     const QStringList arguments =
         bRecovery ? QStringList{QStringLiteral("-V"), QStringLiteral("-e"), sFile}
                   : QStringList{QStringLiteral("-s"), sDongle, QStringLiteral("-e"), sFile};
@@ -212,10 +188,8 @@ void CQVRFirmwareWizard::OnStartHeadsetDongleUpdate() {
 void CQVRFirmwareWizard::OnStartHeadsetDongleV2Update() {
     const char* pchSlot = "CQVRFirmwareWizard::OnStartHeadsetDongleV2Update";
     qDebug() << pchSlot;
-    if (!m_pTarget) {
-        FailStep(HeadsetKind(), FirmwareWizard_Failure_CouldNotGetCurrentUpdate);
+    if (!HasStepTarget(HeadsetKind()))
         return;
-    }
     const QString sDongle = m_pTarget->currentEntry.target;
     if (sDongle.isEmpty()) {
         m_log.Log("Firmware Wizard: Failed to update wireless dongle with missing serial number\n");
@@ -223,11 +197,8 @@ void CQVRFirmwareWizard::OnStartHeadsetDongleV2Update() {
         return;
     }
     QString sFile;
-    if (const EFirmwareFailure eFailure = CheckFirmwareFile(*m_pTarget, "DongleV2", &sFile);
-        eFailure != FirmwareWizard_Failure_None) {
-        FailStep(HeadsetKind(), eFailure);
+    if (!TakeFirmwareFile(HeadsetKind(), "DongleV2", &sFile))
         return;
-    }
     const QStringList arguments =
         SplitToolArguments(QStringLiteral("-v -v -v dfu usb_serial -cd 1 -pkg")) +
         QStringList{sFile, QStringLiteral("-p"), sDongle};
@@ -240,10 +211,8 @@ void CQVRFirmwareWizard::OnStartHeadsetDongleV2Update() {
 void CQVRFirmwareWizard::OnStartHeadsetSentrelRecovery() {
     const char* pchSlot = "CQVRFirmwareWizard::OnStartHeadsetSentrelRecovery";
     qDebug() << pchSlot;
-    if (!m_pTarget) {
-        FailStep(HeadsetKind(), FirmwareWizard_Failure_CouldNotGetCurrentUpdate);
+    if (!HasStepTarget(HeadsetKind()))
         return;
-    }
     if (m_pTarget->hardwareId == 0) {
         // The bootloader names the hardware, and with it the file.
         RunToolStep(HeadsetKind(),
@@ -255,11 +224,8 @@ void CQVRFirmwareWizard::OnStartHeadsetSentrelRecovery() {
         return;
     }
     QString sFile;
-    if (const EFirmwareFailure eFailure = CheckFirmwareFile(*m_pTarget, "Sentrel", &sFile);
-        eFailure != FirmwareWizard_Failure_None) {
-        FailStep(HeadsetKind(), eFailure);
+    if (!TakeFirmwareFile(HeadsetKind(), "Sentrel", &sFile))
         return;
-    }
     RunToolStep(HeadsetKind(), {.pchSlot = pchSlot,
                                 .sProgram = m_sSentrelUpdateTool,
                                 .arguments = {QStringLiteral("-V"), QStringLiteral("-U"), sFile},
@@ -269,10 +235,8 @@ void CQVRFirmwareWizard::OnStartHeadsetSentrelRecovery() {
 void CQVRFirmwareWizard::OnStartHeadsetSentrelV3Recovery() {
     const char* pchSlot = "CQVRFirmwareWizard::OnStartHeadsetSentrelV3Recovery";
     qDebug() << pchSlot;
-    if (!m_pTarget) {
-        FailStep(HeadsetKind(), FirmwareWizard_Failure_CouldNotGetCurrentUpdate);
+    if (!HasStepTarget(HeadsetKind()))
         return;
-    }
     const bool bController = m_pTarget->deviceClass == 2;
     const bool bTracker = m_pTarget->deviceClass == 3;
     const DeviceKind_t& kind = bController ? ControllerKind()

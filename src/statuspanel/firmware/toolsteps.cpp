@@ -27,6 +27,25 @@ void CQVRFirmwareWizard::FailStep(const DeviceKind_t& kind, EFirmwareFailure eFa
     SetState(kind.eFail);
 }
 
+bool CQVRFirmwareWizard::HasStepTarget(const DeviceKind_t& kind) {
+    if (m_pTarget)
+        return true;
+    (this->*kind.pProbeTimer)->stop();
+    FailStep(kind, FirmwareWizard_Failure_CouldNotGetCurrentUpdate);
+    return false;
+}
+
+bool CQVRFirmwareWizard::TakeFirmwareFile(const DeviceKind_t& kind, const char* pchComponent,
+                                          QString* pFile) {
+    const EFirmwareFailure eFailure = CheckFirmwareFile(*m_pTarget, pchComponent, pFile);
+    if (eFailure == FirmwareWizard_Failure_None)
+        return true;
+    if (kind.bMarksFailedWhenStepCannotBegin)
+        m_pTarget->failed = true;
+    FailStep(kind, eFailure);
+    return false;
+}
+
 void CQVRFirmwareWizard::ProbeForSerialNumber(const DeviceKind_t& kind) {
     QTimer* pTimer = this->*kind.pProbeTimer;
     if (!m_pTarget) {
@@ -129,19 +148,9 @@ void CQVRFirmwareWizard::RunSentrelStep(const DeviceKind_t& kind, const char* pc
                                         const QString& sSerial, bool bMultiUpdate,
                                         const char* pchLogPrefix) {
     qDebug() << pchSlot;
-    if (!m_pTarget) {
-        (this->*kind.pProbeTimer)->stop();
-        FailStep(kind, FirmwareWizard_Failure_CouldNotGetCurrentUpdate);
-        return;
-    }
     QString sFile;
-    if (const EFirmwareFailure eFailure = CheckFirmwareFile(*m_pTarget, pchComponent, &sFile);
-        eFailure != FirmwareWizard_Failure_None) {
-        if (kind.bMarksFailedWhenStepCannotBegin)
-            m_pTarget->failed = true;
-        FailStep(kind, eFailure);
+    if (!HasStepTarget(kind) || !TakeFirmwareFile(kind, pchComponent, &sFile))
         return;
-    }
     QString sTemplate =
         QString::fromStdString(FirmwareManifest().GetArgs(m_pTarget->hardwareId, pchComponent));
     if (sTemplate.isEmpty())
@@ -160,11 +169,8 @@ void CQVRFirmwareWizard::RunSentrelStep(const DeviceKind_t& kind, const char* pc
 void CQVRFirmwareWizard::RunBootloaderStep(const DeviceKind_t& kind, const char* pchSlot,
                                            bool bEnter) {
     qDebug() << pchSlot;
-    if (!m_pTarget) {
-        (this->*kind.pProbeTimer)->stop();
-        FailStep(kind, FirmwareWizard_Failure_CouldNotGetCurrentUpdate);
+    if (!HasStepTarget(kind))
         return;
-    }
     const bool bController = &kind == &ControllerKind();
     const char* pchComponent = bEnter ? "EnterBootloader" : "ExitBootloader";
     const char* pchDefault =
