@@ -183,6 +183,32 @@ TEST_F(RebootWindow, PausesRestartsTheHeadsetAndRestartsTheRuntime) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return pWindow.isNull(); })) << "it deletes itself";
 }
 
+TEST_F(RebootWindow, TheHeadsetToolRebootsTheHeadsetBeforeTheRuntimeRestarts) {
+    CPrivateFolders folders;
+    folders.SetVariable("LUMETRA_SYSTEM_ROOT", folders.TempPath("root"));
+    const std::string sToolLog = folders.TempPath("headsettools.log");
+    folders.SetVariable("LUMETRA_HEADSETTOOLS_LOG", sToolLog);
+    folders.SetVariable("LUMETRA_HEADSETTOOLS_REBOOT_SECONDS", "1.5");
+    ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-HEADSET", .usProductId = 0x2000}));
+
+    QPointer<CQRebootHelper> pWindow =
+        new CQRebootHelper(std::make_unique<CQHeadsetToolsRebootHelper>());
+    pWindow->StartRebootSequence();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pWindow->GetStepState() == 4; }));
+    // The window as it waits for the headset.
+    pWindow->grab().save(QString::fromStdString(BuildPath("reboothelper_waiting.png")));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_host.m_nRestarts == 1; }));
+
+    const std::vector<std::string> runs = ReadLines(sToolLog);
+    ASSERT_GE(runs.size(), 4u);
+    EXPECT_EQ(runs[0], "version");
+    EXPECT_EQ(runs[1], "reboot");
+    EXPECT_EQ(runs.back(), "status");
+    EXPECT_TRUE(simdevices::LoadDevice("LHR-HEADSET")->dOfflineUntil <= simdevices::NowSeconds())
+        << "the runtime restarts once the headset is back";
+    pWindow->close();
+}
+
 TEST_F(RebootWindow, APausedRuntimeGoesStraightToTheRebootAndWithoutAHelperRestarts) {
     m_host.m_eState = LumetraSystemState_Paused_FirmwareUpdate;
     auto* pWindow = new CQRebootHelper(nullptr);
