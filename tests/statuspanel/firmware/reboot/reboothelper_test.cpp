@@ -127,6 +127,10 @@ public:
     bool IsHeadsetViewVisible() const override { return false; }
     int GetHeadsetViewDisplayMode() const override { return 0; }
     int GetHeadsetViewEyeMode() const override { return 0; }
+    // What the firmware wizard asks of the host; the reboot asks none of it.
+    bool RequestSystemShutdownUserCanCancel() { return false; }
+    void TerminateZombieProcesses() {}
+    bool AllowsForcedFirmwareUpdates() const { return false; }
 
     LumetraSystemState_t m_eState = LumetraSystemState_Ready;
     int m_nPauseRequests = 0;
