@@ -173,7 +173,7 @@ private:
     void ShowStepProgress(EFirmwareUpdateType eType);
     void ShowProgressDetail(const QString& sText);
 
-    // Taking the next entry of the target's plan, and the steps' shared parts.
+    // Taking the next entry of the target's plan, and what the steps share.
     struct DeviceKind_t;
     struct ToolStep_t;
     static const DeviceKind_t& HeadsetKind();

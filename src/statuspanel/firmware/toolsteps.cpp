@@ -1,4 +1,4 @@
-// The parts of a device update step that every kind shares: taking the next entry, probing for
+// What the update steps of every kind of device share: taking the next entry, probing for
 // the device by serial, starting the tool, reading what it prints, and deciding at its end between
 // the next entry, a retry after a pause and failure.
 

@@ -17,7 +17,7 @@ QString CleanToolOutput(const QString& sChunk, const QString& sLastLogged);
 /// "Hardware revision: 2214310A", read as hexadecimal; none without such a line.
 std::optional<uint64_t> ParseSentrelHardwareRevision(const QString& sOutput);
 
-/// A manifest's argument template split at blanks, without empty parts.
+/// A manifest's argument template split at blanks, with no empty arguments.
 QStringList SplitToolArguments(const QString& sTemplate);
 
 /// The update tool's command line for one step: "-x" first when the device is updated together
