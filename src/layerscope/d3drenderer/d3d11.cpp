@@ -94,10 +94,10 @@ bool CD3D11::CreateTargets() {
                                                 .unHeight = desc.unHeight,
                                                 .eFormat = k_eDepthFormat,
                                                 .unBindFlags = gpu::Bind_DepthStencil});
-    m_pDepthStencilView = m_pDepthTexture
-                              ? m_pDevice->CreateDepthStencilView(*m_pDepthTexture,
-                                                                  {.eFormat = k_eDepthFormat})
-                              : nullptr;
+    m_pDepthStencilView =
+        m_pDepthTexture
+            ? m_pDevice->CreateDepthStencilView(*m_pDepthTexture, {.eFormat = k_eDepthFormat})
+            : nullptr;
     if (!m_pDepthStencilView)
         return false;
     m_pContext->SetViewport({.flWidth = float(m_nWidth), .flHeight = float(m_nHeight)});

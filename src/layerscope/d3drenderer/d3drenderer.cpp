@@ -158,8 +158,8 @@ CD3DRenderer::Matrix_t CD3DRenderer::MakeView() {
 }
 
 CD3DRenderer::Matrix_t CD3DRenderer::MakeWorld(float flOffsetX, float flOffsetY, float flScale) {
-    const Eigen::Affine3f world = Eigen::Translation3f(flOffsetX, flOffsetY, 0) *
-                                  Eigen::Scaling(flScale, flScale, 1.0f);
+    const Eigen::Affine3f world =
+        Eigen::Translation3f(flOffsetX, flOffsetY, 0) * Eigen::Scaling(flScale, flScale, 1.0f);
     return world.matrix();
 }
 

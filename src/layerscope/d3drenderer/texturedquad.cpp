@@ -37,18 +37,20 @@ bool CTexturedQuad::Update(CD3D11* pHolder, const Geometry_t& geometry) {
     gpu::IDevice& device = *pHolder->GetDevice();
     const RendererQuadVertices_t vertices = MakeVertices(geometry);
     if (m_pVertexBuffer) {
-        pHolder->GetContext()->UpdateBuffer(*m_pVertexBuffer, 0, std::as_bytes(std::span(vertices)));
+        pHolder->GetContext()->UpdateBuffer(*m_pVertexBuffer, 0,
+                                            std::as_bytes(std::span(vertices)));
     } else {
         m_pVertexBuffer = device.CreateBuffer(
             {.unSize = sizeof(vertices), .unBindFlags = gpu::Bind_VertexBuffer});
         if (!m_pVertexBuffer)
             return false;
-        pHolder->GetContext()->UpdateBuffer(*m_pVertexBuffer, 0, std::as_bytes(std::span(vertices)));
+        pHolder->GetContext()->UpdateBuffer(*m_pVertexBuffer, 0,
+                                            std::as_bytes(std::span(vertices)));
     }
     if (!m_pIndexBuffer) {
         constexpr RendererQuadIndices_t k_indices{0, 1, 2, 0, 2, 3};
-        m_pIndexBuffer =
-            device.CreateBuffer({.unSize = sizeof(k_indices), .unBindFlags = gpu::Bind_IndexBuffer});
+        m_pIndexBuffer = device.CreateBuffer(
+            {.unSize = sizeof(k_indices), .unBindFlags = gpu::Bind_IndexBuffer});
         if (!m_pIndexBuffer)
             return false;
         pHolder->GetContext()->UpdateBuffer(*m_pIndexBuffer, 0,

@@ -27,8 +27,8 @@ public:
 
 TEST(RendererClearColor, DecodesSrgbAndClamps) {
     const std::pair<int32_t, float> k_cases[] = {
-        {0, 0.0f}, {255, 1.0f}, {10, 10 / 255.0f / 12.92f}, {-5, 0.0f}, {300, 1.0f},
-        {128, std::pow((128 / 255.0f + 0.055f) / 1.055f, 2.4f)}};
+        {0, 0.0f},  {255, 1.0f}, {10, 10 / 255.0f / 12.92f},
+        {-5, 0.0f}, {300, 1.0f}, {128, std::pow((128 / 255.0f + 0.055f) / 1.055f, 2.4f)}};
     for (const auto& [nValue, flLinear] : k_cases) {
         CSizedRenderer renderer(1, 1, 1, 1);
         renderer.SetClearColor(nValue, nValue, nValue);
@@ -49,7 +49,8 @@ TEST(RendererPlacement, FitsThePictureAndMovesItByPanAndZoom) {
     float flX = 0;
     float flY = 0;
     ASSERT_TRUE(zoomed.GetImageRect(&flX, &flY, &flWidth, &flHeight));
-    EXPECT_EQ((std::array{flX, flY, flWidth, flHeight}), (std::array{-40.0f, -60.0f, 200.0f, 200.0f}));
+    EXPECT_EQ((std::array{flX, flY, flWidth, flHeight}),
+              (std::array{-40.0f, -60.0f, 200.0f, 200.0f}));
     EXPECT_TRUE(zoomed.GetImageRect(nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(CSizedRenderer(100, 100, 0, 50).GetImageRect(&flX, &flY, &flWidth, &flHeight));
 }

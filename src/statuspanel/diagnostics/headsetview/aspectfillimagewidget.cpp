@@ -12,7 +12,7 @@ void CQAspectFillImageWidget::paintEvent(QPaintEvent*) {
         m_pixmap.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::FastTransformation);
     const QRect bounds = rect();
     QRect target = scaled.rect();
-    target.moveCenter(QPoint((bounds.left() + bounds.right()) / 2,
-                             (bounds.top() + bounds.bottom()) / 2));
+    target.moveCenter(
+        QPoint((bounds.left() + bounds.right()) / 2, (bounds.top() + bounds.bottom()) / 2));
     QPainter(this).drawPixmap(target.topLeft(), scaled);
 }

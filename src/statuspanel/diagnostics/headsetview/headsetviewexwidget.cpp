@@ -32,9 +32,9 @@ uint64_t CreateViewWindow() {
     XSetWindowAttributes attributes{};
     attributes.event_mask = NoEventMask;
     attributes.background_pixel = BlackPixel(pDisplay, DefaultScreen(pDisplay));
-    const Window window = XCreateWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 1, 1, 0,
-                                        CopyFromParent, InputOutput, CopyFromParent,
-                                        CWEventMask | CWBackPixel, &attributes);
+    const Window window =
+        XCreateWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 1, 1, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWEventMask | CWBackPixel, &attributes);
     XFlush(pDisplay);
     return window;
 }
@@ -127,10 +127,9 @@ void CQHeadsetViewExWidget::resizeEvent(QResizeEvent* pEvent) {
 void CQHeadsetViewExWidget::UpdateOverlayRect(const QPoint& position, const QSize& size) {
     // The overlay widget may lie in another parent than this widget: both share the window.
     QWidget* pParent = m_pOverlayWidget ? m_pOverlayWidget->parentWidget() : nullptr;
-    const QPoint inView =
-        pParent && pParent != this && pParent->window() == window()
-            ? mapFrom(pParent, position)
-            : position;
+    const QPoint inView = pParent && pParent != this && pParent->window() == window()
+                              ? mapFrom(pParent, position)
+                              : position;
     m_pRenderThread->SetOverlayRect(inView.x(), inView.y(), size.width(), size.height());
 }
 

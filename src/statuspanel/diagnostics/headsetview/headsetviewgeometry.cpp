@@ -29,7 +29,8 @@ MirrorSize_t ComputeRequestedMirrorSize(int32_t nViewWidth, int32_t nViewHeight,
                                         float flViewAspect) {
     if (nViewWidth <= 0 || nViewHeight <= 0)
         return {};
-    int32_t nWidth = nViewWidth < 1920 ? std::min(2 * nViewWidth, 1920) : std::min(nViewWidth, 3840);
+    int32_t nWidth =
+        nViewWidth < 1920 ? std::min(2 * nViewWidth, 1920) : std::min(nViewWidth, 3840);
     int32_t nHeight =
         nViewHeight < 1080 ? std::min(2 * nViewHeight, 1080) : std::min(nViewHeight, 2160);
     const float flTarget =

@@ -30,8 +30,9 @@ CQHeadsetViewWidget::CQHeadsetViewWidget(QWidget* pParent) : QWidget(pParent) {
     m_pIdleImage = new CQAspectFillImageWidget(QPixmap("icons:vrview_idle.png"), this);
     m_pIdleImage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     pLayout->addWidget(m_pIdleImage, 0, 0);
-    connect(CQVRStatusController::Instance()->GetSystemStatus(), &CQVRStatusObject::SIG_StatusChanged,
-            this, &CQHeadsetViewWidget::OnSystemStatusChanged);
+    connect(CQVRStatusController::Instance()->GetSystemStatus(),
+            &CQVRStatusObject::SIG_StatusChanged, this,
+            &CQHeadsetViewWidget::OnSystemStatusChanged);
     OnSystemStatusChanged();
 }
 
@@ -64,7 +65,8 @@ bool CQHeadsetViewWidget::IsShowingIdleImage() const {
 void CQHeadsetViewWidget::OnSystemStatusChanged() {
     const vr::EVRState eState = GetSystemVRState();
     m_pLiveView->GetRenderThread()->SetSystemState(eState);
-    const bool bIdle = m_bShowIdleImage && !ShouldPaintHeadsetView(eState, ReadPauseCompositorOnStandby());
+    const bool bIdle =
+        m_bShowIdleImage && !ShouldPaintHeadsetView(eState, ReadPauseCompositorOnStandby());
     m_pIdleImage->setVisible(bIdle);
     m_pLiveView->setVisible(!bIdle);
 }

@@ -53,9 +53,9 @@ CQLumetraStatusWindowHeadsetViewWidget::CQLumetraStatusWindowHeadsetViewWidget(Q
     AddButton<CQLumetraHeadsetViewWidgetUndockButton>(*pButtons, pControls,
                                                       tr("HeadsetView_UndockButtonLabel"), this,
                                                       &W::SIG_UndockHeadsetViewClicked);
-    AddButton<CQLumetraHeadsetViewWidgetFullscreenButton>(*pButtons, pControls,
-                                                          tr("HeadsetView_FullscreenButtonLabel"),
-                                                          this, &W::SIG_FullscreenHeadsetViewClicked);
+    AddButton<CQLumetraHeadsetViewWidgetFullscreenButton>(
+        *pButtons, pControls, tr("HeadsetView_FullscreenButtonLabel"), this,
+        &W::SIG_FullscreenHeadsetViewClicked);
 }
 
 void CQLumetraStatusWindowHeadsetViewWidget::mouseDoubleClickEvent(QMouseEvent* pEvent) {

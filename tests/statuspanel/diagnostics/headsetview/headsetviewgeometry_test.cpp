@@ -14,17 +14,17 @@ struct LetterboxCase_t {
 
 TEST(HeadsetViewLetterbox, CentresTheLargestRectangleOfThePicturesAspect) {
     const LetterboxCase_t k_cases[] = {
-        {100, 100, 2, 1, {0, 25, 100, 50}},       // bands above and below
-        {400, 100, 2, 1, {100, 0, 200, 100}},     // bands left and right
-        {200, 100, 2, 1, {0, 0, 200, 100}},       // the same aspect fills the widget
+        {100, 100, 2, 1, {0, 25, 100, 50}},        // bands above and below
+        {400, 100, 2, 1, {100, 0, 200, 100}},      // bands left and right
+        {200, 100, 2, 1, {0, 0, 200, 100}},        // the same aspect fills the widget
         {640, 470, 2160, 1200, {0, 57, 640, 355}}, // a headset's mirror in the default window
-        {100, 100, 0, 1, {0, 0, 100, 100}},       // no picture size yet: the whole widget
+        {100, 100, 0, 1, {0, 0, 100, 100}},        // no picture size yet: the whole widget
         {0, 100, 2, 1, {0, 0, 0, 100}},
     };
     for (const LetterboxCase_t& c : k_cases) {
-        EXPECT_EQ(ComputeLetterbox(c.nViewWidth, c.nViewHeight, c.unPictureWidth,
-                                   c.unPictureHeight),
-                  c.expected)
+        EXPECT_EQ(
+            ComputeLetterbox(c.nViewWidth, c.nViewHeight, c.unPictureWidth, c.unPictureHeight),
+            c.expected)
             << c.nViewWidth << "x" << c.nViewHeight << " for " << c.unPictureWidth << ":"
             << c.unPictureHeight;
     }
@@ -40,11 +40,11 @@ struct MirrorCase_t {
 TEST(HeadsetViewMirrorSize, AsksForTwiceASmallWidgetAndNoMoreThanTheScreenCutToTheAspect) {
     const MirrorCase_t k_cases[] = {
         {800, 600, false, 1.0f, {1080, 1080}},
-        {2000, 1200, true, 0.0f, {2000, 1200}},  // cropped: the widget's own aspect
-        {5000, 3000, true, 0.0f, {3600, 2160}},  // clamped to 3840 × 2160 first
-        {100, 400, true, 0.0f, {200, 400}},      // cropped, never narrower than 1:2
+        {2000, 1200, true, 0.0f, {2000, 1200}}, // cropped: the widget's own aspect
+        {5000, 3000, true, 0.0f, {3600, 2160}}, // clamped to 3840 × 2160 first
+        {100, 400, true, 0.0f, {200, 400}},     // cropped, never narrower than 1:2
         {960, 540, false, 2.0f, {1920, 960}},
-        {0, 600, false, 1.0f, {0, 0}},            // an empty widget asks for nothing
+        {0, 600, false, 1.0f, {0, 0}}, // an empty widget asks for nothing
     };
     for (const MirrorCase_t& c : k_cases) {
         EXPECT_EQ(ComputeRequestedMirrorSize(c.nViewWidth, c.nViewHeight, c.bCropped, c.flAspect),

@@ -210,9 +210,9 @@ void CQHeadsetViewWindow::RestoreGeometry(QSettings& settings) {
     const QScreen* pScreen = QGuiApplication::screenAt(position);
     if (!pScreen || !pScreen->geometry().contains(position))
         position = QPoint(100, 100);
-    setGeometry(QRect(position, QSize(int(settings.value("headsetview/width").toFloat() * flScale),
-                                      int(settings.value("headsetview/height").toFloat() *
-                                          flScale))));
+    setGeometry(
+        QRect(position, QSize(int(settings.value("headsetview/width").toFloat() * flScale),
+                              int(settings.value("headsetview/height").toFloat() * flScale))));
     if (settings.value("headsetview/maximized").toBool())
         setWindowState(Qt::WindowMaximized);
 }
