@@ -121,8 +121,15 @@ void CQHeadsetViewWindow::BuildLayout() {
     pGrid->addWidget(m_pHeadsetView, 1, 0);
     m_pNotice = new CQLumetraHeadsetViewWindowNotice(this);
     m_pNotice->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-    pGrid->addWidget(m_pNotice, 1, 0, Qt::AlignHCenter | Qt::AlignTop | Qt::AlignVCenter);
+    // In the middle of the picture. Qt would let a top alignment win over the vertical centre.
+    pGrid->addWidget(m_pNotice, 1, 0, Qt::AlignCenter);
     m_pHeadsetView->SetOverlayWidget(m_pNotice);
+
+    // The keys that toggle full screen are the window's: no button takes Return for itself.
+    for (QWidget* pWidget : std::initializer_list<QWidget*>{m_pMenuButton, m_pDockButton,
+                                                            m_pFullscreenButton, m_pHeadsetView})
+        pWidget->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void CQHeadsetViewWindow::SetFullscreen(bool bFullscreen) {
