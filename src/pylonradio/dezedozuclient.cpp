@@ -1,5 +1,7 @@
 #include "pylonradio/dezedozuclient.h"
+#include "pylonradio/securedfu.h"
 
+#include "pylonradio/noncemask.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 
 #include "os/filedescriptor.h"
@@ -33,6 +35,9 @@ constexpr std::array<ErrorCategory_t, 9> k_errorCategories{{
 }};
 
 } // namespace
+
+CDezeDozuClient::CDezeDozuClient() = default;
+CDezeDozuClient::~CDezeDozuClient() = default;
 
 CDezeDozuClient& CDezeDozuClient::Instance() {
     // Never destroyed: the host may call it until its process ends.
@@ -78,7 +83,9 @@ void CDezeDozuClient::LogMessage(int nLevel, const char* pchFormat, ...) {
 void CDezeDozuClient::LogMessageV(int nLevel, const char* pchFormat, va_list arguments) {
     std::array<char, k_unLogBufferChars> text{};
     std::vsnprintf(text.data(), text.size(), pchFormat, arguments);
-    std::string_view svRest(text.data());
+    // Logs reach reports: no nonce that a line carries is written as it is.
+    const std::string sMasked = MaskNonce(text.data());
+    std::string_view svRest(sMasked);
     // Each line gets the prefix once; a text without a line end continues the line.
     while (!svRest.empty()) {
         const size_t unEnd = svRest.find('\n');

@@ -3,10 +3,16 @@
 // and keeps what changes (power state, channel, firmware, update mode, a transfer's bytes) in
 // "stations.json" of the state folder, so that it survives the simulator and the radio both.
 // The room starts as CONFIGURATION_FOLDER/basestations.json describes it. "set_faults" makes it
-// hang, refuse connections, drop a firmware transfer after some bytes or lock out pairing.
-// SIGTERM or SIGINT ends it.
+// hang, refuse connections, drop a firmware transfer after some bytes or lock out pairing. A
+// second-generation station in its update mode answers from its bootloader (dfubootloader.h); a
+// first-generation one takes updates by radio ("fota") and, held in its USB bootloader
+// ("attach_drive"), shows as a drive (dfudrive.h). SIGTERM or SIGINT ends it.
+
+#include "dfubootloader.h"
+#include "dfudrive.h"
 
 #include "basestations/protocol/stationprotocol.h"
+#include "basestations/simulator/attributes/stationgatt.h"
 #include "basestations/stationconfiguration.h"
 
 #include "os/clock.h"
@@ -21,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <strings.h>
 #include <thread>
@@ -45,6 +52,7 @@ struct Station_t {
     int32_t nPowerState = 1;
     int32_t nChannel = 1;
     uint64_t ulFirmwareVersion = 0;
+    uint64_t ulRadioVersion = 0;
     int32_t nIdentifyCount = 0;
     bool bUpdateMode = false;
     uint32_t unUpdateVersion = 0;
@@ -52,6 +60,10 @@ struct Station_t {
     uint32_t unUpdateCrc = 0;
     /// The image bytes received so far live in "<name>.image" of the state folder.
     uint32_t unReceivedBytes = 0;
+    /// How often a scan heard it, which picks its fading.
+    uint32_t unSightings = 0;
+    /// Its attributes, bound to the fields above.
+    std::unique_ptr<CStationGatt> pGatt;
 
     std::string CurrentAddress() const {
         return bUpdateMode ? GetUpdateModeAddress(configuration.sAddress) : configuration.sAddress;
@@ -67,6 +79,10 @@ struct Faults_t {
     bool bHang = false;
     bool bRefuse = false;
     bool bPairingLockout = false;
+    /// A connection finds the stations' services only when the radio explored them.
+    bool bUnexploredServices = false;
+    /// dBm added in turn to the successive sightings of each station; none: a steady signal.
+    std::vector<int32_t> rssiFading;
     /// 0: none. The connection closes, unanswered, once a transfer holds this many bytes.
     uint32_t unDropTransferAfter = 0;
     std::vector<std::string> missingRadios;
@@ -75,13 +91,22 @@ struct Faults_t {
 class CRoom {
 public:
     CRoom(const std::vector<StationConfiguration_t>& configuration, std::string sStateFolder)
-        : m_sStateFolder(std::move(sStateFolder)) {
+        : m_sStateFolder(std::move(sStateFolder)), m_bootloader(m_sStateFolder),
+          m_drives(m_sStateFolder) {
+        // The attributes hold references into the stations, which therefore never move.
+        m_stations.reserve(configuration.size());
         for (const auto& station : configuration) {
             Station_t& state = m_stations.emplace_back();
             state.configuration = station;
             state.nNonce = GetStationNonce(station);
             state.nChannel = station.nChannel;
             state.ulFirmwareVersion = station.ulFirmwareVersion;
+            state.ulRadioVersion = station.ulRadioVersion;
+            state.pGatt = std::make_unique<CStationGatt>(
+                StationState_t{state.configuration, state.nPowerState, state.nChannel,
+                               state.nIdentifyCount, state.ulFirmwareVersion});
+            if (station.nGeneration == 2)
+                AddButtonlessEntry(state.pGatt->Database(), state.bUpdateMode);
         }
         Load();
     }
@@ -95,12 +120,16 @@ public:
             std::lock_guard lock(m_mutex);
             return sOperation == "get_state" ? State() : SetFaults(request);
         }
+        if (sOperation == "attach_drive")
+            return AttachDrive(request);
         WaitWhileHung(peerClosed);
         std::lock_guard lock(m_mutex);
         if (sOperation == "hello")
             return Hello(request);
         if (sOperation == "scan")
             return Scan(request);
+        if (sOperation == "fota")
+            return FirstGenerationUpdate(request);
         Station_t* pStation = FindByAddress(JsonGetString(request, "address"));
         if (!pStation)
             return Answer(k_pchStatusNoDevice);
@@ -110,6 +139,17 @@ public:
             return Read(*pStation, request);
         if (sOperation == "write")
             return Write(*pStation, request);
+        if (sOperation == "gatt") {
+            DfuOutcome_t outcome = m_bootloader.Handle(
+                {pStation->configuration, pStation->bUpdateMode, pStation->ulFirmwareVersion},
+                request);
+            if (outcome.bDropLink || JsonGetString(request, "command") != "WRITE_WO_RESP")
+                Save();
+            if (outcome.bDropLink)
+                return std::nullopt;
+            // The bootloader answers in the update mode; the station's own database otherwise.
+            return outcome.bHandled ? outcome.answer : Gatt(*pStation, request);
+        }
         if (sOperation == "dfu_begin")
             return UpdateBegin(*pStation, request);
         if (sOperation == "dfu_data")
@@ -147,6 +187,13 @@ private:
                           : k_pchStatusNoDevice);
     }
 
+    int32_t HeardRssi(Station_t& station) {
+        const auto& fading = m_faults.rssiFading;
+        const int32_t nFading = fading.empty() ? 0 : fading[station.unSightings % fading.size()];
+        ++station.unSightings;
+        return station.configuration.nRssi + nFading;
+    }
+
     Json::Value Scan(const Json::Value& request) {
         const int nWindowMs =
             std::clamp(JsonGetInt32(request, "window_ms", 100), 0, k_nLongestScanWindowMs);
@@ -156,7 +203,7 @@ private:
         m_mutex.lock();
         Json::Value answer = Answer(k_pchStatusOk);
         Json::Value& adverts = answer["adverts"] = Json::arrayValue;
-        for (const Station_t& station : m_stations) {
+        for (Station_t& station : m_stations) {
             const std::string sName = station.AdvertisedName();
             if (sName.compare(0, sFilter.size(), sFilter) != 0)
                 continue;
@@ -168,7 +215,7 @@ private:
             std::snprintf(achManufacturer, sizeof(achManufacturer), "%llX",
                           static_cast<unsigned long long>(station.configuration.ulHardwareId));
             advert["manufacturer"] = achManufacturer;
-            advert["rssi"] = station.configuration.nRssi;
+            advert["rssi"] = HeardRssi(station);
             adverts.append(advert);
         }
         return answer;
@@ -182,7 +229,7 @@ private:
             if (sName == "address")
                 values[sName] = station.CurrentAddress();
             else if (sName == "radio_version")
-                values[sName] = Json::UInt64(station.configuration.ulRadioVersion);
+                values[sName] = Json::UInt64(station.ulRadioVersion);
             else if (!bSecondGeneration)
                 return Answer(k_pchStatusInvalid);
             else if (sName == "firmware_version")
@@ -230,6 +277,16 @@ private:
             return Answer(k_pchStatusInvalid);
         Save();
         return Answer(k_pchStatusOk);
+    }
+
+    Json::Value Gatt(Station_t& station, const Json::Value& request) {
+        const GattRequest_t gattRequest{
+            JsonGetString(request, "command"), JsonGetString(request, "arguments"),
+            JsonGetUint64(request, "connection"), JsonGetBool(request, "explored")};
+        Json::Value answer = station.pGatt->Handle(gattRequest, m_faults.bPairingLockout,
+                                                   m_faults.bUnexploredServices);
+        Save();
+        return answer;
     }
 
     std::string ImagePath(const Station_t& station) const {
@@ -309,13 +366,75 @@ private:
         return Answer(k_pchStatusOk);
     }
 
+    /// A first-generation update through the link: the nonce names the station, the file is a
+    /// firmware package whose image must be whole.
+    Json::Value FirstGenerationUpdate(const Json::Value& request) {
+        const uint32_t unNonce = JsonGetUint32(request, "nonce");
+        for (Station_t& station : m_stations) {
+            if (station.configuration.nGeneration != 1 ||
+                unNonce != std::strtoul(station.configuration.sName.substr(4).c_str(), nullptr, 16))
+                continue;
+            const auto header = ParseFirmwarePackage(ReadFileBytes(JsonGetString(request, "path")));
+            if (!header)
+                return Answer(k_pchStatusInvalid);
+            if (JsonGetString(request, "component") == "mcu")
+                station.ulFirmwareVersion = header->unVersion;
+            else
+                station.ulRadioVersion = header->unVersion;
+            Save();
+            return Answer(k_pchStatusOk);
+        }
+        return Answer(k_pchStatusNoDevice);
+    }
+
+    Json::Value AttachDrive(const Json::Value& request) {
+        std::lock_guard lock(m_mutex);
+        for (const Station_t& station : m_stations) {
+            if (station.configuration.sName != JsonGetString(request, "name") ||
+                station.configuration.nGeneration != 1)
+                continue;
+            Json::Value attach = request;
+            attach["firmware_version"] = Json::UInt64(station.ulFirmwareVersion);
+            return Answer(m_drives.Attach(attach) ? k_pchStatusOk : k_pchStatusInvalid);
+        }
+        return Answer(k_pchStatusNoDevice);
+    }
+
+public:
+    /// Acts on the status app's eject requests of bootloader drives.
+    void ServeEjects() {
+        std::lock_guard lock(m_mutex);
+        m_drives.ServeEjects([this](const std::string& sName, uint32_t unVersion) {
+            for (Station_t& station : m_stations) {
+                if (station.configuration.sName == sName)
+                    station.ulFirmwareVersion = unVersion;
+            }
+            Save();
+        });
+    }
+
+private:
     Json::Value SetFaults(const Json::Value& request) {
         m_faults.bHang = JsonGetBool(request, "hang", m_faults.bHang);
         m_faults.bRefuse = JsonGetBool(request, "refuse", m_faults.bRefuse);
         m_faults.bPairingLockout =
             JsonGetBool(request, "pairing_lockout", m_faults.bPairingLockout);
+        // Lifting the lockout also forgives the wrong nonces that led to it.
+        if (JsonHasMember(request, "pairing_lockout") && !m_faults.bPairingLockout)
+            for (Station_t& station : m_stations)
+                station.pGatt->Pairing().Unlock();
+        m_faults.bUnexploredServices =
+            JsonGetBool(request, "unexplored_services", m_faults.bUnexploredServices);
+        if (JsonHasMember(request, "rssi_fading")) {
+            m_faults.rssiFading.clear();
+            for (const Json::Value& value : JsonGetArray(request, "rssi_fading"))
+                m_faults.rssiFading.push_back(JsonAsInt32(value));
+            for (Station_t& station : m_stations)
+                station.unSightings = 0;
+        }
         m_faults.unDropTransferAfter =
             JsonGetUint32(request, "drop_transfer_after", m_faults.unDropTransferAfter);
+        m_bootloader.SetFaults(request);
         if (JsonHasMember(request, "missing_radios"))
             m_faults.missingRadios = JsonAsStrings(JsonGetArray(request, "missing_radios"));
         Save();
@@ -340,7 +459,7 @@ private:
             value["channel"] = station.nChannel;
             value["rssi"] = station.configuration.nRssi;
             value["firmware_version"] = Json::UInt64(station.ulFirmwareVersion);
-            value["radio_version"] = Json::UInt64(station.configuration.ulRadioVersion);
+            value["radio_version"] = Json::UInt64(station.ulRadioVersion);
             value["nonce"] = station.nNonce;
             value["identify_count"] = station.nIdentifyCount;
             value["update_mode"] = station.bUpdateMode;
@@ -348,6 +467,9 @@ private:
             value["update_size"] = station.unUpdateSize;
             value["update_crc"] = station.unUpdateCrc;
             value["received_bytes"] = station.unReceivedBytes;
+            m_drives.Describe(station.configuration.sName, value);
+            value["pairing_failures"] = station.pGatt->Pairing().FailedTries();
+            value["gatt_writes"] = station.pGatt->WritesToJson();
             stations.append(value);
         }
         return stations;
@@ -362,6 +484,7 @@ private:
         faults["hang"] = m_faults.bHang;
         faults["refuse"] = m_faults.bRefuse;
         faults["pairing_lockout"] = m_faults.bPairingLockout;
+        faults["unexplored_services"] = m_faults.bUnexploredServices;
         faults["drop_transfer_after"] = m_faults.unDropTransferAfter;
         Json::Value& missing = faults["missing_radios"] = Json::arrayValue;
         for (const auto& sRadio : m_faults.missingRadios)
@@ -382,18 +505,22 @@ private:
                 station.nChannel = JsonGetInt32(saved, "channel", station.nChannel);
                 station.ulFirmwareVersion =
                     JsonGetUint64(saved, "firmware_version", station.ulFirmwareVersion);
+                station.ulRadioVersion =
+                    JsonGetUint64(saved, "radio_version", station.ulRadioVersion);
                 station.nIdentifyCount = JsonGetInt32(saved, "identify_count");
                 station.bUpdateMode = JsonGetBool(saved, "update_mode");
                 station.unUpdateVersion = JsonGetUint32(saved, "update_version");
                 station.unUpdateSize = JsonGetUint32(saved, "update_size");
                 station.unUpdateCrc = JsonGetUint32(saved, "update_crc");
                 station.unReceivedBytes = JsonGetUint32(saved, "received_bytes");
+                station.pGatt->Pairing().SetFailedTries(JsonGetInt32(saved, "pairing_failures"));
             }
         }
         const Json::Value& faults = JsonGetObject(state, "faults");
         m_faults.bHang = JsonGetBool(faults, "hang");
         m_faults.bRefuse = JsonGetBool(faults, "refuse");
         m_faults.bPairingLockout = JsonGetBool(faults, "pairing_lockout");
+        m_faults.bUnexploredServices = JsonGetBool(faults, "unexplored_services");
         m_faults.unDropTransferAfter = JsonGetUint32(faults, "drop_transfer_after");
         m_faults.missingRadios = JsonAsStrings(JsonGetArray(faults, "missing_radios"));
     }
@@ -403,6 +530,8 @@ private:
     std::condition_variable m_faultsChanged;
     std::vector<Station_t> m_stations;
     Faults_t m_faults;
+    CDfuBootloader m_bootloader;
+    CBootloaderDrives m_drives;
 };
 
 void Serve(CRoom& room, os::CLocalSocket socket) {
@@ -441,7 +570,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, [](int) { g_bQuit = true; });
     std::signal(SIGINT, [](int) { g_bQuit = true; });
     while (!g_bQuit) {
-        auto socket = listener->Accept(200ms);
+        room.ServeEjects();
+        auto socket = listener->Accept(100ms);
         if (socket)
             std::thread(Serve, std::ref(room), std::move(*socket)).detach();
     }

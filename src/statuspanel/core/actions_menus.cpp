@@ -282,10 +282,11 @@ void CQStatusPanelController::OnConsoleClosed(vr::WebConsoleHandle_t hWebConsole
 void CQStatusPanelController::CheckDismissableWarningsAtInit() {
     CQVRStatusController* pStatus = CQVRStatusController::Instance();
     pStatus->CheckDismissableWarningsAtInit();
-    if (IsHeadsetDisplayInExtendedMode())
+    // A first setup has the headset's display to sort out anyway.
+    if (!IsFirstSetup() && IsHeadsetDisplayExtended())
         pStatus->AddDismissableWarning(DismissableWarning_DisplayInExtendedMode, {});
 }
 
 void CQStatusPanelController::CheckDismissableWarningsAtStartup() {
-    LogInfo("[System] The warning checks at start-up are not part of this build\n");
+    CQVRStatusController::Instance()->CheckWirelessReceivers();
 }

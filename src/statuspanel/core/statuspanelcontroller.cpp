@@ -187,6 +187,7 @@ void CQStatusPanelController::ConnectSignals() {
     connect(pRuntime, &CQVRController::SIG_QuarnConnectFinished, this, &C::OnQuarnConnectFinished);
     connect(m_pNewsRequestManager, &QNetworkAccessManager::finished, this, &C::OnNewsLoaded);
     connect(pStatus, &S::SIG_VREvent_ChaperoneDataHasChanged, this, &C::OnChaperoneDataHasChanged);
+    connect(pStatus, &S::SIG_StatusWindowUpdateRequested, this, &C::UpdateStatusWindow);
     connect(this, &C::SIG_SetupCompleted, this, &C::OnSetupCompleted);
     connect(this, &C::SIG_SetupEnded, this, &C::OnSetupEnded);
     CQVRMessageBox::SetShownCallback([this] { OnVRMessageBoxWasShown(); });
@@ -205,12 +206,14 @@ void CQStatusPanelController::StartRuntimeConnection() {
     CQVRStatusController* pStatus = CQVRStatusController::Instance();
     pRuntime->Start(QCoreApplication::arguments());
     pStatus->Init();
+    CheckDismissableWarningsAtInit();
     pRuntime->BecomeMasterProcess();
 
     if (vr::VRSystem() && !m_webHelperState.Init()) {
         LogInfo("Unable to initialize WebShell shared state\n");
     }
     pStatus->StartStatusChecks();
+    CheckDismissableWarningsAtStartup();
     m_pAudioController->Init();
 
     if (!m_bSetupModeSwitch) {
@@ -275,7 +278,7 @@ LumetraSystemState_t CQStatusPanelController::GetSystemState() {
     return Instance()->m_eSystemState;
 }
 
-bool CQStatusPanelController::IsInSetupMode() {
+bool CQStatusPanelController::IsInSetup() {
     const CQStatusPanelController* pController = Instance();
     return pController->m_bSetupMode ||
            pController->m_eSystemState == LumetraSystemState_Installing;
@@ -304,7 +307,7 @@ bool CQStatusPanelController::IsSystemShuttingDown() {
     return eState == LumetraSystemState_Shutdown || eState == LumetraSystemState_ShutdownRequested;
 }
 
-bool CQStatusPanelController::IsHeadsetDisplayInExtendedMode() {
+bool CQStatusPanelController::IsHeadsetDisplayExtended() {
     vr::IVRSystem* pSystem = vr::VRSystem();
     if (!pSystem || !pSystem->IsTrackedDeviceConnected(vr::k_unTrackedDeviceIndex_Hmd) ||
         !pSystem->IsDisplayOnDesktop()) {
@@ -348,6 +351,8 @@ void CQStatusPanelController::CreateStatusWindow() {
                 pWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
             });
     m_pStatusWindow->SetSystemTrayIcon(m_pTrayIcon);
+    connect(this, &CQStatusPanelController::SIG_DesktopStylesheetHasChanged, m_pStatusWindow,
+            &CQLumetraStatusWindow::OnDesktopStylesheetHasChanged);
     m_pStatusWindow->ShowDisplayState(m_eSystemState, GetSystemStateText(m_eSystemState));
     connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,
             [pWindow = m_pStatusWindow.data()](LumetraSystemState_t, LumetraSystemState_t eNew) {
@@ -393,6 +398,13 @@ void CQStatusPanelController::OnUserInterfaceSectionSettingChanged() {
 void CQStatusPanelController::OnVRMessageBoxWasShown() {
     if (m_pStatusWindow)
         m_pStatusWindow->ReassertTopmost();
+}
+
+void CQStatusPanelController::UpdateStatusWindow() {
+    if (!m_pStatusWindow || !m_pStatusWindow->isEnabled())
+        return;
+    m_pStatusWindow->OnUpdateStatusAlertAndDismissableWarning();
+    m_pStatusWindow->UpdateApplicationLabel();
 }
 
 void CQStatusPanelController::RefreshStatusWindowAlerts() {

@@ -154,13 +154,13 @@ struct NamedWarning_t {
     EDismissableWarning eWarning;
 };
 constexpr std::array k_namedWarnings = {
-    NamedWarning_t{"/runtutorialagain", 1ull << 0},
-    NamedWarning_t{"/basestationstoofarapart", 1ull << 1},
-    NamedWarning_t{"/opticalbasestationsyncwarning", 1ull << 2},
-    NamedWarning_t{"/basestationsinglebasemodehint", 1ull << 3},
-    NamedWarning_t{"/windowsaerodisabled", 1ull << 14},
-    NamedWarning_t{"/windows8", 1ull << 15},
-    NamedWarning_t{"/displayinextendedmode", DismissableWarning_DisplayInExtendedMode},
+    NamedWarning_t{"/RunTutorialAgain", 1ull << 0},
+    NamedWarning_t{"/BasestationsTooFarApart", 1ull << 1},
+    NamedWarning_t{"/OpticalBasestationSyncWarning", 1ull << 2},
+    NamedWarning_t{"/BasestationSingleBaseModeHint", 1ull << 3},
+    NamedWarning_t{"/WindowsAeroDisabled", 1ull << 14},
+    NamedWarning_t{"/Windows8", 1ull << 15},
+    NamedWarning_t{"/DisplayInExtendedMode", DismissableWarning_DisplayInExtendedMode},
 };
 
 std::optional<EDismissableWarning> FindNamedWarning(const QString& sPath) {

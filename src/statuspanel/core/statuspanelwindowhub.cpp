@@ -31,8 +31,7 @@ bool CStatusPanelWindowHub::IsRoomSetupRunning() const {
 }
 
 bool CStatusPanelWindowHub::HoldsStatusFrames() const {
-    return CQStatusPanelController::IsInSetupMode() ||
-           CQStatusPanelController::IsSystemRestarting() ||
+    return CQStatusPanelController::IsInSetup() || CQStatusPanelController::IsSystemRestarting() ||
            CQStatusPanelController::IsSystemShuttingDown() ||
            CQStatusPanelController::IsSystemPaused();
 }

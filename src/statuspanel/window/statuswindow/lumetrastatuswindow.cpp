@@ -262,6 +262,19 @@ void CQLumetraStatusWindow::OnShowContextMenu(const QPoint& position) {
     }
 }
 
+void CQLumetraStatusWindow::OnDesktopStylesheetHasChanged() {
+    qDebug("CQLumetraStatusWindow::OnDesktopStylesheetHasChanged");
+    QStyle* pStyle = QApplication::style();
+    pStyle->unpolish(qApp);
+    pStyle->polish(qApp);
+    UpdateLayout();
+    repaint();
+}
+
+void CQLumetraStatusWindow::ShowContextMenuAt(const QPoint& screenPosition) {
+    OnShowContextMenu(mapFromGlobal(screenPosition));
+}
+
 CQLumetraStatusButton* CQLumetraStatusWindow::ButtonAt(const QPoint& position) const {
     for (CQLumetraStatusButton* pButton : m_deviceButtons) {
         if (pButton && pButton->isVisible() &&
@@ -988,10 +1001,7 @@ void CQLumetraStatusWindow::changeEvent(QEvent* pEvent) {
 
 void CQLumetraStatusWindow::moveEvent(QMoveEvent* pEvent) {
     QWidget::moveEvent(pEvent);
-    if (m_pStatusAlert->isVisible())
-        PositionStatusAlert();
-    if (m_pDismissableWarning->isVisible())
-        PositionDismissableWarning();
+    RepositionStatusFrames();
     if (isVisible())
         StoreGeometry();
 }
@@ -1000,8 +1010,17 @@ void CQLumetraStatusWindow::resizeEvent(QResizeEvent* pEvent) {
     QWidget::resizeEvent(pEvent);
     m_pStatusAlert->setFixedWidth(width());
     m_pDismissableWarning->setFixedWidth(width());
+    // A window that grew, by a text that wraps to a line more, would cover its frames' tops.
+    RepositionStatusFrames();
     if (isVisible())
         StoreGeometry();
+}
+
+void CQLumetraStatusWindow::RepositionStatusFrames() {
+    if (m_pStatusAlert->isVisible())
+        PositionStatusAlert();
+    if (m_pDismissableWarning->isVisible())
+        PositionDismissableWarning();
 }
 
 void CQLumetraStatusWindow::StoreGeometry() const {

@@ -3,6 +3,7 @@
 #include "statuspanel/basestations/basestationtypes.h"
 #include "statuspanel/window/istatusshowpopover.h"
 #include "statuspanel/window/lumetrasystemstate.h"
+#include "statuspanel/window/statuswindowwidgets/basestatusentry.h"
 #include "tandril/handles.h"
 #include "tandril/propertyids.h"
 
@@ -35,7 +36,7 @@ class QPushButton;
 /// placeholders (headset, two controllers, two base stations) or one of its own after them. The
 /// status alert and the dismissable warning float beside it. Where a tray icon is, the window can
 /// hide into it; without one it stays on the desktop. GUI thread only.
-class CQLumetraStatusWindow : public QFrame, public IStatusShowPopover {
+class CQLumetraStatusWindow : public QFrame, public IStatusShowPopover, public IStatusEntryOwner {
     Q_OBJECT
     /// The horizontal inset of the lines under the title, and the gap to the floating frames.
     Q_PROPERTY(int window_border_vertical MEMBER m_nWindowBorderVertical)
@@ -113,6 +114,7 @@ public:
     /// docked views under the buttons stay uncovered.
     void ShowPopover(QWidget* pButton) override;
     void HidePopover() override;
+    void ShowContextMenuAt(const QPoint& screenPosition) override;
     CQVRStatusPopover* GetPopover() const { return m_pPopover; }
     CQVRStatusDismissableWarning* GetDismissableWarning() const { return m_pDismissableWarning; }
 
@@ -132,7 +134,7 @@ public:
 public slots:
     void OnSystemTrayIconActivated(QSystemTrayIcon::ActivationReason eReason);
     /// Shows the window in its normal state, as a click on one of its floating frames asks.
-    void RestoreWindow();
+    void RestoreWindow() override;
     /// The app's menu at the pointer, asked for from the window or one of its frames.
     void OnShowContextMenu(const QPoint& position);
     void OnMinimizeButtonClicked();
@@ -143,6 +145,8 @@ public slots:
     void OnStatusChecked();
     /// Which floating frames show, with what, and where.
     void OnUpdateStatusAlertAndDismissableWarning();
+    /// The app's new style sheet: every widget takes it, and the window its new sizes.
+    void OnDesktopStylesheetHasChanged();
 
 private slots:
     void OnShortcutActivated();
@@ -197,6 +201,8 @@ private:
     CQLumetraStatusButton* ButtonAt(const QPoint& position) const;
     void StoreGeometry() const;
     void PositionDismissableWarning();
+    /// The floating frames that show, placed anew against the window.
+    void RepositionStatusFrames();
     /// The states in which the window hides its controls, frames and popover.
     bool IsInHidingState() const;
     void CenterHorizontally();
