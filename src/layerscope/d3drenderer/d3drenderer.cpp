@@ -29,13 +29,19 @@ constexpr std::array<gpu::InputElement_t, 3> k_inputLayout{{
 /// The shader's byte code, empty for a missing file; nothing, and a log line, for one that is too
 /// large.
 std::optional<std::span<const std::byte>> LoadShader(vr::IVRResources& resources,
-                                                     const char* pchName, const char* pchStage,
+                                                     const char* pchName, bool bVertex,
                                                      std::vector<char>& buffer) {
     const uint32_t unSize = resources.LoadSharedResource(pchName, buffer.data(), k_unMaxShaderSize);
     if (unSize > k_unMaxShaderSize) {
-        LogWithLevel(LogLevel_Error,
-                     "CD3DRenderer::CreateShaders: Failed to load %s shader %s! (size=%d)\n",
-                     pchStage, pchName, int(unSize));
+        if (bVertex)
+            LogWithLevel(
+                LogLevel_Error,
+                "CD3DRenderer::CreateShaders: Failed to load vertex shader %s! (size=%d)\n",
+                pchName, int(unSize));
+        else
+            LogWithLevel(LogLevel_Error,
+                         "CD3DRenderer::CreateShaders: Failed to load pixel shader %s! (size=%d)\n",
+                         pchName, int(unSize));
         return std::nullopt;
     }
     return std::as_bytes(std::span(buffer).first(unSize));
@@ -81,7 +87,7 @@ bool CD3DRenderer::CreateShaders(gpu::IDevice& device) {
         return false;
     std::vector<char> buffer(k_unMaxShaderSize);
     const std::optional<std::span<const std::byte>> vertexCode =
-        LoadShader(*pResources, k_szVertexShader, "vertex", buffer);
+        LoadShader(*pResources, k_szVertexShader, true, buffer);
     if (!vertexCode)
         return false;
     // The layout is made for the vertex stage's code, so without code there is no layout.
@@ -101,7 +107,7 @@ bool CD3DRenderer::CreateShaders(gpu::IDevice& device) {
         return false;
     }
     const std::optional<std::span<const std::byte>> pixelCode =
-        LoadShader(*pResources, k_szPixelShader, "pixel", buffer);
+        LoadShader(*pResources, k_szPixelShader, false, buffer);
     if (!pixelCode)
         return false;
     m_pPixelShader =
