@@ -47,9 +47,8 @@ bool CQHeadsetViewRenderThread::InitRenderer() {
         return false;
     const QMutexLocker lock(&m_mutex);
     if (!m_pRenderer->IsInitialized()) {
-        if (!m_pRenderer->Init(m_nViewWidth, m_nViewHeight, m_ulWindow)) {
+        if (!m_pRenderer->Init(m_nViewWidth, m_nViewHeight, m_ulWindow))
             return false;
-        }
         m_pRenderer->Clear(0, 0, 0, 0);
     }
     return true;
