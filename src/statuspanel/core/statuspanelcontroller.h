@@ -366,6 +366,8 @@ private:
                       int32_t nLevel, const char* pchLine) override;
 
     void ReadSwitches(const QStringList& arguments);
+    /// Makes the headset view window on first use, with its four requests connected.
+    void ShowHeadsetViewWindow(bool bFullscreen);
     void ConnectSignals();
     void StartSecondInstanceSegment();
     void CreateMenuActions();

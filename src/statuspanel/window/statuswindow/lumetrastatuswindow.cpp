@@ -3,12 +3,14 @@
 
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/basestationhost.h"
+#include "statuspanel/diagnostics/headsetview/statuswindowheadsetviewwidget.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/desktopcomposition.h"
 #include "statuspanel/window/devicebuttons/hmdstatusbutton.h"
 #include "statuspanel/window/devicebuttons/lumetrastatusbuttoncontainer.h"
 #include "statuspanel/window/devicebuttons/systemstatusbutton.h"
 #include "statuspanel/window/statusalert/statusalert.h"
+#include "statuspanel/window/statuspanelhost.h"
 #include "statuspanel/window/statuswindow/statuswindowhub.h"
 #include "statuspanel/window/statuswindowwidgets/horizontaldivider.h"
 #include "statuspanel/window/statuswindowwidgets/statusdismissablewarning.h"
@@ -21,6 +23,7 @@
 #include "statuspanel/window/vrstatusobject.h"
 #include "statuspanel/window/vrsystemstatus.h"
 #include "tandril/applications.h"
+#include "tandril/headsetview.h"
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/paths.h"
 #include "tandril/scenemixer.h"
@@ -130,6 +133,7 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
       m_pCloseButton(new CQLumetraStatusCloseButton(this)),
       m_pContainer(new CQLumetraStatusButtonContainer(this)),
       m_pPerfGraph(new CQLumetraStatusWindowPerfGraphWidget(this)),
+      m_pHeadsetView(new CQLumetraStatusWindowHeadsetViewWidget(this)),
       m_pSystemButton(new CQSystemStatusButton(nullptr, this)),
       m_pStatusAlert(new CQVRStatusAlert()), m_pPopover(new CQVRStatusPopover(this)),
       m_pDismissableWarning(new CQVRStatusDismissableWarning()) {
@@ -176,6 +180,15 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
                 &CQLumetraStatusWindow::OnShortcutActivated);
         m_shortcuts.append(pShortcut);
     }
+    m_pHeadsetView->setObjectName("HeadsetView");
+    m_pHeadsetView->hide();
+    using W = CQLumetraStatusWindowHeadsetViewWidget;
+    connect(m_pHeadsetView, &W::SIG_UndockHeadsetViewClicked, this,
+            &CQLumetraStatusWindow::OnUndockHeadsetViewClicked);
+    connect(m_pHeadsetView, &W::SIG_FullscreenHeadsetViewClicked, this,
+            &CQLumetraStatusWindow::OnFullscreenHeadsetViewClicked);
+    connect(m_pHeadsetView, &W::SIG_CloseHeadsetViewClicked, this,
+            &CQLumetraStatusWindow::OnCloseHeadsetViewClicked);
     CreateDeviceButtons();
 
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -871,6 +884,40 @@ void CQLumetraStatusWindow::ResetDeviceButtons() {
     LayOutButtons();
 }
 
+void CQLumetraStatusWindow::SetHeadsetViewVisible(bool bVisible) {
+    if (!m_pHeadsetView)
+        return;
+    m_pHeadsetView->setVisible(bVisible);
+    UpdateLayout();
+}
+
+void CQLumetraStatusWindow::DestroyHeadsetView() {
+    if (m_pHeadsetView)
+        std::exchange(m_pHeadsetView, nullptr)->deleteLater();
+}
+
+namespace {
+
+/// The docked view's buttons keep its eye, and are remembered.
+void AskForHeadsetView(bool bVisible, int nDisplayMode) {
+    if (IStatusPanelHost* pHost = IStatusPanelHost::Get())
+        pHost->SetHeadsetViewState(bVisible, nDisplayMode, pHost->GetHeadsetViewEyeMode(), true);
+}
+
+} // namespace
+
+void CQLumetraStatusWindow::OnUndockHeadsetViewClicked() {
+    AskForHeadsetView(true, 1);
+}
+
+void CQLumetraStatusWindow::OnFullscreenHeadsetViewClicked() {
+    AskForHeadsetView(true, 2);
+}
+
+void CQLumetraStatusWindow::OnCloseHeadsetViewClicked() {
+    AskForHeadsetView(false, 0);
+}
+
 void CQLumetraStatusWindow::UpdateLayout() {
     const QMargins margins = contentsMargins();
     const int nLeft = margins.left();
@@ -914,6 +961,15 @@ void CQLumetraStatusWindow::UpdateLayout() {
         m_pPerfGraph->move(nLeft, nY);
         m_pPerfGraph->resize(nWidth, m_pPerfGraph->sizeHint().height());
         nY += m_pPerfGraph->height();
+    }
+    if (m_pHeadsetView && m_pHeadsetView->isVisibleTo(this)) {
+        float flAspect = 2.0f;
+        if (vr::IVRHeadsetView* pView = vr::VRHeadsetView();
+            pView && !pView->GetHeadsetViewCropped())
+            flAspect = pView->GetHeadsetViewAspectRatio();
+        m_pHeadsetView->move(nLeft, nY);
+        m_pHeadsetView->resize(nWidth, int(float(nWidth) / std::max(flAspect, 0.01f) + 0.5f));
+        nY += m_pHeadsetView->height();
     }
 
     // The top margin counts twice, as in the first row of the button container.

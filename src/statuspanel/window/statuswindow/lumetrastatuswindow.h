@@ -24,6 +24,7 @@ class CQVRStatusAlert;
 class IStatusWindowHub;
 class CQLumetraStatusPinButton;
 class CQLumetraStatusWindowPerfGraphWidget;
+class CQLumetraStatusWindowHeadsetViewWidget;
 class CQVRStatusDismissableWarning;
 class CQVRStatusPopover;
 class QLabel;
@@ -127,6 +128,12 @@ public:
     /// itself is not on screen.
     void UpdateStatusFramesVisibility();
 
+    /// The headset view docked under the device buttons; hidden until asked for.
+    void SetHeadsetViewVisible(bool bVisible);
+    /// Null after DestroyHeadsetView.
+    CQLumetraStatusWindowHeadsetViewWidget* GetHeadsetView() const { return m_pHeadsetView; }
+    void DestroyHeadsetView();
+
     QLabel* GetStateLabel() const { return m_pStateLabel; }
     QPushButton* GetMenuButton() const { return m_pMenuButton; }
 
@@ -149,6 +156,10 @@ public slots:
 
 private slots:
     void OnShortcutActivated();
+    /// The docked view's buttons: its own window, full screen, hidden.
+    void OnUndockHeadsetViewClicked();
+    void OnFullscreenHeadsetViewClicked();
+    void OnCloseHeadsetViewClicked();
     /// While the base stations change power state, their line takes the application's place.
     void OnBaseStationPowerManagementStatusUpdate(EPowerManagementStatusUpdate_t eStatusUpdate);
     void OnBaseStationPowerManagementDone();
@@ -217,6 +228,7 @@ private:
     QList<QObject*> m_shortcuts;
     CQLumetraStatusButtonContainer* m_pContainer;
     CQLumetraStatusWindowPerfGraphWidget* m_pPerfGraph;
+    CQLumetraStatusWindowHeadsetViewWidget* m_pHeadsetView;
     /// Never shown: it takes part in the status checks for the whole system.
     CQSystemStatusButton* m_pSystemButton;
     CQHMDStatusButton* m_pHeadsetPlaceholder;
