@@ -1,9 +1,9 @@
 #include "statuspanel/firmware/firmwarewizard.h"
 
-#include "os/names.h"
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/basestationtypes.h"
 #include "statuspanel/firmware/device/basestationwiredupdatethread.h"
+#include "statuspanel/firmware/device/tooloutput.h"
 #include "statuspanel/firmware/firmwaredeviceoverview.h"
 #include "statuspanel/firmware/firmwarelinklabel.h"
 #include "statuspanel/firmware/firmwareshutdownpages.h"
@@ -107,26 +107,6 @@ LumetraSystemState_t HostSystemState() {
     return pHost ? pHost->GetSystemState() : LumetraSystemState_Off;
 }
 
-/// The first folder up from the running program that has a "tools" folder; empty when none has.
-QString FindToolsFolder() {
-    QDir folder = QFileInfo(QString::fromStdString(GetExecutablePath())).absoluteDir();
-    do {
-        if (folder.exists(QStringLiteral("tools")))
-            return folder.absoluteFilePath(QStringLiteral("tools"));
-    } while (folder.cdUp());
-    return {};
-}
-
-/// A tool's absolute path, or empty when it is not there: nothing runs from the working folder.
-QString ToolPath(const QString& sToolsFolder, const char* pchRelativePath) {
-    if (sToolsFolder.isEmpty())
-        return {};
-    const QString sPath =
-        QDir(sToolsFolder)
-            .absoluteFilePath(QString::fromStdString(os::MapPlatformName(pchRelativePath)));
-    return QFileInfo(sPath).isExecutable() ? sPath : QString();
-}
-
 void RegisterQueuedTypes() {
     static const bool s_bRegistered = [] {
         qRegisterMetaType<EBaseStationComponent_t>("EBaseStationComponent_t");
@@ -154,11 +134,11 @@ CQVRFirmwareWizard::CQVRFirmwareWizard(QWidget* pParent) : CQVRWindow(pParent) {
     SetCloseButtonVisible(false);
     SetEscapeClosesWindow(false);
 
-    const QString sTools = FindToolsFolder();
-    m_sSentrelUpdateTool = ToolPath(sTools, k_pchSentrelUpdateTool);
-    m_sHeadsetTool = ToolPath(sTools, k_pchHeadsetTool);
-    m_sConsoleTool = ToolPath(sTools, k_pchConsoleTool);
-    m_sDfuTool = ToolPath(sTools, k_pchDfuTool);
+    const QString sTools = FindFirmwareToolsFolder();
+    m_sSentrelUpdateTool = FindFirmwareTool(QString::fromLatin1(k_pchSentrelUpdateTool));
+    m_sHeadsetTool = FindFirmwareTool(QString::fromLatin1(k_pchHeadsetTool));
+    m_sConsoleTool = FindFirmwareTool(QString::fromLatin1(k_pchConsoleTool));
+    m_sDfuTool = FindFirmwareTool(QString::fromLatin1(k_pchDfuTool));
     m_sRootPath = sTools.isEmpty() ? QString() : QDir::cleanPath(sTools + QStringLiteral("/.."));
     if (sTools.isEmpty())
         m_log.Log("No tools folder above %s: the update tools are not found\n",
@@ -772,13 +752,7 @@ void CQVRFirmwareWizard::OnStartUpdateBaseStationWithDriveTarget() {
         SetState(FirmwareWizard_State_BaseStation_WiredFail);
         return;
     }
-    m_bBusy = true;
-    if (m_pTarget->updateAvailable) {
-        StartNextBaseStationUpdate(true);
-    } else {
-        m_eFailure = FirmwareWizard_Failure_NoUpdateNecessary;
-        SetState(FirmwareWizard_State_BaseStation_WiredSuccess);
-    }
+    StartBaseStationUpdates(true);
 }
 
 void CQVRFirmwareWizard::OnStartBaseStationWirelessUpdate() {
@@ -791,18 +765,19 @@ void CQVRFirmwareWizard::OnContinueBaseStationWirelessUpdate() {
 }
 
 void CQVRFirmwareWizard::OnNextBaseStationWirelessUpdate() {
-    if (!m_pTarget) {
-        m_eFailure = FirmwareWizard_Failure_CouldNotGetCurrentUpdate;
-        SetState(FirmwareWizard_State_BaseStation_WirelessFail);
+    StartBaseStationUpdates(false);
+}
+
+void CQVRFirmwareWizard::StartBaseStationUpdates(bool bWired) {
+    if (m_pTarget && !m_pTarget->updateAvailable) {
+        m_eFailure = FirmwareWizard_Failure_NoUpdateNecessary;
+        SetState(bWired ? FirmwareWizard_State_BaseStation_WiredSuccess
+                        : FirmwareWizard_State_BaseStation_WirelessSuccess);
         return;
     }
-    m_bBusy = true;
-    if (m_pTarget->updateAvailable) {
-        StartNextBaseStationUpdate(false);
-    } else {
-        m_eFailure = FirmwareWizard_Failure_NoUpdateNecessary;
-        SetState(FirmwareWizard_State_BaseStation_WirelessSuccess);
-    }
+    m_bBusy = m_pTarget != nullptr;
+    // Without a target this fails the station's path, as each of its steps does.
+    StartNextBaseStationUpdate(bWired);
 }
 
 bool CQVRFirmwareWizard::IsBaseStationReachable(int nDeviceIndex) {

@@ -184,6 +184,8 @@ private:
     void StartNextControllerUpdate();
     void StartNextGenericTrackerUpdate();
     void StartNextBaseStationUpdate(bool bWired);
+    /// The station's updates from the first, or the success page when it needs none.
+    void StartBaseStationUpdates(bool bWired);
     void StartNextDeviceUpdate(const DeviceKind_t& kind);
     void ProbeForSerialNumber(const DeviceKind_t& kind);
     void FailStep(const DeviceKind_t& kind, EFirmwareFailure eFailure);

@@ -14,7 +14,9 @@
 #include "support/basestations/stationsimulator.h"
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/virtualdesktop.h"
+#include "tandril/tandril_api.h"
 #include "teststations.h"
+#include "vrcore/json.h"
 #include "vrcore/processlog.h"
 #include "windowpicture.h"
 
@@ -577,6 +579,61 @@ TEST_F(FirmwareWizard, PruningKeepsOnlyTheUpdatesAStationCanTake) {
         EXPECT_EQ(kept, test.kept) << test.pchName;
     }
 }
+
+/// The same wizard over each of the two radios that reach a station: the headset's radio and the
+/// link box, which take the one file that the manifest names.
+class FirmwareWizardOverTheAir : public FirmwareWizard,
+                                 public ::testing::WithParamInterface<const char*> {
+protected:
+    FirmwareWizardOverTheAir() {
+        SetSetting("driver_farspire", "BaseStationRadioOverride", GetParam());
+    }
+
+    /// The station's tracked device index, as the status window's row hands it to the wizard.
+    static int StationDeviceIndex() {
+        for (uint32_t unDevice = 0; unDevice < vr::k_unMaxTrackedDeviceCount; ++unDevice)
+            if (vr::VRSystem()->GetTrackedDeviceClass(unDevice) ==
+                vr::TrackedDeviceClass_TrackingReference)
+                return int(unDevice);
+        return -1;
+    }
+};
+
+TEST_P(FirmwareWizardOverTheAir, TheStationTakesTheManifestsFirmwareAndComesBackWithIt) {
+    const int nStation = StationDeviceIndex();
+    ASSERT_GE(nStation, 0);
+    // The radio's query of the station's properties gives its address, which makes it reachable.
+    ASSERT_TRUE(WaitWithEvents([&] {
+        const BaseStationRecord_t* pRecord =
+            m_pStations->FindBaseStation(QString::fromStdString(k_station.sName));
+        return pRecord && !pRecord->sAddress.empty();
+    }));
+    Wizard().StartFirmwareUpdate(nStation, FirmwareRecovery_None);
+    // An update asks first to stop the running applications, then goes straight to the radio.
+    ASSERT_TRUE(WaitForState(FirmwareWizard_State_ShutdownVRApps));
+    m_pWizard->GetCurrentPage()->findChild<QPushButton*>("YesButton")->click();
+    ASSERT_TRUE(WaitWithEvents(
+        [&] {
+            return m_pWizard &&
+                   (m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessSuccess ||
+                    m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessFail);
+        },
+        std::chrono::seconds(120)));
+    ASSERT_EQ(m_pWizard->GetState(), FirmwareWizard_State_BaseStation_WirelessSuccess)
+        << "failure " << int(m_pWizard->GetFailure());
+    ExpectEveryTextTranslated();
+    EXPECT_GT(CountDrawnPixels(std::string("firmware_wireless_success_") + GetParam()), 2000u);
+    const Json::Value station = m_simulator->GetStation(k_station.sName);
+    EXPECT_EQ(JsonGetUint32(station, "firmware_version"), 3005u);
+    EXPECT_FALSE(JsonGetBool(station, "update_mode")) << "back under its own address";
+
+    Button("MessageBox_Done")->click();
+    ASSERT_TRUE(WaitUntilClosed());
+    EXPECT_EQ(m_host.nRestarts, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Radios, FirmwareWizardOverTheAir,
+                         ::testing::Values("external", "linkbox"));
 
 TEST(FirmwareLinks, OnlyWebPagesAndTheStatusAppsOwnCommandsGoToTheDesktop) {
     struct Case_t {
