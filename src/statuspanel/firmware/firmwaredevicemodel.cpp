@@ -101,30 +101,33 @@ EBaseStationComponent_t RadioComponent(EFirmwareUpdateType eType) {
     }
 }
 
+/// A property of one value, read through the member of the system interface that reads its type;
+/// false when there is no system or the device lacks it.
+template <typename Value_t, typename Getter_t>
+bool ReadScalarProperty(uint32_t unDevice, int32_t eProperty, Value_t* pValue, Getter_t pfnGet) {
+    vr::IVRSystem* pSystem = vr::VRSystem();
+    if (!pSystem)
+        return false;
+    vr::ETrackedPropertyError eError = vr::TrackedProp_Success;
+    *pValue =
+        (pSystem->*pfnGet)(unDevice, static_cast<vr::ETrackedDeviceProperty>(eProperty), &eError);
+    return eError == vr::TrackedProp_Success;
+}
+
 } // namespace
 
 // Properties.
 
 bool CQVRFirmwareWizard::ReadBoolProperty(uint32_t unDevice, int32_t eProperty,
                                           bool* pValue) const {
-    vr::IVRSystem* pSystem = vr::VRSystem();
-    if (!pSystem)
-        return false;
-    vr::ETrackedPropertyError eError = vr::TrackedProp_Success;
-    *pValue = pSystem->GetBoolTrackedDeviceProperty(
-        unDevice, static_cast<vr::ETrackedDeviceProperty>(eProperty), &eError);
-    return eError == vr::TrackedProp_Success;
+    return ReadScalarProperty(unDevice, eProperty, pValue,
+                              &vr::IVRSystem::GetBoolTrackedDeviceProperty);
 }
 
 bool CQVRFirmwareWizard::ReadUint64Property(uint32_t unDevice, int32_t eProperty,
                                             uint64_t* pValue) const {
-    vr::IVRSystem* pSystem = vr::VRSystem();
-    if (!pSystem)
-        return false;
-    vr::ETrackedPropertyError eError = vr::TrackedProp_Success;
-    *pValue = pSystem->GetUint64TrackedDeviceProperty(
-        unDevice, static_cast<vr::ETrackedDeviceProperty>(eProperty), &eError);
-    return eError == vr::TrackedProp_Success;
+    return ReadScalarProperty(unDevice, eProperty, pValue,
+                              &vr::IVRSystem::GetUint64TrackedDeviceProperty);
 }
 
 bool CQVRFirmwareWizard::ReadStringProperty(uint32_t unDevice, int32_t eProperty,
