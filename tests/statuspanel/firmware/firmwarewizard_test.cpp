@@ -389,8 +389,9 @@ TEST_F(FirmwareWizard, ARecoveryAsksToPauseTheSystemAndStartsOnceItIsPaused) {
     ASSERT_TRUE(WaitWithEvents([&] { return m_host.nZombieSweeps == 1; }));
     EXPECT_EQ(m_host.GetSystemState(), LumetraSystemState_Paused_FirmwareUpdate);
 
-    // Paused now, it goes on with the controller: without the device steps in this build the
-    // step fails, and the failure page names the controller and offers Retry.
+    // Paused now, it runs the update tool on the controller, which is not on the simulated USB:
+    // the tool fails, is tried once more, and the failure page names the controller and offers
+    // Retry.
     ASSERT_TRUE(WaitForState(FirmwareWizard_State_Controller_Fail));
     EXPECT_EQ(
         VisibleButtons(),
