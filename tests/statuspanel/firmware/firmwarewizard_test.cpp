@@ -466,8 +466,13 @@ TEST_F(FirmwareWizard, TheOverviewListsTheDevicesAndDoneClosesWithoutARestart) {
     ASSERT_EQ(names.size(), 4);
     ASSERT_EQ(actions.size(), 4);
     QStringList shown;
-    for (QLabel* pName : names)
+    for (QLabel* pName : names) {
         shown.push_back(pName->text());
+        // No name is cut, and the rows' columns line up.
+        EXPECT_LE(pName->fontMetrics().horizontalAdvance(pName->text()), pName->width())
+            << pName->text().toStdString();
+        EXPECT_EQ(pName->width(), names.front()->width());
+    }
     for (const char* pchClass : {"TrackedDeviceClass_HMD", "TrackedDeviceClass_Controller",
                                  "TrackedDeviceClass_TrackingReference"})
         EXPECT_TRUE(shown.contains(QCoreApplication::translate("CQFirmwareDeviceWidget", pchClass)))
