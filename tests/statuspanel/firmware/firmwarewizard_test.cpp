@@ -139,6 +139,7 @@ protected:
             EXPECT_TRUE(WaitUntilClosed());
         }
         IStatusPanelHost::Set(nullptr);
+        CloseApplication();
     }
 
     CQVRFirmwareWizard& Wizard() {

@@ -18,6 +18,9 @@ protected:
 
     /// Makes the application, on the platform that the environment names; offscreen by default.
     QApplication& Application();
+    /// Ends the application before the fixture's desktop goes, so that Qt closes its connection to
+    /// a server that still runs.
+    void CloseApplication() { m_pApplication.reset(); }
 
     /// Waits until the condition holds, running the application's events meanwhile.
     template <typename Condition>
