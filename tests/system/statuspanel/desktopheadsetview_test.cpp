@@ -17,12 +17,7 @@ namespace {
 
 using namespace support;
 
-constexpr Rgba_t k_red{255, 0, 0, 255};
-constexpr Rgba_t k_green{0, 255, 0, 255};
-constexpr Rgba_t k_blue{0, 0, 255, 255};
-constexpr Rgba_t k_yellow{255, 255, 0, 255};
-constexpr Rgba_t k_black{0, 0, 0, 255};
-constexpr Rgba_t k_noticeText{255, 255, 255, 255};
+constexpr Rgba_t k_noticeText = k_white;
 /// The near hills of the idle picture.
 constexpr Rgba_t k_idleHills{0x1a, 0x24, 0x2f, 255};
 constexpr int k_nTolerance = 12;
