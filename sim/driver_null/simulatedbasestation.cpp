@@ -31,4 +31,6 @@ void CSimulatedBaseStation::OnActivate() {
     // As the tracking driver judges a station against the firmware that it ships.
     SetProperty(Prop_Firmware_UpdateAvailable_Bool,
                 configuration.ulFirmwareVersion < m_ulOfferedFirmware);
+    // Stations take their firmware from the status app's wizard, never from a web page.
+    SetProperty(Prop_Firmware_ManualUpdate_Bool, false);
 }
