@@ -549,6 +549,9 @@ QString CQVRFirmwareWizard::ResolveFirmwareFile(uint64_t ulHardwareId, const QSt
         return {};
     if (sText.startsWith(QLatin1Char('{'))) {
         // A resource of a driver: "{driver}/firmware/file", or a name in its firmware folder.
+        if (const auto it = m_resolvedResources.constFind(sText);
+            it != m_resolvedResources.cend() && QFileInfo(*it).isFile())
+            return *it;
         if (vr::IVRResources* pResources = vr::VRResources()) {
             const QByteArray name = sText.toUtf8();
             for (const char* pchFolder : {static_cast<const char*>(nullptr), "firmware"}) {
@@ -559,7 +562,7 @@ QString CQVRFirmwareWizard::ResolveFirmwareFile(uint64_t ulHardwareId, const QSt
                 path.back() = '\0';
                 const QString sPath = QString::fromUtf8(path.data());
                 if (QFileInfo(sPath).isFile())
-                    return sPath;
+                    return m_resolvedResources[sText] = sPath;
             }
         }
     }

@@ -12,6 +12,7 @@
 #include "tandril/basestationwireless.h"
 #include "vrcore/processlog.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QProcess>
 #include <QString>
@@ -246,6 +247,9 @@ private:
     QString m_sConsoleTool;
     QString m_sDfuTool;
     QString m_sRootPath;
+    /// Drivers' firmware files by their resource names, as the runtime resolved them: an update
+    /// stops the runtime, so its steps find the files that the plan found before the stop.
+    mutable QHash<QString, QString> m_resolvedResources;
 
     // The running tool.
     QPointer<QProcess> m_pProcess;
