@@ -4,13 +4,12 @@
 // the system not ready and raises the status alert with the error's code.
 
 #include "desktopstatuspanel.h"
+#include "screenicon.h"
 
 #include "os/process.h"
 #include "support/system/serverconnection.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
-
-#include <QImage>
 
 #include <csignal>
 
@@ -22,46 +21,10 @@ using namespace support;
 constexpr Rgba_t k_alertBackground{0x4f, 0x2d, 0x33, 255};
 constexpr Rgba_t k_popoverBackground{38, 38, 38, 255};
 
-/// A picture of the simulated driver's, as the status app shows it: only its opaque pixels,
-/// since the others mix with what lies behind them.
-struct Icon_t {
-    QImage image;
-
-    explicit Icon_t(const char* pchFile)
-        : image(QImage(QString::fromStdString(
-                           RuntimePath(std::string("drivers/null/resources/icons/") + pchFile)))
-                    .convertToFormat(QImage::Format_ARGB32)) {}
-
-    bool IsAt(const Picture_t& picture, uint32_t unLeft, uint32_t unTop) const {
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb rgb = image.pixel(x, y);
-                if (qAlpha(rgb) != 255)
-                    continue;
-                const Rgba_t expected{static_cast<uint8_t>(qRed(rgb)),
-                                      static_cast<uint8_t>(qGreen(rgb)),
-                                      static_cast<uint8_t>(qBlue(rgb)), 255};
-                if (!picture.At(unLeft + x, unTop + y).IsNear(expected, 3))
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    /// Where the picture shows, pixel for pixel: its top left.
-    std::optional<std::pair<uint32_t, uint32_t>> FindIn(const Picture_t& picture) const {
-        if (image.isNull() || picture.unWidth < static_cast<uint32_t>(image.width()) ||
-            picture.unHeight < static_cast<uint32_t>(image.height()))
-            return std::nullopt;
-        for (uint32_t y = 0; y + image.height() <= picture.unHeight; ++y) {
-            for (uint32_t x = 0; x + image.width() <= picture.unWidth; ++x) {
-                if (IsAt(picture, x, y))
-                    return std::pair{x, y};
-            }
-        }
-        return std::nullopt;
-    }
-};
+/// A picture of the simulated driver's, as the status app shows it.
+ScreenIcon_t DriverIcon(const std::string& sFile) {
+    return ScreenIcon_t("drivers/null/resources/icons/" + sFile);
+}
 
 /// Our own system's processes of that name, found by the run folder they were started in.
 std::vector<uint32_t> FindOwnProcesses(const CPrivateFolders& folders, std::string_view svName) {
@@ -84,7 +47,7 @@ std::vector<uint32_t> FindOwnProcesses(const CPrivateFolders& folders, std::stri
 class StatusPanelDeviceButtons : public StatusPanelOnADesktop {
 protected:
     /// Waits for the desktop to show the picture; its top left on the desktop.
-    std::optional<std::pair<uint32_t, uint32_t>> WaitForIcon(const Icon_t& icon,
+    std::optional<std::pair<uint32_t, uint32_t>> WaitForIcon(const ScreenIcon_t& icon,
                                                              Picture_t* pDesktop = nullptr) {
         std::optional<std::pair<uint32_t, uint32_t>> at;
         // Nothing found is the answer when the wait ends.
@@ -127,9 +90,9 @@ protected:
 TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryItsOwn) {
     StartStatusPanel();
     Picture_t desktop;
-    const Icon_t headset("null_headset_ready.png");
-    const Icon_t left("null_left_controller_ready.png");
-    const Icon_t right("null_right_controller_ready.png");
+    const ScreenIcon_t headset = DriverIcon("null_headset_ready.png");
+    const ScreenIcon_t left = DriverIcon("null_left_controller_ready.png");
+    const ScreenIcon_t right = DriverIcon("null_right_controller_ready.png");
     const auto headsetAt = WaitForIcon(headset, &desktop);
     const auto leftAt = WaitForIcon(left);
     const auto rightAt = WaitForIcon(right, &desktop);
@@ -153,7 +116,7 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
     for (const auto& level : levels) {
         SCOPED_TRACE(level.pchLevel);
         ASSERT_EQ(server.DebugRequest(*unRight, std::string("battery ") + level.pchLevel), "ok");
-        const auto at = WaitForIcon(Icon_t(level.pchIcon), &desktop);
+        const auto at = WaitForIcon(DriverIcon(level.pchIcon), &desktop);
         EXPECT_EQ(at, rightAt) << "the right hand's button does not show " << level.pchIcon;
         SavePicture(desktop, std::string("statuswindow_battery_") + level.pchLevel);
     }
@@ -170,27 +133,15 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
     SavePicture(desktop, "statuswindow_popover");
 
     // A right click on the headset's button opens the headset's menu below the pointer.
-    m_desktop->MovePointer(static_cast<int32_t>(headsetAt->first + 32),
-                           static_cast<int32_t>(headsetAt->second + 32));
-    const Picture_t before = m_desktop->Grab();
-    m_desktop->ClickAtPointer(3);
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        size_t unNewMenuPixels = 0;
-        for (uint32_t y = headsetAt->second + 32; y < desktop.unHeight; ++y) {
-            for (uint32_t x = headsetAt->first + 32; x < desktop.unWidth; ++x) {
-                unNewMenuPixels += desktop.At(x, y).IsNear(k_statusPanelBackground, 3) &&
-                                   !before.At(x, y).IsNear(k_statusPanelBackground, 3);
-            }
-        }
-        return unNewMenuPixels > 1000;
-    })) << "the device's menu did not open";
-    SavePicture(desktop, "statuswindow_device_menu");
+    const std::optional<Picture_t> menu = OpenMenuAt(static_cast<int32_t>(headsetAt->first + 32),
+                                                     static_cast<int32_t>(headsetAt->second + 32));
+    ASSERT_TRUE(menu) << "the device's menu did not open";
+    SavePicture(*menu, "statuswindow_device_menu");
 }
 
 TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnAlert) {
     StartStatusPanel();
-    ASSERT_TRUE(WaitForIcon(Icon_t("null_headset_ready.png")));
+    ASSERT_TRUE(WaitForIcon(DriverIcon("null_headset_ready.png")));
     const std::vector<uint32_t> compositors = FindOwnProcesses(m_folders, "scenemixer");
     ASSERT_FALSE(compositors.empty()) << "the system's compositor was not found";
     for (const uint32_t unPid : compositors)
@@ -217,7 +168,7 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
 
 TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheAlert) {
     StartStatusPanel();
-    ASSERT_TRUE(WaitForIcon(Icon_t("null_headset_ready.png")));
+    ASSERT_TRUE(WaitForIcon(DriverIcon("null_headset_ready.png")));
     // The headset that the system knows from before is not found.
     ASSERT_TRUE(SendLink("statuspanel://test_error/HmdNotFound"));
     ASSERT_TRUE(WaitForLog("[Status Alert] "));
