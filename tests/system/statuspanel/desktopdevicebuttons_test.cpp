@@ -6,6 +6,8 @@
 #include "desktopstatuspanel.h"
 #include "screenicon.h"
 
+#include "support/basestations/stationsimulator.h"
+
 #include "os/process.h"
 #include "support/system/serverconnection.h"
 #include "support/waitfor.h"
@@ -121,15 +123,19 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
         SavePicture(desktop, std::string("statuswindow_battery_") + level.pchLevel);
     }
 
-    // The window stands at the top of the screen: the popover opens below it.
+    // The window stands at the top of the screen: the popover opens below it, and its battery
+    // shows the picture for a level from 0.3 up to 0.6, without a percentage.
     ASSERT_EQ(server.DebugRequest(*unRight, "battery 0.579"), "ok");
     m_desktop->MovePointer(static_cast<int32_t>(rightAt->first + 32),
                            static_cast<int32_t>(rightAt->second + 32));
+    const ScreenIcon_t battery("content/statuspanel/icons/battery_2.png");
+    std::optional<std::pair<uint32_t, uint32_t>> batteryAt;
     EXPECT_TRUE(WaitFor([&] {
         desktop = m_desktop->Grab();
-        const auto popover = CentreOf(desktop, k_popoverBackground, rightAt->second + 64);
-        return popover.has_value();
-    })) << "no popover opened below the window";
+        batteryAt = battery.FindIn(desktop);
+        return CentreOf(desktop, k_popoverBackground, rightAt->second + 64) && batteryAt;
+    })) << "no popover with the battery's picture opened below the window";
+    EXPECT_GT(batteryAt.value_or(std::pair{0u, 0u}).second, rightAt->second + 64);
     SavePicture(desktop, "statuswindow_popover");
 
     // A right click on the headset's button opens the headset's menu below the pointer.
@@ -137,6 +143,40 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
                                                      static_cast<int32_t>(headsetAt->second + 32));
     ASSERT_TRUE(menu) << "the device's menu did not open";
     SavePicture(*menu, "statuswindow_device_menu");
+}
+
+TEST_F(StatusPanelDeviceButtons, EightDevicesMakeARowOfSevenAndOneBelowTheFirst) {
+    // Headset, two controllers and five stations, the first two in the stations' placeholders.
+    std::vector<basestations::StationConfiguration_t> stations = MakeRoomAround(k_nearStation);
+    stations.push_back(k_farStation);
+    WriteStationConfiguration(m_folders.TempPath("room"), stations);
+    Json::Value settings;
+    settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
+    ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
+    StartStatusPanel();
+    const auto headsetAt = WaitForIcon(DriverIcon("null_headset_ready.png"));
+    const auto leftAt = WaitForIcon(DriverIcon("null_left_controller_ready.png"));
+    ASSERT_TRUE(headsetAt && leftAt);
+    const ScreenIcon_t station("content/statuspanel/icons/placeholder_base_status.png");
+    std::vector<std::pair<uint32_t, uint32_t>> stationsAt;
+    Picture_t desktop;
+    EXPECT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        stationsAt = station.FindAllIn(desktop);
+        return stationsAt.size() == stations.size();
+    })) << stationsAt.size()
+        << " stations show";
+    SavePicture(desktop, "statuswindow_eight_devices");
+    ASSERT_EQ(stationsAt.size(), stations.size());
+    // Columns three to six of the first row, then column zero of the second.
+    const uint32_t unColumn = stationsAt[1].first - stationsAt[0].first;
+    for (size_t unStation = 0; unStation < 4; ++unStation) {
+        EXPECT_EQ(stationsAt[unStation].second, stationsAt[0].second);
+        EXPECT_EQ(stationsAt[unStation].first, stationsAt[0].first + unStation * unColumn);
+    }
+    EXPECT_GT(stationsAt[4].second, headsetAt->second);
+    EXPECT_EQ(stationsAt[4].first, stationsAt[0].first - 3 * unColumn) << "not in the first column";
+    EXPECT_GT(leftAt->first, headsetAt->first);
 }
 
 TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnAlert) {
