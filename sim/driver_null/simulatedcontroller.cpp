@@ -91,6 +91,8 @@ void CSimulatedController::OnActivate() {
                     std::string(GetModel(m_bRightHand).pchSerial));
         SetProperty(Prop_Firmware_UpdateAvailable_Bool,
                     m_firmware.ulVersion < m_firmware.ulOfferedVersion);
+        // Updated by the status app's wizard, not on a web page of the maker's.
+        SetProperty(Prop_Firmware_ManualUpdate_Bool, false);
     }
     if (m_pAnimations)
         CreateSkeleton();
