@@ -783,6 +783,26 @@ TEST_F(FirmwareWizardWithTools, ACrashingToolFailsTheControllerAtOnce) {
     EXPECT_EQ(ToolRuns().size(), 1u);
 }
 
+TEST_F(FirmwareWizardWithTools, AHeadsetStepIsRetriedThreeTimesBeforeItFails) {
+    const std::string sHeadsetToolLog = TempPath("headsettools.log");
+    SetVariable("LUMETRA_HEADSETTOOLS_LOG", sHeadsetToolLog);
+    SetVariable("LUMETRA_HEADSETTOOLS_FAIL", "100");
+    ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-HEADSET", .usProductId = 0x2000}));
+    // The headset's recovery writes its display's two firmwares with the headset tool.
+    Wizard().StartFirmwareUpdate(0, FirmwareRecovery_HMD);
+    ASSERT_TRUE(WaitForState(FirmwareWizard_State_ShutdownVRApps));
+    m_pWizard->GetCurrentPage()->findChild<QPushButton*>("YesButton")->click();
+    ASSERT_TRUE(WaitForStateInFastTime(FirmwareWizard_State_Headset_Fail));
+    EXPECT_EQ(m_pWizard->GetFailure(), FirmwareWizard_Failure_UpdateStepFailed);
+    std::vector<std::string> runs;
+    std::ifstream log(sHeadsetToolLog);
+    for (std::string sLine; std::getline(log, sLine);)
+        runs.push_back(sLine);
+    EXPECT_EQ(runs,
+              std::vector<std::string>(4, "app " + FirmwareFile("headset_display_2097429.bin")))
+        << "one run and three retries, and nothing after the step that failed";
+}
+
 TEST_F(FirmwareWizardWithTools, TheTrackingRecoveryAsksTheBootloaderForItsHardwareFirst) {
     struct Case_t {
         const char* pchName;
