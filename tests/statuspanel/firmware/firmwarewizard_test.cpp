@@ -688,10 +688,11 @@ protected:
         return -1;
     }
 
-    /// Each run of the update tool so far, its arguments joined by blanks.
-    std::vector<std::string> ToolRuns() const {
+    /// Each run of the update tool so far, or of the tool of that log, its arguments joined by
+    /// blanks.
+    std::vector<std::string> ToolRuns(const std::string& sLog = {}) const {
         std::vector<std::string> runs;
-        std::ifstream log(m_sToolLog);
+        std::ifstream log(sLog.empty() ? m_sToolLog : sLog);
         for (std::string sLine; std::getline(log, sLine);)
             runs.push_back(sLine);
         return runs;
@@ -794,11 +795,7 @@ TEST_F(FirmwareWizardWithTools, AHeadsetStepIsRetriedThreeTimesBeforeItFails) {
     m_pWizard->GetCurrentPage()->findChild<QPushButton*>("YesButton")->click();
     ASSERT_TRUE(WaitForStateInFastTime(FirmwareWizard_State_Headset_Fail));
     EXPECT_EQ(m_pWizard->GetFailure(), FirmwareWizard_Failure_UpdateStepFailed);
-    std::vector<std::string> runs;
-    std::ifstream log(sHeadsetToolLog);
-    for (std::string sLine; std::getline(log, sLine);)
-        runs.push_back(sLine);
-    EXPECT_EQ(runs,
+    EXPECT_EQ(ToolRuns(sHeadsetToolLog),
               std::vector<std::string>(4, "app " + FirmwareFile("headset_display_2097429.bin")))
         << "one run and three retries, and nothing after the step that failed";
 }

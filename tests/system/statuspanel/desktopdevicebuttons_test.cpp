@@ -113,22 +113,9 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
     SavePicture(desktop, "statuswindow_popover");
 
     // A right click on the headset's button opens the headset's menu below the pointer.
-    m_desktop->MovePointer(static_cast<int32_t>(headsetAt->first + 32),
-                           static_cast<int32_t>(headsetAt->second + 32));
-    const Picture_t before = m_desktop->Grab();
-    m_desktop->ClickAtPointer(3);
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        size_t unNewMenuPixels = 0;
-        for (uint32_t y = headsetAt->second + 32; y < desktop.unHeight; ++y) {
-            for (uint32_t x = headsetAt->first + 32; x < desktop.unWidth; ++x) {
-                unNewMenuPixels += desktop.At(x, y).IsNear(k_statusPanelBackground, 3) &&
-                                   !before.At(x, y).IsNear(k_statusPanelBackground, 3);
-            }
-        }
-        return unNewMenuPixels > 1000;
-    })) << "the device's menu did not open";
-    SavePicture(desktop, "statuswindow_device_menu");
+    const std::optional<Picture_t> menu = OpenDeviceMenu(*m_desktop, *headsetAt);
+    ASSERT_TRUE(menu) << "the device's menu did not open";
+    SavePicture(*menu, "statuswindow_device_menu");
 }
 
 TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnAlert) {

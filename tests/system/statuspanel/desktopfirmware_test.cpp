@@ -155,23 +155,9 @@ TEST_F(StatusPanelWithTools, AControllerIsUpdatedFromItsMenuThroughAFailedStepAn
     // The controller's menu offers the update: the first entry below its separator.
     const auto rightAt = WaitForIcon(*m_desktop, Icon_t("null_right_controller_ready.png"));
     ASSERT_TRUE(rightAt) << "the right controller's button did not show";
-    m_desktop->MovePointer(static_cast<int32_t>(rightAt->first + 32),
-                           static_cast<int32_t>(rightAt->second + 32));
-    const Picture_t before = m_desktop->Grab();
-    m_desktop->ClickAtPointer(3);
-    Picture_t desktop;
-    ASSERT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        size_t unNewMenuPixels = 0;
-        for (uint32_t y = rightAt->second + 32; y < desktop.unHeight; ++y) {
-            for (uint32_t x = rightAt->first + 32; x < desktop.unWidth; ++x) {
-                unNewMenuPixels += desktop.At(x, y).IsNear(k_statusPanelBackground, 3) &&
-                                   !before.At(x, y).IsNear(k_statusPanelBackground, 3);
-            }
-        }
-        return unNewMenuPixels > 1000;
-    })) << "the controller's menu did not open";
-    SavePicture(desktop, "firmware_controller_menu");
+    const std::optional<Picture_t> menu = OpenDeviceMenu(*m_desktop, *rightAt);
+    ASSERT_TRUE(menu) << "the controller's menu did not open";
+    SavePicture(*menu, "firmware_controller_menu");
     m_desktop->TypeKey(XK_Down);
     m_desktop->TypeKey(XK_Return);
 

@@ -1,5 +1,7 @@
 #include "desktopicon.h"
 
+#include "desktopstatuspanel.h"
+
 #include "support/privatefolders.h"
 #include "support/waitfor.h"
 
@@ -53,6 +55,27 @@ std::optional<std::pair<uint32_t, uint32_t>> WaitForIcon(const CVirtualDesktop& 
         return at.has_value();
     });
     return at;
+}
+
+std::optional<Picture_t> OpenDeviceMenu(const CVirtualDesktop& desktop,
+                                        std::pair<uint32_t, uint32_t> buttonAt) {
+    const auto [unX, unY] = buttonAt;
+    desktop.MovePointer(static_cast<int32_t>(unX + 32), static_cast<int32_t>(unY + 32));
+    const Picture_t before = desktop.Grab();
+    desktop.ClickAtPointer(3);
+    Picture_t after;
+    const bool bOpened = WaitFor([&] {
+        after = desktop.Grab();
+        size_t unNewMenuPixels = 0;
+        for (uint32_t y = unY + 32; y < after.unHeight; ++y) {
+            for (uint32_t x = unX + 32; x < after.unWidth; ++x) {
+                unNewMenuPixels += after.At(x, y).IsNear(k_statusPanelBackground, 3) &&
+                                   !before.At(x, y).IsNear(k_statusPanelBackground, 3);
+            }
+        }
+        return unNewMenuPixels > 1000;
+    });
+    return bOpened ? std::optional(after) : std::nullopt;
 }
 
 } // namespace support

@@ -26,4 +26,9 @@ struct Icon_t {
 std::optional<std::pair<uint32_t, uint32_t>>
 WaitForIcon(const CVirtualDesktop& desktop, const Icon_t& icon, Picture_t* pDesktop = nullptr);
 
+/// Right-clicks the device button whose picture shows there, and waits for its menu to open below
+/// the pointer; the desktop with the menu, or nothing when none opened.
+std::optional<Picture_t> OpenDeviceMenu(const CVirtualDesktop& desktop,
+                                        std::pair<uint32_t, uint32_t> buttonAt);
+
 } // namespace support
