@@ -40,6 +40,8 @@ TEST_F(HaldenHeadset, TheFirstConsumerHeadsetIsTheSystemsHeadset) {
     EXPECT_EQ(properties.Get<uint64_t>(ulHeadset, vr::Prop_SupportedButtons_Uint64), 0xFCu);
     EXPECT_TRUE(properties.Get<bool>(ulHeadset, vr::Prop_DriverDirectModeSendsVsyncEvents_Bool));
     EXPECT_EQ(properties.Get<float>(ulHeadset, vr::Prop_DisplayFrequency_Float), 90.0f);
+    EXPECT_EQ(properties.Get<uint64_t>(ulHeadset, vr::Prop_HardwareRevision_Uint64),
+              uint64_t(OvrHmd_CV1));
     EXPECT_TRUE(properties.GetString(ulHeadset, vr::Prop_DriverProvidedChaperonePath_String)
                     .ends_with("/driver_halden.vrchap"));
     EXPECT_EQ(properties.GetString(ulHeadset, vr::Prop_Audio_DefaultPlaybackDeviceId_String),

@@ -148,16 +148,29 @@ TEST_F(HaldenPresents, TheEyeDistanceFollowsTheRuntimesEyes) {
     EXPECT_TRUE(WaitFor([&] { return std::abs(distance() - 0.0648f) < 1e-6; }));
 }
 
-TEST_F(HaldenPresents, AReplacementRuntimeHearsOfThePresents) {
+TEST_F(HaldenPresents, AReplacementRuntimeHearsOfEachPresentOnce) {
     SetVariable("LD_PRELOAD",
                 BuildPath("testbin/vendor/halden_replacement/VirtualDesktop.LibOVRRT64_1.so"));
     ASSERT_NO_FATAL_FAILURE(StartFrames());
-    const auto updates = [&] {
-        uint32_t unUpdates = 0;
-        Control([&](HaldenControl_t& control) { unUpdates = control.unThrottlingUpdates; });
-        return unUpdates;
+    struct Counts_t {
+        uint32_t unUpdates, unFrames;
     };
-    EXPECT_TRUE(WaitFor([&] { return updates() >= 10; }));
+    const auto counts = [&] {
+        Counts_t counts{};
+        Control([&](HaldenControl_t& control) {
+            counts = {control.unThrottlingUpdates, control.frames.unCount};
+        });
+        return counts;
+    };
+    // Once the application's frames go, each present ends one of the runtime's frames; the
+    // compositor's presents before them had nothing to send.
+    ASSERT_TRUE(WaitFor([&] { return counts().unFrames >= 5; }));
+    const Counts_t first = counts();
+    ASSERT_TRUE(WaitFor([&] { return counts().unFrames >= first.unFrames + 30; }));
+    const Counts_t then = counts();
+    const uint32_t unPresents = then.unFrames - first.unFrames;
+    EXPECT_GE(then.unUpdates - first.unUpdates + 1, unPresents);
+    EXPECT_LE(then.unUpdates - first.unUpdates, unPresents + 1);
 }
 
 } // namespace
