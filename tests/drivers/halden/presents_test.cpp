@@ -8,6 +8,8 @@
 
 #include "gpu/device.h"
 
+#include "tandril/scenemixer.h"
+
 #include <cmath>
 
 using namespace support;
@@ -146,6 +148,39 @@ TEST_F(HaldenPresents, TheEyeDistanceFollowsTheRuntimesEyes) {
         control.eyeOffsets[OvrEye_Right].position.x = 0.0324f;
     });
     EXPECT_TRUE(WaitFor([&] { return std::abs(distance() - 0.0648f) < 1e-6; }));
+}
+
+TEST_F(HaldenPresents, TheCompositorsFramesAreTimedAsTheRuntimeShowsThem) {
+    ASSERT_NO_FATAL_FAILURE(StartFrames());
+    // The compositor's frame records are for clients that draw.
+    vr::VR_ShutdownInternal();
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Overlay), vr::VRInitError_None);
+    ASSERT_TRUE(vr::SceneMixer());
+    struct Case_t {
+        const char* pchName;
+        bool bHalfRate;
+        bool bMotionReprojection;
+        uint32_t unFlags;
+        uint32_t unPresents;
+    };
+    const Case_t k_cases[] = {{"half rate", true, false, 0x104, 2},
+                              {"motion reprojection", false, true, 0xC, 1}};
+    for (const Case_t& c : k_cases) {
+        SCOPED_TRACE(c.pchName);
+        Control([&](HaldenControl_t& control) {
+            control.bHalfRate = c.bHalfRate;
+            control.bMotionReprojection = c.bMotionReprojection;
+        });
+        vr::FrameTiming_t timing{};
+        EXPECT_TRUE(WaitFor([&] {
+            timing = {.unSize = sizeof(timing)};
+            return vr::SceneMixer()->CopyFrameTimingRecord(&timing) &&
+                   timing.unReprojectionFlags == c.unFlags &&
+                   timing.unNumFramePresents == c.unPresents;
+        })) << std::hex
+            << timing.unReprojectionFlags << " " << timing.unNumFramePresents;
+        EXPECT_EQ(timing.unNumMisPresented, c.unPresents - 1);
+    }
 }
 
 TEST_F(HaldenPresents, AReplacementRuntimeHearsOfEachPresentOnce) {
