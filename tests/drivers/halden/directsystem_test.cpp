@@ -22,22 +22,30 @@ protected:
         PlugIn(k_usRiftProduct);
     }
 
+    /// The headset, the compositor and a Vulkan scene application whose eyes it shows.
+    void StartFrames() {
+        StartSystem();
+        ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
+        m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
+        ASSERT_TRUE(WaitForLog("scenemixer.txt", "Compositor render thread started"));
+        m_app.emplace(Arguments{"api vulkan"});
+        ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    }
+
     int32_t LiveSwapChains() {
         int32_t nLive = 0;
         Control([&](const HaldenControl_t& control) { nLive = control.nLiveSwapChains; });
         return nLive;
     }
+
+    std::optional<CChildProcess> m_compositor;
+    std::optional<CSceneApp> m_app;
 };
 
 // The compositor starts only on a headset that reports its panel (display frequency, render target
 // size and projection), which the headset device writes at its activation.
 TEST_F(HaldenDirectSystem, ALostDisplayTakesTheRuntimesChainsAndFramesComeBackWithIt) {
-    StartSystem();
-    ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
-    CChildProcess compositor = StartProgram({RuntimePath("bin/linux64/scenemixer")});
-    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Compositor render thread started"));
-    CSceneApp app({"api vulkan"});
-    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    ASSERT_NO_FATAL_FAILURE(StartFrames());
     EXPECT_GT(LiveSwapChains(), 0);
 
     // The runtime's frames are numbered from 0 without a gap: its frame n ends in the present
@@ -55,7 +63,7 @@ TEST_F(HaldenDirectSystem, ALostDisplayTakesTheRuntimesChainsAndFramesComeBackWi
         control.frames = {};
     });
     EXPECT_TRUE(WaitFor([&] { return LiveSwapChains() > 0; }));
-    app.Send("colors 0 0 255 255 255 0");
+    m_app->Send("colors 0 0 255 255 255 0");
     EXPECT_TRUE(WaitForEyes({0, 0, 255, 255}, {255, 255, 0, 255}));
 }
 
@@ -67,12 +75,7 @@ TEST_F(HaldenDirectSystem, AnApplicationsNumberedFramesArriveUprightAndInOrder) 
     Control([](HaldenControl_t& control) {
         control.hmdDesc.resolution = {2 * k_unEyeSide, k_unEyeSide};
     });
-    StartSystem();
-    ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
-    CChildProcess compositor = StartProgram({RuntimePath("bin/linux64/scenemixer")});
-    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Compositor render thread started"));
-    CSceneApp app({"api vulkan"});
-    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    ASSERT_NO_FATAL_FAILURE(StartFrames());
 
     // The compositor renders at the runtime's density, which is higher than the panel's, and the
     // runtime's compositor shows the middle of each eye's picture pixel for pixel.

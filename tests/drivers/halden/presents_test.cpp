@@ -2,6 +2,7 @@
 // the runtime's recenter and the eye distance follow each present.
 
 #include "haldensystem.h"
+#include "runtimeexpectations.h"
 
 #include "support/childprocess.h"
 #include "support/sceneapp/sceneapp.h"
@@ -90,13 +91,9 @@ TEST_F(HaldenPresents, OutOfSightTheHeadStaysWhereItWasAndTheFlagsFollowTheFocus
     }));
     const vr::CPropertyAccessor properties = Properties();
     const auto ulHeadset = properties.TrackedDeviceToPropertyContainer(k_unHeadset);
-    // Suppressed while out of sight on a head; the others follow the input focus.
     const auto flags = [&] {
         std::vector<bool> values;
-        for (const vr::ETrackedDeviceProperty eProperty :
-             {vr::Prop_DisplaySuppressed_Bool, vr::Prop_DriverIsDrawingControllers_Bool,
-              vr::Prop_DriverRequestsApplicationPause_Bool,
-              vr::Prop_DriverRequestsReducedRendering_Bool})
+        for (const vr::ETrackedDeviceProperty eProperty : k_sessionFlagProperties)
             values.push_back(properties.TryGet<bool>(ulHeadset, eProperty).value_or(false));
         return values;
     };
@@ -156,16 +153,7 @@ TEST_F(HaldenPresents, TheCompositorsFramesAreTimedAsTheRuntimeShowsThem) {
     vr::VR_ShutdownInternal();
     ASSERT_EQ(vr::VR_Init(vr::VRApplication_Overlay), vr::VRInitError_None);
     ASSERT_TRUE(vr::SceneMixer());
-    struct Case_t {
-        const char* pchName;
-        bool bHalfRate;
-        bool bMotionReprojection;
-        uint32_t unFlags;
-        uint32_t unPresents;
-    };
-    const Case_t k_cases[] = {{"half rate", true, false, 0x104, 2},
-                              {"motion reprojection", false, true, 0xC, 1}};
-    for (const Case_t& c : k_cases) {
+    for (const FrameTimingCase_t& c : k_frameTimingCases) {
         SCOPED_TRACE(c.pchName);
         Control([&](HaldenControl_t& control) {
             control.bHalfRate = c.bHalfRate;
