@@ -12,7 +12,6 @@
 #include "tandril/basestationwireless.h"
 #include "vrcore/processlog.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QProcess>
 #include <QString>
@@ -20,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 class CQBaseStationWiredUpdateThread;
@@ -72,6 +72,9 @@ public:
     void PrunePlan(FirmwareDeviceRecord& record);
     QString ResolveFirmwareFile(uint64_t ulHardwareId, const QString& sComponent,
                                 const QString& sRootPath) const;
+    /// Looks up the file of every driver's resource that the manifest names, while the server
+    /// that answers for the drivers' folders runs: the update stops it.
+    void RememberDriverFirmwareFiles() const;
     EFirmwareFailure CheckFirmwareFile(const FirmwareDeviceRecord& record,
                                        const QString& sComponent, QString* pPath) const;
     bool RequeueCurrentEntry();
@@ -247,9 +250,6 @@ private:
     QString m_sConsoleTool;
     QString m_sDfuTool;
     QString m_sRootPath;
-    /// Drivers' firmware files by their resource names, as the runtime resolved them: an update
-    /// stops the runtime, so its steps find the files that the plan found before the stop.
-    mutable QHash<QString, QString> m_resolvedResources;
 
     // The running tool.
     QPointer<QProcess> m_pProcess;
@@ -267,6 +267,8 @@ private:
     /// Points into m_devices, or at m_pAddressedBaseStation.
     FirmwareDeviceRecord* m_pTarget = nullptr;
     std::unique_ptr<FirmwareDeviceRecord> m_pAddressedBaseStation;
+    /// A driver's resource name ("{driver}/firmware/file.bin") to its file, as last found.
+    mutable std::map<QString, QString> m_driverFirmwareFiles;
 
     /// "firmware_update" in the log folder.
     CVRLog m_log;

@@ -3,8 +3,8 @@
 // state, the pointer over a button opens that device's popover, and a compositor that dies makes
 // the system not ready and raises the status alert with the error's code.
 
+#include "desktopicon.h"
 #include "desktopstatuspanel.h"
-#include "screenicon.h"
 
 #include "support/basestations/stationsimulator.h"
 
@@ -22,11 +22,6 @@ using namespace support;
 /// The status alert's background in the style sheets, and the popover's.
 constexpr Rgba_t k_alertBackground{0x4f, 0x2d, 0x33, 255};
 constexpr Rgba_t k_popoverBackground{38, 38, 38, 255};
-
-/// A picture of the simulated driver's, as the status app shows it.
-ScreenIcon_t DriverIcon(const std::string& sFile) {
-    return ScreenIcon_t("drivers/null/resources/icons/" + sFile);
-}
 
 /// Our own system's processes of that name, found by the run folder they were started in.
 std::vector<uint32_t> FindOwnProcesses(const CPrivateFolders& folders, std::string_view svName) {
@@ -48,21 +43,6 @@ std::vector<uint32_t> FindOwnProcesses(const CPrivateFolders& folders, std::stri
 
 class StatusPanelDeviceButtons : public StatusPanelOnADesktop {
 protected:
-    /// Waits for the desktop to show the picture; its top left on the desktop.
-    std::optional<std::pair<uint32_t, uint32_t>> WaitForIcon(const ScreenIcon_t& icon,
-                                                             Picture_t* pDesktop = nullptr) {
-        std::optional<std::pair<uint32_t, uint32_t>> at;
-        // Nothing found is the answer when the wait ends.
-        (void)WaitFor([&] {
-            const Picture_t desktop = m_desktop->Grab();
-            at = icon.FindIn(desktop);
-            if (at && pDesktop)
-                *pDesktop = desktop;
-            return at.has_value();
-        });
-        return at;
-    }
-
     /// The right controller's device index, as the driver answers a request to it.
     static std::optional<uint32_t> FindRightController(CServerConnection& server) {
         for (uint32_t unDevice = 1; unDevice < 8; ++unDevice) {
@@ -92,12 +72,12 @@ protected:
 TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryItsOwn) {
     StartStatusPanel();
     Picture_t desktop;
-    const ScreenIcon_t headset = DriverIcon("null_headset_ready.png");
-    const ScreenIcon_t left = DriverIcon("null_left_controller_ready.png");
-    const ScreenIcon_t right = DriverIcon("null_right_controller_ready.png");
-    const auto headsetAt = WaitForIcon(headset, &desktop);
-    const auto leftAt = WaitForIcon(left);
-    const auto rightAt = WaitForIcon(right, &desktop);
+    const Icon_t headset("null_headset_ready.png");
+    const Icon_t left("null_left_controller_ready.png");
+    const Icon_t right("null_right_controller_ready.png");
+    const auto headsetAt = WaitForIcon(*m_desktop, headset, &desktop);
+    const auto leftAt = WaitForIcon(*m_desktop, left);
+    const auto rightAt = WaitForIcon(*m_desktop, right, &desktop);
     SavePicture(desktop, "statuswindow_devices");
     ASSERT_TRUE(headsetAt && leftAt && rightAt) << "not every device shows its picture";
     // Headset, then the left hand's placeholder, then the right hand's, in one row.
@@ -118,7 +98,7 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
     for (const auto& level : levels) {
         SCOPED_TRACE(level.pchLevel);
         ASSERT_EQ(server.DebugRequest(*unRight, std::string("battery ") + level.pchLevel), "ok");
-        const auto at = WaitForIcon(DriverIcon(level.pchIcon), &desktop);
+        const auto at = WaitForIcon(*m_desktop, Icon_t(level.pchIcon), &desktop);
         EXPECT_EQ(at, rightAt) << "the right hand's button does not show " << level.pchIcon;
         SavePicture(desktop, std::string("statuswindow_battery_") + level.pchLevel);
     }
@@ -128,7 +108,7 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
     ASSERT_EQ(server.DebugRequest(*unRight, "battery 0.579"), "ok");
     m_desktop->MovePointer(static_cast<int32_t>(rightAt->first + 32),
                            static_cast<int32_t>(rightAt->second + 32));
-    const ScreenIcon_t battery("content/statuspanel/icons/battery_2.png");
+    const Icon_t battery = Icon_t::OfStatusApp("battery_2.png");
     std::optional<std::pair<uint32_t, uint32_t>> batteryAt;
     EXPECT_TRUE(WaitFor([&] {
         desktop = m_desktop->Grab();
@@ -139,8 +119,7 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
     SavePicture(desktop, "statuswindow_popover");
 
     // A right click on the headset's button opens the headset's menu below the pointer.
-    const std::optional<Picture_t> menu = OpenMenuAt(static_cast<int32_t>(headsetAt->first + 32),
-                                                     static_cast<int32_t>(headsetAt->second + 32));
+    const std::optional<Picture_t> menu = OpenDeviceMenu(*m_desktop, *headsetAt);
     ASSERT_TRUE(menu) << "the device's menu did not open";
     SavePicture(*menu, "statuswindow_device_menu");
 }
@@ -154,10 +133,10 @@ TEST_F(StatusPanelDeviceButtons, EightDevicesMakeARowOfSevenAndOneBelowTheFirst)
     settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
     ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
     StartStatusPanel();
-    const auto headsetAt = WaitForIcon(DriverIcon("null_headset_ready.png"));
-    const auto leftAt = WaitForIcon(DriverIcon("null_left_controller_ready.png"));
+    const auto headsetAt = WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png"));
+    const auto leftAt = WaitForIcon(*m_desktop, Icon_t("null_left_controller_ready.png"));
     ASSERT_TRUE(headsetAt && leftAt);
-    const ScreenIcon_t station("content/statuspanel/icons/placeholder_base_status.png");
+    const Icon_t station = Icon_t::OfStatusApp("placeholder_base_status.png");
     std::vector<std::pair<uint32_t, uint32_t>> stationsAt;
     Picture_t desktop;
     EXPECT_TRUE(WaitFor([&] {
@@ -181,7 +160,7 @@ TEST_F(StatusPanelDeviceButtons, EightDevicesMakeARowOfSevenAndOneBelowTheFirst)
 
 TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnAlert) {
     StartStatusPanel();
-    ASSERT_TRUE(WaitForIcon(DriverIcon("null_headset_ready.png")));
+    ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
     const std::vector<uint32_t> compositors = FindOwnProcesses(m_folders, "scenemixer");
     ASSERT_FALSE(compositors.empty()) << "the system's compositor was not found";
     for (const uint32_t unPid : compositors)
@@ -208,7 +187,7 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
 
 TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheAlert) {
     StartStatusPanel();
-    ASSERT_TRUE(WaitForIcon(DriverIcon("null_headset_ready.png")));
+    ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
     // The headset that the system knows from before is not found.
     ASSERT_TRUE(SendLink("statuspanel://test_error/HmdNotFound"));
     ASSERT_TRUE(WaitForLog("[Status Alert] "));

@@ -2,8 +2,8 @@
 // the firmware goes over the air, its next start offers to finish the update, and the recovery
 // window continues the transfer where the station left off, at the station's update address.
 
+#include "desktopicon.h"
 #include "desktopstatuspanel.h"
-#include "screenicon.h"
 
 #include "basestations/protocol/stationprotocol.h"
 #include "support/basestations/stationsimulator.h"
@@ -53,19 +53,12 @@ protected:
 
     /// Opens the station's menu on its button, right of the right hand's, and picks its update.
     void UpdateTheStationFromItsMenu() {
-        const ScreenIcon_t left("drivers/null/resources/icons/null_left_controller_ready.png");
-        const ScreenIcon_t right("drivers/null/resources/icons/null_right_controller_ready.png");
-        std::optional<std::pair<uint32_t, uint32_t>> leftAt, rightAt;
-        ASSERT_TRUE(WaitFor([&] {
-            const Picture_t desktop = m_desktop->Grab();
-            leftAt = left.FindIn(desktop);
-            rightAt = right.FindIn(desktop);
-            return leftAt && rightAt;
-        })) << "the controllers' buttons did not show";
+        const auto leftAt = WaitForIcon(*m_desktop, Icon_t("null_left_controller_ready.png"));
+        const auto rightAt = WaitForIcon(*m_desktop, Icon_t("null_right_controller_ready.png"));
+        ASSERT_TRUE(leftAt && rightAt) << "the controllers' buttons did not show";
         const uint32_t unColumn = rightAt->first - leftAt->first;
         const std::optional<Picture_t> menu =
-            OpenMenuAt(static_cast<int32_t>(rightAt->first + unColumn + 32),
-                       static_cast<int32_t>(rightAt->second + 32));
+            OpenDeviceMenu(*m_desktop, {rightAt->first + unColumn, rightAt->second});
         ASSERT_TRUE(menu) << "the station's menu did not open";
         SavePicture(*menu, "station_update_menu");
         // "Blink", then "Update Device".

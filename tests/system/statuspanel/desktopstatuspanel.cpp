@@ -199,29 +199,6 @@ void StatusPanelOnADesktop::ClickButton(uintptr_t unBox, Rgba_t colour) const {
         << "the box stayed after its button was clicked";
 }
 
-std::optional<Picture_t> StatusPanelOnADesktop::OpenMenuAt(int32_t nX, int32_t nY) const {
-    m_desktop->MovePointer(nX, nY);
-    const Picture_t before = m_desktop->Grab();
-    m_desktop->ClickAtPointer(3);
-    // The menu has the window's background; a popover that opens meanwhile has its own.
-    constexpr size_t k_unMenuPixels = 1000;
-    Picture_t desktop;
-    const bool bOpened = WaitFor([&] {
-        desktop = m_desktop->Grab();
-        size_t unNewMenuPixels = 0;
-        for (uint32_t y = static_cast<uint32_t>(nY); y < desktop.unHeight; ++y) {
-            for (uint32_t x = static_cast<uint32_t>(nX); x < desktop.unWidth; ++x) {
-                unNewMenuPixels += desktop.At(x, y).IsNear(k_statusPanelBackground, 3) &&
-                                   !before.At(x, y).IsNear(k_statusPanelBackground, 3);
-            }
-        }
-        return unNewMenuPixels > k_unMenuPixels;
-    });
-    if (!bOpened)
-        return std::nullopt;
-    return desktop;
-}
-
 void StatusPanelOnADesktop::PressEscape(uintptr_t unBox) const {
     m_desktop->PressKey(unBox, XK_Escape);
     EXPECT_TRUE(WaitFor([&] { return m_desktop->Grab(unBox).unWidth == 0; }))

@@ -75,10 +75,6 @@ protected:
 
     void ClickButton(uintptr_t unBox, Rgba_t colour) const;
 
-    /// Right-clicks there, and returns the desktop once it shows a menu of the app's below and
-    /// right of the pointer, which now takes the keyboard; nothing when none opened.
-    std::optional<Picture_t> OpenMenuAt(int32_t nX, int32_t nY) const;
-
     CPrivateFolders m_folders;
     std::optional<CVirtualDesktop> m_desktop;
     std::optional<CDesktopSession> m_session;
