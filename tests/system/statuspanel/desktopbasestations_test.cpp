@@ -25,11 +25,8 @@ protected:
         StatusPanelOnADesktop::SetUp();
         if (IsSkipped())
             return;
-        Json::Value settings;
-        settings["driver_farspire"]["BaseStationRadioOverride"] = "external";
-        settings["driver_farspire"]["enableBluetooth"] = true;
+        Json::Value settings = StationRoomSettings();
         settings["driver_farspire"]["InactivityTimeoutForBaseStations"] = 5;
-        settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
         settings["lumetra"]["basestationPowerManagement"] = 2;
         // The headset that lies still goes into standby after a second.
         settings["power"]["standbyTimeout"] = 1;

@@ -159,10 +159,8 @@ TEST_F(StatusPanelDiagnostics, AStallingApplicationsFramesReachTheFileAndTheIndi
 class StatusPanelSettingsWindow : public StatusPanelDiagnostics {
 protected:
     void StartWithBluetooth(bool bEnabled) {
-        Json::Value settings;
-        settings["driver_farspire"]["BaseStationRadioOverride"] = "external";
+        Json::Value settings = StationRoomSettings();
         settings["driver_farspire"]["enableBluetooth"] = bEnabled;
-        settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
         // A headset with the second generation's features, so that channels can be configured.
         settings["driver_null"]["farspireTracking"] = true;
         WriteSettings(settings);

@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 
 /// The transfer stops answering once the station holds this many bytes of the new image.
 constexpr uint32_t k_unHeldAtBytes = 8192;
+constexpr const char* k_pchStationLog = "basestation_wireless.txt";
 
 class StatusPanelStationRecovery : public StatusPanelOnADesktop {
 protected:
@@ -30,10 +31,7 @@ protected:
         StatusPanelOnADesktop::SetUp();
         if (IsSkipped())
             return;
-        Json::Value settings;
-        settings["driver_farspire"]["BaseStationRadioOverride"] = "external";
-        settings["driver_farspire"]["enableBluetooth"] = true;
-        settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
+        Json::Value settings = StationRoomSettings();
         // A headset with the second generation's features, whose settings offer the recovery.
         settings["driver_null"]["farspireTracking"] = true;
         ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
@@ -98,14 +96,6 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
 
     // The next start warns that the update did not complete, and its recovery window finds the
     // station by the record.
-    const auto countStationLog = [&](std::string_view svText) {
-        const std::string sLog = ReadFile(m_folders.LogPath("basestation_wireless.txt"));
-        size_t unCount = 0;
-        for (size_t unAt = sLog.find(svText); unAt != std::string::npos;
-             unAt = sLog.find(svText, unAt + 1))
-            ++unCount;
-        return unCount;
-    };
     const size_t unStartsBefore = CountInLog("[System] Second starts reach this instance");
     m_statusPanel.emplace(Start({"-nokillprocess"}));
     ASSERT_TRUE(WaitFor(
@@ -115,10 +105,11 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
     // so the window's search may answer after the window gave up on it: the answer still lists
     // the station, and the window then offers its update button, the blue one beside Done.
     const char* pchScanned = "OnWorker_BaseStationScan \"FSX-\" (Success)";
-    const size_t unScansBefore = countStationLog(pchScanned);
+    const size_t unScansBefore = CountInLog(pchScanned, k_pchStationLog);
     ASSERT_TRUE(
         WaitFor([&] { return SendLink("statuspanel://open/settings/basestation/recovery"); }));
-    ASSERT_TRUE(WaitFor([&] { return countStationLog(pchScanned) > unScansBefore; }, 40s))
+    ASSERT_TRUE(
+        WaitFor([&] { return CountInLog(pchScanned, k_pchStationLog) > unScansBefore; }, 40s))
         << "the recovery window's search never ended";
     uintptr_t unRecovery = 0;
     Picture_t recovery;

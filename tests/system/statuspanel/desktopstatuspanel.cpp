@@ -127,8 +127,16 @@ testing::AssertionResult StatusPanelOnADesktop::SendLink(const std::string& sLin
            << (nStatus ? std::to_string(*nStatus) : "no status") << ": " << sOutput;
 }
 
-size_t StatusPanelOnADesktop::CountInLog(std::string_view svText) const {
-    const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
+Json::Value StatusPanelOnADesktop::StationRoomSettings() const {
+    Json::Value settings;
+    settings["driver_farspire"]["BaseStationRadioOverride"] = "external";
+    settings["driver_farspire"]["enableBluetooth"] = true;
+    settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
+    return settings;
+}
+
+size_t StatusPanelOnADesktop::CountInLog(std::string_view svText, std::string_view svLog) const {
+    const std::string sLog = ReadFile(m_folders.LogPath(svLog));
     size_t unCount = 0;
     for (size_t unAt = sLog.find(svText); unAt != std::string::npos;
          unAt = sLog.find(svText, unAt + 1))
