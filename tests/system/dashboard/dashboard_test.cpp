@@ -348,11 +348,35 @@ TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
         return lines;
     };
 
-    PostEvent(vr::VREvent_ScreenshotTriggered);
-    // A failure of somebody else's screenshot leaves ours pending.
-    PostEvent(vr::VREvent_ScreenshotFailed, {.screenshot = {.unHandle = 0xdead}});
-    ASSERT_TRUE(WaitFor([&] { return Submissions().size() == 1; }));
-    const std::vector<std::string> fields = SplitString(Submissions()[0], '\t');
+    // A failure of somebody else's screenshot, heard while ours is taken, leaves ours pending.
+    // The compositor saves two pictures before it answers, so the failure mostly comes first;
+    // one that came after shows nothing, and the action is taken again.
+    constexpr vr::ScreenshotHandle_t k_unOthers = 0xdead;
+    constexpr char k_pchRequested[] = "Screenshot: Screenshot requested";
+    const auto ClientLog = [&] { return ReadFile(LogPath("appcore_menushell.txt")); };
+    const auto IsOthersFailureOrTaken = [&](const VREventRecord_t& event) {
+        return (event.eType == vr::VREvent_ScreenshotFailed &&
+                event.data.screenshot.unHandle == k_unOthers) ||
+               event.eType == vr::VREvent_ScreenshotTaken;
+    };
+    std::optional<VREventRecord_t> taken;
+    bool bFailureCameFirst = false;
+    for (size_t unTaken = 1; !bFailureCameFirst && unTaken <= 3; ++unTaken) {
+        const size_t unRequestsBefore = CountOf(ClientLog(), k_pchRequested);
+        PostEvent(vr::VREvent_ScreenshotTriggered);
+        ASSERT_TRUE(
+            WaitFor([&] { return CountOf(ClientLog(), k_pchRequested) > unRequestsBefore; }));
+        PostEvent(vr::VREvent_ScreenshotFailed, {.screenshot = {.unHandle = k_unOthers}});
+        const std::optional<VREventRecord_t> first = Server().WaitForEvent(IsOthersFailureOrTaken);
+        ASSERT_TRUE(first);
+        bFailureCameFirst = first->eType == vr::VREvent_ScreenshotFailed;
+        const std::optional<VREventRecord_t> second = Server().WaitForEvent(IsOthersFailureOrTaken);
+        ASSERT_TRUE(second);
+        taken = bFailureCameFirst ? second : first;
+        ASSERT_TRUE(WaitFor([&] { return Submissions().size() == unTaken; }));
+    }
+    ASSERT_TRUE(bFailureCameFirst) << "the compositor answered before the other failure each time";
+    const std::vector<std::string> fields = SplitString(Submissions().back(), '\t');
     ASSERT_EQ(fields.size(), 3u);
     EXPECT_EQ(fields[0], "2");
     EXPECT_THAT(fields[1], testing::StartsWith(TempPath("screenshots") + "/Screenshot_"));
@@ -361,11 +385,11 @@ TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
         EXPECT_TRUE(FileExists(sFile)) << sFile;
 
     // An application's screenshot passed on to the dashboard goes to the store client too.
-    const std::optional<VREventRecord_t> taken = Server().WaitForEvent(vr::VREvent_ScreenshotTaken);
-    ASSERT_TRUE(taken);
+    ASSERT_EQ(taken->eType, vr::VREvent_ScreenshotTaken);
+    const size_t unSubmitted = Submissions().size();
     PostEvent(vr::VREvent_SubmitScreenshotToDashboard, taken->data);
-    ASSERT_TRUE(WaitFor([&] { return Submissions().size() == 2; }));
-    EXPECT_EQ(Submissions()[1], Submissions()[0]);
+    ASSERT_TRUE(WaitFor([&] { return Submissions().size() == unSubmitted + 1; }));
+    EXPECT_EQ(Submissions().back(), Submissions()[unSubmitted - 1]);
 
     // The store client may refuse one; nothing else changes.
     WriteFile(
@@ -374,7 +398,7 @@ TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
     PostEvent(vr::VREvent_SubmitScreenshotToDashboard, taken->data);
     PostEvent(vr::VREvent_Quit);
     EXPECT_EQ(menuShell.Wait(), 0);
-    EXPECT_EQ(Submissions().size(), 2u);
+    EXPECT_EQ(Submissions().size(), unSubmitted + 1);
 }
 
 /// Reads a console's lines until one holds the text; how many lines held the other text by then.
