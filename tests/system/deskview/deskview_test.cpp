@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -78,6 +79,19 @@ public:
                 return false;
             m_lines.push_back(std::move(*sLine));
         }
+    }
+
+    /// Waits for a line that holds the text, as WaitFor, and counts the lines before it since the
+    /// last match that hold the other text.
+    [[nodiscard]] std::optional<size_t> CountUntil(std::string_view svCounted,
+                                                   std::string_view svText) {
+        const size_t unFrom = m_unMatched;
+        if (!WaitFor(svText))
+            return std::nullopt;
+        return static_cast<size_t>(std::count_if(
+            m_lines.begin() + static_cast<ptrdiff_t>(unFrom),
+            m_lines.begin() + static_cast<ptrdiff_t>(m_unMatched) - 1,
+            [&](const std::string& sLine) { return sLine.find(svCounted) != std::string::npos; }));
     }
 
     /// Whether a line with the text came after the last match, without waiting.
@@ -517,10 +531,13 @@ TEST_F(DesktopCapture, LaserClicksScrollsAndTextReachTheClientUnderThem) {
     PostMouse(ulDesktop, VREvent_MouseButtonUp, 640, 360, VRMouseButton_Right);
     EXPECT_TRUE(m_clientLines->WaitFor("release 3 640 360"));
 
-    // Half a notch twice is one notch up.
-    PostScroll(ulDesktop, 0.5f);
-    PostScroll(ulDesktop, 0.5f);
-    EXPECT_TRUE(m_clientLines->WaitFor("press 4 640 360"));
+    // Half a notch twice is one notch up: nothing after the first half, one click after the
+    // second. The typed marker after each shows that nothing else came between.
+    for (const size_t unClicks : {0u, 1u}) {
+        PostScroll(ulDesktop, 0.5f);
+        PostText(ulDesktop, "z");
+        EXPECT_EQ(m_clientLines->CountUntil("press 4 640 360", "key 7a"), unClicks);
+    }
 
     // A letter of Latin-1, one beyond the first plane, an arrow; a lone escape types nothing,
     // and an invalid byte ends the text. The marker after each shows that nothing came between.
@@ -798,8 +815,14 @@ TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysical
     EXPECT_TRUE(WaitForLog("menushell.txt", k_sSwitch + "431, 360 (from 400, 360)"));
     EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(k_sSwitch + "429"), std::string::npos);
 
+    // The quit event ends the view's thread, and its overlay is taken away without a failed call.
     Server().PostEvent({.eType = VREvent_Quit});
     EXPECT_EQ(menuShell.Wait(), 0);
+    const std::string sLog = ReadFile(LogPath("menushell.txt"));
+    const size_t unExited = sLog.find("DesktopView 1 exiting");
+    ASSERT_NE(unExited, std::string::npos);
+    EXPECT_NE(sLog.find("Destroying overlay for desktop 1.", unExited), std::string::npos);
+    EXPECT_EQ(sLog.find("DestroyOverlay( m_ulOverlayHandle )"), std::string::npos);
 }
 
 TEST_F(DesktopCapture, AForegroundWindowWithoutAProcessBringsTheSwitcherOnce) {
