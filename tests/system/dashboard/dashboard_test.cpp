@@ -419,23 +419,27 @@ std::optional<size_t> CountLinesUntil(CWebSocketClient& console, std::string_vie
 }
 
 TEST_F(Dashboard, EachConsoleGetsTheBufferedLinesOnceAndEveryLiveLine) {
+    const auto Connect = [&] {
+        return CWebSocketClient::Connect({.unPort = WebPort(), .sPath = "/console"});
+    };
+    // One console opens before the dashboard starts, which therefore never hears of it.
+    std::unique_ptr<CWebSocketClient> unheard = Connect();
     CChildProcess menuShell = StartRunningMenuShell();
-    std::unique_ptr<CWebSocketClient> first =
-        CWebSocketClient::Connect({.unPort = WebPort(), .sPath = "/console"});
-    std::unique_ptr<CWebSocketClient> second =
-        CWebSocketClient::Connect({.unPort = WebPort(), .sPath = "/console"});
-    ASSERT_TRUE(first && second);
-    // Each first gets what the log holds from before it opened,
+    std::unique_ptr<CWebSocketClient> first = Connect();
+    std::unique_ptr<CWebSocketClient> second = Connect();
+    ASSERT_TRUE(unheard && first && second);
+    // Each that it heard open first gets what the log holds from before it opened, under its own
+    // id, so once,
     constexpr char k_pchStartLine[] = "DU rododevoz";
     for (CWebSocketClient* pConsole : {first.get(), second.get()})
         EXPECT_EQ(CountLinesUntil(*pConsole, k_pchStartLine, k_pchStartLine), 1u);
-    // then each new line, once.
+    // then each new line, once, under no id: every console gets it, the unheard one too.
     CXClient client;
     client.AddMonitor("right");
-    for (CWebSocketClient* pConsole : {first.get(), second.get()})
-        EXPECT_EQ(CountLinesUntil(*pConsole, "WM_DEVICECHANGE message recieved.",
-                                  "Sending device changed event."),
-                  1u);
+    constexpr char k_pchLiveLine[] = "WM_DEVICECHANGE message recieved.";
+    constexpr char k_pchLastLine[] = "Sending device changed event.";
+    for (CWebSocketClient* pConsole : {first.get(), second.get(), unheard.get()})
+        EXPECT_EQ(CountLinesUntil(*pConsole, k_pchLiveLine, k_pchLastLine), 1u);
 }
 
 } // namespace
