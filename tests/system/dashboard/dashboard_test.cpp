@@ -107,14 +107,17 @@ protected:
 
     static std::string Program() { return RuntimePath("bin/linux64/menushell"); }
 
-    /// No GPU runs a device under preference 0; 1 and 2 capture the same, so 1 is the best.
-    void RefuseDevicesUnderPreferenceZero() {
+    /// No GPU runs a device under the preferences listed, as "0,1"; the others capture the same.
+    void RefuseDevicesUnderPreferences(const char* pchPreferences) {
         SetVariable("VK_LAYER_PATH", BuildPath("testbin/vendor/vulkanmaker"));
         SetVariable("VK_INSTANCE_LAYERS", "VK_LAYER_LUMETRA_second_maker");
         SetVariable("LUMETRA_SIM_GPU_VENDOR_ID", "10005");
         SetVariable("LUMETRA_SIM_GPU_HIDE_NOTHING", "1");
-        SetVariable("LUMETRA_SIM_GPU_REFUSED_PRIMES", "0");
+        SetVariable("LUMETRA_SIM_GPU_REFUSED_PRIMES", pchPreferences);
     }
+
+    /// Preference 0 captures nothing; 1 and 2 capture the same, so 1 is the best.
+    void RefuseDevicesUnderPreferenceZero() { RefuseDevicesUnderPreferences("0"); }
 
     /// One other dashboard runs, started by that one with the switch alone.
     static void ExpectRestartedAfter(uint32_t unOldProcess) {
@@ -296,21 +299,37 @@ TEST_F(Dashboard, TheGpuPreferenceIsMeasuredByThreeChildrenAndKeptPerProgram) {
         CChildProcess menuShell = StartRunningMenuShell();
         EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, sProgram), test.pchKept)
             << test.sStored.value_or("none");
+        EXPECT_THAT(os::FindProcessesByName("menushell"), testing::ElementsAre(menuShell.Id()));
         PostEvent(vr::VREvent_Quit);
         EXPECT_EQ(menuShell.Wait(), 0);
     }
 }
 
 TEST_F(Dashboard, ABetterGpuPreferenceIsStoredAndAProcessStartedUnderIt) {
-    RefuseDevicesUnderPreferenceZero();
-    ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, Program(), "GpuPreference=0;"));
+    // Each preference is measured by a child of its own: the best is the first that captures
+    // more than the stored one, whichever children fail.
+    const struct {
+        const char* pchRefused;
+        const char* pchBest;
+    } k_cases[] = {{"0", "GpuPreference=1;"}, {"0,1", "GpuPreference=2;"}};
+    size_t unStarts = 0;
+    for (const auto& test : k_cases) {
+        SCOPED_TRACE(test.pchRefused);
+        RefuseDevicesUnderPreferences(test.pchRefused);
+        ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, Program(), "GpuPreference=0;"));
 
-    CChildProcess checking = StartMenuShell();
-    EXPECT_EQ(checking.Wait(), 0);
-    EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, Program()), "GpuPreference=1;");
-    ExpectRestartedAfter(checking.Id());
-    EXPECT_TRUE(WaitFor([&] { return CountOf(Log(), k_pchRunning) == 1; }));
-    EXPECT_THAT(Log(), testing::Not(HasSubstr("PID=" + std::to_string(checking.Id()))));
+        CChildProcess checking = StartMenuShell();
+        EXPECT_EQ(checking.Wait(), 0);
+        EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, Program()), test.pchBest);
+        ExpectRestartedAfter(checking.Id());
+        EXPECT_TRUE(WaitFor([&] { return CountOf(Log(), k_pchRunning) == unStarts + 1; }));
+        ++unStarts;
+        EXPECT_THAT(Log(), testing::Not(HasSubstr("PID=" + std::to_string(checking.Id()))));
+
+        // The restarted one is no child of the test's; the quit event ends it.
+        PostEvent(vr::VREvent_Quit);
+        ASSERT_TRUE(WaitFor([] { return os::FindProcessesByName("menushell").empty(); }));
+    }
 }
 
 TEST_F(Dashboard, AMonitorChangeThatMakesAnotherPreferenceBetterRestartsIt) {
