@@ -299,38 +299,42 @@ TEST_F(Dashboard, TheGpuPreferenceIsMeasuredByThreeChildrenAndKeptPerProgram) {
         CChildProcess menuShell = StartRunningMenuShell();
         EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, sProgram), test.pchKept)
             << test.sStored.value_or("none");
-        EXPECT_THAT(os::FindProcessesByName("menushell"), testing::ElementsAre(menuShell.Id()));
+        // Nothing restarted: once the children are gone, the one that was started runs alone.
+        EXPECT_TRUE(WaitFor([&] {
+            return os::FindProcessesByName("menushell") == std::vector<uint32_t>{menuShell.Id()};
+        }));
         PostEvent(vr::VREvent_Quit);
         EXPECT_EQ(menuShell.Wait(), 0);
     }
 }
 
-TEST_F(Dashboard, ABetterGpuPreferenceIsStoredAndAProcessStartedUnderIt) {
-    // Each preference is measured by a child of its own: the best is the first that captures
-    // more than the stored one, whichever children fail.
-    const struct {
-        const char* pchRefused;
-        const char* pchBest;
-    } k_cases[] = {{"0", "GpuPreference=1;"}, {"0,1", "GpuPreference=2;"}};
-    size_t unStarts = 0;
-    for (const auto& test : k_cases) {
-        SCOPED_TRACE(test.pchRefused);
-        RefuseDevicesUnderPreferences(test.pchRefused);
-        ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, Program(), "GpuPreference=0;"));
+/// The preferences under which no device runs, and the best one that is left.
+struct RefusedPreferences_t {
+    const char* pchRefused;
+    const char* pchBest;
+};
 
-        CChildProcess checking = StartMenuShell();
-        EXPECT_EQ(checking.Wait(), 0);
-        EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, Program()), test.pchBest);
-        ExpectRestartedAfter(checking.Id());
-        EXPECT_TRUE(WaitFor([&] { return CountOf(Log(), k_pchRunning) == unStarts + 1; }));
-        ++unStarts;
-        EXPECT_THAT(Log(), testing::Not(HasSubstr("PID=" + std::to_string(checking.Id()))));
+/// Each preference is measured by a child of its own: the best is the first that captures more
+/// than the stored one, whichever children fail.
+class BetterGpuPreference : public Dashboard,
+                            public testing::WithParamInterface<RefusedPreferences_t> {};
 
-        // The restarted one is no child of the test's; the quit event ends it.
-        PostEvent(vr::VREvent_Quit);
-        ASSERT_TRUE(WaitFor([] { return os::FindProcessesByName("menushell").empty(); }));
-    }
+TEST_P(BetterGpuPreference, IsStoredAndAProcessStartedUnderIt) {
+    RefuseDevicesUnderPreferences(GetParam().pchRefused);
+    ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, Program(), "GpuPreference=0;"));
+
+    CChildProcess checking = StartMenuShell();
+    EXPECT_EQ(checking.Wait(), 0);
+    EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, Program()), GetParam().pchBest);
+    ExpectRestartedAfter(checking.Id());
+    EXPECT_TRUE(WaitFor([&] { return CountOf(Log(), k_pchRunning) == 1; }));
+    EXPECT_THAT(Log(), testing::Not(HasSubstr("PID=" + std::to_string(checking.Id()))));
 }
+
+INSTANTIATE_TEST_SUITE_P(Refused, BetterGpuPreference,
+                         testing::Values(RefusedPreferences_t{"0", "GpuPreference=1;"},
+                                         RefusedPreferences_t{"0,1", "GpuPreference=2;"}),
+                         [](const auto& info) { return info.index == 0 ? "Zero" : "ZeroAndOne"; });
 
 TEST_F(Dashboard, AMonitorChangeThatMakesAnotherPreferenceBetterRestartsIt) {
     RefuseDevicesUnderPreferenceZero();
