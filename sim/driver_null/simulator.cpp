@@ -52,15 +52,17 @@ Json::Value LoadFirmwareManifest(IVRResources* pResources) {
     return manifest;
 }
 
-/// The main firmware that the manifest offers for a hardware id, following one alias; 0 for none.
-uint64_t OfferedFirmwareVersion(const Json::Value& manifest, uint64_t ulHardwareId) {
+/// The version of a component's firmware that the manifest offers for a hardware id ("Firmware"
+/// for a base station's main firmware), following one alias; 0 for none.
+uint64_t OfferedFirmwareVersion(const Json::Value& manifest, uint64_t ulHardwareId,
+                                const std::string& sComponent = "Firmware") {
     char rchKey[24];
     std::snprintf(rchKey, sizeof(rchKey), "0x%08llx",
                   static_cast<unsigned long long>(ulHardwareId));
     const Json::Value* pEntry = &JsonMember(manifest, rchKey);
     if (const std::string sAlias = JsonGetString(*pEntry, "Alias"); !sAlias.empty())
         pEntry = &JsonMember(manifest, sAlias);
-    return std::strtoull(JsonGetString(*pEntry, "FirmwareVersion").c_str(), nullptr, 10);
+    return std::strtoull(JsonGetString(*pEntry, sComponent + "Version").c_str(), nullptr, 10);
 }
 
 } // namespace
@@ -73,8 +75,14 @@ CSimulator::CSimulator(const DriverServices_t& services, const SimulatorSettings
         m_pAnimations = std::make_unique<CAnimResourceManager>(*pFiles);
 
     if (settings.bControllers) {
-        auto& left = AddDevice<CSimulatedController>(false, m_pAnimations.get());
-        auto& right = AddDevice<CSimulatedController>(true, m_pAnimations.get());
+        ControllerFirmware_t firmware{.ulVersion = settings.ulControllerFirmwareVersion};
+        if (firmware.ulVersion != 0)
+            firmware.ulOfferedVersion =
+                OfferedFirmwareVersion(LoadFirmwareManifest(GetDriverInterface<IVRResources>(
+                                           *services.pContext, IVRResources_Version)),
+                                       CSimulatedController::k_ulHardwareRevision, "VRC");
+        auto& left = AddDevice<CSimulatedController>(false, m_pAnimations.get(), firmware);
+        auto& right = AddDevice<CSimulatedController>(true, m_pAnimations.get(), firmware);
         if (settings.bConformance)
             m_conformance.emplace(services, left, right);
     }

@@ -247,6 +247,8 @@ void CQVRFirmwareWizard::StartFirmwareUpdate(int nDeviceIndex,
     }
     m_log.Log("Start Firmware Update (Device Index:%d, Recovery:%d, ForceAll:%d, ForceFix:%d).\n",
               nDeviceIndex, int(eRecoveryType), int(m_bForceAll), int(m_bForceFix));
+    // A step may learn its device's hardware only once the system is paused for the update.
+    RememberDriverFirmwareFiles();
 
     bool bRefreshed = false;
     if (eRecoveryType != FirmwareRecovery_None) {
@@ -344,6 +346,7 @@ bool CQVRFirmwareWizard::StartBaseStationRecovery(uint64_t ulHardwareId, const Q
     }
     if (!vr::VRSystem() || GetBaseStationGeneration(ulHardwareId) != 2)
         return false;
+    RememberDriverFirmwareFiles();
     m_pTarget = nullptr;
     auto pRecord = std::make_unique<FirmwareDeviceRecord>();
     pRecord->index = FirmwareDeviceRecord::k_unNoIndex;

@@ -149,6 +149,8 @@ void CVirtualDesktop::PressKey(uintptr_t unWindow, uint32_t unKeySym) const {
     xcb_connection_t* pX = m_pConnection->pX;
     const xcb_keycode_t unKeyCode = KeyCodeOf(unKeySym);
     const auto window = static_cast<xcb_window_t>(unWindow);
+    // The server tells the window that it has the keyboard before the key arrives.
+    xcb_set_input_focus(pX, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     for (const uint8_t unType : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
         // xcb_send_event takes the 32 bytes of a wire event.
         union {

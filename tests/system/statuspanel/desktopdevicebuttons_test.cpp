@@ -3,14 +3,13 @@
 // state, the pointer over a button opens that device's popover, and a compositor that dies makes
 // the system not ready and raises the status alert with the error's code.
 
+#include "desktopicon.h"
 #include "desktopstatuspanel.h"
 
 #include "os/process.h"
 #include "support/system/serverconnection.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
-
-#include <QImage>
 
 #include <csignal>
 
@@ -21,47 +20,6 @@ using namespace support;
 /// The status alert's background in the style sheets, and the popover's.
 constexpr Rgba_t k_alertBackground{0x4f, 0x2d, 0x33, 255};
 constexpr Rgba_t k_popoverBackground{38, 38, 38, 255};
-
-/// A picture of the simulated driver's, as the status app shows it: only its opaque pixels,
-/// since the others mix with what lies behind them.
-struct Icon_t {
-    QImage image;
-
-    explicit Icon_t(const char* pchFile)
-        : image(QImage(QString::fromStdString(
-                           RuntimePath(std::string("drivers/null/resources/icons/") + pchFile)))
-                    .convertToFormat(QImage::Format_ARGB32)) {}
-
-    bool IsAt(const Picture_t& picture, uint32_t unLeft, uint32_t unTop) const {
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb rgb = image.pixel(x, y);
-                if (qAlpha(rgb) != 255)
-                    continue;
-                const Rgba_t expected{static_cast<uint8_t>(qRed(rgb)),
-                                      static_cast<uint8_t>(qGreen(rgb)),
-                                      static_cast<uint8_t>(qBlue(rgb)), 255};
-                if (!picture.At(unLeft + x, unTop + y).IsNear(expected, 3))
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    /// Where the picture shows, pixel for pixel: its top left.
-    std::optional<std::pair<uint32_t, uint32_t>> FindIn(const Picture_t& picture) const {
-        if (image.isNull() || picture.unWidth < static_cast<uint32_t>(image.width()) ||
-            picture.unHeight < static_cast<uint32_t>(image.height()))
-            return std::nullopt;
-        for (uint32_t y = 0; y + image.height() <= picture.unHeight; ++y) {
-            for (uint32_t x = 0; x + image.width() <= picture.unWidth; ++x) {
-                if (IsAt(picture, x, y))
-                    return std::pair{x, y};
-            }
-        }
-        return std::nullopt;
-    }
-};
 
 /// Our own system's processes of that name, found by the run folder they were started in.
 std::vector<uint32_t> FindOwnProcesses(const CPrivateFolders& folders, std::string_view svName) {
@@ -83,21 +41,6 @@ std::vector<uint32_t> FindOwnProcesses(const CPrivateFolders& folders, std::stri
 
 class StatusPanelDeviceButtons : public StatusPanelOnADesktop {
 protected:
-    /// Waits for the desktop to show the picture; its top left on the desktop.
-    std::optional<std::pair<uint32_t, uint32_t>> WaitForIcon(const Icon_t& icon,
-                                                             Picture_t* pDesktop = nullptr) {
-        std::optional<std::pair<uint32_t, uint32_t>> at;
-        // Nothing found is the answer when the wait ends.
-        (void)WaitFor([&] {
-            const Picture_t desktop = m_desktop->Grab();
-            at = icon.FindIn(desktop);
-            if (at && pDesktop)
-                *pDesktop = desktop;
-            return at.has_value();
-        });
-        return at;
-    }
-
     /// The right controller's device index, as the driver answers a request to it.
     static std::optional<uint32_t> FindRightController(CServerConnection& server) {
         for (uint32_t unDevice = 1; unDevice < 8; ++unDevice) {
@@ -130,9 +73,9 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
     const Icon_t headset("null_headset_ready.png");
     const Icon_t left("null_left_controller_ready.png");
     const Icon_t right("null_right_controller_ready.png");
-    const auto headsetAt = WaitForIcon(headset, &desktop);
-    const auto leftAt = WaitForIcon(left);
-    const auto rightAt = WaitForIcon(right, &desktop);
+    const auto headsetAt = WaitForIcon(*m_desktop, headset, &desktop);
+    const auto leftAt = WaitForIcon(*m_desktop, left);
+    const auto rightAt = WaitForIcon(*m_desktop, right, &desktop);
     SavePicture(desktop, "statuswindow_devices");
     ASSERT_TRUE(headsetAt && leftAt && rightAt) << "not every device shows its picture";
     // Headset, then the left hand's placeholder, then the right hand's, in one row.
@@ -153,7 +96,7 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
     for (const auto& level : levels) {
         SCOPED_TRACE(level.pchLevel);
         ASSERT_EQ(server.DebugRequest(*unRight, std::string("battery ") + level.pchLevel), "ok");
-        const auto at = WaitForIcon(Icon_t(level.pchIcon), &desktop);
+        const auto at = WaitForIcon(*m_desktop, Icon_t(level.pchIcon), &desktop);
         EXPECT_EQ(at, rightAt) << "the right hand's button does not show " << level.pchIcon;
         SavePicture(desktop, std::string("statuswindow_battery_") + level.pchLevel);
     }
@@ -170,27 +113,14 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
     SavePicture(desktop, "statuswindow_popover");
 
     // A right click on the headset's button opens the headset's menu below the pointer.
-    m_desktop->MovePointer(static_cast<int32_t>(headsetAt->first + 32),
-                           static_cast<int32_t>(headsetAt->second + 32));
-    const Picture_t before = m_desktop->Grab();
-    m_desktop->ClickAtPointer(3);
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        size_t unNewMenuPixels = 0;
-        for (uint32_t y = headsetAt->second + 32; y < desktop.unHeight; ++y) {
-            for (uint32_t x = headsetAt->first + 32; x < desktop.unWidth; ++x) {
-                unNewMenuPixels += desktop.At(x, y).IsNear(k_statusPanelBackground, 3) &&
-                                   !before.At(x, y).IsNear(k_statusPanelBackground, 3);
-            }
-        }
-        return unNewMenuPixels > 1000;
-    })) << "the device's menu did not open";
-    SavePicture(desktop, "statuswindow_device_menu");
+    const std::optional<Picture_t> menu = OpenDeviceMenu(*m_desktop, *headsetAt);
+    ASSERT_TRUE(menu) << "the device's menu did not open";
+    SavePicture(*menu, "statuswindow_device_menu");
 }
 
 TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnAlert) {
     StartStatusPanel();
-    ASSERT_TRUE(WaitForIcon(Icon_t("null_headset_ready.png")));
+    ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
     const std::vector<uint32_t> compositors = FindOwnProcesses(m_folders, "scenemixer");
     ASSERT_FALSE(compositors.empty()) << "the system's compositor was not found";
     for (const uint32_t unPid : compositors)
@@ -217,7 +147,7 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
 
 TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheAlert) {
     StartStatusPanel();
-    ASSERT_TRUE(WaitForIcon(Icon_t("null_headset_ready.png")));
+    ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
     // The headset that the system knows from before is not found.
     ASSERT_TRUE(SendLink("statuspanel://test_error/HmdNotFound"));
     ASSERT_TRUE(WaitForLog("[Status Alert] "));
