@@ -220,6 +220,15 @@ void CVirtualDesktop::MovePointer(int32_t nX, int32_t nY) const {
     XSync(pDisplay, False);
 }
 
+std::pair<int32_t, int32_t> CVirtualDesktop::GetPointer() const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto pPointer =
+        Own(xcb_query_pointer_reply(pX, xcb_query_pointer(pX, m_pConnection->GetRoot()), nullptr));
+    if (!pPointer)
+        throw std::runtime_error("The X server did not say where the pointer is");
+    return {pPointer->root_x, pPointer->root_y};
+}
+
 void CVirtualDesktop::MovePointerOver(uintptr_t unWindow, int16_t nX, int16_t nY) const {
     xcb_connection_t* pX = m_pConnection->pX;
     const auto pAt = Own(xcb_translate_coordinates_reply(

@@ -4,6 +4,8 @@
 #include "support/gpu/picture.h"
 #include "support/privatefolders.h"
 
+#include <utility>
+
 namespace support {
 
 /// An X server of the test's own, without a window manager. DISPLAY names it from now on.
@@ -47,6 +49,8 @@ public:
     void SetButton(uint8_t unButton, bool bDown) const;
     /// or presses and releases it there.
     void ClickAtPointer(uint8_t unButton) const;
+    /// Where the pointer is, in desktop pixels.
+    std::pair<int32_t, int32_t> GetPointer() const;
 
     /// Whether a program could take the key of this X key symbol for itself now; the test's own
     /// grab of it ends at once.
