@@ -63,7 +63,7 @@ protected:
             settings["LastKnown"]["HMDManufacturer"] = "Lumetra";
             settings["LastKnown"]["HMDModel"] = pchLastKnownModel;
         }
-        ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
+        WriteSettings(settings);
         m_statusPanel.emplace(Start({"-nokillprocess"}));
         ASSERT_TRUE(WaitForLog("VR_Init failed with VRInitError_Init_HmdNotFound"));
     }
@@ -131,7 +131,7 @@ TEST_F(StatusPanelDeviceButtons, EightDevicesMakeARowOfSevenAndOneBelowTheFirst)
     WriteStationConfiguration(m_folders.TempPath("room"), stations);
     Json::Value settings;
     settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
-    ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
+    WriteSettings(settings);
     StartStatusPanel();
     const auto headsetAt = WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png"));
     const auto leftAt = WaitForIcon(*m_desktop, Icon_t("null_left_controller_ready.png"));

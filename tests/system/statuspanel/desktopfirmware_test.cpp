@@ -139,7 +139,7 @@ constexpr const char* k_pchController = "NULL-RIGHT";
 TEST_F(StatusPanelWithTools, AControllerIsUpdatedFromItsMenuThroughAFailedStepAndDoneRestarts) {
     Json::Value settings;
     settings["driver_null"]["controllerFirmwareVersion"] = 1500;
-    ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
+    WriteSettings(settings);
     // The first two runs of the update tool end with exit code 1.
     m_folders.SetVariable("LUMETRA_SENTREL_UPDATE_FAIL", "2");
     ASSERT_TRUE(simdevices::SaveDevice(

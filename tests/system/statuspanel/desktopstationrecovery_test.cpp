@@ -3,7 +3,7 @@
 // window continues the transfer where the station left off, at the station's update address.
 
 #include "desktopicon.h"
-#include "desktopstatuspanel.h"
+#include "desktopstationroom.h"
 
 #include "basestations/protocol/stationprotocol.h"
 #include "support/basestations/stationsimulator.h"
@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 constexpr uint32_t k_unHeldAtBytes = 8192;
 constexpr const char* k_pchStationLog = "basestation_wireless.txt";
 
-class StatusPanelStationRecovery : public StatusPanelOnADesktop {
+class StatusPanelStationRecovery : public StatusPanelInAStationRoom {
 protected:
     void SetUp() override {
         StatusPanelOnADesktop::SetUp();
@@ -34,9 +34,7 @@ protected:
         Json::Value settings = StationRoomSettings();
         // A headset with the second generation's features, whose settings offer the recovery.
         settings["driver_null"]["farspireTracking"] = true;
-        ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
-        m_simulator.emplace(std::vector{k_nearStation}, m_folders.TempPath("room"),
-                            m_folders.TempPath("stations"));
+        OpenStationRoom(settings, {k_nearStation});
     }
 
     Json::Value Station() { return m_simulator->GetStation(k_nearStation.sName); }
@@ -63,8 +61,6 @@ protected:
         for (const uint32_t unKey : {XK_Down, XK_Down, XK_Return})
             m_desktop->TypeKey(unKey);
     }
-
-    std::optional<CStationSimulator> m_simulator;
 };
 
 TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateAddress) {

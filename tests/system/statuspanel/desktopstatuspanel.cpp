@@ -2,11 +2,13 @@
 
 #include "os/process.h"
 #include "support/waitfor.h"
+#include "vrcore/json.h"
 #include "vrcore/process.h"
 
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 
 namespace support {
@@ -133,6 +135,16 @@ Json::Value StatusPanelOnADesktop::StationRoomSettings() const {
     settings["driver_farspire"]["enableBluetooth"] = true;
     settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
     return settings;
+}
+
+void StatusPanelOnADesktop::WriteSettings(const Json::Value& settings) const {
+    ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
+}
+
+void StatusPanelOnADesktop::Quit() {
+    ASSERT_TRUE(SendLink("statuspanel://quit"));
+    ASSERT_TRUE(m_statusPanel->Wait(std::chrono::seconds(60)).has_value())
+        << "the status app did not end";
 }
 
 size_t StatusPanelOnADesktop::CountInLog(std::string_view svText, std::string_view svLog) const {

@@ -62,6 +62,10 @@ protected:
     /// The settings of a room of base stations described in the folder "room", reached over
     /// the external radio.
     Json::Value StationRoomSettings() const;
+    /// Writes the system's settings file, which the system and the status app read as they start.
+    void WriteSettings(const Json::Value& settings) const;
+    /// Quits as the tray menu's Quit does, and returns once the app has ended.
+    void Quit();
 
     /// The window with that title once it shows its whole background: its id and its picture;
     /// a failure and 0 when none did.
