@@ -4,10 +4,9 @@
 // "stations.json" of the state folder, so that it survives the simulator and the radio both.
 // The room starts as CONFIGURATION_FOLDER/basestations.json describes it. "set_faults" makes it
 // hang, refuse connections, drop or hold a firmware transfer after some bytes or lock out
-// pairing. A
-// second-generation station in its update mode answers from its bootloader (dfubootloader.h); a
-// first-generation one takes updates by radio ("fota") and, held in its USB bootloader
-// ("attach_drive"), shows as a drive (dfudrive.h). SIGTERM or SIGINT ends it.
+// pairing. A second-generation station in its update mode answers from its bootloader
+// (dfubootloader.h); a first-generation one takes updates by radio ("fota") and, held in its USB
+// bootloader ("attach_drive"), shows as a drive (dfudrive.h). SIGTERM or SIGINT ends it.
 
 #include "dfubootloader.h"
 #include "dfudrive.h"
