@@ -5,6 +5,7 @@
 #include "quarn_api64/weblink/websocketclient.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/sceneapp/sceneapp.h"
+#include "support/system/laser.h"
 #include "support/system/runningsystem.h"
 #include "vrcore/files.h"
 #include "vrcore/json.h"
@@ -136,6 +137,16 @@ protected:
 
     void PostEvent(vr::EVREventType eType, vr::VREventData_t data = {}) {
         Server().PostEvent({.eType = eType, .data = data});
+    }
+
+    /// As a person asks for a screenshot: the right controller's system button and thumbstick
+    /// pressed together, held until the compositor has seen them, then let go.
+    void TakeScreenshotWithTheController() {
+        for (const char* pchInput : {"system", "thumbstick"})
+            ASSERT_TRUE(PressButton(k_unRightController, pchInput, true));
+        EXPECT_TRUE(Server().WaitForEvent(vr::VREvent_ScreenshotTriggered));
+        for (const char* pchInput : {"thumbstick", "system"})
+            ASSERT_TRUE(PressButton(k_unRightController, pchInput, false));
     }
 
     std::optional<CVirtualDesktop> m_desktop;
@@ -360,7 +371,7 @@ TEST_F(Dashboard, AChildReportsTheMonitorsThatItCanCapture) {
     EXPECT_EQ(nMonitors, 1);
 }
 
-TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
+TEST_F(Dashboard, AScreenshotAskedForWithTheControllerReachesTheStoreClientOnceTaken) {
     CChildProcess menuShell = StartRunningMenuShell();
     CSceneApp app;
     ASSERT_TRUE(app.WaitForFrames(3));
@@ -386,7 +397,7 @@ TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
     bool bFailureCameFirst = false;
     for (size_t unTaken = 1; !bFailureCameFirst && unTaken <= 3; ++unTaken) {
         const size_t unRequestsBefore = CountOf(ClientLog(), k_pchRequested);
-        PostEvent(vr::VREvent_ScreenshotTriggered);
+        ASSERT_NO_FATAL_FAILURE(TakeScreenshotWithTheController());
         ASSERT_TRUE(
             WaitFor([&] { return CountOf(ClientLog(), k_pchRequested) > unRequestsBefore; }));
         PostEvent(vr::VREvent_ScreenshotFailed, {.screenshot = {.unHandle = k_unOthers}});
