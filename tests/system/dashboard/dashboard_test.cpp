@@ -255,6 +255,42 @@ TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
     EXPECT_THAT(Log(), HasSubstr("Unable to load deskview. Exiting."));
 }
 
+TEST_F(Dashboard, ACaptureLibraryThatCannotRunOnTheHeadsetsGpuEndsItWithItsCode) {
+    // The compositor runs where it can. The dashboard is started under a choice of GPU on which no
+    // device runs, as a person's DRI_PRIME may make it, with its own capture library: that one
+    // cannot start, whatever the checking children found.
+    CSceneApp app;
+    ASSERT_TRUE(app.WaitForFrames(1));
+    RefuseDevicesUnderPreferences("1");
+    SetVariable("DRI_PRIME", "1");
+    SetVariable("LD_LIBRARY_PATH", std::nullopt);
+    EXPECT_EQ(StartMenuShell().Wait(), k_nExitMissingPart);
+    const std::string sLog = Log();
+    EXPECT_THAT(sLog, HasSubstr("HMD D3D11CreateDevice failed."));
+    EXPECT_THAT(sLog, HasSubstr("Failed to initialize deskview. Exiting."));
+}
+
+TEST_F(Dashboard, ACompositorThatDoesNotAnswerEndsItAsAFailedConnection) {
+    // The dashboard's start reaches the compositor, so without one that answers the compositor's
+    // and the overlays' interfaces are never asked for.
+    CSceneApp app;
+    ASSERT_TRUE(app.WaitForFrames(1));
+    const std::vector<uint32_t> compositors = os::FindProcessesByName("scenemixer");
+    ASSERT_EQ(compositors.size(), 1u);
+    const auto compositor = os::CProcess::Open(compositors.front());
+    ASSERT_TRUE(compositor && compositor->Signal(os::ESignal::Stop));
+    const std::optional<int> nExitCode = StartMenuShell().Wait();
+    ASSERT_TRUE(compositor->Signal(os::ESignal::Continue));
+    EXPECT_EQ(nExitCode, k_nExitNoRuntime);
+    EXPECT_THAT(Log(), HasSubstr("VR_Init failed with VRInitError_IPC_CompositorConnectFailed"));
+
+    // The compositor goes on, and so does a dashboard started once it answers.
+    EXPECT_TRUE(app.WaitForFrames(3));
+    CChildProcess menuShell = StartRunningMenuShell();
+    PostEvent(vr::VREvent_Quit);
+    EXPECT_EQ(menuShell.Wait(), 0);
+}
+
 TEST_F(Dashboard, MonitorsThatComeAndGoAreCheckedAndPassedOn) {
     CChildProcess menuShell = StartRunningMenuShell();
     CXClient client;
