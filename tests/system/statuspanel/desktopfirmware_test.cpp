@@ -87,53 +87,6 @@ protected:
 
     std::vector<std::string> ToolRuns() const { return ToolRuns(m_sToolLog); }
 
-    /// The firmware wizard's log holds the text, while the waits of seconds that it makes pass
-    /// at once on the system's timer clock.
-    [[nodiscard]] bool WaitForWizardLog(std::string_view svText) const {
-        return WaitFor([&] {
-            os::AdvanceTimerClock(std::chrono::seconds(1));
-            return ReadFile(m_folders.LogPath("firmware_update.txt")).find(svText) !=
-                   std::string::npos;
-        });
-    }
-
-    /// The centres of the buttons in the lowest third of the window, left to right, each a run of
-    /// columns that hold the blue of a button or the green of a default one; once the window
-    /// shows that many.
-    std::vector<std::pair<int16_t, int16_t>> WaitForButtons(uintptr_t unWindow,
-                                                            size_t unCount) const {
-        std::vector<std::pair<int16_t, int16_t>> buttons;
-        EXPECT_TRUE(WaitFor([&] {
-            const Picture_t window = m_desktop->Grab(unWindow);
-            buttons.clear();
-            std::optional<uint32_t> unRunStart;
-            for (uint32_t x = 0; x <= window.unWidth; ++x) {
-                std::optional<uint32_t> unRow;
-                for (uint32_t y = window.unHeight * 2 / 3;
-                     x < window.unWidth && y < window.unHeight; ++y) {
-                    const Rgba_t pixel = window.At(x, y);
-                    if (pixel.IsNear(k_statusPanelButtonBlue, 3) ||
-                        pixel.IsNear(k_statusPanelDefaultGreen, 3)) {
-                        unRow = y;
-                        break;
-                    }
-                }
-                if (unRow && !unRunStart) {
-                    unRunStart = x;
-                    buttons.push_back({0, static_cast<int16_t>(*unRow + 8)});
-                } else if (!unRow && unRunStart) {
-                    buttons.back().first = static_cast<int16_t>((*unRunStart + x) / 2);
-                    if (x - *unRunStart < 20)
-                        buttons.pop_back(); // a letter or an icon, not a button
-                    unRunStart.reset();
-                }
-            }
-            return buttons.size() == unCount;
-        })) << "the window did not show "
-            << unCount << " buttons";
-        return buttons;
-    }
-
     /// A right controller with old firmware on the simulated USB, and the status app on a system
     /// that sees it.
     void StartWithAnOldController() {
