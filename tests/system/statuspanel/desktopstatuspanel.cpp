@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <regex>
 
 namespace support {
@@ -98,6 +99,29 @@ CChildProcess StatusPanelOnADesktop::Start(Arguments arguments) {
 void StatusPanelOnADesktop::StartStatusPanel(Arguments arguments) {
     arguments.insert(arguments.begin(), "-nokillprocess");
     m_statusPanel.emplace(Start(std::move(arguments)));
+    ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
+    ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
+    MinimiseHeadsetWindow();
+}
+
+void StatusPanelOnADesktop::UseRuntimeWithTools() {
+    namespace fs = std::filesystem;
+    m_folders.UseRuntimeCopy();
+    const fs::path runtime = m_folders.TempPath("runtime");
+    for (const fs::directory_entry& entry : fs::directory_iterator(RuntimePath())) {
+        if (!fs::exists(runtime / entry.path().filename()))
+            fs::create_symlink(entry, runtime / entry.path().filename());
+    }
+    fs::create_symlink(BuildPath("testbin/tools"), runtime / "tools");
+    const fs::path statusPanel = runtime / "bin/linux64/statuspanel";
+    fs::remove(statusPanel);
+    fs::copy_file(RuntimePath("bin/linux64/statuspanel"), statusPanel);
+    fs::permissions(statusPanel, fs::perms::owner_all, fs::perm_options::add);
+}
+
+void StatusPanelOnADesktop::StartStatusPanelCopy() {
+    m_statusPanel.emplace(
+        StartProgram({m_folders.TempPath("runtime/bin/linux64/statuspanel"), "-nokillprocess"}));
     ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
     ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
     MinimiseHeadsetWindow();

@@ -46,6 +46,12 @@ protected:
     /// Starts the first instance, which takes the system with it as it ends, and returns once it
     /// follows the system to Ready and the simulated headset's window is out of the way.
     void StartStatusPanel(Arguments arguments = {});
+    /// The status app finds the tools up from where it lies, and its runtime there: it is copied
+    /// into the test's runtime folder, beside the build's other programs and the tools'
+    /// stand-ins.
+    void UseRuntimeWithTools();
+    /// Starts the copy, as StartStatusPanel starts the build's.
+    void StartStatusPanelCopy();
     /// The simulated headset shows its picture in a window of its own, which comes up with the
     /// system whenever it likes and covers the status app's windows: it goes out of the way as a
     /// user would put it there.
