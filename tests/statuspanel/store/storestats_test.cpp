@@ -104,6 +104,16 @@ TEST_F(StoreStatistics, AnotherProcessesRowReachesTheStoreTypedAndTheRunEndsWith
     EXPECT_FALSE(columns.isMember("Nothing"));
     EXPECT_TRUE(m_log.Contains("Skipping add_ogs_row field List because we don't support"));
 
+    // One controller's button goes down twice, and each press touches it too: the server counts
+    // four components going down. The headset has no such button.
+    ASSERT_NE(DebugRequest(0, "input /input/a/click 1"), "ok");
+    vr::TrackedDeviceIndex_t unPressed = 1;
+    while (unPressed < 8 && DebugRequest(unPressed, "input /input/a/click 1") != "ok")
+        ++unPressed;
+    ASSERT_LT(unPressed, 8u) << "no controller takes a button press";
+    for (const char* pchPress : {"input /input/a/click 0", "input /input/a/click 1"})
+        ASSERT_EQ(DebugRequest(unPressed, pchPress), "ok");
+
     pController->Disconnect(true);
     const std::vector<Json::Value> details = Rows("LumetraSessionDetails");
     ASSERT_EQ(details.size(), 1u);
@@ -115,6 +125,9 @@ TEST_F(StoreStatistics, AnotherProcessesRowReachesTheStoreTypedAndTheRunEndsWith
     EXPECT_EQ(detail["StartupReason"]["value"].asInt(), 31);
     EXPECT_EQ(detail["SessionTime"]["type"].asString(), "float");
     EXPECT_EQ(detail["ModelNumberID"]["value"].asString(), "Simulated Headset");
+    EXPECT_EQ(detail["ControllerButtonPresses"]["value"].asInt(), 4);
+    EXPECT_EQ(detail["GamepadButtonPresses"]["value"].asInt(), 0);
+    EXPECT_EQ(detail["ControllerModelId0"]["value"].asString(), "Simulated Controller");
     EXPECT_TRUE(ReadStats()["sessions"][std::to_string(ulSession)].isMember("ended"));
 
     const PersistentStats_t persistent = ReadPersistent();
