@@ -301,7 +301,7 @@ LumetraSystemState_t CQStatusPanelController::GetSystemState() {
     return Instance()->m_eSystemState;
 }
 
-bool CQStatusPanelController::IsInSetup() {
+bool CQStatusPanelController::IsInSetupMode() {
     const CQStatusPanelController* pController = Instance();
     return pController->m_bSetupMode ||
            pController->m_eSystemState == LumetraSystemState_Installing;
