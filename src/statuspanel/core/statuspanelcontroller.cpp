@@ -330,7 +330,7 @@ bool CQStatusPanelController::IsSystemShuttingDown() {
     return eState == LumetraSystemState_Shutdown || eState == LumetraSystemState_ShutdownRequested;
 }
 
-bool CQStatusPanelController::IsHeadsetDisplayExtended() {
+bool CQStatusPanelController::IsHeadsetDisplayInExtendedMode() {
     vr::IVRSystem* pSystem = vr::VRSystem();
     if (!pSystem || !pSystem->IsTrackedDeviceConnected(vr::k_unTrackedDeviceIndex_Hmd) ||
         !pSystem->IsDisplayOnDesktop()) {

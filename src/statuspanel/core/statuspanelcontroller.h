@@ -61,7 +61,7 @@ public:
     static bool IsSystemPaused();
     static bool IsSystemRestarting();
     static bool IsSystemShuttingDown();
-    static bool IsHeadsetDisplayExtended();
+    static bool IsHeadsetDisplayInExtendedMode();
 
     /// The tray's menu, which the status window's menu button carries too.
     static QMenu* GetMainMenu();
