@@ -40,7 +40,7 @@ protected:
         CQVRController* pController = CQVRController::Instance();
         return WaitWithEvents([&] {
             pController->GetStatsTracker().PumpMailbox();
-            return pController->IsConnectedToQuarn() && pController->GetStatsTracker().HasSession();
+            return pController->IsQuarnConnected() && pController->GetStatsTracker().HasSession();
         });
     }
 
@@ -71,7 +71,7 @@ TEST_F(StoreStatistics, AnotherProcessesRowReachesTheStoreTypedAndTheRunEndsWith
     EXPECT_TRUE(m_log.Contains("Quarn logging valid: true"));
     // What the warnings that are kept per account and per branch ask of the connection.
     EXPECT_EQ(pController->GetQuarnAccountId(), "7");
-    EXPECT_TRUE(pController->IsStoreClientOnBeta());
+    EXPECT_TRUE(pController->IsNonDefaultQuarnBranch());
     EXPECT_EQ(pController->GetQuarnConnectAttempts().nFailedAttempts, 0);
 
     const std::string sRequest = R"({"type": "add_ogs_row", "table": "DriverRows",
@@ -154,7 +154,7 @@ TEST_F(StoreStatistics, AfterARestartTheStoreReconnectsAndEachRunIsCountedOnce) 
     // The store client goes away, and the next end of the runtime's connection has no session.
     m_client["running"] = false;
     WriteClient();
-    ASSERT_TRUE(WaitWithEvents([&] { return !pController->IsConnectedToQuarn(); }))
+    ASSERT_TRUE(WaitWithEvents([&] { return !pController->IsQuarnConnected(); }))
         << "a closing store client is noticed on the next tick";
     EXPECT_TRUE(WaitWithEvents([&] { return m_log.Contains("[Quarn] Disconnected from Quarn"); }));
     pController->Disconnect(true);
@@ -181,7 +181,7 @@ TEST_F(StoreStatistics, AConnectionThatEndsBeforeTheStoreAnswersLeavesNoSessionB
     // The worker's answer is still on its way when the runtime's connection ends.
     pController->Disconnect(true);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(pController->IsConnectedToQuarn());
+    EXPECT_FALSE(pController->IsQuarnConnected());
     EXPECT_FALSE(ReadStats().isMember("sessions")) << "no statistics session was asked for";
 
     ASSERT_TRUE(pController->ConnectToRuntime());
