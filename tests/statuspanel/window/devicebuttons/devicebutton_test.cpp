@@ -42,6 +42,18 @@ protected:
                                    [&](QAction* pAction) { return pAction->text() == sText; });
     }
 
+    /// A running system and the status app's side of it, once the right controller has its
+    /// status object: its device index, or -1.
+    int StartWithRightController() {
+        StartSystem();
+        CQVRStatusController* pStatus = StartStatus();
+        int nRight = -1;
+        if (!WaitWithEvents([&] { return (nRight = FindDevice("NULL-RIGHT")) >= 0; }) ||
+            !WaitWithEvents([&] { return pStatus->GetTrackedObjectStatus(nRight) != nullptr; }))
+            return -1;
+        return nRight;
+    }
+
     [[nodiscard]] bool WaitForState(CQLumetraStatusButton& button, int nState) {
         return WaitWithEvents([&] {
             button.UpdateState(false, false);
@@ -51,11 +63,8 @@ protected:
 };
 
 TEST_F(DeviceButton, ShowsTheDriversIconForItsStateAndALowBattery) {
-    StartSystem();
-    CQVRStatusController* pStatus = StartStatus();
-    int nRight = -1;
-    ASSERT_TRUE(WaitWithEvents([&] { return (nRight = FindDevice("NULL-RIGHT")) >= 0; }));
-    ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetTrackedObjectStatus(nRight) != nullptr; }));
+    const int nRight = StartWithRightController();
+    ASSERT_GE(nRight, 0);
 
     CQLumetraStatusButton button(nullptr, nullptr, 2);
     button.SetTrackedDeviceIndex(nRight);
@@ -80,11 +89,8 @@ TEST_F(DeviceButton, ShowsTheDriversIconForItsStateAndALowBattery) {
 }
 
 TEST_F(DeviceButton, OnlyTheControllerTypeThatTheConsoleToolCalibratesOffersCalibration) {
-    StartSystem();
-    CQVRStatusController* pStatus = StartStatus();
-    int nRight = -1;
-    ASSERT_TRUE(WaitWithEvents([&] { return (nRight = FindDevice("NULL-RIGHT")) >= 0; }));
-    ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetTrackedObjectStatus(nRight) != nullptr; }));
+    const int nRight = StartWithRightController();
+    ASSERT_GE(nRight, 0);
     CQLumetraStatusButton button(nullptr, nullptr, 2);
     button.SetTrackedDeviceIndex(nRight);
     EXPECT_FALSE(MenuOffers(button, "MenuAction_CalibrateController"));
