@@ -203,6 +203,8 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         json["resets"] = counts.unResets;
         json["acks"] = counts.unAcknowledgements;
         json["last"] = counts.nLastFrame;
+        json["keys"] = counts.unKeyFrames;
+        json["lastkey"] = counts.nLastKeyFrame;
         if (const auto picture = m_headset.Video().LastPicture()) {
             json["width"] = picture->nWidth;
             json["height"] = picture->nHeight;
@@ -216,8 +218,18 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
             for (const uint16_t usSample :
                  {picture->y[unLuma], picture->cb[unChroma], picture->cr[unChroma]})
                 json["centre"].append(usSample);
-            if (picture->description)
-                json["index"] = picture->description->unFrameIndex;
+            if (const auto& description = picture->description) {
+                json["index"] = description->unFrameIndex;
+                // Per eye the foveation window's corner and the eye's region, in pixels.
+                for (const TRLFrameDescription_t::EyeWindow_t& eye : description->eyeWindows) {
+                    Json::Value window;
+                    for (const int16_t sValue :
+                         {eye.sWindowX, eye.sWindowY, eye.sRegionWidth, eye.sRegionHeight})
+                        window.append(sValue);
+                    json["windows"].append(window);
+                }
+                json["encodewidth"] = description->usEncodeWidth;
+            }
         }
         return "ok " + Json_ToCompactString(json);
     }
