@@ -229,6 +229,14 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
                     json["windows"].append(window);
                 }
                 json["encodewidth"] = description->usEncodeWidth;
+                // The primary layer's projections, each row after row.
+                for (const auto& projection : description->eyeProjection) {
+                    Json::Value matrix;
+                    for (const auto& row : projection)
+                        for (const float flValue : row)
+                            matrix.append(flValue);
+                    json["projections"].append(matrix);
+                }
             }
         }
         return "ok " + Json_ToCompactString(json);

@@ -25,8 +25,9 @@ protected:
     }
 
     /// The headset streams in with its statics, its tracking at 30 Hz and the commands given,
-    /// then an application draws for it once the server offers the headset.
-    void StartStreaming(Arguments headsetCommands = {}) {
+    /// then an application draws eye pictures of that size for it once the server offers the
+    /// headset.
+    void StartStreaming(Arguments headsetCommands = {}, int nEyeSize = 256) {
         StartTethra();
         m_headset.emplace(StartHeadset());
         ASSERT_TRUE(m_headset->Ready());
@@ -39,7 +40,8 @@ protected:
             return eError == vr::VRInitError_None;
         }));
         vr::VR_ShutdownInternal();
-        m_app.emplace(Arguments{"api gpu", "validation off", "size 256 256"});
+        const std::string sSize = std::to_string(nEyeSize);
+        m_app.emplace(Arguments{"api gpu", "validation off", "size " + sSize + " " + sSize});
     }
 
     CHeadsetProgram& Headset() { return *m_headset; }
