@@ -218,8 +218,10 @@ void CHeadsetVideo::KeepPicture(const void* pImageIn, uint16_t usFrame) {
 
     const std::scoped_lock lock(m_stateMutex);
     const auto found = m_descriptions.find(usFrame);
+    m_counts.nLastFrameIndex = -1;
     if (found != m_descriptions.end()) {
         picture.description = found->second;
+        m_counts.nLastFrameIndex = found->second.unFrameIndex;
         m_descriptions.erase(found);
     }
     m_lastPicture = std::move(picture);
