@@ -475,6 +475,19 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
             entry["hand"] = haptic.unHand;
             report["haptics"].append(entry);
         }
+        report["status"] = received.nStatusBodies;
+        report["statuserrors"] = received.nStatusErrors;
+        if (received.nStatusErrors)
+            report["statuserror"] = received.sStatusError;
+        report["pulsesfelt"] = received.nPulsesFelt;
+        for (const TRLHapticPulse_t& pulse : received.pulses) {
+            Json::Value entry;
+            entry["sequence"] = pulse.unSequence;
+            entry["amplitude"] = pulse.unAmplitude;
+            entry["frequency"] = pulse.usFrequency;
+            entry["duration"] = pulse.usDuration;
+            report["pulses"].append(entry);
+        }
         report["echo"] = received.nEchoReplies;
         report["hostinfo"] = received.nHostInfoReplies;
         report["endofsession"] = received.nEndOfSession;

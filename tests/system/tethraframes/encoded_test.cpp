@@ -24,6 +24,10 @@ TEST_F(EncodedFrames, TheHeadsetDecodesTheCompositorsFrames) {
     EXPECT_GE(JsonMember(later, "index").asUInt(), JsonMember(video, "index").asUInt());
     // The stream began with a picture that a decoder can start from.
     EXPECT_GE(JsonMember(later, "keys").asUInt(), 1u);
+    // Each metadata record's status body was read whole.
+    const Json::Value received = Headset().Received();
+    EXPECT_GT(JsonMember(received, "status").asInt(), 0);
+    EXPECT_EQ(JsonMember(received, "statuserrors").asInt(), 0) << Json_ToCompactString(received);
 }
 
 } // namespace
