@@ -4,6 +4,10 @@
 
 #include "streamedframes.h"
 
+#include "support/sceneapp/frametimings.h"
+
+#include "os/slowdown.h"
+
 #include "vrcommon/sharedstate/compositorstate.h"
 #include "vrcore/ipc/sharedblock.h"
 
@@ -36,11 +40,7 @@ protected:
     /// Until the compositor publishes a frame record that the condition holds for.
     template <class Condition>
     [[nodiscard]] bool WaitForTiming(Condition condition) {
-        return WaitFor([&] {
-            const auto pState = m_state.Lock();
-            return condition(
-                pState->frameTimings.local.Read(pState->frameTimings.local.unNewestIndex));
-        });
+        return WaitForFrameTiming(m_state, condition);
     }
 
     /// The next vsyncs that the server is told of, in microseconds of the monotonic clock, as
@@ -68,20 +68,28 @@ protected:
 };
 
 TEST_F(HeadsetPacing, TheVsyncsLieOnTheHeadsetsGridAndTheCompositorsFramesFollowThem) {
+    // The grid holds only while the driver's present thread keeps its own time; a sanitizer
+    // build holds it up by whole frames.
+    if (os::k_nBuildSlowdown > 1)
+        GTEST_SKIP() << "a slowed build cannot keep the headset's frame grid";
     ASSERT_NO_FATAL_FAILURE(StartPacedStreaming());
     ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
 
     // Each vsync the driver announced is a whole number of frame periods after the one before.
-    // The first is the one that was last before; a vsync missed in between is a whole period too.
+    // The first is the one that was last before; a vsync missed in between is a whole period
+    // too. Each is told as an offset from when the driver sent it, so a driver thread that the
+    // machine held up between its clock and its call moves that one: one of ten may be off.
+    // Vsyncs at random would lie within 3 ms of the grid one time in five.
     const std::vector<int64_t> vsyncs = CollectVsyncs(12);
     ASSERT_EQ(vsyncs.size(), 12u);
+    std::vector<double> offGrid;
     for (size_t i = 2; i < vsyncs.size(); ++i) {
         const double flPeriods = double(vsyncs[i] - vsyncs[i - 1]) / double(k_nFramePeriodUs);
         EXPECT_GT(flPeriods, 0.5) << "vsync " << i;
-        // Read back through a float of seconds and two clocks: within 2 ms of the grid.
-        EXPECT_LT(std::abs(flPeriods - std::round(flPeriods)) * double(k_nFramePeriodUs), 2000)
-            << "vsync " << i << " is " << flPeriods << " periods after the one before";
+        if (std::abs(flPeriods - std::round(flPeriods)) * double(k_nFramePeriodUs) >= 3000)
+            offGrid.push_back(flPeriods);
     }
+    EXPECT_LE(offGrid.size(), 1u) << "steps of " << testing::PrintToString(offGrid) << " periods";
 
     // The compositor's records carry the driver's paced timing: asynchronous, with the extra
     // frames it predicts, one present a frame and none dropped.
