@@ -47,31 +47,6 @@ protected:
         UseRuntimeWithTools();
     }
 
-    /// The status app finds the tools up from where it lies, and its runtime there: it is copied
-    /// into the test's runtime folder, beside the build's other programs.
-    void UseRuntimeWithTools() {
-        m_folders.UseRuntimeCopy();
-        const fs::path runtime = m_folders.TempPath("runtime");
-        for (const fs::directory_entry& entry : fs::directory_iterator(RuntimePath())) {
-            if (!fs::exists(runtime / entry.path().filename()))
-                fs::create_symlink(entry, runtime / entry.path().filename());
-        }
-        fs::create_symlink(BuildPath("testbin/tools"), runtime / "tools");
-        const fs::path statusPanel = runtime / "bin/linux64/statuspanel";
-        fs::remove(statusPanel);
-        fs::copy_file(RuntimePath("bin/linux64/statuspanel"), statusPanel);
-        fs::permissions(statusPanel, fs::perms::owner_all, fs::perm_options::add);
-    }
-
-    /// Starts the copy, as StartStatusPanel starts the build's.
-    void StartStatusPanelCopy() {
-        m_statusPanel.emplace(StartProgram(
-            {m_folders.TempPath("runtime/bin/linux64/statuspanel"), "-nokillprocess"}));
-        ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
-        ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
-        MinimiseHeadsetWindow();
-    }
-
     /// The runs of a tool so far, each its arguments joined by blanks.
     static std::vector<std::string> ToolRuns(const std::string& sLog) {
         std::vector<std::string> runs;
@@ -148,7 +123,7 @@ TEST_F(StatusPanelWithTools, AControllerIsUpdatedFromItsMenuThroughAFailedStepAn
         StartProgram({RuntimePath("bin/linux64/headsetradio"), "--state", "--serial",
                       k_pchController, "--product", "2012", "--node", "hidraw5"});
     ASSERT_TRUE(usb.WaitForLine("listening"));
-    StartStatusPanelCopy();
+    StartStatusPanel();
     const std::optional<uint32_t> unServer = FindServer();
     ASSERT_TRUE(unServer);
 
@@ -216,7 +191,7 @@ TEST_F(StatusPanelWithTools, AControllerIsUpdatedFromItsMenuThroughAFailedStepAn
 }
 
 TEST_F(StatusPanelWithTools, TheHeadsetToolRebootsTheHeadsetInThePauseAndTheSystemRestarts) {
-    StartStatusPanelCopy();
+    StartStatusPanel();
     const std::optional<uint32_t> unServer = FindServer();
     ASSERT_TRUE(unServer);
     ASSERT_TRUE(SendLink("statuspanel://reboothmd"));

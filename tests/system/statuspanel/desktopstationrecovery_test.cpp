@@ -1,6 +1,7 @@
 // A station update that the status app does not live to finish: the real app is killed while
 // the firmware goes over the air, its next start offers to finish the update, and the recovery
-// window continues the transfer where the station left off, at the station's update address.
+// window continues the transfer where the station left off, at the station's update address. It
+// holds for a station that the external radio reaches and for one behind the link box.
 
 #include "desktopicon.h"
 #include "desktopstationroom.h"
@@ -15,6 +16,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -25,19 +27,29 @@ using namespace std::chrono_literals;
 constexpr uint32_t k_unHeldAtBytes = 8192;
 constexpr const char* k_pchStationLog = "basestation_wireless.txt";
 
-class StatusPanelStationRecovery : public StatusPanelInAStationRoom {
+/// The radio that reaches the room's stations is the parameter.
+class StatusPanelStationRecovery : public StatusPanelInAStationRoom,
+                                   public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         StatusPanelOnADesktop::SetUp();
         if (IsSkipped())
             return;
         Json::Value settings = StationRoomSettings();
+        settings["driver_farspire"]["BaseStationRadioOverride"] = GetParam();
         // A headset with the second generation's features, whose settings offer the recovery.
         settings["driver_null"]["farspireTracking"] = true;
         OpenStationRoom(settings, {k_nearStation});
+        // The link box's radio starts its link program from the runtime's tools.
+        UseRuntimeWithTools();
     }
 
     Json::Value Station() { return m_simulator->GetStation(k_nearStation.sName); }
+
+    /// A screenshot's name, with the radio's.
+    static std::string Named(const char* pchPicture) {
+        return std::string(pchPicture) + "_" + GetParam();
+    }
 
     /// The status app's own record of the station's update, as its next start reads it.
     QVariant Stored(const char* pchKey) const {
@@ -48,7 +60,12 @@ protected:
     }
 
     /// Opens the station's menu on its button, right of the right hand's, and picks its update.
+    /// The menu offers to blink the station once the radio has read what the station can do.
     void UpdateTheStationFromItsMenu() {
+        ASSERT_TRUE(WaitFor([&] {
+            return CountInLog("[Bluetooth Controller] FSX-1A2B3C4D, HardwareID:", k_pchStationLog) >
+                   0;
+        })) << "the radio never read the station's properties";
         const auto leftAt = WaitForIcon(*m_desktop, Icon_t("null_left_controller_ready.png"));
         const auto rightAt = WaitForIcon(*m_desktop, Icon_t("null_right_controller_ready.png"));
         ASSERT_TRUE(leftAt && rightAt) << "the controllers' buttons did not show";
@@ -56,14 +73,14 @@ protected:
         const std::optional<Picture_t> menu =
             OpenDeviceMenu(*m_desktop, {rightAt->first + unColumn, rightAt->second});
         ASSERT_TRUE(menu) << "the station's menu did not open";
-        SavePicture(*menu, "station_update_menu");
+        SavePicture(*menu, Named("station_update_menu"));
         // "Blink", then "Update Device".
         for (const uint32_t unKey : {XK_Down, XK_Down, XK_Return})
             m_desktop->TypeKey(unKey);
     }
 };
 
-TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateAddress) {
+TEST_P(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateAddress) {
     Json::Value faults;
     faults["hold_transfer_after"] = k_unHeldAtBytes;
     m_simulator->SetFaults(faults);
@@ -72,7 +89,7 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
     // The system stops for the update, as the user agrees with the wizard's default button.
     const auto [unWizard, wizard] = WaitForWindow("Firmware Update");
     ASSERT_NE(unWizard, 0u);
-    SavePicture(wizard, "station_update_shutdown_question");
+    SavePicture(wizard, Named("station_update_shutdown_question"));
     const auto yes = CentreOf(wizard, k_statusPanelDefaultGreen, wizard.unHeight * 2 / 3);
     ASSERT_TRUE(yes) << "the wizard asks nothing";
     m_desktop->ClickAt(unWizard, 1, yes->first, yes->second);
@@ -117,9 +134,10 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
         update = CentreOf(recovery, k_statusPanelButtonBlue, recovery.unHeight * 2 / 3);
         return unRecovery && update && recovery.pixels == previous.pixels;
     })) << "the recovery window offers no update";
-    SavePicture(recovery, "station_recovery_lists_the_station");
+    SavePicture(recovery, Named("station_recovery_lists_the_station"));
     ASSERT_TRUE(update);
     const size_t unBegins = JsonGetArray(Station(), "update_begins").size();
+    const size_t unGattWrites = JsonGetArray(Station(), "gatt_writes").size();
     m_desktop->ClickAt(unRecovery, 1, update->first, update->second);
     Json::Value station;
     EXPECT_TRUE(WaitFor(
@@ -133,11 +151,24 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
     ASSERT_GT(begins.size(), unBegins);
     const Json::Value& resumed = begins[static_cast<Json::ArrayIndex>(unBegins)];
     EXPECT_EQ(JsonGetString(resumed, "address"), "C0FFEE000013");
-    EXPECT_EQ(JsonGetUint32(resumed, "nonce"), basestations::k_unNoNonce);
-    EXPECT_FALSE(JsonGetBool(resumed, "restart"));
     EXPECT_EQ(JsonGetUint32(resumed, "offset"), k_unHeldAtBytes) << "the transfer began anew";
+    if (JsonHasMember(resumed, "nonce")) {
+        // The external radio's request names the nonce and the restart to the station.
+        EXPECT_EQ(JsonGetUint32(resumed, "nonce"), basestations::k_unNoNonce);
+        EXPECT_FALSE(JsonGetBool(resumed, "restart"));
+    } else {
+        // The link box's update service is told neither: the radio paired with no station to
+        // reboot it into its bootloader, and its library says how it was asked to go on.
+        EXPECT_EQ(JsonGetArray(station, "gatt_writes").size(), unGattWrites);
+        EXPECT_EQ(CountInLog("[DFU] Nonce:    -1", k_pchStationLog), 1u);
+        EXPECT_EQ(CountInLog("[DFU] Restart:  Continue", k_pchStationLog), 1u);
+    }
     // The radio reports success once the station is back under its own address.
     EXPECT_TRUE(WaitFor([&] { return !Stored("Address0").isValid(); })) << "the record stayed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Radios, StatusPanelStationRecovery,
+                         ::testing::Values("external", "linkbox"),
+                         [](const auto& radio) { return std::string(radio.param); });
 
 } // namespace

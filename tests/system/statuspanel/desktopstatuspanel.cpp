@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <regex>
 
 namespace support {
 namespace {
+
+namespace fs = std::filesystem;
 
 /// A box's buttons lie in its lowest third, below its icon, which has their blue.
 uint32_t ButtonRowsStart(const Picture_t& box) {
@@ -89,8 +92,24 @@ void StatusPanelOnADesktop::TearDown() {
         m_folders.PrintLogs();
 }
 
-CChildProcess StatusPanelOnADesktop::Start(Arguments arguments) {
-    arguments.insert(arguments.begin(), RuntimePath("bin/linux64/statuspanel"));
+void StatusPanelOnADesktop::UseRuntimeWithTools() {
+    m_folders.UseRuntimeCopy();
+    const fs::path runtime = m_folders.TempPath("runtime");
+    for (const fs::directory_entry& entry : fs::directory_iterator(RuntimePath())) {
+        if (!fs::exists(runtime / entry.path().filename()))
+            fs::create_symlink(entry, runtime / entry.path().filename());
+    }
+    fs::create_symlink(BuildPath("testbin/tools"), runtime / "tools");
+    // A link would lead the app to the build's runtime, so it is a copy.
+    const fs::path statusPanel = runtime / "bin/linux64/statuspanel";
+    fs::remove(statusPanel);
+    fs::copy_file(RuntimePath("bin/linux64/statuspanel"), statusPanel);
+    fs::permissions(statusPanel, fs::perms::owner_all, fs::perm_options::add);
+    m_sStatusPanelProgram = statusPanel.string();
+}
+
+CChildProcess StatusPanelOnADesktop::Start(Arguments arguments) const {
+    arguments.insert(arguments.begin(), m_sStatusPanelProgram);
     return StartProgram(std::move(arguments));
 }
 
