@@ -89,8 +89,9 @@ struct Faults_t {
     std::vector<int32_t> rssiFading;
     /// 0: none. The connection closes, unanswered, once a transfer holds this many bytes.
     uint32_t unDropTransferAfter = 0;
-    /// 0: none. Once a transfer holds this many bytes, its next piece is answered only when the
-    /// fault is lifted, and never when the radio goes away first: a station busy mid-transfer.
+    /// 0: none. Once a transfer holds this many bytes, its next piece (in the bootloader, its
+    /// next attribute request) is answered only when the fault is lifted, and never when the
+    /// radio goes away first: a station busy mid-transfer.
     uint32_t unHoldTransferAfter = 0;
     std::vector<std::string> missingRadios;
 };
