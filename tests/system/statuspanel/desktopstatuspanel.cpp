@@ -84,8 +84,13 @@ void StatusPanelOnADesktop::SetUp() {
 }
 
 void StatusPanelOnADesktop::TearDown() {
-    if (m_statusPanel && !m_statusPanel->HasExited())
-        m_statusPanel->Kill();
+    // Ended as a session's logout ends it, so that it lets go of its second-start segment; only
+    // an app that does not end is killed.
+    if (m_statusPanel && !m_statusPanel->HasExited()) {
+        m_statusPanel->Signal(os::ESignal::Terminate);
+        if (!m_statusPanel->Wait(std::chrono::seconds(20)))
+            m_statusPanel->Kill();
+    }
     const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
     EXPECT_EQ(sLog.find("[Translator] No text for token"), std::string::npos) << sLog;
     if (HasFailure())
