@@ -1,7 +1,9 @@
 // A station update that the status app does not live to finish: the real app is killed while
 // the firmware goes over the air, its next start offers to finish the update, and the recovery
-// window continues the transfer where the station left off, at the station's update address. It
-// holds for a station that the external radio reaches and for one behind the link box.
+// window continues the transfer where the station left off, at the station's update address,
+// whether the external radio reaches the station or the link box does. And one that the
+// station's bootloader refuses, since the station runs newer firmware than the tracking driver
+// last saw.
 
 #include "desktopicon.h"
 #include "desktopstationroom.h"
@@ -27,28 +29,26 @@ using namespace std::chrono_literals;
 constexpr uint32_t k_unHeldAtBytes = 8192;
 constexpr const char* k_pchStationLog = "basestation_wireless.txt";
 
-/// The radio that reaches the room's stations is the parameter.
-class StatusPanelStationRecovery : public StatusPanelInAStationRoom,
-                                   public ::testing::WithParamInterface<const char*> {
+/// A room of one station, reached over the radio that the test names, with the status app run
+/// from a runtime whose tools hold the link box's program.
+class StatusPanelStationUpdate : public StatusPanelInAStationRoom {
 protected:
-    void SetUp() override {
-        StatusPanelOnADesktop::SetUp();
-        if (IsSkipped())
-            return;
+    void OpenRoomOverRadio(const char* pchRadio,
+                           const basestations::StationConfiguration_t& station) {
+        m_sRadio = pchRadio;
         Json::Value settings = StationRoomSettings();
-        settings["driver_farspire"]["BaseStationRadioOverride"] = GetParam();
+        settings["driver_farspire"]["BaseStationRadioOverride"] = pchRadio;
         // A headset with the second generation's features, whose settings offer the recovery.
         settings["driver_null"]["farspireTracking"] = true;
-        OpenStationRoom(settings, {k_nearStation});
-        // The link box's radio starts its link program from the runtime's tools.
+        OpenStationRoom(settings, {station});
         UseRuntimeWithTools();
     }
 
     Json::Value Station() { return m_simulator->GetStation(k_nearStation.sName); }
 
     /// A screenshot's name, with the radio's.
-    static std::string Named(const char* pchPicture) {
-        return std::string(pchPicture) + "_" + GetParam();
+    std::string Named(const char* pchPicture) const {
+        return std::string(pchPicture) + "_" + m_sRadio;
     }
 
     /// The status app's own record of the station's update, as its next start reads it.
@@ -77,6 +77,20 @@ protected:
         // "Blink", then "Update Device".
         for (const uint32_t unKey : {XK_Down, XK_Down, XK_Return})
             m_desktop->TypeKey(unKey);
+    }
+
+    std::string m_sRadio;
+};
+
+/// The radio is the parameter.
+class StatusPanelStationRecovery : public StatusPanelStationUpdate,
+                                   public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        StatusPanelOnADesktop::SetUp();
+        if (IsSkipped())
+            return;
+        OpenRoomOverRadio(GetParam(), k_nearStation);
     }
 };
 
@@ -170,5 +184,57 @@ TEST_P(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
 INSTANTIATE_TEST_SUITE_P(Radios, StatusPanelStationRecovery,
                          ::testing::Values("external", "linkbox"),
                          [](const auto& radio) { return std::string(radio.param); });
+
+/// The station runs newer firmware than the manifest's since it was updated elsewhere; the
+/// tracking driver still reports the version that it saw before.
+class StatusPanelStationDowngrade : public StatusPanelStationUpdate {
+protected:
+    void SetUp() override {
+        StatusPanelOnADesktop::SetUp();
+        if (IsSkipped())
+            return;
+        basestations::StationConfiguration_t newer = k_nearStation;
+        newer.ulFirmwareVersion = k_ulNewerThanTheManifest;
+        OpenRoomOverRadio("linkbox", newer);
+        WriteStationConfiguration(m_folders.TempPath("room"), {k_nearStation});
+    }
+
+    static constexpr uint64_t k_ulNewerThanTheManifest = 3009;
+};
+
+TEST_F(StatusPanelStationDowngrade, TheBootloaderRefusesTheOlderPackageAndOnlyCancelIsOffered) {
+    StartStatusPanel();
+    UpdateTheStationFromItsMenu();
+    const auto [unWizard, wizard] = WaitForWindow("Firmware Update");
+    ASSERT_NE(unWizard, 0u);
+    const auto yes = CentreOf(wizard, k_statusPanelDefaultGreen, wizard.unHeight * 2 / 3);
+    ASSERT_TRUE(yes) << "the wizard asks nothing";
+    m_desktop->ClickAt(unWizard, 1, yes->first, yes->second);
+
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return CountInLog("entering state FirmwareWizard_State_BaseStation_WirelessFail with "
+                              "FirmwareWizard_Failure_WirelessUpdateVersionRejected",
+                              "firmware_update.txt") == 1;
+        },
+        120s));
+    // The bootloader refused the init packet's version with its extended error, the link said
+    // so, and nothing was flashed.
+    EXPECT_EQ(CountInLog("HANDLE:0012 60040B05", k_pchStationLog), 1u);
+    EXPECT_EQ(CountInLog("(vl2_error: DezeDozuError_DFUError_FWVersionFailure)", k_pchStationLog),
+              1u);
+    EXPECT_EQ(CountInLog("(BaseStationWireless_DFUError_VersionRejected)", k_pchStationLog), 1u);
+    EXPECT_EQ(JsonGetUint64(Station(), "firmware_version"), k_ulNewerThanTheManifest);
+    // The user cannot put that right here: only Cancel is offered.
+    const auto buttons = WaitForButtons(unWizard, 1);
+    ASSERT_EQ(buttons.size(), 1u);
+    SavePicture(m_desktop->Grab(unWizard), "station_downgrade_refused");
+    m_desktop->ClickAt(unWizard, 1, buttons[0].first, buttons[0].second);
+    EXPECT_TRUE(WaitFor([&] {
+        return CountInLog("Exiting Firmware Update", "firmware_update.txt") == 1 ||
+               CountInLog("entering state FirmwareWizard_State_DeviceOverview",
+                          "firmware_update.txt") == 1;
+    }));
+}
 
 } // namespace

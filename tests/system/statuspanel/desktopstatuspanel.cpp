@@ -1,6 +1,7 @@
 #include "desktopstatuspanel.h"
 
 #include "os/process.h"
+#include "os/timerclock.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 #include "vrcore/process.h"
@@ -247,6 +248,47 @@ void StatusPanelOnADesktop::PressEscape(uintptr_t unBox) const {
     m_desktop->PressKey(unBox, XK_Escape);
     EXPECT_TRUE(WaitFor([&] { return m_desktop->Grab(unBox).unWidth == 0; }))
         << "the box stayed after Escape";
+}
+
+std::vector<std::pair<int16_t, int16_t>>
+StatusPanelOnADesktop::WaitForButtons(uintptr_t unWindow, size_t unCount) const {
+    std::vector<std::pair<int16_t, int16_t>> buttons;
+    EXPECT_TRUE(WaitFor([&] {
+        const Picture_t window = m_desktop->Grab(unWindow);
+        buttons.clear();
+        std::optional<uint32_t> unRunStart;
+        for (uint32_t x = 0; x <= window.unWidth; ++x) {
+            std::optional<uint32_t> unRow;
+            for (uint32_t y = window.unHeight * 2 / 3; x < window.unWidth && y < window.unHeight;
+                 ++y) {
+                const Rgba_t pixel = window.At(x, y);
+                if (pixel.IsNear(k_statusPanelButtonBlue, 3) ||
+                    pixel.IsNear(k_statusPanelDefaultGreen, 3)) {
+                    unRow = y;
+                    break;
+                }
+            }
+            if (unRow && !unRunStart) {
+                unRunStart = x;
+                buttons.push_back({0, static_cast<int16_t>(*unRow + 8)});
+            } else if (!unRow && unRunStart) {
+                buttons.back().first = static_cast<int16_t>((*unRunStart + x) / 2);
+                if (x - *unRunStart < 20)
+                    buttons.pop_back(); // a letter or an icon, not a button
+                unRunStart.reset();
+            }
+        }
+        return buttons.size() == unCount;
+    })) << "the window did not show "
+        << unCount << " buttons";
+    return buttons;
+}
+
+bool StatusPanelOnADesktop::WaitForWizardLog(std::string_view svText) const {
+    return WaitFor([&] {
+        os::AdvanceTimerClock(std::chrono::seconds(1));
+        return ReadFile(m_folders.LogPath("firmware_update.txt")).find(svText) != std::string::npos;
+    });
 }
 
 } // namespace support

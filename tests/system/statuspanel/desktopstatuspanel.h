@@ -87,6 +87,15 @@ protected:
 
     void ClickButton(uintptr_t unBox, Rgba_t colour) const;
 
+    /// The centres of the buttons in the lowest third of the window, left to right, each a run of
+    /// columns that hold the blue of a button or the green of a default one; once the window
+    /// shows that many.
+    std::vector<std::pair<int16_t, int16_t>> WaitForButtons(uintptr_t unWindow,
+                                                            size_t unCount) const;
+    /// The firmware wizard's log holds the text, while the waits of seconds that it makes pass
+    /// at once on the system's timer clock.
+    [[nodiscard]] bool WaitForWizardLog(std::string_view svText) const;
+
     CPrivateFolders m_folders;
     std::optional<CVirtualDesktop> m_desktop;
     std::optional<CDesktopSession> m_session;
