@@ -1,6 +1,7 @@
 #include "system/deskview/quadrantpicture.h"
 
 #include "support/gpu/desktopsession.h"
+#include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
@@ -13,6 +14,7 @@
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/fademessages.h"
+#include "vrcore/json.h"
 
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
@@ -21,6 +23,8 @@
 #include <X11/extensions/xfixeswire.h>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -653,6 +657,81 @@ std::optional<OverlayImage_t> ReadOverlayImage(VROverlayHandle_t ulOverlay) {
     return image;
 }
 
+/// The desktop of DesktopCapture, and, where the parameter says so, a window view of a program's
+/// window in the desktop's bottom right corner, opened as the dashboard's page opens one. While a
+/// window view is open, the desktop views leave the X cursor to the library's manager, which gives
+/// it to every view.
+class DesktopCursor : public DesktopCapture, public testing::WithParamInterface<bool> {
+protected:
+    DesktopCursor() {
+        if (GetParam())
+            SetSetting("dashboard", "enableWindowView", true);
+    }
+
+    void SetUp() override {
+        DesktopCapture::SetUp();
+        if (HasFatalFailure() || !GetParam())
+            return;
+        ASSERT_EQ(m_store.Register("desktop_store"), VRMailboxError_None);
+        m_windows.emplace();
+        const xcb_window_t window =
+            m_windows->Create({.sNetTitle = "Shown",
+                               .unProcessId = static_cast<uint32_t>(getpid()),
+                               .unWidth = 160,
+                               .unHeight = 100});
+        m_windows->Move(window, 1110, 610);
+        m_sShownWindow = std::to_string(window);
+        OpenWindowView();
+    }
+
+    void TearDown() override {
+        m_store.Unregister();
+        DesktopCapture::TearDown();
+    }
+
+    /// Where the parameter asks for one: waits for the host's library to list the window, then
+    /// has it open a view of it.
+    void OpenWindowView() {
+        if (!GetParam())
+            return;
+        Json::Value request;
+        request["type"] = "request_window_list_update";
+        ASSERT_EQ(m_mailbox.SendJsonMessage("desktopview", request), VRMailboxError_None);
+        ASSERT_TRUE(WaitForStoreMessage([&](const Json::Value& message) {
+            return JsonGetString(message, "type") == "update_window_list" &&
+                   std::ranges::any_of(JsonGetArray(message, "windows"), [&](const auto& entry) {
+                       return JsonGetString(entry, "hwnd") == m_sShownWindow;
+                   });
+        })) << "no window list named the window";
+        request["type"] = "request_spawn_window_view";
+        request["hwnd"] = m_sShownWindow;
+        ASSERT_EQ(m_mailbox.SendJsonMessage("desktopview", request), VRMailboxError_None);
+        ASSERT_TRUE(WaitForStoreMessage([&](const Json::Value& message) {
+            return JsonGetString(message, "type") == "window_view_created" &&
+                   JsonGetString(message, "overlay_key") == "system.window." + m_sShownWindow;
+        }));
+    }
+
+    /// Waits for a message to the dashboard's page that passes the test, dropping the others.
+    template <typename Test>
+    [[nodiscard]] bool WaitForStoreMessage(Test&& test) {
+        return WaitFor([&] {
+            Json::Value message;
+            while (m_store.GetNextMessage(message) == VRMailboxError_None)
+                if (test(message))
+                    return true;
+            return false;
+        });
+    }
+
+    std::optional<CTestWindows> m_windows;
+    std::string m_sShownWindow;
+    CVRMailbox m_store;
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowView, DesktopCursor, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Open" : "None"; });
+
 TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTextCursorOverText) {
     // Close enough for the cursors' pixels to be told apart; the middle of the desktop is seen.
     constexpr Placement_t k_close{.flDistance = 0.15f, .bOwnTree = true};
@@ -734,7 +813,9 @@ TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTex
     EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_back"));
 }
 
-TEST_F(DesktopCapture, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
+// Without a window view the desktop view reads the X cursor; with one, the manager does, on its own
+// connection, and either way the pointer overlay follows each change.
+TEST_P(DesktopCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
     constexpr Rgba_t k_magenta{255, 0, 255, 255};
     constexpr Rgba_t k_cyan{0, 255, 255, 255};
     constexpr Rgba_t k_yellow{255, 255, 0, 255};
@@ -783,7 +864,7 @@ TEST_F(DesktopCapture, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysi
     }
 }
 
-TEST_F(DesktopCapture, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
+TEST_P(DesktopCursor, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     constexpr Rgba_t k_magenta{255, 0, 255, 255};
     constexpr Rgba_t k_cyan{0, 255, 255, 255};
     constexpr Rgba_t k_yellow{255, 255, 0, 255};
@@ -807,6 +888,7 @@ TEST_F(DesktopCapture, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     CXPassThrough passThrough;
     SetVariable("DISPLAY", passThrough.GetDisplay());
     StartHost("deskview_graphics_capture");
+    OpenWindowView();
     ShowInDashboard("system.desktop.1");
     const VROverlayHandle_t ulPointer = FindOverlay("system.desktop.pointer");
     const auto carries = [&](Rgba_t left, Rgba_t right) {
@@ -818,12 +900,20 @@ TEST_F(DesktopCapture, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     ASSERT_TRUE(WaitFor([&] { return carries(k_magenta, k_cyan); }));
 
     // The new window's cursor cannot be had: the failure and the server's reason are logged, and
-    // the overlay keeps the cursor that it had.
+    // the overlay keeps the cursor that it had. While a window view is open, the manager reads
+    // the cursor for every view.
     passThrough.RefuseRequests("XFIXES", {X_XFixesGetCursorImage, X_XFixesGetCursorImageAndName});
     m_desktop.MovePointer(1000, 540);
-    ASSERT_TRUE(m_hostLines->WaitFor("Failed to get pointer shape."));
-    EXPECT_TRUE(m_hostLines->WaitFor("BadRequest"));
-    EXPECT_TRUE(m_hostLines->WaitFor("Failed to update pointer overlay for desktop 1."));
+    if (GetParam()) {
+        ASSERT_TRUE(m_hostLines->WaitFor("GetCursorInfo failed."));
+        EXPECT_TRUE(m_hostLines->WaitFor("BadRequest"));
+        EXPECT_EQ(m_hostLines->Dump().find("Failed to get pointer shape."), std::string::npos)
+            << "a desktop view read the cursor";
+    } else {
+        ASSERT_TRUE(m_hostLines->WaitFor("Failed to get pointer shape."));
+        EXPECT_TRUE(m_hostLines->WaitFor("BadRequest"));
+        EXPECT_TRUE(m_hostLines->WaitFor("Failed to update pointer overlay for desktop 1."));
+    }
     EXPECT_GT(passThrough.GetRefusedCount(), 0u);
     EXPECT_TRUE(carries(k_magenta, k_cyan));
 
