@@ -657,20 +657,17 @@ std::optional<OverlayImage_t> ReadOverlayImage(VROverlayHandle_t ulOverlay) {
     return image;
 }
 
-/// The desktop of DesktopCapture, and, where the parameter says so, a window view of a program's
-/// window in the desktop's bottom right corner, opened as the dashboard's page opens one. While a
-/// window view is open, the desktop views leave the X cursor to the library's manager, which gives
-/// it to every view.
-class DesktopCursor : public DesktopCapture, public testing::WithParamInterface<bool> {
+/// The desktop of DesktopCapture with window views enabled, and a program's window in the
+/// desktop's bottom right corner that a test can open a window view of, as the dashboard's page
+/// opens one. While a window view is open, the desktop views leave the X cursor to the library's
+/// manager, which gives it to every view.
+class DesktopBesideWindowViews : public DesktopCapture {
 protected:
-    DesktopCursor() {
-        if (GetParam())
-            SetSetting("dashboard", "enableWindowView", true);
-    }
+    DesktopBesideWindowViews() { SetSetting("dashboard", "enableWindowView", true); }
 
     void SetUp() override {
         DesktopCapture::SetUp();
-        if (HasFatalFailure() || !GetParam())
+        if (HasFatalFailure())
             return;
         ASSERT_EQ(m_store.Register("desktop_store"), VRMailboxError_None);
         m_windows.emplace();
@@ -681,7 +678,6 @@ protected:
                                .unHeight = 100});
         m_windows->Move(window, 1110, 610);
         m_sShownWindow = std::to_string(window);
-        OpenWindowView();
     }
 
     void TearDown() override {
@@ -689,11 +685,8 @@ protected:
         DesktopCapture::TearDown();
     }
 
-    /// Where the parameter asks for one: waits for the host's library to list the window, then
-    /// has it open a view of it.
+    /// Waits for the host's library to list the window, then has it open a view of it.
     void OpenWindowView() {
-        if (!GetParam())
-            return;
         Json::Value request;
         request["type"] = "request_window_list_update";
         ASSERT_EQ(m_mailbox.SendJsonMessage("desktopview", request), VRMailboxError_None);
@@ -727,6 +720,16 @@ protected:
     std::optional<CTestWindows> m_windows;
     std::string m_sShownWindow;
     CVRMailbox m_store;
+};
+
+/// With a window view open from the start where the parameter says so.
+class DesktopCursor : public DesktopBesideWindowViews, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        DesktopBesideWindowViews::SetUp();
+        if (!HasFatalFailure() && GetParam())
+            OpenWindowView();
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowView, DesktopCursor, testing::Values(false, true),
@@ -864,7 +867,7 @@ TEST_P(DesktopCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysic
     }
 }
 
-TEST_P(DesktopCursor, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
+TEST_F(DesktopBesideWindowViews, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     constexpr Rgba_t k_magenta{255, 0, 255, 255};
     constexpr Rgba_t k_cyan{0, 255, 255, 255};
     constexpr Rgba_t k_yellow{255, 255, 0, 255};
@@ -888,7 +891,6 @@ TEST_P(DesktopCursor, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     CXPassThrough passThrough;
     SetVariable("DISPLAY", passThrough.GetDisplay());
     StartHost("deskview_graphics_capture");
-    OpenWindowView();
     ShowInDashboard("system.desktop.1");
     const VROverlayHandle_t ulPointer = FindOverlay("system.desktop.pointer");
     const auto carries = [&](Rgba_t left, Rgba_t right) {
@@ -900,20 +902,12 @@ TEST_P(DesktopCursor, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     ASSERT_TRUE(WaitFor([&] { return carries(k_magenta, k_cyan); }));
 
     // The new window's cursor cannot be had: the failure and the server's reason are logged, and
-    // the overlay keeps the cursor that it had. While a window view is open, the manager reads
-    // the cursor for every view.
+    // the overlay keeps the cursor that it had.
     passThrough.RefuseRequests("XFIXES", {X_XFixesGetCursorImage, X_XFixesGetCursorImageAndName});
     m_desktop.MovePointer(1000, 540);
-    if (GetParam()) {
-        ASSERT_TRUE(m_hostLines->WaitFor("GetCursorInfo failed."));
-        EXPECT_TRUE(m_hostLines->WaitFor("BadRequest"));
-        EXPECT_EQ(m_hostLines->Dump().find("Failed to get pointer shape."), std::string::npos)
-            << "a desktop view read the cursor";
-    } else {
-        ASSERT_TRUE(m_hostLines->WaitFor("Failed to get pointer shape."));
-        EXPECT_TRUE(m_hostLines->WaitFor("BadRequest"));
-        EXPECT_TRUE(m_hostLines->WaitFor("Failed to update pointer overlay for desktop 1."));
-    }
+    ASSERT_TRUE(m_hostLines->WaitFor("Failed to get pointer shape."));
+    EXPECT_TRUE(m_hostLines->WaitFor("BadRequest"));
+    EXPECT_TRUE(m_hostLines->WaitFor("Failed to update pointer overlay for desktop 1."));
     EXPECT_GT(passThrough.GetRefusedCount(), 0u);
     EXPECT_TRUE(carries(k_magenta, k_cyan));
 
@@ -922,6 +916,29 @@ TEST_P(DesktopCursor, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     m_desktop.MovePointer(700, 560);
     m_desktop.MovePointer(1000, 560);
     EXPECT_TRUE(WaitFor([&] { return carries(k_yellow, k_magenta); }));
+
+    // With a window view open the manager reads the cursor for every view, on its own connection:
+    // its failure is logged as its own, and the desktop view reads nothing.
+    OpenWindowView();
+    const auto viewFailures = [&] {
+        const std::string sAll = m_hostLines->Dump();
+        size_t unCount = 0;
+        for (size_t unAt = sAll.find("Failed to get pointer shape."); unAt != std::string::npos;
+             unAt = sAll.find("Failed to get pointer shape.", unAt + 1))
+            ++unCount;
+        return unCount;
+    };
+    const size_t unViewFailures = viewFailures();
+    passThrough.RefuseRequests("XFIXES", {X_XFixesGetCursorImage, X_XFixesGetCursorImageAndName});
+    m_desktop.MovePointer(700, 540);
+    ASSERT_TRUE(m_hostLines->WaitFor("GetCursorInfo failed."));
+    EXPECT_TRUE(m_hostLines->WaitFor("BadRequest"));
+    EXPECT_TRUE(carries(k_yellow, k_magenta));
+    passThrough.RefuseRequests("XFIXES", {});
+    m_desktop.MovePointer(1000, 560);
+    m_desktop.MovePointer(700, 560);
+    EXPECT_TRUE(WaitFor([&] { return carries(k_magenta, k_cyan); }));
+    EXPECT_EQ(viewFailures(), unViewFailures);
 
     m_host->CloseInput();
     EXPECT_TRUE(m_hostLines->WaitFor("stopped"));
