@@ -84,4 +84,27 @@ TEST(CursorWatcher, TheTextCursorIsKnownByItsNameAndEachShapeByItsSerial) {
     EXPECT_EQ(pWatcher->ReadIfChanged(back), ECursorReading::Unchanged) << "nothing changed since";
 }
 
+TEST(CursorWatcher, ChangesTakenWithoutAReadingLeaveNothingQueuedAndAreReadLater) {
+    CPrivateFolders folders;
+    CVirtualDesktop desktop(folders);
+    const DisplayPtr_t pDisplay(XOpenDisplay(nullptr));
+    ASSERT_TRUE(pDisplay);
+    const auto pWatcher = CCursorWatcher::Create(pDisplay.get());
+    ASSERT_TRUE(pWatcher);
+    desktop.MovePointer(1000, 360);
+    CursorImage_t cursor;
+    ASSERT_EQ(pWatcher->ReadIfChanged(cursor), ECursorReading::Read);
+
+    // Each move changes the cursor; the server has sent every change once the round trip is back.
+    const CTextField field("xterm");
+    for (const int nX : {320, 1000, 320, 1000, 320})
+        desktop.MovePointer(nX, 360);
+    XSync(pDisplay.get(), False);
+    ASSERT_GT(XQLength(pDisplay.get()), 0);
+    pWatcher->TakeChanges();
+    EXPECT_EQ(XQLength(pDisplay.get()), 0);
+    ASSERT_EQ(pWatcher->ReadIfChanged(cursor), ECursorReading::Read);
+    EXPECT_TRUE(cursor.IsTextCursor());
+}
+
 } // namespace
