@@ -9,8 +9,12 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <map>
 #include <mutex>
-#include <set>
+#include <optional>
+#include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -22,28 +26,49 @@ void InitXlibThreads() {
 }
 
 // An X error on one of the library's connections (a window that went away while it was read) is
-// seen by the caller through the empty result; it must never end the host. Errors on the host's
-// own connections go to the handler that was there before.
+// seen by the caller through the empty result; it must never end the host. The last one is kept
+// for the caller's log. Errors on the host's own connections go to the handler that was there
+// before.
 std::mutex g_displaysMutex;
-std::set<Display*> g_ownDisplays;
+std::map<Display*, std::optional<XErrorEvent>> g_ownDisplays;
 XErrorHandler g_pPreviousHandler = nullptr;
+XIOErrorHandler g_pPreviousIOHandler = nullptr;
 
 int HandleXError(Display* pDisplay, XErrorEvent* pEvent) {
     {
         std::scoped_lock lock(g_displaysMutex);
-        if (g_ownDisplays.contains(pDisplay) || !g_pPreviousHandler)
+        if (const auto own = g_ownDisplays.find(pDisplay); own != g_ownDisplays.end()) {
+            own->second = *pEvent;
+            return 0;
+        }
+        if (!g_pPreviousHandler)
             return 0;
     }
     return g_pPreviousHandler(pDisplay, pEvent);
 }
 
-// The handler is ours only while one of our connections is open, so that the host keeps a working
+// Xlib's own handler of a broken connection ends the process; on ours the connection's exit
+// handler marks it lost instead.
+int HandleXIOError(Display* pDisplay) {
+    XIOErrorHandler pPrevious = nullptr;
+    {
+        std::scoped_lock lock(g_displaysMutex);
+        if (g_ownDisplays.contains(pDisplay))
+            return 0;
+        pPrevious = g_pPreviousIOHandler;
+    }
+    return pPrevious ? pPrevious(pDisplay) : 0;
+}
+
+// The handlers are ours only while one of our connections is open, so that the host keeps a working
 // handler once the library that holds it is unloaded.
 void AddOwnDisplay(Display* pDisplay) {
     std::scoped_lock lock(g_displaysMutex);
-    if (g_ownDisplays.empty())
+    if (g_ownDisplays.empty()) {
         g_pPreviousHandler = XSetErrorHandler(HandleXError);
-    g_ownDisplays.insert(pDisplay);
+        g_pPreviousIOHandler = XSetIOErrorHandler(HandleXIOError);
+    }
+    g_ownDisplays.emplace(pDisplay, std::nullopt);
 }
 
 void RemoveOwnDisplay(Display* pDisplay) {
@@ -53,7 +78,11 @@ void RemoveOwnDisplay(Display* pDisplay) {
     // A handler that the host set after ours stays.
     if (XErrorHandler pCurrent = XSetErrorHandler(g_pPreviousHandler); pCurrent != HandleXError)
         XSetErrorHandler(pCurrent);
+    if (XIOErrorHandler pCurrent = XSetIOErrorHandler(g_pPreviousIOHandler);
+        pCurrent != HandleXIOError)
+        XSetIOErrorHandler(pCurrent);
     g_pPreviousHandler = nullptr;
+    g_pPreviousIOHandler = nullptr;
 }
 
 std::string FindMissingExtension(Display* pDisplay, CXDisplay::Extensions_t& extensions) {
@@ -111,13 +140,50 @@ std::unique_ptr<CXDisplay> CXDisplay::Open(std::string* psError) {
 }
 
 CXDisplay::CXDisplay(Display* pDisplay, const Extensions_t& extensions)
-    : m_pDisplay(pDisplay), m_ulRoot(DefaultRootWindow(pDisplay)), m_extensions(extensions) {}
+    : m_pDisplay(pDisplay), m_ulRoot(DefaultRootWindow(pDisplay)), m_extensions(extensions) {
+    // Xlib would end the whole host, from whichever thread met the broken connection, while its
+    // other threads still run.
+    XSetIOErrorExitHandler(pDisplay, &CXDisplay::OnLost, this);
+}
+
+void CXDisplay::OnLost(Display*, void* pThis) {
+    auto* pSelf = static_cast<CXDisplay*>(pThis);
+    if (!pSelf->m_bLost.exchange(true))
+        LogWithLevel(LogLevel_Warning, "The connection to the X server was lost.\n");
+}
 
 CXDisplay::~CXDisplay() {
     RemoveOwnDisplay(m_pDisplay);
-    XCloseDisplay(m_pDisplay);
+    // Xlib can wait forever to free a lost connection's resources on the server, when a thread
+    // was waiting for its events as it broke: only the socket is closed, and the little that
+    // Xlib holds for it is left.
+    if (m_bLost)
+        close(ConnectionNumber(m_pDisplay));
+    else
+        XCloseDisplay(m_pDisplay);
 }
 
 unsigned long CXDisplay::Atom(const char* pchName) const {
     return XInternAtom(m_pDisplay, pchName, False);
+}
+
+std::string CXDisplay::TakeLastErrorText() const {
+    std::optional<XErrorEvent> error;
+    {
+        std::scoped_lock lock(g_displaysMutex);
+        if (const auto own = g_ownDisplays.find(m_pDisplay); own != g_ownDisplays.end())
+            error = std::exchange(own->second, std::nullopt);
+    }
+    if (!error)
+        return {};
+    char rchText[256] = {};
+    XGetErrorText(m_pDisplay, error->error_code, rchText, sizeof(rchText));
+    return std::string(rchText) + " in request " + std::to_string(error->request_code) + "." +
+           std::to_string(error->minor_code);
+}
+
+void CXDisplay::LogFailure(ELogLevel eLevel, const char* pchMessage) const {
+    LogWithLevel(eLevel, "%s\n", pchMessage);
+    if (const std::string sError = TakeLastErrorText(); !sError.empty())
+        LogInfo("%s\n", sError.c_str());
 }

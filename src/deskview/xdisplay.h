@@ -1,5 +1,8 @@
 #pragma once
 
+#include "vrcore/log.h"
+
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,13 +35,27 @@ public:
     unsigned long GetRoot() const { return m_ulRoot; }
     const Extensions_t& GetExtensions() const { return m_extensions; }
 
+    /// Whether the connection broke, the X server having ended or gone away; every call on it
+    /// then does nothing, and the thread that owns it stops using it.
+    bool IsLost() const { return m_bLost.load(); }
+
     /// Looks an atom up, making it when it is new.
     unsigned long Atom(const char* pchName) const;
 
+    /// The server's text of the last X error on this connection since the last call, with the
+    /// request that met it ("BadRequest (invalid request code or no such operation) in request
+    /// 138.25"); empty when none came.
+    std::string TakeLastErrorText() const;
+    /// Logs the message at that level, then the last error's text at Info, as a failed call on
+    /// this connection is reported.
+    void LogFailure(ELogLevel eLevel, const char* pchMessage) const;
+
 private:
     CXDisplay(Display* pDisplay, const Extensions_t& extensions);
+    static void OnLost(Display* pDisplay, void* pThis);
 
     Display* m_pDisplay;
     unsigned long m_ulRoot;
     Extensions_t m_extensions;
+    std::atomic<bool> m_bLost = false;
 };

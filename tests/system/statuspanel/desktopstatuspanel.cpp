@@ -1,6 +1,7 @@
 #include "desktopstatuspanel.h"
 
 #include "os/process.h"
+#include "os/timerclock.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 #include "vrcore/process.h"
@@ -9,10 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <regex>
 
 namespace support {
 namespace {
+
+namespace fs = std::filesystem;
 
 /// A box's buttons lie in its lowest third, below its icon, which has their blue.
 uint32_t ButtonRowsStart(const Picture_t& box) {
@@ -94,8 +98,24 @@ void StatusPanelOnADesktop::TearDown() {
         m_folders.PrintLogs();
 }
 
-CChildProcess StatusPanelOnADesktop::Start(Arguments arguments) {
-    arguments.insert(arguments.begin(), RuntimePath("bin/linux64/statuspanel"));
+void StatusPanelOnADesktop::UseRuntimeWithTools() {
+    m_folders.UseRuntimeCopy();
+    const fs::path runtime = m_folders.TempPath("runtime");
+    for (const fs::directory_entry& entry : fs::directory_iterator(RuntimePath())) {
+        if (!fs::exists(runtime / entry.path().filename()))
+            fs::create_symlink(entry, runtime / entry.path().filename());
+    }
+    fs::create_symlink(BuildPath("testbin/tools"), runtime / "tools");
+    // A link would lead the app to the build's runtime, so it is a copy.
+    const fs::path statusPanel = runtime / "bin/linux64/statuspanel";
+    fs::remove(statusPanel);
+    fs::copy_file(RuntimePath("bin/linux64/statuspanel"), statusPanel);
+    fs::permissions(statusPanel, fs::perms::owner_all, fs::perm_options::add);
+    m_sStatusPanelProgram = statusPanel.string();
+}
+
+CChildProcess StatusPanelOnADesktop::Start(Arguments arguments) const {
+    arguments.insert(arguments.begin(), m_sStatusPanelProgram);
     return StartProgram(std::move(arguments));
 }
 
@@ -228,6 +248,47 @@ void StatusPanelOnADesktop::PressEscape(uintptr_t unBox) const {
     m_desktop->PressKey(unBox, XK_Escape);
     EXPECT_TRUE(WaitFor([&] { return m_desktop->Grab(unBox).unWidth == 0; }))
         << "the box stayed after Escape";
+}
+
+std::vector<std::pair<int16_t, int16_t>>
+StatusPanelOnADesktop::WaitForButtons(uintptr_t unWindow, size_t unCount) const {
+    std::vector<std::pair<int16_t, int16_t>> buttons;
+    EXPECT_TRUE(WaitFor([&] {
+        const Picture_t window = m_desktop->Grab(unWindow);
+        buttons.clear();
+        std::optional<uint32_t> unRunStart;
+        for (uint32_t x = 0; x <= window.unWidth; ++x) {
+            std::optional<uint32_t> unRow;
+            for (uint32_t y = window.unHeight * 2 / 3; x < window.unWidth && y < window.unHeight;
+                 ++y) {
+                const Rgba_t pixel = window.At(x, y);
+                if (pixel.IsNear(k_statusPanelButtonBlue, 3) ||
+                    pixel.IsNear(k_statusPanelDefaultGreen, 3)) {
+                    unRow = y;
+                    break;
+                }
+            }
+            if (unRow && !unRunStart) {
+                unRunStart = x;
+                buttons.push_back({0, static_cast<int16_t>(*unRow + 8)});
+            } else if (!unRow && unRunStart) {
+                buttons.back().first = static_cast<int16_t>((*unRunStart + x) / 2);
+                if (x - *unRunStart < 20)
+                    buttons.pop_back(); // a letter or an icon, not a button
+                unRunStart.reset();
+            }
+        }
+        return buttons.size() == unCount;
+    })) << "the window did not show "
+        << unCount << " buttons";
+    return buttons;
+}
+
+bool StatusPanelOnADesktop::WaitForWizardLog(std::string_view svText) const {
+    return WaitFor([&] {
+        os::AdvanceTimerClock(std::chrono::seconds(1));
+        return ReadFile(m_folders.LogPath("firmware_update.txt")).find(svText) != std::string::npos;
+    });
 }
 
 } // namespace support

@@ -41,8 +41,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    /// The status app runs from a copy in a runtime folder of the test's own, whose "tools"
+    /// folder holds the build's tools as an installed runtime's does: the app finds them up from
+    /// where it lies, and its runtime there.
+    void UseRuntimeWithTools();
     /// Starts `statuspanel ARGUMENTS`.
-    static CChildProcess Start(Arguments arguments);
+    CChildProcess Start(Arguments arguments) const;
     /// Starts the first instance, which takes the system with it as it ends, and returns once it
     /// follows the system to Ready and the simulated headset's window is out of the way.
     void StartStatusPanel(Arguments arguments = {});
@@ -83,12 +87,23 @@ protected:
 
     void ClickButton(uintptr_t unBox, Rgba_t colour) const;
 
+    /// The centres of the buttons in the lowest third of the window, left to right, each a run of
+    /// columns that hold the blue of a button or the green of a default one; once the window
+    /// shows that many.
+    std::vector<std::pair<int16_t, int16_t>> WaitForButtons(uintptr_t unWindow,
+                                                            size_t unCount) const;
+    /// The firmware wizard's log holds the text, while the waits of seconds that it makes pass
+    /// at once on the system's timer clock.
+    [[nodiscard]] bool WaitForWizardLog(std::string_view svText) const;
+
     CPrivateFolders m_folders;
     std::optional<CVirtualDesktop> m_desktop;
     std::optional<CDesktopSession> m_session;
     std::optional<CChildProcess> m_statusPanel;
 
 private:
+    std::string m_sStatusPanelProgram = RuntimePath("bin/linux64/statuspanel");
+
     /// The first window with that title whose picture passes the test, and that picture.
     std::pair<uintptr_t, Picture_t>
     WaitForPicture(std::string_view svTitle,
