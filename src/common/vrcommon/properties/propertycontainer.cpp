@@ -340,7 +340,6 @@ ETrackedPropertyError CPropertyContainer::RemoveProperty(ETrackedDeviceProperty 
 }
 
 std::vector<PropertyValue_t> CPropertyContainer::GetAllProperties() {
-    const CPropertyContainerWriteGuard guard(*this);
     m_table.Refresh();
 
     std::vector<PropertyValue_t> values;
