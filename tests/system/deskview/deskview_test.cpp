@@ -898,7 +898,11 @@ TEST_F(DesktopBesideWindowViews, ACursorThatCannotBeReadLeavesThePointerOverlayA
         return image && image->unWidth >= k_unCursorSide && image->At(4, 4).IsNear(left, 2) &&
                image->At(28, 12).IsNear(right, 2);
     };
+    // The laser leads once the view shows; a physical move that came before would be taken back
+    // by the laser's next move.
+    ASSERT_TRUE(ClickAndWait(FindOverlay("system.desktop.1"), 400, 180, "1 400 540"));
     m_desktop.MovePointer(700, 540);
+    ASSERT_TRUE(m_hostLines->WaitFor("Switching from laser mouse to physical mouse at 700, 540"));
     ASSERT_TRUE(WaitFor([&] { return carries(k_magenta, k_cyan); }));
 
     // The new window's cursor cannot be had: the failure and the server's reason are logged, and
