@@ -47,8 +47,8 @@ protected:
     /// follows the system to Ready and the simulated headset's window is out of the way.
     void StartStatusPanel(Arguments arguments = {});
     /// The status app finds the tools up from where it lies, and its runtime there: it is copied
-    /// into the test's runtime folder, beside the build's other programs and the tools'
-    /// stand-ins.
+    /// into the test's runtime folder, beside the build's other programs and a copy of the
+    /// tools' stand-ins of the test's own, since some of them write beside themselves.
     void UseRuntimeWithTools();
     /// Starts the copy, as StartStatusPanel starts the build's.
     void StartStatusPanelCopy();
