@@ -85,45 +85,6 @@ protected:
         return unWizard;
     }
 
-    /// Opens the status window's menu on its button and picks its eighth entry, Devices, and
-    /// that submenu's first, Update Firmware; the wizard's window and its picture once it shows
-    /// the overview of the devices.
-    std::pair<uintptr_t, Picture_t> OpenTheOverviewFromTheMenu() {
-        const auto [unWindow, window] = WaitForWindow("Lumetra Status");
-        if (unWindow == 0)
-            return {};
-        const auto button = CentreOf(window, k_statusPanelButtonBlue);
-        EXPECT_TRUE(button) << "the status window shows no menu button";
-        if (!button)
-            return {};
-        const Picture_t before = m_desktop->Grab();
-        m_desktop->ClickAt(unWindow, 1, button->first, button->second);
-        Picture_t menu;
-        EXPECT_TRUE(WaitFor([&] {
-            menu = m_desktop->Grab();
-            return menu.pixels != before.pixels;
-        })) << "the menu did not open";
-        SavePicture(menu, "wired_station_status_menu");
-        for (int nEntry = 0; nEntry < 8; ++nEntry)
-            m_desktop->TypeKey(XK_Down);
-        m_desktop->TypeKey(XK_Right);
-        m_desktop->TypeKey(XK_Return);
-        if (!WaitForWizardLog("entering state FirmwareWizard_State_DeviceOverview"))
-            return {};
-        // Its rows are painted once each has its status picture: one for each of the five devices.
-        const Icon_t check = Icon_t::OfStatusApp("green_check.png");
-        const Icon_t warning = Icon_t::OfStatusApp("icon_warning.png");
-        uintptr_t unWizard = 0;
-        Picture_t overview;
-        EXPECT_TRUE(WaitFor([&] {
-            unWizard = FindWindowByTitle("Firmware Update");
-            overview = unWizard ? m_desktop->Grab(unWizard) : Picture_t{};
-            return check.FindAllIn(overview).size() + warning.FindAllIn(overview).size() == 5;
-        })) << "the overview did not show its devices";
-        SavePicture(overview, "wired_station_overview_after_the_update");
-        return {unWizard, overview};
-    }
-
     /// How many bytes of firmware the package that the manifest names carries.
     static uint64_t PackageImageBytes() {
         const std::string sPackage =
@@ -198,7 +159,8 @@ TEST_F(StatusPanelWiredStationAcrossARestart,
     m_desktop->ClickAt(unWizard, 1, buttons[1].first, buttons[1].second);
     ASSERT_TRUE(WaitFor([&] { return CountInLog("to 'LumetraSystemState_Ready'.") == 2; }));
     MinimiseHeadsetWindow();
-    const auto [unOverview, overview] = OpenTheOverviewFromTheMenu();
+    const auto [unOverview, overview] =
+        OpenTheOverviewFromTheMenu(5, "wired_station_overview_after_the_update");
     ASSERT_NE(unOverview, 0u);
     EXPECT_TRUE(WaitForWizardLog("0 Updates scheduled for " + k_wiredStation.sName));
     // The other station, which still runs its old firmware, is the one device still offered.
