@@ -1,8 +1,9 @@
 // A station update that the status app does not live to finish: the real app is killed while
 // the firmware goes over the air, its next start offers to finish the update, and the recovery
-// window continues the transfer where the station left off, at the station's update address. And
-// one that the station's bootloader refuses, since the station runs newer firmware than the
-// manifest's that the recovery window puts on it.
+// window continues the transfer where the station left off, at the station's update address,
+// whether the external radio reaches the station or the link box does. And one that the
+// station's bootloader refuses, since the station runs newer firmware than the manifest's that
+// the recovery window puts on it.
 
 #include "desktopicon.h"
 #include "desktopstationroom.h"
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -28,19 +30,27 @@ using namespace std::chrono_literals;
 constexpr uint32_t k_unHeldAtBytes = 8192;
 constexpr const char* k_pchStationLog = "basestation_wireless.txt";
 
-class StatusPanelStationRecovery : public StatusPanelInAStationRoom {
+/// A room of one station, reached over the radio that the test names, with the status app run
+/// from a runtime whose tools hold the link box's program.
+class StatusPanelStationUpdate : public StatusPanelInAStationRoom {
 protected:
-    void SetUp() override {
-        StatusPanelOnADesktop::SetUp();
-        if (IsSkipped())
-            return;
+    void OpenRoomOverRadio(const char* pchRadio,
+                           const basestations::StationConfiguration_t& station) {
+        m_sRadio = pchRadio;
         Json::Value settings = StationRoomSettings();
+        settings["driver_farspire"]["BaseStationRadioOverride"] = pchRadio;
         // A headset with the second generation's features, whose settings offer the recovery.
         settings["driver_null"]["farspireTracking"] = true;
-        OpenStationRoom(settings, {k_nearStation});
+        OpenStationRoom(settings, {station});
+        UseRuntimeWithTools();
     }
 
     Json::Value Station() { return m_simulator->GetStation(k_nearStation.sName); }
+
+    /// A screenshot's name, with the radio's.
+    std::string Named(const char* pchPicture) const {
+        return std::string(pchPicture) + "_" + m_sRadio;
+    }
 
     /// The status app's own record of the station's update, as its next start reads it.
     QVariant Stored(const char* pchKey) const {
@@ -50,12 +60,13 @@ protected:
         return settings.value(QStringLiteral("BaseStationUpdate/FSX-1A2B3C4D/") + pchKey);
     }
 
-    /// Opens the station's menu on its button, right of the right hand's, and picks its update,
-    /// below "Blink", which the menu offers once the radio has read the station's properties.
+    /// Opens the station's menu on its button, right of the right hand's, and picks its update.
+    /// The menu offers to blink the station once the radio has read what the station can do.
     void UpdateTheStationFromItsMenu() {
         ASSERT_TRUE(WaitFor([&] {
-            return CountInLog("OnWorker_BaseStationReadProperties (Success)", k_pchStationLog) > 0;
-        })) << "the radio never read the station";
+            return CountInLog("[Bluetooth Controller] FSX-1A2B3C4D, HardwareID:", k_pchStationLog) >
+                   0;
+        })) << "the radio never read the station's properties";
         const auto leftAt = WaitForIcon(*m_desktop, Icon_t("null_left_controller_ready.png"));
         const auto rightAt = WaitForIcon(*m_desktop, Icon_t("null_right_controller_ready.png"));
         ASSERT_TRUE(leftAt && rightAt) << "the controllers' buttons did not show";
@@ -63,7 +74,7 @@ protected:
         const std::optional<Picture_t> menu =
             OpenDeviceMenu(*m_desktop, {rightAt->first + unColumn, rightAt->second});
         ASSERT_TRUE(menu) << "the station's menu did not open";
-        SavePicture(*menu, "station_update_menu");
+        SavePicture(*menu, Named("station_update_menu"));
         // "Blink", then "Update Device".
         for (const uint32_t unKey : {XK_Down, XK_Down, XK_Return})
             m_desktop->TypeKey(unKey);
@@ -97,9 +108,23 @@ protected:
         ASSERT_TRUE(update);
         m_desktop->ClickAt(unRecovery, 1, update->first, update->second);
     }
+
+    std::string m_sRadio;
 };
 
-TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateAddress) {
+/// The radio is the parameter.
+class StatusPanelStationRecovery : public StatusPanelStationUpdate,
+                                   public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        StatusPanelOnADesktop::SetUp();
+        if (IsSkipped())
+            return;
+        OpenRoomOverRadio(GetParam(), k_nearStation);
+    }
+};
+
+TEST_P(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateAddress) {
     Json::Value faults;
     faults["hold_transfer_after"] = k_unHeldAtBytes;
     m_simulator->SetFaults(faults);
@@ -108,7 +133,7 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
     // The system stops for the update, as the user agrees with the wizard's default button.
     const auto [unWizard, wizard] = WaitForWindow("Firmware Update");
     ASSERT_NE(unWizard, 0u);
-    SavePicture(wizard, "station_update_shutdown_question");
+    SavePicture(wizard, Named("station_update_shutdown_question"));
     const auto yes = CentreOf(wizard, k_statusPanelDefaultGreen, wizard.unHeight * 2 / 3);
     ASSERT_TRUE(yes) << "the wizard asks nothing";
     m_desktop->ClickAt(unWizard, 1, yes->first, yes->second);
@@ -134,7 +159,9 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
         [&] { return CountInLog("[System] Second starts reach this instance") > unStartsBefore; }));
     EXPECT_TRUE(WaitForLog("[Dismissable Warning Added] A base station update did not complete"));
     const size_t unBegins = JsonGetArray(Station(), "update_begins").size();
-    ASSERT_NO_FATAL_FAILURE(UpdateFromTheRecoveryWindow("station_recovery_lists_the_station"));
+    const size_t unGattWrites = JsonGetArray(Station(), "gatt_writes").size();
+    ASSERT_NO_FATAL_FAILURE(
+        UpdateFromTheRecoveryWindow(Named("station_recovery_lists_the_station")));
     Json::Value station;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -147,24 +174,34 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
     ASSERT_GT(begins.size(), unBegins);
     const Json::Value& resumed = begins[static_cast<Json::ArrayIndex>(unBegins)];
     EXPECT_EQ(JsonGetString(resumed, "address"), "C0FFEE000013");
-    EXPECT_EQ(JsonGetUint32(resumed, "nonce"), basestations::k_unNoNonce);
-    EXPECT_FALSE(JsonGetBool(resumed, "restart"));
     EXPECT_EQ(JsonGetUint32(resumed, "offset"), k_unHeldAtBytes) << "the transfer began anew";
+    if (JsonHasMember(resumed, "nonce")) {
+        // The external radio's request names the nonce and the restart to the station.
+        EXPECT_EQ(JsonGetUint32(resumed, "nonce"), basestations::k_unNoNonce);
+        EXPECT_FALSE(JsonGetBool(resumed, "restart"));
+    } else {
+        // The link box's update service is told neither: the radio paired with no station to
+        // reboot it into its bootloader, and its library says how it was asked to go on.
+        EXPECT_EQ(JsonGetArray(station, "gatt_writes").size(), unGattWrites);
+        EXPECT_EQ(CountInLog("[DFU] Nonce:    -1", k_pchStationLog), 1u);
+        EXPECT_EQ(CountInLog("[DFU] Restart:  Continue", k_pchStationLog), 1u);
+    }
     // The radio reports success once the station is back under its own address.
     EXPECT_TRUE(WaitFor([&] { return !Stored("Address0").isValid(); })) << "the record stayed";
 }
 
+INSTANTIATE_TEST_SUITE_P(Radios, StatusPanelStationRecovery,
+                         ::testing::Values("external", "linkbox"),
+                         [](const auto& radio) { return std::string(radio.param); });
+
 /// The station runs newer firmware than the manifest's since it was updated elsewhere, and
 /// waits in its bootloader for an update that did not finish.
-class StatusPanelStationDowngrade : public StatusPanelStationRecovery {
+class StatusPanelStationDowngrade : public StatusPanelStationUpdate {
 protected:
     void SetUp() override {
         StatusPanelOnADesktop::SetUp();
         if (IsSkipped())
             return;
-        Json::Value settings = StationRoomSettings();
-        settings["driver_null"]["farspireTracking"] = true;
-        settings["driver_farspire"]["BaseStationRadioOverride"] = "linkbox";
         basestations::StationConfiguration_t newer = k_nearStation;
         newer.ulFirmwareVersion = k_ulNewerThanTheManifest;
         // An update that did not finish left the station in its bootloader, with the newer
@@ -176,8 +213,7 @@ protected:
         station["update_mode"] = true;
         std::filesystem::create_directories(m_folders.TempPath("stations"));
         ASSERT_TRUE(Json_WriteFile(m_folders.TempPath("stations/stations.json"), state));
-        OpenStationRoom(settings, {newer});
-        UseRuntimeWithTools();
+        OpenRoomOverRadio("linkbox", newer);
     }
 
     static constexpr uint64_t k_ulNewerThanTheManifest = 3009;
@@ -198,7 +234,7 @@ TEST_F(StatusPanelStationDowngrade, TheBootloaderRefusesTheOlderPackageAndOnlyCa
         stored.setValue(QStringLiteral("Attempts"), 1);
         stored.setValue(QStringLiteral("PromptForRecovery"), true);
     }
-    StartStatusPanelCopy();
+    StartStatusPanel();
     const auto [unOverview, overview] =
         OpenTheOverviewFromTheMenu(4, "station_downgrade_overview_up_to_date");
     ASSERT_NE(unOverview, 0u);
