@@ -6,7 +6,9 @@
 // hang, refuse connections, drop or hold a firmware transfer after some bytes or lock out
 // pairing. A second-generation station in its update mode answers from its bootloader
 // (dfubootloader.h); a first-generation one takes updates by radio ("fota") and, held in its USB
-// bootloader ("attach_drive"), shows as a drive (dfudrive.h). SIGTERM or SIGINT ends it.
+// bootloader ("attach_drive"), shows as a drive (dfudrive.h). The tracking driver asks what it
+// sees of the stations ("observe"): each one's firmware as it runs it now, which its light carries.
+// SIGTERM or SIGINT ends it.
 
 #include "dfubootloader.h"
 #include "dfudrive.h"
@@ -123,9 +125,12 @@ public:
     std::optional<Json::Value> Handle(const Json::Value& request,
                                       const std::function<bool()>& peerClosed) {
         const std::string sOperation = JsonGetString(request, "op");
-        // The test's own requests are no radio traffic: they never hang.
-        if (sOperation == "get_state" || sOperation == "set_faults") {
+        // The test's own requests and the tracking driver's are no radio traffic: they never
+        // hang.
+        if (sOperation == "get_state" || sOperation == "set_faults" || sOperation == "observe") {
             std::lock_guard lock(m_mutex);
+            if (sOperation == "observe")
+                return Observe();
             return sOperation == "get_state" ? State() : SetFaults(request);
         }
         if (sOperation == "attach_drive")
@@ -507,6 +512,22 @@ private:
         Json::Value& stations = answer["stations"] = StationsToJson();
         for (Json::ArrayIndex unStation = 0; unStation < stations.size(); ++unStation)
             stations[unStation]["received_bytes"] = HeldImageBytes(m_stations[unStation]);
+        return answer;
+    }
+
+    /// The stations that send their light, each with the firmware that it runs: a station in
+    /// its bootloader sends none.
+    Json::Value Observe() const {
+        Json::Value answer = Answer(k_pchStatusOk);
+        Json::Value& stations = answer["stations"] = Json::arrayValue;
+        for (const Station_t& station : m_stations) {
+            if (station.bUpdateMode)
+                continue;
+            Json::Value value;
+            value["name"] = station.configuration.sName;
+            value["firmware_version"] = Json::UInt64(station.ulFirmwareVersion);
+            stations.append(value);
+        }
         return answer;
     }
 

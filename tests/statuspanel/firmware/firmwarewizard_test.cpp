@@ -10,6 +10,7 @@
 #include "statuspanel/window/statuspanelhost.h"
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/virtualdesktop.h"
+#include "support/owntools.h"
 #include "tandril/tandril_api.h"
 #include "teststations.h"
 #include "vrcore/json.h"
@@ -560,6 +561,20 @@ protected:
         SetSetting("driver_farspire", "BaseStationRadioOverride", GetParam());
     }
 
+    // The link box's radio library and link program write their files in the tools folder, so
+    // that test runs from a folder of its own.
+    void SetUp() override {
+        m_bRanElsewhere = std::string_view(GetParam()) == "linkbox" &&
+                          !RunBesideOwnTools(*this, {"pylonradio.so"});
+        if (!m_bRanElsewhere)
+            FirmwareWizard::SetUp();
+    }
+
+    void TearDown() override {
+        if (!m_bRanElsewhere)
+            FirmwareWizard::TearDown();
+    }
+
     /// The station's tracked device index, as the status window's row hands it to the wizard.
     static int StationDeviceIndex() {
         for (uint32_t unDevice = 0; unDevice < vr::k_unMaxTrackedDeviceCount; ++unDevice)
@@ -568,9 +583,13 @@ protected:
                 return int(unDevice);
         return -1;
     }
+
+    bool m_bRanElsewhere = false;
 };
 
 TEST_P(FirmwareWizardOverTheAir, TheStationTakesTheManifestsFirmwareAndComesBackWithIt) {
+    if (m_bRanElsewhere)
+        return;
     const int nStation = StationDeviceIndex();
     ASSERT_GE(nStation, 0);
     // The radio's query of the station's properties gives its address, which makes it reachable.

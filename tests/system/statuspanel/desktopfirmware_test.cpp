@@ -247,6 +247,31 @@ TEST_F(StatusPanelWithTools, TheTrackingRecoveryAsksTheBootloaderForItsHardwareA
     EXPECT_EQ(reboot[1], "reboot");
 }
 
+TEST_F(StatusPanelWithTools, TheTrackingRecoveryOfAnUnknownBoardFailsWithoutWritingIt) {
+    // The bootloader answers with a hardware id that the manifest has no firmware for.
+    ConnectLoader("1-2", k_pchTrackingLoader);
+    ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-BOOT",
+                                        .usProductId = 0x2000,
+                                        .unHardwareId = 0x1234,
+                                        .bInBootloader = true}));
+    StartStatusPanel();
+
+    const uintptr_t unWizard = AnswerYesToThePause("firmware_unknown_tracking_recovery_question");
+    ASSERT_NE(unWizard, 0u);
+    ASSERT_TRUE(WaitForWizardLog("entering state FirmwareWizard_State_Headset_Fail with "
+                                 "FirmwareWizard_Failure_UpdateStepFailed"));
+    // Read as hexadecimal, logged in decimal; only the query ran, and the board keeps its loader.
+    EXPECT_EQ(CountInLog("Unknown sentrel hardware ID detected: 4660.", "firmware_update.txt"), 1u);
+    EXPECT_EQ(ToolRuns(m_sUpdateToolLog), std::vector<std::string>{"-a"});
+    const std::optional<simdevices::SimDevice_t> board = simdevices::LoadDevice("LHR-BOOT");
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->firmware.count("Sentrel"), 0u);
+    EXPECT_TRUE(board->bInBootloader);
+    const auto buttons = WaitForButtons(unWizard, 2);
+    ASSERT_EQ(buttons.size(), 2u);
+    SavePicture(m_desktop->Grab(unWizard), "firmware_unknown_tracking_recovery_failed");
+}
+
 TEST_F(StatusPanelWithTools, AFailingHeadsetRecoveryStepRunsThreeTimesMoreBeforeItsPageFails) {
     // No headset answers, and its loader waits on USB: the status app offers its recovery.
     Json::Value settings;

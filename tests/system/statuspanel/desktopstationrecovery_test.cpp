@@ -2,8 +2,8 @@
 // the firmware goes over the air, its next start offers to finish the update, and the recovery
 // window continues the transfer where the station left off, at the station's update address,
 // whether the external radio reaches the station or the link box does. And one that the
-// station's bootloader refuses, since the station runs newer firmware than the tracking driver
-// last saw.
+// station's bootloader refuses, since the station runs newer firmware than the manifest's that
+// the recovery window puts on it.
 
 #include "desktopicon.h"
 #include "desktopstationroom.h"
@@ -18,6 +18,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -79,6 +80,35 @@ protected:
             m_desktop->TypeKey(unKey);
     }
 
+    /// Opens the recovery window, as the warning's link does, and once it lists the station,
+    /// saves it as NAME and clicks its update button.
+    void UpdateFromTheRecoveryWindow(const std::string& sName) {
+        // The radio asks the station for its properties first, under the address that it has
+        // left, so the window's search may answer after the window gave up on it: the answer
+        // still lists the station, and the window then offers its update button, the blue one
+        // beside Done.
+        const char* pchScanned = "OnWorker_BaseStationScan \"FSX-\" (Success)";
+        const size_t unScansBefore = CountInLog(pchScanned, k_pchStationLog);
+        ASSERT_TRUE(
+            WaitFor([&] { return SendLink("statuspanel://open/settings/basestation/recovery"); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return CountInLog(pchScanned, k_pchStationLog) > unScansBefore; }, 40s))
+            << "the recovery window's search never ended";
+        uintptr_t unRecovery = 0;
+        Picture_t recovery;
+        std::optional<std::pair<int16_t, int16_t>> update;
+        EXPECT_TRUE(WaitFor([&] {
+            // Settled: the answer reaches the window just after the radio logs it.
+            const Picture_t previous = std::exchange(recovery, m_desktop->Grab(unRecovery));
+            unRecovery = FindWindowByTitle("Finish Base Station Update");
+            update = CentreOf(recovery, k_statusPanelButtonBlue, recovery.unHeight * 2 / 3);
+            return unRecovery && update && recovery.pixels == previous.pixels;
+        })) << "the recovery window offers no update";
+        SavePicture(recovery, sName);
+        ASSERT_TRUE(update);
+        m_desktop->ClickAt(unRecovery, 1, update->first, update->second);
+    }
+
     std::string m_sRadio;
 };
 
@@ -128,31 +158,10 @@ TEST_P(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
     ASSERT_TRUE(WaitFor(
         [&] { return CountInLog("[System] Second starts reach this instance") > unStartsBefore; }));
     EXPECT_TRUE(WaitForLog("[Dismissable Warning Added] A base station update did not complete"));
-    // The radio asks the station for its properties first, under the address that it has left,
-    // so the window's search may answer after the window gave up on it: the answer still lists
-    // the station, and the window then offers its update button, the blue one beside Done.
-    const char* pchScanned = "OnWorker_BaseStationScan \"FSX-\" (Success)";
-    const size_t unScansBefore = CountInLog(pchScanned, k_pchStationLog);
-    ASSERT_TRUE(
-        WaitFor([&] { return SendLink("statuspanel://open/settings/basestation/recovery"); }));
-    ASSERT_TRUE(
-        WaitFor([&] { return CountInLog(pchScanned, k_pchStationLog) > unScansBefore; }, 40s))
-        << "the recovery window's search never ended";
-    uintptr_t unRecovery = 0;
-    Picture_t recovery;
-    std::optional<std::pair<int16_t, int16_t>> update;
-    EXPECT_TRUE(WaitFor([&] {
-        // Settled: the answer reaches the window just after the radio logs it.
-        const Picture_t previous = std::exchange(recovery, m_desktop->Grab(unRecovery));
-        unRecovery = FindWindowByTitle("Finish Base Station Update");
-        update = CentreOf(recovery, k_statusPanelButtonBlue, recovery.unHeight * 2 / 3);
-        return unRecovery && update && recovery.pixels == previous.pixels;
-    })) << "the recovery window offers no update";
-    SavePicture(recovery, Named("station_recovery_lists_the_station"));
-    ASSERT_TRUE(update);
     const size_t unBegins = JsonGetArray(Station(), "update_begins").size();
     const size_t unGattWrites = JsonGetArray(Station(), "gatt_writes").size();
-    m_desktop->ClickAt(unRecovery, 1, update->first, update->second);
+    ASSERT_NO_FATAL_FAILURE(
+        UpdateFromTheRecoveryWindow(Named("station_recovery_lists_the_station")));
     Json::Value station;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -185,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Radios, StatusPanelStationRecovery,
                          ::testing::Values("external", "linkbox"),
                          [](const auto& radio) { return std::string(radio.param); });
 
-/// The station runs newer firmware than the manifest's since it was updated elsewhere; the
-/// tracking driver still reports the version that it saw before.
+/// The station runs newer firmware than the manifest's since it was updated elsewhere, and
+/// waits in its bootloader for an update that did not finish.
 class StatusPanelStationDowngrade : public StatusPanelStationUpdate {
 protected:
     void SetUp() override {
@@ -195,22 +204,53 @@ protected:
             return;
         basestations::StationConfiguration_t newer = k_nearStation;
         newer.ulFirmwareVersion = k_ulNewerThanTheManifest;
+        // An update that did not finish left the station in its bootloader, with the newer
+        // firmware still installed.
+        Json::Value state;
+        Json::Value& station = state["stations"].append(Json::objectValue);
+        station["name"] = newer.sName;
+        station["firmware_version"] = Json::UInt64(k_ulNewerThanTheManifest);
+        station["update_mode"] = true;
+        std::filesystem::create_directories(m_folders.TempPath("stations"));
+        ASSERT_TRUE(Json_WriteFile(m_folders.TempPath("stations/stations.json"), state));
         OpenRoomOverRadio("linkbox", newer);
-        WriteStationConfiguration(m_folders.TempPath("room"), {k_nearStation});
     }
 
     static constexpr uint64_t k_ulNewerThanTheManifest = 3009;
 };
 
 TEST_F(StatusPanelStationDowngrade, TheBootloaderRefusesTheOlderPackageAndOnlyCancelIsOffered) {
+    // That update left the status app's record, too. The station runs firmware past the
+    // manifest's, so the overview finds every device up to date.
+    {
+        QSettings stored(
+            QString::fromStdString(m_folders.HomePath(".config/Kestrum/statuspanel.conf")),
+            QSettings::IniFormat);
+        stored.beginGroup(QStringLiteral("BaseStationUpdate/FSX-1A2B3C4D"));
+        stored.setValue(QStringLiteral("Address0"), QStringLiteral("C0FFEE000012"));
+        stored.setValue(QStringLiteral("Address1"), QStringLiteral("C0FFEE000013"));
+        stored.setValue(QStringLiteral("HardwareId"),
+                        QVariant::fromValue<qulonglong>(k_nearStation.ulHardwareId));
+        stored.setValue(QStringLiteral("Attempts"), 1);
+        stored.setValue(QStringLiteral("PromptForRecovery"), true);
+    }
     StartStatusPanel();
-    UpdateTheStationFromItsMenu();
+    const auto [unOverview, overview] =
+        OpenTheOverviewFromTheMenu(4, "station_downgrade_overview_up_to_date");
+    ASSERT_NE(unOverview, 0u);
+    EXPECT_TRUE(Icon_t::OfStatusApp("icon_warning.png").FindAllIn(overview).empty());
+    EXPECT_TRUE(WaitForWizardLog("0 Updates scheduled for FSX-1A2B3C4D"));
+    const auto done = WaitForButtons(unOverview, 1);
+    ASSERT_EQ(done.size(), 1u);
+    m_desktop->ClickAt(unOverview, 1, done[0].first, done[0].second);
+    ASSERT_TRUE(WaitForWizardLog("Exiting Firmware Update"));
+
+    // The recovery window finishes the update with the manifest's firmware, whatever the station
+    // runs: its bootloader refuses the older package.
+    EXPECT_TRUE(WaitForLog("[Dismissable Warning Added] A base station update did not complete"));
+    ASSERT_NO_FATAL_FAILURE(UpdateFromTheRecoveryWindow("station_downgrade_recovery"));
     const auto [unWizard, wizard] = WaitForWindow("Firmware Update");
     ASSERT_NE(unWizard, 0u);
-    const auto yes = CentreOf(wizard, k_statusPanelDefaultGreen, wizard.unHeight * 2 / 3);
-    ASSERT_TRUE(yes) << "the wizard asks nothing";
-    m_desktop->ClickAt(unWizard, 1, yes->first, yes->second);
-
     ASSERT_TRUE(WaitFor(
         [&] {
             return CountInLog("entering state FirmwareWizard_State_BaseStation_WirelessFail with "
@@ -229,11 +269,16 @@ TEST_F(StatusPanelStationDowngrade, TheBootloaderRefusesTheOlderPackageAndOnlyCa
     const auto buttons = WaitForButtons(unWizard, 1);
     ASSERT_EQ(buttons.size(), 1u);
     SavePicture(m_desktop->Grab(unWizard), "station_downgrade_refused");
+    const auto countInWizardLog = [&](const char* pchText) {
+        return CountInLog(pchText, "firmware_update.txt");
+    };
+    const size_t unExits = countInWizardLog("Exiting Firmware Update");
+    const size_t unOverviews =
+        countInWizardLog("entering state FirmwareWizard_State_DeviceOverview");
     m_desktop->ClickAt(unWizard, 1, buttons[0].first, buttons[0].second);
     EXPECT_TRUE(WaitFor([&] {
-        return CountInLog("Exiting Firmware Update", "firmware_update.txt") == 1 ||
-               CountInLog("entering state FirmwareWizard_State_DeviceOverview",
-                          "firmware_update.txt") == 1;
+        return countInWizardLog("Exiting Firmware Update") > unExits ||
+               countInWizardLog("entering state FirmwareWizard_State_DeviceOverview") > unOverviews;
     }));
 }
 

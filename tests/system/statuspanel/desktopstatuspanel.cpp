@@ -105,7 +105,8 @@ void StatusPanelOnADesktop::UseRuntimeWithTools() {
         if (!fs::exists(runtime / entry.path().filename()))
             fs::create_symlink(entry, runtime / entry.path().filename());
     }
-    fs::create_symlink(BuildPath("testbin/tools"), runtime / "tools");
+    // A copy of its own: the link program and the radio library write their files beside it.
+    fs::copy(BuildPath("testbin/tools"), runtime / "tools", fs::copy_options::recursive);
     // A link would lead the app to the build's runtime, so it is a copy.
     const fs::path statusPanel = runtime / "bin/linux64/statuspanel";
     fs::remove(statusPanel);

@@ -42,8 +42,9 @@ protected:
     void TearDown() override;
 
     /// The status app runs from a copy in a runtime folder of the test's own, whose "tools"
-    /// folder holds the build's tools as an installed runtime's does: the app finds them up from
-    /// where it lies, and its runtime there.
+    /// folder holds a copy of the build's tools as an installed runtime's does, since some of
+    /// them write beside themselves: the app finds them up from where it lies, and its runtime
+    /// there.
     void UseRuntimeWithTools();
     /// Starts `statuspanel ARGUMENTS`.
     CChildProcess Start(Arguments arguments) const;
