@@ -171,6 +171,8 @@ void TRLHMDDriver::SubmitToEncoder(const TRLFrameDescription_t& description, uin
         m_unCurrentSecond = unSecond;
         m_unSkippedThisSecond = 0;
     }
+    // Deactivation deletes the encoder under the present mutex.
+    const std::scoped_lock lock(m_presentMutex);
     ITRLFrameEncoder* const pEncoder = FrameEncoder();
     if (!pEncoder || ShouldSkipFrame(*pEncoder))
         return;
