@@ -4,34 +4,24 @@
 
 #include "os/timerclock.h"
 #include "simdevices/simdevice.h"
-#include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/stationroomapp.h"
 #include "statuspanel/firmware/firmwarelinklabel.h"
 #include "statuspanel/firmware/firmwarewizard.h"
-#include "statuspanel/kit/appearance.h"
-#include "statuspanel/kit/vrtranslator.h"
-#include "statuspanel/runtime/statuspanelapp.h"
-#include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/statuspanelhost.h"
-#include "statuspanel/window/vrstatuscontroller.h"
-#include "support/basestations/stationsimulator.h"
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/virtualdesktop.h"
 #include "tandril/tandril_api.h"
 #include "teststations.h"
 #include "vrcore/json.h"
-#include "vrcore/processlog.h"
 #include "windowpicture.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 
 #include <xcb/xcb.h>
 
@@ -97,49 +87,18 @@ private:
 
 const basestations::StationConfiguration_t k_station = MakeWatchedStation(3001);
 
-class FirmwareWizard : public StatusPanelSystem {
+class FirmwareWizard : public StatusAppInAStationRoom {
 protected:
-    FirmwareWizard() {
-        SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
-        SetSetting("driver_null", "baseStations", TempPath("room"));
-    }
-
     void SetUp() override {
         if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
             GTEST_SKIP() << "no window manager";
         m_desktop.emplace(static_cast<CPrivateFolders&>(*this));
         m_session.emplace(*m_desktop, CDesktopSession::EPrograms::WindowManagerOnly);
         SetVariable("QT_QPA_PLATFORM", "xcb");
-        m_simulator.emplace(std::vector{k_station}, TempPath("room"), TempPath("stations"));
-        StartSystem();
-        Application();
-        ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));
-        GetProcessLog()->Open(LogPath(), "statuspanel", false, 0);
-        QCoreApplication::setOrganizationName(QStringLiteral("Kestrum"));
-        QCoreApplication::setApplicationName(QStringLiteral("statuspanel"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString(ConfigPath("qt")));
-        const QString strContent = QString::fromStdString(RuntimePath("content/statuspanel/"));
-        for (const char* pchPrefix : {"icons", "translations", "stylesheets"})
-            QDir::addSearchPath(QString::fromLatin1(pchPrefix), strContent + pchPrefix);
-        for (const char* pchFile : {"statuspanel_english.txt", "statuspanel_firmware_english.txt",
-                                    "statuspanel_basestations_english.txt"})
-            m_translator.LoadFallbackTokens(QStringLiteral("translations:") + pchFile);
-        QCoreApplication::installTranslator(&m_translator);
-        qApp->setStyleSheet(GetDesktopStylesheet(true));
-        IStatusPanelHost::Set(&m_host);
-        CQVRStatusController::Instance()->Init();
-        CQVRStatusController::Instance()->StartStatusChecks();
-        m_pStations = CQBaseStationController::Instance();
-        m_pStations->Init();
-        ASSERT_TRUE(m_pStations->SetActive(true));
-        ASSERT_TRUE(WaitWithEvents(
-            [&] { return m_pStations->GetStatus() == BluetoothControllerStatus_Connected; }));
-        ASSERT_TRUE(WaitWithEvents([&] {
-            const BaseStationRecord_t* pRecord = m_pStations->FindBaseStation("FSX-1A2B3C4D");
-            return pRecord && pRecord->nHardwareId == k_station.ulHardwareId;
-        }));
+        ASSERT_NO_FATAL_FAILURE(StartStatusApp(k_station));
     }
+
+    void PrepareStatusApp() override { IStatusPanelHost::Set(&m_host); }
 
     void TearDown() override {
         if (m_pWizard) {
@@ -251,10 +210,7 @@ protected:
 
     std::optional<CVirtualDesktop> m_desktop;
     std::optional<CDesktopSession> m_session;
-    std::optional<CStationSimulator> m_simulator;
-    CQVRTranslator m_translator;
     CRecordingHost m_host;
-    CQBaseStationController* m_pStations = nullptr;
     QPointer<CQVRFirmwareWizard> m_pWizard;
 };
 

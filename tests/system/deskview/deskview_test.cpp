@@ -839,6 +839,29 @@ TEST_F(DesktopCapture, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     m_host.reset();
 }
 
+TEST_F(DesktopCapture, AnXServerThatGoesAwayLeavesTheHostRunningUntilItIsStopped) {
+    m_host->CloseInput();
+    ASSERT_TRUE(m_hostLines->WaitFor("stopped"));
+    ASSERT_EQ(m_host->Wait(), 0);
+    m_host.reset();
+    ASSERT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") == 0; }));
+    std::optional<CXPassThrough> passThrough(std::in_place);
+    SetVariable("DISPLAY", passThrough->GetDisplay());
+    StartHost("deskview_graphics_capture");
+    ShowInDashboard("system.desktop.1");
+    m_desktop.MovePointer(700, 540);
+
+    // Every connection of the library breaks at once, as when the X server ends.
+    passThrough.reset();
+    EXPECT_TRUE(m_hostLines->WaitFor("The connection to the X server was lost."));
+    EXPECT_TRUE(m_hostLines->WaitFor("DesktopView 1 exiting"));
+    EXPECT_FALSE(m_host->HasExited());
+    m_host->CloseInput();
+    EXPECT_TRUE(m_hostLines->WaitFor("stopped"));
+    EXPECT_EQ(m_host->Wait(), 0);
+    m_host.reset();
+}
+
 TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysicalMouse) {
     m_host->CloseInput();
     ASSERT_TRUE(m_hostLines->WaitFor("stopped"));

@@ -74,7 +74,7 @@ protected:
             StartProgram({RuntimePath("bin/linux64/headsetradio"), "--state", "--serial",
                           k_pchController, "--product", "2012", "--node", "hidraw5"}));
         ASSERT_TRUE(m_controllerUsb->WaitForLine("listening"));
-        StartStatusPanelCopy();
+        StartStatusPanel();
     }
 
     /// Picks Update from the controller's menu, the first entry below its separator, and answers
@@ -221,7 +221,7 @@ TEST_F(StatusPanelWithTools, TheTrackingRecoveryAsksTheBootloaderForItsHardwareA
                                         .unHardwareId = 0x2214310A,
                                         .bInBootloader = true}));
     m_folders.SetVariable("LUMETRA_HEADSETTOOLS_DEVICE", "LHR-HEADSET");
-    StartStatusPanelCopy();
+    StartStatusPanel();
     const std::optional<uint32_t> unServer = FindServer();
     ASSERT_TRUE(unServer);
 
@@ -274,7 +274,7 @@ TEST_F(StatusPanelWithTools, AFailingHeadsetRecoveryStepRunsThreeTimesMoreBefore
 }
 
 TEST_F(StatusPanelWithTools, TheHeadsetToolRebootsTheHeadsetInThePauseAndTheSystemRestarts) {
-    StartStatusPanelCopy();
+    StartStatusPanel();
     const std::optional<uint32_t> unServer = FindServer();
     ASSERT_TRUE(unServer);
     ASSERT_TRUE(SendLink("statuspanel://reboothmd"));

@@ -1,8 +1,9 @@
 // A station update that the status app does not live to finish: the real app is killed while
 // the firmware goes over the air, its next start offers to finish the update, and the recovery
-// window continues the transfer where the station left off, at the station's update address. And
-// one that the station's bootloader refuses, since the station runs newer firmware than the
-// tracking driver last saw.
+// window continues the transfer where the station left off, at the station's update address,
+// whether the external radio reaches the station or the link box does. And one that the
+// station's bootloader refuses, since the station runs newer firmware than the tracking driver
+// last saw.
 
 #include "desktopicon.h"
 #include "desktopstationroom.h"
@@ -17,6 +18,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -27,19 +29,27 @@ using namespace std::chrono_literals;
 constexpr uint32_t k_unHeldAtBytes = 8192;
 constexpr const char* k_pchStationLog = "basestation_wireless.txt";
 
-class StatusPanelStationRecovery : public StatusPanelInAStationRoom {
+/// A room of one station, reached over the radio that the test names, with the status app run
+/// from a runtime whose tools hold the link box's program.
+class StatusPanelStationUpdate : public StatusPanelInAStationRoom {
 protected:
-    void SetUp() override {
-        StatusPanelOnADesktop::SetUp();
-        if (IsSkipped())
-            return;
+    void OpenRoomOverRadio(const char* pchRadio,
+                           const basestations::StationConfiguration_t& station) {
+        m_sRadio = pchRadio;
         Json::Value settings = StationRoomSettings();
+        settings["driver_farspire"]["BaseStationRadioOverride"] = pchRadio;
         // A headset with the second generation's features, whose settings offer the recovery.
         settings["driver_null"]["farspireTracking"] = true;
-        OpenStationRoom(settings, {k_nearStation});
+        OpenStationRoom(settings, {station});
+        UseRuntimeWithTools();
     }
 
     Json::Value Station() { return m_simulator->GetStation(k_nearStation.sName); }
+
+    /// A screenshot's name, with the radio's.
+    std::string Named(const char* pchPicture) const {
+        return std::string(pchPicture) + "_" + m_sRadio;
+    }
 
     /// The status app's own record of the station's update, as its next start reads it.
     QVariant Stored(const char* pchKey) const {
@@ -49,12 +59,13 @@ protected:
         return settings.value(QStringLiteral("BaseStationUpdate/FSX-1A2B3C4D/") + pchKey);
     }
 
-    /// Opens the station's menu on its button, right of the right hand's, and picks its update,
-    /// below "Blink", which the menu offers once the radio has read the station's properties.
+    /// Opens the station's menu on its button, right of the right hand's, and picks its update.
+    /// The menu offers to blink the station once the radio has read what the station can do.
     void UpdateTheStationFromItsMenu() {
         ASSERT_TRUE(WaitFor([&] {
-            return CountInLog("OnWorker_BaseStationReadProperties (Success)", k_pchStationLog) > 0;
-        })) << "the radio never read the station";
+            return CountInLog("[Bluetooth Controller] FSX-1A2B3C4D, HardwareID:", k_pchStationLog) >
+                   0;
+        })) << "the radio never read the station's properties";
         const auto leftAt = WaitForIcon(*m_desktop, Icon_t("null_left_controller_ready.png"));
         const auto rightAt = WaitForIcon(*m_desktop, Icon_t("null_right_controller_ready.png"));
         ASSERT_TRUE(leftAt && rightAt) << "the controllers' buttons did not show";
@@ -62,14 +73,28 @@ protected:
         const std::optional<Picture_t> menu =
             OpenDeviceMenu(*m_desktop, {rightAt->first + unColumn, rightAt->second});
         ASSERT_TRUE(menu) << "the station's menu did not open";
-        SavePicture(*menu, "station_update_menu");
+        SavePicture(*menu, Named("station_update_menu"));
         // "Blink", then "Update Device".
         for (const uint32_t unKey : {XK_Down, XK_Down, XK_Return})
             m_desktop->TypeKey(unKey);
     }
+
+    std::string m_sRadio;
 };
 
-TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateAddress) {
+/// The radio is the parameter.
+class StatusPanelStationRecovery : public StatusPanelStationUpdate,
+                                   public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        StatusPanelOnADesktop::SetUp();
+        if (IsSkipped())
+            return;
+        OpenRoomOverRadio(GetParam(), k_nearStation);
+    }
+};
+
+TEST_P(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateAddress) {
     Json::Value faults;
     faults["hold_transfer_after"] = k_unHeldAtBytes;
     m_simulator->SetFaults(faults);
@@ -78,7 +103,7 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
     // The system stops for the update, as the user agrees with the wizard's default button.
     const auto [unWizard, wizard] = WaitForWindow("Firmware Update");
     ASSERT_NE(unWizard, 0u);
-    SavePicture(wizard, "station_update_shutdown_question");
+    SavePicture(wizard, Named("station_update_shutdown_question"));
     const auto yes = CentreOf(wizard, k_statusPanelDefaultGreen, wizard.unHeight * 2 / 3);
     ASSERT_TRUE(yes) << "the wizard asks nothing";
     m_desktop->ClickAt(unWizard, 1, yes->first, yes->second);
@@ -123,9 +148,10 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
         update = CentreOf(recovery, k_statusPanelButtonBlue, recovery.unHeight * 2 / 3);
         return unRecovery && update && recovery.pixels == previous.pixels;
     })) << "the recovery window offers no update";
-    SavePicture(recovery, "station_recovery_lists_the_station");
+    SavePicture(recovery, Named("station_recovery_lists_the_station"));
     ASSERT_TRUE(update);
     const size_t unBegins = JsonGetArray(Station(), "update_begins").size();
+    const size_t unGattWrites = JsonGetArray(Station(), "gatt_writes").size();
     m_desktop->ClickAt(unRecovery, 1, update->first, update->second);
     Json::Value station;
     EXPECT_TRUE(WaitFor(
@@ -139,36 +165,45 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
     ASSERT_GT(begins.size(), unBegins);
     const Json::Value& resumed = begins[static_cast<Json::ArrayIndex>(unBegins)];
     EXPECT_EQ(JsonGetString(resumed, "address"), "C0FFEE000013");
-    EXPECT_EQ(JsonGetUint32(resumed, "nonce"), basestations::k_unNoNonce);
-    EXPECT_FALSE(JsonGetBool(resumed, "restart"));
     EXPECT_EQ(JsonGetUint32(resumed, "offset"), k_unHeldAtBytes) << "the transfer began anew";
+    if (JsonHasMember(resumed, "nonce")) {
+        // The external radio's request names the nonce and the restart to the station.
+        EXPECT_EQ(JsonGetUint32(resumed, "nonce"), basestations::k_unNoNonce);
+        EXPECT_FALSE(JsonGetBool(resumed, "restart"));
+    } else {
+        // The link box's update service is told neither: the radio paired with no station to
+        // reboot it into its bootloader, and its library says how it was asked to go on.
+        EXPECT_EQ(JsonGetArray(station, "gatt_writes").size(), unGattWrites);
+        EXPECT_EQ(CountInLog("[DFU] Nonce:    -1", k_pchStationLog), 1u);
+        EXPECT_EQ(CountInLog("[DFU] Restart:  Continue", k_pchStationLog), 1u);
+    }
     // The radio reports success once the station is back under its own address.
     EXPECT_TRUE(WaitFor([&] { return !Stored("Address0").isValid(); })) << "the record stayed";
 }
 
+INSTANTIATE_TEST_SUITE_P(Radios, StatusPanelStationRecovery,
+                         ::testing::Values("external", "linkbox"),
+                         [](const auto& radio) { return std::string(radio.param); });
+
 /// The station runs newer firmware than the manifest's since it was updated elsewhere; the
 /// tracking driver still reports the version that it saw before.
-class StatusPanelStationDowngrade : public StatusPanelStationRecovery {
+class StatusPanelStationDowngrade : public StatusPanelStationUpdate {
 protected:
     void SetUp() override {
         StatusPanelOnADesktop::SetUp();
         if (IsSkipped())
             return;
-        Json::Value settings = StationRoomSettings();
-        settings["driver_null"]["farspireTracking"] = true;
-        settings["driver_farspire"]["BaseStationRadioOverride"] = "linkbox";
         basestations::StationConfiguration_t newer = k_nearStation;
         newer.ulFirmwareVersion = k_ulNewerThanTheManifest;
-        OpenStationRoom(settings, {newer});
+        OpenRoomOverRadio("linkbox", newer);
         WriteStationConfiguration(m_folders.TempPath("room"), {k_nearStation});
-        UseRuntimeWithTools();
     }
 
     static constexpr uint64_t k_ulNewerThanTheManifest = 3009;
 };
 
 TEST_F(StatusPanelStationDowngrade, TheBootloaderRefusesTheOlderPackageAndOnlyCancelIsOffered) {
-    StartStatusPanelCopy();
+    StartStatusPanel();
     UpdateTheStationFromItsMenu();
     const auto [unWizard, wizard] = WaitForWindow("Firmware Update");
     ASSERT_NE(unWizard, 0u);
