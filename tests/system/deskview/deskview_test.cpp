@@ -392,6 +392,11 @@ protected:
 };
 
 /// A window of the test's own over the client, with a background and a cursor of its own.
+constexpr Rgba_t k_magenta{255, 0, 255, 255};
+constexpr Rgba_t k_cyan{0, 255, 255, 255};
+constexpr Rgba_t k_yellow{255, 255, 0, 255};
+constexpr uint32_t k_unCursorSide = 32;
+
 struct CursorWindow_t {
     MonitorRect_t rect;
     unsigned long ulBackground; ///< 0xRRGGBB.
@@ -466,6 +471,17 @@ public:
             CWOverrideRedirect | CWBackPixel | CWCursor, &attributes);
         XMapRaised(m_pDisplay, created);
         XSync(m_pDisplay, False);
+    }
+
+    /// Two grey squares side by side, with cursors of two colours: magenta and cyan over the left
+    /// one, at 600, 460, and yellow and magenta over the right one, at 900, 460.
+    void ShowTwoColourSquares() {
+        Show({{600, 460, 200, 200},
+              0x808080,
+              MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
+        Show({{900, 460, 200, 200},
+              0x808080,
+              MakeTwoColourCursor(k_unCursorSide, k_yellow, k_magenta)});
     }
 
     bool IsOpen() const { return m_pDisplay != nullptr; }
@@ -738,11 +754,8 @@ INSTANTIATE_TEST_SUITE_P(WindowView, DesktopCursor, testing::Values(false, true)
 TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTextCursorOverText) {
     // Close enough for the cursors' pixels to be told apart; the middle of the desktop is seen.
     constexpr Placement_t k_close{.flDistance = 0.15f, .bOwnTree = true};
-    constexpr Rgba_t k_magenta{255, 0, 255, 255};
-    constexpr Rgba_t k_cyan{0, 255, 255, 255};
     constexpr Rgba_t k_grey{128, 128, 128, 255};
     constexpr Rgba_t k_orange{255, 128, 0, 255};
-    constexpr uint32_t k_unCursorSide = 32;
     // The pointer overlay is 3 cm wide, whatever the cursor's size in pixels.
     constexpr float k_flDesktopPixelsPerCursorPixel =
         0.03f / k_flOverlayWidth * k_nDesktopWidth / k_unCursorSide;
@@ -819,19 +832,10 @@ TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTex
 // Without a window view the desktop view reads the X cursor; with one, the manager does, on its own
 // connection, and either way the pointer overlay follows each change.
 TEST_P(DesktopCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
-    constexpr Rgba_t k_magenta{255, 0, 255, 255};
-    constexpr Rgba_t k_cyan{0, 255, 255, 255};
-    constexpr Rgba_t k_yellow{255, 255, 0, 255};
     constexpr Rgba_t k_clear{0, 0, 0, 0};
-    constexpr uint32_t k_unCursorSide = 32;
     CCursorWindows windows;
     ASSERT_TRUE(windows.IsOpen());
-    windows.Show({{600, 460, 200, 200},
-                  0x808080,
-                  windows.MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
-    windows.Show({{900, 460, 200, 200},
-                  0x808080,
-                  windows.MakeTwoColourCursor(k_unCursorSide, k_yellow, k_magenta)});
+    windows.ShowTwoColourSquares();
     windows.Show({{600, 100, 500, 150}, 0xFF8000, windows.MakeTextCursor()});
 
     const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
@@ -868,18 +872,9 @@ TEST_P(DesktopCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysic
 }
 
 TEST_F(DesktopBesideWindowViews, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
-    constexpr Rgba_t k_magenta{255, 0, 255, 255};
-    constexpr Rgba_t k_cyan{0, 255, 255, 255};
-    constexpr Rgba_t k_yellow{255, 255, 0, 255};
-    constexpr uint32_t k_unCursorSide = 32;
     CCursorWindows windows;
     ASSERT_TRUE(windows.IsOpen());
-    windows.Show({{600, 460, 200, 200},
-                  0x808080,
-                  windows.MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
-    windows.Show({{900, 460, 200, 200},
-                  0x808080,
-                  windows.MakeTwoColourCursor(k_unCursorSide, k_yellow, k_magenta)});
+    windows.ShowTwoColourSquares();
 
     // The library's connections pass through a display that can have the server refuse to give
     // the cursor's image.
