@@ -2,6 +2,7 @@
 // its output open, and ctest waits for them until the test's time-out instead of reporting the
 // crash at once.
 
+#include "os/slowdown.h"
 #include "support/childprocess.h"
 #include "support/crashguard.h"
 
@@ -36,6 +37,9 @@ TEST(CrashedTest, EndsTheProgramsThatItStartedAndTheirsSoThatItsOutputCloses) {
         int nSignal;
     } k_cases[] = {{"fault", SIGSEGV}, {"abort", SIGABRT}};
     for (const auto& [pchHow, nSignal] : k_cases) {
+        // The sanitizers take a fault for themselves and end the program with their own report.
+        if (nSignal == SIGSEGV && os::k_nBuildSlowdown > 1)
+            continue;
         CChildProcess test = StartChild("CrashesWhileItsProgramsRun", {pchHow});
         std::istringstream ids(test.ReadLine().value_or(""));
         uint32_t unShell = 0, unSleeper = 0;
