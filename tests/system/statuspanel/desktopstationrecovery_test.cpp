@@ -9,6 +9,7 @@
 #include "desktopstationroom.h"
 
 #include "basestations/protocol/stationprotocol.h"
+#include "os/slowdown.h"
 #include "support/basestations/stationsimulator.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
@@ -91,8 +92,8 @@ protected:
         const size_t unScansBefore = CountInLog(pchScanned, k_pchStationLog);
         ASSERT_TRUE(
             WaitFor([&] { return SendLink("statuspanel://open/settings/basestation/recovery"); }));
-        ASSERT_TRUE(
-            WaitFor([&] { return CountInLog(pchScanned, k_pchStationLog) > unScansBefore; }, 40s))
+        ASSERT_TRUE(WaitFor([&] { return CountInLog(pchScanned, k_pchStationLog) > unScansBefore; },
+                            40s * os::k_nBuildSlowdown))
             << "the recovery window's search never ended";
         uintptr_t unRecovery = 0;
         Picture_t recovery;
