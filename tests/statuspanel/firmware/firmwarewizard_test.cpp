@@ -11,6 +11,7 @@
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/owntools.h"
+#include "support/usbcontroller.h"
 #include "tandril/tandril_api.h"
 #include "teststations.h"
 #include "vrcore/json.h"
@@ -643,12 +644,8 @@ protected:
         FirmwareWizard::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(simdevices::SaveDevice(
-            {.sSerial = k_pchController, .usProductId = 0x2012, .unHardwareId = 0x81010500}));
-        m_controllerUsb.emplace(
-            StartProgram({RuntimePath("bin/linux64/headsetradio"), "--state", "--serial",
-                          k_pchController, "--product", "2012", "--node", "hidraw5"}));
-        ASSERT_TRUE(m_controllerUsb->WaitForLine("listening"));
+        ASSERT_NO_FATAL_FAILURE(support::PlugInControllerOverUsb(
+            m_controllerUsb, RuntimePath("bin/linux64/headsetradio"), k_pchController));
     }
 
     /// The tracked device index of the controller with that serial; -1 when there is none.

@@ -10,6 +10,7 @@
 
 #include "os/timerclock.h"
 #include "simdevices/simdevice.h"
+#include "support/usbcontroller.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 
@@ -68,12 +69,8 @@ protected:
         Json::Value settings;
         settings["driver_null"]["controllerFirmwareVersion"] = 1500;
         WriteSettings(settings);
-        ASSERT_TRUE(simdevices::SaveDevice(
-            {.sSerial = k_pchController, .usProductId = 0x2012, .unHardwareId = 0x81010500}));
-        m_controllerUsb.emplace(
-            StartProgram({RuntimePath("bin/linux64/headsetradio"), "--state", "--serial",
-                          k_pchController, "--product", "2012", "--node", "hidraw5"}));
-        ASSERT_TRUE(m_controllerUsb->WaitForLine("listening"));
+        ASSERT_NO_FATAL_FAILURE(support::PlugInControllerOverUsb(
+            m_controllerUsb, RuntimePath("bin/linux64/headsetradio"), k_pchController));
         StartStatusPanel();
     }
 
