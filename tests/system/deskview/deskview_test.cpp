@@ -1,6 +1,5 @@
 #include "system/deskview/quadrantpicture.h"
 
-#include "os/slowdown.h"
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
@@ -947,10 +946,6 @@ TEST_F(DesktopBesideWindowViews, ACursorThatCannotBeReadLeavesThePointerOverlayA
 }
 
 TEST_F(DesktopCapture, AnXServerThatGoesAwayLeavesTheHostRunningUntilItIsStopped) {
-    // A lost connection's memory is left to Xlib, which could hang freeing it; the leak check of
-    // the sanitizer builds reports it.
-    if (os::k_nBuildSlowdown > 1)
-        GTEST_SKIP() << "the leak check reports the memory that Xlib keeps for a lost connection";
     m_host->CloseInput();
     ASSERT_TRUE(m_hostLines->WaitFor("stopped"));
     ASSERT_EQ(m_host->Wait(), 0);
