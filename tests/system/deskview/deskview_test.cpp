@@ -933,15 +933,15 @@ TEST_F(DesktopBesideWindowViews, AWindowViewOverATextFieldShowsTheFieldWithNoCur
         return slot ? pState->overlayKeys[*slot].ulCursorOverlay : 0;
     };
 
-    // A person's mouse takes the pointer from the laser onto the field. The window keeps drawing,
-    // as one with a blinking caret does: its view samples the pointer with each new frame.
-    const std::string sTaken = "Switching from laser mouse to physical mouse at " +
-                               std::to_string(nWindowX + 125) + ", " +
-                               std::to_string(nWindowY + 55);
-    m_desktop.MovePointer(nWindowX + 125, nWindowY + 55);
+    // A person's mouse takes the pointer from the laser onto the field, moving on as a hand does.
+    // The window keeps drawing, as one with a blinking caret does: its view samples the pointer
+    // with each new frame, and the pass takes a sample only while a movement is pending.
+    int nStep = 0;
     ASSERT_TRUE(WaitFor([&] {
+        m_desktop.MovePointer(nWindowX + 125 + nStep++ % 2, nWindowY + 55);
         m_windows->Paint(shown, 0xFFFFFF);
-        return m_hostLines->WaitFor(sTaken, os::CDeadline(std::chrono::milliseconds(100)));
+        return m_hostLines->WaitFor("Switching from laser mouse to physical mouse at ",
+                                    os::CDeadline(std::chrono::milliseconds(100)));
     }));
 
     // On the field and off it again, each view's cursor follows the X cursor; on the window the
