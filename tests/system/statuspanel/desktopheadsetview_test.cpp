@@ -1,8 +1,8 @@
 // The headset view of the real status app on a desktop, mirroring a running compositor that shows
 // a Vulkan application's frames: its own window, full screen on Alt+Return with the notice over
-// the picture,
-// and the view docked in the status window, which shows the idle picture while the headset is in
-// standby. Screenshots go to build/screenshots.
+// the picture and back on Escape, black while the headset is in standby; and the view docked in
+// the status window, which shows the idle picture in standby instead. Screenshots go to
+// build/screenshots.
 #include "desktopstatuspanel.h"
 
 #include "support/sceneapp/sceneapp.h"
@@ -103,7 +103,7 @@ protected:
 };
 
 TEST_F(StatusPanelHeadsetView,
-       ItsWindowMirrorsTheApplicationLiveAndGoesFullScreenWithANoticeThatFades) {
+       ItsWindowMirrorsTheApplicationLiveAndGoesFullScreenWithANoticeThatFadesUntilEscape) {
     ShowHeadsetViewAtStart(1);
     Picture_t picture;
     const uintptr_t unWindow = WaitForWindowShowing(
@@ -143,6 +143,54 @@ TEST_F(StatusPanelHeadsetView,
         picture = m_desktop->Grab(unWindow);
         return CountNoticeText(picture) == 0 && ShowsEyes(picture, k_blue, k_yellow);
     })) << "the notice stayed";
+
+    // The status window came up over it, but the keys stay with the picture that the notice
+    // names the key of: Escape leaves full screen and keeps the window,
+    EXPECT_TRUE(m_desktop->HasInputFocus(unWindow)) << "full screen gave the keyboard away";
+    m_desktop->TypeKey(XK_Escape);
+    EXPECT_TRUE(WaitFor([&] {
+        picture = m_desktop->Grab(unWindow);
+        return picture.unWidth != 0 && picture.unWidth < 1280 &&
+               ShowsEyesLetterboxed(picture, k_blue, k_yellow);
+    })) << "Escape left the window "
+        << picture.unWidth << " wide";
+    SavePicture(picture, "headsetview_fullscreen_left");
+    // and a second Escape, in the window, closes it.
+    ASSERT_TRUE(WaitFor([&] { return m_desktop->HasInputFocus(unWindow); }));
+    m_desktop->TypeKey(XK_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !m_desktop->IsFrameShown(unWindow); }))
+        << "Escape in the window did not close it";
+}
+
+/// Nothing of the mirror and nothing of the idle picture, only black, over most of the picture.
+bool ShowsOnlyBlack(const Picture_t& picture) {
+    return FindColour(picture, k_black, 3).unPixels > picture.unWidth * picture.unHeight * 3 / 4 &&
+           FindColour(picture, k_red).unPixels == 0 && FindColour(picture, k_green).unPixels == 0 &&
+           FindColour(picture, k_idleHills, 3).unPixels == 0;
+}
+
+TEST_F(StatusPanelHeadsetView, ItsWindowTurnsBlackInStandbyAndMirrorsAgainWhenTheHeadsetIsOn) {
+    ShowHeadsetViewAtStart(1, R"({"pauseCompositorOnStandby": true, "standbyTimeout": 4})");
+    Picture_t picture;
+    const uintptr_t unWindow = WaitForWindowShowing(
+        "Headset View", [](const Picture_t& p) { return ShowsEyes(p, k_red, k_green); }, picture);
+    ASSERT_NE(unWindow, 0u) << "the headset view window showed no mirror";
+
+    // The headset is taken off and lies still: after the standby timeout the compositor pauses,
+    // and the window, which shows no idle picture, is black.
+    CServerConnection server;
+    ASSERT_TRUE(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 0"));
+    EXPECT_NE(WaitForWindowShowing("Headset View", ShowsOnlyBlack, picture), 0u)
+        << "the window was not black in standby";
+    SavePicture(picture, "headsetview_window_standby");
+
+    // Put on again, it mirrors the application again.
+    ASSERT_TRUE(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 1"));
+    EXPECT_NE(WaitForWindowShowing(
+                  "Headset View", [](const Picture_t& p) { return ShowsEyes(p, k_red, k_green); },
+                  picture),
+              0u)
+        << "the window stayed black out of standby";
 }
 
 TEST_F(StatusPanelHeadsetView, DockedInTheStatusWindowItShowsTheIdlePictureInStandby) {
