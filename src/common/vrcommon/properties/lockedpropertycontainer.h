@@ -34,7 +34,8 @@ public:
     /// Nothing when a stuck writer hides them. `ulSelf` is this container's own handle.
     virtual std::optional<ContainerLinks_t> ReadLinks(vr::PropertyContainerHandle_t ulSelf);
 
-    /// Keeps out the writers of all processes, and makes readers see the changes as one.
+    /// Makes readers see the changes between them as one. A container shared between processes
+    /// is written in its writers' turn only.
     virtual void BeginWrite() = 0;
     virtual void EndWrite() = 0;
 

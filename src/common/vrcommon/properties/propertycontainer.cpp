@@ -125,7 +125,6 @@ CPropertyContainer::CPropertyContainer(std::string sName, std::unique_ptr<IPC::I
       m_storage(*m_pHeaderMemory, m_sName + "_storage", k_unStorageSegmentSize) {}
 
 void CPropertyContainer::BeginWrite() {
-    m_pMutex->lock();
     const uint32_t unSequence = m_header.unSequence.fetch_or(k_unWriteInProgress);
     if (unSequence & k_unWriteInProgress) {
         LogInfo("Property container - found and recovered a locked container at generation %x\n",
@@ -135,7 +134,6 @@ void CPropertyContainer::BeginWrite() {
 
 void CPropertyContainer::EndWrite() {
     ++m_header.unSequence;
-    m_pMutex->unlock();
 }
 
 /// Calls visit(piece, bytes before it) for each piece of the value, one per segment.

@@ -53,10 +53,15 @@ public:
     bool NotifiesChanges() const override { return m_bNotifiesChanges; }
     void SetNotifiesChanges(bool bNotifies) { m_bNotifiesChanges = bNotifies; }
 
+    /// The turns of the writers of all processes. A write section is begun only by the writer
+    /// whose turn it is, and only once it holds whatever else its write needs: readers wait for
+    /// the section to end, so it must not wait on anything that a reader may hold.
+    IPC::IMutex& WriterTurn() { return *m_pMutex; }
+
     void BeginWrite() override;
     void EndWrite() override;
 
-    /// Every property that has a value, as of one moment: within a write section of the caller.
+    /// Every property that has a value, as of one moment: in the writers' turn of the caller.
     std::vector<PropertyValue_t> GetAllProperties();
 
     const PropertyHeader_t& GetHeader() const { return m_header; }

@@ -215,11 +215,13 @@ ETrackedPropertyError CPropertyManager::WritePropertyBatch(Handle ulContainer,
     } else if (const auto pContainer = HoldSharedContainer(ulContainer); !pContainer) {
         return FailWrites(batch);
     } else if (!batch.empty()) {
-        // Another process may hold the write section for as long as it is stopped. It is waited
-        // for without the manager's lock, so that it holds up this container's writers only; no
-        // thread waits for a write section while it holds that lock.
-        const CPropertyContainerWriteGuard section(*pContainer);
+        // Another process may hold the writers' turn for as long as it is stopped. It is waited
+        // for without the manager's lock, so that it holds up this container's writers only.
+        // The write section begins under that lock: a reader of this process holds it while it
+        // waits for a section to end.
+        const std::scoped_lock turn(pContainer->WriterTurn());
         const std::scoped_lock lock(m_sharedLock);
+        const CPropertyContainerWriteGuard section(*pContainer);
         Apply(*pContainer);
     }
 
@@ -309,7 +311,8 @@ std::vector<PropertyValue_t> CPropertyManager::DumpContainer(Handle ulContainer)
     const std::shared_ptr<CPropertyContainer> pContainer = HoldSharedContainer(ulContainer);
     if (!pContainer)
         return {};
-    const CPropertyContainerWriteGuard section(*pContainer);
+    // Nothing changes while the writers' turn is held, so readers need not wait for the dump.
+    const std::scoped_lock turn(pContainer->WriterTurn());
     const std::scoped_lock lock(m_sharedLock);
     return pContainer->GetAllProperties();
 }

@@ -5,9 +5,11 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <sys/mman.h>
+#include <thread>
 
 using namespace vr;
 using testing::ElementsAre;
@@ -307,6 +309,31 @@ TEST_F(Properties, ReadersNeverSeeHalfOfAValueThatCrossesSegments) {
     }
     for (auto& reader : readers)
         EXPECT_EQ(reader.Wait(), 0);
+}
+
+/// A writer that waits for the manager while its write section is open holds up every reader in
+/// the meantime, and a reader of its own process that holds the manager waits in vain.
+TEST_F(Properties, ReadersInTheWritersOwnProcessNeverWaitOutItsWrites) {
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 0);
+    const support::CLogCapture log;
+    std::atomic<bool> bWriting = true;
+    std::atomic<int> nFailedReads = 0;
+    std::vector<std::jthread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (bWriting)
+                nFailedReads += ErrorOf(k_ulDevice, k_eNumber) != TrackedProp_Success;
+        });
+    }
+    int nFailedWrites = 0;
+    for (int32_t nValue = 1; nValue <= 100000 && nFailedReads == 0; ++nValue)
+        nFailedWrites +=
+            m_properties.SetInt32Property(k_ulDevice, k_eNumber, nValue) != TrackedProp_Success;
+    bWriting = false;
+    readers.clear();
+    EXPECT_EQ(nFailedWrites, 0);
+    EXPECT_EQ(nFailedReads, 0);
+    EXPECT_FALSE(log.Contains("PropertyContainer")) << log.Text();
 }
 
 /// Is killed when its copy reaches the second segment.
