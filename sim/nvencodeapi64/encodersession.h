@@ -24,6 +24,8 @@ struct Registration_t {
     uint32_t unHeight = 0;
     bool bMapped = false;
     CLumaReader reader;
+    /// Of a texture that an encoding session encodes: what its pictures are read back through.
+    gpu::CRef<gpu::ITexture> pReadback;
 };
 
 /// Where one estimation's vectors go, one record per 16×16 macroblock. Estimations run one after

@@ -530,6 +530,7 @@ void videomaker1enc::DelayedCleanup(bool bKeepPool) {
 }
 
 void videomaker1enc::ManageFramesThread(std::stop_token stop) {
+    MarkEncoderThread();
     while (true) {
         m_manageWake.acquire();
         if (stop.stop_requested() || m_bStop)
@@ -573,6 +574,7 @@ void videomaker1enc::ManageFramesThread(std::stop_token stop) {
 }
 
 void videomaker1enc::StartEncodeDataThread(std::stop_token stop) {
+    MarkEncoderThread();
     while (!stop.stop_requested() && !m_bStop) {
         if (m_bStartResetRequest.exchange(false)) {
             m_nStartIndex = 0;
@@ -870,7 +872,7 @@ void videomaker1enc::SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescriptio
     slot.unSubmitTime = TRLGetMicroseconds32();
     {
         // The copy goes to the GPU now: the picture may be started from the start thread.
-        const std::scoped_lock lock(m_contextMutex);
+        const std::scoped_lock lock(m_pDevice->GetContextMutex());
         m_pContext->CopyResource(*slot.frame.pTexture, *pFrame);
         m_pContext->Flush();
     }
@@ -947,7 +949,7 @@ void videomaker1enc::StartEncodeData(Slot_t& slot) {
     {
         // The library may read the picture through the device's context, which the present
         // thread records on too.
-        const std::scoped_lock lock(m_contextMutex);
+        const std::scoped_lock lock(m_pDevice->GetContextMutex());
         nEncodeStatus = m_functions.nvEncEncodePicture(m_pEncoder, &slot.picture);
     }
     if (const NVENCSTATUS nStatus = nEncodeStatus; nStatus != VideoEnc_Success) {
@@ -1015,6 +1017,7 @@ bool videomaker1enc::GetEncodedPacket(Slot_t& slot) {
 }
 
 void videomaker1enc::GetEncodedDataThread(std::stop_token stop) {
+    MarkEncoderThread();
     while (!stop.stop_requested() && !m_bStop) {
         if (m_bOutputResetRequest.exchange(false)) {
             m_nOutputIndex = 0;

@@ -178,8 +178,6 @@ private:
     bool m_bDebugErrorsFatal = true;
     uint32_t m_unMaxBitsPerFrame = 0;
     uint32_t m_unMaxBitsPerSecond = 0;
-    /// Held while this encoder or its library uses the device's immediate context.
-    std::mutex m_contextMutex;
     std::mutex m_dumpMutex;
     int32_t m_nFramesToDump = 0; ///< Under the dump mutex, as are the files.
     std::FILE* m_pDumpFile = nullptr;
