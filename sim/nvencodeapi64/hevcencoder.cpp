@@ -253,7 +253,7 @@ void CHevcEncoder::Run(std::stop_token stop) {
             // Every picture before it comes out, then its event tells the caller so; the next
             // picture starts a new stream.
             Drain();
-            job.params.pCompletionEvent->Set();
+            SetEvent(job.params.pCompletionEvent);
             continue;
         }
         if (!ReadPicture(job, stop)) {
@@ -419,10 +419,36 @@ void CHevcEncoder::Drain() {
     m_pEncoder = nullptr;
 }
 
-void CHevcEncoder::FinishEmpty(const VideoEncPictureParams_t& params) {
+void CHevcEncoder::Adopt(const void* pObject) {
+    const std::scoped_lock lock(m_deliveryMutex);
+    m_forgotten.erase(pObject);
+}
+
+void CHevcEncoder::Forget(const void* pObject) {
+    // Waits for a delivery to it that has begun.
+    const std::scoped_lock lock(m_deliveryMutex);
+    m_forgotten.insert(pObject);
+}
+
+void CHevcEncoder::Deliver(const VideoEncPictureParams_t& params, std::vector<std::byte> bits,
+                           bool bIdr) {
+    const std::scoped_lock lock(m_deliveryMutex);
+    if (m_forgotten.contains(params.pOutputBitstream) ||
+        m_forgotten.contains(params.pCompletionEvent))
+        return;
     static_cast<CBitstreamBuffer*>(params.pOutputBitstream)
-        ->Finish({}, params.unFrameIndex, params.ulInputTimeStamp, false);
+        ->Finish(std::move(bits), params.unFrameIndex, params.ulInputTimeStamp, bIdr);
     params.pCompletionEvent->Set();
+}
+
+void CHevcEncoder::SetEvent(os::CEvent* pEvent) {
+    const std::scoped_lock lock(m_deliveryMutex);
+    if (!m_forgotten.contains(pEvent))
+        pEvent->Set();
+}
+
+void CHevcEncoder::FinishEmpty(const VideoEncPictureParams_t& params) {
+    Deliver(params, {}, false);
 }
 
 void CHevcEncoder::FinishOldest(const x265_nal* pNals, uint32_t unNals,
@@ -460,7 +486,5 @@ void CHevcEncoder::FinishOldest(const x265_nal* pNals, uint32_t unNals,
         if (bIdr)
             ++(*control)->unVideoEncIdrPictures;
     }
-    static_cast<CBitstreamBuffer*>(params.pOutputBitstream)
-        ->Finish(std::move(bits), params.unFrameIndex, params.ulInputTimeStamp, bIdr);
-    params.pCompletionEvent->Set();
+    Deliver(params, std::move(bits), bIdr);
 }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,11 @@ public:
     /// stream.
     NVENCSTATUS Encode(const VideoEncPictureParams_t& params, gpu::ITexture* pInput,
                        gpu::ITexture* pReadback);
+    /// The caller destroys its buffers and events whenever it likes, even while pictures for
+    /// them are still in the engine (a reset that stopped waiting for the end of its stream):
+    /// a forgotten one is never written or set again. A new one may have the old one's address.
+    void Adopt(const void* pObject);
+    void Forget(const void* pObject);
 
 private:
     struct Plane_t {
@@ -100,7 +106,10 @@ private:
     /// x265 gives each picture's bits with the next one: the oldest picture in it is done.
     void FinishOldest(const x265_nal* pNals, uint32_t unNals, const x265_picture& output);
     /// The picture comes out without bits.
-    static void FinishEmpty(const VideoEncPictureParams_t& params);
+    void FinishEmpty(const VideoEncPictureParams_t& params);
+    /// Its bits go to its buffer and its event is set, unless the caller has forgotten either.
+    void Deliver(const VideoEncPictureParams_t& params, std::vector<std::byte> bits, bool bIdr);
+    void SetEvent(os::CEvent* pEvent);
     /// Ends the stream: every picture in it comes out.
     void Drain();
     static Settings_t SettingsFrom(const VideoEncInitializeParams_t& params);
@@ -109,6 +118,8 @@ private:
     /// Counts the pictures copied for the engine: signalled by the caller's context.
     gpu::CRef<gpu::IFence> m_pHandover;
     uint64_t m_ulHandovers = 0; ///< Under the device's context mutex.
+    std::mutex m_deliveryMutex;
+    std::set<const void*> m_forgotten; ///< Under the delivery mutex.
     std::mutex m_mutex;
     std::condition_variable_any m_jobAdded;
     std::deque<Job_t> m_jobs; ///< Under the mutex.

@@ -389,7 +389,7 @@ bool videomaker1enc::PostInit() {
     TRLLogMessage(false, "NVENCODER.cpp m_bOutputInVideoMemory resized to size = %d\n",
                   static_cast<int>(m_initParams.bEnableOutputInVideoMemory));
 
-    m_pEndOfStream = std::make_unique<os::CEvent>(os::EReset::Auto);
+    ReplaceEndOfStreamEvent();
     m_nSubmitIndex = 0;
     m_nStartIndex = 0;
     m_nOutputIndex = 0;
@@ -523,7 +523,7 @@ void videomaker1enc::DelayedCleanup(bool bKeepPool) {
             }
         }
     }
-    m_pEndOfStream = std::make_unique<os::CEvent>(os::EReset::Auto);
+    ReplaceEndOfStreamEvent();
     m_manageWake.release();
     if (MillisecondsSince(nStart) > 50)
         TRLLogMessage(false, "[Perf warning] %0.3fms - Reinit::Cleanup", MillisecondsSince(nStart));
@@ -571,6 +571,16 @@ void videomaker1enc::ManageFramesThread(std::stop_token stop) {
         }
     }
     TRLLogMessage(false, "Completing videonvenc::ManageFramesThread");
+}
+
+void videomaker1enc::ReplaceEndOfStreamEvent() {
+    // Registered like the slots' events, so that the library leaves an end of stream that was
+    // given up on alone once its event is gone.
+    if (m_pEndOfStream && m_pEncoder)
+        m_functions.nvEncUnregisterAsyncEvent(m_pEncoder, m_pEndOfStream.get());
+    m_pEndOfStream = std::make_unique<os::CEvent>(os::EReset::Auto);
+    if (m_pEncoder)
+        m_functions.nvEncRegisterAsyncEvent(m_pEncoder, m_pEndOfStream.get());
 }
 
 void videomaker1enc::StartEncodeDataThread(std::stop_token stop) {

@@ -98,6 +98,8 @@ private:
     bool PostInit();
     bool ReinitEncoder(bool bReallocate, bool bKeepPool);
     bool EOSAndResetThreadStates();
+    /// A new end-of-stream completion event, registered with the library in place of the old.
+    void ReplaceEndOfStreamEvent();
     bool CreateResources(Resources_t& frame);
     void DestroyResources(Resources_t& frame);
     /// Under the cleanup mutex.
