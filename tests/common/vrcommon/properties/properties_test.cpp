@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -312,6 +313,31 @@ TEST_F(Properties, ReadersNeverSeeHalfOfAValueThatCrossesSegments) {
         EXPECT_EQ(reader.Wait(), 0);
 }
 
+/// A writer that waits for the manager while its write section is open holds up every reader in
+/// the meantime, and a reader of its own process that holds the manager waits in vain.
+TEST_F(Properties, ReadersInTheWritersOwnProcessNeverWaitOutItsWrites) {
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 0);
+    const support::CLogCapture log;
+    std::atomic<bool> bWriting = true;
+    std::atomic<int> nFailedReads = 0;
+    std::vector<std::jthread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (bWriting)
+                nFailedReads += ErrorOf(k_ulDevice, k_eNumber) != TrackedProp_Success;
+        });
+    }
+    int nFailedWrites = 0;
+    for (int32_t nValue = 1; nValue <= 100000 && nFailedReads == 0; ++nValue)
+        nFailedWrites +=
+            m_properties.SetInt32Property(k_ulDevice, k_eNumber, nValue) != TrackedProp_Success;
+    bWriting = false;
+    readers.clear();
+    EXPECT_EQ(nFailedWrites, 0);
+    EXPECT_EQ(nFailedReads, 0);
+    EXPECT_FALSE(log.Contains("PropertyContainer")) << log.Text();
+}
+
 /// Is killed when its copy reaches the second segment.
 CHILD_PROCESS(DieMidWrite) {
     auto* pchText = static_cast<char*>(mmap(nullptr, k_unLongTextSize, PROT_READ | PROT_WRITE,
@@ -389,25 +415,6 @@ TEST_F(Properties, AWriterStoppedInItsWriteFailsOtherWritesUntilItGoesOn) {
     EXPECT_EQ(m_properties.SetInt32Property(k_ulDevice, k_eNumber, 4), TrackedProp_Success);
     EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), 4);
     EXPECT_TRUE(log.Contains("its write lock is free again"));
-    EXPECT_FALSE(log.Contains("a write has not ended")) << log.Text();
-}
-
-// A reader holds the manager's lock while it waits for a write to end: a writer of the same
-// process must not mark its write before it has that lock, or each waits for the other until the
-// reader gives up.
-TEST_F(Properties, ReadsNeverWaitForTheWritersOfTheirOwnProcess) {
-    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 0);
-    const support::CLogCapture log;
-    std::atomic<bool> bWritten = false;
-    std::jthread writer([&] {
-        for (int32_t n = 1; n <= 500; ++n)
-            EXPECT_EQ(m_properties.SetInt32Property(k_ulDevice, k_eNumber, n), TrackedProp_Success);
-        bWritten = true;
-    });
-    int nFailedReads = 0;
-    while (!bWritten)
-        nFailedReads += ErrorOf(k_ulDevice, k_eNumber) != TrackedProp_Success;
-    EXPECT_EQ(nFailedReads, 0);
     EXPECT_FALSE(log.Contains("a write has not ended")) << log.Text();
 }
 
