@@ -1,6 +1,7 @@
 #include "vrcommon/properties/propertycontainer.h"
 
 #include "os/clock.h"
+#include "vrcore/ipc/requests.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/log.h"
 #include "vrcore/nodestroy.h"
@@ -16,6 +17,9 @@ using namespace vr;
 namespace {
 
 constexpr uint32_t k_unWriteInProgress = 1;
+
+// A request whose handler meets such a writer, and a stalled block too, is answered in time.
+static_assert(2 * CPropertyContainer::k_unWriterPatienceMs < k_unClientRequestTimeoutMs);
 
 /// How long one read waits for writers.
 class CReaderPatience {
@@ -124,16 +128,41 @@ CPropertyContainer::CPropertyContainer(std::string sName, std::unique_ptr<IPC::I
       m_table(m_header, *m_pHeaderMemory, m_sName),
       m_storage(*m_pHeaderMemory, m_sName + "_storage", k_unStorageSegmentSize) {}
 
-void CPropertyContainer::BeginWrite() {
+bool CPropertyContainer::TakeWriterTurn() {
+    // A dead holder's turn comes at once. A stopped one is waited for once, not at every write.
+    const bool bStalled = m_bWritersStalled.load(std::memory_order_relaxed);
+    if (m_pMutex->Wait(bStalled ? 0 : k_unWriterPatienceMs)) {
+        if (bStalled && m_bWritersStalled.exchange(false, std::memory_order_relaxed))
+            LogInfo("PropertyContainer %s: its write lock is free again\n", m_sName.c_str());
+        return true;
+    }
+    if (!m_bWritersStalled.exchange(true, std::memory_order_relaxed)) {
+        LogWithLevel(LogLevel_Error,
+                     "PropertyContainer %s: another process has held its write lock for over %u "
+                     "ms; writes to it fail until it is free\n",
+                     m_sName.c_str(), k_unWriterPatienceMs);
+    }
+    return false;
+}
+
+void CPropertyContainer::ReleaseWriterTurn() {
+    m_pMutex->Release();
+}
+
+bool CPropertyContainer::BeginWrite() {
+    if (!TakeWriterTurn())
+        return false;
     const uint32_t unSequence = m_header.unSequence.fetch_or(k_unWriteInProgress);
     if (unSequence & k_unWriteInProgress) {
         LogInfo("Property container - found and recovered a locked container at generation %x\n",
                 unSequence);
     }
+    return true;
 }
 
 void CPropertyContainer::EndWrite() {
     ++m_header.unSequence;
+    ReleaseWriterTurn();
 }
 
 /// Calls visit(piece, bytes before it) for each piece of the value, one per segment.

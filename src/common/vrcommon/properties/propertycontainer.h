@@ -27,6 +27,10 @@ enum class EContainerOpenMode {
 /// Writers take turns on a named mutex and mark their writes in a sequence word. Readers take
 /// nothing that another process could hold: they repeat a read that overlapped a write. Entries
 /// and storage only ever grow.
+///
+/// A writer that dies in its turn passes it to the next one, which finishes its mark. One that is
+/// stopped keeps it: the others wait for it at most k_unWriterPatienceMs, once, log it and fail
+/// their writes; until the turn comes free they only try for it.
 class CPropertyContainer final : public ILockedPropertyContainer {
 public:
     /// Null on failure. Processes that may race for a name must take turns in calling this.
@@ -53,15 +57,17 @@ public:
     bool NotifiesChanges() const override { return m_bNotifiesChanges; }
     void SetNotifiesChanges(bool bNotifies) { m_bNotifiesChanges = bNotifies; }
 
-    /// The turns of the writers of all processes. A write section is begun only by the writer
-    /// whose turn it is, and only once it holds whatever else its write needs: readers wait for
-    /// the section to end, so it must not wait on anything that a reader may hold.
-    IPC::IMutex& WriterTurn() { return *m_pMutex; }
+    static constexpr uint32_t k_unWriterPatienceMs = 250;
 
-    void BeginWrite() override;
+    /// The writers' turn alone, without the mark of a write: see WritePropertyBatch. It is
+    /// recursive, and BeginWrite takes it again. False when another process keeps it.
+    [[nodiscard]] bool TakeWriterTurn();
+    void ReleaseWriterTurn();
+
+    bool BeginWrite() override;
     void EndWrite() override;
 
-    /// Every property that has a value, as of one moment: in the writers' turn of the caller.
+    /// Every property that has a value, as of one moment: within a write section of the caller.
     std::vector<PropertyValue_t> GetAllProperties();
 
     const PropertyHeader_t& GetHeader() const { return m_header; }
@@ -99,4 +105,6 @@ private:
     std::optional<KnownLinks_t> m_knownLinks;
     /// The odd sequence word of a write that readers no longer wait for; 0 for none.
     std::atomic<uint32_t> m_unAbandonedSequence = 0;
+    /// Another process kept the writers' turn past our patience, as this process last found.
+    std::atomic<bool> m_bWritersStalled = false;
 };
