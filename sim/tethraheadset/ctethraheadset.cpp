@@ -174,22 +174,25 @@ void CTethraHeadset::ApplyPcLevels() {
 
 void CTethraHeadset::RequestTracking(bool bKeepFrameId) {
     const std::scoped_lock lock(m_stateMutex);
-    m_trackingRequests.push_back(bKeepFrameId);
+    // The record carries the fields as they stand now: a command after this one that changes a
+    // field goes into the next record, however soon the worker sends.
+    m_trackingRequests.push_back(TakeTrackingFields(bKeepFrameId));
 }
 
-void CTethraHeadset::SendTracking(bool bKeepFrameId) {
-    TRLRecordPtr pRecord;
-    {
-        const std::scoped_lock lock(m_stateMutex);
-        const uint32_t unNow = HeadsetMicroseconds();
-        m_tracking.unSendTime = unNow;
-        m_tracking.unPoseTime = unNow;
-        m_tracking.unFrameTime = unNow;
-        m_tracking.unPeerClock = m_unClockOffset + k_unAssumedDelay;
-        pRecord = MakeTrackingRecord(m_tracking, k_unTrackingValueRoom);
-        if (!bKeepFrameId)
-            ++m_tracking.unFrameId;
-    }
+tethraheadset::TrackingRecordFields_t CTethraHeadset::TakeTrackingFields(bool bKeepFrameId) {
+    tethraheadset::TrackingRecordFields_t fields = m_tracking;
+    if (!bKeepFrameId)
+        ++m_tracking.unFrameId;
+    return fields;
+}
+
+void CTethraHeadset::SendTracking(tethraheadset::TrackingRecordFields_t fields) {
+    const uint32_t unNow = HeadsetMicroseconds();
+    fields.unSendTime = unNow;
+    fields.unPoseTime = unNow;
+    fields.unFrameTime = unNow;
+    fields.unPeerClock = m_unClockOffset + k_unAssumedDelay;
+    TRLRecordPtr pRecord = MakeTrackingRecord(fields, k_unTrackingValueRoom);
     // The values ride behind the fixed part, as far as they fit.
     const size_t unValues = m_values.BuildPayload(
         pRecord->payload + TRLTrackingRecord_t::k_usMinLength, k_unTrackingValueRoom);
@@ -243,17 +246,22 @@ void CTethraHeadset::Worker(std::stop_token stop) {
         os::SleepFor(1ms);
         if (!m_bSilent)
             m_pLink->Tick();
-        std::vector<bool> requests;
+        std::vector<tethraheadset::TrackingRecordFields_t> requests;
         {
             const std::scoped_lock lock(m_stateMutex);
             requests.swap(m_trackingRequests);
         }
-        for (const bool bKeepFrameId : requests)
-            SendTracking(bKeepFrameId);
+        for (const tethraheadset::TrackingRecordFields_t& fields : requests)
+            SendTracking(fields);
         const int64_t nNow = TRLGetMicroseconds();
         const double flHz = m_flTrackingHz;
         if (flHz > 0 && nNow >= nNextTracking) {
-            SendTracking(false);
+            tethraheadset::TrackingRecordFields_t fields;
+            {
+                const std::scoped_lock lock(m_stateMutex);
+                fields = TakeTrackingFields(false);
+            }
+            SendTracking(fields);
             const auto nPeriod = static_cast<int64_t>(1e6 / flHz);
             nNextTracking = std::max(nNextTracking + nPeriod, nNow - nPeriod);
         } else if (flHz <= 0) {

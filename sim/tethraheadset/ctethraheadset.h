@@ -142,8 +142,10 @@ public:
 
 private:
     void Worker(std::stop_token stop);
+    /// The fields of the next record, under the state mutex; the frame id moves on unless kept.
+    tethraheadset::TrackingRecordFields_t TakeTrackingFields(bool bKeepFrameId);
     /// The worker's thread alone builds value payloads.
-    void SendTracking(bool bKeepFrameId);
+    void SendTracking(tethraheadset::TrackingRecordFields_t fields);
     void SendValues();
     void SendStatistics();
     /// Value 35 from the PC: the mutes and levels that it asks the headset to take.
@@ -161,8 +163,8 @@ private:
 
     std::mutex m_stateMutex;
     tethraheadset::TrackingRecordFields_t m_tracking;
-    /// Records asked for by commands, each with its keep-the-frame-id flag.
-    std::vector<bool> m_trackingRequests;
+    /// Records asked for by commands, each with the fields as they stood when asked.
+    std::vector<tethraheadset::TrackingRecordFields_t> m_trackingRequests;
 
     mutable std::mutex m_receivedMutex;
     Received_t m_received;

@@ -24,14 +24,14 @@ TEST_F(StreamReset, AChangedResetCounterBringsAKeyFrameAndASecondRequestSoonAfte
     const Json::Value before = Video();
     const unsigned unKeys = JsonMember(before, "keys").asUInt();
 
-    // Two requests, one tracking record each, the second as soon as the first has reached the
-    // driver: well within the encoder's window of 3 s, and before the stream that the first
-    // asked for has begun.
-    ASSERT_EQ(Headset().Run("field reset 1"), "ok");
-    ASSERT_EQ(Headset().Run("track"), "ok");
-    ASSERT_TRUE(WaitForServerLog("Reset video stream because we had a stream reset request"));
-    ASSERT_EQ(Headset().Run("field reset 2"), "ok");
-    ASSERT_EQ(Headset().Run("track"), "ok");
+    // Two requests, one tracking record each, sent back to back: the second reaches the driver
+    // well within the encoder's window of 3 s, and before the stream that the first asked for
+    // has begun.
+    for (const char* pchCounter : {"1", "2"}) {
+        ASSERT_EQ(Headset().Run(std::string("field reset ") + pchCounter), "ok");
+        ASSERT_EQ(Headset().Run("track"), "ok");
+    }
+    ASSERT_TRUE(WaitForServerLog("[wgpReset:2 != lastReset:1]"));
     const std::optional<int> key = WaitForKeyFrame(unKeys);
     ASSERT_TRUE(key) << Json_ToCompactString(Video());
     // The next pictures that the encoder started: at most its six slots were under way.
