@@ -25,6 +25,9 @@ public:
     /// False when the block is not open.
     explicit operator bool() const { return Get() != nullptr; }
 
+    /// False when the block is not open, or when this is a copy since another process keeps it.
+    bool IsHeld() const { return m_lock.IsHeld(); }
+
 private:
     CVRIPCSharedStateLock m_lock;
 };
