@@ -1,7 +1,6 @@
 #include "vrcommon/properties/propertycontainer.h"
 
 #include "os/clock.h"
-#include "vrcore/ipc/requests.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/log.h"
 #include "vrcore/nodestroy.h"
@@ -17,9 +16,6 @@ using namespace vr;
 namespace {
 
 constexpr uint32_t k_unWriteInProgress = 1;
-
-// A request whose handler meets such a writer, and a stalled block too, is answered in time.
-static_assert(2 * CPropertyContainer::k_unWriterPatienceMs < k_unClientRequestTimeoutMs);
 
 /// How long one read waits for writers.
 class CReaderPatience {
@@ -130,19 +126,17 @@ CPropertyContainer::CPropertyContainer(std::string sName, std::unique_ptr<IPC::I
 
 bool CPropertyContainer::TakeWriterTurn() {
     // A dead holder's turn comes at once. A stopped one is waited for once, not at every write.
-    const bool bStalled = m_bWritersStalled.load(std::memory_order_relaxed);
-    if (m_pMutex->Wait(bStalled ? 0 : k_unWriterPatienceMs)) {
-        if (bStalled && m_bWritersStalled.exchange(false, std::memory_order_relaxed))
+    return TakePatiently(
+        *m_pMutex, m_bWritersStalled,
+        [this] {
+            LogWithLevel(LogLevel_Error,
+                         "PropertyContainer %s: another process has held its write lock for over "
+                         "%u ms; writes to it fail until it is free\n",
+                         m_sName.c_str(), k_unWriterPatienceMs);
+        },
+        [this] {
             LogInfo("PropertyContainer %s: its write lock is free again\n", m_sName.c_str());
-        return true;
-    }
-    if (!m_bWritersStalled.exchange(true, std::memory_order_relaxed)) {
-        LogWithLevel(LogLevel_Error,
-                     "PropertyContainer %s: another process has held its write lock for over %u "
-                     "ms; writes to it fail until it is free\n",
-                     m_sName.c_str(), k_unWriterPatienceMs);
-    }
-    return false;
+        });
 }
 
 void CPropertyContainer::ReleaseWriterTurn() {

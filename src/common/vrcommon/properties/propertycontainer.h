@@ -2,6 +2,7 @@
 
 #include "vrcommon/properties/lockedpropertycontainer.h"
 #include "vrcommon/properties/propertytable.h"
+#include "vrcore/ipc/patientmutex.h"
 
 #include <atomic>
 #include <memory>
@@ -57,7 +58,7 @@ public:
     bool NotifiesChanges() const override { return m_bNotifiesChanges; }
     void SetNotifiesChanges(bool bNotifies) { m_bNotifiesChanges = bNotifies; }
 
-    static constexpr uint32_t k_unWriterPatienceMs = 250;
+    static constexpr uint32_t k_unWriterPatienceMs = CPatientMutex::k_unPatienceMs;
 
     /// The writers' turn alone, without the mark of a write: see WritePropertyBatch. It is
     /// recursive, and BeginWrite takes it again. False when another process keeps it.

@@ -29,17 +29,16 @@ CPatientMutex::CPatientMutex(std::unique_ptr<IPC::IMutex> pMutex, std::string sN
     : m_pMutex(std::move(pMutex)), m_sName(std::move(sName)), m_pKept(ShareKeptFlag(m_sName)) {}
 
 std::unique_lock<IPC::IMutex> CPatientMutex::Lock() {
-    const bool bKept = IsKept();
-    if (m_pMutex->Wait(bKept ? 0 : k_unPatienceMs)) {
-        if (bKept && m_pKept->exchange(false, std::memory_order_relaxed))
-            LogInfo("%s is free again\n", m_sName.c_str());
-        return {*m_pMutex, std::adopt_lock};
-    }
-    if (!m_pKept->exchange(true, std::memory_order_relaxed)) {
-        LogWithLevel(LogLevel_Error,
-                     "Another process has held %s for over %u ms; what needs it fails until it is "
-                     "free\n",
-                     m_sName.c_str(), k_unPatienceMs);
-    }
-    return {};
+    const bool bTaken = TakePatiently(
+        *m_pMutex, *m_pKept,
+        [this] {
+            LogWithLevel(LogLevel_Error,
+                         "Another process has held %s for over %u ms; what needs it fails until "
+                         "it is free\n",
+                         m_sName.c_str(), k_unPatienceMs);
+        },
+        [this] { LogInfo("%s is free again\n", m_sName.c_str()); });
+    if (!bTaken)
+        return {};
+    return {*m_pMutex, std::adopt_lock};
 }

@@ -7,6 +7,13 @@
 #include <mutex>
 #include <string>
 
+/// Takes a process-shared mutex that another process may keep for as long as it is stopped: waits
+/// for it CPatientMutex::k_unPatienceMs, or only tries it while bKept says that it was kept at the
+/// last take. onKept runs when a take first fails, onFree when a kept mutex is taken again.
+template <class OnKept, class OnFree>
+[[nodiscard]] bool TakePatiently(IPC::IMutex& mutex, std::atomic<bool>& bKept, OnKept&& onKept,
+                                 OnFree&& onFree);
+
 /// A process-shared mutex that another process may keep for as long as it is stopped.
 ///
 /// A holder that dies passes it on at once. One that is stopped keeps it: a take waits for it at
@@ -36,3 +43,16 @@ private:
     std::string m_sName;
     std::shared_ptr<std::atomic<bool>> m_pKept;
 };
+
+template <class OnKept, class OnFree>
+bool TakePatiently(IPC::IMutex& mutex, std::atomic<bool>& bKept, OnKept&& onKept, OnFree&& onFree) {
+    const bool bWasKept = bKept.load(std::memory_order_relaxed);
+    if (mutex.Wait(bWasKept ? 0 : CPatientMutex::k_unPatienceMs)) {
+        if (bWasKept && bKept.exchange(false, std::memory_order_relaxed))
+            onFree();
+        return true;
+    }
+    if (!bKept.exchange(true, std::memory_order_relaxed))
+        onKept();
+    return false;
+}
