@@ -20,6 +20,14 @@ bool HasStatusDisplay(IVRSystem& system, TrackedDeviceIndex_t unDevice) {
     return eError == TrackedProp_Success;
 }
 
+/// After a reconnection the compositor no longer knows the overlays of the old connection.
+bool IsStillMade(IVROverlay& overlay, const CQVRControllerStatusOverlay& display) {
+    char rchKey[k_unMaxOverlayKeyLength] = {};
+    EVROverlayError eError = VROverlayError_None;
+    overlay.GetOverlayKey(display.GetOverlayHandle(), rchKey, sizeof(rchKey), &eError);
+    return eError == VROverlayError_None;
+}
+
 bool IsShownOnStatusDisplay(ETrackedDeviceProperty eProperty) {
     switch (eProperty) {
     case Prop_DeviceIsWireless_Bool:
@@ -48,29 +56,28 @@ CQVRControllerStatusOverlays::Find(TrackedDeviceIndex_t unDevice) const {
 
 void CQVRControllerStatusOverlays::OnRefresh() {
     IVRSystem* pSystem = VRSystem();
+    IVROverlay* pOverlays = VROverlay();
     // Without the shared OpenGL context no overlay can be drawn, and without the overlay
     // interface none can be made.
-    if (!pSystem || !VROverlay() || !CQVRController::Instance()->GetOpenGLContext()) {
+    if (!pSystem || !pOverlays || !CQVRController::Instance()->GetOpenGLContext()) {
         m_overlays.clear();
         return;
     }
     for (TrackedDeviceIndex_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
-        const auto found = m_overlays.find(unDevice);
-        if (!HasStatusDisplay(*pSystem, unDevice)) {
-            if (found != m_overlays.end())
-                m_overlays.erase(found);
+        auto found = m_overlays.find(unDevice);
+        const bool bMade = found != m_overlays.end() && IsStillMade(*pOverlays, *found->second);
+        const bool bWanted = HasStatusDisplay(*pSystem, unDevice);
+        if (found != m_overlays.end() && (!bMade || !bWanted))
+            found = m_overlays.erase(found);
+        if (!bWanted)
             continue;
-        }
-        CQVRControllerStatusOverlay* pOverlay = nullptr;
-        if (found != m_overlays.end()) {
-            pOverlay = found->second.get();
-        } else {
+        if (!bMade) {
             auto pNew = std::make_unique<CQVRControllerStatusOverlay>(unDevice);
             if (!pNew->Initialize())
                 continue;
-            pOverlay = m_overlays.emplace(unDevice, std::move(pNew)).first->second.get();
+            found = m_overlays.emplace(unDevice, std::move(pNew)).first;
         }
-        pOverlay->OnUpdateContents();
+        found->second->OnUpdateContents();
     }
 }
 

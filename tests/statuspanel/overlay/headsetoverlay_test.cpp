@@ -380,4 +380,18 @@ TEST_F(StatusDisplays, OnlyAControllerWhoseDisplayIsFoundHasAnOverlayAndOneThatG
         EXPECT_TRUE(IsOnTheStatusDisplay(FindByKey(unDevice), unDevice)) << unDevice;
 }
 
+TEST_F(StatusDisplays, AnOverlayThatTheCompositorNoLongerKnowsIsMadeAgain) {
+    // As after a reconnection, when the overlays of the old connection have gone.
+    CQVRControllerStatusOverlays overlays;
+    ASSERT_TRUE(WaitWithEvents([&] { return overlays.Find(k_unRightController); }));
+    const VROverlayHandle_t ulGone = overlays.Find(k_unRightController)->GetOverlayHandle();
+    ASSERT_EQ(VROverlay()->DestroyOverlay(ulGone), VROverlayError_None);
+    ASSERT_TRUE(WaitWithEvents([&] {
+        const CQVRControllerStatusOverlay* pDisplay = overlays.Find(k_unRightController);
+        return pDisplay && pDisplay->GetOverlayHandle() != ulGone;
+    }));
+    EXPECT_TRUE(WaitWithEvents(
+        [&] { return IsOnTheStatusDisplay(FindByKey(k_unRightController), k_unRightController); }));
+}
+
 } // namespace
