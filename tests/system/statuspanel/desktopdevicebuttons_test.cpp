@@ -185,6 +185,33 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
     EXPECT_TRUE(bCodeShown) << sLog;
 }
 
+TEST_F(StatusPanelDeviceButtons, AStationFaultFromTheDriverRaisesTheAlertUntilTheEventExpires) {
+    Json::Value settings;
+    settings["driver_null"]["farspireTracking"] = true;
+    WriteSettings(settings);
+    StartStatusPanel();
+    ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
+    const std::string k_sReady = "to 'LumetraSystemState_Ready'.";
+    const size_t unReadyBefore = CountInLog(k_sReady);
+
+    // An internal fault of the station FSX-1A2B3C4D, as the tracking system reports it.
+    CServerConnection server;
+    ASSERT_EQ(server.DebugRequest(0, "farspire_event 10008 " + std::to_string(0x1A2B3C4D)), "ok");
+    EXPECT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
+    Picture_t desktop;
+    EXPECT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        return CentreOf(desktop, k_alertBackground).has_value();
+    })) << "no status alert showed";
+    SavePicture(desktop, "statuswindow_alert_station_fault");
+    EXPECT_TRUE(WaitForLog("(10008)\n"));
+
+    // Nothing repeats the event: once its time is over the system is ready and the alert goes.
+    EXPECT_TRUE(WaitFor([&] { return CountInLog(k_sReady) > unReadyBefore; }));
+    EXPECT_TRUE(WaitFor([&] { return !CentreOf(m_desktop->Grab(), k_alertBackground); }))
+        << "the alert stayed after the event expired";
+}
+
 TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheAlert) {
     StartStatusPanel();
     ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
