@@ -54,6 +54,16 @@ protected:
         return std::nullopt;
     }
 
+    /// The desktop once it shows the status alert; a failure when it did not.
+    Picture_t WaitForAlert() {
+        Picture_t desktop;
+        EXPECT_TRUE(WaitFor([&] {
+            desktop = m_desktop->Grab();
+            return CentreOf(desktop, k_alertBackground).has_value();
+        })) << "no status alert showed";
+        return desktop;
+    }
+
     /// A system whose only driver is switched off, so that no headset is ever found; with a
     /// model, one was found on an earlier run. Waits until the status app has seen the error.
     void StartWithoutHeadset(const char* pchLastKnownModel) {
@@ -167,11 +177,7 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
         kill(static_cast<pid_t>(unPid), SIGKILL);
 
     EXPECT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
-    Picture_t desktop;
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        return CentreOf(desktop, k_alertBackground).has_value();
-    })) << "no status alert showed";
+    const Picture_t desktop = WaitForAlert();
     SavePicture(desktop, "statuswindow_alert_compositor");
     // Its entry names the compositor's error, whichever check found it first.
     const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
@@ -198,11 +204,7 @@ TEST_F(StatusPanelDeviceButtons, AStationFaultFromTheDriverRaisesTheAlertUntilTh
     CServerConnection server;
     ASSERT_EQ(server.DebugRequest(0, "farspire_event 10008 " + std::to_string(0x1A2B3C4D)), "ok");
     EXPECT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
-    Picture_t desktop;
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        return CentreOf(desktop, k_alertBackground).has_value();
-    })) << "no status alert showed";
+    const Picture_t desktop = WaitForAlert();
     SavePicture(desktop, "statuswindow_alert_station_fault");
     EXPECT_TRUE(WaitForLog("(10008)\n"));
 
@@ -218,11 +220,7 @@ TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheA
     // The headset that the system knows from before is not found.
     ASSERT_TRUE(SendLink("statuspanel://test_error/HmdNotFound"));
     ASSERT_TRUE(WaitForLog("[Status Alert] "));
-    Picture_t desktop;
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        return CentreOf(desktop, k_alertBackground).has_value();
-    })) << "no status alert showed";
+    const Picture_t desktop = WaitForAlert();
     SavePicture(desktop, "statuswindow_alert_no_headset");
     EXPECT_GE(CountInLog("(108)\n"), 1u);
 
@@ -253,11 +251,7 @@ TEST_F(StatusPanelDeviceButtons, WithoutAHeadsetEverSeenTheWindowWelcomesAndRais
 TEST_F(StatusPanelDeviceButtons, AHeadsetKnownFromBeforeThatIsMissingRaisesTheAlertWithItsCode) {
     StartWithoutHeadset("Simulated Headset");
     ASSERT_TRUE(WaitForLog("(108)\n"));
-    Picture_t desktop;
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        return CentreOf(desktop, k_alertBackground).has_value();
-    })) << "no status alert showed";
+    const Picture_t desktop = WaitForAlert();
     SavePicture(desktop, "statuswindow_alert_known_headset_missing");
 }
 
