@@ -54,6 +54,16 @@ protected:
         return std::nullopt;
     }
 
+    /// The desktop once it shows the status alert; a failure when it did not.
+    Picture_t WaitForAlert() {
+        Picture_t desktop;
+        EXPECT_TRUE(WaitFor([&] {
+            desktop = m_desktop->Grab();
+            return CentreOf(desktop, k_alertBackground).has_value();
+        })) << "no status alert showed";
+        return desktop;
+    }
+
     /// A system whose only driver is switched off, so that no headset is ever found; with a
     /// model, one was found on an earlier run. Waits until the status app has seen the error.
     void StartWithoutHeadset(const char* pchLastKnownModel) {
@@ -167,11 +177,7 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
         kill(static_cast<pid_t>(unPid), SIGKILL);
 
     EXPECT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
-    Picture_t desktop;
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        return CentreOf(desktop, k_alertBackground).has_value();
-    })) << "no status alert showed";
+    const Picture_t desktop = WaitForAlert();
     SavePicture(desktop, "statuswindow_alert_compositor");
     // Its entry names the compositor's error, whichever check found it first.
     const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
@@ -185,17 +191,36 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
     EXPECT_TRUE(bCodeShown) << sLog;
 }
 
+TEST_F(StatusPanelDeviceButtons, AStationFaultFromTheDriverRaisesTheAlertUntilTheEventExpires) {
+    Json::Value settings;
+    settings["driver_null"]["farspireTracking"] = true;
+    WriteSettings(settings);
+    StartStatusPanel();
+    ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
+    const std::string k_sReady = "to 'LumetraSystemState_Ready'.";
+    const size_t unReadyBefore = CountInLog(k_sReady);
+
+    // An internal fault of the station FSX-1A2B3C4D, as the tracking system reports it.
+    CServerConnection server;
+    ASSERT_EQ(server.DebugRequest(0, "farspire_event 10008 " + std::to_string(0x1A2B3C4D)), "ok");
+    EXPECT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
+    const Picture_t desktop = WaitForAlert();
+    SavePicture(desktop, "statuswindow_alert_station_fault");
+    EXPECT_TRUE(WaitForLog("(10008)\n"));
+
+    // Nothing repeats the event: once its time is over the system is ready and the alert goes.
+    EXPECT_TRUE(WaitFor([&] { return CountInLog(k_sReady) > unReadyBefore; }));
+    EXPECT_TRUE(WaitFor([&] { return !CentreOf(m_desktop->Grab(), k_alertBackground); }))
+        << "the alert stayed after the event expired";
+}
+
 TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheAlert) {
     StartStatusPanel();
     ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
     // The headset that the system knows from before is not found.
     ASSERT_TRUE(SendLink("statuspanel://test_error/HmdNotFound"));
     ASSERT_TRUE(WaitForLog("[Status Alert] "));
-    Picture_t desktop;
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        return CentreOf(desktop, k_alertBackground).has_value();
-    })) << "no status alert showed";
+    const Picture_t desktop = WaitForAlert();
     SavePicture(desktop, "statuswindow_alert_no_headset");
     EXPECT_GE(CountInLog("(108)\n"), 1u);
 
@@ -226,11 +251,7 @@ TEST_F(StatusPanelDeviceButtons, WithoutAHeadsetEverSeenTheWindowWelcomesAndRais
 TEST_F(StatusPanelDeviceButtons, AHeadsetKnownFromBeforeThatIsMissingRaisesTheAlertWithItsCode) {
     StartWithoutHeadset("Simulated Headset");
     ASSERT_TRUE(WaitForLog("(108)\n"));
-    Picture_t desktop;
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        return CentreOf(desktop, k_alertBackground).has_value();
-    })) << "no status alert showed";
+    const Picture_t desktop = WaitForAlert();
     SavePicture(desktop, "statuswindow_alert_known_headset_missing");
 }
 
