@@ -226,11 +226,18 @@ TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
         int nExitCode;
         const char* pchLine;
     };
+    // A runtime folder whose client library lacks the overlays' interface: the dashboard connects
+    // through it, and the compositor's interface, which it asks for first, is had.
+    std::filesystem::create_directories(TempPath("runtime/bin/linux64"));
+    std::filesystem::copy_file(BuildPath("testbin/withoutoverlay/appcore_x64.so"),
+                               TempPath("runtime/bin/linux64/appcore_x64.so"));
     const Case_t cases[] = {
         {"VR_OVERRIDE", TempPath("nowhere"), k_nExitNoRuntime,
          "VR_Init failed with VRInitError_Init_InstallationNotFound"},
         {"LUMETRA_DESKVIEW_DOUBLE_REFUSE", "1", k_nExitMissingPart,
          "Failed to initialize deskview. Exiting."},
+        {"VR_OVERRIDE", MakeRuntimeCopy(), k_nExitMissingPart,
+         "Unable to initialize necessary Tandril interface (overlay)"},
     };
     for (const Case_t& test : cases) {
         const char* pchBefore = std::getenv(test.pchVariable);
