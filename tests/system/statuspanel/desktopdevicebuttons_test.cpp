@@ -180,7 +180,7 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorIsNotReadyWithAnAlertUntilThe
         kill(static_cast<pid_t>(unPid), SIGKILL);
 
     EXPECT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
-    const Picture_t desktop = WaitForAlert();
+    Picture_t desktop = WaitForAlert();
     SavePicture(desktop, "statuswindow_alert_compositor");
     // Its entry names the compositor's error, whichever check found it first.
     const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
