@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "os/fixedtext.h"
+#include "os/guardedblocks.h"
 
 #include <array>
 #include <atomic>
@@ -34,6 +35,9 @@ void RestoreDefaultAction(int nSignal) {
 }
 
 void OnCrashSignal(int nSignal, siginfo_t* pInfo, void* /*pContext*/) {
+    // A shared block that another process cut short is no crash of ours.
+    if (CGuardedBlocks::HandleFault(nSignal, pInfo))
+        return;
     pid_t firstThread = 0;
     if (g_crashedThread.compare_exchange_strong(firstThread, gettid())) {
         SetLastWordsDeadline();

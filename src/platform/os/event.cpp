@@ -80,6 +80,9 @@ bool CEvent::WaitAuto(CDeadline deadline) {
     uint32_t unState = m_state;
     uint32_t unCounted = 0;
     for (bool bInTime = deadline.Ticks() > 0;;) {
+        // An event made anew, after another process cut it short, no longer counts this sleeper.
+        if (Sleepers(unState) == 0)
+            unCounted = 0;
         if (Passes(unState) > 0) {
             if (m_state.compare_exchange_weak(unState, unState - unCounted - 1))
                 return true;

@@ -26,7 +26,15 @@ public:
     /// False when the deadline passed.
     bool Wait(CDeadline deadline = k_forever);
 
+    EReset GetReset() const { return m_eReset; }
+
+    /// Has every sleeper look at the event again.
+    void WakeAll() const { FutexWake(m_state, k_nWakeAll); }
+
 private:
+    /// Takes the kind of reset from its caller, since another process may overwrite the event's.
+    friend class CNamedEvent;
+
     void SetAuto();
     void SetManual();
     void ResetAuto();

@@ -1,5 +1,8 @@
 #include "os/namedmutex.h"
 
+#include "os/futex.h"
+
+#include <cstddef>
 #include <pthread.h>
 
 #if defined(__SANITIZE_THREAD__)
@@ -34,6 +37,18 @@ void InitializeMutex(void* pMemory) {
     pthread_mutexattr_destroy(&attributes);
 }
 
+/// What pthread_mutex_init wrote of the mutex's kind, which a block cut short no longer holds.
+int KindOf(const pthread_mutex_t* pMutex) {
+    return std::atomic_ref(const_cast<pthread_mutex_t*>(pMutex)->__data.__kind)
+        .load(std::memory_order_relaxed);
+}
+
+void WakeAll(void* pMemory) {
+    // The lock word is the mutex's first.
+    static_assert(offsetof(pthread_mutex_t, __data.__lock) == 0);
+    FutexWake(*static_cast<const FutexWord*>(pMemory), k_nWakeAll);
+}
+
 int LockBefore(pthread_mutex_t* pMutex, CDeadline deadline) {
     if (deadline.IsNever())
         return pthread_mutex_lock(pMutex);
@@ -60,14 +75,17 @@ CResult<CNamedMutex> CNamedMutex::Import(const CFileDescriptor& file) {
 CResult<CNamedMutex> CNamedMutex::Wrap(CResult<CSharedMemory> memory) {
     if (!memory)
         return memory.Error();
-    if (memory->Size() != sizeof(pthread_mutex_t))
+    // Larger where another process has grown the file: the mutex is at its start all the same.
+    if (memory->Size() < sizeof(pthread_mutex_t))
         return CError(EINVAL);
-    return CNamedMutex(*std::move(memory));
+    memory->SetRemake({.initialize = InitializeMutex, .wake = WakeAll});
+    const int nKind = KindOf(static_cast<const pthread_mutex_t*>(memory->Data()));
+    return CNamedMutex(*std::move(memory), nKind);
 }
 
 CNamedMutex::CNamedMutex(CNamedMutex&& other) noexcept
-    : m_memory(std::move(other.m_memory)), m_nDepth(other.m_nDepth.exchange(0)),
-      m_ulOwnerThread(other.m_ulOwnerThread.load()) {}
+    : m_memory(std::move(other.m_memory)), m_nKind(other.m_nKind),
+      m_nDepth(other.m_nDepth.exchange(0)), m_ulOwnerThread(other.m_ulOwnerThread.load()) {}
 
 CNamedMutex::~CNamedMutex() {
     while (m_nDepth > 0 && Unlock()) {
@@ -79,6 +97,10 @@ CNamedMutex::~CNamedMutex() {
 
 ELockResult CNamedMutex::Lock(CDeadline deadline) {
     auto* pMutex = static_cast<pthread_mutex_t*>(m_memory.Data());
+    // A mutex of another kind, which is what a cut block holds until it is made anew, would not
+    // be shared, robust or recursive: a lock of it could wait for ever.
+    if (KindOf(pMutex) != m_nKind)
+        return ELockResult::Failed;
     const int nError = LockBefore(pMutex, deadline);
     if (nError != 0 && nError != EOWNERDEAD)
         return nError == ETIMEDOUT ? ELockResult::TimedOut : ELockResult::Failed;

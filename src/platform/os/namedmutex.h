@@ -31,6 +31,7 @@ public:
     /// Unlocks what the calling thread still holds through this object.
     ~CNamedMutex();
 
+    /// Fails at once while another process has cut the mutex short, until it is made anew.
     ELockResult Lock(CDeadline deadline = k_forever);
 
     /// False when the calling thread is not the owner.
@@ -40,10 +41,11 @@ public:
     CResult<CFileDescriptor> Export() const { return m_memory.Export(); }
 
 private:
-    explicit CNamedMutex(CSharedMemory memory) : m_memory(std::move(memory)) {}
+    CNamedMutex(CSharedMemory memory, int nKind) : m_memory(std::move(memory)), m_nKind(nKind) {}
     static CResult<CNamedMutex> Wrap(CResult<CSharedMemory> memory);
 
     CSharedMemory m_memory;
+    int m_nKind;                   ///< As the mutex was made; see Lock.
     std::atomic<int> m_nDepth = 0; ///< Locks taken through this object. Written by the owner only.
     std::atomic<unsigned long> m_ulOwnerThread = 0;
 };

@@ -1,0 +1,389 @@
+#include "os/guardedblocks.h"
+
+#include "os/filedescriptor.h"
+#include "os/thread.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+// The signal handler sees only the table of slots, which it reads without locks; everything else
+// belongs to the watcher, under its mutex. A slot's range is published last and withdrawn first.
+
+namespace os {
+namespace {
+
+constexpr size_t k_unMostBlocks = 4096;
+
+struct Slot_t {
+    std::atomic<bool> bClaimed;
+    std::atomic<uintptr_t> ulBegin; ///< 0 while the slot guards nothing.
+    std::atomic<size_t> unSize;
+    std::atomic<int> nProtection;
+    std::atomic<bool> bDamaged;
+};
+
+constinit std::array<Slot_t, k_unMostBlocks> g_slots{};
+constinit std::atomic<int> g_nWakeWatcher = -1; ///< An eventfd.
+constinit struct sigaction g_previousAction = {};
+constinit std::atomic<bool> g_bGone = false;
+
+bool ReplaceFaultingBlock(int nSignal, const void* pSignalInfo);
+
+bool IsGuarded(int nGuard) {
+    return nGuard >= 0 && static_cast<size_t>(nGuard) < k_unMostBlocks;
+}
+
+/// Where the file was, no handler or a handler that ignores it: the signal does what it did.
+void PassOn(int nSignal, siginfo_t* pInfo, void* pContext) {
+    const struct sigaction& previous = g_previousAction;
+    if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) {
+        // The faulting instruction faults again, and a signal that was sent comes again.
+        signal(nSignal, SIG_DFL);
+        if (pInfo->si_code <= 0)
+            raise(nSignal);
+        return;
+    }
+    if (previous.sa_flags & SA_SIGINFO)
+        previous.sa_sigaction(nSignal, pInfo, pContext);
+    else
+        previous.sa_handler(nSignal);
+}
+
+void OnBusError(int nSignal, siginfo_t* pInfo, void* pContext) {
+    if (!CGuardedBlocks::HandleFault(nSignal, pInfo))
+        PassOn(nSignal, pInfo, pContext);
+}
+
+void InstallTrap() {
+    static std::once_flag s_installed;
+    std::call_once(s_installed, [] {
+        g_nWakeWatcher = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        struct sigaction action = {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGBUS, &action, &g_previousAction);
+    });
+}
+
+/// What the watcher knows of a guarded block.
+struct Record_t {
+    std::string sPath;
+    dev_t device;
+    ino_t inode;
+    BlockRemake_t remake;
+    unsigned unRemade = 0;
+    bool bReported = false;
+};
+
+class CWatcher {
+public:
+    /// Null once the watcher has gone with its library, or at exit.
+    static CWatcher* Get() {
+        static CWatcher s_watcher;
+        return g_bGone ? nullptr : &s_watcher;
+    }
+
+    /// Each library that holds a copy of this layer has its own watcher and trap, and one that is
+    /// unloaded must leave no thread or signal handler in code that is gone.
+    ~CWatcher() {
+        {
+            std::scoped_lock lock(m_mutex);
+            g_bGone = true;
+            for (Slot_t& slot : g_slots)
+                slot.ulBegin = 0;
+        }
+        const uint64_t ulOne = 1;
+        [[maybe_unused]] const auto nWritten = write(g_nWakeWatcher, &ulOne, sizeof ulOne);
+        if (m_thread.joinable())
+            m_thread.join();
+        struct sigaction current;
+        if (sigaction(SIGBUS, nullptr, &current) == 0 && current.sa_sigaction == OnBusError)
+            sigaction(SIGBUS, &g_previousAction, nullptr);
+        close(g_nWakeWatcher.exchange(-1));
+    }
+
+    int Guard(void* pData, size_t unSize, bool bWritable, const std::string& sPath) {
+        struct stat status;
+        if (stat(sPath.c_str(), &status) != 0)
+            return CGuardedBlocks::k_nNotGuarded;
+        const int nGuard = ClaimSlot();
+        if (!IsGuarded(nGuard))
+            return nGuard;
+
+        std::scoped_lock lock(m_mutex);
+        WatchFolderOf(sPath);
+        m_records[nGuard] = {.sPath = sPath, .device = status.st_dev, .inode = status.st_ino};
+        Slot_t& slot = g_slots[nGuard];
+        slot.bDamaged = false;
+        slot.nProtection = bWritable ? PROT_READ | PROT_WRITE : PROT_READ;
+        slot.unSize = unSize;
+        slot.ulBegin.store(reinterpret_cast<uintptr_t>(pData), std::memory_order_release);
+        return nGuard;
+    }
+
+    void Unguard(int nGuard) {
+        std::scoped_lock lock(m_mutex);
+        Slot_t& slot = g_slots[nGuard];
+        slot.ulBegin = 0;
+        slot.unSize = 0;
+        m_records.erase(nGuard);
+        slot.bClaimed.store(false, std::memory_order_release);
+    }
+
+    void SetRemake(int nGuard, BlockRemake_t remake) {
+        std::scoped_lock lock(m_mutex);
+        if (const auto found = m_records.find(nGuard); found != m_records.end())
+            found->second.remake = std::move(remake);
+    }
+
+    unsigned RemadeCount(int nGuard) {
+        std::scoped_lock lock(m_mutex);
+        const auto found = m_records.find(nGuard);
+        return found == m_records.end() ? 0 : found->second.unRemade;
+    }
+
+    void SetReport(CGuardedBlocks::Report_t report) {
+        std::scoped_lock lock(m_mutex);
+        m_report = std::move(report);
+    }
+
+private:
+    CWatcher() : m_notify(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        InstallTrap();
+        m_thread = std::thread([this] { Run(); });
+    }
+
+    static int ClaimSlot() {
+        for (size_t unSlot = 0; unSlot < k_unMostBlocks; ++unSlot) {
+            bool bFree = false;
+            if (g_slots[unSlot].bClaimed.compare_exchange_strong(bFree, true))
+                return static_cast<int>(unSlot);
+        }
+        return CGuardedBlocks::k_nNotGuarded;
+    }
+
+    void WatchFolderOf(const std::string& sPath) {
+        const std::string sFolder = sPath.substr(0, sPath.rfind('/'));
+        if (!m_notify || m_watchedFolders.contains(sFolder))
+            return;
+        const int nWatch =
+            inotify_add_watch(m_notify.Get(), sFolder.c_str(), IN_MODIFY | IN_MOVED_TO);
+        if (nWatch >= 0) {
+            m_watchedFolders.insert(sFolder);
+            m_folderOfWatch[nWatch] = sFolder;
+        }
+    }
+
+    void Run() {
+        SetThreadName(GetCurrentThreadId(), "BlockWatcher");
+        std::array<pollfd, 2> waits = {
+            pollfd{.fd = m_notify.Get(), .events = POLLIN},
+            pollfd{.fd = g_nWakeWatcher.load(), .events = POLLIN},
+        };
+        while (!g_bGone) {
+            if (poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR)
+                return;
+            std::set<std::string> changed;
+            if (waits[0].revents & POLLIN)
+                ReadChanges(changed);
+            if (waits[1].revents & POLLIN) {
+                uint64_t ulCount;
+                [[maybe_unused]] const auto nRead = read(waits[1].fd, &ulCount, sizeof ulCount);
+            }
+            RepairAll(changed);
+        }
+    }
+
+    void ReadChanges(std::set<std::string>& changed) {
+        alignas(inotify_event) std::array<char, 16 * 1024> buffer;
+        for (;;) {
+            const ssize_t nRead = read(m_notify.Get(), buffer.data(), buffer.size());
+            if (nRead <= 0)
+                return;
+            std::scoped_lock lock(m_mutex);
+            for (ssize_t nAt = 0; nAt < nRead;) {
+                const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer.data() + nAt);
+                nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
+                const auto folder = m_folderOfWatch.find(pEvent->wd);
+                if (pEvent->len > 0 && folder != m_folderOfWatch.end())
+                    changed.insert(folder->second + "/" + pEvent->name);
+            }
+        }
+    }
+
+    void RepairAll(const std::set<std::string>& changed) {
+        std::scoped_lock lock(m_mutex);
+        if (g_bGone)
+            return;
+        for (auto& [nGuard, record] : m_records) {
+            if (g_slots[nGuard].bDamaged || changed.contains(record.sPath))
+                Repair(g_slots[nGuard], record);
+        }
+    }
+
+    /// Makes the block whole again where its file is shorter than the mapping, and maps it again
+    /// where this process lost its pages.
+    void Repair(Slot_t& slot, Record_t& record) {
+        const CFileDescriptor file(open(record.sPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        struct stat status;
+        if (!file || fstat(file.Get(), &status) != 0 || status.st_dev != record.device ||
+            status.st_ino != record.inode)
+            return;
+        const bool bDamaged = slot.bDamaged;
+        const size_t unSize = slot.unSize;
+        if (!bDamaged && static_cast<size_t>(status.st_size) >= unSize)
+            return;
+
+        // Of all holders, the first to come remakes the block, and the others find it remade.
+        struct flock remaking = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
+        if (TEMP_FAILURE_RETRY(fcntl(file.Get(), F_OFD_SETLKW, &remaking)) != 0)
+            return;
+        // Given up in so many words, since a new mapping keeps the descriptor's file open.
+        const std::unique_ptr<const CFileDescriptor, void (*)(const CFileDescriptor*)> unlock(
+            &file, [](const CFileDescriptor* pFile) {
+                struct flock done = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
+                fcntl(pFile->Get(), F_OFD_SETLK, &done);
+            });
+        const bool bRemake =
+            fstat(file.Get(), &status) == 0 && static_cast<size_t>(status.st_size) < unSize;
+        if (bRemake && !Remake(file, unSize, record.remake))
+            return;
+
+        void* pBegin = reinterpret_cast<void*>(slot.ulBegin.load());
+        if (bDamaged) {
+            // The lost mapping took this process's hold on the file with it, and the new mapping
+            // keeps this descriptor's: see CSharedMemory.
+            if (TEMP_FAILURE_RETRY(flock(file.Get(), LOCK_SH)) != 0)
+                return;
+            // Who sleeps on a word of the stand-in pages would sleep on for good.
+            if (record.remake.wake)
+                record.remake.wake(pBegin);
+            if (mmap(pBegin, unSize, slot.nProtection, MAP_SHARED | MAP_FIXED, file.Get(), 0) ==
+                MAP_FAILED)
+                return;
+            slot.bDamaged = false;
+        }
+        ++record.unRemade;
+        ReportOnce(record, bRemake);
+    }
+
+    static bool Remake(const CFileDescriptor& file, size_t unSize, const BlockRemake_t& remake) {
+        if (posix_fallocate(file.Get(), 0, static_cast<off_t>(unSize)) != 0)
+            return false;
+        void* pBlock = mmap(nullptr, unSize, PROT_READ | PROT_WRITE, MAP_SHARED, file.Get(), 0);
+        if (pBlock == MAP_FAILED)
+            return false;
+        std::memset(pBlock, 0, unSize);
+        if (remake.initialize)
+            remake.initialize(pBlock);
+        if (remake.wake)
+            remake.wake(pBlock);
+        munmap(pBlock, unSize);
+        return true;
+    }
+
+    void ReportOnce(Record_t& record, bool bRemade) {
+        if (record.bReported || !m_report)
+            return;
+        record.bReported = true;
+        const std::string sName = record.sPath.substr(record.sPath.rfind('/') + 1);
+        m_report("Shared memory " + sName + " was cut short by another process; " +
+                 (bRemade ? "made it anew" : "mapped it again as another process made it anew"));
+    }
+
+    std::mutex m_mutex;
+    std::map<int, Record_t> m_records;
+    std::set<std::string> m_watchedFolders;
+    std::map<int, std::string> m_folderOfWatch;
+    CGuardedBlocks::Report_t m_report;
+    const CFileDescriptor m_notify;
+    std::thread m_thread;
+};
+
+} // namespace
+
+int CGuardedBlocks::Guard(void* pData, size_t unSize, bool bWritable, const std::string& sPath) {
+    if (unSize == 0)
+        return k_nNotGuarded;
+    CWatcher* pWatcher = CWatcher::Get();
+    return pWatcher ? pWatcher->Guard(pData, unSize, bWritable, sPath) : k_nNotGuarded;
+}
+
+void CGuardedBlocks::Unguard(int nGuard) {
+    if (CWatcher* pWatcher = IsGuarded(nGuard) ? CWatcher::Get() : nullptr)
+        pWatcher->Unguard(nGuard);
+}
+
+void CGuardedBlocks::SetRemake(int nGuard, BlockRemake_t remake) {
+    if (CWatcher* pWatcher = IsGuarded(nGuard) ? CWatcher::Get() : nullptr)
+        pWatcher->SetRemake(nGuard, std::move(remake));
+}
+
+bool CGuardedBlocks::IsDamaged(int nGuard) {
+    return IsGuarded(nGuard) && g_slots[nGuard].bDamaged;
+}
+
+unsigned CGuardedBlocks::RemadeCount(int nGuard) {
+    CWatcher* pWatcher = IsGuarded(nGuard) ? CWatcher::Get() : nullptr;
+    return pWatcher ? pWatcher->RemadeCount(nGuard) : 0;
+}
+
+void CGuardedBlocks::SetReport(Report_t report) {
+    if (CWatcher* pWatcher = CWatcher::Get())
+        pWatcher->SetReport(std::move(report));
+}
+
+bool CGuardedBlocks::HandleFault(int nSignal, const void* pSignalInfo) {
+    const int nSavedError = errno;
+    const bool bHandled = ReplaceFaultingBlock(nSignal, pSignalInfo);
+    errno = nSavedError;
+    return bHandled;
+}
+
+} // namespace os
+
+namespace os {
+namespace {
+
+bool ReplaceFaultingBlock(int nSignal, const void* pSignalInfo) {
+    const auto* pInfo = static_cast<const siginfo_t*>(pSignalInfo);
+    // A mapping beyond its file's end raises this code, and only the kernel sends it.
+    if (nSignal != SIGBUS || !pInfo || pInfo->si_code != BUS_ADRERR)
+        return false;
+    const auto ulAddress = reinterpret_cast<uintptr_t>(pInfo->si_addr);
+    for (Slot_t& slot : g_slots) {
+        const uintptr_t ulBegin = slot.ulBegin.load(std::memory_order_acquire);
+        const size_t unSize = slot.unSize;
+        if (ulBegin == 0 || ulAddress < ulBegin || ulAddress - ulBegin >= unSize)
+            continue;
+        // The whole block, so that it reads as one: zero, as a new block would.
+        if (mmap(reinterpret_cast<void*>(ulBegin), unSize, slot.nProtection,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+            return false;
+        slot.bDamaged = true;
+        const uint64_t ulOne = 1;
+        [[maybe_unused]] const auto nWritten = write(g_nWakeWatcher, &ulOne, sizeof ulOne);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+} // namespace os

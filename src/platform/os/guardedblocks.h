@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace os {
+
+/// How a shared block is made anew once another process has cut its file short.
+struct BlockRemake_t {
+    /// Runs once, in the process that remakes the block, on its zeroed memory of full size.
+    std::function<void(void*)> initialize;
+    /// Wakes whoever sleeps on the block's words. Runs in every holder, both on the memory that
+    /// stood in for the lost pages and on the remade block.
+    std::function<void(void*)> wake;
+};
+
+/// Keeps the shared blocks that this process maps alive when another process shrinks their files,
+/// as any process of the same user can. A read or write beyond the new end would raise SIGBUS;
+/// instead the block's mapping is replaced by zero pages, the block is marked damaged, and the
+/// process goes on. A watcher thread notices the cut, in the signal's wake or by the folder's
+/// notifications (a cut within the last page raises no signal), grows the file back to the block's
+/// size and maps it again at the same address, so every pointer into it stays good. Of all its
+/// holders one remakes the block, zeroed and initialized; the others find it remade. Each holder
+/// logs a damaged block once. Growing a file harms nobody and changes nothing.
+///
+/// A SIGBUS outside every guarded block goes on to the handler that was there before.
+class CGuardedBlocks {
+public:
+    /// Receives each line about a damaged block, from the watcher thread, without a line end.
+    using Report_t = std::function<void(std::string_view svLine)>;
+
+    static constexpr int k_nNotGuarded = -1;
+
+    /// The file at sPath is mapped at pData. Answers the guard's number, or k_nNotGuarded when no
+    /// more blocks can be guarded or the file is gone.
+    static int Guard(void* pData, size_t unSize, bool bWritable, const std::string& sPath);
+
+    /// Before the memory is unmapped.
+    static void Unguard(int nGuard);
+
+    static void SetRemake(int nGuard, BlockRemake_t remake);
+
+    /// Since the block was cut, until it is mapped again.
+    static bool IsDamaged(int nGuard);
+
+    /// How often the block was found cut short and mapped again in this process.
+    static unsigned RemadeCount(int nGuard);
+
+    /// Without a report, damage is repaired in silence.
+    static void SetReport(Report_t report);
+
+    /// For a crash handler that takes the place of the guard's: true when the fault lay in a
+    /// guarded block, which the faulting instruction now finds mapped. Fit for a signal handler.
+    static bool HandleFault(int nSignal, const void* pSignalInfo);
+};
+
+} // namespace os

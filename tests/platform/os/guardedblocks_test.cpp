@@ -1,0 +1,230 @@
+#include "os/crashdump.h"
+#include "os/guardedblocks.h"
+#include "os/namedevent.h"
+#include "os/namedmutex.h"
+#include "os/runfolder.h"
+#include "support/privatesystem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace os;
+using namespace support;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* k_pchName = "a block/to cut";
+
+std::string FileOf(std::string_view sName) {
+    return *GetRunFolder() + "/" + RunFileName(sName, ".shared");
+}
+
+size_t FileSize(const std::string& sPath) {
+    std::error_code error;
+    const auto ulSize = fs::file_size(sPath, error);
+    return error ? 0 : ulSize;
+}
+
+/// Reads and writes every byte, as the holders of a block go on doing whatever happens to it.
+void Touch(const CSharedMemory& memory, std::byte value) {
+    for (std::byte& b : memory.Bytes())
+        b = b == value ? ~value : value;
+}
+
+/// How many of the block's bytes hold the value.
+size_t CountOf(const CSharedMemory& memory, std::byte value) {
+    return static_cast<size_t>(std::ranges::count(memory.Bytes(), value));
+}
+
+/// Cuts the file that the parent names to the size that it names, and says "cut".
+CHILD_PROCESS(Cutter) {
+    if (truncate(arguments.at(0).c_str(), std::stol(arguments.at(1))) != 0)
+        return 1;
+    TellParent("cut");
+    return 0;
+}
+
+/// Locks the mutex and keeps it until the parent closes the input.
+CHILD_PROCESS(LockMutex) {
+    auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
+    if (!mutex || !IsLocked(mutex->Lock()))
+        return 1;
+    TellParent("locked");
+    HearParent();
+    return 0;
+}
+
+/// A guarded block beside a plain mapping of another file, which it then cuts and reads. Arguments:
+/// where the crash handler comes, "none", "before" or "after" the block.
+CHILD_PROCESS(ReadPastTheEnd) {
+    static constexpr CrashHandler_t k_handler = [](int nSignal, void*) {
+        constexpr std::string_view k_svLine = "crash handler\n";
+        if (nSignal == SIGBUS) {
+            [[maybe_unused]] const auto nWritten = write(1, k_svLine.data(), k_svLine.size());
+        }
+    };
+    const std::string& sHandler = arguments.at(0);
+    if (sHandler == "before")
+        InstallCrashHandler(k_handler);
+    const auto block = CSharedMemory::OpenOrCreate(k_pchName, 4 * 4096);
+    if (sHandler == "after")
+        InstallCrashHandler(k_handler);
+
+    const std::string sPath = *GetRunFolder() + "/plain";
+    const CFileDescriptor file(open(sPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!block || !file || ftruncate(file.Get(), 2 * 4096) != 0)
+        return 1;
+    auto* pPlain = static_cast<volatile uint8_t*>(
+        mmap(nullptr, 2 * 4096, PROT_READ | PROT_WRITE, MAP_SHARED, file.Get(), 0));
+    if (pPlain == MAP_FAILED || ftruncate(file.Get(), 0) != 0)
+        return 1;
+    return pPlain[4096];
+}
+
+using GuardedBlocks = PrivateSystem;
+
+TEST_F(GuardedBlocks, ABlockCutShortByAnotherProcessIsMadeAnewAndSharedAgain) {
+    struct Case_t {
+        size_t unSize;
+        long nCutTo;
+    };
+    // A cut within the last page raises no signal but loses what lay beyond it all the same.
+    constexpr Case_t k_cases[] = {{64, 0}, {64, 1}, {3 * 4096, 0}, {3 * 4096, 1}, {3 * 4096, 4097}};
+    for (const auto [unSize, nCutTo] : k_cases) {
+        SCOPED_TRACE(std::to_string(unSize) + " bytes cut to " + std::to_string(nCutTo));
+        auto memory = CSharedMemory::OpenOrCreate(k_pchName, unSize);
+        ASSERT_TRUE(memory);
+        Touch(*memory, std::byte{1});
+
+        auto cutter = StartChild("Cutter", {FileOf(k_pchName), std::to_string(nCutTo)});
+        ASSERT_TRUE(cutter.WaitForLine("cut"));
+        ASSERT_TRUE(WaitFor([&] {
+            Touch(*memory, std::byte{2});
+            return !memory->IsDamaged() && FileSize(FileOf(k_pchName)) == unSize;
+        }));
+        // What one holder writes, another sees again.
+        const auto other = CSharedMemory::Open(k_pchName);
+        ASSERT_TRUE(other);
+        std::ranges::fill(memory->Bytes(), std::byte{0x40});
+        EXPECT_EQ(CountOf(*other, std::byte{0x40}), unSize);
+        std::ranges::fill(other->Bytes(), std::byte{0x80});
+        EXPECT_EQ(CountOf(*memory, std::byte{0x80}), unSize);
+    }
+}
+
+TEST_F(GuardedBlocks, ADamagedBlockReadsZeroKeepsItsWritesAndIsLoggedOnce) {
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    CGuardedBlocks::SetReport([&](std::string_view svLine) {
+        std::scoped_lock lock(linesMutex);
+        lines.emplace_back(svLine);
+    });
+    const auto memory = CSharedMemory::OpenOrCreate(k_pchName, 2 * 4096);
+    ASSERT_TRUE(memory);
+    std::ranges::fill(memory->Bytes(), std::byte{7});
+
+    // Away from its name, the file cannot be made whole: the block stays damaged.
+    const std::string sPath = FileOf(k_pchName);
+    fs::rename(sPath, sPath + ".away");
+    ASSERT_EQ(truncate((sPath + ".away").c_str(), 0), 0);
+    EXPECT_EQ(memory->Bytes()[4096], std::byte{0});
+    EXPECT_TRUE(memory->IsDamaged());
+    EXPECT_EQ(memory->Bytes()[0], std::byte{0});
+    memory->Bytes()[1] = std::byte{9};
+    EXPECT_EQ(memory->Bytes()[1], std::byte{9});
+
+    fs::rename(sPath + ".away", sPath);
+    ASSERT_TRUE(WaitFor([&] { return !memory->IsDamaged(); }));
+    EXPECT_EQ(FileSize(sPath), 2 * 4096);
+    EXPECT_EQ(memory->Bytes()[1], std::byte{0}) << "made anew";
+
+    ASSERT_EQ(truncate(sPath.c_str(), 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return FileSize(sPath) == 2 * 4096 && !memory->IsDamaged(); }));
+    Touch(*memory, std::byte{1});
+    CGuardedBlocks::SetReport({});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_NE(lines[0].find(RunFileName(k_pchName, ".shared")), std::string::npos) << lines[0];
+}
+
+TEST_F(GuardedBlocks, GrowingABlockChangesNothing) {
+    const auto memory = CSharedMemory::OpenOrCreate(k_pchName, 4096);
+    std::ranges::fill(memory->Bytes(), std::byte{5});
+    ASSERT_EQ(truncate(FileOf(k_pchName).c_str(), 1 << 20), 0);
+    EXPECT_EQ(CountOf(*memory, std::byte{5}), 4096);
+    const auto other = CSharedMemory::Open(k_pchName);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(CountOf(*other, std::byte{5}), 4096);
+    memory->Bytes()[4095] = std::byte{6};
+    EXPECT_EQ(other->Bytes()[4095], std::byte{6});
+    EXPECT_FALSE(memory->IsDamaged());
+}
+
+TEST_F(GuardedBlocks, WaitersOnACutEventWakeAndTheEventKeepsItsKind) {
+    for (const EReset eReset : {EReset::Auto, EReset::Manual}) {
+        SCOPED_TRACE(eReset == EReset::Auto ? "auto" : "manual");
+        auto event = CNamedEvent::OpenOrCreate(k_pchName, eReset);
+        ASSERT_TRUE(event);
+        std::atomic<bool> bWaiting = false;
+        auto waiter = std::async(std::launch::async, [&] {
+            auto own = CNamedEvent::OpenOrCreate(k_pchName);
+            bWaiting = true;
+            return own->Wait(k_patience);
+        });
+        ASSERT_TRUE(WaitFor([&] { return bWaiting.load(); }));
+        ASSERT_EQ(truncate(FileOf(std::string(k_pchName) + ".event").c_str(), 0), 0);
+        EXPECT_TRUE(waiter.get()) << "made anew as set, which wakes its waiters";
+
+        event->Reset();
+        EXPECT_FALSE(event->Wait(0ms));
+        event->Set();
+        EXPECT_TRUE(event->Wait(0ms));
+        EXPECT_EQ(event->Wait(0ms), eReset == EReset::Manual);
+    }
+}
+
+TEST_F(GuardedBlocks, AMutexCutShortGuardsAgainOnceMadeAnew) {
+    for (const long nCutTo : {0L, 1L}) {
+        SCOPED_TRACE(nCutTo);
+        auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
+        ASSERT_TRUE(mutex);
+        ASSERT_TRUE(IsLocked(mutex->Lock()));
+        ASSERT_EQ(truncate(FileOf(std::string(k_pchName) + ".mutex").c_str(), nCutTo), 0);
+        // Until it is made anew, a lock fails at once rather than waiting for ever.
+        ELockResult eResult;
+        ASSERT_TRUE(WaitFor([&] {
+            eResult = mutex->Lock();
+            return eResult != ELockResult::Failed;
+        }));
+        EXPECT_TRUE(IsLocked(eResult));
+        while (mutex->Unlock()) {
+        }
+
+        auto holder = StartChild("LockMutex");
+        ASSERT_TRUE(holder.WaitForLine("locked"));
+        EXPECT_EQ(mutex->Lock(50ms), ELockResult::TimedOut);
+        holder.CloseInput();
+        EXPECT_EQ(holder.Wait(), 0);
+        EXPECT_TRUE(IsLocked(mutex->Lock(k_patience)));
+        mutex->Unlock();
+    }
+}
+
+TEST_F(GuardedBlocks, AFaultOutsideEveryBlockEndsTheProcessAsBefore) {
+    for (const char* pchHandler : {"none", "before", "after"}) {
+        SCOPED_TRACE(pchHandler);
+        auto child = StartChild("ReadPastTheEnd", {pchHandler});
+        const std::string sOutput = child.ReadAll();
+        EXPECT_EQ(child.Wait(), 128 + SIGBUS);
+        EXPECT_EQ(sOutput, std::string_view(pchHandler) == "none" ? "" : "crash handler\n");
+    }
+}
+
+} // namespace
