@@ -72,6 +72,8 @@ CHILD_PROCESS(ReadPastTheEnd) {
         }
     };
     const std::string& sHandler = arguments.at(0);
+    // Without a handler of its own, as a sanitizer's runtime would install one.
+    signal(SIGBUS, SIG_DFL);
     if (sHandler == "before")
         InstallCrashHandler(k_handler);
     const auto block = CSharedMemory::OpenOrCreate(k_pchName, 4 * 4096);
