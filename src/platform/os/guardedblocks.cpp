@@ -19,6 +19,7 @@
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -44,6 +45,14 @@ constinit struct sigaction g_previousAction = {};
 constinit std::atomic<bool> g_bGone = false;
 
 bool ReplaceFaultingBlock(int nSignal, const void* pSignalInfo);
+
+/// Puts new pages under a mapping that other threads go on using. Straight to the kernel: a
+/// sanitizer's runtime takes a mapping made in place for a write of its memory, which would race
+/// with every reader, while the pages change in one step and what they hold is another process's.
+bool MapInPlace(uintptr_t ulBegin, size_t unSize, int nProtection, int nFlags, int nFile) {
+    return syscall(SYS_mmap, ulBegin, unSize, nProtection, nFlags | MAP_FIXED, nFile, 0) ==
+           static_cast<long>(ulBegin);
+}
 
 bool IsGuarded(int nGuard) {
     return nGuard >= 0 && static_cast<size_t>(nGuard) < k_unMostBlocks;
@@ -275,8 +284,8 @@ private:
             // Who sleeps on a word of the stand-in pages would sleep on for good.
             if (record.remake.wake)
                 record.remake.wake(pBegin);
-            if (mmap(pBegin, unSize, slot.nProtection, MAP_SHARED | MAP_FIXED, file.Get(), 0) ==
-                MAP_FAILED)
+            if (!MapInPlace(reinterpret_cast<uintptr_t>(pBegin), unSize, slot.nProtection,
+                            MAP_SHARED, file.Get()))
                 return;
             slot.bDamaged = false;
         }
@@ -374,8 +383,7 @@ bool ReplaceFaultingBlock(int nSignal, const void* pSignalInfo) {
         if (ulBegin == 0 || ulAddress < ulBegin || ulAddress - ulBegin >= unSize)
             continue;
         // The whole block, so that it reads as one: zero, as a new block would.
-        if (mmap(reinterpret_cast<void*>(ulBegin), unSize, slot.nProtection,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+        if (!MapInPlace(ulBegin, unSize, slot.nProtection, MAP_PRIVATE | MAP_ANONYMOUS, -1))
             return false;
         slot.bDamaged = true;
         const uint64_t ulOne = 1;
