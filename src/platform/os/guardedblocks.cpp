@@ -37,6 +37,7 @@ struct Slot_t {
     std::atomic<size_t> unSize;
     std::atomic<int> nProtection;
     std::atomic<bool> bDamaged;
+    std::atomic<unsigned> unChanges;
 };
 
 constinit std::array<Slot_t, k_unMostBlocks> g_slots{};
@@ -52,6 +53,13 @@ bool ReplaceFaultingBlock(int nSignal, const void* pSignalInfo);
 bool MapInPlace(uintptr_t ulBegin, size_t unSize, int nProtection, int nFlags, int nFile) {
     return syscall(SYS_mmap, ulBegin, unSize, nProtection, nFlags | MAP_FIXED, nFile, 0) ==
            static_cast<long>(ulBegin);
+}
+
+/// A second mapping of the pages that stand in for a block, which outlives the block's own
+/// mapping of them; null where there is none.
+void* MapAgainElsewhere(uintptr_t ulBegin, size_t unSize) {
+    const long nAlias = syscall(SYS_mremap, ulBegin, 0, unSize, MREMAP_MAYMOVE);
+    return nAlias == -1 ? nullptr : reinterpret_cast<void*>(nAlias);
 }
 
 bool IsGuarded(int nGuard) {
@@ -97,7 +105,6 @@ struct Record_t {
     dev_t device;
     ino_t inode;
     BlockRemake_t remake;
-    unsigned unRemade = 0;
     bool bReported = false;
 };
 
@@ -141,6 +148,7 @@ public:
         m_records[nGuard] = {.sPath = sPath, .device = status.st_dev, .inode = status.st_ino};
         Slot_t& slot = g_slots[nGuard];
         slot.bDamaged = false;
+        slot.unChanges = 0;
         slot.nProtection = bWritable ? PROT_READ | PROT_WRITE : PROT_READ;
         slot.unSize = unSize;
         slot.ulBegin.store(reinterpret_cast<uintptr_t>(pData), std::memory_order_release);
@@ -160,12 +168,6 @@ public:
         std::scoped_lock lock(m_mutex);
         if (const auto found = m_records.find(nGuard); found != m_records.end())
             found->second.remake = std::move(remake);
-    }
-
-    unsigned RemadeCount(int nGuard) {
-        std::scoped_lock lock(m_mutex);
-        const auto found = m_records.find(nGuard);
-        return found == m_records.end() ? 0 : found->second.unRemade;
     }
 
     void SetReport(CGuardedBlocks::Report_t report) {
@@ -242,25 +244,24 @@ private:
         if (g_bGone)
             return;
         for (auto& [nGuard, record] : m_records) {
-            if (g_slots[nGuard].bDamaged || changed.contains(record.sPath))
-                Repair(g_slots[nGuard], record);
+            const bool bChanged = changed.contains(record.sPath);
+            if (g_slots[nGuard].bDamaged || bChanged)
+                Repair(g_slots[nGuard], record, bChanged);
         }
     }
 
     /// Makes the block whole again where its file is shorter than the mapping, and maps it again
-    /// where this process lost its pages.
-    void Repair(Slot_t& slot, Record_t& record) {
+    /// where this process lost its pages. bChanged: somebody changed the file's size.
+    void Repair(Slot_t& slot, Record_t& record, bool bChanged) {
         const CFileDescriptor file(open(record.sPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
         struct stat status;
         if (!file || fstat(file.Get(), &status) != 0 || status.st_dev != record.device ||
             status.st_ino != record.inode)
             return;
-        const bool bDamaged = slot.bDamaged;
         const size_t unSize = slot.unSize;
-        if (!bDamaged && static_cast<size_t>(status.st_size) >= unSize)
-            return;
 
-        // Of all holders, the first to come remakes the block, and the others find it remade.
+        // Of all holders, the first to come remakes the block, and the others find it remade:
+        // after the lock, since the file has its size back before it holds the remade block.
         struct flock remaking = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
         if (TEMP_FAILURE_RETRY(fcntl(file.Get(), F_OFD_SETLKW, &remaking)) != 0)
             return;
@@ -270,27 +271,42 @@ private:
                 struct flock done = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
                 fcntl(pFile->Get(), F_OFD_SETLK, &done);
             });
+        const bool bDamaged = slot.bDamaged;
         const bool bRemake =
             fstat(file.Get(), &status) == 0 && static_cast<size_t>(status.st_size) < unSize;
+        if (!bDamaged && !bRemake && !bChanged)
+            return;
         if (bRemake && !Remake(file, unSize, record.remake))
             return;
+        if (bDamaged && !MapAgain(slot, record, file))
+            return;
+        slot.unChanges.fetch_add(1, std::memory_order_release);
+        if (bDamaged || bRemake)
+            ReportOnce(record, bRemake);
+    }
 
-        void* pBegin = reinterpret_cast<void*>(slot.ulBegin.load());
-        if (bDamaged) {
-            // The lost mapping took this process's hold on the file with it, and the new mapping
-            // keeps this descriptor's: see CSharedMemory.
-            if (TEMP_FAILURE_RETRY(flock(file.Get(), LOCK_SH)) != 0)
-                return;
-            // Who sleeps on a word of the stand-in pages would sleep on for good.
-            if (record.remake.wake)
-                record.remake.wake(pBegin);
-            if (!MapInPlace(reinterpret_cast<uintptr_t>(pBegin), unSize, slot.nProtection,
-                            MAP_SHARED, file.Get()))
-                return;
-            slot.bDamaged = false;
+    /// Puts the block's file under the pages that stood in for it, and carries over what was
+    /// written there meanwhile.
+    static bool MapAgain(Slot_t& slot, const Record_t& record, const CFileDescriptor& file) {
+        // The lost mapping took this process's hold on the file with it, and the new mapping
+        // keeps this descriptor's: see CSharedMemory.
+        if (TEMP_FAILURE_RETRY(flock(file.Get(), LOCK_SH)) != 0)
+            return false;
+        const uintptr_t ulBegin = slot.ulBegin.load();
+        const size_t unSize = slot.unSize;
+        void* pStandIn = MapAgainElsewhere(ulBegin, unSize);
+        if (!MapInPlace(ulBegin, unSize, slot.nProtection, MAP_SHARED, file.Get())) {
+            if (pStandIn)
+                munmap(pStandIn, unSize);
+            return false;
         }
-        ++record.unRemade;
-        ReportOnce(record, bRemake);
+        slot.bDamaged = false;
+        if (pStandIn) {
+            if (record.remake.carryOver)
+                record.remake.carryOver(pStandIn, reinterpret_cast<void*>(ulBegin));
+            munmap(pStandIn, unSize);
+        }
+        return true;
     }
 
     static bool Remake(const CFileDescriptor& file, size_t unSize, const BlockRemake_t& remake) {
@@ -349,9 +365,8 @@ bool CGuardedBlocks::IsDamaged(int nGuard) {
     return IsGuarded(nGuard) && g_slots[nGuard].bDamaged;
 }
 
-unsigned CGuardedBlocks::RemadeCount(int nGuard) {
-    CWatcher* pWatcher = IsGuarded(nGuard) ? CWatcher::Get() : nullptr;
-    return pWatcher ? pWatcher->RemadeCount(nGuard) : 0;
+unsigned CGuardedBlocks::ChangeCount(int nGuard) {
+    return IsGuarded(nGuard) ? g_slots[nGuard].unChanges.load(std::memory_order_acquire) : 0;
 }
 
 void CGuardedBlocks::SetReport(Report_t report) {
@@ -382,8 +397,9 @@ bool ReplaceFaultingBlock(int nSignal, const void* pSignalInfo) {
         const size_t unSize = slot.unSize;
         if (ulBegin == 0 || ulAddress < ulBegin || ulAddress - ulBegin >= unSize)
             continue;
-        // The whole block, so that it reads as one: zero, as a new block would.
-        if (!MapInPlace(ulBegin, unSize, slot.nProtection, MAP_PRIVATE | MAP_ANONYMOUS, -1))
+        // The whole block, so that it reads as one: zero, as a new block would. Shared, so that
+        // the watcher can map the pages again elsewhere: see MapAgain.
+        if (!MapInPlace(ulBegin, unSize, slot.nProtection, MAP_SHARED | MAP_ANONYMOUS, -1))
             return false;
         slot.bDamaged = true;
         const uint64_t ulOne = 1;

@@ -11,9 +11,13 @@ namespace os {
 struct BlockRemake_t {
     /// Runs once, in the process that remakes the block, on its zeroed memory of full size.
     std::function<void(void*)> initialize;
-    /// Wakes whoever sleeps on the block's words. Runs in every holder, both on the memory that
-    /// stood in for the lost pages and on the remade block.
+    /// Wakes whoever sleeps on the block's words. Runs once, in the process that remakes the
+    /// block, on the remade block.
     std::function<void(void*)> wake;
+    /// Runs in each holder that lost its pages, once the block is mapped again: takes what this
+    /// process wrote to the pages that stood in over into the block, and wakes who sleeps on them.
+    /// The stand-in pages are dropped after it.
+    std::function<void(void* pStandIn, void* pBlock)> carryOver;
 };
 
 /// Keeps the shared blocks that this process maps alive when another process shrinks their files,
@@ -24,6 +28,10 @@ struct BlockRemake_t {
 /// size and maps it again at the same address, so every pointer into it stays good. Of all its
 /// holders one remakes the block, zeroed and initialized; the others find it remade. Each holder
 /// logs a damaged block once. Growing a file harms nobody and changes nothing.
+///
+/// The stand-in pages are shared memory of their own, so that what the process wrote there, an
+/// event's Set for one, can be carried over, and who slept on them be woken after the block is
+/// mapped again, when nobody can fall asleep on them any more.
 ///
 /// A SIGBUS outside every guarded block goes on to the handler that was there before.
 class CGuardedBlocks {
@@ -45,8 +53,10 @@ public:
     /// Since the block was cut, until it is mapped again.
     static bool IsDamaged(int nGuard);
 
-    /// How often the block was found cut short and mapped again in this process.
-    static unsigned RemadeCount(int nGuard);
+    /// How often this process found the block's file cut short or grown by another process,
+    /// counted once the block is whole again. Where it moves, whoever publishes in the block
+    /// writes it again, as a remade block holds only what its initializer wrote. Lock-free.
+    static unsigned ChangeCount(int nGuard);
 
     /// Without a report, damage is repaired in silence.
     static void SetReport(Report_t report);

@@ -24,10 +24,19 @@ CResult<CNamedEvent> CNamedEvent::Wrap(CResult<CSharedMemory> memory) {
     const EReset eReset = static_cast<const CEvent*>(memory->Data())->GetReset() == EReset::Manual
                               ? EReset::Manual
                               : EReset::Auto;
-    // Made anew as set: a Set lost with the cut would leave its waiter asleep.
+    // Made anew as set: a Set lost with the cut would leave its waiter asleep. So is a Set that
+    // went to the pages that stood in for the block, where the block was remade before it.
     memory->SetRemake({
         .initialize = [eReset](void* pMemory) { new (pMemory) CEvent(eReset, true); },
         .wake = [](void* pMemory) { static_cast<const CEvent*>(pMemory)->WakeAll(); },
+        .carryOver =
+            [eReset](void* pStandIn, void* pBlock) {
+                const auto& standIn = *static_cast<const CEvent*>(pStandIn);
+                auto& block = *static_cast<CEvent*>(pBlock);
+                if (standIn.IsSetAs(eReset))
+                    eReset == EReset::Auto ? block.SetAuto() : block.SetManual();
+                standIn.WakeAll();
+            },
     });
     return CNamedEvent(*std::move(memory), eReset);
 }

@@ -78,7 +78,11 @@ CResult<CNamedMutex> CNamedMutex::Wrap(CResult<CSharedMemory> memory) {
     // Larger where another process has grown the file: the mutex is at its start all the same.
     if (memory->Size() < sizeof(pthread_mutex_t))
         return CError(EINVAL);
-    memory->SetRemake({.initialize = InitializeMutex, .wake = WakeAll});
+    memory->SetRemake({
+        .initialize = InitializeMutex,
+        .wake = WakeAll,
+        .carryOver = [](void* pStandIn, void*) { WakeAll(pStandIn); },
+    });
     const int nKind = KindOf(static_cast<const pthread_mutex_t*>(memory->Data()));
     return CNamedMutex(*std::move(memory), nKind);
 }

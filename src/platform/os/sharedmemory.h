@@ -68,6 +68,10 @@ public:
     /// Since another process cut the file short, until the memory is mapped again.
     bool IsDamaged() const { return CGuardedBlocks::IsDamaged(m_nGuard); }
 
+    /// Moves each time another process cut the file short or grew it, once the memory is whole
+    /// again: see CGuardedBlocks::ChangeCount.
+    unsigned ChangeCount() const { return CGuardedBlocks::ChangeCount(m_nGuard); }
+
 private:
     CSharedMemory() = default;
     static CResult<CSharedMemory> OpenPath(const std::string& sPath, EAccess eAccess);

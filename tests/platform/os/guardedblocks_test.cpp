@@ -62,6 +62,36 @@ CHILD_PROCESS(LockMutex) {
     return 0;
 }
 
+/// Waits on the event that the parent names, and says "waiting" and then whether it was set.
+CHILD_PROCESS(WaitForEvent) {
+    auto event = CNamedEvent::OpenOrCreate(arguments.at(0));
+    if (!event)
+        return 1;
+    TellParent("waiting");
+    TellParent(event->Wait(k_patience) ? "set" : "timed out");
+    return 0;
+}
+
+/// Holds every watcher of the file at the door, as a holder that is slow to remake it would.
+class CRemakeLock {
+public:
+    explicit CRemakeLock(const std::string& sPath)
+        : m_file(open(sPath.c_str(), O_RDWR | O_CLOEXEC)) {
+        struct flock lock = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
+        m_bHeld = m_file && fcntl(m_file.Get(), F_OFD_SETLK, &lock) == 0;
+    }
+    ~CRemakeLock() {
+        struct flock lock = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
+        fcntl(m_file.Get(), F_OFD_SETLK, &lock);
+    }
+    bool IsHeld() const { return m_bHeld; }
+    const CFileDescriptor& File() const { return m_file; }
+
+private:
+    CFileDescriptor m_file;
+    bool m_bHeld = false;
+};
+
 /// A guarded block beside a plain mapping of another file, which it then cuts and reads. Arguments:
 /// where the crash handler comes, "none", "before" or "after" the block.
 CHILD_PROCESS(ReadPastTheEnd) {
@@ -110,7 +140,8 @@ TEST_F(GuardedBlocks, ABlockCutShortByAnotherProcessIsMadeAnewAndSharedAgain) {
         ASSERT_TRUE(cutter.WaitForLine("cut"));
         ASSERT_TRUE(WaitFor([&] {
             Touch(*memory, std::byte{2});
-            return !memory->IsDamaged() && FileSize(FileOf(k_pchName)) == unSize;
+            return !memory->IsDamaged() && FileSize(FileOf(k_pchName)) == unSize &&
+                   memory->ChangeCount() > 0;
         }));
         // What one holder writes, another sees again.
         const auto other = CSharedMemory::Open(k_pchName);
@@ -160,6 +191,8 @@ TEST_F(GuardedBlocks, GrowingABlockChangesNothing) {
     const auto memory = CSharedMemory::OpenOrCreate(k_pchName, 4096);
     std::ranges::fill(memory->Bytes(), std::byte{5});
     ASSERT_EQ(truncate(FileOf(k_pchName).c_str(), 1 << 20), 0);
+    // Its owner is told all the same, and writing again what it publishes harms nobody.
+    ASSERT_TRUE(WaitFor([&] { return memory->ChangeCount() > 0; }));
     EXPECT_EQ(CountOf(*memory, std::byte{5}), 4096);
     const auto other = CSharedMemory::Open(k_pchName);
     ASSERT_TRUE(other);
@@ -189,6 +222,35 @@ TEST_F(GuardedBlocks, WaitersOnACutEventWakeAndTheEventKeepsItsKind) {
         event->Set();
         EXPECT_TRUE(event->Wait(0ms));
         EXPECT_EQ(event->Wait(0ms), eReset == EReset::Manual);
+    }
+}
+
+TEST_F(GuardedBlocks, ASetMadeWhileThePagesStoodInReachesTheWaiterOfAnotherProcess) {
+    for (const EReset eReset : {EReset::Auto, EReset::Manual}) {
+        SCOPED_TRACE(eReset == EReset::Auto ? "auto" : "manual");
+        const std::string sName = k_pchName + std::string(eReset == EReset::Auto ? "a" : "m");
+        auto event = CNamedEvent::OpenOrCreate(sName, eReset);
+        ASSERT_TRUE(event);
+        auto waiter = StartChild("WaitForEvent", {sName});
+        ASSERT_TRUE(waiter.WaitForLine("waiting"));
+        const std::string sPath = FileOf(sName + ".event");
+        {
+            // Another holder made the event anew, and its waiters took the Set that it was made
+            // with, before this process set it on the pages that stand in for the lost ones.
+            const CRemakeLock lock(sPath);
+            ASSERT_TRUE(lock.IsHeld());
+            ASSERT_EQ(truncate(sPath.c_str(), 0), 0);
+            event->Set();
+            ASSERT_EQ(ftruncate(lock.File().Get(), sizeof(CEvent)), 0);
+            auto* pRemade = static_cast<CEvent*>(mmap(
+                nullptr, sizeof(CEvent), PROT_READ | PROT_WRITE, MAP_SHARED, lock.File().Get(), 0));
+            ASSERT_NE(pRemade, MAP_FAILED);
+            new (pRemade) CEvent(eReset);
+            pRemade->WakeAll();
+            munmap(pRemade, sizeof(CEvent));
+        }
+        EXPECT_TRUE(waiter.WaitForLine("set"));
+        EXPECT_EQ(waiter.Wait(), 0);
     }
 }
 
