@@ -56,10 +56,18 @@ bool MapInPlace(uintptr_t ulBegin, size_t unSize, int nProtection, int nFlags, i
 }
 
 /// A second mapping of the pages that stand in for a block, which outlives the block's own
-/// mapping of them; null where there is none.
+/// mapping of them; null where there is none. It takes the place of a mapping that this thread
+/// makes first, so that a sanitizer's runtime takes the memory for this thread's, and not for
+/// whatever another thread once had at that address.
 void* MapAgainElsewhere(uintptr_t ulBegin, size_t unSize) {
-    const long nAlias = syscall(SYS_mremap, ulBegin, 0, unSize, MREMAP_MAYMOVE);
-    return nAlias == -1 ? nullptr : reinterpret_cast<void*>(nAlias);
+    void* pPlace = mmap(nullptr, unSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pPlace == MAP_FAILED)
+        return nullptr;
+    if (syscall(SYS_mremap, ulBegin, 0, unSize, MREMAP_MAYMOVE | MREMAP_FIXED, pPlace) == -1) {
+        munmap(pPlace, unSize);
+        return nullptr;
+    }
+    return pPlace;
 }
 
 bool IsGuarded(int nGuard) {
