@@ -2,9 +2,9 @@
 #include "drivers/halden/playarea/headsampler.h"
 #include "libovr/haldencontrol.h"
 #include "outside/libovrbinding.h"
+#include "support/driverfakes/discardingproperties.h"
 #include "support/figure.h"
 
-#include "tandril/properties.h"
 #include "vrcore/thread.h"
 
 #include <cmath>
@@ -47,28 +47,6 @@ private:
     std::optional<CHaldenControl> m_control = CHaldenControl::Open();
     COvrBinding<LibOvrApi_t> m_binding;
     OvrSession_t m_session = nullptr;
-};
-
-/// Takes property writes and keeps nothing.
-class CNoProperties final : public vr::IVRProperties {
-public:
-    vr::ETrackedPropertyError ReadPropertyBatch(vr::PropertyContainerHandle_t, vr::PropertyRead_t*,
-                                                uint32_t) override {
-        return vr::TrackedProp_NotYetAvailable;
-    }
-    vr::ETrackedPropertyError WritePropertyBatch(vr::PropertyContainerHandle_t,
-                                                 vr::PropertyWrite_t* pBatch,
-                                                 uint32_t unCount) override {
-        for (uint32_t unAt = 0; unAt < unCount; ++unAt)
-            pBatch[unAt].eError = vr::TrackedProp_Success;
-        return vr::TrackedProp_Success;
-    }
-    const char* GetPropertyErrorName(vr::ETrackedPropertyError) override { return ""; }
-    vr::PropertyContainerHandle_t
-    DeviceIndexToPropertyContainer(vr::TrackedDeviceIndex_t) override {
-        return vr::k_ulInvalidPropertyContainer;
-    }
-    bool OpensExistingContainers() override { return false; }
 };
 
 /// A round room's outline, and its play area inside.
@@ -118,7 +96,7 @@ protected:
 BENCH_FIGURE(halden_guardian_check_vs_compare, 200) {
     CBenchRuntime runtime(folders);
     runtime.Control().With(ScriptRoundRoom);
-    CNoProperties properties;
+    CDiscardingProperties properties;
     CGuardianPlayArea playArea(runtime, &properties, 1, folders.TempPath());
     playArea.Activate(0);
     if (playArea.GetWritten().outer.points.size() != k_unOutlinePoints)

@@ -3,10 +3,9 @@
 #include "libovr/haldencompositor.h"
 #include "libovr/haldendisplay.h"
 #include "libovr/haldensessions.h"
+#include "libovr/sharedentrypoints.h"
 
 #include <type_traits>
-
-#define OVR_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -18,32 +17,12 @@ OVR_EXPORT OvrDetectResult_t ovr_Detect(int32_t) {
     return CHaldenRuntime::Get().Detect();
 }
 
-OVR_EXPORT OvrResult_t ovr_Initialize(const OvrInitParams_t* pParams) {
-    return CHaldenRuntime::Get().Initialize(pParams);
-}
-
-OVR_EXPORT void ovr_Shutdown() {
-    HaldenShutdown();
-}
-
-OVR_EXPORT void ovr_GetLastErrorInfo(OvrErrorInfo_t* pErrorInfo) {
-    CHaldenRuntime::GetLastErrorInfo(pErrorInfo);
-}
-
 OVR_EXPORT const char* ovr_GetVersionString() {
     return k_pchVersion;
 }
 
 OVR_EXPORT double ovr_GetTimeInSeconds() {
     return CHaldenRuntime::Now();
-}
-
-OVR_EXPORT OvrResult_t ovr_Create(OvrSession_t* pSession, uint64_t* pulAdapterLuid) {
-    return HaldenCreateSession(pSession, pulAdapterLuid);
-}
-
-OVR_EXPORT void ovr_Destroy(OvrSession_t session) {
-    HaldenDestroySession(session);
 }
 
 OVR_EXPORT OvrHmdDesc_t ovr_GetHmdDesc(OvrSession_t session) {
@@ -109,11 +88,6 @@ OVR_EXPORT OvrResult_t ovr_GetBoundaryVisible(OvrSession_t session, bool* pbVisi
 OVR_EXPORT OvrEyeRenderDesc_t ovr_GetRenderDesc2(OvrSession_t session, int32_t nEye,
                                                  OvrFovPort_t fov) {
     return CHaldenRuntime::Get().GetRenderDesc(session, nEye, fov);
-}
-
-OVR_EXPORT OvrSizei_t ovr_GetFovTextureSize(OvrSession_t session, int32_t nEye, OvrFovPort_t fov,
-                                            float flPixelsPerDisplayPixel) {
-    return CHaldenRuntime::Get().GetFovTextureSize(session, nEye, fov, flPixelsPerDisplayPixel);
 }
 
 OVR_EXPORT OvrResult_t ovr_GetFovStencil(OvrSession_t session, const OvrFovStencilDesc_t* pDesc,

@@ -125,86 +125,77 @@ CHaldenCompositor::SwapChain_t* CHaldenCompositor::FindSwapChain(OvrSession_t se
     return &found->second;
 }
 
-OvrResult_t CHaldenCompositor::GetSwapChainLength(OvrSession_t session, OvrTextureSwapChain_t chain,
-                                                  int32_t* pnLength) {
+template <typename Access>
+OvrResult_t CHaldenCompositor::AccessSwapChain(OvrSession_t session, OvrTextureSwapChain_t chain,
+                                               EHaldenCall eCall, Access&& access) {
     CHaldenRuntime& runtime = CHaldenRuntime::Get();
-    if (!pnLength)
-        return runtime.Fail(HaldenError_InvalidArgument, "No length to fill");
-    if (const OvrResult_t nFailure =
-            runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainLength))
-        return nFailure;
-    const std::lock_guard lock(m_mutex);
-    const SwapChain_t* pChain = FindSwapChain(session, chain);
-    if (!pChain)
-        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
-    *pnLength = static_cast<int32_t>(pChain->images.size());
-    return OvrSuccess;
-}
-
-OvrResult_t CHaldenCompositor::GetSwapChainCurrentIndex(OvrSession_t session,
-                                                        OvrTextureSwapChain_t chain,
-                                                        int32_t* pnIndex) {
-    CHaldenRuntime& runtime = CHaldenRuntime::Get();
-    if (!pnIndex)
-        return runtime.Fail(HaldenError_InvalidArgument, "No index to fill");
-    if (const OvrResult_t nFailure =
-            runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainCurrentIndex))
-        return nFailure;
-    const std::lock_guard lock(m_mutex);
-    const SwapChain_t* pChain = FindSwapChain(session, chain);
-    if (!pChain)
-        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
-    *pnIndex = pChain->nCurrentIndex;
-    return OvrSuccess;
-}
-
-OvrResult_t CHaldenCompositor::GetSwapChainDesc(OvrSession_t session, OvrTextureSwapChain_t chain,
-                                                OvrTextureSwapChainDesc_t* pDesc) {
-    CHaldenRuntime& runtime = CHaldenRuntime::Get();
-    if (!pDesc)
-        return runtime.Fail(HaldenError_InvalidArgument, "No description to fill");
-    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainDesc))
-        return nFailure;
-    const std::lock_guard lock(m_mutex);
-    const SwapChain_t* pChain = FindSwapChain(session, chain);
-    if (!pChain)
-        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
-    *pDesc = pChain->desc;
-    return OvrSuccess;
-}
-
-OvrResult_t CHaldenCompositor::GetSwapChainBuffer(OvrSession_t session, OvrTextureSwapChain_t chain,
-                                                  int32_t nIndex, gpu::ITexture** ppTexture) {
-    CHaldenRuntime& runtime = CHaldenRuntime::Get();
-    if (!ppTexture)
-        return runtime.Fail(HaldenError_InvalidArgument, "No texture to fill");
-    *ppTexture = nullptr;
-    if (const OvrResult_t nFailure =
-            runtime.CommandedFailure(EHaldenCall::GetTextureSwapChainBuffer))
-        return nFailure;
-    const std::lock_guard lock(m_mutex);
-    const SwapChain_t* pChain = FindSwapChain(session, chain);
-    if (!pChain)
-        return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
-    if (nIndex < 0 || nIndex >= static_cast<int32_t>(pChain->images.size()))
-        return runtime.Fail(HaldenError_InvalidArgument, "No such image");
-    gpu::CRef<gpu::ITexture> pImage = pChain->images[nIndex];
-    *ppTexture = pImage.Detach();
-    return OvrSuccess;
-}
-
-OvrResult_t CHaldenCompositor::CommitSwapChain(OvrSession_t session, OvrTextureSwapChain_t chain) {
-    CHaldenRuntime& runtime = CHaldenRuntime::Get();
-    if (const OvrResult_t nFailure = runtime.CommandedFailure(EHaldenCall::CommitTextureSwapChain))
+    if (const OvrResult_t nFailure = runtime.CommandedFailure(eCall))
         return nFailure;
     const std::lock_guard lock(m_mutex);
     SwapChain_t* pChain = FindSwapChain(session, chain);
     if (!pChain)
         return runtime.Fail(HaldenError_UnknownSwapChain, "Unknown swap chain");
-    pChain->nCommittedIndex = pChain->nCurrentIndex;
-    pChain->nCurrentIndex =
-        (pChain->nCurrentIndex + 1) % static_cast<int32_t>(pChain->images.size());
-    return OvrSuccess;
+    return access(*pChain);
+}
+
+template <typename Value, typename Read>
+OvrResult_t CHaldenCompositor::ReadSwapChain(OvrSession_t session, OvrTextureSwapChain_t chain,
+                                             EHaldenCall eCall, Value* pValue,
+                                             const char* pchNoValue, Read&& read) {
+    if (!pValue)
+        return CHaldenRuntime::Get().Fail(HaldenError_InvalidArgument, pchNoValue);
+    return AccessSwapChain(session, chain, eCall, [&](const SwapChain_t& swapChain) {
+        *pValue = read(swapChain);
+        return OvrSuccess;
+    });
+}
+
+OvrResult_t CHaldenCompositor::GetSwapChainLength(OvrSession_t session, OvrTextureSwapChain_t chain,
+                                                  int32_t* pnLength) {
+    return ReadSwapChain(
+        session, chain, EHaldenCall::GetTextureSwapChainLength, pnLength, "No length to fill",
+        [](const SwapChain_t& swapChain) { return static_cast<int32_t>(swapChain.images.size()); });
+}
+
+OvrResult_t CHaldenCompositor::GetSwapChainCurrentIndex(OvrSession_t session,
+                                                        OvrTextureSwapChain_t chain,
+                                                        int32_t* pnIndex) {
+    return ReadSwapChain(session, chain, EHaldenCall::GetTextureSwapChainCurrentIndex, pnIndex,
+                         "No index to fill",
+                         [](const SwapChain_t& swapChain) { return swapChain.nCurrentIndex; });
+}
+
+OvrResult_t CHaldenCompositor::GetSwapChainDesc(OvrSession_t session, OvrTextureSwapChain_t chain,
+                                                OvrTextureSwapChainDesc_t* pDesc) {
+    return ReadSwapChain(session, chain, EHaldenCall::GetTextureSwapChainDesc, pDesc,
+                         "No description to fill",
+                         [](const SwapChain_t& swapChain) { return swapChain.desc; });
+}
+
+OvrResult_t CHaldenCompositor::GetSwapChainBuffer(OvrSession_t session, OvrTextureSwapChain_t chain,
+                                                  int32_t nIndex, gpu::ITexture** ppTexture) {
+    if (!ppTexture)
+        return CHaldenRuntime::Get().Fail(HaldenError_InvalidArgument, "No texture to fill");
+    *ppTexture = nullptr;
+    return AccessSwapChain(
+        session, chain, EHaldenCall::GetTextureSwapChainBuffer,
+        [&](const SwapChain_t& swapChain) -> OvrResult_t {
+            if (nIndex < 0 || nIndex >= static_cast<int32_t>(swapChain.images.size()))
+                return CHaldenRuntime::Get().Fail(HaldenError_InvalidArgument, "No such image");
+            gpu::CRef<gpu::ITexture> pImage = swapChain.images[nIndex];
+            *ppTexture = pImage.Detach();
+            return OvrSuccess;
+        });
+}
+
+OvrResult_t CHaldenCompositor::CommitSwapChain(OvrSession_t session, OvrTextureSwapChain_t chain) {
+    return AccessSwapChain(
+        session, chain, EHaldenCall::CommitTextureSwapChain, [](SwapChain_t& swapChain) {
+            swapChain.nCommittedIndex = swapChain.nCurrentIndex;
+            swapChain.nCurrentIndex =
+                (swapChain.nCurrentIndex + 1) % static_cast<int32_t>(swapChain.images.size());
+            return OvrSuccess;
+        });
 }
 
 double CHaldenCompositor::GetFramePeriod() {

@@ -76,6 +76,15 @@ private:
     double GetFramePeriod();
     void NoteLiveSwapChains(int32_t nChange);
     void NotePerformance(int64_t nFrameIndex);
+    /// A call on one swap chain: the commanded failure, else `access` on the chain under the
+    /// mutex, else the chain is unknown.
+    template <typename Access>
+    OvrResult_t AccessSwapChain(OvrSession_t session, OvrTextureSwapChain_t chain,
+                                EHaldenCall eCall, Access&& access);
+    /// A call that fills `*pValue` with what `read` takes from one swap chain.
+    template <typename Value, typename Read>
+    OvrResult_t ReadSwapChain(OvrSession_t session, OvrTextureSwapChain_t chain, EHaldenCall eCall,
+                              Value* pValue, const char* pchNoValue, Read&& read);
     /// Puts the eye layers of a frame on the panel and notes what it saw. `findImage` gives, under
     /// the mutex, a layer's image for an eye, or null, which fails the call with that result and
     /// text.

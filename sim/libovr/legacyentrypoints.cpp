@@ -3,12 +3,11 @@
 #include "libovr/haldencompositor.h"
 #include "libovr/haldendisplay.h"
 #include "libovr/haldensessions.h"
+#include "libovr/sharedentrypoints.h"
 #include "outside/libovrlegacy.h"
 
 #include <algorithm>
 #include <type_traits>
-
-#define OVR_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -38,28 +37,8 @@ OvrLegacyHmdDesc_t ToLegacy(const OvrHmdDesc_t& desc, const OvrTrackerDesc_t& ca
 
 } // namespace
 
-OVR_EXPORT OvrResult_t ovr_Initialize(const OvrInitParams_t* pParams) {
-    return CHaldenRuntime::Get().Initialize(pParams);
-}
-
-OVR_EXPORT void ovr_Shutdown() {
-    HaldenShutdown();
-}
-
-OVR_EXPORT void ovr_GetLastErrorInfo(OvrErrorInfo_t* pErrorInfo) {
-    CHaldenRuntime::GetLastErrorInfo(pErrorInfo);
-}
-
 OVR_EXPORT const char* ovr_GetVersionString() {
     return k_pchVersion;
-}
-
-OVR_EXPORT OvrResult_t ovr_Create(OvrSession_t* pSession, uint64_t* pulAdapterLuid) {
-    return HaldenCreateSession(pSession, pulAdapterLuid);
-}
-
-OVR_EXPORT void ovr_Destroy(OvrSession_t session) {
-    HaldenDestroySession(session);
 }
 
 OVR_EXPORT OvrLegacyHmdDesc_t ovr_GetHmdDesc(OvrSession_t session) {
@@ -104,11 +83,6 @@ OVR_EXPORT OvrLegacyEyeRenderDesc_t ovr_GetRenderDesc(OvrSession_t session, int3
                                                       OvrFovPort_t fov) {
     const OvrEyeRenderDesc_t current = CHaldenRuntime::Get().GetRenderDesc(session, nEye, fov);
     return {current.fov, current.distortedViewport, current.hmdToEyePose.position};
-}
-
-OVR_EXPORT OvrSizei_t ovr_GetFovTextureSize(OvrSession_t session, int32_t nEye, OvrFovPort_t fov,
-                                            float flPixelsPerDisplayPixel) {
-    return CHaldenRuntime::Get().GetFovTextureSize(session, nEye, fov, flPixelsPerDisplayPixel);
 }
 
 OVR_EXPORT OvrResult_t ovr_CreateSwapTextureSetD3D11(OvrSession_t session, gpu::IDevice* pDevice,

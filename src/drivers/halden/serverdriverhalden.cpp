@@ -60,11 +60,9 @@ bool IsLibraryFailure(OvrResult_t nResult) {
 } // namespace
 
 vr::EVRInitError CServerDriver_Halden::Init(vr::IVRDriverContext* pContext) {
-    m_pContext = pContext;
-    m_interfaces = {};
     m_bQuitRequested = false;
     m_bRestartRequested = false;
-    if (!FetchInterfaces())
+    if (!m_interfaces.Fetch(pContext))
         return vr::VRInitError_Init_InterfaceNotFound;
 
     InitDriverLog(m_interfaces.pLog);
@@ -110,7 +108,11 @@ vr::EVRInitError CServerDriver_Halden::Init(vr::IVRDriverContext* pContext) {
     return vr::VRInitError_None;
 }
 
-void CServerDriver_Halden::Cleanup() {
+CServerDriver_Halden::~CServerDriver_Halden() {
+    StopInitThread();
+}
+
+void CServerDriver_Halden::StopInitThread() {
     {
         const std::lock_guard lock(m_mutex);
         m_bStopping = true;
@@ -118,14 +120,13 @@ void CServerDriver_Halden::Cleanup() {
     m_changed.notify_all();
     if (m_initThread.joinable())
         m_initThread.join();
-    ShutDownDevices();
-    CleanupDriverLog();
-    m_pContext = nullptr;
-    m_interfaces = {};
 }
 
-const char* const* CServerDriver_Halden::GetInterfaceVersions() {
-    return vr::k_rgpchPublishedDriverInterfaceVersions;
+void CServerDriver_Halden::Cleanup() {
+    StopInitThread();
+    ShutDownDevices();
+    CleanupDriverLog();
+    m_interfaces = {};
 }
 
 void CServerDriver_Halden::RunFrame() {
@@ -193,32 +194,18 @@ void CServerDriver_Halden::RaiseEvent(vr::EVREventType eType) {
         pHost->VendorSpecificEvent(vr::k_unTrackedDeviceIndex_Hmd, eType, {}, 0.0);
 }
 
-bool CServerDriver_Halden::FetchInterfaces() {
-    const auto fetch = [this](auto*& pInterface, const char* pchVersion) {
-        using Interface_t = std::remove_reference_t<decltype(*pInterface)>;
-        pInterface = static_cast<Interface_t*>(m_pContext->GetGenericInterface(pchVersion));
-        return pInterface != nullptr;
-    };
-    return fetch(m_interfaces.pHost, vr::ITrackHubDriverHost_Version) &&
-           fetch(m_interfaces.pSettings, vr::IVRSettings_Version) &&
-           (fetch(m_interfaces.pProperties, vr::IVRProperties_Version), true) &&
-           fetch(m_interfaces.pLog, vr::IVRDriverLog_Version) &&
-           fetch(m_interfaces.pDriverManager, vr::IVRDriverManager_Version) &&
-           fetch(m_interfaces.pResources, vr::IVRResources_Version);
-}
-
 vr::ITrackHubDriverHost* CServerDriver_Halden::Host() {
-    if (!m_interfaces.pHost && m_pContext) {
+    if (!m_interfaces.pHost && m_interfaces.pContext) {
         m_interfaces.pHost = static_cast<vr::ITrackHubDriverHost*>(
-            m_pContext->GetGenericInterface(vr::ITrackHubDriverHost_Version));
+            m_interfaces.pContext->GetGenericInterface(vr::ITrackHubDriverHost_Version));
     }
     return m_interfaces.pHost;
 }
 
 vr::IVRProperties* CServerDriver_Halden::Properties() {
-    if (!m_interfaces.pProperties && m_pContext) {
+    if (!m_interfaces.pProperties && m_interfaces.pContext) {
         m_interfaces.pProperties = static_cast<vr::IVRProperties*>(
-            m_pContext->GetGenericInterface(vr::IVRProperties_Version));
+            m_interfaces.pContext->GetGenericInterface(vr::IVRProperties_Version));
     }
     return m_interfaces.pProperties;
 }

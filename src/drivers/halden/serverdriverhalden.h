@@ -4,8 +4,8 @@
 #include "drivers/halden/oculushmdlatest.h"
 #include "drivers/halden/oculusstate.h"
 
-#include "tandril/driver.h"
-#include "tandril/driverhost.h"
+#include "vrcommon/driverhost/driverhostinterfaces.h"
+#include "vrcommon/driverhost/publisheddriverprovider.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -14,18 +14,10 @@
 #include <thread>
 #include <vector>
 
-namespace vr {
-class IVRSettings;
-class IVRProperties;
-class IVRDriverLog;
-class IVRDriverManager;
-class IVRResources;
-} // namespace vr
-
 /// The outside maker's headset as a driver: it finds out whether the headset is attached and the
 /// maker's service sees it, starts the maker's runtime on a thread of its own, and shows a failed
 /// start to the server as a headset whose activation fails with the start's error.
-class CServerDriver_Halden final : public vr::IServerTrackedDeviceProvider {
+class CServerDriver_Halden final : public CPublishedDriverProvider {
 public:
     static constexpr uint16_t k_usVendorId = 0x2833;
     static constexpr uint16_t k_rgusProductIds[] = {0x137, 0x182, 0x186};
@@ -38,24 +30,14 @@ public:
     static constexpr int32_t k_nReconnectAfterMs = 5000;
 
     vr::EVRInitError Init(vr::IVRDriverContext* pContext) override;
+    /// Stops the start-up thread where the server ended without Cleanup, as a process that
+    /// exits while it holds a server does.
+    ~CServerDriver_Halden();
+
     void Cleanup() override;
-    const char* const* GetInterfaceVersions() override;
     void RunFrame() override;
-    bool ShouldBlockStandbyMode() override { return false; }
-    void EnterStandby() override {}
-    void LeaveStandby() override {}
 
 private:
-    struct HostInterfaces_t {
-        vr::ITrackHubDriverHost* pHost = nullptr;
-        vr::IVRSettings* pSettings = nullptr;
-        vr::IVRProperties* pProperties = nullptr;
-        vr::IVRDriverLog* pLog = nullptr;
-        vr::IVRDriverManager* pDriverManager = nullptr;
-        vr::IVRResources* pResources = nullptr;
-    };
-
-    bool FetchInterfaces();
     vr::ITrackHubDriverHost* Host();
     vr::IVRProperties* Properties();
 
@@ -63,6 +45,7 @@ private:
     void AddErrorDevice(const char* pchSerial, vr::EVRInitError eError);
 
     void InitThread();
+    void StopInitThread();
     vr::EVRInitError StartRuntime();
     /// Until service and headset are both reported: 0, else 108 when Cleanup began or another
     /// driver provides the headset.
@@ -95,6 +78,5 @@ private:
     OvrDetectResult_t m_detection{};
     std::thread m_initThread;
 
-    vr::IVRDriverContext* m_pContext = nullptr;
-    HostInterfaces_t m_interfaces;
+    DriverHostInterfaces_t m_interfaces;
 };

@@ -32,10 +32,6 @@ void CServerDriver_Kontra::Cleanup() {
     m_tracker.reset();
 }
 
-const char* const* CServerDriver_Kontra::GetInterfaceVersions() {
-    return vr::k_rgpchPublishedDriverInterfaceVersions;
-}
-
 void CServerDriver_Kontra::RunFrame() {
     VREvent_t event;
     while (m_services.pHost->PollNextEvent(&event, sizeof(event))) {

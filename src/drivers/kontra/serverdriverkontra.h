@@ -3,21 +3,17 @@
 #include "drivers/kontra/gamepadthread.h"
 #include "drivers/kontra/gamepadtracker.h"
 
-#include "tandril/driver.h"
+#include "vrcommon/driverhost/publisheddriverprovider.h"
 
 #include <optional>
 
 /// The game-controller driver: every SDL game controller in the server becomes a controller
 /// device, followed by its own thread. The server's frame forwards vibrations to them.
-class CServerDriver_Kontra final : public vr::IServerTrackedDeviceProvider {
+class CServerDriver_Kontra final : public CPublishedDriverProvider {
 public:
     vr::EVRInitError Init(vr::IVRDriverContext* pContext) override;
     void Cleanup() override;
-    const char* const* GetInterfaceVersions() override;
     void RunFrame() override;
-    bool ShouldBlockStandbyMode() override { return false; }
-    void EnterStandby() override {}
-    void LeaveStandby() override {}
 
 private:
     vr::DriverServices_t m_services;

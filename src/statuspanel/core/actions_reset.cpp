@@ -1,7 +1,7 @@
 // Safe mode, the resets of settings and of the whole setup, and the runtime's folders.
 
 #include "statuspanel/core/actionprompts.h"
-#include "statuspanel/core/fileutilities.h"
+#include "statuspanel/core/numberedbackup.h"
 #include "statuspanel/core/statuspanelcontroller.h"
 
 #include "statuspanel/window/dismissablewarnings.h"

@@ -1,6 +1,6 @@
 #include "statuspanel/core/refreshratestep.h"
 
-#include "statuspanel/core/fileutilities.h"
+#include "statuspanel/core/floattext.h"
 
 #include <cmath>
 

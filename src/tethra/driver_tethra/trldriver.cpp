@@ -60,29 +60,8 @@ TRLDriver::~TRLDriver() {
     m_pPlaceholder.reset();
 }
 
-bool TRLDriver::FetchInterfaces(vr::IVRDriverContext* pContext) {
-    m_interfaces = {};
-    m_interfaces.pContext = pContext;
-    if (!pContext)
-        return false;
-    const auto fetch = [&]<typename T>(T*& pInterface, const char* pchVersion) {
-        pInterface = vr::GetDriverInterface<T>(*pContext, pchVersion);
-        return pInterface != nullptr;
-    };
-    const bool bHost = fetch(m_interfaces.pHost, vr::ITrackHubDriverHost_Version);
-    const bool bSettings = fetch(m_interfaces.pSettings, vr::IVRSettings_Version);
-    fetch(m_interfaces.pProperties, vr::IVRProperties_Version);
-    const bool bLog = fetch(m_interfaces.pLog, vr::IVRDriverLog_Version);
-    const bool bManager = fetch(m_interfaces.pDriverManager, vr::IVRDriverManager_Version);
-    const bool bResources = fetch(m_interfaces.pResources, vr::IVRResources_Version);
-    fetch(m_interfaces.pInput, vr::IVRDriverInput_Version);
-    fetch(m_interfaces.pPaths, vr::IVRPaths_Version);
-    fetch(m_interfaces.pApplications, vr::IVRApplications_Version);
-    return bHost && bSettings && bLog && bManager && bResources;
-}
-
 vr::EVRInitError TRLDriver::Init(vr::IVRDriverContext* pContext) {
-    if (!FetchInterfaces(pContext))
+    if (!m_interfaces.Fetch(pContext))
         return vr::VRInitError_Init_InterfaceNotFound;
     // A second Init ends the first session before anything new is made; the log comes after
     // that, since Cleanup lets it go.
@@ -205,10 +184,6 @@ void TRLDriver::Cleanup() {
     if (m_pServer)
         m_pServer->Shutdown();
     CleanupDriverLog();
-}
-
-const char* const* TRLDriver::GetInterfaceVersions() {
-    return vr::k_rgpchPublishedDriverInterfaceVersions;
 }
 
 bool TRLDriver::WaitForInitComplete(std::chrono::milliseconds timeout) {

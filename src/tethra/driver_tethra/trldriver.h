@@ -8,7 +8,7 @@
 #include "tethra/driver_tethra/session/trlrootargs.h"
 #include "tethra/driver_tethra/trlhmdnotconnected.h"
 
-#include "tandril/driverproviders.h"
+#include "vrcommon/driverhost/publisheddriverprovider.h"
 
 #include <array>
 #include <atomic>
@@ -25,7 +25,7 @@ class TRLServer;
 /// The streaming driver's provider: it owns the session server, the headset, both kinds of hand
 /// device and the placeholder headset shown while none is connected. Init starts the session on
 /// a thread of its own; RunFrame does the driver's housekeeping and the session's frame work.
-class TRLDriver final : public vr::IServerTrackedDeviceProvider, public ITRLSessionHost {
+class TRLDriver final : public CPublishedDriverProvider, public ITRLSessionHost {
 public:
     static constexpr char k_pchSection[] = "driver_tethra";
     /// The name of this driver under "LastKnown"/"ActualHMDDriver".
@@ -40,14 +40,10 @@ public:
     // vr::IServerTrackedDeviceProvider.
     vr::EVRInitError Init(vr::IVRDriverContext* pContext) override;
     void Cleanup() override;
-    const char* const* GetInterfaceVersions() override;
     void RunFrame() override;
-    bool ShouldBlockStandbyMode() override { return false; }
-    void EnterStandby() override {}
-    void LeaveStandby() override {}
 
     // ITRLSessionHost.
-    const TRLHostInterfaces_t& Interfaces() const override { return m_interfaces; }
+    const DriverHostInterfaces_t& Interfaces() const override { return m_interfaces; }
     std::recursive_mutex& DriverMutex() override { return m_driverMutex; }
     bool IsShuttingDown() const override { return m_bShuttingDown; }
     TRLServer* GetServer() override;
@@ -74,7 +70,6 @@ public:
 private:
     using HandDevicePair_t = std::array<std::shared_ptr<ITRLHandDevice>, k_nTRLHandCount>;
 
-    bool FetchInterfaces(vr::IVRDriverContext* pContext);
     void InitThread();
     void CreateDevices();
     void StartDriverCheck();
@@ -84,7 +79,7 @@ private:
     void StopDriverCheck();
 
     const std::unique_ptr<ITRLDriverComponents> m_pComponents;
-    TRLHostInterfaces_t m_interfaces;
+    DriverHostInterfaces_t m_interfaces;
 
     std::atomic<bool> m_bInitSucceeded = false;
     bool m_bInstallRequested = false;

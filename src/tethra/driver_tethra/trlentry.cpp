@@ -1,12 +1,14 @@
 // The plug-in's one export, and the parts of the driver that its other folders build.
 
+#include "tethra/driver_tethra/session/trllinkstatepaths.h"
 #include "tethra/driver_tethra/session/trlnetworkinfo.h"
 #include "tethra/driver_tethra/session/trlnetworkmaintenance.h"
+#include "tethra/driver_tethra/session/trlsessionframestatistics.h"
 #include "tethra/driver_tethra/session/trlsessionmailbox.h"
 #include "tethra/driver_tethra/session/trlsessionstatistics.h"
 #include "tethra/driver_tethra/trldriver.h"
 
-#include "tethra/driver_tethra/devices/trlsessiondevicehost.h"
+#include "tethra/driver_tethra/devices/trldevicefactory.h"
 #include "tethra/driver_tethra/session/ccontrolconnectionlistener.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 #include "tethra/driver_tethra/video/trlhmddriverd3d11.h"
@@ -15,7 +17,8 @@
 
 namespace {
 
-/// The parts that come from the devices and video folders and the session's helpers.
+/// The real parts: the headset and hand devices from the devices and video folders, the session's
+/// statistics, mailbox, control connection and network upkeep.
 class CTRLDriverComponents final : public ITRLDriverComponents {
 public:
     std::unique_ptr<ITRLNetworkMaintenance>

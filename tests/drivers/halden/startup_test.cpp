@@ -254,15 +254,15 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
             countEvents();
             return nRestartEvents >= nEpisode;
         }));
-        // Back on its own adapter, with its display: a session made then ends the episode.
-        Control([&](HaldenControl_t& control) {
-            control.ulAdapterLuid = ulOwnAdapter;
-            control.sessionStatus.bDisplayLost = false;
-        });
+        // Back on its own adapter: a session made there ends the episode. The display comes back
+        // only then, since a session on another adapter that finds its display is kept, as the
+        // restart that it asked for is what moves it.
+        Control([&](HaldenControl_t& control) { control.ulAdapterLuid = ulOwnAdapter; });
         ASSERT_TRUE(WaitFor([&] {
             const std::string sLog = ServerLog();
             return Count(sLog.substr(sLog.rfind("Graphics LUID changed")), "Session created!") >= 2;
         }));
+        Control([&](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = false; });
         countEvents();
         EXPECT_EQ(nRestartEvents, nEpisode);
     }

@@ -3,6 +3,10 @@
 // The server as the game-controller driver sees it, in the test's process: it keeps the devices
 // added, the poses sent, the properties written and the components made and updated.
 
+#include "support/driverfakes/discardingproperties.h"
+#include "support/driverfakes/quietdriverhost.h"
+#include "support/driverfakes/refusingdriverinput.h"
+
 #include "tandril/driver.h"
 
 #include <cstring>
@@ -11,9 +15,9 @@
 #include <string>
 #include <vector>
 
-class CGamepadHost final : public vr::ITrackHubDriverHost,
-                           public vr::IVRDriverInput,
-                           public vr::IVRProperties,
+class CGamepadHost final : public CQuietDriverHost,
+                           public CRefusingDriverInput,
+                           public CDiscardingProperties,
                            public vr::IVRDriverLog {
 public:
     struct Component_t {
@@ -22,7 +26,8 @@ public:
         std::vector<float> values; ///< Every update, a boolean as 0 or 1.
     };
 
-    CGamepadHost() {
+    CGamepadHost()
+        : CRefusingDriverInput(vr::VRInputError_InvalidParam, vr::VRInputError_InvalidParam) {
         services.pHost = this;
         services.pInput = this;
         services.pProperties = this;
@@ -91,19 +96,6 @@ public:
                                   uint32_t) override {
         poses[unDevice].push_back(pose);
     }
-    void VsyncEvent(double) override {}
-    void VendorSpecificEvent(vr::TrackedDeviceIndex_t, vr::EVREventType, const vr::VREventData_t&,
-                             double) override {}
-    bool IsServerExiting() override { return false; }
-    bool PollNextEvent(vr::VREvent_t*, uint32_t) override { return false; }
-    void GetRawTrackedDevicePoses(float, vr::TrackedDevicePose_t*, uint32_t) override {}
-    void RestartRequest(const char*, const char*, const char*, const char*) override {}
-    uint32_t GetCompositorFrameTimings(vr::FrameTiming_t*, uint32_t) override { return 0; }
-    void SetDisplayEyeToHead(vr::TrackedDeviceIndex_t, const vr::HmdMatrix34_t&,
-                             const vr::HmdMatrix34_t&) override {}
-    void SetDisplayProjectionRaw(vr::TrackedDeviceIndex_t, const vr::HmdRect2_t&,
-                                 const vr::HmdRect2_t&) override {}
-    void SetRecommendedRenderTargetSize(vr::TrackedDeviceIndex_t, uint32_t, uint32_t) override {}
 
     // IVRDriverInput
     vr::EVRInputError CreateBooleanComponent(vr::PropertyContainerHandle_t ulContainer,
@@ -133,40 +125,8 @@ public:
                                             vr::VRInputComponentHandle_t* pulHandle) override {
         return Create(ulContainer, pchName, pulHandle);
     }
-    vr::EVRInputError CreateSkeletonComponent(vr::PropertyContainerHandle_t, const char*,
-                                              const char*, const char*,
-                                              vr::EVRSkeletalTrackingLevel,
-                                              const vr::VRBoneTransform_t*, uint32_t,
-                                              vr::VRInputComponentHandle_t*) override {
-        return vr::VRInputError_InvalidParam;
-    }
-    vr::EVRInputError UpdateSkeletonComponent(vr::VRInputComponentHandle_t,
-                                              vr::EVRSkeletalMotionRange,
-                                              const vr::VRBoneTransform_t*, uint32_t) override {
-        return vr::VRInputError_InvalidParam;
-    }
-    vr::EVRInputError CreatePoseComponent(vr::PropertyContainerHandle_t, const char*,
-                                          vr::VRInputComponentHandle_t*) override {
-        return vr::VRInputError_InvalidParam;
-    }
-    vr::EVRInputError UpdatePoseComponent(vr::VRInputComponentHandle_t, const vr::HmdMatrix34_t*,
-                                          double) override {
-        return vr::VRInputError_InvalidParam;
-    }
-    vr::EVRInputError CreateEyeTrackingComponent(vr::PropertyContainerHandle_t, const char*,
-                                                 vr::VRInputComponentHandle_t*) override {
-        return vr::VRInputError_InvalidParam;
-    }
-    vr::EVRInputError UpdateEyeTrackingComponent(vr::VRInputComponentHandle_t,
-                                                 const vr::EyeTrackingData_t*, double) override {
-        return vr::VRInputError_InvalidParam;
-    }
 
     // IVRProperties
-    vr::ETrackedPropertyError ReadPropertyBatch(vr::PropertyContainerHandle_t, vr::PropertyRead_t*,
-                                                uint32_t) override {
-        return vr::TrackedProp_NotYetAvailable;
-    }
     vr::ETrackedPropertyError WritePropertyBatch(vr::PropertyContainerHandle_t ulContainer,
                                                  vr::PropertyWrite_t* pBatch,
                                                  uint32_t unCount) override {
@@ -178,12 +138,10 @@ public:
         }
         return vr::TrackedProp_Success;
     }
-    const char* GetPropertyErrorName(vr::ETrackedPropertyError) override { return ""; }
     vr::PropertyContainerHandle_t
     DeviceIndexToPropertyContainer(vr::TrackedDeviceIndex_t unDevice) override {
         return Container(unDevice);
     }
-    bool OpensExistingContainers() override { return false; }
 
     // IVRDriverLog
     void Log(const char* pchText) override {

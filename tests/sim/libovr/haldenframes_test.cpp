@@ -1,7 +1,4 @@
-#include "haldenstandin.h"
-
-#include "gpu/device.h"
-#include "outside/libovr.h"
+#include "haldeneyes.h"
 
 #include <cmath>
 #include <functional>
@@ -9,37 +6,23 @@
 namespace {
 
 /// A running session with a committed swap chain for each eye on a device of the test's own.
-class HaldenFrames : public CHaldenStandIn<LibOvrApi_t> {
+class HaldenFrames : public CHaldenEyes {
 protected:
     void SetUp() override {
-        CHaldenStandIn::SetUp();
-        m_pDevice = gpu::CreateDevice();
-        ASSERT_TRUE(m_pDevice);
-        m_session = Start();
-        for (OvrTextureSwapChain_t& chain : m_eyes) {
-            chain = MakeChain(OvrFormat_R8G8B8A8_Unorm_Srgb, 0);
-            ASSERT_NE(chain, nullptr);
+        CHaldenEyes::SetUp();
+        StartWithEyes(EyeChainDesc(OvrFormat_R8G8B8A8_Unorm_Srgb, 64, 32));
+        if (HasFatalFailure())
+            return;
+        for (OvrTextureSwapChain_t chain : m_eyes)
             ASSERT_EQ(m_pApi->ovr_CommitTextureSwapChain(m_session, chain), OvrSuccess);
-        }
     }
 
     OvrTextureSwapChain_t MakeChain(int32_t nFormat, uint32_t unMiscFlags) {
-        const OvrTextureSwapChainDesc_t desc{.nType = OvrTexture_2D,
-                                             .nFormat = nFormat,
-                                             .nArraySize = 1,
-                                             .nWidth = 64,
-                                             .nHeight = 32,
-                                             .nMipLevels = 1,
-                                             .nSampleCount = 1,
-                                             .unMiscFlags = unMiscFlags,
-                                             .unBindFlags = OvrTextureBind_DX_RenderTarget};
-        OvrTextureSwapChain_t chain = nullptr;
-        EXPECT_EQ(m_pApi->ovr_CreateTextureSwapChainDX(m_session, m_pDevice.Get(), &desc, &chain),
-                  OvrSuccess);
-        return chain;
+        return CreateChain(EyeChainDesc(nFormat, 64, 32, unMiscFlags));
     }
 
-    OvrResult_t MakeChainResult() {
+    /// The result of asking for a small plain chain, which goes to `pChain` where one is given.
+    OvrResult_t MakeChainResult(OvrTextureSwapChain_t* pChain = nullptr) {
         const OvrTextureSwapChainDesc_t desc{.nType = OvrTexture_2D,
                                              .nFormat = OvrFormat_R8G8B8A8_Unorm,
                                              .nArraySize = 1,
@@ -48,7 +31,11 @@ protected:
                                              .nMipLevels = 1,
                                              .nSampleCount = 1};
         OvrTextureSwapChain_t chain = nullptr;
-        return m_pApi->ovr_CreateTextureSwapChainDX(m_session, m_pDevice.Get(), &desc, &chain);
+        const OvrResult_t nResult =
+            m_pApi->ovr_CreateTextureSwapChainDX(m_session, m_pDevice.Get(), &desc, &chain);
+        if (pChain)
+            *pChain = chain;
+        return nResult;
     }
 
     OvrLayerEyeFovDepth_t EyeLayer() const {
@@ -73,10 +60,6 @@ protected:
         const OvrLayerHeader_t* pLayer = &layer.header;
         return m_pApi->ovr_EndFrame(m_session, nFrameIndex, nullptr, &pLayer, 1);
     }
-
-    gpu::CRef<gpu::IDevice> m_pDevice;
-    OvrSession_t m_session = nullptr;
-    std::array<OvrTextureSwapChain_t, OvrEye_Count> m_eyes{};
 };
 
 TEST_F(HaldenFrames, SwapChainsHandOutSharedImagesAndTurnOnCommit) {
@@ -312,16 +295,8 @@ TEST_F(HaldenFrames, ASwapChainFailsToBeMadeAsCommanded) {
     Control([](HaldenControl_t& control) {
         control.Failure(EHaldenCall::CreateTextureSwapChain).nResult = OvrError_DisplayLost;
     });
-    const OvrTextureSwapChainDesc_t desc{.nType = OvrTexture_2D,
-                                         .nFormat = OvrFormat_R8G8B8A8_Unorm,
-                                         .nArraySize = 1,
-                                         .nWidth = 8,
-                                         .nHeight = 8,
-                                         .nMipLevels = 1,
-                                         .nSampleCount = 1};
     OvrTextureSwapChain_t chain = nullptr;
-    EXPECT_EQ(m_pApi->ovr_CreateTextureSwapChainDX(m_session, m_pDevice.Get(), &desc, &chain),
-              OvrError_DisplayLost);
+    EXPECT_EQ(MakeChainResult(&chain), OvrError_DisplayLost);
     EXPECT_EQ(chain, nullptr);
     Control([](const HaldenControl_t& control) { EXPECT_EQ(control.nLiveSwapChains, 2); });
 }

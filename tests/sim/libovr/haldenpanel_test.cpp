@@ -1,9 +1,7 @@
-#include "haldenstandin.h"
+#include "haldeneyes.h"
 
 #include "gpu/context.h"
-#include "gpu/device.h"
 #include "os/clock.h"
-#include "outside/libovr.h"
 #include "outside/libovrlegacy.h"
 #include "rtpanel/panel/panelconnector.h"
 #include "support/headset/headsetpicture.h"
@@ -19,28 +17,14 @@ constexpr support::Rgba_t k_green{0, 255, 0, 255};
 constexpr support::Rgba_t k_white{255, 255, 255, 255};
 
 /// The stand-in's panel, small, and a device of the test's own that renders the eyes.
-class HaldenPanel : public CHaldenStandIn<LibOvrApi_t> {
+class HaldenPanel : public CHaldenEyes {
 protected:
     void SetUp() override {
-        CHaldenStandIn::SetUp();
+        CHaldenEyes::SetUp();
         Control([](HaldenControl_t& control) {
             control.hmdDesc.resolution = {2 * k_unEyeSide, k_unEyeSide};
         });
-        m_pDevice = gpu::CreateDevice();
-        ASSERT_TRUE(m_pDevice);
-        m_session = Start();
-        const OvrTextureSwapChainDesc_t desc{.nType = OvrTexture_2D,
-                                             .nFormat = OvrFormat_R8G8B8A8_Unorm_Srgb,
-                                             .nArraySize = 1,
-                                             .nWidth = k_unEyeSide,
-                                             .nHeight = k_unEyeSide,
-                                             .nMipLevels = 1,
-                                             .nSampleCount = 1,
-                                             .unBindFlags = OvrTextureBind_DX_RenderTarget};
-        for (OvrTextureSwapChain_t& chain : m_eyes)
-            ASSERT_EQ(
-                m_pApi->ovr_CreateTextureSwapChainDX(m_session, m_pDevice.Get(), &desc, &chain),
-                OvrSuccess);
+        StartWithEyes(EyeChainDesc(OvrFormat_R8G8B8A8_Unorm_Srgb, k_unEyeSide, k_unEyeSide));
     }
 
     /// Fills the eye's current image with the colour and a white square in the corner that lies
@@ -77,10 +61,6 @@ protected:
         EXPECT_EQ(m_pApi->ovr_BeginFrame(m_session, nFrameIndex), OvrSuccess);
         return m_pApi->ovr_EndFrame(m_session, nFrameIndex, nullptr, &pLayer, 1);
     }
-
-    gpu::CRef<gpu::IDevice> m_pDevice;
-    OvrSession_t m_session = nullptr;
-    std::array<OvrTextureSwapChain_t, OvrEye_Count> m_eyes{};
 };
 
 TEST_F(HaldenPanel, SubmittedEyesComeOntoThePanelUpright) {

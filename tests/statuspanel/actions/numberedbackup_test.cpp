@@ -1,4 +1,4 @@
-#include "statuspanel/core/fileutilities.h"
+#include "statuspanel/core/numberedbackup.h"
 #include "support/logcapture.h"
 
 #include <gtest/gtest.h>

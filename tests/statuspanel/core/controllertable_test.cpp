@@ -1,8 +1,9 @@
 // The controller's slots are found by name, from the menu table and its queued calls, so a
 // misspelt name would fail only when the user chose that entry; and its state machine's rules.
 
-#include "statuspanel/core/fileutilities.h"
+#include "statuspanel/core/floattext.h"
 #include "statuspanel/core/menutable.h"
+#include "statuspanel/core/numberedbackup.h"
 #include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/core/systemstate.h"
 

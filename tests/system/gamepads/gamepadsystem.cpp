@@ -48,33 +48,31 @@ GamepadSystem::Pad_t GamepadSystem::Attach(uint16_t usProduct, uint16_t usVendor
     return {reply["pad"].asInt(), reply["guid"].asString()};
 }
 
-void GamepadSystem::Detach(const Pad_t& pad) {
+Json::Value
+GamepadSystem::PadCommand(const std::string& sType, const Pad_t& pad,
+                          std::initializer_list<std::pair<const char*, Json::Value>> fields) {
     Json::Value request;
     request["pad"] = pad.nId;
-    Command("detach", request);
+    for (const auto& [pchName, value] : fields)
+        request[pchName] = value;
+    return Command(sType, request);
+}
+
+void GamepadSystem::Detach(const Pad_t& pad) {
+    PadCommand("detach", pad);
 }
 
 void GamepadSystem::Press(const Pad_t& pad, int nButton, bool bDown) {
-    Json::Value request;
-    request["pad"] = pad.nId;
-    request["button"] = nButton;
-    request["down"] = bDown;
-    Command("button", request);
+    PadCommand("button", pad, {{"button", nButton}, {"down", bDown}});
 }
 
 void GamepadSystem::Move(const Pad_t& pad, int nAxis, int nValue) {
-    Json::Value request;
-    request["pad"] = pad.nId;
-    request["axis"] = nAxis;
-    request["value"] = nValue;
-    Command("axis", request);
+    PadCommand("axis", pad, {{"axis", nAxis}, {"value", nValue}});
 }
 
 std::vector<std::tuple<int, int, int64_t>> GamepadSystem::Rumbles(const Pad_t& pad) {
-    Json::Value request;
-    request["pad"] = pad.nId;
     std::vector<std::tuple<int, int, int64_t>> rumbles;
-    const Json::Value reply = Command("rumbles", request);
+    const Json::Value reply = PadCommand("rumbles", pad);
     for (const Json::Value& rumble : reply["rumbles"])
         rumbles.emplace_back(rumble["low"].asInt(), rumble["high"].asInt(), rumble["us"].asInt64());
     return rumbles;

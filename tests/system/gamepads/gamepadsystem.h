@@ -6,6 +6,9 @@
 
 #include <json/value.h>
 
+#include <initializer_list>
+#include <utility>
+
 /// A private system without a headset, whose only devices are game controllers: virtual pads that
 /// the test plugs in, found by the game-controller driver. The test's process is a utility
 /// application.
@@ -43,6 +46,9 @@ protected:
 
 private:
     Json::Value Command(const std::string& sType, Json::Value request);
+    /// A command about one pad, with the fields given besides its id.
+    Json::Value PadCommand(const std::string& sType, const Pad_t& pad,
+                           std::initializer_list<std::pair<const char*, Json::Value>> fields = {});
 
     CVRReplyMailbox m_mailbox;
 };

@@ -37,6 +37,22 @@ protected:
         }));
     }
 
+    /// Serves the page as "/testpages/NAME/index.html", from the resources of a driver of the
+    /// test's own. Before the system starts.
+    void AddTestPage(const std::string& sName, const std::string& sHtml) {
+        WriteFile(TempPath("testpages/driver.vrdrivermanifest"),
+                  R"({"name": "testpages", "resourceOnly": true})");
+        WriteFile(TempPath("testpages/resources/" + sName + "/index.html"), sHtml);
+        AddExternalDriver(TempPath("testpages"));
+    }
+
+    /// Asks the web helper for the overlay "system.webshell.NAME" that shows that test page at
+    /// this size in pixels.
+    void CreateTestPageOverlay(const std::string& sName, int32_t nWidth, int32_t nHeight) {
+        SendToWebShell(
+            OverlayViewMessage(sName, "/testpages/" + sName + "/index.html", nWidth, nHeight));
+    }
+
     void TearDown() override {
         if (m_webShell) {
             EXPECT_EQ(QuitWebShell(*m_webShell), 0);

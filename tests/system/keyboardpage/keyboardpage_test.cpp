@@ -108,13 +108,8 @@ private:
 
 class KeyboardPage : public HeadsetPagesSystem {
 protected:
-    /// The test's page is in the resources of a driver of its own, which the web interface
-    /// serves as "/testpages/...".
     KeyboardPage() {
-        WriteFile(TempPath("testpages/driver.vrdrivermanifest"),
-                  R"({"name": "testpages", "resourceOnly": true})");
-        WriteFile(TempPath("testpages/resources/laserpage/index.html"), k_szLaserPage);
-        AddExternalDriver(TempPath("testpages"));
+        AddTestPage("laserpage", k_szLaserPage);
         // The laser goes where the controller aims at once, so that a press lands there.
         SetSetting("input", "overlayFilteringEnabled", false);
     }
@@ -131,14 +126,7 @@ protected:
 
     /// The page, 1 m wide, 2 m ahead of the head, and interactive while it shows.
     void OpenLaserPage() {
-        Json::Value message;
-        message["type"] = "create_overlays";
-        Json::Value& entry = message["overlays"]["laserpage"];
-        entry["type"] = "overlay";
-        entry["url"] = "/testpages/laserpage/index.html";
-        entry["pixel_size"].append(k_nPageWidth);
-        entry["pixel_size"].append(k_nPageHeight);
-        SendToWebShell(message);
+        CreateTestPageOverlay("laserpage", k_nPageWidth, k_nPageHeight);
         ASSERT_TRUE(WaitForReport("ready")) << Passed();
         ASSERT_EQ(VROverlay()->FindOverlay("system.webshell.laserpage", &m_ulPage),
                   VROverlayError_None);

@@ -10,6 +10,7 @@
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -17,7 +18,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace support;
-using StatusPanelLinks = StatusPanelOnADesktop;
+
+class StatusPanelLinks : public StatusPanelOnADesktop {
+protected:
+    /// Follows the link, answers its box with Escape and follows the link again: the box that
+    /// asks again, which shows only once the first answer has been acted on; 0 where a link or a
+    /// box failed.
+    uintptr_t EscapeAndFollowAgain(const std::string& sLink, std::string_view svTitle,
+                                   const std::string& sEscapedName,
+                                   const std::string& sAgainName) const {
+        if (!SendLink(sLink))
+            return 0;
+        const uintptr_t unEscaped = WaitForBox(svTitle, sEscapedName);
+        if (unEscaped == 0)
+            return 0;
+        PressEscape(unEscaped);
+        return SendLink(sLink) ? WaitForBox(svTitle, sAgainName) : 0;
+    }
+};
 
 constexpr int k_nSystemReset = 155;
 constexpr int32_t k_nSimulatedEdidVendor = 0xAD32;
@@ -81,13 +99,20 @@ TEST_F(StatusPanelLinks, OutsideLinksAskBeforeAResetUpdateNoFirmwareAndShowUnkno
         << "the status app ended with its box";
 }
 
-TEST_F(StatusPanelLinks, IdentifyingAControllerPulsesIt51TimesForHalfAMillisecondEach) {
+TEST_F(StatusPanelLinks, IdentifyingAControllerTwiceAtOncePulsesIt51TimesForHalfAMillisecondEach) {
     StartStatusPanel();
     CServerConnection server;
     constexpr vr::TrackedDeviceIndex_t k_unController = 1;
     ASSERT_EQ(TakePulses(server, k_unController, "duration="), 0u);
 
-    ASSERT_TRUE(SendLink("statuspanel://identifycontroller?index=1"));
+    // Both links wait in the segment while the instance is stopped, so that it takes them in one
+    // poll: the second comes while the first one's pulses run.
+    ASSERT_EQ(kill(static_cast<pid_t>(m_statusPanel->Id()), SIGSTOP), 0);
+    const testing::AssertionResult first = SendLink("statuspanel://identifycontroller?index=1");
+    const testing::AssertionResult second = SendLink("statuspanel://identifycontroller?index=1");
+    ASSERT_EQ(kill(static_cast<pid_t>(m_statusPanel->Id()), SIGCONT), 0);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
     size_t unPulses = 0;
     EXPECT_TRUE(WaitFor([&] {
         unPulses += TakePulses(server, k_unController, "duration=0.0005 ");
@@ -107,13 +132,9 @@ TEST_F(StatusPanelLinks, DirectModeChangesNothingOnEscapeAndOnYesRemembersTheHea
     const std::optional<uint32_t> unServer = FindServer();
     ASSERT_TRUE(unServer);
 
-    ASSERT_TRUE(SendLink("statuspanel://directmode/enable"));
-    const uintptr_t unEscaped = WaitForBox("Direct Mode", "statuspanel_direct_mode_asks");
-    ASSERT_NE(unEscaped, 0u);
-    PressEscape(unEscaped);
-    // A later box shows only once the answer to the first has been acted on.
-    ASSERT_TRUE(SendLink("statuspanel://directmode/enable"));
-    const uintptr_t unConfirmed = WaitForBox("Direct Mode", "statuspanel_direct_mode_asks_again");
+    const uintptr_t unConfirmed =
+        EscapeAndFollowAgain("statuspanel://directmode/enable", "Direct Mode",
+                             "statuspanel_direct_mode_asks", "statuspanel_direct_mode_asks_again");
     ASSERT_NE(unConfirmed, 0u);
     EXPECT_FALSE(ReadSettings(m_folders).isMember("direct_mode")) << "Escape wrote direct mode";
     EXPECT_EQ(ReadFile(m_folders.LogPath("respawner.txt")).find("start "), std::string::npos)
@@ -199,12 +220,9 @@ TEST_F(StatusPanelLinks, ResettingTheSetupMovesItAsideOnlyOnYesAndEachTimeBeside
     ASSERT_TRUE(WaitFor([&] { return fs::exists(sSettings); }));
     WriteFile(sPlayArea, "{}");
 
-    ASSERT_TRUE(SendLink("statuspanel://resetsetup/ui"));
-    const uintptr_t unEscaped = WaitForBox("Information", "statuspanel_reset_setup_asks");
-    ASSERT_NE(unEscaped, 0u);
-    PressEscape(unEscaped);
-    ASSERT_TRUE(SendLink("statuspanel://resetsetup/ui"));
-    const uintptr_t unConfirmed = WaitForBox("Information", "statuspanel_reset_setup_asks_again");
+    const uintptr_t unConfirmed =
+        EscapeAndFollowAgain("statuspanel://resetsetup/ui", "Information",
+                             "statuspanel_reset_setup_asks", "statuspanel_reset_setup_asks_again");
     ASSERT_NE(unConfirmed, 0u);
     EXPECT_FALSE(fs::exists(sSettings + ".1")) << "Escape reset the setup";
     ClickFirstButton(unConfirmed);

@@ -19,14 +19,20 @@ protected:
     TRLControllerDriver& Controller(int nHand) { return *session.controllers[nHand]; }
     TRLHandTrackingDriver& Tracker(int nHand) { return *session.handTrackers[nHand]; }
 
-    void AddPicoControllers() {
-        session.eHeadsetType = ClientHmdType_Pico4;
-        Receive(VTE_STATIC_PROPS_LEFT,
-                Description("PICO 4 (Left Controller)", "L-1", "pico_controller"));
-        Receive(VTE_STATIC_PROPS_RIGHT,
-                Description("PICO 4 (Right Controller)", "R-1", "pico_controller"));
+    /// Both controllers of a model as the headset describes them, activated.
+    void AddControllers(const char* pchModel, const char* pchLeftSerial, const char* pchRightSerial,
+                        const char* pchControllerType) {
+        const std::string sModel = pchModel;
+        Receive(VTE_STATIC_PROPS_LEFT, Description((sModel + " (Left Controller)").c_str(),
+                                                   pchLeftSerial, pchControllerType));
+        Receive(VTE_STATIC_PROPS_RIGHT, Description((sModel + " (Right Controller)").c_str(),
+                                                    pchRightSerial, pchControllerType));
         ASSERT_EQ(Controller(0).Activate(k_unLeft), vr::VRInitError_None);
         ASSERT_EQ(Controller(1).Activate(k_unRight), vr::VRInitError_None);
+    }
+    void AddPicoControllers() {
+        session.eHeadsetType = ClientHmdType_Pico4;
+        AddControllers("PICO 4", "L-1", "R-1", "pico_controller");
     }
 
     void AddHandTrackers() {
@@ -104,12 +110,8 @@ TEST_F(Hands, AFamilyGetsItsFilesAndTheButtonsReachTheirComponents) {
 }
 
 TEST_F(Hands, TheVeyraControllersFiveButtonsOfEachHandReachTheirComponents) {
-    Receive(VTE_STATIC_PROPS_LEFT,
-            Description("Veyra (Left Controller)", "VL", "veyra_controller"));
-    Receive(VTE_STATIC_PROPS_RIGHT,
-            Description("Veyra (Right Controller)", "VR", "veyra_controller"));
-    ASSERT_EQ(Controller(0).Activate(k_unLeft), vr::VRInitError_None);
-    ASSERT_EQ(Controller(1).Activate(k_unRight), vr::VRInitError_None);
+    AddControllers("Veyra", "VL", "VR", "veyra_controller");
+    ASSERT_FALSE(HasFatalFailure());
     // Click and touch bit i of each hand, by the hand.
     constexpr std::array<std::array<const char*, 5>, 2> k_buttons{{
         {"dpad_down", "dpad_right", "dpad_left", "dpad_up", "view"},

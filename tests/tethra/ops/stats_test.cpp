@@ -1,7 +1,10 @@
+#include "tethra/driver_tethra/session/trldriverfiles.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlframelog.h"
 #include "tethra/driver_tethra/session/trlframestats.h"
+#include "tethra/driver_tethra/session/trlratemode.h"
 #include "tethra/driver_tethra/session/trlsessionrow.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
+#include "tethra/driver_tethra/session/trlslidingwindow.h"
 #include "tethra/driver_tethra/session/trlsoundmonitor.h"
 #include "tethra/driver_tethra/session/trlstatstable.h"
 
@@ -358,6 +361,15 @@ TEST_F(FrameLog, TheDumpHoldsClosedRecordsOldestFirst) {
     EXPECT_THAT(lines[2], testing::HasSubstr("\t2.500\t"));
     EXPECT_THAT(lines[2], testing::EndsWith("\t1.000\t2.000\t3.000\t0.000\t1\t0.000\t0.000"));
     EXPECT_THAT(lines[3], testing::HasSubstr("\t600\t0\t"));
+}
+
+TEST(SlidingWindow, OnceFullEachPushGivesBackTheOldestValue) {
+    TRLSlidingWindow<int, 3> window;
+    std::vector<std::optional<int>> replaced;
+    for (int nValue = 1; nValue <= 7; ++nValue)
+        replaced.push_back(window.Push(nValue));
+    EXPECT_THAT(replaced, ElementsAre(std::nullopt, std::nullopt, std::nullopt, 1, 2, 3, 4));
+    EXPECT_EQ(window.Count(), 3u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tethra/devices/fakes/fakedevicesession.h"
 #include "tethra/link/linkends.h"
 
+#include "support/driverfakes/quietdriverhost.h"
 #include "support/logcapture.h"
 #include "support/paths/pathsystem.h"
 
@@ -25,7 +26,7 @@ namespace sessiontest {
 
 /// The host as a driver sees it: it keeps the devices added and the events raised, and hands
 /// out the events that the test queues.
-class CTestHost final : public vr::ITrackHubDriverHost,
+class CTestHost final : public CQuietDriverHost,
                         public vr::IVRDriverLog,
                         public vr::IVRDriverManager,
                         public vr::IVRResources {
@@ -42,21 +43,9 @@ public:
 
     bool TrackedDeviceAdded(const char* pchSerial, vr::ETrackedDeviceClass eClass,
                             vr::ITrackedDeviceServerDriver* pDevice) override;
-    void TrackedDevicePoseUpdated(vr::TrackedDeviceIndex_t, const vr::DriverPose_t&,
-                                  uint32_t) override {}
-    void VsyncEvent(double) override {}
     void VendorSpecificEvent(vr::TrackedDeviceIndex_t, vr::EVREventType eType,
                              const vr::VREventData_t&, double) override;
-    bool IsServerExiting() override { return false; }
     bool PollNextEvent(vr::VREvent_t* pEvent, uint32_t unEventSize) override;
-    void GetRawTrackedDevicePoses(float, vr::TrackedDevicePose_t*, uint32_t) override {}
-    void RestartRequest(const char*, const char*, const char*, const char*) override {}
-    uint32_t GetCompositorFrameTimings(vr::FrameTiming_t*, uint32_t) override { return 0; }
-    void SetDisplayEyeToHead(vr::TrackedDeviceIndex_t, const vr::HmdMatrix34_t&,
-                             const vr::HmdMatrix34_t&) override {}
-    void SetDisplayProjectionRaw(vr::TrackedDeviceIndex_t, const vr::HmdRect2_t&,
-                                 const vr::HmdRect2_t&) override {}
-    void SetRecommendedRenderTargetSize(vr::TrackedDeviceIndex_t, uint32_t, uint32_t) override {}
 
     void Log(const char*) override {}
 

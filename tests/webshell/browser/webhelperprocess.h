@@ -35,6 +35,20 @@ protected:
 
     void SendToWebShell(const Json::Value& message);
     void SendTo(const std::string& sMailbox, const Json::Value& message);
+    /// A "create_overlays" message for the overlay view "system.webshell.NAME" of the page at that
+    /// address of the web interface, this many pixels in size; its entry is
+    /// message["overlays"][NAME], for further fields.
+    static Json::Value OverlayViewMessage(const std::string& sName, const std::string& sUrl,
+                                          int32_t nWidth, int32_t nHeight) {
+        Json::Value message;
+        message["type"] = "create_overlays";
+        Json::Value& entry = message["overlays"][sName];
+        entry["type"] = "overlay";
+        entry["url"] = sUrl;
+        entry["pixel_size"].append(nWidth);
+        entry["pixel_size"].append(nHeight);
+        return message;
+    }
     /// Adds a desktop view that starts only on request.
     void AddWindowView(const std::string& sName, const Json::Value& extra = {});
 

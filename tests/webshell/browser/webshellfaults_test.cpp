@@ -118,13 +118,9 @@ protected:
 
     /// An overlay view of the page "/NAME/index.html", square, with those parameters.
     void AddOverlayView(const std::string& sName, const Json::Value& parameters = {}) {
-        Json::Value message;
-        message["type"] = "create_overlays";
+        Json::Value message =
+            OverlayViewMessage(sName, "/" + sName + "/index.html", k_nViewSide, k_nViewSide);
         Json::Value& entry = message["overlays"][sName];
-        entry["type"] = "overlay";
-        entry["url"] = "/" + sName + "/index.html";
-        entry["pixel_size"].append(k_nViewSide);
-        entry["pixel_size"].append(k_nViewSide);
         entry["preload"] = true;
         if (!parameters.isNull())
             entry["parameters"] = parameters;

@@ -36,19 +36,13 @@ enum EHandPose : int {
     HandPose_RestingThumb = 5,
     HandPose_UpperButton = 6,
     HandPose_LowerButton = 7,
-    HandPose_PointingDown = 8,
-    HandPose_Rolled = 9,
 };
 
 constexpr BlendMatrix3x3PoseMaker::Grid k_stickGrid{{{19, 17, 18}, {16, 13, 15}, {22, 20, 21}}};
 
-constexpr StateEasing_t k_gain{StateEasing_t::Gain, 0.2f};
-constexpr StateEasing_t k_bias{StateEasing_t::Bias, 0.9f};
-
 constexpr float k_flTriggerPulled = 0.001f;
 constexpr float k_flTriggerCurling = 0.01f;
 constexpr float k_flGripHeld = 0.001f;
-constexpr float k_flStickClickShare = 0.3f;
 
 } // namespace
 
@@ -60,33 +54,20 @@ void CHandPoseLogic_OculusTouch::SetGrip(float flValue) {
     m_flGrip.Set(std::clamp(flValue, 0.0f, 1.0f));
 }
 
-void CHandPoseLogic_OculusTouch::SetOrientation(const vr::HmdQuaternion_t& orientation) {
-    m_orientation.Set(Quaternion_ToFloat(orientation));
-}
-
 void CHandPoseLogic_OculusTouch::Init(const CAnimSkeleton&, int nHand) {
     m_nHand = nHand;
-    const auto anim = [&](const char* pchFile, const char* pchDriver = "") {
-        return m_resources.LoadResource<CKeyframedDataResource>(pchFile, pchDriver);
-    };
-    const auto mask = [&](const char* pchFile, const char* pchDriver = "") {
-        return m_resources.LoadResource<CBoneMaskResource>(pchFile, pchDriver);
-    };
-    m_pControllerPoses = anim("touch_poses_right.glb", k_pchDriver);
-    m_pHandPoses = anim(k_pchHandPosesFile);
-    m_pThumbMask = mask(k_pchThumbMaskFile);
-    m_pGripMask = mask("bonemask_grip.txt", k_pchDriver);
-    m_pIndexCurlMask = mask("bonemask_indexcurl.txt", k_pchDriver);
-    m_pIndexMask = mask("bonemask_indexnocarpal.txt", k_pchDriver);
-    m_pMiddleMask = mask("bonemask_middlenocarpal.txt", k_pchDriver);
+    m_pControllerPoses = LoadAnimation("touch_poses_right.glb", k_pchDriver);
+    m_pHandPoses = LoadAnimation(k_pchHandPosesFile);
+    m_pThumbMask = LoadMask(k_pchThumbMaskFile);
+    m_pGripMask = LoadMask("bonemask_grip.txt", k_pchDriver);
+    m_pIndexCurlMask = LoadMask("bonemask_indexcurl.txt", k_pchDriver);
+    m_pIndexMask = LoadMask("bonemask_indexnocarpal.txt", k_pchDriver);
+    m_pMiddleMask = LoadMask("bonemask_middlenocarpal.txt", k_pchDriver);
 
     m_pStickMaker = new BlendMatrix3x3PoseMaker(m_pControllerPoses, k_stickGrid);
     m_pRestMaker = new BinaryBlendPoseMaker(m_pHandPoses, HandPose_RestingThumb, m_pHandPoses,
                                             HandPose_Curled);
 
-    const auto controllerPose = [&](int nFrame) -> CRefPtr<IStatePoseMaker> {
-        return new StaticPoseMaker(m_pControllerPoses, nFrame);
-    };
     const struct {
         int nFrame; ///< Of the controller poses, or -1 for the stick.
         float flSeconds;
@@ -106,7 +87,7 @@ void CHandPoseLogic_OculusTouch::Init(const CAnimSkeleton&, int nHand) {
     for (const auto& state : withController) {
         m_withController.AddState(state.flSeconds, state.easing,
                                   state.nFrame < 0 ? CRefPtr<IStatePoseMaker>(m_pStickMaker)
-                                                   : controllerPose(state.nFrame));
+                                                   : ControllerPose(state.nFrame));
     }
 
     const auto handPose = [&](int nFrame) -> CRefPtr<IStatePoseMaker> {
@@ -165,14 +146,8 @@ CHandPoseLogic_OculusTouch::ChooseWithoutControllerState(const Stick_t& stick) c
 void CHandPoseLogic_OculusTouch::Update(float flTimeStep) {
     m_buttons = m_buttonInput.Get();
     const Stick_t stick = m_stick.Get();
-    m_pStickMaker->SetPosition(m_nHand == k_nHandRight ? stick.flX : -stick.flX, stick.flY);
-
-    const vr::HmdQuaternion_t orientation = Quaternion_ToDouble(m_orientation.Get());
-    const vr::HmdVector3_t forward =
-        QuaternionRotateVector(orientation, vr::HmdVector3_t{{0, 0, -1}});
-    const vr::HmdVector3_t side = QuaternionRotateVector(orientation, vr::HmdVector3_t{{-1, 0, 0}});
-    SpringDamp(m_pointingDown, (1 - forward.v[1]) * 0.5f, flTimeStep, 40);
-    SpringDamp(m_roll, std::clamp(side.v[1], 0.0f, 1.0f), flTimeStep, 40);
+    m_pStickMaker->SetPosition(Mirrored(stick.flX), stick.flY);
+    UpdateTilt(GetOrientation(), flTimeStep);
 
     if (const int nState = ChooseWithControllerState(stick);
         nState != m_withController.GetCurrentState())
@@ -201,12 +176,8 @@ void CHandPoseLogic_OculusTouch::Update(float flTimeStep) {
 
 IHandPoseLogic::Index CHandPoseLogic_OculusTouch::BuildPoseWithController(CAnimCommandList& list) {
     Index pose = m_withController.MakePose(list, CAnimCommandList::k_noInput);
-    if (m_buttons.unClicked & Clicked_Thumbstick) {
-        const Index click =
-            list.AddDifference(list.AddSample(m_pControllerPoses, ControllerPose_StickClicked),
-                               list.AddSample(m_pControllerPoses, ControllerPose_StickCentre), 1);
-        pose = list.AddAdditive(pose, click, k_flStickClickShare);
-    }
+    if (m_buttons.unClicked & Clicked_Thumbstick)
+        pose = AddStickClick(list, pose, ControllerPose_StickClicked, ControllerPose_StickCentre);
 
     if (const float flTrigger = m_flTrigger.Get(); flTrigger > k_flTriggerPulled) {
         pose = list.AddMaskedBlend(pose,
@@ -232,11 +203,9 @@ IHandPoseLogic::Index
 CHandPoseLogic_OculusTouch::BuildPoseWithoutController(CAnimCommandList& list) {
     const auto sample = [&](int nFrame) { return list.AddSample(m_pHandPoses, nFrame); };
     const Index open = sample(HandPose_Open), curled = sample(HandPose_Curled);
-    const Index down = sample(HandPose_PointingDown), rolled = sample(HandPose_Rolled);
     const float flGrip = m_flGrip.Get();
 
-    const Index held =
-        list.AddBlend2(list.AddBlend2(open, down, m_pointingDown.flValue), rolled, m_roll.flValue);
+    const Index held = AddTiltedHand(list, open);
     const Index curling =
         list.AddBlend2(list.AddBlend2(held, open, flGrip), curled, m_triggerCurl.flValue);
     Index pose = list.AddMaskedBlend(held, curling, m_pIndexCurlMask, 1);

@@ -1,18 +1,13 @@
 #pragma once
 
-#include "tandril/geometry.h"
 #include "tandril/inputtypes.h"
 #include "vrcommon/handpose/binaryblendposemaker.h"
 #include "vrcommon/handpose/blendmatrix3x3posemaker.h"
-#include "vrcommon/handpose/handposemath.h"
-#include "vrcommon/handpose/ihandposelogic.h"
-#include "vrcommon/handpose/lockedinput.h"
+#include "vrcommon/handpose/handposelogicbase.h"
 #include "vrcommon/handpose/stateposeblender.h"
 
-class CAnimResourceManager;
-
 /// Hands for controllers with two face buttons, a thumbstick, a thumb rest, a trigger and a grip.
-class CHandPoseLogic_OculusTouch : public IHandPoseLogic {
+class CHandPoseLogic_OculusTouch : public CHandPoseLogicBase {
 public:
     /// Bits of the clicked mask.
     enum EClicked : uint32_t {
@@ -51,13 +46,13 @@ public:
         WithoutController_Relaxed,
     };
 
-    explicit CHandPoseLogic_OculusTouch(CAnimResourceManager& resources) : m_resources(resources) {}
+    explicit CHandPoseLogic_OculusTouch(CAnimResourceManager& resources)
+        : CHandPoseLogicBase(resources) {}
 
     void SetButtons(uint32_t unClicked, uint32_t unTouched);
     void SetJoystick(float flX, float flY) { m_stick.Set({flX, flY}); }
     void SetTrigger(float flValue) { m_flTrigger.Set(flValue); }
     void SetGrip(float flValue); ///< Clamped to [0, 1].
-    void SetOrientation(const vr::HmdQuaternion_t& orientation);
 
     void Init(const CAnimSkeleton& skeleton, int nHand) override;
     int GetSkeletalTrackingLevel() const override { return vr::SkeletalTrackingLevel_Estimated; }
@@ -85,20 +80,14 @@ private:
         return ((m_buttons.unClicked | m_buttons.unTouched) & unBit) != 0;
     }
 
-    CAnimResourceManager& m_resources;
-
     CLockedInput<Buttons_t> m_buttonInput;
     CLockedInput<Stick_t> m_stick;
     CLockedInput<float> m_flTrigger;
     CLockedInput<float> m_flGrip;
-    CLockedInput<vr::HmdQuaternionf_t> m_orientation{{1, 0, 0, 0}};
 
     Buttons_t m_buttons; ///< As Update copied them.
-    int m_nHand = 1;
-    Spring_t m_triggerCurl, m_pointingDown, m_roll, m_triggerTouched;
+    Spring_t m_triggerCurl, m_triggerTouched;
 
-    const CKeyframedDataResource* m_pControllerPoses = nullptr;
-    const CKeyframedDataResource* m_pHandPoses = nullptr;
     const CBoneMaskResource* m_pThumbMask = nullptr;
     const CBoneMaskResource* m_pGripMask = nullptr;
     const CBoneMaskResource* m_pIndexCurlMask = nullptr;

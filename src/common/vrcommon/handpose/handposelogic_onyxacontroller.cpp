@@ -2,7 +2,6 @@
 
 #include "vrcommon/animation/animresourcemanager.h"
 #include "vrcommon/handpose/handposetables.h"
-#include "vrcommon/handpose/staticposemaker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +30,6 @@ enum EControllerPose : int {
 /// Frames of the shared hand poses.
 enum EHandPose : int {
     HandPose_Open = 0,
-    HandPose_PointingDown = 8,
-    HandPose_Rolled = 9,
     HandPose_ThumbOut = 10,
     HandPose_ThumbNeutral = 13,
     HandPose_ThumbBack = 14,
@@ -42,16 +39,11 @@ constexpr BlendMatrix3x3PoseMaker::Grid k_trackpadGrid{{{17, 16, 18}, {14, 13, 1
 constexpr BlendMatrix3x3PoseMaker::Grid k_thumbstickGrid{
     {{24, 23, 25}, {21, 19, 22}, {27, 26, 28}}};
 
-constexpr StateEasing_t k_gain{StateEasing_t::Gain, 0.2f};
-constexpr StateEasing_t k_bias{StateEasing_t::Bias, 0.9f};
-
 constexpr float k_flFingerRate = 250;
 constexpr float k_fingerBias[] = {0.5f, 0.25f, 0.3f, 0.3f};
 
 /// A turn of about -44 degrees about the controller's x axis, from its frame to the hand's.
 constexpr vr::HmdQuaternion_t k_controllerToHand{.w = 0.92700642, .x = -0.37504548};
-
-constexpr float k_flStickClickShare = 0.3f;
 
 } // namespace
 
@@ -77,49 +69,32 @@ void CHandPoseLogic_OnyxaController::SetTrigger(float flRaw) {
     m_flTrigger.Set(flValue);
 }
 
-void CHandPoseLogic_OnyxaController::SetOrientation(const vr::HmdQuaternion_t& orientation) {
-    m_orientation.Set(Quaternion_ToFloat(orientation));
-}
-
 void CHandPoseLogic_OnyxaController::Init(const CAnimSkeleton&, int nHand) {
     m_nHand = nHand;
-    const auto anim = [&](const char* pchFile, const char* pchDriver = "") {
-        return m_resources.LoadResource<CKeyframedDataResource>(pchFile, pchDriver);
-    };
-    const auto mask = [&](const char* pchFile, const char* pchDriver = "") {
-        return m_resources.LoadResource<CBoneMaskResource>(pchFile, pchDriver);
-    };
-    m_pControllerPoses = anim("vr_glove_right_poses.glb", k_pchDriver);
-    m_pHandPoses = anim(k_pchHandPosesFile);
-    m_pCloseAnimation = anim(k_pchHandCloseAnimationFile);
-    m_pCloseSqueezeAnimation = anim("onyxacontroller_anim_closesqueeze.glb", k_pchDriver);
-    m_pThumbMask = mask(k_pchThumbMaskFile);
-    m_fingerMasks = {mask(k_pchIndexMaskFile), mask(k_pchMiddleMaskFile), mask(k_pchRingMaskFile),
-                     mask(k_pchPinkyMaskFile)};
-    m_pSqueezeMask = mask("bonemask_squeeze.txt", k_pchDriver);
+    m_pControllerPoses = LoadAnimation("vr_glove_right_poses.glb", k_pchDriver);
+    m_pHandPoses = LoadAnimation(k_pchHandPosesFile);
+    m_pCloseAnimation = LoadAnimation(k_pchHandCloseAnimationFile);
+    m_pCloseSqueezeAnimation = LoadAnimation("onyxacontroller_anim_closesqueeze.glb", k_pchDriver);
+    m_pThumbMask = LoadMask(k_pchThumbMaskFile);
+    m_fingerMasks = {LoadMask(k_pchIndexMaskFile), LoadMask(k_pchMiddleMaskFile),
+                     LoadMask(k_pchRingMaskFile), LoadMask(k_pchPinkyMaskFile)};
+    m_pSqueezeMask = LoadMask("bonemask_squeeze.txt", k_pchDriver);
 
     m_pTrackpadMaker = new BlendMatrix3x3PoseMaker(m_pControllerPoses, k_trackpadGrid);
     m_pThumbstickMaker = new BlendMatrix3x3PoseMaker(m_pControllerPoses, k_thumbstickGrid);
-    const auto pose = [&](int nFrame) -> CRefPtr<IStatePoseMaker> {
-        return new StaticPoseMaker(m_pControllerPoses, nFrame);
-    };
     m_blender.AddState(0.05f, k_gain, m_pTrackpadMaker);
     m_blender.AddState(0.05f, k_gain, m_pThumbstickMaker);
-    m_blender.AddState(0.1f, k_gain, pose(ControllerPose_GripAndMenuTouched));
-    m_blender.AddState(0.03f, k_gain, pose(ControllerPose_GripClicked));
-    m_blender.AddState(0.03f, k_gain, pose(ControllerPose_MenuClicked));
-    m_blender.AddState(0.03f, k_gain, pose(ControllerPose_GripAndMenuClicked));
-    m_blender.AddState(0.03f, k_gain, pose(ControllerPose_SystemClicked));
-    m_blender.AddState(0.1f, k_gain, pose(ControllerPose_SystemTouched));
-    m_blender.AddState(0.3f, k_bias, pose(ControllerPose_ThumbLifted));
+    m_blender.AddState(0.1f, k_gain, ControllerPose(ControllerPose_GripAndMenuTouched));
+    m_blender.AddState(0.03f, k_gain, ControllerPose(ControllerPose_GripClicked));
+    m_blender.AddState(0.03f, k_gain, ControllerPose(ControllerPose_MenuClicked));
+    m_blender.AddState(0.03f, k_gain, ControllerPose(ControllerPose_GripAndMenuClicked));
+    m_blender.AddState(0.03f, k_gain, ControllerPose(ControllerPose_SystemClicked));
+    m_blender.AddState(0.1f, k_gain, ControllerPose(ControllerPose_SystemTouched));
+    m_blender.AddState(0.3f, k_bias, ControllerPose(ControllerPose_ThumbLifted));
 }
 
 IHandPoseLogic::Index CHandPoseLogic_OnyxaController::BuildGripLimitPose(CAnimCommandList& list) {
     return list.AddSample(m_pControllerPoses, ControllerPose_TriggerPulled);
-}
-
-float CHandPoseLogic_OnyxaController::Mirrored(float flX) const {
-    return m_nHand == k_nHandRight ? flX : -flX;
 }
 
 CHandPoseLogic_OnyxaController::EThumbState
@@ -169,7 +144,7 @@ void CHandPoseLogic_OnyxaController::Update(float flTimeStep) {
     const float flGripForce = m_flGripForce.Get();
     m_flSqueeze = flGripForce > 0 ? Bias(std::min(flGripForce, 1.0f), 0.8f) : 0;
     UpdateThumbCurl(flTimeStep);
-    UpdateOrientation(flTimeStep);
+    UpdateTilt(GetOrientation() * k_controllerToHand, flTimeStep);
 }
 
 void CHandPoseLogic_OnyxaController::UpdateThumbPosition(const Axis_t& trackpad,
@@ -215,23 +190,12 @@ void CHandPoseLogic_OnyxaController::UpdateThumbCurl(float flTimeStep) {
         m_thumbCurlPhase = {flTarget, 0};
 }
 
-void CHandPoseLogic_OnyxaController::UpdateOrientation(float flTimeStep) {
-    const vr::HmdQuaternion_t hand = Quaternion_ToDouble(m_orientation.Get()) * k_controllerToHand;
-    const vr::HmdVector3_t forward = QuaternionRotateVector(hand, vr::HmdVector3_t{{0, 0, -1}});
-    const vr::HmdVector3_t side = QuaternionRotateVector(hand, vr::HmdVector3_t{{-1, 0, 0}});
-    SpringDamp(m_pointingDown, (std::clamp(-forward.v[1], -1.0f, 1.0f) + 1) * 0.5f, flTimeStep, 40);
-    SpringDamp(m_roll, std::clamp(side.v[1], 0.0f, 1.0f), flTimeStep, 40);
-}
-
 IHandPoseLogic::Index
 CHandPoseLogic_OnyxaController::BuildPoseWithController(CAnimCommandList& list) {
     Index pose = m_blender.MakePose(list, CAnimCommandList::k_noInput);
-    if (Button(ButtonBit_Thumbstick) == ButtonState_Clicked) {
-        const Index click = list.AddDifference(
-            list.AddSample(m_pControllerPoses, ControllerPose_ThumbstickClicked),
-            list.AddSample(m_pControllerPoses, ControllerPose_ThumbstickCentre), 1);
-        pose = list.AddAdditive(pose, click, k_flStickClickShare);
-    }
+    if (Button(ButtonBit_Thumbstick) == ButtonState_Clicked)
+        pose = AddStickClick(list, pose, ControllerPose_ThumbstickClicked,
+                             ControllerPose_ThumbstickCentre);
     const Index open = list.AddSample(m_pControllerPoses, ControllerPose_Open);
 
     if (const float flTrigger = m_flTrigger.Get(); flTrigger > 0) {
@@ -268,9 +232,7 @@ IHandPoseLogic::Index
 CHandPoseLogic_OnyxaController::BuildPoseWithoutController(CAnimCommandList& list) {
     const auto sample = [&](int nFrame) { return list.AddSample(m_pHandPoses, nFrame); };
     const Index open = sample(HandPose_Open);
-    const Index held =
-        list.AddBlend2(list.AddBlend2(open, sample(HandPose_PointingDown), m_pointingDown.flValue),
-                       sample(HandPose_Rolled), m_roll.flValue);
+    const Index held = AddTiltedHand(list, open);
 
     const float flIndex = m_indexForTrigger.flValue;
     const float flOthers =

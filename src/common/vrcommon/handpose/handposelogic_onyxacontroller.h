@@ -1,20 +1,15 @@
 #pragma once
 
-#include "tandril/geometry.h"
 #include "tandril/inputtypes.h"
 #include "vrcommon/handpose/blendmatrix3x3posemaker.h"
-#include "vrcommon/handpose/handposemath.h"
-#include "vrcommon/handpose/ihandposelogic.h"
-#include "vrcommon/handpose/lockedinput.h"
+#include "vrcommon/handpose/handposelogicbase.h"
 #include "vrcommon/handpose/stateposeblender.h"
 
 #include <array>
 
-class CAnimResourceManager;
-
 /// Hands for controllers that report a curl for each finger, a grip force, a trackpad and a
 /// thumbstick besides their buttons.
-class CHandPoseLogic_OnyxaController : public IHandPoseLogic {
+class CHandPoseLogic_OnyxaController : public CHandPoseLogicBase {
 public:
     /// Bits of the button masks, numbered as vr::EVRButtonId.
     enum EButtonBit : int {
@@ -39,7 +34,7 @@ public:
     };
 
     explicit CHandPoseLogic_OnyxaController(CAnimResourceManager& resources)
-        : m_resources(resources) {}
+        : CHandPoseLogicBase(resources) {}
 
     void SetButtonMasks(uint64_t ulTouched, uint64_t ulClicked);
     void SetFingerCurls(float flIndex, float flMiddle, float flRing, float flPinky);
@@ -47,7 +42,6 @@ public:
     void SetTrigger(float flRaw);     ///< Its travel beyond the first quarter, as 0 to 1.
     void SetTrackpad(float flX, float flY) { m_trackpad.Set({flX, flY}); }
     void SetThumbstick(float flX, float flY) { m_thumbstick.Set({flX, flY}); }
-    void SetOrientation(const vr::HmdQuaternion_t& orientation);
 
     void Init(const CAnimSkeleton& skeleton, int nHand) override;
     int GetSkeletalTrackingLevel() const override { return vr::SkeletalTrackingLevel_Partial; }
@@ -78,13 +72,9 @@ private:
     EThumbState ChooseThumbState(const Axis_t& thumbstick) const;
     void UpdateThumbPosition(const Axis_t& trackpad, const Axis_t& thumbstick, float flTimeStep);
     void UpdateThumbCurl(float flTimeStep);
-    void UpdateOrientation(float flTimeStep);
-    float Mirrored(float flX) const;
 
     /// The close animation at a curl, squeezed by the grip force.
     Index Close(CAnimCommandList& list, float flCurl) const;
-
-    CAnimResourceManager& m_resources;
 
     CLockedInput<Masks_t> m_maskInput;
     CLockedInput<std::array<float, Finger_Count>> m_curls;
@@ -92,10 +82,8 @@ private:
     CLockedInput<float> m_flTrigger;
     CLockedInput<Axis_t> m_trackpad;
     CLockedInput<Axis_t> m_thumbstick;
-    CLockedInput<vr::HmdQuaternionf_t> m_orientation{{1, 0, 0, 0}};
 
     Masks_t m_masks; ///< As Update copied them.
-    int m_nHand = 1;
     std::array<Spring_t, Finger_Count> m_rawFingers{}, m_biasedFingers{};
     Spring_t m_indexForTrigger;
     Spring4_t m_thumbPosition;
@@ -103,10 +91,7 @@ private:
     Spring_t m_thumbLifted{1, 0};
     float m_flSqueeze = 0;
     Spring_t m_thumbCurlPhase;
-    Spring_t m_pointingDown, m_roll;
 
-    const CKeyframedDataResource* m_pControllerPoses = nullptr;
-    const CKeyframedDataResource* m_pHandPoses = nullptr;
     const CKeyframedDataResource* m_pCloseAnimation = nullptr;
     const CKeyframedDataResource* m_pCloseSqueezeAnimation = nullptr;
     const CBoneMaskResource* m_pThumbMask = nullptr;

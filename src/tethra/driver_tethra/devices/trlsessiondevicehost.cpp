@@ -1,9 +1,7 @@
 #include "tethra/driver_tethra/devices/trlsessiondevicehost.h"
 
-#include "tethra/driver_tethra/devices/trlcontrollerdriver.h"
-#include "tethra/driver_tethra/devices/trlhandtrackingdriver.h"
+#include "tethra/driver_tethra/devices/trlbasecontrollerdriver.h"
 #include "tethra/driver_tethra/devices/trlhmddriver.h"
-#include "tethra/driver_tethra/devices/trlposeintake.h"
 
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trldatalink.h"
@@ -174,28 +172,4 @@ void TRLSessionDeviceHost::SetHapticPulse(int nHand, uint32_t unTime,
     std::array<uint8_t, TRLServer::k_unHapticPulseSize> bytes;
     std::memcpy(bytes.data(), &pulse, bytes.size());
     m_host.GetServer()->SetHapticPulse(static_cast<uint32_t>(nHand), unTime, bytes);
-}
-
-ITRLDeviceSession& TRLDeviceFactory::SessionFor(ITRLSessionHost& host) {
-    if (m_pHost != &host) {
-        m_pHost = &host;
-        m_pSession = std::make_unique<TRLSessionDeviceHost>(host);
-    }
-    return *m_pSession;
-}
-
-std::shared_ptr<ITRLHandDevice> TRLDeviceFactory::CreateHandDevice(ITRLSessionHost& host,
-                                                                   ETRLHandDeviceKind eKind,
-                                                                   ETRLHand eHand) {
-    if (!host.GetServer())
-        return nullptr;
-    if (eKind == TRLHandDeviceKind_Controller)
-        return std::make_shared<TRLControllerDriver>(eHand, SessionFor(host));
-    if (eKind == TRLHandDeviceKind_HandTracking)
-        return std::make_shared<TRLHandTrackingDriver>(eHand, SessionFor(host));
-    return nullptr;
-}
-
-std::unique_ptr<ITRLPoseIntake> TRLDeviceFactory::CreatePoseIntake(ITRLSessionHost& host) {
-    return std::make_unique<TRLPoseIntake>(SessionFor(host));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethra/driver_tethra/link/itrlcontrolconnection.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
 
 #include <cstdint>
@@ -14,16 +15,6 @@ struct TRLLinkSettings_t {
     int32_t nTimedRetry = 1;             ///< "enableTimedRetry"
     int32_t nQoS = 0;                    ///< "enableQoS"
     bool bForceBaselineVideoFEC = false; ///< "forceBaselineVideoFEC"
-};
-
-/// The listener for the control connection, which the UDP link owns and ticks.
-class ITRLControlConnection {
-public:
-    virtual ~ITRLControlConnection() = default;
-    virtual bool Start() = 0;
-    virtual void Poll() = 0;
-    virtual void Poke() = 0;
-    virtual void Stop() = 0;
 };
 
 /// What a link needs of the session that owns it: where received records go, the session values

@@ -62,22 +62,29 @@ bool HasBit(uint32_t unMask, uint32_t unBit) {
     return unBit < 32 && ((unMask >> unBit) & 1);
 }
 
+/// Writes a value of a fixed size when the presence mask has its field.
+template <typename Value>
+void WriteFixedSize(vr::IVRProperties& properties, vr::PropertyContainerHandle_t ulContainer,
+                    uint32_t unMask, Value value, vr::ETrackedDeviceProperty eProperty,
+                    uint32_t unBit, vr::PropertyTypeTag unTag) {
+    if (HasBit(unMask, unBit))
+        WriteOne(properties, ulContainer, eProperty, &value, sizeof(value), unTag);
+}
+
 } // namespace
 
 void TRLWriteBoolProperty(vr::IVRProperties& properties, vr::PropertyContainerHandle_t ulContainer,
                           uint32_t unMask, bool bValue, vr::ETrackedDeviceProperty eProperty,
                           uint32_t unBit) {
-    if (HasBit(unMask, unBit))
-        WriteOne(properties, ulContainer, eProperty, &bValue, sizeof(bValue),
-                 vr::k_unBoolPropertyTag);
+    WriteFixedSize(properties, ulContainer, unMask, bValue, eProperty, unBit,
+                   vr::k_unBoolPropertyTag);
 }
 
 void TRLWriteFloatProperty(vr::IVRProperties& properties, vr::PropertyContainerHandle_t ulContainer,
                            uint32_t unMask, float flValue, vr::ETrackedDeviceProperty eProperty,
                            uint32_t unBit) {
-    if (HasBit(unMask, unBit))
-        WriteOne(properties, ulContainer, eProperty, &flValue, sizeof(flValue),
-                 vr::k_unFloatPropertyTag);
+    WriteFixedSize(properties, ulContainer, unMask, flValue, eProperty, unBit,
+                   vr::k_unFloatPropertyTag);
 }
 
 void TRLWriteStringProperty(vr::IVRProperties& properties,

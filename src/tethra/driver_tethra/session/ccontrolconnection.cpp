@@ -1,21 +1,8 @@
 #include "tethra/driver_tethra/session/ccontrolconnection.h"
 
+#include "tethra/driver_tethra/session/trldriverhelpers.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
-
-#include <cstdio>
-
-namespace {
-
-/// "%d.%d.%d.%d:%u", the address's bytes from the highest.
-std::string FormatEndpoint(uint32_t unAddress, uint16_t usPort) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%u.%u.%u.%u:%u", unAddress >> 24, (unAddress >> 16) & 0xFF,
-                  (unAddress >> 8) & 0xFF, unAddress & 0xFF, static_cast<unsigned>(usPort));
-    return text;
-}
-
-} // namespace
 
 CControlConnection::~CControlConnection() {
     m_mailbox.Unregister();
@@ -24,7 +11,7 @@ CControlConnection::~CControlConnection() {
 }
 
 bool CControlConnection::Open(uint32_t unAddress, uint16_t usPort) {
-    m_sAddressText = FormatEndpoint(unAddress, usPort);
+    m_sAddressText = FormatIPv4Endpoint(unAddress, usPort);
     m_sMailboxName = std::string(k_svMailboxPrefix) + m_sAddressText;
     LogWithLevel(LogLevel_Info, "Connection from %s", m_sAddressText.c_str());
     if (m_mailbox.Register(m_sMailboxName) != vr::VRMailboxError_None) {

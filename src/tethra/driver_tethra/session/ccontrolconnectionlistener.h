@@ -2,7 +2,7 @@
 
 #include "tethra/driver_tethra/session/ccontrolconnection.h"
 
-#include "tethra/driver_tethra/link/itrllinkowner.h"
+#include "tethra/driver_tethra/link/itrlcontrolconnection.h"
 
 #include "os/filedescriptor.h"
 

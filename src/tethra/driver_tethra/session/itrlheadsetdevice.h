@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tethra/driver_tethra/link/trlrecord.h"
+#include "tethra/driver_tethra/session/itrlvideoencoder.h"
 
 #include "tandril/driverdevice.h"
 #include "tandril/events.h"
@@ -8,15 +9,6 @@
 
 #include <cstdint>
 #include <string>
-
-/// The video encoder of the headset, as the session server drives it.
-class ITRLVideoEncoder {
-public:
-    virtual ~ITRLVideoEncoder() = default;
-    /// Level 1 restarts the stream at the next frame; the values are the encoder's.
-    virtual void ResetVideoStream(int32_t nLevel, int32_t nValue1, int32_t nValue2) = 0;
-    virtual void ReloadSettings() = 0;
-};
 
 /// The streamed headset as the session server and the provider see it. The headset device
 /// implements it; the provider adds it to the host once it is ready. Calls come from the link's

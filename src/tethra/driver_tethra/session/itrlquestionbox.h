@@ -11,9 +11,3 @@ public:
 protected:
     ~ITRLQuestionBox() = default;
 };
-
-/// The desktop's question box, in a small window of its own.
-class TRLDesktopQuestionBox final : public ITRLQuestionBox {
-public:
-    bool AskYesNo(const std::string& sTitle, const std::string& sQuestion) override;
-};

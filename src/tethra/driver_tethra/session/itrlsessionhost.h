@@ -3,7 +3,8 @@
 #include "tethra/driver_tethra/session/itrlhanddevice.h"
 #include "tethra/driver_tethra/session/itrlheadsetdevice.h"
 #include "tethra/driver_tethra/session/itrlposeintake.h"
-#include "tethra/driver_tethra/session/trlhostinterfaces.h"
+
+#include "vrcommon/driverhost/driverhostinterfaces.h"
 
 #include <mutex>
 
@@ -15,7 +16,7 @@ class ITRLSessionHost {
 public:
     virtual ~ITRLSessionHost() = default;
 
-    virtual const TRLHostInterfaces_t& Interfaces() const = 0;
+    virtual const DriverHostInterfaces_t& Interfaces() const = 0;
     /// Held by the provider's init thread, Cleanup and ActivateHMDNow, and by the session's
     /// frame hook.
     virtual std::recursive_mutex& DriverMutex() = 0;

@@ -1,6 +1,6 @@
-#include "tethra/driver_tethra/session/itrlquestionbox.h"
+#include "tethra/driver_tethra/session/trldesktopquestionbox.h"
 
-#include "tethra/driver_tethra/session/trlsessionutils.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
 
 #include "os/display/choicebox.h"
 

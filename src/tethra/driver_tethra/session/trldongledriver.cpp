@@ -1,6 +1,6 @@
 #include "tethra/driver_tethra/session/trldongledriver.h"
 
-#include "tethra/driver_tethra/session/trlsessionutils.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlusbdevices.h"
 
 #include "vrcore/json.h"

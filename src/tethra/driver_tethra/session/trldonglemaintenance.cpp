@@ -1,7 +1,7 @@
 #include "tethra/driver_tethra/session/trldonglemaintenance.h"
 
 #include "tethra/driver_tethra/session/trldongledriver.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlusbdevices.h"
 
 #include "os/files.h"

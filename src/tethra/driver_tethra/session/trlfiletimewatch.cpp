@@ -1,6 +1,6 @@
 #include "tethra/driver_tethra/session/trlfiletimewatch.h"
 
-#include "tethra/driver_tethra/session/trlsessionutils.h"
+#include "tethra/driver_tethra/session/trldriverfiles.h"
 
 TRLFileTimeWatch& TRLFileTimeWatch::Get() {
     static TRLFileTimeWatch s_watch;

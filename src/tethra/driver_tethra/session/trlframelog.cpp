@@ -1,7 +1,8 @@
 #include "tethra/driver_tethra/session/trlframelog.h"
 
 #include "tethra/driver_tethra/link/trlclock.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
+#include "tethra/driver_tethra/session/trldriverfiles.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlstatstable.h"
 
 #include <cstdio>

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -151,17 +153,14 @@ void TRLFrameStats::OnFrameSendDone(uint32_t unFrameId, uint32_t unTime) {
 }
 
 void TRLFrameStats::PushDeadlineOffset(int32_t nOffset) {
-    if (m_unOffsetCount == k_unOffsetRingSize)
-        m_nOffsetSum -= m_deadlineOffsets[m_unOffsetWrite];
-    else
-        ++m_unOffsetCount;
-    m_deadlineOffsets[m_unOffsetWrite] = nOffset;
+    if (const std::optional<int32_t> nReplaced = m_deadlineOffsets.Push(nOffset))
+        m_nOffsetSum -= *nReplaced;
     m_nOffsetSum += nOffset;
-    m_unOffsetWrite = (m_unOffsetWrite + 1) % k_unOffsetRingSize;
 }
 
 double TRLFrameStats::GetMeanDeadlineOffset() const {
-    return m_unOffsetCount ? static_cast<double>(m_nOffsetSum) / m_unOffsetCount : 0.0;
+    const size_t unCount = m_deadlineOffsets.Count();
+    return unCount ? static_cast<double>(m_nOffsetSum) / unCount : 0.0;
 }
 
 void TRLFrameStats::PushPhase(float flPhase) {
@@ -169,16 +168,12 @@ void TRLFrameStats::PushPhase(float flPhase) {
     const double flAngle = 2 * std::numbers::pi * flPhase;
     const std::pair<float, float> point{static_cast<float>(std::cos(flAngle)),
                                         static_cast<float>(std::sin(flAngle))};
-    if (m_unPhaseCount == k_unPhaseRingSize) {
-        m_flCosSum -= m_phases[m_unPhaseWrite].first;
-        m_flSinSum -= m_phases[m_unPhaseWrite].second;
-    } else {
-        ++m_unPhaseCount;
+    if (const std::optional<std::pair<float, float>> replaced = m_phases.Push(point)) {
+        m_flCosSum -= replaced->first;
+        m_flSinSum -= replaced->second;
     }
-    m_phases[m_unPhaseWrite] = point;
     m_flCosSum += point.first;
     m_flSinSum += point.second;
-    m_unPhaseWrite = (m_unPhaseWrite + 1) % k_unPhaseRingSize;
 }
 
 void TRLFrameStats::OnFrameAck(std::span<const std::byte> record) {

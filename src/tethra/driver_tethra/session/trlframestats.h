@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tethra/driver_tethra/session/itrlframestatshost.h"
+#include "tethra/driver_tethra/session/trlslidingwindow.h"
 
 #include <array>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 class TRLStatsTable;
 
@@ -80,7 +82,7 @@ public:
 
     /// The mean of the deadline offsets, microseconds; 0 when there are none.
     double GetMeanDeadlineOffset() const;
-    size_t GetDeadlineOffsetCount() const { return m_unOffsetCount; }
+    size_t GetDeadlineOffsetCount() const { return m_deadlineOffsets.Count(); }
     float GetLastPhase() const { return m_flPhase; }
 
     TRLHistogram_t<1000> m_latencyPeakHistogram; ///< cPingHistogramv1
@@ -121,15 +123,11 @@ private:
     // Events thread.
     uint32_t m_unLastPassBinning = 0;
 
-    std::array<int32_t, k_unOffsetRingSize> m_deadlineOffsets{};
-    size_t m_unOffsetWrite = 0;
-    size_t m_unOffsetCount = 0;
+    TRLSlidingWindow<int32_t, k_unOffsetRingSize> m_deadlineOffsets;
     int64_t m_nOffsetSum = 0;
 
     float m_flPhase = 0;
-    std::array<std::pair<float, float>, k_unPhaseRingSize> m_phases{};
-    size_t m_unPhaseWrite = 0;
-    size_t m_unPhaseCount = 0;
+    TRLSlidingWindow<std::pair<float, float>, k_unPhaseRingSize> m_phases;
     double m_flCosSum = 0;
     double m_flSinSum = 0;
 };

@@ -1,7 +1,7 @@
 #include "tethra/driver_tethra/session/trlnetworkmaintenance.h"
 
 #include "tethra/driver_tethra/session/itrlsessionhost.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
+#include "tethra/driver_tethra/session/trldriverfiles.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tethra/driver_tethra/session/itrlnetworkmaintenance.h"
-#include "tethra/driver_tethra/session/itrlquestionbox.h"
+#include "tethra/driver_tethra/session/trldesktopquestionbox.h"
 #include "tethra/driver_tethra/session/trldonglemaintenance.h"
 #include "tethra/driver_tethra/session/trlnetworkinfo.h"
 

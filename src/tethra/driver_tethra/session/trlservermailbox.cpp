@@ -1,8 +1,8 @@
 #include "tethra/driver_tethra/session/trlservermailbox.h"
 
 #include "tethra/driver_tethra/link/cvariabletransport.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trllinkpaths.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
 
 #include "os/clock.h"
 #include "tandril/containerhandles.h"

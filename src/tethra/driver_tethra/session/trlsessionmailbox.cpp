@@ -1,8 +1,7 @@
 #include "tethra/driver_tethra/session/trlsessionmailbox.h"
 
-#include "tethra/driver_tethra/session/trllinkpaths.h"
+#include "tethra/driver_tethra/session/trldriverfiles.h"
 #include "tethra/driver_tethra/session/trlserver.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
 
 #include "tandril/containerhandles.h"
 #include "tandril/eventtypes.h"
@@ -13,7 +12,7 @@
 namespace {} // namespace
 
 TRLSessionMailbox::TRLSessionMailbox(TRLServer& server) : m_server(server) {
-    const TRLHostInterfaces_t& interfaces = server.Host().Interfaces();
+    const DriverHostInterfaces_t& interfaces = server.Host().Interfaces();
     if (interfaces.pProperties && interfaces.pPaths && interfaces.pSettings) {
         m_mailbox.emplace(static_cast<ITRLServerMailboxHost&>(*this),
                           TRLServerMailboxInterfaces_t{*interfaces.pProperties, *interfaces.pPaths,
@@ -105,9 +104,4 @@ bool TRLSessionMailbox::StartLinkCapture(const std::string&) {
 
 bool TRLSessionMailbox::StopLinkCapture() {
     return m_server.GetCurrentLink() != nullptr;
-}
-
-void TRLLinkStatePaths::MarkLinkEnvironment() {
-    if (const vr::ETrackedPropertyError eError = ::MarkLinkEnvironment(m_pPaths))
-        TRLLogMessage(false, "Error setting link environment (%d)\n", eError);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "tethra/driver_tethra/session/itrllinkstatepaths.h"
 #include "tethra/driver_tethra/session/itrlservermailboxhost.h"
 #include "tethra/driver_tethra/session/itrlsessionmailbox.h"
 #include "tethra/driver_tethra/session/trlservermailbox.h"
@@ -43,14 +42,4 @@ private:
     TRLServer& m_server;
     CVRMailbox m_unusedMailbox;
     std::optional<TRLServerMailbox> m_mailbox;
-};
-
-/// The path values of the global root that tell the system a streaming link is in use.
-class TRLLinkStatePaths final : public ITRLLinkStatePaths {
-public:
-    explicit TRLLinkStatePaths(vr::IVRPaths* pPaths) : m_pPaths(pPaths) {}
-    void MarkLinkEnvironment() override;
-
-private:
-    vr::IVRPaths* m_pPaths;
 };

@@ -1,7 +1,7 @@
 #include "tethra/driver_tethra/session/trlsessionrow.h"
 
+#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlframestats.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
 
 #include "vrcommon/mailbox/vrmailboxbase.h"
 #include "vrcore/tracing.h"

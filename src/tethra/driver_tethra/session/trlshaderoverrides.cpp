@@ -2,7 +2,8 @@
 
 #include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/session/trldashboardevent.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
+#include "tethra/driver_tethra/session/trldriverfiles.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
 
 #include "vrcore/json.h"
 

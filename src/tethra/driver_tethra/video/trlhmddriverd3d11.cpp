@@ -1,6 +1,6 @@
 #include "tethra/driver_tethra/video/trlhmddriverd3d11.h"
 
-#include "tethra/driver_tethra/session/trlsessionutils.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/video/videonvenc.h"
 
 #include "outside/nvapi.h"

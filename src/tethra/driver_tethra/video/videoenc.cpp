@@ -1,7 +1,7 @@
 #include "tethra/driver_tethra/video/videoenc.h"
 
 #include "tethra/driver_tethra/link/trlclock.h"
-#include "tethra/driver_tethra/session/trlsessionutils.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
 
 #include "tandril/containerhandles.h"
 #include "tandril/propertyaccessor.h"

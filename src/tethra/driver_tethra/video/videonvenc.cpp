@@ -1,6 +1,6 @@
 #include "tethra/driver_tethra/video/videonvenc.h"
 
-#include "tethra/driver_tethra/session/trlsessionutils.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
 
 #include "os/clock.h"
 #include "outside/outsidelibrary.h"

@@ -1,5 +1,5 @@
 #include "handposefixture.h"
-#include "tandril/driverinput.h"
+#include "support/driverfakes/refusingdriverinput.h"
 #include "vrcommon/handpose/handanimevaluator.h"
 #include "vrcommon/handpose/handposelogic_oculustouch.h"
 #include "vrcommon/handpose/handposelogic_onyxacontroller.h"
@@ -15,8 +15,12 @@ namespace {
 
 /// Keeps each skeletal component's creation and its latest bones for each motion range, and
 /// refuses what the server refuses: unknown handles and bone counts other than the skeleton's.
-class CSkeletonRecorder final : public vr::IVRDriverInput {
+class CSkeletonRecorder final : public CRefusingDriverInput {
 public:
+    // The hand uses no other kind of component.
+    CSkeletonRecorder()
+        : CRefusingDriverInput(vr::VRInputError_InvalidParam, vr::VRInputError_InvalidHandle) {}
+
     struct Component_t {
         vr::PropertyContainerHandle_t ulContainer;
         std::string sName, sSkeletonPath, sBasePosePath;
@@ -78,39 +82,6 @@ public:
         component.latest[eRange].assign(pBones, pBones + unCount);
         ++component.nUpdates;
         return vr::VRInputError_None;
-    }
-
-    // The hand uses none of these.
-    using Handle = vr::VRInputComponentHandle_t;
-    using Container = vr::PropertyContainerHandle_t;
-    vr::EVRInputError CreateBooleanComponent(Container, const char*, Handle*) override {
-        return vr::VRInputError_InvalidParam;
-    }
-    vr::EVRInputError UpdateBooleanComponent(Handle, bool, double) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError CreateScalarComponent(Container, const char*, Handle*, vr::EVRScalarType,
-                                            vr::EVRScalarUnits) override {
-        return vr::VRInputError_InvalidParam;
-    }
-    vr::EVRInputError UpdateScalarComponent(Handle, float, double) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError CreateHapticComponent(Container, const char*, Handle*) override {
-        return vr::VRInputError_InvalidParam;
-    }
-    vr::EVRInputError CreatePoseComponent(Container, const char*, Handle*) override {
-        return vr::VRInputError_InvalidParam;
-    }
-    vr::EVRInputError UpdatePoseComponent(Handle, const vr::HmdMatrix34_t*, double) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError CreateEyeTrackingComponent(Container, const char*, Handle*) override {
-        return vr::VRInputError_InvalidParam;
-    }
-    vr::EVRInputError UpdateEyeTrackingComponent(Handle, const vr::EyeTrackingData_t*,
-                                                 double) override {
-        return vr::VRInputError_InvalidHandle;
     }
 
 private:

@@ -2,8 +2,8 @@
 
 #include "drivers/halden/playarea/haldensession.h"
 
-#include "tandril/driverinput.h"
-#include "tandril/properties.h"
+#include "support/driverfakes/discardingproperties.h"
+#include "support/driverfakes/refusingdriverinput.h"
 
 #include <cstring>
 #include <map>
@@ -32,7 +32,7 @@ private:
 };
 
 /// Keeps every value written to its containers, in order.
-class CPropertyRecorder final : public vr::IVRProperties {
+class CPropertyRecorder final : public CDiscardingProperties {
 public:
     struct Write_t {
         vr::PropertyContainerHandle_t ulContainer;
@@ -64,10 +64,6 @@ public:
         return found == m_writes.end() ? 0 : found->second.size();
     }
 
-    vr::ETrackedPropertyError ReadPropertyBatch(vr::PropertyContainerHandle_t, vr::PropertyRead_t*,
-                                                uint32_t) override {
-        return vr::TrackedProp_NotYetAvailable;
-    }
     vr::ETrackedPropertyError WritePropertyBatch(vr::PropertyContainerHandle_t ulContainer,
                                                  vr::PropertyWrite_t* pBatch,
                                                  uint32_t unCount) override {
@@ -79,20 +75,17 @@ public:
         }
         return vr::TrackedProp_Success;
     }
-    const char* GetPropertyErrorName(vr::ETrackedPropertyError) override { return ""; }
-    vr::PropertyContainerHandle_t
-    DeviceIndexToPropertyContainer(vr::TrackedDeviceIndex_t) override {
-        return vr::k_ulInvalidPropertyContainer;
-    }
-    bool OpensExistingContainers() override { return false; }
 
 private:
     std::map<vr::ETrackedDeviceProperty, std::vector<Write_t>> m_writes;
 };
 
 /// Keeps the boolean updates of every component; the rest of the interface refuses.
-class CBooleanRecorder final : public vr::IVRDriverInput {
+class CBooleanRecorder final : public CRefusingDriverInput {
 public:
+    CBooleanRecorder()
+        : CRefusingDriverInput(vr::VRInputError_InvalidHandle, vr::VRInputError_InvalidHandle) {}
+
     struct Update_t {
         vr::VRInputComponentHandle_t ulComponent;
         bool bValue;
@@ -108,50 +101,6 @@ public:
         const std::scoped_lock lock(m_mutex);
         m_updates.push_back({ulComponent, bValue});
         return vr::VRInputError_None;
-    }
-    vr::EVRInputError CreateBooleanComponent(vr::PropertyContainerHandle_t, const char*,
-                                             vr::VRInputComponentHandle_t*) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError CreateScalarComponent(vr::PropertyContainerHandle_t, const char*,
-                                            vr::VRInputComponentHandle_t*, vr::EVRScalarType,
-                                            vr::EVRScalarUnits) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError UpdateScalarComponent(vr::VRInputComponentHandle_t, float, double) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError CreateHapticComponent(vr::PropertyContainerHandle_t, const char*,
-                                            vr::VRInputComponentHandle_t*) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError CreateSkeletonComponent(vr::PropertyContainerHandle_t, const char*,
-                                              const char*, const char*,
-                                              vr::EVRSkeletalTrackingLevel,
-                                              const vr::VRBoneTransform_t*, uint32_t,
-                                              vr::VRInputComponentHandle_t*) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError UpdateSkeletonComponent(vr::VRInputComponentHandle_t,
-                                              vr::EVRSkeletalMotionRange,
-                                              const vr::VRBoneTransform_t*, uint32_t) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError CreatePoseComponent(vr::PropertyContainerHandle_t, const char*,
-                                          vr::VRInputComponentHandle_t*) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError UpdatePoseComponent(vr::VRInputComponentHandle_t, const vr::HmdMatrix34_t*,
-                                          double) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError CreateEyeTrackingComponent(vr::PropertyContainerHandle_t, const char*,
-                                                 vr::VRInputComponentHandle_t*) override {
-        return vr::VRInputError_InvalidHandle;
-    }
-    vr::EVRInputError UpdateEyeTrackingComponent(vr::VRInputComponentHandle_t,
-                                                 const vr::EyeTrackingData_t*, double) override {
-        return vr::VRInputError_InvalidHandle;
     }
 
 private:

@@ -11,6 +11,8 @@
 #include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
 
+#include "support/driverfakes/quietdriverhost.h"
+
 #include <array>
 #include <deque>
 #include <map>
@@ -128,7 +130,7 @@ private:
 };
 
 /// Keeps the devices added and the last pose of each index.
-class CHost final : public vr::ITrackHubDriverHost {
+class CHost final : public CQuietDriverHost {
 public:
     struct Added_t {
         std::string sSerial;
@@ -140,18 +142,10 @@ public:
                             vr::ITrackedDeviceServerDriver* pDevice) override;
     void TrackedDevicePoseUpdated(vr::TrackedDeviceIndex_t unDevice, const vr::DriverPose_t& pose,
                                   uint32_t unPoseSize) override;
-    void VsyncEvent(double) override {}
     void VendorSpecificEvent(vr::TrackedDeviceIndex_t, vr::EVREventType eType,
                              const vr::VREventData_t&, double) override {
         events.push_back(eType);
     }
-    bool IsServerExiting() override { return false; }
-    bool PollNextEvent(vr::VREvent_t*, uint32_t) override { return false; }
-    void GetRawTrackedDevicePoses(float, vr::TrackedDevicePose_t*, uint32_t) override {}
-    void RestartRequest(const char*, const char*, const char*, const char*) override {}
-    uint32_t GetCompositorFrameTimings(vr::FrameTiming_t*, uint32_t) override { return 0; }
-    void SetDisplayEyeToHead(vr::TrackedDeviceIndex_t, const vr::HmdMatrix34_t&,
-                             const vr::HmdMatrix34_t&) override {}
     void SetDisplayProjectionRaw(vr::TrackedDeviceIndex_t, const vr::HmdRect2_t&,
                                  const vr::HmdRect2_t&) override {
         ++nProjectionCalls;

@@ -2,9 +2,6 @@
 
 #include <QString>
 
-/// The value with six decimals and no exponent, as "%f" writes it: 0.5 is "0.500000".
-QString FloatToString(float flValue);
-
 /// Moves the file to its path followed by ".1", or ".2" when that is taken, and so on, replacing
 /// nothing. False when the move failed; the file then stays where it was.
 bool RenameToNumberedBackup(const QString& sPath);

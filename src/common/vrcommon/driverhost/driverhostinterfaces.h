@@ -10,9 +10,13 @@
 #include "tandril/resources.h"
 #include "tandril/settings.h"
 
-/// The server's interfaces that the driver fetched once from its context. The host, settings,
-/// log, driver manager and resources are there once Init succeeded; the others may be null.
-struct TRLHostInterfaces_t {
+/// The server's interfaces that a driver asks its context for once, in Init. The host, settings,
+/// log, driver manager and resources are there once Fetch succeeded; the others may be null.
+struct DriverHostInterfaces_t {
+    /// Forgets what an earlier Fetch found, then asks for every interface. False when the context
+    /// is null or lacks one of those that must be there.
+    bool Fetch(vr::IVRDriverContext* pDriverContext);
+
     vr::IVRDriverContext* pContext = nullptr;
     vr::ITrackHubDriverHost* pHost = nullptr;
     vr::IVRSettings* pSettings = nullptr;

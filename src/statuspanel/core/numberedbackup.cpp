@@ -1,13 +1,9 @@
-#include "statuspanel/core/fileutilities.h"
+#include "statuspanel/core/numberedbackup.h"
 
 #include "vrcore/log.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-QString FloatToString(float flValue) {
-    return QString::asprintf("%f", static_cast<double>(flValue));
-}
 
 bool RenameToNumberedBackup(const QString& sPath) {
     for (int nNumber = 1;; ++nNumber) {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+/// The video encoder of the headset, as the session server drives it.
+class ITRLVideoEncoder {
+public:
+    virtual ~ITRLVideoEncoder() = default;
+    /// Level 1 restarts the stream at the next frame; the values are the encoder's.
+    virtual void ResetVideoStream(int32_t nLevel, int32_t nValue1, int32_t nValue2) = 0;
+    virtual void ReloadSettings() = 0;
+};

@@ -1,0 +1,106 @@
+#include "tethra/driver_tethra/session/trlsessionframestatistics.h"
+
+#include "tethra/driver_tethra/link/trldatalinkudp.h"
+#include "tethra/driver_tethra/session/trlserver.h"
+
+#include "tandril/propertyaccessor.h"
+#include "vrcommon/mailbox/vrmailboxbase.h"
+#include "vrcore/timer.h"
+
+TRLSessionFrameStatistics::TRLSessionFrameStatistics(
+    TRLServer& server, const TRLStatsTable& table, const CVRMailboxBase& mailbox,
+    std::function<TRLRowNetworkFacts_t()> readNetwork)
+    : m_server(server), m_mailbox(mailbox), m_frames(*this, table),
+      m_readNetwork(std::move(readNetwork)) {}
+
+void TRLSessionFrameStatistics::OnTick(uint32_t unItemTime, double flServerPass,
+                                       double flClientPass) {
+    m_frames.UpdatePacketPass(unItemTime, flClientPass, flServerPass);
+}
+
+void TRLSessionFrameStatistics::OnFrameAck(uint16_t usFrame, uint32_t unTime) {
+    // The headset shows and acknowledges the frame at once: pairs 1 and 2 of one record.
+    std::array<std::byte, 16> record{};
+    const uint16_t usLength = 8;
+    std::memcpy(record.data(), &usLength, sizeof(usLength));
+    std::memcpy(record.data() + 2, &usFrame, sizeof(usFrame));
+    std::memcpy(record.data() + 6, &usFrame, sizeof(usFrame));
+    std::memcpy(record.data() + 8, &unTime, sizeof(unTime));
+    std::memcpy(record.data() + 12, &unTime, sizeof(unTime));
+    m_frames.OnFrameAck(record);
+}
+
+void TRLSessionFrameStatistics::OnFrameSendStart(uint32_t unFrameId, uint32_t unSendId,
+                                                 uint32_t unTime) {
+    m_frames.OnFrameSendStart(unFrameId, static_cast<uint16_t>(unSendId), unTime);
+}
+
+void TRLSessionFrameStatistics::OnFrameSendDone(uint32_t unFrameId, uint32_t unTime) {
+    m_frames.OnFrameSendDone(unFrameId, unTime);
+}
+
+void TRLSessionFrameStatistics::UpdateOGSStatistics() {
+    if (!m_mailbox.IsRegistered() || m_row.IsSwitchedOff() || !IsHeadsetActive())
+        return;
+    const double flNow = GetSecondsSinceStart();
+    if (flNow - m_row.GetLastRowTime() < TRLSessionRow::k_flIntervalSeconds)
+        return;
+    if (m_readNetwork)
+        m_network = m_readNetwork();
+    m_row.Update(flNow, *this, m_frames, m_mailbox);
+}
+
+uint32_t TRLSessionFrameStatistics::HeadsetToPcTime(uint32_t unHeadsetTime) const {
+    return m_server.Clock().RemoteToLocal(unHeadsetTime);
+}
+
+int32_t TRLSessionFrameStatistics::GetRoundTrip() const {
+    return m_server.Clock().GetEstimate() + m_server.Clock().GetPeerValue();
+}
+
+int32_t TRLSessionFrameStatistics::GetLatencyPeak() const {
+    return m_server.Clock().GetLatencyPeak();
+}
+
+int32_t TRLSessionFrameStatistics::GetFramePeriod() const {
+    return static_cast<int32_t>(m_server.GetFramePeriod());
+}
+
+uint32_t TRLSessionFrameStatistics::GetPhaseReference() const {
+    return m_server.GetVsyncReference();
+}
+
+void TRLSessionFrameStatistics::WriteHeadsetPath(const char* pchPath, float flValue) {
+    const DriverHostInterfaces_t& interfaces = m_server.Host().Interfaces();
+    if (!interfaces.pPaths || !interfaces.pProperties || !IsHeadsetActive())
+        return;
+    const vr::PropertyContainerHandle_t ulHeadset =
+        interfaces.pProperties->DeviceIndexToPropertyContainer(0);
+    vr::CPathAccessor(interfaces.pPaths).Set(ulHeadset, pchPath, flValue);
+}
+
+bool TRLSessionFrameStatistics::IsHeadsetActive() const {
+    ITRLHeadsetDevice* pHeadset = m_server.Host().GetHeadset();
+    return pHeadset && pHeadset->IsActivated();
+}
+
+std::string TRLSessionFrameStatistics::GetRequestedEncryptionMode() const {
+    return m_server.Args().sReqEncMode;
+}
+
+std::optional<bool> TRLSessionFrameStatistics::GetLinkQoS() const {
+    const auto* pLink = dynamic_cast<const TRLDataLinkUDP*>(m_server.GetCurrentLink());
+    return pLink ? std::optional<bool>(pLink->IsQoSInUse()) : std::nullopt;
+}
+
+int32_t TRLSessionFrameStatistics::GetControllerClicks() const {
+    return static_cast<int32_t>(m_server.GetControllerPresses());
+}
+
+int32_t TRLSessionFrameStatistics::GetHandTrackingClicks() const {
+    return static_cast<int32_t>(m_server.GetHandTrackingPresses());
+}
+
+int32_t TRLSessionFrameStatistics::GetHeadsetButtonChanges() const {
+    return static_cast<int32_t>(m_server.GetSystemButtonChanges());
+}
