@@ -58,6 +58,7 @@ int CRenderThread::Run() {
 
     while (!m_loop.context.IsQuitting()) {
         watchdog.Checkin();
+        KeepState();
         SetPaused(ShouldPause());
         if (m_bPaused)
             Idle();
@@ -110,6 +111,11 @@ void CRenderThread::Idle() {
     // The value that the application's next frame waits for.
     m_loop.Device().SignalPresentFence(ulFence, ulTarget + 1);
     m_steps.Present(false, RenderWait_None);
+}
+
+void CRenderThread::KeepState() {
+    if (const auto pState = m_loop.LockState(); pState && m_keptState.Keep(*pState))
+        LogInfo("Wrote the compositor's shared state again, as another process made it anew\n");
 }
 
 bool CRenderThread::ShouldRunAsync() const {

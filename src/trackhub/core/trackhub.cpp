@@ -35,6 +35,7 @@ void CTrackHub::RunFrame() {
         ProcessEvent(*event);
     }
 
+    KeepTrackingState();
     m_devices.RunFrame();
     m_input.RunFrame();
     m_chaperone.RunFrame();
@@ -46,6 +47,11 @@ void CTrackHub::RunFrame() {
     m_lifetime.RunFrame(!m_connections.HasConnections() && !m_applications.IsLaunchPending() &&
                         !m_drivers.IsAnyDeviceBlockingShutdown());
     m_connections.RemoveDeadConnections();
+}
+
+void CTrackHub::KeepTrackingState() {
+    if (const auto pState = m_trackingSharedState.Lock(); pState && m_keptTracking.Keep(*pState))
+        LogInfo("Wrote the tracking state again, as another process made it anew\n");
 }
 
 void CTrackHub::ProcessEvent(const VREventRecord_t& event) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <string_view>
 #include <unistd.h>
 
 using namespace support;
@@ -15,17 +14,6 @@ namespace {
 /// How long the application may go without beginning a frame, and the headset without showing a
 /// new one of it, after a block is cut.
 constexpr os::Duration k_resumeWithin = 2s * os::k_nBuildSlowdown;
-
-/// Blocks whose owners do not yet write again all that they published there: after their cut the
-/// application goes on, but the headset may show none of its frames for long. They are cut last,
-/// so that they hide nothing of the others.
-constexpr std::string_view k_notRepublished[] = {"/VR_CompositorState_", "/VR_TrackingState_"};
-
-bool IsRepublished(std::string_view svBlock) {
-    return std::ranges::none_of(k_notRepublished, [&](std::string_view svName) {
-        return svBlock.find(svName) != std::string_view::npos;
-    });
-}
 
 struct Cut_t {
     const char* pchName;
@@ -60,7 +48,6 @@ TEST_P(CutBlocks, EveryBlockCutShortOrGrownKillsNobody) {
 
     auto blocks = ListBlocks();
     ASSERT_GT(blocks.size(), 10u);
-    std::ranges::stable_partition(blocks, IsRepublished);
     for (const std::string& sBlock : blocks) {
         std::error_code error;
         const auto original = static_cast<off_t>(fs::file_size(sBlock, error));
@@ -74,9 +61,7 @@ TEST_P(CutBlocks, EveryBlockCutShortOrGrownKillsNobody) {
         const uint32_t unFrames = m_app->GetStatus().unFrames;
         EXPECT_TRUE(
             WaitFor([&] { return m_app->GetStatus().unFrames > unFrames + 2; }, k_resumeWithin));
-        if (IsRepublished(sBlock)) {
-            EXPECT_TRUE(WaitForFreshFrame(k_resumeWithin));
-        }
+        EXPECT_TRUE(WaitForFreshFrame(k_resumeWithin));
         ASSERT_TRUE(Server().DebugRequest(0, "ping").has_value());
         ASSERT_FALSE(ServerProcess().HasExited());
         ASSERT_FALSE(m_compositor->HasExited());
