@@ -26,7 +26,13 @@ SharedHandle_t ProposeHandle() {
 } // namespace
 
 CSharedObject::CSharedObject(SharedHandle_t hShared, os::CSharedMemory record)
-    : m_hShared(hShared), m_record(std::move(record)), m_description(GetRecord().description) {}
+    : m_hShared(hShared), m_record(std::move(record)), m_description(GetRecord().description) {
+    // Every holder knows what the record describes, so whichever makes it anew after another
+    // process cut it short writes that again, and the handle opens as before.
+    m_record.SetRemake({.initialize = [description = m_description](void* pData) {
+        new (pData) SharedRecord_t{.description = description};
+    }});
+}
 
 CSharedObject::~CSharedObject() {
     if (m_pBroker)
