@@ -292,6 +292,9 @@ void CLaserMouse::Deactivate() {
 }
 
 void CLaserMouse::UpdateAutoActivation() {
+    const std::scoped_lock frameLock(m_frameMutex);
+    for (const GamepadFocusRequest_t& request : std::exchange(m_gamepadFocusRequests, {}))
+        ApplyGamepadFocus(request);
     if (vr_internal::SceneMixerSystemInternal()->HasSystemBehaviorFlag(
             SystemBehaviorFlag_DisplaySuppressed))
         return;
@@ -299,7 +302,6 @@ void CLaserMouse::UpdateAutoActivation() {
     if (bDesired == m_bAutoActivated)
         return;
     m_bAutoActivated = bDesired;
-    const std::scoped_lock frameLock(m_frameMutex);
     bDesired ? Activate() : Deactivate();
 }
 
@@ -385,6 +387,7 @@ void CLaserMouse::SetPrimaryDevice(VRInputValueHandle_t ulDevice) {
 }
 
 bool CLaserMouse::IsDeviceOnScrollableOverlay(TrackedDeviceIndex_t unDevice) const {
+    const std::scoped_lock frameLock(m_frameMutex);
     const auto IsOnScrollable = [](const LaserPointer_t& pointer) {
         return pointer.focus.ulOverlay != 0 && pointer.bFocusScrollable;
     };

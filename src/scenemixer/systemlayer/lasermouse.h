@@ -58,7 +58,11 @@ public:
     void PublishInputCapture();
     ///@}
 
-    bool IsActive() const { return m_nLaserState == 1; }
+    /// The getters below are read by the frame while the mailbox thread may switch the laser.
+    bool IsActive() const {
+        const std::scoped_lock frameLock(m_frameMutex);
+        return m_nLaserState == 1;
+    }
     /// Also from the main thread, when the dashboard is summoned.
     void SetPrimaryDevice(vr::VRInputValueHandle_t ulDevice);
     void ClearInputCapture() {
@@ -66,16 +70,23 @@ public:
         m_capture = {};
     }
     /// What the head or a hand points at as a candidate to capture the laser; none for nothing.
-    const LaserOverlayRef_t& GetHoverOverlay() const { return m_hover; }
+    LaserOverlayRef_t GetHoverOverlay() const {
+        const std::scoped_lock frameLock(m_frameMutex);
+        return m_hover;
+    }
     bool IsDeviceOnScrollableOverlay(vr::TrackedDeviceIndex_t unDevice) const;
     /// The pointer's ray of the last frame, while the laser is on and the pointer has a pose.
     std::optional<LaserRay_t> GetRay(uint32_t unCursorIndex) const {
+        const std::scoped_lock frameLock(m_frameMutex);
         const LaserPointer_t& pointer = m_pointers[unCursorIndex % m_pointers.size()];
         if (!IsActive() || pointer.unDeviceIndex == vr::k_unTrackedDeviceIndexInvalid)
             return std::nullopt;
         return pointer.ray;
     }
-    const std::vector<LaserMouseEvent_t>& GetMouseEvents() const { return m_mouseEvents; }
+    std::vector<LaserMouseEvent_t> GetMouseEvents() const {
+        const std::scoped_lock frameLock(m_frameMutex);
+        return m_mouseEvents;
+    }
     /// The lines of the last frame while "userinterface"/"laserMouseDebugging" is on.
     std::span<const CSimpleDraw::Batch_t> GetDebugLines() const {
         return m_debugLines.GetBatches();
@@ -85,6 +96,8 @@ public:
     ///@{
     void TriggerHapticVibration(vr::VROverlayHandle_t ulOverlay, uint32_t unCursorIndex,
                                 double flDurationSeconds, float flFrequency, float flAmplitude);
+    /// Takes effect at the start of the next frame's input work, since it hides the pointers that
+    /// the frame draws.
     void SetGamepadFocus(bool bEnable, vr::VRInputValueHandle_t ulDevice,
                          vr::VROverlayHandle_t ulOverlay);
     ///@}
@@ -227,6 +240,14 @@ private:
     std::vector<LaserMouseEvent_t> m_mouseEvents;
     CSimpleDraw m_debugLines;
 
+    struct GamepadFocusRequest_t {
+        bool bEnable = false;
+        vr::VRInputValueHandle_t ulDevice = 0;
+        vr::VROverlayHandle_t ulOverlay = 0;
+    };
+    void ApplyGamepadFocus(const GamepadFocusRequest_t& request);
+    /// In the order they came, each to be applied once, so that no focus event is lost.
+    std::vector<GamepadFocusRequest_t> m_gamepadFocusRequests;
     bool m_bGamepadFocus = false;
     bool m_bClickArmed = false;
     bool m_bPrimaryDeviceSwitched = false;

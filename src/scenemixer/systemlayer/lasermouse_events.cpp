@@ -412,6 +412,7 @@ double CLaserMouse::GetLastHoverTime(VROverlayHandle_t ulOverlay) {
 void CLaserMouse::TriggerHapticVibration(VROverlayHandle_t ulOverlay, uint32_t unCursorIndex,
                                          double flDurationSeconds, float flFrequency,
                                          float flAmplitude) {
+    const std::scoped_lock frameLock(m_frameMutex);
     if (!m_pSharedState)
         return;
     const double flHovered = GetLastHoverTime(ulOverlay);
@@ -430,6 +431,12 @@ void CLaserMouse::TriggerHapticVibration(VROverlayHandle_t ulOverlay, uint32_t u
 void CLaserMouse::SetGamepadFocus(bool bEnable, VRInputValueHandle_t ulDevice,
                                   VROverlayHandle_t ulOverlay) {
     const std::scoped_lock frameLock(m_frameMutex);
+    m_gamepadFocusRequests.push_back(
+        {.bEnable = bEnable, .ulDevice = ulDevice, .ulOverlay = ulOverlay});
+}
+
+void CLaserMouse::ApplyGamepadFocus(const GamepadFocusRequest_t& request) {
+    const auto [bEnable, ulDevice, ulOverlay] = request;
     m_bGamepadFocus = bEnable;
     if (bEnable) {
         if (m_capture.unPanelId != 0) {

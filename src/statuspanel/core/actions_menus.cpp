@@ -3,6 +3,8 @@
 
 #include "statuspanel/core/statuspanelcontroller.h"
 
+#include "statuspanel/diagnostics/systemreportwindow.h"
+
 #include "statuspanel/kit/aboutwindow.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "tandril/chaperone.h"
@@ -167,12 +169,18 @@ void CQStatusPanelController::OnOpenSystemReportViewer() {
 }
 
 void CQStatusPanelController::OnCreateSystemReportAction() {
-    // The system report window comes with the diagnostics windows.
-    LogInfo("[System] The system report window is not part of this build\n");
+    if (!m_pSystemReportWindow)
+        m_pSystemReportWindow = new CQVRSystemReportWindow(nullptr, {}, QString(), false);
+    m_pSystemReportWindow->show();
+    m_pSystemReportWindow->raise();
+    m_pSystemReportWindow->activateWindow();
 }
 
 void CQStatusPanelController::OnSystemReportReady() {
-    LogInfo("[System] The system report window is not part of this build\n");
+    CQVRSystemReportWindow* pWindow = m_pAutoSystemReportWindow;
+    if (!pWindow || sender() != pWindow || !pWindow->IsDataReady() || pWindow->RawText().isEmpty())
+        return;
+    pWindow->OnCopyToClipboard();
 }
 
 void CQStatusPanelController::OnDisplayFrameTimingAction() {

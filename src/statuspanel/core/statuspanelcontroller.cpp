@@ -1,5 +1,7 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 
+#include "statuspanel/diagnostics/systemreportwindow.h"
+
 #include "statuspanel/core/menutable.h"
 #include "statuspanel/core/secondinstancereceiver.h"
 #include "statuspanel/kit/vrmessagebox.h"
@@ -69,6 +71,9 @@ CQStatusPanelController::~CQStatusPanelController() {
     static_cast<void>(m_mailbox.Unregister());
     qDeleteAll(m_dynamicDeviceActions);
     qDeleteAll(m_dynamicWebToolActions);
+    // Without a parent, the report windows end with the controller, and their workers with them.
+    delete m_pSystemReportWindow;
+    delete m_pAutoSystemReportWindow;
 }
 
 void CQStatusPanelController::ReadSwitches(const QStringList& arguments) {
@@ -352,12 +357,18 @@ void CQStatusPanelController::OnPlaylistPlayerPause() {
 }
 
 void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
-    LogInfo("[System] The system report window is not part of this build\n");
+    if (m_pAutoSystemReportWindow && m_pAutoSystemReportWindow->isVisible())
+        return;
+    delete m_pAutoSystemReportWindow;
+    m_pAutoSystemReportWindow = new CQVRSystemReportWindow(nullptr, {}, QString(), true);
+    connect(m_pAutoSystemReportWindow, &CQVRSystemReportWindow::SIG_AutoGenerationCompleted, this,
+            &CQStatusPanelController::OnSystemReportReady);
 }
 
 void CQStatusPanelController::HideAllNonEssentialWindows() {
-    // The settings, report, frame timing and playlist windows are not part of this build, so
-    // none of them can be open.
+    // The settings, frame timing and playlist windows are not part of this build.
+    if (m_pSystemReportWindow)
+        m_pSystemReportWindow->hide();
 }
 
 void CQStatusPanelController::OnStatusHidePopupsChanged(bool) {

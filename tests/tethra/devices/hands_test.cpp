@@ -175,6 +175,44 @@ TEST_F(Hands, AnUnsupportedTypeOrAMissingDescriptionFailsActivation) {
     EXPECT_NE(Component(k_unLeft, "/input/dpad_up/click"), nullptr);
 }
 
+TEST_F(Hands, BothKindsRefuseActivationWithoutTheirDescriptionTypeOrModel) {
+    struct Device_t {
+        vr::ITrackedDeviceServerDriver& device;
+        const char* pchTag;
+        uint8_t unKind;
+        vr::TrackedDeviceIndex_t unFirstIndex;
+    };
+    const Device_t devices[] = {{Controller(0), "[TRLController]", 0, 1},
+                                {Tracker(0), "[TRLControllerHand]", 1, 3}};
+    struct Case_t {
+        const char* pchModel;
+        const char* pchControllerType;
+        const char* pchMissing;
+    };
+    const Case_t cases[] = {
+        {"PICO 4 (Left Controller)", nullptr, "Prop_ControllerType_String not set"},
+        {"", "pico_controller", "Prop_ModelNumber_String not set"},
+    };
+    for (const Device_t& d : devices) {
+        EXPECT_EQ(d.device.Activate(d.unFirstIndex), vr::VRInitError_Driver_Unknown);
+        EXPECT_TRUE(log.Contains(std::string(d.pchTag) +
+                                 " Error activating controller, VTE_StaticProps_t not available"));
+    }
+    for (const Device_t& d : devices) {
+        for (size_t unCase = 0; unCase < std::size(cases); ++unCase) {
+            const Case_t& c = cases[unCase];
+            Receive(VTE_STATIC_PROPS_LEFT,
+                    Description(c.pchModel, "S-1", c.pchControllerType, d.unKind));
+            // A container of its own for each case, so that no earlier write fills the gap.
+            const auto unIndex = static_cast<vr::TrackedDeviceIndex_t>(d.unFirstIndex + unCase);
+            EXPECT_EQ(d.device.Activate(unIndex), vr::VRInitError_Driver_Unknown) << c.pchMissing;
+            EXPECT_TRUE(log.Contains(std::string(d.pchTag) + " Error activating controller, " +
+                                     c.pchMissing))
+                << d.pchTag << " " << c.pchMissing;
+        }
+    }
+}
+
 TEST_F(Hands, AHapticEventGoesToTheHeadsetAsAPulseAndARecord) {
     AddPicoControllers();
     const auto Vibrate = [&](int nHand, float flDuration, float flFrequency, float flAmplitude) {

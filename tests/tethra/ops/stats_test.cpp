@@ -91,9 +91,18 @@ TEST(SessionUtilities, RateModesAreNamedExactly) {
                                                  {"TEST", 3},    {"cbr", 4}, {"", 4}};
     for (const auto& [sName, nMode] : k_modes)
         EXPECT_EQ(TRLRateModeFromName(sName), nMode) << sName;
-    EXPECT_EQ(TRLReadWholeFile("/nonexistent/file"), "");
     EXPECT_EQ(TRLGetFileWriteTime("/nonexistent/file"), -1);
     EXPECT_EQ(TRLFormatString("%s", std::string(20000, 'x').c_str()), "");
+}
+
+TEST(SessionUtilities, AFileThatOpensButCannotBeReadIsLoggedAndEmpty) {
+    const support::CLogCapture log;
+    EXPECT_EQ(TRLReadWholeFile("/nonexistent/file"), "");
+    EXPECT_FALSE(log.Contains("Bytes read invalid."));
+    // A folder opens for reading, and every read of it fails.
+    const std::string sFolder = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(TRLReadWholeFile(sFolder), "");
+    EXPECT_TRUE(log.Contains("Error reading " + sFolder + ": Bytes read invalid."));
 }
 
 TEST(SoundMonitor, MonoSamplesAreKeptDoubled) {

@@ -105,7 +105,14 @@ bool TRLDataLinkUDP::OpenSocket() {
         return false;
     m_nFailureStreak = 0;
     m_nPeerAcceptTime = TRLGetMicroseconds();
+    // Disconnecting joins the receive thread: it reads from the socket that is about to close.
+    const bool bJoining = m_receiveThread.joinable();
+    if (bJoining)
+        LogInfo("TRLDataLinkUDP::Reconnect() Joining Thread %p",
+                reinterpret_cast<void*>(m_receiveThread.native_handle()));
     Disconnect();
+    if (bJoining)
+        LogInfo("TRLDataLinkUDP::Reconnect() Join Complete");
 
     auto socket = os::CUdpSocket::CreateBlocking();
     if (!socket) {
@@ -114,6 +121,8 @@ bool TRLDataLinkUDP::OpenSocket() {
     }
     m_bQoSInUse = false;
     if (m_bQoSRequested) {
+        // No network stack here offers a flow reservation; the type of service marks the traffic.
+        LogInfo("TRLDataLinkUDP: No QOS service found (But created socket anyway)");
         m_bQoSInUse = static_cast<bool>(socket->SetTypeOfService(k_nQoSTypeOfService));
         LogInfo("TRLDataLinkUDP: QoS marks datagrams with type of service 0x%02x: %s",
                 k_nQoSTypeOfService, m_bQoSInUse ? "ok" : "refused");

@@ -1,5 +1,9 @@
 #include "tethra/driver_tethra/session/trldriverfiles.h"
 
+#include "tethra/driver_tethra/session/trldriverlog.h"
+
+#include "os/filedescriptor.h"
+#include "os/files.h"
 #include "os/folders.h"
 #include "tandril/resources.h"
 
@@ -7,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -50,10 +55,15 @@ double TRLGetFileWriteTime(const std::string& sPath) {
 }
 
 std::string TRLReadWholeFile(const std::string& sPath) {
-    std::ifstream file(sPath, std::ios::binary);
+    const os::CFileDescriptor file(::open(sPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) {
         std::fprintf(stderr, "Error: Cannot open file %s\n", sPath.c_str());
         return {};
     }
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    auto text = os::ReadToEnd(file);
+    if (!text) {
+        TRLLogMessage(false, "Error reading %s: Bytes read invalid.\n", sPath.c_str());
+        return {};
+    }
+    return std::move(*text);
 }

@@ -21,5 +21,6 @@ std::string TRLGetLocalTimeFileStamp();
 /// A number that changes when the file is written, or -1 when it cannot be read.
 double TRLGetFileWriteTime(const std::string& sPath);
 
-/// The whole file; empty, with a line on standard error, when it cannot be opened.
+/// The whole file; empty, with a line on standard error when it cannot be opened, or with a
+/// line in the log when it cannot be read (a folder, a failing disk).
 std::string TRLReadWholeFile(const std::string& sPath);
