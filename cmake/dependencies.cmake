@@ -7,7 +7,7 @@ find_package(Eigen3 REQUIRED NO_MODULE)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(GTest REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL Svg)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL Svg Multimedia)
 find_package(OpenSSL REQUIRED)
 
 pkg_check_modules(drm REQUIRED IMPORTED_TARGET libdrm)
@@ -19,6 +19,9 @@ pkg_check_modules(sdl2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(stb REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(webkit REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(webextension REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+# The desktop capture: monitors, damage, shared-memory reads, window pixmaps, cursors, injection.
+pkg_check_modules(xcapture REQUIRED IMPORTED_TARGET
+                  x11 xext xtst xdamage xrandr xfixes xcomposite xi)
 
 # Debian's civetweb has no pkg-config file.
 find_library(LUMETRA_CIVETWEB_LIBRARY civetweb REQUIRED)

@@ -4,6 +4,8 @@
 set(LUMETRA_RUNTIME_DIR ${PROJECT_BINARY_DIR}/runtime)
 set(LUMETRA_BIN_DIR ${LUMETRA_RUNTIME_DIR}/bin/linux64)
 set(LUMETRA_TEST_DIR ${PROJECT_BINARY_DIR}/testbin)
+# The build's own signing key pair.
+set(LUMETRA_SIGNING_DIR ${PROJECT_BINARY_DIR}/signing)
 
 # Everything that belongs to the runtime folder.
 add_custom_target(runtime ALL)
@@ -195,4 +197,15 @@ function(lumetra_test name)
              "endif()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labelScript})
     endif()
+endfunction()
+
+# lumetra_signed_image(target): the target carries the maker's signature block, which is signed
+# with the build's own key each time it is linked.
+function(lumetra_signed_image target)
+    target_sources(${target} PRIVATE
+        ${PROJECT_SOURCE_DIR}/src/common/vrcommon/kestrumpesignature/carrier/signaturecarrier.cpp)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/common)
+    add_dependencies(${target} signimage)
+    add_custom_command(TARGET ${target} POST_BUILD VERBATIM
+        COMMAND $<TARGET_FILE:signimage> ${LUMETRA_SIGNING_DIR}/private.pem $<TARGET_FILE:${target}>)
 endfunction()

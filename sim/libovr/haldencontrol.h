@@ -157,7 +157,9 @@ struct HaldenControl_t {
     /// The head-to-eye poses of the eye render descriptions.
     OvrPosef_t eyeOffsets[OvrEye_Count] = {{{0, 0, 0, 1}, {-0.032f, 0, 0}},
                                            {{0, 0, 0, 1}, {0.032f, 0, 0}}};
-    uint64_t ulAdapterLuid = 0x0000'0000'0001'f00d;
+    /// 0: the adapter that a device of the system's is made on by default, as the headset's
+    /// cable would put it; another value names one that is not there.
+    uint64_t ulAdapterLuid = 0;
     /// As every session will read it. Its bDisplayLost loses the display: the sessions that are
     /// live then stay lost, and their frames and new swap chains fail, until they are made anew.
     OvrSessionStatus_t sessionStatus = {
@@ -189,6 +191,8 @@ struct HaldenControl_t {
     // What the runtime saw.
     HaldenRing_t<HaldenVibration_t, 64> vibrations;
     uint32_t unRecenterFlagClears = 0;
+    uint32_t unBoundaryReads = 0;      ///< Of either boundary's points or dimensions.
+    uint32_t unSessionStatusReads = 0; ///< Of a live session's.
     int32_t nLiveSwapChains = 0;
     uint32_t unSessionsCreated = 0;
     int32_t nTrackingOrigin = -1;

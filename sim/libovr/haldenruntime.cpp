@@ -1,5 +1,7 @@
 #include "libovr/haldenruntime.h"
 
+#include "gpu/device.h"
+
 #include "libovr/fovstencil.h"
 #include "os/clock.h"
 
@@ -132,6 +134,14 @@ OvrResult_t CHaldenRuntime::CommandedFailure(EHaldenCall eCall) {
                                  strnlen(failure.achErrorText, sizeof(failure.achErrorText))));
 }
 
+uint64_t CHaldenRuntime::GetDefaultAdapterLuid() {
+    static const uint64_t s_ulLuid = [] {
+        const std::vector<gpu::AdapterDesc_t> adapters = gpu::EnumerateAdapters();
+        return adapters.empty() ? uint64_t{0} : adapters.front().ulLuid;
+    }();
+    return s_ulLuid;
+}
+
 OvrResult_t CHaldenRuntime::Create(OvrSession_t* pSession, uint64_t* pulAdapterLuid) {
     if (!pSession)
         return Fail(HaldenError_InvalidArgument, "No session to fill");
@@ -153,7 +163,7 @@ OvrResult_t CHaldenRuntime::Create(OvrSession_t* pSession, uint64_t* pulAdapterL
     m_liveSessions[uSession] = false;
     *pSession = reinterpret_cast<OvrSession_t>(uSession);
     if (pulAdapterLuid)
-        *pulAdapterLuid = ulLuid;
+        *pulAdapterLuid = ulLuid != 0 ? ulLuid : GetDefaultAdapterLuid();
     return OvrSuccess;
 }
 
@@ -191,7 +201,8 @@ OvrResult_t CHaldenRuntime::GetSessionStatus(OvrSession_t session, OvrSessionSta
     if (const OvrResult_t nFailure = CommandedFailure(EHaldenCall::GetSessionStatus))
         return nFailure;
     const bool bDisplayLost = CheckDisplay(session) == OvrError_DisplayLost;
-    *pStatus = WithControl([](const HaldenControl_t& control) {
+    *pStatus = WithControl([](HaldenControl_t& control) {
+        ++control.unSessionStatusReads;
         OvrSessionStatus_t status = control.sessionStatus;
         status.bHmdPresent = status.bHmdPresent && control.bHmdConnected;
         return status;
@@ -322,7 +333,8 @@ OvrResult_t CHaldenRuntime::ReadBoundary(OvrSession_t session, uint32_t unType, 
         return Fail(HaldenError_InvalidArgument, "Unknown boundary type");
     if (const OvrResult_t nFailure = CommandedFailure(eCall))
         return nFailure;
-    return WithControl([&](const HaldenControl_t& control) {
+    return WithControl([&](HaldenControl_t& control) {
+        ++control.unBoundaryReads;
         const HaldenBoundary_t& boundary =
             unType == OvrBoundary_Outer ? control.outerBoundary : control.playArea;
         if (OvrFailed(boundary.nResult))

@@ -19,6 +19,8 @@ public:
 
     /// Seconds on the runtime's clock.
     static double Now();
+    /// The LUID of the adapter that the system's devices are made on by default.
+    static uint64_t GetDefaultAdapterLuid();
     /// A time of the system's monotonic clock on the runtime's.
     static double ToRuntimeTime(int64_t nTicks);
     /// The time of the newest tracking sample: one is taken each millisecond.

@@ -22,13 +22,28 @@ StoreClient_t ReadStoreClient() {
                          .sConnectionToken = JsonGetString(root, "connectionToken"),
                          .nInitError = JsonGetInt32(root, "initError"),
                          .unForcedAppId = JsonGetUint32(root, "forcedAppId"),
-                         .bHoldingNotices = JsonGetBool(root, "holdNotices")};
+                         .bHoldingNotices = JsonGetBool(root, "holdNotices"),
+                         .bRefusingScreenshots = JsonGetBool(root, "refuseScreenshots"),
+                         .nUniverse = JsonGetInt32(root, "universe", 1),
+                         .sBetaBranch = JsonGetString(root, "betaBranch"),
+                         .bCollectingStats = JsonGetBool(root, "collectStats"),
+                         .bCollectingStatDetails = JsonGetBool(root, "collectStatDetails")};
     const Json::Value& users = JsonGetObject(root, "users");
     for (const std::string& sId : users.getMemberNames())
         client.users[StringToUint64(sId)] = JsonGetString(users, sId);
     for (const std::string& sVersion : JsonAsStrings(JsonMember(root, "withoutInterfaces")))
         client.withoutInterfaces.insert(sVersion);
+    for (const Json::Value& appId : JsonGetArray(root, "subscribedApps"))
+        client.subscribedApps.insert(JsonAsUint32(appId));
+    const Json::Value& builds = JsonGetObject(root, "buildIds");
+    for (const std::string& sAppId : builds.getMemberNames())
+        client.buildIds[static_cast<uint32_t>(StringToUint64(sAppId))] =
+            JsonGetInt32(builds, sAppId);
     return client;
+}
+
+std::string GetGameStatsPath() {
+    return JoinPath(GetStoreFolder(), "gamestats.json");
 }
 
 bool RecordStoreRequest(const std::string& sRequest) {

@@ -22,12 +22,23 @@ struct StoreClient_t {
     uint32_t unForcedAppId = 0;              ///< "forcedAppId": overrides the caller's.
     std::set<std::string> withoutInterfaces; ///< "withoutInterfaces": versions that it lacks.
     bool bHoldingNotices = false; ///< "holdNotices": replies and callbacks wait while it is true.
+    bool bRefusingScreenshots = false; ///< "refuseScreenshots": the library takes none.
+
+    int32_t nUniverse = 1;                ///< "universe": 1 public, 2 beta, 3 internal, 4 dev.
+    std::string sBetaBranch;              ///< "betaBranch": empty is the default branch.
+    std::set<uint32_t> subscribedApps;    ///< "subscribedApps": what the user owns.
+    std::map<uint32_t, int32_t> buildIds; ///< "buildIds": installed builds by app id.
+    bool bCollectingStats = false;        ///< "collectStats": sessions collect any rows,
+    bool bCollectingStatDetails = false;  ///< "collectStatDetails": and detailed ones.
 };
 
 /// Empty when none is named.
 std::string GetStoreFolder();
 
 StoreClient_t ReadStoreClient();
+
+/// "gamestats.json" in the store folder: the game-statistics sessions and their committed rows.
+std::string GetGameStatsPath();
 
 /// Adds a line to "requests.txt" in the store folder, in place of what a store client would show.
 bool RecordStoreRequest(const std::string& sRequest);

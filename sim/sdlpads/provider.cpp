@@ -3,6 +3,8 @@
 
 #include "sdlpads/padcommands.h"
 
+#include "os/display/sdlsubsystems.h"
+
 #include "tandril/driver.h"
 #include "tandril/mailbox.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -27,15 +29,18 @@ public:
             },
             false);
         // Our own hold on SDL's joysticks, so that the pads outlive another user's quitting.
-        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+        m_joysticks.emplace(SDL_INIT_JOYSTICK);
+        if (!m_joysticks->IsStarted()) {
+            m_joysticks.reset();
             return VRInitError_Driver_Failed;
+        }
         m_commands.emplace(*m_services.pLog);
         return VRInitError_None;
     }
 
     void Cleanup() override {
         m_commands.reset();
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        m_joysticks.reset();
         ClearInterfaceContext();
     }
 
@@ -50,6 +55,7 @@ public:
 
 private:
     DriverServices_t m_services;
+    std::optional<os::CSdlSubsystems> m_joysticks;
     std::optional<CPadCommands> m_commands;
 };
 

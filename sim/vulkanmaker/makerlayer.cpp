@@ -1,6 +1,6 @@
-// The GPU below as another maker's device: its vendor id, and (unless told otherwise) no
-// extension to import memory through a descriptor. Everything else passes to the next layer
-// unchanged.
+// The GPU below as another maker's device: its vendor id, (unless told otherwise) no extension to
+// import memory through a descriptor, and devices refused under some GPU choices. Everything else
+// passes to the next layer unchanged.
 
 #include <vulkan/vk_layer.h>
 
@@ -35,6 +35,26 @@ bool HidesExtension() {
         return !pchValue || std::string_view(pchValue) != "1";
     }();
     return s_bHides;
+}
+/// LUMETRA_SIM_GPU_REFUSED_PRIMES, a list of DRI_PRIME values such as "0,2", makes device creation
+/// fail in a process that chose its GPU by one of them, as where that choice names a GPU that
+/// cannot run the process's work.
+bool RefusesDevices() {
+    static const bool s_bRefuses = [] {
+        const char* pchRefused = std::getenv("LUMETRA_SIM_GPU_REFUSED_PRIMES");
+        const char* pchPrime = std::getenv("DRI_PRIME");
+        if (!pchRefused || !pchPrime || !*pchPrime)
+            return false;
+        const std::string_view svPrime = pchPrime;
+        for (std::string_view svRest = pchRefused; !svRest.empty();) {
+            const size_t unComma = std::min(svRest.find(','), svRest.size());
+            if (svRest.substr(0, unComma) == svPrime)
+                return true;
+            svRest.remove_prefix(std::min(unComma + 1, svRest.size()));
+        }
+        return false;
+    }();
+    return s_bRefuses;
 }
 constexpr std::string_view k_svHiddenExtension = VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME;
 constexpr std::string_view k_svLayerName = "VK_LAYER_LUMETRA_second_maker";
@@ -122,6 +142,8 @@ VKAPI_ATTR VkResult VKAPI_CALL CreateDevice(VkPhysicalDevice physicalDevice,
         TakeNextLayer<VkLayerDeviceCreateInfo, VK_STRUCTURE_TYPE_LOADER_DEVICE_CREATE_INFO>(
             pInfo->pNext);
     if (!pLayer)
+        return VK_ERROR_INITIALIZATION_FAILED;
+    if (RefusesDevices())
         return VK_ERROR_INITIALIZATION_FAILED;
     const PFN_vkGetInstanceProcAddr pfnNextInstance = pLayer->pfnNextGetInstanceProcAddr;
     const PFN_vkGetDeviceProcAddr pfnNextDevice = pLayer->pfnNextGetDeviceProcAddr;

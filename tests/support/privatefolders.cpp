@@ -49,6 +49,7 @@ CPrivateFolders::CPrivateFolders() : m_sRoot(MakeRootFolder()) {
     SetVariable("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + m_sRoot + "/no-system-bus");
     UseWebHelper(false);
     UseStatusPanel(false);
+    UseDashboard(false);
 }
 
 CPrivateFolders::~CPrivateFolders() {
@@ -88,6 +89,10 @@ void CPrivateFolders::UseMeasuredGpuSpeed() const {
 
 void CPrivateFolders::UseStatusPanel(bool bUse) {
     SetVariable("LUMETRA_SKIP_STATUS_PANEL", bUse ? std::nullopt : std::optional<std::string>("1"));
+}
+
+void CPrivateFolders::UseDashboard(bool bUse) {
+    SetVariable("LUMETRA_SKIP_DASHBOARD", bUse ? std::nullopt : std::optional<std::string>("1"));
 }
 
 void CPrivateFolders::UseWebHelper(bool bUse) {

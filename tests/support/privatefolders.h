@@ -8,8 +8,9 @@
 namespace support {
 
 /// While it lives, this process and its children form a system of their own: the environment names
-/// fresh run, home, config and log folders, no display, no web helper and no status app. At its end
-/// it kills what still runs there, removes the folders and restores the environment.
+/// fresh run, home, config and log folders, no display, no web helper, no status app and no
+/// dashboard. At its end it kills what still runs there, removes the folders and restores the
+/// environment.
 class CPrivateFolders {
 public:
     CPrivateFolders();
@@ -36,6 +37,10 @@ public:
     /// Whether the applications of this system start the status app, as they do on a desktop.
     /// Off unless a test asks for it before its first application starts.
     void UseStatusPanel(bool bUse = true);
+
+    /// Whether the applications of this system start the dashboard process, as they do on a
+    /// desktop. Off unless a test asks for it before its first scene application starts.
+    void UseDashboard(bool bUse = true);
 
     /// From now on the clients of this system start the programs of a runtime folder of the
     /// test's own ("runtime" among its files): what the test put in its "bin/linux64" stays, and

@@ -44,6 +44,7 @@ constexpr char k_pchWebShellInstanceName[] = "webshell.exe";
 /// Set only by tests, whose systems start the web helper when they look at its pages.
 constexpr char k_pchSkipWebShellVariable[] = "LUMETRA_SKIP_WEB_HELPER";
 constexpr char k_pchSkipStatusPanelVariable[] = "LUMETRA_SKIP_STATUS_PANEL";
+constexpr char k_pchSkipMenuShellVariable[] = "LUMETRA_SKIP_DASHBOARD";
 
 bool IsStartAllowed(const char* pchSetting, const char* pchTitle) {
     IVRSettings* pSettings = vr_internal::VRSettings();
@@ -106,6 +107,10 @@ EVRInitError CSystemAppStarter::StartSceneMixer() {
 EVRInitError CSystemAppStarter::StartMenuShell() {
     if (IsProcessRunningByName("menushell")) {
         LogInfo("Menu Shell executable already running.\n");
+        return VRInitError_None;
+    }
+    if (!GetEnvironmentVariableAsString(k_pchSkipMenuShellVariable).empty()) {
+        LogInfo("Skipping MenuShell startup because %s is set.\n", k_pchSkipMenuShellVariable);
         return VRInitError_None;
     }
     const std::string sProgram = GetSystemProgramPath("menushell");

@@ -7,6 +7,8 @@
 #include "vrcore/paths.h"
 #include "vrcore/strings.h"
 
+#include <set>
+
 namespace {
 
 std::string Normalize(std::string_view svName) {
@@ -34,6 +36,21 @@ Json::Value RegistryGetKey(std::string_view svKey) {
     Json_ReadFile(GetRegistryFilePath(), registry);
     const Json::Value& key = JsonMember(registry, FindSpelling(registry, svKey));
     return key.isObject() ? key : Json::Value();
+}
+
+std::optional<std::vector<std::string>> RegistryListSubkeys(std::string_view svKey) {
+    Json::Value registry;
+    if (Json_ReadFile(GetRegistryFilePath(), registry) == JsonResult_ParseError)
+        return std::nullopt;
+    const std::string sPrefix = Normalize(svKey) + "/";
+    std::set<std::string> names;
+    for (const std::string& sMember : JsonAsObject(registry).getMemberNames()) {
+        const std::string sNormal = Normalize(sMember);
+        if (sNormal.size() > sPrefix.size() && sNormal.starts_with(sPrefix) &&
+            sNormal.find('/', sPrefix.size()) == std::string::npos)
+            names.insert(StripTrailingSlashes(FixPathSlashes(sMember)).substr(sPrefix.size()));
+    }
+    return std::vector<std::string>(names.begin(), names.end());
 }
 
 Json::Value RegistryGetValue(std::string_view svKey, std::string_view svName) {

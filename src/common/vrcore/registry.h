@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Values that installers and other programs leave for us, and we for them, in
 // "lumetra/registry.json" in the user's configuration folder:
@@ -17,6 +18,10 @@ std::string GetRegistryFilePath();
 
 /// An object with all the values of a key; null when there is no such key.
 Json::Value RegistryGetKey(std::string_view svKey);
+
+/// The names of the key's direct subkeys, as the file spells them, sorted and each once; nothing
+/// when the file is there but does not parse.
+std::optional<std::vector<std::string>> RegistryListSubkeys(std::string_view svKey);
 
 /// Null when there is no such value.
 Json::Value RegistryGetValue(std::string_view svKey, std::string_view svName);

@@ -86,6 +86,15 @@ void COculusState::DestroySession() {
     m_session = nullptr;
 }
 
+bool COculusState::UseSession(const Use& use) const {
+    const LibOvrApi_t* pApi = OvrApi();
+    const CSessionUse session = UseSession();
+    if (!pApi || !session)
+        return false;
+    use(*pApi, session.Get());
+    return true;
+}
+
 bool COculusState::HasSession() const {
     return UseSession().Get() != nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drivers/halden/playarea/haldensession.h"
 #include "outside/libovr.h"
 
 #include "tandril/initerror.h"
@@ -21,7 +22,7 @@ struct OculusSessionStatus_t {
 ///
 /// Any thread may read the flags. A thread calls the runtime with the session only through a
 /// CSessionUse, which holds the shared lock, so that DestroySession waits for the call to end.
-class COculusState {
+class COculusState final : public IHaldenSession {
 public:
     /// The session for the length of one use; null when there is none.
     class CSessionUse {
@@ -49,11 +50,12 @@ public:
     void DestroySession();
 
     CSessionUse UseSession() const { return CSessionUse(*this); }
+    bool UseSession(const Use& use) const override;
     /// For a caller that only asks whether there is one.
     bool HasSession() const;
 
     void MarkFailed();
-    bool IsSessionReady() const;
+    bool IsSessionReady() const override;
     uint64_t GetAdapterLuid() const { return m_ulAdapterLuid; }
     OvrHmdDesc_t GetHmdDesc() const;
 

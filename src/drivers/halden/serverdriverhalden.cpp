@@ -132,15 +132,19 @@ void CServerDriver_Halden::Cleanup() {
 void CServerDriver_Halden::RunFrame() {
     if (!m_pPublishedHmd)
         return;
-    // The headset handles none of the server's events yet; they are taken so that none piles up.
     vr::VREvent_t event{};
     if (vr::ITrackHubDriverHost* pHost = Host()) {
-        while (pHost->PollNextEvent(&event, sizeof(event))) {
-        }
+        while (pHost->PollNextEvent(&event, sizeof(event)))
+            m_pChildDevices->HandleServerEvent(event);
     }
     m_state.UpdateSessionStatus();
-    if (!m_state.IsSessionReady())
+    if (!m_state.IsSessionReady()) {
         CheckFailureState();
+        return;
+    }
+    m_pPublishedHmd.load()->RunFrame();
+    m_pChildDevices->Update();
+    m_pChildDevices->RunFrame();
 }
 
 void CServerDriver_Halden::CheckFailureState() {
@@ -159,6 +163,10 @@ void CServerDriver_Halden::CheckFailureState() {
         RaiseEvent(vr::VREvent_Compositor_RequestDisconnectReconnect);
     }
     if (m_state.HasSession()) {
+        // The runtime's chains belong to the session; the compositor makes new sets once the
+        // display is back.
+        if (COculusHmdLatest* pHmd = m_pPublishedHmd)
+            pHmd->DestroyAllSwapTextureSetsOfAllProcesses();
         m_state.DestroySession();
         return;
     }
@@ -255,13 +263,18 @@ vr::EVRInitError CServerDriver_Halden::StartRuntime() {
 }
 
 vr::EVRInitError CServerDriver_Halden::PublishHeadset() {
-    auto pHmd = std::make_unique<COculusHmdLatest>(m_state, Properties());
+    auto pHmd = std::make_unique<COculusHmdLatest>(m_state, m_interfaces.pContext);
     if (!pHmd->InitHeadsetDisplay()) {
         DriverLog("Failed to initialized Oculus device\n");
         return vr::VRInitError_Driver_Failed;
     }
     DriverLogf("Initialized Oculus device %s\n", pHmd->GetSerialNumber().c_str());
     m_pHmd = std::move(pHmd);
+    m_pChildDevices = std::make_unique<COculusChildDevices>(
+        m_state,
+        OculusDeviceHost_t{
+            .pHost = Host(), .pProperties = Properties(), .pInput = m_interfaces.pInput},
+        m_interfaces.pResources, m_pHmd->GetSerialNumber());
     m_pPublishedHmd = m_pHmd.get();
     if (vr::ITrackHubDriverHost* pHost = Host())
         pHost->TrackedDeviceAdded(m_pHmd->GetSerialNumber().c_str(), vr::TrackedDeviceClass_HMD,
@@ -340,7 +353,9 @@ vr::EVRInitError CServerDriver_Halden::ReportBadInstall(OvrResult_t nFailure) {
 void CServerDriver_Halden::ShutDownDevices() {
     if (m_pHmd) {
         m_pPublishedHmd = nullptr;
+        m_pChildDevices.reset();
         m_pHmd->Deactivate();
+        m_pHmd->Shutdown();
         m_pHmd.reset();
     }
     m_state.DestroySession();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/halden/errortrackeddevice.h"
+#include "drivers/halden/oculuschilddevices.h"
 #include "drivers/halden/oculushmdlatest.h"
 #include "drivers/halden/oculusstate.h"
 
@@ -68,6 +69,8 @@ private:
     std::unique_ptr<COculusHmdLatest> m_pHmd;
     /// Set by the init thread once the headset works; read by RunFrame.
     std::atomic<COculusHmdLatest*> m_pPublishedHmd = nullptr;
+    /// The cameras, controllers and remote of the published headset.
+    std::unique_ptr<COculusChildDevices> m_pChildDevices;
     /// Never deleted: the server may still hold any that it was given.
     std::vector<std::unique_ptr<CErrorTrackedDevice>> m_errorDevices;
 

@@ -16,10 +16,10 @@ constexpr Uint32 k_unFirstJoystickEvent = SDL_JOYAXISMOTION;
 constexpr Uint32 k_unLastJoystickEvent = SDL_FINGERDOWN - 1;
 
 /// The hints that a server's environment could set to hide controllers from us. An empty value
-/// is SDL's default. SDL_SetHint, as setenv races the server's other threads.
-constexpr const char* k_rgpchClearedHints[] = {
-    SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES,
-    SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT,
+/// is SDL's default. SDL's hints, as setenv races the server's other threads.
+constexpr os::SdlHint_t k_clearedHints[] = {
+    {SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES, ""},
+    {SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT, ""},
 };
 
 std::string GetGuidText(int nDeviceIndex) {
@@ -36,9 +36,7 @@ CGamepadTracker::CGamepadTracker(DriverServices_t& services) : m_services(servic
 CGamepadTracker::~CGamepadTracker() = default;
 
 void CGamepadTracker::Start() {
-    for (const char* pchHint : k_rgpchClearedHints)
-        SDL_SetHint(pchHint, "");
-    SDL_InitSubSystem(k_unSdlParts);
+    m_subsystems.emplace(k_unSdlParts, k_clearedHints);
     for (int nDeviceIndex = 0; nDeviceIndex < SDL_NumJoysticks(); ++nDeviceIndex) {
         if (SDL_IsGameController(nDeviceIndex))
             AddController(nDeviceIndex);
@@ -46,10 +44,12 @@ void CGamepadTracker::Start() {
 }
 
 void CGamepadTracker::Poll() {
+    // The controllers' own update, in place of SDL_PumpEvents, which would read the window
+    // system's events on this thread while the thread that started the video reads them too.
     // Other parts of the server read the same queue, for their windows: take only the joystick
     // and controller events, which nobody else reads, in one go each, so that none that another
-    // thread's pumping adds meanwhile is lost. HandleEvent passes over the raw joystick ones.
-    SDL_PumpEvents();
+    // thread's update adds meanwhile is lost. HandleEvent passes over the raw joystick ones.
+    SDL_GameControllerUpdate();
     std::array<SDL_Event, 64> events;
     int nCount = 0;
     while ((nCount = SDL_PeepEvents(events.data(), int(events.size()), SDL_GETEVENT,
@@ -57,14 +57,13 @@ void CGamepadTracker::Poll() {
         for (int nEvent = 0; nEvent < nCount; ++nEvent)
             HandleEvent(events[size_t(nEvent)]);
     }
-    SDL_GameControllerUpdate();
     SendConnectionChanges();
 }
 
 void CGamepadTracker::Stop() {
     for (const std::unique_ptr<CGamepadDeviceDriver>& pDevice : m_devices)
         pDevice->Close();
-    SDL_QuitSubSystem(k_unSdlParts);
+    m_subsystems.reset();
 }
 
 void CGamepadTracker::PlayVibration(const HapticEventData_t& haptic) {

@@ -2,8 +2,11 @@
 
 #include "drivers/kontra/gamepaddevicedriver.h"
 
+#include "os/display/sdlsubsystems.h"
+
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 /// The game controllers that SDL sees in this process, as devices. Everything but PlayVibration
@@ -34,6 +37,7 @@ private:
     CGamepadDeviceDriver* FindByInstanceId(SDL_JoystickID nInstanceId) const;
 
     vr::DriverServices_t& m_services;
+    std::optional<os::CSdlSubsystems> m_subsystems;
     std::mutex m_devicesMutex;
     /// In creation order. A device is never removed: the server holds it until Cleanup.
     std::vector<std::unique_ptr<CGamepadDeviceDriver>> m_devices;

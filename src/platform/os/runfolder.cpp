@@ -39,8 +39,9 @@ CResult<std::string> GetRunFolder() {
         return CError::Last();
     if (!S_ISDIR(status.st_mode))
         return CError(ENOTDIR);
+    // Root joins another user's system, as the helper service does, but leaves the folder as it is.
     if (status.st_uid != geteuid())
-        return CError(EACCES);
+        return geteuid() == 0 ? CResult<std::string>(sFolder) : CError(EACCES);
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) && chmod(sFolder.c_str(), S_IRWXU) != 0)
         return CError::Last();
     return sFolder;

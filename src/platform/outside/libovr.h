@@ -249,15 +249,6 @@ struct OvrTextureSwapChainDesc_t {
     uint32_t unBindFlags; ///< EOvrTextureBindFlags
 };
 
-enum EOvrLayerType : int32_t {
-    OvrLayerType_EyeFov = 1,
-    OvrLayerType_EyeFovDepth = 2,
-};
-
-enum EOvrLayerFlags : uint32_t {
-    OvrLayerFlag_TextureOriginAtBottomLeft = 0x2,
-};
-
 struct OvrLayerHeader_t {
     int32_t nType;    ///< EOvrLayerType
     uint32_t unFlags; ///< EOvrLayerFlags

@@ -127,6 +127,16 @@ struct OvrInitParams_t {
     uint32_t unConnectionTimeoutMs; ///< 0 for the runtime's own.
 };
 
+/// Layer types and flags; the older API knows only the first type.
+enum EOvrLayerType : int32_t {
+    OvrLayerType_EyeFov = 1,
+    OvrLayerType_EyeFovDepth = 2,
+};
+
+enum EOvrLayerFlags : uint32_t {
+    OvrLayerFlag_TextureOriginAtBottomLeft = 0x2,
+};
+
 /// Only ever passed as null: layers are submitted in metres as they stand.
 struct OvrViewScaleDesc_t;
 

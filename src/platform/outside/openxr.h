@@ -23,7 +23,10 @@ inline constexpr uint32_t XR_RUNTIME_INFO_STRUCT_VERSION = 1;
 
 enum XrLoaderInterfaceStructs : int32_t {
     XR_LOADER_INTERFACE_STRUCT_LOADER_INFO = 1,
+    XR_LOADER_INTERFACE_STRUCT_API_LAYER_REQUEST = 2,
     XR_LOADER_INTERFACE_STRUCT_RUNTIME_REQUEST = 3,
+    XR_LOADER_INTERFACE_STRUCT_API_LAYER_CREATE_INFO = 4,
+    XR_LOADER_INTERFACE_STRUCT_API_LAYER_NEXT_INFO = 5,
 };
 
 struct XrNegotiateLoaderInfo {
@@ -47,6 +50,47 @@ struct XrNegotiateRuntimeRequest {
 
 using PFN_xrNegotiateLoaderRuntimeInterface = XrResult (*)(
     const XrNegotiateLoaderInfo* loaderInfo, XrNegotiateRuntimeRequest* runtimeRequest);
+
+// What the loader and an API layer exchange.
+
+inline constexpr uint32_t XR_CURRENT_LOADER_API_LAYER_VERSION = 1;
+inline constexpr uint32_t XR_API_LAYER_INFO_STRUCT_VERSION = 1;
+inline constexpr size_t XR_API_LAYER_MAX_SETTINGS_PATH_SIZE = 512;
+
+struct XrApiLayerCreateInfo;
+using PFN_xrCreateApiLayerInstance = XrResult (*)(const XrInstanceCreateInfo* info,
+                                                  const XrApiLayerCreateInfo* apiLayerInfo,
+                                                  XrInstance* instance);
+
+struct XrNegotiateApiLayerRequest {
+    XrLoaderInterfaceStructs structType;
+    uint32_t structVersion;
+    size_t structSize;
+    uint32_t layerInterfaceVersion;
+    XrVersion layerApiVersion;
+    PFN_xrGetInstanceProcAddr getInstanceProcAddr;
+    PFN_xrCreateApiLayerInstance createApiLayerInstance;
+};
+
+/// The next layer, or the runtime, in the chain.
+struct XrApiLayerNextInfo {
+    XrLoaderInterfaceStructs structType;
+    uint32_t structVersion;
+    size_t structSize;
+    char layerName[XR_MAX_API_LAYER_NAME_SIZE];
+    PFN_xrGetInstanceProcAddr nextGetInstanceProcAddr;
+    PFN_xrCreateApiLayerInstance nextCreateApiLayerInstance;
+    XrApiLayerNextInfo* next;
+};
+
+struct XrApiLayerCreateInfo {
+    XrLoaderInterfaceStructs structType;
+    uint32_t structVersion;
+    size_t structSize;
+    void* loaderInstance;
+    char settings_file_location[XR_API_LAYER_MAX_SETTINGS_PATH_SIZE];
+    XrApiLayerNextInfo* nextInfo;
+};
 
 // XR_VERSION_1_1
 

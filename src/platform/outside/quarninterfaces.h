@@ -33,6 +33,10 @@ public:
     virtual uint32_t GetAppId() = 0;
     /// What store clients without a private interface have in place of StartMenuShell.
     virtual bool ShowDashboardInHeadset() = 0;
+    /// 1 public, 2 beta, 3 internal, 4 dev; 0 while unknown.
+    virtual int32_t GetConnectedUniverse() = 0;
+    /// The store server's clock, in seconds since 1970.
+    virtual uint32_t GetServerRealTime() = 0;
 };
 
 /// What the store client offers to the runtime alone. It may offer both versions, one or neither.
@@ -52,6 +56,27 @@ public:
 
     /// Invites a remote store client to stream to its headset.
     virtual bool VRTransitionInvite(uint64_t ulRemoteClientId) = 0;
+};
+
+/// The store client's screenshot library. The runtime only hands it finished screenshots; the
+/// eight operations before that one serve the client's own overlay and games, and are never
+/// called from here.
+class IQuarnScreenshots {
+public:
+    static constexpr char k_szVersion[] = "QUARNSCREENSHOTS_INTERFACE_VERSION003";
+
+    virtual void ReservedForStoreClient0() = 0;
+    virtual void ReservedForStoreClient1() = 0;
+    virtual void ReservedForStoreClient2() = 0;
+    virtual void ReservedForStoreClient3() = 0;
+    virtual void ReservedForStoreClient4() = 0;
+    virtual void ReservedForStoreClient5() = 0;
+    virtual void ReservedForStoreClient6() = 0;
+    virtual void ReservedForStoreClient7() = 0;
+    /// A screenshot that the compositor has written: its type (an `EVRScreenshotType`), the flat
+    /// picture and the one for the headset. False when the library did not take it.
+    virtual bool AddVRScreenshotToLibrary(uint32_t unType, const char* pchFileName,
+                                          const char* pchVRFileName) = 0;
 };
 
 /// Some user's name has changed.

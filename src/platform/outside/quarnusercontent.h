@@ -12,6 +12,7 @@ using QuarnUpdate_t = uint64_t;
 enum EQuarnResult : int32_t {
     k_EResultOK = 1,
     k_EResultNoConnection = 3,
+    k_EResultInvalidParam = 8,
     k_EResultFileNotFound = 9,
     k_EResultAccessDenied = 15,
     k_EResultLimitExceeded = 25,
@@ -20,7 +21,7 @@ enum EQuarnResult : int32_t {
 
 enum class EQuarnRanking { PlaytimeTrend = 13, TotalPlaytime = 14 };
 enum class EQuarnStatistic { SecondsPlayed = 8, SecondsPlayedInPeriod = 11 };
-enum class EQuarnVisibility { Public = 0, Private = 2 };
+enum class EQuarnVisibility { Public = 0, FriendsOnly = 1, Private = 2 };
 
 constexpr uint32_t k_unQuarnItemInstalled = 4;
 constexpr uint32_t k_unQuarnItemNeedsUpdate = 8;
@@ -32,6 +33,8 @@ struct QuarnItemDetails_t {
     uint64_t ulOwner;
     uint32_t unUpdateTime;
     char szTags[1025]; ///< Separated by commas.
+    EQuarnVisibility eVisibility;
+    EQuarnResult eResult; ///< Of this result alone.
 };
 
 struct QuarnKeyValueTag_t {
@@ -43,7 +46,21 @@ struct QuarnUGCQueryCompleted_t {
     QuarnQuery_t ulQuery;
     EQuarnResult eResult;
     uint32_t unResultCount;
+    uint32_t unTotalMatchingResults; ///< Over all pages.
 };
+
+/// What an item update is doing while it is submitted.
+enum class EQuarnUpdateStatus : int32_t {
+    Invalid = 0,
+    PreparingConfig = 1,
+    PreparingContent = 2,
+    UploadingContent = 3,
+    UploadingPreview = 4,
+    CommittingChanges = 5,
+};
+
+/// The results of a query of one user's items come in pages of this many.
+constexpr uint32_t k_unQuarnItemsPerPage = 50;
 
 struct CreateItemResult_t {
     EQuarnResult eResult;
@@ -107,6 +124,25 @@ public:
 
     virtual QuarnCall_t StartPlaytimeTracking(QuarnItemId_t ulItem) = 0;
     virtual QuarnCall_t StopPlaytimeTracking(QuarnItemId_t ulItem) = 0;
+
+    /// One page (from 1) of the items that the account published for the consumer app, newest
+    /// first. List type 0 is published, matching type 2 all items, sort order 0 by creation.
+    virtual QuarnQuery_t CreateUserItemsPageQuery(uint32_t unAccount, int32_t nListType,
+                                                  int32_t nMatchingType, int32_t nSortOrder,
+                                                  uint32_t unCreatorApp, uint32_t unConsumerApp,
+                                                  uint32_t unPage) = 0;
+    /// Results carry the whole description rather than its start.
+    virtual void SetReturnLongDescription(QuarnQuery_t ulQuery, bool bLong) = 0;
+    virtual void ReleaseItemQuery(QuarnQuery_t ulQuery) = 0;
+    /// Replies with CreateItemResult_t; file type 0 is a community item.
+    virtual QuarnCall_t CreateItemForApp(uint32_t unConsumerApp, int32_t nFileType) = 0;
+    /// The folder's files become the item's content.
+    virtual void SetUpdateContentFolder(QuarnUpdate_t ulUpdate, const char* pchFolder) = 0;
+    virtual void SetUpdatePreview(QuarnUpdate_t ulUpdate, const char* pchFile) = 0;
+    /// Invalid for an update that is not being submitted.
+    virtual EQuarnUpdateStatus GetItemUpdateProgress(QuarnUpdate_t ulUpdate,
+                                                     uint64_t* pulBytesProcessed,
+                                                     uint64_t* pulBytesTotal) = 0;
 };
 
 inline IQuarnUserContent* QuarnUserContent() {

@@ -39,6 +39,9 @@ public:
     /// Registers the service, or changes its program.
     virtual os::CStatus Install(const std::string& sService, const std::string& sProgramPath) = 0;
 
+    /// Removes the registration; a running service goes on until it stops.
+    virtual os::CStatus Uninstall(const std::string& sService) = 0;
+
     /// Succeeds when the service is registered and the caller may use it.
     virtual os::CStatus Open(const std::string& sService) = 0;
 

@@ -3,8 +3,8 @@
 #include "scenemixer/context/mixercontext.h"
 #include "scenemixer/process/compositorcommandline.h"
 #include "scenemixer/process/compositorplugins.h"
-#include "scenemixer/process/consoleforwarder.h"
 #include "scenemixer/resources/sharedresourcemanager.h"
+#include "vrcommon/consoles/consoleforwarder.h"
 
 class CClientConnections;
 class CDebugCommands;

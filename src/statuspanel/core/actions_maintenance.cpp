@@ -6,10 +6,10 @@
 #include "statuspanel/core/maintenancetool.h"
 #include "statuspanel/core/statuspanelcontroller.h"
 
-#include "statuspanel/system/openxrregistration.h"
 #include "statuspanel/window/dismissablewarnings.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/openxr/openxrregistration.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
 

@@ -5,6 +5,7 @@
 
 #include "outside/quarnapi.h"
 #include "statuspanel/runtime/vrcontroller.h"
+#include "statuspanel/store/craftyarduploaddialog.h"
 #include "tandril/applications.h"
 #include "tandril/controlpanel.h"
 #include "tandril/scenemixer.h"
@@ -45,8 +46,11 @@ void ShowUploadDialog(int nMode) {
                              QMessageBox::Ok);
         return;
     }
-    // The upload dialog comes with the store pages.
-    LogInfo("[System] The Craftyard upload dialog is not part of this build (mode %d)\n", nMode);
+    CQVRCraftyardUploadDialog* pDialog = CQVRCraftyardUploadDialog::Instance();
+    pDialog->show();
+    pDialog->SetEditMode(nMode == 1);
+    pDialog->raise();
+    pDialog->activateWindow();
 }
 
 } // namespace

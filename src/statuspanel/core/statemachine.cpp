@@ -242,7 +242,7 @@ void CQStatusPanelController::InitiateSystemUnpause() {
     CQVRController* pRuntime = CQVRController::Instance();
     pRuntime->ConnectToRuntime();
     CQVRStatusController::Instance()->ResetAfterRestart();
-    pRuntime->SetMasterProcess();
+    pRuntime->BecomeMasterProcess();
 }
 
 void CQStatusPanelController::OfferFirmwareRecovery() {

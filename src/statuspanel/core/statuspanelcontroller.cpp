@@ -6,6 +6,9 @@
 #include "statuspanel/core/secondinstancereceiver.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/overlay/headsetwarning.h"
+#include "statuspanel/playlists/playlistcontroller.h"
+#include "statuspanel/playlists/playlisteditor.h"
+#include "statuspanel/playlists/playlistplayer.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "tandril/internal/appcoreinternal.h"
@@ -101,6 +104,7 @@ bool CQStatusPanelController::Init() {
     ConnectSignals();
     StartSecondInstanceSegment();
     CreateURLHandler();
+    CQVRPlaylistController::Instance()->LoadPlaylistFromCommandLine();
 
     QSettings settings;
     m_bHadStatusGeometry =
@@ -196,7 +200,7 @@ void CQStatusPanelController::StartRuntimeConnection() {
     CQVRStatusController* pStatus = CQVRStatusController::Instance();
     pRuntime->Start(QCoreApplication::arguments());
     pStatus->Init();
-    pRuntime->SetMasterProcess();
+    pRuntime->BecomeMasterProcess();
 
     if (vr::VRSystem() && !m_webHelperState.Init()) {
         LogInfo("Unable to initialize WebShell shared state\n");
@@ -322,8 +326,12 @@ void CQStatusPanelController::ToggleStatusWindow() {
 void CQStatusPanelController::CreateStatusWindow() {
     m_pStatusWindow = new CQLumetraStatusWindow();
     m_pStatusWindow->SetMainMenu(m_pTrayMenu.get());
-    m_pStatusWindow->SetMenuButtonText(
-        QCoreApplication::translate("CQStatusPanelController", "StatusWindow_MenuButton"));
+    m_pStatusWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
+    // The store's branch is known once the store client is connected.
+    connect(CQVRController::Instance(), &CQVRController::SIG_QuarnConnectFinished, m_pStatusWindow,
+            [pWindow = m_pStatusWindow.data()](bool) {
+                pWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
+            });
     m_pStatusWindow->SetSystemTrayIcon(m_pTrayIcon);
     m_pStatusWindow->ShowDisplayState(m_eSystemState, GetSystemStateText(m_eSystemState));
     connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,
@@ -336,26 +344,6 @@ void CQStatusPanelController::OnLegacySettingsAction() {
     LogInfo("[System] The settings window is not part of this build\n");
 }
 
-void CQStatusPanelController::OnPlaylistEditorAction() {
-    LogInfo("[System] The playlist editor is not part of this build\n");
-}
-
-void CQStatusPanelController::ShowPlaylistPlayer(bool) {
-    LogInfo("[System] The playlist player is not part of this build\n");
-}
-
-void CQStatusPanelController::OnPlaylistPlayerGotoFirst() {
-    ShowPlaylistPlayer(true);
-}
-
-void CQStatusPanelController::OnPlaylistPlayerNext() {
-    ShowPlaylistPlayer(true);
-}
-
-void CQStatusPanelController::OnPlaylistPlayerPause() {
-    ShowPlaylistPlayer(true);
-}
-
 void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
     if (m_pAutoSystemReportWindow && m_pAutoSystemReportWindow->isVisible())
         return;
@@ -366,9 +354,13 @@ void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
 }
 
 void CQStatusPanelController::HideAllNonEssentialWindows() {
-    // The settings, frame timing and playlist windows are not part of this build.
+    // The settings and frame timing windows are not part of this build.
     if (m_pSystemReportWindow)
         m_pSystemReportWindow->hide();
+    if (m_pPlaylistEditor)
+        m_pPlaylistEditor->hide();
+    if (m_pPlaylistPlayer)
+        m_pPlaylistPlayer->hide();
 }
 
 void CQStatusPanelController::OnStatusHidePopupsChanged(bool) {

@@ -14,6 +14,7 @@
 #include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/kit/vrtranslator.h"
+#include "statuspanel/runtime/releaseapplicationobjects.h"
 #include "vrcommon/hostsystem/audiodevices.h"
 #include "vrcore/environment.h"
 #include "vrcore/files.h"
@@ -127,6 +128,7 @@ int StatusPanelMain(int& argc, char** argv) {
         VRAudioDevices_Shutdown();
         GetProcessLog()->Shutdown();
     }
+    ReleaseApplicationObjects(pApplication.get());
     pTranslator.reset();
     pApplication.reset();
     return nResult;

@@ -4,6 +4,7 @@
 #include "outside/quarnapi.h"
 #include "statuspanel/core/controlpanelprograms.h"
 #include "statuspanel/kit/vrmessagebox.h"
+#include "statuspanel/playlists/playlistcontroller.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/system/firewallrules.h"
 #include "statuspanel/window/dismissablewarnings.h"
@@ -350,9 +351,11 @@ void CQStatusPanelURLHandler::OnPlay(const QUrl&, const QString&, const QString&
 void CQStatusPanelURLHandler::OnPlaylist(const QUrl& url, const QString&, const QString&) {
     const QString sFileName =
         QUrlQuery(url).queryItemValue(QStringLiteral("filename"), QUrl::FullyDecoded);
-    // Playlists are loaded by the playlist controller, which comes with the playlist windows.
-    LogInfo("[URL] No playlist controller to load %s\n", sFileName.toUtf8().constData());
-    LogInfo("%s failed.\n", url.toString().toUtf8().constData());
+    if (!CQVRPlaylistController::Instance()->LoadPlaylist(sFileName)) {
+        LogInfo("%s failed.\n", url.toString().toUtf8().constData());
+        return;
+    }
+    CallController("OnRunPlaylistPlayerAction");
 }
 
 void CQStatusPanelURLHandler::OnCrash(const QUrl&, const QString&, const QString&) {

@@ -138,7 +138,7 @@ void CQStatusPanelController::OnTrackedDeviceActivated(vr::TrackedDeviceIndex_t 
                 RestartSelf();
                 return;
             }
-            pRuntime->OnHeadsetReconnected();
+            pRuntime->OnHmdReconnected();
         }
     }
     vr::IVRSystem* pSystem = vr::VRSystem();

@@ -528,7 +528,8 @@ private:
                     m_nStickyError = ZipResult_MemorySize;
                 return false;
             }
-            std::memcpy(m_pMemory + m_ulPosition, bytes.data(), bytes.size());
+            if (!bytes.empty())
+                std::memcpy(m_pMemory + m_ulPosition, bytes.data(), bytes.size());
         } else if (m_nDescriptor >= 0) {
             const CPipeSignalGuard pipeSignal;
             size_t unDone = 0;

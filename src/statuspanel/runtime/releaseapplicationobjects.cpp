@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSoundEffect>
 #include <QThread>
 #include <QThreadPool>
 #include <QWidget>
@@ -20,6 +21,16 @@ void ReleaseNetworkObjects(const QList<QObject*>& objects) {
             pReply->deleteLater();
         } else if (qobject_cast<QNetworkAccessManager*>(pObject)) {
             pObject->deleteLater();
+        }
+    }
+}
+
+/// Sounds stop before the pool and the threads are waited for, so that none plays into a teardown.
+void StopSounds(const QList<QObject*>& objects) {
+    for (QObject* pObject : objects) {
+        if (auto* pSound = qobject_cast<QSoundEffect*>(pObject)) {
+            pSound->stop();
+            pSound->deleteLater();
         }
     }
 }
@@ -52,6 +63,7 @@ void ReleaseApplicationObjects(QCoreApplication* pApplication) {
         return;
     // Each pass takes the descendants afresh: deleteLater leaves them in place until the end.
     ReleaseNetworkObjects(pApplication->findChildren<QObject*>());
+    StopSounds(pApplication->findChildren<QObject*>());
     QThreadPool::globalInstance()->clear();
     QThreadPool::globalInstance()->waitForDone(-1);
     ReleaseForeignWidgets(pApplication->findChildren<QObject*>());

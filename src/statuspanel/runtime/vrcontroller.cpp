@@ -1,5 +1,7 @@
 #include "statuspanel/runtime/vrcontroller.h"
 
+#include "statuspanel/store/quarninitworker.h"
+
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -9,6 +11,7 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QThread>
 
 #include "os/clock.h"
 
@@ -89,15 +92,28 @@ CQVRController* CQVRController::Instance() {
 
 CQVRController::CQVRController() = default;
 
-CQVRController::~CQVRController() = default;
+CQVRController::~CQVRController() {
+    StopQuarnWorker();
+    delete m_pQuarnWorker;
+}
 
 bool CQVRController::Start(const QStringList& arguments) {
     m_bNoCompositor = arguments.contains("-nocompositor");
     m_bNoMaster = arguments.contains("-nomaster");
+    m_bRuntimeOnly = !arguments.contains("-quarn") && arguments.contains("-tandril");
     m_sStartupInfo = MakeStartupInfo(arguments, m_bNoMaster);
     const bool bConnected = ConnectToRuntime();
     ScanUsbDevices();
+    m_bStarted = true;
+    ConnectStoreAndStatistics();
     return bConnected;
+}
+
+void CQVRController::ConnectStoreAndStatistics() {
+    m_statsTracker.RegisterMailbox();
+    const QuarnApi_t* pStore = GetQuarnApi();
+    if (pStore && pStore->QuarnAPI_IsQuarnRunning())
+        RequestQuarnConnect();
 }
 
 bool CQVRController::ConnectToRuntime() {
@@ -131,16 +147,19 @@ bool CQVRController::ConnectToRuntime() {
 
     if (m_eInitError) {
         if (m_bConnected)
-            ReloadLastKnownHeadset();
+            ReloadLastKnownHmd();
         LogInfo("VR_Init failed with %s\n", VR_GetVRInitErrorAsSymbol(m_eInitError));
         emit SIG_VRInitFail();
         return false;
     }
     LogInfo("VR_Init successful\n");
-    ReloadLastKnownHeadset();
+    ReloadLastKnownHmd();
     if (!m_bNoCompositor)
         StartCompositor();
     FetchChaperoneInterfaces();
+    // A connection after a pause or restart; the first one connects them at the end of Start.
+    if (m_bStarted)
+        ConnectStoreAndStatistics();
     emit SIG_VRInitSuccess();
     return true;
 }
@@ -173,9 +192,9 @@ void CQVRController::RefreshHeadsetError() {
         m_eInitError = pControlPanel->GetDriverHmdError(nullptr);
 }
 
-bool CQVRController::SetMasterProcess() {
+bool CQVRController::BecomeMasterProcess() {
     if (m_bNoMaster)
-        return false;
+        return true;
     IVRControlPanel* pControlPanel = m_bConnected ? VRControlPanel() : nullptr;
     if (!pControlPanel) {
         LogInfo("Failed to set master process because control panel interface couldn't be "
@@ -187,6 +206,11 @@ bool CQVRController::SetMasterProcess() {
 }
 
 void CQVRController::Disconnect(bool bRestartingSelf) {
+    m_statsTracker.EndSession({.nInitError = m_eInitError, .nCompositorError = m_eCompositorError});
+    m_statsTracker.UnregisterMailbox();
+    // The store client is let go while the worker thread still runs to do it.
+    DisconnectFromQuarn();
+    StopQuarnWorker();
     m_pGLContext.reset();
     m_pGLSurface.reset();
     m_bGLContextTried = false;
@@ -241,14 +265,14 @@ bool CQVRController::IsFarspireHeadset() {
     return m_bFarspireHeadset.value_or(false);
 }
 
-void CQVRController::ReloadLastKnownHeadset() {
+void CQVRController::ReloadLastKnownHmd() {
     if (std::optional<QString> sManufacturer = ReadSettingText("LastKnown", "HMDManufacturer"))
         m_sLastKnownManufacturer = *std::move(sManufacturer);
     if (std::optional<QString> sModel = ReadSettingText("LastKnown", "HMDModel"))
         m_sLastKnownModel = *std::move(sModel);
 }
 
-void CQVRController::RememberSceneApplicationKey(const QString& sAppKey) {
+void CQVRController::AddRecentSceneApplication(const QString& sAppKey) {
     if (sAppKey.isEmpty())
         return;
     m_recentSceneApplications.removeAll(sAppKey);
@@ -257,7 +281,7 @@ void CQVRController::RememberSceneApplicationKey(const QString& sAppKey) {
         m_recentSceneApplications.removeFirst();
 }
 
-void CQVRController::OnHeadsetReconnected() {
+void CQVRController::OnHmdReconnected() {
     emit SIG_VRInitSuccess();
     if (!m_bConnected)
         return;

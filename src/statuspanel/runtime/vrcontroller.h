@@ -1,6 +1,8 @@
 #pragma once
 
+#include "outside/quarninterfaces.h"
 #include "statuspanel/runtime/usbrecoveryscan.h"
+#include "statuspanel/store/vrstatstracker.h"
 #include "tandril/initerror.h"
 
 #include <QObject>
@@ -10,12 +12,17 @@
 #include <optional>
 #include <string>
 
+class CQQuarnInitWorker;
 class QOffscreenSurface;
 class QOpenGLContext;
+class QThread;
+class QTimer;
 
 /// The status app's connection to the running system, one per process and on the GUI thread.
 /// It connects as the status application, starts the compositor, makes this process the master
-/// process whose quit ends the system, and keeps what its start found on the USB bus.
+/// process whose quit ends the system, and keeps what its start found on the USB bus. It also
+/// holds the connection to the store client, made on the worker thread "QuarnInitWorker", and the
+/// session statistics.
 class CQVRController : public QObject {
     Q_OBJECT
 
@@ -37,11 +44,12 @@ public:
     bool ConnectToRuntime();
 
     /// Unless "-nomaster" was given, makes this process the master process. False when the
-    /// control panel cannot be had, or with "-nomaster".
-    bool SetMasterProcess();
+    /// control panel cannot be had; true without asking with "-nomaster".
+    bool BecomeMasterProcess();
 
-    /// Ends the connection. Unless the status app restarts itself, waits while the server still
-    /// runs: every 100 ms, at most 50 times.
+    /// Ends the connection: the statistics of the run are written and sent, the store client is
+    /// let go, and unless the status app restarts itself it waits while the server still runs:
+    /// every 100 ms, at most 50 times. A later connection starts all of it again.
     void Disconnect(bool bRestartingSelf = false);
 
     bool IsConnected() const { return m_bConnected; }
@@ -72,16 +80,16 @@ public:
     /// headset was ever recorded. Read at each connection and again when the section changes.
     const QString& GetLastKnownHmdManufacturer() const { return m_sLastKnownManufacturer; }
     const QString& GetLastKnownHmdModel() const { return m_sLastKnownModel; }
-    void ReloadLastKnownHeadset();
+    void ReloadLastKnownHmd();
 
     /// Keeps the last three scene applications, most recent last; an empty key is ignored and a
     /// known one moves to the end.
-    void RememberSceneApplicationKey(const QString& sAppKey);
+    void AddRecentSceneApplication(const QString& sAppKey);
     const QStringList& GetRecentSceneApplications() const { return m_recentSceneApplications; }
 
     /// A headset that came back: the connection is announced as established once more, the
     /// headset's error read again and the dashboard started.
-    void OnHeadsetReconnected();
+    void OnHmdReconnected();
 
     /// The status app's OpenGL context, which shares its objects with the process's others;
     /// made on first use with a hidden surface. Null where OpenGL is not to be had.
@@ -95,17 +103,59 @@ public:
     bool HeadsetNeedsMandatoryUpdate() const { return m_bHeadsetUpdateForced; }
     void ScanUsbDevices();
 
-    /// The store client was asked to start; its successful connection sets this too.
-    void MarkQuarnStartRequested() { m_bQuarnStartRequested = true; }
-    bool IsQuarnStartRequested() const { return m_bQuarnStartRequested; }
+    /// The store client was asked to start, or was seen to stop: a connection may be tried
+    /// again. A successful connection sets this too; the store client's closing clears it.
+    void MarkQuarnStartRequested() { m_bQuarnReconnectArmed = true; }
+
+    /// Asks the worker to connect the store client, unless a device waits for its firmware, the
+    /// status app runs with "-tandril" or a connection is asked for already.
+    void RequestQuarnConnect();
+    void DisconnectFromQuarn();
+    bool CanConnectToQuarn() const { return m_bQuarnReconnectArmed && !m_bQuarnConnected; }
+    bool IsQuarnConnected() const { return m_bQuarnConnected; }
+    /// Whether the user owns the internal app, as the connection found.
+    bool IsSubscribedToInternalApp() const { return m_bSubscribedToInternalApp; }
+    /// Empty when not connected or on the default branch.
+    QString GetQuarnBetaName() const;
+    QString GetQuarnUniverseName() const;
+    bool IsQuarnBetaUniverse() const;
+    bool IsQuarnPublicUniverse() const;
+    bool IsNonDefaultQuarnBranch() const;
+
+    /// Switches the firmware manifest's beta override on for the store's beta universe and for a
+    /// runtime built with a version file; never off.
+    void UpdateFirmwareManifestBetaOverride() const;
+
+    /// The text of the status window's menu button: the title, with the store branch when it is
+    /// not the default one, and the runtime's version. The optional parts get the branch, the
+    /// title, whether the version with its build could not be read, and the store app id.
+    QString BuildStatusMenuButtonText(QString* psBranch = nullptr, QString* psTitle = nullptr,
+                                      bool* pbVersionError = nullptr,
+                                      uint32_t* punAppId = nullptr) const;
+
+    CVRStatsTracker& GetStatsTracker() { return m_statsTracker; }
 
 signals:
     void SIG_VRInitSuccess();
     void SIG_VRInitFail();
+    void SIG_DoConnectToQuarn();
+    void SIG_DoDisconnectFromQuarn();
     void SIG_QuarnConnectFinished(bool bSuccess);
+
+private slots:
+    void OnTimeoutRunQuarnCallbacksTimer();
+    void OnQuarnConnectFinished(bool bSuccess);
+    void OnQuarnDisconnectFinished();
 
 private:
     CQVRController();
+
+    /// Registers the statistics mailbox and, when the store client runs, asks for its connection.
+    void ConnectStoreAndStatistics();
+    void StartQuarnWorker();
+    void StopQuarnWorker();
+    /// 0 while not connected.
+    int32_t GetQuarnUniverse() const;
 
     bool StartCompositor();
     void RefreshHeadsetError();
@@ -114,9 +164,17 @@ private:
     bool m_bNoCompositor = false;
     bool m_bNoMaster = false;
     bool m_bConnected = false;
-    bool m_bQuarnStartRequested = false;
-    bool m_bWaitingForHeadset = false;      ///< The start found no headset, or not yet.
-    bool m_bWirelessHeadsetMissing = false; ///< The start found the wireless headset missing.
+    bool m_bStarted = false;
+    bool m_bRuntimeOnly = false; ///< "-tandril" without "-quarn": the store client is left alone.
+    bool m_bQuarnConnected = false;
+    bool m_bQuarnConnectRequested = false;
+    bool m_bSubscribedToInternalApp = false;
+    bool m_bRunQuarnCallbacks = false;
+    bool m_bQuarnReconnectArmed = true;
+    std::optional<CQuarnCallback<QuarnShutdown_t>> m_quarnShutdown;
+    QTimer* m_pQuarnCallbackTimer = nullptr; ///< A child; only while connected.
+    bool m_bWaitingForHeadset = false;       ///< The start found no headset, or not yet.
+    bool m_bWirelessHeadsetMissing = false;  ///< The start found the wireless headset missing.
     bool m_bHeadsetUpdateForced = false;
     std::string m_sStartupInfo;
     std::string m_sActualTrackingSystem;    ///< Empty until it could be read.
@@ -130,4 +188,7 @@ private:
     std::unique_ptr<QOffscreenSurface> m_pGLSurface;
     std::unique_ptr<QOpenGLContext> m_pGLContext;
     bool m_bGLContextTried = false;
+    CVRStatsTracker m_statsTracker;
+    std::unique_ptr<QThread> m_pQuarnThread;
+    CQQuarnInitWorker* m_pQuarnWorker = nullptr; ///< Lives on that thread; deleted with it.
 };

@@ -1,6 +1,7 @@
 #include "statuspanel/window/vrstatuscontroller.h"
 
 #include "os/process.h"
+#include "outside/quarnapi.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "tandril/containerhandles.h"
 #include "tandril/internal/scenemixersysteminternal.h"
@@ -131,6 +132,7 @@ void CQVRStatusController::OnCheckStatusNow() {
     if (m_bChecksSuspended || m_bBusy)
         return;
     m_bBusy = true;
+    CheckStoreClient();
     UpdateTrackedObjects();
     m_pSystemStatus->OnStatusChecked();
     emit SIG_StatusChecked();
@@ -145,6 +147,26 @@ void CQVRStatusController::ResetAfterRestart() {
     m_poses = {};
     m_knownDevices.reset();
     OnCheckStatusNow();
+}
+
+void CQVRStatusController::CheckStoreClient() {
+    CQVRController* pRuntime = CQVRController::Instance();
+    const QuarnApi_t* pStore = GetQuarnApi();
+    const bool bRunning = pStore && pStore->QuarnAPI_IsQuarnRunning();
+    if (std::exchange(m_bStoreClientRunning, bRunning) && !bRunning) {
+        LogInfo("[Quarn] The store client has stopped\n");
+        m_bStoreClientStopSeen = true;
+    }
+    // The stopped client's closing notice disarms the connection, and may come after this check
+    // saw it stop: its next start arms it again, whichever came first.
+    if (bRunning && !pRuntime->IsQuarnConnected() && std::exchange(m_bStoreClientStopSeen, false))
+        pRuntime->MarkQuarnStartRequested();
+    // Not while the runtime is away: a quit or pause has just let the store client go.
+    if (bRunning && pRuntime->IsConnected() && pRuntime->CanConnectToQuarn())
+        pRuntime->RequestQuarnConnect();
+    if (std::exchange(m_bStoreClientConnected, pRuntime->IsQuarnConnected()) !=
+        m_bStoreClientConnected)
+        m_bRebuildRequested = true;
 }
 
 void CQVRStatusController::UpdateTrackedObjects() {
@@ -265,11 +287,14 @@ void CQVRStatusController::OnProcessCheckTimeout() {
 }
 
 void CQVRStatusController::OnPumpVREvents() {
+    CVRStatsTracker& stats = CQVRController::Instance()->GetStatsTracker();
+    stats.PumpMailbox();
     for (;;) {
         IVRSystem* pSystem = VRSystem();
         VREvent_t event{};
         if (!pSystem || !pSystem->PollNextEvent(&event, sizeof(event)))
             return;
+        stats.OnVREvent(event);
         DispatchEvent(event);
     }
 }
@@ -341,7 +366,7 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     case VREvent_PerfSectionSettingChanged:
         return emit SIG_VREvent_PerfSectionSettingChanged();
     case VREvent_LastKnownSectionSettingChanged:
-        return CQVRController::Instance()->ReloadLastKnownHeadset();
+        return CQVRController::Instance()->ReloadLastKnownHmd();
     case VREvent_ProcessConnected:
         return RememberSceneApplication();
     case VREvent_StatusUpdate:
@@ -384,7 +409,7 @@ void CQVRStatusController::RememberSceneApplication() {
     std::array<char, 128> rchKey{};
     if (unPid != 0 && pApplications->GetApplicationKeyForProcess(
                           unPid, rchKey.data(), rchKey.size()) == VRApplicationError_None) {
-        CQVRController::Instance()->RememberSceneApplicationKey(QString::fromUtf8(rchKey.data()));
+        CQVRController::Instance()->AddRecentSceneApplication(QString::fromUtf8(rchKey.data()));
     }
 }
 

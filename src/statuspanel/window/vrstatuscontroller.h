@@ -1,8 +1,10 @@
 #pragma once
 
 #include "statuspanel/window/dismissablewarnings.h"
+#include "statuspanel/window/statuscodes.h"
 #include "statuspanel/window/vrstate.h"
 #include "statuspanel/window/vrsystemstatus.h"
+#include "tandril/geometry.h"
 #include "tandril/tracking.h"
 #include "vrcommon/sharedstate/trackingstate.h"
 
@@ -10,10 +12,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <array>
 #include <bitset>
 
+class CQVRTrackedObjectStatus;
 class QTimer;
 namespace vr {
 struct VREvent_t;
@@ -71,10 +75,35 @@ public:
         return IsKnownIndex(nIndex) && m_knownDevices[nIndex];
     }
     int GetTrackedObjectStatusCount() const { return static_cast<int>(m_knownDevices.count()); }
+    /// Null for an index outside 0 to 63 and for a device without a status object.
+    CQVRTrackedObjectStatus* GetTrackedObjectStatus(int nIndex) const;
+    /// Device to standing space, of the last poses read.
+    vr::HmdMatrix34_t GetDevicePose(int nIndex) const;
+    /// Ascending indices of connected base stations whose pose is valid or that are never
+    /// tracked.
+    QVector<int> GetBaseStationIndices() const;
 
     /// Reads a property of the device; error 6 when the runtime cannot be asked.
     QString GetStringProperty(int nIndex, vr::ETrackedDeviceProperty eProperty,
                               int* pnError = nullptr) const;
+    bool GetBoolProperty(int nIndex, vr::ETrackedDeviceProperty eProperty,
+                         int* pnError = nullptr) const;
+    float GetFloatProperty(int nIndex, vr::ETrackedDeviceProperty eProperty,
+                           int* pnError = nullptr) const;
+    int32_t GetInt32Property(int nIndex, vr::ETrackedDeviceProperty eProperty,
+                             int* pnError = nullptr) const;
+    uint64_t GetUint64Property(int nIndex, vr::ETrackedDeviceProperty eProperty,
+                               int* pnError = nullptr) const;
+
+    /// Posts the event to every process of the running system.
+    void PostGlobalEvent(int nEventType);
+    /// Tells the compositor whether to watch the GPU bus, as the application state asks.
+    void ApplyGpuBusMonitoringProperty();
+
+    // Read and written by the status checks and the popover.
+    bool HasSeenSingleBaseStationHint() const { return m_bSingleBaseStationHintSeen; }
+    void SetSeenSingleBaseStationHint(bool bSeen) { m_bSingleBaseStationHintSeen = bSeen; }
+    bool AreBaseStationsTooFarApart() const { return m_bBaseStationsTooFarApart; }
 
     /// The server was started in safe mode, with its drivers held back.
     bool IsSafeModeEnabled() const;
@@ -96,6 +125,14 @@ public:
     bool IsWarningDismissed(EDismissableWarning eWarning) const {
         return m_warnings.IsDismissed(eWarning);
     }
+    bool HasActiveDismissableWarningsShownWithAlerts() const {
+        return m_warnings.HasActiveShownWithStatusAlerts();
+    }
+    /// Whether the warning belongs to that category.
+    static bool GetDismissCategory(EDismissableWarning eWarning, EDismissCategory eCategory);
+    static QString GetDismissableWarningDisplayName(EDismissableWarning eWarning);
+    /// Moves dismissals stored under older names to the current ones.
+    void MigrateDismissedWarnings();
     uint64_t GetActiveDismissableWarningMask() const { return m_warnings.GetActiveMask(); }
     CDismissableWarningStore& GetDismissableWarnings() { return m_warnings; }
 
@@ -112,6 +149,8 @@ public:
     static QString GetVRStateName(vr::EVRState eState);
     static QString GetTrackedDeviceClassName(uint32_t unClass);
     static QString GetStatusWarningName(uint64_t ulBits);
+    /// Plain text, not translated.
+    static const char* GetFarspireEventName(uint32_t unEventType);
 
 public slots:
     void OnCheckStatusNow();
@@ -149,6 +188,7 @@ signals:
     void SIG_VREvent_TrackedCamera_Event(vr::EVREventType eventType);
     /// A base station's event, with its serial number or 0 for events of the whole system.
     void SIG_VREvent_Farspire_Event(int eventType, uint32_t unBasestationSerialNumber);
+    void SIG_VREvent_Farspire_ResetEvents();
     void SIG_VREvent_ConsoleOpened(vr::WebConsoleHandle_t hWebConsole);
     void SIG_VREvent_ConsoleClosed(vr::WebConsoleHandle_t hWebConsole);
     void SIG_VREvent_PropertyChanged(vr::TrackedDeviceIndex_t nIndex,
@@ -162,6 +202,11 @@ signals:
     void SIG_StatusChecked();
     void SIG_NewStatusObjectCreated(int nIndex);
     void SIG_ProcessChanged(QString strName, int nCount);
+    /// The play-area file got a new modification time.
+    void SIG_ChaperoneDataHasChanged();
+    /// After four positive tether checks in a row, and at the first negative one after that.
+    void SIG_TetherDisconnected();
+    void SIG_TetherReconnected();
 
 private slots:
     void OnPumpVREvents();
@@ -176,6 +221,9 @@ private:
     void RememberSceneApplication();
     void OnUserInterfaceSettingsChanged();
     void UpdateTrackedObjects();
+    /// Connects the store client once it runs, again once it runs after a stop, and
+    /// rebuilds the status when the connection came or went.
+    void CheckStoreClient();
     static bool IsKnownIndex(int nIndex) {
         return nIndex >= 0 && nIndex < static_cast<int>(vr::k_unMaxTrackedDeviceCount);
     }
@@ -198,7 +246,12 @@ private:
     bool m_bBusy = false;
     bool m_bRefreshRequested = false;
     bool m_bRebuildRequested = false;
+    bool m_bStoreClientRunning = false;
+    bool m_bStoreClientStopSeen = false; ///< Until the store client is seen running again.
+    bool m_bStoreClientConnected = false;
     bool m_bProcessesChecked = false;
     bool m_bUniverseKnown = false;
     bool m_bMayLogMissingSystem = true;
+    bool m_bSingleBaseStationHintSeen = false;
+    bool m_bBaseStationsTooFarApart = false;
 };

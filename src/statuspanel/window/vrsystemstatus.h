@@ -1,5 +1,6 @@
 #pragma once
 
+#include "statuspanel/window/statuscodes.h"
 #include "statuspanel/window/vrstate.h"
 
 #include <QObject>
@@ -8,40 +9,6 @@
 
 class CQVRStatusController;
 class QTimer;
-
-/// Why the system is not ready: 0 when it is; the detail that goes with a code is an error of the
-/// connection or of the compositor.
-enum EStatusError : int32_t {
-    Error_None = 0,
-    Error_NoHMDAvailable = -101,
-    Error_HMDDoesNotTrack = -102,
-    Error_HMDInStandby = -103,
-    Error_NoCompositorAvailable = -201,
-    Error_CompositorNotFullscreen = -202,
-    Error_CompositorNotRunning = -203,
-    Error_CompositorTooManyRunning = -204,
-    Error_ZentraNotRunning = -205,
-    Error_TrackHubNotRunning = -301,
-    Error_Chaperone_Error = -401,
-    Error_TrackingDevice_NotValid = -501,
-    Error_FarspireEvent = -601,
-    Error_LumetraServiceNotInstalled = -701,
-};
-
-/// Bits of a status object's warnings.
-enum EStatusWarning : uint64_t {
-    StatusWarning_System_NoQuarnAvailable = 1,
-    StatusWarning_System_Chaperone_Warning = 2,
-    StatusWarning_TrackingDevice_FirmwareUpdateNeeded = 4,
-    StatusWarning_TrackingDevice_NoPose = 8,
-    StatusWarning_System_ConnectionRefusedByQuarn = 16,
-    StatusWarning_System_NeedDirectModeGraphicsDriverUpdate = 32,
-};
-
-/// The "Error_NoHMDAvailable" of a code; empty for one without a name.
-const char* GetStatusErrorName(int32_t nCode);
-/// The state that a code puts a status object in.
-vr::EVRState StatusErrorToVRState(int32_t nCode);
 
 /// The health of the running system as a whole, decided anew by each status check of the status
 /// controller: the first problem found, in the order of the check, sets its state code.

@@ -1,101 +1,17 @@
 // The outside maker's headset driver as the server loads it from drivers/halden, with the
 // stand-in runtime as the maker's service and a USB root of the test's own.
 
-#include "libovr/haldencontrol.h"
-#include "support/system/runningsystem.h"
-#include "support/waitfor.h"
-
-#include "tandril/propertyaccessor.h"
-#include "tandril/tandril_api.h"
-
-#include "vrcore/environment.h"
-
-#include <gtest/gtest.h>
+#include "haldensystem.h"
 
 #include <sys/stat.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace support;
 
 namespace {
 
-constexpr uint16_t k_usRiftProduct = 0x0137;
-constexpr uint16_t k_usRiftSProduct = 0x0186;
-constexpr char k_pchRuntimeFile[] = "LibOVRRT64_1.so";
-
-/// A system whose only driver is the outside maker's headset's.
-class HaldenStart : public StoppedSystem {
-protected:
-    HaldenStart() {
-        SetSetting("driver_null", "enable", false);
-        SetSetting("lumetra", "startCompositorFromAppLaunch", false);
-        SetSetting("lumetra", "startDashboardFromAppLaunch", false);
-        SetVariable("LUMETRA_SYSTEM_ROOT", Root());
-        std::filesystem::create_directories(Root());
-        UseRuntimeFrom(BuildPath("testbin/vendor/halden"));
-    }
-    ~HaldenStart() override { vr::VR_ShutdownInternal(); }
-
-    std::string Root() const { return TempPath("root"); }
-
-    void PlugIn(uint16_t usProduct) {
-        const std::string sDevice = Root() + "/sys/bus/usb/devices/1-1";
-        char rchProduct[8];
-        std::snprintf(rchProduct, sizeof(rchProduct), "%04x\n", usProduct);
-        WriteFile(sDevice + "/idVendor", "2833\n");
-        WriteFile(sDevice + "/idProduct", rchProduct);
-        WriteFile(sDevice + "/bDeviceClass", "00\n");
-    }
-
-    /// The loader finds the runtime in that folder only; empty: nowhere. The system's own
-    /// libraries stay on its path, for a copy of the runtime that lies elsewhere.
-    void UseRuntimeFrom(const std::string& sFolder) {
-        const std::string sOwn = RuntimePath("bin/linux64");
-        SetVariable("LD_LIBRARY_PATH", sFolder.empty() ? sOwn : sFolder + ":" + sOwn);
-    }
-
-    template <class Change>
-    void Control(Change&& change) {
-        ASSERT_TRUE(m_control);
-        m_control->With([&](HaldenControl_t& control) {
-            change(control);
-            return 0;
-        });
-    }
-
-    void StartHalden() {
-        StartSystem();
-        ASSERT_TRUE(WaitForServerLog("version "));
-    }
-
-    std::string ServerLog() const { return ReadFile(LogPath("trackhub.txt")); }
-
-    std::vector<std::string> Dumps() const {
-        std::vector<std::string> dumps;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(LogPath("dumps"), error))
-            dumps.push_back(ReadFile(entry.path().string()));
-        return dumps;
-    }
-
-    static size_t Count(const std::string& sText, std::string_view svPart) {
-        size_t unCount = 0;
-        for (size_t unAt = sText.find(svPart); unAt != std::string::npos;
-             unAt = sText.find(svPart, unAt + svPart.size()))
-            ++unCount;
-        return unCount;
-    }
-
-    static std::string Refusal(const std::string& sSerial, const std::string& sError) {
-        return "Could not activate pending device " + sSerial + ": " + sError;
-    }
-
-    std::optional<CHaldenControl> m_control = CHaldenControl::Open();
-};
+using HaldenStart = HaldenSystem;
 
 TEST_F(HaldenStart, AFailedStartIsAHeadsetWhoseActivationFailsWithItsError) {
     struct Case_t {
@@ -259,14 +175,43 @@ TEST_F(HaldenStart, ASessionOnAnotherAdapterAsksForOneRestartUntilItIsBackOnItsO
         // restart that it asked for is what moves it.
         Control([&](HaldenControl_t& control) { control.ulAdapterLuid = ulOwnAdapter; });
         ASSERT_TRUE(WaitFor([&] {
+            // The server's log may not have the line yet that its event has already told of.
             const std::string sLog = ServerLog();
-            return Count(sLog.substr(sLog.rfind("Graphics LUID changed")), "Session created!") >= 2;
+            const size_t unChanged = sLog.rfind("Graphics LUID changed");
+            return unChanged != std::string::npos &&
+                   Count(sLog.substr(unChanged), "Session created!") >= 2;
         }));
         Control([&](HaldenControl_t& control) { control.sessionStatus.bDisplayLost = false; });
         countEvents();
         EXPECT_EQ(nRestartEvents, nEpisode);
     }
     EXPECT_EQ(Count(ServerLog(), "Oculus driver requires restart for bad LUID."), 2u);
+}
+
+TEST_F(HaldenStart, TheRuntimesQuitIsPassedOnOnce) {
+    PlugIn(k_usRiftProduct);
+    StartHalden();
+    ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
+    // Where the status app runs, the server leaves the quit to it and goes on.
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_StatusPanel), vr::VRInitError_None);
+    int nQuits = 0;
+    const auto countQuits = [&] {
+        for (vr::VREvent_t event; vr::VRSystem()->PollNextEvent(&event, sizeof(event));)
+            nQuits += event.eType == vr::VREvent_DriverRequestedQuit;
+        return nQuits;
+    };
+    const auto statusReads = [&] {
+        uint32_t unReads = 0;
+        Control([&](HaldenControl_t& control) { unReads = control.unSessionStatusReads; });
+        return unReads;
+    };
+    Control([](HaldenControl_t& control) { control.sessionStatus.bShouldQuit = true; });
+    ASSERT_TRUE(WaitFor([&] { return countQuits() >= 1; }));
+    // Many frames later, the session still says so, and nothing more was asked.
+    const uint32_t unReads = statusReads();
+    ASSERT_TRUE(WaitFor([&] { return statusReads() >= unReads + 20; }));
+    EXPECT_EQ(countQuits(), 1);
+    EXPECT_EQ(Count(ServerLog(), "Oculus driver requested quit."), 1u);
 }
 
 TEST_F(HaldenStart, ALostDisplayIsMadeAnewAndAsksOnceForAReconnectAfterFiveSeconds) {

@@ -1,5 +1,6 @@
 #include "controlleractions.h"
 #include "support/logcapture.h"
+#include "support/waitfor.h"
 #include "vrcore/json.h"
 
 #include <filesystem>
@@ -49,7 +50,8 @@ TEST_F(ResetActions, SafeModeIsWrittenOnlyOnYes) {
 
     AnswerNextBox(true);
     Controller().ChangeSafeMode(true, true);
-    EXPECT_TRUE(SafeModeInFile());
+    // The server writes the settings file after it took the change.
+    EXPECT_TRUE(support::WaitFor(SafeModeInFile));
     EXPECT_TRUE(log.Contains("to 'LumetraSystemState_Restart'"));
 }
 

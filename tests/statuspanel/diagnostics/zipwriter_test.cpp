@@ -65,7 +65,8 @@ Bytes Deflate(const Bytes& input) {
         [&](std::span<uint8_t> buffer) {
             // Uneven pieces, as a pipe gives them.
             const size_t unTake = std::min({buffer.size(), input.size() - unRead, size_t{7777}});
-            std::memcpy(buffer.data(), input.data() + unRead, unTake);
+            if (unTake != 0)
+                std::memcpy(buffer.data(), input.data() + unRead, unTake);
             unRead += unTake;
             return static_cast<std::ptrdiff_t>(unTake);
         },

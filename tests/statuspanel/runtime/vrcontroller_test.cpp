@@ -48,7 +48,7 @@ TEST_F(StatusPanelConnection, ConnectsAsTheStatusAppStartsTheCompositorAndBecome
     // Only the master process may announce that it restarts itself.
     ASSERT_TRUE(vr::VRControlPanel());
     EXPECT_FALSE(vr::VRControlPanel()->SetMasterProcessRestartHint());
-    EXPECT_TRUE(pController->SetMasterProcess());
+    EXPECT_TRUE(pController->BecomeMasterProcess());
     EXPECT_TRUE(vr::VRControlPanel()->SetMasterProcessRestartHint());
 }
 
@@ -58,7 +58,7 @@ TEST_F(StatusPanelConnection, NoMasterAndNoCompositorSwitchesAreObeyed) {
     CQVRController* pController = CQVRController::Instance();
 
     ASSERT_TRUE(pController->Start({"statuspanel", "-nomaster", "-nocompositor"}));
-    EXPECT_FALSE(pController->SetMasterProcess());
+    EXPECT_TRUE(pController->BecomeMasterProcess()) << "nothing to do is no failure";
     EXPECT_FALSE(vr::VRControlPanel()->SetMasterProcessRestartHint());
     EXPECT_FALSE(pController->GetCompositor());
 }
@@ -99,7 +99,7 @@ TEST_F(StatusPanelConnection, WithoutAnInstalledServerTheInitFailsAndNothingRuns
     EXPECT_EQ(pController->GetCurrentInitError(), vr::VRInitError_Init_InstallationNotFound);
     EXPECT_TRUE(log.Contains("VR_Init failed with VRInitError_Init_InstallationNotFound"));
     EXPECT_FALSE(pController->GetCompositor());
-    EXPECT_FALSE(pController->SetMasterProcess());
+    EXPECT_FALSE(pController->BecomeMasterProcess());
     EXPECT_FALSE(IsProcessRunningByName("trackhub"));
 }
 
@@ -146,7 +146,7 @@ TEST(StatusPanelRecentApplications, TheLastThreeSceneApplicationsAreKeptMostRece
     };
     for (const Step_t& step : k_steps) {
         SCOPED_TRACE(step.pchKey);
-        pController->RememberSceneApplicationKey(step.pchKey);
+        pController->AddRecentSceneApplication(step.pchKey);
         EXPECT_EQ(pController->GetRecentSceneApplications(), step.expected);
     }
 }

@@ -9,15 +9,18 @@ namespace support {
 
 /// What a user's desktop runs on a virtual desktop: a window manager (openbox), a compositing
 /// manager (xcompmgr) and a tray host (trayer). Each has started once the constructor returns:
-/// the window manager announces itself and the others own their selections.
+/// the window manager has managed a probe window, so every window mapped from then on is
+/// managed too, and the others own their selections.
 class CDesktopSession {
 public:
+    enum class EPrograms { All, WindowManagerOnly };
+
     /// Throws when one of them does not start, or is not installed.
-    explicit CDesktopSession(CVirtualDesktop& desktop);
+    explicit CDesktopSession(CVirtualDesktop& desktop, EPrograms ePrograms = EPrograms::All);
     ~CDesktopSession();
 
-    /// Whether the three programs are installed; tests that need them skip where they are not.
-    static bool IsAvailable();
+    /// Whether the programs are installed; tests that need them skip where they are not.
+    static bool IsAvailable(EPrograms ePrograms = EPrograms::All);
 
     /// Ends the tray host, as when it crashes; returns once its selection has no owner.
     void KillTrayHost();

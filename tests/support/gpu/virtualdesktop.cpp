@@ -209,6 +209,15 @@ void CVirtualDesktop::TypeKey(uint32_t unKeySym) const {
     XSync(pDisplay, False);
 }
 
+void CVirtualDesktop::TypeKey(uint32_t unModifierKeySym, uint32_t unKeySym) const {
+    Display* pDisplay = m_pConnection->pXlib;
+    const uint8_t unModifierCode = KeyCodeOf(unModifierKeySym);
+    XTestFakeKeyEvent(pDisplay, unModifierCode, True, CurrentTime);
+    TypeKey(unKeySym);
+    XTestFakeKeyEvent(pDisplay, unModifierCode, False, CurrentTime);
+    XSync(pDisplay, False);
+}
+
 void CVirtualDesktop::MovePointer(int32_t nX, int32_t nY) const {
     Display* pDisplay = m_pConnection->pXlib;
     XTestFakeMotionEvent(pDisplay, -1, nX, nY, CurrentTime);

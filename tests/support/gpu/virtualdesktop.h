@@ -35,6 +35,8 @@ public:
     /// As a hand on the keyboard and the mouse does, so that grabs take them and popups follow:
     /// presses and releases the key of this X key symbol,
     void TypeKey(uint32_t unKeySym) const;
+    /// the same with a modifier key (Control_L, Shift_L ...) held down,
+    void TypeKey(uint32_t unModifierKeySym, uint32_t unKeySym) const;
     /// moves the pointer there, in desktop pixels,
     void MovePointer(int32_t nX, int32_t nY) const;
     /// or presses and releases this mouse button where the pointer is.

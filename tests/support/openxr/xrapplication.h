@@ -93,6 +93,25 @@ private:
     XrSessionState m_eState = XR_SESSION_STATE_UNKNOWN;
 };
 
+/// Syncs the one action set, for all subaction paths.
+inline XrResult SyncActionSet(XrSession session, XrActionSet set) {
+    const XrActiveActionSet active{set, XR_NULL_PATH};
+    const auto info =
+        Typed<XrActionsSyncInfo>({.countActiveActionSets = 1, .activeActionSets = &active});
+    return xrSyncActions(session, &info);
+}
+
+/// An action's state for one subaction path, as of the last sync.
+template <class State>
+State ReadActionState(XrResult (*read)(XrSession, const XrActionStateGetInfo*, State*),
+                      XrSession session, XrAction action, XrPath ulSubactionPath) {
+    const auto info =
+        Typed<XrActionStateGetInfo>({.action = action, .subactionPath = ulSubactionPath});
+    auto state = Typed<State>();
+    XR_CHECK(read(session, &info, &state));
+    return state;
+}
+
 MATCHER_P3(IsNearVector, x, y, z, "") {
     *result_listener << "which is " << arg.x << " " << arg.y << " " << arg.z;
     return std::hypot(arg.x - x, arg.y - y, arg.z - z) < 2e-3;

@@ -49,11 +49,12 @@ TEST_F(ClientLibrary, ARefusedApplicationStartsNothingAndMayTryAgain) {
     SetVariable("LUMETRA_APP_CONTAINER", std::nullopt);
 
     // The streaming driver's headset may come over the network at any time, and the outside
-    // maker's driver looks for its headset itself, so each counts as present whenever it is
-    // enabled.
+    // maker's drivers look for their headsets themselves, so each counts as present whenever it
+    // is enabled.
     SetSetting("driver_null", "enable", false);
     SetSetting("driver_tethra", "enable", false);
     SetSetting("driver_halden", "enable", false);
+    SetSetting("driver_halden_legacy", "enable", false);
     EXPECT_FALSE(VR_IsHmdPresent());
     EXPECT_EQ(Init(VRApplication_Scene), VRInitError_Init_HmdNotFoundPresenceFailed);
     EXPECT_EQ(AskFor(IVRSettings_Version), VRInitError_Init_NotInitialized);
@@ -105,6 +106,7 @@ protected:
         UseRuntimeCopy();
         UseWebHelper();
         UseStatusPanel();
+        UseDashboard();
     }
 
     std::string ArgumentsOf(const std::string& sProgram) const {
@@ -138,6 +140,7 @@ TEST_F(RecordedPrograms, AFailedStartBringsUpTheStatusPanelAlone) {
     SetSetting("driver_null", "enable", false);
     SetSetting("driver_tethra", "enable", false);
     SetSetting("driver_halden", "enable", false);
+    SetSetting("driver_halden_legacy", "enable", false);
     SetSetting("lumetra", "startDashboardFromAppLaunch", true);
     EXPECT_EQ(
         Init(VRApplication_Scene, R"({"StatusPanelArgs": "-a  -b", "startup_reason": "x y"})"),

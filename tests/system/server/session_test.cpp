@@ -3,11 +3,14 @@
 #include "generated_proto/vr_session_messages.pb.h"
 #include "outside/servicemanager.h"
 #include "support/paths/pathsystem.h"
+#include "support/system/servicesupervisor.h"
 #include "system/server/scriptedsystem.h"
 #include "vrcommon/service/servicecontrol.h"
 #include "vrcommon/sharedstate/webserverstate.h"
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 using namespace support;
 using namespace vr;
@@ -174,6 +177,10 @@ CHILD_PROCESS(Service) {
 }
 
 TEST_F(Session, OnlyTheRegisteredServiceIsTheServiceAndItEndsWithTheServer) {
+    const CServiceSupervisor supervisor(*this);
+    // A runtime without the service's program, whose server leaves the service to the test.
+    UseRuntimeCopy();
+    std::filesystem::remove(TempPath("runtime/bin/linux64/sysagent"));
     IServiceManager& manager = **OpenServiceManager();
     ASSERT_TRUE(manager.Install(k_szHelperServiceName, os::GetExecutablePath()));
     StartServer();

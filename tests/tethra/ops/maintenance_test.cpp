@@ -2,6 +2,7 @@
 #include "tethra/driver_tethra/session/trldonglemaintenance.h"
 #include "tethra/driver_tethra/session/trlnetworkinfo.h"
 #include "tethra/driver_tethra/session/trlusbdevices.h"
+#include "vrcommon/linkdongle/networkdriverkeys.h"
 
 #include "support/logcapture.h"
 #include "support/privatefolders.h"
@@ -223,7 +224,7 @@ TEST_F(DongleMaintenance, AnInstallRunsTheToolWithTheDriverFileAndRestartsTheDon
 }
 
 TEST_F(DongleMaintenance, OnlyDongleKeysWithABadSettingAreListed) {
-    const std::string sClass = k_pchTRLNetworkClassKey;
+    const std::string sClass = k_pchNetworkClassKey;
     ASSERT_TRUE(RegistrySetValue(sClass + "\\0001", "ComponentId", "USB\\VID_2432&PID_2432"));
     ASSERT_TRUE(RegistrySetValue(sClass + "\\0001", "CoreAMSDU", "1"));
     ASSERT_TRUE(RegistrySetValue(sClass + "\\0002", "ComponentId", "USB\\VID_2432&PID_2432"));
@@ -232,7 +233,7 @@ TEST_F(DongleMaintenance, OnlyDongleKeysWithABadSettingAreListed) {
     ASSERT_TRUE(RegistrySetValue(sClass + "\\0004", "ComponentId", "PCI\\VEN_8086"));
     ASSERT_TRUE(RegistrySetValue(sClass + "\\0004", "CoreAMSDU", "1"));
     ASSERT_TRUE(RegistrySetValue(sClass + "\\0005\\Ndi", "CoreAMSDU", "1"));
-    EXPECT_THAT(TRLDongleMaintenance::FindNetworkDriverKeysToFix(), ElementsAre(sClass + "\\0001"));
+    EXPECT_THAT(FindNetworkDriverKeysToFix(), ElementsAre(sClass + "\\0001"));
     EXPECT_TRUE(m_log.Contains("Did not find registry value inside key, this is probably fine."));
     EXPECT_TRUE(m_log.Contains("Registry value is already good"));
 }
@@ -251,7 +252,7 @@ TEST_F(DongleMaintenance, TheMaintenanceToolsResultIsRead) {
 }
 
 TEST_F(DongleMaintenance, TheRepairHasTheToolFixTheKeysAndChecksItsWork) {
-    const std::string sKey = std::string(k_pchTRLNetworkClassKey) + "\\0007";
+    const std::string sKey = std::string(k_pchNetworkClassKey) + "\\0007";
     ASSERT_TRUE(RegistrySetValue(sKey, "ComponentId", "USB\\VID_2432&PID_2432"));
     ASSERT_TRUE(RegistrySetValue(sKey, "CoreAMSDU", "0"));
     fs::copy_file(GetRegistryFilePath(), TempPath("fixed.json"));

@@ -1,8 +1,12 @@
 #include "vrcore/ipc/pipehandshake.h"
 
 #include "os/process.h"
+#include "os/runfolder.h"
 #include "os/slowdown.h"
 #include "vrcore/systeminfo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -17,10 +21,24 @@ constexpr auto k_handshakeTimeout = CPipeStream::k_transferTimeout;
 /// Beyond this many unfinished handshakes the oldest is dropped, which bounds their descriptors.
 constexpr size_t k_unMostPendingClients = 64;
 
+/// Which end the peer is of a connection that root makes to a user's system, as the helper
+/// service does: root may reach every user's system, and trusts the server of the user whose run
+/// folder it joined.
+enum class EPeerRole { Server, Client };
+
+bool OwnsRunFolder(uint32_t unUserId) {
+    const auto folder = os::GetRunFolder();
+    struct stat status;
+    return folder && stat(folder->c_str(), &status) == 0 && status.st_uid == unUserId;
+}
+
 std::optional<uint32_t> GetTrustedPeerProcessId(const os::CLocalSocket& socket,
-                                                const std::string& sPipeName) {
+                                                const std::string& sPipeName, EPeerRole ePeer) {
     const auto peer = socket.GetPeer();
-    if (peer && peer->IsSameUser())
+    const bool bRootsConnection =
+        peer && (ePeer == EPeerRole::Client ? peer->unUserId == 0
+                                            : geteuid() == 0 && OwnsRunFolder(peer->unUserId));
+    if (peer && (peer->IsSameUser() || bRootsConnection))
         return peer->unProcessId;
     LogInfo("Refusing the peer on pipe %s because it belongs to another user\n", sPipeName.c_str());
     return std::nullopt;
@@ -58,7 +76,7 @@ os::CResult<std::shared_ptr<CPipeStream>> ConnectPipeStream(const std::string& s
                                             : socket.Error().Text().c_str());
         return socket.Error();
     }
-    const auto unProcessId = GetTrustedPeerProcessId(*socket, sPipeName);
+    const auto unProcessId = GetTrustedPeerProcessId(*socket, sPipeName, EPeerRole::Server);
     if (!unProcessId)
         return os::CError(EACCES);
     if (const auto greeted = GreetServer(*socket, sPipeName, k_handshakeTimeout); !greeted)
@@ -88,7 +106,7 @@ os::CStatus CPipeAcceptor::TakeNewClient() {
     if (!socket)
         return socket.Error().IsTimeout() ? os::CStatus() : socket.Error();
 
-    if (const auto unProcessId = GetTrustedPeerProcessId(*socket, m_sPipeName))
+    if (const auto unProcessId = GetTrustedPeerProcessId(*socket, m_sPipeName, EPeerRole::Client))
         m_pending.push_back({*std::move(socket), *unProcessId, k_handshakeTimeout});
     if (m_pending.size() > k_unMostPendingClients)
         m_pending.front().deadline = 0s;

@@ -2,14 +2,9 @@
 
 #include <cmath>
 
-bool CEyeDistancePublisher::Update(const OvrFovPort_t (&fov)[OvrEye_Count], double dNow) {
-    OvrVector3f_t eyes[OvrEye_Count] = {};
-    const bool bRead = m_session.UseSession([&](const LibOvrApi_t& api, OvrSession_t session) {
-        for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye)
-            eyes[nEye] = api.ovr_GetRenderDesc2(session, nEye, fov[nEye]).hmdToEyePose.position;
-    });
-    if (!bRead)
-        return false;
+bool CEyeDistancePublisher::Update(const OvrEyeRenderDesc_t (&descs)[OvrEye_Count], double dNow) {
+    const OvrVector3f_t eyes[OvrEye_Count] = {descs[OvrEye_Left].hmdToEyePose.position,
+                                              descs[OvrEye_Right].hmdToEyePose.position};
     const float flDistance = float(std::hypot(double(eyes[OvrEye_Right].x) - eyes[OvrEye_Left].x,
                                               double(eyes[OvrEye_Right].y) - eyes[OvrEye_Left].y,
                                               double(eyes[OvrEye_Right].z) - eyes[OvrEye_Left].z));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "haldensession.h"
 #include "ipdmedianfilter.h"
+#include "outside/libovr.h"
 
 #include "tandril/propertyaccessor.h"
 
@@ -9,16 +9,14 @@
 /// positions, as it settles. On the server's driver-direct thread.
 class CEyeDistancePublisher {
 public:
-    CEyeDistancePublisher(const IHaldenSession& session, vr::IVRProperties* pProperties,
-                          vr::PropertyContainerHandle_t ulHeadset)
-        : m_session(session), m_properties(pProperties), m_ulHeadset(ulHeadset) {}
+    CEyeDistancePublisher(vr::IVRProperties* pProperties, vr::PropertyContainerHandle_t ulHeadset)
+        : m_properties(pProperties), m_ulHeadset(ulHeadset) {}
 
-    /// Reads both eyes' render descriptions for these fields of view; dNow is the common clock.
-    /// True when it wrote the value.
-    bool Update(const OvrFovPort_t (&fov)[OvrEye_Count], double dNow);
+    /// From both eyes' render descriptions of this frame; dNow is the common clock. True when it
+    /// wrote the value.
+    bool Update(const OvrEyeRenderDesc_t (&eyes)[OvrEye_Count], double dNow);
 
 private:
-    const IHaldenSession& m_session;
     vr::CPropertyAccessor m_properties;
     vr::PropertyContainerHandle_t m_ulHeadset;
     CIpdMedianFilter m_filter;

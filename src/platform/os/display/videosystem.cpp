@@ -16,22 +16,23 @@ struct SdlThreadRecord_t {
     ~SdlThreadRecord_t() { SDL_TLSCleanup(); }
 };
 
+constexpr SdlHint_t k_videoHints[] = {
+    {.pchName = SDL_HINT_NO_SIGNAL_HANDLERS, .pchValue = "1"},
+    {.pchName = SDL_HINT_VIDEO_ALLOW_SCREENSAVER, .pchValue = "1", .bDefault = true},
+};
+
+/// The video subsystem, once this thread frees its record as it ends.
+uint32_t VideoOnThisThread() {
+    [[maybe_unused]] static thread_local const SdlThreadRecord_t s_record;
+    return SDL_INIT_VIDEO;
+}
+
 } // namespace
 
-CVideoSystem::CVideoSystem() {
-    [[maybe_unused]] static thread_local const SdlThreadRecord_t s_record;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_DEFAULT);
-    m_bStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-}
-
-CVideoSystem::~CVideoSystem() {
-    if (m_bStarted)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
+CVideoSystem::CVideoSystem() : m_subsystems(VideoOnThisThread(), k_videoHints) {}
 
 bool CVideoSystem::HasDesktop() const {
-    if (!m_bStarted)
+    if (!m_subsystems.IsStarted())
         return false;
     // Without a desktop SDL falls back to drivers that make a display up.
     const std::string_view svDriver = SDL_GetCurrentVideoDriver();

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "os/display/sdlsubsystems.h"
+
 namespace os {
 
-/// Keeps SDL's video running, without its signal handlers. Uses nest.
+/// Keeps SDL's video running, without its signal handlers. Uses nest. The thread that makes it
+/// pumps its events.
 class CVideoSystem {
 public:
     CVideoSystem();
-    CVideoSystem(const CVideoSystem&) = delete;
-    ~CVideoSystem();
 
     bool HasDesktop() const;
 
 private:
-    bool m_bStarted = false;
+    CSdlSubsystems m_subsystems;
 };
 
 } // namespace os

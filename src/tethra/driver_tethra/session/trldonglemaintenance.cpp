@@ -5,11 +5,9 @@
 #include "tethra/driver_tethra/session/trlusbdevices.h"
 
 #include "os/files.h"
+#include "vrcommon/linkdongle/networkdriverkeys.h"
 #include "vrcore/elevation.h"
-#include "vrcore/json.h"
 #include "vrcore/pathregistry.h"
-#include "vrcore/registry.h"
-#include "vrcore/strings.h"
 #include "vrcore/tracing.h"
 
 #include <algorithm>
@@ -17,7 +15,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <set>
 
 namespace {
 
@@ -40,29 +37,6 @@ constexpr std::array<DongleKind_t, 2> k_dongleKinds{{
     {k_usTRLFirstDongleVendorId, k_usTRLFirstDongleProductId},
     {k_usTRLOwnUsbVendorId, k_usTRLDongleProductId},
 }};
-
-std::string DongleComponentId() {
-    char chId[64];
-    std::snprintf(chId, sizeof(chId), "USB\\VID_%04X&PID_2432", k_usTRLOwnUsbVendorId);
-    return chId;
-}
-
-/// The names of the class key's subkeys in the registry file: keys are written with either slash
-/// and in any case.
-std::vector<std::string> ListSubkeys(const std::string& sKey, bool& bOpened) {
-    Json::Value registry;
-    bOpened = Json_ReadFile(GetRegistryFilePath(), registry) != JsonResult_ParseError;
-    std::string sPrefix = StringToLower(sKey) + "\\";
-    std::set<std::string> names;
-    for (const std::string& sName : JsonAsObject(registry).getMemberNames()) {
-        std::string sNormal = StringToLower(sName);
-        std::replace(sNormal.begin(), sNormal.end(), '/', '\\');
-        if (sNormal.size() > sPrefix.size() && sNormal.starts_with(sPrefix) &&
-            sNormal.find('\\', sPrefix.size()) == std::string::npos)
-            names.insert(sName.substr(sPrefix.size()));
-    }
-    return {names.begin(), names.end()};
-}
 
 std::string JoinArguments(const std::vector<std::string>& arguments) {
     std::string sJoined;
@@ -180,42 +154,6 @@ void TRLDongleMaintenance::InstallDongleDriver(std::stop_token stop) {
     TRLLogMessage(false, "Restarting dongle.\n");
     RestartUsbDevice(k_usTRLFirstDongleVendorId, k_usTRLDongleDiscProductId);
     TRLLogMessage(false, "Dongle driver install completed.\n");
-}
-
-std::vector<std::string> TRLDongleMaintenance::FindNetworkDriverKeysToFix() {
-    std::vector<std::string> keys;
-    bool bOpened = false;
-    const std::vector<std::string> subkeys = ListSubkeys(k_pchTRLNetworkClassKey, bOpened);
-    if (!bOpened) {
-        LogWithLevel(LogLevel_Error,
-                     "[tethra winregistry] Unable to open the network class key for enumeration %d",
-                     13);
-        return keys;
-    }
-    const std::string sComponentId = DongleComponentId();
-    for (const std::string& sSubkey : subkeys) {
-        const std::string sKey = std::string(k_pchTRLNetworkClassKey) + "\\" + sSubkey;
-        const Json::Value values = RegistryGetKey(sKey);
-        if (JsonGetString(values, "ComponentId") != sComponentId)
-            continue;
-        if (!JsonHasMember(values, "CoreAMSDU")) {
-            LogInfo("[tethra winregistry] Did not find registry value inside key, this is "
-                    "probably fine.");
-            continue;
-        }
-        const Json::Value& value = JsonMember(values, "CoreAMSDU");
-        if (!value.isString()) {
-            LogWithLevel(LogLevel_Error,
-                         "[tethra winregistry] failed to query registry value inside key %d", 13);
-            keys.push_back(sKey);
-        } else if (value.asString() == "0") {
-            LogInfo("[tethra winregistry] Registry value is already good");
-        } else {
-            LogInfo("[tethra winregistry] Registry value is bad, adding to list.");
-            keys.push_back(sKey);
-        }
-    }
-    return keys;
 }
 
 int32_t TRLDongleMaintenance::RunUsbScrub(const std::vector<std::string>& arguments,

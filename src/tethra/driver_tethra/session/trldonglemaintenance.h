@@ -11,11 +11,6 @@
 #include <string>
 #include <vector>
 
-/// The network class key of the registry, whose subkeys are the network drivers' instances.
-inline constexpr char k_pchTRLNetworkClassKey[] =
-    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\"
-    "{4d36e972-e325-11ce-bfc1-08002be10318}";
-
 /// What the maintenance uses of the driver around it.
 struct TRLDongleMaintenanceContext_t {
     vr::IVRSettings& settings;
@@ -43,8 +38,6 @@ public:
     void InstallDongleDriver(std::stop_token stop);
     void RepairNetworkDriverSettings(std::stop_token stop);
 
-    /// The dongle's driver keys whose "CoreAMSDU" is not "0".
-    static std::vector<std::string> FindNetworkDriverKeysToFix();
     /// Runs the runtime's "usbscrub" with the administrator's rights: 0 when it ran and
     /// succeeded, its exit code when it failed, -2 when it could not be started or its wanted
     /// log is empty.

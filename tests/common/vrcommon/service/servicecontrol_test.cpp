@@ -3,6 +3,7 @@
 #include "outside/servicemanager.h"
 #include "support/logcapture.h"
 #include "support/privatesystem.h"
+#include "support/system/servicesupervisor.h"
 
 using namespace support;
 
@@ -12,7 +13,13 @@ constexpr vr::EVRInitError k_eStartFailed = vr::VRInitError_Init_SysAgentStartup
 
 class HelperService : public PrivateSystem {
 protected:
-    HelperService() { SetVariable("ARGUMENTS_FILE", TempPath("arguments")); }
+    // The services get the supervisor's environment.
+    HelperService() {
+        SetVariable("ARGUMENTS_FILE", TempPath("arguments"));
+        m_supervisor.emplace(static_cast<CPrivateFolders&>(*this));
+    }
+
+    std::optional<CServiceSupervisor> m_supervisor;
 
     static void Install(const std::string& sProgram = BuildPath("testbin/fake_service")) {
         ASSERT_TRUE((*OpenServiceManager())->Install(k_szHelperServiceName, sProgram));

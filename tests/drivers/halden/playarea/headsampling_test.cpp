@@ -267,8 +267,8 @@ TEST(IpdMedianFilter, AStepOfTheEyeDistanceIsPublishedOnceWithinTheWindow) {
 TEST_F(HeadSampling, TheEyeDistanceIsWrittenWhenItStepsByMoreThanTheThreshold) {
     constexpr vr::PropertyContainerHandle_t k_ulHeadset = 0x0001'0000'0000'0003;
     CPropertyRecorder properties;
-    CEyeDistancePublisher publisher(*m_pSession, &properties, k_ulHeadset);
-    const OvrFovPort_t fov[OvrEye_Count] = {{1, 1, 1, 1}, {1, 1, 1, 1}};
+    CEyeDistancePublisher publisher(&properties, k_ulHeadset);
+    const OvrFovPort_t fov = {1, 1, 1, 1};
     const auto spreadEyes = [this](float flDistance) {
         Control([flDistance](HaldenControl_t& control) {
             control.eyeOffsets[OvrEye_Left].position.x = -flDistance / 2;
@@ -277,8 +277,14 @@ TEST_F(HeadSampling, TheEyeDistanceIsWrittenWhenItStepsByMoreThanTheThreshold) {
     };
     // Frames at 90 Hz: 64 mm for 6 s, then 0.5 mm more, then 0.8 mm more than the first.
     const auto run = [&](double dFrom, double dSeconds) {
-        for (int nFrame = 0; nFrame < int(dSeconds * 90); ++nFrame)
-            publisher.Update(fov, dFrom + nFrame / 90.0);
+        for (int nFrame = 0; nFrame < int(dSeconds * 90); ++nFrame) {
+            OvrEyeRenderDesc_t eyes[OvrEye_Count] = {};
+            m_pSession->UseSession([&](const LibOvrApi_t& api, OvrSession_t session) {
+                for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye)
+                    eyes[nEye] = api.ovr_GetRenderDesc2(session, nEye, fov);
+            });
+            publisher.Update(eyes, dFrom + nFrame / 90.0);
+        }
     };
     spreadEyes(0.064f);
     run(0, 6);
@@ -295,10 +301,6 @@ TEST_F(HeadSampling, TheEyeDistanceIsWrittenWhenItStepsByMoreThanTheThreshold) {
     const std::vector<float> stepped = properties.Values<float>(vr::Prop_UserIpdMeters_Float);
     ASSERT_GE(stepped.size(), 2u);
     EXPECT_NEAR(stepped.back(), 0.0648f, 1e-6);
-
-    // Without a session nothing is read, and nothing written.
-    CBoundSession none(*m_pApi, nullptr);
-    EXPECT_FALSE(CEyeDistancePublisher(none, &properties, k_ulHeadset).Update(fov, 9));
 }
 
 } // namespace

@@ -59,20 +59,11 @@ protected:
         return xrAttachSessionActionSets(m_app->session, &info);
     }
 
-    XrResult Sync() {
-        const XrActiveActionSet active{m_set, XR_NULL_PATH};
-        const auto info =
-            Typed<XrActionsSyncInfo>({.countActiveActionSets = 1, .activeActionSets = &active});
-        return xrSyncActions(m_app->session, &info);
-    }
+    XrResult Sync() { return SyncActionSet(m_app->session, m_set); }
 
     template <class State>
     State Read(XrResult (*read)(XrSession, const XrActionStateGetInfo*, State*), XrAction action) {
-        const auto info =
-            Typed<XrActionStateGetInfo>({.action = action, .subactionPath = m_ulLeft});
-        auto state = Typed<State>();
-        XR_CHECK(read(m_app->session, &info, &state));
-        return state;
+        return ReadActionState(read, m_app->session, action, m_ulLeft);
     }
 
     template <class Condition>

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "deskview/x11/cursorshapes.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Display = struct _XDisplay;
+
+/// The X server's current cursor, as XFixes gives it.
+struct CursorImage_t {
+    /// Changes with the cursor's image; equal serials are one shape.
+    unsigned long ulSerial = 0;
+    /// The name that the program or its cursor theme gave it ("left_ptr", "xterm"); may be empty.
+    std::string sName;
+    uint32_t unWidth = 0;
+    uint32_t unHeight = 0;
+    int32_t nHotspotX = 0;
+    int32_t nHotspotY = 0;
+    /// Straight alpha, bytes B, G, R, A, rows `unWidth` x 4 bytes apart.
+    std::vector<uint8_t> bgra;
+
+    /// Whether this is the text cursor, which views show with the runtime's own I-beam overlay.
+    bool IsTextCursor() const;
+    /// The image as a colour pointer shape; it refers to `bgra`.
+    PointerShape_t AsPointerShape() const;
+};
+
+/// Hears the X server's cursor changes on a connection of the caller's. It takes only its own
+/// events from the connection's queue, so the owner may read its other events as it likes, on
+/// the same thread.
+class CCursorWatcher {
+public:
+    /// Null when the server has no XFixes 2 or later.
+    static std::unique_ptr<CCursorWatcher> Create(Display* pDisplay);
+
+    /// The current cursor when it changed since the last call (the first call always gives it);
+    /// empty otherwise, or when it could not be read.
+    std::optional<CursorImage_t> ReadIfChanged();
+
+private:
+    CCursorWatcher(Display* pDisplay, int nEventBase);
+
+    Display* m_pDisplay;
+    int m_nCursorNotifyEvent;
+    bool m_bChanged = true;
+};

@@ -1,0 +1,90 @@
+#include "deskview/x11/cursorwatcher.h"
+
+#include "support/gpu/virtualdesktop.h"
+#include "support/privatefolders.h"
+#include "support/waitfor.h"
+
+#include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace support;
+
+struct DisplayCloser_t {
+    void operator()(Display* pDisplay) const { XCloseDisplay(pDisplay); }
+};
+using DisplayPtr_t = std::unique_ptr<Display, DisplayCloser_t>;
+
+/// A window that shows the text cursor, named as toolkits name it, over the desktop's left half.
+class CTextField {
+public:
+    explicit CTextField(const char* pchCursorName) : m_pDisplay(XOpenDisplay(nullptr)) {
+        Display* pDisplay = m_pDisplay.get();
+        m_window = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 640, 720, 0, 0,
+                                       WhitePixel(pDisplay, DefaultScreen(pDisplay)));
+        const Cursor cursor = XCreateFontCursor(pDisplay, XC_xterm);
+        XFixesSetCursorName(pDisplay, cursor, pchCursorName);
+        XDefineCursor(pDisplay, m_window, cursor);
+        XMapWindow(pDisplay, m_window);
+        XSync(pDisplay, False);
+    }
+
+private:
+    DisplayPtr_t m_pDisplay;
+    Window m_window = 0;
+};
+
+TEST(CursorWatcher, TheTextCursorIsKnownByItsNameAndEachShapeByItsSerial) {
+    CPrivateFolders folders;
+    CVirtualDesktop desktop(folders);
+    const DisplayPtr_t pDisplay(XOpenDisplay(nullptr));
+    ASSERT_TRUE(pDisplay);
+    const auto pWatcher = CCursorWatcher::Create(pDisplay.get());
+    ASSERT_TRUE(pWatcher);
+    desktop.MovePointer(1000, 360);
+    const auto first = pWatcher->ReadIfChanged();
+    ASSERT_TRUE(first) << "the first reading gives the cursor";
+    EXPECT_FALSE(first->IsTextCursor());
+
+    const CTextField field("xterm");
+    desktop.MovePointer(320, 360);
+    std::optional<CursorImage_t> text;
+    ASSERT_TRUE(WaitFor([&] {
+        if (auto image = pWatcher->ReadIfChanged())
+            text = std::move(image);
+        return text && text->IsTextCursor();
+    }));
+    EXPECT_NE(text->ulSerial, first->ulSerial);
+    ASSERT_GT(text->unWidth, 0u);
+    ASSERT_EQ(text->bgra.size(), size_t{text->unWidth} * text->unHeight * 4);
+    EXPECT_LT(text->nHotspotX, static_cast<int32_t>(text->unWidth));
+
+    // The shape's pixels come through: some drawn, the rest around them transparent.
+    const auto pixels = ConvertPointerShape(text->AsPointerShape());
+    ASSERT_TRUE(pixels);
+    size_t nOpaque = 0;
+    size_t nTransparent = 0;
+    for (size_t i = 3; i < pixels->rgba.size(); i += 4) {
+        nOpaque += pixels->rgba[i] == 255;
+        nTransparent += pixels->rgba[i] == 0;
+    }
+    EXPECT_GT(nOpaque, 0u);
+    EXPECT_GT(nTransparent, nOpaque);
+
+    desktop.MovePointer(1000, 360);
+    std::optional<CursorImage_t> back;
+    ASSERT_TRUE(WaitFor([&] {
+        if (auto image = pWatcher->ReadIfChanged())
+            back = std::move(image);
+        return back && !back->IsTextCursor();
+    }));
+    EXPECT_EQ(back->ulSerial, first->ulSerial);
+    EXPECT_FALSE(pWatcher->ReadIfChanged()) << "nothing changed since";
+}
+
+} // namespace

@@ -1,0 +1,489 @@
+#include "system/deskview/quadrantpicture.h"
+
+#include "support/gpu/desktopsession.h"
+#include "support/gpu/virtualdesktop.h"
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/laser.h"
+#include "support/system/runningsystem.h"
+#include "tandril/internal/scenemixersysteminternal.h"
+#include "tandril/overlay.h"
+#include "tandril/overlayview.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/sharedstate/fademessages.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace support;
+using namespace vr;
+
+namespace {
+
+constexpr int k_nDesktopWidth = 1280;
+constexpr int k_nDesktopHeight = 720;
+// The overlay is a metre wide, 2 m ahead of the head at rest.
+constexpr float k_flOverlayDistance = 2.0f;
+constexpr float k_flOverlayWidth = 1.0f;
+
+/// A monitor's place on the desktop, in pixels.
+struct MonitorRect_t {
+    int nX, nY, nWidth, nHeight;
+};
+
+Rgba_t ToRgba(quadrant_picture::Colour_t colour) {
+    return {colour.r, colour.g, colour.b, 255};
+}
+
+/// Where the head sees a pixel of the monitor's overlay.
+HmdVector3_t InHead(float flX, float flY) {
+    const float flMetresPerPixel = k_flOverlayWidth / k_nDesktopWidth;
+    return {{(flX - k_nDesktopWidth / 2.0f) * flMetresPerPixel,
+             (k_nDesktopHeight / 2.0f - flY) * flMetresPerPixel, -k_flOverlayDistance}};
+}
+
+/// The lines that a child printed so far, kept as they come.
+class CLines {
+public:
+    explicit CLines(CChildProcess& process) : m_process(process) {}
+
+    /// Waits for a line that holds the text and was not matched before.
+    [[nodiscard]] bool WaitFor(std::string_view svText, os::CDeadline deadline = k_patience) {
+        for (;;) {
+            for (size_t i = m_unMatched; i < m_lines.size(); ++i) {
+                if (m_lines[i].find(svText) != std::string::npos) {
+                    m_unMatched = i + 1;
+                    return true;
+                }
+            }
+            std::optional<std::string> sLine = m_process.ReadLine(deadline);
+            if (!sLine)
+                return false;
+            m_lines.push_back(std::move(*sLine));
+        }
+    }
+
+    /// Whether a line with the text came after the last match, without waiting.
+    bool HasSinceMatch(std::string_view svText) {
+        while (std::optional<std::string> sLine = m_process.ReadLine(os::CDeadline(0ms)))
+            m_lines.push_back(std::move(*sLine));
+        for (size_t i = m_unMatched; i < m_lines.size(); ++i) {
+            if (m_lines[i].find(svText) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    /// Everything so far, for the report of a failure.
+    std::string Dump() {
+        HasSinceMatch("");
+        std::string sAll;
+        for (const std::string& sLine : m_lines)
+            sAll += sLine + "\n";
+        return sAll;
+    }
+
+private:
+    CChildProcess& m_process;
+    std::vector<std::string> m_lines;
+    size_t m_unMatched = 0;
+};
+
+/// Looks at an overlay as the dashboard's page does while it shows it: a view of its texture, taken
+/// again and again, so that the compositor counts it as visible.
+class CDashboardViewer {
+public:
+    explicit CDashboardViewer(VROverlayHandle_t ulOverlay)
+        : m_thread([this, ulOverlay] {
+              const NativeDevice_t device{nullptr, TextureType_DXGISharedHandle};
+              while (!m_bStop) {
+                  OverlayView_t view{};
+                  if (VROverlayView()->AcquireOverlayView(ulOverlay, &device, &view,
+                                                          sizeof(view)) == VROverlayError_None)
+                      VROverlayView()->ReleaseOverlayView(&view);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              }
+          }) {}
+    ~CDashboardViewer() {
+        m_bStop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_bStop = false;
+    std::thread m_thread;
+};
+
+/// A desktop of the test's own with a window manager and a client that covers it, a running
+/// system on the simulated headset, and a desktop capture library in a host process that drives
+/// it as the dashboard process does.
+class DesktopCapture : public RunningSystem {
+protected:
+    void SetUp() override {
+        SetVariable("LD_LIBRARY_PATH", BuildPath("testbin"));
+        SetVariable("WINDOW_SWITCHER_RECORD", TempPath("switcher.txt"));
+        RunningSystem::SetUp();
+        ASSERT_EQ(VR_Init(VRApplication_Overlay), VRInitError_None);
+        ASSERT_NE(SceneMixer(), nullptr);
+        InitInterfaceContext(
+            [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, true);
+        ASSERT_EQ(m_mailbox.Register("test_dashboard"), VRMailboxError_None);
+        ASSERT_TRUE(WaitFor([] { return GetDevicePose(k_unTrackedDeviceIndex_Hmd).bPoseIsValid; }));
+
+        m_windowManager.emplace(m_desktop, CDesktopSession::EPrograms::WindowManagerOnly);
+        m_client.emplace(
+            StartProgram({BuildPath("testbin/quadrantclient"), std::to_string(k_nDesktopWidth),
+                          std::to_string(k_nDesktopHeight)}));
+        m_clientLines.emplace(*m_client);
+        ASSERT_TRUE(m_clientLines->WaitFor("mapped"));
+        StartHost("deskview_graphics_capture");
+    }
+
+    void TearDown() override {
+        if (HasFailure() && m_hostLines)
+            std::printf("---- the host printed ----\n%s", m_hostLines->Dump().c_str());
+        if (HasFailure() && m_clientLines)
+            std::printf("---- the client printed ----\n%s", m_clientLines->Dump().c_str());
+        if (m_host) {
+            m_host->CloseInput();
+            EXPECT_TRUE(m_hostLines->WaitFor("stopped"));
+            EXPECT_EQ(m_host->Wait(), 0);
+        }
+        m_viewers.clear();
+        m_mailbox.Unregister();
+        VR_ShutdownInternal();
+        RunningSystem::TearDown();
+    }
+
+    void StartHost(const std::string& sLibrary) {
+        m_host.emplace(StartProgram({BuildPath("testbin/deskviewhost"), sLibrary}));
+        m_hostLines.emplace(*m_host);
+        ASSERT_TRUE(m_hostLines->WaitFor("ready"));
+    }
+
+    static VROverlayHandle_t FindOverlay(const char* pchKey) {
+        VROverlayHandle_t ulOverlay = k_ulOverlayHandleInvalid;
+        VROverlay()->FindOverlay(pchKey, &ulOverlay);
+        return ulOverlay;
+    }
+
+    /// Puts the overlay of that key 2 m ahead of the head at rest, as the dashboard's page does.
+    void ShowInDashboard(const char* pchKey) {
+        const HmdVector3_t vHead = Matrix34_GetTranslation(
+            GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
+        Json::Value scene;
+        scene["type"] = "transform";
+        scene["properties"]["sgid"] = 1;
+        for (const float flCoordinate : {vHead.v[0], vHead.v[1], vHead.v[2] - k_flOverlayDistance})
+            scene["properties"]["translation"].append(flCoordinate);
+        Json::Value& panel = scene["children"][0];
+        panel["type"] = "panel";
+        panel["properties"]["sgid"] = 2;
+        panel["properties"]["key"] = pchKey;
+        panel["properties"]["width"] = k_flOverlayWidth;
+        panel["properties"]["interactive"] = true;
+        Json::Value message;
+        message["type"] = "update_scene_graph";
+        message["owning_overlay_key"] = pchKey;
+        message["scene_graph"] = scene;
+        ASSERT_EQ(m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
+        m_viewers.push_back(std::make_unique<CDashboardViewer>(FindOverlay(pchKey)));
+        ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(FindOverlay(pchKey)); }));
+    }
+
+    /// As the compositor's laser mouse sends it: in the overlay's mouse units, y up.
+    static void PostMouse(VROverlayHandle_t ulOverlay, EVREventType eType, float flX, float flY,
+                          EVRMouseButton eButton = VRMouseButton_Left) {
+        VREvent_t event{.eType = eType};
+        event.data.mouse = {flX, flY, eButton, 0};
+        vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay, event);
+    }
+
+    static void PostClick(VROverlayHandle_t ulOverlay, float flX, float flY) {
+        for (const EVREventType eType :
+             {VREvent_MouseMove, VREvent_MouseButtonDown, VREvent_MouseButtonUp})
+            PostMouse(ulOverlay, eType, flX, flY);
+    }
+
+    /// Clicks until the client tells of the press: what the laser gives an overlay before the
+    /// library has seen it shown is dropped.
+    [[nodiscard]] bool ClickUntilPressed(VROverlayHandle_t ulOverlay, float flX, float flY,
+                                         std::string_view svPress) {
+        const os::CDeadline deadline(k_patience);
+        while (!deadline.HasPassed()) {
+            PostClick(ulOverlay, flX, flY);
+            if (m_clientLines->WaitFor(svPress, os::CDeadline(500ms)))
+                return true;
+        }
+        return false;
+    }
+
+    static void PostScroll(VROverlayHandle_t ulOverlay, float flDeltaY) {
+        VREvent_t event{.eType = VREvent_ScrollSmooth};
+        event.data.scroll = {0, flDeltaY, 0, 1, 0};
+        vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay, event);
+    }
+
+    static void PostText(VROverlayHandle_t ulOverlay, std::string_view svBytes) {
+        VREvent_t event{.eType = VREvent_KeyboardCharInput};
+        std::copy_n(svBytes.begin(), std::min<size_t>(svBytes.size(), 8),
+                    event.data.keyboard.rchInput);
+        vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay, event);
+    }
+
+    /// Whether both eyes see, where the monitor's pixel is, a colour that passes the test.
+    template <typename Test>
+    static bool SeesBoth(const HeadsetPicture_t& picture, float flX, float flY, Test&& test) {
+        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+            if (!test(GetHeadPointPixel(picture, *VRSystem(), eEye, InHead(flX, flY))))
+                return false;
+        }
+        return true;
+    }
+
+    /// The frame number that the client's strip shows to the eye.
+    static std::optional<uint32_t> ReadShownFrame(const HeadsetPicture_t& picture, EVREye eEye) {
+        using namespace quadrant_picture;
+        uint32_t unFrame = 0;
+        for (uint32_t unBit = 0; unBit < k_unFrameBits; ++unBit) {
+            const BlockPlace_t place = GetFrameBlock(unBit, k_nDesktopWidth, k_nDesktopHeight);
+            const Rgba_t pixel =
+                GetHeadPointPixel(picture, *VRSystem(), eEye,
+                                  InHead(static_cast<float>(place.nX) + place.nSide / 2.0f,
+                                         static_cast<float>(place.nY) + place.nSide / 2.0f));
+            if (pixel.IsNear(ToRgba(k_one), 40))
+                unFrame = unFrame << 1 | 1;
+            else if (pixel.IsNear(ToRgba(k_zero), 40))
+                unFrame <<= 1;
+            else
+                return std::nullopt;
+        }
+        return unFrame;
+    }
+
+    /// Adds or removes a RandR monitor, as `xrandr --setmonitor` and `--delmonitor` do.
+    static void SetMonitor(const char* pchName, std::optional<MonitorRect_t> rect) {
+        Display* pDisplay = XOpenDisplay(nullptr);
+        ASSERT_NE(pDisplay, nullptr);
+        const Atom name = XInternAtom(pDisplay, pchName, False);
+        if (rect) {
+            XRRMonitorInfo* pMonitor = XRRAllocateMonitor(pDisplay, 0);
+            pMonitor->name = name;
+            pMonitor->x = rect->nX;
+            pMonitor->y = rect->nY;
+            pMonitor->width = rect->nWidth;
+            pMonitor->height = rect->nHeight;
+            pMonitor->mwidth = pMonitor->width * 254 / 960;
+            pMonitor->mheight = pMonitor->height * 254 / 960;
+            XRRSetMonitor(pDisplay, DefaultRootWindow(pDisplay), pMonitor);
+            XRRFreeMonitors(pMonitor);
+        } else {
+            XRRDeleteMonitor(pDisplay, DefaultRootWindow(pDisplay), name);
+        }
+        XSync(pDisplay, False);
+        XCloseDisplay(pDisplay);
+    }
+
+    CVirtualDesktop m_desktop{*this, k_nDesktopWidth, k_nDesktopHeight};
+    CVRMailbox m_mailbox;
+    std::optional<CDesktopSession> m_windowManager;
+    std::optional<CChildProcess> m_client;
+    std::optional<CLines> m_clientLines;
+    std::optional<CChildProcess> m_host;
+    std::optional<CLines> m_hostLines;
+    std::vector<std::unique_ptr<CDashboardViewer>> m_viewers;
+};
+
+TEST_F(DesktopCapture, EachMonitorIsADashboardOverlayThatShowsTheDesktopLive) {
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    ASSERT_NE(ulDesktop, k_ulOverlayHandleInvalid);
+    char rchName[64] = {};
+    VROverlay()->GetOverlayName(ulDesktop, rchName, sizeof(rchName), nullptr);
+    EXPECT_STREQ(rchName, "Desktop 1");
+    HmdVector2_t vScale{};
+    ASSERT_EQ(VROverlay()->GetOverlayMouseScale(ulDesktop, &vScale), VROverlayError_None);
+    EXPECT_EQ(vScale.v[0], k_nDesktopWidth);
+    EXPECT_EQ(vScale.v[1], k_nDesktopHeight);
+    EXPECT_NE(FindOverlay("system.desktop.pointer"), k_ulOverlayHandleInvalid);
+
+    // The client's colours, where the overlay shows them; the frame number only grows.
+    ShowInDashboard("system.desktop.1");
+    using namespace quadrant_picture;
+    const auto isNear = [](Colour_t colour) {
+        return [colour](Rgba_t pixel) { return pixel.IsNear(ToRgba(colour), 24); };
+    };
+    std::optional<uint32_t> firstLeft, firstRight;
+    HeadsetPicture_t lastSeen;
+    const bool bShown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+                            lastSeen = picture;
+                            firstLeft = ReadShownFrame(picture, Eye_Left);
+                            firstRight = ReadShownFrame(picture, Eye_Right);
+                            return firstLeft && firstRight &&
+                                   SeesBoth(picture, 320, 180, isNear(k_topLeft)) &&
+                                   SeesBoth(picture, 960, 180, isNear(k_topRight)) &&
+                                   SeesBoth(picture, 320, 540, isNear(k_bottomLeft)) &&
+                                   SeesBoth(picture, 960, 540, isNear(k_bottomRight));
+                        }).has_value();
+    if (!bShown)
+        lastSeen.SavePng(LogPath("headset.png"));
+    ASSERT_TRUE(bShown) << "the headset's last picture is in the logs";
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        const std::optional<uint32_t> left = ReadShownFrame(picture, Eye_Left);
+        const std::optional<uint32_t> right = ReadShownFrame(picture, Eye_Right);
+        return left > *firstLeft + 3 && right > *firstRight + 3;
+    })) << "the first frames shown were "
+        << *firstLeft << " and " << *firstRight;
+
+    // A second monitor comes with its own overlay, numbered after the first, and goes with it.
+    SetMonitor("SIDE", MonitorRect_t{640, 0, 640, 360});
+    ASSERT_TRUE(m_hostLines->WaitFor("device change"));
+    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.2") != 0; }));
+    SetMonitor("SIDE", std::nullopt);
+    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.2") == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") != 0; }));
+}
+
+TEST_F(DesktopCapture, LaserClicksScrollsAndTextReachTheClientUnderThem) {
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    ShowInDashboard("system.desktop.1");
+
+    // The overlay's top left, and its middle; overlay y grows upward.
+    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 0, k_nDesktopHeight, "press 1 0 0"));
+    EXPECT_TRUE(m_clientLines->WaitFor("release 1 0 0"));
+    PostClick(ulDesktop, 640, 360);
+    EXPECT_TRUE(m_clientLines->WaitFor("press 1 640 360"));
+    PostMouse(ulDesktop, VREvent_MouseButtonDown, 640, 360, VRMouseButton_Right);
+    EXPECT_TRUE(m_clientLines->WaitFor("press 3 640 360"));
+    PostMouse(ulDesktop, VREvent_MouseButtonUp, 640, 360, VRMouseButton_Right);
+    EXPECT_TRUE(m_clientLines->WaitFor("release 3 640 360"));
+
+    // Half a notch twice is one notch up.
+    PostScroll(ulDesktop, 0.5f);
+    PostScroll(ulDesktop, 0.5f);
+    EXPECT_TRUE(m_clientLines->WaitFor("press 4 640 360"));
+
+    // A letter of Latin-1, one beyond the first plane, an arrow; a lone escape types nothing,
+    // and an invalid byte ends the text. The marker after each shows that nothing came between.
+    const struct {
+        std::string_view svBytes;
+        const char* pchExpected;
+    } k_texts[] = {
+        {"\xC3\xA9", "key e9"}, {"\xF0\x9F\x98\x80", "key 101f600"},
+        {"\x1B[A", "key ff52"}, {"\x1B", nullptr},
+        {"q\xFFr", "key 71"},
+    };
+    for (const auto& text : k_texts) {
+        SCOPED_TRACE(text.pchExpected ? text.pchExpected : "nothing");
+        PostText(ulDesktop, text.svBytes);
+        PostText(ulDesktop, "z");
+        if (text.pchExpected) {
+            EXPECT_TRUE(m_clientLines->WaitFor(text.pchExpected));
+        }
+        EXPECT_TRUE(m_clientLines->WaitFor("key 7a"));
+        EXPECT_FALSE(m_clientLines->HasSinceMatch("key 72"));
+    }
+}
+
+TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    ShowInDashboard("system.desktop.1");
+    // Overlay positions whose fractions are exact in binary, so that the pixels are exact too.
+    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 400, 360, "press 1 400 360"));
+    // The library's own motion is no raw motion for the host.
+    EXPECT_FALSE(m_hostLines->HasSinceMatch("raw motion"));
+
+    // Within 30 pixels of the laser nothing changes; beyond them, the physical mouse takes over.
+    m_desktop.MovePointer(429, 360);
+    ASSERT_TRUE(m_hostLines->WaitFor("raw motion"));
+    m_desktop.MovePointer(431, 360);
+    ASSERT_TRUE(m_hostLines->WaitFor("raw motion"));
+    ASSERT_TRUE(m_hostLines->WaitFor(
+        "Switching from laser mouse to physical mouse at 431, 360 (from 400, 360)"));
+    EXPECT_FALSE(m_hostLines->HasSinceMatch("Switching from laser mouse to physical mouse at 429"));
+
+    // While the physical mouse leads, laser moves are not injected; a laser press takes it back.
+    PostMouse(ulDesktop, VREvent_MouseMove, 640, 360);
+    PostMouse(ulDesktop, VREvent_MouseButtonDown, 320, 540);
+    EXPECT_TRUE(m_hostLines->WaitFor("Switching from physical mouse to laser mouse at 320, 180"));
+    EXPECT_TRUE(m_clientLines->WaitFor("press 1 320 180"));
+    PostMouse(ulDesktop, VREvent_MouseButtonUp, 320, 540);
+}
+
+TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysicalMouse) {
+    m_host->CloseInput();
+    ASSERT_TRUE(m_hostLines->WaitFor("stopped"));
+    EXPECT_EQ(m_host->Wait(), 0);
+    m_host.reset();
+    ASSERT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") == 0; }));
+
+    CChildProcess menuShell = StartProgram(
+        {RuntimePath("bin/linux64/menushell"), "-skip_duplication_gpu_check", "-noAutoRestart"});
+    ASSERT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") != 0; }));
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    char rchName[64] = {};
+    VROverlay()->GetOverlayName(ulDesktop, rchName, sizeof(rchName), nullptr);
+    EXPECT_STREQ(rchName, "Desktop 1");
+    ShowInDashboard("system.desktop.1");
+
+    // The library moves the pointer by warping it, which the dashboard's raw motion never hears:
+    // laser moves far apart hand nothing to the physical mouse.
+    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 400, 360, "press 1 400 360"));
+    for (const float flX : {800.0f, 1200.0f, 400.0f})
+        PostMouse(ulDesktop, VREvent_MouseMove, flX, 360);
+    PostClick(ulDesktop, 400, 360);
+    ASSERT_TRUE(m_clientLines->WaitFor("press 1 400 360"));
+    // The laser's last event is older than the person's move that follows, as it would be.
+    ASSERT_TRUE(m_clientLines->WaitFor("release 1 400 360"));
+    const std::string k_sSwitch = "Switching from laser mouse to physical mouse at ";
+    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(k_sSwitch), std::string::npos);
+
+    // A pointer that another XTEST client moves is a person's: beyond 30 pixels it takes over.
+    m_desktop.MovePointer(429, 360);
+    m_desktop.MovePointer(431, 360);
+    EXPECT_TRUE(WaitForLog("menushell.txt", k_sSwitch + "431, 360 (from 400, 360)"));
+    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(k_sSwitch + "429"), std::string::npos);
+
+    Server().PostEvent({.eType = VREvent_Quit});
+    EXPECT_EQ(menuShell.Wait(), 0);
+}
+
+TEST_F(DesktopCapture, AForegroundWindowWithoutAProcessBringsTheSwitcherOnce) {
+    ShowInDashboard("system.desktop.1");
+    // A plain X window names no process, so input cannot be known to reach it; the window
+    // manager makes it the active one.
+    Display* pDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(pDisplay, nullptr);
+    const Window window =
+        XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 100, 100, 200, 200, 0, 0, 0);
+    XStoreName(pDisplay, window, "Nobody's");
+    XMapWindow(pDisplay, window);
+    XSync(pDisplay, False);
+    ASSERT_TRUE(m_hostLines->WaitFor(
+        "Unable to interact with foreground window. Displaying window switcher."));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(TempPath("switcher.txt")) == "shown 1\n"; }));
+
+    // Passes go on every few milliseconds while the window stays in front; the switcher came once.
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 640, 360, "press 1 640 360"));
+    EXPECT_EQ(ReadFile(TempPath("switcher.txt")), "shown 1\n");
+    XDestroyWindow(pDisplay, window);
+    XCloseDisplay(pDisplay);
+}
+
+TEST_F(DesktopCapture, TheDuplicationBuildAlsoStartsAndStops) {
+    m_host->CloseInput();
+    ASSERT_TRUE(m_hostLines->WaitFor("stopped"));
+    EXPECT_EQ(m_host->Wait(), 0);
+    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") == 0; }));
+    EXPECT_EQ(FindOverlay("system.desktop.pointer"), k_ulOverlayHandleInvalid);
+    StartHost("deskview");
+    EXPECT_NE(FindOverlay("system.desktop.1"), k_ulOverlayHandleInvalid);
+}
+
+} // namespace
