@@ -1,8 +1,8 @@
 #include "os/crashdump.h"
 
+#include "os/blockguard/guardedblocks.h"
 #include "os/files.h"
 #include "os/fixedtext.h"
-#include "os/guardedblocks.h"
 
 #include <array>
 #include <atomic>

@@ -3,6 +3,7 @@
 #include "os/futex.h"
 
 #include <cstddef>
+#include <linux/futex.h>
 #include <pthread.h>
 
 #if defined(__SANITIZE_THREAD__)
@@ -35,6 +36,15 @@ void InitializeMutex(void* pMemory) {
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutex_init(static_cast<pthread_mutex_t*>(pMemory), &attributes);
     pthread_mutexattr_destroy(&attributes);
+}
+
+/// A mutex made anew after another process cut its block short. Whoever held it is no longer
+/// known, nor whether what it guards was left half written: the next lock takes it as after the
+/// owner's death, and reads as abandoned.
+void InitializeAbandonedMutex(void* pMemory) {
+    InitializeMutex(pMemory);
+    std::atomic_ref(static_cast<pthread_mutex_t*>(pMemory)->__data.__lock)
+        .store(FUTEX_OWNER_DIED, std::memory_order_relaxed);
 }
 
 /// What pthread_mutex_init wrote of the mutex's kind, which a block cut short no longer holds.
@@ -79,7 +89,7 @@ CResult<CNamedMutex> CNamedMutex::Wrap(CResult<CSharedMemory> memory) {
     if (memory->Size() < sizeof(pthread_mutex_t))
         return CError(EINVAL);
     memory->SetRemake({
-        .initialize = InitializeMutex,
+        .initialize = InitializeAbandonedMutex,
         .wake = WakeAll,
         .carryOver = [](void* pStandIn, void*) { WakeAll(pStandIn); },
     });

@@ -31,10 +31,11 @@ public:
     /// Unlocks what the calling thread still holds through this object.
     ~CNamedMutex();
 
-    /// Fails at once while another process has cut the mutex short, until it is made anew.
+    /// Fails at once while another process has cut the mutex short, until it is made anew; the
+    /// first lock after that reads as abandoned.
     ELockResult Lock(CDeadline deadline = k_forever);
 
-    /// False when the calling thread is not the owner.
+    /// False when the calling thread is not the owner, also once its lock went with a cut.
     bool Unlock();
 
     bool WasCreated() const { return m_memory.WasCreated(); }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "os/blockguard/guardedblocks.h"
 #include "os/error.h"
 #include "os/filedescriptor.h"
-#include "os/guardedblocks.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,5 +1,6 @@
+#include "os/blockguard/guardedblocks.h"
 #include "os/crashdump.h"
-#include "os/guardedblocks.h"
+#include "os/library.h"
 #include "os/namedevent.h"
 #include "os/namedmutex.h"
 #include "os/runfolder.h"
@@ -52,13 +53,19 @@ CHILD_PROCESS(Cutter) {
     return 0;
 }
 
-/// Locks the mutex and keeps it until the parent closes the input.
-CHILD_PROCESS(LockMutex) {
+/// Locks the mutex when the parent says "lock", and unlocks it otherwise; answers each with what
+/// came of it.
+CHILD_PROCESS(UseMutex) {
+    constexpr std::array k_rpchResults = {"locked", "abandoned", "timed out", "failed"};
     auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
-    if (!mutex || !IsLocked(mutex->Lock()))
+    if (!mutex)
         return 1;
-    TellParent("locked");
-    HearParent();
+    while (const auto sCommand = HearParent()) {
+        if (*sCommand == "lock")
+            TellParent(k_rpchResults.at(static_cast<size_t>(mutex->Lock(k_patience))));
+        else
+            TellParent(mutex->Unlock() ? "unlocked" : "not the owner");
+    }
     return 0;
 }
 
@@ -92,23 +99,27 @@ private:
     bool m_bHeld = false;
 };
 
+/// Says that it ran, for a child whose crash handler may come before or after its blocks.
+constexpr CrashHandler_t k_sayCrashHandler = [](int nSignal, void*) {
+    constexpr std::string_view k_svLine = "crash handler\n";
+    if (nSignal == SIGBUS) {
+        [[maybe_unused]] const auto nWritten = write(1, k_svLine.data(), k_svLine.size());
+    }
+};
+
+constexpr const char* k_rpchHandlerPlaces[] = {"none", "before", "after"};
+
 /// A guarded block beside a plain mapping of another file, which it then cuts and reads. Arguments:
 /// where the crash handler comes, "none", "before" or "after" the block.
 CHILD_PROCESS(ReadPastTheEnd) {
-    static constexpr CrashHandler_t k_handler = [](int nSignal, void*) {
-        constexpr std::string_view k_svLine = "crash handler\n";
-        if (nSignal == SIGBUS) {
-            [[maybe_unused]] const auto nWritten = write(1, k_svLine.data(), k_svLine.size());
-        }
-    };
     const std::string& sHandler = arguments.at(0);
     // Without a handler of its own, as a sanitizer's runtime would install one.
     signal(SIGBUS, SIG_DFL);
     if (sHandler == "before")
-        InstallCrashHandler(k_handler);
+        InstallCrashHandler(k_sayCrashHandler);
     const auto block = CSharedMemory::OpenOrCreate(k_pchName, 4 * 4096);
     if (sHandler == "after")
-        InstallCrashHandler(k_handler);
+        InstallCrashHandler(k_sayCrashHandler);
 
     const std::string sPath = *GetRunFolder() + "/plain";
     const CFileDescriptor file(open(sPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
@@ -119,6 +130,38 @@ CHILD_PROCESS(ReadPastTheEnd) {
     if (pPlain == MAP_FAILED || ftruncate(file.Get(), 0) != 0)
         return 1;
     return pPlain[4096];
+}
+
+/// A block mapped through another copy of this layer, as a driver maps its own in the server,
+/// which it then cuts and reads. Arguments: where the crash handler comes, "none", "before" or
+/// "after" the copy's block; then "kept", or "unloaded" when the copy is unloaded and a block of
+/// the program's own is cut instead. Exits with the byte that it read.
+CHILD_PROCESS(CutABlockOfAnotherCopy) {
+    const std::string& sHandler = arguments.at(0);
+    const bool bUnload = arguments.at(1) == "unloaded";
+    signal(SIGBUS, SIG_DFL);
+    if (sHandler == "before")
+        InstallCrashHandler(k_sayCrashHandler);
+    const auto own = CSharedMemory::OpenOrCreate(k_pchName, 2 * 4096);
+    auto copy = CLibrary::Load(GUARDED_COPY_PATH);
+    std::byte* (*pfnMap)(const char*, size_t) = nullptr;
+    if (!own || !copy || !copy->Bind("MapBlockThroughThisCopy", pfnMap))
+        return 100;
+    const std::string sCopysName = std::string(k_pchName) + " of the copy";
+    volatile std::byte* pBlock = pfnMap(sCopysName.c_str(), 2 * 4096);
+    if (!pBlock)
+        return 101;
+    pBlock[4096] = std::byte{1};
+    if (sHandler == "after")
+        InstallCrashHandler(k_sayCrashHandler);
+    if (bUnload) {
+        copy.reset();
+        pBlock = own->Bytes().data();
+        pBlock[4096] = std::byte{1};
+    }
+    if (truncate(FileOf(bUnload ? k_pchName : sCopysName).c_str(), 0) != 0)
+        return 102;
+    return static_cast<int>(pBlock[4096]);
 }
 
 using GuardedBlocks = PrivateSystem;
@@ -267,12 +310,13 @@ TEST_F(GuardedBlocks, AMutexCutShortGuardsAgainOnceMadeAnew) {
             eResult = mutex->Lock();
             return eResult != ELockResult::Failed;
         }));
-        EXPECT_TRUE(IsLocked(eResult));
+        EXPECT_EQ(eResult, ELockResult::Abandoned) << "whoever held it is no longer known";
         while (mutex->Unlock()) {
         }
 
-        auto holder = StartChild("LockMutex");
-        ASSERT_TRUE(holder.WaitForLine("locked"));
+        auto holder = StartChild("UseMutex");
+        holder.WriteLine("lock");
+        ASSERT_EQ(holder.ReadLine(), "locked");
         EXPECT_EQ(mutex->Lock(50ms), ELockResult::TimedOut);
         holder.CloseInput();
         EXPECT_EQ(holder.Wait(), 0);
@@ -281,8 +325,63 @@ TEST_F(GuardedBlocks, AMutexCutShortGuardsAgainOnceMadeAnew) {
     }
 }
 
+// The holder's lock went with the cut: the next lock reads as after its death, and the holder finds
+// that it no longer owns the mutex. Neither waits for ever, nor dies of it.
+TEST_F(GuardedBlocks, AMutexCutWhileAnotherProcessHoldsItReadsAsAbandoned) {
+    for (const long nCutTo : {0L, 1L}) {
+        for (const bool bHolderDies : {false, true}) {
+            SCOPED_TRACE(std::to_string(nCutTo) + (bHolderDies ? ", holder dies" : ""));
+            auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
+            ASSERT_TRUE(mutex);
+            auto holder = StartChild("UseMutex");
+            holder.WriteLine("lock");
+            ASSERT_EQ(holder.ReadLine(), "locked");
+            ASSERT_EQ(truncate(FileOf(std::string(k_pchName) + ".mutex").c_str(), nCutTo), 0);
+
+            ELockResult eResult;
+            ASSERT_TRUE(WaitFor([&] {
+                eResult = mutex->Lock(k_patience);
+                return eResult != ELockResult::Failed;
+            }));
+            EXPECT_EQ(eResult, ELockResult::Abandoned);
+            if (bHolderDies) {
+                holder.Kill();
+            } else {
+                holder.WriteLine("unlock");
+                EXPECT_EQ(holder.ReadLine(), "not the owner");
+            }
+            EXPECT_TRUE(mutex->Unlock());
+
+            if (!bHolderDies) {
+                holder.WriteLine("lock");
+                EXPECT_EQ(holder.ReadLine(), "locked");
+                EXPECT_EQ(mutex->Lock(50ms), ELockResult::TimedOut);
+                holder.WriteLine("unlock");
+                EXPECT_EQ(holder.ReadLine(), "unlocked");
+                holder.CloseInput();
+            }
+            EXPECT_EQ(holder.Wait(), bHolderDies ? 128 + SIGKILL : 0);
+            EXPECT_EQ(mutex->Lock(k_patience), ELockResult::Locked);
+            EXPECT_TRUE(mutex->Unlock());
+        }
+    }
+}
+
+// One trap in a process knows every block, whichever copy of the layer mapped it, and a copy that
+// is unloaded leaves the trap to the others.
+TEST_F(GuardedBlocks, ABlockThatAnotherCopyOfTheLayerMappedIsGuardedAsWell) {
+    for (const char* pchHandler : k_rpchHandlerPlaces) {
+        for (const char* pchCopy : {"kept", "unloaded"}) {
+            SCOPED_TRACE(std::string(pchHandler) + ", " + pchCopy);
+            auto child = StartChild("CutABlockOfAnotherCopy", {pchHandler, pchCopy});
+            EXPECT_EQ(child.ReadAll(), "");
+            EXPECT_EQ(child.Wait(), 0) << "reads zero where the block was cut";
+        }
+    }
+}
+
 TEST_F(GuardedBlocks, AFaultOutsideEveryBlockEndsTheProcessAsBefore) {
-    for (const char* pchHandler : {"none", "before", "after"}) {
+    for (const char* pchHandler : k_rpchHandlerPlaces) {
         SCOPED_TRACE(pchHandler);
         auto child = StartChild("ReadPastTheEnd", {pchHandler});
         const std::string sOutput = child.ReadAll();

@@ -1,6 +1,6 @@
 #include "vrcore/ipc/sharedresourcenamespace.h"
 
-#include "os/guardedblocks.h"
+#include "os/blockguard/guardedblocks.h"
 #include "os/process.h"
 #include "vrcore/assert.h"
 #include "vrcore/ipc/namedobjects.h"

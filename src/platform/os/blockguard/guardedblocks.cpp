@@ -1,7 +1,4 @@
-#include "os/guardedblocks.h"
-
-#include "os/filedescriptor.h"
-#include "os/thread.h"
+#include "os/blockguard/guardedblocks.h"
 
 #include <array>
 #include <atomic>
@@ -13,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <set>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -22,9 +20,12 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // The signal handler sees only the table of slots, which it reads without locks; everything else
 // belongs to the watcher, under its mutex. A slot's range is published last and withdrawn first.
+//
+// This file is a shared object of its own and links nothing of the layer, whose copies call it.
 
 namespace os {
 namespace {
@@ -46,6 +47,23 @@ constinit struct sigaction g_previousAction = {};
 constinit std::atomic<bool> g_bGone = false;
 
 bool ReplaceFaultingBlock(int nSignal, const void* pSignalInfo);
+
+/// Owns one descriptor, or none.
+class CDescriptor {
+public:
+    explicit CDescriptor(int nDescriptor) : m_nDescriptor(nDescriptor) {}
+    CDescriptor(const CDescriptor&) = delete;
+    CDescriptor& operator=(const CDescriptor&) = delete;
+    ~CDescriptor() {
+        if (m_nDescriptor >= 0)
+            close(m_nDescriptor);
+    }
+    explicit operator bool() const { return m_nDescriptor >= 0; }
+    int Get() const { return m_nDescriptor; }
+
+private:
+    const int m_nDescriptor;
+};
 
 /// Puts new pages under a mapping that other threads go on using. Straight to the kernel: a
 /// sanitizer's runtime takes a mapping made in place for a write of its memory, which would race
@@ -109,6 +127,7 @@ void InstallTrap() {
 
 /// What the watcher knows of a guarded block.
 struct Record_t {
+    LayerCopy_t copy;
     std::string sPath;
     dev_t device;
     ino_t inode;
@@ -124,8 +143,10 @@ public:
         return g_bGone ? nullptr : &s_watcher;
     }
 
-    /// Each library that holds a copy of this layer has its own watcher and trap, and one that is
-    /// unloaded must leave no thread or signal handler in code that is gone.
+    /// Like Get, without making one.
+    static CWatcher* Existing() { return g_bGone ? nullptr : s_pExisting.load(); }
+
+    /// Unloaded, this object must leave no thread or signal handler in code that is gone.
     ~CWatcher() {
         {
             std::scoped_lock lock(m_mutex);
@@ -143,7 +164,8 @@ public:
         close(g_nWakeWatcher.exchange(-1));
     }
 
-    int Guard(void* pData, size_t unSize, bool bWritable, const std::string& sPath) {
+    int Guard(void* pData, size_t unSize, bool bWritable, const std::string& sPath,
+              LayerCopy_t copy) {
         struct stat status;
         if (stat(sPath.c_str(), &status) != 0)
             return CGuardedBlocks::k_nNotGuarded;
@@ -153,7 +175,8 @@ public:
 
         std::scoped_lock lock(m_mutex);
         WatchFolderOf(sPath);
-        m_records[nGuard] = {.sPath = sPath, .device = status.st_dev, .inode = status.st_ino};
+        m_records[nGuard] = {
+            .copy = copy, .sPath = sPath, .device = status.st_dev, .inode = status.st_ino};
         Slot_t& slot = g_slots[nGuard];
         slot.bDamaged = false;
         slot.unChanges = 0;
@@ -165,11 +188,19 @@ public:
 
     void Unguard(int nGuard) {
         std::scoped_lock lock(m_mutex);
-        Slot_t& slot = g_slots[nGuard];
-        slot.ulBegin = 0;
-        slot.unSize = 0;
-        m_records.erase(nGuard);
-        slot.bClaimed.store(false, std::memory_order_release);
+        Withdraw(nGuard);
+    }
+
+    void ForgetCopy(LayerCopy_t copy) {
+        std::scoped_lock lock(m_mutex);
+        std::erase_if(m_reports, [&](const auto& report) { return report.first == copy; });
+        std::vector<int> guards;
+        for (const auto& [nGuard, record] : m_records) {
+            if (record.copy == copy)
+                guards.push_back(nGuard);
+        }
+        for (const int nGuard : guards)
+            Withdraw(nGuard);
     }
 
     void SetRemake(int nGuard, BlockRemake_t remake) {
@@ -178,15 +209,27 @@ public:
             found->second.remake = std::move(remake);
     }
 
-    void SetReport(CGuardedBlocks::Report_t report) {
+    void SetReport(CGuardedBlocks::Report_t report, LayerCopy_t copy) {
         std::scoped_lock lock(m_mutex);
-        m_report = std::move(report);
+        std::erase_if(m_reports, [&](const auto& entry) { return entry.first == copy; });
+        if (report)
+            m_reports.emplace_back(copy, std::move(report));
     }
 
 private:
     CWatcher() : m_notify(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
         InstallTrap();
         m_thread = std::thread([this] { Run(); });
+        s_pExisting = this;
+    }
+
+    /// Under the mutex.
+    void Withdraw(int nGuard) {
+        Slot_t& slot = g_slots[nGuard];
+        slot.ulBegin = 0;
+        slot.unSize = 0;
+        m_records.erase(nGuard);
+        slot.bClaimed.store(false, std::memory_order_release);
     }
 
     static int ClaimSlot() {
@@ -211,7 +254,7 @@ private:
     }
 
     void Run() {
-        SetThreadName(GetCurrentThreadId(), "BlockWatcher");
+        pthread_setname_np(pthread_self(), "BlockWatcher");
         std::array<pollfd, 2> waits = {
             pollfd{.fd = m_notify.Get(), .events = POLLIN},
             pollfd{.fd = g_nWakeWatcher.load(), .events = POLLIN},
@@ -253,29 +296,32 @@ private:
             return;
         for (auto& [nGuard, record] : m_records) {
             const bool bChanged = changed.contains(record.sPath);
-            if (g_slots[nGuard].bDamaged || bChanged)
-                Repair(g_slots[nGuard], record, bChanged);
+            Slot_t& slot = g_slots[nGuard];
+            if ((slot.bDamaged || bChanged) && Repair(slot, record, bChanged) &&
+                record.remake.republish)
+                record.remake.republish(reinterpret_cast<void*>(slot.ulBegin.load()));
         }
     }
 
     /// Makes the block whole again where its file is shorter than the mapping, and maps it again
-    /// where this process lost its pages. bChanged: somebody changed the file's size.
-    void Repair(Slot_t& slot, Record_t& record, bool bChanged) {
-        const CFileDescriptor file(open(record.sPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    /// where this process lost its pages. bChanged: somebody changed the file's size. True when
+    /// the block is whole again after a change.
+    bool Repair(Slot_t& slot, Record_t& record, bool bChanged) {
+        const CDescriptor file(open(record.sPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
         struct stat status;
         if (!file || fstat(file.Get(), &status) != 0 || status.st_dev != record.device ||
             status.st_ino != record.inode)
-            return;
+            return false;
         const size_t unSize = slot.unSize;
 
         // Of all holders, the first to come remakes the block, and the others find it remade:
         // after the lock, since the file has its size back before it holds the remade block.
         struct flock remaking = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
         if (TEMP_FAILURE_RETRY(fcntl(file.Get(), F_OFD_SETLKW, &remaking)) != 0)
-            return;
+            return false;
         // Given up in so many words, since a new mapping keeps the descriptor's file open.
-        const std::unique_ptr<const CFileDescriptor, void (*)(const CFileDescriptor*)> unlock(
-            &file, [](const CFileDescriptor* pFile) {
+        const std::unique_ptr<const CDescriptor, void (*)(const CDescriptor*)> unlock(
+            &file, [](const CDescriptor* pFile) {
                 struct flock done = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
                 fcntl(pFile->Get(), F_OFD_SETLK, &done);
             });
@@ -283,19 +329,20 @@ private:
         const bool bRemake =
             fstat(file.Get(), &status) == 0 && static_cast<size_t>(status.st_size) < unSize;
         if (!bDamaged && !bRemake && !bChanged)
-            return;
+            return false;
         if (bRemake && !Remake(file, unSize, record.remake))
-            return;
+            return false;
         if (bDamaged && !MapAgain(slot, record, file))
-            return;
+            return false;
         slot.unChanges.fetch_add(1, std::memory_order_release);
         if (bDamaged || bRemake)
             ReportOnce(record, bRemake);
+        return true;
     }
 
     /// Puts the block's file under the pages that stood in for it, and carries over what was
     /// written there meanwhile.
-    static bool MapAgain(Slot_t& slot, const Record_t& record, const CFileDescriptor& file) {
+    static bool MapAgain(Slot_t& slot, const Record_t& record, const CDescriptor& file) {
         // The lost mapping took this process's hold on the file with it, and the new mapping
         // keeps this descriptor's: see CSharedMemory.
         if (TEMP_FAILURE_RETRY(flock(file.Get(), LOCK_SH)) != 0)
@@ -317,7 +364,7 @@ private:
         return true;
     }
 
-    static bool Remake(const CFileDescriptor& file, size_t unSize, const BlockRemake_t& remake) {
+    static bool Remake(const CDescriptor& file, size_t unSize, const BlockRemake_t& remake) {
         if (posix_fallocate(file.Get(), 0, static_cast<off_t>(unSize)) != 0)
             return false;
         void* pBlock = mmap(nullptr, unSize, PROT_READ | PROT_WRITE, MAP_SHARED, file.Get(), 0);
@@ -333,30 +380,34 @@ private:
     }
 
     void ReportOnce(Record_t& record, bool bRemade) {
-        if (record.bReported || !m_report)
+        if (record.bReported || m_reports.empty())
             return;
         record.bReported = true;
         const std::string sName = record.sPath.substr(record.sPath.rfind('/') + 1);
-        m_report("Shared memory " + sName + " was cut short by another process; " +
-                 (bRemade ? "made it anew" : "mapped it again as another process made it anew"));
+        m_reports.front().second(
+            "Shared memory " + sName + " was cut short by another process; " +
+            (bRemade ? "made it anew" : "mapped it again as another process made it anew"));
     }
+
+    static constinit inline std::atomic<CWatcher*> s_pExisting = nullptr;
 
     std::mutex m_mutex;
     std::map<int, Record_t> m_records;
     std::set<std::string> m_watchedFolders;
     std::map<int, std::string> m_folderOfWatch;
-    CGuardedBlocks::Report_t m_report;
-    const CFileDescriptor m_notify;
+    std::vector<std::pair<LayerCopy_t, CGuardedBlocks::Report_t>> m_reports;
+    const CDescriptor m_notify;
     std::thread m_thread;
 };
 
 } // namespace
 
-int CGuardedBlocks::Guard(void* pData, size_t unSize, bool bWritable, const std::string& sPath) {
+int CGuardedBlocks::Guard(void* pData, size_t unSize, bool bWritable, const std::string& sPath,
+                          LayerCopy_t copy) {
     if (unSize == 0)
         return k_nNotGuarded;
     CWatcher* pWatcher = CWatcher::Get();
-    return pWatcher ? pWatcher->Guard(pData, unSize, bWritable, sPath) : k_nNotGuarded;
+    return pWatcher ? pWatcher->Guard(pData, unSize, bWritable, sPath, copy) : k_nNotGuarded;
 }
 
 void CGuardedBlocks::Unguard(int nGuard) {
@@ -377,9 +428,14 @@ unsigned CGuardedBlocks::ChangeCount(int nGuard) {
     return IsGuarded(nGuard) ? g_slots[nGuard].unChanges.load(std::memory_order_acquire) : 0;
 }
 
-void CGuardedBlocks::SetReport(Report_t report) {
+void CGuardedBlocks::SetReport(Report_t report, LayerCopy_t copy) {
     if (CWatcher* pWatcher = CWatcher::Get())
-        pWatcher->SetReport(std::move(report));
+        pWatcher->SetReport(std::move(report), copy);
+}
+
+void CGuardedBlocks::ForgetCopy(LayerCopy_t copy) {
+    if (CWatcher* pWatcher = CWatcher::Existing())
+        pWatcher->ForgetCopy(copy);
 }
 
 bool CGuardedBlocks::HandleFault(int nSignal, const void* pSignalInfo) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/layercopy.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -18,6 +20,10 @@ struct BlockRemake_t {
     /// process wrote to the pages that stood in over into the block, and wakes who sleeps on them.
     /// The stand-in pages are dropped after it.
     std::function<void(void* pStandIn, void* pBlock)> carryOver;
+    /// Runs in each holder once the block is whole again after another process cut its file short
+    /// or grew it, on the watcher thread: writes again what this process keeps in the block. It
+    /// may not guard, unguard or remake a block.
+    std::function<void(void* pBlock)> republish;
 };
 
 /// Keeps the shared blocks that this process maps alive when another process shrinks their files,
@@ -33,8 +39,12 @@ struct BlockRemake_t {
 /// event's Set for one, can be carried over, and who slept on them be woken after the block is
 /// mapped again, when nobody can fall asleep on them any more.
 ///
+/// A process has one trap and one watcher, in a shared object of their own, which every copy of
+/// this layer in the process finds: a block that a plug-in's copy mapped is guarded like the
+/// program's own. What a copy guards and its report go when it is unloaded (see ForgetCopy).
+///
 /// A SIGBUS outside every guarded block goes on to the handler that was there before.
-class CGuardedBlocks {
+class [[gnu::visibility("default")]] CGuardedBlocks {
 public:
     /// Receives each line about a damaged block, from the watcher thread, without a line end.
     using Report_t = std::function<void(std::string_view svLine)>;
@@ -43,7 +53,8 @@ public:
 
     /// The file at sPath is mapped at pData. Answers the guard's number, or k_nNotGuarded when no
     /// more blocks can be guarded or the file is gone.
-    static int Guard(void* pData, size_t unSize, bool bWritable, const std::string& sPath);
+    static int Guard(void* pData, size_t unSize, bool bWritable, const std::string& sPath,
+                     LayerCopy_t copy = ThisLayerCopy());
 
     /// Before the memory is unmapped.
     static void Unguard(int nGuard);
@@ -58,8 +69,12 @@ public:
     /// writes it again, as a remade block holds only what its initializer wrote. Lock-free.
     static unsigned ChangeCount(int nGuard);
 
-    /// Without a report, damage is repaired in silence.
-    static void SetReport(Report_t report);
+    /// Each copy of the layer may give one; the first that is still loaded is told. Without any,
+    /// damage is repaired in silence.
+    static void SetReport(Report_t report, LayerCopy_t copy = ThisLayerCopy());
+
+    /// Unguards what the copy still guards, and drops its report.
+    static void ForgetCopy(LayerCopy_t copy);
 
     /// For a crash handler that takes the place of the guard's: true when the fault lay in a
     /// guarded block, which the faulting instruction now finds mapped. Fit for a signal handler.
