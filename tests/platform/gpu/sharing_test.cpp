@@ -193,6 +193,20 @@ TEST_F(Gpu, AHandleCutShortKeepsItsMutexOwnerAndOpensAgain) {
     }
 }
 
+TEST_F(Gpu, AFenceCutShortKeepsItsValue) {
+    const auto pFence = m_pDevice->CreateFence(0, true);
+    m_pContext->Signal(*pFence, 7);
+    ASSERT_TRUE(pFence->WaitForValue(7, k_patience));
+    const auto record = os::CSharedMemory::Open(GetRecordName(pFence->GetSharedHandle()));
+    ASSERT_TRUE(record);
+    const std::string sPath = *os::GetRunFolder() + "/" +
+                              os::RunFileName(GetRecordName(pFence->GetSharedHandle()), ".shared");
+    ASSERT_EQ(truncate(sPath.c_str(), 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return record->ChangeCount() > 0; }));
+    EXPECT_TRUE(pFence->WaitForValue(7, k_patience));
+    EXPECT_TRUE(CreateDevice()->OpenSharedFence(pFence->GetSharedHandle()));
+}
+
 TEST_F(Gpu, TheMutexBelongsToADevice) {
     auto pTexture = CreateTarget(1, 1, Misc_SharedKeyedMutex);
     const auto pAgain = m_pDevice->OpenSharedTexture(pTexture->GetSharedHandle());

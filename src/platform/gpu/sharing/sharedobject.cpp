@@ -38,6 +38,9 @@ CSharedObject::~CSharedObject() {
 void CSharedObject::KeepRecord() {
     m_record.SetRemake({
         .initialize = [this](void* pData) { Remake(*new (pData) SharedRecord_t{}); },
+        // Whoever slept on the pages that stood in looks again, at the record.
+        .carryOver = [](void* pStandIn,
+                        void*) { static_cast<SharedRecord_t*>(pStandIn)->sync.Announce(); },
         .republish = [this](void* pData) { Republish(*static_cast<SharedRecord_t*>(pData)); },
     });
 }
@@ -54,6 +57,15 @@ void CSharedObject::Remake(SharedRecord_t& record) const {
 void CSharedObject::Republish(SharedRecord_t& record) const {
     if (m_pBroker)
         m_pBroker->Reenter(m_hShared, record);
+    if (m_description.eKind == ESharedKind::Fence) {
+        const uint64_t ulKept = m_ulFenceValue;
+        uint64_t ulFound = record.sync.ulValue;
+        while (ulFound < ulKept && !record.sync.ulValue.compare_exchange_weak(ulFound, ulKept)) {
+        }
+        if (ulFound < ulKept)
+            record.sync.Announce();
+        return;
+    }
     const std::scoped_lock lock(m_holdMutex);
     uint64_t ulOwner = SyncState_t::k_ulAbandoned;
     if (m_hold.ulOwner == SyncState_t::k_ulFree ||

@@ -34,6 +34,9 @@ public:
     /// another process cut short is made anew with them. Dropped only by the owner that it names.
     void KeepMutexHold(uint64_t ulOwner, uint64_t ulKey);
     void DropMutexHold(uint64_t ulOwner);
+    /// The value that this process last gave the fence, which a record made anew reaches again:
+    /// a fence's values only rise.
+    void KeepFenceValue(uint64_t ulValue) { m_ulFenceValue = ulValue; }
 
 private:
     struct MutexHold_t {
@@ -60,6 +63,7 @@ private:
     std::shared_ptr<CMemoryBroker> m_pBroker; ///< Set while the memory is offered.
     mutable std::mutex m_holdMutex;
     MutexHold_t m_hold;
+    std::atomic<uint64_t> m_ulFenceValue = 0;
 };
 
 } // namespace gpu
