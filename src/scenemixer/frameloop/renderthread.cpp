@@ -114,7 +114,8 @@ void CRenderThread::Idle() {
 }
 
 void CRenderThread::KeepState() {
-    if (const auto pState = m_loop.LockState(); pState && m_keptState.Keep(*pState))
+    const unsigned unChanges = m_loop.context.compositorState.GetChangeCount();
+    if (const auto pState = m_loop.LockState(); pState && m_keptState.Keep(*pState, unChanges))
         LogInfo("Wrote the compositor's shared state again, as another process made it anew\n");
 }
 
