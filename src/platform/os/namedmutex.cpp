@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <linux/futex.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -51,6 +52,12 @@ void InitializeAbandonedMutex(void* pMemory) {
 int KindOf(const pthread_mutex_t* pMutex) {
     return std::atomic_ref(const_cast<pthread_mutex_t*>(pMutex)->__data.__kind)
         .load(std::memory_order_relaxed);
+}
+
+/// Where the calling thread took the mutex, false once the mutex was made anew since.
+bool IsOwnedByCallingThread(pthread_mutex_t* pMutex) {
+    const int nLock = std::atomic_ref(pMutex->__data.__lock).load(std::memory_order_relaxed);
+    return (nLock & FUTEX_TID_MASK) == gettid();
 }
 
 void WakeAll(void* pMemory) {
@@ -115,6 +122,10 @@ ELockResult CNamedMutex::Lock(CDeadline deadline) {
     // be shared, robust or recursive: a lock of it could wait for ever.
     if (KindOf(pMutex) != m_nKind)
         return ELockResult::Failed;
+    if (m_nDepth.load(std::memory_order_relaxed) > 0 &&
+        m_ulOwnerThread.load(std::memory_order_relaxed) == pthread_self() &&
+        !IsOwnedByCallingThread(pMutex))
+        ForgetLostLock(pMutex);
     const int nError = LockBefore(pMutex, deadline);
     if (nError != 0 && nError != EOWNERDEAD)
         return nError == ETIMEDOUT ? ELockResult::TimedOut : ELockResult::Failed;
@@ -127,6 +138,17 @@ ELockResult CNamedMutex::Lock(CDeadline deadline) {
     m_nDepth.store(nDepth + 1, std::memory_order_relaxed);
     m_ulOwnerThread.store(pthread_self(), std::memory_order_relaxed);
     return nError == 0 ? ELockResult::Locked : ELockResult::Abandoned;
+}
+
+void CNamedMutex::ForgetLostLock([[maybe_unused]] void* pMutex) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer still counts the lock as this thread's, and would take the next one for
+    // a lock of a mutex that the thread holds already.
+    __tsan_mutex_pre_unlock(pMutex, __tsan_mutex_recursive_unlock);
+    __tsan_mutex_post_unlock(pMutex, __tsan_mutex_recursive_unlock);
+#endif
+    m_nDepth.store(0, std::memory_order_relaxed);
+    m_ulOwnerThread.store(0, std::memory_order_relaxed);
 }
 
 bool CNamedMutex::Unlock() {

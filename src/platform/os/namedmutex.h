@@ -44,6 +44,8 @@ public:
 private:
     CNamedMutex(CSharedMemory memory, int nKind) : m_memory(std::move(memory)), m_nKind(nKind) {}
     static CResult<CNamedMutex> Wrap(CResult<CSharedMemory> memory);
+    /// The calling thread's locks went with a cut of the block: see InitializeAbandonedMutex.
+    void ForgetLostLock(void* pMutex);
 
     CSharedMemory m_memory;
     int m_nKind;                   ///< As the mutex was made; see Lock.
