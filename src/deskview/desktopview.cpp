@@ -3,6 +3,7 @@
 #include "deskview/randrmonitors.h"
 #include "deskview/screenreader.h"
 #include "deskview/viewoverlay.h"
+#include "deskview/x11/cursorwatcher.h"
 #include "deskview/xdisplay.h"
 
 #include "tandril/overlay.h"
@@ -88,6 +89,8 @@ bool CDesktopView::Init() {
                      sError.c_str());
         return false;
     }
+    // Without XFixes 2 the pointer overlay keeps the cursor that the manager gave it.
+    m_pCursorWatcher = CCursorWatcher::Create(m_pDisplay->Get());
     Monitor_t monitor;
     {
         std::scoped_lock lock(m_monitorMutex);
@@ -155,6 +158,7 @@ int CDesktopView::Run() {
     ThreadWatchdogSetProcessPhase("shutdown");
     LogInfo("DesktopView %d exiting\n", m_unDesktopIndex);
     m_pReader.reset();
+    m_pCursorWatcher.reset();
     m_pDisplay.reset();
     return 0;
 }
@@ -182,7 +186,10 @@ void CDesktopView::CaptureStep() {
         ReinitializeOutputDuplication();
         return;
     }
+    if (eWait == CScreenReader::EWait::CursorChanged && m_pCursorWatcher)
+        m_pCursorWatcher->NoteChange();
     SamplePhysicalCursor();
+    UpdatePointerOverlay();
     if (eWait == CScreenReader::EWait::Damaged)
         UpdateOverlayTexture();
     const double flStep = GetSecondsSinceStart() - flStart;
@@ -287,8 +294,94 @@ bool CDesktopView::UpdateOverlayTexture() {
     return true;
 }
 
-bool CDesktopView::PollNextOverlayEvent(vr::VREvent_t* pEvent, uint32_t unEventSize) {
-    return viewoverlay::PollNextEvent(m_ulOverlayHandle, pEvent, unEventSize);
+bool CDesktopView::UpdatePointerOverlay() {
+    if (!m_bCursorEnabled.load() || !m_pCursorWatcher)
+        return false;
+    vr::IVROverlay* pOverlays = vr::VROverlay();
+    if (!pOverlays || !m_ulOverlayHandle || !m_ulOverlayPointerHandle || !m_ulOverlayIbeamHandle)
+        return false;
+    const std::optional<CursorImage_t> image = m_pCursorWatcher->ReadIfChanged();
+    if (!image)
+        return false;
+    vr::HmdVector2_t vHotspot{0.5f, 0.5f};
+    if (image->IsTextCursor()) {
+        if (const vr::EVROverlayError eError = SetIbeamCursor(true)) {
+            LogOverlayError(
+                "vr::VROverlay()->SetOverlayCursor( m_ulOverlayHandle, m_ulOverlayIbeamHandle )",
+                "UpdatePointerOverlay", eError);
+            return false;
+        }
+    } else if (const std::optional<CursorPixels_t> pixels =
+                   ConvertPointerShape(image->AsPointerShape());
+               pixels && pixels->unWidth > 0 && pixels->unHeight > 0) {
+        if (!UploadCursorTexture(*pixels)) {
+            LogWithLevel(LogLevel_Warning, "Error uploading cursor texture for desktop %d.\n",
+                         m_unDesktopIndex);
+            return false;
+        }
+        if (const vr::EVROverlayError eError = SetIbeamCursor(false)) {
+            LogOverlayError(
+                "vr::VROverlay()->SetOverlayCursor( m_ulOverlayHandle, m_ulOverlayPointerHandle )",
+                "UpdatePointerOverlay", eError);
+            return false;
+        }
+        vHotspot = {static_cast<float>(image->nHotspotX) / static_cast<float>(pixels->unWidth),
+                    static_cast<float>(image->nHotspotY) / static_cast<float>(pixels->unHeight)};
+    } else {
+        LogInfo("Unknown cursor type %d\n", static_cast<int>(image->AsPointerShape().eType));
+    }
+    if (const vr::EVROverlayError eError =
+            pOverlays->SetOverlayTransformCursor(m_ulOverlayPointerHandle, &vHotspot)) {
+        LogOverlayError(
+            "vr::VROverlay()->SetOverlayTransformCursor( m_ulOverlayPointerHandle, &vHotspot )",
+            "UpdatePointerOverlay", eError);
+        return false;
+    }
+    return true;
+}
+
+bool CDesktopView::UploadCursorTexture(const CursorPixels_t& pixels) {
+    if (!m_pCursorTexture || pixels.unWidth > m_unCursorTextureWidth ||
+        pixels.unHeight > m_unCursorTextureHeight) {
+        m_pCursorTexture =
+            m_pHeadsetDevice->CreateTexture({.unWidth = pixels.unWidth,
+                                             .unHeight = pixels.unHeight,
+                                             .eFormat = gpu::EFormat::R8G8B8A8_UNorm,
+                                             .unBindFlags = gpu::Bind_ShaderResource});
+        m_unCursorTextureWidth = m_pCursorTexture ? pixels.unWidth : 0;
+        m_unCursorTextureHeight = m_pCursorTexture ? pixels.unHeight : 0;
+        if (!m_pCursorTexture) {
+            LogInfo("Failed to create cursor Texture2D.\n");
+            return false;
+        }
+    }
+    gpu::IContext& context = m_pHeadsetDevice->GetImmediateContext();
+    const gpu::Box_t box{0, 0, pixels.unWidth, pixels.unHeight};
+    context.UpdateTexture(*m_pCursorTexture, 0, &box, pixels.rgba.data(), pixels.unWidth * 4);
+    context.Flush();
+
+    vr::IVROverlay* pOverlays = vr::VROverlay();
+    if (!pOverlays)
+        return false;
+    const vr::VRTextureBounds_t bounds{
+        0.0f, 0.0f, static_cast<float>(pixels.unWidth) / static_cast<float>(m_unCursorTextureWidth),
+        static_cast<float>(pixels.unHeight) / static_cast<float>(m_unCursorTextureHeight)};
+    if (const vr::EVROverlayError eError =
+            pOverlays->SetOverlayTextureBounds(m_ulOverlayPointerHandle, &bounds)) {
+        LogOverlayError(
+            "vr::VROverlay()->SetOverlayTextureBounds( m_ulOverlayPointerHandle, &bounds )",
+            "UploadCursorTexture", eError);
+        return false;
+    }
+    const vr::Texture_t texture{m_pCursorTexture.Get(), vr::TextureType_DirectX,
+                                vr::ColorSpace_Auto};
+    if (const vr::EVROverlayError eError =
+            pOverlays->SetOverlayTexture(m_ulOverlayPointerHandle, &texture)) {
+        LogOverlayError("vr::VROverlay()->SetOverlayTexture( m_ulOverlayPointerHandle, &texture )",
+                        "UploadCursorTexture", eError);
+        return false;
+    }
+    return true;
 }
 
 bool CDesktopView::GetMouseScale(vr::HmdVector2_t* pvMouseScale) {
@@ -302,10 +395,6 @@ bool CDesktopView::GetMouseScale(vr::HmdVector2_t* pvMouseScale) {
         return false;
     }
     return true;
-}
-
-bool CDesktopView::ShowKeyboard() {
-    return viewoverlay::ShowKeyboard(m_ulOverlayHandle);
 }
 
 bool CDesktopView::UpdateOverlayCursorPositionOverride(bool bEnable,
@@ -386,10 +475,6 @@ void CDesktopView::GetPhysicalMouseInfo(DesktopPoint_t* pPosition, uint64_t* pul
     std::scoped_lock lock(m_physicalSampleMutex);
     *pPosition = m_physicalPosition;
     *pulTicks = m_ulPhysicalTicks;
-}
-
-bool CDesktopView::IsVisible() {
-    return viewoverlay::IsVisible(m_ulOverlayHandle);
 }
 
 vr::EVROverlayError CDesktopView::SetIbeamCursor(bool bIbeam) {

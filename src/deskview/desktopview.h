@@ -9,13 +9,16 @@
 #include <mutex>
 #include <string>
 
+class CCursorWatcher;
 class CXDisplay;
 class CScreenReader;
+struct CursorPixels_t;
 
 /// One X monitor (a RandR monitor) shown as a dashboard overlay. Its thread waits for damage on
 /// the root window inside the monitor, reads that part of the screen through shared memory into a
 /// dynamic texture on the headset's adapter and gives it to the overlay. It also samples where the
-/// pointer is, for the input pass.
+/// pointer is, for the input pass, and gives each new X cursor to the shared pointer overlay, or
+/// shows the runtime's text cursor while the X cursor is the text cursor.
 ///
 /// The manager constructs it, starts it (Init runs on the new thread) and calls Shutdown before it
 /// destroys it. A monitor is never on the headset's adapter as X sees it, so every frame goes
@@ -36,15 +39,11 @@ public:
     ~CDesktopView() override;
 
     // IInteractableOverlay
-    vr::VROverlayHandle_t GetOverlayHandle() override { return m_ulOverlayHandle; }
-    bool PollNextOverlayEvent(vr::VREvent_t* pEvent, uint32_t unEventSize) override;
     bool GetMouseScale(vr::HmdVector2_t* pvMouseScale) override;
-    bool ShowKeyboard() override;
     bool UpdateOverlayCursorPositionOverride(bool bEnable,
                                              const DesktopPoint_t* pPosition) override;
     bool GetOutputDesc(OutputDesc_t* pDesc) override;
     void GetPhysicalMouseInfo(DesktopPoint_t* pPosition, uint64_t* pulTicks) override;
-    bool IsVisible() override;
     void OnOverlayShown() override {}
     void OnOverlayClosed() override {}
     void OnFocusEnter() override {}
@@ -75,6 +74,9 @@ private:
     void CaptureStep();
     bool UpdateOverlayTexture();
     void SamplePhysicalCursor();
+    /// When the X cursor changed: its image on the pointer overlay, or the text cursor.
+    bool UpdatePointerOverlay();
+    bool UploadCursorTexture(const CursorPixels_t& pixels);
 
     const uint32_t m_unDesktopIndex;
     const gpu::CRef<gpu::IDevice> m_pHeadsetDevice;
@@ -86,6 +88,11 @@ private:
     std::unique_ptr<CXDisplay> m_pDisplay;     ///< The view thread's own.
     std::unique_ptr<CScreenReader> m_pReader;  ///< Null until the first step, and after a loss.
     gpu::CRef<gpu::ITexture> m_pUploadTexture; ///< Dynamic, on the headset's adapter.
+    std::unique_ptr<CCursorWatcher> m_pCursorWatcher; ///< On the view thread's connection.
+    /// The X cursor's image, at the top left; a smaller cursor reuses a larger texture.
+    gpu::CRef<gpu::ITexture> m_pCursorTexture;
+    uint32_t m_unCursorTextureWidth = 0;
+    uint32_t m_unCursorTextureHeight = 0;
 
     std::atomic<double> m_flAverageFrameTime = 0;
     bool m_bFirstFrame = false; ///< A new reader shows its first picture at once.
@@ -97,7 +104,6 @@ private:
 
     std::atomic<bool> m_bCursorEnabled = true;
 
-    vr::VROverlayHandle_t m_ulOverlayHandle = 0;
     vr::VROverlayHandle_t m_ulOverlayThumbnailHandle = 0;
     vr::VROverlayHandle_t m_ulOverlayIbeamHandle = 0;
 };

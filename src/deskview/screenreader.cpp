@@ -85,6 +85,8 @@ public:
                 const int nRandr = m_display.GetExtensions().nRandrEventBase;
                 if (event.type == nRandr + RRScreenChangeNotify || event.type == nRandr + RRNotify)
                     return EWait::Changed;
+                if (event.type == m_display.GetExtensions().nFixesEventBase + XFixesCursorNotify)
+                    return EWait::CursorChanged;
                 if (event.type == m_display.GetExtensions().nDamageEventBase + XDamageNotify &&
                     TakeDamage())
                     return EWait::Damaged;

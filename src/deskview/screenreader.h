@@ -21,6 +21,8 @@ public:
         Damaged, ///< Something inside the rectangle changed since the last read.
         TimedOut,
         Changed, ///< RandR says the screen changed.
+        /// The cursor on the screen changed: an XFixes cursor event came, and was taken.
+        CursorChanged,
     };
     virtual EWait WaitForDamage(uint32_t unTimeoutMs) = 0;
 

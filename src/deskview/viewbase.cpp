@@ -1,5 +1,7 @@
 #include "deskview/viewbase.h"
 
+#include "deskview/viewoverlay.h"
+
 #include "vrcore/timer.h"
 
 namespace {
@@ -36,6 +38,18 @@ int32_t GetLockRadius(uint32_t unDpiX) {
 
 int32_t GetPhysicalOverrideRadius(uint32_t unDpiX) {
     return static_cast<int32_t>(static_cast<float>(unDpiX) * k_flPhysicalOverrideRadiusPerDpi);
+}
+
+bool CViewBase::PollNextOverlayEvent(vr::VREvent_t* pEvent, uint32_t unEventSize) {
+    return viewoverlay::PollNextEvent(m_ulOverlayHandle, pEvent, unEventSize);
+}
+
+bool CViewBase::ShowKeyboard() {
+    return viewoverlay::ShowKeyboard(m_ulOverlayHandle);
+}
+
+bool CViewBase::IsVisible() {
+    return viewoverlay::IsVisible(m_ulOverlayHandle);
 }
 
 void CViewBase::SetDpi(uint32_t unDpiX, uint32_t unDpiY) {

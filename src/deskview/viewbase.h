@@ -7,7 +7,8 @@
 #include <atomic>
 
 /// The base of desktop and window views: a thread of its own that keeps the overlay's picture
-/// current, and the mouse lock and resolution that the input pass needs of every view.
+/// current, the overlay itself with what every view does alike with it, and the mouse lock and
+/// resolution that the input pass needs of every view.
 ///
 /// The lock state is touched only by the desktop manager thread. A subclass sets the resolution in
 /// its Init, ends its Run when StopRequested() holds, and calls RequestStop() then Join() before
@@ -26,6 +27,11 @@ public:
     static constexpr double k_flFrameTimeSmoothing = 0.1;
     static constexpr uint32_t k_unOpaqueAlpha = 0xFF000000;
 
+    vr::VROverlayHandle_t GetOverlayHandle() override { return m_ulOverlayHandle; }
+    bool PollNextOverlayEvent(vr::VREvent_t* pEvent, uint32_t unEventSize) override;
+    bool ShowKeyboard() override;
+    bool IsVisible() override;
+
     void LockMouse(const DesktopPoint_t* pPosition) override;
     void UnlockMouse() override;
     void RequestUnlockMouse() override;
@@ -39,6 +45,9 @@ protected:
     void RequestStop() { m_bStopRequested.exchange(true); }
     void ClearStopRequest() { m_bStopRequested.exchange(false); }
     bool StopRequested() const { return m_bStopRequested.load(); }
+
+    /// The view's dashboard overlay, made by the subclass's Init; 0 while there is none.
+    vr::VROverlayHandle_t m_ulOverlayHandle = 0;
 
 private:
     uint32_t m_unDpiX = k_unDefaultDpi;

@@ -290,14 +290,6 @@ void CWindowView::SamplePhysicalCursor() {
     m_ulPhysicalTicks = ulTicks;
 }
 
-bool CWindowView::PollNextOverlayEvent(vr::VREvent_t* pEvent, uint32_t unEventSize) {
-    return viewoverlay::PollNextEvent(m_ulOverlayHandle, pEvent, unEventSize);
-}
-
-bool CWindowView::IsVisible() {
-    return viewoverlay::IsVisible(m_ulOverlayHandle);
-}
-
 bool CWindowView::GetMouseScale(vr::HmdVector2_t* pvMouseScale) {
     vr::IVROverlay* pOverlays = vr::VROverlay();
     if (!m_ulOverlayHandle || !pOverlays)
@@ -307,10 +299,6 @@ bool CWindowView::GetMouseScale(vr::HmdVector2_t* pvMouseScale) {
         return false;
     }
     return true;
-}
-
-bool CWindowView::ShowKeyboard() {
-    return viewoverlay::ShowKeyboard(m_ulOverlayHandle);
 }
 
 bool CWindowView::UpdateOverlayCursorPositionOverride(bool, const DesktopPoint_t*) {

@@ -35,15 +35,11 @@ public:
     void ForgetSavedState() { m_bStateSaved = false; }
 
     // IInteractableOverlay
-    vr::VROverlayHandle_t GetOverlayHandle() override { return m_ulOverlayHandle; }
-    bool PollNextOverlayEvent(vr::VREvent_t* pEvent, uint32_t unEventSize) override;
     bool GetMouseScale(vr::HmdVector2_t* pvMouseScale) override;
-    bool ShowKeyboard() override;
     bool UpdateOverlayCursorPositionOverride(bool bEnable,
                                              const DesktopPoint_t* pPosition) override;
     bool GetOutputDesc(OutputDesc_t* pDesc) override;
     void GetPhysicalMouseInfo(DesktopPoint_t* pPosition, uint64_t* pulTicks) override;
-    bool IsVisible() override;
     void OnOverlayShown() override;
     void OnOverlayClosed() override;
     void OnFocusEnter() override;
@@ -94,7 +90,6 @@ private:
     DesktopPoint_t m_physicalPosition;
     uint64_t m_ulPhysicalTicks = 0;
 
-    vr::VROverlayHandle_t m_ulOverlayHandle = 0;
     vr::VROverlayHandle_t m_ulOverlayThumbnailHandle = 0;
     vr::VROverlayHandle_t m_ulOverlayIbeamHandle = 0;
 };

@@ -55,6 +55,16 @@ function Node(type, properties, children = []) {
     return {type, properties, children};
 }
 
+/// Where the chosen overlay places its cursor itself, such as a desktop where the physical mouse
+/// is, the compositor hangs the cursor from a mountable named after the overlay's handle.
+function ChosenOverlayCursor() {
+    const chosen = state.overlays.find((overlay) => overlay.sOverlayKey === state.chosenKey);
+    if (!chosen)
+        return [];
+    return [Node("mountedscenegraph",
+                 {sgid: 7, mountable_id: `system.standalone::${chosen.sHandle}.cursor`})];
+}
+
 function BuildSceneGraph() {
     if (!state.visible)
         return Node("root", {sgid: 1});
@@ -64,7 +74,7 @@ function BuildSceneGraph() {
     if (state.chosenKey) {
         panels.push(Node("transform", {sgid: 5, translation: k_chosenOverlayOffset}, [
             Node("panel", {sgid: 6, key: state.chosenKey, height: k_chosenOverlayHeight,
-                           interactive: true, "sort-order": 1}),
+                           interactive: true, "sort-order": 1}, ChosenOverlayCursor()),
         ]));
     }
     return Node("root", {sgid: 1}, [
@@ -75,7 +85,7 @@ function BuildSceneGraph() {
 }
 
 /// The nodes of the chosen overlay, which the compositor forgets when it is no longer chosen.
-const k_chosenOverlaySgids = [5, 6];
+const k_chosenOverlaySgids = [5, 6, 7];
 let s_sentChosenOverlay = false;
 
 function UpdateSceneGraph() {

@@ -37,6 +37,9 @@ public:
     /// Null when the server has no XFixes 2 or later.
     static std::unique_ptr<CCursorWatcher> Create(Display* pDisplay);
 
+    /// For an owner that read one of the cursor's change events from the queue itself: the next
+    /// read gives the cursor.
+    void NoteChange() { m_bChanged = true; }
     /// The current cursor when it changed since the last call (the first call always gives it);
     /// empty otherwise, or when it could not be read.
     std::optional<CursorImage_t> ReadIfChanged();

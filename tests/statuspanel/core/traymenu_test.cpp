@@ -16,8 +16,6 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include <filesystem>
-
 namespace {
 
 using namespace support;
@@ -93,8 +91,7 @@ protected:
 
     Picture_t SaveDesktop(const char* pchName) const {
         const Picture_t picture = m_pDesktop->Grab();
-        std::filesystem::create_directories(BuildPath("screenshots"));
-        picture.SavePng(BuildPath("screenshots/") + pchName + ".png");
+        SavePicture(picture, pchName);
         return picture;
     }
 
@@ -194,7 +191,7 @@ TEST_F(TrayMenu, TheStatusWindowComesBackToTheDesktopWhenTheTrayHostGoes) {
                picture.unHeight > static_cast<uint32_t>(button.y()) &&
                picture.At(button.x(), button.y()).IsNear(k_menuButtonBlue, 3);
     })) << "the window shows its menu button";
-    picture.SavePng(BuildPath("screenshots/statuspanel_status_window.png"));
+    SavePicture(picture, "statuspanel_status_window");
     SaveDesktop("statuspanel_without_tray_host");
 }
 

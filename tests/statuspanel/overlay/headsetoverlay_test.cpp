@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -45,11 +44,6 @@ protected:
     }
 
     void TearDown() override { CQVRController::Instance()->Disconnect(true); }
-
-    static void SavePicture(const Picture_t& picture, const char* pchName) {
-        std::filesystem::create_directories(BuildPath("screenshots"));
-        EXPECT_TRUE(picture.SavePng(BuildPath("screenshots/") + pchName));
-    }
 
 private:
     CVirtualDesktop m_desktop;
@@ -158,8 +152,9 @@ TEST_F(HeadsetOverlay, TheWarningShowsBelowTheViewUprightWithTheFrameTimeInGreen
             found = FindWarning(candidate, flHeight);
             return found.green.nCount >= 10 && found.grey.nCount >= 10 && found.panel.nCount >= 100;
         });
-    if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture())
-        SavePicture(picture.value_or(*last), "headset_warning.png");
+    if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture()) {
+        EXPECT_TRUE(SavePicture(picture.value_or(*last), "headset_warning"));
+    }
     ASSERT_TRUE(picture) << "green " << found.green.nCount << ", grey " << found.grey.nCount
                          << ", panel " << found.panel.nCount;
     // The scene fills the framebuffer's width from its top, its aspect kept, and the summary row

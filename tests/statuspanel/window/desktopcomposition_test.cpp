@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -103,8 +102,7 @@ TEST_F(StatusWindowDesktop, TheFrameShowsItsMenuButtonAndState) {
         return picture.unWidth == 360 && nDark > 50 &&
                nLight > static_cast<ptrdiff_t>(picture.pixels.size() / 2);
     }));
-    std::filesystem::create_directories(BuildPath("screenshots"));
-    EXPECT_TRUE(picture.SavePng(BuildPath("screenshots/statuswindow_frame.png")));
+    EXPECT_TRUE(SavePicture(picture, "statuswindow_frame"));
     EXPECT_FALSE(picture.IsAll(picture.At(0, 0)));
 }
 

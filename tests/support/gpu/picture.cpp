@@ -1,8 +1,10 @@
 #include "support/gpu/picture.h"
 
+#include "support/privatefolders.h"
 #include "vrcommon/images/png.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace support {
 namespace {
@@ -71,6 +73,12 @@ std::vector<uint8_t> ReadBytes(gpu::IBuffer& buffer) {
                                          .unCpuAccessFlags = gpu::CpuAccess_Read});
     buffer.GetDevice().GetImmediateContext().CopyResource(*pStaging, buffer);
     return CopyOut(*pStaging, unSize);
+}
+
+bool SavePicture(const Picture_t& picture, const std::string& sName) {
+    std::error_code error;
+    std::filesystem::create_directories(BuildPath("screenshots"), error);
+    return picture.SavePng(BuildPath("screenshots/" + sName + ".png"));
 }
 
 Picture_t ReadPicture(gpu::ITexture& texture, uint32_t unSubresource) {

@@ -36,6 +36,10 @@ struct Picture_t {
     bool SavePng(const std::string& sPath) const;
 };
 
+/// Keeps the picture as build/screenshots/NAME.png, for a person to look at; false when it could
+/// not be written.
+bool SavePicture(const Picture_t& picture, const std::string& sName);
+
 // These go through the immediate context of the resource's device, and wait for it.
 
 /// A subresource of any format with one sample, tightly packed.

@@ -182,6 +182,38 @@ TEST_F(DashboardPage, ShowingPutsItInBothEyesAndHidingTakesItAway) {
     EXPECT_EQ(activations.size(), 1u);
 }
 
+/// A chosen overlay shows the cursor that it places itself, as a desktop does where the physical
+/// mouse is: at the position that it gives, in its mouse's units with y up, and nowhere once the
+/// position is cleared.
+TEST_F(DashboardPage, AChosenOverlayShowsTheCursorWhereItPutsIt) {
+    constexpr uint32_t k_unSide = 64;
+    VROverlayHandle_t ulMain = 0, ulThumbnail = 0, ulCursor = 0;
+    ASSERT_EQ(m_pOverlay->CreateDashboardOverlay("test.tab", "Test Tab", &ulMain, &ulThumbnail),
+              VROverlayError_None);
+    ASSERT_EQ(
+        m_pOverlay->SetOverlayRaw(ulMain, Filled(k_yellow, k_unSide).data(), k_unSide, k_unSide, 4),
+        VROverlayError_None);
+    ASSERT_EQ(m_pOverlay->CreateOverlay("test.cursor", "Cursor", &ulCursor), VROverlayError_None);
+    ASSERT_EQ(m_pOverlay->SetOverlayRaw(ulCursor, Filled(k_magenta, 8).data(), 8, 8, 4),
+              VROverlayError_None);
+    ASSERT_EQ(m_pOverlay->SetOverlayWidthInMeters(ulCursor, 0.1f), VROverlayError_None);
+    constexpr HmdVector2_t k_vHotspot{{0.5f, 0.5f}};
+    ASSERT_EQ(m_pOverlay->SetOverlayTransformCursor(ulCursor, &k_vHotspot), VROverlayError_None);
+    ASSERT_EQ(m_pOverlay->SetOverlayCursor(ulMain, ulCursor), VROverlayError_None);
+    m_pOverlay->ShowDashboard("test.tab");
+    ASSERT_TRUE(WaitForPageColour(k_homeMiddle, k_yellow));
+
+    // The overlay's middle, for a mouse of one unit each way.
+    constexpr HmdVector2_t k_vMiddle{{0.5f, 0.5f}};
+    ASSERT_EQ(m_pOverlay->SetOverlayCursorPositionOverride(ulMain, &k_vMiddle),
+              VROverlayError_None);
+    const auto shown = WaitForPageColour(k_homeMiddle, k_magenta);
+    ASSERT_TRUE(shown);
+    Keep(*shown, "dashboard_chosen_overlay_cursor");
+    ASSERT_EQ(m_pOverlay->ClearOverlayCursorPositionOverride(ulMain), VROverlayError_None);
+    EXPECT_TRUE(WaitForPageColour(k_homeMiddle, k_yellow));
+}
+
 TEST_F(DashboardPage, ADashboardOverlayIsATabWithItsThumbnailAndIsDrawnWhenChosen) {
     constexpr uint32_t k_unSide = 64;
     VROverlayHandle_t ulMain = 0, ulThumbnail = 0;

@@ -14,6 +14,8 @@
 #include "vrcommon/sharedstate/fademessages.h"
 
 #include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <gtest/gtest.h>
@@ -28,8 +30,14 @@ namespace {
 
 constexpr int k_nDesktopWidth = 1280;
 constexpr int k_nDesktopHeight = 720;
-// The overlay is a metre wide, 2 m ahead of the head at rest.
-constexpr float k_flOverlayDistance = 2.0f;
+
+/// Where the dashboard shows a monitor's overlay, a metre wide: straight ahead of the head at rest.
+struct Placement_t {
+    float flDistance = 2.0f; ///< Metres from the head.
+    /// Whether the dashboard mounts the overlay's own tree, as it mounts a tab, with the cursor
+    /// that the overlay puts on it; else a panel that shows its texture.
+    bool bOwnTree = false;
+};
 constexpr float k_flOverlayWidth = 1.0f;
 
 /// A monitor's place on the desktop, in pixels.
@@ -42,10 +50,10 @@ Rgba_t ToRgba(quadrant_picture::Colour_t colour) {
 }
 
 /// Where the head sees a pixel of the monitor's overlay.
-HmdVector3_t InHead(float flX, float flY) {
+HmdVector3_t InHead(float flX, float flY, Placement_t placement = {}) {
     const float flMetresPerPixel = k_flOverlayWidth / k_nDesktopWidth;
     return {{(flX - k_nDesktopWidth / 2.0f) * flMetresPerPixel,
-             (k_nDesktopHeight / 2.0f - flY) * flMetresPerPixel, -k_flOverlayDistance}};
+             (k_nDesktopHeight / 2.0f - flY) * flMetresPerPixel, -placement.flDistance}};
 }
 
 /// The lines that a child printed so far, kept as they come.
@@ -173,21 +181,34 @@ protected:
         return ulOverlay;
     }
 
-    /// Puts the overlay of that key 2 m ahead of the head at rest, as the dashboard's page does.
-    void ShowInDashboard(const char* pchKey) {
+    /// Puts the overlay of that key ahead of the head at rest, as the dashboard's page does.
+    void ShowInDashboard(const char* pchKey, Placement_t placement = {}) {
         const HmdVector3_t vHead = Matrix34_GetTranslation(
             GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
+        // A tab's own tree hangs from the middle of its bottom edge, and bends around the node
+        // that the dashboard names as its curvature's origin.
+        const float flLower =
+            placement.bOwnTree ? k_flOverlayWidth * k_nDesktopHeight / k_nDesktopWidth / 2 : 0;
+        const std::string sOwnTree = std::string("system.standalone::") + pchKey;
         Json::Value scene;
         scene["type"] = "transform";
         scene["properties"]["sgid"] = 1;
-        for (const float flCoordinate : {vHead.v[0], vHead.v[1], vHead.v[2] - k_flOverlayDistance})
+        if (placement.bOwnTree)
+            scene["properties"]["id"] = sOwnTree + "_CurvatureOrigin";
+        for (const float flCoordinate :
+             {vHead.v[0], vHead.v[1] - flLower, vHead.v[2] - placement.flDistance})
             scene["properties"]["translation"].append(flCoordinate);
-        Json::Value& panel = scene["children"][0];
-        panel["type"] = "panel";
-        panel["properties"]["sgid"] = 2;
-        panel["properties"]["key"] = pchKey;
-        panel["properties"]["width"] = k_flOverlayWidth;
-        panel["properties"]["interactive"] = true;
+        Json::Value& shown = scene["children"][0];
+        shown["properties"]["sgid"] = 2;
+        if (placement.bOwnTree) {
+            shown["type"] = "mountedscenegraph";
+            shown["properties"]["mountable_id"] = sOwnTree;
+        } else {
+            shown["type"] = "panel";
+            shown["properties"]["key"] = pchKey;
+            shown["properties"]["width"] = k_flOverlayWidth;
+            shown["properties"]["interactive"] = true;
+        }
         Json::Value message;
         message["type"] = "update_scene_graph";
         message["owning_overlay_key"] = pchKey;
@@ -239,9 +260,10 @@ protected:
 
     /// Whether both eyes see, where the monitor's pixel is, a colour that passes the test.
     template <typename Test>
-    static bool SeesBoth(const HeadsetPicture_t& picture, float flX, float flY, Test&& test) {
+    static bool SeesBoth(const HeadsetPicture_t& picture, float flX, float flY, Test&& test,
+                         Placement_t placement = {}) {
         for (const EVREye eEye : {Eye_Left, Eye_Right}) {
-            if (!test(GetHeadPointPixel(picture, *VRSystem(), eEye, InHead(flX, flY))))
+            if (!test(GetHeadPointPixel(picture, *VRSystem(), eEye, InHead(flX, flY, placement))))
                 return false;
         }
         return true;
@@ -300,6 +322,89 @@ protected:
     std::vector<std::unique_ptr<CDashboardViewer>> m_viewers;
 };
 
+/// A window of the test's own over the client, with a background and a cursor of its own.
+struct CursorWindow_t {
+    MonitorRect_t rect;
+    unsigned long ulBackground; ///< 0xRRGGBB.
+    Cursor cursor;
+};
+
+/// An X client of the test's own: windows above the client that show a cursor of their own while
+/// the pointer is over them, as the programs on a desktop do.
+class CCursorWindows {
+public:
+    CCursorWindows() : m_pDisplay(XOpenDisplay(nullptr)) {}
+    ~CCursorWindows() {
+        if (m_pDisplay)
+            XCloseDisplay(m_pDisplay);
+    }
+    CCursorWindows(const CCursorWindows&) = delete;
+    CCursorWindows& operator=(const CCursorWindows&) = delete;
+
+    /// A cursor of two colours: the top half of a square, its left half in the first colour and its
+    /// right half in the second, with the hot spot at its top left; the bottom half is clear.
+    Cursor MakeTwoColourCursor(uint32_t unSide, Rgba_t first, Rgba_t second) {
+        const uint32_t unRowBytes = (unSide + 7) / 8;
+        std::vector<char> source(size_t{unRowBytes} * unSide);
+        std::vector<char> mask(source.size());
+        // Bitmap data puts the leftmost pixel in a byte's lowest bit.
+        for (uint32_t y = 0; y < unSide / 2; ++y) {
+            for (uint32_t x = 0; x < unSide; ++x) {
+                const size_t nByte = size_t{y} * unRowBytes + x / 8;
+                mask[nByte] = static_cast<char>(mask[nByte] | 1 << (x % 8));
+                if (x < unSide / 2)
+                    source[nByte] = static_cast<char>(source[nByte] | 1 << (x % 8));
+            }
+        }
+        const Window root = DefaultRootWindow(m_pDisplay);
+        const Pixmap sourceBits =
+            XCreateBitmapFromData(m_pDisplay, root, source.data(), unSide, unSide);
+        const Pixmap maskBits =
+            XCreateBitmapFromData(m_pDisplay, root, mask.data(), unSide, unSide);
+        const auto toX = [](Rgba_t colour) {
+            XColor x{};
+            x.red = static_cast<unsigned short>(colour.r * 257);
+            x.green = static_cast<unsigned short>(colour.g * 257);
+            x.blue = static_cast<unsigned short>(colour.b * 257);
+            x.flags = DoRed | DoGreen | DoBlue;
+            return x;
+        };
+        XColor foreground = toX(first);
+        XColor background = toX(second);
+        const Cursor cursor =
+            XCreatePixmapCursor(m_pDisplay, sourceBits, maskBits, &foreground, &background, 0, 0);
+        XFreePixmap(m_pDisplay, sourceBits);
+        XFreePixmap(m_pDisplay, maskBits);
+        return cursor;
+    }
+
+    /// The text cursor, named as toolkits and cursor themes name it.
+    Cursor MakeTextCursor() {
+        const Cursor cursor = XCreateFontCursor(m_pDisplay, XC_xterm);
+        XFixesSetCursorName(m_pDisplay, cursor, "xterm");
+        return cursor;
+    }
+
+    void Show(const CursorWindow_t& window) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = window.ulBackground;
+        attributes.cursor = window.cursor;
+        const Window created = XCreateWindow(
+            m_pDisplay, DefaultRootWindow(m_pDisplay), window.rect.nX, window.rect.nY,
+            static_cast<unsigned>(window.rect.nWidth), static_cast<unsigned>(window.rect.nHeight),
+            0, CopyFromParent, InputOutput, CopyFromParent,
+            CWOverrideRedirect | CWBackPixel | CWCursor, &attributes);
+        XMapRaised(m_pDisplay, created);
+        XSync(m_pDisplay, False);
+    }
+
+    bool IsOpen() const { return m_pDisplay != nullptr; }
+
+private:
+    Display* m_pDisplay;
+};
+
 TEST_F(DesktopCapture, EachMonitorIsADashboardOverlayThatShowsTheDesktopLive) {
     const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
     ASSERT_NE(ulDesktop, k_ulOverlayHandleInvalid);
@@ -333,6 +438,7 @@ TEST_F(DesktopCapture, EachMonitorIsADashboardOverlayThatShowsTheDesktopLive) {
     if (!bShown)
         lastSeen.SavePng(LogPath("headset.png"));
     ASSERT_TRUE(bShown) << "the headset's last picture is in the logs";
+    EXPECT_TRUE(SavePicture(lastSeen, "dashboard_desktop_monitor"));
     EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
         const std::optional<uint32_t> left = ReadShownFrame(picture, Eye_Left);
         const std::optional<uint32_t> right = ReadShownFrame(picture, Eye_Right);
@@ -413,6 +519,158 @@ TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
     EXPECT_TRUE(m_hostLines->WaitFor("Switching from physical mouse to laser mouse at 320, 180"));
     EXPECT_TRUE(m_clientLines->WaitFor("press 1 320 180"));
     PostMouse(ulDesktop, VREvent_MouseButtonUp, 320, 540);
+}
+
+/// The pointer overlay's picture as the compositor holds it, rows of R, G, B, A from the top.
+struct OverlayImage_t {
+    uint32_t unWidth = 0;
+    uint32_t unHeight = 0;
+    std::vector<Rgba_t> pixels;
+
+    Rgba_t At(uint32_t x, uint32_t y) const { return pixels[size_t{y} * unWidth + x]; }
+};
+
+std::optional<OverlayImage_t> ReadOverlayImage(VROverlayHandle_t ulOverlay) {
+    OverlayImage_t image;
+    if (VROverlay()->GetOverlayImageData(ulOverlay, nullptr, 0, &image.unWidth, &image.unHeight) !=
+        VROverlayError_ArrayTooSmall)
+        return std::nullopt;
+    image.pixels.resize(size_t{image.unWidth} * image.unHeight);
+    if (VROverlay()->GetOverlayImageData(ulOverlay, image.pixels.data(),
+                                         static_cast<uint32_t>(image.pixels.size() * 4),
+                                         &image.unWidth, &image.unHeight) != VROverlayError_None)
+        return std::nullopt;
+    return image;
+}
+
+TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTextCursorOverText) {
+    // Close enough for the cursors' pixels to be told apart; the middle of the desktop is seen.
+    constexpr Placement_t k_close{.flDistance = 0.15f, .bOwnTree = true};
+    constexpr Rgba_t k_magenta{255, 0, 255, 255};
+    constexpr Rgba_t k_cyan{0, 255, 255, 255};
+    constexpr Rgba_t k_grey{128, 128, 128, 255};
+    constexpr Rgba_t k_orange{255, 128, 0, 255};
+    constexpr uint32_t k_unCursorSide = 32;
+    // The pointer overlay is 3 cm wide, whatever the cursor's size in pixels.
+    constexpr float k_flDesktopPixelsPerCursorPixel =
+        0.03f / k_flOverlayWidth * k_nDesktopWidth / k_unCursorSide;
+
+    CCursorWindows windows;
+    ASSERT_TRUE(windows.IsOpen());
+    windows.Show({{560, 230, 160, 100},
+                  0x808080,
+                  windows.MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
+    windows.Show({{560, 400, 160, 80}, 0xFF8000, windows.MakeTextCursor()});
+
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    ShowInDashboard("system.desktop.1", k_close);
+    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 540, k_nDesktopHeight - 260, "press 1 540 260"));
+
+    HeadsetPicture_t lastSeen;
+    const auto waitToSee = [&](auto&& condition) {
+        const std::optional<HeadsetPicture_t> picture =
+            WaitForHeadsetPicture([&](const HeadsetPicture_t& seen) {
+                lastSeen = seen;
+                return condition(seen);
+            });
+        if (!picture)
+            lastSeen.SavePng(LogPath("headset.png"));
+        return picture;
+    };
+    const auto near = [](Rgba_t colour) {
+        return [colour](Rgba_t pixel) { return pixel.IsNear(colour, 40); };
+    };
+    // The cursor's own pixels, from where its hot spot is: the two colours of its top half, and
+    // the window through its clear bottom half.
+    const auto seesPointerAt = [&](const HeadsetPicture_t& picture, float flX, float flY) {
+        const auto at = [&](float flCursorX, float flCursorY, Rgba_t colour) {
+            return SeesBoth(picture, flX + flCursorX * k_flDesktopPixelsPerCursorPixel,
+                            flY + flCursorY * k_flDesktopPixelsPerCursorPixel, near(colour),
+                            k_close);
+        };
+        return at(8, 8, k_magenta) && at(24, 8, k_cyan) && at(16, 26, k_grey);
+    };
+
+    // A person's move of 31 pixels takes the pointer from the laser, and the headset shows the
+    // X cursor of the window under it where it is.
+    m_desktop.MovePointer(571, 260);
+    ASSERT_TRUE(m_hostLines->WaitFor(
+        "Switching from laser mouse to physical mouse at 571, 260 (from 540, 260)"));
+    std::optional<HeadsetPicture_t> picture =
+        waitToSee([&](const HeadsetPicture_t& seen) { return seesPointerAt(seen, 571, 260); });
+    ASSERT_TRUE(picture) << "the headset's last picture is in the logs";
+    EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_pointer"));
+
+    // Over the text field the runtime's text cursor shows instead: an upright white bar at the
+    // pointer, and the field where the window's cursor would have drawn its colours.
+    m_desktop.MovePointer(640, 440);
+    picture = waitToSee([&](const HeadsetPicture_t& seen) {
+        // The bar is a few of the headset's pixels wide, and its edges blend with the field.
+        const auto bar = [](Rgba_t pixel) { return pixel.IsNear(k_white, 80); };
+        return SeesBoth(seen, 640, 440, bar, k_close) && SeesBoth(seen, 640, 444, bar, k_close) &&
+               SeesBoth(seen, 640, 436, bar, k_close) &&
+               SeesBoth(seen, 650, 440, near(k_orange), k_close) &&
+               SeesBoth(seen, 640 + 8 * k_flDesktopPixelsPerCursorPixel,
+                        440 + 8 * k_flDesktopPixelsPerCursorPixel, near(k_orange), k_close);
+    });
+    ASSERT_TRUE(picture) << "the headset's last picture is in the logs";
+    EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_text"));
+
+    // Back over the window, its own cursor follows the pointer again.
+    m_desktop.MovePointer(600, 270);
+    picture =
+        waitToSee([&](const HeadsetPicture_t& seen) { return seesPointerAt(seen, 600, 270); });
+    ASSERT_TRUE(picture) << "the headset's last picture is in the logs";
+    EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_back"));
+}
+
+TEST_F(DesktopCapture, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
+    constexpr Rgba_t k_magenta{255, 0, 255, 255};
+    constexpr Rgba_t k_cyan{0, 255, 255, 255};
+    constexpr Rgba_t k_yellow{255, 255, 0, 255};
+    constexpr Rgba_t k_clear{0, 0, 0, 0};
+    constexpr uint32_t k_unCursorSide = 32;
+    CCursorWindows windows;
+    ASSERT_TRUE(windows.IsOpen());
+    windows.Show({{600, 460, 200, 200},
+                  0x808080,
+                  windows.MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
+    windows.Show({{900, 460, 200, 200},
+                  0x808080,
+                  windows.MakeTwoColourCursor(k_unCursorSide, k_yellow, k_magenta)});
+    windows.Show({{600, 100, 500, 150}, 0xFF8000, windows.MakeTextCursor()});
+
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    const VROverlayHandle_t ulPointer = FindOverlay("system.desktop.pointer");
+    ShowInDashboard("system.desktop.1");
+    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 400, 180, "press 1 400 540"));
+
+    // The cursor's own pixels: its top half in its two colours, its bottom half clear.
+    const auto carries = [&](Rgba_t left, Rgba_t right) {
+        const std::optional<OverlayImage_t> image = ReadOverlayImage(ulPointer);
+        return image && image->unWidth >= k_unCursorSide && image->unHeight >= k_unCursorSide &&
+               image->At(4, 4).IsNear(left, 2) && image->At(12, 12).IsNear(left, 2) &&
+               image->At(20, 4).IsNear(right, 2) && image->At(28, 12).IsNear(right, 2) &&
+               image->At(4, 20).IsNear(k_clear, 2) && image->At(28, 28).IsNear(k_clear, 2);
+    };
+    // A person's move takes the pointer from the laser. Each window's cursor comes through; over
+    // the text field the runtime's own text cursor is shown, and the picture stays as it was.
+    m_desktop.MovePointer(700, 540);
+    ASSERT_TRUE(m_hostLines->WaitFor("Switching from laser mouse to physical mouse at 700, 540"));
+    const struct {
+        int32_t nX, nY;
+        Rgba_t left, right;
+    } k_moves[] = {
+        {700, 540, k_magenta, k_cyan},
+        {1000, 540, k_yellow, k_magenta},
+        {800, 170, k_yellow, k_magenta},
+        {700, 560, k_magenta, k_cyan},
+    };
+    for (const auto& move : k_moves) {
+        m_desktop.MovePointer(move.nX, move.nY);
+        EXPECT_TRUE(WaitFor([&] { return carries(move.left, move.right); }))
+            << move.nX << ", " << move.nY;
+    }
 }
 
 TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysicalMouse) {

@@ -7,7 +7,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <regex>
 
 namespace support {
@@ -69,11 +68,6 @@ std::optional<uint32_t> FindServer() {
     if (servers.empty())
         return std::nullopt;
     return servers.front();
-}
-
-void SavePicture(const Picture_t& picture, const std::string& sName) {
-    std::filesystem::create_directories(BuildPath("screenshots"));
-    picture.SavePng(BuildPath("screenshots/" + sName + ".png"));
 }
 
 void StatusPanelOnADesktop::SetUp() {

@@ -30,8 +30,6 @@ std::vector<uintptr_t> FindWindowsByTitle(std::string_view svTitle);
 uintptr_t FindWindowByTitle(std::string_view svTitle);
 /// The process id of this system's server, if one runs.
 std::optional<uint32_t> FindServer();
-/// Keeps the picture as build/screenshots/NAME.png.
-void SavePicture(const Picture_t& picture, const std::string& sName);
 
 /// The real status app as a user runs it, on a system of the test's own: a virtual desktop with
 /// a window manager, a compositing manager and a tray host. Its windows and boxes are found on the

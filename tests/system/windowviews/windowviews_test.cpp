@@ -300,9 +300,12 @@ TEST_F(WindowViews, TheViewShowsTheWindowsOwnPixelsWhileCoveredAndMovesItWithThe
         });
     })) << "the painted window still shows on the desktop";
     windows.Paint(window, 0x2020C0);
-    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
-        return SeesInTheMiddle(picture, {0x20, 0x20, 0xC0, 255});
-    }));
+    const std::optional<HeadsetPicture_t> covered =
+        WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
+            return SeesInTheMiddle(picture, {0x20, 0x20, 0xC0, 255});
+        });
+    ASSERT_TRUE(covered.has_value());
+    EXPECT_TRUE(SavePicture(*covered, "dashboard_covered_window_view"));
 
     windows.Resize(window, 400, 250);
     EXPECT_TRUE(WaitFor([&] {
