@@ -15,6 +15,7 @@ pkg_check_modules(gio REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(hidapi REQUIRED IMPORTED_TARGET hidapi-hidraw)
 pkg_check_modules(jsoncpp REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(pulse REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(udev REQUIRED IMPORTED_TARGET libudev)
 pkg_check_modules(sdl2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(stb REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(webkit REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
@@ -32,6 +33,19 @@ target_link_libraries(civetweb INTERFACE ${LUMETRA_CIVETWEB_LIBRARY})
 
 # The streaming link's multi-buffer AES; Debian's package has no pkg-config file.
 find_library(LUMETRA_IPSEC_MB_LIBRARY IPSec_MB REQUIRED)
+
+# The streamed video: the encoders' stand-ins encode with x265, the headset's stand-in decodes.
+pkg_check_modules(x265 REQUIRED IMPORTED_TARGET x265)
+pkg_check_modules(de265 REQUIRED IMPORTED_TARGET libde265)
+
+# The streaming link's erasure code. Debian's package has no pkg-config file, and its headers
+# include each other from the jerasure folder.
+find_library(LUMETRA_JERASURE_LIBRARY Jerasure REQUIRED)
+find_path(LUMETRA_JERASURE_INCLUDE jerasure.h REQUIRED)
+add_library(jerasure INTERFACE)
+target_include_directories(jerasure SYSTEM INTERFACE
+    ${LUMETRA_JERASURE_INCLUDE} ${LUMETRA_JERASURE_INCLUDE}/jerasure)
+target_link_libraries(jerasure INTERFACE ${LUMETRA_JERASURE_LIBRARY})
 
 # Debian ships the Vulkan function loader as source. Each module that links it has its own pointers.
 find_file(LUMETRA_VOLK_SOURCE volk.c REQUIRED)

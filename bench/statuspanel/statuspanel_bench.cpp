@@ -5,6 +5,7 @@
 #include "os/clock.h"
 #include "support/figure.h"
 #include "support/gpu/desktopsession.h"
+#include "support/guilatency.h"
 #include "support/processes.h"
 #include "support/waitfor.h"
 #include "vrcore/timer.h"
@@ -68,4 +69,26 @@ BENCH_FIGURE(statuspanel_idle_cpu_percent, 3) {
     statusPanel.Signal(os::ESignal::Terminate);
     statusPanel.Wait();
     return {.flMeasured = 100 * (flAfter - flBefore) / k_nSeconds, .pchUnit = "%"};
+}
+
+BENCH_FIGURE(statuspanel_gui_latency_ms, 50) {
+    // Its first ten seconds hold the status checks at their fastest, every 100 ms.
+    constexpr auto k_measured = std::chrono::seconds(10);
+    CVirtualDesktop desktop(folders);
+    const CDesktopSession session(desktop);
+    CChildProcess statusPanel = StartStatusPanel();
+    if (!folders.WaitForLog("statuspanel.txt", "to 'LumetraSystemState_Ready'."))
+        throw std::runtime_error("The system did not become ready");
+    bench::CGuiLatencyProbe probe;
+    uint32_t unWindow = 0;
+    if (!WaitFor([&] { return (unWindow = probe.FindWindow("Lumetra Status")) != 0; }))
+        throw std::runtime_error("The status window did not show");
+    const bench::GuiLatency_t latency = probe.Measure(unWindow, k_measured);
+    statusPanel.Signal(os::ESignal::Terminate);
+    statusPanel.Wait();
+    if (latency.unUnanswered > 0 || latency.unPings == 0)
+        throw std::runtime_error("The status window did not answer");
+    return {.flMeasured = latency.flWorstMs,
+            .pchUnit = "ms",
+            .details = {{"statuspanel_gui_latency_median_ms", latency.flMedianMs}}};
 }

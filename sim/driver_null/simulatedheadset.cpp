@@ -14,6 +14,10 @@ using namespace vr;
 namespace {
 
 constexpr float k_flRestIpd = 0.064f;
+constexpr char k_szFarspireTrackingSystem[] = "farspire";
+/// The events that the base-station tracking system raises.
+constexpr double k_flFirstFarspireEvent = 10001;
+constexpr double k_flLastFarspireEvent = 10017;
 constexpr EyeTrackingData_t k_restGaze{
     .bActive = true, .bValid = true, .bTracked = true, .vGazeTarget = {{0, 0, -1}}};
 
@@ -80,6 +84,10 @@ void CSimulatedHeadset::OnActivate() {
     SetProperty<int32_t>(Prop_ExpectedControllerCount_Int32, m_settings.bControllers ? 2 : 0);
     SetProperty(Prop_ExpectedControllerType_String, "lumetra_controller");
     SetProperty(Prop_HasCamera_Bool, m_pCamera != nullptr);
+    if (m_settings.bFarspireTracking)
+        SetProperty(Prop_TrackingSystemName_String, std::string(k_szFarspireTrackingSystem));
+    SetProperty(Prop_AdditionalRadioFeatures_Uint64, m_settings.ulRadioFeatures);
+    SetProperty(Prop_ConfigurationIncludesFarspire20Features_Bool, m_settings.bFarspireTracking);
     WriteDisplayProperties();
     WriteHiddenAreaMeshes();
     if (m_pCamera)
@@ -200,6 +208,36 @@ void CSimulatedHeadset::AddCommands() {
         arguments.ExpectEnd();
         const std::scoped_lock lock(m_mutex);
         return m_sRecording.empty() ? std::string("stopped") : m_sRecording;
+    });
+    // An event of the base-station tracking system, about the station of that serial number or,
+    // with 0, about none.
+    m_commands.Add("farspire_event", "TYPE STATION", [this](CArguments& arguments) {
+        const auto eType = static_cast<EVREventType>(
+            arguments.TakeNumber(k_flFirstFarspireEvent, k_flLastFarspireEvent));
+        const auto unStation = static_cast<uint32_t>(arguments.TakeNumber(0, UINT32_MAX));
+        arguments.ExpectEnd();
+        if (!m_settings.bFarspireTracking)
+            throw CRequestError("the headset is not tracked by base stations");
+        VREventData_t data{};
+        data.rulWords[0] = unStation;
+        // The headset is always the first device.
+        m_services.pHost->VendorSpecificEvent(k_unTrackedDeviceIndex_Hmd, eType, data, 0);
+        return "";
+    });
+    // The headset's radio serves either the tracking system or Bluetooth LE for the base stations.
+    m_commands.Add("set_radio_mode_ble", "", [this](CArguments& arguments) {
+        arguments.ExpectEnd();
+        m_bRadioInBleMode = true;
+        return std::string("1");
+    });
+    m_commands.Add("set_radio_mode_kestrum", "", [this](CArguments& arguments) {
+        arguments.ExpectEnd();
+        m_bRadioInBleMode = false;
+        return std::string("1");
+    });
+    m_commands.Add("radio_mode", "", [this](CArguments& arguments) {
+        arguments.ExpectEnd();
+        return std::string(m_bRadioInBleMode ? "ble" : "kestrum");
     });
     // As a headset that was set up in another room.
     m_commands.Add("universe", "ID", [this](CArguments& arguments) {

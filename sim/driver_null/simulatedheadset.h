@@ -46,4 +46,6 @@ private:
     /// What a tracking recording takes in, as it was asked to start; empty while none runs.
     /// Under the device's mutex.
     std::string m_sRecording;
+    /// Switched by the status app around its Bluetooth LE work with the base stations.
+    std::atomic<bool> m_bRadioInBleMode = false;
 };

@@ -44,7 +44,26 @@ CSimulator::CSimulator(const DriverServices_t& services, const SimulatorSettings
     }
     if (settings.bTracker)
         AddDevice<CSimulatedDevice>(k_tracker);
+    if (!settings.sBaseStationFolder.empty())
+        AddBaseStations(settings.sBaseStationFolder);
     m_sampler = std::jthread([this] { SampleAtEachVsync(); });
+}
+
+void CSimulator::AddBaseStations(const std::string& sFolder) {
+    std::string sError;
+    const auto stations = basestations::LoadStationConfiguration(sFolder, &sError);
+    if (!stations) {
+        m_services.pLog->Log(("No base stations: " + sError + "\n").c_str());
+        return;
+    }
+    std::string sObserved;
+    for (const auto& station : *stations) {
+        AddDevice<CSimulatedBaseStation>(station);
+        sObserved += (sObserved.empty() ? "" : ",") + station.sName;
+    }
+    // The tracking system names the stations that it observes, for the status app's scans.
+    const CPathAccessor paths(GetDriverInterface<IVRPaths>(*m_services.pContext, IVRPaths_Version));
+    paths.SetString(m_services.pContext->GetDriverHandle(), "/observed_basestations", sObserved);
 }
 
 CSimulator::~CSimulator() {

@@ -2,6 +2,7 @@
 
 #include "driver_null/conformancemailbox.h"
 #include "driver_null/mailboxcontext.h"
+#include "driver_null/simulatedbasestation.h"
 #include "driver_null/simulatedcontroller.h"
 #include "driver_null/simulatedheadset.h"
 #include "driver_null/simulatedpanel.h"
@@ -23,6 +24,8 @@ private:
     template <typename Device, typename... Arguments>
     Device& AddDevice(Arguments&&... arguments);
     void SampleAtEachVsync();
+    /// The stations of the room's description, and the path value that names them.
+    void AddBaseStations(const std::string& sFolder);
 
     const vr::DriverServices_t& m_services;
     std::unique_ptr<CSimulatedPanel> m_pPanel;

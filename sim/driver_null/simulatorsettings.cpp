@@ -68,11 +68,17 @@ public:
         return unRate;
     }
 
-private:
+    std::string ReadText(const char* pchKey) const {
+        char rchValue[4096] = {};
+        m_services.pSettings->GetString(k_pchSection, pchKey, rchValue, sizeof(rchValue));
+        return rchValue;
+    }
+
     uint32_t ReadNumber(const char* pchKey) const {
         return static_cast<uint32_t>(m_services.pSettings->GetInt32(k_pchSection, pchKey));
     }
 
+private:
     void Refuse(const char* pchKey, const std::string& sExpected) {
         m_services.pLog->Log(
             FormatString("The setting %s.%s must be %s\n", k_pchSection, pchKey, sExpected.c_str())
@@ -98,6 +104,9 @@ std::optional<SimulatorSettings_t> SimulatorSettings_t::Read(const DriverService
     settings.bShowPanel = reader.ReadBool("showPanel");
     settings.bControllers = reader.ReadBool("controllers");
     settings.bTracker = reader.ReadBool("tracker");
+    settings.bFarspireTracking = reader.ReadBool("farspireTracking");
+    settings.sBaseStationFolder = reader.ReadText("baseStations");
+    settings.ulRadioFeatures = reader.ReadNumber("radioFeatures");
     settings.eCameraFormat = reader.ReadChoice("camera", k_cameraFormats);
     settings.bConformance = services.pSettings->GetBool("driver_xrconformance", "enable");
     return reader.AllWereValid() ? std::optional(settings) : std::nullopt;

@@ -3,6 +3,7 @@
 #include "tandril/driver.h"
 
 #include <optional>
+#include <string>
 
 /// How the compositor's frames reach the panel.
 enum class EOutput { Panel, Window, VirtualDisplay, DriverDirect };
@@ -24,6 +25,12 @@ struct SimulatorSettings_t {
     bool bShowPanel;
     bool bControllers;
     bool bTracker;
+    /// The headset is tracked by base stations, whose tracking system raises its own events.
+    bool bFarspireTracking;
+    /// The folder of the room's base stations ("basestations.json"); empty for none.
+    std::string sBaseStationFolder;
+    /// The headset's radio for its base stations, as Prop_AdditionalRadioFeatures_Uint64 says.
+    uint64_t ulRadioFeatures;
     std::optional<vr::ECameraStreamFormat> eCameraFormat;
     bool bConformance;
 };

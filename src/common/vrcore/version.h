@@ -30,5 +30,15 @@ constexpr uint32_t GetRuntimeStoreAppId() {
     return 740'100;
 }
 
+/// The product's second application id in the store, under which a differently named edition
+/// is sold; this build ships under the first one.
+constexpr uint32_t GetAlternateStoreAppId() {
+    return 740'110;
+}
+
+constexpr bool IsAlternateAppId() {
+    return GetRuntimeStoreAppId() == GetAlternateStoreAppId();
+}
+
 /// Puts that id where the store client's library looks for it, and returns it.
 uint32_t SetRuntimeAppIdEnvironment();

@@ -1,6 +1,7 @@
 #include "os/socket.h"
 
 #include "os/runfolder.h"
+#include "os/socketaddress.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -14,40 +15,8 @@
 namespace os {
 namespace {
 
-/// Where a named socket lies. An address holds 108 bytes only, so a longer path is reached
-/// through an open descriptor of the run folder.
-struct SocketAddress_t {
-    std::string sPath;
-    CFileDescriptor folder;
-    sockaddr_un address{.sun_family = AF_UNIX};
-
-    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address); }
-};
-
-constexpr char k_pchSocketExtension[] = ".socket";
 /// Where a listener is bound before it is renamed to its own name.
 constexpr char k_pchUnreadySocketExtension[] = ".socket-new";
-
-CResult<SocketAddress_t> ResolveAddress(std::string_view sName,
-                                        std::string_view sExtension = k_pchSocketExtension) {
-    const auto folder = GetRunFolder();
-    if (!folder)
-        return folder.Error();
-
-    const std::string sFile = "/" + RunFileName(sName, sExtension);
-    SocketAddress_t result{.sPath = *folder + sFile};
-    std::string sShortPath = result.sPath;
-    if (sShortPath.size() >= sizeof(result.address.sun_path)) {
-        result.folder = CFileDescriptor(open(folder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!result.folder)
-            return CError::Last();
-        sShortPath = result.folder.ProcPath() + sFile;
-    }
-    if (sShortPath.size() >= sizeof(result.address.sun_path))
-        return CError(ENAMETOOLONG);
-    sShortPath.copy(result.address.sun_path, sShortPath.size());
-    return result;
-}
 
 /// Rounded up and at least 1, since a socket takes 0 for "no limit".
 int64_t SocketTimeoutMs(CDeadline deadline) {

@@ -8,6 +8,8 @@ namespace os {
 
 /// The USB vendor id of this system's own devices.
 inline constexpr uint16_t k_usOwnUsbVendorId = 0x2432;
+/// The USB vendor id of the partner maker whose headsets and trackers the system also drives.
+inline constexpr uint16_t k_usPartnerUsbVendorId = 0x0BB4;
 
 /// A hub or device, as the kernel describes it.
 struct UsbDevice_t {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "statuspanel/basestations/basestationtypes.h"
+#include "statuspanel/basestations/firmwareupdaterecords.h"
 #include "tandril/propertyids.h"
 #include "tandril/tracking.h"
 #include "vrcore/processlog.h"
@@ -18,6 +19,7 @@
 
 class CQBaseStationControllerWorker;
 class CQBaseStationAbstractNativeEventFilter;
+class CQClockTimer;
 class QTimer;
 
 /// A station's stored firmware-update record, of the status app's own settings, group
@@ -56,6 +58,8 @@ public:
     bool IsInitialized() const { return m_bInitialized; }
     bool IsActive() const { return m_bActive; }
     EBluetoothControllerStatus GetStatus() const { return m_eStatus; }
+    /// A list of power-management requests is out.
+    bool IsPowerRequestInFlight() const { return m_bPowerRequestInFlight; }
 
     // Requests; each answers whether it was accepted.
     bool InstallBluetoothDriver();
@@ -211,6 +215,41 @@ private:
 
     void CreateWorker();
     void SetStatus(EBluetoothControllerStatus eStatus);
+    /// "basestation_wireless" in the log folder, once that is known.
+    void OpenLog();
+    /// The headset's radio features, then the override setting.
+    void ChooseRadio();
+    void RemoveRadioWarnings();
+    void Activate();
+    void Deactivate();
+    /// The radio is up: records, power management, then the end of the transition.
+    void CompleteReadyActivation();
+    void RemoveDeviceChangeFilter();
+    /// Tells the worker to shut the radio down and waits for it, bounded.
+    void StopRadio(bool bStandbySent);
+    /// Ends the link box's helper that this process started.
+    void EndLinkHelper();
+
+    // Power management's part in the controller's lifetime, and the request gate it passes.
+    /// Init: makes the inactivity timer when "InactivityTimeoutForBaseStations" asks for one.
+    void CreateInactivityTimer();
+    /// Activation with the radio ready: switches to the stored mode. True when wake requests
+    /// went out; their answer then completes the activation.
+    bool ApplyStoredPowerManagementMode();
+    /// The first step of Shutdown; true when standby requests went out.
+    bool RequestShutdownStandby(bool bSkipPowerManagement);
+    /// Initialized, active and, unless the request is a firmware update, no update running;
+    /// otherwise one line names the operation and the requester's name.
+    bool PassesRequestGate(const char* pchOperation, const QString& strName,
+                           bool bFirmwareUpdateRequest = false);
+    /// Init: an update that did not finish in an earlier run is offered for recovery.
+    void RaiseRecoveryPromptWarning();
+    /// The stations named by the tracking system that observes them, as the farspire driver
+    /// publishes them; empty when that cannot be read.
+    QStringList ReadObservedBaseStations() const;
+    void MarkScanResults(QVector<BaseStationScan_t>* pResults) const;
+    void UpdateRecordFromProperties(BaseStationRecord_t* pRecord, uint32_t nPropertiesMask,
+                                    const Json::Value& properties);
 
     bool m_bInitialized = false;
     bool m_bPowerRequestInFlight = false;
@@ -230,10 +269,12 @@ private:
     /// In the order of discovery, never reordered.
     std::vector<std::unique_ptr<BaseStationRecord_t>> m_records;
     CVRLog m_log;
-    QTimer* m_pInactivityTimer = nullptr;
+    /// Reads the os layer's timer clock.
+    CQClockTimer* m_pInactivityTimer = nullptr;
     int32_t m_nPowerManagementMode = 0;
-    /// For stations that cannot have a stored update record, by radio address.
-    std::map<std::string, int32_t> m_updateAttempts;
+    /// The stored update records and the attempts of stations that cannot have one; the worker
+    /// uses them too.
+    CFirmwareUpdateRecords m_updateRecords;
     /// Present while a firmware update runs.
     CQBaseStationAbstractNativeEventFilter* m_pDeviceChangeFilter = nullptr;
     /// The promote-power-management dialog while it is shown.

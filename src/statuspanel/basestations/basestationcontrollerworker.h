@@ -92,9 +92,21 @@ private:
     std::vector<ResolvedAddress_t> ResolveAddresses(const QStringList& names);
     void UpdateAddressCache(const std::vector<BaseStationScanRecord>& results);
     bool IsRadioReady() const;
+    /// The gate, the resolution of one name and the timed call of a power-state or channel
+    /// request; false when any of them fails.
+    template <typename Call>
+    bool CallOnResolvedStation(const char* pchSlot, const QString& strName, Call&& call);
     /// The headset radio's HID interface, opened when first needed.
     bool OpenRadioHidDevice();
+    /// Mode 1 is Bluetooth LE, any other the tracking system's own protocol. True when the mode
+    /// report went out through the open HID device.
+    bool SetRadioMode(const char* pchTag, int nMode);
+    /// Asks the radio for its mode, up to three times: true once it answers Bluetooth LE, false
+    /// when it answers otherwise or never.
+    bool PollForBleMode();
     void ReleaseRadioHidDevice();
+    /// The prefix of the radio library's lines in the base-station log.
+    const char* GetLogPrefix() const;
 
     const uint32_t m_nRadioFeatures;
     bool m_bUpdateInProgress = false;

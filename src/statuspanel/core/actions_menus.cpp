@@ -6,6 +6,7 @@
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/kit/aboutwindow.h"
+#include "statuspanel/kit/layoutvisibility.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "tandril/chaperone.h"
 #include "tandril/internal/appcoreinternal.h"
@@ -47,13 +48,7 @@ void DeleteActions(QList<QAction*>& actions) {
 } // namespace
 
 void CQStatusPanelController::SetLayoutWidgetsVisible(QLayout* pLayout, bool bVisible) {
-    for (int nItem = 0; nItem < pLayout->count(); ++nItem) {
-        QLayoutItem* pItem = pLayout->itemAt(nItem);
-        if (QLayout* pNested = pItem->layout())
-            SetLayoutWidgetsVisible(pNested, bVisible);
-        else if (QWidget* pWidget = pItem->widget())
-            pWidget->setVisible(bVisible);
-    }
+    ::SetLayoutWidgetsVisible(pLayout, bVisible);
 }
 
 void CQStatusPanelController::OnAboutToShowTrayMenu() {
@@ -285,8 +280,10 @@ void CQStatusPanelController::OnConsoleClosed(vr::WebConsoleHandle_t hWebConsole
 }
 
 void CQStatusPanelController::CheckDismissableWarningsAtInit() {
-    // The status controller's own warning checks come with the status window's pages.
-    LogInfo("[System] The warning checks at initialisation are not part of this build\n");
+    CQVRStatusController* pStatus = CQVRStatusController::Instance();
+    pStatus->CheckDismissableWarningsAtInit();
+    if (IsHeadsetDisplayInExtendedMode())
+        pStatus->AddDismissableWarning(DismissableWarning_DisplayInExtendedMode, {});
 }
 
 void CQStatusPanelController::CheckDismissableWarningsAtStartup() {

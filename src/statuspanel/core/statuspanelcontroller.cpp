@@ -1,5 +1,9 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 
+#include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/showandactivatewindow.h"
+#include "statuspanel/basestations/windows/basestationtester.h"
+#include "statuspanel/core/statuspanelbasestationhost.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/core/menutable.h"
@@ -23,6 +27,7 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -60,8 +65,10 @@ CQStatusPanelController* CQStatusPanelController::Instance() {
 }
 
 CQStatusPanelController::CQStatusPanelController()
-    : m_pNewsRequestManager(new QNetworkAccessManager(this)) {
+    : m_pAudioController(new CQAudioController(this)),
+      m_pNewsRequestManager(new QNetworkAccessManager(this)) {
     RegisterStatusMetaTypes();
+    IStatusAppActions::Set(this);
     RegisterSystemStateMetaType();
     ReadSwitches(QCoreApplication::arguments());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CQStatusPanelController::OnAboutToQuit);
@@ -69,6 +76,7 @@ CQStatusPanelController::CQStatusPanelController()
 }
 
 CQStatusPanelController::~CQStatusPanelController() {
+    IStatusAppActions::Set(nullptr);
     if (!m_openWebConsoles.isEmpty())
         GetProcessLog()->RemoveListener(this);
     static_cast<void>(m_mailbox.Unregister());
@@ -206,6 +214,7 @@ void CQStatusPanelController::StartRuntimeConnection() {
         LogInfo("Unable to initialize WebShell shared state\n");
     }
     pStatus->StartStatusChecks();
+    m_pAudioController->Init();
 
     if (!m_bSetupModeSwitch) {
         if (pRuntime->AnyKnownUsbDevicePresent()) {
@@ -215,6 +224,14 @@ void CQStatusPanelController::StartRuntimeConnection() {
             DisableStatusAlerts();
             QueueSlot(0, "OnHMDFirmwareMandatoryUpdate");
         }
+    }
+    // A station radio that sits on the USB bus waiting for recovery is no radio to drive.
+    if (!pRuntime->AnyKnownUsbDevicePresent()) {
+        SetBaseStationHost(&CStatusPanelBaseStationHost::Instance());
+        CQBaseStationController* pBaseStations = CQBaseStationController::Instance();
+        pBaseStations->Init();
+        if (vr::VRSettings() && vr::VRSettings()->GetBool("driver_farspire", "enableBluetooth"))
+            pBaseStations->SetActive(true);
     }
 
     if (vr::IVRSettings* pSettings = vr::VRSettings()) {
@@ -337,6 +354,14 @@ void CQStatusPanelController::CreateStatusWindow() {
     connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,
             [pWindow = m_pStatusWindow.data()](LumetraSystemState_t, LumetraSystemState_t eNew) {
                 pWindow->ShowDisplayState(eNew, GetSystemStateText(eNew));
+            });
+    // The base-station test bench, where the bug reporter is offered.
+    auto* pTesterShortcut =
+        new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), m_pStatusWindow);
+    connect(pTesterShortcut, &QShortcut::activated, m_pStatusWindow,
+            [pWindow = m_pStatusWindow.data()] {
+                if (IsBugReporterAvailable(pWindow))
+                    ShowAndActivateWindow(CQBaseStationTester::Instance(pWindow));
             });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "statuspanel/audio/audiocontroller.h"
 #include "statuspanel/core/systemstate.h"
 #include "statuspanel/kit/knockknockwindow.h"
+#include "statuspanel/window/devicebuttons/statusappactions.h"
 #include "statuspanel/window/lumetrastatuswindow.h"
 #include "statuspanel/window/vrstate.h"
 #include "vrcommon/mailbox/vrmailbox.h"
@@ -41,7 +43,7 @@ class QTimer;
 /// to the runtime's events, quit, restart and shutdown, and the mailbox that the app sends from.
 /// One object for the process, on the GUI thread; menus, timers and URL commands call its slots
 /// by name, so every slot that a table or a queued call names is declared here.
-class CQStatusPanelController : public QObject, public ILogListener {
+class CQStatusPanelController : public QObject, public ILogListener, public IStatusAppActions {
     Q_OBJECT
 
 public:
@@ -87,7 +89,7 @@ public:
     void StartRestartProgram();
     /// The restart program and its command line; empty when no runtime folder is registered.
     QStringList GetRestartCommandLine() const;
-    bool CanRebootHeadset() const;
+    bool CanRebootHeadset() const override;
 
     CQLumetraStatusWindow* GetStatusWindow() const { return m_pStatusWindow; }
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon; }
@@ -110,6 +112,13 @@ public:
     bool IsHeadsetViewVisible() const { return m_bHeadsetViewVisible; }
     int GetHeadsetViewDisplayMode() const { return m_nHeadsetViewDisplayMode; }
     int GetHeadsetViewEyeMode() const { return m_nHeadsetViewEyeMode; }
+
+    // What the device buttons' menus ask of the app.
+    QObject* GetActionsObject() override { return this; }
+    bool IsHeadsetViewShown() const override { return m_bHeadsetViewVisible; }
+    void ShowHeadsetView(bool bShow) override {
+        SetHeadsetViewState(bShow, m_nHeadsetViewDisplayMode, m_nHeadsetViewEyeMode, true);
+    }
     void SetPerfGraphVisible(bool bVisible, bool bPersist);
     Q_INVOKABLE void MakeCompositorFullscreen();
 
@@ -430,8 +439,8 @@ private:
     QPointer<CQVRSystemReportWindow> m_pAutoSystemReportWindow;
     std::unique_ptr<CQStatusPanelHeadsetWarning> m_pHeadsetWarning;
 
-    /// The headset's audio controller, which this build does not have yet.
-    QPointer<QObject> m_pAudioController;
+    /// The headset audio service's session; a child of the controller.
+    CQAudioController* m_pAudioController;
     QNetworkAccessManager* m_pNewsRequestManager;
     std::unique_ptr<CQSecondInstanceReceiver> m_pSecondInstance;
     CSharedBlock<VRWebHelperState_t> m_webHelperState;

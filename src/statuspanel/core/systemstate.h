@@ -67,13 +67,5 @@ QString GetSystemStateText(int32_t nState);
 /// The translated line under the title; while connecting, it names how the headset is tracked.
 QString GetSystemStateApplicationText(int32_t nState);
 
-/// "Ready", "SearchingAlert" ...; empty for a value without a name.
-QString VRStateName(vr::EVRState eState);
-/// Gives the widget one bool property per system status, true only for this one, and has the
-/// style sheets look at it again.
-void SetVRStateProperties(QWidget* pWidget, vr::EVRState eState);
-/// "ChaperoneCalibrationState_Warning" ...; empty for a code without a name.
-QString ChaperoneCalibrationStateName(int32_t nCode);
-
 /// Registers the state type for queued signals, under the name that string connections spell.
 void RegisterSystemStateMetaType();

@@ -2,6 +2,7 @@
 // shuts down.
 
 #include "os/names.h"
+#include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/core/secondinstancereceiver.h"
 #include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/kit/vrmessagebox.h"
@@ -127,6 +128,7 @@ void CQStatusPanelController::OnDriverRequestedQuit() {
 
 void CQStatusPanelController::OnTrackedDeviceActivated(vr::TrackedDeviceIndex_t unDevice) {
     LogInfo("Tracked device activated: %d", static_cast<int>(unDevice));
+    CQVRStatusController::Instance()->CheckStreamingAudioEndpoint();
     if (unDevice == vr::k_unTrackedDeviceIndex_Hmd) {
         CQVRController* pRuntime = CQVRController::Instance();
         const bool bAllowed = pRuntime->IsReconnectionAllowed();
@@ -407,7 +409,10 @@ void CQStatusPanelController::Shutdown() {
     // objects deleted here: both see null pointers and stopped timers.
     StopControllerTimers();
     RestorePowerScheme();
+    m_pAudioController->Shutdown();
     m_webHelperState.Close();
+    // The stations go to standby while the runtime that reads their settings is still there.
+    CQBaseStationController::Instance()->Shutdown(false);
     CQVRController::Instance()->Disconnect(m_bRestartSelf);
     CQVRStatusController::Instance()->Shutdown();
     m_pSecondInstance.reset();

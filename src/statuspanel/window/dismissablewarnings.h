@@ -11,22 +11,60 @@
 /// A dismissable warning: one bit of a 64-bit mask.
 using EDismissableWarning = uint64_t;
 
+inline constexpr EDismissableWarning DismissableWarning_None = 0;
+inline constexpr EDismissableWarning DismissableWarning_RunTutorialAgain = 1ull << 0;
+inline constexpr EDismissableWarning DismissableWarning_BasestationsTooFarApart = 1ull << 1;
+inline constexpr EDismissableWarning DismissableWarning_OpticalBasestationSyncWarning = 1ull << 2;
+inline constexpr EDismissableWarning DismissableWarning_BasestationSingleBaseModeHint = 1ull << 3;
+inline constexpr EDismissableWarning DismissableWarning_WarningsForTheFirstTime = 1ull << 4;
+inline constexpr EDismissableWarning DismissableWarning_MissedFrames = 1ull << 5;
+inline constexpr EDismissableWarning DismissableWarning_PowerSchemeIsNotHighPerformance = 1ull << 6;
 inline constexpr EDismissableWarning DismissableWarning_BluetoothDriverNeedsInstallation = 1ull
                                                                                            << 7;
 inline constexpr EDismissableWarning DismissableWarning_BluetoothDriverNeedsUpdate = 1ull << 8;
+inline constexpr EDismissableWarning DismissableWarning_BluetoothLinkServiceNotFound = 1ull << 9;
+inline constexpr EDismissableWarning DismissableWarning_BluetoothLinkServiceError = 1ull << 10;
+inline constexpr EDismissableWarning DismissableWarning_BluetoothLinkCommunicationFailed = 1ull
+                                                                                           << 11;
+inline constexpr EDismissableWarning DismissableWarning_SomeDisplaysAreMirroring = 1ull << 12;
+inline constexpr EDismissableWarning DismissableWarning_UnknownHardwareDetected = 1ull << 13;
+inline constexpr EDismissableWarning DismissableWarning_WindowsAeroDisabled = 1ull << 14;
+inline constexpr EDismissableWarning DismissableWarning_Windows8 = 1ull << 15;
 inline constexpr EDismissableWarning DismissableWarning_DisplayInExtendedMode = 1ull << 16;
+inline constexpr EDismissableWarning DismissableWarning_IssuesWithOneDongle = 1ull << 17;
+inline constexpr EDismissableWarning DismissableWarning_IssuesWithTwoDongles = 1ull << 18;
+inline constexpr EDismissableWarning DismissableWarning_BaseStationUpdateFailedToComplete = 1ull
+                                                                                            << 19;
+inline constexpr EDismissableWarning DismissableWarning_NewDriverInstalled = 1ull << 20;
 inline constexpr EDismissableWarning DismissableWarning_SceneApplicationUsingWrongGraphicsAdapter =
     1ull << 21;
+inline constexpr EDismissableWarning DismissableWarning_BasestationsSyncOnBeamChannelConflict =
+    1ull << 22;
+inline constexpr EDismissableWarning DismissableWarning_UpgradeGraphicsDriver = 1ull << 23;
 inline constexpr EDismissableWarning DismissableWarning_LumetraInSafeMode = 1ull << 24;
 inline constexpr EDismissableWarning DismissableWarning_LumetraUpdated = 1ull << 25;
 inline constexpr EDismissableWarning DismissableWarning_HeadsetDisplayDisconnected = 1ull << 26;
 inline constexpr EDismissableWarning DismissableWarning_HDCPError = 1ull << 27;
 inline constexpr EDismissableWarning DismissableWarning_OutOfVideoMemory = 1ull << 28;
 inline constexpr EDismissableWarning DismissableWarning_HeadsetTetherDisconnected = 1ull << 29;
+inline constexpr EDismissableWarning DismissableWarning_MultiRefreshRatePrompt = 1ull << 30;
+inline constexpr EDismissableWarning DismissableWarning_DevelopmentHardwareNotSupported = 1ull
+                                                                                          << 31;
 inline constexpr EDismissableWarning DismissableWarning_OpenXRDefaultRuntimePrompt = 1ull << 32;
 inline constexpr EDismissableWarning DismissableWarning_EnableAppContainers = 1ull << 33;
 inline constexpr EDismissableWarning DismissableWarning_HDCPErrorWithToggleOption = 1ull << 34;
+inline constexpr EDismissableWarning DismissableWarning_InstallMixedDisplayPrompt = 1ull << 35;
 inline constexpr EDismissableWarning DismissableWarning_RequestDisconnectReconnect = 1ull << 36;
+inline constexpr EDismissableWarning DismissableWarning_InstallPartnerHeadsetPrompt = 1ull << 37;
+inline constexpr EDismissableWarning DismissableWarning_BadNvGraphicsDriver = 1ull << 38;
+inline constexpr EDismissableWarning DismissableWarning_WiredOnyxaControllerActivity = 1ull << 39;
+inline constexpr EDismissableWarning DismissableWarning_QuarnBetaNeeded = 1ull << 40;
+inline constexpr EDismissableWarning DismissableWarning_InstallWidefieldHeadsetPrompt = 1ull << 41;
+inline constexpr EDismissableWarning DismissableWarning_FirewallRulesNeedConfiguration = 1ull << 42;
+inline constexpr EDismissableWarning DismissableWarning_RequiresQuarnUpdate = 1ull << 43;
+inline constexpr EDismissableWarning DismissableWarning_QuarnStreamingAudioEndpointDisabled = 1ull
+                                                                                              << 44;
+inline constexpr EDismissableWarning DismissableWarning_InstallPartnerHubPrompt = 1ull << 45;
 
 /// How long a dismissal holds.
 enum EDismissCategory : int32_t {

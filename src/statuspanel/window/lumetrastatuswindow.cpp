@@ -1,9 +1,17 @@
 #include "statuspanel/window/lumetrastatuswindow.h"
 
 #include "statuspanel/window/desktopcomposition.h"
+#include "statuspanel/window/statuswindowwidgets/statusdismissablewarning.h"
+#include "statuspanel/window/statuswindowwidgets/statusframeplacement.h"
+#include "statuspanel/window/statuswindowwidgets/statuspopover.h"
+#include "statuspanel/window/statuswindowwidgets/statuspopoverhoverdetector.h"
+#include "statuspanel/window/statuswindowwidgets/statuswindowlabels.h"
+#include "statuspanel/window/statuswindowwidgets/titlebarbuttons.h"
+#include "statuspanel/window/vrstatuscontroller.h"
 #include "vrcore/log.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -29,10 +37,34 @@ constexpr StateProperty_t k_stateProperties[] = {
     {6, "Installation"}, {7, "Restart"}, {8, "Startup"},  {9, "ShutdownRequested"},
 };
 
+CQLumetraStatusWindow* s_pExisting = nullptr;
+
+/// Shutdown, Restart, ShutdownRequested, PauseRequested, Paused, Paused_FirmwareUpdate and
+/// UnpauseRequested, in which the window shows no controls, frames or popover.
+constexpr int k_rHidingStates[] = {5, 7, 9, 10, 11, 12, 13};
+
 } // namespace
 
+CQLumetraStatusWindow* CQLumetraStatusWindow::Existing() {
+    return s_pExisting;
+}
+
+CQLumetraStatusWindow::~CQLumetraStatusWindow() {
+    if (s_pExisting == this)
+        s_pExisting = nullptr;
+    delete m_pDismissableWarning;
+    // The popover lives in its hover detector, a window of its own.
+    delete m_pPopover->GetHoverDetector();
+}
+
 CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
-    : QWidget(pParent), m_pStateLabel(new QLabel(this)), m_pMenuButton(new QPushButton(this)) {
+    : QFrame(pParent), m_pStateLabel(new CQLumetraStatusLabel(this)),
+      m_pMenuButton(new CQLumetraStatusMenuButton(this)),
+      m_pPinButton(new CQLumetraStatusPinButton(this)),
+      m_pMinimizeButton(new CQLumetraStatusMinimizeButton(this)),
+      m_pPopover(new CQVRStatusPopover(this)),
+      m_pDismissableWarning(new CQVRStatusDismissableWarning()) {
+    s_pExisting = this;
     setObjectName("LumetraStatusWindow");
     setWindowTitle(tr("Status_Title"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -41,15 +73,28 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     setAttribute(Qt::WA_StyledBackground);
     m_pStateLabel->setObjectName("StateLabel");
     m_pMenuButton->setObjectName("MenuButton");
+    m_pPinButton->setObjectName("PinButton");
+    m_pMinimizeButton->setObjectName("MinimizeButton");
+    connect(m_pMinimizeButton, &QPushButton::clicked, this,
+            &CQLumetraStatusWindow::OnMinimizeButtonClicked);
+    connect(CQVRStatusController::Instance(),
+            &CQVRStatusController::SIG_VREvent_UserInterfaceSectionSettingChanged, m_pPinButton,
+            &CQLumetraStatusPinButton::externalUpdate);
 
     auto* pHeader = new QHBoxLayout();
     pHeader->addWidget(m_pMenuButton);
     pHeader->addStretch();
+    pHeader->addWidget(m_pPinButton);
+    pHeader->addWidget(m_pMinimizeButton);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pHeader);
     pLayout->addWidget(m_pStateLabel);
 
     ShowDisplayState(m_nDisplayState, {});
+    connect(CQVRStatusController::Instance(), &CQVRStatusController::SIG_StatusChecked, this,
+            &CQLumetraStatusWindow::OnStatusChecked);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            &CQLumetraStatusWindow::OnQtApplicationStateChanged);
 
     QSettings settings;
     settings.setValue(k_pchVisibleKey, true);
@@ -83,6 +128,71 @@ void CQLumetraStatusWindow::OnSystemTrayIconActivated(QSystemTrayIcon::Activatio
         hide();
     else
         RaiseAndActivate();
+}
+
+void CQLumetraStatusWindow::RestoreWindow() {
+    show();
+    setWindowState(Qt::WindowNoState);
+}
+
+void CQLumetraStatusWindow::OnShowContextMenu(const QPoint&) {
+    if (QMenu* pMenu = m_pMenuButton->menu())
+        pMenu->exec(QCursor::pos());
+}
+
+void CQLumetraStatusWindow::OnQtApplicationStateChanged(Qt::ApplicationState eState) {
+    if (eState != Qt::ApplicationActive)
+        return;
+    raise();
+    UpdateStatusFramesVisibility();
+}
+
+void CQLumetraStatusWindow::OnMinimizeButtonClicked() {
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void CQLumetraStatusWindow::ShowPopover(QWidget* pButton) {
+    m_pPopover->ShowForButton(this, pButton, 0);
+}
+
+void CQLumetraStatusWindow::HidePopover() {
+    m_pPopover->Leave();
+}
+
+bool CQLumetraStatusWindow::IsInHidingState() const {
+    return std::ranges::find(k_rHidingStates, m_nDisplayState) != std::end(k_rHidingStates);
+}
+
+void CQLumetraStatusWindow::OnStatusChecked() {
+    OnUpdateStatusAlertAndDismissableWarning();
+    m_pPopover->Reposition();
+}
+
+void CQLumetraStatusWindow::OnUpdateStatusAlertAndDismissableWarning() {
+    const bool bShown =
+        !IsInHidingState() && CQVRStatusController::Instance()->HasActiveDismissableWarnings();
+    if (!bShown) {
+        if (m_pDismissableWarning->isVisible())
+            m_pDismissableWarning->ClearEntries();
+    } else {
+        m_pDismissableWarning->Rebuild(this, false);
+    }
+    UpdateStatusFramesVisibility();
+    if (bShown && m_pDismissableWarning->HasEntries()) {
+        PositionDismissableWarning();
+        m_pDismissableWarning->raise();
+        raise();
+        UpdateStatusFramesVisibility();
+    }
+}
+
+void CQLumetraStatusWindow::UpdateStatusFramesVisibility() {
+    m_pDismissableWarning->UpdateVisibility(isVisible() && !isMinimized());
+}
+
+void CQLumetraStatusWindow::PositionDismissableWarning() {
+    PositionStatusFrame(m_pDismissableWarning, frameGeometry(), m_nStatusAlertDistance,
+                        isMinimized() || !isVisible(), m_pTrayIcon);
 }
 
 void CQLumetraStatusWindow::SetMinimizeToTray(bool bMinimizeToTray) {
@@ -134,6 +244,7 @@ void CQLumetraStatusWindow::RaiseAndActivate() {
         show();
     raise();
     activateWindow();
+    UpdateStatusFramesVisibility();
 }
 
 void CQLumetraStatusWindow::ShowDisplayState(int nState, const QString& sText) {
@@ -144,6 +255,10 @@ void CQLumetraStatusWindow::ShowDisplayState(int nState, const QString& sText) {
     m_pStateLabel->style()->unpolish(m_pStateLabel);
     m_pStateLabel->style()->polish(m_pStateLabel);
     m_pStateLabel->update();
+    if (IsInHidingState()) {
+        m_pPopover->Leave();
+        OnUpdateStatusAlertAndDismissableWarning();
+    }
 }
 
 void CQLumetraStatusWindow::showEvent(QShowEvent* pEvent) {
@@ -164,20 +279,28 @@ void CQLumetraStatusWindow::hideEvent(QHideEvent* pEvent) {
 
 void CQLumetraStatusWindow::changeEvent(QEvent* pEvent) {
     QWidget::changeEvent(pEvent);
-    if (pEvent->type() == QEvent::WindowStateChange && m_bMinimizeToTray && isMinimized() &&
-        m_pTrayIcon && m_pTrayIcon->isVisible()) {
-        hide();
+    if (pEvent->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized()) {
+        if (m_bMinimizeToTray && m_pTrayIcon && m_pTrayIcon->isVisible())
+            hide();
+        m_pPopover->Leave();
     }
+    // Minimised, the frames point at the tray; restored, they stand beside the window again.
+    OnUpdateStatusAlertAndDismissableWarning();
 }
 
 void CQLumetraStatusWindow::moveEvent(QMoveEvent* pEvent) {
     QWidget::moveEvent(pEvent);
+    if (m_pDismissableWarning->isVisible())
+        PositionDismissableWarning();
     if (isVisible())
         StoreGeometry();
 }
 
 void CQLumetraStatusWindow::resizeEvent(QResizeEvent* pEvent) {
     QWidget::resizeEvent(pEvent);
+    m_pDismissableWarning->setFixedWidth(width());
     if (isVisible())
         StoreGeometry();
 }

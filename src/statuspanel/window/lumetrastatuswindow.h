@@ -1,8 +1,14 @@
 #pragma once
 
-#include <QSystemTrayIcon>
-#include <QWidget>
+#include "statuspanel/window/istatusshowpopover.h"
 
+#include <QFrame>
+#include <QSystemTrayIcon>
+
+class CQLumetraStatusMinimizeButton;
+class CQLumetraStatusPinButton;
+class CQVRStatusDismissableWarning;
+class CQVRStatusPopover;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -10,14 +16,21 @@ class QPushButton;
 /// The status window's frame: the system's state, the button that carries the app's menu, and
 /// the window's place, visibility and stacking, kept in the app's settings ("lumetrastatus/...").
 /// Where a tray icon is, the window can hide into it; without one it stays on the desktop.
-class CQLumetraStatusWindow : public QWidget {
+class CQLumetraStatusWindow : public QFrame, public IStatusShowPopover {
     Q_OBJECT
+    /// The horizontal inset of the lines under the title, and the gap to the floating frames.
+    Q_PROPERTY(int window_border_vertical MEMBER m_nWindowBorderVertical)
+    Q_PROPERTY(int status_alert_distance MEMBER m_nStatusAlertDistance)
 
 public:
     static constexpr const char* k_pchGeometryKey = "lumetrastatus/geometry";
     static constexpr const char* k_pchVisibleKey = "lumetrastatus/visible";
 
     explicit CQLumetraStatusWindow(QWidget* pParent = nullptr);
+    ~CQLumetraStatusWindow() override;
+
+    /// The app's one status window; null before it is made and after it is gone.
+    static CQLumetraStatusWindow* Existing();
 
     /// The menu that the menu button opens; the tray icon's menu is the same one.
     void SetMainMenu(QMenu* pMenu);
@@ -50,11 +63,33 @@ public:
     void ShowDisplayState(int nState, const QString& sText);
     int GetDisplayState() const { return m_nDisplayState; }
 
+    /// The popover over a device button, below the window when it has no room above; the
+    /// docked views under the buttons stay uncovered.
+    void ShowPopover(QWidget* pButton) override;
+    void HidePopover() override;
+    CQVRStatusPopover* GetPopover() const { return m_pPopover; }
+    CQVRStatusDismissableWarning* GetDismissableWarning() const { return m_pDismissableWarning; }
+
+    /// Shows the frames whose entries the window has, with header and arrow while the window
+    /// itself is not on screen.
+    void UpdateStatusFramesVisibility();
+
     QLabel* GetStateLabel() const { return m_pStateLabel; }
     QPushButton* GetMenuButton() const { return m_pMenuButton; }
 
 public slots:
     void OnSystemTrayIconActivated(QSystemTrayIcon::ActivationReason eReason);
+    /// Shows the window in its normal state, as a click on one of its floating frames asks.
+    void RestoreWindow();
+    /// The app's menu at the pointer, asked for from the window or one of its frames.
+    void OnShowContextMenu(const QPoint& position);
+    void OnMinimizeButtonClicked();
+    /// When the app becomes the active one, its window and frames come to the front.
+    void OnQtApplicationStateChanged(Qt::ApplicationState eState);
+    /// After each status check: the popover follows the new state, and the floating frames.
+    void OnStatusChecked();
+    /// Which floating frames show, with what, and where.
+    void OnUpdateStatusAlertAndDismissableWarning();
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
@@ -65,12 +100,22 @@ protected:
 
 private:
     void StoreGeometry() const;
+    void PositionDismissableWarning();
+    /// The states in which the window hides its controls, frames and popover.
+    bool IsInHidingState() const;
     void CenterHorizontally();
     void ApplyStacking();
 
     QLabel* m_pStateLabel;
     QPushButton* m_pMenuButton;
+    CQLumetraStatusPinButton* m_pPinButton;
+    CQLumetraStatusMinimizeButton* m_pMinimizeButton;
     QSystemTrayIcon* m_pTrayIcon = nullptr;
+    CQVRStatusPopover* m_pPopover;
+    /// Without a parent, so that it floats beside the window; the window deletes it.
+    CQVRStatusDismissableWarning* m_pDismissableWarning;
+    int m_nWindowBorderVertical = 0;
+    int m_nStatusAlertDistance = 0;
     bool m_bMinimizeToTray = false;
     bool m_bAlwaysOnTop = false;
     bool m_bCenterOnNextShow = false;

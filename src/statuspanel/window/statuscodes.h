@@ -56,4 +56,6 @@ enum EFarspireEvent : int32_t {
     Farspire_BasestationInternalFault_06 = 10013,
     Farspire_BasestationInternalFault_07 = 10014,
     Farspire_RecommendControllerUpgradeOverUsb = 10016,
+    /// Two stations share a channel; the event's value is the channel, counted from 0.
+    Farspire_BasestationsSyncOnBeamChannelConflict = 10017,
 };

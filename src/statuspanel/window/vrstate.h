@@ -5,6 +5,7 @@
 #include "tandril/propertyids.h"
 
 #include <QMetaType>
+#include <QString>
 
 #include <cstdint>
 
@@ -36,6 +37,16 @@ Q_DECLARE_METATYPE(vr::EVRState)
 Q_DECLARE_METATYPE(vr::EHDCPError)
 Q_DECLARE_METATYPE(vr::EVREventType)
 Q_DECLARE_METATYPE(vr::ETrackedDeviceProperty)
+
+class QWidget;
+
+/// "Ready", "SearchingAlert" ...; empty for a value without a name.
+QString VRStateName(vr::EVRState eState);
+/// Gives the widget one bool property per system status, true only for this one, and has the
+/// style sheets look at it again.
+void SetVRStateProperties(QWidget* pWidget, vr::EVRState eState);
+/// "ChaperoneCalibrationState_Warning" ...; empty for a code without a name.
+QString ChaperoneCalibrationStateName(int32_t nCode);
 
 /// Registers, once, every type that the status controller's signals carry, under the names that
 /// the string form of connect spells ("vr::EVRState"), so that queued connections can copy them.

@@ -1,19 +1,27 @@
 #include "statuspanel/window/vrstatuscontroller.h"
 
 #include "os/process.h"
+#include "os/system.h"
+#include "os/usb.h"
 #include "outside/quarnapi.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "tandril/containerhandles.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcore/log.h"
 #include "vrcore/timer.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace vr;
 
@@ -42,6 +50,10 @@ constexpr uint32_t k_unEventFirstFarspire = 10000;
 constexpr uint32_t k_unEventLastFarspire = 19999;
 constexpr uint32_t k_unEventMonitorHideHeadsetView = 2001;
 
+/// Ids whose dismissals the older store held under a name that no longer means the same.
+const QStringList k_unmigratedDismissals = {"DismissableWarning_DisplayInExtendedMode",
+                                            "DismissableWarning_UpgradeGraphicsDriver"};
+
 QString Translate(const char* pchToken) {
     return QCoreApplication::translate("CQVRStatusController", pchToken);
 }
@@ -58,15 +70,24 @@ CQVRStatusController* CQVRStatusController::Instance() {
 }
 
 CQVRStatusController::CQVRStatusController()
-    : m_pSystemStatus(new CQVRSystemStatus(*this)), m_pPumpTimer(new QTimer(this)) {
+    : m_pSystemStatus(new CQVRSystemStatus(*this)), m_pPumpTimer(new QTimer(this)),
+      m_pActivityTimer(new QTimer(this)) {
     RegisterStatusMetaTypes();
+    WatchConfigFolder();
     connect(m_pPumpTimer, &QTimer::timeout, this, &CQVRStatusController::OnPumpVREvents);
     m_pPumpTimer->start(k_nPumpIntervalMs);
+    m_pActivityTimer->setSingleShot(true);
+    connect(m_pActivityTimer, &QTimer::timeout, this,
+            &CQVRStatusController::OnOnyxaControllerActivityTimeout);
 }
 
 bool CQVRStatusController::Init() {
     if (!m_trackingState.Init())
         LogInfo("Unable to initialize Tracking shared state\n");
+    MigrateDismissedWarnings();
+    ApplyGpuBusMonitoringProperty();
+    CheckMultiRefreshRatePrompt();
+    RestoreWiredControllerWarning();
     return true;
 }
 
@@ -82,6 +103,7 @@ void CQVRStatusController::StartStatusChecks() {
 }
 
 void CQVRStatusController::Shutdown() {
+    delete std::exchange(m_pConfigWatcher, nullptr);
     if (m_pProcessCheckTimer)
         m_pProcessCheckTimer->stop();
     if (m_pCheckStatusTimer)
@@ -144,8 +166,8 @@ void CQVRStatusController::OnCheckStatusNow() {
 void CQVRStatusController::ResetAfterRestart() {
     m_bRebuildRequested = true;
     m_bRefreshRequested = true;
-    m_poses = {};
-    m_knownDevices.reset();
+    for (std::unique_ptr<CQVRTrackedObjectStatus>& pObject : m_trackedObjects)
+        pObject.reset();
     OnCheckStatusNow();
 }
 
@@ -176,13 +198,18 @@ void CQVRStatusController::UpdateTrackedObjects() {
     pSystem->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, m_poses.data(),
                                              m_poses.size());
     for (uint32_t unDevice = 0; unDevice < k_unMaxTrackedDeviceCount; ++unDevice) {
-        if (m_knownDevices[unDevice] ||
-            pSystem->GetTrackedDeviceClass(unDevice) == TrackedDeviceClass_Invalid) {
+        std::unique_ptr<CQVRTrackedObjectStatus>& pObject = m_trackedObjects[unDevice];
+        const bool bCreated =
+            !pObject && pSystem->GetTrackedDeviceClass(unDevice) != TrackedDeviceClass_Invalid;
+        if (bCreated)
+            pObject = std::make_unique<CQVRTrackedObjectStatus>(static_cast<int32_t>(unDevice));
+        if (!pObject)
             continue;
-        }
-        m_knownDevices.set(unDevice);
-        emit SIG_NewStatusObjectCreated(static_cast<int>(unDevice));
+        pObject->OnStatusChecked();
+        if (bCreated)
+            emit SIG_NewStatusObjectCreated(static_cast<int>(unDevice));
     }
+    CheckBaseStationDistance();
 }
 
 void CQVRStatusController::PublishSystemState() {
@@ -190,20 +217,49 @@ void CQVRStatusController::PublishSystemState() {
     if (eState == m_nLastPublishedState)
         return;
     m_nLastPublishedState = eState;
+    // The state that other processes read is the one shown here.
     if (IVRControlPanel* pControlPanel = VRControlPanel())
         pControlPanel->SetTrackingStateValue(static_cast<uint32_t>(eState));
-
-    auto* pSystem = static_cast<ISceneMixerSystemInternal*>(
-        VR_GetGenericInterface(ISceneMixerSystemInternal_Version, nullptr));
-    if (!pSystem) {
-        if (std::exchange(m_bMayLogMissingSystem, false))
-            LogInfo("PostGlobalSystemStatusEvent: No system latest available\n");
-        return;
-    }
     VREvent_t event{
         .eType = VREvent_StatusUpdate, .unDeviceIndex = 0, .flAgeSeconds = 0, .data = {}};
     event.data.unStatus = static_cast<uint32_t>(eState);
+    PostEventToAll(event, "PostGlobalSystemStatusEvent: No system latest available\n");
+}
+
+void CQVRStatusController::PostGlobalEvent(int nEventType) {
+    const VREvent_t event{.eType = static_cast<EVREventType>(nEventType),
+                          .unDeviceIndex = 0,
+                          .flAgeSeconds = 0,
+                          .data = {}};
+    PostEventToAll(event, "PostGlobalEvent: No system latest available\n");
+}
+
+void CQVRStatusController::PostEventToAll(const VREvent_t& event,
+                                          const char* pchMissingSystemLine) {
+    auto* pSystem = static_cast<ISceneMixerSystemInternal*>(
+        VR_GetGenericInterface(ISceneMixerSystemInternal_Version, nullptr));
+    if (!pSystem) {
+        // One line per process, whichever of the two posts missed the interface first.
+        if (std::exchange(m_bMayLogMissingSystem, false))
+            LogInfo("%s", pchMissingSystemLine);
+        return;
+    }
     pSystem->PostGlobalEvent(event, 0);
+}
+
+void CQVRStatusController::ApplyGpuBusMonitoringProperty() {
+    IAppCoreInternal* pAppCore = vr_internal::AppCoreInternal();
+    if (!pAppCore)
+        return;
+    pAppCore->GetGpuCapabilities(&m_graphicsDriver);
+    IVRProperties* pProperties = vr_internal::VRProperties();
+    if (m_graphicsDriver.eVendor != GpuVendor_Nvidia || !pProperties)
+        return;
+    const CPropertyAccessor properties(pProperties);
+    const PropertyContainerHandle_t ulHeadset =
+        properties.TrackedDeviceToPropertyContainer(k_unTrackedDeviceIndex_Hmd);
+    if (ulHeadset != k_ulInvalidPropertyContainer)
+        properties.SetBoolProperty(ulHeadset, Prop_Hmd_SupportsGpuBusMonitoring_Bool, true);
 }
 
 void CQVRStatusController::CheckPlayAreaUniverse() {
@@ -284,6 +340,7 @@ void CQVRStatusController::OnProcessCheckTimeout() {
             emit SIG_ProcessChanged(sName, nCount);
         }
     }
+    CheckTether();
 }
 
 void CQVRStatusController::OnPumpVREvents() {
@@ -302,11 +359,22 @@ void CQVRStatusController::OnPumpVREvents() {
 void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     const TrackedDeviceIndex_t unDevice = event.unDeviceIndex;
     const uint32_t unType = event.eType;
+    if (unType >= k_unEventFirstFarspire && unType <= k_unEventLastFarspire) {
+        // The base stations' events mean nothing for a headset that other means track.
+        if (CQVRController::Instance()->IsFarspireHeadset())
+            RecordFarspireEventFromPump(event);
+        return;
+    }
     switch (unType) {
     case VREvent_TrackedDeviceActivated:
+        UpdateOnyxaControllerActivityTimer();
         return emit SIG_VREvent_TrackedDeviceActivated(unDevice);
     case VREvent_TrackedDeviceDeactivated:
+        UpdateOnyxaControllerActivityTimer();
         return emit SIG_VREvent_TrackedDeviceDeactivated(unDevice);
+    case VREvent_TrackedDeviceUserInteractionStarted:
+    case VREvent_TrackedDeviceUserInteractionEnded:
+        return UpdateOnyxaControllerActivityTimer();
     case VREvent_TrackedDeviceUpdated:
         return emit SIG_VREvent_TrackedDeviceUpdated(unDevice);
     case VREvent_EnterStandbyMode:
@@ -314,6 +382,10 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     case VREvent_LeaveStandbyMode:
         return emit SIG_VREvent_LeaveStandbyMode(unDevice);
     case VREvent_PropertyChanged:
+        if (event.data.property.eProperty == Prop_DeviceIsWireless_Bool ||
+            event.data.property.eProperty == Prop_DeviceIsCharging_Bool) {
+            UpdateOnyxaControllerActivityTimer();
+        }
         return emit SIG_VREvent_PropertyChanged(unDevice, event.data.property.eProperty);
     case VREvent_SceneApplicationChanged:
         return emit SIG_VREvent_SceneApplicationChanged(
@@ -372,8 +444,10 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     case VREvent_StatusUpdate:
         return emit SIG_VREvent_StatusUpdate(static_cast<EVRState>(event.data.unStatus));
     case k_unEventCompositorDisplayDisconnected:
+        CheckTether();
         return emit SIG_VREvent_Compositor_DisplayDisconnected();
     case k_unEventCompositorDisplayReconnected:
+        CheckTether();
         return emit SIG_VREvent_Compositor_DisplayReconnected();
     case k_unEventCompositorHDCPError:
         return emit SIG_VREvent_Compositor_HDCPError(
@@ -391,12 +465,6 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     default:
         if (unType >= k_unEventFirstTrackedCamera && unType <= k_unEventLastTrackedCamera)
             emit SIG_VREvent_TrackedCamera_Event(event.eType);
-        // The base stations' events mean nothing for a headset that other means track.
-        if (unType >= k_unEventFirstFarspire && unType <= k_unEventLastFarspire &&
-            CQVRController::Instance()->IsFarspireHeadset()) {
-            emit SIG_VREvent_Farspire_Event(static_cast<int>(unType),
-                                            static_cast<uint32_t>(event.data.rulWords[0]));
-        }
         return;
     }
 }
@@ -441,6 +509,8 @@ void CQVRStatusController::RemoveDismissableWarning(EDismissableWarning eWarning
 
 void CQVRStatusController::DismissWarning(EDismissableWarning eWarning, bool bAlwaysStore) {
     m_warnings.Dismiss(eWarning, bAlwaysStore);
+    if (eWarning == DismissableWarning_WiredOnyxaControllerActivity)
+        OnWiredControllerWarningDismissed();
 }
 
 void CQVRStatusController::ResetDismissedWarning(EDismissableWarning eWarning) {
@@ -508,4 +578,153 @@ QString CQVRStatusController::GetStatusWarningName(uint64_t ulBits) {
     default:
         return Translate("StatusWarning_UnknownWarning").arg(ulBits, 0, 16);
     }
+}
+
+CQVRTrackedObjectStatus* CQVRStatusController::GetTrackedObjectStatus(int nIndex) const {
+    return IsKnownIndex(nIndex) ? m_trackedObjects[nIndex].get() : nullptr;
+}
+
+int CQVRStatusController::GetTrackedObjectStatusCount() const {
+    return static_cast<int>(std::ranges::count_if(
+        m_trackedObjects, [](const auto& pObject) { return pObject != nullptr; }));
+}
+
+HmdMatrix34_t CQVRStatusController::GetDevicePose(int nIndex) const {
+    return IsKnownIndex(nIndex) ? m_poses[nIndex].xfDeviceToAbsoluteTracking : HmdMatrix34_t{};
+}
+
+QVector<int> CQVRStatusController::GetBaseStationIndices() const {
+    QVector<int> indices;
+    IVRSystem* pSystem = VRSystem();
+    for (int nIndex = 0; nIndex < static_cast<int>(k_unMaxTrackedDeviceCount); ++nIndex) {
+        const CQVRTrackedObjectStatus* pObject = m_trackedObjects[nIndex].get();
+        if (!pObject || pObject->GetDeviceClass() != TrackedDeviceClass_TrackingReference ||
+            !IsDeviceConnected(nIndex)) {
+            continue;
+        }
+        const bool bPlaced =
+            pSystem ? IsPoseValidOrNeverTracked(nIndex) : m_poses[nIndex].bPoseIsValid;
+        if (bPlaced)
+            indices.push_back(nIndex);
+    }
+    return indices;
+}
+
+namespace {
+
+/// A typed property read of the system interface, with error 6 when there is none.
+template <class T, class Read>
+T ReadDeviceProperty(int nIndex, ETrackedDeviceProperty eProperty, int* pnError, Read read) {
+    IVRSystem* pSystem = VRSystem();
+    ETrackedPropertyError eError = TrackedProp_CouldNotContactServer;
+    T value{};
+    if (pSystem)
+        value = (pSystem->*read)(static_cast<TrackedDeviceIndex_t>(nIndex), eProperty, &eError);
+    if (pnError)
+        *pnError = eError;
+    return pSystem ? value : T{};
+}
+
+} // namespace
+
+bool CQVRStatusController::GetBoolProperty(int nIndex, ETrackedDeviceProperty eProperty,
+                                           int* pnError) const {
+    return ReadDeviceProperty<bool>(nIndex, eProperty, pnError,
+                                    &IVRSystem::GetBoolTrackedDeviceProperty);
+}
+
+float CQVRStatusController::GetFloatProperty(int nIndex, ETrackedDeviceProperty eProperty,
+                                             int* pnError) const {
+    return ReadDeviceProperty<float>(nIndex, eProperty, pnError,
+                                     &IVRSystem::GetFloatTrackedDeviceProperty);
+}
+
+int32_t CQVRStatusController::GetInt32Property(int nIndex, ETrackedDeviceProperty eProperty,
+                                               int* pnError) const {
+    return ReadDeviceProperty<int32_t>(nIndex, eProperty, pnError,
+                                       &IVRSystem::GetInt32TrackedDeviceProperty);
+}
+
+uint64_t CQVRStatusController::GetUint64Property(int nIndex, ETrackedDeviceProperty eProperty,
+                                                 int* pnError) const {
+    return ReadDeviceProperty<uint64_t>(nIndex, eProperty, pnError,
+                                        &IVRSystem::GetUint64TrackedDeviceProperty);
+}
+
+bool CQVRStatusController::GetDismissCategory(EDismissableWarning eWarning,
+                                              EDismissCategory eCategory) {
+    return CDismissableWarningStore::GetCategory(eWarning) == eCategory;
+}
+
+QString CQVRStatusController::GetDismissableWarningDisplayName(EDismissableWarning eWarning) {
+    return Translate(CDismissableWarningStore::GetName(eWarning).toUtf8().constData());
+}
+
+void CQVRStatusController::MigrateDismissedWarnings() {
+    IVRSettings* pSettings = VRSettings();
+    if (!pSettings)
+        return;
+    QSettings store;
+    const QStringList groups = store.childGroups();
+    const auto group = std::ranges::find_if(groups, [](const QString& sGroup) {
+        return sGroup.compare("dismissedWarnings", Qt::CaseInsensitive) == 0;
+    });
+    if (group == groups.end())
+        return;
+    store.beginGroup(*group);
+    QStringList keys = store.childKeys();
+    store.endGroup();
+    keys.removeIf([](const QString& sKey) {
+        return k_unmigratedDismissals.contains(sKey, Qt::CaseInsensitive);
+    });
+    keys << "DismissableWarning_RunTutorialAgain"
+         << "DismissableWarning_WarningsForTheFirstTime";
+    for (const QString& sKey : keys)
+        pSettings->SetBool(CDismissableWarningStore::k_pchSettingsSection,
+                           sKey.toUtf8().constData(), true);
+    store.remove(*group);
+    store.sync();
+}
+
+const char* CQVRStatusController::GetFarspireEventName(uint32_t unEventType) {
+    static constexpr std::array<const char*, 16> k_names = {
+        "Farspire_BasestationFactoryError",
+        "Farspire_Disambiguator_TooManyBasestations",
+        "Farspire_Disambiguator_TdmConfigurationError",
+        "Farspire_Optical_Basestation_Sync_Warning",
+        "Farspire_BasestationSingleBaseModeHint",
+        "Farspire_BasestationSingleLaserFailed",
+        "Farspire_Disambiguator_TdmMasterBaseInSlaveMode",
+        "Farspire_BasestationInternalFault_01",
+        "Farspire_BasestationInternalFault_02",
+        "Farspire_BasestationInternalFault_03",
+        "Farspire_BasestationInternalFault_04",
+        "Farspire_BasestationInternalFault_05",
+        "Farspire_BasestationInternalFault_06",
+        "Farspire_BasestationInternalFault_07",
+        nullptr, // 10015 has no name.
+        "Farspire_RecommendControllerUpgradeOverUsb"};
+    const uint32_t unSlot = unEventType - Farspire_BasestationFactoryError;
+    const char* pchName = unSlot < k_names.size() ? k_names[unSlot] : nullptr;
+    return pchName ? pchName : "Farspire_UnknownEvent";
+}
+
+void CQVRStatusController::ExpireFarspireEvents() {
+    m_farspireEvents.Expire(GetSecondsSinceStart());
+}
+
+void CQVRStatusController::EmitResetFarspireEvents() {
+    m_farspireEvents.ClearAll();
+    emit SIG_VREvent_Farspire_ResetEvents();
+}
+
+void CQVRStatusController::RecordFarspireEventFromPump(const VREvent_t& event) {
+    // A base station's event names it by its serial number; 0 ties it to none.
+    const uint32_t unStation = event.data.rulWords[0] & 0xFFFFFFFFu;
+    const double flNow = GetSecondsSinceStart();
+    const auto nValue = static_cast<int32_t>(unStation);
+    m_farspireEvents.Record(0, event.eType, nValue, flNow);
+    if (unStation != 0)
+        m_farspireEvents.Record(unStation, event.eType, nValue, flNow);
+    emit SIG_VREvent_Farspire_Event(static_cast<int>(event.eType), unStation);
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "statuspanel/window/desktopcomposition.h"
 #include "statuspanel/window/dismissablewarnings.h"
+#include "statuspanel/window/farspireevents.h"
 #include "statuspanel/window/statuscodes.h"
 #include "statuspanel/window/vrstate.h"
 #include "statuspanel/window/vrsystemstatus.h"
 #include "tandril/geometry.h"
+#include "tandril/internal/appcoreinternal.h"
 #include "tandril/tracking.h"
 #include "vrcommon/sharedstate/trackingstate.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -15,9 +19,11 @@
 #include <QVector>
 
 #include <array>
-#include <bitset>
+#include <memory>
+#include <optional>
+#include <vector>
 
-class CQVRTrackedObjectStatus;
+class QFileSystemWatcher;
 class QTimer;
 namespace vr {
 struct VREvent_t;
@@ -71,10 +77,8 @@ public:
     uint32_t GetDeviceClass(int nIndex) const;
     /// The devices that had a class since the start or the last restart; one that lost its
     /// class stays among them.
-    bool HasTrackedObject(int nIndex) const {
-        return IsKnownIndex(nIndex) && m_knownDevices[nIndex];
-    }
-    int GetTrackedObjectStatusCount() const { return static_cast<int>(m_knownDevices.count()); }
+    bool HasTrackedObject(int nIndex) const { return GetTrackedObjectStatus(nIndex) != nullptr; }
+    int GetTrackedObjectStatusCount() const;
     /// Null for an index outside 0 to 63 and for a device without a status object.
     CQVRTrackedObjectStatus* GetTrackedObjectStatus(int nIndex) const;
     /// Device to standing space, of the last poses read.
@@ -142,9 +146,111 @@ public:
     bool IsWarningSuppressed(int nCode) const { return m_suppressed.value(QString::number(nCode)); }
     bool HasSuppressedWarnings() const { return !m_suppressed.isEmpty(); }
 
+    // Status checks, the event store and the status objects' view of them.
+    /// A faster refresh rate that the headset offers, and the render scale that it would leave;
+    /// rates in Hz, scales as fractions.
+    struct RefreshRateAdvice_t {
+        int32_t nCurrentHz;
+        int32_t nNextHz;
+        int32_t nScalePercent;
+        int32_t nScaleAfterPercent;
+    };
+    /// Nothing when the current rate is not one of the rates, is one of the two fastest, or the
+    /// faster one would leave a scale below 0.8.
+    static std::optional<RefreshRateAdvice_t> AdviseRefreshRate(std::vector<float> rates,
+                                                                float flCurrentHz, float flScale);
+    /// Prompts to run the headset at a faster refresh rate where the graphics card has the
+    /// headroom for it.
+    void CheckMultiRefreshRatePrompt();
+    /// The checks that run once when the app starts: the first-time hints and the system's age.
+    void CheckDismissableWarningsAtInit();
+    /// Whether the first-time hints are still to be shown, for a system set up for the first time.
+    bool AreFirstTimeWarningsOpen() const { return m_bFirstTimeWarningsOpen; }
+    /// The store client's streaming audio devices, switched off, leave a streamed headset mute.
+    void CheckStreamingAudioEndpoint();
+    static bool IsStreamingAudioEndpointDisabled();
+    /// Prompts to make this runtime the one that OpenXR programs use, unless another that the
+    /// headset's own tracking system comes with is.
+    void CheckOpenXRRuntimePrompt();
+    /// A connected store client that lacks a capability the runtime needs asks for an update.
+    void CheckQuarnClientVersion(bool bStoreClientConnected);
+    bool IsDesktopCompositionEnabled() const { return ::IsDesktopCompositionEnabled(); }
+
+    // The warning about controllers of the headset's family that are used on their cable.
+    bool IsWiredOnyxaControllerInUse() const;
+    /// Started on the first sign of such use, stopped when it ends; it runs out after 30 s.
+    void UpdateOnyxaControllerActivityTimer();
+    void OnWiredControllerWarningDismissed();
+    /// Seconds since 1970; 0 when unknown.
+    uint32_t GetWiredControllerLastShownTime() const;
+    uint32_t GetWiredControllerLastDismissedTime() const;
+    /// Set after a restart until the next check has run: the status objects then redo their
+    /// first checks.
+    bool IsRebuildRequested() const { return m_bRebuildRequested; }
+    /// The graphics driver as the runtime reported it at the last read.
+    const vr::GpuCapabilities_t& GetGraphicsDriverInfo() const { return m_graphicsDriver; }
+    /// The prompts to install the driver of a device that is plugged in but has none; whether
+    /// the one without a headset raised one.
+    void CheckInstallPromptsWithHeadset();
+    bool CheckInstallPromptsWithoutHeadset();
+    /// Prompts for the mixed-display headsets' driver when such a headset is plugged in and no
+    /// driver that serves it is installed.
+    bool CheckInstallWMRPrompt();
+    /// Raises the warning when no driver of the name is installed while a USB device of the ids
+    /// is plugged in, unless it was dismissed.
+    bool CheckInstallDriverPrompt(const char* pchDriverName, int nUsbVendorId, int nUsbProductId,
+                                  EDismissableWarning eWarning);
+    /// Whether the first two base stations are farther apart than they can cover; stores the
+    /// distance, in metres.
+    bool AreBaseStationsTooFarApart(float* pflDistance);
+    float GetLastBaseStationDistance() const { return m_flLastBaseStationDistance; }
+    /// Counts a check that finds the headset's hub without the headset; the fourth in a row
+    /// means its tether is off.
+    void CheckTether();
+
+    double RecordFarspireEvent(uint32_t unKey, uint32_t unType, int32_t nValue, double flNow) {
+        return m_farspireEvents.Record(unKey, unType, nValue, flNow);
+    }
+    void ExpireFarspireEvents();
+    void ClearFarspireEvents(uint32_t unKey) { m_farspireEvents.Clear(unKey); }
+    bool HasFarspireEvents(uint32_t unKey) const { return m_farspireEvents.Has(unKey); }
+    bool HasFarspireWarningEvent(uint32_t unKey, uint32_t unType) const {
+        return m_farspireEvents.HasWarningEvent(unKey, unType);
+    }
+    uint32_t GetMostSevereFarspireEvent(uint32_t unKey) const {
+        return m_farspireEvents.GetMostSevere(unKey);
+    }
+    int32_t GetFarspireEventValue(uint32_t unKey, uint32_t unType) const {
+        return m_farspireEvents.GetValue(unKey, unType);
+    }
+
+    static QString GetDismissableWarningName(EDismissableWarning eWarning) {
+        return CDismissableWarningStore::GetName(eWarning);
+    }
+    static bool IsShownWithStatusAlerts(EDismissableWarning eWarning) {
+        return CDismissableWarningStore::IsShownWithStatusAlerts(eWarning);
+    }
+    bool WasDismissedWarningLogged(EDismissableWarning eWarning) const {
+        return m_warnings.WasDismissedLogged(eWarning);
+    }
+    void MarkDismissedWarningLogged(EDismissableWarning eWarning) {
+        m_warnings.MarkDismissedLogged(eWarning);
+    }
+    QDateTime GetDismissableWarningTime(EDismissableWarning eWarning) const {
+        return m_warnings.GetTime(eWarning);
+    }
+    QStringList GetDismissableWarningArguments(EDismissableWarning eWarning) const {
+        return m_warnings.GetArguments(eWarning);
+    }
+
     /// Shows this state whatever the checks find (-101 with an error), or 0 and 0 to stop.
     void SetTestError(int32_t nCode, int32_t nDetail);
 
+    /// "Error_NoHMDAvailable", untranslated; empty for a code without a name.
+    static const char* GetStatusErrorName(int32_t nCode) { return ::GetStatusErrorName(nCode); }
+    static vr::EVRState StatusErrorToVRState(int32_t nCode) {
+        return ::StatusErrorToVRState(nCode);
+    }
     // Translated names.
     static QString GetVRStateName(vr::EVRState eState);
     static QString GetTrackedDeviceClassName(uint32_t unClass);
@@ -154,6 +260,8 @@ public:
 
 public slots:
     void OnCheckStatusNow();
+    /// Forgets every recorded event of the base-station tracking system.
+    void EmitResetFarspireEvents();
 
 signals:
     void SIG_VREvent_Quit(bool bConnectionLost, bool bForced);
@@ -212,6 +320,10 @@ private slots:
     void OnPumpVREvents();
     void OnCheckStatusTimeout();
     void OnProcessCheckTimeout();
+    /// The play-area file may have been created or replaced.
+    void OnConfigDirectoryChanged(QString strFile);
+    void OnConfigFileChanged(QString strFile);
+    void OnOnyxaControllerActivityTimeout();
 
 private:
     CQVRStatusController();
@@ -228,6 +340,15 @@ private:
         return nIndex >= 0 && nIndex < static_cast<int>(vr::k_unMaxTrackedDeviceCount);
     }
     void PublishSystemState();
+    void PostEventToAll(const vr::VREvent_t& event, const char* pchMissingSystemLine);
+    void WatchConfigFolder();
+    /// Announces a new modification time of the play-area file.
+    void NotePlayAreaFileTime();
+    void CheckBaseStationDistance();
+    void RecordFarspireEventFromPump(const vr::VREvent_t& event);
+    /// A wired-controller warning that was on show when the app last quit comes back.
+    void RestoreWiredControllerWarning();
+    uint32_t ReadWiredControllerTime(const char* pchKey) const;
 
     CQVRSystemStatus* m_pSystemStatus;
     QTimer* m_pPumpTimer;
@@ -238,7 +359,20 @@ private:
     QHash<QString, bool> m_suppressed;
     QHash<QString, int> m_processCounts;
     std::array<vr::TrackedDevicePose_t, vr::k_unMaxTrackedDeviceCount> m_poses{};
-    std::bitset<vr::k_unMaxTrackedDeviceCount> m_knownDevices;
+    std::array<std::unique_ptr<CQVRTrackedObjectStatus>, vr::k_unMaxTrackedDeviceCount>
+        m_trackedObjects;
+    QFileSystemWatcher* m_pConfigWatcher = nullptr;
+    QDateTime m_playAreaFileTime;
+    CFarspireEventStore m_farspireEvents;
+    vr::GpuCapabilities_t m_graphicsDriver{};
+    float m_flLastBaseStationDistance = 0;
+    int m_nTwoBaseStationChecks = 0;
+    int m_nTetherCount = 0;
+    bool m_bDistanceCheckDone = false;
+    bool m_bLastStoreClientConnected = false;
+    bool m_bFirstTimeWarningsOpen = false;
+    QTimer* m_pActivityTimer;
+    bool m_bWiredControllerUseLogged = false;
     double m_flFastWindowEnd = 0;
     int m_nLastPublishedState = -1;
     int m_nLastCheckInterval = -1;

@@ -96,6 +96,9 @@ public slots:
     void OnStatusChecked() override;
 
 private:
+    /// Serial number, revision, maker and model; a property that cannot be read stays empty.
+    void ReadIdentity();
+
     int32_t m_nDeviceIndex = -1;
     QString m_sSerialNumber;
     /// The serial's value as 8 upper-case hexadecimal digits.

@@ -1,13 +1,20 @@
 #include "statuspanel/window/vrsystemstatus.h"
 
+#include "outside/quarnapi.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
+#include "tandril/internal/appcoreinternal.h"
+#include "tandril/internal/chaperoneinternal.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/service/servicecontrol.h"
 #include "vrcore/log.h"
 #include "vrcore/process.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QTimer>
+#include <QUrl>
 
 #include <array>
 
@@ -16,6 +23,8 @@ using namespace vr;
 namespace {
 
 constexpr int k_nTenSecondsMs = 10000;
+/// The detail of a display-runtime host that does not run.
+constexpr int32_t k_nZentraHostMissingDetail = 156;
 
 struct StatusErrorEntry_t {
     int32_t nCode;
@@ -53,6 +62,17 @@ constexpr int32_t k_nChaperoneOk = 1;
 constexpr int32_t k_nFirstChaperoneWarning = 100;
 constexpr int32_t k_nChaperoneUniverseInvalid = 200;
 
+/// A "major.minor" version as one number, major × 100 + minor; missing parts count 0.
+int32_t DriverVersionNumber(const char* pchVersion) {
+    int nMajor = 0;
+    int nMinor = 0;
+    std::sscanf(pchVersion, "%d.%d", &nMajor, &nMinor);
+    return nMajor * 100 + nMinor;
+}
+
+/// A driver version with which the headset's picture is known to break.
+constexpr char k_szBadNvidiaDriver[] = "466.47";
+
 } // namespace
 
 const char* GetStatusErrorName(int32_t nCode) {
@@ -67,51 +87,17 @@ EVRState StatusErrorToVRState(int32_t nCode) {
 
 CQVRSystemStatus::CQVRSystemStatus(CQVRStatusController& controller)
     : m_controller(controller), m_pTenSecondsTimer(new QTimer(this)) {
+    m_eLevel = VRState_Undefined;
     m_bPoseCheckEnabled = !QCoreApplication::arguments().contains("-noposewarning");
     m_pTenSecondsTimer->setSingleShot(true);
-    connect(m_pTenSecondsTimer, &QTimer::timeout, this, [this] {
-        m_bTenSecondsPassed = true;
-        emit SIG_TenSecondsSinceStartup();
-    });
+    connect(m_pTenSecondsTimer, &QTimer::timeout, this,
+            &CQVRSystemStatus::OnTenSecondsStartupTimeoutHappened);
     m_pTenSecondsTimer->start(k_nTenSecondsMs);
 }
 
-bool CQVRSystemStatus::SetState(int32_t nCode, int32_t nDetail) {
-    if (nCode != m_nStateCode || nDetail != m_nStateDetail || m_bChanged) {
-        m_bChanged = false;
-        m_eLevel = StatusErrorToVRState(nCode);
-        m_nStateCode = nCode;
-        m_nStateDetail = nDetail;
-        emit SIG_StatusChanged();
-    }
-    return m_eLevel == VRState_Ready;
-}
-
-EVRState CQVRSystemStatus::GetVRState() const {
-    if (m_eLevel != VRState_Ready || m_ulWarnings == 0)
-        return m_eLevel;
-    if (!(m_ulWarnings & StatusWarning_TrackingDevice_NoPose))
-        return VRState_ReadyWithAlert;
-    return m_ulWarnings == StatusWarning_TrackingDevice_NoPose ? VRState_Searching
-                                                               : VRState_SearchingWithAlert;
-}
-
-void CQVRSystemStatus::AddWarning(uint64_t ulBit) {
-    if (m_ulWarnings & ulBit)
-        return;
-    m_ulWarnings |= ulBit;
-    m_bChanged = true;
-    LogInfo("[Status Warning Added] %s\n",
-            CQVRStatusController::GetStatusWarningName(ulBit).toUtf8().constData());
-}
-
-void CQVRSystemStatus::RemoveWarning(uint64_t ulBit) {
-    if (!(m_ulWarnings & ulBit))
-        return;
-    m_ulWarnings &= ~ulBit;
-    m_bChanged = true;
-    LogInfo("[Status Warning Removed] %s\n",
-            CQVRStatusController::GetStatusWarningName(ulBit).toUtf8().constData());
+void CQVRSystemStatus::OnTenSecondsStartupTimeoutHappened() {
+    m_bTenSecondsPassed = true;
+    emit SIG_TenSecondsSinceStartup();
 }
 
 void CQVRSystemStatus::SetForcedState(int32_t nCode, int32_t nDetail) {
@@ -119,30 +105,143 @@ void CQVRSystemStatus::SetForcedState(int32_t nCode, int32_t nDetail) {
     m_nForcedDetail = nDetail;
 }
 
+void CQVRSystemStatus::OnFirstCheck() {
+    CheckGraphicsDriver();
+    CheckSafeMode();
+}
+
+void CQVRSystemStatus::CheckGraphicsDriver() {
+    m_controller.ApplyGpuBusMonitoringProperty();
+    const GpuCapabilities_t& gpu = m_controller.GetGraphicsDriverInfo();
+    if (gpu.rchDriverVersion[0] == '\0')
+        return;
+    LogInfo("[Status] Graphics driver version is %s.\n", gpu.rchDriverVersion);
+    if (!gpu.headset.bMet && gpu.eVendor != GpuVendor_Unknown) {
+        const CQVRTrackedObjectStatus* pHeadset = m_controller.GetTrackedObjectStatus(0);
+        if (pHeadset &&
+            pHeadset->GetStringProperty(Prop_TrackingSystemName_String, nullptr) == "farspire") {
+            AddWarning(StatusWarning_System_NeedDirectModeGraphicsDriverUpdate);
+            LogInfo("[WARNING] Graphics driver version %s is required for direct mode.",
+                    gpu.headset.rchRequiredVersion);
+        }
+    }
+    if (gpu.eVendor != GpuVendor_Nvidia)
+        return;
+    if (!gpu.recentNvidiaDriver.bMet &&
+        !m_controller.IsWarningDismissed(DismissableWarning_UpgradeGraphicsDriver)) {
+        const int32_t nInstalled = DriverVersionNumber(gpu.rchDriverVersion);
+        const int32_t nRecommended = DriverVersionNumber(gpu.recentNvidiaDriver.rchRequiredVersion);
+        if (nInstalled != 0 && nRecommended != 0 && nInstalled < nRecommended)
+            m_controller.AddDismissableWarning(DismissableWarning_UpgradeGraphicsDriver, {});
+    }
+    if (std::strcmp(gpu.rchDriverVersion, k_szBadNvidiaDriver) == 0)
+        m_controller.AddDismissableWarning(DismissableWarning_BadNvGraphicsDriver, {});
+}
+
+void CQVRSystemStatus::CheckSafeMode() {
+    if (m_controller.IsSafeModeEnabled())
+        m_controller.AddDismissableWarning(DismissableWarning_LumetraInSafeMode, {});
+}
+
 void CQVRSystemStatus::OnStatusChecked() {
     if (m_controller.AreStatusChecksSuspended())
         return;
-    if (m_controller.IsSafeModeEnabled())
-        m_controller.AddDismissableWarning(DismissableWarning_LumetraInSafeMode, {});
+    CQVRStatusObject::OnStatusChecked();
+    if (!CheckHelperService())
+        return;
+    CheckSafeMode();
     if (m_nForcedCode != 0 || m_nForcedDetail != 0) {
-        SetState(m_nForcedCode, m_nForcedDetail);
+        SetState(static_cast<EStatusError>(m_nForcedCode), m_nForcedDetail);
         return;
     }
-    CQVRController* pConnection = CQVRController::Instance();
-    if (const EVRInitError eError = pConnection->GetCurrentInitError()) {
-        SetState(Error_NoHMDAvailable, eError);
+    if (CQVRController::Instance()->GetCurrentInitError() != VRInitError_None) {
+        CheckHeadsetAndDriverPrompts();
         return;
     }
-    if (!CheckCompositor() || !CheckPlayArea())
-        return;
-    if (!IsProcessRunningByName("trackhub")) {
-        SetState(Error_TrackHubNotRunning, pConnection->GetCurrentInitError());
+    if (!CheckHeadsetAndDriverPrompts() || !CheckFarspireEvents() || !CheckZentraHost() ||
+        !CheckCompositor() || !CheckPlayArea() || !CheckTrackHub() || !CheckHeadset()) {
         return;
     }
-    if (!CheckHeadset())
-        return;
     if (m_controller.IsTrackingStateOpen() || m_bTenSecondsPassed)
         SetState(Error_None, 0);
+    const bool bStoreClientConnected = CQVRController::Instance()->IsQuarnConnected();
+    if (bStoreClientConnected && !std::exchange(m_bOpenXRPromptChecked, true))
+        m_controller.CheckOpenXRRuntimePrompt();
+    m_controller.CheckQuarnClientVersion(bStoreClientConnected);
+}
+
+bool CQVRSystemStatus::CheckHelperService() {
+    IVRSettings* pSettings = VRSettings();
+    if (!pSettings)
+        return true;
+    const bool bUseZentra = pSettings->GetBool("lumetra", "useZentra");
+    // A service manager that cannot be asked tells nothing: neither a problem nor a removal.
+    const std::optional<bool> bInstalled = QueryServiceInstalled();
+    if (bUseZentra && bInstalled == false)
+        return SetState(Error_LumetraServiceNotInstalled, 0);
+    if (!bUseZentra && bInstalled == true && !std::exchange(m_bServiceRemovalRequested, true))
+        QDesktopServices::openUrl(QUrl("statuspanel://sysagent/uninstall"));
+    return true;
+}
+
+bool CQVRSystemStatus::CheckHeadsetAndDriverPrompts() {
+    if (CQVRController::Instance()->IsHmdPresent()) {
+        m_controller.CheckInstallPromptsWithHeadset();
+        return true;
+    }
+    if (m_controller.CheckInstallPromptsWithoutHeadset())
+        return true;
+    return SetState(Error_NoHMDAvailable, CQVRController::Instance()->GetCurrentInitError());
+}
+
+bool CQVRSystemStatus::CheckFarspireEvents() {
+    constexpr uint32_t k_unAllEvents = 0;
+    m_controller.ExpireFarspireEvents();
+    if (!m_controller.HasFarspireEvents(k_unAllEvents))
+        return true;
+    if (const uint32_t unEvent = m_controller.GetMostSevereFarspireEvent(k_unAllEvents)) {
+        SetFarspireEvent(static_cast<EFarspireEvent>(unEvent));
+        return SetState(Error_FarspireEvent, 0);
+    }
+    if (m_controller.HasFarspireWarningEvent(k_unAllEvents,
+                                             Farspire_Optical_Basestation_Sync_Warning)) {
+        m_controller.AddDismissableWarning(DismissableWarning_OpticalBasestationSyncWarning, {});
+    }
+    if (m_controller.HasFarspireWarningEvent(k_unAllEvents,
+                                             Farspire_BasestationsSyncOnBeamChannelConflict)) {
+        const int32_t nChannel = m_controller.GetFarspireEventValue(
+            k_unAllEvents, Farspire_BasestationsSyncOnBeamChannelConflict);
+        m_controller.AddDismissableWarning(DismissableWarning_BasestationsSyncOnBeamChannelConflict,
+                                           {QString::number(nChannel + 1)});
+    }
+    if (m_controller.HasFarspireWarningEvent(k_unAllEvents,
+                                             Farspire_BasestationSingleBaseModeHint)) {
+        m_controller.SetSeenSingleBaseStationHint(true);
+        if (!m_controller.IsWarningDismissed(DismissableWarning_BasestationSingleBaseModeHint))
+            m_controller.AddDismissableWarning(DismissableWarning_BasestationSingleBaseModeHint,
+                                               {});
+    }
+    if (m_controller.HasFarspireWarningEvent(k_unAllEvents,
+                                             Farspire_BasestationSingleLaserFailed)) {
+        // The station that the event names, which every event under this key shares.
+        const auto unStation = static_cast<uint32_t>(m_controller.GetFarspireEventValue(
+            k_unAllEvents, Farspire_BasestationSingleLaserFailed));
+        LogInfo("[PROBLEM] Basestation %#.8X sending strong signals from one laser and not the "
+                "other.\n",
+                unStation);
+    }
+    return true;
+}
+
+bool CQVRSystemStatus::CheckZentraHost() {
+    IVRSettings* pSettings = VRSettings();
+    if (!pSettings || !pSettings->GetBool("lumetra", "useZentra"))
+        return true;
+    if (m_controller.GetProcessCount("zentrahost.exe", false) == 0 &&
+        !IsProcessRunningByName("zentrahost")) {
+        return SetState(Error_ZentraNotRunning, k_nZentraHostMissingDetail);
+    }
+    return true;
 }
 
 bool CQVRSystemStatus::CheckCompositor() {
@@ -165,8 +264,13 @@ bool CQVRSystemStatus::CheckCompositor() {
 
 bool CQVRSystemStatus::CheckPlayArea() {
     IVRChaperone* pChaperone = VRChaperone();
-    if (!pChaperone)
+    IVRChaperoneInternal* pChaperoneInternal = vr_internal::VRChaperoneInternal();
+    if (!pChaperone || !pChaperoneInternal)
         return SetState(Error_Chaperone_Error, 0);
+    if (pChaperoneInternal->IsUsingDriverProvidedChaperone()) {
+        RemoveWarning(StatusWarning_System_Chaperone_Warning);
+        return true;
+    }
     int32_t nState = pChaperone->GetCalibrationState();
     if (!m_bTenSecondsPassed && nState == k_nChaperoneUniverseInvalid) {
         if (!std::exchange(m_bUniverseInvalidLogged, true))
@@ -184,6 +288,15 @@ bool CQVRSystemStatus::CheckPlayArea() {
         AddWarning(StatusWarning_System_Chaperone_Warning);
     } else if (nState > k_nChaperoneUniverseInvalid) {
         return SetState(Error_Chaperone_Error, 0);
+    }
+    return true;
+}
+
+bool CQVRSystemStatus::CheckTrackHub() {
+    if (m_controller.GetProcessCount("trackhub.exe", false) == 0 &&
+        !IsProcessRunningByName("trackhub")) {
+        return SetState(Error_TrackHubNotRunning,
+                        CQVRController::Instance()->GetCurrentInitError());
     }
     return true;
 }

@@ -2,9 +2,13 @@
 // compositor, each in a process of its own.
 
 #include "haldensystem.h"
+#include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 using namespace support;
 
@@ -53,5 +57,64 @@ TEST_F(HaldenDirectSystem, ALostDisplayTakesTheRuntimesChainsAndFramesComeBackWi
     app.Send("colors 0 0 255 255 255 0");
     EXPECT_TRUE(WaitForEyes({0, 0, 255, 255}, {255, 255, 0, 255}));
 }
+
+/// Who starts the compositor for a stock OpenXR program.
+struct CompositorStart_t {
+    const char* pchName;
+    bool bByTheApplication; ///< At the application's start, as the default settings have it.
+};
+
+class HaldenHelloXr : public HaldenDirectSystem,
+                      public testing::WithParamInterface<CompositorStart_t> {};
+
+// A stock OpenXR program, unchanged, as `scripts/run --halden` runs it: its cubes reach the
+// runtime's panel in both eyes, the right eye's further left, in frames numbered without a gap.
+// A compositor that runs before the program is reached by its session, although the program's own
+// start was not allowed to start one.
+TEST_P(HaldenHelloXr, ShowsItsCubesOnTheRuntimesPanel) {
+    SetSetting("lumetra", "startCompositorFromAppLaunch", GetParam().bByTheApplication);
+    StartSystem();
+    ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
+    std::optional<CChildProcess> compositor;
+    if (!GetParam().bByTheApplication) {
+        compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
+        ASSERT_TRUE(WaitForLog("scenemixer.txt", "HMD is using legacy frame submission"));
+    }
+    CChildProcess program = StartStockProgram(
+        {.arguments = {"hello_xr", "-g", "Vulkan2"},
+         .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    const auto blueAhead = [](const HeadsetPicture_t& picture, int nEye) {
+        std::optional<float> flLeftmost;
+        for (uint32_t y = picture.unHeight * 2 / 5; y < picture.unHeight * 3 / 5; ++y) {
+            for (uint32_t x = 0; x < picture.unWidth / 2; ++x) {
+                if (picture.At(nEye * picture.unWidth / 2 + x, y).IsNear(k_blue, 40)) {
+                    flLeftmost = std::min(flLeftmost.value_or(1.0f), 2.0f * x / picture.unWidth);
+                    break;
+                }
+            }
+        }
+        return flLeftmost;
+    };
+    const std::optional<HeadsetPicture_t> picture = WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& shown) { return blueAhead(shown, 0) && blueAhead(shown, 1); });
+    if (!picture) {
+        if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture())
+            last->SavePng(LogPath("headset.png"));
+    }
+    ASSERT_TRUE(picture) << "the panel's last picture is in the logs";
+    SavePicture(*picture, std::string("halden_hello_xr_") + GetParam().pchName);
+    EXPECT_GT(*blueAhead(*picture, 0), *blueAhead(*picture, 1));
+    EXPECT_GT(LiveSwapChains(), 0);
+    Control([](const HaldenControl_t& control) {
+        ASSERT_GT(control.frames.unCount, 0u);
+        EXPECT_EQ(control.frames.Find(control.frames.unCount - 1)->nFrameIndex,
+                  static_cast<int64_t>(control.frames.unCount - 1));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, HaldenHelloXr,
+                         testing::Values(CompositorStart_t{"CompositorRunsFirst", false},
+                                         CompositorStart_t{"ApplicationStartsCompositor", true}),
+                         [](const auto& info) { return std::string(info.param.pchName); });
 
 } // namespace

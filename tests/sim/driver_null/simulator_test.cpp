@@ -1,5 +1,6 @@
 #include "driver_null/handpose.h"
 #include "rtpanel/panel/panelconnector.h"
+#include "support/basestations/stationsimulator.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/animation/animresourcemanager.h"
@@ -29,8 +30,8 @@ protected:
     }
 
     static TrackedDevicePose_t GetRawPose(TrackedDeviceIndex_t unDevice) {
-        TrackedDevicePose_t poses[4];
-        VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseRaw, 0, poses, 4);
+        TrackedDevicePose_t poses[8];
+        VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseRaw, 0, poses, 8);
         return poses[unDevice];
     }
 };
@@ -148,6 +149,46 @@ TEST_F(Simulator, TheTrackerIsTurnedByAnglesAndLosesTracking) {
     ASSERT_EQ(DebugRequest(3, "tracking off"), "ok");
     EXPECT_TRUE(WaitFor([&] { return !GetRawPose(3).bPoseIsValid; }));
     EXPECT_TRUE(GetRawPose(3).bDeviceConnected);
+}
+
+TEST_F(Simulator, TheRoomsBaseStationsStandWhereItsDescriptionPutsThem) {
+    WriteStationConfiguration(TempPath("room"), {{.sName = "FSX-1A2B3C4D",
+                                                  .sAddress = "C0FFEE000012",
+                                                  .ulHardwareId = 0x900000F,
+                                                  .position = {{-3, 2, 0}},
+                                                  .ulFirmwareVersion = 3005},
+                                                 {.sName = "FSX-00C0FFEE",
+                                                  .sAddress = "C0FFEE0000FF",
+                                                  .ulHardwareId = 0x900000E,
+                                                  .position = {{3, 2, 0}}}});
+    SetSetting("driver_null", "baseStations", TempPath("room"));
+    SetSetting("driver_null", "farspireTracking", true);
+    SetSetting("driver_null", "radioFeatures", 4);
+    StartAndConnect();
+    EXPECT_EQ(VRSystem()->GetUint64TrackedDeviceProperty(0, Prop_AdditionalRadioFeatures_Uint64),
+              4u);
+    EXPECT_TRUE(VRSystem()->GetBoolTrackedDeviceProperty(
+        0, Prop_ConfigurationIncludesFarspire20Features_Bool));
+    for (TrackedDeviceIndex_t unDevice : {3u, 4u}) {
+        ASSERT_TRUE(WaitFor([&] { return GetRawPose(unDevice).bPoseIsValid; }));
+        EXPECT_EQ(VRSystem()->GetTrackedDeviceClass(unDevice),
+                  TrackedDeviceClass_TrackingReference);
+    }
+    char rchSerial[32] = {};
+    VRSystem()->GetStringTrackedDeviceProperty(3, Prop_SerialNumber_String, rchSerial,
+                                               sizeof(rchSerial));
+    EXPECT_STREQ(rchSerial, "FSX-1A2B3C4D");
+    EXPECT_EQ(VRSystem()->GetUint64TrackedDeviceProperty(4, Prop_HardwareRevision_Uint64),
+              0x900000Eu);
+    EXPECT_NE(VRSystem()->GetInt32TrackedDeviceProperty(3, Prop_Nonce_Int32), 0);
+    const HmdVector3_t vFrom = Matrix34_GetTranslation(GetRawPose(3).xfDeviceToAbsoluteTracking);
+    const HmdVector3_t vTo = Matrix34_GetTranslation(GetRawPose(4).xfDeviceToAbsoluteTracking);
+    EXPECT_NEAR(vTo.v[0] - vFrom.v[0], 6.0f, 1e-4f);
+
+    EXPECT_EQ(DebugRequest(0, "set_radio_mode_ble"), "1");
+    EXPECT_EQ(DebugRequest(0, "radio_mode"), "ble");
+    EXPECT_EQ(DebugRequest(0, "set_radio_mode_kestrum"), "1");
+    EXPECT_EQ(DebugRequest(0, "radio_mode"), "kestrum");
 }
 
 TEST_F(Simulator, EachFingerCurlsByItselfBetweenTheReferencePoses) {

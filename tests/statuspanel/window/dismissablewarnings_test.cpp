@@ -1,7 +1,11 @@
 #include "statuspanel/runtime/statuspanelapp.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/dismissablewarnings.h"
+#include "statuspanel/window/vrstatuscontroller.h"
 #include "support/logcapture.h"
+#include "tandril/tandril_api.h"
+
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +103,32 @@ TEST_F(StatusWarningSystem, PermanentDismissalsOutliveTheSystemAndTheAppOthersDo
     EXPECT_TRUE(again.IsDismissed(DismissableWarning_DisplayInExtendedMode));
     again.ResetAllDismissed();
     EXPECT_FALSE(again.IsDismissed(DismissableWarning_DisplayInExtendedMode));
+}
+
+TEST_F(StatusWarningSystem, DismissalsOfTheOlderStoreMoveIntoTheRuntimesSettingsOnce) {
+    StartSystem();
+    ConnectStatusApp();
+    QCoreApplication::setOrganizationName("lumetra-test");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(TempPath("qsettings")));
+    {
+        QSettings older;
+        older.setValue("dismissedWarnings/DismissableWarning_HDCPError", false);
+        older.setValue("dismissedWarnings/DismissableWarning_UpgradeGraphicsDriver", true);
+    }
+    CQVRStatusController::Instance()->MigrateDismissedWarnings();
+
+    vr::IVRSettings* pSettings = vr::VRSettings();
+    // Whatever the old value; the two first-time hints go with it.
+    for (const char* pchKey :
+         {"DismissableWarning_HDCPError", "DismissableWarning_RunTutorialAgain",
+          "DismissableWarning_WarningsForTheFirstTime"}) {
+        EXPECT_TRUE(pSettings->GetBool("DismissedWarnings", pchKey)) << pchKey;
+    }
+    // An id that no longer means what it meant then stays behind.
+    EXPECT_FALSE(
+        pSettings->GetBool("DismissedWarnings", "DismissableWarning_UpgradeGraphicsDriver"));
+    EXPECT_FALSE(QSettings().childGroups().contains("dismissedWarnings"));
 }
 
 } // namespace

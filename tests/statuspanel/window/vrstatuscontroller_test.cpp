@@ -1,6 +1,4 @@
-#include "statuspanel/runtime/statuspanelapp.h"
-#include "statuspanel/runtime/vrcontroller.h"
-#include "statuspanel/window/vrstatuscontroller.h"
+#include "statusappsystem.h"
 #include "tandril/tandril_api.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +11,10 @@ namespace {
 
 using namespace support;
 
-class StatusControllerSystem : public StatusPanelSystem {
+class StatusControllerSystem : public StatusAppSystem {
 protected:
-    StatusControllerSystem() {
-        // Makes a headset without a pose a problem that the status shows.
-        SetSetting("lumetra", "forceFadeOnBadTracking", true);
-    }
-
-    void TearDown() override {
-        CQVRStatusController::Instance()->Shutdown();
-        CQVRController::Instance()->Disconnect(true);
-    }
-
-    /// Starts the status app's side: the connection, then the status checks.
-    CQVRStatusController* StartStatus() {
-        Application();
-        EXPECT_TRUE(CQVRController::Instance()->Start({"statuspanel"}));
-        CQVRStatusController* pStatus = CQVRStatusController::Instance();
-        pStatus->Init();
-        pStatus->StartStatusChecks();
-        return pStatus;
-    }
+    // Makes a headset without a pose a problem that the status shows.
+    StatusControllerSystem() { SetSetting("lumetra", "forceFadeOnBadTracking", true); }
 };
 
 TEST_F(StatusControllerSystem, SeesTheHeadsetComeAndItsStateFollowTracking) {

@@ -167,19 +167,27 @@ bool KillService(const ServiceStatus_t& status) {
 } // namespace
 
 bool IsServiceInstalled() {
+    return QueryServiceInstalled().value_or(false);
+}
+
+std::optional<bool> QueryServiceInstalled() {
     const auto manager = OpenServiceManager();
     if (!manager) {
         VR_ASSERT_FAILED("OpenSCManager failed: %s",
                          GetSystemErrorString(manager.Error().Code()).c_str());
-        return false;
+        return std::nullopt;
     }
     if (const os::CStatus opened = (*manager)->Open(k_szHelperServiceName); !opened) {
         VR_ASSERT_MSG(opened.Error().IsNotFound(), "OpenService failed: %s",
                       GetSystemErrorString(opened.Error().Code()).c_str());
-        return !opened.Error().IsNotFound();
+        if (opened.Error().IsNotFound())
+            return false;
+        return std::nullopt;
     }
     const auto programPath = (*manager)->QueryProgramPath(k_szHelperServiceName);
-    return !Succeeded(programPath, "QueryServiceConfig") || FileExists(*programPath);
+    if (!Succeeded(programPath, "QueryServiceConfig"))
+        return std::nullopt;
+    return FileExists(*programPath);
 }
 
 bool GetServiceProcessInfo(uint32_t* pProcessId, EServiceState* pState) {

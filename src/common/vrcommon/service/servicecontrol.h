@@ -6,6 +6,7 @@
 #include "tandril/initerror.h"
 
 #include <cstdint>
+#include <optional>
 
 inline constexpr char k_szHelperServiceName[] = "Lumetra Service";
 
@@ -20,8 +21,10 @@ enum EServiceState : int32_t {
     ServiceState_Unknown = 7,
 };
 
-/// False only when the service is not registered or its program file is gone.
+/// True only when the service is registered and its program file is there.
 bool IsServiceInstalled();
+/// Nothing when the service manager could not be asked, which is logged.
+std::optional<bool> QueryServiceInstalled();
 
 /// The process id is 0 while the service does not run. pState may be null.
 bool GetServiceProcessInfo(uint32_t* pProcessId, EServiceState* pState);

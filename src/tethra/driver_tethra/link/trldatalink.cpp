@@ -208,8 +208,8 @@ void TRLDataLink::DispatchRecord(const TRLRecord_t& record) {
         m_owner.OnFECControlRecord(record, *this);
         break;
     case TRLRecordClass_Audio:
-    case TRLRecordClass_AudioControl:
-    case TRLRecordClass_AudioFormat:
+    case TRLRecordClass_AudioParityGroups:
+    case TRLRecordClass_AudioParityGroupsExact:
         m_owner.OnAudioRecord(record, *this);
         break;
     case TRLRecordClass_DebugText:

@@ -18,8 +18,8 @@ enum ETRLRecordClass : uint8_t {
     TRLRecordClass_DebugText = 8,
     TRLRecordClass_HostInfoRequest = 9,
     TRLRecordClass_ReplyToSender = 10,
-    TRLRecordClass_AudioControl = 11,
-    TRLRecordClass_AudioFormat = 12,
+    TRLRecordClass_AudioParityGroups = 11,
+    TRLRecordClass_AudioParityGroupsExact = 12,
 };
 
 /// The 8 bytes in front of every record; little-endian on the wire, as on this machine.

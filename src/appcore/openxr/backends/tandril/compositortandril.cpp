@@ -7,6 +7,7 @@
 #include "appcore/openxr/session/session.h"
 #include "appcore/openxr/spaces/space.h"
 #include "tandril/internal/chaperoneinternal.h"
+#include "tandril/scenemixer.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/vector.h"
 #include "vrcommon/names/enumnames.h"
@@ -75,6 +76,14 @@ CQxrCompositorTandril::CQxrCompositorTandril(CQxrSession& session)
       m_client(CQxrInstance::GetClientObjects().sceneMixer) {}
 
 XrResult CQxrCompositorTandril::OnSessionCreated() {
+    // The application's start reached the compositor only where the settings let it start one.
+    // Otherwise the session reaches it here, as a scene application does when it first asks for
+    // it: the one that runs, or one started for it. Without it no frame would leave the process.
+    if (!m_session.GetInstance().GetGenericInterface(ISceneMixer_Version)) {
+        return QXR_ERROR(
+            XR_ERROR_RUNTIME_FAILURE,
+            "CQxrCompositorTandril::OnSessionCreated: unable to reach the compositor\n");
+    }
     m_nNanosecondsPerFrame = GetDisplayPeriod();
     m_client.SelectTimingMode(SceneMixerTimingMode_ExplicitWithHandoff);
     m_client.SelectPoseSpace(TrackingUniverseRaw);

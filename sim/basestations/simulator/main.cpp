@@ -1,0 +1,447 @@
+// basestations CONFIGURATION_FOLDER STATE_FOLDER: the base stations of a simulated room, as a
+// radio hears them. It answers the radio stand-in on the socket "basestations" of the run folder
+// and keeps what changes (power state, channel, firmware, update mode, a transfer's bytes) in
+// "stations.json" of the state folder, so that it survives the simulator and the radio both.
+// The room starts as CONFIGURATION_FOLDER/basestations.json describes it. "set_faults" makes it
+// hang, refuse connections, drop a firmware transfer after some bytes or lock out pairing.
+// SIGTERM or SIGINT ends it.
+
+#include "basestations/protocol/stationprotocol.h"
+#include "basestations/stationconfiguration.h"
+
+#include "os/clock.h"
+#include "vrcore/files.h"
+#include "vrcore/json.h"
+#include "vrcore/paths.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <strings.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace basestations;
+using namespace std::chrono_literals;
+
+volatile sig_atomic_t g_bQuit = false;
+
+/// A scan listens this long at most per request, so that a closed radio is noticed.
+constexpr int k_nLongestScanWindowMs = 1000;
+constexpr auto k_answerTimeout = 5s;
+
+struct Station_t {
+    StationConfiguration_t configuration;
+    int32_t nNonce = 0;
+    int32_t nPowerState = 1;
+    int32_t nChannel = 1;
+    uint64_t ulFirmwareVersion = 0;
+    int32_t nIdentifyCount = 0;
+    bool bUpdateMode = false;
+    uint32_t unUpdateVersion = 0;
+    uint32_t unUpdateSize = 0;
+    uint32_t unUpdateCrc = 0;
+    /// The image bytes received so far live in "<name>.image" of the state folder.
+    uint32_t unReceivedBytes = 0;
+
+    std::string CurrentAddress() const {
+        return bUpdateMode ? GetUpdateModeAddress(configuration.sAddress) : configuration.sAddress;
+    }
+    std::string AdvertisedName() const {
+        if (configuration.nGeneration == 1)
+            return std::string(k_pchFirstGenerationPrefix) + " " + configuration.sName.substr(6);
+        return bUpdateMode ? k_pchUpdateModeName : configuration.sName;
+    }
+};
+
+struct Faults_t {
+    bool bHang = false;
+    bool bRefuse = false;
+    bool bPairingLockout = false;
+    /// 0: none. The connection closes, unanswered, once a transfer holds this many bytes.
+    uint32_t unDropTransferAfter = 0;
+    std::vector<std::string> missingRadios;
+};
+
+class CRoom {
+public:
+    CRoom(const std::vector<StationConfiguration_t>& configuration, std::string sStateFolder)
+        : m_sStateFolder(std::move(sStateFolder)) {
+        for (const auto& station : configuration) {
+            Station_t& state = m_stations.emplace_back();
+            state.configuration = station;
+            state.nNonce = GetStationNonce(station);
+            state.nChannel = station.nChannel;
+            state.ulFirmwareVersion = station.ulFirmwareVersion;
+        }
+        Load();
+    }
+
+    /// Nothing for a request that ends the connection unanswered.
+    std::optional<Json::Value> Handle(const Json::Value& request,
+                                      const std::function<bool()>& peerClosed) {
+        const std::string sOperation = JsonGetString(request, "op");
+        // The test's own requests are no radio traffic: they never hang.
+        if (sOperation == "get_state" || sOperation == "set_faults") {
+            std::lock_guard lock(m_mutex);
+            return sOperation == "get_state" ? State() : SetFaults(request);
+        }
+        WaitWhileHung(peerClosed);
+        std::lock_guard lock(m_mutex);
+        if (sOperation == "hello")
+            return Hello(request);
+        if (sOperation == "scan")
+            return Scan(request);
+        Station_t* pStation = FindByAddress(JsonGetString(request, "address"));
+        if (!pStation)
+            return Answer(k_pchStatusNoDevice);
+        if (m_faults.bRefuse)
+            return Answer(k_pchStatusRefused);
+        if (sOperation == "read")
+            return Read(*pStation, request);
+        if (sOperation == "write")
+            return Write(*pStation, request);
+        if (sOperation == "dfu_begin")
+            return UpdateBegin(*pStation, request);
+        if (sOperation == "dfu_data")
+            return UpdateData(*pStation, request);
+        if (sOperation == "dfu_end")
+            return UpdateEnd(*pStation);
+        return Answer(k_pchStatusInvalid);
+    }
+
+private:
+    static Json::Value Answer(const char* pchStatus) {
+        Json::Value answer;
+        answer["status"] = pchStatus;
+        return answer;
+    }
+
+    void WaitWhileHung(const std::function<bool()>& peerClosed) {
+        std::unique_lock lock(m_mutex);
+        while (m_faults.bHang && !peerClosed() && !g_bQuit)
+            m_faultsChanged.wait_for(lock, 20ms);
+    }
+
+    Station_t* FindByAddress(const std::string& sAddress) {
+        for (Station_t& station : m_stations)
+            if (strcasecmp(station.CurrentAddress().c_str(), sAddress.c_str()) == 0)
+                return &station;
+        return nullptr;
+    }
+
+    Json::Value Hello(const Json::Value& request) {
+        const std::string sRadio = JsonGetString(request, "radio");
+        const auto& missing = m_faults.missingRadios;
+        return Answer(std::find(missing.begin(), missing.end(), sRadio) == missing.end()
+                          ? k_pchStatusOk
+                          : k_pchStatusNoDevice);
+    }
+
+    Json::Value Scan(const Json::Value& request) {
+        const int nWindowMs =
+            std::clamp(JsonGetInt32(request, "window_ms", 100), 0, k_nLongestScanWindowMs);
+        const std::string sFilter = JsonGetString(request, "filter");
+        m_mutex.unlock();
+        os::SleepFor(std::chrono::milliseconds(nWindowMs));
+        m_mutex.lock();
+        Json::Value answer = Answer(k_pchStatusOk);
+        Json::Value& adverts = answer["adverts"] = Json::arrayValue;
+        for (const Station_t& station : m_stations) {
+            const std::string sName = station.AdvertisedName();
+            if (sName.compare(0, sFilter.size(), sFilter) != 0)
+                continue;
+            Json::Value advert;
+            advert["kind"] = station.configuration.nGeneration;
+            advert["name"] = sName;
+            advert["address"] = station.CurrentAddress();
+            char achManufacturer[32];
+            std::snprintf(achManufacturer, sizeof(achManufacturer), "%llX",
+                          static_cast<unsigned long long>(station.configuration.ulHardwareId));
+            advert["manufacturer"] = achManufacturer;
+            advert["rssi"] = station.configuration.nRssi;
+            adverts.append(advert);
+        }
+        return answer;
+    }
+
+    Json::Value Read(const Station_t& station, const Json::Value& request) {
+        Json::Value answer = Answer(k_pchStatusOk);
+        Json::Value& values = answer["values"] = Json::objectValue;
+        const bool bSecondGeneration = station.configuration.nGeneration == 2;
+        for (const std::string& sName : JsonAsStrings(JsonGetArray(request, "names"))) {
+            if (sName == "address")
+                values[sName] = station.CurrentAddress();
+            else if (sName == "radio_version")
+                values[sName] = Json::UInt64(station.configuration.ulRadioVersion);
+            else if (!bSecondGeneration)
+                return Answer(k_pchStatusInvalid);
+            else if (sName == "firmware_version")
+                values[sName] = std::to_string(station.ulFirmwareVersion);
+            else if (sName == "bootloader_version")
+                values[sName] = Json::UInt64(1);
+            else if (sName == "mcu_version")
+                values[sName] = Json::UInt64(station.ulFirmwareVersion);
+            else if (sName == "hardware_revision")
+                values[sName] = std::to_string(station.configuration.ulHardwareId);
+            else if (sName == "manufacturer")
+                values[sName] = "Farspire";
+            else if (sName == "model")
+                values[sName] = "Farspire Base Station 2";
+            else if (sName == "serial")
+                values[sName] = station.configuration.sName;
+            else if (sName == "power_state")
+                values[sName] = station.nPowerState;
+            else if (sName == "channel")
+                values[sName] = station.nChannel;
+            else
+                return Answer(k_pchStatusInvalid);
+        }
+        return answer;
+    }
+
+    Json::Value Write(Station_t& station, const Json::Value& request) {
+        const std::string sName = JsonGetString(request, "name");
+        const int32_t nValue = JsonGetInt32(request, "value", -1);
+        if (station.configuration.nGeneration == 1) {
+            // First-generation commands name the station by the number in its name as well.
+            const uint32_t unSerial = static_cast<uint32_t>(
+                std::strtoul(station.configuration.sName.substr(4).c_str(), nullptr, 16));
+            if (JsonGetUint32(request, "serial") != unSerial)
+                return Answer(k_pchStatusInvalid);
+        }
+        if (sName == "power_state" && nValue >= 0 && nValue <= 2)
+            station.nPowerState = nValue;
+        else if (sName == "channel" && station.configuration.nGeneration == 2 && nValue >= 1 &&
+                 nValue <= 16)
+            station.nChannel = nValue;
+        else if (sName == "identify")
+            ++station.nIdentifyCount;
+        else
+            return Answer(k_pchStatusInvalid);
+        Save();
+        return Answer(k_pchStatusOk);
+    }
+
+    std::string ImagePath(const Station_t& station) const {
+        return JoinPath(m_sStateFolder, station.configuration.sName + ".image");
+    }
+
+    Json::Value UpdateBegin(Station_t& station, const Json::Value& request) {
+        if (station.configuration.nGeneration != 2)
+            return Answer(k_pchStatusInvalid);
+        if (m_faults.bPairingLockout)
+            return Answer(k_pchStatusPairingLockout);
+        const uint32_t unNonce = JsonGetUint32(request, "nonce");
+        const uint32_t unVersion = JsonGetUint32(request, "version");
+        const uint32_t unSize = JsonGetUint32(request, "size");
+        const uint32_t unCrc = JsonGetUint32(request, "crc");
+        if (!station.bUpdateMode) {
+            if (unNonce == k_unNoNonce || unNonce != static_cast<uint32_t>(station.nNonce))
+                return Answer(k_pchStatusNonceRejected);
+            if (unVersion < station.ulFirmwareVersion)
+                return Answer(k_pchStatusVersionRejected);
+            // The station restarts into its update mode, under its other address.
+            station.bUpdateMode = true;
+            station.unReceivedBytes = 0;
+        } else if (unNonce != k_unNoNonce) {
+            return Answer(k_pchStatusNonceRejected);
+        }
+        const bool bSameImage = station.unUpdateSize == unSize && station.unUpdateCrc == unCrc &&
+                                station.unUpdateVersion == unVersion;
+        if (JsonGetBool(request, "restart") || !bSameImage) {
+            station.unReceivedBytes = 0;
+            WriteStringToFileAtomic(ImagePath(station), "");
+        }
+        station.unUpdateVersion = unVersion;
+        station.unUpdateSize = unSize;
+        station.unUpdateCrc = unCrc;
+        Save();
+        Json::Value answer = Answer(k_pchStatusOk);
+        answer["address"] = station.CurrentAddress();
+        answer["offset"] = station.unReceivedBytes;
+        return answer;
+    }
+
+    std::optional<Json::Value> UpdateData(Station_t& station, const Json::Value& request) {
+        const auto data = HexToBytes(JsonGetString(request, "data"));
+        if (!station.bUpdateMode || !data ||
+            JsonGetUint32(request, "offset") != station.unReceivedBytes ||
+            station.unReceivedBytes + data->size() > station.unUpdateSize)
+            return Answer(k_pchStatusInvalid);
+        std::vector<uint8_t> image = ReadFileBytes(ImagePath(station));
+        image.resize(station.unReceivedBytes);
+        image.insert(image.end(), data->begin(), data->end());
+        WriteStringToFileAtomic(ImagePath(station), std::string(image.begin(), image.end()));
+        station.unReceivedBytes = static_cast<uint32_t>(image.size());
+        if (m_faults.unDropTransferAfter &&
+            station.unReceivedBytes >= m_faults.unDropTransferAfter) {
+            m_faults.unDropTransferAfter = 0;
+            Save();
+            return std::nullopt;
+        }
+        Save();
+        Json::Value answer = Answer(k_pchStatusOk);
+        answer["offset"] = station.unReceivedBytes;
+        return answer;
+    }
+
+    Json::Value UpdateEnd(Station_t& station) {
+        const std::vector<uint8_t> image = ReadFileBytes(ImagePath(station));
+        if (!station.bUpdateMode || image.size() != station.unUpdateSize ||
+            ImageCrc(image) != station.unUpdateCrc)
+            return Answer(k_pchStatusInvalid);
+        station.ulFirmwareVersion = station.unUpdateVersion;
+        station.bUpdateMode = false;
+        station.unReceivedBytes = 0;
+        station.unUpdateSize = station.unUpdateCrc = station.unUpdateVersion = 0;
+        unlink(ImagePath(station).c_str());
+        Save();
+        return Answer(k_pchStatusOk);
+    }
+
+    Json::Value SetFaults(const Json::Value& request) {
+        m_faults.bHang = JsonGetBool(request, "hang", m_faults.bHang);
+        m_faults.bRefuse = JsonGetBool(request, "refuse", m_faults.bRefuse);
+        m_faults.bPairingLockout =
+            JsonGetBool(request, "pairing_lockout", m_faults.bPairingLockout);
+        m_faults.unDropTransferAfter =
+            JsonGetUint32(request, "drop_transfer_after", m_faults.unDropTransferAfter);
+        if (JsonHasMember(request, "missing_radios"))
+            m_faults.missingRadios = JsonAsStrings(JsonGetArray(request, "missing_radios"));
+        Save();
+        m_faultsChanged.notify_all();
+        return Answer(k_pchStatusOk);
+    }
+
+    Json::Value State() const {
+        Json::Value answer = Answer(k_pchStatusOk);
+        answer["stations"] = StationsToJson();
+        return answer;
+    }
+
+    Json::Value StationsToJson() const {
+        Json::Value stations = Json::arrayValue;
+        for (const Station_t& station : m_stations) {
+            Json::Value value;
+            value["name"] = station.configuration.sName;
+            value["address"] = station.configuration.sAddress;
+            value["generation"] = station.configuration.nGeneration;
+            value["power_state"] = station.nPowerState;
+            value["channel"] = station.nChannel;
+            value["rssi"] = station.configuration.nRssi;
+            value["firmware_version"] = Json::UInt64(station.ulFirmwareVersion);
+            value["radio_version"] = Json::UInt64(station.configuration.ulRadioVersion);
+            value["nonce"] = station.nNonce;
+            value["identify_count"] = station.nIdentifyCount;
+            value["update_mode"] = station.bUpdateMode;
+            value["update_version"] = station.unUpdateVersion;
+            value["update_size"] = station.unUpdateSize;
+            value["update_crc"] = station.unUpdateCrc;
+            value["received_bytes"] = station.unReceivedBytes;
+            stations.append(value);
+        }
+        return stations;
+    }
+
+    std::string StatePath() const { return JoinPath(m_sStateFolder, "stations.json"); }
+
+    void Save() const {
+        Json::Value state;
+        state["stations"] = StationsToJson();
+        Json::Value& faults = state["faults"];
+        faults["hang"] = m_faults.bHang;
+        faults["refuse"] = m_faults.bRefuse;
+        faults["pairing_lockout"] = m_faults.bPairingLockout;
+        faults["drop_transfer_after"] = m_faults.unDropTransferAfter;
+        Json::Value& missing = faults["missing_radios"] = Json::arrayValue;
+        for (const auto& sRadio : m_faults.missingRadios)
+            missing.append(sRadio);
+        Json_WriteFile(StatePath(), state);
+    }
+
+    /// What an earlier run left, for the stations that the room still has.
+    void Load() {
+        Json::Value state;
+        if (Json_ReadFile(StatePath(), state) != JsonResult_Ok)
+            return;
+        for (const Json::Value& saved : JsonGetArray(state, "stations")) {
+            for (Station_t& station : m_stations) {
+                if (station.configuration.sName != JsonGetString(saved, "name"))
+                    continue;
+                station.nPowerState = JsonGetInt32(saved, "power_state", station.nPowerState);
+                station.nChannel = JsonGetInt32(saved, "channel", station.nChannel);
+                station.ulFirmwareVersion =
+                    JsonGetUint64(saved, "firmware_version", station.ulFirmwareVersion);
+                station.nIdentifyCount = JsonGetInt32(saved, "identify_count");
+                station.bUpdateMode = JsonGetBool(saved, "update_mode");
+                station.unUpdateVersion = JsonGetUint32(saved, "update_version");
+                station.unUpdateSize = JsonGetUint32(saved, "update_size");
+                station.unUpdateCrc = JsonGetUint32(saved, "update_crc");
+                station.unReceivedBytes = JsonGetUint32(saved, "received_bytes");
+            }
+        }
+        const Json::Value& faults = JsonGetObject(state, "faults");
+        m_faults.bHang = JsonGetBool(faults, "hang");
+        m_faults.bRefuse = JsonGetBool(faults, "refuse");
+        m_faults.bPairingLockout = JsonGetBool(faults, "pairing_lockout");
+        m_faults.unDropTransferAfter = JsonGetUint32(faults, "drop_transfer_after");
+        m_faults.missingRadios = JsonAsStrings(JsonGetArray(faults, "missing_radios"));
+    }
+
+    const std::string m_sStateFolder;
+    std::mutex m_mutex;
+    std::condition_variable m_faultsChanged;
+    std::vector<Station_t> m_stations;
+    Faults_t m_faults;
+};
+
+void Serve(CRoom& room, os::CLocalSocket socket) {
+    std::string sPending;
+    while (!g_bQuit) {
+        auto request = ReceiveLine(socket, sPending, os::k_forever);
+        if (!request)
+            return;
+        auto answer = room.Handle(*request, [&socket] { return socket.HasPeerClosed(); });
+        if (!answer || !SendLine(socket, *answer, k_answerTimeout))
+            return;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: basestations CONFIGURATION_FOLDER STATE_FOLDER\n");
+        return 2;
+    }
+    std::string sError;
+    const auto configuration = LoadStationConfiguration(argv[1], &sError);
+    if (!configuration) {
+        std::fprintf(stderr, "basestations: %s\n", sError.c_str());
+        return 1;
+    }
+    CreateDirectoryRecursive(argv[2]);
+    CRoom room(*configuration, argv[2]);
+
+    auto listener = os::CLocalListener::Listen(k_pchSimulatorSocketName);
+    if (!listener) {
+        std::fprintf(stderr, "basestations: cannot listen: %s\n", listener.Error().Text().c_str());
+        return 1;
+    }
+    std::signal(SIGTERM, [](int) { g_bQuit = true; });
+    std::signal(SIGINT, [](int) { g_bQuit = true; });
+    while (!g_bQuit) {
+        auto socket = listener->Accept(200ms);
+        if (socket)
+            std::thread(Serve, std::ref(room), std::move(*socket)).detach();
+    }
+    // Every change is on disk already; connections that are still open end with the process.
+    _exit(0);
+}

@@ -1,0 +1,30 @@
+#include "driver_null/simulatedbasestation.h"
+
+using namespace vr;
+
+namespace {
+
+DeviceModel_t GetModel(const basestations::StationConfiguration_t& station) {
+    return {.eClass = TrackedDeviceClass_TrackingReference,
+            .pchSerial = station.sName.c_str(),
+            .pchModelNumber =
+                station.nGeneration == 1 ? "Farspire Base Station 1" : "Farspire Base Station 2",
+            .pchRenderModel = "lumetra_basestation",
+            .pchControllerType = "lumetra_basestation",
+            .vRestPosition = {{station.position[0], station.position[1], station.position[2]}},
+            .components = {}};
+}
+
+} // namespace
+
+CSimulatedBaseStation::CSimulatedBaseStation(const DriverServices_t& services,
+                                             const basestations::StationConfiguration_t& station)
+    : SimulatedBaseStationIdentity_t(station), CSimulatedDevice(services, GetModel(configuration)) {
+}
+
+void CSimulatedBaseStation::OnActivate() {
+    SetProperty(Prop_SerialNumber_String, configuration.sName);
+    SetProperty(Prop_HardwareRevision_Uint64, configuration.ulHardwareId);
+    SetProperty(Prop_FirmwareVersion_Uint64, configuration.ulFirmwareVersion);
+    SetProperty<int32_t>(Prop_Nonce_Int32, basestations::GetStationNonce(configuration));
+}

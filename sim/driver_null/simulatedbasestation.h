@@ -1,0 +1,27 @@
+#pragma once
+
+#include "basestations/stationconfiguration.h"
+#include "driver_null/simulateddevice.h"
+
+#include <string>
+
+/// What a simulated base station needs before its device is made: the texts its model names.
+struct SimulatedBaseStationIdentity_t {
+    explicit SimulatedBaseStationIdentity_t(const basestations::StationConfiguration_t& station)
+        : configuration(station) {}
+
+    basestations::StationConfiguration_t configuration;
+};
+
+/// A base station of the room's description, a tracking reference where the description puts it,
+/// so that distances between stations are real. The station simulator answers for its radio.
+class CSimulatedBaseStation : private SimulatedBaseStationIdentity_t, public CSimulatedDevice {
+public:
+    CSimulatedBaseStation(const vr::DriverServices_t& services,
+                          const basestations::StationConfiguration_t& station);
+
+    const std::string& GetName() const { return configuration.sName; }
+
+protected:
+    void OnActivate() override;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+class QWidget;
+
+/// What the base-station code asks of the status app around it, which lies above this library.
+/// The app's core answers it once it has started; before that, and without it, the system is
+/// neither shutting down nor restarting and there is no status window.
+class IBaseStationHost {
+public:
+    virtual bool IsSystemShuttingDown() const = 0;
+    virtual bool IsSystemRestarting() const = 0;
+    /// The system state is that of the system's start-up.
+    virtual bool IsSystemStartingUp() const = 0;
+    /// The system is paused or on its way into or out of a pause.
+    virtual bool IsSystemPaused() const = 0;
+    /// The parent of the windows that the controller opens itself; may be null.
+    virtual QWidget* GetStatusWindow() const = 0;
+
+protected:
+    ~IBaseStationHost() = default;
+};
+
+/// Not owned; it lives as long as the process.
+void SetBaseStationHost(IBaseStationHost* pHost);
+bool IsHostShuttingDown();
+bool IsHostRestarting();
+bool IsHostStartingUp();
+bool IsHostPaused();
+QWidget* GetBaseStationDialogParent();

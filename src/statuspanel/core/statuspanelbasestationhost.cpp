@@ -1,0 +1,29 @@
+#include "statuspanel/core/statuspanelbasestationhost.h"
+
+#include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/window/lumetrastatuswindow.h"
+
+CStatusPanelBaseStationHost& CStatusPanelBaseStationHost::Instance() {
+    static CStatusPanelBaseStationHost s_host;
+    return s_host;
+}
+
+bool CStatusPanelBaseStationHost::IsSystemShuttingDown() const {
+    return CQStatusPanelController::IsSystemShuttingDown();
+}
+
+bool CStatusPanelBaseStationHost::IsSystemRestarting() const {
+    return CQStatusPanelController::IsSystemRestarting();
+}
+
+bool CStatusPanelBaseStationHost::IsSystemStartingUp() const {
+    return CQStatusPanelController::GetSystemState() == LumetraSystemState_Startup;
+}
+
+bool CStatusPanelBaseStationHost::IsSystemPaused() const {
+    return CQStatusPanelController::IsSystemPaused();
+}
+
+QWidget* CStatusPanelBaseStationHost::GetStatusWindow() const {
+    return CQStatusPanelController::Instance()->GetStatusWindow();
+}

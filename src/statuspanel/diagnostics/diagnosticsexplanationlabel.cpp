@@ -1,0 +1,6 @@
+#include "statuspanel/diagnostics/diagnosticsexplanationlabel.h"
+
+CQDiagnosticsExplanationLabel::CQDiagnosticsExplanationLabel(QWidget* pParent) : QLabel(pParent) {
+    setOpenExternalLinks(true);
+    ensurePolished();
+}

@@ -1,0 +1,6 @@
+#include "statuspanel/diagnostics/diagnosticsheaderlabel.h"
+
+CQDiagnosticsHeaderLabel::CQDiagnosticsHeaderLabel(QWidget* pParent) : QLabel(pParent) {
+    setOpenExternalLinks(true);
+    ensurePolished();
+}

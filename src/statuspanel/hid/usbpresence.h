@@ -1,0 +1,18 @@
+#pragma once
+
+// Whether particular USB devices are attached, from the kernel's list below GetSystemPath("/sys").
+
+bool HasPartnerHeadset();
+/// The partner's headset in its bootloader.
+bool HasPartnerBootloader();
+bool HasOnyxaHmd();
+/// The headset's hub with nothing on it, and no headset.
+bool HasOnyxaHubWithoutHeadset();
+bool HasOwnDevice2011();
+bool HasOwnDevice2021();
+bool HasOwnDevice1043();
+bool HasOwnDevice2104();
+bool HasOwnDevice2050();
+bool HasOwnDevice2301();
+/// Any of the mixed-reality headsets of the three makers that build them.
+bool HasHolographicHeadset();

@@ -1,0 +1,106 @@
+// The status window across real processes: the running status app is told of a warning by a
+// link, as a second start sends it; the window and its frame are found on the desktop by their
+// titles and colours, kept as pictures in build/screenshots and answered with the mouse; what
+// follows is read from the system's settings file, the window manager's state and the app's log.
+#include "desktopstatuspanel.h"
+
+#include "support/waitfor.h"
+#include "vrcore/json.h"
+#include "vrcore/process.h"
+
+namespace {
+
+using namespace support;
+
+using StatusPanelWindow = StatusPanelOnADesktop;
+
+/// The Dismiss button's colour in the style sheets.
+constexpr Rgba_t k_dismissButton{0x8a, 0x6b, 0xd1, 255};
+constexpr const char* k_pchTooFarApart = "DismissableWarning_BasestationsTooFarApart";
+
+/// The pin and minimise icons' colour in the title bar.
+constexpr Rgba_t k_titleIcon{0xa9, 0xb0, 0xba, 255};
+
+Json::Value ReadSettings(const CPrivateFolders& folders) {
+    Json::Value settings;
+    Json_ReadFile(folders.ConfigPath("lumetra.vrsettings"), settings);
+    return settings;
+}
+
+bool IsStoredAsDismissed(const CPrivateFolders& folders) {
+    return ReadSettings(folders)["DismissedWarnings"][k_pchTooFarApart].asBool();
+}
+
+/// Whether the window manager keeps the window above the others.
+bool IsKeptAbove(uintptr_t unWindow) {
+    std::string sState;
+    GetCommandOutput("xprop -id " + std::to_string(unWindow) + " _NET_WM_STATE", &sState);
+    return sState.find("_NET_WM_STATE_ABOVE") != std::string::npos;
+}
+
+/// The leftmost column of the title icons' colour in the window's top rows: the pin's.
+std::optional<std::pair<int16_t, int16_t>> PinButtonIn(const Picture_t& window) {
+    constexpr uint32_t k_unTitleRows = 40;
+    for (uint32_t x = 0; x < window.unWidth; ++x) {
+        for (uint32_t y = 0; y < k_unTitleRows && y < window.unHeight; ++y) {
+            if (window.At(x, y).IsNear(k_titleIcon, 3))
+                return std::pair{static_cast<int16_t>(x + 3), static_cast<int16_t>(y)};
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(StatusPanelWindow, DismissKeepsTheWarningAwayForGood) {
+    StartStatusPanel();
+    const std::string sLink = "statuspanel://adddismissablewarning/basestationstoofarapart";
+    ASSERT_TRUE(SendLink(sLink));
+
+    Picture_t desktop;
+    std::optional<std::pair<int16_t, int16_t>> dismiss;
+    ASSERT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        dismiss = CentreOf(desktop, k_dismissButton);
+        return dismiss.has_value();
+    })) << "no warning with a Dismiss button showed";
+    SavePicture(desktop, "status_dismissable_warning");
+    EXPECT_FALSE(IsStoredAsDismissed(m_folders));
+
+    m_desktop->MovePointer(dismiss->first, dismiss->second);
+    m_desktop->ClickAtPointer(1);
+    EXPECT_TRUE(WaitFor([&] { return IsStoredAsDismissed(m_folders); }))
+        << "the dismissal was not stored";
+    EXPECT_TRUE(WaitFor([&] { return !CentreOf(m_desktop->Grab(), k_dismissButton); }))
+        << "the warning stayed";
+    SavePicture(m_desktop->Grab(), "status_dismissable_warning_dismissed");
+
+    // Raised again, it stays away, and says so once.
+    ASSERT_TRUE(SendLink(sLink));
+    ASSERT_TRUE(WaitForLog("[Dismissable Warning] The base stations are too far apart not shown: "
+                           "the warning is dismissed."));
+    EXPECT_FALSE(CentreOf(m_desktop->Grab(), k_dismissButton));
+    EXPECT_EQ(CountInLog("not shown: the warning is dismissed."), 1u);
+}
+
+TEST_F(StatusPanelWindow, ThePinKeepsTheWindowAboveTheOthers) {
+    StartStatusPanel();
+    const auto [unWindow, window] = WaitForWindow("Lumetra Status");
+    ASSERT_NE(unWindow, 0u);
+    SavePicture(window, "status_window");
+    EXPECT_FALSE(IsKeptAbove(unWindow));
+    const std::optional<std::pair<int16_t, int16_t>> pin = PinButtonIn(window);
+    ASSERT_TRUE(pin) << "no pin in the title bar";
+
+    m_desktop->ClickAt(unWindow, 1, pin->first, pin->second);
+    EXPECT_TRUE(WaitFor([&] {
+        return ReadSettings(m_folders)["userinterface"]["StatusAlwaysOnTop"].asBool();
+    })) << "the click did not reach the setting";
+    // A toolkit may give the window a new native one for its new stacking.
+    uintptr_t unPinned = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        unPinned = FindWindowByTitle("Lumetra Status");
+        return unPinned != 0 && IsKeptAbove(unPinned);
+    })) << "the window manager does not keep it above";
+    SavePicture(m_desktop->Grab(unPinned), "status_window_pinned");
+}
+
+} // namespace
