@@ -39,9 +39,14 @@ bool StartBaseStationUpdate(uint64_t nHardwareId, const QString& strAddress) {
         return false;
     }
     const QString strPath = ResolveFirmwarePath(nHardwareId);
+    if (strPath.isEmpty()) {
+        LogInfo("No base station firmware for hardware id 0x%08llX\n",
+                static_cast<unsigned long long>(nHardwareId));
+        return false;
+    }
     CQBaseStationController* pController = CQBaseStationController::Instance();
-    if (strPath.isEmpty() || !pController->BaseStationFirmwareUpdate(
-                                 nHardwareId, strAddress, BaseStationComponent_MCU, strPath))
+    if (!pController->BaseStationFirmwareUpdate(nHardwareId, strAddress, BaseStationComponent_MCU,
+                                                strPath))
         return false;
     s_bUpdateRunning = true;
     auto* pConnection = new QMetaObject::Connection;

@@ -47,6 +47,25 @@ const Json::Value* FindAnswered(const Json::Value& properties, uint32_t nMask, u
     return value.isNull() ? nullptr : &value;
 }
 
+/// The driver that names the stations it observes: the tracking system's own when it is loaded,
+/// else the driver that reports the tracked base stations (the simulated one, which stands in for
+/// it); 0 when neither is there.
+vr::DriverHandle_t FindTrackingDriver(vr::IVRDriverManager* pDrivers) {
+    if (const vr::DriverHandle_t ulDriver = pDrivers->GetDriverHandle(k_pchTrackingDriver))
+        return ulDriver;
+    const CQVRStatusController* pStatus = CQVRStatusController::Instance();
+    for (const int nDeviceIndex : pStatus->GetBaseStationIndices()) {
+        const QString strDriver =
+            pStatus->GetStringProperty(nDeviceIndex, vr::Prop_ActualTrackingSystemName_String);
+        if (strDriver.isEmpty())
+            continue;
+        if (const vr::DriverHandle_t ulDriver =
+                pDrivers->GetDriverHandle(strDriver.toStdString().c_str()))
+            return ulDriver;
+    }
+    return 0;
+}
+
 } // namespace
 
 void CQBaseStationController::FillBaseStationRecord(BaseStationRecord_t* pRecord, int nDeviceIndex,
@@ -208,8 +227,10 @@ QStringList CQBaseStationController::ReadObservedBaseStations() const {
     const vr::CPathAccessor paths(pPaths);
     if (s_ulObservedPath == vr::k_ulInvalidPathHandle)
         s_ulObservedPath = paths.ToHandle(k_pchObservedPath);
-    const std::string sObserved =
-        paths.GetString(pDrivers->GetDriverHandle(k_pchTrackingDriver), s_ulObservedPath);
+    const vr::DriverHandle_t ulDriver = FindTrackingDriver(pDrivers);
+    if (ulDriver == 0)
+        return {};
+    const std::string sObserved = paths.GetString(ulDriver, s_ulObservedPath);
     return QString::fromStdString(sObserved).split(u',', Qt::SkipEmptyParts);
 }
 

@@ -130,6 +130,32 @@ TEST_F(BaseStationController, RequestsReachTheStationsAndTheirAnswersComeBackToT
     EXPECT_EQ(identifies.count(), 2);
 }
 
+TEST_F(BaseStationController, AScanMarksTheStationsThatTheSimulatedTrackingDriverObserves) {
+    // The simulated driver tracks the room that the radio hears.
+    m_simulator.emplace(std::vector{k_near, k_far}, TempPath("room"), TempPath("stations"));
+    SetSetting("driver_null", "baseStations", TempPath("room"));
+    StartWithRadio("external", false);
+    CQVRStatusController::Instance()->StartStatusChecks();
+    ASSERT_TRUE(Activate(BluetoothControllerStatus_Connected));
+    const auto TrackedIndex = [](const std::string& sName) {
+        const BaseStationRecord_t* pRecord =
+            Controller()->FindBaseStation(QString::fromStdString(sName));
+        return pRecord ? pRecord->nDeviceIndex : -1;
+    };
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return TrackedIndex(k_near.sName) > 0 && TrackedIndex(k_far.sName) > 0; }));
+
+    CRecorded scans(Controller(), &CQBaseStationController::SIG_BaseStationScanDone);
+    ASSERT_TRUE(Controller()->BaseStationScan(k_hContext, "FSX-", {}, 1));
+    ASSERT_TRUE(WaitWithEvents([&] { return scans.count() == 1; }));
+    const QVector<BaseStationScan_t>& results = std::get<2>(scans.calls[0]);
+    ASSERT_EQ(results.size(), 2);
+    for (const BaseStationScan_t& result : results) {
+        EXPECT_TRUE(result.bTracked) << result.strName;
+        EXPECT_EQ(result.nDeviceIndex, TrackedIndex(result.strName)) << result.strName;
+    }
+}
+
 TEST_F(BaseStationController, TheHeadsetsRadioIsLentForEachOperationAndGivenBack) {
     StartWithRadio("internal");
     ASSERT_TRUE(Activate(BluetoothControllerStatus_Connected));

@@ -25,18 +25,6 @@ using basestations::StationConfiguration_t;
 
 const StationConfiguration_t k_station = MakeWatchedStation(3005);
 
-/// The room: the station that the test watches and three more.
-std::vector<StationConfiguration_t> MakeRoom() {
-    std::vector<StationConfiguration_t> room{k_station};
-    for (const char* pchSuffix : {"1", "2", "3"}) {
-        StationConfiguration_t station = k_station;
-        station.sName = std::string("FSX-0000000") + pchSuffix;
-        station.sAddress = std::string("C0FFEE00010") + pchSuffix;
-        room.push_back(station);
-    }
-    return room;
-}
-
 class BaseStationPowerManagement : public StatusPanelSystem {
 protected:
     BaseStationPowerManagement() {
@@ -50,7 +38,7 @@ protected:
     }
 
     void SetUp() override {
-        m_simulator.emplace(MakeRoom(), TempPath("room"), TempPath("stations"));
+        m_simulator.emplace(MakeRoomAround(k_station), TempPath("room"), TempPath("stations"));
         StartSystem();
         Application();
         ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));

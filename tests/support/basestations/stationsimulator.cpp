@@ -36,6 +36,18 @@ void WriteStationConfiguration(const std::string& sFolder,
         throw std::runtime_error("cannot write the station configuration in " + sFolder);
 }
 
+std::vector<basestations::StationConfiguration_t>
+MakeRoomAround(const basestations::StationConfiguration_t& watched) {
+    std::vector<basestations::StationConfiguration_t> room{watched};
+    for (const char* pchSuffix : {"1", "2", "3"}) {
+        basestations::StationConfiguration_t station = watched;
+        station.sName = std::string("FSX-0000000") + pchSuffix;
+        station.sAddress = std::string("C0FFEE00010") + pchSuffix;
+        room.push_back(station);
+    }
+    return room;
+}
+
 CStationSimulator::CStationSimulator(
     const std::vector<basestations::StationConfiguration_t>& stations,
     std::string sConfigurationFolder, std::string sStateFolder)

@@ -58,6 +58,10 @@ private:
     std::optional<CChildProcess> m_process;
 };
 
+/// The watched station and three more like it, under names and addresses of their own.
+std::vector<basestations::StationConfiguration_t>
+MakeRoomAround(const basestations::StationConfiguration_t& watched);
+
 /// Writes the room's description as the driver and the simulator read it.
 void WriteStationConfiguration(const std::string& sFolder,
                                const std::vector<basestations::StationConfiguration_t>& stations);

@@ -1,0 +1,109 @@
+// The status app as a user runs it drives the room's base stations through the radio stand-in:
+// it wakes them at its start, puts them to sleep when the headset has lain still for the idle
+// time and when it quits.
+
+#include "desktopstatuspanel.h"
+
+#include "os/timerclock.h"
+#include "support/basestations/stationsimulator.h"
+#include "support/system/serverconnection.h"
+#include "support/waitfor.h"
+#include "tandril/basestationwireless.h"
+#include "vrcore/json.h"
+
+#include <chrono>
+
+namespace {
+
+using namespace support;
+using namespace std::chrono_literals;
+using basestations::StationConfiguration_t;
+
+class StatusPanelBaseStations : public StatusPanelOnADesktop {
+protected:
+    void SetUp() override {
+        StatusPanelOnADesktop::SetUp();
+        if (IsSkipped())
+            return;
+        Json::Value settings;
+        settings["driver_farspire"]["BaseStationRadioOverride"] = "external";
+        settings["driver_farspire"]["enableBluetooth"] = true;
+        settings["driver_farspire"]["InactivityTimeoutForBaseStations"] = 5;
+        settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
+        settings["lumetra"]["basestationPowerManagement"] = 2;
+        // The headset that lies still goes into standby after a second.
+        settings["power"]["standbyTimeout"] = 1;
+        ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
+        m_simulator.emplace(MakeRoomAround(k_nearStation), m_folders.TempPath("room"),
+                            m_folders.TempPath("stations"));
+    }
+
+    int PowerState() { return m_simulator->GetStation(k_nearStation.sName)["power_state"].asInt(); }
+
+    [[nodiscard]] bool WaitForStationLog(std::string_view svText) const {
+        return m_folders.WaitForLog("basestation_wireless.txt", svText);
+    }
+
+    std::string StoredList() const {
+        Json::Value settings;
+        Json_ReadFile(m_folders.ConfigPath("lumetra.vrsettings"), settings);
+        return settings["driver_farspire"]["PowerManagedBaseStations2"].asString();
+    }
+
+    /// Quits as the tray menu's Quit does, and returns once the app has ended.
+    void Quit() {
+        ASSERT_TRUE(SendLink("statuspanel://quit"));
+        ASSERT_TRUE(m_statusPanel->Wait(60s).has_value()) << "the status app did not end";
+    }
+
+    std::optional<CStationSimulator> m_simulator;
+};
+
+TEST_F(StatusPanelBaseStations,
+       StationsWakeAtStartSleepWhenTheHeadsetIdlesWakeWithItAndSleepAtQuit) {
+    StartStatusPanel();
+    ASSERT_TRUE(WaitFor([&] { return PowerState() == PowerState_On; }))
+        << "the stations were not woken at the start";
+    EXPECT_TRUE(WaitFor([&] {
+        return ("," + StoredList() + ",").find(",FSX-1A2B3C4D:BS2:1,") != std::string::npos;
+    })) << StoredList();
+
+    // The headset is taken off and lies still; the idle minutes pass at once on the system's
+    // timer clock, each time again until the status app has heard of the standby and slept them.
+    CServerConnection server;
+    ASSERT_TRUE(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 0"));
+    ASSERT_TRUE(WaitFor([&] {
+        os::AdvanceTimerClock(5min);
+        return PowerState() == PowerState_Standby;
+    })) << "the stations stayed awake while the headset idled";
+    EXPECT_TRUE(WaitForStationLog("[Bluetooth Controller] System inactivity after 5 minutes."));
+    EXPECT_TRUE(WaitForStationLog("[Bluetooth Controller] Power Management: FSX-1A2B3C4D, Found "
+                                  "In Scan, Operation:Standby, Result:Success."));
+
+    // Putting the headset on again wakes them.
+    ASSERT_TRUE(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 1"));
+    ASSERT_TRUE(WaitFor([&] { return PowerState() == PowerState_On; }));
+    EXPECT_TRUE(WaitForStationLog(
+        "[Bluetooth Controller] System activity detected, turn on Base Stations."));
+
+    Quit();
+    EXPECT_EQ(PowerState(), PowerState_Standby) << "the stations were left awake at the quit";
+    EXPECT_TRUE(WaitForStationLog("[Bluetooth Controller] Shutdown: Power managing: FSX-1A2B3C4D"));
+}
+
+TEST_F(StatusPanelBaseStations, QuittingWithAHungRadioEndsOnceItsWaitIsOver) {
+    StartStatusPanel();
+    ASSERT_TRUE(WaitFor([&] { return PowerState() == PowerState_On; }));
+    ASSERT_TRUE(WaitForStationLog("Power Management: FSX-1A2B3C4D"));
+    Json::Value faults;
+    faults["hang"] = true;
+    m_simulator->SetFaults(faults);
+    Quit();
+    const std::string sLog = ReadFile(m_folders.LogPath("basestation_wireless.txt"));
+    EXPECT_NE(sLog.find("[Bluetooth Controller] Shutdown: Forcing timeout. (15."),
+              std::string::npos)
+        << sLog;
+    EXPECT_NE(sLog.find("[Bluetooth Controller] Shutdown: Completed."), std::string::npos);
+}
+
+} // namespace
