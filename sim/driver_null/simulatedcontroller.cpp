@@ -48,7 +48,14 @@ constexpr uint64_t GetButtonMask(std::initializer_list<EVRButtonId> buttons) {
 CSimulatedController::CSimulatedController(const DriverServices_t& services, bool bRightHand,
                                            CAnimResourceManager* pAnimations)
     : CSimulatedDevice(services, GetModel(bRightHand)), m_bRightHand(bRightHand),
-      m_pAnimations(pAnimations) {}
+      m_pAnimations(pAnimations) {
+    m_commands.Add("battery", "FRACTION", [this](CArguments& arguments) {
+        const auto flCharge = static_cast<float>(arguments.TakeNumber(0, 1));
+        arguments.ExpectEnd();
+        SetProperty(Prop_DeviceBatteryPercentage_Float, flCharge);
+        return "";
+    });
+}
 
 void CSimulatedController::PlaceComponent(const char* pchPath,
                                           const HmdMatrix34_t& rawFromComponent) {
@@ -67,6 +74,7 @@ void CSimulatedController::OnActivate() {
     SetProperty(Prop_DeviceIsWireless_Bool, true);
     SetProperty(Prop_DeviceProvidesBatteryStatus_Bool, true);
     SetProperty(Prop_DeviceBatteryPercentage_Float, 1.0f);
+    SetStatusIcons(m_bRightHand ? "right_controller" : "left_controller");
     SetProperty<int32_t>(Prop_Axis0Type_Int32, k_eControllerAxis_Joystick);
     SetProperty<int32_t>(Prop_Axis1Type_Int32, k_eControllerAxis_Trigger);
     SetProperty<int32_t>(Prop_Axis2Type_Int32, k_eControllerAxis_Trigger);

@@ -2,6 +2,7 @@
 
 #include "driver_null/debugcommands.h"
 #include "driver_null/inputcomponents.h"
+#include "driver_null/statusiconpaths.h"
 #include "tandril/driver.h"
 
 #include <atomic>
@@ -60,6 +61,12 @@ protected:
             m_services.properties.SetString(m_ulContainer, eProperty, value);
         else
             m_services.properties.Set(m_ulContainer, eProperty, value);
+    }
+
+    /// Names the device's status icons, of the kind that GetStatusIconPaths takes.
+    void SetStatusIcons(std::string_view svKind) const {
+        for (const auto& [eProperty, sPath] : GetStatusIconPaths(svKind))
+            SetProperty(eProperty, sPath);
     }
 
     const vr::DriverServices_t& m_services;

@@ -75,6 +75,7 @@ void CSimulatedHeadset::FollowDisplayFrequency() {
 }
 
 void CSimulatedHeadset::OnActivate() {
+    SetStatusIcons("headset");
     SetProperty(Prop_UserIpdMeters_Float, k_flRestIpd);
     SetProperty(Prop_UserHeadToEyeDepthMeters_Float, 0.0f);
     SetProperty(Prop_ContainsProximitySensor_Bool, true);

@@ -37,7 +37,12 @@ TRLPoseRecord_t IdentityPose(float flX, float flY, float flZ) {
 } // namespace
 
 CTethraHeadset::CTethraHeadset(Options_t options)
-    : m_options(std::move(options)), m_unClockOffset(m_options.unClockOffset) {
+    : m_options(std::move(options)), m_unClockOffset(m_options.unClockOffset),
+      m_pVideo(std::make_unique<CHeadsetVideo>([this] { return HeadsetMicroseconds(); },
+                                               [this](const TRLRecord_t& record) {
+                                                   if (m_pLink && !m_bSilent)
+                                                       m_pLink->SendRecord(record, true);
+                                               })) {
     m_tracking.poses[0] = IdentityPose(0, 1.6f, 0);
     m_tracking.poses[1] = IdentityPose(-0.2f, 1.2f, -0.3f);
     m_tracking.poses[2] = IdentityPose(0.2f, 1.2f, -0.3f);

@@ -3,6 +3,7 @@
 #include "tethraheadset/connectionstring.h"
 #include "tethraheadset/controlclient.h"
 #include "tethraheadset/headsetrecords.h"
+#include "tethraheadset/headsetvideo.h"
 
 #include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/link/itrllinkowner.h"
@@ -88,6 +89,9 @@ public:
 
     Received_t Received() const;
     TRLDataLinkUDP& Link() { return *m_pLink; }
+    CHeadsetVideo& Video() { return *m_pVideo; }
+    /// While off, video records are dropped as they arrive.
+    void SetAcceptingVideo(bool bOn) { m_bAcceptingVideo = bOn; }
 
     // ITRLLinkOwner: the receive thread.
     bool IsServerSide() const override { return false; }
@@ -97,6 +101,10 @@ public:
     void OnDebugMessage(const TRLRecord_t& record) override;
     void OnReplyRecord(const TRLRecord_t& record, TRLDataLink& link) override;
     void OnNotice(uint32_t unCode, TRLDataLink& link) override;
+    TRLDataLink* GetFirstDataLink() override { return m_pLink.get(); }
+    ITRLFrameRender* GetFrameRender() override {
+        return m_bAcceptingVideo ? m_pVideo.get() : nullptr;
+    }
     double GetSessionValue(std::string_view svName, double flDefault) const override;
     void SetSessionValue(std::string_view svName, double flValue) override;
 
@@ -128,4 +136,8 @@ private:
     std::map<ValueTransportID, int> m_listenerCalls;
 
     std::optional<CControlClient> m_control;
+
+    std::atomic<bool> m_bAcceptingVideo = true;
+    /// After the link: its decoder thread sends on the link until it is gone.
+    std::unique_ptr<CHeadsetVideo> m_pVideo;
 };

@@ -176,6 +176,48 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         m_headset.SetSilent(words.size() > 1 && words[1] == "on");
         return "ok";
     }
+    if (sCommand == "acks" || sCommand == "accept") { // acks|accept on|off
+        if (words.size() < 2 || (words[1] != "on" && words[1] != "off"))
+            return "error " + sCommand + " on|off";
+        const bool bOn = words[1] == "on";
+        if (sCommand == "acks")
+            m_headset.Video().SetAcknowledging(bOn);
+        else
+            m_headset.SetAcceptingVideo(bOn);
+        return "ok";
+    }
+    if (sCommand == "video") { // what the decoder did, as JSON
+        const CHeadsetVideo::Counts_t counts = m_headset.Video().GetCounts();
+        Json::Value json;
+        json["submitted"] = counts.unFramesSubmitted;
+        json["decoded"] = counts.unPicturesDecoded;
+        json["errors"] = counts.unDecodeErrors;
+        json["resets"] = counts.unResets;
+        json["acks"] = counts.unAcknowledgements;
+        json["last"] = counts.nLastFrame;
+        if (const auto picture = m_headset.Video().LastPicture()) {
+            json["width"] = picture->nWidth;
+            json["height"] = picture->nHeight;
+            json["bits"] = picture->nBitDepth;
+            // The samples at the picture's centre: Y, Cb, Cr.
+            const size_t unLuma = size_t(picture->nHeight / 2) * size_t(picture->nWidth) +
+                                  size_t(picture->nWidth / 2);
+            const size_t unChroma =
+                size_t(picture->nChromaHeight / 2) * size_t(picture->nChromaWidth) +
+                size_t(picture->nChromaWidth / 2);
+            for (const uint16_t usSample :
+                 {picture->y[unLuma], picture->cb[unChroma], picture->cr[unChroma]})
+                json["centre"].append(usSample);
+            if (picture->description)
+                json["index"] = picture->description->unFrameIndex;
+        }
+        return "ok " + Json_ToCompactString(json);
+    }
+    if (sCommand == "picture") { // picture FILE: the last decoded picture as a PNG
+        if (words.size() < 2)
+            return "error picture FILE";
+        return m_headset.Video().SavePicture(Rest(svLine, 1)) ? "ok" : "error no picture";
+    }
     if (sCommand == "set" || sCommand == "event" || sCommand == "force") { // set ID TEXT
         ValueTransportID unId = 0;
         if (!Number(1, unId))

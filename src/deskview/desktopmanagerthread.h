@@ -13,6 +13,7 @@
 #include <atomic>
 #include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -84,6 +85,9 @@ private:
     // The input pass (inputpass.cpp).
     void HandleInput(bool* pbAnyVisible);
     void HandleVisibleViewEvents(IInteractableOverlay& view);
+    /// Drains the events of a view read as hidden, up to an OverlayShown, which it returns.
+    std::optional<vr::VREvent_t> PollHiddenViewEvents(IInteractableOverlay& view,
+                                                      std::vector<IInteractableOverlay*>& closed);
     void HandleViewEvent(IInteractableOverlay& view, const vr::VREvent_t& event);
     void SamplePhysicalMouse(IInteractableOverlay& view);
     void HandlePhysicalOverride();

@@ -95,24 +95,19 @@ void CDesktopManagerThread::HandleInput(bool* pbAnyVisible) {
     bool bAnyVisible = false;
     std::vector<IInteractableOverlay*> closed;
     for (IInteractableOverlay* pView : views) {
+        std::optional<vr::VREvent_t> shown;
         if (!pView->IsVisible()) {
-            vr::VREvent_t event{};
-            while (pView->PollNextOverlayEvent(&event, sizeof(event))) {
-                if (event.eType == vr::VREvent_OverlayClosed) {
-                    CThreadWatchdogLocation closing("Handling overlay closed");
-                    closed.push_back(pView);
-                } else if (event.eType == vr::VREvent_KeyboardCharInput) {
-                    CThreadWatchdogLocation typing("Handling keyboard char input");
-                    SendKeyboardCharInput(event);
-                }
-            }
-            continue;
+            shown = PollHiddenViewEvents(*pView, closed);
+            if (!shown)
+                continue;
         }
         OutputDesc_t desc;
         if (!pView->GetOutputDesc(&desc))
             continue;
         bAnyVisible = true;
         pView->UpdateMouseLock();
+        if (shown)
+            HandleViewEvent(*pView, *shown);
         vr::VREvent_t event{};
         while (pView->PollNextOverlayEvent(&event, sizeof(event))) {
             ThreadWatchdogCheckin();
@@ -128,6 +123,27 @@ void CDesktopManagerThread::HandleInput(bool* pbAnyVisible) {
     HandleClosedOverlays(closed);
     if (pbAnyVisible)
         *pbAnyVisible = bAnyVisible;
+}
+
+std::optional<vr::VREvent_t>
+CDesktopManagerThread::PollHiddenViewEvents(IInteractableOverlay& view,
+                                            std::vector<IInteractableOverlay*>& closed) {
+    vr::VREvent_t event{};
+    while (view.PollNextOverlayEvent(&event, sizeof(event))) {
+        if (event.eType == vr::VREvent_OverlayShown) {
+            // The compositor showed the view after it was read as hidden: this event and those
+            // after it belong to a visible view.
+            return event;
+        }
+        if (event.eType == vr::VREvent_OverlayClosed) {
+            CThreadWatchdogLocation closing("Handling overlay closed");
+            closed.push_back(&view);
+        } else if (event.eType == vr::VREvent_KeyboardCharInput) {
+            CThreadWatchdogLocation typing("Handling keyboard char input");
+            SendKeyboardCharInput(event);
+        }
+    }
+    return std::nullopt;
 }
 
 void CDesktopManagerThread::HandleViewEvent(IInteractableOverlay& view,

@@ -124,9 +124,25 @@ std::vector<DeviceIcons_t> VeyraSet() {
     return devices;
 }
 
+/// The simulated headset and controllers: every state, the low battery and the standby alert.
+constexpr std::string_view k_simulatedEndings[] = {
+    "off.png",   "searching.gif", "alert_searching.gif", "ready.png", "ready_alert.png",
+    "error.png", "standby.png",   "ready_low.png",       "alert.png"};
+
+std::vector<DeviceIcons_t> SimulatedSet() {
+    std::vector<DeviceIcons_t> devices;
+    devices.push_back(Device({EGlyphKind::Headset, EGlyphStyle::RoundVisor, false}, "null_headset_",
+                             k_simulatedEndings));
+    AddBothHands(devices, EGlyphKind::Controller, EGlyphStyle::InnerRing, "null_left_controller_",
+                 "null_right_controller_", k_simulatedEndings);
+    return devices;
+}
+
 } // namespace
 
 std::vector<DeviceIcons_t> DeviceIconSet(const std::string& sSet) {
+    if (sSet == "null")
+        return SimulatedSet();
     if (sSet == "tethra")
         return StreamedSet();
     if (sSet == "halden")

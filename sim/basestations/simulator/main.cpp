@@ -15,6 +15,7 @@
 #include "vrcore/paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -30,7 +31,9 @@ namespace {
 using namespace basestations;
 using namespace std::chrono_literals;
 
-volatile sig_atomic_t g_bQuit = false;
+// Set by the signal handler and read by every connection's thread: lock-free, so safe in both.
+std::atomic<bool> g_bQuit = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 /// A scan listens this long at most per request, so that a closed radio is noticed.
 constexpr int k_nLongestScanWindowMs = 1000;

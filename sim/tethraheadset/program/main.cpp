@@ -4,10 +4,11 @@
 //
 //   tethraheadset --connection TEXT | --from-system
 //                 [--server ADDRESS] [--port PORT] [--bind ADDRESS] [--wrong-key]
-//                 [--clock-offset MICROSECONDS] [--run COMMAND]... [--keep]
+//                 [--clock-offset MICROSECONDS] [--run COMMAND]... [--keep] [--picture FILE]
 //
 // --from-system reads the text from the running system as its client; each --run command runs
-// before the first line is read; --keep goes on after the input has ended, until terminated.
+// before the first line is read; --keep goes on after the input has ended, until terminated;
+// --picture saves the last decoded picture as a PNG when it ends.
 
 #include "tethraheadset/ctethraheadset.h"
 #include "tethraheadset/headsetcommands.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     bool bWrongKey = false;
     bool bKeep = false;
     std::vector<std::string> startCommands;
+    std::string sPicturePath;
     for (int nArg = 1; nArg < argc; ++nArg) {
         const std::string sArg = argv[nArg];
         const char* pchValue = nArg + 1 < argc ? argv[nArg + 1] : nullptr;
@@ -76,11 +78,14 @@ int main(int argc, char** argv) {
             options.sBindAddress = pchValue;
         else if (sArg == "--run")
             startCommands.emplace_back(pchValue);
+        else if (sArg == "--picture")
+            sPicturePath = pchValue;
         else if (sArg == "--port" ? !Number(options.usServerPort) : false)
             return Usage("--port takes a number");
         else if (sArg == "--clock-offset" ? !Number(options.unClockOffset) : false)
             return Usage("--clock-offset takes a number");
-        else if (sArg != "--port" && sArg != "--clock-offset" && sArg != "--run")
+        else if (sArg != "--port" && sArg != "--clock-offset" && sArg != "--run" &&
+                 sArg != "--picture")
             return Usage(("unknown option " + sArg).c_str());
     }
     if (!connection)
@@ -111,5 +116,9 @@ int main(int argc, char** argv) {
     while (bKeep && os::GetTerminationRequestCount() == 0)
         os::SleepFor(std::chrono::milliseconds(50));
     headset.Stop();
+    if (!sPicturePath.empty() && !headset.Video().SavePicture(sPicturePath)) {
+        std::fprintf(stderr, "tethraheadset: no picture was decoded, so none is saved\n");
+        return 1;
+    }
     return 0;
 }

@@ -141,7 +141,7 @@ void CQBaseStationControllerWorker::UpdateAddressCache(
 }
 
 std::vector<CQBaseStationControllerWorker::ResolvedAddress_t>
-CQBaseStationControllerWorker::ResolveAddresses(const QStringList& names) {
+CQBaseStationControllerWorker::ResolveBaseStationAddresses(const QStringList& names) {
     std::vector<ResolvedAddress_t> resolved(names.size());
     if (names.isEmpty())
         return resolved;
@@ -273,7 +273,7 @@ void CQBaseStationControllerWorker::OnWorker_BaseStationIdentify(uintptr_t hCont
         emit SIG_BaseStationIdentifyDone(hContext, strSerial, false);
         return;
     }
-    const ResolvedAddress_t address = ResolveAddresses({strSerial}).front();
+    const ResolvedAddress_t address = ResolveBaseStationAddresses({strSerial}).front();
     bool bSuccess = false;
     if (!address.sAddress.empty()) {
         IBaseStationWireless* pRadio = m_pRadio.load();
@@ -317,7 +317,7 @@ bool CQBaseStationControllerWorker::CallOnResolvedStation(const char* pchSlot,
         BaseStationLog().Log("[Bluetooth Controller] %s rejected.\n", pchSlot);
         return false;
     }
-    const ResolvedAddress_t address = ResolveAddresses({strName}).front();
+    const ResolvedAddress_t address = ResolveBaseStationAddresses({strName}).front();
     if (address.sAddress.empty())
         return false;
     const double fStart = GetSecondsSinceStart();
@@ -342,7 +342,7 @@ void CQBaseStationControllerWorker::OnWorker_BaseStationReadProperties(uintptr_t
         emit SIG_BaseStationReadPropertiesDone(hContext, strName, nPropertiesMask, true, {});
         return;
     }
-    const ResolvedAddress_t address = ResolveAddresses({strName}).front();
+    const ResolvedAddress_t address = ResolveBaseStationAddresses({strName}).front();
     bool bSuccess = false;
     QString strJson;
     if (!address.sAddress.empty()) {
@@ -368,7 +368,7 @@ void CQBaseStationControllerWorker::OnWorker_BaseStationPowerManagement(QStringL
         emit SIG_BaseStationPowerManagementDone({});
         return;
     }
-    const std::vector<ResolvedAddress_t> resolved = ResolveAddresses(addressList);
+    const std::vector<ResolvedAddress_t> resolved = ResolveBaseStationAddresses(addressList);
     QStringList resultList;
     for (int i = 0; i < addressList.size(); ++i) {
         const QStringList parts = addressList[i].split(':');

@@ -89,7 +89,7 @@ private:
     };
 
     /// Resolves each name, from the cache or by one scan for the rest, in the order given.
-    std::vector<ResolvedAddress_t> ResolveAddresses(const QStringList& names);
+    std::vector<ResolvedAddress_t> ResolveBaseStationAddresses(const QStringList& names);
     void UpdateAddressCache(const std::vector<BaseStationScanRecord>& results);
     bool IsRadioReady() const;
     /// The gate, the resolution of one name and the timed call of a power-state or channel

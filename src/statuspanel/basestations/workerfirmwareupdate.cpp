@@ -82,7 +82,7 @@ void CQBaseStationControllerWorker::OnWorker_BaseStationFirmwareUpdate(
         if (record.sAddress1.compare(QString::fromStdString(sTarget), Qt::CaseInsensitive) == 0)
             nRadioNonce = k_nNoNonce;
     } else {
-        const std::vector<ResolvedAddress_t> resolved = ResolveAddresses({strSerial});
+        const std::vector<ResolvedAddress_t> resolved = ResolveBaseStationAddresses({strSerial});
         if (!resolved.empty())
             sTarget = resolved.front().sAddress;
     }

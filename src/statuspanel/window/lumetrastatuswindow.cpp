@@ -177,8 +177,13 @@ void CQLumetraStatusWindow::OnUpdateStatusAlertAndDismissableWarning() {
     } else {
         m_pDismissableWarning->Rebuild(this, false);
     }
+    const bool bPlaced = bShown && m_pDismissableWarning->HasEntries();
+    // Placed before it shows: a frame that was never moved would first show wherever the window
+    // manager puts new windows, and a click there would miss its Dismiss button.
+    if (bPlaced)
+        PositionDismissableWarning();
     UpdateStatusFramesVisibility();
-    if (bShown && m_pDismissableWarning->HasEntries()) {
+    if (bPlaced) {
         PositionDismissableWarning();
         m_pDismissableWarning->raise();
         raise();

@@ -8,7 +8,9 @@
 #include "tethra/driver_tethra/session/trlsessionstatistics.h"
 #include "tethra/driver_tethra/trldriver.h"
 
+#include "tethra/driver_tethra/audio/trlserveraudio.h"
 #include "tethra/driver_tethra/devices/trldevicefactory.h"
+#include "tethra/driver_tethra/devices/trlhmddriver.h"
 #include "tethra/driver_tethra/session/ccontrolconnectionlistener.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 #include "tethra/driver_tethra/video/trlhmddriverd3d11.h"
@@ -18,7 +20,7 @@
 namespace {
 
 /// The real parts: the headset and hand devices from the devices and video folders, the session's
-/// statistics, mailbox, control connection and network upkeep.
+/// statistics, mailbox, sound, control connection and network upkeep.
 class CTRLDriverComponents final : public ITRLDriverComponents {
 public:
     std::unique_ptr<ITRLNetworkMaintenance>
@@ -44,6 +46,14 @@ public:
         auto pMailbox = std::make_unique<TRLSessionMailbox>(server);
         parts.pFrameStatistics = std::make_unique<TRLSessionFrameStatistics>(
             server, pStatistics->Table(), pMailbox->GetMailbox(), &ReadRowNetworkFacts);
+        parts.pAudio = std::make_unique<TRLServerAudio>(
+            server, pStatistics->Table(),
+            [&server](const std::string& sPlaybackId, const std::string& sRecordingId) {
+                if (auto* pHeadset = dynamic_cast<TRLHMDDriver*>(server.GetHMDDriver())) {
+                    pHeadset->SetAudioPlaybackDeviceId(sPlaybackId.c_str());
+                    pHeadset->SetAudioRecordingDeviceId(sRecordingId.c_str());
+                }
+            });
         parts.pStatistics = std::move(pStatistics);
         parts.pMailbox = std::move(pMailbox);
         parts.makeControlConnection = [](TRLDataLinkUDP& link) {

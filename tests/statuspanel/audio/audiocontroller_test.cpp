@@ -6,10 +6,13 @@
 
 #include "support/childprocess.h"
 #include "support/privatefolders.h"
+#include "support/waitfor.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -32,10 +35,22 @@ TEST(AudioController, EndsItsSessionAndDoesNotWaitOnAServiceThatHangs) {
     {
         CChildProcess service = StartService({});
         CQAudioController controller;
+        std::atomic<int> nReported = -1;
+        QObject::connect(&controller, &CQAudioController::SetPlaybackVolumeGainStatus,
+                         [&](bool bEnabled) { nReported = bEnabled; });
         emit controller.DoInit();
         EXPECT_TRUE(service.WaitForLine("1 CMD=Initize;"));
+        emit controller.SetPlaybackVolumeGainStatus(true);
+        EXPECT_TRUE(service.WaitForLine("2 CMD=SetPlaybackVolumeGainStatus;Status=Enable;"));
+        emit controller.RequestPlaybackVolumeGainStatus();
+        EXPECT_TRUE(service.WaitForLine("3 CMD=GetPlaybackVolumeGainStatus;"));
+        // The answer comes back as the controller's own signal, on the GUI thread.
+        EXPECT_TRUE(WaitFor([&] {
+            QCoreApplication::processEvents();
+            return nReported == 1;
+        })) << "the service's gain reached the controller";
         controller.Shutdown();
-        EXPECT_TRUE(service.WaitForLine("2 CMD=Destroy;"));
+        EXPECT_TRUE(service.WaitForLine("CMD=Destroy;"));
     }
     {
         CChildProcess service = StartService({"--hang"});

@@ -216,6 +216,15 @@ protected:
         ASSERT_EQ(m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
         m_viewers.push_back(std::make_unique<CDashboardViewer>(FindOverlay(pchKey)));
         ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(FindOverlay(pchKey)); }));
+        // The compositor tells the library after the overlay reads as visible. A laser event that
+        // came first would be overtaken by the library's move to the overlay's middle.
+        ASSERT_TRUE(WaitForLibraryLine("Switching to laser mouse when first showing overlay."));
+    }
+
+    /// A line of the capture library's log: the host's, or the dashboard process's once that
+    /// loads the library in its place.
+    [[nodiscard]] bool WaitForLibraryLine(std::string_view svText) {
+        return m_host ? m_hostLines->WaitFor(svText) : WaitForLog("menushell.txt", svText);
     }
 
     /// As the compositor's laser mouse sends it: in the overlay's mouse units, y up.
@@ -232,17 +241,14 @@ protected:
             PostMouse(ulOverlay, eType, flX, flY);
     }
 
-    /// Clicks until the client tells of the press: what the laser gives an overlay before the
-    /// library has seen it shown is dropped.
-    [[nodiscard]] bool ClickUntilPressed(VROverlayHandle_t ulOverlay, float flX, float flY,
-                                         std::string_view svPress) {
-        const os::CDeadline deadline(k_patience);
-        while (!deadline.HasPassed()) {
-            PostClick(ulOverlay, flX, flY);
-            if (m_clientLines->WaitFor(svPress, os::CDeadline(500ms)))
-                return true;
-        }
-        return false;
+    /// Clicks once and waits until the client has had both the press and the release at
+    /// "<button> <x> <y>": the release moves the pointer too, and a person's move that it overtook
+    /// would be undone.
+    [[nodiscard]] bool ClickAndWait(VROverlayHandle_t ulOverlay, float flX, float flY,
+                                    std::string_view svAt) {
+        PostClick(ulOverlay, flX, flY);
+        return m_clientLines->WaitFor("press " + std::string(svAt)) &&
+               m_clientLines->WaitFor("release " + std::string(svAt));
     }
 
     static void PostScroll(VROverlayHandle_t ulOverlay, float flDeltaY) {
@@ -460,8 +466,7 @@ TEST_F(DesktopCapture, LaserClicksScrollsAndTextReachTheClientUnderThem) {
     ShowInDashboard("system.desktop.1");
 
     // The overlay's top left, and its middle; overlay y grows upward.
-    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 0, k_nDesktopHeight, "press 1 0 0"));
-    EXPECT_TRUE(m_clientLines->WaitFor("release 1 0 0"));
+    ASSERT_TRUE(ClickAndWait(ulDesktop, 0, k_nDesktopHeight, "1 0 0"));
     PostClick(ulDesktop, 640, 360);
     EXPECT_TRUE(m_clientLines->WaitFor("press 1 640 360"));
     PostMouse(ulDesktop, VREvent_MouseButtonDown, 640, 360, VRMouseButton_Right);
@@ -500,7 +505,7 @@ TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
     const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
     ShowInDashboard("system.desktop.1");
     // Overlay positions whose fractions are exact in binary, so that the pixels are exact too.
-    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 400, 360, "press 1 400 360"));
+    ASSERT_TRUE(ClickAndWait(ulDesktop, 400, 360, "1 400 360"));
     // The library's own motion is no raw motion for the host.
     EXPECT_FALSE(m_hostLines->HasSinceMatch("raw motion"));
 
@@ -564,7 +569,7 @@ TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTex
 
     const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
     ShowInDashboard("system.desktop.1", k_close);
-    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 540, k_nDesktopHeight - 260, "press 1 540 260"));
+    ASSERT_TRUE(ClickAndWait(ulDesktop, 540, k_nDesktopHeight - 260, "1 540 260"));
 
     HeadsetPicture_t lastSeen;
     const auto waitToSee = [&](auto&& condition) {
@@ -643,7 +648,7 @@ TEST_F(DesktopCapture, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysi
     const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
     const VROverlayHandle_t ulPointer = FindOverlay("system.desktop.pointer");
     ShowInDashboard("system.desktop.1");
-    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 400, 180, "press 1 400 540"));
+    ASSERT_TRUE(ClickAndWait(ulDesktop, 400, 180, "1 400 540"));
 
     // The cursor's own pixels: its top half in its two colours, its bottom half clear.
     const auto carries = [&](Rgba_t left, Rgba_t right) {
@@ -691,7 +696,7 @@ TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysical
 
     // The library moves the pointer by warping it, which the dashboard's raw motion never hears:
     // laser moves far apart hand nothing to the physical mouse.
-    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 400, 360, "press 1 400 360"));
+    ASSERT_TRUE(ClickAndWait(ulDesktop, 400, 360, "1 400 360"));
     for (const float flX : {800.0f, 1200.0f, 400.0f})
         PostMouse(ulDesktop, VREvent_MouseMove, flX, 360);
     PostClick(ulDesktop, 400, 360);
@@ -728,7 +733,7 @@ TEST_F(DesktopCapture, AForegroundWindowWithoutAProcessBringsTheSwitcherOnce) {
 
     // Passes go on every few milliseconds while the window stays in front; the switcher came once.
     const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    ASSERT_TRUE(ClickUntilPressed(ulDesktop, 640, 360, "press 1 640 360"));
+    ASSERT_TRUE(ClickAndWait(ulDesktop, 640, 360, "1 640 360"));
     EXPECT_EQ(ReadFile(TempPath("switcher.txt")), "shown 1\n");
     XDestroyWindow(pDisplay, window);
     XCloseDisplay(pDisplay);

@@ -460,6 +460,74 @@ TEST_F(StreamedHands, GesturesPosesAndBonesReachTheApplication) {
     }
 }
 
+// An application that reads both controllers' hands through skeleton actions.
+class StreamedControllerHands : public StreamedDevices {
+protected:
+    void StartWithSkeletons() {
+        ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication(vr::VRApplication_Scene));
+        support::WriteFile(TempPath("actions.json"), R"({
+  "default_bindings": [{"controller_type": "oculus_touch", "binding_url": "touch.json"}],
+  "action_sets": [{"name": "/actions/main"}],
+  "actions": [{"name": "/actions/main/in/left", "type": "skeleton",
+               "skeleton": "/skeleton/hand/left"},
+              {"name": "/actions/main/in/right", "type": "skeleton",
+               "skeleton": "/skeleton/hand/right"}]})");
+        support::WriteFile(TempPath("touch.json"), R"({"controller_type": "oculus_touch",
+  "bindings": {"/actions/main": {"skeleton": [
+    {"path": "/user/hand/left/input/skeleton/left", "output": "/actions/main/in/left"},
+    {"path": "/user/hand/right/input/skeleton/right", "output": "/actions/main/in/right"}]}}})");
+        ASSERT_EQ(vr::VRInput()->SetActionManifestPath(TempPath("actions.json").c_str()),
+                  vr::VRInputError_None);
+        ASSERT_TRUE(WaitFor([&] { return Bones("right") && Bones("left"); }));
+    }
+
+    /// The hand's bones on the controller, after one update of the set.
+    static std::optional<std::array<vr::VRBoneTransform_t, k_unTRLHandBones>>
+    Bones(const std::string& sHand) {
+        const vr::ActiveActionSet_t set{.ulActionSet = Handle("/actions/main")};
+        vr::VRInput()->UpdateActionState(&set, sizeof(set), 1);
+        std::array<vr::VRBoneTransform_t, k_unTRLHandBones> bones{};
+        if (vr::VRInput()->GetSkeletalBoneData(Handle("/actions/main/in/" + sHand),
+                                               vr::SkeletalTransformSpace_Parent,
+                                               vr::SkeletalMotionRange_WithController, bones.data(),
+                                               k_unTRLHandBones) != vr::VRInputError_None)
+            return std::nullopt;
+        return bones;
+    }
+
+    static vr::PathHandle_t Handle(const std::string& sPath) {
+        vr::PathHandle_t ulHandle = 0;
+        vr::VRInput()->GetActionHandle(sPath.c_str(), &ulHandle);
+        return ulHandle;
+    }
+
+    /// The most that the index finger's joints below its tip turned between two readings.
+    static double IndexTurn(const std::array<vr::VRBoneTransform_t, k_unTRLHandBones>& a,
+                            const std::array<vr::VRBoneTransform_t, k_unTRLHandBones>& b) {
+        double flMost = 0;
+        for (size_t unBone = 7; unBone < 10; ++unBone) {
+            const vr::HmdQuaternionf_t &qa = a[unBone].orientation, &qb = b[unBone].orientation;
+            const double flDot = std::abs(qa.w * qb.w + qa.x * qb.x + qa.y * qb.y + qa.z * qb.z);
+            flMost = std::max(flMost, 2 * std::acos(std::min(1.0, flDot)));
+        }
+        return flMost;
+    }
+};
+
+TEST_F(StreamedControllerHands, PullingTheTriggerBendsTheIndexFingerOfEachHand) {
+    ASSERT_NO_FATAL_FAILURE(StartWithSkeletons());
+    const auto openLeft = *Bones("left"), openRight = *Bones("right");
+    // Trigger touched (bit 2) and pulled all the way on both controllers.
+    ASSERT_EQ(Run("input 0 0 4 127"), "ok");
+    ASSERT_EQ(Run("input 1 0 4 127"), "ok");
+    EXPECT_TRUE(WaitFor([&] {
+        return IndexTurn(*Bones("left"), openLeft) > 0.3 &&
+               IndexTurn(*Bones("right"), openRight) > 0.3;
+    }));
+    ASSERT_EQ(Run("input 1 0 0"), "ok");
+    EXPECT_TRUE(WaitFor([&] { return IndexTurn(*Bones("right"), openRight) < 0.05; }));
+}
+
 class StreamedDevicesWithoutHands : public StreamedDevices {
 protected:
     StreamedDevicesWithoutHands() { SetSetting("driver_tethra", "enableHandTracking", false); }

@@ -93,6 +93,24 @@ public:
     }
 
     bool IsServerSide() const override { return true; }
+    TRLDataLink* GetFirstDataLink() override { return m_pLink.get(); }
+    void OnFrameAck(uint16_t usFrame, uint32_t) override {
+        const std::scoped_lock lock(m_mutex);
+        m_acknowledged.push_back(usFrame);
+    }
+    std::vector<uint16_t> Acknowledged() const {
+        const std::scoped_lock lock(m_mutex);
+        return m_acknowledged;
+    }
+    double GetSessionValue(std::string_view svName, double flDefault) const override {
+        const std::scoped_lock lock(m_mutex);
+        const auto found = m_statistics.find(std::string(svName));
+        return found == m_statistics.end() ? flDefault : found->second;
+    }
+    void SetSessionValue(std::string_view svName, double flValue) override {
+        const std::scoped_lock lock(m_mutex);
+        m_statistics[std::string(svName)] = flValue;
+    }
     void OnMessage(const TRLRecord_t& record, TRLDataLink&) override {
         const auto payload = record.Payload();
         if (IsValueRecord(record))
@@ -121,6 +139,8 @@ private:
     std::vector<TRLTrackingRecord_t> m_tracking;
     std::map<int, int> m_sessionRecords;
     std::map<int, std::vector<std::vector<std::byte>>> m_payloads;
+    std::vector<uint16_t> m_acknowledged;
+    std::map<std::string, double> m_statistics;
 };
 
 } // namespace headsettest

@@ -155,6 +155,10 @@ std::vector<AudioDeviceInfo_t> CVRAudioDevices::GetDevices(EAudioFlow eFlow) con
             .bDefault = endpoint.bDefault,
             .unVendorId = endpoint.unUsbVendorId,
             .unProductId = endpoint.unUsbProductId,
+            .format = {endpoint.spec.BitsPerSample() ? endpoint.spec.unSampleRate : 0,
+                       endpoint.spec.BitsPerSample() ? endpoint.spec.unChannels : 0,
+                       endpoint.spec.BitsPerSample()},
+            .sMonitorId = endpoint.sMonitorId,
         });
     }
     return devices;
@@ -222,6 +226,16 @@ float CVRAudioDevices::GetDefaultVolume(EAudioFlow eFlow) const {
 
 bool CVRAudioDevices::IsDefaultMuted(EAudioFlow eFlow) const {
     return IsDeviceSoundVolumeMute(GetDefaultDeviceId(eFlow));
+}
+
+bool CVRAudioDevices::SetDeviceFormat(std::string_view svId, const AudioDeviceFormat_t& format) {
+    const os::ESoundSampleFormat eSamples =
+        format.unBitsPerSample == 16   ? os::ESoundSampleFormat::Signed16
+        : format.unBitsPerSample == 32 ? os::ESoundSampleFormat::Float32
+                                       : os::ESoundSampleFormat::Other;
+    return Change(svId, "format", [&](auto& server, const auto& endpoint) {
+        return server.ReloadNullSink(endpoint, {eSamples, format.unSampleRate, format.unChannels});
+    });
 }
 
 bool CVRAudioDevices::SetDefaultVolume(EAudioFlow eFlow, float flVolume) {

@@ -33,6 +33,14 @@ enum class EAudioNotice : uint32_t {
     DefaultChanged = 4, ///< The id is empty when the flow has no default any more.
 };
 
+/// Interleaved samples: 16 bits are signed integers, 32 bits floats.
+struct AudioDeviceFormat_t {
+    uint32_t unSampleRate = 0;
+    uint32_t unChannels = 0;
+    uint32_t unBitsPerSample = 0;
+    friend bool operator==(const AudioDeviceFormat_t&, const AudioDeviceFormat_t&) = default;
+};
+
 struct AudioDeviceInfo_t {
     std::string sId;
     std::string sName; ///< For people, as are the next two.
@@ -42,6 +50,9 @@ struct AudioDeviceInfo_t {
     bool bDefault = false;
     uint16_t unVendorId = 0; ///< Both 0 unless it is on USB.
     uint16_t unProductId = 0;
+    AudioDeviceFormat_t format; ///< All 0 when the samples are in another form.
+    /// Of a playback device: the recording device that hears what it plays.
+    std::string sMonitorId;
 };
 
 /// What a device is looked for by, the best match first. What is empty or 0 is not asked for.
@@ -101,6 +112,9 @@ public:
     bool IsDeviceSoundVolumeMute(std::string_view svId) const;
     bool SetDeviceSoundVolume(std::string_view svId, float flVolume);
     bool SetDeviceSoundVolumeMute(std::string_view svId, bool bMuted);
+    /// Only a virtual playback device takes another format; it is made anew under its name,
+    /// and what played into it or recorded it ends.
+    bool SetDeviceFormat(std::string_view svId, const AudioDeviceFormat_t& format);
 
     /// The same for a flow's default device. Without one, playback reads as 0 and recording as 1.
     float GetDefaultVolume(EAudioFlow eFlow) const;

@@ -60,6 +60,15 @@ void StoreDefaults(pa_context*, const pa_server_info* pInfo, void* pListing) {
     }
 }
 
+SoundSpec_t ToSpec(const pa_sample_spec& spec) {
+    ESoundSampleFormat eFormat = ESoundSampleFormat::Other;
+    if (spec.format == PA_SAMPLE_S16LE)
+        eFormat = ESoundSampleFormat::Signed16;
+    else if (spec.format == PA_SAMPLE_FLOAT32LE)
+        eFormat = ESoundSampleFormat::Float32;
+    return {.eFormat = eFormat, .unSampleRate = spec.rate, .unChannels = spec.channels};
+}
+
 template <class Info>
 void AddEndpoint(pa_context*, const Info* pInfo, int nEndOfList, void* pListing) {
     constexpr bool k_bRecording = std::is_same_v<Info, pa_source_info>;
@@ -88,10 +97,32 @@ void AddEndpoint(pa_context*, const Info* pInfo, int nEndOfList, void* pListing)
         .bMuted = pInfo->mute != 0,
         .flVolume = static_cast<float>(pa_cvolume_max(&volume)) / PA_VOLUME_NORM,
         .channelVolumes = {volume.values, volume.values + volume.channels},
+        .spec = ToSpec(pInfo->sample_spec),
+        .unOwnerModule = pInfo->owner_module,
     });
+    SoundEndpoint_t& endpoint = listing.endpoints.back();
+    endpoint.bNullSink =
+        ToString(pa_proplist_gets(pInfo->proplist, PA_PROP_DEVICE_CLASS)) == "abstract";
+    if constexpr (!k_bRecording)
+        endpoint.sMonitorId = ToString(pInfo->monitor_source_name);
+}
+
+void StoreIndex(pa_context*, uint32_t unIndex, void* punIndex) {
+    *static_cast<uint32_t*>(punIndex) = unIndex;
 }
 
 } // namespace
+
+uint32_t SoundSpec_t::BitsPerSample() const {
+    switch (eFormat) {
+    case ESoundSampleFormat::Signed16:
+        return 16;
+    case ESoundSampleFormat::Float32:
+        return 32;
+    default:
+        return 0;
+    }
+}
 
 std::unique_ptr<CSoundServer> CSoundServer::Connect(const char* pchClientName) {
     std::unique_ptr<CSoundServer> pServer(new CSoundServer);
@@ -186,6 +217,64 @@ bool CSoundServer::SetMuted(const SoundEndpoint_t& endpoint, bool bMuted) {
     bool bSuccess = false;
     return Finish(pfnSet(m_pContext, endpoint.sId.c_str(), bMuted, StoreSuccess, &bSuccess)) &&
            bSuccess;
+}
+
+namespace {
+
+/// Module arguments quote their values; a text holding quotes or backslashes is refused.
+bool IsQuotable(const std::string& sText) {
+    return !sText.empty() && sText.find_first_of("\"'\\") == std::string::npos;
+}
+
+bool CanMakeNullSink(const std::string& sId, const std::string& sName, const SoundSpec_t& spec) {
+    return IsQuotable(sId) && IsQuotable(sName) && spec.eFormat != ESoundSampleFormat::Other &&
+           spec.unChannels != 0 && spec.unChannels <= PA_CHANNELS_MAX && spec.unSampleRate != 0;
+}
+
+} // namespace
+
+bool CSoundServer::LoadModule(const char* pchModule, const std::string& sArguments) {
+    const CLoopLock lock(m_pLoop);
+    uint32_t unModule = PA_INVALID_INDEX;
+    return Finish(pa_context_load_module(m_pContext, pchModule, sArguments.c_str(), StoreIndex,
+                                         &unModule)) &&
+           unModule != PA_INVALID_INDEX;
+}
+
+bool CSoundServer::CreateNullSink(const std::string& sId, const std::string& sName,
+                                  const SoundSpec_t& spec) {
+    if (!CanMakeNullSink(sId, sName, spec))
+        return false;
+    return LoadModule("module-null-sink",
+                      "sink_name=\"" + sId + "\" format=" +
+                          (spec.eFormat == ESoundSampleFormat::Signed16 ? "s16le" : "float32le") +
+                          " rate=" + std::to_string(spec.unSampleRate) +
+                          " channels=" + std::to_string(spec.unChannels) +
+                          " sink_properties='device.description=\"" + sName + "\"'");
+}
+
+bool CSoundServer::CreateMonitorSource(const std::string& sSinkId, const std::string& sId,
+                                       const std::string& sName) {
+    if (!IsQuotable(sSinkId) || !IsQuotable(sId) || !IsQuotable(sName))
+        return false;
+    return LoadModule("module-remap-source",
+                      "master=\"" + sSinkId + ".monitor\" source_name=\"" + sId +
+                          "\" source_properties='device.description=\"" + sName + "\"'");
+}
+
+bool CSoundServer::ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSpec_t& spec) {
+    if (endpoint.bRecording || !endpoint.bNullSink || endpoint.unOwnerModule == UINT32_MAX ||
+        !CanMakeNullSink(endpoint.sId, endpoint.sName, spec))
+        return false;
+    bool bUnloaded = false;
+    {
+        const CLoopLock lock(m_pLoop);
+        if (!Finish(pa_context_unload_module(m_pContext, endpoint.unOwnerModule, StoreSuccess,
+                                             &bUnloaded)) ||
+            !bUnloaded)
+            return false;
+    }
+    return CreateNullSink(endpoint.sId, endpoint.sName, spec);
 }
 
 bool CSoundServer::WaitForChange() {

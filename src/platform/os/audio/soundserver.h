@@ -12,6 +12,22 @@ struct pa_threaded_mainloop;
 
 namespace os {
 
+enum class ESoundSampleFormat : uint8_t {
+    Other = 0,
+    Signed16 = 1, ///< Little-endian.
+    Float32 = 2,  ///< Little-endian, -1 to 1.
+};
+
+/// How an endpoint's samples are laid out, interleaved.
+struct SoundSpec_t {
+    ESoundSampleFormat eFormat = ESoundSampleFormat::Other;
+    uint32_t unSampleRate = 0;
+    uint32_t unChannels = 0;
+
+    uint32_t BitsPerSample() const;
+    friend bool operator==(const SoundSpec_t&, const SoundSpec_t&) = default;
+};
+
 /// Something that plays or records sound. The monitor of a playback endpoint is none.
 struct SoundEndpoint_t {
     std::string sId;
@@ -26,6 +42,12 @@ struct SoundEndpoint_t {
     bool bMuted = false;
     float flVolume = 0; ///< Of the loudest channel, as mixers show it; 1 is unamplified.
     std::vector<uint32_t> channelVolumes; ///< In the server's units.
+    SoundSpec_t spec;
+    /// A playback endpoint's monitor, which records what it plays.
+    std::string sMonitorId;
+    /// Only an endpoint made by a null-sink module can be made anew with another spec.
+    bool bNullSink = false;
+    uint32_t unOwnerModule = UINT32_MAX;
 };
 
 /// A connection to the user's PulseAudio server. Any thread may use it.
@@ -45,6 +67,14 @@ public:
     bool SetVolume(const SoundEndpoint_t& endpoint, float flVolume);
     bool SetMuted(const SoundEndpoint_t& endpoint, bool bMuted);
 
+    /// Makes a null sink anew with another spec, under the same name and description. Streams
+    /// that played into it or recorded its monitor end.
+    bool ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSpec_t& spec);
+    /// A virtual playback endpoint, and a recording endpoint that hears it, as a driver makes them.
+    bool CreateNullSink(const std::string& sId, const std::string& sName, const SoundSpec_t& spec);
+    bool CreateMonitorSource(const std::string& sSinkId, const std::string& sId,
+                             const std::string& sName);
+
     /// Returns when the list may have changed since the last call; false once the connection ended.
     bool WaitForChange();
 
@@ -58,6 +88,7 @@ private:
     bool Open(const char* pchClientName);
     bool IsConnected() const;
     bool Finish(pa_operation* pOperation);
+    bool LoadModule(const char* pchModule, const std::string& sArguments);
 
     pa_threaded_mainloop* m_pLoop = nullptr;
     pa_context* m_pContext = nullptr;

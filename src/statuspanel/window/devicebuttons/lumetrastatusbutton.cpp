@@ -8,6 +8,7 @@
 #include "statuspanel/window/istatusshowpopover.h"
 #include "statuspanel/window/statusicons/lumetrastatusicon.h"
 #include "statuspanel/window/statusicons/lumetrasyncedmoviestorage.h"
+#include "statuspanel/window/statusicons/statusicondisplay.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "statuspanel/window/vrstatusobject.h"
 #include "tandril/internal/appcoreinternal.h"
@@ -78,7 +79,7 @@ CQLumetraStatusButton::CQLumetraStatusButton(QWidget* pParent, IStatusShowPopove
 }
 
 CQLumetraStatusButton::~CQLumetraStatusButton() {
-    ReleaseMovie(std::exchange(m_pCurrentMovie, nullptr));
+    m_display.Release();
     qDeleteAll(m_icons);
     delete m_pPlaceholderIcon;
     delete m_pStandbyAlertIcon;
@@ -194,7 +195,7 @@ void CQLumetraStatusButton::LoadIcons() {
     if (!vr::VRResources() || !pSystem)
         return;
     // The shown animation may be among those replaced.
-    ReleaseMovie(std::exchange(m_pCurrentMovie, nullptr));
+    m_display.Release();
     setMovie(nullptr);
     for (int nState = vr::VRState_Off; nState <= vr::VRState_ReadyWithAlertLow; ++nState) {
         delete m_icons.take(nState);
@@ -252,28 +253,7 @@ void CQLumetraStatusButton::ShowStateIcon(int nState) {
         nState == vr::VRState_Standby && m_bStandbyAlert && m_pStandbyAlertIcon
             ? m_pStandbyAlertIcon
             : m_icons.value(nState);
-    QMovie* pMovie = pIcon ? pIcon->GetMovie() : nullptr;
-    if (pIcon && pIcon->GetPixmap() && !pMovie) {
-        ReleaseMovie(std::exchange(m_pCurrentMovie, nullptr));
-        setMovie(nullptr);
-        setPixmap(*pIcon->GetPixmap());
-    } else if (pMovie && pMovie != m_pCurrentMovie) {
-        ReleaseMovie(m_pCurrentMovie);
-        setMovie(pMovie);
-        CQLumetraSyncedMovieStorage::Acquire(
-            pMovie, CQLumetraSyncedMovieStorage::Instance()->GetSyncFrame());
-        m_pCurrentMovie = pMovie;
-    } else if (!pMovie || pMovie != m_pCurrentMovie) {
-        // No picture of the state: the placeholder, and the animation shown so far stops counting
-        // this button.
-        ReleaseMovie(std::exchange(m_pCurrentMovie, nullptr));
-        setMovie(nullptr);
-        if (m_pPlaceholderIcon && m_pPlaceholderIcon->GetPixmap())
-            setPixmap(*m_pPlaceholderIcon->GetPixmap());
-        else
-            clear();
-    }
-    repaint();
+    m_display.Show(*this, pIcon, m_pPlaceholderIcon);
 }
 
 QSize CQLumetraStatusButton::sizeHint() const {

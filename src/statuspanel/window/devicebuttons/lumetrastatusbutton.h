@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statuspanel/window/statusicons/statusicondisplay.h"
+
 #include <QLabel>
 #include <QMap>
 
@@ -82,7 +84,8 @@ protected:
     CQLumetraStatusIcon* m_pPlaceholderIcon = nullptr;
     CQLumetraStatusIcon* m_pStandbyAlertIcon = nullptr;
     bool m_bStandbyAlert = false;
-    QMovie* m_pCurrentMovie = nullptr; ///< Not owned.
+    /// The animation shown now, among the others' users.
+    CStatusIconDisplay m_display;
     IStatusShowPopover* m_pHoverListener;
     int m_nDisplayedState = -1;
     int m_nLastSystemState = -1;

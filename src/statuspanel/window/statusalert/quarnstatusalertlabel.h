@@ -20,6 +20,3 @@ public:
 private:
     QColor m_linkColor; ///< Invalid until the style sheet sets it.
 };
-
-/// The rich text of a link in the colour.
-QString FormatStatusAlertLink(const QString& sText, const QString& sUrl, const QColor& color);

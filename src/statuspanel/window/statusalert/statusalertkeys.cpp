@@ -1,5 +1,7 @@
 #include "statuspanel/window/statusalert/statusalertkeys.h"
 
+#include "vrcommon/names/enumnames.h"
+
 namespace {
 
 // The status errors that the keys and codes tell apart.
@@ -16,9 +18,7 @@ constexpr int32_t k_nServiceNotInstalled = -701;
 constexpr int32_t k_nFirstConnectionError = 301;
 constexpr int32_t k_nLastConnectionError = 308;
 constexpr int32_t k_nCompositorUnavailable = 436;
-constexpr char k_pchConnectionFailedKey[] = "VRInitError_IPC_Failed";
 constexpr char k_pchServiceKey[] = "LumetraServiceNeedsInstallation";
-constexpr char k_pchNoInitErrorPrefix[] = "VRInitError_None";
 
 StatusAlertKeys_t Same(const QString& sKey) {
     return {sKey, sKey, sKey};
@@ -34,7 +34,9 @@ StatusAlertKeys_t ChooseStatusAlertKeys(const StatusAlertCondition_t& condition,
     case k_nNoHeadset:
         if (condition.nInitError >= k_nFirstConnectionError &&
             condition.nInitError <= k_nLastConnectionError) {
-            return {k_pchConnectionFailedKey, condition.sInitErrorName, k_pchConnectionFailedKey};
+            // The connection's errors share the header and actions of its general failure.
+            const QString sFailed = EVRInitErrorToString(vr::VRInitError_IPC_Failed);
+            return {sFailed, condition.sInitErrorName, sFailed};
         }
         return Same(condition.sInitErrorName);
     case k_nChaperoneError:
@@ -76,5 +78,6 @@ QString FormatStatusAlertErrorCode(const StatusAlertCondition_t& condition) {
 }
 
 bool IsInvalidStatusAlertKey(const QString& sHeaderKey) {
-    return sHeaderKey.startsWith(QLatin1String(k_pchNoInitErrorPrefix), Qt::CaseInsensitive);
+    return sHeaderKey.startsWith(QLatin1String(EVRInitErrorToString(vr::VRInitError_None)),
+                                 Qt::CaseInsensitive);
 }

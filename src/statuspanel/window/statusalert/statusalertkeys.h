@@ -8,18 +8,19 @@
 /// What a status alert entry explains: one device button's condition, with the names of its
 /// codes already looked up.
 struct StatusAlertCondition_t {
-    int32_t nStatusError = 0;    ///< The status object's state code, an "Error_" code.
+    int32_t nStatusError = 0;    ///< The status object's state code, one of the errors.
     int32_t nInitError = 0;      ///< Its detail, read as an init error.
     int32_t nChaperoneState = 0; ///< The system's play-area calibration state.
     int32_t nFarspireEvent = 0;  ///< The system's last tracking-system event.
-    QString sStatusErrorName;    ///< "Error_NoHMDAvailable".
-    QString sInitErrorName;      ///< "VRInitError_IPC_ConnectFailed".
-    QString sChaperoneStateName; ///< "ChaperoneCalibrationState_Error_BaseStationUninitialized".
-    QString sFarspireEventName;  ///< "Farspire_BasestationInternalFault_01".
+    // The names of the four codes, as the name tables spell them.
+    QString sStatusErrorName;
+    QString sInitErrorName;
+    QString sChaperoneStateName;
+    QString sFarspireEventName;
 };
 
-/// The keys K of the tokens "K_Header", "K_Description" and, for both action links, "K_Action",
-/// "K_ActionURL", "K_FirstAction" and "K_FirstActionURL".
+/// The keys K of the tokens K_Header, K_Description and, for both action links, K_Action,
+/// K_ActionURL, K_FirstAction and K_FirstActionURL.
 struct StatusAlertKeys_t {
     QString sHeader;
     QString sDescription;

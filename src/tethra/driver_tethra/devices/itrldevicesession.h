@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+class CAnimResourceManager;
 class CVariableTransport;
 class TRLBaseControllerDriver;
 struct TRLRecord_t;
@@ -51,6 +52,8 @@ public:
     virtual vr::IVRDriverInput& Input() = 0;
     virtual vr::ITrackHubDriverHost& Host() = 0;
     virtual vr::IVRPaths& Paths() = 0;
+    /// The hand skeletons and poses that controllers animate; null without the host's resources.
+    virtual CAnimResourceManager* HandResources() = 0;
     /// The host's internal eye-transform update for device 0.
     virtual void SetEyeTransforms(const TRLEyeBlock_t& block) = 0;
 

@@ -5,6 +5,9 @@
 
 #include "tethra/driver_tethra/link/trlrecord.h"
 
+#include "vrcommon/handpose/handanimevaluator.h"
+#include "vrcommon/handpose/handposelogic_onyxacontroller.h"
+#include "vrcommon/handpose/handposelogic_thumbrestcontroller.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/quaternion.h"
 #include "vrcore/log.h"
@@ -15,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 #include <sstream>
 
 namespace {
@@ -36,6 +40,28 @@ double Radians(float flDegrees) {
     return flDegrees * std::numbers::pi / 180.0;
 }
 
+/// Where each input bit lands in the masks the hand pose logic reads.
+struct BitMap_t {
+    int nFrom, nTo;
+};
+constexpr BitMap_t k_thumbRestClicked[] = {{0, 0}, {1, 1}, {2, 3}, {3, 2}};
+constexpr BitMap_t k_thumbRestTouched[] = {{0, 0}, {1, 1}, {2, 5}, {3, 2}, {4, 4}};
+constexpr BitMap_t k_veyraButtons[] = {{0, 2},  {1, 1},  {2, 2},  {3, 1}, {4, 1},
+                                       {5, 35}, {7, 33}, {8, 33}, {9, 0}, {10, 35}};
+
+uint64_t MapBits(uint64_t ulMask, std::span<const BitMap_t> map) {
+    uint64_t ulMapped = 0;
+    for (const BitMap_t& bit : map) {
+        if (ulMask & (uint64_t{1} << bit.nFrom))
+            ulMapped |= uint64_t{1} << bit.nTo;
+    }
+    return ulMapped;
+}
+
+bool Bit(uint64_t ulMask, int nBit) {
+    return (ulMask & (uint64_t{1} << nBit)) != 0;
+}
+
 bool IsValidQuaternion(const vr::HmdQuaternion_t& q) {
     if (std::isnan(q.w) || std::isnan(q.x) || std::isnan(q.y) || std::isnan(q.z))
         return false;
@@ -48,8 +74,10 @@ TRLControllerDriver::TRLControllerDriver(int nHand, ITRLDeviceSession& session)
     : TRLBaseControllerDriver(session, nHand, TRLControllerKind_Controller) {}
 
 TRLControllerDriver::~TRLControllerDriver() {
+    std::unique_ptr<HandAnimEvaluator> pAnimation;
     const std::scoped_lock lock(m_controllerMutex);
     m_unObjectId = vr::k_unTrackedDeviceIndexInvalid;
+    pAnimation = TakeHandAnimation();
 }
 
 std::vector<std::string> TRLControllerDriver::VeyraAliases(vr::IVRSettings& settings) {
@@ -84,6 +112,7 @@ vr::EVRInitError TRLControllerDriver::Activate(vr::TrackedDeviceIndex_t unObject
                 m_sControllerType.c_str());
         return vr::VRInitError_Driver_Unknown;
     }
+    StartHandAnimation();
     m_session.Input().CreateHapticComponent(m_ulContainer, "/output/haptic", &m_ulHapticComponent);
     m_bActivationSucceeded = true;
     m_bActivated = true;
@@ -280,9 +309,52 @@ void TRLControllerDriver::CreateVeyraComponents() {
                                          k_endings[unIcon]);
 }
 
+void TRLControllerDriver::StartHandAnimation() {
+    CAnimResourceManager* pResources = m_session.HandResources();
+    std::unique_ptr<IHandPoseLogic> pLogic;
+    CHandPoseLogic_ThumbRestController* pThumbRest = nullptr;
+    CHandPoseLogic_OnyxaController* pVeyra = nullptr;
+    if (pResources &&
+        (m_sControllerType == "oculus_touch" || m_sControllerType == "pico_controller" ||
+         m_sControllerType == "vive_focus3_controller")) {
+        auto pNew = std::make_unique<CHandPoseLogic_ThumbRestController>(*pResources);
+        pThumbRest = pNew.get();
+        pLogic = std::move(pNew);
+    } else if (pResources && m_sControllerType == k_pchVeyraType) {
+        auto pNew = std::make_unique<CHandPoseLogic_OnyxaController>(*pResources);
+        pVeyra = pNew.get();
+        pLogic = std::move(pNew);
+    }
+    // The evaluator loads the skeleton and creates the component before the lock is taken: the
+    // tracking records keep coming meanwhile.
+    std::unique_ptr<HandAnimEvaluator> pAnimation;
+    if (pLogic) {
+        pAnimation = std::make_unique<HandAnimEvaluator>(
+            m_session.Input(), m_ulContainer, std::move(pLogic),
+            m_nHand == Hand_Right ? HandAnimEvaluator::k_nRightHand
+                                  : HandAnimEvaluator::k_nLeftHand,
+            *pResources);
+    }
+    std::unique_ptr<HandAnimEvaluator> pEarlier;
+    const std::scoped_lock lock(m_controllerMutex);
+    pEarlier = TakeHandAnimation();
+    m_pHandAnimation = std::move(pAnimation);
+    m_pThumbRestLogic = pThumbRest;
+    m_pVeyraLogic = pVeyra;
+}
+
+std::unique_ptr<HandAnimEvaluator> TRLControllerDriver::TakeHandAnimation() {
+    m_pThumbRestLogic = nullptr;
+    m_pVeyraLogic = nullptr;
+    return std::move(m_pHandAnimation);
+}
+
 void TRLControllerDriver::Deactivate() {
+    // Declared before the lock, so that the evaluator's thread is joined after it is released.
+    std::unique_ptr<HandAnimEvaluator> pAnimation;
     const std::scoped_lock lock(m_controllerMutex);
     m_bActivated = false;
+    pAnimation = TakeHandAnimation();
 }
 
 void TRLControllerDriver::StopHandAnimation() {
@@ -311,6 +383,53 @@ void TRLControllerDriver::OnTrackingInput(int nHand, const TRLTrackingRecord_t& 
     m_ulTouchMask = input.ulTouchMask;
     m_ulClickMask = input.ulClickMask;
     m_axes = input.axes;
+    FeedHandPose(input, Quaternion_Multiply(Quaternion_Multiply(handPose.qWorldFromDriverRotation,
+                                                                handPose.qRotation),
+                                            handPose.qDriverFromHeadRotation));
+}
+
+void TRLControllerDriver::FeedHandPose(const TRLHandInputBlock_t& input,
+                                       const vr::HmdQuaternion_t& qOrientation) {
+    const auto axis = [&](size_t unAxis) { return TRLAxisFromByte(input.axes[unAxis]); };
+    // The third family of thumb-rest controllers has its logic, but its input is not fed to it.
+    if (m_pThumbRestLogic &&
+        (m_sControllerType == "oculus_touch" || m_sControllerType == "pico_controller")) {
+        m_pThumbRestLogic->SetButtons(
+            static_cast<uint32_t>(MapBits(input.ulClickMask, k_thumbRestClicked)),
+            static_cast<uint32_t>(MapBits(input.ulTouchMask, k_thumbRestTouched)));
+        m_pThumbRestLogic->SetJoystick(axis(1), axis(2));
+        m_pThumbRestLogic->SetTrigger(axis(0));
+        m_pThumbRestLogic->SetGrip(axis(3));
+        m_pThumbRestLogic->SetOrientation(qOrientation);
+        return;
+    }
+    if (!m_pVeyraLogic)
+        return;
+    const uint64_t ulClicked = MapBits(input.ulClickMask, k_veyraButtons);
+    const uint64_t ulTouched = MapBits(input.ulTouchMask, k_veyraButtons);
+    const uint64_t ulClick = input.ulClickMask;
+    const uint64_t ulTouch = input.ulTouchMask;
+    float flTrigger = 1;
+    float flIndex = 1;
+    if (!Bit(ulClick, 7) && !Bit(ulClick, 8)) {
+        flTrigger = axis(2);
+        flIndex = (flTrigger + 1) * 0.5f;
+        if (!Bit(ulTouch, 7) && !Bit(ulTouch, 8) && flTrigger < 0.1f)
+            flIndex = 0.5f * std::max(axis(8), axis(7));
+    }
+    float flMiddle = axis(4) * 0.75f;
+    if (Bit(ulClick, 6))
+        flMiddle = 1;
+    else if (Bit(ulTouch, 6) || axis(3) >= 0.1f)
+        flMiddle = axis(3) * 0.25f + 0.75f;
+    m_pVeyraLogic->SetFingerCurls(flIndex, flMiddle, axis(5), axis(6));
+    m_pVeyraLogic->SetGripForce(Bit(ulClick, 6) ? 1.0f : 0.0f);
+    m_pVeyraLogic->SetTrigger(flTrigger);
+    m_pVeyraLogic->SetTrackpad(0, 0);
+    m_pVeyraLogic->SetThumbstick(axis(0), axis(1));
+    // The logic's touched mask holds what is touched or pressed.
+    m_pVeyraLogic->SetButtonMasks(ulTouched | ulClicked, ulClicked);
+    m_pVeyraLogic->SetOrientation(qOrientation);
 }
 
 bool TRLControllerDriver::GetDriverFromHeadOffset(vr::HmdQuaternion_t& qRotation,

@@ -2,11 +2,16 @@
 
 #include "tethra/driver_tethra/devices/trlbasecontrollerdriver.h"
 
+#include <memory>
 #include <mutex>
 
+class CHandPoseLogic_ThumbRestController;
+class CHandPoseLogic_OnyxaController;
+class HandAnimEvaluator;
+
 /// A hand controller of the standalone headset: its family's properties, profile, render model
-/// and icons, its buttons and axes from the tracking records, and its haptics back to the
-/// headset.
+/// and icons, its buttons and axes from the tracking records, the hand it shows, and its haptics
+/// back to the headset.
 class TRLControllerDriver final : public TRLBaseControllerDriver {
 public:
     TRLControllerDriver(int nHand, ITRLDeviceSession& session);
@@ -40,6 +45,12 @@ private:
                        const char* pchPath);
     void CreateScalar(size_t unIndex, const char* pchPath, vr::EVRScalarUnits eUnits);
     void SendHapticRecord(const vr::HapticEventData_t& haptic, uint32_t unEventTime);
+    /// Replaces the hand animation with one for the controller type, or none.
+    void StartHandAnimation();
+    /// Under the controller mutex: hands the input to the logic of the controller's family.
+    void FeedHandPose(const TRLHandInputBlock_t& input, const vr::HmdQuaternion_t& qOrientation);
+    /// Under the controller mutex; the caller destroys what it returns outside it.
+    std::unique_ptr<HandAnimEvaluator> TakeHandAnimation();
 
     std::mutex m_controllerMutex;
     uint32_t m_unHapticCounter = 0;
@@ -47,6 +58,11 @@ private:
     std::array<Handle_t, k_unMaskBits> m_clickComponents{};
     std::array<Handle_t, k_unAxisCount> m_scalarComponents{};
     Handle_t m_ulHapticComponent = 0;
+
+    std::unique_ptr<HandAnimEvaluator> m_pHandAnimation;
+    /// Owned by the hand animation; at most one is set.
+    CHandPoseLogic_ThumbRestController* m_pThumbRestLogic = nullptr;
+    CHandPoseLogic_OnyxaController* m_pVeyraLogic = nullptr;
 
     bool m_bOffset = false;
     vr::HmdQuaternion_t m_qOffsetRotation{1, 0, 0, 0};

@@ -20,6 +20,14 @@ double Seconds() {
 TRLSessionDeviceHost::TRLSessionDeviceHost(ITRLSessionHost& host)
     : m_host(host), m_flStartSeconds(Seconds()) {}
 
+CAnimResourceManager* TRLSessionDeviceHost::HandResources() {
+    // Made on first use: the host's interfaces are fetched after the session exists.
+    const std::scoped_lock lock(m_handResourcesMutex);
+    if (!m_pHandResources && m_host.Interfaces().pResources)
+        m_pHandResources = std::make_unique<CAnimResourceManager>(*m_host.Interfaces().pResources);
+    return m_pHandResources.get();
+}
+
 void TRLSessionDeviceHost::SetEyeTransforms(const TRLEyeBlock_t&) {
     // The host offers drivers no eye-transform update of its own; the gaze goes through the
     // eye-tracking component instead.

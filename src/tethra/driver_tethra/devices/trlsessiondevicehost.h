@@ -4,7 +4,10 @@
 
 #include "tethra/driver_tethra/session/itrlsessionhost.h"
 
+#include "vrcommon/animation/animresourcemanager.h"
+
 #include <memory>
+#include <mutex>
 
 /// The devices' view of the running session: the provider's host interfaces and hand table, and
 /// the session server that the provider made before its devices.
@@ -17,6 +20,7 @@ public:
     vr::IVRDriverInput& Input() override { return *m_host.Interfaces().pInput; }
     vr::ITrackHubDriverHost& Host() override { return *m_host.Interfaces().pHost; }
     vr::IVRPaths& Paths() override { return *m_host.Interfaces().pPaths; }
+    CAnimResourceManager* HandResources() override;
     void SetEyeTransforms(const TRLEyeBlock_t& block) override;
 
     CVariableTransport& Values() override;
@@ -66,4 +70,6 @@ public:
 private:
     ITRLSessionHost& m_host;
     const double m_flStartSeconds;
+    std::mutex m_handResourcesMutex;
+    std::unique_ptr<CAnimResourceManager> m_pHandResources;
 };

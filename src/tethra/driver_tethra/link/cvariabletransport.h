@@ -27,6 +27,9 @@ enum EValueTransportID : ValueTransportID {
     VTE_POWER_RIGHT = 18,
     VTE_DASHBOARD_EVENT = 19,
     VTE_RECENTER = 22,
+    VTE_AUDIO_MODE_CLIENT = 24,   ///< ETRLAudioModeBits, 4 bytes, from the headset.
+    VTE_AUDIO_MODE_SERVER = 25,   ///< ETRLAudioModeBits, 4 bytes, from the PC.
+    VTE_AUDIO_JITTER_PARAMS = 38, ///< TRLAudioJitterParams_t, from the PC.
     VTE_REMOTE_CLIENT_ID = 48,
     VTE_EYE_GAZE = 49,
 };

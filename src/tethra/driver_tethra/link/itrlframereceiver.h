@@ -14,8 +14,10 @@ public:
     /// A buffer for the encoded bytes of one frame, the decoder's until it is submitted or the
     /// decoder is reset; empty when the decoder has none to give.
     virtual std::span<std::byte> AcquireFrameBuffer(uint16_t usFrame) = 0;
-    /// The frame description that came with a frame's metadata, with its arrival time (µs).
-    virtual void SetFrameDescription(const TRLFrameDescription_t& description, uint32_t unTime) = 0;
+    /// The frame description that came with the metadata of frame usFrame, with its arrival
+    /// time (µs).
+    virtual void SetFrameDescription(const TRLFrameDescription_t& description, uint16_t usFrame,
+                                     uint32_t unTime) = 0;
     virtual void ClearFrameDescription(uint32_t unFrameIndex) = 0;
     /// bEndOfFrame is true for a whole frame; the buffer is the one acquired for it.
     virtual void SubmitFrame(std::span<const std::byte> frame, uint16_t usFrame,

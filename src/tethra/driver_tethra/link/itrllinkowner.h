@@ -3,10 +3,12 @@
 #include "tethra/driver_tethra/link/itrlcontrolconnection.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
+class ITRLFrameRender;
 class TRLDataLink;
 class TRLDataLinkUDP;
 
@@ -52,6 +54,25 @@ public:
     virtual TRLLinkSettings_t ReadLinkSettings() const { return {}; }
     /// A 4-byte value for the headset through the value transport.
     virtual void PublishLinkOption(uint32_t, int32_t) {}
+    /// The frame transport's view of the session. The link that carries its records: the
+    /// session's first data link, whichever link owns the transport; null before there is one.
+    virtual TRLDataLink* GetFirstDataLink() { return nullptr; }
+    /// The clock estimate that every frame's metadata carries. Any thread.
+    virtual uint32_t GetClockEstimate() const { return 0; }
+    /// Sending of a frame begins and ends; unFrameIndex is the description's first word.
+    virtual void OnFrameSendStart(uint32_t, uint32_t, uint32_t) {}
+    virtual void OnFrameSendDone(uint32_t, uint32_t) {}
+    /// Completes a frame's metadata record before each send: the status body. Its size.
+    virtual size_t FillOutgoingRecord(TRLRecord_t&) { return 0; }
+    /// -22 for a frame too big to send, -1 when the receiving side had to reset.
+    virtual void HandleUnrecoverableError(int32_t) {}
+    /// A frame acknowledgement (class 4, type 15) from the headset, with its arrival time.
+    virtual void OnFrameAck(uint16_t, uint32_t) {}
+    /// A frame's metadata record arrived at the receiving side; the time noted.
+    virtual int64_t NoteRecordArrival() { return 0; }
+    /// Where received frames are decoded; null when this end has no decoder.
+    virtual ITRLFrameRender* GetFrameRender() { return nullptr; }
+
     /// Null when the session has no control connection.
     virtual std::unique_ptr<ITRLControlConnection> CreateControlConnection(TRLDataLinkUDP&) {
         return nullptr;

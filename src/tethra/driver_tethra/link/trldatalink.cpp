@@ -33,7 +33,8 @@ size_t KeyPartOffset(std::span<const char> keyText, size_t unLength) {
 TRLDataLink::TRLDataLink(ITRLLinkOwner& owner, bool bBind)
     : m_pReceiveEngine(CreateCryptEngine("TethraRX")),
       m_pTransmitEngine(CreateCryptEngine("TethraTX")), m_owner(owner), m_bBind(bBind),
-      m_nLastReportTime(TRLGetMicroseconds()) {
+      m_nLastReportTime(TRLGetMicroseconds()),
+      m_pFEC(std::make_unique<TRLFECRAID6>(owner, k_unVideoMetadataByte)) {
     m_bQoSRequested = owner.ReadLinkSettings().nQoS != 0;
 }
 
@@ -205,7 +206,13 @@ void TRLDataLink::DispatchRecord(const TRLRecord_t& record) {
         m_owner.OnMessage(record, *this);
         break;
     case TRLRecordClass_FECControl:
+        m_pFEC->HandleControlRecord(record);
         m_owner.OnFECControlRecord(record, *this);
+        break;
+    case TRLRecordClass_Video:
+        // Video records are the headset's to receive.
+        if (m_owner.GetFrameRender() != nullptr)
+            m_pFEC->AcceptPacket(record);
         break;
     case TRLRecordClass_Audio:
     case TRLRecordClass_AudioParityGroups:
@@ -222,7 +229,6 @@ void TRLDataLink::DispatchRecord(const TRLRecord_t& record) {
         m_owner.OnReplyRecord(record, *this);
         break;
     default:
-        // Video records are the headset's to receive; other classes have no handler.
         break;
     }
 }
@@ -256,6 +262,12 @@ void TRLDataLink::Tick() {
     UpdateRxStatistics();
     ReadSessionTestValues();
     RetryOldestReliable();
+    m_pFEC->CheckRetransmits();
+}
+
+bool TRLDataLink::SendVideoFrame(std::vector<std::byte> frame,
+                                 const TRLFrameDescription_t& description, uint8_t unCallerByte) {
+    return m_pFEC->SubmitFrame(std::move(frame), description, unCallerByte);
 }
 
 void TRLDataLink::ReadSessionTestValues() {

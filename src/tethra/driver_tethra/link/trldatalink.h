@@ -3,6 +3,7 @@
 #include "tethra/driver_tethra/link/itrllinkowner.h"
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trlcrypt.h"
+#include "tethra/driver_tethra/link/trlfecraid6.h"
 #include "tethra/driver_tethra/link/trlpacketformat.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 /// The transport-independent half of one data link to the headset: the transport mode and its
 /// keys, reliable messages with their numbers and timed retry, the dispatch of received records
@@ -27,6 +29,8 @@ public:
     static constexpr uint32_t k_unTimedRetryVariable = 26;
     static constexpr uint32_t k_unQoSVariable = 27;
     static constexpr uint32_t k_unVideoFECVariable = 31;
+    /// Byte 13 of every frame metadata record sent on a data link.
+    static constexpr uint8_t k_unVideoMetadataByte = 32;
     /// More reliable messages than this unacknowledged drop them all; a gap as wide resyncs.
     static constexpr uint16_t k_usReliableWindow = 50;
 
@@ -62,6 +66,12 @@ public:
     /// others go to SendRecord at once.
     bool QueueMessage(TRLRecordPtr pRecord, bool bFlush);
     bool QueueMessage(const TRLRecord_t& record, bool bFlush);
+
+    /// An encoded frame for the headset, through this link's frame transport. Encoder's thread.
+    bool SendVideoFrame(std::vector<std::byte> frame, const TRLFrameDescription_t& description,
+                        uint8_t unCallerByte);
+    ITRLFrameSender& FrameSender() { return *m_pFEC; }
+    ITRLFrameReceiver& FrameReceiver() { return *m_pFEC; }
 
     /// A debug text (class 8, type 6) with the time in front, flushed.
     bool SendDebugText(std::string_view svText);
@@ -137,6 +147,10 @@ private:
 
     mutable std::mutex m_peerTextMutex;
     std::string m_sPeerAddressText;
+
+    /// Sends on the owner's first data link, whichever link owns it; receives only where the
+    /// owner decodes frames (the headset's end).
+    std::unique_ptr<TRLFECRAID6> m_pFEC;
 
     std::mutex m_frameLogMutex;
     std::deque<std::pair<uint16_t, uint32_t>> m_completedFrames;

@@ -113,3 +113,19 @@ static_assert(offsetof(TRLFrameMetadata_t, usDescriptionSize) == 22);
 static_assert(offsetof(TRLFrameMetadata_t, description) == 32);
 static_assert(offsetof(TRLFrameMetadata_t, sessionFill) == 372);
 static_assert(sizeof(TRLFrameMetadata_t) <= k_unTRLMaxRecordPayload);
+
+/// The payload of a frame acknowledgement (class 4, type 15). With the header's two numbers it
+/// makes four (send id, headset time) pairs: the sequence and unTimeOfFirst, the extra field and
+/// unTimeOfSecond, then the two pairs here, each present when the length reaches its send id.
+/// The send id is the frame number.
+struct TRLFrameAcknowledgement_t {
+    uint32_t unTimeOfFirst;  ///< When the first pair's frame was shown (µs, headset clock).
+    uint32_t unTimeOfSecond; ///< When the second pair's frame arrived whole.
+    uint32_t unThirdSendId;
+    uint32_t unTimeOfThird; ///< When the third pair's frame went to the decoder.
+    uint32_t unFourthSendId;
+    uint32_t unTimeOfFourth; ///< When the fourth pair's frame arrived whole.
+};
+static_assert(sizeof(TRLFrameAcknowledgement_t) == 24);
+static_assert(offsetof(TRLFrameAcknowledgement_t, unThirdSendId) == 8);
+static_assert(offsetof(TRLFrameAcknowledgement_t, unFourthSendId) == 16);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct TRLRecord_t;
+
 /// The session's sound both ways, as the session root ticks it.
 class ITRLAudioBridge {
 public:
@@ -14,4 +16,6 @@ public:
     virtual void Tick() = 0;
     /// After each tracking record.
     virtual void UpdateStatistics() = 0;
+    /// An audio record of any of the three audio classes. The data link's receive thread.
+    virtual void OnAudioRecord(const TRLRecord_t& record) = 0;
 };

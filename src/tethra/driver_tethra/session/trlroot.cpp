@@ -411,6 +411,11 @@ void TRLRoot::SetStatistics(std::unique_ptr<ITRLStatisticsTable> pStatistics) {
     m_pStatistics = std::move(pStatistics);
 }
 
+void TRLRoot::OnAudioRecord(const TRLRecord_t& record, TRLDataLink&) {
+    if (m_pAudio)
+        m_pAudio->OnAudioRecord(record);
+}
+
 void TRLRoot::SetAudio(std::unique_ptr<ITRLAudioBridge> pAudio) {
     m_pAudio = std::move(pAudio);
 }

@@ -50,8 +50,9 @@ public:
     // The hooks, with the root's own behaviour.
     void OnMessage(const TRLRecord_t& record, TRLDataLink& link) override;
     void OnHostInfoRequest(const TRLRecord_t&, TRLDataLink&) override {}
+    void OnAudioRecord(const TRLRecord_t& record, TRLDataLink& link) override;
     void OnDebugMessage(const TRLRecord_t& record) override = 0;
-    virtual void HandleUnrecoverableError(int32_t nCode) = 0;
+    void HandleUnrecoverableError(int32_t nCode) override = 0;
     virtual void OnConnectionLost() {}
     virtual void OnConnectionRestored() {}
     /// The stored connection bytes, at most the buffer's size; the count up to the first zero.
@@ -66,15 +67,15 @@ public:
     virtual void OnWorkItem(const TRLWorkItem_t& item);
     /// The length of an outgoing status record up to the head of its body, which the server
     /// fills.
-    virtual size_t FillOutgoingRecord(TRLRecord_t& record);
+    size_t FillOutgoingRecord(TRLRecord_t& record) override;
     /// Stores now as the last record arrival; returns the one before.
-    virtual int64_t NoteRecordArrival();
+    int64_t NoteRecordArrival() override;
     virtual void RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unValue2,
                                   uint32_t unTime) = 0;
-    virtual void OnFrameAck(uint16_t, uint32_t) {}
+    void OnFrameAck(uint16_t, uint32_t) override {}
     virtual void RequestDebugRedraw() {}
-    virtual void OnFrameSendStart(uint32_t, uint32_t, uint32_t) {}
-    virtual void OnFrameSendDone(uint32_t, uint32_t) {}
+    void OnFrameSendStart(uint32_t, uint32_t, uint32_t) override {}
+    void OnFrameSendDone(uint32_t, uint32_t) override {}
 
     /// Under the queue's lock, in order of due time; wakes the events thread.
     void QueueWorkItem(const TRLWorkItem_t& item);
@@ -99,6 +100,10 @@ public:
     void AddFrameLogBytes(int nClass, uint32_t unBytes) override;
     void PublishLinkOption(uint32_t unId, int32_t nValue) override;
     std::unique_ptr<ITRLControlConnection> CreateControlConnection(TRLDataLinkUDP& link) override;
+    /// Video frames go out on the first link made, whichever link's frame transport sends them.
+    TRLDataLink* GetFirstDataLink() override {
+        return m_links.empty() ? nullptr : m_links.front().get();
+    }
 
     /// The link on which the headset's records arrive; null before any did, or without links.
     TRLDataLink* GetCurrentLink() const { return m_pLink; }

@@ -129,6 +129,16 @@ TEST_F(HostSystem, AudioDevicesFollowTheSoundServerToItsEnd) {
     ASSERT_TRUE(CVRAudioDevices().SetDeviceSoundVolumeMute("microphone", true));
     EXPECT_TRUE(listener.WaitToHear("microphone muted"));
 
+    const auto speakers = audio.FindAudioDevice(EAudioFlow::Playback, {.sId = "speakers"}).value();
+    EXPECT_EQ(speakers.sMonitorId, "speakers.monitor");
+    constexpr AudioDeviceFormat_t k_stereo48k = {48000, 2, 16};
+    ASSERT_TRUE(audio.SetDeviceFormat("speakers", k_stereo48k));
+    EXPECT_TRUE(support::WaitFor([&] {
+        const auto made = audio.FindAudioDevice(EAudioFlow::Playback, {.sId = "speakers"});
+        return made && made->format == k_stereo48k && made->sName == "Speakers";
+    }));
+    EXPECT_FALSE(audio.SetDeviceFormat("microphone", k_stereo48k)); // not a virtual playback
+
     server.Kill();
     EXPECT_TRUE(listener.WaitToHear("headset removed"));
 }

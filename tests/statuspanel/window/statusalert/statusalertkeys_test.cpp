@@ -2,6 +2,12 @@
 
 #include "statuspanel/window/statusalert/quarnstatusalertlabel.h"
 #include "statuspanel/window/statusalert/statusalertkeys.h"
+#include "statuspanel/window/statusalert/statusalerttexts.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QHash>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -112,13 +118,63 @@ TEST(StatusAlertKeys, AHeaderWithoutInitErrorMakesNoEntry) {
     EXPECT_FALSE(IsInvalidStatusAlertKey("VRInitError_IPC_Failed"));
 }
 
-TEST(StatusAlertLinks, ShowTheirTextAndUrlAsTheyAre) {
-    const QColor blue(10, 20, 200);
-    EXPECT_EQ(FormatStatusAlertLink("Restart", "statuspanel://restart", blue),
-              "<a style ='color: rgb(10,20,200);' href='statuspanel://restart'>Restart</a>");
-    EXPECT_EQ(FormatStatusAlertLink("<b>%1 & more</b>", "x' onclick='y", blue),
-              "<a style ='color: rgb(10,20,200);' href='x&#39; onclick=&#39;y'>"
-              "&lt;b&gt;%1 &amp; more&lt;/b&gt;</a>");
+/// Texts of the test's own, in the entry's context.
+class CTableTranslator : public QTranslator {
+public:
+    explicit CTableTranslator(QHash<QString, QString> texts) : m_texts(std::move(texts)) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char* pchContext, const char* pchSource, const char*,
+                      int) const override {
+        return qstrcmp(pchContext, k_pchStatusAlertContext) == 0
+                   ? m_texts.value(QString::fromUtf8(pchSource))
+                   : QString();
+    }
+
+private:
+    QHash<QString, QString> m_texts;
+};
+
+TEST(StatusAlertTexts, ShowTokensForMissingTextsAndAFirstActionOnlyWhenWhole) {
+    int nArgc = 1;
+    char rchName[] = "test";
+    char* rgpchArgv[] = {rchName, nullptr};
+    QCoreApplication application(nArgc, rgpchArgv);
+    CTableTranslator translator({{"Known_Header", "Known header"},
+                                 {"Known_Action", "Fix it"},
+                                 {"Known_ActionURL", "statuspanel://fix"},
+                                 {"Known_FirstAction", "First"},
+                                 {"Known_FirstActionURL", "statuspanel://first"},
+                                 {"Half_FirstAction", "First"}});
+    QCoreApplication::installTranslator(&translator);
+
+    const StatusAlertTexts_t known = LookUpStatusAlertTexts({"Known", "Unknown", "Known"});
+    EXPECT_EQ(known.sHeader, "Known header");
+    EXPECT_EQ(known.sDescription, "Unknown_Description") << "a missing text shows its token";
+    EXPECT_EQ(known.action, (StatusAlertTexts_t::Link_t{"Fix it", "statuspanel://fix"}));
+    ASSERT_TRUE(known.firstAction);
+    EXPECT_EQ(known.firstAction->sUrl, "statuspanel://first");
+
+    const StatusAlertTexts_t half = LookUpStatusAlertTexts({"Half", "Half", "Half"});
+    EXPECT_FALSE(half.firstAction) << "a first action without its address is none";
+    EXPECT_EQ(half.action, (StatusAlertTexts_t::Link_t{"Half_Action", "Half_ActionURL"}));
+
+    EXPECT_TRUE(HasStatusAlertHeaderText("Known"));
+    EXPECT_FALSE(HasStatusAlertHeaderText("Half"));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+TEST(StatusAlertLinks, ShowTheirTextAndUrlAsTheyAreInTheLinkColour) {
+    int nArgc = 1;
+    char rchName[] = "test";
+    char* rgpchArgv[] = {rchName, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(nArgc, rgpchArgv);
+    CQQuarnStatusAlertLabel label(nullptr);
+    label.setProperty("link_color", QColor(10, 20, 200));
+    label.SetLink("<b>Fix</b>", "x' onclick='y");
+    EXPECT_EQ(label.text(), "<a style ='color: rgb(10,20,200);' href='x&#39; onclick=&#39;y'>"
+                            "&lt;b&gt;Fix&lt;/b&gt;</a>");
+    EXPECT_TRUE(label.openExternalLinks());
 }
 
 } // namespace

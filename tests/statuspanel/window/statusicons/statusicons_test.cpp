@@ -3,12 +3,15 @@
 
 #include "statuspanel/window/statusicons/lumetrastatusicon.h"
 #include "statuspanel/window/statusicons/lumetrasyncedmoviestorage.h"
+#include "statuspanel/window/statusicons/statusicondisplay.h"
 
 #include "support/privatefolders.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +37,7 @@ protected:
     int m_nArgc = 1;
     char m_rchName[8] = "test";
     char* m_rgpchArgv[2] = {m_rchName, nullptr};
-    QGuiApplication m_application{m_nArgc, m_rgpchArgv};
+    QApplication m_application{m_nArgc, m_rgpchArgv};
     CPrivateFolders m_folders;
 };
 
@@ -76,6 +79,93 @@ TEST_F(StatusIcons, ButtonsThatShowOneFileShareItsAnimation) {
     EXPECT_EQ(S::GetRunCounter(pMovie), 0) << "the count never goes below nobody";
     EXPECT_EQ(pMovie->state(), QMovie::NotRunning);
     EXPECT_EQ(S::Instance()->GetSyncFrame(), 0);
+}
+
+TEST_F(StatusIcons, ALabelCountsAmongAnAnimationsUsersOnlyWhileItShowsIt) {
+    const QString sGif = QString::fromStdString(
+        RuntimePath("drivers/halden_legacy/resources/icons/dk1_headset_searching.gif"));
+    std::unique_ptr<CQLumetraStatusIcon> pBlinking(CreateStatusIcon(sGif, 5002));
+    ASSERT_TRUE(pBlinking && pBlinking->GetMovie());
+    QMovie* pMovie = pBlinking->GetMovie();
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const QString sPng = QString::fromStdString(m_folders.TempPath("ready.png"));
+    ASSERT_TRUE(image.save(sPng));
+    std::unique_ptr<CQLumetraStatusIcon> pStill(CreateStatusIcon(sPng, 5004));
+    std::unique_ptr<CQLumetraStatusIcon> pPlaceholder(CreateStatusIcon(sPng, 0));
+
+    QLabel first, second;
+    CStatusIconDisplay firstDisplay, secondDisplay;
+    firstDisplay.Show(first, pBlinking.get(), pPlaceholder.get());
+    firstDisplay.Show(first, pBlinking.get(), pPlaceholder.get());
+    secondDisplay.Show(second, pBlinking.get(), pPlaceholder.get());
+    EXPECT_EQ(CQLumetraSyncedMovieStorage::GetRunCounter(pMovie), 2)
+        << "showing the same state again counts once";
+    EXPECT_EQ(pMovie->state(), QMovie::Running);
+
+    firstDisplay.Show(first, pStill.get(), pPlaceholder.get());
+    EXPECT_EQ(CQLumetraSyncedMovieStorage::GetRunCounter(pMovie), 1);
+    EXPECT_EQ(pMovie->state(), QMovie::Running);
+    // A state without a picture falls back to the placeholder and lets go of the animation.
+    secondDisplay.Show(second, nullptr, pPlaceholder.get());
+    EXPECT_EQ(CQLumetraSyncedMovieStorage::GetRunCounter(pMovie), 0);
+    EXPECT_EQ(pMovie->state(), QMovie::NotRunning);
+    EXPECT_EQ(second.movie(), nullptr);
+    EXPECT_FALSE(second.pixmap().isNull());
+}
+
+/// A screen of twice the base DPI, as the offscreen platform's configuration sets one.
+class StatusIconsOnADenseScreen : public ::testing::Test {
+protected:
+    QString WritePng(const char* pchName, QSize size, QColor colour) const {
+        const QString sPath = QString::fromStdString(m_folders.TempPath(pchName));
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(sPath));
+        return sPath;
+    }
+
+    bool UseDenseScreen() const {
+        const std::string sConfig = m_folders.TempPath("screens.json");
+        support::WriteFile(sConfig, R"({"screens": [{"name": "dense", "x": 0, "y": 0,
+            "width": 800, "height": 600, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1}]})");
+        // Unscaled, so that the screen reports its own DPI, as the app reads it.
+        return qputenv("QT_ENABLE_HIGHDPI_SCALING", "0") &&
+               qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + sConfig.c_str());
+    }
+
+    CPrivateFolders m_folders;
+    bool m_bDense = UseDenseScreen();
+    int m_nArgc = 1;
+    char m_rchName[8] = "test";
+    char* m_rgpchArgv[2] = {m_rchName, nullptr};
+    QGuiApplication m_application{m_nArgc, m_rgpchArgv};
+};
+
+TEST_F(StatusIconsOnADenseScreen, TakesTheUnderscoreVariantFirstAndElseScalesTheFile) {
+    ASSERT_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 192);
+    const QString sPlain = WritePng("ready.png", {12, 10}, Qt::green);
+    const auto pixelsOf = [](const CQLumetraStatusIcon& icon) {
+        return icon.GetPixmap()->toImage().pixelColor(0, 0);
+    };
+
+    std::unique_ptr<CQLumetraStatusIcon> pOnlyPlain(CreateStatusIcon(sPlain, 5004));
+    ASSERT_TRUE(pOnlyPlain && pOnlyPlain->GetPixmap());
+    EXPECT_EQ(pOnlyPlain->GetScale(), 1);
+    EXPECT_EQ(pOnlyPlain->GetPixmap()->size(), QSize(24, 20)) << "scaled to twice its size";
+
+    WritePng("ready@2x.png", {24, 20}, Qt::blue);
+    std::unique_ptr<CQLumetraStatusIcon> pAt(CreateStatusIcon(sPlain, 5004));
+    ASSERT_TRUE(pAt && pAt->GetPixmap());
+    EXPECT_EQ(pAt->GetScale(), 2);
+    EXPECT_EQ(pixelsOf(*pAt), QColor(Qt::blue));
+
+    WritePng("ready_2x.png", {24, 20}, Qt::red);
+    std::unique_ptr<CQLumetraStatusIcon> pUnderscore(CreateStatusIcon(sPlain, 5004));
+    ASSERT_TRUE(pUnderscore && pUnderscore->GetPixmap());
+    EXPECT_EQ(pUnderscore->GetScale(), 2);
+    EXPECT_EQ(pixelsOf(*pUnderscore), QColor(Qt::red)) << "the underscore variant comes first";
+    EXPECT_EQ(pUnderscore->GetPixmap()->devicePixelRatio(), 2);
 }
 
 TEST(StatusIconSizes, ScaleAndUnscaleRound) {

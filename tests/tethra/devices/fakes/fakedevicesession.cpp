@@ -120,6 +120,15 @@ const CInput::Component_t* CInput::Find(vr::PropertyContainerHandle_t ulContaine
     return nullptr;
 }
 
+std::optional<CInput::Component_t> CInput::Copy(vr::PropertyContainerHandle_t ulContainer,
+                                                const std::string& sName) const {
+    const std::scoped_lock lock(m_mutex);
+    for (const Component_t& component : m_components)
+        if (component.ulContainer == ulContainer && component.sName == sName)
+            return component;
+    return std::nullopt;
+}
+
 vr::VRInputComponentHandle_t CInput::Handle(vr::PropertyContainerHandle_t ulContainer,
                                             const std::string& sName) const {
     const std::scoped_lock lock(m_mutex);
@@ -189,7 +198,7 @@ vr::EVRInputError CInput::CreateSkeletonComponent(vr::PropertyContainerHandle_t 
     return Create(ulContainer, pchName, pulComponent);
 }
 vr::EVRInputError CInput::UpdateSkeletonComponent(vr::VRInputComponentHandle_t ulComponent,
-                                                  vr::EVRSkeletalMotionRange,
+                                                  vr::EVRSkeletalMotionRange eMotionRange,
                                                   const vr::VRBoneTransform_t* pBones,
                                                   uint32_t unBoneCount) {
     const std::scoped_lock lock(m_mutex);
@@ -197,6 +206,7 @@ vr::EVRInputError CInput::UpdateSkeletonComponent(vr::VRInputComponentHandle_t u
     if (!pComponent)
         return vr::VRInputError_InvalidHandle;
     pComponent->bones.assign(pBones, pBones + unBoneCount);
+    pComponent->rangeBones[eMotionRange] = pComponent->bones;
     ++pComponent->nSkeletonUpdates;
     return vr::VRInputError_None;
 }

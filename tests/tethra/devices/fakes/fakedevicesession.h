@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -71,11 +72,16 @@ public:
         vr::EyeTrackingData_t eye{};
         std::vector<vr::VRBoneTransform_t> bones;
         int nSkeletonUpdates = 0;
+        /// The latest bones of each motion range.
+        std::map<vr::EVRSkeletalMotionRange, std::vector<vr::VRBoneTransform_t>> rangeBones;
     };
 
     /// Null when the container has no component of that name.
     const Component_t* Find(vr::PropertyContainerHandle_t ulContainer,
                             const std::string& sName) const;
+    /// A copy taken under the lock, for components that another thread updates.
+    std::optional<Component_t> Copy(vr::PropertyContainerHandle_t ulContainer,
+                                    const std::string& sName) const;
     size_t Count(vr::PropertyContainerHandle_t ulContainer) const;
     std::vector<std::string> Names(vr::PropertyContainerHandle_t ulContainer) const;
     /// 0 when there is none.
@@ -182,6 +188,7 @@ public:
     vr::IVRDriverInput& Input() override { return input; }
     vr::ITrackHubDriverHost& Host() override { return host; }
     vr::IVRPaths& Paths() override { return m_paths; }
+    CAnimResourceManager* HandResources() override { return pHandResources; }
     void SetEyeTransforms(const TRLEyeBlock_t&) override { ++nEyeTransforms; }
     CVariableTransport& Values() override { return *m_pValues; }
     uint32_t NowMicroseconds() override { return unNow; }
@@ -231,6 +238,7 @@ public:
 
     CSettings settings;
     CInput input;
+    CAnimResourceManager* pHandResources = nullptr; ///< none unless the test gives some
     CHost host;
     TRLPoseIntake intake{*this};
 

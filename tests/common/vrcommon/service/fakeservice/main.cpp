@@ -1,4 +1,5 @@
-// A service that behaves as its first argument says, and writes its arguments to $ARGUMENTS_FILE.
+// A service that behaves as its first argument says, and writes its arguments to $ARGUMENTS_FILE
+// when that is set.
 
 #include "os/clock.h"
 #include "outside/servicemanager.h"
@@ -26,8 +27,11 @@ int main(int argc, char** argv) {
     sigaddset(&stopRequest, SIGTERM);
     sigprocmask(SIG_BLOCK, &stopRequest, nullptr);
 
-    for (const char* pchArgument : std::span(argv, argc).subspan(1))
-        std::ofstream(std::getenv("ARGUMENTS_FILE"), std::ios::app) << '[' << pchArgument << ']';
+    // A test that does not look at the arguments sets no file for them.
+    if (const char* pchArgumentsFile = std::getenv("ARGUMENTS_FILE")) {
+        for (const char* pchArgument : std::span(argv, argc).subspan(1))
+            std::ofstream(pchArgumentsFile, std::ios::app) << '[' << pchArgument << ']';
+    }
 
     const std::string_view svBehaviour = argv[1];
     if (svBehaviour == "crashes")

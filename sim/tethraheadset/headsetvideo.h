@@ -1,0 +1,103 @@
+#pragma once
+
+#include "tethra/driver_tethra/link/itrlframereceiver.h"
+#include "tethra/driver_tethra/link/trlrecord.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+/// The headset's video decoder, where the frame transport puts whole frames: it lends the
+/// buffers the frames are collected in, decodes HEVC on a thread of its own, acknowledges every
+/// decoded frame to the PC, and keeps the last decoded picture with its frame description.
+class CHeadsetVideo final : public ITRLFrameRender {
+public:
+    /// Frames collected at once; a request beyond this gets no buffer.
+    static constexpr size_t k_unBuffers = 32;
+
+    /// One decoded picture: its planes as samples (8 or 10 bits), the chroma ones subsampled.
+    struct Picture_t {
+        uint16_t usFrame = 0;
+        int nWidth = 0;
+        int nHeight = 0;
+        int nChromaWidth = 0;
+        int nChromaHeight = 0;
+        int nBitDepth = 8;
+        std::vector<uint16_t> y;
+        std::vector<uint16_t> cb;
+        std::vector<uint16_t> cr;
+        std::optional<TRLFrameDescription_t> description;
+    };
+    struct Counts_t {
+        uint32_t unFramesSubmitted = 0;
+        uint32_t unPicturesDecoded = 0;
+        uint32_t unDecodeErrors = 0;
+        uint32_t unResets = 0;
+        uint32_t unAcknowledgements = 0;
+        int32_t nLastFrame = -1;
+    };
+    using Clock_t = std::function<uint32_t()>;
+    using Sender_t = std::function<void(const TRLRecord_t&)>;
+
+    /// clock: the headset's microseconds; send: where acknowledgements go (any thread).
+    CHeadsetVideo(Clock_t clock, Sender_t send);
+    ~CHeadsetVideo();
+    CHeadsetVideo(const CHeadsetVideo&) = delete;
+    CHeadsetVideo& operator=(const CHeadsetVideo&) = delete;
+
+    /// While off, frames are decoded but not acknowledged.
+    void SetAcknowledging(bool bOn) { m_bAcknowledging = bOn; }
+    std::optional<Picture_t> LastPicture() const;
+    Counts_t GetCounts() const;
+    /// The last picture as an RGB PNG (BT.709, limited range). False without one.
+    bool SavePicture(const std::string& sPath) const;
+
+    // ITRLFrameRender, on the link's receive thread.
+    std::span<std::byte> AcquireFrameBuffer(uint16_t usFrame) override;
+    void SetFrameDescription(const TRLFrameDescription_t& description, uint16_t usFrame,
+                             uint32_t unTime) override;
+    void ClearFrameDescription(uint32_t unFrameIndex) override;
+    void SubmitFrame(std::span<const std::byte> frame, uint16_t usFrame, bool bEndOfFrame) override;
+    void ResetDecoder() override;
+
+private:
+    struct Work_t {
+        uint16_t usFrame;
+        uint32_t unSubmitTime;
+        std::vector<std::byte> bytes;
+    };
+    void Decoder(std::stop_token stop);
+    void Decode(const Work_t& work);
+    void KeepPicture(const void* pImage, uint16_t usFrame);
+    void Acknowledge(uint16_t usFrame, uint32_t unSubmitTime);
+    void ReturnBuffer(const std::byte* pData);
+
+    const Clock_t m_clock;
+    const Sender_t m_send;
+    std::atomic<bool> m_bAcknowledging = true;
+
+    std::mutex m_bufferMutex;
+    std::vector<std::unique_ptr<std::byte[]>> m_freeBuffers;
+    std::map<const std::byte*, std::unique_ptr<std::byte[]>> m_lentBuffers;
+
+    std::mutex m_workMutex;
+    std::condition_variable_any m_workReady;
+    std::deque<Work_t> m_work;
+    bool m_bResetPending = false;
+
+    mutable std::mutex m_stateMutex;
+    std::map<uint16_t, TRLFrameDescription_t> m_descriptions;
+    std::optional<Picture_t> m_lastPicture;
+    Counts_t m_counts;
+
+    void* m_pDecoder = nullptr; ///< The decoder thread's alone.
+    std::jthread m_decoder;
+};

@@ -1,0 +1,86 @@
+#include "os/audio/soundstream.h"
+
+#include <pulse/simple.h>
+
+#include <optional>
+
+namespace os {
+namespace {
+
+std::optional<pa_sample_spec> ToPulse(const SoundSpec_t& spec) {
+    pa_sample_spec pulse{};
+    switch (spec.eFormat) {
+    case ESoundSampleFormat::Signed16:
+        pulse.format = PA_SAMPLE_S16LE;
+        break;
+    case ESoundSampleFormat::Float32:
+        pulse.format = PA_SAMPLE_FLOAT32LE;
+        break;
+    default:
+        return std::nullopt;
+    }
+    pulse.rate = spec.unSampleRate;
+    pulse.channels = static_cast<uint8_t>(spec.unChannels);
+    if (spec.unChannels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&pulse))
+        return std::nullopt;
+    return pulse;
+}
+
+pa_simple* Open(const char* pchClientName, pa_stream_direction_t eDirection,
+                const std::string& sDevice, const pa_sample_spec& spec,
+                const pa_buffer_attr& attributes) {
+    int nError = 0;
+    return pa_simple_new(nullptr, pchClientName, eDirection, sDevice.c_str(),
+                         eDirection == PA_STREAM_RECORD ? "capture" : "playback", &spec, nullptr,
+                         &attributes, &nError);
+}
+
+} // namespace
+
+std::unique_ptr<CSoundStream> CSoundStream::Record(const char* pchClientName,
+                                                   const std::string& sSourceId,
+                                                   const SoundSpec_t& spec,
+                                                   uint32_t unChunkFrames) {
+    const auto pulse = ToPulse(spec);
+    if (!pulse)
+        return nullptr;
+    pa_buffer_attr attributes;
+    attributes.maxlength = UINT32_MAX;
+    attributes.tlength = attributes.prebuf = attributes.minreq = UINT32_MAX;
+    attributes.fragsize = static_cast<uint32_t>(unChunkFrames * pa_frame_size(&*pulse));
+    pa_simple* pStream = Open(pchClientName, PA_STREAM_RECORD, sSourceId, *pulse, attributes);
+    return pStream ? std::unique_ptr<CSoundStream>(new CSoundStream(pStream, spec)) : nullptr;
+}
+
+std::unique_ptr<CSoundStream> CSoundStream::Play(const char* pchClientName,
+                                                 const std::string& sSinkId,
+                                                 const SoundSpec_t& spec, uint32_t unBufferFrames) {
+    const auto pulse = ToPulse(spec);
+    if (!pulse)
+        return nullptr;
+    pa_buffer_attr attributes;
+    attributes.maxlength = UINT32_MAX;
+    attributes.tlength = static_cast<uint32_t>(unBufferFrames * pa_frame_size(&*pulse));
+    // What arrives is played at once: no waiting for the buffer to fill first.
+    attributes.prebuf = 0;
+    attributes.minreq = UINT32_MAX;
+    attributes.fragsize = UINT32_MAX;
+    pa_simple* pStream = Open(pchClientName, PA_STREAM_PLAYBACK, sSinkId, *pulse, attributes);
+    return pStream ? std::unique_ptr<CSoundStream>(new CSoundStream(pStream, spec)) : nullptr;
+}
+
+CSoundStream::~CSoundStream() {
+    pa_simple_free(m_pStream);
+}
+
+bool CSoundStream::Read(std::span<std::byte> buffer) {
+    int nError = 0;
+    return pa_simple_read(m_pStream, buffer.data(), buffer.size(), &nError) == 0;
+}
+
+bool CSoundStream::Write(std::span<const std::byte> samples) {
+    int nError = 0;
+    return pa_simple_write(m_pStream, samples.data(), samples.size(), &nError) == 0;
+}
+
+} // namespace os

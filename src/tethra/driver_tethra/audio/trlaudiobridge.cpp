@@ -1,0 +1,338 @@
+#include "tethra/driver_tethra/audio/trlaudiobridge.h"
+
+#include "os/audio/soundstream.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
+#include "vrcore/log.h"
+#include "vrcore/thread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t k_unCaptureChunkFrames = 256; ///< One full stereo record.
+constexpr uint32_t k_unMicrophoneBufferMs = 120;
+constexpr AudioDeviceFormat_t SpeakersFormat(int32_t nRate) {
+    return {static_cast<uint32_t>(nRate), 2, 16};
+}
+constexpr AudioDeviceFormat_t MicrophoneFormat(int32_t nRate) {
+    return {static_cast<uint32_t>(nRate), 2, 32};
+}
+
+/// Mixers show the cube root of the server's linear gain.
+double VolumeToDecibels(float flVolume) {
+    return flVolume > 0 ? 60.0 * std::log10(flVolume) : -200.0;
+}
+
+} // namespace
+
+TRLAudioBridge::TRLAudioBridge(ITRLAudioSession& session, ITRLAudioBridgeHost& host)
+    : TRLAudio(session), m_host(host) {}
+
+TRLAudioBridge::~TRLAudioBridge() {
+    Stop();
+}
+
+bool TRLAudioBridge::Start(int32_t, uint32_t unSampleRate) {
+    SetPlaybackSampleRate(static_cast<int32_t>(unSampleRate));
+    if (GetReceivedChannels() > 0 && GetReceivedChannels() != GetPlaybackChannels())
+        LogWithLevel(LogLevel_Error, "[Audio] Attempt to set audio rx channels to %d.",
+                     GetReceivedChannels());
+    m_bReinitRequested = true;
+    const std::lock_guard lock(m_threadMutex);
+    if (!m_thread.joinable()) {
+        m_bStop = false;
+        m_thread = std::thread(&TRLAudioBridge::AudioThread, this);
+    }
+    return m_bCaptureReady;
+}
+
+void TRLAudioBridge::Stop() {
+    {
+        const std::lock_guard lock(m_threadMutex);
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
+            {
+                const std::lock_guard pause(m_pauseMutex);
+                m_bStop = true;
+            }
+            m_pauseWake.notify_all();
+            m_thread.join();
+        }
+    }
+    ReleaseDevices();
+}
+
+void TRLAudioBridge::ReleaseDevices() {
+    const std::lock_guard lock(m_deviceMutex);
+    m_pCapture.reset();
+    m_pMicrophoneOutput.reset();
+    m_bCaptureReady = false;
+}
+
+bool TRLAudioBridge::Pause(std::chrono::milliseconds duration) {
+    std::unique_lock lock(m_pauseMutex);
+    return !m_pauseWake.wait_for(lock, duration, [&] { return m_bStop.load(); });
+}
+
+void TRLAudioBridge::AudioThread() {
+    SetThreadNameForDebugger("TRLAudioBridge::AudioThread");
+    TRLLogMessage(false, "AudioThread started\n");
+    if (!VRAudioDevices()) {
+        TRLLogMessage(false, "Initializing VRAudioDevices\n");
+        VRAudioDevices_Init();
+    }
+    CVRAudioDevices& devices = *VRAudioDevices();
+    devices.AddNotification(this);
+    while (!m_bStop) {
+        CaptureLoop();
+        if (!Pause(500ms))
+            break;
+        if (!m_bReinitRequested)
+            continue;
+        TRLLogMessage(false, "A recoverable error happened to TRLAudioWSAPI.  This will happen "
+                             "until there is a sound source available.\n");
+        ReleaseDevices();
+        if (!Pause(100ms))
+            break;
+        m_bReinitRequested = false;
+        m_bInitialized = false;
+        // The rate that Start stored, which follows the headset's.
+        if (Init(GetPlaybackSampleRate())) {
+            m_bInitialized = true;
+        } else {
+            m_bCaptureReady = false;
+            m_host.QueueAudioStart();
+        }
+    }
+    devices.RemoveNotification(this);
+    TRLLogMessage(false, "AudioThread finished\n");
+}
+
+bool TRLAudioBridge::Init(int32_t nSampleRate) {
+    const std::lock_guard lock(m_deviceMutex);
+    m_bCaptureReady = false;
+    m_bMicrophoneReady = false;
+    LogInfo("WSAPI: TRLAudioWSAPI::Init( %d )", nSampleRate);
+    CVRAudioDevices& devices = *VRAudioDevices();
+    if (!InitSpeakers(devices, nSampleRate) || !InitMicrophoneInput(devices)) {
+        RequestDriverInstall();
+        return false;
+    }
+    m_bCaptureReady = m_pCapture != nullptr;
+    LogInfo(m_bCaptureReady ? "WSAPI: SUCCESS: m_pCaptureClient=%p\n"
+                            : "WSAPI: FAIL: m_pCaptureClient=%p\n",
+            static_cast<void*>(m_pCapture.get()));
+    if (!InitMicrophoneOutput(devices, nSampleRate))
+        return false;
+    m_bMicrophoneReady = true;
+    m_host.SetAudioDeviceIds(m_sSpeakersId, m_sMicrophoneInputId);
+    return m_bCaptureReady;
+}
+
+bool TRLAudioBridge::InitSpeakers(CVRAudioDevices& devices, int32_t nSampleRate) {
+    const auto speakers = devices.FindAudioDevice(EAudioFlow::Playback,
+                                                  {.sName = k_pchSpeakersName, .bAnyState = true});
+    if (!speakers) {
+        LogInfo("WSAPI: FAILED to find Quarn Streaming Speakers\n");
+        return false;
+    }
+    if (speakers->eState != EAudioDeviceState::Active) {
+        LogInfo("WSAPI: Found Quarn Streaming Speakers but it is disabled (%d): %s\n",
+                static_cast<int>(speakers->eState), speakers->sId.c_str());
+        return false;
+    }
+    LogInfo("WSAPI: Found Quarn Streaming Speakers: %s\n", speakers->sId.c_str());
+    bool bChanged = false;
+    if (!SetEndpointParameters(devices, *speakers, SpeakersFormat(nSampleRate), bChanged))
+        return false;
+    if (bChanged) {
+        LogInfo("Audio (WASAPI): Speakers format changed. Reinitializing.\n");
+        return false;
+    }
+    m_sSpeakersId = speakers->sId;
+    const os::SoundSpec_t spec = {os::ESoundSampleFormat::Float32, speakers->format.unSampleRate,
+                                  speakers->format.unChannels};
+    m_pCapture = os::CSoundStream::Record("driver_tethra", speakers->sMonitorId, spec,
+                                          k_unCaptureChunkFrames);
+    if (!m_pCapture) {
+        LogInfo("WSAPI: FAILED to get Quarn Streaming Speakers audio client\n");
+        return false;
+    }
+    TRLLogMessage(false,
+                  "bufferFrameCount = %d, samples per sec = %d, channels = %d "
+                  "bits_per_sample=%d nBlockAlign=%d\n",
+                  k_unCaptureChunkFrames, spec.unSampleRate, spec.unChannels, 32,
+                  static_cast<int>(m_pCapture->FrameBytes()));
+    SetCaptureFormat(static_cast<int32_t>(spec.unChannels),
+                     static_cast<int32_t>(spec.unSampleRate));
+    return true;
+}
+
+bool TRLAudioBridge::InitMicrophoneInput(CVRAudioDevices& devices) {
+    const auto microphone = devices.FindAudioDevice(
+        EAudioFlow::Recording, {.sName = k_pchMicrophoneName, .bAnyState = true});
+    if (!microphone) {
+        LogInfo("WASAPI: FAILED to find Quarn Streaming Microphone\n");
+        return false;
+    }
+    if (microphone->eState != EAudioDeviceState::Active) {
+        LogInfo("WSAPI: Found Quarn Streaming Speakers but it is disabled (%d): %s\n",
+                static_cast<int>(microphone->eState), microphone->sId.c_str());
+        return false;
+    }
+    // The recording side hears the microphone's playback side, whose format it follows; the
+    // server's volume scale tops out at unity, so the microphone's gain is 1.
+    m_flMicrophoneGain = 1.0f;
+    LogInfo("Audio (WASAPI): Mic recording volume range: %f - %f (%f). Scale %f\n", -200.0, 0.0,
+            0.0, m_flMicrophoneGain);
+    if (!m_host.IsMicrophoneVolumeInitialized()) {
+        TRLLogMessage(false, "Initializing streaming microphone volume to 100\n");
+        const bool bVolume = devices.SetDeviceSoundVolume(microphone->sId, 1.0f);
+        if (!bVolume)
+            TRLLogMessage(false, "Warning: Failed to set microphone volume\n");
+        const bool bMute = devices.SetDeviceSoundVolumeMute(microphone->sId, false);
+        if (!bMute)
+            TRLLogMessage(false, "Warning: Failed to set microphone mute\n");
+        if (bVolume && bMute)
+            m_host.SetMicrophoneVolumeInitialized();
+    }
+    m_sMicrophoneInputId = microphone->sId;
+    return true;
+}
+
+bool TRLAudioBridge::InitMicrophoneOutput(CVRAudioDevices& devices, int32_t nSampleRate) {
+    const auto output =
+        devices.FindAudioDevice(EAudioFlow::Playback, {.sName = k_pchMicrophoneName});
+    if (!output) {
+        TRLLogMessage(false, "WARNING: Could not find quarn streaming microphone output.");
+        return false;
+    }
+    bool bChanged = false;
+    if (!SetEndpointParameters(devices, *output, MicrophoneFormat(nSampleRate), bChanged))
+        return false;
+    if (bChanged) {
+        TRLLogMessage(false, "Audio (WSAPI): Microphone output format changed. Reinitializing.");
+        return false;
+    }
+    if (!devices.SetDeviceSoundVolume(output->sId, 1.0f))
+        TRLLogMessage(false, "Warning: Failed to set microphone out volume\n");
+    if (!devices.SetDeviceSoundVolumeMute(output->sId, false))
+        TRLLogMessage(false, "Warning: Failed to set microphone out mute\n");
+    m_sMicrophoneOutputId = output->sId;
+    const uint32_t unRate = static_cast<uint32_t>(nSampleRate);
+    m_pMicrophoneOutput = os::CSoundStream::Play("driver_tethra", output->sId,
+                                                 {os::ESoundSampleFormat::Float32, unRate, 2},
+                                                 unRate * k_unMicrophoneBufferMs / 1000);
+    if (!m_pMicrophoneOutput) {
+        TRLLogMessage(false, "AUDIO MIC FAULURE on m_pAudioClient->Initialize HR Returned: %d\n",
+                      -1);
+        return false;
+    }
+    return true;
+}
+
+void TRLAudioBridge::RequestDriverInstall() {
+    LogInfo("WSAPI: Warning: Failed to find Quarn Streaming Audio Devices.\n");
+    if (std::exchange(m_bDriverInstallRequested, true))
+        return;
+    LogInfo("WSAPI: Requesting Quarn Streaming Audio Device driver install.\n");
+    m_host.OpenLink(k_pchInstallLink);
+}
+
+bool TRLAudioBridge::SetEndpointParameters(CVRAudioDevices& devices,
+                                           const AudioDeviceInfo_t& device,
+                                           const AudioDeviceFormat_t& format, bool& bChanged) {
+    bChanged = false;
+    if (device.format == format)
+        return true;
+    if (!devices.SetDeviceFormat(device.sId, format)) {
+        LogInfo("Audio (WASAPI): SetEndpointParameters(): SetDeviceFormat failed: hr = 0x%08x\n",
+                0x80004005u);
+        return false;
+    }
+    bChanged = true;
+    return true;
+}
+
+void TRLAudioBridge::CaptureLoop() {
+    if (!m_bCaptureReady)
+        return;
+    CVRAudioDevices& devices = *VRAudioDevices();
+    while (!m_bStop && !m_bReinitRequested) {
+        if (IsExactMode())
+            FlushAggregate();
+        bool bMuted = devices.IsDeviceSoundVolumeMute(m_sSpeakersId);
+        if (bMuted != m_bLastMuted) {
+            TRLLogMessage(false, "Audio %s\n", bMuted ? "muted" : "unmuted");
+            m_bLastMuted = bMuted;
+        }
+        const float flGain = CaptureGain(devices, bMuted);
+
+        const std::lock_guard lock(m_deviceMutex);
+        if (!m_pCapture)
+            return;
+        const uint32_t unChannels = m_pCapture->Spec().unChannels;
+        m_captureBuffer.resize(size_t{k_unCaptureChunkFrames} * unChannels);
+        if (!m_pCapture->Read(std::as_writable_bytes(std::span(m_captureBuffer)))) {
+            m_bReinitRequested = true;
+            return;
+        }
+        m_sendBuffer.resize(m_captureBuffer.size());
+        std::ranges::transform(m_captureBuffer, m_sendBuffer.begin(), [&](float flSample) {
+            return bMuted ? int16_t{0}
+                          : static_cast<int16_t>(std::clamp(flGain * flSample, -1.0f, 1.0f) *
+                                                 32767.0f);
+        });
+        SendAggregated(m_sendBuffer, k_unCaptureChunkFrames);
+    }
+}
+
+float TRLAudioBridge::CaptureGain(CVRAudioDevices& devices, bool& bMuted) {
+    if (!IsVolumeSyncOn())
+        return 1.0f;
+    if (bMuted && devices.SetDeviceSoundVolumeMute(m_sSpeakersId, false))
+        bMuted = false;
+    // The headset applies its own volume: undo the PC's attenuation, up to unity at 0 dB.
+    constexpr double k_flMaxDecibels = 0.0;
+    const double flLevel = VolumeToDecibels(devices.GetDeviceSoundVolume(m_sSpeakersId));
+    return static_cast<float>(std::pow(10.0, (k_flMaxDecibels - flLevel) / 20.0));
+}
+
+void TRLAudioBridge::Play(std::span<const int16_t> samples, size_t unFrames) {
+    {
+        // Stop frees the stream on another thread.
+        const std::lock_guard lock(m_deviceMutex);
+        if (!m_pMicrophoneOutput || !m_bMicrophoneReady || m_bStop)
+            return;
+        const float flScale = m_flMicrophoneGain / 32768.0f;
+        const uint32_t unChannels = m_pMicrophoneOutput->Spec().unChannels;
+        std::vector<float> out;
+        out.reserve(unFrames * unChannels);
+        for (size_t n = 0; n < unFrames && n < samples.size(); ++n)
+            out.insert(out.end(), unChannels == 2 ? 2 : 1, samples[n] * flScale);
+        m_pMicrophoneOutput->Write(std::as_bytes(std::span(out)));
+    }
+    Session().AddReceiveSamples(samples, unFrames, static_cast<uint32_t>(GetPlaybackChannels()));
+}
+
+void TRLAudioBridge::OnAudioDeviceNotice(EAudioNotice eNotice, const std::string& sId) {
+    if (!m_bInitialized ||
+        (eNotice != EAudioNotice::Removed && eNotice != EAudioNotice::StateChanged))
+        return;
+    const std::lock_guard lock(m_deviceMutex);
+    const char* pchChanged =
+        sId == m_sSpeakersId ? "Audio (WASAPI): Quarn Streaming Speakers "
+                               "changed (%d)\n"
+        : sId == m_sMicrophoneOutputId
+            ? "Audio (WASAPI): Quarn Streaming Microphone output changed (%d)\n"
+        : sId == m_sMicrophoneInputId
+            ? "Audio (WASAPI): Quarn Streaming Microphone input changed (%d)\n"
+            : nullptr;
+    if (!pchChanged)
+        return;
+    LogInfo(pchChanged, static_cast<int>(eNotice));
+    m_bReinitRequested = true;
+}

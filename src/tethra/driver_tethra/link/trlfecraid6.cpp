@@ -1,0 +1,285 @@
+#include "tethra/driver_tethra/link/trlfecraid6.h"
+
+#include "tethra/driver_tethra/link/trlclock.h"
+#include "tethra/driver_tethra/link/trldatalink.h"
+
+#include "vrcore/log.h"
+
+#include <algorithm>
+#include <cstring>
+
+// The sending half; the receiving half is in trlfecraid6receive.cpp.
+
+namespace {
+using namespace TRLFECLayout;
+
+constexpr uint32_t k_unMetadataAllOnes = 0xFFFFFFFF;
+constexpr uint32_t k_unMetadataNine = 9;
+/// The link's bandwidth assumed for the retransmit guard's planned times before one is set.
+constexpr double k_flDefaultFECBandwidthMbps = 720;
+constexpr uint32_t k_unGroupOverheadMicroseconds = 160;
+constexpr double k_flGroupBits = (k_unDataPerGroup + k_unParityPerGroup + 1) * 8192.0;
+
+} // namespace
+
+TRLFECRAID6::TRLFECRAID6(ITRLLinkOwner& owner, uint8_t unMetadataByte)
+    : m_owner(owner), m_unMetadataByte(unMetadataByte),
+      m_bTimedRetry(owner.ReadLinkSettings().nTimedRetry != 0),
+      m_unLastLossTime(TRLGetMicroseconds32()) {
+    m_completedRing.fill(-1);
+    m_submittedRing.fill(-1);
+    m_frameByDescriptionIndex.fill(-1);
+}
+
+TRLFECRAID6::~TRLFECRAID6() = default;
+
+bool TRLFECRAID6::SubmitFrame(std::vector<std::byte> frame,
+                              const TRLFrameDescription_t& description, uint8_t) {
+    uint16_t usFrame = 0;
+    {
+        const std::scoped_lock lock(m_queueMutex);
+        usFrame = static_cast<uint16_t>(std::max(m_nNextTxFrame, 0));
+        m_nNextTxFrame = usFrame + 1;
+    }
+    TRLFECTXFrame_t& tx = m_txFrames[usFrame % k_unFramesHeld];
+    if (tx.bBusy) {
+        LogInfo("MAJOR WARNING: Something went very wrong with the TX Frame queue\n");
+        return true;
+    }
+    Send(usFrame, frame, description);
+    return true;
+}
+
+void TRLFECRAID6::Send(uint16_t usFrame, std::span<const std::byte> frame,
+                       const TRLFrameDescription_t& description) {
+    const uint32_t unStart = TRLGetMicroseconds32();
+    if (m_owner.GetSessionValue("cRXpass", 0) * 0.01 < 0.9999) {
+        m_unLastLossTime = unStart;
+    }
+    TRLFECTXFrame_t& tx = m_txFrames[usFrame % k_unFramesHeld];
+    tx.bDoubleParity = static_cast<uint32_t>(unStart - m_unLastLossTime) < k_unDoubleParityHold;
+    m_owner.OnFrameSendStart(description.unFrameIndex, usFrame, unStart);
+    tx.bBusy = true;
+    tx.EnsureStorage();
+    tx.usFrame = usFrame;
+    tx.bHoldsFrame = true;
+    tx.usDataSent = 0;
+    tx.usParitySent = 0;
+
+    const auto unSize = static_cast<uint32_t>(frame.size());
+    FillMetadata(tx, usFrame, unStart, unSize, description);
+    uint32_t unMetadataCopies = 0;
+    SendMetadataCopy(tx, unStart);
+    ++unMetadataCopies;
+
+    const uint32_t unDataCount = CeilDiv(unSize, k_unPacketBytes);
+    const uint32_t unParityCount = CeilDiv(unDataCount, k_unDataPerStripe) * k_unParityPerStripe;
+    if (unSize > k_unMaxFrameBytes || unParityCount > k_unMaxParityPackets) {
+        LogInfo("FAULT: Packet too big!!! Can't send!!! Dropping\n");
+        tx.bHoldsFrame = false;
+        tx.bBusy = false;
+        m_owner.HandleUnrecoverableError(-22);
+        return;
+    }
+    tx.usDataCount = static_cast<uint16_t>(unDataCount);
+    tx.usParityCount = static_cast<uint16_t>(unParityCount);
+
+    const double flBandwidth = m_owner.GetSessionValue("sBWFECLim", k_flDefaultFECBandwidthMbps);
+    const auto unGroupTime = k_unGroupOverheadMicroseconds +
+                             static_cast<uint32_t>(k_flGroupBits / std::max(flBandwidth, 1.0));
+    uint32_t unPlanned = unStart;
+    uint32_t unParityBytes = 0;
+    const uint16_t usGroups = CeilDiv(unDataCount, k_unDataPerGroup);
+    for (uint16_t usGroup = 0; usGroup < usGroups; ++usGroup) {
+        for (uint32_t j = 0; j < k_unDataPerGroup; ++j) {
+            const uint32_t d = (j % k_unDataPerStripe) * k_unStripesPerGroup +
+                               j / k_unDataPerStripe + uint32_t{k_unDataPerGroup} * usGroup;
+            if (d * k_unPacketBytes >= unSize) {
+                continue;
+            }
+            TRLRecord_t& record = tx.pDataRecords[d];
+            const uint32_t unLength =
+                std::min<uint32_t>(unSize - d * k_unPacketBytes, k_unPacketBytes);
+            record.header = {TRLRecordClass_Video, TRLVideoRecord_Packet, usFrame,
+                             static_cast<uint16_t>(unLength), static_cast<uint16_t>(d)};
+            std::memcpy(record.payload, frame.data() + size_t{d} * k_unPacketBytes, unLength);
+            std::memset(record.payload + unLength, 0, k_unPacketBytes - unLength);
+            ++tx.usDataSent;
+            tx.pSendTimes[d] = unPlanned;
+            SendRecord(record, false);
+        }
+        unParityBytes += SendParity(tx, usGroup, unPlanned);
+        tx.metadata.header.usExtra = static_cast<uint16_t>(usGroup + 1);
+        SendMetadataCopy(tx, unPlanned);
+        ++unMetadataCopies;
+        unPlanned += unGroupTime;
+    }
+    tx.usDataSent = tx.usDataCount;
+
+    m_owner.AddFrameLogBytes(k_nLogMetadata, k_unRecordOverhead * unMetadataCopies);
+    m_owner.AddFrameLogBytes(k_nLogParity, unParityBytes);
+    m_owner.AddFrameLogBytes(k_nLogData, unSize);
+    const uint32_t unEnd = TRLGetMicroseconds32();
+    m_owner.SetSessionValue("txTimeMS", (unEnd - unStart) * 0.001);
+    tx.bBusy = false;
+    m_owner.OnFrameSendDone(description.unFrameIndex, unEnd);
+}
+
+void TRLFECRAID6::FillMetadata(TRLFECTXFrame_t& tx, uint16_t usFrame, uint32_t unStart,
+                               uint32_t unFrameBytes, const TRLFrameDescription_t& description) {
+    tx.metadata = {};
+    tx.metadata.header = {TRLRecordClass_Video, TRLVideoRecord_Metadata, usFrame,
+                          sizeof(TRLFrameMetadata_t), 0};
+    TRLFrameMetadata_t metadata{};
+    metadata.unSendStartTime = unStart;
+    metadata.unClockEstimate = m_owner.GetClockEstimate();
+    metadata.unFrameBytes = unFrameBytes;
+    metadata.unAlwaysOne = 1;
+    metadata.unLinkMetadataByte = m_unMetadataByte;
+    metadata.unAllOnes = k_unMetadataAllOnes;
+    metadata.usDescriptionSize = (description.unFlags & k_unFrameDescriptionExtendedFlags) != 0
+                                     ? sizeof(TRLFrameDescription_t)
+                                     : k_usFrameDescriptionShortSize;
+    metadata.unNine = k_unMetadataNine;
+    metadata.description = description;
+    std::memcpy(tx.metadata.payload, &metadata, sizeof(metadata));
+}
+
+void TRLFECRAID6::SendMetadataCopy(TRLFECTXFrame_t& tx, uint32_t unPlannedTime) {
+    m_owner.FillOutgoingRecord(tx.metadata);
+    tx.unMetadataSendTime = unPlannedTime;
+    SendRecord(tx.metadata, true);
+    auto& copies = tx.metadata.payload[offsetof(TRLFrameMetadata_t, unCopiesSentBefore)];
+    copies = static_cast<std::byte>(static_cast<uint8_t>(copies) + 1);
+}
+
+uint32_t TRLFECRAID6::SendParity(TRLFECTXFrame_t& tx, uint16_t usGroup, uint32_t unPlannedTime) {
+    const uint32_t unFrameEnd = tx.usDataCount;
+    uint32_t unStripes = 0;
+    uint32_t unBytes = 0;
+    for (uint32_t i = 0; i < k_unStripesPerGroup; ++i) {
+        const uint32_t unStripe = uint32_t{k_unStripesPerGroup} * usGroup + i;
+        const uint32_t unFirstData = unStripe * k_unDataPerStripe;
+        if (unFirstData >= unFrameEnd) {
+            break;
+        }
+        TRLFECCode::DataPointers_t data{};
+        for (uint32_t j = 0; j < k_unDataPerStripe; ++j) {
+            const uint32_t d = unFirstData + j;
+            data[j] = d < unFrameEnd ? tx.pDataRecords[d].payload : m_zeroPacket.data();
+        }
+        TRLFECCode::ParityPointers_t parity{};
+        for (uint32_t p = 0; p < k_unParityPerStripe; ++p) {
+            const uint32_t unParity = unStripe * k_unParityPerStripe + p;
+            TRLRecord_t& record = tx.pParityRecords[unParity];
+            record.header = {TRLRecordClass_Video, TRLVideoRecord_Packet, tx.usFrame,
+                             k_unPacketBytes, static_cast<uint16_t>(k_unFirstParityId + unParity)};
+            parity[p] = record.payload;
+        }
+        m_code.Encode(data, parity);
+        const uint32_t unP = unStripe * k_unParityPerStripe;
+        tx.usParitySent = static_cast<uint16_t>(unP + k_unParityPerStripe);
+        tx.pSendTimes[k_unFirstParityId + unP] = unPlannedTime;
+        SendRecord(tx.pParityRecords[unP], false);
+        unBytes += k_unPacketBytes;
+        ++unStripes;
+    }
+    if (tx.bDoubleParity) {
+        for (uint32_t i = 0; i < unStripes; ++i) {
+            const uint32_t unQ =
+                (uint32_t{k_unStripesPerGroup} * usGroup + i) * k_unParityPerStripe + 1;
+            tx.pSendTimes[k_unFirstParityId + unQ] = unPlannedTime;
+            SendRecord(tx.pParityRecords[unQ], false);
+            unBytes += k_unPacketBytes;
+        }
+    }
+    return unBytes;
+}
+
+void TRLFECRAID6::HandleControlRecord(const TRLRecord_t& record) {
+    switch (record.header.unType) {
+    case TRLFECControl_FrameAcknowledgement:
+        if (m_nLastAcknowledgedFrame != m_nAcknowledgedAtReset) {
+            m_nLastAcknowledgedFrame = record.header.usSequence;
+        }
+        m_owner.OnFrameAck(record.header.usSequence, TRLGetMicroseconds32());
+        m_nAcknowledgedAtReset = -10;
+        break;
+    case TRLFECControl_RetransmitRequest: {
+        m_owner.AddFrameLogBytes(k_nLogRequests, record.header.usLength + k_unRecordOverhead);
+        const uint16_t usFrame = record.header.usSequence;
+        TRLFECTXFrame_t& tx = m_txFrames[usFrame % k_unFramesHeld];
+        if (tx.bHoldsFrame && tx.usFrame == usFrame) {
+            Retransmit(tx, record);
+        } else {
+            LogInfo("Warning: retransmit request for unknown message %d (frame number=%d\n",
+                    usFrame, tx.bHoldsFrame ? int{tx.usFrame} : -1);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TRLFECRAID6::Retransmit(TRLFECTXFrame_t& tx, const TRLRecord_t& request) {
+    const size_t unIds = request.header.usLength / sizeof(uint16_t);
+    const uint32_t unNow = TRLGetMicroseconds32();
+    // Claims the packet for this request unless one was sent within the guard.
+    const auto claim = [unNow](std::atomic<uint32_t>& unSendTime) {
+        uint32_t unLast = unSendTime;
+        return unNow - unLast >= k_unRetransmitGuard &&
+               unSendTime.compare_exchange_strong(unLast, unNow);
+    };
+    uint32_t unSent = 0;
+    for (size_t i = 0; i < unIds; ++i) {
+        uint16_t usId = 0;
+        std::memcpy(&usId, request.payload + i * sizeof(usId), sizeof(usId));
+        const bool bFlush = i + 1 == unIds;
+        const TRLRecord_t* pRecord = nullptr;
+        if (usId == k_unMetadataId) {
+            pRecord = claim(tx.unMetadataSendTime) ? &tx.metadata : nullptr;
+        } else if (usId < k_unFirstParityId) {
+            if (usId < tx.usDataSent && claim(tx.pSendTimes[usId])) {
+                pRecord = &tx.pDataRecords[usId];
+            }
+        } else if (usId <= k_unMaxPacketId) {
+            const uint16_t usParity = usId - k_unFirstParityId;
+            if (claim(tx.pSendTimes[usId]) && usParity < tx.usParitySent) {
+                pRecord = &tx.pParityRecords[usParity];
+            }
+        }
+        if (pRecord != nullptr) {
+            SendRecord(*pRecord, bFlush);
+            m_owner.AddFrameLogBytes(k_nLogRequests, pRecord->header.usLength + k_unRecordOverhead);
+            ++unSent;
+        }
+    }
+    m_unRetransmitSent += unSent;
+    m_owner.SetSessionValue("rexmitSent", m_unRetransmitSent);
+}
+
+int TRLFECRAID6::GetFramesInFlight() {
+    const std::scoped_lock lock(m_queueMutex);
+    const int32_t nAcknowledged = m_nLastAcknowledgedFrame;
+    if (nAcknowledged < 0 || m_nNextTxFrame < 0) {
+        return 0;
+    }
+    return static_cast<uint16_t>(m_nNextTxFrame - nAcknowledged);
+}
+
+void TRLFECRAID6::ReportStreamReset() {
+    LogInfo("TRLFEC::ReportStreamReset() (m_iLastAcknowledgeFrameNumber = %d)",
+            m_nLastAcknowledgedFrame.load());
+    m_nAcknowledgedAtReset = m_nLastAcknowledgedFrame.load();
+    m_nLastAcknowledgedFrame = -1;
+    const std::scoped_lock lock(m_queueMutex);
+    for (TRLFECTXFrame_t& tx : m_txFrames) {
+        tx.bBusy = false;
+    }
+}
+
+bool TRLFECRAID6::SendRecord(const TRLRecord_t& record, bool bFlush) {
+    TRLDataLink* pLink = m_owner.GetFirstDataLink();
+    return pLink != nullptr && pLink->SendRecord(record, bFlush);
+}

@@ -1,0 +1,95 @@
+// Streams into and out of a private sound server's null sinks, and making a sink anew.
+
+#include "os/audio/soundserver.h"
+#include "os/audio/soundstream.h"
+#include "support/privatesystem.h"
+#include "vrcore/files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+class SoundStreams : public support::PrivateSystem {
+protected:
+    void SetUp() override {
+        // Only CI installs it: on a desktop it can displace the user's own.
+        if (!FileExists("/usr/bin/pulseaudio"))
+            GTEST_SKIP() << "pulseaudio is not installed";
+        SetVariable("PULSE_SERVER", "unix:" + TempPath("pulse"));
+        m_pServer = std::make_unique<support::CChildProcess>(support::StartProgram(
+            {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+             "--log-target=null", "-L",
+             "module-null-sink sink_name=speakers rate=44100 channels=2 format=float32le "
+             "sink_properties='device.description=\"Streaming Speakers\"'",
+             "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + TempPath("pulse")}));
+        ASSERT_TRUE(support::WaitFor([&] {
+            m_pSound = os::CSoundServer::Connect("test");
+            return m_pSound != nullptr;
+        }));
+    }
+
+    std::optional<os::SoundEndpoint_t> Speakers() {
+        for (const auto& endpoint : m_pSound->ListEndpoints().value_or(Endpoints_t{}))
+            if (endpoint.sId == "speakers")
+                return endpoint;
+        return std::nullopt;
+    }
+
+    using Endpoints_t = std::vector<os::SoundEndpoint_t>;
+    std::unique_ptr<support::CChildProcess> m_pServer;
+    std::unique_ptr<os::CSoundServer> m_pSound;
+};
+
+constexpr os::SoundSpec_t k_stereo48k = {os::ESoundSampleFormat::Signed16, 48000, 2};
+
+TEST_F(SoundStreams, ANullSinkIsMadeAnewWithAnotherSpecUnderItsName) {
+    const auto before = Speakers().value();
+    EXPECT_EQ(before.spec, (os::SoundSpec_t{os::ESoundSampleFormat::Float32, 44100, 2}));
+    EXPECT_TRUE(before.bNullSink);
+    EXPECT_EQ(before.sMonitorId, "speakers.monitor");
+
+    ASSERT_TRUE(m_pSound->ReloadNullSink(before, k_stereo48k));
+    const auto after = Speakers();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->spec, k_stereo48k);
+    EXPECT_EQ(after->sName, "Streaming Speakers");
+    EXPECT_FALSE(m_pSound->ReloadNullSink({.sId = "speakers", .sName = "x"}, k_stereo48k));
+}
+
+TEST_F(SoundStreams, WhatIsPlayedIntoASinkIsRecordedFromItsMonitor) {
+    ASSERT_TRUE(m_pSound->ReloadNullSink(Speakers().value(), k_stereo48k));
+    // Opening the streams of a sink made anew failed once in a loaded sanitizer run, for a reason
+    // not yet known; as the streaming bridge does, this tries again.
+    std::unique_ptr<os::CSoundStream> pRecord, pPlay;
+    ASSERT_TRUE(support::WaitFor([&] {
+        if (!pRecord)
+            pRecord = os::CSoundStream::Record("test", "speakers.monitor", k_stereo48k, 256);
+        if (!pPlay)
+            pPlay = os::CSoundStream::Play("test", "speakers", k_stereo48k, 4800);
+        return pRecord && pPlay;
+    }));
+
+    // Half a second of a 1 kHz tone whose samples also count up, so that a run is found exactly.
+    std::vector<int16_t> tone;
+    for (int n = 0; n < 24000; ++n) {
+        const double flTone = std::sin(2 * std::numbers::pi * 1000.0 * n / 48000.0);
+        tone.push_back(static_cast<int16_t>(flTone * 8000));
+        tone.push_back(static_cast<int16_t>(n % 20000));
+    }
+    std::atomic<bool> bPlayed = false;
+    std::thread player([&] { bPlayed = pPlay->Write(std::as_bytes(std::span(tone))); });
+    std::vector<int16_t> recorded(2 * 36000);
+    ASSERT_TRUE(pRecord->Read(std::as_writable_bytes(std::span(recorded))));
+    player.join();
+    EXPECT_TRUE(bPlayed);
+
+    const std::span<const int16_t> run = std::span(tone).subspan(2 * 4000, 2 * 256);
+    EXPECT_NE(std::search(recorded.begin(), recorded.end(), run.begin(), run.end()),
+              recorded.end());
+}
+
+} // namespace

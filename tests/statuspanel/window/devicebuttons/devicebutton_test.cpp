@@ -1,0 +1,81 @@
+// A device button of the status app in a running system on the simulated devices: it shows the
+// picture that the device's driver names for the state it displays, and a low battery as its own
+// state.
+
+#include "statuspanel/window/devicebuttons/lumetrastatusbutton.h"
+
+#include "statuspanel/window/statusappsystem.h"
+#include "tandril/tandril_api.h"
+
+#include <QImage>
+
+#include <filesystem>
+
+namespace {
+
+using namespace support;
+
+/// Where a picture for a person to look at goes: build/screenshots/NAME.png.
+QString Screenshot(const char* pchName) {
+    std::filesystem::create_directories(BuildPath("screenshots"));
+    return QString::fromStdString(BuildPath(std::string("screenshots/") + pchName + ".png"));
+}
+
+class DeviceButton : public StatusAppSystem {
+protected:
+    static int FindDevice(const char* pchSerial) {
+        for (int nIndex = 0; nIndex < 8; ++nIndex) {
+            if (CQVRStatusController::Instance()->GetStringProperty(
+                    nIndex, vr::Prop_SerialNumber_String) == QLatin1String(pchSerial))
+                return nIndex;
+        }
+        return -1;
+    }
+
+    /// Whether the button shows the driver's picture, pixel for pixel.
+    static bool ShowsIcon(const CQLumetraStatusButton& button, const char* pchFile) {
+        const QImage expected = QImage(QString::fromStdString(RuntimePath(
+                                           std::string("drivers/null/resources/icons/") + pchFile)))
+                                    .convertToFormat(QImage::Format_ARGB32);
+        return !button.pixmap().isNull() &&
+               button.pixmap().toImage().convertToFormat(QImage::Format_ARGB32) == expected;
+    }
+
+    [[nodiscard]] bool WaitForState(CQLumetraStatusButton& button, int nState) {
+        return WaitWithEvents([&] {
+            button.UpdateState(false, false);
+            return button.GetState() == nState;
+        });
+    }
+};
+
+TEST_F(DeviceButton, ShowsTheDriversIconForItsStateAndALowBattery) {
+    StartSystem();
+    CQVRStatusController* pStatus = StartStatus();
+    int nRight = -1;
+    ASSERT_TRUE(WaitWithEvents([&] { return (nRight = FindDevice("NULL-RIGHT")) >= 0; }));
+    ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetTrackedObjectStatus(nRight) != nullptr; }));
+
+    CQLumetraStatusButton button(nullptr, nullptr, 2);
+    button.SetTrackedDeviceIndex(nRight);
+    button.LoadIcons();
+    ASSERT_TRUE(WaitForState(button, vr::VRState_Ready));
+    EXPECT_TRUE(ShowsIcon(button, "null_right_controller_ready.png"));
+    button.pixmap().save(Screenshot("devicebutton_ready"));
+
+    ASSERT_EQ(DebugRequest(nRight, "battery 0.14"), "ok");
+    ASSERT_TRUE(WaitForState(button, vr::VRState_ReadyWithAlertLow));
+    EXPECT_TRUE(ShowsIcon(button, "null_right_controller_ready_low.png"));
+    button.pixmap().save(Screenshot("devicebutton_battery_low"));
+
+    ASSERT_EQ(DebugRequest(nRight, "battery 0.15"), "ok");
+    EXPECT_TRUE(WaitForState(button, vr::VRState_Ready)) << "0.15 is no longer low";
+
+    ASSERT_EQ(DebugRequest(nRight, "disconnect"), "ok");
+    EXPECT_TRUE(WaitWithEvents([&] {
+        button.UpdateState(false, false);
+        return ShowsIcon(button, "null_right_controller_off.png");
+    })) << "a device that has gone shows its off picture";
+}
+
+} // namespace
