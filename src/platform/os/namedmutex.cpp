@@ -2,6 +2,7 @@
 
 #include "os/futex.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -58,6 +59,23 @@ int KindOf(const pthread_mutex_t* pMutex) {
 bool IsOwnedByCallingThread(pthread_mutex_t* pMutex) {
     const int nLock = std::atomic_ref(pMutex->__data.__lock).load(std::memory_order_relaxed);
     return (nLock & FUTEX_TID_MASK) == gettid();
+}
+
+/// Until the mutex is of its kind again, which a cut block lacks until it is made anew, in moments:
+/// the remaking wakes whoever sleeps on the lock word. False when the deadline comes first, and at
+/// once without a deadline, since the block may never be remade.
+bool AwaitKind(pthread_mutex_t* pMutex, int nKind, CDeadline deadline) {
+    // A wake that came before the sleep began is missed for no longer than this.
+    constexpr Duration k_slice = std::chrono::milliseconds(1);
+    const auto& word = *reinterpret_cast<const FutexWord*>(&pMutex->__data.__lock);
+    while (KindOf(pMutex) != nKind) {
+        if (deadline.IsNever() || deadline.HasPassed())
+            return false;
+        const int64_t nSliceEnd = CDeadline(k_slice).Ticks();
+        FutexWait(word, word.load(std::memory_order_relaxed),
+                  CDeadline::AtTicks(std::min(deadline.Ticks(), nSliceEnd)));
+    }
+    return true;
 }
 
 void WakeAll(void* pMemory) {
@@ -120,8 +138,8 @@ ELockResult CNamedMutex::Lock(CDeadline deadline) {
     auto* pMutex = static_cast<pthread_mutex_t*>(m_memory.Data());
     // A mutex of another kind, which is what a cut block holds until it is made anew, would not
     // be shared, robust or recursive: a lock of it could wait for ever.
-    if (KindOf(pMutex) != m_nKind)
-        return ELockResult::Failed;
+    if (!AwaitKind(pMutex, m_nKind, deadline))
+        return deadline.IsNever() ? ELockResult::Failed : ELockResult::TimedOut;
     if (m_nDepth.load(std::memory_order_relaxed) > 0 &&
         m_ulOwnerThread.load(std::memory_order_relaxed) == pthread_self() &&
         !IsOwnedByCallingThread(pMutex))

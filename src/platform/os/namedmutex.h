@@ -31,7 +31,8 @@ public:
     /// Unlocks what the calling thread still holds through this object.
     ~CNamedMutex();
 
-    /// Fails at once while another process has cut the mutex short, until it is made anew; the
+    /// While another process has cut the mutex short, waits within the deadline until it is made
+    /// anew, and times out when the deadline comes first; without a deadline it fails at once. The
     /// first lock after that reads as abandoned.
     ELockResult Lock(CDeadline deadline = k_forever);
 

@@ -303,14 +303,17 @@ TEST_F(GuardedBlocks, AMutexCutShortGuardsAgainOnceMadeAnew) {
         auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
         ASSERT_TRUE(mutex);
         ASSERT_TRUE(IsLocked(mutex->Lock()));
-        ASSERT_EQ(truncate(FileOf(std::string(k_pchName) + ".mutex").c_str(), nCutTo), 0);
-        // Until it is made anew, a lock fails at once rather than waiting for ever.
-        ELockResult eResult;
-        ASSERT_TRUE(WaitFor([&] {
-            eResult = mutex->Lock();
-            return eResult != ELockResult::Failed;
-        }));
-        EXPECT_EQ(eResult, ELockResult::Abandoned) << "whoever held it is no longer known";
+        {
+            // Until it is made anew, a lock without a deadline fails at once rather than waiting
+            // for ever, and one with a deadline waits for it.
+            const CRemakeLock remaking(FileOf(std::string(k_pchName) + ".mutex"));
+            ASSERT_TRUE(remaking.IsHeld());
+            ASSERT_EQ(ftruncate(remaking.File().Get(), nCutTo), 0);
+            EXPECT_EQ(mutex->Lock(), ELockResult::Failed);
+            EXPECT_EQ(mutex->Lock(50ms), ELockResult::TimedOut);
+        }
+        EXPECT_EQ(mutex->Lock(k_patience), ELockResult::Abandoned)
+            << "whoever held it is no longer known";
         while (mutex->Unlock()) {
         }
 
