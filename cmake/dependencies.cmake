@@ -7,13 +7,17 @@ find_package(Eigen3 REQUIRED NO_MODULE)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(GTest REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL Svg Multimedia)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL Svg Multimedia PrintSupport)
+# The frame-timing plots, in the plotting library's Qt 6 build.
+find_package(QCustomPlotQt6 REQUIRED)
 find_package(OpenSSL REQUIRED)
 
 pkg_check_modules(drm REQUIRED IMPORTED_TARGET libdrm)
 pkg_check_modules(gio REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(hidapi REQUIRED IMPORTED_TARGET hidapi-hidraw)
 pkg_check_modules(jsoncpp REQUIRED IMPORTED_TARGET jsoncpp)
+# Firmware packages are zip archives, read into memory.
+pkg_check_modules(minizip REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(pulse REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(pulsesimple REQUIRED IMPORTED_TARGET libpulse-simple)
 pkg_check_modules(udev REQUIRED IMPORTED_TARGET libudev)
@@ -47,6 +51,13 @@ add_library(jerasure INTERFACE)
 target_include_directories(jerasure SYSTEM INTERFACE
     ${LUMETRA_JERASURE_INCLUDE} ${LUMETRA_JERASURE_INCLUDE}/jerasure)
 target_link_libraries(jerasure INTERFACE ${LUMETRA_JERASURE_LIBRARY})
+
+# The streaming driver compiles its edited conversion programs at run time. glslang's SPIR-V back
+# end names the SPIRV-Tools libraries bare.
+find_package(glslang CONFIG REQUIRED)
+add_library(glslang_compiler INTERFACE)
+target_link_libraries(glslang_compiler INTERFACE glslang::glslang glslang::SPIRV
+                      glslang::glslang-default-resource-limits)
 
 # Debian ships the Vulkan function loader as source. Each module that links it has its own pointers.
 find_file(LUMETRA_VOLK_SOURCE volk.c REQUIRED)

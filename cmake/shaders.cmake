@@ -87,3 +87,30 @@ function(lumetra_embed_shaders target)
     endforeach()
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# lumetra_embed_shader_variant(target source name [DEFINE[=value]]...): as lumetra_embed_shaders,
+# for one source compiled with defines and the shared include folder, included as "<name>.inc".
+function(lumetra_embed_shader_variant target source name)
+    cmake_path(ABSOLUTE_PATH source)
+    list(TRANSFORM ARGN PREPEND -D OUTPUT_VARIABLE defines)
+    set(words ${CMAKE_CURRENT_BINARY_DIR}/${name}.inc)
+    add_custom_command(OUTPUT ${words} DEPENDS ${source} DEPFILE ${words}.d
+        COMMENT "Compiling shader ${name}"
+        COMMAND ${LUMETRA_GLSLANG} --quiet -V -x ${defines}
+                -I${PROJECT_SOURCE_DIR}/resources/shaders/include --depfile ${words}.d
+                -o ${words} ${source}
+        VERBATIM)
+    target_sources(${target} PRIVATE ${words})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# lumetra_embed_text(target file name): lets the target's sources include "<name>.inc", the file's
+# text as a string literal, for sources that are compiled at run time.
+function(lumetra_embed_text target file name)
+    cmake_path(ABSOLUTE_PATH file)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} text)
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.inc
+         CONTENT "R\"embedded(${text})embedded\"\n")
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

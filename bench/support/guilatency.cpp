@@ -2,6 +2,7 @@
 
 #include "figure.h"
 #include "os/clock.h"
+#include "support/x11/windowtitle.h"
 #include "vrcore/timer.h"
 
 #include <xcb/xcb.h>
@@ -44,14 +45,7 @@ struct CGuiLatencyProbe::Connection_t {
     }
 
     uint32_t FindIn(xcb_window_t window, std::string_view svTitle) const {
-        constexpr uint32_t k_unLongestTitleInWords = 64;
-        const auto pName =
-            Own(xcb_get_property_reply(pX,
-                                       xcb_get_property(pX, 0, window, XCB_ATOM_WM_NAME,
-                                                        XCB_ATOM_ANY, 0, k_unLongestTitleInWords),
-                                       nullptr));
-        if (pName && std::string_view(static_cast<const char*>(xcb_get_property_value(pName.get())),
-                                      pName->value_len) == svTitle)
+        if (support::HasWindowTitle(pX, window, svTitle))
             return window;
         const auto pTree = Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, window), nullptr));
         if (!pTree)

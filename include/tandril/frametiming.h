@@ -56,7 +56,11 @@ struct FrameTiming_t {
     float flTransferLatencyMs;
 };
 static_assert(sizeof(FrameTiming_t) == 192);
+static_assert(offsetof(FrameTiming_t, flSystemTimeInSeconds) == 24);
 static_assert(offsetof(FrameTiming_t, headPose) == 96);
+static_assert(offsetof(FrameTiming_t, unVsyncsUntilReady) == 176);
+static_assert(offsetof(FrameTiming_t, unVsyncsUntilFirstView) == 180);
+static_assert(offsetof(FrameTiming_t, flTransferLatencyMs) == 184);
 
 struct FrameCounts_t {
     uint32_t unPresents;

@@ -1,5 +1,6 @@
 #include "support/privatesystem.h"
 #include "vrcommon/linkdongle/networkdriverkeys.h"
+#include "vrcore/paths.h"
 #include "vrcore/registry.h"
 
 #include <gmock/gmock.h>
@@ -7,10 +8,12 @@
 #include <filesystem>
 
 using namespace support;
+using testing::AnyOf;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 namespace {
 
@@ -217,6 +220,28 @@ TEST_F(UsbScrub, FixesTheLinkDongleSettingThatTheStreamingDriverFindsWrong) {
                   adapter.pchAfter)
             << adapter.pchSubkey;
     }
+}
+
+TEST_F(UsbScrub, ARegistryValueThatCannotBeWrittenFailsTheRepairAndKeepsTheFile) {
+    const std::string sKey = std::string(k_pchNetworkClassKey) + "\\0001";
+    ASSERT_TRUE(RegistrySetValue(sKey, "ComponentId", "USB\\VID_2432&PID_2432"));
+    ASSERT_TRUE(RegistrySetValue(sKey, k_pchCoreAmsduValue, "1"));
+    const std::string sRegistry = ReadFile(GetRegistryFilePath());
+
+    // The tool runs where the registry's folder is mounted read-only, which stops its owner and
+    // root alike; the result file beside the tool stays writable.
+    CChildProcess tool = StartProgram(
+        {"unshare", "--mount", "--map-root-user", "sh", "-c",
+         R"(mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$1" "$2")",
+         StripFilename(GetRegistryFilePath()), Program(), "fixtethradriverregistry"});
+    const std::string sOutput = tool.ReadAll();
+    ASSERT_THAT(sOutput, Not(AnyOf(HasSubstr("unshare:"), HasSubstr("mount:"))))
+        << "the read-only folder could not be made";
+    EXPECT_EQ(tool.Wait(), 1);
+    EXPECT_THAT(sOutput, EndsWith("Failed to set a tethra device registry key.\n"));
+    EXPECT_EQ(ReadFile(ResultFile()), "1");
+    EXPECT_EQ(ReadFile(GetRegistryFilePath()), sRegistry);
+    EXPECT_THAT(FindNetworkDriverKeysToFix(), ElementsAre(sKey));
 }
 
 } // namespace

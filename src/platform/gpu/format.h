@@ -26,6 +26,7 @@ enum class EFormat : uint32_t {
     R8G8B8A8_UNorm = 28,
     R8G8B8A8_UNorm_sRGB = 29,
     R16G16_Typeless = 33,
+    R16G16_UNorm = 35,
     R16G16_SInt = 38,
     R32_Typeless = 39,
     D32_Float = 40,
@@ -67,6 +68,7 @@ enum class EFormat : uint32_t {
     BC7_UNorm = 98,
     BC7_UNorm_sRGB = 99,
     NV12 = 103, ///< Viewed as R8_UNorm it is the luma plane, as R8G8_UNorm the chroma plane.
+    P010 = 104, ///< NV12's layout in 16-bit samples: R16_UNorm views luma, R16G16_UNorm chroma.
     YUY2 = 107, ///< Viewed as R8G8B8A8_UNorm: one texel (Y0, U, Y1, V) for two pixels.
 };
 
@@ -84,7 +86,8 @@ struct FormatInfo_t {
 /// Null for a number that is not in the list.
 GPU_API const FormatInfo_t* GetFormatInfo(EFormat eFormat);
 
-/// The sizes in bytes of a tightly packed image; NV12's chroma rows follow its luma rows.
+/// The sizes in bytes of a tightly packed image; NV12's and P010's chroma rows follow their luma
+/// rows.
 struct Pitch_t {
     uint32_t unRow = 0;
     uint64_t ulSlice = 0;

@@ -19,7 +19,7 @@
 /// of another resource. Keep the resource open for as long as its import is in use.
 namespace gpu {
 
-/// VK_FORMAT_UNDEFINED for NV12 and for numbers that are not formats.
+/// VK_FORMAT_UNDEFINED for NV12, P010 and for numbers that are not formats.
 GPU_API VkFormat ToVkFormat(EFormat eFormat);
 
 /// What differs between our images. All are two-dimensional, optimally tiled and exclusive.

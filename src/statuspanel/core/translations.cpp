@@ -30,8 +30,9 @@ void LoadTranslations(CQVRTranslator& translator, const CStartupSwitches& switch
     using ETable = CQVRTranslator::ETable;
     const QString sLanguage =
         QString::fromStdString(switches.GetValue("-language").value_or(GetQuarnUILanguage()));
-    for (const char* pchFamily : {"statuspanel_", "statuspanel_errors_", "statuspanel_issues_",
-                                  "statuspanel_status_", "statuspanel_basestations_"}) {
+    for (const char* pchFamily :
+         {"statuspanel_", "statuspanel_errors_", "statuspanel_issues_", "statuspanel_status_",
+          "statuspanel_basestations_", "statuspanel_firmware_", "statuspanel_diagnostics_"}) {
         const QString sFamily = QString::fromLatin1(pchFamily);
         LoadOrLog(translator, ETable::Primary, sFamily + sLanguage + QStringLiteral(".txt"));
         LoadOrLog(translator, ETable::Fallback, sFamily + QStringLiteral("english.txt"));

@@ -62,10 +62,9 @@ bool CQVROverlayBridge::Initialize(QObject* pSource, const char* pchKey, const c
     m_pSource = pSource;
     m_bDirectMode = bDirectMode;
     if (bDirectMode) {
-        // A plain widget has no such signal and calls OnSceneChanged itself.
-        if (pSource && pSource->metaObject()->indexOfSignal("changed(QList<QRectF>)") >= 0)
-            connect(pSource, SIGNAL(changed(QList<QRectF>)), this,
-                    SLOT(OnSceneChanged(QList<QRectF>)));
+        // A plain widget has no scene to follow and calls OnSceneChanged itself.
+        if (auto* pScene = qobject_cast<QGraphicsScene*>(pSource))
+            connect(pScene, &QGraphicsScene::changed, this, &CQVROverlayBridge::OnSceneChanged);
     } else {
         m_pScene = std::make_unique<QGraphicsScene>();
         connect(m_pScene.get(), &QGraphicsScene::changed, this, &CQVROverlayBridge::OnSceneChanged);

@@ -30,7 +30,8 @@ namespace {
 
 constexpr int k_nSecondsTimerMs = 1000;
 constexpr char k_pchNextHighlight[] = "bIsRed";
-constexpr char k_pchEndSoundFolder[] = "../content/statuspanel/sounds/";
+/// From the program's folder, "bin/linux64" of the runtime, to the status app's content.
+constexpr char k_pchEndSoundFolder[] = "../../content/statuspanel/sounds/";
 constexpr char k_pchEndSoundFile[] = "demo_is_over.wav";
 
 const QString k_sVisibleKey = QStringLiteral("playlistplayer/visible");

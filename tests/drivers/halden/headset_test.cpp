@@ -242,6 +242,11 @@ TEST_F(HaldenPlayArea, WithoutAGuardianTheStandingSquareIsWrittenOnce) {
 
 class HaldenTap : public HaldenSystem {
 protected:
+    /// m/s^2 on each axis: samples 20 ms apart still see a sharp step.
+    static constexpr float k_flTapAcceleration = 20;
+    /// A press is released at the first sample this long after it.
+    static constexpr double k_dReleaseAfter = 0.1;
+
     /// The headset's tap button as the server holds it.
     InputValue_t Tap() const {
         const vr::CPathAccessor paths(vr::VRPaths());
@@ -250,55 +255,76 @@ protected:
             "/input/tap/click");
     }
 
-    /// Steps of the head's acceleration, the first at least 0.05 s from now, the others
-    /// dGap apart; returns the runtime's time after the last.
+    /// Steps of the head's acceleration, the first 0.05 s ahead of the runtime's clock, the
+    /// others dGap apart; returns the first one's start on the runtime's clock.
+    ///
+    /// The sampling thread reads only the newest sample, so a step shorter than the time that a
+    /// loaded machine keeps it waiting goes unseen. The first step is held that long; the others
+    /// are short, so that they end well within the 0.15 s that makes them part of its press.
     double ScriptTaps(uint32_t unTaps, double dGap) {
-        const double dStart = CHaldenRuntime::Now() + 0.05;
+        constexpr double k_dHeldStep = 0.02, k_dShortStep = 0.005;
+        double dStart = 0;
         Control([&](HaldenControl_t& control) {
+            // Read under the block's lock: a test that is late to write would otherwise put the
+            // steps in the past, where no sample covers them.
+            dStart = CHaldenRuntime::Now() + 0.05;
             for (uint32_t unTap = 0; unTap < unTaps; ++unTap)
-                control.tracking.steps[unTap] = {dStart + unTap * dGap, 0.005, {3, 3, 3}};
+                control.tracking.steps[unTap] = {
+                    dStart + unTap * dGap,
+                    unTap == 0 ? k_dHeldStep : k_dShortStep,
+                    {k_flTapAcceleration, k_flTapAcceleration, k_flTapAcceleration}};
             control.tracking.unStepCount = unTaps;
         });
-        return dStart + unTaps * dGap;
+        return dStart;
     }
 
-    /// The presses and releases until the runtime's clock passes dUntil, with their server times
-    /// in seconds.
-    std::vector<std::pair<bool, double>> Watch(double dUntil) {
-        std::vector<std::pair<bool, double>> changes;
+    struct Change_t {
+        bool bPressed;
+        double dArrival; ///< When the server took it, on the runtime's clock.
+    };
+
+    /// The presses and releases until the runtime's clock passes dUntil.
+    std::vector<Change_t> Watch(double dUntil) {
+        std::vector<Change_t> changes;
         int64_t nLastTicks = Tap().nTimeTicks;
         EXPECT_TRUE(WaitFor([&] {
             const InputValue_t value = Tap();
             if (value.nTimeTicks != nLastTicks) {
                 nLastTicks = value.nTimeTicks;
-                changes.emplace_back(value.unBoolean != 0,
-                                     double(value.nTimeTicks) / os::k_nTicksPerSecond);
+                changes.push_back(
+                    {value.unBoolean != 0, CHaldenRuntime::ToRuntimeTime(value.nTimeTicks)});
             }
             return CHaldenRuntime::Now() > dUntil;
         }));
         return changes;
     }
+
+    /// One press, then its release, as the samples from dTap on give them. The server takes each
+    /// at its next frame, however late that is, so the arrivals only bound the samples from
+    /// above: the exact sample of each is the detector's own test.
+    static void ExpectOnePress(const std::vector<Change_t>& changes, double dTap) {
+        ASSERT_EQ(changes.size(), 2u);
+        EXPECT_TRUE(changes[0].bPressed);
+        EXPECT_FALSE(changes[1].bPressed);
+        EXPECT_GE(changes[0].dArrival, dTap);
+        EXPECT_GE(changes[1].dArrival, dTap + k_dReleaseAfter);
+    }
 };
 
 TEST_F(HaldenTap, ATapOnTheShellIsAShortPress) {
     StartHeadset();
-    const auto single = Watch(ScriptTaps(1, 0) + 0.4);
-    ASSERT_EQ(single.size(), 2u);
-    EXPECT_TRUE(single[0].first);
-    EXPECT_FALSE(single[1].first);
-    // Each reaches the server at its next frame, some milliseconds after the runtime's sample.
-    constexpr double k_dFrameSlack = 0.02;
-    EXPECT_GE(single[1].second - single[0].second, 0.1 - k_dFrameSlack);
-    EXPECT_LE(single[1].second - single[0].second, 0.15 + k_dFrameSlack);
+    constexpr double k_dWatched = 0.4;
+    const double dSingle = ScriptTaps(1, 0);
+    ExpectOnePress(Watch(dSingle + k_dWatched), dSingle);
 
     // A second tap within 0.15 s of the first is the same press.
-    const auto twice = Watch(ScriptTaps(2, 0.12) + 0.4);
-    ASSERT_EQ(twice.size(), 2u);
-    EXPECT_TRUE(twice[0].first);
+    constexpr double k_dGap = 0.12;
+    const double dTwice = ScriptTaps(2, k_dGap);
+    ExpectOnePress(Watch(dTwice + k_dGap + k_dWatched), dTwice);
 
     // While the head turns, a tap is no tap.
     Control([](HaldenControl_t& control) { control.tracking.head.angularVelocity = {0.6f, 0, 0}; });
-    EXPECT_TRUE(Watch(ScriptTaps(1, 0) + 0.4).empty());
+    EXPECT_TRUE(Watch(ScriptTaps(1, 0) + k_dWatched).empty());
 }
 
 } // namespace

@@ -38,6 +38,7 @@ TEST_F(Gpu, EveryFormatSurvivesAnUploadACopyAndAReadBack) {
                                   BC7_UNorm,
                                   D16_UNorm,
                                   NV12,
+                                  P010,
                                   YUY2}) {
         SCOPED_TRACE(uint32_t(eFormat));
         if (eFormat == R32G32B32_Float && !m_pDevice->GetFormatSupport(eFormat))
@@ -57,6 +58,9 @@ TEST_F(Gpu, ViewsSeePlanesAndOpaqueAlpha) {
     const std::tuple<EFormat, EFormat, Rgba_t> cases[] = {
         {NV12, R8_UNorm, {1, 0, 0, 255}},
         {NV12, R8G8_UNorm, {5, 6, 0, 255}},
+        // Little-endian 16-bit samples: (2, 1) is 0x0201, which reads as 2 of 255.
+        {P010, R16_UNorm, {2, 0, 0, 255}},
+        {P010, R16G16_UNorm, {10, 12, 0, 255}},
         {YUY2, R8G8B8A8_UNorm, {1, 2, 3, 4}},
         {B8G8R8X8_Typeless, B8G8R8X8_UNorm, {3, 2, 1, 255}}};
     const auto pTarget = CreateTarget(2, 2);

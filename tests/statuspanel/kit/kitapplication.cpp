@@ -33,9 +33,11 @@ void KitApplication::SetUpTestSuite() {
     const QString sContent = QString::fromStdString(RuntimePath("content/statuspanel/"));
     for (const char* pchPrefix : {"icons", "translations", "stylesheets"})
         QDir::addSearchPath(QString::fromLatin1(pchPrefix), sContent + pchPrefix);
-    for (const char* pchFile : {"statuspanel_english.txt", "statuspanel_errors_english.txt",
-                                "statuspanel_issues_english.txt", "statuspanel_status_english.txt",
-                                "statuspanel_basestations_english.txt"})
+    for (const char* pchFile :
+         {"statuspanel_english.txt", "statuspanel_errors_english.txt",
+          "statuspanel_issues_english.txt", "statuspanel_status_english.txt",
+          "statuspanel_basestations_english.txt", "statuspanel_firmware_english.txt",
+          "statuspanel_diagnostics_english.txt"})
         Translator().LoadFallbackTokens(QStringLiteral("translations:") + pchFile);
     QCoreApplication::installTranslator(&Translator());
     g_pApplication->setStyleSheet(GetDesktopStylesheet(true));

@@ -1,4 +1,5 @@
 #include "support/gpu/virtualdesktop.h"
+#include "support/x11/windowtitle.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -114,7 +115,6 @@ Picture_t CVirtualDesktop::Grab(uintptr_t unWindow) const {
 }
 
 uintptr_t CVirtualDesktop::FindWindow(std::string_view sTitle) const {
-    constexpr uint32_t k_unLongestTitleInWords = 64;
     xcb_connection_t* pX = m_pConnection->pX;
     const auto pTree =
         Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, m_pConnection->GetRoot()), nullptr));
@@ -122,13 +122,7 @@ uintptr_t CVirtualDesktop::FindWindow(std::string_view sTitle) const {
         return 0;
     for (const xcb_window_t window :
          std::span(xcb_query_tree_children(pTree.get()), pTree->children_len)) {
-        const auto pName =
-            Own(xcb_get_property_reply(pX,
-                                       xcb_get_property(pX, 0, window, XCB_ATOM_WM_NAME,
-                                                        XCB_ATOM_ANY, 0, k_unLongestTitleInWords),
-                                       nullptr));
-        if (pName && std::string_view(static_cast<const char*>(xcb_get_property_value(pName.get())),
-                                      pName->value_len) == sTitle)
+        if (HasWindowTitle(pX, window, sTitle))
             return window;
     }
     return 0;
@@ -224,11 +218,34 @@ void CVirtualDesktop::MovePointer(int32_t nX, int32_t nY) const {
     XSync(pDisplay, False);
 }
 
-void CVirtualDesktop::ClickAtPointer(uint8_t unButton) const {
+void CVirtualDesktop::MovePointerOver(uintptr_t unWindow, int16_t nX, int16_t nY) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto pAt = Own(xcb_translate_coordinates_reply(
+        pX,
+        xcb_translate_coordinates(pX, static_cast<xcb_window_t>(unWindow), m_pConnection->GetRoot(),
+                                  nX, nY),
+        nullptr));
+    if (!pAt)
+        throw std::runtime_error("There is no such window");
+    MovePointer(pAt->dst_x, pAt->dst_y);
+}
+
+bool CVirtualDesktop::HasSelectionOwner(std::string_view svSelection) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto pOwner = Own(xcb_get_selection_owner_reply(
+        pX, xcb_get_selection_owner(pX, m_pConnection->Atom(svSelection)), nullptr));
+    return pOwner && pOwner->owner != XCB_NONE;
+}
+
+void CVirtualDesktop::SetButton(uint8_t unButton, bool bDown) const {
     Display* pDisplay = m_pConnection->pXlib;
-    XTestFakeButtonEvent(pDisplay, unButton, True, CurrentTime);
-    XTestFakeButtonEvent(pDisplay, unButton, False, CurrentTime);
+    XTestFakeButtonEvent(pDisplay, unButton, bDown ? True : False, CurrentTime);
     XSync(pDisplay, False);
+}
+
+void CVirtualDesktop::ClickAtPointer(uint8_t unButton) const {
+    SetButton(unButton, true);
+    SetButton(unButton, false);
 }
 
 bool CVirtualDesktop::CanGrabKey(uint32_t unKeySym) const {

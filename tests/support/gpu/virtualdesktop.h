@@ -39,12 +39,20 @@ public:
     void TypeKey(uint32_t unModifierKeySym, uint32_t unKeySym) const;
     /// moves the pointer there, in desktop pixels,
     void MovePointer(int32_t nX, int32_t nY) const;
-    /// or presses and releases this mouse button where the pointer is.
+    /// or over that point of the window, in pixels from its top left,
+    void MovePointerOver(uintptr_t unWindow, int16_t nX, int16_t nY) const;
+    /// presses or lets go of this mouse button where the pointer is, as a drag begins and ends,
+    void SetButton(uint8_t unButton, bool bDown) const;
+    /// or presses and releases it there.
     void ClickAtPointer(uint8_t unButton) const;
 
     /// Whether a program could take the key of this X key symbol for itself now; the test's own
     /// grab of it ends at once.
     bool CanGrabKey(uint32_t unKeySym) const;
+
+    /// Whether a program owns the selection of that name ("XdndSelection" from the start of a
+    /// drag).
+    bool HasSelectionOwner(std::string_view svSelection) const;
 
     /// Asks the window manager to minimise the window, as its title bar's button does.
     void Minimise(uintptr_t unWindow) const;

@@ -2,7 +2,8 @@
 // placecard shows in the headset during the preroll, the demo gets its arguments and environment,
 // plays into the sound server at the entry's volume, and is closed when its time is up; the
 // master volume comes back when the playlist ends. The editor that was open at the last exit opens
-// again, edits the playlist and saves it to the file that the player then runs.
+// again, edits the playlist and saves it to the file that the player then runs; a row dragged
+// with the mouse is saved in its new place.
 
 #include "desktopstatuspanel.h"
 
@@ -143,7 +144,34 @@ TEST_F(PlaylistOnADesktop, AStartedPlaylistRunsItsDemoWithItsPlacecardVolumeAndE
         << "the status app did not quit in time";
 }
 
-using EditorOnADesktop = StatusPanelOnADesktop;
+/// The status app with its editor open, as it was at the last exit.
+class EditorOnADesktop : public StatusPanelOnADesktop {
+protected:
+    /// Starts it with a playlist "Messe" of entries of these names, each running /bin/true for
+    /// 5 s; the editor's window and what it shows once it is painted.
+    std::pair<uintptr_t, Picture_t> OpenEditorOn(const std::vector<const char*>& names) {
+        const std::string sFolder = m_folders.TempPath("editor");
+        std::filesystem::create_directories(sFolder);
+        m_sPlaylist = sFolder + "/p.vrpl";
+        std::string sEntries;
+        for (const char* pchName : names)
+            sEntries += std::string(sEntries.empty() ? "" : ",") +
+                        R"({"enabled": true, "entryName": ")" + pchName +
+                        R"(", "executablePath": "/bin/true", "arguments": "", "environment": "",
+                            "prerollPlacecardPath": "", "durationInSeconds": 5})";
+        WriteFile(m_sPlaylist, R"({"version": 1, "jsonid": "vrplaylist",
+            "global": {"playlistName": "Messe", "environment": "", "workingDirectory": ""},
+            "entries": [)" + sEntries +
+                                   "]}");
+        m_sSettings = m_folders.HomePath(".config/Kestrum/statuspanel.conf");
+        WriteFile(m_sSettings, "[playlisteditor]\nvisible=true\n");
+        StartStatusPanel({"-playlist", m_sPlaylist});
+        return WaitForWindow("Playlist Editor");
+    }
+
+    std::string m_sPlaylist;
+    std::string m_sSettings;
+};
 
 /// The playlist's name and entry names in the file, once it parses.
 std::optional<std::vector<std::string>> NamesInPlaylistFile(const std::string& sPath) {
@@ -157,26 +185,11 @@ std::optional<std::vector<std::string>> NamesInPlaylistFile(const std::string& s
 }
 
 TEST_F(EditorOnADesktop, TheEditorOpenAtTheLastExitSavesItsEditsToThePlaylistThatThePlayerLoads) {
-    const std::string sFolder = m_folders.TempPath("editor");
-    std::filesystem::create_directories(sFolder);
-    const std::string sPlaylist = sFolder + "/p.vrpl";
-    std::string sEntries;
-    for (const char* pchName : {"Eins", "Zwei"})
-        sEntries += std::string(sEntries.empty() ? "" : ",") +
-                    R"({"enabled": true, "entryName": ")" + pchName +
-                    R"(", "executablePath": "/bin/true", "arguments": "", "environment": "",
-                        "prerollPlacecardPath": "", "durationInSeconds": 5})";
-    WriteFile(sPlaylist, R"({"version": 1, "jsonid": "vrplaylist",
-        "global": {"playlistName": "Messe", "environment": "", "workingDirectory": ""},
-        "entries": [)" + sEntries +
-                             "]}");
-    const std::string sSettings = m_folders.HomePath(".config/Kestrum/statuspanel.conf");
-    WriteFile(sSettings, "[playlisteditor]\nvisible=true\n");
-
-    StartStatusPanel({"-playlist", sPlaylist});
-    const auto [unEditor, editor] = WaitForWindow("Playlist Editor");
+    const auto [unEditor, editor] = OpenEditorOn({"Eins", "Zwei"});
     ASSERT_NE(unEditor, 0u);
     SavePicture(editor, "playlist_editor");
+    const std::string& sPlaylist = m_sPlaylist;
+    const std::string& sSettings = m_sSettings;
 
     // The focus starts on New: past Load, Save and Save As lies the playlist's name.
     for (int nButton = 0; nButton < 4; ++nButton)
@@ -200,6 +213,76 @@ TEST_F(EditorOnADesktop, TheEditorOpenAtTheLastExitSavesItsEditsToThePlaylistTha
         const size_t unFlag = sText.find("\nvisible=false", unGroup);
         return unGroup != std::string::npos && unFlag < sText.find("\n[", unGroup + 1);
     })) << "closing the editor is not remembered";
+}
+
+TEST_F(EditorOnADesktop, ARowDraggedWithTheMouseBelowTheLastIsSavedInItsNewPlace) {
+    const auto [unEditor, editor] = OpenEditorOn({"Eins", "Zwei", "Drei"});
+    ASSERT_NE(unEditor, 0u);
+    // The list's second row is the first band of lines in its alternate colour, however its
+    // text crosses them; the first row lies above it and the last below, each as high.
+    constexpr Rgba_t k_alternateRow{0x34, 0x3a, 0x43, 255};
+    constexpr uint32_t k_unLeastRowPixels = 40;
+    const auto isAlternateLine = [&](uint32_t y) {
+        uint32_t unCount = 0;
+        for (uint32_t x = 0; x < editor.unWidth; ++x)
+            unCount += editor.At(x, y).IsNear(k_alternateRow, 3) ? 1 : 0;
+        return unCount >= k_unLeastRowPixels;
+    };
+    uint32_t unTop = 0;
+    while (unTop < editor.unHeight && !isAlternateLine(unTop))
+        ++unTop;
+    uint32_t unBottom = unTop;
+    while (unBottom + 1 < editor.unHeight && isAlternateLine(unBottom + 1))
+        ++unBottom;
+    ASSERT_LT(unTop, editor.unHeight) << "no second row in the list";
+    const auto nRowHeight = static_cast<int16_t>(unBottom - unTop + 1);
+    // Across the middle of the row.
+    const std::optional<std::pair<int16_t, int16_t>> middle =
+        CentreOf(editor, k_alternateRow, unTop);
+    ASSERT_TRUE(middle);
+    const int16_t nX = middle->first;
+    const auto nFirst = static_cast<int16_t>(unTop - nRowHeight / 2);
+    const auto nLowerHalfOfLast = static_cast<int16_t>(unBottom + nRowHeight * 3 / 4);
+
+    // Held down on the first row and moved until the drag begins, then into the lower half of
+    // the last, and let go once the list has answered the drag there. Each move waits for its
+    // answer: the toolkit takes a run of moves that it reads at once as only the last, and a
+    // drop that comes before the list's answer is no drop.
+    m_desktop->MovePointerOver(unEditor, nX, nFirst);
+    m_desktop->SetButton(1, true);
+    int16_t nY = nFirst;
+    EXPECT_TRUE(WaitFor([&] {
+        nY = static_cast<int16_t>(std::min<int>(nY + 2, nLowerHalfOfLast));
+        m_desktop->MovePointerOver(unEditor, nX, nY);
+        return m_desktop->HasSelectionOwner("XdndSelection");
+    })) << "no drag began from ("
+        << nX << ", " << nFirst << "), rows of " << nRowHeight;
+    const auto showsDropPlace = [&] {
+        const Picture_t shown = m_desktop->Grab(unEditor);
+        const uint32_t unEnd = std::min(shown.unHeight, unBottom + 2 * nRowHeight + 2);
+        for (uint32_t y = unBottom + 1; y < unEnd; ++y) {
+            for (uint32_t x = 0; x < shown.unWidth; ++x) {
+                if (shown.At(x, y) != editor.At(x, y))
+                    return true;
+            }
+        }
+        return false;
+    };
+    bool bNudged = false;
+    EXPECT_TRUE(WaitFor([&] {
+        // Back and forth within the lower half, so that each poll is a move.
+        bNudged = !bNudged;
+        m_desktop->MovePointerOver(unEditor, nX, static_cast<int16_t>(nLowerHalfOfLast - bNudged));
+        return showsDropPlace();
+    })) << "the list did not mark the place of the drop";
+    m_desktop->SetButton(1, false);
+
+    m_desktop->TypeKey(XK_Control_L, XK_s);
+    const std::vector<std::string> expected{"Messe", "Zwei", "Drei", "Eins"};
+    std::optional<std::vector<std::string>> saved;
+    EXPECT_TRUE(WaitFor([&] { return (saved = NamesInPlaylistFile(m_sPlaylist)) == expected; }))
+        << "the saved order is not the dragged one: " << testing::PrintToString(saved);
+    SavePicture(m_desktop->Grab(unEditor), "playlist_editor_dragged");
 }
 
 } // namespace

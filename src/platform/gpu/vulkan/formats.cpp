@@ -37,6 +37,7 @@ constexpr FormatRow_t k_formats[] = {
     {{R8G8B8A8_UNorm, R8G8B8A8_Typeless, Linear, 4, 1, 1}, VK_FORMAT_R8G8B8A8_UNORM},
     {{R8G8B8A8_UNorm_sRGB, R8G8B8A8_Typeless, sRGB, 4, 1, 1}, VK_FORMAT_R8G8B8A8_SRGB},
     {{R16G16_Typeless, R16G16_Typeless, Typeless, 4, 1, 1}, VK_FORMAT_R16G16_SINT},
+    {{R16G16_UNorm, R16G16_Typeless, Linear, 4, 1, 1}, VK_FORMAT_R16G16_UNORM},
     {{R16G16_SInt, R16G16_Typeless, Integer, 4, 1, 1}, VK_FORMAT_R16G16_SINT},
     {{R32_Typeless, R32_Typeless, Typeless, 4, 1, 1}, VK_FORMAT_R32_SFLOAT},
     {{D32_Float, R32_Typeless, Depth, 4, 1, 1}, VK_FORMAT_D32_SFLOAT},
@@ -78,6 +79,7 @@ constexpr FormatRow_t k_formats[] = {
     {{BC7_UNorm, BC7_Typeless, Linear, 16, 4, 4}, VK_FORMAT_BC7_UNORM_BLOCK},
     {{BC7_UNorm_sRGB, BC7_Typeless, sRGB, 16, 4, 4}, VK_FORMAT_BC7_SRGB_BLOCK},
     {{NV12, NV12, Video, 1, 1, 1}, VK_FORMAT_UNDEFINED},
+    {{P010, P010, Video, 2, 1, 1}, VK_FORMAT_UNDEFINED},
     {{YUY2, YUY2, Video, 4, 2, 1}, VK_FORMAT_R8G8B8A8_UNORM},
 };
 
@@ -102,6 +104,8 @@ VkFormat ToVkFormat(EFormat eFormat) {
 Planes_t GetPlanes(const FormatInfo_t& info) {
     if (info.eFormat == NV12)
         return {{Plane_t{R8_UNorm, 1, 1, 1, 1}, Plane_t{R8G8_UNorm, 2, 2, 2, 1}}, 2};
+    if (info.eFormat == P010)
+        return {{Plane_t{R16_UNorm, 2, 1, 1, 1}, Plane_t{R16G16_UNorm, 4, 2, 2, 1}}, 2};
     return {{Plane_t{info.eFormat == YUY2 ? R8G8B8A8_UNorm : info.eFormat, info.unBlockBytes,
                      info.unBlockWidth, info.unBlockHeight, info.unBlockHeight}},
             1};

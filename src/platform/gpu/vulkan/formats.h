@@ -15,8 +15,8 @@ constexpr uint64_t RoundUp(uint64_t ulValue, uint64_t ulMultiple) {
 /// A multiple of every block size, so an image's bytes may start at it in a buffer.
 inline constexpr uint32_t k_unImageDataAlignment = 48;
 
-/// One image of a texture. Video formats are made of ordinary ones: NV12 has two planes, and a
-/// texel of its second, or of YUY2's only one, stands for several pixels.
+/// One image of a texture. Video formats are made of ordinary ones: NV12 and P010 have two planes,
+/// and a texel of their second, or of YUY2's only one, stands for several pixels.
 struct Plane_t {
     EFormat eFormat;
     uint32_t unBlockBytes;

@@ -61,11 +61,12 @@ const char* FindFormatProblem(const TextureDesc_t& desc, const FormatInfo_t* pFo
         return "its format cannot be mapped";
     if (pFormat->eKind != EFormatKind::Video)
         return nullptr;
-    if (desc.unWidth % 2 != 0 || (desc.eFormat == EFormat::NV12 && desc.unHeight % 2 != 0))
+    const bool bTwoPlanes = GetPlanes(*pFormat).unCount == 2;
+    if (desc.unWidth % 2 != 0 || (bTwoPlanes && desc.unHeight % 2 != 0))
         return "a video format needs an even size";
     if (desc.unMipLevels != 1 || desc.unSampleCount != 1)
         return "a video format has one mip and one sample";
-    if (desc.eFormat == EFormat::NV12 && IsSharedByFlags(desc.unMiscFlags))
+    if (bTwoPlanes && IsSharedByFlags(desc.unMiscFlags))
         return "two planes cannot be shared";
     return nullptr;
 }

@@ -111,6 +111,11 @@ void StoreIndex(pa_context*, uint32_t unIndex, void* punIndex) {
     *static_cast<uint32_t*>(punIndex) = unIndex;
 }
 
+void StoreOwner(pa_context*, const pa_sink_info* pInfo, int, void* punOwner) {
+    if (pInfo)
+        *static_cast<uint32_t*>(punOwner) = pInfo->owner_module;
+}
+
 } // namespace
 
 uint32_t SoundSpec_t::BitsPerSample() const {
@@ -233,24 +238,47 @@ bool CanMakeNullSink(const std::string& sId, const std::string& sName, const Sou
 
 } // namespace
 
-bool CSoundServer::LoadModule(const char* pchModule, const std::string& sArguments) {
+uint32_t CSoundServer::LoadModule(const char* pchModule, const std::string& sArguments) {
     const CLoopLock lock(m_pLoop);
     uint32_t unModule = PA_INVALID_INDEX;
-    return Finish(pa_context_load_module(m_pContext, pchModule, sArguments.c_str(), StoreIndex,
-                                         &unModule)) &&
-           unModule != PA_INVALID_INDEX;
+    Finish(
+        pa_context_load_module(m_pContext, pchModule, sArguments.c_str(), StoreIndex, &unModule));
+    return unModule;
+}
+
+bool CSoundServer::UnloadModule(uint32_t unModule) {
+    const CLoopLock lock(m_pLoop);
+    bool bUnloaded = false;
+    return Finish(pa_context_unload_module(m_pContext, unModule, StoreSuccess, &bUnloaded)) &&
+           bUnloaded;
+}
+
+uint32_t CSoundServer::FindSinkOwner(const std::string& sId) {
+    const CLoopLock lock(m_pLoop);
+    uint32_t unOwner = PA_INVALID_INDEX;
+    Finish(pa_context_get_sink_info_by_name(m_pContext, sId.c_str(), StoreOwner, &unOwner));
+    return unOwner;
 }
 
 bool CSoundServer::CreateNullSink(const std::string& sId, const std::string& sName,
                                   const SoundSpec_t& spec) {
     if (!CanMakeNullSink(sId, sName, spec))
         return false;
-    return LoadModule("module-null-sink",
-                      "sink_name=\"" + sId + "\" format=" +
-                          (spec.eFormat == ESoundSampleFormat::Signed16 ? "s16le" : "float32le") +
-                          " rate=" + std::to_string(spec.unSampleRate) +
-                          " channels=" + std::to_string(spec.unChannels) +
-                          " sink_properties='device.description=\"" + sName + "\"'");
+    const uint32_t unModule =
+        LoadModule("module-null-sink",
+                   "sink_name=\"" + sId + "\" format=" +
+                       (spec.eFormat == ESoundSampleFormat::Signed16 ? "s16le" : "float32le") +
+                       " rate=" + std::to_string(spec.unSampleRate) +
+                       " channels=" + std::to_string(spec.unChannels) +
+                       " sink_properties='device.description=\"" + sName + "\"'");
+    if (unModule == PA_INVALID_INDEX)
+        return false;
+    // A name that is taken is not refused but numbered ("speakers.2"), and such a sink is not the
+    // one that was asked for.
+    if (FindSinkOwner(sId) == unModule)
+        return true;
+    UnloadModule(unModule);
+    return false;
 }
 
 bool CSoundServer::CreateMonitorSource(const std::string& sSinkId, const std::string& sId,
@@ -259,20 +287,20 @@ bool CSoundServer::CreateMonitorSource(const std::string& sSinkId, const std::st
         return false;
     return LoadModule("module-remap-source",
                       "master=\"" + sSinkId + ".monitor\" source_name=\"" + sId +
-                          "\" source_properties='device.description=\"" + sName + "\"'");
+                          "\" source_properties='device.description=\"" + sName + "\"'") !=
+           PA_INVALID_INDEX;
 }
 
 bool CSoundServer::ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSpec_t& spec) {
     if (endpoint.bRecording || !endpoint.bNullSink || endpoint.unOwnerModule == UINT32_MAX ||
-        !CanMakeNullSink(endpoint.sId, endpoint.sName, spec))
+        !CanMakeNullSink(endpoint.sId, endpoint.sName, spec) ||
+        !UnloadModule(endpoint.unOwnerModule))
         return false;
-    bool bUnloaded = false;
-    {
-        const CLoopLock lock(m_pLoop);
-        if (!Finish(pa_context_unload_module(m_pContext, endpoint.unOwnerModule, StoreSuccess,
-                                             &bUnloaded)) ||
-            !bUnloaded)
-            return false;
+    // The server confirms an unload before it carries it out, in a later turn: until then the old
+    // sink holds the name. Each question waits for a turn of the server.
+    constexpr int k_nNameFreeTries = 50;
+    for (int nTry = 0;
+         nTry < k_nNameFreeTries && FindSinkOwner(endpoint.sId) == endpoint.unOwnerModule; ++nTry) {
     }
     return CreateNullSink(endpoint.sId, endpoint.sName, spec);
 }

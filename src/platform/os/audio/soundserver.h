@@ -84,11 +84,15 @@ public:
 private:
     CSoundServer() = default;
 
-    // These need the main loop's lock.
+    // These three need the main loop's lock.
     bool Open(const char* pchClientName);
     bool IsConnected() const;
     bool Finish(pa_operation* pOperation);
-    bool LoadModule(const char* pchModule, const std::string& sArguments);
+    /// The new module's index; PA_INVALID_INDEX when it did not load.
+    uint32_t LoadModule(const char* pchModule, const std::string& sArguments);
+    bool UnloadModule(uint32_t unModule);
+    /// The module that made the sink of that name; PA_INVALID_INDEX when there is none.
+    uint32_t FindSinkOwner(const std::string& sId);
 
     pa_threaded_mainloop* m_pLoop = nullptr;
     pa_context* m_pContext = nullptr;

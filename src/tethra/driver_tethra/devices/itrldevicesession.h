@@ -18,6 +18,7 @@
 class CAnimResourceManager;
 class CVariableTransport;
 class TRLBaseControllerDriver;
+class TRLFrameStats;
 struct TRLRecord_t;
 
 /// Which kind of headset is at the other end, from its model number.
@@ -54,6 +55,8 @@ public:
     virtual vr::IVRPaths& Paths() = 0;
     /// The hand skeletons and poses that controllers animate; null without the host's resources.
     virtual CAnimResourceManager* HandResources() = 0;
+    /// A resource of the driver, "{tethra}/..." named, as a full path; empty without one.
+    virtual std::string ResourceFullPath(const std::string& sResource) = 0;
     /// The host's internal eye-transform update for device 0.
     virtual void SetEyeTransforms(const TRLEyeBlock_t& block) = 0;
 
@@ -117,6 +120,30 @@ public:
     /// The headset's wanted error correction; the link changes when it differs.
     virtual void OnWantedFECSetting(uint8_t unSetting) = 0;
     virtual void SetHapticPulse(int nHand, uint32_t unTime, const TRLHapticPulse_t& pulse) = 0;
+
+    // The frame pacing of the headset's direct mode; microseconds of the session clock.
+    /// The headset's frame period; 0 while it has none.
+    virtual uint32_t FramePeriod() = 0;
+    /// A time on the headset's vsync grid, kept from its tracking records.
+    virtual uint32_t VsyncReference() = 0;
+    /// The first time at or after unTime on the headset's frame grid.
+    virtual uint32_t NextFrameTime(uint32_t unTime) = 0;
+    virtual void SetPhaseOffset(uint32_t unOffset) = 0;
+    /// Nanoseconds of the process clock seen at unNow.
+    virtual void CalibrateTickClock(uint64_t ulTicks, uint32_t unNow) = 0;
+    /// A current data link whose connection is active.
+    virtual bool IsLinkUp() = 0;
+    /// When the headset last accepted video: its acknowledged frame changed, or it connected.
+    virtual uint32_t LastAcceptedVideoTime() = 0;
+    virtual void SetLastAcceptedVideoTime(uint32_t unTime) = 0;
+    /// A new code each time, or the server takes it for the one before.
+    virtual void HandleUnrecoverableError(int32_t nCode) = 0;
+    /// The repeat number of the newest tracking record.
+    virtual uint8_t LatestTrackingRepeat() = 0;
+    /// The session's work once a frame went to the encoder.
+    virtual void OnHMDFrame() = 0;
+    /// Each frame's times on its way to the display; null without the session's statistics.
+    virtual TRLFrameStats* FrameStats() = 0;
 
 protected:
     ~ITRLDeviceSession() = default;

@@ -403,14 +403,7 @@ void TRLHMDDriver::ApplyEncodeWidthLimits() {
     if (int32_t nClamped = nWidth; ClampEncodeWidthForGpu(nClamped))
         m_nDefaultAutoWidth = nClamped;
     m_nTargetEncodeWidth = nWidth;
-}
-
-void TRLHMDDriver::UpdateStreamFormat() {
-    m_eyeOutput.SetShareEyeTrackingData(
-        m_session.Settings().GetBool(k_pchSection, "shareEyeTrackingData"));
-    if (m_bActivated)
-        m_eyeOutput.Initialize(false);
-    UpdateVolumeSync();
+    AnnounceEncodeWidth();
 }
 
 // ---- Readiness and requests -------------------------------------------------------------------

@@ -5,9 +5,14 @@
 #include "tethra/driver_tethra/devices/itrlheadsetencoder.h"
 #include "tethra/driver_tethra/devices/trlaudiolevels.h"
 #include "tethra/driver_tethra/devices/trleyeoutput.h"
+#include "tethra/driver_tethra/devices/trlfoveation.h"
+#include "tethra/driver_tethra/devices/trlframepacer.h"
 
 #include "tethra/driver_tethra/link/cvariabletransport.h"
+#include "tethra/driver_tethra/link/trlvideorecords.h"
 #include "tethra/driver_tethra/session/itrlheadsetdevice.h"
+#include "tethra/driver_tethra/video/itrlencodesurface.h"
+#include "tethra/driver_tethra/video/trlencodelayer.h"
 
 #include "tandril/driverdevice.h"
 #include "tandril/events.h"
@@ -17,7 +22,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+class ITRLFrameEncoder;
 
 /// The standalone headset as device 0 of the host. It learns the headset's static data over the
 /// value transport, recognises the model and applies its profile, writes its properties on
@@ -26,8 +34,9 @@
 ///
 /// Threads: listeners on the value transport's building thread; Activate, GetComponent and
 /// GetPose on the host's; ProcessEvent and RequestStaticProps on the frame thread; ShouldActivate,
-/// UpdateSystemButton and OnEyeTrackingRecord on the link's receive thread. The display mutex
-/// guards size, projection, IPD, version and refresh rates.
+/// UpdateSystemButton and OnEyeTrackingRecord on the link's receive thread; the direct-mode calls
+/// on the compositor's present thread. The display mutex guards size, projection, IPD, version
+/// and refresh rates; the present mutex a frame's composition and the swap texture sets.
 class TRLHMDDriver : public vr::ITrackedDeviceServerDriver,
                      public vr::IVRDisplayComponent,
                      public vr::IVRDriverDirectModeComponent,
@@ -63,6 +72,31 @@ public:
     bool ComputeInverseDistortion(vr::EVREye eEye, vr::EVRDistortionChannel eChannel, float flU,
                                   float flV, vr::DistortionCoordinate_t* pResult) override;
 
+    // vr::IVRDriverDirectModeComponent: a frame's layers, their composition into the encode
+    // target through the encode surface, its submission and pacing. The swap texture sets are
+    // the subclass's.
+    void SubmitLayer(const vr::DriverDirectEye_t (&eyes)[2]) override;
+    void Present(vr::SharedTextureHandle_t ulSyncTexture) override;
+    void PostPresent(const vr::DriverDirectThrottling_t* pThrottling) override;
+    void GetFrameTiming(vr::DriverDirectFrameTiming_t* pTiming) override;
+
+    /// u0, v0, u1, v1 of the last Present's gaze points; 1, or -1 for fewer than 16 bytes.
+    int32_t GetFoveationPoints(void* pBuffer, uint32_t unSize) const;
+    /// What the conversion programs read for one eye of one layer.
+    TRLLayerConstants_t GetLayerShaderParams(uint32_t unEye, uint32_t unLayer, bool bPrimary) const;
+    /// The debug panel's switches: gaze-driven foveation, its smoothing, the window's marker.
+    void SetEyeTrackedFoveation(bool bOn) { m_bEyeTrackedFoveation = bOn; }
+    void SetFoveationSmoothing(bool bOn) { m_bFoveationSmoothing = bOn; }
+    void SetCentreCross(bool bOn) { m_bCentreCross = bOn; }
+    bool IsEyeTrackedFoveation() const { return m_bEyeTrackedFoveation; }
+    bool IsFoveationSmoothing() const { return m_bFoveationSmoothing; }
+    bool IsCentreCross() const { return m_bCentreCross; }
+    /// The frame index that the next submitted frame gets.
+    uint32_t FrameIndex() const { return m_unFrameIndex; }
+    int32_t RunStart() const { return m_pacer.RunStart(); }
+    int32_t ExtraFrames() const { return m_pacer.ExtraFrames(); }
+    uint64_t EncoderQueueOverflows() const { return m_ulEncoderQueueOverflows; }
+
     /// The width the encoder may use on this GPU, when it is lower.
     virtual bool ClampEncodeWidthForGpu(int32_t& nWidth) {
         (void)nWidth;
@@ -78,7 +112,7 @@ public:
     // ITRLHeadsetDevice: the session's records, checked and read here.
     vr::ITrackedDeviceServerDriver& ServerDriver() override { return *this; }
     std::string GetSerialNumber() const override { return SerialNumber(); }
-    bool HasPacedFrame() const override { return false; }
+    bool HasPacedFrame() const override { return m_bFramePaced; }
     void OnTrackingRecord(const TRLRecord_t& record) override;
     void OnDeviceRecord(const TRLRecord_t& record) override;
     void OnHostEvent(const vr::VREvent_t& event) override { ProcessEvent(event); }
@@ -117,10 +151,67 @@ protected:
     /// encoder exists.
     void ApplyEncodeWidthLimits();
 
+    /// The graphics side that composes and holds the encode target; the subclass gives itself.
+    void SetEncodeSurface(ITRLEncodeSurface* pSurface) { m_pSurface = pSurface; }
+    /// The encoder that the frames go to; null while there is none.
+    virtual ITRLFrameEncoder* FrameEncoder() { return nullptr; }
+    /// The encode target's part of the frame check: the layout mode and the tile size follow the
+    /// target width and the encoder, at most every 300 ms. The surface's UpdateEncodeTarget
+    /// calls it.
+    void UpdateEncodeTargetSize();
+    int32_t EncodeWidth() const { return m_nEncodeWidth; }
+    int32_t EncodeHeight() const { return m_nEncodeHeight; }
+    int32_t AppliedLayoutMode() const { return m_nAppliedLayoutMode; }
+    /// No model profile applied: the frames carry the clock marker.
+    bool HasNoProfile() const { return m_bNoProfile; }
+
+    // The swap textures that the subclass made, by their shared handle.
+    void AddSwapTexture(vr::SharedTextureHandle_t ulHandle, const TRLSwapTextureEntry_t& entry);
+    void RemoveSwapTexture(vr::SharedTextureHandle_t ulHandle);
+    const TRLSwapTextureEntry_t* FindSwapTexture(vr::SharedTextureHandle_t ulHandle) const;
+    void SetRequestedTextureWidth(uint32_t unWidth) { m_unRequestedTextureWidth = unWidth; }
+    std::recursive_mutex& PresentMutex() { return m_presentMutex; }
+
     ITRLDeviceSession& m_session;
 
 private:
     struct Listener_t;
+    /// 64-bit FNV-1a over the handle's bytes.
+    struct HandleHash_t {
+        size_t operator()(vr::SharedTextureHandle_t ulHandle) const;
+    };
+    /// What Present leaves for PostPresent and the programs' constants.
+    struct FrameState_t {
+        vr::HmdMatrix34_t pose{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+        std::array<vr::HmdMatrix44_t, 2> eyeProjection{
+            vr::HmdMatrix44_t{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+            vr::HmdMatrix44_t{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
+        std::array<TRLWindowCorner_t, 2> corners{};
+        std::array<TRLWindowCorner_t, 2> regions{}; ///< Each eye's width and height in pixels.
+        uint16_t usSubFlags = 0;
+        std::array<float, 4> gazePoints{};
+        bool bGazeTracked = false;
+    };
+
+    // Present's steps.
+    uint32_t ChoosePrimaryLayer();
+    void MeasureRegions(uint32_t unPrimary);
+    void PlaceFoveationWindows(uint32_t unPrimary);
+    std::array<float, 3> ChooseGaze();
+    void UpdateSubFlags();
+    void RenderLayers(uint32_t unPrimary);
+    // PostPresent's steps.
+    TRLFrameDescription_t DescribeFrame(uint32_t unNow) const;
+    void SubmitToEncoder(const TRLFrameDescription_t& description, uint32_t unNow,
+                         int32_t nInterval);
+    bool ShouldSkipFrame(ITRLFrameEncoder& encoder);
+    void ForceResetWhenVideoStalls(uint32_t unNow);
+    /// Waits for the next frame's start; false when it only slept, without a vsync.
+    bool PaceFrame(const vr::DriverDirectThrottling_t& throttling);
+    void UpdateRunStart(uint32_t unNow, uint32_t unPeriod);
+    /// How much earlier than needed each frame of the last 3 s started.
+    std::vector<int32_t> CollectRunStartSamples(uint32_t unNow, int32_t nPeriod);
+    void UpdateExtraFrames(uint32_t unPeriod);
 
     void RegisterListeners();
     void Listen(ValueTransportID unId, void (TRLHMDDriver::*pHandler)(ValueTransportID, bool));
@@ -143,6 +234,10 @@ private:
     void OnEyeGaze(ValueTransportID unId, bool bReceived);
 
     void ReceivedHMDStaticProps(const TRLStaticProps& description);
+    /// The encode width that the settings and the foveation mode give.
+    int32_t ChooseStreamFormatWidth(bool bFoveated);
+    /// Value 11 to the headset, when the target changed.
+    void AnnounceEncodeWidth();
     void ApplyUnknownHeadsetSettings();
     void Apply10BitRule();
     void SetRenderTargetSize(int32_t nWidth, int32_t nHeight);
@@ -210,4 +305,42 @@ private:
     ChaperoneReceiver m_chaperone;
     TRLAudioLevels m_audioLevels;
     TRLEyeOutput m_eyeOutput;
+
+    // The direct mode.
+    ITRLEncodeSurface* m_pSurface = nullptr;
+    std::unordered_map<vr::SharedTextureHandle_t, const TRLSwapTextureEntry_t*, HandleHash_t>
+        m_swapTextures;
+    std::recursive_mutex m_presentMutex;
+    std::array<TRLLayerSubmission_t, k_unTRLMaxFrameLayers> m_layers{};
+    uint32_t m_unLayerCount = 0;
+    double m_flPredictedDisplaySeconds = 0;
+    FrameState_t m_frame;
+    TRLFoveationSmoothing m_smoothing;
+    std::atomic<bool> m_bEyeTrackedFoveation = true;
+    std::atomic<bool> m_bFoveationSmoothing = true;
+    std::atomic<bool> m_bCentreCross = false;
+    std::atomic<uint32_t> m_unRequestedTextureWidth = 0;
+
+    // The encode target's size as last applied.
+    int32_t m_nEncodeWidth = 0;
+    int32_t m_nEncodeHeight = 0;
+    int32_t m_nAppliedWidth = 0;
+    int32_t m_nAppliedLayoutMode = -1;
+    uint32_t m_unLastTargetCheck = 0;
+
+    // The frame submission and pacing: the present thread's.
+    TRLFramePacer m_pacer;
+    std::atomic<uint32_t> m_unFrameIndex = 0;
+    uint32_t m_unLastPostPresent = 0;
+    uint64_t m_ulFramesSinceReset = 0;
+    uint32_t m_unLastSubmit = 0;
+    uint32_t m_unLastGpuTask = 0;
+    uint32_t m_unCurrentSecond = 0;
+    uint32_t m_unSkippedThisSecond = 0;
+    std::atomic<uint64_t> m_ulEncoderQueueOverflows = 0;
+    uint8_t m_unLastTrackingRepeat = 0;
+    uint64_t m_ulOffsetsAtExtraFrameChange = 0;
+    std::atomic<bool> m_bFramePaced = false;
+    mutable std::mutex m_timingMutex;
+    vr::DriverDirectFrameTiming_t m_timing{sizeof(vr::DriverDirectFrameTiming_t), 0, 0, 0, 0};
 };

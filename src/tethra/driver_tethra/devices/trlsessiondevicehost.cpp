@@ -1,5 +1,8 @@
 #include "tethra/driver_tethra/devices/trlsessiondevicehost.h"
 
+#include "tethra/driver_tethra/session/trldriverfiles.h"
+#include "tethra/driver_tethra/session/trlsessionframestatistics.h"
+
 #include "tethra/driver_tethra/devices/trlbasecontrollerdriver.h"
 #include "tethra/driver_tethra/devices/trlhmddriver.h"
 
@@ -75,6 +78,47 @@ void TRLSessionDeviceHost::AddPresses(ETRLPressCounter eCounter, uint32_t unCoun
 
 void TRLSessionDeviceHost::SetFramePeriod(uint32_t unMicroseconds) {
     m_host.GetServer()->SetFramePeriod(unMicroseconds);
+}
+std::string TRLSessionDeviceHost::ResourceFullPath(const std::string& sResource) {
+    return TRLGetResourceFullPath(m_host.Interfaces().pResources, sResource);
+}
+uint32_t TRLSessionDeviceHost::FramePeriod() {
+    return m_host.GetServer()->GetFramePeriod();
+}
+uint32_t TRLSessionDeviceHost::VsyncReference() {
+    return m_host.GetServer()->GetVsyncReference();
+}
+uint32_t TRLSessionDeviceHost::NextFrameTime(uint32_t unTime) {
+    return m_host.GetServer()->NextFrameTime(unTime);
+}
+void TRLSessionDeviceHost::SetPhaseOffset(uint32_t unOffset) {
+    m_host.GetServer()->SetPhaseOffset(unOffset);
+}
+void TRLSessionDeviceHost::CalibrateTickClock(uint64_t ulTicks, uint32_t unNow) {
+    m_host.GetServer()->CalibrateTickClock(ulTicks, unNow);
+}
+bool TRLSessionDeviceHost::IsLinkUp() {
+    return m_host.GetServer()->IsLinkUp();
+}
+uint32_t TRLSessionDeviceHost::LastAcceptedVideoTime() {
+    return m_host.GetServer()->GetLastAcceptedVideoTime();
+}
+void TRLSessionDeviceHost::SetLastAcceptedVideoTime(uint32_t unTime) {
+    m_host.GetServer()->SetLastAcceptedVideoTime(unTime);
+}
+void TRLSessionDeviceHost::HandleUnrecoverableError(int32_t nCode) {
+    m_host.GetServer()->HandleUnrecoverableError(nCode);
+}
+uint8_t TRLSessionDeviceHost::LatestTrackingRepeat() {
+    return m_host.GetServer()->GetLatestTrackingRepeat();
+}
+void TRLSessionDeviceHost::OnHMDFrame() {
+    m_host.GetServer()->OnHMDFrame();
+}
+TRLFrameStats* TRLSessionDeviceHost::FrameStats() {
+    auto* pStatistics =
+        dynamic_cast<TRLSessionFrameStatistics*>(m_host.GetServer()->FrameStatistics());
+    return pStatistics ? &pStatistics->Frames() : nullptr;
 }
 void TRLSessionDeviceHost::SetLatencyDecay(uint32_t unMicroseconds) {
     m_host.GetServer()->Clock().SetLatencyDecay(static_cast<int32_t>(unMicroseconds));

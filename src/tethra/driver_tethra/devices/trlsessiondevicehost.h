@@ -21,6 +21,7 @@ public:
     vr::ITrackHubDriverHost& Host() override { return *m_host.Interfaces().pHost; }
     vr::IVRPaths& Paths() override { return *m_host.Interfaces().pPaths; }
     CAnimResourceManager* HandResources() override;
+    std::string ResourceFullPath(const std::string& sResource) override;
     void SetEyeTransforms(const TRLEyeBlock_t& block) override;
 
     CVariableTransport& Values() override;
@@ -66,6 +67,19 @@ public:
     void SendDebugText(const char* pchText) override;
     void OnWantedFECSetting(uint8_t unSetting) override;
     void SetHapticPulse(int nHand, uint32_t unTime, const TRLHapticPulse_t& pulse) override;
+
+    uint32_t FramePeriod() override;
+    uint32_t VsyncReference() override;
+    uint32_t NextFrameTime(uint32_t unTime) override;
+    void SetPhaseOffset(uint32_t unOffset) override;
+    void CalibrateTickClock(uint64_t ulTicks, uint32_t unNow) override;
+    bool IsLinkUp() override;
+    uint32_t LastAcceptedVideoTime() override;
+    void SetLastAcceptedVideoTime(uint32_t unTime) override;
+    void HandleUnrecoverableError(int32_t nCode) override;
+    uint8_t LatestTrackingRepeat() override;
+    void OnHMDFrame() override;
+    TRLFrameStats* FrameStats() override;
 
 private:
     ITRLSessionHost& m_host;

@@ -156,6 +156,7 @@ void TRLFrameStats::PushDeadlineOffset(int32_t nOffset) {
     if (const std::optional<int32_t> nReplaced = m_deadlineOffsets.Push(nOffset))
         m_nOffsetSum -= *nReplaced;
     m_nOffsetSum += nOffset;
+    ++m_ulDeadlineOffsetsPushed;
 }
 
 double TRLFrameStats::GetMeanDeadlineOffset() const {

@@ -83,6 +83,8 @@ public:
     /// The mean of the deadline offsets, microseconds; 0 when there are none.
     double GetMeanDeadlineOffset() const;
     size_t GetDeadlineOffsetCount() const { return m_deadlineOffsets.Count(); }
+    /// Offsets pushed since the start, so that a reader can tell a ring of new ones.
+    uint64_t DeadlineOffsetsPushed() const { return m_ulDeadlineOffsetsPushed; }
     float GetLastPhase() const { return m_flPhase; }
 
     TRLHistogram_t<1000> m_latencyPeakHistogram; ///< cPingHistogramv1
@@ -124,6 +126,7 @@ private:
     uint32_t m_unLastPassBinning = 0;
 
     TRLSlidingWindow<int32_t, k_unOffsetRingSize> m_deadlineOffsets;
+    std::atomic<uint64_t> m_ulDeadlineOffsetsPushed = 0;
     int64_t m_nOffsetSum = 0;
 
     float m_flPhase = 0;

@@ -1,5 +1,7 @@
 #include "tethra/driver_tethra/session/trlroot.h"
 
+#include "tethra/driver_tethra/session/trlfiletimewatch.h"
+
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
 
@@ -221,6 +223,10 @@ void TRLRoot::OnWorkItem(const TRLWorkItem_t& item) {
     case TRLWorkItem_WatchStep:
         HandleWatchStep();
         break;
+    case TRLWorkItem_OneSecond:
+        // Edited files of the driver's resources are seen within a second each.
+        TRLFileTimeWatch::Get().Step();
+        break;
     default:
         break;
     }
@@ -331,8 +337,9 @@ int64_t TRLRoot::NoteRecordArrival() {
 }
 
 void TRLRoot::SetFramePeriod(uint32_t unPeriod) {
-    if (unPeriod == 0) {
-        LogInfo("TRLRoot: a frame period of 0 is refused; it stays %u us\n",
+    // The pacing divides by the period and by frames per few seconds: neither may be 0.
+    if (unPeriod == 0 || unPeriod > k_unMaxFramePeriod) {
+        LogInfo("TRLRoot: a frame period of %u us is refused; it stays %u us\n", unPeriod,
                 m_unFramePeriod.load());
         return;
     }

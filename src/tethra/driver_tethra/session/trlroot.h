@@ -31,6 +31,8 @@ class TRLRoot : public ITRLLinkOwner {
 public:
     static constexpr uint16_t k_usDefaultPort = TRLDataLinkUDP::k_usDefaultPort;
     static constexpr uint32_t k_unDefaultFramePeriod = 10000;
+    /// Longer periods are refused: one frame a second is the slowest headset.
+    static constexpr uint32_t k_unMaxFramePeriod = 1'000'000;
     static constexpr int64_t k_nConnectionTimeoutMicroseconds = 3000000;
     /// Offset of the mode tag in the key buffer: behind the seven '~' placeholders.
     static constexpr size_t k_unKeyTextOffset = 7;
@@ -114,7 +116,7 @@ public:
     ETRLTransportMode GetTransportMode() const { return m_eTransportMode; }
     bool IsConnectionActive() const { return m_bConnectionActive; }
     uint32_t GetFramePeriod() const { return m_unFramePeriod; }
-    /// Only a positive period is taken: a frame time of 0 would divide by zero.
+    /// Only a period of 1 us to 1 s is taken; others leave the last one.
     void SetFramePeriod(uint32_t unPeriod);
     void SetPhaseReference(uint32_t unReference) { m_unPhaseReference = unReference; }
     void SetPhaseOffset(uint32_t unOffset) { m_unPhaseOffset = unOffset; }

@@ -172,8 +172,9 @@ void TRLServer::HandleTrackingRecord(const TRLRecord_t& record, TRLDataLink& lin
         return;
     }
     AddFrameLogBytes(6, record.header.usLength + 8u);
-    if (!UpdateFramePhase(ReadRecordField<uint32_t>(record, k_unTrackingFrameTimeOffset),
-                          ReadRecordField<uint8_t>(record, k_unTrackingRepeatOffset)))
+    const auto unRepeat = ReadRecordField<uint8_t>(record, k_unTrackingRepeatOffset);
+    m_unLatestTrackingRepeat = unRepeat;
+    if (!UpdateFramePhase(ReadRecordField<uint32_t>(record, k_unTrackingFrameTimeOffset), unRepeat))
         return;
     if (headset.IsActivated()) {
         if (!m_host.IsShuttingDown()) {
@@ -428,6 +429,11 @@ void TRLServer::RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unV
                              uint64_t(unValue2) << 16 | uint64_t(unTime) << 32;
     const std::scoped_lock lock(m_debugEventMutex);
     m_debugEvents.push_back(ulEvent);
+}
+
+void TRLServer::OnConnectionRestored() {
+    // A headset that just connected has had no chance to accept video yet.
+    m_unLastFrameAckTime = TRLGetMicroseconds32();
 }
 
 void TRLServer::OnFrameAck(uint16_t usFrame, uint32_t unTime) {

@@ -73,7 +73,7 @@ public:
     void OnDebugMessage(const TRLRecord_t& record) override;
     void HandleUnrecoverableError(int32_t nCode) override;
     void OnConnectionLost() override;
-    void OnConnectionRestored() override {}
+    void OnConnectionRestored() override;
     int CreateConnectionInfo(int32_t nPortA, int32_t nPortB, const char* pchKeyText,
                              char* pchKeyBuffer, int32_t nUsedLength) override;
     ITRLHeadsetDevice* GetHMDDriver() override;
@@ -114,6 +114,12 @@ public:
     ITRLSessionMailbox* Mailbox() { return m_pMailbox.get(); }
     uint32_t GetClientFeatureLevel() const { return m_unClientFeatureLevel; }
     uint32_t GetVsyncReference() const { return m_unVsyncReference; }
+    uint32_t GetLastAcceptedVideoTime() const { return m_unLastFrameAckTime; }
+    /// The repeat number of the newest tracking record.
+    uint8_t GetLatestTrackingRepeat() const { return m_unLatestTrackingRepeat; }
+    void SetLastAcceptedVideoTime(uint32_t unTime) { m_unLastFrameAckTime = unTime; }
+    /// A current data link whose connection is active.
+    bool IsLinkUp() const { return GetCurrentLink() && IsConnectionActive(); }
     bool IsHandTrackingEnabled() const { return m_bHandTrackingEnabled; }
     bool IsRemoteRunning() const { return m_bRemoteRunning; }
     void SetRemoteRunning(bool bRunning) { m_bRemoteRunning = bRunning; }
@@ -152,7 +158,10 @@ private:
     std::mutex m_debugEventMutex;
     std::deque<uint64_t> m_debugEvents;
 
-    uint32_t m_unLastFrameAckTime = 0;
+    /// When the acknowledged frame last changed, or the headset connected: its last accepted
+    /// video.
+    std::atomic<uint32_t> m_unLastFrameAckTime = 0;
+    std::atomic<uint8_t> m_unLatestTrackingRepeat = 0;
     int32_t m_nLastFrameAck = -1;
 
     std::mutex m_hapticsMutex;

@@ -51,4 +51,9 @@ public:
     virtual void Resize(int32_t nWidth, int32_t nHeight) = 0;
     /// Recomputes the link estimate and the bit rate that the next frames are encoded at.
     virtual void UpdateBandwidth() = 0;
+    /// The size of the frames that it encodes now, in pixels; the encode target's size.
+    virtual int32_t GetFrameWidth() const = 0;
+    virtual int32_t GetFrameHeight() const = 0;
+    /// The frame layout (ETRLLayoutMode) that it wants for the headset.
+    virtual int32_t GetPreferredLayoutMode() const = 0;
 };

@@ -28,7 +28,26 @@ constexpr int32_t k_nNarrowFrameWidth = 1024;
 
 } // namespace
 
+TRLHMDDriverD3D11::TRLHMDDriverD3D11(ITRLDeviceSession& session)
+    : TRLHMDDriver(session), m_passes([&] {
+          const std::string sFolder = session.ResourceFullPath("{tethra}");
+          TRLLogMessage(false, "TRLHMDDriverD3D11::TRLHMDDriverD3D11() %s\n", sFolder.c_str());
+          return sFolder;
+      }()),
+      m_swapSets(
+          [this](const TRLSwapTextureEntry_t& entry) { AddSwapTexture(entry.ulHandle, entry); },
+          [this](vr::SharedTextureHandle_t ulHandle) { RemoveSwapTexture(ulHandle); }) {
+    SetEncodeSurface(this);
+}
+
 TRLHMDDriverD3D11::~TRLHMDDriverD3D11() {
+    {
+        const std::scoped_lock lock(PresentMutex());
+        m_swapSets.Clear();
+        m_pSyncTexture = nullptr;
+        m_passes.Release();
+    }
+    SetEncodeSurface(nullptr);
     m_pVideoEnc.reset();
     m_pDevice = nullptr;
 }

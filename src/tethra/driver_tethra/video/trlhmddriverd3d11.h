@@ -2,6 +2,10 @@
 
 #include "tethra/driver_tethra/devices/trlhmddriver.h"
 #include "tethra/driver_tethra/video/itrlencoderheadset.h"
+#include "tethra/driver_tethra/video/itrlencodesurface.h"
+#include "tethra/driver_tethra/video/itrlframeencoder.h"
+#include "tethra/driver_tethra/video/trlencodepasses.h"
+#include "tethra/driver_tethra/video/trlswaptexturesets.h"
 #include "tethra/driver_tethra/video/videoenc.h"
 
 #include "gpu/device.h"
@@ -9,9 +13,14 @@
 #include <array>
 #include <memory>
 
-/// The streamed headset with its GPU side: the device on which the compositor's frames arrive,
-/// and the video encoder that the adapter's maker gives.
-class TRLHMDDriverD3D11 final : public TRLHMDDriver, private ITRLEncoderHeadset {
+/// The streamed headset with its GPU side: the device on which the compositor's frames arrive as
+/// shared swap textures, the encode surface that converts each frame's layers into one YUV 4:2:0
+/// texture in the encoder's layout, and the video encoder that the adapter's maker gives.
+/// The direct-mode calls come from the compositor's present thread; the swap texture sets are
+/// made under the present mutex.
+class TRLHMDDriverD3D11 final : public TRLHMDDriver,
+                                private ITRLEncoderHeadset,
+                                private ITRLEncodeSurface {
 public:
     /// Activation errors: no device, no usable encoder.
     static constexpr vr::EVRInitError k_eNoDevice = static_cast<vr::EVRInitError>(405);
@@ -19,8 +28,14 @@ public:
     static constexpr uint32_t k_unFirstMakerVendorId = 4318;
     static constexpr uint32_t k_unSecondMakerVendorId = 4098;
 
-    explicit TRLHMDDriverD3D11(ITRLDeviceSession& session) : TRLHMDDriver(session) {}
+    explicit TRLHMDDriverD3D11(ITRLDeviceSession& session);
     ~TRLHMDDriverD3D11() override;
+
+    // vr::IVRDriverDirectModeComponent: the swap texture sets.
+    void CreateSwapTextureSet(uint32_t unPid, const vr::SwapTextureSetDesc_t* pDesc,
+                              vr::SwapTextureSet_t* pSet) override;
+    void DestroySwapTextureSet(vr::SharedTextureHandle_t ulTexture) override;
+    void DestroyAllSwapTextureSets(uint32_t unPid) override;
 
     vr::EVRInitError Activate(vr::TrackedDeviceIndex_t unObjectId) override;
     void Deactivate() override;
@@ -31,7 +46,9 @@ public:
     gpu::IDevice* GetDevice() { return m_pDevice.Get(); }
     uint32_t GetPhysicalGpuCount() const { return m_unPhysicalGpus; }
     /// The maker's task for each of its GPUs, every 1.5 s; the last call's result.
-    int32_t PeriodicGpuTask();
+    int32_t PeriodicGpuTask() override;
+    /// The texture that frames are composed into; null until it exists.
+    gpu::ITexture* GetEncodeTexture() override { return m_passes.Target(); }
 
 private:
     // ITRLEncoderHeadset.
@@ -41,6 +58,22 @@ private:
     float DisplayFrequency() const override { return TRLHMDDriver::DisplayFrequency(); }
     bool Allows10Bit() const override { return Uses10Bit(); }
 
+    // ITRLEncodeSurface.
+    void AcquireSync(vr::SharedTextureHandle_t ulSyncTexture) override;
+    void ReleaseSync() override;
+    void GetTextureSize(const TRLSwapTextureEntry_t& entry, uint32_t& unWidth,
+                        uint32_t& unHeight) override;
+    bool RenderLayer(uint32_t unLayer, bool bPrimary,
+                     const TRLSwapTextureEntry_t* const (&entries)[4]) override;
+    void ClearRenderState() override;
+    void UpdateEncodeTarget() override;
+    void SetShaderVariant(int32_t nLayoutMode) override;
+    void CreateEncodeTextures() override;
+
+    ITRLFrameEncoder* FrameEncoder() override {
+        return dynamic_cast<ITRLFrameEncoder*>(m_pVideoEnc.get());
+    }
+
     void EnumeratePhysicalGpus();
     void DeclareCompositorProcess();
     void WriteAdapterProperties(const gpu::AdapterDesc_t& adapter);
@@ -48,6 +81,14 @@ private:
 
     gpu::CRef<gpu::IDevice> m_pDevice;
     std::unique_ptr<videoenc> m_pVideoEnc;
+
+    TRLEncodePasses m_passes;
+    TRLSwapTextureSets m_swapSets;
+    // The compositor's sync texture: the last handle seen, what it opened and its mutex while
+    // this frame holds it.
+    vr::SharedTextureHandle_t m_ulSyncHandle = 0;
+    gpu::CRef<gpu::ITexture> m_pSyncTexture;
+    gpu::IKeyedMutex* m_pHeldMutex = nullptr;
     std::array<void*, 64> m_physicalGpus{};
     uint32_t m_unPhysicalGpus = 0;
 };

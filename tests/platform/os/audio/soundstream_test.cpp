@@ -58,20 +58,20 @@ TEST_F(SoundStreams, ANullSinkIsMadeAnewWithAnotherSpecUnderItsName) {
     EXPECT_EQ(after->spec, k_stereo48k);
     EXPECT_EQ(after->sName, "Streaming Speakers");
     EXPECT_FALSE(m_pSound->ReloadNullSink({.sId = "speakers", .sName = "x"}, k_stereo48k));
+
+    // A name that is taken is refused, and leaves no sink under a numbered name behind.
+    EXPECT_FALSE(m_pSound->CreateNullSink("speakers", "Second Speakers", k_stereo48k));
+    const Endpoints_t endpoints = m_pSound->ListEndpoints().value();
+    EXPECT_EQ(
+        std::ranges::count_if(endpoints, [](const auto& endpoint) { return !endpoint.bRecording; }),
+        1);
 }
 
 TEST_F(SoundStreams, WhatIsPlayedIntoASinkIsRecordedFromItsMonitor) {
     ASSERT_TRUE(m_pSound->ReloadNullSink(Speakers().value(), k_stereo48k));
-    // Opening the streams of a sink made anew failed once in a loaded sanitizer run, for a reason
-    // not yet known; as the streaming bridge does, this tries again.
-    std::unique_ptr<os::CSoundStream> pRecord, pPlay;
-    ASSERT_TRUE(support::WaitFor([&] {
-        if (!pRecord)
-            pRecord = os::CSoundStream::Record("test", "speakers.monitor", k_stereo48k, 256);
-        if (!pPlay)
-            pPlay = os::CSoundStream::Play("test", "speakers", k_stereo48k, 4800);
-        return pRecord && pPlay;
-    }));
+    const auto pRecord = os::CSoundStream::Record("test", "speakers.monitor", k_stereo48k, 256);
+    const auto pPlay = os::CSoundStream::Play("test", "speakers", k_stereo48k, 4800);
+    ASSERT_TRUE(pRecord && pPlay);
 
     // Half a second of a 1 kHz tone whose samples also count up, so that a run is found exactly.
     std::vector<int16_t> tone;

@@ -324,4 +324,11 @@ bool CDeviceSession::QueueMessage(const TRLRecord_t& record) {
     return true;
 }
 
+uint32_t CDeviceSession::NextFrameTime(uint32_t unTime) {
+    if (unFramePeriod == 0)
+        return unTime;
+    const int64_t nPhase = static_cast<int32_t>(unVsyncReference - unTime) % int64_t(unFramePeriod);
+    return unTime + static_cast<uint32_t>(nPhase < 0 ? nPhase + unFramePeriod : nPhase);
+}
+
 } // namespace fakes

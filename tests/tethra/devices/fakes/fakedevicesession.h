@@ -160,6 +160,7 @@ public:
                                         uint32_t unHeight) override {
         recommendedSize = {unWidth, unHeight};
     }
+    void VsyncEvent(double flTimeOffset) override { vsyncOffsets.push_back(flTimeOffset); }
 
     std::vector<Added_t> added;
     std::map<vr::TrackedDeviceIndex_t, vr::DriverPose_t> poses;
@@ -167,6 +168,7 @@ public:
     std::vector<vr::EVREventType> events;
     int nProjectionCalls = 0;
     std::array<uint32_t, 2> recommendedSize{};
+    std::vector<double> vsyncOffsets;
 };
 
 /// The session: both kinds of device for both hands, and the headset when the test makes one.
@@ -189,6 +191,9 @@ public:
     vr::ITrackHubDriverHost& Host() override { return host; }
     vr::IVRPaths& Paths() override { return m_paths; }
     CAnimResourceManager* HandResources() override { return pHandResources; }
+    std::string ResourceFullPath(const std::string& sResource) override {
+        return resources.contains(sResource) ? resources.at(sResource) : std::string();
+    }
     void SetEyeTransforms(const TRLEyeBlock_t&) override { ++nEyeTransforms; }
     CVariableTransport& Values() override { return *m_pValues; }
     uint32_t NowMicroseconds() override { return unNow; }
@@ -235,6 +240,19 @@ public:
     void SetHapticPulse(int nHand, uint32_t, const TRLHapticPulse_t& pulse) override {
         hapticPulses.at(nHand) = pulse;
     }
+    uint32_t FramePeriod() override { return unFramePeriod; }
+    uint32_t VsyncReference() override { return unVsyncReference; }
+    /// The grid of the period through the vsync reference.
+    uint32_t NextFrameTime(uint32_t unTime) override;
+    void SetPhaseOffset(uint32_t) override {}
+    void CalibrateTickClock(uint64_t, uint32_t) override {}
+    bool IsLinkUp() override { return bLinkUp; }
+    uint32_t LastAcceptedVideoTime() override { return unLastAcceptedVideo; }
+    void SetLastAcceptedVideoTime(uint32_t unTime) override { unLastAcceptedVideo = unTime; }
+    void HandleUnrecoverableError(int32_t nCode) override { unrecoverableErrors.push_back(nCode); }
+    uint8_t LatestTrackingRepeat() override { return unTrackingRepeat; }
+    void OnHMDFrame() override { ++nHMDFrames; }
+    TRLFrameStats* FrameStats() override { return nullptr; }
 
     CSettings settings;
     CInput input;
@@ -254,6 +272,12 @@ public:
     int32_t nPeerClock = 0;
     uint32_t unPhaseReference = 0;
     uint32_t unFramePeriod = 0;
+    uint32_t unVsyncReference = 0;
+    bool bLinkUp = false;
+    uint32_t unLastAcceptedVideo = 0;
+    std::vector<int32_t> unrecoverableErrors;
+    int nHMDFrames = 0;
+    uint8_t unTrackingRepeat = 0;
     int nStreamResets = 0;
     int nStatsEvents = 0;
     int nEyeTransforms = 0;
@@ -261,6 +285,7 @@ public:
                                                   TRLControllerKind_Controller};
     std::map<ETRLPressCounter, uint32_t> presses;
     std::map<std::string, double> statistics;
+    std::map<std::string, std::string> resources; ///< "{tethra}/..." to a path
     std::vector<std::string> debugTexts;
     std::vector<TRLRecordPtr> queued;
     std::array<TRLHapticPulse_t, 2> hapticPulses{};

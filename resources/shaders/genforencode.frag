@@ -1,0 +1,125 @@
+#version 450
+// The streaming driver's conversion of one layer into the encoded frame: each eye's whole view,
+// resampled, and its foveation inset at source resolution, as BT.709 luma ("ps_main") or chroma
+// ("ps_main_chroma", with PS_MAIN_CHROMA defined) of the sRGB-encoded colour.
+//
+// PRECODE, where given, is the frame layout (0: four tiles in a column, 1: a 2 x 2 grid, else
+// two eyes); without it the layout comes from the constants.
+#extension GL_GOOGLE_include_directive : require
+#include "bindings.glsl"
+#include "encodeconstants.glsl"
+
+layout(TEXTURE(0)) uniform texture2D layerTexture;
+layout(SAMPLER(0)) uniform sampler bilinear;
+
+layout(location = 0) in vec3 uvw;
+layout(location = 0) out vec4 color;
+
+#ifdef PS_MAIN_CHROMA
+const float k_flSampleScale = 2.0;
+#else
+const float k_flSampleScale = 1.0;
+#endif
+
+const uint k_unMarkerFlag = 256u;
+const uint k_unSmoothingFlag = 512u;
+
+int FrameLayout() {
+#ifdef PRECODE
+    return int(PRECODE);
+#else
+    return int(g_unused + 0.5);
+#endif
+}
+
+vec2 IntoBounds(vec2 point) {
+    return mix(g_uvAppSubmittedMinMax.xy, g_uvAppSubmittedMinMax.zw, point);
+}
+
+// The cubic of B = 0, C = 0.5 at a distance of x kernel units.
+float CatmullRomWeight(float x) {
+    x = abs(x);
+    float near = (1.5 * x - 2.5) * x * x + 1.0;
+    float far = ((-0.5 * x + 2.5) * x - 4.0) * x + 2.0;
+    return x < 1.0 ? near : (x < 2.0 ? far : 0.0);
+}
+
+// A 5 x 5 isotropic Catmull-Rom filter around the nearest texel centre, wide enough for the
+// footprint of a pixel, so that a picture shrunk in the frame does not alias.
+vec4 CatmullRom(vec2 uv) {
+    vec2 size = vec2(textureSize(sampler2D(layerTexture, bilinear), 0));
+    vec2 texel = uv * size - 0.5;
+    vec2 centre = floor(texel + 0.5);
+    vec2 dx = dFdxFine(uv * size) * k_flSampleScale;
+    vec2 dy = dFdyFine(uv * size) * k_flSampleScale;
+    float radius = sqrt(max(1.0, 0.5 * (dot(dx, dx) + dot(dy, dy))));
+    vec4 sum = vec4(0.0);
+    float weights = 0.0;
+    for (int y = -2; y <= 2; ++y) {
+        for (int x = -2; x <= 2; ++x) {
+            vec2 tap = centre + vec2(x, y);
+            float weight = CatmullRomWeight(length(tap - texel) / radius);
+            sum += weight * textureLod(sampler2D(layerTexture, bilinear), (tap + 0.5) / size, 0.0);
+            weights += weight;
+        }
+    }
+    return sum / weights;
+}
+
+// Where this pixel of an inset lies in the layer's texture.
+vec2 InsetPoint(int nLayout) {
+    vec2 pixel = floor(gl_FragCoord.xy) * k_flSampleScale;
+    // Eye 1's inset lies below eye 0's, and in the grid also to the left of its whole view.
+    float flShift = g_RBSize.y * 0.5 * step(0.5, g_nEye);
+    pixel -= flShift * vec2(float(nLayout == 1), 1.0);
+    return IntoBounds((pixel + g_CenterAreaOffsetXY) / g_GameSubmittedSizeXY);
+}
+
+vec4 Marker(vec4 colour) {
+    vec2 d = abs(uvw.xy - vec2(0.5, 0.75)) * vec2(1.0, 2.0);
+    uint flags = uint(g_extraFlags + 0.5);
+    float r = length(d);
+    float rings = clamp(sin(400.0 * r + 0.1) * 0.5 + 0.5 - 30.0 * r, 0.0, 1.0);
+    float frame = max(d.x, d.y) > 0.48 ? 1.0 : 0.0;
+    float weight = max(frame, rings * float((flags & k_unSmoothingFlag) == 0u));
+    return mix(colour, vec4(1.0), weight * float((flags & k_unMarkerFlag) != 0u));
+}
+
+vec4 FoveatedSample() {
+    int nLayout = FrameLayout();
+    vec2 uv = uvw.xy;
+    bool bInset = false;
+    if (PerFragment(nLayout == 0)) {
+        bInset = uv.y >= 0.5;
+        uv.y *= 2.0;
+    } else if (PerFragment(nLayout == 1)) {
+        bInset = uv.x >= 0.5;
+        uv.x *= 2.0;
+    }
+    if (!bInset)
+        return CatmullRom(IntoBounds(vec2(uv.x, 1.0 - uv.y))) * g_nonFovealColor;
+    vec2 point = InsetPoint(nLayout);
+    if (PerFragment(g_bDirectFoveatedSample > 0.0)) {
+        vec2 size = vec2(textureSize(sampler2D(layerTexture, bilinear), 0));
+        return Marker(texelFetch(sampler2D(layerTexture, bilinear), ivec2(point * size + 0.1), 0));
+    }
+    return CatmullRom(point);
+}
+
+vec3 EncodeSrgb(vec3 light) {
+    return mix(1.055 * pow(light, vec3(1.0 / 2.4)) - 0.055, 12.92 * light,
+               lessThanEqual(light, vec3(0.0031308)));
+}
+
+void main() {
+    vec4 sampled = FoveatedSample();
+    vec3 rgb = EncodeSrgb(max(sampled.rgb, vec3(0.0)));
+    float y = dot(rgb, vec3(0.2126, 0.7152, 0.0722));
+#ifdef PS_MAIN_CHROMA
+    float cb = (rgb.b - y) * 0.5389092476826902 + 512.0 / 1023.0;
+    float cr = (rgb.r - y) * 0.63500127000254 + 512.0 / 1023.0;
+    color = vec4(clamp(vec2(cb, cr), 0.0, 1.0), 0.0, sampled.a);
+#else
+    color = vec4(clamp(y, 0.0, 1.0), 0.0, 0.0, sampled.a);
+#endif
+}

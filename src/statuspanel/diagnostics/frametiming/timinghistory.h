@@ -1,0 +1,41 @@
+#pragma once
+
+#include "tandril/frametiming.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+/// The frames of the run, up to a fixed count, kept for "VRFrames.csv": a 22-column header, one
+/// row per frame in the C locale, then the system's description.
+class CVRTimingHistory : public QObject {
+    Q_OBJECT
+
+public:
+    /// Twenty minutes at 90 Hz.
+    static constexpr uint32_t k_unCapacity = 108000;
+
+    static CVRTimingHistory* Instance();
+
+    static void RecordFrame(const vr::FrameTiming_t& frame);
+    /// "<name>.csv" in the log folder; true when written.
+    bool SaveFrames(const QString& sName);
+    /// Stops storing, and saves when the settings ask for that.
+    void OnShutdown();
+
+    uint32_t GetRecordCount() const { return m_unRecordCount; }
+    const vr::FrameTiming_t* GetRecords() const { return m_pRecords.get(); }
+
+public slots:
+    void UpdateStateFromSettings();
+
+private:
+    CVRTimingHistory();
+
+    std::unique_ptr<vr::FrameTiming_t[]> m_pRecords;
+    uint32_t m_unRecordCount = 0;
+    bool m_bStoring = false;
+    bool m_bSaveOnExit = false;
+};

@@ -1,0 +1,238 @@
+#include "tethra/driver_tethra/video/trlencodepasses.h"
+
+#include "tethra/driver_tethra/session/trldriverlog.h"
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr uint32_t k_builtInConversion[] = {
+#include "genforencode.frag.inc"
+};
+constexpr uint32_t k_builtInConversionChroma[] = {
+#include "genforencodechroma.frag.inc"
+};
+constexpr uint32_t k_builtInClock[] = {
+#include "clock.frag.inc"
+};
+constexpr uint32_t k_builtInClockChroma[] = {
+#include "clockchroma.frag.inc"
+};
+
+/// The clock's board starts this far above the frame's bottom edge.
+constexpr float k_flClockRowsFromBottom = 64;
+/// The clock's square, pixels from the lower left corner.
+constexpr float k_flClockSquare = 128;
+
+std::string ProgramPath(const std::string& sFolder, const char* pchName) {
+    return sFolder.empty() ? std::string() : sFolder + "/shaders/" + pchName;
+}
+
+/// Position x, y, z and texture u, v, w: the layout of every encode surface vertex buffer.
+struct EncodeVertex_t {
+    float position[3];
+    float texture[3];
+};
+static_assert(sizeof(EncodeVertex_t) == 24);
+using EncodeQuad_t = std::array<EncodeVertex_t, 4>;
+
+/// Eye 0 draws the upper half of the frame, eye 1 the lower; w is the eye.
+constexpr EncodeQuad_t k_eyeQuads[2] = {
+    {{{{-1, 1, 0}, {0, 1, 0}},
+      {{1, 1, 0}, {1, 1, 0}},
+      {{-1, 0, 0}, {0, 0, 0}},
+      {{1, 0, 0}, {1, 0, 0}}}},
+    {{{{-1, 0, 0}, {0, 1, 1}},
+      {{1, 0, 0}, {1, 1, 1}},
+      {{-1, -1, 0}, {0, 0, 1}},
+      {{1, -1, 0}, {1, 0, 1}}}},
+};
+
+EncodeQuad_t ClockQuad(int32_t nFrameWidth, int32_t nFrameHeight) {
+    const float flRight = std::min(k_flClockSquare / static_cast<float>(nFrameWidth), 1.0f) * 2 - 1;
+    const float flTop = std::min(k_flClockSquare / static_cast<float>(nFrameHeight), 1.0f) * 2 - 1;
+    return {{{{-1, flTop, 0}, {0, 1, 0}},
+             {{flRight, flTop, 0}, {1, 1, 0}},
+             {{-1, -1, 0}, {0, 0, 0}},
+             {{flRight, -1, 0}, {1, 0, 0}}}};
+}
+
+/// The encode target's formats by bit depth: the texture, its luma view, its chroma view.
+struct TargetFormats_t {
+    gpu::EFormat eTexture;
+    gpu::EFormat eLuma;
+    gpu::EFormat eChroma;
+};
+constexpr TargetFormats_t k_targetFormats[2] = {
+    {gpu::EFormat::NV12, gpu::EFormat::R8_UNorm, gpu::EFormat::R8G8_UNorm},
+    {gpu::EFormat::P010, gpu::EFormat::R16_UNorm, gpu::EFormat::R16G16_UNorm},
+};
+
+} // namespace
+
+TRLEncodePasses::TRLEncodePasses(const std::string& sResourceFolder)
+    : m_programs{
+          TRLEncodeProgram(ProgramPath(sResourceFolder, "genforencode.glsl"), false,
+                           k_builtInConversion),
+          TRLEncodeProgram(ProgramPath(sResourceFolder, "genforencode.glsl"), true,
+                           k_builtInConversionChroma),
+          TRLEncodeProgram(ProgramPath(sResourceFolder, "clock.glsl"), false, k_builtInClock),
+          TRLEncodeProgram(ProgramPath(sResourceFolder, "clock.glsl"), true,
+                           k_builtInClockChroma)} {}
+
+void TRLEncodePasses::Release() {
+    m_pLumaView = m_pChromaView = nullptr;
+    m_pTarget = nullptr;
+    m_vertexBuffers = {};
+}
+
+bool TRLEncodePasses::CreateTarget(gpu::IDevice& device, uint32_t unWidth, uint32_t unHeight,
+                                   bool b10Bit) {
+    Release();
+    TRLLogMessage(false, "Using 10bit mode: %d\n", b10Bit ? 1 : 0);
+    const TargetFormats_t& formats = k_targetFormats[b10Bit ? 1 : 0];
+    gpu::EResult eResult = gpu::EResult::Ok;
+    m_pTarget =
+        device.CreateTexture({.unWidth = unWidth,
+                              .unHeight = unHeight,
+                              .eFormat = formats.eTexture,
+                              .unBindFlags = gpu::Bind_RenderTarget | gpu::Bind_ShaderResource},
+                             &eResult);
+    if (!m_pTarget) {
+        TRLLogMessage(false, "Failed to create d3d11textures: %08x\n",
+                      static_cast<uint32_t>(eResult));
+        return false;
+    }
+    m_pChromaView = device.CreateRenderTargetView(*m_pTarget, {formats.eChroma});
+    m_pLumaView = device.CreateRenderTargetView(*m_pTarget, {formats.eLuma});
+    if (!m_pChromaView || !m_pLumaView) {
+        TRLLogMessage(false, "Error: CreateRenderTargetView could not generate target view.\n");
+        return false;
+    }
+    return true;
+}
+
+void TRLEncodePasses::CreateDrawResources(gpu::IDevice& device) {
+    if (!m_pOverlayBlend)
+        m_pOverlayBlend = device.CreateBlendState({.bEnable = true,
+                                                   .eSrcColor = gpu::EBlendFactor::SrcAlpha,
+                                                   .eDstColor = gpu::EBlendFactor::InvSrcAlpha,
+                                                   .eSrcAlpha = gpu::EBlendFactor::One,
+                                                   .eDstAlpha = gpu::EBlendFactor::Zero});
+    if (!m_pReplaceBlend)
+        m_pReplaceBlend = device.CreateBlendState({.bEnable = true});
+    if (!m_vertexBuffers[0] && m_pTarget)
+        CreateVertexBuffers(device);
+    if (!m_pSampler) {
+        m_pSampler = device.CreateSamplerState({.eFilter = gpu::EFilter::Trilinear,
+                                                .unMaxAnisotropy = 8,
+                                                .flMaxLOD = std::numeric_limits<float>::max()});
+        if (!m_pSampler)
+            TRLLogMessage(false, "Error: Could not create sampler\n");
+    }
+    for (TRLEncodeProgram& program : m_programs)
+        program.Reload(device);
+    if (!m_pConstants) {
+        m_pConstants = device.CreateBuffer({sizeof(TRLLayerConstants_t), gpu::EUsage::Dynamic,
+                                            gpu::Bind_ConstantBuffer, gpu::CpuAccess_Write});
+        if (!m_pConstants)
+            TRLLogMessage(false, "FAILED: Could not create constant buffer.\n");
+    }
+}
+
+void TRLEncodePasses::CreateVertexBuffers(gpu::IDevice& device) {
+    const gpu::TextureDesc_t& frame = m_pTarget->GetDesc();
+    const EncodeQuad_t clock =
+        ClockQuad(static_cast<int32_t>(frame.unWidth), static_cast<int32_t>(frame.unHeight));
+    for (size_t unBuffer = 0; unBuffer < m_vertexBuffers.size(); ++unBuffer) {
+        const EncodeQuad_t& quad = unBuffer < 2 ? k_eyeQuads[unBuffer] : clock;
+        m_vertexBuffers[unBuffer] = device.CreateBuffer(
+            {sizeof(EncodeQuad_t), gpu::EUsage::Default, gpu::Bind_VertexBuffer});
+        if (!m_vertexBuffers[unBuffer]) {
+            TRLLogMessage(false, "Error: CreateBuffer could not generate draw geometry.\n");
+            m_vertexBuffers = {};
+            return;
+        }
+        device.GetImmediateContext().UpdateBuffer(*m_vertexBuffers[unBuffer], 0,
+                                                  std::as_bytes(std::span(quad)));
+    }
+}
+
+void TRLEncodePasses::SetVariant(gpu::IDevice* pDevice, int32_t nLayoutMode) {
+    for (TRLEncodeProgram& program : m_programs) {
+        program.SetVariant(std::to_string(nLayoutMode));
+        if (pDevice)
+            program.Reload(*pDevice);
+    }
+}
+
+void TRLEncodePasses::DrawLayer(gpu::IContext& context, uint32_t unLayer,
+                                const Constants& constants, const TRLSwapTextureEntry_t* pEye0,
+                                const TRLSwapTextureEntry_t* pEye1) {
+    context.ClearState();
+    context.SetBlendState(unLayer > 0 ? m_pOverlayBlend.Get() : m_pReplaceBlend.Get());
+    DrawPlane(context, {Program_Luma, m_pLumaView.Get(), 1}, constants, false, pEye0, pEye1);
+    DrawPlane(context, {Program_Chroma, m_pChromaView.Get(), 2}, constants, false, pEye0, pEye1);
+}
+
+void TRLEncodePasses::DrawClock(gpu::IContext& context, const Constants& constants,
+                                uint32_t unFrame, const TRLSwapTextureEntry_t* pEye0,
+                                const TRLSwapTextureEntry_t* pEye1) {
+    const auto flHeight = static_cast<float>(m_pTarget->GetDesc().unHeight);
+    // The clock reads floats 4-7 as its board's corner and the frame number.
+    const Constants clockConstants = [&](uint32_t unEye) {
+        TRLLayerConstants_t values = constants(unEye);
+        values.debugRegionColor[1] = flHeight - k_flClockRowsFromBottom;
+        values.debugRegionColor[2] = static_cast<float>(unFrame);
+        return values;
+    };
+    context.ClearState();
+    DrawPlane(context, {Program_ClockLuma, m_pLumaView.Get(), 1}, clockConstants, true, pEye0,
+              pEye1);
+    DrawPlane(context, {Program_ClockChroma, m_pChromaView.Get(), 2}, clockConstants, true, pEye0,
+              pEye1);
+}
+
+void TRLEncodePasses::DrawPlane(gpu::IContext& context, const PlanePass_t& pass,
+                                const Constants& constants, bool bClock,
+                                const TRLSwapTextureEntry_t* pEye0,
+                                const TRLSwapTextureEntry_t* pEye1) {
+    const gpu::TextureDesc_t& frame = m_pTarget->GetDesc();
+    const TRLEncodeProgram& program = m_programs[pass.eProgram];
+    context.SetViewport({0, 0, static_cast<float>(frame.unWidth / pass.unDivisor),
+                         static_cast<float>(frame.unHeight / pass.unDivisor), 0, 1});
+    gpu::IRenderTargetView* const targets[] = {pass.pTarget};
+    context.SetRenderTargets(targets, nullptr);
+    context.SetInputLayout(program.InputLayout());
+    for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+        gpu::IBuffer* const pVertices = m_vertexBuffers[bClock ? 2 : unEye].Get();
+        if (!pVertices || !program.IsReady() || !m_pSampler || !m_pConstants)
+            continue;
+        const TRLLayerConstants_t values = constants(unEye);
+        gpu::Mapped_t mapped;
+        if (context.Map(*m_pConstants, 0, gpu::EMapType::WriteDiscard, mapped) != gpu::EResult::Ok)
+            continue;
+        std::memcpy(mapped.pData, &values, sizeof(values));
+        context.Unmap(*m_pConstants, 0);
+
+        context.SetVertexBuffer(pVertices, sizeof(EncodeVertex_t));
+        context.SetTopology(gpu::ETopology::TriangleStrip);
+        context.SetShader(gpu::EShaderStage::Vertex, program.VertexShader());
+        context.SetShader(gpu::EShaderStage::Pixel, program.PixelShader());
+        gpu::IBuffer* const constantBuffers[] = {m_pConstants.Get()};
+        context.SetConstantBuffers(gpu::EShaderStage::Vertex, 2, constantBuffers);
+        context.SetConstantBuffers(gpu::EShaderStage::Pixel, 2, constantBuffers);
+        gpu::IShaderResourceView* pView = pEye0 ? pEye0->views[0].Get() : nullptr;
+        if (unEye == 1) {
+            const bool bSecondSlice = pEye1 == pEye0 && pEye0 && pEye0->views[1];
+            pView = bSecondSlice ? pEye0->views[1].Get() : pEye1 ? pEye1->views[0].Get() : nullptr;
+        }
+        gpu::IShaderResourceView* const views[] = {pView};
+        context.SetShaderResources(gpu::EShaderStage::Pixel, 0, views);
+        gpu::ISamplerState* const samplers[] = {m_pSampler.Get()};
+        context.SetSamplers(gpu::EShaderStage::Pixel, 0, samplers);
+        context.Draw(4);
+    }
+}
