@@ -49,26 +49,26 @@ void ToLuma(ELayout eLayout, const uint8_t* pRows, size_t unRowPitch, uint32_t u
 
 } // namespace
 
-bool CLumaReader::MatchStaging(gpu::ITexture& texture) {
+bool MatchStagingTexture(gpu::CRef<gpu::ITexture>& pStaging, gpu::ITexture& texture) {
     const gpu::TextureDesc_t& desc = texture.GetDesc();
-    if (m_pStaging) {
-        const gpu::TextureDesc_t& staging = m_pStaging->GetDesc();
-        if (&m_pStaging->GetDevice() == &texture.GetDevice() && staging.unWidth == desc.unWidth &&
+    if (pStaging) {
+        const gpu::TextureDesc_t& staging = pStaging->GetDesc();
+        if (&pStaging->GetDevice() == &texture.GetDevice() && staging.unWidth == desc.unWidth &&
             staging.unHeight == desc.unHeight && staging.eFormat == desc.eFormat)
             return true;
     }
-    m_pStaging = texture.GetDevice().CreateTexture({.unWidth = desc.unWidth,
-                                                    .unHeight = desc.unHeight,
-                                                    .eFormat = desc.eFormat,
-                                                    .eUsage = gpu::EUsage::Staging,
-                                                    .unCpuAccessFlags = gpu::CpuAccess_Read});
-    return static_cast<bool>(m_pStaging);
+    pStaging = texture.GetDevice().CreateTexture({.unWidth = desc.unWidth,
+                                                  .unHeight = desc.unHeight,
+                                                  .eFormat = desc.eFormat,
+                                                  .eUsage = gpu::EUsage::Staging,
+                                                  .unCpuAccessFlags = gpu::CpuAccess_Read});
+    return static_cast<bool>(pStaging);
 }
 
 bool CLumaReader::Read(gpu::ITexture& texture, LumaPicture_t& picture) {
     const gpu::TextureDesc_t& desc = texture.GetDesc();
     const std::optional<ELayout> layout = FindLayout(desc.eFormat);
-    if (!layout || desc.unSampleCount != 1 || !MatchStaging(texture))
+    if (!layout || desc.unSampleCount != 1 || !MatchStagingTexture(m_pStaging, texture))
         return false;
 
     gpu::ITexture& staging = *m_pStaging;

@@ -15,6 +15,10 @@ struct LumaPicture_t {
     LumaImage_t View() const { return {pixels, unWidth, unHeight, unWidth}; }
 };
 
+/// Keeps pStaging a texture like the given one that the CPU can read, made anew when the shape
+/// changes; false when none can be made.
+bool MatchStagingTexture(gpu::CRef<gpu::ITexture>& pStaging, gpu::ITexture& texture);
+
 /// Reads textures back through their device's immediate context, so on the thread that owns that
 /// context, and waits for the GPU. NV12 gives its luma plane, R8 itself, 8-bit RGBA and BGRA their
 /// luma; other formats give nothing. The staging texture is kept for the next picture of the same
@@ -27,9 +31,6 @@ public:
     bool Read(gpu::ITexture& texture, LumaPicture_t& picture);
 
 private:
-    /// One like the texture, for the CPU to read; false when none can be made.
-    bool MatchStaging(gpu::ITexture& texture);
-
     gpu::CRef<gpu::ITexture> m_pStaging;
 };
 

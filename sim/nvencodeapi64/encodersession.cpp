@@ -11,20 +11,23 @@
 
 namespace {
 
-ENvEncBufferFormat FormatOf(gpu::EFormat eFormat) {
+EVideoEncBufferFormat FormatOf(gpu::EFormat eFormat) {
+    // Two planes of 16-bit samples, the 10-bit counterpart of NV12.
+    if (static_cast<uint32_t>(eFormat) == 104)
+        return VideoEncBuffer_YUV420_10Bit;
     switch (eFormat) {
     case gpu::EFormat::NV12:
-        return NvEncBuffer_NV12;
+        return VideoEncBuffer_NV12;
     case gpu::EFormat::R8G8B8A8_Typeless:
     case gpu::EFormat::R8G8B8A8_UNorm:
     case gpu::EFormat::R8G8B8A8_UNorm_sRGB:
-        return NvEncBuffer_ABGR;
+        return VideoEncBuffer_ABGR;
     case gpu::EFormat::B8G8R8A8_Typeless:
     case gpu::EFormat::B8G8R8A8_UNorm:
     case gpu::EFormat::B8G8R8A8_UNorm_sRGB:
-        return NvEncBuffer_ARGB;
+        return VideoEncBuffer_ARGB;
     default:
-        return NvEncBuffer_Undefined;
+        return VideoEncBuffer_Undefined;
     }
 }
 
@@ -61,7 +64,7 @@ void CMotionVectorBuffer::Run(std::stop_token stop) {
             job = *std::exchange(m_nextJob, std::nullopt);
             ulRun = m_ulStarted;
         }
-        std::optional<std::vector<NvEncMacroblockVectors_t>> macroblocks = Estimate(job);
+        std::optional<std::vector<VideoEncMacroblockVectors_t>> macroblocks = Estimate(job);
         if (!macroblocks)
             return;
         // For the next run to read into; a run replaced before it started lets its own go.
@@ -89,7 +92,7 @@ void CMotionVectorBuffer::Publish() {
         m_macroblocks = *std::exchange(m_finished, std::nullopt);
 }
 
-std::optional<std::vector<NvEncMacroblockVectors_t>>
+std::optional<std::vector<VideoEncMacroblockVectors_t>>
 CMotionVectorBuffer::Estimate(const Job_t& job) {
     const LumaPicture_t& input = job.input;
     const std::vector<BlockVector_t> blocks =
@@ -102,10 +105,10 @@ CMotionVectorBuffer::Estimate(const Job_t& job) {
     const uint32_t unColumns = (input.unWidth + 15) / 16;
     const uint32_t unRows = (input.unHeight + 15) / 16;
     const uint32_t unBlockRows = (input.unHeight + 7) / 8;
-    std::vector<NvEncMacroblockVectors_t> macroblocks(static_cast<size_t>(unColumns) * unRows);
+    std::vector<VideoEncMacroblockVectors_t> macroblocks(static_cast<size_t>(unColumns) * unRows);
     for (uint32_t nRow = 0; nRow < unRows; ++nRow)
         for (uint32_t nColumn = 0; nColumn < unColumns; ++nColumn) {
-            NvEncMacroblockVectors_t& macroblock = macroblocks[nRow * unColumns + nColumn];
+            VideoEncMacroblockVectors_t& macroblock = macroblocks[nRow * unColumns + nColumn];
             for (uint32_t k = 0; k < 4; ++k) {
                 const uint32_t nBlockColumn = std::min(2 * nColumn + k % 2, unBlockColumns - 1);
                 const uint32_t nBlockRow = std::min(2 * nRow + k / 2, unBlockRows - 1);
@@ -117,142 +120,182 @@ CMotionVectorBuffer::Estimate(const Job_t& job) {
     return macroblocks;
 }
 
-NVENCSTATUS CMotionVectorBuffer::Lock(NvEncLockBitstream_t& lock) {
+NVENCSTATUS CMotionVectorBuffer::Lock(VideoEncLockBitstream_t& lock) {
     const std::scoped_lock guard(m_mutex);
     if (m_bLocked)
-        return NvEnc_LockBusy;
+        return VideoEnc_LockBusy;
     if (!m_bDone)
-        return NvEnc_NotReady;
+        return VideoEnc_NotReady;
     m_bLocked = true;
     lock.pData = m_macroblocks.data();
-    lock.unSize = static_cast<uint32_t>(m_macroblocks.size() * sizeof(NvEncMacroblockVectors_t));
-    return NvEnc_Success;
+    lock.unSize = static_cast<uint32_t>(m_macroblocks.size() * sizeof(VideoEncMacroblockVectors_t));
+    return VideoEnc_Success;
 }
 
 NVENCSTATUS CMotionVectorBuffer::Unlock() {
     const std::scoped_lock guard(m_mutex);
     if (!m_bLocked)
-        return NvEnc_InvalidParameter;
+        return VideoEnc_InvalidParameter;
     m_bLocked = false;
     Publish();
-    return NvEnc_Success;
+    return VideoEnc_Success;
 }
 
-NVENCSTATUS CEncoderSession::Initialize(const NvEncInitializeParams_t& params) {
+NVENCSTATUS CEncoderSession::Initialize(const VideoEncInitializeParams_t& params) {
     if (m_bInitialized)
-        return NvEnc_InvalidParameter;
-    if (!(params.encodeGuid == k_guidNvEncCodecH264) || !params.bMotionEstimationOnly ||
+        return VideoEnc_InvalidParameter;
+    if (Encodes()) {
+        auto pHevc = std::make_unique<CHevcEncoder>();
+        if (const NVENCSTATUS nStatus = pHevc->Initialize(params); nStatus != VideoEnc_Success)
+            return nStatus;
+        m_pHevc = std::move(pHevc);
+        m_unWidth = params.unMaxEncodeWidth;
+        m_unHeight = params.unMaxEncodeHeight;
+        m_bInitialized = true;
+        return VideoEnc_Success;
+    }
+    if (!(params.encodeGuid == k_guidVideoEncCodecH264) || !params.bMotionEstimationOnly ||
         params.unEncodeWidth == 0 || params.unEncodeHeight == 0 || params.unEncodeWidth % 16 ||
         params.unEncodeHeight % 16)
-        return NvEnc_InvalidParameter;
+        return VideoEnc_InvalidParameter;
     m_unWidth = params.unEncodeWidth;
     m_unHeight = params.unEncodeHeight;
     m_bInitialized = true;
-    return NvEnc_Success;
+    return VideoEnc_Success;
 }
 
-NVENCSTATUS CEncoderSession::Register(const NvEncRegisterResource_t& resource,
+NVENCSTATUS CEncoderSession::Register(const VideoEncRegisterResource_t& resource,
                                       void** ppRegistered) {
-    if (!m_bInitialized || !resource.pResource || resource.unWidth != m_unWidth ||
-        resource.unHeight != m_unHeight)
-        return NvEnc_InvalidParameter;
+    // An encoding session takes pictures of any size up to its largest.
+    const bool bSizeFits = m_pHevc
+                               ? resource.unWidth <= m_unWidth && resource.unHeight <= m_unHeight
+                               : resource.unWidth == m_unWidth && resource.unHeight == m_unHeight;
+    if (!m_bInitialized || !resource.pResource || !bSizeFits)
+        return VideoEnc_InvalidParameter;
     if (!m_pDevice) {
-        const uint32_t unPixelBytes = resource.eBufferFormat == NvEncBuffer_NV12 ? 1 : 4;
-        if (resource.eType != NvEncResource_CudaDevicePointer ||
-            resource.eBufferFormat == NvEncBuffer_Undefined ||
+        const uint32_t unPixelBytes = resource.eBufferFormat == VideoEncBuffer_NV12 ? 1 : 4;
+        if (resource.eType != VideoEncResource_CudaDevicePointer ||
+            resource.eBufferFormat == VideoEncBuffer_Undefined ||
             resource.unPitch < unPixelBytes * resource.unWidth)
-            return NvEnc_InvalidParameter;
+            return VideoEnc_InvalidParameter;
         *ppRegistered = new Registration_t{.pMemory = static_cast<uint8_t*>(resource.pResource),
                                            .unPitch = resource.unPitch,
                                            .eFormat = resource.eBufferFormat,
                                            .unWidth = resource.unWidth,
                                            .unHeight = resource.unHeight};
-        return NvEnc_Success;
+        return VideoEnc_Success;
     }
 
     auto* pTexture = static_cast<gpu::ITexture*>(resource.pResource);
-    if (resource.eType != NvEncResource_DirectX || &pTexture->GetDevice() != m_pDevice)
-        return NvEnc_InvalidParameter;
+    if (resource.eType != VideoEncResource_DirectX || &pTexture->GetDevice() != m_pDevice)
+        return VideoEnc_InvalidParameter;
     const gpu::TextureDesc_t& desc = pTexture->GetDesc();
     if (FormatOf(desc.eFormat) != resource.eBufferFormat || desc.unWidth != resource.unWidth ||
         desc.unHeight != resource.unHeight)
-        return NvEnc_InvalidParameter;
+        return VideoEnc_InvalidParameter;
     *ppRegistered = new Registration_t{.pTexture = pTexture,
                                        .eFormat = resource.eBufferFormat,
                                        .unWidth = resource.unWidth,
                                        .unHeight = resource.unHeight};
-    return NvEnc_Success;
+    return VideoEnc_Success;
 }
 
 bool CEncoderSession::ReadInput(Registration_t& registration, LumaPicture_t& picture) {
     if (registration.pTexture)
         return registration.reader.Read(*registration.pTexture, picture);
-    const gpu::EFormat eLayout = registration.eFormat == NvEncBuffer_NV12 ? gpu::EFormat::NV12
-                                 : registration.eFormat == NvEncBuffer_ABGR
+    const gpu::EFormat eLayout = registration.eFormat == VideoEncBuffer_NV12 ? gpu::EFormat::NV12
+                                 : registration.eFormat == VideoEncBuffer_ABGR
                                      ? gpu::EFormat::R8G8B8A8_UNorm
                                      : gpu::EFormat::B8G8R8A8_UNorm;
     return LumaFromRows(eLayout, registration.pMemory, registration.unPitch, registration.unWidth,
                         registration.unHeight, picture);
 }
 
-NVENCSTATUS CEncoderSession::Run(const NvEncMotionEstimationParams_t& params) {
+NVENCSTATUS CEncoderSession::Run(const VideoEncMotionEstimationParams_t& params) {
     auto* pInput = static_cast<Registration_t*>(params.pInput);
     auto* pReference = static_cast<Registration_t*>(params.pReference);
     auto* pBuffer = static_cast<CMotionVectorBuffer*>(params.pMotionVectorBuffer);
     if (!pInput || !pReference || !pBuffer || !pInput->bMapped || !pReference->bMapped ||
         pInput->eFormat != params.eBufferFormat || pReference->eFormat != params.eBufferFormat ||
         params.unWidth != m_unWidth || params.unHeight != m_unHeight)
-        return NvEnc_InvalidParameter;
+        return VideoEnc_InvalidParameter;
     LumaPicture_t reference = pBuffer->GetSparePictures().Take();
     LumaPicture_t input = pBuffer->GetSparePictures().Take();
     if (!ReadInput(*pReference, reference) || !ReadInput(*pInput, input))
-        return NvEnc_Generic;
+        return VideoEnc_Generic;
     const std::optional<CVendorControl> control = CVendorControl::Open();
     pBuffer->Start(std::move(reference), std::move(input), params.pCompletionEvent,
                    control ? (*control)->unEstimationDelayMs : 0);
-    return NvEnc_Success;
+    return VideoEnc_Success;
 }
 
-NVENCSTATUS CEncoderSession::GetCaps(const NvEncGuid_t& codec, uint32_t unCapability,
+NVENCSTATUS CEncoderSession::GetCaps(const VideoEncGuid_t& codec, uint32_t unCapability,
                                      int32_t& nValue) {
     m_pchLastError = "";
     nValue = 0;
     if (!Encodes()) {
         // The newer interface estimates motion on H.264's engine only.
-        nValue = codec == k_guidNvEncCodecH264 && (unCapability == NvEncCaps_MotionEstimationOnly ||
-                                                   unCapability == NvEncCaps_AsyncEncode);
-        return NvEnc_Success;
+        nValue = codec == k_guidVideoEncCodecH264 &&
+                 (unCapability == VideoEncCaps_MotionEstimationOnly ||
+                  unCapability == VideoEncCaps_AsyncEncode);
+        return VideoEnc_Success;
     }
-    if (!(codec == k_guidNvEncCodecHevc)) {
+    if (!(codec == k_guidVideoEncCodecHevc)) {
         m_pchLastError = "The codec is not supported by this GPU";
-        return NvEnc_InvalidParameter;
+        return VideoEnc_InvalidParameter;
     }
     const std::optional<CVendorControl> control = CVendorControl::Open();
     struct Capability_t {
-        ENvEncCapability eCapability;
+        EVideoEncCapability eCapability;
         int32_t nValue;
     };
     // An encoder of this generation: 8K frames, 10-bit video, every dynamic change.
     constexpr std::array<Capability_t, 11> k_capabilities{{
-        {NvEncCaps_WidthMax, 8192},
-        {NvEncCaps_HeightMax, 8192},
-        {NvEncCaps_DynamicResolutionChange, 1},
-        {NvEncCaps_DynamicBitrateChange, 1},
-        {NvEncCaps_ConstrainedEncoding, 1},
-        {NvEncCaps_CustomVbvBufferSize, 1},
-        {NvEncCaps_DynamicSliceMode, 1},
-        {NvEncCaps_AsyncEncode, 1},
-        {NvEncCaps_MacroblocksPerFrameMax, 262144},
-        {NvEncCaps_MacroblocksPerSecondMax, 7864320},
-        {NvEncCaps_TenBitEncode, 1},
+        {VideoEncCaps_WidthMax, 8192},
+        {VideoEncCaps_HeightMax, 8192},
+        {VideoEncCaps_DynamicResolutionChange, 1},
+        {VideoEncCaps_DynamicBitrateChange, 1},
+        {VideoEncCaps_ConstrainedEncoding, 1},
+        {VideoEncCaps_CustomVbvBufferSize, 1},
+        {VideoEncCaps_DynamicSliceMode, 1},
+        {VideoEncCaps_AsyncEncode, 1},
+        {VideoEncCaps_MacroblocksPerFrameMax, 262144},
+        {VideoEncCaps_MacroblocksPerSecondMax, 7864320},
+        {VideoEncCaps_TenBitEncode, 1},
     }};
     const auto* it = std::ranges::find(k_capabilities, unCapability, &Capability_t::eCapability);
     if (it == k_capabilities.end()) {
         m_pchLastError = "The capability is not known to this interface version";
-        return NvEnc_InvalidParameter;
+        return VideoEnc_InvalidParameter;
     }
     nValue = it->nValue;
-    if (unCapability == NvEncCaps_TenBitEncode && control && (*control)->bNvEncWithout10Bit)
+    if (unCapability == VideoEncCaps_TenBitEncode && control && (*control)->bVideoEncWithout10Bit)
         nValue = 0;
-    return NvEnc_Success;
+    return VideoEnc_Success;
+}
+
+NVENCSTATUS CEncoderSession::Reconfigure(const VideoEncReconfigureParams_t& params) {
+    if (!m_pHevc)
+        return VideoEnc_Unsupported;
+    const VideoEncInitializeParams_t& init = params.reInitEncodeParams;
+    if (init.unMaxEncodeWidth > m_unWidth || init.unMaxEncodeHeight > m_unHeight) {
+        m_pchLastError = "The size is above the session's largest";
+        return VideoEnc_InvalidParameter;
+    }
+    return m_pHevc->Reconfigure(params);
+}
+
+NVENCSTATUS CEncoderSession::EncodePicture(const VideoEncPictureParams_t& params) {
+    if (!m_pHevc)
+        return VideoEnc_Unsupported;
+    if (params.unEncodePicFlags & VideoEncPicture_EndOfStream)
+        return m_pHevc->Encode(params, nullptr);
+    auto* pInput = static_cast<Registration_t*>(params.pInputBuffer);
+    if (!pInput || !pInput->bMapped || !pInput->pTexture ||
+        pInput->eFormat != params.eBufferFormat || pInput->unWidth != params.unInputWidth ||
+        pInput->unHeight != params.unInputHeight) {
+        m_pchLastError = "The input is not a mapped resource of the picture's size and format";
+        return VideoEnc_InvalidParameter;
+    }
+    return m_pHevc->Encode(params, pInput->pTexture);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "motionmatch/lumapicture.h"
+#include "nvencodeapi64/hevcencoder.h"
 #include "os/event.h"
 #include "outside/nvencode.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -17,7 +19,7 @@ struct Registration_t {
     /// Instead of a texture: compute memory, rows `unPitch` bytes apart.
     const uint8_t* pMemory = nullptr;
     uint32_t unPitch = 0;
-    ENvEncBufferFormat eFormat = NvEncBuffer_Undefined;
+    EVideoEncBufferFormat eFormat = VideoEncBuffer_Undefined;
     uint32_t unWidth = 0;
     uint32_t unHeight = 0;
     bool bMapped = false;
@@ -37,7 +39,7 @@ public:
                uint32_t unDelayMs);
     /// Pictures that runs have finished with, to read the next into.
     CSparePictures& GetSparePictures() { return m_sparePictures; }
-    NVENCSTATUS Lock(NvEncLockBitstream_t& lock);
+    NVENCSTATUS Lock(VideoEncLockBitstream_t& lock);
     NVENCSTATUS Unlock();
 
     os::CEvent* m_pEvent = nullptr; ///< Registered by the session.
@@ -51,7 +53,7 @@ private:
     };
     void Run(std::stop_token stop);
     /// Empty when the buffer is closing while it waits.
-    std::optional<std::vector<NvEncMacroblockVectors_t>> Estimate(const Job_t& job);
+    std::optional<std::vector<VideoEncMacroblockVectors_t>> Estimate(const Job_t& job);
     /// Under the mutex: the newest run's vectors become the ones that Lock gives.
     void Publish();
 
@@ -59,10 +61,10 @@ private:
     std::condition_variable_any m_jobAdded;
     std::optional<Job_t> m_nextJob; ///< Under the mutex.
     CSparePictures m_sparePictures;
-    uint64_t m_ulStarted = 0;                            ///< Runs asked for, under the mutex.
-    std::vector<NvEncMacroblockVectors_t> m_macroblocks; ///< Under the mutex.
+    uint64_t m_ulStarted = 0;                               ///< Runs asked for, under the mutex.
+    std::vector<VideoEncMacroblockVectors_t> m_macroblocks; ///< Under the mutex.
     /// The newest run's, while the caller still holds the last ones locked.
-    std::optional<std::vector<NvEncMacroblockVectors_t>> m_finished;
+    std::optional<std::vector<VideoEncMacroblockVectors_t>> m_finished;
     bool m_bDone = false;
     bool m_bLocked = false;
     os::CEvent m_stop{os::EReset::Manual};
@@ -76,14 +78,16 @@ public:
         : m_pDevice(pDevice), m_unApiVersion(unApiVersion) {}
 
     /// 13.0 sessions estimate motion, 11.1 sessions encode HEVC.
-    bool Encodes() const { return m_unApiVersion == k_unNvEncApiVersion11_1; }
+    bool Encodes() const { return m_unApiVersion == k_unVideoEncApiVersion11_1; }
     /// A capability of the GPU for the codec, as this session's interface knows it.
-    NVENCSTATUS GetCaps(const NvEncGuid_t& codec, uint32_t unCapability, int32_t& nValue);
+    NVENCSTATUS GetCaps(const VideoEncGuid_t& codec, uint32_t unCapability, int32_t& nValue);
     const char* GetLastError() const { return m_pchLastError; }
 
-    NVENCSTATUS Initialize(const NvEncInitializeParams_t& params);
-    NVENCSTATUS Register(const NvEncRegisterResource_t& resource, void** ppRegistered);
-    NVENCSTATUS Run(const NvEncMotionEstimationParams_t& params);
+    NVENCSTATUS Initialize(const VideoEncInitializeParams_t& params);
+    NVENCSTATUS Register(const VideoEncRegisterResource_t& resource, void** ppRegistered);
+    NVENCSTATUS Run(const VideoEncMotionEstimationParams_t& params);
+    NVENCSTATUS Reconfigure(const VideoEncReconfigureParams_t& params);
+    NVENCSTATUS EncodePicture(const VideoEncPictureParams_t& params);
 
 private:
     /// What the encoder reads of a registration, into the picture.
@@ -95,4 +99,5 @@ private:
     uint32_t m_unWidth = 0;
     uint32_t m_unHeight = 0;
     bool m_bInitialized = false;
+    std::unique_ptr<CHevcEncoder> m_pHevc; ///< Of an initialised 11.1 session.
 };

@@ -42,7 +42,11 @@ CTethraHeadset::CTethraHeadset(Options_t options)
                                                [this](const TRLRecord_t& record) {
                                                    if (m_pLink && !m_bSilent)
                                                        m_pLink->SendRecord(record, true);
-                                               })) {
+                                               })),
+      m_pAudio(std::make_unique<CHeadsetAudio>(m_values, [this](const TRLRecord_t& record) {
+          if (m_pLink && !m_bSilent)
+              m_pLink->SendRecord(record, true);
+      })) {
     m_tracking.poses[0] = IdentityPose(0, 1.6f, 0);
     m_tracking.poses[1] = IdentityPose(-0.2f, 1.2f, -0.3f);
     m_tracking.poses[2] = IdentityPose(0.2f, 1.2f, -0.3f);
@@ -67,6 +71,7 @@ bool CTethraHeadset::Start() {
 }
 
 void CTethraHeadset::Stop() {
+    m_pAudio->StopMicrophone();
     if (m_worker.joinable()) {
         m_worker.request_stop();
         m_worker.join();
@@ -77,6 +82,12 @@ void CTethraHeadset::Stop() {
 
 uint32_t CTethraHeadset::HeadsetMicroseconds() const {
     return TRLGetMicroseconds32() + m_unClockOffset;
+}
+
+void CTethraHeadset::SetFramePeriod(uint32_t unMicroseconds) {
+    m_unFramePeriod = unMicroseconds;
+    m_values.SetVariableEx(headsetvalue::k_unFrameTime, &unMicroseconds, sizeof(unMicroseconds),
+                           false);
 }
 
 void CTethraHeadset::SendStatics() {
@@ -267,6 +278,10 @@ void CTethraHeadset::OnReplyRecord(const TRLRecord_t& record, TRLDataLink&) {
         return;
     const std::scoped_lock lock(m_receivedMutex);
     ++m_received.nHostInfoReplies;
+}
+
+void CTethraHeadset::OnAudioRecord(const TRLRecord_t& record, TRLDataLink&) {
+    m_pAudio->OnAudioRecord(record);
 }
 
 void CTethraHeadset::OnNotice(uint32_t unCode, TRLDataLink&) {

@@ -2,6 +2,7 @@
 
 #include "tethraheadset/connectionstring.h"
 #include "tethraheadset/controlclient.h"
+#include "tethraheadset/headsetaudio.h"
 #include "tethraheadset/headsetrecords.h"
 #include "tethraheadset/headsetvideo.h"
 
@@ -81,6 +82,8 @@ public:
     void SetSilent(bool bSilent) { m_bSilent = bSilent; }
 
     void SetClockOffset(uint32_t unOffset) { m_unClockOffset = unOffset; }
+    /// The frame time that it asks the PC for, which its own receive time-out follows.
+    void SetFramePeriod(uint32_t unMicroseconds);
     uint32_t HeadsetMicroseconds() const;
 
     /// The control connection to the PC's host, from the bind address.
@@ -90,6 +93,7 @@ public:
     Received_t Received() const;
     TRLDataLinkUDP& Link() { return *m_pLink; }
     CHeadsetVideo& Video() { return *m_pVideo; }
+    CHeadsetAudio& Audio() { return *m_pAudio; }
     /// While off, video records are dropped as they arrive.
     void SetAcceptingVideo(bool bOn) { m_bAcceptingVideo = bOn; }
 
@@ -101,6 +105,7 @@ public:
     void OnDebugMessage(const TRLRecord_t& record) override;
     void OnReplyRecord(const TRLRecord_t& record, TRLDataLink& link) override;
     void OnNotice(uint32_t unCode, TRLDataLink& link) override;
+    void OnAudioRecord(const TRLRecord_t& record, TRLDataLink& link) override;
     TRLDataLink* GetFirstDataLink() override { return m_pLink.get(); }
     ITRLFrameRender* GetFrameRender() override {
         return m_bAcceptingVideo ? m_pVideo.get() : nullptr;
@@ -140,4 +145,6 @@ private:
     std::atomic<bool> m_bAcceptingVideo = true;
     /// After the link: its decoder thread sends on the link until it is gone.
     std::unique_ptr<CHeadsetVideo> m_pVideo;
+    /// After the link and the values: its microphone thread sends on the link.
+    std::unique_ptr<CHeadsetAudio> m_pAudio;
 };

@@ -3,6 +3,7 @@
 #include "tethraheadset/ctethraheadset.h"
 #include "tethraheadset/headsetstatics.h"
 
+#include "tethra/driver_tethra/devices/trldevicewire.h"
 #include "tethra/driver_tethra/session/trldashboardevent.h"
 
 #include "vrcore/json.h"
@@ -172,6 +173,13 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         m_headset.SetClockOffset(unOffset);
         return "ok";
     }
+    if (sCommand == "frametime") { // frametime MICROSECONDS
+        uint32_t unPeriod = 0;
+        if (!Number(1, unPeriod))
+            return "error frametime MICROSECONDS";
+        m_headset.SetFramePeriod(unPeriod);
+        return "ok";
+    }
     if (sCommand == "silence") { // silence on|off
         m_headset.SetSilent(words.size() > 1 && words[1] == "on");
         return "ok";
@@ -212,6 +220,71 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
                 json["index"] = picture->description->unFrameIndex;
         }
         return "ok " + Json_ToCompactString(json);
+    }
+    if (sCommand == "audio") { // what the headset's sound received and played, as JSON
+        const CHeadsetAudio::Counts_t counts = m_headset.Audio().GetCounts();
+        Json::Value json;
+        for (const auto& [nKind, unCount] : counts.records)
+            json["records"][std::to_string(nKind)] = unCount;
+        for (const uint16_t usFormat : counts.formats)
+            json["formats"].append(usFormat);
+        json["parity"] = counts.unParityRecords;
+        json["full"] = counts.unFullRecords;
+        json["dropped"] = counts.unDroppedByChoice;
+        json["sent"] = counts.unSent;
+        json["lost"] = Json::UInt64(counts.ulLost);
+        json["reconstructed"] = Json::UInt64(counts.ulReconstructed);
+        json["frames"] = Json::UInt64(counts.ulFramesPlayed);
+        json["restarts"] = counts.unRestarts;
+        json["rate"] = counts.nPlaybackRate;
+        json["channels"] = counts.nChannels;
+        json["peak"] = counts.nPeak;
+        json["frequency"] = counts.flFrequency;
+        if (counts.jitter)
+            for (const int32_t nSetting : *counts.jitter)
+                json["jitter"].append(nSetting);
+        return "ok " + Json_ToCompactString(json);
+    }
+    if (sCommand == "audiomode") { // audiomode WORD: how the PC is to protect its records
+        uint32_t unMode = 0;
+        if (!Number(1, unMode))
+            return "error audiomode WORD";
+        m_headset.Audio().SetMode(unMode);
+        return "ok";
+    }
+    if (sCommand == "audiodrop") { // audiodrop POSITION: each arriving record there (0, 1, -1)
+        int nPosition = 0;
+        if (!Number(1, nPosition) || nPosition < -1 || nPosition > 1)
+            return "error audiodrop 0|1|-1";
+        m_headset.Audio().SetDropPosition(nPosition);
+        return "ok";
+    }
+    if (sCommand == "levels") { // levels LEVEL STEPS: the headset's own volume, both ways
+        AudioLevelRecord levels{};
+        if (!Number(1, levels.unPlaybackLevel) || !Number(2, levels.unPlaybackSteps) ||
+            levels.unPlaybackLevel >= levels.unPlaybackSteps)
+            return "error levels LEVEL STEPS";
+        levels.unPlaybackMuteValid = levels.unRecordingMuteValid = 1;
+        levels.unPlaybackLevelValid = levels.unRecordingLevelValid = 1;
+        levels.unRecordingSteps = levels.unPlaybackSteps;
+        levels.unRecordingLevel = levels.unPlaybackLevel;
+        m_headset.Values().SetVariableEx(headsetvalue::k_unAudioLevels, &levels, sizeof(levels),
+                                         false);
+        return "ok";
+    }
+    if (sCommand == "mic") { // mic HZ AMPLITUDE RATE | mic off: the microphone's tone
+        if (words.size() > 1 && words[1] == "off") {
+            m_headset.Audio().StopMicrophone();
+            return "ok";
+        }
+        double flHz = 0;
+        int16_t nAmplitude = 0;
+        uint32_t unRate = 0;
+        if (!Number(1, flHz) || !Number(2, nAmplitude) || !Number(3, unRate) || unRate < 8000 ||
+            unRate > 192000)
+            return "error mic HZ AMPLITUDE RATE|off";
+        m_headset.Audio().StartMicrophone(flHz, nAmplitude, unRate);
+        return "ok";
     }
     if (sCommand == "picture") { // picture FILE: the last decoded picture as a PNG
         if (words.size() < 2)

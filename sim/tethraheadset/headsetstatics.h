@@ -22,6 +22,8 @@ inline constexpr ValueTransportID k_unRightPower = 18;
 inline constexpr ValueTransportID k_unDefaults = 21;
 inline constexpr ValueTransportID k_unDisplayFrequencies = 32;
 inline constexpr ValueTransportID k_unVersionText = 34;
+/// AudioLevelRecord: the headset's own volumes, which volume synchronisation follows.
+inline constexpr ValueTransportID k_unAudioLevels = 35;
 inline constexpr ValueTransportID k_unRemoteClientId = 48;
 } // namespace headsetvalue
 

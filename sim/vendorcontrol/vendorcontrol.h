@@ -19,6 +19,17 @@ enum EVendorVulkanCall : uint32_t {
     VendorVulkanCall_QueueWait = 64,
 };
 
+/// Calls of the second maker's media runtime, as bits of the failing ones.
+enum EVideoRuntimeCall : uint32_t {
+    VideoRuntimeCall_Init = 1,
+    VideoRuntimeCall_CreateContext = 2,
+    VideoRuntimeCall_InitDX11 = 4,
+    VideoRuntimeCall_CreateComponent = 8,
+    VideoRuntimeCall_InitComponent = 16,
+    VideoRuntimeCall_SubmitInput = 32,
+    VideoRuntimeCall_CreateSurface = 64,
+};
+
 /// What a test does to the stand-ins of the GPU makers' libraries, as if to the cable and the
 /// GPU: one block for the running system, opened by both sides.
 struct VendorControl_t {
@@ -66,9 +77,26 @@ struct VendorControl_t {
     /// The first maker's GPU architecture number; 0 for its own (0x170).
     uint32_t unNvGpuArchitecture = 0;
     /// The first maker's video encoder cannot encode 10-bit video.
-    uint32_t bNvEncWithout10Bit = 0;
+    uint32_t bVideoEncWithout10Bit = 0;
     /// Video encode sessions opened, of the older interface that encodes.
-    std::atomic<uint32_t> unNvEncEncodeSessions = 0;
+    std::atomic<uint32_t> unVideoEncEncodeSessions = 0;
+    /// Pictures that the first maker's HEVC encoder has put out, and how many were IDR pictures.
+    std::atomic<uint32_t> unVideoEncPictures = 0;
+    std::atomic<uint32_t> unVideoEncIdrPictures = 0;
+    /// The next pictures that come out padded beyond 2 MiB, as a picture of noise would.
+    std::atomic<uint32_t> unVideoEncOversizedPictures = 0;
+
+    /// The second maker's media runtime. EVideoRuntimeCall bits of the calls that fail.
+    uint32_t unFailingVideoRuntimeCalls = 0;
+    /// Its encoder cannot encode 10-bit video.
+    uint32_t bVideoRuntimeWithout10Bit = 0;
+    /// Its encoder's highest bit rate in bits per second; 0 for its own.
+    uint64_t ulVideoRuntimeMaxBitrate = 0;
+    /// Its encoder takes pictures but encodes none, so that its queue fills.
+    uint32_t bVideoRuntimeStalled = 0;
+    /// Encoder components initialised, and pictures that came out of them.
+    std::atomic<uint32_t> unVideoRuntimeEncoders = 0;
+    std::atomic<uint32_t> unVideoRuntimePictures = 0;
 
     void NoteEstimator(uint32_t unWidth) {
         if (unEstimatorsMade < estimatorWidths.size())

@@ -18,6 +18,9 @@ inline constexpr int k_nErrorFileNotFound = 2;
 inline constexpr int k_nErrorBrokenPipe = 109;
 inline constexpr int k_nErrorNoData = 232;
 
+/// The system's text for an errno value or one of the three numbers above, without a line end.
+std::string SystemErrorText(int nError);
+
 class CChildProcess {
 public:
     /// False when it could not be started; GetError then says why.
@@ -26,12 +29,19 @@ public:
     /// Ends the child when it still runs, and reaps it.
     void Close();
     bool IsRunning() const;
+    /// The running child's id, 0 when none.
+    uint32_t ProcessId() const;
     const std::string& GetError() const { return m_sError; }
-    /// The system's text for the number; 0 empties it.
+    /// The system's text for the number (an errno value or one of the three above); 0 empties it.
     void SetError(int nSystemError);
+    /// The child's standard output and standard error, merged.
+    const os::CFileDescriptor& Output() const { return m_output; }
 
 private:
     std::optional<os::CProcess> m_process;
+    os::CFileDescriptor m_output;
+    /// The child's standard input, which it is never sent anything on.
+    os::CFileDescriptor m_input;
     std::string m_sError;
 };
 

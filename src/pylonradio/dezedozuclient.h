@@ -7,6 +7,7 @@
 #include "pylonradio/childprocess.h"
 #include "pylonradio/gattattributerecord.h"
 #include "pylonradio/protocol/linkpipes.h"
+#include "pylonradio/protocol/vl2protocol.h"
 #include "tandril/basestationwireless.h"
 
 #include "os/packetsocket.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +26,10 @@
 namespace pylonradio {
 
 class CSecureDfu;
+struct LinkVersion_t;
+
+/// Part by part from the first; equal versions pass.
+bool IsVersionAtLeast(const LinkVersion_t& actual, const LinkVersion_t& required);
 
 class CDezeDozuClient final : public IBaseStationWireless {
 public:
@@ -124,17 +130,44 @@ public:
 
     /// The tag of the next command; 0 is the notifications' and is skipped.
     uint16_t NextCommandTag();
+    /// Waits this long, or until Cancel; true when cancelled.
+    bool SleepOnCancel(int nMilliseconds) const;
     const os::CWaitCancel* GetCancel() const { return m_pCancel.get(); }
 
 private:
-    CDezeDozuClient() = default;
+    CDezeDozuClient();
     void LogMessageV(int nLevel, const char* pchFormat, va_list arguments);
+    /// The socket's other end is this user's, and the link program when this client started one.
+    bool IsTrustedPeer(const os::CPacketSocket& socket) const;
+    bool SendFirmwareUpgradeRequest(os::CPacketSocket& pipe, const std::string& sRequest);
+    void CloseSecondGenerationPipes();
+    /// Makes or drops the cancel event, under its lock.
+    void ReplaceCancel(std::unique_ptr<os::CWaitCancel> pCancel);
+    /// The tools folder's link program, its files and the installer that this system takes.
+    void LocateLinkProgram();
+    void StartLink();
+    /// A link box with a current driver: only then is the link started, asked or stopped.
+    bool IsLinkUsable() const;
+    /// The driver log exists, and names the link box's address twice alike when it is that long.
+    bool CheckDriverLog(const char* pchName);
+    /// The checks that every second-generation operation makes first, logged under its name.
+    bool CheckVl2Ready(const char* pchName);
+    /// Sends a command and collects its reply; the reply's result.
+    int32_t Exchange(const char* pchName, const std::string& sCommand, float flWaitSeconds,
+                     std::vector<std::string>* pLines, int nLogLevel = 0);
+    int32_t DiscoverAttributes(const char* pchName, EVl2Command eCommand, uint16_t unFirstHandle,
+                               uint16_t unLastHandle, std::vector<GattAttributeRecord>* pRecords);
+    /// Writes are detail inside a firmware update.
+    int WriteLogLevel() const;
 
     bool m_bLineStart = true;
     std::string m_sLogPrefix;
     std::unique_ptr<CChildProcess> m_pLinkProcess;
-    /// Made by InitLinkToService; every socket wait also wakes on it.
+    /// Made by InitLinkToService; every socket wait also wakes on it. Only this thread's sockets
+    /// hold it, and they are closed before it goes; the lock keeps Cancel, from any thread, off
+    /// one that is being replaced.
     std::unique_ptr<os::CWaitCancel> m_pCancel;
+    std::mutex m_cancelMutex;
     std::optional<os::CPacketSocket> m_firstGenerationPipe;
     std::optional<os::CPacketSocket> m_sendPipe;
     std::optional<os::CPacketSocket> m_receivePipe;

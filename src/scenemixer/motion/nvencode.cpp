@@ -14,7 +14,7 @@
 namespace {
 
 struct EncoderContext_t {
-    NvEncFunctionTable_t table;
+    VideoEncFunctionTable_t table;
     uint32_t unEncodeWidth = 0;
     uint32_t unEncodeHeight = 0;
     void* pEncoder = nullptr;
@@ -28,74 +28,74 @@ EncoderContext_t& Context() {
     return s_context;
 }
 
-std::optional<ENvEncBufferFormat> BufferFormat(gpu::EFormat eFormat) {
+std::optional<EVideoEncBufferFormat> BufferFormat(gpu::EFormat eFormat) {
     const auto unFormat = static_cast<uint32_t>(eFormat);
     if (eFormat == gpu::EFormat::NV12)
-        return NvEncBuffer_NV12;
+        return VideoEncBuffer_NV12;
     if (unFormat >= 27 && unFormat <= 31)
-        return NvEncBuffer_ABGR;
+        return VideoEncBuffer_ABGR;
     if (unFormat == 87 || unFormat == 88 || (unFormat >= 90 && unFormat <= 93))
-        return NvEncBuffer_ARGB;
+        return VideoEncBuffer_ARGB;
     return std::nullopt;
 }
 
 /// Bytes per row of an input in the format, as the encoder reads it.
-uint32_t PitchOf(ENvEncBufferFormat eFormat, uint32_t unWidth) {
-    return eFormat == NvEncBuffer_NV12 ? unWidth : 4 * unWidth;
+uint32_t PitchOf(EVideoEncBufferFormat eFormat, uint32_t unWidth) {
+    return eFormat == VideoEncBuffer_NV12 ? unWidth : 4 * unWidth;
 }
 
 bool OpenSession(EncoderContext_t& context, gpu::IDevice& device) {
-    const NvEncOpenSessionParams_t session =
-        context.pCuda
-            ? NvEncOpenSessionParams_t{.eDeviceType = NvEncDevice_Cuda,
-                                       .pDevice = context.pCuda->GetContext()}
-            : NvEncOpenSessionParams_t{.eDeviceType = NvEncDevice_DirectX, .pDevice = &device};
-    if (context.table.nvEncOpenEncodeSessionEx(&session, &context.pEncoder) != NvEnc_Success) {
+    const VideoEncOpenSessionParams_t session =
+        context.pCuda ? VideoEncOpenSessionParams_t{.eDeviceType = VideoEncDevice_Cuda,
+                                                    .pDevice = context.pCuda->GetContext()}
+                      : VideoEncOpenSessionParams_t{.eDeviceType = VideoEncDevice_DirectX,
+                                                    .pDevice = &device};
+    if (context.table.nvEncOpenEncodeSessionEx(&session, &context.pEncoder) != VideoEnc_Success) {
         context.pEncoder = nullptr;
         return false;
     }
-    for (const ENvEncCapability eCapability :
-         {NvEncCaps_MotionEstimationOnly, NvEncCaps_AsyncEncode}) {
+    for (const EVideoEncCapability eCapability :
+         {VideoEncCaps_MotionEstimationOnly, VideoEncCaps_AsyncEncode}) {
         int32_t nValue = 0;
-        if (context.table.nvEncGetEncodeCaps(context.pEncoder, k_guidNvEncCodecH264, eCapability,
-                                             &nValue) != NvEnc_Success ||
+        if (context.table.nvEncGetEncodeCaps(context.pEncoder, k_guidVideoEncCodecH264, eCapability,
+                                             &nValue) != VideoEnc_Success ||
             nValue == 0)
             return false;
     }
 
-    NvEncConfig_t config;
-    if (context.table.nvEncGetEncodePresetConfigEx(context.pEncoder, k_guidNvEncCodecH264,
-                                                   k_guidNvEncPresetP3, 1,
-                                                   &config) != NvEnc_Success)
+    VideoEncConfig_t config;
+    if (context.table.nvEncGetEncodePresetConfigEx(context.pEncoder, k_guidVideoEncCodecH264,
+                                                   k_guidVideoEncPresetP3, 1,
+                                                   &config) != VideoEnc_Success)
         return false;
-    config.unGopLength = NvEncConfig_t::k_unInfiniteGop;
+    config.unGopLength = VideoEncConfig_t::k_unInfiniteGop;
     config.unFrameIntervalP = 1;
     config.unFrameFieldMode = 1;
     config.unMotionVectorPrecision = 3;
-    config.eRateControl = NvEncRateControl_ConstantQP;
+    config.eRateControl = VideoEncRateControl_ConstantQP;
     std::memset(config.constantQP, 0, sizeof(config.constantQP));
     config.unH264Flags |= 0x1 | 0x2 | 0x4 | 0x10 | 0x20;
-    config.unIdrPeriod = NvEncConfig_t::k_unInfiniteGop;
+    config.unIdrPeriod = VideoEncConfig_t::k_unInfiniteGop;
     const uint32_t unWord192 = 3;
     std::memcpy(config.h264Words + 192, &unWord192, sizeof(unWord192));
 
-    const NvEncInitializeParams_t params{.encodeGuid = k_guidNvEncCodecH264,
-                                         .presetGuid = k_guidNvEncPresetP3,
-                                         .unEncodeWidth = context.unEncodeWidth,
-                                         .unEncodeHeight = context.unEncodeHeight,
-                                         .unDisplayWidth = context.unEncodeWidth,
-                                         .unDisplayHeight = context.unEncodeHeight,
-                                         .unMaxEncodeWidth = context.unEncodeWidth,
-                                         .unMaxEncodeHeight = context.unEncodeHeight,
-                                         .unFrameRateNumerator = 30,
-                                         .unFrameRateDenominator = 1,
-                                         .bAsynchronous = 1,
-                                         .bPictureTypeDecision = 1,
-                                         .bMotionEstimationOnly = 1,
-                                         .unTuningInfo = 0,
-                                         .eBufferFormat = NvEncBuffer_NV12,
-                                         .pConfig = &config};
-    return context.table.nvEncInitializeEncoder(context.pEncoder, &params) == NvEnc_Success;
+    const VideoEncInitializeParams_t params{.encodeGuid = k_guidVideoEncCodecH264,
+                                            .presetGuid = k_guidVideoEncPresetP3,
+                                            .unEncodeWidth = context.unEncodeWidth,
+                                            .unEncodeHeight = context.unEncodeHeight,
+                                            .unDisplayWidth = context.unEncodeWidth,
+                                            .unDisplayHeight = context.unEncodeHeight,
+                                            .unMaxEncodeWidth = context.unEncodeWidth,
+                                            .unMaxEncodeHeight = context.unEncodeHeight,
+                                            .unFrameRateNumerator = 30,
+                                            .unFrameRateDenominator = 1,
+                                            .bAsynchronous = 1,
+                                            .bPictureTypeDecision = 1,
+                                            .bMotionEstimationOnly = 1,
+                                            .unTuningInfo = 0,
+                                            .eBufferFormat = VideoEncBuffer_NV12,
+                                            .pConfig = &config};
+    return context.table.nvEncInitializeEncoder(context.pEncoder, &params) == VideoEnc_Success;
 }
 
 } // namespace
@@ -106,10 +106,10 @@ bool NvEncode_Initialize(gpu::IDevice& device, uint32_t unWidth, uint32_t unHeig
         return false;
     context.library = LoadSystemLibrary("nvEncodeAPI64.so");
     decltype(&NvEncodeAPICreateInstance) pfnCreateInstance = nullptr;
-    context.table = NvEncFunctionTable_t{};
+    context.table = VideoEncFunctionTable_t{};
     if (!context.library ||
         !context.library->Bind("NvEncodeAPICreateInstance", pfnCreateInstance) ||
-        pfnCreateInstance(&context.table) != NvEnc_Success) {
+        pfnCreateInstance(&context.table) != VideoEnc_Success) {
         context.library.reset();
         return false;
     }
@@ -136,11 +136,11 @@ std::unique_ptr<NvEncodeMotionVectorBuffer_t> NvEncode_CreateMotionVectorBuffer(
     if (!context.pEncoder)
         return nullptr;
     auto pBuffer = std::make_unique<NvEncodeMotionVectorBuffer_t>();
-    if (context.table.nvEncCreateMVBuffer(context.pEncoder, &pBuffer->pBuffer) != NvEnc_Success)
+    if (context.table.nvEncCreateMVBuffer(context.pEncoder, &pBuffer->pBuffer) != VideoEnc_Success)
         return nullptr;
     pBuffer->pEvent = std::make_unique<os::CEvent>(os::EReset::Auto);
     if (context.table.nvEncRegisterAsyncEvent(context.pEncoder, pBuffer->pEvent.get()) !=
-        NvEnc_Success) {
+        VideoEnc_Success) {
         context.table.nvEncDestroyMVBuffer(context.pEncoder, pBuffer->pBuffer);
         return nullptr;
     }
@@ -158,27 +158,27 @@ void NvEncode_DestroyMotionVectorBuffer(std::unique_ptr<NvEncodeMotionVectorBuff
 bool NvEncode_RegisterTexture(gpu::ITexture& texture, NvEncodeRegistration_t& registration) {
     EncoderContext_t& context = Context();
     const gpu::TextureDesc_t& desc = texture.GetDesc();
-    const std::optional<ENvEncBufferFormat> format = BufferFormat(desc.eFormat);
+    const std::optional<EVideoEncBufferFormat> format = BufferFormat(desc.eFormat);
     if (!context.pEncoder || desc.unWidth != context.unEncodeWidth ||
         desc.unHeight != context.unEncodeHeight || !format)
         return false;
     registration = NvEncodeRegistration_t{.unBufferFormat = *format};
-    NvEncRegisterResource_t resource{.eType = NvEncResource_DirectX,
-                                     .unWidth = desc.unWidth,
-                                     .unHeight = desc.unHeight,
-                                     .unPitch = PitchOf(*format, desc.unWidth),
-                                     .pResource = &texture,
-                                     .eBufferFormat = *format};
+    VideoEncRegisterResource_t resource{.eType = VideoEncResource_DirectX,
+                                        .unWidth = desc.unWidth,
+                                        .unHeight = desc.unHeight,
+                                        .unPitch = PitchOf(*format, desc.unWidth),
+                                        .pResource = &texture,
+                                        .eBufferFormat = *format};
     if (context.pCuda) {
         registration.cuda =
             context.pCuda->Register(texture, 4 * size_t{desc.unWidth} * desc.unHeight);
         if (!registration.cuda)
             return false;
-        resource.eType = NvEncResource_CudaDevicePointer;
+        resource.eType = VideoEncResource_CudaDevicePointer;
         resource.pResource = reinterpret_cast<void*>(registration.cuda->ulMemory);
     }
     if (context.table.nvEncRegisterResource(context.pEncoder, &resource,
-                                            &registration.pRegistered) == NvEnc_Success)
+                                            &registration.pRegistered) == VideoEnc_Success)
         return true;
     NvEncode_UnregisterTexture(registration);
     return false;
@@ -209,9 +209,9 @@ bool NvEncode_MapInput(NvEncodeRegistration_t& registration) {
     const NVENCSTATUS nStatus = context.table.nvEncMapInputResource(
         context.pEncoder, registration.pRegistered, &registration.pMapped);
     EtwWriteString("[NvEnc]MapResource(end)");
-    if (nStatus != NvEnc_Success)
+    if (nStatus != VideoEnc_Success)
         registration.pMapped = nullptr;
-    return nStatus == NvEnc_Success;
+    return nStatus == VideoEnc_Success;
 }
 
 bool NvEncode_UnmapInput(NvEncodeRegistration_t& registration) {
@@ -219,7 +219,7 @@ bool NvEncode_UnmapInput(NvEncodeRegistration_t& registration) {
     if (!context.pEncoder || !registration.pMapped)
         return false;
     const bool bUnmapped = context.table.nvEncUnmapInputResource(
-                               context.pEncoder, registration.pMapped) == NvEnc_Success;
+                               context.pEncoder, registration.pMapped) == VideoEnc_Success;
     registration.pMapped = nullptr;
     return bUnmapped;
 }
@@ -231,13 +231,13 @@ void NvEncode_RunMotionEstimation(uint32_t unEye, const NvEncodeRegistration_t& 
     if (!context.pEncoder || !reference.pMapped || !input.pMapped ||
         reference.unBufferFormat != input.unBufferFormat)
         return;
-    const NvEncMotionEstimationParams_t params{
+    const VideoEncMotionEstimationParams_t params{
         .unWidth = context.unEncodeWidth,
         .unHeight = context.unEncodeHeight,
         .pInput = input.pMapped,
         .pReference = reference.pMapped,
         .pMotionVectorBuffer = buffer.pBuffer,
-        .eBufferFormat = static_cast<ENvEncBufferFormat>(input.unBufferFormat),
+        .eBufferFormat = static_cast<EVideoEncBufferFormat>(input.unBufferFormat),
         .pCompletionEvent = buffer.pEvent.get(),
         .unViewId = buffer.pEvent ? unEye : 0};
     EtwWriteString("[NvEnc]CalculateMotion run(begin)");
@@ -267,23 +267,24 @@ bool NvEncode_ReadMotionVectors(const NvEncodeMotionVectorBuffer_t& buffer, void
     if (!context.pEncoder || unRowPitch < 8 * unGridWidth)
         return false;
 
-    NvEncLockBitstream_t lock{.pOutputBuffer = buffer.pBuffer, .bDoNotWait = 1};
+    VideoEncLockBitstream_t lock{.pOutputBuffer = buffer.pBuffer, .bDoNotWait = 1};
     EtwWriteString("[NvEnc]Lock output(begin)");
     const NVENCSTATUS nStatus = context.table.nvEncLockBitstream(context.pEncoder, &lock);
     EtwWriteString("[NvEnc]Lock output(end)");
-    if (nStatus != NvEnc_Success)
+    if (nStatus != VideoEnc_Success)
         return false;
     const size_t unMacroblocks = static_cast<size_t>(unColumns) * unRows;
-    if (lock.unSize < unMacroblocks * sizeof(NvEncMacroblockVectors_t)) {
+    if (lock.unSize < unMacroblocks * sizeof(VideoEncMacroblockVectors_t)) {
         context.table.nvEncUnlockBitstream(context.pEncoder, buffer.pBuffer);
         return false;
     }
 
-    const auto* pMacroblocks = static_cast<const NvEncMacroblockVectors_t*>(lock.pData);
+    const auto* pMacroblocks = static_cast<const VideoEncMacroblockVectors_t*>(lock.pData);
     auto* pRows = static_cast<uint8_t*>(pData);
     for (uint32_t nRow = 0; nRow < unRows; ++nRow)
         for (uint32_t nColumn = 0; nColumn < unColumns; ++nColumn) {
-            const NvEncMacroblockVectors_t& macroblock = pMacroblocks[nRow * unColumns + nColumn];
+            const VideoEncMacroblockVectors_t& macroblock =
+                pMacroblocks[nRow * unColumns + nColumn];
             const auto nCost = static_cast<int16_t>(macroblock.unCost & 0x7FFF);
             for (uint32_t k = 0; k < 4; ++k) {
                 const size_t unTexelRow = 2 * nRow + k / 2;

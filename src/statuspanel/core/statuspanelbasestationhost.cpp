@@ -1,7 +1,7 @@
 #include "statuspanel/core/statuspanelbasestationhost.h"
 
 #include "statuspanel/core/statuspanelcontroller.h"
-#include "statuspanel/window/lumetrastatuswindow.h"
+#include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
 
 CStatusPanelBaseStationHost& CStatusPanelBaseStationHost::Instance() {
     static CStatusPanelBaseStationHost s_host;

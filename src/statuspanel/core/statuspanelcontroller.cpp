@@ -1,9 +1,8 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 
 #include "statuspanel/basestations/basestationcontroller.h"
-#include "statuspanel/basestations/showandactivatewindow.h"
-#include "statuspanel/basestations/windows/basestationtester.h"
 #include "statuspanel/core/statuspanelbasestationhost.h"
+#include "statuspanel/core/statuspanelwindowhub.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/core/menutable.h"
@@ -27,7 +26,6 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QSettings>
-#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -342,6 +340,7 @@ void CQStatusPanelController::ToggleStatusWindow() {
 
 void CQStatusPanelController::CreateStatusWindow() {
     m_pStatusWindow = new CQLumetraStatusWindow();
+    m_pStatusWindow->SetHub(&CStatusPanelWindowHub::Instance());
     m_pStatusWindow->SetMainMenu(m_pTrayMenu.get());
     m_pStatusWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
     // The store's branch is known once the store client is connected.
@@ -354,14 +353,6 @@ void CQStatusPanelController::CreateStatusWindow() {
     connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,
             [pWindow = m_pStatusWindow.data()](LumetraSystemState_t, LumetraSystemState_t eNew) {
                 pWindow->ShowDisplayState(eNew, GetSystemStateText(eNew));
-            });
-    // The base-station test bench, where the bug reporter is offered.
-    auto* pTesterShortcut =
-        new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), m_pStatusWindow);
-    connect(pTesterShortcut, &QShortcut::activated, m_pStatusWindow,
-            [pWindow = m_pStatusWindow.data()] {
-                if (IsBugReporterAvailable(pWindow))
-                    ShowAndActivateWindow(CQBaseStationTester::Instance(pWindow));
             });
 }
 

@@ -4,7 +4,7 @@
 #include "statuspanel/core/systemstate.h"
 #include "statuspanel/kit/knockknockwindow.h"
 #include "statuspanel/window/devicebuttons/statusappactions.h"
-#include "statuspanel/window/lumetrastatuswindow.h"
+#include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
 #include "statuspanel/window/vrstate.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/webhelperstate.h"
@@ -92,6 +92,10 @@ public:
     bool CanRebootHeadset() const override;
 
     CQLumetraStatusWindow* GetStatusWindow() const { return m_pStatusWindow; }
+    /// The status alert may show: a command can turn it off for the process.
+    bool AreStatusAlertsAllowed() const { return m_bStatusAlertsEnabled; }
+    /// False with the start-up switch "-nodismissablewarnings".
+    bool AreDismissableWarningsEnabled() const { return m_bShowDismissableWarnings; }
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon; }
     /// The URL handler, which takes its commands as slots by name; null until it is made.
     QObject* GetURLHandler() const { return m_pURLHandler.get(); }

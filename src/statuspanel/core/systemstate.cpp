@@ -42,6 +42,8 @@ constexpr StateName_t k_stateNames[] = {
      "LumetraSystemState_Unpaused"},
     {LumetraSystemState_PseudoState_Waiting, "LumetraSystemState_PseudoState_Waiting",
      "LumetraSystemState_PseudoState_Waiting"},
+    {LumetraSystemState_PseudoState_ReadyWithNoApp, "LumetraSystemState_PseudoState_ReadyWithNoApp",
+     "LumetraSystemState_PseudoState_ReadyWithNoApp"},
     {LumetraSystemState_PseudoState_Welcome, "LumetraSystemState_PseudoState_Welcome",
      "LumetraSystemState_PseudoState_Welcome"},
 };

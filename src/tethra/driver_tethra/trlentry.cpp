@@ -1,8 +1,10 @@
 // The plug-in's one export, and the parts of the driver that its other folders build.
 
+#include "tethra/driver_tethra/session/trldebugpanel.h"
 #include "tethra/driver_tethra/session/trllinkstatepaths.h"
 #include "tethra/driver_tethra/session/trlnetworkinfo.h"
 #include "tethra/driver_tethra/session/trlnetworkmaintenance.h"
+#include "tethra/driver_tethra/session/trlserverencodersession.h"
 #include "tethra/driver_tethra/session/trlsessionframestatistics.h"
 #include "tethra/driver_tethra/session/trlsessionmailbox.h"
 #include "tethra/driver_tethra/session/trlsessionstatistics.h"
@@ -44,8 +46,16 @@ public:
         TRLSessionParts_t parts;
         auto pStatistics = std::make_unique<TRLSessionStatistics>(server);
         auto pMailbox = std::make_unique<TRLSessionMailbox>(server);
-        parts.pFrameStatistics = std::make_unique<TRLSessionFrameStatistics>(
+        auto pFrameStatistics = std::make_unique<TRLSessionFrameStatistics>(
             server, pStatistics->Table(), pMailbox->GetMailbox(), &ReadRowNetworkFacts);
+        parts.pEncoderSession = std::make_unique<TRLServerEncoderSession>(
+            server, pStatistics->Table(), pStatistics->FrameLog(), pFrameStatistics->Frames());
+        parts.makeDebugPanel = [&table = pStatistics->Table(), &frameLog = pStatistics->FrameLog(),
+                                &frames = pFrameStatistics->Frames()](ITRLDebugPanelHost& host) {
+            return std::make_unique<TRLDebugPanel>(
+                TRLDebugPanelSources_t{host, table, frameLog, &frames});
+        };
+        parts.pFrameStatistics = std::move(pFrameStatistics);
         parts.pAudio = std::make_unique<TRLServerAudio>(
             server, pStatistics->Table(),
             [&server](const std::string& sPlaybackId, const std::string& sRecordingId) {

@@ -274,10 +274,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ActivationCase_t{"external", true, "external",
                                      BluetoothControllerStatus_NoBluetoothDevice, 0},
                     ActivationCase_t{"internal", false, nullptr,
-                                     BluetoothControllerStatus_NoBluetoothDevice, 0},
-                    // The link box's library is not part of this runtime: nothing is bound.
-                    ActivationCase_t{"linkbox", true, nullptr,
-                                     BluetoothControllerStatus_ServiceError,
-                                     DismissableWarning_BluetoothLinkServiceError}));
+                                     BluetoothControllerStatus_NoBluetoothDevice, 0}));
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "statuspanel/runtime/statuspanelapp.h"
 #include "statuspanel/window/desktopcomposition.h"
-#include "statuspanel/window/lumetrastatuswindow.h"
+#include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/logcapture.h"
 
@@ -99,7 +99,7 @@ TEST_F(StatusWindowDesktop, TheFrameShowsItsMenuButtonAndState) {
         const auto nLight = std::ranges::count_if(picture.pixels, [](const Rgba_t& pixel) {
             return pixel.r > 200 && pixel.g > 200 && pixel.b > 200;
         });
-        return picture.unWidth == 360 && nDark > 50 &&
+        return picture.unWidth == static_cast<uint32_t>(window.width()) && nDark > 50 &&
                nLight > static_cast<ptrdiff_t>(picture.pixels.size() / 2);
     }));
     EXPECT_TRUE(SavePicture(picture, "statuswindow_frame"));

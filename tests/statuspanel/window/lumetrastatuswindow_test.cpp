@@ -1,5 +1,6 @@
+#include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/runtime/statuspanelapp.h"
-#include "statuspanel/window/lumetrastatuswindow.h"
+#include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -49,17 +50,20 @@ TEST_F(StatusWindowSystem, ShowsTheStateForTheStyleSheetsCarriesTheMenuAndStaysO
     struct Case_t {
         int nState;
         const char* pchTrueProperty; ///< Null: none of them.
+        /// Ready with no application holding the scene shows a state of the window's own.
+        int nDisplayState;
     };
     const char* k_rgpchProperties[] = {"Off",        "Ready",    "NotReady",
                                        "Connecting", "Shutdown", "Installation",
                                        "Restart",    "Startup",  "ShutdownRequested"};
-    for (const Case_t test : {Case_t{1, "Ready"}, Case_t{3, "Connecting"}, Case_t{4, nullptr},
-                              Case_t{9, "ShutdownRequested"}, Case_t{0, "Off"}}) {
+    for (const Case_t test : {Case_t{1, nullptr, LumetraSystemState_PseudoState_ReadyWithNoApp},
+                              Case_t{3, "Connecting", 3}, Case_t{4, nullptr, 4},
+                              Case_t{9, "ShutdownRequested", 9}, Case_t{0, "Off", 0}}) {
         SCOPED_TRACE(test.nState);
         const QString sText = QString("state %1").arg(test.nState);
         window.ShowDisplayState(test.nState, sText);
         EXPECT_EQ(window.GetStateLabel()->text(), sText);
-        EXPECT_EQ(window.GetDisplayState(), test.nState);
+        EXPECT_EQ(window.GetDisplayState(), test.nDisplayState);
         for (const char* pchProperty : k_rgpchProperties) {
             const bool bExpected =
                 test.pchTrueProperty && std::string(pchProperty) == test.pchTrueProperty;
@@ -103,6 +107,39 @@ TEST_F(StatusWindowSystem, TheTrayIconTogglesTheWindowOnceHandedOver) {
     window.hide();
     window.SetMinimizeToTray(false);
     EXPECT_TRUE(window.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatusWindowSystem, TheBaseStationsLineStandsInForTheApplicationsWhileTheyChangePower) {
+    Application();
+    CQLumetraStatusWindow window;
+    window.ShowDisplayState(1, "Ready");
+    window.show();
+    ASSERT_TRUE(WaitWithEvents([&] { return window.isVisible(); }));
+    EXPECT_TRUE(window.GetApplicationLabel()->isVisible());
+    EXPECT_FALSE(window.GetBaseStationLabel()->isVisible());
+
+    CQBaseStationController* pStations = CQBaseStationController::Instance();
+    emit pStations->SIG_BaseStationPowerManagementStatusUpdate(
+        PowerManagementStatusUpdate_InactivityStandby);
+    EXPECT_TRUE(window.GetBaseStationLabel()->isVisible());
+    EXPECT_FALSE(window.GetApplicationLabel()->isVisible());
+    EXPECT_EQ(window.GetBaseStationLabel()->text(),
+              QCoreApplication::translate("CQLumetraStatusWindow",
+                                          "Monitor_PuttingBaseStationsInStandby"));
+
+    // Some seconds after the stations are done, the application's line comes back.
+    emit pStations->SIG_BaseStationPowerManagementDone();
+    EXPECT_TRUE(WaitWithEvents([&] { return window.GetApplicationLabel()->isVisible(); }));
+    EXPECT_FALSE(window.GetBaseStationLabel()->isVisible());
+
+    // A system on its way down hides both, with the controls.
+    window.ShowDisplayState(9, "Shutting down");
+    EXPECT_FALSE(window.GetApplicationLabel()->isVisible());
+    EXPECT_FALSE(window.GetBaseStationLabel()->isVisible());
 }
 
 } // namespace

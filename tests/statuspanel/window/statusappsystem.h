@@ -14,6 +14,16 @@ protected:
         CQVRController::Instance()->Disconnect(true);
     }
 
+    /// The index of the device with that serial number among the first few; -1 for none.
+    static int FindDevice(const char* pchSerial) {
+        for (int nIndex = 0; nIndex < 8; ++nIndex) {
+            if (CQVRStatusController::Instance()->GetStringProperty(
+                    nIndex, vr::Prop_SerialNumber_String) == QLatin1String(pchSerial))
+                return nIndex;
+        }
+        return -1;
+    }
+
     /// Starts the status app's side: the connection, then the status checks.
     CQVRStatusController* StartStatus() {
         Application();

@@ -3,8 +3,8 @@
 
 #include "statuswindowcontent.h"
 
-#include "statuspanel/window/lumetrastatuswindow.h"
 #include "statuspanel/window/statuscodes.h"
+#include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
 #include "statuspanel/window/statuswindowwidgets/statuspopover.h"
 #include "statuspanel/window/statuswindowwidgets/statuspopoverbutton.h"
 #include "statuspanel/window/statuswindowwidgets/statuspopoverentry.h"

@@ -1,5 +1,6 @@
 #include "os/process.h"
 #include "support/sceneapp/sceneapp.h"
+#include "support/soundserver.h"
 #include "tandril/applications.h"
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/internal/scenemixersysteminternal.h"
@@ -64,15 +65,11 @@ std::vector<Rgba_t> Filled(Rgba_t colour, uint32_t unSide) {
 /// for the right, a sound server with one speaker, and the web helper; the test is a client.
 class DashboardPage : public WebHelperSystem {
 protected:
-    DashboardPage() { SetVariable("PULSE_SERVER", "unix:" + TempPath("pulse")); }
-
     void SetUp() override {
-        ASSERT_TRUE(FileExists("/usr/bin/pulseaudio")) << "scripts/packages-ci.txt installs it";
-        m_soundServer.emplace(StartProgram(
-            {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-             "--log-target=null", "-L", "module-null-sink sink_name=speakers", "-L",
-             "module-native-protocol-unix auth-anonymous=1 socket=" + TempPath("pulse")}));
-        ASSERT_TRUE(WaitFor([&] { return FileExists(TempPath("pulse")); }));
+        ASSERT_TRUE(CPrivateSoundServer::IsInstalled()) << "scripts/packages-ci.txt installs it";
+        m_soundServer.emplace(static_cast<CPrivateFolders&>(*this),
+                              std::vector<std::string>{"module-null-sink sink_name=speakers"});
+        ASSERT_TRUE(m_soundServer->WaitUntilListening());
         WebHelperSystem::SetUp();
         m_app.emplace();
         ASSERT_TRUE(WaitForEyes(k_red, k_green));
@@ -147,7 +144,7 @@ protected:
         return events;
     }
 
-    std::optional<CChildProcess> m_soundServer;
+    std::optional<CPrivateSoundServer> m_soundServer;
     std::optional<CSceneApp> m_app;
     std::optional<CChildProcess> m_webShell;
     IVROverlay* m_pOverlay = nullptr;

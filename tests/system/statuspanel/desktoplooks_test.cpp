@@ -75,6 +75,22 @@ Rgba_t CommonColour(const Picture_t& picture, Region_t region) {
 }
 
 /// The smallest region that holds every pixel of that colour; empty when there is none.
+/// The bounds of the pixels of that colour that were of another before: a menu that opens over
+/// the window of the same colour.
+Region_t BoundsOfNew(const Picture_t& before, const Picture_t& picture, Rgba_t colour,
+                     Region_t within) {
+    uint32_t unLeft = UINT32_MAX, unTop = UINT32_MAX, unRight = 0, unBottom = 0;
+    ForEachPixel(picture, within, [&](uint32_t x, uint32_t y, Rgba_t pixel) {
+        if (!pixel.IsNear(colour, 3) || before.At(x, y).IsNear(colour, 3))
+            return;
+        unLeft = std::min(unLeft, x), unTop = std::min(unTop, y);
+        unRight = std::max(unRight, x), unBottom = std::max(unBottom, y);
+    });
+    if (unLeft == UINT32_MAX)
+        return {};
+    return {unLeft, unTop, unRight - unLeft + 1, unBottom - unTop + 1};
+}
+
 Region_t BoundsOf(const Picture_t& picture, Rgba_t colour, Region_t within) {
     uint32_t unLeft = UINT32_MAX, unTop = UINT32_MAX, unRight = 0, unBottom = 0;
     ForEachPixel(picture, within, [&](uint32_t x, uint32_t y, Rgba_t pixel) {
@@ -224,17 +240,17 @@ TEST_F(StatusPanelLooks, AboutOpensFromTheHelpMenu) {
     m_desktop->ClickAt(unWindow, 1, static_cast<int16_t>(button.x + button.unWidth / 2),
                        static_cast<int16_t>(button.y + button.unHeight / 2));
 
-    // The menu opens under the window in our dark look, its last entries Help and, past a
-    // separator, Quit.
+    // The menu opens under its button, over the window's rows of devices, in our dark look, its
+    // last entries Help and, past a separator, Quit.
     const Picture_t before = m_desktop->Grab();
     const Region_t windowOnDesktop = BoundsOf(before, k_windowBackground, Whole(before));
     Picture_t desktop;
     Region_t menu;
     ASSERT_TRUE(WaitFor([&] {
         desktop = m_desktop->Grab();
-        const uint32_t unBelow = windowOnDesktop.y + windowOnDesktop.unHeight;
-        menu = BoundsOf(desktop, k_windowBackground,
-                        {0, unBelow, desktop.unWidth, desktop.unHeight - unBelow});
+        const uint32_t unBelow = windowOnDesktop.y + button.y + button.unHeight;
+        menu = BoundsOfNew(before, desktop, k_windowBackground,
+                           {0, unBelow, desktop.unWidth, desktop.unHeight - unBelow});
         // Painted whole, with its five groups' separators as the table orders them.
         return SeparatorRows(desktop, menu).size() == 5;
     })) << "the menu did not open";

@@ -6,6 +6,7 @@
 // with the mouse is saved in its new place.
 
 #include "desktopstatuspanel.h"
+#include "support/soundserver.h"
 
 #include "os/process.h"
 #include "support/headset/headsetpicture.h"
@@ -31,18 +32,14 @@ constexpr Rgba_t k_placecardMagenta{0xff, 0x00, 0xff, 255};
 class PlaylistOnADesktop : public StatusPanelOnADesktop {
 protected:
     void SetUp() override {
-        if (!FileExists("/usr/bin/pulseaudio") || !FileExists("/usr/bin/paplay"))
+        if (!CPrivateSoundServer::IsInstalled() || !FileExists("/usr/bin/paplay"))
             GTEST_SKIP() << "scripts/packages-ci.txt installs pulseaudio";
         StatusPanelOnADesktop::SetUp();
         if (IsSkipped())
             return;
-        const std::string sSocket = m_folders.TempPath("pulse");
-        m_folders.SetVariable("PULSE_SERVER", "unix:" + sSocket);
-        m_soundServer.emplace(
-            StartProgram({"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                          "--log-target=null", "-L", "module-null-sink sink_name=speakers", "-L",
-                          "module-native-protocol-unix auth-anonymous=1 socket=" + sSocket}));
-        ASSERT_TRUE(WaitFor([&] { return FileExists(sSocket); }));
+        m_soundServer.emplace(m_folders,
+                              std::vector<std::string>{"module-null-sink sink_name=speakers"});
+        ASSERT_TRUE(m_soundServer->WaitUntilListening());
     }
 
     /// What `pactl` says, in one string.
@@ -75,7 +72,7 @@ protected:
         return std::stoi(match[1].str());
     }
 
-    std::optional<CChildProcess> m_soundServer;
+    std::optional<CPrivateSoundServer> m_soundServer;
 };
 
 bool ShowsPlacecard(const HeadsetPicture_t& picture) {

@@ -51,7 +51,7 @@ TEST_P(HeadsetActivation, MakesTheDeviceAndTheEncoderThatTheAdaptersMakerGives) 
         // link go on.
         EXPECT_TRUE(WaitForServerLog(pchLine));
         EXPECT_TRUE(WaitForServerLog("VRInitError_Compositor_FailedToInitializeEncoder"));
-        EXPECT_EQ((*control)->unNvEncEncodeSessions.load(), 0u);
+        EXPECT_EQ((*control)->unVideoEncEncodeSessions.load(), 0u);
         EXPECT_TRUE(WaitUntilAnswered(*m_headset));
         return;
     }
@@ -65,7 +65,7 @@ TEST_P(HeadsetActivation, MakesTheDeviceAndTheEncoderThatTheAdaptersMakerGives) 
     EXPECT_NE(
         system.GetUint64TrackedDeviceProperty(0, vr::Prop_GraphicsAdapterLuid_Uint64, nullptr), 0u);
     EXPECT_TRUE(system.GetBoolTrackedDeviceProperty(0, vr::Prop_IsStreamingHmd_Bool, nullptr));
-    EXPECT_EQ((*control)->unNvEncEncodeSessions.load(), 1u);
+    EXPECT_EQ((*control)->unVideoEncEncodeSessions.load(), 1u);
     EXPECT_TRUE(WaitForServerLog("GPU supports 10BIT_ENCODE for video compression"));
 }
 

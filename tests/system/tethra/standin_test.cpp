@@ -35,6 +35,17 @@ TEST_F(TethraMid, TheHeadsetReachesTheDriverThroughTheRelayAndIsAnswered) {
     EXPECT_GT(proxy.Counters()["up"]["forwarded"].asInt(), 0);
 }
 
+TEST_F(TethraMid, TheHeadsetsFrameTimeReachesTheDriver) {
+    StartTethra();
+    CHeadsetProgram headset = StartHeadset();
+    ASSERT_TRUE(headset.Ready());
+    ASSERT_EQ(headset.Run("statics"), "ok");
+    ASSERT_EQ(headset.Run("rate 60"), "ok");
+    ASSERT_TRUE(WaitUntilAnswered(headset));
+    ASSERT_EQ(headset.Run("frametime 33333"), "ok");
+    EXPECT_TRUE(WaitForLog("trackhub.txt", "VTE_REQ_FRAMETIME_US = 33333"));
+}
+
 class TethraAes : public TethraSystem {
 protected:
     TethraAes() : TethraSystem("aes") {}

@@ -4,6 +4,7 @@
 #include "os/audio/soundstream.h"
 #include "recordingsession.h"
 #include "support/privatesystem.h"
+#include "support/soundserver.h"
 #include "tethra/driver_tethra/audio/trlaudiobridge.h"
 #include "vrcore/environment.h"
 #include "vrcore/files.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <numbers>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -50,32 +52,15 @@ public:
     std::string sPlaybackId;
 };
 
-constexpr const char* k_pchDevices[] = {
-    "module-null-sink sink_name=quarn_speakers rate=44100 channels=2 format=float32le "
-    "sink_properties='device.description=\"Quarn Streaming Speakers\"'",
-    "module-null-sink sink_name=quarn_microphone rate=48000 channels=2 format=float32le "
-    "sink_properties='device.description=\"Quarn Streaming Microphone\"'",
-    "module-remap-source master=quarn_microphone.monitor source_name=quarn_microphone_input "
-    "source_properties='device.description=\"Quarn Streaming Microphone\"'",
-};
-
 class AudioBridge : public support::PrivateSystem {
 protected:
     void StartSoundServer(bool bWithDevices) {
-        if (!FileExists("/usr/bin/pulseaudio"))
+        if (!support::CPrivateSoundServer::IsInstalled())
             GTEST_SKIP() << "pulseaudio is not installed";
-        SetVariable("PULSE_SERVER", "unix:" + TempPath("pulse"));
-        std::vector<std::string> arguments = {"/usr/bin/pulseaudio", "-n", "--daemonize=no",
-                                              "--exit-idle-time=-1", "--log-target=null"};
-        for (const char* pchModule : k_pchDevices) {
-            if (bWithDevices)
-                arguments.insert(arguments.end(), {"-L", pchModule});
-        }
-        arguments.insert(arguments.end(), {"-L", "module-native-protocol-unix auth-anonymous=1 "
-                                                 "socket=" +
-                                                     TempPath("pulse")});
-        m_pServer = std::make_unique<support::CChildProcess>(support::StartProgram(arguments));
-        ASSERT_TRUE(support::WaitFor([&] { return FileExists(TempPath("pulse")); }));
+        m_pServer = std::make_unique<support::CPrivateSoundServer>(
+            static_cast<support::CPrivateFolders&>(*this),
+            bWithDevices ? support::StreamingDeviceModules(44100) : std::vector<std::string>());
+        ASSERT_TRUE(m_pServer->WaitUntilListening());
         VRAudioDevices_Init();
     }
     void TearDown() override {
@@ -95,7 +80,7 @@ protected:
 
     CRecordingSession m_session;
     CServerHost m_host;
-    std::unique_ptr<support::CChildProcess> m_pServer;
+    std::unique_ptr<support::CPrivateSoundServer> m_pServer;
     std::unique_ptr<TRLAudioBridge> m_pBridge;
 };
 
@@ -159,28 +144,43 @@ TEST_F(AudioBridge, TheHeadsetsMicrophoneIsRecordedFromTheVirtualMicrophone) {
                                               {os::ESoundSampleFormat::Signed16, 48000, 1}, 480);
     ASSERT_TRUE(pRecorder);
 
+    // The headset sends a record of 10 ms every 10 ms, as its microphone fills them; after a
+    // pause of its own (the link went quiet) it goes on with another level.
+    std::atomic<int16_t> nLevel = 6000;
     std::atomic<bool> bSending = true;
     std::thread headset([&] {
         uint16_t usSequence = 1;
-        while (bSending) {
+        int16_t nLevelBefore = nLevel;
+        for (auto tNext = std::chrono::steady_clock::now(); bSending;
+             tNext += std::chrono::milliseconds(10)) {
+            const int16_t nNow = nLevel;
+            if (std::exchange(nLevelBefore, nNow) != nNow)
+                tNext += std::chrono::milliseconds(300);
+            std::this_thread::sleep_until(tNext);
             TRLRecord_t record{};
             auto& header = reinterpret_cast<TRLAudioHeader_t&>(record.header);
             header = {TRLAudioRecord_Plain, k_unTRLAudioSubtypeFromClient, usSequence++, 960,
                       TRLAudioFormat::Pack(1, 48000)};
-            std::vector<int16_t> samples(480, 6000);
+            std::vector<int16_t> samples(480, nNow);
             std::memcpy(record.payload, samples.data(), 960);
             m_pBridge->OnAudioRecord(record);
         }
     });
     std::vector<int16_t> recorded(480);
-    const bool bHeard = support::WaitFor([&] {
-        return pRecorder->Read(std::as_writable_bytes(std::span(recorded))) &&
-               std::ranges::count_if(recorded, [](int16_t n) { return std::abs(n - 6000) < 4; }) >
-                   400;
-    });
+    const auto Hears = [&](int16_t nExpected) {
+        return support::WaitFor([&] {
+            return pRecorder->Read(std::as_writable_bytes(std::span(recorded))) &&
+                   std::ranges::count_if(
+                       recorded, [&](int16_t n) { return std::abs(n - nExpected) < 4; }) > 400;
+        });
+    };
+    const bool bHeard = Hears(6000);
+    nLevel = -6000;
+    const bool bHeardAfterPause = bHeard && Hears(-6000);
     bSending = false;
     headset.join();
     EXPECT_TRUE(bHeard);
+    EXPECT_TRUE(bHeardAfterPause);
     EXPECT_GT(m_session.ulReceiveFrames, 0u);
 }
 

@@ -211,6 +211,11 @@ TEST(AudioTransport, ReceiverCountsGapsDropsRepeatsAndDamagedRecords) {
     pc.OnAudioRecord(MonoRecord(TRLAudioRecord_ParityGroups, 5, k_usMono48k, 4)); // parity only
     pc.OnAudioRecord(MonoRecord(TRLAudioRecord_ParityGroups, 9, k_usMono48k, 5)); // jump of 4
     pc.OnAudioRecord(MonoRecord(TRLAudioRecord_Plain, 30, k_usMono48k, 6));
+    for (const uint16_t usLength : {0, 3}) { // no whole sample
+        TRLRecord_t damaged = MonoRecord(TRLAudioRecord_Plain, 31, k_usMono48k, 7);
+        damaged.header.usLength = usLength;
+        pc.OnAudioRecord(damaged);
+    }
 
     EXPECT_EQ(pc.played, (std::vector<int16_t>{1, 1, 5, 5, 6, 6}));
     // A gap of g sequence numbers counts (2g - 2) / 3 data records: 0 -> 5 and 5 -> 9 two each.

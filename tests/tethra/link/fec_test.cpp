@@ -14,7 +14,10 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -27,10 +30,14 @@ public:
     std::string GetStatusText() const override { return "wire"; }
     void Shutdown() override {}
     bool SendRecord(const TRLRecord_t& record, bool) override {
+        const std::scoped_lock lock(mutex);
         sent.push_back(record);
+        senders.insert(std::this_thread::get_id());
         return true;
     }
+    std::mutex mutex;
     std::deque<TRLRecord_t> sent;
+    std::set<std::thread::id> senders;
 };
 
 /// The decoder's side: frames as they were submitted, in order.
@@ -65,6 +72,7 @@ public:
     ITRLFrameRender* GetFrameRender() override { return pRender; }
     void HandleUnrecoverableError(int nError) override { errors.push_back(nError); }
     void OnFrameAck(uint16_t usFrame, uint32_t) override { acks.push_back(usFrame); }
+    TRLLinkSettings_t ReadLinkSettings() const override { return settings; }
     double GetSessionValue(std::string_view svName, double flDefault) const override {
         const auto found = values.find(std::string(svName));
         return found == values.end() ? flDefault : found->second;
@@ -74,6 +82,7 @@ public:
     }
 
     CWireLink link;
+    TRLLinkSettings_t settings;
     ITRLFrameRender* pRender = nullptr;
     std::vector<int> errors;
     std::vector<uint16_t> acks;
@@ -382,6 +391,38 @@ TEST_F(FrameTransport, AcknowledgementsBoundTheFramesInFlight) {
     EXPECT_EQ(pcEnd.acks, (std::vector<uint16_t>{1}));
     sender.ReportStreamReset();
     EXPECT_EQ(sender.GetFramesInFlight(), 0);
+}
+
+TEST(FrameTransportThread, QueuedFramesLeaveInOrderFromTheTransportsOwnThread) {
+    CEndOwner pc;
+    pc.settings.bAsyncSend = true;
+    TRLFECRAID6 sender(pc, 32);
+    const std::vector<std::vector<std::byte>> frames = {Pattern(70'000, 1), Pattern(10, 2),
+                                                        Pattern(5000, 3)};
+    for (uint32_t unFrame = 0; unFrame < frames.size(); ++unFrame)
+        ASSERT_TRUE(sender.SubmitFrame(frames[unFrame], Description(unFrame), 0));
+
+    // Each frame's metadata goes out before and after each of its groups: 3, 2 and 2 copies.
+    const auto Metadata = [&] {
+        const std::scoped_lock lock(pc.link.mutex);
+        return std::ranges::count_if(pc.link.sent, [](const TRLRecord_t& record) {
+            return record.header.unType == TRLVideoRecord_Metadata;
+        });
+    };
+    ASSERT_TRUE(support::WaitFor([&] { return Metadata() == 7; }));
+    EXPECT_FALSE(pc.link.senders.contains(std::this_thread::get_id()));
+
+    CEndOwner headset;
+    CFrameCollector decoder;
+    headset.pRender = &decoder;
+    TRLFECRAID6 receiver(headset, 32);
+    for (const TRLRecord_t& record : pc.link.sent)
+        receiver.AcceptPacket(record);
+    ASSERT_EQ(decoder.frames.size(), frames.size());
+    for (uint16_t usFrame = 0; usFrame < frames.size(); ++usFrame) {
+        EXPECT_EQ(decoder.frames[usFrame].first, usFrame);
+        EXPECT_EQ(decoder.frames[usFrame].second, frames[usFrame]);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The session's mended faults: a driver check that outlived the driver, hands left to a disabled
-// hand tracker, values that waited for video, and hand records read past their end.
+// hand tracker, values that waited for video, hand records read past their end, and frames too
+// big to send after the first that got no key frame.
 
 #include "sessionfixture.h"
 
@@ -17,6 +18,14 @@ TEST_F(DriverSession, CleanupStopsTheDriverCheckAndWaitsForIt) {
         RunFramesUntil(nullptr, [&] { return m_pComponents->pMaintenance->bCheckRunning.load(); }));
     m_driver.Cleanup();
     EXPECT_TRUE(m_pComponents->pMaintenance->bCheckEnded);
+}
+
+TEST_F(DriverSession, EveryFrameTooBigToSendAsksTheEncoderForAKeyFrame) {
+    ASSERT_TRUE(StartDriver());
+    // The transport reports each one with the same code; the encoder's own window limits resets.
+    for (int i = 0; i < 3; ++i)
+        Server().HandleUnrecoverableError(-22);
+    EXPECT_EQ(m_pComponents->pHeadset->encoder.nResets, 3);
 }
 
 TEST_F(DriverSession, HandTrackingTurnedOffGivesBothHandsBackToTheControllers) {

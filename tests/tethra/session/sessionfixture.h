@@ -64,9 +64,20 @@ private:
     std::deque<vr::VREvent_t> m_queued;
 };
 
+/// A video encoder that counts the resets asked of it.
+class CTestVideoEncoder final : public ITRLVideoEncoder {
+public:
+    std::atomic<int> nResets = 0;
+
+    void ResetVideoStream(int32_t, int32_t, int32_t) override { ++nResets; }
+    void ReloadSettings() override {}
+    void DumpNextFrames(int32_t) override {}
+};
+
 /// A headset device that does what the test says and counts what reached it.
 class CTestHeadset final : public ITRLHeadsetDevice, public vr::ITrackedDeviceServerDriver {
 public:
+    CTestVideoEncoder encoder;
     std::atomic<bool> bActivated = false;
     std::atomic<bool> bReady = false;
     std::atomic<int> nTrackingRecords = 0;
@@ -85,7 +96,7 @@ public:
     void ResetSessionState() override { ++nSessionResets; }
     void OnConnectionState(bool) override {}
     void SetApplicationNotResponding(bool) override {}
-    ITRLVideoEncoder* GetVideoEncoder() override { return nullptr; }
+    ITRLVideoEncoder* GetVideoEncoder() override { return &encoder; }
 
     vr::EVRInitError Activate(vr::TrackedDeviceIndex_t) override {
         bActivated = true;

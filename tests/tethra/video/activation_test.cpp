@@ -1,7 +1,7 @@
 #include "tethra/devices/devicetestkit.h"
 
 #include "tethra/driver_tethra/video/trlhmddriverd3d11.h"
-#include "tethra/driver_tethra/video/videonvenc.h"
+#include "tethra/driver_tethra/video/videomaker1enc.h"
 
 #include "os/library.h"
 #include "outside/nvapi.h"
@@ -56,10 +56,10 @@ TEST_F(Activation, TheFirstMakersGpuGetsItsEncoderOverAnOpenSession) {
     const int32_t nProfileWidth = headset->TargetEncodeWidth();
     ASSERT_EQ(headset->Activate(0), vr::VRInitError_None);
 
-    auto* pEncoder = dynamic_cast<videonvenc*>(headset->GetEncoder());
+    auto* pEncoder = dynamic_cast<videomaker1enc*>(headset->GetEncoder());
     ASSERT_NE(pEncoder, nullptr);
     EXPECT_TRUE(pEncoder->HasSession());
-    EXPECT_EQ((*control)->unNvEncEncodeSessions.load(), 1u);
+    EXPECT_EQ((*control)->unVideoEncEncodeSessions.load(), 1u);
     EXPECT_TRUE(pEncoder->Supports10Bit());
     EXPECT_EQ(pEncoder->GetMaxBitsPerSecond(), 0xFFFFFFFFu);
     EXPECT_EQ(headset->GetPhysicalGpuCount(), 1u);
@@ -90,7 +90,7 @@ TEST_F(Activation, AnOlderGpuLimitsTheWidthAndTheEncodersFrames) {
 
 TEST_F(Activation, AnEncoderWithout10BitVideoLimitsTheWidth) {
     UseGpuOf("10de");
-    (*control)->bNvEncWithout10Bit = 1;
+    (*control)->bVideoEncWithout10Bit = 1;
     SendStatics();
     ASSERT_EQ(headset->Activate(0), vr::VRInitError_None);
     EXPECT_FALSE(headset->GetEncoder()->Supports10Bit());
@@ -112,7 +112,7 @@ TEST_F(Activation, AnotherMakersGpuHasNoEncoder) {
     SendStatics();
     EXPECT_EQ(headset->Activate(0), TRLHMDDriverD3D11::k_eNoEncoder);
     EXPECT_TRUE(log.Contains("Adapter is not supported by tethra (vendor ID 32902)."));
-    EXPECT_EQ((*control)->unNvEncEncodeSessions.load(), 0u);
+    EXPECT_EQ((*control)->unVideoEncEncodeSessions.load(), 0u);
 }
 
 } // namespace

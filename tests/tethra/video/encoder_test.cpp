@@ -1,10 +1,20 @@
 #include "tethra/driver_tethra/video/videoenc.h"
 
 #include "tethra/devices/devicetestkit.h"
+#include "tethra/driver_tethra/video/trllinkbandwidthmonitor.h"
+#include "tethra/video/encoderfakes.h"
+
+#include "vrcore/json.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+
 namespace {
+
+using encodertest::CEncoderSession;
+using encodertest::CHeadset;
 
 /// The base encoder with a maker that only records the sizes it is given.
 class CRecordingEncoder final : public videoenc {
@@ -15,27 +25,16 @@ public:
     bool Supports10Bit() override { return false; }
     int32_t GetFoveatedLayout() override { return TRLLayout_FourTilesInAColumn; }
     void Resize(int32_t nWidth, int32_t nHeight) override { resized = {nWidth, nHeight}; }
+    void SubmitFrame(gpu::ITexture*, const TRLFrameDescription_t&, int32_t) override {}
+    int32_t GetFramesInFlight() override { return 0; }
+    using videoenc::NoteResetDone;
+    using videoenc::TakePendingReset;
 
     std::pair<int32_t, int32_t> resized;
     bool bOpens = true;
 
 protected:
     bool InitVendorSpecific(int32_t, gpu::IDevice*, gpu::IContext*) override { return bOpens; }
-};
-
-class CHeadset final : public ITRLEncoderHeadset {
-public:
-    explicit CHeadset(fakes::CDeviceSession& session) : m_session(session) {}
-    vr::IVRSettings& Settings() override { return m_session.Settings(); }
-    vr::IVRPaths* Paths() override { return &m_session.Paths(); }
-    float TestedBandwidth() const override { return flTested; }
-    float DisplayFrequency() const override { return 90; }
-    bool Allows10Bit() const override { return false; }
-
-    float flTested = 0;
-
-private:
-    fakes::CDeviceSession& m_session;
 };
 
 class Encoder : public devicetest::DeviceTest {
@@ -100,9 +99,151 @@ TEST_F(Encoder, InitializingLoadsTheBandwidthSettings) {
 TEST_F(Encoder, ResetsArePendingUntilTheStreamRuns) {
     // A new encoder counts as being reset until its first frame: requests change nothing.
     m_encoder.ResetVideoStream(1);
-    EXPECT_EQ(m_encoder.GetPendingReset(), videoenc::k_nPendingAtStart);
-    EXPECT_TRUE(log.Contains("Warning: Skipping ResetVideoStream because we have one pending.") ||
-                log.Contains("Attemping a severe reset."));
+    EXPECT_EQ(m_encoder.GetPendingReset(), videoenc::ResetLevel_InProgress);
+    EXPECT_EQ(m_encoder.TakePendingReset(), videoenc::ResetLevel_None);
+
+    // The first frame out ends it; a request is then taken once, and tells the transport.
+    m_encoder.NoteResetDone();
+    EXPECT_EQ(m_encoder.GetPendingReset(), videoenc::ResetLevel_None);
+    m_encoder.ResetVideoStream(1);
+    EXPECT_EQ(m_headset.encoderSession.sender.nResets, 1);
+    EXPECT_EQ(m_encoder.TakePendingReset(), videoenc::ResetLevel_KeyFrame);
+    EXPECT_EQ(m_encoder.TakePendingReset(), videoenc::ResetLevel_None);
+
+    // A second request within 3 s of the first is skipped while the first is carried out.
+    m_encoder.ResetVideoStream(1);
+    EXPECT_TRUE(log.Contains("Warning: Skipping ResetVideoStream because we have one pending."));
+    EXPECT_EQ(m_headset.encoderSession.sender.nResets, 1);
+    // The session's form of the request reaches the same reset.
+    m_encoder.NoteResetDone();
+    static_cast<ITRLVideoEncoder&>(m_encoder).ResetVideoStream(2, 0, 0);
+    EXPECT_EQ(m_encoder.TakePendingReset(), videoenc::ResetLevel_Reallocate);
+}
+
+TEST_F(Encoder, AFullTransmitQueueThrottlesUntilItsTimeIsUp) {
+    m_encoder.Initialize(0, nullptr, nullptr);
+    CEncoderSession& encoderSession = m_headset.encoderSession;
+    // At four frames the factor falls by one percent per frame, down to 0.08.
+    encoderSession.sender.nInFlight = 4;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(m_encoder.UpdateThrottle());
+    EXPECT_NEAR(m_encoder.GetPresentationThrottle(), 0.99 * 0.99 * 0.99, 1e-5);
+
+    // Above four the frames are skipped from the first such frame, for at most 300 ms.
+    encoderSession.sender.nInFlight = 5;
+    const float flBefore = m_encoder.GetPresentationThrottle();
+    EXPECT_TRUE(m_encoder.UpdateThrottle());
+    EXPECT_TRUE(encoderSession.bThrottled);
+    EXPECT_TRUE(encoderSession.unFlags & (1u << 3));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m_encoder.UpdateThrottle())
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    EXPECT_FALSE(encoderSession.bThrottled);
+    EXPECT_TRUE(log.Contains("THROTTLE EVENT: "));
+    // d is at least 300 ms: the factor is cut by 50000 / (d + 50000), 1/7 at most.
+    const double flWaitMs = encoderSession.statistics["dbgTXWaitMS"];
+    EXPECT_GE(flWaitMs, 300);
+    EXPECT_NEAR(m_encoder.GetPresentationThrottle(), flBefore * 50.0 / (flWaitMs + 50.0), 1e-4);
+
+    // With one frame in flight it recovers by 0.066 per frame (rate 2), up to 1.0.
+    encoderSession.sender.nInFlight = 1;
+    const float flLow = m_encoder.GetPresentationThrottle();
+    EXPECT_FALSE(m_encoder.UpdateThrottle());
+    EXPECT_NEAR(m_encoder.GetPresentationThrottle(), flLow + 0.066f, 1e-5);
+    for (int i = 0; i < 20; ++i)
+        m_encoder.UpdateThrottle();
+    EXPECT_FLOAT_EQ(m_encoder.GetPresentationThrottle(), 1.0f);
+    EXPECT_DOUBLE_EQ(encoderSession.statistics["dPresThr"], 1.0);
+}
+
+TEST_F(Encoder, ADroppedFrameReportThrottlesBriefly) {
+    m_encoder.Initialize(0, nullptr, nullptr);
+    CEncoderSession& encoderSession = m_headset.encoderSession;
+    encoderSession.AddFramesToThrottle(1);
+    EXPECT_TRUE(m_encoder.UpdateThrottle());
+    EXPECT_TRUE(log.Contains("TRR: 1"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m_encoder.UpdateThrottle())
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    EXPECT_EQ(encoderSession.unToThrottle, 0u);
+}
+
+TEST_F(Encoder, PingAndQueueSetTheTargetBitRate) {
+    struct Case_t {
+        double flPing;
+        int nInFlight;
+        bool bAutomatic;
+        float flPingThrottle;
+        float flTarget;
+    };
+    // At 90 Hz a frame is 11.1 ms; four frames of slack allow 44.4 ms of ping, one 11.1 ms.
+    const Case_t k_cases[] = {
+        {40, 0, false, 1.0f, 80.0f},
+        {40, 4, false, 0.2778f, 80.0f * 0.2778f},
+        {0, 0, false, 1.0f, 80.0f},
+        {1000, 4, false, 0.05f, 80.0f * 0.05f},
+    };
+    session.settings.Set("driver_tethra", "automaticBandwidth", false);
+    session.settings.Set("driver_tethra", "targetBandwidth", 80.0f);
+    m_encoder.Initialize(0, nullptr, nullptr);
+    CEncoderSession& encoderSession = m_headset.encoderSession;
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(test.flPing);
+        encoderSession.statistics["cPingAMS"] = test.flPing;
+        encoderSession.sender.nInFlight = test.nInFlight;
+        m_encoder.UpdateBandwidth();
+        EXPECT_NEAR(m_encoder.GetPingThrottle(), test.flPingThrottle, 1e-3);
+        EXPECT_NEAR(m_encoder.GetTargetBitrate(), std::max(test.flTarget, 1.0f), 0.05);
+        EXPECT_EQ(m_encoder.IsBadLink(), test.flPingThrottle < 0.98f);
+    }
+}
+
+TEST_F(Encoder, TheAutomaticEstimateFollowsTheLinkUpToItsCeiling) {
+    session.settings.Set("driver_tethra", "automaticBandwidth", true);
+    m_headset.flTested = 100;
+    m_encoder.Initialize(0, nullptr, nullptr);
+    CEncoderSession& encoderSession = m_headset.encoderSession;
+    // 0.2 s of 1 MB is 40 Mbit/s. The estimate stays above 0.9 of its own history, so it moves
+    // by 0.0004 of the difference per step: 40 + 60 x 0.9996^400.
+    encoderSession.ulWireBytes = 1000000;
+    for (int i = 0; i < 400; ++i)
+        m_encoder.UpdateBandwidth();
+    EXPECT_NEAR(encoderSession.statistics["dCurBW"], 40, 1e-3);
+    EXPECT_NEAR(m_encoder.GetEstimatedBandwidth(), 40 + 60 * std::pow(0.9996, 400), 0.05);
+    EXPECT_FALSE(m_encoder.IsBadLink());
+
+    encoderSession.ulWireBytes = 1000000000;
+    encoderSession.bDongle = true;
+    for (int i = 0; i < 400; ++i)
+        m_encoder.UpdateBandwidth();
+    EXPECT_FLOAT_EQ(m_encoder.GetEstimatedBandwidth(), 232);
+    EXPECT_FLOAT_EQ(m_encoder.GetTargetBitrate(), 232);
+}
+
+TEST(LinkBandwidthMonitor, CountsMeasurementsInFiveMegabitBins) {
+    const std::pair<float, size_t> k_cases[] = {
+        {4.99f, 0}, {5.0f, 1}, {349.9f, 69}, {350.0f, 70}, {10000.0f, 70}, {-3.0f, 0},
+    };
+    TRLLinkBandwidthMonitor monitor;
+    for (const auto& [flMeasured, unBin] : k_cases) {
+        EXPECT_EQ(TRLLinkBandwidthMonitor::BinOf(flMeasured), unBin) << flMeasured;
+        monitor.AddSample(100, flMeasured, true);
+    }
+    EXPECT_EQ(monitor.Histogram()[70], 2u);
+    EXPECT_EQ(monitor.Histogram()[0], 2u);
+
+    Json::Value row;
+    ASSERT_EQ(Json_ParseString(monitor.BuildRow(), row), JsonResult_Ok);
+    EXPECT_EQ(row["type"].asString(), "add_ogs_row");
+    EXPECT_EQ(row["table"].asString(), "LumetraDriverTethraBwStats");
+    const Json::Value& fields = row["fields"];
+    EXPECT_EQ(fields["Version"].asInt(), 2);
+    EXPECT_EQ(fields["Seq"].asInt(), 0);
+    EXPECT_TRUE(fields["Auto"].asBool());
+    // The histogram is a compact JSON text in a string, not an array.
+    ASSERT_TRUE(fields["hist"].isString());
+    EXPECT_EQ(fields["hist"].asString().rfind("[2,1,", 0), 0u);
+    EXPECT_EQ(fields["hist"].asString().back(), '\n');
 }
 
 } // namespace

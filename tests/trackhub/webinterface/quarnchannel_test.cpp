@@ -1,4 +1,5 @@
 #include "quarn_api64/weblink/store/storeweblink.h"
+#include "support/soundserver.h"
 #include "tandril/mailbox.h"
 #include "vrcore/encoding.h"
 #include "vrcore/files.h"
@@ -166,15 +167,11 @@ TEST_F(StoreClientChannel, GamepadMessagesPassBetweenTheStoreClientAndTheMailbox
 class StoreClientChannelWithSound : public StoreClientChannel {
 protected:
     StoreClientChannelWithSound() {
-        SetVariable("PULSE_SERVER", "unix:" + TempPath("pulse"));
-        // Only CI installs it (scripts/packages-ci.txt): on a desktop it can displace the user's.
-        if (!FileExists("/usr/bin/pulseaudio"))
+        if (!support::CPrivateSoundServer::IsInstalled())
             return;
-        m_sound.emplace(support::StartProgram(
-            {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-             "--log-target=null", "-L", "module-null-sink sink_name=speakers", "-L",
-             "module-null-source source_name=microphone", "-L",
-             "module-native-protocol-unix auth-anonymous=1 socket=" + TempPath("pulse")}));
+        m_sound.emplace(static_cast<support::CPrivateFolders&>(*this),
+                        std::vector<std::string>{"module-null-sink sink_name=speakers",
+                                                 "module-null-source source_name=microphone"});
     }
 
     void SetUp() override {
@@ -195,7 +192,7 @@ protected:
         return false;
     }
 
-    std::optional<support::CChildProcess> m_sound;
+    std::optional<support::CPrivateSoundServer> m_sound;
 };
 
 TEST_F(StoreClientChannelWithSound, AudioChangesComeBackAsNotifications) {

@@ -231,6 +231,20 @@ bool IsQuotable(const std::string& sText) {
     return !sText.empty() && sText.find_first_of("\"'\\") == std::string::npos;
 }
 
+/// What CreateMonitorSource loads.
+constexpr const char* k_pchMonitorSourceModule = "module-remap-source";
+
+/// Whether a module's arguments name the source as their master, quoted or not.
+bool RecordsFrom(const std::string& sArguments, const std::string& sSource) {
+    for (const std::string& sMaster : {"master=\"" + sSource + "\"", "master=" + sSource}) {
+        const size_t unAt = sArguments.find(sMaster);
+        const size_t unEnd = unAt + sMaster.size();
+        if (unAt != std::string::npos && (unEnd == sArguments.size() || sArguments[unEnd] == ' '))
+            return true;
+    }
+    return false;
+}
+
 bool CanMakeNullSink(const std::string& sId, const std::string& sName, const SoundSpec_t& spec) {
     return IsQuotable(sId) && IsQuotable(sName) && spec.eFormat != ESoundSampleFormat::Other &&
            spec.unChannels != 0 && spec.unChannels <= PA_CHANNELS_MAX && spec.unSampleRate != 0;
@@ -260,6 +274,22 @@ uint32_t CSoundServer::FindSinkOwner(const std::string& sId) {
     return unOwner;
 }
 
+std::vector<std::string> CSoundServer::FindMonitorSourceModules(const std::string& sSinkId) {
+    struct Search_t {
+        std::string sMonitor;
+        std::vector<std::string> arguments;
+    } search{sSinkId + ".monitor", {}};
+    const auto onModule = [](pa_context*, const pa_module_info* pInfo, int, void* pSearch) {
+        auto& found = *static_cast<Search_t*>(pSearch);
+        if (pInfo && ToString(pInfo->name) == k_pchMonitorSourceModule &&
+            RecordsFrom(ToString(pInfo->argument), found.sMonitor))
+            found.arguments.push_back(pInfo->argument);
+    };
+    const CLoopLock lock(m_pLoop);
+    Finish(pa_context_get_module_info_list(m_pContext, onModule, &search));
+    return search.arguments;
+}
+
 bool CSoundServer::CreateNullSink(const std::string& sId, const std::string& sName,
                                   const SoundSpec_t& spec) {
     if (!CanMakeNullSink(sId, sName, spec))
@@ -285,7 +315,7 @@ bool CSoundServer::CreateMonitorSource(const std::string& sSinkId, const std::st
                                        const std::string& sName) {
     if (!IsQuotable(sSinkId) || !IsQuotable(sId) || !IsQuotable(sName))
         return false;
-    return LoadModule("module-remap-source",
+    return LoadModule(k_pchMonitorSourceModule,
                       "master=\"" + sSinkId + ".monitor\" source_name=\"" + sId +
                           "\" source_properties='device.description=\"" + sName + "\"'") !=
            PA_INVALID_INDEX;
@@ -293,8 +323,11 @@ bool CSoundServer::CreateMonitorSource(const std::string& sSinkId, const std::st
 
 bool CSoundServer::ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSpec_t& spec) {
     if (endpoint.bRecording || !endpoint.bNullSink || endpoint.unOwnerModule == UINT32_MAX ||
-        !CanMakeNullSink(endpoint.sId, endpoint.sName, spec) ||
-        !UnloadModule(endpoint.unOwnerModule))
+        !CanMakeNullSink(endpoint.sId, endpoint.sName, spec))
+        return false;
+    // They end with the monitor that they record.
+    const std::vector<std::string> monitorSources = FindMonitorSourceModules(endpoint.sId);
+    if (!UnloadModule(endpoint.unOwnerModule))
         return false;
     // The server confirms an unload before it carries it out, in a later turn: until then the old
     // sink holds the name. Each question waits for a turn of the server.
@@ -302,7 +335,12 @@ bool CSoundServer::ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSp
     for (int nTry = 0;
          nTry < k_nNameFreeTries && FindSinkOwner(endpoint.sId) == endpoint.unOwnerModule; ++nTry) {
     }
-    return CreateNullSink(endpoint.sId, endpoint.sName, spec);
+    if (!CreateNullSink(endpoint.sId, endpoint.sName, spec))
+        return false;
+    bool bAll = true;
+    for (const std::string& sArguments : monitorSources)
+        bAll &= LoadModule(k_pchMonitorSourceModule, sArguments) != PA_INVALID_INDEX;
+    return bAll;
 }
 
 bool CSoundServer::WaitForChange() {

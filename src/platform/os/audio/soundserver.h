@@ -68,7 +68,8 @@ public:
     bool SetMuted(const SoundEndpoint_t& endpoint, bool bMuted);
 
     /// Makes a null sink anew with another spec, under the same name and description. Streams
-    /// that played into it or recorded its monitor end.
+    /// that played into it or recorded its monitor end; sources made over its monitor
+    /// (CreateMonitorSource) are made again over the new one.
     bool ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSpec_t& spec);
     /// A virtual playback endpoint, and a recording endpoint that hears it, as a driver makes them.
     bool CreateNullSink(const std::string& sId, const std::string& sName, const SoundSpec_t& spec);
@@ -93,6 +94,8 @@ private:
     bool UnloadModule(uint32_t unModule);
     /// The module that made the sink of that name; PA_INVALID_INDEX when there is none.
     uint32_t FindSinkOwner(const std::string& sId);
+    /// The arguments of the modules that make a source over that sink's monitor.
+    std::vector<std::string> FindMonitorSourceModules(const std::string& sSinkId);
 
     pa_threaded_mainloop* m_pLoop = nullptr;
     pa_context* m_pContext = nullptr;

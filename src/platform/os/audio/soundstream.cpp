@@ -61,8 +61,10 @@ std::unique_ptr<CSoundStream> CSoundStream::Play(const char* pchClientName,
     pa_buffer_attr attributes;
     attributes.maxlength = UINT32_MAX;
     attributes.tlength = static_cast<uint32_t>(unBufferFrames * pa_frame_size(&*pulse));
-    // What arrives is played at once: no waiting for the buffer to fill first.
-    attributes.prebuf = 0;
+    // What arrives is played at once. Without any prebuffering the stream would not stop when
+    // it runs dry: its read position would run on ahead, and what a writer at the real rate
+    // writes next would land behind it, never to be heard. One frame starts it again.
+    attributes.prebuf = static_cast<uint32_t>(pa_frame_size(&*pulse));
     attributes.minreq = UINT32_MAX;
     attributes.fragsize = UINT32_MAX;
     pa_simple* pStream = Open(pchClientName, PA_STREAM_PLAYBACK, sSinkId, *pulse, attributes);

@@ -9,6 +9,14 @@
 namespace os {
 namespace {
 
+/// Xlib's own handler ends the process on any error, and a window that someone else destroyed
+/// makes the requests about it that are still under way fail: they are only reported.
+int OnProtocolError(Display*, XErrorEvent* pError) {
+    std::fprintf(stderr, "X request %d failed with error %d\n", pError->request_code,
+                 pError->error_code);
+    return 0;
+}
+
 /// Xlib allows no going on. Left to itself it calls exit(), which destroys the program's statics
 /// under the threads that still run.
 [[noreturn]] int OnDesktopLost(Display*) {
@@ -50,8 +58,12 @@ const char* CWindow::Open(const WindowDesc_t& desc) {
     else
         return "the window system is neither X11 nor Wayland";
 
-    if (info.subsystem == SDL_SYSWM_X11)
+    if (info.subsystem == SDL_SYSWM_X11) {
         XSetIOErrorHandler(OnDesktopLost);
+        XSetErrorHandler(OnProtocolError);
+        // The window system's own events tell when someone else destroys the window.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     m_unId = SDL_GetWindowID(m_pWindow);
     SDL_AddEventWatch(Watch, this);
     return nullptr;
@@ -67,6 +79,17 @@ CWindow::~CWindow() {
 // SDL has one queue for all windows, so each window watches it and keeps its own events.
 int CWindow::Watch(void* pWindow, SDL_Event* pEvent) {
     auto& window = *static_cast<CWindow*>(pWindow);
+    if (pEvent->type == SDL_SYSWMEVENT) {
+        const SDL_SysWMmsg* pMessage = pEvent->syswm.msg;
+        if (pMessage && pMessage->subsystem == SDL_SYSWM_X11 &&
+            pMessage->msg.x11.event.type == DestroyNotify &&
+            pMessage->msg.x11.event.xdestroywindow.window == window.m_native.unWindow) {
+            const std::scoped_lock lock(window.m_mutex);
+            window.m_bGone = true;
+            window.m_events.push_back({Destroyed});
+        }
+        return 0;
+    }
     // All the events that Translate knows have the window's id in this place.
     if (pEvent->window.windowID == window.m_unId) {
         const std::scoped_lock lock(window.m_mutex);
@@ -90,10 +113,37 @@ void CWindow::Translate(const SDL_Event& event) {
             m_events.push_back({Text, unByte});
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_LEFT)
-            m_events.push_back({LeftButtonDown});
-        else if (event.button.button == SDL_BUTTON_RIGHT)
-            m_events.push_back({RightButtonDown});
+    case SDL_MOUSEBUTTONUP: {
+        const int32_t nButton = event.button.button == SDL_BUTTON_LEFT    ? WindowEvent_t::k_nLeft
+                                : event.button.button == SDL_BUTTON_RIGHT ? WindowEvent_t::k_nRight
+                                : event.button.button == SDL_BUTTON_MIDDLE
+                                    ? WindowEvent_t::k_nMiddle
+                                    : 0;
+        if (nButton == 0)
+            break;
+        const WindowEvent_t::EType eType = event.type == SDL_MOUSEBUTTONUP      ? ButtonUp
+                                           : nButton == WindowEvent_t::k_nLeft  ? LeftButtonDown
+                                           : nButton == WindowEvent_t::k_nRight ? RightButtonDown
+                                                                                : MiddleButtonDown;
+        m_events.push_back(
+            {.eType = eType, .nX = event.button.x, .nY = event.button.y, .nButton = nButton});
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        const uint32_t unState = event.motion.state;
+        const uint32_t unButtons =
+            (unState & SDL_BUTTON_LMASK ? WindowEvent_t::k_unLeftButton : 0) |
+            (unState & SDL_BUTTON_RMASK ? WindowEvent_t::k_unRightButton : 0) |
+            (unState & SDL_BUTTON_MMASK ? WindowEvent_t::k_unMiddleButton : 0);
+        m_events.push_back({.eType = MouseMoved,
+                            .nX = event.motion.x,
+                            .nY = event.motion.y,
+                            .unButtons = unButtons});
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.y != 0)
+            m_events.push_back({.eType = Wheel, .nWheel = event.wheel.y > 0 ? 1 : -1});
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)
@@ -159,6 +209,28 @@ bool CWindow::SetFullscreen(bool bFullscreen) {
 
 bool CWindow::IsFullscreen() const {
     return SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_FULLSCREEN;
+}
+
+bool CWindow::PresentPixels(const uint32_t* pPixels, uint32_t unWidth, uint32_t unHeight) {
+    if (!Exists())
+        return false;
+    SDL_Surface* pWindowSurface = SDL_GetWindowSurface(m_pWindow);
+    SDL_Surface* pSource = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(pPixels), static_cast<int>(unWidth), static_cast<int>(unHeight), 32,
+        static_cast<int>(unWidth * sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+    // The alpha is not for blending: the pixels replace what the window showed.
+    if (pSource)
+        SDL_SetSurfaceBlendMode(pSource, SDL_BLENDMODE_NONE);
+    const bool bShown = pWindowSurface && pSource &&
+                        SDL_BlitSurface(pSource, nullptr, pWindowSurface, nullptr) == 0 &&
+                        SDL_UpdateWindowSurface(m_pWindow) == 0;
+    SDL_FreeSurface(pSource);
+    return bShown;
+}
+
+bool CWindow::Exists() const {
+    const std::scoped_lock lock(m_mutex);
+    return !m_bGone;
 }
 
 void CWindow::KeepDisplayAwake(bool bAwake) {

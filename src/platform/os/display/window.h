@@ -39,13 +39,33 @@ struct WindowEvent_t {
         Text,
         LeftButtonDown,
         RightButtonDown,
+        MiddleButtonDown,
+        ButtonUp,   ///< nButton tells which.
+        MouseMoved, ///< unButtons holds those that are down.
+        Wheel,      ///< nWheel is 1 forward, -1 backward.
+        /// Someone else destroyed the window; it shows nothing any more.
+        Destroyed,
     };
+
+    /// Bits of unButtons, and the numbers of nButton.
+    static constexpr uint32_t k_unLeftButton = 1;
+    static constexpr uint32_t k_unRightButton = 2;
+    static constexpr uint32_t k_unMiddleButton = 4;
+    static constexpr int32_t k_nLeft = 1;
+    static constexpr int32_t k_nRight = 2;
+    static constexpr int32_t k_nMiddle = 3;
 
     EType eType;
     int32_t nKey = 0; ///< SDL's key code; for Text, one byte of UTF-8.
     bool bShift = false;
     bool bControl = false;
     bool bAlt = false;
+    /// Mouse events: the pointer in the window's client area.
+    int32_t nX = 0;
+    int32_t nY = 0;
+    uint32_t unButtons = 0;
+    int32_t nButton = 0;
+    int32_t nWheel = 0;
 };
 
 /// A desktop window to present to. It starts hidden. All windows of a process belong to one thread.
@@ -76,6 +96,13 @@ public:
     /// Holds the screen saver off; for the whole process.
     void KeepDisplayAwake(bool bAwake);
 
+    /// Shows 32-bit pixels (0xAARRGGBB, rows packed, the top row first) in the client area,
+    /// without a graphics device; false when the window cannot take them.
+    bool PresentPixels(const uint32_t* pPixels, uint32_t unWidth, uint32_t unHeight);
+    /// False once the window system no longer has the window, as when another program
+    /// destroyed it.
+    bool Exists() const;
+
 private:
     explicit CWindow(bool bHideCursor) : m_bHideCursor(bHideCursor) {}
     const char* Open(const WindowDesc_t& desc);
@@ -86,8 +113,9 @@ private:
     const bool m_bHideCursor;
     SDL_Window* m_pWindow = nullptr;
     uint32_t m_unId = 0;
+    bool m_bGone = false; ///< Under the mutex.
     NativeWindow_t m_native;
-    std::mutex m_mutex; ///< SDL reports an event on whichever thread makes it.
+    mutable std::mutex m_mutex; ///< SDL reports an event on whichever thread makes it.
     std::deque<WindowEvent_t> m_events;
 };
 

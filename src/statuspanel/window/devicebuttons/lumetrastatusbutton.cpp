@@ -11,6 +11,7 @@
 #include "statuspanel/window/statusicons/statusicondisplay.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "statuspanel/window/vrstatusobject.h"
+#include "statuspanel/window/vrsystemstatus.h"
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/tandril_api.h"
 
@@ -45,6 +46,8 @@ constexpr int k_nClassHeadset = 1;
 constexpr int k_nClassController = 2;
 constexpr int k_nClassTracker = 3;
 constexpr int k_nClassBaseStation = 4;
+/// The headset's tracking style when it tracks with cameras of its own.
+constexpr int k_nInsideOutCameras = 3;
 
 /// Menu titles by device class.
 constexpr const char* k_rgpchClassTitles[] = {nullptr, "Advanced_HMD", "Advanced_Controller",
@@ -236,10 +239,11 @@ void CQLumetraStatusButton::LoadPlaceholderIcon(int nDeviceClass, int nHand) {
                 sPath = sResolved;
         }
     }
-    if (sPath.isEmpty() && nDeviceClass > 0 && nDeviceClass <= k_nClassBaseStation)
-        sPath = k_rgpchPlaceholders[nDeviceClass];
     delete m_pPlaceholderIcon;
-    m_pPlaceholderIcon = CreateStatusIcon(sPath, nIconId);
+    m_pPlaceholderIcon = sPath.isEmpty() ? nullptr : CreateStatusIcon(sPath, nIconId);
+    // A picture that the driver names but that cannot be shown leaves the app's own.
+    if (!m_pPlaceholderIcon && nDeviceClass > 0 && nDeviceClass <= k_nClassBaseStation)
+        m_pPlaceholderIcon = CreateStatusIcon(k_rgpchPlaceholders[nDeviceClass], nIconId);
 }
 
 void CQLumetraStatusButton::ReleaseMovie(QMovie* pMovie) {
@@ -278,6 +282,56 @@ void CQLumetraStatusButton::enterEvent(QEnterEvent* pEvent) {
     QLabel::enterEvent(pEvent);
     if (m_pHoverListener && isActiveWindow() && QApplication::mouseButtons() == Qt::NoButton)
         m_pHoverListener->ShowPopover(this);
+}
+
+void CQLumetraStatusButton::leaveEvent(QEvent* pEvent) {
+    QLabel::leaveEvent(pEvent);
+    if (m_pHoverListener)
+        m_pHoverListener->HidePopover();
+}
+
+PopoverSubject_t CQLumetraStatusButton::GetPopoverSubject() const {
+    const CQVRStatusController* pController = CQVRStatusController::Instance();
+    PopoverSubject_t subject{
+        .nVRState = GetState(),
+        .ulWarnings = GetWarnings(),
+        .nDeviceClass = GetDeviceClass(),
+        .nEffectiveDeviceClass = GetEffectiveDeviceClass(),
+        .bInsideOutTracking = GetHmdTrackingStyle() == k_nInsideOutCameras,
+        .bBatteryLow = IsBatteryLow(),
+        .nDeviceIndex = m_nTrackedDeviceIndex,
+        .bCanPairControllers = CQVRController::Instance()->IsFarspireHeadset(),
+        .bBaseStationsTooFarApart = pController->AreBaseStationsTooFarApart(),
+        .bSingleBaseStationHintSeen = pController->HasSeenSingleBaseStationHint(),
+        .flBaseStationDistance = pController->GetLastBaseStationDistance(),
+    };
+    if (const CQVRSystemStatus* pSystem = pController->GetSystemStatus())
+        subject.nChaperoneState = pSystem->GetChaperoneState();
+    const vr::GpuCapabilities_t& gpu = pController->GetGraphicsDriverInfo();
+    subject.nGraphicsVendor = gpu.eVendor;
+    subject.sGraphicsDriverVersion = QString::fromUtf8(gpu.rchDriverVersion);
+    subject.sRequiredGraphicsDriverVersion = QString::fromUtf8(gpu.headset.rchRequiredVersion);
+
+    CQVRTrackedObjectStatus* pStatus = GetTrackedObjectStatus();
+    if (!pStatus)
+        return subject;
+    subject.bHasStatusObject = true;
+    subject.bProvidesBattery =
+        pStatus->GetBoolProperty(vr::Prop_DeviceProvidesBatteryStatus_Bool, nullptr);
+    subject.flBatteryLevel =
+        pStatus->GetFloatProperty(vr::Prop_DeviceBatteryPercentage_Float, nullptr);
+    subject.bCharging = pStatus->GetBoolProperty(vr::Prop_DeviceIsCharging_Bool, nullptr);
+    subject.sModeLabel = pStatus->GetStringProperty(vr::Prop_ModeLabel_String, nullptr);
+    subject.bCanIdentify = ReadsTrue(vr::Prop_CanWirelessIdentify_Bool) &&
+                           CQBaseStationController::Instance()->IsActive();
+    subject.bNeedsFirmwareUpdate = pStatus->NeedsFirmwareUpdate();
+    int32_t nError = 0;
+    const bool bManual = pStatus->GetBoolProperty(vr::Prop_Firmware_ManualUpdate_Bool, &nError);
+    if (nError == 0)
+        subject.updatesManually = bManual;
+    subject.sManualUpdateUrl =
+        pStatus->GetStringProperty(vr::Prop_Firmware_ManualUpdateURL_String, nullptr);
+    return subject;
 }
 
 // The context menu.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "statuspanel/window/statusicons/statusicondisplay.h"
+#include "statuspanel/window/statuswindowwidgets/statuspopoverbutton.h"
 
 #include <QLabel>
 #include <QMap>
@@ -16,7 +17,7 @@ class QMovie;
 /// One device's button in the status window: the icon of the state it displays, the popover on
 /// hover, a context menu of the device's actions. The state is the device's own, refined by its
 /// activity level (standby), its battery and its warnings. GUI thread only.
-class CQLumetraStatusButton : public QLabel {
+class CQLumetraStatusButton : public QLabel, public IStatusPopoverButton {
     Q_OBJECT
 
 public:
@@ -41,7 +42,9 @@ public:
     /// Reads the device's state anew; true when the shown state changed or must be shown again.
     virtual bool UpdateState(bool bChanged, bool bForce);
     virtual bool IsBatteryLow() const;
-    virtual QMenu* BuildContextMenu();
+    QMenu* BuildContextMenu() override;
+    /// What the popover says of this button's device, read now.
+    PopoverSubject_t GetPopoverSubject() const override;
     /// One button fewer shows the animation.
     virtual void ReleaseMovie(QMovie* pMovie);
 
@@ -74,6 +77,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* pEvent) override;
     void enterEvent(QEnterEvent* pEvent) override;
+    void leaveEvent(QEvent* pEvent) override;
 
     /// The device's activity level through the runtime; -1 without it.
     int ReadActivityLevel() const;

@@ -23,11 +23,17 @@ void CQLumetraStatusButtonContainer::ClearButtons() {
 }
 
 void CQLumetraStatusButtonContainer::UpdateLayout() {
+    // A placeholder that waits hidden for its device takes no column, so the row has no gaps.
+    QList<QWidget*> shown;
+    for (QWidget* pButton : m_buttons) {
+        if (!pButton->isHidden())
+            shown.append(pButton);
+    }
     const QMargins margins = contentsMargins();
     std::array<int, k_nColumns> widths{};
-    for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+    for (qsizetype i = 0; i < shown.size(); ++i) {
         int& nWidth = widths[i % k_nColumns];
-        nWidth = std::max(nWidth, m_buttons[i]->width() + m_nSpacerWidth);
+        nWidth = std::max(nWidth, shown[i]->width() + m_nSpacerWidth);
     }
     std::array<int, k_nColumns> columnX{};
     columnX[0] = margins.left();
@@ -40,13 +46,13 @@ void CQLumetraStatusButtonContainer::UpdateLayout() {
     // The first row's y holds the top margin, which the height then counts a second time.
     int nRowY = margins.top();
     int nRowHeight = 0;
-    for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+    for (qsizetype i = 0; i < shown.size(); ++i) {
         const int nColumn = static_cast<int>(i % k_nColumns);
         if (nColumn == 0 && i > 0) {
             nRowY += nRowHeight;
             nRowHeight = 0;
         }
-        QWidget* pButton = m_buttons[i];
+        QWidget* pButton = shown[i];
         nRowHeight = std::max(nRowHeight, pButton->height());
         const int nOffset =
             static_cast<int>((widths[nColumn] - m_nSpacerWidth - pButton->width()) * 0.5);

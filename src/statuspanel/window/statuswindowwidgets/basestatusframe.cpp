@@ -1,12 +1,12 @@
 #include "statuspanel/window/statuswindowwidgets/basestatusframe.h"
 
 #include "statuspanel/kit/appearance.h"
-#include "statuspanel/window/lumetrastatuswindow.h"
 #include "statuspanel/window/statuswindowwidgets/basestatusentry.h"
 #include "statuspanel/window/statuswindowwidgets/stylesheetbackground.h"
 #include "tandril/tandril_api.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QTransform>
 #include <QVBoxLayout>
@@ -19,8 +19,10 @@ QString HeaderIconPath() {
 }
 
 /// The user asked that nothing pops up while the status window is minimised.
+QPointer<QWidget> s_pStatusWindow;
+
 bool ArePopupsHiddenWhileMinimised() {
-    const CQLumetraStatusWindow* pWindow = CQLumetraStatusWindow::Existing();
+    const QWidget* pWindow = s_pStatusWindow;
     if (!pWindow || !pWindow->isMinimized())
         return false;
     vr::IVRSettings* pSettings = vr::VRSettings();
@@ -33,6 +35,10 @@ void SetStaysOnTopHint(QWidget* pWidget, bool bOn) {
 }
 
 } // namespace
+
+void CQVRBaseStatusFrame::SetStatusWindow(QWidget* pWindow) {
+    s_pStatusWindow = pWindow;
+}
 
 CQVRBaseStatusFrame::CQVRBaseStatusFrame(QWidget* pParent)
     : QFrame(pParent),

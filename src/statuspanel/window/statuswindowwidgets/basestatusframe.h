@@ -18,6 +18,10 @@ public:
     explicit CQVRBaseStatusFrame(QWidget* pParent = nullptr);
     ~CQVRBaseStatusFrame() override;
 
+    /// The status window that the frames stand beside; while it is minimised the user may
+    /// want them hidden.
+    static void SetStatusWindow(QWidget* pWindow);
+
     /// The width of the emptied frame.
     virtual float GetFrameWidth() const = 0;
 

@@ -2,8 +2,9 @@
 
 #include "statuspanel/window/statuswindowwidgets/popovertexts.h"
 
+#include <QWidget>
+
 class QMenu;
-class QWidget;
 
 /// What the status popover asks of a device status button, which implements it beside being a
 /// widget of the status window.

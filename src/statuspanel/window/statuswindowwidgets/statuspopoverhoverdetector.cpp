@@ -1,9 +1,10 @@
 #include "statuspanel/window/statuswindowwidgets/statuspopoverhoverdetector.h"
 
-#include "statuspanel/window/lumetrastatuswindow.h"
 #include "statuspanel/window/statuswindowwidgets/statuspopover.h"
 #include "statuspanel/window/statuswindowwidgets/statuspopoverbutton.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,8 +79,10 @@ void CQVRStatusPopoverHoverDetector::OnShowContextMenu(const QPoint& position) {
     if (pButton) {
         if (QMenu* pMenu = AsPopoverButton(pButton)->BuildContextMenu())
             pMenu->exec(global);
-    } else if (CQLumetraStatusWindow* pWindow = CQLumetraStatusWindow::Existing()) {
-        pWindow->OnShowContextMenu(pWindow->mapFromGlobal(global));
+    } else if (QWidget* pWindow = m_pPopover->GetAnchorWindow()) {
+        // The window's own menu, as a right click on the window itself asks for it.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pWindow->mapFromGlobal(global), global);
+        QApplication::sendEvent(pWindow, &event);
     }
 }
 

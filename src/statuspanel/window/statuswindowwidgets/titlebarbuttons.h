@@ -22,6 +22,16 @@ public:
     static bool IsHighDpi() { return CQLumetraStatusMenuButton::IsHighDpi(); }
 };
 
+/// Asks for the system's shutdown, as closing the window does.
+class CQLumetraStatusCloseButton : public QPushButton {
+    Q_OBJECT
+    Q_PROPERTY(bool highDPI READ IsHighDpi)
+
+public:
+    explicit CQLumetraStatusCloseButton(QWidget* pParent) : QPushButton(pParent) {}
+    static bool IsHighDpi() { return CQLumetraStatusMenuButton::IsHighDpi(); }
+};
+
 /// Keeps the status window above the others: a click turns the user-interface setting
 /// "StatusAlwaysOnTop" over. The window follows the setting, not the click, and so does the
 /// button's `pinned` look once the setting's change comes back.

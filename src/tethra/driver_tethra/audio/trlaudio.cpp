@@ -41,28 +41,40 @@ void XorInto(std::span<std::byte> target, std::span<const std::byte> source) {
 
 } // namespace
 
-TRLAudio::TRLAudio(ITRLAudioSession& session) : m_session(session) {
+TRLAudio::TRLAudio(ITRLAudioSession& session, ETRLAudioRole eRole)
+    : m_session(session), m_eRole(eRole) {
+    const bool bServer = eRole == ETRLAudioRole::Server;
+    const ValueTransportID unPeerMode = bServer ? VTE_AUDIO_MODE_CLIENT : VTE_AUDIO_MODE_SERVER;
     CVariableTransport& values = session.Values();
     values.AddVariableListener(
-        VTE_AUDIO_MODE_CLIENT,
-        [&values, pMode = m_pMode](ValueTransportID, bool bArrived) {
+        unPeerMode,
+        [&values, unPeerMode, pMode = m_pMode](ValueTransportID, bool bArrived) {
             if (bArrived)
-                ReadPeerMode(values, *pMode);
+                ReadPeerMode(values, unPeerMode, *pMode);
         },
         this);
-    const uint32_t unMode = k_unServerMode;
-    values.SetVariableEx(VTE_AUDIO_MODE_SERVER, &unMode, sizeof(unMode), false);
-    values.SetVariableEx(VTE_AUDIO_JITTER_PARAMS, &k_TRLAudioJitterParams,
-                         sizeof(k_TRLAudioJitterParams), false);
-    // The headset may have published its mode before this session's audio existed.
-    ReadPeerMode(values, *m_pMode);
+    // The headset publishes its own word, and receives the jitter settings.
+    if (bServer) {
+        const uint32_t unMode = k_unServerMode;
+        values.SetVariableEx(VTE_AUDIO_MODE_SERVER, &unMode, sizeof(unMode), false);
+        values.SetVariableEx(VTE_AUDIO_JITTER_PARAMS, &k_TRLAudioJitterParams,
+                             sizeof(k_TRLAudioJitterParams), false);
+    }
+    // The peer may have published its mode before this session's audio existed.
+    ReadPeerMode(values, unPeerMode, *m_pMode);
 }
 
 TRLAudio::~TRLAudio() = default;
 
-void TRLAudio::ReadPeerMode(CVariableTransport& values, Mode_t& mode) {
+int32_t TRLAudio::GetPlaybackChannels() const {
+    constexpr int32_t k_nMicrophoneChannels = 1;
+    return m_eRole == ETRLAudioRole::Server ? k_nMicrophoneChannels
+                                            : std::max(m_nReceivedChannels.load(), 1);
+}
+
+void TRLAudio::ReadPeerMode(CVariableTransport& values, ValueTransportID unPeerMode, Mode_t& mode) {
     uint32_t unMode = 0;
-    if (values.GetVariable(VTE_AUDIO_MODE_CLIENT, &unMode, sizeof(unMode)) <
+    if (values.GetVariable(unPeerMode, &unMode, sizeof(unMode)) <
         static_cast<int32_t>(sizeof(unMode)))
         return;
     mode.bExact = (unMode & TRLAudioMode_ParityGroupsExact) != 0;
@@ -131,7 +143,9 @@ void TRLAudio::SendAudioRecord(TRLRecord_t& record, uint16_t usLength) {
     header.unKind = bExact    ? TRLAudioRecord_ParityGroupsExact
                     : bParity ? TRLAudioRecord_ParityGroups
                               : TRLAudioRecord_Plain;
-    header.unSubtype = bParity ? k_unTRLAudioSubtypeGrouped : k_unTRLAudioSubtypeFromServer;
+    header.unSubtype = bParity                            ? k_unTRLAudioSubtypeGrouped
+                       : m_eRole == ETRLAudioRole::Server ? k_unTRLAudioSubtypeFromServer
+                                                          : k_unTRLAudioSubtypeFromClient;
     header.usSequence = m_usRecordCounter;
     if (bParityRecord && bExact)
         // The parity buffer still holds the first record's length; usLength the longer one's.
@@ -160,6 +174,10 @@ void TRLAudio::OnAudioRecord(const TRLRecord_t& record) {
                           header.unSubtype == k_unTRLAudioSubtypeGrouped;
     if (!bGrouped && header.unKind != TRLAudioRecord_Plain)
         return;
+    if (header.usLength == 0 || header.usLength % k_unSampleBytes != 0) {
+        TRLLogMessage(false, "[Audio] dropped a record of %u bytes\n", header.usLength);
+        return;
+    }
     const bool bExactParity =
         header.unKind == TRLAudioRecord_ParityGroupsExact && GroupPosition(header.usSequence) == 2;
     if (!bExactParity && !ReadFormat(record))
@@ -181,8 +199,8 @@ bool TRLAudio::ReadFormat(const TRLRecord_t& record) {
     m_nReceivedChannels = TRLAudioFormat::Channels(usFormat);
     if (nRate != m_nPlaybackSampleRate) {
         TRLLogMessage(false, "[Audio] frame rate change, reinitializing: %d %d to %d %d\n",
-                      m_nPlaybackSampleRate.load(), k_nPlaybackChannels, m_nReceivedChannels.load(),
-                      nRate);
+                      m_nPlaybackSampleRate.load(), GetPlaybackChannels(),
+                      m_nReceivedChannels.load(), nRate);
         Start(1, static_cast<uint32_t>(nRate));
     }
     return true;
@@ -260,6 +278,7 @@ void TRLAudio::PlayRecord(const TRLRecord_t& record) {
     std::array<int16_t, k_unTRLMaxRecordPayload / k_unSampleBytes> samples;
     const size_t unSamples = record.header.usLength / k_unSampleBytes;
     std::memcpy(samples.data(), record.payload, unSamples * k_unSampleBytes);
-    const size_t unFrames = unSamples / k_nPlaybackChannels;
-    Play(std::span<const int16_t>(samples.data(), unFrames * k_nPlaybackChannels), unFrames);
+    const auto unChannels = static_cast<size_t>(GetPlaybackChannels());
+    const size_t unFrames = unSamples / unChannels;
+    Play(std::span<const int16_t>(samples.data(), unFrames * unChannels), unFrames);
 }

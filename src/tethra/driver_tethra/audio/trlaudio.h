@@ -10,9 +10,14 @@
 #include <memory>
 #include <span>
 
-/// The audio half of a streaming session, always on the PC's side: packs captured 16-bit PCM
-/// into audio records, adds an XOR parity record per two when the headset asks for it, paces
-/// them, and unpacks, repairs and plays the records that come back. Subclasses own the devices.
+/// Which end of the session: the PC's (the server) sends the PC's sound and plays the headset's
+/// mono microphone; the headset's (the client) plays the PC's sound. Each publishes the mode word
+/// that says how the other is to protect what it sends, and reads the other's.
+enum class ETRLAudioRole { Server, Client };
+
+/// The audio half of a streaming session: packs captured 16-bit PCM into audio records, adds an
+/// XOR parity record per two when the peer asks for it, paces them, and unpacks, repairs and
+/// plays the records that come back. Subclasses own the devices.
 ///
 /// Threads: the Send* functions run on the capture thread; OnAudioRecord runs on the data link's
 /// receive thread and plays there. The mode flags and formats are atomic words with one writer.
@@ -22,7 +27,7 @@ public:
     static constexpr uint32_t k_unServerMode =
         TRLAudioMode_ParityGroups | TRLAudioMode_ParityGroupsExact;
 
-    explicit TRLAudio(ITRLAudioSession& session);
+    explicit TRLAudio(ITRLAudioSession& session, ETRLAudioRole eRole = ETRLAudioRole::Server);
     ~TRLAudio() override;
     TRLAudio(const TRLAudio&) = delete;
     TRLAudio& operator=(const TRLAudio&) = delete;
@@ -31,7 +36,7 @@ public:
     void UpdateStatistics() override {}
     void OnAudioRecord(const TRLRecord_t& record) override;
 
-    void SetVolumeSync(bool bOn) { m_bVolumeSync = bOn; }
+    void SetVolumeSync(bool bOn) override { m_bVolumeSync = bOn; }
     bool IsVolumeSyncOn() const { return m_bVolumeSync; }
 
     /// Interleaved frames of the capture format; a frame may be split between two records.
@@ -55,12 +60,12 @@ protected:
     void SetCaptureFormat(int32_t nChannels, int32_t nSampleRate);
     void SetPlaybackSampleRate(int32_t nSampleRate) { m_nPlaybackSampleRate = nSampleRate; }
     int32_t GetPlaybackSampleRate() const { return m_nPlaybackSampleRate; }
-    int32_t GetPlaybackChannels() const { return k_nPlaybackChannels; }
+    /// The PC plays the headset's microphone, which is mono; the headset plays what the PC's
+    /// records say.
+    int32_t GetPlaybackChannels() const;
     ITRLAudioSession& Session() const { return m_session; }
 
 private:
-    /// The headset's microphone is mono.
-    static constexpr int32_t k_nPlaybackChannels = 1;
     /// The saved-sequence value that stands for "nothing saved": a parity number, never saved.
     static constexpr uint16_t k_usNothingSaved = 2;
 
@@ -69,7 +74,7 @@ private:
         std::atomic<bool> bParity = false;
         std::atomic<bool> bExact = false;
     };
-    static void ReadPeerMode(CVariableTransport& values, Mode_t& mode);
+    static void ReadPeerMode(CVariableTransport& values, uint32_t unPeerMode, Mode_t& mode);
 
     void SendAudioRecord(TRLRecord_t& record, uint16_t usLength);
     bool ReadFormat(const TRLRecord_t& record);
@@ -78,6 +83,7 @@ private:
     void PlayRecord(const TRLRecord_t& record);
 
     ITRLAudioSession& m_session;
+    const ETRLAudioRole m_eRole;
     std::shared_ptr<Mode_t> m_pMode = std::make_shared<Mode_t>();
     std::atomic<bool> m_bVolumeSync = false;
 

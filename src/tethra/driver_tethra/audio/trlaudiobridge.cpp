@@ -36,8 +36,12 @@ TRLAudioBridge::~TRLAudioBridge() {
     Stop();
 }
 
-bool TRLAudioBridge::Start(int32_t, uint32_t unSampleRate) {
-    SetPlaybackSampleRate(static_cast<int32_t>(unSampleRate));
+bool TRLAudioBridge::Start(int32_t nFlag, uint32_t unSampleRate) {
+    // The server's retries ask for the default rate: once the headset's records have given
+    // theirs, that one holds, or a retry would undo the switch that they asked for.
+    const int32_t nHeadsetRate = GetReceivedSampleRate();
+    SetPlaybackSampleRate(nFlag == 0 && nHeadsetRate > 0 ? nHeadsetRate
+                                                         : static_cast<int32_t>(unSampleRate));
     if (GetReceivedChannels() > 0 && GetReceivedChannels() != GetPlaybackChannels())
         LogWithLevel(LogLevel_Error, "[Audio] Attempt to set audio rx channels to %d.",
                      GetReceivedChannels());
@@ -66,10 +70,10 @@ void TRLAudioBridge::Stop() {
 }
 
 void TRLAudioBridge::ReleaseDevices() {
-    const std::lock_guard lock(m_deviceMutex);
-    m_pCapture.reset();
-    m_pMicrophoneOutput.reset();
     m_bCaptureReady = false;
+    m_pCapture.reset();
+    const std::lock_guard lock(m_microphoneMutex);
+    m_pMicrophoneOutput.reset();
 }
 
 bool TRLAudioBridge::Pause(std::chrono::milliseconds duration) {
@@ -187,7 +191,7 @@ bool TRLAudioBridge::InitMicrophoneInput(CVRAudioDevices& devices) {
     // server's volume scale tops out at unity, so the microphone's gain is 1.
     m_flMicrophoneGain = 1.0f;
     LogInfo("Audio (WASAPI): Mic recording volume range: %f - %f (%f). Scale %f\n", -200.0, 0.0,
-            0.0, m_flMicrophoneGain);
+            0.0, double{m_flMicrophoneGain});
     if (!m_host.IsMicrophoneVolumeInitialized()) {
         TRLLogMessage(false, "Initializing streaming microphone volume to 100\n");
         const bool bVolume = devices.SetDeviceSoundVolume(microphone->sId, 1.0f);
@@ -223,14 +227,16 @@ bool TRLAudioBridge::InitMicrophoneOutput(CVRAudioDevices& devices, int32_t nSam
         TRLLogMessage(false, "Warning: Failed to set microphone out mute\n");
     m_sMicrophoneOutputId = output->sId;
     const uint32_t unRate = static_cast<uint32_t>(nSampleRate);
-    m_pMicrophoneOutput = os::CSoundStream::Play("driver_tethra", output->sId,
-                                                 {os::ESoundSampleFormat::Float32, unRate, 2},
-                                                 unRate * k_unMicrophoneBufferMs / 1000);
-    if (!m_pMicrophoneOutput) {
+    auto pOutput = os::CSoundStream::Play("driver_tethra", output->sId,
+                                          {os::ESoundSampleFormat::Float32, unRate, 2},
+                                          unRate * k_unMicrophoneBufferMs / 1000);
+    if (!pOutput) {
         TRLLogMessage(false, "AUDIO MIC FAULURE on m_pAudioClient->Initialize HR Returned: %d\n",
                       -1);
         return false;
     }
+    const std::lock_guard lock(m_microphoneMutex);
+    m_pMicrophoneOutput = std::move(pOutput);
     return true;
 }
 
@@ -271,7 +277,8 @@ void TRLAudioBridge::CaptureLoop() {
         }
         const float flGain = CaptureGain(devices, bMuted);
 
-        const std::lock_guard lock(m_deviceMutex);
+        // Read without a lock: the capture stream is the audio thread's alone, and a lock held
+        // through this blocking read would keep the microphone's records waiting behind it.
         if (!m_pCapture)
             return;
         const uint32_t unChannels = m_pCapture->Spec().unChannels;
@@ -304,7 +311,7 @@ float TRLAudioBridge::CaptureGain(CVRAudioDevices& devices, bool& bMuted) {
 void TRLAudioBridge::Play(std::span<const int16_t> samples, size_t unFrames) {
     {
         // Stop frees the stream on another thread.
-        const std::lock_guard lock(m_deviceMutex);
+        const std::lock_guard lock(m_microphoneMutex);
         if (!m_pMicrophoneOutput || !m_bMicrophoneReady || m_bStop)
             return;
         const float flScale = m_flMicrophoneGain / 32768.0f;

@@ -21,9 +21,10 @@ class CSoundStream;
 /// headset's microphone is played into the microphone device, whose recording side applications
 /// use. Every (re)initialisation releases and reopens all streams.
 ///
-/// Threads: the audio thread captures and initialises; Play runs on the data link's receive
-/// thread; device notices come on the audio-device manager's thread and only ask for a new
-/// initialisation. m_deviceMutex guards the streams and the device ids.
+/// Threads: the audio thread captures and initialises, and alone touches the capture stream;
+/// Play runs on the data link's receive thread; device notices come on the audio-device
+/// manager's thread and only ask for a new initialisation. m_deviceMutex guards initialisation
+/// and the device ids, m_microphoneMutex the microphone's stream, which Play writes.
 class TRLAudioBridge final : public TRLAudio, private IVRAudioNotification {
 public:
     static constexpr const char* k_pchSpeakersName = "Quarn Streaming Speakers";
@@ -77,12 +78,14 @@ private:
     std::condition_variable m_pauseWake;
 
     std::mutex m_deviceMutex;
-    std::unique_ptr<os::CSoundStream> m_pCapture;
-    std::unique_ptr<os::CSoundStream> m_pMicrophoneOutput;
+    std::unique_ptr<os::CSoundStream> m_pCapture; ///< Audio thread.
     std::string m_sSpeakersId;
     std::string m_sMicrophoneOutputId;
     std::string m_sMicrophoneInputId;
-    float m_flMicrophoneGain = k_flDefaultMicrophoneGain;
+    std::atomic<float> m_flMicrophoneGain = k_flDefaultMicrophoneGain;
+
+    std::mutex m_microphoneMutex;
+    std::unique_ptr<os::CSoundStream> m_pMicrophoneOutput;
     std::vector<float> m_captureBuffer; ///< Audio thread.
     std::vector<int16_t> m_sendBuffer;  ///< Audio thread.
 };

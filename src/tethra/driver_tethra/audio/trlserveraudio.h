@@ -27,6 +27,7 @@ public:
     void Tick() override { m_bridge.Tick(); }
     void UpdateStatistics() override;
     void OnAudioRecord(const TRLRecord_t& record) override { m_bridge.OnAudioRecord(record); }
+    void SetVolumeSync(bool bOn) override { m_bridge.SetVolumeSync(bOn); }
 
 private:
     bool IsConnected() const override;

@@ -17,6 +17,7 @@
 
 class CAnimResourceManager;
 class CVariableTransport;
+class ITRLEncoderSession;
 class TRLBaseControllerDriver;
 class TRLFrameStats;
 struct TRLRecord_t;
@@ -95,6 +96,8 @@ public:
     virtual std::string HeadsetModelNumber() = 0;
     /// Of the headset's video encoder, when there is one.
     virtual void ResetVideoStream() = 0;
+    /// What the headset's video encoder uses of the session; null without one.
+    virtual ITRLEncoderSession* EncoderSession() { return nullptr; }
 
     // The statistics table.
     virtual double GetStatistic(const char* pchName, double flDefault) = 0;

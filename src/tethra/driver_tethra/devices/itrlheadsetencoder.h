@@ -5,7 +5,7 @@
 /// What the headset device asks of its video encoder.
 class ITRLHeadsetEncoder {
 public:
-    enum EVendor : int { Vendor_Other = 0, Vendor_Nvidia = 1, Vendor_Amd = 2 };
+    enum EVendor : int { Vendor_Other = 0, Vendor_FirstMaker = 1, Vendor_SecondMaker = 2 };
 
     virtual bool Supports10Bit() = 0;
     virtual EVendor GetVendor() = 0;

@@ -391,10 +391,10 @@ void TRLHMDDriver::ApplyEncodeWidthLimits() {
         m_bEncoderSupports10Bit = pEncoder->Supports10Bit();
         const ITRLHeadsetEncoder::EVendor eVendor = pEncoder->GetVendor();
         if (!m_bEncoderSupports10Bit && nWidth > 832 &&
-            (eVendor == ITRLHeadsetEncoder::Vendor_Nvidia ||
-             eVendor == ITRLHeadsetEncoder::Vendor_Amd))
+            (eVendor == ITRLHeadsetEncoder::Vendor_FirstMaker ||
+             eVendor == ITRLHeadsetEncoder::Vendor_SecondMaker))
             nWidth = 832;
-        if (eVendor == ITRLHeadsetEncoder::Vendor_Amd && nWidth > 1280)
+        if (eVendor == ITRLHeadsetEncoder::Vendor_SecondMaker && nWidth > 1280)
             m_nDefaultAutoWidth = 1280;
         if (const uint32_t unMax = pEncoder->MaxEncodeWidth(); unMax && nWidth > int32_t(unMax))
             nWidth = static_cast<int32_t>(unMax);

@@ -8,6 +8,7 @@
 
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trldatalink.h"
+#include "tethra/driver_tethra/session/itrlencodersession.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 
 #include <cstring>
@@ -126,7 +127,11 @@ void TRLSessionDeviceHost::SetLatencyDecay(uint32_t unMicroseconds) {
 void TRLSessionDeviceHost::QueueAudioStart() {
     m_host.GetServer()->QueueWorkItem(TRLWorkItem_StartAudio);
 }
-void TRLSessionDeviceHost::SetAudioVolumeSync(bool) {}
+void TRLSessionDeviceHost::SetAudioVolumeSync(bool bOn) {
+    TRLServer* pServer = m_host.GetServer();
+    if (ITRLAudioBridge* pAudio = pServer ? pServer->Audio() : nullptr)
+        pAudio->SetVolumeSync(bOn);
+}
 void TRLSessionDeviceHost::RefreshSettings() {
     m_host.GetServer()->PushDriverSettings();
 }
@@ -166,6 +171,11 @@ vr::DriverPose_t TRLSessionDeviceHost::AssemblePose(int nSlot) {
     return pIntake ? pIntake->GetPose(static_cast<ETRLPoseSlot>(nSlot)) : vr::DriverPose_t{};
 }
 
+ITRLEncoderSession* TRLSessionDeviceHost::EncoderSession() {
+    TRLServer* pServer = m_host.GetServer();
+    return pServer ? pServer->EncoderSession() : nullptr;
+}
+
 void TRLSessionDeviceHost::ResetVideoStream() {
     m_host.GetServer()->ForwardToEncoder(1, 0, 0);
 }
@@ -199,7 +209,10 @@ double TRLSessionDeviceHost::ClockConfidence() {
 void TRLSessionDeviceHost::SetPhaseReference(uint32_t unTime) {
     m_host.GetServer()->SetPhaseReference(unTime);
 }
-void TRLSessionDeviceHost::AddDroppedFrames(uint32_t) {}
+void TRLSessionDeviceHost::AddDroppedFrames(uint32_t unCount) {
+    if (ITRLEncoderSession* pSession = EncoderSession())
+        pSession->AddFramesToThrottle(unCount);
+}
 void TRLSessionDeviceHost::NoteRecordArrival() {
     m_host.GetServer()->NoteRecordArrival();
 }

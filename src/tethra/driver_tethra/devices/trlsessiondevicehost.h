@@ -48,6 +48,7 @@ public:
     vr::DriverPose_t AssemblePose(int nSlot) override;
     std::string HeadsetModelNumber() override;
     void ResetVideoStream() override;
+    ITRLEncoderSession* EncoderSession() override;
 
     double GetStatistic(const char* pchName, double flDefault) override;
     void SetStatistic(const char* pchName, double flValue) override;

@@ -17,6 +17,9 @@ struct TRLLinkSettings_t {
     int32_t nTimedRetry = 1;             ///< "enableTimedRetry"
     int32_t nQoS = 0;                    ///< "enableQoS"
     bool bForceBaselineVideoFEC = false; ///< "forceBaselineVideoFEC"
+    /// "asyncSend": frames are queued for the frame transport's own thread, not sent on the
+    /// encoder's.
+    bool bAsyncSend = false;
 };
 
 /// What a link needs of the session that owns it: where received records go, the session values

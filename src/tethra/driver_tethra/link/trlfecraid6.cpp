@@ -4,6 +4,7 @@
 #include "tethra/driver_tethra/link/trldatalink.h"
 
 #include "vrcore/log.h"
+#include "vrcore/thread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,16 +26,50 @@ constexpr double k_flGroupBits = (k_unDataPerGroup + k_unParityPerGroup + 1) * 8
 TRLFECRAID6::TRLFECRAID6(ITRLLinkOwner& owner, uint8_t unMetadataByte)
     : m_owner(owner), m_unMetadataByte(unMetadataByte),
       m_bTimedRetry(owner.ReadLinkSettings().nTimedRetry != 0),
-      m_unLastLossTime(TRLGetMicroseconds32()) {
+      m_bAsyncSend(owner.ReadLinkSettings().bAsyncSend), m_unLastLossTime(TRLGetMicroseconds32()) {
     m_completedRing.fill(-1);
     m_submittedRing.fill(-1);
     m_frameByDescriptionIndex.fill(-1);
 }
 
-TRLFECRAID6::~TRLFECRAID6() = default;
+TRLFECRAID6::~TRLFECRAID6() {
+    // Before the frames it sends from go.
+    if (m_sendThread.joinable()) {
+        m_sendThread.request_stop();
+        m_sendThread.join();
+    }
+}
 
 bool TRLFECRAID6::SubmitFrame(std::vector<std::byte> frame,
                               const TRLFrameDescription_t& description, uint8_t) {
+    if (!m_bAsyncSend) {
+        SendNext(frame, description);
+        return true;
+    }
+    {
+        const std::scoped_lock lock(m_queueMutex);
+        if (!m_sendThread.joinable())
+            m_sendThread = std::jthread([this](std::stop_token stop) { SendThread(stop); });
+        m_queue.push_back({TRLGetMicroseconds32(), description, std::move(frame)});
+    }
+    m_queued.notify_one();
+    return true;
+}
+
+void TRLFECRAID6::SendThread(std::stop_token stop) {
+    SetThreadNameForDebugger("TRLFEC::ProcessTXVideoFrameThreadFunction");
+    std::unique_lock lock(m_queueMutex);
+    while (m_queued.wait(lock, stop, [&] { return !m_queue.empty(); })) {
+        const QueuedFrame_t queued = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        SendNext(queued.bytes, queued.description);
+        lock.lock();
+    }
+}
+
+void TRLFECRAID6::SendNext(std::span<const std::byte> frame,
+                           const TRLFrameDescription_t& description) {
     uint16_t usFrame = 0;
     {
         const std::scoped_lock lock(m_queueMutex);
@@ -44,10 +79,9 @@ bool TRLFECRAID6::SubmitFrame(std::vector<std::byte> frame,
     TRLFECTXFrame_t& tx = m_txFrames[usFrame % k_unFramesHeld];
     if (tx.bBusy) {
         LogInfo("MAJOR WARNING: Something went very wrong with the TX Frame queue\n");
-        return true;
+        return;
     }
     Send(usFrame, frame, description);
-    return true;
 }
 
 void TRLFECRAID6::Send(uint16_t usFrame, std::span<const std::byte> frame,
@@ -265,7 +299,7 @@ int TRLFECRAID6::GetFramesInFlight() {
     if (nAcknowledged < 0 || m_nNextTxFrame < 0) {
         return 0;
     }
-    return static_cast<uint16_t>(m_nNextTxFrame - nAcknowledged);
+    return static_cast<uint16_t>(m_nNextTxFrame - nAcknowledged) + static_cast<int>(m_queue.size());
 }
 
 void TRLFECRAID6::ReportStreamReset() {
@@ -274,6 +308,7 @@ void TRLFECRAID6::ReportStreamReset() {
     m_nAcknowledgedAtReset = m_nLastAcknowledgedFrame.load();
     m_nLastAcknowledgedFrame = -1;
     const std::scoped_lock lock(m_queueMutex);
+    m_queue.clear();
     for (TRLFECTXFrame_t& tx : m_txFrames) {
         tx.bBusy = false;
     }

@@ -9,9 +9,12 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 /// The frame transport of a data link, both halves. Sending: each frame gets the next 16-bit
@@ -65,7 +68,17 @@ private:
         return static_cast<uint16_t>((unValue + unBy - 1) / unBy);
     }
 
+    /// A frame waiting for the send thread.
+    struct QueuedFrame_t {
+        uint32_t unQueuedTime; ///< Microseconds.
+        TRLFrameDescription_t description;
+        std::vector<std::byte> bytes;
+    };
+
     // Sending.
+    /// Numbers the frame and sends it, on the caller's thread.
+    void SendNext(std::span<const std::byte> frame, const TRLFrameDescription_t& description);
+    void SendThread(std::stop_token stop);
     void Send(uint16_t usFrame, std::span<const std::byte> frame,
               const TRLFrameDescription_t& description);
     void FillMetadata(TRLFECTXFrame_t& tx, uint16_t usFrame, uint32_t unStart,
@@ -95,7 +108,12 @@ private:
     /// "enableTimedRetry": without it the receiver asks only when a group is announced.
     const bool m_bTimedRetry;
 
-    std::mutex m_queueMutex;
+    /// "asyncSend": SubmitFrame queues, and the send thread, started by the first frame, sends.
+    const bool m_bAsyncSend;
+    std::mutex m_queueMutex; ///< The queue and the frame numbering.
+    std::deque<QueuedFrame_t> m_queue;
+    std::condition_variable_any m_queued;
+    std::jthread m_sendThread;
     int32_t m_nNextTxFrame = -1;
     std::atomic<int32_t> m_nLastAcknowledgedFrame = -2;
     std::atomic<int32_t> m_nAcknowledgedAtReset = -10;

@@ -14,6 +14,8 @@ public:
     virtual void Stop() = 0;
     /// Every tick of the events thread.
     virtual void Tick() = 0;
+    /// While on, the PC's volume does not attenuate what the headset gets: it applies its own.
+    virtual void SetVolumeSync(bool bOn) = 0;
     /// After each tracking record.
     virtual void UpdateStatistics() = 0;
     /// An audio record of any of the three audio classes. The data link's receive thread.

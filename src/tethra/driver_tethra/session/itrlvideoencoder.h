@@ -9,4 +9,6 @@ public:
     /// Level 1 restarts the stream at the next frame; the values are the encoder's.
     virtual void ResetVideoStream(int32_t nLevel, int32_t nValue1, int32_t nValue2) = 0;
     virtual void ReloadSettings() = 0;
+    /// Writes the next frames that it encodes to its first-frames file, for diagnosis.
+    virtual void DumpNextFrames(int32_t nFrames) = 0;
 };

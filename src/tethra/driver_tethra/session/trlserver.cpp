@@ -1,5 +1,7 @@
 #include "tethra/driver_tethra/session/trlserver.h"
 
+#include "tethra/driver_tethra/session/trldebugpanel.h"
+
 #include "tethra/driver_tethra/link/trlclock.h"
 
 #include "vrcommon/paths/systemvalues.h"
@@ -72,6 +74,8 @@ TRLServer::TRLServer(const TRLRootArgs& args, ITRLSessionHost& host,
         SetControlConnectionMaker(std::move(parts.makeControlConnection));
         m_pFrameStatistics = std::move(parts.pFrameStatistics);
         m_pMailbox = std::move(parts.pMailbox);
+        m_pEncoderSession = std::move(parts.pEncoderSession);
+        m_makeDebugPanel = std::move(parts.makeDebugPanel);
     }
     if (vr::IVRSettings* const pSettings = Settings())
         SetEventDebugging(pSettings->GetBool(k_pchSection, "enableEventDebugging"));
@@ -81,6 +85,8 @@ TRLServer::TRLServer(const TRLRootArgs& args, ITRLSessionHost& host,
 TRLServer::~TRLServer() {
     // Work items reach this object's overrides: none may run once its members go.
     StopEventsThread();
+    m_pDebugPanelReady = nullptr;
+    m_pDebugPanel.reset();
     TRLServer* pThis = this;
     g_pCurrentServer.compare_exchange_strong(pThis, nullptr);
 }
@@ -110,6 +116,7 @@ TRLLinkSettings_t TRLServer::ReadLinkSettings() const {
         settings.nTimedRetry = nTimedRetry;
     settings.nQoS = pSettings->GetInt32(k_pchSection, "enableQoS");
     settings.bForceBaselineVideoFEC = pSettings->GetBool(k_pchSection, "forceBaselineVideoFEC");
+    settings.bAsyncSend = pSettings->GetBool(k_pchSection, "asyncSend");
     return settings;
 }
 
@@ -302,15 +309,13 @@ void TRLServer::OnDebugMessage(const TRLRecord_t&) {
 }
 
 void TRLServer::HandleUnrecoverableError(int32_t nCode) {
-    if (m_nLastUnrecoverableError == nCode)
-        return;
+    // Every report asks for a key frame: the encoder's own time window limits the resets.
     ITRLHeadsetDevice* const pHeadset = m_host.GetHeadset();
     ITRLVideoEncoder* const pEncoder = pHeadset ? pHeadset->GetVideoEncoder() : nullptr;
     if (!pEncoder)
         return;
     LogInfo("HandleUnrecoverableError( %d )\n", nCode);
     pEncoder->ResetVideoStream(1, 0, 0);
-    m_nLastUnrecoverableError = nCode;
 }
 
 void TRLServer::OnConnectionLost() {
@@ -348,6 +353,33 @@ ITRLHandDevice* TRLServer::GetControllerDriver(int32_t nHand) {
 
 void TRLServer::ActivateHMDNow() {
     m_host.ActivateHMDNow();
+    if (m_makeDebugPanel)
+        std::call_once(m_debugPanelMade, [this] {
+            m_pDebugPanel = m_makeDebugPanel(*this);
+            m_pDebugPanelReady = m_pDebugPanel.get();
+        });
+}
+
+void TRLServer::RequestDebugRedraw() {
+    if (TRLDebugPanel* const pPanel = m_pDebugPanelReady) {
+        pPanel->RequestDebugRedraw();
+        pPanel->Wake();
+    }
+}
+
+void TRLServer::SetLinkForcedNotice(uint32_t unCode) {
+    if (auto* const pLink = dynamic_cast<TRLDataLinkUDP*>(GetCurrentLink()))
+        pLink->SetForcedNoticeCode(unCode);
+}
+
+std::string TRLServer::LinkPeerText() {
+    TRLDataLink* const pLink = GetCurrentLink();
+    return pLink ? pLink->GetPeerAddressText() : std::string();
+}
+
+ITRLVideoEncoder* TRLServer::HeadsetEncoder() {
+    ITRLHeadsetDevice* const pHeadset = m_host.GetHeadset();
+    return pHeadset ? pHeadset->GetVideoEncoder() : nullptr;
 }
 
 void TRLServer::ForwardToEncoder(int32_t nLevel, int32_t nValue1, int32_t nValue2) {
@@ -531,6 +563,8 @@ void TRLServer::ProcessEvent(const vr::VREvent_t& event) {
                 pEncoder->ReloadSettings();
         }
         PushDriverSettings();
+        if (TRLDebugPanel* const pPanel = m_pDebugPanelReady)
+            pPanel->ApplyShowSetting();
         break;
     case vr::VREvent_Compositor_ApplicationNotResponding:
     case vr::VREvent_Compositor_ApplicationResumed:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethra/driver_tethra/session/itrldebugpanelhost.h"
 #include "tethra/driver_tethra/session/itrlsessionhost.h"
 #include "tethra/driver_tethra/session/trlconnectioninfo.h"
 #include "tethra/driver_tethra/session/trlroot.h"
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -19,7 +22,7 @@
 /// and hand tracking, reacts to host events, pushes the driver's settings to the headset and
 /// ends the session when told to. The provider makes it on its init thread and drives it from
 /// RunFrame.
-class TRLServer final : public TRLRoot {
+class TRLServer final : public TRLRoot, private ITRLDebugPanelHost {
 public:
     /// The record types that the server reads or sends (the high byte of the first word).
     enum ERecordType : uint8_t {
@@ -94,6 +97,10 @@ public:
     /// Two 6-byte entries, hand 0 first.
     void ReadHapticPulses(std::span<uint8_t, 2 * k_unHapticPulseSize> pulses);
     void OnHMDFrame();
+    /// The debug-refresh work and each headset frame: the debug window draws while shown.
+    void RequestDebugRedraw() override;
+    /// Null until the headset was activated.
+    TRLDebugPanel* DebugPanel() { return m_pDebugPanelReady; }
 
     /// A host event; every link sees it first. Server's frame thread.
     void ProcessEvent(const vr::VREvent_t& event);
@@ -112,6 +119,7 @@ public:
     ITRLSessionHost& Host() { return m_host; }
     ITRLFrameStatistics* FrameStatistics() { return m_pFrameStatistics.get(); }
     ITRLSessionMailbox* Mailbox() { return m_pMailbox.get(); }
+    ITRLEncoderSession* EncoderSession() { return m_pEncoderSession.get(); }
     uint32_t GetClientFeatureLevel() const { return m_unClientFeatureLevel; }
     uint32_t GetVsyncReference() const { return m_unVsyncReference; }
     uint32_t GetLastAcceptedVideoTime() const { return m_unLastFrameAckTime; }
@@ -154,6 +162,7 @@ private:
     ITRLSessionHost& m_host;
     std::unique_ptr<ITRLFrameStatistics> m_pFrameStatistics;
     std::unique_ptr<ITRLSessionMailbox> m_pMailbox;
+    std::unique_ptr<ITRLEncoderSession> m_pEncoderSession;
 
     std::mutex m_debugEventMutex;
     std::deque<uint64_t> m_debugEvents;
@@ -167,7 +176,6 @@ private:
     std::mutex m_hapticsMutex;
     std::array<HapticSlot_t, k_nTRLHandCount> m_haptics;
 
-    std::optional<int32_t> m_nLastUnrecoverableError;
     std::atomic<uint32_t> m_unVsyncReference = 0;
     std::atomic<bool> m_bRemoteRunning = true;
 
@@ -183,4 +191,16 @@ private:
     std::atomic<uint32_t> m_unClientFeatureLevel = 0;
 
     TRLConnectionInfo m_connectionInfo;
+
+    // ITRLDebugPanelHost.
+    vr::IVRSettings* DebugSettings() override { return Settings(); }
+    void SetLinkForcedNotice(uint32_t unCode) override;
+    std::string LinkPeerText() override;
+    uint32_t RemoteProtocolVersion() override { return GetRemoteProtocolVersion(); }
+    ITRLVideoEncoder* HeadsetEncoder() override;
+
+    std::function<std::unique_ptr<TRLDebugPanel>(ITRLDebugPanelHost&)> m_makeDebugPanel;
+    std::once_flag m_debugPanelMade;
+    std::unique_ptr<TRLDebugPanel> m_pDebugPanel;
+    std::atomic<TRLDebugPanel*> m_pDebugPanelReady = nullptr;
 };

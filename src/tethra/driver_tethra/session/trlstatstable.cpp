@@ -94,3 +94,22 @@ bool TRLStatsTable::HasStatistic(std::string_view svName) const {
     const std::scoped_lock lock(m_mutex);
     return m_values.contains(TextName(svName)) || m_values.contains(svName);
 }
+
+std::vector<TRLStatisticEntry_t> TRLStatsTable::Snapshot() const {
+    const std::scoped_lock lock(m_mutex);
+    std::vector<TRLStatisticEntry_t> entries;
+    entries.reserve(m_values.size());
+    for (const auto& [sName, flValue] : m_values) {
+        TRLStatisticEntry_t entry{
+            .sName = sName, .flValue = flValue, .bLocal = m_local.contains(sName)};
+        if (!sName.empty() && (static_cast<unsigned char>(sName[0]) & 0x80)) {
+            entry.bText = true;
+            entry.sName[0] = static_cast<char>(sName[0] & 0x7F);
+            char text[sizeof(double) + 1] = {};
+            std::memcpy(text, &flValue, sizeof(double));
+            entry.sText = text;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}

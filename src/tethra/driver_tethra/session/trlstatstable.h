@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// One statistic on the wire: up to four ride in each status record.
 struct TRLStatisticRecord_t {
@@ -20,6 +21,15 @@ struct TRLStatisticRecord_t {
 static_assert(sizeof(TRLStatisticRecord_t) == 32);
 static_assert(offsetof(TRLStatisticRecord_t, value) == 20);
 static_assert(offsetof(TRLStatisticRecord_t, nUpdateTime) == 28);
+
+/// One statistic as the debug window and the verbose log show it.
+struct TRLStatisticEntry_t {
+    std::string sName; ///< A text statistic's without its marking bit.
+    double flValue = 0;
+    bool bLocal = false; ///< Set on this side.
+    bool bText = false;
+    std::string sText;
+};
 
 /// The session's named statistics, exchanged with the headset. A name whose first byte has bit 7
 /// set is a text statistic: its value's 8 bytes are text. Every member takes the statistics mutex.
@@ -42,6 +52,9 @@ public:
 
     /// Microseconds of our clock when the value was last set or received; 0 when absent.
     int32_t GetUpdateTime(std::string_view svName) const;
+
+    /// Every statistic, in name order.
+    std::vector<TRLStatisticEntry_t> Snapshot() const;
 
 private:
     static std::string TextName(std::string_view svName);

@@ -3,6 +3,8 @@
 #include "tandril/paths.h"
 #include "tandril/settings.h"
 
+class ITRLEncoderSession;
+
 /// What the video encoder reads of the headset it streams to.
 class ITRLEncoderHeadset {
 public:
@@ -14,6 +16,8 @@ public:
     virtual float DisplayFrequency() const = 0;
     /// The headset wants 10-bit video and may get it.
     virtual bool Allows10Bit() const = 0;
+    /// The session that the headset streams in; null outside one.
+    virtual ITRLEncoderSession* EncoderSession() = 0;
 
 protected:
     ~ITRLEncoderHeadset() = default;

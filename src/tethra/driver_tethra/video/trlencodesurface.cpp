@@ -132,6 +132,9 @@ void TRLHMDDriverD3D11::UpdateEncodeTarget() {
 
 void TRLHMDDriverD3D11::SetShaderVariant(int32_t nLayoutMode) {
     m_passes.SetVariant(m_pDevice.Get(), nLayoutMode);
+    // The encoder takes the same layout: its frame size, slices and QP map follow from it.
+    if (m_pVideoEnc)
+        m_pVideoEnc->SetLayoutMode(nLayoutMode);
 }
 
 void TRLHMDDriverD3D11::CreateEncodeTextures() {

@@ -1,7 +1,8 @@
 #include "tethra/driver_tethra/video/trlhmddriverd3d11.h"
 
 #include "tethra/driver_tethra/session/trldriverlog.h"
-#include "tethra/driver_tethra/video/videonvenc.h"
+#include "tethra/driver_tethra/video/videomaker1enc.h"
+#include "tethra/driver_tethra/video/videomaker2enc.h"
 
 #include "outside/nvapi.h"
 #include "tandril/propertyaccessor.h"
@@ -93,14 +94,12 @@ void TRLHMDDriverD3D11::WriteAdapterProperties(const gpu::AdapterDesc_t& adapter
 
 std::unique_ptr<videoenc> TRLHMDDriverD3D11::MakeEncoder(const gpu::AdapterDesc_t& adapter) {
     if (adapter.unVendorId == k_unFirstMakerVendorId)
-        return std::make_unique<videonvenc>(static_cast<ITRLEncoderHeadset&>(*this));
+        return std::make_unique<videomaker1enc>(static_cast<ITRLEncoderHeadset&>(*this));
     if (adapter.unVendorId == k_unSecondMakerVendorId) {
         vr::EVRSettingsError eError = vr::VRSettingsError_None;
         if (m_session.Settings().GetBool(k_pchSection, "enableAmfEncoder", &eError) &&
-            eError == vr::VRSettingsError_None) {
-            TRLLogMessage(false, "The second maker's encoder is not available.\n");
-            return nullptr;
-        }
+            eError == vr::VRSettingsError_None)
+            return std::make_unique<videomaker2enc>(static_cast<ITRLEncoderHeadset&>(*this));
     }
     TRLLogMessage(false, "Adapter is not supported by tethra (vendor ID %d).\n",
                   static_cast<int>(adapter.unVendorId));
@@ -129,7 +128,7 @@ vr::EVRInitError TRLHMDDriverD3D11::Activate(vr::TrackedDeviceIndex_t unObjectId
         m_pVideoEnc->Initialize(0, m_pDevice.Get(), &m_pDevice->GetImmediateContext())) {
         ApplyEncodeWidthLimits();
         UpdateStreamFormat();
-        if (auto* pNvEnc = dynamic_cast<videonvenc*>(m_pVideoEnc.get()))
+        if (auto* pNvEnc = dynamic_cast<videomaker1enc*>(m_pVideoEnc.get()))
             pNvEnc->SetOutputFormat(Uses10Bit() && pNvEnc->Supports10Bit());
         return vr::VRInitError_None;
     }

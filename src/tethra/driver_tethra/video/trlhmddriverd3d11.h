@@ -41,6 +41,7 @@ public:
     void Deactivate() override;
     bool ClampEncodeWidthForGpu(int32_t& nWidth) override;
     ITRLHeadsetEncoder* VideoEncoder() override { return m_pVideoEnc.get(); }
+    ITRLVideoEncoder* GetVideoEncoder() override { return m_pVideoEnc.get(); }
 
     videoenc* GetEncoder() { return m_pVideoEnc.get(); }
     gpu::IDevice* GetDevice() { return m_pDevice.Get(); }
@@ -57,6 +58,7 @@ private:
     float TestedBandwidth() const override { return 0; }
     float DisplayFrequency() const override { return TRLHMDDriver::DisplayFrequency(); }
     bool Allows10Bit() const override { return Uses10Bit(); }
+    ITRLEncoderSession* EncoderSession() override { return m_session.EncoderSession(); }
 
     // ITRLEncodeSurface.
     void AcquireSync(vr::SharedTextureHandle_t ulSyncTexture) override;

@@ -1,16 +1,28 @@
 #include "tethra/driver_tethra/video/videoenc.h"
 
+#include "tethra/driver_tethra/link/itrlframesender.h"
 #include "tethra/driver_tethra/link/trlclock.h"
+#include "tethra/driver_tethra/session/itrlencodersession.h"
 #include "tethra/driver_tethra/session/trldriverlog.h"
 
 #include "tandril/containerhandles.h"
 #include "tandril/propertyaccessor.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr char k_pchSection[] = "driver_tethra";
-constexpr int32_t k_nResetWindowUs = 3000000;
-constexpr int32_t k_nSevereReset = 3;
+constexpr uint32_t k_unThrottleEventBit = 3;
+/// Frames in flight above which the frame pacing skips frames.
+constexpr int32_t k_nThrottleQueue = 4;
+/// How long a reported dropped frame keeps the throttle on, microseconds.
+constexpr int32_t k_nDroppedFrameThrottleUs = 10000;
+constexpr float k_flDongleCeilingMbit = 232;
+constexpr float k_flCeilingMbit = 350;
+/// Frames of 200 ms, beyond the five most recent, give the measured frame time.
+constexpr double k_flMeasureWindowMs = 200;
 
 struct LayoutLimit_t {
     int32_t nWidth;
@@ -113,6 +125,8 @@ void videoenc::SetEncodeSize(int32_t& nWidth, int32_t& nHeight) {
                       nHeight, m_nMaxHeight);
         FitToLimit(m_nMaxHeight, nEncodedHeight, nEncodedWidth, nHeight, nWidth);
     }
+    m_nFrameWidth = nEncodedWidth;
+    m_nFrameHeight = nEncodedHeight;
     Resize(nEncodedWidth, nEncodedHeight);
 }
 
@@ -125,7 +139,7 @@ void videoenc::ResetVideoStream(int nLevel) {
         }
         TRLLogMessage(false, "Warning: Attempted reset outside of time window and streaming is "
                              "still paused. Attemping a severe reset.\n");
-        nLevel = k_nSevereReset;
+        nLevel = ResetLevel_Severe;
     }
     RaiseResetLevel(nLevel);
 }
@@ -135,7 +149,183 @@ void videoenc::RaiseResetLevel(int32_t nLevel) {
     while (nPending < nLevel) {
         if (m_nPendingReset.compare_exchange_weak(nPending, nLevel)) {
             m_unLastResetRequest = TRLGetMicroseconds32();
+            if (ITRLEncoderSession* pSession = Session())
+                if (ITRLFrameSender* pSender = pSession->FrameSender())
+                    pSender->ReportStreamReset();
             return;
         }
     }
+}
+
+int32_t videoenc::TakePendingReset() {
+    int32_t nPending = m_nPendingReset;
+    while (nPending != ResetLevel_None && nPending != ResetLevel_InProgress) {
+        if (m_nPendingReset.compare_exchange_weak(nPending, ResetLevel_InProgress))
+            return nPending;
+    }
+    return ResetLevel_None;
+}
+
+void videoenc::NoteResetDone() {
+    int32_t nInProgress = ResetLevel_InProgress;
+    m_nPendingReset.compare_exchange_strong(nInProgress, ResetLevel_None);
+}
+
+void videoenc::PublishStatistic(const char* pchName, double flValue) {
+    if (ITRLEncoderSession* pSession = Session())
+        pSession->SetStatistic(pchName, flValue);
+}
+
+int32_t videoenc::CountFramesInFlight() {
+    ITRLEncoderSession* pSession = Session();
+    ITRLFrameSender* pSender = pSession ? pSession->FrameSender() : nullptr;
+    return pSender ? pSender->GetFramesInFlight() : 0;
+}
+
+bool videoenc::UpdateThrottle() {
+    const int32_t nQueued = CountFramesInFlight();
+    PublishStatistic("dTXQ", nQueued);
+    bool bThrottle = nQueued > k_nThrottleQueue;
+    const uint32_t unNow = TRLGetMicroseconds32();
+    ITRLEncoderSession* pSession = Session();
+    bool bEndNow = false;
+    if (pSession && pSession->FramesToThrottle() != 0) {
+        if (!m_bThrottled) {
+            m_unDroppedReportTime = unNow;
+            TRLLogMessage(false, "TRR: %d", static_cast<int>(pSession->FramesToThrottle()));
+            bThrottle = true;
+        } else if (TRLMicrosecondsBetween(m_unThrottleStart, unNow) > k_nDroppedFrameThrottleUs) {
+            pSession->TakeFrameToThrottle();
+            bThrottle = false;
+            bEndNow = true;
+        } else {
+            // The dropped frame's throttle holds for its 10 ms, whatever the queue.
+            bThrottle = true;
+        }
+    }
+    if (bThrottle && !bEndNow) {
+        if (!m_bThrottled) {
+            m_unThrottleStart = unNow;
+            if (pSession)
+                pSession->SetFrameLogFlag(k_unThrottleEventBit);
+        }
+        if (!m_bThrottled ||
+            TRLMicrosecondsBetween(m_unThrottleStart, unNow) <= k_nThrottleLimitUs) {
+            m_bThrottled = true;
+            if (pSession)
+                pSession->SetThrottled(true);
+            return true;
+        }
+    }
+    const bool bThrottleEnded = m_bThrottled;
+    const int32_t nThrottleUs =
+        bThrottleEnded ? TRLMicrosecondsBetween(m_unThrottleStart, unNow) : 0;
+    m_flPresentationThrottle = NextPresentationThrottle(nQueued, bThrottleEnded, nThrottleUs);
+    PublishStatistic("dQThrottle", m_flPresentationThrottle);
+    PublishStatistic("dbgTXWaitMS", nThrottleUs * 0.001);
+    UpdateBandwidth();
+    m_bThrottled = false;
+    if (pSession)
+        pSession->SetThrottled(false);
+    return false;
+}
+
+float videoenc::NextPresentationThrottle(int32_t nQueued, bool bThrottleEnded,
+                                         int32_t nThrottleUs) {
+    float flFactor = m_flPresentationThrottle;
+    if (bThrottleEnded) {
+        TRLLogMessage(false, "THROTTLE EVENT: %d", nThrottleUs);
+        flFactor = flFactor * 50000.0f / (static_cast<float>(nThrottleUs) + 50000.0f);
+        return std::max(flFactor, 0.004f);
+    }
+    if (nQueued == k_nThrottleQueue)
+        return std::max(static_cast<float>(flFactor * 0.99), 0.08f);
+    const float flRate = m_flThrottleRecoveryRate;
+    if (nQueued < 2)
+        flFactor += 0.02f * flRate;
+    if (nQueued < 3)
+        flFactor += 0.01f * flRate;
+    flFactor += 0.003f * flRate;
+    return std::min(flFactor, 1.0f);
+}
+
+double videoenc::MeasuredFrameTimeMs(double flPeriodMs) {
+    const auto unRecords = static_cast<size_t>(5 + std::trunc(k_flMeasureWindowMs / flPeriodMs));
+    ITRLEncoderSession* pSession = Session();
+    const std::optional<double> flMean =
+        pSession && unRecords > 1 ? pSession->MeanEncodeToSendMs(unRecords - 1) : std::nullopt;
+    return flMean && *flMean > 0 ? *flMean : flPeriodMs;
+}
+
+float videoenc::PushHistory(float flEstimate) {
+    m_history[m_nHistoryHead] = flEstimate;
+    m_nHistoryHead = (m_nHistoryHead + 1) % k_nHistorySize;
+    if (m_nHistoryHead == m_nHistoryTail)
+        m_nHistoryTail = (m_nHistoryTail + 1) % k_nHistorySize;
+    double flSum = 0;
+    int32_t nCount = 0;
+    for (int32_t i = m_nHistoryTail; i != m_nHistoryHead; i = (i + 1) % k_nHistorySize, ++nCount)
+        flSum += m_history[i];
+    return nCount ? static_cast<float>(flSum / nCount) : 0.0f;
+}
+
+void videoenc::UpdateBandwidth() {
+    ITRLEncoderSession* pSession = Session();
+    const double flFrequency = m_headset.DisplayFrequency();
+    const double flPeriodMs = 1000.0 / (flFrequency > 0 ? flFrequency : 90.0);
+    const double flPing = pSession ? pSession->GetStatistic("cPingAMS", 0) : 0;
+    const double flFrameMs = MeasuredFrameTimeMs(flPeriodMs);
+    const uint64_t ulBytes = pSession ? pSession->WireBytesInWindow(0.2) : 0;
+    const auto flCurrent =
+        static_cast<float>(static_cast<double>(ulBytes) * 0.00004 * (flPeriodMs / flFrameMs));
+    const float flProblem = PushHistory(m_flEstimatedBandwidth);
+
+    const int32_t nSlack = std::clamp(5 - CountFramesInFlight(), 1, 4);
+    const double flAllowedMs = nSlack * flPeriodMs;
+    m_flPingThrottle =
+        std::max(flPing > flAllowedMs ? static_cast<float>(flAllowedMs / flPing) : 1.0f, 0.05f);
+    const float flCeiling =
+        pSession && pSession->IsOnDongleSubnet() ? k_flDongleCeilingMbit : k_flCeilingMbit;
+
+    float& flEstimate = m_flEstimatedBandwidth;
+    if (m_flPingThrottle >= 0.98f && !m_bThrottled) {
+        if (m_bBadLink)
+            m_monitor.EndBadLink(flEstimate);
+        m_bBadLink = false;
+        const float flWeight = flEstimate > 12 && flEstimate > 0.9f * flProblem ? 0.0004f : 0.05f;
+        flEstimate = (1 - flWeight) * flEstimate + flWeight * flCurrent;
+    } else {
+        if (!m_bBadLink)
+            m_monitor.BeginBadLink(flEstimate, m_bAutomaticBandwidth);
+        m_monitor.UpdateBadLink(flPing, m_bThrottled);
+        m_bBadLink = true;
+        const float flFactor = m_bThrottled ? m_flPresentationThrottle : 1.0f;
+        flEstimate *= 1 - (1 - m_flPingThrottle * flFactor) * 0.025f;
+    }
+    flEstimate = std::min(flEstimate, flCeiling);
+    if (!m_bAutomaticBandwidth)
+        flEstimate = m_flTargetBandwidth;
+    m_flTargetBitrate =
+        std::clamp(flEstimate * m_flPresentationThrottle * m_flPingThrottle, 1.0f, flCeiling);
+    m_monitor.AddSample(flEstimate, flCurrent, m_bAutomaticBandwidth);
+
+    PublishStatistic("dCurBW", flCurrent);
+    PublishStatistic("dEstLinkBW", flEstimate);
+    PublishStatistic("dProblemBW", flProblem);
+    PublishStatistic("dTargetBW", m_flTargetBitrate);
+    PublishStatistic("dPingThr", m_flPingThrottle);
+    PublishStatistic("dPresThr", m_flPresentationThrottle);
+    PublishStatistic("dFBwThr", m_flFrameSizeFactor);
+}
+
+void videoenc::NoteEncodedFrameSize(size_t unBytes, uint32_t unNow) {
+    const uint32_t unElapsed = std::max<uint32_t>(unNow - m_unLastFrameSizeTime, 1);
+    m_unLastFrameSizeTime = unNow;
+    const double flRate = 12.0 * static_cast<double>(unBytes) / unElapsed;
+    double flFit = 1.0;
+    if (m_flEstimatedBandwidth >= 1.0f && flRate > 0)
+        flFit = std::min(2 * (m_flEstimatedBandwidth / flRate) - 1, 1.0);
+    flFit = std::max(flFit, 0.1);
+    m_flFrameSizeFactor = static_cast<float>((m_flFrameSizeFactor + flFit) / 2);
+    PublishStatistic("dFBwThr", m_flFrameSizeFactor);
 }

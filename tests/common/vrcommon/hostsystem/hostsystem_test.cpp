@@ -1,4 +1,5 @@
 #include "support/privatesystem.h"
+#include "support/soundserver.h"
 #include "vrcommon/hostsystem/audiodevices.h"
 #include "vrcommon/hostsystem/displayinfo.h"
 #include "vrcommon/hostsystem/usbtopology.h"
@@ -98,15 +99,13 @@ private:
 };
 
 TEST_F(HostSystem, AudioDevicesFollowTheSoundServerToItsEnd) {
-    // Only CI installs it (scripts/packages-ci.txt): on a desktop it can displace the user's own.
-    if (!FileExists("/usr/bin/pulseaudio"))
+    if (!support::CPrivateSoundServer::IsInstalled())
         GTEST_SKIP() << "pulseaudio is not installed";
-    auto server = support::StartProgram(
-        {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=null",
-         "-L", "module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
-         "-L", "module-null-sink sink_name=headset sink_properties=device.description=HeadsetAudio",
-         "-L", "module-null-source source_name=microphone", "-L",
-         "module-native-protocol-unix auth-anonymous=1 socket=" + TempPath("pulse")});
+    support::CPrivateSoundServer server(
+        *this,
+        {"module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
+         "module-null-sink sink_name=headset sink_properties=device.description=HeadsetAudio",
+         "module-null-source source_name=microphone"});
 
     CAudioListener listener;
     CVRAudioDevices audio;

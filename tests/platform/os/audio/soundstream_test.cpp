@@ -3,6 +3,7 @@
 #include "os/audio/soundserver.h"
 #include "os/audio/soundstream.h"
 #include "support/privatesystem.h"
+#include "support/soundserver.h"
 #include "vrcore/files.h"
 
 #include <algorithm>
@@ -16,16 +17,13 @@ namespace {
 class SoundStreams : public support::PrivateSystem {
 protected:
     void SetUp() override {
-        // Only CI installs it: on a desktop it can displace the user's own.
-        if (!FileExists("/usr/bin/pulseaudio"))
+        if (!support::CPrivateSoundServer::IsInstalled())
             GTEST_SKIP() << "pulseaudio is not installed";
-        SetVariable("PULSE_SERVER", "unix:" + TempPath("pulse"));
-        m_pServer = std::make_unique<support::CChildProcess>(support::StartProgram(
-            {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-             "--log-target=null", "-L",
-             "module-null-sink sink_name=speakers rate=44100 channels=2 format=float32le "
-             "sink_properties='device.description=\"Streaming Speakers\"'",
-             "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + TempPath("pulse")}));
+        m_pServer.emplace(static_cast<support::CPrivateFolders&>(*this),
+                          std::vector<std::string>{
+                              "module-null-sink sink_name=speakers rate=44100 channels=2 "
+                              "format=float32le "
+                              "sink_properties='device.description=\"Streaming Speakers\"'"});
         ASSERT_TRUE(support::WaitFor([&] {
             m_pSound = os::CSoundServer::Connect("test");
             return m_pSound != nullptr;
@@ -40,7 +38,7 @@ protected:
     }
 
     using Endpoints_t = std::vector<os::SoundEndpoint_t>;
-    std::unique_ptr<support::CChildProcess> m_pServer;
+    std::optional<support::CPrivateSoundServer> m_pServer;
     std::unique_ptr<os::CSoundServer> m_pSound;
 };
 
@@ -51,12 +49,18 @@ TEST_F(SoundStreams, ANullSinkIsMadeAnewWithAnotherSpecUnderItsName) {
     EXPECT_EQ(before.spec, (os::SoundSpec_t{os::ESoundSampleFormat::Float32, 44100, 2}));
     EXPECT_TRUE(before.bNullSink);
     EXPECT_EQ(before.sMonitorId, "speakers.monitor");
+    // A source over its monitor, as the virtual microphone's recording side is, ends with it.
+    ASSERT_TRUE(m_pSound->CreateMonitorSource("speakers", "speakers_input", "Speakers Input"));
 
     ASSERT_TRUE(m_pSound->ReloadNullSink(before, k_stereo48k));
     const auto after = Speakers();
     ASSERT_TRUE(after);
     EXPECT_EQ(after->spec, k_stereo48k);
     EXPECT_EQ(after->sName, "Streaming Speakers");
+    const auto sources = m_pSound->ListEndpoints().value();
+    const auto input = std::ranges::find(sources, "speakers_input", &os::SoundEndpoint_t::sId);
+    ASSERT_NE(input, sources.end()) << "the source over the monitor was not made again";
+    EXPECT_EQ(input->spec.unSampleRate, 48000u);
     EXPECT_FALSE(m_pSound->ReloadNullSink({.sId = "speakers", .sName = "x"}, k_stereo48k));
 
     // A name that is taken is refused, and leaves no sink under a numbered name behind.

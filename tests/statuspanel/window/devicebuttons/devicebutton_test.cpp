@@ -23,15 +23,6 @@ QString Screenshot(const char* pchName) {
 
 class DeviceButton : public StatusAppSystem {
 protected:
-    static int FindDevice(const char* pchSerial) {
-        for (int nIndex = 0; nIndex < 8; ++nIndex) {
-            if (CQVRStatusController::Instance()->GetStringProperty(
-                    nIndex, vr::Prop_SerialNumber_String) == QLatin1String(pchSerial))
-                return nIndex;
-        }
-        return -1;
-    }
-
     /// Whether the button shows the driver's picture, pixel for pixel.
     static bool ShowsIcon(const CQLumetraStatusButton& button, const char* pchFile) {
         const QImage expected = QImage(QString::fromStdString(RuntimePath(

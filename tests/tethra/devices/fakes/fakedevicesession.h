@@ -190,6 +190,7 @@ public:
     vr::IVRDriverInput& Input() override { return input; }
     vr::ITrackHubDriverHost& Host() override { return host; }
     vr::IVRPaths& Paths() override { return m_paths; }
+    ITRLEncoderSession* EncoderSession() override { return pEncoderSession; }
     CAnimResourceManager* HandResources() override { return pHandResources; }
     std::string ResourceFullPath(const std::string& sResource) override {
         return resources.contains(sResource) ? resources.at(sResource) : std::string();
@@ -255,6 +256,8 @@ public:
     TRLFrameStats* FrameStats() override { return nullptr; }
 
     CSettings settings;
+    /// What the video encoder hands its frames to; none unless a test sets one.
+    ITRLEncoderSession* pEncoderSession = nullptr;
     CInput input;
     CAnimResourceManager* pHandResources = nullptr; ///< none unless the test gives some
     CHost host;

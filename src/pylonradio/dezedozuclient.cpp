@@ -1,0 +1,128 @@
+#include "pylonradio/dezedozuclient.h"
+
+#include "pylonradio/protocol/dezedozuerror.h"
+
+#include "os/filedescriptor.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace pylonradio {
+namespace {
+
+constexpr size_t k_unLogBufferChars = 2048;
+
+struct ErrorCategory_t {
+    int32_t nError;
+    EBaseStationWirelessError_t eCategory;
+};
+
+/// The categories that the host tells apart; every other code is a plain error.
+constexpr std::array<ErrorCategory_t, 9> k_errorCategories{{
+    {DezeDozuError_Success, BaseStationWireless_Success},
+    {DezeDozuError_InvalidArgument, BaseStationWireless_InvalidArgument},
+    {DezeDozuError_AuthenticationError_NonceRejected, BaseStationWireless_DFUError_NonceRejected},
+    {DezeDozuError_AuthenticationError_PairingLockout, BaseStationWireless_DFUError_PairingLockout},
+    {DezeDozuError_DFUError_FWVersionFailure, BaseStationWireless_DFUError_VersionRejected},
+    {DezeDozuError_DFUError_HWVersionFailure, BaseStationWireless_DFUError_VersionRejected},
+    {DezeDozuError_DFUError_SDVersionFailure, BaseStationWireless_DFUError_VersionRejected},
+    {DezeDozuError_DFUError_BaseNeedsPowerCycle, BaseStationWireless_DFUError_BaseNeedsPowerCycle},
+    {DezeDozuError_DFUPost_BaseStuckInDFU, BaseStationWireless_DFUError_BaseStuckInDFU},
+}};
+
+} // namespace
+
+CDezeDozuClient& CDezeDozuClient::Instance() {
+    // Never destroyed: the host may call it until its process ends.
+    static CDezeDozuClient* s_pClient = new CDezeDozuClient;
+    return *s_pClient;
+}
+
+void CDezeDozuClient::SetListener(IBaseStationWirelessListener* pListener) {
+    m_pListener = pListener;
+}
+
+void CDezeDozuClient::Cancel() {
+    m_nCancelled.store(1);
+    std::lock_guard lock(m_cancelMutex);
+    if (m_pCancel)
+        m_pCancel->Cancel();
+}
+
+bool CDezeDozuClient::SleepOnCancel(int nMilliseconds) const {
+    if (IsCancelled())
+        return true;
+    const std::chrono::milliseconds wait(nMilliseconds);
+    if (!m_pCancel) {
+        os::SleepFor(wait);
+        return IsCancelled();
+    }
+    const int nCancel = m_pCancel->Descriptor();
+    return os::WaitAnyReadable(std::span(&nCancel, 1), wait) || IsCancelled();
+}
+
+void CDezeDozuClient::ReplaceCancel(std::unique_ptr<os::CWaitCancel> pCancel) {
+    std::lock_guard lock(m_cancelMutex);
+    m_pCancel = std::move(pCancel);
+}
+
+void CDezeDozuClient::LogMessage(int nLevel, const char* pchFormat, ...) {
+    va_list arguments;
+    va_start(arguments, pchFormat);
+    LogMessageV(nLevel, pchFormat, arguments);
+    va_end(arguments);
+}
+
+void CDezeDozuClient::LogMessageV(int nLevel, const char* pchFormat, va_list arguments) {
+    std::array<char, k_unLogBufferChars> text{};
+    std::vsnprintf(text.data(), text.size(), pchFormat, arguments);
+    std::string_view svRest(text.data());
+    // Each line gets the prefix once; a text without a line end continues the line.
+    while (!svRest.empty()) {
+        const size_t unEnd = svRest.find('\n');
+        const std::string_view svPiece =
+            unEnd == std::string_view::npos ? svRest : svRest.substr(0, unEnd + 1);
+        svRest.remove_prefix(svPiece.size());
+        std::string sLine = m_bLineStart ? m_sLogPrefix : std::string();
+        sLine.append(svPiece);
+        if (sLine.size() > k_unLogBufferChars - 1)
+            sLine.resize(k_unLogBufferChars - 1);
+        m_bLineStart = svPiece.back() == '\n';
+        if (m_pListener)
+            m_pListener->Log(nLevel, sLine.c_str());
+    }
+}
+
+std::string CDezeDozuClient::FormatSystemError(int nError) {
+    return SystemErrorText(nError) + " Error:" + std::to_string(static_cast<unsigned>(nError));
+}
+
+BaseStationWirelessResult_t CDezeDozuClient::MakeResult(int32_t nDezeDozuError) {
+    BaseStationWirelessResult_t result{BaseStationWireless_Error, nDezeDozuError};
+    for (const auto& entry : k_errorCategories) {
+        if (entry.nError == nDezeDozuError)
+            result.eError = entry.eCategory;
+    }
+    return result;
+}
+
+uint16_t CDezeDozuClient::NextCommandTag() {
+    m_unCommandTag = m_unCommandTag == 0xFFFF ? 1 : static_cast<uint16_t>(m_unCommandTag + 1);
+    return m_unCommandTag;
+}
+
+std::optional<uint32_t>
+CDezeDozuClient::FindCachedFirmwareVersion(const std::string& sAddress) const {
+    const auto it = m_firmwareVersions.find(sAddress);
+    if (it == m_firmwareVersions.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void CDezeDozuClient::CacheFirmwareVersion(const std::string& sAddress, uint32_t unVersion) {
+    m_firmwareVersions.emplace(sAddress, unVersion);
+}
+
+} // namespace pylonradio

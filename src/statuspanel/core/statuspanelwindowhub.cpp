@@ -1,0 +1,64 @@
+#include "statuspanel/core/statuspanelwindowhub.h"
+
+#include "statuspanel/basestations/showandactivatewindow.h"
+#include "statuspanel/basestations/windows/basestationtester.h"
+#include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/core/systemstate.h"
+
+CStatusPanelWindowHub& CStatusPanelWindowHub::Instance() {
+    static CStatusPanelWindowHub s_hub;
+    return s_hub;
+}
+
+int CStatusPanelWindowHub::GetSystemState() const {
+    return CQStatusPanelController::GetSystemState();
+}
+
+QString CStatusPanelWindowHub::GetStateText(int nDisplayState) const {
+    return GetSystemStateText(nDisplayState);
+}
+
+QString CStatusPanelWindowHub::GetStateApplicationText(int nDisplayState) const {
+    return GetSystemStateApplicationText(nDisplayState);
+}
+
+bool CStatusPanelWindowHub::IsFirstSetup() const {
+    return CQStatusPanelController::IsFirstSetup();
+}
+
+bool CStatusPanelWindowHub::IsRoomSetupRunning() const {
+    return CQStatusPanelController::IsRoomSetupRunning();
+}
+
+bool CStatusPanelWindowHub::HoldsStatusFrames() const {
+    return CQStatusPanelController::IsInSetupMode() ||
+           CQStatusPanelController::IsSystemRestarting() ||
+           CQStatusPanelController::IsSystemShuttingDown() ||
+           CQStatusPanelController::IsSystemPaused();
+}
+
+bool CStatusPanelWindowHub::AreStatusAlertsAllowed() const {
+    return CQStatusPanelController::Instance()->AreStatusAlertsAllowed();
+}
+
+bool CStatusPanelWindowHub::AreDismissableWarningsEnabled() const {
+    return CQStatusPanelController::Instance()->AreDismissableWarningsEnabled();
+}
+
+bool CStatusPanelWindowHub::IsContextMenuAllowed() const {
+    return CQStatusPanelController::IsSystemInNormalState();
+}
+
+bool CStatusPanelWindowHub::RequestSystemShutdown() {
+    return CQStatusPanelController::Instance()->RequestSystemShutdown_UserCanCancel();
+}
+
+void CStatusPanelWindowHub::ToggleHeadsetView() {
+    CQStatusPanelController::Instance()->OnToggleHeadsetView();
+}
+
+void CStatusPanelWindowHub::ShowBaseStationTester() {
+    QWidget* pWindow = CQStatusPanelController::Instance()->GetStatusWindow();
+    if (IsBugReporterAvailable(pWindow))
+        ShowAndActivateWindow(CQBaseStationTester::Instance(pWindow));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vr {
+class IVRSettings;
+}
+class ITRLVideoEncoder;
+
+/// What the debug panel reaches of its session server.
+class ITRLDebugPanelHost {
+public:
+    virtual vr::IVRSettings* DebugSettings() = 0;
+    virtual void ForwardToEncoder(int32_t nLevel, int32_t nValue1, int32_t nValue2) = 0;
+    /// The notice code that the current link reports whatever happens; 0 for none.
+    virtual void SetLinkForcedNotice(uint32_t unCode) = 0;
+    /// The current link's peer; empty without a link.
+    virtual std::string LinkPeerText() = 0;
+    virtual uint32_t RemoteProtocolVersion() = 0;
+    /// Null without a headset or before its encoder exists.
+    virtual ITRLVideoEncoder* HeadsetEncoder() = 0;
+
+protected:
+    ~ITRLDebugPanelHost() = default;
+};

@@ -1,0 +1,222 @@
+// The status window's device buttons across real processes: each device of the simulated system
+// shows the picture that its driver names for the state it is in, a low battery shows as its own
+// state, the pointer over a button opens that device's popover, and a compositor that dies makes
+// the system not ready and raises the status alert with the error's code.
+
+#include "desktopstatuspanel.h"
+
+#include "os/process.h"
+#include "support/system/serverconnection.h"
+#include "support/waitfor.h"
+
+#include <QImage>
+
+#include <csignal>
+
+namespace {
+
+using namespace support;
+
+/// The status alert's background in the style sheets, and the popover's.
+constexpr Rgba_t k_alertBackground{0x4f, 0x2d, 0x33, 255};
+constexpr Rgba_t k_popoverBackground{38, 38, 38, 255};
+
+/// A picture of the simulated driver's, as the status app shows it: only its opaque pixels,
+/// since the others mix with what lies behind them.
+struct Icon_t {
+    QImage image;
+
+    explicit Icon_t(const char* pchFile)
+        : image(QImage(QString::fromStdString(
+                           RuntimePath(std::string("drivers/null/resources/icons/") + pchFile)))
+                    .convertToFormat(QImage::Format_ARGB32)) {}
+
+    bool IsAt(const Picture_t& picture, uint32_t unLeft, uint32_t unTop) const {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb rgb = image.pixel(x, y);
+                if (qAlpha(rgb) != 255)
+                    continue;
+                const Rgba_t expected{static_cast<uint8_t>(qRed(rgb)),
+                                      static_cast<uint8_t>(qGreen(rgb)),
+                                      static_cast<uint8_t>(qBlue(rgb)), 255};
+                if (!picture.At(unLeft + x, unTop + y).IsNear(expected, 3))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    /// Where the picture shows, pixel for pixel: its top left.
+    std::optional<std::pair<uint32_t, uint32_t>> FindIn(const Picture_t& picture) const {
+        if (image.isNull() || picture.unWidth < static_cast<uint32_t>(image.width()) ||
+            picture.unHeight < static_cast<uint32_t>(image.height()))
+            return std::nullopt;
+        for (uint32_t y = 0; y + image.height() <= picture.unHeight; ++y) {
+            for (uint32_t x = 0; x + image.width() <= picture.unWidth; ++x) {
+                if (IsAt(picture, x, y))
+                    return std::pair{x, y};
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+/// Our own system's processes of that name, found by the run folder they were started in.
+std::vector<uint32_t> FindOwnProcesses(const CPrivateFolders& folders, std::string_view svName) {
+    std::vector<uint32_t> own;
+    const std::string sRunFolder = "LUMETRA_RUN_DIR=" + folders.RunPath();
+    for (const uint32_t unPid : os::FindProcessesByName(svName)) {
+        const std::string sEnvironment = ReadFile("/proc/" + std::to_string(unPid) + "/environ");
+        for (size_t unAt = 0; unAt < sEnvironment.size();) {
+            const size_t unEnd = sEnvironment.find('\0', unAt);
+            if (sEnvironment.compare(unAt, unEnd - unAt, sRunFolder) == 0)
+                own.push_back(unPid);
+            if (unEnd == std::string::npos)
+                break;
+            unAt = unEnd + 1;
+        }
+    }
+    return own;
+}
+
+class StatusPanelDeviceButtons : public StatusPanelOnADesktop {
+protected:
+    /// Waits for the desktop to show the picture; its top left on the desktop.
+    std::optional<std::pair<uint32_t, uint32_t>> WaitForIcon(const Icon_t& icon,
+                                                             Picture_t* pDesktop = nullptr) {
+        std::optional<std::pair<uint32_t, uint32_t>> at;
+        // Nothing found is the answer when the wait ends.
+        (void)WaitFor([&] {
+            const Picture_t desktop = m_desktop->Grab();
+            at = icon.FindIn(desktop);
+            if (at && pDesktop)
+                *pDesktop = desktop;
+            return at.has_value();
+        });
+        return at;
+    }
+
+    /// The right controller's device index, as the driver answers a request to it.
+    static std::optional<uint32_t> FindRightController(CServerConnection& server) {
+        for (uint32_t unDevice = 1; unDevice < 8; ++unDevice) {
+            // Only the controllers take a battery level; the right one was added second.
+            if (server.DebugRequest(unDevice, "battery 1") == "ok" &&
+                server.DebugRequest(unDevice + 1, "battery 1") == "ok")
+                return unDevice + 1;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryItsOwn) {
+    StartStatusPanel();
+    Picture_t desktop;
+    const Icon_t headset("null_headset_ready.png");
+    const Icon_t left("null_left_controller_ready.png");
+    const Icon_t right("null_right_controller_ready.png");
+    const auto headsetAt = WaitForIcon(headset, &desktop);
+    const auto leftAt = WaitForIcon(left);
+    const auto rightAt = WaitForIcon(right, &desktop);
+    SavePicture(desktop, "statuswindow_devices");
+    ASSERT_TRUE(headsetAt && leftAt && rightAt) << "not every device shows its picture";
+    // Headset, then the left hand's placeholder, then the right hand's, in one row.
+    EXPECT_LT(headsetAt->first, leftAt->first);
+    EXPECT_LT(leftAt->first, rightAt->first);
+    EXPECT_EQ(leftAt->second, rightAt->second);
+
+    CServerConnection server;
+    const std::optional<uint32_t> unRight = FindRightController(server);
+    ASSERT_TRUE(unRight);
+    const struct {
+        const char* pchLevel;
+        const char* pchIcon;
+    } levels[] = {
+        {"0.14", "null_right_controller_ready_low.png"},
+        {"0.15", "null_right_controller_ready.png"},
+    };
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.pchLevel);
+        ASSERT_EQ(server.DebugRequest(*unRight, std::string("battery ") + level.pchLevel), "ok");
+        const auto at = WaitForIcon(Icon_t(level.pchIcon), &desktop);
+        EXPECT_EQ(at, rightAt) << "the right hand's button does not show " << level.pchIcon;
+        SavePicture(desktop, std::string("statuswindow_battery_") + level.pchLevel);
+    }
+
+    // The window stands at the top of the screen: the popover opens below it.
+    ASSERT_EQ(server.DebugRequest(*unRight, "battery 0.579"), "ok");
+    m_desktop->MovePointer(static_cast<int32_t>(rightAt->first + 32),
+                           static_cast<int32_t>(rightAt->second + 32));
+    EXPECT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        const auto popover = CentreOf(desktop, k_popoverBackground, rightAt->second + 64);
+        return popover.has_value();
+    })) << "no popover opened below the window";
+    SavePicture(desktop, "statuswindow_popover");
+
+    // A right click on the headset's button opens the headset's menu below the pointer.
+    m_desktop->MovePointer(static_cast<int32_t>(headsetAt->first + 32),
+                           static_cast<int32_t>(headsetAt->second + 32));
+    const Picture_t before = m_desktop->Grab();
+    m_desktop->ClickAtPointer(3);
+    EXPECT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        size_t unNewMenuPixels = 0;
+        for (uint32_t y = headsetAt->second + 32; y < desktop.unHeight; ++y) {
+            for (uint32_t x = headsetAt->first + 32; x < desktop.unWidth; ++x) {
+                unNewMenuPixels += desktop.At(x, y).IsNear(k_statusPanelBackground, 3) &&
+                                   !before.At(x, y).IsNear(k_statusPanelBackground, 3);
+            }
+        }
+        return unNewMenuPixels > 1000;
+    })) << "the device's menu did not open";
+    SavePicture(desktop, "statuswindow_device_menu");
+}
+
+TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnAlert) {
+    StartStatusPanel();
+    ASSERT_TRUE(WaitForIcon(Icon_t("null_headset_ready.png")));
+    const std::vector<uint32_t> compositors = FindOwnProcesses(m_folders, "scenemixer");
+    ASSERT_FALSE(compositors.empty()) << "the system's compositor was not found";
+    for (const uint32_t unPid : compositors)
+        kill(static_cast<pid_t>(unPid), SIGKILL);
+
+    EXPECT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
+    Picture_t desktop;
+    EXPECT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        return CentreOf(desktop, k_alertBackground).has_value();
+    })) << "no status alert showed";
+    SavePicture(desktop, "statuswindow_alert_compositor");
+    // Its entry names the compositor's error, whichever check found it first.
+    const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
+    bool bCodeShown = false;
+    for (size_t unAt = sLog.find("[Status Alert] "); unAt != std::string::npos;
+         unAt = sLog.find("[Status Alert] ", unAt + 1)) {
+        const std::string sLine = sLog.substr(unAt, sLog.find('\n', unAt) - unAt);
+        bCodeShown = bCodeShown || sLine.ends_with("(-203)") || sLine.ends_with("(-201)") ||
+                     sLine.find(" (4") != std::string::npos;
+    }
+    EXPECT_TRUE(bCodeShown) << sLog;
+}
+
+TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheAlert) {
+    StartStatusPanel();
+    ASSERT_TRUE(WaitForIcon(Icon_t("null_headset_ready.png")));
+    // The headset that the system knows from before is not found.
+    ASSERT_TRUE(SendLink("statuspanel://test_error/HmdNotFound"));
+    ASSERT_TRUE(WaitForLog("[Status Alert] "));
+    Picture_t desktop;
+    EXPECT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        return CentreOf(desktop, k_alertBackground).has_value();
+    })) << "no status alert showed";
+    SavePicture(desktop, "statuswindow_alert_no_headset");
+    EXPECT_GE(CountInLog("(108)\n"), 1u);
+
+    ASSERT_TRUE(SendLink("statuspanel://test_error/None"));
+    EXPECT_TRUE(WaitFor([&] { return !CentreOf(m_desktop->Grab(), k_alertBackground); }))
+        << "the alert stayed after the headset came back";
+}
+
+} // namespace
