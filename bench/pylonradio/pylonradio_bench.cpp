@@ -3,6 +3,7 @@
 #include "dezedozu/settings/linksettings.h"
 #include "pylonradio/dezedozuclient.h"
 #include "pylonradio/gattattributerecord.h"
+#include "pylonradio/stationscan.h"
 #include "pylonradio/vl2lines.h"
 
 #include <array>
@@ -52,7 +53,59 @@ int ScanLine(const std::string& sLine) {
     return nFound;
 }
 
+/// Advertisements as a scan brings them: stations of both generations and other devices.
+const std::array<std::string, 4> k_scanLines{
+    R"(::FSX::002B ADDR:C0FFEE000012 NAME:"FSX-1A2B3C4D" RSSI:-60 MFG:"900000F")",
+    R"(::FSX::002B ADDR:00A0C9D2AB5C NAME:"FS1-BS 5C1234" RSSI:-71)",
+    R"(::FSX::002B ADDR:5A17C0FFEE01 NAME:"Headphones" RSSI:-48 MFG:"4C00")",
+    R"(::FSX::002B ADDR:C0FFEE000013 NAME:"FSX-DFU" RSSI:-55)",
+};
+
+/// The value after a field's marker: up to a blank, or inside double quotes.
+std::string FieldAfter(const std::string& sLine, std::string_view svMarker) {
+    const size_t unAt = sLine.find(svMarker);
+    if (unAt == std::string::npos)
+        return {};
+    size_t unStart = unAt + svMarker.size();
+    if (unStart < sLine.size() && sLine[unStart] == '"') {
+        const size_t unEnd = sLine.find('"', ++unStart);
+        return sLine.substr(unStart, unEnd == std::string::npos ? unEnd : unEnd - unStart);
+    }
+    const size_t unEnd = sLine.find(' ', unStart);
+    return sLine.substr(unStart, unEnd == std::string::npos ? unEnd : unEnd - unStart);
+}
+
+/// What the library takes of an advertisement: whether it is a station, of which kind, its RSSI.
+int ParseAdvert(const std::string& sLine) {
+    BaseStationScanRecord record;
+    return pylonradio::ParseScanLine(sLine, &record) ? record.nKind * 1000 - record.nRssi : 0;
+}
+
+/// The bare machine's way: the fields by their markers, the kind by the name's first letters.
+int SplitAdvert(const std::string& sLine) {
+    const std::string sName = FieldAfter(sLine, "NAME:");
+    const int nKind = sName.starts_with("FSX-") ? 2 : sName.starts_with("FS1-BS") ? 1 : 0;
+    if (nKind == 0 || FieldAfter(sLine, "ADDR:").size() != 12)
+        return 0;
+    return nKind * 1000 - std::atoi(FieldAfter(sLine, "RSSI:").c_str());
+}
+
 } // namespace
+
+/// Reading one advertisement of a scan by the protocol's patterns, against splitting it by hand.
+BENCH_FIGURE(vl2_scan_line_vs_split, 40) {
+    for (const auto& sLine : k_scanLines) {
+        if (ParseAdvert(sLine) != SplitAdvert(sLine))
+            throw std::runtime_error("The patterns read an advertisement otherwise: " + sLine);
+    }
+    const auto Run = [](int (*pParse)(const std::string&)) {
+        int nSum = 0;
+        for (int nLine = 0; nLine < k_nLines; ++nLine)
+            nSum += pParse(k_scanLines[nLine % k_scanLines.size()]);
+        bench::KeepAlive(nSum);
+    };
+    return bench::CompareTimes([&] { Run(ParseAdvert); }, [&] { Run(SplitAdvert); }, k_nLines);
+}
 
 /// Reading one reply line by the protocol's patterns, against scanning it by hand.
 BENCH_FIGURE(vl2_line_matching_vs_scan, 40) {

@@ -12,12 +12,20 @@
 #include <QOpenGLPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 constexpr int k_nUpdates = 20;
+constexpr auto k_refreshInterval =
+    std::chrono::milliseconds(CQStatusPanelHeadsetWarning::k_nRefreshIntervalMs);
+constexpr auto k_frameWindow = std::chrono::seconds(1);
+constexpr int k_nFrameRounds = 7;
 
 /// What the bare machine needs to paint a picture of that size into an OpenGL texture and have it
 /// finished: a framebuffer cleared and filled by a painter.
@@ -53,7 +61,94 @@ private:
     QOpenGLFramebufferObject m_framebuffer;
 };
 
+/// The status app on a running system of the bench's own, with a desktop for its OpenGL context.
+class CStatusPanelOnSystem {
+public:
+    explicit CStatusPanelOnSystem(support::CPrivateFolders& folders)
+        : m_desktop(folders), m_application((Prepare(folders), m_nArgc), m_rgpchArgv) {
+        CQVRController* pController = CQVRController::Instance();
+        if (!pController->Start({"statuspanel", "-nomaster"}) || !pController->GetSharedGLContext())
+            throw std::runtime_error("The system did not start");
+    }
+    ~CStatusPanelOnSystem() { CQVRController::Instance()->Disconnect(true); }
+
+private:
+    static void Prepare(support::CPrivateFolders& folders) {
+        folders.SetVariable("QT_QPA_PLATFORM", "xcb");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
+
+    const support::CVirtualDesktop m_desktop;
+    int m_nArgc = 1;
+    char m_rchProgram[12] = "statuspanel";
+    char* m_rgpchArgv[2] = {m_rchProgram, nullptr};
+    QApplication m_application;
+};
+
+/// The compositor's newest frame records, oldest first: more than one second of frames.
+std::vector<vr::FrameTiming_t> ReadFrameRecords() {
+    std::array<vr::FrameTiming_t, 128> records{};
+    records[0].unSize = sizeof(vr::FrameTiming_t);
+    vr::ISceneMixer* pSceneMixer = vr::SceneMixer();
+    const uint32_t unCount =
+        pSceneMixer ? pSceneMixer->CopyFrameTimingRecords(records.data(), records.size()) : 0;
+    return {records.begin(), records.begin() + std::min<size_t>(unCount, records.size())};
+}
+
+/// The average of the frame times that the warning shows, over the frames of one window; the
+/// warning, when given, is refreshed meanwhile as the status app does.
+double MeasureCompositorFrameMs(CQStatusPanelHeadsetWarning* pWarning) {
+    const std::vector<vr::FrameTiming_t> before = ReadFrameRecords();
+    const uint32_t unFirstFrame = before.empty() ? 0 : before.back().unFrameIndex + 1;
+    const auto end = std::chrono::steady_clock::now() + k_frameWindow;
+    auto nextRefresh = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end) {
+        if (pWarning && std::chrono::steady_clock::now() >= nextRefresh) {
+            pWarning->Update();
+            nextRefresh += k_refreshInterval;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    double flSumMs = 0;
+    int nFrames = 0;
+    for (const vr::FrameTiming_t& record : ReadFrameRecords()) {
+        if (record.unFrameIndex >= unFirstFrame) {
+            flSumMs += record.flTotalRenderGpuMs;
+            ++nFrames;
+        }
+    }
+    if (nFrames == 0)
+        throw std::runtime_error("The compositor presented no frame");
+    return flSumMs / nFrames;
+}
+
 } // namespace
+
+// The compositor's frame time, as the headset warning shows it, while the warning is in view and
+// refreshed as the status app refreshes it; the floor is the same system with the warning off.
+BENCH_FIGURE(compositor_frame_ms_with_headset_warning, 3) {
+    const CStatusPanelOnSystem system(folders);
+    auto pWarning = std::make_unique<CQStatusPanelHeadsetWarning>();
+    const auto show = [&](bool bShown) {
+        vr::VRSettings()->SetBool("perfcheck", "perfGraphInHMD", bShown);
+        pWarning->Update();
+    };
+    bench::Measurement_t measurement = bench::CompareInTurns(
+        [&] {
+            show(true);
+            return MeasureCompositorFrameMs(pWarning.get());
+        },
+        [&] {
+            show(false);
+            return MeasureCompositorFrameMs(nullptr);
+        },
+        k_nFrameRounds);
+    measurement.pchUnit = "ms";
+    measurement.details = {{"compositor_frame_with_warning_ms", measurement.flMeasured},
+                           {"compositor_frame_without_warning_ms", measurement.flFloor}};
+    pWarning.reset();
+    return measurement;
+}
 
 // One refresh of the headset warning, as the status app's 110 ms timer makes it: the graph and
 // the summary, and the overlay's picture drawn and handed to the compositor.

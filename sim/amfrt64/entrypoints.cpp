@@ -5,6 +5,7 @@
 
 #include "gpu/context.h"
 #include "gpu/device.h"
+#include "motionmatch/lumapicture.h"
 #include "vendorcontrol/vendorcontrol.h"
 
 #include <array>
@@ -116,19 +117,9 @@ bool ReadPicture(gpu::ITexture& texture, InterleavedPicture_t& picture) {
     const bool bTenBit = desc.eFormat == k_eP010;
     if ((desc.eFormat != gpu::EFormat::NV12 && !bTenBit) || desc.unSampleCount != 1)
         return false;
-    gpu::IDevice& device = texture.GetDevice();
-    const gpu::CRef<gpu::ITexture> pStaging =
-        device.CreateTexture({.unWidth = desc.unWidth,
-                              .unHeight = desc.unHeight,
-                              .eFormat = desc.eFormat,
-                              .eUsage = gpu::EUsage::Staging,
-                              .unCpuAccessFlags = gpu::CpuAccess_Read});
-    if (!pStaging)
-        return false;
-    gpu::IContext& context = device.GetImmediateContext();
-    context.CopyTextureRegion(*pStaging, 0, 0, 0, texture, 0, nullptr);
+    gpu::CRef<gpu::ITexture> pStaging;
     gpu::Mapped_t mapped;
-    if (context.Map(*pStaging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
+    if (!MapThroughStaging(pStaging, texture, mapped))
         return false;
     const size_t unRow = static_cast<size_t>(desc.unWidth) * (bTenBit ? 2 : 1);
     picture = {.unWidth = desc.unWidth, .unHeight = desc.unHeight, .bTenBit = bTenBit};
@@ -141,7 +132,7 @@ bool ReadPicture(gpu::ITexture& texture, InterleavedPicture_t& picture) {
     const uint8_t* pChroma = pRows + size_t{desc.unHeight} * mapped.unRowPitch;
     for (uint32_t y = 0; y < desc.unHeight / 2; ++y)
         std::memcpy(&picture.chroma[y * unRow], pChroma + size_t{y} * mapped.unRowPitch, unRow);
-    context.Unmap(*pStaging, 0);
+    texture.GetDevice().GetImmediateContext().Unmap(*pStaging, 0);
     return true;
 }
 

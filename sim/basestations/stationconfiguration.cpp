@@ -89,7 +89,9 @@ int32_t GetStationNonce(const StationConfiguration_t& station) {
     uint32_t unHash = 2166136261u;
     for (char ch : station.sAddress)
         unHash = (unHash ^ static_cast<uint8_t>(ch)) * 16777619u;
-    return static_cast<int32_t>(unHash & 0x7FFFFFFF);
+    // A pairing carries the nonce as six decimal digits, and 0 means none.
+    constexpr uint32_t k_unNonceValues = 999999;
+    return static_cast<int32_t>(1 + unHash % k_unNonceValues);
 }
 
 } // namespace basestations

@@ -39,8 +39,8 @@ struct StationConfiguration_t {
 std::optional<std::vector<StationConfiguration_t>>
 LoadStationConfiguration(const std::string& sFolder, std::string* pError);
 
-/// The nonce that a second-generation station expects of a firmware update; the tracking driver
-/// reports it as the device's nonce.
+/// The nonce that a second-generation station expects of a firmware update and of a pairing, 1
+/// to 999999; the tracking driver reports it as the device's nonce.
 int32_t GetStationNonce(const StationConfiguration_t& station);
 
 } // namespace basestations

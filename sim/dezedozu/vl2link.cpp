@@ -3,6 +3,7 @@
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/vl2protocol.h"
 
+#include "os/process.h"
 #include "vrcore/json.h"
 
 #include <array>
@@ -20,6 +21,8 @@ using namespace std::chrono_literals;
 constexpr auto k_stationWait = 10s;
 /// The simulator listens for at most this long per scan.
 constexpr int k_nLongestScanWindowMs = 1000;
+/// A scan hears each station this often, in windows of equal length.
+constexpr int k_nScanRounds = 3;
 
 struct StatusCode_t {
     const char* pchStatus;
@@ -58,6 +61,14 @@ std::string ReturnLine(int nCode) {
     return text.data();
 }
 
+/// The link adds the value's bytes as it received them, blank-separated; readers drop it.
+std::string RawTail(const std::string& sDigits) {
+    std::string sTail = " RAW:";
+    for (size_t unAt = 0; unAt + 1 < sDigits.size(); unAt += 2)
+        sTail += (unAt ? " " : "") + sDigits.substr(unAt, 2);
+    return sTail;
+}
+
 std::optional<std::string> Option(const std::string& sArguments, const std::regex& pattern) {
     std::smatch match;
     if (!std::regex_search(sArguments, match, pattern))
@@ -69,6 +80,7 @@ const std::regex k_namePattern("-NAME \"([^\"]*)\"");
 const std::regex k_addressPattern("-ADDR ([0-9A-F]{12})");
 const std::regex k_timeoutPattern("-T ([0-9A-F]+)");
 const std::regex k_commandPattern("^::FSX::([0-9A-F]{4}) ([A-Z_0-9]+) ?(.*)$");
+const std::regex k_explorePattern(" -SERVICE_EXPLORE( |$)");
 const std::regex k_fotaPattern("^(CMD=BASE_STATION_BS_(MCU|BLE)_FOTA) ([0-9A-F]{8}) (.+)$");
 
 } // namespace
@@ -90,9 +102,19 @@ void CVl2Link::ServeCommands(os::CPacketSocket& commands) {
         if (received->bTruncated || !std::regex_match(sMessage, match, k_commandPattern))
             continue;
         const auto unTag = static_cast<uint16_t>(std::strtoul(match[1].str().c_str(), nullptr, 16));
-        const Reply_t reply = Handle(match[2].str() + " " + match[3].str());
+        const std::string sKeyword = match[2].str();
+        Reply_t reply = Handle(sKeyword + " " + match[3].str());
         if (m_settings.bHangReplies)
             continue;
+        // A write without response has no reply of its own; what it caused is still told.
+        if (sKeyword == "WRITE_WO_RESP") {
+            for (const auto& sLine : reply.notifications)
+                SendLine(Tagged(link::k_unNotificationTag, sLine));
+            continue;
+        }
+        if (sKeyword == "READ")
+            for (std::string& sLine : reply.lines)
+                sLine += RawTail(sLine);
         SendReply(unTag, reply);
     }
 }
@@ -152,12 +174,19 @@ CVl2Link::Reply_t CVl2Link::Scan(const std::string& sArguments) {
     const std::string sFilter = Option(sArguments, k_namePattern).value_or("");
     const auto unUnits =
         std::strtoul(Option(sArguments, k_timeoutPattern).value_or("0").c_str(), nullptr, 16);
-    const auto adverts = Adverts(sFilter, static_cast<int>(unUnits * 1280));
-    if (!adverts) {
-        reply.nReturnCode = link::DezeDozuError_GATT_ERROR;
-        return reply;
+    const int nWindowMs =
+        std::min(static_cast<int>(unUnits * 1280), k_nLongestScanWindowMs) / k_nScanRounds;
+    std::vector<Json::Value> heard;
+    for (int nRound = 0; nRound < k_nScanRounds; ++nRound) {
+        const auto adverts = Adverts(sFilter, nWindowMs);
+        if (!adverts) {
+            reply.nReturnCode = link::DezeDozuError_GATT_ERROR;
+            return reply;
+        }
+        for (const Json::Value& advert : JsonAsArray(*adverts))
+            heard.push_back(advert);
     }
-    for (const Json::Value& advert : JsonAsArray(*adverts)) {
+    for (const Json::Value& advert : heard) {
         std::array<char, 512> line{};
         std::snprintf(line.data(), line.size(), "ADDR:%s NAME:\"%s\" RSSI:%d MFG:\"%s\"",
                       JsonAsString(JsonMember(advert, "address")).c_str(),
@@ -182,6 +211,8 @@ CVl2Link::Reply_t CVl2Link::Connect(const std::string& sArguments) {
         const std::string sName = JsonAsString(JsonMember(advert, "name"));
         if ((name && sName == *name) || (address && sAddress == *address)) {
             m_sConnected = sAddress;
+            m_ulConnection = (uint64_t{os::GetCurrentProcessId()} << 32) | ++m_unConnections;
+            m_bExplored = std::regex_search(sArguments, k_explorePattern);
             reply.nReturnCode = link::DezeDozuError_Success;
             break;
         }
@@ -200,6 +231,8 @@ CVl2Link::Reply_t CVl2Link::Attribute(const std::string& sKeyword, const std::st
     request["address"] = m_sConnected;
     request["command"] = sKeyword;
     request["arguments"] = sArguments;
+    request["connection"] = Json::UInt64(m_ulConnection);
+    request["explored"] = m_bExplored;
     const auto answer = Request(request);
     if (!answer) {
         reply.nReturnCode = link::DezeDozuError_GATT_ERROR;

@@ -54,6 +54,12 @@ private:
     std::optional<basestations::CStationLink> m_station;
     /// The connected station's address, empty when none.
     std::string m_sConnected;
+    /// Each connection has a number of its own, so that a station forgets a pairing or a
+    /// subscription of the one before; this process's id keeps them apart across restarts.
+    uint64_t m_ulConnection = 0;
+    uint32_t m_unConnections = 0;
+    /// The connection was made with its services explored.
+    bool m_bExplored = false;
 };
 
 } // namespace dezedozu

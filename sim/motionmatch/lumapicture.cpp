@@ -65,22 +65,24 @@ bool MatchStagingTexture(gpu::CRef<gpu::ITexture>& pStaging, gpu::ITexture& text
     return static_cast<bool>(pStaging);
 }
 
+bool MapThroughStaging(gpu::CRef<gpu::ITexture>& pStaging, gpu::ITexture& texture,
+                       gpu::Mapped_t& mapped) {
+    if (!MatchStagingTexture(pStaging, texture))
+        return false;
+    gpu::IContext& context = texture.GetDevice().GetImmediateContext();
+    context.CopyTextureRegion(*pStaging, 0, 0, 0, texture, 0, nullptr);
+    return context.Map(*pStaging, 0, gpu::EMapType::Read, mapped) == gpu::EResult::Ok;
+}
+
 bool CLumaReader::Read(gpu::ITexture& texture, LumaPicture_t& picture) {
     const gpu::TextureDesc_t& desc = texture.GetDesc();
     const std::optional<ELayout> layout = FindLayout(desc.eFormat);
-    if (!layout || desc.unSampleCount != 1 || !MatchStagingTexture(m_pStaging, texture))
-        return false;
-
-    gpu::ITexture& staging = *m_pStaging;
-    gpu::IDevice& device = texture.GetDevice();
-    gpu::IContext& context = device.GetImmediateContext();
-    context.CopyTextureRegion(staging, 0, 0, 0, texture, 0, nullptr);
     gpu::Mapped_t mapped;
-    if (context.Map(staging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
+    if (!layout || desc.unSampleCount != 1 || !MapThroughStaging(m_pStaging, texture, mapped))
         return false;
     ToLuma(*layout, static_cast<const uint8_t*>(mapped.pData), mapped.unRowPitch, desc.unWidth,
            desc.unHeight, picture);
-    context.Unmap(staging, 0);
+    texture.GetDevice().GetImmediateContext().Unmap(*m_pStaging, 0);
     return true;
 }
 

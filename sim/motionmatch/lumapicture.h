@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gpu/context.h"
 #include "gpu/resource.h"
 #include "motionmatch/blockmatcher.h"
 
@@ -18,6 +19,12 @@ struct LumaPicture_t {
 /// Keeps pStaging a texture like the given one that the CPU can read, made anew when the shape
 /// changes; false when none can be made.
 bool MatchStagingTexture(gpu::CRef<gpu::ITexture>& pStaging, gpu::ITexture& texture);
+
+/// Copies the texture's first level into pStaging, matched to it first, and maps that for reading
+/// through the device's immediate context, so on the thread that owns that context. The caller
+/// unmaps level 0 of pStaging. False when a step fails.
+bool MapThroughStaging(gpu::CRef<gpu::ITexture>& pStaging, gpu::ITexture& texture,
+                       gpu::Mapped_t& mapped);
 
 /// Reads textures back through their device's immediate context, so on the thread that owns that
 /// context, and waits for the GPU. NV12 gives its luma plane, R8 itself, 8-bit RGBA and BGRA their

@@ -1,6 +1,7 @@
 #include "gpu/context.h"
 #include "gpu/device.h"
 #include "gpu/resource.h"
+#include "motionmatch/lumapicture.h"
 #include "outside/nvcuda.h"
 #include "vendorcontrol/vendorcontrol.h"
 
@@ -114,26 +115,16 @@ CUresult CopyFromTexture(gpu::ITexture& texture, const CUDA_MEMCPY2D& copy, uint
         copy.srcY + copy.Height > desc.unHeight)
         return Cuda_InvalidValue;
 
-    gpu::IDevice& device = texture.GetDevice();
-    const gpu::CRef<gpu::ITexture> pStaging =
-        device.CreateTexture({.unWidth = desc.unWidth,
-                              .unHeight = desc.unHeight,
-                              .eFormat = desc.eFormat,
-                              .eUsage = gpu::EUsage::Staging,
-                              .unCpuAccessFlags = gpu::CpuAccess_Read});
-    if (!pStaging)
-        return Cuda_OutOfMemory;
-    gpu::IContext& context = device.GetImmediateContext();
-    context.CopyTextureRegion(*pStaging, 0, 0, 0, texture, 0, nullptr);
+    gpu::CRef<gpu::ITexture> pStaging;
     gpu::Mapped_t mapped;
-    if (context.Map(*pStaging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
-        return Cuda_InvalidValue;
+    if (!MapThroughStaging(pStaging, texture, mapped))
+        return pStaging ? Cuda_InvalidValue : Cuda_OutOfMemory;
     const auto* pRows = static_cast<const uint8_t*>(mapped.pData);
     for (size_t y = 0; y < copy.Height; ++y)
         std::memcpy(pDestination + y * copy.dstPitch,
                     pRows + (copy.srcY + y) * mapped.unRowPitch + copy.srcXInBytes,
                     copy.WidthInBytes);
-    context.Unmap(*pStaging, 0);
+    texture.GetDevice().GetImmediateContext().Unmap(*pStaging, 0);
     return Cuda_Success;
 }
 

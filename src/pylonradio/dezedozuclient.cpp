@@ -1,5 +1,6 @@
 #include "pylonradio/dezedozuclient.h"
 
+#include "pylonradio/noncemask.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 
 #include "os/filedescriptor.h"
@@ -33,6 +34,12 @@ constexpr std::array<ErrorCategory_t, 9> k_errorCategories{{
 }};
 
 } // namespace
+
+/// The second-generation update engine; the update answers as unavailable until it is built.
+class CSecureDfu {};
+
+CDezeDozuClient::CDezeDozuClient() = default;
+CDezeDozuClient::~CDezeDozuClient() = default;
 
 CDezeDozuClient& CDezeDozuClient::Instance() {
     // Never destroyed: the host may call it until its process ends.
@@ -78,7 +85,9 @@ void CDezeDozuClient::LogMessage(int nLevel, const char* pchFormat, ...) {
 void CDezeDozuClient::LogMessageV(int nLevel, const char* pchFormat, va_list arguments) {
     std::array<char, k_unLogBufferChars> text{};
     std::vsnprintf(text.data(), text.size(), pchFormat, arguments);
-    std::string_view svRest(text.data());
+    // Logs reach reports: no nonce that a line carries is written as it is.
+    const std::string sMasked = MaskNonce(text.data());
+    std::string_view svRest(sMasked);
     // Each line gets the prefix once; a text without a line end continues the line.
     while (!svRest.empty()) {
         const size_t unEnd = svRest.find('\n');
@@ -123,6 +132,12 @@ CDezeDozuClient::FindCachedFirmwareVersion(const std::string& sAddress) const {
 
 void CDezeDozuClient::CacheFirmwareVersion(const std::string& sAddress, uint32_t unVersion) {
     m_firmwareVersions.emplace(sAddress, unVersion);
+}
+
+BaseStationWirelessResult_t CDezeDozuClient::BS2_PerformDFU(const std::string&, int32_t,
+                                                            const std::string&, bool) {
+    LogMessage(3, "%s: Not available in this build.\n", "BS2_PerformDFU");
+    return {BaseStationWireless_Error, 0};
 }
 
 } // namespace pylonradio

@@ -15,12 +15,14 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pylonradio {
@@ -124,6 +126,9 @@ public:
                                    int nStopRule, std::vector<BaseStationScanRecord>* pRecords,
                                    float flWaitSeconds);
 
+    /// A first-generation station's firmware version, on a connection that is open already.
+    int32_t ReadBS1FirmwareVersion(int* pVersion);
+
     /// The firmware version number of a station, cached for the process's life.
     std::optional<uint32_t> FindCachedFirmwareVersion(const std::string& sAddress) const;
     void CacheFirmwareVersion(const std::string& sAddress, uint32_t unVersion);
@@ -159,6 +164,36 @@ private:
                                uint16_t unLastHandle, std::vector<GattAttributeRecord>* pRecords);
     /// Writes are detail inside a firmware update.
     int WriteLogLevel() const;
+
+    // Station operations over an attribute connection.
+    /// Connects and runs the operation's first discovery; a station that shows none of what
+    /// was asked is connected to once more with its services explored. On success the
+    /// connection stays open; on failure it is closed.
+    int32_t ConnectAndDiscover(const std::string& sAddress, int nAddressType, int nTimeoutInSeconds,
+                               const std::function<int32_t()>& discover);
+    /// Writes a first-generation command and reads the station's reply, on an open connection.
+    int32_t FirstGenerationCommand(std::span<const uint8_t> command, std::vector<uint8_t>* pReply);
+    /// A whole first-generation exchange: connect, command, reply, disconnect.
+    BaseStationWirelessResult_t FirstGenerationExchange(const std::string& sAddress,
+                                                        std::span<const uint8_t> command);
+    /// The characteristics of the first service of a discovery.
+    int32_t DiscoverCharacteristicsOf(const std::vector<GattAttributeRecord>& services,
+                                      std::vector<GattAttributeRecord>* pCharacteristics);
+    /// A control service characteristic's handle, discovering the service first.
+    int32_t FindControlCharacteristic(const std::vector<GattAttributeRecord>& services,
+                                      std::string_view svUuid, uint16_t* pHandle);
+    /// Connects to a second-generation station and finds one of its control characteristics;
+    /// the connection stays open only on success.
+    int32_t ConnectToControl(const std::string& sAddress, std::string_view svUuid,
+                             uint16_t* pHandle);
+    /// The station's firmware version number from its revision text; 0 when unreadable.
+    int32_t ReadSecondGenerationVersion(const std::string& sAddress,
+                                        const std::vector<GattAttributeRecord>& services,
+                                        uint32_t* pVersion);
+    /// The first byte of a characteristic; nothing when the read fails or is empty.
+    std::optional<uint8_t> ReadFirstByte(uint16_t unHandle);
+    /// Closes the connection and gives the result of the code that ended the operation.
+    BaseStationWirelessResult_t DisconnectWith(int32_t nResult);
 
     bool m_bLineStart = true;
     std::string m_sLogPrefix;

@@ -8,7 +8,8 @@
 
 namespace pylonradio {
 
-/// The text with the digits of each nonce in it replaced by '*'.
+/// The text with the digits of each nonce in it replaced by '*': after a pairing's, an update's
+/// or an update summary's marker, and inside a first-generation command's bytes.
 std::string MaskNonce(std::string_view svText);
 
 } // namespace pylonradio

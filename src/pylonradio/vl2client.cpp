@@ -1,6 +1,5 @@
 #include "pylonradio/dezedozuclient.h"
 
-#include "pylonradio/noncemask.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/vl2protocol.h"
 #include "pylonradio/vl2lines.h"
@@ -27,25 +26,6 @@ constexpr std::string_view k_svNamePrefix = "FSX-";
 /// Writes inside a firmware update are logged at the detail level.
 constexpr std::string_view k_svUpdateLogPrefix = "[DFU]";
 
-const char* CommandFormat(EVl2Command eCommand, size_t unVariant = 0) {
-    for (const auto& entry : k_vl2CommandFormats) {
-        if (entry.eCommand == eCommand && unVariant-- == 0)
-            return entry.pchFormat;
-    }
-    return "";
-}
-
-template <typename... Arguments>
-std::string FormatCommand(const char* pchFormat, Arguments... arguments) {
-    std::array<char, k_unMaxCommandChars + 1> text{};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-    std::snprintf(text.data(), text.size(), pchFormat, arguments...);
-#pragma GCC diagnostic pop
-    return text.data();
-}
-
 std::string HexDigits(std::span<const uint8_t> data) {
     std::string sDigits;
     sDigits.reserve(data.size() * 2);
@@ -55,20 +35,6 @@ std::string HexDigits(std::span<const uint8_t> data) {
         sDigits += pair.data();
     }
     return sDigits;
-}
-
-/// The connection's time-out in the link program's units, and each reply line's wait.
-struct LinkTimeout_t {
-    unsigned unUnits;
-    float flReplyWaitSeconds;
-};
-
-LinkTimeout_t MakeLinkTimeout(int nTimeoutInSeconds) {
-    // 0.78125 is 1 / 1.28 exactly in binary, so whole numbers of units stay whole (32 s is 25).
-    constexpr float k_flUnitsPerSecond = 0.78125f;
-    const auto unUnits = static_cast<unsigned>(
-        std::ceil(static_cast<float>(std::max(nTimeoutInSeconds, 0)) * k_flUnitsPerSecond));
-    return {unUnits, static_cast<float>(unUnits) * k_flTimeoutUnitSeconds + 1.0f};
 }
 
 } // namespace
@@ -88,8 +54,8 @@ bool CDezeDozuClient::CheckVl2Ready(const char* pchName) {
 int32_t CDezeDozuClient::VL2_WriteCommand(const std::string& sCommand, int nLogLevel) {
     const uint16_t unTag = NextCommandTag();
     std::string sMessage =
-        FormatCommand(k_pchCommandFormat, static_cast<unsigned>(unTag), sCommand.c_str());
-    LogMessage(nLogLevel, "%s: %s\n", "VL2_WriteCommand", MaskNonce(sMessage).c_str());
+        vl2::FormatCommand(k_pchCommandFormat, static_cast<unsigned>(unTag), sCommand.c_str());
+    LogMessage(nLogLevel, "%s: %s\n", "VL2_WriteCommand", sMessage.c_str());
     if (!m_sendPipe)
         return DezeDozuError_InternalError;
     const auto sent = m_sendPipe->Send(std::as_bytes(std::span(sMessage.data(), sMessage.size())),
@@ -163,7 +129,7 @@ int32_t CDezeDozuClient::VL2_Connect(const std::string& sTarget, int nAddressTyp
                                      bool bExploreServices, int nTimeoutInSeconds) {
     if (!CheckVl2Ready("VL2_Connect"))
         return DezeDozuError_Error;
-    const LinkTimeout_t timeout = MakeLinkTimeout(nTimeoutInSeconds);
+    const vl2::LinkTimeout_t timeout = vl2::MakeLinkTimeout(nTimeoutInSeconds);
     const bool bByName = sTarget.starts_with(k_svNamePrefix);
     std::string sTargetOption;
     if (bByName)
@@ -175,8 +141,9 @@ int32_t CDezeDozuClient::VL2_Connect(const std::string& sTarget, int nAddressTyp
     if (bExploreServices)
         sTargetOption += " -SERVICE_EXPLORE";
     const char* pchAddressType = nAddressType == k_nAddressTypePublic ? "PUBLIC" : "RANDOM";
-    const std::string sCommand = FormatCommand(CommandFormat(EVl2Command::Connect), pchAddressType,
-                                               timeout.unUnits, sTargetOption.c_str());
+    const std::string sCommand =
+        vl2::FormatCommand(vl2::CommandFormat(EVl2Command::Connect), pchAddressType,
+                           timeout.unUnits, sTargetOption.c_str());
     // A connection by address that timed out is tried once more.
     int32_t nResult = DezeDozuError_Error;
     for (int nAttempt = 0; nAttempt < 2; ++nAttempt) {
@@ -188,7 +155,7 @@ int32_t CDezeDozuClient::VL2_Connect(const std::string& sTarget, int nAddressTyp
 }
 
 int32_t CDezeDozuClient::VL2_Disconnect() {
-    return Exchange("VL2_Disconnect", CommandFormat(EVl2Command::Disconnect),
+    return Exchange("VL2_Disconnect", vl2::CommandFormat(EVl2Command::Disconnect),
                     k_flDisconnectWaitSeconds, nullptr);
 }
 
@@ -197,10 +164,11 @@ int32_t CDezeDozuClient::VL2_DiscoverServices(uint16_t unUuid16, const std::stri
     if (pServices)
         pServices->clear();
     const std::string sCommand =
-        unUuid16 != 0 ? FormatCommand(CommandFormat(EVl2Command::Services, 1), unsigned{unUuid16})
+        unUuid16 != 0
+            ? vl2::FormatCommand(vl2::CommandFormat(EVl2Command::Services, 1), unsigned{unUuid16})
         : !sUuid128.empty()
-            ? FormatCommand(CommandFormat(EVl2Command::Services, 2), sUuid128.c_str())
-            : std::string(CommandFormat(EVl2Command::Services));
+            ? vl2::FormatCommand(vl2::CommandFormat(EVl2Command::Services, 2), sUuid128.c_str())
+            : std::string(vl2::CommandFormat(EVl2Command::Services));
     std::vector<std::string> lines;
     if (const int32_t nResult =
             Exchange("VL2_DiscoverServices", sCommand, k_flCommandWaitSeconds, &lines))
@@ -234,8 +202,8 @@ int32_t CDezeDozuClient::DiscoverAttributes(const char* pchName, EVl2Command eCo
     if (pRecords)
         pRecords->clear();
     std::vector<std::string> lines;
-    const std::string sCommand =
-        FormatCommand(CommandFormat(eCommand), unsigned{unFirstHandle}, unsigned{unLastHandle});
+    const std::string sCommand = vl2::FormatCommand(
+        vl2::CommandFormat(eCommand), unsigned{unFirstHandle}, unsigned{unLastHandle});
     if (const int32_t nResult = Exchange(pchName, sCommand, k_flCommandWaitSeconds, &lines))
         return nResult;
     size_t unRecords = 0;
@@ -271,7 +239,14 @@ int32_t CDezeDozuClient::VL2_DiscoverDescriptors(uint16_t unFirstHandle, uint16_
 }
 
 int32_t CDezeDozuClient::VL2_Pair(int nNonce) {
-    return Exchange("VL2_Pair", FormatCommand(CommandFormat(EVl2Command::Pair), nNonce),
+    // A pairing carries six decimal digits; without a nonce there is nothing to send, and a
+    // station that demands pairing stays locked.
+    constexpr int k_nLargestNonce = 999999;
+    if (nNonce < 0 || nNonce > k_nLargestNonce) {
+        LogMessage(3, "%s: No nonce to pair with.\n", "VL2_Pair");
+        return DezeDozuError_InvalidArgument;
+    }
+    return Exchange("VL2_Pair", vl2::FormatCommand(vl2::CommandFormat(EVl2Command::Pair), nNonce),
                     k_flCommandWaitSeconds, nullptr);
 }
 
@@ -279,9 +254,10 @@ int32_t CDezeDozuClient::VL2_Read(uint16_t unHandle, std::vector<uint8_t>* pValu
     if (pValue)
         pValue->clear();
     std::vector<std::string> lines;
-    if (const int32_t nResult = Exchange(
-            "VL2_Read", FormatCommand(CommandFormat(EVl2Command::Read), unsigned{unHandle}),
-            k_flCommandWaitSeconds, &lines))
+    if (const int32_t nResult =
+            Exchange("VL2_Read",
+                     vl2::FormatCommand(vl2::CommandFormat(EVl2Command::Read), unsigned{unHandle}),
+                     k_flCommandWaitSeconds, &lines))
         return nResult;
     if (lines.empty() || !pValue)
         return DezeDozuError_Success;
@@ -304,7 +280,7 @@ int32_t CDezeDozuClient::VL2_WriteWithResponse(uint16_t unHandle, std::span<cons
     if (data.empty() || data.data() == nullptr)
         return DezeDozuError_Error;
     const std::string sCommand =
-        FormatCommand(CommandFormat(EVl2Command::WriteWithResponse), unsigned{unHandle}) +
+        vl2::FormatCommand(vl2::CommandFormat(EVl2Command::WriteWithResponse), unsigned{unHandle}) +
         HexDigits(data);
     return Exchange("VL2_WriteWithResponse", sCommand, flReplyWaitSeconds, nullptr,
                     WriteLogLevel());
@@ -317,7 +293,8 @@ int32_t CDezeDozuClient::VL2_WriteWithoutResponse(uint16_t unHandle,
     if (!CheckVl2Ready("VL2_WriteWithoutResponse"))
         return DezeDozuError_Error;
     const std::string sCommand =
-        FormatCommand(CommandFormat(EVl2Command::WriteWithoutResponse), unsigned{unHandle}) +
+        vl2::FormatCommand(vl2::CommandFormat(EVl2Command::WriteWithoutResponse),
+                           unsigned{unHandle}) +
         HexDigits(data);
     return VL2_WriteCommand(sCommand, WriteLogLevel());
 }
@@ -365,7 +342,7 @@ int32_t CDezeDozuClient::VL2_HandleNotificationResponse(uint16_t unHandle,
 void CDezeDozuClient::VL2_Reset() {
     // The reset ends a scan whatever state the checks find.
     static_cast<void>(CheckVl2Ready("VL2_Reset"));
-    if (VL2_WriteCommand(CommandFormat(EVl2Command::Reset), 0) == DezeDozuError_Success)
+    if (VL2_WriteCommand(vl2::CommandFormat(EVl2Command::Reset), 0) == DezeDozuError_Success)
         static_cast<void>(VL2_HandleResponse(m_unCommandTag, nullptr, k_flCommandWaitSeconds));
 }
 

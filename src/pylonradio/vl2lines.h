@@ -3,7 +3,11 @@
 // The patterns by which the tagged text lines are read. Each is compiled once, and searched
 // anywhere in a line.
 
+#include "pylonradio/protocol/vl2protocol.h"
+
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <regex>
 #include <string>
@@ -17,6 +21,8 @@ namespace pylonradio::vl2 {
 struct Pattern_t {
     std::regex regex;
     std::string_view svLiteral;
+    /// Every match begins with the literal, so the pattern is tried only where the literal is.
+    bool bLiteralBegins = false;
 };
 
 /// "^(::FSX::)([0-9A-F]{4})": the line's tag.
@@ -42,5 +48,35 @@ const Pattern_t& ValuePattern();
 const Pattern_t& NotificationValuePattern();
 const Pattern_t& ReturnCodePattern();
 const Pattern_t& VersionPattern();
+/// The firmware revision text, "R: <radio>, M: <mcu>, B: <bootloader>" (groups 2, 4 and 6).
+const Pattern_t& FirmwareRevisionPattern();
+
+// An advertisement line of a scan; each value is the pattern's last group.
+const Pattern_t& ScanAddressPattern();
+const Pattern_t& ScanNamePattern();
+const Pattern_t& ScanRssiPattern();
+const Pattern_t& ScanManufacturerPattern();
+
+/// The printf form of a command; unVariant picks among the forms of one command.
+const char* CommandFormat(EVl2Command eCommand, size_t unVariant = 0);
+
+/// A command's text as the fixed buffer holds it: at most 255 characters.
+template <typename... Arguments>
+std::string FormatCommand(const char* pchFormat, Arguments... arguments) {
+    std::array<char, k_unMaxCommandChars + 1> text{};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    std::snprintf(text.data(), text.size(), pchFormat, arguments...);
+#pragma GCC diagnostic pop
+    return text.data();
+}
+
+/// A scan's or a connection's time-out in the link program's units, and each reply line's wait.
+struct LinkTimeout_t {
+    unsigned unUnits;
+    float flReplyWaitSeconds;
+};
+LinkTimeout_t MakeLinkTimeout(int nTimeoutInSeconds);
 
 } // namespace pylonradio::vl2

@@ -5,6 +5,8 @@
 #include "pylonradio/dezedozuclient.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 
+#include "basestations/stationconfiguration.h"
+
 #include "support/basestations/stationsimulator.h"
 #include "support/childprocess.h"
 #include "support/privatefolders.h"
@@ -72,7 +74,7 @@ TEST_F(LinkOverStations, ScansAndConnectionsReachTheStations) {
     int32_t nResult = -1;
     const auto lines = Scan("FSX-", &nResult);
     ASSERT_EQ(nResult, 0);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 6u) << "each station is heard three times";
     EXPECT_NE(lines[0].find("ADDR:C0FFEE000012 NAME:\"FSX-1A2B3C4D\" RSSI:-60"), std::string::npos)
         << lines[0];
     EXPECT_NE(lines[1].find("ADDR:C0FFEE0000FF NAME:\"FSX-00C0FFEE\" RSSI:-80"), std::string::npos)
@@ -125,6 +127,128 @@ TEST_F(LinkOverStations, StrayAndDroppedLinesAreTheLinksOwnFaults) {
         EXPECT_TRUE(m_link->Wait().has_value());
         m_link.reset();
     }
+}
+
+TEST_F(LinkOverStations, AStationThatShowsNoServicesIsConnectedToAgainWithThemExplored) {
+    StartLink();
+    Json::Value faults;
+    faults["unexplored_services"] = true;
+    m_simulator->SetFaults(faults);
+    m_listener.sLog.clear();
+    EXPECT_EQ(Client().BS2_Identify(support::k_nearStation.sAddress).eError,
+              BaseStationWireless_Success);
+    EXPECT_NE(m_listener.sLog.find("-ADDR C0FFEE000012 -SERVICE_EXPLORE"), std::string::npos)
+        << m_listener.sLog;
+    EXPECT_EQ(JsonGetInt32(m_simulator->GetStation("FSX-1A2B3C4D"), "identify_count"), 1);
+
+    m_listener.sLog.clear();
+    const auto missing = Client().BS2_SetSyncOnBeamChannel("0123456789AB", 3);
+    EXPECT_EQ(missing.eError, BaseStationWireless_Error);
+    EXPECT_EQ(missing.nDetail, DezeDozuError_CONNECT_TIMEOUT);
+    EXPECT_EQ(m_listener.sLog.find("DISCONNECT"), std::string::npos)
+        << "nothing to close after a failed connection";
+}
+
+TEST_F(LinkOverStations, AStationsFirmwareVersionIsReadOnceAndKept) {
+    StartLink();
+    const std::string& sAddress = support::k_farStation.sAddress;
+    // M: 1.1.0 knows no standby: it is sent as a wake-up and off.
+    ASSERT_EQ(Client().BS2_SetPowerState(sAddress, PowerState_Standby).eError,
+              BaseStationWireless_Success);
+    EXPECT_EQ(Client().FindCachedFirmwareVersion(sAddress), 3001u);
+    EXPECT_EQ(JsonGetInt32(m_simulator->GetStation("FSX-00C0FFEE"), "power_state"), 0);
+    m_listener.sLog.clear();
+    ASSERT_EQ(Client().BS2_SetPowerState(sAddress, PowerState_On).eError,
+              BaseStationWireless_Success);
+    EXPECT_EQ(m_listener.sLog.find("SERVICES -U16 180A"), std::string::npos)
+        << "the revision is not read again";
+    EXPECT_EQ(JsonGetInt32(m_simulator->GetStation("FSX-00C0FFEE"), "power_state"), 1);
+}
+
+TEST_F(LinkOverStations, OldRadioFirmwareIsWokenBeforeItsStateIsRead) {
+    basestations::StationConfiguration_t sleepy = support::k_nearStation;
+    sleepy.ulRadioVersion = 256; // R: 1.0.0
+    m_simulator.reset();
+    m_simulator.emplace(std::vector{sleepy}, ConfigPath("sleepy"), TempPath("sleepy"));
+    StartLink();
+    Json::Value properties;
+    properties["kept"] = true;
+    ASSERT_EQ(Client().BS_ReadProperties(2, sleepy.sAddress, 0, 0x6000, false, &properties).eError,
+              BaseStationWireless_Success);
+    EXPECT_EQ(Json_ToCompactString(properties), R"({"16384":5,"256":256,"8192":1,"kept":true})");
+    EXPECT_EQ(
+        Json_ToCompactString(JsonGetArray(m_simulator->GetStation(sleepy.sName), "gatt_writes")),
+        R"(["power_state 01","channel FF"])");
+
+    for (const auto& [nGeneration, unMask] :
+         {std::pair{1, 0x0010u}, std::pair{2, 0x0008u}, std::pair{2, 0x000Fu}}) {
+        EXPECT_EQ(
+            Client()
+                .BS_ReadProperties(nGeneration, sleepy.sAddress, 0, unMask, false, &properties)
+                .eError,
+            BaseStationWireless_InvalidPropertyQuery)
+            << unMask;
+    }
+    EXPECT_EQ(Client().BS_ReadProperties(2, sleepy.sAddress, 0, 0x10, false, nullptr).eError,
+              BaseStationWireless_InvalidArgument);
+    Json::Value none;
+    EXPECT_EQ(Client().BS_ReadProperties(2, sleepy.sAddress, 0, 0, false, &none).eError,
+              BaseStationWireless_Success);
+    EXPECT_TRUE(none.isNull()) << "a mask of 0 connects and reads nothing";
+}
+
+TEST_F(LinkOverStations, WrongNoncesLockPairingOutAcrossRestarts) {
+    StartLink();
+    const int nNonce = basestations::GetStationNonce(support::k_nearStation);
+    const int nWrong = nNonce == 1 ? 2 : nNonce - 1;
+    ASSERT_EQ(Client().VL2_Connect(support::k_nearStation.sAddress, 2, false, 5), 0);
+    EXPECT_EQ(Client().VL2_Pair(nNonce), 0);
+    for (int nTry = 0; nTry < 3; ++nTry)
+        EXPECT_EQ(Client().VL2_Pair(nWrong), DezeDozuError_AUTH_SMP_PAIR_AUTH_FAIL) << nTry;
+    EXPECT_EQ(Client().VL2_Pair(nNonce), DezeDozuError_AUTH_SMP_REPEATED_ATTEMPT);
+    EXPECT_EQ(Client().VL2_Disconnect(), 0);
+
+    m_simulator->Restart();
+    ASSERT_EQ(Client().VL2_Connect(support::k_nearStation.sAddress, 2, false, 5), 0);
+    EXPECT_EQ(Client().VL2_Pair(nNonce), DezeDozuError_AUTH_SMP_REPEATED_ATTEMPT)
+        << "the station keeps its count";
+    Json::Value lifted;
+    lifted["pairing_lockout"] = false;
+    m_simulator->SetFaults(lifted);
+    EXPECT_EQ(Client().VL2_Pair(nNonce), 0);
+    EXPECT_EQ(Client().VL2_Disconnect(), 0);
+    EXPECT_EQ(m_listener.sLog.find(std::to_string(nNonce)), std::string::npos)
+        << "no nonce in the log";
+}
+
+TEST_F(LinkOverStations, AScanFilterCannotCarryOptions) {
+    StartLink();
+    m_listener.sLog.clear();
+    std::vector<BaseStationScanRecord> records;
+    EXPECT_EQ(Client().BS_Scan("FSX-\" -T FFFF", {}, 0, 1, &records).eError,
+              BaseStationWireless_InvalidArgument);
+    EXPECT_EQ(m_listener.sLog.find("VL2_WriteCommand"), std::string::npos);
+    EXPECT_EQ(Client().BS_Scan("FSX-", {}, 0, 1, &records).eError, BaseStationWireless_Success);
+    EXPECT_EQ(records.size(), 2u);
+}
+
+TEST_F(LinkOverStations, OperationsWithoutALinkSendNothing) {
+    StartLink();
+    Client().Shutdown();
+    m_listener.sLog.clear();
+    std::vector<BaseStationScanRecord> records(1);
+    const auto scan = Client().BS_Scan("FSX-", {}, 0, 1, &records);
+    EXPECT_EQ(scan.eError, BaseStationWireless_Error);
+    EXPECT_EQ(scan.nDetail, 0);
+    EXPECT_NE(m_listener.sLog.find("BS_Scan: System Not Initialized."), std::string::npos);
+    const auto identify = Client().BS2_Identify(support::k_nearStation.sAddress);
+    EXPECT_EQ(identify.eError, BaseStationWireless_Error);
+    EXPECT_EQ(identify.nDetail, DezeDozuError_Error);
+    EXPECT_EQ(Client().BS1_Identify("00A0C9D2AB5C", 0).eError, BaseStationWireless_Error)
+        << "no nonce";
+    EXPECT_EQ(Client().BS1_PowerManagement("00A0C9D2AB5C", 1, static_cast<EPowerState_t>(3)).eError,
+              BaseStationWireless_InvalidArgument);
+    EXPECT_EQ(m_listener.sLog.find("VL2_WriteCommand"), std::string::npos);
 }
 
 } // namespace

@@ -316,6 +316,11 @@ TEST_F(Vl2Link, PairingSendsSixDigitsAndLogsNone) {
     EXPECT_EQ(CommandTexts().back(), "PAIR -NONCE 001234");
     EXPECT_EQ(m_listener.Log().find("001234"), std::string::npos);
     EXPECT_NE(m_listener.Log().find("PAIR -NONCE ******"), std::string::npos);
+
+    const size_t unSent = m_pLink->Commands().size();
+    for (const int nNonce : {-1, 1000000})
+        EXPECT_EQ(Client().VL2_Pair(nNonce), DezeDozuError_InvalidArgument) << nNonce;
+    EXPECT_EQ(m_pLink->Commands().size(), unSent) << "without a nonce nothing is sent";
 }
 
 TEST_F(Vl2Link, NotificationsAreFoundByTheirHandle) {
@@ -414,6 +419,19 @@ TEST(Vl2Text, SplittingVersionsAndMasking) {
     EXPECT_EQ(MaskNonce("::FSX::0003 PAIR -NONCE 004711"), "::FSX::0003 PAIR -NONCE ******");
     EXPECT_EQ(MaskNonce("CMD=BASE_STATION_BS_MCU_FOTA 0A0B0C0D /fw/a.bin"),
               "CMD=BASE_STATION_BS_MCU_FOTA ******** /fw/a.bin");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Nonce:    004711\n", "Nonce:    ******\n"},
+        {"Nonce:    -1\n", "Nonce:    -1\n"},
+        {"WRITE_WO_RESP -H 0003 1202000134125CAB000000000000000000000000",
+         "WRITE_WO_RESP -H 0003 12020001********000000000000000000000000"},
+        {"WRITE_WO_RESP -H 0003 200135125CAB0000000000000000000000000000",
+         "WRITE_WO_RESP -H 0003 2001********0000000000000000000000000000"},
+        {"WRITE_WO_RESP -H 0003 1503000000000000000000000000000000000000",
+         "WRITE_WO_RESP -H 0003 1503000000000000000000000000000000000000"},
+        {"WRITE_WO_RESP -H 0010 12020001", "WRITE_WO_RESP -H 0010 12020001"}, // not 20 bytes
+    };
+    for (const auto& [pchText, pchMasked] : cases)
+        EXPECT_EQ(MaskNonce(pchText), pchMasked) << pchText;
 }
 
 TEST(Vl2Text, LogLinesGetThePrefixOnce) {

@@ -7,6 +7,7 @@
 // SIGTERM or SIGINT ends it.
 
 #include "basestations/protocol/stationprotocol.h"
+#include "basestations/simulator/attributes/stationgatt.h"
 #include "basestations/stationconfiguration.h"
 
 #include "os/clock.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <strings.h>
 #include <thread>
@@ -52,6 +54,10 @@ struct Station_t {
     uint32_t unUpdateCrc = 0;
     /// The image bytes received so far live in "<name>.image" of the state folder.
     uint32_t unReceivedBytes = 0;
+    /// How often a scan heard it, which picks its fading.
+    uint32_t unSightings = 0;
+    /// Its attributes, bound to the fields above.
+    std::unique_ptr<CStationGatt> pGatt;
 
     std::string CurrentAddress() const {
         return bUpdateMode ? GetUpdateModeAddress(configuration.sAddress) : configuration.sAddress;
@@ -67,6 +73,10 @@ struct Faults_t {
     bool bHang = false;
     bool bRefuse = false;
     bool bPairingLockout = false;
+    /// A connection finds the stations' services only when the radio explored them.
+    bool bUnexploredServices = false;
+    /// dBm added in turn to the successive sightings of each station; none: a steady signal.
+    std::vector<int32_t> rssiFading;
     /// 0: none. The connection closes, unanswered, once a transfer holds this many bytes.
     uint32_t unDropTransferAfter = 0;
     std::vector<std::string> missingRadios;
@@ -76,12 +86,17 @@ class CRoom {
 public:
     CRoom(const std::vector<StationConfiguration_t>& configuration, std::string sStateFolder)
         : m_sStateFolder(std::move(sStateFolder)) {
+        // The attributes hold references into the stations, which therefore never move.
+        m_stations.reserve(configuration.size());
         for (const auto& station : configuration) {
             Station_t& state = m_stations.emplace_back();
             state.configuration = station;
             state.nNonce = GetStationNonce(station);
             state.nChannel = station.nChannel;
             state.ulFirmwareVersion = station.ulFirmwareVersion;
+            state.pGatt = std::make_unique<CStationGatt>(
+                StationState_t{state.configuration, state.nPowerState, state.nChannel,
+                               state.nIdentifyCount, state.ulFirmwareVersion});
         }
         Load();
     }
@@ -106,6 +121,8 @@ public:
             return Answer(k_pchStatusNoDevice);
         if (m_faults.bRefuse)
             return Answer(k_pchStatusRefused);
+        if (sOperation == "gatt")
+            return Gatt(*pStation, request);
         if (sOperation == "read")
             return Read(*pStation, request);
         if (sOperation == "write")
@@ -147,6 +164,13 @@ private:
                           : k_pchStatusNoDevice);
     }
 
+    int32_t HeardRssi(Station_t& station) {
+        const auto& fading = m_faults.rssiFading;
+        const int32_t nFading = fading.empty() ? 0 : fading[station.unSightings % fading.size()];
+        ++station.unSightings;
+        return station.configuration.nRssi + nFading;
+    }
+
     Json::Value Scan(const Json::Value& request) {
         const int nWindowMs =
             std::clamp(JsonGetInt32(request, "window_ms", 100), 0, k_nLongestScanWindowMs);
@@ -156,7 +180,7 @@ private:
         m_mutex.lock();
         Json::Value answer = Answer(k_pchStatusOk);
         Json::Value& adverts = answer["adverts"] = Json::arrayValue;
-        for (const Station_t& station : m_stations) {
+        for (Station_t& station : m_stations) {
             const std::string sName = station.AdvertisedName();
             if (sName.compare(0, sFilter.size(), sFilter) != 0)
                 continue;
@@ -168,7 +192,7 @@ private:
             std::snprintf(achManufacturer, sizeof(achManufacturer), "%llX",
                           static_cast<unsigned long long>(station.configuration.ulHardwareId));
             advert["manufacturer"] = achManufacturer;
-            advert["rssi"] = station.configuration.nRssi;
+            advert["rssi"] = HeardRssi(station);
             adverts.append(advert);
         }
         return answer;
@@ -230,6 +254,16 @@ private:
             return Answer(k_pchStatusInvalid);
         Save();
         return Answer(k_pchStatusOk);
+    }
+
+    Json::Value Gatt(Station_t& station, const Json::Value& request) {
+        const GattRequest_t gattRequest{
+            JsonGetString(request, "command"), JsonGetString(request, "arguments"),
+            JsonGetUint64(request, "connection"), JsonGetBool(request, "explored")};
+        Json::Value answer = station.pGatt->Handle(gattRequest, m_faults.bPairingLockout,
+                                                   m_faults.bUnexploredServices);
+        Save();
+        return answer;
     }
 
     std::string ImagePath(const Station_t& station) const {
@@ -314,6 +348,19 @@ private:
         m_faults.bRefuse = JsonGetBool(request, "refuse", m_faults.bRefuse);
         m_faults.bPairingLockout =
             JsonGetBool(request, "pairing_lockout", m_faults.bPairingLockout);
+        // Lifting the lockout also forgives the wrong nonces that led to it.
+        if (JsonHasMember(request, "pairing_lockout") && !m_faults.bPairingLockout)
+            for (Station_t& station : m_stations)
+                station.pGatt->Pairing().Unlock();
+        m_faults.bUnexploredServices =
+            JsonGetBool(request, "unexplored_services", m_faults.bUnexploredServices);
+        if (JsonHasMember(request, "rssi_fading")) {
+            m_faults.rssiFading.clear();
+            for (const Json::Value& value : JsonGetArray(request, "rssi_fading"))
+                m_faults.rssiFading.push_back(JsonAsInt32(value));
+            for (Station_t& station : m_stations)
+                station.unSightings = 0;
+        }
         m_faults.unDropTransferAfter =
             JsonGetUint32(request, "drop_transfer_after", m_faults.unDropTransferAfter);
         if (JsonHasMember(request, "missing_radios"))
@@ -348,6 +395,8 @@ private:
             value["update_size"] = station.unUpdateSize;
             value["update_crc"] = station.unUpdateCrc;
             value["received_bytes"] = station.unReceivedBytes;
+            value["pairing_failures"] = station.pGatt->Pairing().FailedTries();
+            value["gatt_writes"] = station.pGatt->WritesToJson();
             stations.append(value);
         }
         return stations;
@@ -362,6 +411,7 @@ private:
         faults["hang"] = m_faults.bHang;
         faults["refuse"] = m_faults.bRefuse;
         faults["pairing_lockout"] = m_faults.bPairingLockout;
+        faults["unexplored_services"] = m_faults.bUnexploredServices;
         faults["drop_transfer_after"] = m_faults.unDropTransferAfter;
         Json::Value& missing = faults["missing_radios"] = Json::arrayValue;
         for (const auto& sRadio : m_faults.missingRadios)
@@ -388,12 +438,14 @@ private:
                 station.unUpdateSize = JsonGetUint32(saved, "update_size");
                 station.unUpdateCrc = JsonGetUint32(saved, "update_crc");
                 station.unReceivedBytes = JsonGetUint32(saved, "received_bytes");
+                station.pGatt->Pairing().SetFailedTries(JsonGetInt32(saved, "pairing_failures"));
             }
         }
         const Json::Value& faults = JsonGetObject(state, "faults");
         m_faults.bHang = JsonGetBool(faults, "hang");
         m_faults.bRefuse = JsonGetBool(faults, "refuse");
         m_faults.bPairingLockout = JsonGetBool(faults, "pairing_lockout");
+        m_faults.bUnexploredServices = JsonGetBool(faults, "unexplored_services");
         m_faults.unDropTransferAfter = JsonGetUint32(faults, "drop_transfer_after");
         m_faults.missingRadios = JsonAsStrings(JsonGetArray(faults, "missing_radios"));
     }

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int k_nPerfGraphIntervalMs = 110;
 constexpr int k_nIdentifyIntervalMs = 10;
 /// One more than this many pulses ends the sequence: 51 in all.
 constexpr int k_nIdentifyLastPulse = 50;
@@ -141,7 +140,7 @@ void CQStatusPanelController::StartSecondInstanceSegment() {
     m_pPerfGraphTimer = new QTimer(this);
     m_pPerfGraphTimer->setTimerType(Qt::PreciseTimer);
     connect(m_pPerfGraphTimer, &QTimer::timeout, this, &CQStatusPanelController::OnPerfGraphTimer);
-    m_pPerfGraphTimer->start(k_nPerfGraphIntervalMs);
+    m_pPerfGraphTimer->start(CQStatusPanelHeadsetWarning::k_nRefreshIntervalMs);
 }
 
 void CQStatusPanelController::ConnectSignals() {

@@ -24,6 +24,8 @@ float FrameBudgetMs(float flDisplayFrequencyHz);
 class CQStatusPanelHeadsetWarning : public QDialog {
 public:
     static constexpr char k_pchOverlayKey[] = "kestrum.statuspanel.hmdwarning";
+    /// How often the status app calls Update: each call hands the compositor a new picture.
+    static constexpr int k_nRefreshIntervalMs = 110;
 
     CQStatusPanelHeadsetWarning();
     ~CQStatusPanelHeadsetWarning() override;

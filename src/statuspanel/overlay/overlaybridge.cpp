@@ -61,13 +61,17 @@ bool CQVROverlayBridge::Initialize(QObject* pSource, const char* pchKey, const c
 
     m_pSource = pSource;
     m_bDirectMode = bDirectMode;
+    m_pRenderTimer = new QTimer(this);
+    m_pRenderTimer->setSingleShot(true);
+    m_pRenderTimer->setInterval(0);
+    connect(m_pRenderTimer, &QTimer::timeout, this, [this] { OnSceneChanged({}); });
     if (bDirectMode) {
         // A plain widget has no scene to follow and calls OnSceneChanged itself.
         if (auto* pScene = qobject_cast<QGraphicsScene*>(pSource))
-            connect(pScene, &QGraphicsScene::changed, this, &CQVROverlayBridge::OnSceneChanged);
+            connect(pScene, &QGraphicsScene::changed, this, &CQVROverlayBridge::ScheduleRender);
     } else {
         m_pScene = std::make_unique<QGraphicsScene>();
-        connect(m_pScene.get(), &QGraphicsScene::changed, this, &CQVROverlayBridge::OnSceneChanged);
+        connect(m_pScene.get(), &QGraphicsScene::changed, this, &CQVROverlayBridge::ScheduleRender);
         if (QWidget* pWidget = SourceWidget()) {
             pWidget->move(0, 0);
             m_pScene->addWidget(pWidget);
@@ -112,6 +116,12 @@ void CQVROverlayBridge::Resize(int nWidth, int nHeight) {
         const HmdVector2_t vScale{{static_cast<float>(nWidth), static_cast<float>(nHeight)}};
         pOverlay->SetOverlayMouseScale(m_ulOverlay, &vScale);
     }
+}
+
+void CQVROverlayBridge::ScheduleRender() {
+    // A zero timer fires once the events already posted, layouts among them, have been handled.
+    if (!m_pRenderTimer->isActive())
+        m_pRenderTimer->start();
 }
 
 void CQVROverlayBridge::OnSceneChanged(const QList<QRectF>& /*regions*/) {

@@ -62,6 +62,9 @@ private:
     void SendMouseMove(QPointF position);
     void SendMouseButton(bool bDown, vr::EVRMouseButton eButton);
     void RepaintSource();
+    /// One render follows however many changes a turn of the event loop brings: a refresh that
+    /// repaints a widget and then lays it out again hands the compositor one picture, not several.
+    void ScheduleRender();
 
     vr::VROverlayHandle_t m_ulOverlay = vr::k_ulOverlayHandleInvalid;
     vr::VROverlayHandle_t m_ulThumbnail = vr::k_ulOverlayHandleInvalid;
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<QOffscreenSurface> m_pSurface;
     std::unique_ptr<QOpenGLFramebufferObject> m_pFramebuffer;
     QTimer* m_pPumpTimer = nullptr;
+    QTimer* m_pRenderTimer = nullptr;
     Qt::MouseButtons m_pressedButtons = Qt::NoButton;
     QPointF m_lastMousePosition{0, 0}; ///< In the scene's pixels, from the top left.
     /// The overlay's mouse counts from the bottom left in these units; the scene from the top.

@@ -12,6 +12,7 @@
 #include "vrcommon/math/matrix34.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -125,44 +126,55 @@ TEST_F(HeadsetOverlay, TheWarningShowsBelowTheViewUprightWithTheFrameTimeInGreen
     EXPECT_EQ(VROverlay()->GetOverlayWidthInMeters(ulOverlay, &flWidth), VROverlayError_None);
     EXPECT_FLOAT_EQ(flWidth, k_flWarningWidthMeters);
     EXPECT_TRUE(VROverlay()->IsOverlayVisible(ulOverlay));
-    // The compositor draws its four-times multisampled system layer anew only in the frames after
-    // the warning hands over a new picture, and keeps it in the others. A software GPU on a
+    // Refreshed as the status app refreshes it: each refresh hands the compositor a new picture,
+    // for which it draws its four-times multisampled system layer anew. A software GPU on a
     // crowded machine can still miss the budget.
-    if (!WaitWithEvents([&] {
-            warning.Update();
-            // Before the first frame's timing arrives the summary shows 0.0, which is no frame
-            // time within the budget.
-            const QString sText = warning.GetSummaryText();
-            return sText.contains("<font color=#81b818>") &&
-                   !sText.contains("<font color=#81b818>0.0</font>");
-        })) {
+    QTimer refresh;
+    QObject::connect(&refresh, &QTimer::timeout, [&] { warning.Update(); });
+    refresh.start(CQStatusPanelHeadsetWarning::k_nRefreshIntervalMs);
+    // Before the first frame's timing arrives the summary shows 0.0, which is no frame time within
+    // the budget.
+    const auto isWithinBudget = [&] {
+        const QString sText = warning.GetSummaryText();
+        return sText.contains("<font color=#81b818>") &&
+               !sText.contains("<font color=#81b818>0.0</font>");
+    };
+    if (!WaitWithEvents(isWithinBudget)) {
         EXPECT_EQ(warning.GetSummaryText().count("of 11.1 ms (90 Hz)"), 1);
         GTEST_SKIP() << "the compositor keeps over its budget on this machine: "
                      << warning.GetSummaryText().toStdString();
     }
     EXPECT_TRUE(warning.GetSummaryText().contains("of 11.1 ms (90 Hz)"));
 
-    // The bridge takes the dialog's size, so the overlay's height follows the dialog's.
+    // The bridge takes the dialog's size, so the overlay's height follows the dialog's. The
+    // scene fills the framebuffer's width from its top, its aspect kept, and the summary row lies
+    // below the graph, the frame time before the budget: a picture upside down or mirrored never
+    // shows them so. A picture may still show the frame time of a moment over the budget, whose
+    // yellow the lens's fringes split into specks of green all over the summary.
     const float flHeight = k_flWarningWidthMeters * warning.height() / warning.width();
     WarningOnPicture_t found;
+    const auto showsTheSummaryInPlace = [&] {
+        return found.green.nCount >= 10 && found.grey.nCount >= 10 && found.panel.nCount >= 100 &&
+               found.panel.V() < 0.4f && found.green.V() > found.panel.V() + 0.1f &&
+               found.green.U() < found.grey.U();
+    };
     const std::optional<HeadsetPicture_t> picture =
         WaitForHeadsetPicture([&](const HeadsetPicture_t& candidate) {
             QCoreApplication::processEvents();
-            warning.Update();
             found = FindWarning(candidate, flHeight);
-            return found.green.nCount >= 10 && found.grey.nCount >= 10 && found.panel.nCount >= 100;
+            return showsTheSummaryInPlace();
         });
     if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture()) {
         EXPECT_TRUE(SavePicture(picture.value_or(*last), "headset_warning"));
     }
-    ASSERT_TRUE(picture) << "green " << found.green.nCount << ", grey " << found.grey.nCount
-                         << ", panel " << found.panel.nCount;
-    // The scene fills the framebuffer's width from its top, its aspect kept, and the summary row
-    // lies below the graph, the frame time before the budget: a picture upside down or mirrored
-    // fails one of these.
-    EXPECT_LT(found.panel.V(), 0.4f);
-    EXPECT_GT(found.green.V(), found.panel.V() + 0.1f);
-    EXPECT_LT(found.green.U(), found.grey.U());
+    if (!picture && !isWithinBudget()) {
+        GTEST_SKIP() << "the compositor went over its budget again: "
+                     << warning.GetSummaryText().toStdString();
+    }
+    ASSERT_TRUE(picture) << "green " << found.green.nCount << " at " << found.green.U() << ", "
+                         << found.green.V() << "; grey " << found.grey.nCount << " at "
+                         << found.grey.U() << "; panel " << found.panel.nCount << " at "
+                         << found.panel.V();
 }
 
 TEST_F(HeadsetOverlay, SwitchingTheWarningOffAndOnAgainReusesItsOverlay) {

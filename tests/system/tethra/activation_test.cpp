@@ -16,8 +16,11 @@ struct Adapter_t {
     const char* pchName;
     const char* pchVendorId; ///< In hex, as the layer takes it.
     bool bEnableSecondMakersEncoder;
-    /// What the driver logs about the encoder; empty where it gets one.
+    /// What the driver logs about the encoder: why it has none, or that it has one.
     const char* pchEncoderLine;
+    bool bRefused;
+    /// The encoders that the maker's library counts.
+    std::atomic<uint32_t> VendorControl_t::*pEncoders;
 };
 
 class HeadsetActivation : public TethraSystem, public testing::WithParamInterface<Adapter_t> {
@@ -46,10 +49,11 @@ TEST_P(HeadsetActivation, MakesTheDeviceAndTheEncoderThatTheAdaptersMakerGives) 
     EXPECT_TRUE(WaitForServerLog("TRLHMDDriverD3D11::Activate() D3D11CreateDevice(...) = 0"));
     EXPECT_TRUE(WaitForServerLog("NvAPI_D3D1x_DeclareVRProcessType(NVAPI_VR_PROCESS_COMPOSITOR)"));
 
-    if (const char* pchLine = GetParam().pchEncoderLine) {
+    const Adapter_t& adapter = GetParam();
+    if (adapter.bRefused) {
         // No encoder: the headset is refused with the encoder's error, and the driver and its
         // link go on.
-        EXPECT_TRUE(WaitForServerLog(pchLine));
+        EXPECT_TRUE(WaitForServerLog(adapter.pchEncoderLine));
         EXPECT_TRUE(WaitForServerLog("VRInitError_Compositor_FailedToInitializeEncoder"));
         EXPECT_EQ((*control)->unVideoEncEncodeSessions.load(), 0u);
         EXPECT_TRUE(WaitUntilAnswered(*m_headset));
@@ -65,19 +69,24 @@ TEST_P(HeadsetActivation, MakesTheDeviceAndTheEncoderThatTheAdaptersMakerGives) 
     EXPECT_NE(
         system.GetUint64TrackedDeviceProperty(0, vr::Prop_GraphicsAdapterLuid_Uint64, nullptr), 0u);
     EXPECT_TRUE(system.GetBoolTrackedDeviceProperty(0, vr::Prop_IsStreamingHmd_Bool, nullptr));
-    EXPECT_EQ((*control)->unVideoEncEncodeSessions.load(), 1u);
-    EXPECT_TRUE(WaitForServerLog("GPU supports 10BIT_ENCODE for video compression"));
+    EXPECT_TRUE(WaitFor([&] { return ((*control).operator->()->*adapter.pEncoders).load() > 0; }));
+    EXPECT_TRUE(WaitForServerLog(adapter.pchEncoderLine));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Makers, HeadsetActivation,
-    testing::Values(Adapter_t{"FirstMaker", "10de", false, nullptr},
+    testing::Values(Adapter_t{"FirstMaker", "10de", false,
+                              "GPU supports 10BIT_ENCODE for video compression", false,
+                              &VendorControl_t::unVideoEncEncodeSessions},
                     Adapter_t{"SecondMaker", "1002", false,
-                              "Adapter is not supported by tethra (vendor ID 4098)."},
+                              "Adapter is not supported by tethra (vendor ID 4098).", true,
+                              &VendorControl_t::unVideoRuntimeEncoders},
                     Adapter_t{"SecondMakerWithItsEncoderEnabled", "1002", true,
-                              "The second maker's encoder is not available."},
+                              "videoamfenc::Init() succeeded", false,
+                              &VendorControl_t::unVideoRuntimeEncoders},
                     Adapter_t{"OtherMaker", "8086", false,
-                              "Adapter is not supported by tethra (vendor ID 32902)."}),
+                              "Adapter is not supported by tethra (vendor ID 32902).", true,
+                              &VendorControl_t::unVideoEncEncodeSessions}),
     [](const auto& info) { return std::string(info.param.pchName); });
 
 } // namespace

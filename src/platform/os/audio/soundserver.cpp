@@ -1,5 +1,7 @@
 #include "os/audio/soundserver.h"
 
+#include "os/clock.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -329,12 +331,12 @@ bool CSoundServer::ReloadNullSink(const SoundEndpoint_t& endpoint, const SoundSp
     const std::vector<std::string> monitorSources = FindMonitorSourceModules(endpoint.sId);
     if (!UnloadModule(endpoint.unOwnerModule))
         return false;
-    // The server confirms an unload before it carries it out, in a later turn: until then the old
-    // sink holds the name. Each question waits for a turn of the server.
-    constexpr int k_nNameFreeTries = 50;
-    for (int nTry = 0;
-         nTry < k_nNameFreeTries && FindSinkOwner(endpoint.sId) == endpoint.unOwnerModule; ++nTry) {
-    }
+    // The server confirms an unload before it carries it out, which on a busy machine can take
+    // a while: until then the old sink holds the name, and one made meanwhile would be numbered.
+    constexpr std::chrono::milliseconds k_nameFreePoll{2};
+    const CDeadline nameFree(std::chrono::seconds(10));
+    while (FindSinkOwner(endpoint.sId) == endpoint.unOwnerModule && !nameFree.HasPassed())
+        SleepFor(k_nameFreePoll);
     if (!CreateNullSink(endpoint.sId, endpoint.sName, spec))
         return false;
     bool bAll = true;

@@ -19,6 +19,10 @@ struct SdlThreadRecord_t {
 constexpr SdlHint_t k_videoHints[] = {
     {.pchName = SDL_HINT_NO_SIGNAL_HANDLERS, .pchValue = "1"},
     {.pchName = SDL_HINT_VIDEO_ALLOW_SCREENSAVER, .pchValue = "1", .bDefault = true},
+    // Pixels that a window presents go to the X server as they are. Given the choice, SDL first
+    // makes an OpenGL renderer for them, which destroys the window and makes it anew under another
+    // id: whoever knew the window's id, and the window itself, would see it destroyed.
+    {.pchName = SDL_HINT_FRAMEBUFFER_ACCELERATION, .pchValue = "0", .bDefault = true},
 };
 
 /// The video subsystem, once this thread frees its record as it ends.

@@ -294,6 +294,14 @@ void videomaker1enc::SetState(Slot_t& slot, ESlotState eState) {
     slot.eState = eState;
 }
 
+bool videomaker1enc::MoveState(Slot_t& slot, ESlotState eFrom, ESlotState eTo) {
+    const std::unique_lock lock(slot.stateMutex);
+    if (slot.eState != eFrom)
+        return false;
+    slot.eState = eTo;
+    return true;
+}
+
 void videomaker1enc::SetAllFrameStates(ESlotState eState) {
     for (Slot_t& slot : m_slots) {
         const std::unique_lock lock(slot.stateMutex);
@@ -952,7 +960,9 @@ void videomaker1enc::StartEncodeData(Slot_t& slot) {
     if (ITRLEncoderSession* pSession = Session())
         pSession->EncodeStart(unFrame, TRLGetMicroseconds32());
     ++m_nFramesInFlight;
-    SetState(slot, Slot_Encoding);
+    // A reset that began while the picture was handed over abandoned the slot: the output
+    // thread must not take it up after it went back to the first slot.
+    MoveState(slot, Slot_Filled, Slot_Encoding);
     m_outputWake.release();
     PublishStatistic("StartNvEnc", MillisecondsSince(nStart));
 }
@@ -1015,9 +1025,7 @@ void videomaker1enc::GetEncodedDataThread(std::stop_token stop) {
             if (!GetEncodedPacket(slot))
                 continue;
             // A reset may have abandoned the slot meanwhile: it is freed by the reset then.
-            const std::unique_lock lock(slot.stateMutex);
-            if (slot.eState == Slot_Encoding)
-                slot.eState = Slot_Free;
+            MoveState(slot, Slot_Encoding, Slot_Free);
             m_nOutputIndex = (m_nOutputIndex + 1) % k_nSlots;
             continue;
         }

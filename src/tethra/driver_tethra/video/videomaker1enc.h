@@ -118,6 +118,9 @@ private:
     void SetAllFrameStates(ESlotState eState);
     ESlotState StateOf(Slot_t& slot);
     void SetState(Slot_t& slot, ESlotState eState);
+    /// Moves the slot on only from the state its thread left it in: a reset that abandoned it
+    /// meanwhile keeps it until the reset frees every slot.
+    static bool MoveState(Slot_t& slot, ESlotState eFrom, ESlotState eTo);
     /// True when the slot came free in time.
     bool WaitForFreeSlot(Slot_t& slot, uint32_t unFrame);
     void PrepareRateControl(Slot_t& slot, int32_t nFrameIntervalUs);

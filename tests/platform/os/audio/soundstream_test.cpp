@@ -63,12 +63,14 @@ TEST_F(SoundStreams, ANullSinkIsMadeAnewWithAnotherSpecUnderItsName) {
     EXPECT_EQ(input->spec.unSampleRate, 48000u);
     EXPECT_FALSE(m_pSound->ReloadNullSink({.sId = "speakers", .sName = "x"}, k_stereo48k));
 
-    // A name that is taken is refused, and leaves no sink under a numbered name behind.
+    // A name that is taken is refused, and leaves no sink under a numbered name behind once the
+    // server has carried out the unload that it confirmed.
     EXPECT_FALSE(m_pSound->CreateNullSink("speakers", "Second Speakers", k_stereo48k));
-    const Endpoints_t endpoints = m_pSound->ListEndpoints().value();
-    EXPECT_EQ(
-        std::ranges::count_if(endpoints, [](const auto& endpoint) { return !endpoint.bRecording; }),
-        1);
+    EXPECT_TRUE(support::WaitFor([&] {
+        const Endpoints_t endpoints = m_pSound->ListEndpoints().value_or(Endpoints_t{});
+        return std::ranges::count_if(
+                   endpoints, [](const auto& endpoint) { return !endpoint.bRecording; }) == 1;
+    }));
 }
 
 TEST_F(SoundStreams, WhatIsPlayedIntoASinkIsRecordedFromItsMonitor) {
