@@ -54,9 +54,16 @@ CHILD_PROCESS(Cutter) {
 }
 
 /// Locks the mutex when the parent says "lock", and unlocks it otherwise; answers each with what
-/// came of it.
+/// came of it. Arguments: an older mutex's name, which it locks first and keeps.
 CHILD_PROCESS(UseMutex) {
     constexpr std::array k_rpchResults = {"locked", "abandoned", "timed out", "failed"};
+    std::optional<CNamedMutex> older;
+    if (!arguments.empty()) {
+        auto opened = CNamedMutex::OpenOrCreate(arguments.at(0));
+        if (!opened || !IsLocked(opened->Lock(k_patience)))
+            return 1;
+        older.emplace(*std::move(opened));
+    }
     auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
     if (!mutex)
         return 1;
@@ -365,6 +372,36 @@ TEST_F(GuardedBlocks, AMutexCutWhileAnotherProcessHoldsItReadsAsAbandoned) {
             }
             EXPECT_EQ(holder.Wait(), bHolderDies ? 128 + SIGKILL : 0);
             EXPECT_EQ(mutex->Lock(k_patience), ELockResult::Locked);
+            EXPECT_TRUE(mutex->Unlock());
+        }
+    }
+}
+
+// A thread's robust mutexes are linked through their own memory, and the kernel follows those links
+// when the thread dies. The link of the one that was cut went with its pages: the mutexes that the
+// holder locked before it are freed all the same.
+TEST_F(GuardedBlocks, AHolderThatDiesAfterACutFreesTheMutexesThatItHeldBefore) {
+    constexpr const char* k_pchOlder = "an older mutex";
+    for (const long nCutTo : {0L, 1L}) {
+        for (const bool bRelockedMeanwhile : {false, true}) {
+            SCOPED_TRACE(std::to_string(nCutTo) + (bRelockedMeanwhile ? ", relocked" : ""));
+            auto older = CNamedMutex::OpenOrCreate(k_pchOlder);
+            auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
+            ASSERT_TRUE(older && mutex);
+            auto holder = StartChild("UseMutex", {k_pchOlder});
+            holder.WriteLine("lock");
+            ASSERT_EQ(holder.ReadLine(), "locked");
+            ASSERT_EQ(truncate(FileOf(std::string(k_pchName) + ".mutex").c_str(), nCutTo), 0);
+            if (bRelockedMeanwhile) {
+                ASSERT_TRUE(WaitFor([&] { return mutex->Lock(k_patience) != ELockResult::Failed; }));
+                EXPECT_TRUE(mutex->Unlock());
+            }
+
+            holder.Kill();
+            EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
+            EXPECT_EQ(older->Lock(k_patience), ELockResult::Abandoned);
+            EXPECT_TRUE(older->Unlock());
+            ASSERT_TRUE(WaitFor([&] { return mutex->Lock(k_patience) != ELockResult::Failed; }));
             EXPECT_TRUE(mutex->Unlock());
         }
     }
