@@ -3,7 +3,10 @@
 #include "os/futex.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -84,12 +87,51 @@ void WakeAll(void* pMemory) {
     FutexWake(*static_cast<const FutexWord*>(pMemory), k_nWakeAll);
 }
 
+/// False once the thread has ended and been reaped, or is a zombie. A thread id of this run is
+/// visible under /proc, also as one of another process's threads.
+bool IsThreadAlive(pid_t nThread) {
+    char path[32];
+    std::snprintf(path, sizeof(path), "/proc/%d/stat", nThread);
+    std::FILE* pFile = std::fopen(path, "re");
+    if (!pFile)
+        return errno != ENOENT && errno != ESRCH;
+    // The state follows the name in parentheses, which may hold blanks and parentheses itself.
+    char line[512];
+    const bool bRead = std::fgets(line, sizeof(line), pFile) != nullptr;
+    std::fclose(pFile);
+    const char* pchNameEnd = bRead ? std::strrchr(line, ')') : nullptr;
+    if (!pchNameEnd || pchNameEnd[1] != ' ')
+        return true;
+    return pchNameEnd[2] != 'Z' && pchNameEnd[2] != 'X';
+}
+
+/// The kernel frees the robust locks of a thread that dies by walking its list of them, whose
+/// links lie in the mutexes themselves. A link that lay in a block that another process cut short
+/// ends the walk there, and the locks that the thread took before stay held by nobody. A holder
+/// found gone is marked dead here, as the kernel would have, so that the next lock reads as
+/// abandoned. A thread id is not reused while its thread lives, so a live holder is never taken.
+void MarkHolderDeadIfGone(pthread_mutex_t* pMutex) {
+    std::atomic_ref lock(pMutex->__data.__lock);
+    int nWord = lock.load(std::memory_order_relaxed);
+    const auto nHolder = static_cast<pid_t>(nWord & FUTEX_TID_MASK);
+    if (nHolder == 0 || (nWord & FUTEX_OWNER_DIED) || IsThreadAlive(nHolder))
+        return;
+    if (lock.compare_exchange_strong(nWord, (nWord & FUTEX_WAITERS) | FUTEX_OWNER_DIED))
+        FutexWake(*reinterpret_cast<const FutexWord*>(&pMutex->__data.__lock), k_nWakeAll);
+}
+
 int LockBefore(pthread_mutex_t* pMutex, CDeadline deadline) {
-    if (deadline.IsNever())
-        return pthread_mutex_lock(pMutex);
+    // How often a waiter looks whether the holder still lives.
+    constexpr Duration k_holderCheck = std::chrono::milliseconds(50);
     if (const int nError = pthread_mutex_trylock(pMutex); nError != EBUSY)
         return nError;
-    return ClockLock(pMutex, TicksToTimespec(deadline.Ticks()));
+    for (;;) {
+        const int64_t nSliceEnd = std::min(deadline.Ticks(), CDeadline(k_holderCheck).Ticks());
+        const int nError = ClockLock(pMutex, TicksToTimespec(nSliceEnd));
+        if (nError != ETIMEDOUT || deadline.HasPassed())
+            return nError;
+        MarkHolderDeadIfGone(pMutex);
+    }
 }
 
 } // namespace
