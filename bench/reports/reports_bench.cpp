@@ -1,12 +1,17 @@
 // System reports: how the report archive's own deflate compares with zlib at the same level on the
-// same logs, and how long a large report of the older layout takes to read.
+// same logs, how long a large report of the older layout takes to read, and how long a report
+// of a system with 50 MB of logs takes to write and read back, beside reading those logs alone.
 
 #include "statuspanel/diagnostics/deflater.h"
 #include "statuspanel/diagnostics/systemreportworker.h"
 #include "support/figure.h"
 #include "support/reports/systemreports.h"
 
+#include <QFile>
+
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <zlib.h>
 
@@ -86,4 +91,52 @@ BENCH_FIGURE(legacy_report_parse_ms, 3000) {
         },
         [] {}, 1, 5);
     return {.flMeasured = measurement.flMeasured / 1e6, .pchUnit = "ms"};
+}
+
+BENCH_FIGURE(report_with_50mb_logs_vs_reading_them, 12) {
+    // Two of the logs that every report carries, 25 MB each, of the lines a server writes.
+    const std::vector<std::string> logs{folders.LogPath("trackhub.txt"),
+                                        folders.LogPath("scenemixer.txt")};
+    for (const std::string& sPath : logs) {
+        std::ofstream file(sPath);
+        for (size_t unWritten = 0, unLine = 0; unWritten < (25u << 20); ++unLine) {
+            const std::string sLine = "Thu Dec 31 2026 01:00:00.123 - [Info] - Frame " +
+                                      std::to_string(unLine) + " presented on time, 11.1 ms\n";
+            file << sLine;
+            unWritten += sLine.size();
+        }
+    }
+    CQSystemReportWorker worker;
+    QString sReport;
+    double flWriteMs = 0;
+    double flReadMs = 0;
+    QObject::connect(&worker, &CQSystemReportWorker::SIG_AcquiringDone,
+                     [&](const QString& sText) { sReport = sText; });
+    bench::Measurement_t measurement = bench::CompareTimes(
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            worker.DoAcquireData();
+            const auto written = std::chrono::steady_clock::now();
+            worker.ResetData();
+            worker.DoParseString(sReport);
+            flWriteMs = std::chrono::duration<double, std::milli>(written - start).count();
+            flReadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                 written)
+                           .count();
+            if (worker.Data().logFiles.size() < logs.size())
+                throw std::runtime_error("the report lacks its logs");
+        },
+        [&] {
+            for (const std::string& sPath : logs) {
+                QFile file(QString::fromStdString(sPath));
+                if (!file.open(QIODevice::ReadOnly | QIODevice::Text) ||
+                    QString::fromUtf8(file.readAll()).isEmpty())
+                    throw std::runtime_error("a log could not be read");
+            }
+        },
+        1, 3);
+    measurement.details.push_back({"report_with_50mb_logs_ms", measurement.flMeasured / 1e6});
+    measurement.details.push_back({"report_with_50mb_logs_write_ms", flWriteMs});
+    measurement.details.push_back({"report_with_50mb_logs_read_ms", flReadMs});
+    return measurement;
 }

@@ -30,7 +30,7 @@ enum EBaseStationWirelessError_t : int32_t {
     BaseStationWireless_DFUError_USBConnected = 10,
     BaseStationWireless_DFUError_BaseStuckInDFU = 11,
     BaseStationWireless_DFUError_BaseNeedsPowerCycle = 12,
-    BaseStationWireless_RadioRPC_Error = 13,
+    BaseStationWireless_NRF_RPC_Error = 13,
 };
 
 /// What a firmware update writes.

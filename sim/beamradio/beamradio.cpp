@@ -314,7 +314,7 @@ private:
             return Result(BaseStationWireless_InvalidTargetAdapter);
         case EConversation::Lost:
             return Result(m_bCancelled ? BaseStationWireless_Error
-                                       : BaseStationWireless_RadioRPC_Error);
+                                       : BaseStationWireless_NRF_RPC_Error);
         case EConversation::Answered:
             break;
         }
@@ -374,7 +374,7 @@ private:
             }
             if (Converse(request, &answer, nullptr) != EConversation::Answered) {
                 result = Result(m_bCancelled ? BaseStationWireless_Error
-                                             : BaseStationWireless_RadioRPC_Error);
+                                             : BaseStationWireless_NRF_RPC_Error);
                 break;
             }
             for (const Json::Value& advert : JsonGetArray(answer, "adverts")) {

@@ -235,6 +235,8 @@ CVl2Link::Reply_t CVl2Link::Attribute(const std::string& sKeyword, const std::st
     request["explored"] = m_bExplored;
     const auto answer = Request(request);
     if (!answer) {
+        // The station went away mid-request: the radio's link to it is gone.
+        m_sConnected.clear();
         reply.nReturnCode = link::DezeDozuError_GATT_ERROR;
         return reply;
     }

@@ -1,6 +1,6 @@
-// The headset audio service's stand-in. It listens on the packet socket "headsetaudio" of the run
-// folder, takes one request per connection and answers it with one message, as the service does.
-// It keeps the session and the playback gain, and prints one line per connection on standard
+// The headset audio service's stand-in. It listens on the packet socket "HTCAudioControl" of the
+// run folder, takes one request per connection and answers it with one message, as the service
+// does. It keeps the session and the playback gain, and prints one line per connection on standard
 // output: "<connection number> <request>". One switch picks its behaviour:
 //   --hang     accepts and reads, and never answers;
 //   --refuse   closes each connection without an answer;
@@ -98,7 +98,7 @@ int main(int nArgs, char** ppArgs) {
         }
     }
 
-    auto listener = os::CPacketListener::Listen("headsetaudio");
+    auto listener = os::CPacketListener::Listen("HTCAudioControl");
     if (!listener) {
         fprintf(stderr, "headsetaudio: cannot listen: %s\n", listener.Error().Text().c_str());
         return 1;

@@ -1,16 +1,29 @@
-// The headset radio's HID interface. It needs LUMETRA_SYSTEM_ROOT, below which it writes the sysfs
-// entries of a USB device with one HID interface (vendor 0x2432, product 0x2102 unless told) and
-// puts a Unix socket in place of the node /dev/hidrawN. Feature report 0xFF carries the radio's
-// commands, in its first payload byte:
+// The system's own HID devices on USB, one per process. It needs LUMETRA_SYSTEM_ROOT, below which
+// it writes the sysfs entries of a USB device with one HID interface and puts a Unix socket in
+// place of the node /dev/hidrawN. By default it is the headset radio (vendor 0x2432, product
+// 0x2102 unless told), whose feature report 0xFF carries the radio's commands, in its first
+// payload byte:
 //   0xB5, 0x01, M  sets the radio mode: 1 Bluetooth LE, 0 the first-generation radio;
 //   0xB6           asks for the mode, which the next read of report 0xFF answers: 0xB6, 0x01, M.
 // Anything else is refused. One line on standard output per change: "mode M".
+//
+// --bootloader HWID makes it a device in its bootloader (product 0x2301): feature report 0 with
+// 0x83 0x00 asks for its attributes, and report 0xFF answers 0x83, a length and one record of type
+// 1 with the hardware id, little-endian; --attribute-length N puts N in the length byte instead.
+// --hub BOARD makes it the headset's hub (product 0x2300): report 5 holds the board id at byte 40
+// of its 52 data bytes, and report 0x16 with 01 00 00 00 restarts it: it leaves the bus for
+// --reboot-seconds S (4 unless told) and comes back; one line "reboot" when it goes.
+// --state keeps it in step with the simulated device of its serial (simdevices), which the update
+// tools change: the product id it shows, in its bootloader or not, its hardware id, and whether
+// it is on the bus.
 // Switches: --serial TEXT (default "2F8C1E90-01B"), --product HEX, --node NAME (default hidraw7),
 // --mode M (at start), --refuse (takes no report), --hang (answers nothing).
 
+#include "os/clock.h"
 #include "os/packetsocket.h"
 #include "os/system.h"
 #include "os/usb.h"
+#include "simdevices/simdevice.h"
 #include "statuspanel/hid/hidsocketprotocol.h"
 
 #include <poll.h>
@@ -27,13 +40,30 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint8_t k_unRadioReportId = 0xFF;
+constexpr uint16_t k_usBootloaderProductId = 0x2301;
+constexpr uint16_t k_usHubProductId = 0x2300;
+constexpr uint8_t k_unAttributesRequestReportId = 0x00;
+constexpr uint8_t k_unAttributesCommand = 0x83;
+constexpr uint8_t k_unHardwareIdRecord = 1;
+constexpr uint8_t k_unBoardReportId = 0x05;
+constexpr size_t k_unBoardReportDataBytes = 52;
+constexpr size_t k_unBoardIdOffset = 40;
+constexpr uint8_t k_unRebootReportId = 0x16;
 constexpr uint8_t k_unSetModeCommand = 0xB5;
 constexpr uint8_t k_unReadModeCommand = 0xB6;
 constexpr uint8_t k_unCommandVersion = 0x01;
 /// The first interface: callers choose it with selector 1, the number plus one.
 constexpr int k_nRadioInterface = 0;
 
+enum class ERole { Radio, Bootloader, Hub };
+
 struct Options_t {
+    ERole eRole = ERole::Radio;
+    uint32_t unHardwareId = 0;
+    int nAttributeLength = 5;
+    uint32_t unBoardId = 0;
+    double dRebootSeconds = 4.0;
+    bool bFollowState = false;
     std::string sSerial = "2F8C1E90-01B";
     uint16_t usProductId = 0x2102;
     std::string sNode = "hidraw7";
@@ -46,7 +76,17 @@ struct Radio_t {
     uint8_t unMode = 0;
     /// The command whose answer the next read gives.
     uint8_t unLastCommand = 0;
+    /// A bootloader answers its attributes only once asked.
+    bool bAttributesAsked = false;
+    /// Seconds on the monotonic clock until which the device is off the bus; 0 for none.
+    double dOfflineUntil = 0;
+    /// What the kernel lists now: the product id, or 0 while off the bus.
+    uint16_t usListedProductId = 0;
 };
+
+double NowSeconds() {
+    return static_cast<double>(os::GetTicks()) / os::k_nTicksPerSecond;
+}
 
 void WriteText(const fs::path& file, const std::string& sText) {
     fs::create_directories(file.parent_path());
@@ -55,26 +95,106 @@ void WriteText(const fs::path& file, const std::string& sText) {
 
 /// The device as the kernel lists it: the USB device, its interface, the HID device on that, and
 /// the hidraw class entry that points there.
-void WriteSysfsEntries(const Options_t& options) {
+void WriteSysfsEntries(const Options_t& options, uint16_t usProductId) {
     char rchIds[64];
-    snprintf(rchIds, sizeof(rchIds), "%04X:%04X", os::k_usOwnUsbVendorId, options.usProductId);
-    const fs::path usbDevice = os::GetSystemPath("/sys/devices/simulated/usb9/9-1");
+    snprintf(rchIds, sizeof(rchIds), "%04X:%04X", os::k_usOwnUsbVendorId, usProductId);
+    // One USB device per node, so that several stand-ins can be attached at once.
+    const fs::path usbDevice =
+        os::GetSystemPath("/sys/devices/simulated/" + options.sNode + "/9-1");
     const fs::path usbInterface = usbDevice / ("9-1:1." + std::to_string(k_nRadioInterface));
     const fs::path hidDevice = usbInterface / (std::string("0003:") + rchIds + ".0001");
+    std::error_code error;
+    // A device that shows another product id is another device to the kernel.
+    fs::remove_all(usbDevice, error);
     WriteText(usbDevice / "product", "Headset radio");
     WriteText(usbInterface / "bInterfaceNumber", "0" + std::to_string(k_nRadioInterface));
     char rchUevent[256];
     snprintf(rchUevent, sizeof(rchUevent),
              "HID_ID=0003:%08X:%08X\nHID_NAME=Headset radio\nHID_UNIQ=%s", os::k_usOwnUsbVendorId,
-             options.usProductId, options.sSerial.c_str());
+             usProductId, options.sSerial.c_str());
     WriteText(hidDevice / "uevent", rchUevent);
 
     const fs::path classEntry = os::GetSystemPath("/sys/class/hidraw/" + options.sNode);
     fs::create_directories(classEntry);
-    std::error_code error;
     fs::remove(classEntry / "device", error);
     fs::create_directory_symlink(hidDevice, classEntry / "device");
     fs::create_directories(os::GetSystemPath("/dev"));
+}
+
+void RemoveSysfsEntries(const Options_t& options) {
+    std::error_code error;
+    fs::remove_all(os::GetSystemPath("/sys/class/hidraw/" + options.sNode), error);
+}
+
+/// Lists the device as it is now, when that changed.
+void UpdateListing(Radio_t& radio, const Options_t& options, uint16_t usProductId, bool bOnBus) {
+    const uint16_t usListed = bOnBus ? usProductId : 0;
+    if (usListed == radio.usListedProductId)
+        return;
+    radio.usListedProductId = usListed;
+    if (bOnBus)
+        WriteSysfsEntries(options, usProductId);
+    else
+        RemoveSysfsEntries(options);
+}
+
+/// In step with the simulated device that the update tools change.
+void FollowState(Radio_t& radio, Options_t& options) {
+    bool bOnBus = NowSeconds() >= radio.dOfflineUntil;
+    uint16_t usProductId = options.usProductId;
+    if (options.bFollowState) {
+        if (const auto device = simdevices::LoadDevice(options.sSerial)) {
+            usProductId = device->ShownProductId();
+            options.unHardwareId = device->unHardwareId;
+            bOnBus = bOnBus && !device->IsOffline();
+        }
+    }
+    UpdateListing(radio, options, usProductId, bOnBus);
+}
+
+/// 0 when the bootloader takes the report.
+uint8_t TakeBootloaderReport(Radio_t& radio, std::span<const uint8_t> report) {
+    if (report.size() < 3 || report[0] != k_unAttributesRequestReportId ||
+        report[1] != k_unAttributesCommand || report[2] != 0x00) {
+        return 1;
+    }
+    radio.bAttributesAsked = true;
+    return 0;
+}
+
+std::vector<uint8_t> ReadBootloaderReport(const Radio_t& radio, const Options_t& options,
+                                          uint8_t unReportId) {
+    if (unReportId != k_unRadioReportId || !radio.bAttributesAsked)
+        return {};
+    std::vector<uint8_t> report(1 + 62, 0);
+    report[0] = k_unRadioReportId;
+    report[1] = k_unAttributesCommand;
+    report[2] = static_cast<uint8_t>(options.nAttributeLength);
+    report[3] = k_unHardwareIdRecord;
+    for (int i = 0; i < 4; ++i)
+        report[4 + i] = static_cast<uint8_t>(options.unHardwareId >> (8 * i));
+    return report;
+}
+
+/// 0 when the hub takes the report.
+uint8_t TakeHubReport(Radio_t& radio, const Options_t& options, std::span<const uint8_t> report) {
+    const std::array<uint8_t, 5> reboot{k_unRebootReportId, 0x01, 0x00, 0x00, 0x00};
+    if (report.size() < reboot.size() || !std::equal(reboot.begin(), reboot.end(), report.begin()))
+        return 1;
+    radio.dOfflineUntil = NowSeconds() + options.dRebootSeconds;
+    printf("reboot\n");
+    fflush(stdout);
+    return 0;
+}
+
+std::vector<uint8_t> ReadHubReport(const Options_t& options, uint8_t unReportId) {
+    if (unReportId != k_unBoardReportId)
+        return {};
+    std::vector<uint8_t> report(1 + k_unBoardReportDataBytes, 0);
+    report[0] = k_unBoardReportId;
+    for (size_t i = 0; i < 4; ++i)
+        report[1 + k_unBoardIdOffset + i] = static_cast<uint8_t>(options.unBoardId >> (8 * i));
+    return report;
 }
 
 /// 0 when the radio takes the report.
@@ -123,10 +243,35 @@ bool Serve(os::CPacketSocket& connection, Radio_t& radio, const Options_t& optio
         return true;
     const std::span<const uint8_t> body(request.data() + 1, received->unSize - 1);
     std::vector<uint8_t> answer;
-    if (request[0] == hidsocket::k_unSetFeature)
-        answer = {options.bRefuse ? uint8_t(1) : TakeReport(radio, body)};
-    else if (request[0] == hidsocket::k_unGetFeature && !body.empty() && !options.bRefuse)
-        answer = ReadReport(radio, body[0]);
+    if (request[0] == hidsocket::k_unSetFeature) {
+        uint8_t unResult = 1;
+        if (!options.bRefuse) {
+            switch (options.eRole) {
+            case ERole::Radio:
+                unResult = TakeReport(radio, body);
+                break;
+            case ERole::Bootloader:
+                unResult = TakeBootloaderReport(radio, body);
+                break;
+            case ERole::Hub:
+                unResult = TakeHubReport(radio, options, body);
+                break;
+            }
+        }
+        answer = {unResult};
+    } else if (request[0] == hidsocket::k_unGetFeature && !body.empty() && !options.bRefuse) {
+        switch (options.eRole) {
+        case ERole::Radio:
+            answer = ReadReport(radio, body[0]);
+            break;
+        case ERole::Bootloader:
+            answer = ReadBootloaderReport(radio, options, body[0]);
+            break;
+        case ERole::Hub:
+            answer = ReadHubReport(options, body[0]);
+            break;
+        }
+    }
     static_cast<void>(
         connection.Send(std::as_bytes(std::span(answer)), os::CDeadline(std::chrono::seconds(1))));
     return true;
@@ -147,6 +292,20 @@ int main(int nArgs, char** ppArgs) {
             options.sNode = ppArgs[++i];
         else if (sArg == "--mode" && bHasValue)
             options.unMode = static_cast<uint8_t>(std::stoul(ppArgs[++i]));
+        else if (sArg == "--bootloader" && bHasValue) {
+            options.eRole = ERole::Bootloader;
+            options.usProductId = k_usBootloaderProductId;
+            options.unHardwareId = static_cast<uint32_t>(std::stoul(ppArgs[++i], nullptr, 16));
+        } else if (sArg == "--attribute-length" && bHasValue)
+            options.nAttributeLength = std::stoi(ppArgs[++i]);
+        else if (sArg == "--hub" && bHasValue) {
+            options.eRole = ERole::Hub;
+            options.usProductId = k_usHubProductId;
+            options.unBoardId = static_cast<uint32_t>(std::stoul(ppArgs[++i], nullptr, 16));
+        } else if (sArg == "--reboot-seconds" && bHasValue)
+            options.dRebootSeconds = std::stod(ppArgs[++i]);
+        else if (sArg == "--state")
+            options.bFollowState = true;
         else if (sArg == "--refuse")
             options.bRefuse = true;
         else if (sArg == "--hang")
@@ -160,7 +319,8 @@ int main(int nArgs, char** ppArgs) {
         fprintf(stderr, "headsetradio: needs LUMETRA_SYSTEM_ROOT\n");
         return 2;
     }
-    WriteSysfsEntries(options);
+    Radio_t radio{.unMode = options.unMode};
+    FollowState(radio, options);
     auto listener = os::CPacketListener::ListenAtPath(os::GetSystemPath("/dev/" + options.sNode));
     if (!listener) {
         fprintf(stderr, "headsetradio: cannot listen: %s\n", listener.Error().Text().c_str());
@@ -169,13 +329,15 @@ int main(int nArgs, char** ppArgs) {
     printf("listening\n");
     fflush(stdout);
 
-    Radio_t radio{.unMode = options.unMode};
     std::vector<os::CPacketSocket> connections;
     for (;;) {
         std::vector<pollfd> waits{{.fd = listener->Descriptor().Get(), .events = POLLIN}};
         for (const os::CPacketSocket& connection : connections)
             waits.push_back({.fd = connection.Descriptor().Get(), .events = POLLIN});
-        if (poll(waits.data(), waits.size(), -1) < 0)
+        // Woken now and then to follow the simulated device and the end of a restart.
+        const int nReady = poll(waits.data(), waits.size(), 100);
+        FollowState(radio, options);
+        if (nReady <= 0)
             continue;
         if (waits[0].revents != 0) {
             if (auto connection = listener->Accept(os::CDeadline(std::chrono::seconds(0))))

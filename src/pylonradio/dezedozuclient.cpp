@@ -1,4 +1,5 @@
 #include "pylonradio/dezedozuclient.h"
+#include "pylonradio/securedfu.h"
 
 #include "pylonradio/noncemask.h"
 #include "pylonradio/protocol/dezedozuerror.h"
@@ -34,9 +35,6 @@ constexpr std::array<ErrorCategory_t, 9> k_errorCategories{{
 }};
 
 } // namespace
-
-/// The second-generation update engine; the update answers as unavailable until it is built.
-class CSecureDfu {};
 
 CDezeDozuClient::CDezeDozuClient() = default;
 CDezeDozuClient::~CDezeDozuClient() = default;
@@ -132,12 +130,6 @@ CDezeDozuClient::FindCachedFirmwareVersion(const std::string& sAddress) const {
 
 void CDezeDozuClient::CacheFirmwareVersion(const std::string& sAddress, uint32_t unVersion) {
     m_firmwareVersions.emplace(sAddress, unVersion);
-}
-
-BaseStationWirelessResult_t CDezeDozuClient::BS2_PerformDFU(const std::string&, int32_t,
-                                                            const std::string&, bool) {
-    LogMessage(3, "%s: Not available in this build.\n", "BS2_PerformDFU");
-    return {BaseStationWireless_Error, 0};
 }
 
 } // namespace pylonradio

@@ -73,6 +73,8 @@ public:
     // Logging, through the listener. Level 0 information, 1 detail, 2 warning, 3 error; a text
     // without its line end continues the line.
     void LogMessage(int nLevel, const char* pchFormat, ...) __attribute__((format(printf, 3, 4)));
+    /// A firmware update's stage, to the listener when there is one.
+    void ReportProgress(EDFUProgress_t eStage, int nValue, int nPercent);
     std::string GetLogPrefix() const { return m_sLogPrefix; }
     void SetLogPrefix(const std::string& sPrefix) { m_sLogPrefix = sPrefix; }
     /// The system's text for an error number, then " Error:" and the number.

@@ -1,5 +1,7 @@
-// Writes the firmware package that the simulated second-generation stations are updated with:
-// the header of the station simulator's packages, then an image of the manifest's version.
+// make_stationfirmware PACKAGE [IMAGE]: writes the firmware package that the simulated
+// second-generation stations are updated with, the header of the station simulator's packages
+// and then an image of the manifest's version; IMAGE gets the bare image, which the package
+// generator makes the link-box library's package of.
 
 #include "basestations/protocol/stationprotocol.h"
 
@@ -26,14 +28,17 @@ std::vector<uint8_t> MakeImage() {
 } // namespace
 
 int main(int nArgc, char** ppchArgv) {
-    if (nArgc != 2) {
-        std::fprintf(stderr, "usage: make_stationfirmware PACKAGE\n");
+    if (nArgc != 2 && nArgc != 3) {
+        std::fprintf(stderr, "usage: make_stationfirmware PACKAGE [IMAGE]\n");
         return 2;
     }
-    const std::vector<uint8_t> package =
-        basestations::MakeFirmwarePackage(k_unVersion, MakeImage());
-    std::ofstream file(ppchArgv[1], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(package.data()),
-               static_cast<std::streamsize>(package.size()));
-    return file.good() ? 0 : 1;
+    const std::vector<uint8_t> image = MakeImage();
+    const auto Write = [](const char* pchPath, const std::vector<uint8_t>& bytes) {
+        std::ofstream file(pchPath, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return file.good();
+    };
+    const bool bPackage = Write(ppchArgv[1], basestations::MakeFirmwarePackage(k_unVersion, image));
+    return bPackage && (nArgc == 2 || Write(ppchArgv[2], image)) ? 0 : 1;
 }

@@ -3,8 +3,13 @@
 // and keeps what changes (power state, channel, firmware, update mode, a transfer's bytes) in
 // "stations.json" of the state folder, so that it survives the simulator and the radio both.
 // The room starts as CONFIGURATION_FOLDER/basestations.json describes it. "set_faults" makes it
-// hang, refuse connections, drop a firmware transfer after some bytes or lock out pairing.
-// SIGTERM or SIGINT ends it.
+// hang, refuse connections, drop a firmware transfer after some bytes or lock out pairing. A
+// second-generation station in its update mode answers from its bootloader (dfubootloader.h); a
+// first-generation one takes updates by radio ("fota") and, held in its USB bootloader
+// ("attach_drive"), shows as a drive (dfudrive.h). SIGTERM or SIGINT ends it.
+
+#include "dfubootloader.h"
+#include "dfudrive.h"
 
 #include "basestations/protocol/stationprotocol.h"
 #include "basestations/simulator/attributes/stationgatt.h"
@@ -47,6 +52,7 @@ struct Station_t {
     int32_t nPowerState = 1;
     int32_t nChannel = 1;
     uint64_t ulFirmwareVersion = 0;
+    uint64_t ulRadioVersion = 0;
     int32_t nIdentifyCount = 0;
     bool bUpdateMode = false;
     uint32_t unUpdateVersion = 0;
@@ -85,7 +91,8 @@ struct Faults_t {
 class CRoom {
 public:
     CRoom(const std::vector<StationConfiguration_t>& configuration, std::string sStateFolder)
-        : m_sStateFolder(std::move(sStateFolder)) {
+        : m_sStateFolder(std::move(sStateFolder)), m_bootloader(m_sStateFolder),
+          m_drives(m_sStateFolder) {
         // The attributes hold references into the stations, which therefore never move.
         m_stations.reserve(configuration.size());
         for (const auto& station : configuration) {
@@ -94,9 +101,12 @@ public:
             state.nNonce = GetStationNonce(station);
             state.nChannel = station.nChannel;
             state.ulFirmwareVersion = station.ulFirmwareVersion;
+            state.ulRadioVersion = station.ulRadioVersion;
             state.pGatt = std::make_unique<CStationGatt>(
                 StationState_t{state.configuration, state.nPowerState, state.nChannel,
                                state.nIdentifyCount, state.ulFirmwareVersion});
+            if (station.nGeneration == 2)
+                AddButtonlessEntry(state.pGatt->Database(), state.bUpdateMode);
         }
         Load();
     }
@@ -110,23 +120,36 @@ public:
             std::lock_guard lock(m_mutex);
             return sOperation == "get_state" ? State() : SetFaults(request);
         }
+        if (sOperation == "attach_drive")
+            return AttachDrive(request);
         WaitWhileHung(peerClosed);
         std::lock_guard lock(m_mutex);
         if (sOperation == "hello")
             return Hello(request);
         if (sOperation == "scan")
             return Scan(request);
+        if (sOperation == "fota")
+            return FirstGenerationUpdate(request);
         Station_t* pStation = FindByAddress(JsonGetString(request, "address"));
         if (!pStation)
             return Answer(k_pchStatusNoDevice);
         if (m_faults.bRefuse)
             return Answer(k_pchStatusRefused);
-        if (sOperation == "gatt")
-            return Gatt(*pStation, request);
         if (sOperation == "read")
             return Read(*pStation, request);
         if (sOperation == "write")
             return Write(*pStation, request);
+        if (sOperation == "gatt") {
+            DfuOutcome_t outcome = m_bootloader.Handle(
+                {pStation->configuration, pStation->bUpdateMode, pStation->ulFirmwareVersion},
+                request);
+            if (outcome.bDropLink || JsonGetString(request, "command") != "WRITE_WO_RESP")
+                Save();
+            if (outcome.bDropLink)
+                return std::nullopt;
+            // The bootloader answers in the update mode; the station's own database otherwise.
+            return outcome.bHandled ? outcome.answer : Gatt(*pStation, request);
+        }
         if (sOperation == "dfu_begin")
             return UpdateBegin(*pStation, request);
         if (sOperation == "dfu_data")
@@ -206,7 +229,7 @@ private:
             if (sName == "address")
                 values[sName] = station.CurrentAddress();
             else if (sName == "radio_version")
-                values[sName] = Json::UInt64(station.configuration.ulRadioVersion);
+                values[sName] = Json::UInt64(station.ulRadioVersion);
             else if (!bSecondGeneration)
                 return Answer(k_pchStatusInvalid);
             else if (sName == "firmware_version")
@@ -343,6 +366,54 @@ private:
         return Answer(k_pchStatusOk);
     }
 
+    /// A first-generation update through the link: the nonce names the station, the file is a
+    /// firmware package whose image must be whole.
+    Json::Value FirstGenerationUpdate(const Json::Value& request) {
+        const uint32_t unNonce = JsonGetUint32(request, "nonce");
+        for (Station_t& station : m_stations) {
+            if (station.configuration.nGeneration != 1 ||
+                unNonce != std::strtoul(station.configuration.sName.substr(4).c_str(), nullptr, 16))
+                continue;
+            const auto header = ParseFirmwarePackage(ReadFileBytes(JsonGetString(request, "path")));
+            if (!header)
+                return Answer(k_pchStatusInvalid);
+            if (JsonGetString(request, "component") == "mcu")
+                station.ulFirmwareVersion = header->unVersion;
+            else
+                station.ulRadioVersion = header->unVersion;
+            Save();
+            return Answer(k_pchStatusOk);
+        }
+        return Answer(k_pchStatusNoDevice);
+    }
+
+    Json::Value AttachDrive(const Json::Value& request) {
+        std::lock_guard lock(m_mutex);
+        for (const Station_t& station : m_stations) {
+            if (station.configuration.sName != JsonGetString(request, "name") ||
+                station.configuration.nGeneration != 1)
+                continue;
+            Json::Value attach = request;
+            attach["firmware_version"] = Json::UInt64(station.ulFirmwareVersion);
+            return Answer(m_drives.Attach(attach) ? k_pchStatusOk : k_pchStatusInvalid);
+        }
+        return Answer(k_pchStatusNoDevice);
+    }
+
+public:
+    /// Acts on the status app's eject requests of bootloader drives.
+    void ServeEjects() {
+        std::lock_guard lock(m_mutex);
+        m_drives.ServeEjects([this](const std::string& sName, uint32_t unVersion) {
+            for (Station_t& station : m_stations) {
+                if (station.configuration.sName == sName)
+                    station.ulFirmwareVersion = unVersion;
+            }
+            Save();
+        });
+    }
+
+private:
     Json::Value SetFaults(const Json::Value& request) {
         m_faults.bHang = JsonGetBool(request, "hang", m_faults.bHang);
         m_faults.bRefuse = JsonGetBool(request, "refuse", m_faults.bRefuse);
@@ -363,6 +434,7 @@ private:
         }
         m_faults.unDropTransferAfter =
             JsonGetUint32(request, "drop_transfer_after", m_faults.unDropTransferAfter);
+        m_bootloader.SetFaults(request);
         if (JsonHasMember(request, "missing_radios"))
             m_faults.missingRadios = JsonAsStrings(JsonGetArray(request, "missing_radios"));
         Save();
@@ -387,7 +459,7 @@ private:
             value["channel"] = station.nChannel;
             value["rssi"] = station.configuration.nRssi;
             value["firmware_version"] = Json::UInt64(station.ulFirmwareVersion);
-            value["radio_version"] = Json::UInt64(station.configuration.ulRadioVersion);
+            value["radio_version"] = Json::UInt64(station.ulRadioVersion);
             value["nonce"] = station.nNonce;
             value["identify_count"] = station.nIdentifyCount;
             value["update_mode"] = station.bUpdateMode;
@@ -395,6 +467,7 @@ private:
             value["update_size"] = station.unUpdateSize;
             value["update_crc"] = station.unUpdateCrc;
             value["received_bytes"] = station.unReceivedBytes;
+            m_drives.Describe(station.configuration.sName, value);
             value["pairing_failures"] = station.pGatt->Pairing().FailedTries();
             value["gatt_writes"] = station.pGatt->WritesToJson();
             stations.append(value);
@@ -432,6 +505,8 @@ private:
                 station.nChannel = JsonGetInt32(saved, "channel", station.nChannel);
                 station.ulFirmwareVersion =
                     JsonGetUint64(saved, "firmware_version", station.ulFirmwareVersion);
+                station.ulRadioVersion =
+                    JsonGetUint64(saved, "radio_version", station.ulRadioVersion);
                 station.nIdentifyCount = JsonGetInt32(saved, "identify_count");
                 station.bUpdateMode = JsonGetBool(saved, "update_mode");
                 station.unUpdateVersion = JsonGetUint32(saved, "update_version");
@@ -455,6 +530,8 @@ private:
     std::condition_variable m_faultsChanged;
     std::vector<Station_t> m_stations;
     Faults_t m_faults;
+    CDfuBootloader m_bootloader;
+    CBootloaderDrives m_drives;
 };
 
 void Serve(CRoom& room, os::CLocalSocket socket) {
@@ -493,7 +570,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, [](int) { g_bQuit = true; });
     std::signal(SIGINT, [](int) { g_bQuit = true; });
     while (!g_bQuit) {
-        auto socket = listener->Accept(200ms);
+        room.ServeEjects();
+        auto socket = listener->Accept(100ms);
         if (socket)
             std::thread(Serve, std::ref(room), std::move(*socket)).detach();
     }

@@ -169,16 +169,19 @@ os::CFileDescriptor Listen(const std::string& sFolder) {
         return {};
     if (!CheckSupervisorFolder(sFolder))
         return {};
+    // The socket takes its name only once it listens: a client that finds the name connects.
     const std::string sSocket = JoinPath(sFolder, "supervisor.sock");
+    const std::string sMaking = sSocket + ".new";
     sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
-    if (sSocket.size() >= sizeof(address.sun_path))
+    if (sMaking.size() >= sizeof(address.sun_path))
         return {};
-    std::memcpy(address.sun_path, sSocket.c_str(), sSocket.size() + 1);
-    unlink(sSocket.c_str());
+    std::memcpy(address.sun_path, sMaking.c_str(), sMaking.size() + 1);
+    unlink(sMaking.c_str());
     os::CFileDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!listener ||
         bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        chmod(sSocket.c_str(), 0666) != 0 || listen(listener.Get(), 64) != 0)
+        chmod(sMaking.c_str(), 0666) != 0 || listen(listener.Get(), 64) != 0 ||
+        rename(sMaking.c_str(), sSocket.c_str()) != 0)
         return {};
     return listener;
 }

@@ -17,7 +17,7 @@ std::string FormatKeyValue(std::string_view sKey, std::string_view sValue);
 HeadsetAudioReply ParseHeadsetAudioReply(std::string_view sReply);
 
 /// The client of the headset audio service: one request per connection to its packet socket
-/// "headsetaudio" in the run folder, each answered by one message. For one thread, the audio
+/// "HTCAudioControl" in the run folder, each answered by one message. For one thread, the audio
 /// worker's; only Cancel may be called from another. Its failures go to the standard error
 /// stream.
 class CHeadsetAudioController {
@@ -31,7 +31,7 @@ public:
         Result_BadReply = 17,
     };
 
-    static constexpr const char* k_pchSocketName = "headsetaudio";
+    static constexpr const char* k_pchSocketName = "HTCAudioControl";
     /// How long a connect waits while the service's queue is full.
     static constexpr auto k_busyWait = std::chrono::seconds(20);
     /// Of the reply message; a longer one is a failed read.

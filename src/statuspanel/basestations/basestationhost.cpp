@@ -24,6 +24,10 @@ bool IsHostStartingUp() {
     return s_pHost && s_pHost->IsSystemStartingUp();
 }
 
+IBaseStationHost* GetBaseStationHost() {
+    return s_pHost;
+}
+
 bool IsHostPaused() {
     return s_pHost && s_pHost->IsSystemPaused();
 }

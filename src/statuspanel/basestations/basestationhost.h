@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <cstdint>
+
 class QWidget;
 
 /// What the base-station code asks of the status app around it, which lies above this library.
@@ -15,6 +19,15 @@ public:
     virtual bool IsSystemPaused() const = 0;
     /// The parent of the windows that the controller opens itself; may be null.
     virtual QWidget* GetStatusWindow() const = 0;
+    /// Hands a station picked for recovery to the firmware wizard; false when the host has none
+    /// and the update runs here, or when the wizard did not start it.
+    virtual bool StartBaseStationRecovery(uint64_t nHardwareId, const QString& strAddress,
+                                          bool* pbStarted) {
+        (void)nHardwareId;
+        (void)strAddress;
+        (void)pbStarted;
+        return false;
+    }
 
 protected:
     ~IBaseStationHost() = default;
@@ -27,3 +40,4 @@ bool IsHostRestarting();
 bool IsHostStartingUp();
 bool IsHostPaused();
 QWidget* GetBaseStationDialogParent();
+IBaseStationHost* GetBaseStationHost();

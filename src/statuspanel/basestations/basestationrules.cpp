@@ -73,7 +73,7 @@ constexpr const char* k_apchWirelessErrorNames[] = {
     "BaseStationWireless_DFUError_USBConnected",
     "BaseStationWireless_DFUError_BaseStuckInDFU",
     "BaseStationWireless_DFUError_BaseNeedsPowerCycle",
-    "BaseStationWireless_RadioRPC_Error",
+    "BaseStationWireless_NRF_RPC_Error",
 };
 
 /// Upper bounds of the signal icons, weakest first; anything stronger takes the last icon.

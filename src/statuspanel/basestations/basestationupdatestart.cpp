@@ -1,6 +1,7 @@
 #include "statuspanel/basestations/basestationupdatestart.h"
 
 #include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/basestationhost.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/system/firmwaremanifestquery.h"
 #include "tandril/internal/appcoreinternal.h"
@@ -27,6 +28,11 @@ QString ResolveFirmwarePath(uint64_t nHardwareId) {
 } // namespace
 
 bool StartBaseStationUpdate(uint64_t nHardwareId, const QString& strAddress) {
+    // The status app runs it in its firmware wizard, which pauses the system around it.
+    bool bStarted = false;
+    if (IBaseStationHost* pHost = GetBaseStationHost();
+        pHost && pHost->StartBaseStationRecovery(nHardwareId, strAddress, &bStarted))
+        return bStarted;
     if (s_bUpdateRunning) {
         LogInfo("Can not start firmware update at this time: there is already an update in "
                 "progress.\n");

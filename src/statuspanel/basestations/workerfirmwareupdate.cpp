@@ -133,7 +133,7 @@ void CQBaseStationControllerWorker::OnWorker_BaseStationFirmwareUpdate(
             }
             // A transfer that got under way is continued by the next attempt.
             if ((m_eLastProgress == DFUProgress_FirmwareImage &&
-                 (m_nLastProgressValue != 0 || eResult == BaseStationWireless_RadioRPC_Error)) ||
+                 (m_nLastProgressValue != 0 || eResult == BaseStationWireless_NRF_RPC_Error)) ||
                 m_eLastProgress == DFUProgress_SearchStarted ||
                 m_eLastProgress == DFUProgress_SearchEnded)
                 bMark = true;

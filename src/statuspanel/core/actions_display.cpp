@@ -5,6 +5,8 @@
 #include "statuspanel/core/refreshratestep.h"
 #include "statuspanel/core/statuspanelcontroller.h"
 
+#include "statuspanel/diagnostics/headsetview/window/headsetviewwindow.h"
+
 #include "statuspanel/window/dismissablewarnings.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "tandril/headsetview.h"
@@ -220,11 +222,14 @@ void CQStatusPanelController::SetHeadsetViewState(bool bVisible, int nDisplayMod
                            (nDisplayMode == HeadsetViewDisplayMode_Window ||
                             nDisplayMode == HeadsetViewDisplayMode_Fullscreen);
     const bool bDocked = bSystemShows && bVisible && nDisplayMode == HeadsetViewDisplayMode_Docked;
-    if (bInWindow || bDocked) {
-        // The mirror itself comes with the headset view window of the diagnostics windows.
-        LogInfo("[System] The headset view can not be shown %s in this build\n",
-                bDocked ? "in the status window" : "in its window");
-    }
+    if (m_pStatusWindow && !bDocked)
+        m_pStatusWindow->SetHeadsetViewVisible(false);
+    if (m_pHeadsetViewWindow && !bInWindow)
+        m_pHeadsetViewWindow->hide();
+    if (m_pStatusWindow && bDocked)
+        m_pStatusWindow->SetHeadsetViewVisible(true);
+    if (bInWindow)
+        ShowHeadsetViewWindow(nDisplayMode == HeadsetViewDisplayMode_Fullscreen);
 
     if (vr::IVRSettings* pSettings = vr::VRSettings(); bPersist && pSettings) {
         PersistHeadsetViewSetting("Failed to save mirror view visibility setting: %s\n",
@@ -252,6 +257,35 @@ void CQStatusPanelController::SetHeadsetViewState(bool bVisible, int nDisplayMod
         emit SIG_HeadsetViewEyeChanged();
 }
 
+void CQStatusPanelController::ShowHeadsetViewWindow(bool bFullscreen) {
+    if (!m_pHeadsetViewWindow) {
+        m_pHeadsetViewWindow = new CQHeadsetViewWindow(nullptr);
+        CQHeadsetViewWindow* pWindow = m_pHeadsetViewWindow;
+        const auto request = [this](bool bVisible, auto displayMode) {
+            return [this, bVisible, displayMode] {
+                SetHeadsetViewState(bVisible, displayMode(), m_nHeadsetViewEyeMode, true);
+            };
+        };
+        const auto fixed = [](int nMode) { return [nMode] { return nMode; }; };
+        connect(pWindow, &CQHeadsetViewWindow::SIG_ShouldEnterFullscreen, this,
+                request(true, fixed(HeadsetViewDisplayMode_Fullscreen)));
+        connect(pWindow, &CQHeadsetViewWindow::SIG_ShouldDock, this,
+                request(true, fixed(HeadsetViewDisplayMode_Docked)));
+        connect(pWindow, &CQHeadsetViewWindow::SIG_ShouldExitFullscreen, this,
+                request(true, [this] { return m_nHeadsetViewPreviousDisplayMode; }));
+        connect(pWindow, &QDialog::finished, this,
+                request(false, fixed(HeadsetViewDisplayMode_Window)));
+    }
+    m_pHeadsetViewWindow->show();
+    if (!m_bHeadsetViewVisible) {
+        m_pHeadsetViewWindow->raise();
+        m_pHeadsetViewWindow->setWindowState(m_pHeadsetViewWindow->windowState() &
+                                             ~Qt::WindowMinimized);
+        m_pHeadsetViewWindow->activateWindow();
+    }
+    m_pHeadsetViewWindow->SetFullscreen(bFullscreen);
+}
+
 void CQStatusPanelController::OnShowHeadsetView() {
     qDebug("CQStatusPanelController::OnShowHeadsetView");
     SetHeadsetViewState(true, m_nHeadsetViewDisplayMode, m_nHeadsetViewEyeMode, true);
@@ -263,11 +297,8 @@ void CQStatusPanelController::OnHideHeadsetView() {
 }
 
 void CQStatusPanelController::SetPerfGraphVisible(bool bVisible, bool bPersist) {
-    if (m_pStatusWindow) {
-        // The status window's performance graph comes with its device pages.
-        LogInfo("[System] The status window has no performance graph to %s in this build\n",
-                bVisible ? "show" : "hide");
-    }
+    if (m_pStatusWindow)
+        m_pStatusWindow->SetPerfGraphVisible(bVisible);
     vr::IVRSettings* pSettings = vr::VRSettings();
     if (!bPersist || !pSettings)
         return;

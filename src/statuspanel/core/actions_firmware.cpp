@@ -3,38 +3,24 @@
 
 #include "statuspanel/core/statuspanelcontroller.h"
 
+#include "statuspanel/firmware/firmwarewizard.h"
+
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/tandril_api.h"
-#include "vrcore/log.h"
 
 namespace {
 
-/// What the firmware wizard is asked to do.
-enum EFirmwareRecovery : int {
-    FirmwareRecovery_None = 0,
-    FirmwareRecovery_Headset = 1,
-    FirmwareRecovery_Sentrel = 2,
-    FirmwareRecovery_Controller = 3,
-    FirmwareRecovery_Dongle = 4,
-    FirmwareRecovery_DongleV2 = 5,
-    FirmwareRecovery_GenericTracker = 6,
-    FirmwareRecovery_SentrelV3 = 8,
-    FirmwareRecovery_OnyxaCamera = 9,
-};
-constexpr int k_nAllDevices = -1;
 /// The settings user interface's page for pairing devices.
 constexpr vr::EShowUIPage k_ePairingPage = vr::EShowUIPage(3);
 
-void StartFirmwareUpdate(int nDevice, EFirmwareRecovery eRecovery) {
-    // The firmware wizard comes with the firmware pages.
-    LogInfo("[System] The firmware wizard is not part of this build (device %d, recovery %d)\n",
-            nDevice, int(eRecovery));
+void StartFirmwareUpdate(int nDevice, EFirmwareRecoveryType eRecovery) {
+    CQVRFirmwareWizard::Instance()->StartFirmwareUpdate(nDevice, eRecovery);
 }
 
 } // namespace
 
 void CQStatusPanelController::OnFirmwareWizardAction() {
-    StartFirmwareUpdate(k_nAllDevices, FirmwareRecovery_None);
+    StartFirmwareUpdate(CQVRFirmwareWizard::k_nAllDevices, FirmwareRecovery_None);
 }
 
 void CQStatusPanelController::OnHMDFirmwareMandatoryUpdate() {
@@ -42,7 +28,7 @@ void CQStatusPanelController::OnHMDFirmwareMandatoryUpdate() {
 }
 
 void CQStatusPanelController::OnHMDFirmwareRecovery() {
-    StartFirmwareUpdate(0, FirmwareRecovery_Headset);
+    StartFirmwareUpdate(0, FirmwareRecovery_HMD);
 }
 
 void CQStatusPanelController::OnSentrelFirmwareRecovery() {

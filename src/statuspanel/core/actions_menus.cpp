@@ -2,7 +2,13 @@
 // system's settings pages, the web tools, About, knock-knock, recentering and a test crash.
 
 #include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/diagnostics/frametiming/frametimingwindow.h"
+#include "statuspanel/diagnostics/settings/diagnosticsframe.h"
+#include "statuspanel/diagnostics/settings/diagnosticswindow.h"
 
+#include "statuspanel/basestations/windows/basestationtester.h"
+#include "statuspanel/core/statuspanelwindowhub.h"
+#include "statuspanel/diagnostics/bugreporter.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/kit/aboutwindow.h"
@@ -78,9 +84,8 @@ void CQStatusPanelController::OnAboutToShowTrayMenu() {
     }
     if (m_pPlaylistMenuAction)
         m_pPlaylistMenuAction->setVisible(m_bShowPlaylistMenu);
-    // The bug reporter comes with the system report pages.
     if (QAction* pReport = GetMenuAction("MenuAction_ReportABug"))
-        pReport->setVisible(false);
+        pReport->setVisible(IsBugReporterAvailable(nullptr));
 }
 
 void CQStatusPanelController::OnAboutToShowDevicesMenu() {
@@ -179,12 +184,15 @@ void CQStatusPanelController::OnSystemReportReady() {
 }
 
 void CQStatusPanelController::OnDisplayFrameTimingAction() {
-    // The frame timing window comes with the diagnostics windows.
-    LogInfo("[System] The frame timing window is not part of this build\n");
+    if (!m_pFrameTimingWindow)
+        m_pFrameTimingWindow = new CQVRFrameTimingWindow();
+    m_pFrameTimingWindow->show();
+    m_pFrameTimingWindow->raise();
+    m_pFrameTimingWindow->activateWindow();
 }
 
 void CQStatusPanelController::OnReportABugAction() {
-    LogInfo("[System] The bug reporter is not part of this build\n");
+    StatusPanelBugReporter()->ShowBugReporter();
 }
 
 void CQStatusPanelController::OnCrashAction() {
@@ -205,12 +213,12 @@ void CQStatusPanelController::OnRecenterAction() {
 
 void CQStatusPanelController::OnBluetoothSettingsAction() {
     OnLegacySettingsAction();
-    LogInfo("[System] The settings window can not show its Bluetooth page in this build\n");
+    m_pLegacySettingsWindow->ShowPage(k_nBluetoothFrameId);
 }
 
 void CQStatusPanelController::OnBaseStationSettingsAction() {
     OnLegacySettingsAction();
-    LogInfo("[System] The settings window can not show its base-station page in this build\n");
+    m_pLegacySettingsWindow->ShowPage(k_nBaseStationFrameId);
 }
 
 void CQStatusPanelController::OnAboutAction() {
@@ -282,10 +290,11 @@ void CQStatusPanelController::OnConsoleClosed(vr::WebConsoleHandle_t hWebConsole
 void CQStatusPanelController::CheckDismissableWarningsAtInit() {
     CQVRStatusController* pStatus = CQVRStatusController::Instance();
     pStatus->CheckDismissableWarningsAtInit();
-    if (IsHeadsetDisplayInExtendedMode())
+    // A first setup has the headset's display to sort out anyway.
+    if (!IsFirstSetup() && IsHeadsetDisplayExtended())
         pStatus->AddDismissableWarning(DismissableWarning_DisplayInExtendedMode, {});
 }
 
 void CQStatusPanelController::CheckDismissableWarningsAtStartup() {
-    LogInfo("[System] The warning checks at start-up are not part of this build\n");
+    CQVRStatusController::Instance()->CheckWirelessReceivers();
 }

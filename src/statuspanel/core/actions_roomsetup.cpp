@@ -3,6 +3,7 @@
 
 #include "statuspanel/core/actionprompts.h"
 #include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/firmware/firmwarewizard.h"
 
 #include "statuspanel/runtime/vrcontroller.h"
 #include "tandril/applications.h"
@@ -273,10 +274,7 @@ void CQStatusPanelController::CheckFirmwareUpdateReminder() {
         if (pSystem->GetBoolTrackedDeviceProperty(unDevice, vr::Prop_Firmware_RemindUpdate_Bool,
                                                   &eError) &&
             eError == vr::TrackedProp_Success) {
-            // The firmware wizard comes with the firmware pages.
-            LogInfo("[System] Device %u has a firmware update; the firmware wizard is not part "
-                    "of this build\n",
-                    unDevice);
+            CQVRFirmwareWizard::Instance()->ShowUpdateReminder();
             return;
         }
     }

@@ -194,6 +194,7 @@ void CQStatusPanelController::OnStartConnectingState() {
 void CQStatusPanelController::OnTenSecondsSinceStartup() {
     LogInfo("[System] System is running for 10 seconds.\n");
     m_bTenSecondsElapsed = true;
+    CQVRStatusController::Instance()->CheckWirelessReceivers();
     CQVRStatusController::Instance()->CheckStreamingAudioEndpoint();
     if (m_eSystemState == LumetraSystemState_Connecting && !m_bSetupModeSwitch && !m_bInTransition)
         SetSystemState(LumetraSystemState_NotReady);

@@ -1,6 +1,7 @@
 #include "statuspanel/core/statuspanelbasestationhost.h"
 
 #include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/firmware/firmwarewizard.h"
 #include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
 
 CStatusPanelBaseStationHost& CStatusPanelBaseStationHost::Instance() {
@@ -26,4 +27,11 @@ bool CStatusPanelBaseStationHost::IsSystemPaused() const {
 
 QWidget* CStatusPanelBaseStationHost::GetStatusWindow() const {
     return CQStatusPanelController::Instance()->GetStatusWindow();
+}
+
+bool CStatusPanelBaseStationHost::StartBaseStationRecovery(uint64_t nHardwareId,
+                                                           const QString& strAddress,
+                                                           bool* pbStarted) {
+    *pbStarted = CQVRFirmwareWizard::Instance()->StartBaseStationRecovery(nHardwareId, strAddress);
+    return true;
 }

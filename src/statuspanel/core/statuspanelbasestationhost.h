@@ -14,4 +14,6 @@ public:
     bool IsSystemStartingUp() const override;
     bool IsSystemPaused() const override;
     QWidget* GetStatusWindow() const override;
+    bool StartBaseStationRecovery(uint64_t nHardwareId, const QString& strAddress,
+                                  bool* pbStarted) override;
 };

@@ -1,8 +1,16 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 
 #include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/showandactivatewindow.h"
 #include "statuspanel/core/statuspanelbasestationhost.h"
+#include "statuspanel/core/statuspanelhostadapter.h"
 #include "statuspanel/core/statuspanelwindowhub.h"
+#include "statuspanel/diagnostics/frametiming/framelistener.h"
+#include "statuspanel/diagnostics/frametiming/frameperfstats.h"
+#include "statuspanel/diagnostics/frametiming/frametimingwindow.h"
+#include "statuspanel/diagnostics/frametiming/timinghistory.h"
+#include "statuspanel/diagnostics/settings/diagnosticswindow.h"
+#include "statuspanel/diagnostics/systemreportinputs.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
 #include "statuspanel/core/menutable.h"
@@ -66,6 +74,7 @@ CQStatusPanelController::CQStatusPanelController()
       m_pNewsRequestManager(new QNetworkAccessManager(this)) {
     RegisterStatusMetaTypes();
     IStatusAppActions::Set(this);
+    IStatusPanelHost::Set(&CStatusPanelHostAdapter::Instance());
     RegisterSystemStateMetaType();
     ReadSwitches(QCoreApplication::arguments());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CQStatusPanelController::OnAboutToQuit);
@@ -74,6 +83,7 @@ CQStatusPanelController::CQStatusPanelController()
 
 CQStatusPanelController::~CQStatusPanelController() {
     IStatusAppActions::Set(nullptr);
+    IStatusPanelHost::Set(nullptr);
     if (!m_openWebConsoles.isEmpty())
         GetProcessLog()->RemoveListener(this);
     static_cast<void>(m_mailbox.Unregister());
@@ -182,17 +192,31 @@ void CQStatusPanelController::ConnectSignals() {
     connect(pStatus, &S::SIG_VREvent_UserInterfaceSectionSettingChanged, this,
             &C::OnUserInterfaceSectionSettingChanged);
     connect(pRuntime, &CQVRController::SIG_VRInitSuccess, this, &C::OnPowerSettingsHaveChanged);
+    connect(pRuntime, &CQVRController::SIG_VRInitSuccess, this, &C::StartFrameTiming);
     connect(pStatus, &S::SIG_VREvent_PowerSettingsHaveChanged, this,
             &C::OnPowerSettingsHaveChanged);
     connect(pRuntime, &CQVRController::SIG_QuarnConnectFinished, this, &C::OnQuarnConnectFinished);
     connect(m_pNewsRequestManager, &QNetworkAccessManager::finished, this, &C::OnNewsLoaded);
     connect(pStatus, &S::SIG_VREvent_ChaperoneDataHasChanged, this, &C::OnChaperoneDataHasChanged);
+    connect(pStatus, &S::SIG_StatusWindowUpdateRequested, this, &C::UpdateStatusWindow);
     connect(this, &C::SIG_SetupCompleted, this, &C::OnSetupCompleted);
     connect(this, &C::SIG_SetupEnded, this, &C::OnSetupEnded);
     CQVRMessageBox::SetShownCallback([this] { OnVRMessageBoxWasShown(); });
 }
 
 void CQStatusPanelController::InitStartup() {
+    // The system report shows the frame-drop summary of the frame-timing history, and which base
+    // stations the base-station manager knows.
+    SetSystemReportHooks(
+        {.performanceSummary = [] { return CVRFramePerfStats::Instance()->GetSummary(); },
+         .baseStationNames =
+             [] {
+                 std::optional<QStringList> names;
+                 CQBaseStationController* pStations = CQBaseStationController::Instance();
+                 if (pStations->IsInitialized())
+                     pStations->GetBaseStationNames(names.emplace());
+                 return names;
+             }});
     if (!m_bSetupMode)
         InitTrayAndStatusWindow();
     // The connection holds the event loop until the system is up, which takes seconds: the tray
@@ -205,12 +229,14 @@ void CQStatusPanelController::StartRuntimeConnection() {
     CQVRStatusController* pStatus = CQVRStatusController::Instance();
     pRuntime->Start(QCoreApplication::arguments());
     pStatus->Init();
+    CheckDismissableWarningsAtInit();
     pRuntime->BecomeMasterProcess();
 
     if (vr::VRSystem() && !m_webHelperState.Init()) {
         LogInfo("Unable to initialize WebShell shared state\n");
     }
     pStatus->StartStatusChecks();
+    CheckDismissableWarningsAtStartup();
     m_pAudioController->Init();
 
     if (!m_bSetupModeSwitch) {
@@ -275,7 +301,7 @@ LumetraSystemState_t CQStatusPanelController::GetSystemState() {
     return Instance()->m_eSystemState;
 }
 
-bool CQStatusPanelController::IsInSetupMode() {
+bool CQStatusPanelController::IsInSetup() {
     const CQStatusPanelController* pController = Instance();
     return pController->m_bSetupMode ||
            pController->m_eSystemState == LumetraSystemState_Installing;
@@ -304,7 +330,7 @@ bool CQStatusPanelController::IsSystemShuttingDown() {
     return eState == LumetraSystemState_Shutdown || eState == LumetraSystemState_ShutdownRequested;
 }
 
-bool CQStatusPanelController::IsHeadsetDisplayInExtendedMode() {
+bool CQStatusPanelController::IsHeadsetDisplayExtended() {
     vr::IVRSystem* pSystem = vr::VRSystem();
     if (!pSystem || !pSystem->IsTrackedDeviceConnected(vr::k_unTrackedDeviceIndex_Hmd) ||
         !pSystem->IsDisplayOnDesktop()) {
@@ -348,6 +374,8 @@ void CQStatusPanelController::CreateStatusWindow() {
                 pWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
             });
     m_pStatusWindow->SetSystemTrayIcon(m_pTrayIcon);
+    connect(this, &CQStatusPanelController::SIG_DesktopStylesheetHasChanged, m_pStatusWindow,
+            &CQLumetraStatusWindow::OnDesktopStylesheetHasChanged);
     m_pStatusWindow->ShowDisplayState(m_eSystemState, GetSystemStateText(m_eSystemState));
     connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,
             [pWindow = m_pStatusWindow.data()](LumetraSystemState_t, LumetraSystemState_t eNew) {
@@ -356,7 +384,28 @@ void CQStatusPanelController::CreateStatusWindow() {
 }
 
 void CQStatusPanelController::OnLegacySettingsAction() {
-    LogInfo("[System] The settings window is not part of this build\n");
+    if (!m_pLegacySettingsWindow) {
+        m_pLegacySettingsWindow = new CQDiagnosticsWindow();
+        m_pLegacySettingsWindow->setWindowFlags(m_pLegacySettingsWindow->windowFlags() &
+                                                ~Qt::WindowContextHelpButtonHint);
+    }
+    ShowAndActivateWindow(m_pLegacySettingsWindow);
+}
+
+bool CQStatusPanelController::OpenConfigureBaseStations() {
+    OnLegacySettingsAction();
+    return m_pLegacySettingsWindow->OpenConfigureBaseStations();
+}
+
+bool CQStatusPanelController::OpenContinueBaseStationUpdate() {
+    OnLegacySettingsAction();
+    return m_pLegacySettingsWindow->OpenContinueBaseStationUpdate();
+}
+
+void CQStatusPanelController::StartFrameTiming() {
+    CQVRFrameListener::Instance()->Start();
+    CVRFramePerfStats::Instance()->Enable();
+    CVRTimingHistory::Instance()->UpdateStateFromSettings();
 }
 
 void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
@@ -369,7 +418,10 @@ void CQStatusPanelController::OpenSystemReportForAutoGeneration() {
 }
 
 void CQStatusPanelController::HideAllNonEssentialWindows() {
-    // The settings and frame timing windows are not part of this build.
+    if (m_pLegacySettingsWindow)
+        m_pLegacySettingsWindow->hide();
+    if (m_pFrameTimingWindow)
+        m_pFrameTimingWindow->hide();
     if (m_pSystemReportWindow)
         m_pSystemReportWindow->hide();
     if (m_pPlaylistEditor)
@@ -393,6 +445,13 @@ void CQStatusPanelController::OnUserInterfaceSectionSettingChanged() {
 void CQStatusPanelController::OnVRMessageBoxWasShown() {
     if (m_pStatusWindow)
         m_pStatusWindow->ReassertTopmost();
+}
+
+void CQStatusPanelController::UpdateStatusWindow() {
+    if (!m_pStatusWindow || !m_pStatusWindow->isEnabled())
+        return;
+    m_pStatusWindow->OnUpdateStatusAlertAndDismissableWarning();
+    m_pStatusWindow->UpdateApplicationLabel();
 }
 
 void CQStatusPanelController::RefreshStatusWindowAlerts() {

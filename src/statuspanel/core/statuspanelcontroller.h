@@ -54,14 +54,14 @@ public:
     // The state machine. A request made while another change runs is dropped.
     void SetSystemState(LumetraSystemState_t eNewState);
     static LumetraSystemState_t GetSystemState();
-    static bool IsInSetupMode();
+    static bool IsInSetup();
     static bool IsFirstSetup();
     /// Off, Ready, NotReady, Connecting or Standby: the status window offers its menu only then.
     static bool IsSystemInNormalState();
     static bool IsSystemPaused();
     static bool IsSystemRestarting();
     static bool IsSystemShuttingDown();
-    static bool IsHeadsetDisplayInExtendedMode();
+    static bool IsHeadsetDisplayExtended();
 
     /// The tray's menu, which the status window's menu button carries too.
     static QMenu* GetMainMenu();
@@ -71,6 +71,9 @@ public:
     void RestoreStatusWindowVisibility();
     void RestoreWindowVisibility();
     Q_INVOKABLE void RefreshStatusWindowAlerts();
+    /// The status window's alert, its row of dismissable warnings and its application line,
+    /// anew; nothing while it is missing or disabled.
+    void UpdateStatusWindow();
     void ShowPlaylistPlayer(bool bActivate);
     Q_INVOKABLE void OpenSystemReportForAutoGeneration();
     Q_INVOKABLE void EmitSetupEnded();
@@ -118,7 +121,6 @@ public:
     int GetHeadsetViewEyeMode() const { return m_nHeadsetViewEyeMode; }
 
     // What the device buttons' menus ask of the app.
-    QObject* GetActionsObject() override { return this; }
     bool IsHeadsetViewShown() const override { return m_bHeadsetViewVisible; }
     void ShowHeadsetView(bool bShow) override {
         SetHeadsetViewState(bShow, m_nHeadsetViewDisplayMode, m_nHeadsetViewEyeMode, true);
@@ -238,10 +240,13 @@ public slots:
     void OnReportABugAction();
     void OnCrashAction();
     void OnRecenterAction();
-    void OnBluetoothSettingsAction();
-    void OnBaseStationSettingsAction();
+    void OnBluetoothSettingsAction() override;
+    void OnBaseStationSettingsAction() override;
+    /// Deep links into the settings window's base-station page; false while Bluetooth is off.
+    bool OpenConfigureBaseStations();
+    bool OpenContinueBaseStationUpdate();
     void OnAboutAction();
-    void OnShowKnockKnockAction();
+    void OnShowKnockKnockAction() override;
     void OnDoKnockKnockAction();
     void OnIconActivated(QSystemTrayIcon::ActivationReason eReason);
     void OnStatusMinimizeToTrayChanged(bool bStatusMinimizeToTray);
@@ -292,6 +297,9 @@ public slots:
     void OnUserInterfaceSectionSettingChanged();
     void OnVRMessageBoxWasShown();
     void OnPerfGraphTimer();
+    /// Once the runtime is connected: the frame listener polls, the statistics count, and the
+    /// history reads its settings.
+    void StartFrameTiming();
     void OnToggleHeadsetView();
     void OnToggleDashboardAction();
     void OnIdentifyControllerHelper();
@@ -334,7 +342,7 @@ public slots:
     void RestartSystem(const QString& sExecutable = {}, const QString& sArguments = {},
                        const QString& sWorkingDirectory = {});
     void RestartSelf();
-    void OnRebootHMDUserCanCancel();
+    void OnRebootHMDUserCanCancel() override;
     void InitiateSystemShutdown();
     void OnWaitForFinalInteractions();
 
@@ -358,6 +366,8 @@ private:
                       int32_t nLevel, const char* pchLine) override;
 
     void ReadSwitches(const QStringList& arguments);
+    /// Makes the headset view window on first use, with its four requests connected.
+    void ShowHeadsetViewWindow(bool bFullscreen);
     void ConnectSignals();
     void StartSecondInstanceSegment();
     void CreateMenuActions();

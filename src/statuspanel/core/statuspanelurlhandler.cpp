@@ -3,6 +3,8 @@
 #include "os/names.h"
 #include "outside/quarnapi.h"
 #include "statuspanel/core/controlpanelprograms.h"
+#include "statuspanel/diagnostics/frametiming/timinghistory.h"
+#include "statuspanel/firmware/firmwarewizard.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/playlists/playlistcontroller.h"
 #include "statuspanel/runtime/vrcontroller.h"
@@ -146,6 +148,10 @@ constexpr std::array k_controllerOperations = {
     "OnSwitchRefreshRate()",
     "OnSetAsDefaultXrRuntime()",
     "RefreshStatusWindowAlerts()",
+    "OnBluetoothSettingsAction()",
+    "OnBaseStationSettingsAction()",
+    "OpenConfigureBaseStations()",
+    "OpenContinueBaseStationUpdate()",
 };
 
 /// The warnings that links name by their path, compared in any case.
@@ -154,13 +160,13 @@ struct NamedWarning_t {
     EDismissableWarning eWarning;
 };
 constexpr std::array k_namedWarnings = {
-    NamedWarning_t{"/runtutorialagain", 1ull << 0},
-    NamedWarning_t{"/basestationstoofarapart", 1ull << 1},
-    NamedWarning_t{"/opticalbasestationsyncwarning", 1ull << 2},
-    NamedWarning_t{"/basestationsinglebasemodehint", 1ull << 3},
-    NamedWarning_t{"/windowsaerodisabled", 1ull << 14},
-    NamedWarning_t{"/windows8", 1ull << 15},
-    NamedWarning_t{"/displayinextendedmode", DismissableWarning_DisplayInExtendedMode},
+    NamedWarning_t{"/RunTutorialAgain", 1ull << 0},
+    NamedWarning_t{"/BasestationsTooFarApart", 1ull << 1},
+    NamedWarning_t{"/OpticalBasestationSyncWarning", 1ull << 2},
+    NamedWarning_t{"/BasestationSingleBaseModeHint", 1ull << 3},
+    NamedWarning_t{"/WindowsAeroDisabled", 1ull << 14},
+    NamedWarning_t{"/Windows8", 1ull << 15},
+    NamedWarning_t{"/DisplayInExtendedMode", DismissableWarning_DisplayInExtendedMode},
 };
 
 std::optional<EDismissableWarning> FindNamedWarning(const QString& sPath) {
@@ -186,8 +192,6 @@ constexpr std::array k_driverPrompts = {
 constexpr EDismissableWarning k_newDriverInstalled = 1ull << 20;
 constexpr EDismissableWarning k_streamingAudioEndpointDisabled = 1ull << 44;
 
-constexpr int k_nBluetoothSettingsPage = 105;
-constexpr int k_nBaseStationSettingsPage = 106;
 constexpr int k_nHighestInitErrorCode = 2000;
 constexpr int k_nTestErrorStatus = -101;
 constexpr unsigned long k_ulHdcpSettleMs = 100;
@@ -320,17 +324,34 @@ void CQStatusPanelURLHandler::OnOpen(const QUrl&, const QString&, const QString&
             return;
         }
     }
-    int nPage = 0;
-    if (strPath == QLatin1String("/settings/bluetooth"))
-        nPage = k_nBluetoothSettingsPage;
-    else if (strPath.startsWith(QLatin1String("/settings/basestation")))
-        nPage = k_nBaseStationSettingsPage;
-    else
+    if (strPath == QLatin1String("/settings/bluetooth")) {
+        CallController("OnBluetoothSettingsAction");
         return;
-    CallController("OnLegacySettingsAction");
-    // The settings window and its pages come with the diagnostics windows.
-    LogInfo("[URL] The settings window can not show page %d (%s) in this build\n", nPage,
-            strPath.toUtf8().constData());
+    }
+    struct DeepLink_t {
+        const char* pchPath;
+        const char* pchOperation;
+        const char* pchTitle;
+        const char* pchText;
+    };
+    static constexpr std::array k_deepLinks = {
+        DeepLink_t{"/settings/basestation/configurechannels", "OpenConfigureBaseStations",
+                   "BS20_ConfigureChannel_Title", "BS20_ConfigureChannel_BluetoothRequired"},
+        DeepLink_t{"/settings/basestation/recovery", "OpenContinueBaseStationUpdate",
+                   "BS20_UpdateRecovery_Title", "BS20_UpdateRecovery_BluetoothRequired"},
+    };
+    if (!strPath.startsWith(QLatin1String("/settings/basestation")))
+        return;
+    CallController("OnBaseStationSettingsAction");
+    for (const DeepLink_t& link : k_deepLinks) {
+        if (strPath != QLatin1String(link.pchPath))
+            continue;
+        bool bOpened = false;
+        if (CallController(link.pchOperation, Q_RETURN_ARG(bool, bOpened)) && !bOpened)
+            ShowInformation(Translate(link.pchTitle), Translate(link.pchText),
+                            "icons:messagebox_warning.png");
+        return;
+    }
 }
 
 void CQStatusPanelURLHandler::OnQuit(const QUrl&, const QString&, const QString&) {
@@ -520,19 +541,17 @@ void CQStatusPanelURLHandler::OnPairingWizard(const QUrl&, const QString&, const
 }
 
 void CQStatusPanelURLHandler::OnTiming(const QUrl&, const QString&, const QString& strPath) {
-    if (strPath == QLatin1String("/saveframestodisk")) {
-        // The frame-timing history comes with the frame-timing window.
-        LogInfo("[URL] No frame-timing history to save as VRFrames\n");
-    }
+    if (strPath == QLatin1String("/saveframestodisk"))
+        CVRTimingHistory::Instance()->SaveFrames(QStringLiteral("VRFrames"));
 }
 
 void CQStatusPanelURLHandler::OnFirmwareUpdate(const QUrl& url, const QString&,
                                                const QString& strPath) {
-    // The firmware wizard comes with the firmware pages; until then its start is logged.
     if (strPath == QLatin1String("/needswireless"))
-        LogInfo("[URL] No firmware wizard to say that wireless services are needed\n");
+        CQVRFirmwareWizard::ShowWirelessServicesRequired();
     else
-        LogInfo("[URL] No firmware wizard to update device %u\n", GetIndex(url));
+        CQVRFirmwareWizard::Instance()->StartFirmwareUpdate(int(GetIndex(url)),
+                                                            FirmwareRecovery_None);
 }
 
 void CQStatusPanelURLHandler::OnPowerOff(const QUrl& url, const QString&, const QString&) {

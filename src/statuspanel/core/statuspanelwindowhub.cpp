@@ -4,6 +4,7 @@
 #include "statuspanel/basestations/windows/basestationtester.h"
 #include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/core/systemstate.h"
+#include "statuspanel/diagnostics/bugreporter.h"
 
 CStatusPanelWindowHub& CStatusPanelWindowHub::Instance() {
     static CStatusPanelWindowHub s_hub;
@@ -31,8 +32,7 @@ bool CStatusPanelWindowHub::IsRoomSetupRunning() const {
 }
 
 bool CStatusPanelWindowHub::HoldsStatusFrames() const {
-    return CQStatusPanelController::IsInSetupMode() ||
-           CQStatusPanelController::IsSystemRestarting() ||
+    return CQStatusPanelController::IsInSetup() || CQStatusPanelController::IsSystemRestarting() ||
            CQStatusPanelController::IsSystemShuttingDown() ||
            CQStatusPanelController::IsSystemPaused();
 }
@@ -55,6 +55,22 @@ bool CStatusPanelWindowHub::RequestSystemShutdown() {
 
 void CStatusPanelWindowHub::ToggleHeadsetView() {
     CQStatusPanelController::Instance()->OnToggleHeadsetView();
+}
+
+CQVRBugReporter* StatusPanelBugReporter() {
+    static CQVRBugReporter* s_pReporter = [] {
+        CQVRBugReporter* pReporter = CQVRBugReporter::Instance();
+        QObject::connect(CQStatusPanelController::Instance(),
+                         &CQStatusPanelController::SIG_LumetraSystemStateChanged, pReporter,
+                         &CQVRBugReporter::OnLumetraSystemStateChanged);
+        return pReporter;
+    }();
+    return s_pReporter;
+}
+
+void CStatusPanelWindowHub::ShowBugReporter() {
+    if (IsBugReporterAvailable(StatusPanelBugReporter()))
+        StatusPanelBugReporter()->ShowBugReporter();
 }
 
 void CStatusPanelWindowHub::ShowBaseStationTester() {

@@ -4,6 +4,11 @@
 
 /// What the status window asks of the status app: the app's state machine, its start-up switches
 /// and the actions of the window's shortcuts and close button.
+class CQVRBugReporter;
+
+/// The process's bug reporter, told of every change of the system state.
+CQVRBugReporter* StatusPanelBugReporter();
+
 class CStatusPanelWindowHub final : public IStatusWindowHub {
 public:
     /// Made on first use; handed to the status window by the app's controller.
@@ -21,4 +26,5 @@ public:
     bool RequestSystemShutdown() override;
     void ToggleHeadsetView() override;
     void ShowBaseStationTester() override;
+    void ShowBugReporter() override;
 };

@@ -5,9 +5,13 @@
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/core/secondinstancereceiver.h"
 #include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/diagnostics/frametiming/frameperfstats.h"
+#include "statuspanel/diagnostics/frametiming/timinghistory.h"
+#include "statuspanel/firmware/reboot/headsetrebootchoice.h"
 #include "statuspanel/kit/vrmessagebox.h"
 #include "statuspanel/overlay/headsetwarning.h"
 #include "statuspanel/runtime/vrcontroller.h"
+#include "statuspanel/window/statuspanelhost.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "tandril/controlpanel.h"
 #include "tandril/tandril_api.h"
@@ -324,9 +328,25 @@ void CQStatusPanelController::RequestRestart(bool bRestartSelf, const QString& s
     SetSystemState(LumetraSystemState_Restart);
 }
 
+namespace {
+
+/// The headset's model, which picks the helper that restarts it.
+QString ReadHeadsetControllerType() {
+    vr::IVRSystem* pSystem = vr::VRSystem();
+    if (!pSystem)
+        return {};
+    char rchType[256] = {};
+    vr::ETrackedPropertyError eError = vr::TrackedProp_Success;
+    pSystem->GetStringTrackedDeviceProperty(vr::k_unTrackedDeviceIndex_Hmd,
+                                            vr::Prop_ControllerType_String, rchType,
+                                            sizeof(rchType), &eError);
+    return eError == vr::TrackedProp_Success ? QString::fromUtf8(rchType) : QString();
+}
+
+} // namespace
+
 bool CQStatusPanelController::CanRebootHeadset() const {
-    // No headset of this system has a reboot helper.
-    return false;
+    return ChooseHeadsetRebootHelper(ReadHeadsetControllerType()) != EHeadsetRebootHelper::None;
 }
 
 void CQStatusPanelController::OnRebootHMDUserCanCancel() {
@@ -334,7 +354,14 @@ void CQStatusPanelController::OnRebootHMDUserCanCancel() {
                            Translate("RebootWhileAppRunning_Format"))) {
         return;
     }
-    RestartSystem();
+    const EHeadsetRebootHelper eHelper = ChooseHeadsetRebootHelper(ReadHeadsetControllerType());
+    // The reboot window pauses and restarts the runtime through the host.
+    if (eHelper == EHeadsetRebootHelper::None || !IStatusPanelHost::Get()) {
+        RestartSystem();
+        return;
+    }
+    auto* pWindow = new CQRebootHelper(MakeHeadsetRebootHelper(eHelper));
+    pWindow->StartRebootSequence();
 }
 
 QStringList CQStatusPanelController::GetRestartCommandLine() const {
@@ -408,6 +435,8 @@ void CQStatusPanelController::Shutdown() {
     // The headset view's state is applied once more after this, and the timers would reach the
     // objects deleted here: both see null pointers and stopped timers.
     StopControllerTimers();
+    CVRTimingHistory::Instance()->OnShutdown();
+    CVRFramePerfStats::Instance()->LogDropReport();
     RestorePowerScheme();
     m_pAudioController->Shutdown();
     m_webHelperState.Close();

@@ -1,6 +1,8 @@
 #include "statuspanel/diagnostics/diagnosticsexplanationlabel.h"
 
+#include "statuspanel/diagnostics/diagnosticslinks.h"
+
 CQDiagnosticsExplanationLabel::CQDiagnosticsExplanationLabel(QWidget* pParent) : QLabel(pParent) {
-    setOpenExternalLinks(true);
+    RouteDiagnosticsLinks(this);
     ensurePolished();
 }

@@ -1,6 +1,8 @@
 #include "statuspanel/diagnostics/diagnosticsheaderlabel.h"
 
+#include "statuspanel/diagnostics/diagnosticslinks.h"
+
 CQDiagnosticsHeaderLabel::CQDiagnosticsHeaderLabel(QWidget* pParent) : QLabel(pParent) {
-    setOpenExternalLinks(true);
+    RouteDiagnosticsLinks(this);
     ensurePolished();
 }

@@ -1,6 +1,6 @@
 #include "statuspanel/diagnostics/diagnosticshorizontaldivider.h"
 
-CQDiagnosticsHorizontalDivider::CQDiagnosticsHorizontalDivider(QWidget* pParent) : QFrame(pParent) {
-    setFrameShape(QFrame::HLine);
-    setFrameShadow(QFrame::Plain);
+CQDiagnosticsHorizontalDivider::CQDiagnosticsHorizontalDivider(QWidget* pParent)
+    : CQWindowTitleDivider(pParent) {
+    ensurePolished();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QFrame>
+#include "statuspanel/kit/windowtitledivider.h"
 
-/// A line across a window between two sections, coloured by the style sheet.
-class CQDiagnosticsHorizontalDivider : public QFrame {
+/// Two lines across a window between two sections, one row apart, in the colours that the style
+/// sheet gives as `upper_line_color` and `lower_line_color`; a class of its own for the style
+/// sheet, whose colours are in place once it is made.
+class CQDiagnosticsHorizontalDivider : public CQWindowTitleDivider {
     Q_OBJECT
 public:
     explicit CQDiagnosticsHorizontalDivider(QWidget* pParent = nullptr);

@@ -4,8 +4,8 @@
 #include <QLabel>
 
 /// A label that shows one link in the colour that the style sheet gives as `link_color`.
-/// External links open in the desktop's browser unless switched off; the windows that act on a
-/// link themselves take linkActivated.
+/// Web links and the status app's commands open in the desktop's handler, nothing else; the
+/// windows that act on a link themselves take linkActivated.
 class CQDiagnosticsLinkLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QColor link_color MEMBER m_linkColor)

@@ -1,6 +1,7 @@
 #include "systemreportwindow.h"
 
 #include "supporttooldroparea.h"
+#include "systemreportinputs.h"
 #include "systemreporttextbrowser.h"
 #include "systemreportworker.h"
 
@@ -23,6 +24,7 @@
 #include <QSettings>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -90,14 +92,27 @@ QString ReplaceTokens(QString sText) {
 
 CQVRSystemReportWindow::CQVRSystemReportWindow(QWidget* pParent, Qt::WindowFlags flags,
                                                const QString& sContent, bool bAutoGenerate)
-    : QDialog(pParent, flags), m_pWorker(std::make_unique<CQSystemReportWorker>()),
-      m_bAutoGenerate(bAutoGenerate) {
+    : QDialog(pParent, flags), m_bAutoGenerate(bAutoGenerate) {
     setObjectName(QStringLiteral("SystemReportWindow"));
-    setWindowTitle(tr("System Report"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    if (m_bAutoGenerate) {
+        // A person waits for it; only its creator ends it.
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
+        setWindowFlag(Qt::CustomizeWindowHint, true);
+    }
+    setWindowTitle(tr("System Report"));
     BuildPages();
+    OnShowProgressUI();
+    if (m_bAutoGenerate) {
+        setFixedSize(k_autoGenerationSize);
+    } else {
+        resize(k_normalSize);
+        QSettings settings;
+        settings.setValue(k_pchVisibleKey, true);
+        restoreGeometry(settings.value(k_pchGeometryKey).toByteArray());
+    }
 
-    m_workerThread.setObjectName(QStringLiteral("SystemReportWorker"));
+    m_pWorker = std::make_unique<CQSystemReportWorker>();
     m_pWorker->moveToThread(&m_workerThread);
     connect(this, &CQVRSystemReportWindow::SIG_ParseString, m_pWorker.get(),
             &CQSystemReportWorker::DoParseString);
@@ -109,30 +124,29 @@ CQVRSystemReportWindow::CQVRSystemReportWindow(QWidget* pParent, Qt::WindowFlags
             &CQVRSystemReportWindow::OnAcquiringDone);
     connect(m_pWorker.get(), &CQSystemReportWorker::SIG_UpdateProgressLabel, this,
             &CQVRSystemReportWindow::OnUpdateProgressLabel);
-    m_workerThread.start(QThread::InheritPriority);
 
     if (m_bAutoGenerate) {
-        setWindowFlag(Qt::WindowCloseButtonHint, false);
-        setFixedSize(k_autoGenerationSize);
-        setModal(true);
         show();
         raise();
         activateWindow();
-    } else {
-        resize(k_normalSize);
-        QSettings settings;
-        settings.setValue(k_pchVisibleKey, true);
-        restoreGeometry(settings.value(k_pchGeometryKey).toByteArray());
+        setModal(true);
     }
-    OnShowProgressUI();
+    m_workerThread.setObjectName(QStringLiteral("SystemReportWorker"));
+    m_workerThread.start(QThread::InheritPriority);
+    // The thread has not run any request yet, so the record is free.
+    m_pWorker->ResetData();
     if (!sContent.isEmpty()) {
         m_sRawText = sContent;
-        m_pStatusLabel->setText(tr("SystemReport_Progress_ParseReport"));
         emit SIG_ParseString(sContent);
     } else {
         ClearAll();
-        emit SIG_AcquireData();
+        RequestReport();
     }
+}
+
+void CQVRSystemReportWindow::RequestReport() {
+    m_pWorker->SetInputs(CaptureSystemReportInputs());
+    emit SIG_AcquireData();
 }
 
 CQVRSystemReportWindow::~CQVRSystemReportWindow() {
@@ -142,6 +156,7 @@ CQVRSystemReportWindow::~CQVRSystemReportWindow() {
 
 CQVRSystemReportTextBrowser* CQVRSystemReportWindow::AddBrowser(QWidget* pParent) {
     auto* pBrowser = new CQVRSystemReportTextBrowser(pParent);
+    pBrowser->setFrameShape(QFrame::NoFrame);
     CQVRSystemReportTextBrowser::SetTabStops(*pBrowser);
     m_browsers.push_back(pBrowser);
     connect(pBrowser, &CQVRSystemReportTextBrowser::SIG_ZoomHappened, this,
@@ -151,14 +166,17 @@ CQVRSystemReportTextBrowser* CQVRSystemReportWindow::AddBrowser(QWidget* pParent
 
 void CQVRSystemReportWindow::BuildPages() {
     auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
 
     m_pProgressPage = new QWidget(this);
     auto* pProgressLayout = new QVBoxLayout(m_pProgressPage);
+    pProgressLayout->setContentsMargins(0, 0, 0, 0);
     auto* pBusy = new QProgressBar(m_pProgressPage);
     pBusy->setRange(0, 0);
     pBusy->setFixedWidth(k_nBusyBarWidth);
     m_pStatusLabel = new QLabel(m_pProgressPage);
     m_pStatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    m_pStatusLabel->setAlignment(Qt::AlignCenter);
     pProgressLayout->addStretch();
     pProgressLayout->addWidget(pBusy, 0, Qt::AlignHCenter);
     pProgressLayout->addWidget(m_pStatusLabel, 0, Qt::AlignHCenter);
@@ -179,7 +197,8 @@ void CQVRSystemReportWindow::BuildPages() {
     m_pDevicesView = AddBrowser(m_pTabs);
     m_pTabs->addTab(m_pDevicesView, tr("SystemReport_Devices"));
     m_pUsbView = AddBrowser(m_pTabs);
-    m_pUsbView->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pUsbView->setReadOnly(true);
+    m_pUsbView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_pTabs->addTab(m_pUsbView, tr("SystemReport_USB"));
 
     BuildConfigurationPage();
@@ -195,9 +214,12 @@ void CQVRSystemReportWindow::BuildPages() {
 void CQVRSystemReportWindow::BuildConfigurationPage() {
     m_pConfigurationPage = new QWidget(m_pTabs);
     auto* pConfigLayout = new QVBoxLayout(m_pConfigurationPage);
+    pConfigLayout->setContentsMargins(0, 0, 0, 0);
     auto* pConfigTop = new QHBoxLayout;
     m_pConfigRowList = new QListWidget(m_pConfigurationPage);
     m_pConfigRowList->setMaximumSize(k_nConfigListWidth, k_nListHeight);
+    m_pConfigRowList->setFrameShape(QFrame::NoFrame);
+    m_pConfigRowList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pConfigSummaryView = AddBrowser(m_pConfigurationPage);
     m_pConfigSummaryView->setMaximumHeight(k_nListHeight);
     pConfigTop->addWidget(m_pConfigRowList);
@@ -213,6 +235,7 @@ void CQVRSystemReportWindow::BuildConfigurationPage() {
 void CQVRSystemReportWindow::BuildLogsPage() {
     m_pLogsPage = new QWidget(m_pTabs);
     auto* pLogsLayout = new QVBoxLayout(m_pLogsPage);
+    pLogsLayout->setContentsMargins(0, 0, 0, 0);
     auto* pLogsTop = new QHBoxLayout;
     m_pLogFileList = new QListWidget(m_pLogsPage);
     m_pLogFileList->setObjectName(QStringLiteral("LogFileList"));
@@ -220,6 +243,8 @@ void CQVRSystemReportWindow::BuildLogsPage() {
     m_pLogEntryList->setObjectName(QStringLiteral("LogEntryList"));
     for (QListWidget* pList : {m_pLogFileList, m_pLogEntryList}) {
         pList->setFixedWidth(k_nLogListWidth);
+        pList->setFrameShape(QFrame::NoFrame);
+        pList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         pList->setMaximumHeight(k_nListHeight);
         pLogsTop->addWidget(pList);
     }
@@ -239,9 +264,11 @@ void CQVRSystemReportWindow::BuildLogsPage() {
 void CQVRSystemReportWindow::BuildRawPage() {
     m_pRawPage = new QWidget(m_pTabs);
     auto* pRawLayout = new QVBoxLayout(m_pRawPage);
+    pRawLayout->setContentsMargins(0, 0, 0, 0);
     m_pRawView = new QPlainTextEdit(m_pRawPage);
     m_pRawView->setObjectName(QStringLiteral("RawView"));
     m_pRawView->setReadOnly(true);
+    m_pRawView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_pRawView->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_pRawView->setTabStopDistance(k_nTabStopSpaces *
                                    QFontMetricsF(m_pRawView->font()).horizontalAdvance(u' '));
@@ -273,6 +300,7 @@ void CQVRSystemReportWindow::BuildDropArea() {
     };
     for (const Button_t& button : buttons) {
         auto* pButton = new QPushButton(tr(button.pchText), m_pDropArea);
+        pButton->setAutoDefault(false);
         pButton->setObjectName(QString::fromLatin1(button.pchName));
         connect(pButton, &QPushButton::clicked, this, button.pSlot);
         pLayout->addWidget(pButton);
@@ -304,6 +332,7 @@ void CQVRSystemReportWindow::OnShowDataUI() {
     m_pProgressPage->setVisible(false);
     m_pTabs->setVisible(true);
     m_pDropArea->setVisible(true);
+    m_pTabs->setCurrentIndex(std::max(m_nRememberedTab, 0));
     OnCurrentTabIndexChanged(m_pTabs->currentIndex());
 }
 
@@ -344,10 +373,11 @@ void CQVRSystemReportWindow::ParseNewContent(const QString& sContent) {
 }
 
 void CQVRSystemReportWindow::OnRefresh() {
+    m_nRememberedTab = m_pTabs->currentIndex();
     OnShowProgressUI();
     ClearAll();
     m_bDataReady = false;
-    emit SIG_AcquireData();
+    RequestReport();
 }
 
 void CQVRSystemReportWindow::OnAcquiringDone(const QString& sContent) {

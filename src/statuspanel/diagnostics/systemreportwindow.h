@@ -68,6 +68,8 @@ private:
     void BuildRawPage();
     void BuildDropArea();
     void ClearAll();
+    /// Hands the worker the status app's state as it is now, then asks for a new report.
+    void RequestReport();
     void ParseNewContent(const QString& sContent);
     void FillTab(QWidget* pPage);
     void FillMain();
@@ -103,5 +105,7 @@ private:
     QThread m_workerThread;
     std::unique_ptr<CQSystemReportWorker> m_pWorker;
     QString m_sRawText;
+    /// The tab to show when a refreshed report arrives; -1 for none.
+    int m_nRememberedTab = -1;
     const bool m_bAutoGenerate;
 };

@@ -1,5 +1,8 @@
 #include "systemreportworker.h"
 
+#include "tandril/paths.h"
+#include "tandril/properties.h"
+#include "tandril/tandril_api.h"
 #include "vrcore/log.h"
 
 #include <QMap>
@@ -313,11 +316,20 @@ const std::vector<QRegularExpression>& DeviceKeyPatterns(bool bLegacy) {
 const QString k_sCurrentUniverseKey = QStringLiteral("Current Universe ID:");
 const QString k_sUserIpdKey = QStringLiteral("User IPD (m):");
 
-// The driver-specific section's tag, kept scrambled so that it does not show in the program's
-// strings.
-constexpr std::array<uint8_t, 12> k_scrambledDriverTag{0x12, 0x3b, 0x36, 0x3e, 0x3f, 0x34,
-                                                       0x1e, 0x3f, 0x2c, 0x33, 0x39, 0x3f};
-constexpr uint8_t k_unTagKey = 0x5a;
+// The built-in driver whose own debug file a report carries: the name its section is tagged
+// with, and the tracking system that its devices run under. Kept scrambled so that they do not
+// show in the program's strings.
+constexpr uint8_t k_unNameKey = 0x5a;
+constexpr std::array<uint8_t, 6> k_scrambledDriverTagName{0x12, 0x3b, 0x36, 0x3e, 0x3f, 0x34};
+constexpr std::array<uint8_t, 6> k_scrambledTrackingSystem{0x32, 0x3b, 0x36, 0x3e, 0x3f, 0x34};
+
+template <size_t N>
+QString Unscrambled(const std::array<uint8_t, N>& scrambled) {
+    QString sName;
+    for (uint8_t unByte : scrambled)
+        sName.push_back(QChar(unByte ^ k_unNameKey));
+    return sName;
+}
 
 } // namespace
 
@@ -359,8 +371,17 @@ QByteArray FormatRect(const ReportRect_t& rect) {
 }
 
 CQSystemReportWorker::CQSystemReportWorker(QObject* pParent)
-    : QObject(pParent), m_pData(std::make_unique<SystemReportData_t>()) {
+    : QObject(pParent), m_pData(std::make_unique<SystemReportData_t>()),
+      m_pPaths(
+          static_cast<vr::IVRPaths*>(vr::VR_GetGenericInterface(vr::IVRPaths_Version, nullptr))),
+      m_pProperties(static_cast<vr::IVRProperties*>(
+          vr::VR_GetGenericInterface(vr::IVRProperties_Version, nullptr))) {
     InitDeviceKeys();
+}
+
+void CQSystemReportWorker::SetInputs(SystemReportInputs_t inputs) {
+    const std::scoped_lock lock(m_inputsMutex);
+    m_inputs = std::move(inputs);
 }
 
 CQSystemReportWorker::~CQSystemReportWorker() = default;
@@ -376,14 +397,21 @@ void CQSystemReportWorker::InitDeviceKeys() {
 }
 
 QString CQSystemReportWorker::DriverSpecificTag() {
-    QString sTag;
-    for (uint8_t unByte : k_scrambledDriverTag)
-        sTag.push_back(QChar(unByte ^ k_unTagKey));
-    return sTag;
+    return QStringLiteral("Driver") + Unscrambled(k_scrambledDriverTagName);
+}
+
+QString CQSystemReportWorker::DriverTrackingSystemName() {
+    return Unscrambled(k_scrambledTrackingSystem);
 }
 
 void CQSystemReportWorker::DoParseString(const QString& sContent) {
-    if (sContent.contains(u"Operating System"))
+    // A report of ours opens with its "<Report>" section; the logs it embeds come later and may
+    // hold any words, the older layout's heading too. So the heading counts only before that.
+    const qsizetype nTagged = sContent.indexOf(u"\n<Report>\n");
+    const qsizetype nLegacy = sContent.indexOf(u"Operating System");
+    if (nTagged >= 0 && (nLegacy < 0 || nTagged < nLegacy))
+        ParseTaggedReport(sContent);
+    else if (nLegacy >= 0)
         ParseLegacyReport(sContent);
     else if (sContent.contains(u"Lumetra System Report"))
         ParseTaggedReport(sContent);
@@ -671,30 +699,6 @@ bool CQSystemReportWorker::ParseLegacyDevices(const QString& sText, SystemReport
         return false;
     ParseDevices(sList, s_device, true, data);
     return true;
-}
-
-void CQSystemReportWorker::WriteUsbTree(const SystemReportUsbNode_t* pNode, int nDepth,
-                                        QTextStream& stream) {
-    if (!pNode)
-        return;
-    WriteUsbNode(*pNode, nDepth, stream);
-    for (const auto& pChild : pNode->children)
-        WriteUsbTree(pChild.get(), nDepth + 1, stream);
-}
-
-void CQSystemReportWorker::WriteUsbNode(const SystemReportUsbNode_t& node, int nDepth,
-                                        QTextStream& stream) {
-    const QString sIndent(4 * nDepth, u' ');
-    stream << sIndent;
-    if (node.bHostController)
-        stream << "[HostController] ";
-    if (node.sName.isEmpty())
-        stream << "[Unknown]";
-    else
-        stream << node.sName << node.sDetails;
-    stream << '\n';
-    if (node.bHostController)
-        stream << sIndent << "Manufacturer: " << node.sManufacturer << '\n';
 }
 
 QString CQSystemReportWorker::GetDongleVersion(const QString& sSerial,

@@ -1,13 +1,22 @@
 #pragma once
 
 #include "systemreportdata.h"
+#include "systemreportinputs.h"
 
 #include <QObject>
 #include <QRegularExpression>
 #include <QTextStream>
 
 #include <memory>
+#include <mutex>
 #include <vector>
+
+struct UsbNode_t;
+
+namespace vr {
+class IVRPaths;
+class IVRProperties;
+} // namespace vr
 
 /// What the headset says of one of its wireless dongles.
 struct DongleDescription_t {
@@ -15,16 +24,6 @@ struct DongleDescription_t {
     uint64_t ulFirmwareVersion = 0;
     uint32_t unHardwareVersion = 0;
     bool bFlag = false;
-};
-
-/// A node of the USB device tree that a report lists: its line, then its children one level
-/// deeper.
-struct SystemReportUsbNode_t {
-    QString sName;
-    QString sDetails;
-    QString sManufacturer;
-    bool bHostController = false;
-    std::vector<std::unique_ptr<SystemReportUsbNode_t>> children;
 };
 
 /// Reads the dongle list of the headset's property ("serial,firmware,hardware,flags;...").
@@ -80,12 +79,28 @@ public:
 
     static QString GetDongleVersion(const QString& sSerial, const QString& sDescriptions);
 
-    /// The node at this depth, then its subtree, depth first in tree order.
-    void WriteUsbTree(const SystemReportUsbNode_t* pNode, int nDepth, QTextStream& stream);
+    /// The status app's state for the next report run; taken on the GUI thread.
+    void SetInputs(SystemReportInputs_t inputs);
+
+    /// "label<tab>value<line feed>".
+    static void AppendLabelValueLine(QString& sReport, const QString& sLabel,
+                                     const QString& sValue);
+    /// One node of the host's USB tree at its depth; the root writes nothing.
+    static void WriteUsbNodeLine(const UsbNode_t& node, int nDepth, QString& sSection);
+    /// The node's line, then each child's subtree one level deeper.
+    static void WriteUsbSubtree(const UsbNode_t& node, int nDepth, QString& sSection);
+    /// The lines of the "<Devices>" section's block of one device, from the runtime's answers.
+    QString WriteDeviceBlock(const SystemReportDevice_Inputs_t& device,
+                             const SystemReportInputs_t& inputs, uint64_t ulDevicePathHandle,
+                             uint64_t ulBestAliasHandle) const;
+    /// How long the device section waits after announcing the report; tests shorten it.
+    void SetDeviceAnnouncementWaitMs(uint32_t unMs) { m_unAnnouncementWaitMs = unMs; }
 
     /// The tag of the section of one built-in driver's own file, which the writer and the parser
     /// share.
     static QString DriverSpecificTag();
+    /// The tracking system that device 0 runs under when the report carries that driver's file.
+    static QString DriverTrackingSystemName();
 
 public slots:
     void DoParseString(const QString& sContent);
@@ -99,12 +114,28 @@ signals:
     void SIG_UpdateProgressLabel(const QString& sText);
 
 private:
-    void WriteUsbNode(const SystemReportUsbNode_t& node, int nDepth, QTextStream& stream);
     bool ParseLogs(const QString& sText, const QRegularExpression& fileNames,
                    SystemReportData_t& data);
     void ParseDevices(const QString& sDevices, const QRegularExpression& devicePattern,
                       bool bLegacy, SystemReportData_t& data);
 
+    void AppendReportSection(QString& sReport, const SystemReportInputs_t& inputs);
+    void AppendDisplaysSection(QString& sReport);
+    void AppendDevicesSection(QString& sReport, const SystemReportInputs_t& inputs);
+    void AppendUsbSection(QString& sReport);
+    void AppendLogsSection(QString& sReport, const QString& sLogFolder);
+    void AppendChaperoneSections(QString& sReport, const QString& sConfigFolder);
+    void AppendTrackingDatabaseSection(QString& sReport, const QString& sConfigFolder);
+    bool AppendDriverSection(QString& sReport, const QString& sLogFolder, bool bWrite);
+    QString PathHandleText(uint64_t ulContainer, uint64_t ulHandle) const;
+
     std::unique_ptr<SystemReportData_t> m_pData;
     QStringList m_deviceKeys;
+    // Fetched once, when the worker is made; either may be null for its whole life.
+    vr::IVRPaths* m_pPaths = nullptr;
+    vr::IVRProperties* m_pProperties = nullptr;
+    // Written on the GUI thread, read by a run on the worker's thread.
+    std::mutex m_inputsMutex;
+    SystemReportInputs_t m_inputs;
+    uint32_t m_unAnnouncementWaitMs = 4000;
 };

@@ -48,8 +48,9 @@ public:
     bool StartBaseStationRecovery(uint64_t ulHardwareId, const QString& sAddress);
     /// The overview in reminder mode, on every device.
     void ShowUpdateReminder();
-    /// The notice that a second-generation update needs the wireless services.
-    void ShowWirelessServicesRequired();
+    /// The notice that a second-generation update needs the wireless services; true when the
+    /// user chose to open the wireless settings.
+    static bool ShowWirelessServicesRequired();
 
     /// The only way the state changes.
     void SetState(EFirmwareWizardState eState);
@@ -169,6 +170,45 @@ protected:
 private:
     explicit CQVRFirmwareWizard(QWidget* pParent = nullptr);
 
+    // The State page: the step that runs, and the line below it (empty clears it).
+    void ShowStepProgress(EFirmwareUpdateType eType);
+    void ShowProgressDetail(const QString& sText);
+
+    // Taking the next entry of the target's plan, and what the steps share.
+    struct DeviceKind_t;
+    struct ToolStep_t;
+    static const DeviceKind_t& HeadsetKind();
+    static const DeviceKind_t& ControllerKind();
+    static const DeviceKind_t& TrackerKind();
+    void StartNextHeadsetUpdate();
+    void StartNextControllerUpdate();
+    void StartNextGenericTrackerUpdate();
+    void StartNextBaseStationUpdate(bool bWired);
+    void StartNextDeviceUpdate(const DeviceKind_t& kind);
+    void ProbeForSerialNumber(const DeviceKind_t& kind);
+    void FailStep(const DeviceKind_t& kind, EFirmwareFailure eFailure);
+    /// False, and the step failed, without a target.
+    bool HasStepTarget(const DeviceKind_t& kind);
+    /// False, and the step failed, when the manifest or the disk lacks the component's file.
+    bool TakeFirmwareFile(const DeviceKind_t& kind, const char* pchComponent, QString* pFile);
+    bool RunToolStep(const DeviceKind_t& kind, const ToolStep_t& step);
+    void RunSentrelStep(const DeviceKind_t& kind, const char* pchSlot, const char* pchComponent,
+                        const char* pchDefaultArguments, const QString& sSerial, bool bMultiUpdate,
+                        const char* pchLogPrefix);
+    void RunBootloaderStep(const DeviceKind_t& kind, const char* pchSlot, bool bEnter);
+    void RunHeadsetToolStep(const char* pchSlot, const char* pchComponent, const char* pchCommand,
+                            int nPostStepDelayMs, const char* pchLogPrefix);
+    void FinishDeviceStep(const DeviceKind_t& kind, int nExitCode, QProcess::ExitStatus eStatus);
+    void FailToolProcess(const DeviceKind_t& kind, QProcess::ProcessError eError);
+    /// Whether this end of the running tool is the first one the steps hear of.
+    bool TakeProcessOutcome();
+    /// Logs and hands over what the tool still had to say, and lets the process go.
+    void ReleaseProcess(bool bAccumulate);
+    void RetryCurrentEntry(const DeviceKind_t& kind, const QString& sReason);
+    void RunWirelessComponent(const char* pchComponent, EBaseStationComponent_t eComponent);
+    /// Waits, pumping events, on a clock that does not wrap.
+    void Delay(int nMilliseconds);
+
     // Pages.
     QTabWidget* m_pPages = nullptr;
     CQFirmwareShutdownVRAppsWidget* m_pShutdownVRAppsPage = nullptr;
@@ -224,4 +264,64 @@ private:
 
     /// "firmware_update" in the log folder.
     CVRLog m_log;
+
+    // What the pages and the device rows read and do.
+public:
+    /// Null for an empty slot or an index outside 0..63.
+    FirmwareDeviceRecord* GetDeviceRecord(int nDeviceIndex) const;
+    bool IsBusy() const { return m_bBusy; }
+    bool IsForceAll() const { return m_bForceAll; }
+    bool IsForceFix() const { return m_bForceFix; }
+    const QString& GetRootPath() const { return m_sRootPath; }
+    QWidget* GetCurrentPage() const;
+    CQFirmwareStateWidget* GetStatePage() const { return m_pStatePage; }
+    CQFirmwareDeviceOverviewWidget* GetDeviceOverviewPage() const { return m_pDeviceOverviewPage; }
+    void ShowPage(QWidget* pPage);
+    /// Whether the base-station controller reaches the station at that tracked device index.
+    static bool IsBaseStationReachable(int nDeviceIndex);
+    /// A row's link: the status app's own commands, or a manual update's web page.
+    static void OpenOverviewLink(const QString& sLink);
+    /// "statuspanel://identifycontroller/?index=N": the controller of slot N shows itself.
+    void OpenIdentifyControllerLink(const QString& sLink);
+    void IdentifyController(const QString& sSerial);
+    /// The tracking console, which identifies controllers.
+    const QString& GetConsoleTool() const { return m_sConsoleTool; }
+
+private:
+    void ProceedWithShutdown();
+    /// Closes through the wizard's own paths; the window system's close is refused.
+    void CloseWizard();
+    void EnterState(EFirmwareWizardState eState);
+    /// Fills the state page; gives the slot that the state runs next, or none.
+    using FollowUpSlot_t = void (CQVRFirmwareWizard::*)();
+    FollowUpSlot_t ApplyStatePage(EFirmwareWizardState eState);
+    void ScheduleFollowUp(FollowUpSlot_t pfnSlot);
+    void StopProbeTimers();
+    void LogSchedule(const FirmwareDeviceRecord& record);
+    void LogUpdateEntry(int nNumber, const FirmwareUpdateEntry& entry);
+    /// The generation of the target's base station, else of the first known one; 0 for none.
+    int GetPageBaseStationGeneration() const;
+    /// Starts a headset, controller or tracker update from its Start state's check.
+    void StartDeviceCheck(QTimer* pProbeTimer, void (CQVRFirmwareWizard::*pfnProbe)());
+    void CancelDeviceUpdate(QTimer* pProbeTimer, EFirmwareWizardState eProgressState);
+    void StartDeviceUpdate(QTimer* pProbeTimer, EFirmwareWizardState eSuccessState,
+                           EFirmwareWizardState eFailState, void (CQVRFirmwareWizard::*pfnNext)());
+    void RestartDeviceCheck(EFirmwareWizardState eProgressState, EFirmwareWizardState eStartState);
+    /// Waits for a running wired copy to end, and lets it go.
+    void FinishWiredUpdateThread();
+    bool ReadBoolProperty(uint32_t unDevice, int32_t eProperty, bool* pValue) const;
+    bool ReadUint64Property(uint32_t unDevice, int32_t eProperty, uint64_t* pValue) const;
+    bool ReadStringProperty(uint32_t unDevice, int32_t eProperty, QString* pValue) const;
+    void AddComponentEntry(FirmwareDeviceRecord& record, const char* pchComponent,
+                           int32_t eProperty, EFirmwareUpdateType eType, const QString& sRootPath);
+    void AddDongleEntries(FirmwareDeviceRecord& record, const QString& sRootPath);
+    void AddBaseStationEntries(FirmwareDeviceRecord& record, const QString& sRootPath);
+    void AppendBootloaderEntries(FirmwareDeviceRecord& record);
+    bool AddRecoveryEntry(FirmwareDeviceRecord& record, const char* pchComponent,
+                          EFirmwareUpdateType eType, const QString& sRootPath);
+    bool BuildSentrelV3RecoveryPlan(FirmwareDeviceRecord& record, const QString& sRootPath);
+    bool BuildDongleV2RecoveryPlan(FirmwareDeviceRecord& record, const QString& sRootPath);
+
+    /// The wizard that Instance() gives; cleared at close.
+    static CQVRFirmwareWizard* s_pInstance;
 };

@@ -12,7 +12,7 @@ namespace {
 enum class EPresence { Any, Bootloader, Headset, NoChildren };
 
 /// The descriptions that the devices report on the bus.
-constexpr std::string_view k_svBootloaderDescription = "Headset bootloader";
+constexpr std::string_view k_svBootloaderDescription = "HTC Vive Bootloader";
 constexpr std::string_view k_svHeadsetDescription = "Onyxa HMD";
 
 constexpr uint16_t k_usHeadsetProductId = 0x2300;

@@ -2,6 +2,7 @@
 
 #include "outside/outsidelibrary.h"
 #include "tandril/tandril_api.h"
+#include "vrcore/assert.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,6 +62,8 @@ QString CIconStyling::Apply(const QString& sPath, int nIconId) const {
     const QString sTarget = GetStyledPath(sPath, style->sHashText);
     if (!m_bForceUpdate && QFileInfo::exists(sTarget))
         return sTarget;
+    // A style is only taken while both entry points are bound.
+    VR_ASSERT(m_pAdjustIcon != nullptr);
     return m_pAdjustIcon(sPath.toUtf8().constData(), sTarget.toUtf8().constData(),
                          style->sStyle.toUtf8().constData(), nIconId)
                ? sTarget

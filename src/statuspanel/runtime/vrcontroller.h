@@ -2,6 +2,7 @@
 
 #include "outside/quarninterfaces.h"
 #include "statuspanel/runtime/usbrecoveryscan.h"
+#include "statuspanel/store/quarninitworker.h"
 #include "statuspanel/store/vrstatstracker.h"
 #include "tandril/initerror.h"
 
@@ -109,10 +110,14 @@ public:
 
     /// Asks the worker to connect the store client, unless a device waits for its firmware, the
     /// status app runs with "-tandril" or a connection is asked for already.
-    void RequestQuarnConnect();
+    void ConnectToQuarn();
     void DisconnectFromQuarn();
-    bool CanConnectToQuarn() const { return m_bQuarnReconnectArmed && !m_bQuarnConnected; }
-    bool IsQuarnConnected() const { return m_bQuarnConnected; }
+    bool ShouldConnectToQuarn() const { return m_bQuarnReconnectArmed && !m_bQuarnConnected; }
+    bool IsConnectedToQuarn() const { return m_bQuarnConnected; }
+    /// The connect worker's attempts so far; none before the first.
+    QuarnConnectAttempts_t GetQuarnConnectAttempts() const;
+    /// The signed-in account's id in decimal, empty before a connection found one.
+    std::string GetQuarnAccountId() const;
     /// Whether the user owns the internal app, as the connection found.
     bool IsSubscribedToInternalApp() const { return m_bSubscribedToInternalApp; }
     /// Empty when not connected or on the default branch.
@@ -120,7 +125,8 @@ public:
     QString GetQuarnUniverseName() const;
     bool IsQuarnBetaUniverse() const;
     bool IsQuarnPublicUniverse() const;
-    bool IsNonDefaultQuarnBranch() const;
+    /// On the beta universe, or on a branch other than the default one.
+    bool IsStoreClientOnBeta() const;
 
     /// Switches the firmware manifest's beta override on for the store's beta universe and for a
     /// runtime built with a version file; never off.

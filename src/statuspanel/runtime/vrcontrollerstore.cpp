@@ -71,12 +71,20 @@ void CQVRController::StopQuarnWorker() {
     }
 }
 
-void CQVRController::RequestQuarnConnect() {
+void CQVRController::ConnectToQuarn() {
     if (AnyKnownUsbDevicePresent() || m_bRuntimeOnly || m_bQuarnConnectRequested)
         return;
     StartQuarnWorker();
     m_bQuarnConnectRequested = true;
     emit SIG_DoConnectToQuarn();
+}
+
+QuarnConnectAttempts_t CQVRController::GetQuarnConnectAttempts() const {
+    return m_pQuarnWorker ? m_pQuarnWorker->GetAttempts() : QuarnConnectAttempts_t{};
+}
+
+std::string CQVRController::GetQuarnAccountId() const {
+    return m_pQuarnWorker ? m_pQuarnWorker->GetAccountId() : std::string();
 }
 
 void CQVRController::DisconnectFromQuarn() {
@@ -163,7 +171,7 @@ bool CQVRController::IsQuarnPublicUniverse() const {
     return GetQuarnUniverse() == k_nUniversePublic;
 }
 
-bool CQVRController::IsNonDefaultQuarnBranch() const {
+bool CQVRController::IsStoreClientOnBeta() const {
     if (IsQuarnBetaUniverse())
         return true;
     const QString sBranch = GetQuarnBetaName();
@@ -181,7 +189,7 @@ QString CQVRController::BuildStatusMenuButtonText(QString* psBranch, QString* ps
                                                   bool* pbVersionError, uint32_t* punAppId) const {
     QString sTitle = Translate("Status_MenuButton_Lumetra");
     QString sBranch = GetQuarnBetaName();
-    // Unlike IsNonDefaultQuarnBranch, "fake_default" is named here.
+    // Unlike IsStoreClientOnBeta, "fake_default" is named here.
     if (sBranch == "public" || sBranch == "default")
         sBranch.clear();
     if (!sBranch.isEmpty())

@@ -36,9 +36,23 @@ void CQQuarnInitWorker::OnDoConnectToQuarn() {
         LogInfo("[Quarn] QuarnAppID mismatch: got %d, expected %d\n", pUtils->GetAppId(),
                 unExpectedAppId);
     }
-    m_bBusy = false;
+    if (IQuarnUser* pUser = m_bLastResult ? QuarnUser() : nullptr; pUser && pUser->GetUserId()) {
+        const std::lock_guard lock(m_accountMutex);
+        m_sAccountId = std::to_string(pUser->GetUserId());
+    }
+    m_nFailedAttempts = m_bLastResult ? 0 : m_nFailedAttempts + 1;
     m_flLastDuration = GetSecondsSinceStart() - m_flStartSeconds;
+    m_bBusy = false;
     emit SIG_QuarnConnectFinished(m_bLastResult);
+}
+
+QuarnConnectAttempts_t CQQuarnInitWorker::GetAttempts() const {
+    return {m_bBusy, m_nFailedAttempts, m_flStartSeconds, m_flLastDuration};
+}
+
+std::string CQQuarnInitWorker::GetAccountId() const {
+    const std::lock_guard lock(m_accountMutex);
+    return m_sAccountId;
 }
 
 void CQQuarnInitWorker::OnDoDisconnectFromQuarn() {

@@ -5,11 +5,15 @@
 
 #include "os/system.h"
 #include "os/usb.h"
+#include "statuspanel/diagnostics/systemreportworker.h"
 #include "statuspanel/runtime/vrcontroller.h"
+#include "statuspanel/system/systeminformation.h"
 #include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/hostsystem/audiodevices.h"
+#include "vrcommon/hostsystem/displayinfo.h"
+#include "vrcore/environment.h"
 #include "vrcore/log.h"
 #include "vrcore/openxrregistry.h"
 #include "vrcore/systeminfo.h"
@@ -53,15 +57,14 @@ struct InstallPrompt_t {
 };
 constexpr uint16_t k_usWidefieldUsbVendorId = 0x35BD;
 constexpr std::array<InstallPrompt_t, 2> k_promptsWithHeadset{{
-    {"widefield_headset", k_usWidefieldUsbVendorId, 0x0101,
+    {"bigscreenbeyond", k_usWidefieldUsbVendorId, 0x0101,
      DismissableWarning_InstallWidefieldHeadsetPrompt},
-    {"partner_tracker", os::k_usPartnerUsbVendorId, 0x0350,
+    {"vive_ultimate_tracker", os::k_usPartnerUsbVendorId, 0x0350,
      DismissableWarning_InstallPartnerHubPrompt},
 }};
 constexpr std::array<InstallPrompt_t, 2> k_promptsWithoutHeadset{{
-    {"partner_headset", os::k_usPartnerUsbVendorId, 0x0342,
-     DismissableWarning_InstallPartnerHeadsetPrompt},
-    {"partner_streaming", os::k_usPartnerUsbVendorId, 0x0352,
+    {"viveVR", os::k_usPartnerUsbVendorId, 0x0342, DismissableWarning_InstallPartnerHeadsetPrompt},
+    {"htc_business_streaming", os::k_usPartnerUsbVendorId, 0x0352,
      DismissableWarning_InstallPartnerHubPrompt},
 }};
 
@@ -319,9 +322,11 @@ void CQVRStatusController::CheckMultiRefreshRatePrompt() {
         QCoreApplication::translate(
             "CQVRStatusController",
             "Warning_DismissableWarning_MultiRefreshRatePrompt_Recommended")};
-    // Raised again, it only takes the new arguments, which the status window shows at its next
-    // look.
+    const bool bShown = IsDismissableWarningActive(DismissableWarning_MultiRefreshRatePrompt);
     AddDismissableWarning(DismissableWarning_MultiRefreshRatePrompt, arguments);
+    // Raised again, it only takes the new arguments, which its row shows once asked to.
+    if (bShown)
+        emit SIG_StatusWindowUpdateRequested();
 }
 
 void CQVRStatusController::CheckQuarnClientVersion(bool bStoreClientConnected) {
@@ -344,13 +349,17 @@ void CQVRStatusController::CheckQuarnClientVersion(bool bStoreClientConnected) {
     m_bLastStoreClientConnected = true;
     if (bCapable)
         return;
-    AddDismissableWarning(CQVRController::Instance()->IsNonDefaultQuarnBranch()
+    AddDismissableWarning(CQVRController::Instance()->IsStoreClientOnBeta()
                               ? DismissableWarning_QuarnBetaNeeded
                               : DismissableWarning_RequiresQuarnUpdate,
                           {});
 }
 
 void CQVRStatusController::CheckOpenXRRuntimePrompt() {
+    if (IsQuarnStreamingActive()) {
+        LogInfo("Skipping OpenXR prompt because streaming launch will force it automatically\n");
+        return;
+    }
     // Headsets whose own runtime serves OpenXR programs better than this one would.
     static constexpr std::array<std::string_view, 3> k_ownOpenXRTrackingSystems = {
         "oculus", "holographic", "oculus_virtualdesktop"};
@@ -393,6 +402,43 @@ void CQVRStatusController::CheckDismissableWarningsAtInit() {
     GetOSVersionInfo(version);
     if (version.eVersionCode == WindowsVersion_8)
         AddDismissableWarning(DismissableWarning_Windows8, {});
+    if (CQVRController::Instance()->GetCurrentInitError() == VRInitError_Driver_HmdDisplayNotFound)
+        CheckMirroredDisplays();
+}
+
+void CQVRStatusController::CheckMirroredDisplays() {
+    // A headset whose display mirrors a desktop monitor is no display of its own.
+    const CDisplayInfo& displays = GetDisplayInfo();
+    for (int32_t nDisplay = 0; nDisplay < displays.GetDisplayCount(); ++nDisplay) {
+        const DisplayRecord_t& display = *displays.GetDisplay(nDisplay);
+        if (display.unMonitorCount < 2)
+            continue;
+        LogInfo("[System] Display %s had %zu monitors attached\n", display.sName.c_str(),
+                static_cast<size_t>(display.unMonitorCount));
+        LogDisplays(displays);
+        AddDismissableWarning(DismissableWarning_SomeDisplaysAreMirroring, {});
+        return;
+    }
+}
+
+void CQVRStatusController::CheckWirelessReceivers() {
+    const CQVRTrackedObjectStatus* pHeadset = GetTrackedObjectStatus(k_unTrackedDeviceIndex_Hmd);
+    if (!pHeadset || pHeadset->GetStringProperty(Prop_ManufacturerName_String, nullptr)
+                             .compare(QLatin1String("HTC"), Qt::CaseInsensitive) != 0) {
+        return;
+    }
+    int nError = TrackedProp_Success;
+    const QString sReceivers =
+        pHeadset->GetStringProperty(Prop_AllWirelessDongleDescriptions_String, &nError);
+    if (nError != TrackedProp_Success)
+        return;
+    const size_t unReceivers = ParseDongleDescriptions(sReceivers).size();
+    LogInfo("Checking for Vive wireless receivers. %d detected.\n", static_cast<int>(unReceivers));
+    // Each controller pairs with a receiver of its own.
+    if (unReceivers == 1)
+        AddDismissableWarning(DismissableWarning_IssuesWithOneDongle, {});
+    else if (unReceivers == 0)
+        AddDismissableWarning(DismissableWarning_IssuesWithTwoDongles, {});
 }
 
 bool CQVRStatusController::IsStreamingAudioEndpointDisabled() {

@@ -31,6 +31,13 @@ public:
     /// Asks first while an application runs, then reboots the headset through its helper, or
     /// restarts the system when it has none.
     virtual void RebootHeadsetUserCanCancel() = 0;
+    /// Asks the user, then shuts the whole system down; false when the user declined.
+    virtual bool RequestSystemShutdownUserCanCancel() = 0;
+    /// Ends what is left of the system's processes, even those that still answer.
+    virtual void TerminateZombieProcesses() = 0;
+    /// Whether the firmware wizard may plan every component whatever its version: a beta
+    /// universe, the alternate application id or a developer build of the runtime.
+    virtual bool AllowsForcedFirmwareUpdates() const = 0;
 
     virtual void SetPerfGraphVisible(bool bVisible, bool bPersist) = 0;
 

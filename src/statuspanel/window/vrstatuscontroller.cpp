@@ -172,21 +172,9 @@ void CQVRStatusController::ResetAfterRestart() {
 }
 
 void CQVRStatusController::CheckStoreClient() {
-    CQVRController* pRuntime = CQVRController::Instance();
-    const QuarnApi_t* pStore = GetQuarnApi();
-    const bool bRunning = pStore && pStore->QuarnAPI_IsQuarnRunning();
-    if (std::exchange(m_bStoreClientRunning, bRunning) && !bRunning) {
-        LogInfo("[Quarn] The store client has stopped\n");
-        m_bStoreClientStopSeen = true;
-    }
-    // The stopped client's closing notice disarms the connection, and may come after this check
-    // saw it stop: its next start arms it again, whichever came first.
-    if (bRunning && !pRuntime->IsQuarnConnected() && std::exchange(m_bStoreClientStopSeen, false))
-        pRuntime->MarkQuarnStartRequested();
-    // Not while the runtime is away: a quit or pause has just let the store client go.
-    if (bRunning && pRuntime->IsConnected() && pRuntime->CanConnectToQuarn())
-        pRuntime->RequestQuarnConnect();
-    if (std::exchange(m_bStoreClientConnected, pRuntime->IsQuarnConnected()) !=
+    // A connection that came or went changes what the status objects report from their first
+    // check on.
+    if (std::exchange(m_bStoreClientConnected, CQVRController::Instance()->IsConnectedToQuarn()) !=
         m_bStoreClientConnected)
         m_bRebuildRequested = true;
 }

@@ -21,6 +21,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QFileSystemWatcher;
@@ -164,6 +165,9 @@ public:
     void CheckMultiRefreshRatePrompt();
     /// The checks that run once when the app starts: the first-time hints and the system's age.
     void CheckDismissableWarningsAtInit();
+    /// A headset of the maker whose controllers pair with wireless receivers: fewer than two
+    /// receivers are warned about.
+    void CheckWirelessReceivers();
     /// Whether the first-time hints are still to be shown, for a system set up for the first time.
     bool AreFirstTimeWarningsOpen() const { return m_bFirstTimeWarningsOpen; }
     /// The store client's streaming audio devices, switched off, leave a streamed headset mute.
@@ -182,6 +186,9 @@ public:
     void UpdateOnyxaControllerActivityTimer();
     void OnWiredControllerWarningDismissed();
     /// Seconds since 1970; 0 when unknown.
+    /// The prefix of the wired-controller warning's time keys in "DismissedWarnings", which
+    /// holds the store client's signed-in account.
+    static std::string GetWiredControllerWarningKeyPrefix();
     uint32_t GetWiredControllerLastShownTime() const;
     uint32_t GetWiredControllerLastDismissedTime() const;
     /// Set after a restart until the next check has run: the status objects then redo their
@@ -264,6 +271,8 @@ public slots:
     void EmitResetFarspireEvents();
 
 signals:
+    /// A warning that shows already took new arguments: the status window's rows show them.
+    void SIG_StatusWindowUpdateRequested();
     void SIG_VREvent_Quit(bool bConnectionLost, bool bForced);
     void SIG_VREvent_TrackedDeviceActivated(vr::TrackedDeviceIndex_t nIndex);
     void SIG_VREvent_TrackedDeviceDeactivated(vr::TrackedDeviceIndex_t nIndex);
@@ -336,6 +345,8 @@ private:
     /// Connects the store client once it runs, again once it runs after a stop, and
     /// rebuilds the status when the connection came or went.
     void CheckStoreClient();
+    /// With the headset's display not found: a desktop display that several monitors show.
+    void CheckMirroredDisplays();
     static bool IsKnownIndex(int nIndex) {
         return nIndex >= 0 && nIndex < static_cast<int>(vr::k_unMaxTrackedDeviceCount);
     }
@@ -380,8 +391,6 @@ private:
     bool m_bBusy = false;
     bool m_bRefreshRequested = false;
     bool m_bRebuildRequested = false;
-    bool m_bStoreClientRunning = false;
-    bool m_bStoreClientStopSeen = false; ///< Until the store client is seen running again.
     bool m_bStoreClientConnected = false;
     bool m_bProcessesChecked = false;
     bool m_bUniverseKnown = false;

@@ -10,6 +10,7 @@
 #include "vrcommon/service/servicecontrol.h"
 #include "vrcore/log.h"
 #include "vrcore/process.h"
+#include "vrcore/timer.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -23,6 +24,15 @@ using namespace vr;
 namespace {
 
 constexpr int k_nTenSecondsMs = 10000;
+/// After a failed attempt, the store client is left alone this long.
+constexpr double k_flStoreClientRetrySeconds = 7.0;
+/// Failed attempts after which the store client counts as refusing the connection.
+constexpr int32_t k_nStoreClientAttemptsBeforeProblem = 10;
+
+bool IsStoreClientRunning() {
+    const QuarnApi_t* pStore = GetQuarnApi();
+    return pStore && pStore->QuarnAPI_IsQuarnRunning();
+}
 /// The detail of a display-runtime host that does not run.
 constexpr int32_t k_nZentraHostMissingDetail = 156;
 
@@ -93,6 +103,20 @@ CQVRSystemStatus::CQVRSystemStatus(CQVRStatusController& controller)
     connect(m_pTenSecondsTimer, &QTimer::timeout, this,
             &CQVRSystemStatus::OnTenSecondsStartupTimeoutHappened);
     m_pTenSecondsTimer->start(k_nTenSecondsMs);
+    connect(CQVRController::Instance(), &CQVRController::SIG_QuarnConnectFinished, this,
+            &CQVRSystemStatus::OnQuarnConnectFinished);
+}
+
+void CQVRSystemStatus::OnQuarnConnectFinished(bool bSuccess) {
+    LogInfo("[Quarn] Connect to Quarn finished: check for dismissable warnings\n");
+    if (bSuccess) {
+        // Connected, the client runs: a stop that comes before the next check is still seen.
+        m_bStoreClientSeenRunning = true;
+        RemoveWarning(StatusWarning_System_NoQuarnAvailable);
+        RemoveWarning(StatusWarning_System_ConnectionRefusedByQuarn);
+    } else {
+        AddWarning(StatusWarning_System_NoQuarnAvailable);
+    }
 }
 
 void CQVRSystemStatus::OnTenSecondsStartupTimeoutHappened() {
@@ -106,6 +130,8 @@ void CQVRSystemStatus::SetForcedState(int32_t nCode, int32_t nDetail) {
 }
 
 void CQVRSystemStatus::OnFirstCheck() {
+    m_bConnectProblemReported = false;
+    m_bStoreClientSeenRunning = IsStoreClientRunning();
     CheckGraphicsDriver();
     CheckSafeMode();
 }
@@ -158,16 +184,61 @@ void CQVRSystemStatus::OnStatusChecked() {
         CheckHeadsetAndDriverPrompts();
         return;
     }
+    CheckStoreClientConnection();
     if (!CheckHeadsetAndDriverPrompts() || !CheckFarspireEvents() || !CheckZentraHost() ||
         !CheckCompositor() || !CheckPlayArea() || !CheckTrackHub() || !CheckHeadset()) {
         return;
     }
     if (m_controller.IsTrackingStateOpen() || m_bTenSecondsPassed)
         SetState(Error_None, 0);
-    const bool bStoreClientConnected = CQVRController::Instance()->IsQuarnConnected();
+    const bool bStoreClientConnected = CQVRController::Instance()->IsConnectedToQuarn();
     if (bStoreClientConnected && !std::exchange(m_bOpenXRPromptChecked, true))
         m_controller.CheckOpenXRRuntimePrompt();
     m_controller.CheckQuarnClientVersion(bStoreClientConnected);
+}
+
+void CQVRSystemStatus::CheckStoreClientConnection() {
+    IVRSettings* pSettings = VRSettings();
+    EVRSettingsError eError = VRSettingsError_None;
+    // Unless the user switched it off, a setting that cannot be read means yes.
+    if (pSettings && !pSettings->GetBool("userinterface", "spnCheckForQuarn", &eError) &&
+        eError == VRSettingsError_None) {
+        return;
+    }
+    CQVRController* pRuntime = CQVRController::Instance();
+    // A stop is noticed at every check, also while a connection is under way or held back.
+    const bool bRunning = IsStoreClientRunning();
+    if (std::exchange(m_bStoreClientSeenRunning, bRunning) && !bRunning) {
+        LogInfo("[Quarn] The store client has stopped\n");
+        m_bStoreClientStopSeen = true;
+        if (pRuntime->IsConnectedToQuarn())
+            pRuntime->DisconnectFromQuarn();
+    }
+    const QuarnConnectAttempts_t attempts = pRuntime->GetQuarnConnectAttempts();
+    if (attempts.bBusy)
+        return;
+    const double flSinceLastAttempt =
+        GetSecondsSinceStart() - attempts.flLastStartSeconds - attempts.flLastDurationSeconds;
+    if (attempts.nFailedAttempts > 0 && flSinceLastAttempt < k_flStoreClientRetrySeconds) {
+        if (std::exchange(m_bTooRecentLogArmed, false))
+            LogInfo("[Quarn] Do not try to connect to Quarn: Last attempt was too recent\n");
+        return;
+    }
+    m_bTooRecentLogArmed = true;
+    if (attempts.nFailedAttempts > k_nStoreClientAttemptsBeforeProblem &&
+        !std::exchange(m_bConnectProblemReported, true)) {
+        RemoveWarning(StatusWarning_System_NoQuarnAvailable);
+        AddWarning(StatusWarning_System_ConnectionRefusedByQuarn);
+        LogInfo("[PROBLEM] Tried to connect to Quarn multiple times, but Quarn is not "
+                "connecting.\n");
+    }
+    // The stopped client's closing notice disarms the connection, and may come after this check
+    // saw it stop: arming it once the client runs again holds whichever came first.
+    if (bRunning && !pRuntime->IsConnectedToQuarn() && std::exchange(m_bStoreClientStopSeen, false))
+        pRuntime->MarkQuarnStartRequested();
+    // Not while the runtime is away: a quit or pause has just let the store client go.
+    if (bRunning && pRuntime->IsConnected() && pRuntime->ShouldConnectToQuarn())
+        pRuntime->ConnectToQuarn();
 }
 
 bool CQVRSystemStatus::CheckHelperService() {

@@ -32,6 +32,7 @@ signals:
 
 private slots:
     void OnTenSecondsStartupTimeoutHappened();
+    void OnQuarnConnectFinished(bool bSuccess);
 
 private:
     /// Each answers false when it set a state that ends the check.
@@ -47,6 +48,9 @@ private:
     bool CheckHelperService();
     void CheckGraphicsDriver();
     void CheckSafeMode();
+    /// Connects the store client when it runs, lets it go when it stops, and reports a client
+    /// that refuses to connect.
+    void CheckStoreClientConnection();
 
     CQVRStatusController& m_controller;
     QTimer* m_pTenSecondsTimer;
@@ -60,4 +64,9 @@ private:
     /// The removal of the helper service is asked for once per process.
     bool m_bServiceRemovalRequested = false;
     bool m_bOpenXRPromptChecked = false;
+    bool m_bStoreClientSeenRunning = false;
+    /// Until the store client has been seen running again after it stopped.
+    bool m_bStoreClientStopSeen = false;
+    bool m_bConnectProblemReported = false;
+    bool m_bTooRecentLogArmed = true;
 };

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 using namespace vr;
 
@@ -22,18 +23,22 @@ namespace {
 constexpr int k_nActivityMs = 30000;
 constexpr int64_t k_nQuietSeconds = 30 * 24 * 60 * 60;
 constexpr uint64_t k_ulOnyxaControllerFamily = 0x11;
-/// The keys of the warning's own state, behind its name.
-constexpr char k_szActive[] = "Active";
-constexpr char k_szLastShown[] = "LastShownTime";
-constexpr char k_szLastDismissed[] = "LastDismissedTime";
-
-/// The warning's name, "_" and the key's own. Without a signed-in account of the store client's,
-/// the keys are the same for everybody.
-std::string WiredControllerKey(const char* pchName) {
+/// The warning's name, "_" and the key's own name, for the keys of its state beside it.
+std::string WarningKey(std::string_view svName) {
     return CDismissableWarningStore::GetName(DismissableWarning_WiredOnyxaControllerActivity)
                .toStdString() +
-           "_" + pchName;
+           "_" + std::string(svName);
 }
+
+/// Set while the warning shows, so that it comes back after a restart. One for the machine.
+const std::string& ActiveKey() {
+    static const std::string s_sKey = WarningKey("Active");
+    return s_sKey;
+}
+
+/// The times are kept per account of the store client's, behind the key prefix.
+constexpr char k_szLastShown[] = "LastShownTime";
+constexpr char k_szLastDismissed[] = "LastDismissedTime";
 
 bool IsInUse(EDeviceActivityLevel eLevel) {
     return eLevel == DeviceActivityLevel_UserInteraction ||
@@ -41,6 +46,12 @@ bool IsInUse(EDeviceActivityLevel eLevel) {
 }
 
 } // namespace
+
+std::string CQVRStatusController::GetWiredControllerWarningKeyPrefix() {
+    // Without a signed-in account of the store client's, the keys are the same for everybody.
+    const std::string sAccount = CQVRController::Instance()->GetQuarnAccountId();
+    return WarningKey(sAccount.empty() ? std::string() : sAccount + "_");
+}
 
 bool CQVRStatusController::IsWiredOnyxaControllerInUse() const {
     IVRSystem* pSystem = VRSystem();
@@ -91,10 +102,10 @@ void CQVRStatusController::OnOnyxaControllerActivityTimeout() {
             unDismissed != 0 && nNow < int64_t(unDismissed) + k_nQuietSeconds) {
             return;
         }
-        pSettings->SetBool(CDismissableWarningStore::k_pchSettingsSection,
-                           WiredControllerKey(k_szActive).c_str(), true);
+        pSettings->SetBool(CDismissableWarningStore::k_pchSettingsSection, ActiveKey().c_str(),
+                           true);
         pSettings->SetString(CDismissableWarningStore::k_pchSettingsSection,
-                             WiredControllerKey(k_szLastShown).c_str(),
+                             (GetWiredControllerWarningKeyPrefix() + k_szLastShown).c_str(),
                              std::to_string(nNow).c_str());
     }
     ResetDismissedWarning(DismissableWarning_WiredOnyxaControllerActivity);
@@ -108,16 +119,16 @@ void CQVRStatusController::OnWiredControllerWarningDismissed() {
     if (!pSettings)
         return;
     pSettings->SetString(CDismissableWarningStore::k_pchSettingsSection,
-                         WiredControllerKey(k_szLastDismissed).c_str(),
+                         (GetWiredControllerWarningKeyPrefix() + k_szLastDismissed).c_str(),
                          std::to_string(QDateTime::currentSecsSinceEpoch()).c_str());
     pSettings->RemoveKeyInSection(CDismissableWarningStore::k_pchSettingsSection,
-                                  WiredControllerKey(k_szActive).c_str());
+                                  ActiveKey().c_str());
 }
 
 void CQVRStatusController::RestoreWiredControllerWarning() {
     IVRSettings* pSettings = VRSettings();
-    if (!pSettings || !pSettings->GetBool(CDismissableWarningStore::k_pchSettingsSection,
-                                          WiredControllerKey(k_szActive).c_str())) {
+    if (!pSettings ||
+        !pSettings->GetBool(CDismissableWarningStore::k_pchSettingsSection, ActiveKey().c_str())) {
         return;
     }
     ResetDismissedWarning(DismissableWarning_WiredOnyxaControllerActivity);
@@ -139,8 +150,8 @@ uint32_t CQVRStatusController::ReadWiredControllerTime(const char* pchKey) const
     std::array<char, 4096> rchValue{};
     EVRSettingsError eError = VRSettingsError_None;
     pSettings->GetString(CDismissableWarningStore::k_pchSettingsSection,
-                         WiredControllerKey(pchKey).c_str(), rchValue.data(), rchValue.size(),
-                         &eError);
+                         (GetWiredControllerWarningKeyPrefix() + pchKey).c_str(), rchValue.data(),
+                         rchValue.size(), &eError);
     // A text that is no number counts as no time.
     return eError == VRSettingsError_None
                ? static_cast<uint32_t>(std::strtoul(rchValue.data(), nullptr, 10))

@@ -47,9 +47,10 @@ TRLDriver::~TRLDriver() {
     StopDriverCheck();
     if (m_initThread.joinable())
         m_initThread.join();
+    m_bShuttingDown = true;
+    // As in Cleanup: the server's threads end without the driver's lock held.
+    m_pServer.reset();
     const std::scoped_lock lock(m_driverMutex);
-    if (m_pServer)
-        m_pServer.reset();
     m_pHeadset.reset();
     {
         const std::scoped_lock handLock(m_handDeviceMutex);
@@ -179,10 +180,15 @@ void TRLDriver::StopDriverCheck() {
 void TRLDriver::Cleanup() {
     // The driver check may still wait or scan; it must not outlive the driver.
     StopDriverCheck();
-    const std::scoped_lock lock(m_driverMutex);
-    m_bShuttingDown = true;
+    {
+        const std::scoped_lock lock(m_driverMutex);
+        m_bShuttingDown = true;
+    }
+    // The server's threads that it joins may be waiting for the driver's lock, which they take
+    // only to find that the driver is shutting down: it is not held meanwhile.
     if (m_pServer)
         m_pServer->Shutdown();
+    const std::scoped_lock lock(m_driverMutex);
     CleanupDriverLog();
 }
 
@@ -284,7 +290,7 @@ TRLServer* TRLDriver::GetServer() {
 
 void TRLDriver::ActivateHMDNow() {
     const std::scoped_lock lock(m_driverMutex);
-    if (m_bHMDAdded || !m_pHeadset)
+    if (m_bShuttingDown || m_bHMDAdded || !m_pHeadset)
         return;
     // A record may come before the headset's description: the host takes no device without a
     // serial number, and the headset is added once it has one.

@@ -72,7 +72,9 @@ Json::Value DumpProperties(CPropertyManager& properties, CPathManager_Server& pa
             const std::string sName = path != pathsByProperty.end()
                                           ? path->second
                                           : ETrackedDevicePropertyToString(value.eProperty);
-            if (!StringEqualsIgnoreCase(sName, k_svSecretPath))
+            // A base station's nonce is the code that pairs with it: reports carry this file.
+            if (!StringEqualsIgnoreCase(sName, k_svSecretPath) &&
+                value.eProperty != vr::Prop_Nonce_Int32)
                 values[sName] = ValueToJson(value);
         }
     }

@@ -199,7 +199,7 @@ TEST_F(BeamRadio, AnUpdateDroppedMidwayContinuesInUpdateModeWithoutNonce) {
     EXPECT_EQ(m_pRadio->BS2_PerformDFU("C0FFEE000012", nNonce ^ 1, sPackage, true).eError,
               BaseStationWireless_DFUError_NonceRejected);
     EXPECT_EQ(m_pRadio->BS2_PerformDFU("C0FFEE000012", nNonce, sPackage, true).eError,
-              BaseStationWireless_RadioRPC_Error);
+              BaseStationWireless_NRF_RPC_Error);
     Json::Value station = m_simulator->GetStation("FSX-1A2B3C4D");
     EXPECT_TRUE(station["update_mode"].asBool());
     EXPECT_EQ(station["received_bytes"].asUInt(), 4096u);

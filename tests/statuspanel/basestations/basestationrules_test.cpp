@@ -57,8 +57,8 @@ TEST(BaseStationRules, GenerationsVersionsAndNames) {
     EXPECT_TRUE(CQBaseStationController::IsVersionSupported(1, 1));
     EXPECT_FALSE(CQBaseStationController::IsVersionSupported(1, 0));
 
-    EXPECT_STREQ(CQBaseStationController::GetWirelessErrorName(BaseStationWireless_RadioRPC_Error),
-                 "BaseStationWireless_RadioRPC_Error");
+    EXPECT_STREQ(CQBaseStationController::GetWirelessErrorName(BaseStationWireless_NRF_RPC_Error),
+                 "BaseStationWireless_NRF_RPC_Error");
     EXPECT_STREQ(
         CQBaseStationController::GetWirelessErrorName(static_cast<EBaseStationWirelessError_t>(14)),
         "Unknown BaseStationWirelessError (14)");

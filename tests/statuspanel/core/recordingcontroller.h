@@ -15,11 +15,22 @@ public:
 
     bool m_bResetCompleteSetupResult = false;
     bool m_bIsFirstSetupUIShownResult = false;
+    bool m_bOpenBaseStationLinkResult = true;
 
 public slots:
     void OnStatusAction() { Record("OnStatusAction", QString()); }
     void OnShowLogDirectoryAction() { Record("OnShowLogDirectoryAction", QString()); }
     void OnLegacySettingsAction() { Record("OnLegacySettingsAction", QString()); }
+    void OnBluetoothSettingsAction() { Record("OnBluetoothSettingsAction", QString()); }
+    void OnBaseStationSettingsAction() { Record("OnBaseStationSettingsAction", QString()); }
+    bool OpenConfigureBaseStations() {
+        Record("OpenConfigureBaseStations", QString());
+        return m_bOpenBaseStationLinkResult;
+    }
+    bool OpenContinueBaseStationUpdate() {
+        Record("OpenContinueBaseStationUpdate", QString());
+        return m_bOpenBaseStationLinkResult;
+    }
     void OnCreateSystemReportAction() { Record("OnCreateSystemReportAction", QString()); }
     void OpenSystemReportForAutoGeneration() {
         Record("OpenSystemReportForAutoGeneration", QString());

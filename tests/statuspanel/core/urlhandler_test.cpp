@@ -1,5 +1,7 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/kit/vrmessagebox.h"
+#include "statuspanel/window/dismissablewarnings.h"
+#include "statuspanel/window/vrstatuscontroller.h"
 #include "urlhandlerfixture.h"
 #include "vrcommon/mailbox/vrmailboxserver.h"
 #include "vrcore/json.h"
@@ -30,7 +32,12 @@ TEST_F(URLHandler, CommandsCallTheControllersOperations) {
         {"statuspanel://identifycontroller?index=x", {"IdentifyController(0)"}},
         {"statuspanel://calibratetrackpad?index=2", {"CalibrateControllerTrackpad(2)"}},
         {"statuspanel://open/Status", {"OnStatusAction()"}},
-        {"statuspanel://open/settings/bluetooth", {"OnLegacySettingsAction()"}},
+        {"statuspanel://open/settings/bluetooth", {"OnBluetoothSettingsAction()"}},
+        {"statuspanel://open/settings/basestation", {"OnBaseStationSettingsAction()"}},
+        {"statuspanel://open/settings/basestation/configurechannels",
+         {"OnBaseStationSettingsAction()", "OpenConfigureBaseStations()"}},
+        {"statuspanel://open/settings/basestation/recovery",
+         {"OnBaseStationSettingsAction()", "OpenContinueBaseStationUpdate()"}},
         {"statuspanel://open/nowhere", {}},
         {"statuspanel://play/next", {"OnPlaylistPlayerNext()"}},
         {"statuspanel://play/anything", {"OnRunPlaylistPlayerAction()"}},
@@ -60,6 +67,31 @@ TEST_F(URLHandler, EveryCommandOfTheTableRunsAndFindsItsOperations) {
         EXPECT_FALSE(log.Contains("Unknown URL called")) << command.pchCommand;
         EXPECT_FALSE(log.Contains("has no operation")) << command.pchCommand;
     }
+}
+
+TEST_F(URLHandler, WarningLinksRaiseAndDismissTheWarningThatTheirPathNames) {
+    struct Case_t {
+        const char* pchPath;
+        EDismissableWarning eWarning;
+    };
+    // Without a runtime the dismissal is not kept; it still takes the warning away.
+    const Case_t k_cases[] = {
+        {"/WindowsAeroDisabled", DismissableWarning_WindowsAeroDisabled},
+        {"/windows8", DismissableWarning_Windows8},
+        {"/DISPLAYINEXTENDEDMODE", DismissableWarning_DisplayInExtendedMode},
+    };
+    CQVRStatusController& status = *CQVRStatusController::Instance();
+    for (const Case_t& testCase : k_cases) {
+        const std::string sPath = testCase.pchPath;
+        Open(("statuspanel://adddismissablewarning" + sPath).c_str());
+        EXPECT_TRUE(status.IsDismissableWarningActive(testCase.eWarning)) << sPath;
+        Open(("statuspanel://ignoredismissablewarning" + sPath).c_str());
+        EXPECT_FALSE(status.IsDismissableWarningActive(testCase.eWarning)) << sPath;
+    }
+    const quint64 ulBefore = status.GetActiveDismissableWarningMask();
+    Open("statuspanel://adddismissablewarning/WindowsAero");
+    Open("statuspanel://adddismissablewarning/MissedFrames");
+    EXPECT_EQ(status.GetActiveDismissableWarningMask(), ulBefore);
 }
 
 TEST(URLHandlerOperations, TheControllerOffersEveryOperationThatCommandsCall) {

@@ -1,5 +1,6 @@
 #include "../actions/elevatedprogram.h"
 #include "statuspanel/core/controlpanelprograms.h"
+#include "statuspanel/firmware/firmwarewizard.h"
 #include "urlhandlerfixture.h"
 
 #include <filesystem>
@@ -14,8 +15,13 @@ TEST_F(URLHandlerRefusals, OutsideLinksUpdateNoFirmwareAndAskBeforeAReset) {
     support::CLogCapture log;
     OpenFromOutside("statuspanel://FirmwareUpdate?index=2");
     EXPECT_EQ(log.Text(), "");
+    EXPECT_FALSE(CQVRFirmwareWizard::Instance()->isVisible());
     Open("statuspanel://firmwareupdate?index=2");
-    EXPECT_TRUE(log.Contains("No firmware wizard to update device 2"));
+    // Without a running system there is no device 2: the wizard opens on the overview.
+    CQVRFirmwareWizard* pWizard = CQVRFirmwareWizard::Instance();
+    EXPECT_TRUE(pWizard->isVisible());
+    EXPECT_EQ(pWizard->GetState(), FirmwareWizard_State_DeviceOverview);
+    pWizard->OnDeviceOverviewDoneClicked();
 
     struct Case_t {
         bool bFromOutside;

@@ -3,6 +3,7 @@
 #include "statuspanel/diagnostics/systemreportwindow.h"
 #include "statuspanel/runtime/statuspanelapp.h"
 #include "statuspanel/runtime/vrcontroller.h"
+#include "statuspanel/window/vrstatuscontroller.h"
 #include "support/system/recordinghttpserver.h"
 #include "tandril/tandril_api.h"
 
@@ -37,14 +38,20 @@ TEST_F(LiveReport, WritesTheRunningSystemsDevicesAndLogsAndReadsThemBack) {
                                                               vr::Prop_SerialNumber_String, serial,
                                                               sizeof(serial)) > 1;
     }));
-    std::ofstream(LogPath("extra.txt")) << "Wed - //====\nfirst\nThu - //====\nsecond\n";
+    // The status app knows the devices from its status checks.
+    CQVRStatusController::Instance()->OnCheckStatusNow();
+    ASSERT_TRUE(CQVRStatusController::Instance()->HasTrackedObject(vr::k_unTrackedDeviceIndex_Hmd));
+    std::ofstream(LogPath("menushell.txt")) << "Wed - //====\nfirst\nThu - //====\nsecond\n";
+    std::ofstream(LogPath("unlisted.txt")) << "not a log of the system\n";
 
     CQVRSystemReportWindow window(nullptr, {}, QString(), false);
     window.show();
     const Tabs_t live = TabsOfNextReport(window);
     EXPECT_TRUE(live.sDevices.contains(QString::fromLatin1(serial))) << live.sDevices.toStdString();
-    EXPECT_TRUE(live.logFiles.contains(u"extra.txt")) << live.logFiles.join(u',').toStdString();
+    EXPECT_TRUE(live.logFiles.contains(u"menushell.txt")) << live.logFiles.join(u',').toStdString();
+    EXPECT_FALSE(live.logFiles.contains(u"unlisted.txt"));
     const QString sReport = window.RawText();
+    EXPECT_TRUE(sReport.contains(u"Device 1 - "));
     EXPECT_TRUE(sReport.contains(u"Runtime Directory:\t"));
 
     // Saved, then brought back as a dropped file and as a dropped link.

@@ -1,4 +1,5 @@
 #include "statuspanel/diagnostics/systemreportworker.h"
+#include "vrcommon/hostsystem/usbtopology.h"
 
 #include "support/reports/systemreports.h"
 
@@ -75,6 +76,18 @@ TEST_F(ReportParser, TaggedReportFillsEveryTab) {
     ASSERT_EQ(data.logFiles[0]->entries.size(), 3u) << "one entry for each start banner";
     EXPECT_TRUE(data.logFiles[0]->entries[2]->sText.contains(u"run 2"));
     EXPECT_TRUE(data.logFiles[0]->entries[2]->bHasDate);
+}
+
+TEST_F(ReportParser, OlderLayoutsHeadingInsideAnEmbeddedLogKeepsTheTaggedLayout) {
+    std::string sReport = support::TaggedReport(1);
+    const size_t unBanner = sReport.find("=== ");
+    ASSERT_NE(unBanner, std::string::npos);
+    sReport.insert(sReport.find('\n', unBanner) + 1, "Operating System\n\nOS:\tanother\n");
+    const Data& data = Parse(sReport);
+    EXPECT_EQ(data.sRuntimeVersion, Q(ReportFacts_t::k_pchRuntimeVersion));
+    EXPECT_EQ(data.sOperatingSystemName, Q(ReportFacts_t::k_pchOperatingSystem));
+    EXPECT_EQ(data.devices.size(), 1u);
+    EXPECT_EQ(data.logFiles.size(), 1u);
 }
 
 TEST_F(ReportParser, LargeLegacyReportFillsItsFields) {
@@ -221,23 +234,27 @@ TEST(ReportHelpers, DonglesRectanglesAndVersions) {
 }
 
 TEST(ReportHelpers, UsbTreeIsWrittenDepthFirst) {
-    SystemReportUsbNode_t root{
-        .sName = "xHCI", .sManufacturer = "Simulated", .bHostController = true};
-    auto pHub = std::make_unique<SystemReportUsbNode_t>();
-    pHub->sName = "Hub";
-    pHub->children.push_back(std::make_unique<SystemReportUsbNode_t>());
-    root.children.push_back(std::move(pHub));
-    auto pReceiver = std::make_unique<SystemReportUsbNode_t>();
-    pReceiver->sName = "Receiver";
-    pReceiver->sDetails = " (4c55:0101)";
-    root.children.push_back(std::move(pReceiver));
+    UsbNode_t root;
+    UsbNode_t& first = root.children.emplace_back(UsbNode_t{
+        .eType = EUsbNodeType::HostController, .sName = "xHCI", .sManufacturer = "Linux xhci_hcd"});
+    UsbNode_t& hub = first.children.emplace_back(UsbNode_t{
+        .eType = EUsbNodeType::Hub, .sName = "Hub", .unVendorId = 0x1d6b, .unProductId = 0xa});
+    hub.children.push_back(UsbNode_t{.eType = EUsbNodeType::Device});
+    hub.children.push_back(UsbNode_t{.eType = EUsbNodeType::Device,
+                                     .sName = "Receiver",
+                                     .sManufacturer = "Simulated",
+                                     .sSerial = "R1"});
+    root.children.push_back(
+        UsbNode_t{.eType = EUsbNodeType::HostController, .sName = "EHCI", .sManufacturer = ""});
     QString sText;
-    QTextStream stream(&sText);
-    CQSystemReportWorker worker;
-    worker.WriteUsbTree(&root, 0, stream);
-    stream.flush();
-    EXPECT_EQ(sText, u"[HostController] xHCI\nManufacturer: Simulated\n    Hub\n        [Unknown]\n"
-                     u"    Receiver (4c55:0101)\n");
+    CQSystemReportWorker::WriteUsbNodeLine(root, 0, sText);
+    for (const UsbNode_t& controller : root.children)
+        CQSystemReportWorker::WriteUsbSubtree(controller, 0, sText);
+    // Controllers apart by one empty line, the first without; the driver line keeps the
+    // controller's indentation.
+    EXPECT_EQ(sText, u"[HostController] xHCI\nManufacturer: Linux xhci_hcd\n"
+                     u"    Hub (VID:1D6B PID:000A)\n        [Unknown]\n"
+                     u"        Receiver, Simulated, R1\n\n[HostController] EHCI\n");
 }
 
 } // namespace

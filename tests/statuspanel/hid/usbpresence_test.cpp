@@ -52,7 +52,7 @@ TEST_F(UsbPresence, TellsTheHeadsetItsHubAndTheBootloaderApart) {
     Plug({{"1-2", "2432", "2300", "Another HMD"}});
     EXPECT_FALSE(HasOnyxaHmd()) << "its description is not the headset's";
 
-    Plug({{"3-1", "0bb4", "2c87", "Headset bootloader"}});
+    Plug({{"3-1", "0bb4", "2c87", "HTC Vive Bootloader"}});
     EXPECT_TRUE(HasPartnerHeadset());
     EXPECT_TRUE(HasPartnerBootloader());
     Plug({{"3-1", "0bb4", "0309", "Headset"}});

@@ -19,10 +19,11 @@ bool IsBaseStationOperationName(const QString& sText) {
 
 /// Names of the code's own that are never shown: the types that queued signals carry, the radio's
 /// error names that its log prints, the exports that libraries are bound by, the runtime's error
-/// names, and the placeholder K of composed token families.
+/// names, the placeholder K of composed token families, and object names that the style sheet
+/// addresses.
 bool IsNameOfTheCode(const QString& sText) {
     static const QRegularExpression k_name(QStringLiteral(
-        R"re(^([A-Z][A-Za-z0-9]*_t|BaseStationWireless_[A-Za-z_]+|[A-Za-z]+_Get[A-Za-z]+Interface|VRInitError_[A-Za-z_0-9]+|K_[A-Za-z]+)$)re"));
+        R"re(^([A-Z][A-Za-z0-9]*_t|BaseStationWireless_[A-Za-z_]+|[A-Za-z]+_Get[A-Za-z]+Interface|VRInitError_[A-Za-z_0-9]+|K_[A-Za-z]+|TextContent_Recovery)$)re"));
     return k_name.match(sText).hasMatch();
 }
 

@@ -40,7 +40,7 @@ protected:
         CQVRController* pController = CQVRController::Instance();
         return WaitWithEvents([&] {
             pController->GetStatsTracker().PumpMailbox();
-            return pController->IsQuarnConnected() && pController->GetStatsTracker().HasSession();
+            return pController->IsConnectedToQuarn() && pController->GetStatsTracker().HasSession();
         });
     }
 
@@ -69,6 +69,10 @@ TEST_F(StoreStatistics, AnotherProcessesRowReachesTheStoreTypedAndTheRunEndsWith
     ASSERT_TRUE(pController->Start({"statuspanel", "-nocompositor"}));
     ASSERT_TRUE(WaitForSession());
     EXPECT_TRUE(m_log.Contains("Quarn logging valid: true"));
+    // What the warnings that are kept per account and per branch ask of the connection.
+    EXPECT_EQ(pController->GetQuarnAccountId(), "7");
+    EXPECT_TRUE(pController->IsStoreClientOnBeta());
+    EXPECT_EQ(pController->GetQuarnConnectAttempts().nFailedAttempts, 0);
 
     const std::string sRequest = R"({"type": "add_ogs_row", "table": "DriverRows",
         "session_id_field_name": "Session", "fields": {"Count": 3, "Big": 5000000000,
@@ -137,7 +141,7 @@ TEST_F(StoreStatistics, AfterARestartTheStoreReconnectsAndEachRunIsCountedOnce) 
     // The store client goes away, and the next end of the runtime's connection has no session.
     m_client["running"] = false;
     WriteClient();
-    ASSERT_TRUE(WaitWithEvents([&] { return !pController->IsQuarnConnected(); }))
+    ASSERT_TRUE(WaitWithEvents([&] { return !pController->IsConnectedToQuarn(); }))
         << "a closing store client is noticed on the next tick";
     EXPECT_TRUE(WaitWithEvents([&] { return m_log.Contains("[Quarn] Disconnected from Quarn"); }));
     pController->Disconnect(true);
@@ -164,7 +168,7 @@ TEST_F(StoreStatistics, AConnectionThatEndsBeforeTheStoreAnswersLeavesNoSessionB
     // The worker's answer is still on its way when the runtime's connection ends.
     pController->Disconnect(true);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(pController->IsQuarnConnected());
+    EXPECT_FALSE(pController->IsConnectedToQuarn());
     EXPECT_FALSE(ReadStats().isMember("sessions")) << "no statistics session was asked for";
 
     ASSERT_TRUE(pController->ConnectToRuntime());

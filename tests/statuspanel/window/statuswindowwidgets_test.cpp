@@ -5,6 +5,7 @@
 #include "statuswindowcontent.h"
 
 #include "statuspanel/window/statuscodes.h"
+#include "statuspanel/window/statuswindowwidgets/basestatusentry.h"
 #include "statuspanel/window/statuswindowwidgets/batterylabel.h"
 #include "statuspanel/window/statuswindowwidgets/dismissablewarningentry.h"
 #include "statuspanel/window/statuswindowwidgets/popovertexts.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextDocumentFragment>
@@ -81,6 +83,41 @@ TEST_F(StatusWindowWidgets, TheBatteryShowsItsLevelTruncatedAndThePictureForIt) 
         plain.SetBatteryLevel(c.flLevel, c.bCharging);
         EXPECT_EQ(plain.GetLevelPicture(), c.ePicture) << c.flLevel << " charging " << c.bCharging;
     }
+}
+
+/// Stands in for the status window that owns a floating frame.
+struct RecordingEntryOwner_t : IStatusEntryOwner {
+    int nRestores = 0;
+    std::vector<QPoint> menus;
+
+    void RestoreWindow() override { ++nRestores; }
+    void ShowContextMenuAt(const QPoint& screenPosition) override {
+        menus.push_back(screenPosition);
+    }
+};
+
+TEST_F(StatusWindowWidgets, AFramesEntryRestoresTheWindowAndOpensItsMenuWhereThePointerIs) {
+    RecordingEntryOwner_t owner;
+    QWidget frame;
+    frame.move(300, 200);
+    CQVRBaseStatusEntry entry(&owner, &frame);
+    entry.setGeometry(10, 20, 100, 40);
+    frame.show();
+
+    const QPoint at(5, 6);
+    QMouseEvent right(QEvent::MouseButtonPress, at, entry.mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&entry, &right);
+    EXPECT_EQ(owner.nRestores, 0) << "only the left button restores the window";
+    emit entry.customContextMenuRequested(at);
+    ASSERT_EQ(owner.menus.size(), 1u);
+    // On the screen, not in the entry: the window finds the button under it, if any.
+    EXPECT_EQ(owner.menus[0], entry.mapToGlobal(at));
+
+    QMouseEvent left(QEvent::MouseButtonPress, at, entry.mapToGlobal(at), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&entry, &left);
+    EXPECT_EQ(owner.nRestores, 1);
 }
 
 TEST_F(StatusWindowWidgets, AFrameAtTheTrayStaysTenPixelsInsideAndItsArrowPointsAtTheTaskBar) {

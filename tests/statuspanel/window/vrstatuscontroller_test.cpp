@@ -1,5 +1,7 @@
 #include "statusappsystem.h"
+#include "support/logcapture.h"
 #include "tandril/tandril_api.h"
+#include "vrcore/json.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,34 @@ TEST_F(StatusControllerSystem, ARuntimeThatQuitsOrDiesIsTold) {
         if (!test.bConnectionLost)
             WaitForServerExit();
     }
+}
+
+TEST_F(StatusControllerSystem, AStoreClientThatRefusesIsShownAndTriedAgainOnlyAfterAPause) {
+    SetVariable("QUARN_STORE_DIR", TempPath("store"));
+    Json::Value client;
+    client["running"] = true;
+    client["initError"] = 3;
+    ASSERT_TRUE(Json_WriteFile(TempPath("store/client.json"), client));
+    CLogCapture log;
+    StartSystem();
+    CQVRStatusController* pStatus = StartStatus();
+    const CQVRSystemStatus* pSystem = pStatus->GetSystemStatus();
+    const auto HasNoStoreWarning = [&] {
+        return (pSystem->GetWarnings() & StatusWarning_System_NoQuarnAvailable) != 0;
+    };
+    ASSERT_TRUE(WaitWithEvents(HasNoStoreWarning)) << "a refused connection raised no warning";
+    EXPECT_TRUE(log.Contains("[Quarn] Connect to Quarn finished: check for dismissable warnings"));
+    // The checks that follow at once leave the store client alone, and say so once.
+    ASSERT_TRUE(WaitWithEvents([&] {
+        return log.Contains("[Quarn] Do not try to connect to Quarn: Last attempt was too recent");
+    }));
+    EXPECT_EQ(CQVRController::Instance()->GetQuarnConnectAttempts().nFailedAttempts, 1);
+
+    client.removeMember("initError");
+    ASSERT_TRUE(Json_WriteFile(TempPath("store/client.json"), client));
+    ASSERT_TRUE(WaitWithEvents([&] { return CQVRController::Instance()->IsConnectedToQuarn(); }));
+    EXPECT_TRUE(WaitWithEvents([&] { return !HasNoStoreWarning(); }));
+    EXPECT_EQ(CQVRController::Instance()->GetQuarnConnectAttempts().nFailedAttempts, 0);
 }
 
 } // namespace

@@ -84,6 +84,15 @@ void CStationSimulator::SetFaults(const Json::Value& faults) {
     ASSERT_TRUE(Control(request).has_value());
 }
 
+bool CStationSimulator::AttachBootloaderDrive(const std::string& sName, const std::string& sLabel) {
+    Json::Value request;
+    request["op"] = "attach_drive";
+    request["name"] = sName;
+    request["label"] = sLabel;
+    const auto answer = Control(request);
+    return answer && JsonGetString(*answer, "status") == basestations::k_pchStatusOk;
+}
+
 Json::Value CStationSimulator::GetStation(const std::string& sName) {
     Json::Value request;
     request["op"] = "get_state";

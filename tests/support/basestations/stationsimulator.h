@@ -43,6 +43,10 @@ public:
     /// Members of "set_faults": "hang", "refuse", "pairing_lockout", "drop_transfer_after",
     /// "missing_radios".
     void SetFaults(const Json::Value& faults);
+    /// A first-generation station held in its USB bootloader: its drive appears below the
+    /// system root (LUMETRA_SYSTEM_ROOT, which the simulator must have been started with).
+    /// False when the simulator refused.
+    bool AttachBootloaderDrive(const std::string& sName, const std::string& sLabel = "CRP DISABLD");
     /// The stations as the simulator keeps them, by name.
     Json::Value GetStation(const std::string& sName);
 

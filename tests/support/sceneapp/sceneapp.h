@@ -34,6 +34,7 @@ namespace support {
 ///   bounds UMIN VMIN UMAX VMAX      the picture is drawn into them, with magenta around it
 ///   load N                          covers each eye N more times, which takes GPU time
 ///   sleep MILLISECONDS              in each frame, before it draws
+///   stall EVERY MILLISECONDS        in every EVERY-th frame, that much longer
 ///   handoff on|off                  whether it calls PostPresentHandoff itself
 ///   pause, resume
 ///   step                            one frame

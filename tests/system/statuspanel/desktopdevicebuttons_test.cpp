@@ -8,6 +8,7 @@
 #include "os/process.h"
 #include "support/system/serverconnection.h"
 #include "support/waitfor.h"
+#include "vrcore/json.h"
 
 #include <QImage>
 
@@ -106,6 +107,20 @@ protected:
                 return unDevice + 1;
         }
         return std::nullopt;
+    }
+
+    /// A system whose only driver is switched off, so that no headset is ever found; with a
+    /// model, one was found on an earlier run. Waits until the status app has seen the error.
+    void StartWithoutHeadset(const char* pchLastKnownModel) {
+        Json::Value settings;
+        settings["driver_null"]["enable"] = false;
+        if (pchLastKnownModel) {
+            settings["LastKnown"]["HMDManufacturer"] = "Lumetra";
+            settings["LastKnown"]["HMDModel"] = pchLastKnownModel;
+        }
+        ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
+        m_statusPanel.emplace(Start({"-nokillprocess"}));
+        ASSERT_TRUE(WaitForLog("VR_Init failed with VRInitError_Init_HmdNotFound"));
     }
 };
 
@@ -217,6 +232,36 @@ TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheA
     ASSERT_TRUE(SendLink("statuspanel://test_error/None"));
     EXPECT_TRUE(WaitFor([&] { return !CentreOf(m_desktop->Grab(), k_alertBackground); }))
         << "the alert stayed after the headset came back";
+}
+
+TEST_F(StatusPanelDeviceButtons, WithoutAHeadsetEverSeenTheWindowWelcomesAndRaisesNoAlert) {
+    StartWithoutHeadset(nullptr);
+    // Not ready, the window would show the alert for the missing headset by now; it welcomes.
+    // The alert hangs below the window, under the rows of the tray's icon, which has its colour.
+    ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
+    constexpr uint32_t k_unBelowTray = 32;
+    Picture_t desktop;
+    const bool bAlert = WaitFor(
+        [&] {
+            desktop = m_desktop->Grab();
+            return CentreOf(desktop, k_alertBackground, k_unBelowTray).has_value();
+        },
+        os::CDeadline(std::chrono::seconds(3)));
+    SavePicture(desktop, "statuswindow_welcome");
+    EXPECT_FALSE(bAlert) << "a status alert showed for a headset that was never there";
+    // Entries that the alert drops, such as one made before the runtime answered, are logged too.
+    EXPECT_EQ(CountInLog("[Status Alert] "), CountInLog("[Status Alert] Invalid Entry"));
+}
+
+TEST_F(StatusPanelDeviceButtons, AHeadsetKnownFromBeforeThatIsMissingRaisesTheAlertWithItsCode) {
+    StartWithoutHeadset("Simulated Headset");
+    ASSERT_TRUE(WaitForLog("(108)\n"));
+    Picture_t desktop;
+    EXPECT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        return CentreOf(desktop, k_alertBackground).has_value();
+    })) << "no status alert showed";
+    SavePicture(desktop, "statuswindow_alert_known_headset_missing");
 }
 
 } // namespace

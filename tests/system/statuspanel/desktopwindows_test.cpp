@@ -1,6 +1,8 @@
 // The status app's windows on a desktop with a window manager, a tray host and a compositing
 // manager. Each test saves its pictures in build/screenshots.
 
+#include "statuspanel/diagnostics/bugreporter.h"
+#include "statuspanel/diagnostics/systemreportwindow.h"
 #include "statuspanel/kit/aboutwindow.h"
 #include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/calibratecontrollerwizard.h"
@@ -14,16 +16,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <X11/keysym.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -40,7 +49,8 @@ void SetUpApplication() {
     for (const char* pchPrefix : {"icons", "translations", "stylesheets"})
         QDir::addSearchPath(QString::fromLatin1(pchPrefix), sContent + pchPrefix);
     static CQVRTranslator s_translator;
-    s_translator.LoadFallbackTokens(QStringLiteral("translations:statuspanel_english.txt"));
+    for (const char* pchFile : {"statuspanel_english.txt", "statuspanel_diagnostics_english.txt"})
+        s_translator.LoadFallbackTokens(QStringLiteral("translations:") + pchFile);
     QCoreApplication::installTranslator(&s_translator);
     pApplication->setStyleSheet(GetDesktopStylesheet(true));
 }
@@ -193,6 +203,72 @@ TEST_F(StatusPanelDesktop, TheCalibrationWizardShowsEachPage) {
     });
     wizard.Start(Qt::ApplicationModal);
     EXPECT_FALSE(wizard.Dialog()->isVisible());
+}
+
+/// The texts that the window shows; none of them may be the token that it was asked for by.
+QStringList ShownTexts(const QWidget& window) {
+    QStringList texts;
+    for (const QLabel* pLabel : window.findChildren<QLabel*>())
+        texts.push_back(pLabel->text());
+    for (const QAbstractButton* pButton : window.findChildren<QAbstractButton*>())
+        texts.push_back(pButton->text());
+    for (const QLineEdit* pEdit : window.findChildren<QLineEdit*>())
+        texts.push_back(pEdit->placeholderText());
+    if (const auto* pTabs = window.findChild<QTabWidget*>()) {
+        for (int nTab = 0; nTab < pTabs->count(); ++nTab)
+            texts.push_back(pTabs->tabText(nTab));
+    }
+    texts.push_back(window.windowTitle());
+    return texts;
+}
+
+void ExpectNoTokens(const QWidget& window) {
+    for (const QString& sText : ShownTexts(window)) {
+        EXPECT_FALSE(sText.contains(QRegularExpression(QStringLiteral("^[A-Za-z]+_[A-Za-z_]+$"))))
+            << sText.toStdString();
+    }
+}
+
+TEST_F(StatusPanelDesktop, TheBugReporterWaitsForItsSystemReportThenOffersItsForm) {
+    const std::string sDrop = s_pFolders->TempPath("drop");
+    std::filesystem::create_directories(sDrop);
+    std::ofstream(sDrop + "/config.json")
+        << R"({"Names": {"Tess": "tester", "triage*": "triage"}, "Priority": {"Major": 1,)"
+           R"( "Minor": 2}, "Area": {"Lumetra": "LUM"}})";
+    s_pFolders->SetVariable("USERNAME", "tester");
+    QSettings().setValue("bugreporter/dropLocation", QString::fromStdString(sDrop));
+    CQVRBugReporter& reporter = *CQVRBugReporter::Instance();
+    reporter.ShowBugReporter();
+    EXPECT_EQ(reporter.findChild<QComboBox*>("OwnerComboBox")->currentText(), "triage*");
+    EXPECT_EQ(reporter.findChild<QComboBox*>("PriorityComboBox")->currentText(), "Minor");
+    EXPECT_FALSE(reporter.isEnabled()) << "while the system report is built";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return reporter.isEnabled(); }));
+    auto* pSubject = reporter.findChild<QLineEdit*>("SubjectEdit");
+    pSubject->setText(QStringLiteral("Größe “%1” Привет"));
+    const Picture_t picture = Screenshot(*s_pDesktop, reporter, "bugreporter");
+    EXPECT_TRUE(
+        PixelOf(picture, reporter, *pSubject, {pSubject->width() - 6, pSubject->height() / 2})
+            .IsNear({0x2e, 0x33, 0x3b, 255}, 3))
+        << "the field a step lighter than the window";
+    auto* pSubmit = reporter.findChild<QAbstractButton*>("SubmitButton");
+    EXPECT_FALSE(pSubmit->isEnabled()) << "no description yet";
+    ExpectNoTokens(reporter);
+    reporter.close();
+}
+
+TEST_F(StatusPanelDesktop, TheSystemReportWindowShowsItsTabsOnceTheReportIsRead) {
+    CQVRSystemReportWindow window(nullptr, {}, QString(), false);
+    window.show();
+    auto* pTabs = window.findChild<QTabWidget*>();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.IsDataReady() && pTabs->isVisible(); }));
+    EXPECT_TRUE(window.RawText().startsWith(u"Lumetra System Report created "));
+    EXPECT_EQ(pTabs->count(), 6) << "no issues tab without the switch";
+    pTabs->setCurrentIndex(pTabs->count() - 1);
+    const Picture_t picture = Screenshot(*s_pDesktop, window, "systemreport_raw");
+    QWidget* pRaw = window.findChild<QWidget*>("RawView");
+    EXPECT_TRUE(PixelOf(picture, window, *pRaw, {pRaw->width() - 30, pRaw->height() - 30})
+                    .IsNear({0x2e, 0x33, 0x3b, 255}, 3));
+    ExpectNoTokens(window);
 }
 
 } // namespace

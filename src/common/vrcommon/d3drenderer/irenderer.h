@@ -45,7 +45,7 @@ public:
     virtual bool Resize(int32_t, int32_t) { return false; }
     /// Presents a frame of one colour, with no picture.
     virtual void Clear(float, float, float, float) {}
-    /// A picture drawn over the headset's, premultiplied BGRA, 4 bytes a pixel.
+    /// A picture drawn over the headset's: rows of R, G, B, A bytes, premultiplied, top first.
     virtual void SetOverlayImage(uint32_t, uint32_t, const void*) {}
     virtual void SetOverlayImageRect(int32_t, int32_t, int32_t, int32_t, float) {}
 };

@@ -26,6 +26,16 @@ bool IsHmdWindow(const os::DesktopDisplay_t& display) {
 CDisplayInfo::CDisplayInfo() {
     const os::DisplayAdapter_t adapter = os::FindDisplayAdapter().value_or(os::DisplayAdapter_t());
     for (const os::DesktopDisplay_t& display : os::ListDesktopDisplays()) {
+        // Monitors that mirror each other are listed apart, each with the same rectangle.
+        const auto mirrored = std::ranges::find_if(m_displays, [&](const DisplayRecord_t& known) {
+            return known.nLeft == display.nX && known.nTop == display.nY &&
+                   known.nRight == display.nX + display.nWidth &&
+                   known.nBottom == display.nY + display.nHeight;
+        });
+        if (mirrored != m_displays.end()) {
+            ++mirrored->unMonitorCount;
+            continue;
+        }
         m_displays.push_back({.sName = display.sName,
                               .sAdapterDescription = adapter.sDescription,
                               .sDriverVersion = adapter.sDriverVersion,

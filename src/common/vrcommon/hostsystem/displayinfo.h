@@ -15,6 +15,8 @@ struct DisplayRecord_t {
     int32_t nBottom = 0;
     bool bPrimary = false;
     bool bHmd = false; ///< The headset's window covers exactly this display.
+    /// Monitors that show this same part of the desktop: more than one mirror each other.
+    uint32_t unMonitorCount = 1;
 };
 
 /// The displays as they were when the object was made; none without a desktop.

@@ -5,7 +5,10 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 /// One frame as the frame-rate indicator draws it.
 struct FramePerfSample_t {
@@ -28,18 +31,31 @@ struct FramePerfSample_t {
     bool bThrottled = false;
 };
 
+/// What the compositor did with the frame: a drop outranks every repeat.
+FramePerfSample_t::EKind ClassifyFrame(const vr::FrameTiming_t& frame);
+
+/// The headset's display frequency in Hz; nothing when it cannot be read or is not above 0.
+std::optional<float> ReadDisplayFrequency();
+/// 1000 / the headset's display frequency, or 90 Hz's interval when it cannot be read.
+float ReadFrameIntervalMs();
+
 /// Runs of frames that were not shown as rendered, over the whole run, and the newest frames for
-/// the indicator. Fed by the frame listener on the GUI thread; read there too.
+/// the indicator. Fed by the frame listener on the GUI thread; the counters may be read from any
+/// thread, each whole, though a summary may mix neighbouring frames.
 class CVRFramePerfStats {
 public:
     static constexpr uint32_t k_unRecentSamples = 720;
+    static constexpr float k_flDefaultFrameIntervalMs = 11.111111f;
 
     static CVRFramePerfStats* Instance();
 
     /// Starts listening; nothing disables it.
     void Enable();
     bool IsEnabled() const { return m_bEnabled; }
+    /// The listener: measures the frame interval and the bus load, then records the frame.
     static void OnFrame(const vr::FrameTiming_t& frame);
+    /// Classifies and counts one frame with the interval and load measured for it.
+    void Record(const vr::FrameTiming_t& frame, float flFrameIntervalMs, float flBusLoad);
 
     /// The newest samples, oldest first; false when not enabled or more are asked for than kept.
     bool GetRecentSamples(uint32_t unCount, FramePerfSample_t* pSamples) const;
@@ -50,14 +66,13 @@ public:
 
 private:
     CVRFramePerfStats() = default;
-    void Record(const vr::FrameTiming_t& frame);
 
     std::array<FramePerfSample_t, k_unRecentSamples> m_samples{};
     uint32_t m_unNextSample = 0;
     /// Runs of exactly 1, 2 and 3 frames, and of 4 or more.
-    std::array<uint32_t, 4> m_dropRuns{};
-    uint32_t m_unNonNormalFrames = 0;
-    uint32_t m_unFrames = 0;
+    std::array<std::atomic<uint32_t>, 4> m_dropRuns{};
+    std::atomic<uint32_t> m_unNonNormalFrames = 0;
+    std::atomic<uint32_t> m_unFrames = 0;
     uint32_t m_unCurrentRun = 0;
-    bool m_bEnabled = false;
+    std::atomic<bool> m_bEnabled = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "statuspanel/diagnostics/frametiming/frametimingcsv.h"
 #include "tandril/frametiming.h"
 
 #include <QObject>
@@ -7,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 
 /// The frames of the run, up to a fixed count, kept for "VRFrames.csv": a 22-column header, one
 /// row per frame in the C locale, then the system's description.
@@ -20,8 +23,15 @@ public:
     static CVRTimingHistory* Instance();
 
     static void RecordFrame(const vr::FrameTiming_t& frame);
-    /// "<name>.csv" in the log folder; true when written.
+    /// "<name>.csv" in the log folder, or exactly the path when the name is absolute; an empty
+    /// name is "frametimings". True when written.
     bool SaveFrames(const QString& sName);
+    /// Where SaveFrames writes for that name.
+    static std::string CsvPathFor(const QString& sName);
+    /// The frames and the machine's description as CSV under that name; false, with the reason
+    /// logged, when there are no frames or the file cannot be written.
+    static bool SaveToCsv(std::span<const vr::FrameTiming_t> frames, const QString& sName,
+                          const FrameTimingSystemInfo_t& system);
     /// Stops storing, and saves when the settings ask for that.
     void OnShutdown();
 
@@ -33,6 +43,7 @@ public slots:
 
 private:
     CVRTimingHistory();
+    bool StopRecording();
 
     std::unique_ptr<vr::FrameTiming_t[]> m_pRecords;
     uint32_t m_unRecordCount = 0;

@@ -6,6 +6,8 @@
 /// One page of the settings window, keyed by its frame id. Made without a parent; the window's
 /// page stack takes it.
 class CQDiagnosticsFrame : public QFrame {
+    Q_OBJECT
+
 public:
     using QFrame::QFrame;
 

@@ -16,6 +16,7 @@ class CQDiagnosticsWindow : public CQVRWindow {
 
 public:
     explicit CQDiagnosticsWindow(QWidget* pParent = nullptr);
+    ~CQDiagnosticsWindow() override;
 
     /// The row of the page with that key, which it selects; -1, and nothing, for an unknown key.
     int ShowPage(int nFrameId);
@@ -39,6 +40,13 @@ protected:
 
 private:
     void AddPage(CQDiagnosticsFrame* pPage);
+    /// The row of the first page with that key; -1 for none.
+    int FindFrameRow(int nFrameId) const;
+    CQDiagnosticsFrame* CurrentPage() const;
+    /// A stored place pulled back onto the desktop, at the window's fixed size.
+    void RestoreWindowGeometry();
+    /// Selects the base-station page and, while Bluetooth is enabled, queues its slot.
+    bool OpenBaseStationPageLink(const char* pchSlot);
 
     QListWidget* m_pPageSelector = nullptr;
     QTabWidget* m_pPageStack = nullptr;

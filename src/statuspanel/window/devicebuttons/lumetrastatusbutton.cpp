@@ -27,6 +27,12 @@
 
 namespace {
 
+/// A row's action, on the app that is there when the row is chosen.
+void RunAppAction(void (IStatusAppActions::*pAction)()) {
+    if (IStatusAppActions* pApp = IStatusAppActions::Get())
+        (pApp->*pAction)();
+}
+
 constexpr uint32_t k_unPathBufferSize = 4096;
 constexpr char k_pchInvalidStatusIcon[] = "{system}/icons/invalid_status.png";
 constexpr char k_pchFarspireTrackingSystem[] = "farspire";
@@ -380,8 +386,8 @@ void CQLumetraStatusButton::AddHeadsetActions() {
     IStatusAppActions* pApp = IStatusAppActions::Get();
     const CQVRTrackedObjectStatus* pStatus = GetTrackedObjectStatus();
     if (pApp) {
-        m_pContextMenu->addAction(tr("MenuAction_KnockKnock"), pApp->GetActionsObject(),
-                                  SLOT(OnShowKnockKnockAction()));
+        m_pContextMenu->addAction(tr("MenuAction_KnockKnock"), this,
+                                  [] { RunAppAction(&IStatusAppActions::OnShowKnockKnockAction); });
         QAction* pMirror = m_pContextMenu->addAction(tr("MenuAction_DisplayMirror"));
         pMirror->setCheckable(true);
         pMirror->setChecked(pApp->IsHeadsetViewShown());
@@ -395,8 +401,9 @@ void CQLumetraStatusButton::AddHeadsetActions() {
     }
     if (pStatus && pApp && pApp->CanRebootHeadset()) {
         m_pContextMenu->addSeparator();
-        m_pContextMenu->addAction(tr("MenuAction_RebootVive"), pApp->GetActionsObject(),
-                                  SLOT(OnRebootHMDUserCanCancel()));
+        m_pContextMenu->addAction(tr("MenuAction_RebootVive"), this, [] {
+            RunAppAction(&IStatusAppActions::OnRebootHMDUserCanCancel);
+        });
     }
 }
 
@@ -463,10 +470,11 @@ void CQLumetraStatusButton::AddBaseStationActions() {
     }
     if (bAdded)
         m_pContextMenu->addSeparator();
-    m_pContextMenu->addAction(tr("MenuAction_BluetoothSettings"), pApp->GetActionsObject(),
-                              SLOT(OnBluetoothSettingsAction()));
-    m_pContextMenu->addAction(tr("MenuAction_BaseStationSettings"), pApp->GetActionsObject(),
-                              SLOT(OnBaseStationSettingsAction()));
+    m_pContextMenu->addAction(tr("MenuAction_BluetoothSettings"), this,
+                              [] { RunAppAction(&IStatusAppActions::OnBluetoothSettingsAction); });
+    m_pContextMenu->addAction(tr("MenuAction_BaseStationSettings"), this, [] {
+        RunAppAction(&IStatusAppActions::OnBaseStationSettingsAction);
+    });
 }
 
 // Menu actions.

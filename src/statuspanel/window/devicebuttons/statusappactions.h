@@ -10,8 +10,11 @@ public:
     static IStatusAppActions* Get();
     static void Set(IStatusAppActions* pActions);
 
-    /// The object whose slots the menu rows name ("OnShowKnockKnockAction").
-    virtual QObject* GetActionsObject() = 0;
+    /// What the rows of a device button's context menu carry out in the app.
+    virtual void OnShowKnockKnockAction() = 0;
+    virtual void OnRebootHMDUserCanCancel() = 0;
+    virtual void OnBluetoothSettingsAction() = 0;
+    virtual void OnBaseStationSettingsAction() = 0;
     /// A reboot helper exists for the headset.
     virtual bool CanRebootHeadset() const = 0;
     virtual bool IsHeadsetViewShown() const = 0;

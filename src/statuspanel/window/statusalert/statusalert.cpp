@@ -19,7 +19,8 @@ CQVRStatusAlert::CQVRStatusAlert() : CQVRBaseStatusFrame(nullptr) {
     setFixedWidth(static_cast<int>(m_nAlertWidth * GetDpiScale()));
 }
 
-void CQVRStatusAlert::SetEntries(QObject* pWindow, const QList<CQLumetraStatusButton*>& buttons,
+void CQVRStatusAlert::SetEntries(IStatusEntryOwner* pWindow,
+                                 const QList<CQLumetraStatusButton*>& buttons,
                                  bool bRoomSetupRunning) {
     ClearEntries();
     const QMargins margins = contentsMargins();

@@ -5,6 +5,7 @@
 #include <QList>
 
 class CQLumetraStatusButton;
+class IStatusEntryOwner;
 
 /// The frame beside the status window that explains, one entry per device button, what keeps
 /// the system from being ready.
@@ -25,7 +26,7 @@ public:
     /// One entry for each button that has one to show, in the list's order; the window gets the
     /// entries' clicks. While room setup runs a device whose base stations are not set up yet
     /// has no entry, since the setup is about to mend it.
-    void SetEntries(QObject* pWindow, const QList<CQLumetraStatusButton*>& buttons,
+    void SetEntries(IStatusEntryOwner* pWindow, const QList<CQLumetraStatusButton*>& buttons,
                     bool bRoomSetupRunning);
 
 private:

@@ -48,7 +48,7 @@ void FitHeight(QWidget* pLabel, int nWidth, int nHeightWidth) {
 
 } // namespace
 
-CQVRStatusAlertEntry::CQVRStatusAlertEntry(QObject* pWindow, QWidget* pParent,
+CQVRStatusAlertEntry::CQVRStatusAlertEntry(IStatusEntryOwner* pWindow, QWidget* pParent,
                                            const CQLumetraStatusButton* pButton, int nTextWidth,
                                            int nLeftInset, int nRightInset, bool bRoomSetupRunning)
     : CQVRBaseStatusEntry(pWindow, pParent) {

@@ -13,8 +13,9 @@ class CQVRStatusAlertEntry : public CQVRBaseStatusEntry {
     Q_PROPERTY(int status_alert_bottom MEMBER m_nAlertBottom)
 
 public:
-    CQVRStatusAlertEntry(QObject* pWindow, QWidget* pParent, const CQLumetraStatusButton* pButton,
-                         int nTextWidth, int nLeftInset, int nRightInset, bool bRoomSetupRunning);
+    CQVRStatusAlertEntry(IStatusEntryOwner* pWindow, QWidget* pParent,
+                         const CQLumetraStatusButton* pButton, int nTextWidth, int nLeftInset,
+                         int nRightInset, bool bRoomSetupRunning);
 
     /// False for an entry that has nothing to say; the alert drops it.
     bool IsValid() const { return m_bValid; }

@@ -1,13 +1,16 @@
 #include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
+#include "statuspanel/window/statuswindow/perfgraphwidget.h"
 
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/basestationhost.h"
+#include "statuspanel/diagnostics/headsetview/statuswindowheadsetviewwidget.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/desktopcomposition.h"
 #include "statuspanel/window/devicebuttons/hmdstatusbutton.h"
 #include "statuspanel/window/devicebuttons/lumetrastatusbuttoncontainer.h"
 #include "statuspanel/window/devicebuttons/systemstatusbutton.h"
 #include "statuspanel/window/statusalert/statusalert.h"
+#include "statuspanel/window/statuspanelhost.h"
 #include "statuspanel/window/statuswindow/statuswindowhub.h"
 #include "statuspanel/window/statuswindowwidgets/horizontaldivider.h"
 #include "statuspanel/window/statuswindowwidgets/statusdismissablewarning.h"
@@ -20,6 +23,7 @@
 #include "statuspanel/window/vrstatusobject.h"
 #include "statuspanel/window/vrsystemstatus.h"
 #include "tandril/applications.h"
+#include "tandril/headsetview.h"
 #include "tandril/internal/appcoreinternal.h"
 #include "tandril/paths.h"
 #include "tandril/scenemixer.h"
@@ -73,6 +77,7 @@ constexpr int k_nRoleOptOut = 3;
 /// The keys of the window's shortcuts: the headset view, and the base-station test bench.
 const QKeySequence k_headsetViewKeys(Qt::CTRL | Qt::Key_M);
 const QKeySequence k_baseStationTesterKeys(Qt::CTRL | Qt::ALT | Qt::Key_T);
+const QKeySequence k_bugReporterKeys(Qt::CTRL | Qt::Key_B);
 
 /// How long the base stations' line stays after their power management is done.
 constexpr int k_nBaseStationMessageMs = 5000;
@@ -127,6 +132,8 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
       m_pMinimizeButton(new CQLumetraStatusMinimizeButton(this)),
       m_pCloseButton(new CQLumetraStatusCloseButton(this)),
       m_pContainer(new CQLumetraStatusButtonContainer(this)),
+      m_pPerfGraph(new CQLumetraStatusWindowPerfGraphWidget(this)),
+      m_pHeadsetView(new CQLumetraStatusWindowHeadsetViewWidget(this)),
       m_pSystemButton(new CQSystemStatusButton(nullptr, this)),
       m_pStatusAlert(new CQVRStatusAlert()), m_pPopover(new CQVRStatusPopover(this)),
       m_pDismissableWarning(new CQVRStatusDismissableWarning()) {
@@ -149,6 +156,8 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     m_pMinimizeButton->setObjectName("MinimizeButton");
     m_pCloseButton->setObjectName("CloseButton");
     m_pContainer->setObjectName("ButtonContainer");
+    m_pPerfGraph->setObjectName("PerfGraph");
+    m_pPerfGraph->hide();
     m_pSystemButton->setText(tr("Status_System"));
     connect(m_pMinimizeButton, &QPushButton::clicked, this,
             &CQLumetraStatusWindow::OnMinimizeButtonClicked);
@@ -163,13 +172,23 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
         pButton->ensurePolished();
         pButton->resize(pButton->sizeHint());
     }
-    for (const QKeySequence& keys : {k_headsetViewKeys, k_baseStationTesterKeys}) {
+    for (const QKeySequence& keys :
+         {k_headsetViewKeys, k_bugReporterKeys, k_baseStationTesterKeys}) {
         auto* pShortcut = new QShortcut(keys, this);
         pShortcut->setContext(Qt::WindowShortcut);
         connect(pShortcut, &QShortcut::activated, this,
                 &CQLumetraStatusWindow::OnShortcutActivated);
         m_shortcuts.append(pShortcut);
     }
+    m_pHeadsetView->setObjectName("HeadsetView");
+    m_pHeadsetView->hide();
+    using W = CQLumetraStatusWindowHeadsetViewWidget;
+    connect(m_pHeadsetView, &W::SIG_UndockHeadsetViewClicked, this,
+            &CQLumetraStatusWindow::OnUndockHeadsetViewClicked);
+    connect(m_pHeadsetView, &W::SIG_FullscreenHeadsetViewClicked, this,
+            &CQLumetraStatusWindow::OnFullscreenHeadsetViewClicked);
+    connect(m_pHeadsetView, &W::SIG_CloseHeadsetViewClicked, this,
+            &CQLumetraStatusWindow::OnCloseHeadsetViewClicked);
     CreateDeviceButtons();
 
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -249,6 +268,19 @@ void CQLumetraStatusWindow::OnShowContextMenu(const QPoint& position) {
     }
 }
 
+void CQLumetraStatusWindow::OnDesktopStylesheetHasChanged() {
+    qDebug("CQLumetraStatusWindow::OnDesktopStylesheetHasChanged");
+    QStyle* pStyle = QApplication::style();
+    pStyle->unpolish(qApp);
+    pStyle->polish(qApp);
+    UpdateLayout();
+    repaint();
+}
+
+void CQLumetraStatusWindow::ShowContextMenuAt(const QPoint& screenPosition) {
+    OnShowContextMenu(mapFromGlobal(screenPosition));
+}
+
 CQLumetraStatusButton* CQLumetraStatusWindow::ButtonAt(const QPoint& position) const {
     for (CQLumetraStatusButton* pButton : m_deviceButtons) {
         if (pButton && pButton->isVisible() &&
@@ -285,6 +317,8 @@ void CQLumetraStatusWindow::OnShortcutActivated() {
         return;
     if (pShortcut->key() == k_headsetViewKeys)
         m_pHub->ToggleHeadsetView();
+    else if (pShortcut->key() == k_bugReporterKeys)
+        m_pHub->ShowBugReporter();
     else if (pShortcut->key() == k_baseStationTesterKeys)
         m_pHub->ShowBaseStationTester();
 }
@@ -850,6 +884,40 @@ void CQLumetraStatusWindow::ResetDeviceButtons() {
     LayOutButtons();
 }
 
+void CQLumetraStatusWindow::SetHeadsetViewVisible(bool bVisible) {
+    if (!m_pHeadsetView)
+        return;
+    m_pHeadsetView->setVisible(bVisible);
+    UpdateLayout();
+}
+
+void CQLumetraStatusWindow::DestroyHeadsetView() {
+    if (m_pHeadsetView)
+        std::exchange(m_pHeadsetView, nullptr)->deleteLater();
+}
+
+namespace {
+
+/// The docked view's buttons keep its eye, and are remembered.
+void AskForHeadsetView(bool bVisible, int nDisplayMode) {
+    if (IStatusPanelHost* pHost = IStatusPanelHost::Get())
+        pHost->SetHeadsetViewState(bVisible, nDisplayMode, pHost->GetHeadsetViewEyeMode(), true);
+}
+
+} // namespace
+
+void CQLumetraStatusWindow::OnUndockHeadsetViewClicked() {
+    AskForHeadsetView(true, 1);
+}
+
+void CQLumetraStatusWindow::OnFullscreenHeadsetViewClicked() {
+    AskForHeadsetView(true, 2);
+}
+
+void CQLumetraStatusWindow::OnCloseHeadsetViewClicked() {
+    AskForHeadsetView(false, 0);
+}
+
 void CQLumetraStatusWindow::UpdateLayout() {
     const QMargins margins = contentsMargins();
     const int nLeft = margins.left();
@@ -889,6 +957,20 @@ void CQLumetraStatusWindow::UpdateLayout() {
     nY += m_pUpperDivider->height();
     m_pContainer->move(nLeft, nY);
     nY += m_pContainer->height();
+    if (m_pPerfGraph->isVisibleTo(this)) {
+        m_pPerfGraph->move(nLeft, nY);
+        m_pPerfGraph->resize(nWidth, m_pPerfGraph->sizeHint().height());
+        nY += m_pPerfGraph->height();
+    }
+    if (m_pHeadsetView && m_pHeadsetView->isVisibleTo(this)) {
+        float flAspect = 2.0f;
+        if (vr::IVRHeadsetView* pView = vr::VRHeadsetView();
+            pView && !pView->GetHeadsetViewCropped())
+            flAspect = pView->GetHeadsetViewAspectRatio();
+        m_pHeadsetView->move(nLeft, nY);
+        m_pHeadsetView->resize(nWidth, int(float(nWidth) / std::max(flAspect, 0.01f) + 0.5f));
+        nY += m_pHeadsetView->height();
+    }
 
     // The top margin counts twice, as in the first row of the button container.
     const QSize size(nLeft + margins.right() + nWidth, nTop + margins.bottom() + nY);
@@ -899,6 +981,15 @@ void CQLumetraStatusWindow::UpdateLayout() {
     }
     m_pStatusAlert->setFixedWidth(size.width());
     m_pDismissableWarning->setFixedWidth(size.width());
+}
+
+void CQLumetraStatusWindow::SetPerfGraphVisible(bool bVisible) {
+    m_pPerfGraph->setVisible(bVisible);
+    UpdateLayout();
+}
+
+bool CQLumetraStatusWindow::IsPerfGraphVisible() const {
+    return m_pPerfGraph->isVisibleTo(this);
 }
 
 void CQLumetraStatusWindow::showEvent(QShowEvent* pEvent) {
@@ -932,10 +1023,7 @@ void CQLumetraStatusWindow::changeEvent(QEvent* pEvent) {
 
 void CQLumetraStatusWindow::moveEvent(QMoveEvent* pEvent) {
     QWidget::moveEvent(pEvent);
-    if (m_pStatusAlert->isVisible())
-        PositionStatusAlert();
-    if (m_pDismissableWarning->isVisible())
-        PositionDismissableWarning();
+    RepositionStatusFrames();
     if (isVisible())
         StoreGeometry();
 }
@@ -944,8 +1032,17 @@ void CQLumetraStatusWindow::resizeEvent(QResizeEvent* pEvent) {
     QWidget::resizeEvent(pEvent);
     m_pStatusAlert->setFixedWidth(width());
     m_pDismissableWarning->setFixedWidth(width());
+    // A window that grew, by a text that wraps to a line more, would cover its frames' tops.
+    RepositionStatusFrames();
     if (isVisible())
         StoreGeometry();
+}
+
+void CQLumetraStatusWindow::RepositionStatusFrames() {
+    if (m_pStatusAlert->isVisible())
+        PositionStatusAlert();
+    if (m_pDismissableWarning->isVisible())
+        PositionDismissableWarning();
 }
 
 void CQLumetraStatusWindow::StoreGeometry() const {

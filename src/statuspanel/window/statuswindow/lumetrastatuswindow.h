@@ -3,6 +3,7 @@
 #include "statuspanel/basestations/basestationtypes.h"
 #include "statuspanel/window/istatusshowpopover.h"
 #include "statuspanel/window/lumetrasystemstate.h"
+#include "statuspanel/window/statuswindowwidgets/basestatusentry.h"
 #include "tandril/handles.h"
 #include "tandril/propertyids.h"
 
@@ -22,6 +23,8 @@ class CQSystemStatusButton;
 class CQVRStatusAlert;
 class IStatusWindowHub;
 class CQLumetraStatusPinButton;
+class CQLumetraStatusWindowPerfGraphWidget;
+class CQLumetraStatusWindowHeadsetViewWidget;
 class CQVRStatusDismissableWarning;
 class CQVRStatusPopover;
 class QLabel;
@@ -34,7 +37,7 @@ class QPushButton;
 /// placeholders (headset, two controllers, two base stations) or one of its own after them. The
 /// status alert and the dismissable warning float beside it. Where a tray icon is, the window can
 /// hide into it; without one it stays on the desktop. GUI thread only.
-class CQLumetraStatusWindow : public QFrame, public IStatusShowPopover {
+class CQLumetraStatusWindow : public QFrame, public IStatusShowPopover, public IStatusEntryOwner {
     Q_OBJECT
     /// The horizontal inset of the lines under the title, and the gap to the floating frames.
     Q_PROPERTY(int window_border_vertical MEMBER m_nWindowBorderVertical)
@@ -108,10 +111,16 @@ public:
     /// Places the children by hand and sizes the window around them.
     void UpdateLayout();
 
+    /// The performance graph under the device buttons.
+    void SetPerfGraphVisible(bool bVisible);
+    bool IsPerfGraphVisible() const;
+    CQLumetraStatusWindowPerfGraphWidget* GetPerfGraph() const { return m_pPerfGraph; }
+
     /// The popover over a device button, below the window when it has no room above; the
     /// docked views under the buttons stay uncovered.
     void ShowPopover(QWidget* pButton) override;
     void HidePopover() override;
+    void ShowContextMenuAt(const QPoint& screenPosition) override;
     CQVRStatusPopover* GetPopover() const { return m_pPopover; }
     CQVRStatusDismissableWarning* GetDismissableWarning() const { return m_pDismissableWarning; }
 
@@ -119,13 +128,19 @@ public:
     /// itself is not on screen.
     void UpdateStatusFramesVisibility();
 
+    /// The headset view docked under the device buttons; hidden until asked for.
+    void SetHeadsetViewVisible(bool bVisible);
+    /// Null after DestroyHeadsetView.
+    CQLumetraStatusWindowHeadsetViewWidget* GetHeadsetView() const { return m_pHeadsetView; }
+    void DestroyHeadsetView();
+
     QLabel* GetStateLabel() const { return m_pStateLabel; }
     QPushButton* GetMenuButton() const { return m_pMenuButton; }
 
 public slots:
     void OnSystemTrayIconActivated(QSystemTrayIcon::ActivationReason eReason);
     /// Shows the window in its normal state, as a click on one of its floating frames asks.
-    void RestoreWindow();
+    void RestoreWindow() override;
     /// The app's menu at the pointer, asked for from the window or one of its frames.
     void OnShowContextMenu(const QPoint& position);
     void OnMinimizeButtonClicked();
@@ -136,9 +151,15 @@ public slots:
     void OnStatusChecked();
     /// Which floating frames show, with what, and where.
     void OnUpdateStatusAlertAndDismissableWarning();
+    /// The app's new style sheet: every widget takes it, and the window its new sizes.
+    void OnDesktopStylesheetHasChanged();
 
 private slots:
     void OnShortcutActivated();
+    /// The docked view's buttons: its own window, full screen, hidden.
+    void OnUndockHeadsetViewClicked();
+    void OnFullscreenHeadsetViewClicked();
+    void OnCloseHeadsetViewClicked();
     /// While the base stations change power state, their line takes the application's place.
     void OnBaseStationPowerManagementStatusUpdate(EPowerManagementStatusUpdate_t eStatusUpdate);
     void OnBaseStationPowerManagementDone();
@@ -186,6 +207,8 @@ private:
     CQLumetraStatusButton* ButtonAt(const QPoint& position) const;
     void StoreGeometry() const;
     void PositionDismissableWarning();
+    /// The floating frames that show, placed anew against the window.
+    void RepositionStatusFrames();
     /// The states in which the window hides its controls, frames and popover.
     bool IsInHidingState() const;
     void CenterHorizontally();
@@ -204,6 +227,8 @@ private:
     CQLumetraStatusCloseButton* m_pCloseButton;
     QList<QObject*> m_shortcuts;
     CQLumetraStatusButtonContainer* m_pContainer;
+    CQLumetraStatusWindowPerfGraphWidget* m_pPerfGraph;
+    CQLumetraStatusWindowHeadsetViewWidget* m_pHeadsetView;
     /// Never shown: it takes part in the status checks for the whole system.
     CQSystemStatusButton* m_pSystemButton;
     CQHMDStatusButton* m_pHeadsetPlaceholder;

@@ -25,6 +25,8 @@ public:
     virtual bool RequestSystemShutdown() = 0;
     virtual void ToggleHeadsetView() = 0;
     virtual void ShowBaseStationTester() = 0;
+    /// Opens the bug reporter where bug reporting is offered.
+    virtual void ShowBugReporter() = 0;
 
 protected:
     ~IStatusWindowHub() = default;

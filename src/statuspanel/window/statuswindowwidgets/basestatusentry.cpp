@@ -2,15 +2,18 @@
 
 #include <QMouseEvent>
 
-CQVRBaseStatusEntry::CQVRBaseStatusEntry(QObject* pWindow, QWidget* pParent, Qt::WindowFlags flags)
+CQVRBaseStatusEntry::CQVRBaseStatusEntry(IStatusEntryOwner* pWindow, QWidget* pParent,
+                                         Qt::WindowFlags flags)
     : QFrame(pParent, flags), m_pWindow(pWindow) {
     setContextMenuPolicy(Qt::CustomContextMenu);
     if (!pWindow)
         return;
-    // By name: the owner is the status window, which this library's frames do not know.
-    connect(this, SIGNAL(SIG_LeftMouseClicked()), pWindow, SLOT(RestoreWindow()));
-    connect(this, SIGNAL(customContextMenuRequested(QPoint)), pWindow,
-            SLOT(OnShowContextMenu(QPoint)));
+    connect(this, &CQVRBaseStatusEntry::SIG_LeftMouseClicked, this,
+            [pWindow] { pWindow->RestoreWindow(); });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this, pWindow](const QPoint& position) {
+                pWindow->ShowContextMenuAt(mapToGlobal(position));
+            });
 }
 
 void CQVRBaseStatusEntry::mousePressEvent(QMouseEvent* pEvent) {

@@ -71,7 +71,7 @@ void CQDismissableWarningPushButton::OnClicked(bool) {
 }
 
 CQVRDismissableWarningEntry::CQVRDismissableWarningEntry(CQVRStatusDismissableWarning* pFrame,
-                                                         QObject* pOwner,
+                                                         IStatusEntryOwner* pOwner,
                                                          EDismissableWarning eWarning,
                                                          const QStringList& arguments,
                                                          const QDateTime& raised)

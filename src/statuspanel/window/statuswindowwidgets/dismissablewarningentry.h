@@ -16,7 +16,7 @@ class CQVRDismissableWarningEntry : public CQVRBaseStatusEntry {
     Q_OBJECT
 
 public:
-    CQVRDismissableWarningEntry(CQVRStatusDismissableWarning* pFrame, QObject* pOwner,
+    CQVRDismissableWarningEntry(CQVRStatusDismissableWarning* pFrame, IStatusEntryOwner* pOwner,
                                 EDismissableWarning eWarning, const QStringList& arguments,
                                 const QDateTime& raised);
 

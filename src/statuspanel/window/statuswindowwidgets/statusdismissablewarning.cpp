@@ -90,7 +90,7 @@ std::span<const EDismissableWarning> CQVRStatusDismissableWarning::GetDisplayOrd
     return k_rDisplayOrder;
 }
 
-void CQVRStatusDismissableWarning::Rebuild(QObject* pOwner, bool bAlertShown) {
+void CQVRStatusDismissableWarning::Rebuild(IStatusEntryOwner* pOwner, bool bAlertShown) {
     ClearEntries();
     const QMargins margins = contentsMargins();
     const int nEntryWidth =

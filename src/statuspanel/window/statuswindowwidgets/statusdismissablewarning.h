@@ -7,6 +7,8 @@
 
 /// The frame below the status window that shows the first of the active dismissable warnings,
 /// in the order of their importance, that the user has not dismissed.
+class IStatusEntryOwner;
+
 class CQVRStatusDismissableWarning : public CQVRBaseStatusFrame {
     Q_OBJECT
     Q_PROPERTY(int status_warning_width MEMBER m_nWarningWidth)
@@ -27,7 +29,7 @@ public:
     /// Shows the first warning that is active, not dismissed and, while the status alert is up,
     /// one that stays beside it; hides the frame when there is none. The owner is the status
     /// window, which the entry's clicks reach.
-    void Rebuild(QObject* pOwner, bool bAlertShown);
+    void Rebuild(IStatusEntryOwner* pOwner, bool bAlertShown);
 
 private:
     int m_nWarningWidth = 265;

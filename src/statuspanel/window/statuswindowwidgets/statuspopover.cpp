@@ -12,41 +12,51 @@
 
 namespace {
 
+/// Makes one warning entry of the popover.
+using MakeWarningEntry_t = CQVRStatusPopoverEntry* (*)(CQVRStatusPopover*, const PopoverSubject_t&);
+
+template <typename Entry_t>
+CQVRStatusPopoverEntry* MakeEntry(CQVRStatusPopover* pPopover, const PopoverSubject_t& subject) {
+    return new Entry_t(pPopover, subject);
+}
+
 /// The warning entries after the description, in their order, with the bit that raises each.
 struct PopoverWarningBit_t {
-    EPopoverWarning eWarning;
     uint64_t ulBit;
+    MakeWarningEntry_t pMake;
 };
 
 constexpr PopoverWarningBit_t k_rWarningBits[] = {
-    {EPopoverWarning::NoQuarnWarning, StatusWarning_System_NoQuarnAvailable},
-    {EPopoverWarning::ChaperoneWarning, StatusWarning_System_Chaperone_Warning},
-    {EPopoverWarning::FirmwareUpdateNeededWarning,
-     StatusWarning_TrackingDevice_FirmwareUpdateNeeded},
-    {EPopoverWarning::ConnectionRefusedByQuarn, StatusWarning_System_ConnectionRefusedByQuarn},
-    {EPopoverWarning::DirectModeDriverUpdate,
-     StatusWarning_System_NeedDirectModeGraphicsDriverUpdate},
+    {StatusWarning_System_NoQuarnAvailable, MakeEntry<CQVRStatusPopoverNoQuarnWarning>},
+    {StatusWarning_System_Chaperone_Warning, MakeEntry<CQVRStatusPopoverChaperoneWarning>},
+    {StatusWarning_TrackingDevice_FirmwareUpdateNeeded,
+     MakeEntry<CQVRStatusPopoverFirmwareUpdateNeededWarning>},
+    {StatusWarning_System_ConnectionRefusedByQuarn,
+     MakeEntry<CQVRStatusPopoverConnectionRefusedByQuarn>},
+    {StatusWarning_System_NeedDirectModeGraphicsDriverUpdate,
+     MakeEntry<CQVRStatusPopoverDirectModeDriverUpdate>},
 };
 
-/// Which warnings the subject's button lists after its description.
-QList<EPopoverWarning> WarningsFor(const PopoverSubject_t& subject) {
-    QList<EPopoverWarning> warnings;
+/// The warning entries that the subject's button lists after its description.
+QList<CQVRStatusPopoverEntry*> MakeWarningEntries(CQVRStatusPopover* pPopover,
+                                                  const PopoverSubject_t& subject) {
+    QList<CQVRStatusPopoverEntry*> entries;
     for (const PopoverWarningBit_t& entry : k_rWarningBits) {
         if (!(subject.ulWarnings & entry.ulBit))
             continue;
         // A device that is off has no firmware to speak of.
-        if (entry.eWarning == EPopoverWarning::FirmwareUpdateNeededWarning &&
+        if (entry.ulBit == StatusWarning_TrackingDevice_FirmwareUpdateNeeded &&
             subject.nVRState == vr::VRState_Off)
             continue;
-        warnings.push_back(entry.eWarning);
+        entries.push_back(entry.pMake(pPopover, subject));
     }
     if (subject.nDeviceClass == 4) {
         if (subject.bBaseStationsTooFarApart)
-            warnings.push_back(EPopoverWarning::BaseStationsTooFarApart);
+            entries.push_back(new CQVRStatusPopoverBaseStationsTooFarApart(pPopover, subject));
         if (subject.bSingleBaseStationHintSeen)
-            warnings.push_back(EPopoverWarning::SeeOnlyOneBase);
+            entries.push_back(new CQVRStatusPopoverSeeOnlyOneBase(pPopover, subject));
     }
-    return warnings;
+    return entries;
 }
 
 } // namespace
@@ -151,8 +161,7 @@ void CQVRStatusPopover::RebuildEntries(int nWidth) {
     pDescription->BuildStateTexts();
     pDescription->BuildLayout(nEntryWidth, m_nEntryLeft, m_nEntryRight, true);
     add(pDescription);
-    for (const EPopoverWarning eWarning : WarningsFor(subject)) {
-        auto* pWarning = new CQVRStatusPopoverWarning(this, subject, eWarning);
+    for (CQVRStatusPopoverEntry* pWarning : MakeWarningEntries(this, subject)) {
         pWarning->BuildTexts();
         pWarning->BuildLayout(nEntryWidth, m_nEntryLeft, m_nEntryRight, false);
         add(pWarning);

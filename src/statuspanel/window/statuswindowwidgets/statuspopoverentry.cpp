@@ -37,21 +37,10 @@ void SetActionText(CQQuarnStatusPopoverLabel* pLabel, const QString& sText, cons
     pLabel->setText(BuildPopoverLink(sText, sUrl, pLabel->GetLinkColor()));
 }
 
-/// The token family of each warning after "Popover_"; the play area's comes from its state.
-struct WarningTokens_t {
-    EPopoverWarning eWarning;
-    const char* pchFamily;
-};
-
-constexpr WarningTokens_t k_rWarningTokens[] = {
-    {EPopoverWarning::NoQuarnWarning, "NoQuarnWarning"},
-    {EPopoverWarning::ChaperoneWarning, nullptr},
-    {EPopoverWarning::FirmwareUpdateNeededWarning, "FirmwareUpdateNeededWarning"},
-    {EPopoverWarning::ConnectionRefusedByQuarn, "ConnectionRefusedByQuarn"},
-    {EPopoverWarning::DirectModeDriverUpdate, "DirectModeDriverUpdate"},
-    {EPopoverWarning::BaseStationsTooFarApart, "BaseStationsTooFarApart"},
-    {EPopoverWarning::SeeOnlyOneBase, "SeeOnlyOneBase"},
-};
+/// The stem of a warning's token family: Popover_ and the family's name.
+QString WarningStem(const char* pchFamily) {
+    return QStringLiteral("Popover_") + QLatin1String(pchFamily);
+}
 
 } // namespace
 
@@ -178,50 +167,50 @@ void CQVRStatusPopoverDescription::BuildLayout(int nWidth, int nLeft, int nRight
                                m_subject.bCanIdentify);
 }
 
-CQVRStatusPopoverWarning::CQVRStatusPopoverWarning(CQVRStatusPopover* pPopover,
-                                                   const PopoverSubject_t& subject,
-                                                   EPopoverWarning eWarning)
-    : CQVRStatusPopoverEntry(pPopover, subject), m_eWarning(eWarning) {}
+void CQVRStatusPopoverNoQuarnWarning::BuildTexts() {
+    TakeTexts(WarningStem("NoQuarnWarning"));
+}
 
-void CQVRStatusPopoverWarning::BuildTexts() {
-    const char* pchFamily = k_rWarningTokens[static_cast<int>(m_eWarning)].pchFamily;
-    const QString sStem =
-        pchFamily ? QStringLiteral("Popover_%1").arg(QLatin1String(pchFamily)) : QString();
-    switch (m_eWarning) {
-    case EPopoverWarning::ChaperoneWarning:
-        TakeTexts(ChaperoneCalibrationStateName(m_subject.nChaperoneState));
-        break;
-    case EPopoverWarning::DirectModeDriverUpdate: {
-        TakeTexts(sStem);
-        m_sDescription = m_sDescription.arg(m_subject.sGraphicsDriverVersion,
-                                            m_subject.sRequiredGraphicsDriverVersion);
-        const char* pchVendor = m_subject.nGraphicsVendor == 1   ? "_ActionURL_NVIDIA"
-                                : m_subject.nGraphicsVendor == 2 ? "_ActionURL_AMD"
-                                                                 : nullptr;
-        m_sActionUrl = pchVendor ? Translate(sStem + QLatin1String(pchVendor)) : QString();
-        break;
+void CQVRStatusPopoverChaperoneWarning::BuildTexts() {
+    TakeTexts(ChaperoneCalibrationStateName(m_subject.nChaperoneState));
+}
+
+void CQVRStatusPopoverFirmwareUpdateNeededWarning::BuildTexts() {
+    const QString sStem = WarningStem("FirmwareUpdateNeededWarning");
+    TakeTexts(sStem);
+    if (!m_subject.bNeedsFirmwareUpdate || !m_subject.updatesManually)
+        return;
+    if (*m_subject.updatesManually) {
+        // The address is the device's; the desktop opens only a web page from it.
+        if (IsWebUrl(m_subject.sManualUpdateUrl))
+            m_sActionUrl = m_subject.sManualUpdateUrl;
+        return;
     }
-    case EPopoverWarning::BaseStationsTooFarApart:
-        TakeTexts(sStem);
-        m_sDescription =
-            m_sDescription.arg(QString::number(m_subject.flBaseStationDistance, 'g', 3));
-        break;
-    case EPopoverWarning::FirmwareUpdateNeededWarning:
-        TakeTexts(sStem);
-        if (!m_subject.bNeedsFirmwareUpdate || !m_subject.updatesManually)
-            break;
-        if (*m_subject.updatesManually) {
-            // The address is the device's; the desktop opens only a web page from it.
-            if (IsWebUrl(m_subject.sManualUpdateUrl))
-                m_sActionUrl = m_subject.sManualUpdateUrl;
-        } else {
-            m_sAction = Translate(sStem + QLatin1String("_Action_AutomaticUpdate"));
-            m_sActionUrl = QStringLiteral("statuspanel://firmwareupdate/?index=%1")
-                               .arg(m_subject.nDeviceIndex);
-        }
-        break;
-    default:
-        TakeTexts(sStem);
-        break;
-    }
+    m_sAction = Translate(sStem + QLatin1String("_Action_AutomaticUpdate"));
+    m_sActionUrl =
+        QStringLiteral("statuspanel://firmwareupdate/?index=%1").arg(m_subject.nDeviceIndex);
+}
+
+void CQVRStatusPopoverConnectionRefusedByQuarn::BuildTexts() {
+    TakeTexts(WarningStem("ConnectionRefusedByQuarn"));
+}
+
+void CQVRStatusPopoverDirectModeDriverUpdate::BuildTexts() {
+    const QString sStem = WarningStem("DirectModeDriverUpdate");
+    TakeTexts(sStem);
+    m_sDescription = m_sDescription.arg(m_subject.sGraphicsDriverVersion,
+                                        m_subject.sRequiredGraphicsDriverVersion);
+    const char* pchVendor = m_subject.nGraphicsVendor == 1   ? "_ActionURL_NVIDIA"
+                            : m_subject.nGraphicsVendor == 2 ? "_ActionURL_AMD"
+                                                             : nullptr;
+    m_sActionUrl = pchVendor ? Translate(sStem + QLatin1String(pchVendor)) : QString();
+}
+
+void CQVRStatusPopoverBaseStationsTooFarApart::BuildTexts() {
+    TakeTexts(WarningStem("BaseStationsTooFarApart"));
+    m_sDescription = m_sDescription.arg(QString::number(m_subject.flBaseStationDistance, 'g', 3));
+}
+
+void CQVRStatusPopoverSeeOnlyOneBase::BuildTexts() {
+    TakeTexts(WarningStem("SeeOnlyOneBase"));
 }

@@ -87,27 +87,64 @@ public:
     void BuildLayout(int nWidth, int nLeft, int nRight, bool bWithBattery) override;
 };
 
-/// The warnings that the popover lists after the description, in this order.
-enum class EPopoverWarning {
-    NoQuarnWarning,
-    ChaperoneWarning,
-    FirmwareUpdateNeededWarning,
-    ConnectionRefusedByQuarn,
-    DirectModeDriverUpdate,
-    BaseStationsTooFarApart,
-    SeeOnlyOneBase,
-};
-
-/// One warning about the device or the system, with its texts from its token family.
-class CQVRStatusPopoverWarning : public CQVRStatusPopoverEntry {
+/// The warning entries that the popover lists after the description, each with the texts of its
+/// token family.
+class CQVRStatusPopoverNoQuarnWarning : public CQVRStatusPopoverEntry {
     Q_OBJECT
 
 public:
-    CQVRStatusPopoverWarning(CQVRStatusPopover* pPopover, const PopoverSubject_t& subject,
-                             EPopoverWarning eWarning);
-
+    using CQVRStatusPopoverEntry::CQVRStatusPopoverEntry;
     void BuildTexts() override;
+};
 
-private:
-    EPopoverWarning m_eWarning;
+/// The play area's warning, whose tokens are named after its calibration state.
+class CQVRStatusPopoverChaperoneWarning : public CQVRStatusPopoverEntry {
+    Q_OBJECT
+
+public:
+    using CQVRStatusPopoverEntry::CQVRStatusPopoverEntry;
+    void BuildTexts() override;
+};
+
+/// Leads to the device's own update page, or to the status app's update of it.
+class CQVRStatusPopoverFirmwareUpdateNeededWarning : public CQVRStatusPopoverEntry {
+    Q_OBJECT
+
+public:
+    using CQVRStatusPopoverEntry::CQVRStatusPopoverEntry;
+    void BuildTexts() override;
+};
+
+class CQVRStatusPopoverConnectionRefusedByQuarn : public CQVRStatusPopoverEntry {
+    Q_OBJECT
+
+public:
+    using CQVRStatusPopoverEntry::CQVRStatusPopoverEntry;
+    void BuildTexts() override;
+};
+
+/// Names the graphics driver that the headset's direct mode needs, with its maker's page.
+class CQVRStatusPopoverDirectModeDriverUpdate : public CQVRStatusPopoverEntry {
+    Q_OBJECT
+
+public:
+    using CQVRStatusPopoverEntry::CQVRStatusPopoverEntry;
+    void BuildTexts() override;
+};
+
+/// Names the distance between the first two base stations.
+class CQVRStatusPopoverBaseStationsTooFarApart : public CQVRStatusPopoverEntry {
+    Q_OBJECT
+
+public:
+    using CQVRStatusPopoverEntry::CQVRStatusPopoverEntry;
+    void BuildTexts() override;
+};
+
+class CQVRStatusPopoverSeeOnlyOneBase : public CQVRStatusPopoverEntry {
+    Q_OBJECT
+
+public:
+    using CQVRStatusPopoverEntry::CQVRStatusPopoverEntry;
+    void BuildTexts() override;
 };

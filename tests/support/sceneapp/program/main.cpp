@@ -91,6 +91,9 @@ private:
     bool m_bObeysQuit = false; ///< Polls events, and ends at a quit event.
     bool m_bPaused = false;
     uint32_t m_unSleepMs = 0;
+    /// Every this many frames, one sleeps this much longer.
+    uint32_t m_unStallEvery = 0;
+    uint32_t m_unStallMs = 0;
 
     std::optional<support::CGpuLog> m_gpuLog;
     std::unique_ptr<IPainter> m_pPainter;
@@ -117,7 +120,10 @@ bool CApplication::Configure(const std::string& sCommand, std::istream& words) {
         m_bObeysQuit = Read<std::string>(words) == "on";
     else if (sCommand == "sleep")
         m_unSleepMs = Read<uint32_t>(words);
-    else if (sCommand == "pause" || sCommand == "resume")
+    else if (sCommand == "stall") {
+        m_unStallEvery = Read<uint32_t>(words);
+        m_unStallMs = Read<uint32_t>(words);
+    } else if (sCommand == "pause" || sCommand == "resume")
         m_bPaused = sCommand == "pause";
     else
         return false;
@@ -244,7 +250,8 @@ void CApplication::RunFrame(bool bLeftOnly) {
     TrackedDevicePose_t head;
     m_eWaitResult = mixer.WaitGetPoses(&head, 1, nullptr, 0);
     ++m_unFrames;
-    os::SleepFor(std::chrono::milliseconds(m_unSleepMs));
+    const bool bStall = m_unStallEvery > 0 && m_unFrames % m_unStallEvery == 0;
+    os::SleepFor(std::chrono::milliseconds(m_unSleepMs + (bStall ? m_unStallMs : 0)));
 
     const Texture_t left = Paint(Eye_Left), right = Paint(Eye_Right);
     const EVRSubmitFlags eFlags = m_pPainter->GetSubmitFlags();

@@ -1,0 +1,52 @@
+#pragma once
+
+// One simulated USB device of the system's own: its serial, the product id it shows outside and
+// inside its bootloader, its hardware id and the firmware it holds. The state lives in
+// "/run/lumetra-sim/devices/<serial>" below the test root, one "key value" line each, so that
+// the tool stand-ins and the HID stand-in, separate processes, share it.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simdevices {
+
+inline constexpr uint16_t k_usBootloaderProductId = 0x2301;
+
+struct SimDevice_t {
+    std::string sSerial;
+    /// What the device shows while it runs its application.
+    uint16_t usProductId = 0;
+    uint32_t unHardwareId = 0;
+    bool bInBootloader = false;
+    /// Seconds on the monotonic clock until which the device is gone from the bus; 0 for none.
+    double dOfflineUntil = 0;
+    /// Component name to the firmware file that was last written to it.
+    std::map<std::string, std::string> firmware;
+
+    uint16_t ShownProductId() const {
+        return bInBootloader ? k_usBootloaderProductId : usProductId;
+    }
+    bool IsOffline() const;
+};
+
+std::optional<SimDevice_t> LoadDevice(const std::string& sSerial);
+bool SaveDevice(const SimDevice_t& device);
+std::vector<SimDevice_t> ListDevices();
+
+double NowSeconds();
+
+/// What a test asks of a tool stand-in, from environment variables named after it:
+///   <PREFIX>_LOG    a file that gets one line per run: the arguments joined by blanks;
+///   <PREFIX>_FAIL   the first N runs (counted in the log) fail with exit code 1;
+///   <PREFIX>_CRASH  every run ends by abort();
+///   <PREFIX>_HANG   every run waits forever.
+/// Crash and hang act before anything else; the log line is written first.
+struct ToolSwitches_t {
+    bool bFail = false;
+};
+ToolSwitches_t BeginToolRun(const char* pchPrefix, int nArgs, char** ppArgs);
+
+} // namespace simdevices

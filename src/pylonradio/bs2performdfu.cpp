@@ -1,0 +1,23 @@
+// The second-generation firmware update slot, over the engine that the client keeps from its
+// first update on.
+
+#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/securedfu.h"
+
+namespace pylonradio {
+
+BaseStationWirelessResult_t CDezeDozuClient::BS2_PerformDFU(const std::string& sAddress,
+                                                            int32_t nNonce,
+                                                            const std::string& sPackagePath,
+                                                            bool bRestart) {
+    if (!m_pSecureDfu)
+        m_pSecureDfu = std::make_unique<CSecureDfu>(*this);
+    return MakeResult(m_pSecureDfu->PerformDFU(sAddress, nNonce, sPackagePath, bRestart));
+}
+
+void CDezeDozuClient::ReportProgress(EDFUProgress_t eStage, int nValue, int nPercent) {
+    if (m_pListener)
+        m_pListener->OnFirmwareUpdateProgress(eStage, nValue, nPercent);
+}
+
+} // namespace pylonradio

@@ -1,0 +1,157 @@
+// The update steps' command lines on the update tools' stand-ins, separate processes that change
+// the simulated devices: what the wizard passes must be what the tools take.
+
+#include "statuspanel/firmware/device/tooloutput.h"
+
+#include "simdevices/simdevice.h"
+#include "support/privatefolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <fstream>
+
+namespace {
+
+using namespace support;
+
+struct ToolRun_t {
+    std::optional<int> nExitCode;
+    QProcess::ExitStatus eStatus = QProcess::NormalExit;
+    int nErrorSignals = 0;
+    int nFinishedSignals = 0;
+    QString sOutput;
+};
+
+class UpdateTools : public ::testing::Test {
+protected:
+    UpdateTools() {
+        m_folders.SetVariable("LUMETRA_SYSTEM_ROOT", m_folders.TempPath("root"));
+        m_folders.SetVariable("LUMETRA_SENTREL_UPDATE_LOG", m_folders.TempPath("sentrel.log"));
+        std::ofstream(m_sFile.toStdString()) << "firmware";
+    }
+
+    static ToolRun_t Run(const QString& sRelativeTool, const QStringList& arguments) {
+        const QString sTool = FindFirmwareTool(sRelativeTool);
+        EXPECT_FALSE(sTool.isEmpty()) << "below the tests' tools folder";
+        ToolRun_t run;
+        QProcess process;
+        QObject::connect(&process, &QProcess::errorOccurred, [&] { ++run.nErrorSignals; });
+        QObject::connect(&process, &QProcess::finished, [&] { ++run.nFinishedSignals; });
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(sTool, arguments);
+        if (process.waitForFinished(30000)) {
+            run.nExitCode = process.exitCode();
+            run.eStatus = process.exitStatus();
+        }
+        run.sOutput = QString::fromLocal8Bit(process.readAll());
+        return run;
+    }
+    static ToolRun_t RunSentrel(const QStringList& arguments) {
+        return Run(QStringLiteral("farspire\\bin\\win32\\farspire_sentrel_update.exe"), arguments);
+    }
+
+    CPrivateFolders m_folders;
+    QString m_sFile = QString::fromStdString(m_folders.TempPath("vrc.bin"));
+};
+
+TEST_F(UpdateTools, EveryStepsCommandLineIsTakenAndChangesTheDevice) {
+    struct Case_t {
+        bool bMultiUpdate;
+        bool bRecovery;
+        const char* pchTemplate;
+        const char* pchComponent;
+    };
+    const Case_t cases[] = {
+        {false, false, "-Mn", "VRC"},
+        {true, false, "-rnt", "Radio"},
+        {false, false, "-fw", "SentrelFPGA"},
+        {false, false, "--target=peripheral", "PeripheralApplication"},
+        {true, true, "-Mnt", "VRC"},
+        {false, true, "-U", "Sentrel"},
+        {false, false, "-V --via-bootloader --target=application", "Application"},
+    };
+    for (const Case_t& c : cases) {
+        ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-1",
+                                            .usProductId = 0x2012,
+                                            .unHardwareId = 0x81010500,
+                                            .bInBootloader = c.bRecovery}));
+        const QStringList arguments =
+            BuildSentrelArguments(c.bMultiUpdate, c.bRecovery, "LHR-1", c.pchTemplate, m_sFile);
+        const ToolRun_t run = RunSentrel(arguments);
+        EXPECT_EQ(run.nExitCode, 0) << qPrintable(arguments.join(' ') + "\n" + run.sOutput);
+        const auto device = simdevices::LoadDevice("LHR-1");
+        ASSERT_TRUE(device);
+        EXPECT_EQ(device->firmware.count(c.pchComponent), 1u) << c.pchTemplate;
+        EXPECT_EQ(device->bInBootloader, c.bMultiUpdate) << "-x keeps it in its bootloader";
+    }
+    EXPECT_EQ(BuildSentrelArguments(true, false, "LHR-1", "-Mn", "f.bin"),
+              (QStringList{"-x", "-s", "LHR-1", "-Mn", "f.bin"}));
+}
+
+TEST_F(UpdateTools, ToolsRefuseCommandLinesTheyDoNotKnow) {
+    ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-1", .usProductId = 0x2012}));
+    const QStringList refused[] = {
+        {"-s", "LHR-1", m_sFile},
+        {"-s", "LHR-1", "-Mn", "-rn", m_sFile},
+        {"-s", "LHR-1", "-Zz", m_sFile},
+        {"-Mn", m_sFile},
+        {"-a", "-x"},
+    };
+    for (const QStringList& arguments : refused)
+        EXPECT_EQ(RunSentrel(arguments).nExitCode, 2) << qPrintable(arguments.join(' '));
+    EXPECT_EQ(RunSentrel({"-s", "NO-SUCH", "-Mn", m_sFile}).nExitCode, 3);
+}
+
+TEST_F(UpdateTools, TheBootloaderNamesItsHardwareInHexadecimal) {
+    for (const uint32_t unId : {0x1234u, 0x2214310Au}) {
+        ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-1",
+                                            .usProductId = 0x2000,
+                                            .unHardwareId = unId,
+                                            .bInBootloader = true}));
+        const ToolRun_t run = RunSentrel({"-a"});
+        EXPECT_EQ(run.nExitCode, 0);
+        EXPECT_EQ(ParseSentrelHardwareRevision(run.sOutput), unId) << qPrintable(run.sOutput);
+    }
+}
+
+TEST_F(UpdateTools, FailingCrashingAndEnteringTheBootloader) {
+    ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-1", .usProductId = 0x2012}));
+    EXPECT_EQ(RunSentrel({"-s", "LHR-1", "-bn"}).nExitCode, 0);
+    EXPECT_TRUE(simdevices::LoadDevice("LHR-1")->bInBootloader);
+    EXPECT_EQ(simdevices::LoadDevice("LHR-1")->ShownProductId(), 0x2301);
+    EXPECT_EQ(RunSentrel({"-s", "LHR-1", "-Rn"}).nExitCode, 0);
+    EXPECT_FALSE(simdevices::LoadDevice("LHR-1")->bInBootloader);
+
+    m_folders.SetVariable("LUMETRA_SENTREL_UPDATE_FAIL", "100");
+    EXPECT_EQ(RunSentrel({"-s", "LHR-1", "-Mn", m_sFile}).nExitCode, 1);
+    m_folders.SetVariable("LUMETRA_SENTREL_UPDATE_FAIL", std::nullopt);
+
+    // A crash reports an error and an end, which the steps take as one outcome.
+    m_folders.SetVariable("LUMETRA_SENTREL_UPDATE_CRASH", "1");
+    const ToolRun_t crash = RunSentrel({"-s", "LHR-1", "-Mn", m_sFile});
+    EXPECT_EQ(crash.eStatus, QProcess::CrashExit);
+    EXPECT_EQ(crash.nErrorSignals, 1);
+    EXPECT_EQ(crash.nFinishedSignals, 1);
+}
+
+TEST_F(UpdateTools, TheHeadsetToolAndTheDongleToolTakeTheirSteps) {
+    ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-HMD", .usProductId = 0x2000}));
+    ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "DONGLE-1", .usProductId = 0x2101}));
+    const QString sHeadsetTool = QStringLiteral("farspire\\bin\\win64\\headsettools.exe");
+    for (const char* pchCommand : {"app", "fpga", "audio", "abridge", "ibridge", "camera"})
+        EXPECT_EQ(Run(sHeadsetTool, {pchCommand, m_sFile}).nExitCode, 0) << pchCommand;
+    EXPECT_EQ(Run(sHeadsetTool, {"camboot", m_sFile, m_sFile}).nExitCode, 0);
+    EXPECT_EQ(Run(sHeadsetTool, {"app"}).nExitCode, 2);
+    EXPECT_EQ(simdevices::LoadDevice("LHR-HMD")->firmware.size(), 7u);
+
+    const QString sDfuTool = QStringLiteral("farspire\\bin\\win32\\nrfutil.exe");
+    const QStringList dfu = SplitToolArguments("-v -v -v dfu usb_serial -cd 1 -pkg") +
+                            QStringList{m_sFile, "-p", "DONGLE-1"};
+    EXPECT_EQ(Run(sDfuTool, dfu).nExitCode, 0);
+    EXPECT_EQ(simdevices::LoadDevice("DONGLE-1")->firmware.count("DongleV2"), 1u);
+    EXPECT_EQ(Run(sDfuTool, {"dfu", m_sFile}).nExitCode, 2);
+}
+
+} // namespace

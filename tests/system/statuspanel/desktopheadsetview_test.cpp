@@ -1,0 +1,172 @@
+// The headset view of the real status app on a desktop, mirroring a running compositor that shows
+// a Vulkan application's frames: its own window, full screen on Alt+Return with the notice over
+// the picture,
+// and the view docked in the status window, which shows the idle picture while the headset is in
+// standby. Screenshots go to build/screenshots.
+#include "desktopstatuspanel.h"
+
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/serverconnection.h"
+#include "support/waitfor.h"
+
+#include <X11/keysym.h>
+
+#include <optional>
+
+namespace {
+
+using namespace support;
+
+constexpr Rgba_t k_red{255, 0, 0, 255};
+constexpr Rgba_t k_green{0, 255, 0, 255};
+constexpr Rgba_t k_blue{0, 0, 255, 255};
+constexpr Rgba_t k_yellow{255, 255, 0, 255};
+constexpr Rgba_t k_black{0, 0, 0, 255};
+constexpr Rgba_t k_noticeText{255, 255, 255, 255};
+/// The near hills of the idle picture.
+constexpr Rgba_t k_idleHills{0x1a, 0x24, 0x2f, 255};
+constexpr int k_nTolerance = 12;
+
+struct Box_t {
+    uint32_t unLeft = UINT32_MAX, unTop = UINT32_MAX, unRight = 0, unBottom = 0;
+    size_t unPixels = 0;
+};
+
+/// Where the pixels of that colour lie.
+Box_t FindColour(const Picture_t& picture, Rgba_t colour, int nTolerance = k_nTolerance) {
+    Box_t box;
+    for (uint32_t y = 0; y < picture.unHeight; ++y) {
+        for (uint32_t x = 0; x < picture.unWidth; ++x) {
+            if (!picture.At(x, y).IsNear(colour, nTolerance))
+                continue;
+            box = {std::min(box.unLeft, x), std::min(box.unTop, y), std::max(box.unRight, x),
+                   std::max(box.unBottom, y), box.unPixels + 1};
+        }
+    }
+    return box;
+}
+
+/// The left eye's colour left of the right eye's, side by side,
+bool ShowsEyes(const Picture_t& picture, Rgba_t left, Rgba_t right) {
+    const Box_t leftBox = FindColour(picture, left);
+    const Box_t rightBox = FindColour(picture, right);
+    return leftBox.unPixels > 500 && rightBox.unPixels > 500 && leftBox.unRight < rightBox.unLeft;
+}
+
+/// with black bands of the letterbox just above and below them.
+bool ShowsEyesLetterboxed(const Picture_t& picture, Rgba_t left, Rgba_t right) {
+    const Box_t leftBox = FindColour(picture, left);
+    if (!ShowsEyes(picture, left, right) || leftBox.unTop < 3 ||
+        leftBox.unBottom + 3 >= picture.unHeight)
+        return false;
+    const uint32_t x = leftBox.unLeft + 2;
+    return picture.At(x, leftBox.unTop - 2).IsNear(k_black, k_nTolerance) &&
+           picture.At(x, leftBox.unBottom + 2).IsNear(k_black, k_nTolerance);
+}
+
+/// The notice's white letters in the middle of the screen, where the application's pattern has
+/// no white.
+size_t CountNoticeText(const Picture_t& picture) {
+    size_t unCount = 0;
+    for (uint32_t y = picture.unHeight / 2 - 30; y < picture.unHeight / 2 + 30; ++y) {
+        for (uint32_t x = picture.unWidth / 2 - 200; x < picture.unWidth / 2 + 200; ++x)
+            unCount += picture.At(x, y).IsNear(k_noticeText, 60) ? 1 : 0;
+    }
+    return unCount;
+}
+
+class StatusPanelHeadsetView : public StatusPanelOnADesktop {
+protected:
+    void ShowHeadsetViewAtStart(int nDisplayMode, const std::string& sPower = "{}") {
+        WriteFile(m_folders.ConfigPath("lumetra.vrsettings"),
+                  R"({"lumetra": {"showMirrorView": true, "mirrorViewDisplayMode": )" +
+                      std::to_string(nDisplayMode) + R"(, "mirrorViewEye": 2}, "power": )" +
+                      sPower + "}");
+        StartStatusPanel();
+        m_app.emplace(Arguments{"api vulkan"});
+    }
+
+    /// The window of that title once its picture passes the test; 0 when none did.
+    uintptr_t WaitForWindowShowing(std::string_view svTitle,
+                                   const std::function<bool(const Picture_t&)>& test,
+                                   Picture_t& picture) const {
+        uintptr_t unWindow = 0;
+        const bool bShown = WaitFor([&] {
+            unWindow = FindWindowByTitle(svTitle);
+            picture = unWindow ? m_desktop->Grab(unWindow) : Picture_t{};
+            return picture.unWidth != 0 && test(picture);
+        });
+        return bShown ? unWindow : 0;
+    }
+
+    void TearDown() override {
+        m_app.reset();
+        StatusPanelOnADesktop::TearDown();
+    }
+
+    std::optional<CSceneApp> m_app;
+};
+
+TEST_F(StatusPanelHeadsetView,
+       ItsWindowMirrorsTheApplicationLiveAndGoesFullScreenWithANoticeThatFades) {
+    ShowHeadsetViewAtStart(1);
+    Picture_t picture;
+    const uintptr_t unWindow = WaitForWindowShowing(
+        "Headset View", [](const Picture_t& p) { return ShowsEyesLetterboxed(p, k_red, k_green); },
+        picture);
+    SavePicture(picture, "headsetview_window");
+    ASSERT_NE(unWindow, 0u) << "no headset view window showed red and green, letterboxed";
+
+    m_app->Send("colors 0 0 255 255 255 0");
+    EXPECT_NE(WaitForWindowShowing(
+                  "Headset View",
+                  [](const Picture_t& p) { return ShowsEyesLetterboxed(p, k_blue, k_yellow); },
+                  picture),
+              0u)
+        << "the mirror stood still";
+
+    // Alt+Return: the whole screen, and the notice fading in over the picture.
+    // A click on the top bar, beside its buttons, as a hand makes it: the window takes the keys.
+    m_desktop->MovePointerOver(unWindow, int16_t(picture.unWidth / 3), 18);
+    m_desktop->ClickAtPointer(1);
+    m_desktop->TypeKey(XK_Alt_L, XK_Return);
+    EXPECT_TRUE(WaitFor([&] {
+        picture = m_desktop->Grab(unWindow);
+        return picture.unWidth == 1280 && CountNoticeText(picture) > 20;
+    })) << "no notice in full screen; the window is "
+        << picture.unWidth << " wide";
+    SavePicture(picture, "headsetview_fullscreen_notice");
+    EXPECT_TRUE(ShowsEyes(picture, k_blue, k_yellow)) << "the picture is gone";
+    // It fades out again, over the picture that stays.
+    EXPECT_TRUE(WaitFor([&] {
+        picture = m_desktop->Grab(unWindow);
+        return CountNoticeText(picture) == 0 && ShowsEyes(picture, k_blue, k_yellow);
+    })) << "the notice stayed";
+}
+
+TEST_F(StatusPanelHeadsetView, DockedInTheStatusWindowItShowsTheIdlePictureInStandby) {
+    ShowHeadsetViewAtStart(0, R"({"pauseCompositorOnStandby": true, "standbyTimeout": 4})");
+    Picture_t picture;
+    EXPECT_NE(WaitForWindowShowing(
+                  "Lumetra Status", [](const Picture_t& p) { return ShowsEyes(p, k_red, k_green); },
+                  picture),
+              0u)
+        << "the docked view showed no mirror";
+    SavePicture(picture, "headsetview_docked");
+
+    // The headset is taken off and lies still: after the standby timeout the compositor pauses.
+    CServerConnection server;
+    ASSERT_TRUE(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 0"));
+    EXPECT_NE(WaitForWindowShowing(
+                  "Lumetra Status",
+                  [](const Picture_t& p) {
+                      return FindColour(p, k_idleHills, 3).unPixels > 2000 &&
+                             FindColour(p, k_red).unPixels == 0;
+                  },
+                  picture),
+              0u)
+        << "no idle picture in standby";
+    SavePicture(picture, "headsetview_docked_standby");
+}
+
+} // namespace
