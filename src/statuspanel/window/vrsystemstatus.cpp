@@ -131,7 +131,9 @@ void CQVRSystemStatus::SetForcedState(int32_t nCode, int32_t nDetail) {
 
 void CQVRSystemStatus::OnFirstCheck() {
     m_bConnectProblemReported = false;
-    m_bStoreClientSeenRunning = IsStoreClientRunning();
+    // The first check also comes again when the status objects are rebuilt, as after the store
+    // client disconnected: a client seen running before is still to be seen stopping.
+    m_bStoreClientSeenRunning = m_bStoreClientSeenRunning || IsStoreClientRunning();
     CheckGraphicsDriver();
     CheckSafeMode();
 }

@@ -1,9 +1,9 @@
 #include "statuspanel/diagnostics/headsetview/headsetviewrenderthread.h"
 
-#include "layerscope/d3drenderer/d3drenderer.h"
 #include "statuspanel/diagnostics/headsetview/headsetviewgeometry.h"
 #include "tandril/headsetview.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/d3drenderer/d3drenderer.h"
 #include "vrcore/log.h"
 
 #include <QMutexLocker>

@@ -1,7 +1,7 @@
 // The renderer's arithmetic: the clear colour's decoding, the fitted picture and where it lies,
 // and the path of a pixel rectangle through the quad, the three matrices and the constant block
 // as the vertex stage multiplies them.
-#include "layerscope/d3drenderer/d3drenderer.h"
+#include "vrcommon/d3drenderer/d3drenderer.h"
 
 #include <gtest/gtest.h>
 

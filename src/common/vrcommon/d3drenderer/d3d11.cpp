@@ -1,4 +1,4 @@
-#include "layerscope/d3drenderer/d3d11.h"
+#include "vrcommon/d3drenderer/d3d11.h"
 
 #include "tandril/tandril_api.h"
 #include "vrcore/tracing.h"

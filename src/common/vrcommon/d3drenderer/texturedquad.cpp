@@ -1,6 +1,6 @@
-#include "layerscope/d3drenderer/texturedquad.h"
+#include "vrcommon/d3drenderer/texturedquad.h"
 
-#include "layerscope/d3drenderer/d3d11.h"
+#include "vrcommon/d3drenderer/d3d11.h"
 
 CTexturedQuad::Geometry_t CTexturedQuad::FromPixels(int32_t nX, int32_t nY, int32_t nWidth,
                                                     int32_t nHeight, int32_t nWindowWidth,

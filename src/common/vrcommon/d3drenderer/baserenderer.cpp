@@ -1,4 +1,4 @@
-#include "layerscope/d3drenderer/baserenderer.h"
+#include "vrcommon/d3drenderer/baserenderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "layerscope/d3drenderer/d3drenderer.h"
+#include "vrcommon/d3drenderer/d3drenderer.h"
 
 #include "tandril/resources.h"
 #include "tandril/tandril_api.h"

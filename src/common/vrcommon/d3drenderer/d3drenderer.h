@@ -1,8 +1,8 @@
 #pragma once
 
-#include "layerscope/d3drenderer/baserenderer.h"
-#include "layerscope/d3drenderer/d3d11.h"
-#include "layerscope/d3drenderer/texturedquad.h"
+#include "vrcommon/d3drenderer/baserenderer.h"
+#include "vrcommon/d3drenderer/d3d11.h"
+#include "vrcommon/d3drenderer/texturedquad.h"
 
 #include <Eigen/Core>
 #include <Eigen/Geometry>
