@@ -56,6 +56,11 @@ elseif(LUMETRA_SANITIZE MATCHES address)
     # The OpenGL drivers, which their dispatch library unloads in the same way.
     file(GLOB glDrivers /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri/*_dri.so)
     list(APPEND libraries ${glDrivers})
+    # Jerasure makes its Galois fields on first use and keeps them in its own tables for the life
+    # of the library; the streaming driver is its only user, so the driver's unloading takes the
+    # tables along and leaves the fields with nothing that names them.
+    find_library(LUMETRA_GF_COMPLETE_LIBRARY gf_complete REQUIRED)
+    list(APPEND libraries ${LUMETRA_JERASURE_LIBRARY} ${LUMETRA_GF_COMPLETE_LIBRARY})
     list(REMOVE_DUPLICATES libraries)
     list(JOIN libraries ":" keep)
     # The table of suppressions used would otherwise end the standard error of every program,

@@ -136,6 +136,17 @@ function(lumetra_runtime_files name from to)
     add_dependencies(runtime ${name})
 endfunction()
 
+# LUMETRA_OWN_NETWORK: what a test of the streaming driver passes to lumetra_test. The driver
+# listens on TCP 10440, which its protocol fixes: where the machine gives a test a network
+# namespace of its own, each test's system holds its own port and the tests run side by side;
+# elsewhere they take the port one at a time.
+set(LUMETRA_OWN_NETWORK LAUNCHER ${PROJECT_SOURCE_DIR}/tests/support/tethra/ownnetwork)
+execute_process(COMMAND sh -c "command -v ip && unshare -rn true" RESULT_VARIABLE noOwnNetwork
+                OUTPUT_QUIET ERROR_QUIET)
+if(noOwnNetwork)
+    list(APPEND LUMETRA_OWN_NETWORK PROPERTIES RESOURCE_LOCK tethra_tcp_10440)
+endif()
+
 # lumetra_test(name LABEL area [TIMEOUT seconds] [MEASURES_MEMORY] [PROPERTIES ...]
 #              [NEEDS targets...] [LAUNCHER command...] ...)
 # A GoogleTest program. NEEDS names what it starts or loads. MEASURES_MEMORY: it reads how much

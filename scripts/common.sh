@@ -9,7 +9,7 @@ build=$root/build
 # install_packages [LIST]: the packages of LIST (scripts/packages.txt by default) that are missing.
 install_packages() {
     local wanted missing sudo=
-    wanted=$(grep -vE '^(#|$)' "${1:-$root/scripts/packages.txt}" | sort)
+    wanted=$(grep -vE '^(#|$)' "${1:-$root/scripts/packages.txt}" | sort -u)
     missing=$(comm -23 - <(dpkg-query -W -f '${db:Status-Status} ${Package}\n' |
         sed -n 's/^installed //p' | sort -u) <<<"$wanted")
     [ -n "$missing" ] || return 0

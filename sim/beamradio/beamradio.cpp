@@ -7,6 +7,7 @@
 #include "outside/beamradio.h"
 
 #include "basestations/protocol/stationprotocol.h"
+#include "stationpackage.h"
 #include "vrcore/files.h"
 #include "vrcore/json.h"
 
@@ -24,6 +25,7 @@
 namespace {
 
 using namespace basestations;
+using beamradio::ReadStationPackage;
 using namespace std::chrono_literals;
 
 constexpr auto k_connectTimeout = 2s;
@@ -200,9 +202,8 @@ public:
     BaseStationWirelessResult_t BS2_PerformDFU(const std::string& sAddress, int32_t nNonce,
                                                const std::string& sPackagePath,
                                                bool bRestart) override {
-        const std::vector<uint8_t> package = ReadFileBytes(sPackagePath);
-        const auto header = ParseFirmwarePackage(package);
-        if (!header) {
+        const auto package = ReadStationPackage(sPackagePath);
+        if (!package) {
             Log(3, "Firmware package %s is not valid", sPackagePath.c_str());
             return Result(BaseStationWireless_InvalidArgument);
         }
@@ -210,8 +211,8 @@ public:
         if (!mode.Acquired())
             return Result(BaseStationWireless_FailedToAcquireRadio);
         Progress(DFUProgress_UpdateStarted, 0, 0);
-        const std::span image = std::span(package).subspan(sizeof(FirmwarePackageHeader_t));
-        return Transfer(sAddress, static_cast<uint32_t>(nNonce), *header, image, bRestart);
+        return Transfer(sAddress, static_cast<uint32_t>(nNonce), package->header, package->image,
+                        bRestart);
     }
 
 private:

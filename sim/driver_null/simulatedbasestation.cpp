@@ -18,13 +18,19 @@ DeviceModel_t GetModel(const basestations::StationConfiguration_t& station) {
 } // namespace
 
 CSimulatedBaseStation::CSimulatedBaseStation(const DriverServices_t& services,
-                                             const basestations::StationConfiguration_t& station)
-    : SimulatedBaseStationIdentity_t(station), CSimulatedDevice(services, GetModel(configuration)) {
-}
+                                             const basestations::StationConfiguration_t& station,
+                                             uint64_t ulOfferedFirmware)
+    : SimulatedBaseStationIdentity_t(station), CSimulatedDevice(services, GetModel(configuration)),
+      m_ulOfferedFirmware(ulOfferedFirmware) {}
 
 void CSimulatedBaseStation::OnActivate() {
     SetProperty(Prop_SerialNumber_String, configuration.sName);
     SetProperty(Prop_HardwareRevision_Uint64, configuration.ulHardwareId);
     SetProperty(Prop_FirmwareVersion_Uint64, configuration.ulFirmwareVersion);
     SetProperty<int32_t>(Prop_Nonce_Int32, basestations::GetStationNonce(configuration));
+    // As the tracking driver judges a station against the firmware that it ships.
+    SetProperty(Prop_Firmware_UpdateAvailable_Bool,
+                configuration.ulFirmwareVersion < m_ulOfferedFirmware);
+    // Stations take their firmware from the status app's wizard, never from a web page.
+    SetProperty(Prop_Firmware_ManualUpdate_Bool, false);
 }

@@ -17,11 +17,17 @@ struct SimulatedBaseStationIdentity_t {
 /// so that distances between stations are real. The station simulator answers for its radio.
 class CSimulatedBaseStation : private SimulatedBaseStationIdentity_t, public CSimulatedDevice {
 public:
+    /// ulOfferedFirmware is the main firmware version that the driver's firmware manifest offers
+    /// for the station's hardware; 0 when it offers none.
     CSimulatedBaseStation(const vr::DriverServices_t& services,
-                          const basestations::StationConfiguration_t& station);
+                          const basestations::StationConfiguration_t& station,
+                          uint64_t ulOfferedFirmware);
 
     const std::string& GetName() const { return configuration.sName; }
 
 protected:
     void OnActivate() override;
+
+private:
+    uint64_t m_ulOfferedFirmware;
 };

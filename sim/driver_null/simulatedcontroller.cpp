@@ -46,9 +46,10 @@ constexpr uint64_t GetButtonMask(std::initializer_list<EVRButtonId> buttons) {
 } // namespace
 
 CSimulatedController::CSimulatedController(const DriverServices_t& services, bool bRightHand,
-                                           CAnimResourceManager* pAnimations)
+                                           CAnimResourceManager* pAnimations,
+                                           ControllerFirmware_t firmware)
     : CSimulatedDevice(services, GetModel(bRightHand)), m_bRightHand(bRightHand),
-      m_pAnimations(pAnimations) {
+      m_firmware(firmware), m_pAnimations(pAnimations) {
     m_commands.Add("battery", "FRACTION", [this](CArguments& arguments) {
         const auto flCharge = static_cast<float>(arguments.TakeNumber(0, 1));
         arguments.ExpectEnd();
@@ -81,6 +82,18 @@ void CSimulatedController::OnActivate() {
     SetProperty(Prop_SupportedButtons_Uint64,
                 GetButtonMask({k_EButton_System, k_EButton_ApplicationMenu, k_EButton_Grip,
                                k_EButton_A, k_EButton_Axis0, k_EButton_Axis1, k_EButton_Axis2}));
+    if (m_firmware.ulVersion != 0) {
+        // The update tool finds the controller on USB by the serial that it reports there.
+        SetProperty(Prop_HardwareRevision_Uint64, k_ulHardwareRevision);
+        SetProperty(Prop_VRCVersion_Uint64, m_firmware.ulVersion);
+        SetProperty(Prop_RadioVersion_Uint64, m_firmware.ulVersion);
+        SetProperty(Prop_Firmware_ProgrammingTarget_String,
+                    std::string(GetModel(m_bRightHand).pchSerial));
+        SetProperty(Prop_Firmware_UpdateAvailable_Bool,
+                    m_firmware.ulVersion < m_firmware.ulOfferedVersion);
+        // Updated by the status app's wizard, not on a web page of the maker's.
+        SetProperty(Prop_Firmware_ManualUpdate_Bool, false);
+    }
     if (m_pAnimations)
         CreateSkeleton();
 }

@@ -2,6 +2,12 @@
 
 #include "os/thread.h"
 #include "vrcommon/animation/animresourcemanager.h"
+#include "vrcore/json.h"
+
+#include <json/value.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace vr;
 
@@ -29,6 +35,38 @@ Device& CSimulator::AddDevice(Arguments&&... arguments) {
     return device;
 }
 
+namespace {
+
+constexpr const char* k_pchFirmwareManifest = "{null}/firmware/manifest.vrfirmware";
+
+/// The firmware manifest that the driver ships; empty when it cannot be read.
+Json::Value LoadFirmwareManifest(IVRResources* pResources) {
+    Json::Value manifest;
+    if (!pResources)
+        return manifest;
+    std::string sText(pResources->LoadSharedResource(k_pchFirmwareManifest, nullptr, 0), '\0');
+    if (sText.empty() || pResources->LoadSharedResource(k_pchFirmwareManifest, sText.data(),
+                                                        uint32_t(sText.size())) != sText.size())
+        return manifest;
+    Json_ParseString(sText, manifest);
+    return manifest;
+}
+
+/// The version of a component's firmware that the manifest offers for a hardware id ("Firmware"
+/// for a base station's main firmware), following one alias; 0 for none.
+uint64_t OfferedFirmwareVersion(const Json::Value& manifest, uint64_t ulHardwareId,
+                                const std::string& sComponent = "Firmware") {
+    char rchKey[24];
+    std::snprintf(rchKey, sizeof(rchKey), "0x%08llx",
+                  static_cast<unsigned long long>(ulHardwareId));
+    const Json::Value* pEntry = &JsonMember(manifest, rchKey);
+    if (const std::string sAlias = JsonGetString(*pEntry, "Alias"); !sAlias.empty())
+        pEntry = &JsonMember(manifest, sAlias);
+    return std::strtoull(JsonGetString(*pEntry, sComponent + "Version").c_str(), nullptr, 10);
+}
+
+} // namespace
+
 CSimulator::CSimulator(const DriverServices_t& services, const SimulatorSettings_t& settings,
                        std::unique_ptr<CSimulatedPanel> pPanel)
     : m_services(services), m_pPanel(std::move(pPanel)), m_mailboxContext(*services.pContext),
@@ -37,8 +75,14 @@ CSimulator::CSimulator(const DriverServices_t& services, const SimulatorSettings
         m_pAnimations = std::make_unique<CAnimResourceManager>(*pFiles);
 
     if (settings.bControllers) {
-        auto& left = AddDevice<CSimulatedController>(false, m_pAnimations.get());
-        auto& right = AddDevice<CSimulatedController>(true, m_pAnimations.get());
+        ControllerFirmware_t firmware{.ulVersion = settings.ulControllerFirmwareVersion};
+        if (firmware.ulVersion != 0)
+            firmware.ulOfferedVersion =
+                OfferedFirmwareVersion(LoadFirmwareManifest(GetDriverInterface<IVRResources>(
+                                           *services.pContext, IVRResources_Version)),
+                                       CSimulatedController::k_ulHardwareRevision, "VRC");
+        auto& left = AddDevice<CSimulatedController>(false, m_pAnimations.get(), firmware);
+        auto& right = AddDevice<CSimulatedController>(true, m_pAnimations.get(), firmware);
         if (settings.bConformance)
             m_conformance.emplace(services, left, right);
     }
@@ -56,9 +100,12 @@ void CSimulator::AddBaseStations(const std::string& sFolder) {
         m_services.pLog->Log(("No base stations: " + sError + "\n").c_str());
         return;
     }
+    const Json::Value manifest = LoadFirmwareManifest(
+        GetDriverInterface<IVRResources>(*m_services.pContext, IVRResources_Version));
     std::string sObserved;
     for (const auto& station : *stations) {
-        AddDevice<CSimulatedBaseStation>(station);
+        AddDevice<CSimulatedBaseStation>(station,
+                                         OfferedFirmwareVersion(manifest, station.ulHardwareId));
         sObserved += (sObserved.empty() ? "" : ",") + station.sName;
     }
     // The tracking system names the stations that it observes, for the status app's scans.

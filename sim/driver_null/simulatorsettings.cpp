@@ -103,6 +103,7 @@ std::optional<SimulatorSettings_t> SimulatorSettings_t::Read(const DriverService
     settings.unRenderHeight = reader.ReadSide("renderHeight", settings.unDisplayHeight);
     settings.bShowPanel = reader.ReadBool("showPanel");
     settings.bControllers = reader.ReadBool("controllers");
+    settings.ulControllerFirmwareVersion = reader.ReadNumber("controllerFirmwareVersion");
     settings.bTracker = reader.ReadBool("tracker");
     settings.bFarspireTracking = reader.ReadBool("farspireTracking");
     settings.sBaseStationFolder = reader.ReadText("baseStations");

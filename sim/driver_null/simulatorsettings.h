@@ -24,6 +24,9 @@ struct SimulatorSettings_t {
     uint32_t unRenderHeight;
     bool bShowPanel;
     bool bControllers;
+    /// The version of the main and radio firmware that the controllers report, with their
+    /// hardware and their serial as the programming target; 0 for controllers that report none.
+    uint64_t ulControllerFirmwareVersion;
     bool bTracker;
     /// The headset is tracked by base stations, whose tracking system raises its own events.
     bool bFarspireTracking;

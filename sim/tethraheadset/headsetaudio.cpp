@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <numbers>
 
 namespace {
@@ -54,11 +55,12 @@ void CHeadsetAudio::OnJitterSettings() {
     };
     JitterSettings_t settings = {block.unEnabled, block.unExtendedStatistics,
                                  block.unResyncAfterLoss};
-    for (const int32_t nDuration : block.durationsMs)
-        settings.push_back(Samples(nDuration));
-    settings.push_back(block.nCount);
-    for (const int32_t nDuration : block.lateDurationsMs)
-        settings.push_back(Samples(nDuration));
+    // The block is packed: its durations are read by value, never through a reference.
+    for (size_t n = 0; n < std::size(block.durationsMs); ++n)
+        settings.push_back(Samples(block.durationsMs[n]));
+    settings.push_back(int32_t{block.nCount});
+    for (size_t n = 0; n < std::size(block.lateDurationsMs); ++n)
+        settings.push_back(Samples(block.lateDurationsMs[n]));
     std::string sLine = "CAudioJitterBuffer init: ";
     for (size_t n = 0; n < settings.size(); ++n)
         sLine += (n ? "," : "") + std::to_string(settings[n]);

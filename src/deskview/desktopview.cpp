@@ -189,7 +189,9 @@ void CDesktopView::CaptureStep() {
     if (eWait == CScreenReader::EWait::CursorChanged && m_pCursorWatcher)
         m_pCursorWatcher->NoteChange();
     SamplePhysicalCursor();
-    UpdatePointerOverlay();
+    if (UpdatePointerOverlay() == ECursorUpdate::Failed)
+        LogWithLevel(LogLevel_Warning, "Failed to update pointer overlay for desktop %d.\n",
+                     m_unDesktopIndex);
     if (eWait == CScreenReader::EWait::Damaged)
         UpdateOverlayTexture();
     const double flStep = GetSecondsSinceStart() - flStart;
@@ -294,22 +296,22 @@ bool CDesktopView::UpdateOverlayTexture() {
     return true;
 }
 
-bool CDesktopView::UpdatePointerOverlay() {
+CDesktopView::ECursorUpdate CDesktopView::UpdatePointerOverlay() {
     if (!m_bCursorEnabled.load() || !m_pCursorWatcher)
-        return false;
+        return ECursorUpdate::Unchanged;
     vr::IVROverlay* pOverlays = vr::VROverlay();
     if (!pOverlays || !m_ulOverlayHandle || !m_ulOverlayPointerHandle || !m_ulOverlayIbeamHandle)
-        return false;
+        return ECursorUpdate::Unchanged;
     const std::optional<CursorImage_t> image = m_pCursorWatcher->ReadIfChanged();
     if (!image)
-        return false;
+        return ECursorUpdate::Unchanged;
     vr::HmdVector2_t vHotspot{0.5f, 0.5f};
     if (image->IsTextCursor()) {
         if (const vr::EVROverlayError eError = SetIbeamCursor(true)) {
             LogOverlayError(
                 "vr::VROverlay()->SetOverlayCursor( m_ulOverlayHandle, m_ulOverlayIbeamHandle )",
                 "UpdatePointerOverlay", eError);
-            return false;
+            return ECursorUpdate::Failed;
         }
     } else if (const std::optional<CursorPixels_t> pixels =
                    ConvertPointerShape(image->AsPointerShape());
@@ -317,13 +319,13 @@ bool CDesktopView::UpdatePointerOverlay() {
         if (!UploadCursorTexture(*pixels)) {
             LogWithLevel(LogLevel_Warning, "Error uploading cursor texture for desktop %d.\n",
                          m_unDesktopIndex);
-            return false;
+            return ECursorUpdate::Failed;
         }
         if (const vr::EVROverlayError eError = SetIbeamCursor(false)) {
             LogOverlayError(
                 "vr::VROverlay()->SetOverlayCursor( m_ulOverlayHandle, m_ulOverlayPointerHandle )",
                 "UpdatePointerOverlay", eError);
-            return false;
+            return ECursorUpdate::Failed;
         }
         vHotspot = {static_cast<float>(image->nHotspotX) / static_cast<float>(pixels->unWidth),
                     static_cast<float>(image->nHotspotY) / static_cast<float>(pixels->unHeight)};
@@ -335,9 +337,9 @@ bool CDesktopView::UpdatePointerOverlay() {
         LogOverlayError(
             "vr::VROverlay()->SetOverlayTransformCursor( m_ulOverlayPointerHandle, &vHotspot )",
             "UpdatePointerOverlay", eError);
-        return false;
+        return ECursorUpdate::Failed;
     }
-    return true;
+    return ECursorUpdate::Updated;
 }
 
 bool CDesktopView::UploadCursorTexture(const CursorPixels_t& pixels) {

@@ -74,8 +74,9 @@ private:
     void CaptureStep();
     bool UpdateOverlayTexture();
     void SamplePhysicalCursor();
+    enum class ECursorUpdate { Unchanged, Updated, Failed };
     /// When the X cursor changed: its image on the pointer overlay, or the text cursor.
-    bool UpdatePointerOverlay();
+    ECursorUpdate UpdatePointerOverlay();
     bool UploadCursorTexture(const CursorPixels_t& pixels);
 
     const uint32_t m_unDesktopIndex;

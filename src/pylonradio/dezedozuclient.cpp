@@ -86,6 +86,7 @@ void CDezeDozuClient::LogMessageV(int nLevel, const char* pchFormat, va_list arg
     // Logs reach reports: no nonce that a line carries is written as it is.
     const std::string sMasked = MaskNonce(text.data());
     std::string_view svRest(sMasked);
+    const std::lock_guard lock(m_logMutex);
     // Each line gets the prefix once; a text without a line end continues the line.
     while (!svRest.empty()) {
         const size_t unEnd = svRest.find('\n');

@@ -197,6 +197,8 @@ private:
     /// Closes the connection and gives the result of the code that ended the operation.
     BaseStationWirelessResult_t DisconnectWith(int32_t nResult);
 
+    /// Any thread may log, as Shutdown does while an operation runs: the line state is locked.
+    std::mutex m_logMutex;
     bool m_bLineStart = true;
     std::string m_sLogPrefix;
     std::unique_ptr<CChildProcess> m_pLinkProcess;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -102,8 +103,11 @@ TEST_F(UpdatingHost, UpdatesTheStationThroughTheLoadedLibrary) {
         "runtime/drivers/null/resources/firmware/basestation2_firmware_3005.zip");
     std::vector<std::string> lines;
     const std::string sResult = RunHost(basestations::GetStationNonce(k_station), sPackage, &lines);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "status 111");
+    // The link program's pipe may come after the radio's first try, whose failure is logged.
+    const auto status = std::ranges::find_if(
+        lines, [](const std::string& sLine) { return sLine.starts_with("status "); });
+    ASSERT_NE(status, lines.end());
+    EXPECT_EQ(*status, "status 111");
     EXPECT_EQ(sResult, "0 0") << "found back under its own address";
     EXPECT_EQ(JsonGetUint32(m_simulator->GetStation(k_station.sName), "firmware_version"), 3005u);
     EXPECT_FALSE(JsonGetBool(m_simulator->GetStation(k_station.sName), "update_mode"));

@@ -120,6 +120,9 @@ CHILD_PROCESS(RadioHost) {
         if (sCommand == "init")
             support::TellParent("status " + std::to_string(pRadio->Init("")));
         else if (sCommand == "shutdown") {
+            // A transfer has ended by now, as the parent heard, but only a join tells this thread.
+            if (worker.joinable())
+                worker.join();
             pRadio->Shutdown();
             support::TellParent("shut down");
         } else if (sCommand == "install")

@@ -472,20 +472,23 @@ TEST(ChildRunner, CapturesOutputOrSaysWhyNot) {
     struct Case_t {
         const char* pchCase;
         std::vector<std::string> arguments;
+        int nTimeoutMs;
         bool bResult;
         const char* pchOutput;
         const char* pchError;
     };
     const std::string sSelf = os::GetExecutablePath();
+    // The children that end by themselves get time enough to start on a crowded machine.
     const Case_t cases[] = {
-        {"output", {"--child", "PrintsItsArguments", "a b", "c"}, true, "a b\nc\n", ""},
-        {"nothing printed", {"--child", "PrintsNothing"}, false, "", ""},
-        {"time-out", {"--child", "NeverEnds"}, false, "", "TIMEOUT"},
+        {"output", {"--child", "PrintsItsArguments", "a b", "c"}, 30000, true, "a b\nc\n", ""},
+        {"nothing printed", {"--child", "PrintsNothing"}, 30000, false, "", ""},
+        {"time-out", {"--child", "NeverEnds"}, 300, false, "", "TIMEOUT"},
     };
     for (const Case_t& testCase : cases) {
         std::string sOutput;
         std::string sError;
-        EXPECT_EQ(RunAndCaptureOutput(sSelf, "", testCase.arguments, 300, &sOutput, &sError),
+        EXPECT_EQ(RunAndCaptureOutput(sSelf, "", testCase.arguments, testCase.nTimeoutMs, &sOutput,
+                                      &sError),
                   testCase.bResult)
             << testCase.pchCase;
         EXPECT_EQ(sOutput, testCase.pchOutput) << testCase.pchCase;

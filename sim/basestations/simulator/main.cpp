@@ -3,10 +3,10 @@
 // and keeps what changes (power state, channel, firmware, update mode, a transfer's bytes) in
 // "stations.json" of the state folder, so that it survives the simulator and the radio both.
 // The room starts as CONFIGURATION_FOLDER/basestations.json describes it. "set_faults" makes it
-// hang, refuse connections, drop a firmware transfer after some bytes or lock out pairing. A
-// second-generation station in its update mode answers from its bootloader (dfubootloader.h); a
-// first-generation one takes updates by radio ("fota") and, held in its USB bootloader
-// ("attach_drive"), shows as a drive (dfudrive.h). SIGTERM or SIGINT ends it.
+// hang, refuse connections, drop or hold a firmware transfer after some bytes or lock out
+// pairing. A second-generation station in its update mode answers from its bootloader
+// (dfubootloader.h); a first-generation one takes updates by radio ("fota") and, held in its USB
+// bootloader ("attach_drive"), shows as a drive (dfudrive.h). SIGTERM or SIGINT ends it.
 
 #include "dfubootloader.h"
 #include "dfudrive.h"
@@ -62,6 +62,9 @@ struct Station_t {
     uint32_t unReceivedBytes = 0;
     /// How often a scan heard it, which picks its fading.
     uint32_t unSightings = 0;
+    /// Every request to begin or go on with an update, oldest first: the address, nonce and
+    /// restart that it named, and the status and offset of the answer.
+    Json::Value updateBegins = Json::arrayValue;
     /// Its attributes, bound to the fields above.
     std::unique_ptr<CStationGatt> pGatt;
 
@@ -85,6 +88,9 @@ struct Faults_t {
     std::vector<int32_t> rssiFading;
     /// 0: none. The connection closes, unanswered, once a transfer holds this many bytes.
     uint32_t unDropTransferAfter = 0;
+    /// 0: none. Once a transfer holds this many bytes, its next piece is answered only when the
+    /// fault is lifted, and never when the radio goes away first: a station busy mid-transfer.
+    uint32_t unHoldTransferAfter = 0;
     std::vector<std::string> missingRadios;
 };
 
@@ -123,6 +129,9 @@ public:
         if (sOperation == "attach_drive")
             return AttachDrive(request);
         WaitWhileHung(peerClosed);
+        if (sOperation == "dfu_data" &&
+            !WaitWhileTransferHeld(JsonGetString(request, "address"), peerClosed))
+            return std::nullopt;
         std::lock_guard lock(m_mutex);
         if (sOperation == "hello")
             return Hello(request);
@@ -170,6 +179,20 @@ private:
         std::unique_lock lock(m_mutex);
         while (m_faults.bHang && !peerClosed() && !g_bQuit)
             m_faultsChanged.wait_for(lock, 20ms);
+    }
+
+    /// False when the radio went away while its transfer was held.
+    bool WaitWhileTransferHeld(const std::string& sAddress,
+                               const std::function<bool()>& peerClosed) {
+        std::unique_lock lock(m_mutex);
+        const auto isHeld = [&] {
+            const Station_t* pStation = FindByAddress(sAddress);
+            return m_faults.unHoldTransferAfter && pStation &&
+                   pStation->unReceivedBytes >= m_faults.unHoldTransferAfter;
+        };
+        while (isHeld() && !peerClosed() && !g_bQuit)
+            m_faultsChanged.wait_for(lock, 20ms);
+        return !peerClosed();
     }
 
     Station_t* FindByAddress(const std::string& sAddress) {
@@ -294,6 +317,19 @@ private:
     }
 
     Json::Value UpdateBegin(Station_t& station, const Json::Value& request) {
+        Json::Value answer = BeginOrContinueUpdate(station, request);
+        Json::Value begin;
+        begin["address"] = JsonGetString(request, "address");
+        begin["nonce"] = JsonGetUint32(request, "nonce");
+        begin["restart"] = JsonGetBool(request, "restart");
+        begin["status"] = JsonGetString(answer, "status");
+        begin["offset"] = JsonGetUint32(answer, "offset");
+        station.updateBegins.append(begin);
+        Save();
+        return answer;
+    }
+
+    Json::Value BeginOrContinueUpdate(Station_t& station, const Json::Value& request) {
         if (station.configuration.nGeneration != 2)
             return Answer(k_pchStatusInvalid);
         if (m_faults.bPairingLockout)
@@ -434,6 +470,8 @@ private:
         }
         m_faults.unDropTransferAfter =
             JsonGetUint32(request, "drop_transfer_after", m_faults.unDropTransferAfter);
+        m_faults.unHoldTransferAfter =
+            JsonGetUint32(request, "hold_transfer_after", m_faults.unHoldTransferAfter);
         m_bootloader.SetFaults(request);
         if (JsonHasMember(request, "missing_radios"))
             m_faults.missingRadios = JsonAsStrings(JsonGetArray(request, "missing_radios"));
@@ -467,6 +505,7 @@ private:
             value["update_size"] = station.unUpdateSize;
             value["update_crc"] = station.unUpdateCrc;
             value["received_bytes"] = station.unReceivedBytes;
+            value["update_begins"] = station.updateBegins;
             m_drives.Describe(station.configuration.sName, value);
             value["pairing_failures"] = station.pGatt->Pairing().FailedTries();
             value["gatt_writes"] = station.pGatt->WritesToJson();
@@ -486,6 +525,7 @@ private:
         faults["pairing_lockout"] = m_faults.bPairingLockout;
         faults["unexplored_services"] = m_faults.bUnexploredServices;
         faults["drop_transfer_after"] = m_faults.unDropTransferAfter;
+        faults["hold_transfer_after"] = m_faults.unHoldTransferAfter;
         Json::Value& missing = faults["missing_radios"] = Json::arrayValue;
         for (const auto& sRadio : m_faults.missingRadios)
             missing.append(sRadio);
@@ -513,6 +553,7 @@ private:
                 station.unUpdateSize = JsonGetUint32(saved, "update_size");
                 station.unUpdateCrc = JsonGetUint32(saved, "update_crc");
                 station.unReceivedBytes = JsonGetUint32(saved, "received_bytes");
+                station.updateBegins = JsonGetArray(saved, "update_begins");
                 station.pGatt->Pairing().SetFailedTries(JsonGetInt32(saved, "pairing_failures"));
             }
         }
@@ -522,6 +563,7 @@ private:
         m_faults.bPairingLockout = JsonGetBool(faults, "pairing_lockout");
         m_faults.bUnexploredServices = JsonGetBool(faults, "unexplored_services");
         m_faults.unDropTransferAfter = JsonGetUint32(faults, "drop_transfer_after");
+        m_faults.unHoldTransferAfter = JsonGetUint32(faults, "hold_transfer_after");
         m_faults.missingRadios = JsonAsStrings(JsonGetArray(faults, "missing_radios"));
     }
 

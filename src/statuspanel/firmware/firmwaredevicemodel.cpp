@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -101,30 +102,33 @@ EBaseStationComponent_t RadioComponent(EFirmwareUpdateType eType) {
     }
 }
 
+/// A property of one value, read through the member of the system interface that reads its type;
+/// false when there is no system or the device lacks it.
+template <typename Value_t, typename Getter_t>
+bool ReadScalarProperty(uint32_t unDevice, int32_t eProperty, Value_t* pValue, Getter_t pfnGet) {
+    vr::IVRSystem* pSystem = vr::VRSystem();
+    if (!pSystem)
+        return false;
+    vr::ETrackedPropertyError eError = vr::TrackedProp_Success;
+    *pValue =
+        (pSystem->*pfnGet)(unDevice, static_cast<vr::ETrackedDeviceProperty>(eProperty), &eError);
+    return eError == vr::TrackedProp_Success;
+}
+
 } // namespace
 
 // Properties.
 
 bool CQVRFirmwareWizard::ReadBoolProperty(uint32_t unDevice, int32_t eProperty,
                                           bool* pValue) const {
-    vr::IVRSystem* pSystem = vr::VRSystem();
-    if (!pSystem)
-        return false;
-    vr::ETrackedPropertyError eError = vr::TrackedProp_Success;
-    *pValue = pSystem->GetBoolTrackedDeviceProperty(
-        unDevice, static_cast<vr::ETrackedDeviceProperty>(eProperty), &eError);
-    return eError == vr::TrackedProp_Success;
+    return ReadScalarProperty(unDevice, eProperty, pValue,
+                              &vr::IVRSystem::GetBoolTrackedDeviceProperty);
 }
 
 bool CQVRFirmwareWizard::ReadUint64Property(uint32_t unDevice, int32_t eProperty,
                                             uint64_t* pValue) const {
-    vr::IVRSystem* pSystem = vr::VRSystem();
-    if (!pSystem)
-        return false;
-    vr::ETrackedPropertyError eError = vr::TrackedProp_Success;
-    *pValue = pSystem->GetUint64TrackedDeviceProperty(
-        unDevice, static_cast<vr::ETrackedDeviceProperty>(eProperty), &eError);
-    return eError == vr::TrackedProp_Success;
+    return ReadScalarProperty(unDevice, eProperty, pValue,
+                              &vr::IVRSystem::GetUint64TrackedDeviceProperty);
 }
 
 bool CQVRFirmwareWizard::ReadStringProperty(uint32_t unDevice, int32_t eProperty,
@@ -555,10 +559,16 @@ QString CQVRFirmwareWizard::ResolveFirmwareFile(uint64_t ulHardwareId, const QSt
                     continue;
                 path.back() = '\0';
                 const QString sPath = QString::fromUtf8(path.data());
-                if (QFileInfo(sPath).isFile())
+                if (QFileInfo(sPath).isFile()) {
+                    m_driverFirmwareFiles[sText] = sPath;
                     return sPath;
+                }
             }
         }
+        // The server is stopped while the devices are updated.
+        if (const auto found = m_driverFirmwareFiles.find(sText);
+            found != m_driverFirmwareFiles.end())
+            return found->second;
     }
     // Manifests written for Windows separate with backslashes.
     QString sRelative = sText;
@@ -567,6 +577,30 @@ QString CQVRFirmwareWizard::ResolveFirmwareFile(uint64_t ulHardwareId, const QSt
         return QDir::cleanPath(sRelative);
     return sRootPath.isEmpty() ? QString()
                                : QDir::cleanPath(sRootPath + QLatin1Char('/') + sRelative);
+}
+
+void CQVRFirmwareWizard::RememberDriverFirmwareFiles() const {
+    const CFirmwareManifest* pManifest = GetFirmwareManifest();
+    if (!pManifest || !vr::VRResources())
+        return;
+    const Json::Value& manifest = pManifest->GetManifest();
+    if (!manifest.isObject())
+        return;
+    for (const std::string& sKey : manifest.getMemberNames()) {
+        const Json::Value& entry = manifest[sKey];
+        if (!entry.isObject())
+            continue;
+        const uint64_t ulHardwareId = std::strtoull(sKey.c_str(), nullptr, 16);
+        for (const std::string& sName : entry.getMemberNames()) {
+            // "<component>Bin", and its "BETA" variant, name the files.
+            const size_t unBin = sName.rfind("Bin");
+            if (unBin == std::string::npos || unBin == 0 || !entry[sName].isString() ||
+                !entry[sName].asString().starts_with('{'))
+                continue;
+            ResolveFirmwareFile(ulHardwareId, QString::fromStdString(sName.substr(0, unBin)),
+                                m_sRootPath);
+        }
+    }
 }
 
 EFirmwareFailure CQVRFirmwareWizard::CheckFirmwareFile(const FirmwareDeviceRecord& record,

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,7 +79,15 @@ void CQFirmwareDeviceWidget::BuildLayout() {
     m_pDeviceLabel = new CQDiagnosticsLinkLabel(this);
     m_pDeviceLabel->setObjectName(QStringLiteral("DeviceLabel"));
     m_pDeviceLabel->setWordWrap(false);
-    m_pDeviceLabel->setFixedWidth(Scaled(80));
+    // Every row is as wide as the longest class name, so that none is cut and the columns align.
+    m_pDeviceLabel->ensurePolished();
+    int nNameWidth = Scaled(80);
+    for (const DeviceClassTokens_t& tokens : k_deviceClassTokens)
+        nNameWidth =
+            std::max(nNameWidth,
+                     m_pDeviceLabel->fontMetrics().horizontalAdvance(TrRow(tokens.pchClassToken)) +
+                         Scaled(4));
+    m_pDeviceLabel->setFixedWidth(nNameWidth);
     pRow->addWidget(m_pDeviceLabel, 0, Qt::AlignVCenter);
 
     m_pStatusPicture = new QLabel(this);

@@ -1,9 +1,9 @@
 #include "statuspanel/firmware/firmwarewizard.h"
 
-#include "os/names.h"
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/basestationtypes.h"
 #include "statuspanel/firmware/device/basestationwiredupdatethread.h"
+#include "statuspanel/firmware/device/tooloutput.h"
 #include "statuspanel/firmware/firmwaredeviceoverview.h"
 #include "statuspanel/firmware/firmwarelinklabel.h"
 #include "statuspanel/firmware/firmwareshutdownpages.h"
@@ -107,26 +107,6 @@ LumetraSystemState_t HostSystemState() {
     return pHost ? pHost->GetSystemState() : LumetraSystemState_Off;
 }
 
-/// The first folder up from the running program that has a "tools" folder; empty when none has.
-QString FindToolsFolder() {
-    QDir folder = QFileInfo(QString::fromStdString(GetExecutablePath())).absoluteDir();
-    do {
-        if (folder.exists(QStringLiteral("tools")))
-            return folder.absoluteFilePath(QStringLiteral("tools"));
-    } while (folder.cdUp());
-    return {};
-}
-
-/// A tool's absolute path, or empty when it is not there: nothing runs from the working folder.
-QString ToolPath(const QString& sToolsFolder, const char* pchRelativePath) {
-    if (sToolsFolder.isEmpty())
-        return {};
-    const QString sPath =
-        QDir(sToolsFolder)
-            .absoluteFilePath(QString::fromStdString(os::MapPlatformName(pchRelativePath)));
-    return QFileInfo(sPath).isExecutable() ? sPath : QString();
-}
-
 void RegisterQueuedTypes() {
     static const bool s_bRegistered = [] {
         qRegisterMetaType<EBaseStationComponent_t>("EBaseStationComponent_t");
@@ -154,11 +134,11 @@ CQVRFirmwareWizard::CQVRFirmwareWizard(QWidget* pParent) : CQVRWindow(pParent) {
     SetCloseButtonVisible(false);
     SetEscapeClosesWindow(false);
 
-    const QString sTools = FindToolsFolder();
-    m_sSentrelUpdateTool = ToolPath(sTools, k_pchSentrelUpdateTool);
-    m_sHeadsetTool = ToolPath(sTools, k_pchHeadsetTool);
-    m_sConsoleTool = ToolPath(sTools, k_pchConsoleTool);
-    m_sDfuTool = ToolPath(sTools, k_pchDfuTool);
+    const QString sTools = FindFirmwareToolsFolder();
+    m_sSentrelUpdateTool = FindFirmwareTool(QString::fromLatin1(k_pchSentrelUpdateTool));
+    m_sHeadsetTool = FindFirmwareTool(QString::fromLatin1(k_pchHeadsetTool));
+    m_sConsoleTool = FindFirmwareTool(QString::fromLatin1(k_pchConsoleTool));
+    m_sDfuTool = FindFirmwareTool(QString::fromLatin1(k_pchDfuTool));
     m_sRootPath = sTools.isEmpty() ? QString() : QDir::cleanPath(sTools + QStringLiteral("/.."));
     if (sTools.isEmpty())
         m_log.Log("No tools folder above %s: the update tools are not found\n",
@@ -267,6 +247,8 @@ void CQVRFirmwareWizard::StartFirmwareUpdate(int nDeviceIndex,
     }
     m_log.Log("Start Firmware Update (Device Index:%d, Recovery:%d, ForceAll:%d, ForceFix:%d).\n",
               nDeviceIndex, int(eRecoveryType), int(m_bForceAll), int(m_bForceFix));
+    // A step may learn its device's hardware only once the system is paused for the update.
+    RememberDriverFirmwareFiles();
 
     bool bRefreshed = false;
     if (eRecoveryType != FirmwareRecovery_None) {
@@ -364,6 +346,7 @@ bool CQVRFirmwareWizard::StartBaseStationRecovery(uint64_t ulHardwareId, const Q
     }
     if (!vr::VRSystem() || GetBaseStationGeneration(ulHardwareId) != 2)
         return false;
+    RememberDriverFirmwareFiles();
     m_pTarget = nullptr;
     auto pRecord = std::make_unique<FirmwareDeviceRecord>();
     pRecord->index = FirmwareDeviceRecord::k_unNoIndex;
@@ -772,13 +755,7 @@ void CQVRFirmwareWizard::OnStartUpdateBaseStationWithDriveTarget() {
         SetState(FirmwareWizard_State_BaseStation_WiredFail);
         return;
     }
-    m_bBusy = true;
-    if (m_pTarget->updateAvailable) {
-        StartNextBaseStationUpdate(true);
-    } else {
-        m_eFailure = FirmwareWizard_Failure_NoUpdateNecessary;
-        SetState(FirmwareWizard_State_BaseStation_WiredSuccess);
-    }
+    StartBaseStationUpdates(true);
 }
 
 void CQVRFirmwareWizard::OnStartBaseStationWirelessUpdate() {
@@ -791,18 +768,19 @@ void CQVRFirmwareWizard::OnContinueBaseStationWirelessUpdate() {
 }
 
 void CQVRFirmwareWizard::OnNextBaseStationWirelessUpdate() {
-    if (!m_pTarget) {
-        m_eFailure = FirmwareWizard_Failure_CouldNotGetCurrentUpdate;
-        SetState(FirmwareWizard_State_BaseStation_WirelessFail);
+    StartBaseStationUpdates(false);
+}
+
+void CQVRFirmwareWizard::StartBaseStationUpdates(bool bWired) {
+    if (m_pTarget && !m_pTarget->updateAvailable) {
+        m_eFailure = FirmwareWizard_Failure_NoUpdateNecessary;
+        SetState(bWired ? FirmwareWizard_State_BaseStation_WiredSuccess
+                        : FirmwareWizard_State_BaseStation_WirelessSuccess);
         return;
     }
-    m_bBusy = true;
-    if (m_pTarget->updateAvailable) {
-        StartNextBaseStationUpdate(false);
-    } else {
-        m_eFailure = FirmwareWizard_Failure_NoUpdateNecessary;
-        SetState(FirmwareWizard_State_BaseStation_WirelessSuccess);
-    }
+    m_bBusy = m_pTarget != nullptr;
+    // Without a target this fails the station's path, as each of its steps does.
+    StartNextBaseStationUpdate(bWired);
 }
 
 bool CQVRFirmwareWizard::IsBaseStationReachable(int nDeviceIndex) {

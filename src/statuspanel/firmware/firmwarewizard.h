@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 class CQBaseStationWiredUpdateThread;
@@ -71,6 +72,9 @@ public:
     void PrunePlan(FirmwareDeviceRecord& record);
     QString ResolveFirmwareFile(uint64_t ulHardwareId, const QString& sComponent,
                                 const QString& sRootPath) const;
+    /// Looks up the file of every driver's resource that the manifest names, while the server
+    /// that answers for the drivers' folders runs: the update stops it.
+    void RememberDriverFirmwareFiles() const;
     EFirmwareFailure CheckFirmwareFile(const FirmwareDeviceRecord& record,
                                        const QString& sComponent, QString* pPath) const;
     bool RequeueCurrentEntry();
@@ -184,6 +188,8 @@ private:
     void StartNextControllerUpdate();
     void StartNextGenericTrackerUpdate();
     void StartNextBaseStationUpdate(bool bWired);
+    /// The station's updates from the first, or the success page when it needs none.
+    void StartBaseStationUpdates(bool bWired);
     void StartNextDeviceUpdate(const DeviceKind_t& kind);
     void ProbeForSerialNumber(const DeviceKind_t& kind);
     void FailStep(const DeviceKind_t& kind, EFirmwareFailure eFailure);
@@ -261,6 +267,8 @@ private:
     /// Points into m_devices, or at m_pAddressedBaseStation.
     FirmwareDeviceRecord* m_pTarget = nullptr;
     std::unique_ptr<FirmwareDeviceRecord> m_pAddressedBaseStation;
+    /// A driver's resource name ("{driver}/firmware/file.bin") to its file, as last found.
+    mutable std::map<QString, QString> m_driverFirmwareFiles;
 
     /// "firmware_update" in the log folder.
     CVRLog m_log;

@@ -5,12 +5,14 @@
 #include "statuspanel/firmware/device/tooloutput.h"
 #include "statuspanel/firmware/firmwaresteps.h"
 
+#include "os/timerclock.h"
+
 #include <QCoreApplication>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 QString FirmwareUpdateTypeName(EFirmwareUpdateType eType) {
     if (eType < k_firmwareUpdateTypeTokens.size())
@@ -292,11 +294,17 @@ void CQVRFirmwareWizard::FailToolProcess(const DeviceKind_t& kind, QProcess::Pro
 
 void CQVRFirmwareWizard::Delay(int nMilliseconds) {
     m_log.Log("Delaying for %d milliseconds...\n", nMilliseconds);
-    QElapsedTimer elapsed; // monotonic
-    elapsed.start();
-    for (qint64 nLeft = nMilliseconds; nLeft > 0; nLeft = nMilliseconds - elapsed.elapsed()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents,
-                                        static_cast<int>(std::min<qint64>(nLeft, 100)));
+    // The system's timer clock never runs backwards, and is moved on where a wait of seconds
+    // is to pass at once.
+    const int64_t nDueTicks =
+        os::GetTimerClockTicks() +
+        std::chrono::duration_cast<os::Duration>(std::chrono::milliseconds(nMilliseconds)).count();
+    for (int64_t nLeftTicks = nDueTicks - os::GetTimerClockTicks(); nLeftTicks > 0;
+         nLeftTicks = nDueTicks - os::GetTimerClockTicks()) {
+        const auto nLeftMilliseconds =
+            std::chrono::ceil<std::chrono::milliseconds>(os::Duration(nLeftTicks)).count();
+        QCoreApplication::processEvents(
+            QEventLoop::AllEvents, static_cast<int>(std::min<int64_t>(nLeftMilliseconds, 100)));
     }
     m_log.Log("Delay done\n");
 }

@@ -2,6 +2,7 @@
 // stand-in runtime, its compositor and its panel. The test is the system's compositor: it makes
 // texture sets, renders into them on a device of its own and holds the sync texture between frames.
 
+#include "runtimeexpectations.h"
 #include "support/halden/haldendirectrig.h"
 #include "support/headset/headsetpicture.h"
 #include "support/privatefolders.h"
@@ -84,21 +85,12 @@ TEST_F(HaldenDirectMode, FramesArriveUprightOnThePanelInTheRuntimesFrameOrder) {
 }
 
 TEST_F(HaldenDirectMode, FrameTimingFollowsTheRuntimeAndTheSyncTextureComesBackAtTheRunningStart) {
-    struct Case_t {
-        const char* pchName;
-        bool bHalfRate;
-        bool bMotionReprojection;
-        uint32_t unFlags;
-        uint32_t unPresents;
-    };
-    const Case_t k_cases[] = {{"half rate", true, false, 0x104, 2},
-                              {"motion reprojection", false, true, 0xC, 1}};
     // A frame that this test renders too slowly for its vsync, as a sanitizer's build does on a
     // loaded machine, is shown once more, and says so; the record is read until a frame that kept
     // the pace gives it.
     constexpr int k_nMostFrames = 60;
     uint8_t unFrameNumber = 1;
-    for (const Case_t& c : k_cases) {
+    for (const support::FrameTimingCase_t& c : support::k_frameTimingCases) {
         SCOPED_TRACE(c.pchName);
         m_rig.Control([&](HaldenControl_t& control) {
             control.bHalfRate = c.bHalfRate;

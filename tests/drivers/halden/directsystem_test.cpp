@@ -4,6 +4,7 @@
 #include "haldensystem.h"
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
+#include "support/sceneapp/scenelayout.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,30 @@ protected:
         PlugIn(k_usRiftProduct);
     }
 
+    /// The headset, the compositor and a Vulkan scene application whose eyes it shows.
+    void StartFrames() {
+        StartSystem();
+        ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
+        m_compositor.emplace(StartProgram({RuntimePath("bin/linux64/scenemixer")}));
+        ASSERT_TRUE(WaitForLog("scenemixer.txt", "Compositor render thread started"));
+        m_app.emplace(Arguments{"api vulkan"});
+        ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    }
+
     int32_t LiveSwapChains() {
         int32_t nLive = 0;
         Control([&](const HaldenControl_t& control) { nLive = control.nLiveSwapChains; });
         return nLive;
     }
+
+    std::optional<CChildProcess> m_compositor;
+    std::optional<CSceneApp> m_app;
 };
 
 // The compositor starts only on a headset that reports its panel (display frequency, render target
 // size and projection), which the headset device writes at its activation.
 TEST_F(HaldenDirectSystem, ALostDisplayTakesTheRuntimesChainsAndFramesComeBackWithIt) {
-    StartSystem();
-    ASSERT_TRUE(WaitForServerLog("Device 0 is halden.HS0000000001"));
-    CChildProcess compositor = StartProgram({RuntimePath("bin/linux64/scenemixer")});
-    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Compositor render thread started"));
-    CSceneApp app({"api vulkan"});
-    ASSERT_TRUE(WaitForEyes(k_red, k_green));
+    ASSERT_NO_FATAL_FAILURE(StartFrames());
     EXPECT_GT(LiveSwapChains(), 0);
 
     // The runtime's frames are numbered from 0 without a gap: its frame n ends in the present
@@ -54,8 +63,66 @@ TEST_F(HaldenDirectSystem, ALostDisplayTakesTheRuntimesChainsAndFramesComeBackWi
         control.frames = {};
     });
     EXPECT_TRUE(WaitFor([&] { return LiveSwapChains() > 0; }));
-    app.Send("colors 0 0 255 255 255 0");
+    m_app->Send("colors 0 0 255 255 255 0");
     EXPECT_TRUE(WaitForEyes({0, 0, 255, 255}, {255, 255, 0, 255}));
+}
+
+// A Vulkan application's numbered frames, marked in their top left corner, through the
+// compositor and the runtime's compositor onto its panel, where they are read whole.
+TEST_F(HaldenDirectSystem, AnApplicationsNumberedFramesArriveUprightAndInOrder) {
+    // Eyes large enough for the frame's number to be read.
+    constexpr uint32_t k_unEyeSide = 512;
+    Control([](HaldenControl_t& control) {
+        control.hmdDesc.resolution = {2 * k_unEyeSide, k_unEyeSide};
+    });
+    ASSERT_NO_FATAL_FAILURE(StartFrames());
+
+    // The compositor renders at the runtime's density, which is higher than the panel's, and the
+    // runtime's compositor shows the middle of each eye's picture pixel for pixel.
+    float flScaleU = 1, flScaleV = 1;
+    Control([&](const HaldenControl_t& control) {
+        const HaldenSeenFrame_t* pLast = control.frames.Find(control.frames.unCount - 1);
+        ASSERT_TRUE(pLast && pLast->unLayerCount > 0);
+        const OvrRecti_t& viewport = pLast->layers[0].viewport[0];
+        flScaleU = float(viewport.nWidth) / k_unEyeSide;
+        flScaleV = float(viewport.nHeight) / k_unEyeSide;
+    });
+    const auto onPanel = [&](const HeadsetPicture_t& picture, int nEye, float flU, float flV) {
+        return picture.AtEye(nEye, 0.5f + (flU - 0.5f) * flScaleU, 0.5f + (flV - 0.5f) * flScaleV);
+    };
+
+    // The frames' numbers move on, and the picture that shows the newest is looked at.
+    uint32_t unNewest = 0, unChanges = 0;
+    std::optional<HeadsetPicture_t> newest;
+    ASSERT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        const std::optional<uint32_t> unNumber = ReadFrameNumber(picture, onPanel);
+        if (unNumber > unNewest) {
+            ++unChanges;
+            unNewest = *unNumber;
+            newest = picture;
+        }
+        return unChanges >= 20;
+    }));
+    const HeadsetPicture_t* last = &*newest;
+    SavePicture(*last, "halden_numbered_frames");
+    // Upright: the mark is at the top left of each eye, and its place mirrored is the eye's colour.
+    const float flU = k_cornerMark.GetCentreU(), flV = k_cornerMark.GetCentreV();
+    for (const int nEye : {0, 1}) {
+        SCOPED_TRACE(nEye);
+        const Rgba_t colour = nEye ? k_green : k_red;
+        EXPECT_TRUE(onPanel(*last, nEye, flU, flV).IsNear(k_blue, 8));
+        EXPECT_TRUE(onPanel(*last, nEye, flU, 1 - flV).IsNear(colour, 8));
+        EXPECT_TRUE(onPanel(*last, nEye, 1 - flU, flV).IsNear(colour, 8));
+    }
+    // The runtime's frames are numbered from 0, each once, and none was submitted before it.
+    Control([](const HaldenControl_t& control) {
+        ASSERT_GT(control.frames.unCount, 2u);
+        for (uint32_t unFrame = 0; unFrame < control.frames.unCount; ++unFrame) {
+            if (const HaldenSeenFrame_t* pFrame = control.frames.Find(unFrame)) {
+                EXPECT_EQ(pFrame->nFrameIndex, static_cast<int64_t>(unFrame));
+            }
+        }
+    });
 }
 
 /// Who starts the compositor for a stock OpenXR program.

@@ -40,6 +40,8 @@ TEST_F(HaldenHeadset, TheFirstConsumerHeadsetIsTheSystemsHeadset) {
     EXPECT_EQ(properties.Get<uint64_t>(ulHeadset, vr::Prop_SupportedButtons_Uint64), 0xFCu);
     EXPECT_TRUE(properties.Get<bool>(ulHeadset, vr::Prop_DriverDirectModeSendsVsyncEvents_Bool));
     EXPECT_EQ(properties.Get<float>(ulHeadset, vr::Prop_DisplayFrequency_Float), 90.0f);
+    EXPECT_EQ(properties.Get<uint64_t>(ulHeadset, vr::Prop_HardwareRevision_Uint64),
+              uint64_t(OvrHmd_CV1));
     EXPECT_TRUE(properties.GetString(ulHeadset, vr::Prop_DriverProvidedChaperonePath_String)
                     .ends_with("/driver_halden.vrchap"));
     EXPECT_EQ(properties.GetString(ulHeadset, vr::Prop_Audio_DefaultPlaybackDeviceId_String),
@@ -238,6 +240,48 @@ TEST_F(HaldenPlayArea, WithoutAGuardianTheStandingSquareIsWrittenOnce) {
     Guardian_t guardian;
     Control([&](HaldenControl_t& control) { guardian.Apply(control); });
     EXPECT_TRUE(WaitFor([&] { return UniverseProperty() == guardian.UniverseId(); }));
+}
+
+using HaldenRemote = HaldenSystem;
+
+TEST_F(HaldenRemote, ItsButtonsAreTheHeadsetsWhileItIsConnected) {
+    const auto held = [] {
+        const vr::CPathAccessor paths(vr::VRPaths());
+        const auto ulHeadset =
+            vr::MakeContainerHandle(vr::ContainerKind_TrackedDevice, k_unHeadset);
+        std::vector<bool> values;
+        for (const char* pchPath : {"/input/remote_dpad/up/click", "/input/remote_dpad/down/click",
+                                    "/input/remote_dpad/enter/click", "/input/remote_back/click"})
+            values.push_back(paths.Get<InputValue_t>(ulHeadset, pchPath).unBoolean != 0);
+        return values;
+    };
+    const auto setRemote = [&](bool bConnected, uint32_t unButtons) {
+        Control([&](HaldenControl_t& control) {
+            control.unConnectedControllers = bConnected ? uint32_t(OvrControllerType_Remote) : 0u;
+            control.remoteInput.unButtons = unButtons;
+        });
+    };
+    StartHeadset();
+    setRemote(true, OvrButton_Up | OvrButton_Back);
+    ASSERT_TRUE(WaitFor([&] { return held() == std::vector{true, false, false, true}; }));
+    setRemote(true, OvrButton_Enter);
+    ASSERT_TRUE(WaitFor([&] { return held() == std::vector{false, false, true, false}; }));
+    ASSERT_TRUE(WaitForServerLog("Oculus remote HS0000000001 connected."));
+
+    // Switched off, its buttons are no longer read.
+    setRemote(false, OvrButton_Down);
+    ASSERT_TRUE(WaitForServerLog("Oculus remote HS0000000001 disconnected."));
+    const uint32_t unReads = [&] {
+        uint32_t unCount = 0;
+        Control([&](HaldenControl_t& control) { unCount = control.unSessionStatusReads; });
+        return unCount;
+    }();
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t unCount = 0;
+        Control([&](HaldenControl_t& control) { unCount = control.unSessionStatusReads; });
+        return unCount >= unReads + 10;
+    }));
+    EXPECT_EQ(held(), (std::vector{false, false, true, false}));
 }
 
 class HaldenTap : public HaldenSystem {

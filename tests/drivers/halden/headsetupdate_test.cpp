@@ -3,6 +3,7 @@
 
 #include "drivers/halden/oculushmdlatest.h"
 #include "drivers/halden/ovrruntime.h"
+#include "runtimeexpectations.h"
 
 #include "libovr/haldencontrol.h"
 #include "support/driverfakes/quietdriverhost.h"
@@ -176,10 +177,7 @@ TEST_F(HaldenHeadsetUpdate, OutOfSightTheFlagsStillFollowTheFocus) {
     COculusHmdLatest& hmd = Activate();
     const auto flags = [&] {
         std::vector<bool> values;
-        for (const vr::ETrackedDeviceProperty eProperty :
-             {vr::Prop_DisplaySuppressed_Bool, vr::Prop_DriverIsDrawingControllers_Bool,
-              vr::Prop_DriverRequestsApplicationPause_Bool,
-              vr::Prop_DriverRequestsReducedRendering_Bool})
+        for (const vr::ETrackedDeviceProperty eProperty : support::k_sessionFlagProperties)
             values.push_back(m_properties.Get<bool>(m_ulHeadset, eProperty));
         return values;
     };

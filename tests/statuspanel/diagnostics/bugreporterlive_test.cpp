@@ -63,27 +63,10 @@ protected:
             }
             return false;
         }));
-        AnswerBoxes();
+        AnswerMessageBoxes(m_boxTexts);
     }
 
     void TearDown() override { CQVRController::Instance()->Disconnect(true); }
-
-    /// Answers each message box with its only button and keeps its text.
-    void AnswerBoxes() {
-        auto* pTimer = new QTimer(&Application());
-        QObject::connect(pTimer, &QTimer::timeout, [this] {
-            for (QWidget* pWidget : QApplication::topLevelWidgets()) {
-                auto* pBox = qobject_cast<CQVRMessageBox*>(pWidget);
-                if (!pBox || !pBox->isVisible() || pBox->property("answered").toBool())
-                    continue;
-                pBox->setProperty("answered", true);
-                for (QLabel* pLabel : pBox->findChildren<QLabel*>(QStringLiteral("Message")))
-                    m_boxTexts.append(pLabel->text());
-                pBox->OnButton0Clicked();
-            }
-        });
-        pTimer->start(5);
-    }
 
     /// Opens the reporter and waits for its fresh system report.
     CQVRBugReporter& OpenReporter() {

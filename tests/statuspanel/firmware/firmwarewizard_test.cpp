@@ -2,6 +2,8 @@
 // station on the radio, on a virtual desktop with a window manager: its pages, the pause around
 // an update, its closing paths, and the plans it builds against the simulated driver's manifest.
 
+#include "os/timerclock.h"
+#include "simdevices/simdevice.h"
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/firmware/firmwarelinklabel.h"
 #include "statuspanel/firmware/firmwarewizard.h"
@@ -14,7 +16,9 @@
 #include "support/basestations/stationsimulator.h"
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/virtualdesktop.h"
+#include "tandril/tandril_api.h"
 #include "teststations.h"
+#include "vrcore/json.h"
 #include "vrcore/processlog.h"
 #include "windowpicture.h"
 
@@ -33,8 +37,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -52,6 +59,7 @@ public:
                m_eState <= LumetraSystemState_UnpauseRequested;
     }
     void SetSystemState(LumetraSystemState_t eNewState) override {
+        states.push_back(eNewState);
         const LumetraSystemState_t eOld = std::exchange(m_eState, eNewState);
         emit SIG_LumetraSystemStateChanged(eOld, eNewState);
     }
@@ -76,6 +84,8 @@ public:
     int nHeadsetReboots = 0;
     int nShutdownRequests = 0;
     int nZombieSweeps = 0;
+    /// Every state that it was set to, in order.
+    std::vector<LumetraSystemState_t> states;
 
 signals:
     void SIG_LumetraSystemStateChanged(LumetraSystemState_t eOldState,
@@ -137,6 +147,7 @@ protected:
             EXPECT_TRUE(WaitUntilClosed());
         }
         IStatusPanelHost::Set(nullptr);
+        CloseApplication();
     }
 
     CQVRFirmwareWizard& Wizard() {
@@ -387,8 +398,9 @@ TEST_F(FirmwareWizard, ARecoveryAsksToPauseTheSystemAndStartsOnceItIsPaused) {
     ASSERT_TRUE(WaitWithEvents([&] { return m_host.nZombieSweeps == 1; }));
     EXPECT_EQ(m_host.GetSystemState(), LumetraSystemState_Paused_FirmwareUpdate);
 
-    // Paused now, it goes on with the controller: without the device steps in this build the
-    // step fails, and the failure page names the controller and offers Retry.
+    // Paused now, it runs the update tool on the controller, which is not on the simulated USB:
+    // the tool fails, is tried once more, and the failure page names the controller and offers
+    // Retry.
     ASSERT_TRUE(WaitForState(FirmwareWizard_State_Controller_Fail));
     EXPECT_EQ(
         VisibleButtons(),
@@ -463,8 +475,13 @@ TEST_F(FirmwareWizard, TheOverviewListsTheDevicesAndDoneClosesWithoutARestart) {
     ASSERT_EQ(names.size(), 4);
     ASSERT_EQ(actions.size(), 4);
     QStringList shown;
-    for (QLabel* pName : names)
+    for (QLabel* pName : names) {
         shown.push_back(pName->text());
+        // No name is cut, and the rows' columns line up.
+        EXPECT_LE(pName->fontMetrics().horizontalAdvance(pName->text()), pName->width())
+            << pName->text().toStdString();
+        EXPECT_EQ(pName->width(), names.front()->width());
+    }
     for (const char* pchClass : {"TrackedDeviceClass_HMD", "TrackedDeviceClass_Controller",
                                  "TrackedDeviceClass_TrackingReference"})
         EXPECT_TRUE(shown.contains(QCoreApplication::translate("CQFirmwareDeviceWidget", pchClass)))
@@ -576,6 +593,264 @@ TEST_F(FirmwareWizard, PruningKeepsOnlyTheUpdatesAStationCanTake) {
             kept.push_back(update.type);
         EXPECT_EQ(kept, test.kept) << test.pchName;
     }
+}
+
+/// The same wizard over each of the two radios that reach a station: the headset's radio and the
+/// link box, which take the one file that the manifest names.
+class FirmwareWizardOverTheAir : public FirmwareWizard,
+                                 public ::testing::WithParamInterface<const char*> {
+protected:
+    FirmwareWizardOverTheAir() {
+        SetSetting("driver_farspire", "BaseStationRadioOverride", GetParam());
+    }
+
+    /// The station's tracked device index, as the status window's row hands it to the wizard.
+    static int StationDeviceIndex() {
+        for (uint32_t unDevice = 0; unDevice < vr::k_unMaxTrackedDeviceCount; ++unDevice)
+            if (vr::VRSystem()->GetTrackedDeviceClass(unDevice) ==
+                vr::TrackedDeviceClass_TrackingReference)
+                return int(unDevice);
+        return -1;
+    }
+};
+
+TEST_P(FirmwareWizardOverTheAir, TheStationTakesTheManifestsFirmwareAndComesBackWithIt) {
+    const int nStation = StationDeviceIndex();
+    ASSERT_GE(nStation, 0);
+    // The radio's query of the station's properties gives its address, which makes it reachable.
+    ASSERT_TRUE(WaitWithEvents([&] {
+        const BaseStationRecord_t* pRecord =
+            m_pStations->FindBaseStation(QString::fromStdString(k_station.sName));
+        return pRecord && !pRecord->sAddress.empty();
+    }));
+    Wizard().StartFirmwareUpdate(nStation, FirmwareRecovery_None);
+    // An update asks first to stop the running applications, then goes straight to the radio.
+    ASSERT_TRUE(WaitForState(FirmwareWizard_State_ShutdownVRApps));
+    m_pWizard->GetCurrentPage()->findChild<QPushButton*>("YesButton")->click();
+    ASSERT_TRUE(WaitWithEvents(
+        [&] {
+            return m_pWizard &&
+                   (m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessSuccess ||
+                    m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessFail);
+        },
+        std::chrono::seconds(120)));
+    ASSERT_EQ(m_pWizard->GetState(), FirmwareWizard_State_BaseStation_WirelessSuccess)
+        << "failure " << int(m_pWizard->GetFailure());
+    ExpectEveryTextTranslated();
+    EXPECT_GT(CountDrawnPixels(std::string("firmware_wireless_success_") + GetParam()), 2000u);
+    const Json::Value station = m_simulator->GetStation(k_station.sName);
+    EXPECT_EQ(JsonGetUint32(station, "firmware_version"), 3005u);
+    EXPECT_FALSE(JsonGetBool(station, "update_mode")) << "back under its own address";
+
+    Button("MessageBox_Done")->click();
+    ASSERT_TRUE(WaitUntilClosed());
+    EXPECT_EQ(m_host.nRestarts, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Radios, FirmwareWizardOverTheAir,
+                         ::testing::Values("external", "linkbox"));
+
+/// The wizard on the devices of the simulated USB: the controllers report old firmware and their
+/// serials as programming targets, the right one is on USB through the HID stand-in, and the
+/// update tool's stand-in writes what it is given into the simulated device, logging each run's
+/// arguments.
+class FirmwareWizardWithTools : public FirmwareWizard {
+protected:
+    static constexpr const char* k_pchController = "NULL-RIGHT";
+
+    FirmwareWizardWithTools() {
+        SetSetting("driver_null", "controllerFirmwareVersion", 1500);
+        SetVariable("LUMETRA_SYSTEM_ROOT", TempPath("root"));
+        SetVariable("LUMETRA_SENTREL_UPDATE_LOG", m_sToolLog);
+    }
+
+    void SetUp() override {
+        FirmwareWizard::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(simdevices::SaveDevice(
+            {.sSerial = k_pchController, .usProductId = 0x2012, .unHardwareId = 0x81010500}));
+        m_controllerUsb.emplace(
+            StartProgram({RuntimePath("bin/linux64/headsetradio"), "--state", "--serial",
+                          k_pchController, "--product", "2012", "--node", "hidraw5"}));
+        ASSERT_TRUE(m_controllerUsb->WaitForLine("listening"));
+    }
+
+    /// The tracked device index of the controller with that serial; -1 when there is none.
+    static int DeviceIndex(const char* pchSerial) {
+        for (uint32_t unDevice = 0; unDevice < vr::k_unMaxTrackedDeviceCount; ++unDevice) {
+            char rchSerial[64] = {};
+            vr::VRSystem()->GetStringTrackedDeviceProperty(unDevice, vr::Prop_SerialNumber_String,
+                                                           rchSerial, sizeof(rchSerial));
+            if (std::strcmp(rchSerial, pchSerial) == 0)
+                return int(unDevice);
+        }
+        return -1;
+    }
+
+    /// Each run of the update tool so far, or of the tool of that log, its arguments joined by
+    /// blanks.
+    std::vector<std::string> ToolRuns(const std::string& sLog = {}) const {
+        std::vector<std::string> runs;
+        std::ifstream log(sLog.empty() ? m_sToolLog : sLog);
+        for (std::string sLine; std::getline(log, sLine);)
+            runs.push_back(sLine);
+        return runs;
+    }
+
+    /// Waits for the state while the waits of seconds that the wizard makes pass at once on the
+    /// system's timer clock, as they pass on a user's in their own time.
+    bool WaitForStateInFastTime(EFirmwareWizardState eState) {
+        return WaitWithEvents([&] {
+            os::AdvanceTimerClock(std::chrono::seconds(1));
+            return m_pWizard && m_pWizard->GetState() == eState;
+        });
+    }
+
+    /// The pause that the wizard asks for, as the host went through it: PauseRequested, Paused
+    /// and the firmware update's pause.
+    void ExpectPausedForTheUpdate() {
+        EXPECT_EQ(m_host.states, (std::vector<LumetraSystemState_t>{
+                                     LumetraSystemState_PauseRequested, LumetraSystemState_Paused,
+                                     LumetraSystemState_Paused_FirmwareUpdate}));
+    }
+
+    std::string FirmwareFile(const char* pchName) const {
+        return RuntimePath(std::string("drivers/null/resources/firmware/") + pchName);
+    }
+
+    std::string m_sToolLog = TempPath("sentrel_update.log");
+    std::optional<CChildProcess> m_controllerUsb;
+};
+
+TEST_F(FirmwareWizardWithTools, AControllerStepIsRetriedOnceThenFailsAndRetryRunsItAgain) {
+    // The first two runs of the tool end with exit code 1.
+    SetVariable("LUMETRA_SENTREL_UPDATE_FAIL", "2");
+    const int nController = DeviceIndex(k_pchController);
+    ASSERT_GE(nController, 0);
+    Wizard().StartFirmwareUpdate(nController, FirmwareRecovery_None);
+    ASSERT_TRUE(WaitForState(FirmwareWizard_State_ShutdownVRApps));
+    const FirmwareDeviceRecord* pTarget = m_pWizard->GetTarget();
+    ASSERT_TRUE(pTarget);
+    EXPECT_EQ(pTarget->programmingTarget, k_pchController);
+    // Two components, so the manifest's "CanUpdateMultiple" keeps the controller in its
+    // bootloader between them, and the plan ends by taking it in and out once more.
+    EXPECT_TRUE(pTarget->multiUpdateController);
+    m_pWizard->GetCurrentPage()->findChild<QPushButton*>("YesButton")->click();
+
+    ASSERT_TRUE(WaitForStateInFastTime(FirmwareWizard_State_Controller_Fail));
+    ExpectPausedForTheUpdate();
+    EXPECT_EQ(m_pWizard->GetFailure(), FirmwareWizard_Failure_UpdateStepFailed);
+    const std::string sVrc = "-x -s NULL-RIGHT -Mn " + FirmwareFile("controller_vrc_1637.bin");
+    EXPECT_EQ(ToolRuns(), (std::vector<std::string>{sVrc, sVrc})) << "one run and one retry";
+    const std::string sFirmwareLog = ReadFile(LogPath("firmware_update.txt"));
+    EXPECT_NE(sFirmwareLog.find("Failed with exit code: 1. Attempting retry: 1"), std::string::npos)
+        << sFirmwareLog;
+    EXPECT_NE(sFirmwareLog.find("Delaying for 3000 milliseconds..."), std::string::npos);
+    ExpectEveryTextTranslated();
+    EXPECT_GT(CountDrawnPixels("firmware_controller_step_failed"), 2000u);
+
+    // Retry runs the failed entry again, and the rest of the plan after it.
+    Button("MessageBox_Retry")->click();
+    ASSERT_TRUE(WaitForStateInFastTime(FirmwareWizard_State_Controller_Success))
+        << "failure " << int(m_pWizard->GetFailure());
+    EXPECT_EQ(ToolRuns(), (std::vector<std::string>{sVrc, sVrc, sVrc,
+                                                    "-x -s NULL-RIGHT -rn " +
+                                                        FirmwareFile("controller_radio_1532.bin"),
+                                                    "-s NULL-RIGHT -bn", "-s NULL-RIGHT -Rn"}));
+    const std::optional<simdevices::SimDevice_t> device = simdevices::LoadDevice(k_pchController);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->firmware.at("VRC"), FirmwareFile("controller_vrc_1637.bin"));
+    EXPECT_EQ(device->firmware.at("Radio"), FirmwareFile("controller_radio_1532.bin"));
+    EXPECT_FALSE(device->bInBootloader);
+    ExpectEveryTextTranslated();
+    EXPECT_GT(CountDrawnPixels("firmware_controller_success"), 2000u);
+
+    // Done closes, and the paused system restarts.
+    Button("MessageBox_Done")->click();
+    ASSERT_TRUE(WaitUntilClosed());
+    EXPECT_EQ(m_host.nRestarts, 1);
+    EXPECT_EQ(m_host.nHeadsetReboots, 0);
+}
+
+TEST_F(FirmwareWizardWithTools, ACrashingToolFailsTheControllerAtOnce) {
+    SetVariable("LUMETRA_SENTREL_UPDATE_CRASH", "1");
+    Wizard().StartFirmwareUpdate(DeviceIndex(k_pchController), FirmwareRecovery_None);
+    ASSERT_TRUE(WaitForState(FirmwareWizard_State_ShutdownVRApps));
+    m_pWizard->GetCurrentPage()->findChild<QPushButton*>("YesButton")->click();
+    ASSERT_TRUE(WaitForStateInFastTime(FirmwareWizard_State_Controller_Fail));
+    // The crash reports an error and an end: one outcome, and no retry.
+    EXPECT_EQ(m_pWizard->GetFailure(), FirmwareWizard_Failure_ProcessError);
+    EXPECT_EQ(ToolRuns().size(), 1u);
+}
+
+TEST_F(FirmwareWizardWithTools, AHeadsetStepIsRetriedThreeTimesBeforeItFails) {
+    const std::string sHeadsetToolLog = TempPath("headsettools.log");
+    SetVariable("LUMETRA_HEADSETTOOLS_LOG", sHeadsetToolLog);
+    SetVariable("LUMETRA_HEADSETTOOLS_FAIL", "100");
+    ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-HEADSET", .usProductId = 0x2000}));
+    // The headset's recovery writes its display's two firmwares with the headset tool.
+    Wizard().StartFirmwareUpdate(0, FirmwareRecovery_HMD);
+    ASSERT_TRUE(WaitForState(FirmwareWizard_State_ShutdownVRApps));
+    m_pWizard->GetCurrentPage()->findChild<QPushButton*>("YesButton")->click();
+    ASSERT_TRUE(WaitForStateInFastTime(FirmwareWizard_State_Headset_Fail));
+    EXPECT_EQ(m_pWizard->GetFailure(), FirmwareWizard_Failure_UpdateStepFailed);
+    EXPECT_EQ(ToolRuns(sHeadsetToolLog),
+              std::vector<std::string>(4, "app " + FirmwareFile("headset_display_2097429.bin")))
+        << "one run and three retries, and nothing after the step that failed";
+}
+
+TEST_F(FirmwareWizardWithTools, TheTrackingRecoveryAsksTheBootloaderForItsHardwareFirst) {
+    struct Case_t {
+        const char* pchName;
+        uint32_t unHardwareId;
+        const char* pchFailures;
+        size_t unQueries;
+        bool bFlashed;
+    };
+    for (const Case_t& test : {
+             Case_t{"a known id", 0x2214310A, "0", 1, true},
+             Case_t{"three retries of the query", 0x2214310A, "3", 4, true},
+             Case_t{"the query failing a fourth time", 0x2214310A, "4", 4, false},
+             Case_t{"an id the manifest does not know", 0x1234, "0", 1, false},
+         }) {
+        SCOPED_TRACE(test.pchName);
+        std::filesystem::remove(m_sToolLog);
+        SetVariable("LUMETRA_SENTREL_UPDATE_FAIL", test.pchFailures);
+        ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-BOOT",
+                                            .usProductId = 0x2000,
+                                            .unHardwareId = test.unHardwareId,
+                                            .bInBootloader = true}));
+        Wizard().StartFirmwareUpdate(0, FirmwareRecovery_Sentrel);
+        if (m_host.GetSystemState() != LumetraSystemState_Paused_FirmwareUpdate) {
+            ASSERT_TRUE(WaitForState(FirmwareWizard_State_ShutdownVRApps));
+            m_pWizard->GetCurrentPage()->findChild<QPushButton*>("YesButton")->click();
+        }
+        const EFirmwareWizardState eEnd = test.bFlashed ? FirmwareWizard_State_Headset_Success
+                                                        : FirmwareWizard_State_Headset_Fail;
+        ASSERT_TRUE(WaitForStateInFastTime(eEnd)) << "failure " << int(m_pWizard->GetFailure());
+        std::vector<std::string> expected(test.unQueries, "-a");
+        if (test.bFlashed)
+            expected.push_back("-V -U " + FirmwareFile("headset2_sentrel_1636.bin"));
+        EXPECT_EQ(ToolRuns(), expected);
+        if (test.bFlashed) {
+            EXPECT_EQ(m_pWizard->GetTarget()->hardwareId, test.unHardwareId);
+            EXPECT_EQ(simdevices::LoadDevice("LHR-BOOT")->firmware.count("Sentrel"), 1u);
+        } else {
+            EXPECT_EQ(m_pWizard->GetFailure(), FirmwareWizard_Failure_UpdateStepFailed);
+        }
+        if (test.unHardwareId == 0x1234) {
+            // Read as hexadecimal: 0x1234, logged in decimal.
+            EXPECT_NE(ReadFile(LogPath("firmware_update.txt"))
+                          .find("Unknown sentrel hardware ID detected: 4660."),
+                      std::string::npos);
+        }
+        Button(test.bFlashed ? "MessageBox_Done" : "MessageBox_Cancel")->click();
+        ASSERT_TRUE(WaitUntilClosed());
+    }
+    // A headset step ran: each close in the pause reboots the headset in place of a restart.
+    EXPECT_EQ(m_host.nHeadsetReboots, 4);
+    EXPECT_EQ(m_host.nRestarts, 0);
 }
 
 TEST(FirmwareLinks, OnlyWebPagesAndTheStatusAppsOwnCommandsGoToTheDesktop) {

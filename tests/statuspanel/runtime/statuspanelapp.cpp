@@ -1,5 +1,10 @@
 #include "statuspanel/runtime/statuspanelapp.h"
 
+#include "statuspanel/kit/vrmessagebox.h"
+
+#include <QLabel>
+#include <QTimer>
+
 #include <cstdlib>
 
 namespace support {
@@ -18,6 +23,22 @@ QApplication& StatusPanelSystem::Application() {
         QCoreApplication::setApplicationName("statuspanel");
     }
     return *m_pApplication;
+}
+
+void StatusPanelSystem::AnswerMessageBoxes(QStringList& texts) {
+    auto* pTimer = new QTimer(&Application());
+    QObject::connect(pTimer, &QTimer::timeout, [&texts] {
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            auto* pBox = qobject_cast<CQVRMessageBox*>(pWidget);
+            if (!pBox || !pBox->isVisible() || pBox->property("answered").toBool())
+                continue;
+            pBox->setProperty("answered", true);
+            for (QLabel* pLabel : pBox->findChildren<QLabel*>(QStringLiteral("Message")))
+                texts.append(pLabel->text());
+            pBox->OnButton0Clicked();
+        }
+    });
+    pTimer->start(5);
 }
 
 } // namespace support

@@ -4,6 +4,7 @@
 #include "support/waitfor.h"
 
 #include <QApplication>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,6 +19,13 @@ protected:
 
     /// Makes the application, on the platform that the environment names; offscreen by default.
     QApplication& Application();
+    /// Ends the application before the fixture's desktop goes, so that Qt closes its connection to
+    /// a server that still runs.
+    void CloseApplication() { m_pApplication.reset(); }
+
+    /// From now on each status-app message box that shows is answered with its first button, and
+    /// its message is added to the texts, which live as long as the application.
+    void AnswerMessageBoxes(QStringList& texts);
 
     /// Waits until the condition holds, running the application's events meanwhile.
     template <typename Condition>

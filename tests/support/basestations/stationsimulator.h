@@ -41,7 +41,7 @@ public:
                       std::string sConfigurationFolder, std::string sStateFolder);
 
     /// Members of "set_faults": "hang", "refuse", "pairing_lockout", "drop_transfer_after",
-    /// "missing_radios".
+    /// "hold_transfer_after", "missing_radios".
     void SetFaults(const Json::Value& faults);
     /// A first-generation station held in its USB bootloader: its drive appears below the
     /// system root (LUMETRA_SYSTEM_ROOT, which the simulator must have been started with).

@@ -21,6 +21,7 @@ inline constexpr Rgba_t k_black{0, 0, 0, 255};
 inline constexpr Rgba_t k_red{255, 0, 0, 255};
 inline constexpr Rgba_t k_green{0, 255, 0, 255};
 inline constexpr Rgba_t k_blue{0, 0, 255, 255};
+inline constexpr Rgba_t k_yellow{255, 255, 0, 255};
 inline constexpr Rgba_t k_white{255, 255, 255, 255};
 
 using Pixels = std::vector<Rgba_t>;

@@ -149,6 +149,8 @@ void CVirtualDesktop::PressKey(uintptr_t unWindow, uint32_t unKeySym) const {
     xcb_connection_t* pX = m_pConnection->pX;
     const xcb_keycode_t unKeyCode = KeyCodeOf(unKeySym);
     const auto window = static_cast<xcb_window_t>(unWindow);
+    // The server tells the window that it has the keyboard before the key arrives.
+    xcb_set_input_focus(pX, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     for (const uint8_t unType : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
         // xcb_send_event takes the 32 bytes of a wire event.
         union {
@@ -216,6 +218,15 @@ void CVirtualDesktop::MovePointer(int32_t nX, int32_t nY) const {
     Display* pDisplay = m_pConnection->pXlib;
     XTestFakeMotionEvent(pDisplay, -1, nX, nY, CurrentTime);
     XSync(pDisplay, False);
+}
+
+std::pair<int32_t, int32_t> CVirtualDesktop::GetPointer() const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto pPointer =
+        Own(xcb_query_pointer_reply(pX, xcb_query_pointer(pX, m_pConnection->GetRoot()), nullptr));
+    if (!pPointer)
+        throw std::runtime_error("The X server did not say where the pointer is");
+    return {pPointer->root_x, pPointer->root_y};
 }
 
 void CVirtualDesktop::MovePointerOver(uintptr_t unWindow, int16_t nX, int16_t nY) const {

@@ -4,6 +4,8 @@
 #include "support/gpu/picture.h"
 #include "support/privatefolders.h"
 
+#include <utility>
+
 namespace support {
 
 /// An X server of the test's own, without a window manager. DISPLAY names it from now on.
@@ -25,7 +27,9 @@ public:
     /// The top-level window with this title; zero if there is none.
     uintptr_t FindWindow(std::string_view sTitle) const;
 
-    /// Presses and releases the key of this X key symbol, as the window's own keyboard events.
+    /// Gives the window the keyboard, as a click on it would, then presses and releases the key of
+    /// this X key symbol as the window's own keyboard events: toolkits hand a key to the window
+    /// that holds the keyboard, whichever window the event names.
     void PressKey(uintptr_t unWindow, uint32_t unKeySym) const;
     /// Presses and releases this mouse button (1 left, 3 right) over the window's middle,
     void Click(uintptr_t unWindow, uint8_t unButton) const;
@@ -45,6 +49,8 @@ public:
     void SetButton(uint8_t unButton, bool bDown) const;
     /// or presses and releases it there.
     void ClickAtPointer(uint8_t unButton) const;
+    /// Where the pointer is, in desktop pixels.
+    std::pair<int32_t, int32_t> GetPointer() const;
 
     /// Whether a program could take the key of this X key symbol for itself now; the test's own
     /// grab of it ends at once.

@@ -17,11 +17,12 @@ Arguments WithProgram(Arguments commands) {
     return commands;
 }
 
-std::optional<uint32_t> ReadNumberRow(const HeadsetPicture_t& picture, int nEye, uint32_t unRow) {
+std::optional<uint32_t> ReadNumberRow(const HeadsetPicture_t& picture, int nEye, uint32_t unRow,
+                                      const ScenePixelReader& readPixel) {
     uint32_t unNumber = 0;
     for (uint32_t unBit = 0; unBit < k_unNumberBits; ++unBit) {
         const Area_t area = GetNumberBitArea(unRow, unBit);
-        const Rgba_t pixel = GetScenePixel(picture, nEye, area.GetCentreU(), area.GetCentreV());
+        const Rgba_t pixel = readPixel(picture, nEye, area.GetCentreU(), area.GetCentreV());
         const Rgba_t opaque{pixel.r, pixel.g, pixel.b, 255};
         if (opaque.IsNear(k_white, 100))
             unNumber |= 1u << unBit;
@@ -116,11 +117,12 @@ Rgba_t GetHeadPointPixel(const HeadsetPicture_t& picture, vr::IVRSystem& system,
                          (flTanDown - flTop) / (flBottom - flTop));
 }
 
-std::optional<uint32_t> ReadFrameNumber(const HeadsetPicture_t& picture) {
-    const std::optional<uint32_t> unNumber = ReadNumberRow(picture, 0, 0);
+std::optional<uint32_t> ReadFrameNumber(const HeadsetPicture_t& picture,
+                                        const ScenePixelReader& readPixel) {
+    const std::optional<uint32_t> unNumber = ReadNumberRow(picture, 0, 0, readPixel);
     for (const int nEye : {0, 1}) {
         for (uint32_t unRow = 0; unRow < k_unNumberRows; ++unRow) {
-            if (ReadNumberRow(picture, nEye, unRow) != unNumber)
+            if (ReadNumberRow(picture, nEye, unRow, readPixel) != unNumber)
                 return std::nullopt;
         }
     }

@@ -7,6 +7,8 @@
 #include "tandril/errors.h"
 #include "tandril/system.h"
 
+#include <functional>
+
 namespace support {
 
 /// A scene application in a process of its own. It connects, which starts the server and the
@@ -94,11 +96,16 @@ WaitForEyes(Rgba_t left, Rgba_t right, const CVirtualDesktop* pDesktop = nullptr
 /// The pixel at which the lens shows that point of the eye's submitted picture.
 Rgba_t GetScenePixel(const HeadsetPicture_t& picture, int nEye, float flU, float flV);
 
+/// Where a point of the application's eye picture, u and v from 0 to 1, is on the panel.
+using ScenePixelReader =
+    std::function<Rgba_t(const HeadsetPicture_t& picture, int nEye, float flU, float flV)>;
+
 /// The pixel at which an eye sees a point that is fixed to the head, in metres.
 Rgba_t GetHeadPointPixel(const HeadsetPicture_t& picture, vr::IVRSystem& system, vr::EVREye eEye,
                          const vr::HmdVector3_t& vInHead);
 
 /// Nothing unless all rows of both eyes show the same number. The head must be at rest.
-std::optional<uint32_t> ReadFrameNumber(const HeadsetPicture_t& picture);
+std::optional<uint32_t> ReadFrameNumber(const HeadsetPicture_t& picture,
+                                        const ScenePixelReader& readPixel = GetScenePixel);
 
 } // namespace support

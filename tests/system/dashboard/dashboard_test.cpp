@@ -107,14 +107,17 @@ protected:
 
     static std::string Program() { return RuntimePath("bin/linux64/menushell"); }
 
-    /// No GPU runs a device under preference 0; 1 and 2 capture the same, so 1 is the best.
-    void RefuseDevicesUnderPreferenceZero() {
+    /// No GPU runs a device under the preferences listed, as "0,1"; the others capture the same.
+    void RefuseDevicesUnderPreferences(const char* pchPreferences) {
         SetVariable("VK_LAYER_PATH", BuildPath("testbin/vendor/vulkanmaker"));
         SetVariable("VK_INSTANCE_LAYERS", "VK_LAYER_LUMETRA_second_maker");
         SetVariable("LUMETRA_SIM_GPU_VENDOR_ID", "10005");
         SetVariable("LUMETRA_SIM_GPU_HIDE_NOTHING", "1");
-        SetVariable("LUMETRA_SIM_GPU_REFUSED_PRIMES", "0");
+        SetVariable("LUMETRA_SIM_GPU_REFUSED_PRIMES", pchPreferences);
     }
+
+    /// Preference 0 captures nothing; 1 and 2 capture the same, so 1 is the best.
+    void RefuseDevicesUnderPreferenceZero() { RefuseDevicesUnderPreferences("0"); }
 
     /// One other dashboard runs, started by that one with the switch alone.
     static void ExpectRestartedAfter(uint32_t unOldProcess) {
@@ -297,22 +300,42 @@ TEST_F(Dashboard, TheGpuPreferenceIsMeasuredByThreeChildrenAndKeptPerProgram) {
         CChildProcess menuShell = StartRunningMenuShell();
         EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, sProgram), test.pchKept)
             << test.sStored.value_or("none");
+        // Nothing restarted: once the children are gone, the one that was started runs alone.
+        EXPECT_TRUE(WaitFor([&] {
+            return os::FindProcessesByName("menushell") == std::vector<uint32_t>{menuShell.Id()};
+        }));
         PostEvent(vr::VREvent_Quit);
         EXPECT_EQ(menuShell.Wait(), 0);
     }
 }
 
-TEST_F(Dashboard, ABetterGpuPreferenceIsStoredAndAProcessStartedUnderIt) {
-    RefuseDevicesUnderPreferenceZero();
+/// The preferences under which no device runs, and the best one that is left.
+struct RefusedPreferences_t {
+    const char* pchRefused;
+    const char* pchBest;
+};
+
+/// Each preference is measured by a child of its own: the best is the first that captures more
+/// than the stored one, whichever children fail.
+class BetterGpuPreference : public Dashboard,
+                            public testing::WithParamInterface<RefusedPreferences_t> {};
+
+TEST_P(BetterGpuPreference, IsStoredAndAProcessStartedUnderIt) {
+    RefuseDevicesUnderPreferences(GetParam().pchRefused);
     ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, Program(), "GpuPreference=0;"));
 
     CChildProcess checking = StartMenuShell();
     EXPECT_EQ(checking.Wait(), 0);
-    EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, Program()), "GpuPreference=1;");
+    EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, Program()), GetParam().pchBest);
     ExpectRestartedAfter(checking.Id());
     EXPECT_TRUE(WaitFor([&] { return CountOf(Log(), k_pchRunning) == 1; }));
     EXPECT_THAT(Log(), testing::Not(HasSubstr("PID=" + std::to_string(checking.Id()))));
 }
+
+INSTANTIATE_TEST_SUITE_P(Refused, BetterGpuPreference,
+                         testing::Values(RefusedPreferences_t{"0", "GpuPreference=1;"},
+                                         RefusedPreferences_t{"0,1", "GpuPreference=2;"}),
+                         [](const auto& info) { return info.index == 0 ? "Zero" : "ZeroAndOne"; });
 
 TEST_F(Dashboard, AMonitorChangeThatMakesAnotherPreferenceBetterRestartsIt) {
     RefuseDevicesUnderPreferenceZero();
@@ -349,11 +372,35 @@ TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
         return lines;
     };
 
-    PostEvent(vr::VREvent_ScreenshotTriggered);
-    // A failure of somebody else's screenshot leaves ours pending.
-    PostEvent(vr::VREvent_ScreenshotFailed, {.screenshot = {.unHandle = 0xdead}});
-    ASSERT_TRUE(WaitFor([&] { return Submissions().size() == 1; }));
-    const std::vector<std::string> fields = SplitString(Submissions()[0], '\t');
+    // A failure of somebody else's screenshot, heard while ours is taken, leaves ours pending.
+    // The compositor saves two pictures before it answers, so the failure mostly comes first;
+    // one that came after shows nothing, and the action is taken again.
+    constexpr vr::ScreenshotHandle_t k_unOthers = 0xdead;
+    constexpr char k_pchRequested[] = "Screenshot: Screenshot requested";
+    const auto ClientLog = [&] { return ReadFile(LogPath("appcore_menushell.txt")); };
+    const auto IsOthersFailureOrTaken = [&](const VREventRecord_t& event) {
+        return (event.eType == vr::VREvent_ScreenshotFailed &&
+                event.data.screenshot.unHandle == k_unOthers) ||
+               event.eType == vr::VREvent_ScreenshotTaken;
+    };
+    std::optional<VREventRecord_t> taken;
+    bool bFailureCameFirst = false;
+    for (size_t unTaken = 1; !bFailureCameFirst && unTaken <= 3; ++unTaken) {
+        const size_t unRequestsBefore = CountOf(ClientLog(), k_pchRequested);
+        PostEvent(vr::VREvent_ScreenshotTriggered);
+        ASSERT_TRUE(
+            WaitFor([&] { return CountOf(ClientLog(), k_pchRequested) > unRequestsBefore; }));
+        PostEvent(vr::VREvent_ScreenshotFailed, {.screenshot = {.unHandle = k_unOthers}});
+        const std::optional<VREventRecord_t> first = Server().WaitForEvent(IsOthersFailureOrTaken);
+        ASSERT_TRUE(first);
+        bFailureCameFirst = first->eType == vr::VREvent_ScreenshotFailed;
+        const std::optional<VREventRecord_t> second = Server().WaitForEvent(IsOthersFailureOrTaken);
+        ASSERT_TRUE(second);
+        taken = bFailureCameFirst ? second : first;
+        ASSERT_TRUE(WaitFor([&] { return Submissions().size() == unTaken; }));
+    }
+    ASSERT_TRUE(bFailureCameFirst) << "the compositor answered before the other failure each time";
+    const std::vector<std::string> fields = SplitString(Submissions().back(), '\t');
     ASSERT_EQ(fields.size(), 3u);
     EXPECT_EQ(fields[0], "2");
     EXPECT_THAT(fields[1], testing::StartsWith(TempPath("screenshots") + "/Screenshot_"));
@@ -362,11 +409,11 @@ TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
         EXPECT_TRUE(FileExists(sFile)) << sFile;
 
     // An application's screenshot passed on to the dashboard goes to the store client too.
-    const std::optional<VREventRecord_t> taken = Server().WaitForEvent(vr::VREvent_ScreenshotTaken);
-    ASSERT_TRUE(taken);
+    ASSERT_EQ(taken->eType, vr::VREvent_ScreenshotTaken);
+    const size_t unSubmitted = Submissions().size();
     PostEvent(vr::VREvent_SubmitScreenshotToDashboard, taken->data);
-    ASSERT_TRUE(WaitFor([&] { return Submissions().size() == 2; }));
-    EXPECT_EQ(Submissions()[1], Submissions()[0]);
+    ASSERT_TRUE(WaitFor([&] { return Submissions().size() == unSubmitted + 1; }));
+    EXPECT_EQ(Submissions().back(), Submissions()[unSubmitted - 1]);
 
     // The store client may refuse one; nothing else changes.
     WriteFile(
@@ -375,7 +422,7 @@ TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
     PostEvent(vr::VREvent_SubmitScreenshotToDashboard, taken->data);
     PostEvent(vr::VREvent_Quit);
     EXPECT_EQ(menuShell.Wait(), 0);
-    EXPECT_EQ(Submissions().size(), 2u);
+    EXPECT_EQ(Submissions().size(), unSubmitted + 1);
 }
 
 /// Reads a console's lines until one holds the text; how many lines held the other text by then.
@@ -396,23 +443,27 @@ std::optional<size_t> CountLinesUntil(CWebSocketClient& console, std::string_vie
 }
 
 TEST_F(Dashboard, EachConsoleGetsTheBufferedLinesOnceAndEveryLiveLine) {
+    const auto Connect = [&] {
+        return CWebSocketClient::Connect({.unPort = WebPort(), .sPath = "/console"});
+    };
+    // One console opens before the dashboard starts, which therefore never hears of it.
+    std::unique_ptr<CWebSocketClient> unheard = Connect();
     CChildProcess menuShell = StartRunningMenuShell();
-    std::unique_ptr<CWebSocketClient> first =
-        CWebSocketClient::Connect({.unPort = WebPort(), .sPath = "/console"});
-    std::unique_ptr<CWebSocketClient> second =
-        CWebSocketClient::Connect({.unPort = WebPort(), .sPath = "/console"});
-    ASSERT_TRUE(first && second);
-    // Each first gets what the log holds from before it opened,
+    std::unique_ptr<CWebSocketClient> first = Connect();
+    std::unique_ptr<CWebSocketClient> second = Connect();
+    ASSERT_TRUE(unheard && first && second);
+    // Each that it heard open first gets what the log holds from before it opened, under its own
+    // id, so once,
     constexpr char k_pchStartLine[] = "DU rododevoz";
     for (CWebSocketClient* pConsole : {first.get(), second.get()})
         EXPECT_EQ(CountLinesUntil(*pConsole, k_pchStartLine, k_pchStartLine), 1u);
-    // then each new line, once.
+    // then each new line, once, under no id: every console gets it, the unheard one too.
     CXClient client;
     client.AddMonitor("right");
-    for (CWebSocketClient* pConsole : {first.get(), second.get()})
-        EXPECT_EQ(CountLinesUntil(*pConsole, "WM_DEVICECHANGE message recieved.",
-                                  "Sending device changed event."),
-                  1u);
+    constexpr char k_pchLiveLine[] = "WM_DEVICECHANGE message recieved.";
+    constexpr char k_pchLastLine[] = "Sending device changed event.";
+    for (CWebSocketClient* pConsole : {first.get(), second.get(), unheard.get()})
+        EXPECT_EQ(CountLinesUntil(*pConsole, k_pchLiveLine, k_pchLastLine), 1u);
 }
 
 } // namespace

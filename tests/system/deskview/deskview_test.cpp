@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -37,6 +38,9 @@ struct Placement_t {
     /// Whether the dashboard mounts the overlay's own tree, as it mounts a tab, with the cursor
     /// that the overlay puts on it; else a panel that shows its texture.
     bool bOwnTree = false;
+    /// Whether the panel wants the laser while it is shown, as the dashboard's own page does; else
+    /// only posted events reach the overlay.
+    bool bWantsLaser = false;
 };
 constexpr float k_flOverlayWidth = 1.0f;
 
@@ -75,6 +79,19 @@ public:
                 return false;
             m_lines.push_back(std::move(*sLine));
         }
+    }
+
+    /// Waits for a line that holds the text, as WaitFor, and counts the lines before it since the
+    /// last match that hold the other text.
+    [[nodiscard]] std::optional<size_t> CountUntil(std::string_view svCounted,
+                                                   std::string_view svText) {
+        const size_t unFrom = m_unMatched;
+        if (!WaitFor(svText))
+            return std::nullopt;
+        return static_cast<size_t>(std::count_if(
+            m_lines.begin() + static_cast<ptrdiff_t>(unFrom),
+            m_lines.begin() + static_cast<ptrdiff_t>(m_unMatched) - 1,
+            [&](const std::string& sLine) { return sLine.find(svCounted) != std::string::npos; }));
     }
 
     /// Whether a line with the text came after the last match, without waiting.
@@ -208,6 +225,7 @@ protected:
             shown["properties"]["key"] = pchKey;
             shown["properties"]["width"] = k_flOverlayWidth;
             shown["properties"]["interactive"] = true;
+            shown["properties"]["make-overlays-interactive-if-visible"] = placement.bWantsLaser;
         }
         Json::Value message;
         message["type"] = "update_scene_graph";
@@ -225,6 +243,45 @@ protected:
     /// loads the library in its place.
     [[nodiscard]] bool WaitForLibraryLine(std::string_view svText) {
         return m_host ? m_hostLines->WaitFor(svText) : WaitForLog("menushell.txt", svText);
+    }
+
+    /// Moves the right controller, as its owner would, so that its laser meets the overlay that
+    /// ShowInDashboard placed at the monitor's point, and returns once the compositor has drawn
+    /// frames with it there. It keeps its orientation at rest, so that its tip moves with it.
+    [[nodiscard]] bool MoveLaserTo(float flX, float flY) {
+        const HmdVector3_t vTarget =
+            Matrix34_GetTranslation(
+                GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking) +
+            InHead(flX, flY);
+        const HmdMatrix34_t xfTip = GetRightLaserTip();
+        const HmdVector3_t vOrigin = Matrix34_GetTranslation(xfTip);
+        const HmdVector3_t vDirection = -Matrix34_GetColumn(xfTip, 2);
+        const HmdVector3_t vHit =
+            vOrigin + vDirection * ((vTarget.v[2] - vOrigin.v[2]) / vDirection.v[2]);
+        const HmdVector3_t vPosition =
+            Matrix34_GetTranslation(GetDevicePose(k_unRightController).xfDeviceToAbsoluteTracking) +
+            (vTarget - vHit);
+        char rchRequest[96];
+        std::snprintf(rchRequest, sizeof(rchRequest), "pose %.6f %.6f %.6f", vPosition.v[0],
+                      vPosition.v[1], vPosition.v[2]);
+        if (DebugRequest(k_unRightController, rchRequest) != "ok" || !WaitFor([&] {
+                return Vector_Distance(
+                           Matrix34_GetTranslation(
+                               GetDevicePose(k_unRightController).xfDeviceToAbsoluteTracking),
+                           vPosition) < 1e-4f;
+            }))
+            return false;
+        const std::optional<HeadsetPicture_t> before = GetHeadsetPicture();
+        return before && WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+                   return picture.ulNumber > before->ulNumber + 2;
+               });
+    }
+
+    /// Moves the laser there and waits until the X pointer is at that point's pixel.
+    [[nodiscard]] bool AimAt(float flX, float flY) {
+        const std::pair<int32_t, int32_t> pixel{static_cast<int32_t>(flX),
+                                                static_cast<int32_t>(flY)};
+        return MoveLaserTo(flX, flY) && WaitFor([&] { return m_desktop.GetPointer() == pixel; });
     }
 
     /// As the compositor's laser mouse sends it: in the overlay's mouse units, y up.
@@ -474,10 +531,13 @@ TEST_F(DesktopCapture, LaserClicksScrollsAndTextReachTheClientUnderThem) {
     PostMouse(ulDesktop, VREvent_MouseButtonUp, 640, 360, VRMouseButton_Right);
     EXPECT_TRUE(m_clientLines->WaitFor("release 3 640 360"));
 
-    // Half a notch twice is one notch up.
-    PostScroll(ulDesktop, 0.5f);
-    PostScroll(ulDesktop, 0.5f);
-    EXPECT_TRUE(m_clientLines->WaitFor("press 4 640 360"));
+    // Half a notch twice is one notch up: nothing after the first half, one click after the
+    // second. The typed marker after each shows that nothing else came between.
+    for (const size_t unClicks : {0u, 1u}) {
+        PostScroll(ulDesktop, 0.5f);
+        PostText(ulDesktop, "z");
+        EXPECT_EQ(m_clientLines->CountUntil("press 4 640 360", "key 7a"), unClicks);
+    }
 
     // A letter of Latin-1, one beyond the first plane, an arrow; a lone escape types nothing,
     // and an invalid byte ends the text. The marker after each shows that nothing came between.
@@ -498,6 +558,49 @@ TEST_F(DesktopCapture, LaserClicksScrollsAndTextReachTheClientUnderThem) {
         }
         EXPECT_TRUE(m_clientLines->WaitFor("key 7a"));
         EXPECT_FALSE(m_clientLines->HasSinceMatch("key 72"));
+    }
+}
+
+TEST_F(DesktopCapture, TheControllersLaserClicksTheClientWhereItAims) {
+    ShowInDashboard("system.desktop.1", {.bWantsLaser = true});
+    // The laser aims at the middle of the monitor's pixel: its top left one, then the middle.
+    const struct {
+        float flX, flY;
+        const char* pchAt;
+    } k_aims[] = {{0.5f, 0.5f, "1 0 0"}, {640.5f, 360.5f, "1 640 360"}};
+    for (const auto& aim : k_aims) {
+        SCOPED_TRACE(aim.pchAt);
+        ASSERT_TRUE(AimAt(aim.flX, aim.flY));
+        ASSERT_TRUE(PressButton(k_unRightController, "trigger", true));
+        EXPECT_TRUE(m_clientLines->WaitFor(std::string("press ") + aim.pchAt));
+        ASSERT_TRUE(PressButton(k_unRightController, "trigger", false));
+        EXPECT_TRUE(m_clientLines->WaitFor(std::string("release ") + aim.pchAt));
+    }
+
+    // With the grip held, a click is stabilised: a laser that wobbles a little while the button
+    // is down keeps the pointer where it pressed and lets go there; one that moves 50 pixels,
+    // beyond the lock, takes the pointer along and lets go there.
+    const struct {
+        float flMovedX;
+        bool bFollows;
+        const char* pchReleasedAt;
+    } k_wobbles[] = {{10, false, "1 640 360"}, {50, true, "1 690 360"}};
+    for (const auto& wobble : k_wobbles) {
+        SCOPED_TRACE(wobble.pchReleasedAt);
+        ASSERT_TRUE(AimAt(640.5f, 360.5f));
+        ASSERT_TRUE(PressButton(k_unRightController, "grip", true));
+        ASSERT_TRUE(PressButton(k_unRightController, "trigger", true));
+        EXPECT_TRUE(m_clientLines->WaitFor("press 1 640 360"));
+        const float flMovedTo = 640.5f + wobble.flMovedX;
+        if (wobble.bFollows) {
+            ASSERT_TRUE(AimAt(flMovedTo, 360.5f));
+        } else {
+            ASSERT_TRUE(MoveLaserTo(flMovedTo, 360.5f));
+            EXPECT_EQ(m_desktop.GetPointer(), std::pair(640, 360));
+        }
+        ASSERT_TRUE(PressButton(k_unRightController, "trigger", false));
+        EXPECT_TRUE(m_clientLines->WaitFor(std::string("release ") + wobble.pchReleasedAt));
+        ASSERT_TRUE(PressButton(k_unRightController, "grip", false));
     }
 }
 
@@ -712,8 +815,14 @@ TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysical
     EXPECT_TRUE(WaitForLog("menushell.txt", k_sSwitch + "431, 360 (from 400, 360)"));
     EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(k_sSwitch + "429"), std::string::npos);
 
+    // The quit event ends the view's thread, and its overlay is taken away without a failed call.
     Server().PostEvent({.eType = VREvent_Quit});
     EXPECT_EQ(menuShell.Wait(), 0);
+    const std::string sLog = ReadFile(LogPath("menushell.txt"));
+    const size_t unExited = sLog.find("DesktopView 1 exiting");
+    ASSERT_NE(unExited, std::string::npos);
+    EXPECT_NE(sLog.find("Destroying overlay for desktop 1.", unExited), std::string::npos);
+    EXPECT_EQ(sLog.find("DestroyOverlay( m_ulOverlayHandle )"), std::string::npos);
 }
 
 TEST_F(DesktopCapture, AForegroundWindowWithoutAProcessBringsTheSwitcherOnce) {

@@ -2,7 +2,7 @@
 // it wakes them at its start, puts them to sleep when the headset has lain still for the idle
 // time and when it quits.
 
-#include "desktopstatuspanel.h"
+#include "desktopstationroom.h"
 
 #include "os/timerclock.h"
 #include "support/basestations/stationsimulator.h"
@@ -19,23 +19,18 @@ using namespace support;
 using namespace std::chrono_literals;
 using basestations::StationConfiguration_t;
 
-class StatusPanelBaseStations : public StatusPanelOnADesktop {
+class StatusPanelBaseStations : public StatusPanelInAStationRoom {
 protected:
     void SetUp() override {
         StatusPanelOnADesktop::SetUp();
         if (IsSkipped())
             return;
-        Json::Value settings;
-        settings["driver_farspire"]["BaseStationRadioOverride"] = "external";
-        settings["driver_farspire"]["enableBluetooth"] = true;
+        Json::Value settings = StationRoomSettings();
         settings["driver_farspire"]["InactivityTimeoutForBaseStations"] = 5;
-        settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
         settings["lumetra"]["basestationPowerManagement"] = 2;
         // The headset that lies still goes into standby after a second.
         settings["power"]["standbyTimeout"] = 1;
-        ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
-        m_simulator.emplace(MakeRoomAround(k_nearStation), m_folders.TempPath("room"),
-                            m_folders.TempPath("stations"));
+        OpenStationRoom(settings, MakeRoomAround(k_nearStation));
     }
 
     int PowerState() { return m_simulator->GetStation(k_nearStation.sName)["power_state"].asInt(); }
@@ -49,14 +44,6 @@ protected:
         Json_ReadFile(m_folders.ConfigPath("lumetra.vrsettings"), settings);
         return settings["driver_farspire"]["PowerManagedBaseStations2"].asString();
     }
-
-    /// Quits as the tray menu's Quit does, and returns once the app has ended.
-    void Quit() {
-        ASSERT_TRUE(SendLink("statuspanel://quit"));
-        ASSERT_TRUE(m_statusPanel->Wait(60s).has_value()) << "the status app did not end";
-    }
-
-    std::optional<CStationSimulator> m_simulator;
 };
 
 TEST_F(StatusPanelBaseStations,

@@ -3,14 +3,15 @@
 // state, the pointer over a button opens that device's popover, and a compositor that dies makes
 // the system not ready and raises the status alert with the error's code.
 
+#include "desktopicon.h"
 #include "desktopstatuspanel.h"
+
+#include "support/basestations/stationsimulator.h"
 
 #include "os/process.h"
 #include "support/system/serverconnection.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
-
-#include <QImage>
 
 #include <csignal>
 
@@ -21,47 +22,6 @@ using namespace support;
 /// The status alert's background in the style sheets, and the popover's.
 constexpr Rgba_t k_alertBackground{0x4f, 0x2d, 0x33, 255};
 constexpr Rgba_t k_popoverBackground{38, 38, 38, 255};
-
-/// A picture of the simulated driver's, as the status app shows it: only its opaque pixels,
-/// since the others mix with what lies behind them.
-struct Icon_t {
-    QImage image;
-
-    explicit Icon_t(const char* pchFile)
-        : image(QImage(QString::fromStdString(
-                           RuntimePath(std::string("drivers/null/resources/icons/") + pchFile)))
-                    .convertToFormat(QImage::Format_ARGB32)) {}
-
-    bool IsAt(const Picture_t& picture, uint32_t unLeft, uint32_t unTop) const {
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb rgb = image.pixel(x, y);
-                if (qAlpha(rgb) != 255)
-                    continue;
-                const Rgba_t expected{static_cast<uint8_t>(qRed(rgb)),
-                                      static_cast<uint8_t>(qGreen(rgb)),
-                                      static_cast<uint8_t>(qBlue(rgb)), 255};
-                if (!picture.At(unLeft + x, unTop + y).IsNear(expected, 3))
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    /// Where the picture shows, pixel for pixel: its top left.
-    std::optional<std::pair<uint32_t, uint32_t>> FindIn(const Picture_t& picture) const {
-        if (image.isNull() || picture.unWidth < static_cast<uint32_t>(image.width()) ||
-            picture.unHeight < static_cast<uint32_t>(image.height()))
-            return std::nullopt;
-        for (uint32_t y = 0; y + image.height() <= picture.unHeight; ++y) {
-            for (uint32_t x = 0; x + image.width() <= picture.unWidth; ++x) {
-                if (IsAt(picture, x, y))
-                    return std::pair{x, y};
-            }
-        }
-        return std::nullopt;
-    }
-};
 
 /// Our own system's processes of that name, found by the run folder they were started in.
 std::vector<uint32_t> FindOwnProcesses(const CPrivateFolders& folders, std::string_view svName) {
@@ -83,21 +43,6 @@ std::vector<uint32_t> FindOwnProcesses(const CPrivateFolders& folders, std::stri
 
 class StatusPanelDeviceButtons : public StatusPanelOnADesktop {
 protected:
-    /// Waits for the desktop to show the picture; its top left on the desktop.
-    std::optional<std::pair<uint32_t, uint32_t>> WaitForIcon(const Icon_t& icon,
-                                                             Picture_t* pDesktop = nullptr) {
-        std::optional<std::pair<uint32_t, uint32_t>> at;
-        // Nothing found is the answer when the wait ends.
-        (void)WaitFor([&] {
-            const Picture_t desktop = m_desktop->Grab();
-            at = icon.FindIn(desktop);
-            if (at && pDesktop)
-                *pDesktop = desktop;
-            return at.has_value();
-        });
-        return at;
-    }
-
     /// The right controller's device index, as the driver answers a request to it.
     static std::optional<uint32_t> FindRightController(CServerConnection& server) {
         for (uint32_t unDevice = 1; unDevice < 8; ++unDevice) {
@@ -118,7 +63,7 @@ protected:
             settings["LastKnown"]["HMDManufacturer"] = "Lumetra";
             settings["LastKnown"]["HMDModel"] = pchLastKnownModel;
         }
-        ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
+        WriteSettings(settings);
         m_statusPanel.emplace(Start({"-nokillprocess"}));
         ASSERT_TRUE(WaitForLog("VR_Init failed with VRInitError_Init_HmdNotFound"));
     }
@@ -130,9 +75,9 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
     const Icon_t headset("null_headset_ready.png");
     const Icon_t left("null_left_controller_ready.png");
     const Icon_t right("null_right_controller_ready.png");
-    const auto headsetAt = WaitForIcon(headset, &desktop);
-    const auto leftAt = WaitForIcon(left);
-    const auto rightAt = WaitForIcon(right, &desktop);
+    const auto headsetAt = WaitForIcon(*m_desktop, headset, &desktop);
+    const auto leftAt = WaitForIcon(*m_desktop, left);
+    const auto rightAt = WaitForIcon(*m_desktop, right, &desktop);
     SavePicture(desktop, "statuswindow_devices");
     ASSERT_TRUE(headsetAt && leftAt && rightAt) << "not every device shows its picture";
     // Headset, then the left hand's placeholder, then the right hand's, in one row.
@@ -153,44 +98,69 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
     for (const auto& level : levels) {
         SCOPED_TRACE(level.pchLevel);
         ASSERT_EQ(server.DebugRequest(*unRight, std::string("battery ") + level.pchLevel), "ok");
-        const auto at = WaitForIcon(Icon_t(level.pchIcon), &desktop);
+        const auto at = WaitForIcon(*m_desktop, Icon_t(level.pchIcon), &desktop);
         EXPECT_EQ(at, rightAt) << "the right hand's button does not show " << level.pchIcon;
         SavePicture(desktop, std::string("statuswindow_battery_") + level.pchLevel);
     }
 
-    // The window stands at the top of the screen: the popover opens below it.
+    // The window stands at the top of the screen: the popover opens below it, and its battery
+    // shows the picture for a level from 0.3 up to 0.6, without a percentage.
     ASSERT_EQ(server.DebugRequest(*unRight, "battery 0.579"), "ok");
     m_desktop->MovePointer(static_cast<int32_t>(rightAt->first + 32),
                            static_cast<int32_t>(rightAt->second + 32));
+    const Icon_t battery = Icon_t::OfStatusApp("battery_2.png");
+    std::optional<std::pair<uint32_t, uint32_t>> batteryAt;
     EXPECT_TRUE(WaitFor([&] {
         desktop = m_desktop->Grab();
-        const auto popover = CentreOf(desktop, k_popoverBackground, rightAt->second + 64);
-        return popover.has_value();
-    })) << "no popover opened below the window";
+        batteryAt = battery.FindIn(desktop);
+        return CentreOf(desktop, k_popoverBackground, rightAt->second + 64) && batteryAt;
+    })) << "no popover with the battery's picture opened below the window";
+    EXPECT_GT(batteryAt.value_or(std::pair{0u, 0u}).second, rightAt->second + 64);
     SavePicture(desktop, "statuswindow_popover");
 
     // A right click on the headset's button opens the headset's menu below the pointer.
-    m_desktop->MovePointer(static_cast<int32_t>(headsetAt->first + 32),
-                           static_cast<int32_t>(headsetAt->second + 32));
-    const Picture_t before = m_desktop->Grab();
-    m_desktop->ClickAtPointer(3);
+    const std::optional<Picture_t> menu = OpenDeviceMenu(*m_desktop, *headsetAt);
+    ASSERT_TRUE(menu) << "the device's menu did not open";
+    SavePicture(*menu, "statuswindow_device_menu");
+}
+
+TEST_F(StatusPanelDeviceButtons, EightDevicesMakeARowOfSevenAndOneBelowTheFirst) {
+    // Headset, two controllers and five stations, the first two in the stations' placeholders.
+    std::vector<basestations::StationConfiguration_t> stations = MakeRoomAround(k_nearStation);
+    stations.push_back(k_farStation);
+    WriteStationConfiguration(m_folders.TempPath("room"), stations);
+    Json::Value settings;
+    settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
+    WriteSettings(settings);
+    StartStatusPanel();
+    const auto headsetAt = WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png"));
+    const auto leftAt = WaitForIcon(*m_desktop, Icon_t("null_left_controller_ready.png"));
+    ASSERT_TRUE(headsetAt && leftAt);
+    const Icon_t station = Icon_t::OfStatusApp("placeholder_base_status.png");
+    std::vector<std::pair<uint32_t, uint32_t>> stationsAt;
+    Picture_t desktop;
     EXPECT_TRUE(WaitFor([&] {
         desktop = m_desktop->Grab();
-        size_t unNewMenuPixels = 0;
-        for (uint32_t y = headsetAt->second + 32; y < desktop.unHeight; ++y) {
-            for (uint32_t x = headsetAt->first + 32; x < desktop.unWidth; ++x) {
-                unNewMenuPixels += desktop.At(x, y).IsNear(k_statusPanelBackground, 3) &&
-                                   !before.At(x, y).IsNear(k_statusPanelBackground, 3);
-            }
-        }
-        return unNewMenuPixels > 1000;
-    })) << "the device's menu did not open";
-    SavePicture(desktop, "statuswindow_device_menu");
+        stationsAt = station.FindAllIn(desktop);
+        return stationsAt.size() == stations.size();
+    })) << stationsAt.size()
+        << " stations show";
+    SavePicture(desktop, "statuswindow_eight_devices");
+    ASSERT_EQ(stationsAt.size(), stations.size());
+    // Columns three to six of the first row, then column zero of the second.
+    const uint32_t unColumn = stationsAt[1].first - stationsAt[0].first;
+    for (size_t unStation = 0; unStation < 4; ++unStation) {
+        EXPECT_EQ(stationsAt[unStation].second, stationsAt[0].second);
+        EXPECT_EQ(stationsAt[unStation].first, stationsAt[0].first + unStation * unColumn);
+    }
+    EXPECT_GT(stationsAt[4].second, headsetAt->second);
+    EXPECT_EQ(stationsAt[4].first, stationsAt[0].first - 3 * unColumn) << "not in the first column";
+    EXPECT_GT(leftAt->first, headsetAt->first);
 }
 
 TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnAlert) {
     StartStatusPanel();
-    ASSERT_TRUE(WaitForIcon(Icon_t("null_headset_ready.png")));
+    ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
     const std::vector<uint32_t> compositors = FindOwnProcesses(m_folders, "scenemixer");
     ASSERT_FALSE(compositors.empty()) << "the system's compositor was not found";
     for (const uint32_t unPid : compositors)
@@ -217,7 +187,7 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
 
 TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheAlert) {
     StartStatusPanel();
-    ASSERT_TRUE(WaitForIcon(Icon_t("null_headset_ready.png")));
+    ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
     // The headset that the system knows from before is not found.
     ASSERT_TRUE(SendLink("statuspanel://test_error/HmdNotFound"));
     ASSERT_TRUE(WaitForLog("[Status Alert] "));

@@ -3,7 +3,7 @@
 // a link asks for, and the settings window's pages and links with the base stations' radio on and
 // off. Windows are found by their titles and kept as pictures in build/screenshots.
 
-#include "desktopstatuspanel.h"
+#include "desktopstationroom.h"
 
 #include "support/basestations/stationsimulator.h"
 #include "support/sceneapp/sceneapp.h"
@@ -50,18 +50,7 @@ struct DropRuns_t {
     uint32_t unFrames = 0;
 };
 
-class StatusPanelDiagnostics : public StatusPanelOnADesktop {
-protected:
-    void WriteSettings(const Json::Value& settings) const {
-        ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
-    }
-
-    void Quit() {
-        ASSERT_TRUE(SendLink("statuspanel://quit"));
-        ASSERT_TRUE(m_statusPanel->Wait(std::chrono::seconds(60)).has_value())
-            << "the status app did not end";
-    }
-};
+class StatusPanelDiagnostics : public StatusPanelOnADesktop {};
 
 TEST_F(StatusPanelDiagnostics, AStallingApplicationsFramesReachTheFileAndTheIndicatorInOrder) {
     Json::Value settings;
@@ -156,18 +145,14 @@ TEST_F(StatusPanelDiagnostics, AStallingApplicationsFramesReachTheFileAndTheIndi
 }
 
 /// The room's radio through the link box's stand-in, with Bluetooth as the test sets it.
-class StatusPanelSettingsWindow : public StatusPanelDiagnostics {
+class StatusPanelSettingsWindow : public StatusPanelInAStationRoom {
 protected:
     void StartWithBluetooth(bool bEnabled) {
-        Json::Value settings;
-        settings["driver_farspire"]["BaseStationRadioOverride"] = "external";
+        Json::Value settings = StationRoomSettings();
         settings["driver_farspire"]["enableBluetooth"] = bEnabled;
-        settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
         // A headset with the second generation's features, so that channels can be configured.
         settings["driver_null"]["farspireTracking"] = true;
-        WriteSettings(settings);
-        m_simulator.emplace(MakeRoomAround(k_nearStation), m_folders.TempPath("room"),
-                            m_folders.TempPath("stations"));
+        OpenStationRoom(settings, MakeRoomAround(k_nearStation));
         StartStatusPanel();
     }
 
@@ -181,7 +166,6 @@ protected:
     }
 
     static constexpr uint32_t k_unChannelWindowWidth = 530;
-    std::optional<CStationSimulator> m_simulator;
 };
 
 TEST_F(StatusPanelSettingsWindow, TheChannelsLinkOnlyWarnsWhileBluetoothIsOff) {

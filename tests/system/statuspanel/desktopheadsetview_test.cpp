@@ -17,12 +17,7 @@ namespace {
 
 using namespace support;
 
-constexpr Rgba_t k_red{255, 0, 0, 255};
-constexpr Rgba_t k_green{0, 255, 0, 255};
-constexpr Rgba_t k_blue{0, 0, 255, 255};
-constexpr Rgba_t k_yellow{255, 255, 0, 255};
-constexpr Rgba_t k_black{0, 0, 0, 255};
-constexpr Rgba_t k_noticeText{255, 255, 255, 255};
+constexpr Rgba_t k_noticeText = k_white;
 /// The near hills of the idle picture.
 constexpr Rgba_t k_idleHills{0x1a, 0x24, 0x2f, 255};
 constexpr int k_nTolerance = 12;
@@ -130,13 +125,16 @@ TEST_F(StatusPanelHeadsetView,
     m_desktop->MovePointerOver(unWindow, int16_t(picture.unWidth / 3), 18);
     m_desktop->ClickAtPointer(1);
     m_desktop->TypeKey(XK_Alt_L, XK_Return);
+    // The first frames at the new size may come before the next mirrored frame does: the notice
+    // must at some moment lie over the picture.
     EXPECT_TRUE(WaitFor([&] {
         picture = m_desktop->Grab(unWindow);
-        return picture.unWidth == 1280 && CountNoticeText(picture) > 20;
-    })) << "no notice in full screen; the window is "
-        << picture.unWidth << " wide";
+        return picture.unWidth == 1280 && CountNoticeText(picture) > 20 &&
+               ShowsEyes(picture, k_blue, k_yellow);
+    })) << "no notice over the picture in full screen; the window is "
+        << picture.unWidth << " wide, with " << CountNoticeText(picture) << " pixels of notice and "
+        << (ShowsEyes(picture, k_blue, k_yellow) ? "the picture" : "no picture");
     SavePicture(picture, "headsetview_fullscreen_notice");
-    EXPECT_TRUE(ShowsEyes(picture, k_blue, k_yellow)) << "the picture is gone";
     // It fades out again, over the picture that stays.
     EXPECT_TRUE(WaitFor([&] {
         picture = m_desktop->Grab(unWindow);

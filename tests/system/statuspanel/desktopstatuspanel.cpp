@@ -2,11 +2,13 @@
 
 #include "os/process.h"
 #include "support/waitfor.h"
+#include "vrcore/json.h"
 #include "vrcore/process.h"
 
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 
 namespace support {
@@ -127,8 +129,26 @@ testing::AssertionResult StatusPanelOnADesktop::SendLink(const std::string& sLin
            << (nStatus ? std::to_string(*nStatus) : "no status") << ": " << sOutput;
 }
 
-size_t StatusPanelOnADesktop::CountInLog(std::string_view svText) const {
-    const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
+Json::Value StatusPanelOnADesktop::StationRoomSettings() const {
+    Json::Value settings;
+    settings["driver_farspire"]["BaseStationRadioOverride"] = "external";
+    settings["driver_farspire"]["enableBluetooth"] = true;
+    settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
+    return settings;
+}
+
+void StatusPanelOnADesktop::WriteSettings(const Json::Value& settings) const {
+    ASSERT_TRUE(Json_WriteFile(m_folders.ConfigPath("lumetra.vrsettings"), settings));
+}
+
+void StatusPanelOnADesktop::Quit() {
+    ASSERT_TRUE(SendLink("statuspanel://quit"));
+    ASSERT_TRUE(m_statusPanel->Wait(std::chrono::seconds(60)).has_value())
+        << "the status app did not end";
+}
+
+size_t StatusPanelOnADesktop::CountInLog(std::string_view svText, std::string_view svLog) const {
+    const std::string sLog = ReadFile(m_folders.LogPath(svLog));
     size_t unCount = 0;
     for (size_t unAt = sLog.find(svText); unAt != std::string::npos;
          unAt = sLog.find(svText, unAt + 1))

@@ -5,6 +5,7 @@
 #include "support/privatefolders.h"
 
 #include <gtest/gtest.h>
+#include <json/value.h>
 
 #include <functional>
 #include <optional>
@@ -56,8 +57,15 @@ protected:
     [[nodiscard]] bool WaitForLog(std::string_view svText) const {
         return m_folders.WaitForLog("statuspanel.txt", svText);
     }
-    /// How often the log holds the text.
-    size_t CountInLog(std::string_view svText) const;
+    /// How often the status app's log, or another of the logs, holds the text.
+    size_t CountInLog(std::string_view svText, std::string_view svLog = "statuspanel.txt") const;
+    /// The settings of a room of base stations described in the folder "room", reached over
+    /// the external radio.
+    Json::Value StationRoomSettings() const;
+    /// Writes the system's settings file, which the system and the status app read as they start.
+    void WriteSettings(const Json::Value& settings) const;
+    /// Quits as the tray menu's Quit does, and returns once the app has ended.
+    void Quit();
 
     /// The window with that title once it shows its whole background: its id and its picture;
     /// a failure and 0 when none did.

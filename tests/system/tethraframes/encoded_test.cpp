@@ -49,7 +49,7 @@ TEST_F(EncodedFrames, TheHeadsetDecodesTheCompositorsFrames) {
         return JsonMember(video, "decoded").asUInt() >= 5;
     })) << Json_ToCompactString(video);
     EXPECT_EQ(JsonMember(video, "errors").asUInt(), 0u);
-    EXPECT_GT(JsonMember(video, "width").asInt(), 0);
+    ASSERT_GT(JsonMember(video, "width").asInt(), 0);
     EXPECT_EQ(JsonMember(video, "height").asInt() % JsonMember(video, "width").asInt(), 0);
     const Json::Value later = VideoOf(headset);
     EXPECT_GE(JsonMember(later, "index").asUInt(), JsonMember(video, "index").asUInt());

@@ -269,9 +269,21 @@ TEST_F(WindowViews, AListedWindowBecomesAViewThatFollowsItsSizeAndGoesWithIt) {
     EXPECT_EQ(JsonGetString(*again, "overlay_key"), KeyOf(window));
     EXPECT_TRUE(WaitForLog("A window view for Quadrants exists already."));
 
+    // Closed, it goes from the overlays and from the list that is sent next.
     windows.Destroy(window);
     EXPECT_TRUE(WaitFor([&] { return FindOverlay(KeyOf(window)) == 0; }));
     EXPECT_TRUE(WaitForLog("Destroying overlay for window Quadrants."));
+    EXPECT_TRUE(WaitFor([&] {
+        Json::Value message;
+        while (m_dashboard.GetNextMessage(message) == VRMailboxError_None) {
+            if (JsonGetString(message, "type") == "update_window_list")
+                return std::ranges::none_of(
+                    JsonGetArray(message, "windows"), [&](const Json::Value& entry) {
+                        return JsonGetString(entry, "hwnd") == std::to_string(window);
+                    });
+        }
+        return false;
+    })) << "no list without the window came";
 }
 
 TEST_F(WindowViews, TheViewShowsTheWindowsOwnPixelsWhileCoveredAndMovesItWithTheLaser) {

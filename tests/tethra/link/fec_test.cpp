@@ -81,8 +81,9 @@ public:
         values[std::string(svName)] = flValue;
     }
 
-    CWireLink link;
+    // Before the link, whose frame transport reads them as it is made.
     TRLLinkSettings_t settings;
+    CWireLink link;
     ITRLFrameRender* pRender = nullptr;
     std::vector<int> errors;
     std::vector<uint16_t> acks;

@@ -175,7 +175,7 @@ TEST_F(FrameStats, AFrameOverwrittenInTheRingOnlyCountsInTheWindows) {
     EXPECT_EQ(m_frames.m_coarseEncodeToSendHistogram[1], 1u);
     for (uint32_t unFrame = 6; unFrame < 6 + TRLFrameStats::k_unRingSize; ++unFrame)
         m_frames.FrameStart(unFrame, 200000, 0);
-    EXPECT_EQ(m_frames.FindFrame(5), nullptr);
+    EXPECT_FALSE(m_frames.FindFrame(5));
     m_frames.OnFrameSendStart(5, 5, 400000);
     EXPECT_EQ(m_frames.m_encodeToSendHistogram[5], 1u);
     EXPECT_EQ(m_frames.m_pingHistogram[1], 2u);

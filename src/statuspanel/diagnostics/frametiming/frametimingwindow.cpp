@@ -143,6 +143,9 @@ QWidget* MakeLegend(const QString& sHeader, const char* pchHeaderName,
                     std::initializer_list<LegendEntry_t> entries) {
     auto* pLegend = new QWidget;
     auto* pColumn = new QVBoxLayout(pLegend);
+    // Line under line, so that the GPU's nine entries fit beside a third of the window.
+    pColumn->setSpacing(0);
+    pColumn->setContentsMargins(6, 2, 6, 2);
     pColumn->addWidget(MakeLegendLabel(sHeader, pchHeaderName));
     pColumn->addStretch();
     for (const LegendEntry_t& entry : entries)

@@ -60,15 +60,21 @@ QStringList BuildSentrelArguments(bool bMultiUpdate, bool bRecovery, const QStri
     return arguments << SplitToolArguments(sTemplate) << sFile;
 }
 
-QString FindFirmwareTool(const QString& sToolsRelativePath) {
+QString FindFirmwareToolsFolder() {
     QDir folder(QFileInfo(QString::fromStdString(GetExecutablePath())).absolutePath());
     do {
-        if (folder.exists(QStringLiteral("tools"))) {
-            const std::string sPath = os::MapPlatformName(sToolsRelativePath.toStdString());
-            const QString sTool = QDir::cleanPath(
-                folder.absoluteFilePath(QStringLiteral("tools/") + QString::fromStdString(sPath)));
-            return QFileInfo(sTool).isExecutable() ? sTool : QString();
-        }
+        if (folder.exists(QStringLiteral("tools")))
+            return folder.absoluteFilePath(QStringLiteral("tools"));
     } while (folder.cdUp());
     return {};
+}
+
+QString FindFirmwareTool(const QString& sToolsRelativePath) {
+    const QString sToolsFolder = FindFirmwareToolsFolder();
+    if (sToolsFolder.isEmpty())
+        return {};
+    const std::string sPath = os::MapPlatformName(sToolsRelativePath.toStdString());
+    const QString sTool =
+        QDir::cleanPath(sToolsFolder + QLatin1Char('/') + QString::fromStdString(sPath));
+    return QFileInfo(sTool).isExecutable() ? sTool : QString();
 }

@@ -26,6 +26,10 @@ QStringList SplitToolArguments(const QString& sTemplate);
 QStringList BuildSentrelArguments(bool bMultiUpdate, bool bRecovery, const QString& sSerial,
                                   const QString& sTemplate, const QString& sFile);
 
+/// The absolute path of the first "tools" folder up from the running program; empty when no
+/// folder up has one.
+QString FindFirmwareToolsFolder();
+
 /// The absolute path of a tool below the first "tools" folder up from the running program, as
 /// "farspire\bin\win32\nrfutil.exe" names it; empty when there is no such file, so that nothing
 /// runs from the working folder.

@@ -271,16 +271,16 @@ std::vector<int32_t> TRLHMDDriver::CollectRunStartSamples(uint32_t unNow, int32_
         return samples;
     const int64_t nWindowFrames = k_nRunStartWindowUs / nPeriod;
     const uint32_t unWindowStart = unNow - static_cast<uint32_t>(nWindowFrames * nPeriod);
-    const auto inWindow = [&](const TRLFrameRecord_t* pRecord) {
-        return pRecord && TRLMicrosecondsBetween(unWindowStart, pRecord->unStartTime) >= 0;
-    };
+    const std::vector<TRLFrameRecord_t> records =
+        pStats->NewestRecords(TRLFrameStats::k_unRingSize, [&](const TRLFrameRecord_t& record) {
+            return TRLMicrosecondsBetween(unWindowStart, record.unStartTime) >= 0;
+        });
     const int32_t nHalf = nPeriod / 2;
     // The headset's latency from acknowledgement to display (t) and the frame's from start to
     // its acknowledgement (u), from the newest frame that has both beyond their minimum.
     std::optional<int32_t> nDisplayAfterAck;
     std::optional<int32_t> nAckAfterStart;
-    for (size_t unBack = 0; inWindow(pStats->RecordBefore(unBack)); ++unBack) {
-        const TRLFrameRecord_t& record = *pStats->RecordBefore(unBack);
+    for (const TRLFrameRecord_t& record : records) {
         if (!record.bFirstAckSeen || !record.unDisplayTime1 || !record.unDisplayTime2 ||
             !record.unAckTime3)
             continue;
@@ -294,8 +294,7 @@ std::vector<int32_t> TRLHMDDriver::CollectRunStartSamples(uint32_t unNow, int32_
     int32_t nT = *nDisplayAfterAck;
     int32_t nU = *nAckAfterStart;
     const int64_t nLatency = m_pacer.FrameLatency(nPeriod);
-    for (size_t unBack = 0; inWindow(pStats->RecordBefore(unBack)); ++unBack) {
-        const TRLFrameRecord_t& record = *pStats->RecordBefore(unBack);
+    for (const TRLFrameRecord_t& record : records) {
         const uint32_t unAcknowledged = record.bFirstAckSeen
                                             ? record.unDisplayTime2
                                             : record.unStartTime + static_cast<uint32_t>(nU);

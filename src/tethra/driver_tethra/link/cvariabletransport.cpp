@@ -109,22 +109,31 @@ void CVariableTransport::CallListeners(ValueTransportID unId, bool bReceived) {
 }
 
 size_t CVariableTransport::BuildPayload(std::byte* pBuffer, size_t unCapacity) {
-    if (m_bInvalidateAll.exchange(false))
-        InvalidateNow();
-
+    // (id, received): the listeners to call once the payload is built.
+    std::vector<std::pair<ValueTransportID, bool>> calls;
     size_t unWritten = 0;
-    while (!m_acksOut.Empty() && unWritten + sizeof(VariableAckRecord_t) < unCapacity) {
-        std::memcpy(pBuffer + unWritten, &m_acksOut.Front(), sizeof(VariableAckRecord_t));
-        m_acksOut.Pop();
-        unWritten += sizeof(VariableAckRecord_t);
+    {
+        const std::scoped_lock lock(m_buildMutex);
+        if (m_bInvalidateAll.exchange(false))
+            InvalidateNow();
+
+        while (!m_acksOut.Empty() && unWritten + sizeof(VariableAckRecord_t) < unCapacity) {
+            std::memcpy(pBuffer + unWritten, &m_acksOut.Front(), sizeof(VariableAckRecord_t));
+            m_acksOut.Pop();
+            unWritten += sizeof(VariableAckRecord_t);
+        }
+        for (; !m_completions.Empty(); m_completions.Pop())
+            calls.emplace_back(m_completions.Front(), true);
+        for (; !m_acksIn.Empty(); m_acksIn.Pop()) {
+            if (ApplyAcknowledgement(m_acksIn.Front()))
+                calls.emplace_back(m_acksIn.Front().unId, false);
+        }
+        if (m_bPendingLatch)
+            StartPendingValues();
+        WriteChunks(pBuffer, unCapacity, unWritten);
     }
-    for (; !m_completions.Empty(); m_completions.Pop())
-        CallListeners(m_completions.Front(), true);
-    for (; !m_acksIn.Empty(); m_acksIn.Pop())
-        ApplyAcknowledgement(m_acksIn.Front());
-    if (m_bPendingLatch)
-        StartPendingValues();
-    WriteChunks(pBuffer, unCapacity, unWritten);
+    for (const auto& [unId, bReceived] : calls)
+        CallListeners(unId, bReceived);
     return unWritten;
 }
 
@@ -150,15 +159,15 @@ void CVariableTransport::InvalidateNow() {
     LogInfo("All VTEs Invalidated.\n");
 }
 
-void CVariableTransport::ApplyAcknowledgement(const VariableAckRecord_t& ack) {
+bool CVariableTransport::ApplyAcknowledgement(const VariableAckRecord_t& ack) {
     const ValueTransportID unId = ack.unId;
     if (unId >= k_unTableSize)
-        return;
+        return false;
     const HolderPtr& pHolder = m_inFlight[unId];
     if (!pHolder || ack.usChunk >= pHolder->chunkStates.size() ||
         pHolder->chunkStates[ack.usChunk] != 0 ||
         (ack.unGeneration & k_unGenerationMask) != pHolder->nGeneration)
-        return;
+        return false;
     // Every non-zero state holds the length of the acknowledged run that starts there.
     std::vector<int32_t>& states = pHolder->chunkStates;
     for (size_t n = ack.usChunk + 1; n-- > 0;) {
@@ -166,10 +175,10 @@ void CVariableTransport::ApplyAcknowledgement(const VariableAckRecord_t& ack) {
             break;
         states[n] = (n + 1 < states.size() ? states[n + 1] : 0) + 1;
     }
-    if (--pHolder->nRemaining == 0) {
-        CallListeners(unId, false);
-        pHolder->chunkStates.clear();
-    }
+    if (--pHolder->nRemaining != 0)
+        return false;
+    pHolder->chunkStates.clear();
+    return true;
 }
 
 void CVariableTransport::StartPendingValues() {

@@ -116,7 +116,8 @@ public:
     /// BuildPayload on.
     void InvalidateAll() { m_bInvalidateAll = true; }
 
-    /// Acknowledgements, then chunks, into at most unCapacity bytes; runs the listeners.
+    /// Acknowledgements, then chunks, into at most unCapacity bytes; then runs the listeners of
+    /// the values that were received whole or acknowledged since the last payload.
     size_t BuildPayload(std::byte* pBuffer, size_t unCapacity);
     /// Takes the peer's acknowledgements and chunks. Malformed input is logged and dropped.
     void ProcessPayload(const std::byte* pData, size_t unLength);
@@ -157,13 +158,16 @@ private:
     HolderPtr ReceivedValue(ValueTransportID unId) const;
     void InvalidateNow();
     void CallListeners(ValueTransportID unId, bool bReceived);
-    void ApplyAcknowledgement(const VariableAckRecord_t& ack);
+    /// True when the acknowledgement completes the value in flight.
+    bool ApplyAcknowledgement(const VariableAckRecord_t& ack);
     void StartPendingValues();
     /// False when the buffer is full; the cursor then stays at the chunk that did not fit.
     bool WriteChunks(std::byte* pBuffer, size_t unCapacity, size_t& unWritten);
     void ReceiveChunk(const VariableChunkHead_t& head, const std::byte* pChunk, size_t unLength);
 
-    // Building thread only.
+    // Held by the builder: the session's thread and the frame transport's send thread both build
+    // payloads, and each ring has one reader. No listener is called under it.
+    std::mutex m_buildMutex;
     std::array<HolderPtr, k_unTableSize> m_inFlight;
     ValueTransportID m_unCursorId = 0;
     size_t m_unCursorChunk = 0;

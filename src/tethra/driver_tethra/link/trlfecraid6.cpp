@@ -91,6 +91,7 @@ void TRLFECRAID6::Send(uint16_t usFrame, std::span<const std::byte> frame,
         m_unLastLossTime = unStart;
     }
     TRLFECTXFrame_t& tx = m_txFrames[usFrame % k_unFramesHeld];
+    const std::scoped_lock slot(tx.mutex);
     tx.bDoubleParity = static_cast<uint32_t>(unStart - m_unLastLossTime) < k_unDoubleParityHold;
     m_owner.OnFrameSendStart(description.unFrameIndex, usFrame, unStart);
     tx.bBusy = true;
@@ -243,6 +244,7 @@ void TRLFECRAID6::HandleControlRecord(const TRLRecord_t& record) {
         m_owner.AddFrameLogBytes(k_nLogRequests, record.header.usLength + k_unRecordOverhead);
         const uint16_t usFrame = record.header.usSequence;
         TRLFECTXFrame_t& tx = m_txFrames[usFrame % k_unFramesHeld];
+        const std::scoped_lock slot(tx.mutex);
         if (tx.bHoldsFrame && tx.usFrame == usFrame) {
             Retransmit(tx, record);
         } else {

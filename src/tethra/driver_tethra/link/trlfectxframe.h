@@ -7,12 +7,17 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 /// One of the sender's 16 frame slots (frame number AND 15): the frame's data and parity records
 /// as they were sent, kept for retransmission until the slot is reused, with the time each packet
 /// last left. Packet storage is made once, on the slot's first frame.
 struct TRLFECTXFrame_t {
     static constexpr uint32_t k_unNeverSent = 0;
+
+    /// Held while the frame is sent, and while a request is served from the slot, so that a
+    /// request never reads a record as it is written or sees the slot change frames.
+    std::mutex mutex;
 
     uint16_t usFrame = 0;
     bool bHoldsFrame = false;

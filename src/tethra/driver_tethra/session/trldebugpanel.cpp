@@ -438,6 +438,8 @@ void TRLDebugPanel::DrawTimingStrips() {
     if (!m_sources.pFrameStats)
         return;
     const uint32_t unNow = TRLGetMicroseconds32();
+    const std::vector<TRLFrameRecord_t> records =
+        m_sources.pFrameStats->NewestRecords(k_unStripEvents * 2);
     for (size_t nStrip = 0; nStrip < k_timingStrips.size(); ++nStrip) {
         const TimingStrip_t& strip = k_timingStrips[nStrip];
         const int32_t nX =
@@ -445,14 +447,9 @@ void TRLDebugPanel::DrawTimingStrips() {
         m_pCanvas->SetColor(strip.unColor);
         int32_t nInSecond = 0;
         int32_t nRow = 0;
-        for (size_t unBack = 0; unBack + 1 < k_unStripEvents * 2 && nRow < k_nStripHeight;
-             ++unBack) {
-            const TRLFrameRecord_t* pRecord = m_sources.pFrameStats->RecordBefore(unBack);
-            const TRLFrameRecord_t* pOlder = m_sources.pFrameStats->RecordBefore(unBack + 1);
-            if (!pRecord || !pOlder)
-                break;
-            const uint32_t unTime = pRecord->*strip.pTime;
-            const uint32_t unOlder = pOlder->*strip.pTime;
+        for (size_t unBack = 0; unBack + 1 < records.size() && nRow < k_nStripHeight; ++unBack) {
+            const uint32_t unTime = records[unBack].*strip.pTime;
+            const uint32_t unOlder = records[unBack + 1].*strip.pTime;
             if (unTime == 0 || unOlder == 0)
                 continue;
             if (TRLMicrosecondsBetween(unTime, unNow) < 1000000)
@@ -614,31 +611,28 @@ void TRLDebugPanel::WriteVerboseLog(std::string& sText) {
     std::vector<std::string> timing;
     std::vector<std::string> latency;
     if (const TRLFrameStats* pFrames = m_sources.pFrameStats) {
+        const std::vector<TRLFrameRecord_t> records =
+            pFrames->NewestRecords(TRLFrameStats::k_unRingSize);
         for (const TimingStrip_t& strip : k_timingStrips) {
             std::vector<int64_t> deltas;
-            for (size_t unBack = 0; deltas.size() < k_unTimingRows; ++unBack) {
-                const TRLFrameRecord_t* pRecord = pFrames->RecordBefore(unBack);
-                const TRLFrameRecord_t* pOlder = pFrames->RecordBefore(unBack + 1);
-                if (!pRecord || !pOlder)
-                    break;
-                deltas.push_back(static_cast<int64_t>(pRecord->*strip.pTime) -
-                                 static_cast<int64_t>(pOlder->*strip.pTime));
+            for (size_t unBack = 0; deltas.size() < k_unTimingRows && unBack + 1 < records.size();
+                 ++unBack) {
+                deltas.push_back(static_cast<int64_t>(records[unBack].*strip.pTime) -
+                                 static_cast<int64_t>(records[unBack + 1].*strip.pTime));
             }
             timing.push_back(Array(deltas));
         }
-        for (size_t unBack = 2; unBack < TRLFrameStats::k_unRingSize + 2; ++unBack) {
-            const TRLFrameRecord_t* pRecord = pFrames->RecordBefore(unBack);
-            if (!pRecord)
-                break;
+        // The two newest frames are still on their way.
+        for (size_t unBack = 2; unBack < records.size(); ++unBack) {
+            const TRLFrameRecord_t& record = records[unBack];
             const std::array<uint32_t, 9> times{
-                pRecord->unStartTime,     pRecord->unSubmitTime,    pRecord->unEncodeStartTime,
-                pRecord->unEncodeEndTime, pRecord->unSendStartTime, pRecord->unSendEndTime,
-                pRecord->unAckTime2,      pRecord->unDisplayTime2,  pRecord->unDisplayTime1};
-            std::vector<int64_t> row{pRecord->unFrameId, times[0]};
+                record.unStartTime,     record.unSubmitTime,    record.unEncodeStartTime,
+                record.unEncodeEndTime, record.unSendStartTime, record.unSendEndTime,
+                record.unAckTime2,      record.unDisplayTime2,  record.unDisplayTime1};
+            std::vector<int64_t> row{record.unFrameId, times[0]};
             for (size_t i = 1; i < times.size(); ++i)
                 row.push_back(static_cast<int64_t>(times[i]) - static_cast<int64_t>(times[i - 1]));
-            row.insert(row.end(),
-                       {pRecord->unTargetTime, pRecord->unAckTime3, pRecord->unStartValue});
+            row.insert(row.end(), {record.unTargetTime, record.unAckTime3, record.unStartValue});
             latency.push_back(Array(row));
         }
     }

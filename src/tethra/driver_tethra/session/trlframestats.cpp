@@ -58,14 +58,17 @@ template struct TRLHistogram_t<200>;
 template struct TRLHistogram_t<1000>;
 
 void TRLFrameStats::FrameStart(uint32_t unFrameId, uint32_t unTime, uint32_t unValue) {
-    m_unWriteIndex = (m_unWriteIndex + 1) % k_unRingSize;
-    TRLFrameRecord_t& record = m_records[m_unWriteIndex];
-    record = {};
-    record.unFrameId = unFrameId;
-    record.unStartTime = unTime;
-    record.unStartValue = unValue;
-    record.usSendId = TRLFrameRecord_t::k_usNotSent;
-    m_byFrameId[unFrameId % k_unRingSize] = static_cast<uint16_t>(m_unWriteIndex);
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_unWriteIndex = (m_unWriteIndex + 1) % k_unRingSize;
+        TRLFrameRecord_t& record = m_records[m_unWriteIndex];
+        record = {};
+        record.unFrameId = unFrameId;
+        record.unStartTime = unTime;
+        record.unStartValue = unValue;
+        record.usSendId = TRLFrameRecord_t::k_usNotSent;
+        m_byFrameId[unFrameId % k_unRingSize] = static_cast<uint16_t>(m_unWriteIndex);
+    }
     if (TRLMicrosecondsBetween(m_unLastPathReset, unTime) > k_nSecondUs) {
         m_host.WriteHeadsetPath("/transferlatencyms", 0);
         m_host.WriteHeadsetPath("/transferlatencymslong", 0);
@@ -78,14 +81,27 @@ TRLFrameRecord_t* TRLFrameStats::FindByFrameId(uint32_t unFrameId) {
     return record.unFrameId == unFrameId ? &record : nullptr;
 }
 
-const TRLFrameRecord_t* TRLFrameStats::FindFrame(uint32_t unFrameId) const {
-    return const_cast<TRLFrameStats*>(this)->FindByFrameId(unFrameId);
+std::optional<TRLFrameRecord_t> TRLFrameStats::FindFrame(uint32_t unFrameId) const {
+    const std::scoped_lock lock(m_mutex);
+    if (const TRLFrameRecord_t* pRecord =
+            const_cast<TRLFrameStats*>(this)->FindByFrameId(unFrameId))
+        return *pRecord;
+    return std::nullopt;
 }
 
-const TRLFrameRecord_t* TRLFrameStats::RecordBefore(size_t unStepsBack) const {
-    if (unStepsBack >= k_unRingSize)
-        return nullptr;
-    return &m_records[(m_unWriteIndex + k_unRingSize - unStepsBack) % k_unRingSize];
+std::vector<TRLFrameRecord_t>
+TRLFrameStats::NewestRecords(size_t unCount,
+                             const std::function<bool(const TRLFrameRecord_t&)>& bKeepGoing) const {
+    std::vector<TRLFrameRecord_t> records;
+    const std::scoped_lock lock(m_mutex);
+    for (size_t unBack = 0; unBack < std::min(unCount, k_unRingSize); ++unBack) {
+        const TRLFrameRecord_t& record =
+            m_records[(m_unWriteIndex + k_unRingSize - unBack) % k_unRingSize];
+        if (bKeepGoing && !bKeepGoing(record))
+            break;
+        records.push_back(record);
+    }
+    return records;
 }
 
 TRLFrameRecord_t* TRLFrameStats::FindBySendId(uint16_t usSendId) {
@@ -95,6 +111,7 @@ TRLFrameRecord_t* TRLFrameStats::FindBySendId(uint16_t usSendId) {
 
 void TRLFrameStats::FrameSubmitted(uint32_t unFrameId, uint32_t unSubmitTime,
                                    uint32_t unTargetTime) {
+    const std::scoped_lock lock(m_mutex);
     if (TRLFrameRecord_t* pRecord = FindByFrameId(unFrameId)) {
         pRecord->unSubmitTime = unSubmitTime;
         pRecord->unTargetTime = unTargetTime;
@@ -102,11 +119,13 @@ void TRLFrameStats::FrameSubmitted(uint32_t unFrameId, uint32_t unSubmitTime,
 }
 
 void TRLFrameStats::EncodeStart(uint32_t unFrameId, uint32_t unTime) {
+    const std::scoped_lock lock(m_mutex);
     if (TRLFrameRecord_t* pRecord = FindByFrameId(unFrameId))
         pRecord->unEncodeStartTime = unTime;
 }
 
 void TRLFrameStats::EncodeEnd(uint32_t unFrameId, uint32_t unTime) {
+    const std::scoped_lock lock(m_mutex);
     if (TRLFrameRecord_t* pRecord = FindByFrameId(unFrameId))
         pRecord->unEncodeEndTime = unTime;
 }
@@ -133,13 +152,15 @@ void TRLFrameStats::OnFrameSendStart(uint32_t unFrameId, uint16_t usSendId, uint
     }
     m_host.WriteHeadsetPath("/transferlatencyms", nPing / 1000.0f);
 
+    const auto unRoundTrip = static_cast<uint32_t>(m_host.GetRoundTrip());
+    const std::scoped_lock lock(m_mutex);
     TRLFrameRecord_t* pRecord = FindByFrameId(unFrameId);
     if (!pRecord)
         return;
     pRecord->unSendStartTime = unTime;
     pRecord->usSendId = usSendId;
     m_bySendId[usSendId % k_unRingSize] = static_cast<uint16_t>(pRecord - m_records.data());
-    pRecord->unRoundTripAtSend = static_cast<uint32_t>(m_host.GetRoundTrip());
+    pRecord->unRoundTripAtSend = unRoundTrip;
     pRecord->unPingAtSendUs = static_cast<uint32_t>(nPing);
     pRecord->unLatencyPeakAtSend = static_cast<uint32_t>(nLatencyPeak);
     const int32_t nEncodeToSend = TRLMicrosecondsBetween(pRecord->unEncodeStartTime, unTime);
@@ -148,6 +169,7 @@ void TRLFrameStats::OnFrameSendStart(uint32_t unFrameId, uint16_t usSendId, uint
 }
 
 void TRLFrameStats::OnFrameSendDone(uint32_t unFrameId, uint32_t unTime) {
+    const std::scoped_lock lock(m_mutex);
     if (TRLFrameRecord_t* pRecord = FindByFrameId(unFrameId))
         pRecord->unSendEndTime = unTime;
 }
@@ -160,8 +182,14 @@ void TRLFrameStats::PushDeadlineOffset(int32_t nOffset) {
 }
 
 double TRLFrameStats::GetMeanDeadlineOffset() const {
+    const std::scoped_lock lock(m_mutex);
     const size_t unCount = m_deadlineOffsets.Count();
     return unCount ? static_cast<double>(m_nOffsetSum) / unCount : 0.0;
+}
+
+size_t TRLFrameStats::GetDeadlineOffsetCount() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_deadlineOffsets.Count();
 }
 
 void TRLFrameStats::PushPhase(float flPhase) {
@@ -187,12 +215,23 @@ void TRLFrameStats::OnFrameAck(std::span<const std::byte> record) {
     const bool bPair3 = unLength >= 12 && record.size() >= 24;
     const bool bPair4 = unLength >= 20 && record.size() >= 32;
     const int32_t nPeriod = m_host.GetFramePeriod();
+    const uint32_t unPhaseReference = m_host.GetPhaseReference();
+    const auto nDeadline = static_cast<int32_t>(m_stats.GetValue("frmDeadline", 4) * 1000);
+    // The headset's times, as the PC's, taken before the lock.
+    const auto PcTime = [&](bool bPresent, size_t unOffset) {
+        return bPresent ? m_host.HeadsetToPcTime(ReadAt<uint32_t>(record, unOffset)) : 0u;
+    };
+    const uint32_t unDisplayTime2 = PcTime(true, 8);
+    const uint32_t unAckTime2 = PcTime(true, 12);
+    const uint32_t unDisplayTime1 = PcTime(bPair3, 20);
+    const uint32_t unAckTime3 = PcTime(bPair4, 28);
     bool bPushedOffset = false;
+    const std::scoped_lock lock(m_mutex);
 
     if (bPair3) {
         if (TRLFrameRecord_t* pRecord = FindBySendId(ReadAt<uint16_t>(record, 16))) {
             if (pRecord->unDisplayTime1 == 0)
-                pRecord->unDisplayTime1 = m_host.HeadsetToPcTime(ReadAt<uint32_t>(record, 20));
+                pRecord->unDisplayTime1 = unDisplayTime1;
             if (TRLMicrosecondsBetween(pRecord->unDisplayTime1, pRecord->unDisplayTime2) < 0) {
                 const int32_t nOffset =
                     TRLMicrosecondsBetween(pRecord->unDisplayTime1, pRecord->unTargetTime);
@@ -204,13 +243,11 @@ void TRLFrameStats::OnFrameAck(std::span<const std::byte> record) {
     }
 
     if (TRLFrameRecord_t* pRecord = FindBySendId(ReadAt<uint16_t>(record, 2))) {
-        pRecord->unDisplayTime2 = m_host.HeadsetToPcTime(ReadAt<uint32_t>(record, 8));
+        pRecord->unDisplayTime2 = unDisplayTime2;
         if (!pRecord->bFirstAckSeen && nPeriod > 0) {
             pRecord->bFirstAckSeen = 1;
-            const int32_t nDeadline =
-                static_cast<int32_t>(m_stats.GetValue("frmDeadline", 4) * 1000);
             int32_t nPhase =
-                TRLMicrosecondsBetween(m_host.GetPhaseReference(),
+                TRLMicrosecondsBetween(unPhaseReference,
                                        pRecord->unDisplayTime2 + static_cast<uint32_t>(nDeadline)) %
                 nPeriod;
             if (nPhase < 0)
@@ -228,7 +265,7 @@ void TRLFrameStats::OnFrameAck(std::span<const std::byte> record) {
     }
 
     if (TRLFrameRecord_t* pRecord = FindBySendId(ReadAt<uint16_t>(record, 6))) {
-        pRecord->unAckTime2 = m_host.HeadsetToPcTime(ReadAt<uint32_t>(record, 12));
+        pRecord->unAckTime2 = unAckTime2;
         const int32_t nLatency =
             TRLMicrosecondsBetween(pRecord->unEncodeEndTime, pRecord->unAckTime2);
         m_ackLatencyHistogram.Count(LinearBin(nLatency));
@@ -243,7 +280,7 @@ void TRLFrameStats::OnFrameAck(std::span<const std::byte> record) {
     if (bPair4) {
         if (TRLFrameRecord_t* pRecord = FindBySendId(ReadAt<uint16_t>(record, 24));
             pRecord && pRecord->unAckTime3 == 0)
-            pRecord->unAckTime3 = m_host.HeadsetToPcTime(ReadAt<uint32_t>(record, 28));
+            pRecord->unAckTime3 = unAckTime3;
     }
 }
 

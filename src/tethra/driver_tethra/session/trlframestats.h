@@ -7,9 +7,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 class TRLStatsTable;
 
@@ -52,9 +56,10 @@ struct TRLHistogram_t {
 };
 
 /// Frame times, link latency and their histograms, for the frame pacing, the headset's latency
-/// paths and the session row. Each caller writes its own fields without a lock: frame start and
-/// submit on the present path, encode times on the encoder threads, send times on the send
-/// thread, acknowledgements on the receive thread, packet passes on the events thread.
+/// paths and the session row. Each caller writes its own fields: frame start and submit on the
+/// present path, encode times on the encoder threads, send times on the send thread,
+/// acknowledgements on the receive thread, packet passes on the events thread. The records and
+/// what the acknowledgements add up are kept under one lock, and readers are given copies.
 class TRLFrameStats {
 public:
     static constexpr size_t k_unRingSize = 4096;
@@ -75,14 +80,16 @@ public:
     /// Pass percentages of the client and the server.
     void UpdatePacketPass(uint32_t unTime, double flClientPass, double flServerPass);
 
-    /// The record of that frame id, or null when it was overwritten.
-    const TRLFrameRecord_t* FindFrame(uint32_t unFrameId) const;
-    /// The newest record first; null beyond the ring.
-    const TRLFrameRecord_t* RecordBefore(size_t unStepsBack) const;
+    /// The record of that frame id, or none when it was overwritten.
+    std::optional<TRLFrameRecord_t> FindFrame(uint32_t unFrameId) const;
+    /// Up to unCount records, the newest first, for as long as bKeepGoing holds for each.
+    std::vector<TRLFrameRecord_t>
+    NewestRecords(size_t unCount,
+                  const std::function<bool(const TRLFrameRecord_t&)>& bKeepGoing = {}) const;
 
     /// The mean of the deadline offsets, microseconds; 0 when there are none.
     double GetMeanDeadlineOffset() const;
-    size_t GetDeadlineOffsetCount() const { return m_deadlineOffsets.Count(); }
+    size_t GetDeadlineOffsetCount() const;
     /// Offsets pushed since the start, so that a reader can tell a ring of new ones.
     uint64_t DeadlineOffsetsPushed() const { return m_ulDeadlineOffsetsPushed; }
     float GetLastPhase() const { return m_flPhase; }
@@ -107,6 +114,9 @@ private:
     ITRLFrameStatsHost& m_host;
     const TRLStatsTable& m_stats;
 
+    /// Guards the records and their indexes, the deadline offsets and the phases. Taken for no
+    /// call to the host, which may hold its own locks while it calls in.
+    mutable std::mutex m_mutex;
     std::array<TRLFrameRecord_t, k_unRingSize> m_records{};
     size_t m_unWriteIndex = 0;
     std::array<uint16_t, k_unRingSize> m_byFrameId{};
@@ -129,7 +139,7 @@ private:
     std::atomic<uint64_t> m_ulDeadlineOffsetsPushed = 0;
     int64_t m_nOffsetSum = 0;
 
-    float m_flPhase = 0;
+    std::atomic<float> m_flPhase = 0;
     TRLSlidingWindow<std::pair<float, float>, k_unPhaseRingSize> m_phases;
     double m_flCosSum = 0;
     double m_flSinSum = 0;

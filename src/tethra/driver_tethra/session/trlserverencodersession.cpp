@@ -49,18 +49,17 @@ std::optional<double> TRLServerEncoderSession::MeanEncodeToSendMs(size_t unRecor
     double flSum = 0;
     size_t unUsed = 0;
     std::optional<uint32_t> unCutOff;
-    for (size_t unBack = 1; unBack <= unRecords; ++unBack) {
-        const TRLFrameRecord_t* pRecord = m_frames.RecordBefore(unBack);
-        if (!pRecord)
-            break;
-        if (pRecord->unEncodeStartTime == 0 || pRecord->unSendStartTime == 0)
+    // The newest record is the frame still on its way.
+    const std::vector<TRLFrameRecord_t> records = m_frames.NewestRecords(unRecords + 1);
+    for (size_t unBack = 1; unBack < records.size(); ++unBack) {
+        const TRLFrameRecord_t& record = records[unBack];
+        if (record.unEncodeStartTime == 0 || record.unSendStartTime == 0)
             continue;
         if (!unCutOff)
-            unCutOff = pRecord->unEncodeStartTime - k_nEncodeWindowUs;
-        else if (static_cast<int32_t>(pRecord->unEncodeStartTime - *unCutOff) < 0)
+            unCutOff = record.unEncodeStartTime - k_nEncodeWindowUs;
+        else if (static_cast<int32_t>(record.unEncodeStartTime - *unCutOff) < 0)
             break;
-        flSum +=
-            static_cast<int32_t>(pRecord->unSendStartTime - pRecord->unEncodeStartTime) * 0.001;
+        flSum += static_cast<int32_t>(record.unSendStartTime - record.unEncodeStartTime) * 0.001;
         ++unUsed;
     }
     if (unUsed == 0)

@@ -9,6 +9,7 @@ void TRLSoundMonitor::AddSamples(std::span<const int16_t> samples, size_t unCoun
                                  uint32_t unChannels) {
     if (unChannels == 0)
         return;
+    const std::scoped_lock lock(m_mutex);
     m_ulTotal += unCount;
     const size_t unKept =
         std::min({unCount, k_unKeptFrames, samples.size() / std::min<uint32_t>(unChannels, 2)});
@@ -24,14 +25,18 @@ void TRLSoundMonitor::AddSamples(std::span<const int16_t> samples, size_t unCoun
 
 bool TRLSoundMonitor::Update() {
     const uint32_t unNow = TRLGetMicroseconds32();
+    std::unique_lock lock(m_mutex);
     if (m_bSoundPresent && TRLMicrosecondsBetween(m_unLastSamples, unNow) > 100000)
         m_bSoundPresent = false;
+    const bool bPresent = m_bSoundPresent;
     const int32_t nElapsed = TRLMicrosecondsBetween(m_unLastRateReport, unNow);
-    if (nElapsed >= 1000001) {
-        m_flRate = static_cast<double>(m_ulTotal - m_ulTotalAtReport) * 1000000.0 / nElapsed;
-        m_ulTotalAtReport = m_ulTotal;
-        m_unLastRateReport = unNow;
-        m_stats.SetValue("sSoundSPS", m_flRate);
-    }
-    return m_bSoundPresent;
+    if (nElapsed < 1000001)
+        return bPresent;
+    m_flRate = static_cast<double>(m_ulTotal - m_ulTotalAtReport) * 1000000.0 / nElapsed;
+    m_ulTotalAtReport = m_ulTotal;
+    m_unLastRateReport = unNow;
+    const double flRate = m_flRate;
+    lock.unlock();
+    m_stats.SetValue("sSoundSPS", flRate);
+    return bPresent;
 }

@@ -3,12 +3,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <utility>
 
 class TRLStatsTable;
 
-/// Whether sound flows, and at what rate, for one direction of the session's audio.
+/// Whether sound flows, and at what rate, for one direction of the session's audio. The audio
+/// thread adds samples while the session's work thread and the debug window read them.
 class TRLSoundMonitor {
 public:
     static constexpr size_t k_unKeptFrames = 128;
@@ -20,12 +22,22 @@ public:
     /// Publishes the rate ("sSoundSPS") once a second; false once samples are 100 ms old.
     bool Update();
 
-    uint64_t GetTotalSamples() const { return m_ulTotal; }
-    size_t GetKeptFrameCount() const { return m_unKept; }
-    std::pair<int16_t, int16_t> GetKeptFrame(size_t unFrame) const { return m_frames[unFrame]; }
+    uint64_t GetTotalSamples() const {
+        const std::scoped_lock lock(m_mutex);
+        return m_ulTotal;
+    }
+    size_t GetKeptFrameCount() const {
+        const std::scoped_lock lock(m_mutex);
+        return m_unKept;
+    }
+    std::pair<int16_t, int16_t> GetKeptFrame(size_t unFrame) const {
+        const std::scoped_lock lock(m_mutex);
+        return m_frames[unFrame];
+    }
 
 private:
     TRLStatsTable& m_stats;
+    mutable std::mutex m_mutex;
     bool m_bSoundPresent = false;
     uint32_t m_unLastRateReport = 0;
     uint64_t m_ulTotalAtReport = 0;

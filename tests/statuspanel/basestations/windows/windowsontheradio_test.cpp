@@ -44,23 +44,6 @@ protected:
         CQVRController::Instance()->Disconnect(true);
     }
 
-    /// Answers each message box that comes up with its first button and keeps its text.
-    void AnswerBoxesWithFirstButton() {
-        auto* pTimer = new QTimer(&Application());
-        QObject::connect(pTimer, &QTimer::timeout, [this] {
-            for (QWidget* pWidget : QApplication::topLevelWidgets()) {
-                auto* pBox = qobject_cast<CQVRMessageBox*>(pWidget);
-                if (!pBox || !pBox->isVisible() || pBox->property("answered").toBool())
-                    continue;
-                pBox->setProperty("answered", true);
-                for (QLabel* pLabel : pBox->findChildren<QLabel*>(QStringLiteral("Message")))
-                    m_boxTexts.append(pLabel->text());
-                pBox->OnButton0Clicked();
-            }
-        });
-        pTimer->start(5);
-    }
-
     /// The application with the status app's icons, looks and English texts.
     void StartApplication() {
         QApplication& application = Application();
@@ -108,7 +91,7 @@ TEST_F(WindowsOnTheRadio, AutomaticConfigurationMovesOnlyTheStrongerStationOnThe
     }));
 
     pStatus->AddDismissableWarning(DismissableWarning_BasestationsSyncOnBeamChannelConflict, {});
-    AnswerBoxesWithFirstButton();
+    AnswerMessageBoxes(m_boxTexts);
     QMetaObject::invokeMethod(window, "OnAutomaticConfiguration", Qt::QueuedConnection);
     ASSERT_TRUE(WaitWithEvents([&] { return m_boxTexts.size() == 2; }));
     EXPECT_EQ(m_boxTexts[0],

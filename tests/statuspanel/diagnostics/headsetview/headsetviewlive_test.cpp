@@ -24,11 +24,6 @@ namespace {
 
 using namespace support;
 
-constexpr Rgba_t k_red{255, 0, 0, 255};
-constexpr Rgba_t k_green{0, 255, 0, 255};
-constexpr Rgba_t k_blue{0, 0, 255, 255};
-constexpr Rgba_t k_yellow{255, 255, 0, 255};
-constexpr Rgba_t k_black{0, 0, 0, 255};
 constexpr int k_nTolerance = 12;
 
 class LiveHeadsetView : public StatusPanelSystem {

@@ -1,0 +1,102 @@
+#include "desktopicon.h"
+
+#include "desktopstatuspanel.h"
+
+#include "support/privatefolders.h"
+#include "support/waitfor.h"
+
+#include <string>
+
+namespace support {
+
+namespace {
+
+QImage ReadRuntimePicture(const std::string& sPath) {
+    return QImage(QString::fromStdString(RuntimePath(sPath)))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+Icon_t::Icon_t(const char* pchFile)
+    : Icon_t(ReadRuntimePicture(std::string("drivers/null/resources/icons/") + pchFile)) {}
+
+Icon_t::Icon_t(QImage picture) : image(std::move(picture)) {}
+
+Icon_t Icon_t::OfStatusApp(const char* pchFile) {
+    return Icon_t(ReadRuntimePicture(std::string("content/statuspanel/icons/") + pchFile));
+}
+
+bool Icon_t::IsAt(const Picture_t& picture, uint32_t unLeft, uint32_t unTop) const {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb rgb = image.pixel(x, y);
+            if (qAlpha(rgb) != 255)
+                continue;
+            const Rgba_t expected{static_cast<uint8_t>(qRed(rgb)),
+                                  static_cast<uint8_t>(qGreen(rgb)),
+                                  static_cast<uint8_t>(qBlue(rgb)), 255};
+            if (!picture.At(unLeft + x, unTop + y).IsNear(expected, 3))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> Icon_t::FindIn(const Picture_t& picture) const {
+    const std::vector<std::pair<uint32_t, uint32_t>> places = FindAllIn(picture);
+    if (places.empty())
+        return std::nullopt;
+    return places.front();
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Icon_t::FindAllIn(const Picture_t& picture) const {
+    std::vector<std::pair<uint32_t, uint32_t>> places;
+    if (image.isNull() || picture.unWidth < static_cast<uint32_t>(image.width()) ||
+        picture.unHeight < static_cast<uint32_t>(image.height()))
+        return places;
+    for (uint32_t y = 0; y + image.height() <= picture.unHeight; ++y) {
+        for (uint32_t x = 0; x + image.width() <= picture.unWidth; ++x) {
+            if (IsAt(picture, x, y))
+                places.emplace_back(x, y);
+        }
+    }
+    return places;
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> WaitForIcon(const CVirtualDesktop& desktop,
+                                                         const Icon_t& icon, Picture_t* pDesktop) {
+    std::optional<std::pair<uint32_t, uint32_t>> at;
+    // Nothing found is the answer when the wait ends.
+    (void)WaitFor([&] {
+        const Picture_t grabbed = desktop.Grab();
+        at = icon.FindIn(grabbed);
+        if (at && pDesktop)
+            *pDesktop = grabbed;
+        return at.has_value();
+    });
+    return at;
+}
+
+std::optional<Picture_t> OpenDeviceMenu(const CVirtualDesktop& desktop,
+                                        std::pair<uint32_t, uint32_t> buttonAt) {
+    const auto [unX, unY] = buttonAt;
+    desktop.MovePointer(static_cast<int32_t>(unX + 32), static_cast<int32_t>(unY + 32));
+    const Picture_t before = desktop.Grab();
+    desktop.ClickAtPointer(3);
+    Picture_t after;
+    const bool bOpened = WaitFor([&] {
+        after = desktop.Grab();
+        size_t unNewMenuPixels = 0;
+        for (uint32_t y = unY + 32; y < after.unHeight; ++y) {
+            for (uint32_t x = unX + 32; x < after.unWidth; ++x) {
+                unNewMenuPixels += after.At(x, y).IsNear(k_statusPanelBackground, 3) &&
+                                   !before.At(x, y).IsNear(k_statusPanelBackground, 3);
+            }
+        }
+        return unNewMenuPixels > 1000;
+    });
+    return bOpened ? std::optional(after) : std::nullopt;
+}
+
+} // namespace support

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "desktopstatuspanel.h"
+
+#include "basestations/stationconfiguration.h"
+#include "support/basestations/stationsimulator.h"
+
+#include <json/value.h>
+
+#include <optional>
+#include <vector>
+
+namespace support {
+
+/// The status app on a desktop, in a room of base stations that the station simulator plays.
+class StatusPanelInAStationRoom : public StatusPanelOnADesktop {
+protected:
+    /// Writes the system's settings, which StationRoomSettings begins, and starts the simulator
+    /// with these stations in the folder "room" that those settings name.
+    void OpenStationRoom(const Json::Value& settings,
+                         const std::vector<basestations::StationConfiguration_t>& stations);
+
+    std::optional<CStationSimulator> m_simulator;
+};
+
+} // namespace support
