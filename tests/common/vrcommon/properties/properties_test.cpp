@@ -1,5 +1,6 @@
 #include "support/logcapture.h"
 #include "support/paths/pathsystem.h"
+#include "support/waitfor.h"
 #include "vrcommon/properties/mcstore.h"
 #include "vrcore/asserthandler.h"
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/mman.h>
+#include <unistd.h>
 
 using namespace vr;
 using testing::ElementsAre;
@@ -361,3 +363,42 @@ TEST_F(Properties, AWriteThatNeverEndsIsWaitedForOnce) {
 }
 
 } // namespace
+
+namespace {
+
+size_t CountLines(const std::string& sText, std::string_view svLine) {
+    size_t unCount = 0;
+    for (size_t i = sText.find(svLine); i != std::string::npos; i = sText.find(svLine, i + 1))
+        ++unCount;
+    return unCount;
+}
+
+} // namespace
+
+/// Another process cut the header short: it is made anew as zero, and the stored value lies beyond
+/// the storage that the new header knows of. A driver updates it at every frame; the log tells of
+/// it once, and of how often when the container goes.
+TEST_F(Properties, AValueLostWithItsCutHeaderIsLoggedOnceWithItsCount) {
+    const std::string sText(40, 'a');
+    ASSERT_EQ(m_properties.SetString(k_ulDevice, k_eText, sText), TrackedProp_Success);
+    std::string sHeader;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(RunPath())) {
+        if (file.path().filename().string().starts_with("PC_100000000_header"))
+            sHeader = file.path();
+    }
+    ASSERT_FALSE(sHeader.empty());
+
+    const support::CLogCapture log;
+    ASSERT_EQ(truncate(sHeader.c_str(), 0), 0);
+    ASSERT_TRUE(support::WaitFor(
+        [&] { return m_properties.SetString(k_ulDevice, k_eText, sText) != TrackedProp_Success; }));
+    for (int n = 0; n < 50; ++n)
+        EXPECT_NE(m_properties.SetString(k_ulDevice, k_eText, sText), TrackedProp_Success);
+    EXPECT_EQ(CountLines(log.Text(), "Unable to write 41 bytes"), 1u) << log.Text();
+    EXPECT_EQ(m_properties.SetInt32Property(k_ulDevice, k_eNumber, 3), TrackedProp_Success)
+        << "values that the cut header never held are stored anew";
+
+    m_propertyManager.DestroySharedContainer(k_ulDevice);
+    EXPECT_THAT(log.Text(), testing::HasSubstr("Unable to write 41 bytes"));
+    EXPECT_THAT(log.Text(), testing::ContainsRegex("Unable to write 41 bytes.*: [0-9]+ times in"));
+}
