@@ -56,6 +56,13 @@ CSimulatedController::CSimulatedController(const DriverServices_t& services, boo
         SetProperty(Prop_DeviceBatteryPercentage_Float, flCharge);
         return "";
     });
+    // Stands in for another kind of controller, as far as the programs that read the type go.
+    m_commands.Add("controller_type", "TYPE", [this](CArguments& arguments) {
+        const std::string sType = arguments.TakeWord();
+        arguments.ExpectEnd();
+        SetProperty(Prop_ControllerType_String, sType);
+        return "";
+    });
 }
 
 void CSimulatedController::PlaceComponent(const char* pchPath,

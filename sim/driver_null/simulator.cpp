@@ -27,10 +27,16 @@ constexpr DeviceModel_t k_tracker{.eClass = TrackedDeviceClass_GenericTracker,
 } // namespace
 
 template <typename Device, typename... Arguments>
-Device& CSimulator::AddDevice(Arguments&&... arguments) {
+Device& CSimulator::MakeDevice(Arguments&&... arguments) {
     auto pDevice = std::make_unique<Device>(m_services, std::forward<Arguments>(arguments)...);
     Device& device = *pDevice;
     m_devices.push_back(std::move(pDevice));
+    return device;
+}
+
+template <typename Device, typename... Arguments>
+Device& CSimulator::AddDevice(Arguments&&... arguments) {
+    Device& device = MakeDevice<Device>(std::forward<Arguments>(arguments)...);
     device.Announce();
     return device;
 }
@@ -70,7 +76,9 @@ uint64_t OfferedFirmwareVersion(const Json::Value& manifest, uint64_t ulHardware
 CSimulator::CSimulator(const DriverServices_t& services, const SimulatorSettings_t& settings,
                        std::unique_ptr<CSimulatedPanel> pPanel)
     : m_services(services), m_pPanel(std::move(pPanel)), m_mailboxContext(*services.pContext),
-      m_headset(AddDevice<CSimulatedHeadset>(settings, *m_pPanel)) {
+      m_headset(MakeDevice<CSimulatedHeadset>(settings, *m_pPanel)) {
+    if (settings.bHeadset)
+        m_headset.Announce();
     if (auto* pFiles = GetDriverInterface<IVRResources>(*services.pContext, IVRResources_Version))
         m_pAnimations = std::make_unique<CAnimResourceManager>(*pFiles);
 

@@ -21,6 +21,10 @@ public:
     void RunFrame();
 
 private:
+    /// Makes a device, which the server learns of once it is announced,
+    template <typename Device, typename... Arguments>
+    Device& MakeDevice(Arguments&&... arguments);
+    /// or at once.
     template <typename Device, typename... Arguments>
     Device& AddDevice(Arguments&&... arguments);
     void SampleAtEachVsync();

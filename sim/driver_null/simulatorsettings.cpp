@@ -102,6 +102,7 @@ std::optional<SimulatorSettings_t> SimulatorSettings_t::Read(const DriverService
     settings.unRenderWidth = reader.ReadSide("renderWidth", settings.unDisplayWidth / 2);
     settings.unRenderHeight = reader.ReadSide("renderHeight", settings.unDisplayHeight);
     settings.bShowPanel = reader.ReadBool("showPanel");
+    settings.bHeadset = reader.ReadBool("headset");
     settings.bControllers = reader.ReadBool("controllers");
     settings.ulControllerFirmwareVersion = reader.ReadNumber("controllerFirmwareVersion");
     settings.bTracker = reader.ReadBool("tracker");

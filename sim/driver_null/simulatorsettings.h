@@ -23,6 +23,9 @@ struct SimulatorSettings_t {
     uint32_t unRenderWidth;
     uint32_t unRenderHeight;
     bool bShowPanel;
+    /// False while the headset waits in its loader: the driver does not report it, and the
+    /// system has no headset.
+    bool bHeadset;
     bool bControllers;
     /// The version of the main and radio firmware that the controllers report, with their
     /// hardware and their serial as the programming target; 0 for controllers that report none.

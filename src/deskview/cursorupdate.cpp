@@ -55,10 +55,13 @@ void CDesktopManagerThread::UpdateCursorFromSystem() {
         if (!m_pCursorWatcher)
             return;
     }
-    const std::optional<CursorImage_t> image = m_pCursorWatcher->ReadIfChanged();
-    if (!image || image->ulSerial == m_ulCursorSerial)
+    CursorImage_t cursor;
+    const ECursorReading eReading = m_pCursorWatcher->ReadIfChanged(cursor);
+    if (eReading == ECursorReading::Failed)
+        m_pDisplay->LogFailure(LogLevel_Warning, "GetCursorInfo failed.");
+    if (eReading != ECursorReading::Read || cursor.ulSerial == m_ulCursorSerial)
         return;
-    const bool bIbeam = image->IsTextCursor();
+    const bool bIbeam = cursor.IsTextCursor();
     if (bIbeam || m_bCursorIsIbeam) {
         for (const std::unique_ptr<CDesktopView>& pView : m_desktopViews)
             pView->SetIbeamCursor(bIbeam);
@@ -68,23 +71,23 @@ void CDesktopManagerThread::UpdateCursorFromSystem() {
 #endif
     }
     m_bCursorIsIbeam = bIbeam;
-    m_ulCursorSerial = image->ulSerial;
+    m_ulCursorSerial = cursor.ulSerial;
     vr::IVROverlay* pOverlays = vr::VROverlay();
-    if (bIbeam || !pOverlays || !m_ulPointerOverlay || image->unWidth == 0 || image->unHeight == 0)
+    if (bIbeam || !pOverlays || !m_ulPointerOverlay || cursor.unWidth == 0 || cursor.unHeight == 0)
         return;
 
     const vr::HmdVector2_t vHotspot{
-        static_cast<float>(image->nHotspotX) / static_cast<float>(image->unWidth),
-        static_cast<float>(image->nHotspotY) / static_cast<float>(image->unHeight)};
+        static_cast<float>(cursor.nHotspotX) / static_cast<float>(cursor.unWidth),
+        static_cast<float>(cursor.nHotspotY) / static_cast<float>(cursor.unHeight)};
     pOverlays->SetOverlayTransformCursor(m_ulPointerOverlay, &vHotspot);
 
-    gpu::CRef<gpu::ITexture>& pTexture = m_cursorTextures[image->ulSerial];
+    gpu::CRef<gpu::ITexture>& pTexture = m_cursorTextures[cursor.ulSerial];
     if (!pTexture) {
-        const std::optional<CursorPixels_t> pixels = ConvertPointerShape(image->AsPointerShape());
+        const std::optional<CursorPixels_t> pixels = ConvertPointerShape(cursor.AsPointerShape());
         if (pixels)
             pTexture = CreateCursorTexture(*m_pHeadsetDevice, *m_pHeadsetContext, *pixels);
         if (!pTexture) {
-            m_cursorTextures.erase(image->ulSerial);
+            m_cursorTextures.erase(cursor.ulSerial);
             return;
         }
     }

@@ -302,11 +302,19 @@ CDesktopView::ECursorUpdate CDesktopView::UpdatePointerOverlay() {
     vr::IVROverlay* pOverlays = vr::VROverlay();
     if (!pOverlays || !m_ulOverlayHandle || !m_ulOverlayPointerHandle || !m_ulOverlayIbeamHandle)
         return ECursorUpdate::Unchanged;
-    const std::optional<CursorImage_t> image = m_pCursorWatcher->ReadIfChanged();
-    if (!image)
+    CursorImage_t cursor;
+    switch (m_pCursorWatcher->ReadIfChanged(cursor)) {
+    case ECursorReading::Unchanged:
         return ECursorUpdate::Unchanged;
+    case ECursorReading::Failed:
+        // The overlays keep the cursor that they showed; the next change is read again.
+        m_pDisplay->LogFailure(LogLevel_Info, "Failed to get pointer shape.");
+        return ECursorUpdate::Failed;
+    case ECursorReading::Read:
+        break;
+    }
     vr::HmdVector2_t vHotspot{0.5f, 0.5f};
-    if (image->IsTextCursor()) {
+    if (cursor.IsTextCursor()) {
         if (const vr::EVROverlayError eError = SetIbeamCursor(true)) {
             LogOverlayError(
                 "vr::VROverlay()->SetOverlayCursor( m_ulOverlayHandle, m_ulOverlayIbeamHandle )",
@@ -314,7 +322,7 @@ CDesktopView::ECursorUpdate CDesktopView::UpdatePointerOverlay() {
             return ECursorUpdate::Failed;
         }
     } else if (const std::optional<CursorPixels_t> pixels =
-                   ConvertPointerShape(image->AsPointerShape());
+                   ConvertPointerShape(cursor.AsPointerShape());
                pixels && pixels->unWidth > 0 && pixels->unHeight > 0) {
         if (!UploadCursorTexture(*pixels)) {
             LogWithLevel(LogLevel_Warning, "Error uploading cursor texture for desktop %d.\n",
@@ -327,10 +335,10 @@ CDesktopView::ECursorUpdate CDesktopView::UpdatePointerOverlay() {
                 "UpdatePointerOverlay", eError);
             return ECursorUpdate::Failed;
         }
-        vHotspot = {static_cast<float>(image->nHotspotX) / static_cast<float>(pixels->unWidth),
-                    static_cast<float>(image->nHotspotY) / static_cast<float>(pixels->unHeight)};
+        vHotspot = {static_cast<float>(cursor.nHotspotX) / static_cast<float>(pixels->unWidth),
+                    static_cast<float>(cursor.nHotspotY) / static_cast<float>(pixels->unHeight)};
     } else {
-        LogInfo("Unknown cursor type %d\n", static_cast<int>(image->AsPointerShape().eType));
+        LogInfo("Unknown cursor type %d\n", static_cast<int>(cursor.AsPointerShape().eType));
     }
     if (const vr::EVROverlayError eError =
             pOverlays->SetOverlayTransformCursor(m_ulOverlayPointerHandle, &vHotspot)) {

@@ -9,8 +9,10 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <map>
 #include <mutex>
-#include <set>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -22,16 +24,21 @@ void InitXlibThreads() {
 }
 
 // An X error on one of the library's connections (a window that went away while it was read) is
-// seen by the caller through the empty result; it must never end the host. Errors on the host's
-// own connections go to the handler that was there before.
+// seen by the caller through the empty result; it must never end the host. The last one is kept
+// for the caller's log. Errors on the host's own connections go to the handler that was there
+// before.
 std::mutex g_displaysMutex;
-std::set<Display*> g_ownDisplays;
+std::map<Display*, std::optional<XErrorEvent>> g_ownDisplays;
 XErrorHandler g_pPreviousHandler = nullptr;
 
 int HandleXError(Display* pDisplay, XErrorEvent* pEvent) {
     {
         std::scoped_lock lock(g_displaysMutex);
-        if (g_ownDisplays.contains(pDisplay) || !g_pPreviousHandler)
+        if (const auto own = g_ownDisplays.find(pDisplay); own != g_ownDisplays.end()) {
+            own->second = *pEvent;
+            return 0;
+        }
+        if (!g_pPreviousHandler)
             return 0;
     }
     return g_pPreviousHandler(pDisplay, pEvent);
@@ -43,7 +50,7 @@ void AddOwnDisplay(Display* pDisplay) {
     std::scoped_lock lock(g_displaysMutex);
     if (g_ownDisplays.empty())
         g_pPreviousHandler = XSetErrorHandler(HandleXError);
-    g_ownDisplays.insert(pDisplay);
+    g_ownDisplays.emplace(pDisplay, std::nullopt);
 }
 
 void RemoveOwnDisplay(Display* pDisplay) {
@@ -120,4 +127,25 @@ CXDisplay::~CXDisplay() {
 
 unsigned long CXDisplay::Atom(const char* pchName) const {
     return XInternAtom(m_pDisplay, pchName, False);
+}
+
+std::string CXDisplay::TakeLastErrorText() const {
+    std::optional<XErrorEvent> error;
+    {
+        std::scoped_lock lock(g_displaysMutex);
+        if (const auto own = g_ownDisplays.find(m_pDisplay); own != g_ownDisplays.end())
+            error = std::exchange(own->second, std::nullopt);
+    }
+    if (!error)
+        return {};
+    char rchText[256] = {};
+    XGetErrorText(m_pDisplay, error->error_code, rchText, sizeof(rchText));
+    return std::string(rchText) + " in request " + std::to_string(error->request_code) + "." +
+           std::to_string(error->minor_code);
+}
+
+void CXDisplay::LogFailure(ELogLevel eLevel, const char* pchMessage) const {
+    LogWithLevel(eLevel, "%s\n", pchMessage);
+    if (const std::string sError = TakeLastErrorText(); !sError.empty())
+        LogInfo("%s\n", sError.c_str());
 }

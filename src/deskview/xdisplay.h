@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vrcore/log.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +36,14 @@ public:
 
     /// Looks an atom up, making it when it is new.
     unsigned long Atom(const char* pchName) const;
+
+    /// The server's text of the last X error on this connection since the last call, with the
+    /// request that met it ("BadRequest (invalid request code or no such operation) in request
+    /// 138.25"); empty when none came.
+    std::string TakeLastErrorText() const;
+    /// Logs the message at that level, then the last error's text at Info, as a failed call on
+    /// this connection is reported.
+    void LogFailure(ELogLevel eLevel, const char* pchMessage) const;
 
 private:
     CXDisplay(Display* pDisplay, const Extensions_t& extensions);

@@ -47,6 +47,12 @@ std::string EscapeMountPath(const std::string& sPath) {
     return Escape(sPath, " \t\n\\", "\\%03o");
 }
 
+/// The block device number of the first partition "sdX1": major 8, sixteen minors a disk.
+std::string DeviceNumber(const std::string& sDevice) {
+    const int nDisk = sDevice.size() > 2 ? sDevice[2] - 'a' : 0;
+    return "8:" + std::to_string(nDisk * 16 + 1);
+}
+
 } // namespace
 
 CBootloaderDrives::CBootloaderDrives(std::string sStateFolder)
@@ -110,17 +116,27 @@ bool CBootloaderDrives::Attach(const Json::Value& request) {
 void CBootloaderDrives::WriteSystemFiles() const {
     std::error_code error;
     const fs::path labels = os::GetSystemPath("/dev/disk/by-label");
+    const fs::path udevData = os::GetSystemPath("/run/udev/data");
     fs::remove_all(labels, error);
     fs::create_directories(labels, error);
+    fs::create_directories(udevData, error);
     fs::create_directories(os::GetSystemPath("/proc/self"), error);
     std::string sMountInfo;
     int nMount = 100;
+    for (const auto& [sName, drive] : m_drives)
+        fs::remove(udevData / ("b" + DeviceNumber(drive.sDevice)), error);
     for (const auto& [sName, drive] : m_drives) {
         if (!drive.bAttached)
             continue;
+        const std::string sNumber = DeviceNumber(drive.sDevice);
         WriteStringToFile(os::GetSystemPath("/dev/" + drive.sDevice), "");
+        // udev keeps one link of a label, whichever drive came last, and an entry per drive.
+        fs::remove(labels / EscapeLabel(drive.sLabel), error);
         fs::create_symlink("../../" + drive.sDevice, labels / EscapeLabel(drive.sLabel), error);
-        sMountInfo += std::to_string(nMount++) + " 25 8:17 / " +
+        WriteStringToFile((udevData / ("b" + sNumber)).string(),
+                          "E:ID_FS_TYPE=vfat\nE:ID_FS_LABEL_ENC=" + EscapeLabel(drive.sLabel) +
+                              "\n");
+        sMountInfo += std::to_string(nMount++) + " 25 " + sNumber + " / " +
                       EscapeMountPath(drive.sMountPoint) + " rw,nosuid,nodev - vfat /dev/" +
                       drive.sDevice + " rw\n";
     }
@@ -139,11 +155,14 @@ void CBootloaderDrives::ServeEjects(const Flash_t& flash) {
         fs::remove(sRequest, error);
         ++drive.nEjects;
         bChanged = true;
-        // The station restarts from its drive: a package copied onto it is flashed, anything
-        // else leaves the firmware as it was. Either way the drive goes.
+        // The station restarts from its drive: a package copied onto it in the old firmware's
+        // place is flashed; beside the old one, or anything else, leaves the firmware as it was.
+        // Either way the drive goes.
         const std::vector<uint8_t> package =
             ReadFileBytes(JoinPath(drive.sMountPoint, k_pchNewFirmware));
-        if (const auto header = ParseFirmwarePackage(package)) {
+        const bool bOldFirmwareLeft =
+            fs::exists(JoinPath(drive.sMountPoint, k_pchOldFirmware), error);
+        if (const auto header = ParseFirmwarePackage(package); header && !bOldFirmwareLeft) {
             drive.ulFlashedBytes = header->unImageSize;
             flash(sName, header->unVersion);
         }

@@ -2,11 +2,12 @@
 
 // First-generation stations held in their USB bootloader show up as a removable drive labelled
 // "CRP DISABLD" that holds "firmware.bin". Under the test's system root (LUMETRA_SYSTEM_ROOT) the
-// simulator makes what the status app reads of such a drive: the link in "/dev/disk/by-label"
-// ("CRP\x20DISABLD"), the line of "/proc/self/mountinfo" and the mounted folder. The status
-// app's eject leaves "/run/lumetra/eject/<device>" there; the station then flashes the package
-// that was copied onto the drive as "firmware2.bin" (the simulator's firmware package format),
-// runs its version, and the drive goes away.
+// simulator makes what the system lists of such a drive: udev's database entry with its label
+// ("/run/udev/data/b8:17", "E:ID_FS_LABEL_ENC=CRP\x20DISABLD"), the link in "/dev/disk/by-label",
+// which one drive of a label holds, the line of "/proc/self/mountinfo" and the mounted folder. The
+// status app's eject leaves "/run/lumetra/eject/<device>" there; the station then flashes the
+// package that was copied onto the drive as "firmware2.bin" (the simulator's firmware package
+// format) once "firmware.bin" is gone, runs its version, and the drive goes away.
 
 #include <json/value.h>
 

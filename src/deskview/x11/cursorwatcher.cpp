@@ -50,23 +50,23 @@ CCursorWatcher::CCursorWatcher(Display* pDisplay, int nEventBase)
     XFlush(m_pDisplay);
 }
 
-std::optional<CursorImage_t> CCursorWatcher::ReadIfChanged() {
+ECursorReading CCursorWatcher::ReadIfChanged(CursorImage_t& image) {
     XEvent event;
     while (XCheckTypedEvent(m_pDisplay, m_nCursorNotifyEvent, &event))
         m_bChanged = true;
     if (!m_bChanged)
-        return std::nullopt;
+        return ECursorReading::Unchanged;
     m_bChanged = false;
 
     XFixesCursorImage* pImage = XFixesGetCursorImage(m_pDisplay);
     if (!pImage)
-        return std::nullopt;
-    CursorImage_t image{.ulSerial = pImage->cursor_serial,
-                        .sName = pImage->name ? pImage->name : "",
-                        .unWidth = pImage->width,
-                        .unHeight = pImage->height,
-                        .nHotspotX = pImage->xhot,
-                        .nHotspotY = pImage->yhot};
+        return ECursorReading::Failed;
+    image = {.ulSerial = pImage->cursor_serial,
+             .sName = pImage->name ? pImage->name : "",
+             .unWidth = pImage->width,
+             .unHeight = pImage->height,
+             .nHotspotX = pImage->xhot,
+             .nHotspotY = pImage->yhot};
     // Each pixel arrives as an unsigned long, 0xAARRGGBB with premultiplied alpha.
     const size_t nPixels = size_t{image.unWidth} * image.unHeight;
     image.bgra.resize(nPixels * 4);
@@ -80,5 +80,5 @@ std::optional<CursorImage_t> CCursorWatcher::ReadIfChanged() {
         pTarget[3] = static_cast<uint8_t>(unAlpha);
     }
     XFree(pImage);
-    return image;
+    return ECursorReading::Read;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,13 @@ struct CursorImage_t {
     PointerShape_t AsPointerShape() const;
 };
 
+/// What a reading of the cursor found.
+enum class ECursorReading {
+    Unchanged, ///< It did not change since the last reading.
+    Read,      ///< It changed, and the image holds it.
+    Failed,    ///< It changed, but the server answered the reading with an error.
+};
+
 /// Hears the X server's cursor changes on a connection of the caller's. It takes only its own
 /// events from the connection's queue, so the owner may read its other events as it likes, on
 /// the same thread.
@@ -40,9 +46,9 @@ public:
     /// For an owner that read one of the cursor's change events from the queue itself: the next
     /// read gives the cursor.
     void NoteChange() { m_bChanged = true; }
-    /// The current cursor when it changed since the last call (the first call always gives it);
-    /// empty otherwise, or when it could not be read.
-    std::optional<CursorImage_t> ReadIfChanged();
+    /// Reads the current cursor into `image` when it changed since the last call (the first call
+    /// always reads it). A reading that failed is not tried again: the next change is read.
+    ECursorReading ReadIfChanged(CursorImage_t& image);
 
 private:
     CCursorWatcher(Display* pDisplay, int nEventBase);

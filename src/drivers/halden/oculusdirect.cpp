@@ -130,7 +130,7 @@ vr::SwapTextureSet_t COculusDirect::CreateSwapTextureSet(uint32_t unPid,
         set.rulTextures[unImage] = pImage->GetSharedHandle();
         pImage->Release();
     }
-    m_swapChains.AddChain(unPid, chain, set.rulTextures);
+    m_swapChains.AddChain(unPid, chain, std::max(nLength, 0), set.rulTextures);
     return set;
 }
 
@@ -197,16 +197,22 @@ COculusDirect::SubmitLayer(const vr::DriverDirectEye_t (&eyes)[2],
     if (!session)
         return 0;
     OvrLayerEyeFovDepth_t& layer = m_layers[m_unLayerCount];
+    std::array<COculusSwapChains::Image_t, OvrEye_Count> colorImages{};
+    std::array<std::optional<COculusSwapChains::Image_t>, OvrEye_Count> depthImages;
     for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye) {
-        layer.colorTexture[nEye] = chains.FindChain(eyes[nEye].ulColorTexture);
-        if (!layer.colorTexture[nEye])
+        const std::optional<COculusSwapChains::Image_t> image =
+            chains.FindImage(eyes[nEye].ulColorTexture);
+        if (!image)
             return 0;
+        colorImages[nEye] = *image;
+        layer.colorTexture[nEye] = image->chain;
     }
     const OvrHmdDesc_t hmdDesc = m_state.GetHmdDesc();
     for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye) {
         layer.fov[nEye] =
             ProjectionToFovPort(eyes[nEye].matProjection, hmdDesc.defaultEyeFov[nEye]);
-        layer.depthTexture[nEye] = chains.FindChain(eyes[nEye].ulDepthTexture);
+        depthImages[nEye] = chains.FindImage(eyes[nEye].ulDepthTexture);
+        layer.depthTexture[nEye] = depthImages[nEye] ? depthImages[nEye]->chain : nullptr;
     }
     const vr::HmdMatrix44_t& matLeft = eyes[OvrEye_Left].matProjection;
     layer.projectionDesc = {matLeft.m[2][2], matLeft.m[2][3], matLeft.m[3][2]};
@@ -214,11 +220,11 @@ COculusDirect::SubmitLayer(const vr::DriverDirectEye_t (&eyes)[2],
                                                                         : OvrLayerType_EyeFov;
 
     for (int32_t nEye = 0; nEye < OvrEye_Count; ++nEye) {
-        if (OvrFailed(pApi->ovr_CommitTextureSwapChain(session.Get(), layer.colorTexture[nEye])))
+        if (OvrFailed(CommitUpTo(session, chains, colorImages[nEye])))
             DriverLogf("ovr_CommitTextureSwapChain(%d) failed: %s\n", nEye,
                        GetLastErrorText().c_str());
-        if (layer.depthTexture[nEye])
-            pApi->ovr_CommitTextureSwapChain(session.Get(), layer.depthTexture[nEye]);
+        if (depthImages[nEye])
+            CommitUpTo(session, chains, *depthImages[nEye]);
         OvrTextureSwapChainDesc_t chainDesc{};
         pApi->ovr_GetTextureSwapChainDesc(session.Get(), layer.colorTexture[nEye], &chainDesc);
         const OvrEyeViewport_t viewport =
@@ -234,6 +240,33 @@ COculusDirect::SubmitLayer(const vr::DriverDirectEye_t (&eyes)[2],
 
     m_layerPointers[m_unLayerCount] = &layer.header;
     return m_unLayerCount++;
+}
+
+OvrResult_t COculusDirect::CommitUpTo(const COculusState::CSessionUse& session,
+                                      const COculusSwapChains::CFrameUse& chains,
+                                      const COculusSwapChains::Image_t& image) {
+    const LibOvrApi_t& api = *OvrApi();
+    // Each commit hands the runtime the chain's current image and moves on to the next. A layer
+    // that the compositor submits again, for a frame that came late, names the image that the
+    // runtime has already; one more commit would show the next image, which holds an older frame.
+    for (int32_t nCommit = 0; nCommit < chains.GetLength(image.chain) &&
+                              chains.GetCommittedIndex(image.chain) != image.nIndex;
+         ++nCommit) {
+        int32_t nCurrent = -1;
+        if (OvrFailed(
+                api.ovr_GetTextureSwapChainCurrentIndex(session.Get(), image.chain, &nCurrent)))
+            nCurrent = -1;
+        if (const OvrResult_t nResult = api.ovr_CommitTextureSwapChain(session.Get(), image.chain);
+            OvrFailed(nResult)) {
+            chains.NoteCommitted(image.chain, -1);
+            return nResult;
+        }
+        chains.NoteCommitted(image.chain, nCurrent);
+        // Without the current index the runtime took some image; which, nobody can tell.
+        if (nCurrent < 0)
+            break;
+    }
+    return OvrSuccess;
 }
 
 void COculusDirect::Present(vr::SharedTextureHandle_t ulSyncTexture) {

@@ -73,6 +73,11 @@ private:
     void AcquireSync(gpu::ITexture* pSyncTexture);
     void ReleaseSync();
     void FillFrameTiming();
+    /// Commits the chain until its image is the one that the runtime shows; none for an image
+    /// that it shows already, several when the compositor drew past the chain's current image.
+    OvrResult_t CommitUpTo(const COculusState::CSessionUse& session,
+                           const COculusSwapChains::CFrameUse& chains,
+                           const COculusSwapChains::Image_t& image);
     /// Keeps only the queued layers whose chains the table still holds.
     void DropLayersOfGoneChains(const COculusSwapChains::CFrameUse& chains);
     std::string GetLastErrorText() const;

@@ -4,22 +4,44 @@
 
 OvrTextureSwapChain_t
 COculusSwapChains::CFrameUse::FindChain(vr::SharedTextureHandle_t ulTexture) const {
+    const std::optional<Image_t> image = FindImage(ulTexture);
+    return image ? image->chain : nullptr;
+}
+
+std::optional<COculusSwapChains::Image_t>
+COculusSwapChains::CFrameUse::FindImage(vr::SharedTextureHandle_t ulTexture) const {
     if (ulTexture == 0)
-        return nullptr;
+        return std::nullopt;
     const auto owner = m_table.m_owners.find(ulTexture);
     if (owner == m_table.m_owners.end())
-        return nullptr;
+        return std::nullopt;
     const auto process = m_table.m_processes.find(owner->second);
     if (process == m_table.m_processes.end())
-        return nullptr;
+        return std::nullopt;
     const auto image = process->second.images.find(ulTexture);
-    return image == process->second.images.end() ? nullptr : image->second.chain;
+    if (image == process->second.images.end())
+        return std::nullopt;
+    return image->second;
 }
 
 bool COculusSwapChains::CFrameUse::Contains(OvrTextureSwapChain_t chain) const {
-    return chain && std::ranges::any_of(m_table.m_processes, [chain](const auto& entry) {
-               return std::ranges::find(entry.second.chains, chain) != entry.second.chains.end();
-           });
+    return chain && m_table.m_commits.contains(chain);
+}
+
+int32_t COculusSwapChains::CFrameUse::GetLength(OvrTextureSwapChain_t chain) const {
+    const auto commits = m_table.m_commits.find(chain);
+    return commits == m_table.m_commits.end() ? 0 : commits->second.nLength;
+}
+
+int32_t COculusSwapChains::CFrameUse::GetCommittedIndex(OvrTextureSwapChain_t chain) const {
+    const auto commits = m_table.m_commits.find(chain);
+    return commits == m_table.m_commits.end() ? -1 : commits->second.nCommittedIndex.load();
+}
+
+void COculusSwapChains::CFrameUse::NoteCommitted(OvrTextureSwapChain_t chain,
+                                                 int32_t nIndex) const {
+    if (const auto commits = m_table.m_commits.find(chain); commits != m_table.m_commits.end())
+        commits->second.nCommittedIndex = nIndex;
 }
 
 bool COculusSwapChains::AddProcess(uint32_t unPid) {
@@ -27,9 +49,10 @@ bool COculusSwapChains::AddProcess(uint32_t unPid) {
     return m_processes.try_emplace(unPid).second;
 }
 
-void COculusSwapChains::AddChain(uint32_t unPid, OvrTextureSwapChain_t chain,
+void COculusSwapChains::AddChain(uint32_t unPid, OvrTextureSwapChain_t chain, int32_t nLength,
                                  std::span<const vr::SharedTextureHandle_t> images) {
     const std::unique_lock lock(m_mutex);
+    m_commits.try_emplace(chain, nLength);
     Process_t& process = m_processes[unPid];
     for (size_t unIndex = 0; unIndex < images.size(); ++unIndex) {
         if (images[unIndex] == 0)
@@ -60,6 +83,7 @@ COculusSwapChains::TakeChainOf(vr::SharedTextureHandle_t ulTexture) {
         return true;
     });
     std::erase(process->second.chains, chain);
+    m_commits.erase(chain);
     return chain;
 }
 
@@ -70,6 +94,8 @@ std::optional<std::vector<OvrTextureSwapChain_t>> COculusSwapChains::TakeProcess
         return std::nullopt;
     std::vector<OvrTextureSwapChain_t> chains = std::move(process->second.chains);
     m_processes.erase(process);
+    for (const OvrTextureSwapChain_t chain : chains)
+        m_commits.erase(chain);
     std::erase_if(m_owners, [unPid](const auto& entry) { return entry.second == unPid; });
     return chains;
 }

@@ -291,7 +291,7 @@ void CQStatusPanelController::CheckDismissableWarningsAtInit() {
     CQVRStatusController* pStatus = CQVRStatusController::Instance();
     pStatus->CheckDismissableWarningsAtInit();
     // A first setup has the headset's display to sort out anyway.
-    if (!IsFirstSetup() && IsHeadsetDisplayExtended())
+    if (!IsFirstSetup() && IsHeadsetDisplayInExtendedMode())
         pStatus->AddDismissableWarning(DismissableWarning_DisplayInExtendedMode, {});
 }
 

@@ -6,26 +6,41 @@
 #include "statuspanel/playlists/playlisteditor.h"
 #include "statuspanel/playlists/playlistplayer.h"
 
+#include "statuspanel/core/actionprompts.h"
 #include "vrcore/log.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
+#include <QUrl>
+
+namespace {
+
+/// The dynamic property of a recent entry that holds its playlist's full path.
+constexpr char k_pchFullFilenameProperty[] = "fullFilename";
+
+} // namespace
 
 void CQStatusPanelController::OnAboutToShowRecentPlaylistMenu() {
     if (!m_pRecentPlaylistsMenu)
         return;
     m_pRecentPlaylistsMenu->clear();
+    if (QAction* pOpen = GetMenuAction("MenuAction_RunPlaylist"))
+        m_pRecentPlaylistsMenu->addAction(pOpen);
+    m_pRecentPlaylistsMenu->addSeparator();
+    // A playlist whose file has gone stays in the list, out of the menu, until the list is cleared.
     for (const QString& sPath : CQVRPlaylistController::Instance()->GetRecentPlaylists()) {
-        QAction* pRecent = m_pRecentPlaylistsMenu->addAction(sPath);
-        pRecent->setData(sPath);
+        const QFileInfo file(sPath);
+        if (!file.exists())
+            continue;
+        QAction* pRecent = m_pRecentPlaylistsMenu->addAction(file.fileName());
+        pRecent->setProperty(k_pchFullFilenameProperty, sPath);
         connect(pRecent, &QAction::triggered, this,
                 &CQStatusPanelController::OnRecentPlaylistPlayerAction);
     }
-    if (QAction* pOpen = GetMenuAction("MenuAction_RunPlaylist"))
-        m_pRecentPlaylistsMenu->addAction(pOpen);
     m_pRecentPlaylistsMenu->addSeparator();
     if (QAction* pClear = GetMenuAction("MenuAction_ClearRecentPlaylist"))
         m_pRecentPlaylistsMenu->addAction(pClear);
@@ -33,8 +48,11 @@ void CQStatusPanelController::OnAboutToShowRecentPlaylistMenu() {
 
 void CQStatusPanelController::OnRecentPlaylistPlayerAction() {
     const auto* pAction = qobject_cast<const QAction*>(sender());
-    if (pAction && CQVRPlaylistController::Instance()->LoadPlaylist(pAction->data().toString()))
-        ShowPlaylistPlayer(true);
+    if (!pAction)
+        return;
+    const QString sPath = pAction->property(k_pchFullFilenameProperty).toString();
+    if (QFileInfo::exists(sPath) && CQVRPlaylistController::Instance()->LoadPlaylist(sPath))
+        OnPlaylistLoadedFromMenu();
 }
 
 void CQStatusPanelController::OnClearRecentPlaylistPlayerAction() {
@@ -43,13 +61,18 @@ void CQStatusPanelController::OnClearRecentPlaylistPlayerAction() {
 
 void CQStatusPanelController::OnOpenPlaylistPlayerAction() {
     const QString sPath = QFileDialog::getOpenFileName(
-        nullptr,
-        QCoreApplication::translate("CQVRPlaylistEditor",
-                                    "PlaylistEditor_LoadPlaylist_FileSelector"),
+        nullptr, TranslateControllerText("MonitorController_LoadPlaylist"),
         QSettings().value(QStringLiteral("playlist/lastSavedPath")).toString(),
         QString::fromLatin1(k_pchPlaylistFileFilter));
     if (!sPath.isEmpty() && CQVRPlaylistController::Instance()->LoadPlaylist(sPath))
-        ShowPlaylistPlayer(true);
+        OnPlaylistLoadedFromMenu();
+}
+
+void CQStatusPanelController::OnPlaylistLoadedFromMenu() {
+    if (m_pPlaylistEditor)
+        m_pPlaylistEditor->OnPlaylistDescriptionHasChanged();
+    // Through the application's own command, as every other start of the player goes.
+    QDesktopServices::openUrl(QUrl(QStringLiteral("statuspanel://play")));
 }
 
 void CQStatusPanelController::OnPlaylistEditorAction() {
@@ -72,27 +95,31 @@ void CQStatusPanelController::ShowPlaylistPlayer(bool bActivate) {
     // A running playlist keeps its copy; otherwise the player takes the current one.
     if (!m_pPlaylistPlayer->IsRunning())
         m_pPlaylistPlayer->SetPlaylist(CQVRPlaylistController::Instance()->GetPlaylist());
+    if (!bActivate)
+        return;
     m_pPlaylistPlayer->show();
-    if (bActivate) {
-        m_pPlaylistPlayer->raise();
-        m_pPlaylistPlayer->activateWindow();
-    }
+    m_pPlaylistPlayer->raise();
+    m_pPlaylistPlayer->activateWindow();
+}
+
+CQVRPlaylistPlayer* CQStatusPanelController::GetOrShowPlaylistPlayer() {
+    if (!m_pPlaylistPlayer)
+        ShowPlaylistPlayer(true);
+    return m_pPlaylistPlayer;
 }
 
 void CQStatusPanelController::OnPlaylistPlayerGotoFirst() {
-    ShowPlaylistPlayer(true);
-    m_pPlaylistPlayer->OnGotoFirstAction();
+    GetOrShowPlaylistPlayer()->OnGotoFirstAction();
 }
 
 void CQStatusPanelController::OnPlaylistPlayerNext() {
-    ShowPlaylistPlayer(true);
-    if (m_pPlaylistPlayer->IsRunning())
-        m_pPlaylistPlayer->OnNextAction();
+    CQVRPlaylistPlayer* pPlayer = GetOrShowPlaylistPlayer();
+    if (pPlayer->IsRunning())
+        pPlayer->OnNextAction();
     else
-        m_pPlaylistPlayer->OnRunPlaylistFromSelectedAction();
+        pPlayer->OnRunPlaylistFromSelectedAction();
 }
 
 void CQStatusPanelController::OnPlaylistPlayerPause() {
-    ShowPlaylistPlayer(true);
-    m_pPlaylistPlayer->OnPausePlaylistAction();
+    GetOrShowPlaylistPlayer()->OnPausePlaylistAction();
 }

@@ -301,7 +301,7 @@ LumetraSystemState_t CQStatusPanelController::GetSystemState() {
     return Instance()->m_eSystemState;
 }
 
-bool CQStatusPanelController::IsInSetup() {
+bool CQStatusPanelController::IsInSetupMode() {
     const CQStatusPanelController* pController = Instance();
     return pController->m_bSetupMode ||
            pController->m_eSystemState == LumetraSystemState_Installing;
@@ -330,7 +330,7 @@ bool CQStatusPanelController::IsSystemShuttingDown() {
     return eState == LumetraSystemState_Shutdown || eState == LumetraSystemState_ShutdownRequested;
 }
 
-bool CQStatusPanelController::IsHeadsetDisplayExtended() {
+bool CQStatusPanelController::IsHeadsetDisplayInExtendedMode() {
     vr::IVRSystem* pSystem = vr::VRSystem();
     if (!pSystem || !pSystem->IsTrackedDeviceConnected(vr::k_unTrackedDeviceIndex_Hmd) ||
         !pSystem->IsDisplayOnDesktop()) {

@@ -54,14 +54,14 @@ public:
     // The state machine. A request made while another change runs is dropped.
     void SetSystemState(LumetraSystemState_t eNewState);
     static LumetraSystemState_t GetSystemState();
-    static bool IsInSetup();
+    static bool IsInSetupMode();
     static bool IsFirstSetup();
     /// Off, Ready, NotReady, Connecting or Standby: the status window offers its menu only then.
     static bool IsSystemInNormalState();
     static bool IsSystemPaused();
     static bool IsSystemRestarting();
     static bool IsSystemShuttingDown();
-    static bool IsHeadsetDisplayExtended();
+    static bool IsHeadsetDisplayInExtendedMode();
 
     /// The tray's menu, which the status window's menu button carries too.
     static QMenu* GetMainMenu();
@@ -74,7 +74,12 @@ public:
     /// The status window's alert, its row of dismissable warnings and its application line,
     /// anew; nothing while it is missing or disabled.
     void UpdateStatusWindow();
-    void ShowPlaylistPlayer(bool bActivate);
+    /// Makes the player if needed and hands it the current playlist; shows it only when asked.
+    Q_INVOKABLE void ShowPlaylistPlayer(bool bActivate);
+    /// The player, made and shown first when there is none.
+    CQVRPlaylistPlayer* GetOrShowPlaylistPlayer();
+    /// A playlist that the menu loaded: the editor shows it, and the player starts on it.
+    void OnPlaylistLoadedFromMenu();
     Q_INVOKABLE void OpenSystemReportForAutoGeneration();
     Q_INVOKABLE void EmitSetupEnded();
     /// 51 haptic pulses on the device, one every 10 ms; ignored while a sequence runs.

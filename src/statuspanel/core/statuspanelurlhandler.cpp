@@ -112,6 +112,7 @@ constexpr std::array k_controllerOperations = {
     "OnPlaylistPlayerPause()",
     "OnPlaylistPlayerGotoFirst()",
     "OnRunPlaylistPlayerAction()",
+    "ShowPlaylistPlayer(bool)",
     "OnCrashAction()",
     "OnStartLumetraAction()",
     "OnStopLumetraAction()",
@@ -376,7 +377,13 @@ void CQStatusPanelURLHandler::OnPlaylist(const QUrl& url, const QString&, const 
         LogInfo("%s failed.\n", url.toString().toUtf8().constData());
         return;
     }
-    CallController("OnRunPlaylistPlayerAction");
+    if (QUrlQuery(url)
+            .queryItemValue(QStringLiteral("autoplay"))
+            .compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
+        return;
+    LogInfo("Autoplaying loaded playlist\n");
+    CallController("ShowPlaylistPlayer", Q_ARG(bool, false));
+    CallController("OnPlaylistPlayerGotoFirst");
 }
 
 void CQStatusPanelURLHandler::OnCrash(const QUrl&, const QString&, const QString&) {

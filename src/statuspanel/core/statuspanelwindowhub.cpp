@@ -32,7 +32,8 @@ bool CStatusPanelWindowHub::IsRoomSetupRunning() const {
 }
 
 bool CStatusPanelWindowHub::HoldsStatusFrames() const {
-    return CQStatusPanelController::IsInSetup() || CQStatusPanelController::IsSystemRestarting() ||
+    return CQStatusPanelController::IsInSetupMode() ||
+           CQStatusPanelController::IsSystemRestarting() ||
            CQStatusPanelController::IsSystemShuttingDown() ||
            CQStatusPanelController::IsSystemPaused();
 }

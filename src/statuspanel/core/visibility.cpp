@@ -18,7 +18,7 @@ bool StoredFlag(const char* pchKey) {
 } // namespace
 
 void CQStatusPanelController::RestoreStatusWindowVisibility() {
-    const bool bSetup = IsInSetup();
+    const bool bSetup = IsInSetupMode();
     const bool bVisible = StoredFlag("status/visible") ||
                           StoredFlag(CQLumetraStatusWindow::k_pchVisibleKey) ||
                           m_bShowStatusSwitch || bSetup;
@@ -33,7 +33,7 @@ void CQStatusPanelController::RestoreStatusWindowVisibility() {
 }
 
 void CQStatusPanelController::RestoreWindowVisibility() {
-    if (IsInSetup())
+    if (IsInSetupMode())
         return;
     if (StoredFlag("diagnosticsLegacy/visible"))
         OnLegacySettingsAction();

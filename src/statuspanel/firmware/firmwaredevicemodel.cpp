@@ -3,6 +3,7 @@
 
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/basestationtypes.h"
+#include "statuspanel/basestations/runtimeaccess.h"
 #include "statuspanel/firmware/device/usbprobe.h"
 #include "statuspanel/firmware/firmwarewizard.h"
 #include "statuspanel/system/firmwaremanifestquery.h"
@@ -580,6 +581,9 @@ QString CQVRFirmwareWizard::ResolveFirmwareFile(uint64_t ulHardwareId, const QSt
 }
 
 void CQVRFirmwareWizard::RememberDriverFirmwareFiles() const {
+    // The base stations' controller reads the manifest as it starts, but it does not start while
+    // a device waits in its loader, and that device's recovery needs the manifest most of all.
+    LoadFirmwareManifest();
     const CFirmwareManifest* pManifest = GetFirmwareManifest();
     if (!pManifest || !vr::VRResources())
         return;

@@ -72,8 +72,9 @@ public:
     void PrunePlan(FirmwareDeviceRecord& record);
     QString ResolveFirmwareFile(uint64_t ulHardwareId, const QString& sComponent,
                                 const QString& sRootPath) const;
-    /// Looks up the file of every driver's resource that the manifest names, while the server
-    /// that answers for the drivers' folders runs: the update stops it.
+    /// Reads the drivers' firmware manifest, when it is not read yet, and looks up the file of
+    /// every driver's resource that it names, while the server that answers for the drivers'
+    /// folders runs: the update stops it.
     void RememberDriverFirmwareFiles() const;
     EFirmwareFailure CheckFirmwareFile(const FirmwareDeviceRecord& record,
                                        const QString& sComponent, QString* pPath) const;

@@ -113,7 +113,7 @@ void CQVRController::ConnectStoreAndStatistics() {
     m_statsTracker.RegisterMailbox();
     const QuarnApi_t* pStore = GetQuarnApi();
     if (pStore && pStore->QuarnAPI_IsQuarnRunning())
-        ConnectToQuarn();
+        RequestQuarnConnect();
 }
 
 bool CQVRController::ConnectToRuntime() {

@@ -110,10 +110,10 @@ public:
 
     /// Asks the worker to connect the store client, unless a device waits for its firmware, the
     /// status app runs with "-tandril" or a connection is asked for already.
-    void ConnectToQuarn();
+    void RequestQuarnConnect();
     void DisconnectFromQuarn();
-    bool ShouldConnectToQuarn() const { return m_bQuarnReconnectArmed && !m_bQuarnConnected; }
-    bool IsConnectedToQuarn() const { return m_bQuarnConnected; }
+    bool CanConnectToQuarn() const { return m_bQuarnReconnectArmed && !m_bQuarnConnected; }
+    bool IsQuarnConnected() const { return m_bQuarnConnected; }
     /// The connect worker's attempts so far; none before the first.
     QuarnConnectAttempts_t GetQuarnConnectAttempts() const;
     /// The signed-in account's id in decimal, empty before a connection found one.
@@ -126,7 +126,7 @@ public:
     bool IsQuarnBetaUniverse() const;
     bool IsQuarnPublicUniverse() const;
     /// On the beta universe, or on a branch other than the default one.
-    bool IsStoreClientOnBeta() const;
+    bool IsNonDefaultQuarnBranch() const;
 
     /// Switches the firmware manifest's beta override on for the store's beta universe and for a
     /// runtime built with a version file; never off.

@@ -71,7 +71,7 @@ void CQVRController::StopQuarnWorker() {
     }
 }
 
-void CQVRController::ConnectToQuarn() {
+void CQVRController::RequestQuarnConnect() {
     if (AnyKnownUsbDevicePresent() || m_bRuntimeOnly || m_bQuarnConnectRequested)
         return;
     StartQuarnWorker();
@@ -171,7 +171,7 @@ bool CQVRController::IsQuarnPublicUniverse() const {
     return GetQuarnUniverse() == k_nUniversePublic;
 }
 
-bool CQVRController::IsStoreClientOnBeta() const {
+bool CQVRController::IsNonDefaultQuarnBranch() const {
     if (IsQuarnBetaUniverse())
         return true;
     const QString sBranch = GetQuarnBetaName();
@@ -189,7 +189,7 @@ QString CQVRController::BuildStatusMenuButtonText(QString* psBranch, QString* ps
                                                   bool* pbVersionError, uint32_t* punAppId) const {
     QString sTitle = Translate("Status_MenuButton_Lumetra");
     QString sBranch = GetQuarnBetaName();
-    // Unlike IsStoreClientOnBeta, "fake_default" is named here.
+    // Unlike IsNonDefaultQuarnBranch, "fake_default" is named here.
     if (sBranch == "public" || sBranch == "default")
         sBranch.clear();
     if (!sBranch.isEmpty())

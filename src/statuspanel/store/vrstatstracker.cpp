@@ -5,6 +5,7 @@
 #include "statuspanel/system/systeminformation.h"
 #include "tandril/applications.h"
 #include "tandril/chaperone.h"
+#include "tandril/propertyaccessor.h"
 #include "tandril/scenemixer.h"
 #include "tandril/settings.h"
 #include "tandril/system.h"
@@ -48,6 +49,20 @@ constexpr int32_t k_nAccountTypeIndividual = 1;
 constexpr int32_t k_nSessionEndNormal = 1;
 /// Compositor errors that the session row reports in place of a plain initialisation error.
 constexpr int32_t k_rnReportedCompositorErrors[] = {0, 1, 303, 306, 307, 308};
+/// The input path under which the server counts the presses of a device's buttons.
+constexpr char k_pchPressCountPath[] = "/total_component_updates";
+
+/// How often the device's buttons went down in this run of the server, as its input publishes it;
+/// 0 when it cannot be read.
+int32_t ReadPressCount(TrackedDeviceIndex_t unDevice) {
+    IVRProperties* pProperties = vr_internal::VRProperties();
+    IVRPaths* pPaths = VRPaths();
+    if (!pProperties || !pPaths)
+        return 0;
+    const PropertyContainerHandle_t ulContainer =
+        CPropertyAccessor(pProperties).TrackedDeviceToPropertyContainer(unDevice);
+    return CPathAccessor(pPaths).Get<int32_t>(ulContainer, k_pchPressCountPath);
+}
 
 uint32_t Now() {
     return static_cast<uint32_t>(std::time(nullptr));
@@ -649,14 +664,20 @@ void CVRStatsTracker::AddHeadsetColumns(COgsRow& row) {
 void CVRStatsTracker::AddDeviceColumns(COgsRow& row) {
     IVRSystem* pSystem = VRSystem();
     int32_t nTrackers = 0;
+    int32_t nControllerPresses = 0;
+    int32_t nGamepadPresses = 0;
     std::vector<TrackedDeviceIndex_t> controllers;
     std::vector<TrackedDeviceIndex_t> baseStations;
     for (TrackedDeviceIndex_t unDevice = 0; pSystem && unDevice < k_unMaxTrackedDeviceCount;
          ++unDevice) {
         switch (pSystem->GetTrackedDeviceClass(unDevice)) {
         case TrackedDeviceClass_Controller:
-            if (ReadDeviceString(unDevice, Prop_TrackingSystemName_String) != "gamepad")
+            if (ReadDeviceString(unDevice, Prop_TrackingSystemName_String) != "gamepad") {
+                nControllerPresses += ReadPressCount(unDevice);
                 controllers.push_back(unDevice);
+            } else {
+                nGamepadPresses += ReadPressCount(unDevice);
+            }
             break;
         case TrackedDeviceClass_TrackingReference:
             baseStations.push_back(unDevice);
@@ -669,6 +690,8 @@ void CVRStatsTracker::AddDeviceColumns(COgsRow& row) {
             break;
         }
     }
+    row.Int("ControllerButtonPresses", nControllerPresses);
+    row.Int("GamepadButtonPresses", nGamepadPresses);
     row.Int("BasestationCount", static_cast<int32_t>(baseStations.size()));
     row.Int("TrackerCount", nTrackers);
     for (size_t unIndex = 0; unIndex < controllers.size(); ++unIndex) {

@@ -349,7 +349,7 @@ void CQVRStatusController::CheckQuarnClientVersion(bool bStoreClientConnected) {
     m_bLastStoreClientConnected = true;
     if (bCapable)
         return;
-    AddDismissableWarning(CQVRController::Instance()->IsStoreClientOnBeta()
+    AddDismissableWarning(CQVRController::Instance()->IsNonDefaultQuarnBranch()
                               ? DismissableWarning_QuarnBetaNeeded
                               : DismissableWarning_RequiresQuarnUpdate,
                           {});

@@ -174,7 +174,7 @@ void CQVRStatusController::ResetAfterRestart() {
 void CQVRStatusController::CheckStoreClient() {
     // A connection that came or went changes what the status objects report from their first
     // check on.
-    if (std::exchange(m_bStoreClientConnected, CQVRController::Instance()->IsConnectedToQuarn()) !=
+    if (std::exchange(m_bStoreClientConnected, CQVRController::Instance()->IsQuarnConnected()) !=
         m_bStoreClientConnected)
         m_bRebuildRequested = true;
 }

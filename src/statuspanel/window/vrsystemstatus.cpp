@@ -193,7 +193,7 @@ void CQVRSystemStatus::OnStatusChecked() {
     }
     if (m_controller.IsTrackingStateOpen() || m_bTenSecondsPassed)
         SetState(Error_None, 0);
-    const bool bStoreClientConnected = CQVRController::Instance()->IsConnectedToQuarn();
+    const bool bStoreClientConnected = CQVRController::Instance()->IsQuarnConnected();
     if (bStoreClientConnected && !std::exchange(m_bOpenXRPromptChecked, true))
         m_controller.CheckOpenXRRuntimePrompt();
     m_controller.CheckQuarnClientVersion(bStoreClientConnected);
@@ -213,7 +213,7 @@ void CQVRSystemStatus::CheckStoreClientConnection() {
     if (std::exchange(m_bStoreClientSeenRunning, bRunning) && !bRunning) {
         LogInfo("[Quarn] The store client has stopped\n");
         m_bStoreClientStopSeen = true;
-        if (pRuntime->IsConnectedToQuarn())
+        if (pRuntime->IsQuarnConnected())
             pRuntime->DisconnectFromQuarn();
     }
     const QuarnConnectAttempts_t attempts = pRuntime->GetQuarnConnectAttempts();
@@ -236,11 +236,11 @@ void CQVRSystemStatus::CheckStoreClientConnection() {
     }
     // The stopped client's closing notice disarms the connection, and may come after this check
     // saw it stop: arming it once the client runs again holds whichever came first.
-    if (bRunning && !pRuntime->IsConnectedToQuarn() && std::exchange(m_bStoreClientStopSeen, false))
+    if (bRunning && !pRuntime->IsQuarnConnected() && std::exchange(m_bStoreClientStopSeen, false))
         pRuntime->MarkQuarnStartRequested();
     // Not while the runtime is away: a quit or pause has just let the store client go.
-    if (bRunning && pRuntime->IsConnected() && pRuntime->ShouldConnectToQuarn())
-        pRuntime->ConnectToQuarn();
+    if (bRunning && pRuntime->IsConnected() && pRuntime->CanConnectToQuarn())
+        pRuntime->RequestQuarnConnect();
 }
 
 bool CQVRSystemStatus::CheckHelperService() {

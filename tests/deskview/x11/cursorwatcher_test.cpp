@@ -47,25 +47,24 @@ TEST(CursorWatcher, TheTextCursorIsKnownByItsNameAndEachShapeByItsSerial) {
     const auto pWatcher = CCursorWatcher::Create(pDisplay.get());
     ASSERT_TRUE(pWatcher);
     desktop.MovePointer(1000, 360);
-    const auto first = pWatcher->ReadIfChanged();
-    ASSERT_TRUE(first) << "the first reading gives the cursor";
-    EXPECT_FALSE(first->IsTextCursor());
+    CursorImage_t first;
+    ASSERT_EQ(pWatcher->ReadIfChanged(first), ECursorReading::Read)
+        << "the first reading gives the cursor";
+    EXPECT_FALSE(first.IsTextCursor());
 
     const CTextField field("xterm");
     desktop.MovePointer(320, 360);
-    std::optional<CursorImage_t> text;
+    CursorImage_t text;
     ASSERT_TRUE(WaitFor([&] {
-        if (auto image = pWatcher->ReadIfChanged())
-            text = std::move(image);
-        return text && text->IsTextCursor();
+        return pWatcher->ReadIfChanged(text) == ECursorReading::Read && text.IsTextCursor();
     }));
-    EXPECT_NE(text->ulSerial, first->ulSerial);
-    ASSERT_GT(text->unWidth, 0u);
-    ASSERT_EQ(text->bgra.size(), size_t{text->unWidth} * text->unHeight * 4);
-    EXPECT_LT(text->nHotspotX, static_cast<int32_t>(text->unWidth));
+    EXPECT_NE(text.ulSerial, first.ulSerial);
+    ASSERT_GT(text.unWidth, 0u);
+    ASSERT_EQ(text.bgra.size(), size_t{text.unWidth} * text.unHeight * 4);
+    EXPECT_LT(text.nHotspotX, static_cast<int32_t>(text.unWidth));
 
     // The shape's pixels come through: some drawn, the rest around them transparent.
-    const auto pixels = ConvertPointerShape(text->AsPointerShape());
+    const auto pixels = ConvertPointerShape(text.AsPointerShape());
     ASSERT_TRUE(pixels);
     size_t nOpaque = 0;
     size_t nTransparent = 0;
@@ -77,14 +76,12 @@ TEST(CursorWatcher, TheTextCursorIsKnownByItsNameAndEachShapeByItsSerial) {
     EXPECT_GT(nTransparent, nOpaque);
 
     desktop.MovePointer(1000, 360);
-    std::optional<CursorImage_t> back;
+    CursorImage_t back;
     ASSERT_TRUE(WaitFor([&] {
-        if (auto image = pWatcher->ReadIfChanged())
-            back = std::move(image);
-        return back && !back->IsTextCursor();
+        return pWatcher->ReadIfChanged(back) == ECursorReading::Read && !back.IsTextCursor();
     }));
-    EXPECT_EQ(back->ulSerial, first->ulSerial);
-    EXPECT_FALSE(pWatcher->ReadIfChanged()) << "nothing changed since";
+    EXPECT_EQ(back.ulSerial, first.ulSerial);
+    EXPECT_EQ(pWatcher->ReadIfChanged(back), ECursorReading::Unchanged) << "nothing changed since";
 }
 
 } // namespace

@@ -84,6 +84,58 @@ TEST_F(HaldenDirectMode, FramesArriveUprightOnThePanelInTheRuntimesFrameOrder) {
     });
 }
 
+// The compositor submits a frame's layer again when the next frame comes late, and may draw past
+// the image that it was told to draw next. Either way the panel shows the image that the layer
+// names, and the next image to draw is the one after it.
+TEST_F(HaldenDirectMode, ThePanelShowsTheImageThatTheLayerNames) {
+    const float flBesideMark = (k_unMarkSide + 0.5f) / k_unEyeSide;
+    const float flInMark = 2.0f / k_unEyeSide;
+    uint64_t ulPicture = 0;
+    // The number on the panel once the runtime has ended one more frame.
+    const auto nextShown = [&]() -> std::optional<int> {
+        const auto picture = support::WaitForHeadsetPicture(
+            [&](const auto& shown) { return shown.ulNumber > ulPicture; });
+        if (!picture)
+            return std::nullopt;
+        ulPicture = picture->ulNumber;
+        return picture->AtEye(1, flBesideMark, flInMark).r;
+    };
+    const auto send = [&](const std::array<vr::DriverDirectEye_t, 2>& eyes) {
+        m_rig.SendFrame(eyes);
+        return m_rig.RegainSync().has_value();
+    };
+    // The first frame only begins the runtime's frame 0.
+    m_rig.RenderAndSend(1);
+    ASSERT_TRUE(m_rig.RegainSync());
+    const std::array<vr::DriverDirectEye_t, 2> second = m_rig.Eyes(false);
+    m_rig.RenderAndSend(2);
+    ASSERT_TRUE(m_rig.RegainSync());
+    ASSERT_EQ(nextShown(), 2);
+    const uint32_t unAfterSecond = m_rig.m_runNext[1];
+
+    for (int nAgain = 0; nAgain < 4; ++nAgain) {
+        SCOPED_TRACE(nAgain);
+        ASSERT_TRUE(send(second));
+        EXPECT_EQ(nextShown(), 2);
+        EXPECT_EQ(m_rig.m_runNext[1], unAfterSecond);
+    }
+
+    // Drawn into the image after the next one, which it skipped.
+    const uint32_t unAhead = (unAfterSecond + 1) % vr::SharedTextureSet_t::k_unTextureCount;
+    for (size_t unEye = 0; unEye < m_rig.m_sets.size(); ++unEye)
+        m_rig.Render(m_rig.m_sets[unEye], unAhead, unEye ? k_green : k_red, false, 3);
+    std::array<vr::DriverDirectEye_t, 2> ahead = m_rig.Eyes(false);
+    for (size_t unEye = 0; unEye < ahead.size(); ++unEye)
+        ahead[unEye].ulColorTexture = m_rig.m_sets[unEye].rulTextures[unAhead];
+    ASSERT_TRUE(send(ahead));
+    EXPECT_EQ(nextShown(), 3);
+    EXPECT_EQ(m_rig.m_runNext[1], (unAhead + 1) % vr::SharedTextureSet_t::k_unTextureCount);
+
+    m_rig.RenderAndSend(4);
+    ASSERT_TRUE(m_rig.RegainSync());
+    EXPECT_EQ(nextShown(), 4);
+}
+
 TEST_F(HaldenDirectMode, FrameTimingFollowsTheRuntimeAndTheSyncTextureComesBackAtTheRunningStart) {
     // A frame that this test renders too slowly for its vsync, as a sanitizer's build does on a
     // loaded machine, is shown once more, and says so; the record is read until a frame that kept

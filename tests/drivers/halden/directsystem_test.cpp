@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,39 @@ protected:
         Control([&](const HaldenControl_t& control) { nLive = control.nLiveSwapChains; });
         return nLive;
     }
+
+    /// Eyes large enough for the frames' numbers to be read on the panel.
+    void UseNumberedEyes() {
+        Control([](HaldenControl_t& control) {
+            control.hmdDesc.resolution = {2 * k_unNumberedEyeSide, k_unNumberedEyeSide};
+        });
+    }
+
+    /// Where a point of an eye's picture is on the panel, once frames arrive. The compositor
+    /// renders at the runtime's density, which is higher than the panel's, and the runtime's
+    /// compositor shows the middle of each eye's picture pixel for pixel.
+    ScenePixelReader PanelReader() {
+        float flScaleU = 1, flScaleV = 1;
+        Control([&](const HaldenControl_t& control) {
+            const HaldenSeenFrame_t* pLast = control.frames.Find(control.frames.unCount - 1);
+            ASSERT_TRUE(pLast && pLast->unLayerCount > 0);
+            const OvrRecti_t& viewport = pLast->layers[0].viewport[0];
+            flScaleU = float(viewport.nWidth) / k_unNumberedEyeSide;
+            flScaleV = float(viewport.nHeight) / k_unNumberedEyeSide;
+        });
+        return [=](const HeadsetPicture_t& picture, int nEye, float flU, float flV) {
+            return picture.AtEye(nEye, 0.5f + (flU - 0.5f) * flScaleU,
+                                 0.5f + (flV - 0.5f) * flScaleV);
+        };
+    }
+
+    uint32_t RuntimeFrames() {
+        uint32_t unCount = 0;
+        Control([&](const HaldenControl_t& control) { unCount = control.frames.unCount; });
+        return unCount;
+    }
+
+    static constexpr uint32_t k_unNumberedEyeSide = 512;
 
     std::optional<CChildProcess> m_compositor;
     std::optional<CSceneApp> m_app;
@@ -70,26 +104,9 @@ TEST_F(HaldenDirectSystem, ALostDisplayTakesTheRuntimesChainsAndFramesComeBackWi
 // A Vulkan application's numbered frames, marked in their top left corner, through the
 // compositor and the runtime's compositor onto its panel, where they are read whole.
 TEST_F(HaldenDirectSystem, AnApplicationsNumberedFramesArriveUprightAndInOrder) {
-    // Eyes large enough for the frame's number to be read.
-    constexpr uint32_t k_unEyeSide = 512;
-    Control([](HaldenControl_t& control) {
-        control.hmdDesc.resolution = {2 * k_unEyeSide, k_unEyeSide};
-    });
+    UseNumberedEyes();
     ASSERT_NO_FATAL_FAILURE(StartFrames());
-
-    // The compositor renders at the runtime's density, which is higher than the panel's, and the
-    // runtime's compositor shows the middle of each eye's picture pixel for pixel.
-    float flScaleU = 1, flScaleV = 1;
-    Control([&](const HaldenControl_t& control) {
-        const HaldenSeenFrame_t* pLast = control.frames.Find(control.frames.unCount - 1);
-        ASSERT_TRUE(pLast && pLast->unLayerCount > 0);
-        const OvrRecti_t& viewport = pLast->layers[0].viewport[0];
-        flScaleU = float(viewport.nWidth) / k_unEyeSide;
-        flScaleV = float(viewport.nHeight) / k_unEyeSide;
-    });
-    const auto onPanel = [&](const HeadsetPicture_t& picture, int nEye, float flU, float flV) {
-        return picture.AtEye(nEye, 0.5f + (flU - 0.5f) * flScaleU, 0.5f + (flV - 0.5f) * flScaleV);
-    };
+    const ScenePixelReader onPanel = PanelReader();
 
     // The frames' numbers move on, and the picture that shows the newest is looked at.
     uint32_t unNewest = 0, unChanges = 0;
@@ -123,6 +140,48 @@ TEST_F(HaldenDirectSystem, AnApplicationsNumberedFramesArriveUprightAndInOrder) 
             }
         }
     });
+}
+
+// An application that now and then takes longer than the compositor waits for its frame: the
+// compositor submits the layer of the frame before once more for each of the runtime's frames that
+// it misses. The panel keeps up with the application's frames, and once the application stops
+// drawing, its last frame stays on the panel, not one of the older frames of its set.
+TEST_F(HaldenDirectSystem, ALateApplicationsNewestFrameStaysOnThePanel) {
+    UseNumberedEyes();
+    ASSERT_NO_FATAL_FAILURE(StartFrames());
+    const ScenePixelReader onPanel = PanelReader();
+
+    // Each fourth frame comes well after the compositor has given up waiting for it.
+    constexpr uint32_t k_unStallEvery = 4, k_unStalls = 4;
+    m_app->Send("stall " + std::to_string(k_unStallEvery) + " 150");
+    const uint32_t unFirst = m_app->GetStatus().unFrames;
+    ASSERT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return ReadFrameNumber(picture, onPanel) >= unFirst + k_unStalls * k_unStallEvery;
+    }));
+
+    // Paused between two frames, it leaves its last one on the panel.
+    m_app->Send("pause");
+    const uint32_t unLast = m_app->GetStatus().unFrames;
+    ASSERT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return ReadFrameNumber(picture, onPanel) == unLast;
+    })) << "the last frame was "
+        << unLast;
+    std::map<uint32_t, uint32_t> shownWhilePaused; ///< Frame number to pictures read.
+    const uint32_t unRuntimeFrame = RuntimeFrames();
+    ASSERT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        if (const std::optional<uint32_t> unNumber = ReadFrameNumber(picture, onPanel))
+            ++shownWhilePaused[*unNumber];
+        return RuntimeFrames() >= unRuntimeFrame + 30;
+    }));
+    const std::map<uint32_t, uint32_t> onlyTheLast{
+        {unLast, std::max(shownWhilePaused[unLast], 1u)}};
+    EXPECT_EQ(shownWhilePaused, onlyTheLast) << "frame number, pictures read";
+
+    // Drawing again, its frames follow on.
+    m_app->Send("resume");
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return ReadFrameNumber(picture, onPanel) > unLast + 5;
+    }));
 }
 
 /// Who starts the compositor for a stock OpenXR program.

@@ -32,11 +32,12 @@ protected:
                             TempPath("stations"));
     }
     bool Attach() { return m_simulator->AttachBootloaderDrive(k_firstGeneration.sName); }
-    /// What the status app's wired update does: the old file goes, the package comes, the eject
-    /// request is left for the device.
-    void CopyAndEject(const std::vector<uint8_t>& package) {
+    /// What the status app's wired update does: the old file goes, unless it is kept, the package
+    /// comes, the eject request is left for the device.
+    void CopyAndEject(const std::vector<uint8_t>& package, bool bKeepOldFirmware = false) {
         const std::string sMount = TempPath("root/media/lumetra/" + k_firstGeneration.sName);
-        fs::remove(sMount + "/firmware.bin");
+        if (!bKeepOldFirmware)
+            fs::remove(sMount + "/firmware.bin");
         support::WriteFile(
             sMount + "/firmware2.bin",
             std::string_view(reinterpret_cast<const char*>(package.data()), package.size()));
@@ -50,6 +51,8 @@ TEST_F(BootloaderDrive, ShowsAsALabelledMountedDriveHoldingTheFirmware) {
     const fs::path link = TempPath("root/dev/disk/by-label/CRP\\x20DISABLD");
     ASSERT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link).string(), "../../sdb1");
+    EXPECT_EQ(support::ReadFile(TempPath("root/run/udev/data/b8:17")),
+              "E:ID_FS_TYPE=vfat\nE:ID_FS_LABEL_ENC=CRP\\x20DISABLD\n");
     const std::string sMount = TempPath("root/media/lumetra/" + k_firstGeneration.sName);
     EXPECT_NE(support::ReadFile(TempPath("root/proc/self/mountinfo"))
                   .find(" / " + sMount + " rw,nosuid,nodev - vfat /dev/sdb1 rw\n"),
@@ -66,9 +69,12 @@ TEST_F(BootloaderDrive, TheEjectFlashesACopiedPackageAndTheDriveGoes) {
     struct Case_t {
         const char* pchName;
         bool bDamaged;
+        bool bBesideTheOldFirmware;
         uint64_t ulExpectedVersion;
     };
-    const Case_t cases[] = {{"whole package", false, 437}, {"damaged package", true, 437}};
+    const Case_t cases[] = {{"whole package", false, false, 437},
+                            {"damaged package", true, false, 437},
+                            {"beside the old firmware", false, true, 437}};
     uint64_t ulVersion = k_firstGeneration.ulFirmwareVersion;
     int nEjects = 0;
     for (const Case_t& testCase : cases) {
@@ -77,7 +83,7 @@ TEST_F(BootloaderDrive, TheEjectFlashesACopiedPackageAndTheDriveGoes) {
             static_cast<uint32_t>(ulVersion + 1), std::vector<uint8_t>(10000, 0x3C));
         if (testCase.bDamaged)
             package[100] ^= 0xFF;
-        CopyAndEject(package);
+        CopyAndEject(package, testCase.bBesideTheOldFirmware);
         ++nEjects;
         EXPECT_TRUE(support::WaitFor([&] {
             return JsonGetInt32(m_simulator->GetStation(k_firstGeneration.sName), "drive_ejects") ==

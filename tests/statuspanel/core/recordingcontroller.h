@@ -43,6 +43,7 @@ public slots:
     void OnPlaylistPlayerPause() { Record("OnPlaylistPlayerPause", QString()); }
     void OnPlaylistPlayerGotoFirst() { Record("OnPlaylistPlayerGotoFirst", QString()); }
     void OnRunPlaylistPlayerAction() { Record("OnRunPlaylistPlayerAction", QString()); }
+    void ShowPlaylistPlayer(bool a0) { Record("ShowPlaylistPlayer", Text(a0)); }
     void OnCrashAction() { Record("OnCrashAction", QString()); }
     void OnStartLumetraAction() { Record("OnStartLumetraAction", QString()); }
     void OnStopLumetraAction() { Record("OnStopLumetraAction", QString()); }

@@ -101,7 +101,7 @@ TEST_F(StateMachine, ARequestMadeWhileAChangeRunsIsDropped) {
     EXPECT_EQ(CQStatusPanelController::GetSystemState(), LumetraSystemState_Installing);
     EXPECT_EQ(m_changes,
               (std::vector<Change_t>{{LumetraSystemState_Off, LumetraSystemState_Installing}}));
-    EXPECT_TRUE(CQStatusPanelController::IsInSetup());
+    EXPECT_TRUE(CQStatusPanelController::IsInSetupMode());
 
     // Once that change is over, the same request goes through.
     m_pController->SetSystemState(LumetraSystemState_Paused);
@@ -170,7 +170,7 @@ TEST_F(SetupStateMachine, NoTrayIconOrStatusWindowShowsUntilTheSetupEnds) {
     m_pController->SetSystemState(LumetraSystemState_Installing);
     EXPECT_TRUE(m_log.Contains("[System] Transition from 'LumetraSystemState_Off' to "
                                "'LumetraSystemState_Installing'.\n"));
-    EXPECT_TRUE(CQStatusPanelController::IsInSetup());
+    EXPECT_TRUE(CQStatusPanelController::IsInSetupMode());
     EXPECT_EQ(m_pController->GetTrayIcon(), nullptr);
     EXPECT_EQ(m_pController->GetStatusWindow(), nullptr);
 

@@ -4,6 +4,8 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/vrtranslator.h"
+#include "statuspanel/playlists/playlistcontroller.h"
+#include "statuspanel/playlists/playlistplayer.h"
 #include "support/gpu/desktopsession.h"
 #include "support/logcapture.h"
 #include "support/waitfor.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 
@@ -193,6 +196,38 @@ TEST_F(TrayMenu, TheStatusWindowComesBackToTheDesktopWhenTheTrayHostGoes) {
     })) << "the window shows its menu button";
     SavePicture(picture, "statuspanel_status_window");
     SaveDesktop("statuspanel_without_tray_host");
+}
+
+TEST_F(TrayMenu, TheRecentPlaylistsListTheFilesThatAreThereAndOneStartsThePlayer) {
+    const QString sKept = QString::fromStdString(m_folders.TempPath("kept.vrpl"));
+    const QString sGone = QString::fromStdString(m_folders.TempPath("gone.vrpl"));
+    CQVRPlaylistController* pPlaylists = CQVRPlaylistController::Instance();
+    pPlaylists->NewPlaylist();
+    for (const QString& sPath : {sGone, sKept})
+        ASSERT_TRUE(pPlaylists->SavePlaylist(sPath) && pPlaylists->LoadPlaylist(sPath));
+    ASSERT_TRUE(QFile::remove(sGone));
+
+    auto* pRecent = CQStatusPanelController::GetMainMenu()->findChild<QMenu*>(
+        QStringLiteral("MenuAction_RecentPlaylists"));
+    ASSERT_NE(pRecent, nullptr);
+    m_pController->OnAboutToShowRecentPlaylistMenu();
+    QStringList entries;
+    for (const QAction* pAction : pRecent->actions())
+        entries << (pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
+    EXPECT_EQ(entries,
+              QStringList(
+                  {m_pController->GetMenuAction("MenuAction_RunPlaylist")->text(), "-", "kept.vrpl",
+                   "-", m_pController->GetMenuAction("MenuAction_ClearRecentPlaylist")->text()}));
+
+    pPlaylists->NewPlaylist();
+    pRecent->actions().at(2)->trigger();
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::ranges::any_of(windows, [](const QWidget* pWindow) {
+            return qobject_cast<const CQVRPlaylistPlayer*>(pWindow) && pWindow->isVisible();
+        });
+    })) << "the player does not show";
+    EXPECT_EQ(pPlaylists->GetPlaylist()->GetFilePath(), sKept);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/kit/vrmessagebox.h"
+#include "statuspanel/playlists/playlistcontroller.h"
 #include "statuspanel/window/dismissablewarnings.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "urlhandlerfixture.h"
@@ -54,6 +55,33 @@ TEST_F(URLHandler, CommandsCallTheControllersOperations) {
     for (const Case_t& testCase : k_cases) {
         Open(testCase.pchUrl);
         EXPECT_EQ(m_controller.TakeCalls(), testCase.expected) << testCase.pchUrl;
+    }
+}
+
+TEST_F(URLHandler, APlaylistLinkLoadsItsFileAndPlaysItUnshownOnlyWhenAskedToAutoplay) {
+    const std::string sPlaylist = TempPath("demo.vrpl");
+    CQVRPlaylistController* pPlaylists = CQVRPlaylistController::Instance();
+    pPlaylists->NewPlaylist();
+    ASSERT_TRUE(pPlaylists->SavePlaylist(QString::fromStdString(sPlaylist)));
+    const QStringList autoplay{"ShowPlaylistPlayer(false)", "OnPlaylistPlayerGotoFirst()"};
+    struct Case_t {
+        std::string sQuery;
+        QStringList expected;
+    };
+    const Case_t k_cases[] = {
+        {"filename=" + sPlaylist, {}},
+        {"filename=" + sPlaylist + "&autoplay=TRUE", autoplay},
+        {"autoplay=true&filename=" + sPlaylist, autoplay},
+        {"filename=" + sPlaylist + "&autoplay=1", {}},
+        {"filename=" + TempPath("missing.vrpl") + "&autoplay=true", {}},
+    };
+    for (const Case_t& testCase : k_cases) {
+        SCOPED_TRACE(testCase.sQuery);
+        support::CLogCapture log;
+        Open(("statuspanel://playlist?" + testCase.sQuery).c_str());
+        EXPECT_EQ(m_controller.TakeCalls(), testCase.expected);
+        EXPECT_EQ(log.Contains("Autoplaying loaded playlist"), !testCase.expected.isEmpty());
+        EXPECT_EQ(log.Contains("failed."), testCase.sQuery.find("missing") != std::string::npos);
     }
 }
 

@@ -40,7 +40,7 @@ protected:
         CQVRController* pController = CQVRController::Instance();
         return WaitWithEvents([&] {
             pController->GetStatsTracker().PumpMailbox();
-            return pController->IsConnectedToQuarn() && pController->GetStatsTracker().HasSession();
+            return pController->IsQuarnConnected() && pController->GetStatsTracker().HasSession();
         });
     }
 
@@ -71,7 +71,7 @@ TEST_F(StoreStatistics, AnotherProcessesRowReachesTheStoreTypedAndTheRunEndsWith
     EXPECT_TRUE(m_log.Contains("Quarn logging valid: true"));
     // What the warnings that are kept per account and per branch ask of the connection.
     EXPECT_EQ(pController->GetQuarnAccountId(), "7");
-    EXPECT_TRUE(pController->IsStoreClientOnBeta());
+    EXPECT_TRUE(pController->IsNonDefaultQuarnBranch());
     EXPECT_EQ(pController->GetQuarnConnectAttempts().nFailedAttempts, 0);
 
     const std::string sRequest = R"({"type": "add_ogs_row", "table": "DriverRows",
@@ -104,6 +104,16 @@ TEST_F(StoreStatistics, AnotherProcessesRowReachesTheStoreTypedAndTheRunEndsWith
     EXPECT_FALSE(columns.isMember("Nothing"));
     EXPECT_TRUE(m_log.Contains("Skipping add_ogs_row field List because we don't support"));
 
+    // One controller's button goes down twice, and each press touches it too: the server counts
+    // four components going down. The headset has no such button.
+    ASSERT_NE(DebugRequest(0, "input /input/a/click 1"), "ok");
+    vr::TrackedDeviceIndex_t unPressed = 1;
+    while (unPressed < 8 && DebugRequest(unPressed, "input /input/a/click 1") != "ok")
+        ++unPressed;
+    ASSERT_LT(unPressed, 8u) << "no controller takes a button press";
+    for (const char* pchPress : {"input /input/a/click 0", "input /input/a/click 1"})
+        ASSERT_EQ(DebugRequest(unPressed, pchPress), "ok");
+
     pController->Disconnect(true);
     const std::vector<Json::Value> details = Rows("LumetraSessionDetails");
     ASSERT_EQ(details.size(), 1u);
@@ -115,6 +125,9 @@ TEST_F(StoreStatistics, AnotherProcessesRowReachesTheStoreTypedAndTheRunEndsWith
     EXPECT_EQ(detail["StartupReason"]["value"].asInt(), 31);
     EXPECT_EQ(detail["SessionTime"]["type"].asString(), "float");
     EXPECT_EQ(detail["ModelNumberID"]["value"].asString(), "Simulated Headset");
+    EXPECT_EQ(detail["ControllerButtonPresses"]["value"].asInt(), 4);
+    EXPECT_EQ(detail["GamepadButtonPresses"]["value"].asInt(), 0);
+    EXPECT_EQ(detail["ControllerModelId0"]["value"].asString(), "Simulated Controller");
     EXPECT_TRUE(ReadStats()["sessions"][std::to_string(ulSession)].isMember("ended"));
 
     const PersistentStats_t persistent = ReadPersistent();
@@ -141,7 +154,7 @@ TEST_F(StoreStatistics, AfterARestartTheStoreReconnectsAndEachRunIsCountedOnce) 
     // The store client goes away, and the next end of the runtime's connection has no session.
     m_client["running"] = false;
     WriteClient();
-    ASSERT_TRUE(WaitWithEvents([&] { return !pController->IsConnectedToQuarn(); }))
+    ASSERT_TRUE(WaitWithEvents([&] { return !pController->IsQuarnConnected(); }))
         << "a closing store client is noticed on the next tick";
     EXPECT_TRUE(WaitWithEvents([&] { return m_log.Contains("[Quarn] Disconnected from Quarn"); }));
     pController->Disconnect(true);
@@ -168,7 +181,7 @@ TEST_F(StoreStatistics, AConnectionThatEndsBeforeTheStoreAnswersLeavesNoSessionB
     // The worker's answer is still on its way when the runtime's connection ends.
     pController->Disconnect(true);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(pController->IsConnectedToQuarn());
+    EXPECT_FALSE(pController->IsQuarnConnected());
     EXPECT_FALSE(ReadStats().isMember("sessions")) << "no statistics session was asked for";
 
     ASSERT_TRUE(pController->ConnectToRuntime());

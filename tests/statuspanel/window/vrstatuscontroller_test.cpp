@@ -156,7 +156,7 @@ TEST_F(StatusControllerSystem, AStoreClientThatRefusesIsShownAndTriedAgainOnlyAf
 
     client.removeMember("initError");
     ASSERT_TRUE(Json_WriteFile(TempPath("store/client.json"), client));
-    ASSERT_TRUE(WaitWithEvents([&] { return CQVRController::Instance()->IsConnectedToQuarn(); }));
+    ASSERT_TRUE(WaitWithEvents([&] { return CQVRController::Instance()->IsQuarnConnected(); }));
     EXPECT_TRUE(WaitWithEvents([&] { return !HasNoStoreWarning(); }));
     EXPECT_EQ(CQVRController::Instance()->GetQuarnConnectAttempts().nFailedAttempts, 0);
 }

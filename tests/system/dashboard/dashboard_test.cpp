@@ -5,6 +5,7 @@
 #include "quarn_api64/weblink/websocketclient.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/sceneapp/sceneapp.h"
+#include "support/system/laser.h"
 #include "support/system/runningsystem.h"
 #include "vrcore/files.h"
 #include "vrcore/json.h"
@@ -138,6 +139,16 @@ protected:
         Server().PostEvent({.eType = eType, .data = data});
     }
 
+    /// As a person asks for a screenshot: the right controller's system button and thumbstick
+    /// pressed together, held until the compositor has seen them, then let go.
+    void TakeScreenshotWithTheController() {
+        for (const char* pchInput : {"system", "thumbstick"})
+            ASSERT_TRUE(PressButton(k_unRightController, pchInput, true));
+        EXPECT_TRUE(Server().WaitForEvent(vr::VREvent_ScreenshotTriggered));
+        for (const char* pchInput : {"thumbstick", "system"})
+            ASSERT_TRUE(PressButton(k_unRightController, pchInput, false));
+    }
+
     std::optional<CVirtualDesktop> m_desktop;
 };
 
@@ -243,6 +254,42 @@ TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
     SetVariable("LD_LIBRARY_PATH", TempPath());
     EXPECT_EQ(StartProgram({sAlone, "-noAutoRestart"}).Wait(), k_nExitMissingPart);
     EXPECT_THAT(Log(), HasSubstr("Unable to load deskview. Exiting."));
+}
+
+TEST_F(Dashboard, ACaptureLibraryThatCannotRunOnTheHeadsetsGpuEndsItWithItsCode) {
+    // The compositor runs where it can. The dashboard is started under a choice of GPU on which no
+    // device runs, as a person's DRI_PRIME may make it, with its own capture library: that one
+    // cannot start, whatever the checking children found.
+    CSceneApp app;
+    ASSERT_TRUE(app.WaitForFrames(1));
+    RefuseDevicesUnderPreferences("1");
+    SetVariable("DRI_PRIME", "1");
+    SetVariable("LD_LIBRARY_PATH", std::nullopt);
+    EXPECT_EQ(StartMenuShell().Wait(), k_nExitMissingPart);
+    const std::string sLog = Log();
+    EXPECT_THAT(sLog, HasSubstr("HMD D3D11CreateDevice failed."));
+    EXPECT_THAT(sLog, HasSubstr("Failed to initialize deskview. Exiting."));
+}
+
+TEST_F(Dashboard, ACompositorThatDoesNotAnswerEndsItAsAFailedConnection) {
+    // The dashboard's start reaches the compositor, so without one that answers the compositor's
+    // and the overlays' interfaces are never asked for.
+    CSceneApp app;
+    ASSERT_TRUE(app.WaitForFrames(1));
+    const std::vector<uint32_t> compositors = os::FindProcessesByName("scenemixer");
+    ASSERT_EQ(compositors.size(), 1u);
+    const auto compositor = os::CProcess::Open(compositors.front());
+    ASSERT_TRUE(compositor && compositor->Signal(os::ESignal::Stop));
+    const std::optional<int> nExitCode = StartMenuShell().Wait();
+    ASSERT_TRUE(compositor->Signal(os::ESignal::Continue));
+    EXPECT_EQ(nExitCode, k_nExitNoRuntime);
+    EXPECT_THAT(Log(), HasSubstr("VR_Init failed with VRInitError_IPC_CompositorConnectFailed"));
+
+    // The compositor goes on, and so does a dashboard started once it answers.
+    EXPECT_TRUE(app.WaitForFrames(3));
+    CChildProcess menuShell = StartRunningMenuShell();
+    PostEvent(vr::VREvent_Quit);
+    EXPECT_EQ(menuShell.Wait(), 0);
 }
 
 TEST_F(Dashboard, MonitorsThatComeAndGoAreCheckedAndPassedOn) {
@@ -361,7 +408,7 @@ TEST_F(Dashboard, AChildReportsTheMonitorsThatItCanCapture) {
     EXPECT_EQ(nMonitors, 1);
 }
 
-TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
+TEST_F(Dashboard, AScreenshotAskedForWithTheControllerReachesTheStoreClientOnceTaken) {
     CChildProcess menuShell = StartRunningMenuShell();
     CSceneApp app;
     ASSERT_TRUE(app.WaitForFrames(3));
@@ -387,7 +434,7 @@ TEST_F(Dashboard, ATriggeredScreenshotReachesTheStoreClientOnceTaken) {
     bool bFailureCameFirst = false;
     for (size_t unTaken = 1; !bFailureCameFirst && unTaken <= 3; ++unTaken) {
         const size_t unRequestsBefore = CountOf(ClientLog(), k_pchRequested);
-        PostEvent(vr::VREvent_ScreenshotTriggered);
+        ASSERT_NO_FATAL_FAILURE(TakeScreenshotWithTheController());
         ASSERT_TRUE(
             WaitFor([&] { return CountOf(ClientLog(), k_pchRequested) > unRequestsBefore; }));
         PostEvent(vr::VREvent_ScreenshotFailed, {.screenshot = {.unHandle = k_unOthers}});

@@ -5,6 +5,7 @@
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
 #include "support/system/runningsystem.h"
+#include "support/x11/xpassthrough.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/overlay.h"
 #include "tandril/overlayview.h"
@@ -17,6 +18,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/xfixeswire.h>
 
 #include <gtest/gtest.h>
 
@@ -779,6 +781,62 @@ TEST_F(DesktopCapture, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysi
         EXPECT_TRUE(WaitFor([&] { return carries(move.left, move.right); }))
             << move.nX << ", " << move.nY;
     }
+}
+
+TEST_F(DesktopCapture, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
+    constexpr Rgba_t k_magenta{255, 0, 255, 255};
+    constexpr Rgba_t k_cyan{0, 255, 255, 255};
+    constexpr Rgba_t k_yellow{255, 255, 0, 255};
+    constexpr uint32_t k_unCursorSide = 32;
+    CCursorWindows windows;
+    ASSERT_TRUE(windows.IsOpen());
+    windows.Show({{600, 460, 200, 200},
+                  0x808080,
+                  windows.MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
+    windows.Show({{900, 460, 200, 200},
+                  0x808080,
+                  windows.MakeTwoColourCursor(k_unCursorSide, k_yellow, k_magenta)});
+
+    // The library's connections pass through a display that can have the server refuse to give
+    // the cursor's image.
+    m_host->CloseInput();
+    ASSERT_TRUE(m_hostLines->WaitFor("stopped"));
+    ASSERT_EQ(m_host->Wait(), 0);
+    m_host.reset();
+    ASSERT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") == 0; }));
+    CXPassThrough passThrough;
+    SetVariable("DISPLAY", passThrough.GetDisplay());
+    StartHost("deskview_graphics_capture");
+    ShowInDashboard("system.desktop.1");
+    const VROverlayHandle_t ulPointer = FindOverlay("system.desktop.pointer");
+    const auto carries = [&](Rgba_t left, Rgba_t right) {
+        const std::optional<OverlayImage_t> image = ReadOverlayImage(ulPointer);
+        return image && image->unWidth >= k_unCursorSide && image->At(4, 4).IsNear(left, 2) &&
+               image->At(28, 12).IsNear(right, 2);
+    };
+    m_desktop.MovePointer(700, 540);
+    ASSERT_TRUE(WaitFor([&] { return carries(k_magenta, k_cyan); }));
+
+    // The new window's cursor cannot be had: the failure and the server's reason are logged, and
+    // the overlay keeps the cursor that it had.
+    passThrough.RefuseRequests("XFIXES", {X_XFixesGetCursorImage, X_XFixesGetCursorImageAndName});
+    m_desktop.MovePointer(1000, 540);
+    ASSERT_TRUE(m_hostLines->WaitFor("Failed to get pointer shape."));
+    EXPECT_TRUE(m_hostLines->WaitFor("BadRequest"));
+    EXPECT_TRUE(m_hostLines->WaitFor("Failed to update pointer overlay for desktop 1."));
+    EXPECT_GT(passThrough.GetRefusedCount(), 0u);
+    EXPECT_TRUE(carries(k_magenta, k_cyan));
+
+    // Once the server answers again, the next change is read.
+    passThrough.RefuseRequests("XFIXES", {});
+    m_desktop.MovePointer(700, 560);
+    m_desktop.MovePointer(1000, 560);
+    EXPECT_TRUE(WaitFor([&] { return carries(k_yellow, k_magenta); }));
+
+    m_host->CloseInput();
+    EXPECT_TRUE(m_hostLines->WaitFor("stopped"));
+    EXPECT_EQ(m_host->Wait(), 0);
+    m_host.reset();
 }
 
 TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysicalMouse) {

@@ -26,6 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace support;
 
+constexpr const char* k_pchController = "NULL-RIGHT";
+constexpr const char* k_pchHeadsetLoader = "2050";
+constexpr const char* k_pchTrackingLoader = "2051";
+
 class StatusPanelWithTools : public StatusPanelOnADesktop {
 protected:
     void SetUp() override {
@@ -47,31 +51,6 @@ protected:
         UseRuntimeWithTools();
     }
 
-    /// The status app finds the tools up from where it lies, and its runtime there: it is copied
-    /// into the test's runtime folder, beside the build's other programs.
-    void UseRuntimeWithTools() {
-        m_folders.UseRuntimeCopy();
-        const fs::path runtime = m_folders.TempPath("runtime");
-        for (const fs::directory_entry& entry : fs::directory_iterator(RuntimePath())) {
-            if (!fs::exists(runtime / entry.path().filename()))
-                fs::create_symlink(entry, runtime / entry.path().filename());
-        }
-        fs::create_symlink(BuildPath("testbin/tools"), runtime / "tools");
-        const fs::path statusPanel = runtime / "bin/linux64/statuspanel";
-        fs::remove(statusPanel);
-        fs::copy_file(RuntimePath("bin/linux64/statuspanel"), statusPanel);
-        fs::permissions(statusPanel, fs::perms::owner_all, fs::perm_options::add);
-    }
-
-    /// Starts the copy, as StartStatusPanel starts the build's.
-    void StartStatusPanelCopy() {
-        m_statusPanel.emplace(StartProgram(
-            {m_folders.TempPath("runtime/bin/linux64/statuspanel"), "-nokillprocess"}));
-        ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
-        ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
-        MinimiseHeadsetWindow();
-    }
-
     /// The runs of a tool so far, each its arguments joined by blanks.
     static std::vector<std::string> ToolRuns(const std::string& sLog) {
         std::vector<std::string> runs;
@@ -83,111 +62,111 @@ protected:
 
     std::vector<std::string> ToolRuns() const { return ToolRuns(m_sToolLog); }
 
-    /// The firmware wizard's log holds the text, while the waits of seconds that it makes pass
-    /// at once on the system's timer clock.
-    [[nodiscard]] bool WaitForWizardLog(std::string_view svText) const {
-        return WaitFor([&] {
-            os::AdvanceTimerClock(std::chrono::seconds(1));
-            return ReadFile(m_folders.LogPath("firmware_update.txt")).find(svText) !=
-                   std::string::npos;
-        });
+    /// A right controller with old firmware on the simulated USB, and the status app on a system
+    /// that sees it.
+    void StartWithAnOldController() {
+        Json::Value settings;
+        settings["driver_null"]["controllerFirmwareVersion"] = 1500;
+        WriteSettings(settings);
+        ASSERT_TRUE(simdevices::SaveDevice(
+            {.sSerial = k_pchController, .usProductId = 0x2012, .unHardwareId = 0x81010500}));
+        m_controllerUsb.emplace(
+            StartProgram({RuntimePath("bin/linux64/headsetradio"), "--state", "--serial",
+                          k_pchController, "--product", "2012", "--node", "hidraw5"}));
+        ASSERT_TRUE(m_controllerUsb->WaitForLine("listening"));
+        StartStatusPanelCopy();
     }
 
-    /// The centres of the buttons in the lowest third of the window, left to right, each a run of
-    /// columns that hold the blue of a button or the green of a default one; once the window
-    /// shows that many.
-    std::vector<std::pair<int16_t, int16_t>> WaitForButtons(uintptr_t unWindow,
-                                                            size_t unCount) const {
-        std::vector<std::pair<int16_t, int16_t>> buttons;
+    /// Picks Update from the controller's menu, the first entry below its separator, and answers
+    /// the wizard's question; the wizard's window once the system is paused for the update.
+    uintptr_t StartControllerUpdateFromItsMenu() {
+        const auto rightAt = WaitForIcon(*m_desktop, Icon_t("null_right_controller_ready.png"));
+        EXPECT_TRUE(rightAt) << "the right controller's button did not show";
+        if (!rightAt)
+            return 0;
+        const std::optional<Picture_t> menu = OpenDeviceMenu(*m_desktop, *rightAt);
+        EXPECT_TRUE(menu) << "the controller's menu did not open";
+        if (!menu)
+            return 0;
+        SavePicture(*menu, "firmware_controller_menu");
+        m_desktop->TypeKey(XK_Down);
+        m_desktop->TypeKey(XK_Return);
+        return AnswerYesToThePause("firmware_controller_question");
+    }
+
+    /// The wizard asks to stop the system; Yes pauses it for the update, from the state that it
+    /// was in. The wizard's window once the system went through the pause, saved as it asked in
+    /// NAME; 0 when it did not.
+    uintptr_t AnswerYesToThePause(const std::string& sName,
+                                  const std::string& sFrom = "LumetraSystemState_Ready") {
+        const auto [unWizard, question] = WaitForWindow("Firmware Update");
+        if (unWizard == 0)
+            return 0;
+        SavePicture(question, sName);
+        const auto buttons = WaitForButtons(unWizard, 2);
+        if (buttons.size() != 2)
+            return 0;
+        m_desktop->ClickAt(unWizard, 1, buttons[0].first, buttons[0].second);
+        for (const std::string& sChange :
+             {"'" + sFrom + "' to 'LumetraSystemState_PauseRequested'",
+              std::string("'LumetraSystemState_PauseRequested' to 'LumetraSystemState_Paused'"),
+              std::string("'LumetraSystemState_Paused' to "
+                          "'LumetraSystemState_Paused_FirmwareUpdate'")}) {
+            EXPECT_TRUE(WaitFor([&] {
+                os::AdvanceTimerClock(std::chrono::seconds(1));
+                return CountInLog(sChange) == 1;
+            })) << sChange;
+        }
+        return unWizard;
+    }
+
+    /// A device in its loader on the simulated USB, at that address: the system's own vendor id
+    /// and the loader's product id of the device's kind.
+    void ConnectLoader(const std::string& sAddress, const char* pchLoaderProductId) const {
+        const fs::path device = m_folders.TempPath("root") + "/sys/bus/usb/devices/" + sAddress;
+        fs::create_directories(device);
+        std::ofstream(device / "idVendor") << "3a11\n";
+        std::ofstream(device / "idProduct") << pchLoaderProductId << "\n";
+    }
+
+    /// Done or Cancel restarted the paused system: the status app asked the respawner and ended,
+    /// and another server than that one came up.
+    void ExpectTheSystemRestarts(uint32_t unServer) {
+        ASSERT_TRUE(m_folders.WaitForLog("respawner.txt", "start Restarting Lumetra... 1000 " +
+                                                              std::to_string(m_statusPanel->Id())));
+        EXPECT_EQ(m_statusPanel->Wait(), 0);
         EXPECT_TRUE(WaitFor([&] {
-            const Picture_t window = m_desktop->Grab(unWindow);
-            buttons.clear();
-            std::optional<uint32_t> unRunStart;
-            for (uint32_t x = 0; x <= window.unWidth; ++x) {
-                std::optional<uint32_t> unRow;
-                for (uint32_t y = window.unHeight * 2 / 3;
-                     x < window.unWidth && y < window.unHeight; ++y) {
-                    const Rgba_t pixel = window.At(x, y);
-                    if (pixel.IsNear(k_statusPanelButtonBlue, 3) ||
-                        pixel.IsNear(k_statusPanelDefaultGreen, 3)) {
-                        unRow = y;
-                        break;
-                    }
-                }
-                if (unRow && !unRunStart) {
-                    unRunStart = x;
-                    buttons.push_back({0, static_cast<int16_t>(*unRow + 8)});
-                } else if (!unRow && unRunStart) {
-                    buttons.back().first = static_cast<int16_t>((*unRunStart + x) / 2);
-                    if (x - *unRunStart < 20)
-                        buttons.pop_back(); // a letter or an icon, not a button
-                    unRunStart.reset();
-                }
-            }
-            return buttons.size() == unCount;
-        })) << "the window did not show "
-            << unCount << " buttons";
-        return buttons;
+            const std::optional<uint32_t> unNew = FindServer();
+            return unNew && *unNew != unServer;
+        })) << "no new server came up";
+    }
+
+    /// The path of a firmware file of the simulated devices in the test's runtime.
+    std::string FirmwareFile(const std::string& sName) const {
+        return m_folders.TempPath("runtime/drivers/null/resources/firmware/" + sName);
     }
 
     std::string m_sToolLog = m_folders.TempPath("headsettools.log");
     std::string m_sUpdateToolLog = m_folders.TempPath("sentrel_update.log");
+    std::optional<CChildProcess> m_controllerUsb;
 };
 
-constexpr const char* k_pchController = "NULL-RIGHT";
-
 TEST_F(StatusPanelWithTools, AControllerIsUpdatedFromItsMenuThroughAFailedStepAndDoneRestarts) {
-    Json::Value settings;
-    settings["driver_null"]["controllerFirmwareVersion"] = 1500;
-    WriteSettings(settings);
     // The first two runs of the update tool end with exit code 1.
     m_folders.SetVariable("LUMETRA_SENTREL_UPDATE_FAIL", "2");
-    ASSERT_TRUE(simdevices::SaveDevice(
-        {.sSerial = k_pchController, .usProductId = 0x2012, .unHardwareId = 0x81010500}));
-    CChildProcess usb =
-        StartProgram({RuntimePath("bin/linux64/headsetradio"), "--state", "--serial",
-                      k_pchController, "--product", "2012", "--node", "hidraw5"});
-    ASSERT_TRUE(usb.WaitForLine("listening"));
-    StartStatusPanelCopy();
+    StartWithAnOldController();
     const std::optional<uint32_t> unServer = FindServer();
     ASSERT_TRUE(unServer);
-
-    // The controller's menu offers the update: the first entry below its separator.
-    const auto rightAt = WaitForIcon(*m_desktop, Icon_t("null_right_controller_ready.png"));
-    ASSERT_TRUE(rightAt) << "the right controller's button did not show";
-    const std::optional<Picture_t> menu = OpenDeviceMenu(*m_desktop, *rightAt);
-    ASSERT_TRUE(menu) << "the controller's menu did not open";
-    SavePicture(*menu, "firmware_controller_menu");
-    m_desktop->TypeKey(XK_Down);
-    m_desktop->TypeKey(XK_Return);
-
-    // The wizard asks to stop the system; Yes pauses it for the update.
-    const auto [unWizard, question] = WaitForWindow("Firmware Update");
+    const uintptr_t unWizard = StartControllerUpdateFromItsMenu();
     ASSERT_NE(unWizard, 0u);
-    SavePicture(question, "firmware_controller_question");
-    auto buttons = WaitForButtons(unWizard, 2);
-    ASSERT_EQ(buttons.size(), 2u);
-    m_desktop->ClickAt(unWizard, 1, buttons[0].first, buttons[0].second);
-    for (const char* pchChange :
-         {"'LumetraSystemState_Ready' to 'LumetraSystemState_PauseRequested'",
-          "'LumetraSystemState_PauseRequested' to 'LumetraSystemState_Paused'",
-          "'LumetraSystemState_Paused' to "
-          "'LumetraSystemState_Paused_FirmwareUpdate'"}) {
-        EXPECT_TRUE(WaitFor([&] {
-            os::AdvanceTimerClock(std::chrono::seconds(1));
-            return CountInLog(pchChange) == 1;
-        })) << pchChange;
-    }
 
     // A step that exits with 1 runs once more after three seconds; the second failure is final.
     ASSERT_TRUE(WaitForWizardLog("entering state FirmwareWizard_State_Controller_Fail with "
                                  "FirmwareWizard_Failure_UpdateStepFailed"));
-    const std::string sVrc =
-        "-x -s NULL-RIGHT -Mn " +
-        m_folders.TempPath("runtime/drivers/null/resources/firmware/controller_vrc_1637.bin");
+    const std::string sVrc = "-x -s NULL-RIGHT -Mn " + FirmwareFile("controller_vrc_1637.bin");
     EXPECT_EQ(ToolRuns(m_sUpdateToolLog), (std::vector<std::string>{sVrc, sVrc}));
     EXPECT_TRUE(WaitForWizardLog("Delaying for 3000 milliseconds..."));
-    buttons = WaitForButtons(unWizard, 2);
+    auto buttons = WaitForButtons(unWizard, 2);
     ASSERT_EQ(buttons.size(), 2u);
     SavePicture(m_desktop->Grab(unWizard), "firmware_controller_failed_on_the_desktop");
 
@@ -206,13 +185,92 @@ TEST_F(StatusPanelWithTools, AControllerIsUpdatedFromItsMenuThroughAFailedStepAn
 
     // Done closes the wizard, and the paused system restarts.
     m_desktop->ClickAt(unWizard, 1, buttons[1].first, buttons[1].second);
-    ASSERT_TRUE(m_folders.WaitForLog("respawner.txt", "start Restarting Lumetra... 1000 " +
-                                                          std::to_string(m_statusPanel->Id())));
-    EXPECT_EQ(m_statusPanel->Wait(), 0);
-    EXPECT_TRUE(WaitFor([&] {
-        const std::optional<uint32_t> unNew = FindServer();
-        return unNew && *unNew != *unServer;
-    })) << "no new server came up";
+    ExpectTheSystemRestarts(*unServer);
+}
+
+TEST_F(StatusPanelWithTools, ACrashingUpdateToolFailsTheControllerOnceAndTheAppLivesOn) {
+    m_folders.SetVariable("LUMETRA_SENTREL_UPDATE_CRASH", "1");
+    StartWithAnOldController();
+    const uintptr_t unWizard = StartControllerUpdateFromItsMenu();
+    ASSERT_NE(unWizard, 0u);
+
+    // The crash reports an error and an end: the wizard acts on one of them, with no retry.
+    ASSERT_TRUE(WaitForWizardLog("entering state FirmwareWizard_State_Controller_Fail with "
+                                 "FirmwareWizard_Failure_ProcessError"));
+    EXPECT_EQ(ToolRuns(m_sUpdateToolLog),
+              std::vector<std::string>{"-x -s NULL-RIGHT -Mn " +
+                                       FirmwareFile("controller_vrc_1637.bin")});
+    EXPECT_EQ(
+        CountInLog("entering state FirmwareWizard_State_Controller_Fail", "firmware_update.txt"),
+        1u);
+    EXPECT_EQ(CountInLog("Attempting retry", "firmware_update.txt"), 0u);
+    EXPECT_EQ(simdevices::LoadDevice(k_pchController)->firmware.count("VRC"), 0u);
+    // Its page offers Retry and Cancel, and the status app goes on.
+    const auto buttons = WaitForButtons(unWizard, 2);
+    ASSERT_EQ(buttons.size(), 2u);
+    SavePicture(m_desktop->Grab(unWizard), "firmware_controller_tool_crashed");
+    EXPECT_FALSE(m_statusPanel->HasExited());
+}
+
+TEST_F(StatusPanelWithTools, TheTrackingRecoveryAsksTheBootloaderForItsHardwareAndWritesItsFile) {
+    // A tracking board waits in its loader on USB as the status app starts; its bootloader
+    // answers with a hardware id that holds letters.
+    ConnectLoader("1-2", k_pchTrackingLoader);
+    ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-BOOT",
+                                        .usProductId = 0x2000,
+                                        .unHardwareId = 0x2214310A,
+                                        .bInBootloader = true}));
+    m_folders.SetVariable("LUMETRA_HEADSETTOOLS_DEVICE", "LHR-HEADSET");
+    StartStatusPanelCopy();
+    const std::optional<uint32_t> unServer = FindServer();
+    ASSERT_TRUE(unServer);
+
+    // The recovery is offered at once, and runs in the pause.
+    const uintptr_t unWizard = AnswerYesToThePause("firmware_tracking_recovery_question");
+    ASSERT_NE(unWizard, 0u);
+    ASSERT_TRUE(WaitForWizardLog("entering state FirmwareWizard_State_Headset_Success"));
+    const std::string sFile = FirmwareFile("headset2_sentrel_1636.bin");
+    EXPECT_EQ(ToolRuns(m_sUpdateToolLog), (std::vector<std::string>{"-a", "-V -U " + sFile}));
+    const std::optional<simdevices::SimDevice_t> board = simdevices::LoadDevice("LHR-BOOT");
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->firmware.at("Sentrel"), sFile);
+    const auto buttons = WaitForButtons(unWizard, 2);
+    ASSERT_EQ(buttons.size(), 2u);
+    SavePicture(m_desktop->Grab(unWizard), "firmware_tracking_recovered");
+
+    // Done after a headset step reboots the headset with its tool, and then restarts.
+    m_desktop->ClickAt(unWizard, 1, buttons[1].first, buttons[1].second);
+    ExpectTheSystemRestarts(*unServer);
+    const std::vector<std::string> reboot = ToolRuns();
+    ASSERT_GE(reboot.size(), 2u);
+    EXPECT_EQ(reboot[0], "version");
+    EXPECT_EQ(reboot[1], "reboot");
+}
+
+TEST_F(StatusPanelWithTools, AFailingHeadsetRecoveryStepRunsThreeTimesMoreBeforeItsPageFails) {
+    // No headset answers, and its loader waits on USB: the status app offers its recovery.
+    Json::Value settings;
+    settings["driver_null"]["headset"] = false;
+    settings["driver_null"]["showPanel"] = false;
+    WriteSettings(settings);
+    ConnectLoader("1-2", k_pchHeadsetLoader);
+    m_folders.SetVariable("LUMETRA_HEADSETTOOLS_FAIL", "100");
+    m_statusPanel.emplace(
+        StartProgram({m_folders.TempPath("runtime/bin/linux64/statuspanel"), "-nokillprocess"}));
+    ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
+
+    const uintptr_t unWizard =
+        AnswerYesToThePause("firmware_headset_recovery_question", "LumetraSystemState_NotReady");
+    ASSERT_NE(unWizard, 0u);
+    ASSERT_TRUE(WaitForWizardLog("entering state FirmwareWizard_State_Headset_Fail with "
+                                 "FirmwareWizard_Failure_UpdateStepFailed"));
+    EXPECT_EQ(ToolRuns(),
+              std::vector<std::string>(4, "app " + FirmwareFile("headset_display_2097429.bin")))
+        << "one run and three retries, and nothing after the step that failed";
+    EXPECT_EQ(CountInLog("Attempting retry: 3", "firmware_update.txt"), 1u);
+    const auto buttons = WaitForButtons(unWizard, 2);
+    ASSERT_EQ(buttons.size(), 2u);
+    SavePicture(m_desktop->Grab(unWizard), "firmware_headset_recovery_failed");
 }
 
 TEST_F(StatusPanelWithTools, TheHeadsetToolRebootsTheHeadsetInThePauseAndTheSystemRestarts) {

@@ -1,6 +1,8 @@
 // A station update that the status app does not live to finish: the real app is killed while
 // the firmware goes over the air, its next start offers to finish the update, and the recovery
-// window continues the transfer where the station left off, at the station's update address.
+// window continues the transfer where the station left off, at the station's update address. And
+// one that the station's bootloader refuses, since the station runs newer firmware than the
+// tracking driver last saw.
 
 #include "desktopicon.h"
 #include "desktopstationroom.h"
@@ -47,8 +49,12 @@ protected:
         return settings.value(QStringLiteral("BaseStationUpdate/FSX-1A2B3C4D/") + pchKey);
     }
 
-    /// Opens the station's menu on its button, right of the right hand's, and picks its update.
+    /// Opens the station's menu on its button, right of the right hand's, and picks its update,
+    /// below "Blink", which the menu offers once the radio has read the station's properties.
     void UpdateTheStationFromItsMenu() {
+        ASSERT_TRUE(WaitFor([&] {
+            return CountInLog("OnWorker_BaseStationReadProperties (Success)", k_pchStationLog) > 0;
+        })) << "the radio never read the station";
         const auto leftAt = WaitForIcon(*m_desktop, Icon_t("null_left_controller_ready.png"));
         const auto rightAt = WaitForIcon(*m_desktop, Icon_t("null_right_controller_ready.png"));
         ASSERT_TRUE(leftAt && rightAt) << "the controllers' buttons did not show";
@@ -138,6 +144,62 @@ TEST_F(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
     EXPECT_EQ(JsonGetUint32(resumed, "offset"), k_unHeldAtBytes) << "the transfer began anew";
     // The radio reports success once the station is back under its own address.
     EXPECT_TRUE(WaitFor([&] { return !Stored("Address0").isValid(); })) << "the record stayed";
+}
+
+/// The station runs newer firmware than the manifest's since it was updated elsewhere; the
+/// tracking driver still reports the version that it saw before.
+class StatusPanelStationDowngrade : public StatusPanelStationRecovery {
+protected:
+    void SetUp() override {
+        StatusPanelOnADesktop::SetUp();
+        if (IsSkipped())
+            return;
+        Json::Value settings = StationRoomSettings();
+        settings["driver_null"]["farspireTracking"] = true;
+        settings["driver_farspire"]["BaseStationRadioOverride"] = "linkbox";
+        basestations::StationConfiguration_t newer = k_nearStation;
+        newer.ulFirmwareVersion = k_ulNewerThanTheManifest;
+        OpenStationRoom(settings, {newer});
+        WriteStationConfiguration(m_folders.TempPath("room"), {k_nearStation});
+        UseRuntimeWithTools();
+    }
+
+    static constexpr uint64_t k_ulNewerThanTheManifest = 3009;
+};
+
+TEST_F(StatusPanelStationDowngrade, TheBootloaderRefusesTheOlderPackageAndOnlyCancelIsOffered) {
+    StartStatusPanelCopy();
+    UpdateTheStationFromItsMenu();
+    const auto [unWizard, wizard] = WaitForWindow("Firmware Update");
+    ASSERT_NE(unWizard, 0u);
+    const auto yes = CentreOf(wizard, k_statusPanelDefaultGreen, wizard.unHeight * 2 / 3);
+    ASSERT_TRUE(yes) << "the wizard asks nothing";
+    m_desktop->ClickAt(unWizard, 1, yes->first, yes->second);
+
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return CountInLog("entering state FirmwareWizard_State_BaseStation_WirelessFail with "
+                              "FirmwareWizard_Failure_WirelessUpdateVersionRejected",
+                              "firmware_update.txt") == 1;
+        },
+        120s));
+    // The bootloader refused the init packet's version with its extended error, the link said
+    // so, and nothing was flashed.
+    EXPECT_EQ(CountInLog("HANDLE:0012 60040B05", k_pchStationLog), 1u);
+    EXPECT_EQ(CountInLog("(vl2_error: DezeDozuError_DFUError_FWVersionFailure)", k_pchStationLog),
+              1u);
+    EXPECT_EQ(CountInLog("(BaseStationWireless_DFUError_VersionRejected)", k_pchStationLog), 1u);
+    EXPECT_EQ(JsonGetUint64(Station(), "firmware_version"), k_ulNewerThanTheManifest);
+    // The user cannot put that right here: only Cancel is offered.
+    const auto buttons = WaitForButtons(unWizard, 1);
+    ASSERT_EQ(buttons.size(), 1u);
+    SavePicture(m_desktop->Grab(unWizard), "station_downgrade_refused");
+    m_desktop->ClickAt(unWizard, 1, buttons[0].first, buttons[0].second);
+    EXPECT_TRUE(WaitFor([&] {
+        return CountInLog("Exiting Firmware Update", "firmware_update.txt") == 1 ||
+               CountInLog("entering state FirmwareWizard_State_DeviceOverview",
+                          "firmware_update.txt") == 1;
+    }));
 }
 
 } // namespace

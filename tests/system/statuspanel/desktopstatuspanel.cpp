@@ -1,6 +1,7 @@
 #include "desktopstatuspanel.h"
 
 #include "os/process.h"
+#include "os/timerclock.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 #include "vrcore/process.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <regex>
 
 namespace support {
@@ -81,8 +83,13 @@ void StatusPanelOnADesktop::SetUp() {
 }
 
 void StatusPanelOnADesktop::TearDown() {
-    if (m_statusPanel && !m_statusPanel->HasExited())
-        m_statusPanel->Kill();
+    // Ended as a session's logout ends it, so that it lets go of its second-start segment; only
+    // an app that does not end is killed.
+    if (m_statusPanel && !m_statusPanel->HasExited()) {
+        m_statusPanel->Signal(os::ESignal::Terminate);
+        if (!m_statusPanel->Wait(std::chrono::seconds(20)))
+            m_statusPanel->Kill();
+    }
     const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
     EXPECT_EQ(sLog.find("[Translator] No text for token"), std::string::npos) << sLog;
     if (HasFailure())
@@ -97,6 +104,29 @@ CChildProcess StatusPanelOnADesktop::Start(Arguments arguments) {
 void StatusPanelOnADesktop::StartStatusPanel(Arguments arguments) {
     arguments.insert(arguments.begin(), "-nokillprocess");
     m_statusPanel.emplace(Start(std::move(arguments)));
+    ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
+    ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
+    MinimiseHeadsetWindow();
+}
+
+void StatusPanelOnADesktop::UseRuntimeWithTools() {
+    namespace fs = std::filesystem;
+    m_folders.UseRuntimeCopy();
+    const fs::path runtime = m_folders.TempPath("runtime");
+    for (const fs::directory_entry& entry : fs::directory_iterator(RuntimePath())) {
+        if (!fs::exists(runtime / entry.path().filename()))
+            fs::create_symlink(entry, runtime / entry.path().filename());
+    }
+    fs::create_symlink(BuildPath("testbin/tools"), runtime / "tools");
+    const fs::path statusPanel = runtime / "bin/linux64/statuspanel";
+    fs::remove(statusPanel);
+    fs::copy_file(RuntimePath("bin/linux64/statuspanel"), statusPanel);
+    fs::permissions(statusPanel, fs::perms::owner_all, fs::perm_options::add);
+}
+
+void StatusPanelOnADesktop::StartStatusPanelCopy() {
+    m_statusPanel.emplace(
+        StartProgram({m_folders.TempPath("runtime/bin/linux64/statuspanel"), "-nokillprocess"}));
     ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
     ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
     MinimiseHeadsetWindow();
@@ -223,6 +253,47 @@ void StatusPanelOnADesktop::PressEscape(uintptr_t unBox) const {
     m_desktop->PressKey(unBox, XK_Escape);
     EXPECT_TRUE(WaitFor([&] { return m_desktop->Grab(unBox).unWidth == 0; }))
         << "the box stayed after Escape";
+}
+
+std::vector<std::pair<int16_t, int16_t>>
+StatusPanelOnADesktop::WaitForButtons(uintptr_t unWindow, size_t unCount) const {
+    std::vector<std::pair<int16_t, int16_t>> buttons;
+    EXPECT_TRUE(WaitFor([&] {
+        const Picture_t window = m_desktop->Grab(unWindow);
+        buttons.clear();
+        std::optional<uint32_t> unRunStart;
+        for (uint32_t x = 0; x <= window.unWidth; ++x) {
+            std::optional<uint32_t> unRow;
+            for (uint32_t y = window.unHeight * 2 / 3; x < window.unWidth && y < window.unHeight;
+                 ++y) {
+                const Rgba_t pixel = window.At(x, y);
+                if (pixel.IsNear(k_statusPanelButtonBlue, 3) ||
+                    pixel.IsNear(k_statusPanelDefaultGreen, 3)) {
+                    unRow = y;
+                    break;
+                }
+            }
+            if (unRow && !unRunStart) {
+                unRunStart = x;
+                buttons.push_back({0, static_cast<int16_t>(*unRow + 8)});
+            } else if (!unRow && unRunStart) {
+                buttons.back().first = static_cast<int16_t>((*unRunStart + x) / 2);
+                if (x - *unRunStart < 20)
+                    buttons.pop_back(); // a letter or an icon, not a button
+                unRunStart.reset();
+            }
+        }
+        return buttons.size() == unCount;
+    })) << "the window did not show "
+        << unCount << " buttons";
+    return buttons;
+}
+
+bool StatusPanelOnADesktop::WaitForWizardLog(std::string_view svText) const {
+    return WaitFor([&] {
+        os::AdvanceTimerClock(std::chrono::seconds(1));
+        return ReadFile(m_folders.LogPath("firmware_update.txt")).find(svText) != std::string::npos;
+    });
 }
 
 } // namespace support

@@ -46,6 +46,12 @@ protected:
     /// Starts the first instance, which takes the system with it as it ends, and returns once it
     /// follows the system to Ready and the simulated headset's window is out of the way.
     void StartStatusPanel(Arguments arguments = {});
+    /// The status app finds the tools up from where it lies, and its runtime there: it is copied
+    /// into the test's runtime folder, beside the build's other programs and the tools'
+    /// stand-ins.
+    void UseRuntimeWithTools();
+    /// Starts the copy, as StartStatusPanel starts the build's.
+    void StartStatusPanelCopy();
     /// The simulated headset shows its picture in a window of its own, which comes up with the
     /// system whenever it likes and covers the status app's windows: it goes out of the way as a
     /// user would put it there.
@@ -82,6 +88,15 @@ protected:
     void PressEscape(uintptr_t unBox) const;
 
     void ClickButton(uintptr_t unBox, Rgba_t colour) const;
+
+    /// The centres of the buttons in the lowest third of the window, left to right, each a run of
+    /// columns that hold the blue of a button or the green of a default one; once the window
+    /// shows that many.
+    std::vector<std::pair<int16_t, int16_t>> WaitForButtons(uintptr_t unWindow,
+                                                            size_t unCount) const;
+    /// The firmware wizard's log holds the text, while the waits of seconds that it makes pass
+    /// at once on the system's timer clock.
+    [[nodiscard]] bool WaitForWizardLog(std::string_view svText) const;
 
     CPrivateFolders m_folders;
     std::optional<CVirtualDesktop> m_desktop;

@@ -23,8 +23,9 @@ constexpr int k_nEjectRetryPauseMs = 500;
 constexpr int k_nUnmountPatienceMs = 10000;
 
 struct Mount_t {
-    QString sSource;     ///< "/dev/sdb1"
-    QString sMountPoint; ///< Without a trailing "/".
+    std::string sDeviceNumber; ///< "8:17"
+    QString sSource;           ///< "/dev/sdb1"
+    QString sMountPoint;       ///< Without a trailing "/".
 };
 
 /// mountinfo writes blanks, tabs, newlines and backslashes as three octal digits.
@@ -44,8 +45,9 @@ QString DecodeOctalEscapes(const std::string& sField) {
     return QString::fromStdString(sDecoded);
 }
 
-/// "36 25 8:17 / /media/user/CRP\040DISABLD rw,nosuid - vfat /dev/sdb1 rw": the fifth field is
-/// the mount point, and the second after the " - " separator the source.
+/// "36 25 8:17 / /media/user/CRP\040DISABLD rw,nosuid - vfat /dev/sdb1 rw": the third field is
+/// the device number, the fifth the mount point, and the second after the " - " separator the
+/// source.
 std::vector<Mount_t> ReadMounts() {
     std::vector<Mount_t> mounts;
     std::ifstream mountinfo(os::GetSystemPath("/proc/self/mountinfo"));
@@ -60,7 +62,7 @@ std::vector<Mount_t> ReadMounts() {
         QString sMountPoint = DecodeOctalEscapes(words[4]);
         while (sMountPoint.size() > 1 && sMountPoint.endsWith(QLatin1Char('/')))
             sMountPoint.chop(1);
-        mounts.push_back({DecodeOctalEscapes(*(separator + 2)), sMountPoint});
+        mounts.push_back({words[2], DecodeOctalEscapes(*(separator + 2)), sMountPoint});
     }
     return mounts;
 }
@@ -71,6 +73,18 @@ std::optional<Mount_t> FindMountAt(QString sDrivePath) {
     for (const Mount_t& mount : ReadMounts()) {
         if (mount.sMountPoint == sDrivePath)
             return mount;
+    }
+    return std::nullopt;
+}
+
+/// The label of the file system on the block device of that number, as udev's database keeps it
+/// for each device; nothing when it has none.
+std::optional<QString> ReadVolumeLabel(const std::string& sDeviceNumber) {
+    constexpr std::string_view k_svLabelKey = "E:ID_FS_LABEL_ENC=";
+    std::ifstream entry(os::GetSystemPath("/run/udev/data/b" + sDeviceNumber));
+    for (std::string sLine; std::getline(entry, sLine);) {
+        if (sLine.starts_with(k_svLabelKey))
+            return DecodeLabelEscapes(QString::fromStdString(sLine.substr(k_svLabelKey.size())));
     }
     return std::nullopt;
 }
@@ -139,25 +153,12 @@ QString DecodeLabelEscapes(const QString& sName) {
 }
 
 QStringList FindDrivesByVolumeLabel(const QString& sLabel) {
-    const std::vector<Mount_t> mounts = ReadMounts();
     QStringList drives;
-    std::error_code error;
-    for (const fs::directory_entry& link :
-         fs::directory_iterator(os::GetSystemPath("/dev/disk/by-label"), error)) {
-        const QString sName = DecodeLabelEscapes(QString::fromStdString(link.path().filename()));
-        if (sName.compare(sLabel, Qt::CaseInsensitive) != 0)
-            continue;
-        // The links point at "../../sdb1", below the test root when there is one.
-        const fs::path target = fs::read_symlink(link.path(), error);
-        if (error)
-            continue;
-        const QString sSource = QStringLiteral("/dev/") + QString::fromStdString(target.filename());
-        for (const Mount_t& mount : mounts) {
-            if (mount.sSource == sSource) {
-                drives.append(mount.sMountPoint + QLatin1Char('/'));
-                break;
-            }
-        }
+    for (const Mount_t& mount : ReadMounts()) {
+        const std::optional<QString> sVolumeLabel = ReadVolumeLabel(mount.sDeviceNumber);
+        if (sVolumeLabel && sVolumeLabel->compare(sLabel, Qt::CaseInsensitive) == 0 &&
+            !drives.contains(mount.sMountPoint + QLatin1Char('/')))
+            drives.append(mount.sMountPoint + QLatin1Char('/'));
     }
     return drives;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // Removable drives by their volume label, as the kernel and udev list them below GetSystemPath:
-// the links of "/dev/disk/by-label" (a blank in a label is written "\x20") name the block device,
-// and "/proc/self/mountinfo" says where it is mounted. Paths in mountinfo are used as they stand.
+// "/proc/self/mountinfo" lists what is mounted where, by block device number, and udev's database
+// entry of each device ("/run/udev/data/b8:17") holds its label as "E:ID_FS_LABEL_ENC=" (a blank
+// written "\x20"). The links of "/dev/disk/by-label" would not do: they keep one drive of a label,
+// and every station in its bootloader has the same one. Paths in mountinfo are used as they stand.
 //
 // Ejecting writes out what the drive holds and unmounts it. Under a test root (LUMETRA_SYSTEM_ROOT)
 // it leaves a request in place of the unmount: the file "/run/lumetra/eject/<device>" below the

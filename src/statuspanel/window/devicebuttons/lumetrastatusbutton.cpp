@@ -36,8 +36,9 @@ void RunAppAction(void (IStatusAppActions::*pAction)()) {
 constexpr uint32_t k_unPathBufferSize = 4096;
 constexpr char k_pchInvalidStatusIcon[] = "{system}/icons/invalid_status.png";
 constexpr char k_pchFarspireTrackingSystem[] = "farspire";
-/// The partner maker's controllers, which have a calibration of their own.
-constexpr char k_pchCalibratedControllerType[] = "partner_controller";
+/// The one controller type whose trackpad the tracking system's console tool calibrates; its
+/// input profile is among the runtime's own.
+constexpr char k_pchCalibratedControllerType[] = "vive_controller";
 
 /// The status app's own placeholders, by device class.
 constexpr const char* k_rgpchPlaceholders[] = {

@@ -25,21 +25,24 @@ class BootloaderDrive : public ::testing::Test {
 protected:
     BootloaderDrive() {
         m_folders.SetVariable("LUMETRA_SYSTEM_ROOT", m_sRoot);
-        fs::create_directories(m_sRoot + "/dev/disk/by-label");
+        fs::create_directories(m_sRoot + "/run/udev/data");
         fs::create_directories(m_sRoot + "/proc/self");
         std::ofstream(m_sRoot + "/proc/self/mountinfo")
             << "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n";
     }
 
-    /// Mounted below the test's files; the label as udev writes it in the link's name.
-    std::string AddDrive(const std::string& sEscapedLabel, const std::string& sDevice) {
+    /// Mounted below the test's files, as the block device of that number; the label as udev
+    /// writes it in its database.
+    std::string AddDrive(const std::string& sEscapedLabel, const std::string& sDevice,
+                         const std::string& sNumber) {
         const std::string sMount = m_folders.TempPath("media/" + sDevice + " drive");
         fs::create_directories(sMount);
-        fs::create_symlink("../../" + sDevice, m_sRoot + "/dev/disk/by-label/" + sEscapedLabel);
+        std::ofstream(m_sRoot + "/run/udev/data/b" + sNumber)
+            << "E:ID_FS_TYPE=vfat\nE:ID_FS_LABEL_ENC=" << sEscapedLabel << "\n";
         std::string sEscapedMount = sMount;
         sEscapedMount.replace(sEscapedMount.find(' '), 1, "\\040");
         std::ofstream(m_sRoot + "/proc/self/mountinfo", std::ios::app)
-            << "36 22 8:17 / " << sEscapedMount << " rw,nosuid - vfat /dev/" << sDevice
+            << "36 22 " << sNumber << " / " << sEscapedMount << " rw,nosuid - vfat /dev/" << sDevice
             << " rw,uid=1000\n";
         std::ofstream(sMount + "/firmware.bin") << "old firmware";
         return sMount + "/";
@@ -58,23 +61,24 @@ protected:
 
 TEST_F(BootloaderDrive, IsFoundByItsLabelIgnoringCase) {
     EXPECT_TRUE(FindDrivesByVolumeLabel(k_pchLabel).isEmpty());
-    const std::string sDrive = AddDrive("crp\\x20disabld", "sdb1");
-    AddDrive("OTHER", "sdc1");
+    const std::string sDrive = AddDrive("crp\\x20disabld", "sdb1", "8:17");
+    AddDrive("OTHER", "sdc1", "8:33");
     // Labelled but not mounted.
-    fs::create_symlink("../../sdd1", m_sRoot + "/dev/disk/by-label/CRP\\x20DISABLD");
+    std::ofstream(m_sRoot + "/run/udev/data/b8:49") << "E:ID_FS_LABEL_ENC=CRP\\x20DISABLD\n";
 
     EXPECT_EQ(FindDrivesByVolumeLabel(k_pchLabel), QStringList{QString::fromStdString(sDrive)});
     EXPECT_EQ(DecodeLabelEscapes("CRP\\x20DISABLD"), "CRP DISABLD");
 }
 
 TEST_F(BootloaderDrive, TwoStationsAreTwoDrives) {
-    AddDrive("CRP\\x20DISABLD", "sdb1");
-    AddDrive("crp\\x20disabld", "sdc1");
+    // udev links the label to one of them only; its database has both.
+    AddDrive("CRP\\x20DISABLD", "sdb1", "8:17");
+    AddDrive("CRP\\x20DISABLD", "sdc1", "8:33");
     EXPECT_EQ(FindDrivesByVolumeLabel(k_pchLabel).size(), 2);
 }
 
 TEST_F(BootloaderDrive, AnEjectLeavesARequestForTheMountedDriveOnly) {
-    const std::string sDrive = AddDrive("CRP\\x20DISABLD", "sdb1");
+    const std::string sDrive = AddDrive("CRP\\x20DISABLD", "sdb1", "8:17");
     EXPECT_FALSE(EjectDrive(QString::fromStdString(m_folders.TempPath("media/none"))));
     EXPECT_TRUE(EjectDrive(QString::fromStdString(sDrive)));
     EXPECT_EQ(EjectRequest("sdb1") + "/", sDrive);
@@ -103,7 +107,7 @@ WiredRun_t RunWiredUpdate(const std::string& sSource, const std::string& sDrive)
 }
 
 TEST_F(BootloaderDrive, TheCopyReplacesTheFirmwareEjectsAndIsWaitedFor) {
-    const std::string sDrive = AddDrive("CRP\\x20DISABLD", "sdb1");
+    const std::string sDrive = AddDrive("CRP\\x20DISABLD", "sdb1", "8:17");
     const std::string sSource = m_folders.TempPath("station_firmware.bin");
     std::ofstream(sSource) << std::string(100000, 'F') << "new firmware";
 
@@ -121,7 +125,7 @@ TEST_F(BootloaderDrive, TheCopyReplacesTheFirmwareEjectsAndIsWaitedFor) {
 }
 
 TEST_F(BootloaderDrive, OldFirmwareThatStaysMeansNothingIsCopied) {
-    const std::string sDrive = AddDrive("CRP\\x20DISABLD", "sdb1");
+    const std::string sDrive = AddDrive("CRP\\x20DISABLD", "sdb1", "8:17");
     // A folder in the file's place cannot be removed as a file, whoever runs the test.
     fs::remove(sDrive + "firmware.bin");
     fs::create_directories(sDrive + "firmware.bin/held");

@@ -7,7 +7,9 @@
 #include "statuspanel/window/statusappsystem.h"
 #include "tandril/tandril_api.h"
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 
 #include <filesystem>
 
@@ -32,6 +34,26 @@ protected:
                button.pixmap().toImage().convertToFormat(QImage::Format_ARGB32) == expected;
     }
 
+    /// Whether the button's menu, built now, holds an entry of that token.
+    static bool MenuOffers(CQLumetraStatusButton& button, const char* pchToken) {
+        const QString sText = QCoreApplication::translate("CQLumetraStatusButton", pchToken);
+        const QList<QAction*> actions = button.BuildContextMenu()->actions();
+        return std::ranges::any_of(actions,
+                                   [&](QAction* pAction) { return pAction->text() == sText; });
+    }
+
+    /// A running system and the status app's side of it, once the right controller has its
+    /// status object: its device index, or -1.
+    int StartWithRightController() {
+        StartSystem();
+        CQVRStatusController* pStatus = StartStatus();
+        int nRight = -1;
+        if (!WaitWithEvents([&] { return (nRight = FindDevice("NULL-RIGHT")) >= 0; }) ||
+            !WaitWithEvents([&] { return pStatus->GetTrackedObjectStatus(nRight) != nullptr; }))
+            return -1;
+        return nRight;
+    }
+
     [[nodiscard]] bool WaitForState(CQLumetraStatusButton& button, int nState) {
         return WaitWithEvents([&] {
             button.UpdateState(false, false);
@@ -41,11 +63,8 @@ protected:
 };
 
 TEST_F(DeviceButton, ShowsTheDriversIconForItsStateAndALowBattery) {
-    StartSystem();
-    CQVRStatusController* pStatus = StartStatus();
-    int nRight = -1;
-    ASSERT_TRUE(WaitWithEvents([&] { return (nRight = FindDevice("NULL-RIGHT")) >= 0; }));
-    ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetTrackedObjectStatus(nRight) != nullptr; }));
+    const int nRight = StartWithRightController();
+    ASSERT_GE(nRight, 0);
 
     CQLumetraStatusButton button(nullptr, nullptr, 2);
     button.SetTrackedDeviceIndex(nRight);
@@ -67,6 +86,25 @@ TEST_F(DeviceButton, ShowsTheDriversIconForItsStateAndALowBattery) {
         button.UpdateState(false, false);
         return ShowsIcon(button, "null_right_controller_off.png");
     })) << "a device that has gone shows its off picture";
+}
+
+TEST_F(DeviceButton, OnlyTheControllerTypeThatTheConsoleToolCalibratesOffersCalibration) {
+    const int nRight = StartWithRightController();
+    ASSERT_GE(nRight, 0);
+    CQLumetraStatusButton button(nullptr, nullptr, 2);
+    button.SetTrackedDeviceIndex(nRight);
+    EXPECT_FALSE(MenuOffers(button, "MenuAction_CalibrateController"));
+
+    const struct {
+        const char* pchType;
+        bool bOffered;
+    } k_types[] = {
+        {"vive_controller", true}, {"partner_controller", false}, {"lumetra_controller", false}};
+    for (const auto& type : k_types) {
+        SCOPED_TRACE(type.pchType);
+        ASSERT_EQ(DebugRequest(nRight, std::string("controller_type ") + type.pchType), "ok");
+        EXPECT_EQ(MenuOffers(button, "MenuAction_CalibrateController"), type.bOffered);
+    }
 }
 
 } // namespace
