@@ -1,13 +1,17 @@
 // A frame of the headset's size, 1024 x 4096 in four tiles, through the first maker's encoder
 // and its stand-in, from submit until its bits reach the transport, against x265 alone encoding
-// the same picture with the same settings.
+// the same picture with the same settings; and from submit through the frame transport, the
+// link and the headset stand-in's decoder, against x265 and libde265 alone.
 
 #include "support/figure.h"
 #include "support/motion/pannedpicture.h"
 #include "support/privatefolders.h"
 #include "tethra/video/encoderfakes.h"
 
+#include "tethra/driver_tethra/link/trldatalinkudp.h"
+#include "tethra/driver_tethra/link/trlkeytext.h"
 #include "tethra/driver_tethra/video/videomaker1enc.h"
+#include "tethraheadset/ctethraheadset.h"
 
 #include "gpu/context.h"
 #include "gpu/device.h"
@@ -15,10 +19,17 @@
 #include "vrcommon/paths/pathmanagerserver.h"
 #include "vrcommon/properties/propertymanager.h"
 
+#include <libde265/de265.h>
 #include <x265.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,72 +66,150 @@ void Encode(videomaker1enc& encoder, encodertest::CFrameSender& sender, gpu::ITe
 }
 
 /// x265 with the stand-in's settings, on the picture's luma and colourless chroma.
+class CX265Alone {
+public:
+    CX265Alone()
+        : m_pParam(x265_param_alloc()),
+          m_luma(support::PannedPicture(k_unWidth, k_unHeight, 0, 0, k_unWidth)),
+          m_chroma(k_unWidth * k_unHeight / 4, 128) {
+        x265_param_default_preset(m_pParam, "ultrafast", "zerolatency");
+        m_pParam->logLevel = X265_LOG_NONE;
+        m_pParam->sourceWidth = k_unWidth;
+        m_pParam->sourceHeight = k_unHeight;
+        m_pParam->fpsNum = 90;
+        m_pParam->fpsDenom = 1;
+        m_pParam->frameNumThreads = 1;
+        m_pParam->numaPools = "none";
+        m_pParam->keyframeMax = -1;
+        m_pParam->bRepeatHeaders = 1;
+        m_pParam->rc.aqMode = X265_AQ_VARIANCE;
+        m_pParam->rc.aqStrength = 0.01f;
+        m_pParam->rc.rateControlMode = X265_RC_ABR;
+        // The encoder's rate control at its starting estimate of 200 Mbit/s at 90 Hz, in kbit.
+        m_pParam->rc.bitrate = 200000;
+        m_pParam->rc.vbvMaxBitrate = 230000;
+        m_pParam->rc.vbvBufferSize = 230000 / 90;
+        m_pEncoder = x265_encoder_open(m_pParam);
+        x265_picture_init(m_pParam, &m_picture);
+        m_picture.planes[0] = m_luma.data();
+        m_picture.planes[1] = m_picture.planes[2] = m_chroma.data();
+        m_picture.stride[0] = k_unWidth;
+        m_picture.stride[1] = m_picture.stride[2] = k_unWidth / 2;
+    }
+    ~CX265Alone() {
+        x265_encoder_close(m_pEncoder);
+        x265_param_free(m_pParam);
+    }
+    CX265Alone(const CX265Alone&) = delete;
+    CX265Alone& operator=(const CX265Alone&) = delete;
+
+    /// The next picture of the stream as an Annex B access unit.
+    std::vector<std::byte> Encode() {
+        x265_nal* pNals = nullptr;
+        uint32_t unNals = 0;
+        x265_encoder_encode(m_pEncoder, &pNals, &unNals, &m_picture, nullptr);
+        std::vector<std::byte> bits;
+        for (uint32_t i = 0; i < unNals; ++i) {
+            const auto* pBytes = reinterpret_cast<const std::byte*>(pNals[i].payload);
+            bits.insert(bits.end(), pBytes, pBytes + pNals[i].sizeBytes);
+        }
+        return bits;
+    }
+
+private:
+    x265_param* m_pParam;
+    x265_encoder* m_pEncoder = nullptr;
+    std::vector<uint8_t> m_luma;
+    std::vector<uint8_t> m_chroma;
+    x265_picture m_picture{};
+};
+
 double EncodeWithX265Alone() {
-    x265_param* pParam = x265_param_alloc();
-    x265_param_default_preset(pParam, "ultrafast", "zerolatency");
-    pParam->logLevel = X265_LOG_NONE;
-    pParam->sourceWidth = k_unWidth;
-    pParam->sourceHeight = k_unHeight;
-    pParam->fpsNum = 90;
-    pParam->fpsDenom = 1;
-    pParam->frameNumThreads = 1;
-    pParam->numaPools = "none";
-    pParam->keyframeMax = -1;
-    pParam->bRepeatHeaders = 1;
-    pParam->rc.aqMode = X265_AQ_VARIANCE;
-    pParam->rc.aqStrength = 0.01f;
-    pParam->rc.rateControlMode = X265_RC_ABR;
-    // The encoder's rate control at its starting estimate of 200 Mbit/s at 90 Hz, in kbit.
-    pParam->rc.bitrate = 200000;
-    pParam->rc.vbvMaxBitrate = 230000;
-    pParam->rc.vbvBufferSize = 230000 / 90;
-    x265_encoder* pEncoder = x265_encoder_open(pParam);
-    std::vector<uint8_t> luma = support::PannedPicture(k_unWidth, k_unHeight, 0, 0, k_unWidth);
-    std::vector<uint8_t> chroma(k_unWidth * k_unHeight / 4, 128);
-    x265_picture picture;
-    x265_picture_init(pParam, &picture);
-    picture.planes[0] = luma.data();
-    picture.planes[1] = picture.planes[2] = chroma.data();
-    picture.stride[0] = k_unWidth;
-    picture.stride[1] = picture.stride[2] = k_unWidth / 2;
-    x265_nal* pNals = nullptr;
-    uint32_t unNals = 0;
+    CX265Alone x265;
     // The stream's key picture first, as the encoder's stream is past its own; then, since the
     // stand-in holds a picture until the next comes, one more in gives as many out.
-    x265_encoder_encode(pEncoder, &pNals, &unNals, &picture, nullptr);
+    (void)x265.Encode();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i <= k_nFrames; ++i)
-        x265_encoder_encode(pEncoder, &pNals, &unNals, &picture, nullptr);
-    const double flMilliseconds = MillisecondsSince(start);
-    x265_encoder_close(pEncoder);
-    x265_param_free(pParam);
-    return flMilliseconds / k_nFrames;
+        (void)x265.Encode();
+    return MillisecondsSince(start) / k_nFrames;
 }
+
+/// The bare machine's way from a picture to a decoded one: x265 encodes it, libde265 decodes it.
+double EncodeAndDecodeAlone() {
+    CX265Alone x265;
+    de265_decoder_context* pDecoder = de265_new_decoder();
+    const auto decode = [&](const std::vector<std::byte>& bits) {
+        de265_push_data(pDecoder, bits.data(), static_cast<int>(bits.size()), 0, nullptr);
+        de265_push_end_of_frame(pDecoder);
+        int nMore = 1;
+        bool bDecoded = false;
+        while (nMore != 0 && !bDecoded) {
+            const de265_error eError = de265_decode(pDecoder, &nMore);
+            bDecoded = de265_get_next_picture(pDecoder) != nullptr;
+            if (eError == DE265_ERROR_WAITING_FOR_INPUT_DATA || !de265_isOK(eError))
+                break;
+        }
+        if (!bDecoded)
+            throw std::runtime_error("libde265 decoded nothing");
+    };
+    decode(x265.Encode());
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < k_nFrames; ++i)
+        decode(x265.Encode());
+    const double flMilliseconds = MillisecondsSince(start) / k_nFrames;
+    de265_free_decoder(pDecoder);
+    return flMilliseconds;
+}
+
+/// The first maker's encoder with its library's stand-in on a device of the GPU layer, feeding
+/// the fake session's sender, or a real link's frame transport once one is given.
+struct EncoderOnDevice_t {
+    gpu::CRef<gpu::IDevice> pDevice;
+    CPropertyManager properties;
+    CPathManager_Server paths{properties};
+    fakes::CDeviceSession session{properties, paths};
+    encodertest::CHeadset headset{session};
+    std::unique_ptr<videomaker1enc> pEncoder;
+    gpu::CRef<gpu::ITexture> pPicture;
+
+    EncoderOnDevice_t() {
+        auto loaded =
+            os::CLibrary::Load(support::BuildPath("testbin/vendor/nvapi/nvEncodeAPI64.so"));
+        if (!loaded)
+            throw std::runtime_error("the encoder library's stand-in is missing");
+        loaded->Leak();
+        pDevice = gpu::CreateDevice({});
+        if (!pDevice)
+            throw std::runtime_error("no GPU device");
+        pEncoder = std::make_unique<videomaker1enc>(headset);
+        if (!pEncoder->Initialize(0, pDevice.Get(), &pDevice->GetImmediateContext()))
+            throw std::runtime_error("the encoder did not start");
+        pEncoder->SetLayoutMode(TRLLayout_FourTilesInAColumn);
+        pEncoder->ApplyLayoutLimits();
+        int32_t nWidth = k_nTile, nHeight = k_nTile;
+        pEncoder->SetEncodeSize(nWidth, nHeight);
+        pPicture =
+            support::MakePannedTexture(*pDevice, k_unWidth, k_unHeight, 0, 0, gpu::EFormat::NV12);
+    }
+};
+
+class CQuietPcOwner final : public ITRLLinkOwner {
+public:
+    bool IsServerSide() const override { return true; }
+    void OnMessage(const TRLRecord_t&, TRLDataLink&) override {}
+    TRLDataLink* GetFirstDataLink() override { return pLink; }
+
+    TRLDataLink* pLink = nullptr;
+};
 
 } // namespace
 
 BENCH_FIGURE(tethra_encode_ms, 3) {
-    auto library = os::CLibrary::Load(support::BuildPath("testbin/vendor/nvapi/nvEncodeAPI64.so"));
-    if (!library)
-        throw std::runtime_error("the encoder library's stand-in is missing");
-    library->Leak();
-    const gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice({});
-    if (!pDevice)
-        throw std::runtime_error("no GPU device");
-    CPropertyManager properties;
-    CPathManager_Server paths{properties};
-    fakes::CDeviceSession session(properties, paths);
-    encodertest::CHeadset headset(session);
-    videomaker1enc encoder(headset);
-    if (!encoder.Initialize(0, pDevice.Get(), &pDevice->GetImmediateContext()))
-        throw std::runtime_error("the encoder did not start");
-    encoder.SetLayoutMode(TRLLayout_FourTilesInAColumn);
-    encoder.ApplyLayoutLimits();
-    int32_t nWidth = k_nTile, nHeight = k_nTile;
-    encoder.SetEncodeSize(nWidth, nHeight);
-    const gpu::CRef<gpu::ITexture> pPicture =
-        support::MakePannedTexture(*pDevice, k_unWidth, k_unHeight, 0, 0, gpu::EFormat::NV12);
-    encodertest::CFrameSender& sender = headset.encoderSession.sender;
+    EncoderOnDevice_t encoding;
+    videomaker1enc& encoder = *encoding.pEncoder;
+    const gpu::CRef<gpu::ITexture>& pPicture = encoding.pPicture;
+    encodertest::CFrameSender& sender = encoding.headset.encoderSession.sender;
     uint32_t unFrame = 1;
     Encode(encoder, sender, *pPicture, unFrame, 2);
 
@@ -132,5 +221,80 @@ BENCH_FIGURE(tethra_encode_ms, 3) {
         },
         EncodeWithX265Alone, k_nRounds);
     result.pchUnit = "ms";
+    return result;
+}
+
+/// From the present thread's submit to the picture that the headset stand-in decoded: the
+/// encoder, the frame transport with both parities, AES0 over loopback, the headset's frame
+/// reception and libde265; against x265 and libde265 alone on the same picture.
+BENCH_FIGURE(tethra_present_to_decoded_ms, 3) {
+    EncoderOnDevice_t encoding;
+    const auto key = TRLKeyText::Generate(TRLTransportMode_Aes0);
+    if (!key)
+        throw std::runtime_error("no random bytes for the key");
+    CQuietPcOwner owner;
+    TRLDataLinkUDP link(owner, true, "", "", TRLTransportMode_Aes0);
+    owner.pLink = &link;
+    if (link.InitCrypt(key->Buffer(), key->Length(), TRLTransportMode_Aes0) != 0 ||
+        link.Init() != 0)
+        throw std::runtime_error("the link did not start");
+    CTethraHeadset::Options_t options;
+    options.connection.usPortB = link.GetPort();
+    options.connection.eMode = TRLTransportMode_Aes0;
+    options.connection.sKeyPart = std::string(key->KeyPart());
+    CTethraHeadset headset(std::move(options));
+    if (!headset.Start())
+        throw std::runtime_error("the headset did not start");
+    const os::CDeadline greeted(std::chrono::seconds(10));
+    // Its tracking record greets the link, which takes it as the peer.
+    while (!link.HasPeer()) {
+        if (greeted.HasPassed())
+            throw std::runtime_error("the link never took the headset as its peer");
+        headset.RequestTracking();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    encoding.headset.encoderSession.pLinkSender = &link.FrameSender();
+
+    // Frames are submitted as the present thread would at 90 Hz, skipped while three are in
+    // the encoder; each decoded picture's description tells which submit it came from.
+    constexpr auto k_period = std::chrono::microseconds(11111);
+    std::map<uint32_t, std::chrono::steady_clock::time_point> submitted;
+    uint32_t unFrame = 1;
+    int64_t nLastIndex = -1;
+    auto nextSubmit = std::chrono::steady_clock::now();
+    const auto run = [&](size_t unFrames) {
+        std::vector<double> latencies;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (latencies.size() < unFrames) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now > deadline)
+                throw std::runtime_error("the headset decoded no frames");
+            const int64_t nIndex = headset.Video().GetCounts().nLastFrameIndex;
+            if (nIndex != nLastIndex && nIndex >= 0) {
+                nLastIndex = nIndex;
+                const auto found = submitted.find(static_cast<uint32_t>(nIndex));
+                if (found != submitted.end())
+                    latencies.push_back(MillisecondsSince(found->second));
+            }
+            if (now >= nextSubmit) {
+                nextSubmit += k_period;
+                if (encoding.pEncoder->GetFramesInFlight() < 3) {
+                    TRLFrameDescription_t description{};
+                    description.unFrameIndex = unFrame++;
+                    description.unSpatialEncodingMode = 2;
+                    submitted[description.unFrameIndex] = now;
+                    encoding.pEncoder->SubmitFrame(encoding.pPicture.Get(), description, 11111);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return bench::Percentile(latencies, 0.5);
+    };
+    (void)run(3);
+
+    bench::Measurement_t result =
+        bench::CompareInTurns([&] { return run(k_nFrames); }, EncodeAndDecodeAlone, k_nRounds);
+    result.pchUnit = "ms";
+    headset.Stop();
     return result;
 }

@@ -1,5 +1,6 @@
-// The streaming link's packet protection and datagram sends, against what the bare machine
-// needs: a copy of the same bytes, and a bare sendto of datagrams of the same size.
+// The streaming link's packet protection, datagram sends and frame transport, against what the
+// bare machine needs: a copy of the same bytes, and bare sendto calls of datagrams of the same
+// size.
 
 #include "support/figure.h"
 #include "tethra/driver_tethra/link/itrllinkowner.h"
@@ -13,7 +14,10 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,7 +64,62 @@ class CBenchOwner final : public ITRLLinkOwner {
 public:
     bool IsServerSide() const override { return true; }
     void OnMessage(const TRLRecord_t&, TRLDataLink&) override {}
+    /// The frame transport sends its records on the session's first link: this one.
+    TRLDataLink* GetFirstDataLink() override { return pLink; }
+    void HandleUnrecoverableError(int nError) override {
+        throw std::runtime_error("the frame transport failed with " + std::to_string(nError));
+    }
+
+    TRLDataLink* pLink = nullptr;
 };
+
+/// The PC's AES0 link with a headset on loopback that greeted it once, by hand, and reads
+/// nothing after; and a bare socket to send the same datagrams to that headset.
+struct QuietPeer_t {
+    CBenchOwner owner;
+    std::unique_ptr<TRLDataLinkUDP> pLink;
+    std::optional<os::CUdpSocket> headset;
+    os::UdpAddress_t headsetAddress{};
+    std::optional<os::CUdpSocket> bare;
+
+    QuietPeer_t() {
+        const auto key = TRLKeyText::Generate(TRLTransportMode_Aes0);
+        Require(key.has_value(), "no random bytes for the key");
+        pLink = std::make_unique<TRLDataLinkUDP>(owner, true, "", "", TRLTransportMode_Aes0);
+        owner.pLink = pLink.get();
+        Require(pLink->InitCrypt(key->Buffer(), key->Length(), TRLTransportMode_Aes0) == 0 &&
+                    pLink->Init() == 0,
+                "the link did not start");
+
+        auto created = os::CUdpSocket::Create();
+        Require(static_cast<bool>(created), "no headset socket");
+        headset.emplace(*std::move(created));
+        Require(static_cast<bool>(headset->Bind({0x7F000001, 0})), "no headset socket");
+        const os::UdpAddress_t pc{0x7F000001, pLink->GetPort()};
+        TRLCryptSoft engine("TethraTX");
+        Require(SetKeyFromText(engine, key->KeyPart().substr(4)) == 0,
+                "the session key was refused");
+        std::array<std::byte, 64> hello{};
+        const TRLRecordHeader_t greeting{TRLRecordClass_Session, 1, 0, 0, 0};
+        std::memcpy(hello.data() + sizeof(TRLSealedHeader_t), &greeting, sizeof(greeting));
+        const size_t unHello = TRLSealDatagram(TRLTransportMode_Aes0, hello, 16, 0, 1, 0, &engine);
+        Require(static_cast<bool>(headset->SendTo(std::span(hello).first(unHello), pc)),
+                "the greeting was not sent");
+        const os::CDeadline deadline(std::chrono::seconds(10));
+        while (!pLink->HasPeer())
+            Require(!deadline.HasPassed(), "the link never took the headset as its peer");
+        const auto address = headset->LocalAddress();
+        Require(static_cast<bool>(address), "no headset address");
+        headsetAddress = *address;
+        auto blocking = os::CUdpSocket::CreateBlocking();
+        Require(static_cast<bool>(blocking), "no bare socket");
+        bare.emplace(*std::move(blocking));
+    }
+};
+
+double MbitPerSecond(double flBytes, double flNanoseconds) {
+    return flBytes * 8 / flNanoseconds * 1000.0;
+}
 
 } // namespace
 
@@ -79,37 +138,12 @@ BENCH_FIGURE(tethra_aes_openssl_vs_memcpy, 400) {
 /// Full AES0 datagrams through the PC's link to a headset on loopback that does not read,
 /// against bare sendto calls of the same size to it.
 BENCH_FIGURE(tethra_datagram_send_vs_sendto, 2) {
-    const auto key = TRLKeyText::Generate(TRLTransportMode_Aes0);
-    Require(key.has_value(), "no random bytes for the key");
-    CBenchOwner owner;
-    TRLDataLinkUDP link(owner, true, "", "", TRLTransportMode_Aes0);
-    Require(link.InitCrypt(key->Buffer(), key->Length(), TRLTransportMode_Aes0) == 0 &&
-                link.Init() == 0,
-            "the link did not start");
-
-    // The headset greets once, by hand, so that the link has a peer to send to.
-    auto headset = os::CUdpSocket::Create();
-    Require(headset && headset->Bind({0x7F000001, 0}), "no headset socket");
-    const os::UdpAddress_t pc{0x7F000001, link.GetPort()};
-    TRLCryptSoft engine("TethraTX");
-    Require(SetKeyFromText(engine, key->KeyPart().substr(4)) == 0, "the session key was refused");
-    std::array<std::byte, 64> hello{};
-    const TRLRecordHeader_t greeting{TRLRecordClass_Session, 1, 0, 0, 0};
-    std::memcpy(hello.data() + sizeof(TRLSealedHeader_t), &greeting, sizeof(greeting));
-    const size_t unHello = TRLSealDatagram(TRLTransportMode_Aes0, hello, 16, 0, 1, 0, &engine);
-    Require(static_cast<bool>(headset->SendTo(std::span(hello).first(unHello), pc)),
-            "the greeting was not sent");
-    const os::CDeadline deadline(std::chrono::seconds(10));
-    while (!link.HasPeer())
-        Require(!deadline.HasPassed(), "the link never took the headset as its peer");
-    const auto headsetAddress = headset->LocalAddress();
-    Require(static_cast<bool>(headsetAddress), "no headset address");
+    QuietPeer_t peer;
+    TRLDataLinkUDP& link = *peer.pLink;
 
     // Two records that fill a datagram to 1408 bytes; the second is flushed.
     const TRLRecordPtr pFirst = TRLNewRecord(TRLRecordClass_Session, 40, 0, 1024);
     const TRLRecordPtr pSecond = TRLNewRecord(TRLRecordClass_Session, 40, 0, 1408 - 8 - 16 - 1024);
-    auto bare = os::CUdpSocket::CreateBlocking();
-    Require(static_cast<bool>(bare), "no bare socket");
     const std::vector<std::byte> datagram(k_unDatagramBytes);
     bench::Measurement_t measurement = bench::CompareTimes(
         [&] {
@@ -120,13 +154,41 @@ BENCH_FIGURE(tethra_datagram_send_vs_sendto, 2) {
         },
         [&] {
             for (int n = 0; n < k_nDatagramsPerCall; ++n)
-                bench::KeepAlive(bare->SendTo(datagram, *headsetAddress));
+                bench::KeepAlive(peer.bare->SendTo(datagram, peer.headsetAddress));
         },
         k_nDatagramsPerCall, 51);
-    const auto MbitPerSecond = [](double flNanoseconds) {
-        return static_cast<double>(k_unDatagramBytes) * 8 / flNanoseconds * 1000.0;
-    };
-    measurement.details = {{"tethra_datagram_send_mbit_s", MbitPerSecond(measurement.flMeasured)},
-                           {"sendto_mbit_s", MbitPerSecond(measurement.flFloor)}};
+    measurement.details = {
+        {"tethra_datagram_send_mbit_s", MbitPerSecond(k_unDatagramBytes, measurement.flMeasured)},
+        {"sendto_mbit_s", MbitPerSecond(k_unDatagramBytes, measurement.flFloor)}};
+    return measurement;
+}
+
+/// Frames of 1 MiB through the frame transport on the PC's AES0 link: cut into packets, both
+/// parities of every stripe (no loss report has come yet), metadata, protection and sendto;
+/// against bare sendto calls that carry the frame's bytes in datagrams of the link's size. The
+/// encoder's ceiling of 350 Mbit/s is what the transport must keep ahead of.
+BENCH_FIGURE(tethra_fec_send_mbit_s, 6) {
+    constexpr size_t k_unFrameBytes = size_t{1} << 20;
+    constexpr size_t k_unBareDatagrams =
+        (k_unFrameBytes + k_unDatagramBytes - 1) / k_unDatagramBytes;
+    QuietPeer_t peer;
+    std::vector<std::byte> frame(k_unFrameBytes);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::byte>(i * 131 + 7);
+    TRLFrameDescription_t description{};
+    const std::vector<std::byte> datagram(k_unDatagramBytes);
+    bench::Measurement_t measurement = bench::CompareTimes(
+        [&] {
+            ++description.unFrameIndex;
+            Require(peer.pLink->SendVideoFrame(frame, description, 0), "the frame was refused");
+        },
+        [&] {
+            for (size_t n = 0; n < k_unBareDatagrams; ++n)
+                bench::KeepAlive(peer.bare->SendTo(datagram, peer.headsetAddress));
+        },
+        1, 31);
+    measurement.details = {
+        {"tethra_fec_send_rate_mbit_s", MbitPerSecond(k_unFrameBytes, measurement.flMeasured)},
+        {"sendto_rate_mbit_s", MbitPerSecond(k_unFrameBytes, measurement.flFloor)}};
     return measurement;
 }

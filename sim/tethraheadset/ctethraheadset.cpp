@@ -4,6 +4,7 @@
 
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
+#include "tethra/driver_tethra/link/trlstatusbody.h"
 #include "tethra/driver_tethra/link/valuerecord.h"
 
 #include "os/clock.h"
@@ -282,6 +283,40 @@ void CTethraHeadset::OnReplyRecord(const TRLRecord_t& record, TRLDataLink&) {
 
 void CTethraHeadset::OnAudioRecord(const TRLRecord_t& record, TRLDataLink&) {
     m_pAudio->OnAudioRecord(record);
+}
+
+void CTethraHeadset::OnFrameMetadata(const TRLRecord_t& record) {
+    std::string_view svReason;
+    const std::optional<TRLStatusBody_t> body = TRLReadStatusBody(record, &svReason);
+    if (!body) {
+        LogInfo("Headset: the status body of frame %u is refused: %.*s\n", record.header.usSequence,
+                static_cast<int>(svReason.size()), svReason.data());
+        const std::scoped_lock lock(m_receivedMutex);
+        ++m_received.nStatusErrors;
+        m_received.sStatusError = std::string(svReason);
+        return;
+    }
+    if (!body->values.empty())
+        m_values.ProcessPayload(body->values.data(), body->values.size());
+    const std::scoped_lock lock(m_receivedMutex);
+    for (size_t unAt = 0; unAt < body->statistics.size();
+         unAt += TRLStatusLayout::k_unStatisticsRecordBytes) {
+        StatisticRecord_t statistic;
+        std::memcpy(&statistic, body->statistics.data() + unAt, sizeof(statistic));
+        const std::string sName(statistic.name.data(),
+                                strnlen(statistic.name.data(), statistic.name.size()));
+        if (!sName.empty())
+            m_statistics[sName] = statistic.flValue;
+    }
+    ++m_received.nStatusBodies;
+    bool bFelt = false;
+    for (size_t unHand = 0; unHand < 2; ++unHand) {
+        std::memcpy(&m_received.pulses[unHand], body->head.handPulses[unHand].data(),
+                    sizeof(TRLHapticPulse_t));
+        bFelt = bFelt || m_received.pulses[unHand].unAmplitude != 0;
+    }
+    if (bFelt)
+        ++m_received.nPulsesFelt;
 }
 
 void CTethraHeadset::OnNotice(uint32_t unCode, TRLDataLink&) {

@@ -10,6 +10,7 @@
 #include "tethra/driver_tethra/link/itrllinkowner.h"
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -46,6 +47,14 @@ public:
         int nEchoReplies = 0;
         int nHostInfoReplies = 0;
         int nEndOfSession = 0;
+        /// Metadata records whose status body was read, and those refused with the last reason.
+        int nStatusBodies = 0;
+        int nStatusErrors = 0;
+        std::string sStatusError;
+        /// Each hand's vibration as the newest status body gave it.
+        std::array<TRLHapticPulse_t, 2> pulses{};
+        /// Status bodies that carried a vibration with strength.
+        int nPulsesFelt = 0;
     };
 
     explicit CTethraHeadset(Options_t options);
@@ -106,6 +115,9 @@ public:
     void OnReplyRecord(const TRLRecord_t& record, TRLDataLink& link) override;
     void OnNotice(uint32_t unCode, TRLDataLink& link) override;
     void OnAudioRecord(const TRLRecord_t& record, TRLDataLink& link) override;
+    /// Reads the status body of each metadata record as the headset does: the PC's vibrations,
+    /// statistics and values ride there.
+    void OnFrameMetadata(const TRLRecord_t& record) override;
     TRLDataLink* GetFirstDataLink() override { return m_pLink.get(); }
     ITRLFrameRender* GetFrameRender() override {
         return m_bAcceptingVideo ? m_pVideo.get() : nullptr;

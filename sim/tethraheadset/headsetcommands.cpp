@@ -203,6 +203,8 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         json["resets"] = counts.unResets;
         json["acks"] = counts.unAcknowledgements;
         json["last"] = counts.nLastFrame;
+        json["keys"] = counts.unKeyFrames;
+        json["lastkey"] = counts.nLastKeyFrame;
         if (const auto picture = m_headset.Video().LastPicture()) {
             json["width"] = picture->nWidth;
             json["height"] = picture->nHeight;
@@ -216,8 +218,26 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
             for (const uint16_t usSample :
                  {picture->y[unLuma], picture->cb[unChroma], picture->cr[unChroma]})
                 json["centre"].append(usSample);
-            if (picture->description)
-                json["index"] = picture->description->unFrameIndex;
+            if (const auto& description = picture->description) {
+                json["index"] = description->unFrameIndex;
+                // Per eye the foveation window's corner and the eye's region, in pixels.
+                for (const TRLFrameDescription_t::EyeWindow_t& eye : description->eyeWindows) {
+                    Json::Value window;
+                    for (const int16_t sValue :
+                         {eye.sWindowX, eye.sWindowY, eye.sRegionWidth, eye.sRegionHeight})
+                        window.append(sValue);
+                    json["windows"].append(window);
+                }
+                json["encodewidth"] = description->usEncodeWidth;
+                // The primary layer's projections, each row after row.
+                for (const auto& projection : description->eyeProjection) {
+                    Json::Value matrix;
+                    for (const auto& row : projection)
+                        for (const float flValue : row)
+                            matrix.append(flValue);
+                    json["projections"].append(matrix);
+                }
+            }
         }
         return "ok " + Json_ToCompactString(json);
     }
@@ -454,6 +474,19 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
             entry["counter"] = haptic.usCounter;
             entry["hand"] = haptic.unHand;
             report["haptics"].append(entry);
+        }
+        report["status"] = received.nStatusBodies;
+        report["statuserrors"] = received.nStatusErrors;
+        if (received.nStatusErrors)
+            report["statuserror"] = received.sStatusError;
+        report["pulsesfelt"] = received.nPulsesFelt;
+        for (const TRLHapticPulse_t& pulse : received.pulses) {
+            Json::Value entry;
+            entry["sequence"] = pulse.unSequence;
+            entry["amplitude"] = pulse.unAmplitude;
+            entry["frequency"] = pulse.usFrequency;
+            entry["duration"] = pulse.usDuration;
+            report["pulses"].append(entry);
         }
         report["echo"] = received.nEchoReplies;
         report["hostinfo"] = received.nHostInfoReplies;

@@ -20,6 +20,32 @@ de265_decoder_context* Context(void* pDecoder) {
     return static_cast<de265_decoder_context*>(pDecoder);
 }
 
+/// HEVC's NAL unit types that a stream starts with.
+constexpr uint8_t k_unVpsUnit = 32;
+constexpr uint8_t k_unFirstIdrUnit = 19;
+constexpr uint8_t k_unLastIdrUnit = 20;
+
+/// Whether an Annex B access unit opens with its parameter sets and holds an IDR picture, so
+/// that a decoder can start a stream with it.
+bool StartsAStream(const std::vector<std::byte>& bytes) {
+    bool bFirst = true;
+    bool bVpsFirst = false;
+    bool bIdr = false;
+    for (size_t i = 0; i + 3 < bytes.size(); ++i) {
+        if (bytes[i] != std::byte{0} || bytes[i + 1] != std::byte{0} ||
+            bytes[i + 2] != std::byte{1})
+            continue;
+        const auto unType =
+            static_cast<uint8_t>(std::to_integer<uint8_t>(bytes[i + 3]) >> 1 & 0x3F);
+        if (bFirst)
+            bVpsFirst = unType == k_unVpsUnit;
+        bFirst = false;
+        bIdr = bIdr || (unType >= k_unFirstIdrUnit && unType <= k_unLastIdrUnit);
+        i += 2;
+    }
+    return bVpsFirst && bIdr;
+}
+
 uint8_t Clamp8(double flValue) {
     return static_cast<uint8_t>(std::clamp(flValue + 0.5, 0.0, 255.0));
 }
@@ -153,6 +179,11 @@ void CHeadsetVideo::Decode(const Work_t& work) {
         ++m_counts.unDecodeErrors;
         return;
     }
+    if (StartsAStream(work.bytes)) {
+        const std::scoped_lock lock(m_stateMutex);
+        ++m_counts.unKeyFrames;
+        m_counts.nLastKeyFrame = work.usFrame;
+    }
     Acknowledge(work.usFrame, work.unSubmitTime);
 }
 
@@ -187,8 +218,10 @@ void CHeadsetVideo::KeepPicture(const void* pImageIn, uint16_t usFrame) {
 
     const std::scoped_lock lock(m_stateMutex);
     const auto found = m_descriptions.find(usFrame);
+    m_counts.nLastFrameIndex = -1;
     if (found != m_descriptions.end()) {
         picture.description = found->second;
+        m_counts.nLastFrameIndex = found->second.unFrameIndex;
         m_descriptions.erase(found);
     }
     m_lastPicture = std::move(picture);

@@ -43,6 +43,11 @@ public:
         uint32_t unResets = 0;
         uint32_t unAcknowledgements = 0;
         int32_t nLastFrame = -1;
+        /// The frame index that the last picture's description gave; -1 without one.
+        int64_t nLastFrameIndex = -1;
+        /// Frames that start a stream: parameter sets first, then an IDR picture.
+        uint32_t unKeyFrames = 0;
+        int32_t nLastKeyFrame = -1;
     };
     using Clock_t = std::function<uint32_t()>;
     using Sender_t = std::function<void(const TRLRecord_t&)>;

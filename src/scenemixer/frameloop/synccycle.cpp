@@ -61,7 +61,8 @@ struct CSyncCycle::Cycle_t {
     vr::SharedTextureHandle_t ulSyncTexture;
     uint32_t unSwapTextureSetVersion;
     ReprojectionWishes_t wishes;
-    bool bLate; ///< The frame before is shown again, and the application keeps its sync texture.
+    /// The application has missed its time: the system layer keeps to the compositor's poses.
+    bool bLate;
     bool bRepredicted;
     bool bTextureIndicesValid;
 
@@ -233,8 +234,12 @@ void CSyncCycle::TakeFrame(Cycle_t& cycle) {
             cycle.submission = GetNewestSubmission(*pState);
 
         cycle.bLate = IsLate(cycle.frame, bWorthWaitingFor);
-        const vr::SharedTextureHandle_t ulSyncTexture = std::exchange(pState->ulSyncTexture, 0);
-        cycle.ulSyncTexture = cycle.bLate ? 0 : ulSyncTexture;
+        // A new frame's images are read in a late cycle too, by the passes or by a driver that
+        // composes by itself, and only the sync texture tells that the application's work on them
+        // has finished: without it an image may still hold the frame drawn there before. Showing
+        // the frame before instead would leave an application that counts round its set an image
+        // ahead of the driver's chain, and would never show an application's last frame.
+        cycle.ulSyncTexture = std::exchange(pState->ulSyncTexture, 0);
         pState->queryHandles = {};
 
         cycle.wishes = GetWishes(*pState);

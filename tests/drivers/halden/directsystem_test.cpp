@@ -11,6 +11,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace support;
 
@@ -151,13 +153,26 @@ TEST_F(HaldenDirectSystem, ALateApplicationsNewestFrameStaysOnThePanel) {
     ASSERT_NO_FATAL_FAILURE(StartFrames());
     const ScenePixelReader onPanel = PanelReader();
 
-    // Each fourth frame comes well after the compositor has given up waiting for it.
+    // Each fourth frame comes well after the compositor has given up waiting for it. The frame
+    // after a stall must not reach the panel before the application has finished drawing it:
+    // its image then still holds the frame drawn there before, one the panel showed already.
     constexpr uint32_t k_unStallEvery = 4, k_unStalls = 4;
     m_app->Send("stall " + std::to_string(k_unStallEvery) + " 150");
     const uint32_t unFirst = m_app->GetStatus().unFrames;
+    uint32_t unNewest = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> wentBack; ///< Newest shown, then the one after.
     ASSERT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        return ReadFrameNumber(picture, onPanel) >= unFirst + k_unStalls * k_unStallEvery;
+        const std::optional<uint32_t> unNumber = ReadFrameNumber(picture, onPanel);
+        if (!unNumber)
+            return false;
+        if (*unNumber < unNewest)
+            wentBack.emplace_back(unNewest, *unNumber);
+        unNewest = std::max(unNewest, *unNumber);
+        return *unNumber >= unFirst + k_unStalls * k_unStallEvery;
     }));
+    EXPECT_TRUE(wentBack.empty()) << "the panel went back from frame " << wentBack.front().first
+                                  << " to " << wentBack.front().second << ", " << wentBack.size()
+                                  << " times";
 
     // Paused between two frames, it leaves its last one on the panel.
     m_app->Send("pause");

@@ -1,56 +1,33 @@
 // The compositor's frames reach the streamed headset as HEVC: the first maker's encoder in the
 // server encodes what the encode surface composed, and the headset's decoder rebuilds pictures.
 
-#include "support/sceneapp/sceneapp.h"
-#include "support/tethra/tethrasystem.h"
-
-#include "tandril/tandril_api.h"
-#include "vrcore/json.h"
-
-#include <gtest/gtest.h>
+#include "streamedframes.h"
 
 using namespace support;
 
 namespace {
 
-class EncodedFrames : public TethraSystem {
-protected:
-    EncodedFrames() : TethraSystem("mid") { UseGpuOf("10de"); }
-    ~EncodedFrames() override { vr::VR_ShutdownInternal(); }
-};
-
-/// The headset decoder's counts and last picture.
-Json::Value VideoOf(CHeadsetProgram& headset) {
-    const std::string sReply = headset.Run("video");
-    Json::Value video;
-    if (sReply.starts_with("ok "))
-        (void)Json_ParseString(sReply.substr(3), video);
-    return video;
-}
-
-} // namespace
+using EncodedFrames = StreamedFrames;
 
 TEST_F(EncodedFrames, TheHeadsetDecodesTheCompositorsFrames) {
-    StartTethra();
-    CHeadsetProgram headset = StartHeadset();
-    ASSERT_TRUE(headset.Ready());
-    ASSERT_EQ(headset.Run("statics"), "ok");
-    ASSERT_EQ(headset.Run("rate 30"), "ok");
-    ASSERT_TRUE(WaitFor([] {
-        const vr::EVRInitError eError = vr::VR_Init(vr::VRApplication_Background);
-        return eError == vr::VRInitError_None;
-    }));
-    vr::VR_ShutdownInternal();
-    CSceneApp app({"api gpu", "validation off", "size 256 256"});
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
     // Pictures that were encoded, sent and decoded, with no decode error, numbered forwards.
     Json::Value video;
     EXPECT_TRUE(WaitFor([&] {
-        video = VideoOf(headset);
+        video = Video();
         return JsonMember(video, "decoded").asUInt() >= 5;
     })) << Json_ToCompactString(video);
     EXPECT_EQ(JsonMember(video, "errors").asUInt(), 0u);
     ASSERT_GT(JsonMember(video, "width").asInt(), 0);
     EXPECT_EQ(JsonMember(video, "height").asInt() % JsonMember(video, "width").asInt(), 0);
-    const Json::Value later = VideoOf(headset);
+    const Json::Value later = Video();
     EXPECT_GE(JsonMember(later, "index").asUInt(), JsonMember(video, "index").asUInt());
+    // The stream began with a picture that a decoder can start from.
+    EXPECT_GE(JsonMember(later, "keys").asUInt(), 1u);
+    // Each metadata record's status body was read whole.
+    const Json::Value received = Headset().Received();
+    EXPECT_GT(JsonMember(received, "status").asInt(), 0);
+    EXPECT_EQ(JsonMember(received, "statuserrors").asInt(), 0) << Json_ToCompactString(received);
 }
+
+} // namespace

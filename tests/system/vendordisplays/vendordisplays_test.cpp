@@ -1,4 +1,5 @@
 #include "support/gpu/gpulog.h"
+#include "support/sceneapp/frametimings.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
 #include "vendorcontrol/vendorcontrol.h"
@@ -54,11 +55,7 @@ protected:
     /// Until a frame is published that the condition holds for.
     template <class Condition>
     [[nodiscard]] bool WaitForTiming(Condition condition) {
-        return WaitFor([&] {
-            const auto pState = m_state.Lock();
-            return condition(
-                pState->frameTimings.local.Read(pState->frameTimings.local.unNewestIndex));
-        });
+        return WaitForFrameTiming(m_state, condition);
     }
 
     /// Until the panel shows a frame that the application has yet to draw.

@@ -72,6 +72,7 @@ public:
     }
     ITRLFrameEncoder* FrameEncoder() override { return &m_encoder; }
     using TRLHMDDriver::AddSwapTexture;
+    using TRLHMDDriver::ApplyEncodeWidthLimits;
 
 private:
     CQueueEncoder& m_encoder;
@@ -256,4 +257,15 @@ TEST_F(DirectMode, TheStreamFormatGivesTheTileWidthAndItsLimits) {
     // The computed plain width is kept, so that the next start takes it as explicit.
     EXPECT_EQ(session.settings.GetInt32("driver_tethra", "nonFoveatedStreamFormatWidth", nullptr),
               1920);
+}
+
+TEST_F(DirectMode, EncoderLimitsAppliedAgainLeaveTheUnfoveatedWidthAsItWas) {
+    // As when the headset's statics arrive and again when the encoder starts.
+    session.settings.SetInt32("driver_tethra", "foveationMode", 1, nullptr);
+    session.settings.SetBool("driver_tethra", "automaticStreamFormatWidth", true, nullptr);
+    for (int nTime = 0; nTime < 2; ++nTime) {
+        headset->ApplyEncodeWidthLimits();
+        headset->UpdateStreamFormat();
+        EXPECT_EQ(headset->TargetEncodeWidth(), 1664) << "time " << nTime;
+    }
 }

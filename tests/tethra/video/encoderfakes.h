@@ -64,7 +64,7 @@ private:
 /// A session with its statistics and throttle words, and the wire bytes of the last 0.2 s.
 class CEncoderSession final : public ITRLEncoderSession {
 public:
-    ITRLFrameSender* FrameSender() override { return &sender; }
+    ITRLFrameSender* FrameSender() override { return pLinkSender ? pLinkSender : &sender; }
     bool IsOnDongleSubnet() override { return bDongle; }
     double GetStatistic(std::string_view svName, double flDefault) override {
         const std::scoped_lock lock(m_statisticsMutex);
@@ -88,6 +88,8 @@ public:
     bool IsThrottled() override { return bThrottled; }
 
     CFrameSender sender;
+    /// A real link's frame transport in place of the sender, when set.
+    ITRLFrameSender* pLinkSender = nullptr;
     /// Written by the present and output threads; read by a test once they stand still.
     std::map<std::string, double> statistics;
     uint64_t ulWireBytes = 0;

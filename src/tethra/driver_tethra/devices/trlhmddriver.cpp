@@ -299,6 +299,7 @@ void TRLHMDDriver::ReceivedHMDStaticProps(const TRLStaticProps& description) {
     else
         LogInfo("%s\n", profile.pchLog);
     m_nTargetEncodeWidth = profile.nEncodeWidth;
+    m_nProfileEncodeWidth = profile.nEncodeWidth;
     {
         const std::scoped_lock lock(m_displayMutex);
         if (profile.unRenderWidth && (m_nOverrideWidth < 1 || m_nOverrideHeight < 1)) {
@@ -386,7 +387,9 @@ void TRLHMDDriver::Apply10BitRule() {
 }
 
 void TRLHMDDriver::ApplyEncodeWidthLimits() {
-    int32_t nWidth = m_nTargetEncodeWidth;
+    // From the model's width, not the target: once the stream format has widened the target for
+    // an unfoveated stream, limits taken from it would widen it again at each activation.
+    int32_t nWidth = m_nProfileEncodeWidth;
     if (ITRLHeadsetEncoder* pEncoder = VideoEncoder()) {
         m_bEncoderSupports10Bit = pEncoder->Supports10Bit();
         const ITRLHeadsetEncoder::EVendor eVendor = pEncoder->GetVendor();

@@ -295,6 +295,8 @@ private:
     float m_flTestedBandwidth = 0;
 
     std::atomic<int32_t> m_nTargetEncodeWidth = k_nDefaultEncodeWidth;
+    /// The model's own tile width, which the encoder's and the GPU's limits apply to.
+    std::atomic<int32_t> m_nProfileEncodeWidth = k_nDefaultEncodeWidth;
     std::atomic<int32_t> m_nDefaultAutoWidth = k_nDefaultEncodeWidth;
     std::atomic<bool> m_b10BitSupported = false;
     std::atomic<bool> m_b10Bit = false;

@@ -75,6 +75,9 @@ public:
     virtual int64_t NoteRecordArrival() { return 0; }
     /// Where received frames are decoded; null when this end has no decoder.
     virtual ITRLFrameRender* GetFrameRender() { return nullptr; }
+    /// Every metadata record that reaches the receiving side, before the frame transport takes
+    /// or drops it: its status body is the receiver's to read.
+    virtual void OnFrameMetadata(const TRLRecord_t&) {}
 
     /// Null when the session has no control connection.
     virtual std::unique_ptr<ITRLControlConnection> CreateControlConnection(TRLDataLinkUDP&) {

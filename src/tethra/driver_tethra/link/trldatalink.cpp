@@ -211,6 +211,8 @@ void TRLDataLink::DispatchRecord(const TRLRecord_t& record) {
         break;
     case TRLRecordClass_Video:
         // Video records are the headset's to receive.
+        if (record.header.unType == TRLVideoRecord_Metadata)
+            m_owner.OnFrameMetadata(record);
         if (m_owner.GetFrameRender() != nullptr)
             m_pFEC->AcceptPacket(record);
         break;

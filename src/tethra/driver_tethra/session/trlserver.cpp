@@ -3,6 +3,7 @@
 #include "tethra/driver_tethra/session/trldebugpanel.h"
 
 #include "tethra/driver_tethra/link/trlclock.h"
+#include "tethra/driver_tethra/link/trlstatusbody.h"
 
 #include "vrcommon/paths/systemvalues.h"
 #include "vrcore/environment.h"
@@ -26,11 +27,11 @@ constexpr char k_pchSection[] = "driver_tethra";
 constexpr uint16_t k_usHostInfoReplyLength = 136;
 constexpr size_t k_unHostInfoNameSize = 128;
 constexpr size_t k_unHostInfoNameLength = 16;
-constexpr size_t k_unStatusBodyLimit = 644;
-constexpr size_t k_unStatusHeadSize = 16;
-constexpr size_t k_unMaxStatusStatistics = 4;
-constexpr size_t k_unMaxStatusDebugEvents = 12;
-constexpr size_t k_unMaxStatusValueBytes = 255;
+constexpr size_t k_unStatusBodyLimit = TRLStatusLayout::k_unBodyLimit;
+constexpr size_t k_unStatusHeadSize = sizeof(TRLStatusHead_t);
+constexpr size_t k_unMaxStatusStatistics = TRLStatusLayout::k_unMaxStatistics;
+constexpr size_t k_unMaxStatusDebugEvents = TRLStatusLayout::k_unMaxDebugEvents;
+constexpr size_t k_unMaxStatusValueBytes = TRLStatusLayout::k_unMaxValueBytes;
 constexpr int64_t k_nShutdownRepeatMicroseconds = 100000;
 
 template <typename T>
@@ -423,13 +424,13 @@ size_t TRLServer::FillOutgoingRecord(TRLRecord_t& record) {
     std::array<uint8_t, 2 * k_unHapticPulseSize> pulses{};
     ReadHapticPulses(pulses);
     std::memcpy(pHead, pulses.data(), pulses.size());
-    pHead[12] = std::byte{3};
+    pHead[offsetof(TRLStatusHead_t, unKind)] = std::byte{TRLStatusHead_t::k_unKind};
 
     size_t unFill = unLength;
     const size_t unStatistics = FillStatistics(
         {pRecord + unFill, k_unMaxStatusStatistics * ITRLStatisticsTable::k_unRecordSize},
         k_unMaxStatusStatistics);
-    pHead[13] = static_cast<std::byte>(unStatistics);
+    pHead[offsetof(TRLStatusHead_t, unStatisticsCount)] = static_cast<std::byte>(unStatistics);
     unFill += unStatistics * ITRLStatisticsTable::k_unRecordSize;
 
     size_t unEvents = 0;
@@ -443,13 +444,13 @@ size_t TRLServer::FillOutgoingRecord(TRLRecord_t& record) {
             ++unEvents;
         }
     }
-    pHead[14] = static_cast<std::byte>(unEvents);
+    pHead[offsetof(TRLStatusHead_t, unDebugEventCount)] = static_cast<std::byte>(unEvents);
 
     size_t unValueBytes = 0;
     if (unFill < unBodyEnd)
         unValueBytes = Values().BuildPayload(pRecord + unFill,
                                              std::min(unBodyEnd - unFill, k_unMaxStatusValueBytes));
-    pHead[15] = static_cast<std::byte>(unValueBytes);
+    pHead[offsetof(TRLStatusHead_t, unValueBytes)] = static_cast<std::byte>(unValueBytes);
     return unFill + unValueBytes;
 }
 

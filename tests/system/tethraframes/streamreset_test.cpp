@@ -1,0 +1,72 @@
+// The streamed headset asks for a new stream, and a frame too big to send asks for one itself:
+// each brings a picture that starts a stream, while requests that come too close are skipped.
+
+#include "streamedframes.h"
+
+#include "vendorcontrol/vendorcontrol.h"
+
+using namespace support;
+
+namespace {
+
+class StreamReset : public StreamedFrames {
+protected:
+    /// Small tiles, so that pictures come often enough for requests to meet pending resets.
+    StreamReset() {
+        SetSetting("driver_tethra", "automaticStreamFormatWidth", false);
+        SetSetting("driver_tethra", "streamFormatWidth", 256);
+    }
+};
+
+TEST_F(StreamReset, AChangedResetCounterBringsAKeyFrameAndASecondRequestSoonAfterIsSkipped) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    ASSERT_TRUE(WaitForDecoded(5));
+    const Json::Value before = Video();
+    const unsigned unKeys = JsonMember(before, "keys").asUInt();
+
+    // Two requests, one tracking record each, the second as soon as the first has reached the
+    // driver: well within the encoder's window of 3 s, and before the stream that the first
+    // asked for has begun.
+    ASSERT_EQ(Headset().Run("field reset 1"), "ok");
+    ASSERT_EQ(Headset().Run("track"), "ok");
+    ASSERT_TRUE(WaitForServerLog("Reset video stream because we had a stream reset request"));
+    ASSERT_EQ(Headset().Run("field reset 2"), "ok");
+    ASSERT_EQ(Headset().Run("track"), "ok");
+    const std::optional<int> key = WaitForKeyFrame(unKeys);
+    ASSERT_TRUE(key) << Json_ToCompactString(Video());
+    // The next pictures that the encoder started: at most its six slots were under way.
+    EXPECT_LE(*key - JsonMember(before, "last").asInt(), 8) << Json_ToCompactString(Video());
+    EXPECT_TRUE(WaitForServerLog("Skipping ResetVideoStream because we have one pending."));
+    // Pictures go on after the new stream, each one decoded.
+    ASSERT_TRUE(WaitForDecoded(5));
+    EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), 0u);
+}
+
+TEST_F(StreamReset, EveryFrameTooBigToSendBringsAKeyFrame) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    ASSERT_TRUE(WaitForDecoded(5));
+    const std::optional<CVendorControl> control = CVendorControl::Open();
+    ASSERT_TRUE(control);
+    const auto CountLines = [&](std::string_view svLine) {
+        const std::string sLog = ReadFile(LogPath("trackhub.txt"));
+        size_t unCount = 0;
+        for (size_t unAt = sLog.find(svLine); unAt != std::string::npos;
+             unAt = sLog.find(svLine, unAt + 1))
+            ++unCount;
+        return unCount;
+    };
+    // Each time after the stream that the last one brought has begun.
+    for (size_t unTime = 1; unTime <= 2; ++unTime) {
+        const unsigned unKeys = JsonMember(Video(), "keys").asUInt();
+        (*control)->unVideoEncOversizedPictures = 1;
+        EXPECT_TRUE(WaitFor([&] {
+            return CountLines("HandleUnrecoverableError( -22 )") >= unTime;
+        })) << "time "
+            << unTime;
+        EXPECT_TRUE(WaitForKeyFrame(unKeys)) << "time " << unTime;
+    }
+    EXPECT_GE(CountLines("FAULT: Packet too big!!! Can't send!!! Dropping"), 2u);
+    EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), 0u);
+}
+
+} // namespace
