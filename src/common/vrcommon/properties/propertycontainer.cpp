@@ -153,6 +153,37 @@ void CPropertyContainer::BeginWrite() {
         LogInfo("Property container - found and recovered a locked container at generation %x\n",
                 unSequence);
     }
+    if (!IsHeaderWhole(nullptr) || m_table.HasUncountedEntry()) [[unlikely]]
+        RestoreHeader();
+}
+
+bool CPropertyContainer::IsHeaderWhole(const PropertyEntry_t* pEntry) const {
+    if (m_header.unEntryCount.load(std::memory_order_relaxed) < m_table.GetEntries().size())
+        return false;
+    return !pEntry || !pEntry->IsInStorage() ||
+           uint64_t{pEntry->stored.unOffset} + pEntry->stored.unCapacity <= m_header.unStorageSize;
+}
+
+/// A header that another process cut short is made anew as zeros, while the table and the
+/// storage keep what was written: the header counts them again, so that each value is read and
+/// written where it lies, and new values are placed after every one of them.
+void CPropertyContainer::RestoreHeader() {
+    m_table.RecountEntries();
+    uint32_t unStorageEnd = m_header.unStorageSize;
+    for (const PropertyEntry_t* pEntry : m_table.GetEntries()) {
+        // Removed entries count too: their bytes may still be read by a reader that found them.
+        if (pEntry->IsInStorage())
+            unStorageEnd = static_cast<uint32_t>(std::max<uint64_t>(
+                unStorageEnd,
+                std::min<uint64_t>(uint64_t{pEntry->stored.unOffset} + pEntry->stored.unCapacity,
+                                   UINT32_MAX)));
+    }
+    if (unStorageEnd == m_header.unStorageSize)
+        return;
+    m_header.unStorageSize = unStorageEnd;
+    LogInfo("Property container %s counted its entries and storage again after another process "
+            "cut its header short\n",
+            m_sName.c_str());
 }
 
 void CPropertyContainer::EndWrite() {
@@ -311,6 +342,8 @@ ETrackedPropertyError CPropertyContainer::WriteProperty(ETrackedDeviceProperty e
     if (eProperty == k_eNoProperty || (!pValue && unSize > 0))
         return TrackedProp_InvalidOperation;
     PropertyEntry_t* pEntry = m_table.FindOrAdd(eProperty);
+    if (pEntry && !IsHeaderWhole(pEntry)) [[unlikely]]
+        RestoreHeader();
     if (!pEntry)
         return TrackedProp_OutOfMemory;
     if (!CheckTypeIsKept(eProperty, pEntry->unTag, unTag))

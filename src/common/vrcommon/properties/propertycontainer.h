@@ -72,6 +72,9 @@ private:
                        std::unique_ptr<IPC::ISharedMem> pHeaderMemory);
 
     bool IsUnchangedSince(uint32_t unSequence) const;
+    /// False when the header's counts fall short of the entries and values that are there.
+    bool IsHeaderWhole(const PropertyEntry_t* pEntry) const;
+    void RestoreHeader();
     vr::ETrackedPropertyError CopyEntry(vr::ETrackedDeviceProperty eProperty,
                                         PropertyEntry_t& copy);
     bool CopyValue(const PropertyEntry_t& entry, void* pBuffer);

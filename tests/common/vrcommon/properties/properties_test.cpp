@@ -364,23 +364,15 @@ TEST_F(Properties, AWriteThatNeverEndsIsWaitedForOnce) {
 
 } // namespace
 
-namespace {
-
-size_t CountLines(const std::string& sText, std::string_view svLine) {
-    size_t unCount = 0;
-    for (size_t i = sText.find(svLine); i != std::string::npos; i = sText.find(svLine, i + 1))
-        ++unCount;
-    return unCount;
-}
-
-} // namespace
-
-/// Another process cut the header short: it is made anew as zero, and the stored value lies beyond
-/// the storage that the new header knows of. A driver updates it at every frame; the log tells of
-/// it once, and of how often when the container goes.
-TEST_F(Properties, AValueLostWithItsCutHeaderIsLoggedOnceWithItsCount) {
+/// Another process cut the header short: it is made anew as zero, while the entries and the
+/// stored values are still there. A driver that updates a value at every frame stores it again,
+/// the values that it did not write again read as before, and a new value takes none's place.
+TEST_F(Properties, ValuesOutliveTheirCutHeaderAndAreWrittenAgain) {
     const std::string sText(40, 'a');
+    const std::string sOther(60, 'b');
+    const auto eOther = VendorProperty(1);
     ASSERT_EQ(m_properties.SetString(k_ulDevice, k_eText, sText), TrackedProp_Success);
+    ASSERT_EQ(m_properties.SetString(k_ulDevice, eOther, sOther), TrackedProp_Success);
     std::string sHeader;
     for (const auto& file : std::filesystem::recursive_directory_iterator(RunPath())) {
         if (file.path().filename().string().starts_with("PC_100000000_header"))
@@ -388,17 +380,18 @@ TEST_F(Properties, AValueLostWithItsCutHeaderIsLoggedOnceWithItsCount) {
     }
     ASSERT_FALSE(sHeader.empty());
 
-    const support::CLogCapture log;
+    const std::string sRewritten(40, 'c');
     ASSERT_EQ(truncate(sHeader.c_str(), 0), 0);
-    ASSERT_TRUE(support::WaitFor(
-        [&] { return m_properties.SetString(k_ulDevice, k_eText, sText) != TrackedProp_Success; }));
-    for (int n = 0; n < 50; ++n)
-        EXPECT_NE(m_properties.SetString(k_ulDevice, k_eText, sText), TrackedProp_Success);
-    EXPECT_EQ(CountLines(log.Text(), "Unable to write 41 bytes"), 1u) << log.Text();
-    EXPECT_EQ(m_properties.SetInt32Property(k_ulDevice, k_eNumber, 3), TrackedProp_Success)
-        << "values that the cut header never held are stored anew";
+    ASSERT_TRUE(support::WaitFor([&] {
+        return m_properties.SetString(k_ulDevice, k_eText, sRewritten) == TrackedProp_Success &&
+               std::filesystem::file_size(sHeader) == sizeof(PropertyHeader_t) &&
+               m_properties.GetString(k_ulDevice, k_eText) == sRewritten;
+    }));
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, eOther), sOther);
 
-    m_propertyManager.DestroySharedContainer(k_ulDevice);
-    EXPECT_THAT(log.Text(), testing::HasSubstr("Unable to write 41 bytes"));
-    EXPECT_THAT(log.Text(), testing::ContainsRegex("Unable to write 41 bytes.*: [0-9]+ times in"));
+    const std::string sNew(50, 'd');
+    ASSERT_EQ(m_properties.SetString(k_ulDevice, VendorProperty(2), sNew), TrackedProp_Success);
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, VendorProperty(2)), sNew);
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), sRewritten);
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, eOther), sOther);
 }
