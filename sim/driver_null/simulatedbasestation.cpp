@@ -21,16 +21,29 @@ CSimulatedBaseStation::CSimulatedBaseStation(const DriverServices_t& services,
                                              const basestations::StationConfiguration_t& station,
                                              uint64_t ulOfferedFirmware)
     : SimulatedBaseStationIdentity_t(station), CSimulatedDevice(services, GetModel(configuration)),
-      m_ulOfferedFirmware(ulOfferedFirmware) {}
+      m_ulOfferedFirmware(ulOfferedFirmware), m_ulFirmware(station.ulFirmwareVersion) {}
 
 void CSimulatedBaseStation::OnActivate() {
     SetProperty(Prop_SerialNumber_String, configuration.sName);
     SetProperty(Prop_HardwareRevision_Uint64, configuration.ulHardwareId);
-    SetProperty(Prop_FirmwareVersion_Uint64, configuration.ulFirmwareVersion);
     SetProperty<int32_t>(Prop_Nonce_Int32, basestations::GetStationNonce(configuration));
-    // As the tracking driver judges a station against the firmware that it ships.
-    SetProperty(Prop_Firmware_UpdateAvailable_Bool,
-                configuration.ulFirmwareVersion < m_ulOfferedFirmware);
+    ReportFirmware(m_ulFirmware);
     // Stations take their firmware from the status app's wizard, never from a web page.
     SetProperty(Prop_Firmware_ManualUpdate_Bool, false);
+}
+
+void CSimulatedBaseStation::ObserveFirmware(uint64_t ulVersion) {
+    std::lock_guard lock(m_firmwareMutex);
+    if (ulVersion == m_ulFirmware)
+        return;
+    m_ulFirmware = ulVersion;
+    // Before its activation the station reports it as it activates.
+    if (m_ulContainer != vr::k_ulInvalidPropertyContainer)
+        ReportFirmware(ulVersion);
+}
+
+void CSimulatedBaseStation::ReportFirmware(uint64_t ulVersion) const {
+    SetProperty(Prop_FirmwareVersion_Uint64, ulVersion);
+    // As the tracking driver judges a station against the firmware that it ships.
+    SetProperty(Prop_Firmware_UpdateAvailable_Bool, ulVersion < m_ulOfferedFirmware);
 }

@@ -3,6 +3,8 @@
 #include "basestations/stationconfiguration.h"
 #include "driver_null/simulateddevice.h"
 
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 /// What a simulated base station needs before its device is made: the texts its model names.
@@ -24,10 +26,18 @@ public:
                           uint64_t ulOfferedFirmware);
 
     const std::string& GetName() const { return configuration.sName; }
+    /// The firmware that the station runs, as the tracking system sees it; from any thread.
+    void ObserveFirmware(uint64_t ulVersion);
 
 protected:
     void OnActivate() override;
 
 private:
+    /// Reports the version, and whether the driver's manifest offers a newer one.
+    void ReportFirmware(uint64_t ulVersion) const;
+
     uint64_t m_ulOfferedFirmware;
+    std::mutex m_firmwareMutex; ///< Orders the reports of the version.
+    /// The room's description until the station is seen.
+    uint64_t m_ulFirmware;
 };

@@ -111,11 +111,13 @@ void CSimulator::AddBaseStations(const std::string& sFolder) {
     const Json::Value manifest = LoadFirmwareManifest(
         GetDriverInterface<IVRResources>(*m_services.pContext, IVRResources_Version));
     std::string sObserved;
+    std::vector<CSimulatedBaseStation*> watched;
     for (const auto& station : *stations) {
-        AddDevice<CSimulatedBaseStation>(station,
-                                         OfferedFirmwareVersion(manifest, station.ulHardwareId));
+        watched.push_back(&AddDevice<CSimulatedBaseStation>(
+            station, OfferedFirmwareVersion(manifest, station.ulHardwareId)));
         sObserved += (sObserved.empty() ? "" : ",") + station.sName;
     }
+    m_stationWatcher.emplace(std::move(watched));
     // The tracking system names the stations that it observes, for the status app's scans.
     const CPathAccessor paths(GetDriverInterface<IVRPaths>(*m_services.pContext, IVRPaths_Version));
     paths.SetString(m_services.pContext->GetDriverHandle(), "/observed_basestations", sObserved);

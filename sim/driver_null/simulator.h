@@ -6,8 +6,10 @@
 #include "driver_null/simulatedcontroller.h"
 #include "driver_null/simulatedheadset.h"
 #include "driver_null/simulatedpanel.h"
+#include "driver_null/stationwatcher.h"
 #include "os/event.h"
 
+#include <optional>
 #include <thread>
 
 /// All the simulated hardware, from the driver's start to its clean-up.
@@ -40,4 +42,5 @@ private:
     std::optional<CConformanceMailbox> m_conformance;
     os::CEvent m_stop;
     std::jthread m_sampler;
+    std::optional<CStationWatcher> m_stationWatcher;
 };

@@ -51,6 +51,13 @@ CTethraHeadset::CTethraHeadset(Options_t options)
     m_tracking.poses[0] = IdentityPose(0, 1.6f, 0);
     m_tracking.poses[1] = IdentityPose(-0.2f, 1.2f, -0.3f);
     m_tracking.poses[2] = IdentityPose(0.2f, 1.2f, -0.3f);
+    m_values.AddVariableListener(
+        headsetvalue::k_unAudioLevels,
+        [this](ValueTransportID, bool bReceived) {
+            if (bReceived)
+                ApplyPcLevels();
+        },
+        this);
 }
 
 CTethraHeadset::~CTethraHeadset() {
@@ -119,6 +126,50 @@ int CTethraHeadset::ListenerCalls(ValueTransportID unId) const {
     const std::scoped_lock lock(m_receivedMutex);
     const auto found = m_listenerCalls.find(unId);
     return found == m_listenerCalls.end() ? 0 : found->second;
+}
+
+void CTethraHeadset::SetLevels(uint8_t unLevel, uint8_t unSteps) {
+    AudioLevelRecord record{};
+    {
+        const std::scoped_lock lock(m_receivedMutex);
+        AudioLevelRecord& levels = m_levels.record;
+        levels.unPlaybackMuted = levels.unRecordingMuted = 0;
+        levels.unPlaybackSteps = levels.unRecordingSteps = unSteps;
+        levels.unPlaybackLevel = levels.unRecordingLevel = unLevel;
+        record = levels;
+    }
+    // From the headset, the first four bytes say that every field is valid.
+    record.unPlaybackMuteValid = record.unRecordingMuteValid = 1;
+    record.unPlaybackLevelValid = record.unRecordingLevelValid = 1;
+    m_values.SetVariableEx(headsetvalue::k_unAudioLevels, &record, sizeof(record), false);
+}
+
+CTethraHeadset::Levels_t CTethraHeadset::Levels() const {
+    const std::scoped_lock lock(m_receivedMutex);
+    return m_levels;
+}
+
+void CTethraHeadset::ApplyPcLevels() {
+    AudioLevelRecord request{};
+    const int32_t nLength =
+        m_values.GetVariable(headsetvalue::k_unAudioLevels, &request, sizeof(request));
+    const std::scoped_lock lock(m_receivedMutex);
+    AudioLevelRecord& levels = m_levels.record;
+    if (nLength != static_cast<int32_t>(sizeof(request)) ||
+        (request.unPlaybackLevelValid && request.unPlaybackLevel >= levels.unPlaybackSteps) ||
+        (request.unRecordingLevelValid && request.unRecordingLevel >= levels.unRecordingSteps)) {
+        ++m_levels.nRefused;
+        return;
+    }
+    if (request.unPlaybackMuteValid)
+        levels.unPlaybackMuted = request.unPlaybackMuted != 0;
+    if (request.unRecordingMuteValid)
+        levels.unRecordingMuted = request.unRecordingMuted != 0;
+    if (request.unPlaybackLevelValid)
+        levels.unPlaybackLevel = request.unPlaybackLevel;
+    if (request.unRecordingLevelValid)
+        levels.unRecordingLevel = request.unRecordingLevel;
+    ++m_levels.nApplied;
 }
 
 void CTethraHeadset::RequestTracking(bool bKeepFrameId) {

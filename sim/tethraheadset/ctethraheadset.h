@@ -6,6 +6,8 @@
 #include "tethraheadset/headsetrecords.h"
 #include "tethraheadset/headsetvideo.h"
 
+#include "tethra/driver_tethra/devices/trldevicewire.h"
+
 #include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/link/itrllinkowner.h"
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
@@ -74,6 +76,19 @@ public:
     void Listen(ValueTransportID unId);
     int ListenerCalls(ValueTransportID unId) const;
 
+    /// The headset's own volumes and mutes: the user's, then the PC's requests applied to them.
+    struct Levels_t {
+        AudioLevelRecord record{};
+        /// Requests from the PC that the headset carried out, and those it refused (a level
+        /// beyond its steps, a level before it has any).
+        int nApplied = 0;
+        int nRefused = 0;
+    };
+    /// The headset's user sets both volumes to that step of that many, unmuted; the PC hears of
+    /// it as value 35.
+    void SetLevels(uint8_t unLevel, uint8_t unSteps);
+    Levels_t Levels() const;
+
     /// Tracking records per second; 0 sends only those asked for.
     void SetTrackingRate(double flHz) { m_flTrackingHz = flHz; }
     /// Changes the next tracking record's fields.
@@ -131,6 +146,8 @@ private:
     void SendTracking(bool bKeepFrameId);
     void SendValues();
     void SendStatistics();
+    /// Value 35 from the PC: the mutes and levels that it asks the headset to take.
+    void ApplyPcLevels();
 
     Options_t m_options;
     std::unique_ptr<TRLDataLinkUDP> m_pLink;
@@ -151,6 +168,7 @@ private:
     Received_t m_received;
     std::map<std::string, double, std::less<>> m_statistics;
     std::map<ValueTransportID, int> m_listenerCalls;
+    Levels_t m_levels;
 
     std::optional<CControlClient> m_control;
 

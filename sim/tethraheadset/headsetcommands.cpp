@@ -279,17 +279,25 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         m_headset.Audio().SetDropPosition(nPosition);
         return "ok";
     }
-    if (sCommand == "levels") { // levels LEVEL STEPS: the headset's own volume, both ways
-        AudioLevelRecord levels{};
-        if (!Number(1, levels.unPlaybackLevel) || !Number(2, levels.unPlaybackSteps) ||
-            levels.unPlaybackLevel >= levels.unPlaybackSteps)
-            return "error levels LEVEL STEPS";
-        levels.unPlaybackMuteValid = levels.unRecordingMuteValid = 1;
-        levels.unPlaybackLevelValid = levels.unRecordingLevelValid = 1;
-        levels.unRecordingSteps = levels.unPlaybackSteps;
-        levels.unRecordingLevel = levels.unPlaybackLevel;
-        m_headset.Values().SetVariableEx(headsetvalue::k_unAudioLevels, &levels, sizeof(levels),
-                                         false);
+    if (sCommand == "levels") { // levels [LEVEL STEPS]: the headset's own volumes, or sets both
+        if (words.size() == 1) {
+            const CTethraHeadset::Levels_t levels = m_headset.Levels();
+            const AudioLevelRecord& record = levels.record;
+            Json::Value json;
+            json["playback"]["muted"] = record.unPlaybackMuted != 0;
+            json["playback"]["level"] = record.unPlaybackLevel;
+            json["playback"]["steps"] = record.unPlaybackSteps;
+            json["recording"]["muted"] = record.unRecordingMuted != 0;
+            json["recording"]["level"] = record.unRecordingLevel;
+            json["recording"]["steps"] = record.unRecordingSteps;
+            json["applied"] = levels.nApplied;
+            json["refused"] = levels.nRefused;
+            return "ok " + Json_ToCompactString(json);
+        }
+        uint8_t unLevel = 0, unSteps = 0;
+        if (!Number(1, unLevel) || !Number(2, unSteps) || unLevel >= unSteps)
+            return "error levels [LEVEL STEPS]";
+        m_headset.SetLevels(unLevel, unSteps);
         return "ok";
     }
     if (sCommand == "mic") { // mic HZ AMPLITUDE RATE | mic off: the microphone's tone

@@ -171,10 +171,16 @@ int CDesktopManagerThread::Run() {
 uint32_t CDesktopManagerThread::RunPass() {
     m_mailbox.PumpMessages();
     UpdateWindowList();
+    // While no window view is open the desktop views draw the cursor themselves, and the changes
+    // that this connection hears are only taken off it.
+    bool bReadsCursor = false;
 #ifdef DESKVIEW_WINDOW_VIEWS
-    if (m_bWindowViewsEnabled && !m_windowViews.empty())
-        UpdateCursorFromSystem();
+    bReadsCursor = m_bWindowViewsEnabled && !m_windowViews.empty();
 #endif
+    if (bReadsCursor)
+        UpdateCursorFromSystem();
+    else if (m_pCursorWatcher)
+        m_pCursorWatcher->TakeChanges();
     if (m_bDeviceChanged.load()) {
         if (!UpdateDesktopViews())
             return k_unIdlePassMs;

@@ -151,7 +151,7 @@ int CDesktopView::Run() {
     SetCurrentThreadDescription(sName.c_str());
     EnsureThreadWatchdogStarted();
     CThreadWatchdogRegistration watchdog(sName, k_flWatchdogSeconds);
-    while (!StopRequested()) {
+    while (!StopRequested() && !m_pDisplay->IsLost()) {
         watchdog.Checkin();
         CaptureStep();
     }

@@ -68,6 +68,9 @@ public:
     explicit CXTestInjector(CXDisplay& display) : m_display(display) { FindSpareKeys(); }
 
     ~CXTestInjector() override {
+        // A lost server took its keyboard map with it.
+        if (m_display.IsLost())
+            return;
         for (SpareKey_t& spare : m_spareKeys) {
             if (spare.keySym != NoSymbol)
                 MapSpareKey(spare, NoSymbol);

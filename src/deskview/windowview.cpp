@@ -183,7 +183,7 @@ int CWindowView::Run() {
     EnsureThreadWatchdogStarted();
     CThreadWatchdogRegistration watchdog(sName, k_flWatchdogSeconds);
     ThreadWatchdogSetProcessPhase("running");
-    while (!StopRequested()) {
+    while (!StopRequested() && !m_pDisplay->IsLost()) {
         watchdog.Checkin();
         CaptureStep();
     }

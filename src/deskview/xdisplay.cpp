@@ -14,6 +14,8 @@
 #include <optional>
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 // Xlib asks for this once per process before any connection is used on two threads; each thread
@@ -30,6 +32,7 @@ void InitXlibThreads() {
 std::mutex g_displaysMutex;
 std::map<Display*, std::optional<XErrorEvent>> g_ownDisplays;
 XErrorHandler g_pPreviousHandler = nullptr;
+XIOErrorHandler g_pPreviousIOHandler = nullptr;
 
 int HandleXError(Display* pDisplay, XErrorEvent* pEvent) {
     {
@@ -44,12 +47,27 @@ int HandleXError(Display* pDisplay, XErrorEvent* pEvent) {
     return g_pPreviousHandler(pDisplay, pEvent);
 }
 
-// The handler is ours only while one of our connections is open, so that the host keeps a working
+// Xlib's own handler of a broken connection ends the process; on ours the connection's exit
+// handler marks it lost instead.
+int HandleXIOError(Display* pDisplay) {
+    XIOErrorHandler pPrevious = nullptr;
+    {
+        std::scoped_lock lock(g_displaysMutex);
+        if (g_ownDisplays.contains(pDisplay))
+            return 0;
+        pPrevious = g_pPreviousIOHandler;
+    }
+    return pPrevious ? pPrevious(pDisplay) : 0;
+}
+
+// The handlers are ours only while one of our connections is open, so that the host keeps a working
 // handler once the library that holds it is unloaded.
 void AddOwnDisplay(Display* pDisplay) {
     std::scoped_lock lock(g_displaysMutex);
-    if (g_ownDisplays.empty())
+    if (g_ownDisplays.empty()) {
         g_pPreviousHandler = XSetErrorHandler(HandleXError);
+        g_pPreviousIOHandler = XSetIOErrorHandler(HandleXIOError);
+    }
     g_ownDisplays.emplace(pDisplay, std::nullopt);
 }
 
@@ -60,7 +78,11 @@ void RemoveOwnDisplay(Display* pDisplay) {
     // A handler that the host set after ours stays.
     if (XErrorHandler pCurrent = XSetErrorHandler(g_pPreviousHandler); pCurrent != HandleXError)
         XSetErrorHandler(pCurrent);
+    if (XIOErrorHandler pCurrent = XSetIOErrorHandler(g_pPreviousIOHandler);
+        pCurrent != HandleXIOError)
+        XSetIOErrorHandler(pCurrent);
     g_pPreviousHandler = nullptr;
+    g_pPreviousIOHandler = nullptr;
 }
 
 std::string FindMissingExtension(Display* pDisplay, CXDisplay::Extensions_t& extensions) {
@@ -118,11 +140,27 @@ std::unique_ptr<CXDisplay> CXDisplay::Open(std::string* psError) {
 }
 
 CXDisplay::CXDisplay(Display* pDisplay, const Extensions_t& extensions)
-    : m_pDisplay(pDisplay), m_ulRoot(DefaultRootWindow(pDisplay)), m_extensions(extensions) {}
+    : m_pDisplay(pDisplay), m_ulRoot(DefaultRootWindow(pDisplay)), m_extensions(extensions) {
+    // Xlib would end the whole host, from whichever thread met the broken connection, while its
+    // other threads still run.
+    XSetIOErrorExitHandler(pDisplay, &CXDisplay::OnLost, this);
+}
+
+void CXDisplay::OnLost(Display*, void* pThis) {
+    auto* pSelf = static_cast<CXDisplay*>(pThis);
+    if (!pSelf->m_bLost.exchange(true))
+        LogWithLevel(LogLevel_Warning, "The connection to the X server was lost.\n");
+}
 
 CXDisplay::~CXDisplay() {
     RemoveOwnDisplay(m_pDisplay);
-    XCloseDisplay(m_pDisplay);
+    // Xlib can wait forever to free a lost connection's resources on the server, when a thread
+    // was waiting for its events as it broke: only the socket is closed, and the little that
+    // Xlib holds for it is left.
+    if (m_bLost)
+        close(ConnectionNumber(m_pDisplay));
+    else
+        XCloseDisplay(m_pDisplay);
 }
 
 unsigned long CXDisplay::Atom(const char* pchName) const {

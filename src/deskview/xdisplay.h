@@ -2,6 +2,7 @@
 
 #include "vrcore/log.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,10 @@ public:
     unsigned long GetRoot() const { return m_ulRoot; }
     const Extensions_t& GetExtensions() const { return m_extensions; }
 
+    /// Whether the connection broke, the X server having ended or gone away; every call on it
+    /// then does nothing, and the thread that owns it stops using it.
+    bool IsLost() const { return m_bLost.load(); }
+
     /// Looks an atom up, making it when it is new.
     unsigned long Atom(const char* pchName) const;
 
@@ -47,8 +52,10 @@ public:
 
 private:
     CXDisplay(Display* pDisplay, const Extensions_t& extensions);
+    static void OnLost(Display* pDisplay, void* pThis);
 
     Display* m_pDisplay;
     unsigned long m_ulRoot;
     Extensions_t m_extensions;
+    std::atomic<bool> m_bLost = false;
 };

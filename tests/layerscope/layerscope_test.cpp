@@ -185,8 +185,10 @@ TEST_F(OverlayViewer, ShowsAnotherProcesssOverlayAndWorksIt) {
     ASSERT_TRUE(bRed);
     owner->WriteLine("blue");
     Area_t picture;
-    ASSERT_TRUE(
-        WaitWithEvents([&] { return !(picture = FindColor(Grab(viewer), k_blue)).IsEmpty(); }));
+    Picture_t window;
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return !(picture = FindColor(window = Grab(viewer), k_blue)).IsEmpty(); }));
+    EXPECT_TRUE(SavePicture(window, "layerscope_raw_overlay"));
 
     // A click in the middle of the picture is one at the middle of the overlay's mouse units.
     const int nMiddleX = static_cast<int>((picture.unLeft + picture.unRight + 1) / 2);

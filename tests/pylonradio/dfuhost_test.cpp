@@ -66,7 +66,7 @@ CHILD_PROCESS(UpdatingHost) {
 class UpdatingHost : public ::testing::Test, public support::CPrivateFolders {
 protected:
     void SetUp() override {
-        m_simulator.emplace(std::vector{k_station}, ConfigPath("stations"), TempPath("stations"));
+        m_simulator.emplace(std::vector{m_station}, ConfigPath("stations"), TempPath("stations"));
         const std::string sHostFolder = TempPath("R/bin/linux64");
         const std::string sTools = TempPath("R/tools/farspire/bin/linux64");
         fs::create_directories(sHostFolder);
@@ -95,7 +95,14 @@ protected:
         return "(no result)";
     }
 
+    basestations::StationConfiguration_t m_station = k_station;
     std::optional<support::CStationSimulator> m_simulator;
+};
+
+/// A station that already runs firmware newer than the package.
+class UpdatingANewerStation : public UpdatingHost {
+protected:
+    UpdatingANewerStation() { m_station.ulFirmwareVersion = 3009; }
 };
 
 TEST_F(UpdatingHost, UpdatesTheStationThroughTheLoadedLibrary) {
@@ -120,6 +127,25 @@ TEST_F(UpdatingHost, UpdatesTheStationThroughTheLoadedLibrary) {
     }
     EXPECT_EQ(stages, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "progress 3 98304 100"), lines.end());
+}
+
+TEST_F(UpdatingANewerStation, TheBootloaderRefusesTheOlderPackageWithTheVersionError) {
+    const std::string sPackage = support::BuildPath(
+        "runtime/drivers/null/resources/firmware/basestation2_firmware_3005.zip");
+    std::vector<std::string> lines;
+    const std::string sResult = RunHost(basestations::GetStationNonce(m_station), sPackage, &lines);
+    // The version refused, and the link's own code for the bootloader's extended error 0x0B.
+    EXPECT_EQ(sResult, "7 20013");
+    // The library's log names it.
+    const auto isVersionFailure = [](const std::string& sLine) {
+        return sLine.find("PerformDFU: Failed in state: ") != std::string::npos &&
+               sLine.find("(vl2_error: DezeDozuError_DFUError_FWVersionFailure)") !=
+                   std::string::npos;
+    };
+    EXPECT_EQ(std::ranges::count_if(lines, isVersionFailure), 1);
+    const Json::Value station = m_simulator->GetStation(m_station.sName);
+    EXPECT_EQ(JsonGetUint32(station, "firmware_version"), 3009u);
+    EXPECT_EQ(JsonGetUint32(station, "received_bytes"), 0u) << "no byte of the image was sent";
 }
 
 } // namespace

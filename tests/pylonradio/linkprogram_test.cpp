@@ -210,7 +210,13 @@ protected:
         });
     }
 
-    static bool LinkProgramRuns() { return !os::FindProcessesByName("dezedozu").empty(); }
+    /// Whether this test's own link program runs; other tests run theirs.
+    bool LinkProgramRuns() const {
+        const std::vector<uint32_t> programs = os::FindProcessesByName("dezedozu");
+        return std::any_of(programs.begin(), programs.end(), [&](uint32_t unProcess) {
+            return os::GetProcessExecutablePath(unProcess) == ToolFile("dezedozu");
+        });
+    }
 
     std::optional<support::CChildProcess> m_host;
 };
@@ -247,7 +253,7 @@ TEST_F(RadioLink, InitRunsTheLinkAndShutdownEndsIt) {
 
     Ask("shutdown", "shut down");
     EXPECT_EQ(support::ReadFile(ToolFile("Logger.txt")), "1");
-    EXPECT_TRUE(support::WaitFor([] { return !LinkProgramRuns(); }));
+    EXPECT_TRUE(support::WaitFor([&] { return !LinkProgramRuns(); }));
 
     ASSERT_EQ(Ask("init", "status "), "111") << "a second start after a shutdown";
     Ask("shutdown", "shut down");
@@ -288,7 +294,7 @@ TEST_F(RadioLink, EachFaultOfTheLinkOrItsDriverEndsInItsStatus) {
         EXPECT_EQ(Ask("init", "status ", &log), testCase.pchStatus) << testCase.pchCase;
         EXPECT_TRUE(Contains(log, testCase.pchLogged)) << testCase.pchCase;
         Ask("shutdown", "shut down");
-        EXPECT_TRUE(support::WaitFor([] { return !LinkProgramRuns(); })) << testCase.pchCase;
+        EXPECT_TRUE(support::WaitFor([&] { return !LinkProgramRuns(); })) << testCase.pchCase;
         m_host.reset();
     }
 }

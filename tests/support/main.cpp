@@ -1,4 +1,5 @@
 #include "support/childprocess.h"
+#include "support/crashguard.h"
 #include "support/sanitizerreports.h"
 
 #include <gmock/gmock.h>
@@ -7,6 +8,7 @@ int main(int argc, char** argv) {
     // A child may use EXPECT and ASSERT too: a failure shows in its exit code.
     if (const auto nCode = support::RunChildIfAsked(argc, argv))
         return *nCode != 0 ? *nCode : testing::UnitTest::GetInstance()->Failed();
+    support::KillDescendantsOnCrash();
     testing::InitGoogleMock(&argc, argv);
     support::CSanitizerReportListener::InstallIfSanitized();
     return RUN_ALL_TESTS();

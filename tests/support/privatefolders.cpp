@@ -159,6 +159,8 @@ std::string CPrivateFolders::Path(std::string_view sFolder, std::string_view sRe
 }
 
 std::string BuildPath(std::string_view sRelative) {
+    if (const char* pchBuild = std::getenv(k_pchBuildFolderVariable))
+        return fs::path(pchBuild) / sRelative;
     // Tests and benchmarks lie one folder below the build folder.
     return fs::path(os::GetExecutablePath()).parent_path().parent_path() / sRelative;
 }

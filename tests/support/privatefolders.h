@@ -75,6 +75,8 @@ private:
     std::map<std::string, std::optional<std::string>> m_savedVariables;
 };
 
+/// Names the build folder for a test program that runs from a copy elsewhere.
+inline constexpr const char* k_pchBuildFolderVariable = "LUMETRA_TEST_BUILD_FOLDER";
 /// A path below the build folder, and below the runtime folder in it ("bin/linux64/trackhub").
 std::string BuildPath(std::string_view sRelative);
 std::string RuntimePath(std::string_view sRelative = {});

@@ -14,8 +14,10 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <regex>
+#include <utility>
 
 namespace basestations {
 namespace {
@@ -120,6 +122,16 @@ void CDfuBootloader::SetFaults(const Json::Value& request) {
         m_unDropAfter = Uint32Member(request, "dfu_drop_after");
 }
 
+uint32_t CDfuBootloader::ImageBytes(const StationConfiguration_t& station) const {
+    if (const auto session = m_sessions.find(station.sName);
+        session != m_sessions.end() && session->second.bLoaded)
+        return static_cast<uint32_t>(session->second.image.size());
+    // Not touched since the simulator started: what an earlier run left on disk.
+    std::error_code error;
+    const auto ulBytes = std::filesystem::file_size(PathOf(station, ".dfuimage"), error);
+    return error ? 0 : static_cast<uint32_t>(ulBytes);
+}
+
 std::string CDfuBootloader::PathOf(const StationConfiguration_t& station,
                                    const char* pchSuffix) const {
     return JoinPath(m_sStateFolder, station.sName + pchSuffix);
@@ -193,6 +205,7 @@ DfuOutcome_t CDfuBootloader::Handle(DfuStationView_t station, const Json::Value&
         return outcome;
     outcome.bHandled = true;
     outcome.bDropLink = bDropLink;
+    outcome.unGoesOnAt = answer->unGoesOnAt;
     // Packets come by the thousand: what they bring is saved with the next request, or the drop.
     if (sCommand != "WRITE_WO_RESP" || bDropLink)
         Save(station.configuration, session);
@@ -308,6 +321,7 @@ CDfuBootloader::Answer_t CDfuBootloader::ControlPoint(DfuStationView_t& station,
             break;
         }
         session.nSelected = request[1];
+        session.bDataSelected = request[1] == 2;
         response = Response(eOpcode, EDfuResult::Success);
         if (request[1] == 1) {
             AppendU32(response, k_unCommandObjectBytes);
@@ -348,6 +362,8 @@ CDfuBootloader::Answer_t CDfuBootloader::ControlPoint(DfuStationView_t& station,
             session.image.resize(session.unExecutedBytes);
             session.unObjectEnd = session.unExecutedBytes + unSize;
             session.nSelected = 2;
+            if (std::exchange(session.bDataSelected, false))
+                answer.unGoesOnAt = session.unExecutedBytes;
         } else {
             response = Response(eOpcode, EDfuResult::UnsupportedType);
             break;

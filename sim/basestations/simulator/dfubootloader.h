@@ -40,6 +40,9 @@ struct DfuOutcome_t {
     bool bDropLink = false;
     /// {"status", "ret", "lines", "notifications"}.
     Json::Value answer;
+    /// Where the image goes on: the start of the first data object created since the host
+    /// selected the data, which tells a transfer that went on from one begun anew.
+    std::optional<uint32_t> unGoesOnAt;
 };
 
 /// The update service of a running station, in its database: the buttonless entry, which takes
@@ -56,6 +59,8 @@ public:
     /// whose byte is received damaged, once) and "dfu_drop_after" (the link drops once the image
     /// holds this many bytes, once).
     void SetFaults(const Json::Value& request);
+    /// The bytes of the image that the station's bootloader holds, executed or not.
+    uint32_t ImageBytes(const StationConfiguration_t& station) const;
 
     static constexpr uint32_t k_unCommandObjectBytes = 256;
     static constexpr uint32_t k_unDataObjectBytes = 4096;
@@ -76,12 +81,15 @@ private:
         uint32_t unExecutedBytes = 0;
         uint32_t unObjectEnd = 0;
         size_t unSavedImageBytes = 0;
+        /// The data was selected and no data object created since.
+        bool bDataSelected = false;
     };
 
     struct Answer_t {
         int nReturnCode = 0;
         std::vector<std::string> lines;
         std::vector<std::string> notifications;
+        std::optional<uint32_t> unGoesOnAt;
     };
 
     Session_t& SessionOf(const StationConfiguration_t& station);

@@ -6,7 +6,9 @@
 // hang, refuse connections, drop or hold a firmware transfer after some bytes or lock out
 // pairing. A second-generation station in its update mode answers from its bootloader
 // (dfubootloader.h); a first-generation one takes updates by radio ("fota") and, held in its USB
-// bootloader ("attach_drive"), shows as a drive (dfudrive.h). SIGTERM or SIGINT ends it.
+// bootloader ("attach_drive"), shows as a drive (dfudrive.h). The tracking driver asks what it
+// sees of the stations ("observe"): each one's firmware as it runs it now, which its light carries.
+// SIGTERM or SIGINT ends it.
 
 #include "dfubootloader.h"
 #include "dfudrive.h"
@@ -63,7 +65,8 @@ struct Station_t {
     /// How often a scan heard it, which picks its fading.
     uint32_t unSightings = 0;
     /// Every request to begin or go on with an update, oldest first: the address, nonce and
-    /// restart that it named, and the status and offset of the answer.
+    /// restart that it named, and the status and offset of the answer. Over the update service
+    /// of its bootloader, each transfer's address and the offset where its image went on.
     Json::Value updateBegins = Json::arrayValue;
     /// Its attributes, bound to the fields above.
     std::unique_ptr<CStationGatt> pGatt;
@@ -88,8 +91,9 @@ struct Faults_t {
     std::vector<int32_t> rssiFading;
     /// 0: none. The connection closes, unanswered, once a transfer holds this many bytes.
     uint32_t unDropTransferAfter = 0;
-    /// 0: none. Once a transfer holds this many bytes, its next piece is answered only when the
-    /// fault is lifted, and never when the radio goes away first: a station busy mid-transfer.
+    /// 0: none. Once a transfer holds this many bytes, its next piece (in the bootloader, its
+    /// next attribute request) is answered only when the fault is lifted, and never when the
+    /// radio goes away first: a station busy mid-transfer.
     uint32_t unHoldTransferAfter = 0;
     std::vector<std::string> missingRadios;
 };
@@ -121,15 +125,19 @@ public:
     std::optional<Json::Value> Handle(const Json::Value& request,
                                       const std::function<bool()>& peerClosed) {
         const std::string sOperation = JsonGetString(request, "op");
-        // The test's own requests are no radio traffic: they never hang.
-        if (sOperation == "get_state" || sOperation == "set_faults") {
+        // The test's own requests and the tracking driver's are no radio traffic: they never
+        // hang.
+        if (sOperation == "get_state" || sOperation == "set_faults" || sOperation == "observe") {
             std::lock_guard lock(m_mutex);
+            if (sOperation == "observe")
+                return Observe();
             return sOperation == "get_state" ? State() : SetFaults(request);
         }
         if (sOperation == "attach_drive")
             return AttachDrive(request);
         WaitWhileHung(peerClosed);
-        if (sOperation == "dfu_data" &&
+        // A held transfer holds the attribute requests of a station in its bootloader too.
+        if ((sOperation == "dfu_data" || sOperation == "gatt") &&
             !WaitWhileTransferHeld(JsonGetString(request, "address"), peerClosed))
             return std::nullopt;
         std::lock_guard lock(m_mutex);
@@ -156,6 +164,8 @@ public:
                 Save();
             if (outcome.bDropLink)
                 return std::nullopt;
+            if (outcome.unGoesOnAt)
+                RecordBootloaderTransfer(*pStation, request, *outcome.unGoesOnAt);
             // The bootloader answers in the update mode; the station's own database otherwise.
             return outcome.bHandled ? outcome.answer : Gatt(*pStation, request);
         }
@@ -188,11 +198,17 @@ private:
         const auto isHeld = [&] {
             const Station_t* pStation = FindByAddress(sAddress);
             return m_faults.unHoldTransferAfter && pStation &&
-                   pStation->unReceivedBytes >= m_faults.unHoldTransferAfter;
+                   HeldImageBytes(*pStation) >= m_faults.unHoldTransferAfter;
         };
         while (isHeld() && !peerClosed() && !g_bQuit)
             m_faultsChanged.wait_for(lock, 20ms);
         return !peerClosed();
+    }
+
+    /// The bytes of a new image that the station holds, by whichever protocol they came.
+    uint32_t HeldImageBytes(const Station_t& station) const {
+        return station.unReceivedBytes +
+               (station.bUpdateMode ? m_bootloader.ImageBytes(station.configuration) : 0);
     }
 
     Station_t* FindByAddress(const std::string& sAddress) {
@@ -327,6 +343,17 @@ private:
         station.updateBegins.append(begin);
         Save();
         return answer;
+    }
+
+    /// Over the update service the station sees neither nonce nor restart: the address that the
+    /// host reached it at, and where the image went on.
+    void RecordBootloaderTransfer(Station_t& station, const Json::Value& request,
+                                  uint32_t unOffset) {
+        Json::Value begin;
+        begin["address"] = JsonGetString(request, "address");
+        begin["offset"] = unOffset;
+        station.updateBegins.append(begin);
+        Save();
     }
 
     Json::Value BeginOrContinueUpdate(Station_t& station, const Json::Value& request) {
@@ -482,7 +509,25 @@ private:
 
     Json::Value State() const {
         Json::Value answer = Answer(k_pchStatusOk);
-        answer["stations"] = StationsToJson();
+        Json::Value& stations = answer["stations"] = StationsToJson();
+        for (Json::ArrayIndex unStation = 0; unStation < stations.size(); ++unStation)
+            stations[unStation]["received_bytes"] = HeldImageBytes(m_stations[unStation]);
+        return answer;
+    }
+
+    /// The stations that send their light, each with the firmware that it runs: a station in
+    /// its bootloader sends none.
+    Json::Value Observe() const {
+        Json::Value answer = Answer(k_pchStatusOk);
+        Json::Value& stations = answer["stations"] = Json::arrayValue;
+        for (const Station_t& station : m_stations) {
+            if (station.bUpdateMode)
+                continue;
+            Json::Value value;
+            value["name"] = station.configuration.sName;
+            value["firmware_version"] = Json::UInt64(station.ulFirmwareVersion);
+            stations.append(value);
+        }
         return answer;
     }
 

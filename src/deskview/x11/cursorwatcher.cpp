@@ -50,10 +50,14 @@ CCursorWatcher::CCursorWatcher(Display* pDisplay, int nEventBase)
     XFlush(m_pDisplay);
 }
 
-ECursorReading CCursorWatcher::ReadIfChanged(CursorImage_t& image) {
+void CCursorWatcher::TakeChanges() {
     XEvent event;
     while (XCheckTypedEvent(m_pDisplay, m_nCursorNotifyEvent, &event))
         m_bChanged = true;
+}
+
+ECursorReading CCursorWatcher::ReadIfChanged(CursorImage_t& image) {
+    TakeChanges();
     if (!m_bChanged)
         return ECursorReading::Unchanged;
     m_bChanged = false;

@@ -49,6 +49,10 @@ public:
     /// Reads the current cursor into `image` when it changed since the last call (the first call
     /// always reads it). A reading that failed is not tried again: the next change is read.
     ECursorReading ReadIfChanged(CursorImage_t& image);
+    /// Takes the change events off the connection without reading the cursor, for an owner that
+    /// has no use for the cursor now: left there, they would pile up in the queue. The next
+    /// reading gives the cursor when it changed meanwhile.
+    void TakeChanges();
 
 private:
     CCursorWatcher(Display* pDisplay, int nEventBase);

@@ -1,6 +1,7 @@
 #include "menushell/app/gpupreference.h"
 
 #include "menushell/app/switches.h"
+#include "os/environment.h"
 #include "os/filedescriptor.h"
 #include "os/process.h"
 #include "vrcore/log.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr std::string_view k_svValuePrefix = "GpuPreference=";
+/// The variable through which the GPU drivers pick the GPU that a process runs on.
+constexpr char k_pchGpuChoiceVariable[] = "DRI_PRIME";
 /// How long one child may take to answer. The main thread's watchdog allows 15 s in all.
 constexpr auto k_childTimeout = std::chrono::seconds(5);
 /// How often the wait for a child checks in with the watchdog.
@@ -84,13 +87,21 @@ bool CGpuPreference::Write(int32_t nPreference) const {
     return true;
 }
 
+void CGpuPreference::RunOnStored() const {
+    const std::optional<int32_t> nStored = ReadStored();
+    if (!nStored)
+        return;
+    if (!os::SetVariable(k_pchGpuChoiceVariable, std::to_string(*nStored)))
+        LogWithLevel(LogLevel_Warning, "Unable to run under GPU preference %d.\n", *nStored);
+}
+
 int32_t CGpuPreference::RunChild(int32_t nPreference) const {
     os::CResult<os::Pipe_t> pipe = os::CreatePipe();
     if (!pipe)
         return k_nFailedMeasurement;
     os::CResult<os::CProcess> child =
         os::CProcess::Spawn({.arguments = {m_sExecutablePath, std::string(k_svDuplicationGpuCheck)},
-                             .environment = {{"DRI_PRIME", std::to_string(nPreference)}},
+                             .environment = {{k_pchGpuChoiceVariable, std::to_string(nPreference)}},
                              .nOutput = pipe->writeEnd.Get()});
     pipe->writeEnd.Close();
     if (!child)

@@ -8,7 +8,8 @@
 /// Which GPU the dashboard captures with. Each of the preferences 0, 1 and 2 is measured by a copy
 /// of this program started with "-duplication_gpu_check" and that preference as DRI_PRIME: it
 /// reports how many monitors it can capture. The best one is kept per executable path in the
-/// registry file, as "GpuPreference=<n>;". For the main thread.
+/// registry file, as "GpuPreference=<n>;", and the dashboard itself runs under it. For the main
+/// thread.
 class CGpuPreference {
 public:
     static constexpr int32_t k_nPreferenceCount = 3;
@@ -22,6 +23,13 @@ public:
     /// Measures every preference and stores the best. True when the best differs from the one
     /// stored before, so that the process must restart to capture with it.
     bool CheckAndStoreBest() const;
+
+    /// Puts this process on the GPU of the stored preference, as each child was put on its own:
+    /// DRI_PRIME is set to it. The stored choice holds however the program was started (by the
+    /// server, by its own restart or by a person), so this runs before anything here makes a
+    /// device, while no other thread reads the environment. With none stored, the DRI_PRIME that
+    /// the process inherited stays.
+    void RunOnStored() const;
 
     /// Nothing when no value is stored, or one that is not a preference that we measure.
     std::optional<int32_t> ReadStored() const;

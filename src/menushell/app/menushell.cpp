@@ -90,9 +90,10 @@ bool CMenuShell::HasSwitch(std::string_view svSwitch) const {
 int CMenuShell::RealMain() {
     if (HasSwitch(k_svDuplicationGpuCheck))
         return RunDuplicationCheck();
-    if (!HasSwitch(k_svSkipDuplicationGpuCheck) &&
-        CGpuPreference(m_sExecutablePath).CheckAndStoreBest())
+    const CGpuPreference gpuPreference(m_sExecutablePath);
+    if (!HasSwitch(k_svSkipDuplicationGpuCheck) && gpuPreference.CheckAndStoreBest())
         return StartNewInstance();
+    gpuPreference.RunOnStored();
 
     InitHighResTimer();
     m_instanceLock.emplace(k_pchInstanceName);

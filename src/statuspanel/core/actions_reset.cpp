@@ -113,6 +113,10 @@ void CQStatusPanelController::ChangeSafeMode(bool bEnable, bool bShowUI) {
         return;
     settings.SetBool("lumetra", "enableSafeMode", bEnable);
     settings.WriteToDiskIfNeeded();
+    // A running server holds the settings too, and writes its own copy back as it quits for the
+    // restart: without the value it would undo the file written here.
+    if (vr::IVRSettings* pRunning = vr::VRSettings())
+        pRunning->SetBool("lumetra", "enableSafeMode", bEnable);
     CQVRStatusController::Instance()->ResetDismissedWarning(DismissableWarning_LumetraInSafeMode);
     RestartSystem();
 }

@@ -42,6 +42,7 @@ void CTrackHub::RunFrame() {
     m_applications.RunFrame();
     m_dashboardWatchdog.RunFrame();
     m_web.RunFrame();
+    m_mailboxes.PublishGenerations();
     m_store.ReleaseCurrentThreadMemory();
 
     m_lifetime.RunFrame(!m_connections.HasConnections() && !m_applications.IsLaunchPending() &&

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -39,14 +40,23 @@ private:
     Window m_window = 0;
 };
 
-TEST(CursorWatcher, TheTextCursorIsKnownByItsNameAndEachShapeByItsSerial) {
+/// A watcher on a connection of its own to a desktop, the pointer on its right half.
+class CursorWatcher : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pDisplay);
+        pWatcher = CCursorWatcher::Create(pDisplay.get());
+        ASSERT_TRUE(pWatcher);
+        desktop.MovePointer(1000, 360);
+    }
+
     CPrivateFolders folders;
-    CVirtualDesktop desktop(folders);
-    const DisplayPtr_t pDisplay(XOpenDisplay(nullptr));
-    ASSERT_TRUE(pDisplay);
-    const auto pWatcher = CCursorWatcher::Create(pDisplay.get());
-    ASSERT_TRUE(pWatcher);
-    desktop.MovePointer(1000, 360);
+    CVirtualDesktop desktop{folders};
+    const DisplayPtr_t pDisplay{XOpenDisplay(nullptr)};
+    std::unique_ptr<CCursorWatcher> pWatcher;
+};
+
+TEST_F(CursorWatcher, TheTextCursorIsKnownByItsNameAndEachShapeByItsSerial) {
     CursorImage_t first;
     ASSERT_EQ(pWatcher->ReadIfChanged(first), ECursorReading::Read)
         << "the first reading gives the cursor";
@@ -82,6 +92,22 @@ TEST(CursorWatcher, TheTextCursorIsKnownByItsNameAndEachShapeByItsSerial) {
     }));
     EXPECT_EQ(back.ulSerial, first.ulSerial);
     EXPECT_EQ(pWatcher->ReadIfChanged(back), ECursorReading::Unchanged) << "nothing changed since";
+}
+
+TEST_F(CursorWatcher, ChangesTakenWithoutAReadingLeaveNothingQueuedAndAreReadLater) {
+    CursorImage_t cursor;
+    ASSERT_EQ(pWatcher->ReadIfChanged(cursor), ECursorReading::Read);
+
+    // Each move changes the cursor; the server has sent every change once the round trip is back.
+    const CTextField field("xterm");
+    for (const int nX : {320, 1000, 320, 1000, 320})
+        desktop.MovePointer(nX, 360);
+    XSync(pDisplay.get(), False);
+    ASSERT_GT(XQLength(pDisplay.get()), 0);
+    pWatcher->TakeChanges();
+    EXPECT_EQ(XQLength(pDisplay.get()), 0);
+    ASSERT_EQ(pWatcher->ReadIfChanged(cursor), ECursorReading::Read);
+    EXPECT_TRUE(cursor.IsTextCursor());
 }
 
 } // namespace

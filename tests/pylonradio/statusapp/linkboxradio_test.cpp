@@ -1,10 +1,12 @@
 // The status app's base-station worker over a link box: it loads the radio library from beside
-// itself, which finds the link program (its stand-in) in the tools folder above.
+// itself, which finds the link program (its stand-in) in the tools folder above. Each test runs
+// from a folder of its own, since the link program and the library write their files there.
 
 #include "statuspanel/basestations/basestationcontrollerworker.h"
 #include "statuspanel/basestations/basestationtypes.h"
 
 #include "support/basestations/stationsimulator.h"
+#include "support/owntools.h"
 #include "support/privatefolders.h"
 #include "support/waitfor.h"
 
@@ -13,22 +15,39 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
+
+/// Whether this test's own link program runs; another test's may.
+bool OwnLinkProgramRuns() {
+    const std::string sOwn =
+        std::filesystem::path(os::GetExecutablePath()).parent_path().parent_path().parent_path() /
+        "tools/farspire/bin/linux64/dezedozu";
+    for (const uint32_t unProcess : os::FindProcessesByName("dezedozu"))
+        if (os::GetProcessExecutablePath(unProcess) == sOwn)
+            return true;
+    return false;
+}
 
 TEST(LinkBoxRadio, TheWorkerRunsAndStopsTheLinkThroughTheRadioLibrary) {
     support::CPrivateFolders folders;
+    if (!support::RunBesideOwnTools(folders, {"pylonradio.so"}))
+        return;
     CQBaseStationControllerWorker worker(RadioFeature_LinkBox, false);
     worker.OnWorker_BluetoothInit();
     ASSERT_NE(worker.GetRadio(), nullptr);
     EXPECT_EQ(worker.GetRadioStatus(), LinkStatus_Running);
-    EXPECT_FALSE(os::FindProcessesByName("dezedozu").empty());
+    EXPECT_TRUE(OwnLinkProgramRuns());
     worker.OnWorker_BluetoothShutdown();
     EXPECT_EQ(worker.GetRadioStatus(), 0);
-    EXPECT_TRUE(support::WaitFor([] { return os::FindProcessesByName("dezedozu").empty(); }));
+    EXPECT_TRUE(support::WaitFor([] { return !OwnLinkProgramRuns(); }));
 }
 
 TEST(LinkBoxRadio, TheWorkerFindsAndCommandsStationsOfBothGenerations) {
     support::CPrivateFolders folders;
+    if (!support::RunBesideOwnTools(folders, {"pylonradio.so"}))
+        return;
     const basestations::StationConfiguration_t firstGeneration{
         .sName = "FSX-AB5C1234", .sAddress = "00A0C9D2AB5C", .nGeneration = 1, .nRssi = -75};
     support::CStationSimulator simulator({support::k_farStation, firstGeneration},

@@ -6,6 +6,7 @@
 
 #include "basestations/stationconfiguration.h"
 #include "support/basestations/stationsimulator.h"
+#include "support/owntools.h"
 #include "support/privatefolders.h"
 
 #include "vrcore/json.h"
@@ -16,6 +17,8 @@ namespace {
 
 TEST(LinkBoxRadio, TheWorkerUpdatesASecondGenerationStationOverTheAir) {
     support::CPrivateFolders folders;
+    if (!support::RunBesideOwnTools(folders, {"pylonradio.so"}))
+        return;
     const basestations::StationConfiguration_t station{.sName = "FSX-D4E5FF03",
                                                        .sAddress = "A1B2C3D4E5FF",
                                                        .nGeneration = 2,

@@ -136,13 +136,23 @@ TEST_F(NewsActions, ANoticeOfANewerVersionIsNotFollowedByOneOfAnOlder) {
     vr::IVRSettings* pSettings = vr::VRSettings();
     ASSERT_TRUE(pSettings);
     pSettings->SetString("lumetra", "newsServerAddress", server.Address().toUtf8().constData());
-    pSettings->SetString("lumetra", "lastVersionNotice", "99.10.0");
+    // As 1.10.0 is to 1.2.3: newer by number, older as text.
+    const Version_t ours = GetRuntimeVersion();
+    const std::string sNewer = std::to_string(ours.unMajor) + ".1" +
+                               std::string(std::to_string(ours.unMinor).size(), '0') + ".0";
+    ASSERT_LT(std::string_view(sNewer), std::string_view(GetRuntimeVersionString()));
+    pSettings->SetString("lumetra", "lastVersionNotice", sNewer.c_str());
     server.SetReply(Announcement(100, "7"));
     support::CLogCapture log;
     Controller().OnQuarnConnectFinished(true);
     EXPECT_TRUE(WaitWithEvents([&] {
-        return log.Contains("Skipping version update notice because we notified about 99.10.0");
+        return log.Contains("Skipping version update notice because we notified about " + sNewer);
     }));
+    EXPECT_FALSE(CQVRStatusController::Instance()->IsDismissableWarningActive(
+        DismissableWarning_LumetraUpdated));
+    char rchNotice[64] = {};
+    pSettings->GetString("lumetra", "lastVersionNotice", rchNotice, sizeof(rchNotice));
+    EXPECT_EQ(rchNotice, sNewer) << "the newer notice stays";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "controlleractions.h"
 #include "support/logcapture.h"
 #include "support/waitfor.h"
+#include "tandril/tandril_api.h"
 #include "vrcore/json.h"
 
 #include <filesystem>
@@ -48,11 +49,21 @@ TEST_F(ResetActions, SafeModeIsWrittenOnlyOnYes) {
     EXPECT_FALSE(SafeModeInFile());
     EXPECT_FALSE(log.Contains("LumetraSystemState_Restart"));
 
+    // The server has a change of its own still to write when it quits for the restart.
+    ASSERT_NE(vr::VRSettings(), nullptr);
+    vr::VRSettings()->SetInt32("lumetra", "safeModeTestMark", 7);
     AnswerNextBox(true);
     Controller().ChangeSafeMode(true, true);
     // The server writes the settings file after it took the change.
     EXPECT_TRUE(support::WaitFor(SafeModeInFile));
     EXPECT_TRUE(log.Contains("to 'LumetraSystemState_Restart'"));
+    // Its last write, as it ends, keeps both.
+    EXPECT_TRUE(support::WaitFor([this] {
+        Json::Value settings;
+        Json_ReadFile(ConfigPath("lumetra.vrsettings"), settings);
+        return settings["lumetra"]["safeModeTestMark"].asInt() == 7;
+    }));
+    EXPECT_TRUE(SafeModeInFile()) << "the server's last write undid the safe mode";
 }
 
 } // namespace

@@ -2,21 +2,13 @@
 // recovery window finishes it at the station's update-mode address, against the station
 // simulator and the simulated driver's tracked station.
 
-#include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/basestationrecoverywindow.h"
-#include "statuspanel/kit/appearance.h"
+#include "statuspanel/basestations/stationroomapp.h"
 #include "statuspanel/kit/messageboxpushbutton.h"
-#include "statuspanel/kit/vrtranslator.h"
-#include "statuspanel/runtime/statuspanelapp.h"
-#include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/vrstatuscontroller.h"
-#include "support/basestations/stationsimulator.h"
 #include "teststations.h"
-#include "vrcore/processlog.h"
 #include "windowpicture.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QSettings>
@@ -31,57 +23,11 @@ using basestations::StationConfiguration_t;
 
 const StationConfiguration_t k_station = MakeWatchedStation(3001);
 
-class BaseStationUpdateRecovery : public StatusPanelSystem {
+class BaseStationUpdateRecovery : public StatusAppInAStationRoom {
 protected:
-    BaseStationUpdateRecovery() {
-        SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
-        SetSetting("driver_null", "baseStations", TempPath("room"));
-    }
-
-    /// The status app's pictures, English texts and style sheet, as its start sets them.
-    void UseStatusAppLooks() {
-        const QString strContent = QString::fromStdString(RuntimePath("content/statuspanel/"));
-        for (const char* pchPrefix : {"icons", "translations", "stylesheets"})
-            QDir::addSearchPath(QString::fromLatin1(pchPrefix), strContent + pchPrefix);
-        for (const char* pchFile :
-             {"statuspanel_english.txt", "statuspanel_basestations_english.txt"})
-            m_translator.LoadFallbackTokens(QStringLiteral("translations:") + pchFile);
-        QCoreApplication::installTranslator(&m_translator);
-        qApp->setStyleSheet(GetDesktopStylesheet(true));
-    }
-
-    /// The status app's own settings store, before the controller reads it.
-    virtual void PrepareStore() {}
-
     void SetUp() override {
-        m_simulator.emplace(std::vector{k_station}, TempPath("room"), TempPath("stations"));
-        StartSystem();
-        Application();
-        ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));
-        GetProcessLog()->Open(LogPath(), "statuspanel", false, 0);
-        QCoreApplication::setOrganizationName(QStringLiteral("Kestrum"));
-        QCoreApplication::setApplicationName(QStringLiteral("statuspanel"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString(ConfigPath("qt")));
-        PrepareStore();
-        UseStatusAppLooks();
-        CQVRStatusController::Instance()->Init();
-        CQVRStatusController::Instance()->StartStatusChecks();
-        m_pController = CQBaseStationController::Instance();
-        m_pController->Init();
-        connect();
-        ASSERT_TRUE(m_pController->SetActive(true));
-        ASSERT_TRUE(WaitWithEvents(
-            [&] { return m_pController->GetStatus() == BluetoothControllerStatus_Connected; }));
-        // The tracked station, with its hardware id and nonce.
-        ASSERT_TRUE(WaitWithEvents([&] {
-            const BaseStationRecord_t* pRecord = m_pController->FindBaseStation("FSX-1A2B3C4D");
-            return pRecord && pRecord->nHardwareId == k_station.ulHardwareId && pRecord->nNonce;
-        }));
-    }
-
-    void connect() {
-        QObject::connect(m_pController, &CQBaseStationController::SIG_BaseStationFirmwareUpdateDone,
+        ASSERT_NO_FATAL_FAILURE(StartStatusApp(k_station));
+        QObject::connect(m_pStations, &CQBaseStationController::SIG_BaseStationFirmwareUpdateDone,
                          [this](const QString& strSerial, EBaseStationComponent_t,
                                 EBaseStationWirelessError_t eError) {
                              m_answers.emplace_back(strSerial, eError);
@@ -94,9 +40,6 @@ protected:
 
     Json::Value Station() { return m_simulator->GetStation(k_station.sName); }
 
-    std::optional<CStationSimulator> m_simulator;
-    CQVRTranslator m_translator;
-    CQBaseStationController* m_pController = nullptr;
     std::vector<std::pair<QString, EBaseStationWirelessError_t>> m_answers;
 };
 
@@ -115,17 +58,17 @@ TEST_F(BaseStationUpdateRecovery, ABrokenUpdateIsFinishedAtTheUpdateModeAddress)
     m_simulator->SetFaults(faults);
     const QString strPackage = QString::fromStdString(
         BuildPath("runtime/drivers/null/resources/firmware/basestation2_firmware_3005.fwpkg"));
-    ASSERT_TRUE(m_pController->BaseStationFirmwareUpdate(0x900000F, "FSX-1A2B3C4D",
-                                                         BaseStationComponent_MCU, strPackage));
+    ASSERT_TRUE(m_pStations->BaseStationFirmwareUpdate(0x900000F, "FSX-1A2B3C4D",
+                                                       BaseStationComponent_MCU, strPackage));
     ASSERT_TRUE(WaitWithEvents([&] { return m_answers.size() == 1; }));
     EXPECT_NE(m_answers[0].second, BaseStationWireless_Success);
-    m_pController->EndFirmwareUpdate(false);
+    m_pStations->EndFirmwareUpdate(false);
 
     // What a status app killed during the transfer leaves behind, too.
     EXPECT_EQ(Stored("Address0").toString(), "C0FFEE000012");
     EXPECT_EQ(Stored("Address1").toString(), "C0FFEE000013");
     EXPECT_EQ(Stored("Attempts").toInt(), 1);
-    EXPECT_TRUE(m_pController->IsRecoveryPromptPending());
+    EXPECT_TRUE(m_pStations->IsRecoveryPromptPending());
     EXPECT_TRUE(Station()["update_mode"].asBool());
 
     faults["drop_transfer_after"] = 0;
@@ -165,13 +108,13 @@ TEST_F(BaseStationUpdateRecovery, ABrokenUpdateIsFinishedAtTheUpdateModeAddress)
     EXPECT_EQ(Station()["firmware_version"].asUInt64(), 3005u);
     EXPECT_FALSE(Station()["update_mode"].asBool());
     EXPECT_FALSE(QSettings().childGroups().contains("BaseStationUpdate"));
-    EXPECT_FALSE(m_pController->IsRecoveryPromptPending());
+    EXPECT_FALSE(m_pStations->IsRecoveryPromptPending());
 }
 
 /// A record that an earlier run of the status app left behind.
 class BaseStationUpdateRecoveryAtStart : public BaseStationUpdateRecovery {
 protected:
-    void PrepareStore() override {
+    void PrepareStatusApp() override {
         QSettings settings;
         settings.beginGroup("BaseStationUpdate/FSX-1A2B3C4D");
         settings.setValue("Address0", "C0FFEE000012");

@@ -4,34 +4,26 @@
 
 #include "os/timerclock.h"
 #include "simdevices/simdevice.h"
-#include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/stationroomapp.h"
 #include "statuspanel/firmware/firmwarelinklabel.h"
 #include "statuspanel/firmware/firmwarewizard.h"
-#include "statuspanel/kit/appearance.h"
-#include "statuspanel/kit/vrtranslator.h"
-#include "statuspanel/runtime/statuspanelapp.h"
-#include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/statuspanelhost.h"
-#include "statuspanel/window/vrstatuscontroller.h"
-#include "support/basestations/stationsimulator.h"
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/virtualdesktop.h"
+#include "support/owntools.h"
+#include "support/usbcontroller.h"
 #include "tandril/tandril_api.h"
 #include "teststations.h"
 #include "vrcore/json.h"
-#include "vrcore/processlog.h"
 #include "windowpicture.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 
 #include <xcb/xcb.h>
 
@@ -97,49 +89,18 @@ private:
 
 const basestations::StationConfiguration_t k_station = MakeWatchedStation(3001);
 
-class FirmwareWizard : public StatusPanelSystem {
+class FirmwareWizard : public StatusAppInAStationRoom {
 protected:
-    FirmwareWizard() {
-        SetSetting("driver_farspire", "BaseStationRadioOverride", "external");
-        SetSetting("driver_null", "baseStations", TempPath("room"));
-    }
-
     void SetUp() override {
         if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
             GTEST_SKIP() << "no window manager";
         m_desktop.emplace(static_cast<CPrivateFolders&>(*this));
         m_session.emplace(*m_desktop, CDesktopSession::EPrograms::WindowManagerOnly);
         SetVariable("QT_QPA_PLATFORM", "xcb");
-        m_simulator.emplace(std::vector{k_station}, TempPath("room"), TempPath("stations"));
-        StartSystem();
-        Application();
-        ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));
-        GetProcessLog()->Open(LogPath(), "statuspanel", false, 0);
-        QCoreApplication::setOrganizationName(QStringLiteral("Kestrum"));
-        QCoreApplication::setApplicationName(QStringLiteral("statuspanel"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString(ConfigPath("qt")));
-        const QString strContent = QString::fromStdString(RuntimePath("content/statuspanel/"));
-        for (const char* pchPrefix : {"icons", "translations", "stylesheets"})
-            QDir::addSearchPath(QString::fromLatin1(pchPrefix), strContent + pchPrefix);
-        for (const char* pchFile : {"statuspanel_english.txt", "statuspanel_firmware_english.txt",
-                                    "statuspanel_basestations_english.txt"})
-            m_translator.LoadFallbackTokens(QStringLiteral("translations:") + pchFile);
-        QCoreApplication::installTranslator(&m_translator);
-        qApp->setStyleSheet(GetDesktopStylesheet(true));
-        IStatusPanelHost::Set(&m_host);
-        CQVRStatusController::Instance()->Init();
-        CQVRStatusController::Instance()->StartStatusChecks();
-        m_pStations = CQBaseStationController::Instance();
-        m_pStations->Init();
-        ASSERT_TRUE(m_pStations->SetActive(true));
-        ASSERT_TRUE(WaitWithEvents(
-            [&] { return m_pStations->GetStatus() == BluetoothControllerStatus_Connected; }));
-        ASSERT_TRUE(WaitWithEvents([&] {
-            const BaseStationRecord_t* pRecord = m_pStations->FindBaseStation("FSX-1A2B3C4D");
-            return pRecord && pRecord->nHardwareId == k_station.ulHardwareId;
-        }));
+        ASSERT_NO_FATAL_FAILURE(StartStatusApp(k_station));
     }
+
+    void PrepareStatusApp() override { IStatusPanelHost::Set(&m_host); }
 
     void TearDown() override {
         if (m_pWizard) {
@@ -251,10 +212,7 @@ protected:
 
     std::optional<CVirtualDesktop> m_desktop;
     std::optional<CDesktopSession> m_session;
-    std::optional<CStationSimulator> m_simulator;
-    CQVRTranslator m_translator;
     CRecordingHost m_host;
-    CQBaseStationController* m_pStations = nullptr;
     QPointer<CQVRFirmwareWizard> m_pWizard;
 };
 
@@ -604,6 +562,20 @@ protected:
         SetSetting("driver_farspire", "BaseStationRadioOverride", GetParam());
     }
 
+    // The link box's radio library and link program write their files in the tools folder, so
+    // that test runs from a folder of its own.
+    void SetUp() override {
+        m_bRanElsewhere = std::string_view(GetParam()) == "linkbox" &&
+                          !RunBesideOwnTools(*this, {"pylonradio.so"});
+        if (!m_bRanElsewhere)
+            FirmwareWizard::SetUp();
+    }
+
+    void TearDown() override {
+        if (!m_bRanElsewhere)
+            FirmwareWizard::TearDown();
+    }
+
     /// The station's tracked device index, as the status window's row hands it to the wizard.
     static int StationDeviceIndex() {
         for (uint32_t unDevice = 0; unDevice < vr::k_unMaxTrackedDeviceCount; ++unDevice)
@@ -612,9 +584,13 @@ protected:
                 return int(unDevice);
         return -1;
     }
+
+    bool m_bRanElsewhere = false;
 };
 
 TEST_P(FirmwareWizardOverTheAir, TheStationTakesTheManifestsFirmwareAndComesBackWithIt) {
+    if (m_bRanElsewhere)
+        return;
     const int nStation = StationDeviceIndex();
     ASSERT_GE(nStation, 0);
     // The radio's query of the station's properties gives its address, which makes it reachable.
@@ -668,12 +644,8 @@ protected:
         FirmwareWizard::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(simdevices::SaveDevice(
-            {.sSerial = k_pchController, .usProductId = 0x2012, .unHardwareId = 0x81010500}));
-        m_controllerUsb.emplace(
-            StartProgram({RuntimePath("bin/linux64/headsetradio"), "--state", "--serial",
-                          k_pchController, "--product", "2012", "--node", "hidraw5"}));
-        ASSERT_TRUE(m_controllerUsb->WaitForLine("listening"));
+        ASSERT_NO_FATAL_FAILURE(support::PlugInControllerOverUsb(
+            m_controllerUsb, RuntimePath("bin/linux64/headsetradio"), k_pchController));
     }
 
     /// The tracked device index of the controller with that serial; -1 when there is none.

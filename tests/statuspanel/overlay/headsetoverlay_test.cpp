@@ -141,6 +141,10 @@ TEST_F(HeadsetOverlay, TheWarningShowsBelowTheViewUprightWithTheFrameTimeInGreen
     };
     if (!WaitWithEvents(isWithinBudget)) {
         EXPECT_EQ(warning.GetSummaryText().count("of 11.1 ms (90 Hz)"), 1);
+        // For a person to look at: the frame time shows in the colour of how far over it is.
+        if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture()) {
+            EXPECT_TRUE(SavePicture(*last, "headset_warning_over_budget"));
+        }
         GTEST_SKIP() << "the compositor keeps over its budget on this machine: "
                      << warning.GetSummaryText().toStdString();
     }

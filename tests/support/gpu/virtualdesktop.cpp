@@ -307,6 +307,22 @@ bool CVirtualDesktop::IsFrameShown(uintptr_t unWindow) const {
     return pAttributes && pAttributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+bool CVirtualDesktop::HasInputFocus(uintptr_t unWindow) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto pFocus = Own(xcb_get_input_focus_reply(pX, xcb_get_input_focus(pX), nullptr));
+    if (!pFocus)
+        return false;
+    for (xcb_window_t window = pFocus->focus; window != XCB_WINDOW_NONE;) {
+        if (window == static_cast<xcb_window_t>(unWindow))
+            return true;
+        const auto pTree = Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, window), nullptr));
+        if (!pTree || window == pTree->root)
+            return false;
+        window = pTree->parent;
+    }
+    return false;
+}
+
 void CVirtualDesktop::SetDotsPerInch(int nDotsPerInch) const {
     xcb_connection_t* pX = m_pConnection->pX;
     const std::string sResources = "Xft.dpi:\t" + std::to_string(nDotsPerInch) + "\n";

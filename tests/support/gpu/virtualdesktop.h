@@ -65,6 +65,8 @@ public:
     /// Whether the window's top-level ancestor, the frame that a window manager put around it,
     /// is shown: a window manager may still animate the frame of a window that it has minimised.
     bool IsFrameShown(uintptr_t unWindow) const;
+    /// Whether the keyboard's focus is on the window or on one inside it.
+    bool HasInputFocus(uintptr_t unWindow) const;
 
     /// Tells the programs that start from now on this desktop's resolution, as a desktop's
     /// settings do.

@@ -257,18 +257,34 @@ TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
 }
 
 TEST_F(Dashboard, ACaptureLibraryThatCannotRunOnTheHeadsetsGpuEndsItWithItsCode) {
-    // The compositor runs where it can. The dashboard is started under a choice of GPU on which no
-    // device runs, as a person's DRI_PRIME may make it, with its own capture library: that one
-    // cannot start, whatever the checking children found.
+    // The compositor runs where it can. The dashboard is started, as after a restart, under a
+    // choice of GPU on which no device runs: its stored preference, else the DRI_PRIME that it
+    // inherited. Its own capture library cannot start there.
     CSceneApp app;
     ASSERT_TRUE(app.WaitForFrames(1));
     RefuseDevicesUnderPreferences("1");
-    SetVariable("DRI_PRIME", "1");
     SetVariable("LD_LIBRARY_PATH", std::nullopt);
-    EXPECT_EQ(StartMenuShell().Wait(), k_nExitMissingPart);
-    const std::string sLog = Log();
-    EXPECT_THAT(sLog, HasSubstr("HMD D3D11CreateDevice failed."));
-    EXPECT_THAT(sLog, HasSubstr("Failed to initialize deskview. Exiting."));
+    struct Case_t {
+        std::optional<std::string> sStored;
+        std::optional<std::string> sInherited;
+    };
+    const Case_t cases[] = {
+        {"GpuPreference=1;", "2"},
+        {std::nullopt, "1"},
+    };
+    for (const Case_t& test : cases) {
+        if (test.sStored)
+            ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, Program(), *test.sStored));
+        else
+            ASSERT_TRUE(RegistryDeleteValue(k_pchGpuPreferenceKey, Program()));
+        SetVariable("DRI_PRIME", test.sInherited);
+        const size_t unFailuresBefore = CountOf(Log(), "HMD D3D11CreateDevice failed.");
+        EXPECT_EQ(StartMenuShell({"-skip_duplication_gpu_check"}).Wait(), k_nExitMissingPart)
+            << test.sStored.value_or("none stored");
+        const std::string sLog = Log();
+        EXPECT_GT(CountOf(sLog, "HMD D3D11CreateDevice failed."), unFailuresBefore);
+        EXPECT_THAT(sLog, HasSubstr("Failed to initialize deskview. Exiting."));
+    }
 }
 
 TEST_F(Dashboard, ACompositorThatDoesNotAnswerEndsItAsAFailedConnection) {
@@ -368,15 +384,25 @@ class BetterGpuPreference : public Dashboard,
                             public testing::WithParamInterface<RefusedPreferences_t> {};
 
 TEST_P(BetterGpuPreference, IsStoredAndAProcessStartedUnderIt) {
+    // The compositor runs where it can; the dashboard inherits a DRI_PRIME on which no device
+    // runs, and captures with its own library.
+    CSceneApp app;
+    ASSERT_TRUE(app.WaitForFrames(1));
     RefuseDevicesUnderPreferences(GetParam().pchRefused);
+    SetVariable("DRI_PRIME", "0");
+    SetVariable("LD_LIBRARY_PATH", std::nullopt);
     ASSERT_TRUE(RegistrySetValue(k_pchGpuPreferenceKey, Program(), "GpuPreference=0;"));
 
     CChildProcess checking = StartMenuShell();
     EXPECT_EQ(checking.Wait(), 0);
     EXPECT_EQ(RegistryGetString(k_pchGpuPreferenceKey, Program()), GetParam().pchBest);
     ExpectRestartedAfter(checking.Id());
+    // The new one runs on the better GPU: its capture library starts there and captures.
     EXPECT_TRUE(WaitFor([&] { return CountOf(Log(), k_pchRunning) == 1; }));
-    EXPECT_THAT(Log(), testing::Not(HasSubstr("PID=" + std::to_string(checking.Id()))));
+    EXPECT_TRUE(WaitForLog(k_pchLog, "Started desktop capture for display 1."));
+    const std::string sLog = Log();
+    EXPECT_THAT(sLog, testing::Not(HasSubstr("Failed to initialize deskview.")));
+    EXPECT_THAT(sLog, testing::Not(HasSubstr("PID=" + std::to_string(checking.Id()))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Refused, BetterGpuPreference,

@@ -1,6 +1,8 @@
 #include "system/deskview/quadrantpicture.h"
 
+#include "os/slowdown.h"
 #include "support/gpu/desktopsession.h"
+#include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
@@ -13,6 +15,7 @@
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/fademessages.h"
+#include "vrcore/json.h"
 
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
@@ -21,6 +24,8 @@
 #include <X11/extensions/xfixeswire.h>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -388,6 +393,11 @@ protected:
 };
 
 /// A window of the test's own over the client, with a background and a cursor of its own.
+constexpr Rgba_t k_magenta{255, 0, 255, 255};
+constexpr Rgba_t k_cyan{0, 255, 255, 255};
+constexpr Rgba_t k_yellow{255, 255, 0, 255};
+constexpr uint32_t k_unCursorSide = 32;
+
 struct CursorWindow_t {
     MonitorRect_t rect;
     unsigned long ulBackground; ///< 0xRRGGBB.
@@ -462,6 +472,17 @@ public:
             CWOverrideRedirect | CWBackPixel | CWCursor, &attributes);
         XMapRaised(m_pDisplay, created);
         XSync(m_pDisplay, False);
+    }
+
+    /// Two grey squares side by side, with cursors of two colours: magenta and cyan over the left
+    /// one, at 600, 460, and yellow and magenta over the right one, at 900, 460.
+    void ShowTwoColourSquares() {
+        Show({{600, 460, 200, 200},
+              0x808080,
+              MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
+        Show({{900, 460, 200, 200},
+              0x808080,
+              MakeTwoColourCursor(k_unCursorSide, k_yellow, k_magenta)});
     }
 
     bool IsOpen() const { return m_pDisplay != nullptr; }
@@ -653,14 +674,89 @@ std::optional<OverlayImage_t> ReadOverlayImage(VROverlayHandle_t ulOverlay) {
     return image;
 }
 
+/// The desktop of DesktopCapture with window views enabled, and a program's window in the
+/// desktop's bottom right corner that a test can open a window view of, as the dashboard's page
+/// opens one. While a window view is open, the desktop views leave the X cursor to the library's
+/// manager, which gives it to every view.
+class DesktopBesideWindowViews : public DesktopCapture {
+protected:
+    DesktopBesideWindowViews() { SetSetting("dashboard", "enableWindowView", true); }
+
+    void SetUp() override {
+        DesktopCapture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_store.Register("desktop_store"), VRMailboxError_None);
+        m_windows.emplace();
+        const xcb_window_t window =
+            m_windows->Create({.sNetTitle = "Shown",
+                               .unProcessId = static_cast<uint32_t>(getpid()),
+                               .unWidth = 160,
+                               .unHeight = 100});
+        m_windows->Move(window, 1110, 610);
+        m_sShownWindow = std::to_string(window);
+    }
+
+    void TearDown() override {
+        m_store.Unregister();
+        DesktopCapture::TearDown();
+    }
+
+    /// Waits for the host's library to list the window, then has it open a view of it.
+    void OpenWindowView() {
+        Json::Value request;
+        request["type"] = "request_window_list_update";
+        ASSERT_EQ(m_mailbox.SendJsonMessage("desktopview", request), VRMailboxError_None);
+        ASSERT_TRUE(WaitForStoreMessage([&](const Json::Value& message) {
+            return JsonGetString(message, "type") == "update_window_list" &&
+                   std::ranges::any_of(JsonGetArray(message, "windows"), [&](const auto& entry) {
+                       return JsonGetString(entry, "hwnd") == m_sShownWindow;
+                   });
+        })) << "no window list named the window";
+        request["type"] = "request_spawn_window_view";
+        request["hwnd"] = m_sShownWindow;
+        ASSERT_EQ(m_mailbox.SendJsonMessage("desktopview", request), VRMailboxError_None);
+        ASSERT_TRUE(WaitForStoreMessage([&](const Json::Value& message) {
+            return JsonGetString(message, "type") == "window_view_created" &&
+                   JsonGetString(message, "overlay_key") == "system.window." + m_sShownWindow;
+        }));
+    }
+
+    /// Waits for a message to the dashboard's page that passes the test, dropping the others.
+    template <typename Test>
+    [[nodiscard]] bool WaitForStoreMessage(Test&& test) {
+        return WaitFor([&] {
+            Json::Value message;
+            while (m_store.GetNextMessage(message) == VRMailboxError_None)
+                if (test(message))
+                    return true;
+            return false;
+        });
+    }
+
+    std::optional<CTestWindows> m_windows;
+    std::string m_sShownWindow;
+    CVRMailbox m_store;
+};
+
+/// With a window view open from the start where the parameter says so.
+class DesktopCursor : public DesktopBesideWindowViews, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        DesktopBesideWindowViews::SetUp();
+        if (!HasFatalFailure() && GetParam())
+            OpenWindowView();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowView, DesktopCursor, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Open" : "None"; });
+
 TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTextCursorOverText) {
     // Close enough for the cursors' pixels to be told apart; the middle of the desktop is seen.
     constexpr Placement_t k_close{.flDistance = 0.15f, .bOwnTree = true};
-    constexpr Rgba_t k_magenta{255, 0, 255, 255};
-    constexpr Rgba_t k_cyan{0, 255, 255, 255};
     constexpr Rgba_t k_grey{128, 128, 128, 255};
     constexpr Rgba_t k_orange{255, 128, 0, 255};
-    constexpr uint32_t k_unCursorSide = 32;
     // The pointer overlay is 3 cm wide, whatever the cursor's size in pixels.
     constexpr float k_flDesktopPixelsPerCursorPixel =
         0.03f / k_flOverlayWidth * k_nDesktopWidth / k_unCursorSide;
@@ -734,20 +830,13 @@ TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTex
     EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_back"));
 }
 
-TEST_F(DesktopCapture, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
-    constexpr Rgba_t k_magenta{255, 0, 255, 255};
-    constexpr Rgba_t k_cyan{0, 255, 255, 255};
-    constexpr Rgba_t k_yellow{255, 255, 0, 255};
+// Without a window view the desktop view reads the X cursor; with one, the manager does, on its own
+// connection, and either way the pointer overlay follows each change.
+TEST_P(DesktopCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
     constexpr Rgba_t k_clear{0, 0, 0, 0};
-    constexpr uint32_t k_unCursorSide = 32;
     CCursorWindows windows;
     ASSERT_TRUE(windows.IsOpen());
-    windows.Show({{600, 460, 200, 200},
-                  0x808080,
-                  windows.MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
-    windows.Show({{900, 460, 200, 200},
-                  0x808080,
-                  windows.MakeTwoColourCursor(k_unCursorSide, k_yellow, k_magenta)});
+    windows.ShowTwoColourSquares();
     windows.Show({{600, 100, 500, 150}, 0xFF8000, windows.MakeTextCursor()});
 
     const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
@@ -783,19 +872,10 @@ TEST_F(DesktopCapture, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysi
     }
 }
 
-TEST_F(DesktopCapture, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
-    constexpr Rgba_t k_magenta{255, 0, 255, 255};
-    constexpr Rgba_t k_cyan{0, 255, 255, 255};
-    constexpr Rgba_t k_yellow{255, 255, 0, 255};
-    constexpr uint32_t k_unCursorSide = 32;
+TEST_F(DesktopBesideWindowViews, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     CCursorWindows windows;
     ASSERT_TRUE(windows.IsOpen());
-    windows.Show({{600, 460, 200, 200},
-                  0x808080,
-                  windows.MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
-    windows.Show({{900, 460, 200, 200},
-                  0x808080,
-                  windows.MakeTwoColourCursor(k_unCursorSide, k_yellow, k_magenta)});
+    windows.ShowTwoColourSquares();
 
     // The library's connections pass through a display that can have the server refuse to give
     // the cursor's image.
@@ -814,7 +894,11 @@ TEST_F(DesktopCapture, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
         return image && image->unWidth >= k_unCursorSide && image->At(4, 4).IsNear(left, 2) &&
                image->At(28, 12).IsNear(right, 2);
     };
+    // The laser leads once the view shows; a physical move that came before would be taken back
+    // by the laser's next move.
+    ASSERT_TRUE(ClickAndWait(FindOverlay("system.desktop.1"), 400, 180, "1 400 540"));
     m_desktop.MovePointer(700, 540);
+    ASSERT_TRUE(m_hostLines->WaitFor("Switching from laser mouse to physical mouse at 700, 540"));
     ASSERT_TRUE(WaitFor([&] { return carries(k_magenta, k_cyan); }));
 
     // The new window's cursor cannot be had: the failure and the server's reason are logged, and
@@ -833,6 +917,56 @@ TEST_F(DesktopCapture, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     m_desktop.MovePointer(1000, 560);
     EXPECT_TRUE(WaitFor([&] { return carries(k_yellow, k_magenta); }));
 
+    // With a window view open the manager reads the cursor for every view, on its own connection:
+    // its failure is logged as its own, and the desktop view reads nothing.
+    OpenWindowView();
+    const auto viewFailures = [&] {
+        const std::string sAll = m_hostLines->Dump();
+        size_t unCount = 0;
+        for (size_t unAt = sAll.find("Failed to get pointer shape."); unAt != std::string::npos;
+             unAt = sAll.find("Failed to get pointer shape.", unAt + 1))
+            ++unCount;
+        return unCount;
+    };
+    const size_t unViewFailures = viewFailures();
+    passThrough.RefuseRequests("XFIXES", {X_XFixesGetCursorImage, X_XFixesGetCursorImageAndName});
+    m_desktop.MovePointer(700, 540);
+    ASSERT_TRUE(m_hostLines->WaitFor("GetCursorInfo failed."));
+    EXPECT_TRUE(m_hostLines->WaitFor("BadRequest"));
+    EXPECT_TRUE(carries(k_yellow, k_magenta));
+    passThrough.RefuseRequests("XFIXES", {});
+    m_desktop.MovePointer(1000, 560);
+    m_desktop.MovePointer(700, 560);
+    EXPECT_TRUE(WaitFor([&] { return carries(k_magenta, k_cyan); }));
+    EXPECT_EQ(viewFailures(), unViewFailures);
+
+    m_host->CloseInput();
+    EXPECT_TRUE(m_hostLines->WaitFor("stopped"));
+    EXPECT_EQ(m_host->Wait(), 0);
+    m_host.reset();
+}
+
+TEST_F(DesktopCapture, AnXServerThatGoesAwayLeavesTheHostRunningUntilItIsStopped) {
+    // A lost connection's memory is left to Xlib, which could hang freeing it; the leak check of
+    // the sanitizer builds reports it.
+    if (os::k_nBuildSlowdown > 1)
+        GTEST_SKIP() << "the leak check reports the memory that Xlib keeps for a lost connection";
+    m_host->CloseInput();
+    ASSERT_TRUE(m_hostLines->WaitFor("stopped"));
+    ASSERT_EQ(m_host->Wait(), 0);
+    m_host.reset();
+    ASSERT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") == 0; }));
+    std::optional<CXPassThrough> passThrough(std::in_place);
+    SetVariable("DISPLAY", passThrough->GetDisplay());
+    StartHost("deskview_graphics_capture");
+    ShowInDashboard("system.desktop.1");
+    m_desktop.MovePointer(700, 540);
+
+    // Every connection of the library breaks at once, as when the X server ends.
+    passThrough.reset();
+    EXPECT_TRUE(m_hostLines->WaitFor("The connection to the X server was lost."));
+    EXPECT_TRUE(m_hostLines->WaitFor("DesktopView 1 exiting"));
+    EXPECT_FALSE(m_host->HasExited());
     m_host->CloseInput();
     EXPECT_TRUE(m_hostLines->WaitFor("stopped"));
     EXPECT_EQ(m_host->Wait(), 0);

@@ -5,13 +5,17 @@
 #include "os/process.h"
 #include "os/runfolder.h"
 #include "support/system/runningsystem.h"
+#include "tandril/containerhandles.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/properties/propertymanager.h"
 #include "vrcore/ipc/ipcpipe.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
+
+#include <unistd.h>
 
 using namespace support;
 using namespace vr;
@@ -27,6 +31,20 @@ CHILD_PROCESS(Init) {
     TellParent(std::to_string(VR_Init(eType)));
     VR_ShutdownInternal();
     return 0;
+}
+
+/// Takes the write lock that every process's writers of the system paths share, as a writer in
+/// the middle of its write does, and keeps it until it is killed.
+CHILD_PROCESS(HoldSystemPathWriters) {
+    const auto pWriters =
+        InitSharedResourceNamespaceClient()
+            ? OpenNamespacedMutex(CPropertyManager::SharedContainerName(k_ulRootPathContainer))
+            : nullptr;
+    if (!pWriters || !pWriters->Wait(0))
+        return 1;
+    TellParent("held");
+    for (;;)
+        pause();
 }
 
 /// What VR_Init gives a new client process of that type.
@@ -164,6 +182,20 @@ TEST_F(Liveness, AStoppedCompositorFailsTheConnectionAndServesAgainOnceItGoesOn)
 
     ASSERT_TRUE(compositor->Signal(os::ESignal::Continue));
     EXPECT_EQ(InitInNewProcess(VRApplication_Overlay), VRInitError_None);
+}
+
+TEST_F(Liveness, AProcessStoppedInTheMiddleOfAWriteOfTheSystemPathsHoldsUpNoOtherClient) {
+    StartSystem();
+    CChildProcess writer = StartChild("HoldSystemPathWriters");
+    ASSERT_EQ(writer.ReadLine(), "held");
+    writer.Signal(os::ESignal::Stop);
+
+    // Each start registers mailboxes, whose counters lie among the system paths.
+    for (const EVRApplicationType eType : k_clientTypes)
+        EXPECT_EQ(InitInNewProcess(eType), VRInitError_None) << eType;
+
+    writer.Kill();
+    EXPECT_EQ(InitInNewProcess(VRApplication_Utility), VRInitError_None);
 }
 
 TEST_F(Liveness, ACompositorLeftFromAnEarlierRunFolderAtTheSamePathKeepsNoneFromStarting) {

@@ -10,6 +10,7 @@
 
 #include "os/timerclock.h"
 #include "simdevices/simdevice.h"
+#include "support/usbcontroller.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 
@@ -68,13 +69,9 @@ protected:
         Json::Value settings;
         settings["driver_null"]["controllerFirmwareVersion"] = 1500;
         WriteSettings(settings);
-        ASSERT_TRUE(simdevices::SaveDevice(
-            {.sSerial = k_pchController, .usProductId = 0x2012, .unHardwareId = 0x81010500}));
-        m_controllerUsb.emplace(
-            StartProgram({RuntimePath("bin/linux64/headsetradio"), "--state", "--serial",
-                          k_pchController, "--product", "2012", "--node", "hidraw5"}));
-        ASSERT_TRUE(m_controllerUsb->WaitForLine("listening"));
-        StartStatusPanelCopy();
+        ASSERT_NO_FATAL_FAILURE(support::PlugInControllerOverUsb(
+            m_controllerUsb, RuntimePath("bin/linux64/headsetradio"), k_pchController));
+        StartStatusPanel();
     }
 
     /// Picks Update from the controller's menu, the first entry below its separator, and answers
@@ -221,7 +218,7 @@ TEST_F(StatusPanelWithTools, TheTrackingRecoveryAsksTheBootloaderForItsHardwareA
                                         .unHardwareId = 0x2214310A,
                                         .bInBootloader = true}));
     m_folders.SetVariable("LUMETRA_HEADSETTOOLS_DEVICE", "LHR-HEADSET");
-    StartStatusPanelCopy();
+    StartStatusPanel();
     const std::optional<uint32_t> unServer = FindServer();
     ASSERT_TRUE(unServer);
 
@@ -245,6 +242,31 @@ TEST_F(StatusPanelWithTools, TheTrackingRecoveryAsksTheBootloaderForItsHardwareA
     ASSERT_GE(reboot.size(), 2u);
     EXPECT_EQ(reboot[0], "version");
     EXPECT_EQ(reboot[1], "reboot");
+}
+
+TEST_F(StatusPanelWithTools, TheTrackingRecoveryOfAnUnknownBoardFailsWithoutWritingIt) {
+    // The bootloader answers with a hardware id that the manifest has no firmware for.
+    ConnectLoader("1-2", k_pchTrackingLoader);
+    ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-BOOT",
+                                        .usProductId = 0x2000,
+                                        .unHardwareId = 0x1234,
+                                        .bInBootloader = true}));
+    StartStatusPanel();
+
+    const uintptr_t unWizard = AnswerYesToThePause("firmware_unknown_tracking_recovery_question");
+    ASSERT_NE(unWizard, 0u);
+    ASSERT_TRUE(WaitForWizardLog("entering state FirmwareWizard_State_Headset_Fail with "
+                                 "FirmwareWizard_Failure_UpdateStepFailed"));
+    // Read as hexadecimal, logged in decimal; only the query ran, and the board keeps its loader.
+    EXPECT_EQ(CountInLog("Unknown sentrel hardware ID detected: 4660.", "firmware_update.txt"), 1u);
+    EXPECT_EQ(ToolRuns(m_sUpdateToolLog), std::vector<std::string>{"-a"});
+    const std::optional<simdevices::SimDevice_t> board = simdevices::LoadDevice("LHR-BOOT");
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->firmware.count("Sentrel"), 0u);
+    EXPECT_TRUE(board->bInBootloader);
+    const auto buttons = WaitForButtons(unWizard, 2);
+    ASSERT_EQ(buttons.size(), 2u);
+    SavePicture(m_desktop->Grab(unWizard), "firmware_unknown_tracking_recovery_failed");
 }
 
 TEST_F(StatusPanelWithTools, AFailingHeadsetRecoveryStepRunsThreeTimesMoreBeforeItsPageFails) {
@@ -274,7 +296,7 @@ TEST_F(StatusPanelWithTools, AFailingHeadsetRecoveryStepRunsThreeTimesMoreBefore
 }
 
 TEST_F(StatusPanelWithTools, TheHeadsetToolRebootsTheHeadsetInThePauseAndTheSystemRestarts) {
-    StartStatusPanelCopy();
+    StartStatusPanel();
     const std::optional<uint32_t> unServer = FindServer();
     ASSERT_TRUE(unServer);
     ASSERT_TRUE(SendLink("statuspanel://reboothmd"));

@@ -124,6 +124,9 @@ TEST_F(StatusPanelHeadsetView,
     // A click on the top bar, beside its buttons, as a hand makes it: the window takes the keys.
     m_desktop->MovePointerOver(unWindow, int16_t(picture.unWidth / 3), 18);
     m_desktop->ClickAtPointer(1);
+    // The window manager gives it the keyboard a moment after the click.
+    ASSERT_TRUE(WaitFor([&] { return m_desktop->HasInputFocus(unWindow); }))
+        << "the click gave the headset view no keyboard";
     m_desktop->TypeKey(XK_Alt_L, XK_Return);
     // The first frames at the new size may come before the next mirrored frame does: the notice
     // must at some moment lie over the picture.

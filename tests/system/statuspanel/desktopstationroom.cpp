@@ -1,5 +1,11 @@
 #include "desktopstationroom.h"
 
+#include "desktopicon.h"
+
+#include "support/waitfor.h"
+
+#include <X11/keysym.h>
+
 namespace support {
 
 void StatusPanelInAStationRoom::OpenStationRoom(
@@ -7,6 +13,38 @@ void StatusPanelInAStationRoom::OpenStationRoom(
     const std::vector<basestations::StationConfiguration_t>& stations) {
     WriteSettings(settings);
     m_simulator.emplace(stations, m_folders.TempPath("room"), m_folders.TempPath("stations"));
+}
+
+std::pair<uintptr_t, Picture_t>
+StatusPanelInAStationRoom::OpenTheOverviewFromTheMenu(size_t unDevices, const std::string& sName) {
+    const auto [unWindow, window] = WaitForWindow("Lumetra Status");
+    if (unWindow == 0)
+        return {};
+    const auto button = CentreOf(window, k_statusPanelButtonBlue);
+    EXPECT_TRUE(button) << "the status window shows no menu button";
+    if (!button)
+        return {};
+    const Picture_t before = m_desktop->Grab();
+    m_desktop->ClickAt(unWindow, 1, button->first, button->second);
+    EXPECT_TRUE(WaitFor([&] { return m_desktop->Grab().pixels != before.pixels; }))
+        << "the menu did not open";
+    for (int nEntry = 0; nEntry < 8; ++nEntry)
+        m_desktop->TypeKey(XK_Down);
+    m_desktop->TypeKey(XK_Right);
+    m_desktop->TypeKey(XK_Return);
+    if (!WaitForWizardLog("entering state FirmwareWizard_State_DeviceOverview"))
+        return {};
+    const Icon_t check = Icon_t::OfStatusApp("green_check.png");
+    const Icon_t warning = Icon_t::OfStatusApp("icon_warning.png");
+    uintptr_t unWizard = 0;
+    Picture_t overview;
+    EXPECT_TRUE(WaitFor([&] {
+        unWizard = FindWindowByTitle("Firmware Update");
+        overview = unWizard ? m_desktop->Grab(unWizard) : Picture_t{};
+        return check.FindAllIn(overview).size() + warning.FindAllIn(overview).size() == unDevices;
+    })) << "the overview did not show its devices";
+    SavePicture(overview, sName);
+    return {unWizard, overview};
 }
 
 } // namespace support

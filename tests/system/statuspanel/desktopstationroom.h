@@ -20,6 +20,12 @@ protected:
     void OpenStationRoom(const Json::Value& settings,
                          const std::vector<basestations::StationConfiguration_t>& stations);
 
+    /// Opens the status window's menu on its button and picks its eighth entry, Devices, and
+    /// that submenu's first, Update Firmware; the wizard's window and its picture, saved as NAME,
+    /// once it shows the overview of that many devices, each with its status picture.
+    std::pair<uintptr_t, Picture_t> OpenTheOverviewFromTheMenu(size_t unDevices,
+                                                               const std::string& sName);
+
     std::optional<CStationSimulator> m_simulator;
 };
 

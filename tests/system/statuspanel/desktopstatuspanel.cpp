@@ -16,6 +16,8 @@
 namespace support {
 namespace {
 
+namespace fs = std::filesystem;
+
 /// A box's buttons lie in its lowest third, below its icon, which has their blue.
 uint32_t ButtonRowsStart(const Picture_t& box) {
     return box.unHeight * 2 / 3;
@@ -96,37 +98,31 @@ void StatusPanelOnADesktop::TearDown() {
         m_folders.PrintLogs();
 }
 
-CChildProcess StatusPanelOnADesktop::Start(Arguments arguments) {
-    arguments.insert(arguments.begin(), RuntimePath("bin/linux64/statuspanel"));
-    return StartProgram(std::move(arguments));
-}
-
-void StatusPanelOnADesktop::StartStatusPanel(Arguments arguments) {
-    arguments.insert(arguments.begin(), "-nokillprocess");
-    m_statusPanel.emplace(Start(std::move(arguments)));
-    ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
-    ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
-    MinimiseHeadsetWindow();
-}
-
 void StatusPanelOnADesktop::UseRuntimeWithTools() {
-    namespace fs = std::filesystem;
     m_folders.UseRuntimeCopy();
     const fs::path runtime = m_folders.TempPath("runtime");
     for (const fs::directory_entry& entry : fs::directory_iterator(RuntimePath())) {
         if (!fs::exists(runtime / entry.path().filename()))
             fs::create_symlink(entry, runtime / entry.path().filename());
     }
-    fs::create_symlink(BuildPath("testbin/tools"), runtime / "tools");
+    // A copy of its own: the link program and the radio library write their files beside it.
+    fs::copy(BuildPath("testbin/tools"), runtime / "tools", fs::copy_options::recursive);
+    // A link would lead the app to the build's runtime, so it is a copy.
     const fs::path statusPanel = runtime / "bin/linux64/statuspanel";
     fs::remove(statusPanel);
     fs::copy_file(RuntimePath("bin/linux64/statuspanel"), statusPanel);
     fs::permissions(statusPanel, fs::perms::owner_all, fs::perm_options::add);
+    m_sStatusPanelProgram = statusPanel.string();
 }
 
-void StatusPanelOnADesktop::StartStatusPanelCopy() {
-    m_statusPanel.emplace(
-        StartProgram({m_folders.TempPath("runtime/bin/linux64/statuspanel"), "-nokillprocess"}));
+CChildProcess StatusPanelOnADesktop::Start(Arguments arguments) const {
+    arguments.insert(arguments.begin(), m_sStatusPanelProgram);
+    return StartProgram(std::move(arguments));
+}
+
+void StatusPanelOnADesktop::StartStatusPanel(Arguments arguments) {
+    arguments.insert(arguments.begin(), "-nokillprocess");
+    m_statusPanel.emplace(Start(std::move(arguments)));
     ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
     ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
     MinimiseHeadsetWindow();

@@ -41,17 +41,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    /// The status app runs from a copy in a runtime folder of the test's own, whose "tools"
+    /// folder holds a copy of the build's tools as an installed runtime's does, since some of
+    /// them write beside themselves: the app finds them up from where it lies, and its runtime
+    /// there.
+    void UseRuntimeWithTools();
     /// Starts `statuspanel ARGUMENTS`.
-    static CChildProcess Start(Arguments arguments);
+    CChildProcess Start(Arguments arguments) const;
     /// Starts the first instance, which takes the system with it as it ends, and returns once it
     /// follows the system to Ready and the simulated headset's window is out of the way.
     void StartStatusPanel(Arguments arguments = {});
-    /// The status app finds the tools up from where it lies, and its runtime there: it is copied
-    /// into the test's runtime folder, beside the build's other programs and the tools'
-    /// stand-ins.
-    void UseRuntimeWithTools();
-    /// Starts the copy, as StartStatusPanel starts the build's.
-    void StartStatusPanelCopy();
     /// The simulated headset shows its picture in a window of its own, which comes up with the
     /// system whenever it likes and covers the status app's windows: it goes out of the way as a
     /// user would put it there.
@@ -104,6 +103,8 @@ protected:
     std::optional<CChildProcess> m_statusPanel;
 
 private:
+    std::string m_sStatusPanelProgram = RuntimePath("bin/linux64/statuspanel");
+
     /// The first window with that title whose picture passes the test, and that picture.
     std::pair<uintptr_t, Picture_t>
     WaitForPicture(std::string_view svTitle,

@@ -117,7 +117,17 @@ protected:
     }
 };
 
-TEST_F(StatusPanelWiredStation, TheFirmwareIsCopiedOntoTheStationsDriveWhichIsEjectedAndFlashed) {
+/// The system that the wizard restarts brings the status app up again, as a user's does.
+class StatusPanelWiredStationAcrossARestart : public StatusPanelWiredStation {
+protected:
+    void SetUp() override {
+        m_folders.UseStatusPanel(true);
+        StatusPanelWiredStation::SetUp();
+    }
+};
+
+TEST_F(StatusPanelWiredStationAcrossARestart,
+       TheFirmwareIsCopiedOntoTheStationsDriveWhichIsEjectedAndFlashed) {
     const uintptr_t unWizard = UpdateTheStationFromItsMenu();
     ASSERT_NE(unWizard, 0u);
     // Its page asks for the station's cable, and offers Cancel.
@@ -143,6 +153,20 @@ TEST_F(StatusPanelWiredStation, TheFirmwareIsCopiedOntoTheStationsDriveWhichIsEj
     const auto buttons = WaitForButtons(unWizard, 2);
     ASSERT_EQ(buttons.size(), 2u);
     SavePicture(m_desktop->Grab(unWizard), "wired_station_updated");
+
+    // Done restarts the system, whose tracking sees the version that the station runs now: the
+    // overview of the devices, opened afresh, no longer offers it an update.
+    m_desktop->ClickAt(unWizard, 1, buttons[1].first, buttons[1].second);
+    ASSERT_TRUE(WaitFor([&] { return CountInLog("to 'LumetraSystemState_Ready'.") == 2; }));
+    MinimiseHeadsetWindow();
+    const auto [unOverview, overview] =
+        OpenTheOverviewFromTheMenu(5, "wired_station_overview_after_the_update");
+    ASSERT_NE(unOverview, 0u);
+    EXPECT_TRUE(WaitForWizardLog("0 Updates scheduled for " + k_wiredStation.sName));
+    // The other station, which still runs its old firmware, is the one device still offered.
+    EXPECT_TRUE(WaitForWizardLog("1 Updates scheduled for " + k_secondWiredStation.sName));
+    EXPECT_EQ(Icon_t::OfStatusApp("icon_warning.png").FindAllIn(overview).size(), 1u);
+    EXPECT_EQ(Icon_t::OfStatusApp("green_check.png").FindAllIn(overview).size(), 4u);
 }
 
 TEST_F(StatusPanelWiredStation, TwoStationDrivesAtOnceFailTheUpdateWithNothingCopied) {

@@ -1,6 +1,7 @@
 // The PC's sound reaches the standalone headset program and its microphone comes back, through
 // the server's streaming driver and a private sound server with the two virtual devices.
 
+#include "os/audio/soundserver.h"
 #include "os/audio/soundstream.h"
 #include "os/clock.h"
 #include "support/soundserver.h"
@@ -78,6 +79,9 @@ protected:
     }
 
     static Json::Value Audio(CHeadsetProgram& headset) { return ParseReply(headset.Run("audio")); }
+    static Json::Value Levels(CHeadsetProgram& headset) {
+        return ParseReply(headset.Run("levels"));
+    }
     static Json::Value ParseReply(const std::string& sReply) {
         Json::Value json;
         if (sReply.starts_with("ok "))
@@ -167,6 +171,41 @@ TEST_F(TethraSound, TheHeadsetsMicrophoneIsRecordedFromTheVirtualMicrophone) {
         return audio["rate"].asInt() == 44100 && audio["restarts"].asUInt() > 0;
     })) << Audio(headset).toStyledString();
     ASSERT_EQ(headset.Run("mic off"), "ok");
+}
+
+TEST_F(TethraSound, ThePcsPlaybackVolumeMovesTheHeadsetsOwnLevel) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    CHeadsetProgram& headset = *m_headset;
+    const std::unique_ptr<os::CSoundServer> pServer = os::CSoundServer::Connect("test");
+    ASSERT_TRUE(pServer);
+    const auto SetDefaultVolume = [&](float flVolume) {
+        const auto endpoints = pServer->ListEndpoints();
+        if (!endpoints)
+            return false;
+        const auto found = std::ranges::find_if(
+            *endpoints, [](const os::SoundEndpoint_t& e) { return e.bDefault && !e.bRecording; });
+        return found != endpoints->end() && pServer->SetVolume(*found, flVolume);
+    };
+
+    // The headset's user turned it to the top of its 16 steps. The PC follows the headset's
+    // levels only once it has their record, so its volume moves until the headset shows it.
+    ASSERT_TRUE(SetDefaultVolume(0.4f));
+    ASSERT_EQ(headset.Run("levels 15 16"), "ok");
+    bool bLower = false;
+    EXPECT_TRUE(WaitFor([&] {
+        bLower = !bLower;
+        (void)SetDefaultVolume(bLower ? 0.5f : 0.52f);
+        return Levels(headset)["playback"]["level"].asInt() == 7;
+    })) << Levels(headset).toStyledString();
+
+    // The faintest sound the PC plays is one step, not silence; the headset stays unmuted.
+    ASSERT_TRUE(SetDefaultVolume(0.01f));
+    EXPECT_TRUE(WaitFor([&] { return Levels(headset)["playback"]["level"].asInt() == 1; }))
+        << Levels(headset).toStyledString();
+    const Json::Value levels = Levels(headset);
+    EXPECT_FALSE(levels["playback"]["muted"].asBool());
+    EXPECT_EQ(levels["playback"]["steps"].asInt(), 16);
+    EXPECT_EQ(levels["refused"].asInt(), 0);
 }
 
 } // namespace

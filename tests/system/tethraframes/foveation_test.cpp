@@ -103,7 +103,13 @@ protected:
 TEST_F(Foveation, TheInsetsSitAtTheDefaultGazeAndFollowATrackedOneSteadily) {
     ASSERT_NO_FATAL_FAILURE(StartStreaming({}, k_nEyeSize));
     ASSERT_TRUE(WaitForDecoded(3));
-    Json::Value video = Video();
+    // The compositor may present frames without the application's layer first, whose
+    // descriptions have no eye regions; a slowed build decodes several of them.
+    Json::Value video;
+    ASSERT_TRUE(WaitFor([&] {
+        video = Video();
+        return video["windows"][0][2].asInt() != 0 && video["windows"][1][2].asInt() != 0;
+    })) << Json_ToCompactString(video);
     ASSERT_EQ(video["encodewidth"].asInt(), k_nTileWidth) << Json_ToCompactString(video);
     for (Json::ArrayIndex unEye = 0; unEye < 2; ++unEye) {
         EXPECT_EQ(video["windows"][unEye][2].asInt(), k_nEyeSize);

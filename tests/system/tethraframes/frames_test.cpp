@@ -1,6 +1,7 @@
 // The compositor's frames on the streamed headset: the server runs the streaming driver, the
 // compositor presents through its direct mode, and the headset program paces it; all processes.
 
+#include "os/slowdown.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/tethra/tethrasystem.h"
 
@@ -44,9 +45,11 @@ TEST_F(HeadsetFrames, TheCompositorIsPacedAndTheSessionsEndIsRepeatedForItsLastF
     for (const Json::Value& text : headset.Received()["debug"])
         EXPECT_EQ(text.asString().find("Sync FAILED"), std::string::npos) << text.asString();
 
-    // Once a frame was paced, the end of the session goes out every millisecond for 100 ms.
+    // Once a frame was paced, the end of the session goes out every millisecond for 100 ms. A
+    // sanitizer build's sending thread oversleeps its millisecond many times over on a loaded
+    // machine; there the end need only be repeated.
     ASSERT_TRUE(StopServer());
     const int nEnds = headset.Received()["endofsession"].asInt();
-    EXPECT_GE(nEnds, 30);
+    EXPECT_GE(nEnds, os::k_nBuildSlowdown > 1 ? 2 : 30);
     EXPECT_LE(nEnds, 110);
 }

@@ -78,10 +78,13 @@ TEST_F(HeadsetPacing, TheVsyncsLieOnTheHeadsetsGridAndTheCompositorsFramesFollow
     // Each vsync the driver announced is a whole number of frame periods after the one before.
     // The first is the one that was last before; a vsync missed in between is a whole period
     // too. Each is told as an offset from when the driver sent it, so a driver thread that the
-    // machine held up between its clock and its call moves that one: one of ten may be off.
-    // Vsyncs at random would lie within 3 ms of the grid one time in five.
-    const std::vector<int64_t> vsyncs = CollectVsyncs(12);
-    ASSERT_EQ(vsyncs.size(), 12u);
+    // machine held up between its clock and its call moves that one: on a busy machine a quarter
+    // of the steps may be off. Vsyncs at random would lie within 3 ms of the grid one time in
+    // five, so that more than a quarter of 22 steps lay on it would happen less than once in a
+    // thousand runs.
+    constexpr size_t k_unVsyncs = 24;
+    const std::vector<int64_t> vsyncs = CollectVsyncs(k_unVsyncs);
+    ASSERT_EQ(vsyncs.size(), k_unVsyncs);
     std::vector<double> offGrid;
     for (size_t i = 2; i < vsyncs.size(); ++i) {
         const double flPeriods = double(vsyncs[i] - vsyncs[i - 1]) / double(k_nFramePeriodUs);
@@ -89,7 +92,8 @@ TEST_F(HeadsetPacing, TheVsyncsLieOnTheHeadsetsGridAndTheCompositorsFramesFollow
         if (std::abs(flPeriods - std::round(flPeriods)) * double(k_nFramePeriodUs) >= 3000)
             offGrid.push_back(flPeriods);
     }
-    EXPECT_LE(offGrid.size(), 1u) << "steps of " << testing::PrintToString(offGrid) << " periods";
+    EXPECT_LE(offGrid.size(), (k_unVsyncs - 2) / 4)
+        << "steps of " << testing::PrintToString(offGrid) << " periods";
 
     // The compositor's records carry the driver's paced timing: asynchronous, with the extra
     // frames it predicts, one present a frame and none dropped.

@@ -55,8 +55,10 @@ TEST_F(StreamReset, EveryFrameTooBigToSendBringsAKeyFrame) {
             ++unCount;
         return unCount;
     };
-    // Each time after the stream that the last one brought has begun.
+    // Each time once the stream that the last one brought goes on: a picture made while the
+    // link still resets is dropped with the old stream, too big or not.
     for (size_t unTime = 1; unTime <= 2; ++unTime) {
+        ASSERT_TRUE(WaitForDecoded(5)) << "time " << unTime;
         const unsigned unKeys = JsonMember(Video(), "keys").asUInt();
         (*control)->unVideoEncOversizedPictures = 1;
         EXPECT_TRUE(WaitFor([&] {

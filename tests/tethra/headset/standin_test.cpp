@@ -6,6 +6,8 @@
 
 #include "tethraheadset/headsetstatics.h"
 
+#include "tethra/driver_tethra/devices/trldevicewire.h"
+
 #include "support/privatesystem.h"
 #include "vrcore/json.h"
 
@@ -29,6 +31,8 @@ std::string ModelOf(const std::vector<std::byte>& description) {
 
 class StandIn : public support::PrivateSystem,
                 public testing::WithParamInterface<ETRLTransportMode> {};
+
+class StandInLevels : public support::PrivateSystem {};
 
 TEST_P(StandIn, ConnectsDescribesItselfAndTracksThroughTheLink) {
     CPcEnd pc(GetParam());
@@ -90,6 +94,61 @@ TEST_P(StandIn, ConnectsDescribesItselfAndTracksThroughTheLink) {
 INSTANTIATE_TEST_SUITE_P(Modes, StandIn,
                          testing::Values(TRLTransportMode_Open, TRLTransportMode_Mid0,
                                          TRLTransportMode_Aes0));
+
+TEST_F(StandInLevels, KeepsItsOwnLevelsAndTakesOnlyTheRequestsThatFitThem) {
+    CPcEnd pc(TRLTransportMode_Open);
+    ASSERT_TRUE(pc.Start());
+    CHeadsetProgram headset({"--connection", pc.ConnectionText()});
+    ASSERT_TRUE(headset.Ready());
+    ASSERT_EQ(headset.Run("statics"), "ok");
+    ASSERT_EQ(headset.Run("rate 90"), "ok");
+    EXPECT_EQ(headset.Run("levels 16 16"), "error levels [LEVEL STEPS]");
+
+    // The wearer's levels reach the PC with every field valid.
+    ASSERT_EQ(headset.Run("levels 12 16"), "ok");
+    ASSERT_TRUE(support::WaitFor([&] { return pc.Value(headsetvalue::k_unAudioLevels); }));
+    AudioLevelRecord reported{};
+    ASSERT_EQ(pc.Value(headsetvalue::k_unAudioLevels)->size(), sizeof(reported));
+    std::memcpy(&reported, pc.Value(headsetvalue::k_unAudioLevels)->data(), sizeof(reported));
+    EXPECT_EQ(reported.unPlaybackLevelValid, 1);
+    EXPECT_EQ(reported.unPlaybackLevel, 12);
+    EXPECT_EQ(reported.unPlaybackSteps, 16);
+
+    const auto Request = [&](AudioLevelRecord request) {
+        pc.Values().SetVariable(headsetvalue::k_unAudioLevels, &request, sizeof(request));
+    };
+    const auto Levels = [&] {
+        Json::Value levels;
+        const std::string sReply = headset.Run("levels");
+        if (sReply.starts_with("ok "))
+            (void)Json_ParseString(sReply.substr(3), levels);
+        return levels;
+    };
+    // The PC asks for the playback level and the recording mute; the rest stays the wearer's.
+    Request({.unRecordingMuteValid = 1,
+             .unPlaybackLevelValid = 1,
+             .unRecordingMuted = 1,
+             .unPlaybackSteps = 16,
+             .unPlaybackLevel = 7,
+             .unRecordingLevel = 3});
+    ASSERT_TRUE(support::WaitFor([&] { return Levels()["applied"].asInt() == 1; }));
+    Json::Value levels = Levels();
+    EXPECT_EQ(levels["playback"]["level"].asInt(), 7);
+    EXPECT_FALSE(levels["playback"]["muted"].asBool());
+    EXPECT_EQ(levels["recording"]["level"].asInt(), 12);
+    EXPECT_TRUE(levels["recording"]["muted"].asBool());
+
+    // A level beyond the headset's steps is refused whole: its mute does not apply either.
+    Request({.unPlaybackMuteValid = 1,
+             .unPlaybackLevelValid = 1,
+             .unPlaybackMuted = 1,
+             .unPlaybackLevel = 16});
+    ASSERT_TRUE(support::WaitFor([&] { return Levels()["refused"].asInt() == 1; }));
+    levels = Levels();
+    EXPECT_EQ(levels["applied"].asInt(), 1);
+    EXPECT_EQ(levels["playback"]["level"].asInt(), 7);
+    EXPECT_FALSE(levels["playback"]["muted"].asBool());
+}
 
 class WrongKey : public support::PrivateSystem,
                  public testing::WithParamInterface<ETRLTransportMode> {};

@@ -1,7 +1,10 @@
 #include "vrcommon/mailbox/vrmailboxserver.h"
 
+#include "tandril/containerhandles.h"
 #include "vrcommon/mailbox/mailboxgeneration.h"
+#include "vrcommon/properties/propertymanager.h"
 #include "vrcore/assert.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/json.h"
 #include "vrcore/strings.h"
 
@@ -111,13 +114,42 @@ EVRMailboxError CVRMailboxServer::UnregisterMailbox(MailboxHandle_t ulHandle) {
     std::erase_if(m_mailboxesByAddress,
                   [&](const auto& entry) { return entry.second == &mailbox; });
     m_unhandledListeners.erase(mailbox.name.sName);
-    m_paths.Erase(k_ulRootPathContainer, mailbox.ulGenerationPath);
+    m_unpublished[mailbox.ulGenerationPath] = std::nullopt;
+    TryPublishGenerations();
     return VRMailboxError_None;
 }
 
 void CVRMailboxServer::RaiseGeneration(Mailbox_t& mailbox) {
-    m_paths.Set(k_ulRootPathContainer, mailbox.ulGenerationPath,
-                static_cast<int32_t>(++mailbox.unGeneration));
+    m_unpublished[mailbox.ulGenerationPath] = static_cast<int32_t>(++mailbox.unGeneration);
+    TryPublishGenerations();
+}
+
+void CVRMailboxServer::PublishGenerations() {
+    const std::scoped_lock lock(m_mutex);
+    TryPublishGenerations();
+}
+
+void CVRMailboxServer::TryPublishGenerations() {
+    if (m_unpublished.empty())
+        return;
+    if (!m_pPathWriters) {
+        m_pPathWriters =
+            OpenNamespacedMutex(CPropertyManager::SharedContainerName(k_ulRootPathContainer));
+    }
+    // Any process may hold the system paths' write section, for as long as it is stopped, and no
+    // sender or registering client waits for it: the writes wait here for a later turn. Readers
+    // meanwhile fail to read the counter, and so ask for their messages.
+    if (m_pPathWriters && !m_pPathWriters->Wait(0))
+        return;
+    for (const auto& [ulPath, generation] : m_unpublished) {
+        if (generation)
+            m_paths.Set(k_ulRootPathContainer, ulPath, *generation);
+        else
+            m_paths.Erase(k_ulRootPathContainer, ulPath);
+    }
+    m_unpublished.clear();
+    if (m_pPathWriters)
+        m_pPathWriters->Release();
 }
 
 /// False when the message has to wait for its mailbox.

@@ -3,12 +3,14 @@
 #include "os/event.h"
 #include "tandril/mailbox.h"
 #include "tandril/propertyaccessor.h"
+#include "vrcore/ipc/syncobjects.h"
 
 #include <deque>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +41,10 @@ public:
     /// That mailbox gets a "mailbox_unhandled_message" for each message that has to wait, until it
     /// is unregistered. A name that has no mailbox is ignored.
     void AddUnhandledMessageListener(const std::string& sMailboxName);
+
+    /// Writes the generations that the system paths' writers kept out when they changed. The
+    /// server's main loop calls it in every frame.
+    void PublishGenerations();
 
     /// An auto-reset event that every send to this lower-case destination sets. It stays the
     /// registry's, and is valid until it is removed.
@@ -79,6 +85,7 @@ private:
     vr::EVRMailboxError CheckNewName(const Name_t& name) const;
     std::vector<Watcher_t> TakeWatchers(const Name_t& name);
     void RaiseGeneration(Mailbox_t& mailbox);
+    void TryPublishGenerations();
     bool Deliver(const Name_t& destination, const char* pchText);
     vr::EVRMailboxError SendMessageInternal(vr::MailboxHandle_t ulFrom, const char* pchTo,
                                             const char* pchText, bool bNotifyListeners);
@@ -99,4 +106,8 @@ private:
     std::multiset<std::string> m_unhandledListeners;
     std::list<MessageEvent_t> m_messageEvents;
     vr::MailboxHandle_t m_ulNextHandle = 1;
+    /// Each generation path's newest value, or nothing for an erasure, still to be written.
+    std::map<vr::PathHandle_t, std::optional<int32_t>> m_unpublished;
+    /// The write lock of the system paths in every process; null until it can be opened.
+    std::unique_ptr<IPC::IMutex> m_pPathWriters;
 };

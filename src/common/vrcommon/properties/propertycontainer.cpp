@@ -400,7 +400,6 @@ ETrackedPropertyError CPropertyContainer::RemoveProperty(ETrackedDeviceProperty 
 }
 
 std::vector<PropertyValue_t> CPropertyContainer::GetAllProperties() {
-    const CPropertyContainerWriteGuard guard(*this);
     m_table.Refresh();
 
     std::vector<PropertyValue_t> values;

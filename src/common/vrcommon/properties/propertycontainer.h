@@ -58,7 +58,7 @@ public:
     void BeginWrite() override;
     void EndWrite() override;
 
-    /// Every property that has a value, as of one moment.
+    /// Every property that has a value, as of one moment: within a write section of the caller.
     std::vector<PropertyValue_t> GetAllProperties();
 
     const PropertyHeader_t& GetHeader() const { return m_header; }

@@ -21,6 +21,12 @@ ETrackedPropertyError FailReads(std::span<PropertyRead_t> batch, ETrackedPropert
     return eError;
 }
 
+ETrackedPropertyError FailWrites(std::span<PropertyWrite_t> batch) {
+    for (PropertyWrite_t& write : batch)
+        write.eError = TrackedProp_InvalidDevice;
+    return TrackedProp_InvalidDevice;
+}
+
 /// Reads the records that no earlier container knew. True when none of them is left.
 bool ReadUnknown(ILockedPropertyContainer& container, std::span<PropertyRead_t> batch) {
     bool bAllKnown = true;
@@ -56,6 +62,10 @@ bool MayExistBeforeCreation(PropertyContainerHandle_t ulContainer) {
 }
 
 } // namespace
+
+std::string CPropertyManager::SharedContainerName(Handle ulContainer) {
+    return FormatString("PC_%08" PRIx64, ulContainer);
+}
 
 bool CPropertyManager::Init() {
     const std::scoped_lock lock(m_sharedLock);
@@ -105,11 +115,19 @@ CPropertyContainer* CPropertyManager::OpenSharedContainer(Handle ulContainer,
     }
 
     const std::scoped_lock creation(*m_pCreationMutex);
-    auto pContainer = CPropertyContainer::Create(FormatString("PC_%08" PRIx64, ulContainer), eMode);
+    auto pContainer = CPropertyContainer::Create(SharedContainerName(ulContainer), eMode);
     if (!pContainer)
         return nullptr;
     RecentSlotOf(ulContainer) = {ulContainer, pContainer.get()};
     return (m_sharedContainers[ulContainer] = std::move(pContainer)).get();
+}
+
+std::shared_ptr<CPropertyContainer> CPropertyManager::HoldSharedContainer(Handle ulContainer) {
+    const std::scoped_lock lock(m_sharedLock);
+    if (!FindSharedContainer(ulContainer))
+        return nullptr;
+    const auto found = m_sharedContainers.find(ulContainer);
+    return found != m_sharedContainers.end() ? found->second : nullptr;
 }
 
 ILockedPropertyContainer* CPropertyManager::FindContainer(Handle ulContainer,
@@ -180,18 +198,29 @@ ETrackedPropertyError CPropertyManager::WritePropertyBatch(Handle ulContainer,
     IPropertyChangeListener* pListener = m_pListener;
 
     std::vector<ETrackedDeviceProperty> changes;
-    if (const CLockedContainer container = LockContainer(ulContainer); !container) {
-        for (PropertyWrite_t& write : batch)
-            write.eError = TrackedProp_InvalidDevice;
-        return TrackedProp_InvalidDevice;
-    } else if (!batch.empty()) {
-        const CPropertyContainerWriteGuard guard(*container);
+    const auto Apply = [&](ILockedPropertyContainer& container) {
         for (PropertyWrite_t& write : batch) {
             bool bChanged = false;
-            write.eError = ApplyWrite(*container, write, &bChanged);
-            if (bChanged && pListener && container->NotifiesChanges())
+            write.eError = ApplyWrite(container, write, &bChanged);
+            if (bChanged && pListener && container.NotifiesChanges())
                 changes.push_back(write.eProperty);
         }
+    };
+    if (GetContainerKind(ulContainer) == ContainerKind_FixedSize) {
+        // It has no write section: the fixed lock keeps its writers apart.
+        const CLockedContainer container = LockContainer(ulContainer);
+        if (!container)
+            return FailWrites(batch);
+        Apply(*container);
+    } else if (const auto pContainer = HoldSharedContainer(ulContainer); !pContainer) {
+        return FailWrites(batch);
+    } else if (!batch.empty()) {
+        // Another process may hold the write section for as long as it is stopped. It is waited
+        // for without the manager's lock, so that it holds up this container's writers only; no
+        // thread waits for a write section while it holds that lock.
+        const CPropertyContainerWriteGuard section(*pContainer);
+        const std::scoped_lock lock(m_sharedLock);
+        Apply(*pContainer);
     }
 
     for (const ETrackedDeviceProperty eProperty : changes)
@@ -277,7 +306,10 @@ std::vector<PropertyContainerHandle_t> CPropertyManager::GetContainerHandles() c
 }
 
 std::vector<PropertyValue_t> CPropertyManager::DumpContainer(Handle ulContainer) {
+    const std::shared_ptr<CPropertyContainer> pContainer = HoldSharedContainer(ulContainer);
+    if (!pContainer)
+        return {};
+    const CPropertyContainerWriteGuard section(*pContainer);
     const std::scoped_lock lock(m_sharedLock);
-    CPropertyContainer* pContainer = FindSharedContainer(ulContainer);
-    return pContainer ? pContainer->GetAllProperties() : std::vector<PropertyValue_t>();
+    return pContainer->GetAllProperties();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +48,9 @@ private:
 class CPropertyManager : public vr::IVRProperties, public vr::IVRPropertiesInternal {
 public:
     using Handle = vr::PropertyContainerHandle_t;
+
+    /// The name of a shared container's objects, its write lock among them.
+    static std::string SharedContainerName(Handle ulContainer);
 
     /// Needs the shared resource namespace. Calling it again, as for a new server, lets go of all
     /// shared containers.
@@ -90,6 +94,8 @@ public:
 private:
     bool OpenCreationMutex();
     CPropertyContainer* FindSharedContainer(Handle ulContainer);
+    /// The container kept alive for a caller that waits for it without the manager's lock.
+    std::shared_ptr<CPropertyContainer> HoldSharedContainer(Handle ulContainer);
     CPropertyContainer* OpenSharedContainer(Handle ulContainer, EContainerOpenMode eMode);
     vr::ETrackedPropertyError AddFixedSizeContainer(Handle* pulContainer, void* pBuffer,
                                                     uint32_t unSize, bool bReadOnly);
@@ -102,7 +108,7 @@ private:
     mutable std::mutex m_sharedLock;
     std::unique_ptr<IPC::IMutex> m_pCreationMutex; ///< Makes a container's objects appear as one.
     bool m_bIsInitialized = false;
-    std::unordered_map<Handle, std::unique_ptr<CPropertyContainer>> m_sharedContainers;
+    std::unordered_map<Handle, std::shared_ptr<CPropertyContainer>> m_sharedContainers;
     /// The containers found last, by a hash of their handle, so that a read seldom needs the
     /// map. Emptied whenever a container leaves the map.
     struct RecentContainer_t {

@@ -102,6 +102,8 @@ void TRLHMDDriver::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) 
 
     if (m_pSurface) {
         const CStepTimer check;
+        // A new swap texture set brings the encode target up to date on the host's thread.
+        const std::scoped_lock lock(m_presentMutex);
         m_pSurface->UpdateEncodeTarget();
         if (check.Milliseconds() > k_flSlowResourceCheckMs)
             TRLLogMessage(false, "[Perf warning] %0.3fms - HMD Resource Check",
@@ -171,6 +173,8 @@ void TRLHMDDriver::SubmitToEncoder(const TRLFrameDescription_t& description, uin
         m_unCurrentSecond = unSecond;
         m_unSkippedThisSecond = 0;
     }
+    // Deactivation deletes the encoder under the present mutex.
+    const std::scoped_lock lock(m_presentMutex);
     ITRLFrameEncoder* const pEncoder = FrameEncoder();
     if (!pEncoder || ShouldSkipFrame(*pEncoder))
         return;

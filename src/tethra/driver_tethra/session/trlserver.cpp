@@ -450,6 +450,7 @@ size_t TRLServer::FillOutgoingRecord(TRLRecord_t& record) {
     if (unFill < unBodyEnd)
         unValueBytes = Values().BuildPayload(pRecord + unFill,
                                              std::min(unBodyEnd - unFill, k_unMaxStatusValueBytes));
+    m_nLastValuesSent = TRLGetMicroseconds();
     pHead[offsetof(TRLStatusHead_t, unValueBytes)] = static_cast<std::byte>(unValueBytes);
     return unFill + unValueBytes;
 }
@@ -606,6 +607,7 @@ bool TRLServer::SendValueRecord() {
         TRLNewRecord(TRLRecordClass_Session, RecordType_Values, 0, k_unTRLMaxRecordPayload);
     pRecord->header.usLength =
         static_cast<uint16_t>(Values().BuildPayload(pRecord->payload, k_unTRLMaxRecordPayload));
+    m_nLastValuesSent = TRLGetMicroseconds();
     return pLink->SendRecord(*pRecord, true);
 }
 
@@ -616,7 +618,7 @@ void TRLServer::FlushValuesWhenIdle() {
         return;
     // Once active, values ride the frames' status records; without frames they would stall.
     if (pHeadset->IsActivated() &&
-        TRLGetMicroseconds() - pLink->GetLastSendMicroseconds() < k_nValueFlushMicroseconds)
+        TRLGetMicroseconds() - m_nLastValuesSent < k_nValueFlushMicroseconds)
         return;
     SendValueRecord();
 }

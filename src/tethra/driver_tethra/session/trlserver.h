@@ -106,8 +106,9 @@ public:
     void ProcessEvent(const vr::VREvent_t& event);
     /// The server's per-frame work: delayed shutdown, repeated disconnect request, mailbox.
     void RunFrame();
-    /// After activation, a value record when nothing went out for 50 ms, so that values and
-    /// their acknowledgements move without video.
+    /// After activation, a value record when no record carried values for 50 ms, so that values
+    /// and their acknowledgements move without video; sound records keep the link busy but carry
+    /// none.
     void FlushValuesWhenIdle();
     /// Sends the changed values in a record of their own, flushed; false without a link.
     bool SendValueRecord();
@@ -170,6 +171,9 @@ private:
     /// When the acknowledged frame last changed, or the headset connected: its last accepted
     /// video.
     std::atomic<uint32_t> m_unLastFrameAckTime = 0;
+    /// When the values last rode an outgoing record (µs), from either the frames' thread or the
+    /// frame thread's own value record.
+    std::atomic<int64_t> m_nLastValuesSent = 0;
     std::atomic<uint8_t> m_unLatestTrackingRepeat = 0;
     int32_t m_nLastFrameAck = -1;
 

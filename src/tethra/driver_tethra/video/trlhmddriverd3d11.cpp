@@ -139,6 +139,8 @@ vr::EVRInitError TRLHMDDriverD3D11::Activate(vr::TrackedDeviceIndex_t unObjectId
 
 void TRLHMDDriverD3D11::Deactivate() {
     TRLHMDDriver::Deactivate();
+    // The compositor's present thread may still be drawing or submitting a frame with it.
+    const std::scoped_lock lock(PresentMutex());
     m_pVideoEnc.reset();
 }
 

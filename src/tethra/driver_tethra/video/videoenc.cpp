@@ -82,8 +82,10 @@ void videoenc::LoadBandwidthSettings() {
     if (!m_bAutomaticBandwidth && eError == vr::VRSettingsError_None) {
         vr::EVRSettingsError eTargetError = vr::VRSettingsError_None;
         const float flTarget = settings.GetFloat(k_pchSection, "targetBandwidth", &eTargetError);
-        if (eTargetError == vr::VRSettingsError_None)
-            m_flTargetBandwidth = m_flEstimatedBandwidth = flTarget;
+        if (eTargetError == vr::VRSettingsError_None) {
+            m_flTargetBandwidth = flTarget;
+            m_flEstimatedBandwidth = flTarget;
+        }
     }
     vr::EVRSettingsError eSharpeningError = vr::VRSettingsError_None;
     const float flSharpening =
@@ -287,7 +289,7 @@ void videoenc::UpdateBandwidth() {
     const float flCeiling =
         pSession && pSession->IsOnDongleSubnet() ? k_flDongleCeilingMbit : k_flCeilingMbit;
 
-    float& flEstimate = m_flEstimatedBandwidth;
+    float flEstimate = m_flEstimatedBandwidth;
     if (m_flPingThrottle >= 0.98f && !m_bThrottled) {
         if (m_bBadLink)
             m_monitor.EndBadLink(flEstimate);
@@ -305,6 +307,7 @@ void videoenc::UpdateBandwidth() {
     flEstimate = std::min(flEstimate, flCeiling);
     if (!m_bAutomaticBandwidth)
         flEstimate = m_flTargetBandwidth;
+    m_flEstimatedBandwidth = flEstimate;
     m_flTargetBitrate =
         std::clamp(flEstimate * m_flPresentationThrottle * m_flPingThrottle, 1.0f, flCeiling);
     m_monitor.AddSample(flEstimate, flCurrent, m_bAutomaticBandwidth);
@@ -315,17 +318,19 @@ void videoenc::UpdateBandwidth() {
     PublishStatistic("dTargetBW", m_flTargetBitrate);
     PublishStatistic("dPingThr", m_flPingThrottle);
     PublishStatistic("dPresThr", m_flPresentationThrottle);
-    PublishStatistic("dFBwThr", m_flFrameSizeFactor);
+    PublishStatistic("dFBwThr", m_flFrameSizeFactor.load());
 }
 
 void videoenc::NoteEncodedFrameSize(size_t unBytes, uint32_t unNow) {
     const uint32_t unElapsed = std::max<uint32_t>(unNow - m_unLastFrameSizeTime, 1);
     m_unLastFrameSizeTime = unNow;
     const double flRate = 12.0 * static_cast<double>(unBytes) / unElapsed;
+    const float flEstimate = m_flEstimatedBandwidth;
     double flFit = 1.0;
-    if (m_flEstimatedBandwidth >= 1.0f && flRate > 0)
-        flFit = std::min(2 * (m_flEstimatedBandwidth / flRate) - 1, 1.0);
+    if (flEstimate >= 1.0f && flRate > 0)
+        flFit = std::min(2 * (flEstimate / flRate) - 1, 1.0);
     flFit = std::max(flFit, 0.1);
-    m_flFrameSizeFactor = static_cast<float>((m_flFrameSizeFactor + flFit) / 2);
-    PublishStatistic("dFBwThr", m_flFrameSizeFactor);
+    const auto flFactor = static_cast<float>((m_flFrameSizeFactor + flFit) / 2);
+    m_flFrameSizeFactor = flFactor;
+    PublishStatistic("dFBwThr", flFactor);
 }

@@ -78,13 +78,13 @@ public:
     bool IsAutomaticBandwidth() const { return m_bAutomaticBandwidth; }
     float GetTargetBandwidth() const { return m_flTargetBandwidth; }
     float GetTestedBandwidth() const { return m_flTestedBandwidth; }
-    float GetEstimatedBandwidth() const { return m_flEstimatedBandwidth; }
+    float GetEstimatedBandwidth() const { return m_flEstimatedBandwidth.load(); }
     float GetQualitySharpeningThreshold() const { return m_flSharpeningThresholdMbit; }
     int32_t GetPendingReset() const { return m_nPendingReset; }
     /// Mbit/s that the makers apply to the next frame.
     float GetTargetBitrate() const { return m_flTargetBitrate; }
     float GetPresentationThrottle() const { return m_flPresentationThrottle; }
-    float GetFrameSizeFactor() const { return m_flFrameSizeFactor; }
+    float GetFrameSizeFactor() const { return m_flFrameSizeFactor.load(); }
     float GetPingThrottle() const { return m_flPingThrottle; }
     bool IsThrottled() const { return m_bThrottled; }
     bool IsBadLink() const { return m_bBadLink; }
@@ -133,14 +133,17 @@ private:
     bool m_bAutomaticBandwidth = true;
     float m_flTargetBandwidth = k_flDefaultBandwidthMbit;
     float m_flTestedBandwidth = k_flDefaultBandwidthMbit;
-    float m_flEstimatedBandwidth = k_flDefaultBandwidthMbit;
+    /// Written by the present thread's bandwidth update, read by the output thread for each
+    /// encoded frame.
+    std::atomic<float> m_flEstimatedBandwidth = k_flDefaultBandwidthMbit;
     bool m_bBadLink = false;
     std::array<float, k_nHistorySize> m_history{};
     int32_t m_nHistoryHead = 0;
     int32_t m_nHistoryTail = 0;
     float m_flTargetBitrate = k_flDefaultBandwidthMbit;
     float m_flPresentationThrottle = 1.0f;
-    float m_flFrameSizeFactor = 1.0f;
+    /// Written by the output thread, published with the present thread's statistics.
+    std::atomic<float> m_flFrameSizeFactor = 1.0f;
     float m_flPingThrottle = 1.0f;
     std::atomic<int32_t> m_nPendingReset = ResetLevel_InProgress;
 };

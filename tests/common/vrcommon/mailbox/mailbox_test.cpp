@@ -2,16 +2,20 @@
 #include "support/logcapture.h"
 #include "support/mailboxhere.h"
 #include "support/paths/pathsystem.h"
+#include "support/waitfor.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/mailboxconnection.h"
 #include "vrcommon/mailbox/mailboxgeneration.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/mailbox/vrmailboxserver.h"
 #include "vrcommon/mailbox/vrreplymailbox.h"
+#include "vrcommon/properties/propertymanager.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/json.h"
 
 #include <gmock/gmock.h>
 
+#include <semaphore>
 #include <thread>
 
 using namespace vr;
@@ -129,6 +133,38 @@ TEST_F(Mailboxes, EachMemberOfAGroupHasItsOwnQueueAndGeneration) {
     EXPECT_EQ(GenerationOf("group/2"), std::nullopt);
     Send("group", "[4]");
     EXPECT_EQ(GenerationOf("group/1"), 3);
+}
+
+TEST_F(Mailboxes, CountersThatAnotherWriterKeptOutAreWrittenOnceItLetsGo) {
+    CVRMailboxBase staying, leaving;
+    ASSERT_EQ(leaving.Register("late/leaving"), VRMailboxError_None);
+
+    // Held as by a writer of another process that stopped in the middle of its write.
+    std::binary_semaphore held{0}, letGo{0};
+    const std::jthread writer([&] {
+        const auto pWriters =
+            OpenNamespacedMutex(CPropertyManager::SharedContainerName(k_ulRootPathContainer));
+        const bool bHeld = pWriters && pWriters->Wait(0);
+        held.release();
+        letGo.acquire();
+        if (bHeld)
+            pWriters->Release();
+    });
+    held.acquire();
+    ASSERT_EQ(staying.Register("late/staying"), VRMailboxError_None);
+    EXPECT_EQ(Send("late/staying", "[1]"), VRMailboxError_None);
+    leaving.Unregister();
+    m_registry.PublishGenerations();
+    EXPECT_EQ(GenerationOf("late/staying"), std::nullopt);
+    EXPECT_EQ(GenerationOf("late/leaving"), 1);
+
+    letGo.release();
+    EXPECT_TRUE(support::WaitFor([&] {
+        m_registry.PublishGenerations();
+        return GenerationOf("late/staying") == 2;
+    }));
+    EXPECT_EQ(GenerationOf("late/leaving"), std::nullopt);
+    EXPECT_THAT(Drain(staying), ElementsAre("[1]"));
 }
 
 TEST_F(Mailboxes, WatchersListenersAndEventsAreTold) {

@@ -32,11 +32,16 @@ struct Watch_t {
     Display* pDisplay = nullptr;
     int nXInputOpcode = 0;
     int nRandrEventBase = 0;
+    bool bLost = false;
 };
 
-Watch_t WatchDesktop() {
-    Watch_t watch;
+// As the dashboard does: a broken connection ends no process, its own connection is given up.
+void WatchDesktop(Watch_t& watch) {
+    XSetIOErrorHandler([](Display*) { return 0; });
     watch.pDisplay = XOpenDisplay(nullptr);
+    XSetIOErrorExitHandler(
+        watch.pDisplay, [](Display*, void* pWatch) { static_cast<Watch_t*>(pWatch)->bLost = true; },
+        &watch);
     int nEvent = 0;
     int nError = 0;
     XQueryExtension(watch.pDisplay, "XInputExtension", &watch.nXInputOpcode, &nEvent, &nError);
@@ -53,7 +58,6 @@ Watch_t WatchDesktop() {
     // A monitor set or deleted by hand sends no RandR event, only the root's configure notice.
     XSelectInput(watch.pDisplay, DefaultRootWindow(watch.pDisplay), StructureNotifyMask);
     XSync(watch.pDisplay, False);
-    return watch;
 }
 
 // The library moves the pointer without raw motion, so every raw motion is someone else's.
@@ -100,18 +104,21 @@ int main(int argc, char** argv) {
         Print("init failed\n");
         return 1;
     }
-    const Watch_t watch = WatchDesktop();
+    Watch_t watch;
+    WatchDesktop(watch);
     deskView.EnableRawMouseChecks();
     Print("ready\n");
 
     pollfd descriptors[2] = {{STDIN_FILENO, POLLIN, 0},
                              {ConnectionNumber(watch.pDisplay), POLLIN, 0}};
     for (bool bRunning = true; bRunning;) {
-        while (XPending(watch.pDisplay)) {
+        while (!watch.bLost && XPending(watch.pDisplay)) {
             XEvent event;
             XNextEvent(watch.pDisplay, &event);
             HandleEvent(watch, deskView, event);
         }
+        if (watch.bLost)
+            descriptors[1].fd = -1;
         poll(descriptors, 2, -1);
         if (descriptors[0].revents) {
             char chIgnored = 0;
