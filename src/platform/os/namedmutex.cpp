@@ -9,7 +9,9 @@
 #include <cstring>
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -120,6 +122,111 @@ void MarkHolderDeadIfGone(pthread_mutex_t* pMutex) {
         FutexWake(*reinterpret_cast<const FutexWord*>(&pMutex->__data.__lock), k_nWakeAll);
 }
 
+// A thread's robust mutexes are a list that glibc links through the mutexes themselves, newest
+// first, and that the kernel walks when the thread dies. An entry is the address of a mutex's
+// next link, with the address of its predecessor's entry just before it; the list's head, in the
+// thread's own memory, is an entry of the same form, whose predecessor is the oldest lock.
+constexpr size_t k_unEntryOffset = offsetof(pthread_mutex_t, __data.__list.__next);
+static_assert(__PTHREAD_MUTEX_HAVE_PREV, "the list is linked both ways");
+static_assert(offsetof(pthread_mutex_t, __data.__list.__prev) + sizeof(void*) == k_unEntryOffset);
+
+/// The robust mutexes that the calling thread holds through this copy of the layer, by address.
+constinit thread_local std::vector<pthread_mutex_t*>* t_pHeldLocks = nullptr;
+
+void UnlinkLostLocks();
+
+/// A thread that ends, before the kernel walks its list, lets go of the mutexes that were cut.
+struct HeldLocksAtExit_t {
+    ~HeldLocksAtExit_t() { UnlinkLostLocks(); }
+};
+
+std::vector<pthread_mutex_t*>& HeldLocks() {
+    // Never freed: the list may be needed in the thread's last destructors.
+    if (!t_pHeldLocks) {
+        t_pHeldLocks = new std::vector<pthread_mutex_t*>();
+        static thread_local HeldLocksAtExit_t s_atExit;
+        static_cast<void>(s_atExit);
+    }
+    return *t_pHeldLocks;
+}
+
+uintptr_t EntryOf(pthread_mutex_t* pMutex) {
+    return reinterpret_cast<uintptr_t>(pMutex) + k_unEntryOffset;
+}
+
+std::atomic_ref<uintptr_t> NextOf(uintptr_t ulEntry) {
+    return std::atomic_ref(*reinterpret_cast<uintptr_t*>(ulEntry));
+}
+
+std::atomic_ref<uintptr_t> PreviousOf(uintptr_t ulEntry) {
+    return std::atomic_ref(*reinterpret_cast<uintptr_t*>(ulEntry - sizeof(uintptr_t)));
+}
+
+/// The low bit of a link marks a priority-inheriting mutex.
+uintptr_t Unmarked(uintptr_t ulLink) {
+    return ulLink & ~uintptr_t{1};
+}
+
+/// Takes a mutex whose block another process cut short out of the calling thread's robust list.
+/// Its links went with the cut, or belong to whoever locked it since it was made anew: left in,
+/// they would end the kernel's walk of the list there, and leave the locks that the thread took
+/// before it held by nobody when the thread dies; glibc's next change of the list would write
+/// into a mutex that another process may hold. Its neighbours still name it: the newer one, or the
+/// head, as its next entry, and the older one, or the head, as its predecessor.
+void UnlinkFromRobustList(pthread_mutex_t* pLost) {
+    void* pHead = nullptr;
+    size_t unLength = 0;
+    if (syscall(SYS_get_robust_list, 0, &pHead, &unLength) != 0 || !pHead)
+        return;
+    const auto ulHead = reinterpret_cast<uintptr_t>(pHead);
+    const uintptr_t ulLost = EntryOf(pLost);
+
+    uintptr_t ulOlder =
+        Unmarked(PreviousOf(ulHead).load(std::memory_order_relaxed)) == ulLost ? ulHead : 0;
+    for (pthread_mutex_t* pHeld : HeldLocks()) {
+        const uintptr_t ulHeld = EntryOf(pHeld);
+        if (pHeld != pLost &&
+            Unmarked(PreviousOf(ulHeld).load(std::memory_order_relaxed)) == ulLost)
+            ulOlder = ulHeld;
+    }
+    if (ulOlder == 0)
+        return; // Named by a lock of another copy of the layer, or no longer linked.
+
+    // The kernel gives up on a list longer than this as well.
+    constexpr int k_nMostEntries = 2048;
+    uintptr_t ulNewer = ulHead;
+    for (int nEntry = 0; Unmarked(NextOf(ulNewer).load(std::memory_order_relaxed)) != ulLost;
+         ++nEntry) {
+        ulNewer = Unmarked(NextOf(ulNewer).load(std::memory_order_relaxed));
+        if (ulNewer == ulHead || ulNewer == 0 || nEntry == k_nMostEntries)
+            return;
+    }
+    // The kernel reads the list only once the thread is gone, so the order of these matters to
+    // glibc's next change of it alone, which this thread makes.
+    const uintptr_t ulMark = NextOf(ulNewer).load(std::memory_order_relaxed) & 1;
+    NextOf(ulNewer).store(ulOlder | ulMark, std::memory_order_relaxed);
+    PreviousOf(ulOlder).store(ulNewer, std::memory_order_relaxed);
+}
+
+/// Before the calling thread changes its robust list: the mutexes that it held and that were cut
+/// short since leave the list.
+void UnlinkLostLocks() {
+    if (!t_pHeldLocks)
+        return;
+    std::vector<pthread_mutex_t*>& held = *t_pHeldLocks;
+    for (size_t unAt = held.size(); unAt-- > 0;) {
+        if (IsOwnedByCallingThread(held[unAt]))
+            continue;
+        UnlinkFromRobustList(held[unAt]);
+        held.erase(held.begin() + static_cast<ptrdiff_t>(unAt));
+    }
+}
+
+void ForgetHeldLock(pthread_mutex_t* pMutex) {
+    if (t_pHeldLocks)
+        std::erase(*t_pHeldLocks, pMutex);
+}
+
 int LockBefore(pthread_mutex_t* pMutex, CDeadline deadline) {
     // How often a waiter looks whether the holder still lives.
     constexpr Duration k_holderCheck = std::chrono::milliseconds(50);
@@ -182,6 +289,7 @@ ELockResult CNamedMutex::Lock(CDeadline deadline) {
     // be shared, robust or recursive: a lock of it could wait for ever.
     if (!AwaitKind(pMutex, m_nKind, deadline))
         return deadline.IsNever() ? ELockResult::Failed : ELockResult::TimedOut;
+    UnlinkLostLocks();
     if (m_nDepth.load(std::memory_order_relaxed) > 0 &&
         m_ulOwnerThread.load(std::memory_order_relaxed) == pthread_self() &&
         !IsOwnedByCallingThread(pMutex))
@@ -197,6 +305,8 @@ ELockResult CNamedMutex::Lock(CDeadline deadline) {
     }
     m_nDepth.store(nDepth + 1, std::memory_order_relaxed);
     m_ulOwnerThread.store(pthread_self(), std::memory_order_relaxed);
+    if (nDepth == 0)
+        HeldLocks().push_back(pMutex);
     return nError == 0 ? ELockResult::Locked : ELockResult::Abandoned;
 }
 
@@ -207,6 +317,7 @@ void CNamedMutex::ForgetLostLock([[maybe_unused]] void* pMutex) {
     __tsan_mutex_pre_unlock(pMutex, __tsan_mutex_recursive_unlock);
     __tsan_mutex_post_unlock(pMutex, __tsan_mutex_recursive_unlock);
 #endif
+    ForgetHeldLock(static_cast<pthread_mutex_t*>(pMutex));
     m_nDepth.store(0, std::memory_order_relaxed);
     m_ulOwnerThread.store(0, std::memory_order_relaxed);
 }
@@ -215,10 +326,14 @@ bool CNamedMutex::Unlock() {
     const int nDepth = m_nDepth.load(std::memory_order_relaxed);
     if (nDepth == 0 || m_ulOwnerThread.load(std::memory_order_relaxed) != pthread_self())
         return false;
+    auto* pMutex = static_cast<pthread_mutex_t*>(m_memory.Data());
+    UnlinkLostLocks();
     m_nDepth.store(nDepth - 1, std::memory_order_relaxed);
-    if (nDepth == 1)
+    if (nDepth == 1) {
         m_ulOwnerThread.store(0, std::memory_order_relaxed);
-    return pthread_mutex_unlock(static_cast<pthread_mutex_t*>(m_memory.Data())) == 0;
+        ForgetHeldLock(pMutex);
+    }
+    return pthread_mutex_unlock(pMutex) == 0;
 }
 
 } // namespace os

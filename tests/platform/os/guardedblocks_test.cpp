@@ -14,6 +14,7 @@
 #include <future>
 #include <mutex>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace os;
@@ -393,7 +394,8 @@ TEST_F(GuardedBlocks, AHolderThatDiesAfterACutFreesTheMutexesThatItHeldBefore) {
             ASSERT_EQ(holder.ReadLine(), "locked");
             ASSERT_EQ(truncate(FileOf(std::string(k_pchName) + ".mutex").c_str(), nCutTo), 0);
             if (bRelockedMeanwhile) {
-                ASSERT_TRUE(WaitFor([&] { return mutex->Lock(k_patience) != ELockResult::Failed; }));
+                ASSERT_TRUE(
+                    WaitFor([&] { return mutex->Lock(k_patience) != ELockResult::Failed; }));
                 EXPECT_TRUE(mutex->Unlock());
             }
 
@@ -403,6 +405,47 @@ TEST_F(GuardedBlocks, AHolderThatDiesAfterACutFreesTheMutexesThatItHeldBefore) {
             EXPECT_TRUE(older->Unlock());
             ASSERT_TRUE(WaitFor([&] { return mutex->Lock(k_patience) != ELockResult::Failed; }));
             EXPECT_TRUE(mutex->Unlock());
+        }
+    }
+}
+
+// The kernel frees a dead thread's robust locks by following the links that lie in the mutexes,
+// newest first. A thread whose mutex was cut takes it out of those links at its next lock or
+// unlock, and when it ends, so that the kernel reaches the locks that it took before: they read as
+// abandoned at the first try, with no wait for anybody to find the holder gone.
+TEST_F(GuardedBlocks, AThreadTakesACutMutexOutOfItsRobustLocks) {
+    constexpr const char* k_pchOlder = "an older mutex";
+    constexpr const char* k_pchLater = "a later mutex";
+    for (const long nCutTo : {0L, 1L}) {
+        for (const bool bLocksAgain : {false, true}) {
+            SCOPED_TRACE(std::to_string(nCutTo) + (bLocksAgain ? ", locks again" : ""));
+            auto older = CNamedMutex::OpenOrCreate(k_pchOlder);
+            auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
+            auto later = CNamedMutex::OpenOrCreate(k_pchLater);
+            ASSERT_TRUE(older && mutex && later);
+            // The holder's own objects outlive it, so that its locks are left to its end.
+            auto heldOlder = CNamedMutex::OpenOrCreate(k_pchOlder);
+            auto heldMutex = CNamedMutex::OpenOrCreate(k_pchName);
+            auto heldLater = CNamedMutex::OpenOrCreate(k_pchLater);
+            ASSERT_TRUE(heldOlder && heldMutex && heldLater);
+            std::promise<void> locked, cut;
+            std::thread holder([&, wasCut = cut.get_future()] {
+                const bool bLocked =
+                    IsLocked(heldOlder->Lock(k_patience)) && IsLocked(heldMutex->Lock(k_patience));
+                locked.set_value();
+                wasCut.wait();
+                if (bLocked && bLocksAgain && IsLocked(heldLater->Lock(k_patience)))
+                    heldLater->Unlock();
+            });
+            locked.get_future().wait();
+            ASSERT_EQ(truncate(FileOf(std::string(k_pchName) + ".mutex").c_str(), nCutTo), 0);
+            ASSERT_TRUE(WaitFor([&] { return mutex->Lock(k_patience) != ELockResult::Failed; }));
+            EXPECT_TRUE(mutex->Unlock());
+            cut.set_value();
+            holder.join();
+
+            EXPECT_EQ(older->Lock(CDeadline(Duration::zero())), ELockResult::Abandoned);
+            EXPECT_TRUE(older->Unlock());
         }
     }
 }
