@@ -115,7 +115,9 @@ void CRenderThread::Idle() {
 
 void CRenderThread::KeepState() {
     const unsigned unChanges = m_loop.context.compositorState.GetChangeCount();
-    if (const auto pState = m_loop.LockState(); pState && m_keptState.Keep(*pState, unChanges))
+    // Written into a stalled block's copy, the fields would be lost, and counted as written.
+    if (const auto pState = m_loop.LockState();
+        pState.IsHeld() && m_keptState.Keep(*pState, unChanges))
         LogInfo("Wrote the compositor's shared state again, as another process made it anew\n");
 }
 

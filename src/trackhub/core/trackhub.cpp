@@ -53,7 +53,7 @@ void CTrackHub::RunFrame() {
 void CTrackHub::KeepTrackingState() {
     const unsigned unChanges = m_trackingSharedState.GetChangeCount();
     if (const auto pState = m_trackingSharedState.Lock();
-        pState && m_keptTracking.Keep(*pState, unChanges))
+        pState.IsHeld() && m_keptTracking.Keep(*pState, unChanges))
         LogInfo("Wrote the tracking state again, as another process made it anew\n");
 }
 
