@@ -141,7 +141,8 @@ TEST_P(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
 
     // Killed mid-transfer, with the station in its update mode, under its other address.
     ASSERT_TRUE(
-        WaitFor([&] { return JsonGetUint32(Station(), "received_bytes") >= k_unHeldAtBytes; }, 60s))
+        WaitFor([&] { return JsonGetUint32(Station(), "received_bytes") >= k_unHeldAtBytes; },
+                60s * os::k_nBuildSlowdown))
         << "the transfer did not start: " << Json_ToCompactString(Station());
     m_statusPanel->Kill();
     EXPECT_TRUE(JsonGetBool(Station(), "update_mode"));
@@ -169,7 +170,7 @@ TEST_P(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
             station = Station();
             return JsonGetUint64(station, "firmware_version") == 3005u;
         },
-        120s))
+        120s * os::k_nBuildSlowdown))
         << Json_ToCompactString(station);
     const Json::Value& begins = JsonGetArray(station, "update_begins");
     ASSERT_GT(begins.size(), unBegins);
@@ -258,7 +259,7 @@ TEST_F(StatusPanelStationDowngrade, TheBootloaderRefusesTheOlderPackageAndOnlyCa
                               "FirmwareWizard_Failure_WirelessUpdateVersionRejected",
                               "firmware_update.txt") == 1;
         },
-        120s));
+        120s * os::k_nBuildSlowdown));
     // The bootloader refused the init packet's version with its extended error, the link said
     // so, and nothing was flashed.
     EXPECT_EQ(CountInLog("HANDLE:0012 60040B05", k_pchStationLog), 1u);
