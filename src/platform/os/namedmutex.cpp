@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_THREAD__)
@@ -137,16 +138,17 @@ void UnlinkLostLocks();
 
 /// A thread that ends, before the kernel walks its list, lets go of the mutexes that were cut.
 struct HeldLocksAtExit_t {
-    ~HeldLocksAtExit_t() { UnlinkLostLocks(); }
+    ~HeldLocksAtExit_t() {
+        UnlinkLostLocks();
+        delete std::exchange(t_pHeldLocks, nullptr);
+    }
 };
 
 std::vector<pthread_mutex_t*>& HeldLocks() {
-    // Never freed: the list may be needed in the thread's last destructors.
-    if (!t_pHeldLocks) {
+    static thread_local HeldLocksAtExit_t s_atExit;
+    static_cast<void>(s_atExit);
+    if (!t_pHeldLocks)
         t_pHeldLocks = new std::vector<pthread_mutex_t*>();
-        static thread_local HeldLocksAtExit_t s_atExit;
-        static_cast<void>(s_atExit);
-    }
     return *t_pHeldLocks;
 }
 
