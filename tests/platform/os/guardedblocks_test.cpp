@@ -438,12 +438,14 @@ TEST_F(GuardedBlocks, AThreadTakesACutMutexOutOfItsRobustLocks) {
                     heldLater->Unlock();
             });
             locked.get_future().wait();
-            ASSERT_EQ(truncate(FileOf(std::string(k_pchName) + ".mutex").c_str(), nCutTo), 0);
-            ASSERT_TRUE(WaitFor([&] { return mutex->Lock(k_patience) != ELockResult::Failed; }));
-            EXPECT_TRUE(mutex->Unlock());
+            const bool bCut =
+                truncate(FileOf(std::string(k_pchName) + ".mutex").c_str(), nCutTo) == 0 &&
+                WaitFor([&] { return mutex->Lock(k_patience) != ELockResult::Failed; });
+            EXPECT_TRUE(bCut && mutex->Unlock());
             cut.set_value();
             holder.join();
 
+            ASSERT_TRUE(bCut);
             EXPECT_EQ(older->Lock(CDeadline(Duration::zero())), ELockResult::Abandoned);
             EXPECT_TRUE(older->Unlock());
         }
