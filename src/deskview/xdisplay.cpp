@@ -14,8 +14,6 @@
 #include <optional>
 #include <utility>
 
-#include <unistd.h>
-
 namespace {
 
 // Xlib asks for this once per process before any connection is used on two threads; each thread
@@ -146,21 +144,23 @@ CXDisplay::CXDisplay(Display* pDisplay, const Extensions_t& extensions)
     XSetIOErrorExitHandler(pDisplay, &CXDisplay::OnLost, this);
 }
 
-void CXDisplay::OnLost(Display*, void* pThis) {
+void CXDisplay::OnLost(Display* pDisplay, void* pThis) {
     auto* pSelf = static_cast<CXDisplay*>(pThis);
     if (!pSelf->m_bLost.exchange(true))
         LogWithLevel(LogLevel_Warning, "The connection to the X server was lost.\n");
+    // Before it calls this handler Xlib locks the connection for the thread that met the break,
+    // as XLockDisplay does, so that no other thread touches it while the process ends. The
+    // process goes on here, and the connection is closed from whichever thread owns it then,
+    // often another: the lock is given back, or that close would wait for it forever.
+    XUnlockDisplay(pDisplay);
 }
 
 CXDisplay::~CXDisplay() {
     RemoveOwnDisplay(m_pDisplay);
-    // Xlib can wait forever to free a lost connection's resources on the server, when a thread
-    // was waiting for its events as it broke: only the socket is closed, and the little that
-    // Xlib holds for it is left.
-    if (m_bLost)
-        close(ConnectionNumber(m_pDisplay));
-    else
-        XCloseDisplay(m_pDisplay);
+    // A lost connection is closed as any other and frees all that Xlib holds for it: Xlib marked
+    // it broken before it called the exit handler, and drops the requests that the close makes
+    // instead of waiting for their replies.
+    XCloseDisplay(m_pDisplay);
 }
 
 unsigned long CXDisplay::Atom(const char* pchName) const {

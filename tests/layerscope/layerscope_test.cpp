@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +28,9 @@ using namespace vr;
 namespace {
 
 constexpr uint32_t k_unSide = 64;
+constexpr Rgba_t k_viewerBackground{51, 51, 51, 255};
+/// The X button that a wheel turned towards the user reports.
+constexpr uint8_t k_unWheelOutwards = 5;
 constexpr uint32_t k_unProtectedFlags =
     VROverlayFlags_NoDashboardTab | VROverlayFlags_ProtectedContent;
 
@@ -214,6 +218,20 @@ TEST_F(OverlayViewer, ShowsAnotherProcesssOverlayAndWorksIt) {
     EXPECT_NEAR(flY, 540, flUnitsPerPixel);
     EXPECT_EQ(unButton, 0u);
     EXPECT_EQ(events.back(), FormatString("301 %g %g 1", flX, flY));
+
+    // A notch of the wheel outwards shrinks the picture about the pointer, on the background.
+    m_desktop->ClickAtPointer(k_unWheelOutwards);
+    Area_t smaller;
+    ASSERT_TRUE(WaitWithEvents([&] {
+        smaller = FindColor(window = Grab(viewer), k_blue);
+        return !smaller.IsEmpty() && smaller.Width() < picture.Width();
+    }));
+    EXPECT_TRUE(SavePicture(window, "layerscope_zoomed_out"));
+    EXPECT_NEAR(smaller.Width(), picture.Width() * std::pow(2.0, -0.3), 3);
+    EXPECT_NEAR((smaller.unLeft + smaller.unRight) / 2.0, (picture.unLeft + picture.unRight) / 2.0,
+                2);
+    for (const uint32_t x : {smaller.unLeft - 4, smaller.unRight + 4})
+        EXPECT_TRUE(window.At(x, uint32_t(nMiddleY)).IsNear(k_viewerBackground, 4)) << x;
 
     // Another process's protected overlay is listed, but not shown.
     std::optional<CChildProcess> protectedOwner;

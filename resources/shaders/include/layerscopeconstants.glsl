@@ -6,8 +6,8 @@ layout(CBUFFER(0)) uniform Transforms {
     mat4 world;
     mat4 view;
     mat4 projection;
-    // 1 when the owner said that the picture holds linear values. Its view already decodes the
-    // texels as the overlay's colour space says, so the stages need not read it.
+    // 1 when the picture's texels are to be shown as linear values, though its view decodes them
+    // as sRGB: the pixel stage encodes what it samples again.
     uint linearPicture;
 } transforms;
 

@@ -5,7 +5,6 @@
 
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -37,7 +36,10 @@ VRTextureBounds_t ComposeBounds(const VRTextureBounds_t& outer, const VRTextureB
 } // namespace
 
 CQOverlayImage::CQOverlayImage(CQLayerscope& viewer, QWidget* pParent)
-    : QWidget(pParent), m_viewer(viewer) {
+    : QWidget(pParent), m_viewer(viewer), m_pRenderer(CreateD3DRenderer()) {
+    // The renderer's swap chain presents into the window; Qt's own painting would overwrite it.
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
     m_pOverlayView =
         static_cast<IVROverlayView*>(VR_GetGenericInterface(IVROverlayView_Version, nullptr));
     setMouseTracking(true);
@@ -55,7 +57,7 @@ void CQOverlayImage::ReleaseView() {
 
 void CQOverlayImage::SetOverlay(VROverlayHandle_t ulOverlay) {
     if (ulOverlay != m_ulShown) {
-        m_renderer.DropTextures();
+        m_pRenderer->ClearTextureCache();
         StopDragging();
         ResetPanAndZoom();
         // The overlay shown before allows only a few viewers; this one lets go of it.
@@ -74,7 +76,8 @@ void CQOverlayImage::SetOverlay(VROverlayHandle_t ulOverlay) {
     if (!pEntry)
         return;
     OverlayView_t view{};
-    if (m_pOverlayView->AcquireOverlayView(ulOverlay, m_renderer.GetNativeDevice(), &view,
+    if (!m_pRenderer->IsInitialized() ||
+        m_pOverlayView->AcquireOverlayView(ulOverlay, m_pRenderer->GetNativeDevice(), &view,
                                            sizeof(view)))
         return;
     view.bounds = ComposeBounds(pEntry->bounds, view.bounds);
@@ -84,34 +87,34 @@ void CQOverlayImage::SetOverlay(VROverlayHandle_t ulOverlay) {
     }
     m_ulShown = ulOverlay;
     m_view = view;
-    m_renderer.TakeView(view);
+    m_pRenderer->SetOverlayView(&view);
 }
 
 void CQOverlayImage::SetBackgroundColor(const QColor& color) {
     m_background = color;
-    m_renderer.SetBackgroundColor(color);
+    m_pRenderer->SetClearColor(color.red(), color.green(), color.blue());
 }
 
 void CQOverlayImage::SetOpaque(bool bOpaque) {
     m_bOpaque = bOpaque;
-    m_renderer.SetOpaque(bOpaque);
+    m_pRenderer->SetOpaque(bOpaque);
 }
 
 void CQOverlayImage::SetLinear(bool bLinear) {
     m_bLinear = bLinear;
-    m_renderer.SetLinear(bLinear);
+    m_pRenderer->SetLinear(bLinear);
 }
 
 void CQOverlayImage::Shutdown() {
     m_refreshTimer.stop();
     if (m_ulShown) {
-        m_renderer.DropTextures();
+        m_pRenderer->ClearTextureCache();
         StopDragging();
         ResetPanAndZoom();
         ReleaseView();
     }
     m_ulShown = 0;
-    m_renderer.Shutdown();
+    m_pRenderer->Shutdown();
 }
 
 void CQOverlayImage::OnOverlayRefreshTimeout() {
@@ -122,15 +125,11 @@ void CQOverlayImage::OnOverlayRefreshTimeout() {
         m_lastSize = size();
         const VROverlayHandle_t ulShown = m_ulShown;
         SetOverlay(0);
-        m_renderer.Shutdown();
-        m_renderer.Init(width(), height());
-        m_renderer.SetBackgroundColor(m_background);
-        m_renderer.SetOpaque(m_bOpaque);
-        m_renderer.SetLinear(m_bLinear);
+        m_pRenderer->Shutdown();
+        StartRenderer();
         SetOverlay(ulShown);
     }
-    m_renderer.DrawFrame();
-    update();
+    m_pRenderer->Render();
 }
 
 void CQOverlayImage::OnRecenterOverlay() {
@@ -143,16 +142,21 @@ void CQOverlayImage::OnRendererInitializationError() {
                          QMessageBox::Ok);
 }
 
+bool CQOverlayImage::StartRenderer() {
+    if (!m_pRenderer->Init(width(), height(), uint64_t(winId())))
+        return false;
+    SetBackgroundColor(m_background);
+    m_pRenderer->SetOpaque(m_bOpaque);
+    return true;
+}
+
 void CQOverlayImage::InitRenderer() {
-    if (m_renderer.IsInitialized())
+    if (m_pRenderer->IsInitialized())
         return;
-    if (!m_renderer.Init(width(), height())) {
+    if (!StartRenderer()) {
         QTimer::singleShot(0, this, &CQOverlayImage::OnRendererInitializationError);
         return;
     }
-    m_renderer.SetBackgroundColor(m_background);
-    m_renderer.SetOpaque(m_bOpaque);
-    m_renderer.SetLinear(m_bLinear);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
@@ -164,13 +168,11 @@ void CQOverlayImage::showEvent(QShowEvent*) {
 }
 
 void CQOverlayImage::resizeEvent(QResizeEvent*) {
-    m_renderer.Resize(width(), height());
+    m_pRenderer->Resize(width(), height());
 }
 
 void CQOverlayImage::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), m_background);
-    painter.drawImage(0, 0, m_renderer.DrawFrame());
+    // The next refresh presents a frame: at most 16 ms away.
 }
 
 void CQOverlayImage::ResetPanAndZoom() {
@@ -181,7 +183,7 @@ void CQOverlayImage::ResetPanAndZoom() {
 }
 
 void CQOverlayImage::ApplyPanAndZoom() {
-    m_renderer.SetPanAndZoom(m_dPanX, m_dPanY, m_flZoom);
+    m_pRenderer->SetTransform(float(m_dPanX), float(m_dPanY), m_flZoom);
 }
 
 void CQOverlayImage::StopDragging() {
@@ -249,11 +251,11 @@ void CQOverlayImage::ForwardMouse(QMouseEvent& event) {
     if (!m_viewer.IsMouseCaptureOn() || !m_ulShown || !m_pOverlayView)
         return;
     const QPointF local = mapFromGlobal(event.globalPosition());
-    const std::optional<QRectF> picture = m_renderer.GetPictureRect();
-    if (!picture)
+    float flLeft = 0, flTop = 0, flWidth = 0, flHeight = 0;
+    if (!m_pRenderer->GetImageRect(&flLeft, &flTop, &flWidth, &flHeight))
         return;
-    const double u = (local.x() - picture->left()) / picture->width();
-    const double v = (picture->bottom() - local.y()) / picture->height();
+    const double u = (local.x() - flLeft) / flWidth;
+    const double v = ((flTop + flHeight) - local.y()) / flHeight;
     if (u < 0 || u > 1 || v < 0 || v > 1)
         return;
     const OverlayEntry_t* pEntry = m_viewer.FindEntry(m_ulShown);

@@ -1,16 +1,19 @@
 #pragma once
 
-#include "layerscope/window/overlayrenderer.h"
 #include "tandril/overlayview.h"
+#include "vrcommon/d3drenderer/irenderer.h"
 
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class CQLayerscope;
 
 /// Shows the live texture of one overlay, lets the user pan and zoom it, and with mouse capture on
-/// turns mouse actions over the picture into the overlay's own mouse events. GUI thread only.
+/// turns mouse actions over the picture into the overlay's own mouse events. The renderer presents
+/// into this widget's own native window, which Qt never paints. GUI thread only.
 class CQOverlayImage : public QWidget {
     Q_OBJECT
 
@@ -33,6 +36,7 @@ public:
     void OnRendererInitializationError();
 
 protected:
+    QPaintEngine* paintEngine() const override { return nullptr; }
     void showEvent(QShowEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
@@ -48,10 +52,13 @@ private:
     void StopDragging();
     void ApplyPanAndZoom();
     void InitRenderer();
+    /// Starts the renderer on this widget's window at its size, with the background and the
+    /// opaque switch; false when it cannot.
+    bool StartRenderer();
     void ForwardMouse(QMouseEvent& event);
 
     CQLayerscope& m_viewer;
-    COverlayRenderer m_renderer;
+    std::unique_ptr<IRenderer> m_pRenderer;
     QTimer m_refreshTimer;
     vr::IVROverlayView* m_pOverlayView = nullptr;
     vr::VROverlayHandle_t m_ulShown = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace os {
@@ -147,10 +149,29 @@ std::vector<uint32_t> ListOtherProcessesOfThisUser() {
     return ids;
 }
 
+/// The process's environment once its program has started. A process that is still inside its
+/// exec shows its new program already, but an empty command line and environment until the kernel
+/// has laid them out, and whoever started it goes on before that: a look from there would take it
+/// for a stranger. So a running program without even a command line is given a moment; kernel
+/// threads have no program, and exited processes none either.
+std::vector<std::string> ReadStartedEnvironment(uint32_t unProcessId) {
+    constexpr auto k_patience = std::chrono::seconds(1);
+    constexpr auto k_poll = std::chrono::milliseconds(1);
+    const auto deadline = std::chrono::steady_clock::now() + k_patience;
+    for (;;) {
+        std::vector<std::string> environment = ReadProcList(unProcessId, "environ");
+        if (!environment.empty() || !ReadProcList(unProcessId, "cmdline").empty() ||
+            GetProcessExecutablePath(unProcessId).empty() || !IsProcessRunning(unProcessId) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return environment;
+        std::this_thread::sleep_for(k_poll);
+    }
+}
+
 std::vector<uint32_t> KeepThoseOfThisSystem(std::vector<uint32_t> ids) {
     const std::string sOurFolder = RunFolderUnder(CurrentEnvironment());
     std::erase_if(ids, [&](uint32_t unId) {
-        return RunFolderUnder(ReadProcList(unId, "environ")) != sOurFolder ||
+        return RunFolderUnder(ReadStartedEnvironment(unId)) != sOurFolder ||
                !IsProcessRunning(unId);
     });
     return ids;

@@ -358,7 +358,7 @@ void CQStatusPanelController::ToggleStatusWindow() {
         m_pStatusWindow->hide();
         m_pStatusBarAction->setChecked(false);
     } else {
-        m_pStatusWindow->RaiseAndActivate();
+        m_pStatusWindow->ShowInFront();
         m_pStatusBarAction->setChecked(true);
     }
 }

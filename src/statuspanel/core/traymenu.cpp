@@ -180,7 +180,7 @@ void CQStatusPanelController::ApplyTrayAvailability(bool bAvailable) {
     // and its menu button carries the tray's menu.
     if (!bAvailable) {
         m_pStatusWindow->SetMinimizeToTray(false);
-        m_pStatusWindow->RaiseAndActivate();
+        m_pStatusWindow->ShowInFront();
         m_pStatusBarAction->setChecked(true);
         return;
     }

@@ -34,4 +34,20 @@ TEST_F(Process, IsFoundByNameOnlyInItsOwnSystemAndOnlyWhileItLives) {
     EXPECT_THAT(FindProcessesByName("cat"), testing::IsEmpty());
 }
 
+TEST_F(Process, IsFoundByNameAsSoonAsItsStartReturns) {
+    // The start returns while the kernel may still be laying out the child's arguments and
+    // environment; a look at once must find it all the same. Many starts make that moment likely.
+    constexpr int k_nStarts = 100;
+    for (int nStart = 0; nStart < k_nStarts; ++nStart) {
+        auto child = CProcess::Spawn({.arguments = {"sleep", "30"}});
+        ASSERT_TRUE(child);
+        const std::vector<uint32_t> found = FindProcessesByName("sleep");
+        EXPECT_THAT(found, testing::Contains(child->Id())) << "start " << nStart;
+        ASSERT_TRUE(child->Signal(ESignal::Kill));
+        ASSERT_TRUE(child->WaitForExit());
+        if (testing::Test::HasFailure())
+            break;
+    }
+}
+
 } // namespace

@@ -1,6 +1,5 @@
 #include "system/deskview/quadrantpicture.h"
 
-#include "os/slowdown.h"
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
@@ -15,6 +14,7 @@
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/fademessages.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/json.h"
 
 #include <X11/Xlib.h>
@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
 
 using namespace support;
 using namespace vr;
@@ -399,9 +400,10 @@ constexpr Rgba_t k_yellow{255, 255, 0, 255};
 constexpr uint32_t k_unCursorSide = 32;
 
 struct CursorWindow_t {
-    MonitorRect_t rect;
+    MonitorRect_t rect;         ///< In the parent's pixels.
     unsigned long ulBackground; ///< 0xRRGGBB.
     Cursor cursor;
+    Window parent = None; ///< A window of another client; the root when none.
 };
 
 /// An X client of the test's own: windows above the client that show a cursor of their own while
@@ -466,10 +468,10 @@ public:
         attributes.background_pixel = window.ulBackground;
         attributes.cursor = window.cursor;
         const Window created = XCreateWindow(
-            m_pDisplay, DefaultRootWindow(m_pDisplay), window.rect.nX, window.rect.nY,
-            static_cast<unsigned>(window.rect.nWidth), static_cast<unsigned>(window.rect.nHeight),
-            0, CopyFromParent, InputOutput, CopyFromParent,
-            CWOverrideRedirect | CWBackPixel | CWCursor, &attributes);
+            m_pDisplay, window.parent != None ? window.parent : DefaultRootWindow(m_pDisplay),
+            window.rect.nX, window.rect.nY, static_cast<unsigned>(window.rect.nWidth),
+            static_cast<unsigned>(window.rect.nHeight), 0, CopyFromParent, InputOutput,
+            CopyFromParent, CWOverrideRedirect | CWBackPixel | CWCursor, &attributes);
         XMapRaised(m_pDisplay, created);
         XSync(m_pDisplay, False);
     }
@@ -486,6 +488,16 @@ public:
     }
 
     bool IsOpen() const { return m_pDisplay != nullptr; }
+
+    /// Where the window's top left corner is on the root.
+    std::pair<int, int> GetRootPosition(Window window) {
+        int nX = 0;
+        int nY = 0;
+        Window child = None;
+        XTranslateCoordinates(m_pDisplay, window, DefaultRootWindow(m_pDisplay), 0, 0, &nX, &nY,
+                              &child);
+        return {nX, nY};
+    }
 
 private:
     Display* m_pDisplay;
@@ -872,6 +884,106 @@ TEST_P(DesktopCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysic
     }
 }
 
+// The capture of a window carries no cursor, the window view's overlay hides where the laser meets
+// it, and the desktop views hide theirs while a window view is open: over a text field the manager
+// gives every view the text cursor, and yet none of the runtime's cursors is drawn on the window.
+TEST_F(DesktopBesideWindowViews, AWindowViewOverATextFieldShowsTheFieldWithNoCursorOnIt) {
+    constexpr Rgba_t k_white{255, 255, 255, 255};
+    constexpr Rgba_t k_orange{255, 128, 0, 255};
+    // The shown window is 160 by 100 pixels and white; its right part is a text field.
+    constexpr float k_flWindowWidth = 160;
+    constexpr float k_flWindowHeight = 100;
+    const auto shown = static_cast<Window>(std::stoul(m_sShownWindow));
+    CCursorWindows windows;
+    ASSERT_TRUE(windows.IsOpen());
+    const Cursor textCursor = windows.MakeTextCursor();
+    windows.Show({{60, 0, 100, 100}, 0xFF8000, textCursor, shown});
+    // On the screen the compositor's mirror may cover the window: the field shows there too,
+    // above everything, with the same cursor.
+    const auto [nWindowX, nWindowY] = windows.GetRootPosition(shown);
+    windows.Show({{nWindowX + 60, nWindowY, 100, 100}, 0xFF8000, textCursor});
+    OpenWindowView();
+    const std::string sWindowKey = "system.window." + m_sShownWindow;
+    const VROverlayHandle_t ulWindow = FindOverlay(sWindowKey.c_str());
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    const VROverlayHandle_t ulPointer = FindOverlay("system.desktop.pointer");
+    const VROverlayHandle_t ulTextCursor = FindOverlay("system.cursor.ibeam");
+
+    // A metre wide, a metre ahead of the head at rest.
+    constexpr Placement_t k_near{.flDistance = 1.0f};
+    ShowInDashboard(sWindowKey.c_str(), k_near);
+    const auto inWindow = [&](float flX, float flY) {
+        const float flMetresPerPixel = k_flOverlayWidth / k_flWindowWidth;
+        return HmdVector3_t{{(flX - k_flWindowWidth / 2) * flMetresPerPixel,
+                             (k_flWindowHeight / 2 - flY) * flMetresPerPixel, -k_near.flDistance}};
+    };
+    const auto seesBoth = [&](const HeadsetPicture_t& picture, float flX, float flY,
+                              Rgba_t colour) {
+        return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
+            return GetHeadPointPixel(picture, *VRSystem(), eEye, inWindow(flX, flY))
+                .IsNear(colour, 40);
+        });
+    };
+
+    CReadOnlySharedBlock<SystemLayerSharedState_t> layer;
+    ASSERT_TRUE(layer.Init());
+    const auto cursorOf = [&](VROverlayHandle_t ulOverlay) {
+        const auto pState = layer.Lock();
+        const std::optional<uint32_t> slot = GetOverlaySlot(ulOverlay);
+        return slot ? pState->overlayKeys[*slot].ulCursorOverlay : 0;
+    };
+
+    // A person's mouse takes the pointer from the laser onto the field, moving on as a hand does.
+    // The window keeps drawing, as one with a blinking caret does: its view samples the pointer
+    // with each new frame, and the pass takes a sample only while a movement is pending.
+    int nStep = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        m_desktop.MovePointer(nWindowX + 125 + nStep++ % 2, nWindowY + 55);
+        m_windows->Paint(shown, 0xFFFFFF);
+        return m_hostLines->WaitFor("Switching from laser mouse to physical mouse at ",
+                                    os::CDeadline(std::chrono::milliseconds(100)));
+    }));
+
+    // On the field and off it again, each view's cursor follows the X cursor; on the window the
+    // headset shows only the window's own pixels, also where the pointer is.
+    const struct {
+        float flX, flY; ///< In the window's pixels.
+        Rgba_t under;
+        VROverlayHandle_t ulCursor;
+        const char* pchPicture;
+    } k_moves[] = {
+        {125, 55, k_orange, ulTextCursor, "dashboard_window_view_text_field"},
+        {20, 55, k_white, ulPointer, "dashboard_window_view_off_the_field"},
+    };
+    HeadsetPicture_t lastSeen;
+    for (const auto& move : k_moves) {
+        m_desktop.MovePointer(nWindowX + static_cast<int>(move.flX),
+                              nWindowY + static_cast<int>(move.flY));
+        EXPECT_TRUE(WaitFor([&] {
+            m_windows->Paint(shown, 0xFFFFFF);
+            return cursorOf(ulWindow) == move.ulCursor && cursorOf(ulDesktop) == move.ulCursor;
+        })) << move.pchPicture
+            << ": the window's cursor is " << cursorOf(ulWindow) << ", the desktop's "
+            << cursorOf(ulDesktop);
+        // The text cursor would show as an upright bar on the field, the pointer as its square.
+        const std::optional<HeadsetPicture_t> picture =
+            WaitForHeadsetPicture([&](const HeadsetPicture_t& seen) {
+                lastSeen = seen;
+                m_windows->Paint(shown, 0xFFFFFF);
+                for (const float flAround : {-6.0f, -3.0f, 0.0f, 3.0f, 6.0f}) {
+                    if (!seesBoth(seen, move.flX, move.flY + flAround, move.under) ||
+                        !seesBoth(seen, move.flX + flAround, move.flY, move.under))
+                        return false;
+                }
+                return seesBoth(seen, 20, 20, k_white) && seesBoth(seen, 140, 20, k_orange);
+            });
+        if (!picture)
+            lastSeen.SavePng(LogPath("headset.png"));
+        ASSERT_TRUE(picture) << move.pchPicture << ": the headset's last picture is in the logs";
+        EXPECT_TRUE(SavePicture(*picture, move.pchPicture));
+    }
+}
+
 TEST_F(DesktopBesideWindowViews, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     CCursorWindows windows;
     ASSERT_TRUE(windows.IsOpen());
@@ -947,10 +1059,6 @@ TEST_F(DesktopBesideWindowViews, ACursorThatCannotBeReadLeavesThePointerOverlayA
 }
 
 TEST_F(DesktopCapture, AnXServerThatGoesAwayLeavesTheHostRunningUntilItIsStopped) {
-    // A lost connection's memory is left to Xlib, which could hang freeing it; the leak check of
-    // the sanitizer builds reports it.
-    if (os::k_nBuildSlowdown > 1)
-        GTEST_SKIP() << "the leak check reports the memory that Xlib keeps for a lost connection";
     m_host->CloseInput();
     ASSERT_TRUE(m_hostLines->WaitFor("stopped"));
     ASSERT_EQ(m_host->Wait(), 0);

@@ -1,8 +1,8 @@
 // The headset view of the real status app on a desktop, mirroring a running compositor that shows
 // a Vulkan application's frames: its own window, full screen on Alt+Return with the notice over
-// the picture,
-// and the view docked in the status window, which shows the idle picture while the headset is in
-// standby. Screenshots go to build/screenshots.
+// the picture and back on Escape, black while the headset is in standby; and the view docked in
+// the status window, which shows the idle picture in standby instead. Screenshots go to
+// build/screenshots.
 #include "desktopstatuspanel.h"
 
 #include "support/sceneapp/sceneapp.h"
@@ -59,12 +59,19 @@ bool ShowsEyesLetterboxed(const Picture_t& picture, Rgba_t left, Rgba_t right) {
            picture.At(x, leftBox.unBottom + 2).IsNear(k_black, k_nTolerance);
 }
 
-/// The notice's white letters in the middle of the screen, where the application's pattern has
-/// no white.
-size_t CountNoticeText(const Picture_t& picture) {
+/// The notice's white letters in the middle of the picture, whose left eye has that colour: the
+/// band between the two rows of the application's frame number, where its pattern has no white.
+size_t CountNoticeText(const Picture_t& picture, Rgba_t leftEye) {
+    const Box_t eye = FindColour(picture, leftEye);
+    if (eye.unPixels == 0)
+        return 0;
+    const uint32_t unMiddle = (eye.unTop + eye.unBottom) / 2;
+    const uint32_t unHalfBand = (eye.unBottom - eye.unTop) * 8 / 100;
+    const uint32_t unCentre = picture.unWidth / 2;
     size_t unCount = 0;
-    for (uint32_t y = picture.unHeight / 2 - 30; y < picture.unHeight / 2 + 30; ++y) {
-        for (uint32_t x = picture.unWidth / 2 - 200; x < picture.unWidth / 2 + 200; ++x)
+    for (uint32_t y = unMiddle - unHalfBand; y <= unMiddle + unHalfBand; ++y) {
+        for (uint32_t x = unCentre > 200 ? unCentre - 200 : 0;
+             x < std::min(picture.unWidth, unCentre + 200); ++x)
             unCount += picture.At(x, y).IsNear(k_noticeText, 60) ? 1 : 0;
     }
     return unCount;
@@ -103,7 +110,7 @@ protected:
 };
 
 TEST_F(StatusPanelHeadsetView,
-       ItsWindowMirrorsTheApplicationLiveAndGoesFullScreenWithANoticeThatFades) {
+       ItsWindowMirrorsTheApplicationLiveAndGoesFullScreenWithANoticeThatFadesUntilEscape) {
     ShowHeadsetViewAtStart(1);
     Picture_t picture;
     const uintptr_t unWindow = WaitForWindowShowing(
@@ -121,28 +128,91 @@ TEST_F(StatusPanelHeadsetView,
         << "the mirror stood still";
 
     // Alt+Return: the whole screen, and the notice fading in over the picture.
-    // A click on the top bar, beside its buttons, as a hand makes it: the window takes the keys.
-    m_desktop->MovePointerOver(unWindow, int16_t(picture.unWidth / 3), 18);
+    // A click on the top bar, right of its first button, as a hand makes it: the window takes the
+    // keys. (The status window, which stays on top, may lie over the middle of the bar.)
+    m_desktop->MovePointerOver(unWindow, 140, 18);
     m_desktop->ClickAtPointer(1);
     // The window manager gives it the keyboard a moment after the click.
-    ASSERT_TRUE(WaitFor([&] { return m_desktop->HasInputFocus(unWindow); }))
-        << "the click gave the headset view no keyboard";
+    if (!WaitFor([&] { return m_desktop->HasInputFocus(unWindow); })) {
+        SavePicture(m_desktop->Grab(), "headsetview_click_without_focus");
+        FAIL() << "the click gave the headset view no keyboard";
+    }
     m_desktop->TypeKey(XK_Alt_L, XK_Return);
-    // The first frames at the new size may come before the next mirrored frame does: the notice
-    // must at some moment lie over the picture.
+    // The notice fades in as the window asks for the whole screen, and the window manager may
+    // hand it over only later, when a loaded machine has let most of the notice's time pass; the
+    // first frames at the new size may come before the next mirrored frame does. So the notice
+    // must at some moment lie over the picture, and the picture fill the whole screen.
+    bool bNoticeOverPicture = false;
+    bool bFullScreen = false;
+    Picture_t notice;
     EXPECT_TRUE(WaitFor([&] {
         picture = m_desktop->Grab(unWindow);
-        return picture.unWidth == 1280 && CountNoticeText(picture) > 20 &&
+        const bool bPicture = ShowsEyes(picture, k_blue, k_yellow);
+        if (bPicture && CountNoticeText(picture, k_blue) > 20 && !bNoticeOverPicture) {
+            bNoticeOverPicture = true;
+            notice = picture;
+        }
+        bFullScreen = bFullScreen || (bPicture && picture.unWidth == 1280);
+        return bNoticeOverPicture && bFullScreen;
+    })) << (bNoticeOverPicture ? "" : "no notice over the picture; ")
+        << (bFullScreen ? "" : "no picture in full screen; ") << "the window is " << picture.unWidth
+        << " wide";
+    SavePicture(notice, "headsetview_fullscreen_notice");
+    // It fades out again, over the picture that stays at the whole screen's size.
+    EXPECT_TRUE(WaitFor([&] {
+        picture = m_desktop->Grab(unWindow);
+        return picture.unWidth == 1280 && CountNoticeText(picture, k_blue) == 0 &&
                ShowsEyes(picture, k_blue, k_yellow);
-    })) << "no notice over the picture in full screen; the window is "
-        << picture.unWidth << " wide, with " << CountNoticeText(picture) << " pixels of notice and "
-        << (ShowsEyes(picture, k_blue, k_yellow) ? "the picture" : "no picture");
-    SavePicture(picture, "headsetview_fullscreen_notice");
-    // It fades out again, over the picture that stays.
+    })) << "the notice stayed";
+    SavePicture(picture, "headsetview_fullscreen");
+
+    // The status window came up over it, but the keys stay with the picture that the notice
+    // names the key of: Escape leaves full screen and keeps the window,
+    EXPECT_TRUE(m_desktop->HasInputFocus(unWindow)) << "full screen gave the keyboard away";
+    m_desktop->TypeKey(XK_Escape);
     EXPECT_TRUE(WaitFor([&] {
         picture = m_desktop->Grab(unWindow);
-        return CountNoticeText(picture) == 0 && ShowsEyes(picture, k_blue, k_yellow);
-    })) << "the notice stayed";
+        return picture.unWidth != 0 && picture.unWidth < 1280 &&
+               ShowsEyesLetterboxed(picture, k_blue, k_yellow);
+    })) << "Escape left the window "
+        << picture.unWidth << " wide";
+    SavePicture(picture, "headsetview_fullscreen_left");
+    // and a second Escape, in the window, closes it.
+    ASSERT_TRUE(WaitFor([&] { return m_desktop->HasInputFocus(unWindow); }));
+    m_desktop->TypeKey(XK_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !m_desktop->IsFrameShown(unWindow); }))
+        << "Escape in the window did not close it";
+}
+
+/// Nothing of the mirror and nothing of the idle picture, only black, over most of the picture.
+bool ShowsOnlyBlack(const Picture_t& picture) {
+    return FindColour(picture, k_black, 3).unPixels > picture.unWidth * picture.unHeight * 3 / 4 &&
+           FindColour(picture, k_red).unPixels == 0 && FindColour(picture, k_green).unPixels == 0 &&
+           FindColour(picture, k_idleHills, 3).unPixels == 0;
+}
+
+TEST_F(StatusPanelHeadsetView, ItsWindowTurnsBlackInStandbyAndMirrorsAgainWhenTheHeadsetIsOn) {
+    ShowHeadsetViewAtStart(1, R"({"pauseCompositorOnStandby": true, "standbyTimeout": 4})");
+    Picture_t picture;
+    const uintptr_t unWindow = WaitForWindowShowing(
+        "Headset View", [](const Picture_t& p) { return ShowsEyes(p, k_red, k_green); }, picture);
+    ASSERT_NE(unWindow, 0u) << "the headset view window showed no mirror";
+
+    // The headset is taken off and lies still: after the standby timeout the compositor pauses,
+    // and the window, which shows no idle picture, is black.
+    CServerConnection server;
+    ASSERT_TRUE(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 0"));
+    EXPECT_NE(WaitForWindowShowing("Headset View", ShowsOnlyBlack, picture), 0u)
+        << "the window was not black in standby";
+    SavePicture(picture, "headsetview_window_standby");
+
+    // Put on again, it mirrors the application again.
+    ASSERT_TRUE(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 1"));
+    EXPECT_NE(WaitForWindowShowing(
+                  "Headset View", [](const Picture_t& p) { return ShowsEyes(p, k_red, k_green); },
+                  picture),
+              0u)
+        << "the window stayed black out of standby";
 }
 
 TEST_F(StatusPanelHeadsetView, DockedInTheStatusWindowItShowsTheIdlePictureInStandby) {

@@ -194,6 +194,7 @@ bool CD3DRenderer::OpenOverlayViewTexture(const vr::OverlayView_t& view) {
     const auto ulHandle = uint64_t(reinterpret_cast<uintptr_t>(view.texture.pHandle));
     if (const auto cached = m_textureCache.find(ulHandle); cached != m_textureCache.end()) {
         m_pCurrentPictureView = cached->second.pView.Get();
+        m_bCurrentPictureDecodesSrgb = cached->second.bDecodesSrgb;
     } else {
         if (ulHandle == 0)
             return false;
@@ -204,15 +205,19 @@ bool CD3DRenderer::OpenOverlayViewTexture(const vr::OverlayView_t& view) {
             return false;
         const gpu::TextureDesc_t& desc = pTexture->GetDesc();
         const bool bLinear = view.texture.eColorSpace == vr::ColorSpace_Linear;
-        gpu::CRef<gpu::IShaderResourceView> pView = device.CreateShaderResourceView(
-            *pTexture, {.eFormat = TypedFormatFromTypeless(desc.eFormat, bLinear)});
+        const gpu::EFormat eViewFormat = TypedFormatFromTypeless(desc.eFormat, bLinear);
+        gpu::CRef<gpu::IShaderResourceView> pView =
+            device.CreateShaderResourceView(*pTexture, {.eFormat = eViewFormat});
         if (!pView)
             return false;
+        const gpu::FormatInfo_t* pFormat = gpu::GetFormatInfo(eViewFormat);
+        const bool bDecodesSrgb = pFormat && pFormat->eKind == gpu::EFormatKind::sRGB;
         m_nImageWidth = int32_t(desc.unWidth);
         m_nImageHeight = int32_t(desc.unHeight);
         EvictForNewTexture(desc.unWidth, desc.unHeight);
         m_pCurrentPictureView = pView.Get();
-        m_textureCache[ulHandle] = {std::move(pView), desc.unWidth, desc.unHeight};
+        m_bCurrentPictureDecodesSrgb = bDecodesSrgb;
+        m_textureCache[ulHandle] = {std::move(pView), desc.unWidth, desc.unHeight, bDecodesSrgb};
         m_cacheOrder.push_back(ulHandle);
     }
     m_pictureBounds = view.bounds;
@@ -272,13 +277,14 @@ void CD3DRenderer::ClearTextureCache() {
     m_pCurrentPictureView = nullptr;
 }
 
-bool CD3DRenderer::SetShaderParameters(gpu::IContext& context, gpu::IShaderResourceView* pView) {
+bool CD3DRenderer::SetShaderParameters(gpu::IContext& context, gpu::IShaderResourceView* pView,
+                                       bool bLinear) {
     if (!pView)
         return false;
     gpu::Mapped_t mapped;
     if (context.Map(*m_pConstantBuffer, 0, gpu::EMapType::WriteDiscard, mapped) != gpu::EResult::Ok)
         return false;
-    const RendererConstants_t constants = MakeConstants(m_world, m_view, m_projection, m_bLinear);
+    const RendererConstants_t constants = MakeConstants(m_world, m_view, m_projection, bLinear);
     std::memcpy(mapped.pData, &constants, sizeof(constants));
     context.Unmap(*m_pConstantBuffer, 0);
     gpu::IBuffer* const pBuffer = m_pConstantBuffer.Get();
@@ -289,12 +295,13 @@ bool CD3DRenderer::SetShaderParameters(gpu::IContext& context, gpu::IShaderResou
 }
 
 void CD3DRenderer::DrawQuad(gpu::IContext& context, const CTexturedQuad& quad,
-                            gpu::IBlendState* pBlend, gpu::IShaderResourceView* pView) {
+                            gpu::IBlendState* pBlend, gpu::IShaderResourceView* pView,
+                            bool bLinear) {
     context.SetVertexBuffer(quad.GetVertexBuffer(), sizeof(RendererVertex_t));
     context.SetIndexBuffer(quad.GetIndexBuffer(), gpu::EIndexFormat::UInt32);
     context.SetTopology(gpu::ETopology::TriangleList);
     context.SetBlendState(pBlend);
-    if (!SetShaderParameters(context, pView))
+    if (!SetShaderParameters(context, pView, bLinear))
         return;
     context.SetInputLayout(m_pInputLayout.Get());
     context.SetShader(gpu::EShaderStage::Vertex, m_pVertexShader.Get());
@@ -311,12 +318,14 @@ bool CD3DRenderer::Render() {
     m_pD3D11->BeginScene(m_clearColor);
     gpu::IContext& context = *m_pD3D11->GetContext();
     if (m_pPictureQuad && m_pPictureQuad->HasBuffers())
+        // Linear texels behind a view that decodes them as sRGB are decoded once too often; a
+        // view that reads them as they are needs nothing.
         DrawQuad(context, *m_pPictureQuad, m_bOpaque ? nullptr : m_pD3D11->GetAlphaBlendState(),
-                 m_pCurrentPictureView);
+                 m_pCurrentPictureView, m_bLinear && m_bCurrentPictureDecodesSrgb);
     // The image's colours are already multiplied by its alpha, and the opacity scales all four.
     if (m_pOverlayQuad && m_pOverlayQuad->HasBuffers() && m_pOverlayTextureView)
         DrawQuad(context, *m_pOverlayQuad, m_pD3D11->GetPremultipliedBlendState(),
-                 m_pOverlayTextureView.Get());
+                 m_pOverlayTextureView.Get(), false);
     m_pD3D11->EndScene();
     return true;
 }

@@ -56,6 +56,8 @@ private:
         gpu::CRef<gpu::IShaderResourceView> pView;
         uint32_t unWidth = 0;
         uint32_t unHeight = 0;
+        /// The view turns sRGB texels into linear values as it samples them.
+        bool bDecodesSrgb = false;
     };
 
     bool CreateShaders(gpu::IDevice& device);
@@ -64,9 +66,10 @@ private:
     /// that is no longer rendered, and the oldest go when the cache is full.
     void EvictForNewTexture(uint32_t unWidth, uint32_t unHeight);
     void UpdateTransforms();
-    bool SetShaderParameters(gpu::IContext& context, gpu::IShaderResourceView* pView);
+    bool SetShaderParameters(gpu::IContext& context, gpu::IShaderResourceView* pView, bool bLinear);
+    /// bLinear: the shader takes the sampled values back to the texels' own, as linear light.
     void DrawQuad(gpu::IContext& context, const CTexturedQuad& quad, gpu::IBlendState* pBlend,
-                  gpu::IShaderResourceView* pView);
+                  gpu::IShaderResourceView* pView, bool bLinear);
     void ReleaseQuads();
 
     vr::VRTextureBounds_t m_pictureBounds{0, 0, 1, 1};
@@ -85,6 +88,7 @@ private:
     std::map<uint64_t, CachedView_t> m_textureCache;
     std::vector<uint64_t> m_cacheOrder;
     gpu::IShaderResourceView* m_pCurrentPictureView = nullptr; ///< Borrowed from the cache.
+    bool m_bCurrentPictureDecodesSrgb = false;
     Matrix_t m_world = Matrix_t::Identity();
     Matrix_t m_view = Matrix_t::Identity();
     Matrix_t m_projection = Matrix_t::Identity();

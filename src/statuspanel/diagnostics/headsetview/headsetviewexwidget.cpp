@@ -51,7 +51,10 @@ void DestroyViewWindow(uint64_t ulWindow) {
 CQHeadsetViewExWidget::CQHeadsetViewExWidget(QWidget* pParent)
     : QWidget(pParent), m_ulWindow(CreateViewWindow()) {
     if (QWindow* pWindow = m_ulWindow ? QWindow::fromWinId(WId(m_ulWindow)) : nullptr) {
-        pWindow->setFlags(Qt::FramelessWindowHint);
+        // Qt gives a window whose flags it sets its own event mask, keys and buttons too, unless
+        // the window is to be transparent for input: those would then stop at the view window,
+        // which Qt does not know as its own, and be lost while the pointer lies over the picture.
+        pWindow->setFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
         QWidget* pContainer = QWidget::createWindowContainer(pWindow, this);
         pContainer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         auto* pLayout = new QHBoxLayout(this);

@@ -249,7 +249,7 @@ void CQLumetraStatusWindow::OnSystemTrayIconActivated(QSystemTrayIcon::Activatio
     if (isVisible() && !isMinimized() && eReason == QSystemTrayIcon::Trigger)
         hide();
     else
-        RaiseAndActivate();
+        ShowInFront();
 }
 
 void CQLumetraStatusWindow::RestoreWindow() {
@@ -690,6 +690,11 @@ void CQLumetraStatusWindow::ApplyStacking() {
 }
 
 void CQLumetraStatusWindow::RaiseAndActivate() {
+    raise();
+    UpdateStatusFramesVisibility();
+}
+
+void CQLumetraStatusWindow::ShowInFront() {
     if (isMinimized())
         showNormal();
     else

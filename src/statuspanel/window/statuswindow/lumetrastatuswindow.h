@@ -80,7 +80,10 @@ public:
     /// The next show centres the window horizontally on the screen's available area.
     void SetCenterOnNextShow(bool bCenter) { m_bCenterOnNextShow = bCenter; }
 
+    /// Puts it above the other windows, without taking the keyboard from the window that has it.
     void RaiseAndActivate();
+    /// Shows it, unminimised, above the other windows and with the keyboard.
+    void ShowInFront();
 
     /// Shows the app's system state in the state label, with the state's text, and gives the
     /// label one bool property per state ("Ready", "Connecting"...) that is true for this one,

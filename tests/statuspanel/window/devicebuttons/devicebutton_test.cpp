@@ -103,7 +103,9 @@ TEST_F(DeviceButton, OnlyTheControllerTypeThatTheConsoleToolCalibratesOffersCali
     for (const auto& type : k_types) {
         SCOPED_TRACE(type.pchType);
         ASSERT_EQ(DebugRequest(nRight, std::string("controller_type ") + type.pchType), "ok");
-        EXPECT_EQ(MenuOffers(button, "MenuAction_CalibrateController"), type.bOffered);
+        // The new type reaches this process's copy of the device's properties a moment later.
+        EXPECT_TRUE(WaitWithEvents(
+            [&] { return MenuOffers(button, "MenuAction_CalibrateController") == type.bOffered; }));
     }
 }
 
