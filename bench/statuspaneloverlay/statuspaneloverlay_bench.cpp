@@ -67,7 +67,7 @@ public:
     explicit CStatusPanelOnSystem(support::CPrivateFolders& folders)
         : m_desktop(folders), m_application((Prepare(folders), m_nArgc), m_rgpchArgv) {
         CQVRController* pController = CQVRController::Instance();
-        if (!pController->Start({"statuspanel", "-nomaster"}) || !pController->GetSharedGLContext())
+        if (!pController->Start({"statuspanel", "-nomaster"}) || !pController->GetOpenGLContext())
             throw std::runtime_error("The system did not start");
     }
     ~CStatusPanelOnSystem() { CQVRController::Instance()->Disconnect(true); }
@@ -162,13 +162,13 @@ BENCH_FIGURE(statuspanel_perf_graph_overlay_update, 10) {
     QApplication application(nArgc, rgpchArgv);
 
     CQVRController* pController = CQVRController::Instance();
-    if (!pController->Start({"statuspanel", "-nomaster"}) || !pController->GetSharedGLContext())
+    if (!pController->Start({"statuspanel", "-nomaster"}) || !pController->GetOpenGLContext())
         throw std::runtime_error("The system did not start");
     vr::VRSettings()->SetBool("perfcheck", "perfGraphInHMD", true);
     auto pWarning = std::make_unique<CQStatusPanelHeadsetWarning>();
     if (!pWarning->Update())
         throw std::runtime_error("The headset warning did not come on");
-    CBarePaint bare(*pController->GetSharedGLContext(), pWarning->size());
+    CBarePaint bare(*pController->GetOpenGLContext(), pWarning->size());
 
     const bench::Measurement_t measurement = bench::CompareTimes(
         [&] {

@@ -4,6 +4,7 @@
 
 #include "os/files.h"
 #include "os/names.h"
+#include "os/slowdown.h"
 #include "vrcore/files.h"
 #include "vrcore/paths.h"
 #include "vrcore/process.h"
@@ -19,7 +20,8 @@
 namespace pylonradio {
 namespace {
 
-constexpr int k_nQueryTimeoutMs = 3000;
+/// The link program answers a query at once: only a hung one takes this long.
+constexpr int k_nQueryTimeoutMs = 3000 * os::k_nBuildSlowdown;
 constexpr int k_nProcessPollMs = 250;
 constexpr double k_flStartWaitSeconds = 3.0;
 constexpr double k_flStopWaitSeconds = 2.0;
@@ -156,6 +158,8 @@ void CDezeDozuClient::CheckLinkAndDriver() {
     std::string sError;
     if (!RunAndCaptureOutput(m_sProgramPath, m_sWorkingFolder, {std::string(k_svVersionSwitch)},
                              k_nQueryTimeoutMs, &sVersion, &sError)) {
+        LogMessage(3, "Execute '%s %s' failed (%s)\n", m_sProgramPath.c_str(),
+                   k_svVersionSwitch.data(), sError.c_str());
         m_eLinkStatus = LinkStatus_ExecuteFailed;
         return;
     }

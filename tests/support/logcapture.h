@@ -28,6 +28,15 @@ public:
         return Text().find(svText) != std::string::npos;
     }
 
+    /// How often the text was logged.
+    size_t Count(std::string_view svText) const {
+        const std::string sText = Text();
+        size_t unCount = 0;
+        for (size_t i = sText.find(svText); i != std::string::npos; i = sText.find(svText, i + 1))
+            ++unCount;
+        return unCount;
+    }
+
 private:
     struct Lines_t {
         std::mutex mutex;

@@ -33,7 +33,7 @@ struct ServerConnectOptions_t {
 ///         Use(*response);
 class CAppCore {
 public:
-    static constexpr uint32_t k_unRequestTimeoutMs = 1000;
+    static constexpr uint32_t k_unRequestTimeoutMs = k_unClientRequestTimeoutMs;
 
     /// Finds the server or starts one, introduces the process and opens the tracking state.
     vr::EVRInitError Init(ServerConnectOptions_t options, IAppCoreHandler* pHandler);

@@ -10,12 +10,6 @@
 
 using namespace vr;
 
-namespace {
-
-constexpr uint32_t k_unPresentsUntilFinished = 2;
-
-} // namespace
-
 EVRInitError CMirrorOverlay::Init() {
     constexpr char k_szKey[] = "system.HeadsetView";
     constexpr EVRInitError k_eFailure = VRInitError_Compositor_CreateMirrorOverlay;
@@ -58,30 +52,41 @@ IVRRenderer::Texture* CMirrorOverlay::BeginPicture(uint32_t unWidth, uint32_t un
         return nullptr;
     }
     m_unPendingSlot = unSlot;
-    m_unPresentsLeft = k_unPresentsUntilFinished;
+    m_bPictureEnded = false;
     return texture;
 }
 
-void CMirrorOverlay::Complete() {
-    const std::optional<uint32_t> unSlot = std::exchange(m_unPendingSlot, std::nullopt);
-    if (!unSlot)
+void CMirrorOverlay::EndPicture() {
+    if (!m_unPendingSlot)
         return;
+    if (!m_finished)
+        m_finished = {m_renderer, m_renderer.CreateEventQuery()};
+    m_renderer.IssueEventQuery(m_finished);
+    m_bPictureEnded = true;
+}
+
+void CMirrorOverlay::Complete() {
+    // A reader of an unfinished picture sees the tiles that the GPU has drawn so far. A picture
+    // whose second eye was not drawn is marked here, after the frame's draws.
+    if (m_unPendingSlot && !m_bPictureEnded)
+        EndPicture();
+    if (!m_unPendingSlot || !m_renderer.IsEventQueryDone(m_finished))
+        return;
+    const uint32_t unSlot = *std::exchange(m_unPendingSlot, std::nullopt);
     {
         const auto state = m_state.Lock();
         SystemLayerOverlay_t* pOverlay = state->GetOverlay(m_ulOverlay);
         if (!pOverlay)
             return;
-        pOverlay->textureSlots[*unSlot].ulTexture =
-            m_renderer.GetTextureSharedHandle(m_textures[*unSlot]);
-        pOverlay->textureSlots[*unSlot].slotTextureBounds = k_fullTextureBounds;
-        // Its picture was finished presents ago.
-        pOverlay->InstallTexture(*unSlot, false);
+        pOverlay->textureSlots[unSlot].ulTexture =
+            m_renderer.GetTextureSharedHandle(m_textures[unSlot]);
+        pOverlay->textureSlots[unSlot].slotTextureBounds = k_fullTextureBounds;
+        pOverlay->InstallTexture(unSlot, false);
     }
     PostOverlayEvent(m_ulOverlay, VREvent_OverlaySharedTextureChanged);
     m_pUpdatedEvent->Set();
 }
 
 void CMirrorOverlay::CountDown() {
-    if (m_unPendingSlot && --m_unPresentsLeft == 0)
-        Complete();
+    Complete();
 }

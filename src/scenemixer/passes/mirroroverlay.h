@@ -15,9 +15,12 @@ public:
 
     /// The sRGB target to draw into. Null while the last picture is unfinished or no slot is free.
     IVRRenderer::Texture* BeginPicture(uint32_t unWidth, uint32_t unHeight);
-    /// Publishes the unfinished picture, if there is one.
+    /// After the picture's last draw: marks where the GPU has finished it.
+    void EndPicture();
+    /// Publishes the picture once the GPU has finished it. A present that waited in vain for the
+    /// GPU, or one that did not wait, leaves it to a later call.
     void Complete();
-    /// Completes the picture when enough presents have passed.
+    /// As Complete, between presents.
     void CountDown();
 
 private:
@@ -32,5 +35,7 @@ private:
     std::unique_ptr<IPC::IEvent> m_pUpdatedEvent;
     std::array<COwnedTexture, k_unSlots> m_textures;
     std::optional<uint32_t> m_unPendingSlot;
-    uint32_t m_unPresentsLeft = 0;
+    /// Issued after the pending picture's draws; null until then.
+    COwnedEventQuery m_finished;
+    bool m_bPictureEnded = false;
 };

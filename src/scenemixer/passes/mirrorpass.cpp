@@ -90,8 +90,10 @@ void CMirrorPass::RenderMirrorOverlay(const EyeLayers_t& layers) {
     DrawLayout(
         layers, *m_pOverlayTarget,
         {eMode, m_headsetView.bCropped, m_headsetView.flBlendStart, m_headsetView.flBlendEnd});
-    if (layers.eEye == Eye_Right)
+    if (layers.eEye == Eye_Right) {
         m_pOverlayTarget = nullptr;
+        overlay.EndPicture();
+    }
 }
 
 void CMirrorPass::DrawLayout(const EyeLayers_t& layers, IVRRenderer::Texture& target,

@@ -10,6 +10,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/settings/settingsmanager.h"
 #include "vrcore/files.h"
+#include "vrcore/json.h"
 #include "vrcore/log.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/process.h"
@@ -93,6 +94,21 @@ void ChooseRegistryFolder(const char* pchTitle, GetPath getPath, SetPath setPath
                 PathRegistry_GetFilePath().c_str());
 }
 
+/// A running server holds the user's settings in memory and writes all of them at its next save,
+/// also as it quits for the restart: the values of a file moved aside leave its copy too, or that
+/// save would bring the old file back.
+void ForgetRunningSettings(const Json::Value& moved) {
+    vr::IVRSettings* pRunning = vr::VRSettings();
+    if (!pRunning || !moved.isObject())
+        return;
+    for (const std::string& sSection : moved.getMemberNames()) {
+        if (!moved[sSection].isObject())
+            continue;
+        for (const std::string& sKey : moved[sSection].getMemberNames())
+            pRunning->RemoveKeyInSection(sSection.c_str(), sKey.c_str());
+    }
+}
+
 } // namespace
 
 void CQStatusPanelController::ChangeSafeMode(bool bEnable, bool bShowUI) {
@@ -162,19 +178,24 @@ bool CQStatusPanelController::ResetCompleteSetup(bool bAsk) {
     ResetQtSettings();
     // Each file is moved aside, never deleted. One that cannot be moved stops the reset, so that
     // the setup is not left half wiped while it reports success.
+    const std::string sSettings = ResolveSearchPath("config:lumetra.vrsettings");
     const std::array files = {
         PathRegistry_GetFilePath(),
         ResolveSearchPath("config:chaperone_info.vrchap"),
-        ResolveSearchPath("config:lumetra.vrsettings"),
+        sSettings,
     };
     for (const std::string& sFile : files) {
         if (sFile.empty() || !FileExists(sFile))
             continue;
+        Json::Value settings;
+        if (sFile == sSettings)
+            Json_ReadFile(sFile, settings);
         if (!RenameToNumberedBackup(QString::fromStdString(sFile))) {
             LogInfo("[System] The setup was not reset, since %s could not be moved aside\n",
                     sFile.c_str());
             return false;
         }
+        ForgetRunningSettings(settings);
     }
     return true;
 }

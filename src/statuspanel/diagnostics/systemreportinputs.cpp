@@ -7,8 +7,6 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/hostsystem/displayinfo.h"
 
-#include <unistd.h>
-
 namespace {
 
 SystemReportHooks_t& Hooks() {
@@ -28,7 +26,7 @@ SystemReportInputs_t CaptureSystemReportInputs() {
     inputs.sQuarnUniverse = pController->GetQuarnUniverseName();
     inputs.sQuarnBranch = pController->GetQuarnBetaName();
     pController->BuildStatusMenuButtonText(nullptr, nullptr, nullptr, &inputs.unQuarnAppId);
-    inputs.bAdmin = geteuid() == 0;
+    inputs.bAdmin = CQVRController::IsUserAdmin();
     inputs.sDirectModeVersion =
         QString::fromStdString(GetDisplayInfo().GetHmdAdapterDriverVersion());
     inputs.bHasCompositor =

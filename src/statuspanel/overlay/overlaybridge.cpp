@@ -39,7 +39,7 @@ CQVROverlayBridge::~CQVROverlayBridge() {
         pOverlay->DestroyOverlay(m_ulOverlay);
     m_pScene.reset();
     // The framebuffer's objects belong to the shared context, which must be current to free them.
-    QOpenGLContext* pContext = CQVRController::Instance()->GetSharedGLContext();
+    QOpenGLContext* pContext = CQVRController::Instance()->GetOpenGLContext();
     if (m_pFramebuffer && pContext && m_pSurface && pContext->makeCurrent(m_pSurface.get())) {
         m_pFramebuffer.reset();
         pContext->doneCurrent();
@@ -50,7 +50,7 @@ CQVROverlayBridge::~CQVROverlayBridge() {
 
 bool CQVROverlayBridge::Initialize(QObject* pSource, const char* pchKey, const char* pchName,
                                    int nKind, bool bDirectMode, IOverlayEventCallback* pCallback) {
-    QOpenGLContext* pContext = CQVRController::Instance()->GetSharedGLContext();
+    QOpenGLContext* pContext = CQVRController::Instance()->GetOpenGLContext();
     if (!pContext) {
         LogInfo("Unable to get shared openGL context when initializing overlay bridge\n");
         return false;
@@ -104,7 +104,7 @@ bool CQVROverlayBridge::Initialize(QObject* pSource, const char* pchKey, const c
 }
 
 void CQVROverlayBridge::Resize(int nWidth, int nHeight) {
-    QOpenGLContext* pContext = CQVRController::Instance()->GetSharedGLContext();
+    QOpenGLContext* pContext = CQVRController::Instance()->GetOpenGLContext();
     if (!pContext || !m_pSurface || !pContext->makeCurrent(m_pSurface.get()))
         return;
     QOpenGLFramebufferObjectFormat format;
@@ -132,7 +132,7 @@ void CQVROverlayBridge::OnSceneChanged(const QList<QRectF>& /*regions*/) {
         m_ulThumbnail != k_ulOverlayHandleInvalid && pOverlay->IsOverlayVisible(m_ulThumbnail);
     if (!pOverlay->IsOverlayVisible(m_ulOverlay) && !bThumbnailVisible)
         return;
-    QOpenGLContext* pContext = CQVRController::Instance()->GetSharedGLContext();
+    QOpenGLContext* pContext = CQVRController::Instance()->GetOpenGLContext();
     if (!pContext || !m_pSurface || !m_pFramebuffer || !pContext->makeCurrent(m_pSurface.get()) ||
         !m_pFramebuffer->bind())
         return;

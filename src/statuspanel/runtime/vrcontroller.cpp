@@ -11,12 +11,16 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QSettings>
 #include <QThread>
 
 #include "os/clock.h"
+#include "os/process.h"
 
 #include <array>
 #include <chrono>
+
+#include <unistd.h>
 
 using namespace vr;
 
@@ -153,6 +157,7 @@ bool CQVRController::ConnectToRuntime() {
         return false;
     }
     LogInfo("VR_Init successful\n");
+    MoveBluetoothSettingToRuntime();
     ReloadLastKnownHmd();
     if (!m_bNoCompositor)
         StartCompositor();
@@ -164,17 +169,43 @@ bool CQVRController::ConnectToRuntime() {
     return true;
 }
 
+void CQVRController::MoveBluetoothSettingToRuntime() {
+    // Earlier versions kept the base stations' Bluetooth switch in the app's own settings.
+    constexpr char k_szOldKey[] = "settings/bluetoothlink2";
+    QSettings settings;
+    IVRSettings* pRuntime = VRSettings();
+    if (!pRuntime || !settings.contains(k_szOldKey))
+        return;
+    EVRSettingsError eError = VRSettingsError_None;
+    pRuntime->SetBool("driver_farspire", "enableBluetooth", settings.value(k_szOldKey).toBool(),
+                      &eError);
+    if (eError != VRSettingsError_None)
+        return;
+    settings.remove(k_szOldKey);
+    settings.sync();
+}
+
 bool CQVRController::StartCompositor() {
     m_eCompositorError = VRInitError_None;
-    if (VR_GetGenericInterface(ISceneMixer_Version, &m_eCompositorError))
-        return true;
-    if (IsHeadsetAwaitedError(m_eCompositorError) ||
-        m_eCompositorError == VRInitError_Init_HmdNotFoundPresenceFailed) {
-        LogInfo("[System] No HMD: Do not try to run the compositor (%d)\n", m_eCompositorError);
-    } else {
-        LogInfo("Unable to get compositor interface (%d)\n", m_eCompositorError);
+    if (!VR_GetGenericInterface(ISceneMixer_Version, &m_eCompositorError)) {
+        if (IsHeadsetAwaitedError(m_eCompositorError) ||
+            m_eCompositorError == VRInitError_Init_HmdNotFoundPresenceFailed) {
+            LogInfo("[System] No HMD: Do not try to run the compositor (%d)\n", m_eCompositorError);
+        } else {
+            LogInfo("Unable to get compositor interface (%d)\n", m_eCompositorError);
+        }
+        return false;
     }
-    return false;
+    // Of this running system only; a second one points at a reconnection gone wrong.
+    if (os::FindProcessesByName("scenemixer").size() > 1)
+        LogInfo("To many compositors are running already, while trying to reconnect. Do "
+                "nothing...\n");
+    EVRInitError eOverlayError = VRInitError_None;
+    if (!VR_GetGenericInterface(IVROverlay_Version, &eOverlayError) && eOverlayError) {
+        LogInfo("Unable to get overlay interface\n");
+        return false;
+    }
+    return true;
 }
 
 void CQVRController::FetchChaperoneInterfaces() {
@@ -239,12 +270,29 @@ bool CQVRController::IsHmdPresent() const {
 }
 
 bool CQVRController::CheckHmdDriverName() {
+    constexpr char k_szFunction[] = "CQVRController::CheckHmdDriverName";
     if (!m_sActualTrackingSystem.empty())
         return m_sActualTrackingSystem == k_svWirelessTrackingSystem;
-    if (m_bConnected)
-        m_sActualTrackingSystem =
-            ReadHeadsetString(Prop_ActualTrackingSystemName_String).value_or("");
-    return m_sActualTrackingSystem == k_svWirelessTrackingSystem;
+    IVRSystem* pSystem = m_bConnected ? VRSystem() : nullptr;
+    if (!pSystem) {
+        LogInfo("%s: no system interface!\n", k_szFunction);
+        return false;
+    }
+    std::array<char, 128> rchName{};
+    ETrackedPropertyError eError = TrackedProp_Success;
+    pSystem->GetStringTrackedDeviceProperty(k_unTrackedDeviceIndex_Hmd,
+                                            Prop_ActualTrackingSystemName_String, rchName.data(),
+                                            rchName.size(), &eError);
+    if (eError != TrackedProp_Success) {
+        LogInfo("%s: failed to get ActualTrackingSystemName: %s\n", k_szFunction,
+                pSystem->GetPropErrorNameFromEnum(eError));
+        return false;
+    }
+    m_sActualTrackingSystem = rchName.data();
+    const bool bWireless = m_sActualTrackingSystem == k_svWirelessTrackingSystem;
+    LogInfo("%s: ActualTrackingSystemName: %s (%d)\n", k_szFunction,
+            m_sActualTrackingSystem.c_str(), bWireless);
+    return bWireless;
 }
 
 bool CQVRController::IsReconnectionAllowed() {
@@ -293,7 +341,7 @@ void CQVRController::OnHmdReconnected() {
     }
 }
 
-QOpenGLContext* CQVRController::GetSharedGLContext() {
+QOpenGLContext* CQVRController::GetOpenGLContext() {
     if (m_bGLContextTried)
         return m_pGLContext.get();
     m_bGLContextTried = true;
@@ -310,6 +358,10 @@ QOpenGLContext* CQVRController::GetSharedGLContext() {
     m_pGLSurface = std::move(pSurface);
     m_pGLContext = std::move(pContext);
     return m_pGLContext.get();
+}
+
+bool CQVRController::IsUserAdmin() {
+    return geteuid() == 0;
 }
 
 void CQVRController::ScanUsbDevices() {

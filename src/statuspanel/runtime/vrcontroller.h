@@ -94,7 +94,10 @@ public:
 
     /// The status app's OpenGL context, which shares its objects with the process's others;
     /// made on first use with a hidden surface. Null where OpenGL is not to be had.
-    QOpenGLContext* GetSharedGLContext();
+    QOpenGLContext* GetOpenGLContext();
+
+    /// Whether this process has the machine's administrator's rights: it runs as root.
+    static bool IsUserAdmin();
 
     /// What the last USB scan found.
     bool AnyKnownUsbDevicePresent() const { return m_usbScan.AnyNeedsRecovery(); }
@@ -164,6 +167,8 @@ private:
     int32_t GetQuarnUniverse() const;
 
     bool StartCompositor();
+    /// Moves a setting that the app kept in its own store to the runtime's, once.
+    void MoveBluetoothSettingToRuntime();
     void RefreshHeadsetError();
     void FetchChaperoneInterfaces();
 

@@ -507,11 +507,12 @@ void CVRStatsTracker::AddAppPerformanceRow(uint32_t unPid) {
     row.Int64("SessionID", static_cast<int64_t>(m_ulSession));
     row.Int64("AccountIDPlayer", static_cast<int64_t>(GetInstallId()));
     row.Int64("OSType", GetWindowsVersion());
+    const StatusFacts_t facts = GetStatusFacts();
     char rchName[256] = {};
     GetCPUBrandString(rchName);
     row.String("CpuNameID", rchName);
-    GetPrimaryDisplayAdapterName(rchName);
-    row.String("GpuNameID", rchName);
+    row.String("GpuNameID", GetGpuName());
+    row.String("GraphicsDriver", facts.sGraphicsDriver);
     std::string sVersion;
     GetRuntimeVersionWithBuild(sVersion);
     row.String("LumetraVersion", sVersion);
@@ -582,12 +583,7 @@ void CVRStatsTracker::AddSessionDetailsRow(const RunErrors_t& errors) {
     char rchName[256] = {};
     GetCPUBrandString(rchName);
     row.String("CpuNameID", rchName);
-    std::string sGpu = ReadSettingString("GpuSpeed", "gpuSpeedVendor");
-    if (sGpu.empty()) {
-        GetPrimaryDisplayAdapterName(rchName);
-        sGpu = rchName;
-    }
-    row.String("GpuNameID", sGpu);
+    row.String("GpuNameID", GetGpuName());
 
     AddHeadsetColumns(row);
     const auto [nJoysticks, nGamepads] = CountJoysticks();
@@ -595,6 +591,11 @@ void CVRStatsTracker::AddSessionDetailsRow(const RunErrors_t& errors) {
     row.Int("GamepadsFound", nGamepads);
     AddDeviceColumns(row);
     AddSettingsColumns(row);
+    const StatusFacts_t facts = GetStatusFacts();
+    if (facts.unWiredWarningShownTime != 0)
+        row.Int64("LastOnyxaControllerWarningShowTime", facts.unWiredWarningShownTime);
+    if (facts.unWiredWarningDismissedTime != 0)
+        row.Int64("LastOnyxaControllerWarningDismissTime", facts.unWiredWarningDismissedTime);
 
     if (m_persistent.IsValid() && m_persistent.unControllerActiveSeconds != 0) {
         row.Int64("StatsAccumStart", m_persistent.unStartTime);
@@ -738,21 +739,38 @@ void CVRStatsTracker::AddDeviceColumns(COgsRow& row) {
     }
 }
 
+CVRStatsTracker::StatusFacts_t CVRStatsTracker::GetStatusFacts() const {
+    return m_statusFacts ? m_statusFacts() : StatusFacts_t{};
+}
+
+std::string CVRStatsTracker::GetGpuName() {
+    std::string sGpu = ReadSettingString("GpuSpeed", "gpuSpeedVendor");
+    if (sGpu.empty()) {
+        char rchName[256] = {};
+        GetPrimaryDisplayAdapterName(rchName);
+        sGpu = rchName;
+    }
+    return sGpu;
+}
+
 void CVRStatsTracker::AddSettingsColumns(COgsRow& row) {
     IVRSettings* pSettings = VRSettings();
+    if (pSettings) {
+        row.Int("CameraEnabled", pSettings->GetBool("camera", "enableCamera") ? 1 : 0);
+        row.Int("HomeAppEnabled", pSettings->GetBool("lumetra", "enableHomeApp") ? 1 : 0);
+        row.Int("MotionSmoothing", pSettings->GetBool("lumetra", "motionSmoothing") ? 1 : 0);
+        if (StringEqualsIgnoreCase(
+                ReadDeviceString(k_unTrackedDeviceIndex_Hmd, Prop_TrackingSystemName_String)
+                    .value_or(""),
+                "farspire")) {
+            row.Int("BluetoothEnabled", pSettings->GetBool("driver_farspire", "enableBluetooth"));
+            row.Int("BaseStationPowerManagementEnabled",
+                    pSettings->GetInt32("lumetra", "basestationPowerManagement"));
+        }
+    }
+    row.Int("SafeMode", GetStatusFacts().bSafeMode ? 1 : 0);
     if (!pSettings)
         return;
-    row.Int("CameraEnabled", pSettings->GetBool("camera", "enableCamera") ? 1 : 0);
-    row.Int("HomeAppEnabled", pSettings->GetBool("lumetra", "enableHomeApp") ? 1 : 0);
-    row.Int("MotionSmoothing", pSettings->GetBool("lumetra", "motionSmoothing") ? 1 : 0);
-    if (StringEqualsIgnoreCase(
-            ReadDeviceString(k_unTrackedDeviceIndex_Hmd, Prop_TrackingSystemName_String)
-                .value_or(""),
-            "farspire")) {
-        row.Int("BluetoothEnabled", pSettings->GetBool("driver_farspire", "enableBluetooth"));
-        row.Int("BaseStationPowerManagementEnabled",
-                pSettings->GetInt32("lumetra", "basestationPowerManagement"));
-    }
     row.String("gpuSpeedVendor", ReadSettingString("GpuSpeed", "gpuSpeedVendor"));
     row.String("gpuSpeedDriver", ReadSettingString("GpuSpeed", "gpuSpeedDriver"));
     row.Int("gpuSpeedVersion", pSettings->GetInt32("GpuSpeed", "gpuSpeedVersion"));

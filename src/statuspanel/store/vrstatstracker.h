@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,15 @@ public:
         int32_t nCompositorError = 0;
     };
 
+    /// What the status window knows of the run that the rows report. Each reads as none until
+    /// the status window is there to tell.
+    struct StatusFacts_t {
+        bool bSafeMode = false;
+        uint32_t unWiredWarningShownTime = 0; ///< Seconds since 1970, 0 for never.
+        uint32_t unWiredWarningDismissedTime = 0;
+        std::string sGraphicsDriver; ///< The graphics driver's version text.
+    };
+
     CVRStatsTracker();
     ~CVRStatsTracker();
     CVRStatsTracker(const CVRStatsTracker&) = delete;
@@ -48,6 +58,10 @@ public:
     void PumpMailbox();
 
     void OnVREvent(const vr::VREvent_t& event);
+    /// Called when a row is made; the status window sets it as it is made.
+    void SetStatusFactsSource(std::function<StatusFacts_t()> source) {
+        m_statusFacts = std::move(source);
+    }
     void SetUsbHostControllerInfo(const std::string& sName, const std::string& sManufacturer,
                                   const std::string& sProvider, const std::string& sDate,
                                   const std::string& sVersion);
@@ -89,6 +103,9 @@ private:
     void AddHeadsetColumns(class COgsRow& row);
     void AddDeviceColumns(class COgsRow& row);
     void AddSettingsColumns(class COgsRow& row);
+    StatusFacts_t GetStatusFacts() const;
+    /// The setting that the GPU speed measurement wrote, else the primary display adapter's name.
+    static std::string GetGpuName();
     void UpdatePersistentFile();
     void ResetRun();
 
@@ -111,4 +128,5 @@ private:
     CVRMailbox m_mailbox;
     int32_t m_nCurrentAppId = 0;
     PersistentStats_t m_persistent;
+    std::function<StatusFacts_t()> m_statusFacts;
 };

@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 
@@ -79,6 +81,16 @@ CQVRStatusController::CQVRStatusController()
     m_pActivityTimer->setSingleShot(true);
     connect(m_pActivityTimer, &QTimer::timeout, this,
             &CQVRStatusController::OnOnyxaControllerActivityTimeout);
+    CQVRController::Instance()->GetStatsTracker().SetStatusFactsSource([this] {
+        return CVRStatsTracker::StatusFacts_t{
+            .bSafeMode = IsSafeModeEnabled(),
+            .unWiredWarningShownTime = GetWiredControllerLastShownTime(),
+            .unWiredWarningDismissedTime = GetWiredControllerLastDismissedTime(),
+            .sGraphicsDriver = std::string(m_graphicsDriver.rchDriverVersion,
+                                           strnlen(m_graphicsDriver.rchDriverVersion,
+                                                   sizeof(m_graphicsDriver.rchDriverVersion))),
+        };
+    });
 }
 
 bool CQVRStatusController::Init() {

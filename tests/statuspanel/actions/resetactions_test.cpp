@@ -36,6 +36,29 @@ TEST_F(ResetActions, TheSetupIsMovedAsideOnlyOnYesAndEachTimeBesideTheLastOne) {
     EXPECT_FALSE(fs::exists(sPlayArea + ".2")) << "there was no play area to move the second time";
 }
 
+TEST_F(ResetActions, TheServersNextWriteAfterAResetKeepsTheOldSettingsAway) {
+    const std::string sSettings = ConfigPath("lumetra.vrsettings");
+    const auto FileHolds = [&sSettings](const char* pchKey) {
+        Json::Value settings;
+        Json_ReadFile(sSettings, settings);
+        return settings["lumetra"].isMember(pchKey);
+    };
+    ASSERT_NE(vr::VRSettings(), nullptr);
+    vr::VRSettings()->SetInt32("lumetra", "beforeResetMark", 7);
+    ASSERT_TRUE(support::WaitFor([&] { return FileHolds("beforeResetMark"); }));
+
+    ASSERT_TRUE(Controller().ResetCompleteSetup(false));
+    EXPECT_EQ(vr::VRSettings()->GetInt32("lumetra", "beforeResetMark"), 0)
+        << "the running server still holds the settings that were moved aside";
+    // Whatever the server writes next, as it quits for the restart too, is a fresh file.
+    vr::VRSettings()->SetInt32("lumetra", "afterResetMark", 1);
+    ASSERT_TRUE(support::WaitFor([&] { return FileHolds("afterResetMark"); }));
+    EXPECT_FALSE(FileHolds("beforeResetMark")) << "the old settings came back";
+    Json::Value moved;
+    Json_ReadFile(sSettings + ".1", moved);
+    EXPECT_EQ(moved["lumetra"]["beforeResetMark"].asInt(), 7);
+}
+
 TEST_F(ResetActions, SafeModeIsWrittenOnlyOnYes) {
     support::CLogCapture log;
     const auto SafeModeInFile = [this] {

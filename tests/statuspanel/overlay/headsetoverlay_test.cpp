@@ -41,7 +41,7 @@ protected:
         StartSystem();
         Application();
         ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nomaster"}));
-        ASSERT_NE(CQVRController::Instance()->GetSharedGLContext(), nullptr);
+        ASSERT_NE(CQVRController::Instance()->GetOpenGLContext(), nullptr);
     }
 
     void TearDown() override { CQVRController::Instance()->Disconnect(true); }

@@ -21,9 +21,9 @@ TEST_F(StatusPanelDesktop, TheSharedOpenGLContextSharesWithTheApplicationsOthers
     Application();
 
     CQVRController* pController = CQVRController::Instance();
-    QOpenGLContext* pContext = pController->GetSharedGLContext();
+    QOpenGLContext* pContext = pController->GetOpenGLContext();
     ASSERT_NE(pContext, nullptr);
-    EXPECT_EQ(pController->GetSharedGLContext(), pContext);
+    EXPECT_EQ(pController->GetOpenGLContext(), pContext);
     ASSERT_NE(QOpenGLContext::globalShareContext(), nullptr);
     EXPECT_EQ(pContext->shareGroup(), QOpenGLContext::globalShareContext()->shareGroup());
 

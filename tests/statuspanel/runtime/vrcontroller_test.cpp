@@ -6,6 +6,8 @@
 #include "vrcore/pathregistry.h"
 #include "vrcore/process.h"
 
+#include <QSettings>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -61,6 +63,20 @@ TEST_F(StatusPanelConnection, NoMasterAndNoCompositorSwitchesAreObeyed) {
     EXPECT_TRUE(pController->BecomeMasterProcess()) << "nothing to do is no failure";
     EXPECT_FALSE(vr::VRControlPanel()->SetMasterProcessRestartHint());
     EXPECT_FALSE(pController->GetCompositor());
+}
+
+TEST_F(StatusPanelConnection, TheAppsOwnBluetoothSwitchMovesToTheRuntimeAndTheDriverIsNamed) {
+    StartSystem();
+    Application();
+    QSettings().setValue("settings/bluetoothlink2", true);
+    CLogCapture log;
+    CQVRController* pController = CQVRController::Instance();
+    ASSERT_TRUE(pController->Start({"statuspanel", "-nocompositor"}));
+    EXPECT_TRUE(vr::VRSettings()->GetBool("driver_farspire", "enableBluetooth"));
+    EXPECT_FALSE(QSettings().contains("settings/bluetoothlink2")) << "moved, not copied";
+
+    EXPECT_FALSE(pController->CheckHmdDriverName()) << "the simulated headset is not streamed";
+    EXPECT_TRUE(log.Contains("CQVRController::CheckHmdDriverName: ActualTrackingSystemName: "));
 }
 
 TEST_F(StatusPanelConnection, AHeadsetThatIsMissingIsAnInitFailureThatMayStillCome) {

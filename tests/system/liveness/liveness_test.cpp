@@ -4,6 +4,7 @@
 
 #include "os/process.h"
 #include "os/runfolder.h"
+#include "support/logcapture.h"
 #include "support/system/runningsystem.h"
 #include "tandril/containerhandles.h"
 #include "tandril/tandril_api.h"
@@ -13,6 +14,7 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include <unistd.h>
@@ -45,6 +47,38 @@ CHILD_PROCESS(HoldSystemPathWriters) {
     TellParent("held");
     for (;;)
         pause();
+}
+
+/// The system paths' container, opened as every client opens it.
+std::unique_ptr<CPropertyContainer> OpenSystemPaths() {
+    return InitSharedResourceNamespaceClient()
+               ? CPropertyContainer::Create(
+                     CPropertyManager::SharedContainerName(k_ulRootPathContainer),
+                     EContainerOpenMode::Open)
+               : nullptr;
+}
+
+/// Stops itself in the middle of a write of the system paths, after the write has been marked:
+/// readers and writers of every process find it so.
+CHILD_PROCESS(StopInAWriteOfTheSystemPaths) {
+    const auto pContainer = OpenSystemPaths();
+    if (!pContainer || !pContainer->BeginWrite())
+        return 1;
+    TellParent("writing");
+    raise(SIGSTOP);
+    for (;;)
+        pause();
+}
+
+/// Writes the system paths, and tells whether it found a write to finish.
+CHILD_PROCESS(WriteTheSystemPaths) {
+    const CLogCapture log;
+    const auto pContainer = OpenSystemPaths();
+    if (!pContainer || !pContainer->BeginWrite())
+        return 1;
+    pContainer->EndWrite();
+    TellParent(log.Contains("found and recovered a locked container") ? "recovered" : "clean");
+    return 0;
 }
 
 /// What VR_Init gives a new client process of that type.
@@ -196,6 +230,27 @@ TEST_F(Liveness, AProcessStoppedInTheMiddleOfAWriteOfTheSystemPathsHoldsUpNoOthe
 
     writer.Kill();
     EXPECT_EQ(InitInNewProcess(VRApplication_Utility), VRInitError_None);
+}
+
+TEST_F(Liveness, ACompositorStartsBesideAProcessStoppedInAWriteWhichTheNextWriterEndsOnceItDies) {
+    StartSystem();
+    CChildProcess writer = StartChild("StopInAWriteOfTheSystemPaths");
+    ASSERT_EQ(writer.ReadLine(), "writing");
+
+    // The first client of the compositor starts it, and waits for it as long as it would for any.
+    EXPECT_EQ(InitInNewProcess(VRApplication_Overlay), VRInitError_None);
+    EXPECT_TRUE(WaitForLog("appcore_scenemixer.txt", "writes to it fail until it is free"));
+
+    writer.Kill();
+    const std::optional<std::string> sWrite = StartChild("WriteTheSystemPaths").ReadLine();
+    ASSERT_TRUE(sWrite == "recovered" || sWrite == "clean") << sWrite.value_or("no answer");
+    // Whichever process wrote first after the kill finished the dead one's write.
+    EXPECT_TRUE(sWrite == "recovered" || WaitFor([&] {
+                    return (ReadFile(LogPath("trackhub.txt")) +
+                            ReadFile(LogPath("appcore_scenemixer.txt")))
+                               .find("found and recovered a locked container") != std::string::npos;
+                }));
+    EXPECT_EQ(InitInNewProcess(VRApplication_Overlay), VRInitError_None);
 }
 
 TEST_F(Liveness, ACompositorLeftFromAnEarlierRunFolderAtTheSamePathKeepsNoneFromStarting) {

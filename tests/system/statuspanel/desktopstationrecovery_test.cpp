@@ -30,6 +30,9 @@ using namespace std::chrono_literals;
 /// The transfer stops answering once the station holds this many bytes of the new image.
 constexpr uint32_t k_unHeldAtBytes = 8192;
 constexpr const char* k_pchStationLog = "basestation_wireless.txt";
+/// Logged as the radio is up and the settings offer what needs it.
+constexpr const char* k_pchPropertyQuery =
+    "[Bluetooth Controller] Radio Property Query: FSX-1A2B3C4D";
 
 /// A room of one station, reached over the radio that the test names, with the status app run
 /// from a runtime whose tools hold the link box's program.
@@ -156,10 +159,16 @@ TEST_P(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
     // The next start warns that the update did not complete, and its recovery window finds the
     // station by the record.
     const size_t unStartsBefore = CountInLog("[System] Second starts reach this instance");
+    const size_t unQueriesBefore = CountInLog(k_pchPropertyQuery, k_pchStationLog);
     m_statusPanel.emplace(Start({"-nokillprocess"}));
     ASSERT_TRUE(WaitFor(
         [&] { return CountInLog("[System] Second starts reach this instance") > unStartsBefore; }));
     EXPECT_TRUE(WaitForLog("[Dismissable Warning Added] A base station update did not complete"));
+    // The warning comes before the radio is up, and the window's link, as the settings' button
+    // that it stands for, acts only once it is: then the radio asks after the station at once.
+    ASSERT_TRUE(WaitFor([&] {
+        return CountInLog(k_pchPropertyQuery, k_pchStationLog) > unQueriesBefore;
+    })) << "the radio did not come up again";
     const size_t unBegins = JsonGetArray(Station(), "update_begins").size();
     const size_t unGattWrites = JsonGetArray(Station(), "gatt_writes").size();
     ASSERT_NO_FATAL_FAILURE(

@@ -1,10 +1,11 @@
 // The status app as a user runs it, with the store client running: rows that another process
 // hands it reach the store, and its quit ends the store's session with the run's details and
-// writes the usage file.
+// writes the usage file. A store application's frames reach the store as its performance row.
 
 #include "desktopstatuspanel.h"
 
 #include "statuspanel/store/vrstatsfile.h"
+#include "support/sceneapp/sceneapp.h"
 #include "vrcore/json.h"
 #include "vrcore/version.h"
 
@@ -66,10 +67,52 @@ TEST_F(StatusPanelWithStore, OtherProcessesRowsReachTheStoreWhichReconnectsAndQu
     EXPECT_EQ(details[0]["columns"]["BetaBranchName"]["value"].asString(), "beta_7");
     EXPECT_EQ(details[0]["columns"]["LumetraVersion"]["value"].asString(),
               GetRuntimeVersionString());
+    EXPECT_EQ(Json_ToCompactString(details[0]["columns"]["SafeMode"]),
+              R"({"type":"int","value":0})")
+        << "the status window tells the statistics what it knows";
 
     const PersistentStats_t persistent = ReadVrStatsFile(m_folders.ConfigPath());
     EXPECT_NE(persistent.unStartTime, 0u);
     EXPECT_EQ(persistent.sCheck, Md5OfWords(persistent));
+}
+
+TEST_F(StatusPanelWithStore, AStoreApplicationsFramesReachTheStoreAsItsPerformanceAverages) {
+    StartStatusPanel();
+    ASSERT_TRUE(WaitForLog("Quarn logging valid: true"));
+
+    // The store's applications run under keys that carry their store app id.
+    m_folders.SetVariable("LUMETRA_APPKEY", "quarn.app.4242");
+    CSceneApp application({"api gpu", "size 160 180", "sleep 5"});
+    ASSERT_TRUE(application.WaitForFrames(120));
+    EXPECT_EQ(application.Quit(), 0);
+    ASSERT_TRUE(WaitFor([&] { return Rows("LumetraPerformanceStats").size() == 1; }))
+        << "the status app sent no performance row as the application's pipe closed";
+    EXPECT_TRUE(WaitForLog("AppID: 4242"));
+
+    const Json::Value columns = Rows("LumetraPerformanceStats")[0]["columns"];
+    const auto Value = [&columns](const char* pchColumn) {
+        return columns[pchColumn]["value"].asDouble();
+    };
+    EXPECT_EQ(columns["AppID"]["value"].asInt(), 4242);
+    EXPECT_EQ(JsonGetUint64(columns["SessionID"], "value"),
+              JsonGetUint64(Rows("LumetraPerformanceStats")[0], "session"));
+    EXPECT_GT(Value("NumFramePresents"), 0);
+    EXPECT_EQ(columns["NumFramePresents"]["type"].asString(), "int");
+    // Each average is a float of the compositor's sums over the frames that it took.
+    for (const char* pchAverage :
+         {"AvgSubmitsPerFrame", "AvgCompositorCPUTimeMS", "AvgCompositorGPUTimeMS",
+          "AvgApplicationCPUTimeMS", "AvgApplicationGPUTimeMS", "AvgTargetFPS"}) {
+        SCOPED_TRACE(pchAverage);
+        EXPECT_EQ(columns[pchAverage]["type"].asString(), "float");
+        EXPECT_GT(Value(pchAverage), 0);
+    }
+    // The simulated headset shows 90 frames a second, and the application's frames are 5 ms of
+    // its own sleep apart at least.
+    EXPECT_NEAR(Value("AvgTargetFPS"), 90, 1);
+    EXPECT_GE(Value("AvgApplicationCPUTimeMS"), 5);
+    EXPECT_GT(Value("AppSeconds"), 0);
+    EXPECT_TRUE(columns.isMember("GraphicsDriver"));
+    EXPECT_EQ(columns["ModelNumberID"]["value"].asString(), "Simulated Headset");
 }
 
 } // namespace

@@ -21,13 +21,13 @@ void CVRChaperoneServer::Init(const std::string& sConfigFolder, EventPoster post
 
 void CVRChaperoneServer::RunFrame() {
     // The headset's documents are copied before the lock, which requests from clients also take.
-    DriverPlayArea_t driver = DriverPlayArea_t::Query();
+    std::optional<DriverPlayArea_t> driver = DriverPlayArea_t::Query();
     std::scoped_lock lock(m_mutex);
-    if (driver == m_driver)
+    if (!driver || *driver == m_driver)
         return;
 
-    const vr::UniverseEventData_t change{m_driver.ulUniverseId, driver.ulUniverseId};
-    m_driver = std::move(driver);
+    const vr::UniverseEventData_t change{m_driver.ulUniverseId, driver->ulUniverseId};
+    m_driver = std::move(*driver);
     PublishAndAnnounce();
     if (change.ulPreviousUniverse != change.ulCurrentUniverse) {
         LogInfo("[Chaperone] The universe is now %" PRIu64 "\n", change.ulCurrentUniverse);

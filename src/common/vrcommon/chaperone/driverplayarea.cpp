@@ -18,25 +18,39 @@ uint32_t ComputeChecksum(const CChaperoneUniverse& universe) {
 }
 
 /// The server asks in every frame, and most headsets have none: that answer copies nothing.
-std::string GetDocument(const vr::CPropertyAccessor& properties,
-                        vr::PropertyContainerHandle_t ulHmd, vr::ETrackedDeviceProperty eProperty) {
-    const vr::ETrackedPropertyError eError = properties.Read(ulHmd, eProperty, nullptr, 0).eError;
-    if (eError != vr::TrackedProp_Success && eError != vr::TrackedProp_BufferTooSmall)
-        return {};
-    return properties.GetStringProperty(ulHmd, eProperty);
+/// Nothing when a write that has not ended hides the document.
+std::optional<std::string> GetDocument(const vr::CPropertyAccessor& properties,
+                                       vr::PropertyContainerHandle_t ulHmd,
+                                       vr::ETrackedDeviceProperty eProperty) {
+    vr::ETrackedPropertyError eError = properties.Read(ulHmd, eProperty, nullptr, 0).eError;
+    if (eError == vr::TrackedProp_BufferTooSmall) {
+        std::string sDocument = properties.GetStringProperty(ulHmd, eProperty, &eError);
+        if (eError == vr::TrackedProp_Success)
+            return sDocument;
+    }
+    if (eError == vr::TrackedProp_IPCReadFailure)
+        return std::nullopt;
+    return std::string();
 }
 
 } // namespace
 
-DriverPlayArea_t DriverPlayArea_t::Query() {
-    DriverPlayArea_t area{.ulUniverseId = GetCurrentUniverseId()};
+std::optional<DriverPlayArea_t> DriverPlayArea_t::Query() {
+    const vr::CPropertyAccessor properties(vr_internal::VRProperties());
+    const auto ulHmd = properties.TrackedDeviceToPropertyContainer(vr::k_unTrackedDeviceIndex_Hmd);
+    vr::ETrackedPropertyError eError = vr::TrackedProp_Success;
+    DriverPlayArea_t area{.ulUniverseId = properties.GetUint64Property(
+                              ulHmd, vr::Prop_CurrentUniverseId_Uint64, &eError)};
+    if (eError == vr::TrackedProp_IPCReadFailure)
+        return std::nullopt;
     vr::IVRSettings* pSettings = vr_internal::VRSettings();
     if (pSettings && pSettings->GetBool("collisionBounds", "enableDriverBoundsImport")) {
-        const vr::CPropertyAccessor properties(vr_internal::VRProperties());
-        const auto ulHmd =
-            properties.TrackedDeviceToPropertyContainer(vr::k_unTrackedDeviceIndex_Hmd);
-        area.sJson = GetDocument(properties, ulHmd, vr::Prop_DriverProvidedChaperoneJson_String);
-        area.sPath = GetDocument(properties, ulHmd, vr::Prop_DriverProvidedChaperonePath_String);
+        auto sJson = GetDocument(properties, ulHmd, vr::Prop_DriverProvidedChaperoneJson_String);
+        auto sPath = GetDocument(properties, ulHmd, vr::Prop_DriverProvidedChaperonePath_String);
+        if (!sJson || !sPath)
+            return std::nullopt;
+        area.sJson = std::move(*sJson);
+        area.sPath = std::move(*sPath);
     }
     return area;
 }

@@ -14,8 +14,9 @@ struct DriverPlayArea_t {
     std::string sJson;
     std::string sPath;
 
-    /// From the headset's properties, through the interface context.
-    static DriverPlayArea_t Query();
+    /// From the headset's properties, through the interface context. Nothing while a write that
+    /// has not ended hides them: a failed read is no news of the room.
+    static std::optional<DriverPlayArea_t> Query();
 
     /// The driver's own universe of that id, marked with its checksum; nothing when it has none.
     std::optional<CChaperoneUniverse> LoadUniverse(uint64_t ulId) const;

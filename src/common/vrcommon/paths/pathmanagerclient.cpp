@@ -11,7 +11,7 @@
 using namespace vr;
 
 namespace {
-constexpr uint32_t k_unRequestTimeoutMs = 1000;
+constexpr uint32_t k_unRequestTimeoutMs = k_unClientRequestTimeoutMs;
 }
 
 CPathManager_Client::CPathManager_Client(IVRProperties& properties, ServerPipeSource getServerPipe,

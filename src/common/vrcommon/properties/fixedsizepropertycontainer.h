@@ -30,7 +30,7 @@ public:
     bool NotifiesChanges() const override { return false; }
 
     // No other process reads before Finish.
-    void BeginWrite() override {}
+    bool BeginWrite() override { return true; }
     void EndWrite() override {}
 
 private:

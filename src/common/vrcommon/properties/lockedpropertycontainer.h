@@ -34,8 +34,10 @@ public:
     /// Nothing when a stuck writer hides them. `ulSelf` is this container's own handle.
     virtual std::optional<ContainerLinks_t> ReadLinks(vr::PropertyContainerHandle_t ulSelf);
 
-    /// Keeps out the writers of all processes, and makes readers see the changes as one.
-    virtual void BeginWrite() = 0;
+    /// Keeps out the writers of all processes, and makes readers see the changes as one. False,
+    /// with nothing begun, when another process keeps the writers out for too long.
+    virtual bool BeginWrite() = 0;
+    /// Only after a BeginWrite that answered true.
     virtual void EndWrite() = 0;
 
     virtual ~ILockedPropertyContainer() = default;
@@ -55,18 +57,22 @@ protected:
     static constexpr uint64_t PaddedSize(uint64_t ulSize) { return (ulSize + 3) / 4 * 4; }
 };
 
-/// A container's write section, as a scope.
+/// A container's write section, as a scope. Nothing may be written through a guard that is false.
 class [[nodiscard]] CPropertyContainerWriteGuard {
 public:
     explicit CPropertyContainerWriteGuard(ILockedPropertyContainer& container)
-        : m_container(container) {
-        m_container.BeginWrite();
+        : m_container(container), m_bBegun(container.BeginWrite()) {}
+    ~CPropertyContainerWriteGuard() {
+        if (m_bBegun)
+            m_container.EndWrite();
     }
-    ~CPropertyContainerWriteGuard() { m_container.EndWrite(); }
+
+    explicit operator bool() const { return m_bBegun; }
 
     CPropertyContainerWriteGuard(const CPropertyContainerWriteGuard&) = delete;
     CPropertyContainerWriteGuard& operator=(const CPropertyContainerWriteGuard&) = delete;
 
 private:
     ILockedPropertyContainer& m_container;
+    const bool m_bBegun;
 };

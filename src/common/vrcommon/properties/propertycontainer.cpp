@@ -1,6 +1,7 @@
 #include "vrcommon/properties/propertycontainer.h"
 
 #include "os/clock.h"
+#include "vrcore/ipc/requests.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/log.h"
 #include "vrcore/nodestroy.h"
@@ -16,6 +17,9 @@ using namespace vr;
 namespace {
 
 constexpr uint32_t k_unWriteInProgress = 1;
+
+// A request whose handler meets such a writer, and a stalled block too, is answered in time.
+static_assert(2 * CPropertyContainer::k_unWriterPatienceMs < k_unClientRequestTimeoutMs);
 
 /// How long one read waits for writers.
 class CReaderPatience {
@@ -146,8 +150,30 @@ void CPropertyContainer::PassProblem(EAccess eAccess, ETrackedDeviceProperty ePr
         m_problems[static_cast<size_t>(eAccess)].Pass(eProperty);
 }
 
-void CPropertyContainer::BeginWrite() {
-    m_pMutex->lock();
+bool CPropertyContainer::TakeWriterTurn() {
+    // A dead holder's turn comes at once. A stopped one is waited for once, not at every write.
+    const bool bStalled = m_bWritersStalled.load(std::memory_order_relaxed);
+    if (m_pMutex->Wait(bStalled ? 0 : k_unWriterPatienceMs)) {
+        if (bStalled && m_bWritersStalled.exchange(false, std::memory_order_relaxed))
+            LogInfo("PropertyContainer %s: its write lock is free again\n", m_sName.c_str());
+        return true;
+    }
+    if (!m_bWritersStalled.exchange(true, std::memory_order_relaxed)) {
+        LogWithLevel(LogLevel_Error,
+                     "PropertyContainer %s: another process has held its write lock for over %u "
+                     "ms; writes to it fail until it is free\n",
+                     m_sName.c_str(), k_unWriterPatienceMs);
+    }
+    return false;
+}
+
+void CPropertyContainer::ReleaseWriterTurn() {
+    m_pMutex->Release();
+}
+
+bool CPropertyContainer::BeginWrite() {
+    if (!TakeWriterTurn())
+        return false;
     const uint32_t unSequence = m_header.unSequence.fetch_or(k_unWriteInProgress);
     if (unSequence & k_unWriteInProgress) {
         LogInfo("Property container - found and recovered a locked container at generation %x\n",
@@ -155,6 +181,7 @@ void CPropertyContainer::BeginWrite() {
     }
     if (!IsHeaderWhole(nullptr) || m_table.HasUncountedEntry()) [[unlikely]]
         RestoreHeader();
+    return true;
 }
 
 bool CPropertyContainer::IsHeaderWhole(const PropertyEntry_t* pEntry) const {
@@ -188,7 +215,7 @@ void CPropertyContainer::RestoreHeader() {
 
 void CPropertyContainer::EndWrite() {
     ++m_header.unSequence;
-    m_pMutex->unlock();
+    ReleaseWriterTurn();
 }
 
 /// Calls visit(piece, bytes before it) for each piece of the value, one per segment.

@@ -29,6 +29,10 @@ enum class EContainerOpenMode {
 /// Writers take turns on a named mutex and mark their writes in a sequence word. Readers take
 /// nothing that another process could hold: they repeat a read that overlapped a write. Entries
 /// and storage only ever grow.
+///
+/// A writer that dies in its turn passes it to the next one, which finishes its mark. One that is
+/// stopped keeps it: the others wait for it at most k_unWriterPatienceMs, once, log it and fail
+/// their writes; until the turn comes free they only try for it.
 class CPropertyContainer final : public ILockedPropertyContainer {
 public:
     /// Null on failure. Processes that may race for a name must take turns in calling this.
@@ -55,7 +59,14 @@ public:
     bool NotifiesChanges() const override { return m_bNotifiesChanges; }
     void SetNotifiesChanges(bool bNotifies) { m_bNotifiesChanges = bNotifies; }
 
-    void BeginWrite() override;
+    static constexpr uint32_t k_unWriterPatienceMs = 250;
+
+    /// The writers' turn alone, without the mark of a write: see WritePropertyBatch. It is
+    /// recursive, and BeginWrite takes it again. False when another process keeps it.
+    [[nodiscard]] bool TakeWriterTurn();
+    void ReleaseWriterTurn();
+
+    bool BeginWrite() override;
     void EndWrite() override;
 
     /// Every property that has a value, as of one moment: within a write section of the caller.
@@ -105,10 +116,11 @@ private:
     std::optional<KnownLinks_t> m_knownLinks;
     /// The odd sequence word of a write that readers no longer wait for; 0 for none.
     std::atomic<uint32_t> m_unAbandonedSequence = 0;
-
     /// By property, for reads and for writes. A container whose header or storage another process
     /// cut short fails the same value at every update, many times a second: each such value is
     /// logged once, with its count once it passes.
     std::array<os::CRepeatedProblems, 2> m_problems;
     std::atomic<bool> m_bHadProblems = false; ///< Spares the lookups while none was reported.
+    /// Another process kept the writers' turn past our patience, as this process last found.
+    std::atomic<bool> m_bWritersStalled = false;
 };

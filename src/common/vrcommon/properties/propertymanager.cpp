@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <utility>
 
 using namespace vr;
 
@@ -21,11 +22,35 @@ ETrackedPropertyError FailReads(std::span<PropertyRead_t> batch, ETrackedPropert
     return eError;
 }
 
-ETrackedPropertyError FailWrites(std::span<PropertyWrite_t> batch) {
+ETrackedPropertyError FailWrites(std::span<PropertyWrite_t> batch,
+                                 ETrackedPropertyError eError = TrackedProp_InvalidDevice) {
     for (PropertyWrite_t& write : batch)
-        write.eError = TrackedProp_InvalidDevice;
-    return TrackedProp_InvalidDevice;
+        write.eError = eError;
+    return eError;
 }
+
+/// A shared container's writers' turn, which another process may keep for as long as it is
+/// stopped: it is waited for, within bounds, before the manager's lock, so that such a process
+/// holds up this container's writers only. The write is marked only under the manager's lock,
+/// since a reader of this process holds that lock while it waits for the mark to go: a writer that
+/// marked first and then waited for the lock would keep the reader waiting until it gave up.
+class [[nodiscard]] CWriterTurn {
+public:
+    explicit CWriterTurn(CPropertyContainer& container)
+        : m_container(container), m_bTaken(container.TakeWriterTurn()) {}
+    ~CWriterTurn() {
+        if (m_bTaken)
+            m_container.ReleaseWriterTurn();
+    }
+    CWriterTurn(const CWriterTurn&) = delete;
+    CWriterTurn& operator=(const CWriterTurn&) = delete;
+
+    explicit operator bool() const { return m_bTaken; }
+
+private:
+    CPropertyContainer& m_container;
+    const bool m_bTaken;
+};
 
 /// Reads the records that no earlier container knew. True when none of them is left.
 bool ReadUnknown(ILockedPropertyContainer& container, std::span<PropertyRead_t> batch) {
@@ -114,12 +139,30 @@ CPropertyContainer* CPropertyManager::OpenSharedContainer(Handle ulContainer,
             return nullptr;
     }
 
-    const std::scoped_lock creation(*m_pCreationMutex);
+    if (!TakeCreationMutex())
+        return nullptr;
     auto pContainer = CPropertyContainer::Create(SharedContainerName(ulContainer), eMode);
+    m_pCreationMutex->Release();
     if (!pContainer)
         return nullptr;
     RecentSlotOf(ulContainer) = {ulContainer, pContainer.get()};
     return (m_sharedContainers[ulContainer] = std::move(pContainer)).get();
+}
+
+bool CPropertyManager::TakeCreationMutex() {
+    // Its holds are short, but a process stopped in one keeps it: that is waited for once, under
+    // the manager's lock, and from then on only tried until it comes free.
+    if (m_pCreationMutex->Wait(m_bCreationStalled ? 0 : CPropertyContainer::k_unWriterPatienceMs)) {
+        m_bCreationStalled = false;
+        return true;
+    }
+    if (!std::exchange(m_bCreationStalled, true)) {
+        LogWithLevel(LogLevel_Error,
+                     "Another process has held PropertyContainerCreation for over %u ms; no "
+                     "container is opened until it is free\n",
+                     CPropertyContainer::k_unWriterPatienceMs);
+    }
+    return false;
 }
 
 std::shared_ptr<CPropertyContainer> CPropertyManager::HoldSharedContainer(Handle ulContainer) {
@@ -215,11 +258,14 @@ ETrackedPropertyError CPropertyManager::WritePropertyBatch(Handle ulContainer,
     } else if (const auto pContainer = HoldSharedContainer(ulContainer); !pContainer) {
         return FailWrites(batch);
     } else if (!batch.empty()) {
-        // Another process may hold the write section for as long as it is stopped. It is waited
-        // for without the manager's lock, so that it holds up this container's writers only; no
-        // thread waits for a write section while it holds that lock.
-        const CPropertyContainerWriteGuard section(*pContainer);
+        const CWriterTurn turn(*pContainer);
+        if (!turn)
+            return FailWrites(batch, TrackedProp_IPCReadFailure);
         const std::scoped_lock lock(m_sharedLock);
+        // It takes the turn again, which this thread holds.
+        const CPropertyContainerWriteGuard section(*pContainer);
+        if (!section)
+            return FailWrites(batch, TrackedProp_IPCReadFailure);
         Apply(*pContainer);
     }
 
@@ -309,7 +355,10 @@ std::vector<PropertyValue_t> CPropertyManager::DumpContainer(Handle ulContainer)
     const std::shared_ptr<CPropertyContainer> pContainer = HoldSharedContainer(ulContainer);
     if (!pContainer)
         return {};
-    const CPropertyContainerWriteGuard section(*pContainer);
+    const CWriterTurn turn(*pContainer);
+    if (!turn)
+        return {};
     const std::scoped_lock lock(m_sharedLock);
-    return pContainer->GetAllProperties();
+    const CPropertyContainerWriteGuard section(*pContainer);
+    return section ? pContainer->GetAllProperties() : std::vector<PropertyValue_t>{};
 }

@@ -93,6 +93,8 @@ public:
 
 private:
     bool OpenCreationMutex();
+    /// Under the manager's lock. False when another process keeps it.
+    bool TakeCreationMutex();
     CPropertyContainer* FindSharedContainer(Handle ulContainer);
     /// The container kept alive for a caller that waits for it without the manager's lock.
     std::shared_ptr<CPropertyContainer> HoldSharedContainer(Handle ulContainer);
@@ -107,6 +109,7 @@ private:
 
     mutable std::mutex m_sharedLock;
     std::unique_ptr<IPC::IMutex> m_pCreationMutex; ///< Makes a container's objects appear as one.
+    bool m_bCreationStalled = false; ///< Another process kept it, as this one last found.
     bool m_bIsInitialized = false;
     std::unordered_map<Handle, std::shared_ptr<CPropertyContainer>> m_sharedContainers;
     /// The containers found last, by a hash of their handle, so that a read seldom needs the

@@ -4,6 +4,7 @@
 #include "vrcore/ipc/blocktakes/blocktakes.h"
 #include "vrcore/ipc/ipcpipe.h"
 #include "vrcore/ipc/namedobjects.h"
+#include "vrcore/ipc/requests.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 
 #include <atomic>
@@ -14,6 +15,9 @@
 namespace {
 
 thread_local const CVRIPCSharedState* t_pHeldLeaf = nullptr;
+
+// A handler that meets two blocks a stopped process holds still answers while the client waits.
+static_assert(2 * CVRIPCSharedState::k_unStallTimeoutMs < k_unClientRequestTimeoutMs);
 
 /// A copy taken while another process holds the lock suits any block's records.
 constexpr std::align_val_t k_copyAlignment{alignof(std::max_align_t) * 4};

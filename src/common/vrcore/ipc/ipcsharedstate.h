@@ -30,13 +30,14 @@ struct SharedStateHandles_t {
 /// Locks of different blocks nest in any order, except that a leaf block's is the innermost.
 ///
 /// Any client may take a block's mutex, and one that stops or spins while it holds it must not
-/// stop everybody else. So a take waits at most k_unStallTimeoutMs; one that times out marks the
-/// block stalled, logs once in this process and goes on without the lock. While it is stalled,
-/// takes only try the mutex, and the first one that gets it ends the stall. A copy taken without
-/// the lock never overlaps the hold of another thread of this process.
+/// stop everybody else. So a take waits at most k_unStallTimeoutMs, well within a client's wait
+/// for an answer, so that a request whose handler meets such a block is still answered; one that
+/// times out marks the block stalled, logs once in this process and goes on without the lock. While
+/// it is stalled, takes only try the mutex, and the first one that gets it ends the stall. A copy
+/// taken without the lock never overlaps the hold of another thread of this process.
 class CVRIPCSharedState {
 public:
-    static constexpr uint32_t k_unStallTimeoutMs = 1000;
+    static constexpr uint32_t k_unStallTimeoutMs = 250;
 
     /// Opens or creates the section and the mutex in the shared resource namespace.
     bool BInit(ESharedStateRole eRole, uint32_t unSize, std::string_view sName,

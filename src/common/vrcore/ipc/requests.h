@@ -9,6 +9,9 @@ namespace google::protobuf {
 class MessageLite;
 }
 
+/// How long a client waits for the answer to one request, unless the request names its own wait.
+inline constexpr uint32_t k_unClientRequestTimeoutMs = 1000;
+
 // Schema messages on a pipe. The templates at the end are the way to ask a server for something:
 //
 //     if (auto response = SendRequest<VRMsg_Path_StringToHandle>(pipe, request, 1000))

@@ -200,6 +200,25 @@ TEST_F(ChaperoneServer, DriversSwitchAndRelocaliseUniverses) {
     EXPECT_FALSE(Editor().CommitWorkingCopy(k_eLive));
 }
 
+// A read that a write of another process hides for longer than the reader's patience tells
+// nothing of the room, which must not flip to no universe and back.
+TEST_F(ChaperoneServer, AWriteThatHidesTheHeadsetsPropertiesChangesNoUniverse) {
+    CommitRoom(2);
+    const auto ulHash = g_chaperonePaths.boundsHash.Read();
+    TakeEvents();
+    const auto pContainer = CPropertyContainer::Create(
+        CPropertyManager::SharedContainerName(m_ulHmd), EContainerOpenMode::Open);
+    ASSERT_TRUE(pContainer);
+    pContainer->BeginWrite();
+    m_server->RunFrame();
+    m_server->RunFrame();
+    pContainer->EndWrite();
+    m_server->RunFrame();
+    EXPECT_THAT(TakeEvents(), IsEmpty());
+    EXPECT_EQ(g_chaperonePaths.boundsHash.Read(), ulHash);
+    EXPECT_EQ(LiveWidth(), 2);
+}
+
 TEST_F(ChaperoneServer, WhatCannotBeReadInTheFileIsNeverLost) {
     support::WriteFile(m_sFile, R"({"universes": [{"universeID": 7, "seated": "odd"}]})");
     Restart();

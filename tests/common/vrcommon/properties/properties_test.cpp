@@ -3,12 +3,16 @@
 #include "support/waitfor.h"
 #include "vrcommon/properties/mcstore.h"
 #include "vrcore/asserthandler.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vr;
@@ -311,6 +315,31 @@ TEST_F(Properties, ReadersNeverSeeHalfOfAValueThatCrossesSegments) {
         EXPECT_EQ(reader.Wait(), 0);
 }
 
+/// A writer that waits for the manager while its write section is open holds up every reader in
+/// the meantime, and a reader of its own process that holds the manager waits in vain.
+TEST_F(Properties, ReadersInTheWritersOwnProcessNeverWaitOutItsWrites) {
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 0);
+    const support::CLogCapture log;
+    std::atomic<bool> bWriting = true;
+    std::atomic<int> nFailedReads = 0;
+    std::vector<std::jthread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (bWriting)
+                nFailedReads += ErrorOf(k_ulDevice, k_eNumber) != TrackedProp_Success;
+        });
+    }
+    int nFailedWrites = 0;
+    for (int32_t nValue = 1; nValue <= 100000 && nFailedReads == 0; ++nValue)
+        nFailedWrites +=
+            m_properties.SetInt32Property(k_ulDevice, k_eNumber, nValue) != TrackedProp_Success;
+    bWriting = false;
+    readers.clear();
+    EXPECT_EQ(nFailedWrites, 0);
+    EXPECT_EQ(nFailedReads, 0);
+    EXPECT_FALSE(log.Contains("PropertyContainer")) << log.Text();
+}
+
 /// Is killed when its copy reaches the second segment.
 CHILD_PROCESS(DieMidWrite) {
     auto* pchText = static_cast<char*>(mmap(nullptr, k_unLongTextSize, PROT_READ | PROT_WRITE,
@@ -348,18 +377,47 @@ TEST_F(Properties, AWriteThatNeverEndsIsWaitedForOnce) {
     const support::CLogCapture log;
     for (int n = 0; n < 3; ++n)
         EXPECT_EQ(ErrorOf(k_ulDevice, k_eNumber), TrackedProp_IPCReadFailure);
-    const auto Count = [&](std::string_view svLine) {
-        const std::string sText = log.Text();
-        size_t unCount = 0;
-        for (size_t i = sText.find(svLine); i != std::string::npos; i = sText.find(svLine, i + 1))
-            ++unCount;
-        return unCount;
-    };
-    EXPECT_EQ(Count("High lock acquisition counters"), 1u) << log.Text();
-    EXPECT_EQ(Count("a write has not ended"), 1u) << log.Text();
+    EXPECT_EQ(log.Count("High lock acquisition counters"), 1u) << log.Text();
+    EXPECT_EQ(log.Count("a write has not ended"), 1u) << log.Text();
 
     EXPECT_EQ(m_properties.Set(k_ulDevice, VendorProperty(0), true), TrackedProp_Success);
     EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), 1);
+}
+
+/// Takes the device's write turn and marks a write, as a writer in the middle of it does, and
+/// ends the write only when the parent says so.
+CHILD_PROCESS(WriteUntilTold) {
+    const auto pContainer = CPropertyContainer::Create(
+        CPropertyManager::SharedContainerName(k_ulDevice), EContainerOpenMode::Open);
+    if (!pContainer || !pContainer->BeginWrite())
+        return 1;
+    support::TellParent("writing");
+    support::HearParent();
+    pContainer->EndWrite();
+    return 0;
+}
+
+TEST_F(Properties, AWriterStoppedInItsWriteFailsOtherWritesUntilItGoesOn) {
+    m_properties.SetInt32Property(k_ulDevice, k_eNumber, 1);
+    auto writer = support::StartChild("WriteUntilTold");
+    ASSERT_EQ(writer.ReadLine(), "writing");
+    writer.Signal(os::ESignal::Stop);
+
+    const support::CLogCapture log;
+    // The first write waits for it within bounds, the next ones only try.
+    for (int32_t n = 2; n < 4; ++n)
+        EXPECT_EQ(m_properties.SetInt32Property(k_ulDevice, k_eNumber, n),
+                  TrackedProp_IPCReadFailure);
+    EXPECT_TRUE(m_propertyManager.DumpContainer(k_ulDevice).empty());
+    EXPECT_EQ(log.Count("writes to it fail until it is free"), 1u) << log.Text();
+
+    writer.Signal(os::ESignal::Continue);
+    writer.WriteLine("end");
+    ASSERT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(m_properties.SetInt32Property(k_ulDevice, k_eNumber, 4), TrackedProp_Success);
+    EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), 4);
+    EXPECT_TRUE(log.Contains("its write lock is free again"));
+    EXPECT_FALSE(log.Contains("a write has not ended")) << log.Text();
 }
 
 } // namespace

@@ -14,6 +14,8 @@ using namespace support;
 
 namespace {
 
+constexpr std::chrono::milliseconds k_halfTheStallTime{CVRIPCSharedState::k_unStallTimeoutMs / 2};
+
 struct Score_t {
     static constexpr SharedBlockInfo_t k_info{"Score", "ScoreMutex"};
     uint32_t unValue;
@@ -106,7 +108,7 @@ TEST_F(SharedBlock, OnceStalledATakeStillWaitsForAThreadOfThisProcessThatHoldsIt
         });
         held->unValue = 5;
         // A copy, which could tear beside this thread's writes, would come at once.
-        EXPECT_FALSE(WaitFor([&] { return bTaken.load(); }, 300ms));
+        EXPECT_FALSE(WaitFor([&] { return bTaken.load(); }, k_halfTheStallTime));
     }
     waiter.join();
     EXPECT_TRUE(bGotTheBlock);

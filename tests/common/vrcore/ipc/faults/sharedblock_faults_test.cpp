@@ -1,17 +1,29 @@
+#include "generated_proto/vr_device_messages.pb.h"
 #include "os/library.h"
+#include "support/ipc/pipeserver.h"
 #include "support/privatesystem.h"
+#include "vrcore/ipc/requests.h"
 #include "vrcore/ipc/sharedblock.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 
 #include <atomic>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace support;
 
 namespace {
 
+constexpr std::chrono::milliseconds k_halfTheStallTime{CVRIPCSharedState::k_unStallTimeoutMs / 2};
+
 struct Score_t {
     static constexpr SharedBlockInfo_t k_info{"Score", "ScoreMutex"};
+    uint32_t unValue;
+};
+
+struct Round_t {
+    static constexpr SharedBlockInfo_t k_info{"Round", "RoundMutex"};
     uint32_t unValue;
 };
 
@@ -59,10 +71,68 @@ TEST_F(SharedBlockInTwoCopies, OnceStalledATakeStillWaitsForAHolderInTheOtherCop
         bTaken = true;
     });
     // A copy would come at once.
-    EXPECT_FALSE(WaitFor([&] { return bTaken.load(); }, 300ms));
+    EXPECT_FALSE(WaitFor([&] { return bTaken.load(); }, k_halfTheStallTime));
     other.Release();
     waiter.join();
     EXPECT_TRUE(bGotTheBlock);
+}
+
+/// Holds both blocks, as a process stopped in the middle of its work would, until it is killed.
+CHILD_PROCESS(HoldScoreAndRound) {
+    CSharedBlock<Score_t> score;
+    CSharedBlock<Round_t> round;
+    if (!score.Init() || !round.Init())
+        return 1;
+    const auto scoreLock = score.Lock();
+    const auto roundLock = round.Lock();
+    TellParent("held");
+    for (;;)
+        pause();
+}
+
+class SharedBlockServer : public PrivateSystem {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(InitSharedResourceNamespace());
+        ASSERT_TRUE(m_score.Init() && m_round.Init());
+    }
+    void TearDown() override { ShutdownSharedResourceNamespace(); }
+
+public:
+    /// Answers with the sum of the two blocks, each read under its lock.
+    bool OnDebugRequest(PipeClient_t&, const CVRMsg_DriverDebugRequest&,
+                        CVRMsg_DriverDebugResponse& response) const {
+        const uint32_t unScore = m_score.Lock()->unValue;
+        const uint32_t unRound = m_round.Lock()->unValue;
+        response.set_response(std::to_string(unScore + unRound));
+        return true;
+    }
+
+protected:
+    CSharedBlock<Score_t> m_score;
+    CSharedBlock<Round_t> m_round;
+};
+
+// Each block first waits out its stall, within the handler: both must fit in the client's wait.
+TEST_F(SharedBlockServer, ARequestWhoseHandlerMeetsBlocksThatAStoppedProcessHoldsIsAnswered) {
+    m_score.Lock()->unValue = 2;
+    m_round.Lock()->unValue = 3;
+    const CPipeServer server(k_pchServerPipeName, [&](CConnectionThread& connection) {
+        connection.RegisterHandler<VRMsg_DriverDebugRequest>(*this,
+                                                             &SharedBlockServer::OnDebugRequest);
+    });
+    CIPCPipe pipe;
+    ASSERT_TRUE(pipe.Connect(k_pchServerPipeName));
+
+    CChildProcess holder = StartChild("HoldScoreAndRound");
+    ASSERT_EQ(holder.ReadLine(), "held");
+    holder.Signal(os::ESignal::Stop);
+    for (int nRequest = 0; nRequest < 2; ++nRequest) {
+        const auto response =
+            SendRequest<VRMsg_DriverDebugRequest>(pipe, {}, k_unClientRequestTimeoutMs);
+        ASSERT_TRUE(response) << nRequest;
+        EXPECT_EQ(response->response(), "5");
+    }
 }
 
 } // namespace
