@@ -29,11 +29,25 @@ std::span<uint8_t> GetPixels(const os::CSharedMemory& memory, const PanelDescrip
         .subspan(sizeof(CaptureBlock_t));
 }
 
+void WakeAll(CaptureBlock_t& block) {
+    os::FutexWake(block.requests, os::k_nWakeAll);
+    os::FutexWake(block.answered, os::k_nWakeAll);
+}
+
 os::CResult<os::CSharedMemory> OpenBlock(const PanelDescription_t& panel) {
     const size_t unSize = BlockSize(panel);
     auto memory = os::CSharedMemory::OpenOrCreate("PanelCapture" + std::to_string(unSize), unSize);
     if (memory && memory->Size() < unSize)
         return os::CError(EINVAL);
+    // Whoever slept on a word of the pages that stood in for a cut block would sleep there for
+    // good, the service's thread above all, which waits for requests without a deadline.
+    if (memory) {
+        memory->SetRemake({
+            .wake = [](void* pBlock) { WakeAll(*static_cast<CaptureBlock_t*>(pBlock)); },
+            .carryOver = [](void* pStandIn,
+                            void*) { WakeAll(*static_cast<CaptureBlock_t*>(pStandIn)); },
+        });
+    }
     return memory;
 }
 
