@@ -1,8 +1,10 @@
 #include "os/files.h"
 #include "os/runfolder.h"
 #include "support/sceneapp/frameloop.h"
+#include "vrcore/strings.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <filesystem>
 #include <unistd.h>
 
@@ -37,7 +39,41 @@ std::vector<std::string> ListBlocks() {
     return blocks;
 }
 
-class CutBlocks : public FrameLoop, public testing::WithParamInterface<Cut_t> {};
+class CutBlocks : public FrameLoop, public testing::WithParamInterface<Cut_t> {
+protected:
+    /// What a failure needs to tell which side of the frame handoff stopped: the application's
+    /// last results, and the compositor's block as a third process sees it.
+    std::string DescribeHandoff() {
+        const CSceneApp::Status_t status = m_app->GetStatus();
+        std::string sText = FormatString("application: %u frames, wait %d, submit %d\n",
+                                         status.unFrames, status.eWaitResult, status.eSubmitResult);
+        if (const std::optional<HeadsetPicture_t> picture = GetHeadsetPicture()) {
+            const Rgba_t left = picture->AtEye(0), right = picture->AtEye(1);
+            sText += FormatString("headset: picture %" PRIu64 " at vsync %" PRIu64
+                                  ", frame number %d, eyes "
+                                  "%02x%02x%02x %02x%02x%02x\n",
+                                  picture->ulNumber, picture->ulVsync,
+                                  static_cast<int>(ReadFrameNumber(*picture).value_or(-1)), left.r,
+                                  left.g, left.b, right.r, right.g, right.b);
+        }
+        const auto pState = m_state.Lock();
+        const CompositorSharedState_t& state = *pState;
+        sText += FormatString(
+            "compositor %u, focus %u, state flags %#x, mode flags %#x, next frame %u, presented "
+            "frame %u, vsync %u/%u, present fence %" PRIu64 "/%" PRIu64 ", sync texture %" PRIx64
+            ", index buffer %" PRIx64 ", eye texture %" PRIx64 " [%u] of %u\n",
+            state.unCompositorProcessId, state.unSceneFocusProcessId, state.unStateFlags,
+            state.unModeFlags, state.unNextFrameId, state.unPresentedFrameId,
+            state.unPresentedVsyncId, state.unCurrentVsyncId, state.ulPresentFenceTarget,
+            state.ulPresentFenceSignalled, state.ulSyncTexture, state.ulTextureIndexBuffer,
+            state.eyeSubmit.textureSets[0].rulColor[0], state.eyeSubmit.textureSets[0].unIndex,
+            state.eyeSubmit.textureSets[0].unProcessId);
+        for (const SubmissionSlot_t& slot : state.submitSlots)
+            sText += FormatString("slot: frame %u, consumed %d\n", slot.unFrameId,
+                                  static_cast<int>(slot.bConsumed));
+        return sText;
+    }
+};
 
 TEST_P(CutBlocks, EveryBlockCutShortOrGrownKillsNobody) {
     const Cut_t& cut = GetParam();
@@ -61,7 +97,7 @@ TEST_P(CutBlocks, EveryBlockCutShortOrGrownKillsNobody) {
         const uint32_t unFrames = m_app->GetStatus().unFrames;
         EXPECT_TRUE(
             WaitFor([&] { return m_app->GetStatus().unFrames > unFrames + 2; }, k_resumeWithin));
-        EXPECT_TRUE(WaitForFreshFrame(k_resumeWithin));
+        EXPECT_TRUE(WaitForFreshFrame(k_resumeWithin)) << DescribeHandoff();
         ASSERT_TRUE(Server().DebugRequest(0, "ping").has_value());
         ASSERT_FALSE(ServerProcess().HasExited());
         ASSERT_FALSE(m_compositor->HasExited());
