@@ -84,17 +84,7 @@ NVENCSTATUS DestroyBuffer(void* pEncoder, void* pBuffer) {
 }
 
 NVENCSTATUS RegisterEvent(void* pEncoder, os::CEvent* pEvent) {
-    if (!pEncoder || !pEvent)
-        return VideoEnc_InvalidParameter;
-    Session(pEncoder)->Adopt(pEvent);
-    return VideoEnc_Success;
-}
-
-NVENCSTATUS UnregisterEvent(void* pEncoder, os::CEvent* pEvent) {
-    if (!pEncoder || !pEvent)
-        return VideoEnc_InvalidParameter;
-    Session(pEncoder)->Forget(pEvent);
-    return VideoEnc_Success;
+    return pEncoder && pEvent ? VideoEnc_Success : VideoEnc_InvalidParameter;
 }
 
 NVENCSTATUS RegisterResource(void* pEncoder, const VideoEncRegisterResource_t* pResource,
@@ -142,14 +132,12 @@ NVENCSTATUS CreateBitstream(void* pEncoder, void** ppBuffer) {
     if (!pEncoder || !ppBuffer || !Session(pEncoder)->Encodes())
         return VideoEnc_InvalidParameter;
     *ppBuffer = new CBitstreamBuffer;
-    Session(pEncoder)->Adopt(*ppBuffer);
     return VideoEnc_Success;
 }
 
 NVENCSTATUS DestroyBitstream(void* pEncoder, void* pBuffer) {
     if (!pEncoder || !pBuffer || !Session(pEncoder)->Encodes())
         return VideoEnc_InvalidParameter;
-    Session(pEncoder)->Forget(pBuffer);
     delete static_cast<CBitstreamBuffer*>(pBuffer);
     return VideoEnc_Success;
 }
@@ -213,7 +201,7 @@ extern "C" NVENCSTATUS NvEncodeAPICreateInstance(VideoEncFunctionTable_t* pTable
                                       .nvEncCreateMVBuffer = CreateBuffer,
                                       .nvEncDestroyMVBuffer = DestroyBuffer,
                                       .nvEncRegisterAsyncEvent = RegisterEvent,
-                                      .nvEncUnregisterAsyncEvent = UnregisterEvent,
+                                      .nvEncUnregisterAsyncEvent = RegisterEvent,
                                       .nvEncRegisterResource = RegisterResource,
                                       .nvEncUnregisterResource = UnregisterResource,
                                       .nvEncMapInputResource = MapInput,

@@ -96,9 +96,7 @@ public:
     void ResetSessionState() override { ++nSessionResets; }
     void OnConnectionState(bool) override {}
     void SetApplicationNotResponding(bool) override {}
-    void WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>& use) override {
-        use(encoder);
-    }
+    ITRLVideoEncoder* GetVideoEncoder() override { return &encoder; }
 
     vr::EVRInitError Activate(vr::TrackedDeviceIndex_t) override {
         bActivated = true;

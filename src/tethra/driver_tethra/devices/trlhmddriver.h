@@ -122,7 +122,7 @@ public:
     void SetApplicationNotResponding(bool bNotResponding) override {
         m_bApplicationNotResponding = bNotResponding;
     }
-    void WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>&) override {}
+    ITRLVideoEncoder* GetVideoEncoder() override { return nullptr; }
     void RequestStaticProps() const;
     void ProcessEvent(const vr::VREvent_t& event);
     void OnPropertyChanged(vr::PropertyContainerHandle_t ulContainer,
