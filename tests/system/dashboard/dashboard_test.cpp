@@ -247,7 +247,8 @@ TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
     const std::string sAlone = TempPath("alone/menushell");
     std::filesystem::create_directories(TempPath("alone"));
     std::filesystem::copy_file(Program(), sAlone);
-    for (const std::string sLinked : {"tandril_api.so", "liblumetra_gpu.so"})
+    for (const std::string sLinked :
+         {"tandril_api.so", "liblumetra_gpu.so", "liblumetra_blockguard.so"})
         std::filesystem::create_symlink(RuntimePath("bin/linux64/" + sLinked),
                                         TempPath("alone/" + sLinked));
     SetVariable("LD_LIBRARY_PATH", TempPath());
