@@ -3,6 +3,7 @@
 #include "os/futex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -137,18 +138,46 @@ constinit thread_local std::vector<pthread_mutex_t*>* t_pHeldLocks = nullptr;
 void UnlinkLostLocks();
 
 /// A thread that ends, before the kernel walks its list, lets go of the mutexes that were cut.
-struct HeldLocksAtExit_t {
-    ~HeldLocksAtExit_t() {
-        UnlinkLostLocks();
-        delete std::exchange(t_pHeldLocks, nullptr);
+void LetGoOfHeldLocks(void* /*pHeld*/) {
+    UnlinkLostLocks();
+    delete std::exchange(t_pHeldLocks, nullptr);
+}
+
+/// Runs LetGoOfHeldLocks as each thread that locked ends. A key's destructor, where a thread_local
+/// one would keep the library that holds this copy loaded for as long as any thread that ever
+/// locked lives: the client library would stay loaded after its unloading, and be torn down at
+/// exit, after the libraries that it uses.
+class CThreadEnds {
+public:
+    /// Gives the calling thread's list to the key, which frees it as the thread ends.
+    static void Adopt(std::vector<pthread_mutex_t*>* pHeld) {
+        static CThreadEnds s_ends;
+        if (s_bKeyLive)
+            pthread_setspecific(s_ends.m_key, pHeld);
     }
+
+    /// As this copy is unloaded, or at exit: no thread may end in code that is gone. The calling
+    /// thread lets go now; a thread that still runs keeps its list. A list made after this goes
+    /// with no key, as the copy and the process go.
+    ~CThreadEnds() {
+        if (!s_bKeyLive.exchange(false))
+            return;
+        LetGoOfHeldLocks(nullptr);
+        pthread_key_delete(m_key);
+    }
+
+private:
+    CThreadEnds() { s_bKeyLive = pthread_key_create(&m_key, LetGoOfHeldLocks) == 0; }
+
+    static constinit inline std::atomic<bool> s_bKeyLive = false;
+    pthread_key_t m_key{};
 };
 
 std::vector<pthread_mutex_t*>& HeldLocks() {
-    static thread_local HeldLocksAtExit_t s_atExit;
-    static_cast<void>(s_atExit);
-    if (!t_pHeldLocks)
+    if (!t_pHeldLocks) {
         t_pHeldLocks = new std::vector<pthread_mutex_t*>();
+        CThreadEnds::Adopt(t_pHeldLocks);
+    }
     return *t_pHeldLocks;
 }
 
