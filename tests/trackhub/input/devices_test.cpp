@@ -23,6 +23,8 @@
 
 using namespace vr;
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -251,10 +253,10 @@ TEST_F(InputDevices, OnlyTheHeadsetsEyesGiveAGaze) {
     EXPECT_FLOAT_EQ(m_gazes[1].vDirections[Eye_Right].v[0], -std::sqrt(0.5f));
 }
 
-/// Another process cut the device's header short, and the container lost the place of the value:
-/// the driver's every update fails, and the log tells of it once.
-TEST_F(InputDevices, UpdatesThatTheDevicesContainerRefusesAreLoggedOnce) {
-    const EyeTrackingData_t eyes{.bTracked = true};
+/// Another process cut the device's header short: the container counts its values again, and the
+/// driver's updates go on where they were, with nothing refused.
+TEST_F(InputDevices, UpdatesGoOnWhenAnotherProcessCutsTheDevicesHeaderShort) {
+    EyeTrackingData_t eyes{.bTracked = true};
     Handle ulEyes = 0;
     ASSERT_EQ(m_driver.CreateEyeTrackingComponent(0, m_ulDevice, "/eyetracking", &ulEyes),
               VRInputError_None);
@@ -265,13 +267,32 @@ TEST_F(InputDevices, UpdatesThatTheDevicesContainerRefusesAreLoggedOnce) {
             sHeader = file.path();
     }
     ASSERT_FALSE(sHeader.empty());
+    const auto unHeaderSize = std::filesystem::file_size(sHeader);
 
     ASSERT_EQ(truncate(sHeader.c_str(), 0), 0);
+    eyes.vGazeTarget = {{0, 0, -2}};
     ASSERT_TRUE(support::WaitFor([&] {
-        return m_driver.UpdateEyeTrackingComponent(0, ulEyes, &eyes, 0) != VRInputError_None;
+        return m_driver.UpdateEyeTrackingComponent(0, ulEyes, &eyes, 0) == VRInputError_None &&
+               std::filesystem::file_size(sHeader) == unHeaderSize &&
+               Value("/eyetracking").eyeTracking.vGazeTarget.v[2] == -2;
     }));
+    EXPECT_EQ(Value("/eyetracking").eType, InputValueType_EyeTracking);
+    EXPECT_THAT(m_log.Text(), Not(HasSubstr("UpdateEyeTrackingComponent failed")));
+}
+
+/// The device's container is gone while its driver still updates it: the container refuses the
+/// driver's every update, and the log tells of it once.
+TEST_F(InputDevices, UpdatesThatTheDevicesContainerRefusesAreLoggedOnce) {
+    const EyeTrackingData_t eyes{.bTracked = true};
+    Handle ulEyes = 0;
+    ASSERT_EQ(m_driver.CreateEyeTrackingComponent(0, m_ulDevice, "/eyetracking", &ulEyes),
+              VRInputError_None);
+    ASSERT_EQ(m_driver.UpdateEyeTrackingComponent(0, ulEyes, &eyes, 0), VRInputError_None);
+
+    ASSERT_EQ(m_propertyManager.DestroySharedContainer(m_ulDevice), TrackedProp_Success);
     for (int n = 0; n < 50; ++n)
-        EXPECT_NE(m_driver.UpdateEyeTrackingComponent(0, ulEyes, &eyes, 0), VRInputError_None);
+        EXPECT_EQ(m_driver.UpdateEyeTrackingComponent(0, ulEyes, &eyes, 0),
+                  VRInputError_InvalidParam);
     const std::string sLog = m_log.Text();
     size_t unLines = 0;
     for (size_t i = sLog.find("UpdateEyeTrackingComponent failed"); i != std::string::npos;
