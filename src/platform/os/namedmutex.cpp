@@ -157,8 +157,8 @@ public:
     }
 
     /// As this copy is unloaded, or at exit: no thread may end in code that is gone. The calling
-    /// thread lets go now; a thread that still runs keeps its list. A list made after this goes
-    /// with no key, as the copy and the process go.
+    /// thread lets go now. A thread has a list only while it holds a lock of this copy, which no
+    /// thread does as the copy is unloaded; one made after this goes with the process.
     ~CThreadEnds() {
         if (!s_bKeyLive.exchange(false))
             return;
@@ -179,6 +179,15 @@ std::vector<pthread_mutex_t*>& HeldLocks() {
         CThreadEnds::Adopt(t_pHeldLocks);
     }
     return *t_pHeldLocks;
+}
+
+/// Where the calling thread holds no lock of this copy any more: its list goes, so that no list
+/// is left behind by a thread that outlives the copy.
+void DropHeldLocksIfNone() {
+    if (t_pHeldLocks && t_pHeldLocks->empty()) {
+        delete std::exchange(t_pHeldLocks, nullptr);
+        CThreadEnds::Adopt(nullptr);
+    }
 }
 
 uintptr_t EntryOf(pthread_mutex_t* pMutex) {
@@ -251,11 +260,13 @@ void UnlinkLostLocks() {
         UnlinkFromRobustList(held[unAt]);
         held.erase(held.begin() + static_cast<ptrdiff_t>(unAt));
     }
+    DropHeldLocksIfNone();
 }
 
 void ForgetHeldLock(pthread_mutex_t* pMutex) {
     if (t_pHeldLocks)
         std::erase(*t_pHeldLocks, pMutex);
+    DropHeldLocksIfNone();
 }
 
 int LockBefore(pthread_mutex_t* pMutex, CDeadline deadline) {

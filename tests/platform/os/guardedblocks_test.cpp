@@ -465,6 +465,26 @@ TEST_F(GuardedBlocks, ABlockThatAnotherCopyOfTheLayerMappedIsGuardedAsWell) {
     }
 }
 
+TEST_F(GuardedBlocks, ACopyOfTheLayerThatLockedAMutexGoesWithItsLibrary) {
+    auto library = CLibrary::Load(GUARDED_COPY_PATH);
+    bool (*pfnLock)(const char*) = nullptr;
+    ASSERT_TRUE(library && library->Bind("LockMutexThroughThisCopy", pfnLock));
+
+    // A thread that locked through the copy and ends after the copy has gone runs none of its code.
+    std::promise<bool> locked;
+    std::promise<void> unloaded;
+    std::thread outliving([&] {
+        locked.set_value(pfnLock("outliving"));
+        unloaded.get_future().wait_for(std::chrono::seconds(30));
+    });
+    ASSERT_TRUE(locked.get_future().get());
+    EXPECT_TRUE(pfnLock("caller"));
+    library.reset();
+    EXPECT_FALSE(CLibrary::FindLoaded(std::filesystem::path(GUARDED_COPY_PATH).filename()));
+    unloaded.set_value();
+    outliving.join();
+}
+
 TEST_F(GuardedBlocks, AFaultOutsideEveryBlockEndsTheProcessAsBefore) {
     for (const char* pchHandler : k_rpchHandlerPlaces) {
         SCOPED_TRACE(pchHandler);
