@@ -10,6 +10,7 @@
 #include "support/basestations/stationsimulator.h"
 #include "support/childprocess.h"
 #include "support/privatefolders.h"
+#include "support/programcopy.h"
 
 #include "vrcore/json.h"
 
@@ -37,9 +38,8 @@ protected:
     void SetUp() override {
         m_simulator.emplace(std::vector{support::k_nearStation, support::k_farStation},
                             ConfigPath("stations"), TempPath("stations"));
-        fs::create_directories(TempPath("link"));
-        fs::copy_file(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
-                      TempPath("link/dezedozu"));
+        support::CopyProgram(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
+                             TempPath("link/dezedozu"));
         CDezeDozuClient::Instance().SetListener(&m_listener);
     }
     void TearDown() override {

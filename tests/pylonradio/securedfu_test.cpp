@@ -9,6 +9,7 @@
 #include "support/basestations/stationsimulator.h"
 #include "support/childprocess.h"
 #include "support/privatefolders.h"
+#include "support/programcopy.h"
 #include "support/waitfor.h"
 
 #include "vrcore/json.h"
@@ -83,9 +84,8 @@ protected:
     void SetUp() override {
         m_simulator.emplace(std::vector{k_station, support::k_nearStation}, ConfigPath("stations"),
                             TempPath("stations"));
-        fs::create_directories(TempPath("link"));
-        fs::copy_file(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
-                      TempPath("link/dezedozu"));
+        support::CopyProgram(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
+                             TempPath("link/dezedozu"));
         support::WriteFile(TempPath("link/dezedozu-sim.json"), "{}");
         m_link.emplace(support::StartProgram({TempPath("link/dezedozu"), "-start"}));
         Client().SetListener(&m_listener);

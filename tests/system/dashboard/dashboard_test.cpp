@@ -4,6 +4,7 @@
 #include "os/process.h"
 #include "quarn_api64/weblink/websocketclient.h"
 #include "support/gpu/virtualdesktop.h"
+#include "support/programcopy.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
 #include "support/system/runningsystem.h"
@@ -252,11 +253,7 @@ TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
     // A copy of the program in a folder of its own, beside the libraries that it links but no
     // capture library, finds none on the search path nor beside itself.
     const std::string sAlone = TempPath("alone/menushell");
-    std::filesystem::create_directories(TempPath("alone"));
-    std::filesystem::copy_file(Program(), sAlone);
-    for (const std::string sLinked : {"tandril_api.so", "liblumetra_gpu.so"})
-        std::filesystem::create_symlink(RuntimePath("bin/linux64/" + sLinked),
-                                        TempPath("alone/" + sLinked));
+    CopyProgram(Program(), sAlone);
     SetVariable("LD_LIBRARY_PATH", TempPath());
     EXPECT_EQ(StartProgram({sAlone, "-noAutoRestart"}).Wait(), k_nExitMissingPart);
     EXPECT_THAT(Log(), HasSubstr("Unable to load deskview. Exiting."));

@@ -25,7 +25,7 @@ public:
     /// False when the block is not open.
     explicit operator bool() const { return Get() != nullptr; }
 
-    /// False when the block is not open, or when this is a copy since another process keeps it.
+    /// False on a block that is not open, or that points at a private copy of a stalled block.
     bool IsHeld() const { return m_lock.IsHeld(); }
 
 private:
