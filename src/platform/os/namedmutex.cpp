@@ -3,6 +3,7 @@
 #include "os/futex.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -10,10 +11,11 @@
 #include <cstring>
 #include <linux/futex.h>
 #include <pthread.h>
+#include <span>
 #include <sys/syscall.h>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -132,15 +134,45 @@ constexpr size_t k_unEntryOffset = offsetof(pthread_mutex_t, __data.__list.__nex
 static_assert(__PTHREAD_MUTEX_HAVE_PREV, "the list is linked both ways");
 static_assert(offsetof(pthread_mutex_t, __data.__list.__prev) + sizeof(void*) == k_unEntryOffset);
 
-/// The robust mutexes that the calling thread holds through this copy of the layer, by address.
-constinit thread_local std::vector<pthread_mutex_t*>* t_pHeldLocks = nullptr;
+/// The robust mutexes that the calling thread holds through this copy of the layer, by address,
+/// in the thread's own storage: a lock allocates nothing, and a thread_local with nothing to
+/// destroy keeps no library loaded. A thread holds a few at once; one that held more than fit
+/// would leave the others to the waiters' check that their holder lives.
+class CHeldLocks {
+public:
+    std::span<pthread_mutex_t* const> Locks() const { return {m_locks.data(), m_unCount}; }
+    bool Empty() const { return m_unCount == 0; }
+
+    void Add(pthread_mutex_t* pMutex) {
+        if (m_unCount < m_locks.size())
+            m_locks[m_unCount++] = pMutex;
+    }
+
+    void Remove(pthread_mutex_t* pMutex) {
+        const auto end = std::remove(m_locks.begin(), m_locks.begin() + m_unCount, pMutex);
+        m_unCount = static_cast<size_t>(end - m_locks.begin());
+    }
+
+    void RemoveAt(size_t unAt) {
+        std::copy(m_locks.begin() + unAt + 1, m_locks.begin() + m_unCount, m_locks.begin() + unAt);
+        --m_unCount;
+    }
+
+private:
+    std::array<pthread_mutex_t*, 32> m_locks{};
+    size_t m_unCount = 0;
+};
+static_assert(std::is_trivially_destructible_v<CHeldLocks>);
+
+constinit thread_local CHeldLocks t_heldLocks;
+/// The thread's end is watched, so that it lets go of the cut ones first.
+constinit thread_local bool t_bEndWatched = false;
 
 void UnlinkLostLocks();
 
 /// A thread that ends, before the kernel walks its list, lets go of the mutexes that were cut.
-void LetGoOfHeldLocks(void* /*pHeld*/) {
+void LetGoOfHeldLocks(void* /*pMarker*/) {
     UnlinkLostLocks();
-    delete std::exchange(t_pHeldLocks, nullptr);
 }
 
 /// Runs LetGoOfHeldLocks as each thread that locked ends. A key's destructor, where a thread_local
@@ -149,16 +181,15 @@ void LetGoOfHeldLocks(void* /*pHeld*/) {
 /// exit, after the libraries that it uses.
 class CThreadEnds {
 public:
-    /// Gives the calling thread's list to the key, which frees it as the thread ends.
-    static void Adopt(std::vector<pthread_mutex_t*>* pHeld) {
+    /// Marks the calling thread for the key, once.
+    static void Watch() {
         static CThreadEnds s_ends;
-        if (s_bKeyLive)
-            pthread_setspecific(s_ends.m_key, pHeld);
+        if (!t_bEndWatched && s_bKeyLive)
+            t_bEndWatched = pthread_setspecific(s_ends.m_key, &t_bEndWatched) == 0;
     }
 
     /// As this copy is unloaded, or at exit: no thread may end in code that is gone. The calling
-    /// thread lets go now. A thread has a list only while it holds a lock of this copy, which no
-    /// thread does as the copy is unloaded; one made after this goes with the process.
+    /// thread lets go now.
     ~CThreadEnds() {
         if (!s_bKeyLive.exchange(false))
             return;
@@ -172,23 +203,6 @@ private:
     static constinit inline std::atomic<bool> s_bKeyLive = false;
     pthread_key_t m_key{};
 };
-
-std::vector<pthread_mutex_t*>& HeldLocks() {
-    if (!t_pHeldLocks) {
-        t_pHeldLocks = new std::vector<pthread_mutex_t*>();
-        CThreadEnds::Adopt(t_pHeldLocks);
-    }
-    return *t_pHeldLocks;
-}
-
-/// Where the calling thread holds no lock of this copy any more: its list goes, so that no list
-/// is left behind by a thread that outlives the copy.
-void DropHeldLocksIfNone() {
-    if (t_pHeldLocks && t_pHeldLocks->empty()) {
-        delete std::exchange(t_pHeldLocks, nullptr);
-        CThreadEnds::Adopt(nullptr);
-    }
-}
 
 uintptr_t EntryOf(pthread_mutex_t* pMutex) {
     return reinterpret_cast<uintptr_t>(pMutex) + k_unEntryOffset;
@@ -223,7 +237,7 @@ void UnlinkFromRobustList(pthread_mutex_t* pLost) {
 
     uintptr_t ulOlder =
         Unmarked(PreviousOf(ulHead).load(std::memory_order_relaxed)) == ulLost ? ulHead : 0;
-    for (pthread_mutex_t* pHeld : HeldLocks()) {
+    for (pthread_mutex_t* pHeld : t_heldLocks.Locks()) {
         const uintptr_t ulHeld = EntryOf(pHeld);
         if (pHeld != pLost &&
             Unmarked(PreviousOf(ulHeld).load(std::memory_order_relaxed)) == ulLost)
@@ -251,22 +265,17 @@ void UnlinkFromRobustList(pthread_mutex_t* pLost) {
 /// Before the calling thread changes its robust list: the mutexes that it held and that were cut
 /// short since leave the list.
 void UnlinkLostLocks() {
-    if (!t_pHeldLocks)
-        return;
-    std::vector<pthread_mutex_t*>& held = *t_pHeldLocks;
-    for (size_t unAt = held.size(); unAt-- > 0;) {
-        if (IsOwnedByCallingThread(held[unAt]))
+    for (size_t unAt = t_heldLocks.Locks().size(); unAt-- > 0;) {
+        pthread_mutex_t* pHeld = t_heldLocks.Locks()[unAt];
+        if (IsOwnedByCallingThread(pHeld))
             continue;
-        UnlinkFromRobustList(held[unAt]);
-        held.erase(held.begin() + static_cast<ptrdiff_t>(unAt));
+        UnlinkFromRobustList(pHeld);
+        t_heldLocks.RemoveAt(unAt);
     }
-    DropHeldLocksIfNone();
 }
 
 void ForgetHeldLock(pthread_mutex_t* pMutex) {
-    if (t_pHeldLocks)
-        std::erase(*t_pHeldLocks, pMutex);
-    DropHeldLocksIfNone();
+    t_heldLocks.Remove(pMutex);
 }
 
 int LockBefore(pthread_mutex_t* pMutex, CDeadline deadline) {
@@ -347,8 +356,10 @@ ELockResult CNamedMutex::Lock(CDeadline deadline) {
     }
     m_nDepth.store(nDepth + 1, std::memory_order_relaxed);
     m_ulOwnerThread.store(pthread_self(), std::memory_order_relaxed);
-    if (nDepth == 0)
-        HeldLocks().push_back(pMutex);
+    if (nDepth == 0) {
+        CThreadEnds::Watch();
+        t_heldLocks.Add(pMutex);
+    }
     return nError == 0 ? ELockResult::Locked : ELockResult::Abandoned;
 }
 
