@@ -2,7 +2,7 @@
 // process: second-generation commands reach the simulated stations and come back in the link's
 // wire format.
 
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 
 #include "basestations/stationconfiguration.h"
@@ -40,14 +40,14 @@ protected:
                             ConfigPath("stations"), TempPath("stations"));
         support::CopyProgram(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
                              TempPath("link/dezedozu"));
-        CDezeDozuClient::Instance().SetListener(&m_listener);
+        CHTCDezeDozuClient::Instance().SetListener(&m_listener);
     }
     void TearDown() override {
         Client().Shutdown();
         Client().SetListener(nullptr);
         m_link.reset();
     }
-    static CDezeDozuClient& Client() { return CDezeDozuClient::Instance(); }
+    static CHTCDezeDozuClient& Client() { return CHTCDezeDozuClient::Instance(); }
 
     /// Starts the link with these switches and sets the client up over it.
     void StartLink(const Json::Value& settings = Json::objectValue) {

@@ -1,9 +1,9 @@
 // The second-generation firmware update, over the link program's stand-in and the station
 // simulator's bootloader, each in its own process, with packages from the package generator.
 
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
+#include "pylonradio/nordicdfu.h"
 #include "pylonradio/protocol/dezedozuerror.h"
-#include "pylonradio/securedfu.h"
 
 #include "basestations/stationconfiguration.h"
 #include "support/basestations/stationsimulator.h"
@@ -102,7 +102,7 @@ protected:
         Client().SetListener(nullptr);
         m_link.reset();
     }
-    static CDezeDozuClient& Client() { return CDezeDozuClient::Instance(); }
+    static CHTCDezeDozuClient& Client() { return CHTCDezeDozuClient::Instance(); }
 
     /// A package of the test's image made by the generator, with its extra arguments.
     std::string MakePackage(const std::string& sName, uint32_t unVersion,
@@ -336,7 +336,7 @@ protected:
         m_listener.Clear();
         return m_dfu.LoadPackage(sPackage);
     }
-    CSecureDfu m_dfu{Client()};
+    CNordicDfu m_dfu{Client()};
 };
 
 TEST_F(PackageReader, NamesTheInitPacketAndTheImageThatTheManifestNames) {
