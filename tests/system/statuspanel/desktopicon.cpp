@@ -5,6 +5,8 @@
 #include "support/privatefolders.h"
 #include "support/waitfor.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace support {
@@ -67,14 +69,19 @@ std::vector<std::pair<uint32_t, uint32_t>> Icon_t::FindAllIn(const Picture_t& pi
 std::optional<std::pair<uint32_t, uint32_t>> WaitForIcon(const CVirtualDesktop& desktop,
                                                          const Icon_t& icon, Picture_t* pDesktop) {
     std::optional<std::pair<uint32_t, uint32_t>> at;
-    // Nothing found is the answer when the wait ends.
-    (void)WaitFor([&] {
-        const Picture_t grabbed = desktop.Grab();
-        at = icon.FindIn(grabbed);
-        if (at && pDesktop)
-            *pDesktop = grabbed;
-        return at.has_value();
-    });
+    Picture_t grabbed;
+    // Nothing found is the answer when the wait ends; the desktop as it was then is kept, named
+    // after the test, to show what was there instead.
+    if (!WaitFor([&] {
+            grabbed = desktop.Grab();
+            at = icon.FindIn(grabbed);
+            return at.has_value();
+        })) {
+        const testing::TestInfo* pTest = testing::UnitTest::GetInstance()->current_test_info();
+        SavePicture(grabbed, std::string(pTest ? pTest->name() : "desktop") + "_icon_not_found");
+    }
+    if (at && pDesktop)
+        *pDesktop = grabbed;
     return at;
 }
 
