@@ -129,10 +129,14 @@ void StatusPanelOnADesktop::StartStatusPanel(Arguments arguments) {
 }
 
 void StatusPanelOnADesktop::MinimiseHeadsetWindow() const {
+    // A window that has its title but is not mapped yet would ignore the request, and show later
+    // over the status window: each is minimised once it is on the desktop.
     std::vector<uintptr_t> windows;
     ASSERT_TRUE(WaitFor([&] {
         windows = FindWindowsByTitle("Simulated Headset");
-        return !windows.empty();
+        return !windows.empty() && std::ranges::all_of(windows, [&](uintptr_t unWindow) {
+            return m_desktop->IsFrameShown(unWindow);
+        });
     })) << "the headset's window did not show";
     for (const uintptr_t unWindow : windows)
         m_desktop->Minimise(unWindow);
