@@ -648,13 +648,14 @@ TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
     EXPECT_FALSE(m_hostLines->HasSinceMatch("raw motion"));
 
     // Within 30 pixels of the laser nothing changes; beyond them, the physical mouse takes over.
+    // The library logs a switch before the host prints the motion that made it.
     m_desktop.MovePointer(429, 360);
     ASSERT_TRUE(m_hostLines->WaitFor("raw motion"));
     m_desktop.MovePointer(431, 360);
-    ASSERT_TRUE(m_hostLines->WaitFor("raw motion"));
     ASSERT_TRUE(m_hostLines->WaitFor(
         "Switching from laser mouse to physical mouse at 431, 360 (from 400, 360)"));
-    EXPECT_FALSE(m_hostLines->HasSinceMatch("Switching from laser mouse to physical mouse at 429"));
+    EXPECT_EQ(m_hostLines->Dump().find("Switching from laser mouse to physical mouse at 429"),
+              std::string::npos);
 
     // While the physical mouse leads, laser moves are not injected; a laser press takes it back.
     PostMouse(ulDesktop, VREvent_MouseMove, 640, 360);
