@@ -102,12 +102,21 @@ TEST_F(DevicePage, PathsRolesAndRecordingsAreTheRuntimes) {
     for (const auto& [sScript, sExpected] : cases)
         EXPECT_EQ(Run(sScript), sExpected) << sScript;
 
-    // Only what the settings allow is recorded.
+    // Only what the settings allow is recorded. The page's requests reach the driver without an
+    // answer, so the test waits for the driver's state.
     SetSetting("lumetra", "allowTrackingScreenRecording", true);
+    const auto recordingBecomes = [&](std::string_view svState) {
+        std::string sState;
+        const bool bReached = WaitFor([&] {
+            sState = DebugRequest(0, "tracking_recording");
+            return sState == svState;
+        });
+        return bReached ? testing::AssertionSuccess() : testing::AssertionFailure() << sState;
+    };
     EXPECT_EQ(Run("return ZAZAVO.VRSystem.StartTrackingRecording()"), "undefined");
-    EXPECT_EQ(DebugRequest(0, "tracking_recording"), "recording camera 0 screen 1 audio 0");
+    EXPECT_TRUE(recordingBecomes("recording camera 0 screen 1 audio 0"));
     EXPECT_EQ(Run("return ZAZAVO.VRSystem.StopTrackingRecording()"), "undefined");
-    EXPECT_EQ(DebugRequest(0, "tracking_recording"), "stopped");
+    EXPECT_TRUE(recordingBecomes("stopped"));
 }
 
 TEST_F(DevicePage, PathPropertiesKeepTheirTypesLengthsAndErrors) {
