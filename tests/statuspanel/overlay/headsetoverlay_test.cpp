@@ -94,13 +94,9 @@ constexpr struct {
     {"#c80a0a", IsFrameTimeRed},
 };
 
-/// The frame time that the summary shows and its colour; nothing while it shows none taken from
-/// the compositor's timing, which reads 0.0.
-struct ShownFrameTime_t {
-    float flMs;
-    EFrameTimeColor eColor;
-};
-std::optional<ShownFrameTime_t> ReadFrameTime(const QString& sSummary) {
+/// The colour of the frame time that the summary shows; nothing while it shows none taken from the
+/// compositor's timing, which reads 0.0.
+std::optional<EFrameTimeColor> ReadFrameTimeColor(const QString& sSummary) {
     static const QRegularExpression k_frameTime(
         "<font color=(#[0-9a-f]{6})>([0-9]+\\.[0-9])</font> <font color=#999999>of ");
     const QRegularExpressionMatch match = k_frameTime.match(sSummary);
@@ -108,7 +104,7 @@ std::optional<ShownFrameTime_t> ReadFrameTime(const QString& sSummary) {
         return std::nullopt;
     for (size_t i = 0; i < std::size(k_frameTimeColors); ++i) {
         if (match.captured(1) == k_frameTimeColors[i].pchFont)
-            return ShownFrameTime_t{match.captured(2).toFloat(), EFrameTimeColor(i)};
+            return EFrameTimeColor(i);
     }
     return std::nullopt;
 }
@@ -197,8 +193,8 @@ public:
 
     CQStatusPanelHeadsetWarning& Get() { return m_warning; }
     void Start() { m_refresh.start(CQStatusPanelHeadsetWarning::k_nRefreshIntervalMs); }
-    std::optional<ShownFrameTime_t> ReadShown() const {
-        return ReadFrameTime(m_warning.GetSummaryText());
+    std::optional<EFrameTimeColor> ReadShown() const {
+        return ReadFrameTimeColor(m_warning.GetSummaryText());
     }
     std::string Summary() const { return m_warning.GetSummaryText().toStdString(); }
 
@@ -235,7 +231,6 @@ TEST_F(HeadsetOverlay, TheWarningShowsTheCompositorsFrameTimeInTheColourOfItsBud
     EXPECT_FLOAT_EQ(flWidth, k_flWarningWidthMeters);
     EXPECT_TRUE(VROverlay()->IsOverlayVisible(ulOverlay));
 
-    // Before the first frame's timing arrives the summary shows 0.0 in green.
     refreshed.Start();
     ASSERT_TRUE(WaitWithEvents([&] { return refreshed.ReadShown().has_value(); }))
         << refreshed.Summary();
@@ -244,22 +239,22 @@ TEST_F(HeadsetOverlay, TheWarningShowsTheCompositorsFrameTimeInTheColourOfItsBud
     // Whichever colour the compositor's frames earn on this machine, the picture shows the frame
     // time in it beneath the bars of those frames, and the budget in grey after it. The scene
     // fills the framebuffer's width from its top, its aspect kept.
-    std::optional<ShownFrameTime_t> shown;
+    std::optional<EFrameTimeColor> shown;
     WarningOnPicture_t found;
     const std::optional<HeadsetPicture_t> picture =
         WaitForHeadsetPicture([&](const HeadsetPicture_t& candidate) {
             QCoreApplication::processEvents();
             shown = refreshed.ReadShown();
             found = FindWarning(candidate, refreshed.HeightMeters());
-            return shown && found.ShowsFrameTimeIn(shown->eColor) && found.grey.nCount >= 10 &&
+            return shown && found.ShowsFrameTimeIn(*shown) && found.grey.nCount >= 10 &&
                    found.panel.nCount >= 100 && found.panel.V() < 0.4f &&
-                   found.frameTime[shown->eColor].U() < found.grey.U();
+                   found.frameTime[*shown].U() < found.grey.U();
         });
     if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture()) {
         EXPECT_TRUE(SavePicture(picture.value_or(*last), "headset_warning"));
     }
     ASSERT_TRUE(picture) << refreshed.Summary() << ": " << found;
-    std::cout << "The headset shows " << refreshed.Summary() << '\n';
+    RecordProperty("summary", refreshed.Summary());
 }
 
 /// A small panel at 90 Hz whose system layer is no larger than an eye's image, which the
@@ -282,10 +277,7 @@ TEST_F(SmallHeadsetOverlay, WithinItsBudgetTheFrameTimeShowsGreen) {
     RefreshedWarning refreshed;
     ASSERT_TRUE(WaitWithEvents([&] { return refreshed.Get().Update(); }));
     refreshed.Start();
-    const auto isWithinBudget = [&] {
-        const std::optional<ShownFrameTime_t> shown = refreshed.ReadShown();
-        return shown && shown->eColor == FrameTimeColor_Green;
-    };
+    const auto isWithinBudget = [&] { return refreshed.ReadShown() == FrameTimeColor_Green; };
     if (!WaitWithEvents(isWithinBudget)) {
         if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture()) {
             EXPECT_TRUE(SavePicture(*last, "headset_warning_small_over_budget"));
