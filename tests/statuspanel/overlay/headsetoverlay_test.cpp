@@ -231,6 +231,8 @@ TEST_F(HeadsetOverlay, TheWarningShowsTheCompositorsFrameTimeInTheColourOfItsBud
     EXPECT_FLOAT_EQ(flWidth, k_flWarningWidthMeters);
     EXPECT_TRUE(VROverlay()->IsOverlayVisible(ulOverlay));
 
+    // Until the compositor's first frame timing arrives the summary shows 0.0, green but no frame
+    // time at all, and the graph shows no bars.
     refreshed.Start();
     ASSERT_TRUE(WaitWithEvents([&] { return refreshed.ReadShown().has_value(); }))
         << refreshed.Summary();
