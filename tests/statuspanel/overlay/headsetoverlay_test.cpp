@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -55,10 +57,17 @@ private:
     CVirtualDesktop m_desktop;
 };
 
-/// The frame time's green as the compositor shows it: the lens's colour fringes at the panel's
-/// edges lack red as well as blue, the text does not.
+/// The frame time's green as the compositor shows it, also where thin strokes blend it with the
+/// panel's white: the lens's colour fringes at the panel's edges lack red as well as blue, the
+/// text does not.
 bool IsFrameTimeGreen(Rgba_t pixel) {
-    return pixel.g > 120 && pixel.r > 70 && pixel.r < pixel.g - 25 && pixel.b < pixel.g - 80;
+    return pixel.g > 120 && pixel.r > 70 && pixel.r < pixel.g - 10 && pixel.b < pixel.g - 40;
+}
+bool IsFrameTimeYellow(Rgba_t pixel) {
+    return pixel.r > 170 && pixel.g > 140 && pixel.r > pixel.g && pixel.b < pixel.g - 50;
+}
+bool IsFrameTimeRed(Rgba_t pixel) {
+    return pixel.r > 130 && pixel.g < pixel.r - 60 && pixel.b < pixel.r - 60;
 }
 bool IsPanel(Rgba_t pixel) {
     return pixel.r > 180 && pixel.g > 180 && pixel.b > 180;
@@ -67,6 +76,37 @@ bool IsPanel(Rgba_t pixel) {
 bool IsSummaryGrey(Rgba_t pixel) {
     return pixel.r > 110 && pixel.r < 170 && std::abs(pixel.r - pixel.g) < 15 &&
            std::abs(pixel.g - pixel.b) < 15;
+}
+/// The graph's bars, one for each frame whose timing the compositor gave: before the first they
+/// are not there.
+bool IsBar(Rgba_t pixel) {
+    return pixel.b > 150 && pixel.r < 110 && pixel.g > 90 && pixel.g < pixel.b - 30;
+}
+
+/// The colours in which the summary writes the frame time, by how it stands to the budget.
+enum EFrameTimeColor { FrameTimeColor_Green, FrameTimeColor_Yellow, FrameTimeColor_Red };
+constexpr struct {
+    const char* pchFont;
+    bool (*pfnShows)(Rgba_t);
+} k_frameTimeColors[] = {
+    {"#81b818", IsFrameTimeGreen},
+    {"#f4d330", IsFrameTimeYellow},
+    {"#c80a0a", IsFrameTimeRed},
+};
+
+/// The colour of the frame time that the summary shows; nothing while it shows none taken from the
+/// compositor's timing, which reads 0.0.
+std::optional<EFrameTimeColor> ReadFrameTimeColor(const QString& sSummary) {
+    static const QRegularExpression k_frameTime(
+        "<font color=(#[0-9a-f]{6})>([0-9]+\\.[0-9])</font> <font color=#999999>of ");
+    const QRegularExpressionMatch match = k_frameTime.match(sSummary);
+    if (!match.hasMatch() || match.captured(2).toFloat() <= 0)
+        return std::nullopt;
+    for (size_t i = 0; i < std::size(k_frameTimeColors); ++i) {
+        if (match.captured(1) == k_frameTimeColors[i].pchFont)
+            return EFrameTimeColor(i);
+    }
+    return std::nullopt;
 }
 
 /// The middle of what the test looks for on the warning's overlay, from 0 to 1 with the origin at
@@ -85,27 +125,55 @@ struct Centroid_t {
 };
 
 struct WarningOnPicture_t {
-    Centroid_t green;
+    std::array<Centroid_t, std::size(k_frameTimeColors)> frameTime;
     Centroid_t grey;
     Centroid_t panel;
-};
+    Centroid_t bars;
 
-/// Samples the left eye over the warning's overlay, placed as the status app places it.
+    /// Below the graph's bars the frame time shows in that colour more than in the others: a
+    /// picture upside down never shows them so.
+    bool ShowsFrameTimeIn(EFrameTimeColor eColor) const {
+        const Centroid_t& shown = frameTime[eColor];
+        const bool bMost = std::ranges::all_of(
+            frameTime, [&](const Centroid_t& other) { return other.nCount <= shown.nCount; });
+        return shown.nCount >= 10 && bars.nCount >= 500 && bMost && shown.V() > bars.V() + 0.1f;
+    }
+};
+std::ostream& operator<<(std::ostream& stream, const WarningOnPicture_t& found) {
+    for (size_t i = 0; i < found.frameTime.size(); ++i)
+        stream << k_frameTimeColors[i].pchFont << " " << found.frameTime[i].nCount << " at "
+               << found.frameTime[i].U() << ", " << found.frameTime[i].V() << "; ";
+    return stream << "grey " << found.grey.nCount << " at " << found.grey.U() << "; bars "
+                  << found.bars.nCount << " at " << found.bars.V() << "; panel "
+                  << found.panel.nCount << " at " << found.panel.V();
+}
+
+/// Samples the left eye over the warning's overlay, placed as the status app places it. The
+/// lens's colour fringes along the overlay's edges, blue at its top and red at its bottom, are
+/// left out.
 WarningOnPicture_t FindWarning(const HeadsetPicture_t& picture, float flHeightMeters) {
     const float flCos = std::cos(0.5235983f), flSin = std::sin(0.5235983f);
     const HmdMatrix34_t xfHeadFromOverlay{
         {{1, 0, 0, 0}, {0, flCos, flSin, -0.4f}, {0, -flSin, flCos, -0.65f}}};
     constexpr int k_nColumns = 320, k_nRows = 240;
+    constexpr float k_flMarginU = 0.04f, k_flMarginV = 0.06f;
     WarningOnPicture_t found;
     for (int nRow = 0; nRow < k_nRows; ++nRow) {
         for (int nColumn = 0; nColumn < k_nColumns; ++nColumn) {
-            const float flU = (nColumn + 0.5f) / k_nColumns, flV = (nRow + 0.5f) / k_nRows;
+            const float flU = std::lerp(k_flMarginU, 1 - k_flMarginU,
+                                        (nColumn + 0.5f) / static_cast<float>(k_nColumns));
+            const float flV = std::lerp(k_flMarginV, 1 - k_flMarginV,
+                                        (nRow + 0.5f) / static_cast<float>(k_nRows));
             const HmdVector3_t vOnOverlay{
                 {(flU - 0.5f) * k_flWarningWidthMeters, (0.5f - flV) * flHeightMeters, 0}};
             const HmdVector3_t vInHead = Matrix34_TransformPoint(xfHeadFromOverlay, vOnOverlay);
             const Rgba_t pixel = GetHeadPointPixel(picture, *VRSystem(), Eye_Left, vInHead);
-            if (IsFrameTimeGreen(pixel))
-                found.green.Add(flU, flV);
+            const auto itColor = std::ranges::find_if(
+                k_frameTimeColors, [&](const auto& color) { return color.pfnShows(pixel); });
+            if (itColor != std::end(k_frameTimeColors))
+                found.frameTime[itColor - std::begin(k_frameTimeColors)].Add(flU, flV);
+            else if (IsBar(pixel))
+                found.bars.Add(flU, flV);
             else if (IsSummaryGrey(pixel))
                 found.grey.Add(flU, flV);
             else if (IsPanel(pixel))
@@ -115,11 +183,42 @@ WarningOnPicture_t FindWarning(const HeadsetPicture_t& picture, float flHeightMe
     return found;
 }
 
-TEST_F(HeadsetOverlay, TheWarningShowsBelowTheViewUprightWithTheFrameTimeInGreen) {
+/// The warning, refreshed as the status app refreshes it once started, with a summary large enough
+/// to find on the picture.
+class RefreshedWarning {
+public:
+    RefreshedWarning() {
+        QObject::connect(&m_refresh, &QTimer::timeout, [this] { m_warning.Update(); });
+    }
+
+    CQStatusPanelHeadsetWarning& Get() { return m_warning; }
+    void Start() { m_refresh.start(CQStatusPanelHeadsetWarning::k_nRefreshIntervalMs); }
+    std::optional<EFrameTimeColor> ReadShown() const {
+        return ReadFrameTimeColor(m_warning.GetSummaryText());
+    }
+    std::string Summary() const { return m_warning.GetSummaryText().toStdString(); }
+
+    /// The bridge takes the dialog's size, so the overlay's height follows the dialog's.
+    float HeightMeters() const {
+        return k_flWarningWidthMeters * static_cast<float>(m_warning.height()) /
+               static_cast<float>(m_warning.width());
+    }
+
+private:
+    /// Styles the summary before the warning is made. The status app's sheets give it its size.
+    struct SummaryStyle_t {
+        SummaryStyle_t() {
+            qApp->setStyleSheet("#HeadsetPerfSummary { font-size: 40px; font-weight: bold; }");
+        }
+    } m_style;
+    CQStatusPanelHeadsetWarning m_warning;
+    QTimer m_refresh;
+};
+
+TEST_F(HeadsetOverlay, TheWarningShowsTheCompositorsFrameTimeInTheColourOfItsBudget) {
     SetSetting("perfcheck", "perfGraphInHMD", true);
-    // The status app's sheets give the summary its size; here, one large enough to find.
-    qApp->setStyleSheet("#HeadsetPerfSummary { font-size: 40px; font-weight: bold; }");
-    CQStatusPanelHeadsetWarning warning;
+    RefreshedWarning refreshed;
+    CQStatusPanelHeadsetWarning& warning = refreshed.Get();
     ASSERT_TRUE(WaitWithEvents([&] { return warning.Update(); }));
     ASSERT_NE(warning.GetBridge(), nullptr);
     const VROverlayHandle_t ulOverlay = warning.GetBridge()->GetOverlayHandle();
@@ -131,59 +230,80 @@ TEST_F(HeadsetOverlay, TheWarningShowsBelowTheViewUprightWithTheFrameTimeInGreen
     EXPECT_EQ(VROverlay()->GetOverlayWidthInMeters(ulOverlay, &flWidth), VROverlayError_None);
     EXPECT_FLOAT_EQ(flWidth, k_flWarningWidthMeters);
     EXPECT_TRUE(VROverlay()->IsOverlayVisible(ulOverlay));
-    // Refreshed as the status app refreshes it: each refresh hands the compositor a new picture,
-    // for which it draws its four-times multisampled system layer anew. A software GPU on a
-    // crowded machine can still miss the budget.
-    QTimer refresh;
-    QObject::connect(&refresh, &QTimer::timeout, [&] { warning.Update(); });
-    refresh.start(CQStatusPanelHeadsetWarning::k_nRefreshIntervalMs);
-    // Before the first frame's timing arrives the summary shows 0.0, which is no frame time within
-    // the budget.
-    const auto isWithinBudget = [&] {
-        const QString sText = warning.GetSummaryText();
-        return sText.contains("<font color=#81b818>") &&
-               !sText.contains("<font color=#81b818>0.0</font>");
-    };
-    if (!WaitWithEvents(isWithinBudget)) {
-        EXPECT_EQ(warning.GetSummaryText().count("of 11.1 ms (90 Hz)"), 1);
-        // For a person to look at: the frame time shows in the colour of how far over it is.
-        if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture()) {
-            EXPECT_TRUE(SavePicture(*last, "headset_warning_over_budget"));
-        }
-        GTEST_SKIP() << "the compositor keeps over its budget on this machine: "
-                     << warning.GetSummaryText().toStdString();
-    }
-    EXPECT_TRUE(warning.GetSummaryText().contains("of 11.1 ms (90 Hz)"));
 
-    // The bridge takes the dialog's size, so the overlay's height follows the dialog's. The
-    // scene fills the framebuffer's width from its top, its aspect kept, and the summary row lies
-    // below the graph, the frame time before the budget: a picture upside down or mirrored never
-    // shows them so. A picture may still show the frame time of a moment over the budget, whose
-    // yellow the lens's fringes split into specks of green all over the summary.
-    const float flHeight = k_flWarningWidthMeters * warning.height() / warning.width();
+    // Until the compositor's first frame timing arrives the summary shows 0.0, green but no frame
+    // time at all, and the graph shows no bars.
+    refreshed.Start();
+    ASSERT_TRUE(WaitWithEvents([&] { return refreshed.ReadShown().has_value(); }))
+        << refreshed.Summary();
+    EXPECT_TRUE(warning.GetSummaryText().contains("of 11.1 ms (90 Hz)")) << refreshed.Summary();
+
+    // Whichever colour the compositor's frames earn on this machine, the picture shows the frame
+    // time in it beneath the bars of those frames, and the budget in grey after it. The scene
+    // fills the framebuffer's width from its top, its aspect kept.
+    std::optional<EFrameTimeColor> shown;
     WarningOnPicture_t found;
-    const auto showsTheSummaryInPlace = [&] {
-        return found.green.nCount >= 10 && found.grey.nCount >= 10 && found.panel.nCount >= 100 &&
-               found.panel.V() < 0.4f && found.green.V() > found.panel.V() + 0.1f &&
-               found.green.U() < found.grey.U();
-    };
     const std::optional<HeadsetPicture_t> picture =
         WaitForHeadsetPicture([&](const HeadsetPicture_t& candidate) {
             QCoreApplication::processEvents();
-            found = FindWarning(candidate, flHeight);
-            return showsTheSummaryInPlace();
+            shown = refreshed.ReadShown();
+            found = FindWarning(candidate, refreshed.HeightMeters());
+            return shown && found.ShowsFrameTimeIn(*shown) && found.grey.nCount >= 10 &&
+                   found.panel.nCount >= 100 && found.panel.V() < 0.4f &&
+                   found.frameTime[*shown].U() < found.grey.U();
         });
     if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture()) {
         EXPECT_TRUE(SavePicture(picture.value_or(*last), "headset_warning"));
     }
-    if (!picture && !isWithinBudget()) {
-        GTEST_SKIP() << "the compositor went over its budget again: "
-                     << warning.GetSummaryText().toStdString();
+    ASSERT_TRUE(picture) << refreshed.Summary() << ": " << found;
+    RecordProperty("summary", refreshed.Summary());
+}
+
+/// A small panel at 90 Hz whose system layer is no larger than an eye's image, which the
+/// software GPU of a machine that is not crowded draws within the 11.1 ms budget. There the
+/// summary's strokes are a pixel or two wide, so the lens's colour fringes would leave no colour
+/// of their own: its distortion is the same for all colours.
+class SmallHeadsetOverlay : public HeadsetOverlay {
+protected:
+    SmallHeadsetOverlay() {
+        SetSetting("driver_null", "displayWidth", 320);
+        SetSetting("driver_null", "displayHeight", 180);
+        SetSetting("lumetra", "systemLayerWidth", 160);
+        SetSetting("lumetra", "systemLayerHeight", 180);
+        SetSetting("lumetra", "enableAchromaticDistortion", true);
     }
-    ASSERT_TRUE(picture) << "green " << found.green.nCount << " at " << found.green.U() << ", "
-                         << found.green.V() << "; grey " << found.grey.nCount << " at "
-                         << found.grey.U() << "; panel " << found.panel.nCount << " at "
-                         << found.panel.V();
+};
+
+TEST_F(SmallHeadsetOverlay, WithinItsBudgetTheFrameTimeShowsGreen) {
+    SetSetting("perfcheck", "perfGraphInHMD", true);
+    RefreshedWarning refreshed;
+    ASSERT_TRUE(WaitWithEvents([&] { return refreshed.Get().Update(); }));
+    refreshed.Start();
+    const auto isWithinBudget = [&] { return refreshed.ReadShown() == FrameTimeColor_Green; };
+    if (!WaitWithEvents(isWithinBudget)) {
+        if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture()) {
+            EXPECT_TRUE(SavePicture(*last, "headset_warning_small_over_budget"));
+        }
+        GTEST_SKIP() << "the compositor keeps over its budget on this machine: "
+                     << refreshed.Summary();
+    }
+    EXPECT_TRUE(refreshed.Get().GetSummaryText().contains("of 11.1 ms (90 Hz)"));
+
+    // The picture may still show the frame time of a moment over the budget.
+    WarningOnPicture_t found;
+    const std::optional<HeadsetPicture_t> picture =
+        WaitForHeadsetPicture([&](const HeadsetPicture_t& candidate) {
+            QCoreApplication::processEvents();
+            found = FindWarning(candidate, refreshed.HeightMeters());
+            return found.ShowsFrameTimeIn(FrameTimeColor_Green);
+        });
+    if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture()) {
+        EXPECT_TRUE(SavePicture(picture.value_or(*last), "headset_warning_within_budget"));
+    }
+    if (!picture && !isWithinBudget()) {
+        GTEST_SKIP() << "the compositor went over its budget again: " << refreshed.Summary();
+    }
+    ASSERT_TRUE(picture) << refreshed.Summary() << ": " << found;
 }
 
 TEST_F(HeadsetOverlay, SwitchingTheWarningOffAndOnAgainReusesItsOverlay) {
