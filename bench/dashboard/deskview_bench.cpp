@@ -453,8 +453,9 @@ BENCH_FIGURE(menushell_laser_to_x_event, 60) {
 // One pass of the desktop manager's window map while nothing changes, with twenty windows listed
 // by the window manager: a look at the reader's connection for events, and the change test that
 // decides whether the dashboard gets a new list. The floor is one round trip to the X server, the
-// least that a pass which asked the server for its list would cost. The time from a window's new
-// title until a pass has read the changed map, with every window's process, goes beside it.
+// least that a pass which asked the server for its list would cost. Beside it: the time from a
+// window's new title until a pass has read the changed map and every window's process, and the
+// part of that which the processes took.
 BENCH_FIGURE(deskview_window_map_pass, 0.5) {
     constexpr int k_nWindows = 20;
     constexpr int k_nPasses = 1000;
