@@ -11,10 +11,11 @@
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/processes.h"
+#include "support/system/dashboardviewer.h"
+#include "support/system/laser.h"
 #include "support/waitfor.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/overlay.h"
-#include "tandril/overlayview.h"
 #include "tandril/system.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -35,13 +36,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -167,31 +166,6 @@ private:
     XImage* m_pImage = nullptr;
 };
 
-/// Looks at an overlay as the dashboard's page does while it shows it: a view of its texture,
-/// taken again and again, so that the compositor counts it as visible.
-class CDashboardViewer {
-public:
-    explicit CDashboardViewer(vr::VROverlayHandle_t ulOverlay)
-        : m_thread([this, ulOverlay] {
-              const vr::NativeDevice_t device{nullptr, vr::TextureType_DXGISharedHandle};
-              while (!m_bStop) {
-                  vr::OverlayView_t view{};
-                  if (vr::VROverlayView()->AcquireOverlayView(
-                          ulOverlay, &device, &view, sizeof(view)) == vr::VROverlayError_None)
-                      vr::VROverlayView()->ReleaseOverlayView(&view);
-                  os::SleepFor(100ms);
-              }
-          }) {}
-    ~CDashboardViewer() {
-        m_bStop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_bStop = false;
-    std::thread m_thread;
-};
-
 /// A screen of 1920 x 1080 covered by the bench's window, a system on the simulated headset, and
 /// `menushell` with its capture library, whose first monitor is shown in the dashboard as a
 /// person's page shows it.
@@ -205,7 +179,7 @@ public:
             [](const char* pchName) { return vr::VR_GetGenericInterface(pchName, nullptr); }, true);
         if (m_mailbox.Register("bench_dashboard") != vr::VRMailboxError_None)
             throw std::runtime_error("No mailbox");
-        if (!WaitFor([] { return GetHeadPose().bPoseIsValid; }))
+        if (!WaitFor([] { return GetDevicePose(vr::k_unTrackedDeviceIndex_Hmd).bPoseIsValid; }))
             throw std::runtime_error("The headset has no pose");
         m_menuShell.emplace(StartProgram({RuntimePath("bin/linux64/menushell"),
                                           "-skip_duplication_gpu_check", "-noAutoRestart"}));
@@ -238,12 +212,6 @@ public:
     }
 
 private:
-    static vr::TrackedDevicePose_t GetHeadPose() {
-        vr::TrackedDevicePose_t pose{};
-        vr::VRSystem()->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0, &pose, 1);
-        return pose;
-    }
-
     static vr::VROverlayHandle_t FindOverlay(const char* pchKey) {
         vr::VROverlayHandle_t ulOverlay = vr::k_ulOverlayHandleInvalid;
         vr::VROverlay()->FindOverlay(pchKey, &ulOverlay);
@@ -252,7 +220,8 @@ private:
 
     /// A panel of the monitor's overlay, a metre wide, two metres ahead of the head at rest.
     void ShowInDashboard() {
-        const vr::HmdMatrix34_t& xfHead = GetHeadPose().xfDeviceToAbsoluteTracking;
+        const vr::HmdMatrix34_t& xfHead =
+            GetDevicePose(vr::k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking;
         Json::Value scene;
         scene["type"] = "transform";
         scene["properties"]["sgid"] = 1;
