@@ -289,6 +289,10 @@ private:
 constexpr std::array<uint32_t, 2> k_colours = {0x2050C0, 0xC05020};
 constexpr int k_nCaptureRounds = 15;
 constexpr int k_nClickRounds = 41;
+// The capture library's input pass comes every 2 ms while its overlay is visible; the rounds of a
+// click begin at points of that period that a step of 0.37 ms spreads over it.
+constexpr int k_nInputPassMicroseconds = 2000;
+constexpr int k_nPhaseStepMicroseconds = 370;
 
 } // namespace
 
@@ -374,6 +378,10 @@ BENCH_FIGURE(menushell_laser_to_x_event, 60) {
     std::vector<double> moves;
     const auto click = [&] {
         const std::pair<int, int> aim = k_aims[++nRound % 2];
+        // A round begins just after the pass that let go of the last press; a laser's events come
+        // at any point of the input pass's period, so each round begins at another point of it.
+        os::SleepFor(std::chrono::microseconds(nRound * k_nPhaseStepMicroseconds %
+                                               k_nInputPassMicroseconds));
         const int64_t nStart = os::GetTicks();
         system.PostMouse(vr::VREvent_MouseMove, aim.first, aim.second);
         system.PostMouse(vr::VREvent_MouseButtonDown, aim.first, aim.second);
