@@ -44,17 +44,22 @@ constexpr bool IsQuarterTurn(EOutputRotation eRotation) {
     return eRotation == EOutputRotation::Rotate90 || eRotation == EOutputRotation::Rotate270;
 }
 
-// The captured alpha means nothing, so every pixel is made opaque on its way.
+// The captured alpha means nothing, so every pixel is made opaque on its way. The mapping may be
+// memory that the CPU only writes well, so each pixel is written once and never read back.
 void CopyOpaqueRows(const CScreenReader& reader, const gpu::Mapped_t& mapped) {
     const std::span<const uint8_t> source = reader.GetPixels();
-    const uint32_t unRowBytes = reader.GetWidth() * sizeof(uint32_t);
-    for (uint32_t y = 0; y < reader.GetHeight(); ++y) {
-        const uint8_t* pSource = source.data() + size_t{y} * reader.GetRowPitch();
+    const uint32_t unWidth = reader.GetWidth();
+    const uint32_t unHeight = reader.GetHeight();
+    const uint32_t unSourcePitch = reader.GetRowPitch();
+    for (uint32_t y = 0; y < unHeight; ++y) {
+        const uint8_t* pSource = source.data() + size_t{y} * unSourcePitch;
         auto* pTarget = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(mapped.pData) +
                                                     size_t{y} * mapped.unRowPitch);
-        std::memcpy(pTarget, pSource, unRowBytes);
-        for (uint32_t x = 0; x < reader.GetWidth(); ++x)
-            pTarget[x] |= CViewBase::k_unOpaqueAlpha;
+        for (uint32_t x = 0; x < unWidth; ++x) {
+            uint32_t unPixel;
+            std::memcpy(&unPixel, pSource + size_t{x} * sizeof(uint32_t), sizeof(unPixel));
+            pTarget[x] = unPixel | CViewBase::k_unOpaqueAlpha;
+        }
     }
 }
 

@@ -25,18 +25,6 @@ namespace {
 constexpr const char* k_pchDashboardMailbox = "desktop_store";
 constexpr uint32_t k_unLongestOverlayKey = 128;
 
-/// Whether the two maps list the same windows with the same titles.
-bool IsSameMap(const WindowMap_t& current, const WindowMap_t& next) {
-    if (current.size() != next.size())
-        return false;
-    for (const auto& [window, record] : next) {
-        const auto it = current.find(window);
-        if (it == current.end() || it->second.sTitle != record.sTitle)
-            return false;
-    }
-    return true;
-}
-
 /// The window named by a request's "hwnd": decimal text (leading blanks, anything after the
 /// digits ignored) or a number. Empty when it names none or does not fit in 64 bits.
 [[maybe_unused]] std::optional<WindowId_t> ReadWindowHandle(const Json::Value& message) {
@@ -96,7 +84,7 @@ void CDesktopManagerThread::UpdateWindowList() {
             return;
     }
     WindowMap_t next = m_pWindowMapReader->Enumerate();
-    if (!IsSameMap(m_windowMap, next)) {
+    if (!IsSameWindowMap(m_windowMap, next)) {
         m_windowMap = std::move(next);
         for (auto& [window, record] : m_windowMap)
             m_pWindowMapReader->ReadProcessInformation(record);

@@ -153,6 +153,17 @@ struct WindowRequests_t {
 
 } // namespace
 
+bool IsSameWindowMap(const WindowMap_t& current, const WindowMap_t& next) {
+    if (current.size() != next.size())
+        return false;
+    for (const auto& [window, record] : next) {
+        const auto it = current.find(window);
+        if (it == current.end() || it->second.sTitle != record.sTitle)
+            return false;
+    }
+    return true;
+}
+
 std::unique_ptr<CWindowMapReader> CWindowMapReader::Open() {
     int nScreen = 0;
     xcb_connection_t* pConnection = xcb_connect(nullptr, &nScreen);

@@ -14,6 +14,11 @@ class CDesktopEntries;
 
 using WindowMap_t = std::unordered_map<WindowId_t, WindowRecord_t>;
 
+/// Whether the two maps list the same windows with the same titles. A reading after an event that
+/// changed nothing a person could pick by (a window moved, or took a state that filters nothing)
+/// is the same map, and sends no new list.
+bool IsSameWindowMap(const WindowMap_t& current, const WindowMap_t& next);
+
 /// The top-level windows that a person could pick, as the window manager lists them
 /// (`_NET_CLIENT_LIST`), and what they can tell of the program that shows each.
 ///

@@ -4,6 +4,7 @@
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/sceneapp/sceneapp.h"
+#include "support/system/dashboardviewer.h"
 #include "support/system/laser.h"
 #include "support/system/runningsystem.h"
 #include "support/x11/xpassthrough.h"
@@ -126,31 +127,6 @@ private:
     CChildProcess& m_process;
     std::vector<std::string> m_lines;
     size_t m_unMatched = 0;
-};
-
-/// Looks at an overlay as the dashboard's page does while it shows it: a view of its texture, taken
-/// again and again, so that the compositor counts it as visible.
-class CDashboardViewer {
-public:
-    explicit CDashboardViewer(VROverlayHandle_t ulOverlay)
-        : m_thread([this, ulOverlay] {
-              const NativeDevice_t device{nullptr, TextureType_DXGISharedHandle};
-              while (!m_bStop) {
-                  OverlayView_t view{};
-                  if (VROverlayView()->AcquireOverlayView(ulOverlay, &device, &view,
-                                                          sizeof(view)) == VROverlayError_None)
-                      VROverlayView()->ReleaseOverlayView(&view);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-              }
-          }) {}
-    ~CDashboardViewer() {
-        m_bStop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_bStop = false;
-    std::thread m_thread;
 };
 
 /// A desktop of the test's own with a window manager and a client that covers it, a running

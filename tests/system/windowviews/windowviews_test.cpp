@@ -6,6 +6,7 @@
 #include "support/gpu/virtualdesktop.h"
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
+#include "support/system/dashboardviewer.h"
 #include "support/system/laser.h"
 #include "support/system/runningsystem.h"
 #include "support/waitfor.h"
@@ -33,31 +34,6 @@ using namespace support;
 using namespace vr;
 
 namespace {
-
-/// Looks at an overlay as the dashboard's page does while it shows it: a view of its texture,
-/// taken again and again, so that the compositor counts the overlay as visible.
-class CDashboardViewer {
-public:
-    explicit CDashboardViewer(VROverlayHandle_t ulOverlay)
-        : m_thread([this, ulOverlay] {
-              const NativeDevice_t device{nullptr, TextureType_DXGISharedHandle};
-              // A page draws ten times a second.
-              do {
-                  OverlayView_t view{};
-                  if (VROverlayView()->AcquireOverlayView(ulOverlay, &device, &view,
-                                                          sizeof(view)) == VROverlayError_None)
-                      VROverlayView()->ReleaseOverlayView(&view);
-              } while (!m_stop.Wait(100));
-          }) {}
-    ~CDashboardViewer() {
-        m_stop.Set();
-        m_thread.join();
-    }
-
-private:
-    CThreadEvent m_stop{true};
-    std::thread m_thread;
-};
 
 /// A desktop with openbox, a running system on the simulated headset,
 /// and a capture library loaded into the test as the dashboard process loads it. The test's
