@@ -143,6 +143,24 @@ TEST_F(StatusPanelWithStore, AfterTheRuntimeRestartsUnderItTheStoreReconnectsAnd
     EXPECT_EQ(last.sCheck, Md5OfWords(last));
 }
 
+TEST_F(StatusPanelWithStore, AStartWhileTheStoreClientClosesStillBringsTheSystemBack) {
+    StartStatusPanel();
+    ASSERT_TRUE(WaitForLog("Quarn logging valid: true"));
+    // The store client restarts: it announces its closing and is let go, and it is not connected
+    // again while nothing says that it came back.
+    m_client["restarts"] = 1;
+    WriteClient();
+    ASSERT_TRUE(WaitForLog("[Quarn] Disconnected from Quarn"));
+
+    ASSERT_TRUE(SendLink("statuspanel://lumetra/stop"));
+    ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Paused'."));
+    ASSERT_TRUE(SendLink("statuspanel://lumetra/start"));
+    EXPECT_TRUE(WaitForLog("does not restart while the store client closes"));
+    EXPECT_TRUE(WaitFor([&] { return CountInLog("to 'LumetraSystemState_Ready'.") == 2; }))
+        << "the status app did not follow the system back to Ready";
+    EXPECT_TRUE(FindServer().has_value());
+}
+
 TEST_F(StatusPanelWithStore, OtherProcessesRowsReachTheStoreWhichReconnectsAndQuitSendsTheDetails) {
     StartStatusPanel();
     ASSERT_TRUE(WaitForLog("[Quarn] Connected to Quarn in"));
