@@ -242,7 +242,7 @@ bool CQVRController::BecomeMasterProcess() {
 }
 
 void CQVRController::Shutdown(bool bRestartingSelf) {
-    // A pause shut the connection down before its restart: that run is in the file once.
+    // Shut down already, as by a pause before a restart: that run is in the file once.
     if (!std::exchange(m_bInitAttempted, false))
         return;
     m_statsTracker.EndSession({.nInitError = m_eInitError, .nCompositorError = m_eCompositorError});
