@@ -4,6 +4,7 @@
 #include "vrcore/files.h"
 #include "vrcore/json.h"
 #include "vrcore/paths.h"
+#include "vrcore/process.h"
 #include "vrcore/strings.h"
 
 std::string GetStoreFolder() {
@@ -51,4 +52,15 @@ bool RecordStoreRequest(const std::string& sRequest) {
         return false;
     const std::string sPath = JoinPath(GetStoreFolder(), "requests.txt");
     return WriteStringToFileAtomic(sPath, ReadTextFile(sPath) + sRequest + "\n");
+}
+
+void RecordConnectionChange(bool bConnected) {
+    const std::string sPath =
+        JoinPath3(GetStoreFolder(), "connections", std::to_string(ProcessGetCurrentId()) + ".json");
+    Json::Value counts;
+    if (Json_ReadFile(sPath, counts) != JsonResult_Ok || !counts.isObject())
+        counts = Json::Value(Json::objectValue);
+    const char* pchCount = bConnected ? "connects" : "disconnects";
+    counts[pchCount] = JsonGetUint32(counts, pchCount) + 1;
+    Json_WriteFile(sPath, counts);
 }

@@ -42,3 +42,8 @@ std::string GetGameStatsPath();
 
 /// Adds a line to "requests.txt" in the store folder, in place of what a store client would show.
 bool RecordStoreRequest(const std::string& sRequest);
+
+/// "connections/<pid>.json" in the store folder: how often this process connected to the store
+/// client and let it go again, { "connects": 2, "disconnects": 1 }, as the store client counts
+/// its callers. A process that ends without letting go stays counted as connected.
+void RecordConnectionChange(bool bConnected);

@@ -41,11 +41,14 @@ CStoreSession::InitResult_t CStoreSession::Init(const char* pchInterfaceVersions
     m_unAppId = client.unForcedAppId ? client.unForcedAppId : static_cast<uint32_t>(ulAppId);
     m_lastSeen = std::move(client);
     ++m_ulGeneration;
+    RecordConnectionChange(true);
     return {};
 }
 
 void CStoreSession::Shutdown() {
     const std::scoped_lock lock(m_mutex);
+    if (m_lastSeen)
+        RecordConnectionChange(false);
     m_lastSeen.reset();
     m_unAppId = 0;
     ++m_ulGeneration;

@@ -226,7 +226,7 @@ void CQStatusPanelController::OnStopLumetraAction() {
 
 void CQStatusPanelController::InitiateSystemPause() {
     HideAllNonEssentialWindows();
-    CQVRController::Instance()->Disconnect(m_bRestartSelf);
+    CQVRController::Instance()->Shutdown(m_bRestartSelf);
     SetSystemState(LumetraSystemState_Paused);
 }
 
@@ -242,8 +242,12 @@ void CQStatusPanelController::OnStartLumetraAction() {
 
 void CQStatusPanelController::InitiateSystemUnpause() {
     CQVRController* pRuntime = CQVRController::Instance();
-    pRuntime->ConnectToRuntime();
-    CQVRStatusController::Instance()->ResetAfterRestart();
+    // The runtime comes back as after any restart under this app. While the store client closes
+    // the connection puts that off, but the user asked for the system: it connects without it.
+    if (!pRuntime->OnRestart()) {
+        pRuntime->ConnectToRuntime();
+        CQVRStatusController::Instance()->ResetAfterRestart();
+    }
     pRuntime->BecomeMasterProcess();
 }
 

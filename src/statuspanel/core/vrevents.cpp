@@ -442,7 +442,7 @@ void CQStatusPanelController::Shutdown() {
     m_webHelperState.Close();
     // The stations go to standby while the runtime that reads their settings is still there.
     CQBaseStationController::Instance()->Shutdown(false);
-    CQVRController::Instance()->Disconnect(m_bRestartSelf);
+    CQVRController::Instance()->Shutdown(m_bRestartSelf);
     CQVRStatusController::Instance()->Shutdown();
     m_pSecondInstance.reset();
     if (m_pStatusWindow)

@@ -102,6 +102,10 @@ CQVRController::~CQVRController() {
 }
 
 bool CQVRController::Start(const QStringList& arguments) {
+    m_startArguments = arguments;
+    // The store and the statistics are connected below, once the USB scan has told whether a
+    // device waits for its firmware.
+    m_bStarted = false;
     m_bNoCompositor = arguments.contains("-nocompositor");
     m_bNoMaster = arguments.contains("-nomaster");
     m_bRuntimeOnly = !arguments.contains("-quarn") && arguments.contains("-tandril");
@@ -139,6 +143,7 @@ bool CQVRController::ConnectToRuntime() {
         m_bConnected = eError == VRInitError_None;
         m_eInitError = eError;
     }
+    m_bInitAttempted = true;
     // Connected, the status app may still wait for its headset: that is the server's error.
     if (m_bConnected) {
         if (VRControlPanel())
@@ -236,22 +241,40 @@ bool CQVRController::BecomeMasterProcess() {
     return true;
 }
 
-void CQVRController::Disconnect(bool bRestartingSelf) {
+void CQVRController::Shutdown(bool bRestartingSelf) {
+    // Shut down already, as by a pause before a restart: that run is in the file once.
+    if (!std::exchange(m_bInitAttempted, false))
+        return;
     m_statsTracker.EndSession({.nInitError = m_eInitError, .nCompositorError = m_eCompositorError});
     m_statsTracker.UnregisterMailbox();
-    // The store client is let go while the worker thread still runs to do it.
-    DisconnectFromQuarn();
-    StopQuarnWorker();
     m_pGLContext.reset();
     m_pGLSurface.reset();
     m_bGLContextTried = false;
     ClearInterfaceContext();
     VR_ShutdownInternal();
     m_bConnected = false;
-    if (bRestartingSelf)
-        return;
-    for (int nPoll = 0; nPoll < k_nServerExitPolls && IsProcessRunningByName("trackhub"); ++nPoll)
-        os::SleepFor(k_serverExitPoll);
+    if (!bRestartingSelf) {
+        for (int nPoll = 0; nPoll < k_nServerExitPolls && IsProcessRunningByName("trackhub");
+             ++nPoll)
+            os::SleepFor(k_serverExitPoll);
+    }
+    // The disconnect is queued to the worker before its thread is told to end, so that the store
+    // client is let go; the thread starts again with the next connection.
+    DisconnectFromQuarn();
+    StopQuarnWorker();
+}
+
+bool CQVRController::OnRestart() {
+    if (!m_bQuarnReconnectArmed) {
+        LogInfo("[System] The runtime connection does not restart while the store client "
+                "closes\n");
+        return false;
+    }
+    Shutdown();
+    StartQuarnWorker();
+    Start(m_startArguments);
+    emit SIG_RuntimeRestarted();
+    return true;
 }
 
 bool CQVRController::GetCompositor() {

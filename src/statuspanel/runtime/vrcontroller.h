@@ -48,10 +48,11 @@ public:
     /// control panel cannot be had; true without asking with "-nomaster".
     bool BecomeMasterProcess();
 
-    /// Ends the connection: the statistics of the run are written and sent, the store client is
-    /// let go, and unless the status app restarts itself it waits while the server still runs:
-    /// every 100 ms, at most 50 times. A later connection starts all of it again.
-    void Disconnect(bool bRestartingSelf = false);
+    /// Ends the connection: the statistics of the run are written and sent, and unless the status
+    /// app restarts itself it waits while the server still runs: every 100 ms, at most 50 times.
+    /// Then the store client is let go and the worker thread ends. A later connection starts all
+    /// of it again; a connection that was shut down already has nothing more to end.
+    void Shutdown(bool bRestartingSelf = false);
 
     bool IsConnected() const { return m_bConnected; }
 
@@ -144,12 +145,20 @@ public:
 
     CVRStatsTracker& GetStatsTracker() { return m_statsTracker; }
 
+public slots:
+    /// Shuts the connection down as Shutdown does, waiting for the server to end, and starts it
+    /// again as Start did; the status controller then builds its devices' states afresh. Put off
+    /// while the store client closes: false then, and nothing changed.
+    bool OnRestart();
+
 signals:
     void SIG_VRInitSuccess();
     void SIG_VRInitFail();
     void SIG_DoConnectToQuarn();
     void SIG_DoDisconnectFromQuarn();
     void SIG_QuarnConnectFinished(bool bSuccess);
+    /// OnRestart connected again: the states of the devices of the old run are gone.
+    void SIG_RuntimeRestarted();
 
 private slots:
     void OnTimeoutRunQuarnCallbacksTimer();
@@ -175,8 +184,12 @@ private:
     bool m_bNoCompositor = false;
     bool m_bNoMaster = false;
     bool m_bConnected = false;
+    /// A connection was tried since the last Shutdown, whatever its outcome.
+    bool m_bInitAttempted = false;
+    /// Start has connected the store and the statistics; a later connection does that itself.
     bool m_bStarted = false;
-    bool m_bRuntimeOnly = false; ///< "-tandril" without "-quarn": the store client is left alone.
+    QStringList m_startArguments; ///< What Start read its switches from, for a restart.
+    bool m_bRuntimeOnly = false;  ///< "-tandril" without "-quarn": the store client is left alone.
     bool m_bQuarnConnected = false;
     bool m_bQuarnConnectRequested = false;
     bool m_bSubscribedToInternalApp = false;

@@ -81,7 +81,10 @@ CQVRStatusController::CQVRStatusController()
     m_pActivityTimer->setSingleShot(true);
     connect(m_pActivityTimer, &QTimer::timeout, this,
             &CQVRStatusController::OnOnyxaControllerActivityTimeout);
-    CQVRController::Instance()->GetStatsTracker().SetStatusFactsSource([this] {
+    CQVRController* pRuntime = CQVRController::Instance();
+    connect(pRuntime, &CQVRController::SIG_RuntimeRestarted, this,
+            &CQVRStatusController::ResetAfterRestart);
+    pRuntime->GetStatsTracker().SetStatusFactsSource([this] {
         return CVRStatsTracker::StatusFacts_t{
             .bSafeMode = IsSafeModeEnabled(),
             .unWiredWarningShownTime = GetWiredControllerLastShownTime(),
@@ -180,6 +183,10 @@ void CQVRStatusController::ResetAfterRestart() {
     m_bRefreshRequested = true;
     for (std::unique_ptr<CQVRTrackedObjectStatus>& pObject : m_trackedObjects)
         pObject.reset();
+    // The app waits for the state of the new run, which may be the one of the old, and the new
+    // server has not been told it.
+    m_pSystemStatus->AnnounceNextState();
+    m_nLastPublishedState = -1;
     OnCheckStatusNow();
 }
 

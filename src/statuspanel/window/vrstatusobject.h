@@ -32,6 +32,8 @@ public:
     virtual int32_t GetChaperoneState() const;
     virtual void SetFarspireEvent(EFarspireEvent eEvent);
     EFarspireEvent GetFarspireEvent() const { return m_eFarspireEvent; }
+    /// The next SetState announces its state even when that is the one held.
+    void AnnounceNextState() { m_bChanged = true; }
 
 public slots:
     virtual void OnFirstCheck();

@@ -23,7 +23,7 @@ protected:
         QDir::setSearchPaths(QStringLiteral("config"), {QString::fromStdString(ConfigPath())});
         ASSERT_TRUE(CQVRController::Instance()->Start({"statuspanel", "-nocompositor"}));
     }
-    void TearDown() override { CQVRController::Instance()->Disconnect(true); }
+    void TearDown() override { CQVRController::Instance()->Shutdown(true); }
 
     int m_nDisplayFrequency = 90;
 

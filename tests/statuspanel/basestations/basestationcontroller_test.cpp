@@ -61,7 +61,7 @@ protected:
         if (!Controller()->IsInitialized())
             return;
         Controller()->Shutdown(true);
-        CQVRController::Instance()->Disconnect(true);
+        CQVRController::Instance()->Shutdown(true);
     }
 
     static CQBaseStationController* Controller() { return CQBaseStationController::Instance(); }

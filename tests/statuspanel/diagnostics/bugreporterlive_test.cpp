@@ -66,7 +66,7 @@ protected:
         AnswerMessageBoxes(m_boxTexts);
     }
 
-    void TearDown() override { CQVRController::Instance()->Disconnect(true); }
+    void TearDown() override { CQVRController::Instance()->Shutdown(true); }
 
     /// Opens the reporter and waits for its fresh system report.
     CQVRBugReporter& OpenReporter() {

@@ -121,7 +121,7 @@ protected:
     void TearDown() override {
         m_pWindow.reset();
         QCoreApplication::removeTranslator(&m_translator);
-        CQVRController::Instance()->Disconnect(true);
+        CQVRController::Instance()->Shutdown(true);
     }
 
     /// Sends the other machine's next frame.

@@ -19,7 +19,7 @@ using namespace support;
 
 class LiveReport : public StatusPanelSystem {
 protected:
-    void TearDown() override { CQVRController::Instance()->Disconnect(true); }
+    void TearDown() override { CQVRController::Instance()->Shutdown(true); }
 
     /// The tabs of the report that arrives next.
     Tabs_t TabsOfNextReport(CQVRSystemReportWindow& window, const QString& sArriving = {}) {

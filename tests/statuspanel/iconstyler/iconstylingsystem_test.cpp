@@ -19,7 +19,7 @@ protected:
         SetSetting("lumetra", "customIconStyle", "emerald");
         SetSetting("lumetra", "customOffIconStyle", "no such style");
     }
-    void TearDown() override { CQVRController::Instance()->Disconnect(true); }
+    void TearDown() override { CQVRController::Instance()->Shutdown(true); }
 };
 
 TEST_F(IconStylingSystem, TheSettingsStyleReadyIconsAndLeaveOffIconsPlain) {

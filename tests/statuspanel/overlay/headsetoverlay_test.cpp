@@ -51,7 +51,7 @@ protected:
         ASSERT_NE(CQVRController::Instance()->GetOpenGLContext(), nullptr);
     }
 
-    void TearDown() override { CQVRController::Instance()->Disconnect(true); }
+    void TearDown() override { CQVRController::Instance()->Shutdown(true); }
 
 private:
     CVirtualDesktop m_desktop;

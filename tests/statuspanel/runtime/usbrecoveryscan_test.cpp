@@ -74,7 +74,7 @@ TEST_F(StatusPanelUsbScan, TheStartFindsADongleInItsLoaderOnTheBus) {
     EXPECT_TRUE(pController->NeedsFirmwareRecovery(EUsbRecoveryKind::DongleV2));
     EXPECT_FALSE(pController->NeedsFirmwareRecovery(EUsbRecoveryKind::Headset));
     EXPECT_FALSE(pController->HeadsetNeedsMandatoryUpdate());
-    pController->Disconnect(true);
+    pController->Shutdown(true);
 }
 
 } // namespace

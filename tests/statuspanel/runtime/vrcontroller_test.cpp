@@ -29,7 +29,7 @@ struct InitSignals_t {
 
 class StatusPanelConnection : public StatusPanelSystem {
 protected:
-    void TearDown() override { CQVRController::Instance()->Disconnect(true); }
+    void TearDown() override { CQVRController::Instance()->Shutdown(true); }
 };
 
 TEST_F(StatusPanelConnection, ConnectsAsTheStatusAppStartsTheCompositorAndBecomesMaster) {
@@ -119,13 +119,13 @@ TEST_F(StatusPanelConnection, WithoutAnInstalledServerTheInitFailsAndNothingRuns
     EXPECT_FALSE(IsProcessRunningByName("trackhub"));
 }
 
-TEST_F(StatusPanelConnection, DisconnectWaitsWhileTheServerStillRuns) {
+TEST_F(StatusPanelConnection, ShutdownWaitsWhileTheServerStillRuns) {
     StartSystem();
     Application();
     CQVRController* pController = CQVRController::Instance();
     ASSERT_TRUE(pController->Start({"statuspanel", "-nocompositor"}));
 
-    // The server is asked to end only once the status app has let go of it, so Disconnect
+    // The server is asked to end only once the status app has let go of it, so Shutdown
     // returns with the server gone only when it waited for that.
     const uint32_t unConnectedToken = vr::VR_GetInitToken();
     std::optional<int> nServerExit;
@@ -133,7 +133,7 @@ TEST_F(StatusPanelConnection, DisconnectWaitsWhileTheServerStillRuns) {
         if (WaitFor([&] { return vr::VR_GetInitToken() != unConnectedToken; }))
             nServerExit = StopServer();
     });
-    pController->Disconnect();
+    pController->Shutdown();
     const bool bServerRan = IsProcessRunningByName("trackhub");
     stopper.join();
 

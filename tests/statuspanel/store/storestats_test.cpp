@@ -30,7 +30,7 @@ protected:
         WriteClient();
     }
 
-    void TearDown() override { CQVRController::Instance()->Disconnect(true); }
+    void TearDown() override { CQVRController::Instance()->Shutdown(true); }
 
     void WriteClient() { ASSERT_TRUE(Json_WriteFile(TempPath("store/client.json"), m_client)); }
 
@@ -114,7 +114,7 @@ TEST_F(StoreStatistics, AnotherProcessesRowReachesTheStoreTypedAndTheRunEndsWith
     for (const char* pchPress : {"input /input/a/click 0", "input /input/a/click 1"})
         ASSERT_EQ(DebugRequest(unPressed, pchPress), "ok");
 
-    pController->Disconnect(true);
+    pController->Shutdown(true);
     const std::vector<Json::Value> details = Rows("LumetraSessionDetails");
     ASSERT_EQ(details.size(), 1u);
     const Json::Value& detail = details[0]["columns"];
@@ -144,7 +144,7 @@ TEST_F(StoreStatistics, AfterARestartTheStoreReconnectsAndEachRunIsCountedOnce) 
     // The headset is worn from the start: whole seconds of it go into the file.
     const std::time_t worn = std::time(nullptr);
     ASSERT_TRUE(WaitWithEvents([&] { return std::time(nullptr) >= worn + 3; }));
-    pController->Disconnect(true);
+    pController->Shutdown(true);
     const PersistentStats_t first = ReadPersistent();
     ASSERT_GE(first.unHeadsetActiveSeconds, 2u);
 
@@ -157,7 +157,7 @@ TEST_F(StoreStatistics, AfterARestartTheStoreReconnectsAndEachRunIsCountedOnce) 
     ASSERT_TRUE(WaitWithEvents([&] { return !pController->IsQuarnConnected(); }))
         << "a closing store client is noticed on the next tick";
     EXPECT_TRUE(WaitWithEvents([&] { return m_log.Contains("[Quarn] Disconnected from Quarn"); }));
-    pController->Disconnect(true);
+    pController->Shutdown(true);
     const uint32_t unSecondRun = static_cast<uint32_t>(std::time(nullptr) - reconnected) + 1;
 
     const PersistentStats_t second = ReadPersistent();
@@ -168,9 +168,39 @@ TEST_F(StoreStatistics, AfterARestartTheStoreReconnectsAndEachRunIsCountedOnce) 
     EXPECT_EQ(Rows("LumetraSessionDetails").size(), 1u) << "only the run with a session sends one";
 
     ASSERT_TRUE(pController->ConnectToRuntime());
-    pController->Disconnect(true);
+    pController->Shutdown(true);
     EXPECT_EQ(ReadPersistent().unHeadsetActiveSeconds, second.unHeadsetActiveSeconds)
         << "a run without a store client or a worn headset adds nothing";
+}
+
+TEST_F(StoreStatistics, ARestartWaitsWhileTheStoreClientClosesThenEndsTheRunAndConnectsAgain) {
+    StartSystem();
+    Application();
+    CQVRController* pController = CQVRController::Instance();
+    ASSERT_TRUE(pController->Start({"statuspanel", "-nocompositor"}));
+    ASSERT_TRUE(WaitForSession());
+    QObject receiver;
+    int nRestarts = 0;
+    QObject::connect(pController, &CQVRController::SIG_RuntimeRestarted, &receiver,
+                     [&] { ++nRestarts; });
+
+    // The store client restarts: while it announces its closing, the connection stays as it is.
+    m_client["restarts"] = 1;
+    WriteClient();
+    ASSERT_TRUE(WaitWithEvents([&] { return !pController->IsQuarnConnected(); }));
+    EXPECT_FALSE(pController->OnRestart());
+    EXPECT_TRUE(pController->IsConnected());
+    EXPECT_EQ(nRestarts, 0);
+    EXPECT_FALSE(m_log.Contains("Persistent statistics (")) << "the run was ended";
+
+    // Seen running again, it may be connected: the restart ends the run once and connects both.
+    pController->MarkQuarnStartRequested();
+    ASSERT_TRUE(pController->OnRestart());
+    EXPECT_EQ(nRestarts, 1);
+    EXPECT_TRUE(pController->IsConnected());
+    EXPECT_EQ(m_log.Count("Persistent statistics ("), 1u);
+    ASSERT_TRUE(WaitForSession()) << "the store client was not connected again";
+    EXPECT_TRUE(ReadStats()["sessions"].isMember("2"));
 }
 
 TEST_F(StoreStatistics, AConnectionThatEndsBeforeTheStoreAnswersLeavesNoSessionBehind) {
@@ -179,7 +209,7 @@ TEST_F(StoreStatistics, AConnectionThatEndsBeforeTheStoreAnswersLeavesNoSessionB
     CQVRController* pController = CQVRController::Instance();
     ASSERT_TRUE(pController->Start({"statuspanel", "-nocompositor"}));
     // The worker's answer is still on its way when the runtime's connection ends.
-    pController->Disconnect(true);
+    pController->Shutdown(true);
     QCoreApplication::processEvents();
     EXPECT_FALSE(pController->IsQuarnConnected());
     EXPECT_FALSE(ReadStats().isMember("sessions")) << "no statistics session was asked for";

@@ -51,7 +51,7 @@ TEST(DismissableWarningStore, NamesCategoriesAndTheMaskFollowTheCatalogue) {
 
 class StatusWarningSystem : public StatusPanelSystem {
 protected:
-    void TearDown() override { CQVRController::Instance()->Disconnect(true); }
+    void TearDown() override { CQVRController::Instance()->Shutdown(true); }
 
     void ConnectStatusApp() {
         Application();
@@ -59,7 +59,7 @@ protected:
     }
 
     void RestartSystem() {
-        CQVRController::Instance()->Disconnect(true);
+        CQVRController::Instance()->Shutdown(true);
         StopServer();
         StartSystem();
         ASSERT_TRUE(CQVRController::Instance()->ConnectToRuntime());

@@ -11,7 +11,7 @@ class StatusAppSystem : public StatusPanelSystem {
 protected:
     void TearDown() override {
         CQVRStatusController::Instance()->Shutdown();
-        CQVRController::Instance()->Disconnect(true);
+        CQVRController::Instance()->Shutdown(true);
     }
 
     /// The index of the device with that serial number among the first few; -1 for none.

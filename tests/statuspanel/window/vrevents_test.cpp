@@ -23,7 +23,7 @@ protected:
     }
     void TearDown() override {
         m_pStatus->Shutdown();
-        CQVRController::Instance()->Disconnect(true);
+        CQVRController::Instance()->Shutdown(true);
     }
 
     /// To every process, as the runtime posts its global events.

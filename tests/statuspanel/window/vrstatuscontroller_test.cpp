@@ -127,7 +127,7 @@ TEST_F(StatusControllerSystem, ARuntimeThatQuitsOrDiesIsTold) {
         EXPECT_EQ(bConnectionLost, test.bConnectionLost);
         QObject::disconnect(connection);
         pStatus->Shutdown();
-        CQVRController::Instance()->Disconnect(true);
+        CQVRController::Instance()->Shutdown(true);
         if (!test.bConnectionLost)
             WaitForServerExit();
     }

@@ -41,7 +41,7 @@ protected:
     void TearDown() override {
         CQBaseStationController::Instance()->Shutdown(true);
         CQVRStatusController::Instance()->Shutdown();
-        CQVRController::Instance()->Disconnect(true);
+        CQVRController::Instance()->Shutdown(true);
     }
 
     /// The application with the status app's icons, looks and English texts.

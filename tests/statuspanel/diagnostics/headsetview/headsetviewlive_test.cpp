@@ -52,7 +52,7 @@ protected:
         m_pView.reset();
         if (m_app)
             m_app->Quit();
-        CQVRController::Instance()->Disconnect(true);
+        CQVRController::Instance()->Shutdown(true);
     }
 
     CQHeadsetViewRenderThread& Thread() const { return *m_pView->GetLiveView()->GetRenderThread(); }
