@@ -390,7 +390,8 @@ void TRLHMDDriver::ApplyEncodeWidthLimits() {
     // From the model's width, not the target: once the stream format has widened the target for
     // an unfoveated stream, limits taken from it would widen it again at each activation.
     int32_t nWidth = m_nProfileEncodeWidth;
-    if (ITRLHeadsetEncoder* pEncoder = VideoEncoder()) {
+    if (const std::scoped_lock lock(m_presentMutex);
+        ITRLHeadsetEncoder* pEncoder = VideoEncoder()) {
         m_bEncoderSupports10Bit = pEncoder->Supports10Bit();
         const ITRLHeadsetEncoder::EVendor eVendor = pEncoder->GetVendor();
         if (!m_bEncoderSupports10Bit && nWidth > 832 &&

@@ -122,7 +122,7 @@ public:
     void SetApplicationNotResponding(bool bNotResponding) override {
         m_bApplicationNotResponding = bNotResponding;
     }
-    ITRLVideoEncoder* GetVideoEncoder() override { return nullptr; }
+    void WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>&) override {}
     void RequestStaticProps() const;
     void ProcessEvent(const vr::VREvent_t& event);
     void OnPropertyChanged(vr::PropertyContainerHandle_t ulContainer,

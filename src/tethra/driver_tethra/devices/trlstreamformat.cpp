@@ -55,7 +55,8 @@ void TRLHMDDriver::UpdateStreamFormat() {
 
     int32_t nWidth = ChooseStreamFormatWidth(bFoveated);
     const char* const pchKey = bFoveated ? "streamFormatWidth" : "nonFoveatedStreamFormatWidth";
-    if (ITRLHeadsetEncoder* pEncoder = VideoEncoder()) {
+    if (const std::scoped_lock lock(m_presentMutex);
+        ITRLHeadsetEncoder* pEncoder = VideoEncoder()) {
         if (const auto nMax = static_cast<int32_t>(pEncoder->MaxEncodeWidth());
             nMax > 0 && nMax < nWidth) {
             nWidth = nMax;

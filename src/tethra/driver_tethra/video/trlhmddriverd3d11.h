@@ -11,6 +11,7 @@
 #include "gpu/device.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 /// The streamed headset with its GPU side: the device on which the compositor's frames arrive as
@@ -41,7 +42,7 @@ public:
     void Deactivate() override;
     bool ClampEncodeWidthForGpu(int32_t& nWidth) override;
     ITRLHeadsetEncoder* VideoEncoder() override { return m_pVideoEnc.get(); }
-    ITRLVideoEncoder* GetVideoEncoder() override { return m_pVideoEnc.get(); }
+    void WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>& use) override;
 
     videoenc* GetEncoder() { return m_pVideoEnc.get(); }
     gpu::IDevice* GetDevice() { return m_pDevice.Get(); }
@@ -76,13 +77,17 @@ private:
         return dynamic_cast<ITRLFrameEncoder*>(m_pVideoEnc.get());
     }
 
+    /// After the frame's work was sent: waits until the GPU has finished the frame before it.
+    void KeepOneFrameAhead();
     void EnumeratePhysicalGpus();
     void DeclareCompositorProcess();
     void WriteAdapterProperties(const gpu::AdapterDesc_t& adapter);
     std::unique_ptr<videoenc> MakeEncoder(const gpu::AdapterDesc_t& adapter);
 
     gpu::CRef<gpu::IDevice> m_pDevice;
-    std::unique_ptr<videoenc> m_pVideoEnc;
+    std::unique_ptr<videoenc> m_pVideoEnc; ///< Set and deleted under the present mutex.
+    /// The same, for the encoder's own threads: set once it works, cleared before it goes.
+    std::atomic<videoenc*> m_pLiveEncoder = nullptr;
 
     TRLEncodePasses m_passes;
     TRLSwapTextureSets m_swapSets;
@@ -91,6 +96,10 @@ private:
     vr::SharedTextureHandle_t m_ulSyncHandle = 0;
     gpu::CRef<gpu::ITexture> m_pSyncTexture;
     gpu::IKeyedMutex* m_pHeldMutex = nullptr;
+    /// Counts the frames whose work the GPU has finished: the present thread records a frame only
+    /// while the one before it is still on the GPU, as a swap chain keeps its frame latency.
+    gpu::CRef<gpu::IFence> m_pFramesDone;
+    uint64_t m_ulFramesSent = 0;
     std::array<void*, 64> m_physicalGpus{};
     uint32_t m_unPhysicalGpus = 0;
 };

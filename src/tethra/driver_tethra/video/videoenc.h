@@ -88,8 +88,12 @@ public:
     float GetPingThrottle() const { return m_flPingThrottle; }
     bool IsThrottled() const { return m_bThrottled; }
     bool IsBadLink() const { return m_bBadLink; }
+    /// True on one of an encoder's own threads.
+    static bool IsEncoderThread();
 
 protected:
+    /// Called first by each of the encoder's own threads.
+    static void MarkEncoderThread();
     virtual bool InitVendorSpecific(int32_t nDeviceType, gpu::IDevice* pDevice,
                                     gpu::IContext* pContext) = 0;
     /// The pending level, which becomes the in-progress level; 0 when none is pending.
