@@ -315,6 +315,7 @@ private:
     std::recursive_mutex m_presentMutex;
     std::array<TRLLayerSubmission_t, k_unTRLMaxFrameLayers> m_layers{};
     uint32_t m_unLayerCount = 0;
+    bool m_bFrameUndrawn = false; ///< From Present to the end of PostPresent.
     double m_flPredictedDisplaySeconds = 0;
     FrameState_t m_frame;
     TRLFoveationSmoothing m_smoothing;

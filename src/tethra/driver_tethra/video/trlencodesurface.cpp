@@ -13,7 +13,6 @@
 namespace {
 
 constexpr auto k_syncTimeout = std::chrono::milliseconds(100);
-constexpr auto k_frameWaitLimit = std::chrono::seconds(2);
 constexpr uint64_t k_ulSyncKey = 0;
 struct SyncFailure_t {
     gpu::EResult eResult;
@@ -90,33 +89,33 @@ void TRLHMDDriverD3D11::AcquireSync(vr::SharedTextureHandle_t ulSyncTexture) {
 
 void TRLHMDDriverD3D11::ReleaseSync() {
     VR_TRACE_SCOPE("TRLHMDDriverD3D11::ReleaseSync", "%s", "");
-    if (!m_pHeldMutex)
-        return;
-    const gpu::EResult eResult = [&] {
-        const std::scoped_lock lock(m_pDevice->GetContextMutex());
-        m_pDevice->GetImmediateContext().Flush();
-        return m_pHeldMutex->ReleaseSync(k_ulSyncKey);
-    }();
-    if (eResult != gpu::EResult::Ok)
-        m_session.SendDebugText(eResult == gpu::EResult::Failed ? k_pchReleaseFailed
-                                                                : k_pchReleaseUnknown);
-    m_pHeldMutex = nullptr;
-    KeepOneFrameAhead();
+    if (m_pHeldMutex) {
+        const gpu::EResult eResult = [&] {
+            const std::scoped_lock lock(m_pDevice->GetContextMutex());
+            m_pDevice->GetImmediateContext().Flush();
+            return m_pHeldMutex->ReleaseSync(k_ulSyncKey);
+        }();
+        if (eResult != gpu::EResult::Ok)
+            m_session.SendDebugText(eResult == gpu::EResult::Failed ? k_pchReleaseFailed
+                                                                    : k_pchReleaseUnknown);
+        m_pHeldMutex = nullptr;
+    }
+    CountFrameOnGpu();
 }
 
-void TRLHMDDriverD3D11::KeepOneFrameAhead() {
+void TRLHMDDriverD3D11::CountFrameOnGpu() {
+    if (!m_pDevice)
+        return;
     if (!m_pFramesDone)
         m_pFramesDone = m_pDevice->CreateFence(0, false);
     if (!m_pFramesDone)
         return;
-    {
-        const std::scoped_lock lock(m_pDevice->GetContextMutex());
-        m_pDevice->GetImmediateContext().Signal(*m_pFramesDone, ++m_ulFramesSent);
-    }
-    // A GPU that cannot keep up with the frames would otherwise queue ever more of them, and the
-    // compositor's textures would come back ever later. Bounded, so that a lost device does not
-    // stop the frames.
-    (void)m_pFramesDone->WaitForValue(m_ulFramesSent - 1, k_frameWaitLimit);
+    const std::scoped_lock lock(m_pDevice->GetContextMutex());
+    m_pDevice->GetImmediateContext().Signal(*m_pFramesDone, ++m_ulFramesSent);
+}
+
+bool TRLHMDDriverD3D11::IsGpuBehind() {
+    return m_pFramesDone && m_pFramesDone->GetCompletedValue() + 1 < m_ulFramesSent;
 }
 
 void TRLHMDDriverD3D11::GetTextureSize(const TRLSwapTextureEntry_t& entry, uint32_t& unWidth,

@@ -64,6 +64,7 @@ private:
     // ITRLEncodeSurface.
     void AcquireSync(vr::SharedTextureHandle_t ulSyncTexture) override;
     void ReleaseSync() override;
+    bool IsGpuBehind() override;
     void GetTextureSize(const TRLSwapTextureEntry_t& entry, uint32_t& unWidth,
                         uint32_t& unHeight) override;
     bool RenderLayer(uint32_t unLayer, bool bPrimary,
@@ -77,8 +78,8 @@ private:
         return dynamic_cast<ITRLFrameEncoder*>(m_pVideoEnc.get());
     }
 
-    /// After the frame's work was sent: waits until the GPU has finished the frame before it.
-    void KeepOneFrameAhead();
+    /// After the frame's work was sent: the fence counts it once the GPU has finished it.
+    void CountFrameOnGpu();
     void EnumeratePhysicalGpus();
     void DeclareCompositorProcess();
     void WriteAdapterProperties(const gpu::AdapterDesc_t& adapter);
@@ -96,8 +97,7 @@ private:
     vr::SharedTextureHandle_t m_ulSyncHandle = 0;
     gpu::CRef<gpu::ITexture> m_pSyncTexture;
     gpu::IKeyedMutex* m_pHeldMutex = nullptr;
-    /// Counts the frames whose work the GPU has finished: the present thread records a frame only
-    /// while the one before it is still on the GPU, as a swap chain keeps its frame latency.
+    /// Counts the frames whose work the GPU has finished, drawn or not; the present thread's own.
     gpu::CRef<gpu::IFence> m_pFramesDone;
     uint64_t m_ulFramesSent = 0;
     std::array<void*, 64> m_physicalGpus{};
