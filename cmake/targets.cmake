@@ -34,6 +34,10 @@ function(_lumetra_place target folder)
     cmake_path(IS_PREFIX LUMETRA_RUNTIME_DIR ${folder} inRuntime)
     if(inRuntime)
         add_dependencies(runtime ${target})
+    else()
+        # Looks beside itself too, as the runtime's own programs do: a copy that a test puts into
+        # a runtime folder of its own finds the libraries that lie beside it there.
+        set_property(TARGET ${target} APPEND PROPERTY BUILD_RPATH "$ORIGIN")
     endif()
 endfunction()
 

@@ -5,7 +5,7 @@
 #include "support/figure.h"
 
 #include "basestations/stationconfiguration.h"
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "support/basestations/stationsimulator.h"
 
@@ -84,7 +84,7 @@ BENCH_FIGURE(dfu_transfer_vs_packets, 20) {
     std::filesystem::copy_file(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
                                sLink + "/dezedozu");
     auto link = support::StartProgram({sLink + "/dezedozu", "-start"});
-    auto& client = pylonradio::CDezeDozuClient::Instance();
+    auto& client = pylonradio::CHTCDezeDozuClient::Instance();
     ImageTimer timer;
     client.SetListener(&timer);
     if (!client.InitLinkToService(sLink))

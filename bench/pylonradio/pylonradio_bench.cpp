@@ -1,8 +1,8 @@
 #include "support/figure.h"
 
 #include "dezedozu/settings/linksettings.h"
-#include "pylonradio/dezedozuclient.h"
 #include "pylonradio/gattattributerecord.h"
+#include "pylonradio/htcdezedozuclient.h"
 #include "pylonradio/stationscan.h"
 #include "pylonradio/vl2lines.h"
 
@@ -133,7 +133,7 @@ BENCH_FIGURE(radio_cancel_ms, 150) {
     if (!dezedozu::SaveSettings(sLink, {.bHangReplies = true}))
         throw std::runtime_error("The link's settings cannot be written");
     auto link = support::StartProgram({sLink + "/dezedozu", "-start"});
-    auto& client = pylonradio::CDezeDozuClient::Instance();
+    auto& client = pylonradio::CHTCDezeDozuClient::Instance();
     std::vector<double> latencies;
     for (int nRound = 0; nRound < k_nRounds; ++nRound) {
         if (!client.InitLinkToService(sLink))

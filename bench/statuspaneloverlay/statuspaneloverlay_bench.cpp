@@ -2,6 +2,7 @@
 #include "statuspanel/runtime/vrcontroller.h"
 #include "support/figure.h"
 #include "support/gpu/virtualdesktop.h"
+#include "support/processes.h"
 #include "tandril/tandril_api.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ namespace {
 constexpr int k_nUpdates = 20;
 constexpr auto k_refreshInterval =
     std::chrono::milliseconds(CQStatusPanelHeadsetWarning::k_nRefreshIntervalMs);
-constexpr auto k_frameWindow = std::chrono::seconds(1);
+constexpr auto k_frameWindow = std::chrono::seconds(2);
 constexpr int k_nFrameRounds = 7;
 
 /// What the bare machine needs to paint a picture of that size into an OpenGL texture and have it
@@ -95,11 +96,23 @@ std::vector<vr::FrameTiming_t> ReadFrameRecords() {
     return {records.begin(), records.begin() + std::min<size_t>(unCount, records.size())};
 }
 
-/// The average of the frame times that the warning shows, over the frames of one window; the
-/// warning, when given, is refreshed meanwhile as the status app does.
-double MeasureCompositorFrameMs(CQStatusPanelHeadsetWarning* pWarning) {
+/// What the compositor's frames of one window cost.
+struct CompositorFrames_t {
+    /// The average of the frame times that the warning shows.
+    double flFrameMs;
+    /// The compositor's processor time, all of its threads (the software GPU's too), over the
+    /// window, for each frame that it presented meanwhile. A crowded machine stretches the frame
+    /// times that the warning shows, much less this.
+    double flProcessorMsPerFrame;
+};
+
+/// The frames of one window; the warning, when given, is refreshed meanwhile as the status app
+/// does.
+CompositorFrames_t MeasureCompositorFrames(uint32_t unCompositorId,
+                                           CQStatusPanelHeadsetWarning* pWarning) {
     const std::vector<vr::FrameTiming_t> before = ReadFrameRecords();
     const uint32_t unFirstFrame = before.empty() ? 0 : before.back().unFrameIndex + 1;
+    const double flProcessorSecondsBefore = bench::GetProcessorSeconds(unCompositorId);
     const auto end = std::chrono::steady_clock::now() + k_frameWindow;
     auto nextRefresh = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < end) {
@@ -109,9 +122,12 @@ double MeasureCompositorFrameMs(CQStatusPanelHeadsetWarning* pWarning) {
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    const double flProcessorSeconds =
+        bench::GetProcessorSeconds(unCompositorId) - flProcessorSecondsBefore;
+    const std::vector<vr::FrameTiming_t> after = ReadFrameRecords();
     double flSumMs = 0;
     int nFrames = 0;
-    for (const vr::FrameTiming_t& record : ReadFrameRecords()) {
+    for (const vr::FrameTiming_t& record : after) {
         if (record.unFrameIndex >= unFirstFrame) {
             flSumMs += record.flTotalRenderGpuMs;
             ++nFrames;
@@ -119,7 +135,9 @@ double MeasureCompositorFrameMs(CQStatusPanelHeadsetWarning* pWarning) {
     }
     if (nFrames == 0)
         throw std::runtime_error("The compositor presented no frame");
-    return flSumMs / nFrames;
+    // A fast compositor presents more frames in the window than the records hold.
+    const uint32_t unPresented = after.back().unFrameIndex + 1 - unFirstFrame;
+    return {flSumMs / nFrames, 1000 * flProcessorSeconds / unPresented};
 }
 
 } // namespace
@@ -133,19 +151,30 @@ BENCH_FIGURE(compositor_frame_ms_with_headset_warning, 3) {
         vr::VRSettings()->SetBool("perfcheck", "perfGraphInHMD", bShown);
         pWarning->Update();
     };
+    const uint32_t unCompositorId = bench::FindProgram("scenemixer");
+    std::vector<double> processorWithWarning, processorWithoutWarning;
     bench::Measurement_t measurement = bench::CompareInTurns(
         [&] {
             show(true);
-            return MeasureCompositorFrameMs(pWarning.get());
+            const CompositorFrames_t frames =
+                MeasureCompositorFrames(unCompositorId, pWarning.get());
+            processorWithWarning.push_back(frames.flProcessorMsPerFrame);
+            return frames.flFrameMs;
         },
         [&] {
             show(false);
-            return MeasureCompositorFrameMs(nullptr);
+            const CompositorFrames_t frames = MeasureCompositorFrames(unCompositorId, nullptr);
+            processorWithoutWarning.push_back(frames.flProcessorMsPerFrame);
+            return frames.flFrameMs;
         },
         k_nFrameRounds);
     measurement.pchUnit = "ms";
     measurement.details = {{"compositor_frame_with_warning_ms", measurement.flMeasured},
-                           {"compositor_frame_without_warning_ms", measurement.flFloor}};
+                           {"compositor_frame_without_warning_ms", measurement.flFloor},
+                           {"compositor_processor_per_frame_with_warning_ms",
+                            bench::Percentile(processorWithWarning, 0.5)},
+                           {"compositor_processor_per_frame_without_warning_ms",
+                            bench::Percentile(processorWithoutWarning, 0.5)}};
     pWarning.reset();
     return measurement;
 }

@@ -5,7 +5,7 @@
 
 #include "vrcommon/animation/animevalcontext.h"
 #include "vrcommon/animation/animresourcemanager.h"
-#include "vrcommon/handpose/handposelogic_thumbrestcontroller.h"
+#include "vrcommon/handpose/handposelogic_oculustouch.h"
 #include "vrcommon/resources/vrresources.h"
 
 #include <array>
@@ -47,7 +47,7 @@ BENCH_FIGURE(tethra_hand_pose_cycle_us, 20) {
     if (!pRight || !pLeft || !pPoses)
         throw std::runtime_error("the hand resources are missing");
 
-    CHandPoseLogic_ThumbRestController logic(manager);
+    CHandPoseLogic_OculusTouch logic(manager);
     logic.Init(*pRight, 0);
     CAnimPosePool pool(*pLeft);
     CAnimCommandList list;
@@ -60,10 +60,9 @@ BENCH_FIGURE(tethra_hand_pose_cycle_us, 20) {
             logic.SetTrigger(flPhase);
             logic.SetGrip(1 - flPhase);
             logic.SetJoystick(std::sin(flPhase * 6.28f), std::cos(flPhase * 6.28f));
-            logic.SetButtons(nCycle % 50 < 25
-                                 ? uint32_t{CHandPoseLogic_ThumbRestController::Clicked_Thumbstick}
-                                 : 0,
-                             CHandPoseLogic_ThumbRestController::Touched_Thumbstick);
+            logic.SetButtons(
+                nCycle % 50 < 25 ? uint32_t{CHandPoseLogic_OculusTouch::Clicked_Thumbstick} : 0,
+                CHandPoseLogic_OculusTouch::Touched_Thumbstick);
             logic.Update(k_flCycleSeconds);
             list.Clear();
             EvaluateInto(list, logic.BuildPoseWithController(list), pool, bones);

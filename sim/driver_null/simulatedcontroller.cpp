@@ -36,6 +36,12 @@ DeviceModel_t GetModel(bool bRightHand) {
             .bHaptics = true};
 }
 
+/// The small display on top of the controller, 6 cm behind its tip, turned 45 degrees up from
+/// the controller's length so that it faces the eyes of the one who holds it. Metres, in the
+/// controller's own frame.
+constexpr HmdMatrix34_t k_xfStatusDisplay{
+    {{1, 0, 0, 0}, {0, 0.70710678f, 0.70710678f, 0.02f}, {0, -0.70710678f, 0.70710678f, 0.06f}}};
+
 constexpr uint64_t GetButtonMask(std::initializer_list<EVRButtonId> buttons) {
     uint64_t ulMask = 0;
     for (const EVRButtonId eButton : buttons)
@@ -54,6 +60,23 @@ CSimulatedController::CSimulatedController(const DriverServices_t& services, boo
         const auto flCharge = static_cast<float>(arguments.TakeNumber(0, 1));
         arguments.ExpectEnd();
         SetProperty(Prop_DeviceBatteryPercentage_Float, flCharge);
+        return "";
+    });
+    // A cable plugged in, as the controller's own radio reports it.
+    m_commands.Add("wireless", "on|off", [this](CArguments& arguments) {
+        const bool bWireless = arguments.TakeSwitch();
+        arguments.ExpectEnd();
+        SetProperty(Prop_DeviceIsWireless_Bool, bWireless);
+        return "";
+    });
+    // Off stands for a controller without a status display, whose property is not there at all.
+    m_commands.Add("status_display", "on|off", [this](CArguments& arguments) {
+        const bool bDisplay = arguments.TakeSwitch();
+        arguments.ExpectEnd();
+        if (bDisplay)
+            SetProperty(Prop_StatusDisplayTransform_Matrix34, k_xfStatusDisplay);
+        else
+            m_services.properties.Erase(m_ulContainer, Prop_StatusDisplayTransform_Matrix34);
         return "";
     });
     // Stands in for another kind of controller, as far as the programs that read the type go.
@@ -82,6 +105,7 @@ void CSimulatedController::OnActivate() {
     SetProperty(Prop_DeviceIsWireless_Bool, true);
     SetProperty(Prop_DeviceProvidesBatteryStatus_Bool, true);
     SetProperty(Prop_DeviceBatteryPercentage_Float, 1.0f);
+    SetProperty(Prop_StatusDisplayTransform_Matrix34, k_xfStatusDisplay);
     SetStatusIcons(m_bRightHand ? "right_controller" : "left_controller");
     SetProperty<int32_t>(Prop_Axis0Type_Int32, k_eControllerAxis_Joystick);
     SetProperty<int32_t>(Prop_Axis1Type_Int32, k_eControllerAxis_Trigger);

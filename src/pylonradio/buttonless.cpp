@@ -1,6 +1,6 @@
 #include "pylonradio/buttonless.h"
 
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 #include "pylonradio/logcontext.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/securedfu.h"

@@ -10,11 +10,11 @@
 
 namespace pylonradio {
 
-class CDezeDozuClient;
+class CHTCDezeDozuClient;
 
 class CButtonlessDfu {
 public:
-    explicit CButtonlessDfu(CDezeDozuClient& client) : m_client(client) {}
+    explicit CButtonlessDfu(CHTCDezeDozuClient& client) : m_client(client) {}
 
     /// A DezeDozuError; the connection is closed on every path.
     int32_t EnterBootloader(const std::string& sAddress, int nNonce);
@@ -31,7 +31,7 @@ public:
     static std::string ShiftLastByte(const std::string& sAddress, int nDelta);
 
 private:
-    CDezeDozuClient& m_client;
+    CHTCDezeDozuClient& m_client;
     /// 0 when the station offers no buttonless entry: it runs its bootloader already.
     uint16_t m_unButtonlessHandle = 0;
     uint16_t m_unCccdHandle = 0;

@@ -1,9 +1,9 @@
 // The firmware package as the update reads it: the whole zip archive into memory, then the
 // manifest, which names the init packet and the image among the archive's files.
 
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
+#include "pylonradio/nordicdfu.h"
 #include "pylonradio/protocol/securedfu.h"
-#include "pylonradio/securedfu.h"
 
 #include "vrcore/json.h"
 
@@ -75,7 +75,7 @@ int ExtractCurrent(unzFile pZip, std::vector<uint8_t>& data) {
 
 } // namespace
 
-bool CSecureDfu::ReadZip(const std::string& sPackagePath) {
+bool CNordicDfu::ReadZip(const std::string& sPackagePath) {
     m_entries.clear();
     std::error_code error;
     const uint64_t ulArchiveBytes = std::filesystem::file_size(sPackagePath, error);
@@ -128,7 +128,7 @@ bool CSecureDfu::ReadZip(const std::string& sPackagePath) {
     return true;
 }
 
-bool CSecureDfu::LoadPackage(const std::string& sPackagePath) {
+bool CNordicDfu::LoadPackage(const std::string& sPackagePath) {
     if (!ReadZip(sPackagePath))
         return false;
     const std::string sManifest(k_svPackageManifest);
@@ -184,7 +184,7 @@ bool CSecureDfu::LoadPackage(const std::string& sPackagePath) {
     return true;
 }
 
-bool CSecureDfu::FindEntry(const std::string& sKey, std::string* pFileName,
+bool CNordicDfu::FindEntry(const std::string& sKey, std::string* pFileName,
                            std::span<const uint8_t>* pData) const {
     if (pFileName)
         pFileName->clear();
@@ -202,7 +202,7 @@ bool CSecureDfu::FindEntry(const std::string& sKey, std::string* pFileName,
     return false;
 }
 
-bool CSecureDfu::SetEntryKey(const std::string& sKey, const std::string& sFileName) {
+bool CNordicDfu::SetEntryKey(const std::string& sKey, const std::string& sFileName) {
     for (DfuPackageEntry& entry : m_entries) {
         if (entry.sFileName == sFileName) {
             entry.sKey = sKey;
@@ -212,7 +212,7 @@ bool CSecureDfu::SetEntryKey(const std::string& sKey, const std::string& sFileNa
     return false;
 }
 
-std::string CSecureDfu::EntryKeyForObject(int nObjectType) {
+std::string CNordicDfu::EntryKeyForObject(int nObjectType) {
     switch (static_cast<EDfuObjectType>(nObjectType)) {
     case EDfuObjectType::Command:
         return std::string(k_svInitPacketKey);

@@ -1,4 +1,4 @@
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 
 #include "pylonradio/noncemask.h"
 #include "pylonradio/protocol/linkprogram.h"
@@ -73,7 +73,7 @@ uint32_t CChildProcess::ProcessId() const {
     return m_process && !m_process->HasExited() ? m_process->Id() : 0;
 }
 
-bool CDezeDozuClient::IsTrustedPeer(const os::CPacketSocket& socket) const {
+bool CHTCDezeDozuClient::IsTrustedPeer(const os::CPacketSocket& socket) const {
     ucred credentials{};
     socklen_t unSize = sizeof(credentials);
     if (getsockopt(socket.Descriptor().Get(), SOL_SOCKET, SO_PEERCRED, &credentials, &unSize) != 0)
@@ -85,7 +85,7 @@ bool CDezeDozuClient::IsTrustedPeer(const os::CPacketSocket& socket) const {
     return unLinkProcess == 0 || static_cast<uint32_t>(credentials.pid) == unLinkProcess;
 }
 
-std::optional<os::CPacketSocket> CDezeDozuClient::PipeInit(ELinkPipe ePipe) {
+std::optional<os::CPacketSocket> CHTCDezeDozuClient::PipeInit(ELinkPipe ePipe) {
     const char* pchName = SocketName(ePipe);
     if (!pchName) {
         LogMessage(3, "%s: (%d) Pipe type unknown.\n", "PipeInit", static_cast<int>(ePipe));
@@ -116,8 +116,8 @@ std::optional<os::CPacketSocket> CDezeDozuClient::PipeInit(ELinkPipe ePipe) {
     return *std::move(socket);
 }
 
-std::optional<os::CPacketSocket> CDezeDozuClient::WaitForPipeCreation(ELinkPipe ePipe,
-                                                                      float flTimeoutSeconds) {
+std::optional<os::CPacketSocket> CHTCDezeDozuClient::WaitForPipeCreation(ELinkPipe ePipe,
+                                                                         float flTimeoutSeconds) {
     const double flStart = GetSecondsSinceStart();
     const int nPipe = static_cast<int>(ePipe);
     while (!IsCancelled()) {
@@ -136,8 +136,8 @@ std::optional<os::CPacketSocket> CDezeDozuClient::WaitForPipeCreation(ELinkPipe 
     return std::nullopt;
 }
 
-size_t CDezeDozuClient::ReadPipeResponse(os::CPacketSocket& pipe, ELinkPipe ePipe,
-                                         std::span<std::byte> buffer) {
+size_t CHTCDezeDozuClient::ReadPipeResponse(os::CPacketSocket& pipe, ELinkPipe ePipe,
+                                            std::span<std::byte> buffer) {
     const int nPipe = static_cast<int>(ePipe);
     size_t unExpected = 0;
     switch (ePipe) {
@@ -187,8 +187,8 @@ size_t CDezeDozuClient::ReadPipeResponse(os::CPacketSocket& pipe, ELinkPipe ePip
     return received->unSize;
 }
 
-int CDezeDozuClient::BS1_ProcessCommand(os::CPacketSocket& pipe, EBS1MessageType eType,
-                                        uint32_t unSerialNumber) {
+int CHTCDezeDozuClient::BS1_ProcessCommand(os::CPacketSocket& pipe, EBS1MessageType eType,
+                                           uint32_t unSerialNumber) {
     BS1Message_t request{};
     request.unProtocolVersion = BS1Message_t::k_unProtocolVersion;
     request.eType = eType;
@@ -210,12 +210,12 @@ int CDezeDozuClient::BS1_ProcessCommand(os::CPacketSocket& pipe, EBS1MessageType
     return unResult;
 }
 
-void CDezeDozuClient::CloseSecondGenerationPipes() {
+void CHTCDezeDozuClient::CloseSecondGenerationPipes() {
     m_receivePipe.reset();
     m_sendPipe.reset();
 }
 
-bool CDezeDozuClient::InitLinkToService(const std::string& sWorkingFolder) {
+bool CHTCDezeDozuClient::InitLinkToService(const std::string& sWorkingFolder) {
     if (IsInitialized())
         return true;
     m_sWorkingFolder = sWorkingFolder;
@@ -266,7 +266,7 @@ bool CDezeDozuClient::InitLinkToService(const std::string& sWorkingFolder) {
     return true;
 }
 
-bool CDezeDozuClient::CheckDriverLog(const char* pchName) {
+bool CHTCDezeDozuClient::CheckDriverLog(const char* pchName) {
     m_sDriverLogPath = JoinPath(m_sWorkingFolder, k_svDriverLogFile);
     if (!os::GetFileInfo(m_sDriverLogPath)) {
         LogMessage(3, "%s: Failed to open driver log '%s'\n", pchName, m_sDriverLogPath.c_str());
@@ -292,10 +292,10 @@ bool CDezeDozuClient::CheckDriverLog(const char* pchName) {
     return true;
 }
 
-BaseStationWirelessResult_t CDezeDozuClient::BS1_PerformDFU(const std::string& /*sAddress*/,
-                                                            uint32_t unSerialNumber,
-                                                            EBaseStationComponent_t eComponent,
-                                                            const std::string& sFirmwarePath) {
+BaseStationWirelessResult_t CHTCDezeDozuClient::BS1_PerformDFU(const std::string& /*sAddress*/,
+                                                               uint32_t unSerialNumber,
+                                                               EBaseStationComponent_t eComponent,
+                                                               const std::string& sFirmwarePath) {
     const char* pchName = "BS1_PerformDFU";
     const BaseStationWirelessResult_t failed{BaseStationWireless_Error, 0};
     if (!IsInitialized()) {
@@ -339,8 +339,8 @@ BaseStationWirelessResult_t CDezeDozuClient::BS1_PerformDFU(const std::string& /
                : failed;
 }
 
-bool CDezeDozuClient::SendFirmwareUpgradeRequest(os::CPacketSocket& pipe,
-                                                 const std::string& sRequest) {
+bool CHTCDezeDozuClient::SendFirmwareUpgradeRequest(os::CPacketSocket& pipe,
+                                                    const std::string& sRequest) {
     const char* pchName = "BS1_PerformDFU";
     const auto unLength = static_cast<FirmwareUpgradeLength_t>(sRequest.size());
     for (const auto message : {std::as_bytes(std::span(&unLength, 1)),

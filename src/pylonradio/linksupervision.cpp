@@ -1,4 +1,4 @@
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 
 #include "pylonradio/protocol/linkprogram.h"
 
@@ -76,7 +76,7 @@ bool IsVersionAtLeast(const LinkVersion_t& actual, const LinkVersion_t& required
     return a >= r;
 }
 
-int32_t CDezeDozuClient::Init(const std::string& /*sOptions*/) {
+int32_t CHTCDezeDozuClient::Init(const std::string& /*sOptions*/) {
     if (!s_bStrayLinksEnded) {
         s_bStrayLinksEnded = true;
         if (IsProcessRunningByName(ProgramName()) && TerminateProcessesByName(ProgramName()))
@@ -103,7 +103,7 @@ int32_t CDezeDozuClient::Init(const std::string& /*sOptions*/) {
     return m_eLinkStatus;
 }
 
-void CDezeDozuClient::LocateLinkProgram() {
+void CHTCDezeDozuClient::LocateLinkProgram() {
     OSVersionInfo_t version;
     GetOSVersionInfo(version);
     // This system's builds are all past the first that takes the newer driver, so the generation
@@ -126,7 +126,7 @@ void CDezeDozuClient::LocateLinkProgram() {
     m_sDriverVersionFilePath = inFolder(k_svDriverVersionFile);
 }
 
-void CDezeDozuClient::StartLink() {
+void CHTCDezeDozuClient::StartLink() {
     LogMessage(0, "Starting Bluetooth Link: %s\n", m_sProgramPath.c_str());
     static_cast<void>(os::RemoveFile(m_sDriverLogPath));
     const double flStart = GetSecondsSinceStart();
@@ -143,7 +143,7 @@ void CDezeDozuClient::StartLink() {
     }
 }
 
-void CDezeDozuClient::CheckLinkAndDriver() {
+void CHTCDezeDozuClient::CheckLinkAndDriver() {
     m_eLinkStatus = LinkStatus_None;
     m_bLinkBoxConnected = false;
     m_bDriverInstalled = false;
@@ -217,11 +217,11 @@ void CDezeDozuClient::CheckLinkAndDriver() {
     m_eLinkStatus = LinkStatus_DriverOutdated;
 }
 
-bool CDezeDozuClient::IsLinkUsable() const {
+bool CHTCDezeDozuClient::IsLinkUsable() const {
     return m_bLinkBoxConnected && m_bDriverInstalled && !m_bDriverOutdated;
 }
 
-void CDezeDozuClient::QueryLinkStatus() {
+void CHTCDezeDozuClient::QueryLinkStatus() {
     if (!IsLinkUsable())
         return;
     static_cast<void>(os::RemoveFile(m_sStatusFilePath));
@@ -250,7 +250,7 @@ void CDezeDozuClient::QueryLinkStatus() {
     }
 }
 
-void CDezeDozuClient::StopLink() {
+void CHTCDezeDozuClient::StopLink() {
     if (!IsLinkUsable())
         return;
     LogMessage(0, "Stopping Bluetooth Link\n");
@@ -270,7 +270,7 @@ void CDezeDozuClient::StopLink() {
     m_eLinkStatus = LinkStatus_None;
 }
 
-void CDezeDozuClient::Shutdown() {
+void CHTCDezeDozuClient::Shutdown() {
     LogMessage(0, "Bluetooth service shutdown.\n");
     LogMessage(0, "%s:\n", "ShutdownLinkToService");
     Cancel();
@@ -283,7 +283,7 @@ void CDezeDozuClient::Shutdown() {
     WriteLoggerConfig(false);
 }
 
-BaseStationWirelessResult_t CDezeDozuClient::InstallDriver() {
+BaseStationWirelessResult_t CHTCDezeDozuClient::InstallDriver() {
     if (!m_bLinkBoxConnected || (m_bDriverInstalled && !m_bDriverOutdated))
         return {BaseStationWireless_Error, 0};
     const std::vector<std::string> arguments =
@@ -297,7 +297,7 @@ BaseStationWirelessResult_t CDezeDozuClient::InstallDriver() {
             0};
 }
 
-void CDezeDozuClient::WriteLoggerConfig(bool bStarting) {
+void CHTCDezeDozuClient::WriteLoggerConfig(bool bStarting) {
     std::string sText = bStarting ? "3" : "1";
     if (m_pListener)
         m_sLogFolder = m_pListener->GetLogFolder();
@@ -309,7 +309,7 @@ void CDezeDozuClient::WriteLoggerConfig(bool bStarting) {
         PruneServiceLogs();
 }
 
-void CDezeDozuClient::PruneServiceLogs() {
+void CHTCDezeDozuClient::PruneServiceLogs() {
     if (m_sLogFolder.empty())
         return;
     struct ServiceLog_t {

@@ -1,12 +1,12 @@
 #include "pylonradio/logcontext.h"
 
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 
 #include "vrcore/timer.h"
 
 namespace pylonradio {
 
-CLogContext::CLogContext(CDezeDozuClient& client, const std::string& sName)
+CLogContext::CLogContext(CHTCDezeDozuClient& client, const std::string& sName)
     : m_client(client), m_sPrefix("[" + sName + "] "),
       m_flStart(static_cast<float>(GetSecondsSinceStart())) {
     m_client.SetLogPrefix(m_client.GetLogPrefix() + m_sPrefix);

@@ -7,17 +7,17 @@
 
 namespace pylonradio {
 
-class CDezeDozuClient;
+class CHTCDezeDozuClient;
 
 class CLogContext {
 public:
-    CLogContext(CDezeDozuClient& client, const std::string& sName);
+    CLogContext(CHTCDezeDozuClient& client, const std::string& sName);
     ~CLogContext();
     CLogContext(const CLogContext&) = delete;
     CLogContext& operator=(const CLogContext&) = delete;
 
 private:
-    CDezeDozuClient& m_client;
+    CHTCDezeDozuClient& m_client;
     std::string m_sPrefix;
     /// Seconds on the monotonic clock.
     float m_flStart;

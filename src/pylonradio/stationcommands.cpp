@@ -2,8 +2,8 @@
 // of both generations and the second generation's channel. Each opens its own connection and
 // closes it before it returns.
 
-#include "pylonradio/dezedozuclient.h"
 #include "pylonradio/firmwarerevision.h"
+#include "pylonradio/htcdezedozuclient.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/stationattributes.h"
 #include "pylonradio/stationscan.h"
@@ -70,14 +70,14 @@ uint32_t FirmwareVersionNumber(const std::string& sMcuVersion) {
     return ((unVersion >> 8) + 2) * 1000 + (unVersion & 0xFF);
 }
 
-BaseStationWirelessResult_t CDezeDozuClient::DisconnectWith(int32_t nResult) {
+BaseStationWirelessResult_t CHTCDezeDozuClient::DisconnectWith(int32_t nResult) {
     static_cast<void>(VL2_Disconnect());
     return MakeResult(nResult);
 }
 
-int32_t CDezeDozuClient::ConnectAndDiscover(const std::string& sAddress, int nAddressType,
-                                            int nTimeoutInSeconds,
-                                            const std::function<int32_t()>& discover) {
+int32_t CHTCDezeDozuClient::ConnectAndDiscover(const std::string& sAddress, int nAddressType,
+                                               int nTimeoutInSeconds,
+                                               const std::function<int32_t()>& discover) {
     int32_t nResult = DezeDozuError_Error;
     for (int nAttempt = 0; nAttempt < 2; ++nAttempt) {
         if (const int32_t nConnected =
@@ -94,16 +94,17 @@ int32_t CDezeDozuClient::ConnectAndDiscover(const std::string& sAddress, int nAd
 }
 
 int32_t
-CDezeDozuClient::DiscoverCharacteristicsOf(const std::vector<GattAttributeRecord>& services,
-                                           std::vector<GattAttributeRecord>* pCharacteristics) {
+CHTCDezeDozuClient::DiscoverCharacteristicsOf(const std::vector<GattAttributeRecord>& services,
+                                              std::vector<GattAttributeRecord>* pCharacteristics) {
     if (services.empty())
         return DezeDozuError_NotFound;
     return VL2_DiscoverCharacteristics(services.front().handle, services.front().endHandle,
                                        pCharacteristics);
 }
 
-int32_t CDezeDozuClient::FindControlCharacteristic(const std::vector<GattAttributeRecord>& services,
-                                                   std::string_view svUuid, uint16_t* pHandle) {
+int32_t
+CHTCDezeDozuClient::FindControlCharacteristic(const std::vector<GattAttributeRecord>& services,
+                                              std::string_view svUuid, uint16_t* pHandle) {
     uint16_t unFirst = 0;
     uint16_t unLast = 0;
     if (const int32_t nFound =
@@ -115,8 +116,8 @@ int32_t CDezeDozuClient::FindControlCharacteristic(const std::vector<GattAttribu
     return FindCharacteristicByUuid128(std::string(svUuid), characteristics, pHandle);
 }
 
-int32_t CDezeDozuClient::ConnectToControl(const std::string& sAddress, std::string_view svUuid,
-                                          uint16_t* pHandle) {
+int32_t CHTCDezeDozuClient::ConnectToControl(const std::string& sAddress, std::string_view svUuid,
+                                             uint16_t* pHandle) {
     std::vector<GattAttributeRecord> services;
     if (const int32_t nConnected =
             ConnectAndDiscover(sAddress, k_nAddressTypeRandom, k_nControlTimeoutSeconds, [&] {
@@ -129,15 +130,15 @@ int32_t CDezeDozuClient::ConnectToControl(const std::string& sAddress, std::stri
     return nFound;
 }
 
-std::optional<uint8_t> CDezeDozuClient::ReadFirstByte(uint16_t unHandle) {
+std::optional<uint8_t> CHTCDezeDozuClient::ReadFirstByte(uint16_t unHandle) {
     std::vector<uint8_t> value;
     if (VL2_Read(unHandle, &value) != DezeDozuError_Success || value.empty())
         return std::nullopt;
     return value.front();
 }
 
-int32_t CDezeDozuClient::FirstGenerationCommand(std::span<const uint8_t> command,
-                                                std::vector<uint8_t>* pReply) {
+int32_t CHTCDezeDozuClient::FirstGenerationCommand(std::span<const uint8_t> command,
+                                                   std::vector<uint8_t>* pReply) {
     std::vector<GattAttributeRecord> services;
     if (const int32_t nResult = VL2_DiscoverServices(k_unFirstGenerationService, "", &services))
         return nResult;
@@ -154,8 +155,8 @@ int32_t CDezeDozuClient::FirstGenerationCommand(std::span<const uint8_t> command
 }
 
 BaseStationWirelessResult_t
-CDezeDozuClient::FirstGenerationExchange(const std::string& sAddress,
-                                         std::span<const uint8_t> command) {
+CHTCDezeDozuClient::FirstGenerationExchange(const std::string& sAddress,
+                                            std::span<const uint8_t> command) {
     if (const int32_t nConnected =
             VL2_Connect(sAddress, k_nAddressTypePublic, false, k_nFirstGenerationTimeoutSeconds))
         return MakeResult(nConnected);
@@ -168,7 +169,7 @@ CDezeDozuClient::FirstGenerationExchange(const std::string& sAddress,
             0};
 }
 
-int32_t CDezeDozuClient::ReadBS1FirmwareVersion(int* pVersion) {
+int32_t CHTCDezeDozuClient::ReadBS1FirmwareVersion(int* pVersion) {
     const FirstGenerationCommand_t query =
         MakeFirstGenerationCommand(k_firstGenerationVersionQuery, 0);
     std::vector<uint8_t> reply;
@@ -180,9 +181,9 @@ int32_t CDezeDozuClient::ReadBS1FirmwareVersion(int* pVersion) {
     return DezeDozuError_Success;
 }
 
-BaseStationWirelessResult_t CDezeDozuClient::BS1_PowerManagement(const std::string& sAddress,
-                                                                 uint32_t unSerialNumber,
-                                                                 EPowerState_t ePowerMode) {
+BaseStationWirelessResult_t CHTCDezeDozuClient::BS1_PowerManagement(const std::string& sAddress,
+                                                                    uint32_t unSerialNumber,
+                                                                    EPowerState_t ePowerMode) {
     if (!IsValidAddress(sAddress))
         return {BaseStationWireless_InvalidTargetAddress, 0};
     if (unSerialNumber == 0)
@@ -195,8 +196,8 @@ BaseStationWirelessResult_t CDezeDozuClient::BS1_PowerManagement(const std::stri
     return FirstGenerationExchange(sAddress, MakeFirstGenerationCommand(form, unSerialNumber));
 }
 
-BaseStationWirelessResult_t CDezeDozuClient::BS1_Identify(const std::string& sAddress,
-                                                          uint32_t unSerialNumber) {
+BaseStationWirelessResult_t CHTCDezeDozuClient::BS1_Identify(const std::string& sAddress,
+                                                             uint32_t unSerialNumber) {
     if (!IsValidAddress(sAddress))
         return {BaseStationWireless_InvalidTargetAddress, 0};
     if (unSerialNumber == 0)
@@ -206,9 +207,9 @@ BaseStationWirelessResult_t CDezeDozuClient::BS1_Identify(const std::string& sAd
 }
 
 int32_t
-CDezeDozuClient::ReadSecondGenerationVersion(const std::string& sAddress,
-                                             const std::vector<GattAttributeRecord>& services,
-                                             uint32_t* pVersion) {
+CHTCDezeDozuClient::ReadSecondGenerationVersion(const std::string& sAddress,
+                                                const std::vector<GattAttributeRecord>& services,
+                                                uint32_t* pVersion) {
     std::vector<GattAttributeRecord> characteristics;
     if (const int32_t nResult = DiscoverCharacteristicsOf(services, &characteristics))
         return nResult;
@@ -229,8 +230,8 @@ CDezeDozuClient::ReadSecondGenerationVersion(const std::string& sAddress,
     return DezeDozuError_Success;
 }
 
-BaseStationWirelessResult_t CDezeDozuClient::BS2_SetPowerState(const std::string& sAddress,
-                                                               EPowerState_t ePowerState) {
+BaseStationWirelessResult_t CHTCDezeDozuClient::BS2_SetPowerState(const std::string& sAddress,
+                                                                  EPowerState_t ePowerState) {
     if (!IsValidAddress(sAddress))
         return {BaseStationWireless_InvalidTargetAddress, 0};
     const std::optional<uint32_t> cached = FindCachedFirmwareVersion(sAddress);
@@ -271,8 +272,8 @@ BaseStationWirelessResult_t CDezeDozuClient::BS2_SetPowerState(const std::string
     return DisconnectWith(VL2_WriteWithoutResponse(unHandle, state));
 }
 
-BaseStationWirelessResult_t CDezeDozuClient::BS2_SetSyncOnBeamChannel(const std::string& sAddress,
-                                                                      int nChannel) {
+BaseStationWirelessResult_t
+CHTCDezeDozuClient::BS2_SetSyncOnBeamChannel(const std::string& sAddress, int nChannel) {
     if (!IsValidAddress(sAddress))
         return {BaseStationWireless_InvalidTargetAddress, 0};
     uint16_t unHandle = 0;
@@ -292,7 +293,7 @@ BaseStationWirelessResult_t CDezeDozuClient::BS2_SetSyncOnBeamChannel(const std:
             0};
 }
 
-BaseStationWirelessResult_t CDezeDozuClient::BS2_Identify(const std::string& sAddress) {
+BaseStationWirelessResult_t CHTCDezeDozuClient::BS2_Identify(const std::string& sAddress) {
     if (!IsValidAddress(sAddress))
         return {BaseStationWireless_InvalidTargetAddress, 0};
     uint16_t unHandle = 0;

@@ -2,8 +2,8 @@
 // JSON object, each under the decimal text of its bit. A property that cannot be read is left
 // out; only the connection and the discovery of the station's services fail the call.
 
-#include "pylonradio/dezedozuclient.h"
 #include "pylonradio/firmwarerevision.h"
+#include "pylonradio/htcdezedozuclient.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/stationattributes.h"
 #include "pylonradio/stationscan.h"
@@ -70,9 +70,9 @@ bool IsQueryValid(int nGeneration, uint32_t unMask) {
 } // namespace
 
 BaseStationWirelessResult_t
-CDezeDozuClient::BS_ReadProperties(int nGeneration, const std::string& sAddress,
-                                   uint32_t /*unSerialNumber*/, uint32_t unPropertyMask,
-                                   bool /*bRefreshConnection*/, Json::Value* pProperties) {
+CHTCDezeDozuClient::BS_ReadProperties(int nGeneration, const std::string& sAddress,
+                                      uint32_t /*unSerialNumber*/, uint32_t unPropertyMask,
+                                      bool /*bRefreshConnection*/, Json::Value* pProperties) {
     if (!IsValidAddress(sAddress))
         return {BaseStationWireless_InvalidTargetAddress, 0};
     if (!IsQueryValid(nGeneration, unPropertyMask))

@@ -1,6 +1,6 @@
 #include "pylonradio/stationscan.h"
 
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/vl2lines.h"
 
@@ -135,10 +135,10 @@ void CopyScanResults(const std::vector<BaseStationScanRecord>& collected,
                      [](const auto& left, const auto& right) { return left.nRssi > right.nRssi; });
 }
 
-BaseStationWirelessResult_t CDezeDozuClient::BS_Scan(const std::string& sNameFilter,
-                                                     const std::vector<std::string>& candidates,
-                                                     int nStopRule, int nTimeoutInSeconds,
-                                                     std::vector<BaseStationScanRecord>* pResults) {
+BaseStationWirelessResult_t
+CHTCDezeDozuClient::BS_Scan(const std::string& sNameFilter,
+                            const std::vector<std::string>& candidates, int nStopRule,
+                            int nTimeoutInSeconds, std::vector<BaseStationScanRecord>* pResults) {
     if (!CheckVl2Ready("BS_Scan"))
         return {BaseStationWireless_Error, 0};
     if (pResults)
@@ -163,11 +163,11 @@ BaseStationWirelessResult_t CDezeDozuClient::BS_Scan(const std::string& sNameFil
     return {BaseStationWireless_Success, 0};
 }
 
-int32_t CDezeDozuClient::VL2_HandleScanResponse(uint16_t unTag,
-                                                const std::vector<std::string>& candidates,
-                                                int nStopRule,
-                                                std::vector<BaseStationScanRecord>* pRecords,
-                                                float flWaitSeconds) {
+int32_t CHTCDezeDozuClient::VL2_HandleScanResponse(uint16_t unTag,
+                                                   const std::vector<std::string>& candidates,
+                                                   int nStopRule,
+                                                   std::vector<BaseStationScanRecord>* pRecords,
+                                                   float flWaitSeconds) {
     const char* pchName = "VL2_HandleScanResponse";
     std::vector<bool> seen(candidates.size(), false);
     int nFiltered = 0;

@@ -1,4 +1,4 @@
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/vl2protocol.h"
@@ -39,7 +39,7 @@ std::string HexDigits(std::span<const uint8_t> data) {
 
 } // namespace
 
-bool CDezeDozuClient::CheckVl2Ready(const char* pchName) {
+bool CHTCDezeDozuClient::CheckVl2Ready(const char* pchName) {
     if (!IsInitialized()) {
         LogMessage(3, "%s: System Not Initialized.\n", pchName);
         return false;
@@ -51,7 +51,7 @@ bool CDezeDozuClient::CheckVl2Ready(const char* pchName) {
     return true;
 }
 
-int32_t CDezeDozuClient::VL2_WriteCommand(const std::string& sCommand, int nLogLevel) {
+int32_t CHTCDezeDozuClient::VL2_WriteCommand(const std::string& sCommand, int nLogLevel) {
     const uint16_t unTag = NextCommandTag();
     std::string sMessage =
         vl2::FormatCommand(k_pchCommandFormat, static_cast<unsigned>(unTag), sCommand.c_str());
@@ -68,7 +68,8 @@ int32_t CDezeDozuClient::VL2_WriteCommand(const std::string& sCommand, int nLogL
     return DezeDozuError_Success;
 }
 
-size_t CDezeDozuClient::VL2_ReadResponse(std::string* pLine, float flWaitSeconds, bool bLogLine) {
+size_t CHTCDezeDozuClient::VL2_ReadResponse(std::string* pLine, float flWaitSeconds,
+                                            bool bLogLine) {
     if (!m_receivePipe)
         return 0;
     std::array<char, k_unMaxReplyBytes> buffer{};
@@ -96,8 +97,8 @@ size_t CDezeDozuClient::VL2_ReadResponse(std::string* pLine, float flWaitSeconds
     return received->unSize;
 }
 
-int32_t CDezeDozuClient::VL2_HandleResponse(uint16_t unTag, std::vector<std::string>* pLines,
-                                            float flWaitSeconds) {
+int32_t CHTCDezeDozuClient::VL2_HandleResponse(uint16_t unTag, std::vector<std::string>* pLines,
+                                               float flWaitSeconds) {
     for (;;) {
         std::string sLine;
         if (VL2_ReadResponse(&sLine, flWaitSeconds, true) == 0)
@@ -115,9 +116,9 @@ int32_t CDezeDozuClient::VL2_HandleResponse(uint16_t unTag, std::vector<std::str
     }
 }
 
-int32_t CDezeDozuClient::Exchange(const char* pchName, const std::string& sCommand,
-                                  float flWaitSeconds, std::vector<std::string>* pLines,
-                                  int nLogLevel) {
+int32_t CHTCDezeDozuClient::Exchange(const char* pchName, const std::string& sCommand,
+                                     float flWaitSeconds, std::vector<std::string>* pLines,
+                                     int nLogLevel) {
     if (!CheckVl2Ready(pchName))
         return DezeDozuError_Error;
     if (const int32_t nSent = VL2_WriteCommand(sCommand, nLogLevel))
@@ -125,8 +126,8 @@ int32_t CDezeDozuClient::Exchange(const char* pchName, const std::string& sComma
     return VL2_HandleResponse(m_unCommandTag, pLines, flWaitSeconds);
 }
 
-int32_t CDezeDozuClient::VL2_Connect(const std::string& sTarget, int nAddressType,
-                                     bool bExploreServices, int nTimeoutInSeconds) {
+int32_t CHTCDezeDozuClient::VL2_Connect(const std::string& sTarget, int nAddressType,
+                                        bool bExploreServices, int nTimeoutInSeconds) {
     if (!CheckVl2Ready("VL2_Connect"))
         return DezeDozuError_Error;
     const vl2::LinkTimeout_t timeout = vl2::MakeLinkTimeout(nTimeoutInSeconds);
@@ -154,13 +155,13 @@ int32_t CDezeDozuClient::VL2_Connect(const std::string& sTarget, int nAddressTyp
     return nResult;
 }
 
-int32_t CDezeDozuClient::VL2_Disconnect() {
+int32_t CHTCDezeDozuClient::VL2_Disconnect() {
     return Exchange("VL2_Disconnect", vl2::CommandFormat(EVl2Command::Disconnect),
                     k_flDisconnectWaitSeconds, nullptr);
 }
 
-int32_t CDezeDozuClient::VL2_DiscoverServices(uint16_t unUuid16, const std::string& sUuid128,
-                                              std::vector<GattAttributeRecord>* pServices) {
+int32_t CHTCDezeDozuClient::VL2_DiscoverServices(uint16_t unUuid16, const std::string& sUuid128,
+                                                 std::vector<GattAttributeRecord>* pServices) {
     if (pServices)
         pServices->clear();
     const std::string sCommand =
@@ -196,9 +197,9 @@ int32_t CDezeDozuClient::VL2_DiscoverServices(uint16_t unUuid16, const std::stri
     return unRecords == 0 ? DezeDozuError_NotFound : DezeDozuError_Success;
 }
 
-int32_t CDezeDozuClient::DiscoverAttributes(const char* pchName, EVl2Command eCommand,
-                                            uint16_t unFirstHandle, uint16_t unLastHandle,
-                                            std::vector<GattAttributeRecord>* pRecords) {
+int32_t CHTCDezeDozuClient::DiscoverAttributes(const char* pchName, EVl2Command eCommand,
+                                               uint16_t unFirstHandle, uint16_t unLastHandle,
+                                               std::vector<GattAttributeRecord>* pRecords) {
     if (pRecords)
         pRecords->clear();
     std::vector<std::string> lines;
@@ -225,20 +226,21 @@ int32_t CDezeDozuClient::DiscoverAttributes(const char* pchName, EVl2Command eCo
     return unRecords == 0 ? DezeDozuError_NotFound : DezeDozuError_Success;
 }
 
-int32_t
-CDezeDozuClient::VL2_DiscoverCharacteristics(uint16_t unFirstHandle, uint16_t unLastHandle,
-                                             std::vector<GattAttributeRecord>* pCharacteristics) {
+int32_t CHTCDezeDozuClient::VL2_DiscoverCharacteristics(
+    uint16_t unFirstHandle, uint16_t unLastHandle,
+    std::vector<GattAttributeRecord>* pCharacteristics) {
     return DiscoverAttributes("VL2_DiscoverCharacteristics", EVl2Command::Characteristics,
                               unFirstHandle, unLastHandle, pCharacteristics);
 }
 
-int32_t CDezeDozuClient::VL2_DiscoverDescriptors(uint16_t unFirstHandle, uint16_t unLastHandle,
-                                                 std::vector<GattAttributeRecord>* pDescriptors) {
+int32_t
+CHTCDezeDozuClient::VL2_DiscoverDescriptors(uint16_t unFirstHandle, uint16_t unLastHandle,
+                                            std::vector<GattAttributeRecord>* pDescriptors) {
     return DiscoverAttributes("VL2_DiscoverDescriptors", EVl2Command::Descriptors, unFirstHandle,
                               unLastHandle, pDescriptors);
 }
 
-int32_t CDezeDozuClient::VL2_Pair(int nNonce) {
+int32_t CHTCDezeDozuClient::VL2_Pair(int nNonce) {
     // A pairing carries six decimal digits; without a nonce there is nothing to send, and a
     // station that demands pairing stays locked.
     constexpr int k_nLargestNonce = 999999;
@@ -250,7 +252,7 @@ int32_t CDezeDozuClient::VL2_Pair(int nNonce) {
                     k_flCommandWaitSeconds, nullptr);
 }
 
-int32_t CDezeDozuClient::VL2_Read(uint16_t unHandle, std::vector<uint8_t>* pValue) {
+int32_t CHTCDezeDozuClient::VL2_Read(uint16_t unHandle, std::vector<uint8_t>* pValue) {
     if (pValue)
         pValue->clear();
     std::vector<std::string> lines;
@@ -266,7 +268,7 @@ int32_t CDezeDozuClient::VL2_Read(uint16_t unHandle, std::vector<uint8_t>* pValu
     return DezeDozuError_Success;
 }
 
-int CDezeDozuClient::WriteLogLevel() const {
+int CHTCDezeDozuClient::WriteLogLevel() const {
     const std::string_view svPrefix(m_sLogPrefix);
     return svPrefix.size() >= k_svUpdateLogPrefix.size() &&
                    strncasecmp(svPrefix.data(), k_svUpdateLogPrefix.data(),
@@ -275,8 +277,8 @@ int CDezeDozuClient::WriteLogLevel() const {
                : 0;
 }
 
-int32_t CDezeDozuClient::VL2_WriteWithResponse(uint16_t unHandle, std::span<const uint8_t> data,
-                                               float flReplyWaitSeconds) {
+int32_t CHTCDezeDozuClient::VL2_WriteWithResponse(uint16_t unHandle, std::span<const uint8_t> data,
+                                                  float flReplyWaitSeconds) {
     if (data.empty() || data.data() == nullptr)
         return DezeDozuError_Error;
     const std::string sCommand =
@@ -286,8 +288,8 @@ int32_t CDezeDozuClient::VL2_WriteWithResponse(uint16_t unHandle, std::span<cons
                     WriteLogLevel());
 }
 
-int32_t CDezeDozuClient::VL2_WriteWithoutResponse(uint16_t unHandle,
-                                                  std::span<const uint8_t> data) {
+int32_t CHTCDezeDozuClient::VL2_WriteWithoutResponse(uint16_t unHandle,
+                                                     std::span<const uint8_t> data) {
     if (data.empty() || data.data() == nullptr)
         return DezeDozuError_Error;
     if (!CheckVl2Ready("VL2_WriteWithoutResponse"))
@@ -299,8 +301,8 @@ int32_t CDezeDozuClient::VL2_WriteWithoutResponse(uint16_t unHandle,
     return VL2_WriteCommand(sCommand, WriteLogLevel());
 }
 
-int32_t CDezeDozuClient::VL2_SetCCCD(uint16_t unDescriptorHandle, bool bNotifications,
-                                     bool bIndications) {
+int32_t CHTCDezeDozuClient::VL2_SetCCCD(uint16_t unDescriptorHandle, bool bNotifications,
+                                        bool bIndications) {
     if (unDescriptorHandle == 0)
         return DezeDozuError_Error;
     LogMessage(0, "Set CCCD (handle %d). Notifications: %d, Indications: %d\n", unDescriptorHandle,
@@ -310,9 +312,9 @@ int32_t CDezeDozuClient::VL2_SetCCCD(uint16_t unDescriptorHandle, bool bNotifica
     return VL2_WriteWithResponse(unDescriptorHandle, value, k_flCccdWriteWaitSeconds);
 }
 
-int32_t CDezeDozuClient::VL2_HandleNotificationResponse(uint16_t unHandle,
-                                                        std::vector<uint8_t>* pValue,
-                                                        float flWaitSeconds) {
+int32_t CHTCDezeDozuClient::VL2_HandleNotificationResponse(uint16_t unHandle,
+                                                           std::vector<uint8_t>* pValue,
+                                                           float flWaitSeconds) {
     if (pValue)
         pValue->clear();
     const char* pchName = "VL2_HandleNotificationResponse";
@@ -339,7 +341,7 @@ int32_t CDezeDozuClient::VL2_HandleNotificationResponse(uint16_t unHandle,
     }
 }
 
-void CDezeDozuClient::VL2_Reset() {
+void CHTCDezeDozuClient::VL2_Reset() {
     // The reset ends a scan whatever state the checks find.
     static_cast<void>(CheckVl2Ready("VL2_Reset"));
     if (VL2_WriteCommand(vl2::CommandFormat(EVl2Command::Reset), 0) == DezeDozuError_Success)

@@ -7,6 +7,7 @@
 #include "support/basestations/stationsimulator.h"
 #include "support/childprocess.h"
 #include "support/privatefolders.h"
+#include "support/programcopy.h"
 
 #include "os/library.h"
 #include "os/process.h"
@@ -69,11 +70,9 @@ protected:
         m_simulator.emplace(std::vector{m_station}, ConfigPath("stations"), TempPath("stations"));
         const std::string sHostFolder = TempPath("R/bin/linux64");
         const std::string sTools = TempPath("R/tools/farspire/bin/linux64");
-        fs::create_directories(sHostFolder);
-        fs::copy_file(os::GetExecutablePath(), sHostFolder + "/host");
-        fs::create_directories(sTools);
+        support::CopyProgram(os::GetExecutablePath(), sHostFolder + "/host");
         for (const char* pchProgram : {"dezedozu", "linkboxdriver", "linkboxdriver_win10"})
-            fs::copy_file(
+            support::CopyProgram(
                 support::BuildPath(std::string("testbin/tools/farspire/bin/linux64/") + pchProgram),
                 sTools + "/" + pchProgram);
         ASSERT_TRUE(dezedozu::SaveSettings(sTools, {}));

@@ -5,6 +5,7 @@
 #include "support/basestations/stationsimulator.h"
 #include "support/childprocess.h"
 #include "support/privatefolders.h"
+#include "support/programcopy.h"
 #include "support/waitfor.h"
 
 #include "os/library.h"
@@ -155,11 +156,9 @@ using dezedozu::LinkSettings_t;
 class RadioLink : public ::testing::Test, public support::CPrivateFolders {
 protected:
     void SetUp() override {
-        fs::create_directories(HostFolder());
-        fs::copy_file(os::GetExecutablePath(), HostFolder() + "/radiohost");
-        fs::create_directories(ToolsFolder());
+        support::CopyProgram(os::GetExecutablePath(), HostFolder() + "/radiohost");
         for (const char* pchProgram : {"dezedozu", "linkboxdriver", "linkboxdriver_win10"})
-            fs::copy_file(
+            support::CopyProgram(
                 support::BuildPath(std::string("testbin/tools/farspire/bin/linux64/") + pchProgram),
                 ToolsFolder() + "/" + pchProgram);
         fs::create_directories(TempPath("path"));

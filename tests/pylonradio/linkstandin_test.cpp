@@ -2,7 +2,7 @@
 // process: second-generation commands reach the simulated stations and come back in the link's
 // wire format.
 
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 
 #include "basestations/stationconfiguration.h"
@@ -10,6 +10,7 @@
 #include "support/basestations/stationsimulator.h"
 #include "support/childprocess.h"
 #include "support/privatefolders.h"
+#include "support/programcopy.h"
 
 #include "vrcore/json.h"
 
@@ -37,17 +38,16 @@ protected:
     void SetUp() override {
         m_simulator.emplace(std::vector{support::k_nearStation, support::k_farStation},
                             ConfigPath("stations"), TempPath("stations"));
-        fs::create_directories(TempPath("link"));
-        fs::copy_file(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
-                      TempPath("link/dezedozu"));
-        CDezeDozuClient::Instance().SetListener(&m_listener);
+        support::CopyProgram(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
+                             TempPath("link/dezedozu"));
+        CHTCDezeDozuClient::Instance().SetListener(&m_listener);
     }
     void TearDown() override {
         Client().Shutdown();
         Client().SetListener(nullptr);
         m_link.reset();
     }
-    static CDezeDozuClient& Client() { return CDezeDozuClient::Instance(); }
+    static CHTCDezeDozuClient& Client() { return CHTCDezeDozuClient::Instance(); }
 
     /// Starts the link with these switches and sets the client up over it.
     void StartLink(const Json::Value& settings = Json::objectValue) {

@@ -1,14 +1,15 @@
 // The second-generation firmware update, over the link program's stand-in and the station
 // simulator's bootloader, each in its own process, with packages from the package generator.
 
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
+#include "pylonradio/nordicdfu.h"
 #include "pylonradio/protocol/dezedozuerror.h"
-#include "pylonradio/securedfu.h"
 
 #include "basestations/stationconfiguration.h"
 #include "support/basestations/stationsimulator.h"
 #include "support/childprocess.h"
 #include "support/privatefolders.h"
+#include "support/programcopy.h"
 #include "support/waitfor.h"
 
 #include "vrcore/json.h"
@@ -83,9 +84,8 @@ protected:
     void SetUp() override {
         m_simulator.emplace(std::vector{k_station, support::k_nearStation}, ConfigPath("stations"),
                             TempPath("stations"));
-        fs::create_directories(TempPath("link"));
-        fs::copy_file(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
-                      TempPath("link/dezedozu"));
+        support::CopyProgram(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
+                             TempPath("link/dezedozu"));
         support::WriteFile(TempPath("link/dezedozu-sim.json"), "{}");
         m_link.emplace(support::StartProgram({TempPath("link/dezedozu"), "-start"}));
         Client().SetListener(&m_listener);
@@ -102,7 +102,7 @@ protected:
         Client().SetListener(nullptr);
         m_link.reset();
     }
-    static CDezeDozuClient& Client() { return CDezeDozuClient::Instance(); }
+    static CHTCDezeDozuClient& Client() { return CHTCDezeDozuClient::Instance(); }
 
     /// A package of the test's image made by the generator, with its extra arguments.
     std::string MakePackage(const std::string& sName, uint32_t unVersion,
@@ -336,7 +336,7 @@ protected:
         m_listener.Clear();
         return m_dfu.LoadPackage(sPackage);
     }
-    CSecureDfu m_dfu{Client()};
+    CNordicDfu m_dfu{Client()};
 };
 
 TEST_F(PackageReader, NamesTheInitPacketAndTheImageThatTheManifestNames) {

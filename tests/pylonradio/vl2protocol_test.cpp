@@ -1,7 +1,7 @@
 // The client's side of the link's sockets against a scripted link in this process: the exact
 // bytes that it sends, and how it reads what comes back.
 
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 #include "pylonradio/noncemask.h"
 #include "pylonradio/protocol/dezedozuerror.h"
 #include "pylonradio/protocol/linkprogram.h"
@@ -179,7 +179,7 @@ protected:
         Client().SetListener(nullptr);
         m_pLink.reset();
     }
-    static CDezeDozuClient& Client() { return CDezeDozuClient::Instance(); }
+    static CHTCDezeDozuClient& Client() { return CHTCDezeDozuClient::Instance(); }
 
     /// Every command answered by its RET line with this code, after the lines given.
     void AnswerAll(int nCode, std::vector<std::string> lines = {}) {
@@ -404,10 +404,10 @@ TEST(Vl2Text, VersionsCodesAndNamesAreRead) {
         {20024, BaseStationWireless_DFUError_BaseStuckInDFU},
         {80, BaseStationWireless_Error}};
     for (const auto& [nError, eCategory] : categories) {
-        EXPECT_EQ(CDezeDozuClient::MakeResult(nError).eError, eCategory) << nError;
-        EXPECT_EQ(CDezeDozuClient::MakeResult(nError).nDetail, nError);
+        EXPECT_EQ(CHTCDezeDozuClient::MakeResult(nError).eError, eCategory) << nError;
+        EXPECT_EQ(CHTCDezeDozuClient::MakeResult(nError).nDetail, nError);
     }
-    EXPECT_EQ(CDezeDozuClient::FormatSystemError(2), "No such file or directory Error:2");
+    EXPECT_EQ(CHTCDezeDozuClient::FormatSystemError(2), "No such file or directory Error:2");
 }
 
 TEST(Vl2Text, SplittingVersionsAndMasking) {
@@ -436,7 +436,7 @@ TEST(Vl2Text, SplittingVersionsAndMasking) {
 
 TEST(Vl2Text, LogLinesGetThePrefixOnce) {
     CollectingListener listener;
-    auto& client = CDezeDozuClient::Instance();
+    auto& client = CHTCDezeDozuClient::Instance();
     client.SetListener(&listener);
     client.SetLogPrefix("[P] ");
     client.LogMessage(0, "a\nb");

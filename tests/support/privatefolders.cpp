@@ -68,6 +68,10 @@ void CPrivateFolders::SetVariable(const std::string& sName,
 }
 
 void CPrivateFolders::UseRuntimeCopy() {
+    SetVariable("VR_OVERRIDE", MakeRuntimeCopy());
+}
+
+std::string CPrivateFolders::MakeRuntimeCopy() const {
     const fs::path runtime = TempPath("runtime");
     const fs::path bin = runtime / "bin/linux64";
     fs::create_directories(bin);
@@ -78,7 +82,7 @@ void CPrivateFolders::UseRuntimeCopy() {
     }
     for (const char* pchFolder : {"resources", "drivers"})
         fs::create_symlink(RuntimePath(pchFolder), runtime / pchFolder);
-    SetVariable("VR_OVERRIDE", runtime.string());
+    return runtime.string();
 }
 
 void CPrivateFolders::UseMeasuredGpuSpeed() const {

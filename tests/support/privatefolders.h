@@ -48,6 +48,10 @@ public:
     /// is copied there, since it finds its runtime from where it lies.
     void UseRuntimeCopy();
 
+    /// That folder, made without setting it for anyone: for the programs that a test starts with
+    /// VR_OVERRIDE naming it. Returns its path.
+    std::string MakeRuntimeCopy() const;
+
     /// A compositor started in these folders takes the software GPU's speed that the build
     /// measured once, as a test system's does, rather than measuring it again for seconds.
     /// Before the first start; the file that it writes holds no other setting.

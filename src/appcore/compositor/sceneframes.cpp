@@ -14,6 +14,9 @@ constexpr uint32_t k_unHandoffTimeoutMs = 100;
 /// The compositor takes a frame only once the application's work on it has ended, and waits up to
 /// a second for that. Until it has, the textures are not the application's to write again.
 constexpr uint32_t k_unMostHandoffWaits = 20;
+/// How long a frame waits for the compositor to write its block again once another process cut it
+/// short: the compositor does at its next turn, which a frame that it waits for may delay.
+constexpr double k_flMostRewriteWaitSeconds = 0.5;
 constexpr uint32_t k_unHookBeginsFrame = 0x1337829;
 constexpr uint32_t k_unSubmitBeginsFrame = 0x13377C5;
 
@@ -45,6 +48,7 @@ ESceneMixerError CSceneFrames::WaitGetPoses(Poses render, Poses game) {
     if (ILegacyInputPeer* pLegacyInput = m_services.peers.pLegacyInput)
         pLegacyInput->AdvanceFrameCounter();
     m_services.server.Reconnect();
+    AwaitCompositorsBlock();
 
     if (!HasFocus() || m_modes.bRenderingSuspended) {
         WaitWithoutFocus(render, game);
@@ -70,6 +74,17 @@ ESceneMixerError CSceneFrames::WaitGetPoses(Poses render, Poses game) {
     if (bImplicitTiming)
         BeginTextureWork();
     return SceneMixerError_None;
+}
+
+void CSceneFrames::AwaitCompositorsBlock() {
+    // A block made anew holds zeros, the compositor's process id and the scene focus too, until
+    // the compositor writes it again. A frame begun or submitted meanwhile would read that as a
+    // loss of focus, and end half submitted, with its textures out of step with the compositor's.
+    const double flEnd = GetSecondsSinceStart() + k_flMostRewriteWaitSeconds;
+    while (m_connection.IsOpen() && m_state.GetUnlocked()->unCompositorProcessId == 0 &&
+           GetSecondsSinceStart() < flEnd && m_connection.IsCompositorAlive()) {
+        ThreadSleep(1);
+    }
 }
 
 void CSceneFrames::WaitWithoutFocus(Poses render, Poses game) {

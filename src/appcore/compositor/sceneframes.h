@@ -140,6 +140,7 @@ private:
     bool HandsOff() const { return m_modes.eDistortPresent == EDistortPresent::Off; }
     const FrameEvents_t& Events() const { return m_connection.GetEvents(); }
 
+    void AwaitCompositorsBlock();
     void WaitWithoutFocus(Poses render, Poses game);
     void WaitForNewPoses();
     void AdvanceSlots(const CompositorSharedState_t& state);

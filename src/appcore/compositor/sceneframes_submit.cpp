@@ -74,6 +74,7 @@ ESceneMixerError CSceneFrames::Submit(const EyeSubmission_t& submission) {
         return SceneMixerError_InvalidBounds;
     if (!m_connection.IsOpen())
         return SceneMixerError_DoNotHaveFocus;
+    AwaitCompositorsBlock();
 
     const CompositorSharedState_t& unlocked = *m_state.GetUnlocked();
     m_textures.CheckDriverDirectGeneration(unlocked.unSwapTextureSetVersion);

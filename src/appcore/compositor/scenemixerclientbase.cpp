@@ -65,6 +65,10 @@ bool CSceneMixerClientBase::CaptureSceneFocus() {
             return false;
         if (pState->unSceneFocusProcessId == unProcessId)
             return true;
+        // Made anew after another process cut it short, the block holds no focus until the
+        // compositor writes again the one it gave: a capture now would count as a new one.
+        if (pState->unCompositorProcessId == 0)
+            return false;
         if (pState->unStateFlags & CompositorState_SceneFocusCaptured ||
             (pState->unSceneFocusProcessId != 0 && !m_bFocusNeverCaptured)) {
             return false;

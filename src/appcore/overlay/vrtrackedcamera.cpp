@@ -169,8 +169,8 @@ CVRTrackedCamera::AcquireVideoStreamingService(TrackedDeviceIndex_t unDevice,
 
 EVRTrackedCameraError
 CVRTrackedCamera::ReleaseVideoStreamingService(TrackedCameraHandle_t ulStream) {
-    if (!IsRegisteredHandle(ulStream))
-        return VRTrackedCameraError_InvalidHandle;
+    if (const EVRTrackedCameraError eError = CheckRegisteredHandle(ulStream))
+        return eError;
     CVRMsg_TrackedCamera_ReleaseVideoStreamingService request;
     request.set_handle(ulStream);
     const auto response = SendRequest<VRMsg_TrackedCamera_ReleaseVideoStreamingService>(
@@ -181,20 +181,25 @@ CVRTrackedCamera::ReleaseVideoStreamingService(TrackedCameraHandle_t ulStream) {
     return VRTrackedCameraError_None;
 }
 
-bool CVRTrackedCamera::IsRegisteredHandle(TrackedCameraHandle_t ulStream) const {
+EVRTrackedCameraError
+CVRTrackedCamera::CheckRegisteredHandle(TrackedCameraHandle_t ulStream) const {
     if (ulStream == k_ulInvalidTrackedCameraHandle || !m_externalService.IsOpen())
-        return false;
+        return VRTrackedCameraError_InvalidHandle;
     const auto lock = m_externalService.Lock();
-    return std::ranges::find(m_externalService.GetBlock()->rulUserIds, ulStream) !=
-           m_externalService.GetBlock()->rulUserIds.end();
+    if (!lock)
+        return VRTrackedCameraError_SharedMemoryFailure;
+    const auto& userIds = m_externalService.GetBlock()->rulUserIds;
+    return std::ranges::find(userIds, ulStream) != userIds.end()
+               ? VRTrackedCameraError_None
+               : VRTrackedCameraError_InvalidHandle;
 }
 
 EVRTrackedCameraError CVRTrackedCamera::CheckFrameRead(TrackedCameraHandle_t ulStream,
                                                        ECameraFrameType eFrameType,
                                                        const void* pHeader,
                                                        uint32_t unHeaderSize) const {
-    if (!IsRegisteredHandle(ulStream))
-        return VRTrackedCameraError_InvalidHandle;
+    if (const EVRTrackedCameraError eError = CheckRegisteredHandle(ulStream))
+        return eError;
     if (pHeader && unHeaderSize != k_unHeaderSize)
         return VRTrackedCameraError_InvalidFrameHeaderVersion;
     if (!IsFrameType(eFrameType))
@@ -205,6 +210,8 @@ EVRTrackedCameraError CVRTrackedCamera::CheckFrameRead(TrackedCameraHandle_t ulS
 EVRTrackedCameraError CVRTrackedCamera::ReadLatestFrame(ECameraFrameType eFrameType,
                                                         LatestFrame_t& frame) const {
     const auto lock = m_externalService.Lock();
+    if (!lock)
+        return VRTrackedCameraError_SharedMemoryFailure;
     const TrackedCameraExternalServiceBlock_t& block = *m_externalService.GetBlock();
     if (block.unCompletedFrameCount == 0)
         return VRTrackedCameraError_NoFrameAvailable;
@@ -388,8 +395,8 @@ EVRTrackedCameraError CVRTrackedCamera::UnlockVideoStreamTextureGL(TrackedCamera
                                                                    uint32_t unTextureId) {
     if (unTextureId == 0)
         return VRTrackedCameraError_InvalidGLTextureId;
-    if (!IsRegisteredHandle(ulStream))
-        return VRTrackedCameraError_InvalidHandle;
+    if (const EVRTrackedCameraError eError = CheckRegisteredHandle(ulStream))
+        return eError;
     for (auto* pEntries : {&m_distortedGL, &m_undistortedGL}) {
         const auto found =
             std::ranges::find(*pEntries, unTextureId, &GLInteropEntry_t::unTextureId);
@@ -652,6 +659,8 @@ EVRTrackedCameraError CVRTrackedCamera::GetVideoStreamFrame(TrackedDeviceIndex_t
         return VRTrackedCameraError_StreamSetupFailure;
 
     auto lock = m_frameBuffering.Lock();
+    if (!lock)
+        return VRTrackedCameraError_SharedMemoryFailure;
     TrackedCameraStreamHeader_t& header = *m_frameBuffering.GetHeader();
     int32_t nBuffer = -1;
     if (!TrackedCameraFrameRing_Pop(header.readyFrames, &nBuffer))
@@ -669,9 +678,9 @@ EVRTrackedCameraError CVRTrackedCamera::GetVideoStreamFrame(TrackedDeviceIndex_t
     pRecord->pose = ReadShared(pRecord->pose);
     AddCameraPose(*pRecord);
     pRecord->pData = pRecord + 1;
-    lock.lock();
-    header.lastReadFrame = *pRecord;
-    lock.unlock();
+    // The frame is this process's already: a client that keeps the lock costs only this note of it.
+    if (const auto again = m_frameBuffering.Lock())
+        header.lastReadFrame = *pRecord;
     EtwWriteStringF("[GetVideoStreamFrame] Read (%d)", int(pRecord->unFrameSequence));
     if (ppFrame)
         *ppFrame = pRecord;
@@ -688,6 +697,8 @@ EVRTrackedCameraError CVRTrackedCamera::ReleaseVideoStreamFrame(TrackedDeviceInd
         !m_frameBuffering.GetFrameBuffer(int32_t(pFrame->unBufferIndex)))
         return VRTrackedCameraError_OperationFailed;
     const auto lock = m_frameBuffering.Lock();
+    if (!lock)
+        return VRTrackedCameraError_SharedMemoryFailure;
     return TrackedCameraFrameRing_Push(m_frameBuffering.GetHeader()->returnedFrames,
                                        int32_t(pFrame->unBufferIndex))
                ? VRTrackedCameraError_None

@@ -130,7 +130,9 @@ private:
         bool bLocked = false;
     };
 
-    bool IsRegisteredHandle(TrackedCameraHandle_t ulStream) const;
+    /// InvalidHandle for a stream that the service does not know; SharedMemoryFailure while
+    /// another process keeps the service's lock.
+    EVRTrackedCameraError CheckRegisteredHandle(TrackedCameraHandle_t ulStream) const;
     EVRTrackedCameraError CheckFrameRead(TrackedCameraHandle_t ulStream,
                                          ECameraFrameType eFrameType, const void* pHeader,
                                          uint32_t unHeaderSize) const;

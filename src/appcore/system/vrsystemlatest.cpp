@@ -241,6 +241,10 @@ bool CVRSystemLatest::ShouldApplicationPause() {
 
 void CVRSystemLatest::SetInputFocusProcess(uint32_t unInputPid, uint32_t unGamepadPid) {
     const auto tracking = m_context.LockTracking();
+    // With each of the compositor's frames, so that a block that another process cut short, and
+    // that was made anew as zero, names its compositor again.
+    if (m_context.bIsCompositor)
+        tracking->unCompositorProcessId = m_context.unProcessId;
     tracking->unInputFocusProcessId = unInputPid;
     tracking->unGamepadFocusProcessId = unGamepadPid;
     if (unGamepadPid != 0)

@@ -6,7 +6,7 @@
 
 #include "vrcommon/driverlog/driverlogrelay.h"
 #include "vrcommon/handpose/handanimevaluator.h"
-#include "vrcommon/handpose/handposelogic_thumbrestcontroller.h"
+#include "vrcommon/handpose/handposelogic_oculustouch.h"
 #include "vrcommon/math/quaternion.h"
 #include "vrcore/timer.h"
 
@@ -69,14 +69,12 @@ struct HandMaskBit_t {
 constexpr uint32_t k_unRightSystemButton = 0x1000000;
 
 constexpr HandMaskBit_t k_rgHandMaskBits[] = {
-    {{OvrButton_X, OvrButton_A}, CHandPoseLogic_ThumbRestController::Clicked_LowerButton},
-    {{OvrButton_Y, OvrButton_B}, CHandPoseLogic_ThumbRestController::Clicked_UpperButton},
-    {{OvrButton_LJoystick, OvrButton_RJoystick},
-     CHandPoseLogic_ThumbRestController::Clicked_Thumbstick},
-    {{OvrButton_Enter, k_unRightSystemButton}, CHandPoseLogic_ThumbRestController::Clicked_Menu},
-    {{OvrTouch_LThumbRest, OvrTouch_RThumbRest},
-     CHandPoseLogic_ThumbRestController::Touched_ThumbRest},
-    {{OvrTouch_LTrigger, OvrTouch_RTrigger}, CHandPoseLogic_ThumbRestController::Touched_Trigger},
+    {{OvrButton_X, OvrButton_A}, CHandPoseLogic_OculusTouch::Clicked_LowerButton},
+    {{OvrButton_Y, OvrButton_B}, CHandPoseLogic_OculusTouch::Clicked_UpperButton},
+    {{OvrButton_LJoystick, OvrButton_RJoystick}, CHandPoseLogic_OculusTouch::Clicked_Thumbstick},
+    {{OvrButton_Enter, k_unRightSystemButton}, CHandPoseLogic_OculusTouch::Clicked_Menu},
+    {{OvrTouch_LThumbRest, OvrTouch_RThumbRest}, CHandPoseLogic_OculusTouch::Touched_ThumbRest},
+    {{OvrTouch_LTrigger, OvrTouch_RTrigger}, CHandPoseLogic_OculusTouch::Touched_Trigger},
 };
 
 struct RenderModels_t {
@@ -191,8 +189,8 @@ void COculusTouchControllerDriver::CreateHandSkeleton() {
     DestroyHandSkeleton();
     if (!m_host.pInput || !m_host.pHandResources)
         return;
-    auto pLogic = std::make_unique<CHandPoseLogic_ThumbRestController>(*m_host.pHandResources);
-    CHandPoseLogic_ThumbRestController* pHandPoseLogic = pLogic.get();
+    auto pLogic = std::make_unique<CHandPoseLogic_OculusTouch>(*m_host.pHandResources);
+    CHandPoseLogic_OculusTouch* pHandPoseLogic = pLogic.get();
     auto pSkeleton = std::make_unique<HandAnimEvaluator>(
         *m_host.pInput, m_ulContainer, std::move(pLogic), m_nHand, *m_host.pHandResources);
     const std::lock_guard lock(m_handMutex);

@@ -11,7 +11,7 @@
 #include <string>
 
 class HandAnimEvaluator;
-class CHandPoseLogic_ThumbRestController;
+class CHandPoseLogic_OculusTouch;
 
 /// One of the maker's Touch controllers, left or right: its pose, its buttons, touch sensors,
 /// stick, trigger and grip, its haptic output, and a hand that follows what the fingers do.
@@ -109,7 +109,7 @@ private:
 
     /// The server may deactivate the controller while an update is under way.
     std::mutex m_handMutex;
-    CHandPoseLogic_ThumbRestController* m_pHandPoseLogic = nullptr; ///< Owned by the skeleton.
+    CHandPoseLogic_OculusTouch* m_pHandPoseLogic = nullptr; ///< Owned by the skeleton.
     std::unique_ptr<HandAnimEvaluator> m_pHandSkeleton;
 
     /// Seconds since the system started; 0 while no pulse runs.

@@ -1,5 +1,6 @@
 #include "os/crashdump.h"
 
+#include "os/blockguard/guardedblocks.h"
 #include "os/files.h"
 #include "os/fixedtext.h"
 
@@ -34,6 +35,9 @@ void RestoreDefaultAction(int nSignal) {
 }
 
 void OnCrashSignal(int nSignal, siginfo_t* pInfo, void* /*pContext*/) {
+    // A shared block that another process cut short is no crash of ours.
+    if (CGuardedBlocks::HandleFault(nSignal, pInfo))
+        return;
     pid_t firstThread = 0;
     if (g_crashedThread.compare_exchange_strong(firstThread, gettid())) {
         SetLastWordsDeadline();

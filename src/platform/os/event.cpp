@@ -19,7 +19,7 @@ uint32_t Sleepers(uint32_t unState) {
 constexpr uint32_t k_unMaySleep = 0x80000000;
 constexpr uint32_t k_unChangeMask = ~k_unMaySleep;
 
-bool IsSet(uint32_t unState) {
+bool IsSetState(uint32_t unState) {
     return unState & 1;
 }
 
@@ -35,6 +35,11 @@ bool CEvent::Wait(CDeadline deadline) {
 
 void CEvent::Reset() {
     m_eReset == EReset::Auto ? ResetAuto() : ResetManual();
+}
+
+bool CEvent::IsSetAs(EReset eReset) const {
+    const uint32_t unState = m_state;
+    return eReset == EReset::Auto ? Passes(unState) > Sleepers(unState) : IsSetState(unState);
 }
 
 // Whoever takes the pass may free the event, so once the exchange has succeeded only the word's
@@ -56,7 +61,7 @@ void CEvent::SetManual() {
     uint32_t unState = m_state.load(std::memory_order_relaxed);
     uint32_t unNew;
     do {
-        unNew = IsSet(unState) ? unState : (unState & k_unChangeMask) + 1;
+        unNew = IsSetState(unState) ? unState : (unState & k_unChangeMask) + 1;
     } while (!m_state.compare_exchange_weak(unState, unNew));
     if (unState & k_unMaySleep)
         FutexWake(m_state, k_nWakeAll);
@@ -71,7 +76,7 @@ void CEvent::ResetAuto() {
 
 void CEvent::ResetManual() {
     uint32_t unState = m_state;
-    while (IsSet(unState) &&
+    while (IsSetState(unState) &&
            !m_state.compare_exchange_weak(unState, (unState + 1) & k_unChangeMask)) {
     }
 }
@@ -80,6 +85,9 @@ bool CEvent::WaitAuto(CDeadline deadline) {
     uint32_t unState = m_state;
     uint32_t unCounted = 0;
     for (bool bInTime = deadline.Ticks() > 0;;) {
+        // An event made anew, after another process cut it short, no longer counts this sleeper.
+        if (Sleepers(unState) == 0)
+            unCounted = 0;
         if (Passes(unState) > 0) {
             if (m_state.compare_exchange_weak(unState, unState - unCounted - 1))
                 return true;
@@ -100,7 +108,7 @@ bool CEvent::WaitAuto(CDeadline deadline) {
 
 bool CEvent::WaitManual(CDeadline deadline) {
     uint32_t unState = m_state;
-    if (IsSet(unState))
+    if (IsSetState(unState))
         return true;
     // While it is not set, only a Set changes the count.
     const uint32_t unUnset = unState & k_unChangeMask;

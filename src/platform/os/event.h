@@ -26,7 +26,19 @@ public:
     /// False when the deadline passed.
     bool Wait(CDeadline deadline = k_forever);
 
+    EReset GetReset() const { return m_eReset; }
+
+    /// Set, with a pass that no waiter has taken yet.
+    bool IsSet() const { return IsSetAs(m_eReset); }
+
+    /// Has every sleeper look at the event again.
+    void WakeAll() const { FutexWake(m_state, k_nWakeAll); }
+
 private:
+    /// Takes the kind of reset from its caller, since another process may overwrite the event's.
+    friend class CNamedEvent;
+
+    bool IsSetAs(EReset eReset) const;
     void SetAuto();
     void SetManual();
     void ResetAuto();

@@ -12,21 +12,24 @@ public:
                                              bool bInitiallySet = false);
     static CResult<CNamedEvent> Import(const CFileDescriptor& file);
 
-    void Set() { Event().Set(); }
-    void Reset() { Event().Reset(); }
+    void Set();
+    void Reset();
 
     /// False when the deadline passed.
-    bool Wait(CDeadline deadline = k_forever) { return Event().Wait(deadline); }
+    bool Wait(CDeadline deadline = k_forever);
 
     bool WasCreated() const { return m_memory.WasCreated(); }
     CResult<CFileDescriptor> Export() const { return m_memory.Export(); }
 
 private:
-    explicit CNamedEvent(CSharedMemory memory) : m_memory(std::move(memory)) {}
+    CNamedEvent(CSharedMemory memory, EReset eReset)
+        : m_memory(std::move(memory)), m_eReset(eReset) {}
     static CResult<CNamedEvent> Wrap(CResult<CSharedMemory> memory);
     CEvent& Event() { return *static_cast<CEvent*>(m_memory.Data()); }
 
     CSharedMemory m_memory;
+    /// As its creator made it. Read once: a block cut short reads as zero, and zero is Auto.
+    EReset m_eReset;
 };
 
 } // namespace os

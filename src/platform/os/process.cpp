@@ -152,17 +152,26 @@ std::vector<uint32_t> ListOtherProcessesOfThisUser() {
 /// The process's environment once its program has started. A process that is still inside its
 /// exec shows its new program already, but an empty command line and environment until the kernel
 /// has laid them out, and whoever started it goes on before that: a look from there would take it
-/// for a stranger. So a running program without even a command line is given a moment; kernel
-/// threads have no program, and exited processes none either.
+/// for a stranger. The kernel lays out the command line first and the environment after it, so the
+/// command line is read first: an environment read after it that is still empty may only be late,
+/// and is given a little longer before it counts as none. Kernel threads have no program, and
+/// exited processes none either.
 std::vector<std::string> ReadStartedEnvironment(uint32_t unProcessId) {
     constexpr auto k_patience = std::chrono::seconds(1);
+    constexpr auto k_patienceOnceLaidOut = std::chrono::milliseconds(100);
     constexpr auto k_poll = std::chrono::milliseconds(1);
-    const auto deadline = std::chrono::steady_clock::now() + k_patience;
+    auto deadline = std::chrono::steady_clock::now() + k_patience;
+    bool bCommandLineSeen = false;
     for (;;) {
+        const bool bHasCommandLine = !ReadProcList(unProcessId, "cmdline").empty();
         std::vector<std::string> environment = ReadProcList(unProcessId, "environ");
-        if (!environment.empty() || !ReadProcList(unProcessId, "cmdline").empty() ||
-            GetProcessExecutablePath(unProcessId).empty() || !IsProcessRunning(unProcessId) ||
-            std::chrono::steady_clock::now() >= deadline)
+        const auto now = std::chrono::steady_clock::now();
+        if (bHasCommandLine && !bCommandLineSeen) {
+            bCommandLineSeen = true;
+            deadline = std::min(deadline, now + k_patienceOnceLaidOut);
+        }
+        if (!environment.empty() || GetProcessExecutablePath(unProcessId).empty() ||
+            !IsProcessRunning(unProcessId) || now >= deadline)
             return environment;
         std::this_thread::sleep_for(k_poll);
     }

@@ -2,6 +2,8 @@
 
 #include "os/runfolder.h"
 
+#include <array>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -124,9 +126,11 @@ CResult<CSharedMemory> CSharedMemory::OpenPath(const std::string& sPath, EAccess
     if (!IsLinked(file))
         return CError(ENOENT);
 
-    auto memory = Import(file, eAccess);
-    if (memory)
+    auto memory = Map(file, eAccess);
+    if (memory) {
         memory->m_sPath = sPath;
+        memory->Guard(sPath);
+    }
     return memory;
 }
 
@@ -143,7 +147,7 @@ CResult<CSharedMemory> CSharedMemory::CreatePath(const std::string& sPath, size_
     if (const int nError = posix_fallocate(file.Get(), 0, static_cast<off_t>(unSize)))
         return CError(nError);
 
-    auto memory = Import(file, EAccess::ReadWrite);
+    auto memory = Map(file, EAccess::ReadWrite);
     if (!memory)
         return memory;
     if (initialize)
@@ -156,10 +160,30 @@ CResult<CSharedMemory> CSharedMemory::CreatePath(const std::string& sPath, size_
     memory->m_sPath = sPath;
     memory->m_eAccess = eAccess;
     memory->m_bCreated = true;
+    memory->Guard(sPath);
     return memory;
 }
 
 CResult<CSharedMemory> CSharedMemory::Import(const CFileDescriptor& file, EAccess eAccess) {
+    auto memory = Map(file, eAccess);
+    if (memory) {
+        std::array<char, PATH_MAX> path;
+        const ssize_t nLength = readlink(file.ProcPath().c_str(), path.data(), path.size() - 1);
+        if (nLength > 0)
+            memory->Guard(std::string(path.data(), static_cast<size_t>(nLength)));
+    }
+    return memory;
+}
+
+void CSharedMemory::Guard(const std::string& sPath) {
+    m_nGuard = CGuardedBlocks::Guard(Data(), Size(), m_eAccess == EAccess::ReadWrite, sPath);
+}
+
+void CSharedMemory::SetRemake(BlockRemake_t remake) const {
+    CGuardedBlocks::SetRemake(m_nGuard, std::move(remake));
+}
+
+CResult<CSharedMemory> CSharedMemory::Map(const CFileDescriptor& file, EAccess eAccess) {
     struct stat status;
     if (fstat(file.Get(), &status) != 0)
         return CError::Last();
@@ -193,7 +217,10 @@ CResult<CSharedMemory> CSharedMemory::OpenPart(std::string_view sName, size_t un
     const CFileDescriptor file = OpenFile(sPath, EAccess::ReadWrite);
     if (!file)
         return CError::Last();
-    return Import(file, EAccess::ReadWrite);
+    auto part = Map(file, EAccess::ReadWrite);
+    if (part)
+        part->Guard(sPath);
+    return part;
 }
 
 CResult<CFileDescriptor> CSharedMemory::Export() const {
@@ -224,12 +251,14 @@ CSharedMemory& CSharedMemory::operator=(CSharedMemory&& other) noexcept {
     std::swap(m_sPath, other.m_sPath);
     std::swap(m_eAccess, other.m_eAccess);
     std::swap(m_bCreated, other.m_bCreated);
+    std::swap(m_nGuard, other.m_nGuard);
     return *this;
 }
 
 CSharedMemory::~CSharedMemory() {
     if (m_bytes.empty())
         return;
+    CGuardedBlocks::Unguard(m_nGuard);
     munmap(m_bytes.data(), m_bytes.size());
     if (!m_sPath.empty())
         RemoveIfUnheld(m_sPath);

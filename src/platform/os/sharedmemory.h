@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/blockguard/guardedblocks.h"
 #include "os/error.h"
 #include "os/filedescriptor.h"
 
@@ -15,6 +16,9 @@ enum class EAccess { ReadOnly, ReadWrite };
 
 /// Named memory that the processes of one running system share. It lives as long as any process
 /// holds it, and goes with its last holder, however that one ends. Holding it costs no descriptor.
+///
+/// A process that cuts the file short harms no holder: see CGuardedBlocks. The memory stays at
+/// its address, reads as zero while it is damaged, and is then made anew.
 class CSharedMemory {
 public:
     /// Runs on the zero-filled memory of a new object, before any other process can see it.
@@ -57,16 +61,30 @@ public:
     /// Keeps the memory mapped, and the object held, until the process ends.
     void Leak() { m_bytes = {}; }
 
+    /// How to make the memory anew after another process cut its file short. Without it, the
+    /// memory is made anew as zeros.
+    void SetRemake(BlockRemake_t remake) const;
+
+    /// Since another process cut the file short, until the memory is mapped again.
+    bool IsDamaged() const { return CGuardedBlocks::IsDamaged(m_nGuard); }
+
+    /// Moves each time another process cut the file short or grew it, once the memory is whole
+    /// again: see CGuardedBlocks::ChangeCount.
+    unsigned ChangeCount() const { return CGuardedBlocks::ChangeCount(m_nGuard); }
+
 private:
     CSharedMemory() = default;
     static CResult<CSharedMemory> OpenPath(const std::string& sPath, EAccess eAccess);
     static CResult<CSharedMemory> CreatePath(const std::string& sPath, size_t unSize,
                                              EAccess eAccess, const Initializer& initialize);
+    static CResult<CSharedMemory> Map(const CFileDescriptor& file, EAccess eAccess);
+    void Guard(const std::string& sPath);
 
     std::span<std::byte> m_bytes;
     std::string m_sPath; ///< Empty when imported, and for a part.
     EAccess m_eAccess = EAccess::ReadOnly;
     bool m_bCreated = false;
+    int m_nGuard = CGuardedBlocks::k_nNotGuarded;
 };
 
 } // namespace os

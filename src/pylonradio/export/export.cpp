@@ -1,6 +1,6 @@
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 
 extern "C" __attribute__((visibility("default"))) IBaseStationWireless*
 PylonRadio_GetBaseStationWirelessInterface(int /*nUnused*/) {
-    return &pylonradio::CDezeDozuClient::Instance();
+    return &pylonradio::CHTCDezeDozuClient::Instance();
 }

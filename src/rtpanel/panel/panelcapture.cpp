@@ -15,19 +15,40 @@ struct CaptureBlock_t {
     CPanelCaptureService::Shown_t shown;
 };
 
-os::CResult<os::CSharedMemory> OpenBlock(const PanelDescription_t& panel) {
-    const size_t unSize =
-        sizeof(CaptureBlock_t) + size_t{panel.unWidth} * panel.unHeight * Image_t::k_unPixelSize;
-    return os::CSharedMemory::OpenOrCreate("PanelCapture" + std::to_string(unSize), unSize);
-}
-
 CaptureBlock_t& GetBlock(const os::CSharedMemory& memory) {
     return *static_cast<CaptureBlock_t*>(memory.Data());
 }
 
-std::span<uint8_t> GetPixels(const os::CSharedMemory& memory) {
-    return std::span(static_cast<uint8_t*>(memory.Data()), memory.Size())
+size_t BlockSize(const PanelDescription_t& panel) {
+    return sizeof(CaptureBlock_t) + size_t{panel.unWidth} * panel.unHeight * Image_t::k_unPixelSize;
+}
+
+/// Just the panel's: another process may have grown the block's file, which then maps whole.
+std::span<uint8_t> GetPixels(const os::CSharedMemory& memory, const PanelDescription_t& panel) {
+    return std::span(static_cast<uint8_t*>(memory.Data()), BlockSize(panel))
         .subspan(sizeof(CaptureBlock_t));
+}
+
+void WakeAll(CaptureBlock_t& block) {
+    os::FutexWake(block.requests, os::k_nWakeAll);
+    os::FutexWake(block.answered, os::k_nWakeAll);
+}
+
+os::CResult<os::CSharedMemory> OpenBlock(const PanelDescription_t& panel) {
+    const size_t unSize = BlockSize(panel);
+    auto memory = os::CSharedMemory::OpenOrCreate("PanelCapture" + std::to_string(unSize), unSize);
+    if (memory && memory->Size() < unSize)
+        return os::CError(EINVAL);
+    // Whoever slept on a word of the pages that stood in for a cut block would sleep there for
+    // good, the service's thread above all, which waits for requests without a deadline.
+    if (memory) {
+        memory->SetRemake({
+            .wake = [](void* pBlock) { WakeAll(*static_cast<CaptureBlock_t*>(pBlock)); },
+            .carryOver = [](void* pStandIn,
+                            void*) { WakeAll(*static_cast<CaptureBlock_t*>(pStandIn)); },
+        });
+    }
+    return memory;
 }
 
 uint32_t PostRequest(CaptureBlock_t& block) {
@@ -62,7 +83,7 @@ std::optional<PanelPicture_t> CapturePanel(os::CDeadline deadline) {
     CaptureBlock_t& block = GetBlock(*memory);
     if (!Ask(block, *pConnector, deadline) || block.shown.ulNumber == 0)
         return std::nullopt;
-    const std::span<const uint8_t> pixels = GetPixels(*memory);
+    const std::span<const uint8_t> pixels = GetPixels(*memory, panel);
     return PanelPicture_t{{panel.unWidth, panel.unHeight, {pixels.begin(), pixels.end()}},
                           block.shown.ulVsync,
                           block.shown.ulNumber};
@@ -74,11 +95,13 @@ std::unique_ptr<CPanelCaptureService> CPanelCaptureService::Start(const PanelDes
     if (!memory)
         return nullptr;
     return std::unique_ptr<CPanelCaptureService>(
-        new CPanelCaptureService(*std::move(memory), std::move(readBack)));
+        new CPanelCaptureService(*std::move(memory), panel, std::move(readBack)));
 }
 
-CPanelCaptureService::CPanelCaptureService(os::CSharedMemory memory, ReadBack readBack)
-    : m_memory(std::move(memory)), m_readBack(std::move(readBack)), m_thread([this] { Serve(); }) {}
+CPanelCaptureService::CPanelCaptureService(os::CSharedMemory memory,
+                                           const PanelDescription_t& panel, ReadBack readBack)
+    : m_memory(std::move(memory)), m_panel(panel), m_readBack(std::move(readBack)),
+      m_thread([this] { Serve(); }) {}
 
 CPanelCaptureService::~CPanelCaptureService() {
     m_bStop = true;
@@ -93,7 +116,7 @@ void CPanelCaptureService::Serve() {
             os::FutexWait(block.requests, unRequest, os::k_forever);
             continue;
         }
-        block.shown = m_readBack(GetPixels(m_memory));
+        block.shown = m_readBack(GetPixels(m_memory, m_panel));
         block.answered = unRequest;
         os::FutexWake(block.answered, os::k_nWakeAll);
     }

@@ -35,10 +35,12 @@ public:
     ~CPanelCaptureService();
 
 private:
-    CPanelCaptureService(os::CSharedMemory memory, ReadBack readBack);
+    CPanelCaptureService(os::CSharedMemory memory, const PanelDescription_t& panel,
+                         ReadBack readBack);
     void Serve();
 
     os::CSharedMemory m_memory;
+    const PanelDescription_t m_panel;
     ReadBack m_readBack;
     std::atomic<bool> m_bStop = false;
     std::jthread m_thread;

@@ -19,7 +19,7 @@ struct CPanelConnector::Shared_t {
 /// unfinished, as it died in the middle of a write.
 class CPanelConnector::CWrite {
 public:
-    explicit CWrite(CPanelConnector& connector)
+    explicit CWrite(const CPanelConnector& connector)
         : m_connector(connector), m_bLocked(connector.LockForWrite()) {
         if (!m_bLocked)
             return;
@@ -40,7 +40,7 @@ public:
     State_t* operator->() { return &m_state; }
 
 private:
-    CPanelConnector& m_connector;
+    const CPanelConnector& m_connector;
     const bool m_bLocked;
     bool m_bUnfinished = false;
     State_t m_original{};
@@ -58,7 +58,7 @@ std::atomic<bool> g_bStalled = false;
 
 } // namespace
 
-bool CPanelConnector::LockForWrite() {
+bool CPanelConnector::LockForWrite() const {
     const bool bStalled = g_bStalled.load(std::memory_order_relaxed);
     const os::ELockResult eResult =
         m_mutex.Lock(bStalled ? os::Duration::zero() : os::Duration(k_stallTimeout));
@@ -147,14 +147,40 @@ CPanelConnector::Shared_t& CPanelConnector::GetShared() const {
 }
 
 CPanelConnector::State_t CPanelConnector::ReadState() const {
+    RestoreAfterChange();
     const std::optional<State_t> state = GetShared().state.Read();
     const std::scoped_lock lock(m_seenMutex);
-    if (state)
+    // Every panel that was ever plugged in has a count.
+    if (state && state->unPlugCount != 0)
         m_seen = *state;
     return m_seen;
 }
 
-void CPanelConnector::Publish(const State_t& state) {
+void CPanelConnector::RestoreAfterChange() const {
+    const unsigned unChanges = m_memory.ChangeCount();
+    if (unChanges == m_unChangesSeen.load(std::memory_order_relaxed))
+        return;
+    if (m_bOwnsPanel || m_bOwnsClaim) {
+        CWrite state(*this);
+        if (!state)
+            return; // Again at the next question.
+        const State_t seen = [this] {
+            const std::scoped_lock lock(m_seenMutex);
+            return m_seen;
+        }();
+        if (m_bOwnsPanel && state->unPlugCount != m_unPlugCount) {
+            state->unPlugCount = m_unPlugCount;
+            state->unOwnerProcess = os::GetCurrentProcessId();
+            state->description = m_description;
+            state->clock = seen.clock;
+        }
+        if (m_bOwnsClaim && state->unClaimingProcess == 0)
+            state->unClaimingProcess = os::GetCurrentProcessId();
+    }
+    m_unChangesSeen.store(unChanges, std::memory_order_relaxed);
+}
+
+void CPanelConnector::Publish(const State_t& state) const {
     GetShared().state.Write(state);
     const std::scoped_lock lock(m_seenMutex);
     m_seen = state;

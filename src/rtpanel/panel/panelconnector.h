@@ -5,6 +5,7 @@
 #include "rtpanel/panel/vsyncclock.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,14 +96,19 @@ private:
     CPanelConnector(os::CSharedMemory memory, os::CNamedMutex mutex);
 
     /// False once it has waited in vain, or at once while the lock is stalled.
-    bool LockForWrite();
+    bool LockForWrite() const;
     Shared_t& GetShared() const;
-    /// The newest state that could be read: an unfinished write leaves the one before.
+    /// The newest state that could be read: an unfinished write leaves the one before, and so
+    /// does a memory made anew, which reads as zero until its panel's owner writes it again.
     State_t ReadState() const;
-    void Publish(const State_t& state);
+    void Publish(const State_t& state) const;
+    /// Once another process has cut the memory short, the panel's owner and its claimant each
+    /// write their part again, as they last saw it.
+    void RestoreAfterChange() const;
 
     os::CSharedMemory m_memory;
-    os::CNamedMutex m_mutex; ///< Keeps writers apart; readers never take it.
+    mutable os::CNamedMutex m_mutex; ///< Keeps writers apart; readers never take it.
+    mutable std::atomic<unsigned> m_unChangesSeen = 0; ///< Of the memory: see RestoreAfterChange.
     PanelDescription_t m_description;
     uint32_t m_unPlugCount = 0; ///< Tells this panel from earlier and later ones.
     bool m_bOwnsPanel = false;

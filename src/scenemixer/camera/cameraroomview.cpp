@@ -51,6 +51,8 @@ bool CCameraRoomView::RegisterClient(uint64_t ulUser) {
         if (!m_service.Init(ECameraStreamRole::Server, 0))
             return false;
         const auto block = m_service.Lock();
+        if (!block)
+            return false;
         TrackedCameraExternalServiceBlock_t& service = *m_service.GetBlock();
         for (uint32_t unSlot = 0; unSlot < k_unSlotCount; ++unSlot) {
             service.rulDecodedTextures[unSlot] = m_slots[unSlot].ulDecoded;
@@ -58,6 +60,8 @@ bool CCameraRoomView::RegisterClient(uint64_t ulUser) {
         }
     }
     const auto block = m_service.Lock();
+    if (!block)
+        return false;
     auto& userIds = m_service.GetBlock()->rulUserIds;
     const auto free = std::ranges::find(userIds, uint64_t{0});
     if (free == userIds.end())
@@ -69,8 +73,9 @@ bool CCameraRoomView::RegisterClient(uint64_t ulUser) {
 void CCameraRoomView::UnregisterClient(uint64_t ulUser) {
     if (!m_service.IsOpen())
         return;
-    const auto block = m_service.Lock();
-    std::ranges::replace(m_service.GetBlock()->rulUserIds, ulUser, uint64_t{0});
+    // Without the lock, the place stays taken, as by a client that went without giving it back.
+    if (const auto block = m_service.Lock())
+        std::ranges::replace(m_service.GetBlock()->rulUserIds, ulUser, uint64_t{0});
 }
 
 void CCameraRoomView::RefreshCollisionBounds() {
@@ -369,7 +374,10 @@ void CCameraRoomView::PublishSubmitted(const Slot_t& slot) {
     const std::scoped_lock lock(m_mutex);
     if (!m_service.IsOpen())
         return;
+    // A client that keeps the lock misses this frame; the next one is published whole.
     const auto block = m_service.Lock();
+    if (!block)
+        return;
     TrackedCameraExternalServiceBlock_t& service = *m_service.GetBlock();
     service.frames[(m_unSubmittedFrames - 1) % k_unSlotCount] = slot.record;
     service.unSubmittedFrameCount = m_unSubmittedFrames;
@@ -391,8 +399,9 @@ void CCameraRoomView::PublishCompletedFrames() {
     const std::scoped_lock lock(m_mutex);
     if (!m_service.IsOpen())
         return;
-    const auto block = m_service.Lock();
-    m_service.GetBlock()->unCompletedFrameCount = m_unCompletedFrames;
+    // The count is whole, so a later one that gets the lock makes good one that did not.
+    if (const auto block = m_service.Lock())
+        m_service.GetBlock()->unCompletedFrameCount = m_unCompletedFrames;
 }
 
 bool CCameraRoomView::IsCameraReady(bool* pbRoomViewSupported) const {

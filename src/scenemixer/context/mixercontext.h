@@ -76,6 +76,10 @@ public:
     std::atomic<bool> bInBackground = false; ///< Nothing is rendered meanwhile.
     std::atomic<bool> bDrawDebugText = false;
     std::atomic<bool> bDoNotFadeToGrid = false;
+    /// What the headset shows, as the frame loop last settled it; the fades follow this one. The
+    /// compositor's shared state holds a copy for its readers, which another process may cut short:
+    /// made anew, or written again from an older copy, it no longer tells which fade is on.
+    std::atomic<EDisplayLockMode> eDisplayLockMode = EDisplayLockMode::TrackingLost;
 
     /// Of the scene application: added to by the render thread, taken when the application goes.
     std::atomic<uint32_t> unDroppedFrames = 0;

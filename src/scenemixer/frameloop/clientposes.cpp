@@ -22,13 +22,14 @@ CClientPoses::CClientPoses(const FrameLoop_t& loop, const Request_t& request)
     PredictPoses(request.eOrigin, m_flNextDisplayTime, m_gamePoses, true);
     for (const vr::EVREye eEye : {vr::Eye_Left, vr::Eye_Right})
         m_eyeToHead[eEye] = vr_internal::VRSystem()->GetEyeToHeadTransform(eEye);
-    m_eNewLockMode = SettleDisplayLockMode(loop, request.bOutputActive,
-                                           m_renderPoses[vr::k_unTrackedDeviceIndex_Hmd]);
+    m_eLockMode = SettleDisplayLockMode(loop, request.bOutputActive,
+                                        m_renderPoses[vr::k_unTrackedDeviceIndex_Hmd]);
 }
 
 void CClientPoses::Publish(CompositorSharedState_t& state) const {
-    if (m_eNewLockMode)
-        state.SetDisplayLockMode(*m_eNewLockMode);
+    // At every turn, so that a block made anew has it again with the next poses.
+    if (m_eLockMode)
+        state.SetDisplayLockMode(*m_eLockMode);
     state.renderPoses = m_renderPoses;
     state.gamePoses = m_gamePoses;
     state.eyeToHeadTransforms = m_eyeToHead;

@@ -40,5 +40,5 @@ private:
     DevicePoses_t m_renderPoses;
     DevicePoses_t m_gamePoses;
     PerEye_t<vr::HmdMatrix34_t> m_eyeToHead;
-    std::optional<EDisplayLockMode> m_eNewLockMode;
+    std::optional<EDisplayLockMode> m_eLockMode;
 };

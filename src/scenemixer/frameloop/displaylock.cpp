@@ -66,11 +66,9 @@ std::optional<EDisplayLockMode> SettleDisplayLockMode(const FrameLoop_t& loop, b
         head.eTrackingResult = vr::TrackingResult_Uninitialized;
     }
 
-    const EDisplayLockMode ePrevious =
-        loop.context.compositorState.GetUnlocked()->DisplayLockMode();
-    if (eMode == ePrevious)
-        return std::nullopt;
-    if (loop.context.bForceFadeOnBadTracking)
+    // Both the render and the signal thread settle it: one of them sees each change.
+    const EDisplayLockMode ePrevious = loop.context.eDisplayLockMode.exchange(eMode);
+    if (eMode != ePrevious && loop.context.bForceFadeOnBadTracking)
         StartFades(loop, ePrevious, eMode);
     return eMode;
 }

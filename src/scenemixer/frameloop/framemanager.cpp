@@ -44,7 +44,7 @@ void PlaceEyes(RenderFrameState& frame) {
 SceneInfo_t::SceneInfo_t(const CompositorSharedState_t& state)
     : unProcessId(state.unSceneFocusProcessId), unAppId(state.unSceneFocusAppId),
       bUnresponsive(state.unModeFlags & CompositorMode_SceneUnresponsive),
-      eOrigin(state.eTrackingSpace) {}
+      eOrigin(state.GetTrackingSpace()) {}
 
 vr::HmdMatrix34_t GetStandingFromOrigin(vr::ETrackingUniverseOrigin eOrigin) {
     switch (eOrigin) {

@@ -64,13 +64,12 @@ void CFrameSteps::RenderFrame(const RenderRequest_t& request) {
     }
 
     m_loop.frameManager.ComputeFrameParams(
-        m_frameState,
-        {.scene = request.frame.scene,
-         .poses = request.poses,
-         .flTargetDisplayTime = request.flDisplayTime,
-         .eDisplayLockMode = m_loop.context.compositorState.GetUnlocked()->DisplayLockMode(),
-         .bHasTexture = eyes[vr::Eye_Left].layer.HasTexture(),
-         .bSharpening = m_loop.output.GetFrameSettings().bSharpening});
+        m_frameState, {.scene = request.frame.scene,
+                       .poses = request.poses,
+                       .flTargetDisplayTime = request.flDisplayTime,
+                       .eDisplayLockMode = m_loop.context.eDisplayLockMode.load(),
+                       .bHasTexture = eyes[vr::Eye_Left].layer.HasTexture(),
+                       .bSharpening = m_loop.output.GetFrameSettings().bSharpening});
 
     device.BeginFrame(eyes[vr::Eye_Left]);
     device.UpdateSystemLayerSources(m_frameState, m_loop.context.controls.nAngularDebugMode,

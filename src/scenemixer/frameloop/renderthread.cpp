@@ -58,6 +58,7 @@ int CRenderThread::Run() {
 
     while (!m_loop.context.IsQuitting()) {
         watchdog.Checkin();
+        KeepState();
         SetPaused(ShouldPause());
         if (m_bPaused)
             Idle();
@@ -110,6 +111,14 @@ void CRenderThread::Idle() {
     // The value that the application's next frame waits for.
     m_loop.Device().SignalPresentFence(ulFence, ulTarget + 1);
     m_steps.Present(false, RenderWait_None);
+}
+
+void CRenderThread::KeepState() {
+    const unsigned unChanges = m_loop.context.compositorState.GetChangeCount();
+    // Written into a stalled block's copy, the fields would be lost, and counted as written.
+    if (const auto pState = m_loop.LockState();
+        pState.IsHeld() && m_keptState.Keep(*pState, unChanges))
+        LogInfo("Wrote the compositor's shared state again, as another process made it anew\n");
 }
 
 bool CRenderThread::ShouldRunAsync() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenemixer/frameloop/keptcompositorstate.h"
 #include "scenemixer/frameloop/synccycle.h"
 
 /// The compositor's frame thread, and the only one that renders and presents. In each pass it runs
@@ -28,6 +29,8 @@ private:
     void SetPaused(bool bPaused);
     void Idle();
     bool ShouldRunAsync() const;
+    /// Writes the block again where another process made it anew.
+    void KeepState();
 
     const FrameLoop_t m_loop;
     FrameEvents_t m_events;
@@ -35,4 +38,5 @@ private:
     std::optional<CAsyncCycle> m_asyncCycle;
     std::optional<CSyncCycle> m_syncCycle;
     bool m_bPaused = false;
+    CKeptCompositorState m_keptState;
 };

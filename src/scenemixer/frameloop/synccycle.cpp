@@ -149,7 +149,7 @@ vr::DriverDirectFrameTiming_t CSyncCycle::GetDriverTiming() const {
 void CSyncCycle::ReleaseClients(Cycle_t& cycle) {
     cycle.cpuTime.Start();
     cycle.timing = m_loop.RefreshTiming();
-    const vr::ETrackingUniverseOrigin eOrigin = m_loop.LockState()->eTrackingSpace;
+    const vr::ETrackingUniverseOrigin eOrigin = m_loop.LockState()->GetTrackingSpace();
     const uint32_t unFlags = GetDriverTiming().unReprojectionFlags;
     const CClientPoses poses(
         m_loop,

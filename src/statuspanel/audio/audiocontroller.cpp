@@ -1,7 +1,7 @@
 #include "statuspanel/audio/audiocontroller.h"
 
 #include "statuspanel/audio/audiocontrollerworker.h"
-#include "statuspanel/audio/headsetaudiocontroller.h"
+#include "statuspanel/audio/htcaudiocontroller.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/log.h"
 
@@ -45,6 +45,6 @@ void CQAudioController::Shutdown() {
         m_pWorker, [this] { m_thread.quit(); }, Qt::QueuedConnection);
     if (m_thread.wait(k_ulShutdownWaitMs))
         return;
-    CHeadsetAudioController::Instance().Cancel();
+    CHTCAudioController::Instance().Cancel();
     m_thread.wait();
 }

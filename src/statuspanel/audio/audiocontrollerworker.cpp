@@ -1,10 +1,10 @@
 #include "statuspanel/audio/audiocontrollerworker.h"
 
-#include "statuspanel/audio/headsetaudiocontroller.h"
+#include "statuspanel/audio/htcaudiocontroller.h"
 #include "tandril/tandril_api.h"
 
 void CQAudioControllerWorker::DoInit() {
-    CHeadsetAudioController& client = CHeadsetAudioController::Instance();
+    CHTCAudioController& client = CHTCAudioController::Instance();
     client.Start();
     m_bInitialized = true;
     if (vr::IVRSettings* pSettings = vr::VRSettings()) {
@@ -15,16 +15,16 @@ void CQAudioControllerWorker::DoInit() {
 
 void CQAudioControllerWorker::DoShutdown() {
     if (m_bInitialized)
-        CHeadsetAudioController::Instance().Stop();
+        CHTCAudioController::Instance().Stop();
     m_bInitialized = false;
 }
 
 void CQAudioControllerWorker::DoRequestPlaybackVolumeGainStatus() {
     bool bEnabled = false;
-    if (CHeadsetAudioController::Instance().GetPlaybackVolumeGainStatus(&bEnabled) == 0)
+    if (CHTCAudioController::Instance().GetPlaybackVolumeGainStatus(&bEnabled) == 0)
         emit PlaybackVolumeGainStatus(bEnabled);
 }
 
 void CQAudioControllerWorker::DoSetPlaybackVolumeGainStatus(bool bEnabled) {
-    static_cast<void>(CHeadsetAudioController::Instance().SetPlaybackVolumeGainStatus(bEnabled));
+    static_cast<void>(CHTCAudioController::Instance().SetPlaybackVolumeGainStatus(bEnabled));
 }

@@ -16,6 +16,7 @@
 #include "statuspanel/core/menutable.h"
 #include "statuspanel/core/secondinstancereceiver.h"
 #include "statuspanel/kit/vrmessagebox.h"
+#include "statuspanel/overlay/controllerstatusoverlays.h"
 #include "statuspanel/overlay/headsetwarning.h"
 #include "statuspanel/playlists/playlistcontroller.h"
 #include "statuspanel/playlists/playlisteditor.h"

@@ -27,6 +27,7 @@ class CQDiagnosticsWindow;
 class CQHeadsetViewWindow;
 class CQSecondInstanceReceiver;
 class CQStatusPanelHeadsetWarning;
+class CQVRControllerStatusOverlays;
 class CQVRFrameTimingWindow;
 class CQVRPlaylistEditor;
 class CQVRPlaylistPlayer;
@@ -377,6 +378,8 @@ private:
     void StartSecondInstanceSegment();
     void CreateMenuActions();
     void BuildTrayMenu();
+    /// The clock and battery on the status display of each controller that has one.
+    void CreateControllerStatusOverlays();
     void CreateStatusWindow();
     void ToggleStatusWindow();
     void ApplyTrayAvailability(bool bAvailable);
@@ -457,6 +460,7 @@ private:
     QPointer<CQHeadsetViewWindow> m_pHeadsetViewWindow;
     QPointer<CQVRSystemReportWindow> m_pAutoSystemReportWindow;
     std::unique_ptr<CQStatusPanelHeadsetWarning> m_pHeadsetWarning;
+    std::unique_ptr<CQVRControllerStatusOverlays> m_pControllerStatusOverlays;
 
     /// The headset audio service's session; a child of the controller.
     CQAudioController* m_pAudioController;

@@ -2,6 +2,7 @@
 
 #include "statuspanel/core/menutable.h"
 #include "statuspanel/core/statuspanelcontroller.h"
+#include "statuspanel/overlay/controllerstatusoverlays.h"
 #include "statuspanel/overlay/headsetwarning.h"
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "vrcore/log.h"
@@ -155,11 +156,24 @@ void CQStatusPanelController::InitTrayAndStatusWindow() {
     OnVREventStatusUpdate(CQVRStatusController::Instance()->GetSystemState());
     m_pTrayIcon->show();
     m_pHeadsetWarning = std::make_unique<CQStatusPanelHeadsetWarning>();
+    CreateControllerStatusOverlays();
 
     ApplyTrayAvailability(m_bTrayAvailable);
     m_pTrayHostTimer = new QTimer(this);
     connect(m_pTrayHostTimer, &QTimer::timeout, this, &CQStatusPanelController::OnTrayHostCheck);
     m_pTrayHostTimer->start(k_nTrayHostCheckMs);
+}
+
+void CQStatusPanelController::CreateControllerStatusOverlays() {
+    m_pControllerStatusOverlays = std::make_unique<CQVRControllerStatusOverlays>();
+    CQVRControllerStatusOverlays* pOverlays = m_pControllerStatusOverlays.get();
+    using O = CQVRControllerStatusOverlays;
+    using S = CQVRStatusController;
+    const CQVRStatusController* pStatus = CQVRStatusController::Instance();
+    connect(pStatus, &S::SIG_VREvent_TrackedDeviceActivated, pOverlays, &O::OnRefresh);
+    connect(pStatus, &S::SIG_VREvent_TrackedDeviceDeactivated, pOverlays, &O::OnRefresh);
+    connect(pStatus, &S::SIG_VREvent_PropertyChanged, pOverlays, &O::OnPropertyChanged);
+    connect(pStatus, &S::SIG_VREvent_Quit, pOverlays, &O::OnRuntimeQuit);
 }
 
 void CQStatusPanelController::OnTrayHostCheck() {

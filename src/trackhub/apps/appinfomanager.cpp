@@ -5,6 +5,8 @@
 #include "vrcore/strings.h"
 #include "vrcore/timer.h"
 
+#include <utility>
+
 using namespace vr;
 
 namespace {
@@ -28,6 +30,13 @@ bool CAppInfoManager::Init() {
 
 void CAppInfoManager::RunFrame() {
     const std::scoped_lock lock(m_mutex);
+    // Another process cut the block short, and it was made anew as zero: what the server
+    // publishes there goes again.
+    if (const unsigned unChanges = m_state.GetChangeCount();
+        std::exchange(m_unStateChanges, unChanges) != unChanges) {
+        m_list.Publish();
+        m_scene.Publish();
+    }
     if (const double flNow = GetSecondsSinceStart(); flNow >= m_flNextProcessCheck) {
         m_flNextProcessCheck = flNow + k_flProcessCheckSeconds;
         // A client's end shows in its connection; other processes have to be looked at.

@@ -65,6 +65,7 @@ private:
     CAppList m_list;
     CSceneTransition m_scene;
     double m_flNextProcessCheck = 0;
+    unsigned m_unStateChanges = 0; ///< Of m_state, as the last frame found them.
 
     /// The latest text for an application that was already running or starting.
     struct {

@@ -46,6 +46,9 @@ public:
     /// In the order of their keys.
     std::vector<const AppRecord_t*> GetAll() const;
 
+    /// Writes the list to the shared block, as after every change.
+    void Publish() const;
+
     /// A process runs one application only, so it leaves any other.
     void SetProcess(const AppRecord_t& record, uint32_t unProcessId);
 
@@ -57,7 +60,6 @@ private:
     void DropApplicationsOf(const std::string& sPath);
     AppRecord_t* Store(AppManifest_t manifest);
     void RaiseRevision(AppRecord_t& record);
-    void Publish() const;
 
     CAppConfig m_config;
     const CSharedBlock<ApplicationsState_t>& m_state;

@@ -44,11 +44,13 @@ public:
 
     void RunFrame();
 
+    /// Writes the stage to the shared block, as at every change, and tells the clients.
+    void Publish();
+
 private:
     void Enter(ESceneTransition eStage, std::string sKey, uint32_t unProcessId = 0);
     vr::EVRApplicationError StartNext(std::string sKey);
     void EndPresentApplication();
-    void Publish();
 
     CAppList& m_list;
     const CSharedBlock<ApplicationsState_t>& m_state;

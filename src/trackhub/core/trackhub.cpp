@@ -35,6 +35,7 @@ void CTrackHub::RunFrame() {
         ProcessEvent(*event);
     }
 
+    KeepTrackingState();
     m_devices.RunFrame();
     m_input.RunFrame();
     m_chaperone.RunFrame();
@@ -47,6 +48,13 @@ void CTrackHub::RunFrame() {
     m_lifetime.RunFrame(!m_connections.HasConnections() && !m_applications.IsLaunchPending() &&
                         !m_drivers.IsAnyDeviceBlockingShutdown());
     m_connections.RemoveDeadConnections();
+}
+
+void CTrackHub::KeepTrackingState() {
+    const unsigned unChanges = m_trackingSharedState.GetChangeCount();
+    if (const auto pState = m_trackingSharedState.Lock();
+        pState.IsHeld() && m_keptTracking.Keep(*pState, unChanges))
+        LogInfo("Wrote the tracking state again, as another process made it anew\n");
 }
 
 void CTrackHub::ProcessEvent(const VREventRecord_t& event) {

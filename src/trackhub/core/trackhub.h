@@ -5,6 +5,7 @@
 #include "trackhub/apps/dashboardwatchdog.h"
 #include "trackhub/core/audioevents.h"
 #include "trackhub/core/clientadmission.h"
+#include "trackhub/core/keptservertracking.h"
 #include "trackhub/core/servicelink.h"
 #include "trackhub/core/storelink.h"
 #include "trackhub/drivers/adapters/earlierdriverinterfaces.h"
@@ -135,6 +136,8 @@ private:
     void RegisterHandlers(CConnectionThread& connection, CAppCoreContext& context);
 
     void ProcessEvent(const VREventRecord_t& event);
+    /// Writes the tracking block again where another process made it anew.
+    void KeepTrackingState();
     void ApplySettings();
     void OnDeviceActivated(vr::TrackedDeviceIndex_t unDevice) override;
     void OnDriversLoaded() override;
@@ -164,6 +167,7 @@ private:
 
     CEventQueue m_events;
     CSharedBlock<TrackingState_t> m_trackingSharedState;
+    CKeptServerTracking m_keptTracking;
     CSharedBlock<CompositorSharedState_t> m_compositorState;
     CSharedBlock<CameraPassthroughState_t> m_cameraPassthroughState;
     CSharedBlock<SpatialAnchorsState_t> m_anchorsState;

@@ -66,6 +66,66 @@ TEST_F(HaldenHeadset, TheFirstConsumerHeadsetIsTheSystemsHeadset) {
     EXPECT_EQ(eError, vr::TrackedProp_NotYetAvailable);
 }
 
+TEST_F(HaldenHeadset, TheHeadsetsDisplayIsTheRuntimesPanel) {
+    struct Case_t {
+        int32_t nType;
+        int32_t nWidth, nHeight;
+        float flRate;
+    };
+    // The second panel is another size and rate, so that a size taken from anywhere but the
+    // runtime's description of the headset shows.
+    const Case_t k_cases[] = {
+        {OvrHmd_CV1, 2160, 1200, 90},
+        {OvrHmd_RiftS, 2560, 1440, 80},
+    };
+    PlugIn(k_usRiftProduct);
+    for (const Case_t& c : k_cases) {
+        SCOPED_TRACE(c.nType);
+        Control([&](HaldenControl_t& control) {
+            control.hmdDesc.nType = c.nType;
+            control.hmdDesc.resolution = {c.nWidth, c.nHeight};
+            control.hmdDesc.flDisplayRefreshRate = c.flRate;
+        });
+        StartHalden();
+        ASSERT_TRUE(WaitForServerLog("Device 0 is halden."));
+        // Utility clients are refused the display's place, so this one is a background client.
+        ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+        vr::IVRSystem& system = *vr::VRSystem();
+        EXPECT_EQ(system.GetTrackedDeviceClass(k_unHeadset), vr::TrackedDeviceClass_HMD);
+        const vr::CPropertyAccessor properties = Properties();
+        const auto ulHeadset = properties.TrackedDeviceToPropertyContainer(k_unHeadset);
+        EXPECT_EQ(properties.Get<uint64_t>(ulHeadset, vr::Prop_HardwareRevision_Uint64),
+                  uint64_t(c.nType));
+        EXPECT_EQ(properties.Get<float>(ulHeadset, vr::Prop_DisplayFrequency_Float), c.flRate);
+
+        vr::IVRExtendedDisplay* pDisplay = vr::VRExtendedDisplay();
+        ASSERT_NE(pDisplay, nullptr);
+        int32_t nX = 0, nY = 0;
+        uint32_t unWidth = 0, unHeight = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            pDisplay->GetWindowBounds(&nX, &nY, &unWidth, &unHeight);
+            return unWidth != 0;
+        }));
+        EXPECT_EQ(nX, -1);
+        EXPECT_EQ(nY, -1);
+        EXPECT_EQ(unWidth, uint32_t(c.nWidth));
+        EXPECT_EQ(unHeight, uint32_t(c.nHeight));
+        // Each eye has its half of the panel, the left eye the left half.
+        const uint32_t unHalf = uint32_t(c.nWidth / 2);
+        for (const vr::EVREye eEye : {vr::Eye_Left, vr::Eye_Right}) {
+            SCOPED_TRACE(eEye);
+            uint32_t unEyeX = 0, unEyeY = 0, unEyeWidth = 0, unEyeHeight = 0;
+            pDisplay->GetEyeOutputViewport(eEye, &unEyeX, &unEyeY, &unEyeWidth, &unEyeHeight);
+            EXPECT_EQ(unEyeX, eEye == vr::Eye_Left ? 0u : unHalf);
+            EXPECT_EQ(unEyeY, 0u);
+            EXPECT_EQ(unEyeWidth, unHalf);
+            EXPECT_EQ(unEyeHeight, uint32_t(c.nHeight));
+        }
+        vr::VR_ShutdownInternal();
+        ASSERT_TRUE(StopServer());
+    }
+}
+
 TEST_F(HaldenHeadset, AHeadsetWithoutItsSerialIsNeverPublished) {
     Control([](HaldenControl_t& control) { control.hmdDesc.achSerialNumber[0] = 0; });
     PlugIn(k_usRiftProduct);

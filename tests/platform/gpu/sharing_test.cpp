@@ -1,6 +1,11 @@
 #include "painter.h"
 
+#include "gpu/sharing/sharedrecord.h"
+#include "os/runfolder.h"
+#include "os/sharedmemory.h"
+
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -64,7 +69,8 @@ TEST_F(Gpu, AReaderInAnotherProcessNeverSeesATornOrOlderFrame) {
     EXPECT_EQ(writer.Wait(), 0) << writer.ReadAll();
 }
 
-/// Makes a green texture, or opens the one named, and holds it; also its mutex, when told to.
+/// Makes a green texture, or opens the one named, and says its handle, or 0. Then acquires its
+/// mutex with key 0 whenever told to, or releases it with key 0 when told "release".
 CHILD_PROCESS(HoldTexture) {
     CPainter painter;
     const auto pTexture =
@@ -72,10 +78,16 @@ CHILD_PROCESS(HoldTexture) {
             ? painter.CreateTexture(
                   {.unWidth = 1, .unHeight = 1, .unMiscFlags = Misc_SharedKeyedMutex}, {k_green})
             : painter.m_pDevice->OpenSharedTexture(ToHandle(arguments[0]));
+    if (!pTexture) {
+        TellParent("0");
+        return 1;
+    }
     painter.m_pContext->WaitForIdle();
     TellParent(std::to_string(pTexture->GetSharedHandle()));
-    while (HearParent())
-        TellParent(GetResultName(pTexture->GetKeyedMutex()->AcquireSync(0, k_patience)));
+    IKeyedMutex& mutex = *pTexture->GetKeyedMutex();
+    while (const auto sCommand = HearParent())
+        TellParent(GetResultName(*sCommand == "release" ? mutex.ReleaseSync(0)
+                                                        : mutex.AcquireSync(0, k_patience)));
     return 0;
 }
 
@@ -131,6 +143,68 @@ TEST_F(Gpu, AKilledOwnerAbandonsTheMutex) {
         EXPECT_EQ(mutex.AcquireSync(0, k_patience), EResult::Ok);
         EXPECT_TRUE(ReadPicture(*pTexture).IsAll(k_red));
     }
+}
+
+// Another process cuts the handle's record short. Made anew, it names again what it describes,
+// who holds the mutex and who hands out the memory; a mutex that nobody held then goes to whoever
+// asks first, since the key that it was left with is lost.
+TEST_F(Gpu, AHandleCutShortKeepsItsMutexOwnerAndOpensAgain) {
+    for (const off_t nCutTo : {0, 1}) {
+        SCOPED_TRACE(nCutTo);
+        const auto pTexture = CreateTarget(1, 1, Misc_SharedKeyedMutex);
+        const SharedHandle_t hShared = pTexture->GetSharedHandle();
+        IKeyedMutex& mutex = *pTexture->GetKeyedMutex();
+        auto holder = StartChild("HoldTexture", {std::to_string(hShared)});
+        ASSERT_EQ(ToHandle(holder.ReadLine()), hShared);
+        holder.WriteLine("acquire");
+        ASSERT_EQ(holder.ReadLine(), "Ok");
+
+        const auto record = os::CSharedMemory::Open(GetRecordName(hShared));
+        ASSERT_TRUE(record);
+        const SyncState_t& sync = static_cast<const SharedRecord_t*>(record->Data())->sync;
+        const uint64_t ulHolder = sync.ulOwner;
+        const std::string sPath =
+            *os::GetRunFolder() + "/" + os::RunFileName(GetRecordName(hShared), ".shared");
+        const auto CutAndWait = [&](uint64_t ulOwnerAfter) {
+            const unsigned unChanges = record->ChangeCount();
+            ASSERT_EQ(truncate(sPath.c_str(), nCutTo), 0);
+            ASSERT_TRUE(WaitFor(
+                [&] { return record->ChangeCount() > unChanges && sync.ulOwner == ulOwnerAfter; }));
+        };
+        CutAndWait(ulHolder);
+
+        EXPECT_EQ(mutex.AcquireSync(0, 30ms), EResult::Timeout) << "the holder's still";
+        EXPECT_EQ(mutex.ReleaseSync(0), EResult::InvalidCall);
+        auto opener = StartChild("HoldTexture", {std::to_string(hShared)});
+        EXPECT_EQ(ToHandle(opener.ReadLine()), hShared);
+        holder.WriteLine("release");
+        EXPECT_EQ(holder.ReadLine(), "Ok");
+        EXPECT_EQ(mutex.AcquireSync(0, k_patience), EResult::Ok);
+        EXPECT_EQ(mutex.ReleaseSync(1), EResult::Ok);
+        ASSERT_TRUE(WaitFor([&] { return sync.ulOwner == SyncState_t::k_ulFree; }));
+
+        CutAndWait(SyncState_t::k_ulAbandoned);
+        holder.WriteLine("acquire");
+        EXPECT_EQ(holder.ReadLine(), "Abandoned");
+        for (CChildProcess* pChild : {&holder, &opener}) {
+            pChild->CloseInput();
+            EXPECT_EQ(pChild->Wait(), 0);
+        }
+    }
+}
+
+TEST_F(Gpu, AFenceCutShortKeepsItsValue) {
+    const auto pFence = m_pDevice->CreateFence(0, true);
+    m_pContext->Signal(*pFence, 7);
+    ASSERT_TRUE(pFence->WaitForValue(7, k_patience));
+    const auto record = os::CSharedMemory::Open(GetRecordName(pFence->GetSharedHandle()));
+    ASSERT_TRUE(record);
+    const std::string sPath = *os::GetRunFolder() + "/" +
+                              os::RunFileName(GetRecordName(pFence->GetSharedHandle()), ".shared");
+    ASSERT_EQ(truncate(sPath.c_str(), 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return record->ChangeCount() > 0; }));
+    EXPECT_TRUE(pFence->WaitForValue(7, k_patience));
+    EXPECT_TRUE(CreateDevice()->OpenSharedFence(pFence->GetSharedHandle()));
 }
 
 TEST_F(Gpu, TheMutexBelongsToADevice) {

@@ -1,7 +1,7 @@
 // The headset audio client against a service of the test's own that answers each request with a
 // reply of the test's choosing.
 
-#include "statuspanel/audio/headsetaudiocontroller.h"
+#include "statuspanel/audio/htcaudiocontroller.h"
 
 #include "support/privatefolders.h"
 #include "support/waitfor.h"
@@ -15,13 +15,13 @@ namespace {
 using namespace support;
 
 /// A fresh client for each test; the process-wide one is the status app's.
-class CTestClient : public CHeadsetAudioController {};
+class CTestClient : public CHTCAudioController {};
 
 /// Answers each connection's request with the next reply, or closes it when that is empty.
 class CScriptedService {
 public:
     explicit CScriptedService(std::vector<std::string> replies)
-        : m_listener(*os::CPacketListener::Listen(CHeadsetAudioController::k_pchSocketName)),
+        : m_listener(*os::CPacketListener::Listen(CHTCAudioController::k_pchSocketName)),
           m_cancel(*os::CWaitCancel::Create()), m_replies(std::move(replies)),
           m_thread([this] { Serve(); }) {}
     ~CScriptedService() {
@@ -66,7 +66,7 @@ struct StatusCase_t {
 };
 
 TEST(HeadsetAudioClient, ReadsTheStatusAndResultOfEachReply) {
-    const std::string sLong(CHeadsetAudioController::k_unReplyBufferSize, 'x');
+    const std::string sLong(CHTCAudioController::k_unReplyBufferSize, 'x');
     const StatusCase_t cases[] = {
         {"Result=0;Status=Enable;", 0, true},
         {"Result=0;Status=Disable;", 0, false},
@@ -124,7 +124,7 @@ TEST(HeadsetAudioClient, WithoutTheServiceEveryRequestFailsToConnect) {
 
 TEST(HeadsetAudioClient, CancelEndsARequestThatTheServiceNeverAnswers) {
     CPrivateFolders folders;
-    auto listener = os::CPacketListener::Listen(CHeadsetAudioController::k_pchSocketName);
+    auto listener = os::CPacketListener::Listen(CHTCAudioController::k_pchSocketName);
     ASSERT_TRUE(listener);
     CTestClient client;
     std::atomic<unsigned> unResult = ~0u;

@@ -1,3 +1,6 @@
+#include "statuspanel/kit/vrtranslator.h"
+#include "statuspanel/overlay/controllerstatusoverlay.h"
+#include "statuspanel/overlay/controllerstatusoverlays.h"
 #include "statuspanel/overlay/headsetwarning.h"
 #include "statuspanel/overlay/overlaybridge.h"
 #include "statuspanel/runtime/statuspanelapp.h"
@@ -5,6 +8,7 @@
 #include "support/gpu/virtualdesktop.h"
 #include "support/headset/headsetpicture.h"
 #include "support/logcapture.h"
+#include "support/privatefolders.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
 #include "tandril/internal/inputinternal.h"
@@ -12,6 +16,7 @@
 #include "vrcommon/math/matrix34.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -271,6 +276,122 @@ TEST_F(HeadsetOverlay, ALaserClickOnABridgedWidgetReachesTheButtonItAimsAt) {
     ASSERT_TRUE(WaitWithEvents([&] { return buttons.nBottomClicks > 0; }));
     EXPECT_EQ(buttons.nBottomClicks, 1);
     EXPECT_EQ(buttons.nTopClicks, 0);
+}
+
+/// The status app's English texts, which the status displays read.
+class StatusDisplays : public HeadsetOverlay {
+protected:
+    static constexpr TrackedDeviceIndex_t k_unLeftController = 1;
+
+    void SetUp() override {
+        HeadsetOverlay::SetUp();
+        ASSERT_TRUE(m_translator.LoadFallbackTokens(QString::fromStdString(
+            RuntimePath("content/statuspanel/translations/statuspanel_english.txt"))));
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    void TearDown() override {
+        QCoreApplication::removeTranslator(&m_translator);
+        HeadsetOverlay::TearDown();
+    }
+
+    /// The overlay of that device's status display, as any client finds it by its key.
+    static VROverlayHandle_t FindByKey(TrackedDeviceIndex_t unDevice) {
+        VROverlayHandle_t ulOverlay = k_ulOverlayHandleInvalid;
+        VROverlay()->FindOverlay(CQVRControllerStatusOverlay::OverlayKey(unDevice).c_str(),
+                                 &ulOverlay);
+        return ulOverlay;
+    }
+
+    /// The overlay sits on the device where its status display is, and shows.
+    static testing::AssertionResult IsOnTheStatusDisplay(VROverlayHandle_t ulOverlay,
+                                                         TrackedDeviceIndex_t unDevice) {
+        if (!VROverlay()->IsOverlayVisible(ulOverlay))
+            return testing::AssertionFailure() << "the overlay is hidden";
+        TrackedDeviceIndex_t unRelativeTo = k_unTrackedDeviceIndexInvalid;
+        HmdMatrix34_t xfPlaced{};
+        if (const EVROverlayError eError = VROverlay()->GetOverlayTransformTrackedDeviceRelative(
+                ulOverlay, &unRelativeTo, &xfPlaced))
+            return testing::AssertionFailure() << "no device-relative transform: " << eError;
+        if (unRelativeTo != unDevice)
+            return testing::AssertionFailure() << "placed on device " << unRelativeTo;
+        const HmdMatrix34_t xfDisplay = VRSystem()->GetMatrix34TrackedDeviceProperty(
+            unDevice, Prop_StatusDisplayTransform_Matrix34);
+        for (int nRow = 0; nRow < 3; ++nRow)
+            for (int nColumn = 0; nColumn < 4; ++nColumn)
+                if (std::abs(xfPlaced.m[nRow][nColumn] - xfDisplay.m[nRow][nColumn]) > 1e-5f)
+                    return testing::AssertionFailure() << "placed elsewhere than the display";
+        return testing::AssertionSuccess();
+    }
+
+    CQVRTranslator m_translator;
+};
+
+TEST_F(StatusDisplays, AControllerShowsTheTimeAndItsChargeOrThatItIsWired) {
+    CQVRControllerStatusOverlays overlays;
+    const QRegularExpression time("^(1[0-2]|[1-9]):[0-5][0-9] (am|pm)$");
+    const struct {
+        const char* pchRequest;
+        const char* pchBattery;
+    } cases[] = {
+        {"battery 0.579", "58%"},
+        {"battery 0.004", "0%"},
+        {"battery 1", "100%"},
+        // A controller on its cable still reports a charge, which the display does not show.
+        {"wireless off", "Wired"},
+        {"wireless on", "100%"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.pchRequest);
+        ASSERT_EQ(DebugRequest(k_unRightController, test.pchRequest), "ok");
+        const CQVRControllerStatusOverlay* pDisplay = nullptr;
+        EXPECT_TRUE(WaitWithEvents([&] {
+            pDisplay = overlays.Find(k_unRightController);
+            return pDisplay && pDisplay->GetBatteryText() == test.pchBattery;
+        })) << (pDisplay ? pDisplay->GetBatteryText().toStdString() : "no overlay");
+        ASSERT_NE(pDisplay, nullptr);
+        EXPECT_TRUE(time.match(pDisplay->GetTimeText()).hasMatch())
+            << pDisplay->GetTimeText().toStdString();
+        EXPECT_EQ(FindByKey(k_unRightController), pDisplay->GetOverlayHandle());
+        EXPECT_TRUE(IsOnTheStatusDisplay(pDisplay->GetOverlayHandle(), k_unRightController));
+    }
+}
+
+TEST_F(StatusDisplays, OnlyAControllerWhoseDisplayIsFoundHasAnOverlayAndOneThatGoesTakesIt) {
+    CQVRControllerStatusOverlays overlays;
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return overlays.Find(k_unLeftController) && overlays.Find(k_unRightController); }));
+    // Neither the headset nor anything else without a status display gets one.
+    EXPECT_EQ(overlays.GetCount(), 2u);
+    EXPECT_EQ(FindByKey(k_unTrackedDeviceIndex_Hmd), k_ulOverlayHandleInvalid);
+
+    ASSERT_EQ(DebugRequest(k_unLeftController, "status_display off"), "ok");
+    ASSERT_TRUE(WaitWithEvents([&] { return !overlays.Find(k_unLeftController); }));
+    EXPECT_EQ(FindByKey(k_unLeftController), k_ulOverlayHandleInvalid);
+
+    ASSERT_EQ(DebugRequest(k_unRightController, "disconnect"), "ok");
+    ASSERT_TRUE(WaitWithEvents([&] { return !overlays.Find(k_unRightController); }));
+    EXPECT_EQ(FindByKey(k_unRightController), k_ulOverlayHandleInvalid);
+
+    // Both come back as the controller reconnects and the display is found again.
+    ASSERT_EQ(DebugRequest(k_unRightController, "connect"), "ok");
+    ASSERT_EQ(DebugRequest(k_unLeftController, "status_display on"), "ok");
+    ASSERT_TRUE(WaitWithEvents([&] { return overlays.GetCount() == 2; }));
+    for (const TrackedDeviceIndex_t unDevice : {k_unLeftController, k_unRightController})
+        EXPECT_TRUE(IsOnTheStatusDisplay(FindByKey(unDevice), unDevice)) << unDevice;
+}
+
+TEST_F(StatusDisplays, AnOverlayThatTheCompositorNoLongerKnowsIsMadeAgain) {
+    // As after a reconnection, when the overlays of the old connection have gone.
+    CQVRControllerStatusOverlays overlays;
+    ASSERT_TRUE(WaitWithEvents([&] { return overlays.Find(k_unRightController); }));
+    const VROverlayHandle_t ulGone = overlays.Find(k_unRightController)->GetOverlayHandle();
+    ASSERT_EQ(VROverlay()->DestroyOverlay(ulGone), VROverlayError_None);
+    ASSERT_TRUE(WaitWithEvents([&] {
+        const CQVRControllerStatusOverlay* pDisplay = overlays.Find(k_unRightController);
+        return pDisplay && pDisplay->GetOverlayHandle() != ulGone;
+    }));
+    EXPECT_TRUE(WaitWithEvents(
+        [&] { return IsOnTheStatusDisplay(FindByKey(k_unRightController), k_unRightController); }));
 }
 
 } // namespace

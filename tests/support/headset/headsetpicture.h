@@ -19,13 +19,14 @@ struct HeadsetPicture_t : Picture_t {
 /// The output "window" needs the desktop that it is on.
 std::optional<HeadsetPicture_t> GetHeadsetPicture(const CVirtualDesktop* pDesktop = nullptr);
 
-/// The first picture that the condition holds for; nothing when patience runs out.
+/// The first picture that the condition holds for; nothing when the deadline passes.
 template <typename Condition>
 [[nodiscard]] std::optional<HeadsetPicture_t>
-WaitForHeadsetPicture(Condition&& condition, const CVirtualDesktop* pDesktop = nullptr) {
+WaitForHeadsetPicture(Condition&& condition, const CVirtualDesktop* pDesktop = nullptr,
+                      os::CDeadline deadline = k_patience) {
     std::optional<HeadsetPicture_t> picture;
-    const bool bFound =
-        WaitFor([&] { return (picture = GetHeadsetPicture(pDesktop)) && condition(*picture); });
+    const bool bFound = WaitFor(
+        [&] { return (picture = GetHeadsetPicture(pDesktop)) && condition(*picture); }, deadline);
     return bFound ? picture : std::nullopt;
 }
 

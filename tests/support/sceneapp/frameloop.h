@@ -52,11 +52,13 @@ protected:
     }
 
     /// Until the panel shows a frame that the application has yet to draw.
-    [[nodiscard]] bool WaitForFreshFrame() {
+    [[nodiscard]] bool WaitForFreshFrame(os::CDeadline deadline = k_patience) {
         const uint32_t unFrames = m_app->GetStatus().unFrames;
-        return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-                   return ReadFrameNumber(picture) > unFrames + 5;
-               })
+        return WaitForHeadsetPicture(
+                   [&](const HeadsetPicture_t& picture) {
+                       return ReadFrameNumber(picture) > unFrames + 5;
+                   },
+                   nullptr, deadline)
             .has_value();
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/process.h"
 #include "support/ipc/scriptedcompositor.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
@@ -19,8 +20,14 @@ protected:
         RunningSystem::SetUp();
         m_compositor.emplace();
         ASSERT_TRUE(m_state.Init());
-        State()->nPoseWaitTimeoutMs = 0;
-        State()->unStateFlags = CompositorState_FrameSlotsInUse;
+        {
+            const auto pState = State();
+            // As the compositor marks the block when it opens it: clients capture the scene focus
+            // only in a block that holds the mark.
+            pState->unCompositorProcessId = os::GetCurrentProcessId();
+            pState->nPoseWaitTimeoutMs = 0;
+            pState->unStateFlags = CompositorState_FrameSlotsInUse;
+        }
         ASSERT_EQ(Become(vr::VRApplication_Scene), vr::VRInitError_None);
     }
 

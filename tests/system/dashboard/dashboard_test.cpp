@@ -4,6 +4,7 @@
 #include "os/process.h"
 #include "quarn_api64/weblink/websocketclient.h"
 #include "support/gpu/virtualdesktop.h"
+#include "support/programcopy.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
 #include "support/system/runningsystem.h"
@@ -226,11 +227,18 @@ TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
         int nExitCode;
         const char* pchLine;
     };
+    // A runtime folder whose client library lacks the overlays' interface: the dashboard connects
+    // through it, and the compositor's interface, which it asks for first, is had.
+    std::filesystem::create_directories(TempPath("runtime/bin/linux64"));
+    std::filesystem::copy_file(BuildPath("testbin/withoutoverlay/appcore_x64.so"),
+                               TempPath("runtime/bin/linux64/appcore_x64.so"));
     const Case_t cases[] = {
         {"VR_OVERRIDE", TempPath("nowhere"), k_nExitNoRuntime,
          "VR_Init failed with VRInitError_Init_InstallationNotFound"},
         {"LUMETRA_DESKVIEW_DOUBLE_REFUSE", "1", k_nExitMissingPart,
          "Failed to initialize deskview. Exiting."},
+        {"VR_OVERRIDE", MakeRuntimeCopy(), k_nExitMissingPart,
+         "Unable to initialize necessary Tandril interface (overlay)"},
     };
     for (const Case_t& test : cases) {
         const char* pchBefore = std::getenv(test.pchVariable);
@@ -245,11 +253,7 @@ TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
     // A copy of the program in a folder of its own, beside the libraries that it links but no
     // capture library, finds none on the search path nor beside itself.
     const std::string sAlone = TempPath("alone/menushell");
-    std::filesystem::create_directories(TempPath("alone"));
-    std::filesystem::copy_file(Program(), sAlone);
-    for (const std::string sLinked : {"tandril_api.so", "liblumetra_gpu.so"})
-        std::filesystem::create_symlink(RuntimePath("bin/linux64/" + sLinked),
-                                        TempPath("alone/" + sLinked));
+    CopyProgram(Program(), sAlone);
     SetVariable("LD_LIBRARY_PATH", TempPath());
     EXPECT_EQ(StartProgram({sAlone, "-noAutoRestart"}).Wait(), k_nExitMissingPart);
     EXPECT_THAT(Log(), HasSubstr("Unable to load deskview. Exiting."));

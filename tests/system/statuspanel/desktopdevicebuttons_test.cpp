@@ -1,7 +1,7 @@
 // The status window's device buttons across real processes: each device of the simulated system
 // shows the picture that its driver names for the state it is in, a low battery shows as its own
 // state, the pointer over a button opens that device's popover, and a compositor that dies makes
-// the system not ready and raises the status alert with the error's code.
+// the system not ready and raises the status alert with the error's code until a restart.
 
 #include "desktopicon.h"
 #include "desktopstatuspanel.h"
@@ -13,6 +13,7 @@
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -22,6 +23,8 @@ using namespace support;
 /// The status alert's background in the style sheets, and the popover's.
 constexpr Rgba_t k_alertBackground{0x4f, 0x2d, 0x33, 255};
 constexpr Rgba_t k_popoverBackground{38, 38, 38, 255};
+/// The colour of the alert's links, which the underline has throughout.
+constexpr Rgba_t k_alertLink{0xff, 0xb3, 0xbd, 255};
 
 /// Our own system's processes of that name, found by the run folder they were started in.
 std::vector<uint32_t> FindOwnProcesses(const CPrivateFolders& folders, std::string_view svName) {
@@ -52,6 +55,16 @@ protected:
                 return unDevice + 1;
         }
         return std::nullopt;
+    }
+
+    /// The desktop once it shows the status alert; a failure when it did not.
+    Picture_t WaitForAlert() {
+        Picture_t desktop;
+        EXPECT_TRUE(WaitFor([&] {
+            desktop = m_desktop->Grab();
+            return CentreOf(desktop, k_alertBackground).has_value();
+        })) << "no status alert showed";
+        return desktop;
     }
 
     /// A system whose only driver is switched off, so that no headset is ever found; with a
@@ -158,7 +171,7 @@ TEST_F(StatusPanelDeviceButtons, EightDevicesMakeARowOfSevenAndOneBelowTheFirst)
     EXPECT_GT(leftAt->first, headsetAt->first);
 }
 
-TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnAlert) {
+TEST_F(StatusPanelDeviceButtons, AStoppedCompositorIsNotReadyWithAnAlertUntilTheSystemRestarts) {
     StartStatusPanel();
     ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
     const std::vector<uint32_t> compositors = FindOwnProcesses(m_folders, "scenemixer");
@@ -167,11 +180,7 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
         kill(static_cast<pid_t>(unPid), SIGKILL);
 
     EXPECT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
-    Picture_t desktop;
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        return CentreOf(desktop, k_alertBackground).has_value();
-    })) << "no status alert showed";
+    Picture_t desktop = WaitForAlert();
     SavePicture(desktop, "statuswindow_alert_compositor");
     // Its entry names the compositor's error, whichever check found it first.
     const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
@@ -183,6 +192,61 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorMakesTheSystemNotReadyWithAnA
                      sLine.find(" (4") != std::string::npos;
     }
     EXPECT_TRUE(bCodeShown) << sLog;
+
+    // Nothing starts the compositor by itself: the alert's link restarts the system, and the user
+    // follows it. The app ends, and the respawner brings up a new system with a compositor of its
+    // own. The tests' systems start no status app of their own, so the user opens it again; its
+    // window shows the headset ready and no alert.
+    std::optional<std::pair<int16_t, int16_t>> link;
+    ASSERT_TRUE(WaitFor([&] {
+        return (link = CentreOf(m_desktop->Grab(), k_alertLink)).has_value();
+    })) << "the alert offers no link";
+    m_desktop->MovePointer(link->first, link->second);
+    m_desktop->ClickAtPointer(1);
+    ASSERT_TRUE(m_statusPanel->Wait(std::chrono::seconds(60)).has_value())
+        << "the status app did not end for the restart";
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<uint32_t> now = FindOwnProcesses(m_folders, "scenemixer");
+        return !now.empty() && std::ranges::none_of(now, [&](uint32_t unPid) {
+            return std::ranges::find(compositors, unPid) != compositors.end();
+        });
+    })) << "no new compositor came up";
+    const size_t unOldLog = ReadFile(m_folders.LogPath("statuspanel.txt")).size();
+    m_statusPanel.emplace(Start({"-nokillprocess"}));
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadFile(m_folders.LogPath("statuspanel.txt"))
+                   .find("to 'LumetraSystemState_Ready'.", unOldLog) != std::string::npos;
+    })) << "the status app did not follow the new system to Ready";
+    MinimiseHeadsetWindow();
+    const Icon_t headset("null_headset_ready.png");
+    EXPECT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        return headset.FindIn(desktop) && !CentreOf(desktop, k_alertBackground);
+    })) << "the new status window does not show the headset ready without an alert";
+    SavePicture(desktop, "statuswindow_compositor_back");
+}
+
+TEST_F(StatusPanelDeviceButtons, AStationFaultFromTheDriverRaisesTheAlertUntilTheEventExpires) {
+    Json::Value settings;
+    settings["driver_null"]["farspireTracking"] = true;
+    WriteSettings(settings);
+    StartStatusPanel();
+    ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
+    const std::string k_sReady = "to 'LumetraSystemState_Ready'.";
+    const size_t unReadyBefore = CountInLog(k_sReady);
+
+    // An internal fault of the station FSX-1A2B3C4D, as the tracking system reports it.
+    CServerConnection server;
+    ASSERT_EQ(server.DebugRequest(0, "farspire_event 10008 " + std::to_string(0x1A2B3C4D)), "ok");
+    EXPECT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
+    const Picture_t desktop = WaitForAlert();
+    SavePicture(desktop, "statuswindow_alert_station_fault");
+    EXPECT_TRUE(WaitForLog("(10008)\n"));
+
+    // Nothing repeats the event: once its time is over the system is ready and the alert goes.
+    EXPECT_TRUE(WaitFor([&] { return CountInLog(k_sReady) > unReadyBefore; }));
+    EXPECT_TRUE(WaitFor([&] { return !CentreOf(m_desktop->Grab(), k_alertBackground); }))
+        << "the alert stayed after the event expired";
 }
 
 TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheAlert) {
@@ -191,11 +255,7 @@ TEST_F(StatusPanelDeviceButtons, AMissingHeadsetOnceKnownShowsItsInitErrorInTheA
     // The headset that the system knows from before is not found.
     ASSERT_TRUE(SendLink("statuspanel://test_error/HmdNotFound"));
     ASSERT_TRUE(WaitForLog("[Status Alert] "));
-    Picture_t desktop;
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        return CentreOf(desktop, k_alertBackground).has_value();
-    })) << "no status alert showed";
+    const Picture_t desktop = WaitForAlert();
     SavePicture(desktop, "statuswindow_alert_no_headset");
     EXPECT_GE(CountInLog("(108)\n"), 1u);
 
@@ -226,11 +286,7 @@ TEST_F(StatusPanelDeviceButtons, WithoutAHeadsetEverSeenTheWindowWelcomesAndRais
 TEST_F(StatusPanelDeviceButtons, AHeadsetKnownFromBeforeThatIsMissingRaisesTheAlertWithItsCode) {
     StartWithoutHeadset("Simulated Headset");
     ASSERT_TRUE(WaitForLog("(108)\n"));
-    Picture_t desktop;
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        return CentreOf(desktop, k_alertBackground).has_value();
-    })) << "no status alert showed";
+    const Picture_t desktop = WaitForAlert();
     SavePicture(desktop, "statuswindow_alert_known_headset_missing");
 }
 

@@ -429,7 +429,15 @@ TEST_F(StreamedHands, GesturesPosesAndBonesReachTheApplication) {
     ASSERT_EQ(Run("hand 0 " + sFlags + " " + std::to_string(k_nFirstBoneByte) +
                   " 0.1 1.2 -0.3 0.15 1.1 -0.25"),
               "ok");
-    ASSERT_TRUE(WaitFor([&] { return Read("point").bState && Read("middle").bState; }));
+    // The gestures' components, and the poses that the driver's hand thread makes from the bones,
+    // are updated apart: wait for all of them.
+    const auto Near = [](const vr::HmdVector3_t& v, float x, float z) {
+        return std::abs(v.v[0] - x) < 0.001f && std::abs(v.v[2] - z) < 0.001f;
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        return Read("point").bState && Read("middle").bState && Read("system").bState &&
+               Near(Position("tip"), 0.1f, -0.3f) && Near(Position("grip"), 0.15f, -0.25f);
+    }));
     EXPECT_FLOAT_EQ(Value("point_value"), 1.0f);
     EXPECT_FLOAT_EQ(Value("middle_value"), 1.0f);
     EXPECT_TRUE(Read("system").bState);

@@ -1,5 +1,6 @@
 #include "support/logcapture.h"
 #include "support/paths/pathsystem.h"
+#include "support/waitfor.h"
 #include "tandril/internal/trackingrecords.h"
 #include "trackhub/core/clients/clientlist.h"
 #include "trackhub/core/clients/eventqueue.h"
@@ -17,9 +18,13 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 
 using namespace vr;
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -246,6 +251,55 @@ TEST_F(InputDevices, OnlyTheHeadsetsEyesGiveAGaze) {
     EXPECT_TRUE(m_gazes[1].bValid);
     EXPECT_FLOAT_EQ(m_gazes[1].vDirections[Eye_Left].v[0], std::sqrt(0.5f));
     EXPECT_FLOAT_EQ(m_gazes[1].vDirections[Eye_Right].v[0], -std::sqrt(0.5f));
+}
+
+/// Another process cut the device's header short: the container counts its values again, and the
+/// driver's updates go on where they were, with nothing refused.
+TEST_F(InputDevices, UpdatesGoOnWhenAnotherProcessCutsTheDevicesHeaderShort) {
+    EyeTrackingData_t eyes{.bTracked = true};
+    Handle ulEyes = 0;
+    ASSERT_EQ(m_driver.CreateEyeTrackingComponent(0, m_ulDevice, "/eyetracking", &ulEyes),
+              VRInputError_None);
+    ASSERT_EQ(m_driver.UpdateEyeTrackingComponent(0, ulEyes, &eyes, 0), VRInputError_None);
+    std::string sHeader;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(RunPath())) {
+        if (file.path().filename().string().starts_with("PC_100000002_header"))
+            sHeader = file.path();
+    }
+    ASSERT_FALSE(sHeader.empty());
+    const auto unHeaderSize = std::filesystem::file_size(sHeader);
+
+    ASSERT_EQ(truncate(sHeader.c_str(), 0), 0);
+    eyes.vGazeTarget = {{0, 0, -2}};
+    ASSERT_TRUE(support::WaitFor([&] {
+        return m_driver.UpdateEyeTrackingComponent(0, ulEyes, &eyes, 0) == VRInputError_None &&
+               std::filesystem::file_size(sHeader) == unHeaderSize &&
+               Value("/eyetracking").eyeTracking.vGazeTarget.v[2] == -2;
+    }));
+    EXPECT_EQ(Value("/eyetracking").eType, InputValueType_EyeTracking);
+    EXPECT_THAT(m_log.Text(), Not(HasSubstr("UpdateEyeTrackingComponent failed")));
+}
+
+/// The device's container is gone while its driver still updates it: the container refuses the
+/// driver's every update, and the log tells of it once.
+TEST_F(InputDevices, UpdatesThatTheDevicesContainerRefusesAreLoggedOnce) {
+    const EyeTrackingData_t eyes{.bTracked = true};
+    Handle ulEyes = 0;
+    ASSERT_EQ(m_driver.CreateEyeTrackingComponent(0, m_ulDevice, "/eyetracking", &ulEyes),
+              VRInputError_None);
+    ASSERT_EQ(m_driver.UpdateEyeTrackingComponent(0, ulEyes, &eyes, 0), VRInputError_None);
+
+    ASSERT_EQ(m_propertyManager.DestroySharedContainer(m_ulDevice), TrackedProp_Success);
+    for (int n = 0; n < 50; ++n)
+        EXPECT_EQ(m_driver.UpdateEyeTrackingComponent(0, ulEyes, &eyes, 0),
+                  VRInputError_InvalidParam);
+    const std::string sLog = m_log.Text();
+    size_t unLines = 0;
+    for (size_t i = sLog.find("UpdateEyeTrackingComponent failed"); i != std::string::npos;
+         i = sLog.find("UpdateEyeTrackingComponent failed", i + 1)) {
+        ++unLines;
+    }
+    EXPECT_EQ(unLines, 1u) << sLog;
 }
 
 TEST_F(InputDevices, ActivationAppliesTheProfileAndAddsPoses) {

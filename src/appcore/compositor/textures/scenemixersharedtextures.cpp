@@ -82,7 +82,7 @@ void CSceneMixerSharedTextures::ReleaseAll() {
     // Its thread may still be watching a fence of the application's device.
     if (m_p->pSharingDevice)
         m_p->pSharingDevice->GetImmediateContext().WaitForIdle();
-    m_p->vulkan.ReleaseDevices();
+    m_p->vulkan.Release();
     m_p->pSharingDevice = nullptr;
     m_p->gpuLog.reset();
 }

@@ -118,6 +118,8 @@ EBlockQueueError CBlockQueue::Create(IVRPathsInternal* pPathsInternal, BlockQueu
 
 EBlockQueueError CBlockQueue::CreateObjects() {
     const auto header = m_header.Lock();
+    if (!header.IsHeld())
+        return BlockQueueError_InternalFailure;
     if (header->ulQueue != k_ulInvalidPropertyContainer)
         return BlockQueueError_AlreadyExists;
     bool bCreated = false;
@@ -141,6 +143,8 @@ EBlockQueueError CBlockQueue::Connect() {
         return BlockQueueError_InternalFailure;
 
     const auto header = m_header.Lock();
+    if (!header.IsHeld())
+        return BlockQueueError_InternalFailure;
     m_shape = {header->unBlockHeaderSize, header->unBlockDataSize, header->unBlockCount};
     m_ulQueue = header->ulQueue;
     m_unFlags = header->unFlags;
@@ -162,6 +166,9 @@ std::byte* CBlockQueue::GetPropertyArea(uint32_t unBlockIndex) const {
 
 void CBlockQueue::DropReference(uint32_t unBlockIndex) {
     const auto data = m_header.Lock();
+    // The block then stays out of the writer's choice, as one that a dead reader held.
+    if (!data.IsHeld())
+        return;
     // Every reader writes the header, so one that scribbles on it can leave a held block at 0.
     uint32_t& unReferences = data->vecBlocks[unBlockIndex].unReferences;
     if (unReferences == 0) {
@@ -189,6 +196,8 @@ EBlockQueueError CBlockQueue::AcquireWriteBlock(Handle* pulBlock, void** ppData)
     std::optional<uint32_t> unIndex;
     {
         const auto header = m_header.Lock();
+        if (!header.IsHeld())
+            return BlockQueueError_NoBlockAvailable;
         unIndex = header->FindOldest(m_shape.unBlockCount,
                                      [](const auto& block) { return block.unReferences == 0; });
         if (!unIndex)
@@ -214,13 +223,14 @@ EBlockQueueError CBlockQueue::AcquireWriteBlock(Handle* pulBlock, void** ppData)
 
 EBlockQueueError CBlockQueue::ReleaseWriteBlock(Handle ulBlock) {
     const std::scoped_lock lock(m_mutex);
-    const auto held = m_writeBlocks.extract(ulBlock);
-    if (!held)
+    if (!m_writeBlocks.contains(ulBlock))
         return BlockQueueError_InvalidHandle;
-    m_properties.ReleaseFixedSizeContainer(ulBlock);
-
     {
         const auto header = m_header.Lock();
+        if (!header.IsHeld())
+            return BlockQueueError_InternalFailure;
+        const auto held = m_writeBlocks.extract(ulBlock);
+        m_properties.ReleaseFixedSizeContainer(ulBlock);
         const uint32_t unPrevious = std::exchange(header->unNewestBlock, held.mapped());
         if (unPrevious < m_shape.unBlockCount)
             DropReference(unPrevious);
@@ -273,6 +283,8 @@ EBlockQueueError CBlockQueue::TryAcquireReadBlock(Handle* pulBlock, const void**
                                                   EBlockQueueReadType eReadType) {
     const std::scoped_lock lock(m_mutex);
     const auto header = m_header.Lock();
+    if (!header.IsHeld())
+        return BlockQueueError_NoBlockAvailable;
     const std::optional<uint32_t> unIndex = ChooseReadBlock(*header, eReadType);
     if (!unIndex)
         return BlockQueueError_NoBlockAvailable;
@@ -308,9 +320,12 @@ EBlockQueueError CBlockQueue::AcquireReadBlock(Handle* pulBlock, const void** pp
 
 EBlockQueueError CBlockQueue::ReleaseReadBlock(Handle ulBlock) {
     const std::scoped_lock lock(m_mutex);
-    const auto held = m_readBlocks.extract(ulBlock);
-    if (!held)
+    if (!m_readBlocks.contains(ulBlock))
         return BlockQueueError_InvalidHandle;
+    const auto header = m_header.Lock();
+    if (!header.IsHeld())
+        return BlockQueueError_InternalFailure;
+    const auto held = m_readBlocks.extract(ulBlock);
     m_properties.ReleaseFixedSizeContainer(ulBlock);
     DropReference(held.mapped());
     return BlockQueueError_None;

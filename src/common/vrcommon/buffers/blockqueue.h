@@ -21,6 +21,11 @@ struct BlockQueueShape_t {
 };
 
 /// This process's end of one block queue. Once created or connected, for any thread.
+///
+/// A process stopped while it holds the header's lock keeps it; the header's take waits for that
+/// once, and while it lasts nothing is changed on the copy that the take gives instead: no block is
+/// available, a release fails with BlockQueueError_InternalFailure and keeps its block for a later
+/// one, and a connect fails with the same error.
 class CBlockQueue {
 public:
     using Handle = vr::PropertyContainerHandle_t;

@@ -27,7 +27,8 @@ constexpr uint32_t k_unSectionOverhead = 32;
 CIOBufferCursor::~CIOBufferCursor() {
     if (!m_pMemory)
         return;
-    const std::scoped_lock lock(*m_pMutex);
+    // The counts are atomic: a mutex that another process keeps does not keep this one counted.
+    const auto lock = m_pMutex->Lock();
     CountOpener(-1);
     m_pMemory.reset();
 }
@@ -46,11 +47,15 @@ void CIOBufferCursor::CountOpener(int nChange) {
 
 EIOBufferError CIOBufferCursor::Open(uint32_t unElementSize, uint32_t unElementCount) {
     m_unElementSize = unElementSize;
-    m_pMutex = CreateNamespacedMutex(FormatString("VR_IOBm_%" PRIX64, m_ulBufferId));
-    if (!m_pMutex)
+    const std::string sMutexName = FormatString("VR_IOBm_%" PRIX64, m_ulBufferId);
+    auto pMutex = CreateNamespacedMutex(sMutexName);
+    if (!pMutex)
         return IOBuffer_InvalidArgument;
+    m_pMutex = std::make_unique<CPatientMutex>(std::move(pMutex), "IO buffer mutex " + sMutexName);
 
-    const std::scoped_lock lock(*m_pMutex);
+    const auto lock = m_pMutex->Lock();
+    if (!lock)
+        return IOBuffer_InvalidArgument;
     if (const EIOBufferError eError = MapRing(unElementCount)) {
         m_pMemory.reset();
         return eError;
@@ -110,7 +115,9 @@ EIOBufferError CIOBufferCursor::Write(std::span<const std::byte> source) {
         return IOBuffer_Success;
     source = source.last(std::min(source.size(), m_ring.size()));
 
-    const std::scoped_lock lock(*m_pMutex);
+    const auto lock = m_pMutex->Lock();
+    if (!lock)
+        return IOBuffer_InvalidArgument;
     const auto untilEnd = m_ring.subspan(Header().ulTotalWritten % m_ring.size());
     const size_t unBeforeWrap = std::min(source.size(), untilEnd.size());
     std::ranges::copy(source.first(unBeforeWrap), untilEnd.begin());
@@ -123,7 +130,9 @@ EIOBufferError CIOBufferCursor::Read(std::span<std::byte> destination, uint32_t*
     if (const EIOBufferError eError = CheckAccess(IOBufferMode_Read, destination.size()))
         return eError;
 
-    const std::scoped_lock lock(*m_pMutex);
+    const auto lock = m_pMutex->Lock();
+    if (!lock)
+        return IOBuffer_InvalidArgument;
     const uint64_t ulTotal = Header().ulTotalWritten;
     const uint64_t ulOldest = ulTotal - std::min<uint64_t>(ulTotal, m_ring.size());
     m_ulReadPosition = std::clamp(m_ulReadPosition, ulOldest, ulTotal);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tandril/iobuffer.h"
-#include "vrcore/ipc/syncobjects.h"
+#include "vrcore/ipc/patientmutex.h"
 
 #include <cstddef>
 #include <memory>
@@ -10,6 +10,11 @@
 
 /// One opening of an IO buffer: the shared ring, what the opener may do, and its read position.
 /// Once open, for any thread.
+///
+/// A process that is stopped while it holds the ring's mutex keeps it: opens, reads and writes
+/// then fail with IOBuffer_InvalidArgument, the answer they give for any other failure of the
+/// shared objects, and the ring is left as it is. The interface has no error of its own for it.
+/// A read position is kept, so that a reader goes on where it was once the mutex is free.
 class CIOBufferCursor {
 public:
     CIOBufferCursor(vr::PropertyContainerHandle_t ulBufferId, vr::EIOBufferMode eMode)
@@ -38,7 +43,7 @@ private:
 
     const vr::PropertyContainerHandle_t m_ulBufferId;
     const vr::EIOBufferMode m_eMode;
-    std::unique_ptr<IPC::IMutex> m_pMutex; ///< Guards the section and the read position.
+    std::unique_ptr<CPatientMutex> m_pMutex; ///< Guards the section and the read position.
     std::unique_ptr<IPC::ISharedMem> m_pMemory;
     std::span<std::byte> m_ring;
     uint32_t m_unElementSize = 0;

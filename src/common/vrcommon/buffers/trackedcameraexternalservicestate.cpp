@@ -13,18 +13,20 @@ bool CTrackedCameraExternalServiceState::Init(ECameraStreamRole eRole, int32_t n
                      "Unable to create tracked camera service shared memory for IPC %s\n", pchSide);
         return false;
     }
-    m_pBlock = std::move(pBlock);
-    m_pMutex = CreateNamespacedMutex("VR_TrackedCameraExternalServiceMutex");
-    if (!m_pMutex) {
+    auto pMutex = CreateNamespacedMutex("VR_TrackedCameraExternalServiceMutex");
+    if (!pMutex) {
         LogWithLevel(LogLevel_Error,
                      "Unable to create tracked camera service shared mutex for IPC %s\n", pchSide);
         return false;
     }
+    auto pPatientMutex =
+        OpenCameraMutex(std::move(pMutex), "VR_TrackedCameraExternalServiceMutex", eRole, *pBlock,
+                        sizeof(TrackedCameraExternalServiceBlock_t));
+    if (!pPatientMutex)
+        return false;
+    m_pBlock = std::move(pBlock);
+    m_pMutex = std::move(pPatientMutex);
     m_nOwner = nOwner;
-    if (eRole == ECameraStreamRole::Server) {
-        const auto lock = Lock();
-        *GetBlock() = {};
-    }
     return true;
 }
 

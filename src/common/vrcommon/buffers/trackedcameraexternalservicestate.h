@@ -38,7 +38,7 @@ public:
     /// k_nClosed while closed.
     int32_t GetOwner() const { return m_nOwner; }
 
-    /// Guards the block. Empty while closed.
+    /// Guards the block. Empty while closed, or while another process keeps the mutex.
     std::unique_lock<IPC::IMutex> Lock() const { return LockCameraMutex(m_pMutex.get()); }
 
     /// Null while closed. Read and write it only under Lock.
@@ -47,5 +47,5 @@ public:
 private:
     int32_t m_nOwner = k_nClosed;
     std::unique_ptr<IPC::ISharedMem> m_pBlock;
-    std::unique_ptr<IPC::IMutex> m_pMutex;
+    std::unique_ptr<CPatientMutex> m_pMutex;
 };

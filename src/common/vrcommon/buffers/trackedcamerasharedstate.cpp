@@ -4,6 +4,8 @@
 #include "vrcore/log.h"
 #include "vrcore/strings.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr const char* k_pchStreamName = "VR_TrackedCameraStream";
@@ -43,14 +45,13 @@ bool CTrackedCameraSharedState::Init(ECameraStreamRole eRole, int32_t nDeviceInd
                      pHeader ? "mutex" : "memory", GetRoleName(eRole));
         return false;
     }
+    auto pPatientMutex = OpenCameraMutex(std::move(pMutex), "VR_TrackedCameraMutex", eRole,
+                                         *pHeader, sizeof(TrackedCameraStreamHeader_t));
+    if (!pPatientMutex)
+        return false;
     m_pHeader = std::move(pHeader);
-    m_pMutex = std::move(pMutex);
+    m_pMutex = std::move(pPatientMutex);
     m_nDeviceIndex = nDeviceIndex;
-
-    if (eRole == ECameraStreamRole::Server) {
-        const auto lock = Lock();
-        *GetHeader() = {};
-    }
     return true;
 }
 
@@ -75,14 +76,27 @@ bool CTrackedCameraSharedState::CreateFrameBuffers(ECameraStreamRole eRole, int3
     return true;
 }
 
-std::unique_lock<IPC::IMutex> LockCameraMutex(IPC::IMutex* pMutex, uint32_t unTimeoutMs) {
-    if (!pMutex || !pMutex->Wait(unTimeoutMs))
-        return {};
-    return {*pMutex, std::adopt_lock};
+std::unique_ptr<CPatientMutex> OpenCameraMutex(std::unique_ptr<IPC::IMutex> pMutex,
+                                               std::string sName, ECameraStreamRole eRole,
+                                               const IPC::ISharedMem& block, size_t unSize) {
+    auto pPatientMutex = std::make_unique<CPatientMutex>(std::move(pMutex), std::move(sName));
+    if (eRole == ECameraStreamRole::Server) {
+        const auto lock = pPatientMutex->Lock();
+        if (!lock)
+            return nullptr;
+        std::memset(block.GetPointer(), 0, unSize);
+    }
+    return pPatientMutex;
+}
+
+std::unique_lock<IPC::IMutex> LockCameraMutex(CPatientMutex* pMutex) {
+    return pMutex ? pMutex->Lock() : std::unique_lock<IPC::IMutex>{};
 }
 
 std::unique_lock<IPC::IMutex> CTrackedCameraSharedState::Lock(uint32_t unTimeoutMs) const {
-    return LockCameraMutex(m_pMutex.get(), unTimeoutMs);
+    if (!m_pMutex || !m_pMutex->Get().Wait(unTimeoutMs))
+        return {};
+    return {m_pMutex->Get(), std::adopt_lock};
 }
 
 TrackedCameraStreamHeader_t* CTrackedCameraSharedState::GetHeader() const {

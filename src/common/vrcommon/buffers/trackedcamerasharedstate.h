@@ -2,11 +2,12 @@
 
 #include "tandril/internal/trackedcamerainternal.h"
 #include "vrcommon/sharedstate/sharedpose.h"
-#include "vrcore/ipc/syncobjects.h"
+#include "vrcore/ipc/patientmutex.h"
 
 #include <array>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 /// Frame buffer numbers on their way from one side to the other. The counters only grow.
@@ -46,10 +47,17 @@ static_assert(sizeof(TrackedCameraStreamHeader_t) == 2280);
 
 enum class ECameraStreamRole { Server = 1, Client = 2 };
 
-/// Holds one of the camera's cross-process mutexes. Empty for a null mutex or when the time ran
-/// out.
-std::unique_lock<IPC::IMutex> LockCameraMutex(IPC::IMutex* pMutex,
-                                              uint32_t unTimeoutMs = IPC::k_unWaitForever);
+/// One of the camera's cross-process mutexes, for its block. The server first empties the block
+/// under it: null when that fails because a stopped client keeps it, so that the server's start
+/// fails rather than hangs.
+std::unique_ptr<CPatientMutex> OpenCameraMutex(std::unique_ptr<IPC::IMutex> pMutex,
+                                               std::string sName, ECameraStreamRole eRole,
+                                               const IPC::ISharedMem& block, size_t unSize);
+
+/// Holds one of the camera's cross-process mutexes, which any client may take and then keep for as
+/// long as it is stopped. Empty for a null mutex, or when another process keeps it: see
+/// CPatientMutex.
+std::unique_lock<IPC::IMutex> LockCameraMutex(CPatientMutex* pMutex);
 
 /// Camera frames that the server shares with its clients without copying.
 class CTrackedCameraSharedState {
@@ -65,8 +73,10 @@ public:
 
     void Close() { *this = {}; }
 
-    /// Guards the header. Empty when the stream is closed or the time ran out.
-    std::unique_lock<IPC::IMutex> Lock(uint32_t unTimeoutMs = IPC::k_unWaitForever) const;
+    /// Guards the header. Empty when the stream is closed or another process keeps the mutex.
+    std::unique_lock<IPC::IMutex> Lock() const { return LockCameraMutex(m_pMutex.get()); }
+    /// The same for a wait of the caller's own length.
+    std::unique_lock<IPC::IMutex> Lock(uint32_t unTimeoutMs) const;
 
     /// Null while closed.
     TrackedCameraStreamHeader_t* GetHeader() const;
@@ -82,7 +92,7 @@ public:
 private:
     int32_t m_nDeviceIndex = k_nClosed;
     std::unique_ptr<IPC::ISharedMem> m_pHeader;
-    std::unique_ptr<IPC::IMutex> m_pMutex;
+    std::unique_ptr<CPatientMutex> m_pMutex;
     std::vector<std::unique_ptr<IPC::ISharedMem>> m_frameBuffers;
     int32_t m_nFrameBufferSize = 0;
 };

@@ -48,7 +48,7 @@ EIOBufferError CVRIOBuffer::Open(const char* pchPath, EIOBufferMode eMode, uint3
 EIOBufferError CVRIOBuffer::Close(IOBufferHandle_t ulBuffer) {
     std::unique_lock lock(m_mutex);
     const auto cursor = m_cursors.extract(ulBuffer);
-    // The cursor waits for the ring's mutex as it goes.
+    // The cursor takes the ring's mutex as it goes, which another process may keep for a while.
     lock.unlock();
     return cursor ? IOBuffer_Success : IOBuffer_InvalidHandle;
 }

@@ -1,7 +1,6 @@
 #include "vrcommon/properties/propertycontainer.h"
 
 #include "os/clock.h"
-#include "vrcore/ipc/requests.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/log.h"
 #include "vrcore/nodestroy.h"
@@ -17,9 +16,6 @@ using namespace vr;
 namespace {
 
 constexpr uint32_t k_unWriteInProgress = 1;
-
-// A request whose handler meets such a writer, and a stalled block too, is answered in time.
-static_assert(2 * CPropertyContainer::k_unWriterPatienceMs < k_unClientRequestTimeoutMs);
 
 /// How long one read waits for writers.
 class CReaderPatience {
@@ -72,6 +68,10 @@ private:
     uint32_t m_unRests = 0;
     uint32_t m_unRepeats = 0;
 };
+
+void LogProblem(std::string_view svLine) {
+    LogInfo("%.*s\n", static_cast<int>(svLine.size()), svLine.data());
+}
 
 /// Once per name, since callers ask again and again for a device that is not there.
 void LogCreationConflict(const std::string& sName, const char* pchReason) {
@@ -126,23 +126,39 @@ CPropertyContainer::CPropertyContainer(std::string sName, std::unique_ptr<IPC::I
       m_pHeaderMemory(std::move(pHeaderMemory)),
       m_header(*static_cast<PropertyHeader_t*>(m_pHeaderMemory->GetPointer())),
       m_table(m_header, *m_pHeaderMemory, m_sName),
-      m_storage(*m_pHeaderMemory, m_sName + "_storage", k_unStorageSegmentSize) {}
+      m_storage(*m_pHeaderMemory, m_sName + "_storage", k_unStorageSegmentSize),
+      m_problems{os::CRepeatedProblems(LogProblem), os::CRepeatedProblems(LogProblem)} {}
+
+void CPropertyContainer::ReportProblem(EAccess eAccess, ETrackedDeviceProperty eProperty,
+                                       uint32_t unSize, uint32_t unOffset) {
+    m_bHadProblems = true;
+    os::CRepeatedProblems& problems = m_problems[static_cast<size_t>(eAccess)];
+    if (eAccess == EAccess::Read)
+        problems.Report(eProperty, "Unable to read %u bytes to offset %u in %s", unSize, unOffset,
+                        m_sName.c_str());
+    else
+        problems.Report(eProperty, "Unable to write %u bytes to offset %u in %s", unSize, unOffset,
+                        m_sName.c_str());
+}
+
+void CPropertyContainer::PassProblem(EAccess eAccess, ETrackedDeviceProperty eProperty) {
+    if (m_bHadProblems.load(std::memory_order_relaxed)) [[unlikely]]
+        m_problems[static_cast<size_t>(eAccess)].Pass(eProperty);
+}
 
 bool CPropertyContainer::TakeWriterTurn() {
     // A dead holder's turn comes at once. A stopped one is waited for once, not at every write.
-    const bool bStalled = m_bWritersStalled.load(std::memory_order_relaxed);
-    if (m_pMutex->Wait(bStalled ? 0 : k_unWriterPatienceMs)) {
-        if (bStalled && m_bWritersStalled.exchange(false, std::memory_order_relaxed))
+    return TakePatiently(
+        *m_pMutex, m_bWritersStalled,
+        [this] {
+            LogWithLevel(LogLevel_Error,
+                         "PropertyContainer %s: another process has held its write lock for over "
+                         "%u ms; writes to it fail until it is free\n",
+                         m_sName.c_str(), k_unWriterPatienceMs);
+        },
+        [this] {
             LogInfo("PropertyContainer %s: its write lock is free again\n", m_sName.c_str());
-        return true;
-    }
-    if (!m_bWritersStalled.exchange(true, std::memory_order_relaxed)) {
-        LogWithLevel(LogLevel_Error,
-                     "PropertyContainer %s: another process has held its write lock for over %u "
-                     "ms; writes to it fail until it is free\n",
-                     m_sName.c_str(), k_unWriterPatienceMs);
-    }
-    return false;
+        });
 }
 
 void CPropertyContainer::ReleaseWriterTurn() {
@@ -157,7 +173,38 @@ bool CPropertyContainer::BeginWrite() {
         LogInfo("Property container - found and recovered a locked container at generation %x\n",
                 unSequence);
     }
+    if (!IsHeaderWhole(nullptr) || m_table.HasUncountedEntry()) [[unlikely]]
+        RestoreHeader();
     return true;
+}
+
+bool CPropertyContainer::IsHeaderWhole(const PropertyEntry_t* pEntry) const {
+    if (m_header.unEntryCount.load(std::memory_order_relaxed) < m_table.GetEntries().size())
+        return false;
+    return !pEntry || !pEntry->IsInStorage() ||
+           uint64_t{pEntry->stored.unOffset} + pEntry->stored.unCapacity <= m_header.unStorageSize;
+}
+
+/// A header that another process cut short is made anew as zeros, while the table and the
+/// storage keep what was written: the header counts them again, so that each value is read and
+/// written where it lies, and new values are placed after every one of them.
+void CPropertyContainer::RestoreHeader() {
+    m_table.RecountEntries();
+    uint32_t unStorageEnd = m_header.unStorageSize;
+    for (const PropertyEntry_t* pEntry : m_table.GetEntries()) {
+        // Removed entries count too: their bytes may still be read by a reader that found them.
+        if (pEntry->IsInStorage())
+            unStorageEnd = static_cast<uint32_t>(std::max<uint64_t>(
+                unStorageEnd,
+                std::min<uint64_t>(uint64_t{pEntry->stored.unOffset} + pEntry->stored.unCapacity,
+                                   UINT32_MAX)));
+    }
+    if (unStorageEnd == m_header.unStorageSize)
+        return;
+    m_header.unStorageSize = unStorageEnd;
+    LogInfo("Property container %s counted its entries and storage again after another process "
+            "cut its header short\n",
+            m_sName.c_str());
 }
 
 void CPropertyContainer::EndWrite() {
@@ -167,15 +214,15 @@ void CPropertyContainer::EndWrite() {
 
 /// Calls visit(piece, bytes before it) for each piece of the value, one per segment.
 template <class Visitor>
-bool CPropertyContainer::VisitStorage(const StoredValue_t& value, const char* pchVerb,
+bool CPropertyContainer::VisitStorage(const PropertyEntry_t& entry, EAccess eAccess,
                                       Visitor visit) {
+    const StoredValue_t& value = entry.stored;
     const bool bInBounds = uint64_t{value.unOffset} + value.unSize <= m_header.unStorageSize;
     for (uint32_t unDone = 0; unDone < value.unSize;) {
         const uint32_t unOffset = value.unOffset + unDone;
         void* pSegment = bInBounds ? m_storage.Find(unOffset / k_unStorageSegmentSize) : nullptr;
         if (!pSegment) {
-            LogInfo("Unable to %s %u bytes to offset %u in %s\n", pchVerb, value.unSize - unDone,
-                    unOffset, m_sName.c_str());
+            ReportProblem(eAccess, entry.eProperty, value.unSize - unDone, unOffset);
             return false;
         }
         const auto rest = std::span(static_cast<std::byte*>(pSegment), k_unStorageSegmentSize)
@@ -211,9 +258,13 @@ ETrackedPropertyError CPropertyContainer::CopyEntry(ETrackedDeviceProperty eProp
 bool CPropertyContainer::CopyValue(const PropertyEntry_t& entry, void* pBuffer) {
     auto* pBytes = static_cast<std::byte*>(pBuffer);
     if (entry.IsInStorage()) {
-        return VisitStorage(entry.stored, "read", [=](std::span<std::byte> piece, uint32_t unDone) {
+        const auto Copy = [=](std::span<std::byte> piece, uint32_t unDone) {
             std::ranges::copy(piece, pBytes + unDone);
-        });
+        };
+        if (!VisitStorage(entry, EAccess::Read, Copy))
+            return false;
+        PassProblem(EAccess::Read, entry.eProperty);
+        return true;
     }
     if (entry.unInlineSize > entry.inlineValue.size())
         return false;
@@ -283,7 +334,7 @@ bool CPropertyContainer::PlaceValue(PropertyEntry_t& entry, uint32_t unSize) {
     const uint32_t unOffset = m_header.unStorageSize;
     const uint64_t ulEnd = unOffset + PaddedSize(unSize);
     if (ulEnd > UINT32_MAX || !m_storage.Grow((ulEnd - 1) / k_unStorageSegmentSize)) {
-        LogInfo("Unable to write %u bytes to offset %u in %s\n", unSize, unOffset, m_sName.c_str());
+        ReportProblem(EAccess::Write, entry.eProperty, unSize, unOffset);
         return false;
     }
     m_header.unStorageSize = static_cast<uint32_t>(ulEnd);
@@ -300,7 +351,7 @@ bool CPropertyContainer::StoreValue(PropertyEntry_t& entry, std::span<const std:
         *pbChanged |= Overwrite(piece, value.data() + unDone);
     };
     if (entry.IsInStorage())
-        return VisitStorage(entry.stored, "write", Store);
+        return VisitStorage(entry, EAccess::Write, Store);
     Store(std::span(entry.inlineValue).first(value.size()), 0);
     return true;
 }
@@ -312,6 +363,8 @@ ETrackedPropertyError CPropertyContainer::WriteProperty(ETrackedDeviceProperty e
     if (eProperty == k_eNoProperty || (!pValue && unSize > 0))
         return TrackedProp_InvalidOperation;
     PropertyEntry_t* pEntry = m_table.FindOrAdd(eProperty);
+    if (pEntry && !IsHeaderWhole(pEntry)) [[unlikely]]
+        RestoreHeader();
     if (!pEntry)
         return TrackedProp_OutOfMemory;
     if (!CheckTypeIsKept(eProperty, pEntry->unTag, unTag))
@@ -332,6 +385,7 @@ ETrackedPropertyError CPropertyContainer::WriteProperty(ETrackedDeviceProperty e
     updated.unTag = unTag;
     *pEntry = updated;
     error.store(TrackedProp_Success, std::memory_order_release);
+    PassProblem(EAccess::Write, eProperty);
     return TrackedProp_Success;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "os/repeatedproblems.h"
 #include "vrcommon/properties/lockedpropertycontainer.h"
 #include "vrcommon/properties/propertytable.h"
+#include "vrcore/ipc/patientmutex.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -57,7 +60,7 @@ public:
     bool NotifiesChanges() const override { return m_bNotifiesChanges; }
     void SetNotifiesChanges(bool bNotifies) { m_bNotifiesChanges = bNotifies; }
 
-    static constexpr uint32_t k_unWriterPatienceMs = 250;
+    static constexpr uint32_t k_unWriterPatienceMs = CPatientMutex::k_unPatienceMs;
 
     /// The writers' turn alone, without the mark of a write: see WritePropertyBatch. It is
     /// recursive, and BeginWrite takes it again. False when another process keeps it.
@@ -81,14 +84,23 @@ private:
                        std::unique_ptr<IPC::ISharedMem> pHeaderMemory);
 
     bool IsUnchangedSince(uint32_t unSequence) const;
+    /// False when the header's counts fall short of the entries and values that are there.
+    bool IsHeaderWhole(const PropertyEntry_t* pEntry) const;
+    void RestoreHeader();
     vr::ETrackedPropertyError CopyEntry(vr::ETrackedDeviceProperty eProperty,
                                         PropertyEntry_t& copy);
     bool CopyValue(const PropertyEntry_t& entry, void* pBuffer);
     bool PlaceValue(PropertyEntry_t& entry, uint32_t unSize);
     bool StoreValue(PropertyEntry_t& entry, std::span<const std::byte> value, bool* pbChanged);
 
+    /// Reads and writes fail apart: a value may be read where no room is left for a larger one.
+    enum class EAccess { Read, Write };
     template <class Visitor>
-    bool VisitStorage(const StoredValue_t& value, const char* pchVerb, Visitor visit);
+    bool VisitStorage(const PropertyEntry_t& entry, EAccess eAccess, Visitor visit);
+    void ReportProblem(EAccess eAccess, vr::ETrackedDeviceProperty eProperty, uint32_t unSize,
+                       uint32_t unOffset);
+    /// A value that reached its bytes again: its problem, if it had one, has passed.
+    void PassProblem(EAccess eAccess, vr::ETrackedDeviceProperty eProperty);
 
     const std::string m_sName;
     const std::unique_ptr<IPC::IMutex> m_pMutex;
@@ -105,6 +117,11 @@ private:
     std::optional<KnownLinks_t> m_knownLinks;
     /// The odd sequence word of a write that readers no longer wait for; 0 for none.
     std::atomic<uint32_t> m_unAbandonedSequence = 0;
+    /// By property, for reads and for writes. A container whose header or storage another process
+    /// cut short fails the same value at every update, many times a second: each such value is
+    /// logged once, with its count once it passes.
+    std::array<os::CRepeatedProblems, 2> m_problems;
+    std::atomic<bool> m_bHadProblems = false; ///< Spares the lookups while none was reported.
     /// Another process kept the writers' turn past our patience, as this process last found.
     std::atomic<bool> m_bWritersStalled = false;
 };

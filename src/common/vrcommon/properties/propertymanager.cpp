@@ -152,17 +152,15 @@ CPropertyContainer* CPropertyManager::OpenSharedContainer(Handle ulContainer,
 bool CPropertyManager::TakeCreationMutex() {
     // Its holds are short, but a process stopped in one keeps it: that is waited for once, under
     // the manager's lock, and from then on only tried until it comes free.
-    if (m_pCreationMutex->Wait(m_bCreationStalled ? 0 : CPropertyContainer::k_unWriterPatienceMs)) {
-        m_bCreationStalled = false;
-        return true;
-    }
-    if (!std::exchange(m_bCreationStalled, true)) {
-        LogWithLevel(LogLevel_Error,
-                     "Another process has held PropertyContainerCreation for over %u ms; no "
-                     "container is opened until it is free\n",
-                     CPropertyContainer::k_unWriterPatienceMs);
-    }
-    return false;
+    return TakePatiently(
+        *m_pCreationMutex, m_bCreationStalled,
+        [] {
+            LogWithLevel(LogLevel_Error,
+                         "Another process has held PropertyContainerCreation for over %u ms; no "
+                         "container is opened until it is free\n",
+                         CPropertyContainer::k_unWriterPatienceMs);
+        },
+        [] {});
 }
 
 std::shared_ptr<CPropertyContainer> CPropertyManager::HoldSharedContainer(Handle ulContainer) {

@@ -109,7 +109,8 @@ private:
 
     mutable std::mutex m_sharedLock;
     std::unique_ptr<IPC::IMutex> m_pCreationMutex; ///< Makes a container's objects appear as one.
-    bool m_bCreationStalled = false; ///< Another process kept it, as this one last found.
+    std::atomic<bool> m_bCreationStalled =
+        false; ///< Another process kept it, as this one last found.
     bool m_bIsInitialized = false;
     std::unordered_map<Handle, std::shared_ptr<CPropertyContainer>> m_sharedContainers;
     /// The containers found last, by a hash of their handle, so that a read seldom needs the

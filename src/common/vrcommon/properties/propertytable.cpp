@@ -31,6 +31,22 @@ void CPropertyTable::Remove(PropertyEntry_t& entry) {
     ++m_header.unRemovedEntries;
 }
 
+void CPropertyTable::RecountEntries() {
+    if (!Refresh())
+        return;
+    // An entry has its id before it is counted, and the table's segments outlive the header.
+    while (const PropertyEntry_t* pNext = MapEntry(m_entries.size())) {
+        if (pNext->eProperty == k_eNoProperty ||
+            !IndexUpTo(static_cast<uint32_t>(m_entries.size() + 1)))
+            break;
+    }
+    const auto unCount = static_cast<uint32_t>(m_entries.size());
+    if (m_header.unEntryCount.load(std::memory_order_relaxed) < unCount) {
+        m_header.unEntryCount.store(unCount, std::memory_order_release);
+        ++m_header.unGeneration;
+    }
+}
+
 PropertyEntry_t* CPropertyTable::MapEntry(size_t unIndex) {
     auto* pSegment =
         static_cast<PropertyEntry_t*>(m_segments.Find(unIndex / k_unEntriesPerTableSegment));

@@ -33,6 +33,21 @@ public:
     PropertyEntry_t* FindOrAdd(vr::ETrackedDeviceProperty eProperty);
     void Remove(PropertyEntry_t& entry);
 
+    /// Where another process cut the header short and it was made anew, its count of entries is
+    /// zero while the entries themselves are still there: this takes in every entry that has an
+    /// id, and counts them in the header again. Needs the write section.
+    void RecountEntries();
+
+    /// True when the entry after the last counted one has an id: the header was made anew.
+    bool HasUncountedEntry() {
+        const uint32_t unCount = m_header.unEntryCount.load(std::memory_order_relaxed);
+        // A segment after the last one that is full is looked for only when a new entry needs it.
+        if (unCount % k_unEntriesPerTableSegment == 0 && unCount != 0)
+            return false;
+        const PropertyEntry_t* pNext = MapEntry(unCount);
+        return pNext && pNext->eProperty != k_eNoProperty;
+    }
+
 private:
     struct Slot_t {
         vr::ETrackedDeviceProperty eProperty = k_eNoProperty;

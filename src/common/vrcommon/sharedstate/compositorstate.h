@@ -241,6 +241,12 @@ struct CompositorSharedState_t {
     alignas(8) vr::GpuSpeedResults_t gpuSpeed;
     uint32_t unGpuClass;
 
+    /// A block made anew holds zeros, the seated origin among them, until the compositor writes it
+    /// again: the head's pose in a seated space that nobody has set would read as tracking lost.
+    vr::ETrackingUniverseOrigin GetTrackingSpace() const {
+        return unCompositorProcessId != 0 ? eTrackingSpace : vr::TrackingUniverseStanding;
+    }
+
     /// The scene application's while it has set them, else the system's.
     const HeadsetViewSettings_t& GetHeadsetView() const {
         const bool bOverridden =

@@ -56,6 +56,10 @@ public:
     /// The block without its lock; null while it is not open.
     void* GetPointer() const { return m_pMemory ? m_pMemory->GetPointer() : nullptr; }
 
+    /// Moves each time another process cut the block short or grew it, once it is whole again:
+    /// whoever publishes in the block then writes that again. See IPC::ISharedMem.
+    unsigned GetChangeCount() const { return m_pMemory ? m_pMemory->GetChangeCount() : 0; }
+
 private:
     friend class CVRIPCSharedStateLock;
 

@@ -63,6 +63,7 @@ public:
     std::unique_ptr<ISharedMem> OpenPart(std::string_view sName, uint32_t unSize,
                                          bool bCreate) const override;
     os::CResult<os::CFileDescriptor> Export() const override { return m_memory.Export(); }
+    unsigned GetChangeCount() const override { return m_memory.ChangeCount(); }
 
 private:
     os::CSharedMemory m_memory;

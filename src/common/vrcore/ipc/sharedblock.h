@@ -25,6 +25,9 @@ public:
     /// False when the block is not open.
     explicit operator bool() const { return Get() != nullptr; }
 
+    /// False on a block that is not open, or that points at a private copy of a stalled block.
+    bool IsHeld() const { return m_lock.IsHeld(); }
+
 private:
     CVRIPCSharedStateLock m_lock;
 };

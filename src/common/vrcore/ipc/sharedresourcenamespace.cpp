@@ -1,19 +1,33 @@
 #include "vrcore/ipc/sharedresourcenamespace.h"
 
+#include "os/blockguard/guardedblocks.h"
 #include "os/process.h"
 #include "vrcore/assert.h"
 #include "vrcore/ipc/namedobjects.h"
 #include "vrcore/ipc/sharedresourcenamespaceclient.h"
 #include "vrcore/ipc/sharedresourcenamespaceserver.h"
 
+#include <mutex>
+
 namespace {
 
 constinit CSharedResourceNamespaceClient g_client;
+
+/// Into this process's log, once for each block that another process cut short.
+void ReportDamagedBlocks() {
+    static std::once_flag s_reporting;
+    std::call_once(s_reporting, [] {
+        os::CGuardedBlocks::SetReport([](std::string_view svLine) {
+            LogWithLevel(LogLevel_Error, "%.*s\n", static_cast<int>(svLine.size()), svLine.data());
+        });
+    });
+}
 
 // Freed by the shutdown only: at exit, the log and the watchdog that its thread uses may be gone.
 CSharedResourceNamespaceServer* g_pSharedResourceNamespaceServer = nullptr;
 
 std::string AppendSuffix(std::string_view sName) {
+    ReportDamagedBlocks();
     return std::string(sName) + GetSharedResourceNamespaceSuffix();
 }
 

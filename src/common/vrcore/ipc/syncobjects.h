@@ -64,6 +64,10 @@ public:
 
     /// A descriptor by which another process can open it: see CIPCPipe::ExportHandle.
     virtual os::CResult<os::CFileDescriptor> Export() const = 0;
+
+    /// Moves each time another process cut the section short or grew it, once it is whole again,
+    /// which leaves it zero: whoever publishes in it then writes that again.
+    virtual unsigned GetChangeCount() const = 0;
 };
 
 } // namespace IPC

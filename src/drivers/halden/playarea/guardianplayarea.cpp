@@ -9,7 +9,9 @@
 #include "vrcore/paths.h"
 #include "vrcore/timer.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -35,6 +37,15 @@ bool SameBoundary(const GuardianBoundary_t& a, const GuardianBoundary_t& b) {
             return false;
     }
     return true;
+}
+
+bool IsFinite(const OvrVector3f_t& vector) {
+    return std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z);
+}
+
+bool IsFinite(const GuardianBoundary_t& boundary) {
+    return IsFinite(boundary.dimensions) &&
+           std::ranges::all_of(boundary.points, [](const auto& point) { return IsFinite(point); });
 }
 
 Json::Value Point(double x, double y, double z) {
@@ -231,8 +242,10 @@ bool CGuardianPlayArea::UpdateChaperoneFromGuardian(bool bForced) {
     return true;
 }
 
-Json::Value CGuardianPlayArea::BuildChaperoneJson(const GuardianData_t& guardian,
-                                                  const std::string& sTime) {
+std::optional<Json::Value> CGuardianPlayArea::BuildChaperoneJson(const GuardianData_t& guardian,
+                                                                 const std::string& sTime) {
+    if (guardian.bValid && (!IsFinite(guardian.playArea) || !IsFinite(guardian.outer)))
+        return std::nullopt;
     Json::Value universe = guardian.bValid ? GuardianUniverse(guardian) : DefaultUniverse();
     universe["universeID"] =
         Json::UInt64(guardian.bValid ? guardian.ulUniverseId : k_ulDefaultUniverseId);
@@ -246,11 +259,14 @@ Json::Value CGuardianPlayArea::BuildChaperoneJson(const GuardianData_t& guardian
 }
 
 bool CGuardianPlayArea::WriteFile(const GuardianData_t& guardian) {
+    const std::optional<Json::Value> root = BuildChaperoneJson(guardian, GetTimestampString(false));
+    if (!root) {
+        LogInfo("Failed to convert guardian data to chaperone\n");
+        return false;
+    }
     // The server may be reading the file: it must find the old content or the new, never a part.
-    const std::string sText =
-        Json_ToStyledString(BuildChaperoneJson(guardian, GetTimestampString(false)));
     std::string sReason;
-    if (!WriteStringToFileAtomic(m_sFilePath, sText, &sReason)) {
+    if (!WriteStringToFileAtomic(m_sFilePath, Json_ToStyledString(*root), &sReason)) {
         LogInfo("Unable to write chaperone info to %s\n", m_sFilePath.c_str());
         return false;
     }

@@ -5,6 +5,7 @@
 #include "tandril/propertyaccessor.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
     void RunFrame(double dNowSeconds);
 
     /// Unless forced, writes only when the guardian changed. False when the guardian could not be
-    /// read (unless forced) or the file could not be written.
+    /// read (unless forced), could not be made into a room, or the file could not be written.
     bool UpdateChaperoneFromGuardian(bool bForced);
     bool UpdateGuardianVisibility(bool bForced);
 
@@ -65,8 +66,10 @@ public:
                                       const GuardianBoundary_t& outer);
 
     /// The play-area file's root object for this guardian; without a valid one, a standing square
-    /// of 1 m around the origin.
-    static Json::Value BuildChaperoneJson(const GuardianData_t& guardian, const std::string& sTime);
+    /// of 1 m around the origin. None for a guardian with a value that is not a finite number,
+    /// which the file cannot hold.
+    static std::optional<Json::Value> BuildChaperoneJson(const GuardianData_t& guardian,
+                                                         const std::string& sTime);
 
 private:
     struct Query_t {

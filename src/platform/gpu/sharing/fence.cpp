@@ -14,6 +14,8 @@ bool CFence::WaitForValue(uint64_t ulValue, Timeout_t timeout) {
 }
 
 void CFence::SetValue(uint64_t ulValue) {
+    if (m_pShared)
+        m_pShared->KeepFenceValue(ulValue);
     m_state.ulValue = ulValue;
     m_state.Announce();
 }

@@ -7,10 +7,10 @@
 namespace gpu {
 namespace {
 
-constexpr uint64_t k_ulFree = 0;
+constexpr uint64_t k_ulFree = SyncState_t::k_ulFree;
+constexpr uint64_t k_ulAbandoned = SyncState_t::k_ulAbandoned;
 /// Added to the owner from ReleaseSync until its work has finished.
 constexpr uint64_t k_ulReleasing = 1;
-constexpr uint64_t k_ulAbandoned = MakeProcessScopedId(0, UINT32_MAX);
 
 /// Nobody wakes a waiter when the owner dies, so it looks this often.
 constexpr Timeout_t k_probeInterval = std::chrono::milliseconds(10);
@@ -27,6 +27,8 @@ CKeyedMutex::~CKeyedMutex() {
     uint64_t ulOwner = m_ulSelf;
     if (m_bAcquiredHere && m_state.ulOwner.compare_exchange_strong(ulOwner, k_ulAbandoned))
         m_state.Announce();
+    if (m_bAcquiredHere)
+        m_pShared->DropMutexHold(m_ulSelf);
 }
 
 EResult CKeyedMutex::TryAcquire(uint64_t ulKey, bool bProbeOwner) {
@@ -61,8 +63,10 @@ EResult CKeyedMutex::AcquireSync(uint64_t ulKey, Timeout_t timeout) {
         const bool bLastTry = deadline.HasPassed();
         const bool bProbe = bLastTry || nextProbe.HasPassed();
         const EResult eResult = TryAcquire(ulKey, bProbe);
-        if (eResult == EResult::Ok || eResult == EResult::Abandoned)
+        if (eResult == EResult::Ok || eResult == EResult::Abandoned) {
             m_bAcquiredHere = true;
+            m_pShared->KeepMutexHold(m_ulSelf, m_state.ulValue);
+        }
         if (eResult != EResult::NotReady)
             return eResult;
         if (bLastTry)
@@ -79,11 +83,18 @@ EResult CKeyedMutex::ReleaseSync(uint64_t ulKey) {
     if (!m_state.ulOwner.compare_exchange_strong(ulOwner, m_ulSelf | k_ulReleasing))
         return EResult::InvalidCall;
     m_bAcquiredHere = false;
-    m_owner.AfterRecordedWork([pShared = m_pShared, ulKey] {
+    const uint64_t ulReleasing = m_ulSelf | k_ulReleasing;
+    m_pShared->KeepMutexHold(ulReleasing, m_state.ulValue);
+    m_owner.AfterRecordedWork([pShared = m_pShared, ulKey, ulReleasing] {
+        // Dropped first: a record made anew after this has nobody to write the hold again into.
+        pShared->DropMutexHold(ulReleasing);
         SyncState_t& state = pShared->GetSync();
         state.ulValue = ulKey;
-        state.ulOwner = k_ulFree;
-        state.Announce();
+        // Where another process cut the record short meanwhile, somebody may have taken the mutex
+        // as abandoned.
+        uint64_t ulOwner = ulReleasing;
+        if (state.ulOwner.compare_exchange_strong(ulOwner, k_ulFree))
+            state.Announce();
     });
     return EResult::Ok;
 }

@@ -3,6 +3,8 @@
 #include "gpu/vulkan/report.h"
 #include "os/process.h"
 
+#include <algorithm>
+
 namespace gpu {
 namespace {
 
@@ -89,6 +91,14 @@ void CMemoryBroker::Withdraw(SharedHandle_t hShared, SharedRecord_t& record) {
         uint64_t ulOurs = m_ulId;
         place.compare_exchange_strong(ulOurs, 0);
     }
+}
+
+void CMemoryBroker::Reenter(SharedHandle_t hShared, SharedRecord_t& record) {
+    const std::scoped_lock lock(m_mutex);
+    const bool bEntered = std::ranges::any_of(
+        record.brokers, [&](const std::atomic<uint64_t>& place) { return place == m_ulId; });
+    if (m_offers.contains(hShared) && !bEntered)
+        Enter(record);
 }
 
 os::CFileDescriptor CMemoryBroker::CopyOffered(SharedHandle_t hShared) {

@@ -22,6 +22,9 @@ public:
     /// Calls nest. The first one enters this broker in the record, and the last one takes it out.
     void Offer(SharedHandle_t hShared, SharedRecord_t& record, os::CFileDescriptor memory);
     void Withdraw(SharedHandle_t hShared, SharedRecord_t& record);
+    /// Enters this broker again where it offers the memory, and a record that another process
+    /// cut short was made anew without it.
+    void Reenter(SharedHandle_t hShared, SharedRecord_t& record);
 
     /// A descriptor of the memory, from this process or any holder that answers; else none.
     os::CFileDescriptor Fetch(SharedHandle_t hShared, const SharedRecord_t& record);

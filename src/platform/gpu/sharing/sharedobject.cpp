@@ -29,8 +29,61 @@ CSharedObject::CSharedObject(SharedHandle_t hShared, os::CSharedMemory record)
     : m_hShared(hShared), m_record(std::move(record)), m_description(GetRecord().description) {}
 
 CSharedObject::~CSharedObject() {
+    // Returns once the watcher is done with this object, which it calls no more.
+    m_record.SetRemake({});
     if (m_pBroker)
         m_pBroker->Withdraw(m_hShared, GetRecord());
+}
+
+void CSharedObject::KeepRecord() {
+    m_record.SetRemake({
+        .initialize = [this](void* pData) { Remake(*new (pData) SharedRecord_t{}); },
+        // Whoever slept on the pages that stood in looks again, at the record.
+        .carryOver = [](void* pStandIn,
+                        void*) { static_cast<SharedRecord_t*>(pStandIn)->sync.Announce(); },
+        .republish = [this](void* pData) { Republish(*static_cast<SharedRecord_t*>(pData)); },
+    });
+}
+
+// Every holder knows what the record describes, so whichever makes it anew writes that again, and
+// the handle opens as before. Who held the mutex only the holder knows: until it writes that again,
+// the mutex reads as abandoned, so that a waiter for a key that nobody will give takes it.
+void CSharedObject::Remake(SharedRecord_t& record) const {
+    record.description = m_description;
+    if (m_description.eKind != ESharedKind::Fence)
+        record.sync.ulOwner = SyncState_t::k_ulAbandoned;
+}
+
+void CSharedObject::Republish(SharedRecord_t& record) const {
+    if (m_pBroker)
+        m_pBroker->Reenter(m_hShared, record);
+    if (m_description.eKind == ESharedKind::Fence) {
+        const uint64_t ulKept = m_ulFenceValue;
+        uint64_t ulFound = record.sync.ulValue;
+        while (ulFound < ulKept && !record.sync.ulValue.compare_exchange_weak(ulFound, ulKept)) {
+        }
+        if (ulFound < ulKept)
+            record.sync.Announce();
+        return;
+    }
+    const std::scoped_lock lock(m_holdMutex);
+    uint64_t ulOwner = SyncState_t::k_ulAbandoned;
+    if (m_hold.ulOwner == SyncState_t::k_ulFree ||
+        !record.sync.ulOwner.compare_exchange_strong(ulOwner, m_hold.ulOwner))
+        return;
+    record.sync.ulValue = m_hold.ulKey;
+    record.sync.Announce();
+}
+
+void CSharedObject::KeepMutexHold(uint64_t ulOwner, uint64_t ulKey) {
+    const std::scoped_lock lock(m_holdMutex);
+    m_hold = {.ulOwner = ulOwner, .ulKey = ulKey};
+}
+
+void CSharedObject::DropMutexHold(uint64_t ulOwner) {
+    const std::scoped_lock lock(m_holdMutex);
+    if (m_hold.ulOwner == ulOwner)
+        m_hold = {};
 }
 
 std::shared_ptr<CSharedObject> CSharedObject::Create(const SharedDescription_t& description,
@@ -47,8 +100,10 @@ std::shared_ptr<CSharedObject> CSharedObject::Create(const SharedDescription_t& 
         if (!record->WasCreated())
             continue;
         std::shared_ptr<CSharedObject> pObject(new CSharedObject(hShared, std::move(*record)));
-        if (pObject->OfferMemory(std::move(memory)))
+        if (pObject->OfferMemory(std::move(memory))) {
+            pObject->KeepRecord();
             return pObject;
+        }
         Log(ELogLevel::Error, "Cannot share the memory of shared handle 0x%x", hShared);
         return nullptr;
     }
@@ -75,6 +130,7 @@ std::shared_ptr<CSharedObject> CSharedObject::Open(SharedHandle_t hShared, EShar
         return nullptr;
     }
     problems.Pass(hShared);
+    pObject->KeepRecord();
     return pObject;
 }
 

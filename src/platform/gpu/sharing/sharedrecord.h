@@ -20,8 +20,21 @@ struct SharedDescription_t {
     TextureDesc_t texture;
 };
 
+/// Names something within one of the system's processes: the process id, over a local number.
+constexpr uint64_t MakeProcessScopedId(uint32_t unProcessId, uint32_t unLocal) {
+    return uint64_t{unProcessId} << 32 | unLocal;
+}
+
+constexpr uint32_t GetProcessOf(uint64_t ulScopedId) {
+    return static_cast<uint32_t>(ulScopedId >> 32);
+}
+
 /// The state of a keyed mutex or of a fence.
 struct SyncState_t {
+    /// A mutex's owner: nobody, or somebody who ended holding it.
+    static constexpr uint64_t k_ulFree = 0;
+    static constexpr uint64_t k_ulAbandoned = MakeProcessScopedId(0, UINT32_MAX);
+
     std::atomic<uint64_t> ulOwner; ///< Of a mutex; see CKeyedMutex.
     std::atomic<uint64_t> ulValue; ///< A mutex's key, or a fence's counter.
     os::FutexWord changes;         ///< Raised after each change that somebody may wait for.
@@ -44,15 +57,6 @@ static_assert(offsetof(SharedRecord_t, sync) == 112 && sizeof(SharedRecord_t) ==
 /// The name of a handle's record among the shared objects of the run folder.
 inline std::string GetRecordName(SharedHandle_t hShared) {
     return "gpu-handle-" + std::to_string(hShared);
-}
-
-/// Names something within one of the system's processes: the process id, over a local number.
-constexpr uint64_t MakeProcessScopedId(uint32_t unProcessId, uint32_t unLocal) {
-    return uint64_t{unProcessId} << 32 | unLocal;
-}
-
-constexpr uint32_t GetProcessOf(uint64_t ulScopedId) {
-    return static_cast<uint32_t>(ulScopedId >> 32);
 }
 
 } // namespace gpu

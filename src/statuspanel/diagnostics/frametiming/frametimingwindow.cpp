@@ -4,6 +4,7 @@
 #include "statuspanel/overlay/overlaybridge.h"
 #include "statuspanel/system/frametimingcolumns.h"
 #include "statuspanel/window/vrstatuscontroller.h"
+#include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/scenemixer.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/version.h"
@@ -36,6 +37,8 @@ constexpr const char* k_pchVisibleKey = "frametiming/visible";
 constexpr const char* k_pchGeometryKey = "frametiming/geometry";
 constexpr const char* k_pchVisibleFramesKey = "frametiming/m_nNumVisibleSamples";
 constexpr float k_flOverlayWidthMeters = 0.3f;
+
+TANDRIL_ACCESSOR(ISceneMixerSystemInternal, SystemInternal)
 
 bool IsAsync(const FrameTiming_t& frame) {
     return (frame.unReprojectionFlags & ReprojectionFlag_Async) != 0;
@@ -374,7 +377,10 @@ QWidget* CQVRFrameTimingWindow::BuildControlBar() {
     m_pSlider->setRange(k_nMinimumVisibleFrames, k_nMaximumVisibleFrames);
     m_pSlider->setValue(m_nVisibleFrames);
     m_pSliderLabel = new QLabel;
-    for (QCheckBox* pBox : {m_pPause, m_pRaw, m_pShowInHeadset}) {
+    m_pRemote = new QCheckBox(tr("FrameTiming_Remote"));
+    m_pRemote->setObjectName("FrameTimingRemote");
+    m_pRemote->hide();
+    for (QCheckBox* pBox : {m_pPause, m_pRaw, m_pShowInHeadset, m_pRemote}) {
         connect(pBox, &QCheckBox::stateChanged, this,
                 &CQVRFrameTimingWindow::OnCheckBoxValueChanged);
     }
@@ -384,6 +390,7 @@ QWidget* CQVRFrameTimingWindow::BuildControlBar() {
     pRow->addWidget(m_pShowInHeadset);
     pRow->addWidget(m_pSlider);
     pRow->addWidget(m_pSliderLabel);
+    pRow->addWidget(m_pRemote);
     pRow->addStretch();
     return pBar;
 }
@@ -420,6 +427,18 @@ void CQVRFrameTimingWindow::AddFrame(const FrameTiming_t& frame) {
     }
 }
 
+void CQVRFrameTimingWindow::ClearSeries() {
+    for (QCPGraph* pGraph : m_rawSeries)
+        pGraph->data()->clear();
+    for (std::vector<Series_t>* pSeries : {&m_gpuSeries, &m_cpuSeries}) {
+        for (Series_t& series : *pSeries) {
+            series.pGraph->data()->clear();
+            if (series.pBars)
+                series.pBars->data()->clear();
+        }
+    }
+}
+
 void CQVRFrameTimingWindow::ReadFrameIntervalFromDevice() {
     if (const std::optional<float> flFrequency = ReadDisplayFrequency())
         m_flFrameInterval = 1.0 / *flFrequency;
@@ -430,9 +449,7 @@ void CQVRFrameTimingWindow::OnGatherFrameTimingTimerTimeout() {
     if (!pCompositor || !m_bGathering)
         return;
     AttachOverlayToController();
-    m_fetched[0].unSize = sizeof(FrameTiming_t);
-    const uint32_t unCount = std::min<uint32_t>(
-        pCompositor->CopyFrameTimingRecords(m_fetched.data(), uint32_t{128}), uint32_t{128});
+    const uint32_t unCount = FetchFrames(*pCompositor);
     // The records after the last one added; all of them when it is not among them.
     uint32_t unFirst = 0;
     for (uint32_t i = unCount; i > 0; --i) {
@@ -444,6 +461,20 @@ void CQVRFrameTimingWindow::OnGatherFrameTimingTimerTimeout() {
     for (uint32_t i = unFirst; i < unCount; ++i)
         AddFrame(m_fetched[i]);
     Rescale();
+}
+
+uint32_t CQVRFrameTimingWindow::FetchFrames(ISceneMixer& compositor) {
+    ISceneMixerSystemInternal* pSystem = SystemInternal();
+    if (m_pRemote->isHidden() && pSystem && pSystem->HasNewestFrameTiming())
+        m_pRemote->show();
+    m_fetched[0].unSize = sizeof(FrameTiming_t);
+    const auto unCapacity = static_cast<uint32_t>(m_fetched.size());
+    uint32_t unCount = 0;
+    if (!m_pRemote->isChecked())
+        unCount = compositor.CopyFrameTimingRecords(m_fetched.data(), unCapacity);
+    else if (pSystem)
+        unCount = pSystem->GetFrameTimings(m_fetched.data(), unCapacity);
+    return std::min(unCount, unCapacity);
 }
 
 void CQVRFrameTimingWindow::Rescale() {
@@ -495,6 +526,13 @@ void CQVRFrameTimingWindow::OnCheckBoxValueChanged() {
         m_rawSeries[i]->setVisible(m_rawChecked[i]);
     }
     m_bGathering = !m_pPause->isChecked();
+    if (sender() == m_pRemote) {
+        // The other source counts its own frames, so its points cannot follow the old ones: the
+        // plots start again from its records.
+        m_unLastFrameIndex = k_unNoFrame;
+        ClearSeries();
+        return;
+    }
     if (sender() == m_pRaw) {
         const bool bRaw = m_pRaw->isChecked();
         m_pCurrentPlot = bRaw ? m_pRawPlot : m_pGpuPlot;

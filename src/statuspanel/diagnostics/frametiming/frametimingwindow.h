@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+namespace vr {
+class ISceneMixer;
+}
+
 class CQVROverlayBridge;
 class QCheckBox;
 class QCPBars;
@@ -24,7 +28,8 @@ class QSlider;
 /// A desktop window with three live plots of the compositor's frames: how the GPU's time and the
 /// CPU's time of each frame were spent, and any of the raw values. It fetches the newest records
 /// every 25 ms while it shows and is not paused; it can also show itself in the headset, on the
-/// right-hand controller.
+/// right-hand controller. Once the server receives another machine's frame timings, a Remote box
+/// appears that plots those in place of this machine's.
 class CQVRFrameTimingWindow : public QDialog {
     Q_OBJECT
 
@@ -47,6 +52,8 @@ public:
     int GetVisibleFrames() const { return m_nVisibleFrames; }
     /// Whether the plots show bars, as they do while each frame has room for one.
     bool IsShowingBars() const;
+    /// Shown once the system has carried another machine's frame timings.
+    QCheckBox* GetRemoteCheckBox() const { return m_pRemote; }
 
 private slots:
     void OnGatherFrameTimingTimerTimeout();
@@ -88,6 +95,10 @@ private:
     QWidget* BuildRawPlot();
     QWidget* BuildControlBar();
     void AddSeries(QCustomPlot* pPlot, std::vector<Series_t>& series, const SeriesSpec_t& spec);
+    /// Fills the fetch buffer, oldest first, from the source that the Remote box selects, and
+    /// returns how many records it holds; shows the box once there is a remote source.
+    uint32_t FetchFrames(vr::ISceneMixer& compositor);
+    void ClearSeries();
     /// Scrolls the shown plots to the last frame and draws them, and the overlay with them.
     void Rescale();
     void ReadFrameIntervalFromDevice();
@@ -109,6 +120,7 @@ private:
     QCheckBox* m_pPause = nullptr;
     QCheckBox* m_pRaw = nullptr;
     QCheckBox* m_pShowInHeadset = nullptr;
+    QCheckBox* m_pRemote = nullptr;
     QSlider* m_pSlider = nullptr;
     QLabel* m_pSliderLabel = nullptr;
     int m_nVisibleFrames = 900;

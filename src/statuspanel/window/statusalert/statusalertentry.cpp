@@ -76,6 +76,8 @@ CQVRStatusAlertEntry::CQVRStatusAlertEntry(IStatusEntryOwner* pWindow, QWidget* 
     const QString sStateName = VRStateName(static_cast<vr::EVRState>(pButton->GetState()));
     m_pHeader = AddLabel("Header", sStateName);
     m_pHeader->setTextFormat(Qt::PlainText);
+    // Headers longer than the text width go on over more lines rather than being cut off.
+    m_pHeader->setWordWrap(true);
     m_pHeader->setText(texts.sHeader);
     m_pDescription = AddLabel("Description", sStateName);
     m_pDescription->setTextFormat(Qt::PlainText);

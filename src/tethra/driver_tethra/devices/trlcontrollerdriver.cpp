@@ -6,8 +6,8 @@
 #include "tethra/driver_tethra/link/trlrecord.h"
 
 #include "vrcommon/handpose/handanimevaluator.h"
+#include "vrcommon/handpose/handposelogic_oculustouch.h"
 #include "vrcommon/handpose/handposelogic_onyxacontroller.h"
-#include "vrcommon/handpose/handposelogic_thumbrestcontroller.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/quaternion.h"
 #include "vrcore/log.h"
@@ -312,12 +312,12 @@ void TRLControllerDriver::CreateVeyraComponents() {
 void TRLControllerDriver::StartHandAnimation() {
     CAnimResourceManager* pResources = m_session.HandResources();
     std::unique_ptr<IHandPoseLogic> pLogic;
-    CHandPoseLogic_ThumbRestController* pThumbRest = nullptr;
+    CHandPoseLogic_OculusTouch* pThumbRest = nullptr;
     CHandPoseLogic_OnyxaController* pVeyra = nullptr;
     if (pResources &&
         (m_sControllerType == "oculus_touch" || m_sControllerType == "pico_controller" ||
          m_sControllerType == "vive_focus3_controller")) {
-        auto pNew = std::make_unique<CHandPoseLogic_ThumbRestController>(*pResources);
+        auto pNew = std::make_unique<CHandPoseLogic_OculusTouch>(*pResources);
         pThumbRest = pNew.get();
         pLogic = std::move(pNew);
     } else if (pResources && m_sControllerType == k_pchVeyraType) {

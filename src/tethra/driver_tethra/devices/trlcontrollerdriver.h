@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-class CHandPoseLogic_ThumbRestController;
+class CHandPoseLogic_OculusTouch;
 class CHandPoseLogic_OnyxaController;
 class HandAnimEvaluator;
 
@@ -61,7 +61,7 @@ private:
 
     std::unique_ptr<HandAnimEvaluator> m_pHandAnimation;
     /// Owned by the hand animation; at most one is set.
-    CHandPoseLogic_ThumbRestController* m_pThumbRestLogic = nullptr;
+    CHandPoseLogic_OculusTouch* m_pThumbRestLogic = nullptr;
     CHandPoseLogic_OnyxaController* m_pVeyraLogic = nullptr;
 
     bool m_bOffset = false;

@@ -2,6 +2,8 @@
 
 #include "vrcore/timer.h"
 
+#include <utility>
+
 using namespace vr;
 
 namespace {
@@ -36,6 +38,7 @@ void CDeviceTable::Publish(uint32_t unDriver, TrackedDeviceIndex_t unDevice,
         pState->currentSamples[unDevice].eResult = TrackingResult_Uninitialized;
     }
     RefreshPrediction(unDevice);
+    m_classes[unDevice] = eClass;
     m_published.set(unDevice);
     for (const EarlyReport_t& report : std::exchange(m_earlyReports, {})) {
         if (report.unDriver == unDriver && report.unDevice == unDevice)
@@ -88,8 +91,21 @@ void CDeviceTable::OnVendorSpecificEvent(uint32_t unDriver, TrackedDeviceIndex_t
            [=, this] { m_services.events.QueueEvent(eType, unDevice, data, flTimeOffset); });
 }
 
+void CDeviceTable::RepublishAfterChange() {
+    const unsigned unChanges = m_services.tracking.GetChangeCount();
+    if (std::exchange(m_unTrackingChanges, unChanges) == unChanges)
+        return;
+    for (TrackedDeviceIndex_t unDevice = 0; unDevice < m_published.size(); ++unDevice) {
+        if (!m_published[unDevice])
+            continue;
+        m_services.tracking.Lock()->devices[unDevice].eClass = m_classes[unDevice];
+        RefreshPrediction(unDevice);
+    }
+}
+
 void CDeviceTable::PublishSample(TrackedDeviceIndex_t unDevice, const PoseSample_t& sample,
                                  bool bConnected) {
+    RepublishAfterChange();
     {
         const auto pState = m_services.tracking.Lock();
         pState->PublishSample(unDevice, sample);

@@ -4,6 +4,7 @@
 #include "trackhub/drivers/display/vsyncsink.h"
 #include "trackhub/drivers/prediction/advancedprediction.h"
 
+#include <array>
 #include <bitset>
 
 /// Publishes the devices, their poses and the headset's vsyncs in the tracking block. Drivers'
@@ -50,6 +51,9 @@ private:
     void Report(uint32_t unDriver, vr::TrackedDeviceIndex_t unDevice, Function publish);
     void PublishSample(vr::TrackedDeviceIndex_t unDevice, const PoseSample_t& sample,
                        bool bConnected);
+    /// Once another process has cut the tracking block short, which leaves it zero, writes the
+    /// published devices' records again. Needs m_mutex.
+    void RepublishAfterChange();
 
     const DeviceServices_t& m_services;
     CAdvancedPrediction& m_prediction;
@@ -57,5 +61,7 @@ private:
     mutable std::mutex m_mutex;
     std::bitset<vr::k_unMaxTrackedDeviceCount> m_published;
     std::bitset<vr::k_unMaxTrackedDeviceCount> m_connected;
+    std::array<vr::ETrackedDeviceClass, vr::k_unMaxTrackedDeviceCount> m_classes{};
+    unsigned m_unTrackingChanges = 0; ///< Of the tracking block, as last written again.
     std::vector<EarlyReport_t> m_earlyReports;
 };

@@ -77,7 +77,10 @@ void CTrackHubCameraHost::OnFramesAvailable() {
     const std::scoped_lock lock(m_frameMutex);
     if (m_state.GetFrameBufferCount() == 0)
         return;
+    // While a client keeps the lock, the frames stay with the driver, as for a slow reader.
     const auto headerLock = m_state.Lock();
+    if (!headerLock)
+        return;
     PublishReadyFrames(m_state.GetHeader()->readyFrames);
     ReturnUsedFrames(m_state.GetHeader()->returnedFrames);
 }

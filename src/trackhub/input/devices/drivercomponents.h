@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/repeatedproblems.h"
 #include "trackhub/drivers/driverinputserver.h"
 #include "trackhub/input/devices/inputsubscriptions.h"
 #include "vrcommon/animation/animresourcemanager.h"
@@ -66,6 +67,7 @@ private:
     struct Access_t {
         Error eError = vr::VRInputError_None;
         const char* pchKind = nullptr; ///< For the log: "Boolean".
+        Handle ulComponent = 0;
         InputDeviceInfo_t* pDevice = nullptr;
         InputComponent_t* pComponent = nullptr;
         std::unique_lock<std::mutex> lock;
@@ -94,10 +96,16 @@ private:
     Error WriteEyeTracking(Access_t& access, const vr::EyeTrackingData_t& data,
                            double flTimeOffset);
     Error WriteValue(Access_t& access, InputValue_t& value, double flTimeOffset);
+    /// pchWhat names what was written: "input".
+    Error CheckWrite(const Access_t& access, vr::ETrackedPropertyError eError, const char* pchWhat);
 
     const InputServices_t& m_services;
     CInputDevices& m_devices;
     CInputSubscriptions& m_subscriptions;
     CAnimResourceManager m_animations;
     std::vector<IInputServerListener*> m_listeners;
+    /// By component. A device container that another process cut short refuses a driver's every
+    /// update, many times a second, until it is made anew: it is logged once, with its count.
+    os::CRepeatedProblems m_writeProblems;
+    std::atomic<bool> m_bHadWriteProblems = false; ///< Spares the lookups while none was logged.
 };

@@ -4,6 +4,7 @@
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/names/enumnames.h"
 #include "vrcommon/resources/vrresources.h"
+#include "vrcore/log.h"
 #include "vrcore/strings.h"
 
 using namespace vr;
@@ -27,7 +28,9 @@ EVRInputError RefuseSkeleton(const std::string& sReason) {
 CDriverComponents::CDriverComponents(const InputServices_t& services, CInputDevices& devices,
                                      CInputSubscriptions& subscriptions)
     : m_services(services), m_devices(devices), m_subscriptions(subscriptions),
-      m_animations(services.resources) {}
+      m_animations(services.resources), m_writeProblems([](std::string_view svLine) {
+          LogInfo("%.*s\n", static_cast<int>(svLine.size()), svLine.data());
+      }) {}
 
 const char* CDriverComponents::GetKindName(EInputValueType eType) {
     return EInputValueTypeToString(eType) + std::strlen("InputValueType_");

@@ -26,16 +26,6 @@ EVRInputError Refuse(EVRInputError eError, const char* pchKind, const std::strin
     return eError;
 }
 
-EVRInputError CheckWrite(ETrackedPropertyError eError, const char* pchKind, const char* pchWhat,
-                         const InputComponent_t& component) {
-    if (eError == TrackedProp_Success)
-        return VRInputError_None;
-    return Refuse(VRInputError_InvalidParam, pchKind,
-                  FormatString("Unable to set path for %s %s because %s", pchWhat,
-                               component.sName.c_str(), ETrackedPropertyErrorToString(eError)),
-                  LogLevel_Info);
-}
-
 /// What is not a number becomes the lower limit.
 float ClampToUnits(float flValue, EVRScalarUnits eUnits) {
     if (eUnits != VRScalarUnits_NormalizedOneSided && eUnits != VRScalarUnits_NormalizedTwoSided)
@@ -67,6 +57,7 @@ EyeGazeSample_t MakeGazeSample(const EyeTrackingData_t& data, int64_t nTicks, fl
 CDriverComponents::Access_t CDriverComponents::BeginUpdate(EInputValueType eType,
                                                            Handle ulComponent) {
     Access_t access{.pchKind = GetKindName(eType),
+                    .ulComponent = ulComponent,
                     .pDevice = m_devices.FindDevice(ulComponent >> 32)};
     if (access.pDevice) {
         access.lock = std::unique_lock(access.pDevice->mutex);
@@ -153,9 +144,10 @@ EVRInputError CDriverComponents::UpdateSkeletonComponent(uint32_t, Handle ulComp
     const PathHandle_t ulData = eMotionRange == SkeletalMotionRange_WithoutController
                                     ? component.skeletonPaths.ulDataWithoutController
                                     : component.skeletonPaths.ulData;
-    return CheckWrite(m_services.paths.SetArray(access.pDevice->ulContainer, ulData,
+    return CheckWrite(access,
+                      m_services.paths.SetArray(access.pDevice->ulContainer, ulData,
                                                 std::span(pBones, unBoneCount)),
-                      access.pchKind, "skeleton data for", component);
+                      "skeleton data for");
 }
 
 void CDriverComponents::OnDeviceDeactivated(TrackedDeviceIndex_t unDevice) {
@@ -251,7 +243,23 @@ EVRInputError CDriverComponents::WriteValue(Access_t& access, InputValue_t& valu
     value.nTimeTicks = GetTicks() + SecondsToTicks(flTimeOffset);
     value.eType = component.eType;
     value.eVisibility = component.eVisibility;
-    return CheckWrite(
-        m_services.paths.Set(access.pDevice->ulContainer, component.ulPath, value), access.pchKind,
-        component.eType == InputValueType_Skeleton ? "input value" : "input", component);
+    return CheckWrite(access,
+                      m_services.paths.Set(access.pDevice->ulContainer, component.ulPath, value),
+                      component.eType == InputValueType_Skeleton ? "input value" : "input");
+}
+
+EVRInputError CDriverComponents::CheckWrite(const Access_t& access, ETrackedPropertyError eError,
+                                            const char* pchWhat) {
+    if (eError == TrackedProp_Success) {
+        if (m_bHadWriteProblems.load(std::memory_order_relaxed)) [[unlikely]]
+            m_writeProblems.Pass(access.ulComponent);
+        return VRInputError_None;
+    }
+    m_bHadWriteProblems = true;
+    m_writeProblems.Report(access.ulComponent,
+                           "[Driver Input] Update%sComponent failed. Unable to set path for %s %s "
+                           "because %s",
+                           access.pchKind, pchWhat, access.pComponent->sName.c_str(),
+                           ETrackedPropertyErrorToString(eError));
+    return VRInputError_InvalidParam;
 }

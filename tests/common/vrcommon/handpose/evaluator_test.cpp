@@ -1,8 +1,8 @@
 #include "handposefixture.h"
 #include "support/driverfakes/refusingdriverinput.h"
 #include "vrcommon/handpose/handanimevaluator.h"
+#include "vrcommon/handpose/handposelogic_oculustouch.h"
 #include "vrcommon/handpose/handposelogic_onyxacontroller.h"
-#include "vrcommon/handpose/handposelogic_thumbrestcontroller.h"
 #include "vrcore/files.h"
 
 #include <filesystem>
@@ -94,10 +94,9 @@ constexpr vr::PropertyContainerHandle_t k_ulContainer = 77;
 
 class Evaluator : public HandPoses {
 protected:
-    std::unique_ptr<HandAnimEvaluator>
-    Start(int nHand, CAnimResourceManager& manager,
-          CHandPoseLogic_ThumbRestController** ppLogic = nullptr) {
-        auto pLogic = std::make_unique<CHandPoseLogic_ThumbRestController>(manager);
+    std::unique_ptr<HandAnimEvaluator> Start(int nHand, CAnimResourceManager& manager,
+                                             CHandPoseLogic_OculusTouch** ppLogic = nullptr) {
+        auto pLogic = std::make_unique<CHandPoseLogic_OculusTouch>(manager);
         if (ppLogic)
             *ppLogic = pLogic.get();
         return std::make_unique<HandAnimEvaluator>(m_input, k_ulContainer, std::move(pLogic), nHand,
@@ -122,7 +121,7 @@ protected:
 };
 
 TEST_F(Evaluator, CreatesTheComponentWithTheGripLimitAndReportsBothRangesUntilDestroyed) {
-    CHandPoseLogic_ThumbRestController* pLogic = nullptr;
+    CHandPoseLogic_OculusTouch* pLogic = nullptr;
     auto pEvaluator = Start(HandAnimEvaluator::k_nRightHand, m_manager, &pLogic);
     EXPECT_NE(pEvaluator->GetComponent(), 0u);
 

@@ -1,12 +1,12 @@
 #include "handposefixture.h"
-#include "vrcommon/handpose/handposelogic_thumbrestcontroller.h"
+#include "vrcommon/handpose/handposelogic_oculustouch.h"
 #include "vrcommon/handpose/handposetables.h"
 
 using namespace support;
 
 namespace {
 
-using Logic = CHandPoseLogic_ThumbRestController;
+using Logic = CHandPoseLogic_OculusTouch;
 
 constexpr int k_nThumbFirst = HandBone_ThumbMetacarpal, k_nThumbEnd = HandBone_IndexMetacarpal;
 constexpr int k_nIndexTip = 9, k_nMiddleTip = 14;

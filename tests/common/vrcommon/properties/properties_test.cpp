@@ -1,5 +1,6 @@
 #include "support/logcapture.h"
 #include "support/paths/pathsystem.h"
+#include "support/waitfor.h"
 #include "vrcommon/properties/mcstore.h"
 #include "vrcore/asserthandler.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
@@ -12,6 +13,7 @@
 #include <optional>
 #include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vr;
 using testing::ElementsAre;
@@ -419,3 +421,35 @@ TEST_F(Properties, AWriterStoppedInItsWriteFailsOtherWritesUntilItGoesOn) {
 }
 
 } // namespace
+
+/// Another process cut the header short: it is made anew as zero, while the entries and the
+/// stored values are still there. A driver that updates a value at every frame stores it again,
+/// the values that it did not write again read as before, and a new value takes none's place.
+TEST_F(Properties, ValuesOutliveTheirCutHeaderAndAreWrittenAgain) {
+    const std::string sText(40, 'a');
+    const std::string sOther(60, 'b');
+    const auto eOther = VendorProperty(1);
+    ASSERT_EQ(m_properties.SetString(k_ulDevice, k_eText, sText), TrackedProp_Success);
+    ASSERT_EQ(m_properties.SetString(k_ulDevice, eOther, sOther), TrackedProp_Success);
+    std::string sHeader;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(RunPath())) {
+        if (file.path().filename().string().starts_with("PC_100000000_header"))
+            sHeader = file.path();
+    }
+    ASSERT_FALSE(sHeader.empty());
+
+    const std::string sRewritten(40, 'c');
+    ASSERT_EQ(truncate(sHeader.c_str(), 0), 0);
+    ASSERT_TRUE(support::WaitFor([&] {
+        return m_properties.SetString(k_ulDevice, k_eText, sRewritten) == TrackedProp_Success &&
+               std::filesystem::file_size(sHeader) == sizeof(PropertyHeader_t) &&
+               m_properties.GetString(k_ulDevice, k_eText) == sRewritten;
+    }));
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, eOther), sOther);
+
+    const std::string sNew(50, 'd');
+    ASSERT_EQ(m_properties.SetString(k_ulDevice, VendorProperty(2), sNew), TrackedProp_Success);
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, VendorProperty(2)), sNew);
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), sRewritten);
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, eOther), sOther);
+}

@@ -9,6 +9,8 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -252,6 +254,30 @@ TEST_F(GuardianPlayArea, AFailedQueryKeepsTheWrittenFileAndActivationFallsBackTo
     // Unforced, a failure changes nothing: the room stays.
     Control([](HaldenControl_t& control) {
         control.Failure(EHaldenCall::GetBoundaryGeometry).nResult = -1;
+    });
+    EXPECT_FALSE(m_pPlayArea->UpdateChaperoneFromGuardian(false));
+    EXPECT_EQ(UniverseIds().back(), ulRoom);
+    EXPECT_EQ(JsonAsUint64(JsonMember(Universe(ReadFile()), "universeID")), ulRoom);
+}
+
+TEST_F(GuardianPlayArea, AGuardianWithAValueThatIsNoNumberIsNeverWrittenAsTheRoom) {
+    constexpr float k_flNaN = std::numeric_limits<float>::quiet_NaN();
+    Control([&](HaldenControl_t& control) { control.outerBoundary.points[3].x = k_flNaN; });
+    m_pPlayArea->Activate(0);
+    EXPECT_TRUE(m_log.Contains("Failed to convert guardian data to chaperone\n"));
+    EXPECT_THAT(UniverseIds(), testing::ElementsAre(1u));
+    EXPECT_FALSE(std::filesystem::exists(m_pPlayArea->GetFilePath()));
+
+    Control([](HaldenControl_t& control) {
+        SetBoundary(control.outerBoundary, RoomOutline(), {3, 2.5f, 2});
+    });
+    ASSERT_TRUE(m_pPlayArea->UpdateChaperoneFromGuardian(false));
+    const uint64_t ulRoom = Control(ExpectedUniverseId);
+    ASSERT_EQ(UniverseIds().back(), ulRoom);
+
+    // A later guardian that cannot be a room leaves the room that was written.
+    Control([](HaldenControl_t& control) {
+        control.playArea.dimensions.x = std::numeric_limits<float>::infinity();
     });
     EXPECT_FALSE(m_pPlayArea->UpdateChaperoneFromGuardian(false));
     EXPECT_EQ(UniverseIds().back(), ulRoom);

@@ -17,8 +17,13 @@ public:
     /// device cannot share.
     CVulkanDeviceData* GetVulkanDeviceData(const vr::VulkanDevice_t& device,
                                            gpu::IDevice* pSharingDevice);
-    /// Their imported images must be gone.
-    void ReleaseDevices() { m_devices.clear(); }
+    /// Their imported images must be gone. The instance goes with them, while the layers and
+    /// drivers that it loaded are whole: at exit their own statics may be gone before ours, and
+    /// an instance destroyed then calls into what they freed. The next use makes it again.
+    void Release() {
+        m_devices.clear();
+        m_pInstance.reset();
+    }
 
 private:
     std::unique_ptr<CInteropInstance> m_pInstance;

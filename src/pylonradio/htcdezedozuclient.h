@@ -27,17 +27,17 @@
 
 namespace pylonradio {
 
-class CSecureDfu;
+class CNordicDfu;
 struct LinkVersion_t;
 
 /// Part by part from the first; equal versions pass.
 bool IsVersionAtLeast(const LinkVersion_t& actual, const LinkVersion_t& required);
 
-class CDezeDozuClient final : public IBaseStationWireless {
+class CHTCDezeDozuClient final : public IBaseStationWireless {
 public:
     /// The one client, made by the first call.
-    static CDezeDozuClient& Instance();
-    ~CDezeDozuClient();
+    static CHTCDezeDozuClient& Instance();
+    ~CHTCDezeDozuClient();
 
     // Slots, in the interface's order.
     void SetListener(IBaseStationWirelessListener* pListener) override;
@@ -142,7 +142,7 @@ public:
     const os::CWaitCancel* GetCancel() const { return m_pCancel.get(); }
 
 private:
-    CDezeDozuClient();
+    CHTCDezeDozuClient();
     void LogMessageV(int nLevel, const char* pchFormat, va_list arguments);
     /// The socket's other end is this user's, and the link program when this client started one.
     bool IsTrustedPeer(const os::CPacketSocket& socket) const;
@@ -231,7 +231,7 @@ private:
     std::atomic<int32_t> m_nCancelled{0};
     std::atomic<int32_t> m_nInitialized{0};
     /// Made by the first second-generation update and kept.
-    std::unique_ptr<CSecureDfu> m_pSecureDfu;
+    std::unique_ptr<CNordicDfu> m_pSecureDfu;
     /// Address to version number; entries are added once and never changed.
     std::map<std::string, uint32_t> m_firmwareVersions;
 };

@@ -7,7 +7,7 @@
 #include "vrcommon/handpose/stateposeblender.h"
 
 /// Hands for controllers with two face buttons, a thumbstick, a thumb rest, a trigger and a grip.
-class CHandPoseLogic_ThumbRestController : public CHandPoseLogicBase {
+class CHandPoseLogic_OculusTouch : public CHandPoseLogicBase {
 public:
     /// Bits of the clicked mask.
     enum EClicked : uint32_t {
@@ -46,7 +46,7 @@ public:
         WithoutController_Relaxed,
     };
 
-    explicit CHandPoseLogic_ThumbRestController(CAnimResourceManager& resources)
+    explicit CHandPoseLogic_OculusTouch(CAnimResourceManager& resources)
         : CHandPoseLogicBase(resources) {}
 
     void SetButtons(uint32_t unClicked, uint32_t unTouched);

@@ -20,7 +20,7 @@ HeadsetAudioReply ParseHeadsetAudioReply(std::string_view sReply);
 /// "HTCAudioControl" in the run folder, each answered by one message. For one thread, the audio
 /// worker's; only Cancel may be called from another. Its failures go to the standard error
 /// stream.
-class CHeadsetAudioController {
+class CHTCAudioController {
 public:
     /// Result codes of the requests; any other value is the service's own "Result".
     enum EResult : unsigned {
@@ -37,8 +37,8 @@ public:
     /// Of the reply message; a longer one is a failed read.
     static constexpr size_t k_unReplyBufferSize = 1024;
 
-    static CHeadsetAudioController& Instance();
-    virtual ~CHeadsetAudioController() = default;
+    static CHTCAudioController& Instance();
+    virtual ~CHTCAudioController() = default;
 
     unsigned Initialize();
     unsigned Destroy();
@@ -54,7 +54,7 @@ public:
     void Cancel();
 
 protected:
-    CHeadsetAudioController();
+    CHTCAudioController();
 
 private:
     bool Connect();

@@ -1,6 +1,6 @@
-#include "pylonradio/securedfu.h"
+#include "pylonradio/nordicdfu.h"
 
-#include "pylonradio/dezedozuclient.h"
+#include "pylonradio/htcdezedozuclient.h"
 #include "pylonradio/logcontext.h"
 #include "pylonradio/noncemask.h"
 #include "pylonradio/protocol/dezedozuerror.h"
@@ -76,7 +76,7 @@ int Percent(uint64_t ulDone, uint64_t ulTotal, int nScale, int nOffset, int nLar
 
 } // namespace
 
-void CSecureDfu::Reset() {
+void CNordicDfu::Reset() {
     m_nState = State_Idle;
     m_nExtendedError = 0;
     m_bRestart = false;
@@ -91,16 +91,16 @@ void CSecureDfu::Reset() {
     m_entries.clear();
 }
 
-void CSecureDfu::ReportProgress(int nStage, int nValue, int nPercent) {
+void CNordicDfu::ReportProgress(int nStage, int nValue, int nPercent) {
     m_nProgress = nPercent;
     m_client.ReportProgress(static_cast<EDFUProgress_t>(nStage), nValue, nPercent);
 }
 
-void CSecureDfu::RenewDeadline() {
+void CNordicDfu::RenewDeadline() {
     m_flDeadline = GetSecondsSinceStart() + k_flStepSeconds;
 }
 
-int32_t CSecureDfu::PerformDFU(const std::string& sAddress, int nNonce,
+int32_t CNordicDfu::PerformDFU(const std::string& sAddress, int nNonce,
                                const std::string& sPackagePath, bool bRestart) {
     CLogContext context(m_client, "DFU");
     Reset();
@@ -150,7 +150,7 @@ int32_t CSecureDfu::PerformDFU(const std::string& sAddress, int nNonce,
     return FindBaseAfterDfu();
 }
 
-int32_t CSecureDfu::Transfer() {
+int32_t CNordicDfu::Transfer() {
     for (;;) {
         if (const int32_t nResult = RunStep(); nResult != DezeDozuError_Success)
             return nResult;
@@ -161,7 +161,7 @@ int32_t CSecureDfu::Transfer() {
     }
 }
 
-int32_t CSecureDfu::RunStep() {
+int32_t CNordicDfu::RunStep() {
     switch (m_nState) {
     case State_Start: {
         m_nState = State_EnteringBootloader;
@@ -247,11 +247,11 @@ int32_t CSecureDfu::RunStep() {
     }
 }
 
-int32_t CSecureDfu::WriteControlPoint(std::span<const uint8_t> request) {
+int32_t CNordicDfu::WriteControlPoint(std::span<const uint8_t> request) {
     return m_client.VL2_WriteWithResponse(m_unControlPointHandle, request, k_flReplyWaitSeconds);
 }
 
-int32_t CSecureDfu::AwaitControlPointResponse() {
+int32_t CNordicDfu::AwaitControlPointResponse() {
     std::vector<uint8_t> response;
     if (const int32_t nResult = m_client.VL2_HandleNotificationResponse(
             m_unControlPointHandle, &response, k_flReplyWaitSeconds))
@@ -260,7 +260,7 @@ int32_t CSecureDfu::AwaitControlPointResponse() {
     return HandleControlPointResponse(response);
 }
 
-int32_t CSecureDfu::DiscoverDfuService() {
+int32_t CNordicDfu::DiscoverDfuService() {
     const auto Fail = [this](int32_t nResult) {
         m_client.VL2_Disconnect();
         return nResult;
@@ -289,7 +289,7 @@ int32_t CSecureDfu::DiscoverDfuService() {
     return DezeDozuError_Success;
 }
 
-int32_t CSecureDfu::SelectObject(int nObjectType) {
+int32_t CNordicDfu::SelectObject(int nObjectType) {
     m_nObjectType = nObjectType;
     m_unObjectSize = 0;
     m_nCreateAttempts = 0;
@@ -307,7 +307,7 @@ int32_t CSecureDfu::SelectObject(int nObjectType) {
     return WriteControlPoint(request);
 }
 
-int32_t CSecureDfu::HandleControlPointResponse(std::span<const uint8_t> response) {
+int32_t CNordicDfu::HandleControlPointResponse(std::span<const uint8_t> response) {
     if (response.size() < k_unResponseBytes ||
         response[0] != static_cast<uint8_t>(EDfuOpcode::Response))
         return DezeDozuError_Error;
@@ -364,7 +364,7 @@ int32_t CSecureDfu::HandleControlPointResponse(std::span<const uint8_t> response
     return DezeDozuError_Success;
 }
 
-const DfuPackageEntry* CSecureDfu::CurrentEntry() const {
+const DfuPackageEntry* CNordicDfu::CurrentEntry() const {
     const std::string sKey = EntryKeyForObject(m_nObjectType);
     for (const DfuPackageEntry& entry : m_entries) {
         if (!sKey.empty() && entry.sKey == sKey)
@@ -373,7 +373,7 @@ const DfuPackageEntry* CSecureDfu::CurrentEntry() const {
     return nullptr;
 }
 
-void CSecureDfu::LogProgress(const DfuPackageEntry& entry) {
+void CNordicDfu::LogProgress(const DfuPackageEntry& entry) {
     const uint64_t ulSize = entry.data.size();
     m_client.LogMessage(0, "Progress: %d%% (%u/%u)\n",
                         Percent(m_unTransferOffset, ulSize, 100, 0, 100), m_unTransferOffset,
@@ -386,7 +386,7 @@ void CSecureDfu::LogProgress(const DfuPackageEntry& entry) {
                        Percent(m_unTransferOffset, ulSize, 90, 10, 100));
 }
 
-int32_t CSecureDfu::CreateNextObject(bool bAfterExecute) {
+int32_t CNordicDfu::CreateNextObject(bool bAfterExecute) {
     const DfuPackageEntry* pEntry = CurrentEntry();
     if (!pEntry)
         return DezeDozuError_Error;
@@ -438,7 +438,7 @@ int32_t CSecureDfu::CreateNextObject(bool bAfterExecute) {
     return WriteControlPoint(request);
 }
 
-int32_t CSecureDfu::SendObjectData() {
+int32_t CNordicDfu::SendObjectData() {
     const DfuPackageEntry* pEntry = CurrentEntry();
     if (!pEntry)
         return DezeDozuError_Error;
@@ -461,7 +461,7 @@ int32_t CSecureDfu::SendObjectData() {
     return DezeDozuError_Success;
 }
 
-int32_t CSecureDfu::FindBaseAfterDfu() {
+int32_t CNordicDfu::FindBaseAfterDfu() {
     CLogContext context(m_client, "DFU Post");
     ReportProgress(DFUProgress_SearchStarted, 0, m_nProgress);
     std::string sApplicationAddress;

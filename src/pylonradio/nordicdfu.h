@@ -15,7 +15,7 @@
 
 namespace pylonradio {
 
-class CDezeDozuClient;
+class CHTCDezeDozuClient;
 
 /// One file of the package, held in memory.
 struct DfuPackageEntry {
@@ -26,7 +26,7 @@ struct DfuPackageEntry {
     std::vector<uint8_t> data;
 };
 
-class CSecureDfu {
+class CNordicDfu {
 public:
     /// The step numbers appear in the failure line, so they stay as they are.
     enum EState : int {
@@ -59,7 +59,7 @@ public:
         State_ObjectTypeDone = 999,
     };
 
-    explicit CSecureDfu(CDezeDozuClient& client) : m_client(client), m_buttonless(client) {}
+    explicit CNordicDfu(CHTCDezeDozuClient& client) : m_client(client), m_buttonless(client) {}
 
     /// A DezeDozuError. nNonce is -1 when the station already runs its bootloader.
     int32_t PerformDFU(const std::string& sAddress, int nNonce, const std::string& sPackagePath,
@@ -98,7 +98,7 @@ private:
     const DfuPackageEntry* CurrentEntry() const;
     void LogProgress(const DfuPackageEntry& entry);
 
-    CDezeDozuClient& m_client;
+    CHTCDezeDozuClient& m_client;
     CButtonlessDfu m_buttonless;
     int m_nState = State_Idle;
     int m_nExtendedError = 0;

@@ -1,4 +1,4 @@
-#include "vrcommon/handpose/handposelogic_thumbrestcontroller.h"
+#include "vrcommon/handpose/handposelogic_oculustouch.h"
 
 #include "vrcommon/animation/animresourcemanager.h"
 #include "vrcommon/handpose/handposetables.h"
@@ -46,15 +46,15 @@ constexpr float k_flGripHeld = 0.001f;
 
 } // namespace
 
-void CHandPoseLogic_ThumbRestController::SetButtons(uint32_t unClicked, uint32_t unTouched) {
+void CHandPoseLogic_OculusTouch::SetButtons(uint32_t unClicked, uint32_t unTouched) {
     m_buttonInput.Set({unClicked, unTouched});
 }
 
-void CHandPoseLogic_ThumbRestController::SetGrip(float flValue) {
+void CHandPoseLogic_OculusTouch::SetGrip(float flValue) {
     m_flGrip.Set(std::clamp(flValue, 0.0f, 1.0f));
 }
 
-void CHandPoseLogic_ThumbRestController::Init(const CAnimSkeleton&, int nHand) {
+void CHandPoseLogic_OculusTouch::Init(const CAnimSkeleton&, int nHand) {
     m_nHand = nHand;
     m_pControllerPoses = LoadAnimation("touch_poses_right.glb", k_pchDriver);
     m_pHandPoses = LoadAnimation(k_pchHandPosesFile);
@@ -100,13 +100,12 @@ void CHandPoseLogic_ThumbRestController::Init(const CAnimSkeleton&, int nHand) {
     m_withoutController.AddState(0.2f, k_gain, new PassThroughPoseMaker);
 }
 
-IHandPoseLogic::Index
-CHandPoseLogic_ThumbRestController::BuildGripLimitPose(CAnimCommandList& list) {
+IHandPoseLogic::Index CHandPoseLogic_OculusTouch::BuildGripLimitPose(CAnimCommandList& list) {
     return list.AddSample(m_pControllerPoses, ControllerPose_TriggerPulled);
 }
 
-CHandPoseLogic_ThumbRestController::EWithController
-CHandPoseLogic_ThumbRestController::ChooseWithControllerState(const Stick_t& stick) const {
+CHandPoseLogic_OculusTouch::EWithController
+CHandPoseLogic_OculusTouch::ChooseWithControllerState(const Stick_t& stick) const {
     const uint32_t unClicked = m_buttons.unClicked, unTouched = m_buttons.unTouched;
     const bool bLowerClicked = unClicked & Clicked_LowerButton;
     const bool bUpperClicked = unClicked & Clicked_UpperButton;
@@ -131,8 +130,8 @@ CHandPoseLogic_ThumbRestController::ChooseWithControllerState(const Stick_t& sti
     return WithController_ThumbLifted;
 }
 
-CHandPoseLogic_ThumbRestController::EWithoutController
-CHandPoseLogic_ThumbRestController::ChooseWithoutControllerState(const Stick_t& stick) const {
+CHandPoseLogic_OculusTouch::EWithoutController
+CHandPoseLogic_OculusTouch::ChooseWithoutControllerState(const Stick_t& stick) const {
     if (Either(Touched_ThumbRest))
         return WithoutController_ThumbRest;
     if (Either(Touched_UpperButton))
@@ -144,7 +143,7 @@ CHandPoseLogic_ThumbRestController::ChooseWithoutControllerState(const Stick_t& 
     return WithoutController_Relaxed;
 }
 
-void CHandPoseLogic_ThumbRestController::Update(float flTimeStep) {
+void CHandPoseLogic_OculusTouch::Update(float flTimeStep) {
     m_buttons = m_buttonInput.Get();
     const Stick_t stick = m_stick.Get();
     m_pStickMaker->SetPosition(Mirrored(stick.flX), stick.flY);
@@ -175,8 +174,7 @@ void CHandPoseLogic_ThumbRestController::Update(float flTimeStep) {
     m_pRestMaker->SetWeight(Remap(std::max(m_triggerCurl.flValue, m_flGrip.Get()), 0.4f, 1, 0, 1));
 }
 
-IHandPoseLogic::Index
-CHandPoseLogic_ThumbRestController::BuildPoseWithController(CAnimCommandList& list) {
+IHandPoseLogic::Index CHandPoseLogic_OculusTouch::BuildPoseWithController(CAnimCommandList& list) {
     Index pose = m_withController.MakePose(list, CAnimCommandList::k_noInput);
     if (m_buttons.unClicked & Clicked_Thumbstick)
         pose = AddStickClick(list, pose, ControllerPose_StickClicked, ControllerPose_StickCentre);
@@ -202,7 +200,7 @@ CHandPoseLogic_ThumbRestController::BuildPoseWithController(CAnimCommandList& li
 }
 
 IHandPoseLogic::Index
-CHandPoseLogic_ThumbRestController::BuildPoseWithoutController(CAnimCommandList& list) {
+CHandPoseLogic_OculusTouch::BuildPoseWithoutController(CAnimCommandList& list) {
     const auto sample = [&](int nFrame) { return list.AddSample(m_pHandPoses, nFrame); };
     const Index open = sample(HandPose_Open), curled = sample(HandPose_Curled);
     const float flGrip = m_flGrip.Get();

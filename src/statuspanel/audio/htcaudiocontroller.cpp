@@ -1,4 +1,4 @@
-#include "statuspanel/audio/headsetaudiocontroller.h"
+#include "statuspanel/audio/htcaudiocontroller.h"
 
 #include <charconv>
 #include <cstdio>
@@ -49,22 +49,22 @@ HeadsetAudioReply ParseHeadsetAudioReply(std::string_view sReply) {
     return reply;
 }
 
-CHeadsetAudioController& CHeadsetAudioController::Instance() {
-    static CHeadsetAudioController s_controller;
+CHTCAudioController& CHTCAudioController::Instance() {
+    static CHTCAudioController s_controller;
     return s_controller;
 }
 
-CHeadsetAudioController::CHeadsetAudioController() {
+CHTCAudioController::CHTCAudioController() {
     if (auto cancel = os::CWaitCancel::Create())
         m_cancel.emplace(*std::move(cancel));
 }
 
-void CHeadsetAudioController::Cancel() {
+void CHTCAudioController::Cancel() {
     if (m_cancel)
         m_cancel->Cancel();
 }
 
-bool CHeadsetAudioController::Connect() {
+bool CHTCAudioController::Connect() {
     auto socket = os::CPacketSocket::Connect(k_pchSocketName, os::CDeadline(k_busyWait),
                                              m_cancel ? &*m_cancel : nullptr);
     if (socket) {
@@ -79,7 +79,7 @@ bool CHeadsetAudioController::Connect() {
     return false;
 }
 
-int CHeadsetAudioController::ReadReply(std::string* psReply) {
+int CHTCAudioController::ReadReply(std::string* psReply) {
     if (!m_client_handle) {
         fprintf(stderr, "m_client_handle is NULL!!\n");
         return -1;
@@ -99,8 +99,8 @@ int CHeadsetAudioController::ReadReply(std::string* psReply) {
     return 0;
 }
 
-unsigned CHeadsetAudioController::Request(std::string_view sFields, bool bReportConnect,
-                                          HeadsetAudioReply* pReply) {
+unsigned CHTCAudioController::Request(std::string_view sFields, bool bReportConnect,
+                                      HeadsetAudioReply* pReply) {
     if (!Connect()) {
         if (bReportConnect)
             fprintf(stderr, "Connect() is failed!!\n");
@@ -139,17 +139,17 @@ unsigned CHeadsetAudioController::Request(std::string_view sFields, bool bReport
     return done(unResult);
 }
 
-unsigned CHeadsetAudioController::Initialize() {
+unsigned CHTCAudioController::Initialize() {
     HeadsetAudioReply reply;
     return Request(FormatKeyValue(k_svCommand, "Initize"), true, &reply);
 }
 
-unsigned CHeadsetAudioController::Destroy() {
+unsigned CHTCAudioController::Destroy() {
     HeadsetAudioReply reply;
     return Request(FormatKeyValue(k_svCommand, "Destroy"), true, &reply);
 }
 
-unsigned CHeadsetAudioController::GetPlaybackVolumeGainStatus(bool* pbEnabled) {
+unsigned CHTCAudioController::GetPlaybackVolumeGainStatus(bool* pbEnabled) {
     HeadsetAudioReply reply;
     const unsigned unResult =
         Request(FormatKeyValue(k_svCommand, "GetPlaybackVolumeGainStatus"), false, &reply);
@@ -162,19 +162,19 @@ unsigned CHeadsetAudioController::GetPlaybackVolumeGainStatus(bool* pbEnabled) {
     return Result_Success;
 }
 
-unsigned CHeadsetAudioController::SetPlaybackVolumeGainStatus(bool bEnabled) {
+unsigned CHTCAudioController::SetPlaybackVolumeGainStatus(bool bEnabled) {
     HeadsetAudioReply reply;
     return Request(FormatKeyValue(k_svCommand, "SetPlaybackVolumeGainStatus") +
                        FormatKeyValue(k_svStatus, bEnabled ? k_svEnable : k_svDisable),
                    false, &reply);
 }
 
-void CHeadsetAudioController::Start() {
+void CHTCAudioController::Start() {
     if (Initialize() != Result_Success)
         fprintf(stderr, "Initialize() is failed!!!\n");
 }
 
-void CHeadsetAudioController::Stop() {
+void CHTCAudioController::Stop() {
     if (Destroy() != Result_Success)
         fprintf(stderr, "Destroy() is failed!!\n");
 }

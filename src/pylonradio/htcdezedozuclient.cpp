@@ -1,5 +1,5 @@
-#include "pylonradio/dezedozuclient.h"
-#include "pylonradio/securedfu.h"
+#include "pylonradio/htcdezedozuclient.h"
+#include "pylonradio/nordicdfu.h"
 
 #include "pylonradio/noncemask.h"
 #include "pylonradio/protocol/dezedozuerror.h"
@@ -36,27 +36,27 @@ constexpr std::array<ErrorCategory_t, 9> k_errorCategories{{
 
 } // namespace
 
-CDezeDozuClient::CDezeDozuClient() = default;
-CDezeDozuClient::~CDezeDozuClient() = default;
+CHTCDezeDozuClient::CHTCDezeDozuClient() = default;
+CHTCDezeDozuClient::~CHTCDezeDozuClient() = default;
 
-CDezeDozuClient& CDezeDozuClient::Instance() {
+CHTCDezeDozuClient& CHTCDezeDozuClient::Instance() {
     // Never destroyed: the host may call it until its process ends.
-    static CDezeDozuClient* s_pClient = new CDezeDozuClient;
+    static CHTCDezeDozuClient* s_pClient = new CHTCDezeDozuClient;
     return *s_pClient;
 }
 
-void CDezeDozuClient::SetListener(IBaseStationWirelessListener* pListener) {
+void CHTCDezeDozuClient::SetListener(IBaseStationWirelessListener* pListener) {
     m_pListener = pListener;
 }
 
-void CDezeDozuClient::Cancel() {
+void CHTCDezeDozuClient::Cancel() {
     m_nCancelled.store(1);
     std::lock_guard lock(m_cancelMutex);
     if (m_pCancel)
         m_pCancel->Cancel();
 }
 
-bool CDezeDozuClient::SleepOnCancel(int nMilliseconds) const {
+bool CHTCDezeDozuClient::SleepOnCancel(int nMilliseconds) const {
     if (IsCancelled())
         return true;
     const std::chrono::milliseconds wait(nMilliseconds);
@@ -68,19 +68,19 @@ bool CDezeDozuClient::SleepOnCancel(int nMilliseconds) const {
     return os::WaitAnyReadable(std::span(&nCancel, 1), wait) || IsCancelled();
 }
 
-void CDezeDozuClient::ReplaceCancel(std::unique_ptr<os::CWaitCancel> pCancel) {
+void CHTCDezeDozuClient::ReplaceCancel(std::unique_ptr<os::CWaitCancel> pCancel) {
     std::lock_guard lock(m_cancelMutex);
     m_pCancel = std::move(pCancel);
 }
 
-void CDezeDozuClient::LogMessage(int nLevel, const char* pchFormat, ...) {
+void CHTCDezeDozuClient::LogMessage(int nLevel, const char* pchFormat, ...) {
     va_list arguments;
     va_start(arguments, pchFormat);
     LogMessageV(nLevel, pchFormat, arguments);
     va_end(arguments);
 }
 
-void CDezeDozuClient::LogMessageV(int nLevel, const char* pchFormat, va_list arguments) {
+void CHTCDezeDozuClient::LogMessageV(int nLevel, const char* pchFormat, va_list arguments) {
     std::array<char, k_unLogBufferChars> text{};
     std::vsnprintf(text.data(), text.size(), pchFormat, arguments);
     // Logs reach reports: no nonce that a line carries is written as it is.
@@ -103,11 +103,11 @@ void CDezeDozuClient::LogMessageV(int nLevel, const char* pchFormat, va_list arg
     }
 }
 
-std::string CDezeDozuClient::FormatSystemError(int nError) {
+std::string CHTCDezeDozuClient::FormatSystemError(int nError) {
     return SystemErrorText(nError) + " Error:" + std::to_string(static_cast<unsigned>(nError));
 }
 
-BaseStationWirelessResult_t CDezeDozuClient::MakeResult(int32_t nDezeDozuError) {
+BaseStationWirelessResult_t CHTCDezeDozuClient::MakeResult(int32_t nDezeDozuError) {
     BaseStationWirelessResult_t result{BaseStationWireless_Error, nDezeDozuError};
     for (const auto& entry : k_errorCategories) {
         if (entry.nError == nDezeDozuError)
@@ -116,20 +116,20 @@ BaseStationWirelessResult_t CDezeDozuClient::MakeResult(int32_t nDezeDozuError) 
     return result;
 }
 
-uint16_t CDezeDozuClient::NextCommandTag() {
+uint16_t CHTCDezeDozuClient::NextCommandTag() {
     m_unCommandTag = m_unCommandTag == 0xFFFF ? 1 : static_cast<uint16_t>(m_unCommandTag + 1);
     return m_unCommandTag;
 }
 
 std::optional<uint32_t>
-CDezeDozuClient::FindCachedFirmwareVersion(const std::string& sAddress) const {
+CHTCDezeDozuClient::FindCachedFirmwareVersion(const std::string& sAddress) const {
     const auto it = m_firmwareVersions.find(sAddress);
     if (it == m_firmwareVersions.end())
         return std::nullopt;
     return it->second;
 }
 
-void CDezeDozuClient::CacheFirmwareVersion(const std::string& sAddress, uint32_t unVersion) {
+void CHTCDezeDozuClient::CacheFirmwareVersion(const std::string& sAddress, uint32_t unVersion) {
     m_firmwareVersions.emplace(sAddress, unVersion);
 }
 
