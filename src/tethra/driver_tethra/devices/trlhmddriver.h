@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -104,7 +105,12 @@ public:
     }
     /// The stream format follows the encode width and the settings.
     virtual void UpdateStreamFormat();
-    virtual ITRLHeadsetEncoder* VideoEncoder() { return nullptr; }
+    /// Runs the use with the encoder when there is one, under the present mutex, or without it
+    /// on the encoder's own threads (WithVideoEncoder says why). Value listeners run on whichever
+    /// thread builds an outgoing record, the encoder's frame sending among them.
+    virtual void WithHeadsetEncoder(const std::function<void(ITRLHeadsetEncoder&)>& use) {
+        (void)use;
+    }
 
     /// All static data arrived and the controllers are ready, or had their time.
     bool ShouldActivate() const override;

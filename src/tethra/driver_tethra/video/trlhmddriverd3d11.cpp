@@ -150,9 +150,11 @@ void TRLHMDDriverD3D11::Deactivate() {
     m_pVideoEnc.reset();
 }
 
-void TRLHMDDriverD3D11::WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>& use) {
+template <class Use>
+void TRLHMDDriverD3D11::UseEncoder(const Use& use) {
     // The encoder's own threads reach it without the present mutex: the present thread may be
-    // waiting for them under it, and the encoder outlives its threads.
+    // waiting for them under it, as it does for a free slot or for their stop at a stream reset,
+    // and the encoder outlives its threads.
     if (videoenc::IsEncoderThread()) {
         if (videoenc* const pEncoder = m_pLiveEncoder)
             use(*pEncoder);
@@ -161,6 +163,14 @@ void TRLHMDDriverD3D11::WithVideoEncoder(const std::function<void(ITRLVideoEncod
     const std::scoped_lock lock(PresentMutex());
     if (m_pVideoEnc)
         use(*m_pVideoEnc);
+}
+
+void TRLHMDDriverD3D11::WithHeadsetEncoder(const std::function<void(ITRLHeadsetEncoder&)>& use) {
+    UseEncoder([&](videoenc& encoder) { use(encoder); });
+}
+
+void TRLHMDDriverD3D11::WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>& use) {
+    UseEncoder([&](videoenc& encoder) { use(encoder); });
 }
 
 bool TRLHMDDriverD3D11::ClampEncodeWidthForGpu(int32_t& nWidth) {
@@ -184,12 +194,12 @@ bool TRLHMDDriverD3D11::ClampEncodeWidthForGpu(int32_t& nWidth) {
         }
     }
     nWidth = std::min(nWidth, nLimit);
-    if (const std::scoped_lock lock(PresentMutex()); m_pVideoEnc) {
+    UseEncoder([&](videoenc& encoder) {
         if (unArchitecture < k_unNarrowFramesBelow)
-            m_pVideoEnc->SetMaxSize(std::min(m_pVideoEnc->GetMaxWidth(), k_nNarrowFrameWidth),
-                                    m_pVideoEnc->GetMaxHeight());
-        nWidth = std::min(nWidth, m_pVideoEnc->GetMaxWidth());
-    }
+            encoder.SetMaxSize(std::min(encoder.GetMaxWidth(), k_nNarrowFrameWidth),
+                               encoder.GetMaxHeight());
+        nWidth = std::min(nWidth, encoder.GetMaxWidth());
+    });
     return true;
 }
 

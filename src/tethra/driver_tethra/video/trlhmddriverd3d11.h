@@ -41,7 +41,7 @@ public:
     vr::EVRInitError Activate(vr::TrackedDeviceIndex_t unObjectId) override;
     void Deactivate() override;
     bool ClampEncodeWidthForGpu(int32_t& nWidth) override;
-    ITRLHeadsetEncoder* VideoEncoder() override { return m_pVideoEnc.get(); }
+    void WithHeadsetEncoder(const std::function<void(ITRLHeadsetEncoder&)>& use) override;
     void WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>& use) override;
 
     videoenc* GetEncoder() { return m_pVideoEnc.get(); }
@@ -73,6 +73,10 @@ private:
     void UpdateEncodeTarget() override;
     void SetShaderVariant(int32_t nLayoutMode) override;
     void CreateEncodeTextures() override;
+
+    /// The one rule by which other threads reach the encoder.
+    template <class Use>
+    void UseEncoder(const Use& use);
 
     ITRLFrameEncoder* FrameEncoder() override {
         return dynamic_cast<ITRLFrameEncoder*>(m_pVideoEnc.get());

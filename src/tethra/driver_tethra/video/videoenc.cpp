@@ -67,7 +67,7 @@ void videoenc::MarkEncoderThread() {
 
 bool videoenc::Initialize(int32_t nDeviceType, gpu::IDevice* pDevice, gpu::IContext* pContext) {
     LoadBandwidthSettings();
-    m_flEstimatedBandwidth = m_flTestedBandwidth;
+    m_flEstimatedBandwidth = m_flTestedBandwidth.load();
     return InitVendorSpecific(nDeviceType, pDevice, pContext);
 }
 

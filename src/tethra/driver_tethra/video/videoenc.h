@@ -136,7 +136,8 @@ private:
     bool m_bThrottled = false;
     bool m_bAutomaticBandwidth = true;
     float m_flTargetBandwidth = k_flDefaultBandwidthMbit;
-    float m_flTestedBandwidth = k_flDefaultBandwidthMbit;
+    /// A network test's result may arrive on any thread that builds an outgoing record.
+    std::atomic<float> m_flTestedBandwidth = k_flDefaultBandwidthMbit;
     /// Written by the present thread's bandwidth update, read by the output thread for each
     /// encoded frame.
     std::atomic<float> m_flEstimatedBandwidth = k_flDefaultBandwidthMbit;
